@@ -15,6 +15,7 @@
 #include "HttpMsgOperImpl.h"
 #include "LogProcess.h"
 #include "PlatformEnv.h"
+#include "securec.h"
 #include "XMLStringGuard.h"
 #include "ZETOAESCipher.h"
 #include "ZetoReg.h"
@@ -427,7 +428,7 @@ int SetSSLParam(CURL* curl, const std::string& certPath, SslSettings& settings) 
   // directory's option.xml explicitly switches that check off.
   const long verifyHost = settings.enableAuthHost == "false" ? 0L : 2L;
   Option(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verifyHost), "[SetSSLParam]set CURLOPT_SSL_VERIFYHOST failed, urlCode:");
-  for (char& c : plain) c = static_cast<char>(0xCC);
+  SecureWipe(plain);
   plain.clear();
   return rc;
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "securec.h"
+
 class AutoPassword {
  public:
   AutoPassword() = default;
@@ -43,11 +45,7 @@ class AutoPassword {
     m_pData = nullptr;
     m_uLength = 0;
   }
-  // Writes through a volatile pointer so that the stores are not dropped.
-  static void Wipe(char* p, uint32_t n) {
-    volatile char* v = p;
-    for (uint32_t i = 0; i < n; ++i) v[i] = 0;
-  }
+  static void Wipe(char* p, uint32_t n) { SecureWipe(p, n, 0); }
 
   char* m_pData = nullptr;
   uint32_t m_uLength = 0;

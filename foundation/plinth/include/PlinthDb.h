@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "securec.h"
+
 namespace dao {
 class CExecResult;
 class CExecStatus;
@@ -35,10 +37,7 @@ struct s_DBUserInfo {
   s_DBUserInfo& operator=(const s_DBUserInfo&) = default;
   // Overwrites the password with 0xCC before it is released.
   ~s_DBUserInfo() { Wipe(); }
-  void Wipe() {
-    volatile char* p = strPassword.empty() ? nullptr : &strPassword[0];
-    for (size_t i = 0; p != nullptr && i < strPassword.size(); ++i) p[i] = static_cast<char>(0xCC);
-  }
+  void Wipe() { SecureWipe(strPassword); }
 };
 
 // User and password of a configured database ("MCDB" ...); empty when the

@@ -48,4 +48,10 @@ void SetClock(Clock* clock);
 int AddClockListener(std::function<void()> fn);
 void RemoveClockListener(int id);
 
+// Waits `d` on the process clock: on the system clock a real sleep; on a
+// manual clock until a test has advanced it past the end. `stop`, when given,
+// is asked before and at least every 200 ms during the wait and ends it
+// early. True when the whole time has passed, false when `stop` ended it.
+bool SleepFor(Clock::duration d, bool (*stop)() = nullptr);
+
 }  // namespace zeto

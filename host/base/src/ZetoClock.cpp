@@ -1,7 +1,11 @@
 #include "ZetoClock.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace zeto {
@@ -42,6 +46,45 @@ int AddClockListener(std::function<void()> fn) {
 void RemoveClockListener(int id) {
   std::lock_guard<std::mutex> lock(g_listenerMutex);
   g_listeners.erase(id);
+}
+
+bool SleepFor(Clock::duration d, bool (*stop)()) {
+  constexpr auto kStopPoll = std::chrono::milliseconds(200);
+  const auto deadline = GetClock().Now() + d;
+  if (!GetClock().IsManual()) {
+    for (;;) {
+      if (stop != nullptr && stop()) return false;
+      const auto now = GetClock().Now();
+      if (now >= deadline) return true;
+      const Clock::duration left = deadline - now;
+      std::this_thread::sleep_for(stop != nullptr ? std::min<Clock::duration>(left, kStopPoll) : left);
+    }
+  }
+  // A manual clock: woken by its listener after every advance; the bound on
+  // each wait covers a clock swapped underneath and the stop question.
+  struct Wake {
+    std::mutex mutex;
+    std::condition_variable cv;
+  };
+  auto wake = std::make_shared<Wake>();
+  const int id = AddClockListener([wake] {
+    std::lock_guard<std::mutex> lock(wake->mutex);
+    wake->cv.notify_all();
+  });
+  bool whole = true;
+  {
+    std::unique_lock<std::mutex> lock(wake->mutex);
+    for (;;) {
+      if (stop != nullptr && stop()) {
+        whole = false;
+        break;
+      }
+      if (GetClock().Now() >= deadline) break;
+      wake->cv.wait_for(lock, std::chrono::milliseconds(100));
+    }
+  }
+  RemoveClockListener(id);
+  return whole;
 }
 
 }  // namespace zeto

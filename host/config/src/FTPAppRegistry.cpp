@@ -6,6 +6,7 @@
 #include <set>
 
 #include "FTPAccountIF.h"
+#include "securec.h"
 #include "ZETOAESCipher.h"
 #include "ZetoHostLog.h"
 #include "udao.h"
@@ -23,7 +24,7 @@ dao::CDbValue I(int64_t v) { return dao::CDbValue::Int(v); }
 dao::CDbValue T(const std::string& v) { return dao::CDbValue::Text(v); }
 
 void Wipe(std::string& s) {
-  if (!s.empty()) std::memset(&s[0], 0xCC, s.size());
+  SecureWipe(s);
   s.clear();
 }
 

@@ -7,12 +7,12 @@
 #include "FTPAccountIF.h"
 #include "SysConfReader.h"
 #include "ZETOAESCipher.h"
+#include "securec.h"
 
 namespace {
 
 void Wipe(std::string& s) {
-  volatile char* p = s.empty() ? nullptr : &s[0];
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  SecureWipe(s, 0);
   s.clear();
 }
 

@@ -4,6 +4,7 @@
 #include "ZetoErrorCode.h"
 #include "ZetoHostLog.h"
 #include "ZetoNatsCredentials.h"
+#include "securec.h"
 
 #include <atomic>
 #include <cerrno>
@@ -22,8 +23,7 @@ std::string AppRoot() {
 }
 
 void Wipe(std::string& s) {
-  volatile char* p = &s[0];
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  SecureWipe(s, 0);
   s.clear();
 }
 

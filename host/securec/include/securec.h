@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 typedef int errno_t;
 
@@ -51,3 +52,12 @@ int sscanf_s(const char* buffer, const char* format, ...);
 int vsscanf_s(const char* buffer, const char* format, va_list ap);
 
 }  // extern "C"
+
+// The byte a secret is overwritten with.
+constexpr unsigned char kSecretWipeByte = 0xCC;
+// Overwrites `count` bytes at `dest` (null: nothing) with `fill`, as the last
+// write to a secret before its memory is released or reused: the compiler
+// keeps these writes although nothing reads the bytes again.
+void SecureWipe(void* dest, size_t count, unsigned char fill = kSecretWipeByte);
+// Every byte of the text; its length stays.
+void SecureWipe(std::string& text, unsigned char fill = kSecretWipeByte);

@@ -36,11 +36,9 @@ bool BadString(char* dest, size_t destMax) {
   return dest == nullptr || destMax == 0 || destMax > SECUREC_STRING_MAX_LEN;
 }
 
-}  // namespace
-
-extern "C" {
-
-errno_t memcpy_s(void* dest, size_t destMax, const void* src, size_t count) {
+// The checks memcpy_s and memmove_s make before copying: EOK, or the error
+// (the destination cleared when it is usable).
+errno_t CheckCopy(void* dest, size_t destMax, const void* src, size_t count) {
   if (dest == nullptr || destMax == 0 || destMax > SECUREC_MEM_MAX_LEN) return ERANGE;
   if (src == nullptr) {
     std::memset(dest, 0, destMax);
@@ -50,6 +48,15 @@ errno_t memcpy_s(void* dest, size_t destMax, const void* src, size_t count) {
     std::memset(dest, 0, destMax);
     return ERANGE_AND_RESET;
   }
+  return EOK;
+}
+
+}  // namespace
+
+extern "C" {
+
+errno_t memcpy_s(void* dest, size_t destMax, const void* src, size_t count) {
+  if (errno_t bad = CheckCopy(dest, destMax, src, count)) return bad;
   if (count == 0 || dest == src) return EOK;
   if (Overlaps(dest, count, src, count)) {
     std::memset(dest, 0, destMax);
@@ -60,15 +67,7 @@ errno_t memcpy_s(void* dest, size_t destMax, const void* src, size_t count) {
 }
 
 errno_t memmove_s(void* dest, size_t destMax, const void* src, size_t count) {
-  if (dest == nullptr || destMax == 0 || destMax > SECUREC_MEM_MAX_LEN) return ERANGE;
-  if (src == nullptr) {
-    std::memset(dest, 0, destMax);
-    return EINVAL_AND_RESET;
-  }
-  if (count > destMax) {
-    std::memset(dest, 0, destMax);
-    return ERANGE_AND_RESET;
-  }
+  if (errno_t bad = CheckCopy(dest, destMax, src, count)) return bad;
   if (count != 0) std::memmove(dest, src, count);
   return EOK;
 }
@@ -277,3 +276,16 @@ int sscanf_s(const char* buffer, const char* format, ...) {
 }
 
 }  // extern "C"
+
+void SecureWipe(void* dest, size_t count, unsigned char fill) {
+  if (dest == nullptr) return;
+  volatile unsigned char* p = static_cast<volatile unsigned char*>(dest);
+  for (size_t i = 0; i < count; ++i) p[i] = fill;
+  // Tells the compiler the memory is used after the writes, so that they stay
+  // even where this call is inlined into the one that releases the memory.
+  __asm__ __volatile__("" : : "r"(dest) : "memory");
+}
+
+void SecureWipe(std::string& text, unsigned char fill) {
+  if (!text.empty()) SecureWipe(&text[0], text.size(), fill);
+}

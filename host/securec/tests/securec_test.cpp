@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 TEST(Securec, MemoryFunctions) {
   char buf[8];
@@ -121,4 +122,54 @@ TEST(Securec, ScanWithSizedStrings) {
   EXPECT_EQ(sscanf_s("", "%d", &a), -1);
   EXPECT_EQ(sscanf_s("x", "%d", &a), 0);
   EXPECT_EQ(sscanf_s("50%", "%d%%", &a), 1);
+}
+
+namespace {
+
+// An allocator that, when storage goes back, notes whether every byte of it
+// had been overwritten with the wipe byte.
+bool g_returnedWiped = false;
+template <class T>
+struct InspectingAlloc {
+  using value_type = T;
+  InspectingAlloc() = default;
+  template <class U>
+  InspectingAlloc(const InspectingAlloc<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+    g_returnedWiped = true;
+    for (size_t i = 0; i < n * sizeof(T); ++i) g_returnedWiped = g_returnedWiped && b[i] == kSecretWipeByte;
+    ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const InspectingAlloc<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const InspectingAlloc<U>&) const { return false; }
+};
+
+}  // namespace
+
+TEST(Securec, SecureWipeOverwritesEveryByteUpToTheRelease) {
+  std::string text = "s3cret";
+  SecureWipe(text);
+  EXPECT_EQ(std::string(6, static_cast<char>(kSecretWipeByte)), text);
+
+  std::string empty;
+  SecureWipe(empty);
+  EXPECT_EQ("", empty);
+  SecureWipe(nullptr, 16);  // nothing to wipe
+
+  char buf[8] = "abcdefg";
+  SecureWipe(buf + 2, 3);
+  EXPECT_EQ(std::string("ab\xCC\xCC\xCC" "fg"), std::string(buf, 7));
+  SecureWipe(buf, 2, 0);
+  EXPECT_EQ(std::string("\0\0\xCC\xCC\xCC" "fg", 7), std::string(buf, 7));
+
+  g_returnedWiped = false;
+  {
+    std::vector<char, InspectingAlloc<char>> secret(64, 'k');
+    SecureWipe(secret.data(), secret.size());
+  }
+  EXPECT_TRUE(g_returnedWiped);
 }

@@ -9,8 +9,9 @@ namespace VUDO_util {
 // and process handle. 0, or -1 for a null or empty name.
 int InitDebugLog(const char* name, int handle);
 // Writes out the process log and ends its writer threads (the log started
-// by InitDebugLog or LogProcess::Init); the first call does it, later ones
-// nothing. Lines logged after it may be lost.
+// by InitDebugLog or by the logging library itself); the first call does it,
+// later ones nothing. Lines logged after it may be lost. The process log is
+// the one the logging library installs beneath the host (ZetoProcessLog.h).
 void FiniDebugLog();
 // Marks the end of start-up: the debug channels log "start-up complete" once
 // and IsStartupComplete answers true from then on. Repeated calls do nothing.

@@ -7,6 +7,8 @@
 //                        throw instead of answering (after-send: after the
 //                        head and part of the body are out)
 //   X-Send-Nothing: 1    set the status and return without sending
+//   X-Body-Text: 1       read the body as the REST handlers do
+//                        (ZetoRestBodyText) instead of byte for byte
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPRequestHandler.h>
@@ -26,6 +28,7 @@
 
 #include "HandlerFactory.h"
 #include "JsonUtils.h"
+#include "ZetoRestBody.h"
 
 namespace web_test {
 
@@ -51,11 +54,13 @@ class EchoHandler : public Poco::Net::HTTPRequestHandler {
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& resp) override {
     ++Entered();
     std::string body;
-    std::string line;
-    std::istream& in = req.stream();
-    std::ostringstream all;
-    all << in.rdbuf();
-    body = all.str();
+    if (req.has("X-Body-Text")) {
+      body = ZetoRestBodyText(req);
+    } else {
+      std::ostringstream all;
+      all << req.stream().rdbuf();
+      body = all.str();
+    }
 
     Json::Value answer;
     answer["route"] = m_route;

@@ -22,6 +22,7 @@
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "WebTestServer.h"
+#include "WebTestSocket.h"
 #include "ZETOWebServer.h"
 
 using tolva_test::TempDir;
@@ -29,19 +30,6 @@ using web_test::EchoFactory;
 using web_test::EchoHandler;
 
 namespace {
-
-int Connect(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 struct Exchange {
   std::string got;
@@ -52,10 +40,9 @@ struct Exchange {
 // or nothing arrives for waitMs.
 Exchange Raw(int port, const std::string& bytes, bool endAfterSend = false, int waitMs = 5000) {
   Exchange ex;
-  int fd = Connect(port);
+  int fd = web_test::ConnectLoopback(port);
   if (fd < 0) return ex;
-  timeval tv{waitMs / 1000, (waitMs % 1000) * 1000};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  web_test::SetReceiveTimeout(fd, waitMs);
   ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   if (endAfterSend) ::shutdown(fd, SHUT_WR);
   char buf[4096];
@@ -205,7 +192,7 @@ class Trickle {
  public:
   Trickle(int port, int count, const std::string& start) {
     for (int i = 0; i < count; ++i) {
-      int fd = Connect(port);
+      int fd = web_test::ConnectLoopback(port);
       if (fd < 0) continue;
       ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
       ::fcntl(fd, F_SETFL, O_NONBLOCK);

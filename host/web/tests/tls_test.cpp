@@ -17,6 +17,7 @@
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "WebTestServer.h"
+#include "WebTestSocket.h"
 #include "ZETOWebServer.h"
 
 namespace {
@@ -106,14 +107,9 @@ TEST_F(TlsWebServerTest, PlainAndSilentClientsAreDroppedAndOthersStillServed) {
   ToolRun plain = Curl({Url("http", "/rest/a")});
   EXPECT_NE("200 1\n", plain.out);
   // A client that connects and sends nothing is closed after the head time-out.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(m_port));
-  ASSERT_EQ(0, ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
-  timeval tv{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  int fd = web_test::ConnectLoopback(m_port);
+  ASSERT_GE(fd, 0);
+  web_test::SetReceiveTimeout(fd, 10000);
   char c;
   EXPECT_EQ(0, ::recv(fd, &c, 1, 0));  // closed by the server, not by our 10 s limit
   ::close(fd);

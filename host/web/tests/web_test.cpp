@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "WebTestCurl.h"
 #include "WebTestServer.h"
+#include "WebTestSocket.h"
 #include "ZETOWebServer.h"
 
 using tolva_test::TempDir;
@@ -36,17 +37,9 @@ namespace {
 // Sends raw bytes on a fresh connection and returns what comes back until
 // the peer closes or nothing arrives for waitMs.
 std::string RawExchange(int port, const std::string& bytes, int waitMs) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return "";
-  }
-  timeval tv{waitMs / 1000, (waitMs % 1000) * 1000};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  int fd = web_test::ConnectLoopback(port);
+  if (fd < 0) return "";
+  web_test::SetReceiveTimeout(fd, waitMs);
   ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   std::string got;
   char buf[4096];
@@ -215,6 +208,26 @@ TEST_F(WebServerTest, BodiesAboveTheLimitAreRefused) {
   EXPECT_EQ(200, Get("/rest/a").status);
 }
 
+TEST_F(WebServerTest, HandlersReadTheBodyWithoutItsLineEnds) {
+  std::string file = m_dir.File("payload");
+  struct Case {
+    std::string sent;
+    std::string read;
+  } cases[] = {
+      {"{\"a\": 1}", "{\"a\": 1}"},
+      {"{\"a\":\n 1,\n\"b\": 2}\n", "{\"a\": 1,\"b\": 2}"},
+      {"{\"a\":\r\n 1,\r\n\"b\": \"x\ry\"}\r\n", "{\"a\": 1,\"b\": \"x\ry\"}"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    WriteFile(file, c.sent);
+    CurlAnswer a = Get("/rest/a", {"-X", "POST", "--data-binary", "@" + file, "-H", "X-Body-Text: 1"});
+    EXPECT_EQ(200, a.status);
+    EXPECT_EQ(c.read, a.json["body"].asString());
+  }
+}
+
 TEST_F(WebServerTest, ARequestWithoutLengthOrChunksHasNoBody) {
   std::string got = RawExchange(m_port,
                                 "POST /rest/a HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 10000);
@@ -249,18 +262,13 @@ TEST_F(WebServerTest, HandlersRunOnTheServersThreadsSideBySide) {
 }
 
 TEST_F(WebServerTest, AKeptAliveConnectionIsServedInOrderWhetherItsRequestsComeAtOnceOrLater) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int fd = web_test::ConnectLoopback(m_port);
+  ASSERT_GE(fd, 0);
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(m_port));
-  ASSERT_EQ(0, ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
-  timeval tv{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  web_test::SetReceiveTimeout(fd, 10000);
   auto statuses = [](const std::string& got) {
     std::vector<std::string> found;
     for (size_t pos = got.find("HTTP/1.1 "); pos != std::string::npos; pos = got.find("HTTP/1.1 ", pos + 1)) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ModuleMgr.h"
+#include "securec.h"
 
 // One customer. Its descriptive texts are overwritten with 0xCC before
 // they are released.
@@ -24,7 +25,7 @@ class TNCustomerInfo {
   ~TNCustomerInfo() {
     for (std::string* s : {&m_name, &m_abbreviation, &m_linkman, &m_phone, &m_email, &m_address, &m_memo, &m_zipcode,
                            &m_linkManJob})
-      for (char& c : *s) c = static_cast<char>(0xCC);
+      SecureWipe(*s);
   }
   int32_t m_customerId = 0;
   std::string m_name;

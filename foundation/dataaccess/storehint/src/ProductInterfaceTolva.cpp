@@ -9,6 +9,7 @@
 
 #include "LogProcess.h"
 #include "ReflValue.h"
+#include "securec.h"
 #include "SqlNormalizer.h"
 #include "SysConfReader.h"
 #include "ZETOAESCipher.h"
@@ -37,7 +38,7 @@ void Debug(const std::string& text, const LocationInfo& where) {
 
 // Overwrites a deciphered secret before its memory goes back.
 void Wipe(std::string& secret) {
-  for (char& c : secret) c = static_cast<char>(0xCC);
+  SecureWipe(secret);
   secret.clear();
 }
 

@@ -14,6 +14,7 @@
 #include "PlinthLog.h"
 #include "PlinthText.h"
 #include "PlinthTrace.h"
+#include "securec.h"
 #include "SysConfigureWrap.h"
 
 namespace Plinth {
@@ -63,9 +64,7 @@ s_DBUserInfo FrameGetUserInfo(const std::string& dbName) {
     info.strPassword = conf["password"];
   }
   for (const char* key : {"adminPassword", "adminUser", "password", "user"}) {
-    std::string& v = conf[key];
-    volatile char* p = v.empty() ? nullptr : &v[0];
-    for (size_t i = 0; p != nullptr && i < v.size(); ++i) p[i] = static_cast<char>(0xCC);
+    SecureWipe(conf[key]);
   }
   return info;
 }

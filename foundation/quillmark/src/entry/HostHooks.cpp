@@ -1,6 +1,7 @@
 // Connects the logging library to the task framework: the module id of the
 // calling thread's task (its task manager's id, which the per-module log
-// routing maps to module files) and whether the process is registered.
+// routing maps to module files) and whether the process is registered; and
+// becomes the process log the host layer writes to (ZetoProcessLog.h).
 
 #include "CmdMSG.h"
 #include "LocationInfo.h"
@@ -9,6 +10,7 @@
 #include "LogProcess.h"
 #include "LogTrace.h"
 #include "ZetoAppMgr.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTask.h"
 
 namespace {
@@ -55,13 +57,39 @@ void EndDispatch() {
   LogProcess::Unregister();
 }
 
+// The host layer's lines, at the place it names (none: unknown).
+void HostWrite(int level, const std::string& text, const char* file, const char* function, int line) {
+  const LocationInfo loc = file == nullptr && function == nullptr ? LocationInfo::getLocationUnavailable()
+                                                                  : LocationInfo(file, function, line);
+  switch (level) {
+    case ZETO_PLOG_ERROR: LogProcess::Error(0, text, loc); break;
+    case ZETO_PLOG_WARN: LogProcess::Warn(text, loc); break;
+    case ZETO_PLOG_INFO: LogProcess::Info(text, loc); break;
+    default: LogProcess::Debug(text, loc); break;
+  }
+}
+bool HostEnabled(int level) {
+  switch (level) {
+    case ZETO_PLOG_ERROR: return LogProcess::isErrorEnabled();
+    case ZETO_PLOG_WARN: return LogProcess::isWarnEnabled();
+    case ZETO_PLOG_INFO: return LogProcess::isInfoEnabled();
+    default: return LogProcess::isDebugEnabled();
+  }
+}
+void HostStart(const char* name, int handle) { LogProcess::Init(LogProcess::MakeProcessName(name), handle); }
+void HostEnd() { LogProcess::Destroy(); }
+const ZetoProcessLogHooks kProcessLog = {&HostWrite, &HostEnabled, &HostStart, &HostEnd};
+
 struct InstallHooks {
   InstallHooks() {
     LogSetTaskModuleQuery(&CurrentTaskModule);
     LogSetAppReadyQuery(&AppReady);
     ZetoMsgSetTrackProvider(&ThreadTrack);
     ZetoSetDispatchHooks(&BeginDispatch, &EndDispatch);
+    ZetoProcessLogInstall(&kProcessLog);
   }
+  // The library may be unloaded: the host writes to its own log again.
+  ~InstallHooks() { ZetoProcessLogInstall(nullptr); }
 } g_installHooks;
 
 }  // namespace

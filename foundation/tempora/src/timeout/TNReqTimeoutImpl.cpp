@@ -1,35 +1,18 @@
 #include "TNReqTimeoutImpl.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <list>
 #include <mutex>
-#include <sstream>
 
 #include "NstnUtil.h"
 #include "PlinthTrace.h"
+#include "TNSectionCfgFileReader.h"
 #include "TemporaInternal.h"
 
 namespace VUDO_util {
 namespace {
 
 std::mutex g_instanceMutex;
-
-std::string TrimBlanksTabs(const std::string& text) {
-  auto trim = [](std::string s, char c) {
-    const size_t b = s.find_first_not_of(c);
-    if (b == std::string::npos) return std::string();
-    const size_t e = s.find_last_not_of(c);
-    return s.substr(b, e - b + 1);
-  };
-  return trim(trim(trim(text, ' '), '\t'), ' ');
-}
-
-bool IsHeader(const std::string& line) {
-  const size_t open = line.find('[');
-  const size_t close = line.find(']');
-  return open != std::string::npos && close != std::string::npos && open < close;
-}
 
 // Leading blanks, an optional sign, digits; `ok` false when no digit follows.
 int ReadInt(const std::string& text, size_t& pos, bool& ok) {
@@ -94,41 +77,11 @@ void TNReqTimeoutImpl::Init() {
 }
 
 int TNReqTimeoutImpl::LoadCfgFileContent(const std::string& path, Sections& sections) {
+  std::map<std::string, std::list<std::string>> read;
+  const int rc = ns_utility::TNSectionCfgFileReader::LoadCfgFileContent2Map(path, read);
   sections.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return -1;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (size_t hash = text.find('#'); hash != std::string::npos; hash = text.find('#', hash)) {
-    const size_t lf = text.find('\n', hash);
-    text.erase(hash, lf == std::string::npos ? std::string::npos : lf - hash);
-  }
-  text = TrimBlanksTabs(text);
-  std::vector<std::string> lines;
-  std::istringstream split(text);
-  for (std::string line; std::getline(split, line);) {
-    line = TrimBlanksTabs(line);
-    if (!line.empty()) lines.push_back(line);
-  }
-  // From the last line up: the lines gathered below a header are its
-  // section. Going up, a later (upper) section of the same name replaces the
-  // lower one, so the first in the file counts.
-  std::vector<std::string> gathered;
-  for (size_t i = lines.size(); i-- > 0;) {
-    const std::string& line = lines[i];
-    if (!IsHeader(line)) {
-      gathered.insert(gathered.begin(), line);
-      continue;
-    }
-    if (gathered.empty()) continue;
-    std::string name = TrimBlanksTabs(line);
-    const size_t b = name.find_first_not_of('[');
-    name = b == std::string::npos ? std::string() : name.substr(b);
-    const size_t e = name.find_last_not_of(']');
-    name = e == std::string::npos ? std::string() : name.substr(0, e + 1);
-    sections[name] = gathered;
-    gathered.clear();
-  }
-  return 0;
+  for (const auto& section : read) sections[section.first].assign(section.second.begin(), section.second.end());
+  return rc;
 }
 
 int TNReqTimeoutImpl::getattribute(const std::vector<std::string>& lines, const std::string& key, int defaultValue) {

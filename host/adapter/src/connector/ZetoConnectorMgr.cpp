@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "LogProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
 
@@ -28,11 +28,7 @@ constexpr int kConnectTimeoutMs = 3000;
 int64_t NowNs() { return zeto::GetClock().Now().time_since_epoch().count(); }
 
 void Log(bool error, const std::string& text) {
-  const LocationInfo loc("ZetoConnectorMgr", "ZetoConnectorMgr", 0);
-  if (error)
-    LogProcess::Warn(text, loc);
-  else
-    LogProcess::Info(text, loc);
+  ZetoProcessLogWrite(error ? ZETO_PLOG_WARN : ZETO_PLOG_INFO, text, "ZetoConnectorMgr", "ZetoConnectorMgr", 0);
 }
 
 std::string Peer(const ZetoConnector& c) { return c.GetAddress() + ":" + std::to_string(c.GetPort()); }

@@ -13,6 +13,7 @@
 #include "ZetoClock.h"
 #include "ZetoHostLog.h"
 #include "ZetoSetting.h"
+#include "securec.h"
 
 CProtocolCallback::~CProtocolCallback() = default;
 int CProtocolCallback::CheckLogin(std::string&, std::string&) { return KEEP_READING; }
@@ -74,8 +75,7 @@ bool EndsWithNoCase(const std::string& text, const char* suffix) {
 }
 
 void Wipe(std::string& s) {
-  volatile char* p = s.empty() ? nullptr : &s[0];
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  SecureWipe(s, 0);
   s.clear();
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "securec.h"
+
 namespace {
 
 thread_local int t_lastError = 0;
@@ -22,10 +24,7 @@ int Fail(int err) {
 }
 
 void Wipe(std::string& s) {
-  if (!s.empty()) {
-    volatile char* p = &s[0];
-    for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  }
+  SecureWipe(s, 0);
   s.clear();
 }
 

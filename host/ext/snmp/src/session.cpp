@@ -24,6 +24,7 @@
 
 #include "snmp_pp/usm_v3.h"
 #include "snmp_pp/uxsnmp.h"
+#include "securec.h"
 
 namespace {
 
@@ -512,8 +513,7 @@ bool PrivProtocol(long code, const oid*& proto, size_t& len) {
 }
 
 void Wipe(std::string& s) {
-  volatile char* p = &s[0];
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  SecureWipe(s, 0);
   s.clear();
 }
 

@@ -10,12 +10,14 @@
 
 #include "snmp_pp/usm_v3.h"
 
+#include "securec.h"
+
 namespace {
 
 std::atomic<v3MP*> g_instance{nullptr};
 
 void Wipe(OctetStr& s) {
-  for (unsigned long i = 0; i < s.len(); ++i) s[i] = 0xCC;
+  if (s.len() != 0) SecureWipe(&s[0], s.len());
 }
 
 void Wipe(UsmUser& u) {
@@ -52,10 +54,10 @@ bool Localize(const oid* hash, size_t hashLen, const OctetStr& pass, const Octet
   size_t kulLen = sizeof(kul);
   const int rc = generate_kul(hash, static_cast<u_int>(hashLen), const_cast<u_char*>(engine.data()), engine.len(),
                               ku, kuLen, kul, &kulLen);
-  memset(ku, 0xCC, sizeof(ku));
+  SecureWipe(ku, sizeof(ku));
   if (rc != SNMPERR_SUCCESS) return false;
   key.set_data(kul, kulLen);
-  memset(kul, 0xCC, sizeof(kul));
+  SecureWipe(kul, sizeof(kul));
   return true;
 }
 

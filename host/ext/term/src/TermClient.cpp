@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "CSSHWrapper.h"
+#include "securec.h"
 #include "Telnet.h"
 
 namespace {
@@ -14,9 +15,7 @@ namespace {
 constexpr size_t kMaxBuffer = 64 * 1024;
 constexpr int kMaxNonText = 8;
 
-void WipeString(std::string& s) {
-  if (!s.empty()) std::memset(&s[0], 0xCC, s.size());
-}
+void WipeString(std::string& s) { SecureWipe(s); }
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

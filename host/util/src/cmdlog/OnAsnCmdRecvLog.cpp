@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "LogProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTask.h"
 
 void OnAsnCmdRecvLog(unsigned long cmdCode) {
   std::string text = "[OnAsnCmdRecvLog] receive cmd " + std::to_string(cmdCode);
   if (ZetoTask* task = ZetoGetCurrentTask()) text += " in task " + task->GetTaskName();
-  LogProcess::Info(text, LocationInfo("OnAsnCmdRecvLog", "OnAsnCmdRecvLog", 0));
+  ZetoProcessLogWrite(ZETO_PLOG_INFO, text, "OnAsnCmdRecvLog", "OnAsnCmdRecvLog", 0);
 }

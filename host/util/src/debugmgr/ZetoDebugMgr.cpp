@@ -4,8 +4,7 @@
 #include <sstream>
 
 #include "AsnType.h"
-#include "LocationInfo.h"
-#include "LogProcess.h"
+#include "ZetoProcessLog.h"
 
 ZetoDebugMgr* ZetoDebugMgr::Instance() {
   static ZetoDebugMgr mgr;
@@ -48,19 +47,18 @@ void ZetoDebugMgr::Trace(const char* module, ZetoLogLevel level, const char* tex
   std::string tagged = "[" + name + "] " + line;
   if (toStdout) std::printf("%s\n", tagged.c_str());
   if (!toLog) return;
-  const LocationInfo& loc = LocationInfo::getLocationUnavailable();
   switch (level) {
     case ZETO_LOG_ERROR:
-      LogProcess::Error(0, tagged, loc);
+      ZetoProcessLogWrite(ZETO_PLOG_ERROR, tagged);
       break;
     case ZETO_LOG_WARN:
-      LogProcess::Warn(tagged, loc);
+      ZetoProcessLogWrite(ZETO_PLOG_WARN, tagged);
       break;
     case ZETO_LOG_INFO:
-      LogProcess::Info(tagged, loc);
+      ZetoProcessLogWrite(ZETO_PLOG_INFO, tagged);
       break;
     default:
-      LogProcess::Debug(tagged, loc);
+      ZetoProcessLogWrite(ZETO_PLOG_DEBUG, tagged);
       break;
   }
 }

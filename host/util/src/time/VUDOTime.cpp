@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "LogProcess.h"
+#include "ZetoProcessLog.h"
 
 namespace VUDO_util {
 namespace {
@@ -32,7 +32,7 @@ std::string DateTime2TEStr(const tm& t) {
 
 void TEUTC2UTC(const tm& utc, int64_t& seconds) {
   if (!FieldsValid(utc) || utc.tm_mday > DaysInMonth(utc.tm_year + 1900, utc.tm_mon)) {
-    LogProcess::Warn("TEUTC2UTC::toLongTime is fail!", LocationInfo("TEUTC2UTC", "TEUTC2UTC", 0));
+    ZetoProcessLogWrite(ZETO_PLOG_WARN, "TEUTC2UTC::toLongTime is fail!", "TEUTC2UTC", "TEUTC2UTC", 0);
     seconds = 0;
     return;
   }

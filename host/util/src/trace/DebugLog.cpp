@@ -3,8 +3,8 @@
 #include <atomic>
 #include <string>
 
-#include "LogProcess.h"
 #include "VUDOTrace.h"
+#include "ZetoProcessLog.h"
 
 namespace VUDO_util {
 
@@ -15,13 +15,13 @@ std::atomic<bool> g_complete{false};
 
 int InitDebugLog(const char* name, int handle) {
   if (name == nullptr || *name == '\0') return -1;
-  LogProcess::Init(LogProcess::MakeProcessName(name), handle);
+  ZetoProcessLogStart(name, handle);
   return 0;
 }
 
 void FiniDebugLog() {
   if (g_finished.exchange(true)) return;
-  LogProcess::Destroy();
+  ZetoProcessLogEnd();
 }
 
 void SwapSDMgrInst() {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "AsnType.h"
-#include "LogProcess.h"
+#include "ZetoProcessLog.h"
 
 namespace VUDO_util {
 namespace {
@@ -34,14 +34,10 @@ int64_t NowUs() {
       .count();
 }
 
+// Channel levels are the process log's: 0 error, 1 warning, 2 info, 3 and
+// above debug.
 void Write(const std::string& channel, int level, const std::string& text) {
-  const LocationInfo loc(channel.c_str(), channel.c_str(), 0);
-  switch (level) {
-    case 0: LogProcess::Error(0, text, loc); break;
-    case 1: LogProcess::Warn(text, loc); break;
-    case 2: LogProcess::Info(text, loc); break;
-    default: LogProcess::Debug(text, loc); break;
-  }
+  ZetoProcessLogWrite(level, text, channel.c_str(), channel.c_str(), 0);
 }
 
 }  // namespace
@@ -51,19 +47,12 @@ void TETrace(const char* fmt, ...) {
   va_start(args, fmt);
   const std::string text = FormatV(fmt, args);
   va_end(args);
-  LogProcess::Info(text, LocationInfo("TETrace", "TETrace", 0));
+  ZetoProcessLogWrite(ZETO_PLOG_INFO, text, "TETrace", "TETrace", 0);
 }
 
 TEDebugInterface::TEDebugInterface(std::string name) : m_strName(std::move(name)) {}
 
-bool TEDebugInterface::IsTraceOn(int level) const {
-  switch (level) {
-    case 0: return LogProcess::isErrorEnabled();
-    case 1: return LogProcess::isWarnEnabled();
-    case 2: return LogProcess::isInfoEnabled();
-    default: return LogProcess::isDebugEnabled();
-  }
-}
+bool TEDebugInterface::IsTraceOn(int level) const { return ZetoProcessLogEnabled(level); }
 
 void TEDebugInterface::Trace(int level, const char* fmt, ...) {
   if (!IsTraceOn(level)) return;
@@ -108,8 +97,8 @@ TESimpleTimeGuard::TESimpleTimeGuard(const char* label)
     : m_strLabel(label != nullptr ? label : ""), m_startUs(NowUs()) {}
 
 TESimpleTimeGuard::~TESimpleTimeGuard() {
-  LogProcess::Info(m_strLabel + " use time " + std::to_string(ElapsedMs()) + " ms",
-                   LocationInfo("TESimpleTimeGuard", "~TESimpleTimeGuard", 0));
+  ZetoProcessLogWrite(ZETO_PLOG_INFO, m_strLabel + " use time " + std::to_string(ElapsedMs()) + " ms",
+                      "TESimpleTimeGuard", "~TESimpleTimeGuard", 0);
 }
 
 int64_t TESimpleTimeGuard::ElapsedMs() const { return (NowUs() - m_startUs) / 1000; }

@@ -11,6 +11,7 @@
 #include "ZETOWebServer.h"
 #include "quillet.h"
 #include "udao.h"
+#include "ZetoRestBody.h"
 
 const std::string kDevCompatibleInfoPath = "/rest/gatehouse/v1/devcompatibleinfo";
 
@@ -25,10 +26,7 @@ const std::string kSelect =
     "select zrSysOid, zrVersion, zrCompatibleSysOid, zrCompatibleVersion, zrCompatibleVRCB, zrProductName from "
     "MCDB..tbl_devcompatibleinfo ";
 
-std::string TableName() {
-  const int t = Plinth::GetDbType();
-  return std::string("MCDB") + ((t == 2 || t == 3 || t == 4) ? "." : "..") + "tbl_devcompatibleinfo";
-}
+std::string TableName() { return Plinth::CombineDbNameObject("MCDB", "tbl_devcompatibleinfo"); }
 
 uint32_t ReadRows(dao::CExecResult& r, std::list<DevCompatibleInfo>& out, const std::string& sql, const char* tag) {
   const uint32_t code = static_cast<uint32_t>(Plinth::GetDBErrCode(r, sql.c_str()));
@@ -92,7 +90,7 @@ void RegistDevCompatibleInfoHandler(Poco::Net::HTTPServerRequest& req, Poco::Net
     Plinth::Trace("[RegistDevCompatibleInfoHandler] URL is not correct!");
     return GrafterRest::SendEmpty(rsp, 405);
   }
-  const std::string body = GrafterRest::ReadBody(req);
+  const std::string body = ZetoRestBodyText(req);
   if (body.empty()) return GrafterRest::SendEmpty(rsp, 400);
   LogProcess::Info("Request content : " + body, GRAFTER_HERE);
   Json::Value doc;

@@ -12,6 +12,7 @@
 #include "StringUtils.h"
 #include "ZETOWebServer.h"
 #include "udao.h"
+#include "ZetoRestBody.h"
 
 const std::string kPnpFilePath = "/rest/gatehouse/v1/pnpfile";
 const std::string kPnpFileRegistPath = "/rest/gatehouse/v1/pnpfile/action/registpnpfile";
@@ -40,9 +41,8 @@ void Message(Json::Value& root, const char* text) {
 }
 
 std::string QueryText() {
-  const int t = Plinth::GetDbType();
-  return std::string("select domain, devSerials, resType, resName, reserve, pnpfile from MCDB") +
-         ((t == 2 || t == 3 || t == 4) ? "." : "..") + "tbl_PnpFilePath";
+  return "select domain, devSerials, resType, resName, reserve, pnpfile from " +
+         Plinth::CombineDbNameObject("MCDB", "tbl_PnpFilePath");
 }
 
 class QueryFramePnpHandler : public Poco::Net::HTTPRequestHandler {
@@ -52,7 +52,7 @@ class QueryFramePnpHandler : public Poco::Net::HTTPRequestHandler {
     Json::Value root;
     int status = 200;
     const std::string uri = req.getURI(), method = req.getMethod();
-    const std::string body = GrafterRest::ReadBody(req);
+    const std::string body = ZetoRestBodyText(req);
     LogProcess::Info("Request content : " + body, GRAFTER_HERE);
     // Recording and deleting files need the right of the plug-and-play
     // data; listing them a known caller.

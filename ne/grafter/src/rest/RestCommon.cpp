@@ -1,9 +1,9 @@
 #include "RestCommon.h"
 
-#include <istream>
 #include <stdexcept>
 
 #include "GrafterLog.h"
+#include "MantleJsonRead.h"
 #include "SatchelRestCaller.h"
 #include "StringUtils.h"
 #include "ZetoRestCaller.h"
@@ -26,13 +26,6 @@ void LogRequestLine(const char* tag, Poco::Net::HTTPServerRequest& req) {
                    GRAFTER_HERE);
 }
 
-std::string ReadBody(Poco::Net::HTTPServerRequest& req) {
-  std::string body, line;
-  std::istream& in = req.stream();
-  while (std::getline(in, line)) body += line;
-  return body;
-}
-
 void Prepare(Poco::Net::HTTPServerResponse& rsp) {
   rsp.setChunkedTransferEncoding(true);
   rsp.setContentType("application/json");
@@ -53,14 +46,9 @@ void SendEmpty(Poco::Net::HTTPServerResponse& rsp, int status) {
 namespace {
 template <class T, class F>
 T Read(const Json::Value& v, const char* key, T dflt, F conv) {
-  try {
-    return conv(v[key]);
-  } catch (const std::exception& e) {
-    LogProcess::Error(0, std::string("json exception:") + e.what() + key, GRAFTER_HERE);
-  } catch (...) {
-    LogProcess::Error(0, std::string("json exception unknow what ") + key, GRAFTER_HERE);
-  }
-  return dflt;
+  T value = dflt;
+  if (!ns_mantlekit::GuardedJsonRead<std::exception>(key, GRAFTER_HERE, [&] { value = conv(v[key]); })) return dflt;
+  return value;
 }
 }  // namespace
 

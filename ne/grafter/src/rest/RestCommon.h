@@ -23,7 +23,6 @@ bool CallerServed(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerRespon
                   ns_satchel::CallerNeed need, const char* resource);
 
 void LogRequestLine(const char* tag, Poco::Net::HTTPServerRequest& req);
-std::string ReadBody(Poco::Net::HTTPServerRequest& req);
 void Prepare(Poco::Net::HTTPServerResponse& rsp);
 // Sets the status and sends the root as styled text (a null root: "null").
 void SendJson(Poco::Net::HTTPServerResponse& rsp, int status, const Json::Value& root);

@@ -17,6 +17,7 @@
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
+#include "securec.h"
 #include "SysConfigureWrap.h"
 #include "TRsaAlgorithm.h"
 #include "quillet.h"
@@ -39,7 +40,7 @@ void AppendProc(List& list, uint16_t type, uint16_t handle) {
   p->procHandle = handle;
 }
 
-void Wipe(std::string& s) { std::fill(s.begin(), s.end(), static_cast<char>(0xCC)); }
+void Wipe(std::string& s) { SecureWipe(s); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "OutlanderTopicHandler.h"
 #include "SatchelUtil.h"
+#include "securec.h"
 #include "SysConfigureWrap.h"
 #include "TEEventMgrEx.h"
 #include "TNKafkaConsumerMgr.h"
@@ -25,10 +26,7 @@ void Assert(int line) {
 
 }  // namespace
 
-void OutlanderWipe(std::string& secret) {
-  volatile char* p = secret.empty() ? nullptr : &secret[0];
-  for (size_t i = 0; i < secret.size(); ++i) p[i] = static_cast<char>(0xCC);
-}
+void OutlanderWipe(std::string& secret) { SecureWipe(secret); }
 
 OutlanderDBParaSet::~OutlanderDBParaSet() {
   OutlanderWipe(strUser);

@@ -2,6 +2,7 @@
 
 #include "ConfigFileParser.h"
 #include "PlinthTrace.h"
+#include "SnmpValueTypes.h"
 
 namespace UFSNMP {
 
@@ -20,8 +21,8 @@ bool SameSecret(const OctetStr& a, const OctetStr& b) {
 struct KeyCopies {
   OctetStr auth, priv;
   ~KeyCopies() {
-    for (unsigned long i = 0; i < auth.len(); ++i) auth[i] = 0xCC;
-    for (unsigned long i = 0; i < priv.len(); ++i) priv[i] = 0xCC;
+    WipeOctetStr(auth);
+    WipeOctetStr(priv);
   }
 };
 

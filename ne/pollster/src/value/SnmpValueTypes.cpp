@@ -8,6 +8,7 @@
 #include "PlinthProcess.h"
 #include "PlinthTrace.h"
 #include "ReflBinary.h"
+#include "securec.h"
 
 void ClearDevSnmpParaSecrets(stDevSNMPPara& para) {
   Plinth::ClearPasswd(para.strReadCommunity);
@@ -228,5 +229,5 @@ TEValue Ipv6TextToOctets(const std::string& ipv6) {
 }
 
 void WipeOctetStr(OctetStr& value) {
-  for (unsigned long i = 0; i < value.len(); ++i) value[i] = 0xCC;
+  if (value.len() != 0) SecureWipe(&value[0], value.len());
 }

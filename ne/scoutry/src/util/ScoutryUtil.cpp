@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ScoutryRecords.h"
+#include "securec.h"
 #include "VUDOTrace.h"
 
 namespace {
@@ -27,10 +28,7 @@ std::string Format(const char* fmt, va_list args) {
 }  // namespace
 
 void WipeSecret(std::string& text) {
-  if (!text.empty()) {
-    volatile char* p = &text[0];
-    for (size_t i = 0; i < text.size(); ++i) p[i] = static_cast<char>(0xCC);
-  }
+  SecureWipe(text);
   text.clear();
 }
 

@@ -1,6 +1,7 @@
 // Storage form of the credential fields.
 #include "TelnetCrypt.h"
 
+#include "securec.h"
 #include "StencilryErrors.h"
 #include "StencilryLog.h"
 #include "ZETOAESCipher.h"
@@ -9,10 +10,7 @@ namespace stencilry {
 
 const char* const kEmptyPlaceholder = " ";
 
-void WipeText(std::string& text) {
-  volatile char* p = text.empty() ? nullptr : &text[0];
-  for (size_t i = 0; p != nullptr && i < text.size(); ++i) p[i] = static_cast<char>(0xCC);
-}
+void WipeText(std::string& text) { SecureWipe(text); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "AsnOcts.h"
 #include "AutoPassword.h"
+#include "securec.h"
 #include "StencilryLog.h"
 #include "TRsaAlgorithm.h"
 #include "asndevproperties.h"
@@ -15,8 +16,7 @@ namespace {
 
 void WipeOcts(AsnOcts& o) {
   refl::CBinary& b = o.GetBinary();
-  volatile char* p = b.empty() ? nullptr : b.data();
-  for (unsigned long i = 0; p != nullptr && i < b.length(); ++i) p[i] = static_cast<char>(0xCC);
+  SecureWipe(b.empty() ? nullptr : b.data(), b.length());
 }
 
 int Convert(AsnOcts& field, bool decrypt) {

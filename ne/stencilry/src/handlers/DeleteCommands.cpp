@@ -9,6 +9,7 @@
 #include "DmfResChunnelParaMgr.h"
 #include "SatchelCaller.h"
 #include "SatchelSecondaryAuth.h"
+#include "securec.h"
 #include "StencilryHandlers.h"
 #include "StencilryLog.h"
 #include "StencilryModule.h"
@@ -63,8 +64,8 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     int auth = TelnetRSA::Decrypt(*pass);
     if (auth == 0) auth = ns_satchel::DoSecondaryAuth(token, req->secAuthName ? req->secAuthName.get() : nullptr, pass);
     {
-      std::string w(pass->str().size(), static_cast<char>(0xCC));
-      pass->Set(w);
+      refl::CBinary& b = pass->GetBinary();
+      SecureWipe(b.empty() ? nullptr : b.data(), b.length());
     }
     if (auth != 0) {
       rsp->secAuthResult.Set(auth);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DmfResChunnelParaDBOper.h"
+#include "securec.h"
 #include "StencilryErrors.h"
 #include "StencilryLog.h"
 #include "TelnetCrypt.h"
@@ -212,7 +213,7 @@ VUDO_script::TESingleReturn ScriptTelnetemplateparaIF::Import(uint32_t, VUDO_scr
     const int rc = DmfResChunnelParaDBOper::AddTelnetTmpl(t, 0xFFFFFFFFu, true);
     for (const Cred& c : creds) {
       refl::CBinary& b = c.field->GetBinary();
-      for (unsigned long i = 0; i < b.length(); ++i) b.data()[i] = static_cast<char>(0xCC);
+      SecureWipe(b.empty() ? nullptr : b.data(), b.length());
     }
     if (rc != 0) {
       results->AppendScriptResult(fileName, line, static_cast<uint64_t>(rc), "");

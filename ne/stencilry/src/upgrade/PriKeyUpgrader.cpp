@@ -3,6 +3,7 @@
 
 #include "PlinthDb.h"
 #include "ReflBinary.h"
+#include "securec.h"
 #include "StencilryLog.h"
 #include "TelnetParaRecord.h"
 #include "ZETOAESCipher.h"
@@ -104,8 +105,7 @@ int PriKeyUpgrader::UpgradeOneRecord(const PriKeyRecord& record) {
   dao::CSqlSession s;
   const int64_t code = Plinth::GetDBErrCode(s.Update("PriKeyUpgraderDAO::UpgradeOneRecord__WrapSql", p),
                                             "PriKeyUpgrader::UpgradeOneRecord");
-  volatile char* b = key.empty() ? nullptr : key.data();
-  for (unsigned long i = 0; b != nullptr && i < key.length(); ++i) b[i] = static_cast<char>(0xCC);
+  SecureWipe(key.empty() ? nullptr : key.data(), key.length());
   return static_cast<int>(code);
 }
 

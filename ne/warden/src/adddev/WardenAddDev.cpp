@@ -12,6 +12,7 @@
 #include "JsonUtils.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "MantleJsonRead.h"
 #include "NEP.h"
 #include "NETPHttpMsg.h"
 #include "OnAsnCmdRecvLog.h"
@@ -36,35 +37,23 @@ constexpr const char* kFile = "warden_api";
 constexpr long kRestTimeout = 60;
 constexpr int kAddTimeout = 180;
 
-void JsonWarn(const std::exception* e, const char* key, const char* function) {
-  const std::string text = e != nullptr ? std::string("json exception:") + e->what() + key
-                                        : std::string("json exception unknow what ") + key;
-  LogProcess::Error(0, text, LocationInfo(kFile, function, __LINE__));
+// A member as text or number; the default and a warning when it cannot be read.
+template <class T, class F>
+T JsonMember(const Json::Value& v, const char* key, const char* function, F convert) {
+  T value{};
+  if (!v.isObject() || !v.isMember(key)) return value;
+  if (!ns_mantlekit::GuardedJsonRead<std::exception>(key, LocationInfo(kFile, function, __LINE__),
+                                                     [&] { value = convert(v[key]); }))
+    return T{};
+  return value;
 }
 
-// A member as text or number; the default and a warning when it cannot be read.
 std::string JsonText(const Json::Value& v, const char* key, const char* function) {
-  if (!v.isObject() || !v.isMember(key)) return std::string();
-  try {
-    return v[key].asString();
-  } catch (const std::exception& e) {
-    JsonWarn(&e, key, function);
-  } catch (...) {
-    JsonWarn(nullptr, key, function);
-  }
-  return std::string();
+  return JsonMember<std::string>(v, key, function, [](const Json::Value& m) { return m.asString(); });
 }
 
 long long JsonInt(const Json::Value& v, const char* key, const char* function) {
-  if (!v.isObject() || !v.isMember(key)) return 0;
-  try {
-    return v[key].asInt();
-  } catch (const std::exception& e) {
-    JsonWarn(&e, key, function);
-  } catch (...) {
-    JsonWarn(nullptr, key, function);
-  }
-  return 0;
+  return JsonMember<long long>(v, key, function, [](const Json::Value& m) { return m.asInt(); });
 }
 
 std::string Text(const AsnOcts& o) { return std::string(o.c_str(), strnlen(o.c_str(), o.length())); }

@@ -5,13 +5,13 @@
 #include <Poco/Net/HTTPServerResponse.h>
 
 #include <cctype>
-#include <istream>
 
 #include "DevTypeFilter.h"
 #include "GatehouseRest.h"
 #include "NETPPubFiles.h"
 #include "PlinthTrace.h"
 #include "WardenCaller.h"
+#include "ZetoRestBody.h"
 
 namespace GATEHOUSE_INIT {
 
@@ -59,9 +59,7 @@ class GatehouseDelpoyPubHandler : public Poco::Net::HTTPRequestHandler {
     // Announcements change what the process reads: they come from the
     // platform's publication service, a server process.
     if (!Warden::RestCallerServed(req, rsp, 0, ns_satchel::CallerNeed::kServer, "GatehouseDelpoyPubHandler")) return;
-    std::string body, line;
-    std::istream& in = req.stream();
-    while (std::getline(in, line)) body += line;
+    const std::string body = ZetoRestBodyText(req);
     Plinth::Trace("[GatehouseDelpoyPubHandler] Request content:%s", body.c_str());
     sendResponse(rsp, 200, "");
     // Only published files below the publication root are named (paths are

@@ -6,7 +6,6 @@
 #include <json/json.h>
 
 #include <cstdlib>
-#include <istream>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -16,11 +15,13 @@
 #include "JsonUtils.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "MantleJsonRead.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
 #include "SshFingerprint.h"
 #include "WardenCaller.h"
 #include "udao.h"
+#include "ZetoRestBody.h"
 
 void SplitByChar(const std::string& text, std::vector<std::string>& out, char delim);
 
@@ -136,13 +137,7 @@ void getFingerPrintKeyFromUrl(const std::string& uri, SshFingerprintDevKey& key)
 template <class F>
 void Member(const Json::Value& q, const char* name, F read) {
   if (!q.isObject() || !q.isMember(name)) return;
-  try {
-    read(q[name]);
-  } catch (const std::runtime_error& e) {
-    LogProcess::Error(0, std::string("json exception:") + e.what() + " " + name, Here("handleFingerPrintRequest"));
-  } catch (...) {
-    LogProcess::Error(0, std::string("json exception unknow what ") + name, Here("handleFingerPrintRequest"));
-  }
+  ns_mantlekit::GuardedJsonRead(name, Here("handleFingerPrintRequest"), [&] { read(q[name]); });
 }
 
 void ReadKeyAndPair(const Json::Value& q, SshFingerprintDevKey& key, SshFingerprintPair& pair) {
@@ -248,9 +243,7 @@ class GatehouseFingerPrintHandler : public Poco::Net::HTTPRequestHandler {
     Plinth::Trace("[GatehouseFingerPrintHandler] info:%s, %s,%s,%d,%d", req.getMethod().c_str(), req.getURI().c_str(),
                   req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
     Json::Value result;  // null
-    std::string body, line;
-    std::istream& in = req.stream();
-    while (std::getline(in, line)) body += line;
+    const std::string body = ZetoRestBodyText(req);
     Json::Value q;
     if (!body.empty()) {
       LogProcess::Info("FingerPrint : " + body, Here("handleRequest"));

@@ -8,6 +8,7 @@
 #include "FTPAgent.h"
 #include "HubkeepFrame.h"
 #include "PlinthTrace.h"
+#include "securec.h"
 #include "WardenFtpAccount.h"
 #include "ZETOAESCipher.h"
 
@@ -28,7 +29,7 @@ void Put(asn_frame::AsnNameList& out, const char* name, long long value) { Put(o
 void PutPassword(asn_frame::AsnNameList& out, const char* name, std::string plain) {
   std::string cipher;
   if (!plain.empty() && ZETOAESCipher::encryptEx(plain, cipher, ZETOAESCipher::ALGID_AES256_GCM) != 0) cipher.clear();
-  if (!plain.empty()) std::memset(&plain[0], 0xCC, plain.size());
+  SecureWipe(plain);
   Put(out, name, cipher);
 }
 

@@ -5,7 +5,6 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <json/json.h>
 
-#include <istream>
 #include <stdexcept>
 #include <vector>
 
@@ -13,10 +12,12 @@
 #include "JsonUtils.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "MantleJsonRead.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
 #include "WardenCaller.h"
 #include "udao.h"
+#include "ZetoRestBody.h"
 
 namespace GATEHOUSE_FTPAPP_MANAGER {
 
@@ -54,10 +55,7 @@ void SendError(Poco::Net::HTTPServerResponse& rsp, int code, const std::string& 
 }
 
 bool ParseReqBody(Poco::Net::HTTPServerRequest& req, Json::Value& doc) {
-  std::string body, line;
-  std::istream& in = req.stream();
-  while (std::getline(in, line)) body += line;
-  if (JsonUtils::ParseToJson(doc, body) != 0) {
+  if (JsonUtils::ParseToJson(doc, ZetoRestBodyText(req)) != 0) {
     LogProcess::Error(0xFFFFFFFFu, "[FtpMessProcTool::ParseReqBody]ParseToJson failed", Here("ParseReqBody", __LINE__));
     return false;
   }
@@ -69,14 +67,9 @@ bool ParseReqBody(Poco::Net::HTTPServerRequest& req, Json::Value& doc) {
 template <class T, class F>
 T Field(const Json::Value& doc, const char* key, T dflt, F conv) {
   if (!doc.isMember(key)) return dflt;
-  try {
-    return conv(doc[key]);
-  } catch (const std::runtime_error& e) {
-    LogProcess::Error(0, std::string("json exception:") + e.what() + key, Here("Field", __LINE__));
-  } catch (...) {
-    LogProcess::Error(0, std::string("json exception unknow what ") + key, Here("Field", __LINE__));
-  }
-  return dflt;
+  T value = dflt;
+  if (!ns_mantlekit::GuardedJsonRead(key, Here("Field", __LINE__), [&] { value = conv(doc[key]); })) return dflt;
+  return value;
 }
 std::string TextField(const Json::Value& doc, const char* key) {
   return Field<std::string>(doc, key, std::string(), [](const Json::Value& v) { return v.asString(); });

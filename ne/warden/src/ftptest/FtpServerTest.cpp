@@ -16,6 +16,7 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthTrace.h"
+#include "securec.h"
 #include "TRsaAlgorithm.h"
 #include "WardenSecurity.h"
 #include "ZetoClock.h"
@@ -210,7 +211,7 @@ class PyThreadStateGuard {
 };
 
 void Wipe(std::string& s) {
-  if (!s.empty()) std::memset(&s[0], 0xCC, s.size());
+  SecureWipe(s);
   s.clear();
 }
 

@@ -7,7 +7,6 @@
 #include <json/json.h>
 
 #include <cstdio>
-#include <istream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -15,11 +14,13 @@
 #include "JsonUtils.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "MantleJsonRead.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
 #include "WardenCaller.h"
 #include "quillet.h"
 #include "udao.h"
+#include "ZetoRestBody.h"
 
 static dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_wardenSql(
     dao::CataloguePathBesideModule(&g_wardenSql, "sql/warden.xml"));
@@ -48,10 +49,7 @@ dao::CParamSet TableParam() {
 // --- request and response -------------------------------------------------
 
 bool ParseReqBody(Poco::Net::HTTPServerRequest& req, Json::Value& doc) {
-  std::string body, line;
-  std::istream& in = req.stream();
-  while (std::getline(in, line)) body += line;
-  if (JsonUtils::ParseToJson(doc, body) != 0) {
+  if (JsonUtils::ParseToJson(doc, ZetoRestBodyText(req)) != 0) {
     LogProcess::Error(0xFFFFFFFFu, "[NeTrapServerMsgProcTool::ParseReqBody]ParseToJson failed",
                       Here("ParseReqBody", __LINE__));
     return false;
@@ -79,14 +77,9 @@ void Detail(int status, const char* msg, Poco::Net::HTTPServerResponse& rsp) {
 template <class T, class F>
 T Member(const Json::Value& doc, Json::ArrayIndex i, const char* key, T dflt, F conv) {
   if (!doc.isArray() || i >= doc.size() || !doc[i].isObject() || !doc[i].isMember(key)) return dflt;
-  try {
-    return conv(doc[i][key]);
-  } catch (const std::runtime_error& e) {
-    LogProcess::Error(0, std::string("json exception:") + e.what() + key, Here("Member", __LINE__));
-  } catch (...) {
-    LogProcess::Error(0, std::string("json exception unknow what ") + key, Here("Member", __LINE__));
-  }
-  return dflt;
+  T value = dflt;
+  if (!ns_mantlekit::GuardedJsonRead(key, Here("Member", __LINE__), [&] { value = conv(doc[i][key]); })) return dflt;
+  return value;
 }
 
 // --- the three operations -------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "PlinthTrace.h"
 #include "RsaKeyMsg.h"
+#include "securec.h"
 #include "ZetoPkcs8.h"
 #include "ZetoSecErrors.h"
 #include "SecureSetting.h"
@@ -23,9 +24,7 @@ constexpr const char* kPrefix = "privateKeyPassword=";
 // A secret text overwritten with 0xCC before it is released.
 struct Secret {
   std::string text;
-  ~Secret() {
-    if (!text.empty()) std::memset(&text[0], 0xCC, text.size());
-  }
+  ~Secret() { SecureWipe(text); }
 };
 
 std::string Trim(const std::string& s) {

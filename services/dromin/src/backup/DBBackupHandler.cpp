@@ -10,6 +10,7 @@
 #include "PlinthTrace.h"
 #include "quillet.h"
 #include "udao.h"
+#include "ZetoRestBody.h"
 
 namespace Dromin {
 
@@ -57,7 +58,7 @@ void DBBackupHandler::handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net
   Json::Value out;
   int status = 200;
   const std::string uri = req.getURI();
-  ReadBody(req);
+  ZetoRestBodyText(req);
   if ((uri == kPathBegin || uri == kPathFinish) && !Authorised(req, rsp, kCmdBackupNotify, "DBBackupHandler")) return;
   if (uri == kPathBegin) {
     const uint32_t rc = CMCStoreProc::SetupDbBackupFlag();

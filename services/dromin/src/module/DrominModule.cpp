@@ -1,6 +1,5 @@
 // The module object "dromin" (module 1): Init makes task manager 201, adds
 // the centre's resource file and registers the six REST paths.
-#include <istream>
 
 #include "Dromin.h"
 #include "DrominRest.h"
@@ -27,16 +26,6 @@ const char* const kPathEvents = "/rest/mc/v1/subscibeevent/query";
 void LogRequest(const char* format, Poco::Net::HTTPServerRequest& req) {
   Plinth::TraceInfo(format, req.getMethod().c_str(), req.getURI().c_str(), req.getVersion().c_str(),
                     static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
-}
-
-std::string ReadBody(Poco::Net::HTTPServerRequest& req) {
-  std::string body, line;
-  std::istream& in = req.stream();
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    body += line;
-  }
-  return body;
 }
 
 bool Authorised(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, uint32_t cmdCode,

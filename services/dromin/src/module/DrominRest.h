@@ -22,8 +22,6 @@ extern const char* const kPathEvents;
 
 // "[<who>] method, uri, version, header count, content length" at info level.
 void LogRequest(const char* format, Poco::Net::HTTPServerRequest& req);
-// The whole body, its lines joined without their line ends.
-std::string ReadBody(Poco::Net::HTTPServerRequest& req);
 // The commands that stand for the writes in the command table: the backup
 // notifications (object 201/322) and the change of user-configuration items
 // (the right of command 4193248, "Modify user configuration", 201/320).

@@ -7,6 +7,7 @@
 #include "JsonUtils.h"
 #include "PlinthTrace.h"
 #include "UserCfg.h"
+#include "ZetoRestBody.h"
 
 namespace Dromin {
 
@@ -109,7 +110,7 @@ int Update(const std::string& body, Json::Value& out) {
 void UserCfgHandler::handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
   LogRequest("[UserCfgHandler] %s,%s,%s,%d,%d", req);
   const std::string uri = req.getURI();
-  const std::string body = ReadBody(req);
+  const std::string body = ZetoRestBodyText(req);
   Plinth::TraceInfo("Request content : %s", body.c_str());
   Json::Value out;
   int status = 200;

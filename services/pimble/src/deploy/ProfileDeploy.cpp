@@ -5,7 +5,6 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <json/json.h>
 
-#include <istream>
 #include <map>
 #include <sstream>
 
@@ -14,6 +13,7 @@
 #include "PlinthTrace.h"
 #include "SatchelRestCaller.h"
 #include "ZETOWebServer.h"
+#include "ZetoRestBody.h"
 #include "ZetoRestCaller.h"
 
 namespace PROFILE_INIT {
@@ -62,12 +62,7 @@ class ProfileDelpoyPubHandler : public Poco::Net::HTTPRequestHandler {
     }
     rsp.setChunkedTransferEncoding(true);
     rsp.setContentType("application/json");
-    std::string body, line;
-    std::istream& in = req.stream();
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      body += line;
-    }
+    const std::string body = ZetoRestBodyText(req);
     Plinth::Trace("[ProfileDelpoyPubHandler] Request content:%s", body.c_str());
     // The announcement is read before it is acknowledged: a body that names
     // no files in the announcement form, or a file or an installed place

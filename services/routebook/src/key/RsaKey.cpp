@@ -10,6 +10,7 @@
 #include "PlinthTrace.h"
 #include "Routebook.h"
 #include "RsaKeyMsg.h"
+#include "securec.h"
 #include "SecureSetting.h"
 #include "VUDOText.h"
 #include "ZETOAESCipher.h"
@@ -27,7 +28,7 @@ constexpr int kCipherId = 19;
 
 // Overwrites a secret before its storage goes back.
 void Wipe(std::string& s) {
-  for (char& c : s) *const_cast<volatile char*>(&c) = static_cast<char>(0xCC);
+  SecureWipe(s);
   s.clear();
 }
 
@@ -85,7 +86,7 @@ int FillKey(asn_security::AsnGetRsaKeyRsp& rsp) {
   rc = ZETOAESCipher::encryptEx(modulus, encModulus, kCipherId);
   if (rc == 0) rc = ZETOAESCipher::encryptEx(privExp, encPrivExp, kCipherId);
   Wipe(privExp);
-  for (auto& b : parts.privateExponent) *const_cast<volatile uint8_t*>(&b) = 0xCC;
+  SecureWipe(parts.privateExponent.data(), parts.privateExponent.size());
   if (rc != 0) {
     Plinth::Trace("[FRAME_CMD_GET_RSAKEY] encryptEx failed, errCode=0x%X", static_cast<unsigned>(rc));
     return rc;

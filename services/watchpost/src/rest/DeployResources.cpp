@@ -6,7 +6,6 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <json/json.h>
 
-#include <istream>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -19,6 +18,7 @@
 #include "NETPPubFiles.h"
 #include "PlinthTrace.h"
 #include "RestGroup.h"
+#include "ZetoRestBody.h"
 
 namespace {
 
@@ -85,9 +85,7 @@ class ProcDelpoyPubHandler : public Poco::Net::HTTPRequestHandler {
     if (RefuseCaller(req, rsp, "PUT", MonitorCallerNeed::kServer, 0)) return;
     rsp.setChunkedTransferEncoding(true);
     rsp.setContentType("application/json");
-    std::string text, line;
-    std::istream& in = req.stream();
-    while (std::getline(in, line)) text += line;
+    const std::string text = ZetoRestBodyText(req);
     Plinth::Trace("[ProcDelpoyPubHandler] Request content:%s", text.c_str());
     // The body is examined before the answer, so that a caller whose body
     // cannot be used learns it: 400 and nothing changes.

@@ -4,14 +4,14 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <json/json.h>
 
-#include <istream>
-
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "MantleJsonRead.h"
 #include "MonitorErrorManage.h"
 #include "PlinthTrace.h"
 #include "SatchelRestCaller.h"
 #include "ZETOWebServer.h"
+#include "ZetoRestBody.h"
 #include "ZetoRestCaller.h"
 
 namespace {
@@ -69,14 +69,11 @@ bool RefuseCaller(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerRespon
 }
 
 std::string BodyText(const Json::Value& body, const char* member) {
-  try {
-    if (body.isObject() && body.isMember(member)) return body[member].asString();
-  } catch (const std::runtime_error& e) {
-    LogProcess::Error(0, std::string("json exception:") + e.what() + member, Loc("BodyText", __LINE__));
-  } catch (...) {
-    LogProcess::Error(0, std::string("json exception unknow what ") + member, Loc("BodyText", __LINE__));
-  }
-  return "";
+  std::string text;
+  ns_mantlekit::GuardedJsonRead(member, Loc("BodyText", __LINE__), [&] {
+    if (body.isObject() && body.isMember(member)) text = body[member].asString();
+  });
+  return text;
 }
 
 int CheckRequest(Poco::Net::HTTPServerRequest& req, const std::string& operName, const std::string& method,
@@ -88,9 +85,7 @@ int CheckRequest(Poco::Net::HTTPServerRequest& req, const std::string& operName,
     ErrorManage::Instance()->FormatAttr(operName + ".RequestMethod_failed", 3, method.c_str());
     return WP_ET_METHOD;
   }
-  std::string text, line;
-  std::istream& in = req.stream();
-  while (std::getline(in, line)) text += line;
+  const std::string text = ZetoRestBodyText(req);
   Plinth::Trace("Request content:%s", text.c_str());
   Json::CharReaderBuilder builder;
   builder["collectComments"] = true;

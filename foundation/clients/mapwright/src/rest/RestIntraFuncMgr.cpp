@@ -8,6 +8,7 @@
 #include "JsonUtils.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "MantleJsonRead.h"
 #include "MantlePaths.h"
 #include "PlinthProcess.h"
 #include "PlinthTrace.h"
@@ -22,23 +23,14 @@ const std::string kTopoNodesPath = "/topology/v3/nodes";
 
 namespace {
 
-void LogJsonError(const char* key, const std::exception* e) {
-  const std::string text = e != nullptr ? std::string("json exception:") + e->what() + key
-                                        : std::string("json exception unknow what ") + key;
-  LogProcess::Error(0, text, LocationInfo(kFile, "JsonRead", __LINE__));
-}
-
 template <class T, class F>
 T Guarded(const Json::Value& obj, const char* key, T fallback, F convert) {
   if (!obj.isObject() || !obj.isMember(key)) return fallback;
-  try {
-    return convert(obj[key]);
-  } catch (const std::runtime_error& e) {
-    LogJsonError(key, &e);
-  } catch (...) {
-    LogJsonError(key, nullptr);
-  }
-  return fallback;
+  T value = fallback;
+  if (!ns_mantlekit::GuardedJsonRead(key, LocationInfo(kFile, "JsonRead", __LINE__),
+                                     [&] { value = convert(obj[key]); }))
+    return fallback;
+  return value;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <json/reader.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -57,32 +56,8 @@ int g_threadGroup = -1;
 std::mutex g_startMutex;
 bool g_offReported = false;  // under g_startMutex
 
-// Waiters on a manual (test) clock wake when it is advanced.
-std::mutex g_pauseMutex;
-std::condition_variable g_pauseCv;
-std::once_flag g_listenOnce;
-
-// The pause between passes, on the process clock: a real nanosleep (resumed
-// after a signal) on the system clock, a wait for the clock to be advanced on
-// a manual one.
-void Pause(int seconds) {
-  zeto::Clock& clock = zeto::GetClock();
-  if (!clock.IsManual()) {
-    timespec left{seconds, 0};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-    return;
-  }
-  std::call_once(g_listenOnce, [] {
-    zeto::AddClockListener([] {
-      std::lock_guard<std::mutex> lock(g_pauseMutex);
-      g_pauseCv.notify_all();
-    });
-  });
-  auto deadline = clock.Now() + std::chrono::seconds(seconds);
-  std::unique_lock<std::mutex> lock(g_pauseMutex);
-  while (zeto::GetClock().Now() < deadline) g_pauseCv.wait_for(lock, std::chrono::milliseconds(200));
-}
+// The pause between passes, on the process clock (a manual one in tests).
+void Pause(int seconds) { zeto::SleepFor(std::chrono::seconds(seconds)); }
 
 }  // namespace
 

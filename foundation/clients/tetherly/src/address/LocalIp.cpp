@@ -11,6 +11,7 @@
 #include "LocalIpInternal.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "MantleJsonRead.h"
 #include "MantlePaths.h"
 #include "NELocalIp.h"
 #include "NETPHttpMsg.h"
@@ -55,14 +56,9 @@ bool Octets(const std::string& text, bool emptyIsInvalid, unsigned long (&out)[4
 
 std::string NatField(const Json::Value& item, const char* key) {
   if (!item.isObject() || !item.isMember(key)) return "";
-  try {
-    return item[key].asString();
-  } catch (const std::runtime_error& e) {
-    LogProcess::Error(0, std::string("json exception:") + e.what() + key, Loc("GetLocalIpByRemoteIp", __LINE__));
-  } catch (...) {
-    LogProcess::Error(0, std::string("json exception unknow what ") + key, Loc("GetLocalIpByRemoteIp", __LINE__));
-  }
-  return "";
+  std::string text;
+  ns_mantlekit::GuardedJsonRead(key, Loc("GetLocalIpByRemoteIp", __LINE__), [&] { text = item[key].asString(); });
+  return text;
 }
 
 const std::string& NatInfoUrl() {

@@ -17,16 +17,14 @@
 #include "LogProcess.h"
 #include "PlinthProcess.h"
 #include "PlinthTrace.h"
+#include "securec.h"
 #include "SysConfigureWrap.h"
 
 namespace NEC {
 
 using namespace detail;
 
-FTPSvcInfo::~FTPSvcInfo() {
-  volatile char* p = strPassword.empty() ? nullptr : &strPassword[0];
-  for (size_t i = 0; i < strPassword.size(); ++i) p[i] = static_cast<char>(0xCC);
-}
+FTPSvcInfo::~FTPSvcInfo() { SecureWipe(strPassword); }
 
 namespace {
 

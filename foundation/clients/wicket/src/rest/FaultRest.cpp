@@ -5,6 +5,7 @@
 
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "MantleJsonRead.h"
 #include "NETPUrlTable.h"
 #include "PlinthProcess.h"
 #include "PlinthTrace.h"
@@ -115,20 +116,14 @@ int FaultExchange(const char* method, const std::string& urlId, const std::strin
 void JsonIDCopy(const Json::Value& array, char kind, std::vector<int>* vec, std::list<int>* lst, std::set<int>* set,
                 const std::string& idName, const std::string& parentName, const std::string&) {
   if (!array.isArray()) return;
+  const LocationInfo where("wicket_unity", "GetIDValue", __LINE__);
   for (const Json::Value& element : array) {
     int id = 0;
-    try {
-      const Json::Value& node = parentName.empty() ? element : element[parentName];
-      if (node.isObject() && node.isMember(idName)) id = node[idName].asInt();
-    } catch (const std::exception& e) {
-      LogProcess::Error(0, std::string("json exception:") + e.what() + idName,
-                        LocationInfo("wicket_unity", "GetIDValue", __LINE__));
+    if (!ns_mantlekit::GuardedJsonRead<std::exception>(idName, where, [&] {
+          const Json::Value& node = parentName.empty() ? element : element[parentName];
+          if (node.isObject() && node.isMember(idName)) id = node[idName].asInt();
+        }))
       id = 0;
-    } catch (...) {
-      LogProcess::Error(0, "json exception unknow what " + idName,
-                        LocationInfo("wicket_unity", "GetIDValue", __LINE__));
-      id = 0;
-    }
     if (kind == 0 && vec != nullptr) {
       vec->push_back(id);
     } else if (kind == 1 && lst != nullptr) {
@@ -257,17 +252,9 @@ int GetAlarmArrayByFilter(const std::string& dataType, const Json::Value& query,
   }
   int count = 0;
   if (answer.isObject() && answer.isMember("count")) {
-    try {
-      count = answer["count"].asInt();
-    } catch (const std::runtime_error& e) {
-      LogProcess::Error(0, std::string("json exception:") + e.what() + "count",
-                        LocationInfo("wicket_unity", "GetAlarmArrayByFilter", __LINE__));
+    if (!ns_mantlekit::GuardedJsonRead("count", LocationInfo("wicket_unity", "GetAlarmArrayByFilter", __LINE__),
+                                       [&] { count = answer["count"].asInt(); }))
       count = 0;
-    } catch (...) {
-      LogProcess::Error(0, "json exception unknow what count",
-                        LocationInfo("wicket_unity", "GetAlarmArrayByFilter", __LINE__));
-      count = 0;
-    }
   }
   if (answer.isObject() && answer.isMember("csns") && answer["csns"].isArray()) {
     std::vector<int> csns;

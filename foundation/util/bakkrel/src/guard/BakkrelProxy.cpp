@@ -41,17 +41,7 @@ void* CheckTimeFlag(void*) {
 
 }  // namespace
 
-void ClockSleepSeconds(int seconds) {
-  zeto::Clock& clock = zeto::GetClock();
-  const auto end = clock.Now() + std::chrono::seconds(seconds);
-  while (!ZetoIsExit()) {
-    const auto now = clock.Now();
-    if (now >= end) return;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
-    std::this_thread::sleep_for(clock.IsManual() ? std::chrono::milliseconds(5)
-                                                 : std::min(left, std::chrono::milliseconds(200)));
-  }
-}
+void ClockSleepSeconds(int seconds) { zeto::SleepFor(std::chrono::seconds(seconds), &ZetoIsExit); }
 
 CBakkrelProxy* CBakkrelProxy::Instance() {
   static std::atomic<CBakkrelProxy*> instance{nullptr};

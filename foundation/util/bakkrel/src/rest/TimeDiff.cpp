@@ -6,6 +6,7 @@
 #include "BakkrelProxy.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "MantleJsonRead.h"
 #include "NETPHttpMsg.h"
 #include "PlinthTrace.h"
 
@@ -16,17 +17,9 @@ namespace {
 // Reads member `name` as an integer into `out`; a member that is not an
 // integer is logged and counts as 0.
 void ReadInt(const Json::Value& v, const char* name, int& out) {
-  try {
-    out = v[name].asInt();
-  } catch (const std::runtime_error& e) {
-    LogProcess::Error(0, std::string("json exception:") + e.what() + name,
-                      LocationInfo("dbbackupguard_impl", "GetTimeDiffForDbBackup", __LINE__));
+  if (!ns_mantlekit::GuardedJsonRead(name, LocationInfo("dbbackupguard_impl", "GetTimeDiffForDbBackup", __LINE__),
+                                     [&] { out = v[name].asInt(); }))
     out = 0;
-  } catch (...) {
-    LogProcess::Error(0, std::string("json exception unknow what ") + name,
-                      LocationInfo("dbbackupguard_impl", "GetTimeDiffForDbBackup", __LINE__));
-    out = 0;
-  }
 }
 
 }  // namespace

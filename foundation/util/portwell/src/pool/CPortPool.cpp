@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "AsnInt.h"
 #include "LogTrace.h"
@@ -24,20 +23,6 @@ std::mutex g_poolCreateLock;
 CPortPool* g_pool = nullptr;
 std::mutex g_tableCreateLock;
 CPortReqIdTable* g_table = nullptr;
-
-// Waits about a second on the host clock (a manual clock in tests).
-void PauseOneSecond() {
-  zeto::Clock& clock = zeto::GetClock();
-  const auto deadline = clock.Now() + std::chrono::seconds(1);
-  for (;;) {
-    zeto::Clock& now = zeto::GetClock();
-    auto left = deadline - now.Now();
-    if (left <= zeto::Clock::duration::zero()) return;
-    std::this_thread::sleep_for(now.IsManual() ? std::chrono::milliseconds(2)
-                                               : std::chrono::duration_cast<std::chrono::milliseconds>(left) +
-                                                     std::chrono::milliseconds(1));
-  }
-}
 
 }  // namespace
 
@@ -195,7 +180,7 @@ int GetSnmpPort(unsigned short& port) {
   for (int i = 0; i < 10; ++i) {
     port = portwell::CPortPool::Instance()->GetPort();
     if (port != 0) break;
-    if (i < 9) portwell::PauseOneSecond();
+    if (i < 9) zeto::SleepFor(std::chrono::seconds(1));  // the host clock: a manual one in tests
   }
   portwell::Debug("get port " + std::to_string(port), "Plinth::GetSnmpPort", __LINE__);
   return 0;

@@ -40,7 +40,5 @@ int GetColumnKind(const std::string& spec) {
 }
 
 std::string KeyChangeTableName(const std::string& db, const std::string& table) {
-  if (db.empty()) return table;
-  int kind = Plinth::GetDbType();
-  return db + (kind == 2 || kind == 3 || kind == 4 ? "." : "..") + table;
+  return Plinth::CombineDbNameObject(db, table);
 }
