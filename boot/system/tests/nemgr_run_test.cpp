@@ -2,8 +2,12 @@
 // holds the sample NEs behind the simulated gateway NEs. A user made with
 // tolva-token reads the login and synchronisation states of the NEs they
 // manage, logs in to NEs and sends them commands over Qx and TL1 that the
-// gateway NEs' simulators answer and log; with that simulator stopped the NE
-// answers as a down NE does and its states stay as they were.
+// gateway NEs' simulators answer and log. The ONE shelves' NEs sit behind the
+// SMP peer (4025 being the SMP process) while the other Qx GNEs keep their own
+// connections: their commands travel wrapped in SMP frames and an NE the peer
+// cannot reach answers nothing. With the Qx simulator stopped its NEs answer
+// as down NEs do and their states stay as they were; the NEs behind the SMP
+// peer are still served.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "NeSim.h"
 #include "SystemRun.h"
 
 namespace {
@@ -22,6 +27,9 @@ using system_test::WaitFor;
 // ADM-Belmont behind the Qx GNE ADM-Arden, PTN-Linton behind PTN-Kelso,
 // MW-Thorne behind the TL1 GNE MW-Selby.
 const std::string kAdm = "3145730", kPtn = "3145986", kMw = "3146242";
+// ONE-North-shelf2 behind the GNE ONE-North-shelf1 (3146497, "48-769") of
+// communication protocol type 11, which the SMP peer serves.
+const std::string kOne = "3146498";
 
 long long Number(const std::string& answer, const std::string& member) {
   std::smatch m;
@@ -75,6 +83,14 @@ class NemgrRun : public system_test::RunTest {
                40);
   }
   std::string NemgrLog() const { return Contents(m_prefix + "/var/log/nemgrboot.out"); }
+  std::string SmpLog() const { return Contents(m_prefix + "/var/log/tolva-sim-ne-smp.jsonl"); }
+  // A line to the SMP peer's control port.
+  std::string SmpControl(const std::string& line) {
+    const std::string ready = Contents(m_prefix + "/var/run/standins/smp.ready");
+    std::smatch m;
+    if (!std::regex_search(ready, m, std::regex("\"control\": ([0-9]+)"))) return "no control port: " + ready;
+    return tolva_test::ControlLine(std::stoi(m[1]), line);
+  }
   std::string States(const std::string& token, const std::string& ids = "") {
     return Ask(token, {"4025", "4025106", "nemgr_admin::AsnNeStateReq", R"({"neIDList": [)" + ids + "]}",
                        "nemgr_admin::AsnNeStateRsp"});
@@ -85,8 +101,9 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
   Start();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(WaitFor([&] { return Has(RunOutput(), "started NE-manager process 4025"); }, 60000)) << RunOutput();
-  for (const char* row : {"tolva-sim-ne-qx", "tolva-sim-ne-tl1", "nemgrboot"})
+  for (const char* row : {"tolva-sim-ne-qx", "tolva-sim-ne-tl1", "tolva-sim-ne-smp", "nemgrboot"})
     EXPECT_TRUE(Has(RunOutput(), row)) << row;
+  EXPECT_TRUE(Has(RunOutput(), "started SMP peer")) << RunOutput();
   const int qxSim = StartedPid("qx gateway NEs");
   ASSERT_GT(qxSim, 0) << RunOutput();
   // Both Qx GNEs of the sample's SDH and PTN NEs took the NE manager's NMID.
@@ -106,7 +123,8 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
                                               {"grant", "nemgrop", "201", "332", "-1", "4025120"},
                                               {"add-device", "nemgrop", kAdm},
                                               {"add-device", "nemgrop", kPtn},
-                                              {"add-device", "nemgrop", kMw}});
+                                              {"add-device", "nemgrop", kMw},
+                                              {"add-device", "nemgrop", kOne}});
   const std::string viewer = MakeUser("nemgrviewer", {});
 
   // The states of the operator's NEs: not logged in yet, so their
@@ -168,6 +186,54 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
   o = Tl1(viewer, kMw, "RTRV-EQPT", "ALL");
   EXPECT_EQ(0x45400003, Number(o, "result")) << o;
 
+  // The ONE shelf's NE through the SMP peer: its GNE added and connected
+  // there, a login and a command wrapped in frames 3 (Qx protocol 3, to the
+  // NE, naming its GNE) and answered in frames 4 by the NE as the Qx
+  // simulator's NEs answer; none of it reached the Qx simulator.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return LineWith(SmpLog(), {"\"cmd\": 1,", "gne=3146497;"});
+      },
+      60000))
+      << SmpLog() << NemgrLog();
+  // The inventory's board query of the ONE's first shelf (4025 owns it)
+  // came through the peer and was answered from the boards that NE keeps.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return LineWith(SmpLog(), {"\"event\": \"ne-state\"", "\"ne\": 3146497,", "\"op\": \"boards\""});
+      },
+      60000))
+      << SmpLog();
+  o = Qx(op, kOne, 0x6301, "7071");
+  EXPECT_EQ(0x9106, Number(o, "result")) << o;
+  o = Qx(op, kOne, 0x6101, "61646d696e3a");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  o = Qx(op, kOne, 0x6301, "7071");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_EQ(0, Number(o, "neResult")) << o;
+  EXPECT_TRUE(LineWith(SmpLog(), {"\"cmd\": 3,", "\"dst\": " + kOne + ",", "\"gne\": 3146497,", "\"protocol\": 3"}))
+      << SmpLog();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return LineWith(SmpLog(),
+                        {"\"code\": 25345", "\"event\": \"command\"", "\"ne\": " + kOne, "\"params\": \"7071\""});
+      },
+      10000))
+      << SmpLog();
+  EXPECT_TRUE(LineWith(SmpLog(), {"\"cmd\": 4,", "\"dst\": " + kOne + ",", "\"protocol\": 3"})) << SmpLog();
+  EXPECT_FALSE(Has(Contents(simLog), "\"ne\": " + kOne)) << Contents(simLog);
+  o = Qx(viewer, kOne, 0x6301, "7071");
+  EXPECT_EQ(0x45400003, Number(o, "result")) << o;
+  // An NE the peer cannot reach answers nothing: the command ends at its
+  // time-out unanswered, and once the NE is reachable again it answers.
+  ASSERT_TRUE(Has(SmpControl(R"({"op": "down", "ne": ")" + kOne + R"(", "on": true})"), "\"ok\": true"));
+  o = Qx(op, kOne, 0x6301, "7071");
+  EXPECT_EQ(0x10000012, Number(o, "result")) << o;
+  EXPECT_TRUE(LineWith(SmpLog(), {"\"event\": \"ne-down\"", "\"ne\": " + kOne})) << SmpLog();
+  ASSERT_TRUE(Has(SmpControl(R"({"op": "down", "ne": ")" + kOne + R"(", "on": false})"), "\"ok\": true"));
+  o = Qx(op, kOne, 0x6301, "7071");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+
   // The NE-manager process ran clean so far, its login parameters unlogged.
   for (const std::string& line : tolva_test::SplitLines(NemgrLog())) {
     EXPECT_FALSE(Has(line, " ERROR ")) << line;
@@ -184,8 +250,12 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
   o = Qx(op, kPtn, 0x6101, "61646d696e3a");
   EXPECT_EQ(0x10000010, Number(o, "result")) << o;
   EXPECT_EQ(commands, tolva_test::SplitLines(Contents(simLog)).size()) << Contents(simLog);
+  // The NEs behind the SMP peer are still served.
+  o = Qx(op, kOne, 0x6301, "7071");
+  EXPECT_EQ(0, Number(o, "result")) << o;
   o = States(op);
   EXPECT_TRUE(Has(StateOf(o, kAdm), "\"login\" : 1")) << o;
+  EXPECT_TRUE(Has(StateOf(o, kOne), "\"login\" : 1")) << o;
   EXPECT_TRUE(Has(StateOf(o, kPtn), "\"login\" : 0")) << o;
   EXPECT_TRUE(Has(StateOf(o, kPtn), "\"cfgItem\" : 1")) << o;
 }

@@ -33,6 +33,7 @@
 #include "qxkeptpackets.h"
 
 class ACE_Reactor;
+class ZetoConnector;
 class TEQxRecycleHandler;
 class TEQxLinkHandler;
 class TEQxFrameHandler;
@@ -86,8 +87,18 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   uint64_t UnregistConnectorReleated(int groupId, uint64_t gneId);
   void RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo);
   uint64_t GetGneIdByNeId(uint64_t neId);
-  // The handle of the group-0 connection of a GNE, 0xFFFFFFFF when none.
+  // The handle of the group-0 connection that carries a GNE's traffic
+  // (FindGneConnection), 0xFFFFFFFF when none.
   uint32_t GetHandleByGneId(uint64_t gneId);
+  // The connection that carries a GNE's traffic: the GNE's own connection
+  // (group, GNE), else the one of (group, 0xFFFFFFFF) that serves every GNE
+  // of the group (the SMP peer's link). Null when neither; a found one is
+  // given back with ZetoConnectorMgr::Release.
+  static ZetoConnector* FindGneConnection(uint64_t groupId, uint64_t gneId);
+  // Whether the connection of the handle is the SMP peer's link in the SMP
+  // process (group 0, target 0xFFFFFFFF): its packets name their GNE in the
+  // destination word. Direct GNE connections of the SMP process are not.
+  static bool IsSmpConnection(int handle);
   // Whether the GNE's NMID is answered; applies it first (waiting up to 5 s)
   // when it is neither answered nor awaited.
   bool CheckGneNmid(int groupId, uint64_t gneId);
@@ -145,6 +156,9 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   void RaiseNmidEvent() override;
   bool IsStopping() const override;
   bool IsSmpProcess() const override;
+  // In the SMP process, a GNE the hosting module serves through the SMP
+  // peer (its GNE-state callback knows it); direct GNEs are not.
+  bool IsSmpGne(uint64_t gneId) const override;
 
   // Reads the TRANS switches and the no-print command lists and rebuilds
   // both no-print tables. Called once at start-up.

@@ -692,6 +692,43 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   EXPECT_TRUE(WaitFor([&] { return sim.Log().find("raw") != std::string::npos; }));
 }
 
+// In the SMP process a GNE with a connection of its own keeps it while the
+// SMP link is up: its traffic, its NMID and the packets it brings are its
+// own; a GNE without one is reached through the SMP link and takes no NMID.
+TEST_F(SmpSim, DirectGnesKeepTheirOwnConnections) {
+  constexpr unsigned long kDirect = 0x00140001, kBehind = 0x00140002;
+  qxtest::GneSim direct(kDirect);
+  TEQxConnectionHandler qx;
+  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kDirect, "127.0.0.1", direct.Port(), 1, 0, &qx));
+  ASSERT_TRUE(WaitFor([&] { return m->GetHandleByGneId(kDirect) != 0xFFFFFFFFu && direct.Connections() == 1; }));
+  const uint32_t smp = static_cast<uint32_t>(TESMPControlProtocolAdapter::SmpHandle());
+  EXPECT_NE(smp, m->GetHandleByGneId(kDirect));
+  EXPECT_EQ(smp, m->GetHandleByGneId(kQxGne));
+  EXPECT_FALSE(TELyrexProtocolMgr::IsSmpConnection(static_cast<int>(m->GetHandleByGneId(kDirect))));
+  EXPECT_TRUE(TELyrexProtocolMgr::IsSmpConnection(static_cast<int>(smp)));
+  // The direct GNE applies its NMID on its own connection.
+  EXPECT_EQ(0u, m->RegisterCommu(kDirect, kDirect, 1));
+  EXPECT_FALSE(direct.NextOf(104).empty());
+  EXPECT_TRUE(m->CheckGneNmid(0, kDirect));
+  // The GNE behind the peer counts as applied without an NMID sent.
+  EXPECT_EQ(0u, m->RegisterCommu(kQxGne, kQxGne, 0));
+  EXPECT_TRUE(m->CheckGneNmid(0, kQxGne));
+  EXPECT_EQ(std::string::npos, sim.Log().find("\"type\": 104")) << sim.Log();
+  // A packet of an NE behind the direct GNE belongs to that GNE whatever
+  // its destination word says (through SMP that word names the GNE).
+  std::string packet(16, '\0');
+  for (int i = 0; i < 4; ++i) {
+    packet[i] = static_cast<char>((0x00AB0001u >> (24 - 8 * i)) & 0xFF);
+    packet[4 + i] = static_cast<char>((kBehind >> (24 - 8 * i)) & 0xFF);
+  }
+  packet[9] = 2;  // a recycle test's answer
+  direct.Send(packet);
+  EXPECT_TRUE(WaitFor([&] { return m->HasCommuInfo(TECommuInfoKey(kBehind, 0, kDirect)); }));
+  EXPECT_FALSE(m->HasCommuInfo(TECommuInfoKey(kBehind, 0, 0x00AB0001)));
+  ZetoConnectorMgr::Instance()->Close(0, kDirect);
+}
+
 // The SMP peer reads nothing: once its connection takes no more, a Qx5
 // request wrapped for it fails at once with the write's error instead of
 // waiting for its time-out; so do PLQP and NE MML sends.

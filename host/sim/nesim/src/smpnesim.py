@@ -18,6 +18,13 @@ bytes.
   source swapped; Qx (2, 3) packets of the link layer: NMID applications
   and recycle tests answered, single-frame Qx5 commands acknowledged and
   answered (result 0, data "ok"); other protocols are logged and dropped.
+- GNEs of the scenario's "qx" list are answered as tolva-sim-ne-qx answers
+  its GNEs (the same entries: "id", "nes", "answers", "qx4", "plqp",
+  "state"; no address or port): their Qx and PLQP packets reach those NEs,
+  whose answers come back in command-4 frames of the packet's protocol
+  (every frame 4 is logged with its destination, GNE and length). An NE of
+  "down" (or set down on the control port) answers nothing, as an NE the GNE
+  cannot reach.
 
 Control port, JSON lines answered {"ok": true} or {"ok": false, ...}:
     {"op": "report", "cmd": 9, "text": "gne=1,state=2;"}    a report frame
@@ -28,17 +35,23 @@ Control port, JSON lines answered {"ok": true} or {"ok": false, ...}:
     {"op": "qx5-report", "gne": "9-1", "ne": "9-2", "code": "0x4005", "data": "hex", "dst": 0}
                                       a Qx5 report of the NE in a frame 4 (dst:
                                       the Qx packet's destination word)
+    {"op": "down", "ne": "9-2", "on": true}   the NE unreachable (or back)
+    {"op": "state", "gne": "9-1", "ne": "9-2"}    answered {"ok": true, "state": ...}
+                                      what an NE of a "qx" GNE keeps
     {"op": "stats"}                   counters
 What it decodes is logged as JSON lines.
 
     tolva-sim-ne-smp --scenario FILE [--ready FILE] [--log FILE]
 
-Scenario: {"port": 0, "control": 0, "gnes": {"9-1": 0}, "tids": {"NE-A": "9-2"}}
+Scenario: {"port": 0, "control": 0, "gnes": {"9-1": 0}, "tids": {"NE-A": "9-2"},
+           "qx": [{"id": "9-1", "nes": ["9-2"], "state": {...}}], "down": ["9-3"]}
 The ready file receives {"smp": PORT, "control": PORT}.
 """
 
 import argparse
 import datetime
+import importlib.machinery
+import importlib.util
 import json
 import os
 import socket
@@ -59,6 +72,51 @@ def ne_id(text):
     return int(str(text), 0)
 
 
+def qx_simulator():
+    """The Qx simulator beside this script (installed as tolva-sim-ne-qx, in
+    the sources qxnesim.py), loaded as a module: the GNEs of "qx" answer as
+    its GNEs do."""
+    here = os.path.dirname(os.path.realpath(__file__))
+    for name in ("tolva-sim-ne-qx", "qxnesim.py"):
+        path = os.path.join(here, name)
+        if os.path.exists(path):
+            loader = importlib.machinery.SourceFileLoader("qxnesim", path)
+            spec = importlib.util.spec_from_loader("qxnesim", loader)
+            module = importlib.util.module_from_spec(spec)
+            loader.exec_module(module)
+            return module
+    raise RuntimeError("no Qx simulator beside %s" % here)
+
+
+def behind_peer(qxsim, peer, spec, log):
+    """A GNE of the Qx simulator whose packets travel in SMP frames: what it
+    would write on its own connection goes to the peer's in a frame 4."""
+
+    class Behind(qxsim.Gne):
+        def __init__(self):
+            # The Qx simulator's GNE as it is, without its own listener.
+            super().__init__(dict(spec, address="127.0.0.1", port=0), log)
+            self.server.close()
+            self.protocol = 3
+
+        def send(self, conn, data):
+            at = 0
+            while at + 16 <= len(data):
+                (dlen,) = struct.unpack_from(">H", data, at + 10)
+                pkt = data[at:at + 16 + dlen]
+                at += 16 + dlen
+                (src,) = struct.unpack_from(">I", pkt, 4)
+                try:
+                    peer.send(src, self.id, self.protocol, 4, pkt, REPORT)
+                except (OSError, RuntimeError):
+                    return
+
+        def send_all(self, data):
+            self.send(None, data)
+
+    return Behind()
+
+
 class Peer:
     def __init__(self, scenario, log):
         self.log = log
@@ -68,6 +126,19 @@ class Peer:
         self.conn = None
         self.counts = {}
         self.silent = set()
+        self.down = {ne_id(n) for n in scenario.get("down", [])}
+        # GNEs answered as the Qx simulator's, by GNE id, with their
+        # partly received messages.
+        self.qx = {}
+        self.partial = {}
+        specs = scenario.get("qx", [])
+        if specs:
+            qxsim = qx_simulator()
+            for spec in specs:
+                g = behind_peer(qxsim, self, spec, log)
+                self.qx[g.id] = g
+                self.partial[g.id] = {}
+                self.gnes.setdefault(g.id, 0)
 
     def count(self, key):
         with self.lock:
@@ -79,6 +150,8 @@ class Peer:
             conn = self.conn
         if conn is None:
             raise RuntimeError("no SMP connection")
+        if cmd == 4:
+            self.log.write(cmd=cmd, protocol=protocol, dst=dst, gne=gne, length=len(data))
         conn.sendall(frame)
 
     def serve(self, server):
@@ -158,6 +231,8 @@ class Peer:
                 self.send(dst, gne, 5, 4, struct.pack(">IIHHB3x", 0, d, 1, 0, 0), REPORT)
             else:
                 self.log.write(event="mml", type=ptype, dst=d, src=s)
+        elif protocol in (2, 3, 4) and len(data) >= 16 and self.qx_gne(dst, gne) is not None:
+            self.on_qx_gne(self.qx_gne(dst, gne), protocol, data)
         elif protocol in (2, 3) and len(data) >= 16:
             self.on_qx(dst, gne, protocol, data)
         elif protocol == 4 and len(data) >= 16:
@@ -166,6 +241,35 @@ class Peer:
         else:
             self.log.write(event="dropped", protocol=protocol)
 
+
+    def qx_gne(self, dst, gne):
+        """The "qx" GNE a frame 3 goes to: by its GNE word, else the one
+        that carries its NE."""
+        if gne in self.qx:
+            return self.qx[gne]
+        for g in self.qx.values():
+            if dst in g.nes:
+                return g
+        return None
+
+    def on_qx_gne(self, g, protocol, data):
+        """A Qx or PLQP packet for an NE behind a "qx" GNE, handled as the Qx
+        simulator handles the packets of its GNE's connection."""
+        d, s, ptype, dlen, pri = struct.unpack_from(">IIHHB", data)
+        body = data[16:16 + dlen]
+        with self.lock:
+            silent = g.id in self.silent
+            down = d in self.down
+        if silent:
+            self.log.write(event="silent", gne=g.id, dst=d, type=ptype)
+            return
+        # An NMID application (destination 0) is the GNE's own.
+        if down and (d != 0 or g.id in self.down):
+            self.log.write(event="ne-down", gne=g.id, ne=d, type=ptype)
+            return
+        # Its answers travel in frames of the packet's protocol.
+        g.protocol = protocol
+        g.on_packet(None, d, ptype, body, pri, self.partial[g.id])
 
     def qx_send(self, gne, protocol, ne, ptype, data):
         pkt = struct.pack(">IIHHB3x", 0, ne, ptype, len(data), 0) + data
@@ -261,6 +365,20 @@ def control(server, peer, log):
                     ne = ne_id(req["ne"])
                     pkt = struct.pack(">IIHHB3x", ne_id(req.get("dst", 0)), ne, 0, len(body), 0) + body
                     peer.send(ne, ne_id(req["gne"]), 3, 4, pkt, REPORT)
+                elif op == "down":
+                    with peer.lock:
+                        if req.get("on", True):
+                            peer.down.add(ne_id(req["ne"]))
+                        else:
+                            peer.down.discard(ne_id(req["ne"]))
+                elif op == "state":
+                    g = peer.qx[ne_id(req["gne"])]
+                    st = g.state_of(ne_id(req["ne"]))
+                    with g.lock:
+                        view = json.dumps({"ok": True, "state": st.view()})
+                    f.write((view + "\n").encode())
+                    f.flush()
+                    continue
                 elif op == "raw":
                     with peer.lock:
                         c = peer.conn

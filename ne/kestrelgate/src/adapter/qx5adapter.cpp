@@ -105,8 +105,7 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(TEMessage* message) {
   // In the SMP process a GNE the SMP peer reports busy (state 2 or 3) takes nothing.
   if (LyrexSmpGneBusy(gne)) return ZETO_ADAPTER_NO_CONNECTION;
   ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();
-  ZetoConnector* c = conns->FindExact(0, 0xFFFFFFFFul);
-  if (c == nullptr) c = conns->FindExact(0, gne);
+  ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(0, gne);
   if (c == nullptr) {
     LyrexAdapterTrace(3, "TEQx5ProtocolAdapter::SendMessage,  NULL ==  pConnector, ulNeId=%#lx, ulGneID=%#lx\n", ne,
                       gne);
@@ -261,7 +260,7 @@ int TEQx5ProtocolAdapter::HandleQx(int handle, uint32_t srcNeId, const uint32_t*
     delete m;
     return 0;
   }
-  if (rc == QX5_FOREIGN_CONNECTION && dstWord != nullptr && LyrexIsSmpProcess()) {
+  if (rc == QX5_FOREIGN_CONNECTION && dstWord != nullptr && TELyrexProtocolMgr::IsSmpConnection(handle)) {
     const uint32_t low = *dstWord & 0xFFFFFFu;
     if (low == 0 || low == 0xFFFFFFu || low == TELyrexProtocolMgr::Instance()->GetGneIdByNeId(srcNeId)) rc = 0;
   }

@@ -123,8 +123,7 @@ int TEPLQPProtocolAdapter::SendMessage(int handle, TEQxPacket& packet) {
     }
     if (gne != 0xFFFFFFFFu && LyrexSmpGneBusy(static_cast<unsigned long>(gne))) return ZETO_ADAPTER_NO_CONNECTION;
     ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
-    ZetoConnector* c = mgr->FindExact(0, 0xFFFFFFFFul);
-    if (c == nullptr) c = mgr->FindExact(0, static_cast<unsigned long>(gne));
+    ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(0, gne);
     const int h = c != nullptr ? c->GetHandle() : -1;
     if (c != nullptr) mgr->Release(c);
     if (h == -1) {

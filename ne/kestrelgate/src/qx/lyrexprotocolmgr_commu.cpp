@@ -405,13 +405,32 @@ uint64_t TELyrexProtocolMgr::GetGneIdByNeId(uint64_t neId) {
   return it == m_AllCommuNeMap.end() ? 0 : it->second;
 }
 
-uint32_t TELyrexProtocolMgr::GetHandleByGneId(uint64_t gneId) {
+ZetoConnector* TELyrexProtocolMgr::FindGneConnection(uint64_t groupId, uint64_t gneId) {
   ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
-  ZetoConnector* c = mgr->FindExact(0, kAnyTarget);
-  if (c == nullptr) c = mgr->FindExact(0, static_cast<unsigned long>(gneId));
+  const unsigned long group = static_cast<unsigned long>(groupId);
+  // A GNE of its own connection keeps it even while an SMP link is up.
+  ZetoConnector* c = gneId == kAnyTarget ? nullptr : mgr->FindExact(group, static_cast<unsigned long>(gneId));
+  if (c == nullptr) c = mgr->FindExact(group, kAnyTarget);
+  return c;
+}
+
+bool TELyrexProtocolMgr::IsSmpConnection(int handle) {
+  if (!LyrexIsSmpProcess()) return false;
+  ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
+  ZetoConnector* c = mgr->Find(handle);
+  if (c == nullptr) return false;
+  const bool smp = c->GetGroupID() == 0 && c->GetTargetID() == kAnyTarget;
+  mgr->Release(c);
+  return smp;
+}
+
+bool TELyrexProtocolMgr::IsSmpGne(uint64_t gneId) const { return LyrexIsSmpGne(static_cast<unsigned long>(gneId)); }
+
+uint32_t TELyrexProtocolMgr::GetHandleByGneId(uint64_t gneId) {
+  ZetoConnector* c = FindGneConnection(0, gneId);
   if (c == nullptr) return 0xFFFFFFFFu;
   const int h = c->GetHandle();
-  mgr->Release(c);
+  ZetoConnectorMgr::Instance()->Release(c);
   return h < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(h);
 }
 
@@ -470,9 +489,10 @@ void TELyrexProtocolMgr::RecycleTimeHandler() {
     const uint64_t gne = c->GetGneId();
     LyrexAdapterTrace(2, "SendNERecyclePacket error ,begin recycle neid = %#lx, handle is %d, commuinfo %p.\n",
                       static_cast<unsigned long>(c->GetNeId()), handle, c);
-    if (changed && handle >= 0 && LyrexIsSmpProcess()) {
+    if (changed && handle >= 0 && LyrexIsSmpGne(static_cast<unsigned long>(gne))) {
       // Through SMP the peer holds the GNE link: it is asked to drop the GNE
-      // and to connect it again.
+      // and to connect it again. A direct GNE of the SMP process has its own
+      // connection recycled below.
       TESMPConnectMgr* smp = TESMPConnectMgr::Instance();
       if (smp->GetGneState(static_cast<unsigned long>(gne)) == 1 &&
           smp->RequestDisconnect(static_cast<unsigned long>(gne)) == 0)

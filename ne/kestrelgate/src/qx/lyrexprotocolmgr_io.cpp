@@ -220,9 +220,10 @@ int32_t TELyrexProtocolMgr::UnwrapMessage(int handle, TEQxPacket& packet, TEByte
   const uint64_t group = conn->GetGroupID();
   uint64_t gne = conn->GetTargetID();
   conns->Release(conn);
-  // Through SMP one connection carries every GNE: the packet names its GNE
-  // in the low 24 bits of the destination, else the NE's registered GNE.
-  if (LyrexIsSmpProcess()) {
+  // Through SMP one connection carries every GNE behind the peer: the packet
+  // names its GNE in the low 24 bits of the destination, else the NE's
+  // registered GNE. Packets of a direct GNE connection belong to its GNE.
+  if (group == 0 && gne == 0xFFFFFFFFu && LyrexIsSmpProcess()) {
     gne = packet.m_PacketHead.m_ulDest & 0xFFFFFFu;
     if (gne == 0) gne = GetGneIdByNeId(packet.m_PacketHead.m_ulSrc);
   }

@@ -384,8 +384,7 @@ unsigned long TEQx4ProtocolAdapter::SendMessage(TEMessage* message) {
   }
   if (LyrexSmpGneBusy(gne)) return ZETO_ADAPTER_NO_CONNECTION;
   ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();
-  ZetoConnector* c = conns->FindExact(0, 0xFFFFFFFFul);
-  if (c == nullptr) c = conns->FindExact(0, gne);
+  ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(0, gne);
   const int handle = c != nullptr ? c->GetHandle() : -1;
   const int protType = c != nullptr ? c->GetCommuProtType() : 0;
   conns->Release(c);

@@ -228,7 +228,9 @@ uint32_t TEQx5Message::InitMessage(int handle, const TEByteVec& b) {
   SetType(RESPONSE);
   size_t o = 4;
   bool foreign = false;
-  const bool smp4025 = LyrexAdapter::g_bEnableSMP && (ZetoGetProcId() & 0xFFFFu) == 4025;
+  // Reports of other GNEs' NEs are taken on the SMP peer's link only.
+  const bool smp4025 =
+      LyrexAdapter::g_bEnableSMP && (ZetoGetProcId() & 0xFFFFu) == 4025 && group == 0 && target == 0xFFFFFFFFul;
   if (s >= 6) {
     if (s < 16) return ParseError("Msg from ne ,get Qx5 TEQx5CmdHead error !\n");
     for (size_t n = 0;; ++n) {

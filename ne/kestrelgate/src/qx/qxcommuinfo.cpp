@@ -22,13 +22,10 @@ constexpr int kNmidWaitSeconds = 5;
 constexpr int kNmidRetryLimit = 60;
 constexpr int kFrameAgeStep = 900;
 
-// The connection of (group, 0xFFFFFFFF) that serves every NE of the group,
-// else of (group, GNE); null when none.
+// The connection of (group, GNE), else of (group, 0xFFFFFFFF) that serves
+// every NE of the group; null when none.
 ZetoConnector* FindConnection(uint64_t group, uint64_t gne) {
-  ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
-  ZetoConnector* c = mgr->FindExact(static_cast<unsigned long>(group), kAnyTarget);
-  if (c == nullptr) c = mgr->FindExact(static_cast<unsigned long>(group), static_cast<unsigned long>(gne));
-  return c;
+  return TELyrexProtocolMgr::FindGneConnection(group, gne);
 }
 
 bool RecordReasons() {
@@ -354,7 +351,7 @@ bool TEQxCommuInfo::SendNERecyclePacket(bool& changed, int& handle) {
   handle = -1;
   const int h = GetHandle();
   if (h < 0) {
-    if (m_Link.IsSmpProcess()) {
+    if (m_Link.IsSmpGne(m_ullGneId)) {
       LyrexAdapterTrace(3, "Invalid handle, maybe smp is shutdown! ne : %lu \n", static_cast<unsigned long>(m_ullNeId));
     } else {
       LyrexAdapterTrace(3, "Invalid handle, maybe demo ne first commuinfo! ne : %lu \n",
@@ -418,10 +415,18 @@ bool TEQxCommuInfo::SendNELinkPacket() {
 
 uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
   if (LyrexAdapter::g_bNoApplyNMID) return 0;
-  ZetoConnector* any = ZetoConnectorMgr::Instance()->FindExact(0, kAnyTarget);
-  if (any != nullptr) ZetoConnectorMgr::Instance()->Release(any);
-  if (any != nullptr || m_ullGneId == kAnyTarget) {
+  // A GNE reached through the connection that serves every GNE (the SMP
+  // peer's) takes no NMID: it counts as applied. GNEs of their own
+  // connection apply theirs even while such a connection is up.
+  ZetoConnector* via = FindConnection(0, m_ullGneId);
+  const bool viaAny = via != nullptr && via->GetTargetID() == kAnyTarget;
+  if (via != nullptr) ZetoConnectorMgr::Instance()->Release(via);
+  if (m_ullGneId == kAnyTarget) {
     m_Link.MarkAllNmidApplied();
+    return 0;
+  }
+  if (viaAny) {
+    MarkNmidApplied();
     return 0;
   }
   if (wait != 0) m_nNmidRetry = 0;

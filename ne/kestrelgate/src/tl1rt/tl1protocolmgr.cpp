@@ -206,8 +206,7 @@ unsigned long ZetoTL1ProtocolAdapter::GetGneIdByNeid(unsigned long ne) {
 
 int ZetoTL1ProtocolAdapter::GetHandleByGneid(unsigned long gne) {
   ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
-  ZetoConnector* c = mgr->FindExact(0, 0xFFFFFFFFul);
-  if (c == nullptr) c = mgr->FindExact(0, gne);
+  ZetoConnector* c = TELyrexProtocolMgr::FindGneConnection(0, gne);
   if (c == nullptr) return -1;
   const int h = c->GetHandle();
   mgr->Release(c);
