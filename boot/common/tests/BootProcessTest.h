@@ -21,27 +21,14 @@
 
 namespace boot_test {
 
-inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 50) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return pred();
-}
-
-inline std::string Contents(const std::string& file) {
-  return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
-}
+inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) { return tolva_test::WaitFor(pred, timeoutMs, 50); }
+inline std::string Contents(const std::string& file) { return tolva_test::FileText(file); }
 
 class BootProcess : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     m_root = m_dir.Path() + "/inst/";
-    const char* src = std::getenv("TOLVA_SOURCE_DIR");
-    ASSERT_NE(nullptr, src);
-    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "var/db' '" + m_dir.Path() + "/nats' && cp -r '" + src +
-                              "/package/.' '" + m_root + "'")
-                                 .c_str()));
+    ASSERT_TRUE(tolva_test::InstallPackageTree(m_root, {m_dir.Path() + "/nats"}));
     m_nats.reset(new tolva_test::NatsServer(m_dir.Path() + "/nats", true));
     ASSERT_TRUE(m_nats->Start());
     m_conf = m_dir.File("deploy.json");

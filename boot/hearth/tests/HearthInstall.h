@@ -42,27 +42,14 @@
 
 namespace hearth_test {
 
-inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 100) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return pred();
-}
-
-inline std::string Contents(const std::string& file) {
-  return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
-}
+using tolva_test::WaitFor;
+inline std::string Contents(const std::string& file) { return tolva_test::FileText(file); }
 
 class HearthInstall : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     m_root = m_dir.Path() + "/inst/";
-    const char* src = std::getenv("TOLVA_SOURCE_DIR");
-    ASSERT_NE(nullptr, src);
-    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "var/db' '" + m_dir.Path() + "/nats' && cp -r '" + src +
-                              "/package/.' '" + m_root + "'")
-                                 .c_str()));
+    ASSERT_TRUE(tolva_test::InstallPackageTree(m_root, {m_dir.Path() + "/nats"}));
     m_nats.reset(new tolva_test::NatsServer(m_dir.Path() + "/nats", true));
     ASSERT_TRUE(m_nats->Start());
     int irPort = 0;
@@ -127,7 +114,7 @@ class HearthInstall : public ::testing::TestWithParam<std::string> {
   // NEs, and the resource service stand-in in front of the centre.
   void StartGateway(int irPort) {
     const std::string sample = m_root + "etc/sample/sample-network.json";
-    const std::string standins = std::string(std::getenv("TOLVA_SOURCE_DIR")) + "/scripts/sample-standins";
+    const std::string standins = tolva_test::SourceDir() + "/scripts/sample-standins";
     std::string out;
     m_neManagerLog = m_dir.File("nemgr.log");
     tolva_test::WriteFile(m_dir.File("nemgr-table.json"), "{}");
@@ -215,9 +202,7 @@ class HearthInstall : public ::testing::TestWithParam<std::string> {
 
   // tolva-token against this install's key file and databases.
   int Token(const std::vector<std::string>& args, std::string& output) {
-    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf", m_conf};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Tool(argv, {}, output);
+    return Tool(tolva_test::TokenCommand(KeyFile(), m_conf, args), {}, output);
   }
 
   // A user made with tolva-token: the rights (each OTID OSTID OID CMD, -1
@@ -225,15 +210,7 @@ class HearthInstall : public ::testing::TestWithParam<std::string> {
   // an empty text when a step failed (its output in `why`).
   std::string UserTokenFile(const std::string& name, const std::vector<std::vector<std::string>>& rights,
                             const std::vector<std::string>& nes, std::string& why) {
-    std::vector<std::vector<std::string>> steps = {{"add-user", name}};
-    for (const auto& r : rights) {
-      std::vector<std::string> g = {"grant", name};
-      g.insert(g.end(), r.begin(), r.end());
-      steps.push_back(g);
-    }
-    for (const auto& ne : nes) steps.push_back({"add-device", name, ne});
-    steps.push_back({"issue", name, "--ip", "127.0.0.1"});
-    for (const auto& step : steps)
+    for (const auto& step : tolva_test::UserTokenSteps(name, rights, nes))
       if (Token(step, why) != 0) return std::string();
     const std::string file = m_dir.File("token-of-" + name);
     tolva_test::WriteFile(file, why.substr(0, why.find('\n')));

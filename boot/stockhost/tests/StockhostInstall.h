@@ -19,30 +19,17 @@
 
 namespace stockhost_test {
 
-inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 100) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return pred();
-}
-
-inline std::string Contents(const std::string& file) {
-  return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
-}
+using tolva_test::WaitFor;
+inline std::string Contents(const std::string& file) { return tolva_test::FileText(file); }
 
 class StockhostInstall : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     m_root = m_dir.Path() + "/inst/";
-    const std::string src = std::getenv("TOLVA_SOURCE_DIR") != nullptr ? std::getenv("TOLVA_SOURCE_DIR") : "";
-    ASSERT_FALSE(src.empty());
     const std::string probeDir = m_dir.Path() + "/plugins/probe";
     const std::string plugins = m_root + "common/inventory/plugins/modulemgrplugin";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "var/db' '" + probeDir + "' '" + plugins + "' '" + m_dir.Path() +
-                              "/nats' && cp -r '" + src + "/package/.' '" + m_root + "' && cp '" +
-                              tolva_test::LibraryDir() + "/libstockhostprobe.so' '" + probeDir + "/'")
-                                 .c_str()));
+    ASSERT_TRUE(tolva_test::InstallPackageTree(m_root, {probeDir, plugins, m_dir.Path() + "/nats"}));
+    ASSERT_EQ(0, std::system(("cp '" + tolva_test::LibraryDir() + "/libstockhostprobe.so' '" + probeDir + "/'").c_str()));
     tolva_test::WriteFile(plugins + "/probe.ini", "MODULEPATH = plugins/probe\nMODULELIST = stockhostprobe\n");
     m_nats.reset(new tolva_test::NatsServer(m_dir.Path() + "/nats", true));
     ASSERT_TRUE(m_nats->Start());
@@ -73,9 +60,8 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
 
   // Runs tolva-token against this install's key file and databases.
   int Token(const std::vector<std::string>& args, std::string& output) {
-    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf", m_conf};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return tolva_test::RunToEnd(argv, {}, m_dir.File("token-" + std::to_string(++m_tokenRuns) + ".out"), 60000, output);
+    return tolva_test::RunToEnd(tolva_test::TokenCommand(KeyFile(), m_conf, args), {},
+                                m_dir.File("token-" + std::to_string(++m_tokenRuns) + ".out"), 60000, output);
   }
 
   // Runs a tool to its end, its output in a file of its own.
@@ -156,15 +142,7 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
   // an empty text when a step failed (its output in `why`).
   std::string UserTokenFile(const std::string& name, const std::vector<std::vector<std::string>>& rights,
                             const std::vector<std::string>& nes, std::string& why) {
-    std::vector<std::vector<std::string>> steps = {{"add-user", name}};
-    for (const auto& r : rights) {
-      std::vector<std::string> g = {"grant", name};
-      g.insert(g.end(), r.begin(), r.end());
-      steps.push_back(g);
-    }
-    for (const auto& ne : nes) steps.push_back({"add-device", name, ne});
-    steps.push_back({"issue", name, "--ip", "127.0.0.1"});
-    for (const auto& step : steps)
+    for (const auto& step : tolva_test::UserTokenSteps(name, rights, nes))
       if (Token(step, why) != 0) return std::string();
     const std::string file = m_dir.File("token-of-" + name);
     tolva_test::WriteFile(file, why.substr(0, why.find('\n')));

@@ -13,6 +13,7 @@
 #include "PlinthDb.h"
 #include "PlinthLog.h"
 #include "PreallocDevID.h"
+#include "PreallocRows.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
@@ -45,20 +46,7 @@ class ScrivelDb : public ::testing::TestWithParam<std::string> {
   }
   tolva_test::DbBackend& Backend() { return tolva_test::DbBackend::Get(GetParam()); }
 
-  std::set<std::vector<long long>> Rows() {
-    dao::CSqlSession s;
-    dao::CExecResult r;
-    dao::CExecStatus st = s.ExecSql_OnlyForFrame(
-        "test", 0, "select neID, procType, procHandle from MCDB..tbl_PreallocDevID", dao::no_param, r);
-    EXPECT_TRUE(st.IsOK()) << st.GetErrMsg();
-    std::set<std::vector<long long>> out;
-    while (r.FetchNextRow()) {
-      long long a, b, c;
-      r >> a >> b >> c;
-      out.insert({a, b, c});
-    }
-    return out;
-  }
+  std::set<std::vector<long long>> Rows() { return scriveltest::PreallocRows(); }
   bool Traced(const std::string& text) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& l : m_lines)

@@ -8,6 +8,7 @@
 
 #include "DBConnectionPool.h"
 #include "PreallocDevID.h"
+#include "PreallocRows.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
@@ -32,20 +33,7 @@ class ScrivelTextMode : public ::testing::TestWithParam<std::string> {
   }
   void TearDown() override { ZETOcommon::SysConfReader::Instance()->LoadDefaults(); }
 
-  std::set<std::vector<long long>> Rows() {
-    dao::CSqlSession s;
-    dao::CExecResult r;
-    EXPECT_TRUE(s.ExecSql_OnlyForFrame("test", 0, "select neID, procType, procHandle from MCDB..tbl_PreallocDevID",
-                                       dao::no_param, r)
-                    .IsOK());
-    std::set<std::vector<long long>> out;
-    while (r.FetchNextRow()) {
-      long long a, b, c;
-      r >> a >> b >> c;
-      out.insert({a, b, c});
-    }
-    return out;
-  }
+  std::set<std::vector<long long>> Rows() { return scriveltest::PreallocRows(); }
   tolva_test::TempDir m_dir;
 };
 

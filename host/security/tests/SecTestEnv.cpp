@@ -1,6 +1,5 @@
 #include "SecTestEnv.h"
 
-#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "DbTestEnv.h"
 #include "SecureSetting.h"
 #include "SysConfReader.h"
 #include "ZetoHostLog.h"
@@ -24,59 +24,6 @@ void Capture(int, const char* component, const char* text) {
   g_lines.push_back(std::string(component) + ": " + text);
 }
 
-using tolva_test::ParseConnInfo;
-
-bool AdminExec(const std::string& conninfo, const std::string& sql, std::string& error) {
-  PGconn* c = PQconnectdb(conninfo.c_str());
-  bool ok = PQstatus(c) == CONNECTION_OK;
-  if (ok) {
-    PGresult* r = PQexec(c, sql.c_str());
-    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    if (!ok) error = PQresultErrorMessage(r);
-    PQclear(r);
-  } else {
-    error = PQerrorMessage(c);
-  }
-  PQfinish(c);
-  return ok;
-}
-
-// The PostgreSQL database of this test run, made once and dropped at the end.
-struct PgDatabase {
-  std::string conninfo, name, entry, skipReason;
-  bool made = false;
-  ~PgDatabase() {
-    std::string e;
-    if (made) AdminExec(conninfo, "drop database if exists " + name + " with (force)", e);
-  }
-};
-
-PgDatabase& Pg() {
-  static PgDatabase db;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const char* ci = std::getenv("TOLVA_TEST_PG_CONNINFO");
-    if (ci == nullptr || *ci == '\0') {
-      db.skipReason = "TOLVA_TEST_PG_CONNINFO is not set";
-      return;
-    }
-    db.conninfo = ci;
-    db.name = "tolva_sec_" + std::to_string(getpid());
-    std::string e;
-    AdminExec(db.conninfo, "drop database if exists " + db.name, e);
-    if (!AdminExec(db.conninfo, "create database " + db.name, e)) {
-      db.skipReason = "cannot create a database: " + e;
-      return;
-    }
-    db.made = true;
-    auto kv = ParseConnInfo(ci);
-    db.entry = R"({ "type": "postgresql", "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
-               (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
-               (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + db.name + R"(" })";
-  });
-  return db;
-}
-
 }  // namespace
 
 void SecTest::SetUp() {
@@ -84,18 +31,12 @@ void SecTest::SetUp() {
     std::lock_guard<std::mutex> lock(g_logMutex);
     g_lines.clear();
   }
-  std::string entry = R"({ "type": "sqlite", "user": "", "password": "" })";
-  if (Backend() == "postgresql") {
-    PgDatabase& pg = Pg();
-    if (!pg.skipReason.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
-        FAIL() << "PostgreSQL tests cannot run in CI: " << pg.skipReason;
-      GTEST_SKIP() << "PostgreSQL back end not tested: " << pg.skipReason;
-    }
-    entry = pg.entry;
+  const std::string why = tolva_test::WriteDbDeployFile(ConfFile(), Backend(), m_dir.Path() + "/db", "", "MCDB");
+  if (!why.empty()) {
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
+      FAIL() << "PostgreSQL tests cannot run in CI: " << why;
+    GTEST_SKIP() << "PostgreSQL back end not tested: " << why;
   }
-  tolva_test::WriteFile(ConfFile(), R"({ "dataDir": ")" + m_dir.Path() + R"(/db", "defaultDatabase": "MCDB",
-    "databases": { "*": [ )" + entry + R"( ] } })");
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(ConfFile()));
   UseKeyFile("keys/tolva.key");
   ZETOSetting::SecureSetting::Instance()->SetPath(m_dir.File("keys/secure-settings.conf"));

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -27,6 +28,11 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The file's text, or "" when there is no such file.
+std::string FileText(const std::string& path);
+// Polls `pred` every stepMs until it holds or timeoutMs have passed; its
+// last answer.
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs, int stepMs = 100);
 
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 int FreePort();
@@ -95,14 +101,63 @@ OwnerRun RunServerOwner(OwnerEnd how, const std::function<pid_t(std::function<vo
 // Runs a program to its end with its output in logFile: the exit status (-1
 // when it did not start or end within timeoutMs) and, in `output`, what it
 // wrote.
-int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-             const std::string& logFile, int timeoutMs, std::string& output);
+int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& logFile,
+             int timeoutMs, std::string& output);
+
+// Lines a suite catches (from a log sink or observer of the code under
+// test), safe for the threads that write them.
+class CaughtLines {
+ public:
+  void Add(const std::string& line);
+  std::vector<std::string> All() const;
+  // The lines that hold `text`.
+  std::vector<std::string> With(const std::string& text) const;
+  bool Has(const std::string& text) const { return !With(text).empty(); }
+  void Clear();
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<std::string> m_lines;
+};
+
+// A service process of the test boot library (svctestboot) started with
+// tolva-launch as "svc<proc>", with its log in <dir>/<tag>.log. SVCBOOT_PROC,
+// SVCBOOT_READY (<dir>/<tag>.ready) and TOLVA_MODULE_PATH (the built
+// libraries) are set here unless `env` names them; `env` gives the rest
+// (APP_CONF_FILE, SVCBOOT_MODULES, SVCBOOT_TMS, ...), the first entry of a
+// name counting. Start waits up to waitMs for the ready file, which holds the
+// process's handle: false when it does not come or the process ends first.
+// The process gets SIGTERM on destruction (SIGKILL after 10 s).
+class SvcBootProcess {
+ public:
+  SvcBootProcess() = default;
+  ~SvcBootProcess();
+  SvcBootProcess(const SvcBootProcess&) = delete;
+  SvcBootProcess& operator=(const SvcBootProcess&) = delete;
+  bool Start(int proc, const TempDir& dir, const std::string& tag, const std::vector<std::string>& env,
+             int waitMs = 15000);
+
+  ChildProcess child;
+  std::string log;
+  int handle = 0;
+};
 
 // The key file of the install this test program is, in a folder that lives
 // as long as the process: made on first call and named in this process's
 // TOLVA_KEY_FILE, which every process and tool it starts inherits, so that
 // service and user tokens made by any of them verify in the others.
 const std::string& InstallKeyFile();
+
+// The tolva-token steps (each its arguments after the key file and the
+// deployment file) that make user `name` of an install: add-user, a grant
+// for each right (OTID OSTID OID CMD, -1 for any), add-device for each NE,
+// and the token's issue for 127.0.0.1, which prints it on its first line.
+std::vector<std::vector<std::string>> UserTokenSteps(const std::string& name,
+                                                     const std::vector<std::vector<std::string>>& rights,
+                                                     const std::vector<std::string>& nes);
+// tolva-token with the install's key file and deployment file, then `args`.
+std::vector<std::string> TokenCommand(const std::string& keyFile, const std::string& conf,
+                                      const std::vector<std::string>& args);
 
 // A private nats-server on a free loopback port. With JetStream its store
 // lives under the work folder and survives Kill/Start, which reuse the port.
@@ -145,6 +200,9 @@ std::string BinaryPath(const std::string& name);
 std::string LibraryDir();
 // TOLVA_SOURCE_DIR.
 std::string SourceDir();
+// The source tree's package/ folder copied (cp -r) to an install root, made
+// with its var/db folder and the folders `dirs`; false when a step failed.
+bool InstallPackageTree(const std::string& root, const std::vector<std::string>& dirs = {});
 // Copies files of the source tree's package/ folder (paths relative to it)
 // to the same places under an install root, as the installation puts them;
 // false when one cannot be read or written.

@@ -62,6 +62,91 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+std::string FileText(const std::string& path) { return FileExists(path) ? ReadFile(path) : std::string(); }
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs, int stepMs) {
+  for (int waited = 0; waited < timeoutMs; waited += stepMs) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+  }
+  return pred();
+}
+
+std::vector<std::vector<std::string>> UserTokenSteps(const std::string& name,
+                                                     const std::vector<std::vector<std::string>>& rights,
+                                                     const std::vector<std::string>& nes) {
+  std::vector<std::vector<std::string>> steps = {{"add-user", name}};
+  for (const auto& r : rights) {
+    std::vector<std::string> g = {"grant", name};
+    g.insert(g.end(), r.begin(), r.end());
+    steps.push_back(g);
+  }
+  for (const auto& ne : nes) steps.push_back({"add-device", name, ne});
+  steps.push_back({"issue", name, "--ip", "127.0.0.1"});
+  return steps;
+}
+
+std::vector<std::string> TokenCommand(const std::string& keyFile, const std::string& conf,
+                                      const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {BinaryPath("tolva-token"), "--key-file", keyFile, "--conf", conf};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+void CaughtLines::Add(const std::string& line) {
+  std::lock_guard<std::mutex> l(m_lock);
+  m_lines.push_back(line);
+}
+
+std::vector<std::string> CaughtLines::All() const {
+  std::lock_guard<std::mutex> l(m_lock);
+  return m_lines;
+}
+
+std::vector<std::string> CaughtLines::With(const std::string& text) const {
+  std::lock_guard<std::mutex> l(m_lock);
+  std::vector<std::string> out;
+  for (const std::string& line : m_lines)
+    if (line.find(text) != std::string::npos) out.push_back(line);
+  return out;
+}
+
+void CaughtLines::Clear() {
+  std::lock_guard<std::mutex> l(m_lock);
+  m_lines.clear();
+}
+
+SvcBootProcess::~SvcBootProcess() {
+  child.Signal(SIGTERM);
+  if (child.Wait(10000) < 0) child.Kill();
+}
+
+bool SvcBootProcess::Start(int proc, const TempDir& dir, const std::string& tag, const std::vector<std::string>& env,
+                           int waitMs) {
+  const std::string ready = dir.File(tag + ".ready");
+  log = dir.File(tag + ".log");
+  std::vector<std::string> all, names;
+  std::vector<std::string> given = env;
+  for (const std::string& e :
+       {"SVCBOOT_PROC=" + std::to_string(proc), "SVCBOOT_READY=" + ready, "TOLVA_MODULE_PATH=" + LibraryDir()})
+    given.push_back(e);
+  for (const std::string& e : given) {
+    const std::string name = e.substr(0, e.find('=') + 1);
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    names.push_back(name);
+    all.push_back(e);
+  }
+  if (!child.Start({BinaryPath("tolva-launch"), "--name", "svc" + std::to_string(proc), "svctestboot"}, all, log))
+    return false;
+  for (int waited = 0; waited < waitMs && !FileExists(ready); waited += 25) {
+    if (!child.Running()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  if (!FileExists(ready)) return false;
+  handle = std::atoi(ReadFile(ready).c_str());
+  return true;
+}
+
 int FreePort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -184,7 +269,10 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
   for (const auto& e : extra) {
     std::string key = e.substr(0, e.find('='));
     for (auto it = envStore.begin(); it != envStore.end();) {
-      if (it->compare(0, key.size() + 1, key + "=") == 0) it = envStore.erase(it); else ++it;
+      if (it->compare(0, key.size() + 1, key + "=") == 0)
+        it = envStore.erase(it);
+      else
+        ++it;
     }
     envStore.push_back(e);
   }
@@ -332,8 +420,8 @@ OwnerRun RunServerOwner(OwnerEnd how, const std::function<pid_t(std::function<vo
   return run;
 }
 
-int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-             const std::string& logFile, int timeoutMs, std::string& output) {
+int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& logFile,
+             int timeoutMs, std::string& output) {
   ChildProcess p;
   output.clear();
   if (!p.Start(argv, extraEnv, logFile)) return -1;
@@ -379,8 +467,8 @@ std::string NatsAuthConf(const std::string& dir) {
   if (id != nullptr && clientId != nullptr && FileExists(id) && FileExists(clientId)) {
     const std::string p(id);
     const size_t slash = p.rfind('/');
-    const std::string conf = (slash == std::string::npos ? std::string(".") : p.substr(0, slash)) + "/" +
-                             ZETOsm::kNatsAuthConfFile;
+    const std::string conf =
+        (slash == std::string::npos ? std::string(".") : p.substr(0, slash)) + "/" + ZETOsm::kNatsAuthConfFile;
     if (FileExists(conf)) return conf;
   }
   const std::string own = dir + "/natsid";
@@ -493,6 +581,16 @@ std::string BinaryPath(const std::string& name) {
 }
 std::string LibraryDir() { return Env("TOLVA_BINARY_DIR", TOLVA_BUILT_BINARY_DIR) + "/lib"; }
 std::string SourceDir() { return Env("TOLVA_SOURCE_DIR", TOLVA_BUILT_SOURCE_DIR); }
+bool InstallPackageTree(const std::string& root, const std::vector<std::string>& dirs) {
+  const std::string src = SourceDir();
+  if (src.empty() || root.empty()) return false;
+  const std::string base = root.back() == '/' ? root : root + "/";
+  std::string cmd = "mkdir -p '" + base + "var/db'";
+  for (const std::string& d : dirs) cmd += " '" + d + "'";
+  cmd += " && cp -r '" + src + "/package/.' '" + base + "'";
+  return std::system(cmd.c_str()) == 0;
+}
+
 bool InstallPackageFiles(const std::string& root, const std::vector<std::string>& files) {
   for (const std::string& rel : files) {
     const std::filesystem::path to = std::filesystem::path(root) / rel;

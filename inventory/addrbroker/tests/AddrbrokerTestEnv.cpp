@@ -16,12 +16,8 @@
 namespace abtest {
 
 namespace {
-std::mutex g_mutex;
-std::vector<std::string> g_lines;
-void Observe(const std::string& line) {
-  std::lock_guard<std::mutex> l(g_mutex);
-  g_lines.push_back(line);
-}
+tolva_test::CaughtLines g_lines;
+void Observe(const std::string& line) { g_lines.Add(line); }
 void RunSql(const std::string& db, const std::string& sql) {
   dao::CSqlSession s(db);
   dao::CExecResult r;
@@ -118,36 +114,25 @@ void DbTest::SqliteExec(const std::string& sql) {
 }
 
 void DbTest::FailWhen(const std::string& table, const std::string& op, const std::string& when) {
-  if (Pg()) {
-    std::string err;
-    ASSERT_TRUE(tolva_test::DbBackend::Get("postgresql", "tolva").AddFailTrigger("MCDB", table, op, when, &err)) << err;
-  } else {
-    SqliteExec("create trigger fail_" + table + "_" + op + " before " + op + " on " + table + " when " + when +
-               " begin select raise(abort, 'refused'); end");
-  }
+  std::string err;
+  ASSERT_TRUE(tolva_test::SetFailTrigger(tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "MCDB"),
+                                         table, op, when, true, &err))
+      << err;
 }
 
 void DbTest::NoFail(const std::string& table, const std::string& op) {
-  if (Pg())
-    tolva_test::DbBackend::Get("postgresql", "tolva").DropFailTrigger("MCDB", table, op);
-  else
-    SqliteExec("drop trigger if exists fail_" + table + "_" + op);
+  std::string err;
+  const bool dropped = tolva_test::SetFailTrigger(
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "MCDB"), table, op, "", false, &err);
+  if (!Pg()) {
+    ASSERT_TRUE(dropped) << err;
+  }
 }
 
-std::vector<std::string> DbTest::Lines() {
-  std::lock_guard<std::mutex> l(g_mutex);
-  return g_lines;
-}
+std::vector<std::string> DbTest::Lines() { return g_lines.All(); }
 
-bool DbTest::Logged(const std::string& text) {
-  for (const auto& l : Lines())
-    if (l.find(text) != std::string::npos) return true;
-  return false;
-}
+bool DbTest::Logged(const std::string& text) { return g_lines.Has(text); }
 
-void DbTest::ClearLines() {
-  std::lock_guard<std::mutex> l(g_mutex);
-  g_lines.clear();
-}
+void DbTest::ClearLines() { g_lines.Clear(); }
 
 }  // namespace abtest

@@ -23,38 +23,16 @@
 
 namespace {
 
-struct Proc {
-  tolva_test::ChildProcess child;
-  std::string log;
-  int handle = 0;
+struct Proc : tolva_test::SvcBootProcess {
   // `env` adds to (or, named first, replaces) the process environment.
   bool Start(const tolva_test::TempDir& dir, const std::string& deploy, const std::string& tms,
              const std::vector<std::string>& env = {}) {
-    const std::string ready = dir.File("3022-" + tms + ".ready");
-    log = dir.File("3022-" + tms + ".log");
     std::vector<std::string> all = env;
-    for (const std::string& e : {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), std::string("SVCBOOT_PROC=3022"),
-                                 std::string("SVCBOOT_MODULES=addrbroker"), "SVCBOOT_TMS=" + tms,
-                                 std::string("SVCBOOT_WEB=1"), "SVCBOOT_READY=" + ready,
-                                 "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}) {
-      const std::string name = e.substr(0, e.find('=') + 1);
-      bool given = false;
-      for (const std::string& g : env) given = given || g.rfind(name, 0) == 0;
-      if (!given) all.push_back(e);
-    }
-    if (!child.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "svc3022", "svctestboot"}, all, log))
-      return false;
-    for (int i = 0; i < 800 && !tolva_test::FileExists(ready); ++i) {
-      if (!child.Running()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    if (!tolva_test::FileExists(ready)) return false;
-    handle = std::atoi(tolva_test::ReadFile(ready).c_str());
-    return true;
-  }
-  ~Proc() {
-    child.Signal(SIGTERM);
-    if (child.Wait(10000) < 0) child.Kill();
+    for (const std::string& e :
+         {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), std::string("SVCBOOT_MODULES=addrbroker"),
+          "SVCBOOT_TMS=" + tms, std::string("SVCBOOT_WEB=1")})
+      all.push_back(e);
+    return SvcBootProcess::Start(3022, dir, "3022-" + tms, all, 20000);
   }
 };
 
@@ -226,9 +204,9 @@ TEST_P(Process, WritesAreServedOnlyToUsersWithTheRightAndTheNEs) {
   const std::string tokenTool = tolva_test::BinaryPath("tolva-token");
   ASSERT_EQ(0, Tool({tokenTool, "--key-file", keys, "init-keys"}, {}, o)) << o;
   const char* writes[] = {"11545996", "11535411", "11536368", "11536371", "11537564", "11537907"};
-  std::vector<std::vector<std::string>> steps = {{"add-user", "plain"}, {"add-device", "plain", "4"},
+  std::vector<std::vector<std::string>> steps = {{"add-user", "plain"},   {"add-device", "plain", "4"},
                                                  {"add-user", "farhand"}, {"add-device", "farhand", "5"},
-                                                 {"add-user", "ranger"}, {"add-device", "ranger", "4"}};
+                                                 {"add-user", "ranger"},  {"add-device", "ranger", "4"}};
   for (const char* cmd : writes)
     for (const char* user : {"farhand", "ranger"}) steps.push_back({"grant", user, "201", "100", "-1", cmd});
   for (const auto& step : steps) {
@@ -248,9 +226,9 @@ TEST_P(Process, WritesAreServedOnlyToUsersWithTheRightAndTheNEs) {
   tolva_test::WriteFile(m_dir.File("secmon.json"), R"({"default": 0})");
   tolva_test::ChildProcess secmon;
   std::vector<std::string> secEnv = env;
-  secEnv.insert(secEnv.end(), {"SIMSECMON_TABLE=" + m_dir.File("secmon.json"),
-                               "SIMSECMON_READY=" + m_dir.File("secmon.ready"),
-                               "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()});
+  secEnv.insert(secEnv.end(),
+                {"SIMSECMON_TABLE=" + m_dir.File("secmon.json"), "SIMSECMON_READY=" + m_dir.File("secmon.ready"),
+                 "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()});
   ASSERT_TRUE(secmon.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "secmon", "simsecmon"}, secEnv,
                            m_dir.File("secmon.log")));
   for (int i = 0; i < 800 && !tolva_test::FileExists(m_dir.File("secmon.ready")); ++i)

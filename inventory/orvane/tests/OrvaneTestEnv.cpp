@@ -14,12 +14,8 @@
 namespace orvanetest {
 
 namespace {
-std::mutex g_mutex;
-std::vector<std::string> g_lines;
-void Sink(int, const char*, const char* text) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_lines.push_back(text);
-}
+tolva_test::CaughtLines g_lines;
+void Sink(int, const char*, const char* text) { g_lines.Add(text); }
 }  // namespace
 
 void OrvaneDbTest::SetUp() {
@@ -55,10 +51,7 @@ void OrvaneDbTest::SetUp() {
     dao::CExecStatus st = inv.ExecAnySql("OrvaneTablesDAO::CreateIndexes__ExecSql", dao::no_param);
     ASSERT_TRUE(st.IsOK()) << "OrvaneTablesDAO::CreateIndexes__ExecSql: " << st.GetErrMsg();
   }
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.clear();
-  }
+  g_lines.Clear();
   ZetoHostLogSetSink(&Sink);
   Plinth::SetLogTap([](int, unsigned int, const std::string& text) { Sink(0, "", text.c_str()); });
 }
@@ -69,12 +62,7 @@ void OrvaneDbTest::TearDown() {
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }
 
-void OrvaneDbTest::Sql(const std::string& sql) {
-  dao::CSqlSession s;
-  dao::CExecResult r;
-  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-  ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
-}
+void OrvaneDbTest::Sql(const std::string& sql) { ASSERT_EQ("", tolva_test::ExecTestSql(sql)); }
 
 int64_t OrvaneDbTest::Scalar(const std::string& sql) {
   dao::CSqlSession s;
@@ -86,13 +74,7 @@ int64_t OrvaneDbTest::Scalar(const std::string& sql) {
   return v;
 }
 
-std::vector<std::string> OrvaneDbTest::Traced(const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  std::vector<std::string> out;
-  for (const std::string& l : g_lines)
-    if (l.find(text) != std::string::npos) out.push_back(l);
-  return out;
-}
+std::vector<std::string> OrvaneDbTest::Traced(const std::string& text) { return g_lines.With(text); }
 
 TNCustomerInfo OrvaneDbTest::Customer(const std::string& name) {
   TNCustomerInfo c;

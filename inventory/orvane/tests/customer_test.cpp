@@ -1,6 +1,5 @@
 // The customer store through the database module, on both back ends.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,28 +19,11 @@ class CustomerStore : public OrvaneDbTest {
   // The database refuses the operation on tCustomer (for the rows meeting
   // the condition when one is given).
   void Refuse(const std::string& op, const std::string& when) {
-    if (GetParam() == "postgresql") {
-      std::string e;
-      ASSERT_TRUE(tolva_test::PgTestExec(
-          "create or replace function inventorydb.refuse() returns trigger language plpgsql as $$ begin raise "
-          "exception 'refused'; end $$; create trigger refuse before " +
-              op + " on inventorydb.tcustomer for each row " + (when.empty() ? "" : "when (" + when + ") ") +
-              "execute function inventorydb.refuse()",
-          e))
-          << e;
-    } else {
-      // Straight on the database file: a trigger body holds a ';'.
-      sqlite3* db = nullptr;
-      ASSERT_EQ(sqlite3_open(m_dir.File("db/inventorydb.db").c_str(), &db), SQLITE_OK);
-      std::string sql = "create trigger refuse before " + op + " on tCustomer " +
-                        (when.empty() ? "" : "when " + when + " ") + "begin select raise(abort, 'refused'); end";
-      char* err = nullptr;
-      int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-      std::string why = err != nullptr ? err : "";
-      sqlite3_free(err);
-      sqlite3_close(db);
-      ASSERT_EQ(rc, SQLITE_OK) << why;
-    }
+    std::string e;
+    ASSERT_TRUE(
+        tolva_test::SetFailTrigger(tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "InventoryDB"),
+                                   "tCustomer", op, when, true, &e))
+        << e;
   }
 };
 

@@ -12,6 +12,7 @@
 
 #include "CHttpClient.h"
 #include "CustomerReport.h"
+#include "JsonTestSupport.h"
 #include "RestPeer.h"
 #include "TestSupport.h"
 
@@ -21,14 +22,7 @@ const char kQuery[] = "/rest/idmappingservice/v1/ids/actions/query";
 const char kCreate[] = "/rest/idmappingservice/v1/ids/actions/create";
 const char kNotify[] = "/rest/resource/v1/resap/action/notify";
 
-Json::Value Parse(const std::string& text) {
-  Json::Value v;
-  Json::CharReaderBuilder b;
-  std::string errs;
-  std::istringstream in(text);
-  Json::parseFromStream(b, in, &v, &errs);
-  return v;
-}
+Json::Value Parse(const std::string& text) { return tolva_test::ParseJson(text); }
 
 // The services: the native ids known (to resource ids) and the answer
 // status of the creation.

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
@@ -19,22 +18,13 @@
 
 namespace sltest {
 
-namespace {
-void Copy(const std::string& rel, const std::string& root) {
-  const char* src = std::getenv("TOLVA_SOURCE_DIR");
-  ASSERT_NE(nullptr, src);
-  std::filesystem::create_directories(std::filesystem::path(root + "/" + rel).parent_path());
-  tolva_test::WriteFile(root + "/" + rel, tolva_test::ReadFile(std::string(src) + "/package/" + rel));
-}
-}  // namespace
-
 void SiteDbTest::SetUp() {
   // The install root (APP_ROOT, fixed for the process) gets the shipped files.
   const char* root = std::getenv("APP_ROOT");
   ASSERT_NE(nullptr, root);
-  Copy("common/inventory/res/en_US/inventory_phy.res", root);
-  Copy("rtsp/siteledger/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp", root);
-  Copy("rtsp/siteledger/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", root);
+  ASSERT_TRUE(tolva_test::InstallPackageFiles(
+      root, {"common/inventory/res/en_US/inventory_phy.res", "rtsp/siteledger/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
+             "rtsp/siteledger/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp"}));
   std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
   if (!why.empty()) {
     if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
@@ -86,12 +76,7 @@ void SiteDbTest::TearDown() {
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }
 
-void SiteDbTest::Sql(const std::string& sql) {
-  dao::CSqlSession s;
-  dao::CExecResult r;
-  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-  ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
-}
+void SiteDbTest::Sql(const std::string& sql) { ASSERT_EQ("", tolva_test::ExecTestSql(sql)); }
 
 std::vector<std::string> SiteDbTest::Rows(const std::string& sql) {
   dao::CSqlSession s;

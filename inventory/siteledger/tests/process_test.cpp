@@ -26,30 +26,12 @@
 
 namespace {
 
-struct Proc {
-  tolva_test::ChildProcess child;
-  std::string log;
-  int handle = 0;
+struct Proc : tolva_test::SvcBootProcess {
   bool Start(const tolva_test::TempDir& dir, const std::string& deploy) {
-    const std::string ready = dir.File("3023.ready");
-    log = dir.File("3023.log");
-    if (!child.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "svc3023", "svctestboot"},
-                     {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3023",
-                      "SVCBOOT_MODULES=invcore,siteledger", "PROCESS_NAME=svc3023", "SVCBOOT_TMS=1:2,243:1",
-                      "SVCBOOT_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                     log))
-      return false;
-    for (int i = 0; i < 600 && !tolva_test::FileExists(ready); ++i) {
-      if (!child.Running()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    if (!tolva_test::FileExists(ready)) return false;
-    handle = std::atoi(tolva_test::ReadFile(ready).c_str());
-    return true;
-  }
-  ~Proc() {
-    child.Signal(SIGTERM);
-    if (child.Wait(10000) < 0) child.Kill();
+    return SvcBootProcess::Start(
+        3023, dir, "3023",
+        {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "SVCBOOT_MODULES=invcore,siteledger",
+         "PROCESS_NAME=svc3023", "SVCBOOT_TMS=1:2,243:1"});
   }
 };
 

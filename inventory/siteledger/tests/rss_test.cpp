@@ -11,6 +11,7 @@
 
 #include "../src/rss/RssAccess.h"
 #include "CHttpClient.h"
+#include "JsonTestSupport.h"
 #include "MantlePaths.h"
 #include "NETPHttpMsg.h"
 #include "PlinthPaging.h"
@@ -82,12 +83,7 @@ class Rss : public sltest::SiteDbTest {
     r.setContent(body);
     CHttpResponse rsp;
     EXPECT_EQ(200, c.synSendRequest(r, rsp, true)) << path;
-    Json::Value v;
-    Json::CharReaderBuilder b;
-    std::string errs;
-    std::istringstream in(rsp.getResponseBody());
-    Json::parseFromStream(b, in, &v, &errs);
-    return v;
+    return tolva_test::ParseJson(rsp.getResponseBody());
   }
   static void Put(const std::string& path, const std::string& body) { Sim(path, body, HTTP_OPERATION_PUT); }
   static void PutJson(const std::string& path, const Json::Value& v) {

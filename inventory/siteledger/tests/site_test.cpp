@@ -45,6 +45,25 @@ class Sites : public sltest::SiteDbTest {
     Run(11534643, req, rsp, token);
     return rsp;
   }
+  // Deletes one site (11534644).
+  AsnInventorySiteDelRsp Delete(int id, const std::string& name) {
+    AsnInventorySiteDelReq req;
+    AsnInventorySiteNmAndId* e = req.lstSiteIdAndNm.Append();
+    e->iSiteId = id;
+    e->strSiteNm = name;
+    AsnInventorySiteDelRsp rsp;
+    Run(11534644, req, rsp, token);
+    return rsp;
+  }
+  // The room of a network manager (11534695).
+  QAsnGetRoomNameRsp RoomOf(int nmId, const std::string& nmName) {
+    QAsnGetRoomNameReq req;
+    req.nmID = nmId;
+    req.nmName = nmName;
+    QAsnGetRoomNameRsp rsp;
+    Run(11534695, req, rsp, token);
+    return rsp;
+  }
   long long Result(const AsnErrInfoReturn& r) { return r.result.get() ? r.result.get()->Value() : -1; }
   std::string token;
   uint32_t uid = 0;
@@ -213,12 +232,7 @@ TEST_P(Sites, ModifyDeleteAndMarkers) {
 
   // Delete removes the site, its markers and relations in one go.
   Sql("insert into tbl_relation_siterack values (1, 'A', 5, 'r5', 1)");
-  AsnInventorySiteDelReq d;
-  AsnInventorySiteNmAndId* e = d.lstSiteIdAndNm.Append();
-  e->iSiteId = 1;
-  e->strSiteNm = "A";
-  AsnInventorySiteDelRsp dr;
-  Run(11534644, d, dr, token);
+  AsnInventorySiteDelRsp dr = Delete(1, "A");
   EXPECT_EQ(0, Result(*dr.result));
   EXPECT_EQ(1u, dr.lstSiteIdAndNm.Count());
   EXPECT_TRUE(Rows("select iSiteId from tbl_inventory_siteUserMarker").empty());
@@ -280,11 +294,7 @@ TEST_P(Sites, RoomsOfNetworkManagers) {
   EXPECT_EQ((std::vector<std::string>{"1|R1|5|nm-a'|2"}), Rows("select * from tbl_relation_siterack"));
   imp.roomName = "R2";
   Run(11534696, imp, ir, token);
-  QAsnGetRoomNameReq g;
-  g.nmID = 5;
-  g.nmName = "nm-a'";
-  QAsnGetRoomNameRsp gr;
-  Run(11534695, g, gr, token);
+  QAsnGetRoomNameRsp gr = RoomOf(5, "nm-a'");
   EXPECT_EQ(0, gr.result->retCode.get()->Value());
   EXPECT_EQ("R2", gr.roomName.str());
   EXPECT_EQ(2, gr.roomID.Value());
@@ -292,11 +302,7 @@ TEST_P(Sites, RoomsOfNetworkManagers) {
   Run(11534696, imp, ir, token);
   EXPECT_EQ(static_cast<int>(INV_ERR_NO_ROOM), ir.result->retCode.get()->Value());
   EXPECT_EQ(1u, Rows("select * from tbl_relation_siterack").size());
-  QAsnGetRoomNameReq never;
-  never.nmID = 6;
-  never.nmName = "nm-b";
-  QAsnGetRoomNameRsp nr;
-  Run(11534695, never, nr, token);
+  QAsnGetRoomNameRsp nr = RoomOf(6, "nm-b");
   EXPECT_EQ(0, nr.result->retCode.get()->Value());
   EXPECT_EQ("", nr.roomName.str());
   EXPECT_EQ(0, nr.roomID.Value());
@@ -395,7 +401,8 @@ TEST_P(Sites, RelationsAndRackLookups) {
   EXPECT_EQ(0u, CInventoryRackDB().InsertRelationRackAndSite(r));
   EXPECT_EQ((std::vector<std::string>{"1|S'1|4|r4|1"}), Rows("select * from tbl_relation_siterack where iRackId = 4"));
   // An insert that fails keeps the row it was to replace.
-  const tolva_test::FailTriggerTarget target = tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "tolva");
+  const tolva_test::FailTriggerTarget target =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "tolva");
   std::string err;
   ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_relation_siterack", "insert", "", true, &err)) << err;
   EXPECT_NE(0u, CInventoryRackDB().InsertRelationRackAndSite(r));
@@ -438,12 +445,7 @@ TEST_P(Sites, FailedDeleteLeavesTheSite) {
   Sql("insert into tbl_relation_siterack values (1, 'A', 5, 'r5', 1)");
   // The marker table is gone: the third statement fails, all three roll back.
   Sql("drop table tbl_inventory_siteUserMarker");
-  AsnInventorySiteDelReq d;
-  AsnInventorySiteNmAndId* e = d.lstSiteIdAndNm.Append();
-  e->iSiteId = 1;
-  e->strSiteNm = "A";
-  AsnInventorySiteDelRsp dr;
-  Run(11534644, d, dr, token);
+  AsnInventorySiteDelRsp dr = Delete(1, "A");
   EXPECT_EQ(INV_ERR_DEL_NONE, Result(*dr.result));
   ASSERT_EQ(1u, dr.result->errList.Count());
   EXPECT_EQ("A", dr.result->errList.First()->strObjName.str());
@@ -451,9 +453,7 @@ TEST_P(Sites, FailedDeleteLeavesTheSite) {
   EXPECT_EQ(1u, Rows("select iSiteId from tbl_relation_siterack").size());
   // A site id that names no site is deleted all the same.
   Sql("create table tbl_inventory_siteUserMarker (iUserId int, iSiteId int, strUserMarker varchar(1024))");
-  e->iSiteId = 42;
-  AsnInventorySiteDelRsp gone;
-  Run(11534644, d, gone, token);
+  AsnInventorySiteDelRsp gone = Delete(42, "A");
   EXPECT_EQ(0, Result(*gone.result));
   EXPECT_EQ(1u, gone.lstSiteIdAndNm.Count());
 }

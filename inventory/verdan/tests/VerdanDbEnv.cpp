@@ -12,12 +12,8 @@
 namespace vtest {
 
 namespace {
-std::mutex g_mutex;
-std::vector<std::string> g_lines;
-void Observe(const std::string& line) {
-  std::lock_guard<std::mutex> l(g_mutex);
-  g_lines.push_back(line);
-}
+tolva_test::CaughtLines g_lines;
+void Observe(const std::string& line) { g_lines.Add(line); }
 }  // namespace
 
 void DbTest::SetUp() {
@@ -39,45 +35,19 @@ void DbTest::TearDown() {
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }
 
-void DbTest::Sql(const std::string& sql) {
-  dao::CSqlSession s;
-  dao::CExecResult r;
-  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-  ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
-}
+void DbTest::Sql(const std::string& sql) { ASSERT_EQ("", tolva_test::ExecTestSql(sql)); }
 
 std::vector<std::string> DbTest::Rows(const std::string& sql) {
-  dao::CSqlSession s;
-  dao::CExecResult r;
-  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-  EXPECT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
-  std::vector<std::string> out;
-  while (r.FetchNextRow()) {
-    std::string row;
-    for (size_t c = 0; c < r.GetColumnCount(); ++c) {
-      std::string v;
-      r >> v;
-      row += (c ? "|" : "") + v;
-    }
-    out.push_back(row);
-  }
-  return out;
+  std::string error;
+  std::vector<std::string> rows = tolva_test::TestSqlRows(sql, error);
+  EXPECT_EQ("", error);
+  return rows;
 }
 
-std::vector<std::string> DbTest::Lines() {
-  std::lock_guard<std::mutex> l(g_mutex);
-  return g_lines;
-}
+std::vector<std::string> DbTest::Lines() { return g_lines.All(); }
 
-bool DbTest::Logged(const std::string& text) {
-  for (const auto& l : Lines())
-    if (l.find(text) != std::string::npos) return true;
-  return false;
-}
+bool DbTest::Logged(const std::string& text) { return g_lines.Has(text); }
 
-void DbTest::ClearLines() {
-  std::lock_guard<std::mutex> l(g_mutex);
-  g_lines.clear();
-}
+void DbTest::ClearLines() { g_lines.Clear(); }
 
 }  // namespace vtest

@@ -79,29 +79,13 @@ void HubkeepDbTest::BreakRestAccess(bool broken) {
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(broken ? g_broken : g_deploy));
 }
 
-void HubkeepDbTest::Sql(const std::string& sql) {
-  dao::CSqlSession s;
-  dao::CExecResult r;
-  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-  ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
-}
+void HubkeepDbTest::Sql(const std::string& sql) { ASSERT_EQ("", tolva_test::ExecTestSql(sql)); }
 
 std::vector<std::string> HubkeepDbTest::Rows(const std::string& sql) {
-  dao::CSqlSession s;
-  dao::CExecResult r;
-  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-  EXPECT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
-  std::vector<std::string> out;
-  while (r.FetchNextRow()) {
-    std::string row;
-    for (size_t c = 0; c < r.GetColumnCount(); ++c) {
-      std::string v;
-      r >> v;
-      row += (c ? "|" : "") + v;
-    }
-    out.push_back(row);
-  }
-  return out;
+  std::string error;
+  std::vector<std::string> rows = tolva_test::TestSqlRows(sql, error);
+  EXPECT_EQ("", error);
+  return rows;
 }
 
 void HubkeepDbTest::Grant(uint32_t userId, int cmdCode, int objType, int objSubType) {

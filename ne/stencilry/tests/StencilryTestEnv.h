@@ -3,6 +3,8 @@
 // by the secret check), the install key, the management-centre database on a
 // back end with the users' directory, the module's tables, a user token on
 // the "message being handled", and the resource-service stand-in.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +58,22 @@ class Db {
  private:
   struct Impl;
   std::unique_ptr<Impl> m_impl;
+};
+
+// A suite on the back end its parameter names: SetUp makes `db` and skips
+// the test (fails it under CI) when the back end cannot be used; a derived
+// SetUp goes on only when neither happened (Ready()).
+class DbCase : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    db.reset(new Db(GetParam()));
+    if (!db->skip.empty()) {
+      if (tolva_test::DbBackend::MustRun()) FAIL() << db->skip;
+      GTEST_SKIP() << db->skip;
+    }
+  }
+  static bool Ready() { return !IsSkipped() && !HasFatalFailure(); }
+  std::unique_ptr<Db> db;
 };
 
 }  // namespace stentest

@@ -11,14 +11,11 @@
 
 namespace {
 
-class ParaMgr : public ::testing::TestWithParam<std::string> {
+class ParaMgr : public stentest::DbCase {
  protected:
   void SetUp() override {
-    db.reset(new stentest::Db(GetParam()));
-    if (!db->skip.empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << db->skip;
-      GTEST_SKIP() << db->skip;
-    }
+    DbCase::SetUp();
+    if (!Ready()) return;
     DmfResChunnelParaMgr::RecordConditions(false);
   }
   void TearDown() override {
@@ -30,7 +27,6 @@ class ParaMgr : public ::testing::TestWithParam<std::string> {
       ASSERT_EQ("", db->Sql("insert into MCDB..tbl_TelnetPara (DevID, LoginUser, LoginPwd, Port) values (" +
                             std::to_string(i) + ", ' ', ' ', 22)"));
   }
-  std::unique_ptr<stentest::Db> db;
 };
 
 TEST_P(ParaMgr, NoConditionOutlivesItsDeletion) {

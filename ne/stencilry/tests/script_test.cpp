@@ -62,7 +62,7 @@ std::vector<std::string> Keys(const std::string& line) {
   return out;
 }
 
-class Script : public ::testing::TestWithParam<std::string> {
+class Script : public stentest::DbCase {
  protected:
   static void SetUpTestSuite() {
     auto& w = stentest::World::Get();
@@ -76,11 +76,8 @@ class Script : public ::testing::TestWithParam<std::string> {
         (tolva_test::SourceDir() + "/package/common/concordmgr/res/en_US/stencilry.res").c_str());
   }
   void SetUp() override {
-    db.reset(new stentest::Db(GetParam()));
-    if (!db->skip.empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << db->skip;
-      GTEST_SKIP() << db->skip;
-    }
+    DbCase::SetUp();
+    if (!Ready()) return;
     alice = db->AddUser("alice", false);
     TemplateIdGenerator::Instance().Seed(0);
     VUDO_script::TEScriptErrMgr::Instance()->Clear();
@@ -107,7 +104,6 @@ class Script : public ::testing::TestWithParam<std::string> {
   std::vector<std::string> Names() {
     return db->Rows("select TemplateName from MCDB..tbl_TelnetTemplate order by TemplateID");
   }
-  std::unique_ptr<stentest::Db> db;
   uint32_t alice = 0;
   tolva_test::TempDir dir;
 };

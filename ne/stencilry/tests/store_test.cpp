@@ -45,14 +45,11 @@ std::string Dec19(const std::string& stored) {
   return out;
 }
 
-class Store : public ::testing::TestWithParam<std::string> {
+class Store : public stentest::DbCase {
  protected:
   void SetUp() override {
-    db.reset(new stentest::Db(GetParam()));
-    if (!db->skip.empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << db->skip;
-      GTEST_SKIP() << db->skip;
-    }
+    DbCase::SetUp();
+    if (!Ready()) return;
     admin = db->AddUser("admin", true);
     alice = db->AddUser("alice", false);
     bob = db->AddUser("bob", false);
@@ -65,7 +62,6 @@ class Store : public ::testing::TestWithParam<std::string> {
   std::vector<std::string> Templates() {
     return db->Rows("select TemplateID, TemplateName, TemplateType from MCDB..tbl_TelnetTemplate order by TemplateID");
   }
-  std::unique_ptr<stentest::Db> db;
   uint32_t admin = 0, alice = 0, bob = 0;
 };
 

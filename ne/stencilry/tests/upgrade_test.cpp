@@ -22,14 +22,11 @@ std::string Enc(const std::string& plain, int alg = ZETOAESCipher::ALGID_AES256_
   return out;
 }
 
-class Upgrade : public ::testing::TestWithParam<std::string> {
+class Upgrade : public stentest::DbCase {
  protected:
   void SetUp() override {
-    db.reset(new stentest::Db(GetParam()));
-    if (!db->skip.empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << db->skip;
-      GTEST_SKIP() << db->skip;
-    }
+    DbCase::SetUp();
+    if (!Ready()) return;
     for (int id : {1, 2, 3})
       ASSERT_EQ("", db->Sql("insert into MCDB..tbl_TelnetPara (DevID, LoginPwd, UserPrivateKey) values (" +
                             std::to_string(id) + ", ' ', '" + Enc("old-key") + "')"));
@@ -53,7 +50,6 @@ class Upgrade : public ::testing::TestWithParam<std::string> {
     if (DB::GetTelnetParaOfNE(ne, r) != 0) return "<read failed>";
     return r.UserPrivateKey.str();
   }
-  std::unique_ptr<stentest::Db> db;
 };
 
 TEST_P(Upgrade, NoTableChangesNothing) {

@@ -108,28 +108,11 @@ class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
   }
   void TearDown() override { ZETOcommon::SysConfReader::Instance()->LoadDefaults(); }
 
-  void Sql(const std::string& sql) {
-    dao::CSqlSession s;
-    dao::CExecResult r;
-    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-    ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
-  }
+  void Sql(const std::string& sql) { ASSERT_EQ("", tolva_test::ExecTestSql(sql)); }
   // Rows of a query as "a|b|c".
   std::vector<std::string> Rows(const std::string& sql) {
-    dao::CSqlSession s;
-    dao::CExecResult r;
-    s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-    std::vector<std::string> out;
-    while (r.FetchNextRow()) {
-      std::string row;
-      for (size_t c = 0; c < r.GetColumnCount(); ++c) {
-        std::string v;
-        r >> v;
-        row += (c ? "|" : "") + v;
-      }
-      out.push_back(row);
-    }
-    return out;
+    std::string error;
+    return tolva_test::TestSqlRows(sql, error);
   }
   std::vector<std::string> Table() {
     return Rows("select strNeIP, iServerId from MCDB..tbl_ne2trapserver order by strNeIP, iServerId");

@@ -11,12 +11,8 @@
 namespace patrontest {
 
 namespace {
-std::mutex g_mutex;
-std::vector<std::string> g_lines;
-void Sink(int, const char*, const char* text) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_lines.push_back(text);
-}
+tolva_test::CaughtLines g_lines;
+void Sink(int, const char*, const char* text) { g_lines.Add(text); }
 }  // namespace
 
 NMLDataBaseAccessIF* Interface() {
@@ -64,10 +60,7 @@ void PatronDbTest::SetUp() {
   dao::CSqlSession s;
   dao::CExecStatus st = s.ExecAnySql("PatronTablesDAO::Create__ExecSql", dao::no_param);
   ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.clear();
-  }
+  g_lines.Clear();
   ZetoHostLogSetSink(&Sink);
   Plinth::SetLogTap([](int, unsigned int, const std::string& text) { Sink(0, "", text.c_str()); });
 }
@@ -78,19 +71,8 @@ void PatronDbTest::TearDown() {
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }
 
-void PatronDbTest::Sql(const std::string& sql) {
-  dao::CSqlSession s;
-  dao::CExecResult r;
-  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
-}
+void PatronDbTest::Sql(const std::string& sql) { ASSERT_EQ("", tolva_test::ExecTestSql(sql)); }
 
-std::vector<std::string> PatronDbTest::Traced(const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  std::vector<std::string> out;
-  for (const std::string& l : g_lines)
-    if (l.find(text) != std::string::npos) out.push_back(l);
-  return out;
-}
+std::vector<std::string> PatronDbTest::Traced(const std::string& text) { return g_lines.With(text); }
 
 }  // namespace patrontest

@@ -20,31 +20,13 @@
 
 namespace {
 
-struct Proc {
-  tolva_test::ChildProcess child;
-  std::string log;
-  int handle = 0;
+struct Proc : tolva_test::SvcBootProcess {
   bool Start(const tolva_test::TempDir& dir, const std::string& deploy, int number, const std::string& modules,
              const std::string& tms) {
-    const std::string ready = dir.File(std::to_string(number) + ".ready");
-    log = dir.File(std::to_string(number) + ".log");
-    if (!child.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "svc" + std::to_string(number), "svctestboot"},
-                     {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "FILE_PUB_ROOT=" + dir.Path() + "/pub",
-                      "SVCBOOT_PROC=" + std::to_string(number), "SVCBOOT_MODULES=" + modules, "SVCBOOT_TMS=" + tms,
-                      "SVCBOOT_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                     log))
-      return false;
-    for (int i = 0; i < 600 && !tolva_test::FileExists(ready); ++i) {
-      if (!child.Running()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    if (!tolva_test::FileExists(ready)) return false;
-    handle = std::atoi(tolva_test::ReadFile(ready).c_str());
-    return true;
-  }
-  ~Proc() {
-    child.Signal(SIGTERM);
-    if (child.Wait(10000) < 0) child.Kill();
+    return SvcBootProcess::Start(
+        number, dir, std::to_string(number),
+        {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "FILE_PUB_ROOT=" + dir.Path() + "/pub",
+         "SVCBOOT_MODULES=" + modules, "SVCBOOT_TMS=" + tms});
   }
 };
 

@@ -1,11 +1,8 @@
 // The database server records and the connection pool's constructors.
 
-#include <ace/Guard_T.h>
-#include <ace/Object_Manager.h>
-#include <ace/Recursive_Thread_Mutex.h>
-
 #include "AutoPassword.h"
 #include "DBConnectionPool.h"
+#include "LockedInstance.h"
 #include "PlinthDb.h"
 
 namespace Plinth {
@@ -22,32 +19,6 @@ int McdbPassword(AutoPassword& out) {
   return out.Assign(info.strPassword.c_str());
 }
 
-template <class Made, class Base>
-Base* MakeInstance(Base*& slot) {
-  if (slot != nullptr) return slot;
-  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-  if (lock == nullptr) return nullptr;
-  ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
-  if (!guard.locked()) return nullptr;
-  if (slot == nullptr) {
-    Made* p = new Made();
-    p->Init();
-    slot = p;
-  }
-  return slot;
-}
-
-template <class T>
-void DestroyInstance(T*& slot) {
-  if (slot == nullptr) return;
-  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-  if (lock == nullptr) return;
-  ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
-  if (!guard.locked()) return;
-  delete slot;
-  slot = nullptr;
-}
-
 // Instance needs to reach the protected constructor and Init.
 struct DefaultMaker : CDefaultDBServer {
   using CDefaultDBServer::Init;
@@ -56,22 +27,32 @@ struct XmlMaker : CXmlDBServer {
   using CXmlDBServer::Init;
 };
 
+// A new initialised record of the made type.
+template <class Made>
+Made* NewInitialised() {
+  Made* p = new Made();
+  p->Init();
+  return p;
+}
+
 }  // namespace
 
 CDefaultDBServer* CDefaultDBServer::m_pInstance = nullptr;
 CXmlDBServer* CXmlDBServer::m_pInstance = nullptr;
 
-CDefaultDBServer* CDefaultDBServer::Instance() { return MakeInstance<DefaultMaker>(m_pInstance); }
+CDefaultDBServer* CDefaultDBServer::Instance() {
+  return scrivel_detail::LockedInstance(m_pInstance, NewInitialised<DefaultMaker>);
+}
 
-void CDefaultDBServer::Destroy() { DestroyInstance(m_pInstance); }
+void CDefaultDBServer::Destroy() { scrivel_detail::LockedDestroy(m_pInstance); }
 
 CDefaultDBServer::~CDefaultDBServer() { WipeCC(m_loginPassword); }
 
 int CDefaultDBServer::LoginPassword(AutoPassword& out) const { return McdbPassword(out); }
 
-CXmlDBServer* CXmlDBServer::Instance() { return MakeInstance<XmlMaker>(m_pInstance); }
+CXmlDBServer* CXmlDBServer::Instance() { return scrivel_detail::LockedInstance(m_pInstance, NewInitialised<XmlMaker>); }
 
-void CXmlDBServer::Destroy() { DestroyInstance(m_pInstance); }
+void CXmlDBServer::Destroy() { scrivel_detail::LockedDestroy(m_pInstance); }
 
 CXmlDBServer::~CXmlDBServer() { WipeCC(m_loginPassword); }
 

@@ -16,10 +16,7 @@ namespace {
 dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
     dao::CataloguePathBesideModule(&g_catalogue, "sql/scrivel.xml"));
 
-std::string TableName() {
-  int kind = Plinth::GetDbType();
-  return std::string("MCDB") + (kind == 2 || kind == 3 || kind == 4 ? "." : "..") + "tbl_PreallocDevID";
-}
+std::string TableName() { return Plinth::CombineDbNameObject("MCDB", "tbl_PreallocDevID"); }
 
 std::string PreallocText(int neID, int procType, int procHandle) {
   return "insert into " + TableName() + "(neID, procType, procHandle)" + "values(" + std::to_string(neID) + "," +

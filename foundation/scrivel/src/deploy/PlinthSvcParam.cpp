@@ -1,13 +1,14 @@
+#include "PlinthSvcParam.h"
+
 #include <json/json.h>
 
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 
 #include "HttpMsgOper.h"
 #include "LogProcess.h"
+#include "MantleJsonRead.h"
 #include "NETPHttpMsg.h"
-#include "PlinthSvcParam.h"
 #include "PlinthTrace.h"
 #include "VUDOFilePath.h"
 
@@ -39,20 +40,6 @@ int32_t RegisterMRBRestGroup(int32_t a, int32_t b, const std::string& name) {
 
 namespace {
 
-// Runs one conversion; on an exception logs it (code 0) and gives false.
-template <class F>
-bool Guarded(const char* member, F convert) {
-  try {
-    convert();
-    return true;
-  } catch (const std::runtime_error& e) {
-    LogProcess::Error(0, std::string("json exception:") + e.what() + member, SVC_LOC);
-  } catch (...) {
-    LogProcess::Error(0, std::string("json exception unknow what ") + member, SVC_LOC);
-  }
-  return false;
-}
-
 void ReadAddresses(const Json::Value& first, const char* arrayName, std::list<std::string>& out) {
   if (!first.isObject() || !first.isMember(arrayName)) return;
   const Json::Value& arr = first[arrayName];
@@ -61,7 +48,7 @@ void ReadAddresses(const Json::Value& first, const char* arrayName, std::list<st
     for (const Json::Value& entry : arr) {
       if (!entry.isObject() || !entry.isMember(key) || entry[key].isNull()) continue;
       std::string text;
-      if (!Guarded(arrayName, [&] { text = entry[key].asString(); })) text.clear();
+      if (!ns_mantlekit::GuardedJsonRead(arrayName, SVC_LOC, [&] { text = entry[key].asString(); })) text.clear();
       out.push_back(text);
     }
   }
@@ -118,11 +105,12 @@ uint64_t GetSvcHttpParamFromAbs(const std::string& svcType, SvcHttpParam& param)
   const Json::Value& first = (root.isArray() && root.size() > 0 && root[0].isObject()) ? root[0] : kNone;
   auto text = [&](const char* member, std::string& out) {
     if (!first.isMember(member)) return;
-    if (!Guarded(member, [&] { out = first[member].asString(); })) out.clear();
+    if (!ns_mantlekit::GuardedJsonRead(member, SVC_LOC, [&] { out = first[member].asString(); })) out.clear();
   };
   auto integer = [&](const char* member, auto& out, auto reset) {
     if (!first.isMember(member)) return;
-    if (!Guarded(member, [&] { out = static_cast<std::remove_reference_t<decltype(out)>>(first[member].asInt()); }))
+    if (!ns_mantlekit::GuardedJsonRead(
+            member, SVC_LOC, [&] { out = static_cast<std::remove_reference_t<decltype(out)>>(first[member].asInt()); }))
       out = reset;
   };
   if (first.isObject()) {

@@ -1,5 +1,3 @@
-#include <ace/Object_Manager.h>
-#include <ace/Recursive_Thread_Mutex.h>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "LockedInstance.h"
 #include "MantlePaths.h"
 #include "VUDOScriptBase.h"
 #include "VUDOText.h"
@@ -19,21 +18,10 @@ namespace VUDO_script {
 ProcessFileMgr* ProcessFileMgr::m_pInstance = nullptr;
 
 ProcessFileMgr* ProcessFileMgr::Instance() {
-  if (m_pInstance != nullptr) return m_pInstance;
-  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-  if (lock == nullptr || lock->acquire() != 0) return nullptr;
-  if (m_pInstance == nullptr) m_pInstance = new ProcessFileMgr();
-  lock->release();
-  return m_pInstance;
+  return scrivel_detail::LockedInstance(m_pInstance, [] { return new ProcessFileMgr(); });
 }
 
-void ProcessFileMgr::Destroy() {
-  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-  if (lock == nullptr || lock->acquire() != 0) return;
-  delete m_pInstance;
-  m_pInstance = nullptr;
-  lock->release();
-}
+void ProcessFileMgr::Destroy() { scrivel_detail::LockedDestroy(m_pInstance); }
 
 std::string GetProcVoteDir() { return ns_mantlekit::GetEnvValue("SSL_ROOT", false, true) + "procvote"; }
 

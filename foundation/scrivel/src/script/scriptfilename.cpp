@@ -1,7 +1,6 @@
-#include <ace/Object_Manager.h>
-#include <ace/Recursive_Thread_Mutex.h>
 #include <strings.h>
 
+#include "LockedInstance.h"
 #include "TFileName.h"
 #include "VUDOCodeSet.h"
 #include "VUDOScriptValue.h"
@@ -51,18 +50,10 @@ int GetCfgEncodingFlag(int& encoding) {
 TFileName::TFileName() { m_mapExportNameFunc[ST_NWCFG] = &TmpExportName; }
 
 TFileName* TFileName::Instance() {
-  if (m_pInstance != nullptr) return m_pInstance;
-  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-  if (lock == nullptr || lock->acquire() != 0) return nullptr;
-  if (m_pInstance == nullptr) m_pInstance = new TFileName();
-  lock->release();
-  return m_pInstance;
+  return scrivel_detail::LockedInstance(m_pInstance, [] { return new TFileName(); });
 }
 
-void TFileName::destroy() {
-  delete m_pInstance;
-  m_pInstance = nullptr;
-}
+void TFileName::destroy() { scrivel_detail::LockedDestroy(m_pInstance); }
 
 std::string TFileName::GetTypeName(uint32_t type) const {
   const bool old = m_eFileNameStyle == 1;

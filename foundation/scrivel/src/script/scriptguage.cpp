@@ -1,10 +1,9 @@
 #include <ace/Guard_T.h>
-#include <ace/Object_Manager.h>
-#include <ace/Recursive_Thread_Mutex.h>
 
 #include <cstring>
 
 #include "CmdMSG.h"
+#include "LockedInstance.h"
 #include "VUDOScriptBase.h"
 #include "VUDOTrace.h"
 #include "ZetoTask.h"
@@ -14,21 +13,10 @@ namespace VUDO_script {
 TESCGuageMgr* TESCGuageMgr::m_pInstance = nullptr;
 
 TESCGuageMgr* TESCGuageMgr::Instance() {
-  if (m_pInstance != nullptr) return m_pInstance;
-  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-  if (lock == nullptr || lock->acquire() != 0) return nullptr;
-  if (m_pInstance == nullptr) m_pInstance = new TESCGuageMgr();
-  lock->release();
-  return m_pInstance;
+  return scrivel_detail::LockedInstance(m_pInstance, [] { return new TESCGuageMgr(); });
 }
 
-void TESCGuageMgr::Destroy() {
-  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-  if (lock == nullptr || lock->acquire() != 0) return;
-  delete m_pInstance;
-  m_pInstance = nullptr;
-  lock->release();
-}
+void TESCGuageMgr::Destroy() { scrivel_detail::LockedDestroy(m_pInstance); }
 
 TESCGuageMgr::TESCGuageMgr() { Init(); }
 

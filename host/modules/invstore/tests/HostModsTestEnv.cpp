@@ -2,12 +2,12 @@
 
 #include "TestDatabase.h"
 
-#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
 
+#include "DbTestEnv.h"
 #include "HostInvStore.h"
 #include "SysConfReader.h"
 #include "udao.h"
@@ -19,56 +19,6 @@ const char* const kHostModuleNames[] = {"tn_utilmib",     "tn_invtdatalayer",  "
 const size_t kHostModuleCount = sizeof(kHostModuleNames) / sizeof(kHostModuleNames[0]);
 
 namespace {
-
-bool AdminExec(const std::string& conninfo, const std::string& sql, std::string& error) {
-  PGconn* c = PQconnectdb(conninfo.c_str());
-  bool ok = PQstatus(c) == CONNECTION_OK;
-  if (ok) {
-    PGresult* r = PQexec(c, sql.c_str());
-    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    if (!ok) error = PQresultErrorMessage(r);
-    PQclear(r);
-  } else {
-    error = PQerrorMessage(c);
-  }
-  PQfinish(c);
-  return ok;
-}
-
-struct PgDatabase {
-  std::string conninfo, name, entry, skipReason;
-  bool made = false;
-  ~PgDatabase() {
-    std::string e;
-    if (made) AdminExec(conninfo, "drop database if exists " + name + " with (force)", e);
-  }
-};
-
-PgDatabase& Pg() {
-  static PgDatabase db;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const char* ci = std::getenv("TOLVA_TEST_PG_CONNINFO");
-    if (ci == nullptr || *ci == '\0') {
-      db.skipReason = "TOLVA_TEST_PG_CONNINFO is not set";
-      return;
-    }
-    db.conninfo = ci;
-    db.name = "tolva_hostmods_" + std::to_string(getpid());
-    std::string e;
-    AdminExec(db.conninfo, "drop database if exists " + db.name, e);
-    if (!AdminExec(db.conninfo, "create database " + db.name, e)) {
-      db.skipReason = "cannot create a database: " + e;
-      return;
-    }
-    db.made = true;
-    auto kv = tolva_test::ParseConnInfo(ci);
-    db.entry = R"({ "type": "postgresql", "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
-               (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
-               (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + db.name + R"(" })";
-  });
-  return db;
-}
 
 // Loads and initialises every host module once per process.
 void LoadModules() {
@@ -82,18 +32,12 @@ void LoadModules() {
 }  // namespace
 
 void HostModsTest::SetUp() {
-  std::string entry = R"({ "type": "sqlite", "user": "", "password": "" })";
-  if (Backend() == "postgresql") {
-    PgDatabase& pg = Pg();
-    if (!pg.skipReason.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
-        FAIL() << "PostgreSQL tests cannot run in CI: " << pg.skipReason;
-      GTEST_SKIP() << "PostgreSQL back end not tested: " << pg.skipReason;
-    }
-    entry = pg.entry;
+  const std::string why = tolva_test::WriteDbDeployFile(ConfFile(), Backend(), m_dir.Path() + "/db", "", "MCDB");
+  if (!why.empty()) {
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
+      FAIL() << "PostgreSQL tests cannot run in CI: " << why;
+    GTEST_SKIP() << "PostgreSQL back end not tested: " << why;
   }
-  tolva_test::WriteFile(ConfFile(), R"({ "dataDir": ")" + m_dir.Path() + R"(/db", "defaultDatabase": "MCDB",
-    "databases": { "*": [ )" + entry + R"( ] } })");
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(ConfFile()));
   LoadModules();
   ASSERT_EQ(0, ns_hostinv::EnsureTables());
@@ -120,12 +64,6 @@ void HostModsTest::LoadNetwork(const std::string& json) {
 }
 
 bool HostModsTest::RefuseInserts(const std::string& table, bool on, std::string& error) const {
-  tolva_test::FailTriggerTarget target;
-  if (Backend() == "postgresql") {
-    target.pgConnInfo = Pg().conninfo + " dbname=" + Pg().name;
-    target.schema = "inventorydb";
-  } else {
-    target.sqliteFile = m_dir.File("db/inventorydb.db");
-  }
-  return tolva_test::SetFailTrigger(target, table, "insert", "", on, &error);
+  return tolva_test::SetFailTrigger(tolva_test::DbTestTriggerTarget(Backend(), m_dir.Path() + "/db", "InventoryDB"),
+                                    table, "insert", "", on, &error);
 }

@@ -8,6 +8,7 @@
 #include "asncustomer.h"
 #include "asnglobal.h"
 #include "qcommon.h"
+#include "qcustomer.h"
 
 using orvane_store::Trace;
 
@@ -46,6 +47,26 @@ bool Checked::User(int& user) const {
   if (caller.kind != ns_satchel::CallerKind::kUser) return false;
   user = static_cast<int>(caller.userId);
   return true;
+}
+
+bool Checked::Admits(AsnSingleReturn& result) const {
+  if (nobody) return false;
+  if (refused == 0) return true;
+  FillResult(result, refused);
+  return false;
+}
+
+bool Checked::Admits(qcommon::QAsnSingleReturn& result) const {
+  if (nobody) return false;
+  if (refused == 0) return true;
+  FillResult(result, refused);
+  return false;
+}
+
+bool Checked::ReadingUser(int& user, AsnSingleReturn& result) const {
+  if (User(user)) return true;
+  FillResult(result, ORVANE_ERR_NO_TOKEN_USER);
+  return false;
 }
 
 uint32_t ChangeableCustomers(int user, const std::list<int>& ids, std::list<int>& kept) {
@@ -90,6 +111,19 @@ void FillCustomer(const TNCustomerInfo& c, asncustomer::AsnCustomer& a, bool alw
   a.customerGroupID.reset();
   if (alwaysIds || c.m_iVpnID > 0) *a.ovpnID = c.m_iVpnID;
   if (alwaysIds || c.m_iGroupID >= 1) *a.customerGroupID = c.m_iGroupID;
+}
+
+void FillCustomer(const TNCustomerInfo& c, qcustomer::QAsnCustomerInfo& e) {
+  e.customerId = c.m_customerId;
+  e.name = c.m_name;
+  e.abbreviation = c.m_abbreviation;
+  e.linkman = c.m_linkman;
+  e.phone = c.m_phone;
+  e.email = c.m_email;
+  e.address = c.m_address;
+  e.zipcode = c.m_zipcode;
+  e.memo = c.m_memo;
+  e.linkManJob = c.m_linkManJob;
 }
 
 }  // namespace orvane_cmd

@@ -15,6 +15,9 @@ class QAsnSingleReturn;
 namespace asncustomer {
 class AsnCustomer;
 }
+namespace qcustomer {
+class QAsnCustomerInfo;
+}
 
 namespace orvane_cmd {
 
@@ -30,6 +33,13 @@ struct Checked {
   bool IsServer() const { return caller.kind == ns_satchel::CallerKind::kServer; }
   // The token's user; false for a server process, which has none.
   bool User(int& user) const;
+  // Whether the handler goes on: false for nobody (the reply stays
+  // untouched) and for a refused caller (the reply carries the refusal).
+  bool Admits(AsnSingleReturn& result) const;
+  bool Admits(qcommon::QAsnSingleReturn& result) const;
+  // The token's user of a read; false for a caller without one (a server
+  // process), whose reply then carries ORVANE_ERR_NO_TOKEN_USER.
+  bool ReadingUser(int& user, AsnSingleReturn& result) const;
 };
 Checked CheckCaller(const char* handler, ZetoGnlTask* task, ns_satchel::CallerNeed need);
 
@@ -44,5 +54,8 @@ void FillResult(qcommon::QAsnSingleReturn& r, uint32_t code);
 // A reply entry of a customer: the optional VPN id only above 0, the group
 // only from 1 (or both always with `alwaysIds`).
 void FillCustomer(const TNCustomerInfo& c, asncustomer::AsnCustomer& a, bool alwaysIds = false);
+// The same for a server process's reply entry, without the optional ids
+// (each caller decides those).
+void FillCustomer(const TNCustomerInfo& c, qcustomer::QAsnCustomerInfo& e);
 
 }  // namespace orvane_cmd

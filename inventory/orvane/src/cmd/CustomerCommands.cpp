@@ -213,16 +213,7 @@ void QOnAddCustomers(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   TNCustomerMgr::AddCustomer(customers, stored, results);
   for (const TNCustomerInfo& c : stored) {
     qcustomer::QAsnCustomerInfo* e = rsp->customerList.Append();
-    e->customerId = c.m_customerId;
-    e->name = c.m_name;
-    e->abbreviation = c.m_abbreviation;
-    e->linkman = c.m_linkman;
-    e->phone = c.m_phone;
-    e->email = c.m_email;
-    e->address = c.m_address;
-    e->zipcode = c.m_zipcode;
-    e->memo = c.m_memo;
-    e->linkManJob = c.m_linkManJob;
+    FillCustomer(c, *e);
     Trace("[OnAddCustomer]rsp.customerID=%d", c.m_customerId);
   }
 }

@@ -153,17 +153,10 @@ void OnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerQueryRsp*>(rspType);
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
   const Checked c = CheckCaller("OnGetCustomerAndGroup", task, ns_satchel::CallerNeed::kRight);
-  if (c.nobody) return;
+  if (!c.Admits(*rsp->result)) return;
   FillResult(*rsp->result, 0);
-  if (c.refused != 0) {
-    FillResult(*rsp->result, c.refused);
-    return;
-  }
   int user = 0;
-  if (!c.User(user)) {
-    FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
-    return;
-  }
+  if (!c.ReadingUser(user, *rsp->result)) return;
   std::list<TNCustomerGroupInfo> groups;
   int rc = TNCustomerMgr::GetAllGroupInfo(groups);
   FillResult(*rsp->result, static_cast<uint32_t>(rc));
@@ -201,11 +194,7 @@ void QOnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
   // Every stored customer is answered, whoever they are authorised to:
   // server processes only.
   const Checked c = CheckCaller("QOnGetCustomerAndGroup", task, ns_satchel::CallerNeed::kServer);
-  if (c.nobody) return;
-  if (c.refused != 0) {
-    FillResult(*rsp->result, c.refused);
-    return;
-  }
+  if (!c.Admits(*rsp->result)) return;
   std::list<TNCustomerGroupInfo> groups;
   int rc = TNCustomerMgr::GetAllGroupInfo(groups);
   FillResult(*rsp->result, static_cast<uint32_t>(rc));
@@ -223,16 +212,7 @@ void QOnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
   }
   for (const TNCustomerInfo& c : customers) {
     qcustomer::QAsnCustomerInfo* e = rsp->customerList.Append();
-    e->customerId = c.m_customerId;
-    e->name = c.m_name;
-    e->abbreviation = c.m_abbreviation;
-    e->linkman = c.m_linkman;
-    e->phone = c.m_phone;
-    e->email = c.m_email;
-    e->address = c.m_address;
-    e->zipcode = c.m_zipcode;
-    e->memo = c.m_memo;
-    e->linkManJob = c.m_linkManJob;
+    FillCustomer(c, *e);
     *e->ovpnID = c.m_iVpnID;
     *e->vcn = c.m_vcn;
   }

@@ -40,18 +40,11 @@ void OnGetAllCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     return;
   }
   const Checked c = CheckCaller("OnGetAllCustomer", task, ns_satchel::CallerNeed::kRight);
-  if (c.nobody) return;
+  if (!c.Admits(*rsp->result)) return;
   FillResult(*rsp->result, 0);
-  if (c.refused != 0) {
-    FillResult(*rsp->result, c.refused);
-    return;
-  }
   int user = 0;
-  if (!c.User(user)) {
-    // Never read for an unknown user: user 0 would see every customer.
-    FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
-    return;
-  }
+  // Never read for an unknown user: user 0 would see every customer.
+  if (!c.ReadingUser(user, *rsp->result)) return;
   std::list<TNCustomerInfo> all;
   int rc = TNCustomerMgr::GetAllCustomer(all, user);
   if (static_cast<uint32_t>(rc) == ORVANE_ERR_NO_INTERFACE) rc = 0;
@@ -122,12 +115,8 @@ void OnGetCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asncustomer::AsnGetCustomerNameRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   const Checked c = CheckCaller("OnGetCustomerName", task, ns_satchel::CallerNeed::kRight);
-  if (c.nobody) return;
+  if (!c.Admits(*rsp->result)) return;
   FillResult(*rsp->result, 0);
-  if (c.refused != 0) {
-    FillResult(*rsp->result, c.refused);
-    return;
-  }
   std::list<int> ids = Ids(req->customerIdList);
   std::list<TNCustomerIDAndName> out;
   int rc = TNCustomerMgr::GetCustomerNameByID(out, ids);
@@ -140,11 +129,7 @@ void OnGetCustomerNameEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) 
   auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersNameRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   const Checked c = CheckCaller("OnGetCustomerNameEx", task, ns_satchel::CallerNeed::kToken);
-  if (c.nobody) return;
-  if (c.refused != 0) {
-    FillResult(*rsp->result, c.refused);
-    return;
-  }
+  if (!c.Admits(*rsp->result)) return;
   std::list<int> ids = Ids(req->customerIdList);
   std::list<TNCustomerIDAndName> out;
   int rc = TNCustomerMgr::GetCustomerNameByID(out, ids);
@@ -157,11 +142,7 @@ void QOnGetCustomerID(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersIDRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   const Checked c = CheckCaller("QOnGetCustomerID", task, ns_satchel::CallerNeed::kToken);
-  if (c.nobody) return;
-  if (c.refused != 0) {
-    FillResult(*rsp->result, c.refused);
-    return;
-  }
+  if (!c.Admits(*rsp->result)) return;
   std::list<std::string> names;
   for (auto it = req->customerNameList.begin(); it != req->customerNameList.end(); ++it) names.push_back(it->str());
   std::list<TNCustomerIDAndName> out;
@@ -193,18 +174,12 @@ void OnGetCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   const Checked c = CheckCaller("OnGetCustomer", task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return;
   Trace("[OnGetCustomer]begin");
+  if (!c.Admits(*rsp->result)) return;
   FillResult(*rsp->result, 0);
-  if (c.refused != 0) {
-    FillResult(*rsp->result, c.refused);
-    return;
-  }
   // The customers are those the token's user sees; the request's userId
   // is the client's word only and is not used.
   int user = 0;
-  if (!c.User(user)) {
-    FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
-    return;
-  }
+  if (!c.ReadingUser(user, *rsp->result)) return;
   std::list<TNCustomerInfo> visible;
   int rc = TNCustomerMgr::GetAllCustomer(visible, user);
   if (rc != 0) Trace("[OnGetCustomer]GetAllCustomer failed ,error(%d)", rc);
@@ -220,11 +195,7 @@ void OnGetCustomerEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   // Server processes name the user in the request and without ids read
   // every customer: server processes only.
   const Checked c = CheckCaller("OnGetCustomerEx", task, ns_satchel::CallerNeed::kServer);
-  if (c.nobody) return;
-  if (c.refused != 0) {
-    FillResult(*rsp->result, c.refused);
-    return;
-  }
+  if (!c.Admits(*rsp->result)) return;
   int user = static_cast<int>(static_cast<long long>(req->userId));
   std::list<int> ids = Ids(req->customerIdList);
   std::list<TNCustomerInfo> customers;
@@ -249,16 +220,7 @@ void OnGetCustomerEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   if (req->vcn) customers.remove_if([](const TNCustomerInfo& c) { return c.m_vcn != 2; });
   for (const TNCustomerInfo& c : customers) {
     qcustomer::QAsnCustomerInfo* e = rsp->customerList.Append();
-    e->customerId = c.m_customerId;
-    e->name = c.m_name;
-    e->abbreviation = c.m_abbreviation;
-    e->linkman = c.m_linkman;
-    e->phone = c.m_phone;
-    e->email = c.m_email;
-    e->address = c.m_address;
-    e->zipcode = c.m_zipcode;
-    e->memo = c.m_memo;
-    e->linkManJob = c.m_linkManJob;
+    FillCustomer(c, *e);
     if (c.m_iVpnID >= 1) *e->ovpnID = c.m_iVpnID;
     if (c.m_vcn >= 1) *e->vcn = c.m_vcn;
   }

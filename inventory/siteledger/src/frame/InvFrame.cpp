@@ -46,6 +46,26 @@ uint32_t CheckWriter(ZetoGnlTask* task, const std::set<uint64_t>& nes) {
   return ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nes);
 }
 
+bool OpenWriter(AsnErrInfoReturn* er, ZetoGnlTask* task, WriteLock& lock) {
+  *er->result.GetOrCreate() = 0;
+  const uint32_t right = CheckWriter(task);
+  if (right != 0) {
+    *er->result = right;
+    return false;
+  }
+  if (!lock.Held()) {
+    *er->result = INV_ERR_LOCK;
+    return false;
+  }
+  return true;
+}
+
+WriterRun::WriterRun(std::shared_mutex& m, AsnErrInfoReturn* er, ZetoGnlTask* task, long missionId) : m_lock(m) {
+  if (!OpenWriter(er, task, m_lock)) return;
+  m_ctx.emplace(task);
+  m_ctx->SetMissionID(missionId, false);
+}
+
 bool TaskGoesOn() {
   VUDO_util::TETaskContext* c = VUDO_util::GetTaskContext();
   return c != nullptr && !c->IsCanceled();

@@ -63,22 +63,6 @@ std::list<CInventoryRackInfo> Racks(const AsnInventoryRackList& l, bool withPare
   return out;
 }
 
-// The opening of the rack writers: result present, rights, lock. False when
-// the command ends here.
-bool OpenRackCommand(AsnErrInfoReturn* er, ZetoGnlTask* task, WriteLock& lock) {
-  *er->result.GetOrCreate() = 0;
-  const uint32_t right = CheckWriter(task);
-  if (right != 0) {
-    *er->result = right;
-    return false;
-  }
-  if (!lock.Held()) {
-    *er->result = INV_ERR_LOCK;
-    return false;
-  }
-  return true;
-}
-
 // False for a request without a valid token (and not of a server process).
 bool KnownCaller(ZetoGnlTask* task) {
   if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) == 0) return true;
@@ -89,34 +73,25 @@ bool KnownCaller(ZetoGnlTask* task) {
 }  // namespace
 
 void OnCreateRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<AsnInventoryRackNewReq*>(req);
-  auto* a = dynamic_cast<AsnInventoryRackNewRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) return SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
-  WriteLock lock(ModuleLocks().rack);
-  if (!OpenRackCommand(a->erroResult.get(), task, lock)) return;
-  VUDO_util::TETaskContext ctx(task);
-  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  auto [q, a] = Typed<AsnInventoryRackNewReq>(req, rsp, &AsnInventoryRackNewRsp::erroResult);
+  if (q == nullptr) return;
+  WriterRun run(ModuleLocks().rack, a->erroResult.get(), task, static_cast<long>(q->iMissionId.Value()));
+  if (!run.Open()) return;
   std::list<CInventoryRackInfo> racks = Racks(q->oAsnRackList, false);
   std::list<stErrInfo> errors;
   uint32_t rc =
       CInventoryRackMgr().CreateRack(ViewOf(task, q->iSessionID.Value(), q->iWindowPhysicalID.Value()), racks, errors);
   if (rc != 0) SiteLog(2, "Call Funciton CreateRack() failed!");
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
-  InvWriteRackLog(racks, "INVCMDCODE_CREATE_RACK_ONE", "INVCMDCODE_CREATE_RACK_TWO", task,
-                  static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
-  ctx.SendProgress(100);
+  InvWriteRackLog(racks, "INVCMDCODE_CREATE_RACK_ONE", "INVCMDCODE_CREATE_RACK_TWO", task, LogUserOf(q->iUserID));
+  run.Context().SendProgress(100);
 }
 
 void OnDelRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<AsnInventoryRackDelReq*>(req);
-  auto* a = dynamic_cast<AsnInventoryRackDelRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) return SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
-  WriteLock lock(ModuleLocks().rack);
-  if (!OpenRackCommand(a->erroResult.get(), task, lock)) return;
-  VUDO_util::TETaskContext ctx(task);
-  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  auto [q, a] = Typed<AsnInventoryRackDelReq>(req, rsp, &AsnInventoryRackDelRsp::erroResult);
+  if (q == nullptr) return;
+  WriterRun run(ModuleLocks().rack, a->erroResult.get(), task, static_cast<long>(q->iMissionId.Value()));
+  if (!run.Open()) return;
   std::list<stRackIDAndName> racks;
   for (unsigned long i = 0; i < q->lstRackNmRowNo.Count(); ++i) {
     const AsnInvRackNmRowNo* e = q->lstRackNmRowNo.At(i);
@@ -134,38 +109,31 @@ void OnDelRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   for (const stRackIDAndName& r : racks)
     InvWriteLog(static_cast<uint32_t>(r.iErrCode), task, InvFormatRes("INVCMDCODE_DEL_RACK", r.strRackName.c_str()),
-                static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
-  ctx.SendProgress(100);
+                LogUserOf(q->iUserID));
+  run.Context().SendProgress(100);
 }
 
 void OnModifyRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<AsnInventoryRackModifyReq*>(req);
-  auto* a = dynamic_cast<AsnInventoryRackModifyRsp*>(rsp);
-  if (a == nullptr || q == nullptr) return;
+  auto [q, a] = Typed<AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp>(req, rsp);
+  if (q == nullptr) return;
   if (!KnownCaller(task)) return;  // nobody: the response stays as created
-  WriteLock lock(ModuleLocks().rack);
-  if (!OpenRackCommand(a->erroResult.get(), task, lock)) return;
-  VUDO_util::TETaskContext ctx(task);
-  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  WriterRun run(ModuleLocks().rack, a->erroResult.get(), task, static_cast<long>(q->iMissionId.Value()));
+  if (!run.Open()) return;
   std::list<CInventoryRackInfo> racks = Racks(q->oAsnRackList, true);
   std::list<stErrInfo> errors;
   uint32_t rc = CInventoryRackMgr().ModifyRack(q->oAsnRackTemplateList, racks, errors);
   if (rc != 0) SiteLog(2, "Call Function[ModifyRack] failed! errCode[%d]", static_cast<int>(rc));
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
-  InvWriteRackLog(racks, "INVCMDCODE_MODIFY_RACK_ONE", "INVCMDCODE_MODIFY_RACK_TWO", task,
-                  static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
-  ctx.SendProgress(100);
+  InvWriteRackLog(racks, "INVCMDCODE_MODIFY_RACK_ONE", "INVCMDCODE_MODIFY_RACK_TWO", task, LogUserOf(q->iUserID));
+  run.Context().SendProgress(100);
 }
 
 void OnSetRackMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<AsnInventoryRackModifyReq*>(req);
-  auto* a = dynamic_cast<AsnInventoryRackModifyRsp*>(rsp);
-  if (a == nullptr || q == nullptr) return;
+  auto [q, a] = Typed<AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp>(req, rsp);
+  if (q == nullptr) return;
   if (!KnownCaller(task)) return;  // nobody: the response stays as created
-  WriteLock lock(ModuleLocks().rack);
-  if (!OpenRackCommand(a->erroResult.get(), task, lock)) return;
-  VUDO_util::TETaskContext ctx(task);
-  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  WriterRun run(ModuleLocks().rack, a->erroResult.get(), task, static_cast<long>(q->iMissionId.Value()));
+  if (!run.Open()) return;
   std::list<CInventoryRackInfo> racks = Racks(q->oAsnRackList, true), stored;
   std::list<stErrInfo> errors;
   // A marker belongs to the user behind the token.
@@ -177,15 +145,14 @@ void OnSetRackMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   for (const CInventoryRackInfo& r : racks)
     InvWriteLog(static_cast<uint32_t>(r.iErrCode), task,
                 InvFormatRes("INVCMDCODE_SET_RACK_MARKER", r.strName.c_str(), label.c_str(), r.strUserMarker.c_str()),
-                static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
-  ctx.SendProgress(100);
+                LogUserOf(q->iUserID));
+  run.Context().SendProgress(100);
 }
 
 void OnCreateRackForScript(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<qinventoryequipmenttree::QAsnCreateCabinetReq*>(req);
-  auto* a = dynamic_cast<qinventoryequipmenttree::QAsnCreateCabinetRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) return SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
+  auto [q, a] = Typed<qinventoryequipmenttree::QAsnCreateCabinetReq>(
+      req, rsp, &qinventoryequipmenttree::QAsnCreateCabinetRsp::result);
+  if (q == nullptr) return;
   const qinventoryequipmenttree::QAsnCabinetInfo* c = q->cabinetInfo.get();
   if (c == nullptr) return;
   // A script writer is checked like a client writer; server processes pass.

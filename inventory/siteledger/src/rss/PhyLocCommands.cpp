@@ -149,11 +149,10 @@ void FillPhyLocInfoRsp(const std::list<CInventoryShelfInfo>& shelves, const std:
 
 void OnGetPhyLocInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(2621541);
-  auto* q = dynamic_cast<QAsnGetPhysicalLocationInfoReq*>(req);
-  auto* a = dynamic_cast<QAsnGetPhysicalLocationInfoRsp*>(rsp);
-  if (q == nullptr || a == nullptr) return;
+  auto [q, a] = Typed<QAsnGetPhysicalLocationInfoReq, QAsnGetPhysicalLocationInfoRsp>(req, rsp);
+  if (q == nullptr) return;
   const std::set<uint32_t> ids = IdSet(q->neIDList);
-  const uint32_t user = static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->userID.Value())));
+  const uint32_t user = LogUserOf(q->userID);
   const std::vector<NeGroup> groups = GetNeGroupByUserRight(user, ids);
   SiteLog(2, "the size of neGroup is :%zu", groups.size());
   std::list<CInventoryShelfInfo> shelves;
@@ -166,13 +165,12 @@ void OnGetPhyLocInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
 }
 
 void OnGetNeSiteInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
-  auto* q = dynamic_cast<asninventorymgr::AsnGetSiteInfoReq*>(req);
-  auto* a = dynamic_cast<asninventorymgr::AsnGetSiteInfoRsp*>(rsp);
-  if (q == nullptr || a == nullptr) return;
+  auto [q, a] = Typed<asninventorymgr::AsnGetSiteInfoReq, asninventorymgr::AsnGetSiteInfoRsp>(req, rsp);
+  if (q == nullptr) return;
   std::set<uint32_t> ids;
   for (unsigned long i = 0; i < q->neIDList.Count(); ++i)
     if (const AsnInt* v = q->neIDList.At(i)) ids.insert(static_cast<uint32_t>(v->Value()));
-  const uint32_t user = static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->userID.Value())));
+  const uint32_t user = LogUserOf(q->userID);
   const std::vector<NeGroup> groups = GetNeGroupByUserRight(user, ids);
   std::list<CInventoryShelfInfo> shelves;
   std::list<CInventorySiteInfo> rooms;

@@ -51,10 +51,8 @@ int32_t LeadingNumber(const std::string& s) { return static_cast<int32_t>(std::s
 namespace siteledger {
 
 void OnAddShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<AsnInventoryAddShelfReq*>(req);
-  auto* a = dynamic_cast<AsnInventoryAddShelfRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) return SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
+  auto [q, a] = Typed<AsnInventoryAddShelfReq>(req, rsp, &AsnInventoryAddShelfRsp::erroResult);
+  if (q == nullptr) return;
   *a->erroResult->result.GetOrCreate() = 0;
   // The right decides here; which shelves a user may install (those of the
   // devices the token's user manages) is decided shelf by shelf below.
@@ -67,14 +65,12 @@ void OnAddShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   InvWriteLog(rc, task,
               InvFormatRes("INVCMDCODE_ADD_SHELF", q->strRackName.str().c_str(),
                            static_cast<int>(q->iShelfPosNo.Value()), ShelfText(q->oAsnShelfNameList).c_str()),
-              static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
+              LogUserOf(q->iUserID));
 }
 
 void OnDelShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<AsnInventoryDelShelfReq*>(req);
-  auto* a = dynamic_cast<AsnInventoryDelShelfRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) return SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
+  auto [q, a] = Typed<AsnInventoryDelShelfReq>(req, rsp, &AsnInventoryDelShelfRsp::erroResult);
+  if (q == nullptr) return;
   *a->erroResult->result.GetOrCreate() = 0;
   const uint32_t right = CheckWriter(task, NesOf(q->oAsnShelfNameLst));
   if (right != 0) return SetCode(a->erroResult.get(), right);
@@ -84,24 +80,20 @@ void OnDelShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   InvWriteLog(rc, task,
               InvFormatRes("INVCMDCODE_DEL_SHELF", q->strRackName.str().c_str(),
                            static_cast<int>(q->iShelfPosNo.Value()), ShelfText(q->oAsnShelfNameLst).c_str()),
-              static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
+              LogUserOf(q->iUserID));
 }
 
 void OnQueryShelfPos(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
-  auto* q = dynamic_cast<AsnInvQueryShelfPosReq*>(req);
-  auto* a = dynamic_cast<AsnInvQueryShelfPosRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) return SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
+  auto [q, a] = Typed<AsnInvQueryShelfPosReq>(req, rsp, &AsnInvQueryShelfPosRsp::erroResult);
+  if (q == nullptr) return;
   uint32_t rc = CInventoryRackMgr().QueryShelfPos(static_cast<int32_t>(q->iRackID.Value()), *a);
   if (rc != 0) SiteLog(1, "Call Funciton QueryShelfPos() failed!");
   SetCode(a->erroResult.get(), rc);
 }
 
 void OnQueryUninstallShelf(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
-  auto* q = dynamic_cast<AsnQueryUninstallShelfReq*>(req);
-  auto* a = dynamic_cast<AsnQueryUninstallShelfRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) return SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
+  auto [q, a] = Typed<AsnQueryUninstallShelfReq>(req, rsp, &AsnQueryUninstallShelfRsp::erroResult);
+  if (q == nullptr) return;
   std::list<INV_COMMON::stShelfPosInfo> shelves;
   uint32_t rc =
       CInventoryRackMgr().QueryUnInstallShelf(CallerUserId(static_cast<int32_t>(q->iUserID.Value())), shelves);
@@ -118,10 +110,8 @@ void OnQueryUninstallShelf(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
 }
 
 void OnModifyShelfPosDes(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<AsnModifyRackPosDesReq*>(req);
-  auto* a = dynamic_cast<AsnModifyRackPosDesRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) return SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
+  auto [q, a] = Typed<AsnModifyRackPosDesReq>(req, rsp, &AsnModifyRackPosDesRsp::erroResult);
+  if (q == nullptr) return;
   *a->erroResult->result.GetOrCreate() = 0;
   const uint32_t right = CheckWriter(task);
   if (right != 0) return SetCode(a->erroResult.get(), right);
@@ -136,16 +126,16 @@ void OnModifyShelfPosDes(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     p.iShelfPosDes = static_cast<int32_t>(e->iShelfPosDes.Value());
     list.push_back(p);
   }
-  uint32_t rc = CInventoryRackMgr().ModifyShelfPosDes(list, CallerUserId(static_cast<int32_t>(q->iUserId.Value())), task);
+  uint32_t rc =
+      CInventoryRackMgr().ModifyShelfPosDes(list, CallerUserId(static_cast<int32_t>(q->iUserId.Value())), task);
   if (rc != 0) SiteLog(2, "Call Function[ModifyShelfPosDes] For script failed! errCode[%d]", static_cast<int>(rc));
   SetCode(a->erroResult.get(), rc);
 }
 
 void OnImportSubShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<qinventoryequipmenttree::QAsnSetSubshelfInfoReq*>(req);
-  auto* a = dynamic_cast<qinventoryequipmenttree::QAsnSetSubshelfInfoRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) return SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
+  auto [q, a] = Typed<qinventoryequipmenttree::QAsnSetSubshelfInfoReq>(
+      req, rsp, &qinventoryequipmenttree::QAsnSetSubshelfInfoRsp::result);
+  if (q == nullptr) return;
   const qinventoryequipmenttree::QAsnSubshelfInfo* s = q->subshelfInfo.get();
   if (s == nullptr) {
     SiteLog(2, "Call Function[ImportShelfInfo] For script failed! errCode");

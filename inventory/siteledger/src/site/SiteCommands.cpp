@@ -104,20 +104,14 @@ uint32_t ItemLoop(std::vector<Item>& items, std::vector<uint32_t>& codes, uint32
   return result;
 }
 
-// The shared opening of the writing commands: result present, rights, lock.
-// False when the command ends here (the result then holds the reason).
-bool Open(AsnErrInfoReturn* er, ZetoGnlTask* task, WriteLock& lock) {
-  *er->result.GetOrCreate() = 0;
-  const uint32_t right = CheckWriter(task);
-  if (right != 0) {
-    *er->result = right;
-    return false;
+// The racks of a rack-list answer.
+void AppendRacks(const std::list<stRackIDAndName>& racks, AsnRackIDAndNameList& out) {
+  for (const stRackIDAndName& e : racks) {
+    AsnRackIDAndName* o = out.Append();
+    o->iRackId = e.iRackId;
+    o->strRackName = e.strRackName;
+    o->iResType = e.iResType;
   }
-  if (!lock.Held()) {
-    *er->result = INV_ERR_LOCK;
-    return false;
-  }
-  return true;
 }
 
 void Finish(VUDO_util::TETaskContext& ctx) {
@@ -127,40 +121,26 @@ void Finish(VUDO_util::TETaskContext& ctx) {
 }  // namespace site_detail
 
 void OnCreateSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<AsnInventorySiteNewReq*>(req);
-  auto* a = dynamic_cast<AsnInventorySiteNewRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) {
-    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
-  WriteLock lock(ModuleLocks().site);
-  if (!Open(a->erroResult.get(), task, lock)) return;
-  VUDO_util::TETaskContext ctx(task);
-  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  auto [q, a] = Typed<AsnInventorySiteNewReq>(req, rsp, &AsnInventorySiteNewRsp::erroResult);
+  if (q == nullptr) return;
+  WriterRun run(ModuleLocks().site, a->erroResult.get(), task, static_cast<long>(q->iMissionId.Value()));
+  if (!run.Open()) return;
   std::vector<CInventorySiteInfo> in = Sites(q->oInventorySiteLst), done;
   std::list<stErrInfo> errors;
   const uint32_t rc = CInventorySiteMgr().CreateSite(in, done, errors);
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   for (const CInventorySiteInfo& s : done) ToAsn(s, *a->oAsnInventorySiteList.Append());
-  const uint32_t user = static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value())));
+  const uint32_t user = LogUserOf(q->iUserID);
   for (const CInventorySiteInfo& s : in)
     InvWriteLog(s.iErrCode, task, InvFormatRes("INVCMDCODE_CREATE_SITE", s.strSiteName.c_str()), user);
-  Finish(ctx);
+  Finish(run.Context());
 }
 
 void OnDelSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<AsnInventorySiteDelReq*>(req);
-  auto* a = dynamic_cast<AsnInventorySiteDelRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) {
-    SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
-  WriteLock lock(ModuleLocks().site);
-  if (!Open(a->result.get(), task, lock)) return;
-  VUDO_util::TETaskContext ctx(task);
-  ctx.SetMissionID(static_cast<long>(q->iMissionID.Value()), false);
+  auto [q, a] = Typed<AsnInventorySiteDelReq>(req, rsp, &AsnInventorySiteDelRsp::result);
+  if (q == nullptr) return;
+  WriterRun run(ModuleLocks().site, a->result.get(), task, static_cast<long>(q->iMissionID.Value()));
+  if (!run.Open()) return;
   std::vector<stSiteNmAndId> in, done;
   for (unsigned long i = 0; i < q->lstSiteIdAndNm.Count(); ++i)
     if (const AsnInventorySiteNmAndId* e = q->lstSiteIdAndNm.At(i))
@@ -174,25 +154,18 @@ void OnDelSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     o->iSiteId = e.iSiteId;
     o->strSiteNm = e.strSiteNm;
   }
-  const uint32_t user = static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value())));
+  const uint32_t user = LogUserOf(q->iUserID);
   for (const stSiteNmAndId& e : in)
     InvWriteLog(e.iErrCode, task, InvFormatRes("INVCMDCODE_DEL_SITE", e.strSiteNm.c_str()), user);
-  Finish(ctx);
+  Finish(run.Context());
 }
 
 void OnModifySite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11534645);
-  auto* q = dynamic_cast<AsnInventorySiteModifyReq*>(req);
-  auto* a = dynamic_cast<AsnInventorySiteModifyRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) {
-    SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
-  WriteLock lock(ModuleLocks().site);
-  if (!Open(a->result.get(), task, lock)) return;
-  VUDO_util::TETaskContext ctx(task);
-  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  auto [q, a] = Typed<AsnInventorySiteModifyReq>(req, rsp, &AsnInventorySiteModifyRsp::result);
+  if (q == nullptr) return;
+  WriterRun run(ModuleLocks().site, a->result.get(), task, static_cast<long>(q->iMissionId.Value()));
+  if (!run.Open()) return;
   std::vector<CInventorySiteInfo> in = Sites(q->oAsnInventorySiteList), done;
   std::vector<SiteColumns> cols;
   for (unsigned long i = 0; i < q->oSiteTemplateList.Count(); ++i)
@@ -202,24 +175,17 @@ void OnModifySite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (rc != 0) SiteLog(2, "Call Function[ModifySite] Failed!");
   FillErrInfoReturn(a->result.get(), errors, rc);
   for (const CInventorySiteInfo& s : done) ToAsn(s, *a->oAsnInventorySiteList.Append());
-  const uint32_t user = static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value())));
+  const uint32_t user = LogUserOf(q->iUserID);
   for (const CInventorySiteInfo& s : in)
     InvWriteLog(s.iErrCode, task, InvFormatRes("INVCMDCODE_MODIFY_SITE", s.strSiteName.c_str()), user);
-  Finish(ctx);
+  Finish(run.Context());
 }
 
 void OnSetSiteMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<AsnInventorySiteModifyReq*>(req);
-  auto* a = dynamic_cast<AsnInventorySiteModifyRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) {
-    SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
-  WriteLock lock(ModuleLocks().site);
-  if (!Open(a->result.get(), task, lock)) return;
-  VUDO_util::TETaskContext ctx(task);
-  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  auto [q, a] = Typed<AsnInventorySiteModifyReq>(req, rsp, &AsnInventorySiteModifyRsp::result);
+  if (q == nullptr) return;
+  WriterRun run(ModuleLocks().site, a->result.get(), task, static_cast<long>(q->iMissionId.Value()));
+  if (!run.Open()) return;
   std::vector<CInventorySiteInfo> in = Sites(q->oAsnInventorySiteList), done;
   // A marker belongs to the user behind the token, not to the id a request names.
   const int32_t owner = CallerUserId(static_cast<int32_t>(q->iUserID.Value()));
@@ -233,24 +199,19 @@ void OnSetSiteMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     o->strUserMarker = s.strUserMarker;
   }
   const std::string label = !q->strUserMarkerNm.IsNull() ? q->strUserMarkerNm.get()->str() : "UserMarker";
-  const uint32_t user = static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value())));
+  const uint32_t user = LogUserOf(q->iUserID);
   for (const CInventorySiteInfo& s : in)
     InvWriteLog(
         s.iErrCode, task,
         InvFormatRes("INVCMDCODE_SET_SITE_MARKER", s.strSiteName.c_str(), label.c_str(), s.strUserMarker.c_str()),
         user);
-  Finish(ctx);
+  Finish(run.Context());
 }
 
 void OnQuerySite(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(11534646);
-  auto* q = dynamic_cast<AsnInventorySiteQueryReq*>(req);
-  auto* a = dynamic_cast<AsnInventorySiteQueryRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) {
-    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
+  auto [q, a] = Typed<AsnInventorySiteQueryReq>(req, rsp, &AsnInventorySiteQueryRsp::erroResult);
+  if (q == nullptr) return;
   std::list<CInventorySiteInfo> sites;
   const int32_t user = CallerUserId(static_cast<int32_t>(q->iUserID.Value()));
   uint32_t rc = CInventorySiteMgr().QuerySite(&q->oAsnFilterCondlst, user, sites);
@@ -263,13 +224,9 @@ void OnQuerySite(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
 }
 
 void OnCreateSiteForScript(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<qinventoryequipmenttree::QAsnCreateEqRoomReq*>(req);
-  auto* a = dynamic_cast<qinventoryequipmenttree::QAsnCreateEqRoomRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) {
-    SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
+  auto [q, a] = Typed<qinventoryequipmenttree::QAsnCreateEqRoomReq>(
+      req, rsp, &qinventoryequipmenttree::QAsnCreateEqRoomRsp::result);
+  if (q == nullptr) return;
   // A script writer is checked like a client writer; server processes pass.
   uint32_t rc = CheckWriter(task);
   if (rc == 0) {
@@ -292,13 +249,9 @@ void OnCreateSiteForScript(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 
 void OnGetRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(11534695);
-  auto* q = dynamic_cast<qinventoryequipmenttree::QAsnGetRoomNameReq*>(req);
-  auto* a = dynamic_cast<qinventoryequipmenttree::QAsnGetRoomNameRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) {
-    SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
+  auto [q, a] = Typed<qinventoryequipmenttree::QAsnGetRoomNameReq>(
+      req, rsp, &qinventoryequipmenttree::QAsnGetRoomNameRsp::result);
+  if (q == nullptr) return;
   int32_t roomId = 0;
   std::string roomName;
   uint32_t rc = CInventorySiteMgr().GetRoomNmOfNM(q->nmName.str(), q->nmID.Value(), roomId, roomName);
@@ -312,13 +265,9 @@ void OnGetRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
 
 void OnImportRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11534696);
-  auto* q = dynamic_cast<qinventoryequipmenttree::QAsnImportRoomNameReq*>(req);
-  auto* a = dynamic_cast<qinventoryequipmenttree::QAsnImportRoomNameRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) {
-    SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
+  auto [q, a] = Typed<qinventoryequipmenttree::QAsnImportRoomNameReq>(
+      req, rsp, &qinventoryequipmenttree::QAsnImportRoomNameRsp::result);
+  if (q == nullptr) return;
   uint32_t rc = CheckWriter(task);
   if (rc == 0) {
     stNMInfo nm{q->nmID.Value(), q->nmName.str()};
@@ -331,13 +280,8 @@ void OnImportRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 
 void OnQueryRackList(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(11534649);
-  auto* q = dynamic_cast<AsnInventoryQueryRackListReq*>(req);
-  auto* a = dynamic_cast<AsnInventoryQueryRackListRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) {
-    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
+  auto [q, a] = Typed<AsnInventoryQueryRackListReq>(req, rsp, &AsnInventoryQueryRackListRsp::erroResult);
+  if (q == nullptr) return;
   std::list<stRackIDAndName> racks;
   const int32_t site = static_cast<int32_t>(q->iSiteID.Value());
   uint32_t rc = CInventorySiteMgr().QueryRackInfo(site, static_cast<int32_t>(q->iResType.Value()), racks);
@@ -345,44 +289,26 @@ void OnQueryRackList(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
     SiteLog(2, "Call Fucntion[QueryRackInfo] Failed! pReq->iSiteID[%d], errCode[%d]", site, static_cast<int>(rc));
   }
   SetCode(a->erroResult.get(), rc);
-  for (const stRackIDAndName& e : racks) {
-    AsnRackIDAndName* o = a->oAsnRackIDAndNmList.Append();
-    o->iRackId = e.iRackId;
-    o->strRackName = e.strRackName;
-    o->iResType = e.iResType;
-  }
+  AppendRacks(racks, a->oAsnRackIDAndNmList);
 }
 
 void OnQueryRackNotInSite(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(11534650);
-  auto* a = dynamic_cast<AsnQueryRackListNotInSiteRsp*>(rsp);
-  if (a == nullptr) return;
-  if (dynamic_cast<AsnQueryRackListNotInSiteReq*>(req) == nullptr) {
-    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
+  auto [q, a] = Typed<AsnQueryRackListNotInSiteReq>(req, rsp, &AsnQueryRackListNotInSiteRsp::erroResult);
+  if (q == nullptr) return;
   std::list<stRackIDAndName> racks;
   uint32_t rc = CInventorySiteMgr().QueryNotAddRack(racks);
   if (rc != 0) {
     SiteLog(2, "Call Function[QueryNotAddRack] failed!errCode[%d]", static_cast<int>(rc));
   }
   SetCode(a->erroResult.get(), rc);
-  for (const stRackIDAndName& e : racks) {
-    AsnRackIDAndName* o = a->oAsnRackIDAndNmList.Append();
-    o->iRackId = e.iRackId;
-    o->strRackName = e.strRackName;
-    o->iResType = e.iResType;
-  }
+  AppendRacks(racks, a->oAsnRackIDAndNmList);
 }
 
 void OnQueryRackType(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(11534657);
-  auto* a = dynamic_cast<AsnQueryRackTypeRsp*>(rsp);
-  if (a == nullptr) return;
-  if (dynamic_cast<AsnQueryRackTypeReq*>(req) == nullptr) {
-    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
+  auto [q, a] = Typed<AsnQueryRackTypeReq>(req, rsp, &AsnQueryRackTypeRsp::erroResult);
+  if (q == nullptr) return;
   std::list<std::string> types;
   uint32_t rc = CInventoryRackMgr().QueryRakType(types);
   if (rc != 0) {
@@ -393,17 +319,10 @@ void OnQueryRackType(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
 }
 
 void OnAddRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<AsnInventoryAddRackReq*>(req);
-  auto* a = dynamic_cast<AsnInventoryAddRackRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) {
-    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
-  WriteLock lock(ModuleLocks().rackList);
-  if (!Open(a->erroResult.get(), task, lock)) return;
-  VUDO_util::TETaskContext ctx(task);
-  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  auto [q, a] = Typed<AsnInventoryAddRackReq>(req, rsp, &AsnInventoryAddRackRsp::erroResult);
+  if (q == nullptr) return;
+  WriterRun run(ModuleLocks().rackList, a->erroResult.get(), task, static_cast<long>(q->iMissionId.Value()));
+  if (!run.Open()) return;
   std::vector<stRackPosInfo> in, done;
   for (unsigned long i = 0; i < q->oAsnRackIDAndNmList.Count(); ++i) {
     const AsnRackIDAndName* e = q->oAsnRackIDAndNmList.At(i);
@@ -429,22 +348,15 @@ void OnAddRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     names += (names.empty() ? "" : ",") + r.strRackNm;
   }
   InvWriteLog(rc, task, InvFormatRes("INVCMDCODE_ADD_RACKLIST", q->strSiteName.str().c_str(), names.c_str()),
-              static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
-  ctx.SendProgress(100);
+              LogUserOf(q->iUserID));
+  run.Context().SendProgress(100);
 }
 
 void OnDelRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  auto* q = dynamic_cast<AsnInventoryDelRackReq*>(req);
-  auto* a = dynamic_cast<AsnInventoryDelRackRsp*>(rsp);
-  if (a == nullptr) return;
-  if (q == nullptr) {
-    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
-    return;
-  }
-  WriteLock lock(ModuleLocks().rackList);
-  if (!Open(a->erroResult.get(), task, lock)) return;
-  VUDO_util::TETaskContext ctx(task);
-  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  auto [q, a] = Typed<AsnInventoryDelRackReq>(req, rsp, &AsnInventoryDelRackRsp::erroResult);
+  if (q == nullptr) return;
+  WriterRun run(ModuleLocks().rackList, a->erroResult.get(), task, static_cast<long>(q->iMissionId.Value()));
+  if (!run.Open()) return;
   std::vector<stRackIDAndName> in, done;
   for (unsigned long i = 0; i < q->oAsnRackIDAndNmList.Count(); ++i) {
     const AsnRackIDAndName* e = q->oAsnRackIDAndNmList.At(i);
@@ -468,8 +380,8 @@ void OnDelRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     names += (names.empty() ? "" : ",") + r.strRackName;
   }
   InvWriteLog(rc, task, InvFormatRes("INVCMDCODE_DEL_RACKLIST", q->strSiteName.str().c_str(), names.c_str()),
-              static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
-  ctx.SendProgress(100);
+              LogUserOf(q->iUserID));
+  run.Context().SendProgress(100);
 }
 
 }  // namespace siteledger

@@ -1,10 +1,13 @@
 #pragma once
-#include <set>
 // Command handlers of the module and the frame they share.
+#include <optional>
+#include <set>
 #include <shared_mutex>
+#include <utility>
 
 #include "OnAsnCmdRecvLog.h"
 #include "Siteledger.h"
+#include "VUDOTaskContext.h"
 #include "asnglobal.h"
 #include "qcommon.h"
 
@@ -43,6 +46,30 @@ int32_t CallerUserId(int32_t requestUserId);
 // request is a server process, or a user holding the command's right who
 // manages every NE of `nes`; else the refusal code.
 uint32_t CheckWriter(ZetoGnlTask* task, const std::set<uint64_t>& nes = {});
+
+// The opening of the writing commands: the result is set present (0), then
+// the caller is checked and the lock must be held. False when the command
+// ends here; the result then holds the reason.
+bool OpenWriter(AsnErrInfoReturn* er, ZetoGnlTask* task, WriteLock& lock);
+
+// The run of a writing command: takes the lock, opens as OpenWriter does and,
+// when open, makes the task context carrying the request's mission id.
+class WriterRun {
+ public:
+  WriterRun(std::shared_mutex& m, AsnErrInfoReturn* er, ZetoGnlTask* task, long missionId);
+  bool Open() const { return m_ctx.has_value(); }
+  VUDO_util::TETaskContext& Context() { return *m_ctx; }
+
+ private:
+  WriteLock m_lock;
+  std::optional<VUDO_util::TETaskContext> m_ctx;
+};
+
+// CallerUserId as the user id of an operation log, from a request's user field.
+template <class Int>
+uint32_t LogUserOf(const Int& requestUserId) {
+  return static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(requestUserId.Value())));
+}
 
 // Progress of item i (from 1) of n through the current task context.
 void ItemProgress(size_t i, size_t n);
@@ -90,6 +117,27 @@ inline void SetCode(qcommon::QAsnSingleReturn* r, uint32_t code) {
 }
 inline void SetCode(AsnSingleReturn* r, uint32_t code) {
   if (r != nullptr) *r->retCode.GetOrCreate() = code;
+}
+
+// The request and the response of a handler as their own types. The request
+// is null when the command ends here: there is no response of the type (no
+// answer), or the request is of another type (answered INV_ERR_BAD_REQUEST in
+// the response's `code` member). The response type comes from `code`.
+template <class Req, class Rsp, class Code>
+std::pair<Req*, Rsp*> Typed(AsnType* req, AsnType* rsp, Code Rsp::*code) {
+  auto* q = dynamic_cast<Req*>(req);
+  auto* a = dynamic_cast<Rsp*>(rsp);
+  if (a == nullptr) return {nullptr, nullptr};
+  if (q == nullptr) SetCode((a->*code).get(), INV_ERR_BAD_REQUEST);
+  return {q, a};
+}
+// The same where a request of another type is left unanswered.
+template <class Req, class Rsp>
+std::pair<Req*, Rsp*> Typed(AsnType* req, AsnType* rsp) {
+  auto* q = dynamic_cast<Req*>(req);
+  auto* a = dynamic_cast<Rsp*>(rsp);
+  if (a == nullptr || q == nullptr) return {nullptr, nullptr};
+  return {q, a};
 }
 
 }  // namespace siteledger

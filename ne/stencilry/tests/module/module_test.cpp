@@ -31,6 +31,7 @@
 #include "DbTestEnv.h"
 #include "DmfResChunnelParaDBOper.h"
 #include "DmfResChunnelParaMgr.h"
+#include "JsonTestSupport.h"
 #include "ModuleMgr.h"
 #include "RestPeer.h"
 #include "StencilryHandlers.h"
@@ -80,13 +81,7 @@ const char kFactorPwd[] = "Sec0nd-Factor-Secret";
 constexpr uint32_t kEventHandler = 4711;
 const char kTerminal[] = "10.1.2.3";
 
-bool WaitFor(const std::function<bool()>& f, int ms = 20000) {
-  for (int i = 0; i < ms / 10; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return f();
-}
+bool WaitFor(const std::function<bool()>& f, int ms = 20000) { return tolva_test::WaitFor(f, ms, 10); }
 
 std::mutex g_mutex;
 std::vector<std::string> g_lines;  // the module's and the host's lines
@@ -421,11 +416,11 @@ World& TheWorld() {
 
 // One command to this process, as the client of the token ("" = a server
 // process).
-template <class Rsp>
-bool Send(uint32_t code, const AsnType* req, Rsp& rsp, const std::string& token, uint8_t tm = 1, int timeout = 120) {
-  std::string enc;
-  if (req != nullptr && !AsnEncode(*req, enc)) return false;
-  CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
+// A synchronous request of `code` with the body `bytes` to task manager `tm`
+// of this process: with a token, a client's from its terminal; without, a
+// server process's own. Null when the token cannot be set.
+CmdMSG* Request(uint32_t code, const std::string& bytes, uint8_t tm, const std::string& token) {
+  CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
   m->m_ulCmdCode = code;
   m->m_usDstProcId = 3022;
   m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
@@ -435,8 +430,20 @@ bool Send(uint32_t code, const AsnType* req, Rsp& rsp, const std::string& token,
     // The client's terminal address, as its token names it.
     const in_addr_t ip = inet_addr(kTerminal);
     std::memcpy(&m->m_ulEventId, &ip, 4);
-    if (ZetoMsgSetToken(m, token) != 0) return false;
+    if (ZetoMsgSetToken(m, token) != 0) {
+      delete m;
+      return nullptr;
+    }
   }
+  return m;
+}
+
+template <class Rsp>
+bool Send(uint32_t code, const AsnType* req, Rsp& rsp, const std::string& token, uint8_t tm = 1, int timeout = 120) {
+  std::string enc;
+  if (req != nullptr && !AsnEncode(*req, enc)) return false;
+  CmdMSG* m = Request(code, enc, tm, token);
+  if (m == nullptr) return false;
   CmdMSG* answer = nullptr;
   if (!ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, timeout) || answer == nullptr) return false;
   const bool ok = AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
@@ -585,16 +592,100 @@ class StencilryModuleTest : public ::testing::TestWithParam<std::string> {
     for (const std::string& line : g_lines)
       for (const char* s : {kLoginPwd, kEnablePwd, kFactorPwd}) EXPECT_EQ(std::string::npos, line.find(s)) << line;
   }
+  // Template 1 (the built-in default) and a template of another user,
+  // "theirs", with the id generator started after them.
+  void StoreForeignTemplates() {
+    ASSERT_EQ(
+        "",
+        Sql("insert into MCDB..tbl_TelnetTemplate (TemplateID, TemplateName, TemplateType) values (1, 'builtin', 0)"));
+    ASSERT_EQ(
+        "", Sql("insert into MCDB..tbl_TelnetTemplate (TemplateID, TemplateName, TemplateType) values (2, 'theirs', " +
+                std::to_string(m_guestId) + ")"));
+    ASSERT_EQ(0, InitIDGernerator());
+  }
+  // StoreForeignTemplates, then "mine", a template of this user with a
+  // password; the templates the user sees are listed into m_all, m_mine is
+  // its id there.
+  void StoreTemplatesAndMine() {
+    dmf_res_asn::AsnResAllTelnetTemplResp& all = m_all;
+    int32_t& mine = m_mine;
+    ASSERT_NO_FATAL_FAILURE(StoreForeignTemplates());
+    dmf_res_asn::AsnResConfTelnetTmplReq add;
+    add.iUserID.Set(m_uid);
+    add.oResTelnetTmpl->strTemplName.Set("mine");
+    *add.oResTelnetTmpl->oResTelnetPara = Para(kLoginPwd);
+    add.oResTelnetTmpl->iTemplType.GetOrCreate()->Set(1);
+    dmf_res_asn::AsnResParaTmplResp ar;
+    ASSERT_TRUE(Send(47876, add, ar, m_token));
+    ASSERT_EQ(0, ar.oResult->iCode.Value());
+    dmf_res_asn::AsnNullMsgReq none;
+    none.iUserID.Set(m_uid);
+    ASSERT_TRUE(Send(47879, none, all, m_token));
+    mine = 0;
+    for (unsigned long i = 0; i < all.oTelenetTmplLst.Count(); ++i)
+      if (all.oTelenetTmplLst.At(i)->strTemplName.str() == "mine")
+        mine = static_cast<int32_t>(all.oTelenetTmplLst.At(i)->iTemplID.Value());
+    ASSERT_NE(0, mine);
+  }
+  // Telnet NEs 31 (fine), 32 (garbage), 34 (wrong stored password); the sshd
+  // NE 40 with the key; 41 has nothing listening.
+  void StoreLoginNes() {
+    ASSERT_EQ(0, SetParas({31, 32}, Para(kLoginPwd)).iCode.Value());
+    ASSERT_EQ(0, SetParas({34}, Para("not-the-password")).iCode.Value());
+    dmf_res_asn::AsnResTelnetPara ssh = Para("", 1, 4);
+    ssh.strLoginUser.Set(TheWorld().sshd.user);
+    ssh.strUsePrivateKey.Set(Rsa(TheWorld().sshd.clientKey));
+    ssh.iPort.Set(TheWorld().sshd.port);
+    ASSERT_EQ(0, SetParas({40}, ssh).iCode.Value());
+    dmf_res_asn::AsnResTelnetPara closed = ssh;
+    closed.iPort.Set(tolva_test::FreePort());
+    ASSERT_EQ(0, SetParas({41}, closed).iCode.Value());
+    for (uint32_t ne : {31, 32, 34})
+      ASSERT_EQ("", Sql("update MCDB..tbl_TelnetPara set Port = " + std::to_string(TheWorld().telnetPort) +
+                        " where DevID = " + std::to_string(ne)));
+  }
+  // A deletion request (11535446) for NEs named "N<id>".
+  AsnDeleteTelnetParaReq DeleteRequest(const std::vector<uint32_t>& ids) {
+    AsnDeleteTelnetParaReq r;
+    r.iUserID.Set(m_uid);
+    r.missionID.Set(0);
+    for (uint32_t id : ids) {
+      dmf_res_asn::AsnTelnetNeInfo* n = r.neInfoList.Append();
+      n->iDevID.Set(id);
+      n->strDevName.Set("N" + std::to_string(id));
+    }
+    return r;
+  }
+  // The same with the second factor the security manager's stand-in expects.
+  AsnDeleteTelnetParaReq FactorDeleteRequest(const std::vector<uint32_t>& ids) {
+    AsnDeleteTelnetParaReq r = DeleteRequest(ids);
+    r.secAuthName.GetOrCreate()->Set("ops");
+    r.secAuthPass.GetOrCreate()->Set(Rsa(kFactorPwd));
+    return r;
+  }
+  // NEs 1 to n.
+  static std::vector<uint32_t> NesOneTo(uint32_t n) {
+    std::vector<uint32_t> nes;
+    for (uint32_t i = 1; i <= n; ++i) nes.push_back(i);
+    return nes;
+  }
+  // The security manager's stand-in asks deletions for the second factor.
+  static void NeedSecondFactor(bool need) {
+    TheWorld().Security(std::string(R"({"need": )") + (need ? "1107316901" : "0") +
+                        R"(, "user": "ops", "password": ")" + kFactorPwd + R"("})");
+  }
   tolva_test::TempDir m_dir;
   std::unique_ptr<ZetoSecStore> m_store;
   std::string m_token, m_guest;
   uint32_t m_uid = 0, m_guestId = 0;
   size_t m_auditStart = 0;
+  dmf_res_asn::AsnResAllTelnetTemplResp m_all;
+  int32_t m_mine = 0;
 };
 
 }  // namespace
 
-TEST_P(StencilryModuleTest, StartUpCommandsAndTemplateIds) {
+TEST_P(StencilryModuleTest, StartUpRegistersTheModuleAndItsCommands) {
   ModuleObject* m = ModuleMgr::Instance()->FindModule("stencilry");
   EXPECT_EQ("stencilry", m->GetModuleName());
   EXPECT_EQ(111, m->GetModuleID());
@@ -630,7 +721,10 @@ TEST_P(StencilryModuleTest, StartUpCommandsAndTemplateIds) {
     if (c.code != 13) expected.push_back(std::to_string(c.code));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, markers);
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, TemplateIdsSkipAnIdTakenByAnotherName) {
   // The largest stored id is 41; 42 is taken by a row of another name, so
   // the first add fails with id 42 used up and the next one gets 43.
   ASSERT_EQ("",
@@ -657,15 +751,8 @@ TEST_P(StencilryModuleTest, StartUpCommandsAndTemplateIds) {
   ExpectNoSecret();
 }
 
-TEST_P(StencilryModuleTest, TemplatesPlaceholdersAndDefaults) {
-  // Template 1 (the built-in default) and a template of another user.
-  ASSERT_EQ(
-      "",
-      Sql("insert into MCDB..tbl_TelnetTemplate (TemplateID, TemplateName, TemplateType) values (1, 'builtin', 0)"));
-  ASSERT_EQ("",
-            Sql("insert into MCDB..tbl_TelnetTemplate (TemplateID, TemplateName, TemplateType) values (2, 'theirs', " +
-                std::to_string(m_guestId) + ")"));
-  ASSERT_EQ(0, InitIDGernerator());
+TEST_P(StencilryModuleTest, TemplateDeletionSparesTheDefaultAndOtherUsersTemplates) {
+  ASSERT_NO_FATAL_FAILURE(StoreForeignTemplates());
   dmf_res_asn::AsnResDelTemplReq del;
   del.iUserID.Set(m_uid);
   del.lstTemplateID.Append()->Set(3);
@@ -678,38 +765,33 @@ TEST_P(StencilryModuleTest, TemplatesPlaceholdersAndDefaults) {
   del.lstTemplateID.Append()->Set(2);
   ASSERT_TRUE(Send(47878, del, dr, m_token));
   EXPECT_EQ(0x048FF000, dr.iCode.Value());
-  dmf_res_asn::AsnResAllTelnetTemplResp all;
-  dmf_res_asn::AsnNullMsgReq none;
-  none.iUserID.Set(m_uid);
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, TemplateListingShowsOwnTemplatesWithPlaceholders) {
   // A template of this user with a password; its listing shows "-<id>".
-  dmf_res_asn::AsnResConfTelnetTmplReq add;
-  add.iUserID.Set(m_uid);
-  add.oResTelnetTmpl->strTemplName.Set("mine");
-  *add.oResTelnetTmpl->oResTelnetPara = Para(kLoginPwd);
-  add.oResTelnetTmpl->iTemplType.GetOrCreate()->Set(1);
-  dmf_res_asn::AsnResParaTmplResp ar;
-  ASSERT_TRUE(Send(47876, add, ar, m_token));
-  ASSERT_EQ(0, ar.oResult->iCode.Value());
-  ASSERT_TRUE(Send(47879, none, all, m_token));
-  EXPECT_EQ(0, all.oResult->iCode.Value());
-  int32_t mine = 0;
+  ASSERT_NO_FATAL_FAILURE(StoreTemplatesAndMine());
+  const int32_t mine = m_mine;
+  EXPECT_EQ(0, m_all.oResult->iCode.Value());
   std::string placeholder;
-  for (unsigned long i = 0; i < all.oTelenetTmplLst.Count(); ++i) {
-    const dmf_res_asn::AsnResTelnetTmpl& t = *all.oTelenetTmplLst.At(i);
+  for (unsigned long i = 0; i < m_all.oTelenetTmplLst.Count(); ++i) {
+    const dmf_res_asn::AsnResTelnetTmpl& t = *m_all.oTelenetTmplLst.At(i);
     ASSERT_TRUE(t.iTemplType);
     if (t.strTemplName.str() == "mine") {
-      mine = static_cast<int32_t>(t.iTemplID.Value());
       EXPECT_EQ(1, t.iTemplType->Value());
       placeholder = Clear(t.oResTelnetPara->strLoginPwd.str());
     }
     EXPECT_NE("theirs", t.strTemplName.str()) << "another user's template is not listed";
   }
-  ASSERT_NE(0, mine);
   EXPECT_EQ("-" + std::to_string(mine), placeholder);
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, PlaceholdersSentBackRestoreTheTemplatesPassword) {
   // Placeholders sent back: a reference restores the template's password;
   // "-0", "--4" and "-a" are stored as sent.
+  ASSERT_NO_FATAL_FAILURE(StoreTemplatesAndMine());
+  const int32_t mine = m_mine;
   struct Case {
     std::string sent, stored;
   } cases[] = {{"-" + std::to_string(mine), kLoginPwd}, {"-0", "-0"}, {"--4", "--4"}, {"-a", "-a"}};
@@ -724,8 +806,13 @@ TEST_P(StencilryModuleTest, TemplatesPlaceholdersAndDefaults) {
     EXPECT_EQ(c.stored, r.LoginPwd.str()) << c.sent;
     ++ne;
   }
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, DefaultTemplateIsTheTokenUsersInThreePairs) {
   // Default template: exactly three pairs, the user from the token.
+  ASSERT_NO_FATAL_FAILURE(StoreTemplatesAndMine());
+  const int32_t mine = m_mine;
   qcommon::QAsnNVSList set, setRsp;
   auto pair = [](qcommon::QAsnNVSList& l, const char* n, const std::string& v) {
     qcommon::QAsnNameAndValueString* p = l.Append();
@@ -755,8 +842,12 @@ TEST_P(StencilryModuleTest, TemplatesPlaceholdersAndDefaults) {
   ASSERT_EQ(3u, getRsp.Count());
   EXPECT_EQ(std::to_string(mine), getRsp.At(0)->value.str()) << "the token's user, not the pair's";
   EXPECT_EQ("0", getRsp.At(2)->value.str());
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, AllTemplatesAreForServerProcessesOnly) {
   // All templates for server processes only.
+  ASSERT_NO_FATAL_FAILURE(StoreTemplatesAndMine());
   qconcordmgrtelnet::QAsnGetAllTelnetTemplRsp ex, exClient;
   ASSERT_TRUE(Send(11537293, nullptr, ex, ""));
   EXPECT_EQ(0, ex.oResult->iCode.Value());
@@ -770,7 +861,7 @@ TEST_P(StencilryModuleTest, TemplatesPlaceholdersAndDefaults) {
   ExpectNoSecret();
 }
 
-TEST_P(StencilryModuleTest, SetParametersProgressAndNeManagers) {
+TEST_P(StencilryModuleTest, SetParametersDecryptOnceReportProgressAndReachTheManagers) {
   // 12 NEs with the same transport texts: decrypted once; progress as the
   // sets and NEs go; the managers get credentials that decrypt to the
   // stored ones.
@@ -798,9 +889,14 @@ TEST_P(StencilryModuleTest, SetParametersProgressAndNeManagers) {
     EXPECT_EQ(kLoginPwd, Clear(n["nes"][0]["loginPwd"].asString()));
     EXPECT_EQ(kEnablePwd, Clear(n["nes"][0]["privilegePwd"].asString()));
   }
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, DashKeepsTheStoredPasswordForClientsOnly) {
   // "-" keeps the NE's stored password for a client; a server process's
   // direct set stores it as sent.
+  ASSERT_EQ(0, SetParas({1, 2}, Para(kLoginPwd)).iCode.Value());
+  TheWorld().Noted("A");
   dmf_res_asn::AsnResTelnetPara keep = Para(kLoginPwd);
   keep.strLoginPwd.Set(Rsa("-"));
   ASSERT_EQ(0, SetParas({1}, keep).iCode.Value());
@@ -819,17 +915,23 @@ TEST_P(StencilryModuleTest, SetParametersProgressAndNeManagers) {
   ASSERT_EQ(0, DmfResChunnelParaDBOper::GetTelnetParaOfNE(2, kept));
   EXPECT_EQ("-", kept.LoginPwd.str());
   TheWorld().Noted("A");
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, AManagersRefusalIsThatNesResult) {
   // A manager's refusal is that NE's result.
   TheWorld().NemgrTable(R"({"refuse": {"3": 1107316999}})");
-  rsp = SetParas({2, 3}, p);
+  dmf_res_private_asn::AsnUMSetTelnetResp rsp = SetParas({2, 3}, Para(kLoginPwd));
   ASSERT_TRUE(rsp.setResult);
   ASSERT_EQ(1u, rsp.setResult->Count());
   EXPECT_EQ(3, rsp.setResult->At(0)->neID.Value());
   EXPECT_EQ(1107316999, rsp.setResult->At(0)->result->retCode->Value());
   TheWorld().NemgrTable("{}");
   TheWorld().Noted("A");
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, TemplateByNameAnswersPerNe) {
   // A template by name: unknown name, and one NE refused by its manager.
   dmf_res_asn::AsnResConfTelnetTmplReq add;
   add.iUserID.Set(m_uid);
@@ -861,7 +963,10 @@ TEST_P(StencilryModuleTest, SetParametersProgressAndNeManagers) {
   EXPECT_EQ(ERR_NO_RIGHT, br.iResult.Value());
   TheWorld().NemgrTable("{}");
   TheWorld().Noted("A");
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, ServerProcessesSetNesDirectlyPerManager) {
   // Server processes set NEs directly: one command per owning manager, only
   // for the NEs stored (999 is unknown to the topology); clients are refused.
   qconcordmgrtelnet::QAsnSetDevTelnetParaReq direct;
@@ -895,19 +1000,15 @@ TEST_P(StencilryModuleTest, SetParametersProgressAndNeManagers) {
   EXPECT_EQ(7, a[0]["nes"][0]["neID"].asInt());
   ASSERT_EQ(1u, b.size());
   ASSERT_EQ(2u, b[0]["nes"].size());
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, UndecodableRequestsStoreNothing) {
   // An undecodable request: the framework's code, nothing stored.
   {
     const std::string junk("\x30\x85\xff\xff\x01", 5);
-    CmdMSG* m = ZetoMakeCmdMsg(junk.data(), junk.size());
-    m->m_ulCmdCode = 47874;
-    m->m_usDstProcId = 3022;
-    m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
-    m->m_ucDstTmId = 1;
-    m->m_ucKind = ZETO_MSG_SYN_REQ;
-    const in_addr_t ip = inet_addr(kTerminal);
-    std::memcpy(&m->m_ulEventId, &ip, 4);
-    ASSERT_EQ(0, ZetoMsgSetToken(m, m_token));
+    CmdMSG* m = Request(47874, junk, 1, m_token);
+    ASSERT_NE(nullptr, m);
     CmdMSG* answer = nullptr;
     ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30);
     ASSERT_NE(nullptr, answer);
@@ -918,15 +1019,14 @@ TEST_P(StencilryModuleTest, SetParametersProgressAndNeManagers) {
   // An undecodable credential: a code, nothing stored.
   dmf_res_asn::AsnResTelnetPara bad = Para(kLoginPwd);
   bad.strLoginPwd.Set("00zz");
-  rsp = SetParas({20}, bad);
+  dmf_res_private_asn::AsnUMSetTelnetResp rsp = SetParas({20}, bad);
   EXPECT_NE(0, rsp.iCode.Value());
   EXPECT_EQ(0, Count("DevID = 20"));
   ExpectNoSecret();
 }
 
-TEST_P(StencilryModuleTest, QueriesForClientsAndNeManagers) {
-  dmf_res_asn::AsnResTelnetPara p = Para(kLoginPwd);
-  ASSERT_EQ(0, SetParas({5, 9, 50, 51}, p).iCode.Value());
+TEST_P(StencilryModuleTest, ClientQueryAnswersManagedNesWithDefaults) {
+  ASSERT_EQ(0, SetParas({5, 9, 50, 51}, Para(kLoginPwd)).iCode.Value());
   m_store->RemoveDevice(m_uid, 5);
   // 47875: managed NEs only; an NE without parameters gets the default set.
   dmf_res_asn::AsnResGetParaReq get;
@@ -942,8 +1042,12 @@ TEST_P(StencilryModuleTest, QueriesForClientsAndNeManagers) {
   EXPECT_EQ(-1, gr.lstTelentPara.At(1)->iAuthMode.Value());
   EXPECT_EQ(-1, gr.lstTelentPara.At(1)->iPort.Value());
   m_store->AddDevice(m_uid, 5);
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, StoredFormIsForServerProcessesOnly) {
   // 11535441: stored form, for server processes only.
+  ASSERT_EQ(0, SetParas({5, 9, 50, 51}, Para(kLoginPwd)).iCode.Value());
   qconcordmgrtelnet::QAsnGetNETelnetParaReq ne;
   ne.neIDList.Append()->Set(9);
   qconcordmgrtelnet::QAsnGetNETelnetParaRsp nr, nrClient;
@@ -964,8 +1068,12 @@ TEST_P(StencilryModuleTest, QueriesForClientsAndNeManagers) {
   EXPECT_NE(0, nrFailed.oResult->iCode.Value());
   EXPECT_EQ(0u, nrFailed.oTelnetParaLst.Count());
   ASSERT_EQ("", Sql("alter table MCDB..tbl_TelnetPara_away rename to tbl_TelnetPara"));
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, DevicePropertiesByFilter) {
   // 11536035: filters; 3 is refused.
+  ASSERT_EQ(0, SetParas({5, 9, 50, 51}, Para(kLoginPwd)).iCode.Value());
   asndevproperties::AsnDevPropertiesLstReq dp;
   asndevproperties::AsnDevPropertiesLstRsp dpr;
   dp.oFilterType.Set(3);
@@ -987,7 +1095,11 @@ TEST_P(StencilryModuleTest, QueriesForClientsAndNeManagers) {
   ASSERT_TRUE(Send(11536035, dp, dpr, m_token));
   EXPECT_EQ(ERR_NO_RIGHT, dpr.iErrorCode.Value());
   EXPECT_EQ(0u, dpr.oDevPropertiesLst.Count());
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, DevicePropertiesByTypeOnTaskManager8) {
+  ASSERT_EQ(0, SetParas({5, 9, 50, 51}, Para(kLoginPwd)).iCode.Value());
   // 44015 on task manager 8: type 7/1 has 60 NEs (filtered in memory), 7/2
   // three (the id list); a client needs the right.
   struct Case {
@@ -1045,21 +1157,7 @@ TEST_P(StencilryModuleTest, QueriesForClientsAndNeManagers) {
 }
 
 TEST_P(StencilryModuleTest, LoginTestsAgainstTelnetNesAndSshd) {
-  // Telnet NEs 31 (fine), 32 (garbage), 34 (wrong stored password); the sshd
-  // NE 40 with the key; 41 has nothing listening.
-  ASSERT_EQ(0, SetParas({31, 32}, Para(kLoginPwd)).iCode.Value());
-  ASSERT_EQ(0, SetParas({34}, Para("not-the-password")).iCode.Value());
-  dmf_res_asn::AsnResTelnetPara ssh = Para("", 1, 4);
-  ssh.strLoginUser.Set(TheWorld().sshd.user);
-  ssh.strUsePrivateKey.Set(Rsa(TheWorld().sshd.clientKey));
-  ssh.iPort.Set(TheWorld().sshd.port);
-  ASSERT_EQ(0, SetParas({40}, ssh).iCode.Value());
-  dmf_res_asn::AsnResTelnetPara closed = ssh;
-  closed.iPort.Set(tolva_test::FreePort());
-  ASSERT_EQ(0, SetParas({41}, closed).iCode.Value());
-  for (uint32_t ne : {31, 32, 34})
-    ASSERT_EQ("", Sql("update MCDB..tbl_TelnetPara set Port = " + std::to_string(TheWorld().telnetPort) +
-                      " where DevID = " + std::to_string(ne)));
+  ASSERT_NO_FATAL_FAILURE(StoreLoginNes());
   struct Case {
     uint32_t ne;
     int32_t code;
@@ -1072,6 +1170,11 @@ TEST_P(StencilryModuleTest, LoginTestsAgainstTelnetNesAndSshd) {
     ASSERT_TRUE(Send(47880, t, r, m_token));
     EXPECT_EQ(c.code, r.iCode.Value()) << c.ne;
   }
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, LoginTestOfAListAnswersEveryNe) {
+  ASSERT_NO_FATAL_FAILURE(StoreLoginNes());
   // The list: every NE gets its entry; progress 5, 33, 66, 99.
   dmf_res_private_asn::AsnResBatchTestParaReq list;
   list.iUserID.Set(m_uid);
@@ -1103,7 +1206,10 @@ TEST_P(StencilryModuleTest, LoginTestsAgainstTelnetNesAndSshd) {
   ASSERT_TRUE(Send(11535440, list, empty, m_token));
   EXPECT_EQ(ERR_BATCH_ALL, empty.result->result->Value());
   EXPECT_EQ(0u, empty.result->errList.Count());
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, LoginTestOfASilentNeTimesOut) {
   // A silent NE ends within the client's wait with the time-out code.
   if (GetParam() == "sqlite") {
     ASSERT_EQ(0, SetParas({33}, Para(kLoginPwd)).iCode.Value());
@@ -1127,8 +1233,8 @@ TEST_P(StencilryModuleTest, LoginTestStepsWaitTheNesOwnTimeouts) {
   const std::string script = std::string(R"({"echo": false, "prompt": "\r\nNE1#",
      "login": [{"send": "Username:"}, {"expect": "root"}, {"send": "Password:"}, {"expect": ")") +
                              kLoginPwd + R"("}, {"sleepMs": 2500}, {"send": "\r\nNE1>"}],
-     "commands": {"enable 15": [{"send": "Password:"}, {"expect": ")" + kEnablePwd +
-                             R"("}, {"sleepMs": 2500}]}})";
+     "commands": {"enable 15": [{"send": "Password:"}, {"expect": ")" +
+                             kEnablePwd + R"("}, {"sleepMs": 2500}]}})";
   tolva_test::CliSimPeer sim;
   ASSERT_TRUE(sim.Start(script)) << sim.Log();
   struct Case {
@@ -1180,30 +1286,17 @@ TEST_P(StencilryModuleTest, LoginTestStepsWaitTheNesOwnTimeouts) {
   ExpectNoSecret();
 }
 
-TEST_P(StencilryModuleTest, DeletionSecondFactorBackupAndEvent) {
-  std::vector<uint32_t> nes;
-  for (uint32_t i = 1; i <= 51; ++i) nes.push_back(i);
-  ASSERT_EQ(0, SetParas(nes, Para(kLoginPwd)).iCode.Value());
-  auto request = [&](const std::vector<uint32_t>& ids) {
-    AsnDeleteTelnetParaReq r;
-    r.iUserID.Set(m_uid);
-    r.missionID.Set(0);
-    for (uint32_t id : ids) {
-      dmf_res_asn::AsnTelnetNeInfo* n = r.neInfoList.Append();
-      n->iDevID.Set(id);
-      n->strDevName.Set("N" + std::to_string(id));
-    }
-    return r;
-  };
+TEST_P(StencilryModuleTest, DeletionNeedsTheRightSecondFactor) {
+  ASSERT_EQ(0, SetParas({1, 2}, Para(kLoginPwd)).iCode.Value());
   // A second factor needed and none given: nothing deleted, no log.
-  TheWorld().Security(std::string(R"({"need": 1107316901, "user": "ops", "password": ")") + kFactorPwd + R"("})");
+  NeedSecondFactor(true);
   dmf_res_asn::AsnDeleteTelnetParaRsp rsp;
-  ASSERT_TRUE(Send(11535446, request({1, 2}), rsp, m_token));
+  ASSERT_TRUE(Send(11535446, DeleteRequest({1, 2}), rsp, m_token));
   EXPECT_EQ(1107316901, rsp.secAuthResult.Value());
   EXPECT_EQ(0, rsp.result->result->Value());
   EXPECT_EQ(2, Count("DevID in (1, 2)"));
   // A wrong factor: refused, logged with the all-failed code.
-  AsnDeleteTelnetParaReq wrong = request({1, 2});
+  AsnDeleteTelnetParaReq wrong = DeleteRequest({1, 2});
   wrong.secAuthName.GetOrCreate()->Set("ops");
   wrong.secAuthPass.GetOrCreate()->Set(Rsa("not-the-factor"));
   rsp = dmf_res_asn::AsnDeleteTelnetParaRsp();
@@ -1214,11 +1307,17 @@ TEST_P(StencilryModuleTest, DeletionSecondFactorBackupAndEvent) {
   ASSERT_FALSE(logs.empty());
   EXPECT_EQ(ERR_BATCH_ALL, logs.back().errCode);
   EXPECT_NE(std::string::npos, logs.back().detail.find("Secondary authentication failed"));
+  NeedSecondFactor(false);
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, DeletionIsRefusedWhileABackupRuns) {
+  const std::vector<uint32_t> nes = NesOneTo(51);
+  ASSERT_EQ(0, SetParas(nes, Para(kLoginPwd)).iCode.Value());
+  NeedSecondFactor(true);
   // The right factor while a backup runs: refused.
-  AsnDeleteTelnetParaReq right = request(nes);
-  right.secAuthName.GetOrCreate()->Set("ops");
-  right.secAuthPass.GetOrCreate()->Set(Rsa(kFactorPwd));
+  AsnDeleteTelnetParaReq right = FactorDeleteRequest(nes);
+  dmf_res_asn::AsnDeleteTelnetParaRsp rsp;
   {
     std::lock_guard<std::mutex> l(TheWorld().restMutex);
     TheWorld().timeDiff = 100;
@@ -1227,12 +1326,7 @@ TEST_P(StencilryModuleTest, DeletionSecondFactorBackupAndEvent) {
   auto refreshGuard = [&] {
     std::string enc;
     ASSERT_TRUE(AsnEncode(refresh, enc));
-    CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
-    m->m_ulCmdCode = 4193196;
-    m->m_usDstProcId = 3022;
-    m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
-    m->m_ucDstTmId = 200;
-    m->m_ucKind = ZETO_MSG_SYN_REQ;
+    CmdMSG* m = Request(4193196, enc, 200, "");
     ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(m));
   };
   refreshGuard();
@@ -1254,10 +1348,18 @@ TEST_P(StencilryModuleTest, DeletionSecondFactorBackupAndEvent) {
     BAKKREL::DBBackupGuard probe("probe");
     ASSERT_TRUE(WaitFor([&] { return !probe.IsBlocked(); }));
   }
+  NeedSecondFactor(false);
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, DeletionOf51NesIsTwoStatementsAndOneEvent) {
+  const std::vector<uint32_t> nes = NesOneTo(51);
+  ASSERT_EQ(0, SetParas(nes, Para(kLoginPwd)).iCode.Value());
+  NeedSecondFactor(true);
   // 51 NEs: two statements, one event with all 51 in order.
   DmfResChunnelParaMgr::TakeConditions();
-  rsp = dmf_res_asn::AsnDeleteTelnetParaRsp();
-  ASSERT_TRUE(Send(11535446, right, rsp, m_token));
+  dmf_res_asn::AsnDeleteTelnetParaRsp rsp;
+  ASSERT_TRUE(Send(11535446, FactorDeleteRequest(nes), rsp, m_token));
   EXPECT_EQ(0, rsp.secAuthResult.Value());
   EXPECT_EQ(0, rsp.result->result->Value());
   EXPECT_EQ(0, Count("DevID > 0"));
@@ -1275,25 +1377,23 @@ TEST_P(StencilryModuleTest, DeletionSecondFactorBackupAndEvent) {
     std::vector<long long> expected(nes.begin(), nes.end());
     EXPECT_EQ(expected, g_events[0]);
   }
-  logs = NewAudit();
+  std::vector<ZetoAuditRecord> logs = NewAudit();
   ASSERT_GE(logs.size(), 2u);
   EXPECT_EQ(0, logs.back().errCode);
   EXPECT_NE(std::string::npos, logs.back().detail.find("NE :N1 :N2 :N3")) << logs.back().detail;
+  NeedSecondFactor(false);
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, CancelledDeletionListsEveryNeWithTheCancelCode) {
+  NeedSecondFactor(true);
   // Cancelled before the deletion: every NE listed with the cancel code,
   // nothing deleted. The mission is cancelled through a task of the same
   // client mission, as the client's cancel command does.
   ASSERT_EQ(0, SetParas({60}, Para(kLoginPwd)).iCode.Value());
   {
-    CmdMSG* m = ZetoMakeCmdMsg("", 0);
-    m->m_ulCmdCode = kProbeCmd;
-    m->m_usDstProcId = 3022;
-    m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
-    m->m_ucDstTmId = 1;
-    m->m_ucKind = ZETO_MSG_SYN_REQ;
-    const in_addr_t ip = inet_addr(kTerminal);
-    std::memcpy(&m->m_ulEventId, &ip, 4);
-    ASSERT_EQ(0, ZetoMsgSetToken(m, m_token));
+    CmdMSG* m = Request(kProbeCmd, "", 1, m_token);
+    ASSERT_NE(nullptr, m);
     CmdMSG* answer = nullptr;
     ASSERT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30));
     delete answer;
@@ -1307,11 +1407,9 @@ TEST_P(StencilryModuleTest, DeletionSecondFactorBackupAndEvent) {
   ZetoGnlTask helper(ZetoAppMgr::Instance()->FindTaskMgrByID(1), "helper");
   ASSERT_EQ(0, VUDO_util::ProgressMgr::Instance()->RegisterMission(mission, &helper));
   ASSERT_EQ(0, VUDO_util::ProgressMgr::Instance()->CancelMission(mission));
-  AsnDeleteTelnetParaReq cancelled = request({60});
+  AsnDeleteTelnetParaReq cancelled = FactorDeleteRequest({60});
   cancelled.missionID.Set(4343);
-  cancelled.secAuthName.GetOrCreate()->Set("ops");
-  cancelled.secAuthPass.GetOrCreate()->Set(Rsa(kFactorPwd));
-  rsp = dmf_res_asn::AsnDeleteTelnetParaRsp();
+  dmf_res_asn::AsnDeleteTelnetParaRsp rsp;
   ASSERT_TRUE(Send(11535446, cancelled, rsp, m_token));
   VUDO_util::ProgressMgr::Instance()->UnRegisterMission(&helper);
   EXPECT_EQ(ERR_BATCH_ALL, rsp.result->result->Value());
@@ -1319,7 +1417,12 @@ TEST_P(StencilryModuleTest, DeletionSecondFactorBackupAndEvent) {
   EXPECT_EQ("N60", rsp.result->errList.At(0)->strObjName.str());
   EXPECT_EQ(ERR_CANCELLED, rsp.result->errList.At(0)->errCode.Value());
   EXPECT_EQ(1, Count("DevID = 60"));
+  NeedSecondFactor(false);
+  ExpectNoSecret();
+}
 
+TEST_P(StencilryModuleTest, RemovedNeCommandDropsTheRowForCallersWithTheRight) {
+  NeedSecondFactor(true);
   // Command 13 (no answer) drops one NE's row for a caller with the right
   // over the NE: another part of the process, or a user managing it; a user
   // without the right changes nothing, and neither does anybody during a
@@ -1331,17 +1434,8 @@ TEST_P(StencilryModuleTest, DeletionSecondFactorBackupAndEvent) {
     r.iDevID.Set(ne);
     std::string enc;
     ASSERT_TRUE(AsnEncode(r, enc));
-    CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
-    m->m_ulCmdCode = 13;
-    m->m_usDstProcId = 3022;
-    m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
-    m->m_ucDstTmId = 1;
-    m->m_ucKind = ZETO_MSG_SYN_REQ;
-    if (!token.empty()) {
-      const in_addr_t ip = inet_addr(kTerminal);
-      std::memcpy(&m->m_ulEventId, &ip, 4);
-      ASSERT_EQ(0, ZetoMsgSetToken(m, token));
-    }
+    CmdMSG* m = Request(13, enc, 1, token);
+    ASSERT_NE(nullptr, m);
     ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(m));
   };
   drop(7, "");
@@ -1366,7 +1460,7 @@ TEST_P(StencilryModuleTest, DeletionSecondFactorBackupAndEvent) {
   std::map<std::string, int> byUser;  // user name -> error code
   for (const ZetoAuditRecord& a : drops) byUser[a.userName] = a.errCode;
   EXPECT_EQ((std::map<std::string, int>{{ops.name, 0}, {guest.name, ERR_NO_RIGHT}}), byUser);
-  TheWorld().Security(std::string(R"({"need": 0, "user": "ops", "password": ")") + kFactorPwd + R"("})");
+  NeedSecondFactor(false);
   ExpectNoSecret();
 }
 
@@ -1455,10 +1549,7 @@ TEST_P(StencilryModuleTest, RestDeletionByCurl) {
   EXPECT_NE(std::string::npos, headers.find("application/json")) << headers;
   EXPECT_NE(std::string::npos, headers.find("chunked")) << headers;
   Json::Value v;
-  Json::CharReaderBuilder b;
-  std::string errs;
-  std::istringstream in(body);
-  ASSERT_TRUE(Json::parseFromStream(b, in, &v, &errs)) << body;
+  ASSERT_TRUE(tolva_test::ParseJson(body, v)) << body;
   EXPECT_EQ(544223239, v["errorcode"].asInt64());
   EXPECT_EQ(13u, v["operateObject"].asUInt());
   EXPECT_EQ("Device Telnet parameter delete failed", v["message"].asString());
