@@ -8,7 +8,8 @@
 // parameters of each row passed as a map ("udao"), as a parameter set
 // ("udao-set") or as a dao::CValueRow ("udao-row", the values held in place),
 // each made anew per row; each select reads a 10000-row table (an int and a
-// text column) to the end.
+// text column) to the end. Raw libpq runs its insert as a statement prepared
+// once per connection.
 // After the run the udao / raw ratios are printed.
 //
 // The BM_Paired_* cases run one raw pass and one udao pass per iteration, in
@@ -332,15 +333,19 @@ PGconn* RawPgOpen(benchmark::State& state) {
   if (c == nullptr) return nullptr;
   tolva_bench::PgExec(c, "drop table if exists public.tbench_raw");
   tolva_bench::PgExec(c, "create table public.tbench_raw (id int, name varchar(64))");
+  // The raw side prepares its insert once, as the layer keeps a statement it
+  // runs again prepared.
+  const unsigned types[] = {20, 0};
+  PGresult* r = PQprepare(c, "tbench_ins", "insert into public.tbench_raw (id, name) values ($1, $2)", 2, types);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) state.SkipWithError(PQresultErrorMessage(r));
+  PQclear(r);
   return c;
 }
 
 bool PgInsert(PGconn* c, int id) {
   std::string ids = std::to_string(id), name = "name-" + ids;
   const char* vals[] = {ids.c_str(), name.c_str()};
-  const unsigned types[] = {20, 0};
-  PGresult* r =
-      PQexecParams(c, "insert into public.tbench_raw (id, name) values ($1, $2)", 2, types, vals, nullptr, nullptr, 0);
+  PGresult* r = PQexecPrepared(c, "tbench_ins", 2, vals, nullptr, nullptr, 0);
   bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
   PQclear(r);
   return ok;

@@ -306,9 +306,11 @@ struct Inventory {
         "nes": [)" + nes + "]}");
     if (Run({tolva_test::BinaryPath("tolva-invload"), "--conf", conf, root + "network.json"}, env, output) != 0)
       return "network not loaded: " + output;
-    std::vector<std::vector<std::string>> steps = {{"add-user", "bench"}};
+    // The bench user holds the link creation right and manages every NE.
+    std::vector<std::vector<std::string>> steps = {{"add-user", "bench"}, {"grant", "bench", "201", "16", "-1", "11534909"}};
     for (int i = 0; i < 2 * kClients; ++i) steps.push_back({"add-device", "bench", std::to_string(Ne(i))});
     steps.push_back({"add-user", "viewer"});  // manages no NE
+    steps.push_back({"grant", "viewer", "201", "16", "-1", "11534909"});
     for (const auto& step : steps)
       if (Token(key, step, output) != 0) return "tolva-token " + step[0] + " failed: " + output;
     if (Token(key, {"issue", "bench", "--ip", "127.0.0.1"}, output) != 0) return "no token: " + output;

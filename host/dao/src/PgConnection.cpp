@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <list>
+#include <unordered_set>
 
 #include "DaoInternal.h"
 
@@ -283,32 +285,66 @@ class CPgConnection : public CConnection {
       lengths[i] = a.length;
       formats[i] = a.format;
     }
+    // A statement with values runs as a prepared statement of this
+    // connection once its text came twice: the server parses and plans it
+    // once. A cached one the server cannot run as it is any more (its result
+    // changed with the schema, or it was deallocated) is prepared again and
+    // run once more, when no transaction would be left aborted by the first
+    // try.
+    const bool idleBefore = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
     PGresult* res = nullptr;
-    if (rows != nullptr && rows->m_streamWanted && rows->RowCount() == 0 && rows->Stream() == nullptr &&
-        IsQuery(sql) && PQsendQueryParams(m_conn, sql.c_str(), static_cast<int>(n), n ? types : nullptr,
-                                          n ? values : nullptr, n ? lengths : nullptr, n ? formats : nullptr, 0) == 1) {
-      // Rows one by one: the first tells the columns; a query without rows,
-      // or one that fails at once, ends here as an ordinary one does.
-      PQsetSingleRowMode(m_conn);
-      res = PQgetResult(m_conn);
-      if (res != nullptr && PQresultStatus(res) == PGRES_SINGLE_TUPLE) {
-        const int cols = PQnfields(res);
-        rows->m_columns.clear();
-        std::vector<unsigned> oids(cols);
-        for (int c = 0; c < cols; ++c) {
-          rows->m_columns.push_back(PQfname(res, c));
-          oids[c] = PQftype(res, c);
-        }
-        auto stream = std::make_shared<CPgStream>(this, res, std::move(oids));
-        m_stream = stream.get();
-        rows->SetStream(std::move(stream), static_cast<size_t>(cols));
-        out.hasRows = true;
-        return out;
+    for (int attempt = 0;; ++attempt) {
+      const CPrepared* prepared = nullptr;
+      if (n > 0 && PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
+        prepared = Prepared(sql, types, n, out);
+        if (!out.ok) return out;
       }
-      while (PGresult* more = PQgetResult(m_conn)) PQclear(more);
-    } else {
-      res = PQexecParams(m_conn, sql.c_str(), static_cast<int>(n), n ? types : nullptr, n ? values : nullptr,
-                         n ? lengths : nullptr, n ? formats : nullptr, 0);
+      const bool stream = rows != nullptr && rows->m_streamWanted && rows->RowCount() == 0 &&
+                          rows->Stream() == nullptr && IsQuery(sql);
+      const int sent =
+          !stream ? 0
+          : prepared != nullptr
+              ? PQsendQueryPrepared(m_conn, prepared->name.c_str(), static_cast<int>(n), values, lengths, formats, 0)
+              : PQsendQueryParams(m_conn, sql.c_str(), static_cast<int>(n), n ? types : nullptr, n ? values : nullptr,
+                                  n ? lengths : nullptr, n ? formats : nullptr, 0);
+      if (sent == 1) {
+        // Rows one by one: the first tells the columns; a query without rows,
+        // or one that fails at once, ends here as an ordinary one does.
+        PQsetSingleRowMode(m_conn);
+        res = PQgetResult(m_conn);
+        if (res != nullptr && PQresultStatus(res) == PGRES_SINGLE_TUPLE) {
+          const int cols = PQnfields(res);
+          rows->m_columns.clear();
+          std::vector<unsigned> oids(cols);
+          for (int c = 0; c < cols; ++c) {
+            rows->m_columns.push_back(PQfname(res, c));
+            oids[c] = PQftype(res, c);
+          }
+          auto stream = std::make_shared<CPgStream>(this, res, std::move(oids));
+          m_stream = stream.get();
+          rows->SetStream(std::move(stream), static_cast<size_t>(cols));
+          out.hasRows = true;
+          return out;
+        }
+        while (PGresult* more = PQgetResult(m_conn)) PQclear(more);
+      } else if (prepared != nullptr) {
+        res = PQexecPrepared(m_conn, prepared->name.c_str(), static_cast<int>(n), values, lengths, formats, 0);
+      } else {
+        res = PQexecParams(m_conn, sql.c_str(), static_cast<int>(n), n ? types : nullptr, n ? values : nullptr,
+                           n ? lengths : nullptr, n ? formats : nullptr, 0);
+      }
+      if (prepared == nullptr || res == nullptr || PQresultStatus(res) != PGRES_FATAL_ERROR) break;
+      const char* code = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+      const bool stale = code != nullptr && strcmp(code, "0A000") == 0;  // cached plan must not change result type
+      const bool gone = code != nullptr && strcmp(code, "26000") == 0;    // no such prepared statement
+      if (!stale && !gone) break;
+      if (gone)
+        ForgetPrepared(false);
+      else
+        DropPrepared(prepared);
+      if (attempt > 0 || !idleBefore || PQstatus(m_conn) != CONNECTION_OK) break;
+      PQclear(res);
+      res = nullptr;
     }
     ExecStatusType st = res != nullptr ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st == PGRES_TUPLES_OK) {
@@ -407,10 +443,13 @@ class CPgConnection : public CConnection {
     if (m_conn != nullptr) PQfinish(m_conn);
     m_conn = nullptr;
     m_schemas.clear();
+    ForgetPrepared(true);
     m_txDepth = 0;
     m_rollbackOnly = false;
     return Open(error);
   }
+
+  void ForgetCaches() override { ForgetPrepared(false); }
 
   bool Broken() const override { return m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK || !m_fatal.empty(); }
   std::string BeginText() const override { return "begin"; }
@@ -512,9 +551,116 @@ class CPgConnection : public CConnection {
       static_cast<CPgConnection*>(arg)->m_fatal = Trim(PQresultErrorMessage(res));
   }
 
+  // ---- prepared statements ----------------------------------------------
+
+  struct CPrepared {
+    std::string key;   // the text and its parameters' types
+    std::string name;  // on the server
+  };
+  using CPreparedList = std::list<CPrepared>;
+
+  // The prepared statement of a text run with values of given types, made
+  // when the text comes the second time; null: run it unprepared. A failure
+  // to prepare is the statement's failure (out).
+  const CPrepared* Prepared(const std::string& sql, const unsigned* types, size_t n, CExecOutcome& out) {
+    std::string key;
+    key.reserve(sql.size() + 1 + n * sizeof(unsigned));
+    key.append(sql).push_back('\0');
+    key.append(reinterpret_cast<const char*>(types), n * sizeof(unsigned));
+    auto found = m_preparedByKey.find(key);
+    if (found != m_preparedByKey.end()) {
+      m_prepared.splice(m_prepared.begin(), m_prepared, found->second);
+      return &*found->second;
+    }
+    // First sight: only remembered. A text seen once (a list of values
+    // written into it, a one-off query) never costs a prepare.
+    const size_t hash = std::hash<std::string>()(key);
+    if (m_seen.insert(hash).second) {
+      if (m_seen.size() > kSeenCap) {
+        m_seen.clear();
+        m_seen.insert(hash);
+      }
+      return nullptr;
+    }
+    m_seen.erase(hash);
+    if (m_prepared.size() >= kPreparedCap && !MakeRoom()) return nullptr;
+    std::string name = "tolva_p" + std::to_string(++m_preparedSerial);
+    PGresult* res = PQprepare(m_conn, name.c_str(), sql.c_str(), static_cast<int>(n), types);
+    if (res == nullptr || PQresultStatus(res) != PGRES_COMMAND_OK) {
+      const char* msg = res != nullptr ? PQresultErrorMessage(res) : nullptr;
+      const char* code = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+      std::string serverCode = code != nullptr ? code : "";
+      if (PQstatus(m_conn) != CONNECTION_OK && serverCode.empty()) serverCode = "08006";
+      out.Fail(Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn)), serverCode);
+      if (res != nullptr) PQclear(res);
+      return nullptr;
+    }
+    PQclear(res);
+    m_prepared.push_front(CPrepared{std::move(key), std::move(name)});
+    m_preparedByKey.emplace(m_prepared.front().key, m_prepared.begin());
+    return &m_prepared.front();
+  }
+
+  // Deallocates the least used statements, a few in one round trip, so that
+  // the server never holds more than the cap. False when the server would
+  // not (the statement then runs unprepared).
+  bool MakeRoom() {
+    std::string sql;
+    std::vector<CPreparedList::iterator> gone;
+    for (auto it = std::prev(m_prepared.end()); gone.size() < kEvictBatch; --it) {
+      gone.push_back(it);
+      sql += "deallocate " + it->name + ";";
+      if (it == m_prepared.begin()) break;
+    }
+    PGresult* res = PQexec(m_conn, sql.c_str());
+    const bool ok = res != nullptr && PQresultStatus(res) == PGRES_COMMAND_OK;
+    if (res != nullptr) PQclear(res);
+    if (!ok) return false;
+    for (auto it : gone) {
+      m_preparedByKey.erase(it->key);
+      m_prepared.erase(it);
+    }
+    return true;
+  }
+
+  // One statement the server cannot run any more: deallocated when it can
+  // be (else the name stays taken on the server, under the cap's count
+  // until the next reconnect), and forgotten.
+  void DropPrepared(const CPrepared* p) {
+    auto found = m_preparedByKey.find(p->key);
+    if (found == m_preparedByKey.end()) return;
+    if (PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
+      PGresult* res = PQexec(m_conn, ("deallocate " + p->name).c_str());
+      if (res != nullptr) PQclear(res);
+    }
+    m_prepared.erase(found->second);
+    m_preparedByKey.erase(found);
+  }
+
+  // Every statement forgotten: the connection is new (fresh) or the server
+  // lost them.
+  void ForgetPrepared(bool fresh) {
+    if (!fresh && m_conn != nullptr && !m_prepared.empty() && PQstatus(m_conn) == CONNECTION_OK &&
+        PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
+      PGresult* res = PQexec(m_conn, "deallocate all");
+      if (res != nullptr) PQclear(res);
+    }
+    m_preparedByKey.clear();
+    m_prepared.clear();
+    m_seen.clear();
+  }
+
+  static constexpr size_t kPreparedCap = 128;
+  static constexpr size_t kEvictBatch = 8;
+  static constexpr size_t kSeenCap = 1024;
+
   PGconn* m_conn = nullptr;
   std::set<std::string> m_schemas;
   std::string m_fatal;
+  CPreparedList m_prepared;  // most recently used first
+  std::unordered_map<std::string_view, CPreparedList::iterator> m_preparedByKey;
+  std::unordered_set<size_t> m_seen;  // hashes of the keys seen once
+  uint64_t m_preparedSerial = 0;
 };
 
 void CPgRows::ReadOther(const PGresult* res, dao::CDbValue& cell, int r, int c, unsigned oid) {

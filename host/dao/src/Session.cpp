@@ -2,6 +2,7 @@
 // binding, transactions and result sets.
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -497,8 +498,10 @@ class CSessionCore {
     }
     dao::CResultSet rows;
     bool gotRows = false;
-    if (runs > 1 && m_ds.dialect == Dialect::Postgres && RowsInsert(stmt))
-      return InsertRowsInBatches(stmt, params, runs, st, label);
+    CRowsShape shape;
+    if (runs > 1 && m_ds.dialect == Dialect::Postgres && RowsInsert(stmt, shape) &&
+        DistinctKeys(stmt, shape, params, runs))
+      return InsertRowsInBatches(stmt, shape, params, runs, st, label);
     // Every run has the same text when no name or list expands in it: the
     // text is made once and each run binds its own values to it.
     bool sameText = runs > 1;
@@ -588,9 +591,19 @@ class CSessionCore {
     return true;
   }
 
-  // "insert ... values (<bound values>)" with nothing after the tuple and
-  // nothing bound before it: one statement can carry many rows.
-  static bool RowsInsert(const CParsedStatement& stmt) {
+  // Where the rows of a list-bound insert end in its text, and what makes
+  // them one row each for an upsert.
+  struct CRowsShape {
+    size_t tupleEnd = 0;           // in the last segment: just after the tuple's ")"
+    std::vector<size_t> keyParams;  // the parameters (in order) of the conflict key
+  };
+
+  // "insert ... values (<bound values>)" with nothing bound before the tuple
+  // and nothing after it but "on conflict ...": one statement can carry many
+  // rows. An upsert that updates must name its conflict columns, each bound
+  // as one value of the column list (rows of one statement must not share a
+  // key: the server would refuse what one statement per row does).
+  static bool RowsInsert(const CParsedStatement& stmt, CRowsShape& shape) {
     if (stmt.segments.size() < 2 || stmt.segments.front().kind != CSegment::TEXT) return false;
     std::string head = Lower(stmt.segments.front().text);
     size_t a = head.find_first_not_of(" \t\r\n");
@@ -598,25 +611,121 @@ class CSessionCore {
     size_t v = head.rfind("values");
     if (v == std::string::npos || head.find_first_not_of(" \t\r\n(", v + 6) != std::string::npos) return false;
     if (head.find('(', v) == std::string::npos) return false;
-    for (size_t i = 1; i < stmt.segments.size(); ++i) {
+    // The depth of parentheses from the tuple's opening one on.
+    int depth = 0;
+    for (size_t i = v + 6; i < head.size(); ++i) depth += head[i] == '(' ? 1 : head[i] == ')' ? -1 : 0;
+    size_t params = 0;
+    for (size_t i = 1; i + 1 < stmt.segments.size(); ++i) {
       const CSegment& seg = stmt.segments[i];
       if (seg.kind == CSegment::TEXT) {
         if (seg.text.find_first_not_of(" \t\r\n,()") != std::string::npos) return false;
+        for (char c : seg.text) depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (depth <= 0) return false;
       } else if (seg.kind != CSegment::PARAM || seg.inList) {
         return false;
+      } else {
+        ++params;
       }
     }
-    const std::string& tail = stmt.segments.back().text;
-    return stmt.segments.back().kind == CSegment::TEXT && tail.find(')') != std::string::npos;
+    const CSegment& last = stmt.segments.back();
+    if (last.kind != CSegment::TEXT || stmt.segments[stmt.segments.size() - 2].kind != CSegment::PARAM) return false;
+    ++params;
+    size_t end = 0;
+    for (; end < last.text.size() && depth > 0; ++end) {
+      const char c = last.text[end];
+      if (c == '(') ++depth;
+      else if (c == ')') --depth;
+      else if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ',') return false;
+    }
+    if (depth != 0) return false;
+    shape.tupleEnd = end;
+    shape.keyParams.clear();
+    const std::string tail = Lower(last.text.substr(end));
+    const size_t t = tail.find_first_not_of(" \t\r\n");
+    if (t == std::string::npos) return true;
+    // An upsert.
+    size_t p = t;
+    auto word = [&](const char* w) {
+      const size_t n = strlen(w);
+      p = tail.find_first_not_of(" \t\r\n", p);
+      if (p == std::string::npos || tail.compare(p, n, w) != 0) return false;
+      p += n;
+      return true;
+    };
+    if (!word("on") || !word("conflict")) return false;
+    std::vector<std::string> target;
+    p = tail.find_first_not_of(" \t\r\n", p);
+    if (p != std::string::npos && tail[p] == '(') {
+      const size_t close = tail.find(')', p);
+      if (close == std::string::npos || !SplitNames(tail.substr(p + 1, close - p - 1), target)) return false;
+      p = close + 1;
+    }
+    if (word("do") && word("nothing")) return tail.find_first_not_of(" \t\r\n;", p) == std::string::npos;
+    if (target.empty()) return false;
+    // The column list of the insert, one bound value per column.
+    const size_t into = head.find('(', a);
+    const size_t intoEnd = into == std::string::npos ? std::string::npos : head.find(')', into);
+    std::vector<std::string> columns;
+    if (into == std::string::npos || intoEnd == std::string::npos || intoEnd > v ||
+        !SplitNames(head.substr(into + 1, intoEnd - into - 1), columns) || columns.size() != params)
+      return false;
+    for (const std::string& k : target) {
+      auto at = std::find(columns.begin(), columns.end(), k);
+      if (at == columns.end()) return false;
+      shape.keyParams.push_back(static_cast<size_t>(at - columns.begin()));
+    }
+    return true;
+  }
+
+  // Plain names separated by commas, lower case.
+  static bool SplitNames(const std::string& text, std::vector<std::string>& names) {
+    names.clear();
+    std::string cur;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      const char c = i < text.size() ? text[i] : ',';
+      if (c == ',') {
+        if (cur.empty() || !IsPlainName(cur) || cur.find('.') != std::string::npos) return false;
+        names.push_back(cur);
+        cur.clear();
+      } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+        cur += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+      }
+    }
+    return !names.empty();
+  }
+
+  // Whether no two rows of an upsert share the values of its conflict key.
+  static bool DistinctKeys(const CParsedStatement& stmt, const CRowsShape& shape, const dao::CParamSet& params,
+                           size_t runs) {
+    if (shape.keyParams.empty()) return true;
+    std::vector<const dao::CParamValue*> byParam;
+    for (const auto& seg : stmt.segments)
+      if (seg.kind == CSegment::PARAM) byParam.push_back(params.Find(seg.text));
+    std::set<std::string> seen;
+    for (size_t r = 0; r < runs; ++r) {
+      std::string key;
+      bool nullKey = false;  // a key with a NULL never conflicts
+      for (size_t k : shape.keyParams) {
+        const dao::CParamValue* v = byParam[k];
+        const dao::CDbValue& x = v->IsList() ? v->Items()[r] : v->Scalar();
+        nullKey = nullKey || x.IsNull();
+        const std::string text = x.AsText();
+        key += std::to_string(static_cast<int>(x.GetKind())) + ":" + std::to_string(text.size()) + ":" + text;
+      }
+      if (!nullKey && !seen.insert(key).second) return false;
+    }
+    return true;
   }
 
   // The rows of a list-bound insert in multi-row statements (each within the
   // server's limit of bound values), inside the caller's unit of work.
-  bool InsertRowsInBatches(const CParsedStatement& stmt, const dao::CParamSet& params, size_t runs,
-                           dao::CExecStatus& st, std::string_view label) {
+  bool InsertRowsInBatches(const CParsedStatement& stmt, const CRowsShape& shape, const dao::CParamSet& params,
+                           size_t runs, dao::CExecStatus& st, std::string_view label) {
     const std::string& head = stmt.segments.front().text;
     size_t open = head.find('(', Lower(head).rfind("values"));
     const std::string prefix = head.substr(0, open);
+    const std::string& lastText = stmt.segments.back().text;
+    const std::string tupleClose = lastText.substr(0, shape.tupleEnd), tail = lastText.substr(shape.tupleEnd);
     size_t perRow = 0;
     for (const auto& seg : stmt.segments)
       if (seg.kind == CSegment::PARAM) ++perRow;
@@ -632,7 +741,7 @@ class CSessionCore {
         for (size_t i = 1; i < stmt.segments.size(); ++i) {
           const CSegment& seg = stmt.segments[i];
           if (seg.kind == CSegment::TEXT) {
-            sql += seg.text;
+            sql += i + 1 == stmt.segments.size() ? tupleClose : seg.text;
             continue;
           }
           const dao::CParamValue* v = params.Find(seg.text);
@@ -640,6 +749,7 @@ class CSessionCore {
           sql += Marker(values.size());
         }
       }
+      sql += tail;
       CExecOutcome o = m_conn->Execute(sql, values, nullptr);
       if (!o.ok) {
         Failed(st, o, label, sql.size() > 512 ? sql.substr(0, 512) + "..." : sql);

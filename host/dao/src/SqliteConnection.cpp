@@ -617,24 +617,24 @@ class CSqliteConnection : public CConnection {
   // per cell instead of one per property (the connection is this thread's
   // alone, so the value needs no lock of its own).
   __attribute__((noinline)) int ReadRows(sqlite3_stmt* st, dao::CResultSet& rows) {
-    // Counted anew: a statement prepared again after a change of its tables
-    // may give other columns.
+    // Counted anew after the first step: a statement prepared again there,
+    // after another connection changed its tables, may give other columns.
+    int rc = sqlite3_step(st);
     const int cols = sqlite3_column_count(st);
     rows.m_columns.clear();
     for (int c = 0; c < cols; ++c) {
       const char* name = sqlite3_column_name(st, c);
       rows.m_columns.push_back(name != nullptr ? name : "");
     }
-    int rc;
     if (rows.RowCount() == 0) {
       auto packed = std::make_shared<CPackedRows>(static_cast<size_t>(cols));
-      while ((rc = sqlite3_step(st)) == SQLITE_ROW) packed->Add(st);
+      for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) packed->Add(st);
       const size_t n = packed->Rows();
       if (n != 0) rows.SetSource(std::move(packed), n, static_cast<size_t>(cols));
       return rc;
     }
     // Rows of another run of the statement follow the first's.
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
       dao::CDbValue* row = rows.AppendRow(static_cast<size_t>(cols));
       for (int c = 0; c < cols; ++c) {
         sqlite3_value* v = sqlite3_column_value(st, c);

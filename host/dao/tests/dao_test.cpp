@@ -1503,6 +1503,146 @@ TEST_P(DaoTest, FrameFormsAndConnectionTables) {
   s.DropTable("tempdb..frame_priv");
 }
 
+// Statements run again and again with values are kept prepared by the
+// connection (PostgreSQL: on the server, at most 128 a connection): the same
+// rows come back whatever the values, a schema change made meanwhile by
+// another connection or a deallocation of every statement is answered as if
+// nothing was kept, and a failure leaves the connection usable.
+TEST_P(DaoTest, KeptStatementsGiveTheSameAnswersWithinTheirCap) {
+  dao::CSqlSession s;
+  auto run = [&s](const std::string& sql, const std::map<std::string, dao::CDbValue>& p, dao::CExecResult& r) {
+    return s.ExecSql_OnlyForFrame("kept", dao::SQL_TYPE_ANY, sql, p, r);
+  };
+  auto ask = [&](const std::string& sql, const std::map<std::string, dao::CDbValue>& p) {
+    dao::CExecResult r;
+    dao::CExecStatus st = run(sql, p, r);
+    EXPECT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+    std::string rows;
+    while (r.FetchNextRow()) {
+      for (size_t c = 0; c < r.GetColumnCount(); ++c)
+        rows += (c ? "," : "") + (r.IsNull(c) ? std::string("null") : r.GetValue(c).AsText());
+      rows += ";";
+    }
+    return rows;
+  };
+  for (int id = 1; id <= 5; ++id) AddNote(s, id, "n" + std::to_string(id));
+  const std::string byId = "select id, note from MCDB..tNote where id = {id} or note = {note} order by id";
+  struct Case {
+    dao::CDbValue id, note;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {dao::CDbValue::Int(1), dao::CDbValue::Text("n3"), "1,n1;3,n3;"},
+      {dao::CDbValue::Int(2), dao::CDbValue::Text("x"), "2,n2;"},
+      {dao::CDbValue(), dao::CDbValue::Text("n4"), "4,n4;"},
+      {dao::CDbValue::Int(5), dao::CDbValue(), "5,n5;"},
+      {dao::CDbValue::Int(9), dao::CDbValue::Text("n2"), "2,n2;"},
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const Case& c : cases) EXPECT_EQ(ask(byId, {{"id", c.id}, {"note", c.note}}), c.want) << "round " << round;
+
+  // Many more texts than the cap, each run often enough to be kept.
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 300; ++i)
+      ASSERT_EQ(ask("select {v} + " + std::to_string(i), {{"v", dao::CDbValue::Int(round)}}),
+                std::to_string(round + i) + ";");
+  if (IsPg()) {
+    const std::string kept = ask("select count(*) from pg_prepared_statements", {});
+    EXPECT_GT(std::stoi(kept), 0) << "nothing was kept prepared";
+    EXPECT_LE(std::stoi(kept), 128);
+  }
+
+  // Another connection changes the table's columns: the kept query gives
+  // the new row shape.
+  const std::string all = "select * from MCDB..tNote where id >= {id} order by id";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ask(all, {{"id", dao::CDbValue::Int(4)}}), "4,n4;5,n5;");
+  std::thread([] {
+    dao::CSqlSession other;
+    dao::CExecResult r;
+    dao::CExecStatus st =
+        other.ExecSql_OnlyForFrame("kept", dao::SQL_TYPE_ANY, "alter table MCDB..tNote add column extra int",
+                                   dao::no_param, r);
+    EXPECT_TRUE(st.IsOK()) << st.GetErrMsg();
+  }).join();
+  EXPECT_EQ(ask(all, {{"id", dao::CDbValue::Int(4)}}), "4,n4,null;5,n5,null;");
+  EXPECT_EQ(ask(all, {{"id", dao::CDbValue::Int(5)}}), "5,n5,null;");
+  if (IsPg()) {
+    ASSERT_EQ(ask("deallocate all", {}), "");
+    EXPECT_EQ(ask(all, {{"id", dao::CDbValue::Int(5)}}), "5,n5,null;");
+  }
+
+  // A kept insert that fails (a duplicate key), alone and inside a unit of
+  // work taken back: the connection goes on with the next statements.
+  const std::string add = "insert into InventoryDB..tFiber (cID, cName) values ({id}, {note})";
+  for (int id = 6; id <= 8; ++id) {
+    dao::CExecResult r;
+    ASSERT_TRUE(run(add, {{"id", dao::CDbValue::Int(id)}, {"note", dao::CDbValue::Text("k")}}, r).IsOK());
+  }
+  for (bool inWork : {false, true}) {
+    if (inWork) ASSERT_TRUE(s.BeginTransaction().IsOK());
+    dao::CExecResult r;
+    dao::CExecStatus st = run(add, {{"id", dao::CDbValue::Int(6)}, {"note", dao::CDbValue::Text("dup")}}, r);
+    EXPECT_FALSE(st.IsOK());
+    if (inWork) s.Rollback();
+    EXPECT_EQ(ask("select count(*) from InventoryDB..tFiber where cID >= {id}", {{"id", dao::CDbValue::Int(6)}}), "3;");
+  }
+  dao::CExecResult r;
+  ASSERT_TRUE(run(add, {{"id", dao::CDbValue::Int(9)}, {"note", dao::CDbValue::Text("k")}}, r).IsOK());
+  EXPECT_EQ(ask("select cID, cName from InventoryDB..tFiber where cID > {id} order by cID", {{"id", dao::CDbValue::Int(7)}}),
+            "8,k;9,k;");
+  EXPECT_EQ(ask(byId, {{"id", dao::CDbValue::Int(1)}, {"note", dao::CDbValue::Text("n2")}}), "1,n1;2,n2;");
+}
+
+// An insert bound to lists writes one row per element, and an upsert so
+// bound leaves the rows one statement per element would (PostgreSQL sends
+// the rows together when no two share the conflict key).
+TEST_P(DaoTest, ListBoundUpsertsLeaveTheRowsOfOneStatementPerRow) {
+  dao::CSqlSession s;
+  const std::string update =
+      "insert into InventoryDB..tFiber (cID, cName, cLength) values ({id}, {name}, {len})\n"
+      "  on conflict (cID) do update set cName = excluded.cName, cLength = excluded.cLength";
+  const std::string keep = "insert into InventoryDB..tFiber (cID, cName, cLength) values ({id}, ({name}), {len}) "
+                           "on conflict do nothing";
+  struct Case {
+    const char* what;
+    const std::string& sql;
+    std::vector<int> ids;
+    std::vector<std::string> names;
+    int64_t affected;
+    std::string rows;
+  };
+  const std::vector<Case> cases = {
+      {"new rows", update, {1, 2, 3}, {"a", "b", "c"}, 3, "1,a;2,b;3,c;"},
+      {"one changed, one new", update, {2, 4}, {"B", "d"}, 2, "1,a;2,B;3,c;4,d;"},
+      {"a key twice: the last wins", update, {5, 5, 1}, {"e", "E", "A"}, 3, "1,A;2,B;3,c;4,d;5,E;"},
+      {"kept rows", keep, {1, 6, 6}, {"x", "f", "F"}, 1, "1,A;2,B;3,c;4,d;5,E;6,f;"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, dao::CParamValue> p{{"id", dao::detail::ToParamValue(c.ids)},
+                                              {"name", dao::detail::ToParamValue(c.names)},
+                                              {"len", dao::CParamValue(dao::CDbValue::Real(1.5))}};
+    dao::CExecResult r;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("upsert", dao::SQL_TYPE_INSERT, c.sql, p, r);
+    ASSERT_TRUE(st.IsOK()) << c.what << ": " << st.GetErrMsg();
+    EXPECT_EQ(c.affected, st.GetAffectedRows()) << c.what;
+    dao::CExecResult rows;
+    ASSERT_TRUE(s.ExecSql_OnlyForFrame("upsert", dao::SQL_TYPE_SELECT,
+                                       "select cID, cName, cLength from InventoryDB..tFiber order by cID", dao::no_param,
+                                       rows)
+                    .IsOK());
+    std::string got;
+    while (rows.FetchNextRow()) {
+      int id = 0;
+      std::string name;
+      double len = 0;
+      rows >> id >> name >> len;
+      EXPECT_DOUBLE_EQ(1.5, len) << c.what;
+      got += std::to_string(id) + "," + name + ";";
+    }
+    EXPECT_EQ(c.rows, got) << c.what;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DaoTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 

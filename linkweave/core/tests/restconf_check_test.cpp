@@ -21,6 +21,7 @@
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
+#include "ZetoServiceToken.h"
 #include "restconf_curl.h"
 
 namespace {
@@ -177,6 +178,21 @@ TEST_P(PortIpChecks, DeviceRightOfTheProvenUser) {
   forged.back() = forged.back() == 'A' ? 'B' : 'A';
   EXPECT_FALSE(Check({}, m_admin, forged)["right"].asBool());
   EXPECT_FALSE(Check({}, 0, m_adminToken)["right"].asBool());
+  // A server process's service token manages every NE; a forged one nothing.
+  std::string service;
+  ASSERT_EQ(0, ZETOsm::IssueServiceToken(3001, 1, 600, service));
+  for (const auto& [token, right] :
+       std::vector<std::pair<std::string, bool>>{{service, true}, {service.substr(0, service.size() - 2) + "zz", false}}) {
+    Json::Value list(Json::arrayValue);
+    list.append(Fdn(kNeC));
+    std::string body;
+    JsonUtils::ToString(body, list);
+    const restconftest::CurlAnswer a =
+        restconftest::Curl(m_dir, m_port, "POST", "/t/check", body, {{"x-service-token", token}});
+    Json::Value v;
+    ASSERT_EQ(0, JsonUtils::ParseToJson(v, a.body)) << a.body;
+    EXPECT_EQ(right, v["right"].asBool()) << a.body;
+  }
 }
 
 TEST_P(PortIpChecks, ManagedDevicesAndOneIds) {

@@ -25,6 +25,7 @@
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
+#include "ZetoServiceToken.h"
 #include "restconf_curl.h"
 
 using namespace std::chrono_literals;
@@ -276,13 +277,17 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
     m_proc.reset();
   }
 
-  std::string User(const std::string& name, uint32_t& id, const std::vector<unsigned long>& nes) {
+  // A user managing the NEs, granted the link commands (object type 201,
+  // sub-type 16) unless told otherwise.
+  std::string User(const std::string& name, uint32_t& id, const std::vector<unsigned long>& nes,
+                   bool linkRights = true) {
     ZetoSecUser u;
     if (m_store->FindUser(name, u) == 0)
       id = u.userId;
     else
       EXPECT_EQ(0, m_store->AddUser(name, id));
     for (unsigned long ne : nes) m_store->AddDevice(id, static_cast<uint32_t>(ne));
+    if (linkRights) m_store->AddRight(id, ZetoRight{201, 16, ZETO_RIGHT_ANY, ZETO_RIGHT_ANY});
     std::string token;
     EXPECT_EQ(0, ZETOsm::IssueToken(id, "127.0.0.1", 3600, token));
     return token;
@@ -692,6 +697,55 @@ TEST_P(RestconfLinks, RefusedRequestsAndTheirLogs) {
   ASSERT_EQ(200, Ir("PUT", "/sim/fault", R"({"type": "FixedNetworkLink", "mode": "status500", "page": -1})").status);
   EXPECT_EQ(500, Op("DELETE", kLinks + "/" + PortResId(1, 1), "").status);
   EXPECT_EQ(4, FibreRows());
+}
+
+// Who may create: a server process with its service token (no user named,
+// every NE its own), a user with the command's right over both end NEs; not
+// a user managing both NEs without the right, nor a request without a token.
+TEST_P(RestconfLinks, ServiceTokenOrTheCommandsRight) {
+  uint32_t viewer = 0;
+  const std::string viewerToken =
+      User("viewer" + std::to_string(getpid()) + GetParam(), viewer, {kNeA, kNeB}, false);
+  std::string service;
+  ASSERT_EQ(0, ZETOsm::IssueServiceToken(3001, 1, 600, service));
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> headers;
+    int status;
+    long long rows;  // fibre rows after the request
+  };
+  const std::vector<Case> cases = {
+      {"no token", {}, 401, 0},
+      {"a forged service token", {{"x-service-token", service.substr(0, service.size() - 2) + "zz"}}, 401, 0},
+      {"a user without the right", {{"x-user-token", viewerToken}, {"x-user-id", std::to_string(viewer)}}, 403, 0},
+      {"a server process", {{"x-service-token", service}}, 200, 1},
+      {"a user with the right", {{"x-user-token", m_opToken}, {"x-user-id", std::to_string(m_op)}}, 200, 2},
+  };
+  int port = 20;
+  for (const Case& c : cases) {
+    ++port;
+    const restconftest::CurlAnswer a = restconftest::Curl(
+        m_dir, m_web, "POST", kBatchCreate, CreateBody({Link("S" + std::to_string(port), port, port)}), c.headers);
+    EXPECT_EQ(c.status, a.status) << c.what << ": " << a.body;
+    if (c.status == 200) EXPECT_EQ(0, Parse(a.body)["output"]["ret-code"].asInt()) << c.what << ": " << a.body;
+    EXPECT_EQ(c.rows, FibreRows()) << c.what;
+  }
+  // The server's fibre names no user; the user's names its creator.
+  const auto users = Rows("select cName, cBuildUser from InventoryDB..tFiber order by cName");
+  ASSERT_EQ(2u, users.size());
+  EXPECT_EQ("", users[0][1]);
+  EXPECT_EQ("operator" + std::to_string(getpid()) + GetParam(), users[1][1]);
+  // The server process may also delete what it made.
+  const std::string resId = Parse(restconftest::Curl(m_dir, m_web, "POST", kBatchCreate,
+                                                     CreateBody({Link("S30", 30, 30)}), {{"x-service-token", service}})
+                                      .body)["output"]["success-links"][0]["res-id"]
+                                .asString();
+  ASSERT_FALSE(resId.empty());
+  EXPECT_EQ(3, FibreRows());
+  const restconftest::CurlAnswer gone =
+      restconftest::Curl(m_dir, m_web, "DELETE", kLinks + "/" + resId, "", {{"x-service-token", service}});
+  EXPECT_LT(gone.status, 300) << gone.body;
+  EXPECT_EQ(2, FibreRows());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RestconfLinks, ::testing::Values("sqlite", "postgresql"),

@@ -55,6 +55,7 @@ struct RestRequestContext {
   uint32_t clientAddr = 0;
   uint32_t userId = 0;
   uint32_t tokenUserId = 0;
+  bool fromServer = false;  // a server process's service token, no user
   std::string method;
   std::string uri;
   bool restconf = false;
@@ -69,6 +70,7 @@ struct NbiHandlerField {
   uint32_t clientAddr = 0;
   uint32_t userId = 0;
   uint32_t tokenUserId = 0;
+  bool fromServer = false;
   std::string method;
   std::string uri;
   uint8_t restconf = 0;

@@ -54,9 +54,10 @@ unsigned int GetRequestUserId(const Poco::Net::HTTPServerRequest& request);
 // unexpired token of an enabled user, and that user is the one named.
 bool IsRequestUserAuthenticated(const Poco::Net::HTTPServerRequest& request);
 
-// True when the authenticated user of the request may act on every NE of the
-// FDNs: an administrator always, another user when the list is not empty and
-// the user manages the ONE (or NE) of every NE named. Fails closed.
+// True when the caller of the request may act on every NE of the FDNs: a
+// server process (its service token) and an administrator always, another
+// authenticated user when the list is not empty and the user manages the ONE
+// (or NE) of every NE named. Fails closed.
 bool CheckDomainRight(const Poco::Net::HTTPServerRequest& request, const std::list<std::string>& fdns);
 
 // NE records of the ids from the inventory interface: 0, -1 without the

@@ -9,6 +9,8 @@
 // second the poll state in its low byte.
 
 #include <list>
+#include <map>
+#include <utility>
 
 #include "ModuleMgr.h"
 
@@ -28,6 +30,17 @@ class AlarmCommonIF : public ModuleInterface {
   // The alarm state and the time it was raised (seconds, UTC) of a fibre;
   // both 0 when it has no alarm. 0, or the database's code.
   virtual unsigned long GetFiberAlarm(int fiberID, int& almState, int& almTime) = 0;
+  // The same for many fibres in one read: state and time by fibre id, a
+  // fibre without an alarm absent. 0, or the database's code.
+  virtual unsigned long GetFiberAlarms(const std::list<int>& fiberIDs, std::map<int, std::pair<int, int>>& alarms) {
+    for (int id : fiberIDs) {
+      int state = 0, time = 0;
+      const unsigned long rc = GetFiberAlarm(id, state, time);
+      if (rc != 0) return rc;
+      if (state != 0 || time != 0) alarms[id] = {state, time};
+    }
+    return 0;
+  }
   // Level and raise time of a fibre's alarm; both 0 when it has none.
   virtual unsigned long GetFiberAlarmLevel(int fiberID, int& level, long& raiseTime) = 0;
   // The display colour of a fibre from the alarm values of its two end ports

@@ -36,6 +36,16 @@ class AlarmCommonImpl : public AlarmCommonIF {
     return 0;
   }
 
+  unsigned long GetFiberAlarms(const std::list<int>& fiberIDs, std::map<int, std::pair<int, int>>& alarms) override {
+    std::list<unsigned long> ids;
+    for (int id : fiberIDs) ids.push_back(static_cast<unsigned long>(id));
+    std::map<unsigned long, ns_hostinv::HostAlarm> found;
+    int rc = ns_hostinv::GetAlarms(ALARM_OBJ_FIBER, ids, found);
+    if (rc != 0) return Fail(rc, "GetFiberAlarms");
+    for (const auto& [id, a] : found) alarms[static_cast<int>(id)] = {a.state, static_cast<int>(a.raiseTime)};
+    return 0;
+  }
+
   unsigned long GetFiberAlarmLevel(int fiberID, int& level, long& raiseTime) override {
     ns_hostinv::HostAlarm a;
     bool found = false;

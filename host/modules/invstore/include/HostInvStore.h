@@ -117,6 +117,9 @@ int SetLinkStyle(const std::list<unsigned long>& ids, int style, int width, int 
 int DeleteLinks(const std::list<unsigned long>& ids);
 // found is false when no alarm is recorded for the object.
 int GetAlarm(int objKind, unsigned long objID, HostAlarm& alarm, bool& found);
+// The recorded alarms of many objects of one kind in one read, by id; an
+// object without an alarm is absent.
+int GetAlarms(int objKind, const std::list<unsigned long>& objIDs, std::map<unsigned long, HostAlarm>& alarms);
 int GetTrailsOfFibers(const std::list<int>& fiberIDs, std::list<HostTrail>& out);
 
 int PutTopoLink(const std::string& key, int fiberID, const std::string& name, int linkType, int mode);

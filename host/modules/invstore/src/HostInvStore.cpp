@@ -66,6 +66,18 @@ int Query(const char* name, const Params& p, dao::CExecResult& r) {
   return Code(s.Select(name, p.Set(), r), name);
 }
 
+// The one text column of the row a query for fiberID answers, if any.
+int QueryFiberText(const char* name, int fiberID, std::string& text, bool& found) {
+  dao::CExecResult r;
+  found = false;
+  int rc = Query(name, Params()("fiberID", fiberID), r);
+  if (rc == 0 && r.FetchNextRow()) {
+    r >> text;
+    found = true;
+  }
+  return rc;
+}
+
 HostNE ReadNE(dao::CExecResult& r) {
   HostNE ne;
   std::string domains;
@@ -389,6 +401,19 @@ int GetAlarm(int objKind, unsigned long objID, HostAlarm& alarm, bool& found) {
   return rc;
 }
 
+int GetAlarms(int objKind, const std::list<unsigned long>& objIDs, std::map<unsigned long, HostAlarm>& alarms) {
+  if (objIDs.empty()) return 0;
+  dao::CExecResult r;
+  int rc = Query("HostInvDAO::GetAlarms__ExecSql", Params()("objKind", objKind).List("ids", objIDs), r);
+  while (rc == 0 && r.FetchNextRow()) {
+    HostAlarm a;
+    a.objKind = objKind;
+    r >> a.objID >> a.level >> a.state >> a.raiseTime;
+    alarms[a.objID] = a;
+  }
+  return rc;
+}
+
 int GetTrailsOfFibers(const std::list<int>& fiberIDs, std::list<HostTrail>& out) {
   if (fiberIDs.empty()) return 0;
   dao::CExecResult r;
@@ -481,14 +506,7 @@ int PutFiberUUID(int fiberID, const std::string& uuid) {
 }
 
 int GetFiberUUID(int fiberID, std::string& uuid, bool& found) {
-  dao::CExecResult r;
-  found = false;
-  int rc = Query("HostInvDAO::GetFiberUUID__ExecSql", Params()("fiberID", fiberID), r);
-  if (rc == 0 && r.FetchNextRow()) {
-    r >> uuid;
-    found = true;
-  }
-  return rc;
+  return QueryFiberText("HostInvDAO::GetFiberUUID__ExecSql", fiberID, uuid, found);
 }
 
 int PutFiberName(int fiberID, const std::string& name) {
@@ -496,14 +514,7 @@ int PutFiberName(int fiberID, const std::string& name) {
 }
 
 int GetFiberName(int fiberID, std::string& name, bool& found) {
-  dao::CExecResult r;
-  found = false;
-  int rc = Query("HostInvDAO::GetFiberName__ExecSql", Params()("fiberID", fiberID), r);
-  if (rc == 0 && r.FetchNextRow()) {
-    r >> name;
-    found = true;
-  }
-  return rc;
+  return QueryFiberText("HostInvDAO::GetFiberName__ExecSql", fiberID, name, found);
 }
 
 int DeleteRecordByID(const std::string& table, const std::string& column, long id, long& deleted) {

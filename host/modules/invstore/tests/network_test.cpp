@@ -85,6 +85,19 @@ TEST_P(NetworkTest, SampleNetworkLoadsAndReadsBackThroughTheInterfaces) {
   ASSERT_EQ(0u, alarms->GetFiberAlarm(12, state, time));
   EXPECT_EQ(1, state);
   EXPECT_EQ(1798765200, time);
+  // Many fibres in one read answer as one read each; one without an alarm
+  // is left out.
+  std::map<int, std::pair<int, int>> many;
+  ASSERT_EQ(0u, alarms->GetFiberAlarms({3, 4, 12, 999}, many));
+  for (int id : {3, 4, 12, 999}) {
+    int one = -1, at = -1;
+    ASSERT_EQ(0u, alarms->GetFiberAlarm(id, one, at));
+    auto it = many.find(id);
+    EXPECT_EQ(one, it != many.end() ? it->second.first : 0) << id;
+    EXPECT_EQ(at, it != many.end() ? it->second.second : 0) << id;
+  }
+  EXPECT_EQ(std::make_pair(1, 1798765200), many.at(12));
+  EXPECT_EQ(0u, many.count(999));
 
   auto* dl = Interface<TNInvtDataLayerIF>("tn_invtdatalayer", "TNInvtDataLayerIF", 0x02010108);
   ASSERT_NE(nullptr, dl);

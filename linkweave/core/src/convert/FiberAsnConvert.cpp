@@ -105,14 +105,18 @@ void FillListHead(const TELinkweave& f, asnfiber::AsnFiber& msg, const char* wan
 }
 
 // almState/almTime from the interface; the marks the state or 7.
-void FillAlarm(AlarmCommonIF& alarm, int fiberId, asnfiber::AsnFiber& msg) {
-  int state = 0;
-  int time = 0;
-  alarm.GetFiberAlarm(fiberId, state, time);
+void FillAlarmValues(int state, int time, asnfiber::AsnFiber& msg) {
   msg.almState.GetOrCreate()->Set(state);
   msg.almTime.GetOrCreate()->Set(time);
   msg.almNotAck = state != 0 ? state : 7;
   msg.almNotEnd = state != 0 ? state : 7;
+}
+
+void FillAlarm(AlarmCommonIF& alarm, int fiberId, asnfiber::AsnFiber& msg) {
+  int state = 0;
+  int time = 0;
+  alarm.GetFiberAlarm(fiberId, state, time);
+  FillAlarmValues(state, time, msg);
 }
 
 void FillListTail(const TELinkweave& f, const std::string& uniqueId, asnfiber::AsnFiber& msg) {
@@ -206,6 +210,28 @@ uint32_t Linkweave2AsnFiber(const TELinkweave& f, asnfiber::AsnFiber& msg) {
   }
   FillAlarm(*alarm, f.m_iFiberID, msg);
   FillListTail(f, f.m_strUniqueID, msg);
+  return 0;
+}
+
+uint32_t Linkweave2AsnFiberList(const std::list<TELinkweave>& fibers, asnfiber::AsnFiberList& out) {
+  AlarmCommonIF* alarm = AlarmInterface();
+  if (alarm == nullptr) {
+    for (const TELinkweave& f : fibers) Linkweave2AsnFiber(f, *out.Append());
+    return FIBER_ERR_NO_INVENT_ACCESS;
+  }
+  std::list<int> ids;
+  for (const TELinkweave& f : fibers) ids.push_back(f.m_iFiberID);
+  // A failed read leaves every fibre without alarm, as a failed read of
+  // each does.
+  std::map<int, std::pair<int, int>> alarms;
+  if (alarm->GetFiberAlarms(ids, alarms) != 0) alarms.clear();
+  for (const TELinkweave& f : fibers) {
+    asnfiber::AsnFiber& msg = *out.Append();
+    FillListHead(f, msg, "%10.2f");
+    auto it = alarms.find(f.m_iFiberID);
+    FillAlarmValues(it != alarms.end() ? it->second.first : 0, it != alarms.end() ? it->second.second : 0, msg);
+    FillListTail(f, f.m_strUniqueID, msg);
+  }
   return 0;
 }
 

@@ -36,7 +36,7 @@ unsigned int TNFiberUtil::FiberInfoList2AsnFiberList(const std::list<TELinkweave
                    static_cast<long>(rc));
     return rc;
   }
-  for (const TELinkweave& f : stored) Linkweave2AsnFiber(f, *out.Append());
+  Linkweave2AsnFiberList(stored, out);
   return 0;
 }
 

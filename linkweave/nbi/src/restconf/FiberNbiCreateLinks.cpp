@@ -247,6 +247,8 @@ bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateIt
 }
 
 bool checkDomainRight(const NbiHandlerField& field, const std::list<TELinkweave>& fibers, NbiErrors& errors) {
+  // A server process manages every NE.
+  if (field.fromServer) return true;
   std::set<uint64_t> ids;
   for (const TELinkweave& f : fibers) CollectFiberEndNeIDs(ids, f);
   if (ids.empty()) return true;

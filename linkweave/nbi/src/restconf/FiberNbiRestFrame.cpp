@@ -15,9 +15,11 @@
 #include "FiberNbiRest.h"
 #include "FiberOperLog.h"
 #include "FiberStartupFuncs.h"
+#include "SatchelRestCaller.h"
 #include "VUDOText.h"
 #include "ZETOCheckAccess.h"
 #include "ZETOWebServer.h"
+#include "ZetoRestCaller.h"
 #include "ZetoSecurityToken.h"
 
 namespace VUDO_fiber {
@@ -58,16 +60,20 @@ uint32_t DecimalHeader(const Poco::Net::HTTPServerRequest& request, const std::s
   return v > 0xFFFFFFFFull ? 0 : static_cast<uint32_t>(v);
 }
 
-// The user the token proves, when the security service accepts it for the
-// named user (any user when none is named); 0 otherwise.
-uint32_t AcceptedTokenUser(const Poco::Net::HTTPServerRequest& request, uint32_t namedUser) {
-  const std::string token = request.get(HDR_USER_TOKEN, "");
-  if (token.empty()) return 0;
-  if (ZETOCheckAccess::isValidToken(token, true) != 0) return 0;
-  unsigned int owner = 0;
-  if (ZETOCheckAccess::getUserIDfromToken(token, owner) != 0 || owner == 0) return 0;
-  if (namedUser != 0 && namedUser != owner) return 0;
-  return owner;
+// The caller of the request this thread serves, as the frame accepted it.
+thread_local ns_satchel::Caller t_caller;
+
+// The caller of a request, when it is accepted: a server process (its
+// service token), or a user whose token the security service accepts for the
+// named user (any user when none is named). Nobody otherwise.
+ns_satchel::Caller AcceptedCaller(const Poco::Net::HTTPServerRequest& request, uint32_t namedUser) {
+  ns_satchel::Caller caller = ns_satchel::CallerOf(ZetoRestCallerOf(request));
+  if (caller.kind == ns_satchel::CallerKind::kServer) return caller;
+  if (caller.kind != ns_satchel::CallerKind::kUser || caller.userId == 0 ||
+      (namedUser != 0 && namedUser != caller.userId) ||
+      ZETOCheckAccess::isValidToken(caller.token, true) != 0)
+    return ns_satchel::Caller{};
+  return caller;
 }
 
 }  // namespace
@@ -88,6 +94,7 @@ void FillRestRequestContext(Poco::Net::HTTPServerRequest& request) {
   if (!VUDO_util::TEStr2Ip(request.get(HDR_CLIENT_ADDR, ""), ctx.clientAddr)) ctx.clientAddr = 0;
   ctx.userId = DecimalHeader(request, HDR_USER_ID);
   ctx.tokenUserId = 0;
+  ctx.fromServer = false;
   ctx.method = request.getMethod();
   ctx.uri = request.getURI();
 }
@@ -98,6 +105,7 @@ NbiHandlerField MakeNbiHandlerField(uint32_t cmdCode) {
   f.clientAddr = ctx.clientAddr;
   f.userId = ctx.userId;
   f.tokenUserId = ctx.tokenUserId;
+  f.fromServer = ctx.fromServer;
   f.method = ctx.method;
   f.uri = ctx.uri;
   f.restconf = ctx.restconf ? 1 : 0;
@@ -134,13 +142,21 @@ bool CheckRequestWithContext(Poco::Net::HTTPServerRequest& request, Poco::Net::H
   }
   FillRestRequestContext(request);
   RestRequestContext& ctx = CurrentRestRequestContext();
-  ctx.tokenUserId = AcceptedTokenUser(request, ctx.userId);
-  if (ctx.tokenUserId == 0) {
+  t_caller = AcceptedCaller(request, ctx.userId);
+  if (t_caller.kind == ns_satchel::CallerKind::kNone) {
     const std::string token = request.get(HDR_USER_TOKEN, "");
     FiberTrace(1, "[FiberNBIRestHandler] token refused (%s) for user %u: %s",
                token.empty() ? "none" : ZETOsm::TokenFingerprint(token).c_str(), ctx.userId, ctx.uri.c_str());
     SendEmpty(response, 401);
     return false;
+  }
+  if (t_caller.kind == ns_satchel::CallerKind::kServer) {
+    // A server process names no user: nothing is stored or logged in the
+    // name of one its request claims.
+    ctx.fromServer = true;
+    ctx.userId = 0;
+  } else {
+    ctx.tokenUserId = t_caller.userId;
   }
   return true;
 }
@@ -262,10 +278,19 @@ void NbiErrorsToJson(const NbiErrors& errors, Json::Value& out) {
 
 namespace {
 
+// The frame's checks, then the command's right (a server process holds it;
+// a user needs it granted; the NEs are checked once the links are read),
+// then the work.
 template <class Work>
 void RunWork(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response, const char* method,
-             Work work) {
+             uint32_t cmdCode, Work work) {
   if (!CheckRequestWithContext(request, response, method)) return;
+  if (ns_satchel::CheckCaller(t_caller, cmdCode, ns_satchel::CallerNeed::kRight) != 0) {
+    FiberTrace(1, "[FiberNBIRestHandler] user %u has no right for command %u: %s", t_caller.userId, cmdCode,
+               request.getURI().c_str());
+    ZetoRestRefuse(request, response);
+    return;
+  }
   NbiRestconfScope scope;
   work(request, response);
 }
@@ -274,32 +299,32 @@ void RunWork(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerRespons
 
 void FiberNBIBatchCreateHandler::handleRequest(Poco::Net::HTTPServerRequest& request,
                                                Poco::Net::HTTPServerResponse& response) {
-  RunWork(request, response, "POST", handleBatchCreateRequest);
+  RunWork(request, response, "POST", NBI_CMD_CREATE, handleBatchCreateRequest);
 }
 
 void FiberNBIBatchUpdateHandler::handleRequest(Poco::Net::HTTPServerRequest& request,
                                                Poco::Net::HTTPServerResponse& response) {
-  RunWork(request, response, "POST", handleBatchUpdateRequest);
+  RunWork(request, response, "POST", NBI_CMD_UPDATE, handleBatchUpdateRequest);
 }
 
 void FiberNBIBatchDeleteHandler::handleRequest(Poco::Net::HTTPServerRequest& request,
                                                Poco::Net::HTTPServerResponse& response) {
-  RunWork(request, response, "POST", handleBatchDeleteRequest);
+  RunWork(request, response, "POST", NBI_CMD_DELETE, handleBatchDeleteRequest);
 }
 
 void FiberNBICreateHandler::handleRequest(Poco::Net::HTTPServerRequest& request,
                                           Poco::Net::HTTPServerResponse& response) {
-  RunWork(request, response, "POST", handleCreateRequest);
+  RunWork(request, response, "POST", NBI_CMD_CREATE, handleCreateRequest);
 }
 
 void FiberNBIUpdateHandler::handleRequest(Poco::Net::HTTPServerRequest& request,
                                           Poco::Net::HTTPServerResponse& response) {
-  RunWork(request, response, "PATCH", handleUpdateRequest);
+  RunWork(request, response, "PATCH", NBI_CMD_UPDATE, handleUpdateRequest);
 }
 
 void FiberNBIDeleteHandler::handleRequest(Poco::Net::HTTPServerRequest& request,
                                           Poco::Net::HTTPServerResponse& response) {
-  RunWork(request, response, "DELETE", handleDeleteRequest);
+  RunWork(request, response, "DELETE", NBI_CMD_DELETE, handleDeleteRequest);
 }
 
 void FiberNBISingleHandler::handleRequest(Poco::Net::HTTPServerRequest& request,

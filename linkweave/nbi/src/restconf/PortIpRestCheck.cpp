@@ -14,9 +14,11 @@
 #include "HostInvRecords.h"
 #include "JsonUtils.h"
 #include "ModuleMgr.h"
+#include "SatchelRestCaller.h"
 #include "StrUID.h"
 #include "ZETOCheckAccess.h"
 #include "ZetoCommonDBUtility.h"
+#include "ZetoRestCaller.h"
 
 namespace VUDO_fiber {
 
@@ -69,14 +71,15 @@ unsigned int GetRequestUserId(const Poco::Net::HTTPServerRequest& request) {
 
 bool IsRequestUserAuthenticated(const Poco::Net::HTTPServerRequest& request) {
   const unsigned int named = GetRequestUserId(request);
-  const std::string token = request.get(PORTIP_HDR_TOKEN, "");
-  if (named == 0 || token.empty()) return false;
-  if (ZETOCheckAccess::isValidToken(token, true) != 0) return false;
-  unsigned int owner = 0;
-  return ZETOCheckAccess::getUserIDfromToken(token, owner) == 0 && owner == named;
+  if (named == 0) return false;
+  const ns_satchel::Caller caller = ns_satchel::CallerOf(ZetoRestCallerOf(request));
+  return caller.kind == ns_satchel::CallerKind::kUser && caller.userId == named &&
+         ZETOCheckAccess::isValidToken(caller.token, true) == 0;
 }
 
 bool CheckDomainRight(const Poco::Net::HTTPServerRequest& request, const std::list<std::string>& fdns) {
+  // A server process (its service token) manages every NE.
+  if (ns_satchel::CallerOf(ZetoRestCallerOf(request)).kind == ns_satchel::CallerKind::kServer) return true;
   // The user id counts only when the request's token proves it.
   if (!IsRequestUserAuthenticated(request)) {
     FiberTrace(1, "[CheckDomainRight] the request does not prove its user");
