@@ -11,6 +11,10 @@
 #include "DaoStatus.h"
 #include "FiberErrors.h"
 
+namespace ns_invtdatalayer {
+class TNMDBI;
+}
+
 namespace fiberdb {
 
 extern const char* const kInventoryDB;
@@ -56,6 +60,17 @@ dao::CExecStatus RunJoined(dao::CSqlSession& session, const std::string& name, c
 // module's own text (an empty text refuses). Rows go to result.
 dao::CExecStatus RunExec(dao::CSqlSession& session, impl_dao::StatementOp op, const std::string& name,
                          const dao::CParamSet& params, const std::string& text, dao::CExecResult& result);
+
+// A named statement with named parameters and no SQL text in the module: run
+// only while the switch is on (else the refusal, also left in `result`).
+dao::CExecStatus RunWrap(dao::CSqlSession& s, impl_dao::StatementOp op, const std::string& name,
+                         const dao::CParamSet& p, dao::CExecResult* result = nullptr);
+// The same for a statement that reads into a column table.
+dao::CExecStatus RunWrapColumns(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                dao::CColumnTable& table);
+
+// Checks the connection of `db`: 0, or its code with `failure` traced.
+int Connect(ns_invtdatalayer::TNMDBI& db, const char* failure);
 
 // Text with the statement of a failed step, for logs.
 std::string Describe(const dao::CExecStatus& status);
