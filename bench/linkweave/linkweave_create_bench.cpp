@@ -11,8 +11,8 @@
 #include <libpq-fe.h>
 #include <limits.h>
 #include <signal.h>
-#include <unistd.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,13 +32,15 @@
 #include "CmdMSG.h"
 #include "DaoSession.h"
 #include "DbTestEnv.h"
-#include "TestDatabase.h"
+#include "FibreCreateRequest.h"
 #include "HostInvStore.h"
+#include "LinkweavePeers.h"
 #include "SysConfReader.h"
+#include "TestDatabase.h"
 #include "TestSupport.h"
-#include "ZetoKeyStore.h"
 #include "VUDOProgress.h"
 #include "ZetoAppMgr.h"
+#include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
@@ -47,6 +49,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+using lwtest::Contents;
+using lwtest::WaitFor;
 
 constexpr uint16_t kSelf = 9486;
 constexpr unsigned long kNeA = 3145729;
@@ -66,39 +71,7 @@ std::string g_backend;
 std::string g_dataDir;  // the SQLite files
 std::string g_pgConnInfo;
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  for (int i = 0; i < ms / 20 && !done(); ++i) std::this_thread::sleep_for(20ms);
-  return done();
-}
-
-std::string Contents(const std::string& file) {
-  return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
-}
-
-asnfiber::AsnCreateFibersReq CreateRequest(int first, int count) {
-  asnfiber::AsnCreateFibersReq req;
-  req.missionID = 77;
-  for (int i = first; i < first + count; ++i) {
-    asnfiber::AsnCreateFiberReq* f = req.creatFiberReqList.Append();
-    f->userID = 1;
-    f->operateOn = 1;
-    asnfiber::AsnFiber& fiber = *f->fiber;
-    fiber.id = 100000 + i;
-    fiber.name = "F" + std::to_string(i);
-    fiber.type = 310;
-    fiber.dir = 1;
-    fiber.stmLevel = -1;
-    fiber.length = std::string("1.0");
-    fiber.wane = std::string("0.5");
-    for (auto [end, ne] : {std::make_pair(fiber.src.get(), kNeA), std::make_pair(fiber.dst.get(), kNeB)}) {
-      end->neID = static_cast<long long>(ne);
-      end->boardID = 1;
-      end->portID = i;
-      *end->cliName = "STM" + std::to_string(i);
-    }
-  }
-  return req;
-}
+asnfiber::AsnCreateFibersReq CreateRequest(int first, int count) { return lwtest::CreateRequest(first, count, 100000); }
 
 // The progress reports the command sends to its client: taken and dropped.
 int OnProgress(CmdMSG*, std::string&, ZetoGnlTask*) { return 0; }
@@ -200,15 +173,18 @@ void BM_RawInsertSqlite(benchmark::State& state) {
   }
   sqlite3_busy_timeout(db, 10000);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, (std::string("insert into tFiberRaw(") + kColumns + ") values " + Placeholders(1, false)).c_str(),
+  sqlite3_prepare_v2(db,
+                     (std::string("insert into tFiberRaw(") + kColumns + ") values " + Placeholders(1, false)).c_str(),
                      -1, &st, nullptr);
   int64_t items = 0;
   for (auto _ : state) {
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     for (const auto& row : data.rows) {
       for (int c = 0; c < kColumnCount; ++c)
-        if (row[c]) sqlite3_bind_text(st, c + 1, row[c]->c_str(), static_cast<int>(row[c]->size()), SQLITE_STATIC);
-        else sqlite3_bind_null(st, c + 1);
+        if (row[c])
+          sqlite3_bind_text(st, c + 1, row[c]->c_str(), static_cast<int>(row[c]->size()), SQLITE_STATIC);
+        else
+          sqlite3_bind_null(st, c + 1);
       if (sqlite3_step(st) != SQLITE_DONE) {
         state.SkipWithError(sqlite3_errmsg(db));
         break;
@@ -250,8 +226,8 @@ void BM_RawInsertPostgres(benchmark::State& state) {
           values.push_back(data.rows[r][col] ? data.rows[r][col]->c_str() : nullptr);
       const std::string sql = std::string("insert into inventorydb.tFiberRaw(") + kColumns + ") values " +
                               Placeholders(static_cast<int>(n), true);
-      PGresult* res = PQexecParams(c, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                   nullptr, 0);
+      PGresult* res =
+          PQexecParams(c, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
       const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
       if (!ok) state.SkipWithError(PQresultErrorMessage(res));
       PQclear(res);
@@ -330,16 +306,17 @@ struct Setup {
             R"(" }, "web": { "bind": "127.0.0.1", "port": 0 }, "rest": { "url": ")" + nginx.Base("dm1") + R"(" })");
     if (!why.empty()) return Fail(why, "");
     std::string output;
-    if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", conf, "--sql",
-                              tolva_test::LibraryDir() + "/sql"},
-                             Env(), dir.File("dbinit.out"), 120000, output) != 0)
+    if (tolva_test::RunToEnd(
+            {tolva_test::BinaryPath("tolva-dbinit"), "--conf", conf, "--sql", tolva_test::LibraryDir() + "/sql"}, Env(),
+            dir.File("dbinit.out"), 120000, output) != 0)
       return Fail("tolva-dbinit fails: " + output, "");
     if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0 || ns_hostinv::EnsureTables() != 0)
       return Fail("no database", "");
     const std::string ports = std::to_string(kBatch * kBatches + 10);
     const std::string network = R"({"neTypes": {"adm": { "neType": 21, "typeName": "ADM-64", "domains": [1],
         "fiberSync": false, "boards": [ { "slot": 1, "name": "SL64", "boardType": 101, "domains": [1],
-        "ports": { "count": )" + ports + R"(, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "STM" } } ] } },
+        "ports": { "count": )" + ports +
+                                R"(, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "STM" } } ] } },
       "nes": [ { "neID": 3145729, "name": "ADM-A", "type": "adm" }, { "neID": 3145730, "name": "ADM-B", "type": "adm" } ]})";
     long nes = 0;
     std::string error;
@@ -394,7 +371,9 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   if (g_backend == "sqlite")
-    benchmark::RegisterBenchmark("BM_RawInsert/sqlite", BM_RawInsertSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_RawInsert/sqlite", BM_RawInsertSqlite)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   else
     benchmark::RegisterBenchmark("BM_RawInsert/postgresql", BM_RawInsertPostgres)
         ->Unit(benchmark::kMillisecond)

@@ -22,14 +22,12 @@
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
 #include "FiberQueryCond.h"
+#include "LinkweaveBench.h"
 #include "SysConfReader.h"
 
 namespace {
 
-int Fibers() {
-  const char* n = getenv("LW_FILTER_FIBERS");
-  return n != nullptr && atoi(n) > 0 ? atoi(n) : 1000000;
-}
+int Fibers() { return lwbench::EnvCount("LW_FILTER_FIBERS", 1000000); }
 
 tolva_bench::BenchDatabases g_bench;
 
@@ -59,9 +57,7 @@ std::vector<Query> Queries() {
 bool Fill(const std::string& conf) {
   if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) return false;
   if (TNFiberDBAccess::EnsureTables() != 0) return false;
-  dao::CSqlSession s("InventoryDB");
-  dao::CExecResult r;
-  s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_ANY, "delete from InventoryDB..tFiber", dao::no_param, r);
+  lwbench::Empty("tFiber");
   // One fibre in ten is a microwave link (313); build times repeat so that
   // the sort has ties.
   const std::string sql =
@@ -74,22 +70,12 @@ bool Fill(const std::string& conf) {
       "i % 30, -1, i, 'port-' || i, 5, case when i % 10 = 0 then 313 else 310 end, 'fiber-' || i, 'uid-' || i, "
       "1600000000 + (i * 37) % 500000, 'NE-' || (i % 10000), 'NE-' || ((i + 1) % 10000), 'NE=' || i, "
       "'NE=' || (i + 1) from n";
+  dao::CSqlSession s("InventoryDB");
+  dao::CExecResult r;
   return s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK();
 }
 
-bool Setup() {
-  if (!g_bench.CreateSqlite("bench_lwfilter", "InventoryDB")) return false;
-  if (!Fill(g_bench.sqliteConf)) {
-    fprintf(stderr, "cannot fill the SQLite table\n");
-    return false;
-  }
-  g_bench.CreatePostgres("tolva_lwfilter_", "InventoryDB");
-  if (!g_bench.pgConf.empty() && !Fill(g_bench.pgConf)) {
-    fprintf(stderr, "cannot fill the PostgreSQL table\n");
-    g_bench.pgConf.clear();
-  }
-  return true;
-}
+bool Setup() { return lwbench::CreateFilled(g_bench, "lwfilter", Fill); }
 
 size_t g_filterCount[2][2];  // [back end][query]
 

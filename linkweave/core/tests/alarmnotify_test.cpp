@@ -10,8 +10,11 @@
 
 #include "AsnCodec.h"
 #include "AsnFiberRecord.h"
+#include "ClientPeerSuite.h"
 #include "FiberDBAccess.h"
 #include "FiberToClient.h"
+#include "LinkweaveDbEnv.h"
+#include "LinkweavePeers.h"
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
 #include "TestDatabase.h"
@@ -21,21 +24,13 @@
 
 namespace {
 
+using lwtest::Unhex;
+using lwtest::WaitFor;
+
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
 constexpr uint16_t kSelf = 9471;
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  for (int i = 0; i < ms / 10 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return done();
-}
-
-std::string Unhex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
 
 SSAlarmInfo Alarm(int fiber, bool acked, bool ended) {
   SSAlarmInfo a;
@@ -45,72 +40,11 @@ SSAlarmInfo Alarm(int fiber, bool acked, bool ended) {
   return a;
 }
 
-class FiberAlarmNotify : public ::testing::TestWithParam<std::string> {
+class FiberAlarmNotify : public lwtest::ClientPeerSuite<kSelf> {
  protected:
-  static void SetUpTestSuite() {
-    s_nats.reset(new tolva_test::NatsServer(s_dir.Path()));
-    ASSERT_TRUE(s_nats->Start());
-    const std::string conf = s_nats->WriteDeployFile();
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
-    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
-    const std::string ready = s_dir.File("client.ready");
-    s_client.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(
-        s_client->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "fiberclientpeer", "fiberclientpeer"},
-                        {"APP_CONF_FILE=" + conf, "APP_ROOT=" + s_dir.Path(),
-                         "FIBERCLIENTPEER_PROC=" + std::to_string(FIBER_CLIENT_PROC_TYPE),
-                         "FIBERCLIENTPEER_LOG=" + s_dir.File("client.log"), "FIBERCLIENTPEER_READY=" + ready},
-                        s_dir.File("client.out")));
-    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(ready); }, 20000))
-        << tolva_test::ReadFile(s_dir.File("client.out"));
-  }
-  static void TearDownTestSuite() {
-    if (s_client) {
-      s_client->Signal(SIGTERM);
-      s_client->Wait(10000);
-      s_client.reset();
-    }
-    ZetoAppMgr::Destroy();
-    s_nats.reset();
-  }
-
-  void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    // The database of the back end and the NATS server of the suite.
-    std::string deploy = tolva_test::ReadFile(b.DeployFile());
-    deploy.replace(deploy.find('{'), 1, "{ \"nats\": { \"url\": \"" + s_nats->Url() + "\" }, ");
-    const std::string path = s_dir.File("deploy-" + GetParam() + ".json");
-    tolva_test::WriteFile(path, deploy);
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(path));
-    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
-    dao::CSqlSession s("InventoryDB");
-    dao::CExecResult r;
-    ASSERT_TRUE(
-        s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, "delete from InventoryDB..tFiber", dao::no_param, r).IsOK());
-  }
-
   // The bodies of 11534922 the client has received so far.
-  static std::vector<std::string> Received() {
-    std::vector<std::string> out;
-    for (const std::string& line : tolva_test::SplitLines(tolva_test::ReadFile(s_dir.File("client.log")))) {
-      size_t sp = line.find(' ');
-      if (sp != std::string::npos && line.substr(0, sp) == std::to_string(FIBER_CMD_ALARM_CHANGE_NOTIFY))
-        out.push_back(Unhex(line.substr(sp + 1)));
-    }
-    return out;
-  }
-
-  static tolva_test::TempDir s_dir;
-  static std::unique_ptr<tolva_test::NatsServer> s_nats;
-  static std::unique_ptr<tolva_test::ChildProcess> s_client;
+  static std::vector<std::string> Received() { return ClientPeerSuite::Received(FIBER_CMD_ALARM_CHANGE_NOTIFY); }
 };
-tolva_test::TempDir FiberAlarmNotify::s_dir;
-std::unique_ptr<tolva_test::NatsServer> FiberAlarmNotify::s_nats;
-std::unique_ptr<tolva_test::ChildProcess> FiberAlarmNotify::s_client;
 
 TEST_P(FiberAlarmNotify, MarksReachTheClients) {
   std::vector<TELinkweave> fibers;

@@ -15,6 +15,8 @@
 #include "FiberBatchLookups.h"
 #include "FiberErrors.h"
 #include "FiberEventHandler.h"
+#include "LinkweavePeers.h"
+#include "NeManagerSuite.h"
 #include "ReliableEventParam.h"
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
@@ -84,47 +86,12 @@ int NeManager(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   return 0;
 }
 
-class BoardQuery : public ::testing::Test {
+class BoardQuery : public lwtest::NeManagerSuite<> {
  protected:
   static void SetUpTestSuite() {
-    s_nats.reset(new tolva_test::NatsServer(s_dir.Path()));
-    ASSERT_TRUE(s_nats->Start());
-    const std::string conf = s_nats->WriteDeployFile();
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
-    tolva_test::WriteFile(s_dir.File("tables.json"), R"({"devices": []})");
-    s_mc.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(s_mc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
-                            {"APP_CONF_FILE=" + conf, "SIMMC_TABLES=" + s_dir.File("tables.json"),
-                             "SIMMC_READY=" + s_dir.File("mc.ready"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                            s_dir.File("mc.out")));
-    for (int i = 0; i < 500 && !tolva_test::FileExists(s_dir.File("mc.ready")); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(tolva_test::FileExists(s_dir.File("mc.ready"))) << tolva_test::ReadFile(s_dir.File("mc.out"));
-    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 2);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, false);
+    StartSuite(kSelf);
     ZetoTaskCreator::Instance()->RegisterRawCmd(FIBER_CMD_GET_CP_DOMAIN_INFO, 8, nullptr, &NeManager);
-    // This process manages the three NEs.
-    const std::string me =
-        R"({"procId": )" + std::to_string(kSelf) + R"(, "handle": )" + std::to_string(ZetoGetProcHandle()) + "}";
-    tolva_test::WriteFile(s_dir.File("tables.json"), R"({"devices": [
-      {"devId": 3145729, "neType": 21, "managers": [)" + me +
-                                                         R"(]},
-      {"devId": 3145730, "neType": 21, "managers": [)" + me +
-                                                         R"(]},
-      {"devId": 3145731, "neType": 21, "managers": [)" + me +
-                                                         R"(]}]})");
-  }
-  static void TearDownTestSuite() {
-    if (s_mc) {
-      s_mc->Signal(SIGTERM);
-      s_mc->Wait(10000);
-      s_mc.reset();
-    }
-    ZetoAppMgr::Destroy();
-    s_nats.reset();
+    ManageNes(kSelf, {3145729, 3145730, 3145731});
   }
   void SetUp() override {
     std::lock_guard<std::mutex> l(g_mutex);
@@ -137,14 +104,7 @@ class BoardQuery : public ::testing::Test {
     n.m_usNeType = type;
     TNFiberAdapter::BuildNeInfoIndex({n});
   }
-
-  static tolva_test::TempDir s_dir;
-  static std::unique_ptr<tolva_test::NatsServer> s_nats;
-  static std::unique_ptr<tolva_test::ChildProcess> s_mc;
 };
-tolva_test::TempDir BoardQuery::s_dir;
-std::unique_ptr<tolva_test::NatsServer> BoardQuery::s_nats;
-std::unique_ptr<tolva_test::ChildProcess> BoardQuery::s_mc;
 
 TEST_F(BoardQuery, AnswersOfTheNeManager) {
   TNAdapterGuard guard;

@@ -16,6 +16,7 @@
 #include "FiberErrors.h"
 #include "FiberHybrid.h"
 #include "HostInvStore.h"
+#include "LinkweaveDbEnv.h"
 #include "ModuleMgr.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -75,12 +76,7 @@ TELinkweave Sample(int id = 12) {
 class AlarmConvertTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
     ASSERT_EQ(0, ns_hostinv::EnsureTables());
     static bool loaded = ModuleMgr::Instance()->LoadModuleByName("invcore", 0) != nullptr;
     ASSERT_TRUE(loaded);

@@ -21,6 +21,7 @@
 #include "FiberQueryCond.h"
 #include "FiberStartupFuncs.h"
 #include "FiberUtil.h"
+#include "LinkweaveDbEnv.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TNLockMgr.h"
@@ -30,6 +31,8 @@
 #include "facade/FiberSharedHelpers.h"
 
 namespace {
+
+using lwtest::Exec;
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -61,25 +64,15 @@ std::vector<int> IdsOf(const std::list<TELinkweave>& fibers) {
 class FacadeTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    m_backend = &b;
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    auto* b = lwtest::UseBackend(GetParam());
+    if (b == nullptr) return;
+    m_backend = b;
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b->DeployFile()));
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
-    for (const char* t : {"tFiber", "tFiberPipe", "tFiberPipeRel", "tJumper", "tbl_FiberID2Names"})
-      Exec(std::string("delete from InventoryDB..") + t);
+    lwtest::ClearTables({"tFiber", "tFiberPipe", "tFiberPipeRel", "tJumper", "tbl_FiberID2Names"});
     pSDHDataManager->LoadRecords({}, {});
   }
 
-  void Exec(const std::string& sql) {
-    dao::CSqlSession s("InventoryDB");
-    dao::CExecResult r;
-    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-    ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
-  }
   std::string Value(const std::string& sql) {
     dao::CSqlSession s("InventoryDB");
     dao::CExecResult r;

@@ -9,6 +9,7 @@
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
 #include "FiberPipeDBAccess.h"
+#include "LinkweaveDbEnv.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TNSDHDataMgrIF.h"
@@ -17,29 +18,18 @@
 
 namespace {
 
+using lwtest::Exec;
+
 using ns_utilmib::TELinkweave;
 
 class FiberDbSwitchOffTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db",
-                                                    R"("udao": {"IsEnableXDAOCode": "0"})");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
+    if (!lwtest::LoadSwitchedOff(m_dir, GetParam())) return;
     ASSERT_FALSE(IsEnableXDAOCode());
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
-    for (const char* t : {"tFiber", "tFiberPipe", "tFiberPipeRel", "tJumper", "tbl_FiberID2Names", "tbl_Reg_TypeInfo"})
-      Exec(std::string("delete from InventoryDB..") + t);
+    lwtest::ClearTables({"tFiber", "tFiberPipe", "tFiberPipeRel", "tJumper", "tbl_FiberID2Names", "tbl_Reg_TypeInfo"});
     pSDHDataManager->LoadRecords({}, {});
-  }
-  void Exec(const std::string& sql) {
-    dao::CSqlSession s("InventoryDB");
-    dao::CExecResult r;
-    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-    ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
   }
   long Count(const std::string& sql) {
     dao::CSqlSession s("InventoryDB");

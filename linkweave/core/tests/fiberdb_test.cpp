@@ -23,6 +23,7 @@
 #include "FiberPipeDBAccess.h"
 #include "FiberQueryCond.h"
 #include "InvRestAgent.h"
+#include "LinkweaveDbEnv.h"
 #include "ReliableEventParam.h"
 #include "RestPeer.h"
 #include "SDHDataManager.h"
@@ -36,6 +37,8 @@
 #include "qinvinventoryone.h"
 
 namespace {
+
+using lwtest::Exec;
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -98,27 +101,17 @@ class FiberDbTest : public ::testing::TestWithParam<std::string> {
   }
 
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    m_backend = &b;
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    auto* b = lwtest::UseBackend(GetParam());
+    if (b == nullptr) return;
+    m_backend = b;
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b->DeployFile()));
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
-    for (const char* t : {"tFiber", "tFiberPipe", "tFiberPipeRel", "tJumper", "tbl_FiberID2Names",
-                          "tbl_FiberResTmpTable", "tbl_Reg_TypeInfo", "tbl_Link", "tbl_RegResourceView"})
-      Exec(std::string("delete from InventoryDB..") + t);
+    lwtest::ClearTables({"tFiber", "tFiberPipe", "tFiberPipeRel", "tJumper", "tbl_FiberID2Names",
+                         "tbl_FiberResTmpTable", "tbl_Reg_TypeInfo", "tbl_Link", "tbl_RegResourceView"});
     for (const char* t : {"tTEDWDMNE", "nw_usedIPInfo", "vOneShelfCP"}) Exec(std::string("delete from MCDB..") + t);
     pSDHDataManager->LoadRecords({}, {});
   }
 
-  void Exec(const std::string& sql) {
-    dao::CSqlSession s("InventoryDB");
-    dao::CExecResult r;
-    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-    ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
-  }
   std::string Value(const std::string& sql) {
     dao::CSqlSession s("InventoryDB");
     dao::CExecResult r;

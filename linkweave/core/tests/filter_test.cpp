@@ -15,6 +15,7 @@
 #include "FiberDBAccess.h"
 #include "FiberFilterSql.h"
 #include "Fiber_TypeMapping.h"
+#include "LinkweaveDbEnv.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
 #include "UtilTestLog.h"
@@ -352,12 +353,7 @@ struct Row {
 class FiberFilterDbTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
     dao::CSqlSession s("InventoryDB");
     dao::CExecResult r;

@@ -13,6 +13,7 @@
 
 #include "FiberConvert.h"
 #include "FiberHybrid.h"
+#include "LinkweavePeers.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
@@ -102,13 +103,7 @@ class HybridTest : public ::testing::Test {
                  R"(, "neType": 60, "managers": )" + manager + "}";
     tolva_test::WriteFile(s_dir->File("tables.json"), R"({"devices": [)" + devices + "]}");
     s_mc = new tolva_test::ChildProcess();
-    ASSERT_TRUE(s_mc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
-                            {"APP_CONF_FILE=" + conf, "SIMMC_TABLES=" + s_dir->File("tables.json"),
-                             "SIMMC_READY=" + s_dir->File("mc.ready"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                            s_dir->File("mc.out")));
-    for (int i = 0; i < 500 && !tolva_test::FileExists(s_dir->File("mc.ready")); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(tolva_test::FileExists(s_dir->File("mc.ready"))) << tolva_test::ReadFile(s_dir->File("mc.out"));
+    ASSERT_TRUE(lwtest::StartSimMc(*s_mc, *s_dir, conf, 10000)) << tolva_test::ReadFile(s_dir->File("mc.out"));
   }
   static void TearDownTestSuite() {
     if (s_mc != nullptr) {

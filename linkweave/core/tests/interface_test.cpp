@@ -9,6 +9,7 @@
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
+#include "LinkweaveDbEnv.h"
 #include "ModuleMgr.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
@@ -19,6 +20,8 @@
 #include "ZetoRes.h"
 
 namespace {
+
+using lwtest::Exec;
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -163,22 +166,11 @@ class FiberIFDbTest : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(1, ZetoAddResFileWithAbsolute(s_dir.File("lw.res").c_str()));
   }
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
     for (const char* t : {"tFiber", "tbl_FiberID2Names"}) Exec(std::string("delete from InventoryDB..") + t);
     m_if = Fetch();
     ASSERT_NE(nullptr, m_if);
-  }
-  static void Exec(const std::string& sql) {
-    dao::CSqlSession s("InventoryDB");
-    dao::CExecResult r;
-    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-    ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
   }
   static long Count(const std::string& sql) {
     dao::CSqlSession s("InventoryDB");

@@ -5,6 +5,7 @@
 #include "DbTestEnv.h"
 #include "FiberDBAccess.h"
 #include "Fiber_TypeMapping.h"
+#include "LinkweaveDbEnv.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "quillet.h"
@@ -25,13 +26,7 @@ FiberLinkStyle Style(int s, int w, int d) {
 class LinkStyleSwitchOffTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db",
-                                                    R"("udao": {"IsEnableXDAOCode": "0"})");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
+    if (!lwtest::LoadSwitchedOff(m_dir, GetParam())) return;
     ASSERT_FALSE(IsEnableXDAOCode());
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
   }

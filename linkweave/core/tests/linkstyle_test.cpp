@@ -13,6 +13,7 @@
 #include "FiberDBAccess.h"
 #include "Fiber_TypeMapping.h"
 #include "FibermgrPubFilter.h"
+#include "LinkweaveDbEnv.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
@@ -23,12 +24,7 @@
 
 namespace {
 
-void Exec(const std::string& sql) {
-  dao::CSqlSession s("InventoryDB");
-  dao::CExecResult r;
-  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-  ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
-}
+using lwtest::Exec;
 
 std::string Row(int type) {
   dao::CSqlSession s("InventoryDB");
@@ -85,12 +81,7 @@ asnfiber::AsnSetDefaultLinkStyleReq SetRequest(const std::vector<std::vector<int
 class LinkStyleTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
     Exec("delete from InventoryDB..tbl_FiberLinkStyle");
     Exec("insert into InventoryDB..tbl_FiberLinkStyle (cType, cStyle, cWidth, cDirection) values (310, 4, 2, 1)");

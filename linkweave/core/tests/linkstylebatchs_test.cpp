@@ -17,6 +17,7 @@
 #include "FiberDBAccess.h"
 #include "FiberLinkStylePush.h"
 #include "FiberTopoSync.h"
+#include "LinkweaveDbEnv.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -25,6 +26,8 @@
 #include "asntopo.h"
 
 namespace {
+
+using lwtest::Exec;
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -77,14 +80,8 @@ long long RetCode(const asnfiber::AsnSetFiberLinkStyleRsp& rsp) {
 class LinkStyleBatchs : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
-    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
-    Exec("delete from InventoryDB..tFiber");
+    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
+    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyFibreTable());
     // 2500 cables and three fibres, in the table and in the cache.
     std::list<TELinkweave> fibres;
     for (int id = 1; id <= 2500; ++id) fibres.push_back(Fiber(id, 312));
@@ -109,12 +106,6 @@ class LinkStyleBatchs : public ::testing::TestWithParam<std::string> {
   void TearDown() override {
     LinkStylePushServices::Get() = m_saved;
     pSDHDataManager->LoadRecords({}, {});
-  }
-  static void Exec(const std::string& sql) {
-    dao::CSqlSession s("InventoryDB");
-    dao::CExecResult r;
-    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-    ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
   }
   asnfiber::AsnSetFiberLinkStyleRsp Run(const asnfiber::AsnSetFiberLinkStyleReq& req) {
     m_sizes.clear();

@@ -11,6 +11,7 @@
 #include "AsnFiberRecord.h"
 #include "FiberDBAccess.h"
 #include "HostInvStore.h"
+#include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
 #include "ModuleMgr.h"
 #include "SDHDataManager.h"
@@ -22,6 +23,8 @@
 #include "qinventoryfiber.h"
 
 namespace {
+
+using lwtest::Exec;
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -44,15 +47,9 @@ class NePortStatus : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     lwtest::StartProcess();
-    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
     ASSERT_EQ(0, ns_hostinv::EnsureTables());
-    for (const char* t : {"tbl_HostNE", "tbl_HostBoard", "tbl_HostPort"})
-      Exec(std::string("delete from InventoryDB..") + t);
+    lwtest::ClearTables({"tbl_HostNE", "tbl_HostBoard", "tbl_HostPort"});
     static bool loaded = ModuleMgr::Instance()->LoadModuleByName("invcore", 0) != nullptr &&
                          ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0) != nullptr;
     ASSERT_TRUE(loaded);
@@ -81,11 +78,6 @@ class NePortStatus : public ::testing::TestWithParam<std::string> {
   void TearDown() override {
     TNFiberAdapter::Release();
     pSDHDataManager->LoadRecords({}, {});
-  }
-  void Exec(const std::string& sql) {
-    dao::CSqlSession s("InventoryDB");
-    dao::CExecResult r;
-    ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
   }
   static void AddPort(asnfiber::AsnGetPortStatusReq& req, unsigned long ne, long slot, long port) {
     asnfiber::AsnFiberPortInfo* p = req.portIndexList.Append();

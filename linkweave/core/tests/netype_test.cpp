@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "FiberDBAccess.h"
+#include "LinkweavePeers.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
@@ -75,13 +76,7 @@ TEST(FiberNeType, TheNeManagerAnswersTheType) {
                                                      R"({"devId": 3145731, "neType": 9, "managers": )" +
                                                      manager + "}]}");
   tolva_test::ChildProcess mc;
-  ASSERT_TRUE(mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
-                       {"APP_CONF_FILE=" + conf, "SIMMC_TABLES=" + dir.File("tables.json"),
-                        "SIMMC_READY=" + dir.File("mc.ready"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                       dir.File("mc.out")));
-  for (int i = 0; i < 500 && !tolva_test::FileExists(dir.File("mc.ready")); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(tolva_test::FileExists(dir.File("mc.ready"))) << tolva_test::ReadFile(dir.File("mc.out"));
+  ASSERT_TRUE(lwtest::StartSimMc(mc, dir, conf, 10000)) << tolva_test::ReadFile(dir.File("mc.out"));
 
   int type = -1;
   GetNeTypeByID(kNeKnown, type);

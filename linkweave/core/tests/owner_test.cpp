@@ -8,6 +8,7 @@
 
 #include "FiberErrors.h"
 #include "FiberLookups.h"
+#include "LinkweavePeers.h"
 #include "NEP.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -27,13 +28,7 @@ TEST(FiberOwners, TransmissionNesAndOwningProcesses) {
                 {"devId": 3145730, "neType": 7, "managers": [{"procId": 189, "handle": 2}]},
                 {"devId": 3145731, "neType": 8, "managers": [{"procId": 2010, "handle": 3}]}]})");
   tolva_test::ChildProcess mc;
-  ASSERT_TRUE(mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
-                       {"APP_CONF_FILE=" + conf, "SIMMC_TABLES=" + dir.File("tables.json"),
-                        "SIMMC_READY=" + dir.File("mc.ready"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                       dir.File("mc.out")));
-  for (int i = 0; i < 500 && !tolva_test::FileExists(dir.File("mc.ready")); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(tolva_test::FileExists(dir.File("mc.ready"))) << tolva_test::ReadFile(dir.File("mc.out"));
+  ASSERT_TRUE(lwtest::StartSimMc(mc, dir, conf, 10000)) << tolva_test::ReadFile(dir.File("mc.out"));
   ASSERT_TRUE(InitProcessEnv(9481, nullptr, false, 0, nullptr, true));
 
   for (auto [ne, trans] : std::vector<std::pair<unsigned long, bool>>{

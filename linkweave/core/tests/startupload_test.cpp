@@ -15,6 +15,7 @@
 
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
+#include "LinkweaveDbEnv.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TNLockMgr.h"
@@ -48,12 +49,7 @@ bool WaitFor(const std::function<bool()>& done) {
 class StartupLoad : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
     for (const char* t : {"tFiber", "tFiberPipe", "tFiberPipeRel", "tJumper", "tbl_FiberID2Names"}) {
       dao::CSqlSession s("InventoryDB");

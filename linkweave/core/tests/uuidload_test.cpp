@@ -8,6 +8,7 @@
 #include "FiberStartupFuncs.h"
 #include "HostInvStore.h"
 #include "JsonUtils.h"
+#include "LinkweaveDbEnv.h"
 #include "NSUN_INVCOREMgr.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
@@ -37,12 +38,9 @@ class UuidLoad : public ::testing::TestWithParam<std::string> {
     s_dir.reset();
   }
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    std::string deploy = tolva_test::ReadFile(b.DeployFile());
+    auto* b = lwtest::UseBackend(GetParam());
+    if (b == nullptr) return;
+    std::string deploy = tolva_test::ReadFile(b->DeployFile());
     deploy.replace(deploy.find('{'), 1, "{ \"rest\": {\"url\": \"http://127.0.0.1:" + std::to_string(s_port) + "\"}, ");
     const std::string path = s_dir->File("deploy-" + GetParam() + ".json");
     tolva_test::WriteFile(path, deploy);

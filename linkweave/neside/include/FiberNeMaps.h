@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "FiberBoardOne.h"
 #include "VUDOScript.h"
 
 // Logical NE id -> physical NE id (and the reverse), from the NE id pairs of
@@ -38,16 +39,7 @@ VUDO_script::TESingleReturn GetNeScriptInfoMap(std::map<uint64_t, NeScriptInfo>&
 unsigned long GetNaNeName2IDMap(std::map<uint64_t, uint64_t>& physical, std::map<std::string, uint64_t>& byName);
 unsigned long GetNaNeID2NameMap(std::map<uint64_t, uint64_t>& physical, std::map<uint64_t, std::string>& byId);
 
-// The ONE that holds a board, asked from the board's NE manager (process 178,
-// command 0x128004B). 0 with the ONE id written; the receive error; an error
-// answer's first error code (0x42008139 when it names none).
-unsigned long QiGetCPOneInfo(uint64_t neID, int shelf, uint64_t slot, uint64_t& oneID);
-// The ONE id of the board at shelf and slot (combined), 0 when none.
-uint64_t GetONEIDByShelfSlot(uint64_t neID, int shelf, uint64_t slot);
-
 // Whether the NE's type is one of the configured shelf-capable types.
 bool IsShelfCapableNe(uint64_t neID);
 
 constexpr unsigned long FIBER_CMD_GET_NE_NAME = 0x28027A;
-constexpr unsigned long FIBER_CMD_GET_CP_ONE = 0x128004B;
-constexpr uint16_t FIBER_CP_ONE_PROC = 178;

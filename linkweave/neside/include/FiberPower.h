@@ -57,7 +57,6 @@ constexpr unsigned long FIBER_CMD_SET_STDPOW = 0x202105;
 constexpr unsigned int FIBER_POWER_NE_FAILED = 0x41016901;     // a command to an NE process failed (tolerated)
 constexpr unsigned int FIBER_POWER_NOT_SERVED = 0x4200004d;    // the NE manager does not serve it (tolerated)
 constexpr unsigned int FIBER_POWER_NO_MSG_TOKEN = 0x42005076;  // the message carries no token
-constexpr unsigned int FIBER_POWER_NO_RIGHT = 0x42005079;      // right refused
 
 // Six numbers compared in order: NE, shelf (0 for none or -1), slot,
 // sub-slot (0 for none or -1), port, path.

@@ -39,7 +39,6 @@ constexpr unsigned int FIBER_ERR_CACHE_INSERT = 0xB000000;   // cache and databa
 constexpr unsigned int FIBER_ERR_IP_ALLOC = 0x4200812F;      // an IP allocation failed
 constexpr unsigned int FIBER_ERR_ALL_FAILED = 0x42008120;    // every item failed
 constexpr unsigned int FIBER_ERR_SOME_FAILED = 0x42008121;   // some items failed
-constexpr unsigned int FIBER_ERR_NO_MANAGE = 0x42005079;     // the user does not manage every end NE
 constexpr unsigned int FIBER_ERR_DB_BACKUP = 0x47FEE949;     // a database backup is running
 constexpr unsigned int FIBER_ERR_VF_ON_PORT = 0x42008118;    // a virtual fibre lies on the fibre's ports
 constexpr unsigned int FIBER_ERR_ID_ALLOC = 0x42008132;      // fibre ids could not be allocated

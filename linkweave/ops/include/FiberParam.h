@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CProcID.h"
+#include "FiberCaller.h"
 #include "FiberLookups.h"
 #include "UtilMibLinkweave.h"
 
@@ -31,7 +32,7 @@ constexpr uint32_t FIBER_PARA_STATIC = 0x420050BA;      // a static fibre has no
 constexpr uint32_t FIBER_PARA_ALL_FAILED = 0x42008120;
 constexpr uint32_t FIBER_PARA_SOME_FAILED = 0x42008121;
 constexpr uint32_t FIBER_PARA_NO_TOKEN = 0x42005076;
-constexpr uint32_t FIBER_PARA_NO_ACCESS = 0x42005079;
+constexpr uint32_t FIBER_PARA_NO_ACCESS = lwcaller::kRefused;
 constexpr unsigned long FIBER_CMD_GET_PARA_FROM_DEV = 0xb00ae0;
 constexpr unsigned long FIBER_CMD_SET_PARA_TO_DEV = 0xb00baa;
 

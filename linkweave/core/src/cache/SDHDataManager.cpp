@@ -6,6 +6,7 @@
 
 #include "FiberDebug.h"
 #include "FiberErrors.h"
+#include "ZetoSingleton.h"
 #include "PlinthMemory.h"
 #include "TNLockMgr.h"
 #include "VUDOTrace.h"
@@ -57,15 +58,11 @@ uint32_t IDSequence::Peek() {
 // ---- life ----------------------------------------------------------------------
 
 SDHDataManager* SDHDataManager::Instance() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (g_instance == nullptr) g_instance = new SDHDataManager();
-  return g_instance;
+  return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new SDHDataManager(); });
 }
 
 void SDHDataManager::Destroy() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete g_instance;
-  g_instance = nullptr;
+  ZetoDestroyOnce(g_instance, g_instanceMutex);
   pSDHDataManager = nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "ZetoSingleton.h"
 #include "ZetoClock.h"
 
 namespace {
@@ -72,8 +73,7 @@ void ThreadInfoEx::RemoveHeldLock(int32_t id, int8_t type, int8_t mode) {
 // ---- TNLockMgr --------------------------------------------------------------
 
 TNLockMgr& TNLockMgr::Instance() {
-  static TNLockMgr* mgr = new TNLockMgr();
-  return *mgr;
+  return *ZetoLeaked<TNLockMgr>([] { return new TNLockMgr(); });
 }
 
 ThreadInfoEx* TNLockMgr::GetThreadInfo(uint64_t tid) {
@@ -386,8 +386,7 @@ bool SynContianer::HasObjectLock(uint32_t id) {
 // ---- TNLockTable and the guards ----------------------------------------------
 
 TNLockTable& TNLockTable::Instance() {
-  static TNLockTable* table = new TNLockTable();
-  return *table;
+  return *ZetoLeaked<TNLockTable>([] { return new TNLockTable(); });
 }
 
 SynContianer* TNLockTable::GetContainer(int type) {

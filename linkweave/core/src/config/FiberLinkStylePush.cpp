@@ -118,7 +118,7 @@ void SetLineStyleBatch(const std::vector<int>& fiberIds, LinkStyleReqRspPair& pa
     return;
   }
   if (managed.size() < asked.size()) {
-    SetRetCode(pair, FIBER_ERR_MANAGED_FEWER);
+    SetRetCode(pair, lwcaller::kRefused);
     return;
   }
 

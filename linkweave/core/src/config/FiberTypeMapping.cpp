@@ -6,6 +6,7 @@
 
 #include "FiberDebug.h"
 #include "Fiber_TypeMapping.h"
+#include "ZetoSingleton.h"
 #include "HostInvRecords.h"
 #include "MantlePaths.h"
 #include "SDHDataManager.h"
@@ -50,8 +51,7 @@ void TraceStep3(const char* step, unsigned int code) {
 }  // namespace
 
 Fiber_TypeMapping* Fiber_TypeMapping::Instance() {
-  static Fiber_TypeMapping* instance = new Fiber_TypeMapping(DefaultConfFile());
-  return instance;
+  return ZetoLeaked<Fiber_TypeMapping>([] { return new Fiber_TypeMapping(DefaultConfFile()); });
 }
 
 std::string Fiber_TypeMapping::DefaultConfFile() {

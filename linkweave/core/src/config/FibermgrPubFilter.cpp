@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "FiberDebug.h"
+#include "ZetoSingleton.h"
 
 namespace {
 const char* const kSep = "\t#$#$#$\t";
@@ -13,8 +14,7 @@ const char* const kLastSep = "\t#$#$#$#$#$#$";
 }  // namespace
 
 FibermgrPubFilter* FibermgrPubFilter::Instance() {
-  static FibermgrPubFilter* instance = new FibermgrPubFilter();
-  return instance;
+  return ZetoLeaked<FibermgrPubFilter>([] { return new FibermgrPubFilter(); });
 }
 
 unsigned int ParsePubFileLine(const FibermgrPubFilter&, const std::string& sep, std::string& line, int& out) {

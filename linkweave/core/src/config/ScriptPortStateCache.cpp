@@ -1,9 +1,10 @@
 // The port-state cache of a running fibre script import.
 #include "ScriptPortStateCache.h"
 
+#include "ZetoSingleton.h"
+
 ScriptPortStateCache* ScriptPortStateCache::Instance() {
-  static ScriptPortStateCache* instance = new ScriptPortStateCache();
-  return instance;
+  return ZetoLeaked<ScriptPortStateCache>([] { return new ScriptPortStateCache(); });
 }
 
 void ScriptPortStateCache::SetImportRunning(bool running) {

@@ -15,6 +15,7 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include "FiberDebug.h"
+#include "ZetoSingleton.h"
 #include "HostInvRecords.h"
 #include "MantlePaths.h"
 #include "TNFiberAdapter.h"
@@ -88,12 +89,11 @@ const DOMElement* AsElement(const DOMNode* n) {
 }  // namespace
 
 VirtualFiberConf* VirtualFiberConf::Instance() {
-  static VirtualFiberConf* instance = [] {
+  return ZetoLeaked<VirtualFiberConf>([] {
     auto* c = new VirtualFiberConf();
     c->LoadConf();
     return c;
-  }();
-  return instance;
+  });
 }
 
 void VirtualFiberConf::LoadConf() {

@@ -10,7 +10,7 @@
 
 #include "AlarmCommonIF.h"
 #include "FiberConvert.h"
-#include "FiberNeMaps.h"
+#include "FiberBoardOne.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberHybrid.h"

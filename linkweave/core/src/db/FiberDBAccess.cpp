@@ -2,6 +2,7 @@
 #include "FiberDBAccess.h"
 
 #include <cstring>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -155,8 +156,8 @@ dao::CParamSet IndexParams(const ID2NameIndex& index, const std::string& namePar
 }
 
 // Four updates in order, each in its own session; the first failure ends it.
-uint32_t RunRenames(const char* const (&names)[4], const dao::CParamSet& params) {
-  for (const char* full : names) {
+uint32_t RunRenames(const std::string (&names)[4], const dao::CParamSet& params) {
+  for (const std::string& full : names) {
     dao::CSqlSession s(kInventoryDB);
     dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(s, impl_dao::OP_UPDATE, full, params, nullptr);
     std::string shortName = full;
@@ -171,6 +172,31 @@ uint32_t CheckConnection(const char* text, int level) {
   int rc = db.CheckDBConnection();
   if (rc != 0) FiberTrace(level, "FIBER_TRACE: '%s', errCode(%d). \n", text, rc);
   return static_cast<uint32_t>(rc);
+}
+
+// One kind of end name ("NE", "ONE", "Port", "Slot") renamed in the A and Z
+// ends of the fibre and the link rows (the four updates
+// TNFiberDBAccessDAO::Modify<A|Z><kind>NameFor<Fiber|Link>), for the
+// operation `who`. An empty name changes nothing when `skipEmpty`; an
+// exception is traced as `failure`.
+uint32_t RenameEnds(const char* who, const char* kind, const char* failure, bool skipEmpty, const std::string& name,
+                    const std::function<dao::CParamSet()>& params) {
+  const std::string dao = "TNFiberDBAccessDAO::Modify";
+  const std::string names[4] = {dao + "A" + kind + "NameForFiber__ExecSql", dao + "Z" + kind + "NameForFiber__ExecSql",
+                                dao + "A" + kind + "NameForLink__ExecSql", dao + "Z" + kind + "NameForLink__ExecSql"};
+  try {
+    const std::string check = std::string("Failed to check the Database connection when ") + who + "!";
+    uint32_t rc = CheckConnection(check.c_str(), 3);
+    if (rc != 0) return rc;
+    if (skipEmpty && name.empty()) {
+      VUDO_util::TETrace("[%s] name is empty !", who);
+      return 0;
+    }
+    return RunRenames(names, params());
+  } catch (...) {
+    VUDO_util::TETrace("%s", failure);
+    return FIBER_ERR_DB;
+  }
 }
 
 }  // namespace
@@ -338,11 +364,8 @@ uint32_t TNFiberDBAccess::ModifyFiber(const TELinkweave& fiber) {
 
 uint32_t TNFiberDBAccess::DeleteFiberRecord(int id) {
   ns_invtdatalayer::TNMDBI db;
-  int rc = db.CheckDBConnection();
-  if (rc != 0) {
-    VUDO_util::TETrace("Failed to check the Database connection when delete fiber!");
-    return static_cast<uint32_t>(rc);
-  }
+  int rc = fiberdb::Connect(db, "Failed to check the Database connection when delete fiber!");
+  if (rc != 0) return static_cast<uint32_t>(rc);
   rc = db.DeleteRecordByID(kFiberTable, "cID", id);
   if (rc != 0) VUDO_util::TETrace("Failed to delete record by fiberID when delete fiber!");
   return static_cast<uint32_t>(rc);
@@ -351,11 +374,8 @@ uint32_t TNFiberDBAccess::DeleteFiberRecord(int id) {
 uint32_t TNFiberDBAccess::DeleteFiberRecords(const std::list<int>& ids) {
   if (ids.empty()) return 0;
   ns_invtdatalayer::TNMDBI db;
-  int rc = db.CheckDBConnection();
-  if (rc != 0) {
-    VUDO_util::TETrace("Failed to check the Database connection when delete batch fiber!");
-    return static_cast<uint32_t>(rc);
-  }
+  int rc = fiberdb::Connect(db, "Failed to check the Database connection when delete batch fiber!");
+  if (rc != 0) return static_cast<uint32_t>(rc);
   rc = db.DeleteRecordByIDlist(kFiberTable, "cID", ids);
   if (static_cast<uint32_t>(rc) == FIBER_ERR_NO_ROW) return 0;
   if (rc != 0) VUDO_util::TETrace("Failed to delete record by fiberlist when delete batch fiber!");
@@ -684,67 +704,23 @@ uint32_t TNFiberDBAccess::ModifyIDName(const ID2NameIndex& index, const std::str
 }
 
 uint32_t TNFiberDBAccess::ModifyNeName(int neId, const std::string& name) {
-  static const char* const kNames[4] = {
-      "TNFiberDBAccessDAO::ModifyANENameForFiber__ExecSql", "TNFiberDBAccessDAO::ModifyZNENameForFiber__ExecSql",
-      "TNFiberDBAccessDAO::ModifyANENameForLink__ExecSql", "TNFiberDBAccessDAO::ModifyZNENameForLink__ExecSql"};
-  try {
-    uint32_t rc = CheckConnection("Failed to check the Database connection when ModifyNeName!", 3);
-    if (rc != 0) return rc;
-    return RunRenames(kNames, Params().Set("neID", neId).Set("name", name));
-  } catch (...) {
-    VUDO_util::TETrace("Failed to update tbl_Fiber, catch exceptions!");
-    return FIBER_ERR_DB;
-  }
+  return RenameEnds("ModifyNeName", "NE", "Failed to update tbl_Fiber, catch exceptions!", false, name,
+                    [&] { return Params().Set("neID", neId).Set("name", name).Get(); });
 }
 
 uint32_t TNFiberDBAccess::ModifyONEName(int oneId, const std::string& name) {
-  static const char* const kNames[4] = {
-      "TNFiberDBAccessDAO::ModifyAONENameForFiber__ExecSql", "TNFiberDBAccessDAO::ModifyZONENameForFiber__ExecSql",
-      "TNFiberDBAccessDAO::ModifyAONENameForLink__ExecSql", "TNFiberDBAccessDAO::ModifyZONENameForLink__ExecSql"};
-  try {
-    uint32_t rc = CheckConnection("Failed to check the Database connection when ModifyONEName!", 3);
-    if (rc != 0) return rc;
-    return RunRenames(kNames, Params().Set("neID", oneId).Set("name", name));
-  } catch (...) {
-    VUDO_util::TETrace("Failed to update ModifyONEName, catch exceptions!");
-    return FIBER_ERR_DB;
-  }
+  return RenameEnds("ModifyONEName", "ONE", "Failed to update ModifyONEName, catch exceptions!", false, name,
+                    [&] { return Params().Set("neID", oneId).Set("name", name).Get(); });
 }
 
 uint32_t TNFiberDBAccess::ModifyPortName(const ID2NameIndex& port, const std::string& name) {
-  static const char* const kNames[4] = {
-      "TNFiberDBAccessDAO::ModifyAPortNameForFiber__ExecSql", "TNFiberDBAccessDAO::ModifyZPortNameForFiber__ExecSql",
-      "TNFiberDBAccessDAO::ModifyAPortNameForLink__ExecSql", "TNFiberDBAccessDAO::ModifyZPortNameForLink__ExecSql"};
-  try {
-    uint32_t rc = CheckConnection("Failed to check the Database connection when ModifyPortName!", 3);
-    if (rc != 0) return rc;
-    if (name.empty()) {
-      VUDO_util::TETrace("[ModifyPortName] name is empty !");
-      return 0;
-    }
-    return RunRenames(kNames, IndexParams(port, "name", name));
-  } catch (...) {
-    VUDO_util::TETrace("Failed to update tbl_Link and tFiber, catch exceptions!");
-    return FIBER_ERR_DB;
-  }
+  return RenameEnds("ModifyPortName", "Port", "Failed to update tbl_Link and tFiber, catch exceptions!", true, name,
+                    [&] { return IndexParams(port, "name", name); });
 }
 
 uint32_t TNFiberDBAccess::ModifyCpName(const ID2NameIndex& board, const std::string& name) {
-  static const char* const kNames[4] = {
-      "TNFiberDBAccessDAO::ModifyASlotNameForFiber__ExecSql", "TNFiberDBAccessDAO::ModifyZSlotNameForFiber__ExecSql",
-      "TNFiberDBAccessDAO::ModifyASlotNameForLink__ExecSql", "TNFiberDBAccessDAO::ModifyZSlotNameForLink__ExecSql"};
-  try {
-    uint32_t rc = CheckConnection("Failed to check the Database connection when ModifyCpName!", 3);
-    if (rc != 0) return rc;
-    if (name.empty()) {
-      VUDO_util::TETrace("[ModifyCpName] name is empty !");
-      return 0;
-    }
-    return RunRenames(kNames, IndexParams(board, "name", name));
-  } catch (...) {
-    VUDO_util::TETrace("Failed to update ModifyCpName, catch exceptions!");
-    return FIBER_ERR_DB;
-  }
+  return RenameEnds("ModifyCpName", "Slot", "Failed to update ModifyCpName, catch exceptions!", true, name,
+                    [&] { return IndexParams(board, "name", name); });
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include "DaoCatalogue.h"
 #include "FiberDebug.h"
 #include "PlinthDb.h"
+#include "TNMDBI.h"
+#include "VUDOTrace.h"
 #include "quillet.h"
 
 namespace fiberdb {
@@ -53,5 +55,31 @@ dao::CExecStatus RunExec(dao::CSqlSession& session, impl_dao::StatementOp op, co
 }
 
 std::string Describe(const dao::CExecStatus& status) { return status.GetErrMsg(); }
+
+int Connect(ns_invtdatalayer::TNMDBI& db, const char* failure) {
+  const int rc = db.CheckDBConnection();
+  if (rc != 0) VUDO_util::TETrace("%s", failure);
+  return rc;
+}
+
+dao::CExecStatus RunWrap(dao::CSqlSession& s, impl_dao::StatementOp op, const std::string& name,
+                         const dao::CParamSet& p, dao::CExecResult* result) {
+  if (!NamedOn()) {
+    dao::CExecStatus st = SwitchOffRefusal(name);
+    if (result != nullptr) result->SetExecStatus(st);
+    return st;
+  }
+  return impl_dao::CSqlSession_Impl::RunNamed(s, op, name, p, result);
+}
+
+dao::CExecStatus RunWrapColumns(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                dao::CColumnTable& table) {
+  if (!NamedOn()) {
+    dao::CExecStatus st = SwitchOffRefusal(name);
+    table.GetExecStatus() = st;
+    return st;
+  }
+  return impl_dao::CSqlSession_Impl::RunNamedColumns(s, name, p, table);
+}
 
 }  // namespace fiberdb

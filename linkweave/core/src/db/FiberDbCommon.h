@@ -16,6 +16,10 @@ namespace ns_utilmib {
 class TELinkweave;
 }
 
+namespace ns_invtdatalayer {
+class TNMDBI;
+}
+
 namespace fiberdb {
 
 extern const char* const kInventoryDB;
@@ -68,6 +72,17 @@ dao::CExecStatus RunExec(dao::CSqlSession& session, impl_dao::StatementOp op, co
 // The records appended.
 size_t ReadFiberRecords(dao::CExecResult& cursor, size_t most, ns_utilmib::TELinkweave* (*make)(int fiberId),
                         std::vector<ns_utilmib::TELinkweave*>& out, bool& outOfMemory);
+
+// A named statement with named parameters and no SQL text in the module: run
+// only while the switch is on (else the refusal, also left in `result`).
+dao::CExecStatus RunWrap(dao::CSqlSession& s, impl_dao::StatementOp op, const std::string& name,
+                         const dao::CParamSet& p, dao::CExecResult* result = nullptr);
+// The same for a statement that reads into a column table.
+dao::CExecStatus RunWrapColumns(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                dao::CColumnTable& table);
+
+// Checks the connection of `db`: 0, or its code with `failure` traced.
+int Connect(ns_invtdatalayer::TNMDBI& db, const char* failure);
 
 // Text with the statement of a failed step, for logs.
 std::string Describe(const dao::CExecStatus& status);

@@ -1,4 +1,4 @@
-// Fibre pipes, fibre-to-pipe relations, jumpers and the pipe manager.
+// Fibre pipes (table tFiberPipe) and the pipe manager.
 #include "FiberPipeDBAccess.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
+#include "ZetoSingleton.h"
 #include "InvUtil.h"
 #include "PlinthDb.h"
 #include "SatchelUtil.h"
@@ -20,35 +21,12 @@
 using fiberdb::Eval;
 using fiberdb::kInventoryDB;
 using fiberdb::Params;
-
-const char* const TNFiberRelPipeDBAccessDAO::kTable = "tFiberPipeRel";
-const char* const TNJumperDBAccessDAO::kTable = "tJumper";
+using fiberdb::RunWrap;
+using fiberdb::RunWrapColumns;
 
 namespace {
 
 const char* const kPipeTable = "tFiberPipe";
-
-// A named statement with named parameters and no SQL text in the module: run
-// only while the switch is on.
-dao::CExecStatus RunWrap(dao::CSqlSession& s, impl_dao::StatementOp op, const std::string& name,
-                         const dao::CParamSet& p, dao::CExecResult* result = nullptr) {
-  if (!fiberdb::NamedOn()) {
-    dao::CExecStatus st = fiberdb::SwitchOffRefusal(name);
-    if (result != nullptr) result->SetExecStatus(st);
-    return st;
-  }
-  return impl_dao::CSqlSession_Impl::RunNamed(s, op, name, p, result);
-}
-
-dao::CExecStatus RunWrapColumns(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
-                                dao::CColumnTable& table) {
-  if (!fiberdb::NamedOn()) {
-    dao::CExecStatus st = fiberdb::SwitchOffRefusal(name);
-    table.GetExecStatus() = st;
-    return st;
-  }
-  return impl_dao::CSqlSession_Impl::RunNamedColumns(s, name, p, table);
-}
 
 // Error: FIBER_ERR_DB; no row changed: FIBER_ERR_NO_ROW; else 0.
 uint32_t EvalRows(const dao::CExecStatus& st, const char* context) {
@@ -60,6 +38,19 @@ std::string JoinIds(const std::vector<int>& ids) {
   std::string s;
   for (size_t i = 0; i < ids.size(); ++i) s += (i ? "," : "") + std::to_string(ids[i]);
   return s;
+}
+
+// The pipes of a select's rows, `read` taking one row into a pipe: 0, or
+// FIBER_ERR_DB for a failed select (logged with its text).
+template <class Read>
+uint32_t ReadPipes(dao::CCursorTable& cursor, const std::string& text, std::vector<TEFiberPipe>& out, Read read) {
+  if (Plinth::GetDBErrCode(cursor, text.c_str()) != 0) return FIBER_ERR_DB;
+  while (cursor.FetchNextRow()) {
+    TEFiberPipe p;
+    read(p);
+    out.push_back(p);
+  }
+  return 0;
 }
 
 const char* PipeTableText() { return Plinth::GetDbType() == 2 ? "InventoryDB.tFiberPipe" : "InventoryDB..tFiberPipe"; }
@@ -172,14 +163,10 @@ uint32_t TNFiberPipeDBAccessDAO::GetPartPipe(const std::vector<int>& ids, std::v
       else
         impl_dao::CSqlSession_Impl::RunText(s, "GetPartPipe", dao::SQL_TYPE_SELECT, text, dao::CParamSet(), &cursor);
     }
-    if (Plinth::GetDBErrCode(cursor, text.c_str()) != 0) return FIBER_ERR_DB;
-    while (cursor.FetchNextRow()) {
-      TEFiberPipe p;
+    return ReadPipes(cursor, text, out, [&](TEFiberPipe& p) {
       cursor >> p.m_iPipeId >> p.m_strName >> p.m_strBuildUser >> p.m_strMemo >> p.m_iBuildTime >> p.m_iFiberCnt >>
           p.m_strUniqueId;
-      out.push_back(p);
-    }
-    return 0;
+    });
   } catch (...) {
     return FIBER_ERR_DB;
   }
@@ -201,14 +188,10 @@ uint32_t TNFiberPipeDBAccessDAO::FilterFiberPipe(const TEFiberPipeFilter& filter
                          cursor);
     else
       impl_dao::CSqlSession_Impl::RunText(s, "FilterFiberPipe", dao::SQL_TYPE_SELECT, text, dao::CParamSet(), &cursor);
-    if (Plinth::GetDBErrCode(cursor, text.c_str()) != 0) return FIBER_ERR_DB;
-    while (cursor.FetchNextRow()) {
-      TEFiberPipe p;
+    return ReadPipes(cursor, text, out, [&](TEFiberPipe& p) {
       cursor >> p.m_iPipeId >> p.m_strName >> p.m_strMemo >> p.m_iFiberCnt >> p.m_strBuildUser >> p.m_strUniqueId >>
           p.m_iBuildTime;
-      out.push_back(p);
-    }
-    return 0;
+    });
   } catch (...) {
     return FIBER_ERR_DB;
   }
@@ -303,11 +286,8 @@ uint32_t TNFiberPipeDBAccessDAO::CreateBatchPipe_200__WrapSql(const std::vector<
 uint32_t TNFiberPipeDBAccess::DeletePipeRecords(const std::list<int>& ids) {
   if (ids.empty()) return 0;
   ns_invtdatalayer::TNMDBI db;
-  int rc = db.CheckDBConnection();
-  if (rc != 0) {
-    VUDO_util::TETrace("Failed to check the Database connection when deleting fiberpipe!");
-    return static_cast<uint32_t>(rc);
-  }
+  int rc = fiberdb::Connect(db, "Failed to check the Database connection when deleting fiberpipe!");
+  if (rc != 0) return static_cast<uint32_t>(rc);
   rc = db.DeleteRecordByIDlist(kPipeTable, "cID", ids);
   if (rc != 0 && static_cast<uint32_t>(rc) != FIBER_ERR_NO_ROW) {
     VUDO_util::TETrace("Failed to delete record by fiberlist when delete batch fiber!");
@@ -319,11 +299,8 @@ uint32_t TNFiberPipeDBAccess::DeletePipeRecords(const std::list<int>& ids) {
 uint32_t TNFiberPipeDBAccess::DeletePipeRelations(const std::list<int>& ids) {
   if (ids.empty()) return 0;
   ns_invtdatalayer::TNMDBI db;
-  int rc = db.CheckDBConnection();
-  if (rc != 0) {
-    VUDO_util::TETrace("Failed to check the Database connection when delete batch fiber!");
-    return static_cast<uint32_t>(rc);
-  }
+  int rc = fiberdb::Connect(db, "Failed to check the Database connection when delete batch fiber!");
+  if (rc != 0) return static_cast<uint32_t>(rc);
   rc = db.DeleteRecordByIDlist(TNFiberRelPipeDBAccessDAO::kTable, "cpipeId", ids);
   if (static_cast<uint32_t>(rc) == FIBER_ERR_NO_ROW) return 0;
   if (rc != 0) {
@@ -336,11 +313,8 @@ uint32_t TNFiberPipeDBAccess::DeletePipeRelations(const std::list<int>& ids) {
 uint32_t TNFiberPipeDBAccess::DeletePipesAndRels(const std::list<int>& ids) {
   if (ids.empty()) return 0;
   ns_invtdatalayer::TNMDBI db;
-  int rc = db.CheckDBConnection();
-  if (rc != 0) {
-    VUDO_util::TETrace("Failed to check the Database connection when delete batch fiber!");
-    return static_cast<uint32_t>(rc);
-  }
+  int rc = fiberdb::Connect(db, "Failed to check the Database connection when delete batch fiber!");
+  if (rc != 0) return static_cast<uint32_t>(rc);
   rc = db.DeleteRecordByIDlist(kPipeTable, "cID", ids);
   if (rc != 0) VUDO_util::TETrace("Failed to delete record by fiberlist when delete batch fiber!");
   uint32_t result = DeletePipeRelations(ids);
@@ -383,308 +357,6 @@ std::string BuildPipeFilterCondition(const TEFiberPipeFilter& f) {
   return cond;
 }
 
-// ---- relations ----------------------------------------------------------------------
-
-dao::CExecStatus TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe__WrapSql(dao::CSqlSession& session, int fiberId,
-                                                                        int pipeId, const std::string& table) {
-  return RunWrap(
-      session, impl_dao::OP_INSERT, "TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe__WrapSql",
-      Params().Set("in_pipeinfo_m_iFiberId", fiberId).Set("in_pipeinfo_m_iPipeId", pipeId).Set("m_strTable", table));
-}
-
-uint32_t TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(int fiberId, int pipeId) {
-  dao::CSqlSession s(kInventoryDB);
-  return Eval(CreateFiberRelPipe__WrapSql(s, fiberId, pipeId, kTable), "TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe");
-}
-
-uint32_t TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(const FiberPipeRel& rel) {
-  dao::CSqlSession s(kInventoryDB);
-  if (Eval(CreateFiberRelPipe__WrapSql(s, rel.m_iFiberId, rel.m_iPipeId, kTable), "Create fiberpipeRel") != 0)
-    return FIBER_ERR_DB;
-  std::vector<int> ids;
-  if (GetFiberByPipeID(rel.m_iPipeId, ids, true) != 0) {
-    VUDO_util::TETrace("Fail to GetFiberByPipeID()");
-    return 0;
-  }
-  uint32_t rc = TNFiberPipeDBAccessDAO::ModifFiberCnt(rel.m_iPipeId, static_cast<int>(ids.size()));
-  if (rc != 0) VUDO_util::TETrace("Fail to modif fiberCnt");
-  return rc;
-}
-
-uint32_t TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe(const std::vector<FiberPipeRel>& rels) {
-  if (rels.empty()) {
-    VUDO_util::TETrace("Record is empty when create batch fiberPipe!");
-    return 0;
-  }
-  if (rels.size() == 1) {
-    VUDO_util::TETrace("Only single record  when create batch filterCondition!");
-    return CreateFiberRelPipe(rels.front());
-  }
-  std::vector<int> pipeIds, fiberIds, pipes;
-  pipeIds.reserve(rels.size());
-  fiberIds.reserve(rels.size());
-  for (const FiberPipeRel& r : rels) {
-    pipeIds.push_back(r.m_iPipeId);
-    fiberIds.push_back(r.m_iFiberId);
-    if (std::find(pipes.begin(), pipes.end(), r.m_iPipeId) == pipes.end()) pipes.push_back(r.m_iPipeId);
-  }
-  dao::CSqlSession s(kInventoryDB);
-  dao::CExecStatus st = RunWrap(
-      s, impl_dao::OP_INSERT, "TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe__WrapSql",
-      Params().Set("m_strTable", std::string(kTable)).SetList("varFiberId", fiberIds).SetList("varPipeId", pipeIds));
-  if (Eval(st, "Create batch fiber") != 0) return FIBER_ERR_DB;
-  return UpdatePipeFiberCount(pipes);
-}
-
-uint32_t TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(int id, std::vector<int>& ids, bool byPipe) {
-  ids.clear();
-  dao::CSqlSession s(kInventoryDB);
-  dao::CColumnTable table;
-  std::vector<int> pipes, fibres;
-  table << pipes << fibres;
-  if (Eval(GetFiberByPipeID__WrapSql(s, byPipe, id, kTable, table), "TNFiberRelPipeDBAccessDAO::GetFiberByPipeID") != 0)
-    return FIBER_ERR_DB;
-  ids = byPipe ? fibres : pipes;
-  return 0;
-}
-
-uint32_t TNFiberRelPipeDBAccessDAO::GetFiberRelPipe(std::vector<FiberPipeRel>& out) {
-  out.clear();
-  dao::CSqlSession s(kInventoryDB);
-  dao::CColumnTable table;
-  std::vector<int> pipes, fibres;
-  table << pipes << fibres;
-  if (Eval(GetFiberRelPipe__WrapSql(s, kTable, table), "TNFiberRelPipeDBAccessDAO::GetFiberRelPipe") != 0)
-    return FIBER_ERR_DB;
-  for (size_t i = 0; i < pipes.size() && i < fibres.size(); ++i) out.push_back(FiberPipeRel{pipes[i], fibres[i]});
-  if (out.empty()) VUDO_util::TETrace("The return of the database record is empty when get all fiber into memory!");
-  return 0;
-}
-
-uint32_t TNFiberRelPipeDBAccessDAO::RemoveFiberFromAllPipes(const std::list<int>& fiberIds) {
-  return DeleteFiberPipeRelByFiber(fiberIds);
-}
-
-uint32_t TNFiberRelPipeDBAccessDAO::UpdatePipeFiberCount(const std::vector<int>& pipeIds) {
-  return TNFiberPipeDBAccessDAO::ModifFiberCnt(pipeIds);
-}
-
-// The relations go in statements of at most 500 fibres (SQLite refuses an
-// expression deeper than 1000 terms), and with the pipe's recount in one
-// transaction: the statements below run on this thread's connection to the
-// inventory database, inside the session's transaction. No fibre ids: every
-// relation of the pipe.
-uint32_t RemoveFiberAndPipeRel(int pipeId, const std::list<int>& fiberIds) {
-  constexpr size_t kFibresPerStatement = 500;
-  dao::CSqlSession s(kInventoryDB);
-  if (Eval(s.BeginTransaction(), "RemoveFiberAndPipeRel begin") != 0) return FIBER_ERR_DB;
-  auto next = fiberIds.begin();
-  do {
-    std::list<int> chunk;
-    while (next != fiberIds.end() && chunk.size() < kFibresPerStatement) chunk.push_back(*next++);
-    dao::CExecStatus st;
-    try {
-      TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql(st, BuildPipeRelCondition(pipeId, chunk));
-    } catch (...) {
-      return FIBER_ERR_DB;  // the session rolls back
-    }
-    if (Eval(st, "delete from tFiberPipeRel") != 0) return FIBER_ERR_DB;
-  } while (next != fiberIds.end());
-  std::vector<int> ids;
-  uint32_t rc = TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(pipeId, ids, true);
-  if (rc == 0) rc = TNFiberPipeDBAccessDAO::ModifFiberCnt(pipeId, static_cast<int>(ids.size()));
-  if (rc != 0) {
-    FiberTraceStep("RemoveFiberAndPipeRel: the pipe's fibre count was not updated", static_cast<long>(rc));
-    return rc;
-  }
-  return Eval(s.Commit(), "RemoveFiberAndPipeRel commit") != 0 ? FIBER_ERR_DB : 0;
-}
-
-uint32_t TNFiberRelPipeDBAccessDAO::GetFiberCountMap(std::map<int, int>& counts) {
-  try {
-    const std::string text = "select cpipeId,count(distinct cfiberId) from tFiberPipeRel group by cpipeId";
-    CDAFuncTraceGuard guard(__FILE__, __LINE__, "TNFiberRelPipeDBAccessDAO::GetFiberCountMap__ExecSql");
-    guard.TraceSql(text, __LINE__);
-    dao::CSqlSession s(kInventoryDB);
-    dao::CCursorTable cursor;
-    fiberdb::RunExec(s, impl_dao::OP_SELECT, "TNFiberRelPipeDBAccessDAO::GetFiberCountMap__ExecSql", dao::CParamSet(),
-                     text, cursor);
-    if (Plinth::GetDBErrCode(cursor, text.c_str()) != 0) return FIBER_ERR_DB;
-    while (cursor.FetchNextRow()) {
-      int pipe = 0, n = 0;
-      cursor >> pipe >> n;
-      counts[pipe] = n;
-    }
-    return 0;
-  } catch (...) {
-    return FIBER_ERR_DB;
-  }
-}
-
-uint32_t TNFiberRelPipeDBAccessDAO::GetPipeIDByFiber(const std::list<int>& fiberIds, std::vector<int>& pipeIds) {
-  OrigFuncTraceGuard guard(__FILE__, __LINE__, "GetPipeIDByFiber");
-  if (fiberIds.empty()) return 0;
-  try {
-    std::string list;
-    for (int id : fiberIds) list += (list.empty() ? "" : ",") + std::to_string(id);
-    const std::string text = std::string("select cpipeId from ") + kTable + "  where cfiberId in (" + list + ")";
-    guard.TraceSql(text, __LINE__);
-    dao::CSqlSession s(kInventoryDB);
-    dao::CCursorTable cursor;
-    {
-      CDAFuncTraceGuard inner(__FILE__, __LINE__, "TNFiberRelPipeDBAccessDAO::GetPipeIDByFiber__ExecSql");
-      inner.TraceSql(text, __LINE__);
-      if (fiberdb::NamedOn())
-        fiberdb::RunJoined(s, "TNFiberRelPipeDBAccessDAO::GetPipeIDByFiber__ExecSql",
-                           Params().Set("in_IntList2Str_fiberIDLst", list).Set("m_strTable", std::string(kTable)),
-                           cursor);
-      else
-        impl_dao::CSqlSession_Impl::RunText(s, "GetPipeIDByFiber", dao::SQL_TYPE_SELECT, text, dao::CParamSet(),
-                                            &cursor);
-    }
-    if (Plinth::GetDBErrCode(cursor, text.c_str()) != 0) return FIBER_ERR_DB;
-    while (cursor.FetchNextRow()) {
-      int p = 0;
-      cursor >> p;
-      pipeIds.push_back(p);
-    }
-    return 0;
-  } catch (...) {
-    return FIBER_ERR_DB;
-  }
-}
-
-dao::CExecStatus TNFiberRelPipeDBAccessDAO::GetFiberRelPipe__WrapSql(dao::CSqlSession& session,
-                                                                     const std::string& table, dao::CColumnTable& out) {
-  return RunWrapColumns(session, "TNFiberRelPipeDBAccessDAO::GetFiberRelPipe__WrapSql", Params().Set("table", table),
-                        out);
-}
-
-dao::CExecStatus TNFiberRelPipeDBAccessDAO::GetFiberByPipeID__WrapSql(dao::CSqlSession& session, bool withPipe,
-                                                                      int pipeId, const std::string& table,
-                                                                      dao::CColumnTable& out) {
-  return RunWrapColumns(session,
-                        withPipe ? "TNFiberRelPipeDBAccessDAO::GetFiberByPipeID__WrapSql__branch_1"
-                                 : "TNFiberRelPipeDBAccessDAO::GetFiberByPipeID__WrapSql__branch_0",
-                        Params().Set("iPipeId", pipeId).Set("m_strTable", table), out);
-}
-
-void TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql(dao::CExecStatus& status, const std::string& condition) {
-  const std::string text = "delete from tFiberPipeRel where " + condition;
-  CDAFuncTraceGuard guard(__FILE__, __LINE__, "TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql");
-  guard.TraceSql(text, __LINE__);
-  dao::CSqlSession s(kInventoryDB);
-  dao::CCursorTable cursor;
-  if (fiberdb::NamedOn())
-    status = fiberdb::RunJoined(s, "TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql",
-                                Params().Set("condition", condition), cursor);
-  else
-    status = impl_dao::CSqlSession_Impl::RunText(s, "RemoveFiberAndPipeRel", dao::SQL_TYPE_DELETE, text,
-                                                 dao::CParamSet(), &cursor);
-}
-
-uint32_t DeleteFiberPipeRelByFiber(const std::list<int>& fiberIds) {
-  ns_invtdatalayer::TNMDBI db;
-  int rc = db.CheckDBConnection();
-  if (rc != 0) {
-    VUDO_util::TETrace("Failed to check the Database connection when delete batch fiber!");
-    return static_cast<uint32_t>(rc);
-  }
-  std::vector<int> pipes;
-  uint32_t r = TNFiberRelPipeDBAccessDAO::GetPipeIDByFiber(fiberIds, pipes);
-  if (r != 0) return r;
-  if (fiberIds.empty()) return 0;
-  rc = db.DeleteRecordByIDlist(TNFiberRelPipeDBAccessDAO::kTable, "cfiberId", fiberIds);
-  if (rc != 0 && static_cast<uint32_t>(rc) != FIBER_ERR_NO_ROW) {
-    VUDO_util::TETrace("Failed to delete record by fiberlist when delete batch fiber! %d", rc);
-    return static_cast<uint32_t>(rc);
-  }
-  if (pipes.empty()) return 0;
-  return TNFiberPipeDBAccessDAO::ModifFiberCnt(pipes);
-}
-
-uint32_t DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds) {
-  const uint32_t rc = DeleteFiberPipeRelByFiber(fiberIds);
-  if (rc != 0) VUDO_util::TETrace("Fail to deleting the fiberpipe  by fiberid!");
-  return rc;
-}
-
-std::string TNFiberRelPipeDBAccessDAO::GenRemoveCondition(int pipeId, const std::list<int>& fiberIds) {
-  return BuildPipeRelCondition(pipeId, fiberIds);
-}
-
-// ---- jumpers -------------------------------------------------------------------------
-
-uint32_t TNJumperDBAccess::DeleteJumper(int id) {
-  ns_invtdatalayer::TNMDBI db;
-  int rc = db.CheckDBConnection();
-  if (rc != 0) return static_cast<uint32_t>(rc);
-  return static_cast<uint32_t>(db.DeleteRecordByID(TNJumperDBAccessDAO::kTable, "cID", id));
-}
-
-uint32_t TNJumperDBAccess::DeleteBatchJumper(const std::list<int>& ids) {
-  ns_invtdatalayer::TNMDBI db;
-  int rc = db.CheckDBConnection();
-  if (rc != 0) return static_cast<uint32_t>(rc);
-  return static_cast<uint32_t>(db.DeleteRecordByIDlist(TNJumperDBAccessDAO::kTable, "cID", ids));
-}
-
-namespace {
-dao::CParamSet JumperParams(const TEJumper& j) {
-  return Params()
-      .Set("in_jumper_GetFiberID", j.m_iFiberID)
-      .Set("in_jumper_GetJumperId", j.m_iJumperID)
-      .Set("in_jumper_GetstrAddr", j.m_strAddress)
-      .Set("in_jumper_GetstrMemo", j.m_strMemo)
-      .Set("in_jumper_GetstrName", j.m_strName)
-      .Set("in_jumper_GetulInIndex", static_cast<unsigned long>(j.m_ulInIndex))
-      .Set("in_jumper_GetulOutIndex", static_cast<unsigned long>(j.m_ulOutIndex))
-      .Set("m_strtable", std::string(TNJumperDBAccessDAO::kTable))
-      .Get();
-}
-}  // namespace
-
-uint32_t TNJumperDBAccessDAO::CreateJumper(const TEJumper& jumper) {
-  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CreateJumper");
-  dao::CSqlSession s(kInventoryDB);
-  return Eval(RunWrap(s, impl_dao::OP_INSERT, "TNJumperDBAccessDAO::CreateJumper__WrapSql", JumperParams(jumper)),
-              "Create Jumper");
-}
-
-uint32_t TNJumperDBAccessDAO::ModifyJumper(const TEJumper& jumper) {
-  OrigFuncTraceGuard guard(__FILE__, __LINE__, "ModifyJumper");
-  dao::CSqlSession s(kInventoryDB);
-  return Eval(RunWrap(s, impl_dao::OP_UPDATE, "TNJumperDBAccessDAO::ModifyJumper__WrapSql", JumperParams(jumper)),
-              "Modify Jumper");
-}
-
-dao::CExecStatus TNJumperDBAccessDAO::LoadJumper__WrapSql(dao::CSqlSession& session, const std::string& table,
-                                                          dao::CColumnTable& out) {
-  return RunWrapColumns(session, "TNJumperDBAccessDAO::LoadJumper__WrapSql", Params().Set("table", table), out);
-}
-
-uint32_t TNJumperDBAccessDAO::LoadJumper(std::vector<TEJumper>& out) {
-  dao::CSqlSession s(kInventoryDB);
-  dao::CColumnTable table;
-  std::vector<int> ids, fibers;
-  std::vector<unsigned long> ins, outs;
-  std::vector<std::string> names, memos, addrs;
-  table << ids << fibers << ins << outs << names << memos << addrs;
-  if (Eval(LoadJumper__WrapSql(s, kTable, table), "TNJumperDBAccessDAO::LoadJumper") != 0) return FIBER_ERR_DB;
-  for (size_t i = 0; i < ids.size(); ++i) {
-    TEJumper j;
-    j.m_iJumperID = ids[i];
-    j.m_iFiberID = fibers[i];
-    j.m_ulInIndex = ins[i];
-    j.m_ulOutIndex = outs[i];
-    j.m_strName = names[i];
-    j.m_strMemo = memos[i];
-    j.m_strAddress = addrs[i];
-    out.push_back(j);
-  }
-  return 0;
-}
-
 // ---- the pipe manager -----------------------------------------------------------------
 
 namespace {
@@ -693,15 +365,11 @@ TEFiberPipeMgr* g_pipeMgr = nullptr;
 }  // namespace
 
 TEFiberPipeMgr* TEFiberPipeMgr::Instance() {
-  std::lock_guard<std::mutex> lock(g_pipeMgrMutex);
-  if (g_pipeMgr == nullptr) g_pipeMgr = new TEFiberPipeMgr();
-  return g_pipeMgr;
+  return ZetoMakeOnce(g_pipeMgr, g_pipeMgrMutex, [] { return new TEFiberPipeMgr(); });
 }
 
 void TEFiberPipeMgr::Destroy() {
-  std::lock_guard<std::mutex> lock(g_pipeMgrMutex);
-  delete g_pipeMgr;
-  g_pipeMgr = nullptr;
+  ZetoDestroyOnce(g_pipeMgr, g_pipeMgrMutex);
 }
 
 uint32_t TEFiberPipeMgr::DeletePipes(const std::list<int>& ids) {

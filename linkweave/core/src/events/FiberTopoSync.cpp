@@ -8,28 +8,20 @@
 #include <tuple>
 #include <utility>
 
-#include "CmdMSG.h"
-#include "DBBackupGuard.h"
-#include "FiberCaller.h"
-#include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
-#include "FiberDelete.h"
 #include "FiberErrors.h"
-#include "FiberEventHandler.h"
 #include "FiberInvRestAgent.h"
 #include "FiberInventAccessIF.h"
 #include "FiberOperLog.h"
+#include "ZetoSingleton.h"
 #include "FiberStartupFuncs.h"
 #include "InvRestAgent.h"
-#include "LinkInventAccessIF.h"
 #include "LocationInfo.h"
 #include "LogGlobal.h"
 #include "LogProcess.h"
 #include "ModuleMgr.h"
-#include "SatchelRight.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
-#include "VUDOMutexOperNE.h"
 #include "VUDOTrace.h"
 #include "ZetoTask.h"
 #include "asnglobal.h"
@@ -55,14 +47,6 @@ FiberInventAccessIF* InventAccess() {
   return dynamic_cast<FiberInventAccessIF*>(
       ModuleMgr::Instance()->GetModuleInterface("FiberInventAccess", "FiberInventAccessIF", &version));
 }
-
-LinkInventAccessIF* LinkInterface() {
-  uint64_t version = LINKINVENTACCESS_IF_VERSION;
-  return dynamic_cast<LinkInventAccessIF*>(
-      ModuleMgr::Instance()->GetModuleInterface("linkmgr", "LinkInventAccessIF", &version));
-}
-
-uint64_t EndId(unsigned long one, unsigned long ne) { return one >= 3 ? one : ne; }
 
 // A fibre or link end as the topology places it: NE, slot and port.
 using EndKey = std::tuple<unsigned long, unsigned long, unsigned long>;
@@ -129,9 +113,24 @@ std::set<int> SendDeferredFibers() {
 
 }  // namespace
 
+namespace {
+
+// The cached fibres and the topology's links of view 101 (a failed topology
+// read is traced and leaves none): 0, or the cache's code (traced).
+uint32_t ReadFibersAndTopo(std::list<TELinkweave>& fibers, std::list<LinkStruct>& topo) {
+  if (const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, UINT64_MAX); rc != 0) {
+    FiberTrace(1, "GetAllFiber Failed! ret=%ld", static_cast<long>(rc));
+    return rc;
+  }
+  if (GetInvEmfRestAgent().GetPhyLinksByViewID(FIBER_TOPO_VIEW, topo) != 0)
+    FiberTrace(1, "GetPhyLinksByViewID Failed!");
+  return 0;
+}
+
+}  // namespace
+
 FiberNotifyTopo& FiberNotifyTopo::Instance() {
-  static FiberNotifyTopo sync;
-  return sync;
+  return *ZetoLeaked<FiberNotifyTopo>([] { return new FiberNotifyTopo(); });
 }
 
 void FiberIdToLinkID(int fiberID, std::string& linkID) {
@@ -145,13 +144,8 @@ void FiberIdToLinkID(int fiberID, std::string& linkID) {
 
 uint32_t FiberNotifyTopo::getFibersNotinTopo(std::list<LinkStruct>& links) {
   std::list<TELinkweave> fibers;
-  if (const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, UINT64_MAX); rc != 0) {
-    FiberTrace(1, "GetAllFiber Failed! ret=%ld", static_cast<long>(rc));
-    return rc;
-  }
   std::list<LinkStruct> topo;
-  if (GetInvEmfRestAgent().GetPhyLinksByViewID(FIBER_TOPO_VIEW, topo) != 0)
-    FiberTrace(1, "GetPhyLinksByViewID Failed!");
+  if (const uint32_t rc = ReadFibersAndTopo(fibers, topo); rc != 0) return rc;
   std::set<std::string> shown;
   for (const LinkStruct& l : topo) {
     FiberTrace(3, "top link name=%s, type=%d, linkid=%s", l.m_strLinkName.c_str(), l.m_iLinkType,
@@ -170,13 +164,8 @@ uint32_t FiberNotifyTopo::getFibersNotinTopo(std::list<LinkStruct>& links) {
 
 uint32_t getLinksNotinFiber(std::list<LinkStruct>& links) {
   std::list<TELinkweave> fibers;
-  if (const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, UINT64_MAX); rc != 0) {
-    FiberTrace(1, "GetAllFiber Failed! ret=%ld", static_cast<long>(rc));
-    return rc;
-  }
   std::list<LinkStruct> topo;
-  if (GetInvEmfRestAgent().GetPhyLinksByViewID(FIBER_TOPO_VIEW, topo) != 0)
-    FiberTrace(1, "GetPhyLinksByViewID Failed!");
+  if (const uint32_t rc = ReadFibersAndTopo(fibers, topo); rc != 0) return rc;
   // The link id of a cached fibre is the one FiberIdToLinkID gives: the DN of
   // its record, read here from the copies in hand.
   // A link a usable fibre carries: one with the fibre's link id, or one that
@@ -250,116 +239,3 @@ uint32_t FiberNotifyTopo::syncTopoLink() {
 }
 
 int SyncLinkWithTopoFiber() { return static_cast<int>(FiberNotifyTopo::Instance().syncTopoLink()); }
-
-void OnDelLinkByTopo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
-  auto* req = dynamic_cast<AsnMapIfDelLinkReq*>(reqIn);
-  auto* rsp = dynamic_cast<AsnTopoRespMsg*>(rspIn);
-  if (req == nullptr || rsp == nullptr) return;
-  FiberTrace(1, "[OnDelLinkByTopo]AsnMapIfDelLinkReq ");
-  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
-    rsp->iReturnCode = static_cast<long long>(right);
-    return;
-  }
-  BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
-  if (backup.IsBlocked()) {
-    FiberTrace(1, "[OnDelLinkByTopo]DBBackUp running[%d]", static_cast<int>(FIBER_ERR_DB_BACKUP));
-    rsp->iReturnCode = static_cast<long long>(FIBER_ERR_DB_BACKUP);
-    return;
-  }
-  std::list<std::string> others;
-  std::vector<int> fiberIds;
-  for (const auto& id : req->oLinkSet) {
-    const std::string link = id.str();
-    if (link.find('=') != std::string::npos) {
-      others.push_back(link);
-      continue;
-    }
-    unsigned int fid = 0;
-    TNSDHDataMgrIF::GetFiberIDByNativeID(link, fid);
-    fiberIds.push_back(static_cast<int>(fid));
-  }
-  rsp->iReturnCode = 0;
-  auto checkManaged = [&](const std::set<uint64_t>& ids) -> bool {
-    std::set<uint64_t> managed, spare;
-    const int32_t rc = ns_satchel::UMGetManagedNE(ids, managed, spare);
-    if (rc != 0) {
-      rsp->iReturnCode = rc;
-      return false;
-    }
-    if (managed.size() < ids.size()) {
-      rsp->iReturnCode = static_cast<long long>(FIBER_ERR_NO_MANAGE);
-      return false;
-    }
-    return true;
-  };
-  if (!others.empty()) {
-    if (LinkInventAccessIF* li = LinkInterface()) {
-      std::set<uint64_t> ends;
-      for (const std::string& link : others) {
-        unsigned long long internal = 0;
-        ns_utilmib::CLinkMgrModel model;
-        if (li->GetLinkInternalID(link, internal) != 0 || li->GetLinkInfo(internal, model) != 0) continue;
-        for (const auto& end : {model.m_srcPort, model.m_dstPort}) {
-          const uint64_t e = EndId(end.m_ulOneID, end.m_ulNeID);
-          if (e != 0) ends.insert(e);
-        }
-      }
-      if (!checkManaged(ends)) return;
-    }
-  }
-  AsnEmsLstObjRet& ret = *rsp->lstRet.GetOrCreate();
-  const CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
-  const uint32_t sender = msg != nullptr ? msg->m_ulEventId : 0;
-  const uint32_t user = static_cast<uint32_t>(static_cast<long long>(req->iUserID));
-  AsnErrInfoList failedOthers;
-  const int otherRc = sendTopoLinkDelPara(user, static_cast<int32_t>(sender), others, failedOthers);
-  rsp->iReturnCode = otherRc;
-  for (const AsnErrInfo& e : failedOthers) {
-    AsnEmsObjRet* r = ret.Append();
-    r->strObjID = e.strObjName.str();
-    r->strParentObjID = "";
-    r->iRet = e.errCode.Value();
-  }
-  if (fiberIds.empty()) return;
-  std::list<TELinkweave> fibers;
-  if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(fiberIds, fibers); rc != 0) {
-    rsp->iReturnCode = static_cast<long long>(rc);
-    return;
-  }
-  if (fibers.empty()) {
-    rsp->iReturnCode = static_cast<long long>(FIBER_ERR_NO_NATIVE_ID);
-    return;
-  }
-  std::list<uint64_t> neList;
-  std::set<uint64_t> ends;
-  for (const TELinkweave& f : fibers) {
-    neList.push_back(static_cast<uint64_t>(f.m_llSrcNeID));
-    neList.push_back(static_cast<uint64_t>(f.m_llSnkNeID));
-    ends.insert(static_cast<uint64_t>(f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID));
-    ends.insert(static_cast<uint64_t>(f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID));
-  }
-  if (!checkManaged(ends)) return;
-  VUDO_util::TEMutexOperNEGuard guard(neList, true);
-  if (guard.GetErrorCode() != 0) {
-    rsp->iReturnCode = static_cast<long long>(guard.GetErrorCode());
-    return;
-  }
-  FiberDeletePairList pairs;
-  DeleteFiberBatchAndNotif(fibers, 3, false, "", pairs);
-  WriteDeleteFiberLog(pairs, 11534910, 3, sender, user, false);
-  size_t failed = 0;
-  for (const FiberDeletePair& p : pairs) {
-    if (p.second.m_ulResult == 0) continue;
-    ++failed;
-    AsnEmsObjRet* r = ret.Append();
-    r->strObjID = p.first.m_strDN;
-    r->strParentObjID = "";
-    r->iRet = static_cast<long long>(static_cast<unsigned int>(p.second.m_ulResult));
-  }
-  if (failed == 0 && otherRc == 0) {
-    rsp->iReturnCode = 0;
-  } else {
-    const bool all = failed == pairs.size() && (otherRc == static_cast<int>(FIBER_ERR_ALL_FAILED) || others.empty());
-    rsp->iReturnCode = static_cast<long long>(all ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
-  }
-}

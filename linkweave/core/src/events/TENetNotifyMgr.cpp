@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "ZetoSingleton.h"
+
 TENetNotifyMgr* TENetNotifyMgr::m_pInstance = nullptr;
 
 namespace {
@@ -9,17 +11,12 @@ std::mutex g_instanceMutex;
 }
 
 TENetNotifyMgr* TENetNotifyMgr::Instance() {
-  TENetNotifyMgr* p = __atomic_load_n(&m_pInstance, __ATOMIC_ACQUIRE);
-  if (p != nullptr) return p;
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (m_pInstance == nullptr) __atomic_store_n(&m_pInstance, new TENetNotifyMgrImpl(), __ATOMIC_RELEASE);
-  return m_pInstance;
+  return ZetoMakeOnce(m_pInstance, g_instanceMutex,
+                               []() -> TENetNotifyMgr* { return new TENetNotifyMgrImpl(); });
 }
 
 void TENetNotifyMgr::Destroy() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete m_pInstance;
-  m_pInstance = nullptr;
+  ZetoDestroyOnce(m_pInstance, g_instanceMutex);
 }
 
 template <typename Fn>

@@ -34,6 +34,14 @@ uint32_t FibresOfNEs(const std::list<uint64_t>& neIds, std::list<TELinkweave>& o
   return pSDHDataManager->GetFiberByNE(neIds, out);
 }
 
+// `read` under the fibre root read lock; the lock's code when it is not had.
+template <class Read>
+uint32_t UnderRootRead(Read read) {
+  TNGuardRoot guard(kFiberType, kRootRead);
+  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
+  return read();
+}
+
 }  // namespace
 
 uint32_t TNSDHDataMgrIF::GetVirtualFiberByPort(const TNCPPortIndex& port1, const TNCPPortIndex& port2, bool& found,
@@ -96,40 +104,34 @@ uint32_t TNSDHDataMgrIF::GetFiberByPort(const std::list<TNCPPortIndex>& ports, s
 
 uint32_t TNSDHDataMgrIF::GetFiberIDByPort(const TNCPPortIndex& port, std::vector<int>& ids) {
   ids.clear();
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  return pSDHDataManager->GetFiberIDByPort(port, ids);
+  return UnderRootRead([&] { return pSDHDataManager->GetFiberIDByPort(port, ids); });
 }
 
 uint32_t TNSDHDataMgrIF::GetFiberIDByONE(uint64_t oneId, std::vector<int>& ids) {
   ids.clear();
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  std::list<TELinkweave> all;
-  uint32_t rc = pSDHDataManager->GetAllFiber(all, 0xFFFFFFFF);
-  if (rc != 0) return rc;
-  const long one = static_cast<long>(oneId);
-  for (const TELinkweave& f : all)
-    if (f.m_llSrcOneID == one || f.m_llSnkOneID == one) ids.push_back(f.m_iFiberID);
-  return 0;
+  return UnderRootRead([&]() -> uint32_t {
+    std::list<TELinkweave> all;
+    uint32_t rc = pSDHDataManager->GetAllFiber(all, 0xFFFFFFFF);
+    if (rc != 0) return rc;
+    const long one = static_cast<long>(oneId);
+    for (const TELinkweave& f : all)
+      if (f.m_llSrcOneID == one || f.m_llSnkOneID == one) ids.push_back(f.m_iFiberID);
+    return 0;
+  });
 }
 
 uint32_t TNSDHDataMgrIF::GetFiberbyUniqueID(const std::set<std::string>& uniqueIds, std::list<TELinkweave>& out,
                                             std::map<std::string, uint64_t>& errors) {
   out.clear();
   errors.clear();
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  return pSDHDataManager->GetFiberbyUniqueID(uniqueIds, out, errors);
+  return UnderRootRead([&] { return pSDHDataManager->GetFiberbyUniqueID(uniqueIds, out, errors); });
 }
 
 uint32_t TNSDHDataMgrIF::GetFiberbyNativeID(const std::set<std::string>& nativeIds, std::list<TELinkweave>& out,
                                             std::map<std::string, uint64_t>& errors) {
   out.clear();
   errors.clear();
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  return pSDHDataManager->GetFiberbyNativeID(nativeIds, out, errors);
+  return UnderRootRead([&] { return pSDHDataManager->GetFiberbyNativeID(nativeIds, out, errors); });
 }
 
 uint32_t TNSDHDataMgrIF::GetFiberbyNativeID(const std::set<std::string>& nativeIds, std::list<TELinkweave>& out,
@@ -145,9 +147,7 @@ uint32_t TNSDHDataMgrIF::GetFiberbyNativeID(const std::set<std::string>& nativeI
 }
 
 uint32_t TNSDHDataMgrIF::GetFiberbyNativeID(const std::string& nativeId, TELinkweave& out) {
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  return pSDHDataManager->GetFiberbyNativeID(nativeId, out);
+  return UnderRootRead([&] { return pSDHDataManager->GetFiberbyNativeID(nativeId, out); });
 }
 
 uint32_t TNSDHDataMgrIF::GetFiberIDByNativeID(const std::string& nativeId, unsigned int& id) {
@@ -160,28 +160,24 @@ uint32_t TNSDHDataMgrIF::GetFiberIDByNativeID(const std::string& nativeId, unsig
 
 uint32_t TNSDHDataMgrIF::GetAllFiberID(std::vector<int>& ids) {
   ids.clear();
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  std::list<TELinkweave> all;
-  uint32_t rc = pSDHDataManager->GetAllFiber(all, 0xFFFFFFFF);
-  if (rc != 0) return rc;
-  ids.reserve(all.size());
-  for (const TELinkweave& f : all) ids.push_back(f.m_iFiberID);
-  return 0;
+  return UnderRootRead([&]() -> uint32_t {
+    std::list<TELinkweave> all;
+    uint32_t rc = pSDHDataManager->GetAllFiber(all, 0xFFFFFFFF);
+    if (rc != 0) return rc;
+    ids.reserve(all.size());
+    for (const TELinkweave& f : all) ids.push_back(f.m_iFiberID);
+    return 0;
+  });
 }
 
 uint32_t TNSDHDataMgrIF::GetFiberBetweenNE(uint64_t ne1, uint64_t ne2, std::list<TELinkweave>& out) {
   out.clear();
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  return pSDHDataManager->GetFiberBetweenNE(ne1, ne2, out);
+  return UnderRootRead([&] { return pSDHDataManager->GetFiberBetweenNE(ne1, ne2, out); });
 }
 
 uint32_t TNSDHDataMgrIF::GetFiberByNE(const std::list<uint64_t>& neIds, std::list<TELinkweave>& out) {
   out.clear();
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  return FibresOfNEs(neIds, out);
+  return UnderRootRead([&] { return FibresOfNEs(neIds, out); });
 }
 
 uint32_t TNSDHDataMgrIF::GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<TELinkweave>& out) {
@@ -189,9 +185,7 @@ uint32_t TNSDHDataMgrIF::GetFiberByNEList(const std::list<uint64_t>& neIds, std:
 }
 
 uint32_t TNSDHDataMgrIF::GetFiberPairByPort(const TNCPPortIndex& port, TELinkweave& outFiber, TELinkweave& inFiber) {
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  return pSDHDataManager->GetFiberInfoByPortIndex(port, outFiber, inFiber);
+  return UnderRootRead([&] { return pSDHDataManager->GetFiberInfoByPortIndex(port, outFiber, inFiber); });
 }
 
 // ---- by NE, board and port ---------------------------------------------------------

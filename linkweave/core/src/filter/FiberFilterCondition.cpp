@@ -9,6 +9,7 @@
 #include "AsnFiberRecord.h"
 #include "FiberConvert.h"
 #include "FiberFilterSql.h"
+#include "FiberTextConv.h"
 #include "asnglobal.h"
 #include "qcommon.h"
 #include "qinventoryfiber.h"
@@ -51,15 +52,8 @@ void CopyEndGroup(const refl::MayNullPointer<asnfiber::AsnFiberSrcSnkNEInfoList>
 
 // Seconds since 1970 (UTC) of a date-time as unsigned decimal text.
 std::string SecondsText(const AsnDateTimeType& dt) {
-  tm t{};
-  t.tm_year = static_cast<int>(dt.year.Value()) - 1900;
-  t.tm_mon = static_cast<int>(dt.month.Value()) - 1;
-  t.tm_mday = static_cast<int>(dt.day.Value());
-  t.tm_hour = static_cast<int>(dt.hour.Value());
-  t.tm_min = static_cast<int>(dt.minute.Value());
-  t.tm_sec = static_cast<int>(dt.second.Value());
-  t.tm_isdst = -1;
-  const time_t seconds = timegm(&t);
+  time_t seconds = 0;
+  AsnDateTimeUTC2Time(dt, seconds);
   char buf[20];
   snprintf(buf, sizeof buf, "%lu", static_cast<unsigned long>(seconds));
   return buf;

@@ -26,6 +26,19 @@ uint32_t AskStates(FiberInventAccessIF* itf, std::list<TNCPPortIndex>& ports, st
   return static_cast<uint32_t>(rc);
 }
 
+// Whether an NE is a transport NE (IsTransNe), each NE asked once per call.
+class TransNeMemo {
+ public:
+  bool operator()(unsigned long ne) {
+    auto it = m_known.find(ne);
+    if (it == m_known.end()) it = m_known.emplace(ne, IsTransNe(ne)).first;
+    return it->second;
+  }
+
+ private:
+  std::map<unsigned long, bool> m_known;
+};
+
 }  // namespace
 
 uint32_t GetPortStatusMap(std::map<TNCPPortIndex, int64_t>& states, const std::list<TELinkweave>& fibers) {
@@ -38,13 +51,7 @@ uint32_t GetPortStatusMap(std::map<TNCPPortIndex, int64_t>& states, const std::l
   }
   uint32_t result = 0;
   std::list<TNCPPortIndex> query;
-  // The owner of each NE is asked once per call.
-  std::map<unsigned long, bool> trans;
-  auto isTrans = [&](unsigned long ne) {
-    auto it = trans.find(ne);
-    if (it == trans.end()) it = trans.emplace(ne, IsTransNe(ne)).first;
-    return it->second;
-  };
+  TransNeMemo isTrans;
   for (const TELinkweave& f : fibers) {
     const unsigned long src = static_cast<unsigned long>(f.m_llSrcNeID);
     const unsigned long snk = static_cast<unsigned long>(f.m_llSnkNeID);
@@ -77,12 +84,7 @@ void CalcFiberAlarmColor(std::vector<std::pair<std::string, int>>& out,
     FiberTrace(1, "Failed to get the pointer of AlarmCommonIF!");
     return;
   }
-  std::map<unsigned long, bool> trans;
-  auto isTrans = [&](unsigned long ne) {
-    auto it = trans.find(ne);
-    if (it == trans.end()) it = trans.emplace(ne, IsTransNe(ne)).first;
-    return it->second;
-  };
+  TransNeMemo isTrans;
   for (const TELinkweave& f : fibers) {
     const unsigned long src = static_cast<unsigned long>(f.m_llSrcNeID);
     const unsigned long snk = static_cast<unsigned long>(f.m_llSnkNeID);

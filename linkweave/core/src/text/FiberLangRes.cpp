@@ -7,6 +7,7 @@
 
 #include "FiberDebug.h"
 #include "FiberOperLog.h"
+#include "ZetoSingleton.h"
 #include "MantlePaths.h"
 #include "SysConfReader.h"
 #include "VUDOTrace.h"
@@ -36,9 +37,9 @@ void EnsureLoaded() {
 }  // namespace
 
 FiberLangRes* FiberLangRes::Instance() {
-  static FiberLangRes table;
+  FiberLangRes* table = ZetoLeaked<FiberLangRes>([] { return new FiberLangRes(); });
   EnsureLoaded();
-  return &table;
+  return table;
 }
 
 void FiberLangRes::LoadAll() {

@@ -170,8 +170,7 @@ void QAsnErrInfoReturn2AsnErrInfoReturnEx(const qcommon::QAsnErrInfoReturn& src,
   }
 }
 
-void AddOneFiberInfo(std::map<std::pair<uint64_t, uint64_t>, std::list<asnfiber::AsnOneFiberInfo>>& map,
-                     const ns_utilmib::TELinkweave& f, const std::pair<uint64_t, uint64_t>& key) {
+asnfiber::AsnOneFiberInfo OneFiberInfoOf(const ns_utilmib::TELinkweave& f) {
   asnfiber::AsnOneFiberInfo info;
   info.srcNe = f.m_llSrcNeID;
   info.srcShelfID = f.m_iSrcShelfID;
@@ -181,7 +180,12 @@ void AddOneFiberInfo(std::map<std::pair<uint64_t, uint64_t>, std::list<asnfiber:
   info.dstShelfID = f.m_iSnkShelfID;
   info.dstSlotID = f.m_llSnkSlotID;
   info.dstPortID = f.m_llSnkPortID;
-  map[key].push_back(info);
+  return info;
+}
+
+void AddOneFiberInfo(std::map<std::pair<uint64_t, uint64_t>, std::list<asnfiber::AsnOneFiberInfo>>& map,
+                     const ns_utilmib::TELinkweave& f, const std::pair<uint64_t, uint64_t>& key) {
+  map[key].push_back(OneFiberInfoOf(f));
 }
 
 std::string GetErrDescByCode(int code, const std::string& detail) {

@@ -2,7 +2,9 @@
 
 #include "CmdMSG.h"
 #include "FiberDebug.h"
+#include "FiberEndKey.h"
 #include "FiberRights.h"
+#include "MantleCheckAccess.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoTask.h"
 
@@ -46,6 +48,25 @@ std::string UserNameOf(const Caller& caller) {
   return name;
 }
 
+uint32_t ManagesAll(const std::set<uint64_t>& ids) {
+  std::set<uint64_t> managed;
+  std::set<uint64_t> spare;
+  const int32_t rc = ns_satchel::UMGetManagedNE(ids, managed, spare);
+  if (rc != 0) return static_cast<uint32_t>(rc);
+  return managed.size() < ids.size() ? kRefused : 0;
+}
+
+uint32_t TokenGrantsAll(const std::string& token, const std::vector<ZetoRight>& rights) {
+  if (rights.empty()) return kRefused;
+  std::vector<int> results;
+  const int rc = ns_mantlekit::ZETOCheckAccess::checkAccess(token, rights, results);
+  FiberTrace(3, "manageResults size: %d", static_cast<int>(results.size()));
+  if (rc != 0 || results.empty()) return kRefused;
+  for (int r : results)
+    if (r == 0) return kRefused;
+  return 0;
+}
+
 void KeepVisible(const Caller& caller, std::vector<int>& fiberIDs) {
   if (caller.kind == CallerKind::kServer) return;
   if (caller.kind != CallerKind::kUser) {
@@ -56,7 +77,7 @@ void KeepVisible(const Caller& caller, std::vector<int>& fiberIDs) {
 }
 
 void AddEnd(long long oneID, long long neID, std::set<uint64_t>& nes) {
-  const uint64_t key = static_cast<uint64_t>(oneID != 0 ? oneID : neID);
+  const uint64_t key = static_cast<uint64_t>(lwend::Key(oneID, neID));
   if (key >= kFirstNeKey) nes.insert(key);
 }
 

@@ -6,6 +6,7 @@
 #include "CAsnCmd.h"
 #include "FiberDebug.h"
 #include "FiberPortIP.h"
+#include "FiberPortIPNeCmd.h"
 #include "NEPMultiNECmd.h"
 #include "StrUID.h"
 #include "VUDOText.h"
@@ -61,48 +62,35 @@ unsigned int GetPortIsSupportIP(const std::list<std::string>& fdns, int function
     if (FillUniResID(fdn, -1, true, id)) req.lstPortIndex.Append(id);
   }
   if (req.lstPortIndex.size() == 0) return 0;
-  std::unique_ptr<NEP::CAsnMultiNECmd> cmd(NEP::CNEPHelper::New_MultiNECmdImpl(
-      FIBER_CMD_PORT_CAPABILITY, req, &qinventoryfiber::QAsnGetPortCapabilityAdaptReq::lstPortIndex,
-      std::function<uint64_t(const qcommon::QAsnUniResID&)>(&NeOfCapability),
-      static_cast<int>(req.lstPortIndex.size()) + 70));
-  VUDO_util::AsnTrace(&req, GetFiberDebugInterface());
-  cmd->Send(nullptr);
   unsigned int held = 0, last = 0;
-  ZetoErrorCode err = ZETO_SUCCESS;
   qinventoryfiber::QAsnGetPortCapabilityAdaptRsp rsp;
-  CAsnPhyCmdBlockRef* ref = nullptr;
-  while (cmd->Receive(err, &rsp, ref)) {
-    last = err;
-    if (err == ZETO_SUCCESS) {
-      VUDO_util::AsnTrace(&rsp, GetFiberDebugInterface());
-      const long long r = static_cast<long long>(rsp.result->result);
-      if (r != 0) {
-        held = static_cast<unsigned int>(r);
-        if (rsp.result->errList)
-          for (const qcommon::QAsnErrInfo& e : *rsp.result->errList) {
-            if (!e.objName) continue;
-            PortIPItem& item = results[Text(e.objName.get())];
-            item.m_iCode = static_cast<int>(static_cast<long long>(e.errCode));
-            item.m_strDesc = Text(e.strOperDesc.get());
+  lwportip::SendToNes(
+      FIBER_CMD_PORT_CAPABILITY, req, &qinventoryfiber::QAsnGetPortCapabilityAdaptReq::lstPortIndex, &NeOfCapability,
+      rsp, [&](ZetoErrorCode err, const CAsnPhyCmdBlockRef* ref) {
+        last = err;
+        if (err == ZETO_SUCCESS) {
+          const long long r = static_cast<long long>(rsp.result->result);
+          if (r != 0) {
+            held = static_cast<unsigned int>(r);
+            if (rsp.result->errList)
+              for (const qcommon::QAsnErrInfo& e : *rsp.result->errList) {
+                if (!e.objName) continue;
+                PortIPItem& item = results[Text(e.objName.get())];
+                item.m_iCode = static_cast<int>(static_cast<long long>(e.errCode));
+                item.m_strDesc = Text(e.strOperDesc.get());
+              }
           }
-      }
-      for (const qinventoryfiber::QAsnPortCapabilityAdapt& c : rsp.portCapabilityAdaptList)
-        values[c.portIndex->strFDN.str()] = static_cast<int>(static_cast<long long>(c.support));
-    } else if (static_cast<int>(err) != FIBER_NE_CMD_NOT_SERVED) {
-      if (ref != nullptr)
-        if (auto* part = dynamic_cast<const qinventoryfiber::QAsnGetPortCapabilityAdaptReq*>(ref->GetAsnReqPtr()))
-          for (const qcommon::QAsnUniResID& p : part->lstPortIndex) {
-            PortIPItem& item = results[p.strFDN.str()];
-            item.m_iCode = static_cast<int>(err);
-            item.m_strDesc.clear();
-          }
-      held = err;
-      FiberTrace(1, "[GetPortIsSupportIP] get port ip failed, result:%d!", static_cast<int>(err));
-    } else {
-      last = 0;
-    }
-    rsp = qinventoryfiber::QAsnGetPortCapabilityAdaptRsp();
-  }
+          for (const qinventoryfiber::QAsnPortCapabilityAdapt& c : rsp.portCapabilityAdaptList)
+            values[c.portIndex->strFDN.str()] = static_cast<int>(static_cast<long long>(c.support));
+        } else if (static_cast<int>(err) != FIBER_NE_CMD_NOT_SERVED) {
+          lwportip::FailPart(ref, &qinventoryfiber::QAsnGetPortCapabilityAdaptReq::lstPortIndex, static_cast<int>(err),
+                             [](const qcommon::QAsnUniResID& p) { return p.strFDN.str(); }, results);
+          held = err;
+          FiberTrace(1, "[GetPortIsSupportIP] get port ip failed, result:%d!", static_cast<int>(err));
+        } else {
+          last = 0;
+        }
+      });
   return held != 0 ? held : last;
 }
 
@@ -118,45 +106,33 @@ unsigned int SetFiberPortIP(const TELinkweave& fiber, const PortIPAddrMap& addrs
     info->ipAddr->address = ip;
     info->ipAddr->mask = std::string(FIBER_LINK_IP_MASK);
   }
-  std::unique_ptr<NEP::CAsnMultiNECmd> cmd(NEP::CNEPHelper::New_MultiNECmdImpl(
-      FIBER_CMD_SET_PORT_IP, req, &qinventoryfiber::QAsnSetPortIPReq::portIPList,
-      std::function<uint64_t(const qinventoryfiber::QAsnPortIPSetInfo&)>(&NeOfSetting),
-      static_cast<int>(req.portIPList.size()) + 70));
-  VUDO_util::AsnTrace(&req, GetFiberDebugInterface());
-  cmd->Send(nullptr);
   unsigned int held = 0, last = 0;
-  ZetoErrorCode err = ZETO_SUCCESS;
   qinventoryfiber::QAsnSetPortIPRsp rsp;
-  CAsnPhyCmdBlockRef* ref = nullptr;
-  while (cmd->Receive(err, &rsp, ref)) {
-    last = err;
-    if (err == ZETO_SUCCESS) {
-      VUDO_util::AsnTrace(&rsp, GetFiberDebugInterface());
-      const long long r = static_cast<long long>(rsp.result->result);
-      if (r != 0) {
-        held = static_cast<unsigned int>(r);
-        for (const qinvinterfacemodel::QAsnPortResult& p : rsp.portResultList) {
-          if (!p.result->retCode || static_cast<long long>(*p.result->retCode) == 0) continue;
-          PortIPItem& item = results[p.portIndex->strFDN.str()];
-          item.m_iCode = static_cast<int>(static_cast<long long>(*p.result->retCode));
-          item.m_strDesc = Text(p.result->reason.get());
-        }
-      }
-    } else if (static_cast<int>(err) != FIBER_NE_CMD_NOT_SERVED) {
-      if (ref != nullptr)
-        if (auto* part = dynamic_cast<const qinventoryfiber::QAsnSetPortIPReq*>(ref->GetAsnReqPtr()))
-          for (const qinventoryfiber::QAsnPortIPSetInfo& p : part->portIPList) {
-            PortIPItem& item = results[p.portIndex->strFDN.str()];
-            item.m_iCode = static_cast<int>(err);
-            item.m_strDesc.clear();
+  lwportip::SendToNes(
+      FIBER_CMD_SET_PORT_IP, req, &qinventoryfiber::QAsnSetPortIPReq::portIPList, &NeOfSetting, rsp,
+      [&](ZetoErrorCode err, const CAsnPhyCmdBlockRef* ref) {
+        last = err;
+        if (err == ZETO_SUCCESS) {
+          const long long r = static_cast<long long>(rsp.result->result);
+          if (r != 0) {
+            held = static_cast<unsigned int>(r);
+            for (const qinvinterfacemodel::QAsnPortResult& p : rsp.portResultList) {
+              if (!p.result->retCode || static_cast<long long>(*p.result->retCode) == 0) continue;
+              PortIPItem& item = results[p.portIndex->strFDN.str()];
+              item.m_iCode = static_cast<int>(static_cast<long long>(*p.result->retCode));
+              item.m_strDesc = Text(p.result->reason.get());
+            }
           }
-      held = err;
-      FiberTraceStep("set port ip rsp failed.", static_cast<long>(err));
-    } else {
-      last = 0;
-    }
-    rsp = qinventoryfiber::QAsnSetPortIPRsp();
-  }
+        } else if (static_cast<int>(err) != FIBER_NE_CMD_NOT_SERVED) {
+          lwportip::FailPart(ref, &qinventoryfiber::QAsnSetPortIPReq::portIPList, static_cast<int>(err),
+                             [](const qinventoryfiber::QAsnPortIPSetInfo& p) { return p.portIndex->strFDN.str(); },
+                             results);
+          held = err;
+          FiberTraceStep("set port ip rsp failed.", static_cast<long>(err));
+        } else {
+          last = 0;
+        }
+      });
   return held != 0 ? held : last;
 }
 

@@ -18,6 +18,7 @@
 #include "FiberConvert.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
+#include "FiberEndKey.h"
 #include "FiberEndOps.h"
 #include "FiberOperLog.h"
 #include "FiberPortIPRest.h"
@@ -41,7 +42,6 @@ namespace {
 
 constexpr unsigned int kAllFailed = 1107329312;    // 0x42008120
 constexpr unsigned int kSomeFailed = 1107329313;   // 0x42008121
-constexpr unsigned int kNoRight = 1107316857;      // 0x42005079
 constexpr unsigned int kNoToken = 1107316854;      // 0x42005076
 constexpr unsigned int kTooMany = 1107316893;      // 0x4200509d
 constexpr unsigned int kStaticFiber = 1107316922;  // 0x420050ba
@@ -71,10 +71,8 @@ void SetResult(asnfiber::AsnPortIpAllotErrorInfo& r, unsigned int code) {
 unsigned int FallbackRights(const std::list<TELinkweave>& fibers, unsigned long cmdCode, ZetoGnlTask* task) {
   std::vector<ZetoRight> rights;
   for (const TELinkweave& f : fibers) {
-    rights.push_back({31, 2, static_cast<int32_t>(f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID),
-                      static_cast<int32_t>(cmdCode)});
-    rights.push_back({31, 2, static_cast<int32_t>(f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID),
-                      static_cast<int32_t>(cmdCode)});
+    rights.push_back({31, 2, static_cast<int32_t>(lwend::SrcKey(f)), static_cast<int32_t>(cmdCode)});
+    rights.push_back({31, 2, static_cast<int32_t>(lwend::SnkKey(f)), static_cast<int32_t>(cmdCode)});
   }
   std::string token;
   CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
@@ -86,10 +84,34 @@ unsigned int FallbackRights(const std::list<TELinkweave>& fibers, unsigned long 
   const long user = 0;
   const int rc = ZETOCheckAccess::checkAccess(token, user, rights, results);
   FiberTrace(3, "manageResults size: %d", static_cast<int>(results.size()));
-  if (rc != 0 || results.empty()) return kNoRight;
+  if (rc != 0 || results.empty()) return lwcaller::kRefused;
   for (int r : results)
-    if (r == 0) return kNoRight;
+    if (r == 0) return lwcaller::kRefused;
   return 0;
+}
+
+// The command's right: the result 0, or the refusal set as the result. The
+// refusal is returned (the command may still pass by FallbackRights).
+uint32_t CheckRight(ZetoGnlTask* task, asnfiber::AsnPortIpAllotErrorInfo& result) {
+  SetResult(result, 0);
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
+  if (right != 0) SetResult(result, right);
+  return right;
+}
+
+// Whether the command goes on: with the command's right, or (refused) when the
+// fallback rights check passes, the result 0 again; else its refusal is the
+// result.
+bool PassFallback(uint32_t right, const std::list<TELinkweave>& fibers, unsigned long cmdCode, ZetoGnlTask* task,
+                  asnfiber::AsnPortIpAllotErrorInfo& result) {
+  if (right == 0) return true;
+  const unsigned int fallback = FallbackRights(fibers, cmdCode, task);
+  if (fallback != 0) {
+    SetResult(result, fallback);
+    return false;
+  }
+  SetResult(result, 0);
+  return true;
 }
 
 std::string FdnOf(const TELinkweave& f, bool src) { return src ? f.m_strSrcFDN : f.m_strSnkFDN; }
@@ -170,9 +192,7 @@ void OnAllotPortIpAddress(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnfiber::AsnAllotPortIpAddressRsp*>(rspIn);
   if (!TokenValid("[OnAllotPortIpAddress] CheckTokenValid failed\n")) return;
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  SetResult(*rsp->result, 0);
-  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
-  if (right != 0) SetResult(*rsp->result, right);
+  const uint32_t right = CheckRight(task, *rsp->result);
   VUDO_util::TETaskContext context(task);
   context.SetUserID(static_cast<unsigned int>(req->userID.Value()));
   VUDO_util::TNProgressRegister progress(static_cast<long>(req->missionID.Value()), task);
@@ -193,14 +213,7 @@ void OnAllotPortIpAddress(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     Progress(100);
     return;
   }
-  if (right != 0) {
-    const unsigned int fallback = FallbackRights(fibers, 11535582, task);
-    if (fallback != 0) {
-      SetResult(*rsp->result, fallback);
-      return;
-    }
-    SetResult(*rsp->result, 0);
-  }
+  if (!PassFallback(right, fibers, 11535582, task, *rsp->result)) return;
   Progress(10);
   std::map<int, int> permissions;
   PortIPResultMap results;
@@ -260,9 +273,7 @@ void OnSchedulePortIpAllot(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     FiberTrace(1, "AsnSchedulePortIPAllotReq Parameter Invalid.\n");
     return;
   }
-  SetResult(*rsp->result, 0);
-  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
-  if (right != 0) SetResult(*rsp->result, right);
+  const uint32_t right = CheckRight(task, *rsp->result);
   VUDO_util::TETaskContext context(task);
   context.SetMissionID(static_cast<long>(req->missionID.Value()), false);
   std::vector<int> ids;
@@ -292,14 +303,7 @@ void OnSchedulePortIpAllot(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     e->flag = 0;
     e->strOperDesc = FiberLangRes::GetResStr("RENAME_STATIC_FIBER");
   }
-  if (right != 0) {
-    const unsigned int fallback = FallbackRights(fibers, 11535583, task);
-    if (fallback != 0) {
-      SetResult(*rsp->result, fallback);
-      return;
-    }
-    SetResult(*rsp->result, 0);
-  }
+  if (!PassFallback(right, fibers, 11535583, task, *rsp->result)) return;
   Progress(10);
   PortIPAddrMap addrs;
   PortIPResultMap results;
@@ -416,23 +420,14 @@ void OnApplicatePortIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     FiberTrace(1, "AsnApplicatePortIpReq Parameter Invalid.\n");
     return;
   }
-  SetResult(*rsp->result, 0);
-  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
-  if (right != 0) SetResult(*rsp->result, right);
+  const uint32_t right = CheckRight(task, *rsp->result);
   VUDO_util::TETaskContext context(task);
   context.SetMissionID(static_cast<long>(req->missionID.Value()), false);
   Progress(10);
   std::list<AllocPortInfo> pairs;
   std::list<TELinkweave> fibers;
   AsnPortIpList2PortIpInfo(req->appPortIpInfoList, pairs, fibers);
-  if (right != 0) {
-    const unsigned int fallback = FallbackRights(fibers, 11535584, task);
-    if (fallback != 0) {
-      SetResult(*rsp->result, fallback);
-      return;
-    }
-    SetResult(*rsp->result, 0);
-  }
+  if (!PassFallback(right, fibers, 11535584, task, *rsp->result)) return;
   VUDO_fiber::PortIPAllocateRestHandler services;
   PortIPAddrMap success;
   PortIPResultMap results;
@@ -489,7 +484,7 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   const int32_t split = ns_satchel::UMGetManagedNE(nes, managed, unmanaged);
   const unsigned int manage = split != 0                    ? static_cast<unsigned int>(split)
                               : !unmanaged.empty()          ? kNotManaged
-                              : managed.size() < nes.size() ? kNoRight
+                              : managed.size() < nes.size() ? lwcaller::kRefused
                                                             : 0u;
   if (manage != 0) {
     *rsp->result.GetOrCreate() = static_cast<long long>(manage);

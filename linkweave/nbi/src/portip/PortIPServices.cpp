@@ -11,6 +11,8 @@
 #include "CAsnCmd.h"
 #include "FiberDebug.h"
 #include "FiberInventAccessIF.h"
+#include "FiberPortIP.h"
+#include "FiberPortIPNeCmd.h"
 #include "FiberPortIPRest.h"
 #include "FiberRestCheck.h"
 #include "InvUtil.h"
@@ -74,39 +76,27 @@ unsigned int PortIPAllocateRestHandler::SendGetPortCmd(const std::list<std::stri
     if (FillPort(fdn, id)) req.lstPortIndex.Append(id);
   }
   if (req.lstPortIndex.size() == 0) return 0;
-  std::unique_ptr<NEP::CAsnMultiNECmd> cmd(NEP::CNEPHelper::New_MultiNECmdImpl(
-      FIBER_CMD_PORT_CAPABILITY, req, &qinventoryfiber::QAsnGetPortCapabilityAdaptReq::lstPortIndex,
-      std::function<uint64_t(const qcommon::QAsnUniResID&)>(&NeOfCapability),
-      static_cast<int>(req.lstPortIndex.size()) + 70));
-  VUDO_util::AsnTrace(&req, GetFiberDebugInterface());
-  cmd->Send(nullptr);
-  ZetoErrorCode err = ZETO_SUCCESS;
   qinventoryfiber::QAsnGetPortCapabilityAdaptRsp rsp;
-  CAsnPhyCmdBlockRef* ref = nullptr;
-  while (cmd->Receive(err, &rsp, ref)) {
-    if (err == ZETO_SUCCESS) {
-      VUDO_util::AsnTrace(&rsp, GetFiberDebugInterface());
-      if (rsp.result->result.Value() != 0 && rsp.result->errList)
-        for (const qcommon::QAsnErrInfo& e : *rsp.result->errList.get()) {
-          if (!e.objName) continue;
-          PortIPItem& item = results[Text(e.objName.get())];
-          item.m_iCode = e.errCode.Value();
-          item.m_strDesc = ErrText(item.m_iCode);
+  lwportip::SendToNes(
+      FIBER_CMD_PORT_CAPABILITY, req, &qinventoryfiber::QAsnGetPortCapabilityAdaptReq::lstPortIndex, &NeOfCapability,
+      rsp, [&](ZetoErrorCode err, const CAsnPhyCmdBlockRef* ref) {
+        if (err == ZETO_SUCCESS) {
+          if (rsp.result->result.Value() != 0 && rsp.result->errList)
+            for (const qcommon::QAsnErrInfo& e : *rsp.result->errList.get()) {
+              if (!e.objName) continue;
+              PortIPItem& item = results[Text(e.objName.get())];
+              item.m_iCode = e.errCode.Value();
+              item.m_strDesc = ErrText(item.m_iCode);
+            }
+          for (const qinventoryfiber::QAsnPortCapabilityAdapt& c : rsp.portCapabilityAdaptList)
+            values[c.portIndex->strFDN.str()] = c.support.Value();
+        } else if (static_cast<int>(err) == FIBER_NE_CMD_NOT_SERVED) {
+          FiberTrace(1, "[SendGetPortCmd] Command Code Not Registry, result:%d!", static_cast<int>(err));
+        } else {
+          lwportip::FailPart(ref, &qinventoryfiber::QAsnGetPortCapabilityAdaptReq::lstPortIndex, static_cast<int>(err),
+                             [](const qcommon::QAsnUniResID& p) { return p.strFDN.str(); }, results);
         }
-      for (const qinventoryfiber::QAsnPortCapabilityAdapt& c : rsp.portCapabilityAdaptList)
-        values[c.portIndex->strFDN.str()] = c.support.Value();
-    } else if (static_cast<int>(err) == FIBER_NE_CMD_NOT_SERVED) {
-      FiberTrace(1, "[SendGetPortCmd] Command Code Not Registry, result:%d!", static_cast<int>(err));
-    } else if (ref != nullptr) {
-      if (auto* part = dynamic_cast<const qinventoryfiber::QAsnGetPortCapabilityAdaptReq*>(ref->GetAsnReqPtr()))
-        for (const qcommon::QAsnUniResID& p : part->lstPortIndex) {
-          PortIPItem& item = results[p.strFDN.str()];
-          item.m_iCode = static_cast<int>(err);
-          item.m_strDesc.clear();
-        }
-    }
-    rsp = qinventoryfiber::QAsnGetPortCapabilityAdaptRsp();
-  }
+      });
   return 0;
 }
 
@@ -127,41 +117,30 @@ unsigned int PortIPAllocateRestHandler::SetPortIPList(const std::list<AllocPortI
       info->ipAddr->mask = std::string(FIBER_LINK_IP_MASK);
     }
   if (req.portIPList.size() == 0) return 0;
-  std::unique_ptr<NEP::CAsnMultiNECmd> cmd(NEP::CNEPHelper::New_MultiNECmdImpl(
-      FIBER_CMD_SET_PORT_IP, req, &qinventoryfiber::QAsnSetPortIPReq::portIPList,
-      std::function<uint64_t(const qinventoryfiber::QAsnPortIPSetInfo&)>(&NeOfSetting),
-      static_cast<int>(req.portIPList.size()) + 70));
-  VUDO_util::AsnTrace(&req, GetFiberDebugInterface());
-  cmd->Send(nullptr);
   unsigned int last = 0;
-  ZetoErrorCode err = ZETO_SUCCESS;
   qinventoryfiber::QAsnSetPortIPRsp rsp;
-  CAsnPhyCmdBlockRef* ref = nullptr;
-  while (cmd->Receive(err, &rsp, ref)) {
-    if (err == ZETO_SUCCESS) {
-      VUDO_util::AsnTrace(&rsp, GetFiberDebugInterface());
-      last = static_cast<unsigned int>(rsp.result->result.Value());
-      if (last != 0)
-        for (const qinvinterfacemodel::QAsnPortResult& p : rsp.portResultList) {
-          const AsnTinyInt* code = p.result->retCode.get();
-          if (code == nullptr || code->Value() == 0) continue;
-          PortIPItem& item = results[p.portIndex->strFDN.str()];
-          item.m_iCode = code->Value();
-          item.m_strDesc = Text(p.result->reason.get());
+  lwportip::SendToNes(
+      FIBER_CMD_SET_PORT_IP, req, &qinventoryfiber::QAsnSetPortIPReq::portIPList, &NeOfSetting, rsp,
+      [&](ZetoErrorCode err, const CAsnPhyCmdBlockRef* ref) {
+        if (err == ZETO_SUCCESS) {
+          last = static_cast<unsigned int>(rsp.result->result.Value());
+          if (last != 0)
+            for (const qinvinterfacemodel::QAsnPortResult& p : rsp.portResultList) {
+              const AsnTinyInt* code = p.result->retCode.get();
+              if (code == nullptr || code->Value() == 0) continue;
+              PortIPItem& item = results[p.portIndex->strFDN.str()];
+              item.m_iCode = code->Value();
+              item.m_strDesc = Text(p.result->reason.get());
+            }
+        } else {
+          last = static_cast<unsigned int>(err);
+          FiberTraceStep("Set Port IP Rsp Failed.", static_cast<long>(err));
+          if (static_cast<int>(err) != FIBER_NE_CMD_NOT_SERVED)
+            lwportip::FailPart(ref, &qinventoryfiber::QAsnSetPortIPReq::portIPList, static_cast<int>(err),
+                               [](const qinventoryfiber::QAsnPortIPSetInfo& p) { return p.portIndex->strFDN.str(); },
+                               results);
         }
-    } else {
-      last = static_cast<unsigned int>(err);
-      FiberTraceStep("Set Port IP Rsp Failed.", static_cast<long>(err));
-      if (static_cast<int>(err) != FIBER_NE_CMD_NOT_SERVED && ref != nullptr)
-        if (auto* part = dynamic_cast<const qinventoryfiber::QAsnSetPortIPReq*>(ref->GetAsnReqPtr()))
-          for (const qinventoryfiber::QAsnPortIPSetInfo& p : part->portIPList) {
-            PortIPItem& item = results[p.portIndex->strFDN.str()];
-            item.m_iCode = static_cast<int>(err);
-            item.m_strDesc.clear();
-          }
-    }
-    rsp = qinventoryfiber::QAsnSetPortIPRsp();
-  }
+      });
   if (last != 0) FiberTrace(1, "[SendSetPortIP]Failed, result:%d", static_cast<int>(last));
   return last;
 }

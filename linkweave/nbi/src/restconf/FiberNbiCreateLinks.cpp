@@ -13,8 +13,10 @@
 #include <sstream>
 
 #include "FiberConstText.h"
+#include "FiberCaller.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
+#include "FiberEndKey.h"
 #include "FiberNbiCreate.h"
 #include "FiberNbiRest.h"
 #include "FiberOperLog.h"
@@ -35,7 +37,6 @@ namespace VUDO_fiber {
 namespace {
 
 constexpr uint32_t kNotManaged = 0x42008136;
-constexpr uint32_t kNoRight = 0x42005079;
 constexpr int kRestTimeout = 60;
 
 std::string Dec(uint64_t v) { return std::to_string(v); }
@@ -138,8 +139,8 @@ void MapCreatedFiberResIDs(const std::list<FiberCreateItem>& items, std::map<std
 // ---- fibre records from links ----
 
 void CollectFiberEndNeIDs(std::set<uint64_t>& ids, const TELinkweave& fiber) {
-  ids.insert(static_cast<uint64_t>(fiber.m_llSrcOneID != 0 ? fiber.m_llSrcOneID : fiber.m_llSrcNeID));
-  ids.insert(static_cast<uint64_t>(fiber.m_llSnkOneID != 0 ? fiber.m_llSnkOneID : fiber.m_llSnkNeID));
+  ids.insert(static_cast<uint64_t>(lwend::SrcKey(fiber)));
+  ids.insert(static_cast<uint64_t>(lwend::SnkKey(fiber)));
 }
 
 bool getPortNativeIDs(const std::vector<NbiLink>& links, std::map<std::string, std::string>& ports, NbiErrors& errors,
@@ -259,7 +260,7 @@ bool checkDomainRight(const NbiHandlerField& field, const std::list<TELinkweave>
   // The user whose rights count is the one the token proved.
   if (field.tokenUserId == 0 ||
       ZetoCommonDBUtility::ZetoGetMngDevice(field.tokenUserId, &asked, &managed, 0, false) != 1) {
-    code = kNoRight;
+    code = lwcaller::kRefused;
   } else {
     const std::set<uint32_t> got(managed.begin(), managed.end());
     bool unmanaged = false;
@@ -267,7 +268,7 @@ bool checkDomainRight(const NbiHandlerField& field, const std::list<TELinkweave>
     if (unmanaged)
       code = kNotManaged;
     else if (got.size() < asked.size())
-      code = kNoRight;
+      code = lwcaller::kRefused;
   }
   if (code == 0) return true;
   FiberTrace(1, "[checkDomainRight] wrong right: %d!", static_cast<int>(code));

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "ErrcodeInfoLoader.h"
+#include "FiberCaller.h"
 #include "FiberDebug.h"
 #include "FiberInventAccessIF.h"
 #include "FiberRestCheck.h"
@@ -27,7 +28,6 @@ const char* const PORTIP_HDR_TOKEN = "x-user-token";
 
 namespace {
 
-constexpr int kNoRight = 0x42005079;
 
 // The whole body of the request as one text.
 std::string ReadBody(Poco::Net::HTTPServerRequest& request) {
@@ -134,7 +134,7 @@ int CheckMngDevice(unsigned int userId, const std::set<unsigned int>& devices) {
   std::list<uint32_t> managed;
   const int rc = ZetoCommonDBUtility::ZetoGetMngDevice(userId, &asked, &managed, 0, false);
   if (rc != 1) return rc;
-  return managed.size() < asked.size() ? kNoRight : 0;
+  return managed.size() < asked.size() ? lwcaller::kRefused : 0;
 }
 
 unsigned long GetNEIDFromFdn(const std::string& fdn) {

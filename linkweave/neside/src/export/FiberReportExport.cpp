@@ -17,6 +17,7 @@
 #include "FiberDebug.h"
 #include "FiberOperLog.h"
 #include "FiberRights.h"
+#include "ZetoSingleton.h"
 #include "FiberUtil.h"
 #include "ModuleMgr.h"
 #include "TEFiberIF.h"
@@ -278,8 +279,7 @@ using FiberReportsExport::CSVFiberReportStream;
 using FiberReportsExport::LECSVFiberReportStream;
 
 CFiberReportsExport* CFiberReportsExport::Instance() {
-  static CFiberReportsExport* record = new CFiberReportsExport();  // lives with the process
-  return record;
+  return ZetoLeaked<CFiberReportsExport>([] { return new CFiberReportsExport(); });
 }
 
 void CFiberReportsExport::Reset() {

@@ -21,7 +21,6 @@
 #include "VUDOTrace.h"
 #include "qcommon.h"
 #include "qinventoryne.h"
-#include "qsdhone.h"
 
 namespace {
 
@@ -140,66 +139,6 @@ unsigned long GetNaNeName2IDMap(std::map<uint64_t, uint64_t>& physical, std::map
 
 unsigned long GetNaNeID2NameMap(std::map<uint64_t, uint64_t>& physical, std::map<uint64_t, std::string>& byId) {
   return AskNames(physical, "GetNaNeID2NameMap", [&](uint64_t id, const std::string& name) { byId[id] = name; });
-}
-
-unsigned long QiGetCPOneInfo(uint64_t neID, int shelf, uint64_t slot, uint64_t& oneID) {
-  qsdhone::QAsnGetCPONEInfoReq req;
-  req.userID = 0;
-  qcommon::QAsnCPIndex* index = req.cpOneInfoList.Append();
-  index->oneID = 0;
-  index->neID = static_cast<long>(neID);
-  if (shelf >= 0) index->shelfID.GetOrCreate()->Set(shelf);
-  index->slotID = static_cast<long>(slot);
-  FiberTrace(1, "QAsnGetCPONEInfoReq: NE=%d, FR=%d, S=%d", static_cast<int>(neID), shelf, static_cast<int>(slot));
-  CProcID target;
-  const int addr = NEP::GetEMProcAddr(target, neID, FIBER_CP_ONE_PROC);
-  if (addr != 0) {
-    FiberTrace(1, "NeDBaccess::QiGetCPOneInfo call asncmd.Send() failed! %d", addr);
-    return static_cast<unsigned long>(addr);
-  }
-  CAsnPhyCmd cmd(FIBER_CMD_GET_CP_ONE, req, target, 60);
-  const int sent = cmd.Send(nullptr);
-  if (sent != 0) {
-    FiberTrace(1, "NeDBaccess::QiGetCPOneInfo call asncmd.Send() failed! %d", sent);
-    return static_cast<unsigned long>(sent);
-  }
-  ZetoErrorCode err = 0;
-  qsdhone::QAsnGetCPONEInfoRsp rsp;
-  while (cmd.Receive(err, &rsp)) {
-    if (err != 0) {
-      FiberTrace(1, "NeDBaccess::QiGetCPOneInfo call asncmd.Send() failed! %d", static_cast<int>(err));
-      return static_cast<unsigned long>(err);
-    }
-    const qcommon::QAsnErrInfoReturn& r = *rsp.result;
-    if (r.errList.get() != nullptr && r.errList.get()->Count() > 0) {
-      // An answer that lists errors is a failure, also with result 0.
-      long code = r.result.Value();
-      if (code == 0) code = r.errList.get()->At(0)->errCode.Value();
-      if (code == 0) code = FIBER_ERR_BOARD_NOT_FOUND;
-      FiberTrace(1, "NeDBaccess::QiGetCPOneInfo asn return failed! %d", static_cast<int>(code));
-      return static_cast<unsigned long>(code);
-    }
-    if (rsp.cpOneInfoList.Count() > 0) {
-      const qcommon::QAsnCPIndex& first = *rsp.cpOneInfoList.At(0);
-      oneID = static_cast<uint64_t>(first.oneID.Value());
-      FiberTrace(1, "get cp one info. ne:%d, cp:%d, one:%d", static_cast<int>(first.neID.Value()),
-                 static_cast<int>(first.slotID.Value()), static_cast<int>(oneID));
-    } else {
-      FiberTrace(1, "get cp one info.failed.");
-    }
-    rsp = qsdhone::QAsnGetCPONEInfoRsp();
-  }
-  return 0;
-}
-
-uint64_t GetONEIDByShelfSlot(uint64_t neID, int shelf, uint64_t slot) {
-  try {
-    uint64_t one = 0;
-    QiGetCPOneInfo(neID, shelf, ns_utilmib::GetBigSlotByShelfSlot(shelf, static_cast<unsigned long>(slot)), one);
-    return one;
-  } catch (...) {
-    return 0;
-  }
 }
 
 bool IsShelfCapableNe(uint64_t neID) {

@@ -28,7 +28,6 @@ namespace {
 
 constexpr unsigned int kAllFailed = 0x42008120;
 constexpr unsigned int kSomeFailed = 0x42008121;
-constexpr unsigned int kNotAllManaged = 0x42005079;
 constexpr unsigned int kNoToken = 0x42005076;
 
 // The caller and its right to run the command: 0, the refusal (0x42005076
@@ -117,7 +116,7 @@ unsigned int ReadEntries(const asnfiber::AsnNEFiberList& list, std::list<FiberEn
   if (rc != 0) return static_cast<unsigned int>(rc);
   for (uint64_t id : ids)
     if (managed.count(id) == 0) return FIBER_ERR_NE_NOT_EXIST;
-  if (ids.size() > managed.size()) return kNotAllManaged;
+  if (ids.size() > managed.size()) return lwcaller::kRefused;
   return 0;
 }
 

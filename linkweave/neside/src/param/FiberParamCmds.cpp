@@ -12,10 +12,10 @@
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberDebug.h"
+#include "FiberEndKey.h"
 #include "FiberErrors.h"
 #include "FiberParam.h"
 #include "FiberTextConv.h"
-#include "MantleCheckAccess.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
@@ -47,22 +47,14 @@ void Progress(int percent) {
 uint32_t CheckEndsAccess(const std::list<TELinkweave>& fibers, unsigned long cmdCode) {
   std::vector<ZetoRight> rights;
   for (const TELinkweave& f : fibers)
-    for (long long end : {f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID,
-                          f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID})
+    for (long long end : {lwend::SrcKey(f), lwend::SnkKey(f)})
       rights.push_back(ZetoRight{31, 2, static_cast<int32_t>(end), static_cast<int32_t>(cmdCode)});
   std::string token;
   if (ZetoMsgGetToken(token, nullptr) != 1) {
     FiberTrace(1, "Can not get Msg token.");
     return FIBER_PARA_NO_TOKEN;
   }
-  if (rights.empty()) return FIBER_PARA_NO_ACCESS;
-  std::vector<int> results;
-  const int rc = ns_mantlekit::ZETOCheckAccess::checkAccess(token, rights, results);
-  FiberTrace(3, "manageResults size: %d", static_cast<int>(results.size()));
-  if (rc != 0 || results.empty()) return FIBER_PARA_NO_ACCESS;
-  for (int r : results)
-    if (r == 0) return FIBER_PARA_NO_ACCESS;
-  return 0;
+  return lwcaller::TokenGrantsAll(token, rights);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ void OnGetOptiPowerSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
       return;
     }
   if (managed.size() < asked.size()) {
-    result = static_cast<long long>(FIBER_POWER_NO_RIGHT);
+    result = static_cast<long long>(lwcaller::kRefused);
     return;
   }
 

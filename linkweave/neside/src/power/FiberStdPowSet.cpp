@@ -12,11 +12,11 @@
 #include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
+#include "FiberEndKey.h"
 #include "FiberErrors.h"
 #include "FiberPower.h"
 #include "FiberPowerNeAsk.h"
 #include "FiberTextConv.h"
-#include "MantleCheckAccess.h"
 #include "SatchelRight.h"
 #include "TNProgressIF.h"
 #include "TNSDHDataMgrIF.h"
@@ -90,8 +90,8 @@ uint32_t CheckEndsAccess(const std::list<ns_utilmib::TELinkweave>& fibers,
     rights.push_back(ZetoRight{31, 2, static_cast<int32_t>(id), static_cast<int32_t>(FIBER_CMD_SET_STDPOW)});
   };
   for (const ns_utilmib::TELinkweave& f : fibers) {
-    grant(f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID);
-    grant(f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID);
+    grant(lwend::SrcKey(f));
+    grant(lwend::SnkKey(f));
   }
   std::string token;
   if (ZetoMsgGetToken(token, nullptr) != 1) {
@@ -99,17 +99,11 @@ uint32_t CheckEndsAccess(const std::list<ns_utilmib::TELinkweave>& fibers,
     return FIBER_POWER_NO_MSG_TOKEN;
   }
   // Without a named fibre there is nothing that could grant the command.
-  if (rights.empty()) return FIBER_POWER_NO_RIGHT;
+  if (rights.empty()) return lwcaller::kRefused;
   std::set<uint64_t> nes;
   for (const qinventoryport::QAsnPowerPort& p : neReq.portList) nes.insert(NeOfPort(p));
   for (uint64_t ne : nes) grant(static_cast<long long>(ne));
-  std::vector<int> results;
-  const int rc = ns_mantlekit::ZETOCheckAccess::checkAccess(token, rights, results);
-  FiberTrace(3, "manageResults size: %d", static_cast<int>(results.size()));
-  if (rc != 0 || results.empty()) return FIBER_POWER_NO_RIGHT;
-  for (int r : results)
-    if (r == 0) return FIBER_POWER_NO_RIGHT;
-  return 0;
+  return lwcaller::TokenGrantsAll(token, rights);
 }
 
 // The NEs the setting touches: the ends of the named fibres and the NE of

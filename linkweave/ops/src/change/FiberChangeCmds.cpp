@@ -49,7 +49,7 @@ void WriteChangeFiberLog(uint32_t user, uint32_t result, TEFiberLog& log) {
 // 0 when the caller may change fibres with these end NEs, else the refusal
 // of the command (0x42005079).
 uint32_t CheckManaged(ZetoGnlTask* task, const std::set<uint64_t>& ends) {
-  return lwcaller::Check(task, lwcaller::CallerNeed::kRight, ends) != 0 ? FIBER_ERR_NO_MANAGE : 0;
+  return lwcaller::Check(task, lwcaller::CallerNeed::kRight, ends) != 0 ? lwcaller::kRefused : 0;
 }
 
 bool TopoLink(const TELinkweave& f) {

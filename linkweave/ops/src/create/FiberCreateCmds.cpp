@@ -120,7 +120,7 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     lwcaller::AddEnd(static_cast<long long>(z.oneID), static_cast<long long>(z.neID), neSet);
   }
   const unsigned int manageCode =
-      lwcaller::Check(task, lwcaller::CallerNeed::kRight, neSet) != 0 ? FIBER_ERR_NO_MANAGE : 0;
+      lwcaller::Check(task, lwcaller::CallerNeed::kRight, neSet) != 0 ? lwcaller::kRefused : 0;
   if (manageCode != 0) {
     if (rsp != nullptr)
       rsp->errCode = static_cast<long long>(manageCode);
@@ -232,7 +232,7 @@ void OnCreateSingleFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   lwcaller::AddEnd(oneOf(a), static_cast<long long>(a.neID), neSet);
   lwcaller::AddEnd(oneOf(z), static_cast<long long>(z.neID), neSet);
   if (lwcaller::Check(task, lwcaller::CallerNeed::kRight, neSet) != 0) {
-    *rsp->result->retCode = static_cast<long long>(FIBER_ERR_NO_MANAGE);
+    *rsp->result->retCode = static_cast<long long>(lwcaller::kRefused);
   } else {
     TELinkweave out;
     CreateFiberAndNotif(*req, *rsp, task, out, true);

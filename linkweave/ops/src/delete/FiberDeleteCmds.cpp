@@ -142,7 +142,7 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
     neList.push_back(static_cast<uint64_t>(f.m_llSnkNeID));
   }
   if (lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(normal)) != 0) {
-    SetResult(rsp, FIBER_ERR_NO_MANAGE);
+    SetResult(rsp, lwcaller::kRefused);
     return;
   }
   VUDO_util::TEMutexOperNEGuard neGuard(neList, true);

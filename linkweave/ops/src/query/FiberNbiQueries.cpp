@@ -16,6 +16,7 @@
 #include "FiberDebug.h"
 #include "FiberQueryCommon.h"
 #include "FiberQueryEvents.h"
+#include "FiberTextConv.h"
 #include "StrUID.h"
 #include "TEEventMgr.h"
 #include "TNSDHDataMgrIF.h"
@@ -54,16 +55,7 @@ uint32_t GetFiberBetweenTwoNe(const std::list<std::pair<long, long>>& nePairs,
       key = std::make_pair(f.m_llSnkNeID, f.m_llSrcNeID);
       if (wanted.count(key) == 0) continue;
     }
-    asnfiber::AsnOneFiberInfo info;
-    info.srcNe = f.m_llSrcNeID;
-    info.srcShelfID = f.m_iSrcShelfID;
-    info.srcSlotID = f.m_llSrcSlotID;
-    info.srcPortID = f.m_llSrcPortID;
-    info.dstNe = f.m_llSnkNeID;
-    info.dstShelfID = f.m_iSnkShelfID;
-    info.dstSlotID = f.m_llSnkSlotID;
-    info.dstPortID = f.m_llSnkPortID;
-    result[key].push_back(info);
+    result[key].push_back(OneFiberInfoOf(f));
   }
   return 0;
 }

@@ -11,12 +11,12 @@
 #include "AsnFiberCreate.h"
 #include "AsnFiberNeSide.h"
 #include "AsnFiberRecord.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberEndOps.h"
 #include "Fiber_TypeMapping.h"
-#include "SatchelRight.h"
 #include "TNFiberAdapter.h"
 #include "VUDOCfgReturn.h"
 #include "VUDOTrace.h"
@@ -359,11 +359,7 @@ namespace {
 // 0, the managed-NE split's code, or 0x42005079 when the user does not
 // manage every id.
 uint32_t CheckManagedIds(const std::set<uint64_t>& ids) {
-  std::set<uint64_t> managed;
-  std::set<uint64_t> spare;
-  const int32_t rc = ns_satchel::UMGetManagedNE(ids, managed, spare);
-  if (rc != 0) return static_cast<uint32_t>(rc);
-  return managed.size() < ids.size() ? 0x42005079u : 0u;
+  return lwcaller::ManagesAll(ids);
 }
 
 uint32_t PortsOfNes(const std::list<unsigned long>& nes, unsigned long oneId, unsigned long slotId,

@@ -1,9 +1,9 @@
 #include "FiberQueryCommon.h"
 
+#include "FiberCaller.h"
 #include "FiberDebug.h"
 #include "FiberJumper.h"
 #include "InvUtil.h"
-#include "SatchelRight.h"
 #include "StrUID.h"
 
 namespace lwquery {
@@ -28,11 +28,7 @@ void AddError(qcommon::QAsnErrInfoReturn& out, int objID, uint32_t code) {
 uint32_t CheckManagedEnds(const std::list<ns_utilmib::TELinkweave>& fibers) {
   std::set<uint64_t> ends;
   for (const ns_utilmib::TELinkweave& f : fibers) CollectFiberEndKeys(f, ends);
-  std::set<uint64_t> managed;
-  std::set<uint64_t> spare;
-  const int32_t rc = ns_satchel::UMGetManagedNE(ends, managed, spare);
-  if (rc != 0) return static_cast<uint32_t>(rc);
-  return managed.size() < ends.size() ? kNotAllManaged : 0;
+  return lwcaller::ManagesAll(ends);
 }
 
 ns_utilmib::TNCPPortIndex PortIndexOfFdn(const std::string& fdn, const char* handler) {

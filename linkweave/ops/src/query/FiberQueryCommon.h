@@ -13,7 +13,6 @@
 
 namespace lwquery {
 
-constexpr uint32_t kNotAllManaged = 0x42005079;
 constexpr uint32_t kNoInterface = 0x42008101;
 constexpr uint32_t kSomeFailed = 0x42008121;
 constexpr uint32_t kNotFound = 0x4200812e;

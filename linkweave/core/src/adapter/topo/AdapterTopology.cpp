@@ -6,6 +6,7 @@
 
 #include "AsnAlarmQuery.h"
 #include "FiberDebug.h"
+#include "FiberEndKey.h"
 #include "FiberErrors.h"
 #include "FiberInvRestAgent.h"
 #include "FiberInventAccessIF.h"
@@ -158,8 +159,8 @@ unsigned int TNFiberAdapter::SendChangeFiberToTopo(const std::list<TELinkweave>&
   const std::list<std::string> attrs{"m_name"};
   std::list<LinkStruct> links;
   for (const TELinkweave& f : fibers) {
-    const long aNode = f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID;
-    const long zNode = f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID;
+    const long aNode = lwend::SrcKey(f);
+    const long zNode = lwend::SnkKey(f);
     if (aNode == zNode) continue;
     // The topology name is recorded under the fibre's own id.
     NSUN_INVCOREMgr::UpdateFiberNameById(f.m_iFiberID, f.m_strName);

@@ -1,0 +1,519 @@
+// Bulk creation for northbound callers and the posts to the NE manager, in
+// this process against the host inventory module on both back ends, with
+// stand-in processes over a private NATS server (JetStream): the management
+// centre, the NEs' manager (boards, port capability, address setting), the
+// IP allocation module (3022) and the NE manager of virtual NEs (178).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "AsnCodec.h"
+#include "DaoSession.h"
+#include "FiberBatchLookups.h"
+#include "FiberCreate.h"
+#include "FiberDBAccess.h"
+#include "FiberNbiCreate.h"
+#include "FiberToNEMGR.h"
+#include "Fiber_TypeMapping.h"
+#include "HostInvStore.h"
+#include "LinkweaveDbEnv.h"
+#include "LinkweavePeers.h"
+#include "LinkweaveTestEnv.h"
+#include "MantlePaths.h"
+#include "ModuleMgr.h"
+#include "ReliableEventHandler.h"
+#include "ReliableEventParam.h"
+#include "ReliableEventProxy.h"
+#include "SDHDataManager.h"
+#include "ScriptPortStateCache.h"
+#include "SysConfReader.h"
+#include "TNFiberAdapter.h"
+#include "TNSDHDataMgrIF.h"
+#include "TestDatabase.h"
+#include "TestSupport.h"
+#include "VirtualFiberConf.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+#include "ZetoTaskMgr.h"
+#include "qinventoryfiber.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using lwtest::Exec;
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+constexpr uint16_t kSelf = 9487;
+constexpr unsigned long kNeA = 3145729;
+constexpr unsigned long kNeB = 3145730;
+constexpr unsigned long kNeV = 3145731;  // a virtual device
+constexpr unsigned long kNeC = 3145732;  // C and D keep their fibres (fibre sync)
+constexpr unsigned long kNeD = 3145733;
+constexpr int kVirtualType = 77;
+
+const char* const kNetwork = R"({
+  "neTypes": {
+    "adm": { "neType": 21, "typeName": "ADM", "domains": [1], "fiberSync": false,
+      "boards": [ { "slot": 1, "name": "SL", "boardType": 101, "domains": [1],
+                    "ports": { "count": 460, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] },
+    "sync": { "neType": 22, "typeName": "ADM-S", "domains": [1], "fiberSync": true, "csFiber": true,
+      "boards": [ { "slot": 1, "name": "SL", "boardType": 101, "domains": [1],
+                    "ports": { "count": 460, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] },
+    "virt": { "neType": 77, "typeName": "VIRTUAL", "domains": [1],
+      "boards": [ { "slot": 1, "name": "VB", "boardType": 102, "domains": [1],
+                    "ports": { "count": 4, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "V" } } ] }
+  },
+  "nes": [ { "neID": 3145729, "name": "A", "type": "adm" }, { "neID": 3145730, "name": "B", "type": "adm" },
+           { "neID": 3145731, "name": "V", "type": "virt" }, { "neID": 3145732, "name": "C", "type": "sync" },
+           { "neID": 3145733, "name": "D", "type": "sync" } ]
+})";
+
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) { return lwtest::WaitFor(done, ms); }
+
+class CreatedEvents : public VUDO_util::ReliableEventHandler {
+ public:
+  int ProcessEvent(unsigned long id, unsigned long, VUDO_util::ReliableEventParam* p) override {
+    if (id != 0x340007 || p == nullptr) return 0;
+    qinventoryfiber::QAsnCreateFiberRpt rpt;
+    if (AsnDecode(rpt, p->GetEventBody()) == 0) return 0;
+    std::vector<int> ids;
+    for (const auto& f : rpt.fiberInfoList) ids.push_back(static_cast<int>(f.fiberPhyID));
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_sizes.push_back(static_cast<int>(rpt.fiberInfoList.size()));
+    m_ids.push_back(ids);
+    return 0;
+  }
+  std::vector<int> Sizes() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_sizes;
+  }
+  // The fibre ids of each event, in the order of delivery.
+  std::vector<std::vector<int>> Ids() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_ids;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_sizes.clear();
+    m_ids.clear();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<int> m_sizes;
+  std::vector<std::vector<int>> m_ids;
+};
+
+std::string Fdn(unsigned long ne, unsigned long port) {
+  return "NE=" + std::to_string(ne) + ",SL=1,PP=" + std::to_string(port);
+}
+
+FiberCreateItem Item(unsigned long srcNe, unsigned long snkNe, unsigned long port, uint32_t operateOn = 1) {
+  FiberCreateItem item;
+  TELinkweave& f = item.m_fiber;
+  f.m_iFiberID = 5000 + static_cast<int>(port);  // the caller's id
+  f.m_strName = "B" + std::to_string(port);
+  f.m_usType = 310;
+  f.SetSrcPort(TNCPPortIndex(0, srcNe, -1, 1, -1, port, (srcNe == kNeV ? "V" : "P") + std::to_string(port)));
+  f.SetSnkPort(TNCPPortIndex(0, snkNe, -1, 1, -1, port, "P" + std::to_string(port)));
+  item.m_uiOperateOn = operateOn;
+  return item;
+}
+
+long long Count(const std::string& sql) {
+  dao::CSqlSession s("InventoryDB");
+  dao::CCursorTable cursor;
+  long long n = -1;
+  if (s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, sql, dao::no_param, cursor).IsOK() && cursor.FetchNextRow())
+    cursor >> n;
+  return n;
+}
+
+class BulkCreate : public ::testing::TestWithParam<std::string> {
+ protected:
+  static void SetUpTestSuite() {
+    s_dir.reset(new tolva_test::TempDir());
+    // This process's root: the shipped fibre configuration goes there.
+    setenv("APP_ROOT", s_dir->Path().c_str(), 1);
+    s_nats.reset(new tolva_test::NatsServer(s_dir->Path(), true));
+    ASSERT_TRUE(s_nats->Start());
+    s_conf = s_nats->WriteDeployFile();
+    Script("");
+    const char* names[3] = {"nemgr", "ipalloc", "vnemgr"};
+    const int procs[3] = {2301, 3022, 178};
+    std::string handle;
+    for (int i = 0; i < 3; ++i) {
+      s_peers[i].reset(new tolva_test::ChildProcess());
+      const std::string started = lwtest::StartNemgrPeer(*s_peers[i], *s_dir, s_conf, names[i], procs[i],
+                                                         s_dir->File("script.json"), s_dir->File("peers.log"));
+      ASSERT_FALSE(started.empty());
+      if (i == 0) handle = started;
+    }
+    std::string devices;
+    for (unsigned long ne : {kNeA, kNeB, kNeV, kNeC, kNeD})
+      devices += std::string(devices.empty() ? "" : ",") + R"({"devId": )" + std::to_string(ne) +
+                 R"(, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handle + "}]}";
+    tolva_test::WriteFile(s_dir->File("tables.json"), R"({"devices": [)" + devices + "]}");
+    s_mc.reset(new tolva_test::ChildProcess());
+    ASSERT_TRUE(lwtest::StartSimMc(*s_mc, *s_dir, s_conf));
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(s_conf));
+    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 2);
+    ASSERT_NE(0, mgr->InitEnv());
+    app->TMInsertTaskMgr(mgr, false);
+    VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+    ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
+    ASSERT_EQ(0, proxy->subscribe(&s_events, 0x340007, 8));
+    ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0));
+  }
+  static void TearDownTestSuite() {
+    VUDO_util::ReliableEventProxy::Instance()->unsubscribe(&s_events, 0x340007);
+    lwtest::StopAll({&s_mc, &s_peers[0], &s_peers[1], &s_peers[2]});
+    ZetoAppMgr::Destroy();
+    s_nats.reset();
+    s_dir.reset();
+  }
+
+  void SetUp() override {
+    if (!lwtest::LoadBackendWithNats(GetParam(), s_nats->Url(), *s_dir)) return;
+    ASSERT_NO_FATAL_FAILURE(lwtest::EnsureInventoryTables());
+    lwtest::ClearTables({"tbl_HostONE", "tbl_HostNE", "tbl_HostBoard", "tbl_HostPort", "tbl_HostTopoLink",
+                         "tbl_HostEdgePoint", "tbl_HostNEFiber", "tFiber", "tbl_Reg_TypeInfo"});
+    Exec("insert into InventoryDB..tbl_Reg_TypeInfo (id, type) values (3, " + std::to_string(kVirtualType) + ")");
+    ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kNetwork));
+    ASSERT_TRUE(lwtest::InstallFibreConf());
+    Fiber_TypeMapping::Instance()->Init();
+    VirtualFiberConf::Instance();
+    SDHDataManager::Instance()->LoadRecords({}, {});
+    SDHDataManager::Instance()->FiberIdSequence().Set(1);
+    ScriptPortStateCache::Instance()->Clear();
+    // Each case scripts the boards anew, without a board event.
+    FiberBatchLookups::Forget();
+    TNFiberAdapter::Init();
+    TNFiberAdapter::Release();
+    tolva_test::WriteFile(s_dir->File("peers.log"), "");
+    s_events.Clear();
+  }
+
+  static bool Logged(const std::string& line) {
+    for (const std::string& l : tolva_test::SplitLines(tolva_test::ReadFile(s_dir->File("peers.log"))))
+      if (l == line) return true;
+    return false;
+  }
+  // The stand-ins' script: the boards of the three NEs and what is to fail.
+  static void Script(const std::string& extra, const std::string& boardOfB = "SL") {
+    const std::string boards = R"("boards": [
+        {"neID": 3145729, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
+        {"neID": 3145730, "slot": 1, "type": 101, "name": ")" +
+                               boardOfB + R"(", "domains": [1]},
+        {"neID": 3145731, "slot": 1, "type": 102, "name": "VB", "domains": [1]},
+        {"neID": 3145732, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
+        {"neID": 3145733, "slot": 1, "type": 101, "name": "SL", "domains": [1]}])";
+    tolva_test::WriteFile(s_dir->File("script.json"), "{" + extra + (extra.empty() ? "" : ", ") + boards + "}");
+  }
+
+  static std::unique_ptr<tolva_test::TempDir> s_dir;
+  static std::unique_ptr<tolva_test::NatsServer> s_nats;
+  static std::unique_ptr<tolva_test::ChildProcess> s_mc, s_peers[3];
+  static std::string s_conf;
+  static CreatedEvents s_events;
+};
+
+std::unique_ptr<tolva_test::TempDir> BulkCreate::s_dir;
+std::unique_ptr<tolva_test::NatsServer> BulkCreate::s_nats;
+std::unique_ptr<tolva_test::ChildProcess> BulkCreate::s_mc, BulkCreate::s_peers[3];
+std::string BulkCreate::s_conf;
+CreatedEvents BulkCreate::s_events;
+
+TEST_P(BulkCreate, EventsInBatchesOf201AndAddressesWithRollback) {
+  std::list<FiberCreateItem> items;
+  for (unsigned long p = 1; p <= 450; ++p) items.push_back(Item(kNeA, kNeB, p));
+  // Two fibres ask for addresses; the sink NE refuses the second one's.
+  // A pool of its own per back end: the allocation stand-in keeps what it gave.
+  const std::string net = GetParam() == "sqlite" ? "10.70.0." : "10.71.0.";
+  Script(R"("pool": ")" + net + R"(0", "rejectSet": {")" + Fdn(kNeB, 2) + R"(": 1107296338})");
+  std::list<BulkFiberResult> results;
+  std::list<int> ids;
+  const uint64_t rc = CreateBulkFiber(items, {{5001, 1}, {5002, 1}}, results, ids, "");
+  EXPECT_EQ(FIBER_ERR_IP_ALLOC, rc);
+  EXPECT_EQ(450u, ids.size());
+  EXPECT_EQ(450, Count("select count(*) from tFiber"));
+  ASSERT_TRUE(WaitFor([] { return s_events.Sizes().size() >= 3; }, 30000));
+  EXPECT_EQ((std::vector<int>{201, 201, 48}), s_events.Sizes());
+  // The first fibre has both addresses; the second's source address was
+  // taken back and its pair released.
+  EXPECT_TRUE(Logged("set " + Fdn(kNeA, 1) + " " + net + "1 flag=0")) << tolva_test::ReadFile(s_dir->File("peers.log"));
+  EXPECT_TRUE(Logged("set " + Fdn(kNeB, 1) + " " + net + "2 flag=0"));
+  EXPECT_TRUE(Logged("set " + Fdn(kNeA, 2) + " " + net + "5 flag=1"));
+  EXPECT_TRUE(Logged("release " + net + "5"));
+  EXPECT_TRUE(Logged("release " + net + "6"));
+  ASSERT_EQ(1u, results.size());
+  EXPECT_EQ("fibermgr-ip-alloc-dst", results.front().m_strTag);
+  EXPECT_EQ(1107296338, results.front().m_iResult);
+  EXPECT_EQ(5002, results.front().m_iFiberID);
+
+  // Failed fibres are reported and the others go on: a port that does not
+  // exist, and a port already in use.
+  Script("");
+  std::list<FiberCreateItem> more{Item(kNeA, kNeB, 999), Item(kNeA, kNeB, 451), Item(kNeA, kNeB, 1)};
+  results.clear();
+  ids.clear();
+  EXPECT_EQ(0u, CreateBulkFiber(more, {}, results, ids, ""));
+  ASSERT_EQ(2u, results.size());
+  EXPECT_EQ(5999, results.front().m_iFiberID);
+  EXPECT_EQ(static_cast<int>(FIBER_ERR_PORT_NOT_FOUND), results.front().m_iResult);
+  EXPECT_EQ(5001, results.back().m_iFiberID);
+  EXPECT_EQ(static_cast<int>(FIBER_ERR_SAME_PORT), results.back().m_iResult);
+  EXPECT_EQ((std::list<int>{451}), ids);
+  EXPECT_EQ(451, Count("select count(*) from tFiber"));
+}
+
+TEST_P(BulkCreate, FibresOfVirtualNesArePostedAndTakenBackWhenThePostFails) {
+  Script("");
+  FiberCreateItem item = Item(kNeV, kNeA, 1);
+  TNNEInfo vne;
+  ASSERT_EQ(0u, TNFiberAdapter::GetNE(kNeV, vne));
+  ASSERT_TRUE(isVirtualNe(kNeV, vne.m_usNeType));
+  ASSERT_EQ(0u, CreateFiberOnOSS(item, ""));
+  EXPECT_TRUE(Logged("post create fibre=" + std::to_string(item.m_fiber.m_iFiberID) + " name=B1"));
+  EXPECT_EQ(1, Count("select count(*) from tFiber"));
+  // A real NE's fibre is never posted.
+  FiberCreateItem real = Item(kNeA, kNeB, 3);
+  ASSERT_EQ(0u, CreateFiberOnOSS(real, ""));
+  EXPECT_FALSE(Logged("post create fibre=" + std::to_string(real.m_fiber.m_iFiberID) + " name=B3"));
+  // The NE manager cannot take the post: the fibre leaves the NM again.
+  Script(R"("postError": 1107296341)");
+  FiberCreateItem failed = Item(kNeV, kNeA, 2);
+  EXPECT_EQ(1107296341u, CreateFiberOnOSS(failed, ""));
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  TELinkweave cached;
+  EXPECT_NE(0u, TNSDHDataMgrIF::GetFiberbyID(failed.m_fiber.m_iFiberID, cached));
+  // An answer with result 0 and an error list still counts as delivered.
+  Script(R"("postErrList": true)");
+  FiberCreateItem listed = Item(kNeV, kNeA, 4);
+  EXPECT_EQ(0u, CreateFiberOnOSS(listed, ""));
+  EXPECT_EQ(3, Count("select count(*) from tFiber"));
+}
+
+TEST_P(BulkCreate, BatchCreationStoresOnceAndDeletionKeepsTheVirtualFibreRule) {
+  Script("");
+  // Three fibres in one store, one of them on a port that does not exist.
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 10), Item(kNeA, kNeB, 999), Item(kNeA, kNeB, 11)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  std::vector<uint64_t> results;
+  for (const FiberCreateItem& i : items) results.push_back(i.m_ullResult);
+  EXPECT_EQ((std::vector<uint64_t>{0, FIBER_ERR_PORT_NOT_FOUND, 0}), results);
+  EXPECT_FALSE(items.begin()->m_strErrText.empty() && std::next(items.begin())->m_strErrText.empty());
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  EXPECT_GT(items.front().m_fiber.m_iFiberID, 0);
+  // Each stored fibre's DN is its unique id (the key of its topology link).
+  EXPECT_EQ(2, Count("select count(*) from tFiber where cDN = cUniqueID and cDN <> ''"));
+  EXPECT_EQ(items.front().m_fiber.m_strUniqueID, items.front().m_fiber.m_strDN);
+  ASSERT_TRUE(WaitFor([] { return !s_events.Sizes().empty(); }, 30000));
+  EXPECT_EQ((std::vector<int>{2}), s_events.Sizes());
+  // The same fibres again: the cache's records come back, nothing is stored.
+  TELinkweave again = items.front().m_fiber;
+  again.m_iFiberID = 0;
+  std::list<TELinkweave*> store{&again};
+  EXPECT_EQ(0u, TNSDHDataMgrIF::CreateBatchTEFiber(store));
+  EXPECT_EQ(items.front().m_fiber.m_iFiberID, again.m_iFiberID);
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+
+  // A virtual fibre on the ports of a fibre: its deletion must be allowed.
+  TELinkweave vf = items.front().m_fiber;
+  vf.m_iFiberID = 0;
+  vf.m_strUniqueID.clear();
+  vf.m_usType = ns_utilmib::FIBER_TYPE_VIRTUAL;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::CreateTEFiber(vf));
+  EXPECT_EQ(3, Count("select count(*) from tFiber"));
+  const TELinkweave fibre = items.front().m_fiber;
+  EXPECT_EQ(FIBER_ERR_VF_ON_PORT, DeleteFiberOnNM(fibre, 1, false, ""));
+  EXPECT_EQ(3, Count("select count(*) from tFiber"));
+  EXPECT_EQ(0u, DeleteFiberAndNotif(fibre, true, 1, ""));
+  EXPECT_EQ(1, Count("select count(*) from tFiber"));
+  TELinkweave gone;
+  EXPECT_NE(0u, TNSDHDataMgrIF::GetFiberbyID(vf.m_iFiberID, gone));
+  EXPECT_NE(0u, TNSDHDataMgrIF::GetFiberbyID(fibre.m_iFiberID, gone));
+  // Mode 2 deletes nothing.
+  EXPECT_EQ(0u, DeleteFiberAndNotif(items.back().m_fiber, true, 2, ""));
+  EXPECT_EQ(1, Count("select count(*) from tFiber"));
+}
+
+TEST_P(BulkCreate, FibresStayWhileTheEventServerIsAwayAndTheirEventFollows) {
+  Script("");
+  // The reliable events on a server of their own, so that the board
+  // questions are still answered while it is away.
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer events(dir.Path(), true);
+  ASSERT_TRUE(events.Start());
+  const std::string backend = s_dir->File("deploy-" + GetParam() + ".json");
+  std::string text = tolva_test::ReadFile(backend);
+  const std::string url = s_nats->Url();
+  text.replace(text.find(url), url.size(), events.Url());
+  const std::string own = s_dir->File("deploy-events-" + GetParam() + ".json");
+  tolva_test::WriteFile(own, text);
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  struct Back {  // the suite's server again, whatever happens
+    std::string conf;
+    ~Back() {
+      VUDO_util::ReliableEventProxy::Instance()->stop();
+      ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf);
+      VUDO_util::ReliableEventProxy::Instance()->init("InventoryDB", {false, false}, nullptr, 8);
+    }
+  } back{backend};
+  ASSERT_EQ(0, proxy->stop());
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(own));
+  ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
+
+  events.Kill();
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 30), Item(kNeA, kNeB, 31)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  for (const FiberCreateItem& i : items) {
+    EXPECT_EQ(0u, i.m_ullResult);
+    TELinkweave cached;
+    EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(i.m_fiber.m_iFiberID, cached));
+  }
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  EXPECT_TRUE(s_events.Sizes().empty());
+  // The queued event is stored and delivered once the server is back.
+  ASSERT_TRUE(events.Start());
+  ASSERT_TRUE(WaitFor([] { return !s_events.Sizes().empty(); }, 30000));
+  EXPECT_EQ((std::vector<int>{2}), s_events.Sizes());
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+}
+
+TEST_P(BulkCreate, ARefusedCreatedEventTakesTheFibresOutOfTheStoreAndTheCache) {
+  Script("");
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  struct Back {
+    ~Back() { VUDO_util::ReliableEventProxy::Instance()->init("InventoryDB", {false, false}, nullptr, 8); }
+  } back;
+  // A stopped proxy refuses the event at once.
+  ASSERT_EQ(0, proxy->stop());
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 40), Item(kNeA, kNeB, 41)};
+  BatchCreateFiberAndNotif(items, nullptr, 90);
+  SDHDataManager* cache = SDHDataManager::Instance();
+  for (const FiberCreateItem& i : items) {
+    EXPECT_NE(0u, i.m_ullResult);
+    TELinkweave cached, same;
+    EXPECT_NE(0u, TNSDHDataMgrIF::GetFiberbyID(i.m_fiber.m_iFiberID, cached)) << i.m_fiber.m_iFiberID;
+    EXPECT_FALSE(cache->GetSameFiber(i.m_fiber, same)) << i.m_fiber.m_iFiberID;
+    int out = 0, in = 0;
+    cache->GetFiberIDByPortIndex(i.m_fiber.GetSrcPort(), out, in);
+    EXPECT_EQ(-1, out);
+  }
+  EXPECT_EQ(0u, cache->GetFiberCount());
+  std::vector<int> ofNe;
+  cache->GetFiberIDByNE(kNeA, ofNe);
+  EXPECT_TRUE(ofNe.empty());
+  EXPECT_EQ(0, Count("select count(*) from tFiber"));
+
+  // Once the proxy is back the same fibres are stored anew.
+  ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
+  std::list<FiberCreateItem> again{Item(kNeA, kNeB, 40), Item(kNeA, kNeB, 41)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(again, nullptr, 90));
+  for (const FiberCreateItem& i : again) EXPECT_EQ(0u, i.m_ullResult);
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+}
+
+TEST_P(BulkCreate, ConcurrentBatchesStoreEachFibreOnceWithTheBoardsOfItsOwnEnds) {
+  // The NE manager names the boards of A and B apart, so an end that got
+  // another NE's board answer shows it.
+  Script("", "SL-B");
+  constexpr int kBatches = 4;
+  constexpr unsigned long kFirst = 20, kCount = 12;
+  // Each batch holds the same fibres, A to B and B to A by turns.
+  std::vector<std::list<FiberCreateItem>> batches(kBatches);
+  for (auto& b : batches)
+    for (unsigned long p = kFirst; p < kFirst + kCount; ++p)
+      b.push_back(p % 2 != 0 ? Item(kNeB, kNeA, p) : Item(kNeA, kNeB, p));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kBatches; ++i)
+    threads.emplace_back([&batches, i] { BatchCreateFiberAndNotif(batches[i], nullptr, 90); });
+  for (std::thread& t : threads) t.join();
+
+  EXPECT_EQ(static_cast<long long>(kCount), Count("select count(*) from tFiber"));
+  // Every fibre was created by exactly one batch; the others found its ports
+  // taken, as they would one after the other.
+  std::vector<std::list<FiberCreateItem>::const_iterator> at;
+  for (const auto& b : batches) at.push_back(b.begin());
+  std::set<int> ids;
+  for (unsigned long p = kFirst; p < kFirst + kCount; ++p) {
+    int created = 0;
+    for (auto& it : at) {
+      const FiberCreateItem& item = *it++;
+      if (item.m_ullResult != 0) {
+        EXPECT_EQ(static_cast<uint64_t>(FIBER_ERR_SAME_PORT), item.m_ullResult) << "port " << p;
+        continue;
+      }
+      ++created;
+      const TELinkweave& f = item.m_fiber;
+      ids.insert(f.m_iFiberID);
+      EXPECT_EQ(static_cast<unsigned long>(f.m_llSrcNeID) == kNeA ? "SL" : "SL-B", f.m_strSrcSlotName) << "port " << p;
+      EXPECT_EQ(static_cast<unsigned long>(f.m_llSnkNeID) == kNeA ? "SL" : "SL-B", f.m_strSnkSlotName) << "port " << p;
+      EXPECT_EQ(static_cast<unsigned long>(f.m_llSrcNeID) == kNeA ? "A" : "B", f.m_strSrcNeName) << "port " << p;
+    }
+    EXPECT_EQ(1, created) << "port " << p;
+  }
+  EXPECT_EQ(kCount, ids.size());
+}
+
+TEST_P(BulkCreate, ConcurrentBatchesAreAnnouncedInStoreOrderAndNameEachObjectOnce) {
+  Script("");
+  Exec("delete from InventoryDB..tbl_FiberID2Names");
+  constexpr int kBatches = 4, kPerBatch = 8;
+  std::vector<std::list<FiberCreateItem>> batches(kBatches);
+  for (int b = 0; b < kBatches; ++b)
+    for (int k = 0; k < kPerBatch; ++k)
+      batches[b].push_back(Item(kNeA, kNeB, static_cast<unsigned long>(100 + b * kPerBatch + k)));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kBatches; ++i)
+    threads.emplace_back([&batches, i] { EXPECT_EQ(0u, BatchCreateFiberAndNotif(batches[i], nullptr, 90)); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(kBatches * kPerBatch, Count("select count(*) from tFiber"));
+  // One event per batch, in the order the batches were stored (their ids were
+  // given in that order), each with the fibres of one batch.
+  ASSERT_TRUE(WaitFor([] { return s_events.Ids().size() >= static_cast<size_t>(kBatches); }, 30000));
+  const std::vector<std::vector<int>> events = s_events.Ids();
+  ASSERT_EQ(static_cast<size_t>(kBatches), events.size());
+  int last = 0;
+  for (const std::vector<int>& ids : events) {
+    ASSERT_EQ(static_cast<size_t>(kPerBatch), ids.size());
+    EXPECT_GT(*std::min_element(ids.begin(), ids.end()), last);
+    last = *std::max_element(ids.begin(), ids.end());
+  }
+  // The id-to-name rows are written once each: the two NEs, their boards and
+  // every end port.
+  EXPECT_EQ(0, Count("select count(*) from (select count(*) as n from tbl_FiberID2Names group by oneID, neID, "
+                     "shelfID, slotID, subSlotID, portID, cliName) d where n > 1"));
+  EXPECT_EQ(2, Count("select count(*) from tbl_FiberID2Names where slotID = -1 and neID <> -1"));
+  EXPECT_EQ(2 * kBatches * kPerBatch, Count("select count(*) from tbl_FiberID2Names where portID <> -1"));
+}
+
+TEST_P(BulkCreate, OnlyFibresBetweenNesThatKeepFibresAreMadeOnTheNes) {
+  Script("");
+  constexpr uint32_t kOnNmAndNe = 3;
+  std::list<FiberCreateItem> items{Item(kNeC, kNeD, 60, kOnNmAndNe), Item(kNeA, kNeB, 61, kOnNmAndNe),
+                                   Item(kNeC, kNeA, 62, kOnNmAndNe), Item(kNeD, kNeC, 63, 1)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  for (const FiberCreateItem& i : items) EXPECT_EQ(0u, i.m_ullResult) << i.m_fiber.m_strName;
+  EXPECT_EQ(4, Count("select count(*) from tFiber"));
+  // C to D only: A does not keep fibres, and the last one is for the NM alone.
+  EXPECT_EQ(1, Count("select count(*) from tbl_HostNEFiber"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BulkCreate, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+}  // namespace

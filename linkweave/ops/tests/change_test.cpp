@@ -1,0 +1,264 @@
+// Changing fibres: the merge rules of a changed record (tolerances, empty
+// texts kept, template slots, change lines), and the change command 11534912
+// and the batch modify 11534897 sent to this process with a real user's
+// token, their rows in "tFiber" and the cache (both back ends): the client
+// cannot move a fibre's ends, static fibres are refused, ids that are not
+// cached are skipped, a request without a token changes nothing.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "AsnCodec.h"
+#include "AsnFiberCreate.h"
+#include "AsnFiberPipe.h"
+#include "AsnFiberRecord.h"
+#include "CmdInfoUtil.h"
+#include "FiberChange.h"
+#include "FiberConvert.h"
+#include "FiberDBAccess.h"
+#include "FiberErrors.h"
+#include "FiberJumper.h"
+#include "FiberPipeDBAccess.h"
+#include "LinkweaveDbEnv.h"
+#include "LinkweaveTestEnv.h"
+#include "LinkweaveUsers.h"
+#include "SDHDataManager.h"
+#include "SysConfReader.h"
+#include "TestDatabase.h"
+#include "ZetoKeyStore.h"
+#include "ZetoSecStore.h"
+#include "ZetoSecurityToken.h"
+#include "asnglobal.h"
+#include "qcommon.h"
+#include "qinventoryfiber.h"
+
+namespace {
+
+using lwtest::Exec;
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+constexpr unsigned long kChange = 11534912, kBatch = 11534897, kJumper = 11534916;
+constexpr unsigned long kNeA = 0x300001, kNeB = 0x300002;
+
+TELinkweave Fiber(int id, unsigned short type = ns_utilmib::FIBER_TYPE_FIBER) {
+  TELinkweave f;
+  f.m_iFiberID = id;
+  f.m_strName = "F" + std::to_string(id);
+  f.m_strUniqueID = f.m_strDN = "u" + std::to_string(id);
+  f.m_usType = type;
+  f.m_dLength = 12.34569;
+  f.m_strUserLabel = "label";
+  f.m_strOwner = "owner";
+  f.SetSrcPort(TNCPPortIndex(0, kNeA, -1, 1, -1, id));
+  f.SetSnkPort(TNCPPortIndex(0, kNeB, -1, 1, -1, id));
+  return f;
+}
+
+std::string Slots(const qinventoryfiber::QAsnFiberInfoTemplate& t) {
+  std::string s;
+  auto add = [&](const char* what, const qcommon::QAsnColumn* c) {
+    if (c != nullptr) s += std::string(what) + "=" + c->strCondition.str() + ";";
+  };
+  add("name", t.name.get());
+  add("length", t.length.get());
+  add("userLabel", t.userLabel.get());
+  add("exAttribList", t.exAttribList.get());
+  add("owner", t.owner.get());
+  return s;
+}
+
+TEST(FiberChangeMerge, RulesOfTheAttributes) {
+  struct Case {
+    const char* what;
+    std::function<void(TELinkweave&)> edit;
+    bool changed;
+    const char* slots;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"length within 0.0001", [](TELinkweave& f) { f.m_dLength = 12.34567; }, false, ""},
+           {"length changed", [](TELinkweave& f) { f.m_dLength = 12.3458; }, true, "length=length;"},
+           {"empty label, marker and owner kept",
+            [](TELinkweave& f) { f.m_strUserLabel = f.m_strUserMarker = f.m_strOwner = ""; }, false, ""},
+           {"label and marker share a slot",
+            [](TELinkweave& f) {
+              f.m_strUserLabel = "L2";
+              f.m_strUserMarker = "M2";
+            },
+            true, "userLabel=userMarker;"},
+           {"reserve before maintenance state",
+            [](TELinkweave& f) {
+              f.m_usReserveStatus = 1;
+              f.m_iMaintainState = 1;
+            },
+            true, "exAttribList=Reserve;"},
+           {"name", [](TELinkweave& f) { f.m_strName = "renamed"; }, true, "name=name;"},
+       }) {
+    TELinkweave stored = Fiber(1), changed = Fiber(1);
+    c.edit(changed);
+    qinventoryfiber::QAsnFiberInfoTemplate t;
+    std::string lines;
+    EXPECT_EQ(c.changed, VUDO_fiber::MergeFiberChange(changed, stored, lines, t, 0)) << c.what;
+    EXPECT_EQ(c.slots, Slots(t)) << c.what;
+    EXPECT_EQ(c.changed, !lines.empty() || std::string(c.slots).find("userLabel") != std::string::npos) << c.what;
+  }
+  // A changed length is logged with three decimals.
+  TELinkweave stored = Fiber(1), changed = Fiber(1);
+  changed.m_dLength = 20;
+  qinventoryfiber::QAsnFiberInfoTemplate t;
+  std::string lines;
+  VUDO_fiber::MergeFiberChange(changed, stored, lines, t, 0);
+  EXPECT_NE(std::string::npos, lines.find("    12.346 -->     20.000\n")) << lines;
+  // A microwave link takes its state from the flag, other fibres keep theirs.
+  TELinkweave mw = Fiber(2, ns_utilmib::FIBER_TYPE_MICROWAVE), mwStored = mw;
+  VUDO_fiber::MergeFiberChange(mw, mwStored, lines, t, 1);
+  EXPECT_EQ(1, mwStored.m_ucState);
+  TELinkweave plain = Fiber(3), plainStored = plain;
+  VUDO_fiber::MergeFiberChange(plain, plainStored, lines, t, 1);
+  EXPECT_EQ(0, plainStored.m_ucState);
+}
+
+// The change commands wait up to 30 s for their answer.
+uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, AsnType& rsp) {
+  return lwtest::Call(code, req, token, rsp, 30);
+}
+
+class ChangeCommands : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    lwtest::StartProcess();
+    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
+    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyFibreTable());
+    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    lwtest::WriteFibreCommands({kChange, kBatch, kJumper}, "Change");
+    m_token = lwtest::UserToken(ZetoGetSecStore(), "chg-" + GetParam(), {lwtest::kFibreRight}, {kNeA, kNeB});
+    m_tokenA = lwtest::UserToken(ZetoGetSecStore(), "chg-a-" + GetParam(), {lwtest::kFibreRight}, {kNeA});
+    ASSERT_FALSE(HasFailure());
+    Exec("delete from InventoryDB..tJumper");
+    std::vector<TELinkweave> fibers{Fiber(1), Fiber(2), Fiber(3, ns_utilmib::FIBER_TYPE_STATIC)};
+    ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber(std::list<TELinkweave>(fibers.begin(), fibers.end())));
+    TEJumper j;
+    j.m_iJumperID = 40;
+    j.m_iFiberID = 1;
+    j.m_strName = "old";
+    fibers[0].m_lstJumperID = {40};
+    ASSERT_EQ(0u, TNJumperDBAccessDAO::CreateJumper(j));
+    ASSERT_EQ(0u, pSDHDataManager->LoadRecords(fibers, {j}));
+  }
+  void TearDown() override {
+    pSDHDataManager->LoadRecords({}, {});
+    ZetoKeyStore::Instance().SetPath("");
+  }
+  std::string StoredName(int id) {
+    dao::CSqlSession s("InventoryDB");
+    dao::CExecResult r;
+    EXPECT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY,
+                                       "select cName from InventoryDB..tFiber where cID = " + std::to_string(id),
+                                       dao::no_param, r)
+                    .IsOK());
+    return r.FetchNextRow() ? r.GetValue(0).AsText() : "";
+  }
+  static asnfiber::AsnChangeFiberReq ChangeReq(const std::vector<TELinkweave>& fibers) {
+    asnfiber::AsnChangeFiberReq req;
+    req.userID = 1;
+    for (const TELinkweave& f : fibers) Linkweave2AsnFiber(f, *req.fiberList.Append());
+    return req;
+  }
+  tolva_test::TempDir m_dir;
+  std::string m_token, m_tokenA;
+};
+
+TEST_P(ChangeCommands, ChangeJumper) {
+  asnfiber::AsnChangeJumperReq req;
+  req.userID = 1;
+  req.fiberId = 1;
+  req.chgAsnJumper->id = 40;
+  req.chgAsnJumper->name = "new";
+  req.chgAsnJumper->addr = "rack 2";
+  req.chgAsnJumper->inIndex = 7;
+  req.chgAsnJumper->outIndex = 8;
+  AsnSingleReturn refused;
+  ASSERT_EQ(0u, Call(kJumper, req, m_tokenA, refused));  // the sink NE is not the user's
+  EXPECT_FALSE(refused.isSuccess.Value());
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_NE_NOT_EXIST), refused.retCode.get()->Value());
+  TEJumper j;
+  ASSERT_EQ(0u, pSDHDataManager->GetJumperbyID(40, j));
+  EXPECT_EQ("old", j.m_strName);
+  AsnSingleReturn done;
+  ASSERT_EQ(0u, Call(kJumper, req, m_token, done));
+  EXPECT_TRUE(done.isSuccess.Value()) << done.retCode.get()->Value();
+  ASSERT_EQ(0u, pSDHDataManager->GetJumperbyID(40, j));
+  EXPECT_EQ("new", j.m_strName);
+  EXPECT_EQ("rack 2", j.m_strAddress);
+  req.fiberId = 99;
+  AsnSingleReturn missing;
+  ASSERT_EQ(0u, Call(kJumper, req, m_token, missing));
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_NOT_CACHED), missing.retCode.get()->Value());
+}
+
+TEST_P(ChangeCommands, ChangeKeepsEndsAndRefusesStaticFibres) {
+  TELinkweave moved = Fiber(1);
+  moved.m_strName = "renamed";
+  moved.SetSnkPort(TNCPPortIndex(0, 0x300009, -1, 1, -1, 1));  // another NE: kept as stored
+  asnfiber::AsnChangeFiberRspEx rsp;
+  ASSERT_EQ(0u, Call(kChange, ChangeReq({moved}), m_token, rsp));
+  // This process has no inventory: the topology's answer is the command's,
+  // and the change stays.
+  EXPECT_FALSE(rsp.result->isSuccess.Value());
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_NO_INVENT_ACCESS), rsp.result->retCode.get()->Value());
+  EXPECT_EQ(0u, rsp.errList.size());
+  EXPECT_EQ("renamed", StoredName(1));
+  TELinkweave cached;
+  ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(1, cached));
+  EXPECT_EQ("renamed", cached.m_strName);
+  EXPECT_EQ(static_cast<long>(kNeB), cached.m_llSnkNeID);
+
+  asnfiber::AsnChangeFiberRspEx only;
+  TELinkweave st = Fiber(3, ns_utilmib::FIBER_TYPE_STATIC);
+  st.m_strName = "x";
+  ASSERT_EQ(0u, Call(kChange, ChangeReq({st}), m_token, only));
+  EXPECT_FALSE(only.result->isSuccess.Value());
+  EXPECT_EQ(0x42008120, only.result->retCode.get()->Value());
+  ASSERT_EQ(1u, only.errList.size());
+  EXPECT_EQ(0x420050ba, only.errList.First()->errCode.Value());
+  EXPECT_EQ("F3", StoredName(3));
+
+  asnfiber::AsnChangeFiberRspEx none;
+  ASSERT_EQ(0u, Call(kChange, ChangeReq({}), m_token, none));
+  EXPECT_TRUE(none.result->isSuccess.Value());
+}
+
+TEST_P(ChangeCommands, BatchModify) {
+  asnfiber::AsnModifyFiberReq req;
+  req.userID = 1;
+  for (int id : {1, 2, 99}) *req.fiberIDList.Append() = id;
+  asnfiber::AsnNameAndValueString* nv = req.nvList.Append();
+  nv->name = "2";
+  nv->value = "same-name";
+  AsnErrInfoReturn rsp;
+  ASSERT_EQ(0u, Call(kBatch, req, m_token, rsp));
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_NO_INVENT_ACCESS), rsp.result.get()->Value());  // the topology's answer
+  EXPECT_EQ(0u, rsp.errList.size());
+  EXPECT_EQ("same-name", StoredName(1));
+  EXPECT_EQ("same-name", StoredName(2));
+
+  // A user who does not manage both ends gets nothing changed; a server
+  // process (a request made in this process carries no token) is served.
+  nv->value = "other";
+  AsnErrInfoReturn refused;
+  ASSERT_EQ(0u, Call(kBatch, req, m_tokenA, refused));
+  ASSERT_NE(nullptr, refused.result.get());
+  EXPECT_EQ(0x42005079, refused.result.get()->Value());
+  EXPECT_EQ("same-name", StoredName(1));
+  AsnErrInfoReturn server;
+  ASSERT_EQ(0u, Call(kBatch, req, "", server));
+  ASSERT_NE(nullptr, server.result.get());
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_NO_INVENT_ACCESS), server.result.get()->Value());
+  EXPECT_EQ("other", StoredName(1));
+  EXPECT_EQ("other", StoredName(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ChangeCommands, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+}  // namespace

@@ -1,0 +1,328 @@
+// Fibre queries sent to this process with the tokens of users of a real
+// security store, over fibres in "tFiber" and the cache (both back ends):
+// the all-ids filter with alarm filtering and ordering and the rights
+// filter, page reads that show the names of a pending batch rename (and
+// never a fibre the user may not see), attributes, and the eight lookups.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "AlarmCommonIF.h"
+#include "AsnCodec.h"
+#include "AsnFiberQuery.h"
+#include "AsnFiberRecord.h"
+#include "CmdInfoUtil.h"
+#include "FiberDBAccess.h"
+#include "FiberRename.h"
+#include "HostInvStore.h"
+#include "LinkweaveDbEnv.h"
+#include "LinkweaveTestEnv.h"
+#include "LinkweaveUsers.h"
+#include "ModuleMgr.h"
+#include "SDHDataManager.h"
+#include "SysConfReader.h"
+#include "TestDatabase.h"
+#include "ZetoKeyStore.h"
+#include "ZetoSecStore.h"
+#include "ZetoSecurityToken.h"
+#include "asnglobal.h"
+#include "qinventoryfiber.h"
+
+namespace {
+
+using lwtest::Call;
+using lwtest::Exec;
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+constexpr unsigned long kAllIds = 11534913, kRange = 11534898, kAttr = 11534924, kByPortIndex = 11534952,
+                        kInfoById = 11534953, kByPort = 11534926, kByPortPairs = 11536436, kOtherEnds = 11535562,
+                        kOtherEnd = 11534862, kByUnique = 11535514, kNames = 11535434;
+
+long Result(const AsnErrInfoReturn& r) { return r.result.get() != nullptr ? static_cast<long>(*r.result.get()) : -1; }
+
+std::vector<long> Ids(const AsnIntList& l) {
+  std::vector<long> out;
+  for (const AsnInt& i : l) out.push_back(static_cast<long>(i.Value()));
+  return out;
+}
+
+TELinkweave Fiber(int id, TNCPPortIndex src, TNCPPortIndex snk, long buildTime) {
+  TELinkweave f;
+  f.m_iFiberID = id;
+  f.m_strName = "F" + std::to_string(id);
+  f.m_strUniqueID = "u" + std::to_string(id);
+  f.m_strDN = "dn" + std::to_string(id);
+  f.SetSrcPort(src);
+  f.SetSnkPort(snk);
+  f.m_llBuildTime = buildTime;
+  f.m_usType = 310;
+  return f;
+}
+
+class FiberQueries : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    lwtest::StartProcess();
+    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
+    ASSERT_NO_FATAL_FAILURE(lwtest::EnsureInventoryTables());
+    static bool loaded = ModuleMgr::Instance()->LoadModuleByName("invcore", 0) != nullptr;
+    ASSERT_TRUE(loaded);
+    Exec("delete from InventoryDB..tFiber");
+    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    lwtest::WriteFibreCommands({kAllIds, kRange, kAttr, kByPort, kNames, 11534899ul, 11534900ul}, "Query");
+    m_admin = User("admin", {0x300001, 0x300002, 0x300003});
+    m_ann = User("qann-" + GetParam(), {0x300001, 0x300002});  // not NE 3
+    // 7: NE1 -> NE2, 8: NE2 -> NE3 (no shelf), 9: NE1 -> NE2 port 2.
+    m_fibers = {Fiber(7, TNCPPortIndex(0, 0x300001, 1, 1, -1, 1), TNCPPortIndex(0, 0x300002, 1, 2, -1, 1), 300),
+                Fiber(8, TNCPPortIndex(0, 0x300002, -1, 3, -1, 4), TNCPPortIndex(0, 0x300003, -1, 5, -1, 6), 100),
+                Fiber(9, TNCPPortIndex(0, 0x300001, 1, 1, -1, 2), TNCPPortIndex(0, 0x300002, 1, 2, -1, 2), 200)};
+    for (const TELinkweave& f : m_fibers) ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+    ASSERT_EQ(0u, pSDHDataManager->LoadRecords(m_fibers, {}));
+    // Alarm levels: 7 minor (3), 8 critical (1), 9 none.
+    PutAlarm(7, 3, 50);
+    PutAlarm(8, 1, 40);
+    PutAlarm(9, 0, 0);
+  }
+  void TearDown() override {
+    pSDHDataManager->LoadRecords({}, {});
+    ZetoKeyStore::Instance().SetPath("");
+  }
+  static void PutAlarm(int fiber, int level, long raised) {
+    ns_hostinv::HostAlarm a;
+    a.objKind = ALARM_OBJ_FIBER;
+    a.objID = static_cast<unsigned long>(fiber);
+    a.state = level == 0 ? 0 : 1;
+    a.level = level;
+    a.raiseTime = raised;
+    ASSERT_EQ(0, ns_hostinv::PutAlarm(a));
+  }
+  std::string User(const std::string& name, const std::vector<uint32_t>& nes) {
+    const uint32_t id = lwtest::StoreUser(ZetoGetSecStore(), name, {lwtest::kFibreRight}, nes);
+    if (name != "admin") m_annID = id;
+    return lwtest::TokenOf(id);
+  }
+  static asnfiber::AsnFiberInitReq AllReq(int orderBy, bool ascending, int alarm) {
+    asnfiber::AsnFiberInitReq req;
+    req.isCommonEnterFlag = true;
+    req.orderByStruct.GetOrCreate()->orderBy = orderBy;
+    req.orderByStruct.GetOrCreate()->isascend = ascending;
+    if (alarm >= 0) req.filter->fiberAlarm.GetOrCreate()->Set(alarm);
+    return req;
+  }
+
+  tolva_test::TempDir m_dir;
+  std::string m_admin, m_ann;
+  uint32_t m_annID = 0;
+  std::vector<TELinkweave> m_fibers;
+};
+
+TEST_P(FiberQueries, AllIdsFilterOrdersByAlarmAndKeepsVisibleFibres) {
+  struct Case {
+    int orderBy;
+    bool ascending;
+    int alarm;
+    std::vector<long> admin;  // what the administrator sees
+    std::vector<long> ann;    // what a user without NE 3 sees
+  };
+  for (const Case& c : std::vector<Case>{
+           {17, true, -1, {9, 8, 7}, {9, 7}},   // by level: 0, 1, 3
+           {17, false, -1, {7, 8, 9}, {7, 9}},  // descending
+           {20, true, -1, {9, 8, 7}, {9, 7}},   // by raise time: 0, 40, 50
+           {-1, true, 1, {8}, {}},              // only critical alarms
+           {-1, true, 2, {}, {}},               // nothing at level 2
+       }) {
+    asnfiber::AsnFiberInitRsp rsp;
+    ASSERT_EQ(0u, Call(kAllIds, AllReq(c.orderBy, c.ascending, c.alarm), m_admin, rsp));
+    EXPECT_EQ(0, Result(*rsp.result)) << c.orderBy;
+    EXPECT_EQ(c.admin, Ids(rsp.fiberIdList)) << c.orderBy << " " << c.alarm;
+    asnfiber::AsnFiberInitRsp annRsp;
+    ASSERT_EQ(0u, Call(kAllIds, AllReq(c.orderBy, c.ascending, c.alarm), m_ann, annRsp));
+    EXPECT_EQ(c.ann, Ids(annRsp.fiberIdList)) << c.orderBy << " " << c.alarm;
+  }
+  // Equal keys come out in the reverse of the table's order: 7 and 9 at one
+  // level; descending, the table sorts by build time descending (7, 9).
+  PutAlarm(9, 3, 60);
+  asnfiber::AsnFiberInitRsp tie;
+  ASSERT_EQ(0u, Call(kAllIds, AllReq(17, false, -1), m_admin, tie));
+  EXPECT_EQ((std::vector<long>{9, 7, 8}), Ids(tie.fiberIdList));
+  // A server process (a request made in this process carries no token) is
+  // answered every fibre, as an administrator.
+  asnfiber::AsnFiberInitRsp server;
+  ASSERT_EQ(0u, Call(kAllIds, AllReq(17, false, -1), "", server));
+  EXPECT_EQ((std::vector<long>{9, 7, 8}), Ids(server.fiberIdList));
+}
+
+TEST_P(FiberQueries, PageReadShowsPendingRenameNamesAndOnlyVisibleFibres) {
+  asnfiber::AsnQuerySomeRangeFiberlistReq req;
+  for (int id : {7, 8, 9, 77}) *req.fiberIdList.Append() = id;
+  auto names = [&](const std::string& token) {
+    asnfiber::AsnQuerySomeRangeFiberlistRsp rsp;
+    EXPECT_EQ(0u, Call(kRange, req, token, rsp));
+    EXPECT_EQ(0, Result(*rsp.result));
+    std::vector<std::string> out;
+    for (const asnfiber::AsnFiber& f : rsp.fiberList) out.push_back(std::to_string(f.id.Value()) + "=" + f.name.str());
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"7=F7", "8=F8", "9=F9"}), names(m_admin));
+  // ann does not manage NE 3: fibre 8 is not answered to her.
+  EXPECT_EQ((std::vector<std::string>{"7=F7", "9=F9"}), names(m_ann));
+  // ann's pending rename of fibre 7 shows in her page read only.
+  FiberRenameService::Job job(static_cast<int>(m_annID));
+  FiberRenameRule r;
+  r.m_iRuleId = 0;
+  r.m_strRule = "text";
+  r.m_iItemCount = 10;
+  r.m_lstItems = {"NEWNAME"};
+  ASSERT_EQ(0u, job.SetRules(4, {r}));
+  ASSERT_EQ(0u, job.WriteTempFile({{7, "NEW-7"}}));
+  EXPECT_EQ((std::vector<std::string>{"7=NEW-7", "9=F9"}), names(m_ann));
+  EXPECT_EQ((std::vector<std::string>{"7=F7", "8=F8", "9=F9"}), names(m_admin));
+  TELinkweave stored;
+  ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(7, stored));
+  EXPECT_EQ("F7", stored.m_strName);
+  std::remove(job.FilePath().c_str());
+}
+
+TEST_P(FiberQueries, AttributesCheckTheEndNEs) {
+  auto attr = [&](const std::string& token, long ope, std::vector<int> ids, asnfiber::AsnGetFiberAttrRsp& rsp) {
+    asnfiber::AsnGetFiberAttrReq req;
+    if (ope >= 0) req.opeType.GetOrCreate()->Set(ope);
+    for (int id : ids) *req.fiberIDList.Append() = id;
+    ASSERT_EQ(0u, Call(kAttr, req, token, rsp));
+  };
+  asnfiber::AsnGetFiberAttrRsp cached;
+  attr(m_ann, -1, {7, 9}, cached);
+  EXPECT_EQ(0, Result(*cached.errInfo));
+  ASSERT_EQ(2u, cached.fiberAttrList.Count());
+  EXPECT_EQ("F9", cached.fiberAttrList.At(1)->name.str());
+  // Fibre 8 ends on NE 3, which ann does not manage: no fibre at all.
+  asnfiber::AsnGetFiberAttrRsp refused;
+  attr(m_ann, 4, {7, 8}, refused);
+  EXPECT_EQ(0x42005079, Result(*refused.errInfo));
+  EXPECT_EQ(0u, refused.fiberAttrList.Count());
+  // Ids and DNs of all cached fibres: the ones the caller may see.
+  asnfiber::AsnGetFiberAttrRsp all;
+  attr(m_admin, 3, {}, all);
+  std::vector<std::string> dns;
+  for (const asnfiber::AsnFiber& f : all.fiberAttrList)
+    dns.push_back(std::to_string(f.id.Value()) + ":" + f.cUniqueID.get()->str());
+  EXPECT_EQ((std::vector<std::string>{"7:dn7", "8:dn8", "9:dn9"}), dns);
+  asnfiber::AsnGetFiberAttrRsp annAll;
+  attr(m_ann, 3, {}, annAll);
+  EXPECT_EQ(2u, annAll.fiberAttrList.Count());
+}
+
+TEST_P(FiberQueries, LookupsByPortIdUniqueIdAndName) {
+  // The far end of fibre 7 at its sink port is its source end.
+  asnfiber::AsnQueryAnotherEndPortReq other;
+  other.portFdnInfo->strFDN = "NE=3145730,FR=1,S=2,PP=||1";
+  asnfiber::AsnQueryAnotherEndPortRsp otherRsp;
+  ASSERT_EQ(0u, Call(kOtherEnd, other, m_ann, otherRsp));
+  EXPECT_TRUE(otherRsp.result->isSuccess.Value());
+  ASSERT_EQ(1u, otherRsp.anotherEndPortList.Count());
+  EXPECT_EQ(0x300001, otherRsp.anotherEndPortList.At(0)->neId.Value());
+  EXPECT_EQ(1, otherRsp.anotherEndPortList.At(0)->slotId.Value());
+  ASSERT_NE(nullptr, otherRsp.anotherEndPortList.At(0)->shelfId.get());
+
+  // A list of port signs: fibre 8's source end (no shelf: no shelfId).
+  asnfiber::AsnQueryAnotherEndPortLstReq lst;
+  asnfiber::AsnAnotherPortSign* sign = lst.portsignlst.Append();
+  sign->identifier = "sign-1";
+  sign->portFdnInfoLst.Append()->strFDN = "NE=3145731,S=5,PP=||6";
+  asnfiber::AsnQueryAnotherEndPortLstRsp lstRsp;
+  ASSERT_EQ(0u, Call(kOtherEnds, lst, m_ann, lstRsp));
+  ASSERT_EQ(1u, lstRsp.anotherEndPortList.Count());
+  EXPECT_EQ("sign-1", lstRsp.anotherEndPortList.At(0)->identifier.str());
+  ASSERT_EQ(1u, lstRsp.anotherEndPortList.At(0)->anotherEndPortLst.Count());
+  const asnfiber::AsnFiberPortInfo& far = *lstRsp.anotherEndPortList.At(0)->anotherEndPortLst.At(0);
+  EXPECT_EQ(0x300002, far.neId.Value());
+  EXPECT_EQ(4, far.portId.Value());
+  EXPECT_EQ(nullptr, far.shelfId.get());
+
+  // By port FDN: an "LP" FDN finds nothing; an NE FDN the NE's fibres the
+  // user may see.
+  struct Case {
+    const char* fdn;
+    std::string token;
+    std::vector<long> ids;
+  };
+  for (const Case& c : std::vector<Case>{{"NE=3145730,LP=3", m_admin, {}},
+                                         {"NE=3145730", m_admin, {7, 8, 9}},
+                                         {"NE=3145730", m_ann, {7, 9}},
+                                         {"NE=3145729,FR=1,S=1,PP=||2", m_admin, {9}}}) {
+    asnfiber::AsnQueryFiberByPortReq req;
+    req.pathInfo->strFDN = c.fdn;
+    asnfiber::AsnQueryFiberByPortRsp rsp;
+    ASSERT_EQ(0u, Call(kByPort, req, c.token, rsp));
+    EXPECT_TRUE(rsp.theResult->isSuccess.Value()) << c.fdn;
+    std::vector<long> ids = Ids(rsp.listOfId);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(c.ids, ids) << c.fdn;
+  }
+
+  // By unique (native) id: one known, one unknown.
+  asnfiber::AsnGetFiberIDByUniqueIDReq uq;
+  *uq.fiberUniqueIDlst.Append() = "dn9";
+  *uq.fiberUniqueIDlst.Append() = "nope";
+  asnfiber::AsnGetFiberIDByUniqueIDRsp uqRsp;
+  ASSERT_EQ(0u, Call(kByUnique, uq, m_ann, uqRsp));
+  EXPECT_EQ((std::vector<long>{9}), Ids(uqRsp.fiberIdList));
+  EXPECT_EQ(0x42008121, Result(*uqRsp.result));
+  ASSERT_EQ(1u, uqRsp.result->errList.Count());
+  EXPECT_EQ("nope", uqRsp.result->errList.At(0)->strObjName.str());
+  EXPECT_EQ(0x4200812e, uqRsp.result->errList.At(0)->errCode.Value());
+  // ... and a fibre on an NE ann does not manage.
+  asnfiber::AsnGetFiberIDByUniqueIDReq foreign;
+  *foreign.fiberUniqueIDlst.Append() = "dn8";
+  asnfiber::AsnGetFiberIDByUniqueIDRsp foreignRsp;
+  ASSERT_EQ(0u, Call(kByUnique, foreign, m_ann, foreignRsp));
+  EXPECT_EQ(0x42005079, Result(*foreignRsp.result));
+  EXPECT_TRUE(Ids(foreignRsp.fiberIdList).empty());
+
+  // Names: an empty list names every cached fibre.
+  asnfiber::AsnGetFiberNameByIDReq nq;
+  asnfiber::AsnGetFiberNameByIDRsp nRsp;
+  ASSERT_EQ(0u, Call(kNames, nq, m_admin, nRsp));
+  std::vector<std::string> names;
+  for (const asnfiber::AsnFiberID2Name& n : nRsp.lstFiberID2Name)
+    names.push_back(std::to_string(n.id.Value()) + "=" + n.name.str());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"7=F7", "8=F8", "9=F9"}), names);
+
+  // Fibre information by id: the unknown id's code, the others answered.
+  qinventoryfiber::QAsnGetFiberInfoByIDReq iq;
+  for (int id : {7, 55, 9}) *iq.fiberIDList.Append() = id;
+  qinventoryfiber::QAsnGetFiberInfoByIDRsp iRsp;
+  ASSERT_EQ(0u, Call(kInfoById, iq, m_ann, iRsp));
+  ASSERT_EQ(2u, iRsp.fiberInfoList.Count());
+  EXPECT_NE(0, static_cast<long long>(iRsp.result->result));
+
+  // Fibres by port lists, from the table.
+  asnfiber::AsnGetFiberByPortIndexReq pi;
+  asnfiber::AsnFiberPortInfo* p = pi.asnSrcFiberPortInfoList.Append();
+  p->oneID = 0;
+  p->neId = 0x300002;
+  p->slotId = 3;
+  p->portId = 4;
+  asnfiber::AsnGetFiberByPortIndexRsp piRsp;
+  ASSERT_EQ(0u, Call(kByPortIndex, pi, m_ann, piRsp));
+  EXPECT_EQ(0, Result(*piRsp.result));
+  ASSERT_EQ(1u, piRsp.asnFiberList.Count());
+  EXPECT_EQ(8, piRsp.asnFiberList.At(0)->id.Value());
+
+  // Fibres by (A, Z) port FDN pairs.
+  qinventoryfiber::QAsnQueryFiberByPortReq pp;
+  qinventoryfiber::QAsnFiberPortpair* pair = pp.portInfoList.Append();
+  pair->aPortIndex->strFDN = "NE=3145729,FR=1,S=1,PP=||2";
+  pair->zPortIndex->strFDN = "NE=3145730,FR=1,S=2,PP=||2";
+  qinventoryfiber::QAsnQueryFiberByPortRsp ppRsp;
+  ASSERT_EQ(0u, Call(kByPortPairs, pp, m_ann, ppRsp));
+  ASSERT_EQ(1u, ppRsp.fiberInfoList.Count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FiberQueries, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+}  // namespace

@@ -1,0 +1,247 @@
+// Batch rename: the rename command works out names into the token user's
+// file (its exact text), serial numbers go on under the same rule and start
+// again under a changed one, bad rule items fail their fibre, unknown ids
+// and unmanaged NEs are reported; the save writes the pending names to the
+// table and the cache and leaves the rule; cancel and the delete command
+// drop the file (both back ends).
+#include "FiberRename.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "AsnCodec.h"
+#include "AsnFiberNeSide.h"
+#include "AsnFiberPipe.h"
+#include "CmdInfoUtil.h"
+#include "FiberDBAccess.h"
+#include "LinkweaveDbEnv.h"
+#include "LinkweaveTestEnv.h"
+#include "LinkweaveUsers.h"
+#include "SDHDataManager.h"
+#include "SysConfReader.h"
+#include "TestDatabase.h"
+#include "ZetoKeyStore.h"
+#include "ZetoSecStore.h"
+#include "ZetoSecurityToken.h"
+#include "asnglobal.h"
+
+namespace {
+
+using lwtest::Exec;
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+constexpr unsigned long kRename = 11534899, kSave = 11534900, kDrop = 11534901;
+
+using lwtest::Call;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+struct Item {
+  int type;
+  const char* name;
+  int length;
+  std::vector<std::string> values;
+};
+
+asnfiber::AsnRenameFiberBatchReq RenameReq(int ruleId, const std::vector<int>& ids, const std::vector<Item>& items) {
+  asnfiber::AsnRenameFiberBatchReq req;
+  req.userId = 999;  // never the file's owner: the token's user is
+  req.ruleId = ruleId;
+  req.missionID = 0;
+  for (int id : ids) *req.fiberIdList.Append() = id;
+  for (const Item& i : items) {
+    asnfiber::AsnCustomerRuleItem* r = req.ruleItemlist.Append();
+    r->typeId = i.type;
+    r->itemName = i.name;
+    r->itemLength = i.length;
+    for (const std::string& v : i.values) *r->valueList.Append() = v;
+  }
+  return req;
+}
+
+class FiberRename : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    lwtest::StartProcess();
+    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
+    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyFibreTable());
+    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    lwtest::WriteFibreCommands({kRename, kSave, kDrop}, "Rename");
+    m_token = User("ren-" + GetParam(), {0x300001, 0x300002}, m_user);
+    m_other = User("ren2-" + GetParam(), {0x300001}, m_otherUser);  // not NE 2
+    std::vector<TELinkweave> fibers;
+    for (int id : {3, 4, 5}) {
+      TELinkweave f;
+      f.m_iFiberID = id;
+      f.m_strName = "old" + std::to_string(id);
+      f.m_strUniqueID = "u" + std::to_string(id);
+      f.SetSrcPort(TNCPPortIndex(0, 0x300001, -1, 1, -1, id));
+      f.SetSnkPort(TNCPPortIndex(0, 0x300002, -1, 2, -1, id));
+      f.m_strSrcSlotName = "SL~16";
+      f.m_strSnkSlotName = "OAU";
+      ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+      fibers.push_back(f);
+    }
+    ASSERT_EQ(0u, pSDHDataManager->LoadRecords(fibers, {}));
+    m_path = FiberRenameService::TempFilePath(static_cast<int>(m_user));
+    std::remove(m_path.c_str());
+  }
+  void TearDown() override {
+    pSDHDataManager->LoadRecords({}, {});
+    ZetoKeyStore::Instance().SetPath("");
+    std::remove(m_path.c_str());
+  }
+  std::string User(const std::string& name, const std::vector<uint32_t>& nes, uint32_t& id) {
+    id = lwtest::StoreUser(ZetoGetSecStore(), name, {lwtest::kFibreRight}, nes);
+    return lwtest::TokenOf(id);
+  }
+  std::string Stored(int id) {
+    TELinkweave f;
+    EXPECT_EQ(0u, TNFiberDBAccess::GetFiberByID(id, f));
+    return f.m_strName;
+  }
+  std::string Cached(int id) {
+    TELinkweave f;
+    EXPECT_EQ(0u, pSDHDataManager->GetFiberbyID(id, f));
+    return f.m_strName;
+  }
+  long Rename(const asnfiber::AsnRenameFiberBatchReq& req, asnfiber::AsnRenameFiberBatchRsp& rsp,
+              const std::string& token = "") {
+    EXPECT_EQ(0u, Call(kRename, req, token.empty() ? m_token : token, rsp));
+    return rsp.result->result.get() != nullptr ? static_cast<long>(*rsp.result->result.get()) : -1;
+  }
+  long Save(int operType) {
+    asnfiber::AsnSaveFiberRenameReq req;
+    req.userId = 999;
+    req.operType = operType;
+    req.missionID = 0;
+    AsnSingleReturn rsp;
+    EXPECT_EQ(0u, Call(kSave, req, m_token, rsp));
+    return rsp.retCode.get() != nullptr ? static_cast<long>(*rsp.retCode.get()) : -1;
+  }
+
+  tolva_test::TempDir m_dir;
+  std::string m_token, m_other, m_path;
+  uint32_t m_user = 0, m_otherUser = 0;
+};
+
+const std::vector<Item> kRule = {{0, "text", 3, {"FIBRE"}},
+                                 {1, "sep", 0, {"0"}},
+                                 {2, "board", 10, {"24", "", ""}},
+                                 {1, "sep", 0, {"0"}},
+                                 {3, "serial", 3, {"1", "5", "1", "x"}}};
+
+TEST_P(FiberRename, RenameFileSaveAndCancel) {
+  asnfiber::AsnRenameFiberBatchRsp rsp;
+  ASSERT_EQ(0, Rename(RenameReq(4, {3, 4}, kRule), rsp));
+  // The cut text, "-", the board name with "~" made "-", "-", the serial.
+  EXPECT_EQ(
+      "[rule]\ncurrRuleID=4\nicount=2\n"
+      "0;text=3;FIBRE;\n1;sep=0;0;\n2;board=10;24;;;\n1;sep=0;0;\n3;serial=3;1;5;1;x;\n[\\rule]\n"
+      "3:FIB-SL-16-001\n4:FIB-SL-16-002\n",
+      ReadFile(m_path));
+  // Nothing stored yet.
+  EXPECT_EQ("old3", Stored(3));
+  // The same rule goes on counting; the serial stops at its maximum 5.
+  for (int i = 0; i < 2; ++i) {
+    asnfiber::AsnRenameFiberBatchRsp more;
+    ASSERT_EQ(0, Rename(RenameReq(4, {5, 4}, kRule), more));
+  }
+  std::string text = ReadFile(m_path);
+  EXPECT_NE(std::string::npos, text.find("icount=6\n"));
+  EXPECT_NE(std::string::npos, text.find("3:FIB-SL-16-001\n4:FIB-SL-16-005\n5:FIB-SL-16-005\n")) << text;
+  // A changed rule starts again at the first value; pending names stay.
+  std::vector<Item> changed = kRule;
+  changed[0].values = {"LINK"};
+  changed[0].length = 10;
+  asnfiber::AsnRenameFiberBatchRsp again;
+  ASSERT_EQ(0, Rename(RenameReq(4, {5}, changed), again));
+  text = ReadFile(m_path);
+  EXPECT_NE(std::string::npos, text.find("icount=1\n"));
+  EXPECT_NE(std::string::npos, text.find("3:FIB-SL-16-001\n4:FIB-SL-16-005\n5:LINK-SL-16-001\n")) << text;
+
+  // Save: table and cache take the names; the file keeps the rule only.
+  EXPECT_EQ(0, Save(1));
+  EXPECT_EQ("FIB-SL-16-001", Stored(3));
+  EXPECT_EQ("FIB-SL-16-005", Cached(4));
+  EXPECT_EQ("LINK-SL-16-001", Stored(5));
+  text = ReadFile(m_path);
+  EXPECT_NE(std::string::npos, text.find("icount=1\n"));
+  EXPECT_EQ(text.size() - std::string("[\\rule]\n").size(), text.rfind("[\\rule]\n")) << text;
+  // A save without pending names changes nothing.
+  EXPECT_EQ(0, Save(1));
+  EXPECT_EQ("FIB-SL-16-001", Stored(3));
+
+  // Cancel (operation 2) drops the file; so does the delete command.
+  asnfiber::AsnRenameFiberBatchRsp next;
+  ASSERT_EQ(0, Rename(RenameReq(4, {3}, kRule), next));
+  EXPECT_TRUE(Exists(m_path));
+  EXPECT_EQ(0, Save(2));
+  EXPECT_FALSE(Exists(m_path));
+  EXPECT_EQ("FIB-SL-16-001", Stored(3));
+  ASSERT_EQ(0, Rename(RenameReq(4, {3}, kRule), next));
+  AsnNullReq drop;
+  drop.userID = 0;
+  CmdMSG* none = nullptr;
+  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(lwtest::ClientMessage(kDrop, drop, m_token), none, 2);
+  delete none;
+  for (int i = 0; i < 50 && Exists(m_path); ++i) usleep(20000);
+  EXPECT_FALSE(Exists(m_path));
+}
+
+TEST_P(FiberRename, FailuresUnknownIdsAndUnmanagedNEs) {
+  struct Case {
+    const char* what;
+    std::vector<int> ids;
+    std::vector<Item> items;
+    std::string token;  // empty: the user of both NEs
+    long result;
+    std::vector<long> failedIds;
+    size_t errors;
+    bool file;
+  };
+  const std::vector<Item> badSep = {{0, "t", 5, {"A"}}, {1, "sep", 0, {"7"}}};
+  const std::vector<Item> badAttr = {{2, "a", 5, {"24", ""}}};
+  for (const Case& c : std::vector<Case>{
+           {"separator 7 fails every fibre", {3, 4}, badSep, "", 0x42008120, {3, 4}, 2, false},
+           {"an attribute without its three values", {3}, badAttr, "", 0x42008120, {3}, 1, false},
+           {"only unknown ids", {70, 71}, kRule, "", 0x420050aa, {}, 2, false},
+           {"some unknown", {3, 70}, kRule, "", 0x420050aa, {}, 1, true},
+           {"an end NE the user does not manage", {3}, kRule, m_other, 0x42005079, {}, 0, false},
+           {"no rule item", {3}, {}, "", 0x4200813c, {}, 0, false},
+       }) {
+    std::remove(m_path.c_str());
+    asnfiber::AsnRenameFiberBatchRsp rsp;
+    EXPECT_EQ(c.result, Rename(RenameReq(1, c.ids, c.items), rsp, c.token)) << c.what;
+    std::vector<long> failed;
+    for (const AsnInt& i : rsp.fiberIdList) failed.push_back(static_cast<long>(i.Value()));
+    EXPECT_EQ(c.failedIds, failed) << c.what;
+    EXPECT_EQ(c.errors, rsp.result->errList.Count()) << c.what;
+    EXPECT_EQ(c.file, Exists(m_path)) << c.what;
+  }
+  // An attribute between marks: after the first start mark, before the last
+  // end mark ("SL-16" -> "-16" -> "-1").
+  std::remove(m_path.c_str());
+  asnfiber::AsnRenameFiberBatchRsp ok;
+  EXPECT_EQ(0, Rename(RenameReq(2, {3}, {{2, "mark", 10, {"24", "SL", "6"}}}), ok));
+  EXPECT_NE(std::string::npos, ReadFile(m_path).find("3:-1\n")) << ReadFile(m_path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FiberRename, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+}  // namespace

@@ -1,0 +1,242 @@
+// Jumpers: the three jumper commands sent to this process (the module's
+// command table) with the tokens of users of a real security store, their
+// rows in "tJumper" and the fibre's jumper list in the cache (both back
+// ends); the token, right and managed-NE checks of every command, the log
+// user taken from the token; and the operations behind them: change, the
+// duplicate and foreign ids, the rollbacks, and a cache refusal that is
+// never reported as success.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "AsnCodec.h"
+#include "AsnFiberPipe.h"
+#include "CmdInfoUtil.h"
+#include "FiberDBAccess.h"
+#include "FiberErrors.h"
+#include "FiberJumper.h"
+#include "FiberPipeDBAccess.h"
+#include "LinkweaveDbEnv.h"
+#include "LinkweaveTestEnv.h"
+#include "LinkweaveUsers.h"
+#include "SDHDataManager.h"
+#include "SysConfReader.h"
+#include "TestDatabase.h"
+#include "ZetoKeyStore.h"
+#include "ZetoSecStore.h"
+#include "ZetoSecurityToken.h"
+#include "asnglobal.h"
+
+namespace {
+
+using lwtest::Call;
+using lwtest::Exec;
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+constexpr unsigned long kCreate = 11534914, kDelete = 11534915, kList = 11534917;
+
+long RetCode(const AsnSingleReturn& r) { return r.retCode.get() != nullptr ? r.retCode.get()->Value() : -1; }
+
+class Jumpers : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    lwtest::StartProcess();
+    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
+    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+    Exec("delete from InventoryDB..tJumper");
+    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    // The jumper commands are client commands of object type 201.
+    lwtest::WriteFibreCommands({kCreate, kDelete, kList}, "Jumper");
+    m_ann = User("ann-" + GetParam(), true, {0x300001, 0x300002});
+    m_ben = User("ben-" + GetParam(), false, {0x300001, 0x300002});  // no rights
+    m_cid = User("cid-" + GetParam(), true, {0x300001});             // not the sink NE
+    TELinkweave f;
+    f.m_iFiberID = 5;
+    f.m_strName = "F5";
+    f.m_strUniqueID = "u5";
+    f.SetSrcPort(TNCPPortIndex(0, 0x300001, -1, 1, -1, 1));
+    f.SetSnkPort(TNCPPortIndex(0, 0x300002, -1, 1, -1, 1));
+    TEJumper old;
+    old.m_iJumperID = 40;
+    old.m_iFiberID = 5;
+    old.m_strName = "old";
+    f.m_lstJumperID = {40};
+    ASSERT_EQ(0u, TNJumperDBAccessDAO::CreateJumper(old));
+    ASSERT_EQ(0u, pSDHDataManager->LoadRecords({f}, {old}));
+  }
+  void TearDown() override {
+    pSDHDataManager->LoadRecords({}, {});
+    ZetoKeyStore::Instance().SetPath("");
+  }
+
+  std::string User(const std::string& name, bool rights, const std::vector<uint32_t>& nes) {
+    return lwtest::UserToken(ZetoGetSecStore(), name,
+                             rights ? std::vector<ZetoRight>{lwtest::kFibreRight} : std::vector<ZetoRight>{}, nes);
+  }
+  std::vector<std::string> Rows() {
+    dao::CSqlSession s("InventoryDB");
+    dao::CExecResult r;
+    EXPECT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY,
+                                       "select cID, cFiberID, cName, cInIndex from InventoryDB..tJumper order by cID",
+                                       dao::no_param, r)
+                    .IsOK());
+    std::vector<std::string> out;
+    while (r.FetchNextRow())
+      out.push_back(r.GetValue(0).AsText() + ":" + r.GetValue(1).AsText() + ":" + r.GetValue(2).AsText() + ":" +
+                    r.GetValue(3).AsText());
+    return out;
+  }
+  std::list<int> ListOfFiber(int id) {
+    TELinkweave f;
+    EXPECT_EQ(0u, pSDHDataManager->GetFiberbyID(id, f));
+    return f.m_lstJumperID;
+  }
+  static asnfiber::AsnCreateJumperReq CreateReq(int fiber, const std::vector<std::string>& names) {
+    asnfiber::AsnCreateJumperReq req;
+    req.userID = 999;
+    req.fiberId = fiber;
+    long in = 100;
+    for (const std::string& n : names) {
+      asnfiber::AsnJumper* j = req.jumperList.Append();
+      j->name = n;
+      j->inIndex = in++;
+      j->outIndex = in++;
+      j->addr = "rack " + n;
+      j->memo = "memo " + n;
+    }
+    return req;
+  }
+
+  tolva_test::TempDir m_dir;
+  std::string m_ann, m_ben, m_cid;
+};
+
+TEST_P(Jumpers, CreateListDelete) {
+  // Two new jumpers on a fibre with one: old, new, new.
+  asnfiber::AsnCreateJumperRsp created;
+  ASSERT_EQ(0u, Call(kCreate, CreateReq(5, {"J1", "J2"}), m_ann, created));
+  EXPECT_TRUE(created.result->isSuccess.Value()) << std::hex << RetCode(*created.result);
+  EXPECT_EQ(5, created.fiberId.Value());
+  ASSERT_EQ(2u, created.jumperList.Count());
+  const int j1 = static_cast<int>(created.jumperList.At(0)->id.Value());
+  const int j2 = static_cast<int>(created.jumperList.At(1)->id.Value());
+  EXPECT_GT(j1, 40);
+  EXPECT_EQ(j1 + 1, j2);
+  EXPECT_EQ("J2", created.jumperList.At(1)->name.str());
+  EXPECT_EQ((std::list<int>{40, j1, j2}), ListOfFiber(5));
+  EXPECT_EQ((std::vector<std::string>{"40:5:old:0", std::to_string(j1) + ":5:J1:100", std::to_string(j2) + ":5:J2:102"}),
+            Rows());
+
+  asnfiber::AsnJumperInFiberReq listReq;
+  listReq.userID = 1;
+  listReq.fiberId = 5;
+  asnfiber::AsnJumperInFiberRsp listed;
+  ASSERT_EQ(0u, Call(kList, listReq, m_ann, listed));
+  EXPECT_TRUE(listed.result->isSuccess.Value());
+  std::vector<std::string> names;
+  for (const asnfiber::AsnJumper& j : listed.jumperlist) names.push_back(j.name.str() + "@" + j.addr.str());
+  EXPECT_EQ((std::vector<std::string>{"old@", "J1@rack J1", "J2@rack J2"}), names);
+
+  // Deleting (j1, j1, 77): j1 once, 77 (not the fibre's) ignored.
+  asnfiber::AsnDeleteJumperReq del;
+  del.userID = 999;  // a user the request names: not what the log records
+  del.fiberId = 5;
+  for (int id : {j1, j1, 77}) *del.listJumperId.Append() = id;
+  AsnSingleReturn deleted;
+  ASSERT_EQ(0u, Call(kDelete, del, m_ann, deleted));
+  EXPECT_TRUE(deleted.isSuccess.Value()) << RetCode(deleted);
+  EXPECT_EQ((std::list<int>{40, j2}), ListOfFiber(5));
+  EXPECT_EQ(2u, Rows().size());
+  TEJumper gone;
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, pSDHDataManager->GetJumperbyID(j1, gone));
+}
+
+TEST_P(Jumpers, EveryCommandChecksTokenRightAndNEs) {
+  asnfiber::AsnJumperInFiberReq listReq;
+  listReq.fiberId = 5;
+  asnfiber::AsnDeleteJumperReq del;
+  del.fiberId = 5;
+  *del.listJumperId.Append() = 40;
+  struct Case {
+    const char* who;
+    std::string token;
+    long code;
+  };
+  for (const Case& c : std::vector<Case>{
+           // A message of this process without a token is a server
+           // process's; nobody is a token that does not verify.
+           {"no valid token", "not-a-token", 0x42005076},
+           {"no right", m_ben, 0x42005079},
+           {"sink NE not managed", m_cid, 0x42005079},
+       }) {
+    asnfiber::AsnCreateJumperRsp created;
+    ASSERT_EQ(0u, Call(kCreate, CreateReq(5, {"X"}), c.token, created));
+    EXPECT_FALSE(created.result->isSuccess.Value()) << c.who;
+    EXPECT_EQ(c.code, RetCode(*created.result)) << c.who;
+    asnfiber::AsnJumperInFiberRsp listed;
+    ASSERT_EQ(0u, Call(kList, listReq, c.token, listed));
+    EXPECT_EQ(c.code, RetCode(*listed.result)) << c.who;
+    EXPECT_EQ(0u, listed.jumperlist.Count()) << c.who;
+    AsnSingleReturn deleted;
+    ASSERT_EQ(0u, Call(kDelete, del, c.token, deleted));
+    EXPECT_EQ(c.code, RetCode(deleted)) << c.who;
+  }
+  // Nothing changed.
+  EXPECT_EQ((std::list<int>{40}), ListOfFiber(5));
+  EXPECT_EQ((std::vector<std::string>{"40:5:old:0"}), Rows());
+  // A fibre that is not cached: the cache's code, nothing created.
+  asnfiber::AsnCreateJumperRsp missing;
+  ASSERT_EQ(0u, Call(kCreate, CreateReq(99, {"X"}), m_ann, missing));
+  EXPECT_EQ(static_cast<long>(FIBER_ERR_NOT_CACHED), RetCode(*missing.result));
+  EXPECT_EQ(1u, Rows().size());
+}
+
+TEST_P(Jumpers, ChangeAndRollbacks) {
+  TEJumper change;
+  change.m_iJumperID = 40;
+  change.m_iFiberID = 77;  // the fibre id stays the jumper's
+  change.m_strName = "renamed";
+  change.m_ulInIndex = 9;
+  EXPECT_EQ(0u, ChangeJumper(5, change));
+  EXPECT_EQ((std::vector<std::string>{"40:5:renamed:9"}), Rows());
+  change.m_iJumperID = 41;
+  EXPECT_EQ(FIBER_ERR_NO_SUCH_JUMPER, ChangeJumper(5, change));
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, ChangeJumper(99, change));
+
+  // Ids none of which is the fibre's delete nothing of any fibre.
+  EXPECT_EQ(0u, VUDO_fiber::DeleteJumper(5, {1, 2}));
+  EXPECT_EQ(1u, Rows().size());
+
+  // A table failure leaves the fibre and the cache untouched.
+  Exec("drop table InventoryDB..tJumper");
+  std::list<TEJumper> more(1);
+  more.front().m_strName = "lost";
+  EXPECT_EQ(FIBER_ERR_DB, CreateJumper(5, more));
+  EXPECT_EQ((std::list<int>{40}), ListOfFiber(5));
+  std::list<TEJumper> cached;
+  ASSERT_EQ(0u, GetJumperListByFiber(5, cached));
+  EXPECT_EQ(1u, cached.size());
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+}
+
+TEST_P(Jumpers, ConcurrentCreationsOnOneFibreLoseNoJumper) {
+  auto work = [](const std::string& prefix) {
+    for (int i = 0; i < 10; ++i) {
+      std::list<TEJumper> one(1);
+      one.front().m_strName = prefix + std::to_string(i);
+      EXPECT_EQ(0u, CreateJumper(5, one));
+    }
+  };
+  std::thread a(work, "a"), b(work, "b");
+  a.join();
+  b.join();
+  EXPECT_EQ(21u, ListOfFiber(5).size());
+  EXPECT_EQ(21u, Rows().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Jumpers, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+}  // namespace

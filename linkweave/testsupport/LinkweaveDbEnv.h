@@ -1,0 +1,119 @@
+#pragma once
+// Database set-up shared by the module's tests that run on both back ends:
+// the back end of a test parameter, its deployment (with the suite's NATS
+// server or REST peer named in it) and statements run in a test session.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "DaoSession.h"
+#include "DbTestEnv.h"
+#include "FiberDBAccess.h"
+#include "HostInvStore.h"
+#include "SysConfReader.h"
+#include "TestDatabase.h"
+#include "TestSupport.h"
+
+namespace lwtest {
+
+// The back end named by a test parameter; nullptr when it cannot be used here:
+// the test is then skipped, or failed where every back end must run (CI).
+// Callers return at once on nullptr.
+inline tolva_test::DbBackend* UseBackend(const std::string& name, const std::string& db = "InventoryDB") {
+  auto& b = tolva_test::DbBackend::Get(name, db);
+  if (b.SkipReason().empty()) return &b;
+  // The gtest macros return from the lambda, not from here.
+  if (tolva_test::DbBackend::MustRun())
+    [&] { FAIL() << b.SkipReason(); }();
+  else
+    [&] { GTEST_SKIP() << b.SkipReason(); }();
+  return nullptr;
+}
+
+// UseBackend with the back end's deployment loaded; nullptr also when it
+// does not load (a fatal failure of the test).
+inline tolva_test::DbBackend* LoadBackend(const std::string& name, const std::string& db = "InventoryDB") {
+  tolva_test::DbBackend* b = UseBackend(name, db);
+  if (b == nullptr) return nullptr;
+  const int rc = ZETOcommon::SysConfReader::Instance()->LoadFromFile(b->DeployFile());
+  [&] { ASSERT_EQ(0, rc) << b->DeployFile(); }();
+  return rc == 0 ? b : nullptr;
+}
+
+// A deployment of the back end in `dir` with the statement switch off
+// ("IsEnableXDAOCode": "0"), loaded; false when the test is skipped (or
+// failed where every back end must run) or the file does not load.
+inline bool LoadSwitchedOff(const tolva_test::TempDir& dir, const std::string& backend) {
+  const std::string why = tolva_test::WriteDbDeployFile(dir.File("deploy.json"), backend, dir.Path() + "/db",
+                                                        R"("udao": {"IsEnableXDAOCode": "0"})");
+  if (!why.empty()) {
+    if (tolva_test::DbBackend::MustRun())
+      [&] { FAIL() << why; }();
+    else
+      [&] { GTEST_SKIP() << why; }();
+    return false;
+  }
+  const int rc = ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("deploy.json"));
+  [&] { ASSERT_EQ(0, rc); }();
+  return rc == 0;
+}
+
+// The back end's deployment with `entries` (JSON members ending in ", ")
+// put first, written to `path` and loaded.
+inline void LoadDeployWith(const tolva_test::DbBackend& b, const std::string& entries, const std::string& path) {
+  std::string deploy = tolva_test::ReadFile(b.DeployFile());
+  deploy.replace(deploy.find('{'), 1, "{ " + entries);
+  tolva_test::WriteFile(path, deploy);
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(path));
+}
+
+// The JSON member naming a NATS server, for LoadDeployWith.
+inline std::string NatsEntry(const std::string& url) { return "\"nats\": { \"url\": \"" + url + "\" }, "; }
+
+// UseBackend with the back end's deployment naming the NATS server
+// (dir/deploy-<back end>.json) loaded; false when the test is skipped or has
+// a fatal failure.
+inline bool LoadBackendWithNats(const std::string& name, const std::string& natsUrl, const tolva_test::TempDir& dir) {
+  tolva_test::DbBackend* b = UseBackend(name);
+  if (b == nullptr) return false;
+  LoadDeployWith(*b, NatsEntry(natsUrl), dir.File("deploy-" + name + ".json"));
+  return !::testing::Test::HasFatalFailure();
+}
+
+// Runs one statement in a test session; fails the test with the database's
+// message when it does not succeed.
+inline void Exec(const std::string& sql) {
+  dao::CSqlSession s("InventoryDB");
+  dao::CExecResult r;
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+}
+
+// The fibre table, made when missing, and empty.
+inline void EmptyFibreTable() {
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+  Exec("delete from InventoryDB..tFiber");
+}
+
+// Loads the network (the host inventory's JSON form) into the host
+// inventory tables.
+inline void LoadNetwork(const char* text) {
+  long nes = 0;
+  std::string error;
+  ASSERT_EQ(0, ns_hostinv::LoadNetworkText(text, nes, error)) << error;
+}
+
+// The fibre tables and the host inventory tables, made when missing.
+inline void EnsureInventoryTables() {
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+  ASSERT_EQ(0, ns_hostinv::EnsureTables());
+}
+
+// Empties the tables of InventoryDB.
+inline void ClearTables(std::initializer_list<const char*> tables) {
+  for (const char* t : tables) Exec(std::string("delete from InventoryDB..") + t);
+}
+
+}  // namespace lwtest

@@ -1,0 +1,113 @@
+#pragma once
+// Shared set-up of the module's in-process tests: the process registered on
+// the process-local transport with task managers 8 and 246, as a process that
+// loads the module has them, and helpers to send a command to it.
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AsnCodec.h"
+#include "AsnType.h"
+#include "CmdMSG.h"
+#include "MantlePaths.h"
+#include "TestSupport.h"
+#include "UtilTestLog.h"
+#include "ZetoAppMgr.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+
+namespace lwtest {
+
+constexpr uint16_t kProc = 4600;
+
+inline void StartProcess() {
+  static const bool started = [] {
+    setenv("TOLVA_TRANSPORT", "local", 1);
+    if (!InitProcessEnv(kProc, nullptr, false, 0, nullptr, true)) return false;
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    for (auto [id, threads] : {std::pair<int, int>{8, 3}, {246, 2}}) {
+      auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
+      if (mgr->InitEnv() == 0) return false;
+      app->TMInsertTaskMgr(mgr, false);
+    }
+    return true;
+  }();
+  (void)started;
+}
+
+// The package's fibre-type and virtual-fibre configuration (fiber.cfg,
+// fiber_virtual.xml) under this process's root, where the install puts it;
+// false when it could not be copied.
+inline bool InstallFibreConf() {
+  std::string root;
+  return ns_mantlekit::EmfGetServerPath(root, "", "") &&
+         tolva_test::InstallPackageFiles(
+             root, {"common/inventory/conf/fiber.cfg", "common/inventory/conf/fiber_virtual.xml"});
+}
+
+// The body of a default request of a registered command ("" for none).
+inline std::string DefaultRequestBody(unsigned long code) {
+  ZetoTaskCreator::Record rec;
+  if (!ZetoTaskCreator::Instance()->Find(static_cast<uint32_t>(code), rec) || rec.entry.m_pfnCreateReq == nullptr)
+    return std::string();
+  AsnType* req = rec.entry.m_pfnCreateReq();
+  std::string body;
+  AsnEncode(*req, body);
+  delete req;
+  return body;
+}
+
+// Sends a command to this process and waits for the answer (owned by the
+// caller; a message with the error code on failure).
+inline CmdMSG* Send(unsigned long code, const std::string& body, uint16_t proc = kProc, uint16_t handle = 0,
+                    int timeoutSec = 10) {
+  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
+  m->m_ulCmdCode = static_cast<uint32_t>(code);
+  m->m_usDstProcId = proc;
+  m->m_usDstHandle = handle;
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  CmdMSG* answer = nullptr;
+  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, timeoutSec);
+  return answer;
+}
+
+// One row of a host table file: fields separated by "\t#$#$#$\t", the row
+// closed by "\t#$#$#$#$#$#$\n".
+inline std::string Row(const std::vector<std::string>& fields) {
+  std::string s;
+  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t#$#$#$\t" : "") + fields[i];
+  return s + "\t#$#$#$#$#$#$\n";
+}
+
+// A command to `proc` (task manager `tm` when not 0) from a client at
+// 10.1.2.3 with a token (none when empty), not yet sent.
+inline CmdMSG* ClientMessage(unsigned long code, const AsnType& req, const std::string& token, uint16_t proc = kProc,
+                             uint8_t tm = 0) {
+  std::string body;
+  AsnEncode(req, body);
+  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
+  m->m_ulCmdCode = static_cast<uint32_t>(code);
+  m->m_usDstProcId = proc;
+  if (tm != 0) m->m_ucDstTmId = tm;
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  uint8_t* x = m->Bytes();
+  x[4] = 10, x[5] = 1, x[6] = 2, x[7] = 3;
+  if (!token.empty()) ZetoMsgSetToken(m, token);
+  return m;
+}
+
+// Sends a ClientMessage and waits up to timeoutSec for the answer, decoded
+// into rsp; the command's error code, 0xFFFFFFFF without an answer.
+inline uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, AsnType& rsp,
+                     int timeoutSec = 10, uint16_t proc = kProc, uint8_t tm = 0) {
+  CmdMSG* answer = nullptr;
+  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(ClientMessage(code, req, token, proc, tm), answer, timeoutSec);
+  if (answer == nullptr) return 0xFFFFFFFF;
+  const uint32_t err = ZetoMsgGetErrorCode(answer);
+  if (err == 0) AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
+  delete answer;
+  return err;
+}
+
+}  // namespace lwtest
