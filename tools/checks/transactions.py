@@ -435,20 +435,24 @@ def under(path, folders):
     return any(path == f or path.startswith(f.rstrip('/') + '/') for f in folders)
 
 
+TEST_FOLDERS = {'tests', 'test', 'testsupport'}
+
+
 def scan(root, folders, write_folders=()):
     """The findings in the C++ sources of the folders (tests excepted): the
-    transaction results everywhere, the write results in write_folders."""
+    transaction results everywhere, the write results in write_folders.
+    Test code (folders named tests, test or testsupport) is left out."""
     found = []
     seen = set()
     for folder in list(folders) + list(write_folders):
         for base, dirs, files in os.walk(os.path.join(root, folder)):
-            dirs[:] = sorted(d for d in dirs if d not in ('tests', 'test'))
+            dirs[:] = sorted(d for d in dirs if d not in TEST_FOLDERS)
             for name in sorted(files):
                 if not name.endswith(('.cpp', '.h', '.cc', '.hpp')):
                     continue
                 path = os.path.join(base, name)
                 rel = os.path.relpath(path, root)
-                if rel in seen or set(rel.split(os.sep)) & {'tests', 'test'}:
+                if rel in seen or set(rel.split(os.sep)) & TEST_FOLDERS:
                     continue
                 seen.add(rel)
                 writes = under(rel, write_folders)
