@@ -197,6 +197,21 @@ void ModuleAdd(benchmark::State& state, const std::string& conf, const char* nam
 void BM_ModuleAdd_Sqlite(benchmark::State& state) { ModuleAdd(state, g_sqliteConf, "add module sqlite", "okb-m-s"); }
 void BM_ModuleAdd_Postgres(benchmark::State& state) { ModuleAdd(state, g_pgConf, "add module postgresql", "okb-m-p"); }
 
+// The raw comparison's database under <bench dir>/raw (WAL, normal sync)
+// with its device table t; `more` runs after the create.
+sqlite3* RawTable(const char* file, const char* more) {
+  sqlite3* db = nullptr;
+  mkdir((g_bench.dir + "/raw").c_str(), 0755);
+  sqlite3_open((g_bench.dir + "/raw/" + file).c_str(), &db);
+  sqlite3_exec(db, "pragma journal_mode=wal; pragma synchronous=normal", nullptr, nullptr, nullptr);
+  const std::string create =
+      std::string("create table if not exists t (DevID int not null primary key, DevType int not null, "
+                  "DevIPAddress varchar(64) not null, DevName varchar(256) not null)") +
+      more;
+  sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+  return db;
+}
+
 void BM_RawAdd_Sqlite(benchmark::State& state) {
   char err[512];
   rd_kafka_conf_t* conf = rd_kafka_conf_new();
@@ -238,14 +253,7 @@ void BM_RawAdd_Sqlite(benchmark::State& state) {
     rd_kafka_commit_message(rk, m, 0);
     rd_kafka_message_destroy(m);
   }
-  sqlite3* db = nullptr;
-  mkdir((g_bench.dir + "/raw").c_str(), 0755);
-  sqlite3_open((g_bench.dir + "/raw/add.db").c_str(), &db);
-  sqlite3_exec(db, "pragma journal_mode=wal; pragma synchronous=normal", nullptr, nullptr, nullptr);
-  sqlite3_exec(db,
-               "create table if not exists t (DevID int not null primary key, DevType int not null, "
-               "DevIPAddress varchar(64) not null, DevName varchar(256) not null)",
-               nullptr, nullptr, nullptr);
+  sqlite3* db = RawTable("add.db", "");
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "insert into t values (?1, ?2, ?3, ?4)", -1, &ins, nullptr);
   Json::CharReaderBuilder b;
@@ -331,14 +339,7 @@ void BM_ModuleUpdate_Sqlite(benchmark::State& state) { ModuleUpdate(state, g_sql
 void BM_ModuleUpdate_Postgres(benchmark::State& state) { ModuleUpdate(state, g_pgConf, "update module postgresql"); }
 
 void BM_RawUpdate_Sqlite(benchmark::State& state) {
-  sqlite3* db = nullptr;
-  mkdir((g_bench.dir + "/raw").c_str(), 0755);
-  sqlite3_open((g_bench.dir + "/raw/update.db").c_str(), &db);
-  sqlite3_exec(db, "pragma journal_mode=wal; pragma synchronous=normal", nullptr, nullptr, nullptr);
-  sqlite3_exec(db,
-               "create table if not exists t (DevID int not null primary key, DevType int not null, "
-               "DevIPAddress varchar(64) not null, DevName varchar(256) not null); delete from t",
-               nullptr, nullptr, nullptr);
+  sqlite3* db = RawTable("update.db", "; delete from t");
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "insert into t values (?1, 256, ?2, ?3)", -1, &ins, nullptr);
   sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);

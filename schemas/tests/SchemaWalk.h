@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "AsnBool.h"
+#include "AsnBuf.h"
 #include "AsnChoice.h"
 #include "AsnEnum.h"
 #include "AsnInt.h"
@@ -19,6 +20,7 @@
 #include "AsnReal.h"
 #include "AsnSequence.h"
 #include "AsnTinyInt.h"
+#include "CSM_Exception.h"
 #include "ReflClassInfor.h"
 #include "SchemaTable.h"
 
@@ -264,6 +266,25 @@ inline void Json(const AsnType& v, std::string& out) {
     out += std::string(o->c_str(), o->Len());
     out += '"';
   }
+}
+
+// What decoding bytes into a message gave: the exception's code and text,
+// or code 0.
+struct Outcome {
+  long code = 0;
+  std::string text;
+};
+inline Outcome Decode(AsnType& v, const std::string& bytes) {
+  Outcome o;
+  AsnBuf b(bytes.data(), bytes.size());
+  try {
+    v.BDec(b);
+  } catch (CSM_Exception* e) {
+    o.code = e->GetCode();
+    o.text = e->GetText();
+    delete e;
+  }
+  return o;
 }
 
 }  // namespace schemawalk

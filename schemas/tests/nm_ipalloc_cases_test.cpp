@@ -41,26 +41,11 @@
 #include "qinvipcommonop.h"
 
 using tolva_test::Enc;
+using schemawalk::Decode;
+using schemawalk::Outcome;
 using tolva_test::Hex;
 
 namespace {
-
-struct Outcome {
-  long code = 0;
-  std::string text;
-};
-Outcome Decode(AsnType& v, const std::string& bytes) {
-  Outcome o;
-  AsnBuf b(bytes.data(), bytes.size());
-  try {
-    v.BDec(b);
-  } catch (CSM_Exception* e) {
-    o.code = e->GetCode();
-    o.text = e->GetText();
-    delete e;
-  }
-  return o;
-}
 
 std::string Printed(const AsnType& v, bool newLine) {
   std::ostringstream os;

@@ -27,6 +27,8 @@
 #include "qinventoryshelf.h"
 #include "qinventorysubrack.h"
 
+using schemawalk::Decode;
+using schemawalk::Outcome;
 using tolva_test::Hex;
 
 namespace {
@@ -41,24 +43,6 @@ std::string Bytes(const char* hex) {
   std::string out;
   for (const char* p = hex; p[0] && p[1]; p += 2) out += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
   return out;
-}
-
-// Decodes bytes into v; the exception's code and text, or code 0.
-struct Outcome {
-  long code = 0;
-  std::string text;
-};
-Outcome Decode(AsnType& v, const std::string& bytes) {
-  Outcome o;
-  AsnBuf b(bytes.data(), bytes.size());
-  try {
-    v.BDec(b);
-  } catch (CSM_Exception* e) {
-    o.code = e->GetCode();
-    o.text = e->GetText();
-    delete e;
-  }
-  return o;
 }
 
 // The tags of the members of an encoded SEQUENCE (one-byte tags, short or

@@ -815,24 +815,7 @@ class Generator:
         for t in self.seqs:
             out.append('class %s : public %s {' % (t.name, t.base))
             out.append(' public:')
-            out.append('  %s();' % t.name)
-            out.append('  %s(const %s& o);' % (t.name, t.name))
-            out.append('  %s& operator=(const %s& o);' % (t.name, t.name))
-            out.append('  ~%s() override;' % t.name)
-            out.append('  %s* Clone() const override;' % t.name)
-            out.append('  bool MakeReflectRef(refl::CRefrence& ref) const override;')
-            out.append('  static AsnType* Create();')
-            out.append('  static void* ReflCreate();')
-            out.append('  static void ReflDestroy(void* p);')
-            out.append('  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);')
-            out.append('  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);')
-            out.append('  static const refl::CClassInfor& ReflClassInfor();')
-            out.append('  // The object in an OPTIONAL member, created first when it is absent.')
-            out.append('  static %s* GetOrCreate(refl::MayNullPointer<%s>* member) { return member->GetOrCreate(); }' %
-                       (t.name, t.name))
-            out.append('  // Stores a new default instance into a mandatory member.')
-            out.append('  static void CreateInto(refl::NonNullPointer<%s>* member) { member->reset(new %s()); }' %
-                       (t.name, t.name))
+            class_members(out, t.name)
             if t.fields:
                 out.append('')
             for f in t.fields:
@@ -851,24 +834,7 @@ class Generator:
             for k, f in enumerate(t.fields):
                 out.append('    %sCid = %d,' % (f.name, k))
             out.append('  };')
-            out.append('  %s();' % n)
-            out.append('  %s(const %s& o);' % (n, n))
-            out.append('  %s& operator=(const %s& o);' % (n, n))
-            out.append('  ~%s() override;' % n)
-            out.append('  %s* Clone() const override;' % n)
-            out.append('  bool MakeReflectRef(refl::CRefrence& ref) const override;')
-            out.append('  static AsnType* Create();')
-            out.append('  static void* ReflCreate();')
-            out.append('  static void ReflDestroy(void* p);')
-            out.append('  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);')
-            out.append('  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);')
-            out.append('  static const refl::CClassInfor& ReflClassInfor();')
-            out.append('  // The object in an OPTIONAL member, created first when it is absent.')
-            out.append('  static %s* GetOrCreate(refl::MayNullPointer<%s>* member) { return member->GetOrCreate(); }' %
-                       (n, n))
-            out.append('  // Stores a new default instance into a mandatory member.')
-            out.append('  static void CreateInto(refl::NonNullPointer<%s>* member) { member->reset(new %s()); }' %
-                       (n, n))
+            class_members(out, n)
             out.append('  // Each replaces the chosen alternative by a new default one and returns it.')
             for f, late in zip(t.fields, t.late_select):
                 if late:
@@ -907,6 +873,11 @@ class Generator:
         return rows
 
     # ---- source ----
+
+    def field_table(self, t):
+        """The source lines of the field table of class t (kFields_<name>)."""
+        return (['namespace {', 'const asnrt::FieldDef kFields_%s[] = {' % t.name] + self.field_rows(t) +
+                ['};', '}  // namespace'])
 
     def source(self):
         mod = self.mod
@@ -996,30 +967,10 @@ class Generator:
             n = t.name
             out.append('%s::%s() { AsnSequence::Constructor(*this); }' % (n, n))
             out.append('%s::%s(const %s& o) : %s() { AsnSequence::CopyConstructor(*this, o); }' % (n, n, n, t.base))
-            out.append('%s& %s::operator=(const %s& o) {' % (n, n, n))
-            out.append('  if (this != &o) AsnSequence::Assign(*this, o);')
-            out.append('  return *this;')
-            out.append('}')
-            out.append('%s::~%s() { AsnSequence::Destructor(*this); }' % (n, n))
-            out.append('%s* %s::Clone() const { return new %s(*this); }' % (n, n, n))
-            out.append('bool %s::MakeReflectRef(refl::CRefrence& ref) const {' % n)
-            out.append('  return refl::helper::ChangeTypeTo_ClassType(ref, ReflClassInfor(), this);')
-            out.append('}')
-            out.append('AsnType* %s::Create() { return new %s(); }' % (n, n))
-            out.append('void* %s::ReflCreate() { return new %s(); }' % (n, n))
-            out.append('void %s::ReflDestroy(void* p) { delete static_cast<%s*>(p); }' % (n, n))
-            out.append('refl::CClassInfor* %s::ReflInitClassInfor(refl::CClassInfor*& slot) {' % n)
-            out.append('  return refl::CClassInfor::InitClassInfor(slot, "%s", sizeof(%s), &%s::ReflCreate, '
-                       '&%s::ReflDestroy, &%s::ReflRegister);' % (n, n, n, n, n))
-            out.append('}')
-            out.append('const refl::CClassInfor& %s::ReflClassInfor() {'
-                       ' return refl::CClassInfor::GetClassInforImpl<%s>(); }' % (n, n))
+            copy_members(out, n, 'AsnSequence')
+            refl_members(out, n)
             if t.fields:
-                out.append('namespace {')
-                out.append('const asnrt::FieldDef kFields_%s[] = {' % n)
-                out += self.field_rows(t)
-                out.append('};')
-                out.append('}  // namespace')
+                out += self.field_table(t)
                 out.append('void %s::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access) {' % n)
                 out.append('  asnrt::RegisterAsnFields(ci, access, kFields_%s, %d);' % (n, len(t.fields)))
                 out.append('}')
@@ -1032,33 +983,13 @@ class Generator:
             out.append('%s::%s() : %s(nullptr) { AsnChoice::Constructor(*this); }' % (n, n, first))
             out.append('%s::%s(const %s& o) : %s(), %s(nullptr) { AsnChoice::CopyConstructor(*this, o); }' %
                        (n, n, n, t.base, first))
-            out.append('%s& %s::operator=(const %s& o) {' % (n, n, n))
-            out.append('  if (this != &o) AsnChoice::Assign(*this, o);')
-            out.append('  return *this;')
-            out.append('}')
-            out.append('%s::~%s() { AsnChoice::Destructor(*this); }' % (n, n))
-            out.append('%s* %s::Clone() const { return new %s(*this); }' % (n, n, n))
+            copy_members(out, n, 'AsnChoice')
             for f, late in zip(t.fields, t.late_select):
                 if late:
                     out.append('%s* %s::Select_%s() { return static_cast<%s*>(Select(%sCid)); }' %
                                (f.cxx, n, f.name, f.cxx, f.name))
-            out.append('bool %s::MakeReflectRef(refl::CRefrence& ref) const {' % n)
-            out.append('  return refl::helper::ChangeTypeTo_ClassType(ref, ReflClassInfor(), this);')
-            out.append('}')
-            out.append('AsnType* %s::Create() { return new %s(); }' % (n, n))
-            out.append('void* %s::ReflCreate() { return new %s(); }' % (n, n))
-            out.append('void %s::ReflDestroy(void* p) { delete static_cast<%s*>(p); }' % (n, n))
-            out.append('refl::CClassInfor* %s::ReflInitClassInfor(refl::CClassInfor*& slot) {' % n)
-            out.append('  return refl::CClassInfor::InitClassInfor(slot, "%s", sizeof(%s), &%s::ReflCreate, '
-                       '&%s::ReflDestroy, &%s::ReflRegister);' % (n, n, n, n, n))
-            out.append('}')
-            out.append('const refl::CClassInfor& %s::ReflClassInfor() {'
-                       ' return refl::CClassInfor::GetClassInforImpl<%s>(); }' % (n, n))
-            out.append('namespace {')
-            out.append('const asnrt::FieldDef kFields_%s[] = {' % n)
-            out += self.field_rows(t)
-            out.append('};')
-            out.append('}  // namespace')
+            refl_members(out, n)
+            out += self.field_table(t)
             out.append('void %s::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access) {' % n)
             out.append('  asnrt::RegisterAsnChoice(ci, access, kFields_%s, %d, offsetof(%s, choiceId));' %
                        (n, len(t.fields), n))
@@ -1153,6 +1084,54 @@ def check_definitions(paths):
                 out.append('%s:%d: %s%s differs from its definition at %s:%d' %
                            (path, t.line, m.namespace + '::' if m.namespace else '', t.name, first, line))
     return out
+
+
+def class_members(out, n):
+    """Appends the member declarations every generated class n has: the
+    special members, the reflection members and the pointer helpers."""
+    out.append('  %s();' % n)
+    out.append('  %s(const %s& o);' % (n, n))
+    out.append('  %s& operator=(const %s& o);' % (n, n))
+    out.append('  ~%s() override;' % n)
+    out.append('  %s* Clone() const override;' % n)
+    out.append('  bool MakeReflectRef(refl::CRefrence& ref) const override;')
+    out.append('  static AsnType* Create();')
+    out.append('  static void* ReflCreate();')
+    out.append('  static void ReflDestroy(void* p);')
+    out.append('  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);')
+    out.append('  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);')
+    out.append('  static const refl::CClassInfor& ReflClassInfor();')
+    out.append('  // The object in an OPTIONAL member, created first when it is absent.')
+    out.append('  static %s* GetOrCreate(refl::MayNullPointer<%s>* member) { return member->GetOrCreate(); }' % (n, n))
+    out.append('  // Stores a new default instance into a mandatory member.')
+    out.append('  static void CreateInto(refl::NonNullPointer<%s>* member) { member->reset(new %s()); }' % (n, n))
+
+
+def copy_members(out, n, base):
+    """Appends the assignment, destructor and Clone of class n, whose base
+    (AsnSequence or AsnChoice) does the work."""
+    out.append('%s& %s::operator=(const %s& o) {' % (n, n, n))
+    out.append('  if (this != &o) %s::Assign(*this, o);' % base)
+    out.append('  return *this;')
+    out.append('}')
+    out.append('%s::~%s() { %s::Destructor(*this); }' % (n, n, base))
+    out.append('%s* %s::Clone() const { return new %s(*this); }' % (n, n, n))
+
+
+def refl_members(out, n):
+    """Appends the reflection members of class n."""
+    out.append('bool %s::MakeReflectRef(refl::CRefrence& ref) const {' % n)
+    out.append('  return refl::helper::ChangeTypeTo_ClassType(ref, ReflClassInfor(), this);')
+    out.append('}')
+    out.append('AsnType* %s::Create() { return new %s(); }' % (n, n))
+    out.append('void* %s::ReflCreate() { return new %s(); }' % (n, n))
+    out.append('void %s::ReflDestroy(void* p) { delete static_cast<%s*>(p); }' % (n, n))
+    out.append('refl::CClassInfor* %s::ReflInitClassInfor(refl::CClassInfor*& slot) {' % n)
+    out.append('  return refl::CClassInfor::InitClassInfor(slot, "%s", sizeof(%s), &%s::ReflCreate, '
+               '&%s::ReflDestroy, &%s::ReflRegister);' % (n, n, n, n, n))
+    out.append('}')
+    out.append('const refl::CClassInfor& %s::ReflClassInfor() {'
+               ' return refl::CClassInfor::GetClassInforImpl<%s>(); }' % (n, n))
 
 
 def main(argv):

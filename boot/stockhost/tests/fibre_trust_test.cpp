@@ -23,13 +23,12 @@
 
 #include "DaoSession.h"
 #include "NoTokenCall.h"
-#include "StockhostInstall.h"
-#include "SysConfReader.h"
-#include "ZetoSecStore.h"
+#include "StockhostTrust.h"
 
 namespace {
 
 using stockhost_test::Contents;
+using stockhost_test::Number;
 using stockhost_test::WaitFor;
 
 constexpr long kRefused = 0x42005079;         // the caller check's refusal
@@ -65,35 +64,13 @@ std::string Fibres(const std::string& list) {
   return R"({"userId": 1, "operateOn": 1, "fiberInfoList": [)" + list + "]}";
 }
 
-// The first number the answer gives a member of that name (-1 when none).
-long Number(const std::string& answer, const std::string& member) {
-  std::smatch m;
-  if (!std::regex_search(answer, m, std::regex("\"" + member + "\" : (-?[0-9]+)"))) return -1;
-  return std::stol(m[1]);
-}
-
 struct Fibre {
   std::string unique;
   long id = 0;
 };
 
-class FibreTrust : public stockhost_test::StockhostInstall {
+class FibreTrust : public stockhost_test::StockhostTrust {
  protected:
-  void TearDown() override {
-    StopPeers();
-    m_store.reset();
-  }
-
-  // The install with its stand-ins and the inventory process; the test
-  // reads the audit records and the NEs' fibres of the install's databases.
-  void StartInstall() {
-    StartWithStandIns();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_conf));
-    m_store = ZetoOpenMcdbSecStore();
-    ASSERT_NE(nullptr, m_store);
-  }
-
   // tolva-call of a command of process 3023 (task manager `tm`): its output.
   std::string Send(const std::string& tokenFile, long code, const std::string& req, const std::string& body,
                    const std::string& rsp, int tm = 8) {
@@ -189,7 +166,6 @@ class FibreTrust : public stockhost_test::StockhostInstall {
     return Logged(user, command, kRefused).size();
   }
 
-  std::unique_ptr<ZetoSecStore> m_store;
   std::string m_reader;
   std::string m_lastRead;  // the last fibre query's answer
 };

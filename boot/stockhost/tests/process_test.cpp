@@ -33,19 +33,11 @@ class StockhostProcess : public stockhost_test::StockhostInstall {
 
 TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   // The installation's tables first, as scripts/run makes them.
-  {
-    std::string output;
-    ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql",
-                                       tolva_test::LibraryDir() + "/sql"},
-                                      Env(), m_dir.File("dbinit.out"), 60000, output))
-        << output;
-  }
+  MakeTables(false);
+  if (HasFatalFailure()) return;
   const std::string out = m_dir.File("stockhost.out");
   tolva_test::ChildProcess p;
-  ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
-  ASSERT_TRUE(
-      WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; }, 60000))
-      << Contents(out);
+  ASSERT_TRUE(StartStockhost(p, out)) << Contents(out);
   // The probe, loaded as a plug-in, saw the 18 task managers and the
   // working directory of the test.
   const std::string probe = Contents(m_dir.File("probe.txt"));
@@ -81,12 +73,15 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
                     callEnv, o))
       << o << Contents(out);
   EXPECT_NE(std::string::npos, o.find("\"errorCode\" : 0")) << o;
-  ASSERT_EQ(0, tool({call, "--token-file", m_dir.File("token"), "3023", "11534646", "AsnInventorySiteQueryReq",
-                     R"({"iUserID": 1, "oAsnFilterCondlst": [{"strField": "strSiteName", "iOper": 2,
-                                                       "plstValue": [{"strIVal": "Hall 7"}]}]})",
-                     "AsnInventorySiteQueryRsp"},
-                    callEnv, o))
-      << o;
+  // The query of the site "Hall 7" with the user's token; its answer in o.
+  auto queryHall7 = [&] {
+    return tool({call, "--token-file", m_dir.File("token"), "3023", "11534646", "AsnInventorySiteQueryReq",
+                 R"({"iUserID": 1, "oAsnFilterCondlst": [{"strField": "strSiteName", "iOper": 2,
+                                                   "plstValue": [{"strIVal": "Hall 7"}]}]})",
+                 "AsnInventorySiteQueryRsp"},
+                callEnv, o);
+  };
+  ASSERT_EQ(0, queryHall7()) << o;
   EXPECT_NE(std::string::npos, o.find("\"strSiteName\" : \"Hall 7\"")) << o << Contents(out);
   // A class the schemas do not have, and a request that does not fit its class.
   EXPECT_EQ(2, tool({call, "3023", "11534646", "NoSuchReq", "{}"}, callEnv, o));
@@ -106,16 +101,8 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   // Started again, the process reads back what was created before.
   const std::string out2 = m_dir.File("stockhost2.out");
   tolva_test::ChildProcess again;
-  ASSERT_TRUE(again.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out2));
-  ASSERT_TRUE(
-      WaitFor([&] { return Contents(out2).find("stockhost: process 3023 running") != std::string::npos; }, 60000))
-      << Contents(out2);
-  ASSERT_EQ(0, tool({call, "--token-file", m_dir.File("token"), "3023", "11534646", "AsnInventorySiteQueryReq",
-                     R"({"iUserID": 1, "oAsnFilterCondlst": [{"strField": "strSiteName", "iOper": 2,
-                                                       "plstValue": [{"strIVal": "Hall 7"}]}]})",
-                     "AsnInventorySiteQueryRsp"},
-                    callEnv, o))
-      << o;
+  ASSERT_TRUE(StartStockhost(again, out2)) << Contents(out2);
+  ASSERT_EQ(0, queryHall7()) << o;
   EXPECT_NE(std::string::npos, o.find("\"strCity\" : \"Lyon\"")) << o;
   again.Signal(SIGTERM);
   EXPECT_EQ(0, again.Wait(5000)) << Contents(out2);
@@ -151,10 +138,7 @@ TEST_P(StockhostProcess, ServesDescribedQueries) {
   ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(mcReady); }, 20000)) << Contents(m_dir.File("mc.out"));
   const std::string out = m_dir.File("stockhost.out");
   tolva_test::ChildProcess p;
-  ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
-  ASSERT_TRUE(
-      WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; }, 60000))
-      << Contents(out);
+  ASSERT_TRUE(StartStockhost(p, out)) << Contents(out);
   const std::string keys = m_dir.File("keys/tolva.key");
   const std::string token = tolva_test::BinaryPath("tolva-token");
   // The viewer manages the NEs it queries: the eight PTN routers and the
@@ -231,21 +215,12 @@ TEST_P(StockhostProcess, ServesDescribedQueries) {
 
 TEST_P(StockhostProcess, CreatesAFibreForTolvaCall) {
   // The tables and the sample network, as scripts/run makes them.
+  MakeTables(true);
+  if (HasFatalFailure()) return;
   std::string output;
-  ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql",
-                                     tolva_test::LibraryDir() + "/sql"},
-                                    Env(), m_dir.File("dbinit.out"), 60000, output))
-      << output;
-  ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-invload"), "--conf", m_conf,
-                                     m_root + "etc/sample/sample-network.json"},
-                                    Env(), m_dir.File("invload.out"), 60000, output))
-      << output;
   const std::string out = m_dir.File("stockhost.out");
   tolva_test::ChildProcess p;
-  ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
-  ASSERT_TRUE(
-      WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; }, 60000))
-      << Contents(out);
+  ASSERT_TRUE(StartStockhost(p, out)) << Contents(out);
   // The fibre list command answers in packages addressed to the caller's
   // task: one package for one fibre, with the fibre's result under its fake
   // id (no NE manager runs here to name the boards, so it is refused).

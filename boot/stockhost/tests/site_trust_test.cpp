@@ -19,13 +19,12 @@
 #include <vector>
 
 #include "NoTokenCall.h"
-#include "StockhostInstall.h"
-#include "SysConfReader.h"
-#include "ZetoSecStore.h"
+#include "StockhostTrust.h"
 
 namespace {
 
 using stockhost_test::Contents;
+using stockhost_test::Number;
 using stockhost_test::WaitFor;
 
 constexpr long kRefused = 0x42005079;  // the caller check's refusal
@@ -34,30 +33,8 @@ constexpr long kRefused = 0x42005079;  // the caller check's refusal
 // with the right but the wrong NE manages kY only.
 const std::string kX = "3145733", kY = "3145734";
 
-// The first number the answer gives a member of that name (-1 when none).
-long Number(const std::string& answer, const std::string& member) {
-  std::smatch m;
-  if (!std::regex_search(answer, m, std::regex("\"" + member + "\" : (-?[0-9]+)"))) return -1;
-  return std::stol(m[1]);
-}
-
-class SiteTrust : public stockhost_test::StockhostInstall {
+class SiteTrust : public stockhost_test::StockhostTrust {
  protected:
-  void TearDown() override {
-    StopPeers();
-    m_store.reset();
-  }
-
-  // The install with its stand-ins and the inventory process; the test
-  // reads the audit records of the install's databases.
-  void StartInstall() {
-    StartWithStandIns();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_conf));
-    m_store = ZetoOpenMcdbSecStore();
-    ASSERT_NE(nullptr, m_store);
-  }
-
   // tolva-call of a command of process 3023 (task manager `tm`): its output.
   std::string Send(const std::string& tokenFile, long code, const std::string& req, const std::string& body,
                    const std::string& rsp, int tm = 1) {
@@ -101,7 +78,6 @@ class SiteTrust : public stockhost_test::StockhostInstall {
                 R"({"iRackID": )" + std::to_string(rack) + "}", "asninventorymgr::AsnInvQueryShelfPosRsp");
   }
 
-  std::unique_ptr<ZetoSecStore> m_store;
   std::string m_reader;
 };
 

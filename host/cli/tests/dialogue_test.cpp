@@ -7,12 +7,14 @@
 
 #include "CliSession.h"
 #include "CliSimPeer.h"
+#include "CliTestSession.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoHostLog.h"
 
 namespace {
 
+using clitest::Param;
 using ZetoCli::CliSession;
 
 std::string g_hostLog;
@@ -23,20 +25,6 @@ void LoadSettings(const tolva_test::TempDir& dir, const std::string& settingsJso
   const std::string conf = dir.File("deploy.json");
   tolva_test::WriteFile(conf, "{\"settings\": " + settingsJson + "}");
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
-}
-
-CliSessionParam Param(const tolva_test::CliSimPeer& sim, CliProtocol proto, const tolva_test::TempDir& dir) {
-  CliSessionParam p;
-  p.m_ullNeId = 5;  // outside the test plug-in's range: no callback
-  p.m_protocol = proto;
-  p.m_iPort = proto == CliProtocol::Ssh ? sim.SshPort() : sim.TelnetPort();
-  p.m_strUser = "admin";
-  p.m_strPassword = "secret";
-  p.m_iLoginTimeoutMs = 10000;
-  p.m_iCommandTimeoutMs = 10000;
-  p.m_plugins = {"clitestplugin"};
-  p.m_strKnownHostsFile = dir.File("known_hosts");
-  return p;
 }
 
 // Pages in three styles: a line of its own overwritten with backspaces,

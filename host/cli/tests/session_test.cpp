@@ -9,6 +9,7 @@
 #include "CliHostKeys.h"
 #include "CliSession.h"
 #include "CliSimPeer.h"
+#include "CliTestSession.h"
 #include "ModuleMgr.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using clitest::Param;
 using ZetoCli::CliSession;
 
 const char* const kScript = R"({
@@ -34,20 +36,6 @@ void Sink(int, const char* component, const char* text) { g_hostLog += std::stri
 
 bool Has(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
-}
-
-CliSessionParam Param(const tolva_test::CliSimPeer& sim, CliProtocol proto, const tolva_test::TempDir& dir) {
-  CliSessionParam p;
-  p.m_ullNeId = 5;  // outside the test plug-in's range: no callback
-  p.m_protocol = proto;
-  p.m_iPort = proto == CliProtocol::Ssh ? sim.SshPort() : sim.TelnetPort();
-  p.m_strUser = "admin";
-  p.m_strPassword = "secret";
-  p.m_iLoginTimeoutMs = 10000;
-  p.m_iCommandTimeoutMs = 10000;
-  p.m_plugins = {"clitestplugin"};
-  p.m_strKnownHostsFile = dir.File("known_hosts");
-  return p;
 }
 
 template <class T>

@@ -96,4 +96,12 @@ struct Peer {
   }
 };
 
+// Stops a suite's peers.
+inline void StopPeers(Peer* (&peers)[2]) {
+  for (auto*& p : peers) {
+    delete p;
+    p = nullptr;
+  }
+}
+
 }  // namespace peer_harness

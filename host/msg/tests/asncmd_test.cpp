@@ -57,10 +57,7 @@ class AsnCmdTest : public ::testing::Test {
     }
   }
   static void TearDownTestSuite() {
-    for (auto*& p : peers) {
-      delete p;
-      p = nullptr;
-    }
+    peer_harness::StopPeers(peers);
     ZetoAppMgr::Destroy();
     delete nats;
     delete dir;

@@ -57,10 +57,7 @@ class TransportTest : public ::testing::Test {
     ASSERT_NE(peers[0]->handle, peers[1]->handle);
   }
   static void TearDownTestSuite() {
-    for (auto*& p : peers) {
-      delete p;
-      p = nullptr;
-    }
+    peer_harness::StopPeers(peers);
     ZetoAppMgr::Destroy();
     delete nats;
     delete dir;

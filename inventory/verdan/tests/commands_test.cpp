@@ -11,6 +11,7 @@
 #include "UtilTestSecurity.h"
 #include "VerdanCommands.h"
 #include "VerdanRestEnv.h"
+#include "VerdanSql.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoKeyStore.h"
 #include "ZetoRes.h"
@@ -28,6 +29,9 @@
 #include "udao.h"
 
 namespace {
+
+using vtest::Rows;
+using vtest::Sql;
 
 struct StandIn : vtest::RestTest {
   using RestTest::SetUpTestSuite;
@@ -76,27 +80,6 @@ class Commands : public ::testing::TestWithParam<std::string> {
     ZetoSetSecStore(nullptr);
     ZetoKeyStore::Instance().SetPath("");
     ZETOcommon::SysConfReader::Instance()->LoadDefaults();
-  }
-  void Sql(const std::string& sql) {
-    dao::CSqlSession s;
-    dao::CExecResult r;
-    ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
-  }
-  std::vector<std::string> Rows(const std::string& sql) {
-    dao::CSqlSession s;
-    dao::CExecResult r;
-    EXPECT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
-    std::vector<std::string> out;
-    while (r.FetchNextRow()) {
-      std::string row;
-      for (size_t c = 0; c < r.GetColumnCount(); ++c) {
-        std::string v;
-        r >> v;
-        row += (c ? "|" : "") + v;
-      }
-      out.push_back(row);
-    }
-    return out;
   }
   // A user with the NM rights (or none); its token.
   std::string Operator(bool right, uint32_t& id) {

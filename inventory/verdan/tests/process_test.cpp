@@ -30,6 +30,7 @@
 #include "TestSupport.h"
 #include "Verdan.h"
 #include "VerdanRestEnv.h"
+#include "VerdanSql.h"
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
@@ -46,6 +47,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+using vtest::Rows;
+using vtest::Sql;
 
 constexpr uint16_t kVerdanProc = 3022, kInventoryProc = 3023;
 constexpr uint32_t kCreate = 11534896, kSet = 11534895, kDelete = 103, kQList = 11535621, kBulk = 11535620;
@@ -228,27 +232,6 @@ class ServiceProcess : public ::testing::TestWithParam<std::string> {
     ZetoKeyStore::Instance().SetPath("");
   }
 
-  void Sql(const std::string& sql) {
-    dao::CSqlSession s;
-    dao::CExecResult r;
-    ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
-  }
-  std::vector<std::string> Rows(const std::string& sql) {
-    dao::CSqlSession s;
-    dao::CExecResult r;
-    EXPECT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
-    std::vector<std::string> out;
-    while (r.FetchNextRow()) {
-      std::string row;
-      for (size_t c = 0; c < r.GetColumnCount(); ++c) {
-        std::string v;
-        r >> v;
-        row += (c ? "|" : "") + v;
-      }
-      out.push_back(row);
-    }
-    return out;
-  }
   // A user with the NM rights (creation, change, deletion), or without; its token.
   std::string Operator(bool rights, uint32_t& id) {
     static int serial = 0;

@@ -25,17 +25,9 @@
 
 namespace {
 
-std::mutex g_mutex;
-std::vector<std::string> g_lines;
-void Watch(const char*, int, const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_lines.push_back(text);
-}
-bool Saw(const std::string& part) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return std::any_of(g_lines.begin(), g_lines.end(),
-                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
+tolva_test::CaughtLines g_lines;
+void Watch(const char*, int, const std::string& text) { g_lines.Add(text); }
+bool Saw(const std::string& part) { return g_lines.Has(part); }
 
 TEST(OutlanderStartupExit, AnExitDuringTheWaitStillSynchronisesButRefreshesNothing) {
   tolva_test::TempDir dir;

@@ -22,15 +22,14 @@
 
 namespace {
 
-std::mutex g_mutex;
-std::vector<std::string> g_lines;
+tolva_test::CaughtLines g_lines;
 void Watch(const char* channel, int level, const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_lines.push_back(std::string(channel) + "/" + std::to_string(level) + " " + text);
+  g_lines.Add(std::string(channel) + "/" + std::to_string(level) + " " + text);
 }
+// A line exactly as written.
 bool Has(const std::string& line) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return std::find(g_lines.begin(), g_lines.end(), line) != g_lines.end();
+  const std::vector<std::string> all = g_lines.All();
+  return std::find(all.begin(), all.end(), line) != all.end();
 }
 
 tolva_test::TempDir* g_dir = nullptr;
@@ -75,8 +74,7 @@ class RouterFlag : public ::testing::Test {
  protected:
   void SetUp() override {
     TNOutlander::Instance().DelRouterDeployed();
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.clear();
+    g_lines.Clear();
   }
 };
 

@@ -29,19 +29,9 @@
 
 namespace {
 
-std::mutex g_mutex;
-std::vector<std::string> g_lines;
-void Watch(const char*, int, const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_lines.push_back(text);
-}
-std::vector<std::string> Lines(const std::string& part) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  std::vector<std::string> out;
-  for (const std::string& l : g_lines)
-    if (l.find(part) != std::string::npos) out.push_back(l);
-  return out;
-}
+tolva_test::CaughtLines g_lines;
+void Watch(const char*, int, const std::string& text) { g_lines.Add(text); }
+std::vector<std::string> Lines(const std::string& part) { return g_lines.With(part); }
 
 constexpr uint32_t kV1 = (256u << 16) | 1;
 constexpr uint32_t kV2 = (256u << 16) | 2;
@@ -114,8 +104,7 @@ class OutlanderStore : public ::testing::TestWithParam<std::string> {
     Exec("delete from MCDB..tbl_ThirdNeDev");
     TNOutlander::Instance().DelRouterDeployed();
     SetOutlanderLineObserver(&Watch);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.clear();
+    g_lines.Clear();
   }
   void TearDown() override {
     SetOutlanderLineObserver(nullptr);

@@ -80,6 +80,17 @@ class CAbstractSnmpOper : public CISnmpDataHandle {
   void ValueToVb(int valueClass, const TEValue& value, Vb& vb);
   int CheckAuthStatus(const Oid& response, const Oid& requested);
 
+  // The SET of the row's columns that have a value, at `suffix` (their OIDs
+  // in `written`; the first column's OID in `firstColumn`, with a value or
+  // not), added to the PDU; the output columns made, the index ones into
+  // `indexColumns`.
+  void AddRowColumns(const Oid& suffix, std::vector<Oid>& written, Oid& firstColumn,
+                     std::vector<ResultColumn>& indexColumns);
+  // Reads the answer of a row's SET into the result (index columns last):
+  // 0, 103 (authentication failed) or `failed` (a bad value, traced with
+  // `badSyntax` and the syntax).
+  int ReadRowAnswer(const std::vector<Oid>& written, const Oid& firstColumn, std::vector<ResultColumn>& indexColumns,
+                    const char* where, const std::string& badSyntax, int failed);
   // The row-status SET of Create and CreateAndGo, with their codes.
   int CreateRowRequest(int mode, int noRowStatus, int failed, int exception, const char* where, const char* badSyntax);
   // The walks of GetCount (9), GetToIndex (10) and GetFromToIndex (11).

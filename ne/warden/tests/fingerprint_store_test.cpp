@@ -3,6 +3,7 @@
 // removal of a device's rows.
 #include <algorithm>
 
+#include "FingerprintTableTest.h"
 #include "SshFingerprintStore.h"
 #include "WardenRestEnv.h"
 
@@ -10,14 +11,8 @@ using namespace wardentest;
 
 namespace {
 
-class FingerprintStore : public NeTrapServerRest {
+class FingerprintStore : public FingerprintTableTest {
  protected:
-  void SetUp() override {
-    NeTrapServerRest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
-    Sql("delete from MCDB..tbl_SshFingerprint");
-  }
   static std::vector<std::string> Texts(const std::vector<SshFingerprintRecord>& rs) {
     std::vector<std::string> out;
     for (const SshFingerprintRecord& r : rs) out.push_back(r.ToString());

@@ -13,6 +13,7 @@
 #include "CLIFingerprintAlarm.h"
 #include "DevTypeFilter.h"
 #include "FingerprintCmds.h"
+#include "FingerprintTableTest.h"
 #include "GatehouseRest.h"
 #include "JsonUtils.h"
 #include "SshFingerprintStore.h"
@@ -26,13 +27,11 @@ using namespace wardentest;
 
 namespace {
 
-class Fingerprints : public NeTrapServerRest {
+class Fingerprints : public FingerprintTableTest {
  protected:
   void SetUp() override {
-    NeTrapServerRest::SetUp();
+    FingerprintTableTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
-    Sql("delete from MCDB..tbl_SshFingerprint");
     static bool registered = false;
     if (!registered) {
       ZETOWebServer::Instance()->regURI(GATEHOUSE_INIT::kDeployPath, new GATEHOUSE_INIT::GatehouseDelpoyPubHandlerFactory());

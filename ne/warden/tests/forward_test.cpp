@@ -35,6 +35,7 @@
 #include "WardenGatehouse.h"
 #include "WardenLink.h"
 #include "WardenSecurity.h"
+#include "WardenTransport.h"
 #include "ZETOAESCipher.h"
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
@@ -49,26 +50,25 @@
 
 namespace {
 
-struct Transport {
-  tolva_test::TempDir dir;
-  tolva_test::NatsServer nats{dir.Path()};
-  bool ok = false;
-  Transport() {
-    if (!nats.Start()) return;
-    if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.WriteDeployFile()) != 0) return;
-    ok = InitProcessEnv(3003, nullptr, false, 0, nullptr, true);
-  }
-};
-
-Transport& TheTransport() {
-  static Transport t;
-  return t;
-}
+using warden_test::TheTransport;
 
 bool WaitFor(const std::string& file, int ms = 20000) {
   for (int i = 0; i < ms / 25 && !tolva_test::FileExists(file); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   return tolva_test::FileExists(file);
+}
+
+// The add of a device of `type` at the SNMP v1 agent on 127.0.0.1:`port`.
+AsnAddSnmpDevReq SnmpV1AddRequest(int type, int port, const char* community = "public") {
+  AsnAddSnmpDevReq r;
+  r.strDevIP.Set("127.0.0.1");
+  r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(type);
+  AsnSnmpPara* p = r.oSnmp.GetOrCreate();
+  p->iVersion.Set(1);
+  p->szGetCommunity.Set(community);
+  p->iPort.Set(port);
+  p->iTimeout.Set(30);
+  return r;
 }
 
 class Forwarding : public ::testing::TestWithParam<std::string> {
@@ -620,15 +620,7 @@ TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
     return a;
   });
   auto request = [&](const char* community, int type) {
-    AsnAddSnmpDevReq r;
-    r.strDevIP.Set("127.0.0.1");
-    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(type);
-    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
-    p->iVersion.Set(1);
-    p->szGetCommunity.Set(community);
-    p->iPort.Set(snmpd.port);
-    p->iTimeout.Set(30);
-    return r;
+    return SnmpV1AddRequest(type, snmpd.port, community);
   };
   // The detail type (31) picks the NE manager; the request keeps type 30.
   AsnTopoRespMsg made;
@@ -852,16 +844,8 @@ TEST_P(ForwardingUnderControl, AFilterExemptTypeIsAddedWithoutTheTypeService) {
   ASSERT_EQ(200, Announce(R"({"appName": "gatehouse", "files": ["conf/NeAccess_1.cfg"]})"));
   ASSERT_TRUE(WaitLogged("end of handle pub!")) << AllLogs();
   auto add = [&](int type) {
-    AsnAddSnmpDevReq r;
-    r.strDevIP.Set("127.0.0.1");
-    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(type);
-    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
-    p->iVersion.Set(1);
-    p->szGetCommunity.Set("public");
-    p->iPort.Set(snmpd.port);
-    p->iTimeout.Set(30);
     AsnTopoRespMsg made;
-    EXPECT_TRUE(Send(100, r, made)) << Out();
+    EXPECT_TRUE(Send(100, SnmpV1AddRequest(type, snmpd.port), made)) << Out();
     return made.iReturnCode.Value();
   };
   EXPECT_EQ(0, add(45));
@@ -881,16 +865,8 @@ TEST_P(ForwardingWithPublishedFilter, TheFilterHoldsTheFilesPublishedBeforeTheSt
     return tolva_sim::RestPeer::Answer{200, R"({"iRet": 0, "iDevType": 45})"};
   });
   auto add = [&](int type) {
-    AsnAddSnmpDevReq r;
-    r.strDevIP.Set("127.0.0.1");
-    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(type);
-    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
-    p->iVersion.Set(1);
-    p->szGetCommunity.Set("public");
-    p->iPort.Set(snmpd.port);
-    p->iTimeout.Set(30);
     AsnTopoRespMsg made;
-    EXPECT_TRUE(Send(100, r, made)) << Out();
+    EXPECT_TRUE(Send(100, SnmpV1AddRequest(type, snmpd.port), made)) << Out();
     return made.iReturnCode.Value();
   };
   EXPECT_EQ(0, add(45));
@@ -1042,16 +1018,8 @@ TEST_P(ForwardingThroughTheCentre, CommandsReachTheOwnersItNames) {
   ASSERT_TRUE(snmpd.Start());
   m_rest.SetHandler([](const tolva_sim::RestPeer::Request&) { return tolva_sim::RestPeer::Answer{500, "{}"}; });
   for (int type : {31, 77}) {
-    AsnAddSnmpDevReq r;
-    r.strDevIP.Set("127.0.0.1");
-    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(type);
-    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
-    p->iVersion.Set(1);
-    p->szGetCommunity.Set("public");
-    p->iPort.Set(snmpd.port);
-    p->iTimeout.Set(30);
     AsnTopoRespMsg made;
-    ASSERT_TRUE(Send(100, r, made)) << Out();
+    ASSERT_TRUE(Send(100, SnmpV1AddRequest(type, snmpd.port), made)) << Out();
     EXPECT_EQ(type == 31 ? 0 : 0x4200004F, made.iReturnCode.Value()) << type;
   }
   ASSERT_EQ(1u, Noted(1, 100).size());

@@ -10,16 +10,19 @@ using namespace wardentest;
 
 namespace {
 
+// A request body, the status and answer it gets and the table after it.
+struct BodyCase {
+  const char* what;
+  std::string body;
+  int status;
+  std::string answer;
+  std::vector<std::string> table;
+};
+
 TEST_P(NeTrapServerRest, RegisterChecksEveryItemAndWritesAllOrNothing) {
   const std::string invalid = Detail("RegistTrapServer neIP/trapServerID data invalid.");
   const std::string empty = Detail("RegistNeTrapServer req json data is invalid.");
-  struct Case {
-    const char* what;
-    std::string body;
-    int status;
-    std::string answer;
-    std::vector<std::string> table;
-  } cases[] = {
+  const BodyCase cases[] = {
       {"one item", R"([{"neIP": "10.0.0.1", "trapServerID": 5}])", 200, "null\n", {"10.0.0.1|5"}},
       {"two items, bounds",
        R"([{"neIP": "10.0.0.2", "trapServerID": -32768}, {"neIP": "10.0.0.3", "trapServerID": 32767}])",
@@ -43,7 +46,7 @@ TEST_P(NeTrapServerRest, RegisterChecksEveryItemAndWritesAllOrNothing) {
       {"empty object", "{}", 400, empty, {}},
       {"scalar", "7", 400, empty, {}},
   };
-  for (const Case& c : cases) {
+  for (const BodyCase& c : cases) {
     SCOPED_TRACE(c.what);
     Sql("delete from MCDB..tbl_ne2trapserver");
     const Answer a = Curl("POST", kRegist, c.body);
@@ -88,13 +91,7 @@ TEST_P(NeTrapServerRest, QueryListsRowsOrNullAndOtherRoutesAreRefused) {
 TEST_P(NeTrapServerRest, DeleteRefusesBadListsAndStopsAtTheFirstBadAddress) {
   const std::string null = Detail("DeleteTrapServer neIP is NULL.");
   const std::string invalid = Detail("DeleteTrapServer neIP is invalid.");
-  struct Case {
-    const char* what;
-    std::string body;
-    int status;
-    std::string answer;
-    std::vector<std::string> table;
-  } cases[] = {
+  const BodyCase cases[] = {
       {"all listed", R"({"neIP": ["10.0.0.1", "10.0.0.2"]})", 200, "null\n", {"10.0.0.3|3"}},
       {"not JSON", "{oops", 400, Detail("failed to parse reg json data."), {"10.0.0.1|1", "10.0.0.2|2", "10.0.0.3|3"}},
       {"no neIP", "{}", 400, null, {"10.0.0.1|1", "10.0.0.2|2", "10.0.0.3|3"}},
@@ -108,7 +105,7 @@ TEST_P(NeTrapServerRest, DeleteRefusesBadListsAndStopsAtTheFirstBadAddress) {
        {"10.0.0.2|2", "10.0.0.3|3"}},
       {"an object element", R"({"neIP": [{"a": 1}]})", 400, invalid, {"10.0.0.1|1", "10.0.0.2|2", "10.0.0.3|3"}},
   };
-  for (const Case& c : cases) {
+  for (const BodyCase& c : cases) {
     SCOPED_TRACE(c.what);
     Sql("delete from MCDB..tbl_ne2trapserver");
     Sql("insert into MCDB..tbl_ne2trapserver(strNeIP, iServerId) values ('10.0.0.1', 1), ('10.0.0.2', 2), "

@@ -18,6 +18,7 @@
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "WardenSecurity.h"
+#include "WardenTransport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
@@ -27,21 +28,7 @@
 
 namespace {
 
-struct Transport {
-  tolva_test::TempDir dir;
-  tolva_test::NatsServer nats{dir.Path()};
-  bool ok = false;
-  Transport() {
-    if (!nats.Start()) return;
-    if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.WriteDeployFile()) != 0) return;
-    ok = InitProcessEnv(3003, nullptr, false, 0, nullptr, true);
-  }
-};
-
-Transport& TheTransport() {
-  static Transport t;
-  return t;
-}
+using warden_test::TheTransport;
 
 class DeviceAccessProcess : public ::testing::TestWithParam<std::string> {
  protected:

@@ -58,6 +58,17 @@ std::string Stamp(int daysAgo) {
   return buf;
 }
 
+// A rule for folder `path` as given (path sign 1, not below the log root),
+// `scale` files a batch, no free-disk bound.
+ZipFileDesc FolderRule(const std::string& path, int scale) {
+  ZipFileDesc rule;
+  rule.path = path;
+  rule.pathSign = 1;
+  rule.zipScale = scale;
+  rule.minFreeDisk = 0;
+  return rule;
+}
+
 class ZipEnv : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -99,11 +110,7 @@ TEST_F(Zip, ArchivesFullBatchesAndKeepsTheLastFile) {
     Names logs;
     for (int i = 0; i < c.files; ++i) logs.push_back("app_" + std::to_string(100 + i) + ".log");
     Touch(d, logs);
-    ZipFileDesc rule;
-    rule.path = d;
-    rule.pathSign = 1;
-    rule.zipScale = c.scale;
-    rule.minFreeDisk = 0;
+    ZipFileDesc rule = FolderRule(d, c.scale);
     TEZipFileMgr::Instance()->ZipOneTypeFile(rule, true, true);
     const auto after = Listing(d);
     int archives = 0;
@@ -126,11 +133,7 @@ TEST_F(Zip, ArchivesFullBatchesAndKeepsTheLastFile) {
 TEST_F(Zip, TarCommandRunsInTheRuleFolder) {
   const std::string d = Dir("abc");
   Touch(d, {"b.log", "c.log", "a.log", "with blank.log", "x.tmp"});
-  ZipFileDesc rule;
-  rule.path = d;
-  rule.pathSign = 1;
-  rule.zipScale = 2;
-  rule.minFreeDisk = 0;
+  ZipFileDesc rule = FolderRule(d, 2);
   TEZipFileMgr::Instance()->ZipOneTypeFile(rule, true, true);
   // The names with a blank stays; c.log is last by name; ".tmp" is ignored.
   EXPECT_EQ((std::set<std::string>{"a.tar.gz", "c.log", "with blank.log", "x.tmp"}), Listing(d));
@@ -153,11 +156,7 @@ TEST_F(Zip, AFailedTarLeavesItsInput) {
   Touch(d, {"a.log", "b.log", "c.log"});
   // tar cannot write an archive where a directory of that name stands.
   ASSERT_EQ(0, std::system(("mkdir '" + d + "/a.tar'").c_str()));
-  ZipFileDesc rule;
-  rule.path = d;
-  rule.pathSign = 1;
-  rule.zipScale = 2;
-  rule.minFreeDisk = 0;
+  ZipFileDesc rule = FolderRule(d, 2);
   TEZipFileMgr::Instance()->ZipOneTypeFile(rule, true, true);
   EXPECT_EQ((std::set<std::string>{"a.log", "b.log", "c.log"}), Listing(d));
   // gzip that fails (no such file) reports failure too.
@@ -178,11 +177,7 @@ TEST_F(Zip, HostileNamesAreArchivedOrKept) {
     before[n] = "line of " + n + "\n";
     tolva_test::WriteFile(d + "/" + n, before[n]);
   }
-  ZipFileDesc rule;
-  rule.path = d;
-  rule.pathSign = 1;
-  rule.zipScale = 2;
-  rule.minFreeDisk = 0;
+  ZipFileDesc rule = FolderRule(d, 2);
   TEZipFileMgr::Instance()->ZipOneTypeFile(rule, true, true);
 
   std::map<std::string, std::string> archived;

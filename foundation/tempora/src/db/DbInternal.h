@@ -2,6 +2,7 @@
 // Helpers shared by the database sources of the clock library.
 
 #include <string>
+#include <vector>
 
 #include "DaoParam.h"
 
@@ -18,6 +19,11 @@ const char* BaseName(const char* path);
 // "NmlTrace:return: ..." / "NmlTrace:continue: ..." through the frame trace.
 void NmlReturn(const char* file, int line, const char* info, int result);
 void NmlContinue(const char* file, int line, const char* info, int result);
+
+// A text parameter of a named statement.
+dao::CParamValue Text(const std::string& s);
+// Sorts the ids and drops repeats.
+void SortUnique(std::vector<int>& v);
 
 // Joins a named statement and runs its text on the session (statement kind
 // 4, no parameters); rows go to `result`. For statements that splice a text

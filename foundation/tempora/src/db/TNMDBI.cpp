@@ -3,6 +3,7 @@
 #include "TNMDBI.h"
 
 #include <ace/Guard_T.h>
+#include <algorithm>
 #include <pthread.h>
 
 #include "PlinthTrace.h"
@@ -27,6 +28,13 @@ uint64_t ThreadKey() { return static_cast<uint64_t>(pthread_self()); }
 }  // namespace
 
 namespace tempora_detail {
+
+dao::CParamValue Text(const std::string& s) { return dao::CParamValue(dao::CDbValue::Text(s)); }
+
+void SortUnique(std::vector<int>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
 
 const char* BaseName(const char* path) {
   const char* b = path;

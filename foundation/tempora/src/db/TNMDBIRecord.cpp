@@ -12,32 +12,49 @@
 #include "udao.h"
 
 using tempora_detail::RunJoined;
+using tempora_detail::SortUnique;
+using tempora_detail::Text;
 
 namespace {
 
-void SortUnique(std::vector<int>& v) {
-  std::sort(v.begin(), v.end());
-  v.erase(std::unique(v.begin(), v.end()), v.end());
+// The first column of every row, added to `out`; then sorted, no repeats.
+void AddSortedIds(dao::CCursorTable& c, std::vector<int>& out) {
+  out.reserve(out.size() + 130);
+  while (c.FetchNextRow()) {
+    int v = 0;
+    c >> v;
+    out.push_back(v);
+  }
+  SortUnique(out);
 }
 
-dao::CParamValue Text(const std::string& s) { return dao::CParamValue(dao::CDbValue::Text(s)); }
+// The ids a select answers (first column), added to `out` as AddSortedIds does.
+int SelectSortedIds(dao::CSqlSession& s, const char* stmt, const dao::CParamSet& p, std::vector<int>& out) {
+  dao::CCursorTable c;
+  if (!s.Select(stmt, p, c).IsOK()) return TNMDBI_ERR_DB;
+  AddSortedIds(c, out);
+  return 0;
+}
 
 std::string SqlId(const char* func, int line) { return dao::AutoAssembleSqlID(__FILE__, func, line); }
 
 }  // namespace
 
-// The criterion of a key set on this object's session: an inline list or a
+// The parameters `p` of a statement, first the criterion of a key set on
+// this object's session ("str_UdaoCriterion"): an inline list or a
 // sub-select on a filled key table (kept alive by `keys`).
-#define TEMPORA_CRITERION(keys, key, ids, crit)      \
-  NSTN_TempTbl::TNTempTblKey keys(*this);            \
-  keys.SetKey(ids);                                  \
-  std::string crit;                                  \
-  {                                                  \
-    int rc_ = keys.GetWereExpressCrit(key, crit);    \
-    if (rc_ != 0) {                                  \
-      TEMPORA_NML_RETURN("GetWereExpressCrit", rc_); \
-      return rc_;                                    \
-    }                                                \
+#define TEMPORA_CRITERION_PARAMS(keys, key, ids, p)   \
+  NSTN_TempTbl::TNTempTblKey keys(*this);             \
+  keys.SetKey(ids);                                   \
+  dao::CParamSet p;                                   \
+  {                                                   \
+    std::string crit_;                                \
+    int rc_ = keys.GetWereExpressCrit(key, crit_);    \
+    if (rc_ != 0) {                                   \
+      TEMPORA_NML_RETURN("GetWereExpressCrit", rc_);  \
+      return rc_;                                     \
+    }                                                 \
+    p.Set("str_UdaoCriterion", Text(crit_));          \
   }
 
 int TNMDBI::GetMaxID(const std::string& table, const std::string& col, int& maxId) {
@@ -63,21 +80,13 @@ int TNMDBI::GetMoID(const std::string& table, const std::string& key, const std:
                     const std::string& col, std::vector<int>& out) {
   if (m_pSession == nullptr) return TNMDBI_ERR_DB;
   if (ids.empty()) return 0;
-  TEMPORA_CRITERION(keys, key, ids, crit);
-  dao::CParamSet p;
-  p.Set("str_UdaoCriterion", Text(crit));
+  TEMPORA_CRITERION_PARAMS(keys, key, ids, p);
   p.Set("strKey", Text(col));
   p.Set("strTableName", Text(table));
   dao::CCursorTable c;
   dao::CExecStatus st = RunJoined(*m_pSession, "TNMDBIDAO::GetMoID__WrapSql", p, SqlId("GetMoID", __LINE__), c);
   if (!st.IsOK()) return TNMDBI_ERR_DB;
-  out.reserve(out.size() + 130);
-  while (c.FetchNextRow()) {
-    int v = 0;
-    c >> v;
-    out.push_back(v);
-  }
-  SortUnique(out);
+  AddSortedIds(c, out);
   return 0;
 }
 
@@ -89,26 +98,14 @@ int TNMDBI::GetMoID(const std::string& table, const std::string& key, int id, co
   p.Set("strFilter", Text(key));
   p.Set("strKey", Text(col));
   p.Set("strTableName", Text(table));
-  dao::CCursorTable c;
-  dao::CExecStatus st = m_pSession->Select("TNMDBIDAO::GetMoID_7__WrapSql", p, c);
-  if (!st.IsOK()) return TNMDBI_ERR_DB;
-  out.reserve(out.size() + 130);
-  while (c.FetchNextRow()) {
-    int v = 0;
-    c >> v;
-    out.push_back(v);
-  }
-  SortUnique(out);
-  return 0;
+  return SelectSortedIds(*m_pSession, "TNMDBIDAO::GetMoID_7__WrapSql", p, out);
 }
 
 int TNMDBI::GetMoID(const std::string& table, const std::string& key, const std::vector<int>& ids,
                     const std::string& col, std::map<int, std::vector<int>>& out) {
   if (ids.empty()) return 0;
   if (m_pSession == nullptr) return TNMDBI_ERR_DB;
-  TEMPORA_CRITERION(keys, key, ids, crit);
-  dao::CParamSet p;
-  p.Set("str_UdaoCriterion", Text(crit));
+  TEMPORA_CRITERION_PARAMS(keys, key, ids, p);
   p.Set("strFilter", Text(key));
   p.Set("strKey", Text(col));
   p.Set("strTableName", Text(table));
@@ -133,9 +130,7 @@ int TNMDBI::GetMoID(const std::string& table, const std::string& key, const std:
                     const std::string& col, std::map<int, int>& out) {
   if (ids.empty()) return 0;
   if (m_pSession == nullptr) return TNMDBI_ERR_DB;
-  TEMPORA_CRITERION(keys, key, ids, crit);
-  dao::CParamSet p;
-  p.Set("str_UdaoCriterion", Text(crit));
+  TEMPORA_CRITERION_PARAMS(keys, key, ids, p);
   p.Set("strFilter", Text(key));
   p.Set("strKey1", Text(col));
   p.Set("strTableName", Text(table));
@@ -154,9 +149,7 @@ int TNMDBI::GetMoID(const std::string& table, const std::string& key, const std:
                     const std::string& col, std::vector<int>& out1, const std::string& col2, std::vector<int>& out2) {
   if (ids.empty()) return 0;
   if (m_pSession == nullptr) return TNMDBI_ERR_DB;
-  TEMPORA_CRITERION(keys, key, ids, crit);
-  dao::CParamSet p;
-  p.Set("str_UdaoCriterion", Text(crit));
+  TEMPORA_CRITERION_PARAMS(keys, key, ids, p);
   p.Set("strKey0", Text(col));
   p.Set("strKey1", Text(col2));
   p.Set("strTableName", Text(table));
@@ -192,25 +185,14 @@ int TNMDBI::GetMoID(const std::string& table, const std::string& key1, const std
   p.Set("strFilter1", Text(key2));
   p.Set("strKey", Text(col));
   p.Set("strTableName", Text(table));
-  dao::CCursorTable c;
-  dao::CExecStatus st = m_pSession->Select("TNMDBIDAO::GetMoID_4__WrapSql", p, c);
-  if (!st.IsOK()) return TNMDBI_ERR_DB;
-  while (c.FetchNextRow()) {
-    int v = 0;
-    c >> v;
-    out.push_back(v);
-  }
-  SortUnique(out);
-  return 0;
+  return SelectSortedIds(*m_pSession, "TNMDBIDAO::GetMoID_4__WrapSql", p, out);
 }
 
 int TNMDBI::GetMoString(const std::string& table, const std::string& key, const std::vector<int>& ids,
                         const std::string& col, std::list<std::string>& out) {
   if (ids.empty()) return 0;
   if (m_pSession == nullptr) return TNMDBI_ERR_DB;
-  TEMPORA_CRITERION(keys, key, ids, crit);
-  dao::CParamSet p;
-  p.Set("str_UdaoCriterion", Text(crit));
+  TEMPORA_CRITERION_PARAMS(keys, key, ids, p);
   p.Set("strKey", Text(col));
   p.Set("strTableName", Text(table));
   dao::CCursorTable c;

@@ -12,14 +12,6 @@ using namespace tempora_detail;
 
 namespace NSTN_TempTbl {
 
-namespace {
-void SortUnique(std::vector<int>& v) {
-  std::sort(v.begin(), v.end());
-  v.erase(std::unique(v.begin(), v.end()), v.end());
-}
-dao::CParamValue Text(const std::string& s) { return dao::CParamValue(dao::CDbValue::Text(s)); }
-}  // namespace
-
 TNTempTblKey::TNTempTblKey() = default;
 TNTempTblKey::TNTempTblKey(TNMDBI& mdbi) : m_mdbi(&mdbi) {}
 
@@ -57,21 +49,11 @@ int TNTempTblKey::ActiveTempTbl() {
     Plinth::Trace("m_vecKey.size() = %d", 0);
     return TEMPTBL_ERR_DATA;
   }
-  if (!m_bActive) {
-    KeyPool().m_tblmutex.acquire();
-    m_bActive = true;
-    int rc = m_mdbi == nullptr ? TNMDBI_ERR_DB : GetTblName(*m_mdbi, m_strTblName);
-    if (rc != 0) {
-      Plinth::Trace("temptable: GetTblName error result = %d table name =%s!", rc, m_strTblName.c_str());
-      m_strTblName.clear();
-      return rc;
-    }
-  }
-  int rc = InsertData2DB();
-  if (rc != 0) {
-    Plinth::Trace("DATA: temptable: InsertData2DB error result = %d table name =%s!", rc, m_strTblName.c_str());
-    return rc;
-  }
+  int rc = PoolActivate(KeyPool(), m_bActive, m_mdbi, m_strTblName,
+                        [this](TNMDBI& mdbi, std::string& name) { return GetTblName(mdbi, name); });
+  if (rc != 0) return rc;
+  rc = TraceLoadFailure(InsertData2DB(), m_strTblName);
+  if (rc != 0) return rc;
   size_t n = m_vecKey.size();
   if (n > 5000) {
     m_bIndex = true;

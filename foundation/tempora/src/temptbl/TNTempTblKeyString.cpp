@@ -14,10 +14,6 @@ using namespace tempora_detail;
 
 namespace NSTN_TempTbl {
 
-namespace {
-dao::CParamValue Text(const std::string& s) { return dao::CParamValue(dao::CDbValue::Text(s)); }
-}  // namespace
-
 TNTempTblKeyString::TNTempTblKeyString() = default;
 TNTempTblKeyString::TNTempTblKeyString(TNMDBI& mdbi) : m_mdbi(&mdbi) {}
 
@@ -66,27 +62,12 @@ void TNTempTblKeyString::SetValue(const std::vector<std::string>& values) {
 }
 
 int TNTempTblKeyString::ActiveTempTbl() {
-  if (m_vecKey.empty() || m_vecValue.empty() || m_vecKey.size() != m_vecValue.size()) {
-    Plinth::Trace("m_vecKey.size() = %d,  m_vecValue.size() = %d", static_cast<int>(m_vecKey.size()),
-                  static_cast<int>(m_vecValue.size()));
-    return TEMPTBL_ERR_DATA;
-  }
-  if (!m_bActive) {
-    KeyStringPool().m_tblmutex.acquire();
-    m_bActive = true;
-    int rc = m_mdbi == nullptr ? TNMDBI_ERR_DB : GetTblName(*m_mdbi, m_strTblName);
-    if (rc != 0) {
-      Plinth::Trace("temptable: GetTblName error result = %d table name =%s!", rc, m_strTblName.c_str());
-      m_strTblName.clear();
-      return rc;
-    }
-  }
-  int rc = InsertData2DB();
-  if (rc != 0) {
-    Plinth::Trace("DATA: temptable: InsertData2DB error result = %d table name =%s!", rc, m_strTblName.c_str());
-    return rc;
-  }
-  return 0;
+  int rc = CheckPairCounts(m_vecKey.size(), m_vecValue.size());
+  if (rc != 0) return rc;
+  rc = PoolActivate(KeyStringPool(), m_bActive, m_mdbi, m_strTblName,
+                    [this](TNMDBI& mdbi, std::string& name) { return GetTblName(mdbi, name); });
+  if (rc != 0) return rc;
+  return TraceLoadFailure(InsertData2DB(), m_strTblName);
 }
 
 int TNTempTblKeyString::InsertData2DB() {

@@ -14,7 +14,6 @@ using namespace tempora_detail;
 namespace NSTN_TempTbl {
 
 namespace {
-dao::CParamValue Text(const std::string& s) { return dao::CParamValue(dao::CDbValue::Text(s)); }
 std::string Col(const char* base, int i) { return base + std::to_string(i); }
 }  // namespace
 
@@ -79,16 +78,9 @@ int TNTempTblMulitColInt::ActiveTempTbl() {
   if (rc != 0) return rc;
   rc = CheckCount();
   if (rc != 0) return rc;
-  if (!m_bActive) {
-    MulitIntPool().m_tblmutex.acquire();
-    m_bActive = true;
-    rc = m_mdbi == nullptr ? TNMDBI_ERR_DB : GetTblName(*m_mdbi, m_strTblName);
-    if (rc != 0) {
-      Plinth::Trace("temptable: GetTblName error result = %d table name =%s!", rc, m_strTblName.c_str());
-      m_strTblName.clear();
-      return rc;
-    }
-  }
+  rc = PoolActivate(MulitIntPool(), m_bActive, m_mdbi, m_strTblName,
+                    [this](TNMDBI& mdbi, std::string& name) { return GetTblName(mdbi, name); });
+  if (rc != 0) return rc;
   return InsertData2DB();
 }
 
@@ -141,8 +133,7 @@ int TNTempTblMulitColStr::GetTblName(TNMDBI& mdbi, std::string& name) {
 
 void TNTempTblMulitColStr::SetKeyN(int col, const std::vector<unsigned long>& keys) {
   std::vector<int> v = NarrowKeys(keys, "TNTempTblMulitColStr");
-  std::sort(v.begin(), v.end());
-  v.erase(std::unique(v.begin(), v.end()), v.end());
+  SortUnique(v);
   m_mapKey[col] = v;
 }
 
@@ -202,16 +193,9 @@ int TNTempTblMulitColStr::ActiveTempTbl() {
   if (rc != 0) return rc;
   rc = CheckCount();
   if (rc != 0) return rc;
-  if (!m_bActive) {
-    MulitStrPool().m_tblmutex.acquire();
-    m_bActive = true;
-    rc = m_mdbi == nullptr ? TNMDBI_ERR_DB : GetTblName(*m_mdbi, m_strTblName);
-    if (rc != 0) {
-      Plinth::Trace("temptable: GetTblName error result = %d table name =%s!", rc, m_strTblName.c_str());
-      m_strTblName.clear();
-      return rc;
-    }
-  }
+  rc = PoolActivate(MulitStrPool(), m_bActive, m_mdbi, m_strTblName,
+                    [this](TNMDBI& mdbi, std::string& name) { return GetTblName(mdbi, name); });
+  if (rc != 0) return rc;
   return InsertData2DB();
 }
 

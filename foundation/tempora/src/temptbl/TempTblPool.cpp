@@ -81,6 +81,30 @@ int PoolGetTblName(TempTblPool& pool, TNMDBI& mdbi, std::string& name, const std
   return st.IsOK() ? 0 : TNMDBI_ERR_DB;
 }
 
+int CheckPairCounts(size_t keys, size_t values) {
+  if (keys != 0 && values != 0 && keys == values) return 0;
+  Plinth::Trace("m_vecKey.size() = %d,  m_vecValue.size() = %d", static_cast<int>(keys), static_cast<int>(values));
+  return TEMPTBL_ERR_DATA;
+}
+
+int PoolActivate(TempTblPool& pool, bool& active, TNMDBI* mdbi, std::string& name,
+                 const std::function<int(TNMDBI&, std::string&)>& getTblName) {
+  if (active) return 0;
+  pool.m_tblmutex.acquire();
+  active = true;
+  int rc = mdbi == nullptr ? TNMDBI_ERR_DB : getTblName(*mdbi, name);
+  if (rc != 0) {
+    Plinth::Trace("temptable: GetTblName error result = %d table name =%s!", rc, name.c_str());
+    name.clear();
+  }
+  return rc;
+}
+
+int TraceLoadFailure(int rc, const std::string& name) {
+  if (rc != 0) Plinth::Trace("DATA: temptable: InsertData2DB error result = %d table name =%s!", rc, name.c_str());
+  return rc;
+}
+
 void PoolRelease(TempTblPool& pool, const std::string& name) {
   try {
     if (!name.empty()) {

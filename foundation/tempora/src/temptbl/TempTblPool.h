@@ -6,6 +6,7 @@
 #include <ace/Thread_Mutex.h>
 #include <ace/Thread_Semaphore.h>
 
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -33,6 +34,16 @@ TempTblPool& MulitStrPool();
 // create statements run in turn and the last decides.
 int PoolGetTblName(TempTblPool& pool, TNMDBI& mdbi, std::string& name, const std::vector<const char*>& creates,
                    const char* noSessionTrace);
+// 0 when there are keys and as many values; else TEMPTBL_ERR_DATA (traced).
+int CheckPairCounts(size_t keys, size_t values);
+// The first activation of an owner's table: takes a unit of the pool's
+// semaphore (held until the owner gives it back, also when this fails) and a
+// table from `getTblName`; a failure is traced and leaves the name empty.
+// Nothing to do when `active` is already set.
+int PoolActivate(TempTblPool& pool, bool& active, TNMDBI* mdbi, std::string& name,
+                 const std::function<int(TNMDBI&, std::string&)>& getTblName);
+// Traces a failed load of an owner's rows into its table; gives `rc` back.
+int TraceLoadFailure(int rc, const std::string& name);
 // Gives the name back (when not empty) and the semaphore unit.
 void PoolRelease(TempTblPool& pool, const std::string& name);
 // Index names of a pool table: bare for a create, with the database for a drop.

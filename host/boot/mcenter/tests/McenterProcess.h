@@ -4,6 +4,7 @@
 // given back end, the shipped package tree and the installation's tables.
 // The test program is one install: one key file for this process and every
 // process and tool its tests start.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
@@ -136,6 +137,25 @@ struct McenterProcess {
     proc.Signal(SIGTERM);
     return proc.Wait(20000);
   }
+};
+
+// The fixture of the tests that run the management centre on each back end:
+// the install prepared before each test (skipped, or failed under CI=true,
+// when the back end cannot be used).
+class McenterTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override { PrepareInstall(); }
+  // Prepares the install, `extraDeploy` added to its deployment file; the
+  // caller goes on unless IsSkipped() or HasFatalFailure().
+  void PrepareInstall(const std::string& extraDeploy = "") {
+    const std::string why = m.Prepare(GetParam(), extraDeploy);
+    if (why.compare(0, 6, "skip: ") == 0) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    ASSERT_EQ("", why);
+  }
+  McenterProcess m;
 };
 
 }  // namespace mcenter_test

@@ -12,6 +12,7 @@
 
 #include "CmdMSG.h"
 #include "GetProcTypeListByCmd.h"
+#include "JsonTestSupport.h"
 #include "McenterProcess.h"
 #include "SysConfReader.h"
 #include "ZetoAnswerSlot.h"
@@ -19,21 +20,13 @@
 #include "ZetoProcess.h"
 
 using mcenter_test::Contents;
-using mcenter_test::McenterProcess;
 
 namespace {
 
 // The key pair's refusal of a caller that is not a server process.
 constexpr long long kNotFromServer = 0x42005076;
 
-Json::Value Parse(const std::string& text) {
-  Json::Value v;
-  Json::CharReaderBuilder b;
-  std::string errs;
-  std::unique_ptr<Json::CharReader> r(b.newCharReader());
-  r->parse(text.data(), text.data() + text.size(), &v, &errs);
-  return v;
-}
+Json::Value Parse(const std::string& text) { return tolva_test::ParseJson(text); }
 
 // One BER element at `at` (one-byte tags, definite lengths): its tag and
 // content; `at` moves past it. False when none is there.
@@ -115,18 +108,7 @@ KeyPair AskKeyPair() {
   return k;
 }
 
-class Mcenter : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    const std::string why = m.Prepare(GetParam());
-    if (why.compare(0, 6, "skip: ") == 0) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    ASSERT_EQ("", why);
-  }
-  McenterProcess m;
-};
+using Mcenter = mcenter_test::McenterTest;
 
 TEST_P(Mcenter, ServesSubscriptionsAndItsCodesAndStopsCleanly) {
   ASSERT_TRUE(m.Start({"MCENTER_MODULES=neam,mcconf,hubkeep"})) << Contents(m.out);

@@ -44,7 +44,6 @@
 #include "ZetoTaskMgr.h"
 
 using mcenter_test::Contents;
-using mcenter_test::McenterProcess;
 using mcenter_test::WaitFor;
 
 namespace {
@@ -196,20 +195,15 @@ struct Launched {
   std::string Id(int type) const { return std::to_string(type) + "/" + std::to_string(handle); }
 };
 
-class McenterWithNemgrs : public ::testing::TestWithParam<std::string> {
+class McenterWithNemgrs : public mcenter_test::McenterTest {
  protected:
   void SetUp() override {
     // The centre reaches the IS service (neam, in its own process) through
     // the REST access point: its web server on a port known beforehand.
     const std::string web = std::to_string(tolva_test::FreePort());
-    const std::string why =
-        m.Prepare(GetParam(), std::string(kSettings) + R"(, "processes": {"mcenter": {"web": {"port": )" + web +
-                                  R"(}}}, "rest": {"url": "http://127.0.0.1:)" + web + R"("})");
-    if (why.compare(0, 6, "skip: ") == 0) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    ASSERT_EQ("", why);
+    PrepareInstall(std::string(kSettings) + R"(, "processes": {"mcenter": {"web": {"port": )" + web +
+                   R"(}}}, "rest": {"url": "http://127.0.0.1:)" + web + R"("})");
+    if (IsSkipped() || HasFatalFailure()) return;
     std::lock_guard<std::mutex> l(g_mutex);
     g_heard.clear();
   }
@@ -353,7 +347,6 @@ class McenterWithNemgrs : public ::testing::TestWithParam<std::string> {
     cmd->Destroy();
   }
 
-  McenterProcess m;
   std::unique_ptr<tolva_sim::RestPeer> front;
   std::vector<std::unique_ptr<Launched>> nemgrs;
   Launched secmon, hubclient;

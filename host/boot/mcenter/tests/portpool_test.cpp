@@ -18,7 +18,6 @@
 #include "ZetoProcess.h"
 
 using mcenter_test::Contents;
-using mcenter_test::McenterProcess;
 
 namespace {
 
@@ -36,15 +35,11 @@ int Client(const char* who) {
   _exit(0);
 }
 
-class PortPool : public ::testing::TestWithParam<std::string> {
+class PortPool : public mcenter_test::McenterTest {
  protected:
   void SetUp() override {
-    const std::string why = m.Prepare(GetParam());
-    if (why.compare(0, 6, "skip: ") == 0) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    ASSERT_EQ("", why);
+    PrepareInstall();
+    if (IsSkipped() || HasFatalFailure()) return;
     // Both sides read the range from the install: 7100..7119, two groups.
     std::filesystem::create_directories(m.root + "rtsp/DIVUdavu/zod/frame/conf");
     tolva_test::WriteFile(m.root + "rtsp/DIVUdavu/zod/frame/conf/frame.cfg",
@@ -61,7 +56,6 @@ class PortPool : public ::testing::TestWithParam<std::string> {
     const size_t at = out.find("port=");
     return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 5);
   }
-  McenterProcess m;
 };
 
 TEST_P(PortPool, GroupsComeFromTheCentreAndStayWithTheirProcess) {

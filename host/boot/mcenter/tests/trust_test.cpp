@@ -21,6 +21,7 @@
 #include "CmdMSG.h"
 #include "HubkeepDeploy.h"
 #include "HubkeepFrame.h"
+#include "JsonTestSupport.h"
 #include "McenterProcess.h"
 #include "NoTokenCall.h"
 #include "SysConfReader.h"
@@ -32,20 +33,12 @@
 #include "../../../security/include/ZetoServiceToken.h"
 
 using mcenter_test::Contents;
-using mcenter_test::McenterProcess;
 
 namespace {
 
 constexpr long kRefused = 0x42005079;
 
-Json::Value Parse(const std::string& text) {
-  Json::Value v;
-  Json::CharReaderBuilder b;
-  std::string errs;
-  std::unique_ptr<Json::CharReader> r(b.newCharReader());
-  r->parse(text.data(), text.data() + text.size(), &v, &errs);
-  return v;
-}
+Json::Value Parse(const std::string& text) { return tolva_test::ParseJson(text); }
 
 // This program as a server process of the install: the error code of the
 // centre's answer to command `code` with `req` on task manager `tm` (-1: no
@@ -72,16 +65,8 @@ long AskAsServer(uint32_t code, uint8_t tm, const AsnType& req, AsnType& rsp) {
   return AsnDecode(rsp, reinterpret_cast<const char*>(a->Body()), static_cast<long>(a->BodyLen())) != 0 ? 0 : -2;
 }
 
-class CentreTrust : public ::testing::TestWithParam<std::string> {
+class CentreTrust : public mcenter_test::McenterTest {
  protected:
-  void SetUp() override {
-    const std::string why = m.Prepare(GetParam());
-    if (why.compare(0, 6, "skip: ") == 0) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    ASSERT_EQ("", why);
-  }
 
   int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string& output) {
     return tolva_test::RunToEnd(argv, env, m.dir.File("tool-" + std::to_string(++m_runs) + ".out"), 60000, output);
@@ -125,7 +110,6 @@ class CentreTrust : public ::testing::TestWithParam<std::string> {
     return static_cast<long>(v["errorCode"].asInt64());
   }
 
-  McenterProcess m;
   int m_runs = 0;
 };
 

@@ -253,12 +253,22 @@ int GetONEs(const std::list<unsigned long>& ids, std::list<TNONEInfo>& out) {
   return rc;
 }
 
-int GetBoards(const std::list<unsigned long>& neIDs, std::list<HostBoard>& out) {
-  if (neIDs.empty()) return 0;
-  std::map<unsigned long, unsigned long> oneOf;
+namespace {
+
+// The ONE of each stored NE of the list.
+int OneIDsOf(const std::list<unsigned long>& neIDs, std::map<unsigned long, unsigned long>& oneOf) {
   std::list<HostNE> nes;
   int rc = GetNEs(neIDs, nes);
   for (const auto& ne : nes) oneOf[ne.info.m_ulNeID] = ne.info.m_ulOneID;
+  return rc;
+}
+
+}  // namespace
+
+int GetBoards(const std::list<unsigned long>& neIDs, std::list<HostBoard>& out) {
+  if (neIDs.empty()) return 0;
+  std::map<unsigned long, unsigned long> oneOf;
+  int rc = OneIDsOf(neIDs, oneOf);
   dao::CExecResult r;
   if (rc == 0) rc = Query("HostInvDAO::GetBoardsOfNEs__ExecSql", Params().List("ids", neIDs), r);
   while (rc == 0 && r.FetchNextRow()) {
@@ -283,9 +293,7 @@ int ReadPorts(const std::list<unsigned long>& neIDs, const std::list<unsigned lo
               const std::list<std::string>* cliNames = nullptr) {
   if (neIDs.empty()) return 0;
   std::map<unsigned long, unsigned long> oneOf;
-  std::list<HostNE> nes;
-  int rc = GetNEs(neIDs, nes);
-  for (const auto& ne : nes) oneOf[ne.info.m_ulNeID] = ne.info.m_ulOneID;
+  int rc = OneIDsOf(neIDs, oneOf);
   dao::CExecResult r;
   if (rc == 0)
     rc = slot >= 0 && cliNames != nullptr

@@ -29,6 +29,24 @@ class NetworkTest : public HostModsBackendTest {
     ASSERT_EQ(0, ns_hostinv::LoadNetworkFile(SamplePath(), nes, error)) << error;
     ASSERT_EQ(28, nes);
   }
+  // The loader and the sample under `prefix` as scripts/run lays them out
+  // (bin/, etc/sample/).
+  void MakeRunInstall(const std::string& prefix) {
+    ASSERT_EQ(0, ::system(("mkdir -p " + prefix + "/bin " + prefix + "/etc").c_str()));
+    ASSERT_EQ(0, ::symlink(tolva_test::BinaryPath("tolva-invload").c_str(), (prefix + "/bin/tolva-invload").c_str()));
+    ASSERT_EQ(0,
+              ::symlink((tolva_test::SourceDir() + "/package/etc/sample").c_str(), (prefix + "/etc/sample").c_str()));
+  }
+  // The first-start script of the run command on that install: its exit
+  // status and output.
+  std::pair<int, std::string> FirstStart(const std::string& prefix) {
+    tolva_test::ChildProcess p;
+    std::string log = m_dir.File("first-start.log");
+    EXPECT_TRUE(p.Start({"bash", tolva_test::SourceDir() + "/scripts/load-sample-network", prefix},
+                        {"APP_CONF_FILE=" + ConfFile()}, log));
+    int status = p.Wait(60000);
+    return std::make_pair(status, tolva_test::ReadFile(log));
+  }
 };
 
 TEST_P(NetworkTest, SampleNetworkLoadsAndReadsBackThroughTheInterfaces) {
@@ -231,18 +249,10 @@ TEST_P(NetworkTest, LoaderCommandLoadsOnFirstStartOnly) {
 // The first-start script of the run command, on an install laid out as
 // scripts/run lays it: bin/, lib/, etc/sample/ under one prefix.
 TEST_P(NetworkTest, RunCommandLoadsTheSampleOnFirstStartOnly) {
-  std::string prefix = m_dir.File("install");
-  ASSERT_EQ(0, ::system(("mkdir -p " + prefix + "/bin " + prefix + "/etc").c_str()));
-  ASSERT_EQ(0, ::symlink(tolva_test::BinaryPath("tolva-invload").c_str(), (prefix + "/bin/tolva-invload").c_str()));
-  ASSERT_EQ(0, ::symlink((tolva_test::SourceDir() + "/package/etc/sample").c_str(), (prefix + "/etc/sample").c_str()));
-  auto run = [&] {
-    tolva_test::ChildProcess p;
-    std::string log = m_dir.File("first-start.log");
-    EXPECT_TRUE(p.Start({"bash", tolva_test::SourceDir() + "/scripts/load-sample-network", prefix},
-                        {"APP_CONF_FILE=" + ConfFile()}, log));
-    int status = p.Wait(60000);
-    return std::make_pair(status, tolva_test::ReadFile(log));
-  };
+  const std::string prefix = m_dir.File("install");
+  MakeRunInstall(prefix);
+  if (HasFatalFailure()) return;
+  auto run = [&] { return FirstStart(prefix); };
   auto first = run();
   EXPECT_EQ(0, first.first) << first.second;
   EXPECT_NE(std::string::npos, first.second.find("loaded 28 NEs")) << first.second;
@@ -267,19 +277,11 @@ TEST_P(NetworkTest, RunCommandLoadsTheSampleOnFirstStartOnly) {
 // the NEs, boards and ports) leaves an empty inventory and no mark of a
 // loaded sample, so that the next first start loads it again.
 TEST_P(NetworkTest, AFailedLoadLeavesNothingAndTheNextStartLoadsAgain) {
-  std::string prefix = m_dir.File("install");
-  ASSERT_EQ(0, ::system(("mkdir -p " + prefix + "/bin " + prefix + "/etc").c_str()));
-  ASSERT_EQ(0, ::symlink(tolva_test::BinaryPath("tolva-invload").c_str(), (prefix + "/bin/tolva-invload").c_str()));
-  ASSERT_EQ(0, ::symlink((tolva_test::SourceDir() + "/package/etc/sample").c_str(), (prefix + "/etc/sample").c_str()));
+  const std::string prefix = m_dir.File("install");
+  MakeRunInstall(prefix);
+  if (HasFatalFailure()) return;
   const std::string pending = prefix + "/var/db/sample-links.pending";
-  auto run = [&] {
-    tolva_test::ChildProcess p;
-    std::string log = m_dir.File("first-start.log");
-    EXPECT_TRUE(p.Start({"bash", tolva_test::SourceDir() + "/scripts/load-sample-network", prefix},
-                        {"APP_CONF_FILE=" + ConfFile()}, log));
-    int status = p.Wait(60000);
-    return std::make_pair(status, tolva_test::ReadFile(log));
-  };
+  auto run = [&] { return FirstStart(prefix); };
   auto rows = [](const char* db, const char* table) {
     dao::CSqlSession s(db);
     dao::CExecResult r;

@@ -36,6 +36,8 @@
 // peer that goes silent for a while.
 #include "emf_service.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -363,6 +365,26 @@ std::string WriteJson(const Json::Value& v) {
   Json::StreamWriterBuilder w;
   w["indentation"] = "";
   return Json::writeString(w, v);
+}
+
+void Json200(Reply& reply, const Json::Value& v) {
+  reply.status = 200;
+  reply.body = WriteJson(v);
+}
+
+bool ParseIp(const std::string& text, uint32_t& out) {
+  in_addr a{};
+  if (inet_pton(AF_INET, text.c_str(), &a) != 1) return false;
+  out = ntohl(a.s_addr);
+  return true;
+}
+
+std::string IpText(uint32_t v) {
+  in_addr a{};
+  a.s_addr = htonl(v);
+  char buf[INET_ADDRSTRLEN] = {0};
+  inet_ntop(AF_INET, &a, buf, sizeof buf);
+  return buf;
 }
 
 namespace {

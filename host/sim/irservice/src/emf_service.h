@@ -6,6 +6,7 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -42,5 +43,10 @@ bool EmfNetworkElements(const Request& req, Json::Value& objList, Reply& reply);
 bool EmfLinks(const Request& req, Json::Value& dataList, Reply& reply);
 
 std::string WriteJson(const Json::Value& v);
+// A 200 answer with the JSON document.
+void Json200(Reply& reply, const Json::Value& v);
+// Dotted IPv4 text and its value (host order); false when it is not one.
+bool ParseIp(const std::string& text, uint32_t& out);
+std::string IpText(uint32_t v);
 
 }  // namespace simir

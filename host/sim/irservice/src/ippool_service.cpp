@@ -81,21 +81,6 @@ Json::Value g_subnetMarkers(Json::arrayValue);
 int g_parentQueries = 0;
 int g_postSerial = 0;
 
-bool ParseIp(const std::string& text, uint32_t& out) {
-  in_addr a{};
-  if (inet_pton(AF_INET, text.c_str(), &a) != 1) return false;
-  out = ntohl(a.s_addr);
-  return true;
-}
-
-std::string IpText(uint32_t v) {
-  in_addr a{};
-  a.s_addr = htonl(v);
-  char buf[INET_ADDRSTRLEN] = {0};
-  inet_ntop(AF_INET, &a, buf, sizeof buf);
-  return buf;
-}
-
 Json::Value PoolJson(const Pool& p) {
   Json::Value v(Json::objectValue);
   v["rangeName"] = p.name;
@@ -111,11 +96,6 @@ Json::Value PoolJson(const Pool& p) {
   }
   v["subnets"] = info["subnets"];  // the pool service also lists them beside poolInfo
   return v;
-}
-
-void Json200(Reply& reply, const Json::Value& v) {
-  reply.status = 200;
-  reply.body = WriteJson(v);
 }
 
 void Error(Reply& reply, int status, const std::string& text) {

@@ -70,26 +70,6 @@ std::deque<Json::Value> g_log;
 std::string g_fault;
 int g_preallocSerial = 0;
 
-bool ParseIp(const std::string& text, uint32_t& out) {
-  in_addr a{};
-  if (inet_pton(AF_INET, text.c_str(), &a) != 1) return false;
-  out = ntohl(a.s_addr);
-  return true;
-}
-
-std::string IpText(uint32_t v) {
-  in_addr a{};
-  a.s_addr = htonl(v);
-  char buf[INET_ADDRSTRLEN] = {0};
-  inet_ntop(AF_INET, &a, buf, sizeof buf);
-  return buf;
-}
-
-void Json200(Reply& reply, const Json::Value& v) {
-  reply.status = 200;
-  reply.body = WriteJson(v);
-}
-
 Json::Value Error(int code, const std::string& obj) {
   Json::Value e(Json::objectValue);
   e["errorCode"] = code;

@@ -24,6 +24,17 @@ std::vector<int> Ids(const qcommon::QAsnNEIDList& list) {
   return ids;
 }
 
+// The stored rows of the NEs a request lists; false, the failure traced and
+// answered, when they cannot be read.
+template <class Rsp>
+bool ReadListedNEs(const qcommon::QAsnNEIDList& list, Rsp* s, std::list<ThirdNeDevInfo>& rows) {
+  const long rc = CThirdNeDBAccess::SelectNEInstFromDB(Ids(list), rows);
+  if (rc == 0) return true;
+  OutlanderTrace(1, "CThirdNeDBAccess::SelectNEInstFromDB failed. error. %ld", rc);
+  s->result->result.Set(static_cast<long long>(rc));
+  return false;
+}
+
 }  // namespace
 
 void OnGetNEInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
@@ -33,12 +44,7 @@ void OnGetNEInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   if (r == nullptr || s == nullptr) return;
   OutlanderDumpToDefault(r);
   std::list<ThirdNeDevInfo> rows;
-  const long rc = CThirdNeDBAccess::SelectNEInstFromDB(Ids(r->neList), rows);
-  if (rc != 0) {
-    OutlanderTrace(1, "CThirdNeDBAccess::SelectNEInstFromDB failed. error. %ld", rc);
-    s->result->result.Set(static_cast<long long>(rc));
-    return;
-  }
+  if (!ReadListedNEs(r->neList, s, rows)) return;
   const bool withName = r->attrTemplate && r->attrTemplate->name;
   const bool withAddress = r->attrTemplate && r->attrTemplate->address;
   for (const ThirdNeDevInfo& row : rows) {
@@ -63,12 +69,7 @@ void OnGetNEState(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   if (r == nullptr || s == nullptr) return;
   OutlanderDumpToDefault(r);
   std::list<ThirdNeDevInfo> rows;
-  const long rc = CThirdNeDBAccess::SelectNEInstFromDB(Ids(r->neList), rows);
-  if (rc != 0) {
-    OutlanderTrace(1, "CThirdNeDBAccess::SelectNEInstFromDB failed. error. %ld", rc);
-    s->result->result.Set(static_cast<long long>(rc));
-    return;
-  }
+  if (!ReadListedNEs(r->neList, s, rows)) return;
   // The module keeps no state of foreign NEs: asked for, they are reported
   // synchronised and in communication.
   const bool withSync = r->attrTemplate && r->attrTemplate->syncState;

@@ -25,17 +25,13 @@ std::string AuthFailedText(const Oid& got, const Oid& set) {
 
 }  // namespace
 
-int CSet::SendSnmpRequest(int mode) {
-  ClearResult();
-  Oid suffix;
-  AppendIndexToOid(suffix, mode);
-  std::vector<Oid> written;
-  Oid firstSet;
+void CAbstractSnmpOper::AddRowColumns(const Oid& suffix, std::vector<Oid>& written, Oid& firstColumn,
+                                      std::vector<ResultColumn>& indexColumns) {
   bool first = true;
   for (const InPutPara& e : m_inputList) {
     Oid column(e.strOid.c_str());
     if (first) {
-      firstSet = column;
+      firstColumn = column;
       first = false;
     }
     if (!e.HasValue()) continue;
@@ -44,7 +40,6 @@ int CSet::SendSnmpRequest(int mode) {
     ValueToVb(e.iValueClass, e.value, vb);
     *m_pPdu += vb;
   }
-  std::vector<ResultColumn> indexColumns;
   for (const InPutPara& e : m_outputList) {
     if (e.iNodeType == NODE_INDEX) {
       indexColumns.push_back(MakeColumn(e, false));
@@ -52,6 +47,48 @@ int CSet::SendSnmpRequest(int mode) {
       m_VectorForResult.push_back(MakeColumn(e, true));
     }
   }
+}
+
+int CAbstractSnmpOper::ReadRowAnswer(const std::vector<Oid>& written, const Oid& firstColumn,
+                                      std::vector<ResultColumn>& indexColumns, const char* where,
+                                      const std::string& badSyntax, int failed) {
+  for (int i = 0; i < m_pPdu->get_vb_count() && static_cast<size_t>(i) < written.size(); ++i) {
+    const Vb& vb = (*m_pPdu)[i];
+    if (walk::IsException(vb.get_syntax())) {
+      RequestLogError(0, badSyntax + std::to_string(vb.get_syntax()), where, "SendSnmpRequest", __LINE__);
+      return failed;
+    }
+    if (walk::StartsWith(vb.get_oid(), UsmStats())) {
+      RequestLogError(103, AuthFailedText(vb.get_oid(), firstColumn), where, "SendSnmpRequest", __LINE__);
+      return 103;
+    }
+    if (i == 0 && !indexColumns.empty()) SetIndexValueFromOid(vb.get_oid(), firstColumn, indexColumns);
+    for (ResultColumn& c : m_VectorForResult) {
+      if (Oid(c.strOid.c_str()) == written[static_cast<size_t>(i)]) {
+        TEValue v;
+        VbToValue(c.iValueClass, v, vb);
+        c.values.push_back(v);
+        c.cellStatus.push_back(0);
+      }
+    }
+  }
+  std::vector<ResultColumn> kept;
+  for (ResultColumn& c : m_VectorForResult) {
+    if (!c.values.empty()) kept.push_back(c);
+  }
+  m_VectorForResult.swap(kept);
+  for (ResultColumn& c : indexColumns) m_VectorForResult.push_back(c);
+  return 0;
+}
+
+int CSet::SendSnmpRequest(int mode) {
+  ClearResult();
+  Oid suffix;
+  AppendIndexToOid(suffix, mode);
+  std::vector<Oid> written;
+  Oid firstSet;
+  std::vector<ResultColumn> indexColumns;
+  AddRowColumns(suffix, written, firstSet, indexColumns);
   try {
     m_iStatus = m_pSnmp->set(*m_pPdu, *m_pTarget);
     m_iErrorCode = m_pPdu->get_error_status();
@@ -61,35 +98,8 @@ int CSet::SendSnmpRequest(int mode) {
                       __LINE__);
       return m_servicFlow != 0 ? m_iStatus : 900;
     }
-    for (int i = 0; i < m_pPdu->get_vb_count() && static_cast<size_t>(i) < written.size(); ++i) {
-      const Vb& vb = (*m_pPdu)[i];
-      if (walk::IsException(vb.get_syntax())) {
-        RequestLogError(
-            0, "[Set]SendSnmpRequest get_vb operation failed ,get_syntax is " + std::to_string(vb.get_syntax()), "Set",
-            "SendSnmpRequest", __LINE__);
-        return 900;
-      }
-      if (walk::StartsWith(vb.get_oid(), UsmStats())) {
-        RequestLogError(103, AuthFailedText(vb.get_oid(), firstSet), "Set", "SendSnmpRequest", __LINE__);
-        return 103;
-      }
-      if (i == 0 && !indexColumns.empty()) SetIndexValueFromOid(vb.get_oid(), firstSet, indexColumns);
-      for (ResultColumn& c : m_VectorForResult) {
-        if (Oid(c.strOid.c_str()) == written[static_cast<size_t>(i)]) {
-          TEValue v;
-          VbToValue(c.iValueClass, v, vb);
-          c.values.push_back(v);
-          c.cellStatus.push_back(0);
-        }
-      }
-    }
-    std::vector<ResultColumn> kept;
-    for (ResultColumn& c : m_VectorForResult) {
-      if (!c.values.empty()) kept.push_back(c);
-    }
-    m_VectorForResult.swap(kept);
-    for (ResultColumn& c : indexColumns) m_VectorForResult.push_back(c);
-    return 0;
+    return ReadRowAnswer(written, firstSet, indexColumns, "Set",
+                         "[Set]SendSnmpRequest get_vb operation failed ,get_syntax is ", 900);
   } catch (...) {
     return 901;
   }
@@ -105,27 +115,8 @@ int CAbstractSnmpOper::CreateRowRequest(int mode, int noRowStatus, int failed, i
   AppendIndexToOid(suffix, mode);
   std::vector<Oid> sent;
   Oid reference;
-  bool first = true;
-  for (const InPutPara& e : m_inputList) {
-    Oid column(e.strOid.c_str());
-    if (first) {
-      reference = column;
-      first = false;
-    }
-    if (!e.HasValue()) continue;
-    sent.push_back(column);
-    Vb vb(walk::Join(column, suffix));
-    ValueToVb(e.iValueClass, e.value, vb);
-    *m_pPdu += vb;
-  }
   std::vector<ResultColumn> indexColumns;
-  for (const InPutPara& e : m_outputList) {
-    if (e.iNodeType == NODE_INDEX) {
-      indexColumns.push_back(MakeColumn(e, false));
-    } else {
-      m_VectorForResult.push_back(MakeColumn(e, true));
-    }
-  }
+  AddRowColumns(suffix, sent, reference, indexColumns);
   const Oid rsOid(m_pRowStatus->GetOid().c_str());
   sent.push_back(rsOid);
   Vb rs(walk::Join(rsOid, suffix));
@@ -138,34 +129,8 @@ int CAbstractSnmpOper::CreateRowRequest(int mode, int noRowStatus, int failed, i
       RequestLogError(0, "snmp m_iStatus=" + std::to_string(m_iStatus), where, "SendSnmpRequest", __LINE__);
       return m_servicFlow != 0 ? m_iStatus : failed;
     }
-    for (int i = 0; i < m_pPdu->get_vb_count() && static_cast<size_t>(i) < sent.size(); ++i) {
-      const Vb& vb = (*m_pPdu)[i];
-      if (walk::IsException(vb.get_syntax())) {
-        RequestLogError(0, std::string(badSyntax) + std::to_string(vb.get_syntax()), where, "SendSnmpRequest",
-                        __LINE__);
-        return failed;
-      }
-      if (walk::StartsWith(vb.get_oid(), UsmStats())) {
-        RequestLogError(103, AuthFailedText(vb.get_oid(), reference), where, "SendSnmpRequest", __LINE__);
-        return 103;
-      }
-      if (i == 0 && !indexColumns.empty()) SetIndexValueFromOid(vb.get_oid(), reference, indexColumns);
-      for (ResultColumn& c : m_VectorForResult) {
-        if (Oid(c.strOid.c_str()) == sent[static_cast<size_t>(i)]) {
-          TEValue v;
-          VbToValue(c.iValueClass, v, vb);
-          c.values.push_back(v);
-          c.cellStatus.push_back(0);
-        }
-      }
-    }
-    std::vector<ResultColumn> kept;
-    for (ResultColumn& c : m_VectorForResult) {
-      if (!c.values.empty()) kept.push_back(c);
-    }
-    m_VectorForResult.swap(kept);
-    for (ResultColumn& c : indexColumns) m_VectorForResult.push_back(c);
-    return m_iStatus;
+    // m_iStatus is 0 here: the answer decides.
+    return ReadRowAnswer(sent, reference, indexColumns, where, badSyntax, failed);
   } catch (...) {
     return exception;
   }

@@ -182,13 +182,27 @@ bool TakeEventFile(const std::string& path, std::string& text) {
   return true;
 }
 
-CDiskClearEvent::CDiskClearEvent() {
+namespace {
+
+// An event file of the configuration folder ("" when the server path is
+// unknown, traced as `who`'s failure).
+std::string EventFilePath(const char* file, const char* who) {
   std::string root;
-  if (ns_mantlekit::EmfGetServerPath(root, "", ""))
-    m_strPath = root + "common/balebin/conf/DiskClear_.cfg";
-  else
-    BalebinTrace(1, "CDiskClearEvent call EmfGetServerPath failure !");
+  if (ns_mantlekit::EmfGetServerPath(root, "", "")) return root + "common/balebin/conf/" + file;
+  BalebinTrace(1, "%s call EmfGetServerPath failure !", who);
+  return "";
 }
+
+// The text of an event file, taken over; false (traced) when there is none.
+bool ReadEventFile(const std::string& path, const char* who, const char* file, std::string& text) {
+  if (TakeEventFile(path, text)) return true;
+  BalebinTrace(3, "[%s] %s is not exist!", who, file);
+  return false;
+}
+
+}  // namespace
+
+CDiskClearEvent::CDiskClearEvent() : m_strPath(EventFilePath("DiskClear_.cfg", "CDiskClearEvent")) {}
 
 CDiskClearEvent* CDiskClearEvent::Instance() {
   static CDiskClearEvent* s = new CDiskClearEvent();
@@ -198,11 +212,7 @@ CDiskClearEvent* CDiskClearEvent::Instance() {
 void CDiskClearEvent::GetDiskClearEvent() {
   m_records.clear();
   std::string text;
-  if (!TakeEventFile(m_strPath, text)) {
-    BalebinTrace(3, "[CDiskClearEvent] DiskClear_.cfg is not exist!");
-    return;
-  }
-  m_records = ParseDiskClearText(text);
+  if (ReadEventFile(m_strPath, "CDiskClearEvent", "DiskClear_.cfg", text)) m_records = ParseDiskClearText(text);
 }
 
 std::string CDiskClearEvent::GetDiskClearDetail(const DiskClearRecord& r) {
@@ -222,13 +232,7 @@ void CDiskClearEvent::SendDiskClearEvents() {
   }
 }
 
-CDiskTransferEvent::CDiskTransferEvent() {
-  std::string root;
-  if (ns_mantlekit::EmfGetServerPath(root, "", ""))
-    m_strPath = root + "common/balebin/conf/DiskTransfer_.cfg";
-  else
-    BalebinTrace(1, "CDiskTransferEvent call EmfGetServerPath failure !");
-}
+CDiskTransferEvent::CDiskTransferEvent() : m_strPath(EventFilePath("DiskTransfer_.cfg", "CDiskTransferEvent")) {}
 
 CDiskTransferEvent* CDiskTransferEvent::Instance() {
   static CDiskTransferEvent* s = new CDiskTransferEvent();
@@ -238,11 +242,8 @@ CDiskTransferEvent* CDiskTransferEvent::Instance() {
 void CDiskTransferEvent::GetDiskTransferEvent() {
   m_records.clear();
   std::string text;
-  if (!TakeEventFile(m_strPath, text)) {
-    BalebinTrace(3, "[CDiskTransferEvent] DiskTransfer_.cfg is not exist!");
-    return;
-  }
-  m_records = ParseDiskTransferText(text);
+  if (ReadEventFile(m_strPath, "CDiskTransferEvent", "DiskTransfer_.cfg", text))
+    m_records = ParseDiskTransferText(text);
 }
 
 std::string CDiskTransferEvent::GetDiskTransferDetail(const DiskTransferRecord& r) {

@@ -27,6 +27,24 @@ struct Table {
   std::vector<Field> fields;
 };
 
+// A rack's or a frame's own fields followed by the inventory unit's fields
+// both tables end with.
+std::vector<Field> WithUnitFields(std::vector<Field> own) {
+  const std::vector<Field> unit = {{"InventoryUnitId", "string", "100", true, 2},
+                                   {"InventoryUnitType", "string", "100", true, 2},
+                                   {"VendorUnitFamilyType", "string", "100", true, 2},
+                                   {"VendorUnitTypeNumber", "string", "100", true, 2},
+                                   {"VendorName", "string", "100", true, 2},
+                                   {"SerialNumber", "string", "100", true, 2},
+                                   {"VersionNumber", "string", "100", true, 2},
+                                   {"DateOfManufacture", "string", "50", true, 2},
+                                   {"DateOfLastService", "string", "50", true, 2},
+                                   {"UnitPosition", "string", "100", true, 2},
+                                   {"ManufacturerData", "string", "100", false, 2}};
+  own.insert(own.end(), unit.begin(), unit.end());
+  return own;
+}
+
 const std::vector<Table>& Tables() {
   static const std::vector<Table> tables = {
       {"Device",
@@ -46,38 +64,16 @@ const std::vector<Table>& Tables() {
         {"HostVer", "string", "100", true, 1},
         {"sDesc", "string", "100", true, 1}}},
       {"Rack",
-       {{"DeviceNo", "string", "100", true, 2},
-        {"RackNo", "i4", "", true, 1},
-        {"RackType", "string", "150", true, 1},
-        {"InventoryUnitId", "string", "100", true, 2},
-        {"InventoryUnitType", "string", "100", true, 2},
-        {"VendorUnitFamilyType", "string", "100", true, 2},
-        {"VendorUnitTypeNumber", "string", "100", true, 2},
-        {"VendorName", "string", "100", true, 2},
-        {"SerialNumber", "string", "100", true, 2},
-        {"VersionNumber", "string", "100", true, 2},
-        {"DateOfManufacture", "string", "50", true, 2},
-        {"DateOfLastService", "string", "50", true, 2},
-        {"UnitPosition", "string", "100", true, 2},
-        {"ManufacturerData", "string", "100", false, 2}}},
+       WithUnitFields({{"DeviceNo", "string", "100", true, 2},
+                       {"RackNo", "i4", "", true, 1},
+                       {"RackType", "string", "150", true, 1}})},
       {"Duruz",
-       {{"DeviceNo", "string", "100", true, 2},
-        {"RackNo", "i4", "", true, 1},
-        {"FrameNo", "i4", "", true, 1},
-        {"RackFrameNo", "i4", "", true, 1},
-        {"FrameType", "string", "100", true, 1},
-        {"ModuleNo", "i4", "", true, 1},
-        {"InventoryUnitId", "string", "100", true, 2},
-        {"InventoryUnitType", "string", "100", true, 2},
-        {"VendorUnitFamilyType", "string", "100", true, 2},
-        {"VendorUnitTypeNumber", "string", "100", true, 2},
-        {"VendorName", "string", "100", true, 2},
-        {"SerialNumber", "string", "100", true, 2},
-        {"VersionNumber", "string", "100", true, 2},
-        {"DateOfManufacture", "string", "50", true, 2},
-        {"DateOfLastService", "string", "50", true, 2},
-        {"UnitPosition", "string", "100", true, 2},
-        {"ManufacturerData", "string", "100", false, 2}}},
+       WithUnitFields({{"DeviceNo", "string", "100", true, 2},
+                       {"RackNo", "i4", "", true, 1},
+                       {"FrameNo", "i4", "", true, 1},
+                       {"RackFrameNo", "i4", "", true, 1},
+                       {"FrameType", "string", "100", true, 1},
+                       {"ModuleNo", "i4", "", true, 1}})},
       {"Board",
        {{"DeviceNo", "string", "100", true, 2},
         {"RackNo", "i4", "", true, 1},

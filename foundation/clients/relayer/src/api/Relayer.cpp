@@ -60,6 +60,25 @@ uint32_t Resolve(const CKLDMsgAddr& addr, uint8_t& tm, uint16_t& proc) {
   return KLDgetProcIDByLocateName(proc, addr.m_strLocateName);
 }
 
+// The address's task manager and process id and the group's handler: the
+// first error, DFW_ERR_API_INIT without a handler.
+template <typename H>
+uint32_t Route(const CKLDMsgAddr& addr, Group<H>& group, uint8_t& tm, uint16_t& proc, H*& h) {
+  uint32_t rc = Resolve(addr, tm, proc);
+  if (rc != 0) return rc;
+  h = group.Get();
+  if (h == nullptr) return DFW_ERR_API_INIT;
+  return 0;
+}
+
+// The data manager, started; null (and released again) when it does not start.
+BasicDataMgr* StartedDataMgr() {
+  BasicDataMgr* dm = BasicDataMgr::getInstance();
+  if (dm->InitEnv(kTaskMgr, kInitTimeout) == 0) return dm;
+  BasicDataMgr::finalize();
+  return nullptr;
+}
+
 }  // namespace
 
 CKLDMsgAddr::CKLDMsgAddr(const std::string& locateName, const unsigned& taskId, const unsigned& deskId)
@@ -105,40 +124,32 @@ uint32_t KLDAsynSendMsg(const CKLDMsgAddr& addr, unsigned cmdCode, AsnType& requ
 }
 
 uint32_t KLDgetProcIDByLocateName(unsigned short& procId, const std::string& locateName) {
-  BasicDataMgr* dm = BasicDataMgr::getInstance();
-  if (dm->InitEnv(kTaskMgr, kInitTimeout) != 0) {
-    BasicDataMgr::finalize();
-    return DFW_ERR_API_INIT;
-  }
+  BasicDataMgr* dm = StartedDataMgr();
+  if (dm == nullptr) return DFW_ERR_API_INIT;
   return dm->getProcIDByLocateName(procId, locateName);
 }
 
 uint32_t KLDgetTaskMgrIDByLocateName(unsigned char& taskMgrId, const std::string& locateName) {
-  BasicDataMgr* dm = BasicDataMgr::getInstance();
-  if (dm->InitEnv(kTaskMgr, kInitTimeout) != 0) {
-    BasicDataMgr::finalize();
-    return DFW_ERR_API_INIT;
-  }
+  BasicDataMgr* dm = StartedDataMgr();
+  if (dm == nullptr) return DFW_ERR_API_INIT;
   return dm->getTaskMgrIDByLocateName(taskMgrId, locateName);
 }
 
 uint32_t KLDSendBCMsg(const CKLDMsgAddr& addr, unsigned cmdCode, const AsnType& msg) {
   uint8_t tm = 255;
   uint16_t proc = 65535;
-  uint32_t rc = Resolve(addr, tm, proc);
+  BasicMessageHandler* h = nullptr;
+  uint32_t rc = Route(addr, g_facade, tm, proc, h);
   if (rc != 0) return rc;
-  BasicMessageHandler* h = g_facade.Get();
-  if (h == nullptr) return DFW_ERR_API_INIT;
   return h->SendDFWBCMsg(cmdCode, msg, proc, tm);
 }
 
 uint32_t KLDSendBCMsgInLocalMDP(CKLDMsgAddr& addr, unsigned cmdCode, const AsnType& msg) {
   uint8_t tm = 255;
   uint16_t proc = 65535;
-  uint32_t rc = Resolve(addr, tm, proc);
+  BasicMessageHandler* h = nullptr;
+  uint32_t rc = Route(addr, g_facade, tm, proc, h);
   if (rc != 0) return rc;
-  BasicMessageHandler* h = g_facade.Get();
-  if (h == nullptr) return DFW_ERR_API_INIT;
   return h->SendDFWBCMsgInLocalMDP(cmdCode, msg, proc, tm);
 }
 
@@ -164,10 +175,9 @@ uint32_t KLDAsynSendMsg(const CKLDMsgAddr& addr, unsigned cmdCode, void* buf, un
   OwnedBuffer own(buf);
   uint8_t tm = 255;
   uint16_t proc = 65535;
-  uint32_t rc = Resolve(addr, tm, proc);
+  BasicBufMessageHandler* h = nullptr;
+  uint32_t rc = Route(addr, g_buffer, tm, proc, h);
   if (rc != 0) return rc;
-  BasicBufMessageHandler* h = g_buffer.Get();
-  if (h == nullptr) return DFW_ERR_API_INIT;
   uint32_t n = own.ptr != nullptr ? len : 0;
   if (devId == kNoDevice) return h->SendDFWAsynMsg(cmdCode, own.ptr, n, proc, tm, Desk(addr));
   return h->SendDFWAsynMsg(cmdCode, devId, own.ptr, n, proc, tm, Desk(addr));
@@ -177,10 +187,9 @@ uint32_t KLDSendBCMsg(const CKLDMsgAddr& addr, unsigned cmdCode, void* buf, unsi
   OwnedBuffer own(buf);
   uint8_t tm = 255;
   uint16_t proc = 65535;
-  uint32_t rc = Resolve(addr, tm, proc);
+  BasicBufMessageHandler* h = nullptr;
+  uint32_t rc = Route(addr, g_buffer, tm, proc, h);
   if (rc != 0) return rc;
-  BasicBufMessageHandler* h = g_buffer.Get();
-  if (h == nullptr) return DFW_ERR_API_INIT;
   return h->SendDFWBCMsg(cmdCode, own.ptr, own.ptr != nullptr ? len : 0, proc, tm);
 }
 

@@ -3,32 +3,19 @@
 
 #include "ConcordmgrKeyChangeHandler.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "ReflBinary.h"
-#include "TraceClient.h"
+#include "trace/RekeyerTrace.h"
 #include "ZETOAESCipher.h"
 #include "udao.h"
 
 namespace {
 
-constexpr int kModule = 3022;
 constexpr int kInfo = 3;
 constexpr int kError = 5;
 
-void Trace(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void Trace(int level, const char* fmt, ...) {
-  ZETOcommon::TraceClient client;
-  if (!client.checkValid(level, kModule)) return;
-  char buf[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  client.setBody("%s", buf);
-  client.trace(level, kModule, client.getBody());
-}
+using rekeyer_detail::Trace;
 
 // A failed status's code; never 0.
 int FailureCode(const dao::CExecStatus& st) {

@@ -3,32 +3,19 @@
 
 #include <dlfcn.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "DaoProduct.h"
-#include "TraceClient.h"
+#include "trace/RekeyerTrace.h"
 
 namespace {
 
-constexpr int kModule = 3022;
 const char* const kLibrary = "libstorehint.so";
 const char* const kEntry = "GetProductInterfaceForUDAO";
 
-void Trace(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void Trace(int level, const char* fmt, ...) {
-  ZETOcommon::TraceClient client;
-  if (!client.checkValid(level, kModule)) return;
-  char buf[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  client.setBody("%s", buf);
-  client.trace(level, kModule, client.getBody());
-}
+using rekeyer_detail::Trace;
 
 class CProductInterfaceTolva : public impl_dao::CProductInterface {
  public:
