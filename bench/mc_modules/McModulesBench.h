@@ -3,12 +3,12 @@
 // netwright's share a list class name, so they live in source files of their
 // own).
 #include <benchmark/benchmark.h>
-
 #include <nats/nats.h>
 
 #include <string>
 
 #include "AsnCodec.h"
+#include "BenchPeers.h"
 #include "ZetoTransport.h"
 
 // The number of the echo peer that answers "bench.raw.<number>".
@@ -18,19 +18,5 @@ constexpr int kEchoPeer = 9102;
 // over the same NATS server and back, without encoding, dispatch or module
 // work.
 inline void RawNatsRoundTrip(benchmark::State& state, const AsnType& answer) {
-  std::string bytes;
-  AsnEncode(answer, bytes, 1 << 24);
-  auto* nc = static_cast<natsConnection*>(ZetoTransport::Instance()->NatsConnection());
-  const std::string subject = "bench.raw." + std::to_string(kEchoPeer);
-  for (auto _ : state) {
-    natsMsg* reply = nullptr;
-    if (natsConnection_Request(&reply, nc, subject.c_str(), bytes.data(), static_cast<int>(bytes.size()), 5000) !=
-        NATS_OK) {
-      state.SkipWithError("no reply");
-      break;
-    }
-    natsMsg_Destroy(reply);
-  }
-  state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes.size()), benchmark::Counter::kAvgThreads);
-  state.SetItemsProcessed(state.iterations());
+  tolva_bench::RawNatsRoundTrip(state, answer, kEchoPeer);
 }

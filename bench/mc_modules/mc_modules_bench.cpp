@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchPeers.h"
 #include "BenchSupport.h"
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
@@ -137,10 +138,7 @@ int main(int argc, char** argv) {
     }
   }
   peer_harness::Peer echo;
-  if (!echo.Start(dir, nats, kEchoPeer, "benchpeer")) {
-    std::fprintf(stderr, "cannot start the echo peer: %s\n", tolva_test::ReadFile(echo.log).c_str());
-    return 1;
-  }
+  if (!tolva_bench::StartPeer(echo, dir, nats, kEchoPeer)) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

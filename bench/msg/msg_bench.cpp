@@ -9,6 +9,7 @@
 // srv_cpu_us the CPU time of all their threads per round trip.
 #ifdef BENCH_WITH_ASN
 #include "AsnOcts.h"
+#include "BenchPeers.h"
 #include "BenchSupport.h"
 #include "CAsnCmd.h"
 #endif
@@ -342,16 +343,9 @@ int main(int argc, char** argv) {
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
   if (!nats.StartOrSay(dir)) return 1;
-  ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.confFile);
-  if (!InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true)) {
-    std::fprintf(stderr, "cannot register with the transport\n");
-    return 1;
-  }
+  if (!tolva_bench::JoinTransport(kSelf, nats.confFile)) return 1;
   peer_harness::Peer peer;
-  if (!peer.Start(dir, nats, kPeer, "benchpeer")) {
-    std::fprintf(stderr, "cannot start the peer: %s\n", tolva_test::ReadFile(peer.log).c_str());
-    return 1;
-  }
+  if (!tolva_bench::StartPeer(peer, dir, nats, kPeer)) return 1;
   g_peerPid = peer.proc.Pid();
   Register();
   benchmark::Initialize(&argc, argv);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "AsnCodec.h"
+#include "BenchPeers.h"
 #include "BenchSupport.h"
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
@@ -146,10 +147,7 @@ int main(int argc, char** argv) {
   p.mEnableNew = true;
   if (NEDectDataMgr::instance().SetUsrPara(p) != 0) return 1;
   peer_harness::Peer echo;
-  if (!echo.Start(dir, nats, kEchoPeer, "benchpeer")) {
-    std::fprintf(stderr, "cannot start the echo peer: %s\n", tolva_test::ReadFile(echo.log).c_str());
-    return 1;
-  }
+  if (!tolva_bench::StartPeer(echo, dir, nats, kEchoPeer)) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchPeers.h"
 #include "BenchSupport.h"
 #include "CAsnCmd.h"
 #include "PeerHarness.h"
@@ -45,15 +46,6 @@ void BM_StraightToNemgr(benchmark::State& state) { Refresh(state, CProcID(2301, 
 BENCHMARK(BM_ForwardedThroughWarden)->UseRealTime();
 BENCHMARK(BM_StraightToNemgr)->UseRealTime();
 
-bool Started(tolva_test::ChildProcess& p, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const std::string& log, const std::string& ready) {
-  if (!p.Start(argv, env, log) || !peer_harness::WaitForFile(ready, 30000)) {
-    std::fprintf(stderr, "%s does not start: %s\n", argv.back().c_str(), tolva_test::ReadFile(log).c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,27 +53,23 @@ int main(int argc, char** argv) {
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
   if (!nats.StartOrSay(dir)) return 1;
-  ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.confFile);
-  if (!InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true)) {
-    std::fprintf(stderr, "cannot register with the transport\n");
-    return 1;
-  }
+  if (!tolva_bench::JoinTransport(kSelf, nats.confFile)) return 1;
   const std::string lib = "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir();
   const std::string conf = "APP_CONF_FILE=" + nats.confFile;
   tolva_test::WriteFile(dir.File("mc.json"), "{}");
   tolva_test::WriteFile(dir.File("nemgr.json"), "{}");
   tolva_test::ChildProcess mc, nemgr, warden;
-  if (!Started(mc, {tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
-               {conf, "SIMMC_TABLES=" + dir.File("mc.json"), "SIMMC_READY=" + dir.File("mc.ready"), lib},
-               dir.File("mc.log"), dir.File("mc.ready")) ||
-      !Started(nemgr, {tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "simnemgr"},
-               {conf, "SIMNEMGR_PROC=2301", "SIMNEMGR_TABLE=" + dir.File("nemgr.json"),
-                "SIMNEMGR_READY=" + dir.File("nemgr.ready"), lib},
-               dir.File("nemgr.log"), dir.File("nemgr.ready")) ||
-      !Started(warden, {tolva_test::BinaryPath("tolva-launch"), "--name", "gatehouse", "svctestboot"},
-               {conf, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3000", "SVCBOOT_MODULES=warden",
-                "SVCBOOT_READY=" + dir.File("3000.ready"), lib},
-               dir.File("3000.log"), dir.File("3000.ready")))
+  if (!tolva_bench::Started(mc, {tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                            {conf, "SIMMC_TABLES=" + dir.File("mc.json"), "SIMMC_READY=" + dir.File("mc.ready"), lib},
+                            dir.File("mc.log"), dir.File("mc.ready")) ||
+      !tolva_bench::Started(nemgr, {tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "simnemgr"},
+                            {conf, "SIMNEMGR_PROC=2301", "SIMNEMGR_TABLE=" + dir.File("nemgr.json"),
+                             "SIMNEMGR_READY=" + dir.File("nemgr.ready"), lib},
+                            dir.File("nemgr.log"), dir.File("nemgr.ready")) ||
+      !tolva_bench::Started(warden, {tolva_test::BinaryPath("tolva-launch"), "--name", "gatehouse", "svctestboot"},
+                            {conf, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3000", "SVCBOOT_MODULES=warden",
+                             "SVCBOOT_READY=" + dir.File("3000.ready"), lib},
+                            dir.File("3000.log"), dir.File("3000.ready")))
     return 1;
   g_warden = static_cast<uint16_t>(std::atoi(tolva_test::ReadFile(dir.File("3000.ready")).c_str()));
   g_nemgr = static_cast<uint16_t>(std::atoi(tolva_test::ReadFile(dir.File("nemgr.ready")).c_str()));

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "AsnCodec.h"
+#include "BenchPeers.h"
 #include "BenchSupport.h"
 #include "CAsnCmd.h"
 #include "PeerHarness.h"
@@ -65,34 +66,11 @@ void BM_ProcInfoFromCache(benchmark::State& state) {
 void BM_RawNatsSameBytes(benchmark::State& state) {
   AsnMoniGetAllProcInfoAck rsp;
   Ask(rsp);
-  std::string bytes;
-  AsnEncode(rsp, bytes, 1 << 24);
-  auto* nc = static_cast<natsConnection*>(ZetoTransport::Instance()->NatsConnection());
-  const std::string subject = "bench.raw." + std::to_string(kPeer);
-  for (auto _ : state) {
-    natsMsg* reply = nullptr;
-    if (natsConnection_Request(&reply, nc, subject.c_str(), bytes.data(), static_cast<int>(bytes.size()), 5000) !=
-        NATS_OK) {
-      state.SkipWithError("no reply");
-      break;
-    }
-    natsMsg_Destroy(reply);
-  }
-  state.counters["bytes"] = static_cast<double>(bytes.size());
-  state.SetItemsProcessed(state.iterations());
+  tolva_bench::RawNatsRoundTrip(state, rsp, kPeer);
 }
 
 BENCHMARK(BM_ProcInfoFromCache)->UseRealTime();
 BENCHMARK(BM_RawNatsSameBytes)->UseRealTime();
-
-bool Started(tolva_test::ChildProcess& p, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const std::string& log, const std::string& ready) {
-  if (!p.Start(argv, env, log) || !peer_harness::WaitForFile(ready, 30000)) {
-    std::fprintf(stderr, "%s does not start: %s\n", argv.back().c_str(), tolva_test::ReadFile(log).c_str());
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -111,26 +89,19 @@ int main(int argc, char** argv) {
                 R"(", "subSystem": "bench", "processes": [)" + procs + "]}";
   }
   tolva_test::WriteFile(dir.File("svcmon.json"), R"({"deployed": [)" + deployed + "]}");
-  ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.confFile);
-  if (!InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true)) {
-    std::fprintf(stderr, "cannot register with the transport\n");
-    return 1;
-  }
+  if (!tolva_bench::JoinTransport(kSelf, nats.confFile)) return 1;
   peer_harness::Peer peer;
-  if (!peer.Start(dir, nats, kPeer, "benchpeer")) {
-    std::fprintf(stderr, "cannot start the peer: %s\n", tolva_test::ReadFile(peer.log).c_str());
-    return 1;
-  }
+  if (!tolva_bench::StartPeer(peer, dir, nats, kPeer)) return 1;
   const std::string lib = "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir();
   tolva_test::ChildProcess monitor, warden;
-  if (!Started(monitor, {tolva_test::BinaryPath("tolva-launch"), "--name", "svcmon", "simsvcmon"},
-               {"APP_CONF_FILE=" + nats.confFile, "SIMSVCMON_TABLE=" + dir.File("svcmon.json"),
-                "SIMSVCMON_READY=" + dir.File("svcmon.ready"), lib},
-               dir.File("svcmon.log"), dir.File("svcmon.ready")) ||
-      !Started(warden, {tolva_test::BinaryPath("tolva-launch"), "--name", "gatehouse", "svctestboot"},
-               {"APP_CONF_FILE=" + nats.confFile, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3000",
-                "SVCBOOT_MODULES=warden", "SVCBOOT_READY=" + dir.File("3000.ready"), lib},
-               dir.File("3000.log"), dir.File("3000.ready")))
+  if (!tolva_bench::Started(monitor, {tolva_test::BinaryPath("tolva-launch"), "--name", "svcmon", "simsvcmon"},
+                            {"APP_CONF_FILE=" + nats.confFile, "SIMSVCMON_TABLE=" + dir.File("svcmon.json"),
+                             "SIMSVCMON_READY=" + dir.File("svcmon.ready"), lib},
+                            dir.File("svcmon.log"), dir.File("svcmon.ready")) ||
+      !tolva_bench::Started(warden, {tolva_test::BinaryPath("tolva-launch"), "--name", "gatehouse", "svctestboot"},
+                            {"APP_CONF_FILE=" + nats.confFile, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3000",
+                             "SVCBOOT_MODULES=warden", "SVCBOOT_READY=" + dir.File("3000.ready"), lib},
+                            dir.File("3000.log"), dir.File("3000.ready")))
     return 1;
   g_wardenHandle = static_cast<uint16_t>(std::atoi(tolva_test::ReadFile(dir.File("3000.ready")).c_str()));
   // The first request fills the cache.

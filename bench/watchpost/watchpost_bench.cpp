@@ -18,6 +18,7 @@
 #include <string>
 
 #include "AsnCodec.h"
+#include "BenchPeers.h"
 #include "BenchSupport.h"
 #include "CAsnCmd.h"
 #include "DeployNotify.h"
@@ -166,17 +167,10 @@ int main(int argc, char** argv) {
         folder + "/app_info.json",
         "{\"AppName\": \"" + name + "\", \"SubSystem\": \"bench\", \"ProcessInfo\": [" + procs + "]}");
   }
-  ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf);
   setenv("APP_CONF_FILE", conf.c_str(), 1);
-  if (!InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true)) {
-    std::fprintf(stderr, "cannot register with the transport\n");
-    return 1;
-  }
+  if (!tolva_bench::JoinTransport(kSelf, conf)) return 1;
   peer_harness::Peer peer;
-  if (!peer.Start(dir, nats, kPeer, "benchpeer")) {
-    std::fprintf(stderr, "cannot start the peer: %s\n", tolva_test::ReadFile(peer.log).c_str());
-    return 1;
-  }
+  if (!tolva_bench::StartPeer(peer, dir, nats, kPeer)) return 1;
   tolva_test::ChildProcess monitor;
   const std::string ready = dir.File("monitor.ready");
   if (!monitor.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "Wardtower", "testwatchpost"},
