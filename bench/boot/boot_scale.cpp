@@ -29,6 +29,7 @@
 #include "CProcID.h"
 #include "DaoSession.h"
 #include "DbTestEnv.h"
+#include "FibreRows.h"
 #include "SoakSupport.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -49,15 +50,6 @@ std::string g_root, g_conf, g_backend;
 // The mean seconds of each measure over its runs, for the summary.
 std::map<std::string, std::vector<double>> g_times;
 long g_rssKb = 0;
-
-const char* const kColumns =
-    "cID, cEmsFiberID, cANE, cAONE, cAShelf, cASlot, cASubSlot, cAPort, cACliName, cZNE, cZONE, cZShelf, cZSlot, "
-    "cZSubSlot, cZPort, cZCliName, cLevel, cEms, cDirection, cLength, cWane, cType, cMediumType, cName, cBuildUser, "
-    "cMaintainUser, cBuildtime, cState, cMemo, cUserLabel, cUserMarker, cOwner, cUniqueID, cPortState, "
-    "cReserveStatus, srcOneName, srcNeName, srcSlotName, srcPortName, dstOneName, dstNeName, dstSlotName, "
-    "dstPortName, cSpeed, cWeight, cRatio, cMaintainState, cAFDN, cZFDN, cDelayTime, cDN, cFailureRate, cMttr";
-// Kinds of the 53 columns: i integer, d real, s text.
-const char* const kKinds = "iiiiiiiisiiiiiiisiiiddiisssiisssssiissssssssisiissidi";
 
 int Setting(const char* name, int fallback) {
   const char* v = std::getenv(name);
@@ -87,8 +79,8 @@ bool WriteNetwork(const std::string& sample, const std::string& out, int count) 
     ne["name"] = "NE-" + std::to_string(i);
     ne["type"] = types[i % types.size()];
     ne["syncValue"] = 1;
-    ne["ip"] = "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." +
-               std::to_string(i % 256);
+    ne["ip"] =
+        "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
     nes.append(ne);
   }
   Json::Value net;
@@ -113,7 +105,8 @@ bool WriteFibres(int nes, int fibres) {
       "cZNE, cZONE, cZShelf, cZSlot, cZSubSlot, cZPort, cZCliName, cLevel, cType, cName, cUniqueID, srcNeName, "
       "dstNeName, srcPortName, dstPortName, cAFDN, cZFDN) "
       "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
-      std::to_string(fibres) + ") select i, i, 3145729 + i % " + n + ", 0, 1, i % 30, -1, i, 'port-' || i, 3145729 + (i + 1) % " + n +
+      std::to_string(fibres) + ") select i, i, 3145729 + i % " + n +
+      ", 0, 1, i % 30, -1, i, 'port-' || i, 3145729 + (i + 1) % " + n +
       ", 0, 1, i % 30, -1, i, 'port-' || i, 5, 310, 'fiber-' || i, 'uid-' || i, 'NE-' || (i % " + n +
       "), 'NE-' || ((i + 1) % " + n + "), 'P' || i, 'P' || i, 'NE=' || i, 'NE=' || (i + 1) from n";
   dao::CExecStatus st = s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
@@ -148,7 +141,7 @@ void BM_EmptyBoot(benchmark::State& state) {
 
 // The fibre table's rows read to the end as the fibre cache reads them.
 double RawSelect(std::string& error) {
-  const std::string sql = std::string("select ") + kColumns + " from tFiber order by cID";
+  const std::string sql = std::string("select ") + tolva_bench::kFibreColumns + " from tFiber order by cID";
   int64_t sum = 0;
   const auto t0 = Clock::now();
   if (g_backend == "postgresql") {
@@ -157,15 +150,7 @@ double RawSelect(std::string& error) {
     PGresult* r = PQexec(c, sql.c_str());
     if (PQresultStatus(r) != PGRES_TUPLES_OK) error = PQresultErrorMessage(r);
     for (int i = 0, n = PQntuples(r); i < n; ++i) {
-      for (int col = 0; col < 53; ++col) {
-        const char* v = PQgetvalue(r, i, col);
-        if (kKinds[col] == 'i')
-          sum += strtoll(v, nullptr, 10);
-        else if (kKinds[col] == 'd')
-          sum += static_cast<int64_t>(strtod(v, nullptr));
-        else
-          sum += static_cast<int64_t>(std::string(v, PQgetlength(r, i, col)).size());
-      }
+      sum += tolva_bench::ReadFibreRow(r, i);
     }
     PQclear(r);
     PQfinish(c);
@@ -175,17 +160,7 @@ double RawSelect(std::string& error) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) error = sqlite3_errmsg(db);
     while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < 53; ++c) {
-        if (kKinds[c] == 'i') {
-          sum += sqlite3_column_int64(st, c);
-        } else if (kKinds[c] == 'd') {
-          sum += static_cast<int64_t>(sqlite3_column_double(st, c));
-        } else {
-          const unsigned char* t = sqlite3_column_text(st, c);
-          sum += static_cast<int64_t>(
-              std::string(t != nullptr ? reinterpret_cast<const char*>(t) : "", sqlite3_column_bytes(st, c)).size());
-        }
-      }
+      sum += tolva_bench::ReadFibreRow(st);
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -223,13 +198,13 @@ void BM_Stockhost(benchmark::State& state) {
         WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; }, 600000,
                 5) &&
         WaitFor(
-        [&] {
-          asninventorymgr::AsnInventorySiteQueryReq req;
-          soak::SiteQuery(req, 1, "*");
-          asninventorymgr::AsnInventorySiteQueryRsp rsp;
-          return CAsnPhyCmd::Exec(11534646, req, rsp, CProcID(3023, 0), 1, 1) == 0;
-        },
-        600000, 50);
+            [&] {
+              asninventorymgr::AsnInventorySiteQueryReq req;
+              soak::SiteQuery(req, 1, "*");
+              asninventorymgr::AsnInventorySiteQueryRsp rsp;
+              return CAsnPhyCmd::Exec(11534646, req, rsp, CProcID(3023, 0), 1, 1) == 0;
+            },
+            600000, 50);
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     if (!answered) {
       state.SkipWithError(("the inventory process did not answer: " + Contents(out)).c_str());
@@ -282,9 +257,9 @@ int main(int argc, char** argv) {
   }
   setenv("APP_CONF_FILE", g_conf.c_str(), 1);
   std::string output;
-  if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", g_conf, "--sql",
-                            tolva_test::LibraryDir() + "/sql"},
-                           Env(), g_dir->File("dbinit.out"), 60000, output) != 0) {
+  if (tolva_test::RunToEnd(
+          {tolva_test::BinaryPath("tolva-dbinit"), "--conf", g_conf, "--sql", tolva_test::LibraryDir() + "/sql"}, Env(),
+          g_dir->File("dbinit.out"), 60000, output) != 0) {
     std::fprintf(stderr, "boot_scale: tolva-dbinit failed: %s\n", output.c_str());
     return 1;
   }
@@ -312,18 +287,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "boot_scale: cannot join the transport\n");
     return 1;
   }
-  benchmark::RegisterBenchmark("StartUp/empty_boot_library", BM_EmptyBoot)->UseManualTime()->Iterations(1)
+  benchmark::RegisterBenchmark("StartUp/empty_boot_library", BM_EmptyBoot)
+      ->UseManualTime()
+      ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("StartUp/raw_select_of_the_fibres", BM_RawSelect)->UseManualTime()->Iterations(1)
+  benchmark::RegisterBenchmark("StartUp/raw_select_of_the_fibres", BM_RawSelect)
+      ->UseManualTime()
+      ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("StartUp/stockhost_to_first_answer", BM_Stockhost)->UseManualTime()->Iterations(1)
+  benchmark::RegisterBenchmark("StartUp/stockhost_to_first_answer", BM_Stockhost)
+      ->UseManualTime()
+      ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   const double empty = Mean("empty boot"), raw = Mean("raw select"), start = Mean("stockhost");
   if (empty > 0 && raw > 0 && start > 0)
-    std::printf("%s, %d NEs, %d fibres: start to first answer %.2f s, raw select %.2f s + empty boot %.2f s, "
-                "ratio %.2f; VmRSS after the start %ld kB\n",
-                g_backend.c_str(), nes, fibres, start, raw, empty, start / (raw + empty), g_rssKb);
+    std::printf(
+        "%s, %d NEs, %d fibres: start to first answer %.2f s, raw select %.2f s + empty boot %.2f s, "
+        "ratio %.2f; VmRSS after the start %ld kB\n",
+        g_backend.c_str(), nes, fibres, start, raw, empty, start / (raw + empty), g_rssKb);
   std::fflush(stdout);
   delete g_nats;
   delete g_dir;  // the installation and its million-row database go with it

@@ -33,6 +33,7 @@
 #include "DaoSession.h"
 #include "DbTestEnv.h"
 #include "FibreCreateRequest.h"
+#include "FibreRows.h"
 #include "HostInvStore.h"
 #include "LinkweavePeers.h"
 #include "SysConfReader.h"
@@ -59,13 +60,8 @@ constexpr unsigned long kNeB = 3145730;
 constexpr int kBatch = 1000;
 constexpr int kBatches = 4;
 
-const char* const kColumns =
-    "cID, cEmsFiberID, cANE, cAONE, cAShelf, cASlot, cASubSlot, cAPort, cACliName, cZNE, cZONE, cZShelf, cZSlot, "
-    "cZSubSlot, cZPort, cZCliName, cLevel, cEms, cDirection, cLength, cWane, cType, cMediumType, cName, cBuildUser, "
-    "cMaintainUser, cBuildtime, cState, cMemo, cUserLabel, cUserMarker, cOwner, cUniqueID, cPortState, "
-    "cReserveStatus, srcOneName, srcNeName, srcSlotName, srcPortName, dstOneName, dstNeName, dstSlotName, "
-    "dstPortName, cSpeed, cWeight, cRatio, cMaintainState, cAFDN, cZFDN, cDelayTime, cDN, cFailureRate, cMttr";
-constexpr int kColumnCount = 53;
+using tolva_bench::kFibreColumnCount;
+using tolva_bench::kFibreColumns;
 
 std::string g_backend;
 std::string g_dataDir;  // the SQLite files
@@ -137,13 +133,13 @@ Rows ReadBack() {
   Rows out;
   dao::CSqlSession s("InventoryDB");
   dao::CCursorTable cursor;
-  if (!s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_SELECT, std::string("select ") + kColumns + " from tFiber",
+  if (!s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_SELECT, std::string("select ") + kFibreColumns + " from tFiber",
                               dao::no_param, cursor)
            .IsOK())
     return out;
   while (cursor.FetchNextRow()) {
     std::vector<std::unique_ptr<std::string>> row;
-    for (int c = 0; c < kColumnCount; ++c)
+    for (int c = 0; c < kFibreColumnCount; ++c)
       row.emplace_back(cursor.IsNull(c) ? nullptr : new std::string(cursor.GetValue(c).AsText()));
     out.rows.push_back(std::move(row));
   }
@@ -155,7 +151,8 @@ std::string Placeholders(int rows, bool pg) {
   int n = 0;
   for (int r = 0; r < rows; ++r) {
     sql += r ? ",(" : "(";
-    for (int c = 0; c < kColumnCount; ++c) sql += (c ? "," : "") + (pg ? "$" + std::to_string(++n) : std::string("?"));
+    for (int c = 0; c < kFibreColumnCount; ++c)
+      sql += (c ? "," : "") + (pg ? "$" + std::to_string(++n) : std::string("?"));
     sql += ")";
   }
   return sql;
@@ -173,14 +170,14 @@ void BM_RawInsertSqlite(benchmark::State& state) {
   }
   sqlite3_busy_timeout(db, 10000);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     (std::string("insert into tFiberRaw(") + kColumns + ") values " + Placeholders(1, false)).c_str(),
-                     -1, &st, nullptr);
+  sqlite3_prepare_v2(
+      db, (std::string("insert into tFiberRaw(") + kFibreColumns + ") values " + Placeholders(1, false)).c_str(), -1,
+      &st, nullptr);
   int64_t items = 0;
   for (auto _ : state) {
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     for (const auto& row : data.rows) {
-      for (int c = 0; c < kColumnCount; ++c)
+      for (int c = 0; c < kFibreColumnCount; ++c)
         if (row[c])
           sqlite3_bind_text(st, c + 1, row[c]->c_str(), static_cast<int>(row[c]->size()), SQLITE_STATIC);
         else
@@ -222,9 +219,9 @@ void BM_RawInsertPostgres(benchmark::State& state) {
       const size_t n = std::min<size_t>(kBatch, data.rows.size() - first);
       std::vector<const char*> values;
       for (size_t r = first; r < first + n; ++r)
-        for (int col = 0; col < kColumnCount; ++col)
+        for (int col = 0; col < kFibreColumnCount; ++col)
           values.push_back(data.rows[r][col] ? data.rows[r][col]->c_str() : nullptr);
-      const std::string sql = std::string("insert into inventorydb.tFiberRaw(") + kColumns + ") values " +
+      const std::string sql = std::string("insert into inventorydb.tFiberRaw(") + kFibreColumns + ") values " +
                               Placeholders(static_cast<int>(n), true);
       PGresult* res =
           PQexecParams(c, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);

@@ -25,20 +25,12 @@
 #include "BenchSupport.h"
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
+#include "FibreRows.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 
 namespace {
-
-const char* const kColumns =
-    "cID, cEmsFiberID, cANE, cAONE, cAShelf, cASlot, cASubSlot, cAPort, cACliName, cZNE, cZONE, cZShelf, cZSlot, "
-    "cZSubSlot, cZPort, cZCliName, cLevel, cEms, cDirection, cLength, cWane, cType, cMediumType, cName, cBuildUser, "
-    "cMaintainUser, cBuildtime, cState, cMemo, cUserLabel, cUserMarker, cOwner, cUniqueID, cPortState, "
-    "cReserveStatus, srcOneName, srcNeName, srcSlotName, srcPortName, dstOneName, dstNeName, dstSlotName, "
-    "dstPortName, cSpeed, cWeight, cRatio, cMaintainState, cAFDN, cZFDN, cDelayTime, cDN, cFailureRate, cMttr";
-// Kinds of the 53 columns: i integer, d real, s text.
-const char* const kKinds = "iiiiiiiisiiiiiiisiiiddiisssiisssssiissssssssisiissidi";
 
 int Fibers() {
   const char* n = getenv("LW_LOAD_FIBERS");
@@ -131,8 +123,9 @@ void BM_RawSelect_Sqlite(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open_v2((g_bench.dir + "/db/inventorydb.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, (std::string("select ") + kColumns + " from tFiber order by cID").c_str(), -1, &st,
-                         nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db,
+                         (std::string("select ") + tolva_bench::kFibreColumns + " from tFiber order by cID").c_str(),
+                         -1, &st, nullptr) != SQLITE_OK) {
     state.SkipWithError(sqlite3_errmsg(db));
     sqlite3_close(db);
     return;
@@ -142,17 +135,7 @@ void BM_RawSelect_Sqlite(benchmark::State& state) {
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < 53; ++c) {
-        if (kKinds[c] == 'i') {
-          sum += sqlite3_column_int64(st, c);
-        } else if (kKinds[c] == 'd') {
-          sum += static_cast<int64_t>(sqlite3_column_double(st, c));
-        } else {
-          const unsigned char* t = sqlite3_column_text(st, c);
-          std::string s(t != nullptr ? reinterpret_cast<const char*>(t) : "", sqlite3_column_bytes(st, c));
-          sum += static_cast<int64_t>(s.size());
-        }
-      }
+      sum += tolva_bench::ReadFibreRow(st);
       ++rows;
     }
     sqlite3_reset(st);
@@ -175,7 +158,8 @@ void BM_RawSelect_Postgres(benchmark::State& state) {
   double secs = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    PGresult* r = PQexec(c, (std::string("select ") + kColumns + " from inventorydb.tFiber order by cID").c_str());
+    PGresult* r = PQexec(
+        c, (std::string("select ") + tolva_bench::kFibreColumns + " from inventorydb.tFiber order by cID").c_str());
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
       state.SkipWithError(PQresultErrorMessage(r));
       PQclear(r);
@@ -183,15 +167,7 @@ void BM_RawSelect_Postgres(benchmark::State& state) {
     }
     const int n = PQntuples(r);
     for (int i = 0; i < n; ++i) {
-      for (int col = 0; col < 53; ++col) {
-        const char* v = PQgetvalue(r, i, col);
-        if (kKinds[col] == 'i')
-          sum += strtoll(v, nullptr, 10);
-        else if (kKinds[col] == 'd')
-          sum += static_cast<int64_t>(strtod(v, nullptr));
-        else
-          sum += static_cast<int64_t>(std::string(v, PQgetlength(r, i, col)).size());
-      }
+      sum += tolva_bench::ReadFibreRow(r, i);
       ++rows;
     }
     PQclear(r);
