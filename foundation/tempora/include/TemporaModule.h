@@ -32,9 +32,6 @@ class tempora : public ModuleObject {
   // characters (nothing is read then).
   int Init() override;
   void Stop() override { m_bInitialized = false; }
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
   int Fini() override { return 0; }
 
   bool IsInitialized() const { return m_bInitialized; }

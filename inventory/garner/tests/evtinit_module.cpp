@@ -22,9 +22,6 @@ class garnerevtinit : public ModuleObject {
   }
   void Stop() override { VUDO_util::ReliableEventProxy::Instance()->stop(); }
   int Fini() override { return 0; }
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
 };
 
 garnerevtinit g_module;

@@ -52,7 +52,6 @@ class hubkeep : public ModuleObject {
   // The module offers no named interface.
   ModuleInterface* QueryInterface(const std::string& name, uint64_t& version) override;
   void GetInterfaceList(std::list<ModuleInterface*>& interfaces) override;
-  void ReleaseInterfaces() override {}
   int Fini() override { return 0; }
 
  private:

@@ -27,9 +27,6 @@ class outlander : public ModuleObject {
   // when the modules are finalised, so consumption lasts until shutdown.
   void Stop() override { (void)Start(); }
   int Start();
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
   int Fini() override { return 0; }
   // 0 loaded, 1 initialised, 3 stopped.
   int State() const { return m_iState; }

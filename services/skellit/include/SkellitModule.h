@@ -18,9 +18,6 @@ class skellit : public ModuleObject {
   int Init() override;
   void Stop() override { m_state = 3; }
   // The module offers no interface.
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
   int Fini() override { return 0; }
   int State() const { return m_state; }
 

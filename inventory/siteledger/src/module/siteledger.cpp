@@ -110,9 +110,6 @@ class siteledger : public ModuleObject {
     INV::CDataSourceMgr::GetInstance()->Clear();
     m_state = 3;
   }
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
   int Fini() override { return 0; }
   int State() const { return m_state; }
 

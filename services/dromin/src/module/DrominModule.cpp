@@ -93,9 +93,6 @@ class dromin : public ModuleObject {
   int GetModuleID() override { return 1; }
   int Init() override { return Dromin::InitDromin() == 0 ? 0 : -1; }
   void Stop() override {}
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
   int Fini() override { return 0; }
 };
 

@@ -98,9 +98,6 @@ class netwright : public ModuleObject {
     return 0;
   }
   void Stop() override {}
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
   int Fini() override { return 0; }
 };
 

@@ -22,9 +22,6 @@ class routebook : public ModuleObject {
   int GetModuleID() override { return 1; }
   int Init() override { return 0; }
   void Stop() override {}
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
   int Fini() override { return 0; }
 };
 

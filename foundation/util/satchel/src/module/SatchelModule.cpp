@@ -36,9 +36,6 @@ class satchel : public ModuleObject {
     return 0;
   }
 
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
 
   int m_iState = 0;
 };

@@ -44,9 +44,6 @@ class toolwell : public ModuleObject {
     return 3;
   }
 
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
 
   int m_iState = 0;
 };

@@ -23,9 +23,6 @@ class translet : public ModuleObject {
     m_iState = 3;
     return 0;
   }
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
 
   int m_iState = 0;
 };
