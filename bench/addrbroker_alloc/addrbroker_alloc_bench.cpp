@@ -60,14 +60,7 @@ void PutRootNE(uint32_t ne);
 
 bool Prepare(benchmark::State& state, bool pg) {
   const std::string& conf = pg ? g_bench.pgConf : g_bench.sqliteConf;
-  if (conf.empty()) {
-    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
-    return false;
-  }
-  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
-    state.SkipWithError("cannot load the deployment file");
-    return false;
-  }
+  if (!tolva_bench::LoadDeployment(state, conf)) return false;
   static bool filled[2] = {false, false};
   if (filled[pg]) return true;
   dao::CSqlSession s("MCDB");

@@ -45,14 +45,7 @@ bool Setup() { return g_bench.Create("bench_addrbroker", "tolva_bench_ab_", "MCD
 void Teardown() { g_bench.Drop(); }
 
 bool Use(benchmark::State& state, const std::string& conf) {
-  if (conf.empty()) {
-    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
-    return false;
-  }
-  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
-    state.SkipWithError("cannot load the deployment file");
-    return false;
-  }
+  if (!tolva_bench::LoadDeployment(state, conf)) return false;
   dao::CSqlSession s("MCDB");
   if (!s.ExecAnySql("CIpAllocDBAccessMgrDAO::CreateTables__ExecSql", dao::no_param).IsOK()) {
     state.SkipWithError("the tables cannot be made");

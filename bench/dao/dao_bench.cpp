@@ -73,17 +73,7 @@ void Teardown() { g_bench.Drop(); }
 
 // ---- libudao -------------------------------------------------------------------
 
-bool UseConf(benchmark::State& state, const std::string& conf) {
-  if (conf.empty()) {
-    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
-    return false;
-  }
-  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
-    state.SkipWithError("cannot load the deployment file");
-    return false;
-  }
-  return true;
-}
+bool UseConf(benchmark::State& state, const std::string& conf) { return tolva_bench::LoadDeployment(state, conf); }
 
 void Exec(dao::CSqlSession& s, const std::string& sql) {
   dao::CExecResult r;

@@ -18,6 +18,10 @@ namespace tolva_bench {
 // launcher and the libraries when run from the build folder as it is.
 void UseBuildTree();
 
+// Loads the deployment file `conf` for this run; skips the benchmark when
+// there is none (no PostgreSQL server) or it cannot be loaded.
+bool LoadDeployment(benchmark::State& state, const std::string& conf);
+
 // Items per second of the last run of each named measure.
 std::map<std::string, double>& Rates();
 

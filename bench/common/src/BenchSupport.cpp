@@ -10,9 +10,22 @@
 #include <filesystem>
 #include <vector>
 
+#include "SysConfReader.h"
 #include "TestSupport.h"
 
 namespace tolva_bench {
+
+bool LoadDeployment(benchmark::State& state, const std::string& conf) {
+  if (conf.empty()) {
+    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
+    return false;
+  }
+  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
+    state.SkipWithError("cannot load the deployment file");
+    return false;
+  }
+  return true;
+}
 
 void UseBuildTree() {
   if (std::getenv("TOLVA_BINARY_DIR") != nullptr) return;
