@@ -7,10 +7,10 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <shared_mutex>
-#include <list>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -182,6 +182,8 @@ class CKLD175QuestorMgr {
   uint32_t m_uiTmpTableSeq = 0;
 
  private:
+  template <typename Change>
+  int32_t ToEveryQuery(const char* fn, const std::string& resType, Change&& change);
   // The query of the request, or null with `refused` set when the window
   // is another owner's.
   CKLD175Query* ChooseQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras,
@@ -208,9 +210,7 @@ class CUQEventHandler : public CHandshakeEventHandler {
 struct UQSessionKey {
   int32_t iUserID = 0;
   std::string strToken;
-  bool operator<(const UQSessionKey& o) const {
-    return std::tie(iUserID, strToken) < std::tie(o.iUserID, o.strToken);
-  }
+  bool operator<(const UQSessionKey& o) const { return std::tie(iUserID, strToken) < std::tie(o.iUserID, o.strToken); }
 };
 
 // The windows each user session registered; a session whose token is no

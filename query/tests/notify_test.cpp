@@ -26,14 +26,7 @@ namespace {
 constexpr uint16_t kSelf = 9311;
 constexpr uint16_t kHandle = 6;
 
-bool WaitFor(const std::function<bool()>& pred, int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pred();
-}
+bool WaitFor(const std::function<bool()>& pred, int ms) { return tolva_test::WaitFor(pred, ms, 5); }
 
 std::mutex g_mutex;
 std::vector<std::pair<CmdMSG*, std::string>> g_got;  // header copy, decoded info

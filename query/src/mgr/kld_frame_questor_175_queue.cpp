@@ -90,9 +90,8 @@ int C175QueryQueueMgr::Get175QuestorInstance(const std::string& resType, std::ve
   std::unique_lock<std::shared_mutex> lock(m_lock);
   auto it = m_mapRes2vctQuery.find(resType);
   if (it == m_mapRes2vctQuery.end()) {
-    TraceText(
-        "[C175QueryQueueMgr::Get175QuestorInstance] : res type not find in m_mapRes2vctQuery. the res type is" +
-        resType);
+    TraceText("[C175QueryQueueMgr::Get175QuestorInstance] : res type not find in m_mapRes2vctQuery. the res type is" +
+              resType);
     return -1;
   }
   queries = it->second;
@@ -110,8 +109,7 @@ CKLD175Query* C175QueryQueueMgr::Get175QuestorWhenFirstQuery(const KLDQueryClien
   if (it != m_mapHandle2Query.end()) EraseLocked(it, cond.strResType);
   auto* q = new (std::nothrow) CKLD175Query();
   if (q == nullptr) {
-    TraceText(
-        "[C175QueryQueueMgr::Get175QuestorWhenFirstQuery] : new 175Query failed because mem allocate failed.");
+    TraceText("[C175QueryQueueMgr::Get175QuestorWhenFirstQuery] : new 175Query failed because mem allocate failed.");
     return nullptr;
   }
   q->m_strResType = cond.strResType;
@@ -265,37 +263,30 @@ int32_t CKLD175QuestorMgr::AddTail(const KLDQueryClientHandle& handle, const std
   return q->AddTail(table, true);
 }
 
-int32_t CKLD175QuestorMgr::Delete(const std::string& resType, Plinth::CKLDTableObject& table, bool notify) {
+// Runs `change` on every query of the resource type; a failed look-up is
+// traced and answered 0, as the changes of the queries are.
+template <typename Change>
+int32_t CKLD175QuestorMgr::ToEveryQuery(const char* fn, const std::string& resType, Change&& change) {
   std::vector<CKLD175Query*> queries;
   int r = m_oQueue.Get175QuestorInstance(resType, queries);
   if (r != 0) {
-    TraceText("[CKLD175QuestorMgr::Delete] : Get Instance Vector failed! iRet=" + std::to_string(r));
+    TraceText(std::string("[CKLD175QuestorMgr::") + fn + "] : Get Instance Vector failed! iRet=" + std::to_string(r));
     return 0;
   }
-  for (auto* q : queries) q->Delete(table, notify);
+  for (auto* q : queries) change(q);
   return 0;
+}
+
+int32_t CKLD175QuestorMgr::Delete(const std::string& resType, Plinth::CKLDTableObject& table, bool notify) {
+  return ToEveryQuery("Delete", resType, [&](CKLD175Query* q) { q->Delete(table, notify); });
 }
 
 int32_t CKLD175QuestorMgr::Update(const std::string& resType, Plinth::CKLDTableObject& table, bool notify) {
-  std::vector<CKLD175Query*> queries;
-  int r = m_oQueue.Get175QuestorInstance(resType, queries);
-  if (r != 0) {
-    TraceText("[CKLD175QuestorMgr::Update] : Get Instance Vector failed! iRet=" + std::to_string(r));
-    return 0;
-  }
-  for (auto* q : queries) q->Update(table, notify);
-  return 0;
+  return ToEveryQuery("Update", resType, [&](CKLD175Query* q) { q->Update(table, notify); });
 }
 
 int32_t CKLD175QuestorMgr::UpdateIndex(const std::string& resType, Plinth::CKLDTableObject& table, bool notify) {
-  std::vector<CKLD175Query*> queries;
-  int r = m_oQueue.Get175QuestorInstance(resType, queries);
-  if (r != 0) {
-    TraceText("[CKLD175QuestorMgr::UpdateIndex] : Get Instance Vector failed! iRet=" + std::to_string(r));
-    return 0;
-  }
-  for (auto* q : queries) q->UpdateIndex(table, notify);
-  return 0;
+  return ToEveryQuery("UpdateIndex", resType, [&](CKLD175Query* q) { q->UpdateIndex(table, notify); });
 }
 
 int32_t CKLD175QuestorMgr::CreateTmpTableForFliter(Plinth::CKLDTableObject& table, Plinth::CKLDTableObject& add,
