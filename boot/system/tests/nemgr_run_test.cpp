@@ -5,9 +5,11 @@
 // gateway NEs' simulators answer and log. The ONE shelves' NEs sit behind the
 // SMP peer (4025 being the SMP process) while the other Qx GNEs keep their own
 // connections: their commands travel wrapped in SMP frames and an NE the peer
-// cannot reach answers nothing. With the Qx simulator stopped its NEs answer
-// as down NEs do and their states stay as they were; the NEs behind the SMP
-// peer are still served.
+// cannot reach answers nothing. The sample's NE MML NE behind the same GNE
+// answers MML commands of a user with the right who manages it, and nothing
+// when set down. With the Qx simulator stopped its NEs answer as down NEs
+// do and their states stay as they were; the NEs behind the SMP peer are
+// still served.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -30,6 +32,8 @@ const std::string kAdm = "3145730", kPtn = "3145986", kMw = "3146242";
 // ONE-North-shelf2 behind the GNE ONE-North-shelf1 (3146497, "48-769") of
 // communication protocol type 11, which the SMP peer serves.
 const std::string kOne = "3146498";
+// MML-North-agent, the NE MML NE behind that GNE.
+const std::string kMml = "3146753";
 
 long long Number(const std::string& answer, const std::string& member) {
   std::smatch m;
@@ -91,6 +95,12 @@ class NemgrRun : public system_test::RunTest {
     if (!std::regex_search(ready, m, std::regex("\"control\": ([0-9]+)"))) return "no control port: " + ready;
     return tolva_test::ControlLine(std::stoi(m[1]), line);
   }
+  std::string Mml(const std::string& token, const std::string& ne, const std::string& text) {
+    return Ask(token,
+               {"4025", "4025114", "nemgr_mml::AsnMmlCommandReq",
+                R"({"neID": )" + ne + R"(, "text": ")" + text + R"("})", "nemgr_mml::AsnMmlCommandRsp"},
+               40);
+  }
   std::string States(const std::string& token, const std::string& ids = "") {
     return Ask(token, {"4025", "4025106", "nemgr_admin::AsnNeStateReq", R"({"neIDList": [)" + ids + "]}",
                        "nemgr_admin::AsnNeStateRsp"});
@@ -121,10 +131,12 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
   // user who manages none.
   const std::string op = MakeUser("nemgrop", {{"grant", "nemgrop", "201", "332", "-1", "4025110"},
                                               {"grant", "nemgrop", "201", "332", "-1", "4025120"},
+                                              {"grant", "nemgrop", "201", "332", "-1", "4025114"},
                                               {"add-device", "nemgrop", kAdm},
                                               {"add-device", "nemgrop", kPtn},
                                               {"add-device", "nemgrop", kMw},
-                                              {"add-device", "nemgrop", kOne}});
+                                              {"add-device", "nemgrop", kOne},
+                                              {"add-device", "nemgrop", kMml}});
   const std::string viewer = MakeUser("nemgrviewer", {});
 
   // The states of the operator's NEs: not logged in yet, so their
@@ -234,10 +246,57 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
   o = Qx(op, kOne, 0x6301, "7071");
   EXPECT_EQ(0, Number(o, "result")) << o;
 
-  // The NE-manager process ran clean so far, its login parameters unlogged.
+  // NE MML to the MML NE through the peer: a command in a frame 3 of
+  // protocol 5, answered by the NE from its answers (its parameters logged
+  // nowhere); an unknown command gets the NE's refusal text.
+  o = Mml(op, kMml, "LST-NE:;");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_TRUE(Has(o, "RETCODE = 0  NE MML-North-agent, type 81, state normal")) << o;
+  EXPECT_TRUE(LineWith(SmpLog(), {"\"cmd\": 3,", "\"dst\": " + kMml + ",", "\"protocol\": 5"})) << SmpLog();
+  EXPECT_TRUE(LineWith(SmpLog(), {"\"event\": \"mml-command\"", "\"ne\": " + kMml, "\"command\": \"LST-NE\""}))
+      << SmpLog();
+  o = Mml(op, kMml, "dsp-brd:SLOT=7281;");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_TRUE(Has(o, "slot 1 SCC normal")) << o;
+  o = Mml(op, kMml, "RST-NE:;");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_TRUE(Has(o, "RETCODE = 1  unknown command RST-NE")) << o;
+  EXPECT_FALSE(Has(SmpLog(), "7281")) << SmpLog();
+  // Refused, nothing sent, to users without the command's right or who do
+  // not manage the NE.
+  const std::string watcher = MakeUser("nemgrmmlwatch", {{"add-device", "nemgrmmlwatch", kMml}});
+  const std::string other = MakeUser("nemgrmmlother", {{"grant", "nemgrmmlother", "201", "332", "-1", "4025114"},
+                                                       {"add-device", "nemgrmmlother", kOne}});
+  const auto mmlCommands = [&] {
+    size_t n = 0;
+    for (const std::string& line : tolva_test::SplitLines(SmpLog())) n += Has(line, "\"mml-command\"") ? 1 : 0;
+    return n;
+  };
+  const size_t sent = mmlCommands();
+  for (const std::string* who : {&viewer, &watcher, &other}) {
+    o = Mml(*who, kMml, "LST-NE:;");
+    EXPECT_EQ(0x45400003, Number(o, "result")) << *who << "\n" << o;
+    EXPECT_FALSE(Has(o, "RETCODE")) << o;
+  }
+  EXPECT_EQ(sent, mmlCommands()) << SmpLog();
+  // Set down, the NE answers nothing: the command ends at its time-out; up
+  // again, it answers.
+  ASSERT_TRUE(Has(SmpControl(R"({"op": "down", "ne": ")" + kMml + R"(", "on": true})"), "\"ok\": true"));
+  o = Mml(op, kMml, "LST-NE:;");
+  EXPECT_EQ(0x10000012, Number(o, "result")) << o;
+  EXPECT_FALSE(Has(o, "RETCODE")) << o;
+  EXPECT_TRUE(LineWith(SmpLog(), {"\"event\": \"ne-down\"", "\"ne\": " + kMml, "\"protocol\": 5"})) << SmpLog();
+  ASSERT_TRUE(Has(SmpControl(R"({"op": "down", "ne": ")" + kMml + R"(", "on": false})"), "\"ok\": true"));
+  o = Mml(op, kMml, "LST-NE:;");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_TRUE(Has(o, "state normal")) << o;
+
+  // The NE-manager process ran clean so far, its login and MML parameters
+  // unlogged.
   for (const std::string& line : tolva_test::SplitLines(NemgrLog())) {
     EXPECT_FALSE(Has(line, " ERROR ")) << line;
     EXPECT_FALSE(Has(line, "61646d696e3a")) << line;
+    EXPECT_FALSE(Has(line, "7281")) << line;
   }
 
   // The Qx simulator stopped: the NEs behind its GNEs answer as down NEs do

@@ -11,6 +11,7 @@
 
 #include <ace/RW_Thread_Mutex.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -87,6 +88,8 @@ class ZetoAsn1Message : public TEMessage {
   PSyncHelp* m_pSyncHelp = nullptr;
   int m_nResult = 0;
   bool m_bDone = false;
+  // Set while a finisher wakes a synchronous waiter outside the lock.
+  std::atomic<bool> m_bWaking{false};
   std::mutex m_waitMutex;
   std::condition_variable m_waitCv;
 };

@@ -78,18 +78,30 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   uint64_t Init();
   ACE_Reactor* GetReactor() { return m_pReactor; }
 
-  // NEs of the host. RegisterCommu applies the NMID when the NE is its own
-  // GNE (wait: block until answered, at most 5 s on the host clock).
-  uint32_t RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait);
+  // NEs of the host, each reached through its GNE's connection in one
+  // connection group (the group of the GNE row the NE belongs to; 0 unless
+  // the host says otherwise). A GNE id may have connections in several
+  // groups: each of its NEs goes through its own group's. RegisterCommu
+  // applies the NMID when the NE is its own GNE in group 0 (wait: block
+  // until answered, at most 5 s on the host clock); no other group applies
+  // one.
+  uint32_t RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait, uint64_t groupId = 0);
+  // Moves an NE to another GNE of its group.
   uint64_t UpdateCommuInfo(uint64_t neId, uint64_t newGneId);
   uint64_t UnregisterCommu(uint64_t neId);
-  // Forgets every commu info of (group, GNE) and the NEs mapped to the GNE.
+  // Forgets every commu info of (group, GNE) and the NEs mapped to the GNE
+  // in that group.
   uint64_t UnregistConnectorReleated(int groupId, uint64_t gneId);
   void RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo);
-  uint64_t GetGneIdByNeId(uint64_t neId);
-  // The handle of the group-0 connection that carries a GNE's traffic
-  // (FindGneConnection), 0xFFFFFFFF when none.
-  uint32_t GetHandleByGneId(uint64_t gneId);
+  // The GNE of a registered NE, 0 when not registered; groupId, when
+  // given, receives the NE's connection group (0 when not registered).
+  uint64_t GetGneIdByNeId(uint64_t neId, uint64_t* groupId = nullptr);
+  // The handle of the connection of (group, GNE) that carries a GNE's
+  // traffic (FindGneConnection), 0xFFFFFFFF when none.
+  uint32_t GetHandleByGneId(uint64_t gneId, uint64_t groupId = 0);
+  // The handle of the connection that serves a registered NE: its GNE's
+  // in its group; 0xFFFFFFFF when not registered or not connected.
+  uint32_t GetHandleByNeId(uint64_t neId);
   // The connection that carries a GNE's traffic: the GNE's own connection
   // (group, GNE), else the one of (group, 0xFFFFFFFF) that serves every GNE
   // of the group (the SMP peer's link). Null when neither; a found one is
@@ -100,7 +112,8 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   // destination word. Direct GNE connections of the SMP process are not.
   static bool IsSmpConnection(int handle);
   // Whether the GNE's NMID is answered; applies it first (waiting up to 5 s)
-  // when it is neither answered nor awaited.
+  // when it is neither answered nor awaited. Only group 0 applies NMIDs: a
+  // GNE's connection in another group needs none and passes.
   bool CheckGneNmid(int groupId, uint64_t gneId);
   void MarkAllNmidApplied() override;
 
@@ -229,7 +242,12 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
 
   ACE_Thread_Mutex m_CommuLock;
   std::map<TECommuInfoKey, TEQxCommuInfo*> m_CommuMap;  // holds one reference each
-  std::map<uint64_t, uint64_t> m_AllCommuNeMap;         // NE -> GNE
+  // Where a registered NE is reached: its GNE and that GNE's group.
+  struct TENeRoute {
+    uint64_t m_ullGneId = 0;
+    uint64_t m_ullGroupId = 0;
+  };
+  std::map<uint64_t, TENeRoute> m_AllCommuNeMap;  // NE -> (GNE, group)
   struct TEUnregisteredCommu {
     std::list<TECommuInfoKey>::iterator m_itLru;
     int64_t m_llHeardNs = 0;

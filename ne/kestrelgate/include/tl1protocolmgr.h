@@ -73,12 +73,15 @@ class ZetoTL1ProtocolAdapter : public TEProtocolAdapter {
   int HandleTL1Data(ZetoTL1Data* data);
   int HandleTL1ReportData(int handle, ZetoTL1Data* data);
 
-  int RegisterTL1Commu(unsigned long neId, unsigned long gneId);
+  // An NE reached through its GNE's connection in a connection group.
+  int RegisterTL1Commu(unsigned long neId, unsigned long gneId, unsigned long groupId = 0);
   int UpdateCommuInfo(unsigned long neId, unsigned long newGneId);
   int UnregisterTL1Commu(unsigned long neId);
   int UnregistConnectorReleated(int groupId, unsigned long gneId);
-  unsigned long GetGneIdByNeid(unsigned long neId);
-  int GetHandleByGneid(unsigned long gneId);
+  // The GNE of a registered NE (0 when not registered); groupId, when
+  // given, receives the NE's connection group.
+  unsigned long GetGneIdByNeid(unsigned long neId, unsigned long* groupId = nullptr);
+  int GetHandleByGneid(unsigned long gneId, unsigned long groupId = 0);
 
   // Report adapters by command key ("REPT_ALM_EQPT"); not owned.
   void AddMmlMsgAdapter(const std::string& key, TEMessageAdapter* adapter);
@@ -120,7 +123,12 @@ class ZetoTL1ProtocolAdapter : public TEProtocolAdapter {
   std::atomic<bool> m_bHandleRptMsgThrd{true};
   ACE_Thread_Mutex m_CommuLock;
   std::map<TECommuInfoKey, std::shared_ptr<ZetoTL1CommuInfo>> m_CommuMap;
-  std::map<unsigned long, unsigned long> m_AllCommuNeMap;
+  // NE -> its GNE and that GNE's connection group.
+  struct Tl1NeRoute {
+    unsigned long gne = 0;
+    unsigned long group = 0;
+  };
+  std::map<unsigned long, Tl1NeRoute> m_AllCommuNeMap;
   std::map<std::string, TEMessageAdapter*> m_RptAdapters;
   std::mutex m_CollectorLock;
   std::map<ZetoTL1Msg*, TEMessageUnit> m_Collectors;
@@ -139,7 +147,8 @@ class ZetoTL1ProtocolMgr {
   // Cancels both timers on the reactor (called when the reactor stops).
   static void CancelTimers(ACE_Reactor* reactor);
   int SendMessage(KeyInfoForHandle key, const unsigned char* data, unsigned long length);
-  int RegisterTL1Commu(unsigned long neId, unsigned long gneId);
+  // An NE reached through its GNE's connection in a connection group.
+  int RegisterTL1Commu(unsigned long neId, unsigned long gneId, unsigned long groupId = 0);
   int UpdateCommuInfo(unsigned long neId, unsigned long newGneId);
   int UnregisterTL1Commu(unsigned long neId);
   int UnregistConnectorReleated(int groupId, unsigned long gneId);

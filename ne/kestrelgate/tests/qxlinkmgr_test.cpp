@@ -30,6 +30,7 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexprotocolmgr.h"
 #include "qx5adapter.h"
+#include "qx5message.h"
 #include "qxgnesim.h"
 #include "support/Wait.h"
 #include "tenecommustatecheck.h"
@@ -222,6 +223,72 @@ TEST_F(LinkMgr, ReleasedConnectionRecyclesExactlyItsGroupAndGne) {
   // The link timer frees rubbish nobody holds.
   m->LinkTimeHandler();
   EXPECT_EQ(0u, m->GetRubbishCount());
+}
+
+// One GNE id with a connection in group 0 and another in group 1 (two
+// stand-ins): each NE goes through its own group's connection, only group 0
+// applies the NMID, and releasing one group's connection leaves the other's
+// NEs in place.
+TEST_F(LinkMgr, OneGneIdInTwoGroupsServesEachGroupThroughItsOwnConnection) {
+  constexpr uint32_t kNeOfGroup1 = 0x00090003;
+  GneSim group0(kGne), group1(kGne);
+  LyrexAdapter::g_bNoNeLogin = true;
+  TELyrexProtocolMgr* m = Start();
+  const int h0 = Connect(group0, 0, kGne), h1 = Connect(group1, 1, kGne);
+  ASSERT_GE(h0, 0);
+  ASSERT_GE(h1, 0);
+  ASSERT_NE(h0, h1);
+  EXPECT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
+  EXPECT_FALSE(group0.NextOf(104).empty());
+  EXPECT_EQ(0u, m->RegisterCommu(kNe, kGne, 0));
+  EXPECT_EQ(0u, m->RegisterCommu(kNeOfGroup1, kGne, 0, 1));
+  // Group 1 needs no NMID: its check passes without an application.
+  EXPECT_TRUE(m->CheckGneNmid(1, kGne));
+  EXPECT_TRUE(m->HasCommuInfo({kGne, 1, kGne}));
+  EXPECT_TRUE(m->HasCommuInfo({kNeOfGroup1, 1, kGne}));
+  EXPECT_TRUE(group1.Quiet());
+
+  uint64_t group = 7;
+  EXPECT_EQ(kGne, m->GetGneIdByNeId(kNeOfGroup1, &group));
+  EXPECT_EQ(1u, group);
+  EXPECT_EQ(kGne, m->GetGneIdByNeId(kNe, &group));
+  EXPECT_EQ(0u, group);
+  EXPECT_EQ(uint32_t(h0), m->GetHandleByNeId(kNe));
+  EXPECT_EQ(uint32_t(h1), m->GetHandleByNeId(kNeOfGroup1));
+  EXPECT_EQ(uint32_t(h1), m->GetHandleByGneId(kGne, 1));
+  EXPECT_EQ(uint32_t(h0), m->GetHandleByGneId(kGne));
+
+  auto send = [](uint32_t ne) {
+    TEQx5Message msg(false);
+    msg.SetNeId(ne, 1);
+    auto* c = new TEQx5Command(0x6201, QX5_NO_SERIAL);
+    c->SetData(0, 3, reinterpret_cast<const unsigned char*>("abc"));
+    msg.AddQx5Command(c);
+    return TEQx5ProtocolAdapter::Instance()->SendMessage(&msg);
+  };
+  struct Case {
+    uint32_t ne;
+    GneSim& via;
+    GneSim& other;
+  };
+  for (const Case& c : {Case{kNe, group0, group1}, Case{kNeOfGroup1, group1, group0}}) {
+    SCOPED_TRACE(c.ne);
+    ASSERT_EQ(0u, send(c.ne));
+    const std::string p = c.via.NextOf(0);
+    ASSERT_GE(p.size(), 16u);
+    EXPECT_EQ(c.ne, Get32(p, 0));
+    EXPECT_TRUE(c.other.NextOf(0, 200ms).empty());
+  }
+
+  // Group 1's connection goes: its NEs with it, group 0's stay.
+  EXPECT_EQ(0u, m->UnregistConnectorReleated(1, kGne));
+  EXPECT_EQ(0u, m->GetGneIdByNeId(kNeOfGroup1));
+  EXPECT_FALSE(m->HasCommuInfo({kGne, 1, kGne}));
+  EXPECT_EQ(kGne, m->GetGneIdByNeId(kNe));
+  EXPECT_TRUE(m->HasCommuInfo({kGne, 0, kGne}));
+  EXPECT_TRUE(m->HasCommuInfo({kNe, 0, kGne}));
+  EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), send(kNeOfGroup1));
+  EXPECT_EQ(0u, send(kNe));
 }
 
 TEST_F(LinkMgr, SilentGneFailsTheNmidCheckAfterFiveSeconds) {

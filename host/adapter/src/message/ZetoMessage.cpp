@@ -30,6 +30,8 @@ void TEMessage::CancelMessage() { TEAdapterManager::Instance()->UnRegisterSource
 
 ZetoAsn1Message::~ZetoAsn1Message() {
   if (m_nSyncFlag == ZETO_MSG_ASYNC) ZetoAsyncMessageReceiver::Instance()->UnRegisterAsyncMsgCallBack(this);
+  // A finisher may still be in its wake-up call of the waiter (see Finish).
+  while (m_bWaking.load(std::memory_order_acquire)) std::this_thread::yield();
 }
 
 void ZetoAsn1Message::Finish(int result) {
@@ -45,6 +47,21 @@ void ZetoAsn1Message::Finish(int result) {
   // Read before the lock goes: a synchronous sender may return and delete
   // the message as soon as it sees it done.
   PSyncHelp* const helper = m_nSyncFlag == ZETO_MSG_PSYNC ? m_pSyncHelp : nullptr;
+  if (m_nSyncFlag == ZETO_MSG_SYNC) {
+    // The waiter is woken after the lock is released, so that it does not
+    // wake only to wait for the lock; m_bWaking holds off the deletion of
+    // the message until the wake-up call has returned.
+    {
+      std::lock_guard<std::mutex> lock(m_waitMutex);
+      if (m_bDone) return;
+      m_nResult = result;
+      m_bDone = true;
+      m_bWaking.store(true, std::memory_order_relaxed);
+    }
+    m_waitCv.notify_all();
+    m_bWaking.store(false, std::memory_order_release);
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(m_waitMutex);
     if (m_bDone) return;

@@ -37,6 +37,7 @@ inline dao::CParamSet NeRow(const NemgrNe& n) {
   p.Set("gneID", RowInt(n.gneId));
   p.Set("login", RowInt(n.login));
   p.Set("compress", RowInt(n.compress));
+  p.Set("groupID", RowInt(n.groupId));
   return p;
 }
 

@@ -520,8 +520,8 @@ int ReadGnes(dao::CSqlSession& s, std::vector<NemgrGne>& gnes) {
 }
 
 bool SameGne(const NemgrGne& a, const NemgrGne& b) {
-  return a.address == b.address && a.port == b.port && a.commuProtType == b.commuProtType &&
-         a.linkTest == b.linkTest && a.recycleTest == b.recycleTest;
+  return a.address == b.address && a.port == b.port && a.commuProtType == b.commuProtType && a.linkTest == b.linkTest &&
+         a.recycleTest == b.recycleTest;
 }
 
 // The roads follow a GNE added to or removed from the memory copy.
@@ -542,6 +542,15 @@ int Load() {
   dao::CSqlSession s;
   int rc = Code(s.ExecAnySql("NemgrDAO::CreateTables__ExecSql", dao::no_param), "making the NE tables");
   if (rc != 0) return rc;
+  // An NE table made before NEs named their group has no groupID column:
+  // it gets one (every stored NE in group 0).
+  {
+    dao::CExecResult probe;
+    if (!s.Select("NemgrDAO::HasNeGroup__ExecSql", dao::no_param, probe).IsOK()) {
+      rc = Code(s.ExecAnySql("NemgrDAO::AddNeGroup__ExecSql", dao::no_param), "adding the NE group column");
+      if (rc != 0) return rc;
+    }
+  }
   std::map<uint32_t, NemgrNe> nes;
   std::vector<NemgrGne> gnes;
   dao::CExecResult r;
@@ -549,9 +558,9 @@ int Load() {
   if (rc != 0) return rc;
   while (r.FetchNextRow()) {
     NemgrNe ne;
-    int32_t id = 0, logic = 0, dev = 0, proto = 0, pre = 0, gne = 0, login = 0, comp = 0;
+    int32_t id = 0, logic = 0, dev = 0, proto = 0, pre = 0, gne = 0, login = 0, comp = 0, group = 0;
     int64_t ver = 0;
-    r >> id >> ne.tid >> logic >> dev >> proto >> ver >> pre >> gne >> login >> comp;
+    r >> id >> ne.tid >> logic >> dev >> proto >> ver >> pre >> gne >> login >> comp >> group;
     ne.neId = static_cast<uint32_t>(id);
     ne.logicId = static_cast<uint32_t>(logic);
     ne.devType = static_cast<uint32_t>(dev);
@@ -561,6 +570,7 @@ int Load() {
     ne.gneId = static_cast<uint32_t>(gne);
     ne.login = login != 0;
     ne.compress = comp != 0;
+    ne.groupId = static_cast<uint32_t>(group);
     nes[ne.neId] = ne;
   }
   rc = ReadGnes(s, gnes);

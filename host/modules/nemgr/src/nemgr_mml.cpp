@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "CmdMSG.h"
 #include "KeyInfoForHandle.h"
@@ -16,6 +17,7 @@
 #include "NemgrMml.h"  // the command's messages
 #include "NemgrMmlRoad.h"
 #include "NemgrModule.h"
+#include "SatchelCaller.h"
 #include "ZetoAdapter.h"
 #include "ZetoHostLog.h"
 #include "ZetoTask.h"
@@ -136,13 +138,16 @@ void OnMmlCommand(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = static_cast<nemgr_mml::AsnMmlCommandRsp*>(rspT);
   rsp->result = 0;
   rsp->text = std::string();
-  std::string token;
-  if (task == nullptr || task->GetCurReqMsg() == nullptr || ZetoMsgGetToken(token, task->GetCurReqMsg()) != 0) {
-    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "an MML command refused: it carries a client token");
+  const long long ne = req->neID.Value();
+  // A server process, or a user with the command's right who manages the NE
+  // (a refused user is written to the operation log under the token's user).
+  std::set<uint64_t> touched;
+  if (ne > 0 && ne <= 0xFFFFFFFFll) touched.insert(static_cast<uint64_t>(ne));
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, touched) != 0) {
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "an MML command for NE %#llx refused: the caller may not send it", ne);
     rsp->result = nemgr::ERR_NOT_FROM_SERVER;
     return;
   }
-  const long long ne = req->neID.Value();
   const std::string text = req->text.str();
   if (ne <= 0 || ne > 0xFFFFFFFFll || !PlainText(text)) {
     // The text may carry a password: only its size is logged.

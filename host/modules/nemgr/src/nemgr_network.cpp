@@ -4,7 +4,9 @@
 //   {"gnes": [{"groupID": 0, "gneID": 3145729, "address": "127.48.0.1", "port": 16200,
 //              "commuProtType": 1, "linkTest": false, "recycleTest": true}],
 //    "nes":  [{"neID": 3145730, "tid": "ADM-Belmont", "logicID": 3145730, "devType": 21,
-//              "protocolType": 3, "version": 86245376, "gneID": 3145729}]}
+//              "protocolType": 3, "version": 86245376, "gneID": 3145729, "groupID": 0}]}
+// An NE's optional groupID (default 0) names the group of its GNE's row: a
+// GNE id with rows in several groups serves in each the NEs of that group.
 #include <arpa/inet.h>
 #include <json/json.h>
 
@@ -91,12 +93,12 @@ void Read(const std::string& path, std::vector<NemgrGne>& gnes, std::vector<Nemg
   for (Json::ArrayIndex i = 0; i < n.size(); ++i) {
     const Json::Value& e = n[i];
     NemgrNe ne;
-    long long id = 0, logic = 0, dev = 0, proto = 0, version = 0, gne = 0;
+    long long id = 0, logic = 0, dev = 0, proto = 0, version = 0, gne = 0, group = 0;
     if (!e.isObject() || !Number(e, "neID", 1, 0xFFFFFFFFll, id) || !Text(e, "tid", 64, ne.tid) ||
         !Number(e, "logicID", 0, 0xFFFFFFFFll, logic, false) || !Number(e, "devType", 1, 0xFFFFFFFFll, dev) ||
         !Number(e, "protocolType", 0, 0x7FFFFFFF, proto) || !Number(e, "version", 0, 0xFFFFFFFFll, version, false) ||
-        !Number(e, "gneID", 0, 0xFFFFFFFFll, gne, false)) {
-      why = "NE " + std::to_string(i + 1) + " does not read (neID, tid, devType, protocolType)";
+        !Number(e, "gneID", 0, 0xFFFFFFFFll, gne, false) || !Number(e, "groupID", 0, 0x7FFFFFFF, group, false)) {
+      why = "NE " + std::to_string(i + 1) + " does not read (neID, tid, devType, protocolType, groupID)";
       return;
     }
     ne.neId = static_cast<uint32_t>(id);
@@ -105,6 +107,7 @@ void Read(const std::string& path, std::vector<NemgrGne>& gnes, std::vector<Nemg
     ne.protocolType = static_cast<int>(proto);
     ne.version = static_cast<uint64_t>(version);
     ne.gneId = static_cast<uint32_t>(gne);
+    ne.groupId = static_cast<uint32_t>(group);
     if (!neKeys.insert(ne.neId).second) {
       why = "NE " + std::to_string(ne.neId) + " is listed twice";
       return;

@@ -81,7 +81,7 @@ class NemgrPlqpAdapter : public ZetoPLQPMessageAdapter {
     if (cmd->m_login) {
       // A log-in goes out on the GNE's connection as it is.
       const uint64_t gne = link->GetGneIdByNeId(cmd->m_neId);
-      const uint32_t h = gne != 0 ? link->GetHandleByGneId(gne) : 0xFFFFFFFFu;
+      const uint32_t h = gne != 0 ? link->GetHandleByNeId(cmd->m_neId) : 0xFFFFFFFFu;
       if (h == 0xFFFFFFFFu) {
         ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "PLQP log-in for NE %#x: its GNE is not connected", cmd->m_neId);
         return ZETO_ADAPTER_NO_CONNECTION;

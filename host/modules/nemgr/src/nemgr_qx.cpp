@@ -48,14 +48,24 @@ const char* const kClass = "NemgrQxCommand";
 std::atomic<bool> g_running{false};
 nemgr::GneLinks g_links;
 
-// Registers the GNE and the NEs behind it; the NMID answers arrive later.
+// Registers the GNE and the NEs behind it in the connection's group; the
+// NMID answers arrive later. A GNE id may have rows in several groups: each
+// connection serves the NEs of its own group, and the GNE itself is reached
+// through the group its NE row names.
 void RegisterGne(unsigned long group, unsigned long gne) {
   TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
+  const std::vector<NemgrNe> nes = nemgr::GetNeList();
+  bool gneHere = true;
+  for (const NemgrNe& ne : nes)
+    if (ne.neId == gne) gneHere = ne.groupId == group;
+  if (gneHere)
+    link->RegisterCommu(gne, gne, 0, group);
+  else if (group != 0)
+    link->CheckGneNmid(static_cast<int>(group), gne);  // its own commu info, for the keep-alive tests
   int n = 0;
-  link->RegisterCommu(gne, gne, 0);
-  for (const NemgrNe& ne : nemgr::GetNeList()) {
-    if (ne.gneId != gne || ne.neId == gne) continue;
-    link->RegisterCommu(ne.neId, gne, 0);
+  for (const NemgrNe& ne : nes) {
+    if (ne.gneId != gne || ne.neId == gne || ne.groupId != group) continue;
+    link->RegisterCommu(ne.neId, gne, 0, group);
     ++n;
   }
   ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "GNE %#lx of group %lu connected: it and %d NEs behind it registered", gne,
@@ -78,7 +88,9 @@ TEQxConnectionHandler& Handler() {
   return *h;
 }
 
-bool GneConnected(unsigned long gne) { return TELyrexProtocolMgr::Instance()->GetHandleByGneId(gne) != 0xFFFFFFFFu; }
+bool GneConnected(unsigned long gne, unsigned long group) {
+  return TELyrexProtocolMgr::Instance()->GetHandleByGneId(gne, group) != 0xFFFFFFFFu;
+}
 
 // The serials awaited by logins. A login's answer is matched by its serial
 // alone (a Qx4 answer), and the serial an NE sees is counted per NE: logins
@@ -466,8 +478,8 @@ void Stop() {
 }
 
 void NeAdded(const NemgrNe& ne) {
-  if (!g_running || ne.gneId == 0 || nemgr_smp::ServesGne(ne.gneId) || !GneConnected(ne.gneId)) return;
-  TELyrexProtocolMgr::Instance()->RegisterCommu(ne.neId, ne.gneId, 0);
+  if (!g_running || ne.gneId == 0 || nemgr_smp::ServesGne(ne.gneId) || !GneConnected(ne.gneId, ne.groupId)) return;
+  TELyrexProtocolMgr::Instance()->RegisterCommu(ne.neId, ne.gneId, 0, ne.groupId);
 }
 
 int SendOwnQx5(uint32_t neId, uint16_t code, const std::string& params, uint16_t& neResult, std::string& data) {

@@ -59,9 +59,9 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& PositionNam
   return names;
 }
 
-// The TL1 NEs of the table behind a GNE, read from the table (the GNE itself
-// too when it is a TL1 NE).
-std::vector<unsigned long> Tl1NesBehind(unsigned long gne) {
+// The TL1 NEs of the table behind a GNE in a connection group, read from the
+// table (the GNE itself too when it is a TL1 NE).
+std::vector<unsigned long> Tl1NesBehind(unsigned long gne, unsigned long group) {
   std::vector<unsigned long> out;
   dao::CSqlSession s;
   dao::CExecResult r;
@@ -71,12 +71,12 @@ std::vector<unsigned long> Tl1NesBehind(unsigned long gne) {
     return out;
   }
   while (r.FetchNextRow()) {
-    int32_t id = 0, logic = 0, dev = 0, proto = 0, pre = 0, gneId = 0, login = 0, comp = 0;
+    int32_t id = 0, logic = 0, dev = 0, proto = 0, pre = 0, gneId = 0, login = 0, comp = 0, neGroup = 0;
     int64_t ver = 0;
     std::string tid;
-    r >> id >> tid >> logic >> dev >> proto >> ver >> pre >> gneId >> login >> comp;
+    r >> id >> tid >> logic >> dev >> proto >> ver >> pre >> gneId >> login >> comp >> neGroup;
     const unsigned long ne = static_cast<uint32_t>(id), behind = static_cast<uint32_t>(gneId);
-    if (proto == 10 && (behind == gne || ne == gne)) out.push_back(ne);
+    if (proto == 10 && (ne == gne || (behind == gne && static_cast<uint32_t>(neGroup) == group))) out.push_back(ne);
   }
   return out;
 }
@@ -84,9 +84,9 @@ std::vector<unsigned long> Tl1NesBehind(unsigned long gne) {
 void OnConnected(ZetoConnector& c) {
   if (!g_running) return;
   const unsigned long gne = c.GetTargetID();
-  const std::vector<unsigned long> nes = Tl1NesBehind(gne);
+  const std::vector<unsigned long> nes = Tl1NesBehind(gne, c.GetGroupID());
   ZetoTL1ProtocolMgr* mgr = ZetoTL1ProtocolMgr::Instance();
-  for (unsigned long ne : nes) mgr->RegisterTL1Commu(ne, gne);
+  for (unsigned long ne : nes) mgr->RegisterTL1Commu(ne, gne, c.GetGroupID());
   ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 GNE %#lx of group %lu connected: %zu TL1 NEs registered behind it", gne,
               c.GetGroupID(), nes.size());
 }
@@ -434,11 +434,11 @@ void NeAdded(const NemgrNe& ne) {
   if (!g_running || ne.protocolType != TL1_NE_TYPE) return;
   // An NE without a GNE of its own is a GNE itself.
   const unsigned long gne = ne.gneId != 0 ? ne.gneId : ne.neId;
-  if (ZetoTL1ProtocolAdapter::Instance()->GetHandleByGneid(gne) == -1) {
+  if (ZetoTL1ProtocolAdapter::Instance()->GetHandleByGneid(gne, ne.groupId) == -1) {
     ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 NE %#x added: registered once GNE %#lx is connected", ne.neId, gne);
     return;
   }
-  ZetoTL1ProtocolMgr::Instance()->RegisterTL1Commu(ne.neId, gne);
+  ZetoTL1ProtocolMgr::Instance()->RegisterTL1Commu(ne.neId, gne, ne.groupId);
   ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 NE %#x added: registered behind GNE %#lx", ne.neId, gne);
 }
 

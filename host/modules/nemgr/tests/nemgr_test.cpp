@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "DaoSession.h"
 #include "LyrexAppProxy4Zeto.h"
 #include "ModuleMgr.h"
 #include "NESyncroll.h"
@@ -142,13 +143,38 @@ bool HasSyncItem(uint32_t ne) {
   });
 }
 
+TEST_P(Nemgr, AnNeTableWithoutGroupsIsGivenTheColumnAndKeepsItsNes) {
+  // The NE table as it was made before NEs named their group, with one NE.
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  for (const char* sql :
+       {"drop table if exists NemgrDB..tbl_NemgrNe",
+        "create table NemgrDB..tbl_NemgrNe (neID int primary key, tid varchar(64) not null default '', "
+        "logicID int not null default 0, devType int not null default 0, protocolType int not null "
+        "default 0, version bigint not null default 0, preconfig int not null default 0, gneID int "
+        "not null default 0, login int not null default 0, compress int not null default 0)",
+        "insert into NemgrDB..tbl_NemgrNe (neID, tid, devType, protocolType, gneID) values "
+        "(917601, 'OLD-NE', 21, 3, 917601)"})
+    ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
+  ASSERT_EQ(0, nemgr::Load());
+  const auto all = nemgr::GetNeList();
+  const auto old = std::find_if(all.begin(), all.end(), [](const NemgrNe& n) { return n.neId == 917601; });
+  ASSERT_NE(all.end(), old);
+  EXPECT_EQ("OLD-NE", old->tid);
+  EXPECT_EQ(0u, old->groupId);
+  ASSERT_EQ(0, nemgr::Load()) << "a second start finds the column";
+  ASSERT_EQ(0, nemgr::DeleteNe(917601));
+}
+
 TEST_P(Nemgr, TheNetworkFileIsStoredWholeAndNesNotLoggedInAreUnsynchronised) {
   ASSERT_EQ(0, nemgr::Load());
   tolva_test::TempDir dir;
   const std::string gne = R"({"gneID": 917505, "address": "127.0.0.5", "port": 1500, "commuProtType": 1,
                               "recycleTest": true})";
   const std::string nes = R"({"neID": 917505, "tid": "GW-E", "devType": 21, "protocolType": 3, "gneID": 917505},
-                             {"neID": 917506, "tid": "NE-E", "devType": 21, "protocolType": 3, "gneID": 917505})";
+                             {"neID": 917506, "tid": "NE-E", "devType": 21, "protocolType": 3, "gneID": 917505},
+                             {"neID": 917508, "tid": "NE-G", "devType": 21, "protocolType": 3, "gneID": 917505,
+                              "groupID": 1})";
   auto inTables = [](uint32_t ne) {
     const auto all = nemgr::GetNeList();
     return std::any_of(all.begin(), all.end(), [&](const NemgrNe& n) { return n.neId == ne; });
@@ -168,6 +194,8 @@ TEST_P(Nemgr, TheNetworkFileIsStoredWholeAndNesNotLoggedInAreUnsynchronised) {
        R"({"gnes": [)" + gne + R"(], "nes": [{"neID": 917507, "devType": 21, "protocolType": 3}]})"},
       {"a port out of range", R"({"gnes": [{"gneID": 917505, "address": "127.0.0.5", "port": 70000,
                                             "commuProtType": 1}]})"},
+      {"an NE's group out of range", R"({"gnes": [)" + gne + R"(], "nes": [{"neID": 917507, "tid": "X", "devType": 1,
+                                                                     "protocolType": 3, "groupID": -1}]})"},
   };
   for (const auto& c : bad) {
     tolva_test::WriteFile(dir.File("bad.json"), c.text);
@@ -186,6 +214,9 @@ TEST_P(Nemgr, TheNetworkFileIsStoredWholeAndNesNotLoggedInAreUnsynchronised) {
   ASSERT_EQ(0, nemgr::Load());
   ASSERT_TRUE(inTables(917505));
   ASSERT_TRUE(inTables(917506));
+  // Each NE keeps the group of its GNE's row it names (0 unless named).
+  for (const NemgrNe& n : nemgr::GetNeList())
+    if (n.neId == 917506 || n.neId == 917508) EXPECT_EQ(n.neId == 917508 ? 1u : 0u, n.groupId) << n.neId;
   nemgr::SetNeLogin(917506, true);
   std::string moved = R"({"gnes": [)" + gne + R"(], "nes": [)" + nes + "]}";
   moved.replace(moved.find("1500"), 4, "1501");
@@ -220,6 +251,7 @@ TEST_P(Nemgr, TheNetworkFileIsStoredWholeAndNesNotLoggedInAreUnsynchronised) {
   ASSERT_EQ(0, nemgr::DeleteNe(917505));
   EXPECT_FALSE(NESYNCSTATE::CSyncroll::Instance()->IsNEUnSync(917505));
   ASSERT_EQ(0, nemgr::DeleteNe(917506));
+  ASSERT_EQ(0, nemgr::DeleteNe(917508));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Nemgr, ::testing::ValuesIn(tolva_test::DbBackendNames()));

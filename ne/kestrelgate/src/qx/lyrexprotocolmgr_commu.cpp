@@ -266,24 +266,25 @@ TEQxCommuInfo* TELyrexProtocolMgr::GetCommuInfo(const TECommuInfoKey& key) {
   return it->second;
 }
 
-uint32_t TELyrexProtocolMgr::RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait) {
+uint32_t TELyrexProtocolMgr::RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait, uint64_t groupId) {
   if (NeProtocolType(neId) == kTl1Protocol)
-    return static_cast<uint32_t>(ZetoTL1ProtocolMgr::Instance()->RegisterTL1Commu(static_cast<unsigned long>(neId),
-                                                                                  static_cast<unsigned long>(gneId)));
+    return static_cast<uint32_t>(ZetoTL1ProtocolMgr::Instance()->RegisterTL1Commu(
+        static_cast<unsigned long>(neId), static_cast<unsigned long>(gneId), static_cast<unsigned long>(groupId)));
   if (LyrexAdapter::IsQx5SnMapping()) TEQx5SnRegistry::Instance()->RegisterNeInfo(static_cast<uint32_t>(neId));
   TEQxCommuInfo* c = nullptr;
   bool created = false;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
     if (m_AllCommuNeMap.count(neId) == 0) {
-      m_AllCommuNeMap[neId] = gneId;
+      m_AllCommuNeMap[neId] = TENeRoute{gneId, groupId};
       LyrexAdapterTrace(3, "======insert  m_AllCommuNeMap neid = %#lx , GneID = %#lx \n ",
                         static_cast<unsigned long>(neId), static_cast<unsigned long>(gneId));
     }
-    c = FindOrCreate(TECommuInfoKey(neId, 0, gneId), created);
+    const TECommuInfoKey key(neId, groupId, gneId);
+    c = FindOrCreate(key, created);
     if (c == nullptr) return QX_NO_MEMORY_COMMU;
     if (created) LyrexAdapterTrace(3, "Regist Ne %#lx CommuInfo = %p!\n", static_cast<unsigned long>(neId), c);
-    ForgetUnregisteredLocked(TECommuInfoKey(neId, 0, gneId));
+    ForgetUnregisteredLocked(key);
   }
   uint32_t rc = 0;
   if (created ? !c->IsNmidAwaited() : (!c->IsNmidAnswered() && !c->IsNmidAwaited()))
@@ -298,18 +299,19 @@ uint64_t TELyrexProtocolMgr::UpdateCommuInfo(uint64_t neId, uint64_t newGneId) {
         static_cast<unsigned long>(neId), static_cast<unsigned long>(newGneId))));
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   auto it = m_AllCommuNeMap.find(neId);
-  const uint64_t oldGne = it == m_AllCommuNeMap.end() ? 0 : it->second;
+  const uint64_t oldGne = it == m_AllCommuNeMap.end() ? 0 : it->second.m_ullGneId;
+  const uint64_t group = it == m_AllCommuNeMap.end() ? 0 : it->second.m_ullGroupId;
   if (oldGne == newGneId) {
     LyrexAdapterTrace(3, "Warning: when UpdateCommuInfo oldGne = newGne, neid=%#lx, oldGne=%#lx",
                       static_cast<unsigned long>(neId), static_cast<unsigned long>(oldGne));
     return 0;
   }
-  m_AllCommuNeMap[neId] = newGneId;
+  m_AllCommuNeMap[neId] = TENeRoute{newGneId, group};
   LyrexAdapterTrace(3, "======update  m_AllCommuNeMap neid = %#lx, oldGneID = %#lx, newGneID = %#lx\n",
                     static_cast<unsigned long>(neId), static_cast<unsigned long>(oldGne),
                     static_cast<unsigned long>(newGneId));
-  ForgetUnregisteredLocked(TECommuInfoKey(neId, 0, oldGne));
-  auto c = m_CommuMap.find(TECommuInfoKey(neId, 0, oldGne));
+  ForgetUnregisteredLocked(TECommuInfoKey(neId, group, oldGne));
+  auto c = m_CommuMap.find(TECommuInfoKey(neId, group, oldGne));
   if (c != m_CommuMap.end()) {
     if (c->second != nullptr) {
       LyrexAdapterTrace(3, "Recycle rubbish commuinfo %p.\n", c->second);
@@ -326,16 +328,17 @@ uint64_t TELyrexProtocolMgr::UnregisterCommu(uint64_t neId) {
         static_cast<uint32_t>(ZetoTL1ProtocolMgr::Instance()->UnregisterTL1Commu(static_cast<unsigned long>(neId))));
   if (LyrexAdapter::IsQx5SnMapping()) TEQx5SnRegistry::Instance()->UnregisterNeInfo(static_cast<uint32_t>(neId));
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
-  uint64_t gne = 0;
+  uint64_t gne = 0, group = 0;
   auto it = m_AllCommuNeMap.find(neId);
   if (it != m_AllCommuNeMap.end()) {
-    gne = it->second;
+    gne = it->second.m_ullGneId;
+    group = it->second.m_ullGroupId;
     LyrexAdapterTrace(3, "======erase  m_AllCommuNeMap neid = %#lx ,GneID = %#lx\n ", static_cast<unsigned long>(neId),
                       static_cast<unsigned long>(gne));
     m_AllCommuNeMap.erase(it);
   }
-  ForgetUnregisteredLocked(TECommuInfoKey(neId, 0, gne));
-  auto c = m_CommuMap.find(TECommuInfoKey(neId, 0, gne));
+  ForgetUnregisteredLocked(TECommuInfoKey(neId, group, gne));
+  auto c = m_CommuMap.find(TECommuInfoKey(neId, group, gne));
   if (c != m_CommuMap.end()) {
     if (c->second != nullptr) {
       LyrexAdapterTrace(3, "UnregisterCommu, neid = %#lx rubbish commuinfo %p.\n", static_cast<unsigned long>(neId),
@@ -353,7 +356,7 @@ uint64_t TELyrexProtocolMgr::UnregistConnectorReleated(int groupId, uint64_t gne
         ZetoTL1ProtocolMgr::Instance()->UnregistConnectorReleated(groupId, static_cast<unsigned long>(gneId))));
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   for (auto it = m_AllCommuNeMap.begin(); it != m_AllCommuNeMap.end();) {
-    if (it->second != gneId) {
+    if (it->second.m_ullGneId != gneId || it->second.m_ullGroupId != static_cast<uint64_t>(groupId)) {
       ++it;
       continue;
     }
@@ -398,11 +401,14 @@ void TELyrexProtocolMgr::RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo) {
   m_CommuMap.erase(it);
 }
 
-uint64_t TELyrexProtocolMgr::GetGneIdByNeId(uint64_t neId) {
+uint64_t TELyrexProtocolMgr::GetGneIdByNeId(uint64_t neId, uint64_t* groupId) {
+  if (groupId != nullptr) *groupId = 0;
   if (neId == 0) return 0;
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   auto it = m_AllCommuNeMap.find(neId);
-  return it == m_AllCommuNeMap.end() ? 0 : it->second;
+  if (it == m_AllCommuNeMap.end()) return 0;
+  if (groupId != nullptr) *groupId = it->second.m_ullGroupId;
+  return it->second.m_ullGneId;
 }
 
 ZetoConnector* TELyrexProtocolMgr::FindGneConnection(uint64_t groupId, uint64_t gneId) {
@@ -426,12 +432,18 @@ bool TELyrexProtocolMgr::IsSmpConnection(int handle) {
 
 bool TELyrexProtocolMgr::IsSmpGne(uint64_t gneId) const { return LyrexIsSmpGne(static_cast<unsigned long>(gneId)); }
 
-uint32_t TELyrexProtocolMgr::GetHandleByGneId(uint64_t gneId) {
-  ZetoConnector* c = FindGneConnection(0, gneId);
+uint32_t TELyrexProtocolMgr::GetHandleByGneId(uint64_t gneId, uint64_t groupId) {
+  ZetoConnector* c = FindGneConnection(groupId, gneId);
   if (c == nullptr) return 0xFFFFFFFFu;
   const int h = c->GetHandle();
   ZetoConnectorMgr::Instance()->Release(c);
   return h < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(h);
+}
+
+uint32_t TELyrexProtocolMgr::GetHandleByNeId(uint64_t neId) {
+  uint64_t group = 0;
+  const uint64_t gne = GetGneIdByNeId(neId, &group);
+  return gne == 0 ? 0xFFFFFFFFu : GetHandleByGneId(gne, group);
 }
 
 bool TELyrexProtocolMgr::CheckGneNmid(int groupId, uint64_t gneId) {
@@ -444,7 +456,9 @@ bool TELyrexProtocolMgr::CheckGneNmid(int groupId, uint64_t gneId) {
   }
   if (created ? !c->IsNmidAwaited() : (!c->IsNmidAnswered() && !c->IsNmidAwaited()))
     c->SendNMIDPacket(PKG_TYPE_APPLY_NMID, 1);
-  const bool answered = c->IsNmidAnswered();
+  // Only group 0 applies NMIDs: a GNE's connection in another group takes
+  // messages without one.
+  const bool answered = c->IsNmidAnswered() || groupId != 0;
   DropCommuRef(c);
   return answered;
 }

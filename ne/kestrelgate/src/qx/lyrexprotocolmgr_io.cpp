@@ -296,7 +296,7 @@ void TELyrexProtocolMgr::SendInvalidFrame(int handle, const TEQxPacket& request)
     return;
   }
   const TEByteVec bytes = QxInvalidFrame(request.m_PacketHead, frame.m_FrameHead);
-  const uint32_t h = GetHandleByGneId(GetGneIdByNeId(request.m_PacketHead.m_ulSrc));
+  const uint32_t h = GetHandleByNeId(request.m_PacketHead.m_ulSrc);
   if (h == 0xFFFFFFFFu) {
     LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::SendInvalidFrame, Get Handle failed. \n");
     return;

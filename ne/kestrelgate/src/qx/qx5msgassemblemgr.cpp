@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "TEAsyncIOMgr.h"
 #include "VUDOMitLockErrMgr.h"
@@ -199,7 +200,7 @@ class TEQx5AssembleThread {
         continue;
       }
       auto* fresh = new TEQx5Message(false);
-      fresh->SetNeId(phy, 1);
+      fresh->CopyNeIds(*m);  // the ids of phy, looked up when m was made
       fresh->m_ulNeVersion = m->m_ulNeVersion;
       fresh->AddQx5Command(Copy(*k));
       if (k->IsCommandEnd()) {
@@ -355,7 +356,10 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   const uint64_t phy = response->GetNeId(1);
   const bool mapped = LyrexAdapter::IsQx5SnMapping();
   TEAdapterManager* mgr = TEAdapterManager::Instance();
-  TEMsgMapGuard g;
+  // Released once the answer is handed over: the woken task needs the maps
+  // for its next request at once.
+  std::optional<TEMsgMapGuard> g;
+  g.emplace();
   const TEMessageUnit sink = SinkUnitOf(*f, phy);
   bool found = false;
   const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
@@ -383,11 +387,11 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   auto* s = static_cast<TEQx5Message*>(info->m_pSinkMessage);
   if (s == nullptr) {
     s = new TEQx5Message(false);
-    s->SetNeId(phy, 1);
+    s->CopyNeIds(*response);  // the ids of phy
     s->m_ulNeVersion = response->m_ulNeVersion;
     info->m_pSinkMessage = s;
   } else if (mapped) {
-    s->SetNeId(phy, 1);
+    s->CopyNeIds(*response);
     s->m_ulNeVersion = response->m_ulNeVersion;
   }
   for (TEQx5Command* c : response->Commands()) {
@@ -428,6 +432,7 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     }
     VUDO_util::TEMitLockErrMgr::Instance()->EraseThrIDandInfo();
   }
+  g.reset();
   const long ms = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
   if (ms >= TELyrexProtocolMgr::Instance()->GetRspRptTimeCostToLog())

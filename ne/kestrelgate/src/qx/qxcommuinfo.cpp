@@ -430,7 +430,14 @@ uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
     return 0;
   }
   if (wait != 0) m_nNmidRetry = 0;
-  if (m_ullGroupId != 0 || m_ullNeId != m_ullGneId) return 0;
+  if (m_ullNeId != m_ullGneId) return 0;
+  // Only group 0 applies NMIDs. A GNE's own commu info in another group
+  // needs none: it counts as answered, so that the keep-alive tests run on
+  // its connection as on a group-0 GNE's.
+  if (m_ullGroupId != 0) {
+    MarkNmidApplied();
+    return 0;
+  }
   const int h = GetHandle();
   if (h < 0) {
     LyrexAdapterTrace(3,
