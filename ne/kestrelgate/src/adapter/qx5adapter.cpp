@@ -6,6 +6,7 @@
 #include <ace/Recursive_Thread_Mutex.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TEAsyncIOMgr.h"
@@ -23,6 +24,14 @@
 namespace {
 TEQx5ProtocolAdapter* g_pQx5Adapter = nullptr;
 }
+
+namespace {
+// The adapters of earlier starts, kept for the life of the process.
+std::vector<TEQx5ProtocolAdapter*>& RetiredQx5() {
+  static auto* retired = new std::vector<TEQx5ProtocolAdapter*>();
+  return *retired;
+}
+}  // namespace
 
 TEQx5ProtocolAdapter* TEQx5ProtocolAdapter::Instance() {
   if (g_pQx5Adapter == nullptr) {
@@ -47,7 +56,8 @@ void TEQx5ProtocolAdapter::Destroy() {
   if (g_pQx5Adapter == nullptr) return;
   if (TEAdapterManager::Instance()->GetProtocolAdapter(3) == g_pQx5Adapter)
     TEAdapterManager::Instance()->UnRegisterProtocolAdapter(3);
-  // Forgotten, not deleted: messages still queued may name it.
+  // Kept, not deleted: messages still queued may name it.
+  RetiredQx5().push_back(g_pQx5Adapter);
   g_pQx5Adapter = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <ace/Recursive_Thread_Mutex.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstring>
 
 #include "LyrexAppProxy4Zeto.h"
@@ -323,6 +324,14 @@ uint32_t TEQx4Message::InitMessage(int handle, const TEByteVec& b) {
   return QX4_BAD_ANSWER;
 }
 
+namespace {
+// The adapters of earlier starts, kept for the life of the process.
+std::vector<TEQx4ProtocolAdapter*>& RetiredQx4() {
+  static auto* retired = new std::vector<TEQx4ProtocolAdapter*>();
+  return *retired;
+}
+}  // namespace
+
 TEQx4ProtocolAdapter* TEQx4ProtocolAdapter::Instance() {
   if (g_pQx4Adapter == nullptr) {
     ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
@@ -345,7 +354,8 @@ void TEQx4ProtocolAdapter::Destroy() {
   if (g_pQx4Adapter == nullptr) return;
   if (TEAdapterManager::Instance()->GetProtocolAdapter(2) == g_pQx4Adapter)
     TEAdapterManager::Instance()->UnRegisterProtocolAdapter(2);
-  // Forgotten, not deleted: messages still queued may name it.
+  // Kept, not deleted: messages still queued may name it.
+  RetiredQx4().push_back(g_pQx4Adapter);
   g_pQx4Adapter = nullptr;
 }
 
