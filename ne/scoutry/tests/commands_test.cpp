@@ -24,6 +24,7 @@
 #include "ScoutryCommands.h"
 #include "ScoutryCreate.h"
 #include "ScoutryNotifyMgr.h"
+#include "ScoutryTestCall.h"
 #include "ScoutryUtil.h"
 #include "SysConfReader.h"
 #include "TEScoutryDBOper.h"
@@ -184,21 +185,12 @@ template <class Rsp>
 bool Send(uint32_t code, const AsnType& req, Rsp& rsp, const std::string& token) {
   std::string enc;
   if (!AsnEncode(req, enc)) return false;
-  CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
-  m->m_ulCmdCode = code;
-  m->m_usDstProcId = 3022;
-  m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
-  m->m_ucDstTmId = 1;
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  CmdMSG* m = scoutry_test::ToModule(code, enc);
   // From the client address the tokens are issued for.
   const uint8_t client[4] = {10, 1, 2, 3};
   std::memcpy(&m->m_ulEventId, client, sizeof client);
   if (!token.empty() && ZetoMsgSetToken(m, token) != 0) return false;
-  CmdMSG* answer = nullptr;
-  if (!ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 60) || answer == nullptr) return false;
-  bool ok = AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
-  delete answer;
-  return ok;
+  return scoutry_test::Ask(m, 60, rsp);
 }
 
 std::string Rsa(const std::string& plain) {

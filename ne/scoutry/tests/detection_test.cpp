@@ -24,6 +24,7 @@
 #include "NEDectDataMgr.h"
 #include "QScoutry.h"
 #include "ScoutryNotifyMgr.h"
+#include "ScoutryTestCall.h"
 #include "SysConfReader.h"
 #include "TEScoutryDBOper.h"
 #include "TestSupport.h"
@@ -178,36 +179,18 @@ World& TheWorld() {
 // Bytes sent to this process as command 11537909: the answer's error code,
 // its body in `body`.
 uint32_t SendRaw(const std::string& enc, std::string& body) {
-  CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
-  m->m_ulCmdCode = 11537909;
-  m->m_usDstProcId = 3022;
-  m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
-  m->m_ucDstTmId = 1;
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  CmdMSG* answer = nullptr;
-  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30);
+  std::unique_ptr<CmdMSG> answer;
+  scoutry_test::Exchange(scoutry_test::ToModule(11537909, enc), 30, answer);
   if (answer == nullptr) return ZETO_ERR_TIMEOUT;
   body.assign(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen());
-  const uint32_t code = answer->m_ulErrorCode;
-  delete answer;
-  return code;
+  return answer->m_ulErrorCode;
 }
 
 // A report sent to this process as an NE manager would send it.
 bool SendReport(const q_scoutry::QAsnReportNEReq& req, q_scoutry::QAsnReportNERsp& rsp) {
   std::string enc;
   if (!AsnEncode(req, enc)) return false;
-  CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
-  m->m_ulCmdCode = 11537909;
-  m->m_usDstProcId = 3022;
-  m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
-  m->m_ucDstTmId = 1;
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  CmdMSG* answer = nullptr;
-  if (!ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30) || answer == nullptr) return false;
-  const bool ok = AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
-  delete answer;
-  return ok;
+  return scoutry_test::Ask(scoutry_test::ToModule(11537909, enc), 30, rsp);
 }
 
 // An NE of the subnet's first gateway (127.0.0.2).

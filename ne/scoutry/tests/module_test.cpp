@@ -17,6 +17,7 @@
 #include "QScoutry.h"
 #include "ScoutryModule.h"
 #include "ScoutryNotifyMgr.h"
+#include "ScoutryTestCall.h"
 #include "SysConfReader.h"
 #include "TEScoutryDBOper.h"
 #include "TestSupport.h"
@@ -77,17 +78,7 @@ template <class Rsp>
 bool Send(uint32_t code, const AsnType& req, Rsp& rsp) {
   std::string enc;
   if (!AsnEncode(req, enc)) return false;
-  CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
-  m->m_ulCmdCode = code;
-  m->m_usDstProcId = 3022;
-  m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
-  m->m_ucDstTmId = 1;
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  CmdMSG* answer = nullptr;
-  if (!ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30) || answer == nullptr) return false;
-  bool ok = AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
-  delete answer;
-  return ok;
+  return scoutry_test::Ask(scoutry_test::ToModule(code, enc), 30, rsp);
 }
 
 class ScoutryModule : public ::testing::TestWithParam<std::string> {

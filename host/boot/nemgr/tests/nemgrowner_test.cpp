@@ -20,6 +20,7 @@
 #include "DbTestEnv.h"
 #include "NeSim.h"
 #include "NemgrModule.h"
+#include "NemgrProcessTest.h"
 #include "NemgrServerCall.h"
 #include "NemgrTestSupport.h"
 #include "SysConfReader.h"
@@ -57,14 +58,11 @@ std::string Compact(const Json::Value& v) {
   return Json::writeString(w, v);
 }
 
-class NemgrOwner : public ::testing::Test {
+class NemgrOwner : public nemgr_test::ProcessTest {
  protected:
+  NemgrOwner() : ProcessTest(kClient) {}
   void SetUp() override {
-    nemgr_test::KeyFile();
-    ASSERT_TRUE(nats.Start());
-    deploy = dir.File("deploy.json");
-    ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
-                                                "\"nats\": {\"url\": \"" + nats.Url() + "\"}"));
+    ASSERT_NO_FATAL_FAILURE(WriteDeploy());
     // The package tree installed (the module's command table with it).
     ASSERT_EQ(0, system(("mkdir -p '" + dir.Path() + "/log' && cp -r '" + tolva_test::SourceDir() + "/package/.' '" +
                          dir.Path() + "'")
@@ -83,23 +81,15 @@ class NemgrOwner : public ::testing::Test {
             "powerDefault": {"inPower": -3000, "outPower": -100},
             "portNames": {"1-1": "IN/OUT"},
             "portDetails": {"port=GE1": {"name": "GE1", "type": 5, "level": 8, "speed": "1000M"}}})";
-    std::ofstream(dir.File("scenario.json"))
-        << R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nes": ["9-2"], "state": {"9-2": )" << state
-        << R"(}}, {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": ["10-2"], "state": {"10-2": )" << state
-        << R"(}}, {"id": "11-1", "address": "127.0.11.1", "port": 0, "nes": ["11-2"], "state": {"11-2": )" << state
-        << "}}]}";
-    simLog = dir.File("sim.jsonl");
-    const std::string ready = dir.File("sim.ready");
-    ASSERT_TRUE(sim.Start({"python3", tolva_test::BinaryPath("tolva-sim-ne-qx"), "--scenario",
-                           dir.File("scenario.json"), "--ready", ready, "--log", simLog},
-                          {}, dir.File("sim.out")));
-    for (int i = 0; i < 500 && !tolva_test::FileExists(ready); ++i) std::this_thread::sleep_for(20ms);
-    simReady = tolva_test::ReadFile(ready);
-    ASSERT_FALSE(simReady.empty()) << tolva_test::ReadFile(dir.File("sim.out"));
+    ASSERT_NO_FATAL_FAILURE(StartSim(
+        "tolva-sim-ne-qx",
+        R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nes": ["9-2"], "state": {"9-2": )" + state +
+            R"(}}, {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": ["10-2"], "state": {"10-2": )" + state +
+            R"(}}, {"id": "11-1", "address": "127.0.11.1", "port": 0, "nes": ["11-2"], "state": {"11-2": )" + state +
+            "}}]}"));
 
     // GNE 9-1 is in the table at the start; the NEs of all three are.
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    ASSERT_EQ(0, nemgr::Load());
+    ASSERT_NO_FATAL_FAILURE(OpenTables());
     ASSERT_EQ(0, nemgr::AddGne(Gne(kGne)));
     for (uint32_t id : {kGne, kNe, kGne2, kNe2, kGne3, kNe3}) {
       NemgrNe ne;
@@ -114,43 +104,12 @@ class NemgrOwner : public ::testing::Test {
       ASSERT_EQ(0, nemgr::AddNe(ne));
     }
   }
-  void TearDown() override {
-    if (clientUp) ZetoAppMgr::Destroy();
-    if (proc.Running()) {
-      proc.Signal(SIGTERM);
-      EXPECT_EQ(0, proc.Wait(20000)) << tolva_test::ReadFile(procOut);
-    }
-    sim.Kill();
-  }
-
   NemgrGne Gne(uint32_t id) const {
-    NemgrGne g;
-    g.gneId = id;
     const std::string name = std::to_string(id >> 16) + "-1";
-    g.address = "127.0." + std::to_string(id >> 16) + ".1";
-    g.port = tolva_test::JsonNumber(simReady, name);
-    g.commuProtType = 1;
-    return g;
+    return GneRow(id, "127.0." + std::to_string(id >> 16) + ".1", tolva_test::JsonNumber(simReady, name), 1);
   }
 
-  void StartProcess() {
-    const std::string ready = dir.File("nemgr.ready");
-    procOut = dir.File("nemgr.out");
-    ASSERT_TRUE(proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrboot", "--proc", "4025"},
-                           {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
-                            "NEMGR_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                           procOut));
-    for (int i = 0; i < 600 && !tolva_test::FileExists(ready) && proc.Running(); ++i) std::this_thread::sleep_for(25ms);
-    ASSERT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(procOut);
-  }
-
-  bool WaitLog(const std::string& what) {
-    for (int i = 0; i < 1500; ++i) {
-      if (tolva_test::ReadFile(simLog).find(what) != std::string::npos) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
+  bool WaitLog(const std::string& what) { return ProcessTest::WaitLog(what, 1, 1500); }
 
   // A command sent as a server process of the install: tolva-call's JSON.
   Json::Value Call(unsigned long code, const std::string& reqClass, const std::string& json,
@@ -159,8 +118,7 @@ class NemgrOwner : public ::testing::Test {
       for (const char* lib : {"libasn_qinventoryport.so", "libasn_qinventoryfiber.so", "libasn_qsdhone.so",
                               "libasn_qinvinterfaceop.so"})
         EXPECT_NE(nullptr, dlopen((tolva_test::LibraryDir() + "/" + lib).c_str(), RTLD_NOW | RTLD_GLOBAL)) << lib;
-      EXPECT_TRUE(InitProcessEnv(kClient, nullptr, false, 0, nullptr, true));
-      clientUp = true;
+      EXPECT_NO_FATAL_FAILURE(JoinTransport());
     }
     const std::string out = nemgr_test::SendAsServer(4025, code, reqClass, json, rspClass, 40);
     Json::Value v;
@@ -170,12 +128,6 @@ class NemgrOwner : public ::testing::Test {
     EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errs)) << out;
     return v;
   }
-
-  tolva_test::TempDir dir;
-  tolva_test::NatsServer nats{dir.Path()};
-  bool clientUp = false;
-  tolva_test::ChildProcess sim, proc;
-  std::string deploy, simLog, simReady, procOut;
 };
 
 // The owner's commands of one NE: request, and the places of the answer

@@ -19,6 +19,7 @@
 #include "NeSim.h"
 #include "NemgrMml.h"
 #include "NemgrModule.h"
+#include "NemgrProcessTest.h"
 #include "NemgrTestSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -34,52 +35,30 @@ constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kNotLoggedIn = 0x0009000
 constexpr unsigned long kPlqpCmd = 4025113;
 constexpr uint16_t kClient = 9413;
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using nemgr_test::Count;
 
 struct Answer {
   long long rc = -1, result = -1, code = -1, neResult = -1;
   std::string data;
 };
 
-class NemgrPlqp : public ::testing::Test {
+class NemgrPlqp : public nemgr_test::ProcessTest {
  protected:
+  NemgrPlqp() : ProcessTest(kClient) {}
   void SetUp() override {
-    nemgr_test::KeyFile();  // before any process of the install starts
-    ASSERT_TRUE(nats.Start());
-    deploy = dir.File("deploy.json");
-    ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
-                                                "\"nats\": {\"url\": \"" + nats.Url() + "\"}"));
-    const std::string conf = dir.Path() + "/rtsp/DIVUdavu/zod/frame/conf";
-    ASSERT_EQ(0, system(("mkdir -p '" + conf + "' '" + dir.Path() + "/etc/conf' '" + dir.Path() + "/log'").c_str()));
-    std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
+    ASSERT_NO_FATAL_FAILURE(WriteDeploy());
+    ASSERT_NO_FATAL_FAILURE(WriteFrameConf());
     std::ofstream(dir.Path() + "/etc/conf/ems.cfg") << "nQxDataCompressLimitLen = 0\n";
 
-    std::ofstream(dir.File("scenario.json"))
-        << R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2", "9-3", "9-4"],
+    ASSERT_NO_FATAL_FAILURE(StartSim(
+        "tolva-sim-ne-qx",
+        R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2", "9-3", "9-4"],
                          "plqp": {"0x0101": {"result": 0, "data": "6f6b"},
                                   "0x0102": {"result": 7, "data": ""},
-                                  "0x0104": {"from": "9-3"}}}]})";
-    simLog = dir.File("sim.jsonl");
-    const std::string ready = dir.File("sim.ready");
-    ASSERT_TRUE(sim.Start({"python3", tolva_test::BinaryPath("tolva-sim-ne-qx"), "--scenario",
-                           dir.File("scenario.json"), "--ready", ready, "--log", simLog},
-                          {}, dir.File("sim.out")));
-    for (int i = 0; i < 500 && !tolva_test::FileExists(ready); ++i) std::this_thread::sleep_for(20ms);
-    simReady = tolva_test::ReadFile(ready);
-    ASSERT_FALSE(simReady.empty()) << tolva_test::ReadFile(dir.File("sim.out"));
+                                  "0x0104": {"from": "9-3"}}}]})"));
 
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    ASSERT_EQ(0, nemgr::Load());
-    NemgrGne gne;
-    gne.gneId = kGne;
-    gne.address = "127.0.9.1";
-    gne.port = tolva_test::JsonNumber(simReady, "9-1");
-    gne.commuProtType = 1;
-    ASSERT_EQ(0, nemgr::AddGne(gne));
+    ASSERT_NO_FATAL_FAILURE(OpenTables());
+    ASSERT_EQ(0, nemgr::AddGne(GneRow(kGne, "127.0.9.1", tolva_test::JsonNumber(simReady, "9-1"), 1)));
     for (uint32_t id : {kGne, kNe, kNotLoggedIn, kQx5Ne, kMmlNe}) {
       NemgrNe ne;
       ne.neId = id;
@@ -94,26 +73,10 @@ class NemgrPlqp : public ::testing::Test {
       ASSERT_EQ(0, nemgr::AddNe(ne));
     }
   }
-  void TearDown() override {
-    if (clientUp) ZetoAppMgr::Destroy();
-    if (proc.Running()) {
-      proc.Signal(SIGTERM);
-      EXPECT_EQ(0, proc.Wait(20000)) << tolva_test::ReadFile(procOut);
-    }
-    sim.Kill();
-  }
-
+  // The process, and this process on the transport.
   void Start() {
-    const std::string ready = dir.File("nemgr.ready");
-    procOut = dir.File("nemgr.out");
-    ASSERT_TRUE(proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrboot", "--proc", "4025"},
-                           {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
-                            "NEMGR_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                           procOut));
-    for (int i = 0; i < 600 && !tolva_test::FileExists(ready) && proc.Running(); ++i) std::this_thread::sleep_for(25ms);
-    ASSERT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(procOut);
-    ASSERT_TRUE(InitProcessEnv(kClient, nullptr, false, 0, nullptr, true));
-    clientUp = true;
+    ASSERT_NO_FATAL_FAILURE(StartProcess());
+    JoinTransport();
   }
 
   Answer Command(uint32_t ne, int code, const std::string& data, int login = 0) {
@@ -132,12 +95,6 @@ class NemgrPlqp : public ::testing::Test {
     a.data = rsp.data.str();
     return a;
   }
-
-  tolva_test::TempDir dir;
-  tolva_test::NatsServer nats{dir.Path()};
-  bool clientUp = false;
-  tolva_test::ChildProcess sim, proc;
-  std::string deploy, simLog, simReady, procOut;
 };
 
 TEST_F(NemgrPlqp, CommandsAnsweredByTheirNe) {

@@ -31,8 +31,9 @@
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
 #include "NeSim.h"
+#include "NemgrCallTest.h"
 #include "NemgrModule.h"
-#include "NemgrServerCall.h"
+#include "NemgrQxReports.h"
 #include "NemgrTestSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -51,92 +52,48 @@ constexpr uint32_t kNotLoggedIn = 0x00090003, kQx4Ne = 0x00090004;
 constexpr uint16_t kClient = 9411;
 constexpr uint8_t kClientTm = 7;
 
-std::mutex g_mutex;
-std::condition_variable g_cv;
-std::vector<std::string> g_heard;
+nemgr_test::Reports& g_heard = nemgr_test::QxReports();
 
-void OnReport(AsnType* req, AsnType*, ZetoGnlTask*) {
-  auto* r = static_cast<nemgr_qx::AsnQxReport*>(req);
-  std::lock_guard<std::mutex> l(g_mutex);
-  g_heard.push_back(std::to_string(r->neID.Value()) + "/" + std::to_string(r->logicID.Value()) + ":" +
-                    std::to_string(r->qx4.Value()) + ":" + std::to_string(r->code.Value()) + ":" + r->data.str());
-  g_cv.notify_all();
-}
-AsnType* MakeReport() { return new nemgr_qx::AsnQxReport(); }
+bool WaitHeard(size_t n) { return g_heard.Wait(n); }
+std::vector<std::string> Heard() { return g_heard.All(); }
 
-bool WaitHeard(size_t n) {
-  std::unique_lock<std::mutex> l(g_mutex);
-  return g_cv.wait_for(l, std::chrono::seconds(20), [&] { return g_heard.size() >= n; });
-}
-std::vector<std::string> Heard() {
-  std::lock_guard<std::mutex> l(g_mutex);
-  return g_heard;
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using nemgr_test::Answer;
+using nemgr_test::Count;
 
 // Whether a line of the text holds every part.
 bool LineWith(const std::string& text, const std::vector<std::string>& parts) {
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    bool all = true;
-    for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
-    if (all) return true;
-  }
-  return false;
+  return nemgr_test::LinesWith(text, parts) > 0;
 }
 
-struct Answer {
-  long long result = -1, neResult = -1;
-  std::string data, out;
-};
-
-class NemgrQx : public ::testing::Test {
+class NemgrQx : public nemgr_test::ServerCallTest {
  protected:
+  NemgrQx() : ServerCallTest(kClient) {}
   void SetUp() override {
-    nemgr_test::KeyFile();  // before any process of the install starts
-    ASSERT_TRUE(nats.Start());
-    deploy = dir.File("deploy.json");
-    ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
-                                                "\"nats\": {\"url\": \"" + nats.Url() + "\"}"));
-    const std::string conf = dir.Path() + "/rtsp/DIVUdavu/zod/frame/conf";
-    ASSERT_EQ(0, system(("mkdir -p '" + conf + "' '" + dir.Path() + "/etc/conf' '" + dir.Path() + "/log'").c_str()));
-    std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
+    ASSERT_NO_FATAL_FAILURE(WriteDeploy());
+    ASSERT_NO_FATAL_FAILURE(WriteFrameConf());
     std::ofstream(dir.Path() + "/etc/conf/ems.cfg") << "nQxDataCompressLimitLen = 4\n";
     // Recycle tests every second: a GNE silent for five is lost in the sixth.
     std::ofstream(dir.Path() + "/etc/conf/nemgr.cfg") << "nNmRecycleTestTimeInterval = 1\n";
 
     // The simulator: GNE 9-1 with two NEs behind it, GNE 10-1 refusing
-    // the NMID.
-    std::ofstream(dir.File("scenario.json"))
-        << R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2", "9-3", "9-4"],
+    // the NMID, and GNE 9-1 a second time at another address (named by its
+    // number) with NE 9-5 behind it.
+    ASSERT_NO_FATAL_FAILURE(StartSim(
+        "tolva-sim-ne-qx",
+        R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2", "9-3", "9-4"],
                          "answers": {"0x6301": {"result": 0, "data": "6f6b", "parts": 2},
                                      "0x6302": {"result": 4660, "data": "0102"}},
                          "qx4": {"0x1234": {"result": 4096,
                                             "records": [{"code": "0x0102", "result": 4096, "data": "6f6b"}]}}},
-                        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nmid": "refuse3", "nes": ["10-2"]}]})";
-    simLog = dir.File("sim.jsonl");
-    const std::string ready = dir.File("sim.ready");
-    ASSERT_TRUE(sim.Start({"python3", tolva_test::BinaryPath("tolva-sim-ne-qx"), "--scenario",
-                           dir.File("scenario.json"), "--ready", ready, "--log", simLog},
-                          {}, dir.File("sim.out")));
-    for (int i = 0; i < 500 && !tolva_test::FileExists(ready); ++i) std::this_thread::sleep_for(20ms);
-    simReady = tolva_test::ReadFile(ready);
-    ASSERT_FALSE(simReady.empty()) << tolva_test::ReadFile(dir.File("sim.out"));
+                        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nmid": "refuse3", "nes": ["10-2"]},
+                        {"id": 589825, "address": "127.0.19.1", "port": 0, "nmid": "accept", "nes": ["9-5"],
+                         "answers": {"0x6302": {"result": 17, "data": "0909"}}}]})"));
 
     // The process's tables.
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    ASSERT_EQ(0, nemgr::Load());
+    ASSERT_NO_FATAL_FAILURE(OpenTables());
     for (const auto& g : {std::make_pair(kGne, std::string("9-1")), std::make_pair(kGne2, std::string("10-1"))}) {
-      NemgrGne gne;
-      gne.gneId = g.first;
-      gne.address = g.first == kGne ? "127.0.9.1" : "127.0.10.1";
-      gne.port = tolva_test::JsonNumber(simReady, g.second);
-      gne.commuProtType = 1;
+      NemgrGne gne =
+          GneRow(g.first, g.first == kGne ? "127.0.9.1" : "127.0.10.1", tolva_test::JsonNumber(simReady, g.second), 1);
       gne.recycleTest = true;
       ASSERT_EQ(0, nemgr::AddGne(gne));
     }
@@ -153,65 +110,6 @@ class NemgrQx : public ::testing::Test {
       ASSERT_EQ(0, nemgr::AddNe(ne));
     }
   }
-  void TearDown() override {
-    if (clientUp) ZetoAppMgr::Destroy();
-    if (proc.Running()) {
-      proc.Signal(SIGTERM);
-      EXPECT_EQ(0, proc.Wait(20000)) << tolva_test::ReadFile(procOut);
-    }
-    sim.Kill();
-  }
-
-  void StartProcess() {
-    const std::string ready = dir.File("nemgr.ready");
-    procOut = dir.File("nemgr.out");
-    ASSERT_TRUE(proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrboot", "--proc", "4025"},
-                           {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
-                            "NEMGR_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                           procOut));
-    for (int i = 0; i < 600 && !tolva_test::FileExists(ready) && proc.Running(); ++i) std::this_thread::sleep_for(25ms);
-    ASSERT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(procOut);
-  }
-
-  // Waits until the simulator's log holds `what` `n` times.
-  bool WaitLog(const std::string& what, size_t n = 1) {
-    for (int i = 0; i < 1000; ++i) {
-      if (Count(tolva_test::ReadFile(simLog), what) >= n) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
-  std::string Control(const std::string& line) {
-    return tolva_test::ControlLine(tolva_test::JsonNumber(simReady, "control"), line);
-  }
-
-  // An answer as tolva-call (and SendAsServer) prints it, read into its
-  // fields.
-  static Answer Read(const std::string& out) {
-    Answer a;
-    a.out = out;
-    Json::Value v;
-    std::istringstream in(a.out.substr(std::min(a.out.size(), a.out.find('{'))));
-    Json::CharReaderBuilder b;
-    std::string errs;
-    if (!Json::parseFromStream(b, in, &v, &errs)) return a;
-    a.result = v["answer"].get("result", -1).asInt64();
-    a.neResult = v["answer"].get("neResult", -1).asInt64();
-    a.data = v["answer"].get("data", "").asString();
-    return a;
-  }
-  // A command sent by this process, a server process of the install (the
-  // NE manager takes its commands from those only).
-  Answer Call(unsigned long code, const std::string& reqClass, const std::string& json, const std::string& rspClass) {
-    JoinTransport();
-    return Read(nemgr_test::SendAsServer(4025, code, reqClass, json, rspClass, 40));
-  }
-  // A command sent by an operator with tolva-call and a user token.
-  Answer OperatorCall(unsigned long code, const std::string& reqClass, const std::string& json,
-                      const std::string& rspClass) {
-    return Read(nemgr_test::OperatorCall(deploy, dir.Path(), code, reqClass, json, rspClass));
-  }
   Answer Command(uint32_t ne, unsigned code, const std::string& params) {
     return Call(4025110, "nemgr_qx::AsnQxCommandReq",
                 "{\"neID\": " + std::to_string(ne) + ", \"code\": " + std::to_string(code) + ", \"params\": \"" +
@@ -221,22 +119,7 @@ class NemgrQx : public ::testing::Test {
 
   // This test process as a client of the NE manager, hearing reports on
   // task manager kClientTm.
-  // This process on the transport (once per test).
-  void JoinTransport() {
-    if (clientUp) return;
-    ASSERT_TRUE(InitProcessEnv(kClient, nullptr, false, 0, nullptr, true));
-    clientUp = true;
-  }
-
-  void StartClient() {
-    JoinTransport();
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kClientTm, 2);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, true);
-    ZetoTaskCreator::Instance()->RegisterCmd(
-        {kClientTm, 4025112, &CreateZetoGnlTask, &MakeReport, nullptr, 0, &OnReport});
-  }
+  void StartClient() { HearReports(kClientTm, 4025112, &nemgr_test::MakeQxReport, &nemgr_test::OnQxReport); }
   long long Subscribe(const std::vector<int>& qx5, const std::vector<int>& qx4, int tm = kClientTm) {
     nemgr_qx::AsnQxSubscribeReq req;
     for (int c : qx5) *req.qx5Codes.Append() = c;
@@ -246,12 +129,6 @@ class NemgrQx : public ::testing::Test {
     const int rc = CAsnPhyCmd::Exec(4025111, req, rsp, CProcID(4025, 0), 30, 1, 0);
     return rc != 0 ? -1 : rsp.result.Value();
   }
-
-  tolva_test::TempDir dir;
-  tolva_test::NatsServer nats{dir.Path()};
-  bool clientUp = false;
-  tolva_test::ChildProcess sim, proc;
-  std::string deploy, simLog, simReady, procOut;
 };
 
 TEST_F(NemgrQx, CommandsReachTheirNesThroughTheSimulatedGne) {
@@ -417,6 +294,52 @@ TEST_F(NemgrQx, ASilentGneIsRecycledAndServedAgain) {
   EXPECT_EQ(0, a.result) << a.out;
   EXPECT_EQ(4660, a.neResult);
   EXPECT_GE(Count(tolva_test::ReadFile(simLog), "\"event\": \"nmid\", \"gne\": \"9-1\""), 2u);
+}
+
+// GNE 9-1 has a row in group 0 and another in group 1 (the simulator's second
+// 9-1, at its own address): each connection serves its own group's NEs, and
+// only group 0 applies the NMID.
+TEST_F(NemgrQx, OneGneIdInTwoGroupsServesEachGroupsNesOverItsOwnConnection) {
+  constexpr uint32_t kNeOfGroup1 = 0x00090005;
+  NemgrGne second = GneRow(kGne, "127.0.19.1", tolva_test::JsonNumber(simReady, "589825"), 1);
+  second.groupId = 1;
+  second.recycleTest = true;
+  ASSERT_EQ(0, nemgr::AddGne(second));
+  NemgrNe ne;
+  ne.neId = kNeOfGroup1;
+  ne.tid = "NE-group-1";
+  ne.devType = 61;
+  ne.protocolType = 3;
+  ne.version = 0x05240000;
+  ne.gneId = kGne;
+  ne.groupId = 1;
+  ne.login = true;
+  ASSERT_EQ(0, nemgr::AddNe(ne));
+  StartProcess();
+  ASSERT_TRUE(WaitLog("\"event\": \"nmid\", \"gne\": \"9-1\"")) << tolva_test::ReadFile(simLog);
+  ASSERT_TRUE(WaitLog("\"event\": \"recycle\", \"gne\": \"589825\"")) << tolva_test::ReadFile(simLog);
+
+  // Each NE's answer is the one of the simulated GNE behind its own group.
+  struct Case {
+    uint32_t ne;
+    long long neResult;
+    const char* data;
+    const char* gne;
+  };
+  for (const Case& c : {Case{kNe, 4660, "0102", "9-1"}, Case{kNeOfGroup1, 17, "0909", "589825"}}) {
+    SCOPED_TRACE(c.gne);
+    const Answer a = Command(c.ne, 0x6302, "");
+    EXPECT_EQ(0, a.result) << a.out;
+    EXPECT_EQ(c.neResult, a.neResult);
+    EXPECT_EQ(c.data, a.data);
+    EXPECT_TRUE(LineWith(tolva_test::ReadFile(simLog), {"\"code\": 25346, \"event\": \"command\", \"gne\": \"" +
+                                                            std::string(c.gne) + "\", \"ne\": " +
+                                                            std::to_string(c.ne) + ","}))
+        << tolva_test::ReadFile(simLog);
+  }
+  const std::string log = tolva_test::ReadFile(simLog);
+  EXPECT_EQ(0u, Count(log, "\"event\": \"nmid\", \"gne\": \"589825\"")) << log;
+  EXPECT_EQ(0u, Count(log, "unknown-ne")) << log;
 }
 
 }  // namespace

@@ -29,9 +29,10 @@
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
 #include "NeSim.h"
+#include "NemgrCallTest.h"
 #include "NemgrModule.h"
 #include "NemgrQx.h"
-#include "NemgrServerCall.h"
+#include "NemgrQxReports.h"
 #include "NemgrTestSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -51,30 +52,10 @@ constexpr long long kNoConnection = 0x10000010;
 constexpr uint16_t kClient = 9412;
 constexpr uint8_t kClientTm = 7;
 
-std::mutex g_mutex;
-std::condition_variable g_cv;
-std::vector<std::string> g_heard;
+nemgr_test::Reports& g_heard = nemgr_test::QxReports();
 
-void OnReport(AsnType* req, AsnType*, ZetoGnlTask*) {
-  auto* r = static_cast<nemgr_qx::AsnQxReport*>(req);
-  std::lock_guard<std::mutex> l(g_mutex);
-  g_heard.push_back(std::to_string(r->neID.Value()) + "/" + std::to_string(r->logicID.Value()) + ":" +
-                    std::to_string(r->qx4.Value()) + ":" + std::to_string(r->code.Value()) + ":" + r->data.str());
-  g_cv.notify_all();
-}
-AsnType* MakeReport() { return new nemgr_qx::AsnQxReport(); }
-
-// Lines of the text holding every part.
-size_t LinesWith(const std::string& text, const std::vector<std::string>& parts) {
-  std::istringstream in(text);
-  size_t n = 0;
-  for (std::string line; std::getline(in, line);) {
-    bool all = true;
-    for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
-    if (all) ++n;
-  }
-  return n;
-}
+using nemgr_test::Answer;
+using nemgr_test::LinesWith;
 
 bool Eventually(const std::function<bool()>& f, int seconds = 20) {
   for (int i = 0; i < seconds * 10; ++i) {
@@ -84,45 +65,22 @@ bool Eventually(const std::function<bool()>& f, int seconds = 20) {
   return f();
 }
 
-struct Answer {
-  long long result = -1, neResult = -1, complete = -1;
-  std::string data, out;
-};
-
-class NemgrSmp : public ::testing::Test {
+class NemgrSmp : public nemgr_test::ServerCallTest {
  protected:
+  NemgrSmp() : ServerCallTest(kClient) {}
   void SetUp() override {
-    nemgr_test::KeyFile();  // before any process of the install starts
-    ASSERT_TRUE(nats.Start());
-    deploy = dir.File("deploy.json");
-    ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
-                                                "\"nats\": {\"url\": \"" + nats.Url() + "\"}"));
-    const std::string conf = dir.Path() + "/rtsp/DIVUdavu/zod/frame/conf";
-    ASSERT_EQ(0, system(("mkdir -p '" + conf + "' '" + dir.Path() + "/etc/conf' '" + dir.Path() + "/log'").c_str()));
-    std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
+    ASSERT_NO_FATAL_FAILURE(WriteDeploy());
+    ASSERT_NO_FATAL_FAILURE(WriteFrameConf());
     std::ofstream(dir.Path() + "/etc/conf/ems.cfg") << "bEnableSMP = 1\n";
     // Recycle tests every second: a GNE silent for five is lost in the sixth.
     std::ofstream(dir.Path() + "/etc/conf/nemgr.cfg") << "nNmRecycleTestTimeInterval = 1\n";
 
-    std::ofstream(dir.File("scenario.json")) << R"({"gnes": {"9-1": 0, "10-1": 0}})";
-    simLog = dir.File("sim.jsonl");
-    const std::string ready = dir.File("sim.ready");
-    ASSERT_TRUE(sim.Start({"python3", tolva_test::BinaryPath("tolva-sim-ne-smp"), "--scenario",
-                           dir.File("scenario.json"), "--ready", ready, "--log", simLog},
-                          {}, dir.File("sim.out")));
-    for (int i = 0; i < 500 && !tolva_test::FileExists(ready); ++i) std::this_thread::sleep_for(20ms);
-    simReady = tolva_test::ReadFile(ready);
-    ASSERT_FALSE(simReady.empty()) << tolva_test::ReadFile(dir.File("sim.out"));
+    ASSERT_NO_FATAL_FAILURE(StartSim("tolva-sim-ne-smp", R"({"gnes": {"9-1": 0, "10-1": 0}})"));
 
     // Two GNEs behind the peer; behind the first a Qx5 NE and a TL1 NE.
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    ASSERT_EQ(0, nemgr::Load());
+    ASSERT_NO_FATAL_FAILURE(OpenTables());
     for (uint32_t id : {kGne, kGne2}) {
-      NemgrGne gne;
-      gne.gneId = id;
-      gne.address = "127.0.0.1";
-      gne.port = tolva_test::JsonNumber(simReady, "smp");
-      gne.commuProtType = 11;
+      NemgrGne gne = GneRow(id, "127.0.0.1", tolva_test::JsonNumber(simReady, "smp"), 11);
       gne.recycleTest = true;
       ASSERT_EQ(0, nemgr::AddGne(gne));
     }
@@ -140,31 +98,6 @@ class NemgrSmp : public ::testing::Test {
       ASSERT_EQ(0, nemgr::AddNe(ne));
     }
   }
-  void TearDown() override {
-    if (clientUp) ZetoAppMgr::Destroy();
-    if (proc.Running()) {
-      proc.Signal(SIGTERM);
-      EXPECT_EQ(0, proc.Wait(20000)) << tolva_test::ReadFile(procOut);
-    }
-    sim.Kill();
-  }
-
-  void StartProcess() {
-    const std::string ready = dir.File("nemgr.ready");
-    procOut = dir.File("nemgr.out");
-    ASSERT_TRUE(proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrboot", "--proc", "4025"},
-                           {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
-                            "NEMGR_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                           procOut));
-    for (int i = 0; i < 600 && !tolva_test::FileExists(ready) && proc.Running(); ++i) std::this_thread::sleep_for(25ms);
-    ASSERT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(procOut);
-  }
-
-  std::string Logs() {
-    std::string logs;
-    ReadAll(dir.Path() + "/log", logs);
-    return logs + tolva_test::ReadFile(procOut);
-  }
   // Control commands of a code for a GNE the peer received.
   size_t PeerGot(int cmd, uint32_t gne) {
     return LinesWith(tolva_test::ReadFile(simLog),
@@ -174,37 +107,6 @@ class NemgrSmp : public ::testing::Test {
     return Eventually([&] { return PeerGot(cmd, gne) >= n; });
   }
 
-  std::string Control(const std::string& line) {
-    return tolva_test::ControlLine(tolva_test::JsonNumber(simReady, "control"), line);
-  }
-
-  // An answer as tolva-call (and SendAsServer) prints it, read into its
-  // fields.
-  static Answer Read(const std::string& out) {
-    Answer a;
-    a.out = out;
-    Json::Value v;
-    std::istringstream in(a.out.substr(std::min(a.out.size(), a.out.find('{'))));
-    Json::CharReaderBuilder b;
-    std::string errs;
-    if (!Json::parseFromStream(b, in, &v, &errs)) return a;
-    a.result = v["answer"].get("result", -1).asInt64();
-    a.neResult = v["answer"].get("neResult", -1).asInt64();
-    a.complete = v["answer"].get("complete", -1).asInt64();
-    a.data = v["answer"].get("data", "").asString();
-    return a;
-  }
-  // A command sent by this process, a server process of the install (the
-  // NE manager takes its commands from those only).
-  Answer Call(unsigned long code, const std::string& reqClass, const std::string& json, const std::string& rspClass) {
-    JoinTransport();
-    return Read(nemgr_test::SendAsServer(4025, code, reqClass, json, rspClass, 40));
-  }
-  // A command sent by an operator with tolva-call and a user token.
-  Answer OperatorCall(unsigned long code, const std::string& reqClass, const std::string& json,
-                      const std::string& rspClass) {
-    return Read(nemgr_test::OperatorCall(deploy, dir.Path(), code, reqClass, json, rspClass));
-  }
   Answer Qx(uint32_t ne, unsigned code, const std::string& params = "") {
     return Call(4025110, "nemgr_qx::AsnQxCommandReq",
                 "{\"neID\": " + std::to_string(ne) + ", \"code\": " + std::to_string(code) + ", \"params\": \"" +
@@ -236,28 +138,7 @@ class NemgrSmp : public ::testing::Test {
     return ok;
   }
 
-  // This process on the transport (once per test).
-  void JoinTransport() {
-    if (clientUp) return;
-    ASSERT_TRUE(InitProcessEnv(kClient, nullptr, false, 0, nullptr, true));
-    clientUp = true;
-  }
-
-  void StartClient() {
-    JoinTransport();
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kClientTm, 2);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, true);
-    ZetoTaskCreator::Instance()->RegisterCmd(
-        {kClientTm, 4025112, &CreateZetoGnlTask, &MakeReport, nullptr, 0, &OnReport});
-  }
-
-  tolva_test::TempDir dir;
-  tolva_test::NatsServer nats{dir.Path()};
-  bool clientUp = false;
-  tolva_test::ChildProcess sim, proc;
-  std::string deploy, simLog, simReady, procOut;
+  void StartClient() { HearReports(kClientTm, 4025112, &nemgr_test::MakeQxReport, &nemgr_test::OnQxReport); }
 };
 
 TEST_F(NemgrSmp, CommandsStatesAndReportsThroughThePeer) {
@@ -371,13 +252,10 @@ TEST_F(NemgrSmp, CommandsStatesAndReportsThroughThePeer) {
               Control(std::string(R"({"op": "qx5-report", "gne": "9-1", "ne": "9-2", "code": "0x4005", )") +
                       R"("data": "6162", "dst": ")" + dst + "\"}")
                   .find("true"));
-  std::unique_lock<std::mutex> l(g_mutex);
-  ASSERT_TRUE(g_cv.wait_for(l, 20s, [] { return g_heard.size() >= 2; })) << tolva_test::ReadFile(simLog) << Logs();
-  l.unlock();
+  ASSERT_TRUE(g_heard.Wait(2)) << tolva_test::ReadFile(simLog) << Logs();
   std::this_thread::sleep_for(300ms);
-  l.lock();
   const std::string report = std::to_string(kNe) + "/102:0:16389:6162";
-  EXPECT_EQ((std::vector<std::string>{report, report}), g_heard);
+  EXPECT_EQ((std::vector<std::string>{report, report}), g_heard.All());
 }
 
 TEST_F(NemgrSmp, LostLinksGoThroughTheCallbacks) {

@@ -28,6 +28,7 @@
 #include "NeSim.h"
 #include "NemgrAdmin.h"
 #include "NemgrModule.h"
+#include "NemgrProcessTest.h"
 #include "NemgrTestSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -49,9 +50,7 @@ constexpr uint16_t kClient = 9412;
 constexpr uint8_t kClientTm = 7;
 const char kPassword[] = "Pw-7d21aa";
 
-std::mutex g_mutex;
-std::condition_variable g_cv;
-std::vector<std::string> g_heard;
+nemgr_test::Reports g_heard;
 
 std::string Join(const nemgr_tl1::AsnTl1TextList& list) {
   std::string out;
@@ -70,73 +69,44 @@ std::string Join(const nemgr_tl1::AsnTl1LineList& list, bool fields) {
 void OnReport(AsnType* req, AsnType*, ZetoGnlTask* task) {
   auto* r = static_cast<nemgr_tl1::AsnTl1Report*>(req);
   const int tm = task != nullptr ? task->GetTaskMgrID() : -1;
-  std::lock_guard<std::mutex> l(g_mutex);
-  g_heard.push_back(std::to_string(tm) + ">" + std::to_string(r->neID.Value()) + ":" + r->tid.str() + ":" +
-                    r->key.str() + ":" + r->atag.str() + ":" + Join(r->lines, false) + ":" + Join(r->lines, true));
-  g_cv.notify_all();
+  g_heard.Add(std::to_string(tm) + ">" + std::to_string(r->neID.Value()) + ":" + r->tid.str() + ":" + r->key.str() +
+              ":" + r->atag.str() + ":" + Join(r->lines, false) + ":" + Join(r->lines, true));
 }
 AsnType* MakeReport() { return new nemgr_tl1::AsnTl1Report(); }
 
-bool WaitHeard(size_t n) {
-  std::unique_lock<std::mutex> l(g_mutex);
-  return g_cv.wait_for(l, std::chrono::seconds(20), [&] { return g_heard.size() >= n; });
-}
-std::vector<std::string> Heard() {
-  std::lock_guard<std::mutex> l(g_mutex);
-  return g_heard;
-}
+bool WaitHeard(size_t n) { return g_heard.Wait(n); }
+std::vector<std::string> Heard() { return g_heard.All(); }
 
 struct Answer {
   long long rc = -1, result = -1, complete = -1, ack = -1;
   std::string lines, fields, errors;
 };
 
-class NemgrTl1 : public ::testing::Test {
+class NemgrTl1 : public nemgr_test::ProcessTest {
  protected:
+  NemgrTl1() : ProcessTest(kClient) {}
   void SetUp() override {
-    {
-      std::lock_guard<std::mutex> l(g_mutex);
-      g_heard.clear();
-    }
-    nemgr_test::KeyFile();  // before any process of the install starts
-    ASSERT_TRUE(nats.Start());
-    deploy = dir.File("deploy.json");
-    ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
-                                                "\"nats\": {\"url\": \"" + nats.Url() + "\"}"));
-    const std::string conf = dir.Path() + "/rtsp/DIVUdavu/zod/frame/conf";
-    ASSERT_EQ(0, system(("mkdir -p '" + conf + "' '" + dir.Path() + "/etc/conf' '" + dir.Path() + "/log'").c_str()));
-    std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
+    g_heard.Clear();
+    ASSERT_NO_FATAL_FAILURE(WriteDeploy());
+    ASSERT_NO_FATAL_FAILURE(WriteFrameConf());
 
-    std::ofstream(dir.File("scenario.json")) << R"({"gnes": [
+    ASSERT_NO_FATAL_FAILURE(StartSim("tolva-sim-ne-tl1", R"({"gnes": [
         {"id": "9-1", "address": "127.0.9.1", "port": 0,
-         "nes": [{"tid": "NE-A", "user": "admin", "password": ")"
-                                             << kPassword << R"("}, {"tid": "NE-B"}],
+         "nes": [{"tid": "NE-A", "user": "admin", "password": ")" +
+                                                             std::string(kPassword) + R"("}, {"tid": "NE-B"}],
          "answers": {"RTRV-EQPT": {"lines": ["1-1:OK", "1-2:FAIL"], "parts": 2},
                      "ED-EQPT": {"ack": "IP"},
                      "OPR-LPBK": {"ack": "NA"},
                      "DLT-EQPT": {"code": "DENY"}}},
         {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": [{"tid": "NE-C"}]},
-        {"id": "11-1", "address": "127.0.11.1", "port": 0, "nes": [{"tid": "NE-E"}]}]})";
-    simLog = dir.File("sim.jsonl");
-    const std::string ready = dir.File("sim.ready");
-    ASSERT_TRUE(sim.Start({"python3", tolva_test::BinaryPath("tolva-sim-ne-tl1"), "--scenario",
-                           dir.File("scenario.json"), "--ready", ready, "--log", simLog},
-                          {}, dir.File("sim.out")));
-    for (int i = 0; i < 500 && !tolva_test::FileExists(ready); ++i) std::this_thread::sleep_for(20ms);
-    simReady = tolva_test::ReadFile(ready);
-    ASSERT_FALSE(simReady.empty()) << tolva_test::ReadFile(dir.File("sim.out"));
+        {"id": "11-1", "address": "127.0.11.1", "port": 0, "nes": [{"tid": "NE-E"}]}]})"));
 
     // The process's tables: two TL1 GNEs, their NEs, and a Qx NE.
     std::ofstream(dir.Path() + "/etc/conf/ems.cfg") << "nQxDataCompressLimitLen = 8\n" << emsExtra;
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    ASSERT_EQ(0, nemgr::Load());
+    ASSERT_NO_FATAL_FAILURE(OpenTables());
     for (const auto& g : {std::make_pair(kGne, std::string("9-1")), std::make_pair(kGne2, std::string("10-1"))}) {
-      NemgrGne gne;
-      gne.gneId = g.first;
-      gne.address = g.first == kGne ? "127.0.9.1" : "127.0.10.1";
-      gne.port = tolva_test::JsonNumber(simReady, g.second);
-      gne.commuProtType = 10;
-      ASSERT_EQ(0, nemgr::AddGne(gne));
+      ASSERT_EQ(0, nemgr::AddGne(GneRow(g.first, g.first == kGne ? "127.0.9.1" : "127.0.10.1",
+                                        tolva_test::JsonNumber(simReady, g.second), 10)));
     }
     // NE-E's GNE is not in the table yet.
     const std::pair<uint32_t, const char*> nes[] = {
@@ -153,42 +123,10 @@ class NemgrTl1 : public ::testing::Test {
       ASSERT_EQ(0, nemgr::AddNe(ne));
     }
   }
-  void TearDown() override {
-    if (clientUp) ZetoAppMgr::Destroy();
-    if (proc.Running()) {
-      proc.Signal(SIGTERM);
-      EXPECT_EQ(0, proc.Wait(20000)) << tolva_test::ReadFile(procOut);
-    }
-    sim.Kill();
-  }
-
-  void StartProcess() {
-    const std::string ready = dir.File("nemgr.ready");
-    procOut = dir.File("nemgr.out");
-    ASSERT_TRUE(proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrboot", "--proc", "4025"},
-                           {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
-                            "NEMGR_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                           procOut));
-    for (int i = 0; i < 600 && !tolva_test::FileExists(ready) && proc.Running(); ++i) std::this_thread::sleep_for(25ms);
-    ASSERT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(procOut);
-  }
-
   // This test process as a client of the NE manager, hearing reports on
   // task manager kClientTm.
-  void StartClient() {
-    ASSERT_TRUE(InitProcessEnv(kClient, nullptr, false, 0, nullptr, true));
-    clientUp = true;
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kClientTm, 2);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, true);
-    ZetoTaskCreator::Instance()->RegisterCmd(
-        {kClientTm, kReportCmd, &CreateZetoGnlTask, &MakeReport, nullptr, 0, &OnReport});
-  }
+  void StartClient() { HearReports(kClientTm, kReportCmd, &MakeReport, &OnReport); }
 
-  std::string Control(const std::string& line) {
-    return tolva_test::ControlLine(tolva_test::JsonNumber(simReady, "control"), line);
-  }
   int Stat(const std::string& name) {
     const std::string s = Control(R"({"op": "stats"})");
     const size_t at = s.find("\"" + name + "\": ");
@@ -280,11 +218,6 @@ class NemgrTl1 : public ::testing::Test {
   }
 
   std::string emsExtra;
-  tolva_test::TempDir dir;
-  tolva_test::NatsServer nats{dir.Path()};
-  bool clientUp = false;
-  tolva_test::ChildProcess sim, proc;
-  std::string deploy, simLog, simReady, procOut;
 };
 
 TEST_F(NemgrTl1, CommandsAlarmsAndAReconnect) {

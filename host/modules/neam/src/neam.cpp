@@ -214,6 +214,16 @@ bool Exec(dao::CSqlSession& s, const char* name, const dao::CParamSet& p) {
   return st.IsOK();
 }
 
+// Ends the session's transaction: committed when the work before succeeded
+// (`ok`), else (or when the commit fails) rolled back.
+Db CommitOrRollBack(dao::CSqlSession& s, bool ok) {
+  if (!ok || !s.Commit().IsOK()) {
+    s.Rollback();
+    return Db::kFailed;
+  }
+  return Db::kOk;
+}
+
 bool Query(dao::CSqlSession& s, const char* name, const dao::CParamSet& p, dao::CExecResult& r) {
   const dao::CExecStatus st = s.Select(name, p, r);
   if (!st.IsOK())
@@ -260,6 +270,13 @@ bool ReadStored(dao::CSqlSession& s, uint64_t neID, Stored& out) {
     out.reg.deleting = deleting != 0;
   }
   return true;
+}
+
+// The NE's records: kOk, kNotFound when it has neither, kFailed when they
+// cannot be read.
+Db FindStored(dao::CSqlSession& s, uint64_t neID, Stored& st) {
+  if (!ReadStored(s, neID, st)) return Db::kFailed;
+  return st.inNe || st.inReg ? Db::kOk : Db::kNotFound;
 }
 
 dao::CParamSet RegParams(const Registration& r) {
@@ -336,12 +353,8 @@ Db Create(const Registration& r) {
   ne.ownerType = r.ownerType;
   ne.ownerHandle = r.ownerHandle;
   ne.equWeight = r.equalNum;
-  if (!Exec(s, "NeamDAO::PutNe__ExecSql", NeParams(ne)) || !Exec(s, "NeamDAO::PutNeReg__ExecSql", RegParams(r)) ||
-      !s.Commit().IsOK()) {
-    s.Rollback();
-    return Db::kFailed;
-  }
-  return Db::kOk;
+  return CommitOrRollBack(
+      s, Exec(s, "NeamDAO::PutNe__ExecSql", NeParams(ne)) && Exec(s, "NeamDAO::PutNeReg__ExecSql", RegParams(r)));
 }
 
 Db MarkDeleting(uint64_t neID) {
@@ -349,16 +362,11 @@ Db MarkDeleting(uint64_t neID) {
   dao::CSqlSession s;
   if (!s.BeginTransaction().IsOK()) return Db::kFailed;
   Stored st;
-  if (!ReadStored(s, neID, st)) return Db::kFailed;
-  if (!st.inNe && !st.inReg) return Db::kNotFound;
+  if (const Db found = FindStored(s, neID, st); found != Db::kOk) return found;
   st.reg.deleting = true;
   const bool ok = st.inReg ? Exec(s, "NeamDAO::MarkNeRegDeleting__ExecSql", IdParam(neID))
                            : Exec(s, "NeamDAO::PutNeReg__ExecSql", RegParams(st.reg));
-  if (!ok || !s.Commit().IsOK()) {
-    s.Rollback();
-    return Db::kFailed;
-  }
-  return Db::kOk;
+  return CommitOrRollBack(s, ok);
 }
 
 // Drops every record of the NE, and the ids allocated for its key.
@@ -367,22 +375,16 @@ Db Delete(uint64_t neID) {
   dao::CSqlSession s;
   if (!s.BeginTransaction().IsOK()) return Db::kFailed;
   Stored st;
-  if (!ReadStored(s, neID, st)) return Db::kFailed;
-  if (!st.inNe && !st.inReg) return Db::kNotFound;
+  if (const Db found = FindStored(s, neID, st); found != Db::kOk) return found;
   dao::CParamSet p = IdParam(neID);
   p.Set("neKey", T(st.reg.key));
-  if (!Exec(s, "NeamDAO::DeleteNeEverywhere__ExecSql", p) || !s.Commit().IsOK()) {
-    s.Rollback();
-    return Db::kFailed;
-  }
-  return Db::kOk;
+  return CommitOrRollBack(s, Exec(s, "NeamDAO::DeleteNeEverywhere__ExecSql", p));
 }
 
 Db Get(uint64_t neID, Registration& out) {
   dao::CSqlSession s;
   Stored st;
-  if (!ReadStored(s, neID, st)) return Db::kFailed;
-  if (!st.inNe && !st.inReg) return Db::kNotFound;
+  if (const Db found = FindStored(s, neID, st); found != Db::kOk) return found;
   out = st.reg;
   return Db::kOk;
 }

@@ -86,13 +86,13 @@ listen. Control lines (answered {"ok": true} or {"ok": false, "error": ...}):
         {"fibres": {...}, "params": {...}, "addresses": {...}, "access": {...}}}
 """
 
-import argparse
 import json
 import socket
 import struct
-import sys
 import threading
 import zlib
+
+from nesimcommon import GneListener, Log, parse_args, received, serve_control, write_ready
 
 FRAME_DATA = 908
 
@@ -108,17 +108,6 @@ def ne_id(text):
 
 def checksum(data):
     return sum(data) & 0xFFFF
-
-
-class Log:
-    def __init__(self, path):
-        self.lock = threading.Lock()
-        self.out = open(path, "a", buffering=1) if path else sys.stdout
-
-    def write(self, **fields):
-        with self.lock:
-            self.out.write(json.dumps(fields, sort_keys=True) + "\n")
-            self.out.flush()
 
 
 def packet(dst, src, ptype, data=b"", pri=0):
@@ -194,7 +183,7 @@ class NeState:
         return values
 
 
-class Gne:
+class Gne(GneListener):
     def __init__(self, spec, log):
         self.id = ne_id(spec["id"])
         self.name = str(spec["id"])
@@ -209,39 +198,11 @@ class Gne:
         self.nestate = {ne_id(k): NeState(v) for k, v in spec.get("state", {}).items()}
         self.log = log
         self.silent = False
-        self.conns = []
-        self.lock = threading.Lock()
         self.number = 1
-        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.server.bind((self.address, self.port))
-        self.port = self.server.getsockname()[1]
-        self.server.listen(64)
+        self.listen(self.address, self.port, 64)
 
-    def serve(self):
-        while True:
-            try:
-                conn, _ = self.server.accept()
-            except OSError:
-                return
-            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            with self.lock:
-                self.conns.append(conn)
-            self.log.write(gne=self.name, event="connected")
-            threading.Thread(target=self.read, args=(conn,), daemon=True).start()
-
-    def send(self, conn, data):
-        try:
-            with self.lock:
-                conn.sendall(data)
-        except OSError:
-            pass
-
-    def send_all(self, data):
-        with self.lock:
-            conns = list(self.conns)
-        for c in conns:
-            self.send(c, data)
+    def connected(self, conn):
+        self.log.write(gne=self.name, event="connected")
 
     def next_number(self):
         with self.lock:
@@ -250,30 +211,13 @@ class Gne:
             return n
 
     def drop(self):
-        with self.lock:
-            conns, self.conns = self.conns, []
-        for c in conns:
-            try:
-                c.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            c.close()
+        super().drop()
         self.log.write(gne=self.name, event="dropped")
 
     def read(self, conn):
         buf = b""
         partial = {}
-        while True:
-            try:
-                chunk = conn.recv(65536)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                with self.lock:
-                    if conn in self.conns:
-                        self.conns.remove(conn)
-                self.log.write(gne=self.name, event="closed")
-                return
+        for chunk in received(conn):
             buf += chunk
             while len(buf) >= 16:
                 dst, src, ptype, dlen, pri = struct.unpack(">IIHHB", buf[:13])
@@ -283,6 +227,8 @@ class Gne:
                 if self.silent:
                     continue
                 self.on_packet(conn, dst, ptype, data, pri, partial)
+        self.forget(conn)
+        self.log.write(gne=self.name, event="closed")
 
     def on_packet(self, conn, dst, ptype, data, pri, partial):
         if ptype == 104:
@@ -568,17 +514,11 @@ def control(server, gnes, log):
                 f.write((json.dumps({"ok": False, "error": str(e)}) + "\n").encode())
         conn.close()
 
-    while True:
-        conn, _ = server.accept()
-        threading.Thread(target=handle, args=(conn,), daemon=True).start()
+    serve_control(server, handle)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--scenario", required=True)
-    parser.add_argument("--ready")
-    parser.add_argument("--log")
-    args = parser.parse_args()
+    args = parse_args(__doc__)
     try:  # many GNEs need many descriptors
         import resource
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
@@ -602,10 +542,7 @@ def main():
     threading.Thread(target=control, args=(server, gnes, log), daemon=True).start()
     ready = {"gnes": {name: g.port for name, g in gnes.items()}, "control": server.getsockname()[1]}
     if args.ready:
-        with open(args.ready + ".tmp", "w") as f:
-            json.dump(ready, f)
-        import os
-        os.replace(args.ready + ".tmp", args.ready)
+        write_ready(args.ready, ready)
     log.write(event="ready", **ready)
     threading.Event().wait()
 

@@ -12,8 +12,13 @@ bytes.
   1 and 2 set the GNE's state to 1 (connected) and 0.
 - NE data (command 3) is answered in command-4 frames of the same protocol:
   TL1 (10) inputs get "M  CTAG COMPLD" from the frame's NE (by TID); NE MML
-  (5) command texts (Qx packet type 3) get an MML frame (type 0) with the
-  text "ACK:" and the command, and a Qx echo request (type 1) follows;
+  (5) command texts (Qx packet type 3) get an MML frame (type 0), and a Qx
+  echo request (type 1) follows: an NE of the scenario's "mml" answers
+  the text its "answers" give for the command's name (the text up to the
+  first ":" after a leading one, in any case; for other names "RETCODE =
+  1  unknown command NAME"), any other NE "ACK:" and the command; an NE
+  of "down" answers nothing. Each MML command is logged by its NE and name
+  ("mml-command"; "ne-down" for a down NE), never with its parameters;
   PLQP (4) packets come back as they were sent, with destination and
   source swapped; Qx (2, 3) packets of the link layer: NMID applications
   and recycle tests answered, single-frame Qx5 commands acknowledged and
@@ -44,7 +49,8 @@ What it decodes is logged as JSON lines.
     tolva-sim-ne-smp --scenario FILE [--ready FILE] [--log FILE]
 
 Scenario: {"port": 0, "control": 0, "gnes": {"9-1": 0}, "tids": {"NE-A": "9-2"},
-           "qx": [{"id": "9-1", "nes": ["9-2"], "state": {...}}], "down": ["9-3"]}
+           "qx": [{"id": "9-1", "nes": ["9-2"], "state": {...}}], "down": ["9-3"],
+           "mml": {"9-4": {"answers": {"LST-NE": "RETCODE = 0 ..."}}}}
 The ready file receives {"smp": PORT, "control": PORT}.
 """
 
@@ -127,6 +133,9 @@ class Peer:
         self.counts = {}
         self.silent = set()
         self.down = {ne_id(n) for n in scenario.get("down", [])}
+        # The NE MML NEs' answers by NE and upper-case command name.
+        self.mml = {ne_id(n): {str(k).upper(): str(v) for k, v in e.get("answers", {}).items()}
+                    for n, e in scenario.get("mml", {}).items()}
         # GNEs answered as the Qx simulator's, by GNE id, with their
         # partly received messages.
         self.qx = {}
@@ -226,7 +235,9 @@ class Peer:
             d, s, ptype, length = struct.unpack_from(">IIHH", data)
             text = data[16:16 + length]
             if ptype == 3:
-                body = b"ACK:" + text
+                body = self.mml_answer(d, text)
+                if body is None:
+                    return
                 self.send(dst, gne, 5, 4, struct.pack(">IIHHB3x", 0, d, 0, len(body), 0) + body, REPORT)
                 self.send(dst, gne, 5, 4, struct.pack(">IIHHB3x", 0, d, 1, 0, 0), REPORT)
             else:
@@ -241,6 +252,25 @@ class Peer:
         else:
             self.log.write(event="dropped", protocol=protocol)
 
+
+    def mml_answer(self, ne, text):
+        """The MML frame's text an NE answers a command with, None for an NE
+        that is down. Only the command's name is logged: its parameters
+        may carry passwords."""
+        name = text.decode("latin-1").strip().lstrip(":").split(":", 1)[0].strip()
+        with self.lock:
+            down = ne in self.down
+            answers = self.mml.get(ne)
+        if down:
+            self.log.write(event="ne-down", ne=ne, protocol=5, command=name)
+            return None
+        self.log.write(event="mml-command", ne=ne, command=name)
+        if answers is None:
+            return b"ACK:" + text
+        answer = answers.get(name.upper())
+        if answer is None:
+            answer = "RETCODE = 1  unknown command %s" % name
+        return answer.encode("latin-1", "replace")
 
     def qx_gne(self, dst, gne):
         """The "qx" GNE a frame 3 goes to: by its GNE word, else the one

@@ -46,13 +46,13 @@ The ready file receives {"gnes": {"9-1": PORT}, "control": PORT} once all
 listen.
 """
 
-import argparse
 import json
 import socket
 import struct
-import sys
 import threading
 import time
+
+from nesimcommon import GneListener, Log, parse_args, received, serve_control, write_ready
 
 HEAD = struct.Struct(">BBH")
 MAX_FRAME = 16384
@@ -65,17 +65,6 @@ def frame(text, pri=0):
 
 def stamp():
     return time.strftime("%y-%m-%d %H:%M:%S", time.gmtime())
-
-
-class Log:
-    def __init__(self, path):
-        self.lock = threading.Lock()
-        self.out = open(path, "a", buffering=1) if path else sys.stdout
-
-    def write(self, **fields):
-        with self.lock:
-            self.out.write(json.dumps(fields, sort_keys=True) + "\n")
-            self.out.flush()
 
 
 class Stats:
@@ -108,7 +97,7 @@ def alarm(sid, atag, lines, last=True):
     return text + ("\r\n;" if last else "\r\n>")
 
 
-class Gne:
+class Gne(GneListener):
     def __init__(self, spec, log, stats):
         self.id = spec["id"]
         self.log = log
@@ -117,40 +106,12 @@ class Gne:
         for i in range(int(spec.get("numbered", 0))):  # "N0000", "N0001", ...
             self.nes.setdefault("N%04d" % i, {"tid": "N%04d" % i})
         self.answers = spec.get("answers", {})
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind((spec.get("address", "127.0.0.1"), spec.get("port", 0)))
-        self.sock.listen(2048)
-        self.port = self.sock.getsockname()[1]
-        self.lock = threading.Lock()
-        self.conns = []
+        self.listen(spec.get("address", "127.0.0.1"), spec.get("port", 0), 2048)
         self.logged = {}  # connection -> TIDs logged in on it
         self.seen = {}  # connection -> TIDs that sent commands on it
 
-    def serve(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            with self.lock:
-                self.conns.append(conn)
-            self.stats.add("connections")
-            threading.Thread(target=self.read, args=(conn,), daemon=True).start()
-
-    def send(self, conn, data):
-        try:
-            with self.lock:
-                conn.sendall(data)
-        except OSError:
-            pass
-
-    def send_all(self, data):
-        with self.lock:
-            conns = list(self.conns)
-        for c in conns:
-            self.send(c, data)
+    def connected(self, conn):
+        self.stats.add("connections")
 
     def send_tid(self, tid, data):
         """On the connections where the TID logged in, else on all."""
@@ -160,28 +121,12 @@ class Gne:
         for c in conns:
             self.send(c, data)
 
-    def drop(self):
-        with self.lock:
-            conns, self.conns = self.conns, []
-        for c in conns:
-            try:
-                c.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            c.close()
-
     def read(self, conn):
         buf = b""
         logged = set()
         with self.lock:
             self.logged[conn] = logged
-        while True:
-            try:
-                chunk = conn.recv(65536)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                break
+        for chunk in received(conn):
             buf += chunk
             while len(buf) >= 4:
                 version, _, length = HEAD.unpack_from(buf)
@@ -198,9 +143,8 @@ class Gne:
                     self.stats.add("heartbeats")
                     continue
                 self.on_text(conn, text, logged)
+        self.forget(conn)
         with self.lock:
-            if conn in self.conns:
-                self.conns.remove(conn)
             self.logged.pop(conn, None)
             self.seen.pop(conn, None)
         conn.close()
@@ -313,17 +257,11 @@ def control(server, gnes, log, stats):
             f.flush()
         conn.close()
 
-    while True:
-        conn, _ = server.accept()
-        threading.Thread(target=handle, args=(conn,), daemon=True).start()
+    serve_control(server, handle)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--scenario", required=True)
-    parser.add_argument("--ready")
-    parser.add_argument("--log")
-    args = parser.parse_args()
+    args = parse_args(__doc__)
     with open(args.scenario) as f:
         scenario = json.load(f)
     log = Log(args.log)
@@ -339,10 +277,7 @@ def main():
     server.listen(16)
     ready = {"gnes": {k: g.port for k, g in gnes.items()}, "control": server.getsockname()[1]}
     if args.ready:
-        with open(args.ready + ".tmp", "w") as f:
-            json.dump(ready, f)
-        import os
-        os.rename(args.ready + ".tmp", args.ready)
+        write_ready(args.ready, ready)
     else:
         print(json.dumps(ready), flush=True)
     try:

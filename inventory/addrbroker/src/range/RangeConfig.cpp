@@ -55,6 +55,22 @@ bool OverlapsStored(const std::vector<CIPRangeDtlInfo>& stored, const CIPRangeDt
   return false;
 }
 
+// The pools and the stored ranges a batch of ranges is checked against: 0,
+// or the error code of the reading, then every range's result.
+unsigned long ReadPoolsAndStored(CIPRangeCfg& cfg, std::vector<CIPRangeDtlInfo>& ranges,
+                                 std::vector<CIPRangeDtlInfo>& pools, std::vector<CIPRangeDtlInfo>& stored) {
+  unsigned long rc = cfg.GetIPRanges(pools);
+  if (rc == 0) rc = StoredRanges(stored);
+  for (CIPRangeDtlInfo& r : ranges) r.m_lResult = static_cast<int64_t>(rc);
+  return rc;
+}
+
+// The progress share of each range of a batch of `count`.
+uint16_t ShareOf(size_t count) {
+  const uint16_t n = static_cast<uint16_t>(count % 65536);
+  return n == 0 ? 0 : static_cast<uint16_t>(100 / n);
+}
+
 }  // namespace
 
 unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
@@ -62,12 +78,9 @@ unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
   float progress = 5.0f;
   Report(progress);
   std::vector<CIPRangeDtlInfo> pools, stored;
-  unsigned long rc = GetIPRanges(pools);
-  if (rc == 0) rc = StoredRanges(stored);
-  for (CIPRangeDtlInfo& r : ranges) r.m_lResult = static_cast<int64_t>(rc);
+  const unsigned long rc = ReadPoolsAndStored(*this, ranges, pools, stored);
   if (rc != 0) return rc;
-  const uint16_t n = static_cast<uint16_t>(ranges.size() % 65536);
-  const uint16_t share = n == 0 ? 0 : static_cast<uint16_t>(100 / n);
+  const uint16_t share = ShareOf(ranges.size());
   unsigned long result = 0;
   for (CIPRangeDtlInfo& r : ranges) {
     if (ZetoIsExit()) {
@@ -153,12 +166,9 @@ unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges) 
   float progress = 5.0f;
   Report(progress);
   std::vector<CIPRangeDtlInfo> pools, stored;
-  unsigned long rc = GetIPRanges(pools);
-  if (rc == 0) rc = StoredRanges(stored);
-  for (CIPRangeDtlInfo& r : ranges) r.m_lResult = static_cast<int64_t>(rc);
+  const unsigned long rc = ReadPoolsAndStored(*this, ranges, pools, stored);
   if (rc != 0) return rc;
-  const uint16_t n = static_cast<uint16_t>(ranges.size() % 65536);
-  const uint16_t share = n == 0 ? 0 : static_cast<uint16_t>(100 / n);
+  const uint16_t share = ShareOf(ranges.size());
   unsigned long result = 0;
   for (CIPRangeDtlInfo& r : ranges) {
     const CIPRangeDtlInfo* own = OwnPool(pools, r);

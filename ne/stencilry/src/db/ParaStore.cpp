@@ -265,20 +265,8 @@ void DmfResChunnelParaDBOper::SetTelnetPara(const dmf_res_private_asn::AsnUMResC
       AppendSetTelnetResult(rsp, ne, topo == 0 ? ERR_NE_UNKNOWN : ERR_READ_OR_INSERT);
       continue;
     }
-    const ColumnValueMap values = {{"DevID", ColumnRef::Int(r.DevID)},
-                                   {"AuthMode", ColumnRef::Int(r.AuthMode)},
-                                   {"LoginUser", ColumnRef::Text(r.LoginUser.str())},
-                                   {"LoginPwd", ColumnRef::Text(r.LoginPwd.str())},
-                                   {"ProtocolVersion", ColumnRef::Int(r.ProtocolVersion)},
-                                   {"IsEnable", ColumnRef::Int(r.IsEnable)},
-                                   {"PrivilegeLevel", ColumnRef::Int(r.PrivilegeLevel)},
-                                   {"PrivilegePwd", ColumnRef::Text(r.PrivilegePwd.str())},
-                                   {"LoginTimeout", ColumnRef::Int(r.LoginTimeout)},
-                                   {"ResponseTimeout", ColumnRef::Int(r.ResponseTimeout)},
-                                   {"Port", ColumnRef::Int(r.Port)},
-                                   {"ProtocolType", ColumnRef::Int(r.ProtocolType)},
-                                   {"UserPrivateKey", ColumnRef::Binary(r.UserPrivateKey.str())},
-                                   {"UserPrivateKeyPwd", ColumnRef::Text(r.UserPrivateKeyPwd.str())}};
+    ColumnValueMap values = detail::LoginColumnValues(r);
+    values.emplace("DevID", ColumnRef::Int(r.DevID));
     const int exists = IsExistPara(static_cast<uint32_t>(ne));
     const bool insert = exists == 0;
     const int rc = insert ? InsertOneTelnetRecord(s, McdbTable("tbl_TelnetPara"), cols, values)

@@ -44,6 +44,22 @@ dao::CParamValue IdListParam(const std::vector<int64_t>& ids) {
   return dao::CParamValue::List(std::move(v));
 }
 
+ColumnValueMap LoginColumnValues(const TelnetParaRecord& r) {
+  return {{"AuthMode", ColumnRef::Int(r.AuthMode)},
+          {"LoginUser", ColumnRef::Text(r.LoginUser.str())},
+          {"LoginPwd", ColumnRef::Text(r.LoginPwd.str())},
+          {"ProtocolVersion", ColumnRef::Int(r.ProtocolVersion)},
+          {"IsEnable", ColumnRef::Int(r.IsEnable)},
+          {"PrivilegeLevel", ColumnRef::Int(r.PrivilegeLevel)},
+          {"PrivilegePwd", ColumnRef::Text(r.PrivilegePwd.str())},
+          {"LoginTimeout", ColumnRef::Int(r.LoginTimeout)},
+          {"ResponseTimeout", ColumnRef::Int(r.ResponseTimeout)},
+          {"Port", ColumnRef::Int(r.Port)},
+          {"ProtocolType", ColumnRef::Int(r.ProtocolType)},
+          {"UserPrivateKey", ColumnRef::Binary(r.UserPrivateKey.str())},
+          {"UserPrivateKeyPwd", ColumnRef::Text(r.UserPrivateKeyPwd.str())}};
+}
+
 }  // namespace detail
 
 int DmfResChunnelParaDBOper::CreateTables() {

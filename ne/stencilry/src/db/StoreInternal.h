@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "DaoParam.h"
+#include "DmfResChunnelParaDBOper.h"
+#include "TelnetParaRecord.h"
 
 namespace stencilry {
 namespace detail {
@@ -13,6 +15,8 @@ namespace detail {
 bool ParseIdList(const std::string& text, std::vector<int64_t>& ids);
 // The ids as a bound list ("in ({ids})").
 dao::CParamValue IdListParam(const std::vector<int64_t>& ids);
+// The login columns of an NE's parameters, alike in a template.
+ColumnValueMap LoginColumnValues(const TelnetParaRecord& r);
 
 }  // namespace detail
 }  // namespace stencilry

@@ -54,22 +54,11 @@ struct TmplRow {
   int32_t id = 0, type = 0;
   std::string name;
   ColumnValueMap Values(const TelnetParaRecord& r) const {
-    return {{"TemplateID", ColumnRef::Int(id)},
-            {"TemplateName", ColumnRef::Text(name)},
-            {"AuthMode", ColumnRef::Int(r.AuthMode)},
-            {"LoginUser", ColumnRef::Text(r.LoginUser.str())},
-            {"LoginPwd", ColumnRef::Text(r.LoginPwd.str())},
-            {"ProtocolVersion", ColumnRef::Int(r.ProtocolVersion)},
-            {"IsEnable", ColumnRef::Int(r.IsEnable)},
-            {"PrivilegeLevel", ColumnRef::Int(r.PrivilegeLevel)},
-            {"PrivilegePwd", ColumnRef::Text(r.PrivilegePwd.str())},
-            {"LoginTimeout", ColumnRef::Int(r.LoginTimeout)},
-            {"ResponseTimeout", ColumnRef::Int(r.ResponseTimeout)},
-            {"Port", ColumnRef::Int(r.Port)},
-            {"ProtocolType", ColumnRef::Int(r.ProtocolType)},
-            {"UserPrivateKey", ColumnRef::Binary(r.UserPrivateKey.str())},
-            {"UserPrivateKeyPwd", ColumnRef::Text(r.UserPrivateKeyPwd.str())},
-            {"TemplateType", ColumnRef::Int(type)}};
+    ColumnValueMap values = detail::LoginColumnValues(r);
+    values.emplace("TemplateID", ColumnRef::Int(id));
+    values.emplace("TemplateName", ColumnRef::Text(name));
+    values.emplace("TemplateType", ColumnRef::Int(type));
+    return values;
   }
 };
 

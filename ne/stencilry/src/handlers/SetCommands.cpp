@@ -48,8 +48,9 @@ ResultMap CollectSetResults(const dmf_res_private_asn::AsnUMSetTelnetResp& rsp) 
   return m;
 }
 
-void ConvertToQTelnetPara(const DmfPara& s, qconcordmgrtelnet::QAsnResTelnetPara& d, uint32_t ne) {
-  d.iDevID.GetOrCreate()->Set(static_cast<long long>(ne));
+// The login fields both forms of the parameters hold alike (all but the NE).
+template <class From, class To>
+void CopyTelnetFields(const From& s, To& d) {
   d.iProctocolType = s.iProctocolType;
   d.strUsePrivateKey = s.strUsePrivateKey;
   d.strUsePrivateKeyPwd = s.strUsePrivateKeyPwd;
@@ -65,21 +66,14 @@ void ConvertToQTelnetPara(const DmfPara& s, qconcordmgrtelnet::QAsnResTelnetPara
   d.iPort = s.iPort;
 }
 
+void ConvertToQTelnetPara(const DmfPara& s, qconcordmgrtelnet::QAsnResTelnetPara& d, uint32_t ne) {
+  d.iDevID.GetOrCreate()->Set(static_cast<long long>(ne));
+  CopyTelnetFields(s, d);
+}
+
 void ConvertFromQTelnetPara(const qconcordmgrtelnet::QAsnResTelnetPara& s, DmfPara& d) {
   if (s.iDevID) d.iDevID.GetOrCreate()->Set(s.iDevID->Value());
-  d.iProctocolType = s.iProctocolType;
-  d.strUsePrivateKey = s.strUsePrivateKey;
-  d.strUsePrivateKeyPwd = s.strUsePrivateKeyPwd;
-  d.iAuthMode = s.iAuthMode;
-  d.strLoginUser = s.strLoginUser;
-  d.strLoginPwd = s.strLoginPwd;
-  d.iProtocolVersion = s.iProtocolVersion;
-  d.iIsEnable = s.iIsEnable;
-  d.iPrivilegeLevel = s.iPrivilegeLevel;
-  d.strPrivilegePwd = s.strPrivilegePwd;
-  d.iLoginTimeout = s.iLoginTimeout;
-  d.iResponseTimeout = s.iResponseTimeout;
-  d.iPort = s.iPort;
+  CopyTelnetFields(s, d);
 }
 
 // Sends one NE's (clear) parameters to its manager in transport form: 0, the
