@@ -76,11 +76,12 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
                        tolva_test::LibraryDir() + "/sql"},
                       Env(), output))
         << output;
-    if (sample)
+    if (sample) {
       ASSERT_EQ(0, Tool({tolva_test::BinaryPath("tolva-invload"), "--conf", m_conf,
                          m_root + "etc/sample/sample-network.json"},
                         Env(), output))
           << output;
+    }
   }
 
   // Starts the inventory process; true once it runs.
