@@ -527,7 +527,9 @@ TEST_P(QueryTrust, DescribedQueriesShowOnlyTheCallersNEs) {
           client.Call(c.user->token, kQueryTm, query.code, QueryBody(++window, -1, 50, query.indexNo, query.filter)));
       EXPECT_EQ(0, p.code) << c.who << ", " << query.what << "\n" << Contents(Out());
       EXPECT_EQ(c.nes[q], p.Firsts()) << c.who << ", " << query.what;
-      if (!c.nes[q].empty()) EXPECT_FALSE(p.rows.empty()) << c.who << ", " << query.what;
+      if (!c.nes[q].empty()) {
+        EXPECT_FALSE(p.rows.empty()) << c.who << ", " << query.what;
+      }
     }
   // The user of two NEs lists exactly their two rows of the 24 NEs, in the
   // order asked for; a name filter still applies within them.
