@@ -207,17 +207,24 @@ void RegisterSinkMessage(const TEMessageUnit& source, const TEMessageUnit& sink)
   info->AddSinkMessage(sink);
 }
 
+// The source unit and information of the message `sink` answers, under the
+// map lock; a sink whose source is gone leaves the unit map.
+static int FindSourceOf(TEAdapterManager* mgr, const TEMessageUnit& sink, TEMessageUnit& source, TEMessageInfo*& info) {
+  bool found = false;
+  source = mgr->FindSrcMsgUnit(sink, found);
+  if (!found) return ZETO_ADAPTER_NO_CONNECTION;
+  info = mgr->FindSrcMsgInfo(source, found);
+  if (found) return 0;
+  mgr->EraseFromUnitMap(sink);
+  return ZETO_ADAPTER_NO_CONNECTION;
+}
+
 int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last) {
   auto* mgr = TEAdapterManager::Instance();
   TEMsgMapGuard g;
-  bool found = false;
-  const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
-  if (!found) return ZETO_ADAPTER_NO_CONNECTION;
-  TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
-  if (!found) {
-    mgr->EraseFromUnitMap(sink);
-    return ZETO_ADAPTER_NO_CONNECTION;
-  }
+  TEMessageUnit source;
+  TEMessageInfo* info = nullptr;
+  if (const int rc = FindSourceOf(mgr, sink, source, info); rc != 0) return rc;
   TEMessage* src = info->m_pSourceMessage;
   int rc = 0;
   if (info->m_pMessageAdapter != nullptr)
@@ -237,16 +244,12 @@ int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last) {
 int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last) {
   auto* mgr = TEAdapterManager::Instance();
   TEMsgMapGuard g;
-  bool found = false;
-  const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
-  if (!found) return ZETO_ADAPTER_NO_CONNECTION;
-  TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
-  if (!found) {
-    mgr->EraseFromUnitMap(sink);
-    return ZETO_ADAPTER_NO_CONNECTION;
-  }
+  TEMessageUnit source;
+  TEMessageInfo* info = nullptr;
+  if (const int rc = FindSourceOf(mgr, sink, source, info); rc != 0) return rc;
   TEMessage* src = info->m_pSourceMessage;
   int rc = 0;
+  bool found = true;
   if (info->m_pMessageAdapter != nullptr && src != nullptr) {
     // The source's lock is taken without waiting under the map lock: a
     // thread that holds it may need the map lock.
