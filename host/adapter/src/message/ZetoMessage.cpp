@@ -219,6 +219,19 @@ static int FindSourceOf(TEAdapterManager* mgr, const TEMessageUnit& sink, TEMess
   return ZETO_ADAPTER_NO_CONNECTION;
 }
 
+// After the last response of `sink`: the sink leaves the maps, and with its
+// source's last sink the source too, a waiting message finished with `rc`.
+static void EndSink(TEAdapterManager* mgr, const TEMessageUnit& sink, const TEMessageUnit& source, TEMessage* src,
+                    int rc) {
+  mgr->UnRegisterSinkMessage(sink);
+  bool stillThere = false;
+  TEMessageInfo* again = mgr->FindSrcMsgInfo(source, stillThere);
+  if (stillThere && again->m_ulSinkCount == 0) {
+    mgr->UnRegisterSourceMessage(source);
+    if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
+  }
+}
+
 int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last) {
   auto* mgr = TEAdapterManager::Instance();
   TEMsgMapGuard g;
@@ -229,15 +242,7 @@ int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last) {
   int rc = 0;
   if (info->m_pMessageAdapter != nullptr)
     rc = info->m_pMessageAdapter->HandleResponse(response, src, info->m_pUserParam, last);
-  if (last) {
-    mgr->UnRegisterSinkMessage(sink);
-    bool stillThere = false;
-    TEMessageInfo* again = mgr->FindSrcMsgInfo(source, stillThere);
-    if (stillThere && again->m_ulSinkCount == 0) {
-      mgr->UnRegisterSourceMessage(source);
-      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
-    }
-  }
+  if (last) EndSink(mgr, sink, source, src, rc);
   return 0;
 }
 
@@ -273,14 +278,6 @@ int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool
     if (!found) return 0;
     src->SetTimeOut(saved);
   }
-  if (last) {
-    mgr->UnRegisterSinkMessage(sink);
-    bool stillThere = false;
-    TEMessageInfo* again = mgr->FindSrcMsgInfo(source, stillThere);
-    if (stillThere && again->m_ulSinkCount == 0) {
-      mgr->UnRegisterSourceMessage(source);
-      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
-    }
-  }
+  if (last) EndSink(mgr, sink, source, src, rc);
   return 0;
 }
