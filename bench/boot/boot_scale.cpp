@@ -234,11 +234,8 @@ int main(int argc, char** argv) {
   const int nes = Setting("SCALE_NES", 10000), fibres = Setting("SCALE_FIBERS", 1000000);
   g_dir = new tolva_test::TempDir();
   g_root = g_dir->Path() + "/inst/";
-  const std::string source = soak::FindTrees().source;
-  if (std::system(("mkdir -p '" + g_root + "var/db' '" + g_dir->Path() + "/nats' && cp -r '" + source +
-                   "/package/.' '" + g_root + "'")
-                      .c_str()) != 0)
-    return 1;
+  soak::FindTrees();
+  if (!tolva_test::InstallPackageTree(g_root, {g_dir->Path() + "/nats"})) return 1;
   g_nats = new tolva_test::NatsServer(g_dir->Path() + "/nats", true);
   if (!g_nats->Start()) {
     std::fprintf(stderr, "boot_scale: nats-server does not start\n");

@@ -250,10 +250,7 @@ int main(int argc, char** argv) {
   g_dir = new tolva_test::TempDir();
   g_root = g_dir->Path() + "/inst/";
   const std::string source = soak::FindTrees().source;
-  if (std::system(("mkdir -p '" + g_root + "var/db' '" + g_dir->Path() + "/nats' && cp -r '" + source +
-                   "/package/.' '" + g_root + "'")
-                      .c_str()) != 0)
-    return 1;
+  if (!tolva_test::InstallPackageTree(g_root, {g_dir->Path() + "/nats"})) return 1;
   g_nats = new tolva_test::NatsServer(g_dir->Path() + "/nats", true);
   if (!g_nats->Start()) {
     std::fprintf(stderr, "boot_soak: nats-server does not start\n");
