@@ -275,6 +275,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!StartPeers(source)) return 1;
+  // This client signs and checks service tokens under the installation's key
+  // (made by StartPeers), as the processes do.
+  setenv("TOLVA_KEY_FILE", g_dir->File("keys/tolva.key").c_str(), 1);
   if (!InitProcessEnv(5001, nullptr, false, 0, nullptr, true)) {
     std::fprintf(stderr, "boot_soak: cannot join the transport\n");
     return 1;
