@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -130,6 +131,13 @@ class RunInstall {
   }
 
   std::string RunOutput() const { return Contents(m_runOut); }
+  // The pid scripts/run printed for a stand-in ("started <what> (pid N)"), or 0.
+  int StartedPid(const std::string& what) const {
+    std::smatch m;
+    const std::string out = RunOutput();
+    if (!std::regex_search(out, m, std::regex("started " + what + " \\(pid ([0-9]+)\\)"))) return 0;
+    return std::stoi(m[1]);
+  }
   // For failure messages: the run's output and the last lines of every
   // process log (a process the supervisor had to restart says why there).
   std::string Diagnosis() const {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "JsonTestSupport.h"
 #include "SystemRun.h"
 
 namespace {
@@ -32,21 +33,10 @@ constexpr long long kNeDown = 0x10000010;
 const std::string kLinks = "/restconf/v1/data/vornak-zpv-resource-links:links";
 const std::string kActions = "/restconf/v1/operations/vornak-zpv-resource-links:links/action/";
 
-bool ParseJson(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder b;
-  std::string errs;
-  std::istringstream in(text);
-  return Json::parseFromStream(b, in, &out, &errs);
-}
+using tolva_test::ParseJson;
 
 class NemgrFibre : public system_test::RunTest {
  protected:
-  int StartedPid(const std::string& what) {
-    std::smatch m;
-    const std::string out = RunOutput();
-    if (!std::regex_search(out, m, std::regex("started " + what + " \\(pid ([0-9]+)\\)"))) return 0;
-    return std::stoi(m[1]);
-  }
   std::string SimLog() const { return Contents(m_prefix + "/var/log/tolva-sim-ne-qx.jsonl"); }
   std::string NemgrLog() const { return Contents(m_prefix + "/var/log/nemgrboot.out"); }
 

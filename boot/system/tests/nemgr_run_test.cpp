@@ -64,14 +64,6 @@ bool LineWith(const std::string& text, const std::vector<std::string>& parts) {
 
 class NemgrRun : public system_test::RunTest {
  protected:
-  // The pid scripts/run printed for a stand-in ("started <what> (pid N)").
-  int StartedPid(const std::string& what) {
-    std::smatch m;
-    const std::string out = RunOutput();
-    if (!std::regex_search(out, m, std::regex("started " + what + " \\(pid ([0-9]+)\\)"))) return 0;
-    return std::stoi(m[1]);
-  }
-
   std::string Qx(const std::string& token, const std::string& ne, int code, const std::string& params) {
     return Ask(token,
                {"4025", "4025110", "nemgr_qx::AsnQxCommandReq",

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "JsonTestSupport.h"
 #include "SystemRun.h"
 
 namespace {
@@ -23,12 +24,7 @@ using system_test::WaitFor;
 
 const Process kInventory = {"stockhost", 3023};
 
-bool ParseJson(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder b;
-  std::string errs;
-  std::istringstream in(text);
-  return Json::parseFromStream(b, in, &out, &errs);
-}
+using tolva_test::ParseJson;
 
 // A link end as the sample names it and the fibre module lists it.
 struct End {
