@@ -144,10 +144,24 @@ class CKLDTableObjectEx : public CKLDTableBaseObject {
     return row >= 0 && row < m_iRowCount && static_cast<size_t>(row) < m_rows.size() && col >= 0 && col < m_iColCount &&
            static_cast<size_t>(col) < m_rows[static_cast<size_t>(row)].size();
   }
+  // The typed operations behind the overloads: cells of type V are this
+  // table's when V is T; any other V gets the base's answer.
+  template <typename V>
+  int InitializeOf(const V& fill, int rows);
   template <typename C>
   int AddRowOf(const C& values);
+  template <typename V>
+  int SetCellOf(int col, int row, const V& v);
+  template <typename V>
+  int SetNamedCellOf(const std::string& col, int row, const V& v);
+  template <typename V>
+  int GetCellOf(int col, int row, V** out);
+  template <typename V>
+  int GetNamedCellOf(const std::string& col, int row, V** out);
   template <typename K>
   int FindRowOf(const std::vector<K>& key, int start, int end, int& row);
+  template <typename V>
+  void GetRowOf(int row, std::vector<V>** out);
 
   std::string m_strTableName;
   std::vector<std::string> m_vecColName;

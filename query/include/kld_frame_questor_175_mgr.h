@@ -188,6 +188,12 @@ class CKLD175QuestorMgr {
   // is another owner's.
   CKLD175Query* ChooseQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras,
                             const UQWindowOwner& owner, bool& first, bool& refused);
+  // The query of the request for the caller of `msg` (this process when
+  // null), registered with the handshake manager on a first query; null with
+  // `r` set: kErrNotWindowOwner for an unknown caller or another owner's
+  // window, -1 when there is no query.
+  CKLD175Query* CallerQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, CmdMSG* msg,
+                            int32_t& r);
 
   C175QueryQueueMgr m_oQueue;
   std::map<KLDQueryClientHandle, UQWindowOwner> m_mapOwner;

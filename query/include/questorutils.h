@@ -4,10 +4,12 @@
 // query description into a parameter tree.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "DaoCursor.h"
 #include "ParaSet.h"
+#include "PlinthTrace.h"
 #include "QuestorMsg.h"
 #include "TESqlManager.h"
 
@@ -23,6 +25,17 @@ namespace Questor {
 
 constexpr uint32_t kCmdNotifyClient = 12322;
 constexpr uint16_t kClientProcType = 3003;
+
+// Traces a text as it is.
+inline void TraceText(const std::string& text) { Plinth::Trace("%s", text.c_str()); }
+// Traces a printf-style text of up to 1023 characters; nothing when it
+// cannot be formatted.
+template <typename... Args>
+void TraceFmt(const char* fmt, Args... args) {
+  char buf[1024];
+  int n = std::snprintf(buf, sizeof buf, fmt, args...);
+  if (n >= 0) Plinth::Trace("%s", buf);
+}
 
 // Runs a statement with the caller's manager into result: 0 or the
 // data-access error code.

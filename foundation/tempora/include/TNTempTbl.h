@@ -29,7 +29,23 @@ constexpr size_t kInlineKeys = 509;
 // Text values are stored cut to this many characters.
 constexpr size_t kMaxTextLen = 389;
 
-class TNTempTblKey {
+// What every temporary table object holds: the session it loads through
+// and, once activated, the name of the pooled table it owns.
+class TNTempTblOwner {
+ public:
+  const std::string& ReftblName() const { return m_strTblName; }
+
+ protected:
+  TNTempTblOwner() = default;
+  explicit TNTempTblOwner(TNMDBI& mdbi) : m_mdbi(&mdbi) {}
+  ~TNTempTblOwner() = default;
+
+  std::string m_strTblName;
+  bool m_bActive = false;
+  TNMDBI* m_mdbi = nullptr;
+};
+
+class TNTempTblKey : public TNTempTblOwner {
  public:
   TNTempTblKey();
   explicit TNTempTblKey(TNMDBI& mdbi);
@@ -59,19 +75,15 @@ class TNTempTblKey {
                                std::string& sql);
 
   const std::vector<int>& Keys() const { return m_vecKey; }
-  const std::string& ReftblName() const { return m_strTblName; }
 
  private:
   int Criterion(const std::string& col, const char* op, std::string& crit);
 
-  std::string m_strTblName;
   bool m_bIndex = false;
-  bool m_bActive = false;
   std::vector<int> m_vecKey;
-  TNMDBI* m_mdbi = nullptr;
 };
 
-class TNTempTblKeyValue {
+class TNTempTblKeyValue : public TNTempTblOwner {
  public:
   TNTempTblKeyValue();
   explicit TNTempTblKeyValue(TNMDBI& mdbi);
@@ -98,19 +110,15 @@ class TNTempTblKeyValue {
 
   std::string GetcolKeyName() const { return "cKey"; }
   std::string GetcolValueName() const { return "cValue"; }
-  const std::string& ReftblName() const { return m_strTblName; }
 
  private:
-  std::string m_strTblName;
   bool m_bKeyIndex = false;
   bool m_bValueIndex = false;
-  bool m_bActive = false;
   std::vector<int> m_vecKey;
   std::vector<int> m_vecValue;
-  TNMDBI* m_mdbi = nullptr;
 };
 
-class TNTempTblKeyString {
+class TNTempTblKeyString : public TNTempTblOwner {
  public:
   TNTempTblKeyString();
   explicit TNTempTblKeyString(TNMDBI& mdbi);
@@ -130,17 +138,12 @@ class TNTempTblKeyString {
   // Replaces the values; their positions 0..n-1 are appended to the keys.
   void SetValue(const std::vector<std::string>& values);
 
-  const std::string& ReftblName() const { return m_strTblName; }
-
  private:
-  std::string m_strTblName;
-  bool m_bActive = false;
   std::vector<int> m_vecKey;
   std::vector<std::string> m_vecValue;
-  TNMDBI* m_mdbi = nullptr;
 };
 
-class TNTempTblMulitColInt {
+class TNTempTblMulitColInt : public TNTempTblOwner {
  public:
   TNTempTblMulitColInt();
   explicit TNTempTblMulitColInt(TNMDBI& mdbi);
@@ -153,16 +156,12 @@ class TNTempTblMulitColInt {
   int FillKeyValue();
   int CheckCount();
   int InsertData2DB();
-  const std::string& ReftblName() const { return m_strTblName; }
 
-  std::string m_strTblName;
-  bool m_bActive = false;
   // Key columns 0..5.
   std::map<int, std::vector<int>> m_mapKey;
-  TNMDBI* m_mdbi = nullptr;
 };
 
-class TNTempTblMulitColStr {
+class TNTempTblMulitColStr : public TNTempTblOwner {
  public:
   TNTempTblMulitColStr();
   explicit TNTempTblMulitColStr(TNMDBI& mdbi);
@@ -176,7 +175,6 @@ class TNTempTblMulitColStr {
   int CheckCount();
   // Rows go in batches of 300.
   int InsertData2DB();
-  const std::string& ReftblName() const { return m_strTblName; }
 
   void SetKey0(const std::vector<unsigned long>& keys) { SetKeyN(0, keys); }
   void SetKey1(const std::vector<unsigned long>& keys) { SetKeyN(1, keys); }
@@ -187,12 +185,9 @@ class TNTempTblMulitColStr {
   void SetKey6(const std::vector<unsigned long>& keys) { SetKeyN(6, keys); }
   void SetKey7(const std::vector<unsigned long>& keys) { SetKeyN(7, keys); }
 
-  std::string m_strTblName;
-  bool m_bActive = false;
   // Key columns 0..7 and text value columns 0..7.
   std::map<int, std::vector<int>> m_mapKey;
   std::map<int, std::vector<std::string>> m_mapValue;
-  TNMDBI* m_mdbi = nullptr;
 
  private:
   // Sorted, unique keys, replacing column `col`; keys beyond the 32-bit

@@ -122,19 +122,31 @@ class TEAsn1MessageAdapter : public TEMessageAdapter {
   virtual int HandleMessage(TEMessage* message) = 0;
 
  protected:
+  // Counts `unit` as one more awaited sink of `source` (a new record of the
+  // source names `adapter`) and maps the unit back to the source; the caller
+  // holds the message-map guard.
+  static void AwaitSink(TEAsn1Message* source, const TEMessageUnit& unit, TEMessageAdapter* adapter);
+
   const char* m_pClassName;
 };
 
-class TEAsn1Qx5MessageAdapter : public TEAsn1MessageAdapter {
+// Base of the task-side adapters whose subclasses convert a message
+// (HandleMessageImpl) and its answer (HandleResponseImpl); no version check.
+class TEAsn1ConvertAdapter : public TEAsn1MessageAdapter {
  public:
-  TEAsn1Qx5MessageAdapter() : TEAsn1MessageAdapter(3, "TEAsn1Qx5MessageAdapter") {}
+  using TEAsn1MessageAdapter::TEAsn1MessageAdapter;
   bool IsVersionSupport(TEAsn1Message*) override { return false; }
   int HandleMessage(TEMessage* message) override { return HandleMessageImpl(message); }
+  virtual int HandleMessageImpl(TEMessage* message) = 0;
+  virtual int HandleResponseImpl(TEMessage* result, TEMessage* source, void* param) = 0;
+};
+
+class TEAsn1Qx5MessageAdapter : public TEAsn1ConvertAdapter {
+ public:
+  TEAsn1Qx5MessageAdapter() : TEAsn1ConvertAdapter(3, "TEAsn1Qx5MessageAdapter") {}
   // Checks (last answer, both messages present), then HandleResponseImpl.
   int HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) override;
   int HandleReport(TEMessage* report) override;
-  virtual int HandleMessageImpl(TEMessage* message) = 0;
-  virtual int HandleResponseImpl(TEMessage* result, TEMessage* source, void* param) = 0;
   virtual int HandleReportCommand(unsigned long, TEQx5Command*) { return 0; }
   virtual int HandleReportCommand(unsigned long, std::list<TEQx5Command*>&) { return 0; }
   // Registers every command of the sink as awaited by the source (mapped

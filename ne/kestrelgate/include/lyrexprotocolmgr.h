@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -209,6 +210,10 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   TEQxCommuInfo* FindOrCreate(const TECommuInfoKey& key, bool& created);
   // Moves a commu info to the rubbish list (commu-map lock held).
   void ToRubbish(TEQxCommuInfo* commuInfo);
+  // Drops the empty entries of the commu map and gives the commu infos that
+  // `due` picks, each with a reference taken (DropCommuRef gives it back).
+  std::vector<TEQxCommuInfo*> TakeDueCommus(
+      const std::function<bool(const TECommuInfoKey& key, TEQxCommuInfo& commuInfo)>& due);
   // Commu infos of NEs the host did not register (the first four with the
   // commu-map lock held): noted when made, touched on every packet, forgotten when
   // they leave the map; the least recently heard are dropped beyond the

@@ -193,15 +193,11 @@ class TESMPConnectionHandler : public ZetoConnectionHandler {
 };
 
 // The task side of SMP control commands, like the Qx5 one.
-class TEAsn1SMPMessageAdapter : public TEAsn1MessageAdapter {
+class TEAsn1SMPMessageAdapter : public TEAsn1ConvertAdapter {
  public:
   TEAsn1SMPMessageAdapter();
-  bool IsVersionSupport(TEAsn1Message*) override { return false; }
-  int HandleMessage(TEMessage* message) override { return HandleMessageImpl(message); }
   int HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) override;
   int HandleReport(TEMessage* report) override;
-  virtual int HandleMessageImpl(TEMessage* message) = 0;
-  virtual int HandleResponseImpl(TEMessage* result, TEMessage* source, void* param) = 0;
   // The sink (keyed by its head serial) as awaited by the source: 0, or -1.
   int RegisterMessage(TEAsn1Message* source, TESMPMessage* sink);
 };

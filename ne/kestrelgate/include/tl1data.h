@@ -97,6 +97,9 @@ class ZetoTL1Data {
 
  private:
   static void freeAll(std::vector<char*>& v);
+  // Frees the texts, and the parameter lines and raw text when owned; the
+  // data, the lines and the raw text are forgotten.
+  void releaseContent();
 
   std::map<unsigned short, std::string> m_data;
   std::vector<char*> m_errs;

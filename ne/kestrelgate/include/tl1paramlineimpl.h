@@ -85,6 +85,12 @@ class ZetoTL1ParamLineImpl : public ZetoTL1ParamLine {
   bool setByName(const std::string& name, T value, const char* emptyMsg);
   template <typename T>
   void setByIndex(uint32_t index, T value, const char* badIndexMsg);
+  // The value at `index`; null when there is none (`badIndexMsg` traced with
+  // the index) or it is empty (traced).
+  const std::string* filledValueAt(uint32_t index, const char* badIndexMsg) const;
+  // The value named `name`; null when the name is empty (`emptyMsg` traced)
+  // or not known (`unknownMsg` traced with the name).
+  const std::string* valueNamed(const std::string& name, const char* emptyMsg, const char* unknownMsg) const;
 
   std::string m_strParam;
   ZetoTL1ParamBlock* m_pCurrParamBlock = nullptr;

@@ -97,6 +97,12 @@ class CAbstractSnmpOper : public CISnmpDataHandle {
   int RunRangeWalk(int mode, int kind);
   // A result column described by a parameter entry (OID text as given).
   static ResultColumn MakeColumn(const InPutPara& entry, bool withOid);
+  // The requested columns of m_outputList in order, each given its result
+  // column; the index columns go to `indexColumns` (appended to the result
+  // once the rows are read).
+  std::vector<const InPutPara*> TakeOutputColumns(std::vector<ResultColumn>& indexColumns);
+  // Appends the value of `vb`, read by the column's class, with state 0.
+  void AddCell(ResultColumn& column, const Vb& vb);
 
   std::list<InPutPara> m_inputList;
   std::list<InPutPara> m_allInputList;

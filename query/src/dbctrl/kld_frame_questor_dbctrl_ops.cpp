@@ -13,8 +13,6 @@ namespace Questor {
 
 namespace {
 
-void TraceText(const std::string& text) { Plinth::Trace("%s", text.c_str()); }
-
 constexpr uint8_t kQuestorTaskMgr = 231;
 constexpr uint32_t kCmdMemChg = 12653;
 

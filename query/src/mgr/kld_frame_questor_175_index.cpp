@@ -18,15 +18,6 @@ namespace Questor {
 
 namespace {
 
-void TraceText(const std::string& text) { Plinth::Trace("%s", text.c_str()); }
-
-template <typename... Args>
-void TraceFmt(const char* fmt, Args... args) {
-  char buf[1024];
-  int n = std::snprintf(buf, sizeof buf, fmt, args...);
-  if (n >= 0) Plinth::Trace("%s", buf);
-}
-
 uint32_t BlockKind(int keyType, size_t cols) {
   if (keyType == 0) return 0;
   if (keyType == 1 && cols == 1) return 1;

@@ -24,15 +24,6 @@ namespace Questor {
 
 namespace {
 
-void TraceText(const std::string& text) { Plinth::Trace("%s", text.c_str()); }
-
-template <typename... Args>
-void TraceFmt(const char* fmt, Args... args) {
-  char buf[1024];
-  int n = std::snprintf(buf, sizeof buf, fmt, args...);
-  if (n >= 0) Plinth::Trace("%s", buf);
-}
-
 void LogNoticeError(int32_t code, const char* call, const char* fn, int line) {
   LogProcess::Error(static_cast<uint32_t>(code), std::string("Call Function return Error:") + call,
                     LocationInfo("kld_frame_questor_175_mgr", fn, line));

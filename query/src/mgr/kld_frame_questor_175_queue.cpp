@@ -177,6 +177,24 @@ CKLD175Query* CKLD175QuestorMgr::ChooseQuery(const _KLDQueryCondition& cond, con
   return m_oQueue.Get175QuestorInstance(h, "DoQuery:Slide Query");
 }
 
+CKLD175Query* CKLD175QuestorMgr::CallerQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras,
+                                             CmdMSG* msg, int32_t& r) {
+  UQWindowOwner owner;
+  r = kErrNotWindowOwner;
+  if (!WindowOwnerOf(msg, owner)) return nullptr;
+  bool first = false, refused = false;
+  CKLD175Query* q = ChooseQuery(cond, paras, owner, first, refused);
+  if (refused) return nullptr;
+  r = -1;
+  if (q == nullptr) return nullptr;
+  r = 0;
+  if (first) {
+    CUQEventHandler handler;
+    CKLDHandshakeMgr::Instance()->Register(paras.oQueryClientHandle, &handler);
+  }
+  return q;
+}
+
 int32_t CKLD175QuestorMgr::ClaimWindow(const KLDQueryClientHandle& handle, const UQWindowOwner& owner) {
   std::unique_lock<std::shared_mutex> lock(m_ownerLock);
   auto it = m_mapOwner.find(handle);
@@ -203,32 +221,18 @@ int32_t CKLD175QuestorMgr::DoQuery(const _KLDQueryCondition& cond, const _KLDQue
     delete normal;
     return r;
   }
-  UQWindowOwner owner;
-  if (!WindowOwnerOf(nullptr, owner)) return kErrNotWindowOwner;
-  bool first = false, refused = false;
-  CKLD175Query* q = ChooseQuery(cond, paras, owner, first, refused);
-  if (refused) return kErrNotWindowOwner;
-  if (q == nullptr) return -1;
-  if (first) {
-    CUQEventHandler handler;
-    CKLDHandshakeMgr::Instance()->Register(paras.oQueryClientHandle, &handler);
-  }
+  int32_t r = 0;
+  CKLD175Query* q = CallerQuery(cond, paras, nullptr, r);
+  if (q == nullptr) return r;
   return q->DoQuery(cond, paras, out, ret, indexType, flag);
 }
 
 int32_t CKLD175QuestorMgr::DoQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras,
                                    tagKLDIndexType indexType, KLDQueryRetFun fun, CmdMSG* msg,
                                    std::vector<void*>* context) {
-  UQWindowOwner owner;
-  if (!WindowOwnerOf(msg, owner)) return kErrNotWindowOwner;
-  bool first = false, refused = false;
-  CKLD175Query* q = ChooseQuery(cond, paras, owner, first, refused);
-  if (refused) return kErrNotWindowOwner;
-  if (q == nullptr) return -1;
-  if (first) {
-    CUQEventHandler handler;
-    CKLDHandshakeMgr::Instance()->Register(paras.oQueryClientHandle, &handler);
-  }
+  int32_t r = 0;
+  CKLD175Query* q = CallerQuery(cond, paras, msg, r);
+  if (q == nullptr) return r;
   return q->DoQuery(cond, paras, indexType, fun, msg, context);
 }
 

@@ -25,8 +25,6 @@ namespace Questor {
 
 namespace {
 
-void TraceText(const std::string& text) { Plinth::Trace("%s", text.c_str()); }
-
 bool IsIntegerCode(int code) { return (code >= 13 && code <= 16) || (code >= 23 && code <= 25); }
 
 // Cursor value of column c of the current row.

@@ -18,13 +18,11 @@ const std::string& SharedEmptyString() {
   static const std::string s;
   return s;
 }
-TEValue& SharedEmptyValue() {
-  static TEValue v;
+// The cell a read outside an int or TEValue table points to.
+template <typename T>
+T& SharedDefaultCell() {
+  static T v{};
   return v;
-}
-int& SharedZero() {
-  static int z = 0;
-  return z;
 }
 template <typename T>
 const T& DefaultCell();
@@ -47,8 +45,9 @@ int CompareCell(const TEValue& a, const TEValue& b) { return CompareTEValue(a, b
 // ---- int and TEValue tables ----
 
 template <typename T>
-int CKLDTableObjectEx<T>::Initialize(int fill, int rows) {
-  if constexpr (!std::is_same<T, int>::value)
+template <typename V>
+int CKLDTableObjectEx<T>::InitializeOf(const V& fill, int rows) {
+  if constexpr (!std::is_same<T, V>::value)
     return CKLDTableBaseObject::Initialize(fill, rows);
   else {
     RemoveAll();
@@ -60,16 +59,12 @@ int CKLDTableObjectEx<T>::Initialize(int fill, int rows) {
 }
 
 template <typename T>
+int CKLDTableObjectEx<T>::Initialize(int fill, int rows) {
+  return InitializeOf(fill, rows);
+}
+template <typename T>
 int CKLDTableObjectEx<T>::Initialize(const TEValue& fill, int rows) {
-  if constexpr (!std::is_same<T, TEValue>::value)
-    return CKLDTableBaseObject::Initialize(fill, rows);
-  else {
-    RemoveAll();
-    SetRowCount(rows);
-    if (rows > 0) m_rows.assign(static_cast<size_t>(rows), std::vector<T>(static_cast<size_t>(m_iColCount), fill));
-    m_bInitialized = true;
-    return 0;
-  }
+  return InitializeOf(fill, rows);
 }
 
 template <typename T>
@@ -125,41 +120,33 @@ int CKLDTableObjectEx<T>::AddRow(int count) {
 template <typename T>
 template <typename C>
 int CKLDTableObjectEx<T>::AddRowOf(const C& values) {
-  if (m_iColCount <= 0) return -1;
-  if (values.size() != static_cast<size_t>(m_iColCount)) return -2;
-  m_rows.resize(static_cast<size_t>(m_iRowCount));
-  m_rows.emplace_back(values.begin(), values.end());
-  ++m_iRowCount;
-  return 0;
+  if constexpr (!std::is_same<T, typename C::value_type>::value)
+    return CKLDTableBaseObject::AddRow(values);
+  else {
+    if (m_iColCount <= 0) return -1;
+    if (values.size() != static_cast<size_t>(m_iColCount)) return -2;
+    m_rows.resize(static_cast<size_t>(m_iRowCount));
+    m_rows.emplace_back(values.begin(), values.end());
+    ++m_iRowCount;
+    return 0;
+  }
 }
 
 template <typename T>
 int CKLDTableObjectEx<T>::AddRow(const std::list<int>& v) {
-  if constexpr (std::is_same<T, int>::value)
-    return AddRowOf(v);
-  else
-    return CKLDTableBaseObject::AddRow(v);
+  return AddRowOf(v);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::AddRow(const std::list<TEValue>& v) {
-  if constexpr (std::is_same<T, TEValue>::value)
-    return AddRowOf(v);
-  else
-    return CKLDTableBaseObject::AddRow(v);
+  return AddRowOf(v);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::AddRow(const std::vector<int>& v) {
-  if constexpr (std::is_same<T, int>::value)
-    return AddRowOf(v);
-  else
-    return CKLDTableBaseObject::AddRow(v);
+  return AddRowOf(v);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::AddRow(const std::vector<TEValue>& v) {
-  if constexpr (std::is_same<T, TEValue>::value)
-    return AddRowOf(v);
-  else
-    return CKLDTableBaseObject::AddRow(v);
+  return AddRowOf(v);
 }
 
 template <typename T>
@@ -176,8 +163,9 @@ int CKLDTableObjectEx<T>::DeleteRow(int start, int count) {
 }
 
 template <typename T>
-int CKLDTableObjectEx<T>::SetCellValue(int col, int row, int v) {
-  if constexpr (!std::is_same<T, int>::value)
+template <typename V>
+int CKLDTableObjectEx<T>::SetCellOf(int col, int row, const V& v) {
+  if constexpr (!std::is_same<T, V>::value)
     return CKLDTableBaseObject::SetCellValue(col, row, v);
   else {
     if (!InRange(col, row)) return -1;
@@ -185,119 +173,124 @@ int CKLDTableObjectEx<T>::SetCellValue(int col, int row, int v) {
     return 0;
   }
 }
+
 template <typename T>
-int CKLDTableObjectEx<T>::SetCellValue(int col, int row, const TEValue& v) {
-  if constexpr (!std::is_same<T, TEValue>::value)
-    return CKLDTableBaseObject::SetCellValue(col, row, v);
-  else {
-    if (!InRange(col, row)) return -1;
-    m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)] = v;
-    return 0;
-  }
-}
-template <typename T>
-int CKLDTableObjectEx<T>::SetCellValue(const std::string& col, int row, int v) {
-  if constexpr (!std::is_same<T, int>::value)
-    return CKLDTableBaseObject::SetCellValue(col, row, v);
-  else
-    return SetCellValue(FindCol(col), row, v);
-}
-template <typename T>
-int CKLDTableObjectEx<T>::SetCellValue(const std::string& col, int row, const TEValue& v) {
-  if constexpr (!std::is_same<T, TEValue>::value)
+template <typename V>
+int CKLDTableObjectEx<T>::SetNamedCellOf(const std::string& col, int row, const V& v) {
+  if constexpr (!std::is_same<T, V>::value)
     return CKLDTableBaseObject::SetCellValue(col, row, v);
   else
     return SetCellValue(FindCol(col), row, v);
 }
 
 template <typename T>
-int CKLDTableObjectEx<T>::GetCellValue(int col, int row, int** out) {
-  if constexpr (!std::is_same<T, int>::value)
+int CKLDTableObjectEx<T>::SetCellValue(int col, int row, int v) {
+  return SetCellOf(col, row, v);
+}
+template <typename T>
+int CKLDTableObjectEx<T>::SetCellValue(int col, int row, const TEValue& v) {
+  return SetCellOf(col, row, v);
+}
+template <typename T>
+int CKLDTableObjectEx<T>::SetCellValue(const std::string& col, int row, int v) {
+  return SetNamedCellOf(col, row, v);
+}
+template <typename T>
+int CKLDTableObjectEx<T>::SetCellValue(const std::string& col, int row, const TEValue& v) {
+  return SetNamedCellOf(col, row, v);
+}
+
+template <typename T>
+template <typename V>
+int CKLDTableObjectEx<T>::GetCellOf(int col, int row, V** out) {
+  if constexpr (!std::is_same<T, V>::value)
     return CKLDTableBaseObject::GetCellValue(col, row, out);
   else {
     if (out != nullptr)
-      *out = InRange(col, row) ? &m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)] : &SharedZero();
+      *out = InRange(col, row) ? &m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)] : &SharedDefaultCell<T>();
     return 0;
   }
+}
+
+template <typename T>
+template <typename V>
+int CKLDTableObjectEx<T>::GetNamedCellOf(const std::string& col, int row, V** out) {
+  if constexpr (!std::is_same<T, V>::value)
+    return CKLDTableBaseObject::GetCellValue(col, row, out);
+  else
+    return GetCellValue(FindCol(col), row, out);
+}
+
+template <typename T>
+int CKLDTableObjectEx<T>::GetCellValue(int col, int row, int** out) {
+  return GetCellOf(col, row, out);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::GetCellValue(int col, int row, TEValue** out) {
-  if constexpr (!std::is_same<T, TEValue>::value)
-    return CKLDTableBaseObject::GetCellValue(col, row, out);
-  else {
-    if (out != nullptr)
-      *out = InRange(col, row) ? &m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)] : &SharedEmptyValue();
-    return 0;
-  }
+  return GetCellOf(col, row, out);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::GetCellValue(const std::string& col, int row, int** out) {
-  if constexpr (!std::is_same<T, int>::value)
-    return CKLDTableBaseObject::GetCellValue(col, row, out);
-  else
-    return GetCellValue(FindCol(col), row, out);
+  return GetNamedCellOf(col, row, out);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::GetCellValue(const std::string& col, int row, TEValue** out) {
-  if constexpr (!std::is_same<T, TEValue>::value)
-    return CKLDTableBaseObject::GetCellValue(col, row, out);
-  else
-    return GetCellValue(FindCol(col), row, out);
+  return GetNamedCellOf(col, row, out);
 }
 
 template <typename T>
 template <typename K>
 int CKLDTableObjectEx<T>::FindRowOf(const std::vector<K>& key, int start, int end, int& row) {
-  int first = std::max(start, 0);
-  int last = end >= 0 ? end : m_iRowCount;
-  // Rows beyond the stored ones are never read, and a short key matches nothing.
-  last = std::min(last, static_cast<int>(m_rows.size()));
-  row = -2;
-  if (last <= first || key.size() < static_cast<size_t>(m_iColCount)) return row;
-  for (int r = first; r < last; ++r) {
-    const std::vector<T>& cells = m_rows[static_cast<size_t>(r)];
-    bool match = true;
-    for (int c = 0; c < m_iColCount && match; ++c)
-      match = static_cast<size_t>(c) < cells.size() &&
-              CompareCell(cells[static_cast<size_t>(c)], key[static_cast<size_t>(c)]) == 0;
-    if (match) {
-      row = r;
-      return row;
+  if constexpr (!std::is_same<T, K>::value)
+    return CKLDTableBaseObject::FindRow(key, start, end, row);
+  else {
+    int first = std::max(start, 0);
+    int last = end >= 0 ? end : m_iRowCount;
+    // Rows beyond the stored ones are never read, and a short key matches nothing.
+    last = std::min(last, static_cast<int>(m_rows.size()));
+    row = -2;
+    if (last <= first || key.size() < static_cast<size_t>(m_iColCount)) return row;
+    for (int r = first; r < last; ++r) {
+      const std::vector<T>& cells = m_rows[static_cast<size_t>(r)];
+      bool match = true;
+      for (int c = 0; c < m_iColCount && match; ++c)
+        match = static_cast<size_t>(c) < cells.size() &&
+                CompareCell(cells[static_cast<size_t>(c)], key[static_cast<size_t>(c)]) == 0;
+      if (match) {
+        row = r;
+        return row;
+      }
     }
+    return row;
   }
-  return row;
 }
 
 template <typename T>
 int CKLDTableObjectEx<T>::FindRow(const std::vector<int>& key, int start, int end, int& row) {
-  if constexpr (std::is_same<T, int>::value)
-    return FindRowOf(key, start, end, row);
-  else
-    return CKLDTableBaseObject::FindRow(key, start, end, row);
+  return FindRowOf(key, start, end, row);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::FindRow(const std::vector<TEValue>& key, int start, int end, int& row) {
-  if constexpr (std::is_same<T, TEValue>::value)
-    return FindRowOf(key, start, end, row);
-  else
-    return CKLDTableBaseObject::FindRow(key, start, end, row);
+  return FindRowOf(key, start, end, row);
+}
+
+template <typename T>
+template <typename V>
+void CKLDTableObjectEx<T>::GetRowOf(int row, std::vector<V>** out) {
+  if constexpr (!std::is_same<T, V>::value)
+    CKLDTableBaseObject::GetRow(row, out);
+  else if (out != nullptr)
+    *out = row >= 0 && row < m_iRowCount && static_cast<size_t>(row) < m_rows.size() ? &m_rows[static_cast<size_t>(row)]
+                                                                                     : nullptr;
 }
 
 template <typename T>
 void CKLDTableObjectEx<T>::GetRow(int row, std::vector<int>** out) {
-  if constexpr (!std::is_same<T, int>::value)
-    CKLDTableBaseObject::GetRow(row, out);
-  else if (out != nullptr)
-    *out = row >= 0 && row < m_iRowCount && static_cast<size_t>(row) < m_rows.size() ? &m_rows[static_cast<size_t>(row)]
-                                                                                     : nullptr;
+  GetRowOf(row, out);
 }
 template <typename T>
 void CKLDTableObjectEx<T>::GetRow(int row, std::vector<TEValue>** out) {
-  if constexpr (!std::is_same<T, TEValue>::value)
-    CKLDTableBaseObject::GetRow(row, out);
-  else if (out != nullptr)
-    *out = row >= 0 && row < m_iRowCount && static_cast<size_t>(row) < m_rows.size() ? &m_rows[static_cast<size_t>(row)]
-                                                                                     : nullptr;
+  GetRowOf(row, out);
 }
 
 template class CKLDTableObjectEx<int>;

@@ -35,7 +35,11 @@ class DecisionCenter {
   IDataMgr* m_pDataMgr;
 };
 
-class IStaticMessageHandler {
+// The answer and the sends by device, by device and command, by explicit
+// address and to every process of a number: the static handler's interface
+// and the first part of the facade's (`Iface` names the interface).
+template <class Iface>
+class DFWStaticSends {
  public:
   virtual uint32_t SendDFWResp(const CmdMSG* request, AsnType* response) = 0;
   virtual uint32_t SendDFWSynMsg(uint64_t cmdCode, uint64_t devId, const AsnType& request, AsnType* response,
@@ -52,6 +56,13 @@ class IStaticMessageHandler {
   virtual uint32_t SendDFWBCMsg(uint64_t cmdCode, const AsnType& request, uint16_t procId, uint8_t taskMgrId) = 0;
   virtual uint32_t SendDFWBCMsgInLocalMDP(uint64_t cmdCode, const AsnType& request, uint16_t procId,
                                           uint8_t taskMgrId) = 0;
+
+ protected:
+  ~DFWStaticSends() = default;
+};
+
+class IStaticMessageHandler : public DFWStaticSends<IStaticMessageHandler> {
+ public:
   virtual ~IStaticMessageHandler() = default;
 };
 
@@ -110,23 +121,10 @@ class IBufMessageHandler {
   virtual ~IBufMessageHandler() = default;
 };
 
-class IMessageHandler {
+class IMessageHandler : public DFWStaticSends<IMessageHandler> {
  public:
-  virtual uint32_t SendDFWResp(const CmdMSG* request, AsnType* response) = 0;
-  virtual uint32_t SendDFWSynMsg(uint64_t cmdCode, uint64_t devId, const AsnType& request, AsnType* response,
-                                 uint16_t procId, uint8_t taskMgrId, int timeout) = 0;
-  virtual uint32_t SendDFWSynMsg(uint64_t cmdCode, uint64_t devId, const AsnType& request, AsnType* response,
-                                 int timeout) = 0;
-  virtual uint32_t SendDFWSynMsg(uint64_t cmdCode, uint16_t procId, uint16_t procHandle, const AsnType& request,
-                                 AsnType* response, uint8_t taskMgrId, int timeout) = 0;
-  virtual uint32_t SendDFWAsynMsg(uint64_t cmdCode, uint64_t devId, const AsnType& request) = 0;
-  virtual uint32_t SendDFWAsynMsg(uint64_t cmdCode, uint64_t devId, const AsnType& request, uint16_t procId,
-                                  uint8_t taskMgrId) = 0;
-  virtual uint32_t SendDFWAsynMsg(uint64_t cmdCode, uint16_t procId, uint16_t procHandle, const AsnType& request,
-                                  uint8_t taskMgrId) = 0;
-  virtual uint32_t SendDFWBCMsg(uint64_t cmdCode, const AsnType& request, uint16_t procId, uint8_t taskMgrId) = 0;
-  virtual uint32_t SendDFWBCMsgInLocalMDP(uint64_t cmdCode, const AsnType& request, uint16_t procId,
-                                          uint8_t taskMgrId) = 0;
+  using DFWStaticSends<IMessageHandler>::SendDFWSynMsg;
+  using DFWStaticSends<IMessageHandler>::SendDFWAsynMsg;
   virtual ~IMessageHandler() = default;
   virtual uint32_t SendDFWSynMsg(uint64_t cmdCode, const AsnType& request, AsnType* response, uint16_t procId,
                                  uint8_t taskMgrId, int timeout) = 0;

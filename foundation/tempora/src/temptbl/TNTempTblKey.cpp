@@ -13,7 +13,7 @@ using namespace tempora_detail;
 namespace NSTN_TempTbl {
 
 TNTempTblKey::TNTempTblKey() = default;
-TNTempTblKey::TNTempTblKey(TNMDBI& mdbi) : m_mdbi(&mdbi) {}
+TNTempTblKey::TNTempTblKey(TNMDBI& mdbi) : TNTempTblOwner(mdbi) {}
 
 TNTempTblKey::~TNTempTblKey() {
   if (m_bActive) {
@@ -69,11 +69,8 @@ int TNTempTblKey::ActiveTempTbl() {
 int TNTempTblKey::InsertData2DB() {
   if (m_mdbi == nullptr || m_mdbi->GetSqlSession() == nullptr) return TNMDBI_ERR_DB;
   if (m_vecKey.empty()) return 0;
-  int rc = m_mdbi->CleareTmpTable(m_strTblName, static_cast<int>(m_vecKey.size()));
-  if (rc != 0) {
-    TEMPORA_NML_RETURN("CleareTmpTable", rc);
-    return rc;
-  }
+  int rc = ClearForLoad(*m_mdbi, m_strTblName, m_vecKey.size());
+  if (rc != 0) return rc;
   dao::CParamSet p;
   p.Set("tblName", Text(m_strTblName));
   p.Set("veckey", dao::detail::ToParamValue(m_vecKey));

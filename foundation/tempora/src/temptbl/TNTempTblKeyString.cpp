@@ -15,7 +15,7 @@ using namespace tempora_detail;
 namespace NSTN_TempTbl {
 
 TNTempTblKeyString::TNTempTblKeyString() = default;
-TNTempTblKeyString::TNTempTblKeyString(TNMDBI& mdbi) : m_mdbi(&mdbi) {}
+TNTempTblKeyString::TNTempTblKeyString(TNMDBI& mdbi) : TNTempTblOwner(mdbi) {}
 
 TNTempTblKeyString::~TNTempTblKeyString() {
   if (m_bActive) {
@@ -77,11 +77,8 @@ int TNTempTblKeyString::InsertData2DB() {
     return 0;
   }
   size_t n = m_vecKey.size();
-  int rc = m_mdbi->CleareTmpTable(m_strTblName, static_cast<int>(n));
-  if (rc != 0) {
-    TEMPORA_NML_RETURN("CleareTmpTable", rc);
-    return rc;
-  }
+  int rc = ClearForLoad(*m_mdbi, m_strTblName, n);
+  if (rc != 0) return rc;
   for (size_t at = 0; at < n; at += 300) {
     size_t end = std::min(n, at + 300);
     std::vector<int> keys(m_vecKey.begin() + static_cast<long>(at), m_vecKey.begin() + static_cast<long>(end));

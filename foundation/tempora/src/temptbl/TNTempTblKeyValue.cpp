@@ -13,7 +13,7 @@ using namespace tempora_detail;
 namespace NSTN_TempTbl {
 
 TNTempTblKeyValue::TNTempTblKeyValue() = default;
-TNTempTblKeyValue::TNTempTblKeyValue(TNMDBI& mdbi) : m_mdbi(&mdbi) {}
+TNTempTblKeyValue::TNTempTblKeyValue(TNMDBI& mdbi) : TNTempTblOwner(mdbi) {}
 
 TNTempTblKeyValue::~TNTempTblKeyValue() {
   if (m_bActive) {
@@ -85,11 +85,8 @@ int TNTempTblKeyValue::InsertData2DB() {
     return 0;
   }
   size_t n = m_vecKey.size();
-  int rc = m_mdbi->CleareTmpTable(m_strTblName, static_cast<int>(n));
-  if (rc != 0) {
-    TEMPORA_NML_RETURN("CleareTmpTable", rc);
-    return rc;
-  }
+  int rc = ClearForLoad(*m_mdbi, m_strTblName, n);
+  if (rc != 0) return rc;
   std::vector<int> values(m_vecValue.begin(), m_vecValue.begin() + static_cast<long>(std::min(n, m_vecValue.size())));
   values.resize(n);
   dao::CParamSet p;

@@ -20,7 +20,7 @@ std::string Col(const char* base, int i) { return base + std::to_string(i); }
 // ---- TNTempTblMulitColInt ----------------------------------------------------
 
 TNTempTblMulitColInt::TNTempTblMulitColInt() = default;
-TNTempTblMulitColInt::TNTempTblMulitColInt(TNMDBI& mdbi) : m_mdbi(&mdbi) {}
+TNTempTblMulitColInt::TNTempTblMulitColInt(TNMDBI& mdbi) : TNTempTblOwner(mdbi) {}
 
 TNTempTblMulitColInt::~TNTempTblMulitColInt() {
   if (m_bActive) {
@@ -92,11 +92,8 @@ int TNTempTblMulitColInt::InsertData2DB() {
     return TNMDBI_ERR_DB;
   }
   TraceLargeSet("TNTempTblMulitColInt", n, m_mapKey[0][0]);
-  int rc = m_mdbi->CleareTmpTable(m_strTblName, static_cast<int>(n));
-  if (rc != 0) {
-    TEMPORA_NML_RETURN("CleareTmpTable", rc);
-    return rc;
-  }
+  int rc = ClearForLoad(*m_mdbi, m_strTblName, n);
+  if (rc != 0) return rc;
   dao::CParamSet p;
   p.Set("tblName", Text(m_strTblName));
   for (int i = 0; i <= 5; ++i) {
@@ -115,7 +112,7 @@ int TNTempTblMulitColInt::InsertData2DB() {
 // ---- TNTempTblMulitColStr ----------------------------------------------------
 
 TNTempTblMulitColStr::TNTempTblMulitColStr() = default;
-TNTempTblMulitColStr::TNTempTblMulitColStr(TNMDBI& mdbi) : m_mdbi(&mdbi) {}
+TNTempTblMulitColStr::TNTempTblMulitColStr(TNMDBI& mdbi) : TNTempTblOwner(mdbi) {}
 
 TNTempTblMulitColStr::~TNTempTblMulitColStr() {
   if (m_bActive) {
@@ -207,11 +204,8 @@ int TNTempTblMulitColStr::InsertData2DB() {
     return TNMDBI_ERR_DB;
   }
   TraceLargeSet("TNTempTblMulitColStr", n, m_mapKey[0][0]);
-  int rc = m_mdbi->CleareTmpTable(m_strTblName, static_cast<int>(n));
-  if (rc != 0) {
-    TEMPORA_NML_RETURN("CleareTmpTable", rc);
-    return rc;
-  }
+  int rc = ClearForLoad(*m_mdbi, m_strTblName, n);
+  if (rc != 0) return rc;
   // Columns shorter than the first cannot make rows.
   for (int i = 0; i <= 7; ++i)
     if (m_mapKey[i].size() < n || m_mapValue[i].size() < n) return TEMPTBL_ERR_DATA;

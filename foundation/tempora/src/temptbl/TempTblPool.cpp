@@ -100,6 +100,12 @@ int PoolActivate(TempTblPool& pool, bool& active, TNMDBI* mdbi, std::string& nam
   return rc;
 }
 
+int ClearForLoad(TNMDBI& mdbi, const std::string& name, size_t n) {
+  int rc = mdbi.CleareTmpTable(name, static_cast<int>(n));
+  if (rc != 0) TEMPORA_NML_RETURN("CleareTmpTable", rc);
+  return rc;
+}
+
 int TraceLoadFailure(int rc, const std::string& name) {
   if (rc != 0) Plinth::Trace("DATA: temptable: InsertData2DB error result = %d table name =%s!", rc, name.c_str());
   return rc;

@@ -42,6 +42,9 @@ int CheckPairCounts(size_t keys, size_t values);
 // Nothing to do when `active` is already set.
 int PoolActivate(TempTblPool& pool, bool& active, TNMDBI* mdbi, std::string& name,
                  const std::function<int(TNMDBI&, std::string&)>& getTblName);
+// Empties an owner's table before `n` rows are loaded into it; a failure is
+// traced and given back.
+int ClearForLoad(TNMDBI& mdbi, const std::string& name, size_t n);
 // Traces a failed load of an owner's rows into its table; gives `rc` back.
 int TraceLoadFailure(int rc, const std::string& name);
 // Gives the name back (when not empty) and the semaphore unit.

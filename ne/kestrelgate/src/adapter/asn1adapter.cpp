@@ -199,6 +199,23 @@ bool TEAsn1MessageAdapter::CanTranslate(TEMessage* message) {
   return IsVersionSupport(m);
 }
 
+void TEAsn1MessageAdapter::AwaitSink(TEAsn1Message* source, const TEMessageUnit& unit, TEMessageAdapter* adapter) {
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  const TEMessageUnit sourceUnit = source->GetUnit();
+  bool found = false;
+  TEMessageInfo* info = mgr->FindSrcMsgInfo(sourceUnit, found);
+  if (found) {
+    info->AddSinkMessage(unit);
+  } else {
+    TEMessageInfo fresh;
+    fresh.m_pSourceMessage = source;
+    fresh.m_pMessageAdapter = adapter;
+    fresh.AddSinkMessage(unit);
+    mgr->InsertToInfoMap(sourceUnit, fresh);
+  }
+  mgr->InsertToUnitMap(unit, sourceUnit);
+}
+
 int TEAsn1Qx5MessageAdapter::HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) {
   LyrexAdapterAssert(last, "TEAsn1Qx5MessageAdapter::HandleResponse, not the last answer");
   LyrexAdapterAssert(result != nullptr, "TEAsn1Qx5MessageAdapter::HandleResponse, no answer message");
@@ -273,22 +290,9 @@ int TEAsn1Qx4MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx4Message
     LyrexAdapterTrace(3, "TEAsn1Qx4MessageAdapter::RegisterMessage fail, NULL == pSource || NULL == pSink");
     return -1;
   }
-  TEAdapterManager* mgr = TEAdapterManager::Instance();
   TEMsgMapGuard g;
   const uint64_t version = source->GetTargetId().GetVersion();
   if (version != 0) sink->m_ulNeVersion = static_cast<uint32_t>(version);
-  const TEMessageUnit unit{sink->GetMessageSerial(), 2, 0};
-  const TEMessageUnit sourceUnit = source->GetUnit();
-  bool found = false;
-  TEMessageInfo* info = mgr->FindSrcMsgInfo(sourceUnit, found);
-  if (found) {
-    info->AddSinkMessage(unit);
-  } else {
-    TEMessageInfo fresh;
-    fresh.m_pSourceMessage = source;
-    fresh.AddSinkMessage(unit);
-    mgr->InsertToInfoMap(sourceUnit, fresh);
-  }
-  mgr->InsertToUnitMap(unit, sourceUnit);
+  AwaitSink(source, TEMessageUnit{sink->GetMessageSerial(), 2, 0}, nullptr);
   return 0;
 }

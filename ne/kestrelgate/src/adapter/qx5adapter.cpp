@@ -19,6 +19,7 @@
 #include "qx5message.h"
 #include "qx5msgassemblemgr.h"
 #include "qx5snregistry.h"
+#include "qxshared.h"
 #include "tesmpcontrolprotocol.h"
 
 namespace {
@@ -85,17 +86,7 @@ unsigned long TEQx5ProtocolAdapter::GetCurrentSerialNo() {
 }
 
 unsigned long TEQx5ProtocolAdapter::HandleMessage(TEMessage* message) {
-  if (message == nullptr) return ZETO_ADAPTER_BAD_ARGUMENT;
-  switch (message->GetType()) {
-    case TEMessage::REQUEST:
-      return SendMessage(message);
-    case TEMessage::RESPONSE:
-    case TEMessage::REPORT:
-      return static_cast<unsigned long>(message->HandleMessage());
-    default:
-      LyrexAdapterTrace(3, "Msg type error: %d \n", message->GetType());
-      return ZETO_ADAPTER_WRONG_TYPE;
-  }
+  return qx_detail::DispatchMessage(message, [this](TEMessage* m) { return SendMessage(m); });
 }
 
 unsigned long TEQx5ProtocolAdapter::SendMessage(TEMessage* message) {
@@ -289,25 +280,7 @@ int TEQx5ProtocolAdapter::HandleQx(int handle, uint32_t srcNeId, const uint32_t*
     delete m;
     return static_cast<int>(rc);
   }
-  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
-  if (m->GetType() == TEMessage::REPORT && proxy != nullptr && proxy->IsPreconfigNE(srcNeId)) {
-    delete m;
-    return 0;
-  }
-  if (!LyrexAdapter::g_bEnableHandleMessageThrd) {
-    m->HandleMessage();
-    delete m;
-    return 0;
-  }
-  int queued;
-  if (m->GetType() == TEMessage::REPORT && LyrexAdapter::g_bEnableHandleRptMsgThrd) {
-    queued = TEAsyncIOMgr::Instance()->AddTERptMessageData(m, [](TEMessage* r) {
-      r->HandleMessage();
-      delete r;
-    });
-  } else {
-    queued = TEQx5MsgAssembleMgr::Instance()->AddQx5Msg2AssembleQue(m);
-  }
-  if (queued != 0) delete m;
-  return 0;
+  return qx_detail::DeliverReceived(m, srcNeId, [](TEMessage* q) {
+    return TEQx5MsgAssembleMgr::Instance()->AddQx5Msg2AssembleQue(static_cast<TEQx5Message*>(q));
+  });
 }

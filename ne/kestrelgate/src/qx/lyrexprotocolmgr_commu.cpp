@@ -474,25 +474,31 @@ void TELyrexProtocolMgr::RaiseNmidEvent() {
   m_bNmidEvent = true;
 }
 
+std::vector<TEQxCommuInfo*> TELyrexProtocolMgr::TakeDueCommus(
+    const std::function<bool(const TECommuInfoKey& key, TEQxCommuInfo& commuInfo)>& due) {
+  std::vector<TEQxCommuInfo*> taken;
+  ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+  for (auto it = m_CommuMap.begin(); it != m_CommuMap.end();) {
+    TEQxCommuInfo* c = it->second;
+    if (c == nullptr) {
+      it = m_CommuMap.erase(it);
+      continue;
+    }
+    if (due(it->first, *c)) {
+      c->AddRef();
+      taken.push_back(c);
+    }
+    ++it;
+  }
+  return taken;
+}
+
 void TELyrexProtocolMgr::RecycleTimeHandler() {
   if (IsStopping()) return;
   ++m_TimerRuns[0];
-  std::vector<TEQxCommuInfo*> due;
-  {
-    ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
-    for (auto it = m_CommuMap.begin(); it != m_CommuMap.end();) {
-      TEQxCommuInfo* c = it->second;
-      if (c == nullptr) {
-        it = m_CommuMap.erase(it);
-        continue;
-      }
-      if (c->IsNmidAnswered() || (IsForceLoopback() && c->IsRecycleEnabled())) {
-        c->AddRef();
-        due.push_back(c);
-      }
-      ++it;
-    }
-  }
+  const std::vector<TEQxCommuInfo*> due = TakeDueCommus([this](const TECommuInfoKey&, TEQxCommuInfo& c) {
+    return c.IsNmidAnswered() || (IsForceLoopback() && c.IsRecycleEnabled());
+  });
   for (TEQxCommuInfo* c : due) {
     bool changed = false;
     int handle = -1;
@@ -526,22 +532,9 @@ void TELyrexProtocolMgr::RecycleTimeHandler() {
 void TELyrexProtocolMgr::LinkTimeHandler() {
   if (IsStopping()) return;
   ++m_TimerRuns[1];
-  std::vector<TEQxCommuInfo*> due;
-  {
-    ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
-    for (auto it = m_CommuMap.begin(); it != m_CommuMap.end();) {
-      TEQxCommuInfo* c = it->second;
-      if (c == nullptr) {
-        it = m_CommuMap.erase(it);
-        continue;
-      }
-      if (!(it->first.m_ullNeId == it->first.m_ullGneId && !c->IsNmidAnswered())) {
-        c->AddRef();
-        due.push_back(c);
-      }
-      ++it;
-    }
-  }
+  const std::vector<TEQxCommuInfo*> due = TakeDueCommus([](const TECommuInfoKey& key, TEQxCommuInfo& c) {
+    return !(key.m_ullNeId == key.m_ullGneId && !c.IsNmidAnswered());
+  });
   for (TEQxCommuInfo* c : due) {
     if (!c->SendNELinkPacket()) {
       LyrexAdapterTrace(2, "LinkTimeHandler,SendNELinkPacket err,neid=%#lx, begin recycle commuinfo %#lx.\n",

@@ -17,6 +17,7 @@
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "qx5message.h"
+#include "qxshared.h"
 #include "qxthreadinfo.h"
 #include "tesmpcontrolprotocol.h"
 
@@ -24,15 +25,9 @@ namespace {
 
 TEQx4ProtocolAdapter* g_pQx4Adapter = nullptr;
 
-uint32_t Be32(const TEByteVec& b, size_t at) {
-  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
-}
-uint16_t Be16(const TEByteVec& b, size_t at) { return static_cast<uint16_t>((b[at] << 8) | b[at + 1]); }
-
-uint32_t ParseError(const char* text) {
-  LyrexAdapterTrace(3, "%s", text);
-  return QX5_MALFORMED_STREAM;
-}
+using qx_detail::Be16;
+using qx_detail::Be32;
+using qx_detail::ParseError;
 
 uint32_t Answer(const char* text) {
   LyrexAdapterTrace(3, "%s", text);
@@ -48,34 +43,19 @@ TEQx4Command::TEQx4Command(unsigned short code, int length, const unsigned char*
 TEQx4Command::~TEQx4Command() { std::fill(m_Data.begin(), m_Data.end(), 0); }
 
 uint8_t TEQx4Command::GetByte(size_t offset) const {
-  if (offset + 1 > m_Data.size()) {
-    LyrexAdapterTrace(3, "TEQx4Command::GetByte, Msg from ne error! \n");
-    return 0;
-  }
-  return m_Data[offset];
+  return qx_detail::DataByte(m_Data, offset, "TEQx4Command::GetByte, Msg from ne error! \n");
 }
 
 uint16_t TEQx4Command::GetWord(size_t offset) const {
-  if (offset + 2 > m_Data.size()) {
-    LyrexAdapterTrace(3, "TEQx4Command::GetWord, Msg from ne error! \n");
-    return 0;
-  }
-  return Be16(m_Data, offset);
+  return qx_detail::DataWord(m_Data, offset, "TEQx4Command::GetWord, Msg from ne error! \n");
 }
 
 uint32_t TEQx4Command::GetDword(size_t offset) const {
-  if (offset + 4 > m_Data.size()) {
-    LyrexAdapterTrace(3, "TEQx4Command::GetDWord, Msg from ne error! \n");
-    return 0;
-  }
-  return Be32(m_Data, offset);
+  return qx_detail::DataDword(m_Data, offset, "TEQx4Command::GetDWord, Msg from ne error! \n");
 }
 
 int TEQx4Command::GetData(size_t offset, int n, unsigned char* out) const {
-  if (n < 1 || offset >= m_Data.size() || out == nullptr) return 0;
-  const size_t k = std::min(static_cast<size_t>(n), m_Data.size() - offset);
-  std::memcpy(out, m_Data.data() + offset, k);
-  return static_cast<int>(k);
+  return qx_detail::DataRead(m_Data, offset, n, out);
 }
 
 int TEQx4Command::SetData(size_t offset, int length, const unsigned char* src) {
@@ -84,9 +64,7 @@ int TEQx4Command::SetData(size_t offset, int length, const unsigned char* src) {
     LyrexAdapterTrace(3, "TEQx4Command::SetData Error: The nLength < 0!\n");
     return 0;
   }
-  if (m_Data.size() < offset + static_cast<size_t>(length)) m_Data.resize(offset + static_cast<size_t>(length));
-  if (length > 0 && src != nullptr) std::memcpy(m_Data.data() + offset, src, static_cast<size_t>(length));
-  return length;
+  return qx_detail::DataWrite(m_Data, offset, length, src);
 }
 
 ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TEQx4Message, TEMessage)
@@ -369,17 +347,7 @@ unsigned long TEQx4ProtocolAdapter::RequireMessageSerial() {
 }
 
 unsigned long TEQx4ProtocolAdapter::HandleMessage(TEMessage* message) {
-  if (message == nullptr) return ZETO_ADAPTER_BAD_ARGUMENT;
-  switch (message->GetType()) {
-    case TEMessage::REQUEST:
-      return SendMessage(message);
-    case TEMessage::RESPONSE:
-    case TEMessage::REPORT:
-      return static_cast<unsigned long>(message->HandleMessage());
-    default:
-      LyrexAdapterTrace(3, "Msg type error: %d \n", message->GetType());
-      return ZETO_ADAPTER_WRONG_TYPE;
-  }
+  return qx_detail::DispatchMessage(message, [this](TEMessage* m) { return SendMessage(m); });
 }
 
 unsigned long TEQx4ProtocolAdapter::SendMessage(TEMessage* message) {
@@ -507,23 +475,7 @@ int TEQx4ProtocolAdapter::HandleReceived(int handle, uint32_t srcNeId, const TEB
     delete m;
     return static_cast<int>(rc);
   }
-  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
-  if (m->GetType() == TEMessage::REPORT && proxy != nullptr && proxy->IsPreconfigNE(srcNeId)) {
-    delete m;
-    return 0;
-  }
-  if (!LyrexAdapter::g_bEnableHandleMessageThrd) {
-    m->HandleMessage();
-    delete m;
-    return 0;
-  }
-  auto run = [](TEMessage* q) {
-    q->HandleMessage();
-    delete q;
-  };
-  const int queued = m->GetType() == TEMessage::REPORT && LyrexAdapter::g_bEnableHandleRptMsgThrd
-                         ? TEAsyncIOMgr::Instance()->AddTERptMessageData(m, run)
-                         : TEAsyncIOMgr::Instance()->AddTERspMessageData(m, run);
-  if (queued != 0) delete m;
-  return 0;
+  return qx_detail::DeliverReceived(m, srcNeId, [](TEMessage* q) {
+    return TEAsyncIOMgr::Instance()->AddTERspMessageData(q, qx_detail::HandleAndDelete);
+  });
 }

@@ -16,19 +16,14 @@
 #include "qx4message.h"
 #include "qx5adapter.h"
 #include "qx5msgassemblemgr.h"
+#include "qxshared.h"
 #include "qxthreadinfo.h"
 
 namespace {
 
-uint32_t Be32(const TEByteVec& b, size_t at) {
-  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
-}
-uint16_t Be16(const TEByteVec& b, size_t at) { return static_cast<uint16_t>((b[at] << 8) | b[at + 1]); }
-
-uint32_t ParseError(const char* text) {
-  LyrexAdapterTrace(3, "%s", text);
-  return QX5_MALFORMED_STREAM;
-}
+using qx_detail::Be16;
+using qx_detail::Be32;
+using qx_detail::ParseError;
 
 void PutLe32(TEByteVec& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
@@ -61,34 +56,19 @@ uint64_t TEQx5Command::RequireSerial() {
 }
 
 uint8_t TEQx5Command::GetByte(size_t offset) const {
-  if (offset + 1 > m_Data.size()) {
-    LyrexAdapterTrace(3, "TEQx5Command::GetByte, Msg from ne error! \n");
-    return 0;
-  }
-  return m_Data[offset];
+  return qx_detail::DataByte(m_Data, offset, "TEQx5Command::GetByte, Msg from ne error! \n");
 }
 
 uint16_t TEQx5Command::GetWord(size_t offset) const {
-  if (offset + 2 > m_Data.size()) {
-    LyrexAdapterTrace(3, "TEQx5Command::GetWord, Msg from ne error! \n");
-    return 0;
-  }
-  return Be16(m_Data, offset);
+  return qx_detail::DataWord(m_Data, offset, "TEQx5Command::GetWord, Msg from ne error! \n");
 }
 
 uint32_t TEQx5Command::GetDword(size_t offset) const {
-  if (offset + 4 > m_Data.size()) {
-    LyrexAdapterTrace(3, "TEQx5Command::GetDword, Msg from ne error! \n");
-    return 0;
-  }
-  return Be32(m_Data, offset);
+  return qx_detail::DataDword(m_Data, offset, "TEQx5Command::GetDword, Msg from ne error! \n");
 }
 
 int TEQx5Command::GetData(size_t offset, int n, unsigned char* out) const {
-  if (n < 1 || offset >= m_Data.size() || out == nullptr) return 0;
-  const size_t k = std::min(static_cast<size_t>(n), m_Data.size() - offset);
-  std::memcpy(out, m_Data.data() + offset, k);
-  return static_cast<int>(k);
+  return qx_detail::DataRead(m_Data, offset, n, out);
 }
 
 int TEQx5Command::SetData(size_t offset, int length, const unsigned char* src) {
@@ -97,9 +77,7 @@ int TEQx5Command::SetData(size_t offset, int length, const unsigned char* src) {
     LyrexAdapterTrace(3, "TEQx5Command::SetData Error: The nLength < 0!\n");
     return 0;
   }
-  if (m_Data.size() < offset + static_cast<size_t>(length)) m_Data.resize(offset + static_cast<size_t>(length));
-  if (length > 0 && src != nullptr) std::memcpy(m_Data.data() + offset, src, static_cast<size_t>(length));
-  return length;
+  return qx_detail::DataWrite(m_Data, offset, length, src);
 }
 
 ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TEQx5Message, TEMessage)

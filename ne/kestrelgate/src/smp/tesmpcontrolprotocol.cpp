@@ -476,7 +476,7 @@ int TESMPConnectMgr::SetGneState(unsigned long gne) {
 
 // ---- task side ----
 
-TEAsn1SMPMessageAdapter::TEAsn1SMPMessageAdapter() : TEAsn1MessageAdapter(11, "TEAsn1SMPMessageAdapter") {
+TEAsn1SMPMessageAdapter::TEAsn1SMPMessageAdapter() : TEAsn1ConvertAdapter(11, "TEAsn1SMPMessageAdapter") {
   TESMPControlProtocolAdapter::Instance();
 }
 
@@ -498,22 +498,10 @@ int TEAsn1SMPMessageAdapter::RegisterMessage(TEAsn1Message* source, TESMPMessage
     return -1;
   }
   if (source == nullptr) return -1;
-  TEAdapterManager* mgr = TEAdapterManager::Instance();
   TEMsgMapGuard g;
-  const TEMessageUnit unit{static_cast<unsigned long>(sink->GetHeadSerial()), static_cast<unsigned long>(kSmp), 0};
-  const TEMessageUnit sourceUnit = source->GetUnit();
-  bool found = false;
-  TEMessageInfo* info = mgr->FindSrcMsgInfo(sourceUnit, found);
-  if (found) {
-    info->AddSinkMessage(unit);
-  } else {
-    TEMessageInfo fresh;
-    fresh.m_pSourceMessage = source;
-    fresh.m_pMessageAdapter = this;
-    fresh.AddSinkMessage(unit);
-    mgr->InsertToInfoMap(sourceUnit, fresh);
-  }
-  mgr->InsertToUnitMap(unit, sourceUnit);
+  AwaitSink(source,
+            TEMessageUnit{static_cast<unsigned long>(sink->GetHeadSerial()), static_cast<unsigned long>(kSmp), 0},
+            this);
   return 0;
 }
 

@@ -10,7 +10,14 @@
 
 ZetoTL1Data::ZetoTL1Data() { std::memset(&m_dateTime, 0, sizeof(m_dateTime)); }
 
-ZetoTL1Data::~ZetoTL1Data() {
+ZetoTL1Data::~ZetoTL1Data() { releaseContent(); }
+
+void ZetoTL1Data::freeAll(std::vector<char*>& v) {
+  for (char* s : v) std::free(s);
+  v.clear();
+}
+
+void ZetoTL1Data::releaseContent() {
   m_data.clear();
   freeAll(m_errs);
   freeAll(m_comments);
@@ -19,12 +26,8 @@ ZetoTL1Data::~ZetoTL1Data() {
     clearParams();
     delete m_pRawText;
   }
+  m_paramLines.clear();
   m_pRawText = nullptr;
-}
-
-void ZetoTL1Data::freeAll(std::vector<char*>& v) {
-  for (char* s : v) std::free(s);
-  v.clear();
 }
 
 bool ZetoTL1Data::getData(unsigned short key, std::string& out) const {
@@ -69,16 +72,7 @@ void ZetoTL1Data::copyCharVct(const std::vector<char*>& from, std::vector<char*>
 }
 
 void ZetoTL1Data::reset() {
-  m_data.clear();
-  freeAll(m_errs);
-  freeAll(m_comments);
-  freeAll(m_atags);
-  if (m_bOwnParams) {
-    clearParams();
-    delete m_pRawText;
-  }
-  m_paramLines.clear();
-  m_pRawText = nullptr;
+  releaseContent();
   resetKeepTime();
   m_modifierCount = 0;
   m_bComplete = false;

@@ -52,17 +52,37 @@ bool ZetoTL1ParamLineImpl::setStrValue(uint32_t index, const std::string& value)
   return m_pCurrParamBlock->setStrValue(index, value);
 }
 
-const std::string& ZetoTL1ParamLineImpl::getStrValue(const std::string& name, const std::string& def) const {
+const std::string* ZetoTL1ParamLineImpl::filledValueAt(uint32_t index, const char* badIndexMsg) const {
+  if (index >= m_posIndex.size()) {
+    ZetoTool::ZetoTl1Print(badIndexMsg, index);
+    return nullptr;
+  }
+  const std::string* v = m_posIndex[index];
+  if (v->empty()) {
+    ZetoTool::ZetoTl1Print("get null value when use index %d,return defaultvalue", index);
+    return nullptr;
+  }
+  return v;
+}
+
+const std::string* ZetoTL1ParamLineImpl::valueNamed(const std::string& name, const char* emptyMsg,
+                                                    const char* unknownMsg) const {
   if (name.empty()) {
-    ZetoTool::ZetoTl1Print("The name of parameter is empty when getStrValue in ZetoTL1ParamLineImpl");
-    return def;
+    ZetoTool::ZetoTl1Print("%s", emptyMsg);
+    return nullptr;
   }
   auto it = m_nameIndex.find(name);
   if (it == m_nameIndex.end()) {
-    ZetoTool::ZetoTl1Print("Can't get parameter by name %s whengetStrValue in ZetoTL1ParamLineImpl\n", name.c_str());
-    return def;
+    ZetoTool::ZetoTl1Print(unknownMsg, name.c_str());
+    return nullptr;
   }
-  return *it->second;
+  return it->second;
+}
+
+const std::string& ZetoTL1ParamLineImpl::getStrValue(const std::string& name, const std::string& def) const {
+  const std::string* v = valueNamed(name, "The name of parameter is empty when getStrValue in ZetoTL1ParamLineImpl",
+                                    "Can't get parameter by name %s whengetStrValue in ZetoTL1ParamLineImpl\n");
+  return v != nullptr ? *v : def;
 }
 
 const std::string& ZetoTL1ParamLineImpl::getStrValue(uint32_t index, const std::string& def) const {
@@ -121,123 +141,81 @@ void ZetoTL1ParamLineImpl::add(ZetoTL1PARAMTYPE type, uint32_t n) {
 }
 
 int ZetoTL1ParamLineImpl::getIntValue(uint32_t index, int def) const {
-  if (index >= m_posIndex.size()) {
-    ZetoTool::ZetoTl1Print("Invalid index when getIntValue in ZetoTL1ParamLineImpl index=%d\n", index);
-    return def;
-  }
-  const std::string& v = *m_posIndex[index];
-  if (v.empty()) {
-    ZetoTool::ZetoTl1Print("get null value when use index %d,return defaultvalue", index);
-    return def;
-  }
+  const std::string* v = filledValueAt(index, "Invalid index when getIntValue in ZetoTL1ParamLineImpl index=%d\n");
+  if (v == nullptr) return def;
   int r = def;
-  if (!ZetoTool::stringToType(v, r)) {
-    ZetoTool::ZetoTl1Print("Can't convert string to integer,Parameter index=%d , value=%s\n", index, v.c_str());
+  if (!ZetoTool::stringToType(*v, r)) {
+    ZetoTool::ZetoTl1Print("Can't convert string to integer,Parameter index=%d , value=%s\n", index, v->c_str());
     return def;
   }
   return r;
 }
 
 int ZetoTL1ParamLineImpl::getIntValue(const std::string& name, int def) const {
-  if (name.empty()) {
-    ZetoTool::ZetoTl1Print("he name of parameter is empty when getIntValue in ZetoTL1ParamLineImpl\n");
-    return def;
-  }
-  auto it = m_nameIndex.find(name);
-  if (it == m_nameIndex.end()) {
-    ZetoTool::ZetoTl1Print("Can't get parameter by name %s when getIntValue in ZetoTL1ParamLineImpl\n", name.c_str());
-    return def;
-  }
-  const std::string& v = *it->second;
-  if (v.empty()) {
+  const std::string* v = valueNamed(name, "he name of parameter is empty when getIntValue in ZetoTL1ParamLineImpl\n",
+                                    "Can't get parameter by name %s when getIntValue in ZetoTL1ParamLineImpl\n");
+  if (v == nullptr) return def;
+  if (v->empty()) {
     ZetoTool::ZetoTl1Print("%s's value is null,return defaultvalue", name.c_str());
     return def;
   }
   int r = def;
-  if (!StreamRead(v, r)) {
-    ZetoTool::ZetoTl1Print("Can't convert string to integer,Parametername=%s , value=%s\n", name.c_str(), v.c_str());
+  if (!StreamRead(*v, r)) {
+    ZetoTool::ZetoTl1Print("Can't convert string to integer,Parametername=%s , value=%s\n", name.c_str(), v->c_str());
     return def;
   }
   return r;
 }
 
 float ZetoTL1ParamLineImpl::getFloatValue(uint32_t index, float def) const {
-  if (index >= m_posIndex.size()) {
-    ZetoTool::ZetoTl1Print("Invalid index when getFloatValue in ZetoTL1ParamLineImpl index=%d\n", index);
-    return def;
-  }
-  const std::string& v = *m_posIndex[index];
-  if (v.empty()) {
-    ZetoTool::ZetoTl1Print("get null value when use index %d,return defaultvalue", index);
-    return def;
-  }
+  const std::string* v = filledValueAt(index, "Invalid index when getFloatValue in ZetoTL1ParamLineImpl index=%d\n");
+  if (v == nullptr) return def;
   float r = def;
-  if (!StreamRead(v, r)) {
-    ZetoTool::ZetoTl1Print("Can't convert string to float,Parameterindex=%d , value=%s\n", index, v.c_str());
+  if (!StreamRead(*v, r)) {
+    ZetoTool::ZetoTl1Print("Can't convert string to float,Parameterindex=%d , value=%s\n", index, v->c_str());
     return def;
   }
   return r;
 }
 
 float ZetoTL1ParamLineImpl::getFloatValue(const std::string& name, float def) const {
-  if (name.empty()) {
-    ZetoTool::ZetoTl1Print("The name of parameter is empty when getFloatValue in ZetoTL1ParamLineImpl");
-    return def;
-  }
-  auto it = m_nameIndex.find(name);
-  if (it == m_nameIndex.end()) {
-    ZetoTool::ZetoTl1Print("Can't get parameter by name %s when getFloatValue in ZetoTL1ParamLineImpl\n", name.c_str());
-    return def;
-  }
-  const std::string& v = *it->second;
-  if (v.empty()) {
+  const std::string* v = valueNamed(name, "The name of parameter is empty when getFloatValue in ZetoTL1ParamLineImpl",
+                                    "Can't get parameter by name %s when getFloatValue in ZetoTL1ParamLineImpl\n");
+  if (v == nullptr) return def;
+  if (v->empty()) {
     ZetoTool::ZetoTl1Print("The %s value is null,return defaultvalue", name.c_str());
     return def;
   }
   float r = def;
-  if (!StreamRead(v, r)) {
-    ZetoTool::ZetoTl1Print("Can't convert string to float,Parameter,name=%s , value=%s\n", name.c_str(), v.c_str());
+  if (!StreamRead(*v, r)) {
+    ZetoTool::ZetoTl1Print("Can't convert string to float,Parameter,name=%s , value=%s\n", name.c_str(), v->c_str());
     return def;
   }
   return r;
 }
 
 unsigned long ZetoTL1ParamLineImpl::getUNIT64Value(uint32_t index, unsigned long def) const {
-  if (index >= m_posIndex.size()) {
-    ZetoTool::ZetoTl1Print("Invalid index when getIntValue in ZetoTL1ParamLineImpl index=%d\n", index);
-    return def;
-  }
-  const std::string& v = *m_posIndex[index];
-  if (v.empty()) {
-    ZetoTool::ZetoTl1Print("get null value when use index %d,return defaultvalue", index);
-    return def;
-  }
+  const std::string* v = filledValueAt(index, "Invalid index when getIntValue in ZetoTL1ParamLineImpl index=%d\n");
+  if (v == nullptr) return def;
   unsigned long r = def;
-  if (!ZetoTool::stringToType(v, r)) {
-    ZetoTool::ZetoTl1Print("Can't convert string to other type,Parameter index=%d,value=%s\n", index, v.c_str());
+  if (!ZetoTool::stringToType(*v, r)) {
+    ZetoTool::ZetoTl1Print("Can't convert string to other type,Parameter index=%d,value=%s\n", index, v->c_str());
     return def;
   }
   return r;
 }
 
 unsigned long ZetoTL1ParamLineImpl::getUNIT64Value(const std::string& name, unsigned long def) const {
-  if (name.empty()) {
-    ZetoTool::ZetoTl1Print("The name of parameter is empty when getIntValue in ZetoTL1ParamLineImpl\n");
-    return def;
-  }
-  auto it = m_nameIndex.find(name);
-  if (it == m_nameIndex.end()) {
-    ZetoTool::ZetoTl1Print("Can't get parameter by name %s when getIntValue in ZetoTL1ParamLineImpl\n", name.c_str());
-    return def;
-  }
-  const std::string& v = *it->second;
-  if (v.empty()) {
+  const std::string* v = valueNamed(name, "The name of parameter is empty when getIntValue in ZetoTL1ParamLineImpl\n",
+                                    "Can't get parameter by name %s when getIntValue in ZetoTL1ParamLineImpl\n");
+  if (v == nullptr) return def;
+  if (v->empty()) {
     ZetoTool::ZetoTl1Print("get null value when use name %s,return defaultvalue", name.c_str());
     return def;
   }
   unsigned long r = def;
-  if (!ZetoTool::stringToType(v, r)) {
-    ZetoTool::ZetoTl1Print("Can't convert string to other type,Parameter name=%s,value=%s\n", name.c_str(), v.c_str());
+  if (!ZetoTool::stringToType(*v, r)) {
+    ZetoTool::ZetoTl1Print("Can't convert string to other type,Parameter name=%s,value=%s\n", name.c_str(), v->c_str());
     return def;
   }
   return r;

@@ -22,30 +22,33 @@ constexpr int kFramePeriod = 200;
 // so that no tick uses an adapter being deleted.
 std::mutex g_tl1TimerMutex;
 
-class ZetoTL1CommuInfoRecycleHandler : public ACE_Event_Handler {
+// A timer of the TL1 adapter: each tick runs `Tick` on the adapter, when
+// there is one.
+template <void (ZetoTL1ProtocolAdapter::*Tick)()>
+class ZetoTL1TimerHandler : public ACE_Event_Handler {
  public:
   int handle_timeout(const ACE_Time_Value&, const void*) override {
     std::lock_guard<std::mutex> l(g_tl1TimerMutex);
     if (ZetoIsExit()) return 0;
-    if (ZetoTL1ProtocolAdapter* a = ZetoTL1ProtocolAdapter::Existing()) a->RecycleCommuInfoHandler();
+    if (ZetoTL1ProtocolAdapter* a = ZetoTL1ProtocolAdapter::Existing()) (a->*Tick)();
     return 0;
   }
 };
 
-class ZetoTL1FrameRecycleHandler : public ACE_Event_Handler {
- public:
-  int handle_timeout(const ACE_Time_Value&, const void*) override {
-    std::lock_guard<std::mutex> l(g_tl1TimerMutex);
-    if (ZetoIsExit()) return 0;
-    if (ZetoTL1ProtocolAdapter* a = ZetoTL1ProtocolAdapter::Existing()) a->RecycleFrameHandler();
-    return 0;
-  }
-};
+// The NE named by the record's TID; 0 when it is not known.
+unsigned long NeIdOfTid(const ZetoTL1Data& d) {
+  std::string tid;
+  d.getData(TL1_KEY_TID, tid);
+  unsigned long ne = 0;
+  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
+  if (proxy == nullptr || !proxy->GetNENeid(tid.c_str(), ne)) ne = 0;
+  return ne;
+}
 
 // The handlers hold no data and live for the process, so that a tick that
 // is running while the timers are cancelled never meets a freed handler.
-ZetoTL1CommuInfoRecycleHandler g_commuHandler;
-ZetoTL1FrameRecycleHandler g_frameHandler;
+ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleCommuInfoHandler> g_commuHandler;
+ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleFrameHandler> g_frameHandler;
 
 }  // namespace
 
@@ -326,12 +329,7 @@ void ZetoTL1ProtocolAdapter::tl1DataToMsg(ZetoTL1Data& d, ZetoTL1InputMessage& m
   if (d.getData(TL1_KEY_VERB, v)) msg.setCmdCode(v);
   for (unsigned k = 1; k <= d.getModifierCount(); ++k)
     if (d.getData(static_cast<unsigned short>(TL1_KEY_MODIFIER + k), v)) msg.appendModifier(v);
-  std::string tid;
-  d.getData(TL1_KEY_TID, tid);
-  unsigned long ne = 0;
-  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
-  if (proxy == nullptr || !proxy->GetNENeid(tid.c_str(), ne)) ne = 0;
-  msg.setNEID(ne, 1);
+  msg.setNEID(NeIdOfTid(d), 1);
   if (d.getData(TL1_KEY_AID, v) && !v.empty()) msg.setAid(v);
   msg.setSerial(d.m_ctag);
   for (ZetoTL1ParamBlockVct* vct : d.paramLines()) msg.getParamLine()->setParamBlockVct(vct);
@@ -341,12 +339,7 @@ void ZetoTL1ProtocolAdapter::tl1DataToMsg(ZetoTL1Data& d, ZetoTL1InputMessage& m
 void ZetoTL1ProtocolAdapter::tl1DataToMsg(ZetoTL1Data& d, ZetoTL1ResponseMsg& msg) {
   msg.setMsgContent(d.m_pRawText);
   d.m_pRawText = nullptr;
-  std::string tid;
-  d.getData(TL1_KEY_TID, tid);
-  unsigned long ne = 0;
-  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
-  if (proxy == nullptr || !proxy->GetNENeid(tid.c_str(), ne)) ne = 0;
-  msg.setNEID(ne, 1);
+  msg.setNEID(NeIdOfTid(d), 1);
   msg.setDate(d.m_dateTime);
   msg.setTime(d.m_dateTime);
   ZetoTool::ZetoTL1CopyVector(msg.getErrCodes(), d.errVct());

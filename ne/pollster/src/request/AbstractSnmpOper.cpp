@@ -71,6 +71,21 @@ bool StartsWith(const Oid& oid, const Oid& prefix) {
 
 // The printable text of an address of type T read from the binding; the
 // value is unchanged when the binding holds no such address.
+// The value classes carried as one number (one sub-identifier in an index).
+bool IsNumberClass(int valueClass) {
+  switch (valueClass) {
+    case VC_INT32:
+    case VC_UINT32:
+    case VC_TIMETICKS:
+    case VC_COUNTER32:
+    case VC_GAUGE32:
+    case VC_COUNTER64:
+      return true;
+    default:
+      return false;
+  }
+}
+
 template <class T>
 void ReadAddress(const Vb& vb, TEValue& value) {
   T a;
@@ -374,16 +389,12 @@ void CAbstractSnmpOper::AppendIndexOid(const std::list<InPutPara>& list, Oid& oi
   for (const InPutPara& e : list) {
     ++position;
     if (!e.HasValue()) continue;
+    if (IsNumberClass(e.iValueClass)) {
+      oid += static_cast<uint32_t>(UnsignedOf(e.value));
+      continue;
+    }
     const std::string text = Text(e.value);
     switch (e.iValueClass) {
-      case VC_INT32:
-      case VC_UINT32:
-      case VC_TIMETICKS:
-      case VC_COUNTER32:
-      case VC_GAUGE32:
-      case VC_COUNTER64:
-        oid += static_cast<uint32_t>(UnsignedOf(e.value));
-        break;
       case VC_OCTETSTR: {
         std::string part;
         if (mode == 1) {
@@ -428,15 +439,11 @@ int CAbstractSnmpOper::SetIndexValueFromOid(const Oid& response, const Oid& colu
     if (before == -1) {
       Plinth::Trace("[SetIndexValueFromOid]table:%s, type:%d, iOidLength==-1", e.strName.c_str(), e.iValueClass);
     }
+    if (IsNumberClass(e.iValueClass)) {
+      e.iOidLength = 1;
+      continue;
+    }
     switch (e.iValueClass) {
-      case VC_INT32:
-      case VC_UINT32:
-      case VC_TIMETICKS:
-      case VC_COUNTER32:
-      case VC_GAUGE32:
-      case VC_COUNTER64:
-        e.iOidLength = 1;
-        break;
       case VC_UDPADDRESS:
       case VC_GENADDRESS:
         e.iOidLength = 4;
@@ -783,6 +790,26 @@ ResultColumn CAbstractSnmpOper::MakeColumn(const InPutPara& e, bool withOid) {
   c.iValueClass = e.iValueClass;
   c.bIsCode = e.bIsCode;
   return c;
+}
+
+std::vector<const InPutPara*> CAbstractSnmpOper::TakeOutputColumns(std::vector<ResultColumn>& indexColumns) {
+  std::vector<const InPutPara*> asked;
+  for (const InPutPara& e : m_outputList) {
+    if (e.iNodeType == NODE_INDEX) {
+      indexColumns.push_back(MakeColumn(e, false));
+      continue;
+    }
+    m_VectorForResult.push_back(MakeColumn(e, false));
+    asked.push_back(&e);
+  }
+  return asked;
+}
+
+void CAbstractSnmpOper::AddCell(ResultColumn& column, const Vb& vb) {
+  TEValue v;
+  VbToValue(column.iValueClass, v, vb);
+  column.values.push_back(v);
+  column.cellStatus.push_back(0);
 }
 
 int CAbstractSnmpOper::RemoveEngineID(const UdpAddress& device) {

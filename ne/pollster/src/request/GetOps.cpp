@@ -19,13 +19,8 @@ int CGet::SendSnmpRequest(int mode) {
   std::vector<ResultColumn> indexColumns;
   Oid reference;
   bool haveReference = false;
-  for (const InPutPara& e : m_outputList) {
-    if (e.iNodeType == NODE_INDEX) {
-      indexColumns.push_back(MakeColumn(e, false));
-      continue;
-    }
-    m_VectorForResult.push_back(MakeColumn(e, false));
-    Oid column(e.strOid.c_str());
+  for (const InPutPara* e : TakeOutputColumns(indexColumns)) {
+    Oid column(e->strOid.c_str());
     if (!haveReference) {
       reference = column;
       haveReference = true;
@@ -55,11 +50,7 @@ int CGet::SendSnmpRequest(int mode) {
         if (!indexColumns.empty()) SetIndexValueFromOid(vb.get_oid(), reference, indexColumns);
       }
       if (static_cast<size_t>(i) < m_VectorForResult.size()) {
-        ResultColumn& c = m_VectorForResult[static_cast<size_t>(i)];
-        TEValue v;
-        VbToValue(c.iValueClass, v, vb);
-        c.values.push_back(v);
-        c.cellStatus.push_back(0);
+        AddCell(m_VectorForResult[static_cast<size_t>(i)], vb);
       } else {
         RequestLogError(0,
                         "[Get]The vb count from snmp++interface is more than m_VectorForResult size, vb=" +
@@ -86,13 +77,8 @@ int CGetAll::SendSnmpRequest(int) {
   ClearResult();
   std::vector<ResultColumn> indexColumns;
   std::vector<Oid> columns;
-  for (const InPutPara& e : m_outputList) {
-    if (e.iNodeType == NODE_INDEX) {
-      indexColumns.push_back(MakeColumn(e, false));
-      continue;
-    }
-    m_VectorForResult.push_back(MakeColumn(e, false));
-    columns.emplace_back(e.strOid.c_str());
+  for (const InPutPara* e : TakeOutputColumns(indexColumns)) {
+    columns.emplace_back(e->strOid.c_str());
     *m_pPdu += Vb(columns.back());
   }
   if (columns.empty()) {
@@ -270,11 +256,7 @@ int CGetAll::SendSnmpRequest(int) {
             ended = true;
             break;
           }
-          ResultColumn& c = m_VectorForResult[static_cast<size_t>(j - base)];
-          TEValue v;
-          VbToValue(c.iValueClass, v, vb);
-          c.values.push_back(v);
-          c.cellStatus.push_back(0);
+          AddCell(m_VectorForResult[static_cast<size_t>(j - base)], vb);
           if (base == lastRow) next += Vb(vb.get_oid());
         }
         if (ended) break;

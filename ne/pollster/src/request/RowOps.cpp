@@ -64,12 +64,7 @@ int CAbstractSnmpOper::ReadRowAnswer(const std::vector<Oid>& written, const Oid&
     }
     if (i == 0 && !indexColumns.empty()) SetIndexValueFromOid(vb.get_oid(), firstColumn, indexColumns);
     for (ResultColumn& c : m_VectorForResult) {
-      if (Oid(c.strOid.c_str()) == written[static_cast<size_t>(i)]) {
-        TEValue v;
-        VbToValue(c.iValueClass, v, vb);
-        c.values.push_back(v);
-        c.cellStatus.push_back(0);
-      }
+      if (Oid(c.strOid.c_str()) == written[static_cast<size_t>(i)]) AddCell(c, vb);
     }
   }
   std::vector<ResultColumn> kept;

@@ -48,14 +48,9 @@ int CGetNext::SendSnmpRequest(int mode) {
   AppendIndexToOid(suffix, mode);
   std::vector<ResultColumn> indexColumns;
   std::vector<Oid> columns;
-  for (const InPutPara& e : m_outputList) {
-    if (e.iNodeType == NODE_INDEX) {
-      indexColumns.push_back(MakeColumn(e, false));
-      continue;
-    }
-    columns.emplace_back(e.strOid.c_str());
+  for (const InPutPara* e : TakeOutputColumns(indexColumns)) {
+    columns.emplace_back(e->strOid.c_str());
     *m_pPdu += Vb(walk::Join(columns.back(), suffix));
-    m_VectorForResult.push_back(MakeColumn(e, false));
   }
   try {
     m_iStatus = m_pSnmp->get_next(*m_pPdu, *m_pTarget);
@@ -142,15 +137,10 @@ int CGetBulk::SendSnmpRequest(int mode) {
   AppendIndexToOid(suffix, mode);
   std::vector<ResultColumn> indexColumns;
   Oid last;
-  for (const InPutPara& e : m_outputList) {
-    if (e.iNodeType == NODE_INDEX) {
-      indexColumns.push_back(MakeColumn(e, false));
-      continue;
-    }
-    Oid column(e.strOid.c_str());
+  for (const InPutPara* e : TakeOutputColumns(indexColumns)) {
+    Oid column(e->strOid.c_str());
     *m_pPdu += Vb(walk::Join(column, suffix));
-    m_VectorForResult.push_back(MakeColumn(e, false));
-    if (e.iNodeType == NODE_LEAF) last = column;
+    if (e->iNodeType == NODE_LEAF) last = column;
   }
   const int w = static_cast<int>(m_VectorForResult.size());
   const Oid lastAsked = m_pPdu->get_vb_count() > 0 ? (*m_pPdu)[m_pPdu->get_vb_count() - 1].get_oid() : Oid();
@@ -184,11 +174,7 @@ int CGetBulk::SendSnmpRequest(int mode) {
           stop = true;
           break;
         }
-        ResultColumn& c = m_VectorForResult[static_cast<size_t>(j % w)];
-        TEValue v;
-        VbToValue(c.iValueClass, v, vb);
-        c.values.push_back(v);
-        c.cellStatus.push_back(0);
+        AddCell(m_VectorForResult[static_cast<size_t>(j % w)], vb);
         if (j == base + w - 1 && !indexColumns.empty()) SetIndexValueFromOid(vb.get_oid(), last, indexColumns);
       }
     }
@@ -212,16 +198,11 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
   if (fromTo) Plinth::TraceInfo("[CGetFromToIndex] oidIndex = %s", suffix.get_printable().c_str());
   std::vector<ResultColumn> indexColumns;
   std::vector<Oid> columns;
-  for (const InPutPara& e : m_outputList) {
-    if (e.iNodeType == NODE_INDEX) {
-      indexColumns.push_back(MakeColumn(e, false));
-      continue;
-    }
-    columns.emplace_back(e.strOid.c_str());
+  for (const InPutPara* e : TakeOutputColumns(indexColumns)) {
+    columns.emplace_back(e->strOid.c_str());
     Oid asked = walk::Join(columns.back(), suffix);
     if (fromTo) Plinth::TraceInfo("[CGetFromToIndex] curroid is %s", asked.get_printable().c_str());
     *m_pPdu += Vb(asked);
-    m_VectorForResult.push_back(MakeColumn(e, false));
   }
   const Oid first = columns.empty() ? Oid() : columns.front();
   const size_t m = columns.size();
@@ -269,11 +250,7 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
                           where, "SendSnmpRequest", __LINE__);
           continue;
         }
-        ResultColumn& c = m_VectorForResult[static_cast<size_t>(i)];
-        TEValue v;
-        VbToValue(c.iValueClass, v, vb);
-        c.values.push_back(v);
-        c.cellStatus.push_back(0);
+        AddCell(m_VectorForResult[static_cast<size_t>(i)], vb);
       }
       if (ok) rowsRead = 1;
     }
@@ -406,11 +383,7 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
         if (ended) break;
         for (int j = base; j < base + static_cast<int>(m); ++j) {
           const Vb& vb = (*m_pPdu)[j];
-          ResultColumn& c = m_VectorForResult[static_cast<size_t>(j - base)];
-          TEValue v;
-          VbToValue(c.iValueClass, v, vb);
-          c.values.push_back(v);
-          c.cellStatus.push_back(0);
+          AddCell(m_VectorForResult[static_cast<size_t>(j - base)], vb);
           if (base == lastRow) next += Vb(vb.get_oid());
         }
         if (!indexColumns.empty()) {

@@ -60,14 +60,23 @@ uint32_t Resolve(const CKLDMsgAddr& addr, uint8_t& tm, uint16_t& proc) {
   return KLDgetProcIDByLocateName(proc, addr.m_strLocateName);
 }
 
-// The address's task manager and process id and the group's handler: the
-// first error, DFW_ERR_API_INIT without a handler.
+// Where the sends to an address go: its task manager and process id, and
+// the handler that sends.
 template <typename H>
-uint32_t Route(const CKLDMsgAddr& addr, Group<H>& group, uint8_t& tm, uint16_t& proc, H*& h) {
-  uint32_t rc = Resolve(addr, tm, proc);
+struct Routed {
+  uint8_t tm = 255;
+  uint16_t proc = 65535;
+  H* handler = nullptr;
+};
+
+// Routes the address through the group's handler: the first error,
+// DFW_ERR_API_INIT without a handler.
+template <typename H>
+uint32_t Route(const CKLDMsgAddr& addr, Group<H>& group, Routed<H>& r) {
+  uint32_t rc = Resolve(addr, r.tm, r.proc);
   if (rc != 0) return rc;
-  h = group.Get();
-  if (h == nullptr) return DFW_ERR_API_INIT;
+  r.handler = group.Get();
+  if (r.handler == nullptr) return DFW_ERR_API_INIT;
   return 0;
 }
 
@@ -136,21 +145,17 @@ uint32_t KLDgetTaskMgrIDByLocateName(unsigned char& taskMgrId, const std::string
 }
 
 uint32_t KLDSendBCMsg(const CKLDMsgAddr& addr, unsigned cmdCode, const AsnType& msg) {
-  uint8_t tm = 255;
-  uint16_t proc = 65535;
-  BasicMessageHandler* h = nullptr;
-  uint32_t rc = Route(addr, g_facade, tm, proc, h);
+  Routed<BasicMessageHandler> r;
+  uint32_t rc = Route(addr, g_facade, r);
   if (rc != 0) return rc;
-  return h->SendDFWBCMsg(cmdCode, msg, proc, tm);
+  return r.handler->SendDFWBCMsg(cmdCode, msg, r.proc, r.tm);
 }
 
 uint32_t KLDSendBCMsgInLocalMDP(CKLDMsgAddr& addr, unsigned cmdCode, const AsnType& msg) {
-  uint8_t tm = 255;
-  uint16_t proc = 65535;
-  BasicMessageHandler* h = nullptr;
-  uint32_t rc = Route(addr, g_facade, tm, proc, h);
+  Routed<BasicMessageHandler> r;
+  uint32_t rc = Route(addr, g_facade, r);
   if (rc != 0) return rc;
-  return h->SendDFWBCMsgInLocalMDP(cmdCode, msg, proc, tm);
+  return r.handler->SendDFWBCMsgInLocalMDP(cmdCode, msg, r.proc, r.tm);
 }
 
 uint32_t KLDSynSendMsg(const CKLDMsgAddr& addr, unsigned cmdCode, void* buf, unsigned len, void*& rspBuf,
@@ -173,24 +178,20 @@ uint32_t KLDSynSendMsg(const CKLDMsgAddr& addr, unsigned cmdCode, void* buf, uns
 
 uint32_t KLDAsynSendMsg(const CKLDMsgAddr& addr, unsigned cmdCode, void* buf, unsigned len, unsigned devId) {
   OwnedBuffer own(buf);
-  uint8_t tm = 255;
-  uint16_t proc = 65535;
-  BasicBufMessageHandler* h = nullptr;
-  uint32_t rc = Route(addr, g_buffer, tm, proc, h);
+  Routed<BasicBufMessageHandler> r;
+  uint32_t rc = Route(addr, g_buffer, r);
   if (rc != 0) return rc;
   uint32_t n = own.ptr != nullptr ? len : 0;
-  if (devId == kNoDevice) return h->SendDFWAsynMsg(cmdCode, own.ptr, n, proc, tm, Desk(addr));
-  return h->SendDFWAsynMsg(cmdCode, devId, own.ptr, n, proc, tm, Desk(addr));
+  if (devId == kNoDevice) return r.handler->SendDFWAsynMsg(cmdCode, own.ptr, n, r.proc, r.tm, Desk(addr));
+  return r.handler->SendDFWAsynMsg(cmdCode, devId, own.ptr, n, r.proc, r.tm, Desk(addr));
 }
 
 uint32_t KLDSendBCMsg(const CKLDMsgAddr& addr, unsigned cmdCode, void* buf, unsigned len) {
   OwnedBuffer own(buf);
-  uint8_t tm = 255;
-  uint16_t proc = 65535;
-  BasicBufMessageHandler* h = nullptr;
-  uint32_t rc = Route(addr, g_buffer, tm, proc, h);
+  Routed<BasicBufMessageHandler> r;
+  uint32_t rc = Route(addr, g_buffer, r);
   if (rc != 0) return rc;
-  return h->SendDFWBCMsg(cmdCode, own.ptr, own.ptr != nullptr ? len : 0, proc, tm);
+  return r.handler->SendDFWBCMsg(cmdCode, own.ptr, own.ptr != nullptr ? len : 0, r.proc, r.tm);
 }
 
 uint32_t KLDSendMsg2Client(unsigned short procHandle, unsigned cmdCode, AsnType& msg) {

@@ -7,6 +7,29 @@
 
 namespace dfw_routes {
 
+DFWTarget WithDesk(const TaskDeskInfo& td) {
+  DFWTarget t;
+  t.m_usTaskID = td.m_usTaskID;
+  t.m_usDeskID = td.m_usDeskID;
+  return t;
+}
+
+DFWTarget Address(uint16_t procId, uint16_t procHandle, uint8_t taskMgrId, const TaskDeskInfo& td) {
+  DFWTarget t = WithDesk(td);
+  t.m_usProcID = procId;
+  t.m_usProcHandle = procHandle;
+  t.m_ucTaskMgrID = taskMgrId;
+  return t;
+}
+
+DFWTarget Broadcast(uint16_t procId, uint8_t taskMgrId) {
+  DFWTarget t;
+  t.m_usProcID = procId;
+  t.m_ucTaskMgrID = taskMgrId;
+  t.m_bBroadcast = true;
+  return t;
+}
+
 uint32_t Device(IDataMgr* dm, uint64_t devId, uint16_t procId, DFWTarget& t) {
   t.m_usProcID = procId;
   if (dm->isSuppressed(procId)) {
@@ -43,6 +66,34 @@ uint32_t Dynamic(IDataMgr* dm, uint64_t cmdCode, DFWTarget& t, bool& transFlag) 
   return 0;
 }
 
+uint32_t CommandDynamic(IDataMgr* dm, DecisionCenter& dc, uint64_t cmdCode, DFWTarget& t, bool& transFlag) {
+  transFlag = false;
+  uint32_t rc =
+      dc.getDecision(cmdCode, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID | DecisionCenter::DC_TASKID, t);
+  if (rc != 0) return rc;
+  return Dynamic(dm, cmdCode, t, transFlag);
+}
+
+uint32_t LocateName(DecisionCenter& dc, const std::string& name, DFWTarget& t) {
+  return dc.getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
+}
+
+uint32_t LocateNameDynamic(IDataMgr* dm, DecisionCenter& dc, const std::string& name, uint64_t cmdCode, DFWTarget& t,
+                           bool& transFlag) {
+  transFlag = false;
+  uint32_t rc = LocateName(dc, name, t);
+  if (rc != 0) return rc;
+  return Dynamic(dm, cmdCode, t, transFlag);
+}
+
+uint32_t LocateNameBroadcast(DecisionCenter& dc, const std::string& name, DFWTarget& t) {
+  uint32_t rc = LocateName(dc, name, t);
+  if (rc != 0) return rc;
+  t.m_usProcHandle = 0;
+  t.m_bBroadcast = true;
+  return 0;
+}
+
 uint32_t LocateNameAndDevice(IDataMgr* dm, DecisionCenter& dc, const std::string& name, uint64_t devId, DFWTarget& t) {
   DFWTarget d;
   uint32_t rc = dc.getDecision(name, devId, DecisionCenter::DC_PROCID, d);
@@ -73,10 +124,10 @@ uint32_t AsyncAsn(uint64_t cmdCode, const DFWTarget& t, const AsnType& req, bool
 }
 
 uint32_t SyncBuf(uint64_t cmdCode, const DFWTarget& t, const void* buf, uint32_t len, void** rsp, uint32_t& rspLen,
-                 int timeout) {
+                 int timeout, bool trans) {
   void* local = nullptr;
   uint32_t rc =
-      MessageHelper::SendDFWSyncMsg(cmdCode, t, buf, rsp != nullptr ? rsp : &local, timeout, false, true, len, &rspLen);
+      MessageHelper::SendDFWSyncMsg(cmdCode, t, buf, rsp != nullptr ? rsp : &local, timeout, trans, true, len, &rspLen);
   delete[] static_cast<char*>(local);
   return rc;
 }
@@ -86,6 +137,20 @@ uint32_t AsyncBuf(uint64_t cmdCode, const DFWTarget& t, const void* buf, uint32_
 }
 
 }  // namespace dfw_routes
+
+namespace {
+
+// The task manager of a locate name when `flags` ask for it, else 255; a
+// failed lookup is traced with `failText`.
+uint32_t LocateTaskMgr(IDataMgr* dm, const std::string& locateName, int flags, uint8_t& tm, const char* failText) {
+  tm = 255;
+  if (!(flags & DecisionCenter::DC_TASKMGRID)) return 0;
+  uint32_t rc = dm->getTaskMgrIDByLocateName(tm, locateName);
+  if (rc != 0) DFWTrace(1, "%s", failText);
+  return rc;
+}
+
+}  // namespace
 
 uint32_t DecisionCenter::getDecision(uint64_t cmdCode, int flags, DFWTarget& out) {
   DFWTarget r;
@@ -120,16 +185,12 @@ uint32_t DecisionCenter::getDecision(uint64_t cmdCode, int flags, DFWTarget& out
 }
 
 uint32_t DecisionCenter::getDecision(const std::string& locateName, int flags, DFWTarget& out) {
-  uint8_t tm = 255;
-  uint16_t proc = 0;
   if (m_pDataMgr == nullptr) return DFW_ERR_NO_DATAMGR;
-  if (flags & DC_TASKMGRID) {
-    uint32_t rc = m_pDataMgr->getTaskMgrIDByLocateName(tm, locateName);
-    if (rc != 0) {
-      DFWTrace(1, "No.3 call getTaskMgrIDByLocateName() failed in DecisionCenter::getDecision().\n");
-      return rc;
-    }
-  }
+  uint8_t tm = 255;
+  uint32_t rc = LocateTaskMgr(m_pDataMgr, locateName, flags, tm,
+                              "No.3 call getTaskMgrIDByLocateName() failed in DecisionCenter::getDecision().\n");
+  if (rc != 0) return rc;
+  uint16_t proc = 0;
   if (flags & DC_PROCID) {
     if (m_pDataMgr->getProcIDByLocateName(proc, locateName) != 0) {
       DFWTrace(1, "No.3 call getProcIDByLocateName() failed in DecisionCenter::getDecision().\n");
@@ -143,17 +204,13 @@ uint32_t DecisionCenter::getDecision(const std::string& locateName, int flags, D
 }
 
 uint32_t DecisionCenter::getDecision(const std::string& locateName, uint64_t devId, int flags, DFWTarget& out) {
-  uint8_t tm = 255;
-  uint16_t proc = 0;
   if (m_pDataMgr == nullptr) return DFW_ERR_NO_DATAMGR;
-  if (flags & DC_TASKMGRID) {
-    uint32_t rc = m_pDataMgr->getTaskMgrIDByLocateName(tm, locateName);
-    if (rc != 0) {
-      DFWTrace(1, "No.4 call getTaskMgrIDByLocateName() failed in DecisionCenter::getDecision().\n");
-      return rc;
-    }
-  }
-  uint32_t rc = m_pDataMgr->getProcIDByLocateName(proc, locateName);
+  uint8_t tm = 255;
+  uint32_t rc = LocateTaskMgr(m_pDataMgr, locateName, flags, tm,
+                              "No.4 call getTaskMgrIDByLocateName() failed in DecisionCenter::getDecision().\n");
+  if (rc != 0) return rc;
+  uint16_t proc = 0;
+  rc = m_pDataMgr->getProcIDByLocateName(proc, locateName);
   if (rc != 0) {
     DFWTrace(1, "No.4 call getProcIDByLocateName() failed in DecisionCenter::getDecision().\n");
     return rc;

@@ -9,17 +9,6 @@ using namespace dfw_routes;
 #define L_CLS "BasicLocateNameMessageHandler::"
 #define B_CLS "BasicBufMessageHandler::"
 
-namespace {
-
-DFWTarget WithDesk(const TaskDeskInfo& td) {
-  DFWTarget t;
-  t.m_usTaskID = td.m_usTaskID;
-  t.m_usDeskID = td.m_usDeskID;
-  return t;
-}
-
-}  // namespace
-
 // ---- BasicLocateNameMessageHandler -----------------------------------------
 
 DFW_SINGLETON_BODY(BasicLocateNameMessageHandler)
@@ -57,7 +46,7 @@ uint32_t BasicLocateNameMessageHandler::SendDFWSynMsg(const std::string& name, u
            static_cast<int>(cmdCode), procHandle);
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " L_CLS "SendDFWSynMsg().\n");
   DFWTarget t = WithDesk(td);
-  uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
+  uint32_t rc = LocateName(*m_pDecision, name, t);
   if (rc != 0) return rc;
   t.m_usProcHandle = procHandle;
   return SyncAsn(cmdCode, t, request, response, timeout, false);
@@ -81,7 +70,7 @@ uint32_t BasicLocateNameMessageHandler::SendDFWAsynMsg(const std::string& name, 
            static_cast<int>(cmdCode), procHandle);
   DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " L_CLS "SendDFWAsynMsg().\n");
   DFWTarget t = WithDesk(td);
-  uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
+  uint32_t rc = LocateName(*m_pDecision, name, t);
   if (rc != 0) return rc;
   t.m_usProcHandle = procHandle;
   return AsyncAsn(cmdCode, t, request, false);
@@ -92,10 +81,8 @@ uint32_t BasicLocateNameMessageHandler::SendDFWSynMsg(const std::string& name, u
   DFWTrace(3, "call " L_CLS "SendDFWSynMsg, the parameter:NAME=%s, CMD=%d \n", name.c_str(), static_cast<int>(cmdCode));
   DFW_REQUIRE_DATAMGR("No.3 ", "the m_pDataMgr is null in " L_CLS "SendDFWSynMsg().\n");
   DFWTarget t = WithDesk(td);
-  uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
-  if (rc != 0) return rc;
   bool trans = false;
-  rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
+  uint32_t rc = LocateNameDynamic(m_pDataMgr, *m_pDecision, name, cmdCode, t, trans);
   if (rc != 0) return rc;
   return SyncAsn(cmdCode, t, request, response, timeout, trans);
 }
@@ -106,10 +93,8 @@ uint32_t BasicLocateNameMessageHandler::SendDFWAsynMsg(const std::string& name, 
            static_cast<int>(cmdCode));
   DFW_REQUIRE_DATAMGR("No.4 ", "the m_pDataMgr is null in " L_CLS "SendDFWAsynMsg().\n");
   DFWTarget t = WithDesk(td);
-  uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
-  if (rc != 0) return rc;
   bool trans = false;
-  rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
+  uint32_t rc = LocateNameDynamic(m_pDataMgr, *m_pDecision, name, cmdCode, t, trans);
   if (rc != 0) return rc;
   return AsyncAsn(cmdCode, t, request, trans);
 }
@@ -119,10 +104,8 @@ uint32_t BasicLocateNameMessageHandler::SendDFWBCMsg(const std::string& name, ui
   DFWTrace(3, "call " L_CLS "SendDFWBCMsg, the parameter:NAME=%s, CMD=%d \n", name.c_str(), static_cast<int>(cmdCode));
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " L_CLS "SendDFWBCMsg().\n");
   DFWTarget t;
-  uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
+  uint32_t rc = LocateNameBroadcast(*m_pDecision, name, t);
   if (rc != 0) return rc;
-  t.m_usProcHandle = 0;
-  t.m_bBroadcast = true;
   return AsyncAsn(cmdCode, t, request, false);
 }
 
@@ -132,10 +115,8 @@ uint32_t BasicLocateNameMessageHandler::SendDFWBCMsgInLocalMDP(const std::string
            static_cast<int>(cmdCode));
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " L_CLS "SendDFWBCMsgInLocalMDP().\n");
   DFWTarget t;
-  uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
+  uint32_t rc = LocateNameBroadcast(*m_pDecision, name, t);
   if (rc != 0) return rc;
-  t.m_usProcHandle = 0;
-  t.m_bBroadcast = true;
   return AsyncAsn(cmdCode, t, request, true);
 }
 
@@ -176,11 +157,7 @@ uint32_t BasicBufMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const void* buf
   DFWTrace(3, "call " B_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n", static_cast<int>(cmdCode),
            procId, procHandle, taskMgrId);
   DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " B_CLS "SendDFWSynMsg().\n");
-  DFWTarget t = WithDesk(td);
-  t.m_usProcID = procId;
-  t.m_usProcHandle = procHandle;
-  t.m_ucTaskMgrID = taskMgrId;
-  return SyncBuf(cmdCode, t, buf, len, rspBuf, rspLen, timeout);
+  return SyncBuf(cmdCode, Address(procId, procHandle, taskMgrId, td), buf, len, rspBuf, rspLen, timeout);
 }
 
 uint32_t BasicBufMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint64_t devId, const void* buf, uint32_t len,
@@ -200,11 +177,7 @@ uint32_t BasicBufMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const void* bu
   DFWTrace(3, "call " B_CLS "SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n", static_cast<int>(cmdCode),
            procId, procHandle, taskMgrId);
   DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " B_CLS "SendDFWAsynMsg().\n");
-  DFWTarget t = WithDesk(td);
-  t.m_usProcID = procId;
-  t.m_usProcHandle = procHandle;
-  t.m_ucTaskMgrID = taskMgrId;
-  return AsyncBuf(cmdCode, t, buf, len, false);
+  return AsyncBuf(cmdCode, Address(procId, procHandle, taskMgrId, td), buf, len, false);
 }
 
 uint32_t BasicBufMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const void* buf, uint32_t len, void** rspBuf,
@@ -213,17 +186,11 @@ uint32_t BasicBufMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const void* buf
   DFWTrace(3, "call " B_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode), procId,
            taskMgrId);
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " B_CLS "SendDFWSynMsg().\n");
-  DFWTarget t = WithDesk(td);
-  t.m_usProcID = procId;
-  t.m_ucTaskMgrID = taskMgrId;
+  DFWTarget t = Address(procId, 0, taskMgrId, td);
   bool trans = false;
   uint32_t rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
   if (rc != 0) return rc;
-  void* local = nullptr;
-  rc = MessageHelper::SendDFWSyncMsg(cmdCode, t, buf, rspBuf != nullptr ? rspBuf : &local, timeout, trans, true, len,
-                                     &rspLen);
-  delete[] static_cast<char*>(local);
-  return rc;
+  return SyncBuf(cmdCode, t, buf, len, rspBuf, rspLen, timeout, trans);
 }
 
 uint32_t BasicBufMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const void* buf, uint32_t len, uint16_t procId,
@@ -231,9 +198,7 @@ uint32_t BasicBufMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const void* bu
   DFWTrace(3, "call " B_CLS "SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode),
            procId, taskMgrId);
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " B_CLS "SendDFWAsynMsg().\n");
-  DFWTarget t = WithDesk(td);
-  t.m_usProcID = procId;
-  t.m_ucTaskMgrID = taskMgrId;
+  DFWTarget t = Address(procId, 0, taskMgrId, td);
   bool trans = false;
   uint32_t rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
   if (rc != 0) return rc;
@@ -245,11 +210,7 @@ uint32_t BasicBufMessageHandler::SendDFWBCMsg(uint64_t cmdCode, const void* buf,
   DFWTrace(3, "call " B_CLS "SendDFWBCMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode), procId,
            taskMgrId);
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " B_CLS "SendDFWBCMsg().\n");
-  DFWTarget t;
-  t.m_usProcID = procId;
-  t.m_ucTaskMgrID = taskMgrId;
-  t.m_bBroadcast = true;
-  return AsyncBuf(cmdCode, t, buf, len, false);
+  return AsyncBuf(cmdCode, Broadcast(procId, taskMgrId), buf, len, false);
 }
 
 uint32_t BasicBufMessageHandler::SendDFWBCMsgInLocalMDP(uint64_t cmdCode, const void* buf, uint32_t len,
@@ -257,9 +218,5 @@ uint32_t BasicBufMessageHandler::SendDFWBCMsgInLocalMDP(uint64_t cmdCode, const 
   DFWTrace(3, "call " B_CLS "SendDFWBCMsgInLocalMDP, the parameter:CMD=%d, PID=%d, TID=%d \n",
            static_cast<int>(cmdCode), procId, taskMgrId);
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " B_CLS "SendDFWBCMsgInLocalMDP().\n");
-  DFWTarget t;
-  t.m_usProcID = procId;
-  t.m_ucTaskMgrID = taskMgrId;
-  t.m_bBroadcast = true;
-  return AsyncBuf(cmdCode, t, buf, len, true);
+  return AsyncBuf(cmdCode, Broadcast(procId, taskMgrId), buf, len, true);
 }

@@ -56,11 +56,7 @@ uint32_t BasicStaticMessageHandler::SendDFWSynMsg(uint64_t cmdCode, uint16_t pro
   DFWTrace(3, "call " S_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n", static_cast<int>(cmdCode),
            procId, procHandle, taskMgrId);
   DFW_REQUIRE_DATAMGR("No.3 ", "the m_pDataMgr is null in " S_CLS "SendDFWSynMsg().\n");
-  DFWTarget t;
-  t.m_usProcID = procId;
-  t.m_usProcHandle = procHandle;
-  t.m_ucTaskMgrID = taskMgrId;
-  return SyncAsn(cmdCode, t, request, response, timeout, false);
+  return SyncAsn(cmdCode, Address(procId, procHandle, taskMgrId), request, response, timeout, false);
 }
 
 uint32_t BasicStaticMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint64_t devId, const AsnType& request) {
@@ -90,11 +86,7 @@ uint32_t BasicStaticMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint16_t pr
   DFWTrace(3, "call " S_CLS "SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n", static_cast<int>(cmdCode),
            procId, procHandle, taskMgrId);
   DFW_REQUIRE_DATAMGR("No.3 ", "the m_pDataMgr is nullin " S_CLS "SendDFWAsynMsg().\n");
-  DFWTarget t;
-  t.m_usProcID = procId;
-  t.m_usProcHandle = procHandle;
-  t.m_ucTaskMgrID = taskMgrId;
-  return AsyncAsn(cmdCode, t, request, false);
+  return AsyncAsn(cmdCode, Address(procId, procHandle, taskMgrId), request, false);
 }
 
 uint32_t BasicStaticMessageHandler::SendDFWBCMsg(uint64_t cmdCode, const AsnType& request, uint16_t procId,
@@ -102,11 +94,7 @@ uint32_t BasicStaticMessageHandler::SendDFWBCMsg(uint64_t cmdCode, const AsnType
   DFWTrace(3, "call " S_CLS "SendDFWBCMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode), procId,
            taskMgrId);
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " S_CLS "SendDFWBCMsg().\n");
-  DFWTarget t;
-  t.m_usProcID = procId;
-  t.m_ucTaskMgrID = taskMgrId;
-  t.m_bBroadcast = true;
-  return AsyncAsn(cmdCode, t, request, false);
+  return AsyncAsn(cmdCode, Broadcast(procId, taskMgrId), request, false);
 }
 
 uint32_t BasicStaticMessageHandler::SendDFWBCMsgInLocalMDP(uint64_t cmdCode, const AsnType& request, uint16_t procId,
@@ -114,11 +102,7 @@ uint32_t BasicStaticMessageHandler::SendDFWBCMsgInLocalMDP(uint64_t cmdCode, con
   DFWTrace(3, "call " S_CLS "SendDFWBCMsgInLocalMDP, the parameter:CMD=%d, PID=%d, TID=%d \n",
            static_cast<int>(cmdCode), procId, taskMgrId);
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " S_CLS "SendDFWBCMsgInLocalMDP().\n");
-  DFWTarget t;
-  t.m_usProcID = procId;
-  t.m_ucTaskMgrID = taskMgrId;
-  t.m_bBroadcast = true;
-  return AsyncAsn(cmdCode, t, request, true);
+  return AsyncAsn(cmdCode, Broadcast(procId, taskMgrId), request, true);
 }
 
 // ---- BasicDyncMessageHandler -----------------------------------------------
@@ -138,9 +122,7 @@ uint32_t BasicDyncMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const AsnType&
   DFWTrace(3, "call " D_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode), procId,
            taskMgrId);
   DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " D_CLS "SendDFWSynMsg().\n");
-  DFWTarget t;
-  t.m_usProcID = procId;
-  t.m_ucTaskMgrID = taskMgrId;
+  DFWTarget t = Address(procId, 0, taskMgrId);
   bool trans = false;
   uint32_t rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
   if (rc != 0) return rc;
@@ -152,11 +134,8 @@ uint32_t BasicDyncMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const AsnType&
   DFWTrace(3, "call " D_CLS "SendDFWSynMsg, the parameter:CMD=%d \n", static_cast<int>(cmdCode));
   DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " D_CLS "SendDFWSynMsg().\n");
   DFWTarget t;
-  uint32_t rc = m_pDecision->getDecision(
-      cmdCode, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID | DecisionCenter::DC_TASKID, t);
-  if (rc != 0) return rc;
   bool trans = false;
-  rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
+  uint32_t rc = CommandDynamic(m_pDataMgr, *m_pDecision, cmdCode, t, trans);
   if (rc != 0) return rc;
   return SyncAsn(cmdCode, t, request, response, timeout, trans);
 }
@@ -165,11 +144,8 @@ uint32_t BasicDyncMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const AsnType
   DFWTrace(3, "call " D_CLS "SendDFWAsynMsg, the parameter:CMD=%d \n", static_cast<int>(cmdCode));
   DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " D_CLS "SendDFWAsynMsg().\n");
   DFWTarget t;
-  uint32_t rc = m_pDecision->getDecision(
-      cmdCode, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID | DecisionCenter::DC_TASKID, t);
-  if (rc != 0) return rc;
   bool trans = false;
-  rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
+  uint32_t rc = CommandDynamic(m_pDataMgr, *m_pDecision, cmdCode, t, trans);
   if (rc != 0) return rc;
   return AsyncAsn(cmdCode, t, request, trans);
 }
@@ -179,9 +155,7 @@ uint32_t BasicDyncMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const AsnType
   DFWTrace(3, "call " D_CLS "SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode),
            procId, taskMgrId);
   DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " D_CLS "SendDFWAsynMsg().\n");
-  DFWTarget t;
-  t.m_usProcID = procId;
-  t.m_ucTaskMgrID = taskMgrId;
+  DFWTarget t = Address(procId, 0, taskMgrId);
   bool trans = false;
   uint32_t rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
   if (rc != 0) return rc;

@@ -32,13 +32,17 @@ const char* XMLTag::GetItemValue(const char* name) const {
   return nullptr;
 }
 
-bool XMLTag::getTag(const char* const* path, const XMLTag*& out) const {
-  const XMLTag* cur = this;
-  for (; path != nullptr && *path != nullptr; ++path) {
+namespace {
+
+// Follows `path` (ended by a null step) down from `cur`: each step goes to the
+// first child that `matches` it; false when a step finds none.
+template <typename Step, typename Match>
+bool FollowPath(const XMLTag* cur, const Step* path, Match matches, const XMLTag*& out) {
+  for (; path != nullptr && *path != Step{}; ++path) {
     if (cur->pChildTagList == nullptr || cur->pChildTagList->empty()) return false;
     const XMLTag* next = nullptr;
     for (const XMLTag* child : *cur->pChildTagList) {
-      if (child != nullptr && child->strTagName == *path) {
+      if (child != nullptr && matches(*child, *path)) {
         next = child;
         break;
       }
@@ -48,6 +52,12 @@ bool XMLTag::getTag(const char* const* path, const XMLTag*& out) const {
   }
   out = cur;
   return true;
+}
+
+}  // namespace
+
+bool XMLTag::getTag(const char* const* path, const XMLTag*& out) const {
+  return FollowPath(this, path, [](const XMLTag& t, const char* name) { return t.strTagName == name; }, out);
 }
 
 bool XMLTag::getTag(const char* const* path, XMLTag*& out) {
@@ -58,21 +68,7 @@ bool XMLTag::getTag(const char* const* path, XMLTag*& out) {
 }
 
 bool XMLTag::getTag(const int* indices, const XMLTag*& out) const {
-  const XMLTag* cur = this;
-  for (; indices != nullptr && *indices != 0; ++indices) {
-    if (cur->pChildTagList == nullptr || cur->pChildTagList->empty()) return false;
-    const XMLTag* next = nullptr;
-    for (const XMLTag* child : *cur->pChildTagList) {
-      if (child != nullptr && child->nIndex == *indices) {
-        next = child;
-        break;
-      }
-    }
-    if (next == nullptr) return false;
-    cur = next;
-  }
-  out = cur;
-  return true;
+  return FollowPath(this, indices, [](const XMLTag& t, int index) { return t.nIndex == index; }, out);
 }
 
 bool XMLTag::getTag(const int* indices, XMLTag*& out) {
