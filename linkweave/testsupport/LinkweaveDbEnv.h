@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "DaoSession.h"
 #include "DbTestEnv.h"
@@ -99,10 +101,25 @@ inline void EmptyFibreTable() {
 
 // Loads the network (the host inventory's JSON form) into the host
 // inventory tables.
-inline void LoadNetwork(const char* text) {
+inline void LoadNetwork(const std::string& text) {
   long nes = 0;
   std::string error;
   ASSERT_EQ(0, ns_hostinv::LoadNetworkText(text, nes, error)) << error;
+}
+
+// The network of NE A (3145729) and NE B (3145730), both of type "adm"
+// (21) with one board "SL" (slot 1) of `ports` optical ports "P<n>" of
+// level 16, in the host inventory's JSON form.
+inline std::string TwoAdmNetwork(int ports) {
+  return R"({
+  "neTypes": {
+    "adm": { "neType": 21, "typeName": "ADM", "domains": [1], "fiberSync": false,
+      "boards": [ { "slot": 1, "name": "SL", "boardType": 101, "domains": [1],
+                    "ports": { "count": )" +
+         std::to_string(ports) + R"(, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] }
+  },
+  "nes": [ { "neID": 3145729, "name": "A", "type": "adm" }, { "neID": 3145730, "name": "B", "type": "adm" } ]
+})";
 }
 
 // The fibre tables and the host inventory tables, made when missing.
@@ -114,6 +131,61 @@ inline void EnsureInventoryTables() {
 // Empties the tables of InventoryDB.
 inline void ClearTables(std::initializer_list<const char*> tables) {
   for (const char* t : tables) Exec(std::string("delete from InventoryDB..") + t);
+}
+
+// The tables of the host inventory and of the fibres, made when missing,
+// emptied with the tables `more`.
+inline void EmptyInventory(std::initializer_list<const char*> more = {}) {
+  ASSERT_NO_FATAL_FAILURE(EnsureInventoryTables());
+  ClearTables({"tbl_HostONE", "tbl_HostNE", "tbl_HostBoard", "tbl_HostPort", "tbl_HostTopoLink", "tbl_HostEdgePoint",
+               "tbl_HostNEFiber", "tFiber"});
+  ClearTables(more);
+}
+
+// Writes a deployment naming the REST peer at `port` as the resource
+// service (IR) of the process "lwtest" to `path`, makes it this process's
+// deployment and name, and loads it.
+inline void LoadIrDeploy(const std::string& path, int port) {
+  tolva_test::WriteFile(
+      path, R"({"processes": {"lwtest": {"IR": {"ip": "127.0.0.1", "port": )" + std::to_string(port) + "}}}}");
+  setenv("APP_CONF_FILE", path.c_str(), 1);
+  setenv("PROCESS_NAME", "lwtest", 1);
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(path));
+}
+
+// The first column of the first row a query reads as text, "<none>" without
+// a row; a failed query fails the test.
+inline std::string Value(const std::string& sql) {
+  dao::CSqlSession s("InventoryDB");
+  dao::CExecResult r;
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  EXPECT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+  return r.FetchNextRow() ? r.GetValue(0).AsText() : std::string("<none>");
+}
+
+// The rows a query reads, each its columns as text joined by `separator`;
+// a failed query fails the test.
+inline std::vector<std::string> QueryRows(const std::string& sql, const char* separator) {
+  dao::CSqlSession s("InventoryDB");
+  dao::CExecResult r;
+  EXPECT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
+  std::vector<std::string> out;
+  while (r.FetchNextRow()) {
+    std::string line;
+    for (size_t i = 0; i < r.GetColumnCount(); ++i) line += (i ? separator : "") + r.GetValue(i).AsText();
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The number a count query reads; -1 when it cannot be read.
+inline long long CountOf(const std::string& sql) {
+  dao::CSqlSession s("InventoryDB");
+  dao::CCursorTable cursor;
+  long long n = -1;
+  if (s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, sql, dao::no_param, cursor).IsOK() && cursor.FetchNextRow())
+    cursor >> n;
+  return n;
 }
 
 }  // namespace lwtest

@@ -1,17 +1,21 @@
 #pragma once
 // Shared set-up of the module's in-process tests: the process registered on
 // the process-local transport with task managers 8 and 246, as a process that
-// loads the module has them, and helpers to send a command to it.
+// loads the module has them, the package's files it reads installed under its
+// root, and helpers to send a command to it.
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AsnCodec.h"
 #include "AsnType.h"
+#include "CmdInfoUtil.h"
 #include "CmdMSG.h"
 #include "MantlePaths.h"
 #include "TestSupport.h"
+#include "ThisProcess.h"
 #include "UtilTestLog.h"
 #include "ZetoAppMgr.h"
 #include "ZetoTaskCreator.h"
@@ -24,14 +28,7 @@ constexpr uint16_t kProc = 4600;
 inline void StartProcess() {
   static const bool started = [] {
     setenv("TOLVA_TRANSPORT", "local", 1);
-    if (!InitProcessEnv(kProc, nullptr, false, 0, nullptr, true)) return false;
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    for (auto [id, threads] : {std::pair<int, int>{8, 3}, {246, 2}}) {
-      auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
-      if (mgr->InitEnv() == 0) return false;
-      app->TMInsertTaskMgr(mgr, false);
-    }
-    return true;
+    return JoinAsProcess(kProc, {{8, 3}, {246, 2}});
   }();
   (void)started;
 }
@@ -44,6 +41,25 @@ inline bool InstallFibreConf() {
   return ns_mantlekit::EmfGetServerPath(root, "", "") &&
          tolva_test::InstallPackageFiles(
              root, {"common/inventory/conf/fiber.cfg", "common/inventory/conf/fiber_virtual.xml"});
+}
+
+// The command and object-type tables every package ships
+// (rtsp/<package>/etc/cmdcode|objecttype/en_US) under this process's root,
+// where the install puts them, read again at the next command; false when
+// one could not be copied.
+inline bool InstallCommandTables() {
+  std::string root;
+  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) return false;
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& pkg : std::filesystem::directory_iterator(tolva_test::SourceDir() + "/package/rtsp", ec))
+    for (const char* table : {"cmdcode/en_US/MCDB..tbl_CmdInfo.bcp", "objecttype/en_US/MCDB..tbl_ObjectType.bcp"}) {
+      const std::string rel = "rtsp/" + pkg.path().filename().string() + "/etc/" + table;
+      if (std::filesystem::exists(tolva_test::SourceDir() + "/package/" + rel)) files.push_back(rel);
+    }
+  if (ec || files.empty() || !tolva_test::InstallPackageFiles(root, files)) return false;
+  ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
+  return true;
 }
 
 // The body of a default request of a registered command ("" for none).
@@ -101,13 +117,7 @@ inline CmdMSG* ClientMessage(unsigned long code, const AsnType& req, const std::
 // into rsp; the command's error code, 0xFFFFFFFF without an answer.
 inline uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, AsnType& rsp,
                      int timeoutSec = 10, uint16_t proc = kProc, uint8_t tm = 0) {
-  CmdMSG* answer = nullptr;
-  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(ClientMessage(code, req, token, proc, tm), answer, timeoutSec);
-  if (answer == nullptr) return 0xFFFFFFFF;
-  const uint32_t err = ZetoMsgGetErrorCode(answer);
-  if (err == 0) AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
-  delete answer;
-  return err;
+  return SendAndDecode(ClientMessage(code, req, token, proc, tm), rsp, timeoutSec);
 }
 
 }  // namespace lwtest

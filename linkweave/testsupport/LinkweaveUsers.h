@@ -1,17 +1,16 @@
 #pragma once
-// Users of a security store for the module's command tests: the fibre
-// commands' rows of the command table the tests load, and users made once
-// per process with their rights and NEs, with tokens issued for them.
+// Users of a security store for the module's command tests, made once per
+// process with their rights and NEs, with tokens issued for them; the set-up
+// those tests share.
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "CmdInfoUtil.h"
+#include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
-#include "UtilTestLog.h"
+#include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
 
@@ -19,18 +18,6 @@ namespace lwtest {
 
 // The right to every fibre command (object type 201).
 inline const ZetoRight kFibreRight{201, -1, -1, -1};
-
-// The command table of the tests: one logged client command of object type
-// 201 (sub-type 16) a code, named "<label> <code>", and the object type; the
-// table is read again at the next command.
-inline void WriteFibreCommands(std::initializer_list<unsigned long> codes, const std::string& label) {
-  std::string rows;
-  for (unsigned long c : codes)
-    rows += Row({"201", "16", std::to_string(c), label + " " + std::to_string(c), "0", "x", "1", "0", "1", "2"});
-  utiltest::Write("etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp", rows);
-  utiltest::Write("etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", Row({"201", "16", "Fiber", "Fibre"}));
-  ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
-}
 
 // The id of the store's user `name`; a new user is made with the rights and
 // NEs, a known one is kept as it is.
@@ -56,6 +43,25 @@ inline std::string TokenOf(uint32_t id, const std::string& ip = "10.1.2.3") {
 inline std::string UserToken(ZetoSecStore& store, const std::string& name, const std::vector<ZetoRight>& rights,
                              const std::vector<uint32_t>& nes) {
   return TokenOf(StoreUser(store, name, rights, nes));
+}
+
+// A token of the security store's user `name`, made when new with the
+// right to every fibre command or none, and the NEs.
+inline std::string FibreUser(const std::string& name, bool right, const std::vector<uint32_t>& nes) {
+  return UserToken(ZetoGetSecStore(), name, right ? std::vector<ZetoRight>{kFibreRight} : std::vector<ZetoRight>{},
+                   nes);
+}
+
+// Readies a command test on the back end: this process started, the back
+// end's deployment loaded with the fibre table empty, and the users' key
+// file in `dir`; false when the test is skipped or has failed.
+inline bool StartCommandTest(const std::string& backend, const tolva_test::TempDir& dir) {
+  StartProcess();
+  if (LoadBackend(backend) == nullptr) return false;
+  EmptyFibreTable();
+  if (::testing::Test::HasFatalFailure()) return false;
+  ZetoKeyStore::Instance().SetPath(dir.File("keys/tolva.key"));
+  return true;
 }
 
 }  // namespace lwtest

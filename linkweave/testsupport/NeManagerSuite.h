@@ -3,7 +3,7 @@
 // a private NATS server, the management centre stand-in ("simmc") whose
 // device table names this process as the manager of the suite's NEs, and
 // task manager 8 of this process serving the NE managers' commands the suite
-// registers.
+// registers; the CP-ONE query's position and answer.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,30 @@
 #include "LinkweavePeers.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
+#include "ThisProcess.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
+#include "qcommon.h"
+#include "qsdhone.h"
 
 namespace lwtest {
+
+// The position a CP-ONE query (FIBER_CMD_GET_CP_ONE) asks for:
+// "<NE>:<shelf, - for none>:<slot>".
+inline std::string CpOneAsked(const qcommon::QAsnCPIndex& i) {
+  return std::to_string(i.neID.Value()) + ":" +
+         (i.shelfID.get() ? std::to_string(i.shelfID.get()->Value()) : std::string("-")) + ":" +
+         std::to_string(i.slotID.Value());
+}
+
+// Answers the position of a CP-ONE query: it belongs to ONE `one`.
+inline void AnswerCpOne(qsdhone::QAsnGetCPONEInfoRsp& rsp, const qcommon::QAsnCPIndex& i, long one) {
+  qcommon::QAsnCPIndex* c = rsp.cpOneInfoList.Append();
+  c->oneID = one;
+  c->neID = i.neID.Value();
+  c->slotID = i.slotID.Value();
+}
 
 template <class Base = ::testing::Test>
 class NeManagerSuite : public Base {
@@ -35,17 +54,12 @@ class NeManagerSuite : public Base {
     tolva_test::WriteFile(s_dir.File("tables.json"), R"({"devices": []})");
     s_mc.reset(new tolva_test::ChildProcess());
     ASSERT_TRUE(lwtest::StartSimMc(*s_mc, s_dir, conf, 10000)) << tolva_test::ReadFile(s_dir.File("mc.out"));
-    ASSERT_TRUE(InitProcessEnv(self, nullptr, false, 0, nullptr, true));
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 2);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, false);
+    ASSERT_TRUE(JoinAsProcess(self));
   }
   // The device table of the management centre: the NEs (of type 21), each
   // managed by this process as process `proc`.
   static void ManageNes(uint16_t proc, const std::vector<uint64_t>& nes) {
-    const std::string me =
-        R"({"procId": )" + std::to_string(proc) + R"(, "handle": )" + std::to_string(ZetoGetProcHandle()) + "}";
+    const std::string me = ThisManager(proc);
     std::string devices;
     for (uint64_t ne : nes)
       devices += std::string(devices.empty() ? "" : ",") + R"({"devId": )" + std::to_string(ne) +

@@ -24,15 +24,14 @@ class OnNeUsers {
  public:
   OnNeUsers() : m_ownKey(ZetoKeyStore::Instance().ExplicitPath().empty()) {
     if (m_ownKey) ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-    WriteFibreCommands({11534930UL, 11534931UL}, "NE fibre");
+    EXPECT_TRUE(InstallCommandTables());
   }
   ~OnNeUsers() {
     if (m_ownKey) ZetoKeyStore::Instance().SetPath("");
   }
   // A token of the user (made with the right and the NEs when new).
   std::string Token(const std::string& name, bool right, const std::vector<uint32_t>& nes) {
-    return UserToken(ZetoGetSecStore(), name, right ? std::vector<ZetoRight>{kFibreRight} : std::vector<ZetoRight>{},
-                     nes);
+    return FibreUser(name, right, nes);
   }
 
  private:

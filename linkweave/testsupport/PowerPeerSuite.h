@@ -24,6 +24,7 @@
 #include "SysConfReader.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
+#include "ThisProcess.h"
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
@@ -72,11 +73,7 @@ class PowerPeerSuite : public ::testing::TestWithParam<std::string> {
     s_mc = new tolva_test::ChildProcess();
     ASSERT_TRUE(lwtest::StartSimMc(*s_mc, *s_dir, s_conf)) << tolva_test::ReadFile(s_dir->File("mc.out"));
     // This process serves the module's commands on task manager 8.
-    ASSERT_TRUE(InitProcessEnv(self, nullptr, false, 0, nullptr, true));
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 3);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, false);
+    ASSERT_TRUE(JoinAsProcess(self, {{8, 3}}));
   }
   static void TearDownTestSuite() {
     for (tolva_test::ChildProcess* p : {s_mc, s_peers[0], s_peers[1]})
@@ -128,15 +125,8 @@ class PowerPeerSuite : public ::testing::TestWithParam<std::string> {
   // answer is expected and without an error.
   template <class Rsp>
   Rsp Call(unsigned long code, const AsnType& req, const std::string& token) {
-    CmdMSG* answer = nullptr;
-    ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(ClientMessage(code, req, token, s_self, 8), answer, 60);
     Rsp rsp;
-    EXPECT_NE(nullptr, answer);
-    if (answer != nullptr) {
-      EXPECT_EQ(0u, ZetoMsgGetErrorCode(answer));
-      AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
-      delete answer;
-    }
+    EXPECT_EQ(0u, SendAndDecode(ClientMessage(code, req, token, s_self, 8), rsp, 60));
     return rsp;
   }
 

@@ -25,19 +25,10 @@ inline CurlAnswer Curl(const tolva_test::TempDir& dir, int port, const std::stri
   static std::atomic<int> runs{0};
   const std::string n = std::to_string(++runs);
   const std::string in = dir.File("curl-in-" + n), out = dir.File("curl-out-" + n), head = dir.File("curl-head-" + n);
-  std::vector<std::string> argv{"curl",
-                                "-s",
-                                "-o",
-                                out,
-                                "-D",
-                                head,
-                                "-w",
-                                "%{http_code}",
-                                "-X",
-                                method,
-                                "--max-time",
-                                "60",
-                                "http://127.0.0.1:" + std::to_string(port) + path};
+  std::vector<std::string> argv{
+      "curl", "-s", "--max-time", "60", "-X", method, "http://127.0.0.1:" + std::to_string(port) + path};
+  // The answer: its body, its head and the status on the output.
+  argv.insert(argv.end(), {"-o", out, "-D", head, "-w", "%{http_code}"});
   if (!body.empty()) {
     tolva_test::WriteFile(in, body);
     argv.insert(argv.end(), {"-H", "Content-Type: application/json", "--data-binary", "@" + in});

@@ -13,6 +13,7 @@
 
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
+#include "LinkweaveDbEnv.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -31,12 +32,7 @@ bool SamePort(const TNCPPortIndex& a, const TNCPPortIndex& b) { return !(a < b) 
 class CacheLoadTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
     for (const char* t : {"tFiber", "tJumper", "tbl_FiberID2Names"}) Exec(std::string("delete from InventoryDB..") + t);
   }

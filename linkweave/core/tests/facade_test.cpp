@@ -64,23 +64,15 @@ std::vector<int> IdsOf(const std::list<TELinkweave>& fibers) {
 class FacadeTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    auto* b = lwtest::UseBackend(GetParam());
-    if (b == nullptr) return;
-    m_backend = b;
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b->DeployFile()));
+    m_backend = lwtest::LoadBackend(GetParam());
+    if (m_backend == nullptr) return;
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
     lwtest::ClearTables({"tFiber", "tFiberPipe", "tFiberPipeRel", "tJumper", "tbl_FiberID2Names"});
     pSDHDataManager->LoadRecords({}, {});
   }
 
-  std::string Value(const std::string& sql) {
-    dao::CSqlSession s("InventoryDB");
-    dao::CExecResult r;
-    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-    EXPECT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
-    return r.FetchNextRow() ? r.GetValue(0).AsText() : std::string("<none>");
-  }
-  long Count(const std::string& sql) { return std::stol(Value(sql)); }
+  static std::string Value(const std::string& sql) { return lwtest::Value(sql); }
+  static long Count(const std::string& sql) { return std::stol(Value(sql)); }
   long Rows() { return Count("select count(*) from InventoryDB..tFiber"); }
 
   // Stores the fibres as rows and caches them.

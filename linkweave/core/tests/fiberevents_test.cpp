@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "FibreRecords.h"
 #include "LinkweaveTestEnv.h"
 #include "ReliableEventHandler.h"
 #include "ReliableEventParam.h"
@@ -18,6 +19,7 @@
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
 #include "TestSupport.h"
+#include "ThisProcess.h"
 #include "VUDOTaskContext.h"
 #include "qcommon.h"
 #include "qinventoryfiber.h"
@@ -27,7 +29,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using ns_utilmib::TELinkweave;
-using ns_utilmib::TNCPPortIndex;
 
 // The bodies of the events received, in order of arrival.
 class Receiver : public VUDO_util::ReliableEventHandler {
@@ -53,15 +54,7 @@ class Receiver : public VUDO_util::ReliableEventHandler {
   std::vector<std::pair<unsigned long, std::string>> m_events;
 };
 
-TELinkweave Fiber(int id) {
-  TELinkweave f;
-  f.m_iFiberID = id;
-  f.m_strName = "f" + std::to_string(id);
-  f.m_strUniqueID = "u" + std::to_string(id);
-  f.SetSrcPort(TNCPPortIndex(0, 0x300001, -1, 1, -1, static_cast<unsigned long>(id)));
-  f.SetSnkPort(TNCPPortIndex(0, 0x300002, -1, 1, -1, static_cast<unsigned long>(id)));
-  return f;
-}
+TELinkweave Fiber(int id) { return lwtest::NumberedFibre(id); }
 
 std::string Flag(const qinventoryfiber::QAsnCreateFiberRpt& r) {
   return r.taskFlag.get() != nullptr ? "[" + r.taskFlag.get()->str() + "]" : "absent";
@@ -71,11 +64,8 @@ TEST(FiberRelEvents, CreatedDeletedAndChanged) {
   lwtest::StartProcess();
   tolva_test::TempDir dir;
   tolva_test::NatsServer nats(dir.Path(), /*jetStream=*/true);
-  ASSERT_TRUE(nats.Start());
-  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.WriteDeployFile()));
+  ASSERT_NO_FATAL_FAILURE(lwtest::StartReliableEvents(nats));
   VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
-  ASSERT_NE(nullptr, proxy);
-  ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
   Receiver receiver;
   for (unsigned long id : {FIBER_EVENT_CREATED, FIBER_EVENT_DELETED, FIBER_EVENT_INFO_CHANGED})
     ASSERT_EQ(0, proxy->subscribe(&receiver, id, 8));

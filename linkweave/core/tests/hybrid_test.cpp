@@ -16,6 +16,7 @@
 #include "LinkweavePeers.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
+#include "ThisProcess.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
@@ -82,21 +83,10 @@ class HybridTest : public ::testing::Test {
     ASSERT_TRUE(s_nats->Start());
     const std::string conf = s_nats->WriteDeployFile();
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
-    ASSERT_TRUE(InitProcessEnv(kProc, nullptr, false, 0, nullptr, true));
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 2);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, false);
-    CmdTableEntry e{};
-    e.m_ulTaskMgrId = 8;
-    e.m_ulCmdCode = FIBER_CMD_GET_QMR_PORT_INFO;
-    e.m_pfnCreateReq = &NewReq;
-    e.m_pfnCreateRsp = &NewRsp;
-    e.m_pfnHandler = &OnGetQMRPortInfo;
-    ASSERT_EQ(0, ZetoTaskCreator::Instance()->RegisterCmd(e));
+    ASSERT_TRUE(lwtest::JoinAsProcess(kProc));
+    ASSERT_EQ(0, lwtest::ServeCommand(8, FIBER_CMD_GET_QMR_PORT_INFO, &NewReq, &NewRsp, &OnGetQMRPortInfo));
 
-    const std::string manager =
-        R"([{"procId": )" + std::to_string(kProc) + R"(, "handle": )" + std::to_string(ZetoGetProcHandle()) + "}]";
+    const std::string manager = "[" + lwtest::ThisManager(kProc) + "]";
     std::string devices;
     for (unsigned long ne : {kNeA, kNeB, kNeFailing})
       devices += std::string(devices.empty() ? "" : ",") + R"({"devId": )" + std::to_string(ne) +

@@ -5,6 +5,7 @@
 #include "DbTestEnv.h"
 #include "FiberDBAccess.h"
 #include "Fiber_TypeMapping.h"
+#include "FibreRecords.h"
 #include "LinkweaveDbEnv.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-FiberLinkStyle Style(int s, int w, int d) {
-  FiberLinkStyle out;
-  out.m_iLinkStyle = s;
-  out.m_iLinkWidth = w;
-  out.m_iLinkDirection = d;
-  return out;
-}
+FiberLinkStyle Style(int s, int w, int d) { return lwtest::LinkStyle(s, w, d); }
 
 // With the statement switch off the link-style statements have no text of
 // their own: the read and the change are refused, not reported done, and the

@@ -13,6 +13,7 @@
 #include "FiberDBAccess.h"
 #include "Fiber_TypeMapping.h"
 #include "FibermgrPubFilter.h"
+#include "FibreRecords.h"
 #include "LinkweaveDbEnv.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -38,13 +39,7 @@ std::string Row(int type) {
          std::to_string(r.GetValue(2).AsInt64());
 }
 
-FiberLinkStyle Style(int s, int w, int d) {
-  FiberLinkStyle out;
-  out.m_iLinkStyle = s;
-  out.m_iLinkWidth = w;
-  out.m_iLinkDirection = d;
-  return out;
-}
+FiberLinkStyle Style(int s, int w, int d) { return lwtest::LinkStyle(s, w, d); }
 
 // A task object for the handlers (they refuse a missing one). The command
 // it serves is a message of this process (a server process's) unless a

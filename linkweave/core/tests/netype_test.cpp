@@ -11,6 +11,7 @@
 #include "LinkweavePeers.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
+#include "ThisProcess.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
@@ -51,21 +52,10 @@ TEST(FiberNeType, TheNeManagerAnswersTheType) {
   ASSERT_TRUE(nats.Start());
   const std::string conf = nats.WriteDeployFile();
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
-  ASSERT_TRUE(InitProcessEnv(kProc, nullptr, false, 0, nullptr, true));
-  ZetoAppMgr* app = ZetoAppMgr::Instance();
-  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 2);
-  ASSERT_NE(0, mgr->InitEnv());
-  app->TMInsertTaskMgr(mgr, false);
-  CmdTableEntry e{};
-  e.m_ulTaskMgrId = 8;
-  e.m_ulCmdCode = 0x280012;
-  e.m_pfnCreateReq = &NewReq;
-  e.m_pfnCreateRsp = &NewRsp;
-  e.m_pfnHandler = &OnGetNEInfo;
-  ASSERT_EQ(0, ZetoTaskCreator::Instance()->RegisterCmd(e));
+  ASSERT_TRUE(lwtest::JoinAsProcess(kProc));
+  ASSERT_EQ(0, lwtest::ServeCommand(8, 0x280012, &NewReq, &NewRsp, &OnGetNEInfo));
 
-  const std::string manager =
-      R"([{"procId": )" + std::to_string(kProc) + R"(, "handle": )" + std::to_string(ZetoGetProcHandle()) + "}]";
+  const std::string manager = "[" + lwtest::ThisManager(kProc) + "]";
   tolva_test::WriteFile(dir.File("tables.json"), R"({"devices": [)"
                                                  R"({"devId": 3145729, "neType": 7, "managers": )" +
                                                      manager +

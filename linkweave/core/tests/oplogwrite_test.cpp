@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "AsnFiberPortIp.h"
-#include "CmdInfoUtil.h"
 #include "CmdMSG.h"
 #include "FiberCaller.h"
 #include "FiberOperLog.h"
@@ -22,8 +21,6 @@
 
 namespace {
 
-using lwtest::Row;
-
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
@@ -36,10 +33,7 @@ class OperLogWrite : public ::testing::Test {
     ASSERT_TRUE(m_sec.Ok());
     m_sec.User("dora", m_user);
     // The fibre commands are logged (object type 201, sub-type 16).
-    utiltest::Write("etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
-                    Row({"201", "16", std::to_string(kCmd), "Create Jumper", "0", "x", "1", "0", "1", "2"}));
-    utiltest::Write("etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", Row({"201", "16", "Fiber", "Fibre"}));
-    ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
+    ASSERT_TRUE(lwtest::InstallCommandTables());
     FiberLangRes::Clear();
     FiberLangRes::SetResStr("FIBER_MODULE_NAME", "Fiber Management");
     FiberLangRes::SetResStr("FIBER_NAME_RES", "Fiber:");
@@ -79,7 +73,7 @@ TEST_F(OperLogWrite, LongDescriptionsAreSplitNeverCut) {
     joined += a.detail;
     EXPECT_EQ("dora", a.userName);
     EXPECT_EQ("10.1.2.3", a.clientIp);
-    EXPECT_EQ("Create Jumper", a.cmdName);
+    EXPECT_EQ("Create jumper", a.cmdName);
     EXPECT_EQ("Fiber Management", a.operateObject);
     EXPECT_EQ(0, a.errCode);
   }
@@ -182,7 +176,7 @@ TEST_F(OperLogWrite, EntriesForAServerProcessNameTheSystem) {
   for (size_t i = 0; i < 3; ++i) {
     const ZetoSysLogRecord& r = after[before.size() + i];
     EXPECT_NE(std::string::npos, r.description.find("ring-" + std::to_string(3 + i))) << r.description;
-    EXPECT_EQ("Create Jumper", r.cmdName);
+    EXPECT_EQ("Create jumper", r.cmdName);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CHttpClient.h"
+#include "LinkweaveDbEnv.h"
 #include "RestPeer.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
@@ -23,12 +24,7 @@ TEST(FibreResourceIds, AskedByNativeId) {
       return tolva_sim::RestPeer::Answer{200, R"({"objList": [{"resId": "R-1", "nativeId": "N-1"}]})"};
     return tolva_sim::RestPeer::Answer{200, R"({"objList": []})"};
   });
-  const std::string deploy = utiltest::Root() + "/deploy.json";
-  tolva_test::WriteFile(
-      deploy, R"({"processes": {"lwtest": {"IR": {"ip": "127.0.0.1", "port": )" + std::to_string(peer.Port()) + "}}}}");
-  setenv("APP_CONF_FILE", deploy.c_str(), 1);
-  setenv("PROCESS_NAME", "lwtest", 1);
-  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  ASSERT_NO_FATAL_FAILURE(lwtest::LoadIrDeploy(utiltest::Root() + "/deploy.json", peer.Port()));
 
   SDHDataManager cache;
   std::vector<ns_utilmib::TELinkweave> fibers(2);

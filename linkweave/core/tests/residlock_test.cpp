@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CHttpClient.h"
+#include "LinkweaveDbEnv.h"
 #include "RestPeer.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
@@ -45,12 +46,7 @@ TEST(FibreResourceIdLock, ASilentServiceHoldsNoFibreLock) {
     }
     return tolva_sim::RestPeer::Answer{200, R"({"objList": []})"};
   });
-  const std::string deploy = utiltest::Root() + "/deploy.json";
-  tolva_test::WriteFile(
-      deploy, R"({"processes": {"lwtest": {"IR": {"ip": "127.0.0.1", "port": )" + std::to_string(peer.Port()) + "}}}}");
-  setenv("APP_CONF_FILE", deploy.c_str(), 1);
-  setenv("PROCESS_NAME", "lwtest", 1);
-  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  ASSERT_NO_FATAL_FAILURE(lwtest::LoadIrDeploy(utiltest::Root() + "/deploy.json", peer.Port()));
 
   std::vector<ns_utilmib::TELinkweave> fibers(3);
   const char* natives[] = {"N-list", "N-other", "N-one"};

@@ -19,6 +19,7 @@
 #include "FiberInvRestAgent.h"
 #include "FiberTopoSync.h"
 #include "InvRestAgent.h"
+#include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
 #include "RestPeer.h"
 #include "SDHDataManager.h"
@@ -79,11 +80,7 @@ class TopoSync : public AdapterTest {
     AdapterTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     lwtest::StartProcess();
-    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
-    dao::CSqlSession s("InventoryDB");
-    dao::CExecResult r;
-    ASSERT_TRUE(
-        s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "delete from InventoryDB..tFiber", dao::no_param, r).IsOK());
+    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyFibreTable());
     // 1 shown and in the view, 2 shown and missing, 3 static, 4 virtual, 5 inside one NE.
     m_fibers = {Fiber(1, 3145729, 3145730, 310, 1), Fiber(2, 3145729, 3145730, 310, 2),
                 Fiber(3, 3145729, 3145730, 314, 3), Fiber(4, 3145729, 3145730, 311, 3),

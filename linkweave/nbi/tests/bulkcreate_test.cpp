@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AsnCodec.h"
+#include "CreatedEvents.h"
 #include "DaoSession.h"
 #include "FiberBatchLookups.h"
 #include "FiberCreate.h"
@@ -34,6 +35,7 @@
 #include "ReliableEventProxy.h"
 #include "SDHDataManager.h"
 #include "ScriptPortStateCache.h"
+#include "StandInSuite.h"
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
@@ -81,39 +83,7 @@ const char* const kNetwork = R"({
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) { return lwtest::WaitFor(done, ms); }
 
-class CreatedEvents : public VUDO_util::ReliableEventHandler {
- public:
-  int ProcessEvent(unsigned long id, unsigned long, VUDO_util::ReliableEventParam* p) override {
-    if (id != 0x340007 || p == nullptr) return 0;
-    qinventoryfiber::QAsnCreateFiberRpt rpt;
-    if (AsnDecode(rpt, p->GetEventBody()) == 0) return 0;
-    std::vector<int> ids;
-    for (const auto& f : rpt.fiberInfoList) ids.push_back(static_cast<int>(f.fiberPhyID));
-    std::lock_guard<std::mutex> l(m_mutex);
-    m_sizes.push_back(static_cast<int>(rpt.fiberInfoList.size()));
-    m_ids.push_back(ids);
-    return 0;
-  }
-  std::vector<int> Sizes() {
-    std::lock_guard<std::mutex> l(m_mutex);
-    return m_sizes;
-  }
-  // The fibre ids of each event, in the order of delivery.
-  std::vector<std::vector<int>> Ids() {
-    std::lock_guard<std::mutex> l(m_mutex);
-    return m_ids;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> l(m_mutex);
-    m_sizes.clear();
-    m_ids.clear();
-  }
-
- private:
-  std::mutex m_mutex;
-  std::vector<int> m_sizes;
-  std::vector<std::vector<int>> m_ids;
-};
+using lwtest::CreatedEvents;
 
 std::string Fdn(unsigned long ne, unsigned long port) {
   return "NE=" + std::to_string(ne) + ",SL=1,PP=" + std::to_string(port);
@@ -131,48 +101,19 @@ FiberCreateItem Item(unsigned long srcNe, unsigned long snkNe, unsigned long por
   return item;
 }
 
-long long Count(const std::string& sql) {
-  dao::CSqlSession s("InventoryDB");
-  dao::CCursorTable cursor;
-  long long n = -1;
-  if (s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, sql, dao::no_param, cursor).IsOK() && cursor.FetchNextRow())
-    cursor >> n;
-  return n;
-}
+long long Count(const std::string& sql) { return lwtest::CountOf(sql); }
 
-class BulkCreate : public ::testing::TestWithParam<std::string> {
+class BulkCreate : public lwtest::StandInSuite<> {
  protected:
   static void SetUpTestSuite() {
-    s_dir.reset(new tolva_test::TempDir());
     // This process's root: the shipped fibre configuration goes there.
-    setenv("APP_ROOT", s_dir->Path().c_str(), 1);
-    s_nats.reset(new tolva_test::NatsServer(s_dir->Path(), true));
-    ASSERT_TRUE(s_nats->Start());
-    s_conf = s_nats->WriteDeployFile();
+    ASSERT_NO_FATAL_FAILURE(StartNats());
     Script("");
-    const char* names[3] = {"nemgr", "ipalloc", "vnemgr"};
-    const int procs[3] = {2301, 3022, 178};
-    std::string handle;
-    for (int i = 0; i < 3; ++i) {
-      s_peers[i].reset(new tolva_test::ChildProcess());
-      const std::string started = lwtest::StartNemgrPeer(*s_peers[i], *s_dir, s_conf, names[i], procs[i],
-                                                         s_dir->File("script.json"), s_dir->File("peers.log"));
-      ASSERT_FALSE(started.empty());
-      if (i == 0) handle = started;
-    }
-    std::string devices;
-    for (unsigned long ne : {kNeA, kNeB, kNeV, kNeC, kNeD})
-      devices += std::string(devices.empty() ? "" : ",") + R"({"devId": )" + std::to_string(ne) +
-                 R"(, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handle + "}]}";
-    tolva_test::WriteFile(s_dir->File("tables.json"), R"({"devices": [)" + devices + "]}");
-    s_mc.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(lwtest::StartSimMc(*s_mc, *s_dir, s_conf));
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(s_conf));
-    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 2);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, false);
+    ASSERT_NO_FATAL_FAILURE(StartNemgrPeers({{"nemgr", 2301}, {"ipalloc", 3022}, {"vnemgr", 178}}));
+    std::vector<Device> devices;
+    for (unsigned long ne : {kNeA, kNeB, kNeV, kNeC, kNeD}) devices.push_back({ne, 2301, s_handles[0]});
+    ASSERT_NO_FATAL_FAILURE(StartMc(devices));
+    ASSERT_NO_FATAL_FAILURE(JoinAs(kSelf, {{8, 2}}));
     VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
     ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
     ASSERT_EQ(0, proxy->subscribe(&s_events, 0x340007, 8));
@@ -180,24 +121,15 @@ class BulkCreate : public ::testing::TestWithParam<std::string> {
   }
   static void TearDownTestSuite() {
     VUDO_util::ReliableEventProxy::Instance()->unsubscribe(&s_events, 0x340007);
-    lwtest::StopAll({&s_mc, &s_peers[0], &s_peers[1], &s_peers[2]});
-    ZetoAppMgr::Destroy();
-    s_nats.reset();
-    s_dir.reset();
+    StandInSuite::TearDownTestSuite();
   }
 
   void SetUp() override {
     if (!lwtest::LoadBackendWithNats(GetParam(), s_nats->Url(), *s_dir)) return;
-    ASSERT_NO_FATAL_FAILURE(lwtest::EnsureInventoryTables());
-    lwtest::ClearTables({"tbl_HostONE", "tbl_HostNE", "tbl_HostBoard", "tbl_HostPort", "tbl_HostTopoLink",
-                         "tbl_HostEdgePoint", "tbl_HostNEFiber", "tFiber", "tbl_Reg_TypeInfo"});
+    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyInventory({"tbl_Reg_TypeInfo"}));
     Exec("insert into InventoryDB..tbl_Reg_TypeInfo (id, type) values (3, " + std::to_string(kVirtualType) + ")");
     ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kNetwork));
-    ASSERT_TRUE(lwtest::InstallFibreConf());
-    Fiber_TypeMapping::Instance()->Init();
-    VirtualFiberConf::Instance();
-    SDHDataManager::Instance()->LoadRecords({}, {});
-    SDHDataManager::Instance()->FiberIdSequence().Set(1);
+    ASSERT_NO_FATAL_FAILURE(StartFibreCache(1));
     ScriptPortStateCache::Instance()->Clear();
     // Each case scripts the boards anew, without a board event.
     FiberBatchLookups::Forget();
@@ -224,17 +156,9 @@ class BulkCreate : public ::testing::TestWithParam<std::string> {
     tolva_test::WriteFile(s_dir->File("script.json"), "{" + extra + (extra.empty() ? "" : ", ") + boards + "}");
   }
 
-  static std::unique_ptr<tolva_test::TempDir> s_dir;
-  static std::unique_ptr<tolva_test::NatsServer> s_nats;
-  static std::unique_ptr<tolva_test::ChildProcess> s_mc, s_peers[3];
-  static std::string s_conf;
   static CreatedEvents s_events;
 };
 
-std::unique_ptr<tolva_test::TempDir> BulkCreate::s_dir;
-std::unique_ptr<tolva_test::NatsServer> BulkCreate::s_nats;
-std::unique_ptr<tolva_test::ChildProcess> BulkCreate::s_mc, BulkCreate::s_peers[3];
-std::string BulkCreate::s_conf;
 CreatedEvents BulkCreate::s_events;
 
 TEST_P(BulkCreate, EventsInBatchesOf201AndAddressesWithRollback) {

@@ -20,6 +20,7 @@
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
 #include "FiberPortIPRest.h"
+#include "FibreRecords.h"
 #include "HostInvStore.h"
 #include "JsonUtils.h"
 #include "LinkweaveDbEnv.h"
@@ -27,6 +28,7 @@
 #include "LinkweaveUsers.h"
 #include "ModuleMgr.h"
 #include "SDHDataManager.h"
+#include "StandInSuite.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
@@ -52,33 +54,14 @@ constexpr uint16_t kSelf = 9493;
 constexpr unsigned long kNeA = 3145729;  // managed by the first NE manager
 constexpr unsigned long kNeB = 3145730;  // by the second
 
-const char* const kNetwork = R"({
-  "neTypes": {
-    "adm": { "neType": 21, "typeName": "ADM", "domains": [1], "fiberSync": false,
-      "boards": [ { "slot": 1, "name": "SL", "boardType": 101, "domains": [1],
-                    "ports": { "count": 4, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] }
-  },
-  "nes": [ { "neID": 3145729, "name": "A", "type": "adm" }, { "neID": 3145730, "name": "B", "type": "adm" } ]
-})";
+const std::string kNetwork = lwtest::TwoAdmNetwork(4);
 
 std::string Fdn(unsigned long ne, int port) {
   return "NE=" + std::to_string(ne) + ",S=1,PP=0|0|" + std::to_string(port);
 }
 
 uint32_t Call(unsigned long code, const AsnType& req, AsnType& rsp) {
-  std::string body;
-  AsnEncode(req, body);
-  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
-  m->m_ulCmdCode = static_cast<uint32_t>(code);
-  m->m_usDstProcId = kSelf;
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  CmdMSG* answer = nullptr;
-  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 120);
-  if (answer == nullptr) return 0xFFFFFFFF;
-  const uint32_t err = ZetoMsgGetErrorCode(answer);
-  if (err == 0) AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
-  delete answer;
-  return err;
+  return lwtest::CallProcess(kSelf, code, req, rsp, 120);
 }
 
 uint32_t Ip(const std::string& text) {
@@ -94,55 +77,25 @@ void FillEnd(asnfiber::AsnIPPortInfo& e, unsigned long ne, int port, const std::
   e.portIp = static_cast<long long>(static_cast<int32_t>(Ip(ip)));
 }
 
-class PortIpCmds : public ::testing::TestWithParam<std::string> {
+class PortIpCmds : public lwtest::StandInSuite<> {
  protected:
   static void SetUpTestSuite() {
-    s_dir.reset(new tolva_test::TempDir());
-    setenv("APP_ROOT", s_dir->Path().c_str(), 1);
-    // The install's key file, set before any process starts: the stand-ins get
-    // it as TOLVA_KEY_FILE and the users' tokens are issued under it.
+    ASSERT_NO_FATAL_FAILURE(StartNats());
+    // The install's key file, set before the stand-ins start: they get it as
+    // TOLVA_KEY_FILE and the users' tokens are issued under it.
     ZetoKeyStore::Instance().SetPath(s_dir->File("keys/tolva.key"));
     ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
-    s_nats.reset(new tolva_test::NatsServer(s_dir->Path(), true));
-    ASSERT_TRUE(s_nats->Start());
-    s_conf = s_nats->WriteDeployFile();
     tolva_test::WriteFile(s_dir->File("script.json"), "{}");
-    std::string handles[3];
-    const char* names[3] = {"nemgr1", "nemgr2", "ipalloc"};
-    const int procs[3] = {2301, 2302, 3022};
-    for (int i = 0; i < 3; ++i) {
-      s_peers[i].reset(new tolva_test::ChildProcess());
-      handles[i] = lwtest::StartNemgrPeer(*s_peers[i], *s_dir, s_conf, names[i], procs[i], s_dir->File("script.json"),
-                                          s_dir->File("peers.log"));
-      ASSERT_FALSE(handles[i].empty());
-    }
-    tolva_test::WriteFile(
-        s_dir->File("tables.json"),
-        R"({"devices": [{"devId": 3145729, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handles[0] +
-            R"(}]}, {"devId": 3145730, "neType": 21, "managers": [{"procId": 2302, "handle": )" + handles[1] + "}]}]}");
-    s_mc.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(lwtest::StartSimMc(*s_mc, *s_dir, s_conf));
-    tolva_test::WriteFile(s_dir->File("network.json"), kNetwork);
-    s_irPort = tolva_test::FreePort();
-    s_ir.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(s_ir->Start({tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(s_irPort), "--network",
-                             s_dir->File("network.json")}));
-    ASSERT_TRUE(tolva_test::WaitForPort(s_irPort, 10000));
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(s_conf));
-    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 3);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, false);
+    ASSERT_NO_FATAL_FAILURE(StartNemgrPeers({{"nemgr1", 2301}, {"nemgr2", 2302}, {"ipalloc", 3022}}));
+    ASSERT_NO_FATAL_FAILURE(StartMc({{kNeA, 2301, s_handles[0]}, {kNeB, 2302, s_handles[1]}}));
+    ASSERT_NO_FATAL_FAILURE(StartIr(kNetwork));
+    ASSERT_NO_FATAL_FAILURE(JoinAs(kSelf, {{8, 3}}));
     ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0));
   }
   static void TearDownTestSuite() {
     ZETOWebServer::Destroy();
-    lwtest::StopAll({&s_mc, &s_peers[0], &s_peers[1], &s_peers[2], &s_ir});
-    ZetoAppMgr::Destroy();
-    s_nats.reset();
+    StandInSuite::TearDownTestSuite();
     ZetoKeyStore::Instance().SetPath("");
-    s_dir.reset();
   }
 
   void SetUp() override {
@@ -160,13 +113,7 @@ class PortIpCmds : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, m_store->AddDevice(m_bob, kNeA));  // not B
     WriteDeploy(R"(, "security": {"adminUserID": ")" + std::to_string(m_admin) + "\"}");
     ASSERT_NO_FATAL_FAILURE(lwtest::EnsureInventoryTables());
-    for (const char* t : {"tbl_HostONE", "tbl_HostNE", "tbl_HostBoard", "tbl_HostPort", "tFiber"}) {
-      dao::CSqlSession s("InventoryDB");
-      dao::CExecResult r;
-      ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, std::string("delete from InventoryDB..") + t,
-                                         dao::no_param, r)
-                      .IsOK());
-    }
+    lwtest::ClearTables({"tbl_HostONE", "tbl_HostNE", "tbl_HostBoard", "tbl_HostPort", "tFiber"});
     ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kNetwork));
     static const bool served = QueryPortInfoRestHandler() == 0;
     ASSERT_TRUE(served);
@@ -226,23 +173,12 @@ class PortIpCmds : public ::testing::TestWithParam<std::string> {
     return pair;
   }
 
-  static std::unique_ptr<tolva_test::TempDir> s_dir;
-  static std::unique_ptr<tolva_test::NatsServer> s_nats;
-  static std::unique_ptr<tolva_test::ChildProcess> s_mc, s_peers[3], s_ir;
-  static std::string s_conf;
-  static int s_irPort;
   std::string m_deployText, m_deployPath;
   std::unique_ptr<ZetoSecStore> m_store;
   uint32_t m_admin = 0, m_bob = 0;
   std::string m_adminToken, m_bobToken;
   int m_webPort = 0;
 };
-
-std::unique_ptr<tolva_test::TempDir> PortIpCmds::s_dir;
-std::unique_ptr<tolva_test::NatsServer> PortIpCmds::s_nats;
-std::unique_ptr<tolva_test::ChildProcess> PortIpCmds::s_mc, PortIpCmds::s_peers[3], PortIpCmds::s_ir;
-std::string PortIpCmds::s_conf;
-int PortIpCmds::s_irPort = 0;
 
 TEST_P(PortIpCmds, ApplyChecksThePoolAndThePortsAndGivesUnusedAddressesBack) {
   // Port A:2 already holds an address; 10.9.0.10 is configured in the pool.
@@ -402,14 +338,7 @@ TEST_P(PortIpCmds, AllotQueryMarksOnlyFreeCapablePorts) {
   Script(R"({"support": {"11600006": {"*": 1}, "11600008": {")" + Fdn(kNeA, 2) + R"(": 1, "*": 0}}})");
   std::list<TELinkweave> fibers;
   for (int id : {1, 2}) {
-    TELinkweave f;
-    f.m_iFiberID = id;
-    f.m_strName = "F" + std::to_string(id);
-    f.m_strUniqueID = "u" + std::to_string(id);
-    f.m_strDN = f.m_strUniqueID;
-    f.m_usType = 310;
-    f.SetSrcPort(TNCPPortIndex(0, kNeA, -1, 1, -1, static_cast<unsigned long>(id), "P" + std::to_string(id)));
-    f.SetSnkPort(TNCPPortIndex(0, kNeB, -1, 1, -1, static_cast<unsigned long>(id), "P" + std::to_string(id)));
+    TELinkweave f = lwtest::PortFibre(id, kNeA, static_cast<unsigned long>(id), kNeB, static_cast<unsigned long>(id));
     f.m_strSrcFDN = Fdn(kNeA, id);
     f.m_strSnkFDN = Fdn(kNeB, id);
     fibers.push_back(f);

@@ -17,6 +17,7 @@
 #include "FiberDBAccess.h"
 #include "FiberQif.h"
 #include "Fiber_TypeMapping.h"
+#include "FibreRecords.h"
 #include "HostInvStore.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweavePeers.h"
@@ -24,6 +25,7 @@
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "SDHDataManager.h"
+#include "StandInSuite.h"
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
@@ -51,44 +53,14 @@ constexpr uint16_t kSelf = 9491;
 constexpr unsigned long kNeA = 3145729, kNeB = 3145730;
 constexpr unsigned long kNode = 0x200001;  // not an NE
 
-const char* const kNetwork = R"({
-  "neTypes": {
-    "adm": { "neType": 21, "typeName": "ADM", "domains": [1], "fiberSync": false,
-      "boards": [ { "slot": 1, "name": "SL", "boardType": 101, "domains": [1],
-                    "ports": { "count": 6, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] }
-  },
-  "nes": [ { "neID": 3145729, "name": "A", "type": "adm" }, { "neID": 3145730, "name": "B", "type": "adm" } ]
-})";
+const std::string kNetwork = lwtest::TwoAdmNetwork(6);
 
-long long Rows() {
-  dao::CSqlSession s("InventoryDB");
-  dao::CCursorTable cursor;
-  long long n = -1;
-  if (s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, "select count(*) from InventoryDB..tFiber", dao::no_param,
-                             cursor)
-          .IsOK() &&
-      cursor.FetchNextRow())
-    cursor >> n;
-  return n;
-}
+long long Rows() { return lwtest::CountOf("select count(*) from InventoryDB..tFiber"); }
 
 // Sends the command to this process and decodes the answer; the command's
 // error code (0xFFFFFFFF without an answer).
 uint32_t Call(unsigned long code, const AsnType& req, AsnType& rsp, const std::string& token = "") {
-  std::string body;
-  AsnEncode(req, body);
-  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
-  m->m_ulCmdCode = static_cast<uint32_t>(code);
-  m->m_usDstProcId = kSelf;
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  if (!token.empty()) ZetoMsgSetToken(m, token);
-  CmdMSG* answer = nullptr;
-  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 60);
-  if (answer == nullptr) return 0xFFFFFFFF;
-  const uint32_t err = ZetoMsgGetErrorCode(answer);
-  if (err == 0) AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
-  delete answer;
-  return err;
+  return lwtest::CallProcess(kSelf, code, req, rsp, 60, token);
 }
 
 void PutPort(qcommon::QAsnPortIndex& p, unsigned long ne, unsigned long port, bool cli = true) {
@@ -125,72 +97,33 @@ std::vector<std::string> Entries(const qcommon::QAsnErrInfoReturn& r) {
   return out;
 }
 
-class Qif : public ::testing::TestWithParam<std::string> {
+class Qif : public lwtest::StandInSuite<> {
  protected:
   static void SetUpTestSuite() {
-    s_dir.reset(new tolva_test::TempDir());
-    setenv("APP_ROOT", s_dir->Path().c_str(), 1);
-    s_nats.reset(new tolva_test::NatsServer(s_dir->Path(), true));
-    ASSERT_TRUE(s_nats->Start());
-    s_conf = s_nats->WriteDeployFile();
+    ASSERT_NO_FATAL_FAILURE(StartNats());
     tolva_test::WriteFile(s_dir->File("script.json"),
                           R"({"boards": [{"neID": 3145729, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
                                          {"neID": 3145730, "slot": 1, "type": 101, "name": "SL", "domains": [1]}]})");
-    s_peer.reset(new tolva_test::ChildProcess());
-    const std::string handle = lwtest::StartNemgrPeer(*s_peer, *s_dir, s_conf, "nemgr", 2301,
-                                                      s_dir->File("script.json"), s_dir->File("peers.log"));
-    ASSERT_FALSE(handle.empty());
-    std::string devices;
-    for (unsigned long ne : {kNeA, kNeB})
-      devices += std::string(devices.empty() ? "" : ",") + R"({"devId": )" + std::to_string(ne) +
-                 R"(, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handle + "}]}";
-    tolva_test::WriteFile(s_dir->File("tables.json"), R"({"devices": [)" + devices + "]}");
-    s_mc.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(lwtest::StartSimMc(*s_mc, *s_dir, s_conf));
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(s_conf));
-    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    for (auto [id, threads] : {std::pair<int, int>{8, 3}, {246, 2}}) {
-      auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
-      ASSERT_NE(0, mgr->InitEnv());
-      app->TMInsertTaskMgr(mgr, false);
-    }
+    ASSERT_NO_FATAL_FAILURE(StartNemgrPeers({{"nemgr", 2301}}));
+    ASSERT_NO_FATAL_FAILURE(StartMc({{kNeA, 2301, s_handles[0]}, {kNeB, 2301, s_handles[0]}}));
+    ASSERT_NO_FATAL_FAILURE(JoinAs(kSelf, {{8, 3}, {246, 2}}));
     ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0));
-  }
-  static void TearDownTestSuite() {
-    lwtest::StopAll({&s_mc, &s_peer});
-    ZetoAppMgr::Destroy();
-    s_nats.reset();
-    s_dir.reset();
   }
 
   void SetUp() override {
     if (!lwtest::LoadBackendWithNats(GetParam(), s_nats->Url(), *s_dir)) return;
-    ASSERT_NO_FATAL_FAILURE(lwtest::EnsureInventoryTables());
-    lwtest::ClearTables({"tbl_HostONE", "tbl_HostNE", "tbl_HostBoard", "tbl_HostPort", "tbl_HostTopoLink",
-                         "tbl_HostEdgePoint", "tbl_HostNEFiber", "tFiber", "tbl_Reg_TypeInfo"});
+    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyInventory({"tbl_Reg_TypeInfo"}));
     ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kNetwork));
-    ASSERT_TRUE(lwtest::InstallFibreConf());
-    Fiber_TypeMapping::Instance()->Init();
-    VirtualFiberConf::Instance();
-    SDHDataManager::Instance()->LoadRecords({}, {});
-    SDHDataManager::Instance()->FiberIdSequence().Set(1);
+    ASSERT_NO_FATAL_FAILURE(StartFibreCache(1));
     TNFiberAdapter::Init();
     TNFiberAdapter::Release();
   }
 
   static TELinkweave Stored(int id, unsigned long srcNe, unsigned long a, unsigned long snkNe, unsigned long b,
                             unsigned char dir = 1) {
-    TELinkweave f;
-    f.m_iFiberID = id;
-    f.m_strName = "F" + std::to_string(id);
-    f.m_strUniqueID = "u" + std::to_string(id);
-    f.m_strDN = f.m_strUniqueID;
-    f.m_usType = 310;
+    TELinkweave f = lwtest::PortFibre(id, srcNe, a, snkNe, b);
     f.m_ucDirection = dir;
     f.m_iLevel = 16;
-    f.SetSrcPort(TNCPPortIndex(0, srcNe, -1, 1, -1, a, "P" + std::to_string(a)));
-    f.SetSnkPort(TNCPPortIndex(0, snkNe, -1, 1, -1, b, "P" + std::to_string(b)));
     return f;
   }
   static void Store(const std::vector<TELinkweave>& fibers) {
@@ -198,17 +131,7 @@ class Qif : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0u, SDHDataManager::Instance()->LoadRecords(fibers, {}));
     SDHDataManager::Instance()->FiberIdSequence().Set(100);
   }
-
-  static std::unique_ptr<tolva_test::TempDir> s_dir;
-  static std::unique_ptr<tolva_test::NatsServer> s_nats;
-  static std::unique_ptr<tolva_test::ChildProcess> s_mc, s_peer;
-  static std::string s_conf;
 };
-
-std::unique_ptr<tolva_test::TempDir> Qif::s_dir;
-std::unique_ptr<tolva_test::NatsServer> Qif::s_nats;
-std::unique_ptr<tolva_test::ChildProcess> Qif::s_mc, Qif::s_peer;
-std::string Qif::s_conf;
 
 TEST_P(Qif, CreateWithAndWithoutFullInformation) {
   // A refused token: nothing is created, the answer carries the refusal.

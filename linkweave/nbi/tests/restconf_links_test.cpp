@@ -170,19 +170,7 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
 
   void SetUp() override {
     m_root = m_dir.Path() + "/inst/";
-    const std::string src = tolva_test::SourceDir();
-    ASSERT_EQ(
-        0, std::system(("mkdir -p '" + m_root + "var/db' && cp -r '" + src + "/package/.' '" + m_root + "'").c_str()));
-    // The link commands are logged (object type 201, sub-type 16).
-    std::string rows;
-    for (const char* c : {"11534909", "11534912", "11535413"})
-      rows += std::string("201\t#$#$#$\t16\t#$#$#$\t") + c +
-              "\t#$#$#$\tLink\t#$#$#$\t0\t#$#$#$\tx\t#$#$#$\t1\t#$#$#$\t0\t#$#$#$\t1\t#$#$#$\t2\t#$#$#$#$#$#$\n";
-    ASSERT_EQ(0,
-              std::system(("mkdir -p '" + m_root + "etc/cmdcode/en_US' '" + m_root + "etc/objecttype/en_US'").c_str()));
-    tolva_test::WriteFile(m_root + "etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp", rows);
-    tolva_test::WriteFile(m_root + "etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp",
-                          "201\t#$#$#$\t16\t#$#$#$\tFiber\t#$#$#$\tFibre\t#$#$#$#$#$#$\n");
+    ASSERT_TRUE(tolva_test::InstallPackageTree(m_root));
     m_web = tolva_test::FreePort();
     m_conf = m_dir.File("deploy.json");
     const std::string why = tolva_test::WriteDbDeployFile(

@@ -59,17 +59,12 @@ int OneManager(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   const qcommon::QAsnCPIndex& i = *q.cpOneInfoList.At(0);
   {
     std::lock_guard<std::mutex> l(g_mutex);
-    g_oneAsks.push_back(std::to_string(i.neID.Value()) + ":" +
-                        (i.shelfID.get() ? std::to_string(i.shelfID.get()->Value()) : std::string("-")) + ":" +
-                        std::to_string(i.slotID.Value()));
+    g_oneAsks.push_back(lwtest::CpOneAsked(i));
   }
   qsdhone::QAsnGetCPONEInfoRsp rsp;
   rsp.result->result = 0;
   if (i.neID.Value() == 0x300001) {
-    qcommon::QAsnCPIndex* c = rsp.cpOneInfoList.Append();
-    c->oneID = 0x3E0001;
-    c->neID = i.neID.Value();
-    c->slotID = i.slotID.Value();
+    lwtest::AnswerCpOne(rsp, i, 0x3E0001);
   } else if (i.neID.Value() == 0x300002) {
     rsp.result->errList.GetOrCreate()->Append()->errCode = 0x4F000077;  // an error answer with result 0
   }

@@ -37,17 +37,12 @@ int OneManager(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   const qcommon::QAsnCPIndex& i = *q.cpOneInfoList.At(0);
   {
     std::lock_guard<std::mutex> l(g_mutex);
-    g_asks.push_back(std::to_string(i.neID.Value()) + ":" +
-                     (i.shelfID.get() ? std::to_string(i.shelfID.get()->Value()) : std::string("-")) + ":" +
-                     std::to_string(i.slotID.Value()));
+    g_asks.push_back(lwtest::CpOneAsked(i));
   }
   qsdhone::QAsnGetCPONEInfoRsp rsp;
   rsp.result->result = 0;
   if (i.neID.Value() == 0x300001) {
-    qcommon::QAsnCPIndex* c = rsp.cpOneInfoList.Append();
-    c->oneID = 0x3E0007;
-    c->neID = i.neID.Value();
-    c->slotID = i.slotID.Value();
+    lwtest::AnswerCpOne(rsp, i, 0x3E0007);
   } else {
     rsp.result->errList.GetOrCreate()->Append()->errCode = 0x4F000077;
   }

@@ -20,6 +20,7 @@
 #include "ModuleMgr.h"
 #include "OnNeUsers.h"
 #include "TestSupport.h"
+#include "ThisProcess.h"
 #include "UtilMibIds.h"
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
@@ -72,14 +73,9 @@ class NeManagers {
     tolva_test::WriteFile(dir.File("tables.json"), R"({"devices": [)" + devices + "]}");
     if (!lwtest::StartSimMc(mc, dir, conf)) return;
     ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf);
-    if (!InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true)) return;
     // The module's commands are served on task manager 8; a handler asks the
     // NE's manager while it runs.
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 3);
-    if (mgr->InitEnv() == 0) return;
-    app->TMInsertTaskMgr(mgr, false);
-    ready = true;
+    ready = lwtest::JoinAsProcess(kSelf, {{8, 3}});
   }
   ~NeManagers() {
     for (tolva_test::ChildProcess* p : {&mc, &m178, &m189}) {
@@ -169,15 +165,8 @@ Rsp Command(unsigned long code, const AsnType& req, const std::string& token) {
   const uint8_t client[4] = {10, 1, 2, 3};
   std::memcpy(&m->m_ulEventId, client, sizeof client);
   ZetoMsgSetToken(m, token);
-  CmdMSG* answer = nullptr;
-  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30);
   Rsp rsp;
-  EXPECT_NE(nullptr, answer);
-  if (answer != nullptr) {
-    EXPECT_EQ(0u, ZetoMsgGetErrorCode(answer));
-    AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
-    delete answer;
-  }
+  EXPECT_EQ(0u, lwtest::SendAndDecode(m, rsp, 30));
   return rsp;
 }
 

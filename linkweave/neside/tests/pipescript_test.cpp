@@ -60,18 +60,7 @@ class PipeScripts : public adaptertest::AdapterTest {
     pSDHDataManager->LoadRecords({}, {});
     adaptertest::AdapterTest::TearDown();
   }
-  std::vector<std::string> Query(const std::string& sql) {
-    dao::CSqlSession s("InventoryDB");
-    dao::CExecResult r;
-    EXPECT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
-    std::vector<std::string> out;
-    while (r.FetchNextRow()) {
-      std::string line;
-      for (size_t i = 0; i < r.GetColumnCount(); ++i) line += (i ? "|" : "") + r.GetValue(i).AsText();
-      out.push_back(line);
-    }
-    return out;
-  }
+  static std::vector<std::string> Query(const std::string& sql) { return lwtest::QueryRows(sql, "|"); }
   std::vector<std::string> Pipes() {
     return Query(
         "select cID, cName, cMemo, cBuildUser, cBuildtime, cFiberCnt, cUniqueId from InventoryDB..tFiberPipe order by "

@@ -346,7 +346,7 @@ class PowerCommands : public lwtest::PowerPeerSuite {
     OpenStore();
     if (HasFatalFailure() || IsSkipped()) return;
     // The power commands are logged fibre commands (object type 201).
-    lwtest::WriteFibreCommands({kSupport, kNames, kDisplay, kQuery, kQueryDisplay, kSet}, "Power");
+    ASSERT_TRUE(lwtest::InstallCommandTables());
     m_ann = User("ann", {ZetoRight{201, -1, -1, -1}}, {kNeA, kNeB, kNeC});
     m_ben = User("ben", {}, {kNeA, kNeB});                                                  // no right
     m_cid = User("cid", {ZetoRight{201, -1, -1, -1}}, {kNeA});                              // not NE B
@@ -630,7 +630,7 @@ TEST_P(PowerCommands, StandardPowerQueryFillsOneRecordPerFibre) {
   std::vector<std::string> refused;
   std::map<std::string, std::string> summaryOf;
   for (const ZetoAuditRecord& e : audit) {
-    EXPECT_EQ("Power 2105606", e.cmdName);
+    EXPECT_EQ("Query standard power from NEs", e.cmdName);
     EXPECT_EQ("ann", e.userName);
     EXPECT_EQ("10.1.2.3", e.clientIp);
     if (e.errCode != 0) {

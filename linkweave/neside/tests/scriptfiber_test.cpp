@@ -30,6 +30,7 @@
 #include "ScriptFiberLines.h"
 #include "ScriptFiberparaIF.h"
 #include "ScriptPortStateCache.h"
+#include "StandInSuite.h"
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
@@ -125,71 +126,36 @@ class CountingScriptIF : public ScriptFiberparaIF {
   std::vector<long> taken;
 };
 
-class ScriptFiber : public ::testing::TestWithParam<std::string> {
+class ScriptFiber : public lwtest::StandInSuite<> {
  protected:
   static void SetUpTestSuite() {
-    s_dir.reset(new tolva_test::TempDir());
-    setenv("APP_ROOT", s_dir->Path().c_str(), 1);
-    s_nats.reset(new tolva_test::NatsServer(s_dir->Path(), true));
-    ASSERT_TRUE(s_nats->Start());
-    s_conf = s_nats->WriteDeployFile();
+    ASSERT_NO_FATAL_FAILURE(StartNats());
     tolva_test::WriteFile(s_dir->File("script.json"), R"({"boards": [
         {"neID": 3145729, "slot": 1, "type": 101, "name": "SL", "typeName": "SL", "domains": [1]},
         {"neID": 3145730, "slot": 1, "type": 101, "name": "SL", "typeName": "SL", "domains": [1]}]})");
     // The NE managers, and the processes the import's begin and end notices go to.
-    const char* names[6] = {"transmgr", "nemgr", "vnemgr", "notice1089", "notice165", "notice164"};
-    const int procs[6] = {189, 2301, 178, 1089, 165, 164};
-    std::string handles[6];
-    for (int i = 0; i < 6; ++i) {
-      s_peers[i].reset(new tolva_test::ChildProcess());
-      handles[i] = lwtest::StartNemgrPeer(*s_peers[i], *s_dir, s_conf, names[i], procs[i], s_dir->File("script.json"),
-                                          s_dir->File("peers.log"));
-      ASSERT_FALSE(handles[i].empty());
-    }
-    tolva_test::WriteFile(
-        s_dir->File("tables.json"),
-        R"({"devices": [{"devId": 3145729, "neType": 21, "managers": [{"procId": 189, "handle": )" + handles[0] +
-            R"(}]}, {"devId": 3145730, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handles[1] + "}]}]}");
-    s_mc.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(lwtest::StartSimMc(*s_mc, *s_dir, s_conf));
-    tolva_test::WriteFile(s_dir->File("network.json"), kNetwork);
-    const int port = tolva_test::FreePort();
-    s_ir.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(s_ir->Start({tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(port), "--network",
-                             s_dir->File("network.json")}));
-    ASSERT_TRUE(tolva_test::WaitForPort(port, 10000));
-    GetInvEmfRestAgent().SetBaseURL("http://127.0.0.1:" + std::to_string(port));
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(s_conf));
-    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 2);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, false);
+    ASSERT_NO_FATAL_FAILURE(StartNemgrPeers({{"transmgr", 189},
+                                             {"nemgr", 2301},
+                                             {"vnemgr", 178},
+                                             {"notice1089", 1089},
+                                             {"notice165", 165},
+                                             {"notice164", 164}}));
+    ASSERT_NO_FATAL_FAILURE(StartMc({{NE_A, 189, s_handles[0]}, {NE_B, 2301, s_handles[1]}}));
+    ASSERT_NO_FATAL_FAILURE(StartIr(kNetwork));
+    GetInvEmfRestAgent().SetBaseURL("http://127.0.0.1:" + std::to_string(s_irPort));
+    ASSERT_NO_FATAL_FAILURE(JoinAs(kSelf, {{8, 2}}));
     ASSERT_EQ(0, VUDO_util::ReliableEventProxy::Instance()->init("InventoryDB", {false, false}, nullptr, 8));
     ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0));
     const std::string pkg = tolva_test::SourceDir() + "/package/";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + s_dir->Path() + "/rtsp/InvConcordmgr/zod/concordmgr/conf' '" +
-                              s_dir->Path() + "/common/inventory/conf' && cp '" + pkg +
-                              "rtsp/InvConcordmgr/zod/concordmgr/conf/script_enum.xml' '" + s_dir->Path() +
-                              "/rtsp/InvConcordmgr/zod/concordmgr/conf/' && cp '" + pkg +
-                              "common/inventory/conf/fiber.cfg' '" + pkg +
-                              "common/inventory/conf/fiber_virtual.xml' '" + s_dir->Path() + "/common/inventory/conf/'")
-                                 .c_str()));
+    ASSERT_TRUE(tolva_test::InstallPackageFiles(
+        s_dir->Path(), {"rtsp/InvConcordmgr/zod/concordmgr/conf/script_enum.xml", "common/inventory/conf/fiber.cfg",
+                        "common/inventory/conf/fiber_virtual.xml"}));
     ZetoAddResFileWithAbsolute((pkg + "common/inventory/res/en_US/inventory_fiber.res").c_str());
   }
-  static void TearDownTestSuite() {
-    if (s_ir) s_ir->Kill();
-    s_ir.reset();
-    lwtest::StopAll({&s_mc, &s_peers[0], &s_peers[1], &s_peers[2], &s_peers[3], &s_peers[4], &s_peers[5]});
-    ZetoAppMgr::Destroy();
-    s_nats.reset();
-    s_dir.reset();
-  }
+
   void SetUp() override {
     if (!lwtest::LoadBackendWithNats(GetParam(), s_nats->Url(), *s_dir)) return;
-    ASSERT_NO_FATAL_FAILURE(lwtest::EnsureInventoryTables());
-    lwtest::ClearTables({"tbl_HostONE", "tbl_HostNE", "tbl_HostBoard", "tbl_HostPort", "tbl_HostTopoLink",
-                         "tbl_HostEdgePoint", "tbl_HostNEFiber", "tFiber"});
+    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyInventory());
     ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kNetwork));
     Fiber_TypeMapping::Instance()->Init();
     SDHDataManager::Instance()->LoadRecords({}, {});
@@ -243,17 +209,9 @@ class ScriptFiber : public ::testing::TestWithParam<std::string> {
   }
   std::string m_report;
 
-  static std::unique_ptr<tolva_test::TempDir> s_dir;
-  static std::unique_ptr<tolva_test::NatsServer> s_nats;
-  static std::unique_ptr<tolva_test::ChildProcess> s_ir, s_mc, s_peers[6];
-  static std::string s_conf;
   tolva_test::TempDir m_dir;
   CountingScriptIF m_if;
 };
-std::unique_ptr<tolva_test::TempDir> ScriptFiber::s_dir;
-std::unique_ptr<tolva_test::NatsServer> ScriptFiber::s_nats;
-std::unique_ptr<tolva_test::ChildProcess> ScriptFiber::s_ir, ScriptFiber::s_mc, ScriptFiber::s_peers[6];
-std::string ScriptFiber::s_conf;
 
 TEST_P(ScriptFiber, ExportWritesTheParametersInOrder) {
   TELinkweave plain = Fibre(1, 1, 1);

@@ -17,6 +17,7 @@
 #include "FiberCmdHandlers.h"
 #include "FiberDBAccess.h"
 #include "FiberToClient.h"
+#include "FibreRecords.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweavePeers.h"
 #include "SDHDataManager.h"
@@ -28,11 +29,7 @@
 
 namespace {
 
-using lwtest::Unhex;
-using lwtest::WaitFor;
-
 using ns_utilmib::TELinkweave;
-using ns_utilmib::TNCPPortIndex;
 
 constexpr uint16_t kSelf = 9472;
 
@@ -42,15 +39,7 @@ class AlarmPush : public lwtest::ClientPeerSuite<kSelf> {
 
 TEST_P(AlarmPush, FibresInNoticesOf1000) {
   std::list<TELinkweave> fibers;
-  for (int id = 1; id <= 2500; ++id) {
-    TELinkweave f;
-    f.m_iFiberID = id;
-    f.m_strName = "f" + std::to_string(id);
-    f.m_strUniqueID = "u" + std::to_string(id);
-    f.SetSrcPort(TNCPPortIndex(0, 0x300001, -1, 1, -1, static_cast<unsigned long>(id)));
-    f.SetSnkPort(TNCPPortIndex(0, 0x300002, -1, 1, -1, static_cast<unsigned long>(id)));
-    fibers.push_back(f);
-  }
+  for (int id = 1; id <= 2500; ++id) fibers.push_back(lwtest::NumberedFibre(id));
   ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber(fibers));
   ASSERT_EQ(0u, SDHDataManager::Instance()->LoadRecords(std::vector<TELinkweave>(fibers.begin(), fibers.end()), {}));
   asnfiber::AsnGetFiberAttrReq req;

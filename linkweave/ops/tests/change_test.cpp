@@ -127,11 +127,8 @@ uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, 
 class ChangeCommands : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    lwtest::StartProcess();
-    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
-    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyFibreTable());
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-    lwtest::WriteFibreCommands({kChange, kBatch, kJumper}, "Change");
+    if (!lwtest::StartCommandTest(GetParam(), m_dir)) return;
+    ASSERT_TRUE(lwtest::InstallCommandTables());
     m_token = lwtest::UserToken(ZetoGetSecStore(), "chg-" + GetParam(), {lwtest::kFibreRight}, {kNeA, kNeB});
     m_tokenA = lwtest::UserToken(ZetoGetSecStore(), "chg-a-" + GetParam(), {lwtest::kFibreRight}, {kNeA});
     ASSERT_FALSE(HasFailure());

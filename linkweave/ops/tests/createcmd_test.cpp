@@ -22,10 +22,12 @@
 #include "AsnFiberRecord.h"
 #include "BackupNginx.h"
 #include "CmdMSG.h"
+#include "CreatedEvents.h"
 #include "DaoSession.h"
 #include "DbTestEnv.h"
 #include "FibreCreateRequest.h"
 #include "HostInvStore.h"
+#include "LinkweaveDbEnv.h"
 #include "LinkweavePeers.h"
 #include "ReliableEventHandler.h"
 #include "ReliableEventParam.h"
@@ -61,30 +63,7 @@ const char* const kNetwork = R"({
   "nes": [ { "neID": 3145729, "name": "ADM-A", "type": "adm" }, { "neID": 3145730, "name": "ADM-B", "type": "adm" } ]
 })";
 
-// The fibre-created events received: the number of fibres of each.
-class CreatedEvents : public VUDO_util::ReliableEventHandler {
- public:
-  int ProcessEvent(unsigned long id, unsigned long, VUDO_util::ReliableEventParam* p) override {
-    if (id != 0x340007 || p == nullptr) return 0;
-    qinventoryfiber::QAsnCreateFiberRpt rpt;
-    if (AsnDecode(rpt, p->GetEventBody()) == 0) return 0;
-    std::lock_guard<std::mutex> l(m_mutex);
-    m_sizes.push_back(static_cast<int>(rpt.fiberInfoList.size()));
-    return 0;
-  }
-  std::vector<int> Sizes() {
-    std::lock_guard<std::mutex> l(m_mutex);
-    return m_sizes;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> l(m_mutex);
-    m_sizes.clear();
-  }
-
- private:
-  std::mutex m_mutex;
-  std::vector<int> m_sizes;
-};
+using lwtest::CreatedEvents;
 
 asnfiber::AsnCreateFibersReq CreateRequest(int first, int count) { return lwtest::CreateRequest(first, count, 1000); }
 
@@ -132,15 +111,7 @@ std::vector<asnfiber::AsnCreateFibersRsp> SendCreate(const asnfiber::AsnCreateFi
   return packages;
 }
 
-long long FibreRows() {
-  dao::CSqlSession s("InventoryDB");
-  dao::CCursorTable cursor;
-  dao::CExecStatus st =
-      s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, "select count(*) from tFiber", dao::no_param, cursor);
-  long long n = -1;
-  if (st.IsOK() && cursor.FetchNextRow()) cursor >> n;
-  return n;
-}
+long long FibreRows() { return lwtest::CountOf("select count(*) from tFiber"); }
 
 class CreateCommands : public ::testing::TestWithParam<std::string> {
  protected:
@@ -194,10 +165,7 @@ class CreateCommands : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     s_events.Clear();
     m_root = m_dir.Path() + "/inst/";
-    const std::string src = tolva_test::SourceDir();
-    ASSERT_FALSE(src.empty());
-    ASSERT_EQ(
-        0, std::system(("mkdir -p '" + m_root + "var/db' && cp -r '" + src + "/package/.' '" + m_root + "'").c_str()));
+    ASSERT_TRUE(tolva_test::InstallPackageTree(m_root));
     ASSERT_TRUE(m_nginx.Start(m_dir));
     for (const char* prefix : {"dm1", "d100"}) {
       const std::string why = tolva_test::WriteDbDeployFile(

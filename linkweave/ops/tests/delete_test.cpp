@@ -136,7 +136,7 @@ class Deletion : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b->DeployFile()));
     ASSERT_NO_FATAL_FAILURE(lwtest::EmptyFibreTable());
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-    lwtest::WriteFibreCommands({kDelete, kForced}, "Delete");
+    ASSERT_TRUE(lwtest::InstallCommandTables());
     m_ann = User("dann-" + GetParam(), {kNeA, kNeB});
     m_cid = User("dcid-" + GetParam(), {kNeA});  // not the sink NE
     ASSERT_NE(nullptr, TENetNotifyMgr::Instance());
@@ -190,19 +190,25 @@ class Deletion : public ::testing::TestWithParam<std::string> {
     return g_percents;
   }
 
+  // Stores fibres 1 to n (fibre i on port i); their ids.
+  std::vector<int> StoreNumbered(int n) {
+    std::vector<TELinkweave> fibers;
+    std::vector<int> ids;
+    for (int i = 1; i <= n; ++i) {
+      fibers.push_back(Fiber(i, i));
+      ids.push_back(i);
+    }
+    Store(fibers);
+    return ids;
+  }
+
   tolva_test::TempDir m_dir;
   std::string m_ann, m_cid;
   Deleted m_deleted;
 };
 
 TEST_P(Deletion, BatchesPackagesProgressAndNotices) {
-  std::vector<TELinkweave> fibers;
-  std::vector<int> ids;
-  for (int i = 1; i <= 250; ++i) {
-    fibers.push_back(Fiber(i, i));
-    ids.push_back(i);
-  }
-  Store(fibers);
+  const std::vector<int> ids = StoreNumbered(250);
   ASSERT_EQ(250, Rows());
   Packages packages;
   TEEventMgr::Instance()->SubscibeEvent(&packages, 0x1204, 8, 0);
@@ -225,13 +231,7 @@ TEST_P(Deletion, BatchesPackagesProgressAndNotices) {
 }
 
 TEST_P(Deletion, CancelAfterTheFirstBatchKeepsTheRest) {
-  std::vector<TELinkweave> fibers;
-  std::vector<int> ids;
-  for (int i = 1; i <= 250; ++i) {
-    fibers.push_back(Fiber(i, i));
-    ids.push_back(i);
-  }
-  Store(fibers);
+  const std::vector<int> ids = StoreNumbered(250);
   m_deleted.cancelAtFirst = true;
   AsnErrInfoReturn rsp;
   ASSERT_EQ(0u, Call(kDelete, Req(ids), m_ann, rsp));

@@ -22,6 +22,7 @@
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "ThisProcess.h"
 #include "UtilTestLog.h"
 #include "ZetoAppMgr.h"
 #include "ZetoTaskCreator.h"
@@ -72,33 +73,13 @@ CRegisterAsnCmd_WhenLoadModule g_usage(FIBER_CMD_FIBER_USAGE, &NewUsageReq, &New
 void StartProcess() {
   static const bool started = [] {
     setenv("TOLVA_TRANSPORT", "local", 1);
-    if (!InitProcessEnv(kProc, nullptr, false, 0, nullptr, true)) return false;
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    for (auto [id, threads] : {std::pair<int, int>{8, 3}, {1, 2}, {246, 1}}) {
-      auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
-      if (mgr->InitEnv() == 0) return false;
-      app->TMInsertTaskMgr(mgr, false);
-    }
-    return true;
+    return lwtest::JoinAsProcess(kProc, {{8, 3}, {1, 2}, {246, 1}});
   }();
   ASSERT_TRUE(started);
 }
 
-template <class Rsp>
-uint32_t Call(unsigned long code, const AsnType& req, Rsp& rsp) {
-  std::string body;
-  AsnEncode(req, body);
-  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
-  m->m_ulCmdCode = static_cast<uint32_t>(code);
-  m->m_usDstProcId = kProc;
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  CmdMSG* answer = nullptr;
-  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 60);
-  if (answer == nullptr) return 0xFFFFFFFF;
-  const uint32_t err = ZetoMsgGetErrorCode(answer);
-  if (err == 0) AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
-  delete answer;
-  return err;
+uint32_t Call(unsigned long code, const AsnType& req, AsnType& rsp) {
+  return lwtest::CallProcess(kProc, code, req, rsp, 60);
 }
 
 TELinkweave Fiber(int id) {

@@ -19,6 +19,7 @@
 #include "SysConfReader.h"
 #include "TEEventMgr.h"
 #include "TestSupport.h"
+#include "ThisProcess.h"
 #include "asnglobal.h"
 #include "qcommon.h"
 
@@ -79,11 +80,8 @@ TEST(FiberEvents, TheElevenCodesAreSubscribedAndGivenUp) {
   lwtest::StartProcess();
   tolva_test::TempDir dir;
   tolva_test::NatsServer nats(dir.Path(), /*jetStream=*/true);
-  ASSERT_TRUE(nats.Start());
-  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.WriteDeployFile()));
+  ASSERT_NO_FATAL_FAILURE(lwtest::StartReliableEvents(nats));
   VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
-  ASSERT_NE(nullptr, proxy);
-  ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
 
   Seen handled;
   auto* handler = new RecordingFiberHandler(handled);

@@ -146,7 +146,7 @@ class ParamCommands : public lwtest::PowerPeerSuite {
     OpenStore();
     if (HasFatalFailure() || IsSkipped()) return;
     // The power commands are logged fibre commands (object type 201).
-    lwtest::WriteFibreCommands({kSetPara, kSetStored, kRead}, "Param");
+    ASSERT_TRUE(lwtest::InstallCommandTables());
     m_ann = User("pann", {ZetoRight{201, -1, -1, -1}}, {kNeA, kNeB, kNeC});
     m_ben = User("pben", {}, {kNeA, kNeB});  // neither the right nor access to the ends
     // The per-NE right of the stored-parameter command on NEs A and B only.
@@ -283,7 +283,7 @@ TEST_P(ParamCommands, ReadTakesOverTheSelectedParameters) {
   // generic end failure writes none.
   std::vector<int> codes;
   for (const ZetoAuditRecord& a : NewAudit())
-    if (a.cmdName == "Param " + std::to_string(kRead)) codes.push_back(a.errCode);
+    if (a.cmdName == "Read fibre parameters from NEs") codes.push_back(a.errCode);
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ((std::vector<int>{65, static_cast<int>(FIBER_PARA_STATIC)}), codes);
 

@@ -83,7 +83,7 @@ class Pipes : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
     for (const char* t : {"tFiber", "tFiberPipe", "tFiberPipeRel"}) Exec(std::string("delete from InventoryDB..") + t);
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-    lwtest::WriteFibreCommands({kCreate, kModify, kDelete, kFilter, kGet, kAddRemove, kAll}, "Pipe");
+    ASSERT_TRUE(lwtest::InstallCommandTables());
     m_ann = User("pipe-ann-" + GetParam(), true, {NE1, NE2, NE3});
     m_ben = User("pipe-ben-" + GetParam(), false, {NE1, NE2, NE3});  // no rights
     m_cid = User("pipe-cid-" + GetParam(), true, {NE1});             // NE1 only
@@ -100,21 +100,9 @@ class Pipes : public ::testing::TestWithParam<std::string> {
   }
 
   std::string User(const std::string& name, bool rights, const std::vector<uint32_t>& nes) {
-    return lwtest::UserToken(ZetoGetSecStore(), name,
-                             rights ? std::vector<ZetoRight>{lwtest::kFibreRight} : std::vector<ZetoRight>{}, nes);
+    return lwtest::FibreUser(name, rights, nes);
   }
-  std::vector<std::string> Query(const std::string& sql) {
-    dao::CSqlSession s("InventoryDB");
-    dao::CExecResult r;
-    EXPECT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
-    std::vector<std::string> out;
-    while (r.FetchNextRow()) {
-      std::string line;
-      for (size_t i = 0; i < r.GetColumnCount(); ++i) line += (i ? ":" : "") + r.GetValue(i).AsText();
-      out.push_back(line);
-    }
-    return out;
-  }
+  static std::vector<std::string> Query(const std::string& sql) { return lwtest::QueryRows(sql, ":"); }
   std::vector<std::string> PipeRows() {
     return Query("select cID, cName, cMemo, cFiberCnt from InventoryDB..tFiberPipe order by cID");
   }

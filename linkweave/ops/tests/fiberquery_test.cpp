@@ -72,7 +72,7 @@ class FiberQueries : public ::testing::TestWithParam<std::string> {
     ASSERT_TRUE(loaded);
     Exec("delete from InventoryDB..tFiber");
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-    lwtest::WriteFibreCommands({kAllIds, kRange, kAttr, kByPort, kNames, 11534899ul, 11534900ul}, "Query");
+    ASSERT_TRUE(lwtest::InstallCommandTables());
     m_admin = User("admin", {0x300001, 0x300002, 0x300003});
     m_ann = User("qann-" + GetParam(), {0x300001, 0x300002});  // not NE 3
     // 7: NE1 -> NE2, 8: NE2 -> NE3 (no shelf), 9: NE1 -> NE2 port 2.

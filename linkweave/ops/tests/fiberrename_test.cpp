@@ -77,11 +77,8 @@ asnfiber::AsnRenameFiberBatchReq RenameReq(int ruleId, const std::vector<int>& i
 class FiberRename : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    lwtest::StartProcess();
-    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
-    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyFibreTable());
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-    lwtest::WriteFibreCommands({kRename, kSave, kDrop}, "Rename");
+    if (!lwtest::StartCommandTest(GetParam(), m_dir)) return;
+    ASSERT_TRUE(lwtest::InstallCommandTables());
     m_token = User("ren-" + GetParam(), {0x300001, 0x300002}, m_user);
     m_other = User("ren2-" + GetParam(), {0x300001}, m_otherUser);  // not NE 2
     std::vector<TELinkweave> fibers;

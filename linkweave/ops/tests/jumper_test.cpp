@@ -49,7 +49,7 @@ class Jumpers : public ::testing::TestWithParam<std::string> {
     Exec("delete from InventoryDB..tJumper");
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     // The jumper commands are client commands of object type 201.
-    lwtest::WriteFibreCommands({kCreate, kDelete, kList}, "Jumper");
+    ASSERT_TRUE(lwtest::InstallCommandTables());
     m_ann = User("ann-" + GetParam(), true, {0x300001, 0x300002});
     m_ben = User("ben-" + GetParam(), false, {0x300001, 0x300002});  // no rights
     m_cid = User("cid-" + GetParam(), true, {0x300001});             // not the sink NE
@@ -73,8 +73,7 @@ class Jumpers : public ::testing::TestWithParam<std::string> {
   }
 
   std::string User(const std::string& name, bool rights, const std::vector<uint32_t>& nes) {
-    return lwtest::UserToken(ZetoGetSecStore(), name,
-                             rights ? std::vector<ZetoRight>{lwtest::kFibreRight} : std::vector<ZetoRight>{}, nes);
+    return lwtest::FibreUser(name, rights, nes);
   }
   std::vector<std::string> Rows() {
     dao::CSqlSession s("InventoryDB");

@@ -43,13 +43,19 @@ class NameSync : public AdapterTest {
   }
 };
 
-TEST_P(NameSync, FillsMissingRowsOnce) {
+// Fibre 1 from port 1 of ADM-A to port 2 of ADM-B.
+TELinkweave FibreAToB() {
   TELinkweave f;
   f.m_iFiberID = 1;
   f.m_strName = "F1";
   f.m_strUniqueID = f.m_strDN = "u1";
   f.SetSrcPort(TNCPPortIndex(0, 3145729, -1, 1, -1, 1));
   f.SetSnkPort(TNCPPortIndex(0, 3145730, -1, 1, -1, 2));
+  return f;
+}
+
+TEST_P(NameSync, FillsMissingRowsOnce) {
+  TELinkweave f = FibreAToB();
   ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
   ASSERT_EQ(0u, NeDBaccess::InitResourceTable());
   EXPECT_EQ(0, SyncNameFromNemgr());
@@ -65,12 +71,7 @@ TEST_P(NameSync, FillsMissingRowsOnce) {
 // An NE reload gives the cached fibres the ports' current names (only the
 // ends on the reloaded NE).
 TEST_P(NameSync, NeReloadRenamesCachedEnds) {
-  TELinkweave f;
-  f.m_iFiberID = 1;
-  f.m_strName = "F1";
-  f.m_strUniqueID = f.m_strDN = "u1";
-  f.SetSrcPort(TNCPPortIndex(0, 3145729, -1, 1, -1, 1));
-  f.SetSnkPort(TNCPPortIndex(0, 3145730, -1, 1, -1, 2));
+  TELinkweave f = FibreAToB();
   f.m_strSrcPortName = f.m_strSnkPortName = "old";
   ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
   ASSERT_EQ(0u, pSDHDataManager->LoadRecords({f}, {}));

@@ -6,16 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "FiberEnumMaps.h"
+#include "JsonTestSupport.h"
 #include "UtilTestLog.h"
 
 namespace {
 
 Json::Value Parse(const std::string& text) {
   Json::Value v;
-  Json::CharReaderBuilder b;
-  std::string errs;
-  std::unique_ptr<Json::CharReader> r(b.newCharReader());
-  EXPECT_TRUE(r->parse(text.data(), text.data() + text.size(), &v, &errs)) << text;
+  EXPECT_TRUE(tolva_test::ParseJson(text, v)) << text;
   return v;
 }
 

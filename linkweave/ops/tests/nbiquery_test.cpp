@@ -15,6 +15,7 @@
 #include "FiberQueryEvents.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
+#include "LinkweaveUsers.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TEEventHandler.h"
@@ -67,10 +68,7 @@ class SyncWitness : public TEEventHandler {
 class NbiQueries : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    lwtest::StartProcess();
-    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
-    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyFibreTable());
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    if (!lwtest::StartCommandTest(GetParam(), m_dir)) return;
     uint32_t id = 0;
     ZetoSecUser u;
     const std::string name = "nbi-" + GetParam();

@@ -13,6 +13,7 @@
 #include "CmdMSG.h"
 #include "FiberCmdHandlers.h"
 #include "FiberOneInfo.h"
+#include "ThisProcess.h"
 #include "UtilMibIds.h"
 #include "UtilTestLog.h"
 #include "ZetoAppMgr.h"
@@ -77,11 +78,7 @@ class OneInfo : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     setenv("TOLVA_TRANSPORT", "local", 1);
-    ASSERT_TRUE(InitProcessEnv(FIBER_ONE_INFO_PROC, nullptr, false, 0, nullptr, true));
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 2);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, false);
+    ASSERT_TRUE(lwtest::JoinAsProcess(FIBER_ONE_INFO_PROC));
     ZetoTaskCreator::Instance()->RegisterRawCmd(FIBER_CMD_GET_ONE_ATTRIB, 8, nullptr, &OneService);
   }
 };

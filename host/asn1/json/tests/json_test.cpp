@@ -7,6 +7,7 @@
 #include "AsnClassRegistry.h"
 #include "AsnCodec.h"
 #include "AsnJson.h"
+#include "JsonTestSupport.h"
 #include "asnchoice.h"
 #include "asntest.h"
 
@@ -14,10 +15,8 @@ namespace {
 
 Json::Value Parse(const std::string& text) {
   Json::Value v;
-  Json::CharReaderBuilder b;
   std::string errs;
-  std::unique_ptr<Json::CharReader> r(b.newCharReader());
-  EXPECT_TRUE(r->parse(text.data(), text.data() + text.size(), &v, &errs)) << errs;
+  EXPECT_TRUE(tolva_test::ParseJson(text, v, &errs)) << errs;
   return v;
 }
 
