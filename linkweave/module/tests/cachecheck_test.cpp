@@ -42,11 +42,7 @@ class CacheCheck : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     if (lwtest::LoadBackend(GetParam()) == nullptr) return;
     lwtest::StartProcess();
-    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
-    dao::CSqlSession s("InventoryDB");
-    dao::CExecResult r;
-    ASSERT_TRUE(
-        s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "delete from InventoryDB..tFiber", dao::no_param, r).IsOK());
+    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyFibreTable());
     ASSERT_EQ(0u, SDHDataManager::Instance()->LoadALLMBfromDB());
     zeto::SetClock(&m_clock);
   }
