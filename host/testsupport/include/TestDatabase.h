@@ -19,6 +19,7 @@
 namespace tolva_test {
 
 class TempDir;
+class PgScratchDb;
 struct FailTriggerTarget;
 
 class DbBackend {
@@ -52,7 +53,8 @@ class DbBackend {
   DbBackend() = default;
   std::string SqliteFile(const std::string& db) const;
   FailTriggerTarget TriggerTarget(const std::string& db) const;
-  std::string m_name, m_skip, m_deploy, m_connInfo, m_adminConnInfo, m_pgName;
+  std::string m_name, m_skip, m_deploy, m_connInfo;
+  std::unique_ptr<PgScratchDb> m_pg;
   std::unique_ptr<TempDir> m_dir;
 };
 

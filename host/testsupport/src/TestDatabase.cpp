@@ -1,6 +1,5 @@
 #include "TestDatabase.h"
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -8,29 +7,10 @@
 #include <map>
 #include <mutex>
 
+#include "PgAdmin.h"
 #include "TestSupport.h"
 
 namespace tolva_test {
-
-namespace {
-
-bool Exec(const std::string& conninfo, const std::string& sql, std::string* error, std::string* firstValue) {
-  PGconn* c = PQconnectdb(conninfo.c_str());
-  bool ok = PQstatus(c) == CONNECTION_OK;
-  if (!ok) {
-    if (error != nullptr) *error = PQerrorMessage(c);
-  } else {
-    PGresult* r = PQexec(c, sql.c_str());
-    ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    if (!ok && error != nullptr) *error = PQresultErrorMessage(r);
-    if (ok && firstValue != nullptr) *firstValue = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
-  }
-  PQfinish(c);
-  return ok;
-}
-
-}  // namespace
 
 DbBackend& DbBackend::Get(const std::string& name, const std::string& defaultDatabase) {
   static std::mutex m;
@@ -49,21 +29,14 @@ DbBackend& DbBackend::Get(const std::string& name, const std::string& defaultDat
       b.m_skip = "TOLVA_TEST_PG_CONNINFO is not set";
       return b;
     }
-    b.m_adminConnInfo = ci;
-    b.m_pgName = "tolva_t" + std::to_string(getpid());
+    b.m_pg = std::make_unique<PgScratchDb>();
     std::string e;
-    Exec(ci, "drop database if exists " + b.m_pgName, nullptr, nullptr);
-    if (!Exec(ci, "create database " + b.m_pgName, &e, nullptr)) {
+    if (!b.m_pg->Create(ci, "tolva_t" + std::to_string(getpid()), &e)) {
       b.m_skip = "cannot create a database: " + e;
-      b.m_pgName.clear();
       return b;
     }
-    auto kv = ParseConnInfo(ci);
-    std::string host = kv.count("host") ? kv["host"] : "127.0.0.1";
-    std::string port = kv.count("port") ? kv["port"] : "5432";
-    b.m_connInfo = "host=" + host + " port=" + port + " user=" + kv["user"] + " dbname=" + b.m_pgName;
-    entry = R"({ "type": "postgresql", "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" + host +
-            R"(", "accessPort": )" + port + R"(, "serviceName": ")" + b.m_pgName + R"(" })";
+    b.m_connInfo = b.m_pg->ConnInfo();
+    entry = b.m_pg->DeployEntry();
   } else if (name != "sqlite") {
     b.m_skip = "no back end named " + name;
     return b;
@@ -74,10 +47,7 @@ DbBackend& DbBackend::Get(const std::string& name, const std::string& defaultDat
   return b;
 }
 
-DbBackend::~DbBackend() {
-  if (!m_pgName.empty())
-    Exec(m_adminConnInfo, "drop database if exists " + m_pgName + " with (force)", nullptr, nullptr);
-}
+DbBackend::~DbBackend() = default;
 
 bool DbBackend::MustRun() {
   const char* ci = std::getenv("CI");
@@ -89,7 +59,7 @@ bool DbBackend::AdminExec(const std::string& sql, std::string* error, std::strin
     if (error != nullptr) *error = "not a PostgreSQL back end";
     return false;
   }
-  return Exec(m_connInfo, sql, error, firstValue);
+  return PgAdminExec(m_connInfo, sql, error, firstValue);
 }
 
 namespace {
@@ -124,16 +94,18 @@ bool SetFailTrigger(const FailTriggerTarget& target, const std::string& table, c
   const std::string name = TriggerName(table, op);
   if (!target.pgConnInfo.empty()) {
     const std::string& schema = target.schema;
-    if (!on) return Exec(target.pgConnInfo, "drop trigger if exists " + name + " on " + schema + "." + table, error,
-                         nullptr);
-    return Exec(target.pgConnInfo,
-                "create or replace function " + schema + "." + name +
-                    "() returns trigger language plpgsql as $$ begin raise exception 'refused by " + name + "'; end $$",
-                error, nullptr) &&
-           Exec(target.pgConnInfo,
-                "create trigger " + name + " before " + op + " on " + schema + "." + table + " for each row " +
-                    (when.empty() ? "" : "when (" + when + ") ") + "execute function " + schema + "." + name + "()",
-                error, nullptr);
+    if (!on)
+      return PgAdminExec(target.pgConnInfo, "drop trigger if exists " + name + " on " + schema + "." + table, error);
+    return PgAdminExec(target.pgConnInfo,
+                       "create or replace function " + schema + "." + name +
+                           "() returns trigger language plpgsql as $$ begin raise exception 'refused by " + name +
+                           "'; end $$",
+                       error) &&
+           PgAdminExec(target.pgConnInfo,
+                       "create trigger " + name + " before " + op + " on " + schema + "." + table + " for each row " +
+                           (when.empty() ? "" : "when (" + when + ") ") + "execute function " + schema + "." + name +
+                           "()",
+                       error);
   }
   // Straight on the database file: a trigger body holds a ';'.
   if (!on) return SqliteExec(target.sqliteFile, "drop trigger if exists " + name, error);
