@@ -10,15 +10,14 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "CmdMSG.h"
 #include "TEEventMgr.h"
-#include "ZetoAppMgr.h"
+#include "TestPeerSupport.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
-#include "ZetoTaskMgr.h"
 
 namespace {
 
@@ -42,33 +41,18 @@ int FireEvent(CmdMSG*, std::string& answer, ZetoGnlTask*) {
 }  // namespace
 
 extern "C" int Bootstrap(int, char**) {
-  const char* procText = std::getenv("EVENTPEER_PROC");
-  if (procText == nullptr) return -1;
-  uint16_t proc = static_cast<uint16_t>(std::atoi(procText));
-  if (!InitProcessEnv(proc, nullptr, false, 0, nullptr, true)) return -1;
-  ZetoAppMgr* app = ZetoAppMgr::Instance();
-  for (auto [id, threads] : {std::pair<int, int>{8, 2}, {14, 2}}) {
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
-    if (mgr->InitEnv() == 0) return -1;
-    app->TMInsertTaskMgr(mgr, false);
-  }
+  const std::optional<uint16_t> proc = tolva_test::PeerNumber("EVENTPEER_PROC");
+  if (!proc || !tolva_test::ConnectPeer(*proc)) return -1;
+  for (auto [id, threads] : {std::pair<int, int>{8, 2}, {14, 2}})
+    if (!tolva_test::AddPeerTaskMgr(id, threads)) return -1;
   g_handler = new CountingHandler;
   TEEventMgr::Instance()->SubscibeEvent(g_handler, 6001, 14, 0);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7201, 8, nullptr, &FireEvent);
-  if (const char* ready = std::getenv("EVENTPEER_READY")) {
-    std::string tmp = std::string(ready) + ".tmp";
-    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-      std::fprintf(f, "%u %llx\n", static_cast<unsigned>(ZetoGetProcHandle()),
-                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(g_handler)));
-      std::fclose(f);
-      std::rename(tmp.c_str(), ready);
-    }
-  }
-  app->Run();
-  app->ExitThreads();
-  ZetoWaitThreadExit();
-  ZetoAppMgr::Destroy();
-  return 0;
+  char ready[64];
+  std::snprintf(ready, sizeof ready, "%u %llx\n", static_cast<unsigned>(ZetoGetProcHandle()),
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(g_handler)));
+  tolva_test::WritePeerFile("EVENTPEER_READY", ready);
+  return tolva_test::ServePeer();
 }
 
 extern "C" int StopService() {

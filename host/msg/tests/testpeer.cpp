@@ -21,6 +21,7 @@
 //                              answer slot (10 s) and answers with its answer
 // and raw NATS requests on "bench.raw.<number>" are answered with their payload.
 #include "CmdMSG.h"
+#include "TestPeerSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -48,23 +50,12 @@ void TestPeerRegisterAsnCommands();
 
 namespace {
 
-void WriteText(const char* envName, const std::string& text) {
-  const char* path = std::getenv(envName);
-  if (path == nullptr) return;
-  std::string tmp = std::string(path) + ".tmp";
-  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    std::rename(tmp.c_str(), path);
-  }
-}
-
-std::string BodyOf(const CmdMSG* m) { return std::string(reinterpret_cast<const char*>(m->Body()), m->BodyLen()); }
+using tolva_test::PeerBody;
 
 int Echo(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   ZetoTaskMgr* mgr = ZetoGetCurrentTaskMgr();
   answer = std::to_string(mgr != nullptr ? mgr->TaskMgrID() : 0) + ":" + std::to_string(ZetoGetProcHandle()) + ":" +
-           BodyOf(req);
+           PeerBody(req);
   return 0;
 }
 
@@ -76,29 +67,17 @@ int Multi(CmdMSG*, std::string& answer, ZetoGnlTask*) {
 }
 
 int Same(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
-  answer = BodyOf(req);
+  answer = PeerBody(req);
   return 0;
 }
 
 int Relay(CmdMSG* req, std::string& answer, ZetoGnlTask* task) {
-  unsigned number = 0, handle = 0;
-  if (std::sscanf(BodyOf(req).c_str(), "%u/%u", &number, &handle) != 2) return ZETO_ERR_DECODE;
-  CmdMSG* ask = ZetoMakeCmdMsg("relayed", 7);
-  ask->m_ulCmdCode = 0x7001;
-  ask->m_usDstProcId = static_cast<uint16_t>(number);
-  ask->m_usDstHandle = static_cast<uint16_t>(handle);
-  ask->m_ucDstTmId = 8;
-  task->FillCmdMsgHead(ask);
-  CmdMSG* reply = nullptr;
-  int rc = task->ZetoCmdSynSendCBEx(ask, reply, 5);
-  if (reply != nullptr) answer = BodyOf(reply);
-  delete reply;
-  return rc;
+  return tolva_test::RelayToPeer(req, answer, task, 0x7001, "relayed");
 }
 
 int AskInSlot(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   unsigned number = 0, handle = 0, code = 0;
-  if (std::sscanf(BodyOf(req).c_str(), "%u/%u/%u", &number, &handle, &code) != 3) return ZETO_ERR_DECODE;
+  if (std::sscanf(PeerBody(req).c_str(), "%u/%u/%u", &number, &handle, &code) != 3) return ZETO_ERR_DECODE;
   CmdMSG* ask = ZetoMakeCmdMsg(nullptr, 0);
   ask->m_ulCmdCode = code;
   ask->m_usDstProcId = static_cast<uint16_t>(number);
@@ -106,7 +85,7 @@ int AskInSlot(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   CmdMSG* reply = nullptr;
   ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(ask, reply, 10);
   int rc = reply != nullptr ? static_cast<int>(reply->m_ulErrorCode) : static_cast<int>(ZETO_ERR_TIMEOUT);
-  if (rc == 0) answer = BodyOf(reply);
+  if (rc == 0) answer = PeerBody(reply);
   delete reply;
   return rc;
 }
@@ -160,19 +139,11 @@ void OnRaw(natsConnection* nc, natsSubscription*, natsMsg* msg, void*) {
 }  // namespace
 
 extern "C" int Bootstrap(int, char**) {
-  const char* procText = std::getenv("TESTPEER_PROC");
-  if (procText == nullptr) return -1;
-  uint16_t proc = static_cast<uint16_t>(std::atoi(procText));
-  if (!InitProcessEnv(proc, nullptr, false, 0, nullptr, true)) {
-    std::fprintf(stderr, "testpeer: Fail to connect with MDP!\n");
-    return -1;
-  }
-  ZetoAppMgr* app = ZetoAppMgr::Instance();
-  for (auto [id, threads] : {std::pair<int, int>{8, 3}, {14, 2}}) {
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
-    if (mgr->InitEnv() == 0) return -1;
-    app->TMInsertTaskMgr(mgr, false);
-  }
+  const std::optional<uint16_t> proc = tolva_test::PeerNumber("TESTPEER_PROC");
+  if (!proc) return -1;
+  if (!tolva_test::ConnectPeer(*proc, 0, "testpeer: Fail to connect with MDP!")) return -1;
+  for (auto [id, threads] : {std::pair<int, int>{8, 3}, {14, 2}})
+    if (!tolva_test::AddPeerTaskMgr(id, threads)) return -1;
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7001, 8, nullptr, &Echo);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7003, 14, nullptr, &Multi);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7006, 8, nullptr, &Same);
@@ -186,21 +157,19 @@ extern "C" int Bootstrap(int, char**) {
 #endif
   natsSubscription* raw = nullptr;
   if (auto* nc = static_cast<natsConnection*>(ZetoTransport::Instance()->NatsConnection())) {
-    natsConnection_Subscribe(&raw, nc, ("bench.raw." + std::to_string(proc)).c_str(), &OnRaw, nullptr);
+    natsConnection_Subscribe(&raw, nc, ("bench.raw." + std::to_string(*proc)).c_str(), &OnRaw, nullptr);
     natsConnection_Flush(nc);
   }
-  WriteText("TESTPEER_READY", std::to_string(ZetoGetProcHandle()) + "\n");
+  tolva_test::WritePeerReady("TESTPEER_READY");
 
-  app->Run();
+  ZetoAppMgr::Instance()->Run();
 
   if (raw != nullptr) {
     natsSubscription_Unsubscribe(raw);
     natsSubscription_Destroy(raw);
   }
-  app->ExitThreads();
-  ZetoWaitThreadExit();
-  ZetoAppMgr::Destroy();
-  WriteText("TESTPEER_DONE", "threads=" + std::to_string(ZetoGetThrMgr()->count_threads()) + "\n");
+  tolva_test::EndPeer();
+  tolva_test::WritePeerFile("TESTPEER_DONE", "threads=" + std::to_string(ZetoGetThrMgr()->count_threads()) + "\n");
   return 0;
 }
 

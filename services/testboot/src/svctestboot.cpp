@@ -13,23 +13,22 @@
 //                    the whole number of seconds the clock is to have moved
 //                    into the file and the boot advances it that far
 // Any failure ends Bootstrap with -1 and a line on standard error.
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <sstream>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "ModuleMgr.h"
+#include "TestPeerSupport.h"
+#include "ZETOWebServer.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoClock.h"
-#include "ZETOWebServer.h"
-#include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
-#include "ZetoTaskMgr.h"
 
 namespace {
 
@@ -86,37 +85,22 @@ extern "C" int Bootstrap(int, char**) {
   if (proc <= 0 || proc > 65535) return Fail("SVCBOOT_PROC is not a process number");
   std::unique_ptr<ClockDriver> clock;
   if (!Env("SVCBOOT_CLOCK").empty()) clock = std::make_unique<ClockDriver>(Env("SVCBOOT_CLOCK"));
-  if (!InitProcessEnv(static_cast<uint16_t>(proc), nullptr, false, 0, nullptr, true))
-    return Fail("Fail to connect with MDP!");
-  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  if (!tolva_test::ConnectPeer(static_cast<uint16_t>(proc))) return Fail("Fail to connect with MDP!");
   std::stringstream tms(Env("SVCBOOT_TMS"));
   for (std::string item; std::getline(tms, item, ',');) {
     int id = 0, threads = 0;
     if (std::sscanf(item.c_str(), "%d:%d", &id, &threads) != 2 || id <= 0 || id > 255 || threads <= 0)
       return Fail("bad task manager " + item);
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
-    if (mgr->InitEnv() == 0) return Fail("task manager " + item + " does not start");
-    app->TMInsertTaskMgr(mgr, false);
+    if (!tolva_test::AddPeerTaskMgr(id, threads)) return Fail("task manager " + item + " does not start");
   }
   std::stringstream modules(Env("SVCBOOT_MODULES"));
   for (std::string name; std::getline(modules, name, ',');)
     if (ModuleMgr::Instance()->LoadModuleByName(name, 0) == nullptr) return Fail("module " + name + " does not load");
   if (ModuleMgr::Instance()->InitAllModules() != 0) return Fail("Error: Modules Init failed, proc will exit!");
-  if (Env("SVCBOOT_WEB") == "1" && ZETOWebServer::Instance()->start() != 0) return Fail("the web server does not start");
-  const std::string ready = Env("SVCBOOT_READY");
-  if (!ready.empty()) {
-    if (FILE* f = std::fopen((ready + ".tmp").c_str(), "w")) {
-      std::fprintf(f, "%u\n", static_cast<unsigned>(ZetoGetProcHandle()));
-      std::fclose(f);
-      std::rename((ready + ".tmp").c_str(), ready.c_str());
-    }
-  }
-  app->Run();
-  app->ExitThreads();
-  ZetoWaitThreadExit();
-  ModuleMgr::Instance()->FiniAllModules();
-  ZetoAppMgr::Destroy();
-  return 0;
+  if (Env("SVCBOOT_WEB") == "1" && ZETOWebServer::Instance()->start() != 0)
+    return Fail("the web server does not start");
+  tolva_test::WritePeerReady("SVCBOOT_READY");
+  return tolva_test::ServePeer(true);
 }
 
 extern "C" int StopService() {

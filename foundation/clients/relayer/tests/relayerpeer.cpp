@@ -14,22 +14,20 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <optional>
 #include <string>
 
 #include "AsnCodec.h"
 #include "AsnOcts.h"
 #include "CmdMSG.h"
+#include "TestPeerSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
-#include "ZetoTaskMgr.h"
 
 namespace {
-
-std::mutex g_logMutex;
 
 std::string Printable(const CmdMSG* m) {
   std::string out;
@@ -43,14 +41,13 @@ std::string Printable(const CmdMSG* m) {
 void Record(const CmdMSG* m) {
   const char* path = std::getenv("RPEER_LOG");
   if (path == nullptr) return;
-  std::lock_guard<std::mutex> lock(g_logMutex);
-  if (FILE* f = std::fopen(path, "a")) {
-    std::fprintf(f, "cmd=%x kind=%u trans=%u bcast=%u dsth=%u dsttm=%u dsttask=%u dstdesk=%u srcproc=%u body=%s\n",
-                 m->m_ulCmdCode, m->m_ucKind, (m->m_ucFlags & ZETO_MSGFLAG_MDPTRANS) ? 1u : 0u,
-                 (m->m_ucFlags & ZETO_MSGFLAG_BCAST) ? 1u : 0u, m->m_usDstHandle, m->m_ucDstTmId, m->m_usDstTaskId,
-                 m->m_usDstDeskId, m->m_usSrcProcId, Printable(m).c_str());
-    std::fclose(f);
-  }
+  char head[256];
+  std::snprintf(
+      head, sizeof head,
+      "cmd=%x kind=%u trans=%u bcast=%u dsth=%u dsttm=%u dsttask=%u dstdesk=%u srcproc=%u body=", m->m_ulCmdCode,
+      m->m_ucKind, (m->m_ucFlags & ZETO_MSGFLAG_MDPTRANS) ? 1u : 0u, (m->m_ucFlags & ZETO_MSGFLAG_BCAST) ? 1u : 0u,
+      m->m_usDstHandle, m->m_ucDstTmId, m->m_usDstTaskId, m->m_usDstDeskId, m->m_usSrcProcId);
+  tolva_test::AppendPeerLine(path, head + Printable(m) + "\n");
 }
 
 std::string Octs(const std::string& text) {
@@ -105,41 +102,23 @@ int OnSink(CmdMSG* req, std::string&, ZetoGnlTask*) {
 
 int OnEcho(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   Record(req);
-  answer = "echo:" + std::string(reinterpret_cast<const char*>(req->Body()), req->BodyLen());
+  answer = "echo:" + tolva_test::PeerBody(req);
   return 0;
 }
 
 }  // namespace
 
 extern "C" int Bootstrap(int, char**) {
-  const char* procText = std::getenv("RPEER_PROC");
-  const char* handleText = std::getenv("RPEER_HANDLE");
-  if (procText == nullptr) return -1;
-  uint16_t handle = handleText != nullptr ? static_cast<uint16_t>(std::atoi(handleText)) : 0;
-  if (!InitProcessEnv(static_cast<uint16_t>(std::atoi(procText)), nullptr, handle != 0, handle, nullptr, true)) {
-    std::fprintf(stderr, "relayerpeer: cannot register with the message transport\n");
-    return -1;
-  }
-  ZetoAppMgr* app = ZetoAppMgr::Instance();
-  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 3);
-  if (mgr->InitEnv() == 0) return -1;
-  app->TMInsertTaskMgr(mgr, false);
+  const std::optional<uint16_t> proc = tolva_test::PeerNumber("RPEER_PROC");
+  if (!proc) return -1;
+  const uint16_t handle = tolva_test::PeerNumber("RPEER_HANDLE").value_or(0);
+  if (!tolva_test::ConnectPeer(*proc, handle, "relayerpeer: cannot register with the message transport")) return -1;
+  if (!tolva_test::AddPeerTaskMgr(8, 3)) return -1;
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7A10, 8, nullptr, &OnScenario);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7A20, 8, nullptr, &OnSink);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7A30, 8, nullptr, &OnEcho);
-  if (const char* ready = std::getenv("RPEER_READY")) {
-    std::string tmp = std::string(ready) + ".tmp";
-    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-      std::fprintf(f, "%u\n", ZetoGetProcHandle());
-      std::fclose(f);
-      std::rename(tmp.c_str(), ready);
-    }
-  }
-  app->Run();
-  app->ExitThreads();
-  ZetoWaitThreadExit();
-  ZetoAppMgr::Destroy();
-  return 0;
+  tolva_test::WritePeerReady("RPEER_READY");
+  return tolva_test::ServePeer();
 }
 
 extern "C" int StopService() {

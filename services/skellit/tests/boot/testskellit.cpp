@@ -3,57 +3,26 @@
 // StopService, the process log written out at the end. Environment:
 //   TOLVA_PROC_HANDLE   handle to register under (else the first free one)
 //   TESTSKELLIT_READY   file written once the module is initialised: "<handle>\n"
-#include <ace/Thread_Manager.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "LogProcess.h"
 #include "ModuleMgr.h"
-#include "PlinthProcess.h"
+#include "TestPeerSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
-#include "ZetoTaskMgr.h"
 
 extern "C" int Bootstrap(int, char**) {
-  int handle = 0;
-  if (const char* h = std::getenv("TOLVA_PROC_HANDLE")) handle = std::atoi(h);
-  if (!InitProcessEnv(3023, nullptr, handle > 0, static_cast<uint16_t>(handle), nullptr, true)) {
-    std::fprintf(stderr, "testskellit: Fail to connect with MDP!\n");
-    return -1;
-  }
-  ZetoAppMgr* app = ZetoAppMgr::Instance();
-  auto* mgr = new ZetoGnlTaskMgr(app, ACE_Thread_Manager::instance(), 1, 4);
-  if (mgr->InitEnv() == 0) {
+  if (!tolva_test::ConnectPeer(3023, tolva_test::PeerHandle(), "testskellit: Fail to connect with MDP!")) return -1;
+  if (!tolva_test::AddPeerTaskMgr(1, 4, true)) {
     ZetoAppMgr::Destroy();
     return 1;
   }
-  app->TMInsertTaskMgr(mgr, true);
-  if (ModuleMgr::Instance()->LoadModuleByName("skellit", 0) == nullptr) {
-    std::fprintf(stderr, "testskellit: module skellit not loaded\n");
-    return -1;
-  }
-  int rc = ModuleMgr::Instance()->InitAllModules();
-  if (rc != 0) {
-    std::fprintf(stderr, "testskellit: Init of skellit failed: %d\n", rc);
-    ModuleMgr::Instance()->FiniAllModules();
-    return -1;
-  }
-  if (const char* ready = std::getenv("TESTSKELLIT_READY")) {
-    std::string tmp = std::string(ready) + ".tmp";
-    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-      std::fprintf(f, "%u\n", ZetoGetProcHandle());
-      std::fclose(f);
-      std::rename(tmp.c_str(), ready);
-    }
-  }
+  if (!tolva_test::LoadPeerModule("testskellit", "skellit")) return -1;
+  tolva_test::WritePeerReady("TESTSKELLIT_READY");
   std::fprintf(stderr, "testskellit: serving as 3023/%u\n", ZetoGetProcHandle());
-  app->Run();
+  ZetoAppMgr::Instance()->Run();
   ModuleMgr::Instance()->FiniAllModules();
-  app->ExitThreads();
-  ZetoWaitThreadExit();
-  ZetoAppMgr::Destroy();
+  tolva_test::EndPeer();
   // The launcher leaves without static destructors: write the buffered log
   // lines out now.
   LogProcess::Destroy();

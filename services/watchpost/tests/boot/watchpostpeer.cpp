@@ -13,48 +13,19 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "CmdMSG.h"
-#include "ZetoAppMgr.h"
+#include "TestPeerSupport.h"
 #include "ZetoProcess.h"
-#include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
-#include "ZetoTaskMgr.h"
 
 namespace {
 
-std::mutex g_mutex;
 std::string g_log;
 
-void WriteText(const char* envName, const std::string& text) {
-  const char* path = std::getenv(envName);
-  if (path == nullptr) return;
-  std::string tmp = std::string(path) + ".tmp";
-  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    std::rename(tmp.c_str(), path);
-  }
-}
-
 int Record(CmdMSG* req, std::string&, ZetoGnlTask*) {
-  static const char* hex = "0123456789abcdef";
-  std::string line = std::to_string(req->m_ulCmdCode) + " ";
-  const auto* p = static_cast<const unsigned char*>(req->Body());
-  for (size_t i = 0; i < req->BodyLen(); ++i) {
-    line += hex[p[i] >> 4];
-    line += hex[p[i] & 15];
-  }
-  line += "\n";
-  if (!g_log.empty()) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (FILE* f = std::fopen(g_log.c_str(), "a")) {
-      std::fputs(line.c_str(), f);
-      std::fclose(f);
-    }
-  }
+  tolva_test::AppendPeerLine(g_log, tolva_test::PeerHexLine(req));
   return -1;  // broadcasts get no answer
 }
 
@@ -84,25 +55,14 @@ extern "C" int Bootstrap(int argc, char** argv) {
     g_log = argv[2];
   else if (const char* log = std::getenv("WATCHPOSTPEER_LOG"))
     g_log = log;
-  int handle = 0;
-  if (const char* h = std::getenv("TOLVA_PROC_HANDLE")) handle = std::atoi(h);
-  if (!InitProcessEnv(static_cast<uint16_t>(std::atoi(procText)), nullptr, handle > 0, static_cast<uint16_t>(handle),
-                      nullptr, true)) {
-    std::fprintf(stderr, "watchpostpeer: Fail to connect with MDP!\n");
+  if (!tolva_test::ConnectPeer(static_cast<uint16_t>(std::atoi(procText)), tolva_test::PeerHandle(),
+                               "watchpostpeer: Fail to connect with MDP!"))
     return -1;
-  }
-  ZetoAppMgr* app = ZetoAppMgr::Instance();
-  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 1);  // one thread: recorded in arrival order
-  if (mgr->InitEnv() == 0) return -1;
-  app->TMInsertTaskMgr(mgr, false);
+  if (!tolva_test::AddPeerTaskMgr(1, 1)) return -1;  // one thread: recorded in arrival order
   for (uint32_t code : {4193244u, 4193245u, 2256896u})
     ZetoTaskCreator::Instance()->RegisterRawCmd(code, 1, nullptr, &Record);
-  WriteText("WATCHPOSTPEER_READY", std::to_string(ZetoGetProcHandle()) + "\n");
-  app->Run();
-  app->ExitThreads();
-  ZetoWaitThreadExit();
-  ZetoAppMgr::Destroy();
-  return 0;
+  tolva_test::WritePeerReady("WATCHPOSTPEER_READY");
+  return tolva_test::ServePeer();
 }
 
 extern "C" int StopService() {
