@@ -69,44 +69,19 @@ void ClearGot() {
   g_got.clear();
 }
 
-tolva_test::TempDir* g_dir = nullptr;
-std::unique_ptr<tolva_test::NatsServer> g_nats;
-tolva_test::ChildProcess* g_mc = nullptr;
-std::string g_natsDeploy;
+qtest::CentreStandIn g_centre;
 
 class ClientEnv : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_dir = new tolva_test::TempDir();
-    g_nats = std::make_unique<tolva_test::NatsServer>(g_dir->Path());
-    ASSERT_TRUE(g_nats->Start());
-    g_natsDeploy = g_nats->WriteDeployFile();
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_natsDeploy));
-    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, true, kHandle, nullptr, true));
-    auto* keep = new KeepMgr();
-    ASSERT_EQ(1, keep->InitEnv());
-    ASSERT_EQ(0, ZetoAppMgr::Instance()->TMInsertTaskMgr(keep, false));
+    g_centre.Join(kSelf, kHandle, new KeepMgr());
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_TRUE(InitQuestorMgr(ZetoAppMgr::Instance(), "conf/query"));
-    tolva_test::WriteFile(
-        g_dir->File("tables.json"),
-        R"({"locateError": 0, "excludeProcs": [], "locateNames": [], "devices": [], "cmdRoutes": {}})");
-    std::string ready = g_dir->File("mc.ready");
-    g_mc = new tolva_test::ChildProcess();
-    ASSERT_TRUE(g_mc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
-                            {"APP_CONF_FILE=" + g_natsDeploy, "SIMMC_TABLES=" + g_dir->File("tables.json"),
-                             "SIMMC_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                            g_dir->File("mc.out")));
-    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(ready); }, 10000))
-        << tolva_test::ReadFile(g_dir->File("mc.out"));
+    g_centre.StartCentre();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_NE(nullptr, getMessageHandler());
   }
-  void TearDown() override {
-    delete g_mc;
-    g_mc = nullptr;
-    ZetoAppMgr::Destroy();
-    g_nats.reset();
-    delete g_dir;
-  }
+  void TearDown() override { g_centre.Stop(); }
 };
 
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new ClientEnv());
@@ -145,8 +120,8 @@ std::string MergedDeploy(const std::string& dbDeploy) {
   std::string db = tolva_test::ReadFile(dbDeploy);
   size_t brace = db.find('{');
   std::string merged =
-      db.substr(0, brace + 1) + " \"nats\": { \"url\": \"" + g_nats->Url() + "\" }," + db.substr(brace + 1);
-  std::string path = g_dir->File("merged-" + std::to_string(std::hash<std::string>()(dbDeploy)) + ".json");
+      db.substr(0, brace + 1) + " \"nats\": { \"url\": \"" + g_centre.Nats().Url() + "\" }," + db.substr(brace + 1);
+  std::string path = g_centre.Dir().File("merged-" + std::to_string(std::hash<std::string>()(dbDeploy)) + ".json");
   tolva_test::WriteFile(path, merged);
   return path;
 }

@@ -12,14 +12,7 @@ using namespace Questor;
 
 namespace {
 
-KLDQueryClientHandle W(uint16_t p, uint16_t h, uint16_t d, uint32_t c) {
-  KLDQueryClientHandle x;
-  x.iProcID = p;
-  x.iProcHandle = h;
-  x.iDeskID = d;
-  x.iControlHandle = c;
-  return x;
-}
+KLDQueryClientHandle W(uint16_t p, uint16_t h, uint16_t d, uint32_t c) { return {p, h, d, c}; }
 
 // Records what reached it; clearing a window unregisters it, as the window
 // manager's handler does.

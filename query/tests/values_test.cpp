@@ -9,14 +9,7 @@ using namespace Questor;
 
 namespace {
 
-KLDQueryClientHandle H(uint16_t p, uint16_t h, uint16_t d, uint32_t c) {
-  KLDQueryClientHandle x;
-  x.iProcID = p;
-  x.iProcHandle = h;
-  x.iDeskID = d;
-  x.iControlHandle = c;
-  return x;
-}
+KLDQueryClientHandle H(uint16_t p, uint16_t h, uint16_t d, uint32_t c) { return {p, h, d, c}; }
 
 // A table of `rows` rows and two int columns a, b holding (r, 10 * r).
 Plinth::CKLDTableObject Numbered(int rows) {

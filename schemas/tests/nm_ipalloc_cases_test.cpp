@@ -20,6 +20,7 @@
 #include "IpAllocNumbers.h"
 #include "QConcordMgrIpAllocCommands.h"
 #include "ReflClassInfor.h"
+#include "SchemaMalformed.h"
 #include "SchemaTable.h"
 #include "SchemaWalk.h"
 #include "TestSupport.h"
@@ -741,28 +742,14 @@ TEST(NmIpAllocSchemas, MalformedInputRaisesCsmException) {
     if (!files.count(row.file) && std::string(row.name) != "QAsnCreateNERpt") continue;
     ++classes;
     SCOPED_TRACE(row.qname);
-    std::unique_ptr<AsnSequence> src(static_cast<AsnSequence*>(row.create()));
-    schemawalk::Filler f;
-    f.maxDepth = 3;
-    f.Fill(*src);
-    std::string good = Enc(*src);
-    std::vector<std::string> bad;
-    for (size_t n = 0; n < good.size(); ++n) bad.push_back(good.substr(0, n));
-    // The content one octet longer than the buffer holds.
-    size_t hdr = (static_cast<unsigned char>(good[1]) & 0x80) ? 2 + (good[1] & 0x7f) : 2;
-    size_t len = good.size() - hdr + 1;
-    std::string longer("\x30\x84", 2);
-    for (int sh = 24; sh >= 0; sh -= 8) longer += static_cast<char>((len >> sh) & 0xff);
-    bad.push_back(longer + good.substr(hdr));
-    bad.push_back(std::string("\x30\x84\x7f\xff\xff\xff", 6) + good.substr(2));
-    std::string wrong = good;
-    wrong[0] = 0x31;
-    bad.push_back(wrong);
-    bad.push_back(deep);
-    for (const std::string& b : bad) {
-      std::unique_ptr<AsnType> m(row.create());
-      EXPECT_NE(Decode(*m, b).code, 0) << Hex(b).substr(0, 80);
-    }
+    schemawalk::ExpectMalformedRefused(row, deep, [](const std::string& good) {
+      // The content one octet longer than the buffer holds.
+      size_t hdr = (static_cast<unsigned char>(good[1]) & 0x80) ? 2 + (good[1] & 0x7f) : 2;
+      size_t len = good.size() - hdr + 1;
+      std::string longer("\x30\x84", 2);
+      for (int sh = 24; sh >= 0; sh -= 8) longer += static_cast<char>((len >> sh) & 0xff);
+      return longer + good.substr(hdr);
+    });
   }
   EXPECT_GE(classes, 80);
   // The list that is an event body, cut inside an element.

@@ -17,6 +17,7 @@
 #include "QInventoryEquipmentTreeCommands.h"
 #include "QInventorySubrackCommands.h"
 #include "ReflClassInfor.h"
+#include "SchemaMalformed.h"
 #include "SchemaTable.h"
 #include "SchemaWalk.h"
 #include "TestSupport.h"
@@ -557,25 +558,11 @@ TEST(PhysicalLocationSchemas, MalformedInputRaisesCsmException) {
     if (!files.count(row.file)) continue;
     ++classes;
     SCOPED_TRACE(row.qname);
-    std::unique_ptr<AsnSequence> src(static_cast<AsnSequence*>(row.create()));
-    schemawalk::Filler f;
-    f.maxDepth = 3;
-    f.Fill(*src);
-    std::string good = Enc(*src);
-    std::vector<std::string> bad;
-    for (size_t n = 0; n < good.size(); ++n) bad.push_back(good.substr(0, n));
-    std::string longer = good;
-    longer[1] = static_cast<char>(0x7f);  // beyond the buffer (short form)
-    bad.push_back(longer);
-    bad.push_back(std::string("\x30\x84\x7f\xff\xff\xff", 6) + good.substr(2));
-    std::string wrong = good;
-    wrong[0] = 0x31;
-    bad.push_back(wrong);
-    bad.push_back(deep);
-    for (const std::string& b : bad) {
-      std::unique_ptr<AsnType> m(row.create());
-      EXPECT_NE(Decode(*m, b).code, 0) << Hex(b).substr(0, 80);
-    }
+    schemawalk::ExpectMalformedRefused(row, deep, [](const std::string& good) {
+      std::string longer = good;
+      longer[1] = static_cast<char>(0x7f);  // beyond the buffer (short form)
+      return longer;
+    });
   }
   EXPECT_GE(classes, 60);
   // A list of CHOICE values cut inside a value.

@@ -9,10 +9,9 @@ tolva_test(test_plinth_security
   SOURCES ${PLINTH_BASE_TEST_DIR}/security_test.cpp
   DEPS libplinth libzetosec libzetoconfig libzetomsgutil libmantlekit)
 target_include_directories(test_plinth_security PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/base/src)
-pkg_check_modules(PLINTH_LIBPQ REQUIRED IMPORTED_TARGET libpq)
 tolva_test(test_plinth_db
   SOURCES ${PLINTH_BASE_TEST_DIR}/db_test.cpp
-  DEPS libplinth libudao libzetoconfig PkgConfig::PLINTH_LIBPQ)
+  DEPS libplinth libudao libzetoconfig)
 target_include_directories(test_plinth_db PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/base/src)
 tolva_test(test_plinth_taskmgr
   SOURCES ${PLINTH_BASE_TEST_DIR}/taskmgr_test.cpp

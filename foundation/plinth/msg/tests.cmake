@@ -3,6 +3,9 @@ tolva_test(test_plinth_frame
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/msg/tests/frame_test.cpp
   DEPS libplinth ${PLINTH_MSG_DEPS} libzetoevents libzetobase
   ENV TOLVA_TRANSPORT=local TIMEOUT 120)
+if(TARGET test_plinth_frame)
+  target_include_directories(test_plinth_frame PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/base/tests)
+endif()
 
 find_package(Poco REQUIRED COMPONENTS NetSSL Crypto Net Foundation)
 pkg_check_modules(PLINTH_MSG_JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)

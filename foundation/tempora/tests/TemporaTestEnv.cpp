@@ -4,36 +4,7 @@
 
 #include <cstdlib>
 
-#include "PlinthLog.h"
-
 namespace ttest {
-
-TraceTap::TraceTap() {
-  Plinth::SetLogTap([this](int, unsigned int, const std::string& text) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_lines.push_back(text.compare(0, 7, "[Duruz]") == 0 ? text.substr(7) : text);
-  });
-}
-
-TraceTap::~TraceTap() { Plinth::SetLogTap(nullptr); }
-
-std::vector<std::string> TraceTap::Lines() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_lines;
-}
-
-std::vector<std::string> TraceTap::Matching(const std::string& text) {
-  std::vector<std::string> out;
-  for (const std::string& l : Lines()) {
-    if (l.find(text) != std::string::npos) out.push_back(l);
-  }
-  return out;
-}
-
-void TraceTap::Clear() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_lines.clear();
-}
 
 AppRoot::AppRoot() {
   if (const char* old = std::getenv("APP_ROOT")) {

@@ -3,29 +3,16 @@
 // they are written, and an installation root of the test's own.
 
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
+#include "PlinthLogTap.h"
 #include "TestSupport.h"
 
 namespace ttest {
 
 // Collects the frame trace lines (without their "[Duruz]" prefix) written
 // while it lives.
-class TraceTap {
- public:
-  TraceTap();
-  ~TraceTap();
-  std::vector<std::string> Lines();
-  // Lines that contain the text.
-  std::vector<std::string> Matching(const std::string& text);
-  void Clear();
-
- private:
-  std::mutex m_mutex;
-  std::vector<std::string> m_lines;
-};
+using TraceTap = plinth_test::TraceTap;
 
 // A temporary folder set as APP_ROOT while the object lives.
 class AppRoot {

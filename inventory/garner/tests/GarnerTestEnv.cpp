@@ -1,6 +1,5 @@
 #include "GarnerTestEnv.h"
 
-#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,17 +11,6 @@
 #include "SysConfReader.h"
 
 namespace {
-bool AdminExec(const std::string& ci, const std::string& sql) {
-  PGconn* c = PQconnectdb(ci.c_str());
-  bool ok = PQstatus(c) == CONNECTION_OK;
-  if (ok) {
-    PGresult* r = PQexec(c, sql.c_str());
-    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-  }
-  PQfinish(c);
-  return ok;
-}
 int g_pgSeq = 0;
 
 // The application root is read once per process: set it before main.
@@ -49,14 +37,8 @@ void GarnerTest::SetUp() {
       if (const char* c = std::getenv("CI"); c != nullptr && std::string(c) == "true") FAIL() << "no PostgreSQL";
       GTEST_SKIP() << "PostgreSQL back end not tested: no test cluster";
     }
-    std::string name = "tolva_garner_" + std::to_string(getpid()) + "_" + std::to_string(++g_pgSeq);
-    m_pgName = name;
-    AdminExec(ci, "drop database if exists " + name);
-    ASSERT_TRUE(AdminExec(ci, "create database " + name));
-    auto kv = tolva_test::ParseConnInfo(ci);
-    entry = R"({ "type": "postgresql", "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
-            (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
-            (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + name + R"(" })";
+    ASSERT_TRUE(m_pg.Create(ci, "tolva_garner_" + std::to_string(getpid()) + "_" + std::to_string(++g_pgSeq)));
+    entry = m_pg.DeployEntry();
   }
   const char* texts = std::getenv("GARNER_TEST_TEXTS");
   std::string udao = texts != nullptr && *texts == '1' ? R"("udao": {"IsEnableXDAOCode": "0"},)" : "";
@@ -112,12 +94,9 @@ long GarnerTest::SiteCount(const std::string& sql) { return CountOn(*m_site, sql
 
 bool GarnerTest::RefuseSiteDeletes(const std::string& table, bool refuse) {
   tolva_test::FailTriggerTarget target;
-  if (!m_pgName.empty()) {
+  if (!m_pg.Name().empty()) {
     // The test database; the default database is the schema named after it.
-    auto kv = tolva_test::ParseConnInfo(tolva_test::PostgresConnInfo());
-    for (const auto& [k, v] : kv)
-      if (k != "dbname") target.pgConnInfo += k + "=" + v + " ";
-    target.pgConnInfo += "dbname=" + m_pgName;
+    target.pgConnInfo = m_pg.ConnInfo();
     target.schema = "mcdb";
   } else {
     target.sqliteFile = m_dir.Path() + "/db/mcdb.db";

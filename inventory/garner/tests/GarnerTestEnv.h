@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DaoSession.h"
+#include "PgAdmin.h"
 #include "TestSupport.h"
 #include "ZetoSecStore.h"
 
@@ -34,7 +35,7 @@ class GarnerTest : public ::testing::TestWithParam<std::string> {
   std::unique_ptr<ZetoSecStore> m_store;
   std::unique_ptr<dao::CSqlSession> m_session;
   std::unique_ptr<dao::CSqlSession> m_site;
-  std::string m_pgName;  // the test database on PostgreSQL
+  tolva_test::PgScratchDb m_pg;  // the test database on PostgreSQL
 };
 
 #define GARNER_BOTH_BACKENDS(suite)                                                    \

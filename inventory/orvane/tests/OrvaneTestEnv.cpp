@@ -5,25 +5,17 @@
 
 #include "DbTestEnv.h"
 #include "ModuleMgr.h"
-#include "PlinthLog.h"
 #include "SysConfReader.h"
-#include "ZetoHostLog.h"
+#include "UtilTestDb.h"
+#include "UtilTestTrace.h"
 #include "ZetoSecStore.h"
 #include "udao.h"
 
 namespace orvanetest {
 
-namespace {
-tolva_test::CaughtLines g_lines;
-void Sink(int, const char*, const char* text) { g_lines.Add(text); }
-}  // namespace
-
 void OrvaneDbTest::SetUp() {
   std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
-  if (!why.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-    GTEST_SKIP() << "back end not tested: " << why;
-  }
+  if (utiltest::SkipBackend(why)) return;
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
   if (GetParam() == "postgresql") {
     std::string e;
@@ -51,14 +43,11 @@ void OrvaneDbTest::SetUp() {
     dao::CExecStatus st = inv.ExecAnySql("OrvaneTablesDAO::CreateIndexes__ExecSql", dao::no_param);
     ASSERT_TRUE(st.IsOK()) << "OrvaneTablesDAO::CreateIndexes__ExecSql: " << st.GetErrMsg();
   }
-  g_lines.Clear();
-  ZetoHostLogSetSink(&Sink);
-  Plinth::SetLogTap([](int, unsigned int, const std::string& text) { Sink(0, "", text.c_str()); });
+  utiltest::StartHostTrace();
 }
 
 void OrvaneDbTest::TearDown() {
-  ZetoHostLogSetSink(nullptr);
-  Plinth::SetLogTap(nullptr);
+  utiltest::StopHostTrace();
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }
 
@@ -74,7 +63,7 @@ int64_t OrvaneDbTest::Scalar(const std::string& sql) {
   return v;
 }
 
-std::vector<std::string> OrvaneDbTest::Traced(const std::string& text) { return g_lines.With(text); }
+std::vector<std::string> OrvaneDbTest::Traced(const std::string& text) { return utiltest::HostTraced().With(text); }
 
 TNCustomerInfo OrvaneDbTest::Customer(const std::string& name) {
   TNCustomerInfo c;

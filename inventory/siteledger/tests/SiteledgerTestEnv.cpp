@@ -8,9 +8,7 @@
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
 #include "ModuleMgr.h"
-#include "SysConfReader.h"
 #include "UtilTestSecurity.h"
-#include "ZetoKeyStore.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
@@ -30,12 +28,7 @@ void SiteDbTest::SetUp() {
     if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
     GTEST_SKIP() << "back end not tested: " << why;
   }
-  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
-  ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-  m_store = ZetoOpenMcdbSecStore();
-  ASSERT_NE(nullptr, m_store);
-  ZetoSetSecStore(m_store.get());
-  ZetoMsgSetCurrentMsgProvider(&utiltest::CurrentMsg);
+  ASSERT_TRUE(utiltest::UseDeployment(m_dir.File("deploy.json"), m_dir.File("keys/tolva.key"), m_store));
   ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
   ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("siteledger", 0));
   ModuleObject* m = ModuleMgr::Instance()->FindModule("siteledger");
@@ -67,14 +60,7 @@ void SiteDbTest::SetUp() {
   ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
 }
 
-void SiteDbTest::TearDown() {
-  delete utiltest::CurrentSlot();
-  utiltest::CurrentSlot() = nullptr;
-  ZetoMsgSetCurrentMsgProvider(nullptr);
-  ZetoSetSecStore(nullptr);
-  ZetoKeyStore::Instance().SetPath("");
-  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
-}
+void SiteDbTest::TearDown() { utiltest::LeaveDeployment(); }
 
 void SiteDbTest::Sql(const std::string& sql) { ASSERT_EQ("", tolva_test::ExecTestSql(sql)); }
 

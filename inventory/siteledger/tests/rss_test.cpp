@@ -16,6 +16,7 @@
 #include "NETPHttpMsg.h"
 #include "PlinthPaging.h"
 #include "SiteledgerTestEnv.h"
+#include "UtilTestHttps.h"
 #include "ZetoCommonDBUtility.h"
 #include "asninventorymgr.h"
 #include "qinventoryequipmenttree.h"
@@ -72,18 +73,7 @@ class Rss : public sltest::SiteDbTest {
   }
 
   static Json::Value Sim(const std::string& path, const std::string& body, HTTPOPERATIONTYPE verb) {
-    CHttpClient c;
-    c.setScheme("https");
-    c.setSSLSupport();
-    c.setDomain("127.0.0.1");
-    c.setPort(s_port);
-    CHttpRequest r;
-    r.setVerb(verb);
-    r.setUrlPath(path);
-    r.setContent(body);
-    CHttpResponse rsp;
-    EXPECT_EQ(200, c.synSendRequest(r, rsp, true)) << path;
-    return tolva_test::ParseJson(rsp.getResponseBody());
+    return tolva_test::ParseJson(utiltest::HttpsCall(s_port, path, body, verb));
   }
   static void Put(const std::string& path, const std::string& body) { Sim(path, body, HTTP_OPERATION_PUT); }
   static void PutJson(const std::string& path, const Json::Value& v) {

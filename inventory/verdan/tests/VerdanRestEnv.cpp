@@ -4,6 +4,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "UtilTestHttps.h"
 #include "VerdanDebug.h"
 
 namespace vtest {
@@ -79,18 +80,7 @@ Json::Value RestTest::Parse(const std::string& text) {
 }
 
 Json::Value RestTest::Sim(const std::string& path, const std::string& body, HTTPOPERATIONTYPE verb) {
-  CHttpClient c;
-  c.setScheme("https");
-  c.setSSLSupport();
-  c.setDomain("127.0.0.1");
-  c.setPort(s_port);
-  CHttpRequest r;
-  r.setVerb(verb);
-  r.setUrlPath(path);
-  r.setContent(body);
-  CHttpResponse rsp;
-  EXPECT_EQ(200, c.synSendRequest(r, rsp, true)) << path;
-  return Parse(rsp.getResponseBody());
+  return Parse(utiltest::HttpsCall(s_port, path, body, verb));
 }
 
 void RestTest::PutTable(const std::string& table, const Json::Value& rows) {

@@ -6,14 +6,12 @@
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
-#include "SysConfReader.h"
 #include "TEVerdanProxy.h"
 #include "UtilTestSecurity.h"
 #include "VerdanCommands.h"
 #include "VerdanRestEnv.h"
 #include "VerdanSql.h"
 #include "ZetoCommonDBUtility.h"
-#include "ZetoKeyStore.h"
 #include "ZetoRes.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
@@ -54,12 +52,7 @@ class Commands : public ::testing::TestWithParam<std::string> {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << "back end not tested: " << why;
     }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-    m_store = ZetoOpenMcdbSecStore();
-    ASSERT_NE(nullptr, m_store);
-    ZetoSetSecStore(m_store.get());
-    ZetoMsgSetCurrentMsgProvider(&utiltest::CurrentMsg);
+    ASSERT_TRUE(utiltest::UseDeployment(m_dir.File("deploy.json"), m_dir.File("keys/tolva.key"), m_store));
     ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
     ZetoResetResMgr();
     ZetoInitResMgr();
@@ -73,14 +66,7 @@ class Commands : public ::testing::TestWithParam<std::string> {
     TEVerdanProxyImpl::Instance()->Init("MCDB");
     TEVerdanProxyImpl::Instance()->ReloadAllNM();
   }
-  void TearDown() override {
-    delete utiltest::CurrentSlot();
-    utiltest::CurrentSlot() = nullptr;
-    ZetoMsgSetCurrentMsgProvider(nullptr);
-    ZetoSetSecStore(nullptr);
-    ZetoKeyStore::Instance().SetPath("");
-    ZETOcommon::SysConfReader::Instance()->LoadDefaults();
-  }
+  void TearDown() override { utiltest::LeaveDeployment(); }
   // A user with the NM rights (or none); its token.
   std::string Operator(bool right, uint32_t& id) {
     static int serial = 0;

@@ -1,6 +1,5 @@
 #include "RelaywickEnv.h"
 
-#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "AsnCodec.h"
+#include "PgAdmin.h"
 #include "SysConfReader.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
@@ -29,7 +29,7 @@ struct Env {
   std::map<std::string, std::unique_ptr<tolva_test::ChildProcess>> dispatchers, checkers;
   std::map<std::string, uint16_t> handles, checkerProcs;
   std::map<std::string, std::string> skips;
-  std::string pgConn, pgName;
+  tolva_test::PgScratchDb pg;
   bool started = false;
 };
 
@@ -44,21 +44,6 @@ bool WaitForFile(const std::string& path, int ms) {
   return tolva_test::FileExists(path);
 }
 
-bool AdminExec(const std::string& conninfo, const std::string& sql, std::string& error) {
-  PGconn* c = PQconnectdb(conninfo.c_str());
-  bool ok = PQstatus(c) == CONNECTION_OK;
-  if (ok) {
-    PGresult* r = PQexec(c, sql.c_str());
-    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    if (!ok) error = PQresultErrorMessage(r);
-    PQclear(r);
-  } else {
-    error = PQerrorMessage(c);
-  }
-  PQfinish(c);
-  return ok;
-}
-
 // The deployment file of a back end: NATS and the management-centre database.
 std::string DeployFile(const std::string& backend, std::string& skip) {
   Env& e = E();
@@ -69,18 +54,12 @@ std::string DeployFile(const std::string& backend, std::string& skip) {
       skip = "TOLVA_TEST_PG_CONNINFO is not set";
       return "";
     }
-    e.pgConn = ci;
-    e.pgName = "tolva_relaywick_" + std::to_string(getpid());
     std::string err;
-    AdminExec(e.pgConn, "drop database if exists " + e.pgName, err);
-    if (!AdminExec(e.pgConn, "create database " + e.pgName, err)) {
+    if (!e.pg.Create(ci, "tolva_relaywick_" + std::to_string(getpid()), &err)) {
       skip = "cannot create a database: " + err;
       return "";
     }
-    auto kv = tolva_test::ParseConnInfo(ci);
-    entry = R"({ "type": "postgresql", "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
-            (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
-            (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + e.pgName + R"(" })";
+    entry = e.pg.DeployEntry();
   }
   const std::string path = e.dir->File("deploy-" + backend + ".json");
   tolva_test::WriteFile(path, "{ \"nats\": { \"url\": \"" + e.nats->Url() + "\" }, \"dataDir\": \"" + e.dir->Path() +
@@ -150,10 +129,7 @@ void Stop() {
   }
   ZetoAppMgr::Destroy();
   e.nats.reset();
-  if (!e.pgName.empty()) {
-    std::string err;
-    AdminExec(e.pgConn, "drop database if exists " + e.pgName + " with (force)", err);
-  }
+  e.pg.Drop();
   e.dir.reset();
 }
 

@@ -3,17 +3,12 @@
 #include <cstdlib>
 
 #include "DbTestEnv.h"
-#include "PlinthLog.h"
 #include "SysConfReader.h"
-#include "ZetoHostLog.h"
+#include "UtilTestDb.h"
+#include "UtilTestTrace.h"
 #include "udao.h"
 
 namespace patrontest {
-
-namespace {
-tolva_test::CaughtLines g_lines;
-void Sink(int, const char*, const char* text) { g_lines.Add(text); }
-}  // namespace
 
 NMLDataBaseAccessIF* Interface() {
   if (ModuleMgr::Instance()->LoadModuleByName("patron", 0) == nullptr) return nullptr;
@@ -42,10 +37,7 @@ TNCustomerInfo Customer(const std::string& name, int32_t id) {
 
 void PatronDbTest::SetUp() {
   std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
-  if (!why.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-    GTEST_SKIP() << "back end not tested: " << why;
-  }
+  if (utiltest::SkipBackend(why)) return;
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
   if (GetParam() == "postgresql") {
     std::string e;
@@ -60,19 +52,16 @@ void PatronDbTest::SetUp() {
   dao::CSqlSession s;
   dao::CExecStatus st = s.ExecAnySql("PatronTablesDAO::Create__ExecSql", dao::no_param);
   ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
-  g_lines.Clear();
-  ZetoHostLogSetSink(&Sink);
-  Plinth::SetLogTap([](int, unsigned int, const std::string& text) { Sink(0, "", text.c_str()); });
+  utiltest::StartHostTrace();
 }
 
 void PatronDbTest::TearDown() {
-  ZetoHostLogSetSink(nullptr);
-  Plinth::SetLogTap(nullptr);
+  utiltest::StopHostTrace();
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }
 
 void PatronDbTest::Sql(const std::string& sql) { ASSERT_EQ("", tolva_test::ExecTestSql(sql)); }
 
-std::vector<std::string> PatronDbTest::Traced(const std::string& text) { return g_lines.With(text); }
+std::vector<std::string> PatronDbTest::Traced(const std::string& text) { return utiltest::HostTraced().With(text); }
 
 }  // namespace patrontest

@@ -1,6 +1,5 @@
 #include "WatchpostTestEnv.h"
 
-#include <libpq-fe.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +8,11 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "JsonUtils.h"
 #include "MonitorRest.h"
+#include "PgAdmin.h"
 #include "SysConfReader.h"
 #include "ZETOWebServer.h"
 #include "ZetoKeyStore.h"
@@ -27,19 +28,10 @@ tolva_test::TempDir& Dir() {
   return *d;
 }
 
-bool AdminExec(const std::string& conninfo, const std::string& sql, std::string& error) {
-  PGconn* c = PQconnectdb(conninfo.c_str());
-  bool ok = PQstatus(c) == CONNECTION_OK;
-  if (ok) {
-    PGresult* r = PQexec(c, sql.c_str());
-    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    if (!ok) error = PQresultErrorMessage(r);
-    PQclear(r);
-  } else {
-    error = PQerrorMessage(c);
-  }
-  PQfinish(c);
-  return ok;
+// The PostgreSQL databases of the back ends used so far, dropped at exit.
+std::vector<std::unique_ptr<tolva_test::PgScratchDb>>& PgDatabases() {
+  static std::vector<std::unique_ptr<tolva_test::PgScratchDb>> dbs;
+  return dbs;
 }
 
 void MakeDirs(const std::string& path) {
@@ -70,16 +62,14 @@ bool UseBackend(const std::string& backend, std::string& why) {
       why = "TOLVA_TEST_PG_CONNINFO is not set";
       return false;
     }
-    std::string name = "tolva_watchpost_" + std::to_string(getpid()) + "_" + std::to_string(g_generation);
+    auto db = std::make_unique<tolva_test::PgScratchDb>();
     std::string e;
-    if (!AdminExec(ci, "create database " + name, e)) {
+    if (!db->Create(ci, "tolva_watchpost_" + std::to_string(getpid()) + "_" + std::to_string(g_generation), &e)) {
       why = "cannot create a database: " + e;
       return false;
     }
-    auto kv = tolva_test::ParseConnInfo(ci);
-    entry = R"({ "type": "postgresql", "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
-            (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
-            (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + name + R"(" })";
+    entry = db->DeployEntry();
+    PgDatabases().push_back(std::move(db));
   }
   std::string data = Root() + "/db" + std::to_string(g_generation);
   MakeDirs(data);

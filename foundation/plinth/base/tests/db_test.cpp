@@ -3,7 +3,6 @@
 // TOLVA_TEST_PG_CONNINFO.
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,13 +10,13 @@
 #include <new>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AutoPassword.h"
 #include "DaoCursor.h"
 #include "DaoSession.h"
+#include "PgAdmin.h"
 #include "PlinthDb.h"
 #include "PlinthDbScript.h"
 #include "PlinthLog.h"
@@ -52,35 +51,10 @@ void* operator new[](size_t n, const std::nothrow_t&) noexcept { return std::mal
 
 namespace {
 
-std::map<std::string, std::string> ParseConnInfo(const std::string& s) {
-  std::map<std::string, std::string> out;
-  std::istringstream in(s);
-  std::string kv;
-  while (in >> kv) {
-    size_t eq = kv.find('=');
-    if (eq != std::string::npos) out[kv.substr(0, eq)] = kv.substr(eq + 1);
-  }
-  return out;
-}
-
-bool AdminExec(const std::string& conninfo, const std::string& sql) {
-  PGconn* c = PQconnectdb(conninfo.c_str());
-  bool ok = PQstatus(c) == CONNECTION_OK;
-  if (ok) {
-    PGresult* r = PQexec(c, sql.c_str());
-    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-  }
-  PQfinish(c);
-  return ok;
-}
-
 struct Backend {
   std::unique_ptr<tolva_test::TempDir> dir;
-  std::string conf, skip, adminConnInfo, pgName;
-  ~Backend() {
-    if (!pgName.empty()) AdminExec(adminConnInfo, "drop database if exists " + pgName + " with (force)");
-  }
+  std::string conf, skip;
+  tolva_test::PgScratchDb pg;
 };
 
 Backend& GetBackend(const std::string& name) {
@@ -97,18 +71,11 @@ Backend& GetBackend(const std::string& name) {
       b.skip = "TOLVA_TEST_PG_CONNINFO is not set";
       return b;
     }
-    auto kv = ParseConnInfo(ci);
-    std::string db = "tolva_plinth_" + std::to_string(getpid());
-    AdminExec(ci, "drop database if exists " + db);
-    if (!AdminExec(ci, "create database " + db)) {
+    if (!b.pg.Create(ci, "tolva_plinth_" + std::to_string(getpid()))) {
       b.skip = "cannot create a database";
       return b;
     }
-    b.adminConnInfo = ci;
-    b.pgName = db;
-    entry = R"({ "type": "postgresql", "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
-            (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
-            (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + db + R"(" })";
+    entry = b.pg.DeployEntry();
   }
   b.conf = b.dir->File("deploy.json");
   tolva_test::WriteFile(b.conf, R"({ "dataDir": ")" + b.dir->Path() + R"(/db", "defaultDatabase": "MCDB",

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnAddress.h"
 #include "PlinthLog.h"
 #include "PlinthMemory.h"
 #include "PlinthProcess.h"
@@ -89,21 +87,7 @@ TEST(PlinthProcess, ScaleAndThreadCountAreTraced) {
   Plinth::SetLogTap(nullptr);
 }
 
-// The first IPv4 address of this host other than loopback, found without the
-// library; empty when there is none.
-std::string OwnAddress() {
-  struct ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return "";
-  std::string found;
-  for (struct ifaddrs* i = list; i != nullptr && found.empty(); i = i->ifa_next) {
-    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
-    char text[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
-    if (std::string(text) != "127.0.0.1") found = text;
-  }
-  freeifaddrs(list);
-  return found;
-}
+using plinth_test::OwnAddress;
 
 TEST(PlinthProcess, LocalAddressesCountIPv4WithoutLoopback) {
   const std::string own = OwnAddress();

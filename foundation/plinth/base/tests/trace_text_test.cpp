@@ -1,41 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "LocationInfo.h"
 #include "PlinthLog.h"
+#include "PlinthLogTap.h"
 #include "PlinthText.h"
 #include "PlinthTrace.h"
 
 namespace {
 
-struct Line {
-  int level;
-  unsigned int code;
-  std::string text;
-};
-
-class Captured {
- public:
-  Captured() {
-    Plinth::SetLogTap([this](int level, unsigned int code, const std::string& text) {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_lines.push_back({level, code, text});
-    });
-  }
-  ~Captured() { Plinth::SetLogTap(nullptr); }
-  std::vector<Line> Lines() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_lines;
-  }
-
- private:
-  std::mutex m_lock;
-  std::vector<Line> m_lines;
-};
+using Line = plinth_test::LogLine;
+using Captured = plinth_test::LogLines;
 
 TEST(PlinthTrace, EachFunctionWritesItsPrefixAtItsLevel) {
   Captured cap;

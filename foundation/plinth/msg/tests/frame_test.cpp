@@ -2,9 +2,6 @@
 // message transport (in-process delivery): this process plays the
 // fault-management process too, so the frame's own queries reach it.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 
 #include <unistd.h>
 
@@ -18,6 +15,7 @@
 #include "AsnCodec.h"
 #include "AsnInt.h"
 #include "CmdMSG.h"
+#include "OwnAddress.h"
 #include "ZetoErrorCode.h"
 #include "PlinthProcess.h"
 #include "PlinthTrap.h"
@@ -35,21 +33,7 @@
 
 namespace {
 
-// The first IPv4 address of this host other than loopback, found without the
-// library under test; empty when there is none.
-std::string OwnAddress() {
-  struct ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return "";
-  std::string found;
-  for (struct ifaddrs* i = list; i != nullptr && found.empty(); i = i->ifa_next) {
-    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
-    char text[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
-    if (std::string(text) != "127.0.0.1") found = text;
-  }
-  freeifaddrs(list);
-  return found;
-}
+using plinth_test::OwnAddress;
 
 // The node's maintenance address from a deployment file, for one scope.
 class MaintenanceAddress {

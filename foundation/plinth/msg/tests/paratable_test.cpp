@@ -16,20 +16,23 @@ using Plinth::CParaSet;
 
 namespace {
 
-// Runs openssl asn1parse over the bytes; returns its output, empty on failure.
-std::string Asn1Parse(const std::string& der) {
-  tolva_test::TempDir dir;
-  std::string path = dir.File("m.der");
-  std::ofstream(path, std::ios::binary) << der;
-  std::string cmd = "openssl asn1parse -inform DER -in '" + path + "' 2>&1";
+// The output of a shell command, empty when it could not run or failed.
+std::string CommandOutput(const std::string& cmd) {
   FILE* f = popen(cmd.c_str(), "r");
   if (!f) return std::string();
   std::string out;
   char buf[512];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  int rc = pclose(f);
-  return rc == 0 ? out : std::string();
+  return pclose(f) == 0 ? out : std::string();
+}
+
+// Runs openssl asn1parse over the bytes; returns its output, empty on failure.
+std::string Asn1Parse(const std::string& der) {
+  tolva_test::TempDir dir;
+  std::string path = dir.File("m.der");
+  std::ofstream(path, std::ios::binary) << der;
+  return CommandOutput("openssl asn1parse -inform DER -in '" + path + "' 2>&1");
 }
 
 // Decodes with pyasn1 (an independent decoder, given types made from the
@@ -44,13 +47,7 @@ std::string PyAsn1(const std::string& type, const std::string& der) {
   std::ofstream(dir.File("samples")) << type << " " << tolva_test::Hex(der) << "\n";
   cmd = "/usr/bin/python3 '" + src + "/schemas/tests/pyasn1_schema_peer.py' '" + dir.Path() + "/s' '" +
         dir.File("samples") + "' 2>&1";
-  FILE* f = popen(cmd.c_str(), "r");
-  if (!f) return std::string();
-  std::string out;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  return pclose(f) == 0 ? out : std::string();
+  return CommandOutput(cmd);
 }
 
 std::string Encode(const AsnType& v) {

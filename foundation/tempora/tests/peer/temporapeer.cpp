@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,37 +21,25 @@
 #include "ModuleMgr.h"
 #include "TNProgressIF.h"
 #include "TNReqTimeoutIF.h"
+#include "TestPeerSupport.h"
 #include "VUDOProgress.h"
-#include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
-#include "ZetoTaskMgr.h"
 
 namespace {
 
-void WriteText(const char* envName, const std::string& text) {
-  const char* path = std::getenv(envName);
-  if (path == nullptr) return;
-  std::string tmp = std::string(path) + ".tmp";
-  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    std::rename(tmp.c_str(), path);
-  }
-}
-
-std::string BodyOf(const CmdMSG* m) { return std::string(reinterpret_cast<const char*>(m->Body()), m->BodyLen()); }
+using tolva_test::PeerBody;
 
 int OnTimeout(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   int code = 0, def = 0;
-  if (std::sscanf(BodyOf(req).c_str(), "%d %d", &code, &def) != 2) return 3;
+  if (std::sscanf(PeerBody(req).c_str(), "%d %d", &code, &def) != 2) return 3;
   answer = std::to_string(VUDO_util::TNReqTimeoutIF::Instance()->GetReqTimeoutByDefault(code, def));
   return 0;
 }
 
 int OnMission(CmdMSG* req, std::string& answer, ZetoGnlTask* task) {
-  const long mission = std::atol(BodyOf(req).c_str());
+  const long mission = std::atol(PeerBody(req).c_str());
   VUDO_util::TNProgressRegister reg(mission, task);
   VUDO_util::TNProgressIF* p = VUDO_util::TNProgressIF::Instance();
   p->SendProgress(20, "start");
@@ -64,19 +53,11 @@ int OnMission(CmdMSG* req, std::string& answer, ZetoGnlTask* task) {
 }  // namespace
 
 extern "C" int Bootstrap(int, char**) {
-  const char* procText = std::getenv("TEMPORAPEER_PROC");
-  if (procText == nullptr) return -1;
-  const uint16_t proc = static_cast<uint16_t>(std::atoi(procText));
-  if (!InitProcessEnv(proc, nullptr, false, 0, nullptr, true)) {
-    std::fprintf(stderr, "temporapeer: Fail to connect with MDP!\n");
-    return -1;
-  }
-  ZetoAppMgr* app = ZetoAppMgr::Instance();
-  for (auto [id, threads] : {std::pair<int, int>{8, 3}, {250, 2}}) {
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
-    if (mgr->InitEnv() == 0) return -1;
-    app->TMInsertTaskMgr(mgr, false);
-  }
+  const std::optional<uint16_t> proc = tolva_test::PeerNumber("TEMPORAPEER_PROC");
+  if (!proc) return -1;
+  if (!tolva_test::ConnectPeer(*proc, 0, "temporapeer: Fail to connect with MDP!")) return -1;
+  for (auto [id, threads] : {std::pair<int, int>{8, 3}, {250, 2}})
+    if (!tolva_test::AddPeerTaskMgr(id, threads)) return -1;
   if (VUDO_util::InitProgressTask(250) != 0) return -1;
   if (ModuleMgr::Instance()->LoadModuleByName("tempora", 0) == nullptr) return -1;
   if (ModuleMgr::Instance()->InitAllModules() != 0) return -1;
@@ -84,15 +65,8 @@ extern "C" int Bootstrap(int, char**) {
     VUDO_util::TNReqTimeoutIF::Instance()->LoadTimeoutCfgFile(file);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7101, 8, nullptr, &OnTimeout);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7102, 8, nullptr, &OnMission);
-  WriteText("TEMPORAPEER_READY", std::to_string(ZetoGetProcHandle()) + "\n");
-
-  app->Run();
-
-  app->ExitThreads();
-  ZetoWaitThreadExit();
-  ModuleMgr::Instance()->FiniAllModules();
-  ZetoAppMgr::Destroy();
-  return 0;
+  tolva_test::WritePeerReady("TEMPORAPEER_READY");
+  return tolva_test::ServePeer(true);
 }
 
 extern "C" int StopService() {

@@ -2,10 +2,10 @@
 // Shared by the export-kit tests: the installation root (APP_ROOT, set
 // before main) and the lines the library logged.
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "PlinthLogTap.h"
 #include "TallysheetLog.h"
 #include "TestSupport.h"
 
@@ -16,30 +16,12 @@ inline tolva_test::TempDir& RootDir() {
   return dir;
 }
 
-struct Line {
-  int level;
-  unsigned int code;
-  std::string text;
-};
+using Line = plinth_test::LogLine;
 
 // Records the library's lines while it lives.
-class Captured {
+class Captured : public plinth_test::LogLines {
  public:
-  Captured() {
-    ns_tallysheet::SetLogTap([this](int level, unsigned int code, const std::string& text) {
-      std::lock_guard<std::mutex> l(m_lock);
-      m_lines.push_back({level, code, text});
-    });
-  }
-  ~Captured() { ns_tallysheet::SetLogTap(nullptr); }
-  std::vector<Line> Lines() {
-    std::lock_guard<std::mutex> l(m_lock);
-    return m_lines;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> l(m_lock);
-    m_lines.clear();
-  }
+  Captured() : LogLines(&ns_tallysheet::SetLogTap) {}
   int Count(unsigned int code) {
     int n = 0;
     for (const Line& l : Lines()) n += l.code == code && l.level == ns_tallysheet::TL_ERROR;
@@ -51,10 +33,6 @@ class Captured {
     }
     return false;
   }
-
- private:
-  std::mutex m_lock;
-  std::vector<Line> m_lines;
 };
 
 }  // namespace tallytest

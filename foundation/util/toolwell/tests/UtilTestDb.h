@@ -3,34 +3,20 @@
 // test's data folder) and PostgreSQL (a fresh database of the cluster named
 // by TOLVA_TEST_PG_CONNINFO, dropped at the end of the process).
 
-#include <libpq-fe.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <map>
 #include <string>
 
+#include "PgAdmin.h"
 #include "TestSupport.h"
 
 namespace utiltest {
 
-inline bool PgAdminExec(const std::string& conninfo, const std::string& sql) {
-  PGconn* c = PQconnectdb(conninfo.c_str());
-  bool ok = PQstatus(c) == CONNECTION_OK;
-  if (ok) {
-    PGresult* r = PQexec(c, sql.c_str());
-    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-  }
-  PQfinish(c);
-  return ok;
-}
-
 struct PgDatabase {
-  std::string admin, name, entry, skip;
-  ~PgDatabase() {
-    if (!name.empty()) PgAdminExec(admin, "drop database if exists " + name + " with (force)");
-  }
+  tolva_test::PgScratchDb db;
+  std::string entry, skip;
 };
 
 // The deployment entry of a back end ("sqlite" or "postgresql"); `skip` says
@@ -48,19 +34,25 @@ inline std::string DbEntry(const std::string& backend, std::string& skip) {
     pg.skip = skip = "no PostgreSQL cluster (TOLVA_TEST_PG_CONNINFO)";
     return "";
   }
-  auto kv = tolva_test::ParseConnInfo(ci);
-  const std::string db = "tolva_util_" + std::to_string(getpid());
-  PgAdminExec(ci, "drop database if exists " + db);
-  if (!PgAdminExec(ci, "create database " + db)) {
+  if (!pg.db.Create(ci, "tolva_util_" + std::to_string(getpid()))) {
     pg.skip = skip = "cannot create a database";
     return "";
   }
-  pg.admin = ci;
-  pg.name = db;
-  pg.entry = R"({ "type": "postgresql", "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
-             (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
-             (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + db + R"(" })";
+  pg.entry = pg.db.DeployEntry();
   return pg.entry;
+}
+
+// For a fixture's SetUp: false when `why` (why the back end cannot be used)
+// is empty; otherwise the running test is skipped (failed when CI=true) and
+// the caller returns.
+inline bool SkipBackend(const std::string& why) {
+  if (why.empty()) return false;
+  if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") {
+    [&] { FAIL() << why; }();
+  } else {
+    [&] { GTEST_SKIP() << "back end not tested: " << why; }();
+  }
+  return true;
 }
 
 // Skips the test (fails it in CI) when the back end cannot be used.

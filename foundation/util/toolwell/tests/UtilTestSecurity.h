@@ -5,6 +5,7 @@
 // issuer, and the "current message" of the task framework set by the test.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "CmdMSG.h"
@@ -38,6 +39,31 @@ inline CmdMSG* MakeClientMsg(uint32_t cmd, const std::string& token, const char*
   return m;
 }
 
+// Loads the deployment file and opens the process's user directory on its
+// management-centre database: the key file, the store (set as the
+// process's) and the test's current message as the framework's. False when
+// the file does not load or the store does not open.
+inline bool UseDeployment(const std::string& deployFile, const std::string& keyFile,
+                          std::unique_ptr<ZetoSecStore>& store) {
+  const bool loaded = ZETOcommon::SysConfReader::Instance()->LoadFromFile(deployFile) == 0;
+  ZetoKeyStore::Instance().SetPath(keyFile);
+  store = ZetoOpenMcdbSecStore();
+  ZetoSetSecStore(store.get());
+  ZetoMsgSetCurrentMsgProvider(&CurrentMsg);
+  return loaded && store != nullptr;
+}
+
+// Undoes UseDeployment: no current message, store or key file, and the
+// default settings.
+inline void LeaveDeployment() {
+  delete CurrentSlot();
+  CurrentSlot() = nullptr;
+  ZetoMsgSetCurrentMsgProvider(nullptr);
+  ZetoSetSecStore(nullptr);
+  ZetoKeyStore::Instance().SetPath("");
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
+
 class SecurityFixture {
  public:
   // deployEntry: the database entry of the deployment file (SQLite when empty).
@@ -47,20 +73,10 @@ class SecurityFixture {
     tolva_test::WriteFile(m_dir.File("deploy.json"), R"({ "dataDir": ")" + m_dir.Path() +
                                                          R"(/db", "defaultDatabase": "MCDB",
       "databases": { "*": [ )" + entry + R"( ] } })");
-    m_ok = ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")) == 0;
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-    m_store = ZetoOpenMcdbSecStore();
-    ZetoSetSecStore(m_store.get());
-    ZetoMsgSetCurrentMsgProvider(&CurrentMsg);
+    m_ok = UseDeployment(m_dir.File("deploy.json"), m_dir.File("keys/tolva.key"), m_store);
   }
-  ~SecurityFixture() {
-    SetCurrent(nullptr);
-    ZetoMsgSetCurrentMsgProvider(nullptr);
-    ZetoSetSecStore(nullptr);
-    ZetoKeyStore::Instance().SetPath("");
-    ZETOcommon::SysConfReader::Instance()->LoadDefaults();
-  }
-  bool Ok() const { return m_ok && m_store != nullptr; }
+  ~SecurityFixture() { LeaveDeployment(); }
+  bool Ok() const { return m_ok; }
   ZetoSecStore& Store() { return *m_store; }
 
   // A user and a token for it (issued for the terminal ip).
