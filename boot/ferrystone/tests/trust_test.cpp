@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "../../../ne/relaywick/tests/RightCheckRequests.h"
 #include "AsnCodec.h"
 #include "BootProcessTest.h"
 #include "CmdMSG.h"
+#include "ModuleTestSupport.h"
 #include "NoTokenCall.h"
 #include "RelaywickCommands.h"
 #include "SysConfReader.h"
-#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
@@ -82,25 +83,11 @@ class DispatcherTrust : public BootProcess {
 // This process as a server process of the install (it shares the key file):
 // the error code of the dispatcher's answer to `req`, decoded into `rsp`.
 long AskAsServer(uint32_t code, const AsnType& req, AsnType& rsp) {
-  std::string body;
+  std::string body, answer;
   AsnEncode(req, body, 1 << 20);
-  CmdMSG* msg = ZetoMakeCmdMsg(body.data(), body.size());
-  msg->m_ulCmdCode = code;
-  msg->m_usDstProcId = 4032;
-  msg->m_usDstHandle = 0;
-  msg->m_ucDstTmId = 1;
-  msg->m_usSrcProcId = static_cast<uint16_t>(ZetoGetProcId());
-  msg->m_usSrcHandle = ZetoGetProcHandle();
-  msg->m_ucKind = ZETO_MSG_SYN_REQ;
-  msg->SetTimeoutBE(30);
-  msg->m_usSn = ZetoAllocSn();
-  ZetoAnswerSlot slot(msg->m_usSn, msg->m_ulCmdCode);
-  if (ZetoAppMgr::Instance()->SendMSG(msg) != 0) return -1;
-  std::unique_ptr<CmdMSG> a(slot.Wait(30000));
-  if (!a) return -1;
-  const long error = static_cast<long>(ZetoMsgGetErrorCode(a.get()));
+  const long error = tolva_test::AskAsServer(4032, 1, code, body, answer);
   if (error != 0) return error;
-  return AsnDecode(rsp, reinterpret_cast<const char*>(a->Body()), static_cast<long>(a->BodyLen())) != 0 ? 0 : -2;
+  return AsnDecode(rsp, answer) != 0 ? 0 : -2;
 }
 
 TEST_P(DispatcherTrust, QuestionsAboutOtherUsersNeedTheRightOrAServerProcess) {
@@ -264,21 +251,9 @@ TEST_P(DispatcherTrust, QuestionsAboutATokensHolderAreAnsweredOnlyAboutTheCaller
     EXPECT_EQ(result, static_cast<long long>(rsp.result)) << token;
   }
   for (const std::string& token : {bossToken, forged}) {
-    AsnZetoRightCheckReq req;
-    req.token = token;
-    req.rightList = new AsnZetoRightCheckReqSeqOf();
-    for (long long cmd : {100, 101}) {
-      AsnZetoRight* r = req.rightList->Append();
-      r->otid = 201;
-      r->ostid = 5;
-      r->oid = 3;
-      r->cmdid = cmd;
-    }
     AsnZetoRightCheckRsp rsp;
-    EXPECT_EQ(0, AskAsServer(1163, req, rsp));
-    std::vector<long long> got;
-    for (AsnListNode* n = rsp.rightList.FirstNode(); n != nullptr; n = n->next)
-      got.push_back(*static_cast<AsnInt*>(n->data));
+    EXPECT_EQ(0, AskAsServer(1163, relaywick_test::RightCheck(token, {100, 101}), rsp));
+    const std::vector<long long> got = relaywick_test::CheckedRights(rsp);
     if (token == bossToken) {
       EXPECT_EQ(0, static_cast<long long>(rsp.result));
       EXPECT_EQ((std::vector<long long>{1, 0}), got);

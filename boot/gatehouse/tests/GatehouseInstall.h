@@ -10,51 +10,27 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DbTestEnv.h"
-#include "SysConfReader.h"
+#include "ModuleTestSupport.h"
 #include "TestSupport.h"
-#include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
-#include "ZetoProcess.h"
 #include "ZetoRestCaller.h"
 
 namespace gatehouse_test {
 
-inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 100) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return pred();
-}
+using tolva_test::WaitFor;
 
-inline std::string Contents(const std::string& file) {
-  return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
-}
+inline std::string Contents(const std::string& file) { return tolva_test::FileText(file); }
 
-struct Reply {
-  int status = 0;
-  std::string body;
-};
+using Reply = tolva_test::HttpAnswer;
 
 // The program's NATS server, joined by this process once.
-struct Transport {
-  tolva_test::TempDir dir;
-  tolva_test::NatsServer nats{dir.Path(), true};
-  bool ok = false;
-  Transport() {
-    if (!nats.Start()) return;
-    if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.WriteDeployFile()) != 0) return;
-    ok = InitProcessEnv(3003, nullptr, false, 0, nullptr, true);
-  }
+struct Transport : tolva_test::JoinedNats {
+  Transport() : JoinedNats(3003, true) {}
 };
 
 inline Transport& TheTransport() {
@@ -69,11 +45,8 @@ class GatehouseInstall : public ::testing::TestWithParam<std::string> {
     static int tests = 0;
     m_users = "t" + std::to_string(++tests) + "_";
     m_root = m_dir.Path() + "/inst/";
-    const std::string src = tolva_test::SourceDir();
-    ASSERT_FALSE(src.empty());
-    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "var/db' '" + m_root + "var/log' && cp -r '" + src +
-                              "/package/.' '" + m_root + "'")
-                                 .c_str()));
+    ASSERT_FALSE(tolva_test::SourceDir().empty());
+    ASSERT_TRUE(tolva_test::InstallPackageTree(m_root, {m_root + "var/log"}));
     std::string output;
     ASSERT_EQ(0, Tool({tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "init-keys"}, {}, output))
         << output;
@@ -144,9 +117,7 @@ class GatehouseInstall : public ::testing::TestWithParam<std::string> {
   }
   // tolva-token against this install's key file and databases.
   int Token(const std::vector<std::string>& args, std::string& output) {
-    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf", m_conf};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Tool(argv, {}, output);
+    return Tool(tolva_test::TokenCommand(KeyFile(), m_conf, args), {}, output);
   }
 
   // A user made with tolva-token (named `name` with the test's prefix): its
@@ -155,16 +126,8 @@ class GatehouseInstall : public ::testing::TestWithParam<std::string> {
   std::string UserTokenFile(const std::string& user, const std::vector<std::vector<std::string>>& rights,
                             const std::vector<std::string>& nes = {}) {
     const std::string name = m_users + user;
-    std::vector<std::vector<std::string>> steps = {{"add-user", name}};
-    for (const auto& r : rights) {
-      std::vector<std::string> g = {"grant", name};
-      g.insert(g.end(), r.begin(), r.end());
-      steps.push_back(g);
-    }
-    for (const auto& ne : nes) steps.push_back({"add-device", name, ne});
-    steps.push_back({"issue", name, "--ip", "127.0.0.1"});
     std::string out;
-    for (const auto& step : steps) {
+    for (const auto& step : tolva_test::UserTokenSteps(name, rights, nes)) {
       EXPECT_EQ(0, Token(step, out)) << out;
     }
     const std::string file = m_dir.File("token-of-" + name);
@@ -186,17 +149,7 @@ class GatehouseInstall : public ::testing::TestWithParam<std::string> {
   // A REST request to the device-access process with these headers.
   Reply Curl(const std::string& method, const std::string& path, const std::string& body,
              const std::vector<std::string>& headers) {
-    const std::string n = std::to_string(++m_runs);
-    const std::string in = m_dir.File("curl-" + n + ".in"), out = m_dir.File("curl-" + n + ".body");
-    tolva_test::WriteFile(in, body);
-    std::vector<std::string> argv{
-        "curl", "-s",           "-g", "-o",   out,
-        "-w",   "%{http_code}", "-X", method, "http://127.0.0.1:" + std::to_string(m_web) + path};
-    if (!body.empty()) argv.insert(argv.end(), {"-H", "Content-Type: application/json", "--data-binary", "@" + in});
-    for (const std::string& h : headers) argv.insert(argv.end(), {"-H", h});
-    std::string status;
-    EXPECT_EQ(0, tolva_test::RunToEnd(argv, {}, m_dir.File("curl-" + n + ".code"), 30000, status));
-    return Reply{std::atoi(status.c_str()), Contents(out)};
+    return tolva_test::CurlJson(m_dir, m_web, method, path, body, headers);
   }
 
   // tolva-call with a user's token file: its status, its output in `output`

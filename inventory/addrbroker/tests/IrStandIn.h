@@ -7,12 +7,13 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
+#include "AddrbrokerTestEnv.h"
 #include "CHttpClient.h"
 #include "CHttpRequest.h"
 #include "CHttpResponse.h"
+#include "JsonTestSupport.h"
 #include "TestSupport.h"
 
 namespace addrbroker_test {
@@ -63,12 +64,23 @@ struct Ir {
     r.setContent(body);
     CHttpResponse rsp;
     EXPECT_EQ(200, c.synSendRequest(r, rsp, true)) << path;
-    Json::Value v;
-    Json::CharReaderBuilder b;
-    std::string errs;
-    std::istringstream in(rsp.getResponseBody());
-    Json::parseFromStream(b, in, &v, &errs);
-    return v;
+    return tolva_test::ParseJson(rsp.getResponseBody());
+  }
+};
+
+// A database test of the module against the program's stand-in
+// (StandIn()): the test fails when the stand-in did not start; once the
+// database is ready the module trusts the stand-in's certificate and the
+// stand-in is reset.
+class IrDbTest : public abtest::DbTest {
+ protected:
+  virtual Ir& StandIn() = 0;
+  void SetUp() override {
+    ASSERT_TRUE(StandIn().ok) << tolva_test::ReadFile(StandIn().dir.File("ir.out"));
+    abtest::DbTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    CHttpClient::setTrustedCAFile(StandIn().cert);
+    StandIn().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
   }
 };
 

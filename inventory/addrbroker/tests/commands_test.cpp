@@ -3,14 +3,11 @@
 // resource-pool stand-in of tolva-sim-ir (batches, answers, the pool lock,
 // tokens), the pre-allocation resource by curl, the daily expiry and the NE
 // and port events. SQLite and PostgreSQL.
-#include <arpa/inet.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <atomic>
 #include <csignal>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,7 +29,10 @@
 #include "IpAllocModule.h"
 #include "IpAllocNumbers.h"
 #include "IrStandIn.h"
+#include "JsonTestSupport.h"
+#include "ManualClockDriver.h"
 #include "ModuleMgr.h"
+#include "ModuleTestSupport.h"
 #include "ReliableEventParam.h"
 #include "ScriptIpAllocparaIF.h"
 #include "TestSupport.h"
@@ -40,7 +40,6 @@
 #include "VUDOScript.h"
 #include "VUDOText.h"
 #include "ZETOCallChain.h"
-#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoClock.h"
 #include "ZetoKeyStore.h"
@@ -78,42 +77,14 @@ int WebPort() {
   return port;
 }
 
-// Advances the manual clock a second every millisecond while it lives.
-class ClockDriver {
- public:
-  ClockDriver() {
-    zeto::SetClock(&m_clock);
-    m_thread = std::thread([this] {
-      while (!m_stop) {
-        m_clock.Advance(std::chrono::seconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-  }
-  ~ClockDriver() {
-    m_stop = true;
-    m_thread.join();
-    zeto::SetClock(nullptr);
-  }
-
- private:
-  zeto::ManualClock m_clock;
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-};
+using addrbroker_test::ClockDriver;
 
 std::unique_ptr<ZetoSecStore> g_store;
 
 // The process with its two task managers and the module initialised (once).
 int StartModule() {
   static int rc = [] {
-    if (!InitProcessEnv(3022, nullptr, false, 0, nullptr, true)) return -2;
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    for (int id : {16, 17}) {
-      auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), 4);
-      if (mgr->InitEnv() == 0) return -3;
-      app->TMInsertTaskMgr(mgr, true);
-    }
+    if (!tolva_test::StartProcess(3022, {{16, 4}, {17, 4}})) return -2;
     ModuleObject* m = ModuleMgr::Instance()->FindModule("addrbroker");
     return m == nullptr ? -4 : m->Init();
   }();
@@ -125,31 +96,9 @@ std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType& body, co
                                           size_t upTo = SIZE_MAX) {
   std::string bytes;
   AsnEncode(body, bytes, 1 << 24);
-  CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
-  m->m_ulCmdCode = code;
-  m->m_usDstProcId = 3022;
-  m->m_usDstHandle = ZetoGetProcHandle();
-  m->m_usSrcProcId = 3022;
-  m->m_usSrcHandle = ZetoGetProcHandle();
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  m->SetTimeoutBE(60);
-  if (!token.empty()) {
-    in_addr_t ip = inet_addr("10.1.2.3");
-    std::memcpy(&m->m_ulEventId, &ip, 4);
-    ZetoMsgSetToken(m, token);
-  }
-  std::vector<std::unique_ptr<CmdMSG>> out;
-  const uint16_t sn = ZetoAllocSn();
-  m->m_usSn = sn;
-  ZetoAnswerSlot slot(sn, code);
-  if (ZetoAppMgr::Instance()->SendMSG(m) != 0) return out;
-  for (;;) {
-    CmdMSG* a = slot.Wait(60000);
-    if (a == nullptr) break;
-    out.emplace_back(a);
-    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0 || out.size() >= upTo) break;
-  }
-  return out;
+  CmdMSG* m = tolva_test::NewRequestToSelf(code, bytes, 60);
+  if (!token.empty()) tolva_test::SetClientToken(m, token);
+  return tolva_test::SendForAnswers(m, 60000, upTo);
 }
 
 // The one answer decoded; its error code into *err when given.
@@ -238,23 +187,8 @@ class Commands : public abtest::DbTest {
   }
   int Curl(const std::string& method, const std::string& body, std::string& answer,
            const std::vector<std::string>& headers) {
-    static int runs = 0;
-    const std::string out = m_dir.File("curl-body-" + std::to_string(++runs));
-    std::vector<std::string> argv = {"curl", "-s", "-X", method, "-o", out, "-w", "%{http_code}"};
-    for (const std::string& h : headers) {
-      argv.push_back("-H");
-      argv.push_back(h);
-    }
-    if (!body.empty()) {
-      argv.push_back("--data-binary");
-      argv.push_back(body);
-    }
-    argv.push_back("http://127.0.0.1:" + std::to_string(WebPort()) + kIpPreAllocPath);
-    std::string code;
-    if (tolva_test::RunToEnd(argv, {}, m_dir.File("curl-" + std::to_string(runs) + ".log"), 60000, code) != 0)
-      return -1;
-    answer = tolva_test::FileExists(out) ? tolva_test::ReadFile(out) : "";
-    return std::atoi(code.c_str());
+    return tolva_test::CurlExchange(m_dir, method, "http://127.0.0.1:" + std::to_string(WebPort()) + kIpPreAllocPath,
+                                    body, headers, answer, 60000);
   }
   static QAsnPortAllocIP* Link(QAsnGetPortIpReq& req, const std::string& src, const std::string& dst) {
     QAsnPortAllocIP* l = req.olstPortIp.Append();
@@ -276,15 +210,7 @@ TEST(AddrbrokerLoad, SixteenCodesOnTheirTaskManagersWithMarkers) {
                                                  {11537564, 16}, {11537933, 17}, {11537907, 17}, {11535569, 16},
                                                  {11535570, 16}, {11535062, 16}, {11545934, 16}, {11535411, 16},
                                                  {11535412, 16}, {11535432, 16}, {11545996, 16}, {11545997, 16}};
-  for (auto [code, tm] : codes) {
-    ZetoTaskCreator::Record r;
-    ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(code, r)) << code;
-    EXPECT_EQ(tm, r.entry.m_ulTaskMgrId) << code;
-    auto* marker = reinterpret_cast<unsigned long (*)(unsigned long)>(
-        dlsym(RTLD_DEFAULT, ("cmdcode___" + std::to_string(code)).c_str()));
-    ASSERT_NE(nullptr, marker) << code;
-    EXPECT_EQ(9ul, marker(9));
-  }
+  for (auto [code, tm] : codes) ASSERT_NO_FATAL_FAILURE(tolva_test::ExpectCommandWithMarker(code, tm));
   ZetoTaskCreator::Record sync;
   ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(11537212, sync));
   EXPECT_EQ(nullptr, sync.entry.m_pfnCreateRsp);
@@ -1470,14 +1396,7 @@ TEST_P(ScriptRanges, SubnetTextsResolveThroughTheResourceService) {
 
   CSubnetInfo s;
   s.m_strName = "b";
-  auto parse = [](const std::string& text) {
-    Json::Value v;
-    Json::CharReaderBuilder b;
-    std::string errs;
-    std::istringstream in(text);
-    Json::parseFromStream(b, in, &v, &errs);
-    return v;
-  };
+  auto parse = [](const std::string& text) { return tolva_test::ParseJson(text); };
   Json::Value parents = parse(R"([{"name": "a"}, {"name": "root"}])");
   EXPECT_EQ(0u, CIPRangeCfg::GenSubnetPath(parents, s));
   EXPECT_EQ("/root/a/b", s.m_strPath);

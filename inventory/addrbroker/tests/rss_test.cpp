@@ -18,6 +18,7 @@
 #include "CIpPoolMgr.h"
 #include "IpAllocErrors.h"
 #include "IrStandIn.h"
+#include "ManualClockDriver.h"
 #include "TestSupport.h"
 #include "VUDOTaskContext.h"
 #include "ZetoClock.h"
@@ -34,43 +35,14 @@ Ir& TheIr() {
   return ir;
 }
 
-// Advances the manual clock a second every millisecond while it lives.
-class ClockDriver {
- public:
-  ClockDriver() {
-    zeto::SetClock(&m_clock);
-    m_start = m_clock.Now();
-    m_thread = std::thread([this] {
-      while (!m_stop) {
-        m_clock.Advance(std::chrono::seconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-  }
-  ~ClockDriver() {
-    m_stop = true;
-    m_thread.join();
-    zeto::SetClock(nullptr);
-  }
-  long Seconds() const {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(m_clock.Now() - m_start).count());
-  }
+using addrbroker_test::ClockDriver;
 
- private:
-  zeto::ManualClock m_clock;
-  zeto::Clock::time_point m_start;
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-};
-
-class Rss : public abtest::DbTest {
+class Rss : public addrbroker_test::IrDbTest {
  protected:
+  Ir& StandIn() override { return TheIr(); }
   void SetUp() override {
-    ASSERT_TRUE(TheIr().ok) << tolva_test::ReadFile(TheIr().dir.File("ir.out"));
-    abtest::DbTest::SetUp();
+    IrDbTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    CHttpClient::setTrustedCAFile(TheIr().cert);
-    TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
     Objects("FixedNetworkElement", "[]");
     Objects("FixedNetworkLTP", "[]");
   }

@@ -35,14 +35,12 @@ std::string Join(const std::list<std::string>& l) {
 
 // Root > A (S201) > B (S202); root > C (S203). NE 11 has its origin in B and
 // is shown in A and C; NE 12 is in C, NE 13 in the root, NE 14 in A.
-class Topology : public abtest::DbTest {
+class Topology : public addrbroker_test::IrDbTest {
  protected:
+  Ir& StandIn() override { return TheIr(); }
   void SetUp() override {
-    ASSERT_TRUE(TheIr().ok) << tolva_test::ReadFile(TheIr().dir.File("ir.out"));
-    abtest::DbTest::SetUp();
+    IrDbTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    CHttpClient::setTrustedCAFile(TheIr().cert);
-    TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
     PutSubnet("S201", "S102", "A");
     PutSubnet("S202", "S201", "B");
     PutSubnet("S203", "S102", "C");

@@ -12,6 +12,7 @@
 #include "GrafterDbEnv.h"
 #include "GrafterRest.h"
 #include "MantlePaths.h"
+#include "ModuleTestSupport.h"
 #include "ZetoKeyStore.h"
 #include "ZetoRestCaller.h"
 #include "ZetoRight.h"
@@ -94,22 +95,8 @@ class GrafterRestTest : public GrafterDb {
   Answer Curl(const std::string& method, const std::string& path, const std::string& body = "",
               std::vector<std::string> headers = {}) {
     if (headers.empty()) headers = m_caller;
-    const std::string in = m_dir.File("in.json"), out = m_dir.File("out.txt"), code = m_dir.File("code.txt");
-    tolva_test::WriteFile(in, body);
-    std::vector<std::string> argv{
-        "curl", "-s",           "-g", "-o",   out,
-        "-w",   "%{http_code}", "-X", method, "http://127.0.0.1:" + std::to_string(WebPort()) + path};
-    if (!body.empty()) argv.insert(argv.end(), {"-H", "Content-Type: application/json", "--data-binary", "@" + in});
-    for (const std::string& h : headers) argv.insert(argv.end(), {"-H", h});
-    std::remove(code.c_str());
-    std::remove(out.c_str());
-    tolva_test::ChildProcess p;
-    EXPECT_TRUE(p.Start(argv, {}, code));
-    EXPECT_EQ(0, p.Wait(30000));
-    Answer a;
-    a.status = std::atoi(tolva_test::ReadFile(code).c_str());
-    a.body = tolva_test::FileExists(out) ? tolva_test::ReadFile(out) : "";
-    return a;
+    const tolva_test::HttpAnswer a = tolva_test::CurlJson(m_dir, WebPort(), method, path, body, headers);
+    return Answer{a.status, a.body};
   }
   std::vector<std::string> m_caller;
   std::vector<std::string> Compat() {

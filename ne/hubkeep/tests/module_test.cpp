@@ -8,7 +8,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -17,7 +16,6 @@
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
-#include "ZetoErrorCode.h"
 #include "HubkeepClients.h"
 #include "HubkeepCommands.h"
 #include "HubkeepDeploy.h"
@@ -29,6 +27,7 @@
 #include "HubkeepSettings.h"
 #include "HubkeepTestEnv.h"
 #include "ModuleMgr.h"
+#include "ModuleTestSupport.h"
 #include "PlinthLog.h"
 #include "RsaKeyMsg.h"
 #include "SatchelAuth.h"
@@ -37,9 +36,9 @@
 #include "TEEventMgrEx.h"
 #include "TRsaAlgorithm.h"
 #include "ZETOAESCipher.h"
-#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoClock.h"
+#include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
@@ -65,13 +64,7 @@ void StartCentre() {
   static bool started = false;
   if (started) return;
   started = true;
-  ASSERT_TRUE(InitProcessEnv(3001, nullptr, false, 0, nullptr, true));
-  ZetoAppMgr* app = ZetoAppMgr::Instance();
-  for (auto [id, threads] : {std::pair<int, int>{200, 8}, {1, 2}, {202, 3}}) {
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, true);
-  }
+  ASSERT_TRUE(tolva_test::StartProcess(3001, {{200, 8}, {1, 2}, {202, 3}}));
   ModuleObject* m = ModuleMgr::Instance()->FindModule("hubkeep");
   ASSERT_NE(nullptr, m);
   Plinth::SetLogTap([](int, unsigned int, const std::string& text) {
@@ -91,33 +84,9 @@ std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, co
                                           int waitMs = 5000, const std::string& raw = "", size_t most = 0) {
   std::string bytes = raw;
   if (body != nullptr) AsnEncode(*body, bytes, 1 << 24);
-  CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
-  m->m_ulCmdCode = code;
-  m->m_usDstProcId = 3001;
-  m->m_usDstHandle = ZetoGetProcHandle();
-  // Answers come back to this process (the local transport reaches no other).
-  m->m_usSrcProcId = 3001;
-  m->m_usSrcHandle = ZetoGetProcHandle();
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  m->SetTimeoutBE(10);
-  if (!token.empty()) {
-    // From the client terminal the test's tokens are issued for (10.1.2.3).
-    const uint8_t client[4] = {10, 1, 2, 3};
-    std::memcpy(&m->m_ulEventId, client, sizeof client);
-    ZetoMsgSetToken(m, token);
-  }
-  std::vector<std::unique_ptr<CmdMSG>> out;
-  const uint16_t sn = ZetoAllocSn();
-  m->m_usSn = sn;
-  ZetoAnswerSlot slot(sn, code);
-  if (ZetoAppMgr::Instance()->SendMSG(m) != 0) return out;
-  for (;;) {
-    CmdMSG* a = slot.Wait(waitMs);
-    if (a == nullptr) break;
-    out.emplace_back(a);
-    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0 || out.size() == most) break;
-  }
-  return out;
+  CmdMSG* m = tolva_test::NewRequestToSelf(code, bytes, 10);
+  if (!token.empty()) tolva_test::SetClientToken(m, token);
+  return tolva_test::SendForAnswers(m, waitMs, most == 0 ? SIZE_MAX : most);
 }
 
 // The error code of a single answer (a refusal), or 0xFFFFFFFF without one.

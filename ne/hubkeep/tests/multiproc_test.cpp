@@ -14,6 +14,7 @@
 
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
+#include "HubClientLines.h"
 #include "HubkeepClients.h"
 #include "HubkeepFrame.h"
 #include "HubkeepPnp.h"
@@ -53,21 +54,10 @@ void OnPnp(AsnType* req, AsnType*, ZetoGnlTask*) {
   g_cv.notify_all();
 }
 
-std::string Describe(const AsnDevIDListOfNEMgr& m) {
-  std::string s = std::to_string(m.srcProcID->procType.Value()) + "/" + std::to_string(m.srcProcID->procHandle.Value());
-  if (m.snkProcID.get() != nullptr)
-    s += "->" + std::to_string(m.snkProcID.get()->procType.Value()) + "/" +
-         std::to_string(m.snkProcID.get()->procHandle.Value());
-  if (m.procState.get() != nullptr) s += " state " + std::to_string(m.procState.get()->Value());
-  s += " [";
-  for (const AsnInt& id : m.devIDList) s += std::to_string(id.Value()) + ",";
-  return s + "]";
-}
-
 template <uint32_t Code>
 void OnHeard(AsnType* req, AsnType*, ZetoGnlTask*) {
   std::lock_guard<std::mutex> l(g_mutex);
-  g_heard.push_back({Code, Describe(*static_cast<AsnDevIDListOfNEMgr*>(req))});
+  g_heard.push_back({Code, tolva_sim::AnnouncementText(*static_cast<AsnDevIDListOfNEMgr*>(req))});
   g_cv.notify_all();
 }
 

@@ -4,7 +4,6 @@
 // plain HTTP server that knows none of its paths), the NE proxy's IS
 // queries, and the text helpers.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "HubkeepNemgrInfo.h"
 #include "HubkeepRest.h"
 #include "HubkeepTestEnv.h"
+#include "ModuleTestSupport.h"
 #include "NETPIsQuery.h"
 #include "SysConfReader.h"
 
@@ -24,10 +24,7 @@ namespace {
 
 const bool g_tables = hktest::ShipCommandTable();
 
-struct Answer {
-  int status = 0;
-  std::string body;
-};
+using Answer = tolva_test::HttpAnswer;
 
 }  // namespace
 
@@ -43,31 +40,10 @@ class EqualNeNum : public HubkeepDbTest {
   }
   Answer Curl(const std::string& method, const std::string& path, const std::string& body,
               const std::string* token = nullptr) {
-    const std::string in = m_dir.File("in.json"), out = m_dir.File("out.txt"), code = m_dir.File("code.txt");
-    tolva_test::WriteFile(in, body);
-    std::vector<std::string> argv{"curl", "-s",   "-o",
-                                  out,    "-w",   "%{http_code}",
-                                  "-X",   method, "http://127.0.0.1:" + std::to_string(WebPort()) + path};
-    if (!body.empty()) {
-      argv.push_back("-H");
-      argv.push_back("Content-Type: application/json");
-      argv.push_back("--data-binary");
-      argv.push_back("@" + in);
-    }
     const std::string& t = token != nullptr ? *token : m_token;
-    if (!t.empty()) {
-      argv.push_back("-H");
-      argv.push_back("x-user-token: " + t);
-    }
-    std::remove(code.c_str());  // the child's log is appended to
-    std::remove(out.c_str());
-    tolva_test::ChildProcess p;
-    EXPECT_TRUE(p.Start(argv, {}, code));
-    EXPECT_EQ(0, p.Wait(30000));
-    Answer a;
-    a.status = std::atoi(tolva_test::ReadFile(code).c_str());
-    a.body = tolva_test::FileExists(out) ? tolva_test::ReadFile(out) : "";
-    return a;
+    std::vector<std::string> headers;
+    if (!t.empty()) headers.push_back("x-user-token: " + t);
+    return tolva_test::CurlJson(m_dir, WebPort(), method, path, body, headers);
   }
   std::vector<std::string> Table() {
     return Rows("select EquipmentType, EquNum, EquAsonNENum from MCDB..NETypeEquNE order by EquipmentType");

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "ModuleTestSupport.h"
 #include "OutlanderUtil.h"
 #include "SysConfReader.h"
 #include "TNOutlander.h"
@@ -32,30 +31,18 @@ bool Has(const std::string& line) {
   return std::find(all.begin(), all.end(), line) != all.end();
 }
 
-tolva_test::TempDir* g_dir = nullptr;
-std::unique_ptr<tolva_test::NatsServer> g_nats;
+tolva_test::JoinedNats* g_net = nullptr;
 tolva_test::ChildProcess* g_monitor = nullptr;
 
 class MonitorEnv : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_dir = new tolva_test::TempDir();
-    g_nats = std::make_unique<tolva_test::NatsServer>(g_dir->Path());
-    ASSERT_TRUE(g_nats->Start());
-    const std::string conf = g_nats->WriteDeployFile();
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
-    ASSERT_TRUE(InitProcessEnv(3022, nullptr, false, 0, nullptr, true));
+    g_net = new tolva_test::JoinedNats(3022, false);
+    ASSERT_TRUE(g_net->ok);
     Table(R"({"deployed": []})");
-    const std::string ready = g_dir->File("svcmon.ready");
     g_monitor = new tolva_test::ChildProcess();
-    ASSERT_TRUE(g_monitor->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "svcmon", "simsvcmon"},
-                                 {"APP_CONF_FILE=" + conf, "SIMSVCMON_TABLE=" + g_dir->File("table.json"),
-                                  "SIMSVCMON_ASKED=" + g_dir->File("asked.txt"), "SIMSVCMON_READY=" + ready,
-                                  "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                                 g_dir->File("svcmon.out")));
-    for (int i = 0; i < 1000 && !tolva_test::FileExists(ready); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(g_dir->File("svcmon.out"));
+    ASSERT_TRUE(tolva_test::StartSvcMonStandIn(*g_net, *g_monitor))
+        << tolva_test::FileText(g_net->dir.File("svcmon.out"));
     SetOutlanderLineObserver(&Watch);
   }
   void TearDown() override {
@@ -63,10 +50,9 @@ class MonitorEnv : public ::testing::Environment {
     delete g_monitor;
     g_monitor = nullptr;
     ZetoAppMgr::Destroy();
-    g_nats.reset();
-    delete g_dir;
+    delete g_net;
   }
-  static void Table(const std::string& json) { tolva_test::WriteFile(g_dir->File("table.json"), json); }
+  static void Table(const std::string& json) { tolva_test::WriteFile(g_net->dir.File("table.json"), json); }
 };
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new MonitorEnv());
 
@@ -87,7 +73,7 @@ TEST_F(RouterFlag, DeployedAnswerSetsTheFlagInOneOrSeveralPackages) {
     TNOutlander::Instance().ParseIsRouterDeployed();
     EXPECT_TRUE(TNOutlander::Instance().IsRouterDeployed());
   }
-  EXPECT_EQ(tolva_test::ReadFile(g_dir->File("asked.txt")).substr(0, 19), "NemgrRouterService\n");
+  EXPECT_EQ(tolva_test::ReadFile(g_net->dir.File("asked.txt")).substr(0, 19), "NemgrRouterService\n");
 }
 
 TEST_F(RouterFlag, UnknownApplicationWritesTheNotDeployedLineAndKeepsTheFlag) {

@@ -15,6 +15,7 @@
 
 #include "CHttpClient.h"
 #include "DbTestEnv.h"
+#include "JsonTestSupport.h"
 #include "NETPIsQuery.h"
 #include "NETPIsRegister.h"
 #include "OutlanderTopicHandler.h"
@@ -55,14 +56,7 @@ tolva_sim::ResourceService::Ne StoreNe(uint32_t id, uint32_t typeId, const std::
   return n;
 }
 
-Json::Value Parse(const std::string& text) {
-  Json::Value v;
-  Json::CharReaderBuilder b;
-  std::string errs;
-  std::istringstream in(text);
-  Json::parseFromStream(b, in, &v, &errs);
-  return v;
-}
+Json::Value Parse(const std::string& text) { return tolva_test::ParseJson(text); }
 
 // One stand-in for the whole program: the process keeps the first resource
 // service address it reads. Tests use NE ids of their own.

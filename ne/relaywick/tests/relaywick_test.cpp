@@ -4,7 +4,6 @@
 // clients' forwarded commands checked where they are served, on both back
 // ends; bad input.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +23,7 @@
 #include "RelaywickCommands.h"
 #include "RelaywickEnv.h"
 #include "RelaywickModule.h"
+#include "RightCheckRequests.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZETOCheckAccess.h"
@@ -551,23 +551,10 @@ TEST_P(RelaywickSecurity, AccessOfATokensHolder) {
   Tool({"add-user", "access1163", "--id", "1163"});
   Tool({"grant", "1163", "201", "5", "-1", "100"});
   const std::string token = Issue("access1163");
-  AsnZetoRightCheckReq req;
-  req.token = token;
-  req.rightList = new AsnZetoRightCheckReqSeqOf();
-  for (long long cmd : {100, 101}) {
-    AsnZetoRight* r = req.rightList->Append();
-    r->otid = 201;
-    r->ostid = 5;
-    r->oid = 3;
-    r->cmdid = cmd;
-  }
   AsnZetoRightCheckRsp rsp;
-  Ask(1163, req, rsp);
+  Ask(1163, relaywick_test::RightCheck(token, {100, 101}), rsp);
   EXPECT_EQ(static_cast<long long>(rsp.result), 0);
-  std::vector<long long> got;
-  for (AsnListNode* n = rsp.rightList.FirstNode(); n != nullptr; n = n->next)
-    got.push_back(*static_cast<AsnInt*>(n->data));
-  EXPECT_EQ(got, (std::vector<long long>{1, 0}));
+  EXPECT_EQ(relaywick_test::CheckedRights(rsp), (std::vector<long long>{1, 0}));
 
   AsnZetoRightCheckReq noToken;
   noToken.rightList = new AsnZetoRightCheckReqSeqOf();

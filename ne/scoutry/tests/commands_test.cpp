@@ -25,7 +25,9 @@
 #include "ScoutryCreate.h"
 #include "ScoutryNotifyMgr.h"
 #include "ScoutryTestCall.h"
+#include "ScoutryTestEnv.h"
 #include "ScoutryUtil.h"
+#include "SecStoreTestSupport.h"
 #include "SysConfReader.h"
 #include "TEScoutryDBOper.h"
 #include "TestSupport.h"
@@ -54,14 +56,6 @@ bool WaitFor(const std::function<bool()>& f, int ms = 20000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return f();
-}
-
-// Every line the module traces, to look for the secret.
-std::mutex g_linesMutex;
-std::vector<std::string> g_lines;
-void Observe(int, const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  g_lines.push_back(text);
 }
 
 // Progress reports that reach this process (the client of the commands).
@@ -159,7 +153,7 @@ struct World {
       why = "the creation service stand-in does not start";
       return;
     }
-    SetScoutryLineObserver(&Observe);
+    SetScoutryLineObserver(&scoutry_test::CatchLine);  // every line the module traces, to look for the secret
     ok = WaitFor([&] { return tolva_test::FileExists(ready); }, 10000);
     if (!ok) why = "the creation service stand-in is not ready";
   }
@@ -212,29 +206,16 @@ class ScoutryCommands : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(TheWorld().ok) << TheWorld().why << tolva_test::ReadFile(TheWorld().dir.File("creator.out"));
-    const std::string deploy = m_dir.File("deploy.json");
-    const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db",
-                                                          R"("nats": {"url": ")" + TheWorld().nats.Url() + R"("})");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    ZetoKeyStore::Instance().SetPath(TheWorld().keyFile);
-    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
+    scoutry_test::LoadDeployment(m_dir, GetParam(), TheWorld().keyFile,
+                                 R"("nats": {"url": ")" + TheWorld().nats.Url() + R"("})");
+    if (IsSkipped() || HasFatalFailure()) return;
     m_store = ZetoOpenMcdbSecStore();
     ASSERT_NE(nullptr, m_store);
     ZetoSetSecStore(m_store.get());
     ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
-    ASSERT_EQ(0, TEScoutryDBOper::CreateTables());
-    for (const char* sql : {"delete from MCDB..tbl_scoutry_ne", "delete from MCDB..tbl_scoutry_para"}) {
-      dao::CSqlSession s("MCDB");
-      dao::CExecResult r;
-      ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
-    }
-    NEDectDataMgr::instance().Reset();
+    scoutry_test::EmptyTablesAndCaches({"tbl_scoutry_ne", "tbl_scoutry_para"});
+    if (HasFatalFailure()) return;
     NEDectDataMgr::instance().GetUsrPara();
-    TENECreateTimerBuf::instance().Clear();
     ModuleObject* m = ModuleMgr::Instance()->FindModule("scoutry");
     ASSERT_NE(nullptr, m);
     ASSERT_EQ(0, m->Init());
@@ -242,36 +223,20 @@ class ScoutryCommands : public ::testing::TestWithParam<std::string> {
     m_plain = User("guest", false, m_guest);
     m_auditStart = Audit().size();
     TheWorld().Control("");
-    {
-      std::lock_guard<std::mutex> lock(g_linesMutex);
-      g_lines.clear();
-    }
+    scoutry_test::Lines().Clear();
   }
   void TearDown() override {
-    NEDectDataMgr::instance().Reset();
-    TENECreateTimerBuf::instance().Clear();
+    scoutry_test::ClearCaches();
     ZetoSetSecStore(nullptr);
     ZetoKeyStore::Instance().SetPath("");
   }
   std::string User(const std::string& name, bool right, uint32_t& id) {
-    static int serial = 0;
-    id = 0;
-    EXPECT_EQ(0, m_store->AddUser(name + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial), id));
-    if (right) m_store->AddRight(id, ZetoRight{201, 100, 0, -1});
-    std::string token;
-    ZETOsm::IssueToken(id, "10.1.2.3", 3600, token);
-    return token;
+    const ZetoRight detection{201, 100, 0, -1};
+    return tolva_test::NewUserToken(*m_store, name, right ? &detection : nullptr, "10.1.2.3", id);
   }
+  std::vector<ZetoAuditRecord> Audit() { return tolva_test::AuditFrom(*m_store); }
   // The operation-log records written since the test began.
-  std::vector<ZetoAuditRecord> Audit() {
-    std::vector<ZetoAuditRecord> a;
-    m_store->ReadAudit(100000, a);
-    return a;
-  }
-  std::vector<ZetoAuditRecord> NewAudit() {
-    std::vector<ZetoAuditRecord> a = Audit();
-    return std::vector<ZetoAuditRecord>(a.begin() + static_cast<long>(std::min(m_auditStart, a.size())), a.end());
-  }
+  std::vector<ZetoAuditRecord> NewAudit() { return tolva_test::AuditFrom(*m_store, m_auditStart); }
   // Detected NEs behind a gateway that is not itself detected (one request
   // per batch); their serials.
   std::vector<long long> Detected(int n, uint32_t base) {
@@ -302,8 +267,7 @@ class ScoutryCommands : public ::testing::TestWithParam<std::string> {
     std::vector<ZetoSysLogRecord> sys;
     m_store->ReadSysLog(100000, sys);
     for (const ZetoSysLogRecord& s : sys) EXPECT_EQ(std::string::npos, s.description.find(kSecret));
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    for (const std::string& l : g_lines) EXPECT_EQ(std::string::npos, l.find(kSecret)) << l;
+    for (const std::string& l : scoutry_test::Lines().All()) EXPECT_EQ(std::string::npos, l.find(kSecret)) << l;
   }
   AsnScoutryCfgSetReq SetReq(int detect, bool withCreate, const std::string& password) {
     AsnScoutryCfgSetReq r;

@@ -22,6 +22,7 @@
 #include "ScoutryCreate.h"
 #include "ScoutryNotifyMgr.h"
 #include "ScoutryReport.h"
+#include "ScoutryTestEnv.h"
 #include "ScoutryUtil.h"
 #include "SysConfReader.h"
 #include "TEScoutryDBOper.h"
@@ -31,17 +32,7 @@
 
 namespace {
 
-std::mutex g_mutex;
-std::vector<std::string> g_lines;
-void Watch(int, const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_lines.push_back(text);
-}
-bool Saw(const std::string& part) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return std::any_of(g_lines.begin(), g_lines.end(),
-                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
+bool Saw(const std::string& part) { return scoutry_test::Lines().Has(part); }
 
 struct Notices : ScoutryNtfer {
   std::vector<std::string>* log;
@@ -78,34 +69,20 @@ std::vector<uint64_t> Serials(const std::list<TransNERecord>& l) {
   return out;
 }
 
-class ScoutryDb : public ::testing::TestWithParam<std::string> {
+class ScoutryDb : public scoutry_test::ScoutryDbTest {
  protected:
   void SetUp() override {
-    const std::string deploy = m_dir.File("deploy.json");
-    std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
-    ASSERT_EQ(0, TEScoutryDBOper::CreateTables());
-    ASSERT_TRUE(Exec("delete from MCDB..tbl_scoutry_ne").IsOK());
-    ASSERT_TRUE(Exec("delete from MCDB..tbl_scoutry_para").IsOK());
-    NEDectDataMgr::instance().Reset();
-    TENECreateTimerBuf::instance().Clear();
+    ScoutryDbTest::SetUp();
+    if (!Ready()) return;
     ScoutryNotifyMgr::instance().ResetNtfers();
     ScoutryNotifyMgr::instance().AddNtfer(std::make_unique<Notices>(&m_notices));
-    SetScoutryLineObserver(&Watch);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.clear();
+    SetScoutryLineObserver(&scoutry_test::CatchLine);
+    scoutry_test::Lines().Clear();
   }
   void TearDown() override {
     SetScoutryLineObserver(nullptr);
     ScoutryNotifyMgr::instance().ResetNtfers();
-    NEDectDataMgr::instance().Reset();
-    TENECreateTimerBuf::instance().Clear();
+    scoutry_test::ClearCaches();
     ZETOcommon::SysConfReader::Instance()->LoadDefaults();
   }
   static dao::CExecStatus Exec(const std::string& sql) {
@@ -114,24 +91,12 @@ class ScoutryDb : public ::testing::TestWithParam<std::string> {
     return s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
   }
   static std::vector<std::string> Rows(const std::string& sql) {
-    dao::CSqlSession s("MCDB");
-    dao::CExecResult r;
-    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, sql, dao::no_param, r);
-    EXPECT_TRUE(st.IsOK()) << sql;
-    std::vector<std::string> out;
-    while (st.IsOK() && r.FetchNextRow()) {
-      std::string row;
-      for (size_t c = 0; c < r.GetColumnCount(); ++c) {
-        std::string v;
-        r >> v;
-        row += (c ? "|" : "") + v;
-      }
-      out.push_back(row);
-    }
-    return out;
+    std::string error;
+    std::vector<std::string> rows = tolva_test::TestSqlRows(sql, error, "MCDB");
+    EXPECT_EQ("", error);
+    return rows;
   }
 
-  tolva_test::TempDir m_dir;
   std::vector<std::string> m_notices;
 };
 
@@ -211,11 +176,7 @@ TEST_P(ScoutryDb, FilterBranchesSelectStoredRows) {
       {"", "south", "gamma", 1, {}},
   };
   for (const Case& c : cases) {
-    TENEFilter f;
-    f.gatewayAddr = c.addr;
-    f.gatewayName = c.gw;
-    f.neName = c.name;
-    f.neStatus = c.status;
+    const TENEFilter f{c.name, c.gw, c.addr, c.status};
     std::list<TransNERecord> out;
     ASSERT_EQ(0, m.FilterNE(f, out));
     EXPECT_EQ(Serials(out), c.serials) << "branch " << TEScoutryDBOper::FilterBranch(f);
@@ -382,8 +343,7 @@ TEST_P(ScoutryDb, ParameterRowAndItsPassword) {
   EXPECT_TRUE(m.IsAutoCreate());
 
   // The password appears in no line the module wrote.
-  std::lock_guard<std::mutex> lock(g_mutex);
-  for (const auto& l : g_lines) EXPECT_EQ(l.find("Pa55-word"), std::string::npos) << l;
+  for (const auto& l : scoutry_test::Lines().All()) EXPECT_EQ(l.find("Pa55-word"), std::string::npos) << l;
 }
 
 // The creation service as the module sees it: records every request and

@@ -25,6 +25,7 @@
 #include "QScoutry.h"
 #include "ScoutryNotifyMgr.h"
 #include "ScoutryTestCall.h"
+#include "ScoutryTestEnv.h"
 #include "SysConfReader.h"
 #include "TEScoutryDBOper.h"
 #include "TestSupport.h"
@@ -228,24 +229,10 @@ class ScoutryDetection : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     World& w = TheWorld();
     ASSERT_TRUE(w.ok) << w.why << tolva_test::ReadFile(w.dir.File("creator.out"));
-    const std::string deploy = m_dir.File("deploy.json");
-    const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db",
-                                                          R"("nats": {"url": ")" + w.nats.Url() + R"("})");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    ZetoKeyStore::Instance().SetPath(w.keyFile);
-    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
-    ASSERT_EQ(0, TEScoutryDBOper::CreateTables());
-    for (const char* sql : {"delete from MCDB..tbl_scoutry_ne", "delete from MCDB..tbl_scoutry_para"}) {
-      dao::CSqlSession s("MCDB");
-      dao::CExecResult r;
-      ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
-    }
-    NEDectDataMgr::instance().Reset();
-    TENECreateTimerBuf::instance().Clear();
+    scoutry_test::LoadDeployment(m_dir, GetParam(), w.keyFile, R"("nats": {"url": ")" + w.nats.Url() + R"("})");
+    if (IsSkipped() || HasFatalFailure()) return;
+    scoutry_test::EmptyTablesAndCaches({"tbl_scoutry_ne", "tbl_scoutry_para"});
+    if (HasFatalFailure()) return;
     ModuleObject* m = ModuleMgr::Instance()->FindModule("scoutry");
     ASSERT_NE(nullptr, m);
     ASSERT_EQ(0, m->Init());
@@ -255,8 +242,7 @@ class ScoutryDetection : public ::testing::TestWithParam<std::string> {
   void TearDown() override {
     ZetoAnswerSlot::SetTimeoutsOnHostClock(false);
     TheWorld().Control("");
-    NEDectDataMgr::instance().Reset();
-    TENECreateTimerBuf::instance().Clear();
+    scoutry_test::ClearCaches();
     ZetoKeyStore::Instance().SetPath("");
   }
   void SwitchOn(bool create, const std::string& password = kNePassword) {

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "DbTestEnv.h"
@@ -14,6 +13,7 @@
 #include "NeDedetectEventHandle.h"
 #include "ReliableEventProxy.h"
 #include "ScoutryNotifyMgr.h"
+#include "ScoutryTestEnv.h"
 #include "ScoutryUtil.h"
 #include "SysConfReader.h"
 #include "TEScoutryDBOper.h"
@@ -25,18 +25,7 @@
 
 namespace {
 
-std::mutex g_mutex;
-std::vector<std::string> g_lines;
-void Watch(int, const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_lines.push_back(text);
-}
-bool Saw(const std::string& part) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  for (const auto& l : g_lines)
-    if (l.find(part) != std::string::npos) return true;
-  return false;
-}
+bool Saw(const std::string& part) { return scoutry_test::Lines().Has(part); }
 
 template <class F>
 bool WaitFor(F f) {
@@ -58,26 +47,14 @@ class ScoutryEvent : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     m_nats = std::make_unique<tolva_test::NatsServer>(m_dir.Path(), /*jetStream=*/true);
     ASSERT_TRUE(m_nats->Start());
-    const std::string deploy = m_dir.File("deploy.json");
     const std::string extra =
         "\"nats\": {\"url\": \"" + m_nats->Url() + "\"}, \"events\": {\"queueDir\": \"" + m_dir.File("queue") + "\"}";
-    std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db", extra);
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
     ZetoSetProcIdentity(3022, 1, 0);
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
-    ASSERT_EQ(0, TEScoutryDBOper::CreateTables());
-    dao::CSqlSession s("MCDB");
-    dao::CExecResult r;
-    ASSERT_TRUE(
-        s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "delete from MCDB..tbl_scoutry_ne", dao::no_param, r).IsOK());
-    NEDectDataMgr::instance().Reset();
-    TENECreateTimerBuf::instance().Clear();
-    SetScoutryLineObserver(&Watch);
+    scoutry_test::LoadDeployment(m_dir, GetParam(), m_dir.File("keys/tolva.key"), extra);
+    if (IsSkipped() || HasFatalFailure()) return;
+    scoutry_test::EmptyTablesAndCaches({"tbl_scoutry_ne"});
+    if (HasFatalFailure()) return;
+    SetScoutryLineObserver(&scoutry_test::CatchLine);
     m_proxy = VUDO_util::ReliableEventProxy::Instance();
     ASSERT_EQ(m_proxy->init("MCDB", {false, true}, nullptr, 200), 0);
   }

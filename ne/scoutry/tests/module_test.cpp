@@ -18,6 +18,7 @@
 #include "ScoutryModule.h"
 #include "ScoutryNotifyMgr.h"
 #include "ScoutryTestCall.h"
+#include "ScoutryTestEnv.h"
 #include "SysConfReader.h"
 #include "TEScoutryDBOper.h"
 #include "TestSupport.h"
@@ -85,23 +86,13 @@ class ScoutryModule : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(TheWorld().ok) << tolva_test::ReadFile(TheWorld().dir.File("creator.out"));
-    const std::string deploy = m_dir.File("deploy.json");
-    const std::string why = tolva_test::WriteDbDeployFile(
-        deploy, GetParam(), m_dir.Path() + "/db", R"("nats": {"url": ")" + TheWorld().nats.Url() + R"("})");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+    tolva_test::LoadDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db",
+                                 R"("nats": {"url": ")" + TheWorld().nats.Url() + R"("})");
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
-    ASSERT_EQ(0, TEScoutryDBOper::CreateTables());
-    NEDectDataMgr::instance().Reset();
-    TENECreateTimerBuf::instance().Clear();
+    scoutry_test::EmptyTablesAndCaches({});
   }
-  void TearDown() override {
-    NEDectDataMgr::instance().Reset();
-    TENECreateTimerBuf::instance().Clear();
-  }
+  void TearDown() override { scoutry_test::ClearCaches(); }
   tolva_test::TempDir m_dir;
 };
 

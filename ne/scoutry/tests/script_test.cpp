@@ -9,6 +9,7 @@
 #include "DbTestEnv.h"
 #include "NEDectDataMgr.h"
 #include "ScoutryNotifyMgr.h"
+#include "ScoutryTestEnv.h"
 #include "ScriptScoutryParaIF.h"
 #include "SysConfReader.h"
 #include "TEScoutryDBOper.h"
@@ -36,21 +37,10 @@ class ScoutryScript : public ::testing::TestWithParam<std::string> {
                           tolva_test::ReadFile(tolva_test::SourceDir() + "/package/" + rel));
   }
   void SetUp() override {
-    const std::string deploy = m_dir.File("deploy.json");
-    std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    Install("a");
-    ASSERT_EQ(0, TEScoutryDBOper::CreateTables());
-    dao::CSqlSession s("MCDB");
-    dao::CExecResult r;
-    ASSERT_TRUE(
-        s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, "delete from MCDB..tbl_scoutry_para", dao::no_param, r)
-            .IsOK());
-    NEDectDataMgr::instance().Reset();
+    scoutry_test::LoadDeployment(m_dir, GetParam(), KeyFile("a"));
+    if (IsSkipped() || HasFatalFailure()) return;
+    scoutry_test::EmptyTablesAndCaches({"tbl_scoutry_para"});
+    if (HasFatalFailure()) return;
     NEDectDataMgr::instance().GetUsrPara();
     VUDO_script::TEScriptErrMgr::Instance()->Clear();
   }

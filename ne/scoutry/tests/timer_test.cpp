@@ -12,6 +12,7 @@
 #include "NEDectDataMgr.h"
 #include "ScoutryCreate.h"
 #include "ScoutryNotifyMgr.h"
+#include "ScoutryTestEnv.h"
 #include "SysConfReader.h"
 #include "TENECreateTimer.h"
 #include "TEScoutryDBOper.h"
@@ -55,7 +56,7 @@ bool WaitFor(const std::function<bool()>& f) {
   return f();
 }
 
-class ScoutryTimer : public ::testing::TestWithParam<std::string> {
+class ScoutryTimer : public scoutry_test::ScoutryDbTest {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(InitProcessEnv(3022, nullptr, false, 0, nullptr, true));
@@ -64,25 +65,8 @@ class ScoutryTimer : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, ZetoAppMgr::Instance()->TMInsertTaskMgr(tm, false));
   }
   void SetUp() override {
-    const std::string deploy = m_dir.File("deploy.json");
-    std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
-    ASSERT_EQ(0, TEScoutryDBOper::CreateTables());
-    for (const char* t : {"tbl_scoutry_ne", "tbl_scoutry_para"}) {
-      dao::CSqlSession s("MCDB");
-      dao::CExecResult r;
-      ASSERT_TRUE(
-          s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, std::string("delete from MCDB..") + t, dao::no_param, r)
-              .IsOK());
-    }
-    NEDectDataMgr::instance().Reset();
-    TENECreateTimerBuf::instance().Clear();
+    ScoutryDbTest::SetUp();
+    if (!Ready()) return;
     ScoutryNotifyMgr::instance().ResetNtfers();
     m_creator = std::make_shared<Creator>();
     SetScoutryCreateSender(m_creator);
@@ -91,12 +75,10 @@ class ScoutryTimer : public ::testing::TestWithParam<std::string> {
   void TearDown() override {
     zeto::SetClock(nullptr);
     SetScoutryCreateSender(nullptr);
-    NEDectDataMgr::instance().Reset();
-    TENECreateTimerBuf::instance().Clear();
+    scoutry_test::ClearCaches();
     ZETOcommon::SysConfReader::Instance()->LoadDefaults();
   }
   static inline uint16_t m_taskNo = 100;  // one static task per test
-  tolva_test::TempDir m_dir;
   zeto::ManualClock m_clock;
   std::shared_ptr<Creator> m_creator;
 };

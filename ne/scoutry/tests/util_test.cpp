@@ -54,11 +54,7 @@ TEST(ScoutryFilter, BranchIsThreeKPlusV) {
       {"", "", "ne", 0, 19},     {"", "", "", 0, 22},       {"", "", "", 1, 23},     {"", "", "", 0xFFFFFFFF, 21},
   };
   for (const Case& c : cases) {
-    TENEFilter f;
-    f.gatewayAddr = c.addr;
-    f.gatewayName = c.gw;
-    f.neName = c.name;
-    f.neStatus = c.status;
+    const TENEFilter f{c.name, c.gw, c.addr, c.status};
     EXPECT_EQ(c.branch, TEScoutryDBOper::FilterBranch(f)) << c.addr << "|" << c.gw << "|" << c.name << "|" << c.status;
   }
 }

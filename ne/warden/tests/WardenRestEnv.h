@@ -8,7 +8,6 @@
 // with its service token) or users made in the install's security store.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "DbTestEnv.h"
 #include "FtpAppAccount.h"
 #include "MantlePaths.h"
+#include "ModuleTestSupport.h"
 #include "NeTrapServer.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -32,10 +32,7 @@ namespace trap = GATEHOUSE_NETRAPSERVER_MANAGER;
 
 namespace wardentest {
 
-struct Answer {
-  int status = 0;
-  std::string body;
-};
+using Answer = tolva_test::HttpAnswer;
 
 int WebPort() {
   static int port = tolva_test::FreePort();
@@ -122,24 +119,7 @@ class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
   Answer Curl(const std::string& method, const std::string& path, const std::string& body,
               std::vector<std::string> headers = {}) {
     if (headers.empty()) headers = m_caller;
-    const std::string in = m_dir.File("in.json"), out = m_dir.File("out.txt"), code = m_dir.File("code.txt");
-    tolva_test::WriteFile(in, body);
-    std::vector<std::string> argv{"curl", "-s",   "-o",
-                                  out,    "-w",   "%{http_code}",
-                                  "-X",   method, "http://127.0.0.1:" + std::to_string(WebPort()) + path};
-    if (!body.empty()) {
-      argv.insert(argv.end(), {"-H", "Content-Type: application/json", "--data-binary", "@" + in});
-    }
-    for (const std::string& h : headers) argv.insert(argv.end(), {"-H", h});
-    std::remove(code.c_str());
-    std::remove(out.c_str());
-    tolva_test::ChildProcess p;
-    EXPECT_TRUE(p.Start(argv, {}, code));
-    EXPECT_EQ(0, p.Wait(30000));
-    Answer a;
-    a.status = std::atoi(tolva_test::ReadFile(code).c_str());
-    a.body = tolva_test::FileExists(out) ? tolva_test::ReadFile(out) : "";
-    return a;
+    return tolva_test::CurlJson(m_dir, WebPort(), method, path, body, headers);
   }
   // The same request with no header at all.
   Answer CurlWithoutToken(const std::string& method, const std::string& path, const std::string& body) {

@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -23,6 +23,7 @@
 #include "DbTestEnv.h"
 #include "FTPAccountIF.h"
 #include "HubkeepFrame.h"
+#include "ModuleTestSupport.h"
 #include "NeAcl.h"
 #include "RelaywickCommon.h"
 #include "RestPeer.h"
@@ -76,18 +77,13 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     ASSERT_TRUE(TheTransport().ok);
     m_deploy = m_dir.File("deploy.json");
-    const std::string why =
-        tolva_test::WriteDbDeployFile(m_deploy, GetParam(), m_dir.Path() + "/db",
-                                      R"("nats": {"url": ")" + TheTransport().nats.Url() + R"("}, "rest": {"url": ")" +
-                                          m_rest.BaseUrl() + R"("}, "web": {"bind": "127.0.0.1", "port": )" +
-                                          std::to_string(m_webPort) +
-                                          R"(}, "processes": {"gatehouse": {"IR": {"ip": "127.0.0.1", "port": )" +
-                                          std::to_string(m_ir.Port()) + "}}}");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_deploy));
+    tolva_test::LoadDbDeployFile(m_deploy, GetParam(), m_dir.Path() + "/db",
+                                 R"("nats": {"url": ")" + TheTransport().nats.Url() + R"("}, "rest": {"url": ")" +
+                                     m_rest.BaseUrl() + R"("}, "web": {"bind": "127.0.0.1", "port": )" +
+                                     std::to_string(m_webPort) +
+                                     R"(}, "processes": {"gatehouse": {"IR": {"ip": "127.0.0.1", "port": )" +
+                                     std::to_string(m_ir.Port()) + "}}}");
+    if (IsSkipped() || HasFatalFailure()) return;
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
     const std::vector<std::string> common{"APP_CONF_FILE=" + m_deploy, "APP_ROOT=" + m_dir.Path(),

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "AutoPassword.h"
+#include "BootTestSupport.h"
 #include "FtpServerTest.h"
 #include "SecureSetting.h"
 #include "SysConfReader.h"
@@ -184,27 +185,16 @@ struct SshPeer {
 };
 
 struct Sshd : SshPeer {
+  // With its SFTP subsystem.
   Sshd() {
     const std::string d = dir.Path();
-    std::string out;
-    for (const char* k : {"host_key", "client_key"})
-      if (tolva_test::RunToEnd({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", d + "/" + k}, {}, "/dev/null",
-                               30000, out) != 0)
-        return;
+    if (!tolva_test::MakeSshKey(d + "/host_key") || !tolva_test::MakeSshKey(d + "/client_key")) return;
     tolva_test::WriteFile(d + "/authorized_keys", tolva_test::ReadFile(d + "/client_key.pub"));
-    ::mkdir("/run/sshd", 0755);
     port = tolva_test::FreePort();
-    tolva_test::WriteFile(d + "/sshd_config", "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " +
-                                                  d + "/host_key\nPidFile " + d + "/sshd.pid\nAuthorizedKeysFile " +
-                                                  d + "/authorized_keys\nStrictModes no\nUsePAM no\n"
-                                                  "PasswordAuthentication yes\nPubkeyAuthentication yes\n"
-                                                  "PermitRootLogin yes\nSubsystem sftp internal-sftp\nLogLevel ERROR\n");
-    if (!proc.Start({"/usr/sbin/sshd", "-D", "-e", "-f", d + "/sshd_config"}, {}, d + "/sshd.log")) return;
-    if (!tolva_test::WaitForPort(port, 10000)) return;
+    if (!tolva_test::StartSshd(proc, d, port, "Subsystem sftp internal-sftp\n")) return;
     clientKey = tolva_test::ReadFile(d + "/client_key");
     hostLine = tolva_test::ReadFile(d + "/host_key.pub");
-    struct passwd* pw = getpwuid(getuid());
-    user = pw != nullptr ? pw->pw_name : "root";
+    user = tolva_test::UserName();
     ok = true;
   }
 };
@@ -214,10 +204,7 @@ constexpr const char* kSftpPassword = "Sftp#Pw-s3cret";
 struct PasswordSftpd : SshPeer {
   PasswordSftpd() {
     const std::string d = dir.Path();
-    std::string out;
-    if (tolva_test::RunToEnd({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", d + "/host_key"}, {}, "/dev/null",
-                             30000, out) != 0)
-      return;
+    if (!tolva_test::MakeSshKey(d + "/host_key")) return;
     port = tolva_test::FreePort();
     user = "sftpuser";
     const char* source = std::getenv("TOLVA_SOURCE_DIR");

@@ -5,15 +5,15 @@
 // install holds the module's command table (the save's right is its row).
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
+#include "ModuleTestSupport.h"
 #include "SshFingerprintStore.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -36,15 +36,10 @@ class DeviceAccessProcess : public ::testing::TestWithParam<std::string> {
     ASSERT_TRUE(TheTransport().ok);
     m_web = tolva_test::FreePort();
     m_deploy = m_dir.File("deploy.json");
-    const std::string why = tolva_test::WriteDbDeployFile(
-        m_deploy, GetParam(), m_dir.Path() + "/db",
-        R"("nats": {"url": ")" + TheTransport().nats.Url() + R"("}, "web": {"bind": "127.0.0.1", "port": )" +
-            std::to_string(m_web) + "}");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_deploy));
+    tolva_test::LoadDbDeployFile(m_deploy, GetParam(), m_dir.Path() + "/db",
+                                 R"("nats": {"url": ")" + TheTransport().nats.Url() +
+                                     R"("}, "web": {"bind": "127.0.0.1", "port": )" + std::to_string(m_web) + "}");
+    if (IsSkipped() || HasFatalFailure()) return;
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
     ASSERT_TRUE(tolva_test::InstallPackageFiles(m_dir.Path(), {"rtsp/warden/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp"}));
@@ -92,11 +87,8 @@ class DeviceAccessProcess : public ::testing::TestWithParam<std::string> {
     m->m_usDstHandle = m_handle;
     m->m_ucDstTmId = 1;
     m->m_ucKind = ZETO_MSG_SYN_REQ;
-    CmdMSG* answer = nullptr;
-    if (!ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 20) || answer == nullptr) return false;
-    bool ok = AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
-    delete answer;
-    return ok;
+    std::string answer;
+    return tolva_test::ExchangeSync(m, 20, answer) && AsnDecode(rsp, answer) != 0;
   }
   tolva_test::TempDir m_dir;
   std::string m_deploy;

@@ -5,11 +5,10 @@
 // find it empty.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "ModuleTestSupport.h"
 #include "ServiceProcInfoCatache.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -20,38 +19,26 @@
 
 namespace {
 
-tolva_test::TempDir* g_dir = nullptr;
-std::unique_ptr<tolva_test::NatsServer> g_nats;
+tolva_test::JoinedNats* g_net = nullptr;
 tolva_test::ChildProcess* g_monitor = nullptr;
 
-void Table(const std::string& json) { tolva_test::WriteFile(g_dir->File("table.json"), json); }
+void Table(const std::string& json) { tolva_test::WriteFile(g_net->dir.File("table.json"), json); }
 
 class MonitorEnv : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_dir = new tolva_test::TempDir();
-    g_nats = std::make_unique<tolva_test::NatsServer>(g_dir->Path());
-    ASSERT_TRUE(g_nats->Start());
-    const std::string conf = g_nats->WriteDeployFile();
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
-    ASSERT_TRUE(InitProcessEnv(3000, nullptr, false, 0, nullptr, true));
+    g_net = new tolva_test::JoinedNats(3000, false);
+    ASSERT_TRUE(g_net->ok);
     Table(R"({"deployed": []})");
-    const std::string ready = g_dir->File("svcmon.ready");
     g_monitor = new tolva_test::ChildProcess();
-    ASSERT_TRUE(g_monitor->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "svcmon", "simsvcmon"},
-                                 {"APP_CONF_FILE=" + conf, "SIMSVCMON_TABLE=" + g_dir->File("table.json"),
-                                  "SIMSVCMON_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                                 g_dir->File("svcmon.out")));
-    for (int i = 0; i < 1000 && !tolva_test::FileExists(ready); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(g_dir->File("svcmon.out"));
+    ASSERT_TRUE(tolva_test::StartSvcMonStandIn(*g_net, *g_monitor))
+        << tolva_test::FileText(g_net->dir.File("svcmon.out"));
   }
   void TearDown() override {
     delete g_monitor;
     g_monitor = nullptr;
     ZetoAppMgr::Destroy();
-    g_nats.reset();
-    delete g_dir;
+    delete g_net;
   }
 };
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new MonitorEnv());

@@ -16,6 +16,7 @@
 
 #include "McModuleTestEnv.h"
 #include "ModuleMgr.h"
+#include "ModuleTestSupport.h"
 #include "RsaKeyMsg.h"
 #include "SecureSetting.h"
 #include "ZETOAESCipher.h"
@@ -69,15 +70,8 @@ class Routebook : public McModuleTest {
 };
 
 TEST(RoutebookLoad, CodesOnTheirTaskManagersAndMarkers) {
-  for (auto [code, tm] : {std::pair<uint32_t, uint64_t>{1134598, 200}, {1134599, 200}, {4193199, 1}}) {
-    ZetoTaskCreator::Record r;
-    ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(code, r)) << code;
-    EXPECT_EQ(tm, r.entry.m_ulTaskMgrId) << code;
-    auto* marker = reinterpret_cast<unsigned long (*)(unsigned long)>(
-        dlsym(RTLD_DEFAULT, ("cmdcode___" + std::to_string(code)).c_str()));
-    ASSERT_NE(nullptr, marker) << code;
-    EXPECT_EQ(42ul, marker(42));
-  }
+  for (auto [code, tm] : {std::pair<uint32_t, uint64_t>{1134598, 200}, {1134599, 200}, {4193199, 1}})
+    ASSERT_NO_FATAL_FAILURE(tolva_test::ExpectCommandWithMarker(code, tm));
   ModuleObject* m = ModuleMgr::Instance()->FindModule("routebook");
   ASSERT_NE(nullptr, m);
   EXPECT_EQ(1, m->GetModuleID());

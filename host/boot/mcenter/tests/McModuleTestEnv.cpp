@@ -1,16 +1,14 @@
 #include "McModuleTestEnv.h"
 
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 #include "DbTestEnv.h"
+#include "ModuleTestSupport.h"
 #include "PlinthLog.h"
 #include "SysConfReader.h"
-#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
@@ -91,67 +89,23 @@ void McModuleTest::Grant(uint32_t userId, int cmdCode, int objType, int objSubTy
 
 int McModuleTest::Http(const std::string& method, const std::string& path, const std::string& body, std::string& answer,
                        const std::vector<std::string>& headers) {
-  static int runs = 0;
-  const std::string bodyFile = m_dir.File("http-body");
-  std::vector<std::string> argv = {"curl", "-s", "-X", method, "-o", bodyFile, "-w", "%{http_code}"};
-  for (const std::string& h : headers) {
-    argv.push_back("-H");
-    argv.push_back(h);
-  }
-  if (!body.empty()) {
-    argv.push_back("--data-binary");
-    argv.push_back(body);
-  }
-  argv.push_back("http://127.0.0.1:" + std::to_string(WebPort()) + path);
-  std::string code;
-  if (tolva_test::RunToEnd(argv, {}, m_dir.File("curl-" + std::to_string(++runs) + ".out"), 30000, code) != 0)
-    return -1;
-  answer = tolva_test::FileExists(bodyFile) ? tolva_test::ReadFile(bodyFile) : "";
-  return std::atoi(code.c_str());
+  return tolva_test::CurlExchange(m_dir, method, "http://127.0.0.1:" + std::to_string(WebPort()) + path, body, headers,
+                                  answer);
 }
 
 void StartCentre() {
   static bool started = false;
   if (started) return;
   started = true;
-  ASSERT_TRUE(InitProcessEnv(3001, nullptr, false, 0, nullptr, true));
-  ZetoAppMgr* app = ZetoAppMgr::Instance();
-  for (auto [id, threads] : {std::pair<int, int>{200, 8}, {1, 2}}) {
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
-    ASSERT_NE(0, mgr->InitEnv());
-    app->TMInsertTaskMgr(mgr, true);
-  }
+  ASSERT_TRUE(tolva_test::StartProcess(3001, {{200, 8}, {1, 2}}));
 }
 
 std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, const std::string& token, int waitMs) {
   std::string bytes;
   if (body != nullptr) AsnEncode(*body, bytes, 1 << 24);
-  CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
-  m->m_ulCmdCode = code;
-  m->m_usDstProcId = 3001;
-  m->m_usDstHandle = ZetoGetProcHandle();
-  m->m_usSrcProcId = 3001;
-  m->m_usSrcHandle = ZetoGetProcHandle();
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  m->SetTimeoutBE(10);
-  if (!token.empty()) {
-    // A client's command carries its address, the one its token names.
-    in_addr_t ip = inet_addr("10.1.2.3");
-    std::memcpy(&m->m_ulEventId, &ip, 4);
-    ZetoMsgSetToken(m, token);
-  }
-  std::vector<std::unique_ptr<CmdMSG>> out;
-  const uint16_t sn = ZetoAllocSn();
-  m->m_usSn = sn;
-  ZetoAnswerSlot slot(sn, code);
-  if (ZetoAppMgr::Instance()->SendMSG(m) != 0) return out;
-  for (;;) {
-    CmdMSG* a = slot.Wait(waitMs);
-    if (a == nullptr) break;
-    out.emplace_back(a);
-    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) break;
-  }
-  return out;
+  CmdMSG* m = tolva_test::NewRequestToSelf(code, bytes, 10);
+  if (!token.empty()) tolva_test::SetClientToken(m, token);
+  return tolva_test::SendForAnswers(m, waitMs);
 }
 
 bool Call(uint32_t code, const AsnType& req, AsnType& rsp, const std::string& token) {

@@ -7,31 +7,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DbTestEnv.h"
+#include "ModuleTestSupport.h"
 #include "TestSupport.h"
 
 namespace mcenter_test {
 
-inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 100) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return pred();
-}
+using tolva_test::WaitFor;
 
-inline std::string Contents(const std::string& file) {
-  return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
-}
+inline std::string Contents(const std::string& file) { return tolva_test::FileText(file); }
 
 // The key file of the install the test program is (one for every process
 // and tool its tests start).
@@ -51,12 +41,8 @@ struct McenterProcess {
   std::string Prepare(const std::string& backend, const std::string& extraDeploy = "") {
     KeyFile();  // before any process of the install starts
     root = dir.Path() + "/inst/";
-    const char* src = std::getenv("TOLVA_SOURCE_DIR");
-    if (src == nullptr) return "TOLVA_SOURCE_DIR is not set";
-    if (std::system(
-            ("mkdir -p '" + root + "var/db' '" + dir.Path() + "/nats' && cp -r '" + src + "/package/.' '" + root + "'")
-                .c_str()) != 0)
-      return "the package tree cannot be copied";
+    if (std::getenv("TOLVA_SOURCE_DIR") == nullptr) return "TOLVA_SOURCE_DIR is not set";
+    if (!tolva_test::InstallPackageTree(root, {dir.Path() + "/nats"})) return "the package tree cannot be copied";
     nats.reset(new tolva_test::NatsServer(dir.Path() + "/nats", true));
     if (!nats->Start()) return "nats-server does not start";
     conf = dir.File("deploy.json");
@@ -83,11 +69,10 @@ struct McenterProcess {
   // The token of a new user of the install (tolva-token add-user and issue
   // against the centre's database), or empty.
   std::string UserToken(const std::string& name) {
-    const std::string tool = tolva_test::BinaryPath("tolva-token");
     std::string out;
-    if (tolva_test::RunToEnd({tool, "--key-file", KeyFile(), "--conf", conf, "add-user", name}, Env(),
+    if (tolva_test::RunToEnd(tolva_test::TokenCommand(KeyFile(), conf, {"add-user", name}), Env(),
                              dir.File("add-" + name + ".out"), 60000, out) != 0 ||
-        tolva_test::RunToEnd({tool, "--key-file", KeyFile(), "--conf", conf, "issue", name}, Env(),
+        tolva_test::RunToEnd(tolva_test::TokenCommand(KeyFile(), conf, {"issue", name}), Env(),
                              dir.File("issue-" + name + ".out"), 60000, out) != 0)
       return "";
     // The token is the line the tool prints for it (log lines may come first).
@@ -114,22 +99,8 @@ struct McenterProcess {
   // One HTTP exchange with curl: the status line's code and the body.
   int Http(const std::string& method, const std::string& path, const std::string& body, std::string& answer,
            const std::vector<std::string>& headers = {}) {
-    static int runs = 0;
-    std::vector<std::string> argv = {"curl", "-s", "-X", method, "-o", dir.File("body"), "-w", "%{http_code}"};
-    for (const std::string& h : headers) {
-      argv.push_back("-H");
-      argv.push_back(h);
-    }
-    if (!body.empty()) {
-      argv.push_back("--data-binary");
-      argv.push_back(body);
-    }
-    argv.push_back("http://127.0.0.1:" + std::to_string(webPort) + path);
-    std::string code;
-    if (tolva_test::RunToEnd(argv, {}, dir.File("curl-" + std::to_string(++runs) + ".out"), 30000, code) != 0)
-      return -1;
-    answer = Contents(dir.File("body"));
-    return std::atoi(code.c_str());
+    return tolva_test::CurlExchange(dir, method, "http://127.0.0.1:" + std::to_string(webPort) + path, body, headers,
+                                    answer);
   }
 
   // SIGTERM; the exit status.

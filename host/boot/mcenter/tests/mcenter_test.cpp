@@ -14,8 +14,8 @@
 #include "GetProcTypeListByCmd.h"
 #include "JsonTestSupport.h"
 #include "McenterProcess.h"
+#include "ModuleTestSupport.h"
 #include "SysConfReader.h"
-#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 
@@ -68,31 +68,12 @@ struct KeyPair {
 KeyPair AskKeyPair() {
   KeyPair k;
   static const char kRequest[] = {0x30, 0x03, 0x02, 0x01, 0x00};
-  CmdMSG* msg = ZetoMakeCmdMsg(kRequest, sizeof kRequest);
-  msg->m_ulCmdCode = 4193199;
-  msg->m_usDstProcId = 3001;
-  msg->m_usDstHandle = 0;
-  msg->m_ucDstTmId = 1;
-  msg->m_usSrcProcId = static_cast<uint16_t>(ZetoGetProcId());
-  msg->m_usSrcHandle = ZetoGetProcHandle();
-  msg->m_ucKind = ZETO_MSG_SYN_REQ;
-  msg->SetTimeoutBE(30);
-  msg->m_usSn = ZetoAllocSn();
-  ZetoAnswerSlot slot(msg->m_usSn, msg->m_ulCmdCode);
-  if (ZetoAppMgr::Instance()->SendMSG(msg) != 0) {
-    k.failure = "not sent";
+  std::string body;
+  const long error = tolva_test::AskAsServer(3001, 1, 4193199, std::string(kRequest, sizeof kRequest), body);
+  if (error != 0) {
+    k.failure = error == -1 ? "no answer" : "error " + std::to_string(error);
     return k;
   }
-  std::unique_ptr<CmdMSG> a(slot.Wait(30000));
-  if (!a) {
-    k.failure = "no answer";
-    return k;
-  }
-  if (ZetoMsgGetErrorCode(a.get()) != 0) {
-    k.failure = "error " + std::to_string(ZetoMsgGetErrorCode(a.get()));
-    return k;
-  }
-  const std::string body(reinterpret_cast<const char*>(a->Body()), a->BodyLen());
   size_t at = 0, in = 0;
   unsigned char tag = 0;
   std::string rsp, result, pub, priv;

@@ -24,14 +24,15 @@
 #include <mutex>
 #include <sstream>
 
+#include "../../nemgr/tests/NemgrServerCall.h"
 #include "AsnCodec.h"
 #include "CAsnCmd.h"
 #include "CHttpClient.h"
 #include "CHttpRequest.h"
 #include "CHttpResponse.h"
 #include "CmdMSG.h"
+#include "HubClientLines.h"
 #include "HubkeepFrame.h"
-#include "../../nemgr/tests/NemgrServerCall.h"
 #include "McenterProcess.h"
 #include "RestPeer.h"
 #include "SatchelAuth.h"
@@ -62,24 +63,10 @@ std::mutex g_mutex;
 std::condition_variable g_cv;
 std::vector<std::string> g_heard;
 
-std::string Proc(const asn_frame::AsnFrameProcID& p) {
-  return std::to_string(p.procType.Value()) + "/" + std::to_string(p.procHandle.Value());
-}
-
-// The form host/sim/hubclient writes its lines in.
-std::string Describe(uint32_t code, const asn_frame::AsnDevIDListOfNEMgr& m) {
-  std::string s = std::to_string(code) + " " + Proc(*m.srcProcID);
-  if (m.snkProcID.get() != nullptr) s += "->" + Proc(*m.snkProcID.get());
-  if (m.procState.get() != nullptr) s += " state " + std::to_string(m.procState.get()->Value());
-  s += " [";
-  for (const AsnInt& id : m.devIDList) s += std::to_string(id.Value()) + ",";
-  return s + "]";
-}
-
 template <uint32_t Code>
 void OnHeard(AsnType* req, AsnType*, ZetoGnlTask*) {
   std::lock_guard<std::mutex> l(g_mutex);
-  g_heard.push_back(Describe(Code, *static_cast<asn_frame::AsnDevIDListOfNEMgr*>(req)));
+  g_heard.push_back(tolva_sim::HeardLine(Code, *static_cast<asn_frame::AsnDevIDListOfNEMgr*>(req)));
   g_cv.notify_all();
 }
 
@@ -134,7 +121,7 @@ long long AskSecondaryAuth(const std::string& access) {
 std::string Owners(const asn_frame::AsnGetDevOwnerRsp& rsp) {
   std::string s;
   for (const asn_frame::AsnDevIDListOfNEMgr& r : rsp.devOwnerList) {
-    s += Proc(*r.srcProcID) + ":";
+    s += tolva_sim::ProcText(*r.srcProcID) + ":";
     for (const AsnInt& id : r.devIDList) s += std::to_string(id.Value()) + ",";
     s += " ";
   }

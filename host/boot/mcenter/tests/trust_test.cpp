@@ -23,9 +23,9 @@
 #include "HubkeepFrame.h"
 #include "JsonTestSupport.h"
 #include "McenterProcess.h"
+#include "ModuleTestSupport.h"
 #include "NoTokenCall.h"
 #include "SysConfReader.h"
-#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 // (libzetosec comes with the task framework; its folder is not among this
@@ -44,25 +44,11 @@ Json::Value Parse(const std::string& text) { return tolva_test::ParseJson(text);
 // centre's answer to command `code` with `req` on task manager `tm` (-1: no
 // answer), the answer decoded into `rsp`.
 long AskAsServer(uint32_t code, uint8_t tm, const AsnType& req, AsnType& rsp) {
-  std::string body;
+  std::string body, answer;
   AsnEncode(req, body, 1 << 20);
-  CmdMSG* msg = ZetoMakeCmdMsg(body.data(), body.size());
-  msg->m_ulCmdCode = code;
-  msg->m_usDstProcId = 3001;
-  msg->m_usDstHandle = 0;
-  msg->m_ucDstTmId = tm;
-  msg->m_usSrcProcId = static_cast<uint16_t>(ZetoGetProcId());
-  msg->m_usSrcHandle = ZetoGetProcHandle();
-  msg->m_ucKind = ZETO_MSG_SYN_REQ;
-  msg->SetTimeoutBE(30);
-  msg->m_usSn = ZetoAllocSn();
-  ZetoAnswerSlot slot(msg->m_usSn, msg->m_ulCmdCode);
-  if (ZetoAppMgr::Instance()->SendMSG(msg) != 0) return -1;
-  std::unique_ptr<CmdMSG> a(slot.Wait(30000));
-  if (!a) return -1;
-  const long error = static_cast<long>(ZetoMsgGetErrorCode(a.get()));
+  const long error = tolva_test::AskAsServer(3001, tm, code, body, answer);
   if (error != 0) return error;
-  return AsnDecode(rsp, reinterpret_cast<const char*>(a->Body()), static_cast<long>(a->BodyLen())) != 0 ? 0 : -2;
+  return AsnDecode(rsp, answer) != 0 ? 0 : -2;
 }
 
 class CentreTrust : public mcenter_test::McenterTest {
@@ -74,20 +60,9 @@ class CentreTrust : public mcenter_test::McenterTest {
   // A user made with tolva-token with the rights given (each OTID OSTID OID
   // CMD): its token.
   std::string User(const std::string& name, const std::vector<std::vector<std::string>>& rights) {
-    std::vector<std::vector<std::string>> steps = {{"add-user", name}};
-    for (const auto& r : rights) {
-      std::vector<std::string> g = {"grant", name};
-      g.insert(g.end(), r.begin(), r.end());
-      steps.push_back(g);
-    }
-    steps.push_back({"issue", name, "--ip", "127.0.0.1"});
     std::string output;
-    for (const auto& step : steps) {
-      std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", mcenter_test::KeyFile(),
-                                       "--conf", m.conf};
-      argv.insert(argv.end(), step.begin(), step.end());
-      EXPECT_EQ(0, Run(argv, m.Env(), output)) << output;
-    }
+    for (const auto& step : tolva_test::UserTokenSteps(name, rights, {}))
+      EXPECT_EQ(0, Run(tolva_test::TokenCommand(mcenter_test::KeyFile(), m.conf, step), m.Env(), output)) << output;
     std::istringstream lines(output);
     for (std::string l; std::getline(lines, l);)
       if (l.compare(0, 4, "ZT1:") == 0) return l;

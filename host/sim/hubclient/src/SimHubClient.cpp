@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CAsnCmd.h"
+#include "HubClientLines.h"
 #include "HubkeepFrame.h"
 #include "SimBoot.h"
 #include "ZetoAppMgr.h"
@@ -21,22 +22,9 @@ constexpr uint16_t kCentre = 3001;
 
 std::mutex g_mutex;
 
-std::string Proc(const asn_frame::AsnFrameProcID& p) {
-  return std::to_string(p.procType.Value()) + "/" + std::to_string(p.procHandle.Value());
-}
-
-std::string Describe(uint32_t code, const asn_frame::AsnDevIDListOfNEMgr& m) {
-  std::string s = std::to_string(code) + " " + Proc(*m.srcProcID);
-  if (m.snkProcID.get() != nullptr) s += "->" + Proc(*m.snkProcID.get());
-  if (m.procState.get() != nullptr) s += " state " + std::to_string(m.procState.get()->Value());
-  s += " [";
-  for (const AsnInt& id : m.devIDList) s += std::to_string(id.Value()) + ",";
-  return s + "]";
-}
-
 template <uint32_t Code>
 void OnHeard(AsnType* req, AsnType*, ZetoGnlTask*) {
-  const std::string line = Describe(Code, *static_cast<asn_frame::AsnDevIDListOfNEMgr*>(req));
+  const std::string line = tolva_sim::HeardLine(Code, *static_cast<asn_frame::AsnDevIDListOfNEMgr*>(req));
   const char* path = std::getenv("SIMHUBCLIENT_HEARD");
   std::lock_guard<std::mutex> l(g_mutex);
   if (path != nullptr && *path != '\0') std::ofstream(path, std::ios::app) << line << '\n';

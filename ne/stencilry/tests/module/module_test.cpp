@@ -33,7 +33,9 @@
 #include "DmfResChunnelParaMgr.h"
 #include "JsonTestSupport.h"
 #include "ModuleMgr.h"
+#include "ModuleTestSupport.h"
 #include "RestPeer.h"
+#include "SecStoreTestSupport.h"
 #include "StencilryHandlers.h"
 #include "StencilryLog.h"
 #include "StencilryModule.h"
@@ -82,6 +84,19 @@ constexpr uint32_t kEventHandler = 4711;
 const char kTerminal[] = "10.1.2.3";
 
 bool WaitFor(const std::function<bool()>& f, int ms = 20000) { return tolva_test::WaitFor(f, ms, 10); }
+
+// The module's commands: the task manager each is registered on, and whether
+// it is answered.
+struct RegisteredCode {
+  uint32_t code;
+  uint64_t tm;
+  bool response;
+};
+const RegisteredCode kCodes[] = {{13, 1, false},      {44015, 8, true},    {47874, 1, true},    {47875, 1, true},
+                                 {47876, 1, true},    {47877, 1, true},    {47878, 1, true},    {47879, 1, true},
+                                 {47880, 1, true},    {8393365, 1, true},  {11535440, 1, true}, {11535441, 20, true},
+                                 {11535446, 1, true}, {11535613, 1, true}, {11535614, 1, true}, {11536035, 1, true},
+                                 {11536328, 1, true}, {11537293, 1, true}, {11537511, 1, true}};
 
 std::mutex g_mutex;
 std::vector<std::string> g_lines;  // the module's and the host's lines
@@ -399,10 +414,7 @@ struct World {
     std::vector<Json::Value> out;
     for (const std::string& line : tolva_test::SplitLines(tolva_test::ReadFile(file))) {
       Json::Value v;
-      Json::CharReaderBuilder b;
-      std::string errs;
-      std::istringstream s(line);
-      if (Json::parseFromStream(b, s, &v, &errs)) out.push_back(v);
+      if (tolva_test::ParseJson(line, v)) out.push_back(v);
     }
     tolva_test::WriteFile(file, "");
     return out;
@@ -444,11 +456,8 @@ bool Send(uint32_t code, const AsnType* req, Rsp& rsp, const std::string& token,
   if (req != nullptr && !AsnEncode(*req, enc)) return false;
   CmdMSG* m = Request(code, enc, tm, token);
   if (m == nullptr) return false;
-  CmdMSG* answer = nullptr;
-  if (!ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, timeout) || answer == nullptr) return false;
-  const bool ok = AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
-  delete answer;
-  return ok;
+  std::string answer;
+  return tolva_test::ExchangeSync(m, timeout, answer) && AsnDecode(rsp, answer) != 0;
 }
 template <class Rsp>
 bool Send(uint32_t code, const AsnType& req, Rsp& rsp, const std::string& token, uint8_t tm = 1, int timeout = 120) {
@@ -488,16 +497,11 @@ class StencilryModuleTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(TheWorld().ok) << TheWorld().why;
-    const std::string deploy = m_dir.File("deploy.json");
-    const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db",
-                                                          R"("nats": {"url": ")" + TheWorld().nats.Url() +
-                                                              R"("}, "rest": {"url": ")" + TheWorld().rest->BaseUrl() +
-                                                              R"(/rest"}, "system": {"maintenanceIP": "127.0.0.1"})");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+    tolva_test::LoadDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db",
+                                 R"("nats": {"url": ")" + TheWorld().nats.Url() + R"("}, "rest": {"url": ")" +
+                                     TheWorld().rest->BaseUrl() +
+                                     R"(/rest"}, "system": {"maintenanceIP": "127.0.0.1"})");
+    if (IsSkipped() || HasFatalFailure()) return;
     ZetoKeyStore::Instance().SetPath(TheWorld().keyFile);
     ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
     m_store = ZetoOpenMcdbSecStore();
@@ -535,12 +539,8 @@ class StencilryModuleTest : public ::testing::TestWithParam<std::string> {
     ZetoSetSecStore(nullptr);
     ZetoKeyStore::Instance().SetPath("");
   }
-  std::string Sql(const std::string& sql) {
-    dao::CSqlSession s("MCDB");
-    dao::CExecResult r;
-    const dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-    return st.IsOK() ? "" : "failed: " + sql;
-  }
+  // "" when the statement ran, else why not.
+  static std::string Sql(const std::string& sql) { return tolva_test::ExecTestSql(sql, "MCDB"); }
   long long Count(const std::string& where) {
     dao::CSqlSession s("MCDB");
     dao::CExecResult r;
@@ -551,23 +551,11 @@ class StencilryModuleTest : public ::testing::TestWithParam<std::string> {
     return n;
   }
   std::string User(const std::string& name, bool right, uint32_t& id) {
-    static int serial = 0;
-    id = 0;
-    EXPECT_EQ(0, m_store->AddUser(name + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial), id));
-    if (right) m_store->AddRight(id, ZetoRight{201, 100, 0, -1});
-    std::string token;
-    ZETOsm::IssueToken(id, kTerminal, 3600, token);
-    return token;
+    const ZetoRight detection{201, 100, 0, -1};
+    return tolva_test::NewUserToken(*m_store, name, right ? &detection : nullptr, kTerminal, id);
   }
-  std::vector<ZetoAuditRecord> Audit() {
-    std::vector<ZetoAuditRecord> a;
-    m_store->ReadAudit(100000, a);
-    return a;
-  }
-  std::vector<ZetoAuditRecord> NewAudit() {
-    std::vector<ZetoAuditRecord> a = Audit();
-    return std::vector<ZetoAuditRecord>(a.begin() + static_cast<long>(std::min(m_auditStart, a.size())), a.end());
-  }
+  std::vector<ZetoAuditRecord> Audit() { return tolva_test::AuditFrom(*m_store); }
+  std::vector<ZetoAuditRecord> NewAudit() { return tolva_test::AuditFrom(*m_store, m_auditStart); }
   // Stores parameters for NEs as a client would (47874).
   dmf_res_private_asn::AsnUMSetTelnetResp SetParas(const std::vector<uint32_t>& nes,
                                                    const dmf_res_asn::AsnResTelnetPara& p, int mission = 0) {
@@ -644,6 +632,54 @@ class StencilryModuleTest : public ::testing::TestWithParam<std::string> {
       ASSERT_EQ("", Sql("update MCDB..tbl_TelnetPara set Port = " + std::to_string(TheWorld().telnetPort) +
                         " where DevID = " + std::to_string(ne)));
   }
+  static void Pair(qcommon::QAsnNVSList& l, const char* name, const std::string& value) {
+    qcommon::QAsnNameAndValueString* p = l.Append();
+    p->name.Set(name);
+    p->value.Set(value);
+  }
+  // The three pairs that make "mine" (StoreTemplatesAndMine) the default
+  // template, naming the guest as the user (not the sender: the token's user
+  // counts).
+  qcommon::QAsnNVSList DefaultTemplatePairs() const {
+    qcommon::QAsnNVSList set;
+    Pair(set, "userid", std::to_string(m_guestId));
+    Pair(set, "templateid", std::to_string(m_mine));
+    Pair(set, "templatename", "mine");
+    return set;
+  }
+  // "own", a template of this user (a client sees only its own).
+  void StoreOwnTemplate() {
+    dmf_res_asn::AsnResConfTelnetTmplReq add;
+    add.iUserID.Set(m_uid);
+    add.oResTelnetTmpl->strTemplName.Set("own");
+    *add.oResTelnetTmpl->oResTelnetPara = Para(kLoginPwd);
+    add.oResTelnetTmpl->iTemplType.GetOrCreate()->Set(1);
+    dmf_res_asn::AsnResParaTmplResp ar;
+    ASSERT_TRUE(Send(47876, add, ar, m_token));
+    ASSERT_EQ(0, ar.oResult->iCode.Value());
+  }
+  // The parameters of template `name` for `nes` (11536328).
+  qconcordmgrtelnetpara::QAsnConfTelnetParaReq ByTemplateName(const std::string& name,
+                                                              const std::vector<int>& nes) const {
+    qconcordmgrtelnetpara::QAsnConfTelnetParaReq r;
+    r.iUserID.Set(m_uid);
+    for (int ne : nes) r.lstDevID.Append()->Set(ne);
+    r.strTemplateName.Set(name);
+    return r;
+  }
+  // A server process's direct set (11537511) of `nes` to user root with the
+  // login password.
+  static qconcordmgrtelnet::QAsnSetDevTelnetParaReq DirectSet(const std::vector<int>& nes) {
+    qconcordmgrtelnet::QAsnSetDevTelnetParaReq direct;
+    for (int ne : nes) {
+      qconcordmgrtelnet::QAsnDevTelnetPara* e = direct.oTelnetParaLst.Append();
+      e->neID.Set(ne);
+      e->oResTelnetPara->iAuthMode.Set(5);
+      e->oResTelnetPara->strLoginUser.Set("root");
+      e->oResTelnetPara->strLoginPwd.Set(Rsa(kLoginPwd));
+    }
+    return direct;
+  }
   // A deletion request (11535446) for NEs named "N<id>".
   AsnDeleteTelnetParaReq DeleteRequest(const std::vector<uint32_t>& ids) {
     AsnDeleteTelnetParaReq r;
@@ -669,6 +705,22 @@ class StencilryModuleTest : public ::testing::TestWithParam<std::string> {
     for (uint32_t i = 1; i <= n; ++i) nes.push_back(i);
     return nes;
   }
+  // A request on the deletion resource (its path, then `tail`) with the
+  // user's token when given: the status, the body into *body, the answer's
+  // headers into *headers when asked.
+  int RestDelete(const std::string& method, const std::string& tail, const std::string& token, std::string* body,
+                 std::string* headers = nullptr) {
+    std::vector<std::string> h;
+    if (!token.empty()) h.push_back("x-user-token: " + token);
+    std::string answer;
+    const int status = tolva_test::CurlExchange(
+        m_dir, method,
+        "http://127.0.0.1:" + std::to_string(ZETOWebServer::Instance()->GetPort()) + kTelnetParaRestPath + tail, "", h,
+        answer, 30000, headers);
+    EXPECT_NE(-1, status) << "curl " << method << " " << tail;
+    if (body != nullptr) *body = answer;
+    return status;
+  }
   // The security manager's stand-in asks deletions for the second factor.
   static void NeedSecondFactor(bool need) {
     TheWorld().Security(std::string(R"({"need": )") + (need ? "1107316901" : "0") +
@@ -691,20 +743,16 @@ TEST_P(StencilryModuleTest, StartUpRegistersTheModuleAndItsCommands) {
   EXPECT_EQ(111, m->GetModuleID());
   uint64_t v = 0;
   EXPECT_EQ(nullptr, m->QueryInterface("anything", v));
-  struct Code {
-    uint32_t code;
-    uint64_t tm;
-    bool response;
-  } codes[] = {{13, 1, false},      {44015, 8, true},     {47874, 1, true},    {47875, 1, true},    {47876, 1, true},
-               {47877, 1, true},    {47878, 1, true},     {47879, 1, true},    {47880, 1, true},    {8393365, 1, true},
-               {11535440, 1, true}, {11535441, 20, true}, {11535446, 1, true}, {11535613, 1, true}, {11535614, 1, true},
-               {11536035, 1, true}, {11536328, 1, true},  {11537293, 1, true}, {11537511, 1, true}};
-  for (const Code& c : codes) {
+  for (const RegisteredCode& c : kCodes) {
     ZetoTaskCreator::Record rec;
     ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(c.code, rec)) << c.code;
     EXPECT_EQ(c.tm, rec.entry.m_ulTaskMgrId) << c.code;
     EXPECT_EQ(c.response, rec.entry.m_pfnCreateRsp != nullptr) << c.code;
   }
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, LibraryExportsAMarkerForEachAnsweredCommand) {
   // The exported markers, as the library's dynamic symbol table shows them.
   std::string nm;
   ASSERT_EQ(0, tolva_test::RunToEnd({"nm", "-D", "--defined-only", tolva_test::LibraryDir() + "/libstencilry.so"}, {},
@@ -717,11 +765,10 @@ TEST_P(StencilryModuleTest, StartUpRegistersTheModuleAndItsCommands) {
   }
   std::sort(markers.begin(), markers.end());
   std::vector<std::string> expected{"TOPO_CMD_REMOVE_DEV_BY_EMS"};
-  for (const Code& c : codes)
+  for (const RegisteredCode& c : kCodes)
     if (c.code != 13) expected.push_back(std::to_string(c.code));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, markers);
-  ExpectNoSecret();
 }
 
 TEST_P(StencilryModuleTest, TemplateIdsSkipAnIdTakenByAnotherName) {
@@ -809,20 +856,12 @@ TEST_P(StencilryModuleTest, PlaceholdersSentBackRestoreTheTemplatesPassword) {
   ExpectNoSecret();
 }
 
-TEST_P(StencilryModuleTest, DefaultTemplateIsTheTokenUsersInThreePairs) {
-  // Default template: exactly three pairs, the user from the token.
+TEST_P(StencilryModuleTest, DefaultTemplateIsSetForTheTokensUser) {
+  // Default template: three pairs, the user from the token.
   ASSERT_NO_FATAL_FAILURE(StoreTemplatesAndMine());
   const int32_t mine = m_mine;
-  qcommon::QAsnNVSList set, setRsp;
-  auto pair = [](qcommon::QAsnNVSList& l, const char* n, const std::string& v) {
-    qcommon::QAsnNameAndValueString* p = l.Append();
-    p->name.Set(n);
-    p->value.Set(v);
-  };
-  pair(set, "userid", std::to_string(m_guestId));  // not the sender: the token's user counts
-  pair(set, "templateid", std::to_string(mine));
-  pair(set, "templatename", "mine");
-  ASSERT_TRUE(Send(11535613, set, setRsp, m_token));
+  qcommon::QAsnNVSList setRsp;
+  ASSERT_TRUE(Send(11535613, DefaultTemplatePairs(), setRsp, m_token));
   ASSERT_EQ(1u, setRsp.Count());
   EXPECT_EQ("0", setRsp.At(0)->value.str());
   int32_t tid = 0;
@@ -832,12 +871,25 @@ TEST_P(StencilryModuleTest, DefaultTemplateIsTheTokenUsersInThreePairs) {
   tid = 0;
   DmfResChunnelParaDBOper::GetDefaultTmpltByUser(static_cast<int32_t>(m_guestId), tid, tname);
   EXPECT_NE(mine, tid) << "the pair's user is not changed";
-  qcommon::QAsnNVSList four = set, fourRsp;
-  pair(four, "extra", "x");
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, DefaultTemplateNeedsExactlyThreePairs) {
+  ASSERT_NO_FATAL_FAILURE(StoreTemplatesAndMine());
+  qcommon::QAsnNVSList four = DefaultTemplatePairs(), fourRsp;
+  Pair(four, "extra", "x");
   ASSERT_TRUE(Send(11535613, four, fourRsp, m_token));
   EXPECT_EQ(std::to_string(ERR_DEFAULT_PAIRS), fourRsp.At(0)->value.str());
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, DefaultTemplateIsReadForTheTokensUser) {
+  ASSERT_NO_FATAL_FAILURE(StoreTemplatesAndMine());
+  const int32_t mine = m_mine;
+  qcommon::QAsnNVSList setRsp;
+  ASSERT_TRUE(Send(11535613, DefaultTemplatePairs(), setRsp, m_token));
   qcommon::QAsnNVSList get, getRsp;
-  pair(get, "userid", std::to_string(m_guestId));
+  Pair(get, "userid", std::to_string(m_guestId));
   ASSERT_TRUE(Send(11535614, get, getRsp, m_token));
   ASSERT_EQ(3u, getRsp.Count());
   EXPECT_EQ(std::to_string(mine), getRsp.At(0)->value.str()) << "the token's user, not the pair's";
@@ -931,58 +983,52 @@ TEST_P(StencilryModuleTest, AManagersRefusalIsThatNesResult) {
   ExpectNoSecret();
 }
 
-TEST_P(StencilryModuleTest, TemplateByNameAnswersPerNe) {
-  // A template by name: unknown name, and one NE refused by its manager.
-  dmf_res_asn::AsnResConfTelnetTmplReq add;
-  add.iUserID.Set(m_uid);
-  add.oResTelnetTmpl->strTemplName.Set("own");
-  *add.oResTelnetTmpl->oResTelnetPara = Para(kLoginPwd);
-  add.oResTelnetTmpl->iTemplType.GetOrCreate()->Set(1);  // the user's own: a client sees only those
-  dmf_res_asn::AsnResParaTmplResp ar;
-  ASSERT_TRUE(Send(47876, add, ar, m_token));
-  ASSERT_EQ(0, ar.oResult->iCode.Value());
-  qconcordmgrtelnetpara::QAsnConfTelnetParaReq byName;
-  byName.iUserID.Set(m_uid);
-  for (int ne : {4, 5, 6}) byName.lstDevID.Append()->Set(ne);
-  byName.strTemplateName.Set("nobody");
+TEST_P(StencilryModuleTest, TemplateByUnknownNameIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(StoreOwnTemplate());
+  qconcordmgrtelnetpara::QAsnConfTelnetParaReq byName = ByTemplateName("nobody", {4, 5, 6});
   qcommon::QAsnBatchRsp br;
   ASSERT_TRUE(Send(11536328, byName, br, m_token));
   EXPECT_EQ(ERR_NO_TEMPLATE_NAME, br.iResult.Value());
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, TemplateByNameAnswersAManagersRefusalPerNe) {
+  ASSERT_NO_FATAL_FAILURE(StoreOwnTemplate());
   TheWorld().NemgrTable(R"({"refuse": {"5": 77}})");
-  byName.strTemplateName.Set("own");
-  br = qcommon::QAsnBatchRsp();
-  ASSERT_TRUE(Send(11536328, byName, br, m_token));
+  qcommon::QAsnBatchRsp br;
+  ASSERT_TRUE(Send(11536328, ByTemplateName("own", {4, 5, 6}), br, m_token));
   EXPECT_EQ(ERR_BATCH_SOME, br.iResult.Value());
   ASSERT_EQ(1u, br.lstErrInfo.Count());
   EXPECT_EQ(5, br.lstErrInfo.At(0)->iObjID.Value());
   EXPECT_EQ(77, br.lstErrInfo.At(0)->iResult.Value());
-  // An NE the user does not manage.
-  byName.lstDevID.Append()->Set(61);
-  br = qcommon::QAsnBatchRsp();
-  ASSERT_TRUE(Send(11536328, byName, br, m_token));
-  EXPECT_EQ(ERR_NO_RIGHT, br.iResult.Value());
   TheWorld().NemgrTable("{}");
   TheWorld().Noted("A");
   ExpectNoSecret();
 }
 
-TEST_P(StencilryModuleTest, ServerProcessesSetNesDirectlyPerManager) {
-  // Server processes set NEs directly: one command per owning manager, only
-  // for the NEs stored (999 is unknown to the topology); clients are refused.
-  qconcordmgrtelnet::QAsnSetDevTelnetParaReq direct;
-  for (int ne : {7, 999, 13, 14}) {
-    qconcordmgrtelnet::QAsnDevTelnetPara* e = direct.oTelnetParaLst.Append();
-    e->neID.Set(ne);
-    e->oResTelnetPara->iAuthMode.Set(5);
-    e->oResTelnetPara->strLoginUser.Set("root");
-    e->oResTelnetPara->strLoginPwd.Set(Rsa(kLoginPwd));
-  }
+TEST_P(StencilryModuleTest, TemplateByNameForAnUnmanagedNeIsRefused) {
+  // An NE the user does not manage.
+  ASSERT_NO_FATAL_FAILURE(StoreOwnTemplate());
+  qcommon::QAsnBatchRsp br;
+  ASSERT_TRUE(Send(11536328, ByTemplateName("own", {4, 5, 6, 61}), br, m_token));
+  EXPECT_EQ(ERR_NO_RIGHT, br.iResult.Value());
+  TheWorld().Noted("A");
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, ClientsMayNotSetNesDirectly) {
   qconcordmgrtelnet::QAsnSetDevTelnetParaRsp dr;
-  ASSERT_TRUE(Send(11537511, direct, dr, m_token));
+  ASSERT_TRUE(Send(11537511, DirectSet({7, 999, 13, 14}), dr, m_token));
   EXPECT_EQ(ERR_NO_RIGHT, dr.iResult.Value());
   EXPECT_EQ(0, Count("DevID = 13"));
-  dr = qconcordmgrtelnet::QAsnSetDevTelnetParaRsp();
-  ASSERT_TRUE(Send(11537511, direct, dr, ""));
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, ServerProcessesSetNesDirectlyPerManager) {
+  // Server processes set NEs directly: one command per owning manager, only
+  // for the NEs stored (999 is unknown to the topology).
+  qconcordmgrtelnet::QAsnSetDevTelnetParaRsp dr;
+  ASSERT_TRUE(Send(11537511, DirectSet({7, 999, 13, 14}), dr, ""));
   EXPECT_EQ(0x2FFFFFF9, dr.iResult.Value());
   ASSERT_EQ(1u, dr.oFailLst.Count());
   EXPECT_EQ(999, dr.oFailLst.At(0)->devID.Value());
@@ -1061,7 +1107,14 @@ TEST_P(StencilryModuleTest, StoredFormIsForServerProcessesOnly) {
   ASSERT_TRUE(Send(11535441, ne, nrClient, m_token, 20));
   EXPECT_EQ(ERR_NO_RIGHT, nrClient.oResult->iCode.Value());
   EXPECT_EQ(0u, nrClient.oTelnetParaLst.Count());
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, StoredFormReadThatFailsIsAnsweredAsFailed) {
   // A read that fails is answered as failed, not as an empty success.
+  ASSERT_EQ(0, SetParas({5, 9, 50, 51}, Para(kLoginPwd)).iCode.Value());
+  qconcordmgrtelnet::QAsnGetNETelnetParaReq ne;
+  ne.neIDList.Append()->Set(9);
   ASSERT_EQ("", Sql("alter table MCDB..tbl_TelnetPara rename to tbl_TelnetPara_away"));
   qconcordmgrtelnet::QAsnGetNETelnetParaRsp nrFailed;
   ASSERT_TRUE(Send(11535441, ne, nrFailed, "", 20));
@@ -1091,7 +1144,15 @@ TEST_P(StencilryModuleTest, DevicePropertiesByFilter) {
   EXPECT_EQ(0, dpr.iErrorCode.Value());
   ASSERT_EQ(1u, dpr.oDevPropertiesLst.Count());
   EXPECT_EQ(kLoginPwd, Clear(dpr.oDevPropertiesLst.At(0)->strPassword.str()));
-  dpr = asndevproperties::AsnDevPropertiesLstRsp();
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, DevicePropertiesByFilterAreForServerProcessesOnly) {
+  ASSERT_EQ(0, SetParas({5, 9, 50, 51}, Para(kLoginPwd)).iCode.Value());
+  asndevproperties::AsnDevPropertiesLstReq dp;
+  dp.oFilterType.Set(2);
+  dp.iDevID.GetOrCreate()->Set(9);
+  asndevproperties::AsnDevPropertiesLstRsp dpr;
   ASSERT_TRUE(Send(11536035, dp, dpr, m_token));
   EXPECT_EQ(ERR_NO_RIGHT, dpr.iErrorCode.Value());
   EXPECT_EQ(0u, dpr.oDevPropertiesLst.Count());
@@ -1101,7 +1162,7 @@ TEST_P(StencilryModuleTest, DevicePropertiesByFilter) {
 TEST_P(StencilryModuleTest, DevicePropertiesByTypeOnTaskManager8) {
   ASSERT_EQ(0, SetParas({5, 9, 50, 51}, Para(kLoginPwd)).iCode.Value());
   // 44015 on task manager 8: type 7/1 has 60 NEs (filtered in memory), 7/2
-  // three (the id list); a client needs the right.
+  // three (the id list).
   struct Case {
     int type, version;
     std::vector<long long> nes;
@@ -1122,14 +1183,26 @@ TEST_P(StencilryModuleTest, DevicePropertiesByTypeOnTaskManager8) {
     }
     EXPECT_EQ(c.nes, got) << c.type << "/" << c.version;
   }
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, DevicePropertiesOnTaskManager8NeedTheRight) {
+  ASSERT_EQ(0, SetParas({5, 9, 50, 51}, Para(kLoginPwd)).iCode.Value());
   asndevproperties::AsnDevPropertiesLstReq allReq;
   allReq.oFilterType.Set(0);
   asndevproperties::AsnDevPropertiesLstRsp guestRsp;
   ASSERT_TRUE(Send(44015, allReq, guestRsp, m_guest, 8));
   EXPECT_EQ(ERR_NO_RIGHT, guestRsp.iErrorCode.Value());
   EXPECT_EQ(0u, guestRsp.oDevPropertiesLst.Count());
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, DevicePropertiesOnTaskManager8AreTheUsersManagedNes) {
+  ASSERT_EQ(0, SetParas({5, 9, 50, 51}, Para(kLoginPwd)).iCode.Value());
   // A user with the right gets the NEs it manages (not 5 now), by every filter.
   m_store->RemoveDevice(m_uid, 5);
+  asndevproperties::AsnDevPropertiesLstReq allReq;
+  allReq.oFilterType.Set(0);
   asndevproperties::AsnDevPropertiesLstReq one;
   one.oFilterType.Set(2);
   one.iDevID.GetOrCreate()->Set(5);
@@ -1199,8 +1272,15 @@ TEST_P(StencilryModuleTest, LoginTestOfAListAnswersEveryNe) {
     return g_progress.size() >= 4;
   }));
   EXPECT_EQ((std::vector<int>{5, 33, 66, 99}), TakeProgress());
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, LoginTestOfAListWithoutParametersFailsAll) {
+  ASSERT_NO_FATAL_FAILURE(StoreLoginNes());
   // No NE with parameters: the all-failed code, no entry.
-  list.iDevID.Clear();
+  dmf_res_private_asn::AsnResBatchTestParaReq list;
+  list.iUserID.Set(m_uid);
+  list.missionID.Set(91);
   list.iDevID.Append()->Set(36);
   dmf_res_private_asn::AsnResBatchTestParaRsp empty;
   ASSERT_TRUE(Send(11535440, list, empty, m_token));
@@ -1286,7 +1366,7 @@ TEST_P(StencilryModuleTest, LoginTestStepsWaitTheNesOwnTimeouts) {
   ExpectNoSecret();
 }
 
-TEST_P(StencilryModuleTest, DeletionNeedsTheRightSecondFactor) {
+TEST_P(StencilryModuleTest, DeletionWithoutTheNeededSecondFactorDeletesNothing) {
   ASSERT_EQ(0, SetParas({1, 2}, Para(kLoginPwd)).iCode.Value());
   // A second factor needed and none given: nothing deleted, no log.
   NeedSecondFactor(true);
@@ -1295,11 +1375,18 @@ TEST_P(StencilryModuleTest, DeletionNeedsTheRightSecondFactor) {
   EXPECT_EQ(1107316901, rsp.secAuthResult.Value());
   EXPECT_EQ(0, rsp.result->result->Value());
   EXPECT_EQ(2, Count("DevID in (1, 2)"));
+  NeedSecondFactor(false);
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, DeletionWithAWrongSecondFactorIsRefusedAndLogged) {
+  ASSERT_EQ(0, SetParas({1, 2}, Para(kLoginPwd)).iCode.Value());
   // A wrong factor: refused, logged with the all-failed code.
+  NeedSecondFactor(true);
   AsnDeleteTelnetParaReq wrong = DeleteRequest({1, 2});
   wrong.secAuthName.GetOrCreate()->Set("ops");
   wrong.secAuthPass.GetOrCreate()->Set(Rsa("not-the-factor"));
-  rsp = dmf_res_asn::AsnDeleteTelnetParaRsp();
+  dmf_res_asn::AsnDeleteTelnetParaRsp rsp;
   ASSERT_TRUE(Send(11535446, wrong, rsp, m_token));
   EXPECT_EQ(0x4101F00A, rsp.secAuthResult.Value());
   EXPECT_EQ(2, Count("DevID in (1, 2)"));
@@ -1486,36 +1573,8 @@ TEST_P(StencilryModuleTest, OperationLogObjectsAndNeNames) {
   EXPECT_EQ("", MakeTemplateLogObject(""));
 }
 
-TEST_P(StencilryModuleTest, RestDeletionByCurl) {
+TEST_P(StencilryModuleTest, RestDeletionAnswersEachCallerAndPath) {
   ASSERT_EQ(0, ZETOWebServer::Instance()->start());
-  const int port = ZETOWebServer::Instance()->GetPort();
-  auto curl = [&](const std::string& method, const std::string& tail, const std::string& token, std::string* body,
-                  std::string* headers = nullptr) {
-    const std::string out = m_dir.File("out.txt"), code = m_dir.File("code.txt"), head = m_dir.File("head.txt");
-    std::vector<std::string> argv{"curl",
-                                  "-s",
-                                  "-o",
-                                  out,
-                                  "-D",
-                                  head,
-                                  "-w",
-                                  "%{http_code}",
-                                  "-X",
-                                  method,
-                                  "http://127.0.0.1:" + std::to_string(port) + kTelnetParaRestPath + tail};
-    if (!token.empty()) {
-      argv.push_back("-H");
-      argv.push_back("x-user-token: " + token);
-    }
-    std::remove(code.c_str());
-    std::remove(out.c_str());
-    tolva_test::ChildProcess p;
-    EXPECT_TRUE(p.Start(argv, {}, code));
-    EXPECT_EQ(0, p.Wait(30000));
-    if (body != nullptr) *body = tolva_test::FileExists(out) ? tolva_test::ReadFile(out) : "";
-    if (headers != nullptr) *headers = tolva_test::ReadFile(head);
-    return std::atoi(tolva_test::ReadFile(code).c_str());
-  };
   ASSERT_EQ(0, SetParas({12, 13}, Para(kLoginPwd)).iCode.Value());
   // The deletion's right without NE 12 among the user's NEs.
   uint32_t unmanagedId = 0;
@@ -1533,7 +1592,7 @@ TEST_P(StencilryModuleTest, RestDeletionByCurl) {
                {"DELETE", "", m_token, 400, 1},     {"DELETE", "12abc", m_token, 200, 0},
                {"DELETE", "12", m_token, 200, 0}};
   for (const Case& c : cases) {
-    EXPECT_EQ(c.status, curl(c.method, c.tail, c.token, &body)) << c.method << " " << c.tail;
+    EXPECT_EQ(c.status, RestDelete(c.method, c.tail, c.token, &body)) << c.method << " " << c.tail;
     // A refusal says why in a JSON body; the resource's own answers are empty.
     if (c.status == 401 || c.status == 403)
       EXPECT_NE(std::string::npos, body.find("\"message\"")) << c.tail << " " << body;
@@ -1542,10 +1601,15 @@ TEST_P(StencilryModuleTest, RestDeletionByCurl) {
     EXPECT_EQ(c.left12, Count("DevID = 12")) << c.method << " " << c.tail;
   }
   EXPECT_EQ(1, Count("DevID = 13"));
+}
+
+TEST_P(StencilryModuleTest, RestDeletionDatabaseFailureIsA590WithJson) {
   // A database failure: 590, chunked JSON naming the code and the NE.
+  ASSERT_EQ(0, ZETOWebServer::Instance()->start());
+  ASSERT_EQ(0, SetParas({12, 13}, Para(kLoginPwd)).iCode.Value());
   ASSERT_EQ("", Sql("drop table MCDB..tbl_TelnetPara"));
-  std::string headers;
-  EXPECT_EQ(590, curl("DELETE", "13", m_token, &body, &headers));
+  std::string body, headers;
+  EXPECT_EQ(590, RestDelete("DELETE", "13", m_token, &body, &headers));
   EXPECT_NE(std::string::npos, headers.find("application/json")) << headers;
   EXPECT_NE(std::string::npos, headers.find("chunked")) << headers;
   Json::Value v;
