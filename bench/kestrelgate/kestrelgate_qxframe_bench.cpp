@@ -12,22 +12,9 @@
 
 #include "qxcommuinfo.h"
 #include "qxframing.h"
+#include "support/QuietLink.h"
 
 namespace {
-
-class NullLink : public TEQxLinkIF {
- public:
-  int WriteQxData(const KeyInfoForHandle&, const unsigned char*, size_t) override { return 0; }
-  void SendReplyFrame(int, const TEQxPacketHead&, const TEQxFrameHead&, uint8_t) override {}
-  void ResendPacket(uint16_t) override {}
-  bool ResendFrame(uint16_t, uint8_t) override { return false; }
-  void SendInvalidFrame(int, const TEQxPacket&) override {}
-  void RemoveKeptPacket(uint16_t) override {}
-  void MarkAllNmidApplied() override {}
-  void RaiseNmidEvent() override {}
-  bool IsStopping() const override { return false; }
-  bool IsSmpProcess() const override { return false; }
-};
 
 TEByteVec Message(size_t n) {
   TEByteVec v(n);
@@ -38,7 +25,7 @@ TEByteVec Message(size_t n) {
 
 void FrameAndReassemble(benchmark::State& state, bool compress) {
   const TEByteVec msg = Message(static_cast<size_t>(state.range(0)));
-  NullLink link;
+  kgtest::QuietLink link;
   TEQxCommuInfo ci(5, 7, 5, link);
   TEQxFrameOptions o;
   o.m_ulNeId = 5;

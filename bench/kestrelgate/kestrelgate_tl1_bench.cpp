@@ -15,6 +15,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexprotocolmgr.h"
+#include "support/Adapters.h"
 #include "support/NeProxies.h"
 #include "tl1msgadapter.h"
 #include "tl1protocolmgr.h"
@@ -32,20 +33,9 @@ class Cmd : public TEAsn1Message {
   std::string GetClassName() const override { return "BenchTl1Cmd"; }
 };
 
-class Adapter : public ZetoTL1MessageAdapter {
+class Adapter : public kgtest::RtrvEqptAdapter {
  public:
-  bool IsVersionSupport(TEAsn1Message*) override { return true; }
-  int HandleMessage(TEMessage* message) override {
-    ZetoTL1Msg sink;
-    auto* in = new ZetoTL1InputMessage();
-    in->setCmdCode("RTRV");
-    in->appendModifier("EQPT");
-    in->setAid("1-1");
-    in->setNEID(kNe, 1);
-    sink.addNeMsg(in);
-    if (RegisterMessage(static_cast<TEAsn1Message*>(message), &sink) != 0) return -1;
-    return ZetoTL1ProtocolAdapter::Instance()->HandleMessage(&sink);
-  }
+  Adapter() : RtrvEqptAdapter({kNe}, "1-1") {}
   int HandleResponse(TEMessage*, TEMessage*, void*, bool) override { return 0; }
 };
 Adapter g_adapter;

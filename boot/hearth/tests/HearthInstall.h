@@ -16,6 +16,7 @@
 // the transport as a server process of the install when a case needs one
 // (an NE manager reporting NEs, a peer process).
 #include <gtest/gtest.h>
+#include <json/json.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -31,6 +32,7 @@
 #include "AsnCodec.h"
 #include "AsnType.h"
 #include "CmdMSG.h"
+#include "BootTestSupport.h"
 #include "DbTestEnv.h"
 #include "ResourceService.h"
 #include "SysConfReader.h"
@@ -44,6 +46,19 @@ namespace hearth_test {
 
 using tolva_test::WaitFor;
 inline std::string Contents(const std::string& file) { return tolva_test::FileText(file); }
+
+// The first answer object tolva-call printed ({"errorCode": N, "answer": ...}).
+inline Json::Value FirstAnswer(const std::string& output) {
+  const size_t at = output.find("\n{");
+  const size_t start = output.compare(0, 1, "{") == 0 ? 0 : at == std::string::npos ? at : at + 1;
+  Json::Value v;
+  if (start == std::string::npos) return v;
+  Json::CharReaderBuilder b;
+  std::unique_ptr<Json::CharReader> r(b.newCharReader());
+  std::string errs;
+  r->parse(output.data() + start, output.data() + output.size(), &v, &errs);
+  return v;
+}
 
 class HearthInstall : public ::testing::TestWithParam<std::string> {
  protected:
@@ -210,18 +225,14 @@ class HearthInstall : public ::testing::TestWithParam<std::string> {
   // an empty text when a step failed (its output in `why`).
   std::string UserTokenFile(const std::string& name, const std::vector<std::vector<std::string>>& rights,
                             const std::vector<std::string>& nes, std::string& why) {
-    for (const auto& step : tolva_test::UserTokenSteps(name, rights, nes))
-      if (Token(step, why) != 0) return std::string();
     const std::string file = m_dir.File("token-of-" + name);
-    tolva_test::WriteFile(file, why.substr(0, why.find('\n')));
-    return file;
+    const auto token = [&](const std::vector<std::string>& args, std::string& out) { return Token(args, out); };
+    return tolva_test::MakeUserTokenFile(token, file, name, rights, nes, why) ? file : std::string();
   }
 
   // tolva-call with a user's token file: its status, its output in `output`.
   int Call(const std::string& tokenFile, const std::vector<std::string>& args, std::string& output) {
-    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-call"), "--token-file", tokenFile};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Tool(argv, {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root}, output);
+    return Tool(tolva_test::TokenFileCall(tokenFile, args), {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root}, output);
   }
 
   // This program joins the transport as server process `proc` of the

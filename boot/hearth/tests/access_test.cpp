@@ -34,6 +34,7 @@
 namespace {
 
 using hearth_test::Contents;
+using hearth_test::FirstAnswer;
 using hearth_test::WaitFor;
 
 constexpr long kRefused = 0x42005079;
@@ -44,19 +45,6 @@ std::string Encoded(const AsnType& m) {
   std::string enc;
   EXPECT_TRUE(AsnEncode(m, enc));
   return enc;
-}
-
-// The first answer object tolva-call printed ({"errorCode": N, "answer": ...}).
-Json::Value FirstAnswer(const std::string& output) {
-  const size_t at = output.find("\n{");
-  const size_t start = output.compare(0, 1, "{") == 0 ? 0 : at == std::string::npos ? at : at + 1;
-  Json::Value v;
-  if (start == std::string::npos) return v;
-  Json::CharReaderBuilder b;
-  std::unique_ptr<Json::CharReader> r(b.newCharReader());
-  std::string errs;
-  r->parse(output.data() + start, output.data() + output.size(), &v, &errs);
-  return v;
 }
 
 class HearthAccess : public hearth_test::HearthInstall {

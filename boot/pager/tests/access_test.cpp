@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "CliSession.h"
-#include "CliSimPeer.h"
+#include "CliSessionTest.h"
 #include "KldProtocolCallback.h"
 #include "LogProcess.h"
 #include "ModuleMgr.h"
@@ -78,22 +78,7 @@ const char* const kPagingScript = R"js({
                {"send": "\r\nKLD>"}],
   "prompt": "\r\nKLD>", "commands": {}})js";
 
-class PagerSession : public ::testing::TestWithParam<CliProtocol> {
- protected:
-  CliSessionParam Param(uint64_t ne) {
-    CliSessionParam p;
-    p.m_ullNeId = ne;
-    p.m_protocol = GetParam();
-    p.m_iPort = GetParam() == CliProtocol::Ssh ? m_sim.SshPort() : m_sim.TelnetPort();
-    p.m_strUser = "admin";
-    p.m_strPassword = "secret";
-    p.m_iLoginTimeoutMs = 10000;
-    p.m_strKnownHostsFile = m_dir.File("known_hosts");
-    return p;
-  }
-  tolva_test::CliSimPeer m_sim;
-  tolva_test::TempDir m_dir;
-};
+class PagerSession : public clitest::CliSessionTest {};
 
 TEST_P(PagerSession, KldAnswersOnceAcknowledgesTheBannerAndEndsCommandsAtTheirEcho) {
   ASSERT_TRUE(m_sim.Start(kKldScript)) << m_sim.Log();
@@ -130,6 +115,6 @@ TEST_P(PagerSession, PagingAnsweredWithQ) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, PagerSession, ::testing::Values(CliProtocol::Telnet, CliProtocol::Ssh),
-                         [](const auto& info) { return info.param == CliProtocol::Ssh ? "Ssh" : "Telnet"; });
+                         clitest::ProtocolName);
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CliSession.h"
-#include "CliSimPeer.h"
+#include "CliSessionTest.h"
 #include "ModuleMgr.h"
 #include "NEP.h"
 #include "OwnerCentre.h"
@@ -98,22 +98,7 @@ const char* const kPlainScript = R"({
   "sshLogin": [{"send": "\r\nNE>"}],
   "prompt": "\r\nNE>", "commands": {"display version": "V1\r\n"}})";
 
-class PrompterSession : public ::testing::TestWithParam<CliProtocol> {
- protected:
-  CliSessionParam Param(uint64_t ne) {
-    CliSessionParam p;
-    p.m_ullNeId = ne;
-    p.m_protocol = GetParam();
-    p.m_iPort = GetParam() == CliProtocol::Ssh ? m_sim.SshPort() : m_sim.TelnetPort();
-    p.m_strUser = "admin";
-    p.m_strPassword = "secret";
-    p.m_iLoginTimeoutMs = 10000;
-    p.m_strKnownHostsFile = m_dir.File("known_hosts");
-    return p;
-  }
-  tolva_test::CliSimPeer m_sim;
-  tolva_test::TempDir m_dir;
-};
+class PrompterSession : public clitest::CliSessionTest {};
 
 TEST_P(PrompterSession, RouterLogsInThroughItsQuestions) {
   ASSERT_TRUE(m_sim.Start(kRouterScript)) << m_sim.Log();
@@ -180,6 +165,6 @@ void PrompterEnv::TearDown() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, PrompterSession, ::testing::Values(CliProtocol::Telnet, CliProtocol::Ssh),
-                         [](const auto& info) { return info.param == CliProtocol::Ssh ? "Ssh" : "Telnet"; });
+                         clitest::ProtocolName);
 
 }  // namespace

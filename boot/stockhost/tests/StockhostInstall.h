@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "BootTestSupport.h"
 #include "DbTestEnv.h"
 #include "TestSupport.h"
 
@@ -143,11 +144,9 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
   // an empty text when a step failed (its output in `why`).
   std::string UserTokenFile(const std::string& name, const std::vector<std::vector<std::string>>& rights,
                             const std::vector<std::string>& nes, std::string& why) {
-    for (const auto& step : tolva_test::UserTokenSteps(name, rights, nes))
-      if (Token(step, why) != 0) return std::string();
     const std::string file = m_dir.File("token-of-" + name);
-    tolva_test::WriteFile(file, why.substr(0, why.find('\n')));
-    return file;
+    const auto token = [&](const std::vector<std::string>& args, std::string& out) { return Token(args, out); };
+    return tolva_test::MakeUserTokenFile(token, file, name, rights, nes, why) ? file : std::string();
   }
 
   // A user with a token whose rights are the given commands of the module's
@@ -173,9 +172,7 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
 
   // tolva-call with a user's token file: its status, its output in `output`.
   int Call(const std::string& tokenFile, const std::vector<std::string>& args, std::string& output) {
-    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-call"), "--token-file", tokenFile};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Tool(argv, CallEnv(), output);
+    return Tool(tolva_test::TokenFileCall(tokenFile, args), CallEnv(), output);
   }
   std::vector<std::string> CallEnv() const { return {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root}; }
 

@@ -13,12 +13,10 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "DaoSession.h"
@@ -28,10 +26,10 @@
 namespace {
 
 using stockhost_test::Contents;
+using stockhost_test::kRefused;
 using stockhost_test::Number;
 using stockhost_test::WaitFor;
 
-constexpr long kRefused = 0x42005079;         // the caller check's refusal
 constexpr long kNotManaged = 0x42008136;      // an end NE not managed (link style, jumper, power)
 constexpr long kObjInOperation = 0x42000054;  // the object is held by another holder
 
@@ -186,18 +184,6 @@ TEST_P(FibreTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnBothEnds) {
   m_reader = none;
   ASSERT_FALSE(none.empty() || half.empty() || both.empty());
 
-  // A command of the table: its request and what it changes, read back.
-  struct Command {
-    const char* what;
-    long code;
-    int tm;
-    std::string req, rsp;
-    std::function<std::string()> body;
-    std::function<std::string()> state;              // what the command changes, read back
-    std::function<long(const std::string&)> codeOf;  // the answer's result
-    long notManaged;                                 // the refusal of a user not managing both ends
-    std::function<void(const std::string&, const std::string&, const std::string&)> served;
-  };
   auto errInfoResult = [](const std::string& o) { return Number(o, "result"); };
   auto retCode = [](const std::string& o) { return Number(o, "retCode"); };
   std::map<std::string, Fibre> fibres;
@@ -225,7 +211,7 @@ TEST_P(FibreTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnBothEnds) {
     return Send(both, 11534917, "asnfiber::AsnJumperInFiberReq",
                 R"({"userID": 0, "fiberId": )" + idOf("trust-c1-renamed") + "}", "asnfiber::AsnJumperInFiberRsp");
   };
-  const std::vector<Command> commands = {
+  const std::vector<stockhost_test::TrustCommand> commands = {
       {"QIF create", 2621583, 8, "qinventoryfiber::QAsnCreateFibersReq", "qcommon::QAsnErrInfoReturn",
        [] { return Fibres(FiberInfo("", "trust-c1", kX, 1, kY, 2)); }, [&] { return FibreNames(); }, errInfoResult,
        kRefused,
@@ -386,25 +372,7 @@ TEST_P(FibreTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnBothEnds) {
        }},
   };
   ASSERT_EQ(codes.size(), commands.size());
-  for (const Command& c : commands) {
-    SCOPED_TRACE(c.what);
-    // Nobody: refused by the process before any handler.
-    std::string before = c.state();
-    EXPECT_EQ(kRefused,
-              tolva_test::CallWithoutToken(m_nats->Url(), 3023, static_cast<uint32_t>(c.code), std::string(), c.tm));
-    EXPECT_EQ(before, c.state()) << "nobody";
-    // A user without the right; a user with it who does not manage both ends.
-    for (const auto& [who, token, code] : std::vector<std::tuple<std::string, std::string, long>>{
-             {"no right", none, kRefused}, {"right, one end", half, c.notManaged}}) {
-      if (code == -1) continue;
-      const std::string o = Send(token, c.code, c.req, c.body(), c.rsp, c.tm);
-      EXPECT_EQ(code, c.codeOf(o)) << who << "\n" << o << Contents(m_dir.File("stockhost.out"));
-      EXPECT_EQ(before, c.state()) << who;
-    }
-    // The right and both ends: served.
-    const std::string o = Send(both, c.code, c.req, c.body(), c.rsp, c.tm);
-    c.served(o, before, c.state());
-  }
+  SendByEveryCaller(commands, none, half, "right, one end", both);
 
   // The review's cases once more, by name: a fibre between NEs the user does
   // not manage is not deleted by QIF delete (nor by the delete command);

@@ -11,11 +11,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "NoTokenCall.h"
@@ -23,11 +21,8 @@
 
 namespace {
 
-using stockhost_test::Contents;
+using stockhost_test::kRefused;
 using stockhost_test::Number;
-using stockhost_test::WaitFor;
-
-constexpr long kRefused = 0x42005079;  // the caller check's refusal
 
 // Two ADMs of the sample ring: shelves of kX go into the racks; the user
 // with the right but the wrong NE manages kY only.
@@ -94,37 +89,29 @@ TEST_P(SiteTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnItsNEs) {
   m_reader = none;
   ASSERT_FALSE(none.empty() || half.empty() || both.empty());
 
-  struct Command {
-    const char* what;
-    long code;
-    int tm;
-    std::string req, rsp;
-    std::function<std::string()> body;
-    std::function<std::string()> state;              // what the command changes, read back
-    std::function<long(const std::string&)> codeOf;  // the answer's result
-    bool touchesNE;                                  // a user not managing its NE is refused
-    std::function<void(const std::string&, const std::string&, const std::string&)> served;
-  };
+  // A user not managing the NE a shelf command names is refused; the other
+  // commands name no NE.
+  const long notTheNe = kRefused, noNe = -1;
   auto errResult = [](const std::string& o) { return Number(o, "result"); };
   auto single = [](const std::string& o) { return Number(o, "retCode"); };
-  const std::vector<Command> commands = {
+  const std::vector<stockhost_test::TrustCommand> commands = {
       {"create site", 11534643, 1, "asninventorymgr::AsnInventorySiteNewReq", "asninventorymgr::AsnInventorySiteNewRsp",
        [] { return R"({"oInventorySiteLst": [{"strSiteName": "trust-site"}]})"; }, [&] { return Sites(); },
-       errResult, false,
+       errResult, noNe,
        [&](const std::string& o, const std::string&, const std::string& after) {
          EXPECT_EQ(0, Number(o, "result")) << o;
          EXPECT_NE(std::string::npos, after.find("\"trust-site\"")) << after;
        }},
       {"create rack for script", 11535627, 243, "qinventoryequipmenttree::QAsnCreateCabinetReq",
        "qinventoryequipmenttree::QAsnCreateCabinetRsp", [] { return R"({"cabinetInfo": {"name": "trust-cab"}})"; },
-       [&] { return Racks(); }, single, false,
+       [&] { return Racks(); }, single, noNe,
        [&](const std::string& o, const std::string&, const std::string& after) {
          EXPECT_EQ(0, Number(o, "retCode")) << o;
          EXPECT_NE(std::string::npos, after.find("\"trust-cab\"")) << after;
        }},
       {"create rack", 11534652, 1, "asninventorymgr::AsnInventoryRackNewReq", "asninventorymgr::AsnInventoryRackNewRsp",
        [] { return R"({"iSessionID": 7, "iWindowPhysicalID": 1, "oAsnRackList": [{"strRackName": "trust-rack", "iShelfNumber": 3}]})"; },
-       [&] { return Racks(); }, errResult, false,
+       [&] { return Racks(); }, errResult, noNe,
        [&](const std::string& o, const std::string&, const std::string& after) {
          EXPECT_EQ(0, Number(o, "result")) << o;
          EXPECT_NE(std::string::npos, after.find("\"trust-rack\"")) << after;
@@ -135,7 +122,7 @@ TEST_P(SiteTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnItsNEs) {
          return R"({"subshelfInfo": {"neID": )" + kX +
                 R"(, "neName": "ADM-X", "cabinetName": "trust-cab", "subshelfNO": "2", "subshelfPosition": "1"}})";
        },
-       [&] { return Shelves(RackId("trust-cab")); }, single, true,
+       [&] { return Shelves(RackId("trust-cab")); }, single, notTheNe,
        [&](const std::string& o, const std::string& before, const std::string& after) {
          EXPECT_EQ(0, Number(o, "retCode")) << o;
          EXPECT_NE(before, after);
@@ -144,7 +131,7 @@ TEST_P(SiteTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnItsNEs) {
       {"modify rack", 11534654, 1, "asninventorymgr::AsnInventoryRackModifyReq",
        "asninventorymgr::AsnInventoryRackModifyRsp",
        [] { return R"({"oAsnRackList": [{"strRackName": "trust-cab", "strType": "trust-type"}], "oAsnRackTemplateList": [{"strType": 0}]})"; },
-       [&] { return Racks(); }, errResult, false,
+       [&] { return Racks(); }, errResult, noNe,
        [&](const std::string& o, const std::string& before, const std::string& after) {
          EXPECT_EQ(0, Number(o, "result")) << o;
          EXPECT_EQ(std::string::npos, before.find(tolva_test::Hex("trust-type"))) << before;
@@ -156,7 +143,7 @@ TEST_P(SiteTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnItsNEs) {
          return R"({"iRackID": )" + std::to_string(RackId("trust-cab")) +
                 R"(, "iShelfPosNo": 1, "oAsnShelfNameLst": [{"iDevId": )" + kX + R"(, "iShelfNo": 2}]})";
        },
-       [&] { return Shelves(RackId("trust-cab")); }, errResult, true,
+       [&] { return Shelves(RackId("trust-cab")); }, errResult, notTheNe,
        [&](const std::string& o, const std::string& before, const std::string& after) {
          EXPECT_EQ(0, Number(o, "result")) << o;
          EXPECT_NE(std::string::npos, before.find("iShelfPhyLocDes")) << before;
@@ -167,7 +154,7 @@ TEST_P(SiteTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnItsNEs) {
          return R"({"iSessionID": 7, "iWindowPhysicalID": 1, "lstRackNmRowNo": [{"iRackId": )" +
                 std::to_string(RackId("trust-rack")) + R"(, "strRackName": "trust-rack", "iRowNum": 1}]})";
        },
-       [&] { return Racks(); }, errResult, false,
+       [&] { return Racks(); }, errResult, noNe,
        [&](const std::string& o, const std::string& before, const std::string& after) {
          EXPECT_EQ(0, Number(o, "result")) << o;
          EXPECT_NE(std::string::npos, before.find("\"trust-rack\"")) << before;
@@ -178,7 +165,7 @@ TEST_P(SiteTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnItsNEs) {
          return R"({"lstSiteIdAndNm": [{"strSiteNm": "trust-site", "iSiteId": )" + std::to_string(SiteId("trust-site")) +
                 "}]}";
        },
-       [&] { return Sites(); }, errResult, false,
+       [&] { return Sites(); }, errResult, noNe,
        [&](const std::string& o, const std::string& before, const std::string& after) {
          EXPECT_EQ(0, Number(o, "result")) << o;
          EXPECT_NE(std::string::npos, before.find("\"trust-site\"")) << before;
@@ -186,25 +173,7 @@ TEST_P(SiteTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnItsNEs) {
        }},
   };
   ASSERT_EQ(codes.size(), commands.size());
-  for (const Command& c : commands) {
-    SCOPED_TRACE(c.what);
-    // Nobody: refused by the process before any handler.
-    const std::string before = c.state();
-    EXPECT_EQ(kRefused,
-              tolva_test::CallWithoutToken(m_nats->Url(), 3023, static_cast<uint32_t>(c.code), std::string(), c.tm));
-    EXPECT_EQ(before, c.state()) << "nobody";
-    // A user without the right; a user with it who does not manage the NE.
-    for (const auto& [who, token, asked] : std::vector<std::tuple<std::string, std::string, bool>>{
-             {"no right", none, true}, {"right, not the NE", half, c.touchesNE}}) {
-      if (!asked) continue;
-      const std::string o = Send(token, c.code, c.req, c.body(), c.rsp, c.tm);
-      EXPECT_EQ(kRefused, c.codeOf(o)) << who << "\n" << o << Contents(m_dir.File("stockhost.out"));
-      EXPECT_EQ(before, c.state()) << who;
-    }
-    // The right and the NE: served.
-    const std::string o = Send(both, c.code, c.req, c.body(), c.rsp, c.tm);
-    c.served(o, before, c.state());
-  }
+  SendByEveryCaller(commands, none, half, "right, not the NE", both);
   // The refusals are in the operation log under the users behind the tokens.
   std::vector<ZetoAuditRecord> all;
   ASSERT_EQ(0, m_store->ReadAudit(100000, all));

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "BootTestSupport.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
@@ -29,60 +30,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // A GNE stand-in: accepts connections one after another on a loopback port.
-class Peer {
+class Peer : public tolva_test::LoopbackPeer {
  public:
-  Peer() {
-    m_listen = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int one = 1;
-    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    bind(m_listen, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-    socklen_t len = sizeof(sa);
-    getsockname(m_listen, reinterpret_cast<sockaddr*>(&sa), &len);
-    m_port = ntohs(sa.sin_port);
-    listen(m_listen, 4);
-  }
-  ~Peer() {
-    Hangup();
-    close(m_listen);
-  }
-  uint16_t Port() const { return m_port; }
-  // Waits for the next connection.
-  bool Accept() {
-    Hangup();
-    timeval tv{5, 0};
-    setsockopt(m_listen, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-    m_conn = accept(m_listen, nullptr, nullptr);
-    if (m_conn >= 0) setsockopt(m_conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-    return m_conn >= 0;
-  }
-  void Write(const std::string& bytes) { ASSERT_EQ(ssize_t(bytes.size()), send(m_conn, bytes.data(), bytes.size(), MSG_NOSIGNAL)); }
-  std::string Read(size_t n) {
-    std::string out(n, '\0');
-    size_t got = 0;
-    while (got < n) {
-      const ssize_t r = recv(m_conn, &out[got], n - got, 0);
-      if (r <= 0) break;
-      got += size_t(r);
-    }
-    out.resize(got);
-    return out;
-  }
-  // True when the connection was closed from the other side.
-  bool SeesClose() {
-    char c;
-    return recv(m_conn, &c, 1, 0) == 0;
-  }
-  void Hangup() {
-    if (m_conn >= 0) close(m_conn);
-    m_conn = -1;
-  }
-
- private:
-  int m_listen = -1, m_conn = -1;
-  uint16_t m_port = 0;
+  void Write(const std::string& bytes) { ASSERT_TRUE(Send(bytes)); }
 };
 
 // Messages are one length byte and that many bytes; a length byte of 0xFF

@@ -5,7 +5,7 @@
 #include "AsnOcts.h"
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
-#include "PeerHarness.h"
+#include "PeerSuite.h"
 #include "SysConfReader.h"
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
@@ -40,36 +40,11 @@ void OnLocal(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 CRegisterAsnCmd_WhenLoadModule g_local(0x7201, &NewOcts, &NewOcts, 6, nullptr, &OnLocal, false);
 
-class AsnCmdTest : public ::testing::Test {
+class AsnCmdTest : public peer_harness::PeerSuite<AsnCmdTest> {
  protected:
-  static void SetUpTestSuite() {
-    dir = new tolva_test::TempDir();
-    nats = new Nats();
-    ASSERT_TRUE(nats->Start(*dir));
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats->confFile));
-    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    app->TMInsertTaskMgr(new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 6, 2), false);
-    for (int i = 0; i < 2; ++i) {
-      peers[i] = new Peer();
-      ASSERT_TRUE(peers[i]->Start(*dir, *nats, kPeer, "apeer" + std::to_string(i)))
-          << tolva_test::ReadFile(peers[i]->log);
-    }
-  }
-  static void TearDownTestSuite() {
-    peer_harness::StopPeers(peers);
-    ZetoAppMgr::Destroy();
-    delete nats;
-    delete dir;
-  }
+  static void SetUpTestSuite() { StartSuite(kSelf, 6, kPeer, "apeer"); }
   static uint16_t Handle(int i) { return static_cast<uint16_t>(peers[i]->handle); }
-  static tolva_test::TempDir* dir;
-  static Nats* nats;
-  static Peer* peers[2];
 };
-tolva_test::TempDir* AsnCmdTest::dir = nullptr;
-Nats* AsnCmdTest::nats = nullptr;
-Peer* AsnCmdTest::peers[2] = {nullptr, nullptr};
 
 TEST_F(AsnCmdTest, ExecGetsTheDecodedAnswerFromTheRegisteredTaskManager) {
   AsnOcts answer;

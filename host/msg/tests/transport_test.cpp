@@ -3,7 +3,7 @@
 // test peer boot library (number 9002, two instances).
 #include "CProcID.h"
 #include "CmdMSG.h"
-#include "PeerHarness.h"
+#include "PeerSuite.h"
 #include "SysConfReader.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
@@ -39,36 +39,14 @@ CmdMSG* Request(uint32_t code, const std::string& body, uint16_t proc, uint16_t 
   return m;
 }
 
-class TransportTest : public ::testing::Test {
+class TransportTest : public peer_harness::PeerSuite<TransportTest> {
  protected:
   static void SetUpTestSuite() {
-    dir = new tolva_test::TempDir();
-    nats = new Nats();
-    ASSERT_TRUE(nats->Start(*dir));
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats->confFile));
+    ASSERT_NO_FATAL_FAILURE(StartSuite(kSelf, 5, kPeer, "peer"));
     ASSERT_EQ(nats->url, ZETOcommon::SysConfReader::Instance()->getNatsUrl());
-    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    app->TMInsertTaskMgr(new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 5, 2), false);
-    for (int i = 0; i < 2; ++i) {
-      peers[i] = new Peer();
-      ASSERT_TRUE(peers[i]->Start(*dir, *nats, kPeer, "peer" + std::to_string(i))) << tolva_test::ReadFile(peers[i]->log);
-    }
     ASSERT_NE(peers[0]->handle, peers[1]->handle);
   }
-  static void TearDownTestSuite() {
-    peer_harness::StopPeers(peers);
-    ZetoAppMgr::Destroy();
-    delete nats;
-    delete dir;
-  }
-  static tolva_test::TempDir* dir;
-  static Nats* nats;
-  static Peer* peers[2];
 };
-tolva_test::TempDir* TransportTest::dir = nullptr;
-Nats* TransportTest::nats = nullptr;
-Peer* TransportTest::peers[2] = {nullptr, nullptr};
 
 TEST_F(TransportTest, RequestsReachTheRegisteredTaskManagerOfTheOtherProcess) {
   // Any instance (handle 0) and each instance by its handle.

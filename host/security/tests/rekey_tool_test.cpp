@@ -27,6 +27,7 @@
 namespace {
 
 using hearth_test::Contents;
+using hearth_test::FirstAnswer;
 
 // The system RSA key pair's parts (hexadecimal), from a PEM file.
 bool ReadRsaKey(const std::string& pem, RsaKey& key) {
@@ -50,19 +51,6 @@ bool ReadRsaKey(const std::string& pem, RsaKey& key) {
   key.m_bLoaded = true;
   EVP_PKEY_free(k);
   return !key.m_strModulus.empty() && !key.m_strPrivateExponent.empty();
-}
-
-// The first answer object tolva-call printed ({"errorCode": N, "answer": ...}).
-Json::Value FirstAnswer(const std::string& output) {
-  const size_t at = output.find("\n{");
-  const size_t start = output.compare(0, 1, "{") == 0 ? 0 : at == std::string::npos ? at : at + 1;
-  Json::Value v;
-  if (start == std::string::npos) return v;
-  Json::CharReaderBuilder b;
-  std::unique_ptr<Json::CharReader> r(b.newCharReader());
-  std::string errs;
-  r->parse(output.data() + start, output.data() + output.size(), &v, &errs);
-  return v;
 }
 
 // One line "name=value" of the key file (the current key's id).

@@ -21,6 +21,7 @@
 #include "qx5adapter.h"
 #include "qx5message.h"
 #include "qxgnesim.h"
+#include "support/NeProxies.h"
 
 namespace {
 
@@ -29,12 +30,8 @@ using namespace qxtest;
 
 constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002;
 
-class Nes : public LyrexAppProxy4Zeto {
+class Nes : public kgtest::ReadyApp {
  public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
   bool GetNEType(unsigned long& t, unsigned long) override {
     t = 77;
     return true;
@@ -176,6 +173,26 @@ class Asn1Command : public ::testing::Test {
     ZetoConnectorMgr::Destroy();
     LyrexAdapter::ResetSettings();
   }
+  // The link to the GNE stand-in (no NMID application), kNe registered
+  // behind it.
+  void ConnectBehind(GneSim& sim) {
+    LyrexAdapter::g_bNoApplyNMID = true;
+    TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+    m->Init();
+    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 0, &handler));
+    for (int i = 0; i < 500 && m->GetHandleByGneId(kGne) == 0xFFFFFFFFu; ++i) std::this_thread::sleep_for(10ms);
+    m->RegisterCommu(kNe, kGne, 0);
+  }
+  // The stand-in answers both commands of the next packet in one stream, in
+  // the order sent.
+  static void AnswerBoth(GneSim& sim) {
+    const std::string p = sim.NextOf(0);
+    ASSERT_GE(p.size(), 26u + 4 + 24 + 1);
+    const std::string s = p.substr(26);
+    const std::string answer =
+        s.substr(0, 4) + s.substr(4, 8) + Be32(2) + Be16(0) + s.substr(16, 8) + Be32(2) + Be16(0) + std::string(1, '\0');
+    sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, answer));
+  }
   Qx4Conv qx4;
   Qx5Conv qx5;
   TEQxConnectionHandler handler;
@@ -213,23 +230,12 @@ TEST_F(Asn1Command, PreconfiguredNesAndTheAdapterChoice) {
 
 TEST_F(Asn1Command, Qx5CommandSentAndAnswered) {
   GneSim sim(kGne);
-  LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
-  m->Init();
-  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 0, &handler));
-  for (int i = 0; i < 500 && m->GetHandleByGneId(kGne) == 0xFFFFFFFFu; ++i) std::this_thread::sleep_for(10ms);
-  m->RegisterCommu(kNe, kGne, 0);
+  ASSERT_NO_FATAL_FAILURE(ConnectBehind(sim));
   Command cmd;
   cmd.SetNeId(kNe, SINK_PHYSICAL_NE);
   int rc = -1;
   std::thread task([&] { rc = cmd.Send(); });
-  const std::string p = sim.NextOf(0);
-  ASSERT_GE(p.size(), 26u + 4 + 24 + 1);
-  // Both commands answered in one stream, in the order sent.
-  const std::string s = p.substr(26);
-  const std::string answer =
-      s.substr(0, 4) + s.substr(4, 8) + Be32(2) + Be16(0) + s.substr(16, 8) + Be32(2) + Be16(0) + std::string(1, '\0');
-  sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, answer));
+  ASSERT_NO_FATAL_FAILURE(AnswerBoth(sim));
   task.join();
   EXPECT_EQ(0, rc);
   EXPECT_EQ("25345;25346;", cmd.answer);
@@ -307,22 +313,12 @@ TEST_F(Asn1Command, AsynchronousCommands) {
   // Sent to a GNE stand-in and answered: the callback with the converted
   // answer.
   GneSim sim(kGne);
-  LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
-  m->Init();
-  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 0, &handler));
-  for (int i = 0; i < 500 && m->GetHandleByGneId(kGne) == 0xFFFFFFFFu; ++i) std::this_thread::sleep_for(10ms);
-  m->RegisterCommu(kNe, kGne, 0);
+  ASSERT_NO_FATAL_FAILURE(ConnectBehind(sim));
   Heard sent;
   auto* cmd = new Command();
   cmd->SetNeId(kNe, SINK_PHYSICAL_NE);
   ASSERT_EQ(0, cmd->AsyncHandleMessage(cmd->GetMessageAdapter(), ZetoAsyncCallBack{&OnDone, &sent, nullptr}));
-  const std::string p = sim.NextOf(0);
-  ASSERT_GE(p.size(), 26u + 4 + 24 + 1);
-  const std::string s = p.substr(26);
-  const std::string answer =
-      s.substr(0, 4) + s.substr(4, 8) + Be32(2) + Be16(0) + s.substr(16, 8) + Be32(2) + Be16(0) + std::string(1, '\0');
-  sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, answer));
+  ASSERT_NO_FATAL_FAILURE(AnswerBoth(sim));
   for (int i = 0; i < 500 && sent.calls.load() == 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(1, sent.calls.load());
   EXPECT_EQ(0, sent.result.load());

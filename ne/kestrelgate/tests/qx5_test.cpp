@@ -26,6 +26,7 @@
 #include "qx5message.h"
 #include "qx5msgassemblemgr.h"
 #include "qxgnesim.h"
+#include "support/Adapters.h"
 #include "support/NeProxies.h"
 
 namespace {
@@ -356,25 +357,12 @@ TEST_F(Qx5, ThreeAnswersInSeveralStreamsGiveOneSortedAdapterCall) {
 // With MsgHandleMode 0 the adapter runs with the map lock released, under
 // the source's write lock and the in-delivery time-out, with the thread
 // information registered; reports carry it too.
-class UnlockedAnswers : public TEMessageAdapter {
+class UnlockedAnswers : public TEMessageAdapter, public kgtest::HandlingSeen {
  public:
   int HandleResponse(TEMessage*, TEMessage* source, void*, bool) override {
-    VUDO_EMSUTIL_AGENT::GetEmsThreadInfo(VUDO_EMSUTIL_AGENT::CurrentThreadID(), info);
-    timeout = source->GetTimeOut();
-    writeLocked = source->Lock().tryacquire_read() != 0;
-    if (!writeLocked) source->Lock().release();
-    other = std::thread([this] {
-      TEMsgMapGuard g;
-      mapFree = true;
-    });
-    for (int i = 0; i < 400 && !mapFree; ++i) std::this_thread::sleep_for(5ms);
+    See(source);
     return 0;
   }
-  VUDO_EMSUTIL_AGENT::Info info;
-  int timeout = 0;
-  bool writeLocked = false;
-  std::atomic<bool> mapFree{false};
-  std::thread other;
 };
 
 class OneCommand : public TaskAsn1Message {
@@ -536,29 +524,32 @@ TEST_F(Qx5, ReportsReachTheirAdaptersByCodeAndInBatches) {
             Reports::seen);
 }
 
+// A part of an answer of kNe to command 0x6301 of `serial` (`more`: further
+// parts follow), as the link layer hands it to the assembly.
+TEQx5Message* AnswerPart(uint64_t serial, bool more) {
+  auto* msg = new TEQx5Message(false);
+  msg->SetNeId(kNe, 1);
+  auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
+  c->m_ullSerial = serial;
+  c->m_usControl = more ? 0xA000 : 0x8000;
+  msg->AddQx5Command(c);
+  return msg;
+}
+
 TEST_F(Qx5, AssemblyCapAndSweepOnTheInjectedClock) {
   UseClock();
   LyrexAdapter::g_bNoLoopback = true;
   TELyrexProtocolMgr::Instance()->Init();
   TEQx5MsgAssembleMgr* as = TEQx5MsgAssembleMgr::Instance();
   ASSERT_EQ(4u, as->GetThreadCount());
-  auto part = [](uint64_t serial, bool more) {
-    auto* msg = new TEQx5Message(false);
-    msg->SetNeId(kNe, 1);
-    auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
-    c->m_ullSerial = serial;
-    c->m_usControl = more ? 0xA000 : 0x8000;
-    msg->AddQx5Command(c);
-    return msg;
-  };
   auto waitFor = [&](size_t n) {
     for (int i = 0; i < 500 && as->GetWaitingCount() != n; ++i) std::this_thread::sleep_for(10ms);
     return as->GetWaitingCount();
   };
-  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(1, true)));
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(1, true)));
   EXPECT_EQ(1u, waitFor(1));
   clock.Advance(899s);
-  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(2, true)));  // 0 s old at the first sweep
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(2, true)));  // 0 s old at the first sweep
   EXPECT_EQ(2u, waitFor(2));
   as->HandleTimeoutQx5Mssage();
   EXPECT_EQ(2u, waitFor(2));  // 899 s old: kept
@@ -566,11 +557,11 @@ TEST_F(Qx5, AssemblyCapAndSweepOnTheInjectedClock) {
   as->HandleTimeoutQx5Mssage();
   EXPECT_EQ(1u, waitFor(1));  // 900 s old: dropped
   // Up to 3000 waiting answers in a thread (all parts of one NE go to one).
-  for (uint64_t s = 3; s < 3002; ++s) ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(s, true)));
+  for (uint64_t s = 3; s < 3002; ++s) ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(s, true)));
   EXPECT_EQ(3000u, waitFor(3000));
-  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(5000, true)));  // a further first part is dropped
-  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(5000, false)));
-  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(7, false)));  // a waiting answer still completes
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(5000, true)));  // a further first part is dropped
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(5000, false)));
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(7, false)));  // a waiting answer still completes
   EXPECT_EQ(2999u, waitFor(2999));
   clock.Advance(900s);
   as->HandleTimeoutQx5Mssage();
@@ -617,15 +608,6 @@ TEST_F(Qx5, IdleAssemblyRunsOnTheReceivingThreadAndABusyOneQueuesInOrder) {
   LyrexAdapter::g_bNoLoopback = true;
   TELyrexProtocolMgr::Instance()->Init();
   TEQx5MsgAssembleMgr* as = TEQx5MsgAssembleMgr::Instance();
-  auto part = [](uint64_t serial, bool more) {
-    auto* msg = new TEQx5Message(false);
-    msg->SetNeId(kNe, 1);
-    auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
-    c->m_ullSerial = serial;
-    c->m_usControl = more ? 0xA000 : 0x8000;
-    msg->AddQx5Command(c);
-    return msg;
-  };
   HeldAnswers first, second;
   first.released = false;
   AwaitedCommand one(91), two(92);
@@ -638,15 +620,15 @@ TEST_F(Qx5, IdleAssemblyRunsOnTheReceivingThreadAndABusyOneQueuesInOrder) {
   std::thread::id receiver;
   std::thread receiving([&] {
     receiver = std::this_thread::get_id();
-    EXPECT_EQ(0, as->AddQx5Msg2AssembleQue(part(91, false)));
+    EXPECT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(91, false)));
   });
   {
     std::unique_lock<std::mutex> l(first.m);
     ASSERT_TRUE(first.cv.wait_for(l, std::chrono::seconds(5), [&] { return first.entered; }));
   }
   // The NE's runner is busy: both parts of the second answer are queued.
-  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(92, true)));
-  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(92, false)));
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, true)));
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, false)));
   EXPECT_EQ(0u, as->GetWaitingCount());
   {
     std::lock_guard<std::mutex> l(first.m);

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "BootTestSupport.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
 #include "lyrexadapter_module.h"
@@ -31,43 +32,15 @@ namespace {
 using namespace std::chrono_literals;
 
 // A GNE stand-in: one accepted connection on a loopback port.
-class Gne {
+class Gne : public tolva_test::LoopbackPeer {
  public:
-  Gne() { m_listen = qxtest::ListenLoopback(4, m_port); }
-  ~Gne() {
-    if (m_conn >= 0) close(m_conn);
-    close(m_listen);
-  }
-  uint16_t Port() const { return m_port; }
-  bool Accept() {
-    timeval tv{5, 0};
-    setsockopt(m_listen, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-    m_conn = accept(m_listen, nullptr, nullptr);
-    if (m_conn >= 0) setsockopt(m_conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-    return m_conn >= 0;
-  }
-  std::string Read(size_t n) {
-    std::string out(n, '\0');
-    size_t got = 0;
-    while (got < n) {
-      const ssize_t r = recv(m_conn, &out[got], n - got, 0);
-      if (r <= 0) break;
-      got += size_t(r);
-    }
-    out.resize(got);
-    return out;
-  }
   // Bytes waiting now (none arrive later in these tests).
   size_t Pending() {
     std::this_thread::sleep_for(50ms);
     char buf[4096];
-    const ssize_t r = recv(m_conn, buf, sizeof(buf), MSG_DONTWAIT);
+    const ssize_t r = recv(Connection(), buf, sizeof(buf), MSG_DONTWAIT);
     return r > 0 ? size_t(r) : 0;
   }
-
- private:
-  int m_listen = -1, m_conn = -1;
-  uint16_t m_port = 0;
 };
 
 class Handler : public ZetoConnectionHandler {

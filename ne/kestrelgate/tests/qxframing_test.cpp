@@ -13,6 +13,7 @@
 
 #include "ZetoConnector.h"
 #include "qxcommuinfo.h"
+#include "support/QuietLink.h"
 
 namespace {
 
@@ -35,18 +36,10 @@ std::vector<TEByteVec> Packets(const TEByteVec& framed) {
   return out;
 }
 
-class NullLink : public TEQxLinkIF {
+// The link, recording the types of the reply frames it is given.
+class NullLink : public kgtest::QuietLink {
  public:
-  int WriteQxData(const KeyInfoForHandle&, const unsigned char*, size_t) override { return 0; }
   void SendReplyFrame(int, const TEQxPacketHead&, const TEQxFrameHead&, uint8_t t) override { replies.push_back(t); }
-  void ResendPacket(uint16_t) override {}
-  bool ResendFrame(uint16_t, uint8_t) override { return false; }
-  void SendInvalidFrame(int, const TEQxPacket&) override {}
-  void RemoveKeptPacket(uint16_t) override {}
-  void MarkAllNmidApplied() override {}
-  void RaiseNmidEvent() override {}
-  bool IsStopping() const override { return false; }
-  bool IsSmpProcess() const override { return false; }
   std::vector<uint8_t> replies;
 };
 

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "BootTestSupport.h"
+
 namespace qxtest {
 
 using namespace std::chrono_literals;
@@ -42,27 +44,13 @@ inline std::string DataPacket(uint32_t src, uint8_t ack, uint8_t ftype, uint16_t
   return PacketHead(0, src, 0, uint16_t(frame.size())) + frame;
 }
 
-// A socket listening on 127.0.0.1 at a port the system picks.
-inline int ListenLoopback(int backlog, uint16_t& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-  socklen_t len = sizeof(sa);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  port = ntohs(sa.sin_port);
-  listen(fd, backlog);
-  return fd;
-}
-
 // One GNE on a loopback port; the newest connection is the one Send uses.
 // A paused GNE reads nothing until it is resumed.
 class GneSim {
  public:
   enum class Nmid { Accept, Silent };
   explicit GneSim(uint32_t gneId) : m_id(gneId) {
-    m_listen = ListenLoopback(8, m_port);
+    m_listen = tolva_test::ListenLoopback(8, m_port);
     m_accept = std::thread([this] { AcceptLoop(); });
   }
   ~GneSim() {

@@ -32,6 +32,7 @@
 #include "qx5adapter.h"
 #include "qx5message.h"
 #include "qxgnesim.h"
+#include "support/NeProxies.h"
 #include "support/Wait.h"
 #include "tenecommustatecheck.h"
 #include "tl1protocolmgr.h"
@@ -91,12 +92,8 @@ constexpr uint32_t kNe = 0x00090002;
 constexpr uint32_t kTl1Ne = 0x00330001;
 
 // The hosting module's view of the NEs: one TL1 NE, Qx NEs otherwise.
-class Nes : public LyrexAppProxy4Zeto {
+class Nes : public kgtest::ReadyApp {
  public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
   bool GetNeProtocolType(unsigned long neId, int& type) override {
     type = neId == kTl1Ne ? 10 : 2;
     return true;

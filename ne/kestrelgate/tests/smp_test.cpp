@@ -29,6 +29,7 @@
 #include "qx5message.h"
 #include "qxgnesim.h"
 #include "qxpacket.h"
+#include "support/Adapters.h"
 #include "support/NeProxies.h"
 #include "support/TraceCapture.h"
 #include "support/Wait.h"
@@ -99,15 +100,8 @@ class Sent : public TELyrexMsgSendHandler {
   std::vector<std::vector<unsigned char>> out;
 };
 
-class Reports : public TEMessageAdapter {
- public:
-  int HandleReport(TEMessage* report) override {
-    auto* m = static_cast<TESMPMessage*>(report);
-    std::vector<unsigned char> d = m->GetDataBuff();
-    std::lock_guard<std::mutex> l(mu);
-    got.emplace_back(d.begin(), d.end());
-    return 0;
-  }
+// The data an adapter got, kept for the test's thread.
+struct GotData {
   size_t Count() {
     std::lock_guard<std::mutex> l(mu);
     return got.size();
@@ -116,7 +110,18 @@ class Reports : public TEMessageAdapter {
   std::vector<std::string> got;
 };
 
-class PlqpSink : public ZetoPLQPMessageAdapter {
+class Reports : public TEMessageAdapter, public GotData {
+ public:
+  int HandleReport(TEMessage* report) override {
+    auto* m = static_cast<TESMPMessage*>(report);
+    std::vector<unsigned char> d = m->GetDataBuff();
+    std::lock_guard<std::mutex> l(mu);
+    got.emplace_back(d.begin(), d.end());
+    return 0;
+  }
+};
+
+class PlqpSink : public ZetoPLQPMessageAdapter, public GotData {
  public:
   bool IsVersionSupport(TEAsn1Message*) override { return true; }
   int HandleMessageImpl(TEMessage*) override { return 0; }
@@ -127,12 +132,6 @@ class PlqpSink : public ZetoPLQPMessageAdapter {
     from.push_back(p->GetNeId(SINK_PHYSICAL_NE));
     return 0;
   }
-  size_t Count() {
-    std::lock_guard<std::mutex> l(mu);
-    return got.size();
-  }
-  std::mutex mu;
-  std::vector<std::string> got;
   std::vector<unsigned long> from;
 };
 
@@ -163,6 +162,18 @@ std::atomic<int> g_connects{0}, g_disconnects{0};
 int Connect(unsigned long) { return ++g_connects, 0; }
 int Disconnect(unsigned long) { return ++g_disconnects, 0; }
 
+// The SMP, PLQP and MML adapters, the SMP connections and the link layer
+// gone again, the process identity and the settings reset.
+void EndAdapters() {
+  TESMPControlProtocolAdapter::Destroy();
+  TEPLQPProtocolAdapter::Destroy();
+  TENeMmlProtocolAdapter::Destroy();
+  TESMPConnectMgr::Destroy();
+  TELyrexProtocolMgr::Destroy();
+  ZetoSetProcIdentity(0, 0, 0);
+  LyrexAdapter::ResetSettings();
+}
+
 class SmpUnit : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -170,13 +181,7 @@ class SmpUnit : public ::testing::Test {
     LyrexAdapter::ResetSettings();
   }
   void TearDown() override {
-    TESMPControlProtocolAdapter::Destroy();
-    TEPLQPProtocolAdapter::Destroy();
-    TENeMmlProtocolAdapter::Destroy();
-    TESMPConnectMgr::Destroy();
-    TELyrexProtocolMgr::Destroy();
-    ZetoSetProcIdentity(0, 0, 0);
-    LyrexAdapter::ResetSettings();
+    EndAdapters();
   }
 };
 
@@ -530,19 +535,9 @@ class Tl1Cmd : public TEAsn1Message {
   int complete = -1;
 };
 
-class Tl1Adapter : public ZetoTL1MessageAdapter {
+class Tl1Adapter : public kgtest::RtrvEqptAdapter {
  public:
-  bool IsVersionSupport(TEAsn1Message*) override { return true; }
-  int HandleMessage(TEMessage* message) override {
-    ZetoTL1Msg sink;
-    auto* in = new ZetoTL1InputMessage();
-    in->setCmdCode("RTRV");
-    in->appendModifier("EQPT");
-    in->setNEID(kNe, 1);
-    sink.addNeMsg(in);
-    if (RegisterMessage(static_cast<TEAsn1Message*>(message), &sink) != 0) return -1;
-    return ZetoTL1ProtocolAdapter::Instance()->HandleMessage(&sink);
-  }
+  Tl1Adapter() : RtrvEqptAdapter({kNe}) {}
   int HandleResponse(TEMessage* response, TEMessage* source, void*, bool) override {
     auto* r = static_cast<ZetoTL1ResponseMsg*>(static_cast<ZetoTL1Msg*>(response)->getMsgVect()->front());
     static_cast<Tl1Cmd*>(source)->complete = r->getCompleteCode();
@@ -598,13 +593,7 @@ class SmpSim : public ::testing::Test {
     if (ZetoTL1ProtocolAdapter* t = ZetoTL1ProtocolAdapter::Existing()) t->UnRegMessageSendHandler(&wrap);
     ZetoConnectorMgr::Destroy();
     ZetoTL1ProtocolMgr::Destroy();
-    TESMPControlProtocolAdapter::Destroy();
-    TEPLQPProtocolAdapter::Destroy();
-    TENeMmlProtocolAdapter::Destroy();
-    TESMPConnectMgr::Destroy();
-    TELyrexProtocolMgr::Destroy();
-    ZetoSetProcIdentity(0, 0, 0);
-    LyrexAdapter::ResetSettings();
+    EndAdapters();
     sim.Stop();
   }
   std::string Control(const std::string& line) { return sim.Control(line); }

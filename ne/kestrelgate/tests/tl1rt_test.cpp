@@ -23,6 +23,7 @@
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "qxthreadinfo.h"
+#include "support/Adapters.h"
 #include "support/NeProxies.h"
 #include "support/TraceCapture.h"
 #include "support/Wait.h"
@@ -580,25 +581,12 @@ class InfoCmd : public Tl1Cmd {
   std::string GetClassName() const override { return "InfoCmd"; }
 };
 
-class UnlockedTl1Answers : public Tl1Adapter {
+class UnlockedTl1Answers : public Tl1Adapter, public kgtest::HandlingSeen {
  public:
   int HandleResponse(TEMessage* response, TEMessage* source, void* user, bool last) override {
-    VUDO_EMSUTIL_AGENT::GetEmsThreadInfo(VUDO_EMSUTIL_AGENT::CurrentThreadID(), info);
-    timeout = source->GetTimeOut();
-    writeLocked = source->Lock().tryacquire_read() != 0;
-    if (!writeLocked) source->Lock().release();
-    other = std::thread([this] {
-      TEMsgMapGuard g;
-      mapFree = true;
-    });
-    for (int i = 0; i < 400 && !mapFree; ++i) std::this_thread::sleep_for(5ms);
+    See(source);
     return Tl1Adapter::HandleResponse(response, source, user, last);
   }
-  VUDO_EMSUTIL_AGENT::Info info;
-  int timeout = 0;
-  bool writeLocked = false;
-  std::atomic<bool> mapFree{false};
-  std::thread other;
 };
 
 class InfoAlarms : public ZetoTL1MessageAdapter {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "BootTestSupport.h"
 #include "CUfSnmp.h"
 #include "PlinthLog.h"
 #include "PollsterLog.h"
@@ -87,60 +88,36 @@ class Lines {
   std::string m_text;
 };
 
-struct Agent {
-  tolva_test::TempDir dir;
-  tolva_test::ChildProcess proc;
-  int port = 0;
-
-  // Tries a few free ports: another process may take the UDP port first.
+struct Agent : tolva_test::SnmpdAgent {
   bool Start(int denseRows) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (StartOnce(denseRows)) return true;
-      proc.Kill();
-    }
-    return false;
-  }
-
-  bool StartOnce(int denseRows) {
-    port = tolva_test::FreePort();
-    mkdir(dir.File("persist").c_str(), 0755);
     const std::string script = tolva_test::SourceDir() + "/host/sim/snmptable/snmptable.py";
-    tolva_test::WriteFile(
-        dir.File("snmpd.conf"),
-        std::string("view tolvaview included .1.3.6.1.2.1\n"
-                    "view tolvaview included .1.3.6.1.4.1.99999\n"
-                    "view tolvaview included .1.3.6.1.6.3.12\n"
-                    "view tolvaview included .1.3.6.1.6.3.15\n"
-                    "rocommunity ") +
-            kReadCommunity + " 127.0.0.1 -V tolvaview\n" + "rwcommunity " + kWriteCommunity +
-            " 127.0.0.1 -V tolvaview\n" + "createUser " + kUser + " SHA " + kAuthPass + " AES " + kPrivPass + "\n" +
-            "rwuser " + kUser + " priv -V tolvaview\n" + "createUser " + kFlowUser0 + " SHA " + kAuthPass + " AES " +
-            kPrivPass + "\n" + "createUser " + kFlowUser1 + " SHA " + kAuthPass + " AES " + kPrivPass + "\n" +
-            "rouser " + kFlowUser0 + " priv -V tolvaview\n" + "rouser " + kFlowUser1 + " priv -V tolvaview\n" +
-            "pass_persist .1.3.6.1.4.1.99999 /usr/bin/python3 " + script + " " + std::to_string(denseRows) + "\n");
-    proc.EndWithThisProcess();
-    if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", dir.File("snmpd.conf"), "-Lf", dir.File("snmpd.log"), "-I",
-                     "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
-                    {"SNMP_PERSISTENT_DIR=" + dir.File("persist"), "MIBS=", "MIBDIRS=/nonexistent"},
-                    dir.File("snmpd.out"))) {
-      return false;
-    }
-    int status = 0;
-    Snmp s(status);
-    if (status != SNMP_CLASS_SUCCESS) return false;
-    CTarget t(UdpAddress(("127.0.0.1/" + std::to_string(port)).c_str()), kReadCommunity, kReadCommunity);
-    t.set_version(version2c);
-    t.set_timeout(20);
-    t.set_retry(0);
-    for (int i = 0; i < 100 && proc.Running(); ++i) {
-      Pdu pdu;
-      pdu += Vb(Oid((std::string(kTableBase) + ".3.1.2.1").c_str()));
-      if (s.get(pdu, t) == SNMP_CLASS_SUCCESS && pdu.get_vb_count() == 1 && pdu[0].get_exception_status() == 0) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return SnmpdAgent::Start(
+        [&] {
+          return std::string("view tolvaview included .1.3.6.1.2.1\n"
+                             "view tolvaview included .1.3.6.1.4.1.99999\n"
+                             "view tolvaview included .1.3.6.1.6.3.12\n"
+                             "view tolvaview included .1.3.6.1.6.3.15\n"
+                             "rocommunity ") +
+                 kReadCommunity + " 127.0.0.1 -V tolvaview\n" + "rwcommunity " + kWriteCommunity +
+                 " 127.0.0.1 -V tolvaview\n" + "createUser " + kUser + " SHA " + kAuthPass + " AES " + kPrivPass +
+                 "\n" + "rwuser " + kUser + " priv -V tolvaview\n" + "createUser " + kFlowUser0 + " SHA " + kAuthPass +
+                 " AES " + kPrivPass + "\n" + "createUser " + kFlowUser1 + " SHA " + kAuthPass + " AES " + kPrivPass +
+                 "\n" + "rouser " + kFlowUser0 + " priv -V tolvaview\n" + "rouser " + kFlowUser1 +
+                 " priv -V tolvaview\n" + "pass_persist .1.3.6.1.4.1.99999 /usr/bin/python3 " + script + " " +
+                 std::to_string(denseRows) + "\n";
+        },
+        [&] {
+          int status = 0;
+          Snmp s(status);
+          if (status != SNMP_CLASS_SUCCESS) return false;
+          CTarget t(UdpAddress(("127.0.0.1/" + std::to_string(port)).c_str()), kReadCommunity, kReadCommunity);
+          t.set_version(version2c);
+          t.set_timeout(20);
+          t.set_retry(0);
+          Pdu pdu;
+          pdu += Vb(Oid((std::string(kTableBase) + ".3.1.2.1").c_str()));
+          return s.get(pdu, t) == SNMP_CLASS_SUCCESS && pdu.get_vb_count() == 1 && pdu[0].get_exception_status() == 0;
+        });
   }
 
   // Device parameters of the version (0 v1, 1 v2c, 3 v3).

@@ -22,38 +22,15 @@ const char* const kBase = "1.3.6.1.4.1.99998.1.1";
 
 std::string FilesDir() { return tolva_test::SourceDir() + "/ne/pollster/tests/files/addr"; }
 
-struct AddrAgent {
-  tolva_test::TempDir dir;
-  tolva_test::ChildProcess proc;
-  int port = 0;
-
+struct AddrAgent : tolva_test::SnmpdAgent {
   bool Start() {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (StartOnce()) return true;
-      proc.Kill();
-    }
-    return false;
-  }
-
-  bool StartOnce() {
-    port = tolva_test::FreePort();
-    mkdir(dir.File("persist").c_str(), 0755);
-    tolva_test::WriteFile(dir.File("snmpd.conf"), std::string("view addrview included .1.3.6.1.4.1.99998\n") +
-                                                      "rwcommunity " + kCommunity + " 127.0.0.1 -V addrview\n" +
-                                                      "pass .1.3.6.1.4.1.99998 /usr/bin/python3 " + FilesDir() +
-                                                      "/addrpass.py " + dir.File("state.json") + "\n");
-    proc.EndWithThisProcess();
-    if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", dir.File("snmpd.conf"), "-Lf", dir.File("snmpd.log"), "-I",
-                     "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
-                    {"SNMP_PERSISTENT_DIR=" + dir.File("persist"), "MIBS=", "MIBDIRS=/nonexistent"},
-                    dir.File("snmpd.out"))) {
-      return false;
-    }
-    for (int i = 0; i < 100 && proc.Running(); ++i) {
-      if (Fetched(std::string(kBase) + ".8.1") == "IpAddress:10.0.0.9") return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return SnmpdAgent::Start(
+        [&] {
+          return std::string("view addrview included .1.3.6.1.4.1.99998\n") + "rwcommunity " + kCommunity +
+                 " 127.0.0.1 -V addrview\n" + "pass .1.3.6.1.4.1.99998 /usr/bin/python3 " + FilesDir() +
+                 "/addrpass.py " + dir.File("state.json") + "\n";
+        },
+        [&] { return Fetched(std::string(kBase) + ".8.1") == "IpAddress:10.0.0.9"; });
   }
 
   // snmpget's reading of one object: "type:value" without blanks, e.g.

@@ -2,12 +2,10 @@
 // nginx on a free loopback port terminating HTTPS (a self-signed certificate
 // for 127.0.0.1 made with openssl) in front of a plain HTTP port: the
 // management centre's REST access point as the frame's HTTPS clients reach it.
-#include <signal.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
+#include "BootTestSupport.h"
 #include "TestSupport.h"
 
 namespace drtest {
@@ -26,26 +24,11 @@ class TlsFront {
             {}, m_dir + "/logs/openssl.log", 60000, out) != 0)
       return false;
     m_port = tolva_test::FreePort();
-    const std::string conf =
-        std::string(geteuid() == 0 ? "user root;\n" : "") + "worker_processes 1;\nerror_log " + m_dir +
-        "/logs/error.log;\npid " + m_dir + "/nginx.pid;\nevents { worker_connections 64; }\nhttp {\n  access_log " +
-        m_dir + "/logs/access.log;\n  client_body_temp_path " + m_dir + "/body;\n  proxy_temp_path " + m_dir +
-        "/proxy;\n  fastcgi_temp_path " + m_dir + "/fastcgi;\n  uwsgi_temp_path " + m_dir +
-        "/uwsgi;\n  scgi_temp_path " + m_dir + "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(m_port) +
-        " ssl;\n    ssl_certificate " + m_cert + ";\n    ssl_certificate_key " + key +
-        ";\n    location / {\n      proxy_pass http://127.0.0.1:" + std::to_string(backendPort) +
-        ";\n      proxy_http_version 1.1;\n      proxy_set_header Connection \"\";\n    }\n  }\n}\n";
-    tolva_test::WriteFile(m_dir + "/nginx.conf", conf);
-    m_proc.EndWithThisProcess();
-    if (!m_proc.Start(
-            {"nginx", "-p", m_dir, "-e", m_dir + "/logs/error.log", "-c", m_dir + "/nginx.conf", "-g", "daemon off;"},
-            {}, m_dir + "/logs/stdout.log"))
-      return false;
-    return tolva_test::WaitForPort(m_port, 10000);
-  }
-  ~TlsFront() {
-    m_proc.Signal(SIGQUIT);
-    if (m_proc.Wait(5000) < 0) m_proc.Kill();
+    return m_nginx.Start(m_dir, m_port,
+                         "    listen 127.0.0.1:" + std::to_string(m_port) + " ssl;\n    ssl_certificate " + m_cert +
+                             ";\n    ssl_certificate_key " + key + ";\n    location / {\n      proxy_pass http://127.0.0.1:" +
+                             std::to_string(backendPort) +
+                             ";\n      proxy_http_version 1.1;\n      proxy_set_header Connection \"\";\n    }\n");
   }
   int Port() const { return m_port; }
   std::string CertFile() const { return m_cert; }
@@ -53,7 +36,7 @@ class TlsFront {
  private:
   std::string m_dir, m_cert;
   int m_port = 0;
-  tolva_test::ChildProcess m_proc;
+  tolva_test::NginxServer m_nginx;
 };
 
 }  // namespace drtest

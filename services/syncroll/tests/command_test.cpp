@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "AsnCodec.h"
+#include "BootTestSupport.h"
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
@@ -40,28 +41,14 @@ int Serve() {
   NESYNCSTATE::CUnSyncNE empty;
   empty.m_neID = 500;
   NESYNCSTATE::CSyncroll::Instance()->SetUnSyncItem(empty);
-  const std::string ready = std::getenv("SYNCROLL_SERVE");
-  tolva_test::WriteFile(ready + ".tmp", std::to_string(ZetoGetProcHandle()) + "\n");
-  std::rename((ready + ".tmp").c_str(), ready.c_str());
-  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  tolva_test::ServeUntilKilled(std::getenv("SYNCROLL_SERVE"), ZetoGetProcHandle());
 }
 
-struct Server {
-  tolva_test::ChildProcess proc;
-  int handle = 0;
-  std::string log;
+struct Server : tolva_test::SelfServer {
   bool Start(const tolva_test::TempDir& dir, const std::string& deploy, int run) {
     const std::string ready = dir.File("server" + std::to_string(run) + ".ready");
-    log = dir.File("server" + std::to_string(run) + ".log");
-    char self[4096] = {0};
-    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return false;
-    if (!proc.Start({self}, {"SYNCROLL_SERVE=" + ready, "APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path()}, log))
-      return false;
-    for (int i = 0; i < 400 && !tolva_test::FileExists(ready); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (!tolva_test::FileExists(ready)) return false;
-    handle = std::atoi(tolva_test::ReadFile(ready).c_str());
-    return handle > 0;
+    return SelfServer::Start({"SYNCROLL_SERVE=" + ready, "APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path()}, ready,
+                             dir.File("server" + std::to_string(run) + ".log"));
   }
 };
 

@@ -10,26 +10,19 @@
 #include <vector>
 
 #include "CHttpClient.h"
+#include "JsonTestSupport.h"
 #include "RestIntraFuncMgr.h"
 #include "RestPeer.h"
 #include "TestSupport.h"
 
 using tolva_sim::QueryParam;
 using tolva_sim::RestPeer;
+using tolva_test::ParseJson;
 
 namespace {
 
 tolva_test::TempDir* g_dir = nullptr;
 RestPeer* g_ir = nullptr;
-
-Json::Value Parse(const std::string& text) {
-  Json::Value v;
-  Json::CharReaderBuilder b;
-  std::string errs;
-  std::istringstream in(text);
-  Json::parseFromStream(b, in, &v, &errs);
-  return v;
-}
 
 class MapWrightTest : public ::testing::Test {
  protected:
@@ -95,14 +88,14 @@ TEST(MapWrightFdn, PrefixesByIdRangeAndReadingBack) {
 }
 
 TEST_F(MapWrightTest, GuardedReadsGiveDefaults) {
-  Json::Value obj = Parse(R"({"t": true, "n": 5, "s": "x", "o": {"a": 1}})");
+  Json::Value obj = ParseJson(R"({"t": true, "n": 5, "s": "x", "o": {"a": 1}})");
   EXPECT_EQ("true", MapWright::detail::JsonText(obj, "t"));
   EXPECT_EQ("5", MapWright::detail::JsonText(obj, "n"));
   EXPECT_EQ("", MapWright::detail::JsonText(obj, "missing"));
   EXPECT_EQ("", MapWright::detail::JsonText(obj, "o")) << "an object is no text";
   EXPECT_EQ(0, MapWright::detail::JsonInt(obj, "s"));
   EXPECT_FALSE(MapWright::detail::JsonBool(obj, "s"));
-  EXPECT_EQ("", MapWright::detail::JsonText(Parse("[1,2]"), "s")) << "no object";
+  EXPECT_EQ("", MapWright::detail::JsonText(ParseJson("[1,2]"), "s")) << "no object";
 }
 
 TEST_F(MapWrightTest, DeviceIdByIpAddress) {
@@ -135,7 +128,7 @@ TEST_F(MapWrightTest, DeviceIdByIpAddress) {
   EXPECT_EQ("/rest/resource/v1/networkelements/instances", seen[0].path);
   EXPECT_EQ("1", QueryParam(seen[0].query, "limit"));
   EXPECT_EQ(R"(["nativeId"])", QueryParam(seen[0].query, "content-selector"));
-  Json::Value cond = Parse(QueryParam(seen[0].query, "conditions"));
+  Json::Value cond = ParseJson(QueryParam(seen[0].query, "conditions"));
   ASSERT_TRUE(cond.isArray());
   EXPECT_EQ("and", cond[0]["logOp"].asString());
   EXPECT_EQ("ipAddress", cond[0]["simple"]["name"].asString());
@@ -170,7 +163,7 @@ TEST_F(MapWrightTest, NameAndAddressOfADevice) {
   EXPECT_EQ("POST", seen[0].method);
   EXPECT_EQ("/rest/resource/v2/nes/action/query-by-native-ids", seen[0].path);
   EXPECT_EQ("application/json", seen[0].contentType);
-  Json::Value body = Parse(seen[0].body);
+  Json::Value body = ParseJson(seen[0].body);
   EXPECT_EQ(100, body["nativeIds"][0]["ownerId"].asInt());
   EXPECT_EQ("ONE=4063232", body["nativeIds"][0]["nativeId"].asString());
   EXPECT_EQ("name", body["contentSelector"][0].asString());
@@ -192,7 +185,7 @@ TEST_F(MapWrightTest, NameAndAddressOfADevice) {
     EXPECT_EQ(c.result, MapWright::RestGetDevIpByDevId(10485760, ip)) << c.body;
     EXPECT_EQ(c.ip, ip) << c.body;
   }
-  Json::Value ipBody = Parse(Seen().back().body);
+  Json::Value ipBody = ParseJson(Seen().back().body);
   EXPECT_EQ("EMS=10485760", ipBody["nativeIds"][0]["nativeId"].asString());
   EXPECT_EQ("ipAddress", ipBody["contentSelector"][0].asString());
 }
@@ -219,7 +212,7 @@ TEST_F(MapWrightTest, IdsByTypeOverThreePages) {
   ASSERT_EQ(3u, seen.size());
   for (size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ("1000", QueryParam(seen[i].query, "limit"));
-    Json::Value cond = Parse(QueryParam(seen[i].query, "conditions"));
+    Json::Value cond = ParseJson(QueryParam(seen[i].query, "conditions"));
     EXPECT_EQ("typeId", cond[0]["simple"]["name"].asString());
     EXPECT_EQ(std::to_string(18 * 65536 + 3), cond[0]["simple"]["value"].asString());
     EXPECT_TRUE(cond[0]["simple"]["value"].isString());
@@ -331,7 +324,7 @@ TEST_F(MapWrightTest, AllAddressesKeepTheFirstUsableOne) {
   EXPECT_EQ(2, MapWright::RestGetDevIpAddressAll(addrs));
   EXPECT_EQ((std::map<uint32_t, std::string>{{1, "10.0.0.1"}, {8, "10.0.0.8"}}), addrs)
       << "OS=1 reads back as id 1, which is taken";
-  Json::Value cond = Parse(QueryParam(Seen()[0].query, "conditions"));
+  Json::Value cond = ParseJson(QueryParam(Seen()[0].query, "conditions"));
   EXPECT_EQ("ownerId", cond[0]["simple"]["name"].asString());
   EXPECT_EQ(100, cond[0]["simple"]["value"].asInt());
   EXPECT_EQ(R"(["nativeId","ipAddress"])", QueryParam(Seen()[0].query, "content-selector"));
@@ -344,7 +337,7 @@ TEST_F(MapWrightTest, PropertiesInBatchesOf5000) {
   Answer([&](const RestPeer::Request& r) {
     ++calls;
     if (failFirst && calls == 1) return RestPeer::Answer{500, "[]"};
-    Json::Value body = Parse(r.body);
+    Json::Value body = ParseJson(r.body);
     if (!body.isMember("nativeIds"))
       return RestPeer::Answer{200, R"([{"typeId": "1179651", "nativeId": "NE=9", "name": "n9", "ipAddress": "10.0.0.9",
                                        "codeset": "utf8"}, {"typeId": "x1", "name": "no id"},
@@ -362,10 +355,10 @@ TEST_F(MapWrightTest, PropertiesInBatchesOf5000) {
   EXPECT_EQ(5001, MapWright::RestGetDevProperty(ids, props));
   std::vector<RestPeer::Request> seen = Seen();
   ASSERT_EQ(2u, seen.size());
-  EXPECT_EQ(5000u, Parse(seen[0].body)["nativeIds"].size());
-  EXPECT_EQ(1u, Parse(seen[1].body)["nativeIds"].size());
-  EXPECT_EQ("NE=5101", Parse(seen[1].body)["nativeIds"][0]["nativeId"].asString());
-  const Json::Value sel = Parse(seen[0].body)["contentSelector"];
+  EXPECT_EQ(5000u, ParseJson(seen[0].body)["nativeIds"].size());
+  EXPECT_EQ(1u, ParseJson(seen[1].body)["nativeIds"].size());
+  EXPECT_EQ("NE=5101", ParseJson(seen[1].body)["nativeIds"][0]["nativeId"].asString());
+  const Json::Value sel = ParseJson(seen[0].body)["contentSelector"];
   ASSERT_EQ(5u, sel.size());
   EXPECT_EQ("codeset", sel[3].asString());
   EXPECT_EQ(1, props.front().usDevType);
@@ -376,7 +369,7 @@ TEST_F(MapWrightTest, PropertiesInBatchesOf5000) {
   g_ir->ClearRequests();
   EXPECT_EQ(2, MapWright::RestGetDevProperty({}, props));
   ASSERT_EQ(1u, Seen().size());
-  EXPECT_FALSE(Parse(Seen()[0].body).isMember("nativeIds"));
+  EXPECT_FALSE(ParseJson(Seen()[0].body).isMember("nativeIds"));
   EXPECT_EQ(18, props.front().usDevType);
   EXPECT_EQ(3, props.front().usDevVer);
   EXPECT_EQ("n9", props.front().strName);
@@ -437,7 +430,7 @@ TEST_F(MapWrightTest, SubmapsOverThreePagesWithAncestors) {
   ASSERT_EQ(3u, seen.size());
   EXPECT_EQ("/rest/topology/v3/nodes", seen[0].path);
   EXPECT_EQ("1000", QueryParam(seen[0].query, "limit"));
-  EXPECT_EQ("subnet", Parse(QueryParam(seen[0].query, "conditions"))[0]["simple"]["value"].asString());
+  EXPECT_EQ("subnet", ParseJson(QueryParam(seen[0].query, "conditions"))[0]["simple"]["value"].asString());
   EXPECT_EQ("a b", QueryParam(seen[1].query, "marker"));
 
   // Named keys: S5 refreshed, S9 unknown, "5" without prefix matches nothing.

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <sstream>
 #include <vector>
 
 #include "CHttpClient.h"
+#include "JsonTestSupport.h"
 #include "LightString.h"
 #include "NECTrapServer.h"
 #include "PlinthMemory.h"
@@ -18,6 +18,7 @@
 
 using namespace NEC;
 using tolva_sim::RestPeer;
+using tolva_test::ParseJson;
 
 namespace {
 
@@ -53,15 +54,6 @@ int OnText(CmdMSG* msg, std::string& answer, ZetoGnlTask*) {
 tolva_test::TempDir* g_dir = nullptr;
 RestPeer* g_rest = nullptr;
 int g_restStatus = 200;
-
-Json::Value Parse(const std::string& text) {
-  Json::Value v;
-  Json::CharReaderBuilder b;
-  std::string errs;
-  std::istringstream in(text);
-  Json::parseFromStream(b, in, &v, &errs);
-  return v;
-}
 
 class TrapTest : public ::testing::Test {
  protected:
@@ -189,7 +181,7 @@ TEST_F(TrapTest, BindingsGoToTheRestServiceThenToTheDispatcher) {
   ASSERT_EQ(1u, seen.size());
   EXPECT_EQ("POST", seen[0].method);
   EXPECT_EQ("/gatehouse/v1/netrapserver/action/regist", seen[0].path);
-  Json::Value body = Parse(seen[0].body);
+  Json::Value body = ParseJson(seen[0].body);
   ASSERT_TRUE(body.isArray());
   ASSERT_EQ(3u, body.size());
   EXPECT_EQ("10.0.0.2", body[0]["neIP"].asString());
@@ -209,10 +201,10 @@ TEST_F(TrapTest, TransferSendsFourRequestsInOrder) {
             Order());
   std::vector<RestPeer::Request> seen = g_rest->Requests();
   ASSERT_EQ(2u, seen.size());
-  Json::Value del = Parse(seen[0].body);
+  Json::Value del = ParseJson(seen[0].body);
   ASSERT_TRUE(del["neIP"].isArray());
   EXPECT_EQ("10.1.1.1", del["neIP"][0].asString());
-  EXPECT_EQ(9, Parse(seen[1].body)[0]["trapServerID"].asInt());
+  EXPECT_EQ(9, ParseJson(seen[1].body)[0]["trapServerID"].asInt());
 }
 
 TEST_F(TrapTest, EmptyAndMissingAddresses) {
@@ -220,7 +212,7 @@ TEST_F(TrapTest, EmptyAndMissingAddresses) {
   CTrapServer::NotifyNEDelete(none);
   std::vector<RestPeer::Request> seen = g_rest->Requests();
   ASSERT_EQ(1u, seen.size());
-  Json::Value body = Parse(seen[0].body);
+  Json::Value body = ParseJson(seen[0].body);
   EXPECT_TRUE(body.isMember("neIP"));
   EXPECT_TRUE(body["neIP"].isNull());
   ASSERT_EQ(1u, Texts().size());
@@ -236,7 +228,7 @@ TEST_F(TrapTest, EmptyAndMissingAddresses) {
   EXPECT_TRUE(Order().empty()) << "nothing is sent";
   CTrapServer::NotifyNEDelete("");
   EXPECT_EQ((std::vector<std::string>{"rest /gatehouse/v1/netrapserver/action/delete", "text 4193184 "}), Order());
-  EXPECT_EQ("", Parse(g_rest->Requests()[0].body)["neIP"][0].asString());
+  EXPECT_EQ("", ParseJson(g_rest->Requests()[0].body)["neIP"][0].asString());
 }
 
 TEST_F(TrapTest, RestFailureDoesNotStopTheDispatcherText) {

@@ -4,12 +4,10 @@
 // "http://127.0.0.1:<port>/<prefix>" is the REST base to configure, and
 // "<base>/mc/v1/dbbackuptimediff" answers as the table below says.
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
+#include "BootTestSupport.h"
 #include "TestSupport.h"
 
 namespace backuptest {
@@ -42,31 +40,13 @@ class Nginx {
  public:
   bool Start(const tolva_test::TempDir& dir) {
     m_dir = dir.Path() + "/nginx";
-    tolva_test::ChildProcess mk;
-    if (!mk.Start({"mkdir", "-p", m_dir + "/logs"}) || mk.Wait(10000) != 0) return false;
     m_port = tolva_test::FreePort();
-    std::string conf = std::string(geteuid() == 0 ? "user root;\n" : "") + "worker_processes 1;\nerror_log " + m_dir +
-                       "/logs/error.log;\npid " + m_dir + "/nginx.pid;\nevents { worker_connections 32; }\n" +
-                       "http {\n  access_log " + m_dir + "/logs/access.log;\n  default_type application/json;\n" +
-                       "  client_body_temp_path " + m_dir + "/body;\n  proxy_temp_path " + m_dir +
-                       "/proxy;\n  fastcgi_temp_path " + m_dir + "/fastcgi;\n  uwsgi_temp_path " + m_dir +
-                       "/uwsgi;\n  scgi_temp_path " + m_dir +
-                       "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(m_port) + ";\n";
+    std::string server = "    listen 127.0.0.1:" + std::to_string(m_port) + ";\n    default_type application/json;\n";
     for (const Answer& a : Answers())
-      conf += std::string("    location = /") + a.prefix + "/mc/v1/dbbackuptimediff { return " +
-              std::to_string(a.status) + " '" + a.body + "'; }\n";
-    conf += "    location / { return 404 'none'; }\n  }\n}\n";
-    tolva_test::WriteFile(m_dir + "/nginx.conf", conf);
-    m_proc.EndWithThisProcess();
-    if (!m_proc.Start(
-            {"nginx", "-p", m_dir, "-e", m_dir + "/logs/error.log", "-c", m_dir + "/nginx.conf", "-g", "daemon off;"},
-            {}, m_dir + "/logs/stdout.log"))
-      return false;
-    return tolva_test::WaitForPort(m_port, 10000);
-  }
-  ~Nginx() {
-    m_proc.Signal(SIGQUIT);
-    if (m_proc.Wait(5000) < 0) m_proc.Kill();
+      server += std::string("    location = /") + a.prefix + "/mc/v1/dbbackuptimediff { return " +
+                std::to_string(a.status) + " '" + a.body + "'; }\n";
+    server += "    location / { return 404 'none'; }\n";
+    return m_nginx.Start(m_dir, m_port, server);
   }
   std::string Base(const std::string& prefix) const {
     return "http://127.0.0.1:" + std::to_string(m_port) + "/" + prefix;
@@ -85,7 +65,7 @@ class Nginx {
  private:
   std::string m_dir;
   int m_port = 0;
-  tolva_test::ChildProcess m_proc;
+  tolva_test::NginxServer m_nginx;
 };
 
 }  // namespace backuptest

@@ -11,6 +11,7 @@
 #include "AsnCodec.h"
 #include "BackupNginx.h"
 #include "Bakkrel.h"
+#include "BootTestSupport.h"
 #include "CmdMSG.h"
 #include "DBBackupGuard.h"
 #include "SysConfReader.h"
@@ -38,32 +39,16 @@ int Serve() {
   std::unique_ptr<BAKKREL::DBBackupGuard> guard;
   if (const char* g = std::getenv("BAKKREL_GUARD"); g != nullptr && std::string(g) == "1")
     guard = std::make_unique<BAKKREL::DBBackupGuard>("busy");
-  const std::string ready = std::getenv("BAKKREL_READY");
-  tolva_test::WriteFile(ready + ".tmp", std::to_string(ZetoGetProcHandle()) + "\n");
-  std::rename((ready + ".tmp").c_str(), ready.c_str());
-  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  tolva_test::ServeUntilKilled(std::getenv("BAKKREL_READY"), ZetoGetProcHandle());
 }
 
-struct Server {
-  tolva_test::ChildProcess proc;
-  int handle = 0;
-  std::string log;
+struct Server : tolva_test::SelfServer {
   bool Start(const tolva_test::TempDir& dir, const std::string& deploy, uint16_t number, bool guard) {
     const std::string ready = dir.File(std::to_string(number) + ".ready");
-    log = dir.File(std::to_string(number) + ".log");
-    char self[4096] = {0};
-    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return false;
-    if (!proc.Start({self},
-                    {"BAKKREL_SERVE=" + std::to_string(number), "BAKKREL_READY=" + ready,
-                     std::string("BAKKREL_GUARD=") + (guard ? "1" : "0"), "APP_CONF_FILE=" + deploy,
-                     "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log"},
-                    log))
-      return false;
-    for (int i = 0; i < 400 && !tolva_test::FileExists(ready); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (!tolva_test::FileExists(ready)) return false;
-    handle = std::atoi(tolva_test::ReadFile(ready).c_str());
-    return handle > 0;
+    return SelfServer::Start({"BAKKREL_SERVE=" + std::to_string(number), "BAKKREL_READY=" + ready,
+                              std::string("BAKKREL_GUARD=") + (guard ? "1" : "0"), "APP_CONF_FILE=" + deploy,
+                              "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log"},
+                             ready, dir.File(std::to_string(number) + ".log"));
   }
 };
 

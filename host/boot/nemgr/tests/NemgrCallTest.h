@@ -47,6 +47,15 @@ class ServerCallTest : public ProcessTest {
     JoinTransport();
     return ReadAnswer(SendAsServer(4025, code, reqClass, json, rspClass, 40));
   }
+  // NE `ne` (protocol type 3, device type 61) added to the process's table
+  // behind GNE `gne` by a server process (4025101).
+  Answer AddNe(uint32_t ne, const std::string& tid, uint32_t gne) {
+    return Call(4025101, "nemgr_admin::AsnAddNeReq",
+                "{\"neID\": " + std::to_string(ne) + ", \"tid\": \"" + tid +
+                    "\", \"devType\": 61, \"logicID\": 0, \"protocolType\": 3, \"gneID\": " + std::to_string(gne) +
+                    "}",
+                "nemgr_admin::AsnNemgrResult");
+  }
   // A command sent by an operator with tolva-call and a user token.
   Answer OperatorCall(unsigned long code, const std::string& reqClass, const std::string& json,
                       const std::string& rspClass) {

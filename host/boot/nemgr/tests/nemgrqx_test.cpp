@@ -201,13 +201,7 @@ TEST_F(NemgrQx, CommandsReachTheirNesThroughTheSimulatedGne) {
   // GNE: its command passes the GNE, connection and NMID checks and stops
   // at the login check (it is not logged in yet).
   constexpr uint32_t kAdded = 0x00090005;
-  EXPECT_EQ(0, Call(4025101, "nemgr_admin::AsnAddNeReq",
-                    "{\"neID\": " + std::to_string(kAdded) +
-                        ", \"tid\": \"NE-added\", \"devType\": 61, \"logicID\": 0, \"protocolType\": 3, "
-                        "\"gneID\": " +
-                        std::to_string(kGne) + "}",
-                    "nemgr_admin::AsnNemgrResult")
-                   .result);
+  EXPECT_EQ(0, AddNe(kAdded, "NE-added", kGne).result);
   EXPECT_EQ(0x9106, Command(kAdded, 0x1234, "").result);
 
   // A deleted NE leaves the link layer: its commands are refused.

@@ -201,13 +201,7 @@ TEST_F(NemgrSmp, CommandsStatesAndReportsThroughThePeer) {
   // passes the GNE, connection and NMID checks and stops at the login check
   // (it is not logged in yet).
   constexpr uint32_t kAdded = 0x00090005;
-  EXPECT_EQ(0, Call(4025101, "nemgr_admin::AsnAddNeReq",
-                    "{\"neID\": " + std::to_string(kAdded) +
-                        ", \"tid\": \"NE-added\", \"devType\": 61, \"logicID\": 0, \"protocolType\": 3, "
-                        "\"gneID\": " +
-                        std::to_string(kGne) + "}",
-                    "nemgr_admin::AsnNemgrResult")
-                   .result);
+  EXPECT_EQ(0, AddNe(kAdded, "NE-added", kGne).result);
   EXPECT_EQ(0x9106, Qx(kAdded, 0x6302).result);
 
   // A GNE added to the table while the process runs is added to the peer
@@ -222,13 +216,7 @@ TEST_F(NemgrSmp, CommandsStatesAndReportsThroughThePeer) {
                 .result);
   ASSERT_TRUE(WaitPeerGot(1, kGne3, 1)) << tolva_test::ReadFile(simLog) << Logs();
   EXPECT_EQ(1u, PeerGot(5, kGne3));
-  EXPECT_EQ(0, Call(4025101, "nemgr_admin::AsnAddNeReq",
-                    "{\"neID\": " + std::to_string(kNe3) +
-                        ", \"tid\": \"NE-3\", \"devType\": 61, \"logicID\": 0, \"protocolType\": 3, "
-                        "\"gneID\": " +
-                        std::to_string(kGne3) + "}",
-                    "nemgr_admin::AsnNemgrResult")
-                   .result);
+  EXPECT_EQ(0, AddNe(kNe3, "NE-3", kGne3).result);
   EXPECT_EQ(0x9106, Qx(kNe3, 0x6302).result);
   EXPECT_EQ(0, Call(4025105, "nemgr_admin::AsnDeleteGneReq",
                     "{\"groupID\": 0, \"gneID\": " + std::to_string(kGne3) + "}", "nemgr_admin::AsnNemgrResult")

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "BootTestSupport.h"
 #include "TestSupport.h"
 #include "ZetoEngineId.h"
 #include "snmp_pp/snmp_pp.h"
@@ -52,48 +53,26 @@ std::string Trim(const std::string& s) {
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-struct Agent {
-  tolva_test::TempDir dir;
-  tolva_test::ChildProcess proc;
-  int port = 0;
-
+struct Agent : tolva_test::SnmpdAgent {
   bool Start() {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (StartOnce()) return true;
-      proc.Kill();
-    }
-    return false;
-  }
-
-  bool StartOnce() {
-    port = tolva_test::FreePort();
-    const std::string persist = dir.File("persist");
-    mkdir(persist.c_str(), 0700);
     const std::string script = tolva_test::SourceDir() + "/host/sim/snmptable/snmptable.py";
-    tolva_test::WriteFile(dir.File("snmpd.conf"),
-                          std::string("rocommunity ") + kRead + " 127.0.0.1\n" + "rwcommunity " + kWrite +
-                              " 127.0.0.1\n" + "exactEngineID 0x" + kEngineHex + "\n" + "createUser " + kAuthOnlyUser +
-                              " SHA " + kAuthOnlyPass + "\n" + "createUser " + kPrivUser + " SHA " + kPrivAuthPass +
-                              " AES " + kPrivPrivPass + "\n" + "createUser " + kWrongUser + " SHA " + kWrongRightPass +
-                              "\n" + "rouser " + kAuthOnlyUser + " auth\n" + "rwuser " + kPrivUser + " priv\n" +
-                              "rouser " + kWrongUser + " auth\n" + "sysLocation tolva-agent-lab\n" + "pass_persist " +
-                              kTable + " /usr/bin/python3 " + script + " 30\n");
-    proc.EndWithThisProcess();
-    if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", dir.File("snmpd.conf"), "-Lf", dir.File("snmpd.log"), "-I",
-                     "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
-                    {"SNMP_PERSISTENT_DIR=" + persist, "MIBS=", "MIBDIRS=/nonexistent"}, dir.File("snmpd.out"))) {
-      return false;
-    }
-    int status = 0;
-    Snmp s(status);
-    if (status != SNMP_CLASS_SUCCESS) return false;
-    for (int i = 0; i < 100 && proc.Running(); ++i) {
-      Pdu pdu;
-      pdu += Vb(Oid((std::string(kTable) + ".10.1.2.1").c_str()));
-      if (s.get(pdu, V2()) == SNMP_CLASS_SUCCESS && pdu[0].get_exception_status() == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return SnmpdAgent::Start(
+        [&] {
+          return std::string("rocommunity ") + kRead + " 127.0.0.1\n" + "rwcommunity " + kWrite + " 127.0.0.1\n" +
+                 "exactEngineID 0x" + kEngineHex + "\n" + "createUser " + kAuthOnlyUser + " SHA " + kAuthOnlyPass +
+                 "\n" + "createUser " + kPrivUser + " SHA " + kPrivAuthPass + " AES " + kPrivPrivPass + "\n" +
+                 "createUser " + kWrongUser + " SHA " + kWrongRightPass + "\n" + "rouser " + kAuthOnlyUser +
+                 " auth\n" + "rwuser " + kPrivUser + " priv\n" + "rouser " + kWrongUser + " auth\n" +
+                 "sysLocation tolva-agent-lab\n" + "pass_persist " + kTable + " /usr/bin/python3 " + script + " 30\n";
+        },
+        [&] {
+          int status = 0;
+          Snmp s(status);
+          if (status != SNMP_CLASS_SUCCESS) return false;
+          Pdu pdu;
+          pdu += Vb(Oid((std::string(kTable) + ".10.1.2.1").c_str()));
+          return s.get(pdu, V2()) == SNMP_CLASS_SUCCESS && pdu[0].get_exception_status() == 0;
+        });
   }
 
   std::string Address() const { return "127.0.0.1/" + std::to_string(port); }

@@ -11,6 +11,7 @@
 
 #include "CSSHWrapper.h"
 #include "Telnet.h"
+#include "BootTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
@@ -178,36 +179,24 @@ struct Sshd {
   int port = 0;
   std::string clientKey, hostLine, user, nesConfig;
   bool ok = false;
+  // Logins get the telnet NE stand-in's command line of NE "SNE".
   Sshd() {
     const std::string d = dir.Path();
-    std::string out;
-    for (const char* k : {"host_key", "client_key"})
-      if (tolva_test::RunToEnd({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", d + "/" + k}, {}, "/dev/null",
-                               30000, out) != 0)
-        return;
-    if (tolva_test::RunToEnd({"ssh-keygen", "-q", "-t", "ed25519", "-N", "Key-Pass", "-f", d + "/locked_key"}, {},
-                             "/dev/null", 30000, out) != 0)
+    if (!tolva_test::MakeSshKey(d + "/host_key") || !tolva_test::MakeSshKey(d + "/client_key") ||
+        !tolva_test::MakeSshKey(d + "/locked_key", "Key-Pass"))
       return;
     tolva_test::WriteFile(d + "/authorized_keys",
                           tolva_test::ReadFile(d + "/client_key.pub") + tolva_test::ReadFile(d + "/locked_key.pub"));
     nesConfig = d + "/nes.json";
     tolva_test::WriteFile(nesConfig, R"({"nes": [{"name": "SNE", "enablePassword": "En-2"}]})");
-    ::mkdir("/run/sshd", 0755);
     port = tolva_test::FreePort();
-    tolva_test::WriteFile(
-        d + "/sshd_config",
-        "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " + d + "/host_key\nPidFile " + d +
-            "/sshd.pid\nAuthorizedKeysFile " + d +
-            "/authorized_keys\nStrictModes no\nUsePAM no\n"
-            "PasswordAuthentication yes\nPubkeyAuthentication yes\nPermitRootLogin yes\nLogLevel ERROR\n"
-            "ForceCommand " +
-            tolva_test::BinaryPath("tolva-sim-ne-telnet") + " --config " + nesConfig + " --cli SNE\n");
-    if (!proc.Start({"/usr/sbin/sshd", "-D", "-e", "-f", d + "/sshd_config"}, {}, d + "/sshd.log")) return;
-    if (!tolva_test::WaitForPort(port, 10000)) return;
+    if (!tolva_test::StartSshd(proc, d, port,
+                               "ForceCommand " + tolva_test::BinaryPath("tolva-sim-ne-telnet") + " --config " +
+                                   nesConfig + " --cli SNE\n"))
+      return;
     clientKey = tolva_test::ReadFile(d + "/client_key");
     hostLine = tolva_test::ReadFile(d + "/host_key.pub");
-    struct passwd* pw = getpwuid(getuid());
-    user = pw != nullptr ? pw->pw_name : "root";
+    user = tolva_test::UserName();
     ok = true;
   }
   ~Sshd() {

@@ -18,10 +18,24 @@
 
 namespace kgtest {
 
-class TestNes : public LyrexAppProxy4Zeto {
+// The hosting module as every stand-in names it: "nemgr" of process
+// `procId`, ready, of version 1.
+class ReadyApp : public LyrexAppProxy4Zeto {
+ public:
+  explicit ReadyApp(uint16_t procId = 3000) : m_procId(procId) {}
+  std::string GetAppName() const override { return "nemgr"; }
+  uint16_t GetAppProcID() const override { return m_procId; }
+  bool IsAppReady() const override { return true; }
+  unsigned long GetAppVersion() const override { return 1; }
+
+ private:
+  const uint16_t m_procId;
+};
+
+class TestNes : public ReadyApp {
  public:
   using LyrexAppProxy4Zeto::GetNEName;
-  explicit TestNes(unsigned long version, uint16_t procId = 3000) : m_version(version), m_procId(procId) {}
+  explicit TestNes(unsigned long version, uint16_t procId = 3000) : ReadyApp(procId), m_version(version) {}
 
   // The protocol type of each NE; without one the question goes unanswered.
   TestNes& ProtocolTypes(std::function<int(unsigned long ne)> type) {
@@ -43,10 +57,6 @@ class TestNes : public LyrexAppProxy4Zeto {
     m_preconfigured.insert(ne);
   }
 
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return m_procId; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
   bool GetNEName(unsigned long ne, std::string& name) override {
     std::lock_guard<std::mutex> l(m_m);
     auto it = m_byId.find(ne);
@@ -79,7 +89,6 @@ class TestNes : public LyrexAppProxy4Zeto {
 
  private:
   const unsigned long m_version;
-  const uint16_t m_procId;
   std::function<int(unsigned long)> m_type;
   bool m_samePhy = false;
   std::mutex m_m;
