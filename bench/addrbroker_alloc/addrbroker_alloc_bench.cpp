@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,54 +142,69 @@ void ResetCursors() {
 
 void DropAllocated() { Exec("delete from MCDB..nw_usedIPInfo where portfdn <> 'fill'"); }
 
-// ---- through the module --------------------------------------------------------
-
-void ModuleLsr(benchmark::State& state, bool pg, const char* name) {
-  if (!Prepare(state, pg)) return;
-  uint32_t ne = 5000000;
+// Runs `round` once an iteration after the untimed `prepare` and reports the
+// iterations over the seconds of the rounds under `name`; a round that fails
+// (it has said why) ends the run without a report.
+void TimedRounds(benchmark::State& state, const char* name, const std::function<void()>& prepare,
+                 const std::function<bool()>& round) {
   double spent = 0;  // seconds of the timed parts
   for (auto _ : state) {
     state.PauseTiming();
-    ResetCursors();
-    DropAllocated();
-    PutRootNE(++ne);
+    prepare();
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
-    std::vector<CPortIPInfo> req(1);
-    req[0].m_dwNeID = ne;
-    req[0].m_strFDN = "NE=" + std::to_string(ne);
-    if (CIpPoolMgr::Instance()->AllocLSRID(req) != 0 || req[0].m_iAllocErrCode != 0 ||
-        req[0].m_dwIP != static_cast<uint32_t>(kStart + kUsed)) {
-      state.SkipWithError("AllocLSRID did not give the first free address");
-      return;
-    }
+    if (!round()) return;
     spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   tolva_bench::Done(state, name, spent, static_cast<int64_t>(state.iterations()));
 }
 
+// ---- through the module --------------------------------------------------------
+
+void ModuleLsr(benchmark::State& state, bool pg, const char* name) {
+  if (!Prepare(state, pg)) return;
+  uint32_t ne = 5000000;
+  TimedRounds(
+      state, name,
+      [&] {
+        ResetCursors();
+        DropAllocated();
+        PutRootNE(++ne);
+      },
+      [&] {
+        std::vector<CPortIPInfo> req(1);
+        req[0].m_dwNeID = ne;
+        req[0].m_strFDN = "NE=" + std::to_string(ne);
+        if (CIpPoolMgr::Instance()->AllocLSRID(req) != 0 || req[0].m_iAllocErrCode != 0 ||
+            req[0].m_dwIP != static_cast<uint32_t>(kStart + kUsed)) {
+          state.SkipWithError("AllocLSRID did not give the first free address");
+          return false;
+        }
+        return true;
+      });
+}
+
 void ModuleLink(benchmark::State& state, bool pg, const char* name) {
   if (!Prepare(state, pg)) return;
-  double spent = 0;  // seconds of the timed parts
-  for (auto _ : state) {
-    state.PauseTiming();
-    ResetCursors();
-    DropAllocated();
-    state.ResumeTiming();
-    const auto t0 = std::chrono::steady_clock::now();
-    std::vector<CLinkAllocIPInfo> pairs(1);
-    pairs[0].m_oSrcPort.m_strFDN = "NE=1,PP=1";
-    pairs[0].m_oSrcPort.m_dwNeID = 1;
-    pairs[0].m_oDstPort.m_strFDN = "NE=2,PP=1";
-    pairs[0].m_oDstPort.m_dwNeID = 2;
-    if (CIpPoolMgr::Instance()->AllocLinkIP(pairs) != 0 || pairs[0].m_oSrcPort.m_iAllocErrCode != 0 ||
-        pairs[0].m_oSrcPort.m_dwIP != static_cast<uint32_t>(kStart + kUsed + 1)) {
-      state.SkipWithError("AllocLinkIP did not give the first free block");
-      return;
-    }
-    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  tolva_bench::Done(state, name, spent, static_cast<int64_t>(state.iterations()));
+  TimedRounds(
+      state, name,
+      [] {
+        ResetCursors();
+        DropAllocated();
+      },
+      [&] {
+        std::vector<CLinkAllocIPInfo> pairs(1);
+        pairs[0].m_oSrcPort.m_strFDN = "NE=1,PP=1";
+        pairs[0].m_oSrcPort.m_dwNeID = 1;
+        pairs[0].m_oDstPort.m_strFDN = "NE=2,PP=1";
+        pairs[0].m_oDstPort.m_dwNeID = 2;
+        if (CIpPoolMgr::Instance()->AllocLinkIP(pairs) != 0 || pairs[0].m_oSrcPort.m_iAllocErrCode != 0 ||
+            pairs[0].m_oSrcPort.m_dwIP != static_cast<uint32_t>(kStart + kUsed + 1)) {
+          state.SkipWithError("AllocLinkIP did not give the first free block");
+          return false;
+        }
+        return true;
+      });
 }
 
 // ---- raw drivers -----------------------------------------------------------------
@@ -205,35 +221,37 @@ std::string LinkGap(const std::string& t) {
          " v where v.rangeID = 2 and v.ip >= u.ip - u.ip % 4 + 5 and v.ip <= u.ip - u.ip % 4 + 6)";
 }
 
+// The rows of one allocation: the address (and the next for a link).
+std::string UsedRows(bool link, int64_t ip) {
+  return std::string(link ? "2, " : "1, ") + std::to_string(ip) + ", 'raw', 1, 2, 1)" +
+         (link ? ", (2, " + std::to_string(ip + 1) + ", 'raw', 2, 2, 1)" : std::string());
+}
+
+// Whether the gap query found the address the module gives; said when not.
+bool FoundFirstFree(benchmark::State& state, bool link, int64_t ip) {
+  if (ip == kStart + kUsed + (link ? 1 : 0)) return true;
+  state.SkipWithError("the gap query found another address");
+  return false;
+}
+
 void RawSqlite(benchmark::State& state, bool link, const char* name) {
   if (!Prepare(state, false)) return;
   sqlite3* db = OpenSqlite();
   const std::string gap = link ? LinkGap("nw_usedIPInfo") : LsrGap("nw_usedIPInfo");
-  double spent = 0;  // seconds of the timed parts
-  for (auto _ : state) {
-    state.PauseTiming();
-    DropAllocated();
-    state.ResumeTiming();
-    const auto t0 = std::chrono::steady_clock::now();
+  TimedRounds(state, name, DropAllocated, [&] {
     sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, gap.c_str(), -1, &st, nullptr);
     int64_t ip = 0;
     if (sqlite3_step(st) == SQLITE_ROW) ip = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
-    const std::string ins = "insert into nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values (" +
-                            std::string(link ? "2, " : "1, ") + std::to_string(ip) + ", 'raw', 1, 2, 1)" +
-                            (link ? ", (2, " + std::to_string(ip + 1) + ", 'raw', 2, 2, 1)" : std::string());
+    const std::string ins =
+        "insert into nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values (" + UsedRows(link, ip);
     sqlite3_exec(db, ins.c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (ip != kStart + kUsed + (link ? 1 : 0)) {
-      state.SkipWithError("the gap query found another address");
-      break;
-    }
-  }
+    return FoundFirstFree(state, link, ip);
+  });
   sqlite3_close(db);
-  tolva_bench::Done(state, name, spent, static_cast<int64_t>(state.iterations()));
 }
 
 void RawPg(benchmark::State& state, bool link, const char* name) {
@@ -241,28 +259,17 @@ void RawPg(benchmark::State& state, bool link, const char* name) {
   PGconn* c = g_bench.OpenPg(state);
   if (c == nullptr) return;
   const std::string gap = link ? LinkGap("mcdb.nw_usedipinfo") : LsrGap("mcdb.nw_usedipinfo");
-  double spent = 0;  // seconds of the timed parts
-  for (auto _ : state) {
-    state.PauseTiming();
-    DropAllocated();
-    state.ResumeTiming();
-    const auto t0 = std::chrono::steady_clock::now();
+  TimedRounds(state, name, DropAllocated, [&] {
     tolva_bench::PgExec(c, "begin");
     PGresult* r = PQexec(c, gap.c_str());
     const int64_t ip = PQntuples(r) == 1 ? std::atoll(PQgetvalue(r, 0, 0)) : 0;
     PQclear(r);
-    tolva_bench::PgExec(c, "insert into mcdb.nw_usedipinfo (rangeID, ip, portfdn, neID, ipConf, usage) values (" +
-                               std::string(link ? "2, " : "1, ") + std::to_string(ip) + ", 'raw', 1, 2, 1)" +
-                               (link ? ", (2, " + std::to_string(ip + 1) + ", 'raw', 2, 2, 1)" : std::string()));
+    tolva_bench::PgExec(
+        c, "insert into mcdb.nw_usedipinfo (rangeID, ip, portfdn, neID, ipConf, usage) values (" + UsedRows(link, ip));
     tolva_bench::PgExec(c, "commit");
-    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (ip != kStart + kUsed + (link ? 1 : 0)) {
-      state.SkipWithError("the gap query found another address");
-      break;
-    }
-  }
+    return FoundFirstFree(state, link, ip);
+  });
   PQfinish(c);
-  tolva_bench::Done(state, name, spent, static_cast<int64_t>(state.iterations()));
 }
 
 void BM_Lsr_Raw_Sqlite(benchmark::State& s) { RawSqlite(s, false, "lsr raw sqlite"); }

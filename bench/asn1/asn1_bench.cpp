@@ -159,34 +159,38 @@ bool EncodeC(const BRecordList_t* list, std::vector<char>& buf, size_t& len) {
   return true;
 }
 
+// The messages as asn1c's list and a buffer for its encoding, of which the
+// first `len` bytes hold the last one.
+struct CEncoding {
+  CList c;
+  std::vector<char> buf = std::vector<char>(1 << 24);
+  size_t len = 0;
+  CEncoding() { FillC(c); }
+  bool Encode() { return EncodeC(c.list, buf, len); }
+};
+
 bool DecodeC(const char* data, size_t len, CList& out) {
   asn_dec_rval_t rv = ber_decode(nullptr, &asn_DEF_BRecordList, reinterpret_cast<void**>(&out.list), data, len);
   return rv.code == RC_OK && rv.consumed == len;
 }
 
 void BM_Asn1cEncodeList(benchmark::State& state) {
-  CList c;
-  FillC(c);
-  std::vector<char> buf(1 << 24);
-  size_t len = 0;
+  CEncoding e;
   for (auto _ : state) {
-    if (!EncodeC(c.list, buf, len)) state.SkipWithError("encode failed");
-    benchmark::DoNotOptimize(buf.data());
+    if (!e.Encode()) state.SkipWithError("encode failed");
+    benchmark::DoNotOptimize(e.buf.data());
   }
-  state.counters["bytes"] = static_cast<double>(len);
+  state.counters["bytes"] = static_cast<double>(e.len);
   Report(state);
 }
 BENCHMARK(BM_Asn1cEncodeList)->Unit(benchmark::kMillisecond);
 
 void BM_Asn1cDecodeList(benchmark::State& state) {
-  CList c;
-  FillC(c);
-  std::vector<char> buf(1 << 24);
-  size_t len = 0;
-  EncodeC(c.list, buf, len);
+  CEncoding e;
+  e.Encode();
   for (auto _ : state) {
     CList back;
-    if (!DecodeC(buf.data(), len, back)) state.SkipWithError("decode failed");
+    if (!DecodeC(e.buf.data(), e.len, back)) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(back.list);
   }
   Report(state);
@@ -194,14 +198,11 @@ void BM_Asn1cDecodeList(benchmark::State& state) {
 BENCHMARK(BM_Asn1cDecodeList)->Unit(benchmark::kMillisecond);
 
 void BM_Asn1cEncodeDecodeList(benchmark::State& state) {
-  CList c;
-  FillC(c);
-  std::vector<char> buf(1 << 24);
-  size_t len = 0;
+  CEncoding e;
   for (auto _ : state) {
-    if (!EncodeC(c.list, buf, len)) state.SkipWithError("encode failed");
+    if (!e.Encode()) state.SkipWithError("encode failed");
     CList back;
-    if (!DecodeC(buf.data(), len, back) || back.list->list.count != kMessages) state.SkipWithError("decode failed");
+    if (!DecodeC(e.buf.data(), e.len, back) || back.list->list.count != kMessages) state.SkipWithError("decode failed");
   }
   Report(state);
 }
@@ -257,11 +258,8 @@ void BM_PairedDecodeList(benchmark::State& state) {
   Fill(list);
   std::string bytes;
   AsnEncode(list, bytes, 1 << 24);
-  CList c;
-  FillC(c);
-  std::vector<char> buf(1 << 24);
-  size_t len = 0;
-  EncodeC(c.list, buf, len);
+  CEncoding e;
+  e.Encode();
   RunPaired(
       state,
       [&] {
@@ -270,7 +268,7 @@ void BM_PairedDecodeList(benchmark::State& state) {
       },
       [&] {
         CList back;
-        return DecodeC(buf.data(), len, back) && back.list->list.count == kMessages;
+        return DecodeC(e.buf.data(), e.len, back) && back.list->list.count == kMessages;
       });
 }
 BENCHMARK(BM_PairedDecodeList)->Unit(benchmark::kMillisecond);
@@ -279,10 +277,7 @@ void BM_PairedEncodeDecodeList(benchmark::State& state) {
   asnbench::BRecordList list;
   Fill(list);
   std::string bytes;
-  CList c;
-  FillC(c);
-  std::vector<char> buf(1 << 24);
-  size_t len = 0;
+  CEncoding e;
   RunPaired(
       state,
       [&] {
@@ -291,9 +286,9 @@ void BM_PairedEncodeDecodeList(benchmark::State& state) {
         return AsnDecode(back, bytes) && back.Count() == kMessages;
       },
       [&] {
-        if (!EncodeC(c.list, buf, len)) return false;
+        if (!e.Encode()) return false;
         CList back;
-        return DecodeC(buf.data(), len, back) && back.list->list.count == kMessages;
+        return DecodeC(e.buf.data(), e.len, back) && back.list->list.count == kMessages;
       });
 }
 BENCHMARK(BM_PairedEncodeDecodeList)->Unit(benchmark::kMillisecond);
@@ -308,23 +303,20 @@ int InteropCheck() {
     std::fprintf(stderr, "our encoding failed\n");
     return 1;
   }
-  CList c;
-  FillC(c);
-  std::vector<char> buf(1 << 24);
-  size_t len = 0;
-  if (!EncodeC(c.list, buf, len)) {
+  CEncoding e;
+  if (!e.Encode()) {
     std::fprintf(stderr, "asn1c encoding failed\n");
     return 1;
   }
-  const std::string cBytes(buf.data(), len);
+  const std::string cBytes(e.buf.data(), e.len);
   if (cBytes != ourBytes) {
     std::fprintf(stderr, "encodings differ: ours %zu bytes, asn1c %zu bytes\n", ourBytes.size(), cBytes.size());
     return 1;
   }
   CList fromOurs;
   size_t len2 = 0;
-  if (!DecodeC(ourBytes.data(), ourBytes.size(), fromOurs) || !EncodeC(fromOurs.list, buf, len2) ||
-      std::string(buf.data(), len2) != ourBytes) {
+  if (!DecodeC(ourBytes.data(), ourBytes.size(), fromOurs) || !EncodeC(fromOurs.list, e.buf, len2) ||
+      std::string(e.buf.data(), len2) != ourBytes) {
     std::fprintf(stderr, "asn1c does not decode our encoding to the same bytes\n");
     return 1;
   }

@@ -1,5 +1,6 @@
 #pragma once
-// What the soak benchmarks share: the trees they run from, waiting on a
+// What the soak benchmarks share: the trees they run from, the install they
+// start processes from, waiting on a
 // condition, a process's VmRSS, a pool of clients repeating their requests
 // while the soak samples each second, and the RSS figures of a series.
 #include <sys/types.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "CHttpClient.h"
+#include "DbTestEnv.h"
 #include "TestSupport.h"
 #include "asninventorymgr.h"
 
@@ -37,6 +40,58 @@ inline Trees FindTrees() {
 }
 
 // SOAK_SECONDS, 60 when unset.
+// The install a benchmark starts its processes from: the scratch folder (its
+// key file, its NATS server's folder), the package tree, the deploy file and
+// its web port.
+struct Install {
+  tolva_test::TempDir* dir = nullptr;
+  tolva_test::NatsServer* nats = nullptr;
+  std::string root, conf;
+  int web = 0;
+  Trees trees;
+
+  // The environment of a process of the install.
+  std::vector<std::string> Env() const {
+    return {"APP_ROOT=" + root, "APP_CONF_FILE=" + conf, "_APP_LOG_DIR=" + root + "var/log",
+            "TOLVA_KEY_FILE=" + dir->File("keys/tolva.key")};
+  }
+
+  // Makes the install in a new scratch folder: the package tree, its NATS
+  // server, a deploy file for the back end with a free web port (named by
+  // APP_CONF_FILE from then on) and its tables; false, said why (after
+  // `who`), on a failure.
+  bool Make(const char* who, const std::string& backend) {
+    dir = new tolva_test::TempDir();
+    root = dir->Path() + "/inst/";
+    trees = FindTrees();
+    if (!tolva_test::InstallPackageTree(root, {dir->Path() + "/nats"})) return false;
+    nats = new tolva_test::NatsServer(dir->Path() + "/nats", true);
+    if (!nats->Start()) {
+      std::fprintf(stderr, "%s: nats-server does not start\n", who);
+      return false;
+    }
+    conf = dir->File("deploy.json");
+    web = tolva_test::FreePort();
+    const std::string why = tolva_test::WriteDbDeployFile(
+        conf, backend, root + "var/db",
+        R"("defaultDatabase": "MCDB", "nats": { "url": ")" + nats->Url() +
+            R"(" }, "web": { "bind": "127.0.0.1", "port": )" + std::to_string(web) + " }");
+    if (!why.empty()) {
+      std::fprintf(stderr, "%s: %s\n", who, why.c_str());
+      return false;
+    }
+    setenv("APP_CONF_FILE", conf.c_str(), 1);
+    std::string output;
+    if (tolva_test::RunToEnd(
+            {tolva_test::BinaryPath("tolva-dbinit"), "--conf", conf, "--sql", tolva_test::LibraryDir() + "/sql"}, Env(),
+            dir->File("dbinit.out"), 60000, output) != 0) {
+      std::fprintf(stderr, "%s: tolva-dbinit failed: %s\n", who, output.c_str());
+      return false;
+    }
+    return true;
+  }
+};
+
 inline int Seconds() { return std::getenv("SOAK_SECONDS") != nullptr ? std::atoi(std::getenv("SOAK_SECONDS")) : 60; }
 
 inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs, int stepMs = 20) {

@@ -44,9 +44,8 @@ using soak::Clock;
 using soak::Contents;
 using soak::WaitFor;
 
-tolva_test::TempDir* g_dir = nullptr;
-tolva_test::NatsServer* g_nats = nullptr;
-std::string g_root, g_conf, g_backend;
+soak::Install g_install;
+std::string g_backend;
 // The mean seconds of each measure over its runs, for the summary.
 std::map<std::string, std::vector<double>> g_times;
 long g_rssKb = 0;
@@ -54,11 +53,6 @@ long g_rssKb = 0;
 int Setting(const char* name, int fallback) {
   const char* v = std::getenv(name);
   return v != nullptr && std::atoi(v) > 0 ? std::atoi(v) : fallback;
-}
-
-std::vector<std::string> Env() {
-  return {"APP_ROOT=" + g_root, "APP_CONF_FILE=" + g_conf, "_APP_LOG_DIR=" + g_root + "var/log",
-          "TOLVA_KEY_FILE=" + g_dir->File("keys/tolva.key")};
 }
 
 // The sample network's NE types with `count` NEs of them (ids from 0x300001,
@@ -96,7 +90,7 @@ bool WriteNetwork(const std::string& sample, const std::string& out, int count) 
 // SCALE_FIBERS fibres between the NEs, each from a port of one NE to the same
 // port of the next, in one statement.
 bool WriteFibres(int nes, int fibres) {
-  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_conf) != 0) return false;
+  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_install.conf) != 0) return false;
   dao::CSqlSession s("InventoryDB");
   dao::CExecResult r;
   const std::string n = std::to_string(nes);
@@ -122,10 +116,10 @@ void Record(benchmark::State& state, const char* name, double secs) {
 void BM_EmptyBoot(benchmark::State& state) {
   for (auto _ : state) {
     tolva_test::ChildProcess p;
-    const std::string out = g_dir->File("empty.out"), ready = g_dir->File("empty.ready");
+    const std::string out = g_install.dir->File("empty.out"), ready = g_install.dir->File("empty.ready");
     std::remove(out.c_str());
     std::remove(ready.c_str());
-    std::vector<std::string> env = Env();
+    std::vector<std::string> env = g_install.Env();
     env.push_back("TESTBOOT_READY=" + ready);
     const auto t0 = Clock::now();
     p.Start({tolva_test::BinaryPath("tolva-launch"), "testboot"}, env, out);
@@ -156,7 +150,7 @@ double RawSelect(std::string& error) {
     PQfinish(c);
   } else {
     sqlite3* db = nullptr;
-    sqlite3_open_v2((g_root + "var/db/inventorydb.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2((g_install.root + "var/db/inventorydb.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) error = sqlite3_errmsg(db);
     while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
@@ -185,10 +179,10 @@ void BM_RawSelect(benchmark::State& state) {
 void BM_Stockhost(benchmark::State& state) {
   for (auto _ : state) {
     tolva_test::ChildProcess p;
-    const std::string out = g_dir->File("stockhost.out");
+    const std::string out = g_install.dir->File("stockhost.out");
     std::remove(out.c_str());
     const auto t0 = Clock::now();
-    if (!p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out)) {
+    if (!p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, g_install.Env(), out)) {
       state.SkipWithError("tolva-launch does not start");
       break;
     }
@@ -232,50 +226,27 @@ double Mean(const std::string& name) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const int nes = Setting("SCALE_NES", 10000), fibres = Setting("SCALE_FIBERS", 1000000);
-  g_dir = new tolva_test::TempDir();
-  g_root = g_dir->Path() + "/inst/";
-  soak::FindTrees();
-  if (!tolva_test::InstallPackageTree(g_root, {g_dir->Path() + "/nats"})) return 1;
-  g_nats = new tolva_test::NatsServer(g_dir->Path() + "/nats", true);
-  if (!g_nats->Start()) {
-    std::fprintf(stderr, "boot_scale: nats-server does not start\n");
-    return 1;
-  }
-  g_conf = g_dir->File("deploy.json");
   const char* backend = std::getenv("SCALE_BACKEND");
   g_backend = backend != nullptr ? backend : "sqlite";
-  const std::string why = tolva_test::WriteDbDeployFile(
-      g_conf, g_backend, g_root + "var/db",
-      R"("defaultDatabase": "MCDB", "nats": { "url": ")" + g_nats->Url() +
-          R"(" }, "web": { "bind": "127.0.0.1", "port": )" + std::to_string(tolva_test::FreePort()) + " }");
-  if (!why.empty()) {
-    std::fprintf(stderr, "boot_scale: %s\n", why.c_str());
-    return 1;
-  }
-  setenv("APP_CONF_FILE", g_conf.c_str(), 1);
+  if (!g_install.Make("boot_scale", g_backend)) return 1;
   std::string output;
-  if (tolva_test::RunToEnd(
-          {tolva_test::BinaryPath("tolva-dbinit"), "--conf", g_conf, "--sql", tolva_test::LibraryDir() + "/sql"}, Env(),
-          g_dir->File("dbinit.out"), 60000, output) != 0) {
-    std::fprintf(stderr, "boot_scale: tolva-dbinit failed: %s\n", output.c_str());
-    return 1;
-  }
-  const std::string network = g_dir->File("network.json");
-  if (!WriteNetwork(g_root + "etc/sample/sample-network.json", network, nes)) {
+  const std::string network = g_install.dir->File("network.json");
+  if (!WriteNetwork(g_install.root + "etc/sample/sample-network.json", network, nes)) {
     std::fprintf(stderr, "boot_scale: cannot write the network\n");
     return 1;
   }
-  if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-invload"), "--if-empty", network}, Env(),
-                           g_dir->File("invload.out"), 1800000, output) != 0) {
+  if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-invload"), "--if-empty", network}, g_install.Env(),
+                           g_install.dir->File("invload.out"), 1800000, output) != 0) {
     std::fprintf(stderr, "boot_scale: tolva-invload failed: %s\n", output.c_str());
     return 1;
   }
   if (!WriteFibres(nes, fibres)) return 1;
   // The installation's keys, made once: the process and this client (a
   // server process of the same installation) sign with them.
-  const std::string keys = g_dir->File("keys/tolva.key");
-  if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-token"), "--key-file", keys, "--conf", g_conf, "init-keys"},
-                           Env(), g_dir->File("keys.out"), 60000, output) != 0) {
+  const std::string keys = g_install.dir->File("keys/tolva.key");
+  if (tolva_test::RunToEnd(
+          {tolva_test::BinaryPath("tolva-token"), "--key-file", keys, "--conf", g_install.conf, "init-keys"},
+          g_install.Env(), g_install.dir->File("keys.out"), 60000, output) != 0) {
     std::fprintf(stderr, "boot_scale: tolva-token init-keys failed: %s\n", output.c_str());
     return 1;
   }
@@ -304,7 +275,7 @@ int main(int argc, char** argv) {
         "ratio %.2f; VmRSS after the start %ld kB\n",
         g_backend.c_str(), nes, fibres, start, raw, empty, start / (raw + empty), g_rssKb);
   std::fflush(stdout);
-  delete g_nats;
-  delete g_dir;  // the installation and its million-row database go with it
-  _exit(0);      // transport threads still run
+  delete g_install.nats;
+  delete g_install.dir;  // the installation and its million-row database go with it
+  _exit(0);              // transport threads still run
 }

@@ -34,13 +34,13 @@
 #include "DbTestEnv.h"
 #include "SoakSupport.h"
 #include "TestSupport.h"
-#include "ZetoAppMgr.h"
 #include "VUDOProgress.h"
+#include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
-#include "asninventorymgr.h"
 #include "asninv_slidewindow.h"
+#include "asninventorymgr.h"
 
 namespace {
 
@@ -48,18 +48,10 @@ using soak::Clock;
 using soak::Contents;
 using soak::WaitFor;
 
-tolva_test::TempDir* g_dir = nullptr;
-tolva_test::NatsServer* g_nats = nullptr;
-std::string g_root, g_conf;
-int g_web = 0;              // the inventory process's web port
-std::string g_token;        // a user's token for the REST clients
-std::string g_restBody;     // the port-IP question of the REST clients
-std::string g_restUser;     // that user's id
-
-std::vector<std::string> Env() {
-  return {"APP_ROOT=" + g_root, "APP_CONF_FILE=" + g_conf, "_APP_LOG_DIR=" + g_root + "var/log",
-          "TOLVA_KEY_FILE=" + g_dir->File("keys/tolva.key")};
-}
+soak::Install g_install;
+std::string g_token;     // a user's token for the REST clients
+std::string g_restBody;  // the port-IP question of the REST clients
+std::string g_restUser;  // that user's id
 
 // One REST question over a kept-alive client; true for a 200 answer.
 bool AskPortIps(CHttpClient& client) {
@@ -87,15 +79,15 @@ double StartTime(const std::vector<std::string>& argv, const std::vector<std::st
 void BM_StartUp(benchmark::State& state, bool stockhost) {
   for (auto _ : state) {
     tolva_test::ChildProcess p;
-    const std::string out = g_dir->File(stockhost ? "start.out" : "empty.out");
+    const std::string out = g_install.dir->File(stockhost ? "start.out" : "empty.out");
     std::remove(out.c_str());
-    std::vector<std::string> env = Env();
+    std::vector<std::string> env = g_install.Env();
     double s;
     if (stockhost) {
       s = StartTime({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, env, "stockhost: process 3023 running", p,
                     out);
     } else {
-      const std::string ready = g_dir->File("empty.ready");
+      const std::string ready = g_install.dir->File("empty.ready");
       std::remove(ready.c_str());
       env.push_back("TESTBOOT_READY=" + ready);
       const auto t0 = Clock::now();
@@ -118,9 +110,9 @@ void BM_Soak(benchmark::State& state) {
   const int seconds = soak::Seconds();
   for (auto _ : state) {
     tolva_test::ChildProcess p;
-    const std::string out = g_dir->File("soak.out");
-    if (StartTime({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), "stockhost: process 3023 running", p,
-                  out) < 0) {
+    const std::string out = g_install.dir->File("soak.out");
+    if (StartTime({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, g_install.Env(),
+                  "stockhost: process 3023 running", p, out) < 0) {
       state.SkipWithError(("did not start: " + Contents(out)).c_str());
       break;
     }
@@ -132,7 +124,7 @@ void BM_Soak(benchmark::State& state) {
     for (int c = 0; c < 4; ++c) {
       clients.Add([&](const std::atomic<bool>& stop) {
         CHttpClient client;
-        soak::LocalHttp(client, g_web);
+        soak::LocalHttp(client, g_install.web);
         while (!stop.load()) {
           const bool ok = AskPortIps(client);
           (ok ? done : failed).fetch_add(1);
@@ -150,8 +142,7 @@ void BM_Soak(benchmark::State& state) {
             req.iUserID = 1;
             req.oInventorySiteLst.Append()->strSiteName.Set("soak-" + std::to_string(c) + "-" + std::to_string(n));
             asninventorymgr::AsnInventorySiteNewRsp rsp;
-            err = static_cast<ZetoErrorCode>(
-                CAsnPhyCmd::Exec(11534643, req, rsp, CProcID(3023, 0), 10, 1));
+            err = static_cast<ZetoErrorCode>(CAsnPhyCmd::Exec(11534643, req, rsp, CProcID(3023, 0), 10, 1));
           } else {
             asninventorymgr::AsnInventorySiteQueryReq req;
             soak::SiteQuery(req, 1, every > 0 ? "soak-" + std::to_string(c) + "-1*" : "*");
@@ -190,11 +181,12 @@ std::vector<std::unique_ptr<tolva_test::ChildProcess>> g_peers;
 // and a user allowed on the first NE with a token; the REST question names
 // two of that NE's ports.
 bool StartPeers(const std::string& source) {
-  const std::string sample = g_root + "etc/sample/sample-network.json";
+  const std::string sample = g_install.root + "etc/sample/sample-network.json";
   const std::string standins = source + "/scripts/sample-standins";
   int runs = 0;
   auto tool = [&](const std::vector<std::string>& args, std::string& out) {
-    if (tolva_test::RunToEnd(args, Env(), g_dir->File("peer-" + std::to_string(++runs) + ".out"), 60000, out) == 0)
+    if (tolva_test::RunToEnd(args, g_install.Env(), g_install.dir->File("peer-" + std::to_string(++runs) + ".out"),
+                             60000, out) == 0)
       return true;
     std::fprintf(stderr, "boot_soak: %s failed: %s\n", args[0].c_str(), out.c_str());
     return false;
@@ -202,38 +194,44 @@ bool StartPeers(const std::string& source) {
   std::string o;
   if (!tool({tolva_test::BinaryPath("tolva-invload"), "--if-empty", sample}, o)) return false;
   if (!tool({standins, "boards", sample}, o)) return false;
-  tolva_test::WriteFile(g_dir->File("nemgr.json"), o);
+  tolva_test::WriteFile(g_install.dir->File("nemgr.json"), o);
   const std::string lib = "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir();
   g_peers.emplace_back(new tolva_test::ChildProcess());
-  std::vector<std::string> env = Env();
-  env.insert(env.end(), {"NEMGRPEER_PROC=2301", "NEMGRPEER_SCRIPT=" + g_dir->File("nemgr.json"),
-                         "NEMGRPEER_READY=" + g_dir->File("nemgr.ready"), lib});
+  std::vector<std::string> env = g_install.Env();
+  env.insert(env.end(), {"NEMGRPEER_PROC=2301", "NEMGRPEER_SCRIPT=" + g_install.dir->File("nemgr.json"),
+                         "NEMGRPEER_READY=" + g_install.dir->File("nemgr.ready"), lib});
   g_peers.back()->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"}, env,
-                        g_dir->File("nemgr.out"));
-  if (!WaitFor([] { return tolva_test::FileExists(g_dir->File("nemgr.ready")); }, 20000)) {
+                        g_install.dir->File("nemgr.out"));
+  if (!WaitFor([] { return tolva_test::FileExists(g_install.dir->File("nemgr.ready")); }, 20000)) {
     std::fprintf(stderr, "boot_soak: the NE manager stand-in did not start: %s\n",
-                 Contents(g_dir->File("nemgr.out")).c_str());
+                 Contents(g_install.dir->File("nemgr.out")).c_str());
     return false;
   }
-  std::string handle = Contents(g_dir->File("nemgr.ready"));
+  std::string handle = Contents(g_install.dir->File("nemgr.ready"));
   handle = handle.substr(0, handle.find('\n'));
   if (!tool({standins, "owners", sample, "2301", handle}, o)) return false;
-  tolva_test::WriteFile(g_dir->File("mc-tables.json"), o);
-  env = Env();
-  env.insert(env.end(), {"SIMMC_TABLES=" + g_dir->File("mc-tables.json"), "SIMMC_READY=" + g_dir->File("mc.ready"), lib});
+  tolva_test::WriteFile(g_install.dir->File("mc-tables.json"), o);
+  env = g_install.Env();
+  env.insert(env.end(), {"SIMMC_TABLES=" + g_install.dir->File("mc-tables.json"),
+                         "SIMMC_READY=" + g_install.dir->File("mc.ready"), lib});
   g_peers.emplace_back(new tolva_test::ChildProcess());
-  g_peers.back()->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"}, env, g_dir->File("mc.out"));
-  if (!WaitFor([] { return tolva_test::FileExists(g_dir->File("mc.ready")); }, 20000)) {
-    std::fprintf(stderr, "boot_soak: the centre stand-in did not start: %s\n", Contents(g_dir->File("mc.out")).c_str());
+  g_peers.back()->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"}, env,
+                        g_install.dir->File("mc.out"));
+  if (!WaitFor([] { return tolva_test::FileExists(g_install.dir->File("mc.ready")); }, 20000)) {
+    std::fprintf(stderr, "boot_soak: the centre stand-in did not start: %s\n",
+                 Contents(g_install.dir->File("mc.out")).c_str());
     return false;
   }
   const std::string ne = "3145729";
   const std::string token = tolva_test::BinaryPath("tolva-token");
-  const std::string keys = g_dir->File("keys/tolva.key");
-  for (const std::vector<std::string>& a : std::vector<std::vector<std::string>>{
-           {"init-keys"}, {"add-user", "soak", "--id", "41"}, {"grant", "soak", "-1", "-1", "-1", "-1"},
-           {"add-device", "soak", ne}, {"issue", "soak", "--ip", "127.0.0.1"}}) {
-    std::vector<std::string> argv = {token, "--key-file", keys, "--conf", g_conf};
+  const std::string keys = g_install.dir->File("keys/tolva.key");
+  for (const std::vector<std::string>& a :
+       std::vector<std::vector<std::string>>{{"init-keys"},
+                                             {"add-user", "soak", "--id", "41"},
+                                             {"grant", "soak", "-1", "-1", "-1", "-1"},
+                                             {"add-device", "soak", ne},
+                                             {"issue", "soak", "--ip", "127.0.0.1"}}) {
+    std::vector<std::string> argv = {token, "--key-file", keys, "--conf", g_install.conf};
     argv.insert(argv.end(), a.begin(), a.end());
     if (!tool(argv, o)) return false;
   }
@@ -247,37 +245,12 @@ bool StartPeers(const std::string& source) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_dir = new tolva_test::TempDir();
-  g_root = g_dir->Path() + "/inst/";
-  const std::string source = soak::FindTrees().source;
-  if (!tolva_test::InstallPackageTree(g_root, {g_dir->Path() + "/nats"})) return 1;
-  g_nats = new tolva_test::NatsServer(g_dir->Path() + "/nats", true);
-  if (!g_nats->Start()) {
-    std::fprintf(stderr, "boot_soak: nats-server does not start\n");
-    return 1;
-  }
-  g_conf = g_dir->File("deploy.json");
-  g_web = tolva_test::FreePort();
   const char* backend = std::getenv("SOAK_BACKEND");
-  const std::string why = tolva_test::WriteDbDeployFile(
-      g_conf, backend != nullptr ? backend : "sqlite", g_root + "var/db",
-      R"("defaultDatabase": "MCDB", "nats": { "url": ")" + g_nats->Url() + R"(" }, "web": { "bind": "127.0.0.1", "port": )" + std::to_string(g_web) + " }");
-  if (!why.empty()) {
-    std::fprintf(stderr, "boot_soak: %s\n", why.c_str());
-    return 1;
-  }
-  setenv("APP_CONF_FILE", g_conf.c_str(), 1);
-  std::string output;
-  if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", g_conf, "--sql",
-                            tolva_test::LibraryDir() + "/sql"},
-                           Env(), g_dir->File("dbinit.out"), 60000, output) != 0) {
-    std::fprintf(stderr, "boot_soak: tolva-dbinit failed: %s\n", output.c_str());
-    return 1;
-  }
-  if (!StartPeers(source)) return 1;
+  if (!g_install.Make("boot_soak", backend != nullptr ? backend : "sqlite")) return 1;
+  if (!StartPeers(g_install.trees.source)) return 1;
   // This client signs and checks service tokens under the installation's key
   // (made by StartPeers), as the processes do.
-  setenv("TOLVA_KEY_FILE", g_dir->File("keys/tolva.key").c_str(), 1);
+  setenv("TOLVA_KEY_FILE", g_install.dir->File("keys/tolva.key").c_str(), 1);
   if (!InitProcessEnv(5001, nullptr, false, 0, nullptr, true)) {
     std::fprintf(stderr, "boot_soak: cannot join the transport\n");
     return 1;
@@ -290,16 +263,22 @@ int main(int argc, char** argv) {
     ZetoTaskCreator::Instance()->RegisterRawCmd(VUDO_util::ZETO_PROGRESS_REPORT_CMD, 7, nullptr,
                                                 [](CmdMSG*, std::string&, ZetoGnlTask*) { return 0; });
   }
-  benchmark::RegisterBenchmark("StartUp/empty_boot_library", BM_StartUp, false)->UseManualTime()->Iterations(3)
+  benchmark::RegisterBenchmark("StartUp/empty_boot_library", BM_StartUp, false)
+      ->UseManualTime()
+      ->Iterations(3)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("StartUp/stockhost", BM_StartUp, true)->UseManualTime()->Iterations(3)
+  benchmark::RegisterBenchmark("StartUp/stockhost", BM_StartUp, true)
+      ->UseManualTime()
+      ->Iterations(3)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Soak/asn1_8_clients", BM_Soak)->UseManualTime()->Iterations(1)
+  benchmark::RegisterBenchmark("Soak/asn1_8_clients", BM_Soak)
+      ->UseManualTime()
+      ->Iterations(1)
       ->Unit(benchmark::kSecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::fflush(stdout);
   g_peers.clear();  // the stand-ins and the NATS server end with the benchmark
-  delete g_nats;
+  delete g_install.nats;
   _exit(0);  // transport threads still run
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,26 @@ void Check(benchmark::State& state, int backend, int query, size_t found) {
   state.counters["ids"] = static_cast<double>(found);
 }
 
+// Times `select(ids)` once an iteration, then checks the ids of the last one
+// against the filter's (back end, query) and reports the selects under
+// `label`; a select that fails (it has said why) ends the loop.
+void TimedSelects(benchmark::State& state, int backend, int query, const char* label,
+                  const std::function<bool(std::vector<int>&)>& select) {
+  double secs = 0;
+  int64_t queries = 0;
+  size_t found = 0;
+  for (auto _ : state) {
+    std::vector<int> ids;
+    auto t0 = std::chrono::steady_clock::now();
+    if (!select(ids)) break;
+    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++queries;
+    found = ids.size();
+  }
+  Check(state, backend, query, found);
+  tolva_bench::Done(state, label, secs, queries);
+}
+
 void RawSqlite(benchmark::State& state, int query, const char* label) {
   const Query q = Queries()[static_cast<size_t>(query)];
   sqlite3* db = nullptr;
@@ -123,20 +144,11 @@ void RawSqlite(benchmark::State& state, int query, const char* label) {
     sqlite3_close(db);
     return;
   }
-  double secs = 0;
-  int64_t queries = 0;
-  size_t found = 0;
-  for (auto _ : state) {
-    std::vector<int> ids;
-    auto t0 = std::chrono::steady_clock::now();
+  TimedSelects(state, 0, query, label, [&](std::vector<int>& ids) {
     while (sqlite3_step(st) == SQLITE_ROW) ids.push_back(sqlite3_column_int(st, 0));
     sqlite3_reset(st);
-    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    ++queries;
-    found = ids.size();
-  }
-  Check(state, 0, query, found);
-  tolva_bench::Done(state, label, secs, queries);
+    return true;
+  });
   sqlite3_finalize(st);
   sqlite3_close(db);
 }
@@ -149,28 +161,19 @@ void RawPostgres(benchmark::State& state, int query, const char* label) {
   const Query q = Queries()[static_cast<size_t>(query)];
   PGconn* c = PQconnectdb(g_bench.PgBenchConnInfo().c_str());
   const std::string sql = "select cID, 0 from inventorydb.tFiber where " + q.where + " order by " + q.order;
-  double secs = 0;
-  int64_t queries = 0;
-  size_t found = 0;
-  for (auto _ : state) {
-    std::vector<int> ids;
-    auto t0 = std::chrono::steady_clock::now();
+  TimedSelects(state, 1, query, label, [&](std::vector<int>& ids) {
     PGresult* r = PQexec(c, sql.c_str());
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
       state.SkipWithError(PQresultErrorMessage(r));
       PQclear(r);
-      break;
+      return false;
     }
     const int n = PQntuples(r);
     ids.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) ids.push_back(atoi(PQgetvalue(r, i, 0)));
     PQclear(r);
-    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    ++queries;
-    found = ids.size();
-  }
-  Check(state, 1, query, found);
-  tolva_bench::Done(state, label, secs, queries);
+    return true;
+  });
   PQfinish(c);
 }
 

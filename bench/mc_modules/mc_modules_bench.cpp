@@ -94,10 +94,9 @@ bool Exec(const std::string& sql) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tolva_bench::UseBuildTree();
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
-  if (!nats.StartOrSay(dir)) return 1;
+  if (!tolva_bench::StartNats(dir, nats)) return 1;
   const std::string deploy = dir.File("deploy.json");
   std::string why = tolva_test::WriteDbDeployFile(
       deploy, "sqlite", dir.Path() + "/db",
@@ -139,9 +138,5 @@ int main(int argc, char** argv) {
   }
   peer_harness::Peer echo;
   if (!tolva_bench::StartPeer(echo, dir, nats, kEchoPeer)) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ZetoSetExitFlag();
-  return 0;
+  return tolva_bench::RunThenExit(argc, argv);
 }

@@ -339,11 +339,9 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tolva_bench::UseBuildTree();
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
-  if (!nats.StartOrSay(dir)) return 1;
-  if (!tolva_bench::JoinTransport(kSelf, nats.confFile)) return 1;
+  if (!tolva_bench::StartNats(dir, nats, kSelf)) return 1;
   peer_harness::Peer peer;
   if (!tolva_bench::StartPeer(peer, dir, nats, kPeer)) return 1;
   g_peerPid = peer.proc.Pid();

@@ -87,6 +87,22 @@ bool ProduceBatch() {
   return true;
 }
 
+// Parses event texts with one reader, as a consumer keeps one; a text that is
+// no JSON gives what the reader made of it.
+class EventReader {
+ public:
+  Json::Value Parse(const char* p, size_t len) {
+    Json::Value v;
+    std::string errs;
+    m_reader->parse(p, p + len, &v, &errs);
+    return v;
+  }
+
+ private:
+  Json::CharReaderBuilder m_builder;
+  std::unique_ptr<Json::CharReader> m_reader{m_builder.newCharReader()};
+};
+
 // The deploy file with the stand-in as the REST access point and IR service.
 std::string WithStandIn(const std::string& conf, const std::string& name) {
   if (conf.empty()) return conf;
@@ -163,8 +179,7 @@ void ModuleAdd(benchmark::State& state, const std::string& conf, const char* nam
     while (consumer.fetchEvent(topic, payload, part, off, 2) == 0) consumer.commit(topic, part, off, 0);
   }
   OutlanderTopicHandler handler;
-  Json::CharReaderBuilder b;
-  std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+  EventReader reader;
   std::chrono::steady_clock::duration busy{};
   for (auto _ : state) {
     if (!ProduceBatch()) {
@@ -180,10 +195,7 @@ void ModuleAdd(benchmark::State& state, const std::string& conf, const char* nam
         state.SkipWithError("fetch");
         return;
       }
-      Json::Value v;
-      std::string errs;
-      reader->parse(payload.data(), payload.data() + payload.size(), &v, &errs);
-      handler.HandleEvent(topic, v);
+      handler.HandleEvent(topic, reader.Parse(payload.data(), payload.size()));
       consumer.commit(topic, part, off, 0);
       ++k;
     }
@@ -256,8 +268,7 @@ void BM_RawAdd_Sqlite(benchmark::State& state) {
   sqlite3* db = RawTable("add.db", "");
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "insert into t values (?1, ?2, ?3, ?4)", -1, &ins, nullptr);
-  Json::CharReaderBuilder b;
-  std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+  EventReader reader;
   std::chrono::steady_clock::duration busy{};
   for (auto _ : state) {
     if (!ProduceBatch()) {
@@ -271,10 +282,7 @@ void BM_RawAdd_Sqlite(benchmark::State& state) {
         state.SkipWithError("poll");
         break;
       }
-      Json::Value v;
-      std::string errs;
-      const char* p = static_cast<const char*>(m->payload);
-      reader->parse(p, p + m->len, &v, &errs);
+      const Json::Value v = reader.Parse(static_cast<const char*>(m->payload), m->len);
       sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
       for (const Json::Value& e : v["body"]["content"]) {
         const std::string fdn = e["nativeId"].asString();

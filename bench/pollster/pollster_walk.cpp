@@ -206,23 +206,16 @@ void WalkArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"version", "bulk"})->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 }
 
+// One get at a time for SNMP v1 and v3.
+void GetArgs(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Arg(3)->ArgName("version")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GetAll)->Apply(WalkArgs);
 BENCHMARK(BM_NetSnmpTool)->Apply(WalkArgs);
-BENCHMARK(BM_FacadeGet)
-    ->Arg(1)
-    ->Arg(3)
-    ->ArgName("version")
-    ->Iterations(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SynchResponse)
-    ->Arg(1)
-    ->Arg(3)
-    ->ArgName("version")
-    ->Iterations(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacadeGet)->Apply(GetArgs);
+BENCHMARK(BM_SynchResponse)->Apply(GetArgs);
 
 BENCHMARK_MAIN();

@@ -82,13 +82,10 @@ void BM_RawNatsPlusInserts100(benchmark::State& state) {
     MakeReport(req, first);
     std::string bytes;
     AsnEncode(req, bytes);
-    natsMsg* reply = nullptr;
-    if (natsConnection_Request(&reply, nc, subject.c_str(), bytes.data(), static_cast<int>(bytes.size()), 5000) !=
-        NATS_OK) {
+    if (!tolva_bench::RawRequest(nc, subject, bytes)) {
       state.SkipWithError("no reply");
       break;
     }
-    natsMsg_Destroy(reply);
     dao::CSqlSession s("MCDB");
     for (int i = 0; i < kNes; ++i) {
       dao::CParamSet p;
@@ -119,11 +116,10 @@ BENCHMARK(BM_RawNatsPlusInserts100)->Threads(1)->Threads(4)->UseRealTime()->MinT
 }  // namespace
 
 int main(int argc, char** argv) {
-  tolva_bench::UseBuildTree();
   const char* backend = std::getenv("SCOUTRY_BENCH_BACKEND");
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
-  if (!nats.StartOrSay(dir)) return 1;
+  if (!tolva_bench::StartNats(dir, nats)) return 1;
   const std::string deploy = dir.File("deploy.json");
   std::string why = tolva_test::WriteDbDeployFile(deploy, backend != nullptr ? backend : "sqlite", dir.Path() + "/db",
                                                   R"("nats": {"url": ")" + nats.url + R"("})");
@@ -148,9 +144,5 @@ int main(int argc, char** argv) {
   if (NEDectDataMgr::instance().SetUsrPara(p) != 0) return 1;
   peer_harness::Peer echo;
   if (!tolva_bench::StartPeer(echo, dir, nats, kEchoPeer)) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ZetoSetExitFlag();
-  return 0;
+  return tolva_bench::RunThenExit(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AsnCodec.h"
+#include "BenchSealed.h"
 #include "BenchSupport.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
@@ -46,11 +47,7 @@ namespace {
 constexpr int kNes = 1000;
 std::string g_backend, g_sqliteFile, g_pgConnInfo, g_pem;
 
-std::string Enc(const std::string& plain) {
-  std::string out;
-  ZETOAESCipher::encryptEx(plain, out, ZETOAESCipher::ALGID_AES256_GCM);
-  return out;
-}
+std::string Enc(const std::string& plain) { return tolva_bench::Sealed(plain); }
 std::string Dec(const std::string& text) {
   std::string out;
   ZETOAESCipher::decryptEx(text, out, ZETOAESCipher::ALGID_AES256_GCM);
@@ -232,20 +229,19 @@ bool Prepare(const std::string& backend, tolva_test::TempDir& dir, tolva_test::N
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string backend = tolva_bench::TakeBackend(argc, argv);
-  if (backend.empty()) return tolva_bench::RunEachBackend(argc, argv);
-  g_backend = backend;
+  g_backend = tolva_bench::TakeBackend(argc, argv);
+  if (g_backend.empty()) return tolva_bench::RunEachBackend(argc, argv);
   tolva_test::TempDir dir;
   tolva_test::NatsServer nats(dir.Path());
   tolva_test::ChildProcess mc;
-  const bool ok = Prepare(backend, dir, nats, mc);
+  const bool ok = Prepare(g_backend, dir, nats, mc);
   if (ok) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark((backend + "/Query44015").c_str(), BM_Query44015)
+    benchmark::RegisterBenchmark((g_backend + "/Query44015").c_str(), BM_Query44015)
         ->Iterations(3)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((backend + "/RawSelectAesRsa").c_str(), BM_RawSelectAesRsa)
+    benchmark::RegisterBenchmark((g_backend + "/RawSelectAesRsa").c_str(), BM_RawSelectAesRsa)
         ->Iterations(3)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
@@ -256,5 +252,5 @@ int main(int argc, char** argv) {
     mc.Signal(SIGTERM);
     mc.Wait(10000);
   }
-  return ok ? 0 : (backend == "postgresql" ? 0 : 1);
+  return ok ? 0 : (g_backend == "postgresql" ? 0 : 1);
 }

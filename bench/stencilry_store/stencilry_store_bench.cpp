@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSealed.h"
 #include "BenchSupport.h"
 #include "CHttpClient.h"
 #include "DbTestEnv.h"
@@ -39,11 +40,7 @@ constexpr int kNes = 1000;
 std::string g_backend, g_sqliteFile, g_pgConnInfo;
 tolva_sim::ResourceService* g_rs = nullptr;
 
-std::string Enc(const std::string& plain) {
-  std::string out;
-  ZETOAESCipher::encryptEx(plain, out, ZETOAESCipher::ALGID_AES256_GCM);
-  return out;
-}
+std::string Enc(const std::string& plain) { return tolva_bench::Sealed(plain); }
 std::string Dec(const std::string& text) {
   std::string out;
   if (ZETOAESCipher::decryptEx(text, out, ZETOAESCipher::ALGID_AES256_GCM) != 0)
@@ -232,17 +229,16 @@ bool Prepare(const std::string& backend, tolva_test::TempDir& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string backend = tolva_bench::TakeBackend(argc, argv);
-  if (backend.empty()) return tolva_bench::RunEachBackend(argc, argv);
-  g_backend = backend;
+  g_backend = tolva_bench::TakeBackend(argc, argv);
+  if (g_backend.empty()) return tolva_bench::RunEachBackend(argc, argv);
   tolva_test::TempDir dir;
-  if (!Prepare(backend, dir)) return backend == "postgresql" ? 0 : 1;
+  if (!Prepare(g_backend, dir)) return g_backend == "postgresql" ? 0 : 1;
   benchmark::Initialize(&argc, argv);
   for (auto& b : std::vector<std::pair<const char*, void (*)(benchmark::State&)>>{{"/SetTelnetPara", BM_SetTelnetPara},
                                                                                   {"/GetTelnetPara", BM_GetTelnetPara},
                                                                                   {"/RawInsert", BM_RawInsert},
                                                                                   {"/RawSelect", BM_RawSelect}})
-    benchmark::RegisterBenchmark((backend + b.first).c_str(), b.second)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((g_backend + b.first).c_str(), b.second)->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -49,11 +49,9 @@ BENCHMARK(BM_StraightToNemgr)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  tolva_bench::UseBuildTree();
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
-  if (!nats.StartOrSay(dir)) return 1;
-  if (!tolva_bench::JoinTransport(kSelf, nats.confFile)) return 1;
+  if (!tolva_bench::StartNats(dir, nats, kSelf)) return 1;
   const std::string lib = "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir();
   const std::string conf = "APP_CONF_FILE=" + nats.confFile;
   tolva_test::WriteFile(dir.File("mc.json"), "{}");

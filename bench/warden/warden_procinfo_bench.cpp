@@ -75,10 +75,9 @@ BENCHMARK(BM_RawNatsSameBytes)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  tolva_bench::UseBuildTree();
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
-  if (!nats.StartOrSay(dir)) return 1;
+  if (!tolva_bench::StartNats(dir, nats)) return 1;
   std::string deployed;
   for (int a = 0; a < 20; ++a) {
     std::string procs;

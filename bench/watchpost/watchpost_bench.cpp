@@ -144,10 +144,9 @@ void MakeDirs(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tolva_bench::UseBuildTree();
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
-  if (!nats.StartOrSay(dir)) return 1;
+  if (!tolva_bench::StartNats(dir, nats)) return 1;
   const std::string conf = dir.File("bench.json");
   MakeDirs(dir.File("db"));
   tolva_test::WriteFile(conf, "{ \"dataDir\": \"" + dir.File("db") +

@@ -168,15 +168,24 @@ def closing(text, i):
     return -1
 
 
-def split_args(text):
-    """The top-level comma-separated arguments of an argument list text."""
-    args, depth, start = [], 0, 0
+def top_level(text):
+    """(index, character) of each character of text that stands outside
+    every bracket group."""
+    depth = 0
     for i, c in enumerate(text):
         if c in '([{':
             depth += 1
         elif c in ')]}':
             depth -= 1
-        elif c == ',' and depth == 0:
+        elif depth == 0:
+            yield i, c
+
+
+def split_args(text):
+    """The top-level comma-separated arguments of an argument list text."""
+    args, start = [], 0
+    for i, c in top_level(text):
+        if c == ',':
             args.append(text[start:i])
             start = i + 1
     if text.strip():
@@ -232,19 +241,13 @@ def chain(text):
             expect_name = True
             member = True
             continue
-        if c == '(':
+        if c in '([':
+            # a call records the name before it; a subscript only ends the name
             j = closing(text, i)
             if j < 0:
                 return None
-            if last_name is not None:
+            if c == '(' and last_name is not None:
                 calls.append((last_name, last_pos, text[i + 1:j - 1], i + 1, member))
-            last_name = None
-            i = j
-            continue
-        if c == '[':
-            j = closing(text, i)
-            if j < 0:
-                return None
             last_name = None
             i = j
             continue
@@ -300,13 +303,8 @@ def expression_of(text):
 def split_assignment(text):
     """(variable, offset of the right side) when the text is "v = ..." or a
     declaration "T v = ...", else None."""
-    depth = 0
-    for i, c in enumerate(text):
-        if c in '([{':
-            depth += 1
-        elif c in ')]}':
-            depth -= 1
-        elif c == '=' and depth == 0:
+    for i, c in top_level(text):
+        if c == '=':
             if text[i + 1:i + 2] == '=' or (i > 0 and text[i - 1] in '=!<>+-*/%&|^'):
                 return None
             m = LEFT_SIDE.match(text[:i])
@@ -321,21 +319,11 @@ def write_in(text, base):
     found = discarded_write(text, base)
     if found:
         return found
-    depth = 0
-    for i, c in enumerate(text):
-        if c in '([{':
-            depth += 1
-        elif c in ')]}':
-            depth -= 1
-        elif c == '?' and depth == 0:
+    for i, c in top_level(text):
+        if c == '?':
             rest = text[i + 1:]
-            d = 0
-            for j, e in enumerate(rest):
-                if e in '([{':
-                    d += 1
-                elif e in ')]}':
-                    d -= 1
-                elif e == ':' and d == 0 and rest[j + 1:j + 2] != ':' and rest[j - 1:j] != ':':
+            for j, e in top_level(rest):
+                if e == ':' and rest[j + 1:j + 2] != ':' and rest[j - 1:j] != ':':
                     return (discarded_write(rest[:j], base + i + 1) or
                             discarded_write(rest[j + 1:], base + i + 2 + j))
             return None

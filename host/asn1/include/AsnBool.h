@@ -1,25 +1,17 @@
 #pragma once
 // AsnBool: BOOLEAN, encoded 0xFF / 0x00; any non-zero octet decodes as true.
 
-#include "AsnType.h"
+#include "AsnScalar.h"
 
 namespace refl {
 class CGnlTypeInfor;
 }
 
-class AsnBool : public AsnType {
+class AsnBool : public AsnScalar<AsnBool, bool> {
  public:
-  AsnBool() : m_value(false) {}
-  AsnBool(bool v) : m_value(v) {}  // NOLINT
+  using AsnScalar::AsnScalar;
+  using AsnScalar::operator=;
   ~AsnBool() override = default;
-
-  void Set(bool v) { m_value = v; }
-  bool Value() const { return m_value; }
-  operator bool() const { return m_value; }
-  AsnBool& operator=(bool v) {
-    m_value = v;
-    return *this;
-  }
 
   AsnBool* Clone() const override;
   void BDec(AsnBuf& b, AsnTag implicitTag = 0) override;
@@ -29,7 +21,4 @@ class AsnBool : public AsnType {
   // Describes a member of this type (refl::CGnlTypeInfor::CaptureTypeInfor) with
   // the runtime's one basic-type descriptor of "AsnBool".
   static void ReflCaptureType(refl::CGnlTypeInfor& d);
-
- private:
-  bool m_value;
 };

@@ -2,25 +2,17 @@
 // AsnEnum: ENUMERATED. Named enumerated types derive from it and add their
 // named values as constants.
 
-#include "AsnType.h"
+#include "AsnScalar.h"
 
 namespace refl {
 class CGnlTypeInfor;
 }
 
-class AsnEnum : public AsnType {
+class AsnEnum : public AsnScalar<AsnEnum, long long> {
  public:
-  AsnEnum() : m_value(0) {}
-  AsnEnum(long long v) : m_value(v) {}  // NOLINT
+  using AsnScalar::AsnScalar;
+  using AsnScalar::operator=;
   ~AsnEnum() override = default;
-
-  void Set(long long v) { m_value = v; }
-  long long Value() const { return m_value; }
-  operator long long() const { return m_value; }
-  AsnEnum& operator=(long long v) {
-    m_value = v;
-    return *this;
-  }
 
   AsnEnum* Clone() const override;
   void BDec(AsnBuf& b, AsnTag implicitTag = 0) override;
@@ -30,7 +22,4 @@ class AsnEnum : public AsnType {
   // Describes a member of this type (refl::CGnlTypeInfor::CaptureTypeInfor) with
   // the runtime's one basic-type descriptor of "AsnEnum".
   static void ReflCaptureType(refl::CGnlTypeInfor& d);
-
- protected:
-  long long m_value;
 };

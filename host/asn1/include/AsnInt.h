@@ -2,25 +2,17 @@
 // AsnInt: INTEGER, 64-bit signed. Decoding also accepts the unsigned 64-bit
 // range (kept as its two's-complement bits).
 
-#include "AsnType.h"
+#include "AsnScalar.h"
 
 namespace refl {
 class CGnlTypeInfor;
 }
 
-class AsnInt : public AsnType {
+class AsnInt : public AsnScalar<AsnInt, long long> {
  public:
-  AsnInt() : m_value(0) {}
-  AsnInt(long long v) : m_value(v) {}  // NOLINT: converts like the number it holds
+  using AsnScalar::AsnScalar;
+  using AsnScalar::operator=;
   ~AsnInt() override = default;
-
-  void Set(long long v) { m_value = v; }
-  long long Value() const { return m_value; }
-  operator long long() const { return m_value; }
-  AsnInt& operator=(long long v) {
-    m_value = v;
-    return *this;
-  }
 
   AsnInt* Clone() const override;
   void BDec(AsnBuf& b, AsnTag implicitTag = 0) override;
@@ -30,9 +22,6 @@ class AsnInt : public AsnType {
   // Describes a member of this type (refl::CGnlTypeInfor::CaptureTypeInfor) with
   // the runtime's one basic-type descriptor of "AsnInt".
   static void ReflCaptureType(refl::CGnlTypeInfor& d);
-
- protected:
-  long long m_value;
 };
 
 // Content octets of an INTEGER (minimal two's complement).

@@ -3,25 +3,17 @@
 // (base 2), zero as empty content and the special values as their one-octet
 // forms; decodes binary (bases 2, 8, 16) and decimal forms.
 
-#include "AsnType.h"
+#include "AsnScalar.h"
 
 namespace refl {
 class CGnlTypeInfor;
 }
 
-class AsnReal : public AsnType {
+class AsnReal : public AsnScalar<AsnReal, double> {
  public:
-  AsnReal() : m_value(0) {}
-  AsnReal(double v) : m_value(v) {}  // NOLINT
+  using AsnScalar::AsnScalar;
+  using AsnScalar::operator=;
   ~AsnReal() override;
-
-  void Set(double v) { m_value = v; }
-  double Value() const { return m_value; }
-  operator double() const { return m_value; }
-  AsnReal& operator=(double v) {
-    m_value = v;
-    return *this;
-  }
 
   AsnReal* Clone() const override;
   void BDec(AsnBuf& b, AsnTag implicitTag = 0) override;
@@ -31,7 +23,4 @@ class AsnReal : public AsnType {
   // Describes a member of this type (refl::CGnlTypeInfor::CaptureTypeInfor) with
   // the runtime's one basic-type descriptor of "AsnReal".
   static void ReflCaptureType(refl::CGnlTypeInfor& d);
-
- private:
-  double m_value;
 };

@@ -2,25 +2,17 @@
 // AsnTinyInt: the small integer, 32-bit signed, coded as an INTEGER. Decoding
 // also accepts 0x80000000..0xFFFFFFFF (kept as its 32 bits).
 
-#include "AsnType.h"
+#include "AsnScalar.h"
 
 namespace refl {
 class CGnlTypeInfor;
 }
 
-class AsnTinyInt : public AsnType {
+class AsnTinyInt : public AsnScalar<AsnTinyInt, int> {
  public:
-  AsnTinyInt() : m_value(0) {}
-  AsnTinyInt(int v) : m_value(v) {}  // NOLINT
+  using AsnScalar::AsnScalar;
+  using AsnScalar::operator=;
   ~AsnTinyInt() override = default;
-
-  void Set(int v) { m_value = v; }
-  int Value() const { return m_value; }
-  operator int() const { return m_value; }
-  AsnTinyInt& operator=(int v) {
-    m_value = v;
-    return *this;
-  }
 
   AsnTinyInt* Clone() const override;
   void BDec(AsnBuf& b, AsnTag implicitTag = 0) override;
@@ -30,7 +22,4 @@ class AsnTinyInt : public AsnType {
   // Describes a member of this type (refl::CGnlTypeInfor::CaptureTypeInfor) with
   // the runtime's one basic-type descriptor of "AsnTinyInt".
   static void ReflCaptureType(refl::CGnlTypeInfor& d);
-
- private:
-  int m_value;
 };

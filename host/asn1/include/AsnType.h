@@ -33,3 +33,6 @@ class AsnType {
 
 // Two blanks per level, at most 39 levels.
 void AsnIndent(std::ostream& os, unsigned long level);
+// Ends a printed constructed value: "}" on a line of its own at `level` when
+// the value is printed over lines, else " }".
+void AsnPrintClose(std::ostream& os, unsigned long level, bool newLine);

@@ -208,3 +208,13 @@ void AsnIndent(std::ostream& os, unsigned long level) {
   unsigned long l = level > 39 ? 39 : level;
   os.write(blanks, static_cast<std::streamsize>(2 * l));
 }
+
+void AsnPrintClose(std::ostream& os, unsigned long level, bool newLine) {
+  if (newLine) {
+    os << '\n';
+    AsnIndent(os, level);
+    os << '}';
+  } else {
+    os << " }";
+  }
+}

@@ -120,11 +120,5 @@ void AsnListBase::Print(std::ostream& os, unsigned long indent, bool newLine) co
     os << "- ";
     n->data->Print(os, indent + 1, false);
   }
-  if (newLine) {
-    os << '\n';
-    AsnIndent(os, indent);
-    os << '}';
-  } else {
-    os << " }";
-  }
+  AsnPrintClose(os, indent, newLine);
 }

@@ -241,13 +241,7 @@ void AsnSequence::Print(std::ostream& os, unsigned long indent, bool newLine) co
     else
       f->Print(os, indent + 1, newLine);
   }
-  if (newLine) {
-    os << '\n';
-    AsnIndent(os, indent);
-    os << '}';
-  } else {
-    os << " }";
-  }
+  AsnPrintClose(os, indent, newLine);
 }
 
 void AsnSequence::Constructor(AsnSequence&) {}

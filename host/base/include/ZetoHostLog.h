@@ -23,6 +23,9 @@ int ZetoHostLogGetLevel();
 // error. Passing null restores standard error.
 using ZetoHostLogSink = void (*)(int level, const char* component, const char* text);
 void ZetoHostLogSetSink(ZetoHostLogSink sink);
+// The local time now as a log line stamps it, "YYYY-MM-DD HH:MM:SS"; its
+// milliseconds in `millis` when given.
+std::string ZetoHostLogStamp(long* millis = nullptr);
 
 void ZetoHostLog(int level, const char* component, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));

@@ -41,6 +41,17 @@ void ZetoHostLogSetLevel(int level) { g_level.store(level); }
 int ZetoHostLogGetLevel() { return g_level.load(); }
 void ZetoHostLogSetSink(ZetoHostLogSink sink) { g_sink.store(sink); }
 
+std::string ZetoHostLogStamp(long* millis) {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  struct tm tmv;
+  localtime_r(&tv.tv_sec, &tmv);
+  char stamp[32];
+  std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &tmv);
+  if (millis != nullptr) *millis = static_cast<long>(tv.tv_usec / 1000);
+  return stamp;
+}
+
 void ZetoHostLog(int level, const char* component, const char* fmt, ...) {
   if (level < g_level.load()) return;
   char text[2048];
@@ -55,13 +66,9 @@ void ZetoHostLog(int level, const char* component, const char* fmt, ...) {
     sink(level, component, text);
     return;
   }
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  struct tm tmv;
-  localtime_r(&tv.tv_sec, &tmv);
-  char stamp[32];
-  std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &tmv);
+  long millis = 0;
+  const std::string stamp = ZetoHostLogStamp(&millis);
   std::lock_guard<std::mutex> lock(g_writeMutex);
-  std::fprintf(stderr, "%s.%03ld [%d] %-5s %s: %s\n", stamp, static_cast<long>(tv.tv_usec / 1000),
-               static_cast<int>(getpid()), LevelName(level), component, text);
+  std::fprintf(stderr, "%s.%03ld [%d] %-5s %s: %s\n", stamp.c_str(), millis, static_cast<int>(getpid()),
+               LevelName(level), component, text);
 }

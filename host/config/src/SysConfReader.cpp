@@ -46,6 +46,20 @@ const Json::Value* Member(const Json::Value& obj, const char* name) {
   return &obj[name];
 }
 
+// The value at a '/'-separated path of member names below root, or null.
+const Json::Value* At(const Json::Value& root, const std::string& path) {
+  const Json::Value* v = &root;
+  size_t start = 0;
+  while (v != nullptr && start <= path.size()) {
+    size_t slash = path.find('/', start);
+    std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    v = Member(*v, name.c_str());
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return v;
+}
+
 std::string Text(const Json::Value* v) {
   if (v == nullptr) return "";
   if (v->isString()) return v->asString();
@@ -115,15 +129,7 @@ std::string SysConfReader::getConfFilePath() const {
 
 bool SysConfReader::getValue(const std::string& path, Json::Value& out) const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  const Json::Value* v = &m_impl->root;
-  size_t start = 0;
-  while (v != nullptr && start <= path.size()) {
-    size_t slash = path.find('/', start);
-    std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    v = Member(*v, name.c_str());
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
+  const Json::Value* v = At(m_impl->root, path);
   if (v == nullptr) return false;
   out = *v;
   return true;
@@ -131,16 +137,7 @@ bool SysConfReader::getValue(const std::string& path, Json::Value& out) const {
 
 std::string SysConfReader::getText(const std::string& path) const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  const Json::Value* v = &m_impl->root;
-  size_t start = 0;
-  while (v != nullptr && start <= path.size()) {
-    size_t slash = path.find('/', start);
-    std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    v = Member(*v, name.c_str());
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return Text(v);
+  return Text(At(m_impl->root, path));
 }
 
 std::string SysConfReader::getLocalSouthIP() const { return getText("system/southIP"); }

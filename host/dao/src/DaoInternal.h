@@ -69,6 +69,8 @@ bool IsDatabaseName(const std::string& word);
 // A literal of the value for the dialect.
 std::string SqlLiteral(const dao::CDbValue& v, Dialect dialect);
 bool IsPlainName(const std::string& s);
+// A plain name of one part: letters, digits and '_' only (no '.', no '#').
+bool IsBareName(const std::string& s);
 std::string Lower(const std::string& s);
 
 // ---- connections -------------------------------------------------------------
@@ -146,19 +148,18 @@ class CConnection {
   Dialect GetDialect() const { return m_ds.dialect; }
 
   virtual bool Open(std::string& error) = 0;
-  virtual CExecOutcome Execute(const std::string& sql, const std::vector<dao::CDbValue>& params,
-                               dao::CResultSet* rows) = 0;
+  // Runs sql with the values bound in order (ExecuteBound, uncached).
+  CExecOutcome Execute(const std::string& sql, const std::vector<dao::CDbValue>& params, dao::CResultSet* rows) {
+    std::vector<const dao::CDbValue*> ptrs;
+    ptrs.reserve(params.size());
+    for (const auto& v : params) ptrs.push_back(&v);
+    return ExecuteBound(sql, 0, ptrs.data(), ptrs.size(), rows);
+  }
   // The same with the values pointed at (they outlive the call). stmtId, when
   // not 0, stands for sql in the connection's statement cache: one id is
   // always given with the same text.
   virtual CExecOutcome ExecuteBound(const std::string& sql, uint64_t stmtId, const dao::CDbValue* const* params,
-                                    size_t count, dao::CResultSet* rows) {
-    (void)stmtId;
-    std::vector<dao::CDbValue> values;
-    values.reserve(count);
-    for (size_t i = 0; i < count; ++i) values.push_back(*params[i]);
-    return Execute(sql, values, rows);
-  }
+                                    size_t count, dao::CResultSet* rows) = 0;
   // Makes a database name usable (attached file or schema).
   virtual bool EnsureDatabase(const std::string& db, std::string& error) = 0;
   // A cheap check that the server still holds the connection.

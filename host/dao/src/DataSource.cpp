@@ -119,7 +119,7 @@ bool ResolveDataSource(const std::string& dbName, CDataSource& ds, std::string& 
   auto* conf = ZETOcommon::SysConfReader::Instance();
   ds = CDataSource();
   ds.dbName = dbName;
-  if (!IsPlainName(dbName) || dbName.find('.') != std::string::npos || dbName.find('#') != std::string::npos) {
+  if (!IsBareName(dbName)) {
     error = "invalid database name: " + dbName;
     return false;
   }

@@ -181,14 +181,6 @@ class CPgConnection : public CConnection {
     return Setup(error);
   }
 
-  CExecOutcome Execute(const std::string& sql, const std::vector<dao::CDbValue>& params,
-                       dao::CResultSet* rows) override {
-    std::vector<const dao::CDbValue*> ptrs;
-    ptrs.reserve(params.size());
-    for (const auto& v : params) ptrs.push_back(&v);
-    return ExecuteBound(sql, 0, ptrs.data(), ptrs.size(), rows);
-  }
-
   CExecOutcome ExecuteBound(const std::string& sql, uint64_t, const dao::CDbValue* const* params, size_t n,
                             dao::CResultSet* rows) override {
     CExecOutcome out;
@@ -389,7 +381,7 @@ class CPgConnection : public CConnection {
   bool EnsureDatabase(const std::string& db, std::string& error) override {
     std::string schema = Lower(db);
     if (schema == "pg_temp" || schema == "public" || m_schemas.count(schema) != 0) return true;
-    if (!IsPlainName(schema) || schema.find('.') != std::string::npos || schema.find('#') != std::string::npos) {
+    if (!IsBareName(schema)) {
       error = "invalid database name: " + db;
       return false;
     }

@@ -309,14 +309,24 @@ class CSessionCore {
     return st;
   }
 
-  dao::CExecStatus Commit() {
-    dao::CExecStatus st;
-    if (!m_connect.IsOK()) return m_connect;
+  // Takes one level of this session's transaction for a commit or rollback;
+  // false (st set) when the connection is not open or the session has none.
+  bool EndOwnLevel(dao::CExecStatus& st, const char* verb) {
+    if (!m_connect.IsOK()) {
+      st = m_connect;
+      return false;
+    }
     if (m_ownTx == 0) {
-      Fail(st, "commit without a transaction of this session", "25000");
-      return st;
+      Fail(st, std::string(verb) + " without a transaction of this session", "25000");
+      return false;
     }
     --m_ownTx;
+    return true;
+  }
+
+  dao::CExecStatus Commit() {
+    dao::CExecStatus st;
+    if (!EndOwnLevel(st, "commit")) return st;
     if (--m_conn->m_txDepth > 0) return st;
     if (m_conn->m_rollbackOnly) {
       m_conn->Execute("rollback", {}, nullptr);
@@ -334,12 +344,7 @@ class CSessionCore {
 
   dao::CExecStatus Rollback() {
     dao::CExecStatus st;
-    if (!m_connect.IsOK()) return m_connect;
-    if (m_ownTx == 0) {
-      Fail(st, "rollback without a transaction of this session", "25000");
-      return st;
-    }
-    --m_ownTx;
+    if (!EndOwnLevel(st, "rollback")) return st;
     if (--m_conn->m_txDepth > 0) {
       m_conn->m_rollbackOnly = true;
       return st;
@@ -498,6 +503,16 @@ class CSessionCore {
     }
     dao::CResultSet rows;
     bool gotRows = false;
+    // Counts what one run did; false (st set) when it failed.
+    auto took = [&](const CExecOutcome& o, const std::string& sql) {
+      if (!o.ok) {
+        Failed(st, o, label, sql);
+        return false;
+      }
+      st.AddAffectedRows(o.affected);
+      gotRows = gotRows || o.hasRows;
+      return true;
+    };
     CRowsShape shape;
     if (runs > 1 && m_ds.dialect == Dialect::Postgres && RowsInsert(stmt, shape) &&
         DistinctKeys(stmt, shape, params, runs))
@@ -528,13 +543,8 @@ class CSessionCore {
       for (size_t r = 0; r < runs; ++r) {
         for (size_t i = 0; i < perRun; ++i)
           values[i] = byMarker[i]->IsList() ? &byMarker[i]->Items()[r] : &byMarker[i]->Scalar();
-        CExecOutcome o = m_conn->ExecuteBound(sql, 0, values.data(), perRun, sets != nullptr ? &rows : nullptr);
-        if (!o.ok) {
-          Failed(st, o, label, sql);
+        if (!took(m_conn->ExecuteBound(sql, 0, values.data(), perRun, sets != nullptr ? &rows : nullptr), sql))
           return false;
-        }
-        st.AddAffectedRows(o.affected);
-        gotRows = gotRows || o.hasRows;
       }
       if (sets != nullptr && (gotRows || setPerStatement)) sets->push_back(std::move(rows));
       return true;
@@ -579,13 +589,7 @@ class CSessionCore {
         values.push_back(v->IsList() ? v->Items()[r] : v->Scalar());
         sql += Marker(values.size());
       }
-      CExecOutcome o = m_conn->Execute(sql, values, sets != nullptr ? &rows : nullptr);
-      if (!o.ok) {
-        Failed(st, o, label, sql);
-        return false;
-      }
-      st.AddAffectedRows(o.affected);
-      gotRows = gotRows || o.hasRows;
+      if (!took(m_conn->Execute(sql, values, sets != nullptr ? &rows : nullptr), sql)) return false;
     }
     if (sets != nullptr && (gotRows || setPerStatement)) sets->push_back(std::move(rows));
     return true;
@@ -789,7 +793,7 @@ bool WrapText(const CStatementDef& d, const dao::CParamSet& p, std::string& sql,
     }
   }
   for (const auto& f : fields) {
-    if (!IsPlainName(f) || f.find('.') != std::string::npos || f.find('#') != std::string::npos) {
+    if (!IsBareName(f)) {
       error = "field " + f + " is not a plain column name";
       return false;
     }

@@ -33,6 +33,10 @@ bool IsPlainName(const std::string& s) {
   return true;
 }
 
+bool IsBareName(const std::string& s) {
+  return IsPlainName(s) && s.find('.') == std::string::npos && s.find('#') == std::string::npos;
+}
+
 bool IsDatabaseName(const std::string& word) {
   if (word.size() < 3) return false;
   std::string l = Lower(word);

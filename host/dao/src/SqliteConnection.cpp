@@ -359,14 +359,6 @@ class CSqliteConnection : public CConnection {
     return true;
   }
 
-  CExecOutcome Execute(const std::string& sql, const std::vector<dao::CDbValue>& params,
-                       dao::CResultSet* rows) override {
-    std::vector<const dao::CDbValue*> ptrs;
-    ptrs.reserve(params.size());
-    for (const auto& v : params) ptrs.push_back(&v);
-    return ExecuteBound(sql, 0, ptrs.data(), ptrs.size(), rows);
-  }
-
   // The common case (a cached statement, values that fit, no rows or rows
   // read in a helper) runs straight through; every rarer step is a call of
   // its own, so the code a statement runs stays small.
@@ -447,7 +439,7 @@ class CSqliteConnection : public CConnection {
   bool EnsureDatabase(const std::string& db, std::string& error) override {
     std::string l = Lower(db);
     if (l == "main" || l == "temp" || m_attached.count(l) != 0) return true;
-    if (!IsPlainName(db) || db.find('.') != std::string::npos || db.find('#') != std::string::npos) {
+    if (!IsBareName(db)) {
       error = "invalid database name: " + db;
       return false;
     }

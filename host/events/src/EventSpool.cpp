@@ -26,10 +26,12 @@ uint64_t Get(const unsigned char* p, int bytes) {
   return v;
 }
 
-bool ReadAt(int fd, void* buf, size_t size, uint64_t offset) {
-  auto* p = static_cast<char*>(buf);
+// Runs `io(p, size, offset)` (a pread or a pwrite) until all `size` bytes at
+// `offset` are done: false when it fails or the file ends first.
+template <class Byte, class Io>
+bool WholeAt(Byte* p, size_t size, uint64_t offset, Io io) {
   while (size > 0) {
-    ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
+    ssize_t n = io(p, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -39,17 +41,14 @@ bool ReadAt(int fd, void* buf, size_t size, uint64_t offset) {
   return true;
 }
 
+bool ReadAt(int fd, void* buf, size_t size, uint64_t offset) {
+  return WholeAt(static_cast<char*>(buf), size, offset,
+                 [fd](char* p, size_t n, off_t at) { return ::pread(fd, p, n, at); });
+}
+
 bool WriteAt(int fd, const void* buf, size_t size, uint64_t offset) {
-  const auto* p = static_cast<const char*>(buf);
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
+  return WholeAt(static_cast<const char*>(buf), size, offset,
+                 [fd](const char* p, size_t n, off_t at) { return ::pwrite(fd, p, n, at); });
 }
 
 bool MakeDirs(const std::string& dir) {

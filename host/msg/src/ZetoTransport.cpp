@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -165,6 +166,37 @@ CmdMSG* RefusalOf(const CmdMSG* req, uint16_t procId, uint16_t handle) {
 const char* const kCodeQuerySubject = "tolva.c.query";
 std::string HandleSubject(uint16_t proc, uint16_t handle) {
   return "tolva.h." + std::to_string(proc) + "." + std::to_string(handle);
+}
+
+// Publishes `text` on `subject` with a new inbox as the reply subject and
+// hands each answer that comes within `windowMs` to `take`: the status of
+// asking (NATS_OK when the question went out).
+natsStatus GatherAnswers(natsConnection* nc, const std::string& subject, const std::string& text, int windowMs,
+                         const std::function<void(const std::string&)>& take) {
+  natsInbox* inbox = nullptr;
+  natsSubscription* answers = nullptr;
+  natsStatus s = natsInbox_Create(&inbox);
+  if (s == NATS_OK) s = natsConnection_SubscribeSync(&answers, nc, inbox);
+  if (s == NATS_OK) s = natsConnection_PublishRequestString(nc, subject.c_str(), inbox, text.c_str());
+  if (s == NATS_OK) s = natsConnection_FlushTimeout(nc, 3000);
+  if (s == NATS_OK) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(windowMs);
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      natsMsg* m = nullptr;
+      if (natsSubscription_NextMsg(&m, answers, left.count()) != NATS_OK) break;
+      std::string answer(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
+      natsMsg_Destroy(m);
+      take(answer);
+    }
+  }
+  if (answers != nullptr) {
+    natsSubscription_Unsubscribe(answers);
+    natsSubscription_Destroy(answers);
+  }
+  if (inbox != nullptr) natsInbox_Destroy(inbox);
+  return s;
 }
 
 // How long a starting process listens for the other claimants of a handle.
@@ -732,32 +764,15 @@ struct ZetoTransport::Impl {
   // Asks the handle's subject who else holds or claims it; false when a
   // holder or a claimant with a smaller number answered.
   bool AskOtherClaimants(uint16_t h, HandleClaim& c) {
-    natsInbox* inbox = nullptr;
-    natsSubscription* answers = nullptr;
-    bool ok = natsInbox_Create(&inbox) == NATS_OK &&
-              natsConnection_SubscribeSync(&answers, nc, inbox) == NATS_OK &&
-              natsConnection_PublishRequestString(nc, HandleSubject(procId, h).c_str(), inbox,
-                                                  ("claim " + std::to_string(c.nonce)).c_str()) == NATS_OK &&
-              natsConnection_FlushTimeout(nc, 3000) == NATS_OK;
-    bool free = ok;
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClaimWindowMs);
-    while (ok) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      natsMsg* m = nullptr;
-      if (natsSubscription_NextMsg(&m, answers, left.count()) != NATS_OK) break;
-      std::string text(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
-      natsMsg_Destroy(m);
-      if (text == "taken") free = false;
-      if (text.compare(0, 9, "claiming ") == 0 && std::strtoull(text.c_str() + 9, nullptr, 10) <= c.nonce)
-        free = false;
-    }
-    if (answers != nullptr) {
-      natsSubscription_Unsubscribe(answers);
-      natsSubscription_Destroy(answers);
-    }
-    if (inbox != nullptr) natsInbox_Destroy(inbox);
-    return free;
+    bool free = true;
+    const natsStatus s = GatherAnswers(nc, HandleSubject(procId, h), "claim " + std::to_string(c.nonce), kClaimWindowMs,
+                                       [&](const std::string& text) {
+                                         if (text == "taken") free = false;
+                                         if (text.compare(0, 9, "claiming ") == 0 &&
+                                             std::strtoull(text.c_str() + 9, nullptr, 10) <= c.nonce)
+                                           free = false;
+                                       });
+    return s == NATS_OK && free;
   }
 
   void Disconnect() {
@@ -1021,35 +1036,19 @@ int ZetoTransport::QueryCodeServers(uint32_t code, std::vector<uint16_t>& procs,
     if (d.Serves(code)) procs.push_back(d.procId);
     return ZETO_SUCCESS;
   }
-  natsInbox* inbox = nullptr;
-  natsSubscription* answers = nullptr;
-  natsStatus s = natsInbox_Create(&inbox);
-  if (s == NATS_OK) s = natsConnection_SubscribeSync(&answers, nc, inbox);
-  if (s == NATS_OK) s = natsConnection_PublishRequestString(nc, kCodeQuerySubject, inbox, std::to_string(code).c_str());
-  if (s == NATS_OK) s = natsConnection_FlushTimeout(nc, 3000);
-  if (s == NATS_OK) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(windowMs > 0 ? windowMs : 1);
-    for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      natsMsg* m = nullptr;
-      if (natsSubscription_NextMsg(&m, answers, left.count()) != NATS_OK) break;
-      std::string text(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
-      natsMsg_Destroy(m);
-      char* stop = nullptr;
-      unsigned long proc = std::strtoul(text.c_str(), &stop, 10);
-      if (text.empty() || stop == nullptr || *stop != '\0' || proc == 0 || proc > 0xFFFF) continue;
-      procs.push_back(static_cast<uint16_t>(proc));
-    }
-  } else {
+  const natsStatus s = GatherAnswers(nc, kCodeQuerySubject, std::to_string(code), windowMs > 0 ? windowMs : 1,
+                                     [&](const std::string& text) {
+                                       char* stop = nullptr;
+                                       unsigned long proc = std::strtoul(text.c_str(), &stop, 10);
+                                       if (text.empty() || stop == nullptr || *stop != '\0' || proc == 0 ||
+                                           proc > 0xFFFF)
+                                         return;
+                                       procs.push_back(static_cast<uint16_t>(proc));
+                                     });
+  if (s != NATS_OK) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot ask who serves command %u: %s", code, natsStatus_GetText(s));
+    return ZETO_ERR_SEND;
   }
-  if (answers != nullptr) {
-    natsSubscription_Unsubscribe(answers);
-    natsSubscription_Destroy(answers);
-  }
-  if (inbox != nullptr) natsInbox_Destroy(inbox);
-  if (s != NATS_OK) return ZETO_ERR_SEND;
   std::sort(procs.begin(), procs.end());
   procs.erase(std::unique(procs.begin(), procs.end()), procs.end());
   return ZETO_SUCCESS;

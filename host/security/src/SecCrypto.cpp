@@ -30,6 +30,33 @@ unsigned char* U(std::string& s) { return reinterpret_cast<unsigned char*>(&s[0]
 constexpr size_t kGcmNonce = 12;
 constexpr size_t kGcmTag = 16;
 
+// Encrypts all of `plain` with a context set up for encryption into `body`,
+// cut to what the cipher wrote: false on a failure.
+bool EncryptAll(EVP_CIPHER_CTX* ctx, const std::string& plain, std::string& body) {
+  body.assign(plain.size() + 16, '\0');
+  int len = 0, total = 0;
+  if (!plain.empty()) {
+    if (EVP_EncryptUpdate(ctx, U(body), &len, U(plain), static_cast<int>(plain.size())) != 1) return false;
+    total = len;
+  }
+  if (EVP_EncryptFinal_ex(ctx, U(body) + total, &len) != 1) return false;
+  total += len;
+  body.resize(static_cast<size_t>(total));
+  return true;
+}
+
+// Ends a decryption whose first `total` bytes stand in `out` and hands the
+// text to `plain`: ZETO_SEC_ERR_AUTH when the last block or the tag does not
+// verify.
+int FinishDecrypt(EVP_CIPHER_CTX* ctx, int total, SecretString& out, std::string& plain) {
+  int len = 0;
+  if (EVP_DecryptFinal_ex(ctx, U(out.str()) + total, &len) != 1) return ZETO_SEC_ERR_AUTH;
+  total += len;
+  out.str().resize(static_cast<size_t>(total));
+  plain.swap(out.str());
+  return ZETO_SEC_OK;
+}
+
 }  // namespace
 
 void Wipe(std::string& s) {
@@ -123,22 +150,15 @@ int GcmSeal(const std::string& key, const std::string& aad, const std::string& p
   if (!RandomBytes(nonce, kGcmNonce)) return ZETO_SEC_ERR_CRYPTO;
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return ZETO_SEC_ERR_CRYPTO;
-  std::string body(plain.size() + 16, '\0');
-  int len = 0, total = 0;
+  std::string body;
+  int len = 0;
   if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kGcmNonce), nullptr) != 1 ||
       EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, U(key), U(nonce)) != 1)
     return ZETO_SEC_ERR_CRYPTO;
   if (!aad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, U(aad), static_cast<int>(aad.size())) != 1)
     return ZETO_SEC_ERR_CRYPTO;
-  if (!plain.empty()) {
-    if (EVP_EncryptUpdate(ctx.get(), U(body), &len, U(plain), static_cast<int>(plain.size())) != 1)
-      return ZETO_SEC_ERR_CRYPTO;
-    total = len;
-  }
-  if (EVP_EncryptFinal_ex(ctx.get(), U(body) + total, &len) != 1) return ZETO_SEC_ERR_CRYPTO;
-  total += len;
-  body.resize(static_cast<size_t>(total));
+  if (!EncryptAll(ctx.get(), plain, body)) return ZETO_SEC_ERR_CRYPTO;
   std::string tag(kGcmTag, '\0');
   if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTag), U(tag)) != 1)
     return ZETO_SEC_ERR_CRYPTO;
@@ -170,28 +190,16 @@ int GcmOpen(const std::string& key, const std::string& aad, const std::string& s
   }
   if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTag), U(tag)) != 1)
     return ZETO_SEC_ERR_CRYPTO;
-  if (EVP_DecryptFinal_ex(ctx.get(), U(out.str()) + total, &len) != 1) return ZETO_SEC_ERR_AUTH;
-  total += len;
-  out.str().resize(static_cast<size_t>(total));
-  plain.swap(out.str());
-  return ZETO_SEC_OK;
+  return FinishDecrypt(ctx.get(), total, out, plain);
 }
 
 int EcbEncrypt(const std::string& key, const std::string& plain, std::string& out) {
   if (key.size() != 16) return ZETO_SEC_ERR_PARAM;
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return ZETO_SEC_ERR_CRYPTO;
-  std::string body(plain.size() + 16, '\0');
-  int len = 0, total = 0;
+  std::string body;
   if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, U(key), nullptr) != 1) return ZETO_SEC_ERR_CRYPTO;
-  if (!plain.empty()) {
-    if (EVP_EncryptUpdate(ctx.get(), U(body), &len, U(plain), static_cast<int>(plain.size())) != 1)
-      return ZETO_SEC_ERR_CRYPTO;
-    total = len;
-  }
-  if (EVP_EncryptFinal_ex(ctx.get(), U(body) + total, &len) != 1) return ZETO_SEC_ERR_CRYPTO;
-  total += len;
-  body.resize(static_cast<size_t>(total));
+  if (!EncryptAll(ctx.get(), plain, body)) return ZETO_SEC_ERR_CRYPTO;
   out.swap(body);
   return ZETO_SEC_OK;
 }
@@ -203,17 +211,12 @@ int EcbDecrypt(const std::string& key, const std::string& cipher, std::string& p
   if (!ctx) return ZETO_SEC_ERR_CRYPTO;
   SecretString out;
   out.str().assign(cipher.size() + 16, '\0');
-  int len = 0, total = 0;
+  int len = 0;
   if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, U(key), nullptr) != 1 ||
       EVP_DecryptUpdate(ctx.get(), U(out.str()), &len, U(cipher), static_cast<int>(cipher.size())) != 1)
     return ZETO_SEC_ERR_CRYPTO;
-  total = len;
   // A wrong key or a damaged text nearly always shows as bad padding here.
-  if (EVP_DecryptFinal_ex(ctx.get(), U(out.str()) + total, &len) != 1) return ZETO_SEC_ERR_AUTH;
-  total += len;
-  out.str().resize(static_cast<size_t>(total));
-  plain.swap(out.str());
-  return ZETO_SEC_OK;
+  return FinishDecrypt(ctx.get(), len, out, plain);
 }
 
 }  // namespace zeto_sec

@@ -26,14 +26,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -84,13 +82,7 @@ void LogSink(int level, const char* component, const char* text) {
     if (level >= ZETO_HLOG_WARN) std::fprintf(stderr, "%s: %s\n", component, text);
     return;
   }
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  struct tm tmv;
-  localtime_r(&tv.tv_sec, &tmv);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tmv);
-  std::string line = std::string(stamp) + " [" + std::to_string(getpid()) + "] " + std::to_string(level) + " " +
+  std::string line = ZetoHostLogStamp() + " [" + std::to_string(getpid()) + "] " + std::to_string(level) + " " +
                      component + ": " + text + "\n";
   ssize_t w = write(g_logFd, line.data(), line.size());
   (void)w;

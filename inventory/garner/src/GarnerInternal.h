@@ -19,6 +19,10 @@ void Dbg(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // "IMPLEMENT ERROR: '<text>', errCode(<code>) at line: <line>, in file: garner_unity."
 void ImplError(int level, const char* text, int64_t code, int line);
 void ImplAssert(const char* text, const char* cond, int line);
+// Whether the registered views, read with the code rc, can be worked on:
+// false when the read failed or nothing is registered (each logged with the
+// line), and the caller answers rc (0 when nothing is registered).
+bool ViewsFound(uint64_t rc, bool empty, int line);
 
 // Runs a statement: by its id when `byId` (or the switch is on) — the layer
 // joins it with the parameters and the joined text runs — else `text`. Rows

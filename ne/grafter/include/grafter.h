@@ -4,7 +4,6 @@
 // commands 4193186 (task manager 4) and 4193192 (task manager 3); Init
 // registers the REST resources, starts the web server and runs the
 // installation's clean-up script once.
-#include <list>
 #include <string>
 
 #include "ModuleMgr.h"
@@ -17,10 +16,6 @@ class grafter : public ModuleObject {
   // Always 0: a missing script or a failed registration leaves the module
   // working without them.
   int Init() override;
-  ModuleInterface* QueryInterface(const std::string& name, uint64_t& version) override;
-  void GetInterfaceList(std::list<ModuleInterface*>& interfaces) override;
-  void ReleaseInterfaces() override;
-  int Fini() override;
 };
 
 namespace Grafter {

@@ -2,7 +2,6 @@
 // The module "scoutry" (5000) of process 3022: its command registrations on
 // task manager 1 and its start-up (resources, NE-deleted event, the detected
 // NEs loaded, the 5-second auto-create timer).
-#include <list>
 #include <string>
 
 #include "ModuleMgr.h"
@@ -17,10 +16,6 @@ class scoutry : public ModuleObject {
   int GetModuleID() override { return 5000; }
   int Init() override;
   int Start();
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
-  int Fini() override { return 0; }
   int State() const { return m_iState; }
 
  private:

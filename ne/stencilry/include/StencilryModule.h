@@ -5,7 +5,6 @@
 // generator, the REST resource) and the command handlers.
 
 #include <cstdint>
-#include <list>
 #include <string>
 
 #include "ModuleMgr.h"
@@ -20,10 +19,6 @@ class StencilryModule : public ModuleObject {
   int GetModuleID() override { return 111; }
   int Init() override;
   int Start();
-  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
-  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
-  void ReleaseInterfaces() override {}
-  int Fini() override { return 0; }
   int State() const { return m_iState; }
 
  private:

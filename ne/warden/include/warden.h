@@ -1,7 +1,6 @@
 #pragma once
 // The device access manager module "warden" of process 3000: its module
 // object and the text helper its query parsing uses.
-#include <list>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,6 @@ class warden : public ModuleObject {
   // resources of the module: 0, or -1 (nothing registered) when the task
   // managers cannot be created.
   int Init() override;
-  ModuleInterface* QueryInterface(const std::string& name, uint64_t& version) override;
-  void GetInterfaceList(std::list<ModuleInterface*>& interfaces) override;
-  void ReleaseInterfaces() override;
-  int Fini() override;
 };
 
 // Appends to `out` the first whitespace-delimited word of every non-empty

@@ -219,6 +219,19 @@ static int FindSourceOf(TEAdapterManager* mgr, const TEMessageUnit& sink, TEMess
   return ZETO_ADAPTER_NO_CONNECTION;
 }
 
+// Runs `deliver(mgr, source, info)` under the map lock with the source unit
+// and information of the message `sink` answers: its result, or
+// ZETO_ADAPTER_NO_CONNECTION when there is none.
+template <class Deliver>
+static int WithSourceOf(const TEMessageUnit& sink, Deliver deliver) {
+  auto* mgr = TEAdapterManager::Instance();
+  TEMsgMapGuard g;
+  TEMessageUnit source;
+  TEMessageInfo* info = nullptr;
+  if (const int rc = FindSourceOf(mgr, sink, source, info); rc != 0) return rc;
+  return deliver(mgr, source, info);
+}
+
 // After the last response of `sink`: the sink leaves the maps, and with its
 // source's last sink the source too, a waiting message finished with `rc`.
 static void EndSink(TEAdapterManager* mgr, const TEMessageUnit& sink, const TEMessageUnit& source, TEMessage* src,
@@ -233,51 +246,45 @@ static void EndSink(TEAdapterManager* mgr, const TEMessageUnit& sink, const TEMe
 }
 
 int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last) {
-  auto* mgr = TEAdapterManager::Instance();
-  TEMsgMapGuard g;
-  TEMessageUnit source;
-  TEMessageInfo* info = nullptr;
-  if (const int rc = FindSourceOf(mgr, sink, source, info); rc != 0) return rc;
-  TEMessage* src = info->m_pSourceMessage;
-  int rc = 0;
-  if (info->m_pMessageAdapter != nullptr)
-    rc = info->m_pMessageAdapter->HandleResponse(response, src, info->m_pUserParam, last);
-  if (last) EndSink(mgr, sink, source, src, rc);
-  return 0;
+  return WithSourceOf(sink, [&](TEAdapterManager* mgr, const TEMessageUnit& source, TEMessageInfo*& info) {
+    TEMessage* src = info->m_pSourceMessage;
+    int rc = 0;
+    if (info->m_pMessageAdapter != nullptr)
+      rc = info->m_pMessageAdapter->HandleResponse(response, src, info->m_pUserParam, last);
+    if (last) EndSink(mgr, sink, source, src, rc);
+    return 0;
+  });
 }
 
 int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last) {
-  auto* mgr = TEAdapterManager::Instance();
-  TEMsgMapGuard g;
-  TEMessageUnit source;
-  TEMessageInfo* info = nullptr;
-  if (const int rc = FindSourceOf(mgr, sink, source, info); rc != 0) return rc;
-  TEMessage* src = info->m_pSourceMessage;
-  int rc = 0;
-  bool found = true;
-  if (info->m_pMessageAdapter != nullptr && src != nullptr) {
-    // The source's lock is taken without waiting under the map lock: a
-    // thread that holds it may need the map lock.
-    while (src->Lock().tryacquire_write() != 0) {
+  return WithSourceOf(sink, [&](TEAdapterManager* mgr, const TEMessageUnit& source, TEMessageInfo*& info) {
+    TEMessage* src = info->m_pSourceMessage;
+    int rc = 0;
+    bool found = true;
+    if (info->m_pMessageAdapter != nullptr && src != nullptr) {
+      // The source's lock is taken without waiting under the map lock: a
+      // thread that holds it may need the map lock.
+      while (src->Lock().tryacquire_write() != 0) {
+        const int held = mgr->ReleaseMsgMapMtxFully();
+        std::this_thread::yield();
+        mgr->AcquireMsgMapMtx(held);
+        info = mgr->FindSrcMsgInfo(source, found);
+        if (!found) return 0;
+        src = info->m_pSourceMessage;
+      }
+      TEMessageAdapter* adapter = info->m_pMessageAdapter;
+      void* user = info->m_pUserParam;
+      const int saved = src->GetTimeOut();
+      src->SetTimeOut(ZETO_IN_DELIVERY_TIMEOUT);
       const int held = mgr->ReleaseMsgMapMtxFully();
-      std::this_thread::yield();
+      rc = adapter->HandleResponse(response, src, user, last);
+      src->Lock().release();
       mgr->AcquireMsgMapMtx(held);
       info = mgr->FindSrcMsgInfo(source, found);
       if (!found) return 0;
-      src = info->m_pSourceMessage;
+      src->SetTimeOut(saved);
     }
-    TEMessageAdapter* adapter = info->m_pMessageAdapter;
-    void* user = info->m_pUserParam;
-    const int saved = src->GetTimeOut();
-    src->SetTimeOut(ZETO_IN_DELIVERY_TIMEOUT);
-    const int held = mgr->ReleaseMsgMapMtxFully();
-    rc = adapter->HandleResponse(response, src, user, last);
-    src->Lock().release();
-    mgr->AcquireMsgMapMtx(held);
-    info = mgr->FindSrcMsgInfo(source, found);
-    if (!found) return 0;
-    src->SetTimeOut(saved);
-  }
-  if (last) EndSink(mgr, sink, source, src, rc);
-  return 0;
+    if (last) EndSink(mgr, sink, source, src, rc);
+    return 0;
+  });
 }

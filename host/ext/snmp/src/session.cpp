@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -184,6 +185,22 @@ bool SameSender(const sockaddr_storage& a, const sockaddr_storage& b) {
   return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
 }
 
+// The answer of a received PDU: its variables, the request id, the type and
+// its error status and index.
+Pdu AnswerOf(const netsnmp_pdu& r, unsigned long reqId, unsigned short type) {
+  Pdu answer;
+  for (const netsnmp_variable_list* v = r.variables; v != nullptr; v = v->next_variable) {
+    Vb vb;
+    ToVb(v, vb);
+    answer += vb;
+  }
+  answer.set_request_id(reqId);
+  answer.set_type(type);
+  answer.set_error_status(static_cast<int>(r.errstat));
+  answer.set_error_index(static_cast<int>(r.errindex));
+  return answer;
+}
+
 }  // namespace
 
 Snmp::Snmp(int& status, unsigned short localPort, bool ipv6) : m_bIpv6(ipv6) {
@@ -330,17 +347,7 @@ int Snmp::request(int type, Pdu& pdu, const SnmpTarget& target, int nonRepeaters
       r->version = rversion;
       if (snmp_pdu_parse(r.get(), data, &len) != SNMPERR_SUCCESS) continue;
       if (r->command != SNMP_MSG_RESPONSE || static_cast<unsigned long>(r->reqid) != reqId) continue;
-      Pdu answer;
-      for (netsnmp_variable_list* v = r->variables; v != nullptr; v = v->next_variable) {
-        Vb vb;
-        ToVb(v, vb);
-        answer += vb;
-      }
-      answer.set_request_id(reqId);
-      answer.set_type(sNMP_PDU_RESPONSE);
-      answer.set_error_status(static_cast<int>(r->errstat));
-      answer.set_error_index(static_cast<int>(r->errindex));
-      pdu = answer;
+      pdu = AnswerOf(*r, reqId, sNMP_PDU_RESPONSE);
       return r->errstat != 0 ? static_cast<int>(r->errstat) : SNMP_CLASS_SUCCESS;
     }
   }
@@ -482,34 +489,35 @@ int V3Answer(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
   return 1;
 }
 
+// A protocol code of the user table and net-snmp's object id of it.
+struct ProtocolOid {
+  long code;
+  const oid* proto;
+  size_t len;
+};
+
+bool FindProtocol(long code, std::initializer_list<ProtocolOid> known, const oid*& proto, size_t& len) {
+  for (const ProtocolOid& k : known)
+    if (k.code == code) {
+      proto = k.proto;
+      len = k.len;
+      return true;
+    }
+  return false;
+}
+
 bool AuthProtocol(long code, const oid*& proto, size_t& len) {
-  switch (code) {
-    case SNMP_AUTHPROTOCOL_HMACMD5:
-      proto = usmHMACMD5AuthProtocol;
-      len = OID_LENGTH(usmHMACMD5AuthProtocol);
-      return true;
-    case SNMP_AUTHPROTOCOL_HMACSHA:
-      proto = usmHMACSHA1AuthProtocol;
-      len = OID_LENGTH(usmHMACSHA1AuthProtocol);
-      return true;
-    default:
-      return false;
-  }
+  return FindProtocol(code,
+                      {{SNMP_AUTHPROTOCOL_HMACMD5, usmHMACMD5AuthProtocol, OID_LENGTH(usmHMACMD5AuthProtocol)},
+                       {SNMP_AUTHPROTOCOL_HMACSHA, usmHMACSHA1AuthProtocol, OID_LENGTH(usmHMACSHA1AuthProtocol)}},
+                      proto, len);
 }
 
 bool PrivProtocol(long code, const oid*& proto, size_t& len) {
-  switch (code) {
-    case SNMP_PRIVPROTOCOL_DES:
-      proto = usmDESPrivProtocol;
-      len = OID_LENGTH(usmDESPrivProtocol);
-      return true;
-    case SNMP_PRIVPROTOCOL_AES128:
-      proto = usmAESPrivProtocol;
-      len = OID_LENGTH(usmAESPrivProtocol);
-      return true;
-    default:
-      return false;
-  }
+  return FindProtocol(code,
+                      {{SNMP_PRIVPROTOCOL_DES, usmDESPrivProtocol, OID_LENGTH(usmDESPrivProtocol)},
+                       {SNMP_PRIVPROTOCOL_AES128, usmAESPrivProtocol, OID_LENGTH(usmAESPrivProtocol)}},
+                      proto, len);
 }
 
 void Wipe(std::string& s) {
@@ -722,17 +730,8 @@ int Snmp::requestV3(int type, Pdu& pdu, const UTarget& target, int nonRepeaters,
   }
   if (wait.pdu == nullptr) return SNMP_CLASS_TL_FAILED;
   PduPtr r(wait.pdu);
-  Pdu answer;
-  for (netsnmp_variable_list* v = r->variables; v != nullptr; v = v->next_variable) {
-    Vb vb;
-    ToVb(v, vb);
-    answer += vb;
-  }
-  answer.set_request_id(reqId);
   // A report (unknown user, wrong digest, ...) answers with its counters.
-  answer.set_type(r->command == SNMP_MSG_REPORT ? sNMP_PDU_REPORT : sNMP_PDU_RESPONSE);
-  answer.set_error_status(static_cast<int>(r->errstat));
-  answer.set_error_index(static_cast<int>(r->errindex));
+  Pdu answer = AnswerOf(*r, reqId, r->command == SNMP_MSG_REPORT ? sNMP_PDU_REPORT : sNMP_PDU_RESPONSE);
   answer.set_context_name(pdu.get_context_name());
   answer.set_context_engine_id(pdu.get_context_engine_id());
   answer.set_security_level(pdu.get_security_level());

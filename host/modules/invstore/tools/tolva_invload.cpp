@@ -9,35 +9,18 @@
 // wrong arguments.
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "HostInvStore.h"
-#include "SysConfReader.h"
+#include "ZetoLoaderArgs.h"
 
 int main(int argc, char** argv) {
-  std::string conf, file;
+  std::string file;
   bool ifEmpty = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--conf") == 0 && i + 1 < argc) {
-      conf = argv[++i];
-    } else if (std::strcmp(argv[i], "--if-empty") == 0) {
-      ifEmpty = true;
-    } else if (argv[i][0] != '-' && file.empty()) {
-      file = argv[i];
-    } else {
-      file.clear();
-      break;
-    }
-  }
-  if (file.empty()) {
-    std::fprintf(stderr, "usage: tolva-invload [--conf FILE] [--if-empty] FILE.json\n");
-    return 2;
-  }
-  if (!conf.empty() && ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
-    std::fprintf(stderr, "tolva-invload: cannot read the deployment file %s\n", conf.c_str());
-    return 1;
-  }
+  const int args =
+      ZETOcommon::ReadLoaderArgs(argc, argv, "tolva-invload", "tolva-invload [--conf FILE] [--if-empty] FILE.json",
+                                 {{"--if-empty", &ifEmpty}}, file);
+  if (args != 0) return args;
   int rc = ns_hostinv::EnsureTables();
   if (rc != 0) {
     std::fprintf(stderr, "tolva-invload: the inventory tables cannot be made (code 0x%08X)\n",

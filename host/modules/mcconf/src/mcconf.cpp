@@ -27,6 +27,17 @@ const char* const kUserCfgPath = "/rest/mc/v1/usercfg/quary_usercfg";
 
 dao::CParamValue I(int64_t v) { return dao::CParamValue(dao::CDbValue::Int(v)); }
 
+// Answers `out` as compact JSON with the status.
+void SendJson(Poco::Net::HTTPServerResponse& rsp, int status, const Json::Value& out) {
+  Json::StreamWriterBuilder w;
+  w["indentation"] = "";
+  const std::string text = Json::writeString(w, out);
+  rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+  rsp.setContentType("application/json");
+  rsp.setContentLength(static_cast<std::streamsize>(text.size()));
+  rsp.send() << text;
+}
+
 class SubscriptionHandler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
@@ -58,28 +69,12 @@ class SubscriptionHandler : public Poco::Net::HTTPRequestHandler {
       }
     }
     out["ProcessEvent"] = list.empty() ? Json::Value() : list;
-    Json::StreamWriterBuilder w;
-    w["indentation"] = "";
-    const std::string text = Json::writeString(w, out);
-    rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
-    rsp.setContentType("application/json");
-    rsp.setContentLength(static_cast<std::streamsize>(text.size()));
-    rsp.send() << text;
+    SendJson(rsp, status, out);
   }
 };
 
 std::string Member(const Json::Value& v, const char* name) {
   return v.isObject() && v.isMember(name) && v[name].isString() ? v[name].asString() : std::string();
-}
-
-void SendJson(Poco::Net::HTTPServerResponse& rsp, int status, const Json::Value& out) {
-  Json::StreamWriterBuilder w;
-  w["indentation"] = "";
-  const std::string text = Json::writeString(w, out);
-  rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
-  rsp.setContentType("application/json");
-  rsp.setContentLength(static_cast<std::streamsize>(text.size()));
-  rsp.send() << text;
 }
 
 // The user-configuration items by filter, as the processes' configuration

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "NeamService.h"
-#include "SysConfReader.h"
+#include "ZetoLoaderArgs.h"
 
 namespace {
 
@@ -108,25 +108,10 @@ int Fault(const char* what, int64_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string conf, file;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--conf") == 0 && i + 1 < argc) {
-      conf = argv[++i];
-    } else if (argv[i][0] != '-' && file.empty()) {
-      file = argv[i];
-    } else {
-      file.clear();
-      break;
-    }
-  }
-  if (file.empty()) {
-    std::fprintf(stderr, "usage: tolva-neamload [--conf FILE] FILE.json\n");
-    return 2;
-  }
-  if (!conf.empty() && ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
-    std::fprintf(stderr, "tolva-neamload: cannot read the deployment file %s\n", conf.c_str());
-    return 1;
-  }
+  std::string file;
+  const int args =
+      ZETOcommon::ReadLoaderArgs(argc, argv, "tolva-neamload", "tolva-neamload [--conf FILE] FILE.json", {}, file);
+  if (args != 0) return args;
   std::vector<neam::NeRecord> nes;
   std::vector<Manager> mgrs;
   std::vector<neam::PhyID> phys;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace simir {
 
@@ -48,5 +49,23 @@ void Json200(Reply& reply, const Json::Value& v);
 // Dotted IPv4 text and its value (host order); false when it is not one.
 bool ParseIp(const std::string& text, uint32_t& out);
 std::string IpText(uint32_t v);
+
+// The pools of a JSON array, each with its "id" and what `read(value, pool,
+// error)` takes from it: false, with the reason in error, when the body is no
+// array or `read` refuses a pool.
+template <class Pool, class Read>
+bool ReadPools(const Json::Value& body, std::vector<Pool>& pools, std::string& error, Read read) {
+  if (!body.isArray()) {
+    error = "an array of pools is expected";
+    return false;
+  }
+  for (const Json::Value& v : body) {
+    Pool p;
+    p.id = v.get("id", "").asString();
+    if (!read(v, p, error)) return false;
+    pools.push_back(p);
+  }
+  return true;
+}
 
 }  // namespace simir

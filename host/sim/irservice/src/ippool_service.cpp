@@ -119,14 +119,8 @@ std::vector<std::string> SplitAt(const std::string& text) {
 }
 
 bool SetPools(const Json::Value& body, std::string& error) {
-  if (!body.isArray()) {
-    error = "an array of pools is expected";
-    return false;
-  }
   std::vector<Pool> pools;
-  for (const Json::Value& v : body) {
-    Pool p;
-    p.id = v.get("id", "").asString();
+  const bool read = ReadPools(body, pools, error, [](const Json::Value& v, Pool& p, std::string& why) {
     p.name = v.get("name", p.id).asString();
     p.mask = v.get("mask", "255.255.255.252").asString();
     p.autoAlloc = v.get("autoAlloc", 0).asInt();
@@ -137,19 +131,20 @@ bool SetPools(const Json::Value& body, std::string& error) {
     }
     if (p.id.empty() || !ParseIp(v.get("start", "").asString(), p.start) ||
         !ParseIp(v.get("end", "").asString(), p.end) || p.end < p.start) {
-      error = "a pool needs an id and a start address not above its end";
+      why = "a pool needs an id and a start address not above its end";
       return false;
     }
     for (const Json::Value& u : v["used"]) {
       uint32_t ip = 0;
       if (!ParseIp(u.asString(), ip) || ip < p.start || ip > p.end) {
-        error = "a used address lies outside its pool";
+        why = "a used address lies outside its pool";
         return false;
       }
       p.used.insert(ip);
     }
-    pools.push_back(p);
-  }
+    return true;
+  });
+  if (!read) return false;
   std::sort(pools.begin(), pools.end(), [](const Pool& a, const Pool& b) { return a.id < b.id; });
   g_pools = pools;
   return true;

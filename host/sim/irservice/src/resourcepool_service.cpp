@@ -287,24 +287,19 @@ void Usage(const Json::Value& body, Reply& reply) {
 }
 
 bool SetPools(const Json::Value& body, std::string& error) {
-  if (!body.isArray()) {
-    error = "an array of pools is expected";
-    return false;
-  }
   std::vector<Pool> pools;
-  for (const Json::Value& v : body) {
-    Pool p;
-    p.id = v.get("id", "").asString();
+  const bool read = ReadPools(body, pools, error, [](const Json::Value& v, Pool& p, std::string& why) {
     p.type = v.get("type", "LINKIP").asString();
     p.prefix = v.get("netmask", p.type == "LINKIP" ? 30 : 32).asInt();
     if (!ParseIp(v.get("start", "").asString(), p.start) || !ParseIp(v.get("end", "").asString(), p.end) ||
         p.end < p.start) {
-      error = "pool " + p.id + ": bad start or end";
+      why = "pool " + p.id + ": bad start or end";
       return false;
     }
     for (const Json::Value& s : v["subnets"]) p.subnets.insert(s.asString());
-    pools.push_back(p);
-  }
+    return true;
+  });
+  if (!read) return false;
   g_pools = pools;
   g_held.clear();
   return true;

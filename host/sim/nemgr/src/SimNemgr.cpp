@@ -10,6 +10,7 @@
 #include "CmdMSG.h"
 #include "RelaywickCommon.h"
 #include "SimBoot.h"
+#include "SimNemgrNote.h"
 #include "WardenDevice.h"
 #include "WardenGatehouse.h"
 #include "WardenLink.h"
@@ -21,11 +22,51 @@
 #include "asntopo.h"
 #include "snmp_pp/snmp_pp.h"
 
+namespace simnemgr {
+
 namespace {
+std::mutex g_logMutex;
+}  // namespace
+
+void Note(const Json::Value& entry) {
+  const char* path = std::getenv("SIMNEMGR_LOG");
+  if (path == nullptr) return;
+  Json::StreamWriterBuilder b;
+  b["indentation"] = "";
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  std::ofstream(path, std::ios::app) << Json::writeString(b, entry) << '\n';
+}
+
+bool Listed(const Json::Value& list, uint32_t code) {
+  for (const Json::Value& v : list)
+    if (v.asUInt() == code) return true;
+  return false;
+}
+
+int Answer(const Json::Value& t, uint32_t code, Json::Value& e, bool decoded, bool reply, const std::string& out,
+           std::string& answer) {
+  e["decoded"] = decoded;
+  Note(e);
+  if (!decoded) return ZETO_ERR_DECODE;
+  if (!reply || Listed(t["silent"], code)) return -1;
+  if (Listed(t["garbage"], code)) {
+    answer.assign("\x30\x85\xff\xff", 4);
+    return 0;
+  }
+  answer = out;
+  return 0;
+}
+
+}  // namespace simnemgr
+
+namespace {
+
+using simnemgr::Listed;
+using simnemgr::Note;
 
 constexpr uint8_t kTaskMgr = 1;
 uint16_t g_proc = 0;
-constexpr long long kSnmpNoAnswer = 0x42000050;  // the device did not answer the GET
+constexpr long long kSnmpNoAnswer = 0x42000050;     // the device did not answer the GET
 constexpr long long kSnmpUnsupported = 0x42000051;  // a version this stand-in does not speak
 
 // The bytes of a hex text ("0x" optional); empty for anything else.
@@ -106,22 +147,6 @@ long long ReadSysObjectId(const std::string& ip, const AsnSnmpPara& p, std::stri
   if (!pdu.get_vb(vb, 0) || vb.get_oid() != Oid("1.3.6.1.2.1.1.2.0")) return kSnmpNoAnswer;
   oid = vb.get_printable_value();
   return 0;
-}
-std::mutex g_logMutex;
-
-void Note(const Json::Value& entry) {
-  const char* path = std::getenv("SIMNEMGR_LOG");
-  if (path == nullptr) return;
-  Json::StreamWriterBuilder b;
-  b["indentation"] = "";
-  std::lock_guard<std::mutex> lock(g_logMutex);
-  std::ofstream(path, std::ios::app) << Json::writeString(b, entry) << '\n';
-}
-
-bool Listed(const Json::Value& list, uint32_t code) {
-  for (const Json::Value& v : list)
-    if (v.asUInt() == code) return true;
-  return false;
 }
 
 template <class T>

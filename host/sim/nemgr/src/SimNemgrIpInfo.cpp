@@ -30,6 +30,7 @@
 #include "CmdMSG.h"
 #include "IpAllocNumbers.h"
 #include "SimBoot.h"
+#include "SimNemgrNote.h"
 #include "VUDOText.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
@@ -42,19 +43,12 @@
 
 namespace {
 
+using simnemgr::Note;
+
 constexpr int kFailCode = 0x42000123;
 std::mutex g_mutex;
 std::map<uint32_t, int> g_seen;
 std::string g_table;  // the table the counts belong to
-
-void Note(const Json::Value& entry) {
-  const char* path = std::getenv("SIMNEMGR_LOG");
-  if (path == nullptr) return;
-  Json::StreamWriterBuilder b;
-  b["indentation"] = "";
-  std::lock_guard<std::mutex> lock(g_mutex);
-  std::ofstream(path, std::ios::app) << Json::writeString(b, entry) << '\n';
-}
 
 uint32_t Ip(const Json::Value& v) {
   uint32_t ip = 0;

@@ -2,8 +2,6 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "GrafterPnp.h"
 #include "HubkeepPnp.h"
 #include "SimBoot.h"
+#include "SimNemgrNote.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
@@ -27,21 +26,6 @@ constexpr uint32_t kNotifyResult = 4193190;
 constexpr uint32_t kMissPnp = 4193194;
 std::mutex g_mutex;
 int g_queries = 0;  // progress queries answered so far
-
-void Note(const Json::Value& entry) {
-  const char* path = std::getenv("SIMNEMGR_LOG");
-  if (path == nullptr) return;
-  Json::StreamWriterBuilder b;
-  b["indentation"] = "";
-  std::lock_guard<std::mutex> lock(g_mutex);
-  std::ofstream(path, std::ios::app) << Json::writeString(b, entry) << '\n';
-}
-
-bool Listed(const Json::Value& list, uint32_t code) {
-  for (const Json::Value& v : list)
-    if (v.asUInt() == code) return true;
-  return false;
-}
 
 void NoteRes(const AsnResID& r, Json::Value& e) {
   e["resName"] = r.resName.str();
@@ -128,16 +112,7 @@ int OnPnpCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
       ok = false;
     }
   }
-  e["decoded"] = ok;
-  Note(e);
-  if (!ok) return ZETO_ERR_DECODE;
-  if (!reply || Listed(t["silent"], code)) return -1;
-  if (Listed(t["garbage"], code)) {
-    answer.assign("\x30\x85\xff\xff", 4);
-    return 0;
-  }
-  answer = out;
-  return 0;
+  return simnemgr::Answer(t, code, e, ok, reply, out, answer);
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 // NE manager stand-in: the access-parameter commands (see README.md).
 #include <json/json.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <mutex>
 #include <string>
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
 #include "SimBoot.h"
+#include "SimNemgrNote.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
@@ -19,22 +17,6 @@ namespace {
 
 constexpr uint32_t kSetTelnetPara = 11538328;
 constexpr uint32_t kGetNeInfo = 0x280012;
-std::mutex g_mutex;
-
-void Note(const Json::Value& entry) {
-  const char* path = std::getenv("SIMNEMGR_LOG");
-  if (path == nullptr) return;
-  Json::StreamWriterBuilder b;
-  b["indentation"] = "";
-  std::lock_guard<std::mutex> lock(g_mutex);
-  std::ofstream(path, std::ios::app) << Json::writeString(b, entry) << '\n';
-}
-
-bool Listed(const Json::Value& list, uint32_t code) {
-  for (const Json::Value& v : list)
-    if (v.asUInt() == code) return true;
-  return false;
-}
 
 int OnStencilCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   const uint32_t code = req->m_ulCmdCode;
@@ -88,16 +70,7 @@ int OnStencilCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
     }
     ok = ok && AsnEncode(a, out);
   }
-  e["decoded"] = ok;
-  Note(e);
-  if (!ok) return ZETO_ERR_DECODE;
-  if (Listed(t["silent"], code)) return -1;
-  if (Listed(t["garbage"], code)) {
-    answer.assign("\x30\x85\xff\xff", 4);
-    return 0;
-  }
-  answer = out;
-  return 0;
+  return simnemgr::Answer(t, code, e, ok, true, out, answer);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-"""What the GNE simulators (tolva-sim-ne-qx, tolva-sim-ne-tl1) share: the
-JSON-lines log, a GNE's listening socket with the connections accepted on
-it, the control port's accept loop and the ready file.
+"""What the NE simulators (tolva-sim-ne-qx, tolva-sim-ne-tl1,
+tolva-sim-ne-smp) share: the JSON-lines log, a GNE's listening socket with
+the connections accepted on it, NE ids, the control port's accept loop and
+its requests, and the ready file.
 
 Installed beside the simulators; each imports it from its own folder.
 """
@@ -104,6 +105,32 @@ def parse_args(doc):
     parser.add_argument("--ready")
     parser.add_argument("--log")
     return parser.parse_args()
+
+
+def ne_id(text):
+    """An NE id given as a number, "high-low" or a number's text."""
+    if isinstance(text, int):
+        return text
+    if "-" in str(text):
+        a, b = str(text).split("-", 1)
+        return (int(a) << 16) | int(b)
+    return int(str(text), 0)
+
+
+def answer_control(conn, act):
+    """The JSON requests of a control connection, one a line, each done by
+    `act(f, req)`: it returns True when it has written its own answer to f,
+    else {"ok": true} is written; a request that raises is answered with
+    {"ok": false, "error": reason}."""
+    f = conn.makefile("rwb")
+    for raw in f:
+        try:
+            if not act(f, json.loads(raw)):
+                f.write(b'{"ok": true}\n')
+        except Exception as e:  # the control peer gets the reason
+            f.write((json.dumps({"ok": False, "error": str(e)}) + "\n").encode())
+        f.flush()
+    conn.close()
 
 
 def serve_control(server, handle):

@@ -92,18 +92,9 @@ import struct
 import threading
 import zlib
 
-from nesimcommon import GneListener, Log, parse_args, received, serve_control, write_ready
+from nesimcommon import GneListener, Log, ne_id, parse_args, received, serve_control, write_ready
 
 FRAME_DATA = 908
-
-
-def ne_id(text):
-    if isinstance(text, int):
-        return text
-    if "-" in str(text):
-        a, b = str(text).split("-", 1)
-        return (int(a) << 16) | int(b)
-    return int(str(text), 0)
 
 
 def checksum(data):

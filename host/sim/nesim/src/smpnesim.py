@@ -65,17 +65,10 @@ import struct
 import sys
 import threading
 
+from nesimcommon import answer_control, ne_id, serve_control
+
 HEAD = struct.Struct(">IIIIII")
 REPORT = 0xFFFFFFFF
-
-
-def ne_id(text):
-    if isinstance(text, int):
-        return text
-    if "-" in str(text):
-        a, b = str(text).split("-", 1)
-        return (int(a) << 16) | int(b)
-    return int(str(text), 0)
 
 
 def qx_simulator():
@@ -362,75 +355,63 @@ class Log:
 
 
 def control(server, peer, log):
-    def handle(conn):
-        f = conn.makefile("rwb")
-        for raw in f:
-            try:
-                req = json.loads(raw)
-                op = req["op"]
-                if op == "stats":
-                    with peer.lock:
-                        counts = dict(peer.counts)
-                    f.write((json.dumps({"ok": True, "stats": counts}) + "\n").encode())
-                    f.flush()
-                    continue
-                if op == "report":
-                    peer.send(0, 0, 11, int(req["cmd"]), req["text"].encode(), REPORT)
-                elif op == "ne-data":
-                    peer.send(ne_id(req.get("ne", 0)), 0, int(req["protocol"]), 4, bytes.fromhex(req["hex"]), REPORT)
-                elif op == "silence":
-                    with peer.lock:
-                        if req.get("on", True):
-                            peer.silent.add(ne_id(req["gne"]))
-                        else:
-                            peer.silent.discard(ne_id(req["gne"]))
-                elif op == "qx5-report":
-                    data = bytes.fromhex(req.get("data", ""))
-                    stream = b"\x05\x00\x00\x00" + struct.pack(">IHHI", 1, 0x8000, int(str(req["code"]), 0),
-                                                                 len(data)) + data + b"\x00"
-                    with peer.lock:
-                        peer.number = getattr(peer, "number", 0) % 65535 + 1
-                        n = peer.number
-                    body = struct.pack(">BBHBBHH", 0, 0, n, 0, 1, len(stream), 0) + stream
-                    ne = ne_id(req["ne"])
-                    pkt = struct.pack(">IIHHB3x", ne_id(req.get("dst", 0)), ne, 0, len(body), 0) + body
-                    peer.send(ne, ne_id(req["gne"]), 3, 4, pkt, REPORT)
-                elif op == "down":
-                    with peer.lock:
-                        if req.get("on", True):
-                            peer.down.add(ne_id(req["ne"]))
-                        else:
-                            peer.down.discard(ne_id(req["ne"]))
-                elif op == "state":
-                    g = peer.qx[ne_id(req["gne"])]
-                    st = g.state_of(ne_id(req["ne"]))
-                    with g.lock:
-                        view = json.dumps({"ok": True, "state": st.view()})
-                    f.write((view + "\n").encode())
-                    f.flush()
-                    continue
-                elif op == "raw":
-                    with peer.lock:
-                        c = peer.conn
-                    c.sendall(bytes.fromhex(req["hex"]))
-                elif op == "drop":
-                    with peer.lock:
-                        c, peer.conn = peer.conn, None
-                    if c is not None:
-                        c.shutdown(socket.SHUT_RDWR)
-                        c.close()
+    def act(f, req):
+        op = req["op"]
+        if op == "stats":
+            with peer.lock:
+                counts = dict(peer.counts)
+            f.write((json.dumps({"ok": True, "stats": counts}) + "\n").encode())
+            return True
+        if op == "report":
+            peer.send(0, 0, 11, int(req["cmd"]), req["text"].encode(), REPORT)
+        elif op == "ne-data":
+            peer.send(ne_id(req.get("ne", 0)), 0, int(req["protocol"]), 4, bytes.fromhex(req["hex"]), REPORT)
+        elif op == "silence":
+            with peer.lock:
+                if req.get("on", True):
+                    peer.silent.add(ne_id(req["gne"]))
                 else:
-                    raise ValueError("unknown op " + op)
-                log.write(control=op)
-                f.write(b'{"ok": true}\n')
-            except Exception as e:  # the control peer gets the reason
-                f.write((json.dumps({"ok": False, "error": str(e)}) + "\n").encode())
-            f.flush()
-        conn.close()
+                    peer.silent.discard(ne_id(req["gne"]))
+        elif op == "qx5-report":
+            data = bytes.fromhex(req.get("data", ""))
+            stream = b"\x05\x00\x00\x00" + struct.pack(">IHHI", 1, 0x8000, int(str(req["code"]), 0),
+                                                         len(data)) + data + b"\x00"
+            with peer.lock:
+                peer.number = getattr(peer, "number", 0) % 65535 + 1
+                n = peer.number
+            body = struct.pack(">BBHBBHH", 0, 0, n, 0, 1, len(stream), 0) + stream
+            ne = ne_id(req["ne"])
+            pkt = struct.pack(">IIHHB3x", ne_id(req.get("dst", 0)), ne, 0, len(body), 0) + body
+            peer.send(ne, ne_id(req["gne"]), 3, 4, pkt, REPORT)
+        elif op == "down":
+            with peer.lock:
+                if req.get("on", True):
+                    peer.down.add(ne_id(req["ne"]))
+                else:
+                    peer.down.discard(ne_id(req["ne"]))
+        elif op == "state":
+            g = peer.qx[ne_id(req["gne"])]
+            st = g.state_of(ne_id(req["ne"]))
+            with g.lock:
+                view = json.dumps({"ok": True, "state": st.view()})
+            f.write((view + "\n").encode())
+            return True
+        elif op == "raw":
+            with peer.lock:
+                c = peer.conn
+            c.sendall(bytes.fromhex(req["hex"]))
+        elif op == "drop":
+            with peer.lock:
+                c, peer.conn = peer.conn, None
+            if c is not None:
+                c.shutdown(socket.SHUT_RDWR)
+                c.close()
+        else:
+            raise ValueError("unknown op " + op)
+        log.write(control=op)
+        return False
 
-    while True:
-        conn, _ = server.accept()
-        threading.Thread(target=handle, args=(conn,), daemon=True).start()
+    serve_control(server, lambda conn: answer_control(conn, act))
 
 
 def listen(port):

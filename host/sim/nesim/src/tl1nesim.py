@@ -52,7 +52,7 @@ import struct
 import threading
 import time
 
-from nesimcommon import GneListener, Log, parse_args, received, serve_control, write_ready
+from nesimcommon import GneListener, Log, answer_control, parse_args, received, serve_control, write_ready
 
 HEAD = struct.Struct(">BBH")
 MAX_FRAME = 16384
@@ -206,58 +206,49 @@ class Gne(GneListener):
 
 
 def control(server, gnes, log, stats):
-    def handle(conn):
-        f = conn.makefile("rwb")
-        for raw in f:
-            try:
-                req = json.loads(raw)
-                op = req["op"]
-                if op == "stats":
-                    f.write((json.dumps({"ok": True, "stats": stats.get()}) + "\n").encode())
-                    f.flush()
-                    continue
-                g = gnes[req["gne"]]
-                if op == "report":
-                    tid = req["tid"]
-                    atag = int(req.get("atag", 1))
-                    parts = max(1, int(req.get("parts", 1)))
-                    for i in range(int(req.get("count", 1))):
-                        for p in range(parts):
-                            g.send_tid(tid, frame(alarm(tid, atag + i, ["1-1-%d:CR,LOS,p%d" % (atag + i, p)],
-                                                   last=(p == parts - 1))))
-                elif op == "interleave":
-                    tid = req["tid"]
-                    atags = req["atags"]
-                    for p in range(2):
-                        for a in atags:
-                            g.send_tid(tid, frame(alarm(tid, a, ["%d-p%d" % (a, p)], last=(p == 1))))
-                elif op == "report-each":
-                    # count alarms (ATAGs 1 ..) from every NE, each on the
-                    # connection its commands came on
-                    with g.lock:
-                        pairs = [(c, t) for c, ts in g.seen.items() for t in sorted(ts)]
-                    for c, t in pairs:
-                        data = b"".join(frame(alarm(t, a, ["%s-%d" % (t, a)]))
-                                        for a in range(1, int(req.get("count", 1)) + 1))
-                        g.send(c, data)
-                elif op == "drop":
-                    g.drop()
-                elif op == "inject":
-                    g.send_all(bytes.fromhex(req["hex"]))
-                elif op == "frame":
-                    g.send_all(frame(req["text"]))
-                elif op == "heartbeat":
-                    g.send_all(HEAD.pack(3, 0, 4))
-                else:
-                    raise ValueError("unknown op " + op)
-                log.write(control=op, gne=req["gne"])
-                f.write(b'{"ok": true}\n')
-            except Exception as e:  # the control peer gets the reason
-                f.write((json.dumps({"ok": False, "error": str(e)}) + "\n").encode())
-            f.flush()
-        conn.close()
+    def act(f, req):
+        op = req["op"]
+        if op == "stats":
+            f.write((json.dumps({"ok": True, "stats": stats.get()}) + "\n").encode())
+            return True
+        g = gnes[req["gne"]]
+        if op == "report":
+            tid = req["tid"]
+            atag = int(req.get("atag", 1))
+            parts = max(1, int(req.get("parts", 1)))
+            for i in range(int(req.get("count", 1))):
+                for p in range(parts):
+                    g.send_tid(tid, frame(alarm(tid, atag + i, ["1-1-%d:CR,LOS,p%d" % (atag + i, p)],
+                                           last=(p == parts - 1))))
+        elif op == "interleave":
+            tid = req["tid"]
+            atags = req["atags"]
+            for p in range(2):
+                for a in atags:
+                    g.send_tid(tid, frame(alarm(tid, a, ["%d-p%d" % (a, p)], last=(p == 1))))
+        elif op == "report-each":
+            # count alarms (ATAGs 1 ..) from every NE, each on the
+            # connection its commands came on
+            with g.lock:
+                pairs = [(c, t) for c, ts in g.seen.items() for t in sorted(ts)]
+            for c, t in pairs:
+                data = b"".join(frame(alarm(t, a, ["%s-%d" % (t, a)]))
+                                for a in range(1, int(req.get("count", 1)) + 1))
+                g.send(c, data)
+        elif op == "drop":
+            g.drop()
+        elif op == "inject":
+            g.send_all(bytes.fromhex(req["hex"]))
+        elif op == "frame":
+            g.send_all(frame(req["text"]))
+        elif op == "heartbeat":
+            g.send_all(HEAD.pack(3, 0, 4))
+        else:
+            raise ValueError("unknown op " + op)
+        log.write(control=op, gne=req["gne"])
+        return False
 
-    serve_control(server, handle)
+    serve_control(server, lambda conn: answer_control(conn, act))
 
 
 def main():

@@ -90,6 +90,19 @@ uint32_t NeOfFdn(const std::string& fdn) {
 
 bool HasEnd(const qcommon::QAsnUniResID& id) { return !Fdn(id).empty(); }
 
+// Posts an allocation: 0 with an answer that holds a "result" object (with
+// "retCode" and "errors") and a member "ipInfos"; the transport's code, or
+// IPALLOC_JSON_MEMBER when a member is missing.
+int PostAllocation(const Json::Value& body, Json::Value& answer) {
+  const int rc = Post(IpAllocRestAgent::kAllocatePath, body, answer);
+  if (rc != 0) return rc;
+  if (!Need(answer, "result", Json::objectValue)) return IPALLOC_JSON_MEMBER;
+  const Json::Value& result = answer["result"];
+  if (!Need(result, "retCode", Json::intValue) || !Need(result, "errors", Json::arrayValue)) return IPALLOC_JSON_MEMBER;
+  if (!answer.isMember("ipInfos")) return Need(answer, "ipInfos", Json::arrayValue), IPALLOC_JSON_MEMBER;
+  return 0;
+}
+
 // One batch of links: the request, and the answer into the response.
 int SendLinks(const std::vector<const QAsnPortAllocIP*>& batch, QAsnGetPortIpRsp& rsp) {
   Json::Value body(Json::objectValue);
@@ -110,12 +123,8 @@ int SendLinks(const std::vector<const QAsnPortAllocIP*>& batch, QAsnGetPortIpRsp
     objs.append(pair);
   }
   Json::Value answer;
-  const int rc = Post(IpAllocRestAgent::kAllocatePath, body, answer);
-  if (rc != 0) return rc;
-  if (!Need(answer, "result", Json::objectValue)) return IPALLOC_JSON_MEMBER;
+  if (const int rc = PostAllocation(body, answer); rc != 0) return rc;
   const Json::Value& result = answer["result"];
-  if (!Need(result, "retCode", Json::intValue) || !Need(result, "errors", Json::arrayValue)) return IPALLOC_JSON_MEMBER;
-  if (!answer.isMember("ipInfos")) return Need(answer, "ipInfos", Json::arrayValue), IPALLOC_JSON_MEMBER;
   if (!answer["ipInfos"].isArray()) {
     rsp.result.Set(-1);
     IpAllocLog("IpAllocRestAgent::FillAllocatePortIPRsp lstIpInfos is not array");
@@ -208,12 +217,8 @@ int SendLsrIds(const std::vector<const qcommon::QAsnUniResID*>& batch, QAsnGetPo
     objs.append(one);
   }
   Json::Value answer;
-  const int rc = Post(IpAllocRestAgent::kAllocatePath, body, answer);
-  if (rc != 0) return rc;
-  if (!Need(answer, "result", Json::objectValue)) return IPALLOC_JSON_MEMBER;
+  if (const int rc = PostAllocation(body, answer); rc != 0) return rc;
   const Json::Value& result = answer["result"];
-  if (!Need(result, "retCode", Json::intValue) || !Need(result, "errors", Json::arrayValue)) return IPALLOC_JSON_MEMBER;
-  if (!answer.isMember("ipInfos")) return Need(answer, "ipInfos", Json::arrayValue), IPALLOC_JSON_MEMBER;
   if (!answer["ipInfos"].isArray()) {
     rsp.result->result.Set(-1);
     IpAllocLog("IpAllocRestAgent::FillAllocLSRIDRsp lstIpInfos is not array");

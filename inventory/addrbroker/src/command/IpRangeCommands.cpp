@@ -168,6 +168,14 @@ std::string GetNativeIDBySubmapID(const std::string& submap) {
   return submap;
 }
 
+// The ranges (the code of their read) and the count of used addresses of
+// each range by its id (a failed count is logged; the ranges still answer).
+unsigned long ReadRangesAndUse(std::vector<CIPRangeDtlInfo>& ranges, std::map<int, int>& counts) {
+  const uint32_t crc = CIpPoolMgr::Instance()->GetRangeOccupyIPNum(counts);
+  if (crc != 0) IpAllocErr("GetRangeOccupyIPNum fail", crc);
+  return CIPRangeCfg::Instance()->GetIPRanges(ranges);
+}
+
 }  // namespace
 
 void OnAsnCmd_GetIPRange(AsnType*, AsnType* s, ZetoGnlTask* task) {
@@ -180,10 +188,8 @@ void OnAsnCmd_GetIPRange(AsnType*, AsnType* s, ZetoGnlTask* task) {
     return;
   }
   std::map<int, int> counts;
-  const uint32_t crc = CIpPoolMgr::Instance()->GetRangeOccupyIPNum(counts);
-  if (crc != 0) IpAllocErr("GetRangeOccupyIPNum fail", crc);
   std::vector<CIPRangeDtlInfo> ranges;
-  const unsigned long rc = CIPRangeCfg::Instance()->GetIPRanges(ranges);
+  const unsigned long rc = ReadRangesAndUse(ranges, counts);
   for (const CIPRangeDtlInfo& r : ranges) {
     asnkolnacommon::AsnIPRangeDtlInfo* m = rsp->ipranges.Append();
     FillIPRange2Asn(r, *m);
@@ -209,10 +215,8 @@ void OnAsnCmd_QCMD_QUERY_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
     return;
   }
   std::map<int, int> counts;
-  const uint32_t crc = CIpPoolMgr::Instance()->GetRangeOccupyIPNum(counts);
-  if (crc != 0) IpAllocErr("GetRangeOccupyIPNum fail", crc);
   std::vector<CIPRangeDtlInfo> ranges;
-  const unsigned long rc = CIPRangeCfg::Instance()->GetIPRanges(ranges);
+  const unsigned long rc = ReadRangesAndUse(ranges, counts);
   for (const CIPRangeDtlInfo& range : ranges) {
     qconcordmgripalloc::QAsnIPRangeDtlInfo* m = rsp->ipranges.Append();
     qconcordmgripalloc::SetIpv4(m->ipRangeInfo->startIP, range.m_dwInitIP);

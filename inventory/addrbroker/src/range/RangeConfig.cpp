@@ -55,32 +55,34 @@ bool OverlapsStored(const std::vector<CIPRangeDtlInfo>& stored, const CIPRangeDt
   return false;
 }
 
-// The pools and the stored ranges a batch of ranges is checked against: 0,
-// or the error code of the reading, then every range's result.
-unsigned long ReadPoolsAndStored(CIPRangeCfg& cfg, std::vector<CIPRangeDtlInfo>& ranges,
-                                 std::vector<CIPRangeDtlInfo>& pools, std::vector<CIPRangeDtlInfo>& stored) {
-  unsigned long rc = cfg.GetIPRanges(pools);
-  if (rc == 0) rc = StoredRanges(stored);
-  for (CIPRangeDtlInfo& r : ranges) r.m_lResult = static_cast<int64_t>(rc);
-  return rc;
-}
+// What a batch of ranges is checked against and how far it has come: the
+// pools of the service, the stored ranges, each range's progress share.
+struct RangeBatch {
+  std::vector<CIPRangeDtlInfo> pools, stored;
+  uint16_t share = 0;
+  float progress = 5.0f;
+};
 
-// The progress share of each range of a batch of `count`.
-uint16_t ShareOf(size_t count) {
-  const uint16_t n = static_cast<uint16_t>(count % 65536);
-  return n == 0 ? 0 : static_cast<uint16_t>(100 / n);
+// Starts a batch of ranges: reports its first progress and reads what the
+// ranges are checked against: 0, or the error code of the reading, then every
+// range's result.
+unsigned long StartBatch(CIPRangeCfg& cfg, std::vector<CIPRangeDtlInfo>& ranges, RangeBatch& b) {
+  Report(b.progress);
+  unsigned long rc = cfg.GetIPRanges(b.pools);
+  if (rc == 0) rc = StoredRanges(b.stored);
+  for (CIPRangeDtlInfo& r : ranges) r.m_lResult = static_cast<int64_t>(rc);
+  // The progress share of each range of the batch.
+  const uint16_t n = static_cast<uint16_t>(ranges.size() % 65536);
+  b.share = n == 0 ? 0 : static_cast<uint16_t>(100 / n);
+  return rc;
 }
 
 }  // namespace
 
 unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
   if (ranges.empty()) return 0;
-  float progress = 5.0f;
-  Report(progress);
-  std::vector<CIPRangeDtlInfo> pools, stored;
-  const unsigned long rc = ReadPoolsAndStored(*this, ranges, pools, stored);
-  if (rc != 0) return rc;
-  const uint16_t share = ShareOf(ranges.size());
+  RangeBatch b;
+  if (const unsigned long rc = StartBatch(*this, ranges, b); rc != 0) return rc;
   unsigned long result = 0;
   for (CIPRangeDtlInfo& r : ranges) {
     if (ZetoIsExit()) {
@@ -93,11 +95,11 @@ unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
       continue;
     }
     bool overlap = false, sameName = false;
-    for (const CIPRangeDtlInfo& p : pools) {
+    for (const CIPRangeDtlInfo& p : b.pools) {
       overlap = overlap || Overlaps(r, p);
       sameName = sameName || p.m_strName == r.m_strName;
     }
-    overlap = overlap || OverlapsStored(stored, r, 0);
+    overlap = overlap || OverlapsStored(b.stored, r, 0);
     if (overlap) {
       r.m_lResult = static_cast<int64_t>(result = kOverlap);
       continue;
@@ -106,9 +108,9 @@ unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
       r.m_lResult = static_cast<int64_t>(result = kSameName);
       continue;
     }
-    const unsigned long one = AddIPRange(r, share, progress);
+    const unsigned long one = AddIPRange(r, b.share, b.progress);
     r.m_lResult = static_cast<int64_t>(one);
-    if (one == 0) stored.push_back(r);  // a later range of the same request may not overlap it
+    if (one == 0) b.stored.push_back(r);  // a later range of the same request may not overlap it
     if (result == 0) result = one;
   }
   return result;
@@ -163,27 +165,23 @@ int CIPRangeCfg::CheckIPRangeChange(const CIPRangeDtlInfo* own, const CIPRangeDt
 }
 
 unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
-  float progress = 5.0f;
-  Report(progress);
-  std::vector<CIPRangeDtlInfo> pools, stored;
-  const unsigned long rc = ReadPoolsAndStored(*this, ranges, pools, stored);
-  if (rc != 0) return rc;
-  const uint16_t share = ShareOf(ranges.size());
+  RangeBatch b;
+  if (const unsigned long rc = StartBatch(*this, ranges, b); rc != 0) return rc;
   unsigned long result = 0;
   for (CIPRangeDtlInfo& r : ranges) {
-    const CIPRangeDtlInfo* own = OwnPool(pools, r);
+    const CIPRangeDtlInfo* own = OwnPool(b.pools, r);
     if (CheckIPRangeChange(own, r) != 0) {
       r.m_lResult = static_cast<int64_t>(result = kRefused);
       continue;
     }
     bool overlap = false;
-    for (const CIPRangeDtlInfo& p : pools) overlap = overlap || (&p != own && Overlaps(r, p));
-    overlap = overlap || OverlapsStored(stored, r, r.m_iRangeID);
+    for (const CIPRangeDtlInfo& p : b.pools) overlap = overlap || (&p != own && Overlaps(r, p));
+    overlap = overlap || OverlapsStored(b.stored, r, r.m_iRangeID);
     if (overlap) {
       r.m_lResult = static_cast<int64_t>(result = kOverlap);
       continue;
     }
-    const unsigned long one = UpdateIPRange(r, share, progress);
+    const unsigned long one = UpdateIPRange(r, b.share, b.progress);
     r.m_lResult = static_cast<int64_t>(one);
     if (result == 0) result = one;
   }

@@ -83,6 +83,18 @@ void ImplAssert(const char* text, const char* cond, int line) {
   Dbg(1, "IMPLEMENT ERROR: '%s', '%s' at line: %d, in file: %s.\n", text, cond, line, "garner_unity");
 }
 
+bool ViewsFound(uint64_t rc, bool empty, int line) {
+  if (rc != 0) {
+    ImplError(1, "Get register data from database", static_cast<int64_t>(rc), line);
+    return false;
+  }
+  if (empty) {
+    ImplAssert("Nothing register", "!regviewlist.empty()", line);
+    return false;
+  }
+  return true;
+}
+
 uint64_t Run(dao::CSqlSession* session, const std::string& id, const dao::CParamSet& params, const std::string& text,
              dao::CExecResult* result, bool byId) {
   Plinth::TESqlManager mgr(session);

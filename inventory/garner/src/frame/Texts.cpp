@@ -1,4 +1,5 @@
 // Statement texts built in code, per database kind.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -287,22 +288,14 @@ const std::vector<Col>& Layout(int32_t kind, int dbKind) {
       {"viewUpdatable", "int NULL", "int NULL", "int NULL"},
       {"iSupportQuery", "int NULL", "int NULL", "int NULL"}};
   static const std::vector<Col> none;
-  switch (kind) {
-    case INV_RES_NE:
-      return dbKind == 2 ? ne2 : ne;
-    case INV_RES_NEEUQ:
-      return neeuq;
-    case INV_RES_SHELF:
-      return shelf;
-    case INV_RES_BOARD:
-      return board;
-    case INV_RES_SUBBOARD:
-      return sub;
-    case INV_RES_PORT:
-      return port;
-    default:
-      return none;
-  }
+  static const std::map<int32_t, const std::vector<Col>*> byKind = {{INV_RES_NEEUQ, &neeuq},
+                                                                    {INV_RES_SHELF, &shelf},
+                                                                    {INV_RES_BOARD, &board},
+                                                                    {INV_RES_SUBBOARD, &sub},
+                                                                    {INV_RES_PORT, &port}};
+  if (kind == INV_RES_NE) return dbKind == 2 ? ne2 : ne;
+  const auto it = byKind.find(kind);
+  return it == byKind.end() ? none : *it->second;
 }
 
 // Our servers (kinds 3 and 4) take the varchar dialect with the types both

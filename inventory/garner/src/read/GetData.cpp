@@ -54,14 +54,7 @@ uint64_t CInventoryDbEngineImpl::_GetDataFromTempTable(dao::CExecResult& result)
 uint64_t CInventoryDbEngineImpl::_GetDataFromOrigTable(dao::CExecResult& result, const CQueryCondition& cond) {
   std::list<RegViewInfo> views;
   uint64_t rc = _QueryResourceViewInfo(views, 0);
-  if (rc != 0) {
-    detail::ImplError(1, "Get register data from database", static_cast<int64_t>(rc), __LINE__);
-    return rc;
-  }
-  if (views.empty()) {
-    detail::ImplAssert("Nothing register", "!regviewlist.empty()", __LINE__);
-    return 0;
-  }
+  if (!detail::ViewsFound(rc, views.empty(), __LINE__)) return rc;
   CManagerDevTempTableGuard guard(m_ullUserID, *m_pSession, std::set<int>());
   const int kind = detail::DbKind();
   const char* f = m_pExtObj->GetFieldString();
@@ -111,14 +104,7 @@ uint64_t CInventoryDbEngineImpl::GetData(dao::CExecResult& result, const std::st
                                          const std::string& condition, const std::string& mngDevTable) {
   std::list<RegViewInfo> views;
   uint64_t rc = _QueryResourceViewInfo(views, 0);
-  if (rc != 0) {
-    detail::ImplError(1, "Get register data from database", static_cast<int64_t>(rc), __LINE__);
-    return rc;
-  }
-  if (views.empty()) {
-    detail::ImplAssert("Nothing register", "!regviewlist.empty()", __LINE__);
-    return 0;
-  }
+  if (!detail::ViewsFound(rc, views.empty(), __LINE__)) return rc;
   const int kind = detail::DbKind();
   std::string j;
   {

@@ -72,14 +72,7 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
                                                dao::CExecResult* rows) {
   std::list<RegViewInfo> views;
   uint64_t rc = _QueryResourceViewInfo(views, resourceType);
-  if (rc != 0) {
-    detail::ImplError(1, "Get register data from database", static_cast<int64_t>(rc), __LINE__);
-    return rc;
-  }
-  if (views.empty()) {
-    detail::ImplAssert("Nothing register", "!regviewlist.empty()", __LINE__);
-    return 0;
-  }
+  if (!detail::ViewsFound(rc, views.empty(), __LINE__)) return rc;
   if (cond.GetGroupFields().empty()) {
     detail::ImplAssert("Check condition field", "!condition.m_groupfield.empty()", __LINE__);
     return INVDA_ERR_GENERAL;

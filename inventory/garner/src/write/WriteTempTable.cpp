@@ -208,6 +208,16 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
                                                 const std::list<int32_t>& neIdsIn, int32_t limitExempt) {
   CInventoryProgressInfo progress(0, 1, "");
   if (m_pNotifier != nullptr) m_pNotifier->notifyprogress(progress);
+  // Empties the temp table: 0, or the code (logged) once the filter table is
+  // dropped too.
+  auto dropTemp = [this]() -> uint64_t {
+    const uint64_t d = DropTempTable();
+    if (d != 0) {
+      detail::ImplError(1, "Drop temp table error", static_cast<int64_t>(d), __LINE__);
+      DropFilterTempTable();
+    }
+    return d;
+  };
   std::list<RegViewInfo> views;
   uint64_t rc = _QueryResourceViewInfo(views, neIdsIn, m_iResourceType);
   if (rc != 0) {
@@ -215,12 +225,8 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
     return rc;
   }
   if (views.empty()) {
-    rc = DropTempTable();
-    if (rc != 0) {
-      detail::ImplError(1, "Drop temp table error", static_cast<int64_t>(rc), __LINE__);
-      DropFilterTempTable();
-      return rc;
-    }
+    rc = dropTemp();
+    if (rc != 0) return rc;
     int c = m_pExtObj->CreateTmpTable(GetTempTableName());
     if (c != 0) detail::ImplError(1, "Create temp table error", c, __LINE__);
     return static_cast<uint64_t>(static_cast<int64_t>(c));
@@ -264,12 +270,8 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
     detail::ImplError(1, "Create temp table of manager dev", guard.Result(), __LINE__);
     return static_cast<uint64_t>(guard.Result());
   }
-  rc = DropTempTable();
-  if (rc != 0) {
-    detail::ImplError(1, "Drop temp table error", static_cast<int64_t>(rc), __LINE__);
-    DropFilterTempTable();
-    return rc;
-  }
+  rc = dropTemp();
+  if (rc != 0) return rc;
   int c = m_pExtObj->CreateTmpTable(GetTempTableName());
   if (c != 0) {
     detail::ImplError(1, "Create temp table error", c, __LINE__);

@@ -17,9 +17,16 @@ using namespace orvane_store;
 
 namespace {
 
-bool SameNameEarlier(const std::list<TNCustomerInfo>& customers, std::list<TNCustomerInfo>::const_iterator it) {
+// Refuses a customer of a request whose name an earlier one of the same
+// request has: its id is cleared and ORVANE_ERR_NAME_EXISTS is its result.
+bool RefusedAsNamedEarlier(std::list<TNCustomerInfo>& customers, std::list<TNCustomerInfo>::iterator it,
+                           std::list<unsigned long>& results) {
   for (auto p = customers.begin(); p != it; ++p)
-    if (p->m_name == it->m_name) return true;
+    if (p->m_name == it->m_name) {
+      it->m_customerId = 0;
+      results.push_back(ORVANE_ERR_NAME_EXISTS);
+      return true;
+    }
   return false;
 }
 
@@ -191,11 +198,7 @@ void TNCustomerMgr::AddCustomer(std::list<TNCustomerInfo>& customers, std::list<
       Trace("[FindCustomerInListByName] name is exist.");
       continue;
     }
-    if (SameNameEarlier(customers, it)) {
-      c.m_customerId = 0;
-      results.push_back(ORVANE_ERR_NAME_EXISTS);
-      continue;
-    }
+    if (RefusedAsNamedEarlier(customers, it, results)) continue;
     if (uint32_t v = VerifyCustomer(c)) {
       c.m_customerId = 0;
       results.push_back(v);
@@ -241,11 +244,7 @@ void TNCustomerMgr::ModifyCustomer(std::list<TNCustomerInfo>& customers, std::li
       results.push_back(ORVANE_ERR_NAME_EXISTS);
       continue;
     }
-    if (SameNameEarlier(customers, it)) {
-      c.m_customerId = 0;
-      results.push_back(ORVANE_ERR_NAME_EXISTS);
-      continue;
-    }
+    if (RefusedAsNamedEarlier(customers, it, results)) continue;
     if (uint32_t v = VerifyCustomer(c)) {
       results.push_back(v);
       continue;
@@ -272,11 +271,7 @@ int TNCustomerMgr::UpdateCustomer(std::list<TNCustomerInfo>& customers, std::lis
   if (db == nullptr) return 0;
   for (auto it = customers.begin(); it != customers.end(); ++it) {
     TNCustomerInfo& c = *it;
-    if (SameNameEarlier(customers, it)) {
-      c.m_customerId = 0;
-      results.push_back(ORVANE_ERR_NAME_EXISTS);
-      continue;
-    }
+    if (RefusedAsNamedEarlier(customers, it, results)) continue;
     if (uint32_t v = VerifyCustomer(c)) {
       results.push_back(v);
       continue;

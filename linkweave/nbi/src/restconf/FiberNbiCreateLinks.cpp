@@ -333,19 +333,36 @@ void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body, P
 
 namespace {
 
-void CreateAndAnswer(std::list<FiberCreateItem>& items, const NbiHandlerField& field,
-                     const std::function<void(NbiFiberResults&)>& answer) {
-  const unsigned int rc = BatchCreateFiberAndNotif(items, nullptr, 90);
-  if (rc != 0) FiberTrace(1, "[FiberNBIRestHandler::handleBatchCreateRequest]Fail to batch create fiber! error=%d", rc);
-  NbiFiberResults results;
-  answer(results);
-  WriteDeleteFiberLog(results, field.cmdCode, field.operateOn, field.clientAddr, field.userId, false);
-}
-
 std::list<TELinkweave> Fibers(const std::list<FiberCreateItem>& items) {
   std::list<TELinkweave> out;
   for (const FiberCreateItem& i : items) out.push_back(i.m_fiber);
   return out;
+}
+
+// Makes the fibres of the links; refuses them (the status and the errors
+// answered) when a link is not usable or the caller may not create fibres
+// on its NEs; else creates them, lets `answer` answer with their results and
+// logs those.
+void CreateAndAnswer(const std::vector<NbiLink>& links, const NbiHandlerField& field, NbiErrors& errors,
+                     Poco::Net::HTTPServerResponse& response,
+                     const std::function<void(std::list<FiberCreateItem>&, NbiFiberResults&)>& answer) {
+  std::list<FiberCreateItem> items;
+  int status = 400;
+  if (!fillCreateFibers(links, items, field.tokenUserId, errors, status)) {
+    response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+    SendNbiErrors(response, errors, field);
+    return;
+  }
+  if (!checkDomainRight(field, Fibers(items), errors)) {
+    response.setStatus(Poco::Net::HTTPResponse::HTTP_FORBIDDEN);
+    SendNbiErrors(response, errors, field);
+    return;
+  }
+  const unsigned int rc = BatchCreateFiberAndNotif(items, nullptr, 90);
+  if (rc != 0) FiberTrace(1, "[FiberNBIRestHandler::handleBatchCreateRequest]Fail to batch create fiber! error=%d", rc);
+  NbiFiberResults results;
+  answer(items, results);
+  WriteDeleteFiberLog(results, field.cmdCode, field.operateOn, field.clientAddr, field.userId, false);
 }
 
 }  // namespace
@@ -361,19 +378,9 @@ void handleBatchCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::
     SendNbiErrors(response, errors, field);
     return;
   }
-  std::list<FiberCreateItem> items;
-  int status = 400;
-  if (!fillCreateFibers(links, items, field.tokenUserId, errors, status)) {
-    response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
-    SendNbiErrors(response, errors, field);
-    return;
-  }
-  if (!checkDomainRight(field, Fibers(items), errors)) {
-    response.setStatus(Poco::Net::HTTPResponse::HTTP_FORBIDDEN);
-    SendNbiErrors(response, errors, field);
-    return;
-  }
-  CreateAndAnswer(items, field, [&](NbiFiberResults& results) { fillBatchCreateRsp(items, links, response, results); });
+  CreateAndAnswer(links, field, errors, response, [&](std::list<FiberCreateItem>& items, NbiFiberResults& results) {
+    fillBatchCreateRsp(items, links, response, results);
+  });
 }
 
 void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
@@ -387,20 +394,10 @@ void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPS
     SendNbiErrors(response, errors, field);
     return;
   }
-  std::list<FiberCreateItem> items;
-  int status = 400;
-  if (!fillCreateFibers({body.link}, items, field.tokenUserId, errors, status)) {
-    response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
-    SendNbiErrors(response, errors, field);
-    return;
-  }
-  if (!checkDomainRight(field, Fibers(items), errors)) {
-    response.setStatus(Poco::Net::HTTPResponse::HTTP_FORBIDDEN);
-    SendNbiErrors(response, errors, field);
-    return;
-  }
-  CreateAndAnswer(items, field,
-                  [&](NbiFiberResults& results) { sendCreateRsp(items, body, response, results, field); });
+  CreateAndAnswer({body.link}, field, errors, response,
+                  [&](std::list<FiberCreateItem>& items, NbiFiberResults& results) {
+                    sendCreateRsp(items, body, response, results, field);
+                  });
 }
 
 }  // namespace VUDO_fiber

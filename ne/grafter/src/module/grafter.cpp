@@ -62,14 +62,6 @@ int grafter::Init() {
   return 0;
 }
 
-ModuleInterface* grafter::QueryInterface(const std::string&, uint64_t&) { return nullptr; }
-
-void grafter::GetInterfaceList(std::list<ModuleInterface*>&) {}
-
-void grafter::ReleaseInterfaces() {}
-
-int grafter::Fini() { return 0; }
-
 namespace {
 struct GrafterRegistrar {
   grafter module;

@@ -59,14 +59,6 @@ int warden::Init() {
   return 0;
 }
 
-ModuleInterface* warden::QueryInterface(const std::string&, uint64_t&) { return nullptr; }
-
-void warden::GetInterfaceList(std::list<ModuleInterface*>&) {}
-
-void warden::ReleaseInterfaces() {}
-
-int warden::Fini() { return 0; }
-
 void SplitByChar(const std::string& text, std::vector<std::string>& out, char delim) {
   std::istringstream in(text);
   std::string piece;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "BalebinAlarm.h"
@@ -81,22 +82,24 @@ std::string ValueOf(const std::string& line) {
   return eq == std::string::npos ? std::string() : line.substr(eq + 1);
 }
 
-// Calls `key(index, value)` for the first key of the list found in the line,
-// `close()` for a line with no key that holds the closing marker.
-template <typename K, typename C>
-void ParseEventText(const std::string& text, const std::vector<const char*>& keys, const char* closing, K key,
-                    C close) {
+// One key of an event file and what its value is stored in.
+using EventField = std::pair<const char*, std::function<void(const std::string&)>>;
+
+// Calls the setter of the first field of the list whose key is found in the
+// line, `close()` for a line with no key that holds the closing marker.
+template <typename C>
+void ParseEventText(const std::string& text, const std::vector<EventField>& fields, const char* closing, C close) {
   std::istringstream in(text);
   std::string raw;
   while (std::getline(in, raw)) {
     if (raw.size() > 199) break;  // a line longer than the format allows ends the reading
     const std::string line = Trimmed(raw);
     if (line.empty()) continue;
-    int found = -1;
-    for (size_t k = 0; k < keys.size() && found < 0; ++k)
-      if (line.find(keys[k]) != std::string::npos) found = static_cast<int>(k);
-    if (found >= 0)
-      key(found, ValueOf(line));
+    const EventField* found = nullptr;
+    for (size_t k = 0; k < fields.size() && found == nullptr; ++k)
+      if (line.find(fields[k].first) != std::string::npos) found = &fields[k];
+    if (found != nullptr)
+      found->second(ValueOf(line));
     else if (line.find(closing) != std::string::npos)
       close();
   }
@@ -113,55 +116,26 @@ std::list<DiskClearRecord> ParseDiskClearText(const std::string& text) {
   std::list<DiskClearRecord> out;
   DiskClearRecord cur;
   ParseEventText(
-      text, {"time=", "level=", "clear_partition=", "pre_free_space=", "post_free_space="}, "[/CLEAR]",
-      [&](int k, const std::string& v) {
-        switch (k) {
-          case 0:
-            cur.time = v;
-            break;
-          case 1:
-            cur.level = static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
-            break;
-          case 2:
-            cur.clear_partition = v;
-            break;
-          case 3:
-            cur.pre_free_space = v;
-            break;
-          default:
-            cur.post_free_space = v;
-            break;
-        }
-      },
-      [&] { out.push_back(cur); });
+      text,
+      {{"time=", [&](const std::string& v) { cur.time = v; }},
+       {"level=", [&](const std::string& v) { cur.level = static_cast<int>(std::strtol(v.c_str(), nullptr, 10)); }},
+       {"clear_partition=", [&](const std::string& v) { cur.clear_partition = v; }},
+       {"pre_free_space=", [&](const std::string& v) { cur.pre_free_space = v; }},
+       {"post_free_space=", [&](const std::string& v) { cur.post_free_space = v; }}},
+      "[/CLEAR]", [&] { out.push_back(cur); });
   return out;
 }
 
 std::list<DiskTransferRecord> ParseDiskTransferText(const std::string& text) {
   std::list<DiskTransferRecord> out;
   DiskTransferRecord cur;
-  ParseEventText(
-      text, {"time=", "transfer_partition=", "pre_free_space=", "post_free_space=", "dst_path="}, "[/TRANSFER]",
-      [&](int k, const std::string& v) {
-        switch (k) {
-          case 0:
-            cur.time = v;
-            break;
-          case 1:
-            cur.transfer_partition = v;
-            break;
-          case 2:
-            cur.pre_free_space = v;
-            break;
-          case 3:
-            cur.post_free_space = v;
-            break;
-          default:
-            cur.dst_path = v;
-            break;
-        }
-      },
-      [&] { out.push_back(cur); });
+  ParseEventText(text,
+                 {{"time=", [&](const std::string& v) { cur.time = v; }},
+                  {"transfer_partition=", [&](const std::string& v) { cur.transfer_partition = v; }},
+                  {"pre_free_space=", [&](const std::string& v) { cur.pre_free_space = v; }},
+                  {"post_free_space=", [&](const std::string& v) { cur.post_free_space = v; }},
+                  {"dst_path=", [&](const std::string& v) { cur.dst_path = v; }}},
+                 "[/TRANSFER]", [&] { out.push_back(cur); });
   return out;
 }
 
