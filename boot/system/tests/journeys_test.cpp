@@ -534,7 +534,7 @@ TEST_P(Journeys, DetectedNeBecomesAnNe) {
       90000);
   const std::string standins = m_run->m_prefix + "/var/run/standins/";
   o = detected();
-  ASSERT_TRUE(created) << o << Contents(standins + "sweep.txt") << m_run->Log({"hearth", 3022});
+  ASSERT_TRUE(created) << o << Contents(standins + "sweep.txt") << m_run->Log({"hearth", 3022}) << m_run->RunOutput();
   std::set<long long> ids;
   const std::string record = Contents(standins + "created-nes.txt");
   for (long long phy : phys) {
