@@ -15,6 +15,7 @@
 #include "CHttpResponse.h"
 #include "JsonTestSupport.h"
 #include "TestSupport.h"
+#include "UtilTestHttps.h"
 
 namespace addrbroker_test {
 
@@ -53,18 +54,7 @@ struct Ir {
   }
   Json::Value Call(const std::string& path, const std::string& body, HTTPOPERATIONTYPE verb) {
     CHttpClient::setTrustedCAFile(cert);
-    CHttpClient c;
-    c.setScheme("https");
-    c.setSSLSupport();
-    c.setDomain("127.0.0.1");
-    c.setPort(port);
-    CHttpRequest r;
-    r.setVerb(verb);
-    r.setUrlPath(path);
-    r.setContent(body);
-    CHttpResponse rsp;
-    EXPECT_EQ(200, c.synSendRequest(r, rsp, true)) << path;
-    return tolva_test::ParseJson(rsp.getResponseBody());
+    return tolva_test::ParseJson(utiltest::HttpsCall(port, path, body, verb));
   }
 };
 
