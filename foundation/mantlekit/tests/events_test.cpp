@@ -256,6 +256,28 @@ TEST_F(EventsTest, SendEventWaitsForEveryHandlerOnItsModulesThreads) {
   mgr->UnSubscibeEvent(&z2, 0);
 }
 
+// A handler may be deleted once its unsubscription returns: a delivery
+// running on another thread ends first (the handler's reference is given
+// back before), so deleting it right after is safe.
+TEST_F(EventsTest, UnsubscribingWaitsForTheRunningDelivery) {
+  Gate gate;
+  auto* h = new Handler(0, -1, &gate);
+  mgr->SubscibeEvent(h, 1104, 14, 0);
+  EXPECT_EQ(1, mgr->PostEvent(1104, 0, nullptr));
+  ASSERT_TRUE(gate.WaitStage(1)) << "the delivery runs";
+  std::atomic<int> callsWhenUnsubscribed{-1};
+  std::thread u([&] {
+    mgr->UnSubscibeEvent(h, 0);
+    callsWhenUnsubscribed = h->m_calls.load();
+    delete h;
+  });
+  // Let the unsubscription begin while the handler is still held at the gate.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  gate.Open();
+  u.join();
+  EXPECT_EQ(1, callsWhenUnsubscribed.load()) << "the unsubscription returned before the delivery ended";
+}
+
 TEST_F(EventsTest, SendEventBlocksUntilTheAnswerPostEventDoesNot) {
   Gate gate;
   Handler blocked(3, -1, &gate);
