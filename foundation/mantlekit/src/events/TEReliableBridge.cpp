@@ -125,9 +125,11 @@ bool EventIdOf(const Json::Value& v, unsigned long& id) {
     id = static_cast<unsigned long>(v.asUInt64());
     return true;
   }
-  if (!v.isString() || v.asString().empty()) return false;
+  if (!v.isString()) return false;
+  const std::string text = v.asString();  // strtoul's end points into it
+  if (text.empty()) return false;
   char* end = nullptr;
-  id = std::strtoul(v.asString().c_str(), &end, 0);
+  id = std::strtoul(text.c_str(), &end, 0);
   return end != nullptr && *end == '\0';
 }
 
