@@ -110,7 +110,7 @@ int32_t CKLD175MemIndexMgr::NotifyLoadProgress(int rows, int32_t errorCode, cons
 int32_t CKLD175MemIndexMgr::Load(const std::string& indexSql, const std::vector<std::string>& colNames,
                                  const KLDQueryClientHandle& handle, int keyType, int firstScreenRows, int& loaded,
                                  uint32_t querySN) {
-  Plinth::TESqlManager mgr(new dao::CSqlSession());
+  Plinth::TESqlManager mgr(nullptr);  // a session of its own, closed with it
   m_iKeyType = keyType;
   dao::CCursorTable cursor;
   int rc = KLDExecReadSQL(mgr, cursor, indexSql);

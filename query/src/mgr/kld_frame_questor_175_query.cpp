@@ -208,7 +208,7 @@ int32_t CKLD175Query::FirstQuery(const RetContext& rc, tagKLDIndexType, uint32_t
 
 int32_t CKLD175Query::QueryFirstScreen__(const RetContext& rc) {
   TraceText("[CKLDQueryMem::QueryFirstScreen__] : QueryFirstScreen__ start");
-  Plinth::TESqlManager mgr(new dao::CSqlSession());
+  Plinth::TESqlManager mgr(nullptr);  // a session of its own, closed with it
   std::string indexSql = m_oIndexSelect.AsString();
   std::string sql = indexSql;
   if (g_bSupportTopn) {

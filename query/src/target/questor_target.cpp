@@ -74,7 +74,7 @@ int CandidateNEs(const CUQSelect& fitted, const std::string& neColumn, std::set<
   c.m_oOrderBy.m_vctItems.clear();
   const std::string sql = c.AsString();
   if (sql.empty()) return kErrTargetInput;
-  Plinth::TESqlManager mgr(new dao::CSqlSession());
+  Plinth::TESqlManager mgr(nullptr);  // a session of its own, closed with it
   dao::CCursorTable cursor;
   if (int r = KLDExecReadSQL(mgr, cursor, sql)) return r;
   while (cursor.FetchNextRow()) {

@@ -48,7 +48,7 @@ int KLDExecWriteSQL(const std::string& sql) {
   std::string text = sql;
   int64_t rc;
   {
-    Plinth::TESqlManager mgr(new dao::CSqlSession());
+    Plinth::TESqlManager mgr(nullptr);  // a session of its own, closed with it
     rc = mgr.ExecSql(text);
   }
   if (rc != 0)
