@@ -267,7 +267,7 @@ TEST(OrvaneSchemas, ClonesAreIndependentAndListsNameThemselvesPerFamily) {
   EXPECT_STREQ(qcustomer::QAsnCustomerIDList().typeName(), "QAsnCustomerIDList");
   EXPECT_STREQ(AsnSMUserList().typeName(), "AsnSMUserList");
   EXPECT_STREQ(GetAllGroupsOfUserRspSeqOf().typeName(), "GetAllGroupsOfUserRspSeqOf");
-  EXPECT_STREQ(qcustomer::QAsnCustomerIDList().Clone()->typeName(), "QAsnCustomerIDList");
+  EXPECT_STREQ(std::unique_ptr<AsnType>(qcustomer::QAsnCustomerIDList().Clone())->typeName(), "QAsnCustomerIDList");
 
   GetAllGroupsOfUserRsp g;
   g.groupList->Append()->groupID = 8;
