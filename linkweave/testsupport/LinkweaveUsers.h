@@ -56,8 +56,10 @@ inline std::string FibreUser(const std::string& name, bool right, const std::vec
 // end's deployment loaded with the fibre table empty, and the users' key
 // file in `dir`; false when the test is skipped or has failed.
 inline bool StartCommandTest(const std::string& backend, const tolva_test::TempDir& dir) {
-  StartProcess();
+  // The back end first: it sets environment variables, which must not be
+  // added while the process's threads start and read the environment.
   if (LoadBackend(backend) == nullptr) return false;
+  StartProcess();
   EmptyFibreTable();
   if (::testing::Test::HasFatalFailure()) return false;
   ZetoKeyStore::Instance().SetPath(dir.File("keys/tolva.key"));

@@ -124,9 +124,11 @@ TELinkweave Fibre(int id, const std::string& name) {
 class CsvExport : public ::testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() {
-    lwtest::StartProcess();
+    // Before the process's threads start: setenv of a new variable may move
+    // the environment while another thread reads it.
     setenv("TZ", "CST-8", 1);  // the server's zone: eight hours east of UTC
     tzset();
+    lwtest::StartProcess();
     const std::string res = tolva_test::SourceDir() + "/package/common/inventory/res/en_US/";
     ZetoAddResFileWithAbsolute((res + "inventory_fiber.res").c_str());
     FiberLangRes::LoadFile(res + "fiber.txt");
