@@ -3,13 +3,11 @@
 #include "TEEventMgr.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <random>
 #include <set>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -75,11 +73,7 @@ struct Ticket {
   TEEventHandler* handler;
   TEEventParam* param;
   uint64_t eventId;
-  bool handlerGone = false;  // the handler unsubscribed before the delivery ran
 };
-
-// What a received block's ticket says of it.
-enum class TicketUse { kForeign, kDeliver, kHandlerGone };
 
 class TEEventMgrImpl : public TEEventMgr {
  public:
@@ -104,18 +98,12 @@ class TEEventMgrImpl : public TEEventMgr {
 
   uint64_t IssueTicket(const TEEventBlock& block);
   void RevokeTicket(uint64_t ticket);
-  TicketUse RedeemTicket(const TEEventBlock& block);
-  void EndDelivery(TEEventHandler* handler);
-  void ForgetHandler(TEEventHandler* handler, unsigned long eventId);
+  bool RedeemTicket(const TEEventBlock& block);
 
   ZetoIDMgr m_idMgr;
   std::mutex m_ticketMutex;
   std::mt19937_64 m_ticketRng{std::random_device{}()};
   std::unordered_map<uint64_t, Ticket> m_tickets;
-  // Handlers whose ReceiveEvent runs now, with the thread running it; an
-  // unsubscription waits for the other threads' deliveries to end.
-  std::unordered_multimap<TEEventHandler*, std::thread::id> m_delivering;
-  std::condition_variable m_deliveryEnded;
   std::recursive_mutex m_mutex;
   std::map<uint64_t, std::vector<Subscription>> m_subs;
   int m_nextHandlerId = 1;
@@ -189,10 +177,7 @@ int TEEventMgrImpl::UnSubscibeEvent(TEEventHandler* handler, unsigned long event
   // A delivery to the handler on another thread ends before this returns,
   // and deliveries not yet begun skip it, so that the caller may delete the
   // handler.
-  if (!gone.empty()) {
-    ForgetHandler(handler, eventId);
-    te_bridge::Unsubscribed(handler, gone);
-  }
+  if (!gone.empty()) te_bridge::Unsubscribed(handler, gone);
   return id;
 }
 
@@ -341,54 +326,15 @@ void TEEventMgrImpl::RevokeTicket(uint64_t ticket) {
   m_tickets.erase(ticket);
 }
 
-// Uses up the ticket of a block this process sent (kForeign for any other);
-// a delivery to go ahead is counted until EndDelivery.
-TicketUse TEEventMgrImpl::RedeemTicket(const TEEventBlock& block) {
+// True (and the ticket used up) when the block is one this process sent.
+bool TEEventMgrImpl::RedeemTicket(const TEEventBlock& block) {
   std::lock_guard<std::mutex> l(m_ticketMutex);
   auto it = m_tickets.find(TicketOf(block));
-  if (it == m_tickets.end()) return TicketUse::kForeign;
+  if (it == m_tickets.end()) return false;
   const Ticket& t = it->second;
-  if (t.handler != HandlerOf(block) || t.param != ParamOf(block) || t.eventId != block.ulEventID)
-    return TicketUse::kForeign;
-  const bool gone = t.handlerGone;
+  if (t.handler != HandlerOf(block) || t.param != ParamOf(block) || t.eventId != block.ulEventID) return false;
   m_tickets.erase(it);
-  if (gone) return TicketUse::kHandlerGone;
-  m_delivering.emplace(HandlerOf(block), std::this_thread::get_id());
-  return TicketUse::kDeliver;
-}
-
-void TEEventMgrImpl::EndDelivery(TEEventHandler* handler) {
-  {
-    std::lock_guard<std::mutex> l(m_ticketMutex);
-    auto range = m_delivering.equal_range(handler);
-    for (auto it = range.first; it != range.second; ++it)
-      if (it->second == std::this_thread::get_id()) {
-        m_delivering.erase(it);
-        break;
-      }
-  }
-  m_deliveryEnded.notify_all();
-}
-
-// After an unsubscription: deliveries of the event (0: every event) to the
-// handler not yet begun will skip it, and those running on other threads
-// end first (a handler unsubscribing inside its own delivery does not wait
-// for itself). The wait is bounded: a handler stuck in ReceiveEvent is
-// reported, not waited for forever.
-void TEEventMgrImpl::ForgetHandler(TEEventHandler* handler, unsigned long eventId) {
-  std::unique_lock<std::mutex> l(m_ticketMutex);
-  for (auto& [ticket, t] : m_tickets)
-    if (t.handler == handler && (eventId == 0 || t.eventId == eventId)) t.handlerGone = true;
-  const std::thread::id self = std::this_thread::get_id();
-  auto othersDelivering = [&] {
-    auto range = m_delivering.equal_range(handler);
-    for (auto it = range.first; it != range.second; ++it)
-      if (it->second != self) return true;
-    return false;
-  };
-  if (!m_deliveryEnded.wait_for(l, std::chrono::seconds(30), [&] { return !othersDelivering(); }))
-    ZetoEmgrTrace(1, "TEEventMgrImpl::UnSubscibeEvent: a delivery to handler %d still runs after 30 s\n",
-                  handler->GetHandlerID());
+  return true;
 }
 
 int TEEventMgrImpl::SendEventBlock(const TEEventBlock& issued, ZetoTask* task, uint16_t headerSn) {
@@ -462,11 +408,8 @@ int TEEventMgrImpl::ProcessEventMsg(CmdMSG* msg) {
   }
   TEEventBlock b;
   std::memcpy(&b, msg->Body(), sizeof b);
-  const TicketUse use =
-      msg->m_usSrcProcId != static_cast<uint16_t>(ZetoGetProcId() & 0xFFFF) || msg->m_usSrcHandle != ZetoGetProcHandle()
-          ? TicketUse::kForeign
-          : RedeemTicket(b);
-  if (use == TicketUse::kForeign) {
+  if (msg->m_usSrcProcId != static_cast<uint16_t>(ZetoGetProcId() & 0xFFFF) ||
+      msg->m_usSrcHandle != ZetoGetProcHandle() || !RedeemTicket(b)) {
     ZetoEmgrTrace(1,
                   "TEEventMgrImpl::ProcessEventMsg dropped an event message that this process did not send "
                   "(source %u/%u, event %llu)\n",
@@ -478,11 +421,12 @@ int TEEventMgrImpl::ProcessEventMsg(CmdMSG* msg) {
   TEEventParam* param = ParamOf(b);
   // A handler that unsubscribed since the event was sent may be gone: it is
   // not touched, and the sender hears of no failure.
-  if (use == TicketUse::kDeliver) {
-    b.iResult =
-        handler->ReceiveEvent(static_cast<unsigned long>(b.ulEventID), static_cast<unsigned long>(b.ulSubID), param);
+  const unsigned long eventId = static_cast<unsigned long>(b.ulEventID);
+  const unsigned int module = static_cast<unsigned int>(b.iModule);
+  if (te_bridge::EnterDelivery(handler, eventId, module)) {
+    b.iResult = handler->ReceiveEvent(eventId, static_cast<unsigned long>(b.ulSubID), param);
     handler->Release(1);
-    EndDelivery(handler);
+    te_bridge::LeaveDelivery(handler);
   }
   if (param != nullptr) param->Release(1);
   CmdMSG* answer = TEBuildEventAnswer(msg, b);

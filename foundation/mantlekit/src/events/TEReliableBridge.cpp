@@ -80,18 +80,18 @@ class BridgeHandler : public VUDO_util::ReliableEventHandler {
   int ProcessEvent(unsigned long eventId, unsigned long subId, VUDO_util::ReliableEventParam* param) override {
     int result = 0;
     for (TEEventHandler* h : te_bridge::SubscribersOf(m_eventId, m_module)) {
-      if (TheFlights().Enter(h, m_eventId, m_module)) {
-        int r = -1;
-        try {
-          r = h->ReceiveEvent(eventId, subId, param);
-        } catch (...) {
-          ZetoHostLog(ZETO_HLOG_ERROR, kLog, "reliable event 0x%lx: a subscriber of module %u threw", eventId,
-                      m_module);
-        }
-        TheFlights().Leave(h);
-        if (r != 0) result = r;
+      // A handler that left meanwhile may be gone: not touched, not even its
+      // reference.
+      if (!TheFlights().Enter(h, m_eventId, m_module)) continue;
+      int r = -1;
+      try {
+        r = h->ReceiveEvent(eventId, subId, param);
+      } catch (...) {
+        ZetoHostLog(ZETO_HLOG_ERROR, kLog, "reliable event 0x%lx: a subscriber of module %u threw", eventId, m_module);
       }
       h->Release(1);
+      TheFlights().Leave(h);
+      if (r != 0) result = r;
     }
     return result;
   }
@@ -206,6 +206,11 @@ void SubscribeTo(BridgeHandler* h, const std::string& db, unsigned long eventId,
 }  // namespace
 
 namespace te_bridge {
+
+bool EnterDelivery(TEEventHandler* handler, unsigned long eventId, unsigned int module) {
+  return TheFlights().Enter(handler, eventId, module);
+}
+void LeaveDelivery(TEEventHandler* handler) { TheFlights().Leave(handler); }
 
 void Subscribed(unsigned long eventId, unsigned int module) {
   Bridge& b = TheBridge();
