@@ -15,6 +15,7 @@
 #include "AsnCodec.h"
 #include "AsnType.h"
 #include "CmdMSG.h"
+#include "ModuleTestSupport.h"
 #include "ReliableEventProxy.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -28,14 +29,7 @@ namespace lwtest {
 // Registers this process as `self` with a task manager per (id, threads);
 // false when a step failed.
 inline bool JoinAsProcess(uint16_t self, std::initializer_list<std::pair<int, int>> taskMgrs = {{8, 2}}) {
-  if (!InitProcessEnv(self, nullptr, false, 0, nullptr, true)) return false;
-  ZetoAppMgr* app = ZetoAppMgr::Instance();
-  for (auto [id, threads] : taskMgrs) {
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
-    if (mgr->InitEnv() == 0) return false;
-    app->TMInsertTaskMgr(mgr, false);
-  }
-  return true;
+  return tolva_test::StartProcess(self, taskMgrs);
 }
 
 // Serves command `code` on task manager `tm` with the handler; the
