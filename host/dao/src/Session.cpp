@@ -236,10 +236,12 @@ class CSessionCore {
         return st;
       }
     }
-    // Several executions (list parameters) run as one unit.
+    // Several executions (list parameters) run as one unit; rows that go to
+    // the server in one statement need none.
     bool wrap = false;
     for (const auto& stmt : parsed->statements) {
-      if (Repeats(stmt, params) > 1) wrap = true;
+      const size_t runs = Repeats(stmt, params);
+      if (runs > 1 && !(parsed->statements.size() == 1 && OneStatement(stmt, params, runs))) wrap = true;
     }
     wrap = wrap || parsed->statements.size() > 1;
     // Rows stream only from a text of one statement run once.
@@ -631,9 +633,9 @@ class CSessionCore {
         ++params;
       }
     }
+    // The loop above counted the tuple's last value too.
     const CSegment& last = stmt.segments.back();
     if (last.kind != CSegment::TEXT || stmt.segments[stmt.segments.size() - 2].kind != CSegment::PARAM) return false;
-    ++params;
     size_t end = 0;
     for (; end < last.text.size() && depth > 0; ++end) {
       const char c = last.text[end];
@@ -721,6 +723,23 @@ class CSessionCore {
     return true;
   }
 
+  // The rows a multi-row insert of stmt carries, within the server's limit of
+  // bound values.
+  static size_t RowsPerStatement(const CParsedStatement& stmt) {
+    size_t perRow = 0;
+    for (const auto& seg : stmt.segments)
+      if (seg.kind == CSegment::PARAM) ++perRow;
+    return std::max<size_t>(1, std::min<size_t>(1000, 60000 / std::max<size_t>(1, perRow)));
+  }
+
+  // True when the runs of a list-bound statement reach the server as one
+  // multi-row statement.
+  bool OneStatement(const CParsedStatement& stmt, const dao::CParamSet& params, size_t runs) const {
+    CRowsShape shape;
+    return runs > 1 && m_ds.dialect == Dialect::Postgres && runs <= RowsPerStatement(stmt) &&
+           RowsInsert(stmt, shape) && DistinctKeys(stmt, shape, params, runs);
+  }
+
   // The rows of a list-bound insert in multi-row statements (each within the
   // server's limit of bound values), inside the caller's unit of work.
   bool InsertRowsInBatches(const CParsedStatement& stmt, const CRowsShape& shape, const dao::CParamSet& params,
@@ -733,7 +752,7 @@ class CSessionCore {
     size_t perRow = 0;
     for (const auto& seg : stmt.segments)
       if (seg.kind == CSegment::PARAM) ++perRow;
-    const size_t batch = std::max<size_t>(1, std::min<size_t>(1000, 60000 / std::max<size_t>(1, perRow)));
+    const size_t batch = RowsPerStatement(stmt);
     for (size_t first = 0; first < runs; first += batch) {
       size_t last = std::min(runs, first + batch);
       std::string sql = prefix;

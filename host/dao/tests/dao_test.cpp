@@ -1643,6 +1643,63 @@ TEST_P(DaoTest, ListBoundUpsertsLeaveTheRowsOfOneStatementPerRow) {
   }
 }
 
+// On PostgreSQL the rows of a list-bound insert or upsert go in one
+// statement, counted here by a statement-level trigger; a key given twice
+// keeps one statement per row.
+TEST_P(DaoTest, ListBoundUpsertsSendTheirRowsInOneStatement) {
+  if (!IsPg()) GTEST_SKIP() << "one statement per row on SQLite";
+  dao::CSqlSession s;
+  auto run = [&](const std::string& sql) {
+    dao::CExecResult r;
+    return s.ExecSql_OnlyForFrame("setup", dao::SQL_TYPE_INSERT, sql, dao::no_param, r);
+  };
+  ASSERT_TRUE(run("create table if not exists InventoryDB..tStatementCount (n int not null)").IsOK());
+  ASSERT_TRUE(run("delete from InventoryDB..tStatementCount").IsOK());
+  ASSERT_TRUE(run("insert into InventoryDB..tStatementCount (n) values (0)").IsOK());
+  ASSERT_TRUE(run("create or replace function inventorydb.count_statement() returns trigger language plpgsql as "
+                  "'begin update inventorydb.tStatementCount set n = n + 1; return null; end'")
+                  .IsOK());
+  ASSERT_TRUE(run("drop trigger if exists tFiber_statements on inventorydb.tFiber").IsOK());
+  ASSERT_TRUE(run("create trigger tFiber_statements after insert on inventorydb.tFiber "
+                  "for each statement execute function inventorydb.count_statement()")
+                  .IsOK());
+  const std::string upsert =
+      "insert into InventoryDB..tFiber (cID, cName, cLength) values ({id}, {name}, {len})\n"
+      "  on conflict (cID) do update set cName = excluded.cName, cLength = excluded.cLength";
+  const std::string plain = "insert into InventoryDB..tFiber (cID, cName, cLength) values ({id}, {name}, {len})";
+  struct Case {
+    const char* what;
+    const std::string& sql;
+    std::vector<int> ids;
+    int statements;
+  };
+  const std::vector<Case> cases = {
+      {"plain insert", plain, {9001, 9002, 9003}, 1},
+      {"upsert on a column", upsert, {9003, 9004, 9005, 9006}, 1},
+      {"upsert with a key twice", upsert, {9007, 9007}, 2},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(run("update InventoryDB..tStatementCount set n = 0").IsOK());
+    std::map<std::string, dao::CParamValue> p{
+        {"id", dao::detail::ToParamValue(c.ids)},
+        {"name", dao::detail::ToParamValue(std::vector<std::string>(c.ids.size(), "x"))},
+        {"len", dao::CParamValue(dao::CDbValue::Real(1.5))}};
+    dao::CExecResult r;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("rows", dao::SQL_TYPE_INSERT, c.sql, p, r);
+    ASSERT_TRUE(st.IsOK()) << c.what << ": " << st.GetErrMsg();
+    dao::CExecResult count;
+    ASSERT_TRUE(s.ExecSql_OnlyForFrame("count", dao::SQL_TYPE_SELECT, "select n from InventoryDB..tStatementCount",
+                                       dao::no_param, count)
+                    .IsOK());
+    int n = -1;
+    ASSERT_TRUE(count.FetchNextRow());
+    count >> n;
+    EXPECT_EQ(c.statements, n) << c.what;
+  }
+  EXPECT_TRUE(run("drop trigger tFiber_statements on inventorydb.tFiber").IsOK());
+  EXPECT_TRUE(run("delete from InventoryDB..tFiber where cID between 9001 and 9007").IsOK());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DaoTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 

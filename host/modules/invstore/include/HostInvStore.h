@@ -85,6 +85,8 @@ bool SamePort(const ns_utilmib::TNCPPortIndex& stored, const ns_utilmib::TNCPPor
 // Creates the tables when missing, and the common topology tables of the
 // topology engine (CEmfCommDBEngine.h) that the network's subnets go to.
 int EnsureTables();
+// Refreshes the planner statistics of the tables a network load fills.
+int AnalyzeTables();
 int CountNEs(long& count);
 
 int PutONE(unsigned long oneID, const std::string& name, int code);

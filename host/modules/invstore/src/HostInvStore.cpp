@@ -146,6 +146,8 @@ int EnsureTables() {
   return rc;
 }
 
+int AnalyzeTables() { return Exec("HostInvDAO::AnalyzeTables__ExecSql", Params()); }
+
 int CountNEs(long& count) {
   dao::CExecResult r;
   int rc = Query("HostInvDAO::CountNE__ExecSql", Params(), r);
@@ -253,31 +255,18 @@ int GetONEs(const std::list<unsigned long>& ids, std::list<TNONEInfo>& out) {
   return rc;
 }
 
-namespace {
-
-// The ONE of each stored NE of the list.
-int OneIDsOf(const std::list<unsigned long>& neIDs, std::map<unsigned long, unsigned long>& oneOf) {
-  std::list<HostNE> nes;
-  int rc = GetNEs(neIDs, nes);
-  for (const auto& ne : nes) oneOf[ne.info.m_ulNeID] = ne.info.m_ulOneID;
-  return rc;
-}
-
-}  // namespace
-
+// Boards and ports are read with the ONE of their NE (0 for an NE not
+// stored), in one statement.
 int GetBoards(const std::list<unsigned long>& neIDs, std::list<HostBoard>& out) {
   if (neIDs.empty()) return 0;
-  std::map<unsigned long, unsigned long> oneOf;
-  int rc = OneIDsOf(neIDs, oneOf);
   dao::CExecResult r;
-  if (rc == 0) rc = Query("HostInvDAO::GetBoardsOfNEs__ExecSql", Params().List("ids", neIDs), r);
+  int rc = Query("HostInvDAO::GetBoardsOfNEs__ExecSql", Params().List("ids", neIDs), r);
   while (rc == 0 && r.FetchNextRow()) {
     HostBoard b;
     std::string domains;
     r >> b.info.m_ulNeID >> b.info.m_iShelfID >> b.info.m_ulSlotID >> b.info.m_iSubSlotID >> b.info.m_strName >>
-        b.info.m_strLabel >> b.info.m_iBoardType >> domains;
+        b.info.m_strLabel >> b.info.m_iBoardType >> domains >> b.info.m_ulOneID;
     b.info.m_lstDomain = SplitNumbers(domains);
-    b.info.m_ulOneID = oneOf[b.info.m_ulNeID];
     out.push_back(b);
   }
   return rc;
@@ -292,11 +281,8 @@ int ReadPorts(const std::list<unsigned long>& neIDs, const std::list<unsigned lo
               long slot = -1, const std::string& cliName = std::string(),
               const std::list<std::string>* cliNames = nullptr) {
   if (neIDs.empty()) return 0;
-  std::map<unsigned long, unsigned long> oneOf;
-  int rc = OneIDsOf(neIDs, oneOf);
   dao::CExecResult r;
-  if (rc == 0)
-    rc = slot >= 0 && cliNames != nullptr
+  const int rc = slot >= 0 && cliNames != nullptr
              ? Query("HostInvDAO::GetPortsOfSlotByNames__ExecSql",
                      Params().List("ids", neIDs)("slot", slot).List("cliNames", *cliNames), r)
          : slot >= 0 && !cliName.empty() ? Query("HostInvDAO::GetNamedPortsOfSlot__ExecSql",
@@ -313,8 +299,7 @@ int ReadPorts(const std::list<unsigned long>& neIDs, const std::list<unsigned lo
     r >> p.m_index.m_ulNeID >> p.m_index.m_iShelfID >> p.m_index.m_ulSlotID >> p.m_index.m_iSubSlotID >>
         p.m_index.m_ulPortID >> p.m_index.m_strCliName >> p.m_iPortType >> p.m_uiLevel >> p.m_strPortName >> useState >>
         signalKind >> fiberDir >> p.m_strFDN >> hp.status.m_uiState1 >> hp.status.m_uiState2 >> hp.ip.m_strIpAddr >>
-        hp.ip.m_strMask >> hp.ip.m_strDesc >> hp.waveLevel >> reg >> waves;
-    p.m_index.m_ulOneID = oneOf[p.m_index.m_ulNeID];
+        hp.ip.m_strMask >> hp.ip.m_strDesc >> hp.waveLevel >> reg >> waves >> p.m_index.m_ulOneID;
     p.m_usUseState = static_cast<unsigned short>(useState);
     p.m_ucSignalKind = static_cast<unsigned char>(signalKind);
     p.m_ucFiberDir = static_cast<unsigned char>(fiberDir);

@@ -413,6 +413,10 @@ int Write(const Network& net, std::string& error) {
   }
   int rc = InTransaction(topo->DbName(), "topology tables", error, [&] { return WriteTopology(net, topo); });
   if (rc == 0) rc = InTransaction(INV_DB_NAME, "inventory tables", error, [&] { return WriteInventory(net); });
+  // A load changes most rows at once: the statistics follow it, so that the
+  // look-ups right after it use the tables' indexes (a failure is logged;
+  // the load itself stands).
+  if (rc == 0) AnalyzeTables();
   return rc;
 }
 
