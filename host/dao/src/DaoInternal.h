@@ -170,6 +170,15 @@ class CConnection {
   // Re-numbers an identity column after rows with given ids were written.
   virtual CExecOutcome ResyncIdentity(const std::string& table) = 0;
   virtual CExecOutcome TableExists(const std::string& qualified, bool& exists) = 0;
+  // Writes rows (values row after row, one per column) into the columns of
+  // a table the way a plain insert of them would, by the server's bulk
+  // load: false, with nothing sent, when that road cannot give the insert's
+  // result for these values (the caller inserts them); true when it ran,
+  // out telling how.
+  virtual bool CopyRows(const std::string& /*table*/, const std::vector<std::string>& /*columns*/,
+                        const dao::CDbValue* const* /*values*/, size_t /*rows*/, CExecOutcome& /*out*/) {
+    return false;
+  }
   virtual void ForgetCaches() {}
 
   // The stream reading from this connection, if any; StepAside detaches it.

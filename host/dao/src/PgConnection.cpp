@@ -189,6 +189,8 @@ class CPgConnection : public CConnection {
       out.Fail("the connection to the database server is lost", "08006");
       return out;
     }
+    // A table's columns may change with a statement of the schema.
+    if (!m_copyTargets.empty() && n == 0 && ChangesSchema(sql)) m_copyTargets.clear();
     // Text goes to the server in text form, which ends at a NUL: a value with
     // one would be stored or compared cut short. PostgreSQL text cannot hold
     // NUL at all, so such a value is refused.
@@ -435,13 +437,75 @@ class CPgConnection : public CConnection {
     if (m_conn != nullptr) PQfinish(m_conn);
     m_conn = nullptr;
     m_schemas.clear();
+    m_copyTargets.clear();
     ForgetPrepared(true);
     m_txDepth = 0;
     m_rollbackOnly = false;
     return Open(error);
   }
 
-  void ForgetCaches() override { ForgetPrepared(false); }
+  void ForgetCaches() override {
+    ForgetPrepared(false);
+    m_copyTargets.clear();
+  }
+
+  bool CopyRows(const std::string& table, const std::vector<std::string>& columns, const dao::CDbValue* const* values,
+                size_t rows, CExecOutcome& out) override {
+    if (m_stream != nullptr) StepAside();
+    if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+      return false;
+    const CCopyTarget* target = CopyTarget(table);
+    if (target == nullptr) return false;
+    std::vector<unsigned> types;
+    types.reserve(columns.size());
+    for (const std::string& c : columns) {
+      auto it = target->types.find(c);
+      if (it == target->types.end()) return false;
+      types.push_back(it->second);
+    }
+    std::string data;
+    const size_t cols = columns.size();
+    for (size_t r = 0; r < rows; ++r) {
+      for (size_t c = 0; c < cols; ++c) {
+        const dao::CDbValue& v = *values[r * cols + c];
+        if (c > 0) data += '\t';
+        if (!CopyText(v, types[c], data)) return false;
+      }
+      data += '\n';
+    }
+    if (data.size() > static_cast<size_t>(INT_MAX)) return false;
+    std::string list;
+    for (size_t c = 0; c < cols; ++c) list += (c ? "," : "") + columns[c];
+    PGresult* res = PQexec(m_conn, ("copy " + table + " (" + list + ") from stdin").c_str());
+    if (res != nullptr && PQresultStatus(res) == PGRES_COPY_IN) {
+      PQclear(res);
+      if (PQputCopyData(m_conn, data.data(), static_cast<int>(data.size())) != 1 || PQputCopyEnd(m_conn, nullptr) != 1) {
+        out.Fail(Trim(PQerrorMessage(m_conn)), "08006");
+        while ((res = PQgetResult(m_conn)) != nullptr) PQclear(res);
+        return true;
+      }
+      res = PQgetResult(m_conn);
+    }
+    if (res != nullptr && PQresultStatus(res) == PGRES_COMMAND_OK) {
+      const char* t = PQcmdTuples(res);
+      out.affected = (t != nullptr && *t) ? atoll(t) : 0;
+    } else {
+      // The message without its context, which would quote the rows.
+      const char* primary = res != nullptr ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+      const char* detail = res != nullptr ? PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL) : nullptr;
+      const char* code = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+      std::string msg = primary != nullptr ? std::string("ERROR:  ") + primary : Trim(PQerrorMessage(m_conn));
+      if (detail != nullptr) msg += std::string("\nDETAIL:  ") + detail;
+      std::vector<dao::CDbValue> bound;
+      for (size_t i = 0; i < rows * cols; ++i) bound.push_back(*values[i]);
+      std::string serverCode = code != nullptr ? code : "";
+      if (PQstatus(m_conn) != CONNECTION_OK && serverCode.empty()) serverCode = "08006";
+      out.Fail(MaskBoundValues(msg, bound), serverCode);
+    }
+    if (res != nullptr) PQclear(res);
+    while ((res = PQgetResult(m_conn)) != nullptr) PQclear(res);
+    return true;
+  }
 
   bool Broken() const override { return m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK || !m_fatal.empty(); }
   std::string BeginText() const override { return "begin"; }
@@ -641,6 +705,116 @@ class CPgConnection : public CConnection {
     m_prepared.clear();
     m_seen.clear();
   }
+
+  // What the bulk load of a table needs to know of it: the type of each
+  // column, by its name.
+  struct CCopyTarget {
+    std::unordered_map<std::string, unsigned> types;
+  };
+
+  // The table's columns when a plain insert into it and its bulk load do the
+  // same (an ordinary or partitioned table without rules or row security;
+  // a column that is an identity always made by the server is left out, as
+  // the load would write it): read once per connection and table, null when
+  // the table is not such a one or not there.
+  const CCopyTarget* CopyTarget(const std::string& table) {
+    auto found = m_copyTargets.find(table);
+    if (found != m_copyTargets.end()) return &found->second;
+    if (m_copyTargets.size() >= kCopyTargetsCap) m_copyTargets.clear();
+    const char* sql =
+        "select c.relkind::text, c.relhasrules, c.relrowsecurity, a.attname::text, a.atttypid::int8, "
+        "a.attidentity::text, a.attgenerated::text "
+        "from pg_class c join pg_attribute a on a.attrelid = c.oid "
+        "where c.oid = to_regclass($1) and a.attnum > 0 and not a.attisdropped";
+    const char* arg = table.c_str();
+    PGresult* res = PQexecParams(m_conn, sql, 1, nullptr, &arg, nullptr, nullptr, 0);
+    if (res == nullptr || PQresultStatus(res) != PGRES_TUPLES_OK || PQntuples(res) == 0) {
+      if (res != nullptr) PQclear(res);
+      return nullptr;
+    }
+    CCopyTarget t;
+    bool usable = true;
+    for (int r = 0; r < PQntuples(res); ++r) {
+      const std::string kind = PQgetvalue(res, r, 0);
+      if ((kind != "r" && kind != "p") || PQgetvalue(res, r, 1)[0] == 't' || PQgetvalue(res, r, 2)[0] == 't')
+        usable = false;
+      if (std::string(PQgetvalue(res, r, 5)) == "a" || PQgetvalue(res, r, 6)[0] != '\0') continue;
+      t.types[PQgetvalue(res, r, 3)] = static_cast<unsigned>(atoll(PQgetvalue(res, r, 4)));
+    }
+    PQclear(res);
+    if (!usable) return nullptr;
+    return &m_copyTargets.emplace(table, std::move(t)).first->second;
+  }
+
+  // A value in the load's text form, when the column's input gives what the
+  // bound value would: numbers into number and text columns, reals into
+  // floating columns, bytes into bytea, text and NULL anywhere.
+  static bool CopyText(const dao::CDbValue& v, unsigned type, std::string& out) {
+    constexpr unsigned kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700, kFloat8 = 701,
+                       kVarchar = 1043, kNumeric = 1700;
+    switch (v.GetKind()) {
+      case dao::CDbValue::KIND_NULL:
+        out += "\\N";
+        return true;
+      case dao::CDbValue::KIND_INT: {
+        if (type != kInt2 && type != kInt4 && type != kInt8 && type != kNumeric && type != kFloat4 && type != kFloat8 &&
+            type != kText && type != kVarchar)
+          return false;
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, v.AsInt64());
+        out.append(buf, r.ptr);
+        return true;
+      }
+      case dao::CDbValue::KIND_REAL:
+        if (type != kFloat4 && type != kFloat8) return false;
+        out += v.AsText();
+        return true;
+      case dao::CDbValue::KIND_BLOB: {
+        if (type != kBytea) return false;
+        static const char kHex[] = "0123456789abcdef";
+        out += "\\\\x";
+        for (unsigned char b : v.Bytes()) {
+          out += kHex[b >> 4];
+          out += kHex[b & 15];
+        }
+        return true;
+      }
+      default: {
+        const std::string& t = v.Bytes();
+        if (t.find('\0') != std::string::npos) return false;
+        for (char c : t) {
+          switch (c) {
+            case '\\':
+              out += "\\\\";
+              break;
+            case '\n':
+              out += "\\n";
+              break;
+            case '\r':
+              out += "\\r";
+              break;
+            case '\t':
+              out += "\\t";
+              break;
+            default:
+              out += c;
+          }
+        }
+        return true;
+      }
+    }
+  }
+
+  static bool ChangesSchema(const std::string& sql) {
+    const size_t p = sql.find_first_not_of(" \t\r\n");
+    if (p == std::string::npos) return false;
+    for (const char* w : {"alter", "drop", "create"})
+      if (strncasecmp(sql.c_str() + p, w, strlen(w)) == 0) return true;
+    return false;
+  }
+
+  static constexpr size_t kCopyTargetsCap = 256;
+  std::unordered_map<std::string, CCopyTarget> m_copyTargets;
 
   static constexpr size_t kPreparedCap = 128;
   static constexpr size_t kEvictBatch = 8;

@@ -740,6 +740,61 @@ class CSessionCore {
            RowsInsert(stmt, shape) && DistinctKeys(stmt, shape, params, runs);
   }
 
+  // The table and the columns of "insert into <table> (<columns>) values (",
+  // when both are plain names.
+  static bool InsertTarget(const std::string& head, std::string& table, std::vector<std::string>& columns) {
+    const std::string low = Lower(head);
+    size_t p = low.find_first_not_of(" \t\r\n");
+    if (p == std::string::npos || low.compare(p, 6, "insert") != 0) return false;
+    p = low.find_first_not_of(" \t\r\n", p + 6);
+    if (p == std::string::npos || low.compare(p, 4, "into") != 0) return false;
+    p = low.find_first_not_of(" \t\r\n", p + 4);
+    const size_t open = low.find('(', p == std::string::npos ? low.size() : p);
+    if (p == std::string::npos || open == std::string::npos) return false;
+    table = head.substr(p, open - p);
+    table.erase(table.find_last_not_of(" \t\r\n") + 1);
+    if (!IsPlainName(table) || table.find('#') != std::string::npos || std::count(table.begin(), table.end(), '.') > 1)
+      return false;
+    // Each part of the name starts as an identifier does.
+    for (size_t at = 0;;) {
+      if (at >= table.size() || !(isalpha(static_cast<unsigned char>(table[at])) || table[at] == '_')) return false;
+      const size_t dot = table.find('.', at);
+      if (dot == std::string::npos) break;
+      at = dot + 1;
+    }
+    const size_t close = low.find(')', open);
+    if (close == std::string::npos || close > low.rfind("values")) return false;
+    return SplitNames(head.substr(open + 1, close - open - 1), columns);
+  }
+
+  // A plain insert of many rows goes by the server's bulk load when the
+  // connection can take it so (true, st set); false when it was not sent.
+  bool CopyInsertRows(const CParsedStatement& stmt, const dao::CParamSet& params, size_t runs, size_t perRow,
+                      dao::CExecStatus& st, std::string_view label, bool& ok) {
+    constexpr size_t kCopyRows = 16;  // below this a multi-row insert costs less
+    if (runs < kCopyRows) return false;
+    std::string table;
+    std::vector<std::string> columns;
+    if (!InsertTarget(stmt.segments.front().text, table, columns) || columns.size() != perRow) return false;
+    std::vector<const dao::CDbValue*> values;
+    values.reserve(runs * perRow);
+    for (size_t r = 0; r < runs; ++r)
+      for (size_t i = 1; i < stmt.segments.size(); ++i) {
+        const CSegment& seg = stmt.segments[i];
+        if (seg.kind != CSegment::PARAM) continue;
+        const dao::CParamValue* v = params.Find(seg.text);
+        values.push_back(v->IsList() ? &v->Items()[r] : &v->Scalar());
+      }
+    CExecOutcome o;
+    if (!m_conn->CopyRows(table, columns, values.data(), runs, o)) return false;
+    ok = o.ok;
+    if (!o.ok)
+      Failed(st, o, label, "copy " + table);
+    else
+      st.AddAffectedRows(o.affected);
+    return true;
+  }
+
   // The rows of a list-bound insert in multi-row statements (each within the
   // server's limit of bound values), inside the caller's unit of work.
   bool InsertRowsInBatches(const CParsedStatement& stmt, const CRowsShape& shape, const dao::CParamSet& params,
@@ -752,11 +807,15 @@ class CSessionCore {
     size_t perRow = 0;
     for (const auto& seg : stmt.segments)
       if (seg.kind == CSegment::PARAM) ++perRow;
+    bool copied = true;
+    if (shape.keyParams.empty() && tail.find_first_not_of(" \t\r\n;") == std::string::npos &&
+        CopyInsertRows(stmt, params, runs, perRow, st, label, copied))
+      return copied;
     const size_t batch = RowsPerStatement(stmt);
     for (size_t first = 0; first < runs; first += batch) {
       size_t last = std::min(runs, first + batch);
       std::string sql = prefix;
-      std::vector<dao::CDbValue> values;
+      std::vector<const dao::CDbValue*> values;
       values.reserve((last - first) * perRow);
       for (size_t r = first; r < last; ++r) {
         if (r > first) sql += ',';
@@ -768,12 +827,12 @@ class CSessionCore {
             continue;
           }
           const dao::CParamValue* v = params.Find(seg.text);
-          values.push_back(v->IsList() ? v->Items()[r] : v->Scalar());
+          values.push_back(v->IsList() ? &v->Items()[r] : &v->Scalar());
           sql += Marker(values.size());
         }
       }
       sql += tail;
-      CExecOutcome o = m_conn->Execute(sql, values, nullptr);
+      CExecOutcome o = m_conn->ExecuteBound(sql, 0, values.data(), values.size(), nullptr);
       if (!o.ok) {
         Failed(st, o, label, sql.size() > 512 ? sql.substr(0, 512) + "..." : sql);
         return false;

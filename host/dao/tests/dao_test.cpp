@@ -1579,7 +1579,9 @@ TEST_P(DaoTest, KeptStatementsGiveTheSameAnswersWithinTheirCap) {
     ASSERT_TRUE(run(add, {{"id", dao::CDbValue::Int(id)}, {"note", dao::CDbValue::Text("k")}}, r).IsOK());
   }
   for (bool inWork : {false, true}) {
-    if (inWork) ASSERT_TRUE(s.BeginTransaction().IsOK());
+    if (inWork) {
+      ASSERT_TRUE(s.BeginTransaction().IsOK());
+    }
     dao::CExecResult r;
     dao::CExecStatus st = run(add, {{"id", dao::CDbValue::Int(6)}, {"note", dao::CDbValue::Text("dup")}}, r);
     EXPECT_FALSE(st.IsOK());
@@ -1698,6 +1700,137 @@ TEST_P(DaoTest, ListBoundUpsertsSendTheirRowsInOneStatement) {
   }
   EXPECT_TRUE(run("drop trigger tFiber_statements on inventorydb.tFiber").IsOK());
   EXPECT_TRUE(run("delete from InventoryDB..tFiber where cID between 9001 and 9007").IsOK());
+}
+
+// A list-bound insert of many rows stores every value as given: texts with
+// the characters a bulk load escapes, NULLs, bytes, large and real numbers.
+// On PostgreSQL such rows go by the server's bulk load (a statement trigger
+// sees the statement that wrote them), except where the load would not give
+// the insert's result (a real into an integer column is rounded by the
+// insert) or for a few rows; a failing load stores none of its rows and its
+// message quotes none of their values.
+TEST_P(DaoTest, ManyRowsOfAListBoundInsertKeepEveryValue) {
+  dao::CSqlSession s;
+  auto run = [&](const std::string& sql) {
+    dao::CExecResult r;
+    return s.ExecSql_OnlyForFrame("setup", dao::SQL_TYPE_INSERT, sql, dao::no_param, r);
+  };
+  ASSERT_TRUE(run("drop table if exists InventoryDB..tMany").IsOK());
+  ASSERT_TRUE(run("create table InventoryDB..tMany (id int primary key, t varchar(100), b bytea, r double precision, "
+                  "f real, n bigint, k int)")
+                  .IsOK());
+  if (IsPg()) {
+    ASSERT_TRUE(run("create table if not exists InventoryDB..tRoad (road varchar(10))").IsOK());
+    ASSERT_TRUE(run("delete from InventoryDB..tRoad").IsOK());
+    ASSERT_TRUE(run("create or replace function inventorydb.note_road() returns trigger language plpgsql as "
+                    "'begin insert into inventorydb.tRoad (road) values (left(lower(ltrim(current_query())), 4)); "
+                    "return null; end'")
+                    .IsOK());
+    ASSERT_TRUE(run("create trigger tMany_road after insert on inventorydb.tMany "
+                    "for each statement execute function inventorydb.note_road()")
+                    .IsOK());
+  }
+  const std::vector<std::string> texts = {"tab\there", "two\nlines", "cr\rhere", "back\\slash", "\\N",
+                                          "",          "caf\xc3\xa9",  "'quoted'", "end\\"};
+  const std::string bytes("\0\\\xff\n", 4);
+  const std::string insert =
+      "insert into InventoryDB..tMany (id, t, b, r, f, n, k) values ({id}, {t}, {b}, {r}, {f}, {n}, {k})";
+  struct Case {
+    const char* what;
+    int first, rows;
+    bool realK;
+    const char* road;  // PostgreSQL
+  };
+  const std::vector<Case> cases = {
+      {"many rows", 1, 20, false, "copy"},
+      {"a real into an integer column", 101, 20, true, "inse"},
+      {"a few rows", 201, 3, false, "inse"},
+  };
+  for (const Case& c : cases) {
+    std::vector<dao::CDbValue> id, t, b, r, f, n, k;
+    for (int i = 0; i < c.rows; ++i) {
+      id.push_back(dao::CDbValue::Int(c.first + i));
+      t.push_back(i % 5 == 4 ? dao::CDbValue() : dao::CDbValue::Text(texts[i % texts.size()]));
+      b.push_back(i % 3 == 2 ? dao::CDbValue() : dao::CDbValue::Blob(bytes));
+      r.push_back(dao::CDbValue::Real(0.1 * i));
+      f.push_back(dao::CDbValue::Real(0.25 * i));
+      n.push_back(dao::CDbValue::Int(5000000000LL + i));
+      k.push_back(c.realK ? dao::CDbValue::Real(i + 0.25) : dao::CDbValue::Int(-i));
+    }
+    std::map<std::string, dao::CParamValue> p{
+        {"id", dao::CParamValue::List(id)}, {"t", dao::CParamValue::List(t)}, {"b", dao::CParamValue::List(b)},
+        {"r", dao::CParamValue::List(r)},   {"f", dao::CParamValue::List(f)}, {"n", dao::CParamValue::List(n)},
+        {"k", dao::CParamValue::List(k)}};
+    dao::CExecResult none;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("many", dao::SQL_TYPE_INSERT, insert, p, none);
+    ASSERT_TRUE(st.IsOK()) << c.what << ": " << st.GetErrMsg();
+    EXPECT_EQ(c.rows, st.GetAffectedRows()) << c.what;
+    dao::CExecResult rows;
+    std::map<std::string, dao::CDbValue> range{{"a", dao::CDbValue::Int(c.first)},
+                                               {"z", dao::CDbValue::Int(c.first + c.rows - 1)}};
+    ASSERT_TRUE(s.ExecSql_OnlyForFrame("read", dao::SQL_TYPE_SELECT,
+                                       "select id, t, b, r, f, n, k from InventoryDB..tMany "
+                                       "where id between {a} and {z} order by id",
+                                       range, rows)
+                    .IsOK());
+    int i = 0;
+    for (; rows.FetchNextRow(); ++i) {
+      ASSERT_LT(i, c.rows) << c.what;
+      EXPECT_EQ(c.first + i, rows.GetValue(0).AsInt64()) << c.what;
+      EXPECT_EQ(t[i].IsNull(), rows.GetValue(1).IsNull()) << c.what << " row " << i;
+      if (!t[i].IsNull()) {
+        EXPECT_EQ(t[i].Bytes(), rows.GetValue(1).AsText()) << c.what << " row " << i;
+      }
+      EXPECT_EQ(b[i].IsNull(), rows.GetValue(2).IsNull()) << c.what << " row " << i;
+      if (!b[i].IsNull()) {
+        EXPECT_EQ(bytes, rows.GetValue(2).Bytes()) << c.what << " row " << i;
+      }
+      EXPECT_DOUBLE_EQ(0.1 * i, rows.GetValue(3).AsDouble()) << c.what << " row " << i;
+      EXPECT_FLOAT_EQ(static_cast<float>(0.25 * i), static_cast<float>(rows.GetValue(4).AsDouble())) << c.what;
+      EXPECT_EQ(5000000000LL + i, rows.GetValue(5).AsInt64()) << c.what;
+      // PostgreSQL rounds a real stored into an integer column.
+      if (!c.realK || IsPg()) {
+        EXPECT_EQ(c.realK ? i : -i, rows.GetValue(6).AsInt64()) << c.what << " row " << i;
+      }
+    }
+    EXPECT_EQ(c.rows, i) << c.what;
+    if (IsPg()) {
+      dao::CExecResult road;
+      ASSERT_TRUE(s.ExecSql_OnlyForFrame("road", dao::SQL_TYPE_SELECT, "select road from InventoryDB..tRoad",
+                                         dao::no_param, road)
+                      .IsOK());
+      ASSERT_TRUE(road.FetchNextRow()) << c.what;
+      EXPECT_EQ(c.road, road.GetValue(0).AsText()) << c.what;
+      EXPECT_FALSE(road.FetchNextRow()) << c.what << ": one statement";
+      ASSERT_TRUE(run("delete from InventoryDB..tRoad").IsOK());
+    }
+  }
+  // Rows whose last key is taken: none is stored, and the message names no
+  // value of them.
+  std::vector<dao::CDbValue> id, t, none;
+  for (int i = 0; i < 20; ++i) {
+    id.push_back(dao::CDbValue::Int(i < 19 ? 300 + i : 1));
+    t.push_back(dao::CDbValue::Text("Tr0ub4dor-secret-" + std::to_string(i)));
+    none.push_back(dao::CDbValue());
+  }
+  std::map<std::string, dao::CParamValue> p{
+      {"id", dao::CParamValue::List(id)},   {"t", dao::CParamValue::List(t)},    {"b", dao::CParamValue::List(none)},
+      {"r", dao::CParamValue::List(none)},  {"f", dao::CParamValue::List(none)}, {"n", dao::CParamValue::List(none)},
+      {"k", dao::CParamValue::List(none)}};
+  dao::CExecResult r;
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("taken", dao::SQL_TYPE_INSERT, insert, p, r);
+  ASSERT_FALSE(st.IsOK());
+  EXPECT_EQ(std::string::npos, st.GetErrMsg().find("Tr0ub4dor")) << st.GetErrMsg();
+  if (IsPg()) {
+    EXPECT_EQ("23505", st.GetServerCode()) << st.GetErrMsg();
+  }
+  dao::CExecResult left;
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("left", dao::SQL_TYPE_SELECT,
+                                     "select count(*) from InventoryDB..tMany where id between 300 and 318",
+                                     dao::no_param, left)
+                  .IsOK());
+  ASSERT_TRUE(left.FetchNextRow());
+  EXPECT_EQ(0, left.GetValue(0).AsInt64());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DaoTest, ::testing::Values("sqlite", "postgresql"),

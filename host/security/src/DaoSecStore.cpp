@@ -159,21 +159,24 @@ class DaoSecStore : public ZetoSecStore {
     return ZETO_SEC_OK;
   }
 
-  // A few NEs are looked up one by one on the (userID, neID) key; many are
+  // A few NEs are looked up together on the (userID, neID) key; many are
   // read with the user's whole list.
   int GetDevicesAmong(uint32_t userId, const std::set<uint32_t>& wanted, std::vector<uint32_t>& neIds) override {
     if (wanted.size() > kPointLookups) return ZetoSecStore::GetDevicesAmong(userId, wanted, neIds);
     neIds.clear();
+    if (wanted.empty()) return ZETO_SEC_OK;
     dao::CSqlSession s(kDb);
     int rc = Ready(s);
     if (rc != 0) return rc;
-    for (uint32_t ne : wanted) {
-      dao::CCursorTable c;
-      rc = Check(s.Select("ZetoSecDAO::CountDevice__ExecSql", Params{{"userID", I(userId)}, {"neID", I(ne)}}, c),
-                 "read device");
-      if (rc != 0) return rc;
-      if (c.FetchNextRow() && c.GetValue(0).AsInt64() > 0) neIds.push_back(ne);
-    }
+    std::vector<dao::CDbValue> ids;
+    ids.reserve(wanted.size());
+    for (uint32_t ne : wanted) ids.push_back(I(ne));
+    dao::CCursorTable c;
+    const std::map<std::string, dao::CParamValue> p{{"userID", dao::CParamValue(I(userId))},
+                                                    {"neIDs", dao::CParamValue::List(std::move(ids))}};
+    rc = Check(s.Select("ZetoSecDAO::GetDevicesAmong__ExecSql", p, c), "read devices");
+    if (rc != 0) return rc;
+    while (c.FetchNextRow()) neIds.push_back(static_cast<uint32_t>(c.GetValue(0).AsInt64()));
     return ZETO_SEC_OK;
   }
 
