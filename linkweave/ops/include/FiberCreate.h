@@ -106,6 +106,9 @@ void DetectMicrowaveLink(FiberCreateItem& item, const TNNEInfo& srcNe, const TNN
                          const TNCPInfo& snkBoard, const TNCPPort& srcPort, const TNCPPort& snkPort);
 bool isVirtualNe(unsigned long neId, int neType);
 void isVirtualNe(const std::list<TNNEInfo>& nes, std::set<std::pair<unsigned long, bool>>& out);
+// Reads the virtual NE types into the current creation batch, so that the
+// verification of its fibres reads none.
+void KeepBatchVirtualNeTypes();
 // Clears the flag when a and b differ and neither is 255 (any).
 void ClearFlagIfDiffer(bool& flag, unsigned char a, unsigned char b);
 void CheckMicrowaveLevelPair(const Fiber_TypeMapping& conf, bool& flag, unsigned int srcLevel, unsigned int snkLevel);

@@ -202,6 +202,8 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
     if (FillFiberEnds(item, res) != 0) continue;
     filled.emplace_back(&item, res);
   }
+  // What the verification reads of the database is read before the mutex.
+  if (!filled.empty()) KeepBatchVirtualNeTypes();
   std::list<FiberCreateItem*> stored;
   std::list<TELinkweave> created;
   std::list<const TELinkweave*> fresh;

@@ -94,6 +94,11 @@ void isVirtualNe(const std::list<TNNEInfo>& nes, std::set<std::pair<unsigned lon
   for (const TNNEInfo& ne : nes) out.insert(std::make_pair(ne.m_ulNeID, Contains(types, ne.m_usNeType)));
 }
 
+void KeepBatchVirtualNeTypes() {
+  std::vector<int> types;
+  if (FiberBatchLookups::Current() != nullptr) VirtualTypes(types);
+}
+
 unsigned int VerifyFiberEnds(SrcSnkResource& res, FiberCreateItem& item) {
   const TELinkweave& f = item.m_fiber;
   if (isVirtualNe(res.m_srcNe.m_ulNeID, res.m_srcNe.m_usNeType) ||
