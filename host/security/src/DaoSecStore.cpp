@@ -233,12 +233,20 @@ class DaoSecStore : public ZetoSecStore {
 
   // Each table's records as one list-bound insert: one statement of many
   // rows on PostgreSQL (one round trip), one prepared statement run per row
-  // on SQLite.
+  // on SQLite. The records of one table need no transaction of their own
+  // here: the insert of a list is one unit by itself.
   bool WriteLogsTogether(const std::vector<ZetoAuditRecord>& audits,
                          const std::vector<ZetoSysLogRecord>& sysLogs) override {
     if (audits.empty() && sysLogs.empty()) return true;
     dao::CSqlSession s(kDb);
-    if (Ready(s) != 0 || !s.BeginTransaction().IsOK()) return false;
+    if (Ready(s) != 0) return false;
+    if (audits.empty())
+      return Check(s.ExecAnySql("ZetoSecDAO::WriteSysLog__ExecSql", ListParams(kSysLogColumns, sysLogs)),
+                   "write system log records") == 0;
+    if (sysLogs.empty())
+      return Check(s.ExecAnySql("ZetoSecDAO::WriteAudit__ExecSql", ListParams(kAuditColumns, audits)),
+                   "write audit records") == 0;
+    if (!s.BeginTransaction().IsOK()) return false;
     bool ok =
         audits.empty() || Check(s.ExecAnySql("ZetoSecDAO::WriteAudit__ExecSql", ListParams(kAuditColumns, audits)),
                                 "write audit records") == 0;

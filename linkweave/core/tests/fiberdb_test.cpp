@@ -769,6 +769,48 @@ TEST_P(FiberDbTest, BatchIdToNameRowsEndAsNameByNameWritingLeavesThem) {
   EXPECT_EQ(1u, oneByOne.count("-1|3145729|-1|1|-1|8||P8|"));
 }
 
+// Batches naming the ends of the same NEs at once leave each name once; a
+// batch on other NEs goes on beside them.
+TEST_P(FiberDbTest, ConcurrentIdToNameBatchesLeaveEachNameOnce) {
+  Exec("delete from InventoryDB..tbl_FiberID2Names");
+  constexpr int kWriters = 6, kFibres = 20;
+  std::vector<std::vector<TELinkweave>> batches(kWriters + 1);
+  for (int w = 0; w <= kWriters; ++w)
+    for (int i = 0; i < kFibres; ++i) {
+      // Every writer names the same ports of NEs 1 and 2; the last one those
+      // of NEs 3 and 4.
+      const long a = w < kWriters ? 0x300001 : 0x300003;
+      TELinkweave f = Fiber(1000 * w + i, a, a + 1);
+      f.m_llSrcPortID = f.m_llSnkPortID = i + 1;
+      f.m_strSrcNeName = "NE-a";
+      f.m_strSnkNeName = "NE-b";
+      f.m_strSrcCliName = f.m_strSnkCliName = "p" + std::to_string(i + 1);
+      f.m_strSrcPortName = f.m_strSnkPortName = "port " + std::to_string(i + 1);
+      batches[w].push_back(f);
+    }
+  std::vector<std::thread> writers;
+  std::vector<uint32_t> results(kWriters + 1, 1);
+  for (int w = 0; w <= kWriters; ++w)
+    writers.emplace_back([&, w] {
+      std::list<const TELinkweave*> batch;
+      for (const TELinkweave& f : batches[w]) batch.push_back(&f);
+      results[w] = CreateFibersIDNames(batch);
+    });
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(std::vector<uint32_t>(kWriters + 1, 0u), results);
+  dao::CSqlSession s("InventoryDB");
+  dao::CExecResult r;
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY,
+                                     "select count(*), count(distinct neID * 100000 + slotID * 1000 + portID) from "
+                                     "InventoryDB..tbl_FiberID2Names",
+                                     dao::no_param, r)
+                  .IsOK());
+  ASSERT_TRUE(r.FetchNextRow());
+  // Per NE its own row and one per port (the slot and board have no name).
+  EXPECT_EQ(4 * (kFibres + 1), r.GetValue(0).AsInt64());
+  EXPECT_EQ(r.GetValue(0).AsInt64(), r.GetValue(1).AsInt64()) << "a name stored twice";
+}
+
 TEST_P(FiberDbTest, RenamesReachFibreAndLinkRows) {
   TELinkweave f = Fiber(1, 0x300001, 0x300002);
   f.m_iSrcShelfID = 1;

@@ -618,12 +618,47 @@ dao::CExecStatus TNFiberDBAccessDAO::CreateIDName(dao::CSqlSession& session, con
 }
 
 namespace {
-std::recursive_mutex& IDNamesWriters();
+
+// Writers of id-to-name rows in this process take the turns of the NEs (the
+// ONEs, for rows of no NE) whose rows they read and write, so that what a
+// writer read of them stays true until it writes. Rows of two NEs never
+// meet, so writers of different NEs go on together. The turns are striped,
+// taken in ascending order and recursive (a batch falls back on single
+// writes of its own names).
+class IDNamesTurn {
+ public:
+  explicit IDNamesTurn(const std::list<ID2NameIndex>& names) {
+    std::set<size_t> stripes;
+    for (const ID2NameIndex& i : names) stripes.insert(StripeOf(i));
+    for (size_t at : stripes) {
+      Stripe(at).lock();
+      m_held.push_back(at);
+    }
+  }
+  explicit IDNamesTurn(const ID2NameIndex& name) : m_held{StripeOf(name)} { Stripe(m_held.front()).lock(); }
+  ~IDNamesTurn() {
+    for (auto it = m_held.rbegin(); it != m_held.rend(); ++it) Stripe(*it).unlock();
+  }
+  IDNamesTurn(const IDNamesTurn&) = delete;
+  IDNamesTurn& operator=(const IDNamesTurn&) = delete;
+
+ private:
+  static constexpr size_t kStripes = 64;
+  static size_t StripeOf(const ID2NameIndex& i) {
+    return static_cast<size_t>(static_cast<uint64_t>(i.m_neID != -1 ? i.m_neID : i.m_oneID) % kStripes);
+  }
+  static std::recursive_mutex& Stripe(size_t at) {
+    static std::recursive_mutex stripes[kStripes];
+    return stripes[at];
+  }
+  std::vector<size_t> m_held;
+};
+
 }  // namespace
 
 uint32_t TNFiberDBAccess::CreateIDName(const ID2NameIndex& index, const std::string& name) {
   if (name.empty()) return 0;
-  std::lock_guard<std::recursive_mutex> turn(IDNamesWriters());
+  const IDNamesTurn turn(index);
   dao::CSqlSession s(kInventoryDB);
   bool found = false;
   uint32_t rc = CheckIDExists(s, index, name, found);
@@ -916,14 +951,6 @@ uint32_t InsertIDNames(dao::CSqlSession& session, const std::list<ID2NameIndex>&
   }
 }
 
-// Held around every write of id-to-name rows in this process (recursively:
-// the batch falls back on single writes), so that what a writer read of the
-// rows stays true until it writes.
-std::recursive_mutex& IDNamesWriters() {
-  static std::recursive_mutex m;
-  return m;
-}
-
 }  // namespace
 
 uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
@@ -952,16 +979,17 @@ uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
     FiberTrace(1, "ZetoIsExit!!!");
     return FIBER_ERR_DB;
   }
-  std::lock_guard<std::recursive_mutex> turn(IDNamesWriters());
+  const IDNamesTurn turn(names);
   {
-    // One read of the rows the names may meet (before the transaction: the
+    // One read of the rows the names may meet (before any write: the
     // writers' turn keeps it true, and the database's writer lock is not
     // held for it), then the renames of the rows that carry another name
-    // and the missing rows in one list-bound insert, in one transaction.
+    // and the missing rows in one list-bound insert, in one transaction;
+    // missing rows alone go in that insert, which stands by itself.
     dao::CSqlSession s(kInventoryDB);
     std::vector<StoredIDName> rows;
-    bool ok = ReadIDNames(s, names, rows) == 0 && s.BeginTransaction().IsOK();
-    std::list<ID2NameIndex> missing;
+    bool ok = ReadIDNames(s, names, rows) == 0;
+    std::list<ID2NameIndex> missing, renamed;
     for (auto it = names.begin(); ok && it != names.end(); ++it) {
       bool found = false, rename = false;
       for (const StoredIDName& r : rows) {
@@ -973,11 +1001,16 @@ uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
       if (!found)
         missing.push_back(*it);
       else if (rename)
-        ok = RenameIDName(s, *it) == 0;
+        renamed.push_back(*it);
     }
-    ok = ok && InsertIDNames(s, missing) == 0;
-    if (ok && s.Commit().IsOK()) return 0;
-    if (s.InTransaction()) s.Rollback();
+    if (ok && renamed.empty()) {
+      if (InsertIDNames(s, missing) == 0) return 0;
+    } else if (ok && s.BeginTransaction().IsOK()) {
+      for (auto it = renamed.begin(); ok && it != renamed.end(); ++it) ok = RenameIDName(s, *it) == 0;
+      ok = ok && InsertIDNames(s, missing) == 0;
+      if (ok && s.Commit().IsOK()) return 0;
+      if (s.InTransaction()) s.Rollback();
+    }
   }
   uint32_t rc = 0;
   for (const ID2NameIndex& i : names) {
@@ -991,7 +1024,7 @@ uint32_t CreateFiberIDNames(const TELinkweave& fiber) {
   std::list<ID2NameIndex> names;
   BuildFiberID2Names(fiber, names);
   if (names.empty()) return 0;
-  std::lock_guard<std::recursive_mutex> turn(IDNamesWriters());
+  const IDNamesTurn turn(names);
   uint32_t rc = 0;
   for (const ID2NameIndex& i : names) {
     rc = TNFiberDBAccess::CreateIDName(i, i.m_name);
