@@ -101,7 +101,10 @@ TEST_P(PagerSession, KldAnswersOnceAcknowledgesTheBannerAndEndsCommandsAtTheirEc
   std::vector<std::string> answers = {"", "YES"};  // the second question is not answered
   if (GetParam() == CliProtocol::Telnet) answers.insert(answers.begin(), {"admin", "secret"});
   EXPECT_EQ(answers, m_sim.Lines("recv"));
-  EXPECT_EQ((std::vector<std::string>{"display board", "", "display board"}), m_sim.Lines("cmd"));
+  // A command ends at its echo, so the empty command may end at the prompt
+  // the first one left, and the last at the empty one's: the sim reads the
+  // last line after that.
+  EXPECT_EQ((std::vector<std::string>{"display board", "", "display board"}), m_sim.LinesOnceThere("cmd", 3));
 }
 
 TEST_P(PagerSession, PagingAnsweredWithQ) {

@@ -31,6 +31,10 @@ class CliSimPeer {
   std::vector<std::string> Transcript() const;
   // The texts of the lines of one kind, in order.
   std::vector<std::string> Lines(const std::string& kind) const;
+  // The same once at least `count` lines of the kind are there, or after
+  // `waitMs` with what there is: the sim may still be reading what a client
+  // sent after a command it took as complete.
+  std::vector<std::string> LinesOnceThere(const std::string& kind, size_t count, int waitMs = 5000) const;
   std::string Log() const;
   const TempDir& Dir() const { return m_dir; }
 

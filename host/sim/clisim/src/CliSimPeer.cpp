@@ -48,6 +48,16 @@ std::vector<std::string> CliSimPeer::Transcript() const {
   return FileExists(path) ? SplitLines(ReadFile(path)) : std::vector<std::string>{};
 }
 
+std::vector<std::string> CliSimPeer::LinesOnceThere(const std::string& kind, size_t count, int waitMs) const {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  std::vector<std::string> lines = Lines(kind);
+  while (lines.size() < count && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lines = Lines(kind);
+  }
+  return lines;
+}
+
 std::vector<std::string> CliSimPeer::Lines(const std::string& kind) const {
   std::vector<std::string> out;
   for (const std::string& l : Transcript()) {
