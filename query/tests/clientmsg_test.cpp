@@ -332,10 +332,11 @@ TEST_P(ClientMsgTest, WindowCommandsAndSessions) {
 
   // A lost handshake unregisters the window's query while its token is
   // valid: the first pass starts the count, the second finds no handshake.
+  // Each look-up of a window holds it until its operation ends.
   CKLDHandshakeMgr::Instance()->ClearGarbage(100);
-  EXPECT_NE(nullptr, mgr->Queue().Get175QuestorInstance(Handle(72), "t"));
-  mgr->Queue().Get175QuestorInstance(Handle(72), "t")->UnRegisteOper("t");
-  mgr->Queue().Get175QuestorInstance(Handle(72), "t")->UnRegisteOper("t");
+  CKLD175Query* still = mgr->Queue().Get175QuestorInstance(Handle(72), "t");
+  ASSERT_NE(nullptr, still);
+  still->UnRegisteOper("t");
   CKLDHandshakeMgr::Instance()->ClearGarbage(100);
   EXPECT_EQ(nullptr, mgr->Queue().Get175QuestorInstance(Handle(72), "t"));
 }
