@@ -670,17 +670,22 @@ class CSessionCore {
     if (target.empty()) return false;
     // The column list of the insert, one bound value per column.
     const size_t into = head.find('(', a);
-    const size_t intoEnd = into == std::string::npos ? std::string::npos : head.find(')', into);
     std::vector<std::string> columns;
-    if (into == std::string::npos || intoEnd == std::string::npos || intoEnd > v ||
-        !SplitNames(head.substr(into + 1, intoEnd - into - 1), columns) || columns.size() != params)
-      return false;
+    if (into == std::string::npos || !ColumnList(head, into, v, columns) || columns.size() != params) return false;
     for (const std::string& k : target) {
       auto at = std::find(columns.begin(), columns.end(), k);
       if (at == columns.end()) return false;
       shape.keyParams.push_back(static_cast<size_t>(at - columns.begin()));
     }
     return true;
+  }
+
+  // The names of an insert's column list opening at `open`, which ends
+  // before the "values" at `valuesAt`.
+  static bool ColumnList(const std::string& head, size_t open, size_t valuesAt, std::vector<std::string>& columns) {
+    const size_t close = head.find(')', open);
+    return close != std::string::npos && close < valuesAt &&
+           SplitNames(head.substr(open + 1, close - open - 1), columns);
   }
 
   // Plain names separated by commas, lower case.
@@ -723,13 +728,18 @@ class CSessionCore {
     return true;
   }
 
+  // The values a run of stmt binds.
+  static size_t ParamCount(const CParsedStatement& stmt) {
+    size_t n = 0;
+    for (const auto& seg : stmt.segments)
+      if (seg.kind == CSegment::PARAM) ++n;
+    return n;
+  }
+
   // The rows a multi-row insert of stmt carries, within the server's limit of
   // bound values.
   static size_t RowsPerStatement(const CParsedStatement& stmt) {
-    size_t perRow = 0;
-    for (const auto& seg : stmt.segments)
-      if (seg.kind == CSegment::PARAM) ++perRow;
-    return std::max<size_t>(1, std::min<size_t>(1000, 60000 / std::max<size_t>(1, perRow)));
+    return std::max<size_t>(1, std::min<size_t>(1000, 60000 / std::max<size_t>(1, ParamCount(stmt))));
   }
 
   // True when the runs of a list-bound statement reach the server as one
@@ -762,9 +772,7 @@ class CSessionCore {
       if (dot == std::string::npos) break;
       at = dot + 1;
     }
-    const size_t close = low.find(')', open);
-    if (close == std::string::npos || close > low.rfind("values")) return false;
-    return SplitNames(head.substr(open + 1, close - open - 1), columns);
+    return ColumnList(low, open, low.rfind("values"), columns);
   }
 
   // A plain insert of many rows goes by the server's bulk load when the
@@ -804,9 +812,7 @@ class CSessionCore {
     const std::string prefix = head.substr(0, open);
     const std::string& lastText = stmt.segments.back().text;
     const std::string tupleClose = lastText.substr(0, shape.tupleEnd), tail = lastText.substr(shape.tupleEnd);
-    size_t perRow = 0;
-    for (const auto& seg : stmt.segments)
-      if (seg.kind == CSegment::PARAM) ++perRow;
+    const size_t perRow = ParamCount(stmt);
     bool copied = true;
     if (shape.keyParams.empty() && tail.find_first_not_of(" \t\r\n;") == std::string::npos &&
         CopyInsertRows(stmt, params, runs, perRow, st, label, copied))
