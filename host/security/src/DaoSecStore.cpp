@@ -240,19 +240,17 @@ class DaoSecStore : public ZetoSecStore {
     if (audits.empty() && sysLogs.empty()) return true;
     dao::CSqlSession s(kDb);
     if (Ready(s) != 0) return false;
-    if (audits.empty())
-      return Check(s.ExecAnySql("ZetoSecDAO::WriteSysLog__ExecSql", ListParams(kSysLogColumns, sysLogs)),
-                   "write system log records") == 0;
-    if (sysLogs.empty())
-      return Check(s.ExecAnySql("ZetoSecDAO::WriteAudit__ExecSql", ListParams(kAuditColumns, audits)),
-                   "write audit records") == 0;
+    auto write = [&] {
+      return (audits.empty() ||
+              Check(s.ExecAnySql("ZetoSecDAO::WriteAudit__ExecSql", ListParams(kAuditColumns, audits)),
+                    "write audit records") == 0) &&
+             (sysLogs.empty() ||
+              Check(s.ExecAnySql("ZetoSecDAO::WriteSysLog__ExecSql", ListParams(kSysLogColumns, sysLogs)),
+                    "write system log records") == 0);
+    };
+    if (audits.empty() || sysLogs.empty()) return write();
     if (!s.BeginTransaction().IsOK()) return false;
-    bool ok =
-        audits.empty() || Check(s.ExecAnySql("ZetoSecDAO::WriteAudit__ExecSql", ListParams(kAuditColumns, audits)),
-                                "write audit records") == 0;
-    ok = ok && (sysLogs.empty() ||
-                Check(s.ExecAnySql("ZetoSecDAO::WriteSysLog__ExecSql", ListParams(kSysLogColumns, sysLogs)),
-                      "write system log records") == 0);
+    const bool ok = write();
     if (ok && s.Commit().IsOK()) return true;
     if (s.InTransaction()) s.Rollback();
     return false;

@@ -49,12 +49,13 @@ std::vector<std::string> CliSimPeer::Transcript() const {
 }
 
 std::vector<std::string> CliSimPeer::LinesOnceThere(const std::string& kind, size_t count, int waitMs) const {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  std::vector<std::string> lines = Lines(kind);
-  while (lines.size() < count && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    lines = Lines(kind);
-  }
+  std::vector<std::string> lines;
+  WaitFor(
+      [&] {
+        lines = Lines(kind);
+        return lines.size() >= count;
+      },
+      waitMs, 20);
   return lines;
 }
 
