@@ -6,6 +6,7 @@
 // The file format is documented in package/etc/conf/README.md.
 
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ class SysConfReader {
 
   struct Impl;
   Impl* m_impl;
-  mutable std::mutex m_mutex;
+  mutable std::shared_mutex m_mutex;
 };
 
 // A plain owned platform object some callers hold; it carries no settings of

@@ -67,6 +67,15 @@ std::string Text(const Json::Value* v) {
   return "";
 }
 
+// The entry of a database under "databases" (one object or a list of them),
+// the "*" entry when it has none of its own; null without either.
+const Json::Value* DbEntry(const Json::Value& root, const std::string& dbName) {
+  const Json::Value* dbs = Member(root, "databases");
+  if (dbs == nullptr) return nullptr;
+  const Json::Value* entry = Member(*dbs, dbName.c_str());
+  return entry != nullptr ? entry : Member(*dbs, "*");
+}
+
 }  // namespace
 
 struct SysConfReader::Impl {
@@ -97,7 +106,7 @@ void SysConfReader::LoadDefaults() {
   Json::Value root;
   std::string err;
   Parse(kDefaultDeployment, root, err);
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::shared_mutex> lock(m_mutex);
   m_impl->root = root;
   m_impl->path.clear();
 }
@@ -116,19 +125,19 @@ int SysConfReader::LoadFromFile(const std::string& path) {
     ZetoHostLog(ZETO_HLOG_ERROR, "config", "deployment file %s is not a JSON object: %s", path.c_str(), err.c_str());
     return -2;
   }
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::shared_mutex> lock(m_mutex);
   m_impl->root = root;
   m_impl->path = path;
   return 0;
 }
 
 std::string SysConfReader::getConfFilePath() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
   return m_impl->path;
 }
 
 bool SysConfReader::getValue(const std::string& path, Json::Value& out) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
   const Json::Value* v = At(m_impl->root, path);
   if (v == nullptr) return false;
   out = *v;
@@ -136,7 +145,7 @@ bool SysConfReader::getValue(const std::string& path, Json::Value& out) const {
 }
 
 std::string SysConfReader::getText(const std::string& path) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
   return Text(At(m_impl->root, path));
 }
 
@@ -175,10 +184,8 @@ std::string SysConfReader::getDataDir() const {
 }
 
 int SysConfReader::getDBInfo(const std::string& dbName, Json::Value& out) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  const Json::Value* dbs = Member(m_impl->root, "databases");
-  const Json::Value* entry = dbs != nullptr ? Member(*dbs, dbName.c_str()) : nullptr;
-  if (entry == nullptr && dbs != nullptr) entry = Member(*dbs, "*");
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
+  const Json::Value* entry = DbEntry(m_impl->root, dbName);
   if (entry == nullptr) {
     out = Json::Value(Json::arrayValue);
     return -1;
@@ -192,11 +199,19 @@ int SysConfReader::getDBInfo(const std::string& dbName, Json::Value& out) const 
   return 0;
 }
 
+// Read in place: every session a module opens resolves its database through
+// these fields, so nothing of the configuration is copied for them.
 std::string SysConfReader::DbField(const std::string& dbName, int index, const char* field) const {
-  Json::Value entries;
-  if (getDBInfo(dbName, entries) != 0 || index < 0 || static_cast<Json::ArrayIndex>(index) >= entries.size())
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
+  const Json::Value* entry = DbEntry(m_impl->root, dbName);
+  if (entry == nullptr || index < 0) return "";
+  if (entry->isArray()) {
+    if (static_cast<Json::ArrayIndex>(index) >= entry->size()) return "";
+    entry = &(*entry)[static_cast<Json::ArrayIndex>(index)];
+  } else if (index != 0) {
     return "";
-  return Text(Member(entries[static_cast<Json::ArrayIndex>(index)], field));
+  }
+  return Text(Member(*entry, field));
 }
 
 std::string SysConfReader::getDBType(const std::string& n, int i) const { return DbField(n, i, "type"); }
