@@ -138,6 +138,27 @@ class ZetoSecStore {
   virtual int ReadSysLog(size_t limit, std::vector<ZetoSysLogRecord>& out) = 0;
 };
 
+// While one lives on a thread, the management-centre store answers that
+// thread's repeated reads of a user record (by id or by name) from its first
+// read: the caller checks and name look-ups of one request, which each ask
+// for the same caller, read it once. Open it around one request, never
+// longer; a change of a user through the store forgets what the thread read.
+// Scopes nest (the outermost one ends the reads' life).
+class ZetoSecUserReads {
+ public:
+  ZetoSecUserReads();
+  ~ZetoSecUserReads();
+  ZetoSecUserReads(const ZetoSecUserReads&) = delete;
+  ZetoSecUserReads& operator=(const ZetoSecUserReads&) = delete;
+
+  // For stores: the record this thread read before in its scope (false
+  // outside a scope or when it read none such), what it read, and forgetting.
+  static bool Recall(uint32_t userId, ZetoSecUser& user);
+  static bool Recall(const std::string& name, ZetoSecUser& user);
+  static void Remember(const ZetoSecUser& user);
+  static void Forget();
+};
+
 // The process-wide store on the management-centre database, opened on first
 // use. Never null.
 ZetoSecStore& ZetoGetSecStore();

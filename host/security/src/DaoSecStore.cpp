@@ -85,15 +85,18 @@ dao::CParamSet ListParams(const CColumn<R> (&columns)[N], const std::vector<R>& 
 class DaoSecStore : public ZetoSecStore {
  public:
   int GetUser(uint32_t userId, ZetoSecUser& user) override {
+    if (ZetoSecUserReads::Recall(userId, user)) return ZETO_SEC_OK;
     return ReadUser("ZetoSecDAO::GetUser__ExecSql", Params{{"userID", I(userId)}}, user);
   }
 
   int FindUser(const std::string& name, ZetoSecUser& user) override {
+    if (ZetoSecUserReads::Recall(name, user)) return ZETO_SEC_OK;
     return ReadUser("ZetoSecDAO::FindUser__ExecSql", Params{{"userName", T(name)}}, user);
   }
 
   int AddUser(const std::string& name, uint32_t& userId) override {
     if (name.empty() || name.size() > 255 || name.find('\0') != std::string::npos) return ZETO_SEC_ERR_PARAM;
+    ZetoSecUserReads::Forget();
     dao::CSqlSession s(kDb);
     int rc = Ready(s);
     if (rc != 0) return rc;
@@ -115,6 +118,7 @@ class DaoSecStore : public ZetoSecStore {
   }
 
   int SetUserEnabled(uint32_t userId, bool enabled) override {
+    ZetoSecUserReads::Forget();
     return Change("ZetoSecDAO::SetUserEnabled__ExecSql", Params{{"userID", I(userId)}, {"enabled", I(enabled)}},
                   "enable user", true);
   }
@@ -377,6 +381,7 @@ class DaoSecStore : public ZetoSecStore {
     user.userId = static_cast<uint32_t>(c.GetValue(0).AsInt64());
     user.name = c.GetValue(1).AsText();
     user.enabled = c.GetValue(2).AsInt64() != 0;
+    ZetoSecUserReads::Remember(user);
     return ZETO_SEC_OK;
   }
 

@@ -94,6 +94,51 @@ TEST_P(AccessTest, RefusesUnknownUsersAndMismatchedCallers) {
   EXPECT_TRUE(results.empty());
 }
 
+// A request's reads of its caller: within a scope a thread reads a user once
+// (by id or name), its own changes through the store are seen at once, and
+// nothing read outlives the scope.
+TEST_P(AccessTest, AThreadReadsAUserOnceWithinItsScope) {
+  ZetoSecUser u;
+  auto elsewhere = [&](bool enabled) {
+    // Another thread stands for another writer: what this thread read stays.
+    std::thread t([&] { ASSERT_EQ(0, Store().SetUserEnabled(alice, enabled)); });
+    t.join();
+  };
+  {
+    ZetoSecUserReads outer;
+    ASSERT_EQ(0, Store().GetUser(alice, u));
+    EXPECT_TRUE(u.enabled);
+    elsewhere(false);
+    {
+      ZetoSecUserReads inner;
+      ASSERT_EQ(0, Store().GetUser(alice, u));
+      EXPECT_TRUE(u.enabled);
+    }
+    ASSERT_EQ(0, Store().FindUser("alice", u));
+    EXPECT_EQ(alice, u.userId);
+    EXPECT_TRUE(u.enabled);
+    // A change of a user by this thread forgets what it read.
+    ASSERT_EQ(0, Store().SetUserEnabled(bob, true));
+    ASSERT_EQ(0, Store().GetUser(alice, u));
+    EXPECT_FALSE(u.enabled);
+    elsewhere(true);
+    ASSERT_EQ(0, Store().FindUser("alice", u));
+    EXPECT_FALSE(u.enabled);
+    EXPECT_EQ(ZETO_SEC_ERR_NOT_FOUND, Store().GetUser(999, u));
+  }
+  // Out of the scope every read is the store's.
+  ASSERT_EQ(0, Store().GetUser(alice, u));
+  EXPECT_TRUE(u.enabled);
+  elsewhere(false);
+  ASSERT_EQ(0, Store().GetUser(alice, u));
+  EXPECT_FALSE(u.enabled);
+  // The token check of a request in a scope sees the user as read then.
+  std::string token;
+  ASSERT_EQ(0, ZETOsm::IssueToken(alice, "10.0.0.1", 600, token));
+  std::vector<int> results;
+  EXPECT_EQ(ZETO_SEC_ERR_USER_UNKNOWN, ZETOCheckAccess::checkAccess(token, 0, {}, results));
+}
+
 TEST_P(AccessTest, ManagedDevicesComeBackAsStored) {
   std::list<uint32_t> out;
   ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetMngDevice(alice, nullptr, &out, 0, false));

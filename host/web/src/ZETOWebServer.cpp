@@ -40,6 +40,7 @@
 #include "WebExchange.h"
 #include "ZETOHttpUtils.h"
 #include "ZetoHostLog.h"
+#include "ZetoSecStore.h"
 
 HandlerFactory::~HandlerFactory() = default;
 
@@ -687,6 +688,9 @@ class Engine {
     const char* failure = nullptr;
     std::string what;
     try {
+      // The caller's user record, read by the token check and again by the
+      // handler's own checks and look-ups, is read once for the request.
+      ZetoSecUserReads users;
       handler->handleRequest(request, resp);
     } catch (const Poco::Exception& e) {
       failure = "threw";
