@@ -694,6 +694,9 @@ TEST_P(FiberDbTest, BatchIdToNameRowsEndAsNameByNameWritingLeavesThem) {
                               "(-1, 3145729, -1, 1, -1, 7, 'eth0', 'P7')",        // renamed
                               "(-1, 3145729, -1, 1, -1, 7, 'eth1', 'other')",     // another CLI name: kept
                               "(9, -1, -1, -1, -1, -1, '', 'ONE-old')",           // a ONE renamed
+                              "(-1, 3145729, -1, 1, -1, 700, 'eth0', 'far-old')",  // the highest port: renamed
+                              "(-1, 3145730, -1, 1, -1, 700, 'eth0', 'far-z')",    // the same name
+                              "(-1, 3145729, -1, 1, -1, 300, 'eth0', 'between')",  // among the ports, not met
                               "(-1, 3145733, -1, -1, -1, -1, '', 'elsewhere')"};  // not met
   auto fibres = [] {
     std::vector<TELinkweave> out;
@@ -721,6 +724,14 @@ TEST_P(FiberDbTest, BatchIdToNameRowsEndAsNameByNameWritingLeavesThem) {
     c.m_llSnkOneID = 10;
     c.m_strSnkOneName = "ONE-10";
     out.push_back(c);
+    TELinkweave d = Fiber(700, 0x300001, 0x300002);
+    d.m_strSrcNeName = "NE-1";
+    d.m_strSnkNeName = "NE-2b";
+    d.m_strSrcCliName = "eth0";
+    d.m_strSrcPortName = "far";
+    d.m_strSnkCliName = "eth0";
+    d.m_strSnkPortName = "far-z";
+    out.push_back(d);
     return out;
   }();
   auto table = [this] {
@@ -767,6 +778,10 @@ TEST_P(FiberDbTest, BatchIdToNameRowsEndAsNameByNameWritingLeavesThem) {
   EXPECT_EQ(1u, oneByOne.count("9|-1|-1|-1|-1|-1||ONE-9|"));
   EXPECT_EQ(1u, oneByOne.count("10|-1|-1|-1|-1|-1||ONE-10|"));
   EXPECT_EQ(1u, oneByOne.count("-1|3145729|-1|1|-1|8||P8|"));
+  EXPECT_EQ(1u, oneByOne.count("-1|3145729|-1|1|-1|700|eth0|far|"));
+  EXPECT_EQ(0u, oneByOne.count("-1|3145729|-1|1|-1|700|eth0|far-old|"));
+  EXPECT_EQ(1u, oneByOne.count("-1|3145730|-1|1|-1|700|eth0|far-z|"));
+  EXPECT_EQ(1u, oneByOne.count("-1|3145729|-1|1|-1|300|eth0|between|"));
 }
 
 // Batches naming the ends of the same NEs at once leave each name once; a

@@ -1,6 +1,7 @@
 // The fibre table, its reads and the id-to-name rows.
 #include "FiberDBAccess.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <list>
@@ -852,22 +853,36 @@ struct StoredIDName {
   std::string m_name;
 };
 
-// The rows of the NEs, boards and ports of the names and of their ONEs.
+// The rows of the NEs, boards and ports of the names and of their ONEs: the
+// NEs' own and board rows, their port rows with ids from the names' lowest
+// to their highest port (one range of the NE and port index, whatever the
+// table's statistics say; rows in the range but not named are not met), and
+// the ONEs' rows.
 uint32_t ReadIDNames(dao::CSqlSession& session, const std::list<ID2NameIndex>& names, std::vector<StoredIDName>& rows) {
-  std::set<int64_t> nes, ports{-1}, ones;
+  std::set<int64_t> nes, ones;
+  int64_t firstPort = 0, lastPort = -1;
+  bool anyPort = false;
   for (const ID2NameIndex& i : names) {
     if (i.m_neID == -1) {
       ones.insert(i.m_oneID);
       continue;
     }
     nes.insert(i.m_neID);
-    ports.insert(i.m_portID);
+    if (i.m_portID == -1) continue;
+    firstPort = anyPort ? std::min(firstPort, i.m_portID) : i.m_portID;
+    lastPort = anyPort ? std::max(lastPort, i.m_portID) : i.m_portID;
+    anyPort = true;
   }
   try {
     dao::CCursorTable cursor;
-    impl_dao::CSqlSession_Impl::Select(
-        session, "TNFiberDBAccessDAO::GetIDNamesOfResources",
-        Params().SetList("neIDs", nes).SetList("portIDs", ports).SetList("oneIDs", ones).Get(), cursor);
+    impl_dao::CSqlSession_Impl::Select(session, "TNFiberDBAccessDAO::GetIDNamesOfResources",
+                                       Params()
+                                           .SetList("neIDs", nes)
+                                           .Set("firstPortID", firstPort)
+                                           .Set("lastPortID", lastPort)
+                                           .SetList("oneIDs", ones)
+                                           .Get(),
+                                       cursor);
     if (Plinth::GetDBErrCode(cursor, "TNFiberDBAccessDAO::GetIDNamesOfResources") != 0) return FIBER_ERR_DB;
     while (cursor.FetchNextRow()) {
       StoredIDName r;
@@ -883,6 +898,11 @@ uint32_t ReadIDNames(dao::CSqlSession& session, const std::list<ID2NameIndex>& n
     FiberTrace(1, "Failed to query TBL_FIBER_ID2NAMES, catch exceptions!");
     return FIBER_ERR_DB;
   }
+}
+
+using IDsBelowOne = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t>;
+IDsBelowOne BelowOne(const ID2NameIndex& i) {
+  return IDsBelowOne(i.m_neID, i.m_shelfID, i.m_slotID, i.m_subSlotID, i.m_portID);
 }
 
 // Whether a stored row is one the single-name check of the name finds: a
@@ -989,10 +1009,16 @@ uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
     dao::CSqlSession s(kInventoryDB);
     std::vector<StoredIDName> rows;
     bool ok = ReadIDNames(s, names, rows) == 0;
+    // The rows by their five ids below the ONE (which a row must share with
+    // a name to meet it), each id's rows in the order read.
+    std::multimap<IDsBelowOne, const StoredIDName*> byIds;
+    for (const StoredIDName& r : rows) byIds.emplace(BelowOne(r.m_index), &r);
     std::list<ID2NameIndex> missing, renamed;
     for (auto it = names.begin(); ok && it != names.end(); ++it) {
       bool found = false, rename = false;
-      for (const StoredIDName& r : rows) {
+      const auto same = byIds.equal_range(BelowOne(*it));
+      for (auto at = same.first; at != same.second; ++at) {
+        const StoredIDName& r = *at->second;
         if (!MeetsRow(*it, r)) continue;
         found = true;
         if (r.m_name == it->m_name) break;
