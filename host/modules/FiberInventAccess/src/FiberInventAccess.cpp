@@ -165,17 +165,22 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
     if (cliNames.empty()) return 0;
     if (board.IsAllBoardsOfNe() || cliNames.count(std::string()) != 0)
       return FiberInventAccessIF::GetPortsByCliNames(board, cliNames, ports);
-    std::list<HostBoard> boards;
-    int rc = ns_hostinv::GetBoards({board.m_ulNeID}, boards);
-    if (rc != 0) return Fail(rc, "GetPortsByCliNames");
     TNCircuitPack key = board;
     if (key.m_iSubSlotID <= 0) key.m_iSubSlotID = -1;
-    if (std::none_of(boards.begin(), boards.end(), [&](const HostBoard& b) { return BoardMatches(b.info, key); }))
-      return FIA_ERR_BOARD_NOT_FOUND;
+    const TNCircuitPack k = NormaliseKey(key);
+    // The ports come with the board's check in one read; only when none come
+    // is the board looked for, to tell a missing board from missing ports.
     std::list<HostPort> all;
-    rc = ns_hostinv::GetPortsOfSlot(board.m_ulNeID, NormaliseKey(key).m_ulSlotID,
-                                    std::list<std::string>(cliNames.begin(), cliNames.end()), all);
+    int rc = ns_hostinv::GetPortsOfBoardSlot(board.m_ulNeID, k.m_iShelfID, k.m_ulSlotID, k.m_iSubSlotID,
+                                             std::list<std::string>(cliNames.begin(), cliNames.end()), all);
     if (rc != 0) return Fail(rc, "GetPortsByCliNames");
+    if (all.empty()) {
+      std::list<HostBoard> boards;
+      rc = ns_hostinv::GetBoards({board.m_ulNeID}, boards);
+      if (rc != 0) return Fail(rc, "GetPortsByCliNames");
+      if (std::none_of(boards.begin(), boards.end(), [&](const HostBoard& b) { return BoardMatches(b.info, key); }))
+        return FIA_ERR_BOARD_NOT_FOUND;
+    }
     for (const auto& p : all)
       if (PortOnBoard(p.port.m_index, board) && cliNames.count(p.port.m_index.m_strCliName) != 0)
         ports.push_back(p.port);

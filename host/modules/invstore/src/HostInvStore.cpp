@@ -277,14 +277,23 @@ namespace {
 // The ports of the NEs: all of them, those numbered as portIDs says (when not
 // empty), or those in slot (when not negative; named cliName when that is
 // not empty).
+// The board a port read is limited to (ReadPorts): its shelf (-1 any) and sub-slot.
+struct BoardOfPorts {
+  int shelf;
+  int subSlot;
+};
+
 int ReadPorts(const std::list<unsigned long>& neIDs, const std::list<unsigned long>& portIDs, std::list<HostPort>& out,
               long slot = -1, const std::string& cliName = std::string(),
-              const std::list<std::string>* cliNames = nullptr) {
+              const std::list<std::string>* cliNames = nullptr, const BoardOfPorts* board = nullptr) {
   if (neIDs.empty()) return 0;
   dao::CExecResult r;
-  const int rc = slot >= 0 && cliNames != nullptr
-             ? Query("HostInvDAO::GetPortsOfSlotByNames__ExecSql",
-                     Params().List("ids", neIDs)("slot", slot).List("cliNames", *cliNames), r)
+  const int rc = slot >= 0 && cliNames != nullptr && board != nullptr
+             ? Query("HostInvDAO::GetPortsOfBoardByNames__ExecSql",
+                     Params()
+                         .List("ids", neIDs)("slot", slot)("shelf", board->shelf)("subSlot", board->subSlot)
+                         .List("cliNames", *cliNames),
+                     r)
          : slot >= 0 && !cliName.empty() ? Query("HostInvDAO::GetNamedPortsOfSlot__ExecSql",
                                                  Params().List("ids", neIDs)("slot", slot)("cliName", cliName), r)
          : slot >= 0       ? Query("HostInvDAO::GetPortsOfSlot__ExecSql", Params().List("ids", neIDs)("slot", slot), r)
@@ -318,9 +327,10 @@ int GetPortsOfSlot(unsigned long neID, unsigned long slot, std::list<HostPort>& 
   return ReadPorts({neID}, {}, out, static_cast<long>(slot), cliName);
 }
 
-int GetPortsOfSlot(unsigned long neID, unsigned long slot, const std::list<std::string>& cliNames,
-                   std::list<HostPort>& out) {
-  return ReadPorts({neID}, {}, out, static_cast<long>(slot), std::string(), &cliNames);
+int GetPortsOfBoardSlot(unsigned long neID, int shelf, unsigned long slot, int subSlot,
+                        const std::list<std::string>& cliNames, std::list<HostPort>& out) {
+  const BoardOfPorts board{shelf, subSlot};
+  return ReadPorts({neID}, {}, out, static_cast<long>(slot), std::string(), &cliNames, &board);
 }
 
 int FindPorts(const std::list<ns_utilmib::TNCPPortIndex>& asked, std::map<ns_utilmib::TNCPPortIndex, HostPort>& found) {
