@@ -110,6 +110,9 @@ class FiberEndNames {
  public:
   unsigned int NeName(unsigned long neID, std::string& name);
   unsigned int Board(unsigned long neID, int shelf, unsigned long slot, TNCPInfo& board);
+  // Reads the boards of the ports' slots at once (those it cannot have are
+  // read one by one when they are asked for).
+  void KeepBoardsOf(const std::list<ns_utilmib::TNCPPortIndex>& ports);
 
  private:
   std::map<unsigned long, std::string> m_neNames;

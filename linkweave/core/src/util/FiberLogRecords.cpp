@@ -3,6 +3,7 @@
 #include <ace/UUID.h>
 
 #include <algorithm>
+#include <list>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,7 @@
 #include "ZetoRes.h"
 
 using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
 
 TEFiberLog::TEFiberLog(const asnfiber::AsnReleasePreAllotIpReq& req, const std::list<std::string>& notReleased) {
   m_strModuleName = FiberLangRes::GetResStr("FIBER_MODULE_NAME");
@@ -41,6 +43,12 @@ void WriteDeleteFiberLog(const std::list<std::pair<TELinkweave, TESingleReturn>>
   // The entries of one operation reach the database together.
   ZETOaudit::CWriteBatch batch;
   FiberEndNames names;
+  std::list<TNCPPortIndex> ends;
+  for (const auto& pair : fibers) {
+    ends.push_back(pair.first.GetSrcPort());
+    ends.push_back(pair.first.GetSnkPort());
+  }
+  names.KeepBoardsOf(ends);
   for (const auto& pair : fibers) {
     const TELinkweave& f = pair.first;
     TEFiberLog log(f.GetSrcPort(), f.GetSnkPort(), f.m_strName, "", "", &names);

@@ -1,6 +1,8 @@
 // TEFiberLog: the object of a fibre operation on the operation log, named by
 // the fibre and the full names of its two end ports.
 
+#include <set>
+
 #include "FiberDebug.h"
 #include "FiberOperLog.h"
 #include "StrUID.h"
@@ -30,6 +32,18 @@ unsigned int FiberEndNames::Board(unsigned long neID, int shelf, unsigned long s
   const unsigned int rc = TNFiberAdapter::GetCPInfo(neID, shelf, slot, board);
   if (rc == 0) m_boards.emplace(key, board);
   return rc;
+}
+
+void FiberEndNames::KeepBoardsOf(const std::list<TNCPPortIndex>& ports) {
+  std::set<TNFiberAdapter::BoardPlace> places;
+  for (const TNCPPortIndex& p : ports) {
+    const TNFiberAdapter::BoardPlace place(p.m_ulNeID, p.m_iShelfID, p.m_ulSlotID);
+    if (m_boards.count(place) == 0) places.insert(place);
+  }
+  if (places.empty()) return;
+  std::map<TNFiberAdapter::BoardPlace, TNCPInfo> found;
+  if (TNFiberAdapter::GetCPInfo(places, found) != 0) return;
+  m_boards.insert(found.begin(), found.end());
 }
 
 TEFiberLog::TEFiberLog(const TNCPPortIndex& src, const TNCPPortIndex& snk, const std::string& fiberName,
