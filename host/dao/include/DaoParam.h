@@ -388,8 +388,15 @@ class CRecordLayout {
     for (const auto& f : m_fields) out.push_back(f.name);
     return out;
   }
+  size_t FieldCount() const { return m_fields.size(); }
+  // Hands each field's value with its position, in layout order (no names
+  // made: the form for many records at once).
+  template <class Take>
+  void EachValue(const T& rec, Take&& take) const {
+    for (size_t i = 0; i < m_fields.size(); ++i) take(i, m_fields[i].get(rec));
+  }
   void ToParams(const T& rec, CParamSet& out) const {
-    for (const auto& f : m_fields) out.Set(f.name, CParamValue(f.get(rec)));
+    EachValue(rec, [&](size_t i, CDbValue v) { out.Set(m_fields[i].name, CParamValue(std::move(v))); });
     out.SetRecord(m_name, FieldNames());
   }
   // Reads the current row of a cursor into the record, one column per field

@@ -32,16 +32,7 @@ dao::CParamSet RowsParams(const std::list<TELinkweave>& fibers) {
   for (const TELinkweave& f : fibers) {
     TEFiberPO po;
     Linkweave2FiberPO(f, po);
-    dao::CParamSet one;
-    one.Reserve(fields.size());
-    layout.ToParams(po, one);
-    // The values come in field order: taken by position, by name only if not.
-    const dao::CNamedValues& values = one.Named();
-    for (size_t i = 0; i < fields.size(); ++i) {
-      const auto* at = values.begin() + i;
-      const bool inPlace = i < values.size() && at->first == fields[i];
-      columns[i].push_back(inPlace ? at->second.Scalar() : one.Find(fields[i])->Scalar());
-    }
+    layout.EachValue(po, [&columns](size_t i, dao::CDbValue v) { columns[i].push_back(std::move(v)); });
   }
   dao::CParamSet p;
   p.Reserve(fields.size());
