@@ -775,6 +775,19 @@ class CSessionCore {
     return ColumnList(low, open, low.rfind("values"), columns);
   }
 
+  // The values of the statement's parameters in the order they appear, each
+  // looked up once for all the runs of a list-bound insert.
+  static std::vector<const dao::CParamValue*> BoundValues(const CParsedStatement& stmt, const dao::CParamSet& params) {
+    std::vector<const dao::CParamValue*> out;
+    for (size_t i = 1; i < stmt.segments.size(); ++i)
+      if (stmt.segments[i].kind == CSegment::PARAM) out.push_back(params.Find(stmt.segments[i].text));
+    return out;
+  }
+  // A parameter's value in run r: its r-th element when it is a list.
+  static const dao::CDbValue* RunValue(const dao::CParamValue& v, size_t r) {
+    return v.IsList() ? &v.Items()[r] : &v.Scalar();
+  }
+
   // A plain insert of many rows goes by the server's bulk load when the
   // connection can take it so (true, st set); false when it was not sent.
   bool CopyInsertRows(const CParsedStatement& stmt, const dao::CParamSet& params, size_t runs, size_t perRow,
@@ -784,15 +797,11 @@ class CSessionCore {
     std::string table;
     std::vector<std::string> columns;
     if (!InsertTarget(stmt.segments.front().text, table, columns) || columns.size() != perRow) return false;
+    const std::vector<const dao::CParamValue*> bound = BoundValues(stmt, params);
     std::vector<const dao::CDbValue*> values;
     values.reserve(runs * perRow);
     for (size_t r = 0; r < runs; ++r)
-      for (size_t i = 1; i < stmt.segments.size(); ++i) {
-        const CSegment& seg = stmt.segments[i];
-        if (seg.kind != CSegment::PARAM) continue;
-        const dao::CParamValue* v = params.Find(seg.text);
-        values.push_back(v->IsList() ? &v->Items()[r] : &v->Scalar());
-      }
+      for (const dao::CParamValue* v : bound) values.push_back(RunValue(*v, r));
     CExecOutcome o;
     if (!m_conn->CopyRows(table, columns, values.data(), runs, o)) return false;
     ok = o.ok;
@@ -818,6 +827,7 @@ class CSessionCore {
         CopyInsertRows(stmt, params, runs, perRow, st, label, copied))
       return copied;
     const size_t batch = RowsPerStatement(stmt);
+    const std::vector<const dao::CParamValue*> bound = BoundValues(stmt, params);
     for (size_t first = 0; first < runs; first += batch) {
       size_t last = std::min(runs, first + batch);
       std::string sql = prefix;
@@ -826,14 +836,14 @@ class CSessionCore {
       for (size_t r = first; r < last; ++r) {
         if (r > first) sql += ',';
         sql += head.substr(open);
+        size_t at = 0;
         for (size_t i = 1; i < stmt.segments.size(); ++i) {
           const CSegment& seg = stmt.segments[i];
           if (seg.kind == CSegment::TEXT) {
             sql += i + 1 == stmt.segments.size() ? tupleClose : seg.text;
             continue;
           }
-          const dao::CParamValue* v = params.Find(seg.text);
-          values.push_back(v->IsList() ? &v->Items()[r] : &v->Scalar());
+          values.push_back(RunValue(*bound[at++], r));
           sql += Marker(values.size());
         }
       }
