@@ -388,7 +388,6 @@ class CRecordLayout {
     for (const auto& f : m_fields) out.push_back(f.name);
     return out;
   }
-  size_t FieldCount() const { return m_fields.size(); }
   // Hands each field's value with its position, in layout order (no names
   // made: the form for many records at once).
   template <class Take>

@@ -1,7 +1,6 @@
 // The fibre table, its reads and the id-to-name rows.
 #include "FiberDBAccess.h"
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <list>
@@ -859,20 +858,18 @@ struct StoredIDName {
 // table's statistics say; rows in the range but not named are not met), and
 // the ONEs' rows.
 uint32_t ReadIDNames(dao::CSqlSession& session, const std::list<ID2NameIndex>& names, std::vector<StoredIDName>& rows) {
-  std::set<int64_t> nes, ones;
-  int64_t firstPort = 0, lastPort = -1;
-  bool anyPort = false;
+  std::set<int64_t> nes, ports, ones;
   for (const ID2NameIndex& i : names) {
     if (i.m_neID == -1) {
       ones.insert(i.m_oneID);
       continue;
     }
     nes.insert(i.m_neID);
-    if (i.m_portID == -1) continue;
-    firstPort = anyPort ? std::min(firstPort, i.m_portID) : i.m_portID;
-    lastPort = anyPort ? std::max(lastPort, i.m_portID) : i.m_portID;
-    anyPort = true;
+    if (i.m_portID != -1) ports.insert(i.m_portID);
   }
+  // No port named: an empty range.
+  const int64_t firstPort = ports.empty() ? 0 : *ports.begin();
+  const int64_t lastPort = ports.empty() ? -1 : *ports.rbegin();
   try {
     dao::CCursorTable cursor;
     impl_dao::CSqlSession_Impl::Select(session, "TNFiberDBAccessDAO::GetIDNamesOfResources",
