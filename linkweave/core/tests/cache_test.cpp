@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -78,6 +80,35 @@ TEST(FibreCache, IdSequences) {
   ASSERT_EQ(0u, c.LoadRecords({}, {j}));
   EXPECT_EQ(1u, c.AllocateID(1));
   EXPECT_EQ(41u, c.AllocateID(2));
+}
+
+TEST(FibreCache, ALoadWaitsForIdsDrawnAndDrawsWaitForTheLoad) {
+  SDHDataManager c;
+  IdDraws& draws = c.FiberIdDraws();
+  auto drawn = std::make_unique<IdDraws::Draw>(draws);
+  std::atomic<bool> loading{false}, loaded{false}, drawing{false}, end{false};
+  std::thread load([&] {
+    IdDraws::Load l(draws);
+    loading = true;
+    while (!end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    loaded = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(loading.load());
+  drawn->End();
+  for (int i = 0; i < 5000 && !loading; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(loading.load());
+  std::thread late([&] {
+    IdDraws::Draw d(draws);
+    drawing = true;
+    EXPECT_TRUE(loaded.load());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(drawing.load());
+  end = true;
+  load.join();
+  late.join();
+  EXPECT_TRUE(drawing.load());
 }
 
 TEST(FibreCache, WholeReadsWithinAMaximum) {

@@ -43,7 +43,7 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items);
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items);
 // Stores the fibres and hands their created event over without waiting for
-// the event server (event; Wait on it after leaving the creation mutex). A
+// the event server (event; Wait on it after the creation turn). A
 // failed store, or an event refused at once, answers its code (the rows taken
 // back for the latter).
 unsigned int CreateBatchFiberAndRelEvent(std::list<ns_utilmib::TELinkweave*>& fibers,

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -392,6 +393,26 @@ TEST_P(BulkCreate, ConcurrentBatchesStoreEachFibreOnceWithTheBoardsOfItsOwnEnds)
     EXPECT_EQ(1, created) << "port " << p;
   }
   EXPECT_EQ(kCount, ids.size());
+}
+
+TEST_P(BulkCreate, ConcurrentBatchesSharingOneNeTakeEachOfItsPortsOnce) {
+  Script("");
+  constexpr unsigned long kFirst = 70, kCount = 10;
+  // From three NEs to the same ports of B: only B is shared.
+  const unsigned long from[] = {kNeA, kNeC, kNeD};
+  std::vector<std::list<FiberCreateItem>> batches(3);
+  for (int b = 0; b < 3; ++b)
+    for (unsigned long p = kFirst; p < kFirst + kCount; ++p) batches[b].push_back(Item(from[b], kNeB, p));
+  std::vector<std::thread> threads;
+  for (auto& b : batches) threads.emplace_back([&b] { BatchCreateFiberAndNotif(b, nullptr, 90); });
+  for (std::thread& t : threads) t.join();
+
+  EXPECT_EQ(static_cast<long long>(kCount), Count("select count(*) from tFiber"));
+  for (unsigned long k = 0; k < kCount; ++k) {
+    int created = 0;
+    for (const auto& b : batches) created += std::next(b.begin(), static_cast<long>(k))->m_ullResult == 0 ? 1 : 0;
+    EXPECT_EQ(1, created) << "port " << kFirst + k;
+  }
 }
 
 TEST_P(BulkCreate, ConcurrentBatchesAreAnnouncedInStoreOrderAndNameEachObjectOnce) {

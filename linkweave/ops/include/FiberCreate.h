@@ -139,21 +139,42 @@ TESingleReturn GetSrcSnkResource(ns_utilmib::TELinkweave& fiber, TNNEInfo& srcNe
 std::string BuildImportFailInfo(const ns_utilmib::TELinkweave& fiber, int kind, int end);
 
 // ---- the creation pipeline ----
-// The process-wide mutex around the NM part of every creation.
-std::mutex& FiberCreationMutex();
+// A creation's turn at its NM part: the verification against the stored
+// fibres, the duplicate check, the ids and the store. A turn starts under the
+// process-wide creation mutex once no other turn holds any of its NEs (the NE
+// and ONE ids of its fibres' ends). A batch that has drawn its ids lets the
+// mutex go (LetOthersIn) and keeps its NEs until the turn ends: creations on
+// other NEs verify and store meanwhile, and one on any of its NEs waits for it
+// and then sees its fibres stored. A turn waits only for turns that store.
+class FiberCreationTurn {
+ public:
+  explicit FiberCreationTurn(std::set<unsigned long> nes);
+  ~FiberCreationTurn();
+  FiberCreationTurn(const FiberCreationTurn&) = delete;
+  FiberCreationTurn& operator=(const FiberCreationTurn&) = delete;
+  // Gives the mutex up and keeps the NEs until the turn ends; once.
+  void LetOthersIn();
+  // Adds the NE and ONE ids (those not 0) of a fibre's two ends.
+  static void AddNesOf(const ns_utilmib::TELinkweave& fiber, std::set<unsigned long>& nes);
+
+ private:
+  std::set<unsigned long> m_nes;
+  bool m_holdsMutex = false;
+  bool m_holdsNes = false;
+};
 // Completes and verifies the record from its ends' resources: FillFiberEnds
 // then VerifyFiberInfo.
 unsigned int FillFiberInfo(FiberCreateItem& item, SrcSnkResource& res);
 // The part that asks the inventory, the NE managers and the management
 // centre: the ends' resources and names, the direction, level and speed
-// taken from the ports, the ports' link states. Needs no creation mutex.
+// taken from the ports, the ports' link states. Needs no creation turn.
 unsigned int FillFiberEnds(FiberCreateItem& item, SrcSnkResource& res);
-// The part that must see the fibres stored so far, so runs under the
-// creation mutex with the store: the verification against the ports' use
+// The part that must see the fibres stored so far, so runs in the
+// creation turn with the store: the verification against the ports' use
 // states and the rules, the fibre type and the shelves.
 unsigned int VerifyFiberInfo(FiberCreateItem& item, SrcSnkResource& res);
 // Stores one fibre in the NM (cache and database): its ends are looked up
-// first, then the verification and the store run under the creation mutex,
+// first, then the verification and the store run in one creation turn,
 // which also covers the hand-over to the NE manager and the default edge
 // points.
 uint64_t CreateFiberOnOSS(FiberCreateItem& item, const std::string& text);

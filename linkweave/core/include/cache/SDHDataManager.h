@@ -13,6 +13,7 @@
 // both, 2 only leaving, 3 only entering, 0 (no entry) unused. A port shared by
 // several fibres keeps one entry for as long as any of them is cached.
 
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -48,6 +49,45 @@ class IDSequence {
   uint32_t m_next = 1;
 };
 
+// Ids drawn for records whose rows are not stored yet. A cache load sets the
+// id sequence from the stored rows, so it starts once every draw out has
+// ended (its rows stored or given up); draws wait while a load waits or runs.
+// A load takes its turn before the root write lock, a draw before the root
+// read lock.
+class IdDraws {
+ public:
+  // One draw, from before the ids are taken until their rows are stored.
+  class Draw {
+   public:
+    explicit Draw(IdDraws& draws);
+    ~Draw() { End(); }
+    Draw(const Draw&) = delete;
+    Draw& operator=(const Draw&) = delete;
+    void End();
+
+   private:
+    IdDraws* m_draws;
+  };
+  // One cache load.
+  class Load {
+   public:
+    explicit Load(IdDraws& draws);
+    ~Load();
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+
+   private:
+    IdDraws& m_draws;
+  };
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_drawing = 0;
+  int m_loadsWaiting = 0;
+  bool m_loading = false;
+};
+
 class SDHDataManager {
  public:
   typedef std::pair<ns_utilmib::TNCPPortIndex, ns_utilmib::TNCPPortIndex> PortPair;
@@ -67,6 +107,7 @@ class SDHDataManager {
   // count consecutive ids into the emptied list; count when it got them, else 0.
   uint32_t AllocateID(uint8_t type, int count, std::list<int>& ids);
   IDSequence& FiberIdSequence() { return m_fiberIdSeq; }
+  IdDraws& FiberIdDraws() { return m_fiberIdDraws; }
   IDSequence& JumperIdSequence() { return m_jumperIdSeq; }
 
   // Replaces the whole content (the in-memory part of the full reload):
@@ -217,6 +258,7 @@ class SDHDataManager {
   std::shared_mutex m_neLock;
   std::map<uint64_t, std::vector<int32_t>> m_neFiberMap;
   IDSequence m_fiberIdSeq;
+  IdDraws m_fiberIdDraws;
   IDSequence m_jumperIdSeq;
   std::mutex m_removeCountMutex;
   uint32_t m_uiNEIndexChangeCount = 0;

@@ -108,8 +108,11 @@ bool SDHDataManager::GetSameFiber(const TELinkweave& fiber, TELinkweave& same) {
 int SDHDataManager::Init() {
   // The process serves fibre commands while its modules start: the load holds
   // the root write lock like every reload, so creations and reads wait for a
-  // full cache and no creation enters a fibre the load enters again.
+  // full cache and no creation enters a fibre the load enters again. Like
+  // every reload it first waits for the ids drawn for rows still being
+  // stored, which it would otherwise hand out again.
   {
+    IdDraws::Load draws(m_fiberIdDraws);
     TNGuardRoot guard(kFiberType, kRootWrite);
     if (guard.m_iResult != 0) {
       FiberTraceStep("SDHDataManager::Init() TNGuardRoot failed", guard.m_iResult);
@@ -130,6 +133,7 @@ int SDHDataManager::Init() {
 void SDHDataManager::SyncFiberCache() {
   FiberTrace(1, "Start sync fiber cache...");
   {
+    IdDraws::Load draws(m_fiberIdDraws);
     TNGuardRoot guard(kFiberType, kRootWrite);
     if (guard.m_iResult == 0) {
       const uint32_t rc = LoadALLMBfromDB();

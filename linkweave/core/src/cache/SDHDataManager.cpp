@@ -32,6 +32,38 @@ bool SamePort(const TNCPPortIndex& a, const TNCPPortIndex& b) { return !(a < b) 
 
 // ---- IDSequence --------------------------------------------------------------
 
+IdDraws::Draw::Draw(IdDraws& draws) : m_draws(&draws) {
+  std::unique_lock<std::mutex> lock(draws.m_mutex);
+  draws.m_changed.wait(lock, [&draws] { return !draws.m_loading && draws.m_loadsWaiting == 0; });
+  ++draws.m_drawing;
+}
+
+void IdDraws::Draw::End() {
+  if (m_draws == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(m_draws->m_mutex);
+    --m_draws->m_drawing;
+  }
+  m_draws->m_changed.notify_all();
+  m_draws = nullptr;
+}
+
+IdDraws::Load::Load(IdDraws& draws) : m_draws(draws) {
+  std::unique_lock<std::mutex> lock(draws.m_mutex);
+  ++draws.m_loadsWaiting;
+  draws.m_changed.wait(lock, [&draws] { return !draws.m_loading && draws.m_drawing == 0; });
+  --draws.m_loadsWaiting;
+  draws.m_loading = true;
+}
+
+IdDraws::Load::~Load() {
+  {
+    std::lock_guard<std::mutex> lock(m_draws.m_mutex);
+    m_draws.m_loading = false;
+  }
+  m_draws.m_changed.notify_all();
+}
+
 uint32_t IDSequence::Next() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_next++;

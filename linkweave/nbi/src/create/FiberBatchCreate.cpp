@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
+#include <set>
 
 #include "FiberBatchLookups.h"
 #include "FiberChangeNotify.h"
@@ -46,17 +46,25 @@ bool CreatedOnNe(const FiberCreateItem& item, bool import) {
 
 namespace {
 
-// The part of a batch store that other creations must not interleave with:
-// the duplicate check against the cache, the ids, the rows and the cache
-// entries. `fresh` gets the fibres whose rows were written now (also when
-// their cache entries then fail).
-uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELinkweave*>& fresh) {
+// A batch store: the duplicate check against the cache, the ids, the rows and
+// the cache entries. `fresh` gets the fibres whose rows were written now
+// (also when their cache entries then fail). With a creation turn, the turn
+// lets other creations in once the ids are drawn, while the rows are
+// written; with a slot, the created event's place is taken as the fibres
+// enter the cache, so that nobody sees them before it.
+uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELinkweave*>& fresh,
+                           FiberCreationTurn* turn, VUDO_util::ReliableEventSlot* slot) {
   SDHDataManager* cache = SDHDataManager::Instance();
+  auto place = [slot] {
+    VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+    if (slot != nullptr && proxy != nullptr) *slot = proxy->Reserve();
+  };
+  // From the ids drawn to their rows stored: a cache load in between would
+  // reset the id sequence below them.
+  IdDraws::Draw draw(cache->FiberIdDraws());
   std::list<TELinkweave*> pending;
+  std::list<TELinkweave> rows;
   {
-    // The root read lock is held until the rows are stored, so that a cache
-    // load (under the write lock) never resets the id sequence below the ids
-    // drawn here.
     TNGuardRoot read(1, 0x12);
     if (read.m_iResult != 0) return static_cast<uint32_t>(read.m_iResult);
     for (TELinkweave* f : fibers) {
@@ -66,7 +74,10 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELi
       else
         pending.push_back(f);
     }
-    if (pending.empty()) return 0;
+    if (pending.empty()) {
+      place();
+      return 0;
+    }
     std::list<int> ids;
     // The allocation answers the number of ids it gave, 0 when it gave none.
     if (cache->AllocateID(1, static_cast<int>(pending.size()), ids) != pending.size() || ids.size() != pending.size()) {
@@ -74,7 +85,6 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELi
       return FIBER_ERR_ID_ALLOC;
     }
     auto id = ids.begin();
-    std::list<TELinkweave> rows;
     for (TELinkweave* f : pending) {
       f->m_iFiberID = *id++;
       if (!IsValidUniqueID(f->m_strUniqueID)) {
@@ -86,11 +96,13 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELi
       f->m_strDN = f->m_strUniqueID;
       rows.push_back(*f);
     }
-    const uint32_t stored = TNFiberDBAccess::CreateBatchFiber(rows);
-    if (stored != 0) {
-      FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
-      return stored;
-    }
+  }
+  if (turn != nullptr) turn->LetOthersIn();
+  const uint32_t stored = TNFiberDBAccess::CreateBatchFiber(rows);
+  draw.End();
+  if (stored != 0) {
+    FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
+    return stored;
   }
   fresh.assign(pending.begin(), pending.end());
   TNGuardRoot guard(1, 0x14);
@@ -106,6 +118,7 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELi
       rc = r;
     }
   }
+  if (rc == 0) place();
   return rc;
 }
 
@@ -124,7 +137,7 @@ void WriteFibersIDNames(const std::list<const TELinkweave*>& fresh) {
 
 uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
   std::list<const TELinkweave*> fresh;
-  const uint32_t rc = StoreBatchTEFiber(fibers, fresh);
+  const uint32_t rc = StoreBatchTEFiber(fibers, fresh, nullptr, nullptr);
   WriteFibersIDNames(fresh);
   return rc;
 }
@@ -157,26 +170,27 @@ unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::l
   for (const TELinkweave* f : fibers) stored.push_back(*f);
   created.insert(created.end(), stored.begin(), stored.end());
   // Handed over in store order; a refusal known at once takes the rows back
-  // here, under the caller's creation mutex.
+  // here, in the caller's creation turn.
   event = TNFiberAdapter::PostCreateFiberRelEvent(stored, "", 0);
   return event.Done() ? SettleCreatedEvent(event, stored) : 0;
 }
 
 namespace {
 
-// Under the creation mutex: the store and the created event's place in the
-// event order (its body is made after the mutex, with the id-to-name rows).
+// In the creation turn: the store, which lets other creations in while the
+// rows are written, and the created event's place in the event order (its
+// body is made after the turn, with the id-to-name rows).
 unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created,
-                                       std::list<const TELinkweave*>& fresh, VUDO_util::ReliableEventSlot& slot) {
-  const uint32_t rc = StoreBatchTEFiber(fibers, fresh);
+                                       std::list<const TELinkweave*>& fresh, FiberCreationTurn& turn,
+                                       VUDO_util::ReliableEventSlot& slot) {
+  const uint32_t rc = StoreBatchTEFiber(fibers, fresh, &turn, &slot);
   if (rc != 0) {
     FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
+    slot.Release();
     WriteFibersIDNames(fresh);
     return rc;
   }
   for (const TELinkweave* f : fibers) created.push_back(*f);
-  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
-  if (proxy != nullptr) slot = proxy->Reserve();
   return 0;
 }
 
@@ -202,8 +216,10 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
     if (FillFiberEnds(item, res) != 0) continue;
     filled.emplace_back(&item, res);
   }
-  // What the verification reads of the database is read before the mutex.
+  // What the verification reads of the database is read before the turn.
   if (!filled.empty()) KeepBatchVirtualNeTypes();
+  std::set<unsigned long> nes;
+  for (const auto& f : filled) FiberCreationTurn::AddNesOf(f.first->m_fiber, nes);
   std::list<FiberCreateItem*> stored;
   std::list<TELinkweave> created;
   std::list<const TELinkweave*> fresh;
@@ -212,8 +228,8 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
   {
     // The verification, the duplicate check, the id allocation, the store
     // and the created event's place in the event order see no other creation
-    // between them.
-    std::lock_guard<std::mutex> lock(FiberCreationMutex());
+    // on these NEs between them.
+    FiberCreationTurn turn(std::move(nes));
     std::list<TELinkweave*> store;
     std::list<TELinkweave> edgePoints;
     for (auto& [itemPtr, res] : filled) {
@@ -228,7 +244,7 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
     if (store.empty()) return TESingleReturn();
     // Default edge points follow only an event that is through: with them
     // the event is handed over and settled here.
-    unsigned int rc = edgePoints.empty() ? StoreBatchAndReserveEvent(store, created, fresh, slot)
+    unsigned int rc = edgePoints.empty() ? StoreBatchAndReserveEvent(store, created, fresh, turn, slot)
                                          : CreateBatchFiberAndRelEvent(store, created, event);
     if (rc == 0 && !edgePoints.empty() && !event.Done()) rc = SettleCreatedEvent(event, created);
     if (rc != 0) {
@@ -253,7 +269,7 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
     if (ImportRunning())
       for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
   }
-  // Outside the mutex, while other creations store: the id-to-name rows, then
+  // After the turn, while other creations store: the id-to-name rows, then
   // the created event in its place, and the server's answer. A refused event
   // takes the rows back. Nothing else announces these fibres before it is
   // known.

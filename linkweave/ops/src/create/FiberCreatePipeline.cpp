@@ -1,10 +1,11 @@
 // One fibre's creation, in four layers: the client request with its
 // microwave port names and operation log (CreateFiberAndNotif), the
 // announcements of a created fibre (CreateFiberAndNotif2), the choice of NM
-// and NE creation with its rollback (CreateFiber), and the NM store under
-// the creation mutex (CreateFiberOnOSS).
+// and NE creation with its rollback (CreateFiber), and the NM store in a
+// creation turn (CreateFiberOnOSS).
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 
 #include "AsnFiberCreate.h"
@@ -98,9 +99,61 @@ void RestoreMicrowavePortNames(const asnfiber::AsnFiber& f) {
 
 }  // namespace
 
-std::mutex& FiberCreationMutex() {
-  static std::mutex m;
-  return m;
+namespace {
+
+// The creation turns of the process: the mutex of the turn that verifies,
+// and the NEs of the turns that let others in and are still storing.
+struct CreationTurns {
+  std::mutex mutex;
+  std::condition_variable nesFreed;
+  std::set<unsigned long> storing;
+};
+
+CreationTurns& Turns() {
+  static CreationTurns* turns = new CreationTurns();  // used until the process ends
+  return *turns;
+}
+
+}  // namespace
+
+FiberCreationTurn::FiberCreationTurn(std::set<unsigned long> nes) : m_nes(std::move(nes)) {
+  CreationTurns& t = Turns();
+  std::unique_lock<std::mutex> lock(t.mutex);
+  t.nesFreed.wait(lock, [&] {
+    for (unsigned long ne : m_nes)
+      if (t.storing.count(ne) != 0) return false;
+    return true;
+  });
+  lock.release();  // kept until LetOthersIn or the end of the turn
+  m_holdsMutex = true;
+}
+
+FiberCreationTurn::~FiberCreationTurn() {
+  CreationTurns& t = Turns();
+  if (m_holdsMutex) {
+    t.mutex.unlock();
+    return;
+  }
+  if (!m_holdsNes) return;
+  {
+    std::lock_guard<std::mutex> lock(t.mutex);
+    for (unsigned long ne : m_nes) t.storing.erase(ne);
+  }
+  t.nesFreed.notify_all();
+}
+
+void FiberCreationTurn::LetOthersIn() {
+  if (!m_holdsMutex) return;
+  CreationTurns& t = Turns();
+  t.storing.insert(m_nes.begin(), m_nes.end());
+  m_holdsNes = true;
+  m_holdsMutex = false;
+  t.mutex.unlock();
+}
+
+void FiberCreationTurn::AddNesOf(const TELinkweave& fiber, std::set<unsigned long>& nes) {
+  for (long id : {fiber.m_llSrcNeID, fiber.m_llSnkNeID, fiber.m_llSrcOneID, fiber.m_llSnkOneID})
+    if (id != 0) nes.insert(static_cast<unsigned long>(id));
 }
 
 void CreateFiberAndNotif(asnfiber::AsnCreateFiberReq& req, asnfiber::AsnCreateFiberRsp& rsp, ZetoGnlTask* task,
@@ -220,9 +273,11 @@ uint64_t CreateFiberOnOSS(FiberCreateItem& item, const std::string& text) {
   SrcSnkResource res;
   uint64_t rc = FillFiberEnds(item, res);
   if (rc != 0) return rc;
-  // The verification sees every fibre stored before, and no other creation
-  // stores between it and this store.
-  std::lock_guard<std::mutex> lock(FiberCreationMutex());
+  // The verification sees every fibre stored before on the fibre's NEs, and
+  // no other creation stores on them between it and this store.
+  std::set<unsigned long> nes;
+  FiberCreationTurn::AddNesOf(item.m_fiber, nes);
+  FiberCreationTurn turn(std::move(nes));
   rc = VerifyFiberInfo(item, res);
   if (rc != 0) return rc;
   TELinkweave& f = item.m_fiber;
