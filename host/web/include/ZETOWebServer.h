@@ -18,6 +18,20 @@
 
 class HandlerFactory;
 
+namespace Poco {
+namespace Net {
+class HTTPServerResponse;
+}
+}  // namespace Poco
+
+// Ends the answer of the request a handler serves: what it holds of the body
+// goes out now, and the connection carries the client's next request while
+// the handler goes on with work that needs neither (writing an operation log
+// after the answer, say). The handler writes nothing more to the response.
+// False for a response that is not one of this server's, or one ended
+// already; such an answer ends as usual when the handler returns.
+bool ZETOWebEndAnswer(Poco::Net::HTTPServerResponse& response);
+
 enum ZETOWebResult {
   ZETOWEB_OK = 0,
   ZETOWEB_ERR_PARAM = 1,      // null factory, or a path that is not "/..." text

@@ -215,6 +215,14 @@ bool Response::Finish() {
   return m_buf ? m_buf->Finish() : m_link.SendHeld();
 }
 
+bool Response::EndNow() {
+  if (!m_end) return false;
+  std::function<void()> end = std::move(m_end);
+  m_end = nullptr;
+  end();
+  return true;
+}
+
 Request::Request(const RequestHead& head, std::string body, const Poco::Net::SocketAddress& client,
                  const Poco::Net::SocketAddress& server, const Poco::Net::HTTPServerParams& params, Response& response)
     : m_body(std::move(body)),

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,12 @@ class Response : public Poco::Net::HTTPServerResponse {
   // so that the connection must be closed.
   bool Finish();
 
+  // What ends the answer before the handler returns (set by the server).
+  void OnEnd(std::function<void()> end) { m_end = std::move(end); }
+  // Ends the answer now and hands the connection on; false when there is no
+  // such hook or it ran already.
+  bool EndNow();
+
  private:
   void SendHead();
   Link& m_link;
@@ -79,6 +86,7 @@ class Response : public Poco::Net::HTTPServerResponse {
   bool m_sent = false;
   std::unique_ptr<BodyBuf> m_buf;
   std::unique_ptr<std::ostream> m_stream;
+  std::function<void()> m_end;
 };
 
 // A read-only stream over a string the caller keeps alive.

@@ -508,29 +508,37 @@ class Engine {
       bool keep = false;
       for (;;) {
         try {
-          keep = Serve(*job.conn, job.head);
+          keep = Serve(job.conn, job.head);
         } catch (const std::exception& e) {
           ZetoHostLog(ZETO_HLOG_ERROR, kLog, "request %s %s failed: %s", job.head.method.c_str(),
                       job.head.target.c_str(), e.what());
           keep = false;
         }
-        if (!keep || m_stopping || !NextRequest(job)) break;
+        // A handler that ended its answer early handed the connection on.
+        if (!job.conn || !keep || m_stopping || !NextRequest(job)) break;
       }
-      if (m_stopping) continue;             // the connection closes with the job
-      if (keep && job.conn->eof) continue;  // nothing more will come: closed here
-      if (keep) {
-        job.conn->phase = Conn::Phase::Head;
-        job.conn->idle = true;
-        job.conn->deadline = Clock::now() + std::chrono::seconds(kKeepAliveIdleSec);
-      } else {
-        StartClosing(*job.conn);
-      }
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_returned.push_back(std::move(job.conn));
-      }
-      Wake();
+      if (job.conn) HandBack(std::move(job.conn), keep);
     }
+  }
+
+  // A connection after an answer: parked in the event thread for its next
+  // request, or closing; closed here when the server stops or, kept alive,
+  // when nothing more will come.
+  void HandBack(std::unique_ptr<Conn> conn, bool keep) {
+    if (m_stopping) return;
+    if (keep && conn->eof) return;
+    if (keep) {
+      conn->phase = Conn::Phase::Head;
+      conn->idle = true;
+      conn->deadline = Clock::now() + std::chrono::seconds(kKeepAliveIdleSec);
+    } else {
+      StartClosing(*conn);
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_returned.push_back(std::move(conn));
+    }
+    Wake();
   }
 
   // After an answer on a kept-alive connection: true with the request to serve
@@ -625,7 +633,10 @@ class Engine {
   }
 
   // Serves one request; true when the connection may carry the next one.
-  bool Serve(Conn& c, const RequestHead& head) {
+  // A handler that ends its answer early (ZETOWebEndAnswer) hands the
+  // connection on then: `conn` is empty afterwards.
+  bool Serve(std::unique_ptr<Conn>& conn, const RequestHead& head) {
+    Conn& c = *conn;
     Link link;
     link.fd = c.fd;
     link.ssl = c.ssl;
@@ -685,6 +696,17 @@ class Engine {
 
     zetoweb::Request request(head, std::move(body), c.client, c.local, *m_params, resp);
     request.SetSecure(c.ssl != nullptr);
+    bool handedOn = false;
+    resp.OnEnd([&] {
+      const bool keep = EndAnswer(resp);
+      // From here the connection is not this request's: nothing more of the
+      // handler reaches the socket.
+      link.fd = -1;
+      link.ssl = nullptr;
+      link.broken = true;
+      handedOn = true;
+      HandBack(std::move(conn), keep);
+    });
     const char* failure = nullptr;
     std::string what;
     try {
@@ -702,9 +724,11 @@ class Engine {
       failure = "threw";
       what = "an unknown exception";
     }
+    resp.OnEnd(nullptr);
     if (failure != nullptr) {
       ZetoHostLog(ZETO_HLOG_ERROR, kLog, "handler of %s %s %s: %s", head.method.c_str(), uri.c_str(), failure,
                   what.c_str());
+      if (handedOn) return false;
       if (!resp.sent()) {
         // Whatever the handler had set up is dropped; only the failure goes out.
         resp.clear();
@@ -716,6 +740,12 @@ class Engine {
       link.SendHeld();
       return false;
     }
+    if (handedOn) return false;
+    return EndAnswer(resp);
+  }
+
+  // Ends a handler's answer; true when the connection may carry the next one.
+  static bool EndAnswer(zetoweb::Response& resp) {
     if (!resp.sent()) {
       // The handler set a status but sent nothing: send the head alone.
       resp.setChunkedTransferEncoding(false);
@@ -895,4 +925,9 @@ void ZETOHttpUtils::GlobalWebServiceFini() {
     g_finished = true;
   }
   ZETOWebServer::Destroy();
+}
+
+bool ZETOWebEndAnswer(Poco::Net::HTTPServerResponse& response) {
+  auto* ours = dynamic_cast<zetoweb::Response*>(&response);
+  return ours != nullptr && ours->EndNow();
 }

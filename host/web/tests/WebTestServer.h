@@ -9,6 +9,9 @@
 //   X-Send-Nothing: 1    set the status and return without sending
 //   X-Body-Text: 1       read the body as the REST handlers do
 //                        (ZetoRestBodyText) instead of byte for byte
+//   X-End-Then-Wait: 1   end the answer early (ZETOWebEndAnswer), write a
+//                        little more, and wait (at most 5 s) for the next
+//                        request to reach a handler before returning
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPRequestHandler.h>
@@ -28,6 +31,7 @@
 
 #include "HandlerFactory.h"
 #include "JsonUtils.h"
+#include "ZETOWebServer.h"
 #include "ZetoRestBody.h"
 
 namespace web_test {
@@ -50,6 +54,17 @@ class EchoHandler : public Poco::Net::HTTPRequestHandler {
   static std::atomic<int>& Entered() {
     static std::atomic<int> entered{0};
     return entered;
+  }
+  // What the last X-End-Then-Wait handler saw: its end taken, and another
+  // request served before it returned.
+  struct AfterEnd {
+    std::atomic<bool> ended{false};
+    std::atomic<bool> sawNext{false};
+    std::atomic<bool> returned{false};
+  };
+  static AfterEnd& LastEnd() {
+    static AfterEnd last;
+    return last;
   }
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& resp) override {
     ++Entered();
@@ -98,6 +113,17 @@ class EchoHandler : public Poco::Net::HTTPRequestHandler {
       throw std::runtime_error("handler failed after sending");
     }
     out << text;
+    if (!req.has("X-End-Then-Wait")) return;
+    AfterEnd& last = LastEnd();
+    last.returned = false;
+    last.sawNext = false;
+    const int before = Entered();
+    last.ended = ZETOWebEndAnswer(resp);
+    out << "late bytes";
+    out.flush();
+    for (int i = 0; i < 500 && Entered() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    last.sawNext = Entered() != before;
+    last.returned = true;
   }
 
  private:

@@ -336,6 +336,56 @@ TEST_F(WebServerTest, AKeptAliveConnectionIsServedInOrderWhetherItsRequestsComeA
   EXPECT_TRUE(closed);
 }
 
+TEST_F(WebServerTest, AHandlerThatEndsItsAnswerEarlyLetsTheConnectionCarryTheNextRequest) {
+  int fd = web_test::ConnectLoopback(m_port);
+  ASSERT_GE(fd, 0);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  web_test::SetReceiveTimeout(fd, 3000);
+  // Reads until `n` chunked answers have ended.
+  auto read = [fd](size_t n) {
+    std::string got;
+    char buf[4096];
+    auto ends = [&got] {
+      size_t count = 0;
+      for (size_t pos = got.find("\r\n0\r\n\r\n"); pos != std::string::npos; pos = got.find("\r\n0\r\n\r\n", pos + 1))
+        ++count;
+      return count;
+    };
+    while (ends() < n) {
+      ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+      if (r <= 0) break;
+      got.append(buf, static_cast<size_t>(r));
+    }
+    return got;
+  };
+  auto send = [fd](const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); };
+  web_test::EchoHandler::AfterEnd& last = web_test::EchoHandler::LastEnd();
+
+  // The first answer comes whole while its handler still runs; the next
+  // request on the connection is served meanwhile.
+  send("GET /rest/a/1 HTTP/1.1\r\nHost: h\r\nX-End-Then-Wait: 1\r\n\r\n");
+  std::string first = read(1);
+  EXPECT_NE(std::string::npos, first.find("\"uri\":\"/rest/a/1\"")) << first;
+  EXPECT_FALSE(last.returned.load());
+  send("GET /rest/a/2 HTTP/1.1\r\nHost: h\r\n\r\n");
+  std::string second = read(1);
+  EXPECT_EQ(0u, second.find("HTTP/1.1 200")) << second;
+  EXPECT_NE(std::string::npos, second.find("\"uri\":\"/rest/a/2\"")) << second;
+  for (int i = 0; i < 600 && !last.returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(last.ended.load());
+  EXPECT_TRUE(last.sawNext.load());
+  // What the handler wrote after its end never reached the connection, which
+  // goes on serving.
+  EXPECT_EQ(std::string::npos, (first + second).find("late bytes"));
+  send("GET /rest/a/3 HTTP/1.1\r\nHost: h\r\n\r\n");
+  std::string third = read(1);
+  EXPECT_EQ(0u, third.find("HTTP/1.1 200")) << third;
+  EXPECT_EQ(std::string::npos, third.find("late bytes")) << third;
+}
+
 TEST_F(WebServerTest, DestroyLetsTheRequestInProgressFinish) {
   int before = web_test::EchoHandler::Entered();
   CurlRun slow(m_dir, m_port, "/rest/a/slow", {"-H", "X-Sleep-Ms: 500"});

@@ -8,6 +8,7 @@
 #include "FiberEnumMaps.h"
 #include "FiberNbiRest.h"
 #include "FiberOperLog.h"
+#include "ZETOWebServer.h"
 
 namespace VUDO_fiber {
 
@@ -92,7 +93,10 @@ void SendNbiErrors(Poco::Net::HTTPServerResponse& response, NbiErrors& errors, c
   NbiErrorsToJson(errors, body);
   const int status = static_cast<int>(response.getStatus());
   SendHttpResult(response, body);
-  if (field.userId != 0) WriteNbiFailLog(status, errors, field);
+  if (field.userId == 0) return;
+  // Logged once the caller has its answer.
+  ZETOWebEndAnswer(response);
+  WriteNbiFailLog(status, errors, field);
 }
 
 }  // namespace VUDO_fiber

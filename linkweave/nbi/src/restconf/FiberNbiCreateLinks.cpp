@@ -28,6 +28,7 @@
 #include "NETPHttpMsg.h"
 #include "WicketIdMap.h"
 #include "ZetoCommonDBUtility.h"
+#include "ZETOWebServer.h"
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -341,8 +342,8 @@ std::list<TELinkweave> Fibers(const std::list<FiberCreateItem>& items) {
 
 // Makes the fibres of the links; refuses them (the status and the errors
 // answered) when a link is not usable or the caller may not create fibres
-// on its NEs; else creates them, lets `answer` answer with their results and
-// logs those.
+// on its NEs; else creates them, lets `answer` answer with their results,
+// ends the answer and logs those.
 void CreateAndAnswer(const std::vector<NbiLink>& links, const NbiHandlerField& field, NbiErrors& errors,
                      Poco::Net::HTTPServerResponse& response,
                      const std::function<void(std::list<FiberCreateItem>&, NbiFiberResults&)>& answer) {
@@ -362,6 +363,9 @@ void CreateAndAnswer(const std::vector<NbiLink>& links, const NbiHandlerField& f
   if (rc != 0) FiberTrace(1, "[FiberNBIRestHandler::handleBatchCreateRequest]Fail to batch create fiber! error=%d", rc);
   NbiFiberResults results;
   answer(items, results);
+  // The caller has its answer before the operation logs are written, and its
+  // connection carries its next request meanwhile.
+  ZETOWebEndAnswer(response);
   WriteDeleteFiberLog(results, field.cmdCode, field.operateOn, field.clientAddr, field.userId, false);
 }
 
