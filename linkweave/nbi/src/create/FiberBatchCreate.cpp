@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "FiberBatchLookups.h"
@@ -16,6 +17,7 @@
 #include "FiberErrors.h"
 #include "FiberNbiCreate.h"
 #include "FiberOnNE.h"
+#include "FiberSideWork.h"
 #include "FiberToClient.h"
 #include "FiberUtil.h"
 #include "ReliableEventProxy.h"
@@ -46,12 +48,25 @@ bool CreatedOnNe(const FiberCreateItem& item, bool import) {
 
 namespace {
 
+// The id-to-name rows of the named ends of fibres just stored.
+void WriteFibersIDNames(const std::list<const TELinkweave*>& fresh) {
+  std::list<const TELinkweave*> named;
+  for (const TELinkweave* f : fresh)
+    if (!f->m_strSrcNeName.empty() || !f->m_strSnkNeName.empty() || !f->m_strSrcPortName.empty() ||
+        !f->m_strSnkPortName.empty())
+      named.push_back(f);
+  const uint32_t n = CreateFibersIDNames(named);
+  if (n != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(n));
+}
+
 // A batch store: the duplicate check against the cache, the ids, the rows and
 // the cache entries. `fresh` gets the fibres whose rows were written now
-// (also when their cache entries then fail). With a creation turn, the turn
-// lets other creations in once the ids are drawn, while the rows are
-// written; with a slot, the created event's place is taken as the fibres
-// enter the cache, so that nobody sees them before it.
+// (also when their cache entries then fail), for their id-to-name rows. With
+// a creation turn, the turn lets other creations in once the ids are drawn,
+// and the id-to-name rows of the new fibres' ends (names of the NEs, boards
+// and ports, which need no fibre id) are written beside their rows; `fresh`
+// stays empty then. With a slot, the created event's place is taken as the
+// fibres enter the cache, so that nobody sees them before it.
 uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELinkweave*>& fresh,
                            FiberCreationTurn* turn, VUDO_util::ReliableEventSlot* slot) {
   SDHDataManager* cache = SDHDataManager::Instance();
@@ -97,14 +112,19 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELi
       rows.push_back(*f);
     }
   }
-  if (turn != nullptr) turn->LetOthersIn();
+  const std::list<const TELinkweave*> news(pending.begin(), pending.end());
+  std::unique_ptr<FiberSideWork> names;  // after `news`, which it reads until it ends
+  if (turn != nullptr) {
+    turn->LetOthersIn();
+    names = std::make_unique<FiberSideWork>([&news] { WriteFibersIDNames(news); });
+  }
   const uint32_t stored = TNFiberDBAccess::CreateBatchFiber(rows);
   draw.End();
   if (stored != 0) {
     FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
     return stored;
   }
-  fresh.assign(pending.begin(), pending.end());
+  if (!names) fresh.assign(pending.begin(), pending.end());
   TNGuardRoot guard(1, 0x14);
   if (guard.m_iResult != 0) {
     FiberTrace(1, "guard.GetResult() error.%d", static_cast<int>(guard.m_iResult));
@@ -120,17 +140,6 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELi
   }
   if (rc == 0) place();
   return rc;
-}
-
-// The id-to-name rows of the named ends of fibres just stored.
-void WriteFibersIDNames(const std::list<const TELinkweave*>& fresh) {
-  std::list<const TELinkweave*> named;
-  for (const TELinkweave* f : fresh)
-    if (!f->m_strSrcNeName.empty() || !f->m_strSnkNeName.empty() || !f->m_strSrcPortName.empty() ||
-        !f->m_strSnkPortName.empty())
-      named.push_back(f);
-  const uint32_t n = CreateFibersIDNames(named);
-  if (n != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(n));
 }
 
 }  // namespace
