@@ -3,6 +3,7 @@
 // points, topology, notifications, with undo) and the deletion of one fibre
 // on the NM and the NEs that creation and its rollbacks use.
 
+#include <functional>
 #include <list>
 #include <string>
 
@@ -38,8 +39,12 @@ void CreateFiberEdgePoints(const std::list<ns_utilmib::TELinkweave>& fibers, std
                            std::list<ns_utilmib::TELinkweave>& created, std::list<ns_utilmib::TELinkweave>& failed);
 
 // ---- creation of a list ----
-// The whole creation; every item carries its own result back.
-unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue);
+// The whole creation; every item carries its own result back. `resultsKnown`,
+// when given, runs once every item's result is final, before listeners and
+// clients are told (not when the topology refused the fibres); the items
+// stay as they are until the call returns.
+unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
+                                      const std::function<void()>& resultsKnown = nullptr);
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items);
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items);
 // Stores the fibres and hands their created event over without waiting for

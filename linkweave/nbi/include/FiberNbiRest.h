@@ -180,9 +180,13 @@ bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateIt
 // proved): false with "fibernbi.no_device_right".
 bool checkDomainRight(const NbiHandlerField& field, const std::list<ns_utilmib::TELinkweave>& fibers,
                       NbiErrors& errors);
+// The answers of a creation, with the resource ids of its created fibres
+// (MapCreatedFiberResIDs of the items).
 void fillBatchCreateRsp(const std::list<FiberCreateItem>& items, const std::vector<NbiLink>& links,
-                        Poco::Net::HTTPServerResponse& response, NbiFiberResults& results);
-void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body, Poco::Net::HTTPServerResponse& response,
+                        const std::map<std::string, std::string>& resIds, Poco::Net::HTTPServerResponse& response,
+                        NbiFiberResults& results);
+void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body,
+                   const std::map<std::string, std::string>& resIds, Poco::Net::HTTPServerResponse& response,
                    NbiFiberResults& results, const NbiHandlerField& field);
 void handleBatchCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);

@@ -337,7 +337,8 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
   return BatchCreateFiberOnOSS(items);
 }
 
-unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue) {
+unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
+                                      const std::function<void()>& resultsKnown) {
   const TESingleReturn all = BatchCreateFiber(items);
   if (all.m_ulResult != 0)
     FiberTraceStep("BatchCreateFiberAndNotif BatchCreateFiber FAILED.", static_cast<long>(all.m_ulResult));
@@ -367,6 +368,7 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
       return topoCode;
     }
   }
+  if (resultsKnown) resultsKnown();
   // Fibres that stay (also when the topology keeps them without drawing
   // them) are announced, so that clients and listeners know every stored one.
   if (!ids.empty()) {

@@ -21,14 +21,15 @@
 #include "FiberNbiRest.h"
 #include "FiberOperLog.h"
 #include "FiberRestCheck.h"
+#include "FiberSideWork.h"
 #include "FiberTextConv.h"
 #include "InvUtil.h"
 #include "JsonUtils.h"
 #include "MantlePaths.h"
 #include "NETPHttpMsg.h"
 #include "WicketIdMap.h"
-#include "ZetoCommonDBUtility.h"
 #include "ZETOWebServer.h"
+#include "ZetoCommonDBUtility.h"
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -280,9 +281,8 @@ bool checkDomainRight(const NbiHandlerField& field, const std::list<TELinkweave>
 // ---- answers ----
 
 void fillBatchCreateRsp(const std::list<FiberCreateItem>& items, const std::vector<NbiLink>& links,
-                        Poco::Net::HTTPServerResponse& response, NbiFiberResults& results) {
-  std::map<std::string, std::string> resIds;
-  MapCreatedFiberResIDs(items, resIds);
+                        const std::map<std::string, std::string>& resIds, Poco::Net::HTTPServerResponse& response,
+                        NbiFiberResults& results) {
   NbiLinkResults body;
   for (const FiberCreateItem& item : items) {
     results.emplace_back(item.m_fiber, TESingleReturn(item.m_ullResult, item.m_strErrText, ""));
@@ -308,10 +308,9 @@ void fillBatchCreateRsp(const std::list<FiberCreateItem>& items, const std::vect
   SendBatchLinksRsp(body, response);
 }
 
-void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body, Poco::Net::HTTPServerResponse& response,
+void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body,
+                   const std::map<std::string, std::string>& resIds, Poco::Net::HTTPServerResponse& response,
                    NbiFiberResults& results, const NbiHandlerField& field) {
-  std::map<std::string, std::string> resIds;
-  MapCreatedFiberResIDs(items, resIds);
   if (items.empty()) return;
   const FiberCreateItem& item = items.front();
   results.emplace_back(item.m_fiber, TESingleReturn(item.m_ullResult, item.m_strErrText, ""));
@@ -342,11 +341,12 @@ std::list<TELinkweave> Fibers(const std::list<FiberCreateItem>& items) {
 
 // Makes the fibres of the links; refuses them (the status and the errors
 // answered) when a link is not usable or the caller may not create fibres
-// on its NEs; else creates them, lets `answer` answer with their results,
-// ends the answer and logs those.
+// on its NEs; else creates them, lets `answer` answer with their results and
+// the resource ids of the created ones, ends the answer and logs the results.
 void CreateAndAnswer(const std::vector<NbiLink>& links, const NbiHandlerField& field, NbiErrors& errors,
                      Poco::Net::HTTPServerResponse& response,
-                     const std::function<void(std::list<FiberCreateItem>&, NbiFiberResults&)>& answer) {
+                     const std::function<void(std::list<FiberCreateItem>&, const std::map<std::string, std::string>&,
+                                              NbiFiberResults&)>& answer) {
   std::list<FiberCreateItem> items;
   int status = 400;
   if (!fillCreateFibers(links, items, field.tokenUserId, errors, status)) {
@@ -359,10 +359,20 @@ void CreateAndAnswer(const std::vector<NbiLink>& links, const NbiHandlerField& f
     SendNbiErrors(response, errors, field);
     return;
   }
-  const unsigned int rc = BatchCreateFiberAndNotif(items, nullptr, 90);
+  // The resource ids of the created fibres are asked for beside the
+  // announcements to listeners and clients, which the answer follows.
+  std::map<std::string, std::string> resIds;
+  std::unique_ptr<FiberSideWork> mapping;
+  const unsigned int rc = BatchCreateFiberAndNotif(items, nullptr, 90, [&] {
+    mapping = std::make_unique<FiberSideWork>([&] { MapCreatedFiberResIDs(items, resIds); });
+  });
   if (rc != 0) FiberTrace(1, "[FiberNBIRestHandler::handleBatchCreateRequest]Fail to batch create fiber! error=%d", rc);
+  if (mapping)
+    mapping->Wait();
+  else
+    MapCreatedFiberResIDs(items, resIds);
   NbiFiberResults results;
-  answer(items, results);
+  answer(items, resIds, results);
   // The caller has its answer before the operation logs are written, and its
   // connection carries its next request meanwhile.
   ZETOWebEndAnswer(response);
@@ -382,9 +392,9 @@ void handleBatchCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::
     SendNbiErrors(response, errors, field);
     return;
   }
-  CreateAndAnswer(links, field, errors, response, [&](std::list<FiberCreateItem>& items, NbiFiberResults& results) {
-    fillBatchCreateRsp(items, links, response, results);
-  });
+  CreateAndAnswer(links, field, errors, response,
+                  [&](std::list<FiberCreateItem>& items, const std::map<std::string, std::string>& resIds,
+                      NbiFiberResults& results) { fillBatchCreateRsp(items, links, resIds, response, results); });
 }
 
 void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
@@ -399,9 +409,8 @@ void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPS
     return;
   }
   CreateAndAnswer({body.link}, field, errors, response,
-                  [&](std::list<FiberCreateItem>& items, NbiFiberResults& results) {
-                    sendCreateRsp(items, body, response, results, field);
-                  });
+                  [&](std::list<FiberCreateItem>& items, const std::map<std::string, std::string>& resIds,
+                      NbiFiberResults& results) { sendCreateRsp(items, body, resIds, response, results, field); });
 }
 
 }  // namespace VUDO_fiber
