@@ -140,12 +140,13 @@ std::string BuildImportFailInfo(const ns_utilmib::TELinkweave& fiber, int kind, 
 
 // ---- the creation pipeline ----
 // A creation's turn at its NM part: the verification against the stored
-// fibres, the duplicate check, the ids and the store. A turn starts under the
-// process-wide creation mutex once no other turn holds any of its NEs (the NE
-// and ONE ids of its fibres' ends). A batch that has drawn its ids lets the
-// mutex go (LetOthersIn) and keeps its NEs until the turn ends: creations on
-// other NEs verify and store meanwhile, and one on any of its NEs waits for it
-// and then sees its fibres stored. A turn waits only for turns that store.
+// fibres, the duplicate check, the ids and the store. A turn starts once no
+// other turn holds any of its NEs (the NE and ONE ids of its fibres' ends),
+// in the order the turns came, and then under the process-wide creation
+// mutex. A batch that has drawn its ids lets the mutex go (LetOthersIn) and
+// keeps its NEs until the turn ends: creations on other NEs verify and store
+// meanwhile, and one on any of its NEs waits for it and then sees its fibres
+// stored. A turn waits only for turns that verify or store.
 class FiberCreationTurn {
  public:
   explicit FiberCreationTurn(std::set<unsigned long> nes);
@@ -160,7 +161,6 @@ class FiberCreationTurn {
  private:
   std::set<unsigned long> m_nes;
   bool m_holdsMutex = false;
-  bool m_holdsNes = false;
 };
 // Completes and verifies the record from its ends' resources: FillFiberEnds
 // then VerifyFiberInfo.

@@ -1,5 +1,6 @@
-// Creation turns: a turn waits for the mutex and for turns still storing on
-// any of its NEs; creations on other NEs go on while a batch stores.
+// Creation turns: a turn waits for the mutex and for turns verifying or
+// storing on any of its NEs, in the order the turns came; creations on other
+// NEs go on while a batch stores.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,6 +54,29 @@ TEST(FiberCreationTurn, OthersWaitForTheMutexThenOnlyForTurnsStoringOnTheirNes) 
   EXPECT_FALSE(Within(sharingStarted, 100ms));
   storing.reset();
   EXPECT_TRUE(Within(sharingStarted, 5000ms));
+}
+
+TEST(FiberCreationTurn, ATurnNeverPassesAnEarlierOneWaitingForOneOfItsNes) {
+  auto storing = std::make_unique<FiberCreationTurn>(std::set<unsigned long>{1});
+  storing->LetOthersIn();
+  // The first waits for NE 1; the second, on NE 2 only, which is free, waits
+  // behind it; one on NE 3 goes at once.
+  auto first = std::make_unique<TurnOnThread>(std::set<unsigned long>{1, 2});
+  std::future<void> firstStarted = first->started.get_future();
+  EXPECT_FALSE(Within(firstStarted, 100ms));
+  auto second = std::make_unique<TurnOnThread>(std::set<unsigned long>{2});
+  std::future<void> secondStarted = second->started.get_future();
+  {
+    TurnOnThread other(std::set<unsigned long>{3});
+    std::future<void> otherStarted = other.started.get_future();
+    EXPECT_TRUE(Within(otherStarted, 5000ms));
+  }
+  EXPECT_FALSE(Within(secondStarted, 100ms));
+  storing.reset();
+  ASSERT_TRUE(Within(firstStarted, 5000ms));
+  EXPECT_FALSE(Within(secondStarted, 100ms));
+  first.reset();
+  EXPECT_TRUE(Within(secondStarted, 5000ms));
 }
 
 TEST(FiberCreationTurn, NesOfAFibreAreItsEndNesAndOnes) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 
 #include "AsnFiberCreate.h"
@@ -101,12 +102,19 @@ void RestoreMicrowavePortNames(const asnfiber::AsnFiber& f) {
 
 namespace {
 
-// The creation turns of the process: the mutex of the turn that verifies,
-// and the NEs of the turns that let others in and are still storing.
+// The creation turns of the process. A turn first takes its NEs: once none
+// is taken by another turn and no turn that came before it waits for one of
+// them (so that none waits for ever); then the mutex of the turn that
+// verifies. A turn that lets others in gives the mutex up and keeps its NEs
+// until it ends; the NEs have a mutex of their own, so that a turn can give
+// them back while another verifies (and the verifying one may wait for that
+// turn's created event, whose place it holds).
 struct CreationTurns {
-  std::mutex mutex;
+  std::mutex verifying;
+  std::mutex nesMutex;
   std::condition_variable nesFreed;
-  std::set<unsigned long> storing;
+  std::set<unsigned long> taken;
+  std::list<const std::set<unsigned long>*> waiting;
 };
 
 CreationTurns& Turns() {
@@ -114,41 +122,48 @@ CreationTurns& Turns() {
   return *turns;
 }
 
+bool Meet(const std::set<unsigned long>& a, const std::set<unsigned long>& b) {
+  for (unsigned long ne : a)
+    if (b.count(ne) != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 FiberCreationTurn::FiberCreationTurn(std::set<unsigned long> nes) : m_nes(std::move(nes)) {
   CreationTurns& t = Turns();
-  std::unique_lock<std::mutex> lock(t.mutex);
-  t.nesFreed.wait(lock, [&] {
-    for (unsigned long ne : m_nes)
-      if (t.storing.count(ne) != 0) return false;
-    return true;
-  });
-  lock.release();  // kept until LetOthersIn or the end of the turn
+  {
+    std::unique_lock<std::mutex> lock(t.nesMutex);
+    auto me = t.waiting.insert(t.waiting.end(), &m_nes);
+    t.nesFreed.wait(lock, [&] {
+      if (Meet(m_nes, t.taken)) return false;
+      for (auto it = t.waiting.begin(); it != me; ++it)
+        if (Meet(m_nes, **it)) return false;
+      return true;
+    });
+    t.waiting.erase(me);
+    t.taken.insert(m_nes.begin(), m_nes.end());
+  }
+  // Turns behind this one that share none of its NEs may take theirs now.
+  t.nesFreed.notify_all();
+  t.verifying.lock();
   m_holdsMutex = true;
 }
 
 FiberCreationTurn::~FiberCreationTurn() {
   CreationTurns& t = Turns();
-  if (m_holdsMutex) {
-    t.mutex.unlock();
-    return;
-  }
-  if (!m_holdsNes) return;
+  if (m_holdsMutex) t.verifying.unlock();
   {
-    std::lock_guard<std::mutex> lock(t.mutex);
-    for (unsigned long ne : m_nes) t.storing.erase(ne);
+    std::lock_guard<std::mutex> lock(t.nesMutex);
+    for (unsigned long ne : m_nes) t.taken.erase(ne);
   }
   t.nesFreed.notify_all();
 }
 
 void FiberCreationTurn::LetOthersIn() {
   if (!m_holdsMutex) return;
-  CreationTurns& t = Turns();
-  t.storing.insert(m_nes.begin(), m_nes.end());
-  m_holdsNes = true;
   m_holdsMutex = false;
-  t.mutex.unlock();
+  Turns().verifying.unlock();
 }
 
 void FiberCreationTurn::AddNesOf(const TELinkweave& fiber, std::set<unsigned long>& nes) {
