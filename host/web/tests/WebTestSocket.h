@@ -25,6 +25,14 @@ inline int ConnectLoopback(int port) {
   return fd;
 }
 
+// Closes a socket when it goes out of scope.
+struct SocketCloser {
+  int fd;
+  ~SocketCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // Every receive on the socket gives up after waitMs.
 inline void SetReceiveTimeout(int fd, int waitMs) {
   timeval tv{waitMs / 1000, (waitMs % 1000) * 1000};

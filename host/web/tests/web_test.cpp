@@ -264,10 +264,7 @@ TEST_F(WebServerTest, HandlersRunOnTheServersThreadsSideBySide) {
 TEST_F(WebServerTest, AKeptAliveConnectionIsServedInOrderWhetherItsRequestsComeAtOnceOrLater) {
   int fd = web_test::ConnectLoopback(m_port);
   ASSERT_GE(fd, 0);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  web_test::SocketCloser closer{fd};
   web_test::SetReceiveTimeout(fd, 10000);
   auto statuses = [](const std::string& got) {
     std::vector<std::string> found;
@@ -339,10 +336,7 @@ TEST_F(WebServerTest, AKeptAliveConnectionIsServedInOrderWhetherItsRequestsComeA
 TEST_F(WebServerTest, AHandlerThatEndsItsAnswerEarlyLetsTheConnectionCarryTheNextRequest) {
   int fd = web_test::ConnectLoopback(m_port);
   ASSERT_GE(fd, 0);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  web_test::SocketCloser closer{fd};
   web_test::SetReceiveTimeout(fd, 3000);
   // Reads until `n` chunked answers have ended.
   auto read = [fd](size_t n) {
