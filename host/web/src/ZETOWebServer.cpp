@@ -696,7 +696,7 @@ class Engine {
 
     zetoweb::Request request(head, std::move(body), c.client, c.local, *m_params, resp);
     request.SetSecure(c.ssl != nullptr);
-    bool handedOn = false;
+    // Ending the answer early hands the connection on: `conn` is empty after.
     resp.OnEnd([&] {
       const bool keep = EndAnswer(resp);
       // From here the connection is not this request's: nothing more of the
@@ -704,7 +704,6 @@ class Engine {
       link.fd = -1;
       link.ssl = nullptr;
       link.broken = true;
-      handedOn = true;
       HandBack(std::move(conn), keep);
     });
     const char* failure = nullptr;
@@ -728,7 +727,7 @@ class Engine {
     if (failure != nullptr) {
       ZetoHostLog(ZETO_HLOG_ERROR, kLog, "handler of %s %s %s: %s", head.method.c_str(), uri.c_str(), failure,
                   what.c_str());
-      if (handedOn) return false;
+      if (!conn) return false;
       if (!resp.sent()) {
         // Whatever the handler had set up is dropped; only the failure goes out.
         resp.clear();
@@ -740,7 +739,7 @@ class Engine {
       link.SendHeld();
       return false;
     }
-    if (handedOn) return false;
+    if (!conn) return false;
     return EndAnswer(resp);
   }
 

@@ -49,9 +49,9 @@ bool CreatedOnNe(const FiberCreateItem& item, bool import) {
 namespace {
 
 // The id-to-name rows of the named ends of fibres just stored.
-void WriteFibersIDNames(const std::list<const TELinkweave*>& fresh) {
+void WriteFibersIDNames(const std::list<const TELinkweave*>& fibers) {
   std::list<const TELinkweave*> named;
-  for (const TELinkweave* f : fresh)
+  for (const TELinkweave* f : fibers)
     if (!f->m_strSrcNeName.empty() || !f->m_strSnkNeName.empty() || !f->m_strSrcPortName.empty() ||
         !f->m_strSnkPortName.empty())
       named.push_back(f);
@@ -59,16 +59,15 @@ void WriteFibersIDNames(const std::list<const TELinkweave*>& fresh) {
   if (n != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(n));
 }
 
-// A batch store: the duplicate check against the cache, the ids, the rows and
-// the cache entries. `fresh` gets the fibres whose rows were written now
-// (also when their cache entries then fail), for their id-to-name rows. With
-// a creation turn, the turn lets other creations in once the ids are drawn,
-// and the id-to-name rows of the new fibres' ends (names of the NEs, boards
-// and ports, which need no fibre id) are written beside their rows; `fresh`
-// stays empty then. With a slot, the created event's place is taken as the
+// A batch store: the duplicate check against the cache, the ids, the rows,
+// the id-to-name rows of the new fibres' ends and the cache entries. With a
+// creation turn, the turn lets other creations in once the ids are drawn, and
+// the id-to-name rows (names of the NEs, boards and ports, which need no
+// fibre id) are written beside the fibre rows; without one, once the fibre
+// rows are stored. With a slot, the created event's place is taken as the
 // fibres enter the cache, so that nobody sees them before it.
-uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELinkweave*>& fresh,
-                           FiberCreationTurn* turn, VUDO_util::ReliableEventSlot* slot) {
+uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* turn,
+                           VUDO_util::ReliableEventSlot* slot) {
   SDHDataManager* cache = SDHDataManager::Instance();
   auto place = [slot] {
     VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
@@ -124,7 +123,7 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELi
     FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
     return stored;
   }
-  if (!names) fresh.assign(pending.begin(), pending.end());
+  if (!names) WriteFibersIDNames(news);
   TNGuardRoot guard(1, 0x14);
   if (guard.m_iResult != 0) {
     FiberTrace(1, "guard.GetResult() error.%d", static_cast<int>(guard.m_iResult));
@@ -145,10 +144,7 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELi
 }  // namespace
 
 uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
-  std::list<const TELinkweave*> fresh;
-  const uint32_t rc = StoreBatchTEFiber(fibers, fresh, nullptr, nullptr);
-  WriteFibersIDNames(fresh);
-  return rc;
+  return StoreBatchTEFiber(fibers, nullptr, nullptr);
 }
 
 namespace {
@@ -188,15 +184,13 @@ namespace {
 
 // In the creation turn: the store, which lets other creations in while the
 // rows are written, and the created event's place in the event order (its
-// body is made after the turn, with the id-to-name rows).
+// body is made after the turn).
 unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created,
-                                       std::list<const TELinkweave*>& fresh, FiberCreationTurn& turn,
-                                       VUDO_util::ReliableEventSlot& slot) {
-  const uint32_t rc = StoreBatchTEFiber(fibers, fresh, &turn, &slot);
+                                       FiberCreationTurn& turn, VUDO_util::ReliableEventSlot& slot) {
+  const uint32_t rc = StoreBatchTEFiber(fibers, &turn, &slot);
   if (rc != 0) {
     FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
     slot.Release();
-    WriteFibersIDNames(fresh);
     return rc;
   }
   for (const TELinkweave* f : fibers) created.push_back(*f);
@@ -231,7 +225,6 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
   for (const auto& f : filled) FiberCreationTurn::AddNesOf(f.first->m_fiber, nes);
   std::list<FiberCreateItem*> stored;
   std::list<TELinkweave> created;
-  std::list<const TELinkweave*> fresh;
   VUDO_util::ReliableEventPending event;
   VUDO_util::ReliableEventSlot slot;
   {
@@ -253,7 +246,7 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
     if (store.empty()) return TESingleReturn();
     // Default edge points follow only an event that is through: with them
     // the event is handed over and settled here.
-    unsigned int rc = edgePoints.empty() ? StoreBatchAndReserveEvent(store, created, fresh, turn, slot)
+    unsigned int rc = edgePoints.empty() ? StoreBatchAndReserveEvent(store, created, turn, slot)
                                          : CreateBatchFiberAndRelEvent(store, created, event);
     if (rc == 0 && !edgePoints.empty() && !event.Done()) rc = SettleCreatedEvent(event, created);
     if (rc != 0) {
@@ -278,11 +271,9 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
     if (ImportRunning())
       for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
   }
-  // After the turn, while other creations store: the id-to-name rows, then
-  // the created event in its place, and the server's answer. A refused event
-  // takes the rows back. Nothing else announces these fibres before it is
-  // known.
-  WriteFibersIDNames(fresh);
+  // After the turn, while other creations store: the created event in its
+  // place, and the server's answer. A refused event takes the rows back.
+  // Nothing else announces these fibres before it is known.
   event = TNFiberAdapter::PostCreateFiberRelEvent(created, "", 0, slot);
   const unsigned int rc = SettleCreatedEvent(event, created);
   if (rc != 0) {
