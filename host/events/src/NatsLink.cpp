@@ -19,6 +19,10 @@ natsStatus Connect(const std::string& url, const std::string& name, natsConnecti
   if (s == NATS_OK) s = natsOptions_SetReconnectWait(opts, 100);
   if (s == NATS_OK) s = natsOptions_SetReconnectJitter(opts, 50, 0);
   if (s == NATS_OK) s = natsOptions_SetPingInterval(opts, 5000);
+  // Posts wait for the server's acknowledgement and consumers for their
+  // fetches: write at once instead of leaving each to the library's flusher,
+  // which sends a millisecond later.
+  if (s == NATS_OK) s = natsOptions_SetSendAsap(opts, true);
   if (s == NATS_OK) s = natsConnection_Connect(out, opts);
   natsOptions_Destroy(opts);
   return s;
