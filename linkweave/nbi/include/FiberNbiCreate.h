@@ -42,9 +42,12 @@ void CreateFiberEdgePoints(const std::list<ns_utilmib::TELinkweave>& fibers, std
 // The whole creation; every item carries its own result back. `resultsKnown`,
 // when given, runs once every item's result is final, before listeners and
 // clients are told (not when the topology refused the fibres); the items
-// stay as they are until the call returns.
+// stay as they are until the call returns. `storesKnown`, when given, runs
+// once the store and its created event are through and some fibre is
+// stored, before the topology is told, which may still take them back.
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
-                                      const std::function<void()>& resultsKnown = nullptr);
+                                      const std::function<void()>& resultsKnown = nullptr,
+                                      const std::function<void()>& storesKnown = nullptr);
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items);
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items);
 // Stores the fibres and hands their created event over without waiting for

@@ -156,7 +156,15 @@ bool GetNativeIDByResID(const std::string& className, const std::vector<std::str
 // Registers a new UUID for each native id with the id-mapping service: 0, or
 // -1 when no body could be written.
 int InsertUUID2IDmapping(const std::set<std::string>& nativeIds);
+// The resource ids of native ids: those the id-mapping service knows (Ask),
+// then, with them, new ones registered for the others and all read back
+// (Complete); MapNativeIDs2ResIDs does both.
+void AskNativeIDsResIDs(const std::set<std::string>& nativeIds, std::map<std::string, std::string>& known);
+void CompleteResIDs(const std::set<std::string>& nativeIds, const std::map<std::string, std::string>& known,
+                    std::map<std::string, std::string>& resIds);
 void MapNativeIDs2ResIDs(const std::set<std::string>& nativeIds, std::map<std::string, std::string>& resIds);
+// The native ids of the items created so far.
+std::set<std::string> CreatedNativeIDs(const std::list<FiberCreateItem>& items);
 void MapCreatedFiberResIDs(const std::list<FiberCreateItem>& items, std::map<std::string, std::string>& resIds);
 
 // ---- create ----

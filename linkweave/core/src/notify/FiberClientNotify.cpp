@@ -41,8 +41,12 @@ unsigned int TNFiberUtil::FiberInfoList2AsnFiberList(const std::list<TELinkweave
 }
 
 void TNFiberToClient::SendCreateFiberNty(const std::list<TELinkweave>& fibers) {
-  if (fibers.empty() || ZetoCommonDBUtility::Instance() == nullptr) return;
   asnfiber::AsnCreateFiberNty nty;
+  if (MakeCreateFiberNty(fibers, nty)) SendMadeCreateFiberNty(nty);
+}
+
+bool TNFiberToClient::MakeCreateFiberNty(const std::list<TELinkweave>& fibers, asnfiber::AsnCreateFiberNty& nty) {
+  if (fibers.empty() || ZetoCommonDBUtility::Instance() == nullptr) return false;
   unsigned int userID = 0;
   if (ZetoCommonDBUtility::ZetoGetUserIDByName(fibers.front().m_strBuildUser, userID) != 1) {
     userID = 0;
@@ -51,6 +55,10 @@ void TNFiberToClient::SendCreateFiberNty(const std::list<TELinkweave>& fibers) {
   nty.userID = static_cast<long>(userID);
   if (TNFiberUtil::FiberInfoList2AsnFiberList(fibers, nty.fiberList) != 0)
     FiberTrace(1, "call TNFiberUtil::FiberInfoList2AsnFiberList failed!");
+  return true;
+}
+
+void TNFiberToClient::SendMadeCreateFiberNty(const asnfiber::AsnCreateFiberNty& nty) {
   VUDO_util::AsnTrace(&nty);
   SendToClients(FIBER_CMD_CREATE_NOTIFY, nty);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "AsnFiberCreate.h"
 #include "FiberBatchLookups.h"
 #include "FiberChangeNotify.h"
 #include "FiberCreate.h"
@@ -212,6 +213,9 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
       table->WantPort(static_cast<unsigned long>(item.m_fiber.m_llSrcNeID), item.m_fiber.m_strSrcCliName);
       table->WantPort(static_cast<unsigned long>(item.m_fiber.m_llSnkNeID), item.m_fiber.m_strSnkCliName);
     }
+  // What the verification reads of the database is read beside the look-ups
+  // and kept before the turn.
+  BatchVirtualNeTypes virtualTypes;
   std::list<std::pair<FiberCreateItem*, SrcSnkResource>> filled;
   for (FiberCreateItem& item : items) {
     if (item.m_ullResult != 0) continue;
@@ -219,8 +223,7 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
     if (FillFiberEnds(item, res) != 0) continue;
     filled.emplace_back(&item, res);
   }
-  // What the verification reads of the database is read before the turn.
-  if (!filled.empty()) KeepBatchVirtualNeTypes();
+  if (!filled.empty()) virtualTypes.Keep();
   std::set<unsigned long> nes;
   for (const auto& f : filled) FiberCreationTurn::AddNesOf(f.first->m_fiber, nes);
   std::list<FiberCreateItem*> stored;
@@ -329,7 +332,8 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
 }
 
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
-                                      const std::function<void()>& resultsKnown) {
+                                      const std::function<void()>& resultsKnown,
+                                      const std::function<void()>& storesKnown) {
   const TESingleReturn all = BatchCreateFiber(items);
   if (all.m_ulResult != 0)
     FiberTraceStep("BatchCreateFiberAndNotif BatchCreateFiber FAILED.", static_cast<long>(all.m_ulResult));
@@ -345,6 +349,15 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     ids.push_back(f.m_iFiberID);
     if (f.m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL && f.m_usType != ns_utilmib::FIBER_TYPE_STATIC) topo.push_back(f);
   }
+  if (storesKnown && !created.empty()) storesKnown();
+  // The clients' notice reads the fibres back while the topology is told; it
+  // goes out only once they stay.
+  asnfiber::AsnCreateFiberNty notice;
+  bool haveNotice = false;
+  std::unique_ptr<FiberSideWork> noticeMade;  // after what it writes
+  if (!created.empty())
+    noticeMade =
+        std::make_unique<FiberSideWork>([&] { haveNotice = TNFiberToClient::MakeCreateFiberNty(created, notice); });
   const unsigned int topoCode = TNFiberAdapter::SendCreatedFibersToTopo(topo, topoValue);
   if (topoCode != 0) {
     FiberTraceStep("CALL TNFiberAdapter::SendCreateFiberToTopo failed!", topoCode);
@@ -368,7 +381,8 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     notify->Notify(FIBER_NOTIFY_CREATED, ids);
   }
   if (!created.empty()) {
-    TNFiberToClient::SendCreateFiberNty(created);
+    noticeMade->Wait();
+    if (haveNotice) TNFiberToClient::SendMadeCreateFiberNty(notice);
     SendFiberChangeEvent(created, 1);
   }
   return topoCode;

@@ -114,11 +114,15 @@ int InsertUUID2IDmapping(const std::set<std::string>& nativeIds) {
   return 0;
 }
 
-void MapNativeIDs2ResIDs(const std::set<std::string>& nativeIds, std::map<std::string, std::string>& resIds) {
+void AskNativeIDsResIDs(const std::set<std::string>& nativeIds, std::map<std::string, std::string>& known) {
+  if (nativeIds.empty()) return;
+  ns_wicket::GetMapNativeID2ResID(std::vector<std::string>(nativeIds.begin(), nativeIds.end()), known);
+}
+
+void CompleteResIDs(const std::set<std::string>& nativeIds, const std::map<std::string, std::string>& first,
+                    std::map<std::string, std::string>& resIds) {
   if (nativeIds.empty()) return;
   const std::vector<std::string> all(nativeIds.begin(), nativeIds.end());
-  std::map<std::string, std::string> first;
-  ns_wicket::GetMapNativeID2ResID(all, first);
   std::set<std::string> missing;
   for (const std::string& n : nativeIds)
     if (first.find(n) == first.end()) missing.insert(n);
@@ -131,11 +135,21 @@ void MapNativeIDs2ResIDs(const std::set<std::string>& nativeIds, std::map<std::s
   resIds.insert(second.begin(), second.end());
 }
 
-void MapCreatedFiberResIDs(const std::list<FiberCreateItem>& items, std::map<std::string, std::string>& resIds) {
+void MapNativeIDs2ResIDs(const std::set<std::string>& nativeIds, std::map<std::string, std::string>& resIds) {
+  std::map<std::string, std::string> first;
+  AskNativeIDsResIDs(nativeIds, first);
+  CompleteResIDs(nativeIds, first, resIds);
+}
+
+std::set<std::string> CreatedNativeIDs(const std::list<FiberCreateItem>& items) {
   std::set<std::string> natives;
   for (const FiberCreateItem& item : items)
     if (item.m_ullResult == 0) natives.insert(item.m_fiber.GetNativeID());
-  MapNativeIDs2ResIDs(natives, resIds);
+  return natives;
+}
+
+void MapCreatedFiberResIDs(const std::list<FiberCreateItem>& items, std::map<std::string, std::string>& resIds) {
+  MapNativeIDs2ResIDs(CreatedNativeIDs(items), resIds);
 }
 
 // ---- fibre records from links ----
@@ -359,18 +373,32 @@ void CreateAndAnswer(const std::vector<NbiLink>& links, const NbiHandlerField& f
     SendNbiErrors(response, errors, field);
     return;
   }
-  // The resource ids of the created fibres are asked for beside the
-  // announcements to listeners and clients, which the answer follows.
-  std::map<std::string, std::string> resIds;
-  std::unique_ptr<FiberSideWork> mapping;
-  const unsigned int rc = BatchCreateFiberAndNotif(items, nullptr, 90, [&] {
-    mapping = std::make_unique<FiberSideWork>([&] { MapCreatedFiberResIDs(items, resIds); });
-  });
+  // Which of the stored fibres the id-mapping service knows is asked while
+  // the topology is told; ids for the others are made once the fibres stay,
+  // beside the announcements to listeners and clients, which the answer
+  // follows.
+  std::set<std::string> natives;
+  std::map<std::string, std::string> known, resIds;
+  std::unique_ptr<FiberSideWork> asking, mapping;  // after what they use
+  const unsigned int rc = BatchCreateFiberAndNotif(
+      items, nullptr, 90,
+      [&] {
+        mapping = std::make_unique<FiberSideWork>([&] {
+          if (asking) asking->Wait();
+          CompleteResIDs(natives, known, resIds);
+        });
+      },
+      [&] {
+        natives = CreatedNativeIDs(items);
+        asking = std::make_unique<FiberSideWork>([&] { AskNativeIDsResIDs(natives, known); });
+      });
   if (rc != 0) FiberTrace(1, "[FiberNBIRestHandler::handleBatchCreateRequest]Fail to batch create fiber! error=%d", rc);
-  if (mapping)
+  if (mapping) {
     mapping->Wait();
-  else
+  } else {
+    if (asking) asking->Wait();
     MapCreatedFiberResIDs(items, resIds);
+  }
   NbiFiberResults results;
   answer(items, resIds, results);
   // The caller has its answer before the operation logs are written, and its
@@ -386,7 +414,8 @@ void handleBatchCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::
   response.setStatus(Poco::Net::HTTPResponse::HTTP_OK);
   std::vector<NbiLink> links;
   NbiErrors errors;
-  if (ParseBatchCreateBody(request, links, errors) != 0) {
+  const int prc = ParseBatchCreateBody(request, links, errors);
+  if (prc != 0) {
     FiberTrace(1, "[FiberNBIBatchCreateHandler::handleBatchCreateRequest] Invalid request: %s!", field.uri.c_str());
     response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
     SendNbiErrors(response, errors, field);

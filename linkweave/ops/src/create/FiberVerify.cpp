@@ -12,6 +12,7 @@
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberEndOps.h"
+#include "FiberSideWork.h"
 #include "FiberTextConv.h"
 #include "FiberWavePort.h"
 #include "Fiber_TypeMapping.h"
@@ -94,9 +95,19 @@ void isVirtualNe(const std::list<TNNEInfo>& nes, std::set<std::pair<unsigned lon
   for (const TNNEInfo& ne : nes) out.insert(std::make_pair(ne.m_ulNeID, Contains(types, ne.m_usNeType)));
 }
 
-void KeepBatchVirtualNeTypes() {
-  std::vector<int> types;
-  if (FiberBatchLookups::Current() != nullptr) VirtualTypes(types);
+BatchVirtualNeTypes::BatchVirtualNeTypes() : m_batch(FiberBatchLookups::Current()) {
+  uint32_t rc = 0;
+  std::vector<int> kept;
+  if (m_batch == nullptr || m_batch->FindVirtualNeTypes(rc, kept)) return;
+  m_read = std::make_unique<FiberSideWork>([this] { m_rc = TNFiberDBAccess::GetVirtualNeType(m_types); });
+}
+
+BatchVirtualNeTypes::~BatchVirtualNeTypes() = default;
+
+void BatchVirtualNeTypes::Keep() {
+  if (!m_read) return;
+  m_read->Wait();
+  m_batch->KeepVirtualNeTypes(m_rc, m_types);
 }
 
 unsigned int VerifyFiberEnds(SrcSnkResource& res, FiberCreateItem& item) {
