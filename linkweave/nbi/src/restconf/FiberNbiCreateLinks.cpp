@@ -414,8 +414,7 @@ void handleBatchCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::
   response.setStatus(Poco::Net::HTTPResponse::HTTP_OK);
   std::vector<NbiLink> links;
   NbiErrors errors;
-  const int prc = ParseBatchCreateBody(request, links, errors);
-  if (prc != 0) {
+  if (ParseBatchCreateBody(request, links, errors) != 0) {
     FiberTrace(1, "[FiberNBIBatchCreateHandler::handleBatchCreateRequest] Invalid request: %s!", field.uri.c_str());
     response.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
     SendNbiErrors(response, errors, field);
