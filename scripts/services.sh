@@ -20,6 +20,20 @@ tolva_wait_port() {  # port, seconds
   return 1
 }
 
+# tolva_wait_ready FILE PID [SECONDS]: waits for FILE to have content while
+# process PID runs, at most SECONDS (120): a stand-in writes its ready file
+# once it serves, which takes longer on a loaded machine. False when the file
+# did not come (the process ended or the time ran out).
+tolva_wait_ready() {
+  local file=$1 pid=$2 deadline=$((SECONDS + ${3:-120}))
+  while [ $SECONDS -lt $deadline ]; do
+    [ -s "$file" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$file" ]
+}
+
 # tolva_start_nats WORKDIR PORT IDDIR: nats-server with JetStream, store under
 # WORKDIR, with authorisation: IDDIR holds the identities made by
 # "tolva-token init-nats" or "init-keys" (nats-auth.conf, nats-server.id,

@@ -34,8 +34,6 @@
 #include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/SSLManager.h>
@@ -62,6 +60,7 @@
 #include "idmapping_service.h"
 #include "ippool_service.h"
 #include "resourcepool_service.h"
+#include "SimHttpServer.h"
 
 namespace {
 
@@ -651,9 +650,7 @@ int main(int argc, char** argv) {
     } else {
       socket.reset(new Poco::Net::ServerSocket(address));
     }
-    auto* params = new Poco::Net::HTTPServerParams();
-    params->setMaxThreads(4);
-    Poco::Net::HTTPServer server(new Factory(), *socket, params);
+    tolva_sim::SimHttpServer server(new Factory(), *socket);
     server.start();
     std::printf("tolva-sim-ir listening on 127.0.0.1:%d with %zu nodes and %zu links\n", port, g_nodes.size(),
                 g_links.size());

@@ -1,8 +1,6 @@
 // Management-centre stand-in (see README.md).
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "CmdMSG.h"
+#include "SimHttpServer.h"
 #include "HubkeepFrame.h"
 #include "SimBoot.h"
 #include "SimMcBer.h"
@@ -275,7 +274,7 @@ class WebFactory : public Poco::Net::HTTPRequestHandlerFactory {
   }
 };
 
-std::unique_ptr<Poco::Net::HTTPServer> g_web;
+std::unique_ptr<tolva_sim::SimHttpServer> g_web;
 
 void StopWeb() {
   if (g_web) g_web->stop();
@@ -289,9 +288,7 @@ bool StartWeb() {
   if (port == nullptr || *port == '\0') return true;
   try {
     Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", static_cast<uint16_t>(std::atoi(port))));
-    auto* params = new Poco::Net::HTTPServerParams();
-    params->setMaxThreads(4);
-    g_web = std::make_unique<Poco::Net::HTTPServer>(new WebFactory(), socket, params);
+    g_web = std::make_unique<tolva_sim::SimHttpServer>(new WebFactory(), socket);
     g_web->start();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "simmc: cannot serve on 127.0.0.1:%s: %s\n", port, e.what());

@@ -3,8 +3,6 @@
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/SSLManager.h>
@@ -12,11 +10,11 @@
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/StreamCopier.h>
-#include <Poco/ThreadPool.h>
 #include <Poco/URI.h>
 
 #include <sstream>
 
+#include "SimHttpServer.h"
 #include "TestSupport.h"
 
 namespace tolva_sim {
@@ -62,15 +60,11 @@ class Factory : public Poco::Net::HTTPRequestHandlerFactory {
 }  // namespace
 
 struct RestPeer::Impl {
-  Poco::ThreadPool pool{1, 8};
-  std::unique_ptr<Poco::Net::HTTPServer> server;
+  std::unique_ptr<SimHttpServer> server;
 };
 
 RestPeer::RestPeer(bool tls, const std::string& workDir) : m_impl(new Impl), m_tls(tls) {
   m_handler = [](const Request&) { return Answer{404, "{}"}; };
-  auto* params = new Poco::Net::HTTPServerParams;
-  params->setMaxThreads(8);
-  params->setKeepAlive(true);
   if (tls) {
     m_cert = workDir + "/restpeer-cert.pem";
     m_key = workDir + "/restpeer-key.pem";
@@ -79,28 +73,24 @@ RestPeer::RestPeer(bool tls, const std::string& workDir) : m_impl(new Impl), m_t
                         "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
                        {}, workDir + "/restpeer-openssl.log") ||
         openssl.Wait(60000) != 0) {
-      params->release();
       return;
     }
     Poco::Net::initializeSSL();
     Poco::Net::Context::Ptr ctx =
         new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, m_key, m_cert, "", Poco::Net::Context::VERIFY_NONE);
     Poco::Net::SecureServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 64, ctx);
-    m_impl->server.reset(new Poco::Net::HTTPServer(new Factory(this), m_impl->pool, socket, params));
+    m_impl->server.reset(new SimHttpServer(new Factory(this), socket));
     m_port = socket.address().port();
   } else {
     Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 64);
-    m_impl->server.reset(new Poco::Net::HTTPServer(new Factory(this), m_impl->pool, socket, params));
+    m_impl->server.reset(new SimHttpServer(new Factory(this), socket));
     m_port = socket.address().port();
   }
   m_impl->server->start();
 }
 
 RestPeer::~RestPeer() {
-  if (m_impl->server) m_impl->server->stopAll(true);
   m_impl->server.reset();
-  m_impl->pool.joinAll();
-  m_impl->pool.stopAll();
   if (m_tls && m_port != 0) Poco::Net::uninitializeSSL();
 }
 
