@@ -100,7 +100,9 @@ const RegisteredCode kCodes[] = {{13, 1, false},      {44015, 8, true},    {4787
 
 std::mutex g_mutex;
 std::vector<std::string> g_lines;  // the module's and the host's lines
-std::vector<int> g_progress;
+// Progress reports as they came: mission, percent. A mission of an earlier
+// test may still report while the next one runs.
+std::vector<std::pair<int, int>> g_progress;
 std::vector<std::vector<long long>> g_events;  // NE lists of event 69850
 
 void ModuleLine(int, const char* text) {
@@ -115,7 +117,7 @@ int OnProgress(CmdMSG* msg, std::string&, ZetoGnlTask*) {
   VUDO_util::ProgressReport r;
   if (VUDO_util::DecodeProgressReport(msg->Body(), msg->BodyLen(), r)) {
     std::lock_guard<std::mutex> l(g_mutex);
-    g_progress.push_back(r.percent);
+    g_progress.emplace_back(r.missionNo, r.percent);
   }
   return 0;
 }
@@ -128,11 +130,20 @@ int OnProbe(CmdMSG* msg, std::string&, ZetoGnlTask*) {
 }
 constexpr uint32_t kProbeCmd = 0xC0FE;
 
-std::vector<int> TakeProgress() {
+// The percents reported for `mission` so far (all reports are taken).
+std::vector<int> TakeProgress(int mission = -1) {
   std::lock_guard<std::mutex> l(g_mutex);
   std::vector<int> p;
-  p.swap(g_progress);
+  for (const auto& r : g_progress)
+    if (r.first == mission) p.push_back(r.second);
+  g_progress.clear();
   return p;
+}
+// How many reports `mission` has made so far.
+size_t ProgressCount(int mission) {
+  std::lock_guard<std::mutex> l(g_mutex);
+  return static_cast<size_t>(
+      std::count_if(g_progress.begin(), g_progress.end(), [mission](const auto& r) { return r.first == mission; }));
 }
 
 class DeleteEvents : public TEEventHandlerEx {
@@ -927,9 +938,9 @@ TEST_P(StencilryModuleTest, SetParametersDecryptOnceReportProgressAndReachTheMan
   EXPECT_EQ(1, PreparedDecryptions() - before);
   EXPECT_TRUE(WaitFor([] {
     std::lock_guard<std::mutex> l(g_mutex);
-    return !g_progress.empty() && g_progress.back() == 100;
+    return !g_progress.empty() && g_progress.back() == std::make_pair(77, 100);
   }));
-  EXPECT_EQ((std::vector<int>{8, 18, 20, 30, 59, 94, 100}), TakeProgress());
+  EXPECT_EQ((std::vector<int>{8, 18, 20, 30, 59, 94, 100}), TakeProgress(77));
   std::vector<Json::Value> got;
   for (const Json::Value& n : TheWorld().Noted("A"))
     if (n["code"].asUInt() == CMD_DEV_TELNET_PARA_TO_NE) got.push_back(n);
@@ -1267,11 +1278,8 @@ TEST_P(StencilryModuleTest, LoginTestOfAListAnswersEveryNe) {
   EXPECT_EQ((std::pair<std::string, long long>{"Topo-31", 0}), entries["31"]);
   EXPECT_EQ((std::pair<std::string, long long>{"Topo-34", 0x420050C0}), entries["34"]);
   EXPECT_EQ((std::pair<std::string, long long>{"Topo-40", 0}), entries["40"]);
-  EXPECT_TRUE(WaitFor([] {
-    std::lock_guard<std::mutex> l(g_mutex);
-    return g_progress.size() >= 4;
-  }));
-  EXPECT_EQ((std::vector<int>{5, 33, 66, 99}), TakeProgress());
+  EXPECT_TRUE(WaitFor([] { return ProgressCount(91) >= 4; }));
+  EXPECT_EQ((std::vector<int>{5, 33, 66, 99}), TakeProgress(91));
   ExpectNoSecret();
 }
 
