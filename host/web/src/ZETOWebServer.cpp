@@ -224,8 +224,8 @@ class Engine {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_jobs.clear();
-      for (IdleThread* t : m_idleThreads) t->wake.notify_one();
     }
+    m_jobReady.notify_all();
     for (auto& t : m_workers) t.join();
     m_returned.clear();
     if (m_listen >= 0) ::close(m_listen);
@@ -451,9 +451,9 @@ class Engine {
     c->in.erase(0, used);
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_jobs.size() < m_idleThreads.size() + kMaxQueued) {
+      if (m_jobs.size() < m_idle + kMaxQueued) {
         m_jobs.push_back(Job{std::move(c), std::move(head)});
-        WakeIdleThread();
+        m_jobReady.notify_one();
         return false;
       }
     }
@@ -493,27 +493,15 @@ class Engine {
 
   // ---- request threads ----
 
-  // Wakes the request thread that went idle last, if one is idle. m_mutex held.
-  void WakeIdleThread() {
-    if (m_idleThreads.empty()) return;
-    IdleThread* t = m_idleThreads.back();
-    m_idleThreads.pop_back();
-    t->woken = true;
-    t->wake.notify_one();
-  }
-
   void Work() {
     for (;;) {
       Job job;
       {
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (m_jobs.empty()) {
-          if (m_stopping) return;
-          IdleThread me;
-          m_idleThreads.push_back(&me);
-          me.wake.wait(lock, [&] { return me.woken || m_stopping; });
-          if (!me.woken) m_idleThreads.erase(std::find(m_idleThreads.begin(), m_idleThreads.end(), &me));
-        }
+        ++m_idle;
+        m_jobReady.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+        --m_idle;
+        if (m_jobs.empty()) return;
         job = std::move(m_jobs.front());
         m_jobs.pop_front();
       }
@@ -776,15 +764,9 @@ class Engine {
   std::thread m_loop;
   std::vector<std::thread> m_workers;
   std::mutex m_mutex;
-  // A request thread waiting for a job. The one that went idle last is woken
-  // first, so that a light load keeps to a few threads and only those open
-  // what a thread keeps once it used it (its database connections).
-  struct IdleThread {
-    std::condition_variable wake;
-    bool woken = false;
-  };
-  std::vector<IdleThread*> m_idleThreads;  // in the order they went idle
+  std::condition_variable m_jobReady;
   std::deque<Job> m_jobs;
+  size_t m_idle = 0;
   std::vector<std::unique_ptr<Conn>> m_returned;
 };
 

@@ -380,30 +380,6 @@ TEST_F(WebServerTest, AHandlerThatEndsItsAnswerEarlyLetsTheConnectionCarryTheNex
   EXPECT_EQ(std::string::npos, third.find("late bytes")) << third;
 }
 
-TEST_F(WebServerTest, RequestsOneAfterAnotherKeepToTheThreadThatWentIdleLast) {
-  // Each request on a connection of its own, so that each goes through the
-  // request queue; 32 request threads wait. A thread keeps what it opened
-  // (database connections): a light load should not spread over all of them.
-  std::set<std::string> threads;
-  for (int i = 0; i < 40; ++i) {
-    int fd = web_test::ConnectLoopback(m_port);
-    ASSERT_GE(fd, 0);
-    web_test::SocketCloser closer{fd};
-    web_test::SetReceiveTimeout(fd, 3000);
-    const std::string req = "GET /rest/a/" + std::to_string(i) + " HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n";
-    ASSERT_EQ(static_cast<ssize_t>(req.size()), ::send(fd, req.data(), req.size(), MSG_NOSIGNAL));
-    std::string got;
-    char buf[4096];
-    for (ssize_t r; (r = ::recv(fd, buf, sizeof buf, 0)) > 0;) got.append(buf, static_cast<size_t>(r));
-    const size_t key = got.find("\"thread\"");
-    ASSERT_NE(std::string::npos, key) << got;
-    const size_t from = got.find('"', got.find(':', key)) + 1;
-    threads.insert(got.substr(from, got.find('"', from) - from));
-  }
-  // The thread that answered may not be idle yet when the next request comes.
-  EXPECT_LE(threads.size(), 3u);
-}
-
 TEST_F(WebServerTest, DestroyLetsTheRequestInProgressFinish) {
   int before = web_test::EchoHandler::Entered();
   CurlRun slow(m_dir, m_port, "/rest/a/slow", {"-H", "X-Sleep-Ms: 500"});
