@@ -3,16 +3,15 @@
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/SSLManager.h>
 #include <Poco/Net/SecureServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
-#include <Poco/ThreadPool.h>
 
 #include <iterator>
+
+#include "SimHttpServer.h"
 
 namespace mtest {
 
@@ -53,9 +52,8 @@ class Factory : public Poco::Net::HTTPRequestHandlerFactory {
 }  // namespace
 
 struct McServer::Impl {
-  // Own threads, ended with the server (their TLS state goes with them).
-  Poco::ThreadPool pool{1, 4};
-  std::unique_ptr<Poco::Net::HTTPServer> server;
+  // Its threads end with it (their TLS state goes with them).
+  std::unique_ptr<tolva_sim::SimHttpServer> server;
 };
 
 McServer::McServer(const tolva_test::TempDir& dir) : m_impl(new Impl) {
@@ -71,18 +69,13 @@ McServer::McServer(const tolva_test::TempDir& dir) : m_impl(new Impl) {
   Poco::Net::Context::Ptr ctx =
       new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, m_key, m_cert, "", Poco::Net::Context::VERIFY_NONE);
   Poco::Net::SecureServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 64, ctx);
-  auto* params = new Poco::Net::HTTPServerParams;
-  params->setMaxThreads(4);
-  m_impl->server.reset(new Poco::Net::HTTPServer(new Factory(this), m_impl->pool, socket, params));
+  m_impl->server.reset(new tolva_sim::SimHttpServer(new Factory(this), socket));
   m_impl->server->start();
   m_port = socket.address().port();
 }
 
 McServer::~McServer() {
-  if (m_impl->server) m_impl->server->stopAll(true);
   m_impl->server.reset();
-  m_impl->pool.joinAll();
-  m_impl->pool.stopAll();
   if (m_port != 0) Poco::Net::uninitializeSSL();
 }
 

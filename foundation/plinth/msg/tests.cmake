@@ -12,7 +12,7 @@ pkg_check_modules(PLINTH_MSG_JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 tolva_test(test_plinth_rest
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/msg/tests/restgroup_test.cpp ${CMAKE_SOURCE_DIR}/foundation/mantlekit/tests/McServer.cpp
   DEPS libplinth ${PLINTH_MSG_DEPS} libzetobase PkgConfig::PLINTH_MSG_JSONCPP
-       Poco::NetSSL Poco::Crypto Poco::Net Poco::Foundation
+       libsimhttp Poco::NetSSL Poco::Crypto Poco::Net Poco::Foundation
   TIMEOUT 120)
 if(TARGET test_plinth_rest)
   target_include_directories(test_plinth_rest PRIVATE ${CMAKE_SOURCE_DIR}/foundation/mantlekit/tests

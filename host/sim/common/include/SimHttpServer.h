@@ -23,6 +23,7 @@ class SimHttpServer {
 
   SimHttpServer(Poco::Net::HTTPRequestHandlerFactory::Ptr factory, const Poco::Net::ServerSocket& socket)
       : m_server(factory, m_pool, socket, Params()) {}
+  // Stops accepting, closes the open connections and ends the threads.
   ~SimHttpServer() {
     m_server.stopAll(true);
     m_pool.joinAll();
@@ -31,8 +32,6 @@ class SimHttpServer {
   SimHttpServer& operator=(const SimHttpServer&) = delete;
 
   void start() { m_server.start(); }
-  // Stops accepting; with `abort`, closes the open connections too.
-  void stop(bool abort = false) { m_server.stopAll(abort); }
 
  private:
   static Poco::Net::HTTPServerParams::Ptr Params() {

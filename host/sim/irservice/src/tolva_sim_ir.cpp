@@ -657,7 +657,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int sig = 0;
     sigwait(&set, &sig);
-    server.stop();
   } catch (const Poco::Exception& e) {
     std::fprintf(stderr, "tolva-sim-ir: %s\n", e.displayText().c_str());
     return 1;

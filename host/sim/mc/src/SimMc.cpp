@@ -277,7 +277,6 @@ class WebFactory : public Poco::Net::HTTPRequestHandlerFactory {
 std::unique_ptr<tolva_sim::SimHttpServer> g_web;
 
 void StopWeb() {
-  if (g_web) g_web->stop();
   g_web.reset();
 }
 
