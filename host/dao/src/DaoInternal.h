@@ -127,6 +127,8 @@ struct CStatementDef;
 // it reads, the connection does nothing else: whatever else the connection is
 // asked to do first detaches the stream, which reads the remaining rows into
 // memory and goes on from there.
+class CConnection;
+
 class CConnStream : public dao::CRowStream {
  public:
   // Reads the remaining rows into memory; the connection is free again.
@@ -134,13 +136,20 @@ class CConnStream : public dao::CRowStream {
   const dao::CExecStatus* Failure() const override { return m_failed ? &m_failure : nullptr; }
 
  protected:
+  // Keeps the connection it reads from out of the idle ones (see
+  // ThreadConnection) until the query ends or is detached.
+  explicit CConnStream(CConnection* conn);
+  void LetGo() { m_lease.reset(); }
   void Fail(const std::string& message, const std::string& serverCode);
 
   bool m_failed = false;
   dao::CExecStatus m_failure;
+
+ private:
+  std::shared_ptr<CConnection> m_lease;
 };
 
-class CConnection {
+class CConnection : public std::enable_shared_from_this<CConnection> {
  public:
   explicit CConnection(const CDataSource& ds) : m_ds(ds) {}
   virtual ~CConnection() = default;
@@ -230,7 +239,10 @@ class CConnection {
 std::unique_ptr<CConnection> MakeSqliteConnection(const CDataSource& ds);
 std::unique_ptr<CConnection> MakePgConnection(const CDataSource& ds);
 
-// The calling thread's connection to a data source, opened on first use.
+// The calling thread's connection to a data source: the one its open
+// sessions use, else one it keeps for tables of its own, else an idle one,
+// else a new one. It goes back to the idle ones when the thread's last
+// session on it ends.
 std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string& error, bool& reconnected,
                                               std::string& lostReason);
 

@@ -110,8 +110,7 @@ class CPgConnection;
 // connection when the cursor comes to it; the first is read already.
 class CPgStream : public CConnStream {
  public:
-  CPgStream(CPgConnection* conn, PGresult* first, std::vector<unsigned> oids)
-      : m_conn(conn), m_first(first), m_oids(std::move(oids)) {}
+  CPgStream(CPgConnection* conn, PGresult* first, std::vector<unsigned> oids);
   ~CPgStream() override;
   CPgStream(const CPgStream&) = delete;
   CPgStream& operator=(const CPgStream&) = delete;
@@ -834,6 +833,9 @@ void CPgRows::ReadOther(const PGresult* res, dao::CDbValue& cell, int r, int c, 
   CPgConnection::SetCell(cell, res, r, c, oid);
 }
 
+CPgStream::CPgStream(CPgConnection* conn, PGresult* first, std::vector<unsigned> oids)
+    : CConnStream(conn), m_conn(conn), m_first(first), m_oids(std::move(oids)) {}
+
 CPgStream::~CPgStream() {
   if (m_first != nullptr) PQclear(m_first);
   for (PGresult* r : m_held) PQclear(r);
@@ -901,6 +903,7 @@ void CPgStream::End(PGresult* r) {
   }
   if (m_conn->m_stream == this) m_conn->m_stream = nullptr;
   m_conn = nullptr;
+  LetGo();
 }
 
 }  // namespace

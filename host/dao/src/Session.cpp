@@ -1,7 +1,10 @@
 // Sessions: the calling thread's connection, named statements and texts,
 // binding, transactions and result sets.
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -15,14 +18,140 @@ namespace impl_dao {
 
 namespace {
 
+// The idle connections of one data source, for whichever thread opens a
+// session on it next. The one given back last is taken first, so that a
+// light load keeps to a few connections, found with their statements
+// prepared; at most kIdleCap are kept, any more are closed.
+constexpr size_t kIdleCap = 32;
+
+struct CIdleConnections {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<CConnection>> idle;
+  bool closed = false;  // the process is ending: given back means closed
+  unsigned generation = 0;
+};
+
+// The idle connections of every data source by its key. A child process
+// starts with none: what it inherited (the parent's connections and locks)
+// is left untouched. Kept past the end of the process's statics, so that a
+// thread still running then finds them; their connections are closed when
+// the process ends.
+struct CAllIdle {
+  std::mutex mutex;
+  std::map<std::string, std::unique_ptr<CIdleConnections>> byKey;
+};
+std::atomic<CAllIdle*> g_allIdle{nullptr};
+std::atomic<unsigned> g_generation{0};
+
+CAllIdle& AllIdle() {
+  static const bool ready = [] {
+    g_allIdle = new CAllIdle();
+    pthread_atfork(nullptr, nullptr, [] {
+      ++g_generation;
+      g_allIdle = new CAllIdle();
+    });
+    return true;
+  }();
+  (void)ready;
+  return *g_allIdle.load();
+}
+
+CIdleConnections& IdleOf(const std::string& key) {
+  struct CCloser {
+    ~CCloser() {
+      CAllIdle& all = AllIdle();
+      std::lock_guard<std::mutex> lock(all.mutex);
+      for (auto& kv : all.byKey) {
+        std::vector<std::unique_ptr<CConnection>> idle;
+        std::lock_guard<std::mutex> hold(kv.second->mutex);
+        kv.second->closed = true;
+        idle.swap(kv.second->idle);
+      }
+    }
+  };
+  CAllIdle& all = AllIdle();
+  static CCloser closer;
+  std::lock_guard<std::mutex> lock(all.mutex);
+  auto& slot = all.byKey[key];
+  if (!slot) {
+    slot = std::make_unique<CIdleConnections>();
+    slot->generation = g_generation;
+  }
+  return *slot;
+}
+
+// What a thread holds of a data source: the connection of its open sessions
+// and, while it has tables of its own on it ("create temporary table
+// db..t"), that connection itself, which later sessions of the thread find.
+struct CThreadSlot {
+  std::weak_ptr<CConnection> inUse;
+  std::shared_ptr<CConnection> kept;
+};
 struct CThreadConnections {
-  std::map<std::string, std::shared_ptr<CConnection>> byKey;
+  std::map<std::string, CThreadSlot> byKey;
+  bool ending = false;
+  ~CThreadConnections() {
+    ending = true;
+    byKey.clear();
+  }
 };
 thread_local CThreadConnections t_conns;
+
+std::shared_ptr<CConnection> Lease(std::unique_ptr<CConnection> c);
+
+// The last user of a connection let go of it: kept by the thread while it
+// holds tables of its own, else idle for the next session of any thread
+// (one that was lost is opened again, and said so, by the next that takes
+// it); closed when left inside a unit of work or beyond the cap.
+void GiveBack(CIdleConnections* pool, CConnection* raw) {
+  if (pool->generation != g_generation) return;  // the parent process's: left as it is
+  std::unique_ptr<CConnection> c(raw);
+  c->StepAside();
+  if (c->m_txDepth > 0) return;
+  if (!c->m_privateTables.empty()) {
+    if (t_conns.ending) return;  // the tables end with the thread
+    CThreadSlot& slot = t_conns.byKey[c->Source().key];
+    slot.kept = Lease(std::move(c));
+    slot.inUse = slot.kept;
+    return;
+  }
+  std::lock_guard<std::mutex> lock(pool->mutex);
+  if (pool->closed || pool->idle.size() >= kIdleCap) return;
+  pool->idle.push_back(std::move(c));
+}
+
+std::shared_ptr<CConnection> Lease(std::unique_ptr<CConnection> c) {
+  CIdleConnections* pool = &IdleOf(c->Source().key);
+  return std::shared_ptr<CConnection>(c.release(), [pool](CConnection* p) { GiveBack(pool, p); });
+}
+
+std::unique_ptr<CConnection> TakeIdle(const std::string& key) {
+  CIdleConnections& pool = IdleOf(key);
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  if (pool.idle.empty()) return nullptr;
+  std::unique_ptr<CConnection> c = std::move(pool.idle.back());
+  pool.idle.pop_back();
+  return c;
+}
+
+// After the thread's session on a data source ended: a connection it kept
+// for its own tables, when they are all gone, is let go of.
+void ReleaseKept(const std::string& key) {
+  auto found = t_conns.byKey.find(key);
+  if (found == t_conns.byKey.end()) return;
+  CThreadSlot& slot = found->second;
+  if (slot.kept && slot.kept.use_count() == 1 && slot.kept->m_privateTables.empty()) {
+    std::shared_ptr<CConnection> last = std::move(slot.kept);
+    slot.inUse.reset();
+    last.reset();
+  }
+}
 
 constexpr size_t kParseCacheSize = 512;
 
 }  // namespace
+
+CConnStream::CConnStream(CConnection* conn) : m_lease(conn != nullptr ? conn->weak_from_this().lock() : nullptr) {}
 
 void CConnStream::Fail(const std::string& message, const std::string& serverCode) {
   if (m_failed) return;
@@ -34,27 +163,30 @@ void CConnStream::Fail(const std::string& message, const std::string& serverCode
 std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string& error, bool& reconnected,
                                               std::string& lostReason) {
   reconnected = false;
-  auto& slot = t_conns.byKey[ds.key];
-  if (slot) {
+  CThreadSlot& slot = t_conns.byKey[ds.key];
+  std::shared_ptr<CConnection> c = slot.inUse.lock();
+  std::unique_ptr<CConnection> idle = c ? nullptr : TakeIdle(ds.key);
+  CConnection* known = c ? c.get() : idle.get();
+  if (known == nullptr) {
+    idle = ds.dialect == Dialect::Sqlite ? MakeSqliteConnection(ds) : MakePgConnection(ds);
+    if (!idle->Open(error)) return nullptr;
+  } else {
     std::string reason;
-    if (slot->m_txDepth > 0 || slot->Healthy(reason)) return slot;
-    lostReason = reason.empty() ? "the connection was lost" : reason;
-    LogWarn("connection to database " + ds.dbName + " lost (" + lostReason + "); reconnecting");
-    if (!slot->Reconnect(error)) {
-      slot.reset();
-      return nullptr;
+    if (known->m_txDepth == 0 && !known->Healthy(reason)) {
+      lostReason = reason.empty() ? "the connection was lost" : reason;
+      LogWarn("connection to database " + ds.dbName + " lost (" + lostReason + "); reconnecting");
+      // An idle one that cannot be opened again is closed; one in use stays
+      // its sessions'.
+      if (!known->Reconnect(error)) return nullptr;
+      known->ForgetConnectionState();
+      reconnected = true;
     }
-    slot->ForgetConnectionState();
-    reconnected = true;
-    return slot;
   }
-  std::unique_ptr<CConnection> c = ds.dialect == Dialect::Sqlite ? MakeSqliteConnection(ds) : MakePgConnection(ds);
-  if (!c->Open(error)) {
-    t_conns.byKey.erase(ds.key);
-    return nullptr;
+  if (!c) {
+    c = Lease(std::move(idle));
+    slot.inUse = c;
   }
-  slot = std::move(c);
-  return slot;
+  return c;
 }
 
 class CSessionCore {
@@ -78,6 +210,8 @@ class CSessionCore {
     if (m_conn && !m_conn->Broken()) {
       for (const auto& t : m_temps) m_conn->Execute("drop table if exists " + t, {}, nullptr);
     }
+    m_conn.reset();
+    ReleaseKept(m_ds.key);
   }
 
   static void Fail(dao::CExecStatus& st, const std::string& msg, const std::string& code) {

@@ -237,7 +237,7 @@ void ReadCells(sqlite3_stmt* st, size_t width, dao::CDbValue* out) {
 class CSqliteStream : public CConnStream {
  public:
   CSqliteStream(CConnection* conn, sqlite3* db, sqlite3_stmt* st, size_t width)
-      : m_conn(conn), m_db(db), m_st(st), m_width(width) {}
+      : CConnStream(conn), m_conn(conn), m_db(db), m_st(st), m_width(width) {}
   ~CSqliteStream() override { Finish(); }
   CSqliteStream(const CSqliteStream&) = delete;
   CSqliteStream& operator=(const CSqliteStream&) = delete;
@@ -282,6 +282,7 @@ class CSqliteStream : public CConnStream {
     m_st = nullptr;
     if (m_conn != nullptr && m_conn->m_stream == this) m_conn->m_stream = nullptr;
     m_conn = nullptr;
+    LetGo();
   }
 
   CConnection* m_conn;

@@ -4,10 +4,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -1226,7 +1228,76 @@ TEST_P(DaoTest, FailuresGiveAnErrorStatusWithTheServerMessage) {
   EXPECT_EQ(CountRows(s, "InventoryDB..tFiber"), 1);
 }
 
-TEST_P(DaoTest, ConnectionIsPerThreadAndReused) {
+// A session's connection is the thread's while the session is open, then
+// idle for the next session of any thread: sessions open at once on several
+// threads each have their own, and no more than 32 stay open when idle.
+TEST_P(DaoTest, ConnectionsAreSharedOneSessionAtATimeAndBoundedWhenIdle) {
+  if (!IsPg()) GTEST_SKIP() << "backend ids exist on PostgreSQL only";
+  auto pid = [](dao::CSqlSession& s) {
+    dao::CExecResult r;
+    s.ExecSql_OnlyForFrame("t", 0, "select pg_backend_pid()", dao::no_param, r);
+    int p = 0;
+    if (r.FetchNextRow()) r >> p;
+    return p;
+  };
+  auto alone = [&] {
+    dao::CSqlSession s;
+    return pid(s);
+  };
+  int a = alone(), b = alone(), later = 0, during = 0, inner = 0;
+  std::thread([&] { later = alone(); }).join();
+  EXPECT_NE(a, 0);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a, later) << "the idle connection serves another thread";
+  {
+    dao::CSqlSession outer;
+    EXPECT_EQ(pid(outer), a);
+    inner = alone();
+    std::thread([&] { during = alone(); }).join();
+  }
+  EXPECT_EQ(inner, a) << "a second session of the thread shares its connection";
+  EXPECT_NE(during, 0);
+  EXPECT_NE(during, a) << "a session open on another thread keeps its connection";
+
+  // 40 sessions open at once on 40 threads: 40 connections, of which at
+  // most 32 are kept once all ended (the server's count also holds the idle
+  // connections of the other databases, as many before as after).
+  PGconn* admin = AdminConnect(GetBackend("postgresql").pgConnInfo);
+  ASSERT_NE(admin, nullptr);
+  const std::string count =
+      "select count(*) from pg_stat_activity where datname = '" + GetBackend("postgresql").pgDatabase + "'";
+  std::string before, after;
+  AdminExec(admin, count, &before);
+  constexpr int kThreads = 40;
+  std::mutex m;
+  std::condition_variable cv;
+  int open = 0;
+  std::set<int> pids;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      dao::CSqlSession s;
+      const int p = pid(s);
+      std::unique_lock<std::mutex> lock(m);
+      pids.insert(p);
+      ++open;
+      cv.notify_all();
+      cv.wait_for(lock, std::chrono::seconds(30), [&] { return open == kThreads; });
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(pids.size(), static_cast<size_t>(kThreads));
+  for (int i = 0; i < 100; ++i) {
+    AdminExec(admin, count, &after);
+    if (std::stoi(after) <= std::stoi(before) + 32) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  PQfinish(admin);
+  EXPECT_LE(std::stoi(after), std::stoi(before) + 32);
+}
+
+// A child process never uses the connections it inherited: its sessions
+// open their own, and the parent's idle one still serves the parent.
+TEST_P(DaoTest, AForkedChildOpensConnectionsOfItsOwn) {
   if (!IsPg()) GTEST_SKIP() << "backend ids exist on PostgreSQL only";
   auto pid = [] {
     dao::CSqlSession s;
@@ -1236,11 +1307,27 @@ TEST_P(DaoTest, ConnectionIsPerThreadAndReused) {
     if (r.FetchNextRow()) r >> p;
     return p;
   };
-  int a = pid(), b = pid(), other = 0;
-  std::thread([&] { other = pid(); }).join();
-  EXPECT_NE(a, 0);
-  EXPECT_EQ(a, b);
-  EXPECT_NE(a, other);
+  const int before = pid();
+  ASSERT_NE(before, 0);
+  int report[2];
+  ASSERT_EQ(0, pipe(report));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    const int mine = pid();
+    _exit(write(report[1], &mine, sizeof mine) == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
+  }
+  close(report[1]);
+  int childs = 0;
+  EXPECT_EQ(static_cast<ssize_t>(sizeof childs), read(report[0], &childs, sizeof childs));
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(childs, 0);
+  EXPECT_NE(childs, before);
+  EXPECT_EQ(pid(), before);
 }
 
 TEST_P(DaoTest, KilledConnectionIsReportedAndReestablished) {
