@@ -123,12 +123,12 @@ struct CExecOutcome {
 
 struct CStatementDef;
 
+class CConnection;
+
 // A query's rows read from its connection as the cursor comes to them. While
 // it reads, the connection does nothing else: whatever else the connection is
 // asked to do first detaches the stream, which reads the remaining rows into
 // memory and goes on from there.
-class CConnection;
-
 class CConnStream : public dao::CRowStream {
  public:
   // Reads the remaining rows into memory; the connection is free again.

@@ -80,12 +80,14 @@ CIdleConnections& IdleOf(const std::string& key) {
   return *slot;
 }
 
-// What a thread holds of a data source: the connection of its open sessions
-// and, while it has tables of its own on it ("create temporary table
-// db..t"), that connection itself, which later sessions of the thread find.
+// What a thread holds of a data source: the connection of its open sessions,
+// while it has tables of its own on it ("create temporary table db..t") that
+// connection itself, which later sessions of the thread find, and the data
+// source's idle connections (found once, not at every session).
 struct CThreadSlot {
   std::weak_ptr<CConnection> inUse;
   std::shared_ptr<CConnection> kept;
+  CIdleConnections* pool = nullptr;
 };
 struct CThreadConnections {
   std::map<std::string, CThreadSlot> byKey;
@@ -97,7 +99,7 @@ struct CThreadConnections {
 };
 thread_local CThreadConnections t_conns;
 
-std::shared_ptr<CConnection> Lease(std::unique_ptr<CConnection> c);
+std::shared_ptr<CConnection> Lease(std::unique_ptr<CConnection> c, CIdleConnections* pool);
 
 // The last user of a connection let go of it: kept by the thread while it
 // holds tables of its own, else idle for the next session of any thread
@@ -111,7 +113,7 @@ void GiveBack(CIdleConnections* pool, CConnection* raw) {
   if (!c->m_privateTables.empty()) {
     if (t_conns.ending) return;  // the tables end with the thread
     CThreadSlot& slot = t_conns.byKey[c->Source().key];
-    slot.kept = Lease(std::move(c));
+    slot.kept = Lease(std::move(c), pool);
     slot.inUse = slot.kept;
     return;
   }
@@ -120,13 +122,11 @@ void GiveBack(CIdleConnections* pool, CConnection* raw) {
   pool->idle.push_back(std::move(c));
 }
 
-std::shared_ptr<CConnection> Lease(std::unique_ptr<CConnection> c) {
-  CIdleConnections* pool = &IdleOf(c->Source().key);
+std::shared_ptr<CConnection> Lease(std::unique_ptr<CConnection> c, CIdleConnections* pool) {
   return std::shared_ptr<CConnection>(c.release(), [pool](CConnection* p) { GiveBack(pool, p); });
 }
 
-std::unique_ptr<CConnection> TakeIdle(const std::string& key) {
-  CIdleConnections& pool = IdleOf(key);
+std::unique_ptr<CConnection> TakeIdle(CIdleConnections& pool) {
   std::lock_guard<std::mutex> lock(pool.mutex);
   if (pool.idle.empty()) return nullptr;
   std::unique_ptr<CConnection> c = std::move(pool.idle.back());
@@ -141,9 +141,8 @@ void ReleaseKept(const std::string& key) {
   if (found == t_conns.byKey.end()) return;
   CThreadSlot& slot = found->second;
   if (slot.kept && slot.kept.use_count() == 1 && slot.kept->m_privateTables.empty()) {
-    std::shared_ptr<CConnection> last = std::move(slot.kept);
     slot.inUse.reset();
-    last.reset();
+    slot.kept.reset();
   }
 }
 
@@ -164,8 +163,10 @@ std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string
                                               std::string& lostReason) {
   reconnected = false;
   CThreadSlot& slot = t_conns.byKey[ds.key];
+  // A forked child finds its parent's idle connections no more.
+  if (slot.pool == nullptr || slot.pool->generation != g_generation) slot.pool = &IdleOf(ds.key);
   std::shared_ptr<CConnection> c = slot.inUse.lock();
-  std::unique_ptr<CConnection> idle = c ? nullptr : TakeIdle(ds.key);
+  std::unique_ptr<CConnection> idle = c ? nullptr : TakeIdle(*slot.pool);
   CConnection* known = c ? c.get() : idle.get();
   if (known == nullptr) {
     idle = ds.dialect == Dialect::Sqlite ? MakeSqliteConnection(ds) : MakePgConnection(ds);
@@ -183,7 +184,7 @@ std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string
     }
   }
   if (!c) {
-    c = Lease(std::move(idle));
+    c = Lease(std::move(idle), slot.pool);
     slot.inUse = c;
   }
   return c;

@@ -200,6 +200,22 @@ int64_t CountRows(dao::CSqlSession& s, const std::string& table) {
   return n;
 }
 
+// The server's process id of the session's connection (PostgreSQL), 0 when
+// it cannot be read.
+int BackendPid(dao::CSqlSession& s) {
+  dao::CExecResult r;
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("t", 0, "select pg_backend_pid()", dao::no_param, r);
+  int p = 0;
+  if (st.IsOK() && r.FetchNextRow()) r >> p;
+  return p;
+}
+
+// The same for a session of its own.
+int AloneBackendPid() {
+  dao::CSqlSession s;
+  return BackendPid(s);
+}
+
 class DaoTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -1233,27 +1249,16 @@ TEST_P(DaoTest, FailuresGiveAnErrorStatusWithTheServerMessage) {
 // threads each have their own, and no more than 32 stay open when idle.
 TEST_P(DaoTest, ConnectionsAreSharedOneSessionAtATimeAndBoundedWhenIdle) {
   if (!IsPg()) GTEST_SKIP() << "backend ids exist on PostgreSQL only";
-  auto pid = [](dao::CSqlSession& s) {
-    dao::CExecResult r;
-    s.ExecSql_OnlyForFrame("t", 0, "select pg_backend_pid()", dao::no_param, r);
-    int p = 0;
-    if (r.FetchNextRow()) r >> p;
-    return p;
-  };
-  auto alone = [&] {
-    dao::CSqlSession s;
-    return pid(s);
-  };
-  int a = alone(), b = alone(), later = 0, during = 0, inner = 0;
-  std::thread([&] { later = alone(); }).join();
+  int a = AloneBackendPid(), b = AloneBackendPid(), later = 0, during = 0, inner = 0;
+  std::thread([&] { later = AloneBackendPid(); }).join();
   EXPECT_NE(a, 0);
   EXPECT_EQ(a, b);
   EXPECT_EQ(a, later) << "the idle connection serves another thread";
   {
     dao::CSqlSession outer;
-    EXPECT_EQ(pid(outer), a);
-    inner = alone();
-    std::thread([&] { during = alone(); }).join();
+    EXPECT_EQ(BackendPid(outer), a);
+    inner = AloneBackendPid();
+    std::thread([&] { during = AloneBackendPid(); }).join();
   }
   EXPECT_EQ(inner, a) << "a second session of the thread shares its connection";
   EXPECT_NE(during, 0);
@@ -1277,7 +1282,7 @@ TEST_P(DaoTest, ConnectionsAreSharedOneSessionAtATimeAndBoundedWhenIdle) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&] {
       dao::CSqlSession s;
-      const int p = pid(s);
+      const int p = BackendPid(s);
       std::unique_lock<std::mutex> lock(m);
       pids.insert(p);
       ++open;
@@ -1299,15 +1304,7 @@ TEST_P(DaoTest, ConnectionsAreSharedOneSessionAtATimeAndBoundedWhenIdle) {
 // open their own, and the parent's idle one still serves the parent.
 TEST_P(DaoTest, AForkedChildOpensConnectionsOfItsOwn) {
   if (!IsPg()) GTEST_SKIP() << "backend ids exist on PostgreSQL only";
-  auto pid = [] {
-    dao::CSqlSession s;
-    dao::CExecResult r;
-    s.ExecSql_OnlyForFrame("t", 0, "select pg_backend_pid()", dao::no_param, r);
-    int p = 0;
-    if (r.FetchNextRow()) r >> p;
-    return p;
-  };
-  const int before = pid();
+  const int before = AloneBackendPid();
   ASSERT_NE(before, 0);
   int report[2];
   ASSERT_EQ(0, pipe(report));
@@ -1315,7 +1312,7 @@ TEST_P(DaoTest, AForkedChildOpensConnectionsOfItsOwn) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(report[0]);
-    const int mine = pid();
+    const int mine = AloneBackendPid();
     _exit(write(report[1], &mine, sizeof mine) == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
   }
   close(report[1]);
@@ -1327,19 +1324,12 @@ TEST_P(DaoTest, AForkedChildOpensConnectionsOfItsOwn) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NE(childs, 0);
   EXPECT_NE(childs, before);
-  EXPECT_EQ(pid(), before);
+  EXPECT_EQ(AloneBackendPid(), before);
 }
 
 TEST_P(DaoTest, KilledConnectionIsReportedAndReestablished) {
   if (!IsPg()) GTEST_SKIP() << "a connection to kill exists on PostgreSQL only";
   Backend& b = GetBackend("postgresql");
-  auto pid = [](dao::CSqlSession& s) {
-    dao::CExecResult r;
-    dao::CExecStatus st = s.ExecSql_OnlyForFrame("t", 0, "select pg_backend_pid()", dao::no_param, r);
-    int p = 0;
-    if (st.IsOK() && r.FetchNextRow()) r >> p;
-    return p;
-  };
   PGconn* admin = AdminConnect(b.pgConnInfo);
   ASSERT_NE(admin, nullptr);
   auto kill = [&](int p) {
@@ -1355,7 +1345,7 @@ TEST_P(DaoTest, KilledConnectionIsReportedAndReestablished) {
   int first;
   {
     dao::CSqlSession s;
-    first = pid(s);
+    first = BackendPid(s);
     ASSERT_NE(first, 0);
   }
   kill(first);
@@ -1364,7 +1354,7 @@ TEST_P(DaoTest, KilledConnectionIsReportedAndReestablished) {
     // it and opens a new one before its first statement.
     dao::CSqlSession s;
     EXPECT_TRUE(s.WasReconnected());
-    int second = pid(s);
+    int second = BackendPid(s);
     EXPECT_NE(second, 0);
     EXPECT_NE(second, first);
     // Killed in the middle of a session: the statement fails with the
@@ -1378,7 +1368,7 @@ TEST_P(DaoTest, KilledConnectionIsReportedAndReestablished) {
   {
     dao::CSqlSession s;
     EXPECT_TRUE(s.WasReconnected());
-    EXPECT_NE(pid(s), 0);
+    EXPECT_NE(BackendPid(s), 0);
     EXPECT_EQ(CountRows(s, "MCDB..tNote"), 0);
   }
   ZetoHostLogSetSink(nullptr);
