@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -182,6 +183,11 @@ class CPgConnection : public CConnection {
 
   CExecOutcome ExecuteBound(const std::string& sql, uint64_t, const dao::CDbValue* const* params, size_t n,
                             dao::CResultSet* rows) override {
+    if (n == 0 && CreatesIfMissing(sql)) return CreateIfMissing(sql, rows);
+    return Run(sql, params, n, rows);
+  }
+
+  CExecOutcome Run(const std::string& sql, const dao::CDbValue* const* params, size_t n, dao::CResultSet* rows) {
     CExecOutcome out;
     if (m_stream != nullptr) StepAside();
     if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
@@ -801,6 +807,51 @@ class CPgConnection : public CConnection {
         }
         return true;
       }
+    }
+  }
+
+  // "create ... if not exists" of a lasting object: two connections running
+  // it at once both find the object missing, and the one that loses the race
+  // on the catalogue fails on a duplicate key. A table of the session is no
+  // one else's.
+  static bool CreatesIfMissing(const std::string& sql) {
+    const size_t p = sql.find_first_not_of(" \t\r\n");
+    if (p == std::string::npos || strncasecmp(sql.c_str() + p, "create", 6) != 0) return false;
+    const size_t w = sql.find_first_not_of(" \t\r\n", p + 6);
+    if (w == std::string::npos || strncasecmp(sql.c_str() + w, "temp", 4) == 0 ||
+        strncasecmp(sql.c_str() + w, "local", 5) == 0)
+      return false;
+    const std::string_view head(sql.data() + p, std::min<size_t>(sql.size() - p, 200));
+    bool ifNotExists = false;
+    for (size_t i = 0; i + 13 <= head.size() && !ifNotExists; ++i)
+      ifNotExists = strncasecmp(head.data() + i, "if not exists", 13) == 0;
+    return ifNotExists && head.find("pg_temp.") == std::string_view::npos;
+  }
+
+  // The loser of such a race fails once the winner has committed, and the
+  // object is there then: the statement runs again and finds it. Inside a
+  // transaction it runs from a savepoint taken before it, so that the retry
+  // does not find the transaction aborted. No lock is taken: one held while
+  // the caller goes on could make it wait for itself through another thread.
+  CExecOutcome CreateIfMissing(const std::string& sql, dao::CResultSet* rows) {
+    for (int attempt = 0;; ++attempt) {
+      if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) return Run(sql, nullptr, 0, rows);
+      const bool inTx = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+      if (inTx) {
+        CExecOutcome mark = Run("savepoint tolva_create", nullptr, 0, nullptr);
+        if (!mark.ok) return mark;
+      }
+      CExecOutcome o = Run(sql, nullptr, 0, rows);
+      const std::string& code = o.ServerCode();
+      const bool lostRace =
+          !o.ok && attempt < 2 && (code == "23505" || code == "42P07" || code == "42710" || code == "42P06");
+      // Any other failure leaves the transaction as a failed statement does.
+      if (inTx && (o.ok || lostRace)) {
+        CExecOutcome end =
+            Run(o.ok ? "release savepoint tolva_create" : "rollback to savepoint tolva_create", nullptr, 0, nullptr);
+        if (!end.ok) return end;
+      }
+      if (!lostRace) return o;
     }
   }
 

@@ -1068,6 +1068,67 @@ TEST_P(DaoTest, WritersOfTwoDatabasesTakeTurnsAndAllGetThrough) {
   EXPECT_EQ(CountRows(s, "InventoryDB..tCustomer"), kThreads / 2 * kRounds);
 }
 
+// Processes starting together make their tables together: every connection
+// that runs "create ... if not exists" for the same table at the same moment
+// succeeds, inside a transaction or not, and the transaction goes on.
+TEST_P(DaoTest, TablesMadeByManyConnectionsAtOnceAreMadeOnce) {
+  constexpr int kThreads = 8, kRounds = 12;
+  std::mutex m;
+  std::condition_variable cv;
+  int waiting = 0, round = 0;
+  auto together = [&] {
+    std::unique_lock<std::mutex> lock(m);
+    const int mine = round;
+    if (++waiting == kThreads) {
+      waiting = 0;
+      ++round;
+      cv.notify_all();
+    } else {
+      cv.wait(lock, [&] { return round != mine; });
+    }
+  };
+  std::atomic<int> failures{0};
+  std::string firstError;
+  auto check = [&](const dao::CExecStatus& st, const std::string& what) {
+    if (st.IsOK()) return;
+    std::lock_guard<std::mutex> lock(m);
+    if (failures++ == 0) firstError = what + ": " + st.GetErrMsg();
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        const std::string table = "tMadeAtOnce" + std::to_string(r);
+        dao::CSqlSession s;
+        const bool inTx = t % 2 == 1;
+        together();
+        if (inTx) check(s.BeginTransaction(), "begin");
+        dao::CExecResult none;
+        check(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY,
+                                     "create table if not exists " + table + " (id int primary key, note varchar(20))",
+                                     dao::no_param, none),
+              "create " + table);
+        // (Two transactions making one index and then writing to its table
+        // would deadlock on the table itself, whatever makes the index.)
+        if (!inTx)
+          check(s.ExecSql_OnlyForFrame(
+                    "t", dao::SQL_TYPE_ANY,
+                    "create index if not exists iMadeAtOnce" + std::to_string(r) + " on " + table + " (note)",
+                    dao::no_param, none),
+                "index " + table);
+        check(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY,
+                                     "insert into " + table + " (id, note) values (" + std::to_string(t) + ", 'n')",
+                                     dao::no_param, none),
+              "insert " + table);
+        if (inTx) check(s.Commit(), "commit");
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0) << firstError;
+  dao::CSqlSession s;
+  for (int r = 0; r < kRounds; ++r) EXPECT_EQ(CountRows(s, "tMadeAtOnce" + std::to_string(r)), kThreads);
+}
+
 TEST_P(DaoTest, TransactionsStandOrFallTogether) {
   {
     dao::CSqlSession s;
