@@ -1,13 +1,27 @@
 # Shell functions that start and stop the servers tolva talks to, on loopback.
 # Sourced by scripts/test and scripts/run.
 
+# A free loopback port outside the range the kernel gives outgoing
+# connections, which could take a port of that range before its server binds.
 tolva_free_port() {
   python3 - <<'PY'
-import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])
-s.close()
+import random, socket
+lo, hi = map(int, open("/proc/sys/net/ipv4/ip_local_port_range").read().split())
+first, last = (10000, lo - 1) if lo > 12000 else (hi + 1, 65535)
+ports = list(range(first, last + 1))
+random.shuffle(ports)
+for port in ports:
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    finally:
+        s.close()
+    print(port)
+    break
+else:
+    raise SystemExit("no free port")
 PY
 }
 

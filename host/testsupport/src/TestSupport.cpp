@@ -15,11 +15,15 @@
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <random>
+#include <set>
 #include <ftw.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -147,20 +151,59 @@ bool SvcBootProcess::Start(int proc, const TempDir& dir, const std::string& tag,
   return true;
 }
 
+namespace {
+
+// The ports the kernel hands out for outgoing connections.
+std::pair<int, int> EphemeralPorts() {
+  int lo = 32768, hi = 60999;
+  std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
+  in >> lo >> hi;
+  return {lo, hi};
+}
+
+}  // namespace
+
 int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-    ::close(fd);
-    throw std::runtime_error("bind failed");
+  // Outside the ephemeral range: a port picked there could be taken by any
+  // outgoing connection before the server it is meant for binds it. Each
+  // port given is claimed for the life of this process by a lock on a file
+  // of its own, so tests running side by side are never given the same one.
+  static std::mutex lock;
+  static std::set<int> given;
+  std::lock_guard<std::mutex> hold(lock);
+  const auto [lo, hi] = EphemeralPorts();
+  const int first = lo > 12000 ? 10000 : hi + 1;
+  const int last = lo > 12000 ? lo - 1 : 65535;
+  if (first > last) throw std::runtime_error("no port range outside the ephemeral ports");
+  const std::string claims = "/tmp/tolva-test-ports";
+  ::mkdir(claims.c_str(), 01777);
+  const int span = last - first + 1;
+  std::random_device seed;
+  const int start = static_cast<int>(seed() % static_cast<unsigned>(span));
+  for (int i = 0; i < span; ++i) {
+    const int port = first + (start + i) % span;
+    if (given.count(port) != 0) continue;
+    const int claim = ::open((claims + "/" + std::to_string(port)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (claim < 0) continue;
+    if (::flock(claim, LOCK_EX | LOCK_NB) != 0) {
+      ::close(claim);
+      continue;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!free) {
+      ::close(claim);
+      continue;
+    }
+    given.insert(port);  // the claim stays open until the process ends
+    return port;
   }
-  socklen_t len = sizeof(addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
+  throw std::runtime_error("no free port");
 }
 
 bool WaitForPort(int port, int timeoutMs) {
