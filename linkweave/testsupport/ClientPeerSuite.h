@@ -30,15 +30,8 @@ class ClientPeerSuite : public ::testing::TestWithParam<std::string> {
     const std::string conf = s_nats->WriteDeployFile();
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
     ASSERT_TRUE(InitProcessEnv(Self, nullptr, false, 0, nullptr, true));
-    const std::string ready = s_dir.File("client.ready");
     s_client.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(
-        s_client->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "fiberclientpeer", "fiberclientpeer"},
-                        {"APP_CONF_FILE=" + conf, "APP_ROOT=" + s_dir.Path(),
-                         "FIBERCLIENTPEER_PROC=" + std::to_string(FIBER_CLIENT_PROC_TYPE),
-                         "FIBERCLIENTPEER_LOG=" + s_dir.File("client.log"), "FIBERCLIENTPEER_READY=" + ready},
-                        s_dir.File("client.out")));
-    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(ready); }, 20000))
+    ASSERT_TRUE(StartClientPeer(*s_client, s_dir, conf, FIBER_CLIENT_PROC_TYPE))
         << tolva_test::ReadFile(s_dir.File("client.out"));
   }
   static void TearDownTestSuite() {
@@ -61,15 +54,7 @@ class ClientPeerSuite : public ::testing::TestWithParam<std::string> {
   }
 
   // The bodies of a command the client has received so far.
-  static std::vector<std::string> Received(unsigned long code) {
-    std::vector<std::string> out;
-    for (const std::string& line : tolva_test::SplitLines(tolva_test::ReadFile(s_dir.File("client.log")))) {
-      size_t sp = line.find(' ');
-      if (sp != std::string::npos && line.substr(0, sp) == std::to_string(code))
-        out.push_back(Unhex(line.substr(sp + 1)));
-    }
-    return out;
-  }
+  static std::vector<std::string> Received(unsigned long code) { return ClientPeerReceived(s_dir, code); }
   // The next body of the command after the `before` received ones, waited
   // for up to 20 s.
   static std::string WaitNext(unsigned long code, size_t before) {

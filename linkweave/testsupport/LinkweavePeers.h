@@ -66,6 +66,31 @@ inline std::string StartNemgrPeer(tolva_test::ChildProcess& p, const tolva_test:
   return handle.substr(0, handle.find('\n'));
 }
 
+// Starts the fibre client stand-in ("fiberclientpeer") as a client process
+// of type `proc`, logging each command it receives with its body to
+// dir/client.log, and waits up to 20 s for it (its output is in
+// dir/client.out).
+inline bool StartClientPeer(tolva_test::ChildProcess& p, const tolva_test::TempDir& dir, const std::string& conf,
+                            int proc) {
+  const std::string ready = dir.File("client.ready");
+  return p.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "fiberclientpeer", "fiberclientpeer"},
+                 {"APP_CONF_FILE=" + conf, "APP_ROOT=" + dir.Path(), "FIBERCLIENTPEER_PROC=" + std::to_string(proc),
+                  "FIBERCLIENTPEER_LOG=" + dir.File("client.log"), "FIBERCLIENTPEER_READY=" + ready},
+                 dir.File("client.out")) &&
+         WaitFor([&] { return tolva_test::FileExists(ready); }, 20000);
+}
+
+// The bodies of a command the client stand-in of dir has received so far.
+inline std::vector<std::string> ClientPeerReceived(const tolva_test::TempDir& dir, unsigned long code) {
+  std::vector<std::string> out;
+  for (const std::string& line : tolva_test::SplitLines(Contents(dir.File("client.log")))) {
+    const size_t sp = line.find(' ');
+    if (sp != std::string::npos && line.substr(0, sp) == std::to_string(code))
+      out.push_back(Unhex(line.substr(sp + 1)));
+  }
+  return out;
+}
+
 // Ends each started process (SIGTERM, up to 10 s) and lets it go.
 inline void StopAll(std::initializer_list<std::unique_ptr<tolva_test::ChildProcess>*> processes) {
   for (auto* p : processes)

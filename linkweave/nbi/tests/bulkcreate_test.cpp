@@ -2,7 +2,8 @@
 // this process against the host inventory module on both back ends, with
 // stand-in processes over a private NATS server (JetStream): the management
 // centre, the NEs' manager (boards, port capability, address setting), the
-// IP allocation module (3022) and the NE manager of virtual NEs (178).
+// IP allocation module (3022), the NE manager of virtual NEs (178) and a
+// client process, which logs the notices of created fibres.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -17,12 +18,14 @@
 #include <vector>
 
 #include "AsnCodec.h"
+#include "AsnFiberCreate.h"
 #include "CreatedEvents.h"
 #include "DaoSession.h"
 #include "FiberBatchLookups.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberNbiCreate.h"
+#include "FiberToClient.h"
 #include "FiberToNEMGR.h"
 #include "Fiber_TypeMapping.h"
 #include "HostInvStore.h"
@@ -119,8 +122,12 @@ class BulkCreate : public lwtest::StandInSuite<> {
     ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
     ASSERT_EQ(0, proxy->subscribe(&s_events, 0x340007, 8));
     ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0));
+    s_client.reset(new tolva_test::ChildProcess());
+    ASSERT_TRUE(lwtest::StartClientPeer(*s_client, *s_dir, s_conf, FIBER_CLIENT_PROC_TYPE))
+        << tolva_test::ReadFile(s_dir->File("client.out"));
   }
   static void TearDownTestSuite() {
+    lwtest::StopAll({&s_client});
     VUDO_util::ReliableEventProxy::Instance()->unsubscribe(&s_events, 0x340007);
     StandInSuite::TearDownTestSuite();
   }
@@ -157,7 +164,21 @@ class BulkCreate : public lwtest::StandInSuite<> {
     tolva_test::WriteFile(s_dir->File("script.json"), "{" + extra + (extra.empty() ? "" : ", ") + boards + "}");
   }
 
+  // The notices of created fibres the client has received so far, each as
+  // the names of its fibres.
+  static std::vector<std::vector<std::string>> CreateNotices() {
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& body : lwtest::ClientPeerReceived(*s_dir, FIBER_CMD_CREATE_NOTIFY)) {
+      asnfiber::AsnCreateFiberNty nty;
+      out.emplace_back();
+      if (AsnDecode(nty, body) == 0) continue;
+      for (const asnfiber::AsnFiber& f : nty.fiberList) out.back().push_back(f.name.str());
+    }
+    return out;
+  }
+
   static CreatedEvents s_events;
+  static inline std::unique_ptr<tolva_test::ChildProcess> s_client;
 };
 
 CreatedEvents BulkCreate::s_events;
@@ -236,7 +257,11 @@ TEST_P(BulkCreate, BatchCreationStoresOnceAndDeletionKeepsTheVirtualFibreRule) {
   Script("");
   // Three fibres in one store, one of them on a port that does not exist.
   std::list<FiberCreateItem> items{Item(kNeA, kNeB, 10), Item(kNeA, kNeB, 999), Item(kNeA, kNeB, 11)};
+  const size_t noticesBefore = CreateNotices().size();
   EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  // The clients hear of the stored fibres once, in one notice.
+  ASSERT_TRUE(WaitFor([&] { return CreateNotices().size() > noticesBefore; }));
+  EXPECT_EQ((std::vector<std::string>{"B10", "B11"}), CreateNotices().back());
   std::vector<uint64_t> results;
   for (const FiberCreateItem& i : items) results.push_back(i.m_ullResult);
   EXPECT_EQ((std::vector<uint64_t>{0, FIBER_ERR_PORT_NOT_FOUND, 0}), results);
@@ -328,6 +353,7 @@ TEST_P(BulkCreate, ARefusedCreatedEventTakesTheFibresOutOfTheStoreAndTheCache) {
   // A stopped proxy refuses the event at once.
   ASSERT_EQ(0, proxy->stop());
   std::list<FiberCreateItem> items{Item(kNeA, kNeB, 40), Item(kNeA, kNeB, 41)};
+  const size_t noticesBefore = CreateNotices().size();
   BatchCreateFiberAndNotif(items, nullptr, 90);
   SDHDataManager* cache = SDHDataManager::Instance();
   for (const FiberCreateItem& i : items) {
@@ -351,6 +377,12 @@ TEST_P(BulkCreate, ARefusedCreatedEventTakesTheFibresOutOfTheStoreAndTheCache) {
   EXPECT_EQ(0u, BatchCreateFiberAndNotif(again, nullptr, 90));
   for (const FiberCreateItem& i : again) EXPECT_EQ(0u, i.m_ullResult);
   EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  // The clients never heard of the fibres taken back: the one notice since
+  // is of those stored anew (a notice of the first would have come first).
+  ASSERT_TRUE(WaitFor([&] { return CreateNotices().size() > noticesBefore; }));
+  const auto notices = CreateNotices();
+  ASSERT_EQ(noticesBefore + 1, notices.size());
+  EXPECT_EQ((std::vector<std::string>{"B40", "B41"}), notices.back());
 }
 
 TEST_P(BulkCreate, ConcurrentBatchesStoreEachFibreOnceWithTheBoardsOfItsOwnEnds) {

@@ -200,7 +200,7 @@ unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::lis
 
 }  // namespace
 
-TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
+TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const FibersStored& onStored) {
   VUDO_util::TESimpleTimeGuard timer("BatchCreateFiberOnOSS:");
   // The ends of every fibre are looked up first, each NE's owner and each
   // board once for the batch, the ports of a board together, while other
@@ -277,6 +277,7 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
   // After the turn, while other creations store: the created event in its
   // place, and the server's answer. A refused event takes the rows back.
   // Nothing else announces these fibres before it is known.
+  if (onStored) onStored(created);
   event = TNFiberAdapter::PostCreateFiberRelEvent(created, "", 0, slot);
   const unsigned int rc = SettleCreatedEvent(event, created);
   if (rc != 0) {
@@ -304,7 +305,7 @@ bool NeFiberSyncFlags(const std::list<FiberCreateItem>& items, std::map<unsigned
 
 }  // namespace
 
-TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
+TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& stored) {
   VUDO_util::TESimpleTimeGuard timer("Create Fiber:");
   const bool import = ImportRunning();
   // The NEs' fibre-sync flags once for the batch, not once per fibre.
@@ -328,13 +329,26 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
       }
     }
   }
-  return BatchCreateFiberOnOSS(items);
+  return BatchCreateFiberOnOSS(items, stored);
 }
 
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
                                       const std::function<void()>& resultsKnown,
                                       const std::function<void()>& storesKnown) {
-  const TESingleReturn all = BatchCreateFiber(items);
+  // The clients' notice reads the stored fibres back while their created
+  // event and the topology are under way; it goes out only once they stay.
+  std::list<TELinkweave> noticed;
+  asnfiber::AsnCreateFiberNty notice;
+  bool haveNotice = false;
+  std::unique_ptr<FiberSideWork> noticeMade;  // after what it uses
+  auto makeNotice = [&](const std::list<TELinkweave>& fibers) {
+    noticed = fibers;
+    noticeMade =
+        std::make_unique<FiberSideWork>([&] { haveNotice = TNFiberToClient::MakeCreateFiberNty(noticed, notice); });
+  };
+  const TESingleReturn all = BatchCreateFiber(items, [&](const std::list<TELinkweave>& stored) {
+    if (!stored.empty()) makeNotice(stored);
+  });
   if (all.m_ulResult != 0)
     FiberTraceStep("BatchCreateFiberAndNotif BatchCreateFiber FAILED.", static_cast<long>(all.m_ulResult));
   std::list<TELinkweave> created, topo;
@@ -350,14 +364,20 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     if (f.m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL && f.m_usType != ns_utilmib::FIBER_TYPE_STATIC) topo.push_back(f);
   }
   if (storesKnown && !created.empty()) storesKnown();
-  // The clients' notice reads the fibres back while the topology is told; it
-  // goes out only once they stay.
-  asnfiber::AsnCreateFiberNty notice;
-  bool haveNotice = false;
-  std::unique_ptr<FiberSideWork> noticeMade;  // after what it writes
-  if (!created.empty())
-    noticeMade =
-        std::make_unique<FiberSideWork>([&] { haveNotice = TNFiberToClient::MakeCreateFiberNty(created, notice); });
+  // The notice is of the fibres that stay: made again when those read back
+  // early are not they (a creation with default edge points made none).
+  auto sameFibres = [&] {
+    if (noticed.size() != created.size()) return false;
+    auto n = noticed.begin();
+    for (const TELinkweave& c : created)
+      if ((n++)->m_iFiberID != c.m_iFiberID) return false;
+    return true;
+  };
+  if (!created.empty() && (!noticeMade || !sameFibres())) {
+    if (noticeMade) noticeMade->Wait();
+    haveNotice = false;
+    makeNotice(created);
+  }
   const unsigned int topoCode = TNFiberAdapter::SendCreatedFibersToTopo(topo, topoValue);
   if (topoCode != 0) {
     FiberTraceStep("CALL TNFiberAdapter::SendCreateFiberToTopo failed!", topoCode);
