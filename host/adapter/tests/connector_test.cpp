@@ -2,10 +2,10 @@
 // broken stream resets only its own connection, a drop is reopened, a peer
 // that stops reading neither blocks writers nor other connections and is
 // dropped at the send deadline, and requests are answered through the maps
-// or time out leaving them empty.
-#include <gtest/gtest.h>
-
+// or time out leaving them empty; a peer that cannot be reached is logged
+// when it first fails and when the retries reach their longest interval.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "BootTestSupport.h"
+#include "TestSupport.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
+#include "ZetoProcessLog.h"
 
 namespace {
 
@@ -86,6 +88,45 @@ class Connectors : public ::testing::Test {
   void TearDown() override { ZetoConnectorMgr::Destroy(); }
   Handler h;
 };
+
+// The process log's lines, caught with their levels.
+std::mutex g_logMutex;
+std::vector<std::string> g_log;
+void CatchLine(int level, const std::string& text, const char*, const char*, int) {
+  std::lock_guard<std::mutex> l(g_logMutex);
+  g_log.push_back(std::to_string(level) + " " + text);
+}
+bool EveryLevel(int) { return true; }
+void NoStart(const char*, int) {}
+void NoEnd() {}
+const ZetoProcessLogHooks kCatch{&CatchLine, &EveryLevel, &NoStart, &NoEnd};
+
+std::vector<std::string> LinesWith(const std::string& part) {
+  std::lock_guard<std::mutex> l(g_logMutex);
+  std::vector<std::string> out;
+  for (const std::string& line : g_log)
+    if (line.find(part) != std::string::npos) out.push_back(line);
+  return out;
+}
+
+TEST_F(Connectors, AnUnreachablePeerIsLoggedWhenItFailsAndWhenRetriesAreLongest) {
+  ZetoProcessLogInstall(&kCatch);
+  struct Back {
+    ~Back() { ZetoProcessLogInstall(nullptr); }
+  } back;
+  auto* mgr = ZetoConnectorMgr::Instance();
+  mgr->SetBackoff(10, 40);
+  const int port = tolva_test::FreePort();  // nothing listens there
+  const std::string to = "connection of group 5 target 11 to 127.0.0.1:" + std::to_string(port);
+  mgr->Open(5, 11, "127.0.0.1", port, 10, 0, &h);
+  ASSERT_TRUE(tolva_test::WaitFor([&] { return LinesWith(to).size() >= 2; }, 5000, 10));
+  // Retries every 40 ms from then on add nothing.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ((std::vector<std::string>{"1 " + to + " failed: Connection refused; retried in 10 ms",
+                                      "1 " + to + " still fails: Connection refused; retried every 40 ms from now on"}),
+            LinesWith(to));
+  EXPECT_EQ(0, mgr->Close(5, 11));
+}
 
 TEST_F(Connectors, SplitAndMergedReads) {
   Peer p;

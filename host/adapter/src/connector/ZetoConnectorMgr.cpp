@@ -33,23 +33,31 @@ void Log(bool error, const std::string& text) {
 
 std::string Peer(const ZetoConnector& c) { return c.GetAddress() + ":" + std::to_string(c.GetPort()); }
 
-// A blocking connect bounded in time; the socket is returned blocking.
-int ConnectTo(const std::string& address, uint16_t port) {
+// A blocking connect bounded in time; the socket is returned blocking. On
+// failure, -1 and the reason in `error` (an errno value).
+int ConnectTo(const std::string& address, uint16_t port, int& error) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);
+  error = EINVAL;
   if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) return -1;
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  error = errno;
   if (fd < 0) return -1;
   const int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   int rc = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-  if (rc != 0 && errno == EINPROGRESS) {
+  error = rc != 0 ? errno : 0;
+  if (rc != 0 && error == EINPROGRESS) {
     pollfd p{fd, POLLOUT, 0};
     rc = poll(&p, 1, kConnectTimeoutMs) == 1 ? 0 : -1;
+    error = rc != 0 ? ETIMEDOUT : 0;
     int err = 0;
     socklen_t len = sizeof(err);
-    if (rc == 0 && (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)) rc = -1;
+    if (rc == 0 && (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)) {
+      rc = -1;
+      error = err != 0 ? err : errno;
+    }
   }
   if (rc != 0) {
     close(fd);
@@ -322,11 +330,27 @@ void ZetoConnectorMgr::Drop(const std::shared_ptr<ZetoConnector>& c, bool report
 }
 
 void ZetoConnectorMgr::Dial(const std::shared_ptr<ZetoConnector>& c) {
-  const int fd = ConnectTo(c->m_strAddress, c->m_usPort);
+  int error = 0;
+  const int fd = ConnectTo(c->m_strAddress, c->m_usPort, error);
   if (fd < 0) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    c->m_nBackoffMs = c->m_nBackoffMs == 0 ? m_nFirstBackoffMs : std::min(c->m_nBackoffMs * 2, m_nMaxBackoffMs);
-    c->m_nextDialNs = NowNs() + int64_t(c->m_nBackoffMs) * 1000000;
+    int before, after, cap;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      before = c->m_nBackoffMs;
+      cap = m_nMaxBackoffMs;
+      c->m_nBackoffMs = before == 0 ? m_nFirstBackoffMs : std::min(before * 2, cap);
+      after = c->m_nBackoffMs;
+      c->m_nextDialNs = NowNs() + int64_t(after) * 1000000;
+    }
+    // The first failure of a run, and the one from which the retries come
+    // at their longest interval; not every retry.
+    const std::string what = "connection of group " + std::to_string(c->m_ulGroup) + " target " +
+                             std::to_string(c->m_ulTarget) + " to " + Peer(*c);
+    if (before == 0)
+      Log(true, what + " failed: " + std::strerror(error) + "; retried in " + std::to_string(after) + " ms");
+    else if (before < after && after == cap)
+      Log(true, what + " still fails: " + std::strerror(error) + "; retried every " + std::to_string(after) +
+                    " ms from now on");
     return;
   }
   {
