@@ -561,6 +561,9 @@ struct ZetoTransport::Impl {
   std::shared_ptr<Receiver> receiver;
   std::shared_ptr<ServedCodeTest> codeTest;
   natsConnection* nc = nullptr;
+  // The connection in use; one that Close takes down is not, and its end
+  // is no loss (its callbacks may come after a new Open).
+  std::atomic<natsConnection*> current{nullptr};
   std::vector<natsSubscription*> subs;
   // The subscriptions of the own subjects, each read by its own threads.
   std::vector<std::unique_ptr<Inbound>> inbounds;
@@ -775,7 +778,27 @@ struct ZetoTransport::Impl {
     return s == NATS_OK && free;
   }
 
+  // The connection's losses and returns, for the operator: what is sent to
+  // this process while it is away does not reach it (a command is not sent
+  // again), and a subscription that falls behind drops messages.
+  static void OnLost(natsConnection* conn, void* closure) {
+    if (static_cast<Impl*>(closure)->current.load() != conn) return;
+    ZetoHostLog(ZETO_HLOG_WARN, kLog,
+                "connection to the NATS server lost, reconnecting: messages to this process meanwhile do not reach it");
+  }
+  static void OnBack(natsConnection* conn, void*) {
+    char url[256] = "";
+    natsConnection_GetConnectedUrl(conn, url, sizeof url);
+    ZetoHostLog(ZETO_HLOG_INFO, kLog, "connection to the NATS server %s back", url);
+  }
+  static void OnAsyncError(natsConnection*, natsSubscription* sub, natsStatus err, void*) {
+    const char* subject = sub != nullptr ? natsSubscription_GetSubject(sub) : nullptr;
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "NATS: %s%s%s", natsStatus_GetText(err), subject != nullptr ? " on " : "",
+                subject != nullptr ? subject : "");
+  }
+
   void Disconnect() {
+    current.store(nullptr);
     std::vector<std::unique_ptr<Inbound>> in;
     in.swap(inbounds);
     StopInbounds(in);
@@ -823,11 +846,15 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
   if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 3000);
   if (s == NATS_OK) s = natsOptions_SetMaxReconnect(opts, -1);
   if (s == NATS_OK) s = natsOptions_SetReconnectWait(opts, 200);
+  if (s == NATS_OK) s = natsOptions_SetDisconnectedCB(opts, &Impl::OnLost, &d);
+  if (s == NATS_OK) s = natsOptions_SetReconnectedCB(opts, &Impl::OnBack, &d);
+  if (s == NATS_OK) s = natsOptions_SetErrorHandler(opts, &Impl::OnAsyncError, &d);
   // Requests and answers are small and latency-bound: write at once instead
   // of waiting for the flusher.
   if (s == NATS_OK) s = natsOptions_SetSendAsap(opts, true);
   if (s == NATS_OK) s = natsConnection_Connect(&d.nc, opts);
   natsOptions_Destroy(opts);
+  if (s == NATS_OK) d.current.store(d.nc);
   if (s != NATS_OK) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot connect to %s: %s", url.c_str(), natsStatus_GetText(s));
     d.nc = nullptr;
@@ -892,6 +919,7 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
 void ZetoTransport::Close() {
   Impl& d = *m_impl;
   d.open.store(false);
+  d.current.store(nullptr);
   // Disconnect outside the lock: NATS delivery threads may be asking for the
   // receiver right now.
   std::vector<natsSubscription*> subs;

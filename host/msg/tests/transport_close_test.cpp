@@ -1,15 +1,19 @@
 // The transport of this process alone, against a private NATS server: sends
-// from many threads race Close and a new Open, round after round.
-#include "CmdMSG.h"
-#include "TestSupport.h"
-#include "ZetoErrorCode.h"
-#include "ZetoTransport.h"
-
+// from many threads race Close and a new Open, round after round; the loss
+// of the server and its return are logged, a Close is not.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "CmdMSG.h"
+#include "TestSupport.h"
+#include "ZetoErrorCode.h"
+#include "ZetoHostLog.h"
+#include "ZetoTransport.h"
 
 namespace {
 
@@ -46,6 +50,40 @@ TEST(TransportClose, SendsRacingCloseNeverUseAFreedConnection) {
   EXPECT_EQ(30L * 8 * 400, ok.load() + refused.load());
   EXPECT_GT(refused.load(), 0) << "some sends came after Close";
   EXPECT_EQ(0, onClosed.load()) << "a send used the connection Close was tearing down";
+}
+
+std::mutex g_linesMutex;
+std::vector<std::string> g_lines;
+void Catch(int level, const char* component, const char* text) {
+  std::lock_guard<std::mutex> l(g_linesMutex);
+  g_lines.push_back(std::to_string(level) + " " + component + ": " + text);
+}
+size_t Lines(const std::string& part) {
+  std::lock_guard<std::mutex> l(g_linesMutex);
+  size_t n = 0;
+  for (const std::string& line : g_lines) n += line.find(part) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+TEST(TransportClose, TheServersLossAndReturnAreLoggedAndACloseIsNot) {
+  ZetoHostLogSetSink(&Catch);
+  struct Back {
+    ~Back() { ZetoHostLogSetSink(nullptr); }
+  } back;
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer nats(dir.Path());
+  ASSERT_TRUE(nats.Start());
+  ZetoTransport* t = ZetoTransport::Instance();
+  ASSERT_EQ(ZETO_SUCCESS, t->Open(9301, 200, nats.Url(), false, [](CmdMSG* m) { delete m; }));
+  const std::string lost = "4 transport: connection to the NATS server lost, reconnecting";
+  const std::string again = "3 transport: connection to the NATS server nats://127.0.0.1:";
+  nats.Kill();
+  EXPECT_TRUE(tolva_test::WaitFor([&] { return Lines(lost) == 1; }, 10000));
+  ASSERT_TRUE(nats.Start());  // on the same port
+  EXPECT_TRUE(tolva_test::WaitFor([&] { return Lines(again) == 1; }, 20000));
+  t->Close();
+  EXPECT_FALSE(t->IsOpen());
+  EXPECT_EQ(1u, Lines(lost));
 }
 
 }  // namespace
