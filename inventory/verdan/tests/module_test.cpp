@@ -29,7 +29,9 @@ using namespace XERCES_CPP_NAMESPACE;
 
 namespace {
 
-zeto::ManualClock g_clock;
+// The process clock for good, never destroyed: the process's timer and task
+// threads still read it while the process exits.
+zeto::ManualClock& g_clock = *new zeto::ManualClock();
 ZetoTaskMgr* g_tm = nullptr;
 
 ModuleObject* Module() {

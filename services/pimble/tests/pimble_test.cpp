@@ -41,7 +41,9 @@ bool Traced(const std::string& text) {
   return false;
 }
 
-zeto::ManualClock g_clock;
+// The process clock for good, never destroyed: the process's timer and task
+// threads still read it while the process exits.
+zeto::ManualClock& g_clock = *new zeto::ManualClock();
 
 void WriteUnder(const std::string& root, const std::string& rel, const std::string& text) {
   std::string path = root + "/" + rel;
