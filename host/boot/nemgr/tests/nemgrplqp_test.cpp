@@ -153,7 +153,8 @@ TEST_F(NemgrPlqp, CommandsAnsweredByTheirNe) {
   a = Command(kNe, 0x0104, "");
   EXPECT_EQ(0x10000012, a.result);
   // The NE is served on.
-  EXPECT_EQ(0, Command(kNe, 0x0101, "").result);
+  a = Command(kNe, 0x0101, "");
+  EXPECT_EQ(0, a.result) << "command return code " << a.rc << "\n" << tolva_test::ReadFile(procOut);
 }
 
 // The NE MML command: refused before sending (no MML NE, a text that would
