@@ -392,12 +392,8 @@ class CPgConnection : public CConnection {
       error = "invalid database name: " + db;
       return false;
     }
-    bool inTx = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
-    if (inTx) Execute("savepoint tolva_schema", {}, nullptr);
-    CExecOutcome o = Execute("create schema if not exists " + schema, {}, nullptr);
-    // Another connection creating the same schema at the same moment is fine.
-    if (!o.ok && (o.ServerCode() == "23505" || o.ServerCode() == "42P06")) o.ok = true;
-    if (inTx) Execute(o.ok ? "release savepoint tolva_schema" : "rollback to savepoint tolva_schema", {}, nullptr);
+    // A failure leaves a transaction around it as it was.
+    CExecOutcome o = CreateIfMissing("create schema if not exists " + schema, nullptr, true);
     if (!o.ok) {
       error = "cannot create schema " + schema + ": " + o.Message();
       return false;
@@ -831,9 +827,10 @@ class CPgConnection : public CConnection {
   // The loser of such a race fails once the winner has committed, and the
   // object is there then: the statement runs again and finds it. Inside a
   // transaction it runs from a savepoint taken before it, so that the retry
-  // does not find the transaction aborted. No lock is taken: one held while
-  // the caller goes on could make it wait for itself through another thread.
-  CExecOutcome CreateIfMissing(const std::string& sql, dao::CResultSet* rows) {
+  // does not find the transaction aborted; with `keepTx` any other failure
+  // goes back to it too. No lock is taken: one held while the caller goes on
+  // could make it wait for itself through another thread.
+  CExecOutcome CreateIfMissing(const std::string& sql, dao::CResultSet* rows, bool keepTx = false) {
     for (int attempt = 0;; ++attempt) {
       if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) return Run(sql, nullptr, 0, rows);
       const bool inTx = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
@@ -845,8 +842,9 @@ class CPgConnection : public CConnection {
       const std::string& code = o.ServerCode();
       const bool lostRace =
           !o.ok && attempt < 2 && (code == "23505" || code == "42P07" || code == "42710" || code == "42P06");
-      // Any other failure leaves the transaction as a failed statement does.
-      if (inTx && (o.ok || lostRace)) {
+      // Any other failure leaves the transaction as a failed statement does,
+      // unless it is to be kept.
+      if (inTx && (o.ok || lostRace || keepTx)) {
         CExecOutcome end =
             Run(o.ok ? "release savepoint tolva_create" : "rollback to savepoint tolva_create", nullptr, 0, nullptr);
         if (!end.ok) return end;
