@@ -48,12 +48,12 @@ void CreateFiberEdgePoints(const std::list<ns_utilmib::TELinkweave>& fibers, std
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
                                       const std::function<void()>& resultsKnown = nullptr,
                                       const std::function<void()>& storesKnown = nullptr);
-// `stored`, when given, runs with the stored fibres (their ids given) right
+// `onStored`, when given, runs with the stored fibres (their ids given) right
 // after the store, while their created event is still under way: it may read
 // them, and must not announce them.
 using FibersStored = std::function<void(const std::list<ns_utilmib::TELinkweave>&)>;
-TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& stored = nullptr);
-TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const FibersStored& stored = nullptr);
+TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& onStored = nullptr);
+TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const FibersStored& onStored = nullptr);
 // Stores the fibres and hands their created event over without waiting for
 // the event server (event; Wait on it after the creation turn). A
 // failed store, or an event refused at once, answers its code (the rows taken

@@ -305,7 +305,7 @@ bool NeFiberSyncFlags(const std::list<FiberCreateItem>& items, std::map<unsigned
 
 }  // namespace
 
-TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& stored) {
+TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& onStored) {
   VUDO_util::TESimpleTimeGuard timer("Create Fiber:");
   const bool import = ImportRunning();
   // The NEs' fibre-sync flags once for the batch, not once per fibre.
@@ -329,7 +329,7 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersS
       }
     }
   }
-  return BatchCreateFiberOnOSS(items, stored);
+  return BatchCreateFiberOnOSS(items, onStored);
 }
 
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
@@ -366,14 +366,10 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
   if (storesKnown && !created.empty()) storesKnown();
   // The notice is of the fibres that stay: made again when those read back
   // early are not they (a creation with default edge points made none).
-  auto sameFibres = [&] {
-    if (noticed.size() != created.size()) return false;
-    auto n = noticed.begin();
-    for (const TELinkweave& c : created)
-      if ((n++)->m_iFiberID != c.m_iFiberID) return false;
-    return true;
-  };
-  if (!created.empty() && (!noticeMade || !sameFibres())) {
+  const bool sameFibres =
+      std::equal(noticed.begin(), noticed.end(), created.begin(), created.end(),
+                 [](const TELinkweave& a, const TELinkweave& b) { return a.m_iFiberID == b.m_iFiberID; });
+  if (!created.empty() && (!noticeMade || !sameFibres)) {
     if (noticeMade) noticeMade->Wait();
     haveNotice = false;
     makeNotice(created);
