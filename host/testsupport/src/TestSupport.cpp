@@ -176,14 +176,16 @@ int FreePort() {
   const int last = lo > 12000 ? lo - 1 : 65535;
   if (first > last) throw std::runtime_error("no port range outside the ephemeral ports");
   const std::string claims = "/tmp/tolva-test-ports";
-  ::mkdir(claims.c_str(), 01777);
+  // Shared by every user's tests: open to all, as /tmp is (the mode is set
+  // apart from the umask; another user's folder is left as it is).
+  if (::mkdir(claims.c_str(), 01777) == 0) ::chmod(claims.c_str(), 01777);
   const int span = last - first + 1;
   std::random_device seed;
   const int start = static_cast<int>(seed() % static_cast<unsigned>(span));
   for (int i = 0; i < span; ++i) {
     const int port = first + (start + i) % span;
     if (given.count(port) != 0) continue;
-    const int claim = ::open((claims + "/" + std::to_string(port)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int claim = ::open((claims + "/" + std::to_string(port)).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     if (claim < 0) continue;
     if (::flock(claim, LOCK_EX | LOCK_NB) != 0) {
       ::close(claim);
