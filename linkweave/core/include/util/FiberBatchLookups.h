@@ -7,13 +7,15 @@
 // while another one is active on the thread leaves the outer one in charge.
 // Without one every lookup asks anew.
 //
-// Successful owner and board answers are also remembered across batches, for
-// kRememberFor at most (no event tells of an NE changing its owner or of a
-// board being added); any NE, ONE or board deletion or change event the
-// module receives forgets them all at once (Forget). At most kRememberedMax
-// answers of each kind are kept.
+// Successful owner and board answers, and whether an NE takes fibres of its
+// own (fibre sync), are also remembered across batches, for kRememberFor at
+// most (no event tells of an NE changing its owner or of a board being
+// added); any NE, ONE or board deletion or change event the module receives
+// forgets them all at once (Forget). At most kRememberedMax answers of each
+// kind are kept.
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -42,6 +44,11 @@ class FiberBatchLookups {
 
   // NEP::GetDevOwner, asked once per NE and batch (failures included).
   static int DevOwner(CProcID& owner, uint64_t neId);
+
+  // TNFiberAdapter::IsNeSupportFiberSync for the NEs: the remembered flags,
+  // and those of the other NEs in one question. An NE the answer leaves out
+  // has no flag and is asked again the next time.
+  static unsigned int FiberSyncFlags(const std::list<unsigned long>& neIds, std::map<unsigned long, bool>& flags);
 
   // A remembered board answer (result code and board) of the NE's manager for
   // the NE, shelf and slot; false when the batch has not asked yet.

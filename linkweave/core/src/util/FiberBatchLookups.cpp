@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "NEP.h"
+#include "TNFiberAdapter.h"
 #include "ZetoClock.h"
 
 namespace {
@@ -58,11 +59,17 @@ Remembered<std::tuple<unsigned long, int, unsigned int>, TNCPInfo>& RememberedBo
   return boards;
 }
 
+Remembered<unsigned long, bool>& RememberedFiberSync() {
+  static Remembered<unsigned long, bool> flags;
+  return flags;
+}
+
 }  // namespace
 
 void FiberBatchLookups::Forget() {
   RememberedOwners().Clear();
   RememberedBoards().Clear();
+  RememberedFiberSync().Clear();
 }
 
 FiberBatchLookups::FiberBatchLookups() {
@@ -93,6 +100,27 @@ int FiberBatchLookups::DevOwner(CProcID& owner, uint64_t neId) {
   }
   owner = it->second.second;
   return it->second.first;
+}
+
+unsigned int FiberBatchLookups::FiberSyncFlags(const std::list<unsigned long>& neIds,
+                                               std::map<unsigned long, bool>& flags) {
+  std::list<unsigned long> asked;
+  for (unsigned long ne : neIds) {
+    bool flag = false;
+    if (RememberedFiberSync().Find(ne, flag))
+      flags[ne] = flag;
+    else
+      asked.push_back(ne);
+  }
+  if (asked.empty()) return 0;
+  std::map<unsigned long, bool> answered;
+  const unsigned int rc = TNFiberAdapter::IsNeSupportFiberSync(asked, answered);
+  if (rc != 0) return rc;
+  for (const auto& [ne, flag] : answered) {
+    RememberedFiberSync().Keep(ne, flag);
+    flags[ne] = flag;
+  }
+  return 0;
 }
 
 bool FiberBatchLookups::FindBoard(unsigned long neId, int shelf, unsigned int slot, unsigned int& rc,

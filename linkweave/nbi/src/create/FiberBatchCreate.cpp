@@ -289,8 +289,9 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
 
 namespace {
 
-// The fibre-sync flags of the NEs of the items created on their NEs too, in
-// one question. False when it could not be had (each item then asks).
+// The fibre-sync flags of the NEs of the items created on their NEs too:
+// those remembered from earlier batches, the others in one question. False
+// when it could not be had (each item then asks).
 bool NeFiberSyncFlags(const std::list<FiberCreateItem>& items, std::map<unsigned long, bool>& flags) {
   std::list<unsigned long> nes;
   for (const FiberCreateItem& item : items) {
@@ -300,7 +301,7 @@ bool NeFiberSyncFlags(const std::list<FiberCreateItem>& items, std::map<unsigned
   }
   nes.sort();
   nes.unique();
-  return !nes.empty() && TNFiberAdapter::IsNeSupportFiberSync(nes, flags) == 0;
+  return !nes.empty() && FiberBatchLookups::FiberSyncFlags(nes, flags) == 0;
 }
 
 }  // namespace
