@@ -148,6 +148,11 @@ class ReliableEventProxy {
   }
   ReliableEventPending Post(unsigned long eventId, const AsnType& msg);
 
+  // The body Send and Post give `msg`, for an event whose body is made ahead
+  // of its sending (on another thread, say); false, logged, when `msg` cannot
+  // be encoded.
+  static bool Encode(unsigned long eventId, const AsnType& msg, std::string& body);
+
   // Takes a place in this process's order now for an event whose body is
   // made later (outside a lock, say): every event sent or posted once this
   // returns, from any thread, is stored after the one put in the place.

@@ -1388,6 +1388,10 @@ bool EncodeBody(const char* call, unsigned long eventId, const AsnType& msg, std
 }
 }  // namespace
 
+bool ReliableEventProxy::Encode(unsigned long eventId, const AsnType& msg, std::string& body) {
+  return EncodeBody("Encode", eventId, msg, body);
+}
+
 int ReliableEventProxy::Send(unsigned long eventId, const AsnType& msg) {
   std::string bytes;
   if (!EncodeBody("Send", eventId, msg, bytes)) return RELIABLE_EVENT_ERR_PARAM;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -89,9 +90,32 @@ TEST(FiberRelEvents, CreatedDeletedAndChanged) {
   changed.m_strUserLabel = "label";
   EXPECT_EQ(0, TNFiberAdapter::SendFiberInfoChgEvent(changed, tmpl, "chg"));
   EXPECT_EQ(0, TNFiberAdapter::SendFiberInfoChgEvent(Fiber(11), nullptr, ""));
+  // A created event whose body is made ahead, on another thread, with the
+  // task flag of the thread that made the body's object; posted in a place.
+  auto ahead = [&](const std::list<TELinkweave>& fibers, bool inContext, const char* flag) {
+    std::unique_ptr<VUDO_util::TETaskContext> ctx;
+    if (inContext) ctx.reset(new VUDO_util::TETaskContext(nullptr));
+    if (flag != nullptr) ctx->SetTaskFlag(FIBER_TASK_FLAG, flag);
+    TNFiberAdapter::CreatedEventBody body;
+    std::thread([&] { body.Make(fibers); }).join();
+    VUDO_util::ReliableEventSlot slot = proxy->Reserve();
+    return TNFiberAdapter::PostCreateFiberRelEvent(body, slot).Wait();
+  };
+  EXPECT_EQ(0, ahead({Fiber(20), Fiber(21)}, true, "ahead"));
+  EXPECT_EQ(0, ahead({Fiber(22)}, true, nullptr));
+  EXPECT_EQ(0, ahead({Fiber(23)}, false, nullptr));
+  EXPECT_EQ(0, ahead({}, true, "nothing")) << "no fibre: nothing is sent";
+  {
+    TNFiberAdapter::CreatedEventBody unmade;
+    VUDO_util::ReliableEventSlot slot;
+    EXPECT_EQ(0, TNFiberAdapter::PostCreateFiberRelEvent(unmade, slot).Wait()) << "no body: nothing is sent";
+    TNFiberAdapter::CreatedEventBody made;
+    made.Make({Fiber(24)});
+    EXPECT_EQ(-1, TNFiberAdapter::PostCreateFiberRelEvent(made, slot).Wait()) << "no place";
+  }
 
-  const auto got = receiver.WaitFor(7);
-  ASSERT_EQ(7u, got.size());
+  const auto got = receiver.WaitFor(10);
+  ASSERT_EQ(10u, got.size());
   struct Want {
     unsigned long id;
     long user;
@@ -99,9 +123,10 @@ TEST(FiberRelEvents, CreatedDeletedAndChanged) {
     std::string flag;
   };
   const std::vector<Want> wants{
-      {FIBER_EVENT_CREATED, 7, {1, 2}, "absent"},       {FIBER_EVENT_CREATED, 8, {3}, "[given]"},
-      {FIBER_EVENT_DELETED, 0, {4}, "[]"},              {FIBER_EVENT_CREATED, 9, {5}, "[from-context]"},
-      {FIBER_EVENT_DELETED, 0, {6}, "[given-wins]"},
+      {FIBER_EVENT_CREATED, 7, {1, 2}, "absent"},    {FIBER_EVENT_CREATED, 8, {3}, "[given]"},
+      {FIBER_EVENT_DELETED, 0, {4}, "[]"},           {FIBER_EVENT_CREATED, 9, {5}, "[from-context]"},
+      {FIBER_EVENT_DELETED, 0, {6}, "[given-wins]"}, {FIBER_EVENT_CREATED, 0, {20, 21}, "[ahead]"},
+      {FIBER_EVENT_CREATED, 0, {22}, "[]"},          {FIBER_EVENT_CREATED, 0, {23}, "absent"},
   };
   std::vector<std::pair<unsigned long, std::string>> lists, changes;
   for (const auto& e : got) (e.first == FIBER_EVENT_INFO_CHANGED ? changes : lists).push_back(e);

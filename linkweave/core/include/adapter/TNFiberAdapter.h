@@ -303,12 +303,29 @@ class TNFiberAdapter {
   // what SendCreateFiberRelEvent would have answered.
   static VUDO_util::ReliableEventPending PostCreateFiberRelEvent(const std::list<ns_utilmib::TELinkweave>& fibers,
                                                                  const std::string& taskFlag, int userID);
-  // The same, put in a place of the event order taken before (the body is
-  // made now, outside the lock that took the place). No fibre: 0 at once,
-  // the slot left as it is; a slot that holds no place (no event service
-  // when it was taken): -1 at once.
-  static VUDO_util::ReliableEventPending PostCreateFiberRelEvent(const std::list<ns_utilmib::TELinkweave>& fibers,
-                                                                 const std::string& taskFlag, int userID,
+  // The body of the created event of fibres (user 0, the task flag of the
+  // task context of the thread that made the object), made ahead of its post
+  // on any thread, while the creation goes on.
+  class CreatedEventBody {
+   public:
+    CreatedEventBody();
+    void Make(const std::list<ns_utilmib::TELinkweave>& fibers);
+
+   private:
+    friend class TNFiberAdapter;
+    bool m_hasFlag = false;
+    std::string m_taskFlag;
+    bool m_made = false;
+    bool m_empty = true;
+    bool m_encoded = false;
+    std::string m_body;
+  };
+  // The created event of a body made before, put in a place of the event
+  // order taken before. No body or no fibre: 0 at once, the slot left as it
+  // is; a slot that holds no place (no event service when it was taken): -1
+  // at once; a body that could not be encoded: RELIABLE_EVENT_ERR_PARAM, the
+  // place given up.
+  static VUDO_util::ReliableEventPending PostCreateFiberRelEvent(const CreatedEventBody& body,
                                                                  VUDO_util::ReliableEventSlot& slot);
   // 0x34000e the attributes of a fibre changed; the template (may be null)
   // is taken over and freed with the message whatever the result.

@@ -5,6 +5,7 @@
 // (FillFiberInfo) and stores them together.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -66,9 +67,11 @@ void WriteFibersIDNames(const std::list<const TELinkweave*>& fibers) {
 // the id-to-name rows (names of the NEs, boards and ports, which need no
 // fibre id) are written beside the fibre rows; without one, once the fibre
 // rows are stored. With a slot, the created event's place is taken as the
-// fibres enter the cache, so that nobody sees them before it.
-uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* turn,
-                           VUDO_util::ReliableEventSlot* slot) {
+// fibres enter the cache, so that nobody sees them before it. `drawn` (may be
+// empty) is called once the new fibres have their ids, as their rows are
+// written.
+uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* turn, VUDO_util::ReliableEventSlot* slot,
+                           const std::function<void()>& drawn = nullptr) {
   SDHDataManager* cache = SDHDataManager::Instance();
   auto place = [slot] {
     VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
@@ -118,6 +121,7 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* t
     turn->LetOthersIn();
     names = std::make_unique<FiberSideWork>([&news] { WriteFibersIDNames(news); });
   }
+  if (drawn) drawn();
   const uint32_t stored = TNFiberDBAccess::CreateBatchFiber(rows);
   draw.End();
   if (stored != 0) {
@@ -184,11 +188,19 @@ unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::l
 namespace {
 
 // In the creation turn: the store, which lets other creations in while the
-// rows are written, and the created event's place in the event order (its
-// body is made after the turn).
+// rows are written, and the created event's place in the event order. Its
+// body is made while the rows are written, from the fibres once they have
+// their ids (`made`, else after the turn).
 unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created,
-                                       FiberCreationTurn& turn, VUDO_util::ReliableEventSlot& slot) {
-  const uint32_t rc = StoreBatchTEFiber(fibers, &turn, &slot);
+                                       FiberCreationTurn& turn, VUDO_util::ReliableEventSlot& slot,
+                                       TNFiberAdapter::CreatedEventBody& body, std::unique_ptr<FiberSideWork>& made) {
+  const uint32_t rc = StoreBatchTEFiber(fibers, &turn, &slot, [&fibers, &body, &made] {
+    made = std::make_unique<FiberSideWork>([fibers, &body] {
+      std::list<TELinkweave> records;
+      for (const TELinkweave* f : fibers) records.push_back(*f);
+      body.Make(records);
+    });
+  });
   if (rc != 0) {
     FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
     slot.Release();
@@ -230,6 +242,8 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
   std::list<TELinkweave> created;
   VUDO_util::ReliableEventPending event;
   VUDO_util::ReliableEventSlot slot;
+  TNFiberAdapter::CreatedEventBody eventBody;  // the task flag of this thread
+  std::unique_ptr<FiberSideWork> eventMade;    // after what it uses
   {
     // The verification, the duplicate check, the id allocation, the store
     // and the created event's place in the event order see no other creation
@@ -249,7 +263,7 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
     if (store.empty()) return TESingleReturn();
     // Default edge points follow only an event that is through: with them
     // the event is handed over and settled here.
-    unsigned int rc = edgePoints.empty() ? StoreBatchAndReserveEvent(store, created, turn, slot)
+    unsigned int rc = edgePoints.empty() ? StoreBatchAndReserveEvent(store, created, turn, slot, eventBody, eventMade)
                                          : CreateBatchFiberAndRelEvent(store, created, event);
     if (rc == 0 && !edgePoints.empty() && !event.Done()) rc = SettleCreatedEvent(event, created);
     if (rc != 0) {
@@ -278,7 +292,11 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
   // place, and the server's answer. A refused event takes the rows back.
   // Nothing else announces these fibres before it is known.
   if (onStored) onStored(created);
-  event = TNFiberAdapter::PostCreateFiberRelEvent(created, "", 0, slot);
+  if (eventMade)
+    eventMade->Wait();
+  else
+    eventBody.Make(created);
+  event = TNFiberAdapter::PostCreateFiberRelEvent(eventBody, slot);
   const unsigned int rc = SettleCreatedEvent(event, created);
   if (rc != 0) {
     for (FiberCreateItem* item : stored) item->m_ullResult = rc;

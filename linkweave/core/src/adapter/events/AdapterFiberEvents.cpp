@@ -14,22 +14,32 @@ using ns_utilmib::TELinkweave;
 
 namespace {
 
-// The given text, else the calling task context's fibre task flag (also an
-// empty one); no flag outside a context.
-void SetTaskFlag(const std::string& taskFlag, refl::MayNullPointer<AsnOcts>& member) {
-  if (!taskFlag.empty()) {
-    *member.GetOrCreate() = taskFlag;
-    return;
+// The task flag of an event: the given text, else the calling task
+// context's fibre task flag (also an empty one); false, no flag, outside a
+// context.
+bool EventTaskFlag(const std::string& given, std::string& flag) {
+  if (!given.empty()) {
+    flag = given;
+    return true;
   }
   VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext();
-  if (ctx != nullptr) *member.GetOrCreate() = ctx->GetTaskFlag(FIBER_TASK_FLAG);
+  if (ctx == nullptr) return false;
+  flag = ctx->GetTaskFlag(FIBER_TASK_FLAG);
+  return true;
+}
+
+void FillListEvent(const std::list<TELinkweave>& fibers, bool hasFlag, const std::string& flag, int userID,
+                   qinventoryfiber::QAsnCreateFiberRpt& rpt) {
+  rpt.userID = userID;
+  Linkweave2QAsnFiberLst(fibers, rpt.fiberInfoList);
+  if (hasFlag) *rpt.taskFlag.GetOrCreate() = flag;
 }
 
 void FillListEvent(const std::list<TELinkweave>& fibers, const std::string& taskFlag, int userID,
                    qinventoryfiber::QAsnCreateFiberRpt& rpt) {
-  rpt.userID = userID;
-  Linkweave2QAsnFiberLst(fibers, rpt.fiberInfoList);
-  SetTaskFlag(taskFlag, rpt.taskFlag);
+  std::string flag;
+  const bool hasFlag = EventTaskFlag(taskFlag, flag);
+  FillListEvent(fibers, hasFlag, flag, userID, rpt);
 }
 
 int SendListEvent(unsigned long eventId, const std::list<TELinkweave>& fibers, const std::string& taskFlag, int userID,
@@ -65,16 +75,27 @@ VUDO_util::ReliableEventPending TNFiberAdapter::PostCreateFiberRelEvent(const st
   return pending;
 }
 
-VUDO_util::ReliableEventPending TNFiberAdapter::PostCreateFiberRelEvent(const std::list<TELinkweave>& fibers,
-                                                                        const std::string& taskFlag, int userID,
-                                                                        VUDO_util::ReliableEventSlot& slot) {
-  if (fibers.empty()) return VUDO_util::ReliableEventPending(0);
-  if (!slot.Holds()) return VUDO_util::ReliableEventPending(-1);
+TNFiberAdapter::CreatedEventBody::CreatedEventBody() { m_hasFlag = EventTaskFlag("", m_taskFlag); }
+
+void TNFiberAdapter::CreatedEventBody::Make(const std::list<TELinkweave>& fibers) {
+  m_made = true;
+  m_empty = fibers.empty();
+  if (m_empty) return;
   qinventoryfiber::QAsnCreateFiberRpt rpt;
-  FillListEvent(fibers, taskFlag, userID, rpt);
-  VUDO_util::ReliableEventPending pending = slot.Post(FIBER_EVENT_CREATED, rpt);
+  FillListEvent(fibers, m_hasFlag, m_taskFlag, 0, rpt);
+  m_encoded = VUDO_util::ReliableEventProxy::Encode(FIBER_EVENT_CREATED, rpt, m_body);
   VUDO_util::AsnTrace(&rpt);
-  return pending;
+}
+
+VUDO_util::ReliableEventPending TNFiberAdapter::PostCreateFiberRelEvent(const CreatedEventBody& body,
+                                                                        VUDO_util::ReliableEventSlot& slot) {
+  if (!body.m_made || body.m_empty) return VUDO_util::ReliableEventPending(0);
+  if (!slot.Holds()) return VUDO_util::ReliableEventPending(-1);
+  if (!body.m_encoded) {
+    slot.Release();
+    return VUDO_util::ReliableEventPending(VUDO_util::RELIABLE_EVENT_ERR_PARAM);
+  }
+  return slot.Post(FIBER_EVENT_CREATED, body.m_body.data(), body.m_body.size());
 }
 
 int TNFiberAdapter::SendDeleteFiberRelEvent(const std::list<TELinkweave>& fibers, const std::string& taskFlag) {
