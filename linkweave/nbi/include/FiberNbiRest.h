@@ -9,6 +9,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -139,6 +140,7 @@ int parseCreateReq(Poco::Net::HTTPServerRequest& request, NbiLinkBody& body, Nbi
 void NbiLinkToJson(const NbiLink& link, Json::Value& out);
 void NbiLinksToJson(const std::vector<NbiLink>& links, Json::Value& out);
 void NbiLinkResultsToJson(const std::vector<NbiLinkResult>& results, Json::Value& out);
+void BatchLinksRspToJson(const NbiLinkResults& results, Json::Value& body);
 void SendBatchLinksRsp(const NbiLinkResults& results, Poco::Net::HTTPServerResponse& response);
 // Sends the errors body with the status set; writes the failure log when the
 // context's user id is not 0.
@@ -188,14 +190,15 @@ bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateIt
 // proved): false with "fibernbi.no_device_right".
 bool checkDomainRight(const NbiHandlerField& field, const std::list<ns_utilmib::TELinkweave>& fibers,
                       NbiErrors& errors);
-// The answers of a creation, with the resource ids of its created fibres
-// (MapCreatedFiberResIDs of the items).
+// The resource ids of a creation's created fibres (MapCreatedFiberResIDs of
+// its items), native id to resource id: the call waits until they are known.
+using CreatedResIDs = std::function<const std::map<std::string, std::string>&()>;
+// The answers of a creation, with the resource ids of its created fibres.
+// The batch answer is made before it asks for them.
 void fillBatchCreateRsp(const std::list<FiberCreateItem>& items, const std::vector<NbiLink>& links,
-                        const std::map<std::string, std::string>& resIds, Poco::Net::HTTPServerResponse& response,
-                        NbiFiberResults& results);
-void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body,
-                   const std::map<std::string, std::string>& resIds, Poco::Net::HTTPServerResponse& response,
-                   NbiFiberResults& results, const NbiHandlerField& field);
+                        const CreatedResIDs& resIds, Poco::Net::HTTPServerResponse& response, NbiFiberResults& results);
+void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body, const CreatedResIDs& resIds,
+                   Poco::Net::HTTPServerResponse& response, NbiFiberResults& results, const NbiHandlerField& field);
 void handleBatchCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 

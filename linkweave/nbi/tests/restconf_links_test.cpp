@@ -359,6 +359,14 @@ TEST_P(RestconfLinks, CreateUpdateAndDeleteLinks) {
     EXPECT_DOUBLE_EQ(12.5, l["length"].asDouble());
   }
   EXPECT_EQ("L2", out["success-links"][1]["name"].asString());
+  // Each link's res-id is the one the id-mapping service keeps for its own
+  // fibre (by the fibre's native id, its DN).
+  const Json::Value table = Parse(Ir("GET", "/sim/idmapping", "").body)["mappings"];
+  for (const Json::Value& l : out["success-links"]) {
+    const auto dn = Rows("select cDN from InventoryDB..tFiber where cName = '" + l["name"].asString() + "'");
+    ASSERT_EQ(1u, dn.size()) << l["name"].asString();
+    EXPECT_EQ(table[dn[0][0]].asString(), l["res-id"].asString()) << l["name"].asString();
+  }
   EXPECT_EQ(3, FibreRows());
   const auto stored = Rows("select cName, cDelayTime, cMemo from InventoryDB..tFiber order by cName");
   ASSERT_EQ(3u, stored.size());

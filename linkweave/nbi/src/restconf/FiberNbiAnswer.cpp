@@ -3,6 +3,8 @@
 
 #include <Poco/Net/HTTPServerResponse.h>
 
+#include <utility>
+
 #include "FiberConstText.h"
 #include "FiberDebug.h"
 #include "FiberEnumMaps.h"
@@ -45,7 +47,7 @@ void NbiLinksToJson(const std::vector<NbiLink>& links, Json::Value& out) {
   for (const NbiLink& l : links) {
     Json::Value one;
     NbiLinkToJson(l, one);
-    out.append(one);
+    out.append(std::move(one));
   }
 }
 
@@ -56,17 +58,22 @@ void NbiLinkResultsToJson(const std::vector<NbiLinkResult>& results, Json::Value
     NbiLinkToJson(r.link, one);
     one[r.errorCode.key] = r.errorCode.value;
     one[r.errorReason.key] = r.errorReason.value;
-    out.append(one);
+    out.append(std::move(one));
   }
 }
 
-void SendBatchLinksRsp(const NbiLinkResults& results, Poco::Net::HTTPServerResponse& response) {
-  Json::Value body(Json::objectValue);
+void BatchLinksRspToJson(const NbiLinkResults& results, Json::Value& body) {
+  body = Json::Value(Json::objectValue);
   Json::Value& output = body[results.outputName];
   output = Json::Value(Json::objectValue);
   output[results.retCode.key] = Json::Int64(results.retCode.value);
   NbiLinksToJson(results.successLinks, output[results.successName]);
   NbiLinkResultsToJson(results.failureLinks, output[results.failureName]);
+}
+
+void SendBatchLinksRsp(const NbiLinkResults& results, Poco::Net::HTTPServerResponse& response) {
+  Json::Value body;
+  BatchLinksRspToJson(results, body);
   SendHttpResult(response, body);
 }
 

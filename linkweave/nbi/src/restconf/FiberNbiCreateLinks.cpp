@@ -11,9 +11,10 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
 
-#include "FiberConstText.h"
 #include "FiberCaller.h"
+#include "FiberConstText.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberEndKey.h"
@@ -243,9 +244,12 @@ bool FillFiberFromLink(const NbiLink& link, TELinkweave& fiber, const std::map<s
 
 bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateItem>& items, uint32_t userId,
                       NbiErrors& errors, int& status) {
+  // The user's name is read while the resource service looks up the ports.
+  RequestUserName user(0);
+  FiberSideWork named([&user, userId] { user = RequestUserName(userId); });
   std::map<std::string, std::string> ports;
   if (!getPortNativeIDs(links, ports, errors, status)) return false;
-  const RequestUserName user(userId);
+  named.Wait();
   std::list<FiberCreateItem> made;
   for (size_t i = 0; i < links.size(); ++i) {
     FiberCreateItem item;
@@ -295,36 +299,46 @@ bool checkDomainRight(const NbiHandlerField& field, const std::list<TELinkweave>
 // ---- answers ----
 
 void fillBatchCreateRsp(const std::list<FiberCreateItem>& items, const std::vector<NbiLink>& links,
-                        const std::map<std::string, std::string>& resIds, Poco::Net::HTTPServerResponse& response,
+                        const CreatedResIDs& resIdsKnown, Poco::Net::HTTPServerResponse& response,
                         NbiFiberResults& results) {
   NbiLinkResults body;
+  std::vector<std::pair<size_t, std::string>> created;  // line and native id of each success link
   for (const FiberCreateItem& item : items) {
     results.emplace_back(item.m_fiber, TESingleReturn(item.m_ullResult, item.m_strErrText, ""));
     const size_t at = static_cast<size_t>(item.m_ullLineNo);
     NbiLink link = at < links.size() ? links[at] : NbiLink();
     if (item.m_ullResult == 0) {
-      const std::string native = item.m_fiber.GetNativeID();
-      auto it = resIds.find(native);
-      link.resId.value = it != resIds.end() ? it->second : "";
-      if (link.resId.value.empty())
-        FiberTrace(1, "[FiberNBIRestHandler::fillBatchCreateRsp]The resId of line: %d is empty, nativeId:%s",
-                   static_cast<int>(at), native.c_str());
-      body.successLinks.push_back(link);
+      created.emplace_back(at, item.m_fiber.GetNativeID());
+      body.successLinks.push_back(std::move(link));
     } else {
       NbiLinkResult failed;
-      failed.link = link;
+      failed.link = std::move(link);
       failed.errorCode.value = Dec(static_cast<uint32_t>(item.m_ullResult));
       failed.errorReason.value = GetErrDescByCode(static_cast<int>(item.m_ullResult), item.m_strErrText);
-      body.failureLinks.push_back(failed);
+      body.failureLinks.push_back(std::move(failed));
     }
   }
   body.retCode.value = body.failureLinks.empty() && !body.successLinks.empty() ? 0 : body.successLinks.empty() ? 1 : 2;
-  SendBatchLinksRsp(body, response);
+  // The answer is made while the id-mapping service is asked; the resource
+  // ids of the success links are written into it once known.
+  Json::Value answer;
+  BatchLinksRspToJson(body, answer);
+  const std::map<std::string, std::string>& resIds = resIdsKnown();
+  Json::Value& success = answer[body.outputName][body.successName];
+  for (size_t i = 0; i < created.size(); ++i) {
+    auto it = resIds.find(created[i].second);
+    const std::string resId = it != resIds.end() ? it->second : "";
+    if (resId.empty())
+      FiberTrace(1, "[FiberNBIRestHandler::fillBatchCreateRsp]The resId of line: %d is empty, nativeId:%s",
+                 static_cast<int>(created[i].first), created[i].second.c_str());
+    success[static_cast<Json::ArrayIndex>(i)][body.successLinks[i].resId.key] = resId;
+  }
+  SendHttpResult(response, answer);
 }
 
-void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body,
-                   const std::map<std::string, std::string>& resIds, Poco::Net::HTTPServerResponse& response,
-                   NbiFiberResults& results, const NbiHandlerField& field) {
+void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body, const CreatedResIDs& resIdsKnown,
+                   Poco::Net::HTTPServerResponse& response, NbiFiberResults& results, const NbiHandlerField& field) {
+  const std::map<std::string, std::string>& resIds = resIdsKnown();
   if (items.empty()) return;
   const FiberCreateItem& item = items.front();
   results.emplace_back(item.m_fiber, TESingleReturn(item.m_ullResult, item.m_strErrText, ""));
@@ -356,11 +370,12 @@ std::list<TELinkweave> Fibers(const std::list<FiberCreateItem>& items) {
 // Makes the fibres of the links; refuses them (the status and the errors
 // answered) when a link is not usable or the caller may not create fibres
 // on its NEs; else creates them, lets `answer` answer with their results and
-// the resource ids of the created ones, ends the answer and logs the results.
-void CreateAndAnswer(const std::vector<NbiLink>& links, const NbiHandlerField& field, NbiErrors& errors,
-                     Poco::Net::HTTPServerResponse& response,
-                     const std::function<void(std::list<FiberCreateItem>&, const std::map<std::string, std::string>&,
-                                              NbiFiberResults&)>& answer) {
+// the resource ids of the created ones (which it may start on before they
+// are known), ends the answer and logs the results.
+void CreateAndAnswer(
+    const std::vector<NbiLink>& links, const NbiHandlerField& field, NbiErrors& errors,
+    Poco::Net::HTTPServerResponse& response,
+    const std::function<void(std::list<FiberCreateItem>&, const CreatedResIDs&, NbiFiberResults&)>& answer) {
   std::list<FiberCreateItem> items;
   int status = 400;
   if (!fillCreateFibers(links, items, field.tokenUserId, errors, status)) {
@@ -393,14 +408,21 @@ void CreateAndAnswer(const std::vector<NbiLink>& links, const NbiHandlerField& f
         asking = std::make_unique<FiberSideWork>([&] { AskNativeIDsResIDs(natives, known); });
       });
   if (rc != 0) FiberTrace(1, "[FiberNBIRestHandler::handleBatchCreateRequest]Fail to batch create fiber! error=%d", rc);
-  if (mapping) {
-    mapping->Wait();
-  } else {
-    if (asking) asking->Wait();
-    MapCreatedFiberResIDs(items, resIds);
-  }
+  bool mapped = false;
+  const CreatedResIDs resIdsKnown = [&]() -> const std::map<std::string, std::string>& {
+    if (mapped) return resIds;
+    mapped = true;
+    if (mapping) {
+      mapping->Wait();
+    } else {
+      if (asking) asking->Wait();
+      MapCreatedFiberResIDs(items, resIds);
+    }
+    return resIds;
+  };
   NbiFiberResults results;
-  answer(items, resIds, results);
+  answer(items, resIdsKnown, results);
+  resIdsKnown();  // the created fibres have their ids also when the answer needed none
   // The caller has its answer before the operation logs are written, and its
   // connection carries its next request meanwhile.
   ZETOWebEndAnswer(response);
@@ -421,8 +443,9 @@ void handleBatchCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::
     return;
   }
   CreateAndAnswer(links, field, errors, response,
-                  [&](std::list<FiberCreateItem>& items, const std::map<std::string, std::string>& resIds,
-                      NbiFiberResults& results) { fillBatchCreateRsp(items, links, resIds, response, results); });
+                  [&](std::list<FiberCreateItem>& items, const CreatedResIDs& resIds, NbiFiberResults& results) {
+                    fillBatchCreateRsp(items, links, resIds, response, results);
+                  });
 }
 
 void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
@@ -437,8 +460,9 @@ void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPS
     return;
   }
   CreateAndAnswer({body.link}, field, errors, response,
-                  [&](std::list<FiberCreateItem>& items, const std::map<std::string, std::string>& resIds,
-                      NbiFiberResults& results) { sendCreateRsp(items, body, resIds, response, results, field); });
+                  [&](std::list<FiberCreateItem>& items, const CreatedResIDs& resIds, NbiFiberResults& results) {
+                    sendCreateRsp(items, body, resIds, response, results, field);
+                  });
 }
 
 }  // namespace VUDO_fiber
