@@ -79,6 +79,12 @@ TEST(RestconfBodies, MemberRules) {
             std::string("a-end-ltp-id|fibernbi.pattern_not_match{") + kA + "}"},
            {"end with a suffix", "z-end-ltp-id", std::string(kA) + "0", true,
             std::string("z-end-ltp-id|fibernbi.pattern_not_match") + kA + "0"},
+           {"end with a letter past f", "a-end-ltp-id", "0a1b2c3g-0000-4000-8000-00000000000a", true,
+            "a-end-ltp-id|fibernbi.pattern_not_match0a1b2c3g-0000-4000-8000-00000000000a"},
+           {"end with a dash moved", "z-end-ltp-id", "0a1b2c3-d0000-4000-8000-00000000000a", true,
+            "z-end-ltp-id|fibernbi.pattern_not_match0a1b2c3-d0000-4000-8000-00000000000a"},
+           {"name with a question mark", "name", "why?", true, "name|fibernbi.name_not_match"},
+           {"name with a backtick", "name", "`x", true, "name|fibernbi.name_not_match"},
            {"empty end on create", "a-end-ltp-id", "", true, ""},
            {"end as number", "a-end-ltp-id", 5, true, "a-end-ltp-id|fibernbi.para_type_should_bestring"},
        }) {

@@ -3,7 +3,6 @@
 
 #include <Poco/Net/HTTPServerRequest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "FiberConstText.h"
@@ -130,7 +129,7 @@ bool parseUserLabel(const Json::Value& req, NbiLink& link, bool required, NbiErr
 
 bool parseName(const Json::Value& req, NbiLink& link, bool required, NbiErrors& errors) {
   // One or more characters, none of the 17 that names may not hold.
-  static const std::regex kName("[^`~!#$%^*{}|'\",<>?]+", std::regex::ECMAScript);
+  static const char kNotInNames[] = "`~!#$%^*{}|'\",<>?";
   const bool present = req.isObject() && req.isMember(link.name.key);
   std::string text;
   if (!parseOneStringAttr(req, link.name.key, text, required, errors)) {
@@ -142,7 +141,7 @@ bool parseName(const Json::Value& req, NbiLink& link, bool required, NbiErrors& 
     Add(errors, link.name.key, "fibernbi.name_len_exceed", std::to_string(kMaxName - 1));
     return false;
   }
-  if (!std::regex_match(text, kName)) {
+  if (text.empty() || text.find_first_of(kNotInNames) != std::string::npos) {
     FiberTrace(1, "[parseName]Invalid name: %s", text.c_str());
     AddNbiError(errors, link.name.key, NBI_ERR_CODE_INPUT, GetResStrOrKey("fibernbi.name_not_match"));
     return false;
@@ -151,9 +150,15 @@ bool parseName(const Json::Value& req, NbiLink& link, bool required, NbiErrors& 
   return true;
 }
 
+// 8-4-4-4-12 hexadecimal digits.
 bool IsUuidText(const std::string& text) {
-  static const std::regex kUuid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
-  return text.size() == 36 && std::regex_match(text, kUuid);
+  if (text.size() != 36) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
 }
 
 bool isValidResID(const Json::Value& value, const std::string& name, std::string& out, NbiErrors& errors) {
