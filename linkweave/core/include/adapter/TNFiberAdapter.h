@@ -315,8 +315,7 @@ class TNFiberAdapter {
     friend class TNFiberAdapter;
     bool m_hasFlag = false;
     std::string m_taskFlag;
-    bool m_made = false;
-    bool m_empty = true;
+    bool m_empty = true;  // no fibre: not made yet, or made of none
     bool m_encoded = false;
     std::string m_body;
   };

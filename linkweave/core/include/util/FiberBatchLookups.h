@@ -8,7 +8,7 @@
 // Without one every lookup asks anew.
 //
 // Successful owner and board answers, and whether an NE takes fibres of its
-// own (fibre sync), are also remembered across batches, for kRememberFor at
+// own (fibre sync), are also remembered across batches, for kRememberForMs at
 // most (no event tells of an NE changing its owner or of a board being
 // added); any NE, ONE or board deletion or change event the module receives
 // forgets them all at once (Forget). At most kRememberedMax answers of each

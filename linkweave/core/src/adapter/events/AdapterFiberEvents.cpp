@@ -78,7 +78,6 @@ VUDO_util::ReliableEventPending TNFiberAdapter::PostCreateFiberRelEvent(const st
 TNFiberAdapter::CreatedEventBody::CreatedEventBody() { m_hasFlag = EventTaskFlag("", m_taskFlag); }
 
 void TNFiberAdapter::CreatedEventBody::Make(const std::list<TELinkweave>& fibers) {
-  m_made = true;
   m_empty = fibers.empty();
   if (m_empty) return;
   qinventoryfiber::QAsnCreateFiberRpt rpt;
@@ -89,7 +88,7 @@ void TNFiberAdapter::CreatedEventBody::Make(const std::list<TELinkweave>& fibers
 
 VUDO_util::ReliableEventPending TNFiberAdapter::PostCreateFiberRelEvent(const CreatedEventBody& body,
                                                                         VUDO_util::ReliableEventSlot& slot) {
-  if (!body.m_made || body.m_empty) return VUDO_util::ReliableEventPending(0);
+  if (body.m_empty) return VUDO_util::ReliableEventPending(0);
   if (!slot.Holds()) return VUDO_util::ReliableEventPending(-1);
   if (!body.m_encoded) {
     slot.Release();
