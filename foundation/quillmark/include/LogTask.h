@@ -5,6 +5,7 @@
 // host clock (ZetoClock.h), so tests can advance them.
 
 #include <atomic>
+#include <condition_variable>
 #include <string>
 
 #include "LogLevel.h"
@@ -60,4 +61,7 @@ class LogTask {
   void* m_pThread = nullptr;
   std::atomic<bool> m_bWakeRequested{false};
   std::atomic<bool> m_bPausing{false};
+  // Waited on (with the library's thread mutex) while the task pauses: a
+  // wake reaches only this task's thread.
+  std::condition_variable m_cond;
 };

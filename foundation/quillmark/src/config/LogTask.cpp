@@ -66,16 +66,25 @@ namespace {
 
 struct LogThreadControl {
   std::mutex mutex;
-  std::condition_variable cond;
   LogThreadManager manager;
   int state = 0;  // 0 running, 1 shutting down, 2 closed
+  // The tasks in a pause now, each waiting on its own condition (under
+  // mutex): a shutdown or a clock step ends all of these pauses.
+  std::vector<std::condition_variable*> pausing;
+
+  void NotifyPausingLocked() {
+    for (auto* cond : pausing) cond->notify_all();
+  }
 };
 
 LogThreadControl& control() {
   // Never destroyed: task threads may still wait on it while the process ends.
   static LogThreadControl* c = [] {
     LogThreadControl* created = new LogThreadControl;
-    zeto::AddClockListener([created] { created->cond.notify_all(); });
+    zeto::AddClockListener([created] {
+      std::lock_guard<std::mutex> l(created->mutex);
+      created->NotifyPausingLocked();
+    });
     return created;
   }();
   return *c;
@@ -103,11 +112,12 @@ void LogTask::wait() { m_pMgr->wait(this); }
 void LogTask::wake() {
   if (m_bWakeRequested.load(std::memory_order_relaxed) || m_bWakeRequested.exchange(true)) return;
   // Either the pausing thread sees the request before it waits, or it is
-  // waiting and this notifies it under the lock its wait holds.
+  // waiting once this has had the lock its wait holds. It is notified after
+  // the lock is released, so that it does not wake only to wait for the lock.
   if (m_bPausing.load()) {
     LogThreadControl& c = control();
-    std::lock_guard<std::mutex> l(c.mutex);
-    c.cond.notify_all();
+    { std::lock_guard<std::mutex> l(c.mutex); }
+    m_cond.notify_one();
   }
 }
 
@@ -141,10 +151,16 @@ bool LogTask::is_exit() {
   std::unique_lock<std::mutex> l(c.mutex);
   if (c.state > 0) return true;
   m_bPausing.store(true);
+  c.pausing.push_back(&m_cond);
+  // Runs before the lock is released.
   struct PauseEnd {
     LogTask* task;
-    ~PauseEnd() { task->m_bPausing.store(false); }
-  } pauseEnd{this};
+    LogThreadControl& c;
+    ~PauseEnd() {
+      c.pausing.erase(std::find(c.pausing.begin(), c.pausing.end(), &task->m_cond));
+      task->m_bPausing.store(false);
+    }
+  } pauseEnd{this, c};
   if (m_bWakeRequested.exchange(false)) return false;
   zeto::Clock& clock = zeto::GetClock();
   const auto t0 = clock.Now();
@@ -159,9 +175,9 @@ bool LogTask::is_exit() {
       auto left = deadline - now.Now();
       if (left <= zeto::Clock::duration::zero()) break;
       if (now.IsManual())
-        c.cond.wait_for(l, std::chrono::milliseconds(20));
+        m_cond.wait_for(l, std::chrono::milliseconds(20));
       else
-        c.cond.wait_for(l, std::min<zeto::Clock::duration>(left, std::chrono::milliseconds(200)));
+        m_cond.wait_for(l, std::min<zeto::Clock::duration>(left, std::chrono::milliseconds(200)));
     }
     if (c.state != 0) return true;
   }
@@ -176,7 +192,7 @@ void LogTask::shutdownAllThread() {
     std::lock_guard<std::mutex> l(c.mutex);
     if (c.state == 2) return;
     c.state = 1;
-    c.cond.notify_all();
+    c.NotifyPausingLocked();
   }
   line = "before thrmgr.close()";
   writelog(line, LOG_LEVEL_INFO);
