@@ -696,7 +696,9 @@ TEST_P(RestconfLinks, ServiceTokenOrTheCommandsRight) {
     const restconftest::CurlAnswer a = restconftest::Curl(
         m_dir, m_web, "POST", kBatchCreate, CreateBody({Link("S" + std::to_string(port), port, port)}), c.headers);
     EXPECT_EQ(c.status, a.status) << c.what << ": " << a.body;
-    if (c.status == 200) EXPECT_EQ(0, Parse(a.body)["output"]["ret-code"].asInt()) << c.what << ": " << a.body;
+    if (c.status == 200) {
+      EXPECT_EQ(0, Parse(a.body)["output"]["ret-code"].asInt()) << c.what << ": " << a.body;
+    }
     EXPECT_EQ(c.rows, FibreRows()) << c.what;
   }
   // The server's fibre names no user; the user's names its creator.
