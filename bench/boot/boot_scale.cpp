@@ -36,6 +36,7 @@
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoTransport.h"
 #include "asninventorymgr.h"
 
 namespace {
@@ -275,6 +276,9 @@ int main(int argc, char** argv) {
         "ratio %.2f; VmRSS after the start %ld kB\n",
         g_backend.c_str(), nes, fibres, start, raw, empty, start / (raw + empty), g_rssKb);
   std::fflush(stdout);
+  // This client leaves the transport before its NATS server goes, so that
+  // the end of the run reads as an end, not as a lost connection.
+  ZetoTransport::Instance()->Close();
   delete g_install.nats;
   delete g_install.dir;  // the installation and its million-row database go with it
   _exit(0);              // transport threads still run

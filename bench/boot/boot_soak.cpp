@@ -39,6 +39,7 @@
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
+#include "ZetoTransport.h"
 #include "asninv_slidewindow.h"
 #include "asninventorymgr.h"
 
@@ -278,6 +279,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::fflush(stdout);
+  // This client leaves the transport before its NATS server goes, so that
+  // the end of the run reads as an end, not as a lost connection.
+  ZetoTransport::Instance()->Close();
   g_peers.clear();  // the stand-ins and the NATS server end with the benchmark
   delete g_install.nats;
   _exit(0);  // transport threads still run
