@@ -281,5 +281,5 @@ int main(int argc, char** argv) {
   ZetoTransport::Instance()->Close();
   delete g_install.nats;
   delete g_install.dir;  // the installation and its million-row database go with it
-  _exit(0);              // transport threads still run
+  _exit(0);              // the log writer and other threads still run
 }

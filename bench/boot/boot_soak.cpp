@@ -284,5 +284,5 @@ int main(int argc, char** argv) {
   ZetoTransport::Instance()->Close();
   g_peers.clear();  // the stand-ins and the NATS server end with the benchmark
   delete g_install.nats;
-  _exit(0);  // transport threads still run
+  _exit(0);  // the log writer and other threads still run
 }
