@@ -313,8 +313,11 @@ class CParamSet {
     m_hasUnnamed = true;
   }
   void Set(const std::string& name, CParamValue v);
-  // The same for a name made for the call (a literal): moved in, not copied.
+  // The same for a name made for the call: moved in, not copied.
   void Set(std::string&& name, CParamValue v);
+  // The same for a name given as characters (most often a literal): its
+  // string is made once, in the set, with no string made for the call.
+  void Set(const char* name, CParamValue v) { SetView(std::string_view(name), v); }
   // Set for a name the set does not hold yet.
   void Add(const std::string& name, CParamValue v) {
     m_anyList = m_anyList || v.IsList();
@@ -356,6 +359,7 @@ class CParamSet {
   // Both forms of Set: a copied or a moved name.
   template <class Name>
   void SetNamed(Name&& name, CParamValue& v);
+  void SetView(std::string_view name, CParamValue& v);
 
   CNamedValues m_named;
   bool m_hasUnnamed = false;

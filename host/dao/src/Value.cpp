@@ -345,6 +345,7 @@ void CParamSet::SetNamed(Name&& name, CParamValue& v) {
 }
 void CParamSet::Set(const std::string& name, CParamValue v) { SetNamed(name, v); }
 void CParamSet::Set(std::string&& name, CParamValue v) { SetNamed(std::move(name), v); }
+void CParamSet::SetView(std::string_view name, CParamValue& v) { SetNamed(name, v); }
 
 const CParamValue* CParamSet::FindNotNamed(const std::string& name) const {
   // "{member.node}": the member's value, a list taken one element per run.

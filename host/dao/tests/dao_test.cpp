@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -1974,9 +1975,6 @@ TEST_P(DaoTest, ManyRowsOfAListBoundInsertKeepEveryValue) {
 INSTANTIATE_TEST_SUITE_P(Backends, DaoTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
-// A catalogue file named by several spellings of its path (a library loaded
-// beside a plug-in, a folder scan) is read once: no statement of it is
-// reported as defined twice.
 // Names are compared a word at a time with overlapping tails: a name of any
 // length matches only its own bytes, wherever a difference lies.
 TEST(DaoParams, NamesMatchOnlyWhenEveryByteIsTheSame) {
@@ -1999,6 +1997,13 @@ TEST(DaoParams, NamesMatchOnlyWhenEveryByteIsTheSame) {
     p.Set(std::string(name), dao::CParamValue(dao::CDbValue::Int(7)));
     EXPECT_EQ(p.Named().size(), len + 1);
     EXPECT_EQ(p.Find(name)->Scalar().AsInt64(), 7);
+    // A name given as characters, in a buffer longer than the name, is the
+    // name up to its end: it replaces the same value.
+    char chars[64] = {};
+    std::memcpy(chars, name.data(), len);
+    p.Set(chars, dao::CParamValue(dao::CDbValue::Int(8)));
+    EXPECT_EQ(p.Named().size(), len + 1);
+    EXPECT_EQ(p.Find(name)->Scalar().AsInt64(), 8);
     EXPECT_EQ(p.Find(name + "x"), nullptr);
     EXPECT_EQ(p.Find(name.substr(0, len - 1)), nullptr);
   }
@@ -2066,6 +2071,9 @@ TEST(DaoParams, CopiesAndMovesKeepEveryPart) {
   }
 }
 
+// A catalogue file named by several spellings of its path (a library loaded
+// beside a plug-in, a folder scan) is read once: no statement of it is
+// reported as defined twice.
 TEST(DaoCatalogue, OneFileByTwoPathsIsReadOnce) {
   tolva_test::TempDir dir;
   ASSERT_EQ(0, std::system(("mkdir -p '" + dir.Path() + "/lib/sql'").c_str()));
