@@ -3,6 +3,9 @@
 
 # A free loopback port outside the range the kernel gives outgoing
 # connections, which could take a port of that range before its server binds.
+# Free on every address, over TCP and UDP: the stand-ins listen on other
+# loopback addresses too (the gateway NEs on 127.48.x.y, the SNMP agents), so
+# a port another run's stand-in holds there is not handed out again.
 tolva_free_port() {
   python3 - <<'PY'
 import random, socket
@@ -10,16 +13,22 @@ lo, hi = map(int, open("/proc/sys/net/ipv4/ip_local_port_range").read().split())
 first, last = (10000, lo - 1) if lo > 12000 else (hi + 1, 65535)
 ports = list(range(first, last + 1))
 random.shuffle(ports)
+
+def free(port):
+    for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
+        s = socket.socket(socket.AF_INET, kind)
+        try:
+            s.bind(("", port))
+        except OSError:
+            return False
+        finally:
+            s.close()
+    return True
+
 for port in ports:
-    s = socket.socket()
-    try:
-        s.bind(("127.0.0.1", port))
-    except OSError:
-        continue
-    finally:
-        s.close()
-    print(port)
-    break
+    if free(port):
+        print(port)
+        break
 else:
     raise SystemExit("no free port")
 PY

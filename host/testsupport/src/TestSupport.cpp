@@ -191,13 +191,19 @@ int FreePort() {
       ::close(claim);
       continue;
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    if (fd >= 0) ::close(fd);
+    // Free on every address, over TCP and UDP: stand-ins listen on other
+    // loopback addresses too (gateway NEs, SNMP agents), where a server of
+    // another run may hold the port.
+    bool free = true;
+    for (const int kind : {SOCK_STREAM, SOCK_DGRAM}) {
+      const int fd = ::socket(AF_INET, kind | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_ANY);
+      addr.sin_port = htons(static_cast<uint16_t>(port));
+      free = free && fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+      if (fd >= 0) ::close(fd);
+    }
     if (!free) {
       ::close(claim);
       continue;
