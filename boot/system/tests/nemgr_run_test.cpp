@@ -108,6 +108,9 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
   EXPECT_TRUE(Has(RunOutput(), "started SMP peer")) << RunOutput();
   const int qxSim = StartedPid("qx gateway NEs");
   ASSERT_GT(qxSim, 0) << RunOutput();
+  // The TL1 GNE's simulator is this run's own: a port already held would
+  // leave the commands below to another run's.
+  ASSERT_GT(StartedPid("tl1 gateway NEs"), 0) << RunOutput();
   // Both Qx GNEs of the sample's SDH and PTN NEs took the NE manager's NMID.
   const std::string simLog = m_prefix + "/var/log/tolva-sim-ne-qx.jsonl";
   for (const char* gne : {"\"gne\": \"48-1\"", "\"gne\": \"48-257\""})
