@@ -356,9 +356,10 @@ class CParamSet {
  private:
   // Find for a name no value has: a "{member.node}" form, or the unnamed value.
   const CParamValue* FindNotNamed(const std::string& name) const;
-  // Both forms of Set: a copied or a moved name.
+  // Every form of Set: a copied, a moved or a viewed name.
   template <class Name>
   void SetNamed(Name&& name, CParamValue& v);
+  // The form for characters, out of line: the name is made in the set.
   void SetView(std::string_view name, CParamValue& v);
 
   CNamedValues m_named;
