@@ -392,41 +392,11 @@ void BM_Select_Raw_Postgres(benchmark::State& state) {
 
 // ---- paired: raw and udao in one iteration ----------------------------------------------
 
-// Each iteration runs one raw pass and one udao pass, the one first swapped
-// every iteration, each timed on its own, so that both sides meet the same
-// state of the machine. ratio: raw time / udao time over all passes (above 1
-// udao is the faster); raw_ms and udao_ms: the mean time of a pass.
-// raw and ours return an empty text, or what failed.
+// One raw pass and one udao pass per iteration (tolva_bench::RunPaired);
+// raw_ms and udao_ms: the mean time of a pass.
 template <class Raw, class Ours>
 void RunPaired(benchmark::State& state, Raw raw, Ours ours) {
-  using Clock = std::chrono::steady_clock;
-  std::string error = raw();
-  if (error.empty()) error = ours();  // one untimed pass each: statements prepared, pages read
-  if (!error.empty()) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  double rawUs = 0, oursUs = 0;
-  bool oursFirst = false;
-  for (auto _ : state) {
-    oursFirst = !oursFirst;
-    for (int leg = 0; leg < 2 && error.empty(); ++leg) {
-      const bool isOurs = (leg == 0) == oursFirst;
-      auto t0 = Clock::now();
-      error = isOurs ? ours() : raw();
-      auto t1 = Clock::now();
-      (isOurs ? oursUs : rawUs) += std::chrono::duration<double, std::micro>(t1 - t0).count();
-    }
-    if (!error.empty()) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-  }
-  const double n = static_cast<double>(state.iterations());
-  if (n == 0 || oursUs <= 0) return;
-  state.counters["ratio"] = rawUs / oursUs;
-  state.counters["raw_ms"] = rawUs / n / 1000;
-  state.counters["udao_ms"] = oursUs / n / 1000;
+  tolva_bench::RunPaired(state, raw, ours, "raw_ms", "udao_ms", 1000);
 }
 
 std::string StatusText(const dao::CExecStatus& st) { return st.IsOK() ? std::string() : st.GetErrMsg(); }

@@ -2,7 +2,8 @@
 // What the round-trip benchmarks of the Qx and TL1 roads share: the NE
 // simulator on a one-GNE scenario ("9-1" on 127.0.9.1), a request through the
 // adapter against raw TCP request/response of the same framed bytes to the
-// same simulator port, both with 1 and 64 concurrent tasks, and main().
+// same simulator port, both with 1 and 64 concurrent tasks, the two in turns
+// with one task, and main().
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "BenchSupport.h"
 #include "NeSim.h"
 
 namespace roundtrip {
@@ -48,7 +50,9 @@ inline void BM_AdapterRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-inline void BM_RawTcpRoundTrip(benchmark::State& state) {
+// A TCP connection to the simulator's GNE port, answers unbuffered; -1 when
+// it cannot be made.
+inline int ConnectRaw() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
@@ -57,21 +61,65 @@ inline void BM_RawTcpRoundTrip(benchmark::State& state) {
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
   if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
-    state.SkipWithError("no connection to the simulator");
     close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// One raw request/response on fd: the n-th request, its answer read into buf.
+inline bool RawRoundTrip(int fd, unsigned n, std::string& buf) {
+  const std::string req = g_road->framed(n);
+  return send(fd, req.data(), req.size(), MSG_NOSIGNAL) == ssize_t(req.size()) && g_road->readAnswer(fd, buf);
+}
+
+inline void BM_RawTcpRoundTrip(benchmark::State& state) {
+  const int fd = ConnectRaw();
+  if (fd < 0) {
+    state.SkipWithError("no connection to the simulator");
     return;
   }
   std::string buf;
   unsigned n = 1;
   for (auto _ : state) {
-    const std::string req = g_road->framed(n++);
-    if (send(fd, req.data(), req.size(), MSG_NOSIGNAL) != ssize_t(req.size()) || !g_road->readAnswer(fd, buf)) {
+    if (!RawRoundTrip(fd, n++, buf)) {
       state.SkipWithError("no answer");
       break;
     }
   }
   close(fd);
   state.SetItemsProcessed(state.iterations());
+}
+
+// One task: a raw round trip and one through the adapter in turns
+// (tolva_bench::RunPaired), so that both meet the same state of the machine.
+// ratio: raw time / adapter time (the adapter's rate over the raw one's);
+// raw_us and adapter_us: the mean round trip of each.
+inline void BM_PairedRoundTrip(benchmark::State& state) {
+  const int fd = ConnectRaw();
+  if (fd < 0) {
+    state.SkipWithError("no connection to the simulator");
+    return;
+  }
+  std::string buf;
+  unsigned n = 1;
+  // A pass is kPass round trips: long enough that a road runs alone for a
+  // while (the other's trailing work done), short enough for turns.
+  constexpr int kPass = 100;
+  tolva_bench::RunPaired(
+      state,
+      [&] {
+        for (int i = 0; i < kPass; ++i)
+          if (!RawRoundTrip(fd, n++, buf)) return std::string("no answer");
+        return std::string();
+      },
+      [] {
+        for (int i = 0; i < kPass; ++i)
+          if (g_road->request() != 0) return std::string(g_road->notAnswered);
+        return std::string();
+      },
+      "raw_us", "adapter_us", kPass);
+  close(fd);
 }
 
 inline int Main(int argc, char** argv, const Road& road) {
@@ -86,6 +134,7 @@ inline int Main(int argc, char** argv, const Road& road) {
   }
   benchmark::RegisterBenchmark("BM_AdapterRoundTrip", BM_AdapterRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
   benchmark::RegisterBenchmark("BM_RawTcpRoundTrip", BM_RawTcpRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
+  benchmark::RegisterBenchmark("BM_PairedRoundTrip", BM_PairedRoundTrip)->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
   road.stop();
   g_sim.Stop();

@@ -2,7 +2,8 @@
 // request of one command through the adapter (framework maps, Qx5 stream,
 // link layer, response assembly, adapter call) against raw TCP
 // request/response of the same framed bytes to the same simulator, in the
-// same run, with 1 and 64 concurrent tasks.
+// same run, with 1 and 64 concurrent tasks, and the two in turns with one
+// task (BM_PairedRoundTrip).
 //
 //   build/bench/bench_kestrelgate_qx
 #include <chrono>

@@ -2,7 +2,8 @@
 // task request of one command through the adapter (framework maps, input
 // text generation, framing, response cutting and parsing, ctag matching,
 // adapter call) against raw TCP request/response of the same framed text to
-// the same simulator, in the same run, with 1 and 64 concurrent tasks.
+// the same simulator, in the same run, with 1 and 64 concurrent tasks, and
+// the two in turns with one task (BM_PairedRoundTrip).
 //
 //   build/bench/bench_kestrelgate_tl1
 #include <atomic>

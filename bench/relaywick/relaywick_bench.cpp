@@ -1,8 +1,9 @@
 // Forwarded round trips of command 2157 with a 1 KiB answer: requester ->
 // dispatcher (4032) -> relaypeer and back, against the requester asking
 // relaypeer directly and a raw libnats request/reply of the same bytes, in
-// the same run, with 1 and 32 requesters at once. Each path decodes the
-// answer it receives where the framework is involved.
+// the same run, with 1 and 32 requesters at once, and the relayed and the
+// direct one in turns with one requester. Each path decodes the answer it
+// receives where the framework is involved.
 #include <benchmark/benchmark.h>
 #include <limits.h>
 #include <nats/nats.h>
@@ -86,9 +87,23 @@ void BM_RawNats(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// One requester: a direct round trip and a relayed one in turns
+// (tolva_bench::RunPaired), so that both meet the same state of the machine.
+// ratio: direct time / relayed time; direct_us and via_us: the mean round trip.
+void BM_PairedViaDirect(benchmark::State& state) {
+  tolva_bench::RunPaired(
+      state,
+      [] {
+        return Roundtrip(rwtest::kPeer, 0, rwtest::kPeerTm) ? std::string() : std::string("no answer from relaypeer");
+      },
+      [] { return Roundtrip(4032, g_dispatcher, 1) ? std::string() : std::string("no answer through the dispatcher"); },
+      "direct_us", "via_us", 1);
+}
+
 BENCHMARK(BM_ViaDispatcher)->Threads(1)->Threads(32)->UseRealTime();
 BENCHMARK(BM_DirectToRelaypeer)->Threads(1)->Threads(32)->UseRealTime();
 BENCHMARK(BM_RawNats)->Threads(1)->Threads(32)->UseRealTime();
+BENCHMARK(BM_PairedViaDirect)->UseRealTime();
 
 }  // namespace
 

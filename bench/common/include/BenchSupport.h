@@ -36,6 +36,48 @@ struct Rate {
   std::chrono::steady_clock::time_point m_start;
 };
 
+// Two roads measured in turns under the same state of the machine: each
+// iteration runs one pass of the baseline and one of ours, the one first
+// swapped every iteration, each timed on its own. Counters: "ratio", the
+// baseline's time / ours over all passes (1 is parity, below 1 ours is the
+// slower), and the mean time of a pass of each under the names given, in
+// microseconds divided by `perUnit` (1000 for milliseconds). Separate cases
+// on a busy host meet different states of it; these do not. One untimed pass
+// of each comes first (statements prepared, connections warm). baseline and
+// ours return an empty text, or what failed.
+template <class Baseline, class Ours>
+void RunPaired(benchmark::State& state, Baseline baseline, Ours ours, const char* baselineName, const char* oursName,
+               double perUnit) {
+  using Clock = std::chrono::steady_clock;
+  std::string error = baseline();
+  if (error.empty()) error = ours();
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  double baseUs = 0, oursUs = 0;
+  bool oursFirst = false;
+  for (auto _ : state) {
+    oursFirst = !oursFirst;
+    for (int leg = 0; leg < 2 && error.empty(); ++leg) {
+      const bool isOurs = (leg == 0) == oursFirst;
+      const auto t0 = Clock::now();
+      error = isOurs ? ours() : baseline();
+      const auto t1 = Clock::now();
+      (isOurs ? oursUs : baseUs) += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    }
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  if (n == 0 || oursUs <= 0) return;
+  state.counters["ratio"] = baseUs / oursUs;
+  state.counters[baselineName] = baseUs / n / perUnit;
+  state.counters[oursName] = oursUs / n / perUnit;
+}
+
 void WriteFile(const std::string& path, const std::string& text);
 void PgExec(PGconn* c, const std::string& sql);
 
