@@ -1,6 +1,7 @@
 #include "TEAsyncIOMgr.h"
 
 #include "ZetoConnector.h"
+#include "ZetoSingleton.h"
 
 namespace {
 std::mutex g_instanceMutex;
@@ -8,16 +9,10 @@ TEAsyncIOMgr* g_instance = nullptr;
 }  // namespace
 
 TEAsyncIOMgr* TEAsyncIOMgr::Instance() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (g_instance == nullptr) g_instance = new TEAsyncIOMgr(4);
-  return g_instance;
+  return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new TEAsyncIOMgr(4); });
 }
 
-void TEAsyncIOMgr::Destroy() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete g_instance;
-  g_instance = nullptr;
-}
+void TEAsyncIOMgr::Destroy() { delete ZetoTakeOnce(g_instance, g_instanceMutex); }
 
 TEAsyncIOMgr::TEAsyncIOMgr(int workers) {
   for (int i = 0; i < workers; ++i) m_workers.emplace_back([this] { Work(); });

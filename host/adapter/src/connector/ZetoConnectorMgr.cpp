@@ -14,9 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ZetoProcessLog.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
+#include "ZetoProcessLog.h"
+#include "ZetoSingleton.h"
 
 namespace {
 
@@ -72,16 +73,10 @@ int ConnectTo(const std::string& address, uint16_t port, int& error) {
 }  // namespace
 
 ZetoConnectorMgr* ZetoConnectorMgr::Instance() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (g_instance == nullptr) g_instance = new ZetoConnectorMgr(kReaders);
-  return g_instance;
+  return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new ZetoConnectorMgr(kReaders); });
 }
 
-void ZetoConnectorMgr::Destroy() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete g_instance;
-  g_instance = nullptr;
-}
+void ZetoConnectorMgr::Destroy() { delete ZetoTakeOnce(g_instance, g_instanceMutex); }
 
 ZetoConnectorMgr::ZetoConnectorMgr(int readers) {
   m_epoll = epoll_create1(EPOLL_CLOEXEC);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ZetoMessage.h"
+#include "ZetoSingleton.h"
 
 namespace {
 std::mutex g_instanceMutex;
@@ -10,16 +11,10 @@ ZetoAsyncMessageReceiver* g_instance = nullptr;
 }  // namespace
 
 ZetoAsyncMessageReceiver* ZetoAsyncMessageReceiver::Instance() {
-  std::lock_guard<std::mutex> l(g_instanceMutex);
-  if (g_instance == nullptr) g_instance = new ZetoAsyncMessageReceiver();
-  return g_instance;
+  return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new ZetoAsyncMessageReceiver(); });
 }
 
-void ZetoAsyncMessageReceiver::Destroy() {
-  std::lock_guard<std::mutex> l(g_instanceMutex);
-  delete g_instance;
-  g_instance = nullptr;
-}
+void ZetoAsyncMessageReceiver::Destroy() { delete ZetoTakeOnce(g_instance, g_instanceMutex); }
 
 ZetoAsyncMessageReceiver::ZetoAsyncMessageReceiver() {
   // A manual clock moved on wakes the watcher.

@@ -7,6 +7,7 @@
 #include "SDXMLInterpreterMgr.h"
 #include "VUDOTrace.h"
 #include "XMLTag.h"
+#include "ZetoSingleton.h"
 
 namespace {
 std::mutex g_instanceMutex;
@@ -14,16 +15,10 @@ TELyrexAdapterFuncMgr* g_instance = nullptr;
 }  // namespace
 
 TELyrexAdapterFuncMgr* TELyrexAdapterFuncMgr::Instance() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (g_instance == nullptr) g_instance = new TELyrexAdapterFuncMgr();
-  return g_instance;
+  return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new TELyrexAdapterFuncMgr(); });
 }
 
-void TELyrexAdapterFuncMgr::Destroy() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete g_instance;
-  g_instance = nullptr;
-}
+void TELyrexAdapterFuncMgr::Destroy() { delete ZetoTakeOnce(g_instance, g_instanceMutex); }
 
 TELyrexAdapterFuncMgr::~TELyrexAdapterFuncMgr() { delete m_pLoading; }
 
@@ -97,8 +92,8 @@ int LyrexAdapterInterpreter::InterpretXMLTag(const XMLTag& root) {
         high = versions[1];
       }
     }
-    TELyrexAdapterFuncMgr::Instance()->AddSupportVersion(static_cast<unsigned long>(static_cast<int64_t>(id)),
-                                                         low, high);
+    TELyrexAdapterFuncMgr::Instance()->AddSupportVersion(static_cast<unsigned long>(static_cast<int64_t>(id)), low,
+                                                         high);
   }
   return 0;
 }

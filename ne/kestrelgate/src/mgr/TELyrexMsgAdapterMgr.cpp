@@ -4,6 +4,7 @@
 #include "VUDOModuleFile.h"
 #include "VUDOTrace.h"
 #include "ZetoAdapter.h"
+#include "ZetoSingleton.h"
 #include "lyrexadaptermgr.h"
 
 namespace {
@@ -12,16 +13,10 @@ TELyrexMsgAdapterMgr* g_instance = nullptr;
 }  // namespace
 
 TELyrexMsgAdapterMgr* TELyrexMsgAdapterMgr::Instance() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (g_instance == nullptr) g_instance = new TELyrexMsgAdapterMgr();
-  return g_instance;
+  return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new TELyrexMsgAdapterMgr(); });
 }
 
-void TELyrexMsgAdapterMgr::Destroy() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete g_instance;
-  g_instance = nullptr;
-}
+void TELyrexMsgAdapterMgr::Destroy() { delete ZetoTakeOnce(g_instance, g_instanceMutex); }
 
 void TELyrexMsgAdapterMgr::AddMsgAdapter(const std::string& className, const std::string& adapterName,
                                          TEMessageAdapter& adapter) {

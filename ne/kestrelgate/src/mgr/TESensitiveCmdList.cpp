@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "ZetoSingleton.h"
+
 namespace {
 
 std::mutex g_instanceMutex;
@@ -46,15 +48,11 @@ void Unlock(ACE_RW_Thread_Mutex& lock) {
 }  // namespace
 
 TESensitiveCmdList* TESensitiveCmdList::Instance() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (g_instance == nullptr) g_instance = new TESensitiveCmdList();
-  return g_instance;
+  return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new TESensitiveCmdList(); });
 }
 
 void TESensitiveCmdList::Destroy() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete g_instance;
-  g_instance = nullptr;
+  delete ZetoTakeOnce(g_instance, g_instanceMutex);
 }
 
 void TESensitiveCmdList::InitDefaultList() {

@@ -13,6 +13,7 @@
 #include "ZetoCfgFileName.h"
 #include "ZetoProcess.h"
 #include "ZetoReg.h"
+#include "ZetoSingleton.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
 #include "qx5adapter.h"
@@ -252,20 +253,10 @@ class TEQx5AssembleThread {
 };
 
 TEQx5MsgAssembleMgr* TEQx5MsgAssembleMgr::Instance() {
-  std::lock_guard<std::mutex> l(g_AssembleLock);
-  if (g_pAssemble == nullptr) g_pAssemble = new TEQx5MsgAssembleMgr();
-  return g_pAssemble;
+  return ZetoMakeOnce(g_pAssemble, g_AssembleLock, [] { return new TEQx5MsgAssembleMgr(); });
 }
 
-void TEQx5MsgAssembleMgr::Destroy() {
-  TEQx5MsgAssembleMgr* m;
-  {
-    std::lock_guard<std::mutex> l(g_AssembleLock);
-    m = g_pAssemble;
-    g_pAssemble = nullptr;
-  }
-  delete m;
-}
+void TEQx5MsgAssembleMgr::Destroy() { delete ZetoTakeOnce(g_pAssemble, g_AssembleLock); }
 
 TEQx5MsgAssembleMgr::~TEQx5MsgAssembleMgr() { StopAssembleProcess(); }
 
