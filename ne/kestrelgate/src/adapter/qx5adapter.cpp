@@ -157,6 +157,10 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(int handle, TEMessage* message) 
   }
   const bool mapped = LyrexAdapter::IsQx5SnMapping();
   TEByteVec stream;
+  // Version, each command's 12-byte head and data, the closing zero.
+  size_t streamSize = 5;
+  for (const TEQx5Command* c : m->Commands()) streamSize += 12 + c->m_Data.size();
+  stream.reserve(streamSize);
   auto put32 = [&](uint32_t v) {
     for (int i = 3; i >= 0; --i) stream.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
   };
