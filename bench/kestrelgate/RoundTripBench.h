@@ -50,44 +50,45 @@ inline void BM_AdapterRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// A TCP connection to the simulator's GNE port, answers unbuffered; -1 when
-// it cannot be made.
-inline int ConnectRaw() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  inet_pton(AF_INET, "127.0.9.1", &sa.sin_addr);
-  sa.sin_port = htons(uint16_t(g_sim.Port("9-1")));
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
-    close(fd);
-    return -1;
+// A raw TCP connection to the simulator's GNE port and its requests, numbered
+// from 1; the benchmark is skipped when it cannot be made (fd < 0).
+struct RawConnection {
+  explicit RawConnection(benchmark::State& state) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.9.1", &sa.sin_addr);
+    sa.sin_port = htons(uint16_t(g_sim.Port("9-1")));
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+      close(fd);
+      fd = -1;
+      state.SkipWithError("no connection to the simulator");
+    }
   }
-  return fd;
-}
-
-// One raw request/response on fd: the n-th request, its answer read into buf.
-inline bool RawRoundTrip(int fd, unsigned n, std::string& buf) {
-  const std::string req = g_road->framed(n);
-  return send(fd, req.data(), req.size(), MSG_NOSIGNAL) == ssize_t(req.size()) && g_road->readAnswer(fd, buf);
-}
-
-inline void BM_RawTcpRoundTrip(benchmark::State& state) {
-  const int fd = ConnectRaw();
-  if (fd < 0) {
-    state.SkipWithError("no connection to the simulator");
-    return;
+  ~RawConnection() {
+    if (fd >= 0) close(fd);
   }
+  // The next request and its answer (bytes left over stay in buf).
+  bool RoundTrip() {
+    const std::string req = g_road->framed(n++);
+    return send(fd, req.data(), req.size(), MSG_NOSIGNAL) == ssize_t(req.size()) && g_road->readAnswer(fd, buf);
+  }
+  int fd = -1;
   std::string buf;
   unsigned n = 1;
+};
+
+inline void BM_RawTcpRoundTrip(benchmark::State& state) {
+  RawConnection raw(state);
+  if (raw.fd < 0) return;
   for (auto _ : state) {
-    if (!RawRoundTrip(fd, n++, buf)) {
+    if (!raw.RoundTrip()) {
       state.SkipWithError("no answer");
       break;
     }
   }
-  close(fd);
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -96,13 +97,8 @@ inline void BM_RawTcpRoundTrip(benchmark::State& state) {
 // ratio: raw time / adapter time (the adapter's rate over the raw one's);
 // raw_us and adapter_us: the mean round trip of each.
 inline void BM_PairedRoundTrip(benchmark::State& state) {
-  const int fd = ConnectRaw();
-  if (fd < 0) {
-    state.SkipWithError("no connection to the simulator");
-    return;
-  }
-  std::string buf;
-  unsigned n = 1;
+  RawConnection raw(state);
+  if (raw.fd < 0) return;
   // A pass is kPass round trips: long enough that a road runs alone for a
   // while (the other's trailing work done), short enough for turns.
   constexpr int kPass = 100;
@@ -110,7 +106,7 @@ inline void BM_PairedRoundTrip(benchmark::State& state) {
       state,
       [&] {
         for (int i = 0; i < kPass; ++i)
-          if (!RawRoundTrip(fd, n++, buf)) return std::string("no answer");
+          if (!raw.RoundTrip()) return std::string("no answer");
         return std::string();
       },
       [] {
@@ -119,7 +115,6 @@ inline void BM_PairedRoundTrip(benchmark::State& state) {
         return std::string();
       },
       "raw_us", "adapter_us", kPass);
-  close(fd);
 }
 
 inline int Main(int argc, char** argv, const Road& road) {
