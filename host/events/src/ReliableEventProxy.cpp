@@ -41,7 +41,12 @@ constexpr int64_t kNanosPerSecond = 1000000000LL;
 constexpr int64_t kStreamMaxAge = 7LL * 24 * 3600 * kNanosPerSecond;  // events older than a week are dropped
 constexpr int64_t kDuplicateWindow = 120LL * kNanosPerSecond;         // resends within it are stored once
 constexpr int kPublishWaitMs = 2000;
-constexpr int kFetchBatch = 16;
+// One message per pull. The client library's fetch counts a batch wrongly
+// when messages of an earlier pull (one that outlived its wait) are already
+// queued on the subscription: it then keeps collecting past the end of its
+// array, corrupting the heap. With a batch of one that count cannot go wrong,
+// and events are handled one at a time anyway.
+constexpr int kFetchBatch = 1;
 constexpr int kFetchWaitMs = 400;
 constexpr size_t kOutboxLimit = 100000;               // events queued while the server is away
 constexpr size_t kOutboxByteLimit = 64u * 1024 * 1024;  // and their bytes

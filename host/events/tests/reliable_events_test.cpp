@@ -314,7 +314,8 @@ TEST_F(ReliableEventsTest, PostedEventsKeepTheOrderOfTheCallsAndAreQueuedWhileTh
   for (const auto& p : down) EXPECT_EQ(p.Wait(), VUDO_util::RELIABLE_EVENT_QUEUED);
   EXPECT_EQ(proxy->Send(0x21700f, "down-3"), VUDO_util::RELIABLE_EVENT_QUEUED);
   ASSERT_TRUE(m_nats->Start()) << tolva_test::ReadFile(m_dir.File("nats.log"));
-  ASSERT_TRUE(WaitFor([&] { return firsts().size() >= 304; }, 30000ms)) << tolva_test::ReadFile(out);
+  ASSERT_TRUE(WaitFor([&] { return firsts().size() >= 304; }, 30000ms))
+      << tolva_test::ReadFile(out) << tolva_test::ReadFile(m_dir.File("peer.log"));
   const std::vector<std::string> all = firsts();
   EXPECT_EQ(std::vector<std::string>(all.begin() + 300, all.end()), Bodies("down-", 4));
   EXPECT_EQ(proxy->stop(), 0);
