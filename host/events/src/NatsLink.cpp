@@ -5,7 +5,8 @@
 
 namespace zeto_events {
 
-natsStatus Connect(const std::string& url, const std::string& name, natsConnection** out, bool reconnect) {
+natsStatus Connect(const std::string& url, const std::string& name, natsConnection** out, bool reconnect,
+                   bool holdWhileAway) {
   *out = nullptr;
   natsOptions* opts = nullptr;
   natsStatus s = natsOptions_Create(&opts);
@@ -19,6 +20,10 @@ natsStatus Connect(const std::string& url, const std::string& name, natsConnecti
   if (s == NATS_OK) s = natsOptions_SetReconnectWait(opts, 100);
   if (s == NATS_OK) s = natsOptions_SetReconnectJitter(opts, 50, 0);
   if (s == NATS_OK) s = natsOptions_SetPingInterval(opts, 5000);
+  // The library's buffer would send its messages after the reconnect, ahead
+  // of earlier ones that were lost with the old connection: one byte (0
+  // means its default) makes every publish fail while away.
+  if (s == NATS_OK && !holdWhileAway) s = natsOptions_SetReconnectBufSize(opts, 1);
   // Posts wait for the server's acknowledgement and consumers for their
   // fetches: write at once instead of leaving each to the library's flusher,
   // which sends a millisecond later.

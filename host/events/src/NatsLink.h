@@ -11,7 +11,11 @@ namespace zeto_events {
 // Connects to `url`, naming the connection `name`. Returns the status; the
 // connection is in *out on success.
 // `reconnect` false: the connection ends when the server goes away.
-natsStatus Connect(const std::string& url, const std::string& name, natsConnection** out, bool reconnect = true);
+// `holdWhileAway` false: what is published while the connection is being
+// made again fails at once instead of waiting in the library's buffer; for a
+// caller that queues such messages itself and must keep their order.
+natsStatus Connect(const std::string& url, const std::string& name, natsConnection** out, bool reconnect = true,
+                   bool holdWhileAway = true);
 
 // "status text (jetstream code)" for logs.
 std::string StatusText(natsStatus s, jsErrCode jerr = static_cast<jsErrCode>(0));

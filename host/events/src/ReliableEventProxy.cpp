@@ -353,7 +353,8 @@ int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOptio
   std::unique_lock<std::shared_mutex> conn(m_conn);
   std::string url = ZETOcommon::SysConfReader::Instance()->getNatsUrl();
   natsConnection* nc = nullptr;
-  natsStatus s = zeto_events::Connect(url, "tolva-events-" + zeto_events::ProcessTag(), &nc);
+  // Events published while the server is away are queued here, in order.
+  natsStatus s = zeto_events::Connect(url, "tolva-events-" + zeto_events::ProcessTag(), &nc, true, false);
   if (s != NATS_OK) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "init(%s): cannot connect to %s: %s", db.c_str(),
                 zeto_events::UrlForLog(url).c_str(), StatusText(s).c_str());
