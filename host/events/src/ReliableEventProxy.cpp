@@ -200,6 +200,12 @@ class ReliableEventProxyImpl {
   int EnsureStream();
   int EnsureConsumer(unsigned long eventId);
   natsStatus Publish(const Outgoing& out, jsErrCode* jerr);
+  // Why a publish failed, for the log: while the connection is being made
+  // again every publish fails at once with the library's buffer error.
+  std::string FailureText(natsStatus s, jsErrCode jerr = static_cast<jsErrCode>(0)) {
+    if (m_nc != nullptr && natsConnection_Status(m_nc) != NATS_CONN_STATUS_CONNECTED) return "server unreachable";
+    return StatusText(s, jerr);
+  }
   int Enqueue(Outgoing&& out);  // with m_outMutex held
   void OpenSpool(bool create);  // with m_outMutex held
   void StartFetcher(const std::shared_ptr<Subscription>& sub);  // with m_mutex held
@@ -660,7 +666,7 @@ int ReliableEventProxyImpl::Send(unsigned long eventId, const void* body, size_t
   }
   if (s == NATS_OK) return RELIABLE_EVENT_OK;
   ZetoHostLog(ZETO_HLOG_WARN, kLog, "Send 0x%lx: %s; queued until the server takes it", eventId,
-              StatusText(s, jerr).c_str());
+              FailureText(s, jerr).c_str());
   std::lock_guard<std::mutex> lock(m_outMutex);
   return Enqueue(std::move(out));
 }
@@ -803,7 +809,7 @@ std::vector<int> ReliableEventProxyImpl::PublishBatch(std::vector<Posted>& batch
       }
     }
     if (any && first != NATS_OK)
-      ZetoHostLog(ZETO_HLOG_WARN, kLog, "Post: %s; queued until the server takes it", StatusText(first).c_str());
+      ZetoHostLog(ZETO_HLOG_WARN, kLog, "Post: %s; queued until the server takes it", FailureText(first).c_str());
   }
   std::lock_guard<std::mutex> lock(m_outMutex);
   for (size_t i = 0; i < batch.size(); ++i)
@@ -1012,9 +1018,17 @@ void ReliableEventProxyImpl::RunFetcher(std::shared_ptr<Subscription> sub) {
       failures = 0;
       continue;
     }
+    if (s != NATS_OK && natsConnection_Status(m_nc) != NATS_CONN_STATUS_CONNECTED) {
+      // Server away: pulls fail at once until the library is connected again.
+      conn.unlock();
+      WaitStopOr(sub, 200ms);
+      conn.lock();
+      continue;
+    }
     if (s != NATS_OK) {
-      // Server away, or the consumer gone with a lost store: after a few
-      // failures in a row, bind again (which sets the consumer up again).
+      // The consumer gone with a lost store, or the server not answering:
+      // after a few failures in a row, bind again (which sets the consumer
+      // up again).
       if (++failures == 1) {
         ZetoHostLog(ZETO_HLOG_WARN, kLog, "fetch on %s: %s", name.c_str(), StatusText(s, jerr).c_str());
       }
