@@ -200,11 +200,15 @@ class ReliableEventProxyImpl {
   int EnsureStream();
   int EnsureConsumer(unsigned long eventId);
   natsStatus Publish(const Outgoing& out, jsErrCode* jerr);
-  // Why a publish failed, for the log: while the connection is being made
-  // again every publish fails at once with the library's buffer error.
-  std::string FailureText(natsStatus s, jsErrCode jerr = static_cast<jsErrCode>(0)) {
-    if (m_nc != nullptr && natsConnection_Status(m_nc) != NATS_CONN_STATUS_CONNECTED) return "server unreachable";
-    return StatusText(s, jerr);
+  // While the connection is being made again every publish and pull fails
+  // at once (the connection keeps nothing for after the reconnect).
+  bool ServerAway() const {
+    return m_nc != nullptr && natsConnection_Status(m_nc) != NATS_CONN_STATUS_CONNECTED;
+  }
+  // Why a publish failed, for the log: while away, not the library's buffer
+  // error.
+  std::string FailureText(natsStatus s, jsErrCode jerr = static_cast<jsErrCode>(0)) const {
+    return ServerAway() ? "server unreachable" : StatusText(s, jerr);
   }
   int Enqueue(Outgoing&& out);  // with m_outMutex held
   void OpenSpool(bool create);  // with m_outMutex held
@@ -1018,17 +1022,16 @@ void ReliableEventProxyImpl::RunFetcher(std::shared_ptr<Subscription> sub) {
       failures = 0;
       continue;
     }
-    if (s != NATS_OK && natsConnection_Status(m_nc) != NATS_CONN_STATUS_CONNECTED) {
-      // Server away: pulls fail at once until the library is connected again.
-      conn.unlock();
-      WaitStopOr(sub, 200ms);
-      conn.lock();
-      continue;
-    }
     if (s != NATS_OK) {
-      // The consumer gone with a lost store, or the server not answering:
-      // after a few failures in a row, bind again (which sets the consumer
-      // up again).
+      // Server away: wait for the reconnect. Else the consumer gone with a
+      // lost store, or the server not answering: after a few failures in a
+      // row, bind again (which sets the consumer up again).
+      if (ServerAway()) {
+        conn.unlock();
+        WaitStopOr(sub, 200ms);
+        conn.lock();
+        continue;
+      }
       if (++failures == 1) {
         ZetoHostLog(ZETO_HLOG_WARN, kLog, "fetch on %s: %s", name.c_str(), StatusText(s, jerr).c_str());
       }
