@@ -44,17 +44,46 @@ tolva_wait_port() {  # port, seconds
 }
 
 # tolva_wait_ready FILE PID [SECONDS]: waits for FILE to have content while
-# process PID runs, at most SECONDS (120): a stand-in writes its ready file
-# once it serves, which takes longer on a loaded machine. False when the file
-# did not come (the process ended or the time ran out).
+# process PID, a child of this shell, runs, at most SECONDS (120): a stand-in
+# writes its ready file once it serves, which takes longer on a loaded
+# machine. False when the file did not come (the process ended or the time ran
+# out).
 tolva_wait_ready() {
   local file=$1 pid=$2 deadline=$((SECONDS + ${3:-120}))
   while [ $SECONDS -lt $deadline ]; do
     [ -s "$file" ] && return 0
-    kill -0 "$pid" 2>/dev/null || break
+    tolva_own_child "$pid" || break
     sleep 0.1
   done
   [ -s "$file" ]
+}
+
+# tolva_own_child PID: true while PID is a child of this shell (running, or
+# ended and not yet waited for). A child that was waited for has given its pid
+# back to the kernel, which may have handed it to an unrelated process since:
+# a pid from a list or a pid file is no proof of whose it is.
+tolva_own_child() {
+  local key value
+  [ -n "$1" ] && [ -r "/proc/$1/status" ] || return 1
+  while read -r key value _; do
+    # (an explicit status: a bare return in a trap's handler answers the
+    # status from before the trap)
+    if [ "$key" = "PPid:" ]; then
+      if [ "$value" = "$$" ]; then return 0; fi
+      return 1
+    fi
+  done <"/proc/$1/status" 2>/dev/null
+  return 1
+}
+
+# tolva_signal_child SIG PID...: sends SIG to each PID that is still a child
+# of this shell, and to nothing else.
+tolva_signal_child() {
+  local sig=$1 pid
+  shift
+  for pid in "$@"; do
+    if tolva_own_child "$pid"; then kill "-$sig" "$pid" 2>/dev/null || true; fi
+  done
 }
 
 # tolva_start_nats WORKDIR PORT IDDIR: nats-server with JetStream, store under
@@ -110,7 +139,7 @@ tolva_start_postgres() {
 tolva_stop_services() {
   local work=$1 bin
   if [ -f "$work/nats/pid" ]; then
-    kill "$(cat "$work/nats/pid")" 2>/dev/null || true
+    tolva_signal_child TERM "$(cat "$work/nats/pid")"
     wait "$(cat "$work/nats/pid")" 2>/dev/null || true
   fi
   if [ -d "$work/pg/data" ] && bin=$(tolva_pg_bindir 2>/dev/null); then

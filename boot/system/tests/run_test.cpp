@@ -213,6 +213,35 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   EXPECT_TRUE(Has(run, "\nstopped\n")) << run;
 }
 
+// What scripts/run stops when it is told to stop: the pids it stored of its
+// stand-ins and its supervisor, signalled from its signal handler only while
+// they are still its children. One that ended by itself (the sample fibre
+// loader ends once its work is done) may have left its pid to any other
+// process by then, here a process of the test's own.
+TEST(RunStop, SignalsOnlyProcessesThatAreStillItsChildren) {
+  tolva_test::TempDir dir;
+  tolva_test::ChildProcess other;
+  ASSERT_TRUE(other.Start({"sleep", "60"}));
+  const std::string script = ". '" + tolva_test::SourceDir() +
+                             "/scripts/services.sh'\n"
+                             "sleep 60 & own=$!\n"
+                             "true & ended=$!\n"
+                             "wait $ended\n"
+                             "stop() {\n"
+                             "  tolva_signal_child TERM $own $ended " +
+                             std::to_string(other.Pid()) +
+                             "\n"
+                             "  wait $own; echo \"own $?\"; exit 0\n"
+                             "}\n"
+                             "trap stop TERM\n"
+                             "(sleep 0.2; kill -TERM $$) &\n"
+                             "while :; do sleep 1 & wait $!; done\n";
+  std::string out;
+  EXPECT_EQ(0, tolva_test::RunToEnd({"bash", "-c", script}, {}, dir.File("stop.out"), 30000, out)) << out;
+  EXPECT_EQ("own 143\n", out);
+  EXPECT_TRUE(other.Running());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SystemRun, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
