@@ -55,7 +55,9 @@ class ChildProcess {
   // workers, snmpd's scripts): the child leads a process group of its own,
   // Kill ends the whole group, and a keeper process ends it too when this
   // process ends in any way (a crash, abort or SIGKILL included), so that no
-  // server of a test outlives the test.
+  // server of a test outlives the test. A leader that ended stays unreaped
+  // (Pid() keeps its pid) until Kill or destruction: its pid is the group's
+  // id, which no other process can take meanwhile.
   void EndWithThisProcess() { m_ownGroup = true; }
   pid_t Pid() const { return m_pid; }
   bool Running();

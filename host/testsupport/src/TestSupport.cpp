@@ -366,8 +366,25 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
   return true;
 }
 
+namespace {
+
+int StatusOf(const siginfo_t& info) { return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status; }
+
+}  // namespace
+
 bool ChildProcess::Running() {
   if (m_pid <= 0) return false;
+  if (m_group > 0) {
+    // A group leader that ended is left unreaped until Kill: while it is a
+    // zombie its pid, the group's id, cannot go to another process, so the
+    // group signal of Kill reaches this group's helpers and nobody else.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid) {
+      m_status = StatusOf(info);
+      return false;
+    }
+    return true;
+  }
   int st = 0;
   pid_t r = ::waitpid(m_pid, &st, WNOHANG);
   if (r == m_pid) {
@@ -383,20 +400,23 @@ void ChildProcess::Signal(int sig) {
 }
 
 bool ChildProcess::Stop(int timeoutMs) {
-  if (m_pid <= 0 || ::kill(m_pid, SIGSTOP) != 0) return false;
+  if (!Running() || ::kill(m_pid, SIGSTOP) != 0) return false;
   // The kernel reports the stop to the parent once the last thread has
-  // taken part in it.
+  // taken part in it. An end is only looked at (reaped as Running reaps).
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    int st = 0;
-    pid_t r = ::waitpid(m_pid, &st, WUNTRACED | WNOHANG);
-    if (r == m_pid) {
-      if (WIFSTOPPED(st)) return true;
-      m_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      m_pid = -1;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    if (info.si_pid == m_pid) {
+      if (info.si_code == CLD_STOPPED) {
+        // Taken, so that a later look finds the end rather than this stop.
+        ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WSTOPPED | WNOHANG);
+        return true;
+      }
+      Running();
       return false;
     }
-    if (r < 0 || std::chrono::steady_clock::now() >= deadline) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
@@ -496,9 +516,18 @@ void ChildProcess::Kill() {
     ::kill(m_pid, SIGKILL);
     Wait(5000);
   }
-  // Helpers of a group leader that ended by itself (workers of a killed
-  // nginx master) go as well.
-  if (m_group > 0) ::kill(-m_group, SIGKILL);
+  if (m_group > 0) {
+    // Helpers of a group leader that ended by itself (workers of a killed
+    // nginx master) go as well, while the unreaped leader still holds the
+    // group's id; then the leader is reaped.
+    if (m_pid > 0 && !Running()) {
+      ::kill(-m_group, SIGKILL);
+      int st = 0;
+      while (::waitpid(m_pid, &st, 0) < 0 && errno == EINTR) {
+      }
+      m_pid = -1;
+    }
+  }
   ReleaseKeeper();
 }
 
