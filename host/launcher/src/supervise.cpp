@@ -127,38 +127,106 @@ void ShiftOldFiles(const std::string& file) {
     std::rename((file + "." + std::to_string(i)).c_str(), (file + "." + std::to_string(i + 1)).c_str());
 }
 
-// A process's output file past its size: copied to "<file>.1" and emptied in
-// place (the process writes on with O_APPEND, so at the new end). Returns
+void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Copies `in` from `from` to `to` (-1: to its end as it grows meanwhile) to
+// `out`; answers the offset reached, -1 with errno set on a failure.
+off_t CopyRange(int in, off_t from, off_t to, int out) {
+  char buf[65536];
+  while (to < 0 || from < to) {
+    const size_t want = to < 0 ? sizeof buf : static_cast<size_t>(std::min<off_t>(to - from, sizeof buf));
+    const ssize_t n = pread(in, buf, want, from);
+    if (n == 0) {
+      if (to < 0) break;
+      errno = EIO;  // shorter than it was a moment ago
+      return -1;
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = EIO;
+        return -1;
+      }
+      done += w;
+    }
+    from += n;
+  }
+  return from;
+}
+
+// The offset just after the last line end of `fd` before `size`, 0 when none.
+off_t AfterLastLineEnd(int fd, off_t size) {
+  char buf[4096];
+  for (off_t end = size; end > 0;) {
+    const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof buf));
+    const ssize_t n = pread(fd, buf, static_cast<size_t>(end - start), start);
+    if (n != end - start) return 0;
+    for (ssize_t k = n; k > 0; --k)
+      if (buf[k - 1] == '\n') return start + k;
+    end = start;
+  }
+  return 0;
+}
+
+// A process's output file past its size: its lines move to "<file>.1" and
+// the file starts again while the process writes on (with O_APPEND, at the
+// file's end). Where the file system can take whole blocks out of the start
+// of a file (FALLOC_FL_COLLAPSE_RANGE: ext4, XFS), the complete lines are
+// copied and the blocks holding them taken out, so that nothing written
+// meanwhile is lost; what of them is left before the next line (less than a
+// block) is overwritten with spaces, one blank line at the start of the
+// file. Elsewhere the file is emptied at once after the copy has caught up
+// with its end (a line written between those two steps is lost). Returns
 // false with errno set when the copy could not be made (the file is then
 // left as it is).
 bool RotateInPlace(const std::string& file) {
-  const int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return false;
+  }
   ShiftOldFiles(file);
   const std::string first = file + ".1";
-  const int out = open(first.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int out = open(first.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const off_t block = st.st_blksize > 0 ? static_cast<off_t>(st.st_blksize) : 4096;
+  const off_t lines = AfterLastLineEnd(fd, st.st_size);
+  // Whole blocks strictly before the end of the complete lines.
+  const off_t blocks = lines > 0 ? ((lines - 1) / block) * block : 0;
   bool ok = out >= 0;
-  char buf[65536];
-  while (ok) {
-    const ssize_t n = read(in, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
+  bool collapsed = false;
+  if (ok && blocks > 0) {
+    ok = CopyRange(fd, 0, lines, out) == lines;
+    if (close(out) != 0) ok = false;
+    out = -1;
+    collapsed = ok && fallocate(fd, FALLOC_FL_COLLAPSE_RANGE, 0, blocks) == 0;
+    if (collapsed && lines - blocks > 1) {
+      const std::string spaces(static_cast<size_t>(lines - blocks - 1), ' ');
+      if (pwrite(fd, spaces.data(), spaces.size(), 0) != static_cast<ssize_t>(spaces.size()))
+        Log("cannot blank the start of the output file %s: %s", file.c_str(), strerror(errno));
     }
-    for (ssize_t done = 0; ok && done < n;) {
-      const ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok = false;
-      else done += w;
+    if (ok && !collapsed) {
+      out = open(first.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      ok = out >= 0;
     }
   }
+  if (ok && !collapsed) {
+    ok = CopyRange(fd, blocks > 0 ? lines : 0, -1, out) >= 0 && ftruncate(fd, 0) == 0;
+    if (close(out) != 0) ok = false;
+    out = -1;
+  }
   const int saved = errno;
-  if (out >= 0 && close(out) != 0) ok = false;
-  close(in);
-  if (ok) ok = truncate(file.c_str(), 0) == 0;
-  else std::remove(first.c_str());
+  if (out >= 0) close(out);
+  close(fd);
+  if (!ok && !collapsed) std::remove(first.c_str());
   if (!ok) errno = saved;
   return ok;
 }

@@ -2,10 +2,13 @@
 // from their app_info.json files; one killed comes back and is announced; one
 // that keeps failing is given up; SIGTERM ends everything. A process whose
 // listed module is missing from the module path is reported and left down.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -202,7 +205,7 @@ TEST(Supervise, MissingModuleIsReportedAndNotRestarted) {
 
 // A process writing much more than the output limit: its file is rotated,
 // at most the configured number of older files kept, and it writes on into
-// the emptied file. The supervisor's own lines are in its output file.
+// the file started anew. The supervisor's own lines are in its output file.
 TEST(Supervise, OutputFilesAreKeptSmall) {
   tolva_test::TempDir dir;
   const std::string pub = dir.Path() + "/pub";
@@ -235,10 +238,75 @@ TEST(Supervise, OutputFilesAreKeptSmall) {
   // Each check finds at most a second's writing (400 KB) past the limit.
   for (const std::string& f : {file, file + ".1", file + ".2"}) EXPECT_LT(size(f), 65536 + 600000) << f;
   EXPECT_NE(std::string::npos, tolva_test::ReadFile(logs + "/tolva-supervise.out").find("started Chatty"));
-  EXPECT_EQ(0, size(logs + "/standin.out"));
+  // Its line moved; what is left is at most a block's blank line.
+  const std::string left = tolva_test::ReadFile(logs + "/standin.out");
+  EXPECT_EQ(std::string::npos, left.find_first_not_of(" \n")) << left.size();
+  EXPECT_LT(size(logs + "/standin.out"), 65536);
   EXPECT_EQ(100001, size(logs + "/standin.out.1"));
   sup.Signal(SIGTERM);
   EXPECT_EQ(0, sup.Wait(11000)) << tolva_test::ReadFile(out);
+}
+
+// A process writing all the time while its file is rotated: its older files
+// and the file, read in order, hold every line it wrote once, in order (the
+// blank line a rotation leaves at the start of the file aside), where the
+// file system takes blocks out of a file; elsewhere a rotation may lose what
+// is written at its instant, and the test is skipped.
+TEST(Supervise, RotationLosesNoLine) {
+  tolva_test::TempDir dir;
+  {
+    const std::string probe = dir.File("probe");
+    const int fd = open(probe.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string two(2 * 65536, 'p');
+    ASSERT_EQ(static_cast<ssize_t>(two.size()), write(fd, two.data(), two.size()));
+    const bool collapses = fallocate(fd, FALLOC_FL_COLLAPSE_RANGE, 0, 65536) == 0;
+    close(fd);
+    if (!collapses) GTEST_SKIP() << "the test folder's file system takes no blocks out of a file";
+  }
+  const std::string pub = dir.Path() + "/pub";
+  WriteFiles(pub + "/WardtowerService",
+             {{"Wardtower/Counter-1/app_info.json",
+               R"({"AppName": "Counter", "ProcessInfo": [{"ProcessType": "t", "ProcessID": "4600",
+                   "ProcessHandle": "0", "BootLib": "watchpostpeer", "Args": ["counter"]}]})"}});
+  const std::string conf = dir.File("deploy.json");
+  tolva_test::WriteFile(conf, R"({"supervise": {"outputMaxBytes": 65536, "outputFiles": 100}})");
+  const std::string state = dir.File("state"), out = dir.File("supervise.log"), logs = dir.File("logs");
+  tolva_test::ChildProcess sup;
+  ASSERT_TRUE(sup.Start({tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", logs},
+                        {"APP_CONF_FILE=" + conf, "FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
+                         "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                        out));
+  const std::string file = logs + "/Counter-4600-0.log";
+  auto all = [&] {
+    std::string text;
+    for (int i = 100; i >= 1; --i) text += tolva_test::FileText(file + "." + std::to_string(i));
+    return text + tolva_test::FileText(file);
+  };
+  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileText(file).find("counter done") != std::string::npos; }, 60000))
+      << tolva_test::ReadFile(out);
+  // Read once the supervisor has stopped: no rotation moves the files under the reading.
+  sup.Signal(SIGTERM);
+  EXPECT_EQ(0, sup.Wait(11000)) << tolva_test::ReadFile(out);
+  EXPECT_GT(tolva_test::FileText(file + ".1").size(), 0u);
+  std::istringstream in(all());
+  std::string line;
+  int next = 0, others = 0;
+  bool done = false;
+  while (std::getline(in, line)) {
+    // The blank lines rotations leave, and the launcher's own lines.
+    if (line.size() != 8 || line.find_first_not_of("0123456789") != std::string::npos) {
+      done = done || line == "counter done";
+      ++others;
+      continue;
+    }
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%08d", next);
+    ASSERT_EQ(expected, line) << "after " << next << " lines and " << others << " others";
+    ++next;
+  }
+  EXPECT_EQ(2000000, next);
+  EXPECT_TRUE(done);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 // A second argument names the log file in place of WATCHPOSTPEER_LOG.
 // "chatter" as first argument writes 1.2 MB of lines to standard output over
 // about three seconds, then "chatter done", and waits to be stopped.
+// "counter" writes the lines 00000000 to 01999999 (18 MB) as fast as it can,
+// one write each, then "counter done", and waits to be stopped.
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,7 +49,18 @@ extern "C" int Bootstrap(int argc, char** argv) {
     }
     std::printf("chatter done\n");
     std::fflush(stdout);
-    for (;;) pause();
+    while (!ZetoIsExit()) usleep(100000);
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "counter") {
+    char line[16];
+    for (int i = 0; i < 2000000; ++i) {
+      std::snprintf(line, sizeof line, "%08d\n", i);
+      if (write(1, line, 9) != 9) return 1;
+    }
+    if (write(1, "counter done\n", 13) != 13) return 1;
+    while (!ZetoIsExit()) usleep(100000);
+    return 0;
   }
   const char* procText = argc > 1 ? argv[1] : std::getenv("WATCHPOSTPEER_PROC");
   if (procText == nullptr) return -1;
