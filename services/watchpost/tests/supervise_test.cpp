@@ -203,27 +203,39 @@ TEST(Supervise, MissingModuleIsReportedAndNotRestarted) {
   EXPECT_EQ(0, sup.Wait(11000)) << log();
 }
 
+// tolva-supervise over one test peer process (named app, numbered number,
+// its one argument arg) whose output is kept below 64 KiB with `files` older
+// files: its files in dir, its logs in dir/logs, its own output in
+// dir/supervise.log.
+bool SuperviseOnePeer(const tolva_test::TempDir& dir, const std::string& app, int number, const std::string& arg,
+                      int files, tolva_test::ChildProcess& sup) {
+  const std::string pub = dir.Path() + "/pub";
+  WriteFiles(pub + "/WardtowerService",
+             {{"Wardtower/" + app + "-1/app_info.json",
+               R"({"AppName": ")" + app + R"(", "ProcessInfo": [{"ProcessType": "t", "ProcessID": ")" +
+                   std::to_string(number) + R"(", "ProcessHandle": "0", "BootLib": "watchpostpeer", "Args": [")" +
+                   arg + R"("]}]})"}});
+  const std::string conf = dir.File("deploy.json");
+  tolva_test::WriteFile(conf, R"({"supervise": {"outputMaxBytes": 65536, "outputFiles": )" + std::to_string(files) +
+                                  "}}");
+  return sup.Start(
+      {tolva_test::BinaryPath("tolva-supervise"), "--state", dir.File("state"), "--log-dir", dir.File("logs")},
+      {"APP_CONF_FILE=" + conf, "FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
+       "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+      dir.File("supervise.log"));
+}
+
 // A process writing much more than the output limit: its file is rotated,
 // at most the configured number of older files kept, and it writes on into
 // the file started anew. The supervisor's own lines are in its output file.
 TEST(Supervise, OutputFilesAreKeptSmall) {
   tolva_test::TempDir dir;
-  const std::string pub = dir.Path() + "/pub";
-  WriteFiles(pub + "/WardtowerService",
-             {{"Wardtower/Chatty-1/app_info.json",
-               R"({"AppName": "Chatty", "ProcessInfo": [{"ProcessType": "t", "ProcessID": "4500",
-                   "ProcessHandle": "0", "BootLib": "watchpostpeer", "Args": ["chatter"]}]})"}});
-  const std::string conf = dir.File("deploy.json");
-  tolva_test::WriteFile(conf, R"({"supervise": {"outputMaxBytes": 65536, "outputFiles": 2}})");
-  const std::string state = dir.File("state"), out = dir.File("supervise.log"), logs = dir.File("logs");
+  const std::string out = dir.File("supervise.log"), logs = dir.File("logs");
   // The output file of something started beside the processes, already past the limit.
   ASSERT_EQ(0, mkdir(logs.c_str(), 0755));
   tolva_test::WriteFile(logs + "/standin.out", std::string(100000, 'y') + "\n");
   tolva_test::ChildProcess sup;
-  ASSERT_TRUE(sup.Start({tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", logs},
-                        {"APP_CONF_FILE=" + conf, "FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
-                         "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                        out));
+  ASSERT_TRUE(SuperviseOnePeer(dir, "Chatty", 4500, "chatter", 2, sup));
   const std::string file = logs + "/Chatty-4500-0.log";
   auto size = [](const std::string& path) {
     struct stat st;
@@ -264,19 +276,9 @@ TEST(Supervise, RotationLosesNoLine) {
     close(fd);
     if (!collapses) GTEST_SKIP() << "the test folder's file system takes no blocks out of a file";
   }
-  const std::string pub = dir.Path() + "/pub";
-  WriteFiles(pub + "/WardtowerService",
-             {{"Wardtower/Counter-1/app_info.json",
-               R"({"AppName": "Counter", "ProcessInfo": [{"ProcessType": "t", "ProcessID": "4600",
-                   "ProcessHandle": "0", "BootLib": "watchpostpeer", "Args": ["counter"]}]})"}});
-  const std::string conf = dir.File("deploy.json");
-  tolva_test::WriteFile(conf, R"({"supervise": {"outputMaxBytes": 65536, "outputFiles": 100}})");
-  const std::string state = dir.File("state"), out = dir.File("supervise.log"), logs = dir.File("logs");
+  const std::string out = dir.File("supervise.log"), logs = dir.File("logs");
   tolva_test::ChildProcess sup;
-  ASSERT_TRUE(sup.Start({tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", logs},
-                        {"APP_CONF_FILE=" + conf, "FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
-                         "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                        out));
+  ASSERT_TRUE(SuperviseOnePeer(dir, "Counter", 4600, "counter", 100, sup));
   const std::string file = logs + "/Counter-4600-0.log";
   auto all = [&] {
     std::string text;
