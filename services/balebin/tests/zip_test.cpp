@@ -354,10 +354,11 @@ TEST_F(Zip, RulesFileGrammar) {
 TEST_F(Zip, RuleFourDeletesExpiredFoldersOnly) {
   const std::string d = Dir("rule4");
   const std::string oldDir = "Perf_" + Stamp(40), newDir = "perf_" + Stamp(2), oldFile = "perf_" + Stamp(41) + ".csv";
+  const std::string otherDir = "other_" + Stamp(50);
   Dir("rule4/" + oldDir + "/inner");
   Touch(d + "/" + oldDir + "/inner", {"f.txt"});
   Dir("rule4/" + newDir);
-  Dir("rule4/other_" + Stamp(50));
+  Dir("rule4/" + otherDir);
   Touch(d, {oldFile});
   NameRule rule;
   rule.ruleID = 4;
@@ -367,7 +368,7 @@ TEST_F(Zip, RuleFourDeletesExpiredFoldersOnly) {
   NameRuleMgr::Instance()->ApplyRule(rule);
   EXPECT_FALSE(tolva_test::FileExists(d + "/" + oldDir));
   EXPECT_TRUE(tolva_test::FileExists(d + "/" + newDir));
-  EXPECT_TRUE(tolva_test::FileExists(d + "/other_" + Stamp(50)));
+  EXPECT_TRUE(tolva_test::FileExists(d + "/" + otherDir));
   EXPECT_TRUE(tolva_test::FileExists(d + "/" + oldFile));
 }
 
