@@ -366,33 +366,18 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
   return true;
 }
 
-namespace {
-
-int StatusOf(const siginfo_t& info) { return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status; }
-
-}  // namespace
-
 bool ChildProcess::Running() {
   if (m_pid <= 0) return false;
-  if (m_group > 0) {
-    // A group leader that ended is left unreaped until Kill: while it is a
-    // zombie its pid, the group's id, cannot go to another process, so the
-    // group signal of Kill reaches this group's helpers and nobody else.
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid) {
-      m_status = StatusOf(info);
-      return false;
-    }
-    return true;
-  }
-  int st = 0;
-  pid_t r = ::waitpid(m_pid, &st, WNOHANG);
-  if (r == m_pid) {
-    m_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    m_pid = -1;
-    return false;
-  }
-  return true;
+  // A group leader that ended is only looked at (WNOWAIT), and reaped by
+  // Kill: while it is a zombie its pid, the group's id, cannot go to another
+  // process, so the group signal of Kill reaches this group's helpers and
+  // nobody else.
+  siginfo_t info{};
+  const int flags = WEXITED | WNOHANG | (m_group > 0 ? WNOWAIT : 0);
+  if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, flags) != 0 || info.si_pid != m_pid) return true;
+  m_status = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  if (m_group <= 0) m_pid = -1;
+  return false;
 }
 
 void ChildProcess::Signal(int sig) {
