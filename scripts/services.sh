@@ -86,6 +86,42 @@ tolva_signal_child() {
   done
 }
 
+# tolva_stop_children SECONDS PID...: SIGTERM to each PID still a child of
+# this shell, SIGKILL to those still running SECONDS later (said on stderr),
+# then each is waited for: a child that ignores the stop holds nothing up.
+tolva_stop_children() {
+  local secs=$1 pid state i left
+  shift
+  tolva_signal_child TERM "$@"
+  for ((i = 0; i < secs * 10; i++)); do
+    left=
+    for pid in "$@"; do
+      if tolva_own_child "$pid" && read -r _ state _ < <(grep '^State:' "/proc/$pid/status" 2>/dev/null) &&
+        [ "$state" != Z ]; then
+        left=$pid
+        break
+      fi
+    done
+    if [ -z "$left" ]; then break; fi
+    sleep 0.1
+  done
+  if [ -n "$left" ]; then
+    for pid in "$@"; do
+      if tolva_own_child "$pid" && read -r _ state _ < <(grep '^State:' "/proc/$pid/status" 2>/dev/null) &&
+        [ "$state" != Z ]; then
+        echo "pid $pid still runs $secs s after SIGTERM: killed" >&2
+        # (disowned, so that the shell does not add a job notice of its own)
+        kill -KILL "$pid" 2>/dev/null || true
+        disown "$pid" 2>/dev/null || true
+      fi
+    done
+  fi
+  for pid in "$@"; do
+    if tolva_own_child "$pid"; then wait "$pid" 2>/dev/null || true; fi
+  done
+  return 0
+}
+
 # tolva_start_nats WORKDIR PORT IDDIR: nats-server with JetStream, store under
 # WORKDIR, with authorisation: IDDIR holds the identities made by
 # "tolva-token init-nats" or "init-keys" (nats-auth.conf, nats-server.id,
@@ -139,8 +175,7 @@ tolva_start_postgres() {
 tolva_stop_services() {
   local work=$1 bin
   if [ -f "$work/nats/pid" ]; then
-    tolva_signal_child TERM "$(cat "$work/nats/pid")"
-    wait "$(cat "$work/nats/pid")" 2>/dev/null || true
+    tolva_stop_children 10 "$(cat "$work/nats/pid")"
   fi
   if [ -d "$work/pg/data" ] && bin=$(tolva_pg_bindir 2>/dev/null); then
     tolva_as_pg "$bin/pg_ctl" -D "$work/pg/data" -m immediate -w stop >/dev/null 2>&1 || true

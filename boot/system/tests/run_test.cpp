@@ -197,12 +197,13 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   EXPECT_EQ(0u, Count(Log(kolna), "Kafka is off")) << Log(kolna);
   EXPECT_FALSE(Has(Log(kolna), "initConsumer")) << Log(kolna);
 
-  // SIGTERM: everything ends within 5 s with status 0, last lines written.
-  const auto t0 = std::chrono::steady_clock::now();
+  // SIGTERM: everything ends by itself with status 0, last lines written;
+  // none is left for the supervisor to kill after its grace time. (The bound
+  // of the wait is only there so that a hang fails the test.)
   m_run.Signal(SIGTERM);
-  EXPECT_EQ(0, m_run.Wait(5000)) << Contents(runOut);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_EQ(0, m_run.Wait(60000)) << Contents(runOut);
   const std::string run = Contents(runOut);
+  EXPECT_FALSE(Has(run, "still runs after")) << run;
   for (const Process& p : kProcesses) {
     if (std::string(p.boot) == "dialpane") continue;  // left down above
     EXPECT_TRUE(Has(run, std::string("tolva-supervise: ") + p.boot + " (pid ")) << p.boot;
@@ -240,6 +241,24 @@ TEST(RunStop, SignalsOnlyProcessesThatAreStillItsChildren) {
   EXPECT_EQ(0, tolva_test::RunToEnd({"bash", "-c", script}, {}, dir.File("stop.out"), 30000, out)) << out;
   EXPECT_EQ("own 143\n", out);
   EXPECT_TRUE(other.Running());
+}
+
+// A stand-in that ignores SIGTERM holds the stop up for the grace time only:
+// it is killed then, and the one that stopped is not named.
+TEST(RunStop, KillsAChildStillRunningAfterTheGrace) {
+  tolva_test::TempDir dir;
+  const std::string script = ". '" + tolva_test::SourceDir() +
+                             "/scripts/services.sh'\n"
+                             "(trap '' TERM; exec sleep 60) & stubborn=$!\n"
+                             "sleep 60 & polite=$!\n"
+                             "sleep 0.2\n"
+                             "tolva_stop_children 1 $stubborn $polite 2>'" + dir.File("said") + "'\n"
+                             "sed \"s/$stubborn/STUBBORN/; s/$polite/POLITE/\" '" + dir.File("said") + "'\n"
+                             "for p in $stubborn $polite; do kill -0 $p 2>/dev/null && echo \"$p runs\"; done\n"
+                             "echo done\n";
+  std::string out;
+  EXPECT_EQ(0, tolva_test::RunToEnd({"bash", "-c", script}, {}, dir.File("stop.out"), 30000, out)) << out;
+  EXPECT_EQ("pid STUBBORN still runs 1 s after SIGTERM: killed\ndone\n", out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SystemRun, ::testing::Values("sqlite", "postgresql"),
