@@ -11,7 +11,8 @@
 //
 // Trust: a server process connects with the server identity of NATS
 // (ZetoNatsIdentity.h) and puts its service token (ZetoServiceToken.h) after
-// the bytes of every message it publishes, as
+// the bytes of every message it publishes on a process's subject (p, q, b;
+// never on a client subject, which the client identity may hear), as
 //   <token> <token length, 2 bytes big-endian> "ZSv1"
 // A received message whose service token verifies is marked
 // ZETO_ORIGIN_SERVER; any other is REMOTE.

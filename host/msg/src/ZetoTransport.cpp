@@ -640,12 +640,14 @@ struct ZetoTransport::Impl {
     return false;
   }
 
-  // Publishes a message's bytes on a subject, followed by the process's
-  // service token when it is a server process. The message is the caller's
+  // Publishes a message's bytes on a subject of kind `kind`, followed by the
+  // process's service token when it is a server process and the subject is a
+  // process's. A client subject never gets it: the client identity may hear
+  // those, and a client tool does not verify it. The message is the caller's
   // to delete; its tail room is written.
-  natsStatus Publish(natsConnection* nc, const char* subject, CmdMSG* msg) {
+  natsStatus Publish(natsConnection* nc, char kind, const char* subject, CmdMSG* msg) {
     std::shared_ptr<const std::string> svc;
-    if (!clientMode) svc = ZETOsm::OwnServiceToken(procId, handle);
+    if (!clientMode && kind != 'u') svc = ZETOsm::OwnServiceToken(procId, handle);
     size_t len = msg->WireLen();
     if (svc && svc->size() + kTrailerFixed <= ZETO_MSG_TAIL_ROOM) {
       uint8_t* tail = msg->Bytes() + len;
@@ -1034,8 +1036,9 @@ int ZetoTransport::Send(CmdMSG* msg) {
     return ZETO_ERR_NO_ROUTE;
   }
   SubjectBuf buf;
-  const char* subject = MessageSubject(buf, SubjectKind(msg), msg->m_usDstProcId, msg->m_usDstHandle);
-  natsStatus s = d.Publish(nc, subject, msg);
+  const char kind = SubjectKind(msg);
+  const char* subject = MessageSubject(buf, kind, msg->m_usDstProcId, msg->m_usDstHandle);
+  natsStatus s = d.Publish(nc, kind, subject, msg);
   conn.unlock();
   delete msg;
   if (s != NATS_OK) {

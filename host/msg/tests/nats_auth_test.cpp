@@ -10,6 +10,7 @@
 #include "ZetoNatsCredentials.h"
 #include "ZetoSecurityToken.h"
 #include "ZetoServiceToken.h"
+#include "ZetoTransport.h"
 
 #include <gtest/gtest.h>
 #include <nats/nats.h>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using peer_harness::Nats;
 using peer_harness::Peer;
@@ -126,12 +128,19 @@ Peer* NatsAuthTest::peer = nullptr;
 std::string PeerSubject() { return "tolva.p." + std::to_string(kPeer) + "." + std::to_string(NatsAuthTest::peer->handle); }
 std::string ClientSubject() { return "tolva.u." + std::to_string(kClientProc) + "." + std::to_string(kClientHandle); }
 
-// The bytes of a request to the peer's echo command, from the client's
-// address, with an optional user token.
-std::string EchoRequest(const std::string& token) {
-  const std::string body = "hello";
+// A process instance the tests stand in for with a raw connection of the
+// server identity.
+constexpr uint16_t kStandInProc = 4321;
+constexpr uint16_t kStandInHandle = 7;
+std::string StandInSubject() {
+  return "tolva.p." + std::to_string(kStandInProc) + "." + std::to_string(kStandInHandle);
+}
+
+// The bytes of a request to the peer's command `code` on task manager 8,
+// from the client's address, with an optional user token.
+std::string PeerRequest(uint32_t code, const std::string& body, const std::string& token) {
   CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
-  m->m_ulCmdCode = 0x7001;
+  m->m_ulCmdCode = code;
   m->m_ucKind = ZETO_MSG_SYN_REQ;
   m->m_usSn = 77;
   m->m_usSrcProcId = kClientProc;
@@ -148,6 +157,16 @@ std::string EchoRequest(const std::string& token) {
   std::string bytes(reinterpret_cast<const char*>(m->Bytes()), m->WireLen());
   delete m;
   return bytes;
+}
+
+// A request to the peer's echo command.
+std::string EchoRequest(const std::string& token) { return PeerRequest(0x7001, "hello", token); }
+
+// The message of received bytes (the bytes after it, if any, are left);
+// null when they hold none.
+CmdMSG* MessageOf(const std::string& bytes, size_t& own) {
+  own = ZetoCmdMsgOwnLen(bytes.data(), bytes.size());
+  return own != 0 ? ZetoParseCmdMsg(bytes.data(), own) : nullptr;
 }
 
 TEST_F(NatsAuthTest, AConnectionWithoutCredentialsIsRefused) {
@@ -251,13 +270,12 @@ TEST_F(NatsAuthTest, ARequestWithoutAValidTokenIsRefusedByTheProcess) {
     ASSERT_EQ(NATS_OK, natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
     std::string got;
     ASSERT_TRUE(answers.Wait(got, 5000));
-    // The answer comes from a server process: its service token follows.
-    const size_t own = ZetoCmdMsgOwnLen(got.data(), got.size());
-    ASSERT_GT(own, 0u);
-    EXPECT_LT(own, got.size());
-    EXPECT_EQ("ZSv1", got.substr(got.size() - 4));
-    CmdMSG* a = ZetoParseCmdMsg(got.data(), own);
+    // An answer on a client subject ends with the message: the client
+    // identity hears these subjects, so no service token follows.
+    size_t own = 0;
+    CmdMSG* a = MessageOf(got, own);
     ASSERT_NE(nullptr, a);
+    EXPECT_EQ(got.size(), own);
     if (c.served) {
       EXPECT_EQ(0u, ZetoMsgGetErrorCode(a));
       EXPECT_EQ("8:" + std::to_string(peer->handle) + ":hello",
@@ -271,6 +289,88 @@ TEST_F(NatsAuthTest, ARequestWithoutAValidTokenIsRefusedByTheProcess) {
   }
   natsSubscription_Destroy(sub);
   natsConnection_Destroy(client);
+}
+
+// The service token goes with what the peer sends to a process and never with
+// what it sends to a client: whatever follows an answer a client got, put
+// after a new token-less request, leaves that request refused.
+TEST_F(NatsAuthTest, AClientGetsNoServiceTokenToReplay) {
+  natsConnection* client = nullptr;
+  natsConnection* server = nullptr;
+  ASSERT_EQ(NATS_OK, Connect(nats->url, "TOLVA_NATS_CLIENT_IDENTITY", &client, nullptr));
+  ASSERT_EQ(NATS_OK, Connect(nats->url, "TOLVA_NATS_IDENTITY", &server, nullptr));
+  Inbox answers, standIn;
+  natsSubscription* sub = nullptr;
+  natsSubscription* standInSub = nullptr;
+  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&sub, client, ClientSubject().c_str(), &Inbox::On, &answers));
+  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&standInSub, server, StandInSubject().c_str(), &Inbox::On, &standIn));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(client, 2000));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(server, 2000));
+  std::string valid, standInSvc;
+  ASSERT_EQ(0, ZETOsm::IssueToken(1, "127.0.0.1", 600, valid));
+  ASSERT_EQ(0, ZETOsm::IssueServiceToken(kStandInProc, kStandInHandle, 600, standInSvc));
+
+  // A served request that makes the peer ask the stand-in: the peer's
+  // request to a process carries its service token, the answer to the
+  // client none.
+  std::string bytes = PeerRequest(0x7007, std::to_string(kStandInProc) + "/" + std::to_string(kStandInHandle), valid);
+  ASSERT_EQ(NATS_OK, natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
+  std::string asked;
+  ASSERT_TRUE(standIn.Wait(asked, 5000));
+  size_t own = 0;
+  CmdMSG* ask = MessageOf(asked, own);
+  ASSERT_NE(nullptr, ask);
+  ASSERT_GT(asked.size(), own + 6);
+  EXPECT_EQ("ZSv1", asked.substr(asked.size() - 4));
+  const std::string peerSvc = asked.substr(own, asked.size() - own - 6);
+  ASSERT_EQ(0, ZetoVouchForSender(ask, peerSvc.data(), peerSvc.size()));
+  EXPECT_EQ(kPeer, ZetoMsgGetOrigin(ask).procId);
+  CmdMSG* reply = ZetoMakeAnswerTo(ask, "done", 4, 0, kStandInProc, kStandInHandle, ask->m_usDstDeskId, ask->m_ucDstTmId);
+  delete ask;
+  ASSERT_NE(nullptr, reply);
+  const std::string replyBytes = peer_harness::WithServiceToken(
+      std::string(reinterpret_cast<const char*>(reply->Bytes()), reply->WireLen()), standInSvc);
+  delete reply;
+  ASSERT_EQ(NATS_OK, natsConnection_Publish(server, PeerSubject().c_str(), replyBytes.data(),
+                                            static_cast<int>(replyBytes.size())));
+  std::vector<std::string> got(2);
+  ASSERT_TRUE(answers.Wait(got[0], 5000));
+  CmdMSG* a = MessageOf(got[0], own);
+  ASSERT_NE(nullptr, a);
+  EXPECT_EQ(0u, ZetoMsgGetErrorCode(a));
+  EXPECT_EQ("done", std::string(reinterpret_cast<const char*>(a->Body()), a->BodyLen()));
+  delete a;
+
+  // A refused request.
+  bytes = EchoRequest("");
+  ASSERT_EQ(NATS_OK, natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
+  ASSERT_TRUE(answers.Wait(got[1], 5000));
+  a = MessageOf(got[1], own);
+  ASSERT_NE(nullptr, a);
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ZetoMsgGetErrorCode(a));
+  delete a;
+
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? "after a served answer" : "after a refusal");
+    CmdMSG* m = MessageOf(got[i], own);
+    ASSERT_NE(nullptr, m);
+    delete m;
+    EXPECT_EQ(got[i].size(), own);
+    bytes = EchoRequest("") + got[i].substr(own);
+    ASSERT_EQ(NATS_OK,
+              natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
+    std::string answer;
+    ASSERT_TRUE(answers.Wait(answer, 5000));
+    a = MessageOf(answer, own);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ZetoMsgGetErrorCode(a));
+    EXPECT_EQ(0u, a->BodyLen());
+    delete a;
+  }
+  natsSubscription_Destroy(sub);
+  natsSubscription_Destroy(standInSub);
+  natsConnection_Destroy(client);
+  natsConnection_Destroy(server);
 }
 
 }  // namespace
