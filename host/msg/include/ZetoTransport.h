@@ -17,8 +17,10 @@
 // A received message whose service token verifies is marked
 // ZETO_ORIGIN_SERVER; any other is REMOTE.
 // A REMOTE request is delivered only when it carries a valid user token; any
-// other REMOTE request is answered with the refusal 0x42005079, and REMOTE
-// answers, events and broadcasts are dropped. Answers are matched to requests by serial number, above this
+// other REMOTE request from a client handle is answered with the refusal
+// 0x42005079 (on its client subject), and all other REMOTE messages
+// (requests naming a process as their source, answers, events and
+// broadcasts) are dropped. Answers are matched to requests by serial number, above this
 // layer; the transport only moves whole messages.
 
 #include <cstddef>

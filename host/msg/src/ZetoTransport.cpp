@@ -109,7 +109,8 @@ bool ReadTrailer(const char* data, size_t len, size_t own, const char*& token, s
 }
 
 // A request to one process or a queue (no broadcast, no event): the only
-// messages a client may send, and the ones a refusal answers.
+// messages a client may send, and the ones a refusal answers (when they come
+// from a client handle).
 bool IsPointRequest(const CmdMSG* msg) {
   const uint8_t kind = msg->m_ucKind;
   return (kind == ZETO_MSG_ASYN_REQ || kind == ZETO_MSG_SYN_REQ || kind == ZETO_MSG_EXT_REQ) &&
@@ -617,23 +618,26 @@ struct ZetoTransport::Impl {
 
   // Marks a message from a server process whose service token verifies
   // SERVER; lets through a client's request with a valid user token; answers
-  // any other request with the refusal and drops the rest. False when the
-  // message was consumed here.
+  // any other request from a client handle with the refusal and drops the
+  // rest. A refusal goes only to a client subject: the source of an
+  // unvouched message is whatever its sender wrote, and an answer to a
+  // process's instance or queue would reach that process as the answer to a
+  // request of its own. False when the message was consumed here.
   bool Vouch(const char* svc, size_t svcLen, CmdMSG*& msg) {
     const int why = svc != nullptr ? ZetoVouchForSender(msg, svc, svcLen) : 0;
     if (svc != nullptr && why == 0) return true;
     if (AdmitClientRequest(msg)) return true;
     static ZetoWarnLimit limit;
     uint64_t held = 0;
-    const bool request = IsPointRequest(msg);
+    const bool refuse = IsPointRequest(msg) && CProcID::IsClientHandle(msg->m_usSrcHandle);
     if (limit.Allow(held)) {
       ZetoHostLog(ZETO_HLOG_WARN, kLog,
                   "%s message 0x%x (kind %u) from %u/%u: %s (%llu more since the last report)",
-                  request ? "refused" : "dropped", msg->m_ulCmdCode, msg->m_ucKind, msg->m_usSrcProcId,
+                  refuse ? "refused" : "dropped", msg->m_ulCmdCode, msg->m_ucKind, msg->m_usSrcProcId,
                   msg->m_usSrcHandle, RefusalReason(svc != nullptr, why),
                   static_cast<unsigned long long>(held));
     }
-    CmdMSG* refusal = request ? RefusalOf(msg, procId, handle) : nullptr;
+    CmdMSG* refusal = refuse ? RefusalOf(msg, procId, handle) : nullptr;
     delete msg;
     msg = nullptr;
     if (refusal != nullptr) ZetoTransport::Instance()->Send(refusal);

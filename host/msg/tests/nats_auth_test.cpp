@@ -373,4 +373,64 @@ TEST_F(NatsAuthTest, AClientGetsNoServiceTokenToReplay) {
   natsConnection_Destroy(server);
 }
 
+// A token-less request naming a process as its source is dropped: the
+// refusal would reach that process, signed by the peer, as the answer to its
+// own request of that serial number and code. A client handle still gets
+// its refusal.
+TEST_F(NatsAuthTest, ARefusalGoesOnlyToAClient) {
+  natsConnection* client = nullptr;
+  natsConnection* server = nullptr;
+  ASSERT_EQ(NATS_OK, Connect(nats->url, "TOLVA_NATS_CLIENT_IDENTITY", &client, nullptr));
+  ASSERT_EQ(NATS_OK, Connect(nats->url, "TOLVA_NATS_IDENTITY", &server, nullptr));
+  Inbox answers, stolen;
+  natsSubscription* sub = nullptr;
+  natsSubscription* instanceSub = nullptr;
+  natsSubscription* queueSub = nullptr;
+  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&sub, client, ClientSubject().c_str(), &Inbox::On, &answers));
+  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&instanceSub, server, StandInSubject().c_str(), &Inbox::On, &stolen));
+  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&queueSub, server, ("tolva.q." + std::to_string(kStandInProc)).c_str(),
+                                              &Inbox::On, &stolen));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(client, 2000));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(server, 2000));
+
+  struct Source {
+    const char* name;
+    uint16_t handle;
+  };
+  const Source forged[] = {{"a process instance", kStandInHandle}, {"a process number", 0}};
+  for (const auto& f : forged) {
+    std::string bytes = EchoRequest("");
+    CmdMSG* m = ZetoParseCmdMsg(bytes.data(), bytes.size());
+    ASSERT_NE(nullptr, m) << f.name;
+    m->m_usSrcProcId = kStandInProc;
+    m->m_usSrcHandle = f.handle;
+    m->m_usSn = 1234;
+    bytes.assign(reinterpret_cast<const char*>(m->Bytes()), m->WireLen());
+    delete m;
+    ASSERT_EQ(NATS_OK,
+              natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
+  }
+  // Sent after the forged ones: once its refusal is in and the stand-in's
+  // connection is flushed, anything the peer sent the stand-in is in too.
+  const std::string bytes = EchoRequest("");
+  ASSERT_EQ(NATS_OK, natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
+  std::string got;
+  ASSERT_TRUE(answers.Wait(got, 5000));
+  size_t own = 0;
+  CmdMSG* a = MessageOf(got, own);
+  ASSERT_NE(nullptr, a);
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ZetoMsgGetErrorCode(a));
+  EXPECT_EQ(77, a->m_usSn);
+  delete a;
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(server, 2000));
+  EXPECT_EQ(0u, stolen.Count());
+  EXPECT_EQ(0u, answers.Count());
+
+  natsSubscription_Destroy(sub);
+  natsSubscription_Destroy(instanceSub);
+  natsSubscription_Destroy(queueSub);
+  natsConnection_Destroy(client);
+  natsConnection_Destroy(server);
+}
+
 }  // namespace
