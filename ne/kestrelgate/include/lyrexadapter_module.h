@@ -32,12 +32,18 @@ extern int g_nMsgHandleMode;             // 1
 //   nGneSendTimeoutMs is dropped; at most nGneSendQueueKB wait per connection;
 // - at most nQxPartialMsgMax partly received messages of nQxPartialKBMax
 //   kilobytes (at least 256) per NE, the oldest dropped first;
+// - at most nTL1PartialMsgMax partly received TL1 messages of
+//   nTL1PartialKBMax kilobytes of text (at least 256) per NE and
+//   connection, the oldest dropped first, a message alone over the bytes
+//   dropped too;
 // - at most nQxUnknownNeMax commu infos of NEs the host did not register,
 //   each dropped after nQxUnknownNeIdleSec seconds without a packet.
 extern int g_nGneSendTimeoutMs;    // 30000
 extern int g_nGneSendQueueKB;      // 4096
 extern int g_nQxPartialMsgMax;     // 64
 extern int g_nQxPartialKBMax;      // 1024
+extern int g_nTL1PartialMsgMax;    // 64
+extern int g_nTL1PartialKBMax;     // 1024
 extern int g_nQxUnknownNeMax;      // 1024
 extern int g_nQxUnknownNeIdleSec;  // 300
 // Process configuration file: the TL1 adapter's report-thread choice

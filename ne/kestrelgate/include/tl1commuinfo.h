@@ -2,11 +2,16 @@
 // The receive state of one TL1 NE behind one GNE connection: responses and
 // autonomous messages sent in several frames ("\r\n>" on all parts but the
 // last) are joined here, and the info and its partial messages age so that
-// nothing waits for ever.
+// nothing waits for ever. A partial message ages from its first part; at
+// most nTL1PartialMsgMax of them holding nTL1PartialKBMax kilobytes of text
+// are kept (lyrexadapter_module.h), the oldest dropped first, and a dropped
+// message's later parts are dropped as well (its last part is never taken
+// for a whole message).
 
 #include <ace/Guard_T.h>
 #include <ace/Thread_Mutex.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -32,23 +37,44 @@ class ZetoTL1CommuInfo {
   // joined by command key and ATAG, so that two alarms whose parts
   // interleave stay apart; responses by ctag.
   ZetoTL1Data* AddFrame(ZetoTL1Data* frame);
-  // Ages the partial messages of both maps (frame recycling tick).
+  // Ages the partial messages (frame recycling tick).
   void RecycleFrames();
 
+  // The partial messages held and the bytes of text their parts brought.
   size_t PartialCount() const;
+  size_t PartialBytes() const;
 
   // The report-map key of an autonomous frame.
   static std::string ReportKey(const ZetoTL1Data& frame);
 
  private:
-  template <typename K>
-  static ZetoTL1Data* Merge(ACE_Thread_Mutex& lock, std::map<K, ZetoTL1Data*>& map, const K& key, ZetoTL1Data* frame);
+  // One partly received message, or the mark of a dropped one (no data)
+  // that swallows its further parts until it ages out.
+  struct Partial {
+    ~Partial() { delete m_pData; }
+    int decKeepTime() { return m_pData != nullptr ? m_pData->decKeepTime() : (m_nDroppedKeep -= kDroppedStep); }
+    ZetoTL1Data* m_pData = nullptr;  // owned
+    size_t m_nBytes = 0;
+    uint64_t m_ullSeq = 0;  // order of arrival
+    int m_nDroppedKeep = ZetoTL1Data::kKeepTime;
+  };
+  static const int kDroppedStep = 900;
 
-  mutable ACE_Thread_Mutex m_rspLock;
-  mutable ACE_Thread_Mutex m_rptLock;
+  // Frees the oldest partial messages other than `keep` while more than the
+  // most are held, in count or in bytes; `keep` itself goes when it alone
+  // holds more than the most bytes. Their keys stay as dropped marks, of
+  // which at most as many as partial messages are kept (lock held).
+  void BoundLocked(const std::string& keep, const std::string& tid);
+  void DropLocked(Partial& p, const std::string& key, const std::string& tid, const char* why);
+
+  mutable ACE_Thread_Mutex m_partLock;
   mutable ACE_Thread_Mutex m_keepLock;
-  std::map<int, ZetoTL1Data*> m_rspMap;
-  std::map<std::string, ZetoTL1Data*> m_rptMap;
+  // "M<ctag>" for responses, "A<report key>" for autonomous messages.
+  std::map<std::string, Partial*> m_partial;
+  size_t m_nPartialCount = 0;  // entries with data
+  size_t m_nPartialBytes = 0;
+  size_t m_nDroppedCount = 0;  // entries without
+  uint64_t m_ullSeq = 0;
   int m_nKeepTime = kKeepTime;
 };
 

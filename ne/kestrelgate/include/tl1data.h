@@ -53,7 +53,8 @@ class ZetoTL1Data {
   ZetoTL1Data();
   ~ZetoTL1Data();
   ZetoTL1Data(const ZetoTL1Data&) = delete;
-  // Merges a further part of the same message into this one.
+  // Merges a further part of the same message into this one (the keep
+  // time is this record's own).
   ZetoTL1Data& operator=(const ZetoTL1Data& other);
 
   bool getData(unsigned short key, std::string& out) const;

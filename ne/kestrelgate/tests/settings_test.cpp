@@ -117,15 +117,15 @@ TEST_F(Settings, EmsAndNemgrFiles) {
 TEST_F(Settings, GneBounds) {
   struct Case {
     const char* ems;
-    int sendMs, queueKB, partials, partialKB, unknown, idleSec;
+    int sendMs, queueKB, partials, partialKB, unknown, idleSec, tl1Partials, tl1PartialKB;
   } cases[] = {
-      {"", 30000, 4096, 64, 1024, 1024, 300},
+      {"", 30000, 4096, 64, 1024, 1024, 300, 64, 1024},
       {"nGneSendTimeoutMs = 5000\nnGneSendQueueKB = 512\nnQxPartialMsgMax = 8\nnQxPartialKBMax = 2048\n"
-       "nQxUnknownNeMax = 10\nnQxUnknownNeIdleSec = 60",
-       5000, 512, 8, 2048, 10, 60},
+       "nQxUnknownNeMax = 10\nnQxUnknownNeIdleSec = 60\nnTL1PartialMsgMax = 5\nnTL1PartialKBMax = 300",
+       5000, 512, 8, 2048, 10, 60, 5, 300},
       {"nGneSendTimeoutMs = 0\nnGneSendQueueKB = -1\nnQxPartialMsgMax = 0\nnQxPartialKBMax = 100\n"
-       "nQxUnknownNeMax = -3\nnQxUnknownNeIdleSec = 0",
-       30000, 4096, 64, 256, 1024, 300},
+       "nQxUnknownNeMax = -3\nnQxUnknownNeIdleSec = 0\nnTL1PartialMsgMax = 0\nnTL1PartialKBMax = 10",
+       30000, 4096, 64, 256, 1024, 300, 64, 256},
   };
   for (const Case& c : cases) {
     LyrexAdapter::ResetSettings();
@@ -137,6 +137,8 @@ TEST_F(Settings, GneBounds) {
     EXPECT_EQ(c.partialKB, LyrexAdapter::g_nQxPartialKBMax) << c.ems;
     EXPECT_EQ(c.unknown, LyrexAdapter::g_nQxUnknownNeMax) << c.ems;
     EXPECT_EQ(c.idleSec, LyrexAdapter::g_nQxUnknownNeIdleSec) << c.ems;
+    EXPECT_EQ(c.tl1Partials, LyrexAdapter::g_nTL1PartialMsgMax) << c.ems;
+    EXPECT_EQ(c.tl1PartialKB, LyrexAdapter::g_nTL1PartialKBMax) << c.ems;
   }
 }
 

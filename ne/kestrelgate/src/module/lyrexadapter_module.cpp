@@ -38,6 +38,8 @@ int g_nGneSendTimeoutMs = 30000;
 int g_nGneSendQueueKB = 4096;
 int g_nQxPartialMsgMax = 64;
 int g_nQxPartialKBMax = 1024;
+int g_nTL1PartialMsgMax = 64;
+int g_nTL1PartialKBMax = 1024;
 int g_nQxUnknownNeMax = 1024;
 int g_nQxUnknownNeIdleSec = 300;
 int g_nTL1HandleRptMsgThrd = -1;
@@ -66,6 +68,8 @@ void ResetSettings() {
   g_nGneSendQueueKB = 4096;
   g_nQxPartialMsgMax = 64;
   g_nQxPartialKBMax = 1024;
+  g_nTL1PartialMsgMax = 64;
+  g_nTL1PartialKBMax = 1024;
   g_nQxUnknownNeMax = 1024;
   g_nQxUnknownNeIdleSec = 300;
   g_nTL1HandleRptMsgThrd = -1;
@@ -141,6 +145,8 @@ void ReadEmsSettings(const std::string& ems) {
   if (ReadInt("nGneSendQueueKB", v, ems) && v > 0) g_nGneSendQueueKB = v;
   if (ReadInt("nQxPartialMsgMax", v, ems) && v > 0) g_nQxPartialMsgMax = v;
   if (ReadInt("nQxPartialKBMax", v, ems) && v > 0) g_nQxPartialKBMax = std::max(v, 256);
+  if (ReadInt("nTL1PartialMsgMax", v, ems) && v > 0) g_nTL1PartialMsgMax = v;
+  if (ReadInt("nTL1PartialKBMax", v, ems) && v > 0) g_nTL1PartialKBMax = std::max(v, 256);
   if (ReadInt("nQxUnknownNeMax", v, ems) && v > 0) g_nQxUnknownNeMax = v;
   if (ReadInt("nQxUnknownNeIdleSec", v, ems) && v > 0) g_nQxUnknownNeIdleSec = v;
 }

@@ -88,11 +88,7 @@ void ZetoTL1Data::reset() {
 
 ZetoTL1Data& ZetoTL1Data::operator=(const ZetoTL1Data& other) {
   if (this == &other) return *this;
-  {
-    const int keep = other.keepTime();
-    ACE_Guard<ACE_Thread_Mutex> g(m_keepLock);
-    m_keepTime = keep;
-  }
+  // The keep time stays: a message ages from its first part.
   m_completeCode = other.m_completeCode;
   m_paramLines.insert(m_paramLines.end(), other.m_paramLines.begin(), other.m_paramLines.end());
   copyCharVct(other.m_atags, m_atags);

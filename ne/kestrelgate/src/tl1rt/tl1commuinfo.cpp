@@ -1,11 +1,14 @@
 // The receive state of one TL1 NE behind one connection.
 #include "tl1commuinfo.h"
 
+#include <algorithm>
+
+#include "ZetoWarnLimit.h"
+#include "lyrexadapter_module.h"
 #include "tl1tool.h"
 
 ZetoTL1CommuInfo::~ZetoTL1CommuInfo() {
-  for (auto& e : m_rspMap) delete e.second;
-  for (auto& e : m_rptMap) delete e.second;
+  for (auto& e : m_partial) delete e.second;
 }
 
 void ZetoTL1CommuInfo::resetKeepTime() {
@@ -32,50 +35,151 @@ std::string ZetoTL1CommuInfo::ReportKey(const ZetoTL1Data& frame) {
   return key;
 }
 
-template <typename K>
-ZetoTL1Data* ZetoTL1CommuInfo::Merge(ACE_Thread_Mutex& lock, std::map<K, ZetoTL1Data*>& map, const K& key,
-                                     ZetoTL1Data* frame) {
-  ACE_Guard<ACE_Thread_Mutex> g(lock);
-  auto it = map.find(key);
-  if (it == map.end()) {
-    if (frame->m_bComplete) return frame;
-    map[key] = frame;
-    return nullptr;
+namespace {
+
+// One line per 10 s for all TL1 NEs, however many messages go.
+ZetoWarnLimit g_dropWarn;
+
+size_t TextBytes(const ZetoTL1Data& frame) { return frame.m_pRawText != nullptr ? frame.m_pRawText->size() : 0; }
+
+size_t MostPartials() { return static_cast<size_t>(std::max(1, LyrexAdapter::g_nTL1PartialMsgMax)); }
+
+size_t MostPartialBytes() { return static_cast<size_t>(std::max(256, LyrexAdapter::g_nTL1PartialKBMax)) * 1024; }
+
+}  // namespace
+
+void ZetoTL1CommuInfo::DropLocked(Partial& p, const std::string& key, const std::string& tid, const char* why) {
+  uint64_t held = 0;
+  if (g_dropWarn.Allow(held))
+    LyrexAdapterTrace(2,
+                      "ZetoTL1CommuInfo, NE %s holds %lu partial messages of %lu bytes (most %lu, %lu bytes): %s, "
+                      "%s of %lu bytes, is dropped (%lu drops since the last line not logged)",
+                      tid.c_str(), static_cast<unsigned long>(m_nPartialCount),
+                      static_cast<unsigned long>(m_nPartialBytes), static_cast<unsigned long>(MostPartials()),
+                      static_cast<unsigned long>(MostPartialBytes()), why, key.c_str(),
+                      static_cast<unsigned long>(p.m_nBytes), static_cast<unsigned long>(held));
+  p.m_nDroppedKeep = p.m_pData->keepTime();
+  delete p.m_pData;
+  p.m_pData = nullptr;
+  m_nPartialBytes -= std::min(m_nPartialBytes, p.m_nBytes);
+  p.m_nBytes = 0;
+  --m_nPartialCount;
+  ++m_nDroppedCount;
+}
+
+void ZetoTL1CommuInfo::BoundLocked(const std::string& keep, const std::string& tid) {
+  const size_t most = MostPartials();
+  const size_t mostBytes = MostPartialBytes();
+  while (m_nPartialCount > most || m_nPartialBytes > mostBytes) {
+    auto oldest = m_partial.end();
+    for (auto it = m_partial.begin(); it != m_partial.end(); ++it)
+      if (it->second->m_pData != nullptr && it->first != keep &&
+          (oldest == m_partial.end() || it->second->m_ullSeq < oldest->second->m_ullSeq))
+        oldest = it;
+    if (oldest != m_partial.end()) {
+      DropLocked(*oldest->second, oldest->first, tid, "the oldest");
+      continue;
+    }
+    auto self = m_partial.find(keep);
+    if (self == m_partial.end() || self->second->m_pData == nullptr) break;
+    DropLocked(*self->second, keep, tid, "one message over the most bytes");
   }
-  ZetoTL1Data* whole = it->second;
-  *whole = *frame;  // appends lines, ATAGs, errors, comments and text
-  const bool complete = frame->m_bComplete;
-  frame->m_bOwnParams = false;
-  delete frame->m_pRawText;
-  frame->m_pRawText = nullptr;
-  delete frame;
-  if (!complete) return nullptr;
-  whole->m_bComplete = true;
-  map.erase(it);
-  return whole;
+  while (m_nDroppedCount > most) {
+    auto oldest = m_partial.end();
+    for (auto it = m_partial.begin(); it != m_partial.end(); ++it)
+      if (it->second->m_pData == nullptr &&
+          (oldest == m_partial.end() || it->second->m_ullSeq < oldest->second->m_ullSeq))
+        oldest = it;
+    delete oldest->second;
+    m_partial.erase(oldest);
+    --m_nDroppedCount;
+  }
 }
 
 ZetoTL1Data* ZetoTL1CommuInfo::AddFrame(ZetoTL1Data* frame) {
   if (frame == nullptr) return nullptr;
+  std::string key;
   if (frame->m_msgType == ZetoTL1_AUTO) {
     std::string cmd;
     const bool r = frame->getData(TL1_KEY_CMDCODE, cmd);
     LyrexAdapterAssert(r, "an autonomous frame without a command key");
-    return Merge(m_rptLock, m_rptMap, ReportKey(*frame), frame);
+    key = "A" + ReportKey(*frame);
+  } else if (frame->m_msgType == ZetoTL1_RESPONSE) {
+    key = "M" + std::to_string(static_cast<uint32_t>(frame->m_ctag));
+  } else {
+    delete frame;
+    return nullptr;
   }
-  if (frame->m_msgType == ZetoTL1_RESPONSE)
-    return Merge(m_rspLock, m_rspMap, static_cast<int>(static_cast<uint32_t>(frame->m_ctag)), frame);
+  std::string tid;
+  frame->getData(TL1_KEY_TID, tid);
+  const size_t bytes = TextBytes(*frame);
+  const bool complete = frame->m_bComplete;
+  ACE_Guard<ACE_Thread_Mutex> g(m_partLock);
+  auto it = m_partial.find(key);
+  if (it == m_partial.end()) {
+    if (complete) return frame;
+    auto* p = new Partial();
+    p->m_pData = frame;
+    p->m_nBytes = bytes;
+    p->m_ullSeq = ++m_ullSeq;
+    m_partial[key] = p;
+    ++m_nPartialCount;
+    m_nPartialBytes += bytes;
+    BoundLocked(key, tid);
+    return nullptr;
+  }
+  Partial* p = it->second;
+  if (p->m_pData == nullptr) {
+    // A further part of a dropped message.
+    delete frame;
+    if (complete) {
+      delete p;
+      m_partial.erase(it);
+      --m_nDroppedCount;
+    }
+    return nullptr;
+  }
+  *p->m_pData = *frame;  // appends lines, ATAGs, errors, comments and text
+  frame->m_bOwnParams = false;
+  delete frame->m_pRawText;
+  frame->m_pRawText = nullptr;
   delete frame;
+  if (complete) {
+    ZetoTL1Data* whole = p->m_pData;
+    p->m_pData = nullptr;
+    whole->m_bComplete = true;
+    m_nPartialBytes -= std::min(m_nPartialBytes, p->m_nBytes);
+    --m_nPartialCount;
+    delete p;
+    m_partial.erase(it);
+    return whole;
+  }
+  p->m_nBytes += bytes;
+  m_nPartialBytes += bytes;
+  BoundLocked(key, tid);
   return nullptr;
 }
 
 void ZetoTL1CommuInfo::RecycleFrames() {
-  RefreshInfo(m_rspLock, m_rspMap, [](int) {});
-  RefreshInfo(m_rptLock, m_rptMap, [](const std::string&) {});
+  // The counts follow the entries that age out (the callback runs before
+  // an entry goes, under the lock RefreshInfo holds).
+  RefreshInfo(m_partLock, m_partial, [this](const std::string& key) {
+    Partial* p = m_partial[key];
+    if (p->m_pData == nullptr) {
+      --m_nDroppedCount;
+      return;
+    }
+    m_nPartialBytes -= std::min(m_nPartialBytes, p->m_nBytes);
+    --m_nPartialCount;
+  });
 }
 
 size_t ZetoTL1CommuInfo::PartialCount() const {
-  ACE_Guard<ACE_Thread_Mutex> a(m_rspLock);
-  ACE_Guard<ACE_Thread_Mutex> b(m_rptLock);
-  return m_rspMap.size() + m_rptMap.size();
+  ACE_Guard<ACE_Thread_Mutex> g(m_partLock);
+  return m_nPartialCount;
+}
+
+size_t ZetoTL1CommuInfo::PartialBytes() const {
+  ACE_Guard<ACE_Thread_Mutex> g(m_partLock);
+  return m_nPartialBytes;
 }

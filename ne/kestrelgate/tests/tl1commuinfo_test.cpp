@@ -1,0 +1,161 @@
+// The TL1 receive state of one NE behind one connection: multi-part
+// messages joined by ctag and by command key and ATAG, and what a GNE that
+// never ends its messages can make it hold (count, bytes, age).
+#include "tl1commuinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZetoClock.h"
+#include "lyrexadapter_module.h"
+#include "support/TraceCapture.h"
+#include "tl1parserbase.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The drop warnings are limited on the host clock: each test moves it past
+// the limit's interval before it counts them.
+class Tl1Commu : public kgtest::TracedTest {
+ protected:
+  void SetUp() override {
+    kgtest::TracedTest::SetUp();
+    LyrexAdapter::ResetSettings();
+    zeto::SetClock(&clock);
+  }
+  void TearDown() override {
+    zeto::SetClock(nullptr);
+    LyrexAdapter::ResetSettings();
+    kgtest::TracedTest::TearDown();
+  }
+  static int Warnings() {
+    int n = 0;
+    for (const std::string& l : kgtest::TraceCapture::Lines()) n += l.find("partial messages") != std::string::npos;
+    return n;
+  }
+  // One clock for every test, so that it never goes back for the limit.
+  static zeto::ManualClock& TestClock() {
+    static zeto::ManualClock c;
+    return c;
+  }
+  zeto::ManualClock& clock = TestClock();
+};
+
+const char kHead[] = "\r\n\n   NE-A 26-12-28 10:20:30\r\n";
+
+// A parsed frame the caller hands on.
+ZetoTL1Data* Parsed(const std::string& text) {
+  std::vector<char> buf(text.begin(), text.end());
+  buf.push_back('\0');
+  auto* d = new ZetoTL1Data();
+  EXPECT_TRUE(ZetoTL1Parser::Instance()->parse(buf.data(), *d)) << text.substr(0, 80);
+  return d;
+}
+
+// A response part of ctag with `lines` parameter lines of `width` bytes,
+// the last part when `last`.
+std::string Response(unsigned ctag, bool last, int lines = 1, size_t width = 8) {
+  std::string t = std::string(kHead) + "M  " + std::to_string(ctag) + " COMPLD\r\n";
+  for (int i = 0; i < lines; ++i) t += "   \"" + std::string(width, 'x') + "\"\r\n";
+  return t + (last ? ";" : ">");
+}
+
+std::string Alarm(unsigned atag, bool last) {
+  return std::string(kHead) + "*C " + std::to_string(atag) + " REPT ALM EQPT\r\n   \"1-1:CR\"\r\n" + (last ? ";" : ">");
+}
+
+TEST_F(Tl1Commu, PartsJoinedByCtagAndAtag) {
+  ZetoTL1CommuInfo info;
+  EXPECT_EQ(nullptr, info.AddFrame(Parsed(Response(5, false))));
+  EXPECT_EQ(nullptr, info.AddFrame(Parsed(Alarm(7, false))));
+  EXPECT_EQ(nullptr, info.AddFrame(Parsed(Response(6, false))));
+  EXPECT_EQ(3u, info.PartialCount());
+  std::unique_ptr<ZetoTL1Data> whole(info.AddFrame(Parsed(Response(5, true, 2))));
+  ASSERT_NE(nullptr, whole);
+  EXPECT_TRUE(whole->m_bComplete);
+  EXPECT_EQ(3u, whole->paramLines().size());
+  whole.reset(info.AddFrame(Parsed(Alarm(7, true))));
+  ASSERT_NE(nullptr, whole);
+  EXPECT_EQ(2u, whole->paramLines().size());
+  EXPECT_EQ(1u, info.PartialCount());
+  // A single-frame message passes straight through.
+  whole.reset(info.AddFrame(Parsed(Response(9, true))));
+  ASSERT_NE(nullptr, whole);
+  EXPECT_EQ(1u, info.PartialCount());
+}
+
+// A GNE that starts 10,000 responses (or alarms) and ends none: the oldest
+// go, a warning says so (not once per drop), and the last parts of the
+// dropped ones are not taken for whole messages.
+TEST_F(Tl1Commu, PartialMessagesBoundedInCount) {
+  struct Case {
+    const char* name;
+    std::string (*part)(unsigned, bool);
+  } cases[] = {
+      {"responses", [](unsigned n, bool last) { return Response(n, last); }},
+      {"alarms", [](unsigned n, bool last) { return Alarm(n, last); }},
+  };
+  for (const Case& c : cases) {
+    clock.Advance(11s);
+    kgtest::TraceCapture::Clear();
+    ZetoTL1CommuInfo info;
+    const unsigned n = 10000;
+    for (unsigned i = 1; i <= n; ++i) EXPECT_EQ(nullptr, info.AddFrame(Parsed(c.part(i, false)))) << c.name;
+    EXPECT_EQ(size_t(LyrexAdapter::g_nTL1PartialMsgMax), info.PartialCount()) << c.name;
+    EXPECT_LE(info.PartialBytes(), size_t(LyrexAdapter::g_nTL1PartialMsgMax) * c.part(n, false).size()) << c.name;
+    EXPECT_EQ(1, Warnings()) << c.name;
+    // The oldest kept mark: its last part is dropped too.
+    const unsigned droppedLately = n - unsigned(LyrexAdapter::g_nTL1PartialMsgMax);
+    EXPECT_EQ(nullptr, info.AddFrame(Parsed(c.part(droppedLately, true)))) << c.name;
+    // The newest is still whole.
+    std::unique_ptr<ZetoTL1Data> whole(info.AddFrame(Parsed(c.part(n, true))));
+    ASSERT_NE(nullptr, whole) << c.name;
+    EXPECT_EQ(2u, whole->paramLines().size()) << c.name;
+    EXPECT_EQ(size_t(LyrexAdapter::g_nTL1PartialMsgMax) - 1, info.PartialCount()) << c.name;
+  }
+}
+
+// One ctag fed a part between every two recycling ticks (every 200 s): it
+// still goes at its age, counted from its first part, and while it lives it
+// holds no more than the most bytes.
+TEST_F(Tl1Commu, OneCtagFedForEverAgesAndStaysBounded) {
+  ZetoTL1CommuInfo info;
+  const std::string part = Response(42, false, 18, 250);  // under the 5 KB a response body may hold
+  const size_t most = size_t(LyrexAdapter::g_nTL1PartialKBMax) * 1024;
+  EXPECT_EQ(nullptr, info.AddFrame(Parsed(part)));
+  int ticks = 0;
+  while (info.PartialCount() == 1 && ticks < 10) {
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_EQ(nullptr, info.AddFrame(Parsed(part)));
+      EXPECT_LE(info.PartialBytes(), most);
+    }
+    info.RecycleFrames();
+    ++ticks;
+  }
+  // 1800 s of keep time less 900 per tick.
+  EXPECT_EQ(2, ticks);
+  EXPECT_EQ(0u, info.PartialCount());
+  EXPECT_EQ(0u, info.PartialBytes());
+  // With a smaller bound, the one message over it is dropped, and so are its
+  // further parts and its end.
+  LyrexAdapter::g_nTL1PartialKBMax = 256;
+  clock.Advance(11s);
+  kgtest::TraceCapture::Clear();
+  for (int i = 0; i < 80; ++i) {
+    EXPECT_EQ(nullptr, info.AddFrame(Parsed(part)));
+    EXPECT_LE(info.PartialBytes(), size_t(256) * 1024);
+  }
+  EXPECT_TRUE(kgtest::TraceCapture::Has("one message over the most bytes"));
+  EXPECT_EQ(0u, info.PartialCount());
+  EXPECT_EQ(nullptr, info.AddFrame(Parsed(Response(42, true))));
+  // Once its end was seen the ctag starts afresh.
+  std::unique_ptr<ZetoTL1Data> whole(info.AddFrame(Parsed(Response(42, true))));
+  EXPECT_NE(nullptr, whole);
+}
+
+}  // namespace
