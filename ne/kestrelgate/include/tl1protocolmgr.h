@@ -70,7 +70,12 @@ class ZetoTL1ProtocolAdapter : public TEProtocolAdapter {
   // a heartbeat), 0 when more are needed, negative for a broken stream.
   int CheckMessageValid(int handle, const std::vector<unsigned char>& data);
 
-  int HandleTL1Data(ZetoTL1Data* data);
+  // A whole response or an acknowledgement received on a connection: handed
+  // to the request waiting for its ctag when that request's NE sent it (its
+  // TID; an acknowledgement names no NE) over a connection that carries
+  // that NE; else refused (0x41018002 another NE, 0x41018020 another
+  // connection) and the request keeps waiting.
+  int HandleTL1Data(int handle, ZetoTL1Data* data);
   int HandleTL1ReportData(int handle, ZetoTL1Data* data);
 
   // An NE reached through its GNE's connection in a connection group.
@@ -116,6 +121,21 @@ class ZetoTL1ProtocolAdapter : public TEProtocolAdapter {
   ZetoTL1ProtocolAdapter();
   ~ZetoTL1ProtocolAdapter() override;
   int SendFrames(ZetoTL1Msg* m, int givenHandle);
+  // What an answer of a ctag goes to.
+  struct Waiting {
+    TEMessageUnit sink, source;
+    TEMessageInfo* info = nullptr;
+    ZetoTL1Msg* collector = nullptr;
+    ZetoTL1ResponseMsg* rsp = nullptr;  // the NE message in the collector
+  };
+  // The request waiting for the answer of ctag (message-map lock held): 0
+  // with w filled, else the refusal. An answer of another NE than the
+  // request's (byNe: ne from the answer's TID), or over a connection (of
+  // GNE target) that does not carry the request's NE, is refused.
+  int FindWaiting(uint32_t ctag, bool byNe, unsigned long ne, unsigned long target, Waiting& w);
+  // Whether a request of NE ne reached over the connection of GNE target
+  // awaits the answer of ctag.
+  bool IsAwaited(uint32_t ctag, unsigned long ne, unsigned long target);
   int DeliverComplete(ZetoTL1Msg* response);
 
   static std::atomic<ZetoTL1ProtocolAdapter*> m_pInstance;

@@ -81,7 +81,10 @@ class Tl1Cmd : public TEAsn1Message {
 
 class Tl1Adapter : public ZetoTL1MessageAdapter {
  public:
-  Tl1Adapter() { SetPosParamsName("RTRV_EQPT", {"AID", "STATE"}); }
+  Tl1Adapter() {
+    SetPosParamsName("RTRV_EQPT", {"AID", "STATE"});
+    SetPosParamsName("INIT_SYS", {"AID", "STATE"});
+  }
   bool IsVersionSupport(TEAsn1Message*) override { return true; }
   int HandleMessage(TEMessage* message) override {
     auto* cmd = static_cast<Tl1Cmd*>(message);
@@ -242,6 +245,32 @@ class Tl1Sim : public ::testing::Test {
     EXPECT_EQ(ZetoTL1_COMPLD, login.answers[kNeA].complete);
     return rc;
   }
+  // A request to one NE that the simulator never answers (INIT-SYS), sent
+  // on a thread of its own; its ctag is the serial after the one taken
+  // before it. It ends answered, or timed out on the host clock.
+  struct Pending {
+    Pending(Tl1Sim& f, unsigned long ne) : fixture(f), cmd({ne}, "INIT", {"SYS"}, "", "") {
+      const unsigned long s = f.adapter->RequireMessageSerial();
+      ctag = s == 65535 ? 1 : unsigned(s + 1);
+      thread = std::thread([this] {
+        rc = cmd.Send();
+        done = true;
+      });
+      EXPECT_TRUE(WaitFor([&] { return f.adapter->GetCollectorCount() == 1; }));
+    }
+    ~Pending() { End(); }
+    void End() {
+      if (!thread.joinable()) return;
+      if (!WaitFor([&] { return done.load(); }, 2000)) fixture.clock.Advance(11s);
+      thread.join();
+    }
+    Tl1Sim& fixture;
+    Tl1Cmd cmd;
+    unsigned ctag = 0;
+    std::thread thread;
+    std::atomic<bool> done{false};
+    int rc = -1;
+  };
   std::string Control(const std::string& line) { return sim.Control(line); }
   int Stat(const std::string& name) { return tolva_test::JsonNumber(Control(R"({"op": "stats"})"), name, 0); }
   tolva_test::NeSim sim;
@@ -346,9 +375,9 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
   // ctag 0 is ignored; a ctag nobody waits for is refused.
   ZetoTL1Data d;
   d.m_msgType = ZetoTL1_RESPONSE;
-  EXPECT_EQ(0, adapter->HandleTL1Data(&d));
+  EXPECT_EQ(0, adapter->HandleTL1Data(-1, &d));
   d.m_ctag = 4242;
-  EXPECT_EQ(int(TL1_NO_SOURCE_UNIT), adapter->HandleTL1Data(&d));
+  EXPECT_EQ(int(TL1_NO_SOURCE_UNIT), adapter->HandleTL1Data(-1, &d));
   // Serials run 1 .. 65535 and wrap to 1.
   unsigned long s = adapter->RequireMessageSerial();
   while (s != 65535) s = adapter->RequireMessageSerial();
@@ -405,6 +434,55 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
   EXPECT_FALSE(adapter->HasCommuInfo({kNeA, 0, kGne}));
   EXPECT_EQ(0, adapter->UnregisterTL1Commu(kNeA));
   EXPECT_EQ(-1, adapter->UnregisterTL1Commu(kNeA));
+}
+
+// ctags are counted for the whole process: an answer with the ctag of a
+// request to NE-A completes it only when NE-A sent it over the connection
+// of NE-A's GNE; any other is refused and the request keeps waiting.
+TEST_F(Tl1Sim, AnswersMatchedByNeAndConnection) {
+  Connect();
+  ASSERT_EQ(0, Login());  // else NE-A refuses the command at once
+  const int h = Handle(kGne), h2 = Handle(kGne2);
+  Pending a(*this, kNeA);
+  const std::string ctag = std::to_string(a.ctag);
+  const auto answer = [&](const char* tid, const char* line, char end) {
+    return std::string("\r\n\n   ") + tid + " 26-12-28 10:20:30\r\nM  " + ctag + " COMPLD\r\n   \"" + line + "\"\r\n" +
+           end;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    int handle, result;
+  } cases[] = {
+      {"another NE behind the same GNE", answer("NE-B", "B-1:OK", ';'), h, int(TL1_NO_SOURCE_UNIT)},
+      {"an NE of another GNE over its own connection", answer("NE-C", "C-1:OK", ';'), h2, int(TL1_NO_SOURCE_UNIT)},
+      {"the NE over another GNE's connection", answer("NE-A", "X-1:OK", ';'), h2, int(TL1_FOREIGN_GNE)},
+      {"the NE over no connection", answer("NE-A", "X-1:OK", ';'), -1, int(TL1_FOREIGN_GNE)},
+      {"an acknowledgement over another GNE's connection", "NA " + ctag + "\r\n<", h2, int(TL1_FOREIGN_GNE)},
+      {"an acknowledgement over the NE's connection", "IP " + ctag + "\r\n<", h, 0},
+  };
+  for (const Case& c : cases) {
+    ZetoTL1Data d;
+    std::vector<char> t(c.text.begin(), c.text.end());
+    t.push_back('\0');
+    ASSERT_TRUE(ZetoTL1Parser::Instance()->parse(t.data(), d)) << c.name;
+    EXPECT_EQ(c.result, adapter->HandleTL1Data(c.handle, &d)) << c.name;
+  }
+  // Over the wire: NE-B's answer with the ctag, in parts (not kept) and
+  // whole, then NE-A's own.
+  for (const std::string& text : {answer("NE-B", "B-1:OK", '>'), answer("NE-B", "B-2:OK", ';')}) {
+    const std::vector<unsigned char> f = Frame(text);
+    EXPECT_EQ(int(f.size()), adapter->CheckMessageValid(h, f));
+  }
+  EXPECT_EQ(0u, adapter->GetPartialCount({kNeB, 0, kGne}));
+  const std::vector<unsigned char> own = Frame(answer("NE-A", "A-1:OK", ';'));
+  EXPECT_EQ(int(own.size()), adapter->CheckMessageValid(h, own));
+  a.End();
+  EXPECT_EQ(0, a.rc);
+  const Answer& got = a.cmd.answers[kNeA];
+  EXPECT_EQ(ZetoTL1_COMPLD, got.complete);
+  EXPECT_EQ(ZetoTL1_ACK_IP, got.ack);
+  EXPECT_EQ(std::vector<std::string>{"A-1/OK"}, got.lines);
 }
 
 TEST_F(Tl1Sim, AlarmsByKeyAndAtag) {
@@ -547,12 +625,18 @@ TEST_F(Tl1Sim, RecyclingOnTheHostClock) {
   clock.Advance(60s);
   EXPECT_TRUE(WaitFor([&] { return !adapter->HasCommuInfo(key); }));
   EXPECT_TRUE(Traced("The TL1 Commuinfo  timeout"));
-  // A partial answer goes 200 to 400 s after its last part while its NE
-  // keeps talking.
-  const std::string part = "\r\n\n   NE-B 26-12-28 10:20:30\r\nM  31 COMPLD\r\n   \"1-1:OK\"\r\n>";
-  const std::vector<unsigned char> f = Frame(part);
-  ASSERT_EQ(int(f.size()), adapter->CheckMessageValid(h, f));
+  // A part of an answer no request awaits is not kept; a partial answer
+  // goes 200 to 400 s after its first part while its NE keeps talking.
+  const auto part = [](unsigned ctag) {
+    return "\r\n\n   NE-B 26-12-28 10:20:30\r\nM  " + std::to_string(ctag) + " COMPLD\r\n   \"1-1:OK\"\r\n>";
+  };
   const TECommuInfoKey rx{kNeB, 0, kGne};
+  ASSERT_EQ(int(Frame(part(31)).size()), adapter->CheckMessageValid(h, Frame(part(31))));
+  EXPECT_EQ(0u, adapter->GetPartialCount(rx));
+  EXPECT_TRUE(Traced("A part of the answer of ctag 31 from NE"));
+  Pending pending(*this, kNeB);
+  const std::vector<unsigned char> f = Frame(part(pending.ctag));
+  ASSERT_EQ(int(f.size()), adapter->CheckMessageValid(h, f));
   EXPECT_EQ(1u, adapter->GetPartialCount(rx));
   int seconds = 0;
   while (seconds < 400 && adapter->GetPartialCount(rx) == 1) {
@@ -564,6 +648,8 @@ TEST_F(Tl1Sim, RecyclingOnTheHostClock) {
   EXPECT_TRUE(WaitFor([&] { return adapter->GetPartialCount(rx) == 0; }));
   EXPECT_GE(seconds, 200);
   EXPECT_LE(seconds, 400);
+  pending.End();
+  EXPECT_EQ(int(ZETO_ADAPTER_TIMEOUT), pending.rc);
   // While the process exits the ticks change nothing.
   ZetoSetExitFlag();
   clock.Advance(600s);

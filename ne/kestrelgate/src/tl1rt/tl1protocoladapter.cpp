@@ -39,6 +39,12 @@ bool ConnectorOf(int handle, unsigned long& target, unsigned long& group) {
   return true;
 }
 
+// Whether the connection to `target` carries an NE reached through `neGne`:
+// its GNE's does, and so does the one for every target (the SMP peer's).
+bool CarriesNe(unsigned long target, unsigned long neGne) {
+  return target == kAnyTarget || (neGne != 0 && neGne == target);
+}
+
 }  // namespace
 
 std::atomic<ZetoTL1ProtocolAdapter*> ZetoTL1ProtocolAdapter::m_pInstance{nullptr};
@@ -257,7 +263,7 @@ int ZetoTL1ProtocolAdapter::CheckMessageValid(int handle, const std::vector<unsi
       break;
     }
     if (d->m_msgType == ZetoTL1_ACK) {
-      HandleTL1Data(d.get());
+      HandleTL1Data(handle, d.get());
       break;
     }
     std::string tid;
@@ -291,10 +297,18 @@ int ZetoTL1ProtocolAdapter::CheckMessageValid(int handle, const std::vector<unsi
                          static_cast<uint32_t>(L), static_cast<uint32_t>(handle)};
     std::vector<unsigned char> frame(data.begin(), data.begin() + static_cast<long>(L));
     if (HandleReceiveMessage(&key, frame) == 0) return static_cast<int>(L);
-    std::unique_ptr<ZetoTL1Data> whole(info->AddFrame(d.release()));
+    std::unique_ptr<ZetoTL1Data> whole;
+    const uint32_t ctag = static_cast<uint32_t>(d->m_ctag);
+    if (d->m_msgType == ZetoTL1_RESPONSE && !d->m_bComplete && !IsAwaited(ctag, ne, gne)) {
+      // Kept, it would only take room from the answers that are awaited.
+      ZetoTool::ZetoTl1Print(
+          "A part of the answer of ctag %u from NE %#lx is dropped: no request of the NE awaits it\n", ctag, ne);
+    } else {
+      whole.reset(info->AddFrame(d.release()));
+    }
     if (whole) {
       if (whole->m_msgType == ZetoTL1_RESPONSE)
-        HandleTL1Data(whole.get());
+        HandleTL1Data(handle, whole.get());
       else if (whole->m_msgType == ZetoTL1_AUTO)
         lastReport = HandleTL1ReportData(handle, whole.get());
     }
@@ -308,47 +322,89 @@ int ZetoTL1ProtocolAdapter::CheckMessageValid(int handle, const std::vector<unsi
   return static_cast<int>(L);
 }
 
-int ZetoTL1ProtocolAdapter::HandleTL1Data(ZetoTL1Data* d) {
+int ZetoTL1ProtocolAdapter::FindWaiting(uint32_t ctag, bool byNe, unsigned long ne, unsigned long target, Waiting& w) {
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  w.sink = TEMessageUnit{static_cast<unsigned long>(ctag), static_cast<unsigned long>(kTl1), 0};
+  bool found = false;
+  w.source = mgr->FindSrcMsgUnit(w.sink, found);
+  if (!found) {
+    ZetoTool::ZetoTl1Print("No source message unit for sink message,serial=%d\n", static_cast<int>(ctag));
+    return static_cast<int>(TL1_NO_SOURCE_UNIT);
+  }
+  w.info = mgr->FindSrcMsgInfo(w.source, found);
+  if (!found) {
+    mgr->EraseFromUnitMap(w.sink);
+    ZetoTool::ZetoTl1Print("No source message info for sink message,serial=%d\n", static_cast<int>(ctag));
+    return static_cast<int>(TL1_NO_SOURCE_INFO);
+  }
+  w.collector = dynamic_cast<ZetoTL1Msg*>(w.info->m_pSinkMessage);
+  if (w.collector == nullptr) {
+    LyrexAdapterAssert(w.collector != nullptr, "no TL1 sink message for the answer");
+    return static_cast<int>(TL1_NO_SOURCE_INFO);
+  }
+  w.rsp = dynamic_cast<ZetoTL1ResponseMsg*>(w.collector->getNeMsg(ctag));
+  if (w.rsp == nullptr) {
+    LyrexAdapterAssert(w.rsp != nullptr, "no NE message for the ctag in the TL1 sink");
+    return -1;
+  }
+  // ctags are counted for the whole process, so another NE's answer may
+  // carry the ctag of a request to this one.
+  const unsigned long waiting = static_cast<unsigned long>(w.rsp->getNEID(1));
+  if (byNe && ne != waiting) {
+    ZetoTool::ZetoTl1Print("The answer of ctag %u from NE %#lx is dropped: the request waits for NE %#lx\n", ctag, ne,
+                           waiting);
+    return static_cast<int>(TL1_NO_SOURCE_UNIT);
+  }
+  const unsigned long gne = GetGneIdByNeid(waiting);
+  if (!CarriesNe(target, gne)) {
+    ZetoTool::ZetoTl1Print(
+        "The answer of ctag %u over the connection of GNE %#lx is dropped: the request's NE %#lx is reached through "
+        "GNE %#lx\n",
+        ctag, target, waiting, gne);
+    return static_cast<int>(TL1_FOREIGN_GNE);
+  }
+  return 0;
+}
+
+bool ZetoTL1ProtocolAdapter::IsAwaited(uint32_t ctag, unsigned long ne, unsigned long target) {
+  TEMsgMapGuard g;
+  Waiting w;
+  return FindWaiting(ctag, true, ne, target, w) == 0;
+}
+
+int ZetoTL1ProtocolAdapter::HandleTL1Data(int handle, ZetoTL1Data* d) {
   const uint32_t ctag = static_cast<uint32_t>(d->m_ctag);
   if (ctag == 0) {
     ZetoTool::ZetoTl1Print("The ctag of TL1 message is zero!,msg type=%d\n", static_cast<int>(d->m_msgType));
     return 0;
   }
+  // Who answers: the GNE of the connection it came on (0 without one) and,
+  // for a response, the NE its TID names (an acknowledgement names none).
+  unsigned long target = 0, group = 0;
+  if (!ConnectorOf(handle, target, group)) target = 0;
+  const bool response = d->m_msgType == ZetoTL1_RESPONSE;
+  unsigned long ne = 0;
+  if (response) {
+    std::string tid;
+    d->getData(TL1_KEY_TID, tid);
+    if (!NeidByName(tid, ne)) ne = 0;
+  }
   TEAdapterManager* mgr = TEAdapterManager::Instance();
-  const TEMessageUnit sink{static_cast<unsigned long>(ctag), static_cast<unsigned long>(kTl1), 0};
   TEMsgMapGuard g;
-  bool found = false;
-  const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
-  if (!found) {
-    ZetoTool::ZetoTl1Print("No source message unit for sink message,serial=%d\n", static_cast<int>(ctag));
-    return static_cast<int>(TL1_NO_SOURCE_UNIT);
-  }
-  TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
-  if (!found) {
-    mgr->EraseFromUnitMap(sink);
-    ZetoTool::ZetoTl1Print("No source message info for sink message,serial=%d\n", static_cast<int>(ctag));
-    return static_cast<int>(TL1_NO_SOURCE_INFO);
-  }
-  auto* collector = dynamic_cast<ZetoTL1Msg*>(info->m_pSinkMessage);
-  if (collector == nullptr) {
-    LyrexAdapterAssert(collector != nullptr, "no TL1 sink message for the answer");
-    return static_cast<int>(TL1_NO_SOURCE_INFO);
-  }
-  auto* rsp = dynamic_cast<ZetoTL1ResponseMsg*>(collector->getNeMsg(ctag));
-  if (rsp == nullptr) {
-    LyrexAdapterAssert(rsp != nullptr, "no NE message for the ctag in the TL1 sink");
-    return -1;
-  }
+  Waiting w;
+  const int found = FindWaiting(ctag, response, ne, target, w);
+  if (found != 0) return found;
+  const TEMessageUnit& sink = w.sink;
+  const TEMessageUnit& source = w.source;
+  TEMessageInfo* info = w.info;
+  ZetoTL1Msg* collector = w.collector;
+  ZetoTL1ResponseMsg* rsp = w.rsp;
   if (d->m_msgType == ZetoTL1_ACK) {
     rsp->setACK(d->m_ackCode);
     rsp->setCompleteCode(ZetoTL1_COMPLETE_NOTPARSED);
     if (d->m_ackCode != ZetoTL1_ACK_NA) return 0;  // the request keeps waiting
   } else if (d->m_msgType == ZetoTL1_RESPONSE) {
     LyrexAdapterAssert(info->m_pMessageAdapter != nullptr, "no message adapter for the TL1 answer");
-    std::string tid;
-    d->getData(TL1_KEY_TID, tid);
-    unsigned long ne = 0;
-    if (!NeidByName(tid, ne)) return -1;
     if (auto* a = dynamic_cast<ZetoTL1MessageAdapter*>(info->m_pMessageAdapter))
       rsp->setPosParamVct(a->getPosParamsName(rsp->getCommand(), ne));
     tl1DataToMsg(*d, *rsp);
@@ -400,8 +456,7 @@ int ZetoTL1ProtocolAdapter::HandleTL1ReportData(int handle, ZetoTL1Data* d) {
                            ne);
     return -1;
   }
-  // A connection for every target (the SMP peer's) carries every NE.
-  if (gne != target && target != kAnyTarget) return static_cast<int>(TL1_FOREIGN_GNE);
+  if (!CarriesNe(target, gne)) return static_cast<int>(TL1_FOREIGN_GNE);
   LyrexAdapterAssert(d->m_msgType == ZetoTL1_AUTO, "an autonomous delivery of another message type");
   std::string key;
   const bool r = d->getData(TL1_KEY_CMDCODE, key);
