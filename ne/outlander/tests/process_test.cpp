@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +42,7 @@
 #include "ThirdNeDBAccess.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoSecurityToken.h"
 #include "ZetoTaskMgr.h"
 #include "asnemsif.h"
 #include "qcommon.h"
@@ -51,6 +55,7 @@
 namespace {
 
 constexpr uint16_t kSelf = 3312;
+constexpr const char* kTerminal = "10.1.2.3";  // the client address of the tests' user tokens
 
 bool WaitFor(const std::function<bool()>& f, int ms = 20000) {
   for (int i = 0; i < ms / 20; ++i) {
@@ -301,7 +306,9 @@ class OutlanderProcess : public ::testing::TestWithParam<std::string> {
   }
 
   // Sends a command to the module; with a response, decodes the answer.
-  bool Send(uint32_t code, const AsnType& req, AsnType* rsp) {
+  // With a user token, the request is a client's from the terminal the
+  // token names; without, this server process's own.
+  bool Send(uint32_t code, const AsnType& req, AsnType* rsp, const std::string& token = "") {
     std::string enc;
     if (!AsnEncode(req, enc)) return false;
     CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
@@ -309,6 +316,14 @@ class OutlanderProcess : public ::testing::TestWithParam<std::string> {
     m->m_usDstProcId = 3022;
     m->m_usDstHandle = static_cast<uint16_t>(proc.handle);
     m->m_ucDstTmId = 10;
+    if (!token.empty()) {
+      const in_addr_t ip = inet_addr(kTerminal);
+      std::memcpy(&m->m_ulEventId, &ip, 4);
+      if (ZetoMsgSetToken(m, token) != 0) {
+        delete m;
+        return false;
+      }
+    }
     if (rsp == nullptr) {
       m->m_ucKind = ZETO_MSG_ASYN_REQ;
       return ZetoAppMgr::Instance()->ZetoSendAsynMsgToMDP(m) == 0;
@@ -680,6 +695,46 @@ TEST_P(OutlanderProcess, NotificationsBecomeEventsAndRefreshes) {
     EXPECT_EQ(1u, ExEvents::States().size());
   }
   EXPECT_TRUE(LogHas("hostip is null"));
+}
+
+TEST_P(OutlanderProcess, NotificationsOfAUserAreRefused) {
+  // A valid token of a user who holds no right: the notices between server
+  // processes are refused before they change anything.
+  std::string token;
+  ASSERT_EQ(0, ZETOsm::IssueToken(77, kTerminal, 3600, token));
+  asn_serviceinfo::AsnNotifyServiceInfoReq router;
+  router.type.Set(1);
+  router.serviceInfoList.Append()->appName.Set("NemgrRouterService");
+  asn_serviceinfo::AsnNotifyServiceInfoRsp routerRsp;
+  ASSERT_TRUE(Send(4193244, router, &routerRsp, token)) << tolva_test::ReadFile(proc.out);
+  EXPECT_EQ(0x42005079, routerRsp.iResult.Value());
+  AsnNotifyEmsNEIPIfTab tab;
+  AsnEmsNEIPIfTab* del = tab.lstDelIPIfTab.Append();
+  del->iDevID.Set(12);
+  del->iIfIndex.Set(4);
+  ASSERT_TRUE(Send(258, tab, nullptr, token));
+  AsnForwardFaultRptList alarms;
+  AsnForwardFaultRptStrc* a = alarms.Append();
+  a->strHostIP.Set("10.0.3.232");
+  a->strFdn.Set("NE=1000");
+  a->strPara.Set("p");
+  ASSERT_TRUE(Send(2251, alarms, nullptr, token));
+  for (const char* refused : {"service information refused", "interface notification refused",
+                              "alarm forwarding refused"})
+    EXPECT_TRUE(LogHas(refused)) << refused;
+
+  // The same notices of a server process: the flag was not set, so the port
+  // deletion and the refresh come, once each.
+  ASSERT_TRUE(Send(258, tab, nullptr));
+  ASSERT_TRUE(Send(2251, alarms, nullptr));
+  ASSERT_TRUE(WaitFor([&] { return !events.Deleted().empty() && !Refreshed().empty(); }))
+      << tolva_test::ReadFile(proc.out);
+  EXPECT_EQ(1u, events.Deleted().size());
+  EXPECT_EQ((std::vector<long long>{1000}), Refreshed());
+  // The server's service information sets the flag and is answered 0.
+  routerRsp.iResult.Set(5);
+  ASSERT_TRUE(Send(4193244, router, &routerRsp));
+  EXPECT_EQ(0, routerRsp.iResult.Value());
 }
 
 TEST_P(OutlanderProcess, StartupRunThenTopicMessagesEndToEnd) {

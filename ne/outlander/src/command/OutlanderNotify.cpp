@@ -1,7 +1,8 @@
 // Notifications: removed and changed interfaces of NEs become port events,
 // alarms of foreign NEs become device-refresh requests (both only while no
 // router management service is deployed), and service information keeps
-// the router-deployed flag current.
+// the router-deployed flag current. All three are notices between server
+// processes: a user's is refused before it changes anything.
 #include <string>
 
 #include "CAsnCmd.h"
@@ -11,6 +12,7 @@
 #include "OutlanderUtil.h"
 #include "RelaywickAlarmReport.h"
 #include "ReliableEventProxy.h"
+#include "SatchelCaller.h"
 #include "TEAsnEventParam.h"
 #include "TEEventMgrEx.h"
 #include "TNOutlander.h"
@@ -23,6 +25,13 @@
 #include "serviceinfo.h"
 
 namespace {
+
+// 0 when the notification came from a server process; a refusal is traced.
+uint32_t CheckServerCaller(ZetoGnlTask* task, const char* what) {
+  const uint32_t rc = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer);
+  if (rc != 0) OutlanderTrace(1, "%s refused: not from a server process (0x%x)", what, rc);
+  return rc;
+}
 
 // The port index of an interface of a notification.
 void PortIndex(const AsnEmsNEIPIfTab& row, qcommon::QAsnUniResID& index) {
@@ -45,7 +54,8 @@ void SendRefresh(int neId, bool dump) {
 
 }  // namespace
 
-void OnNotifyNEIPIfTab(AsnType* req, AsnType*, ZetoGnlTask*) {
+void OnNotifyNEIPIfTab(AsnType* req, AsnType*, ZetoGnlTask* task) {
+  if (CheckServerCaller(task, "interface notification") != 0) return;
   auto* r = dynamic_cast<AsnNotifyEmsNEIPIfTab*>(req);
   if (r == nullptr) return;
   if (TNOutlander::Instance().IsRouterDeployed()) return;
@@ -73,7 +83,8 @@ void OnNotifyNEIPIfTab(AsnType* req, AsnType*, ZetoGnlTask*) {
   }
 }
 
-void OnForwardAlarmEvent(AsnType* req, AsnType*, ZetoGnlTask*) {
+void OnForwardAlarmEvent(AsnType* req, AsnType*, ZetoGnlTask* task) {
+  if (CheckServerCaller(task, "alarm forwarding") != 0) return;
   auto* r = dynamic_cast<AsnForwardFaultRptList*>(req);
   if (r == nullptr) return;
   if (TNOutlander::Instance().IsRouterDeployed()) return;
@@ -105,8 +116,12 @@ void OnForwardAlarmEvent(AsnType* req, AsnType*, ZetoGnlTask*) {
   }
 }
 
-void OnNotifyServiceInfo(AsnType* req, AsnType*, ZetoGnlTask*) {
+void OnNotifyServiceInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(OUTLANDER_CMD_NOTIFY_SERVICE_INFO);
+  if (const uint32_t refused = CheckServerCaller(task, "service information"); refused != 0) {
+    if (auto* a = dynamic_cast<asn_serviceinfo::AsnNotifyServiceInfoRsp*>(rsp)) a->iResult.Set(refused);
+    return;
+  }
   auto* r = dynamic_cast<asn_serviceinfo::AsnNotifyServiceInfoReq*>(req);
   if (r == nullptr) {
     OutlanderTrace(1, "AsnNotifyServiceInfoReq is null!");
