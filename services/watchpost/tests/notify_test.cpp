@@ -1,11 +1,13 @@
 // Notifications over NATS to recording receivers (processes of their own),
 // command 11546191, the "App_Online_Broadcast" consumer and the owner refresh
 // against nginx.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "AsnInt.h"
 #include "CAsnCmd.h"
 #include "CHttpClient.h"
+#include "CmdMSG.h"
 #include "DeployNotify.h"
 #include "DeploymentFactory.h"
 #include "EventSupplier.h"
@@ -23,6 +26,7 @@
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
+#include "ZetoSecurityToken.h"
 #include "ZetoTaskMgr.h"
 #include "asnreload.h"
 #include "serviceinfo.h"
@@ -221,6 +225,48 @@ TEST_F(NotifyTest, BroadcastsReachTheListedProcesses) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(0u, p4100.Got().size());
   EXPECT_EQ(0u, client.Got().size());
+}
+
+// Command 11546191 to the module in this process, one-way: with a user
+// token, a client's from the terminal the token names; without, this server
+// process's own.
+bool SendReloadCmdInfo(const std::string& token) {
+  std::string enc;
+  if (!AsnEncode(AsnInt(0), enc)) return false;
+  CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
+  m->m_ulCmdCode = QEVENT_RELOAD_CMDINFO;
+  m->m_usDstProcId = 3006;
+  m->m_usDstHandle = 500;
+  m->m_ucDstTmId = 1;
+  m->m_ucKind = ZETO_MSG_ASYN_REQ;
+  if (!token.empty()) {
+    const in_addr_t ip = inet_addr("10.1.2.3");
+    std::memcpy(&m->m_ulEventId, &ip, 4);
+    if (ZetoMsgSetToken(m, token) != 0) {
+      delete m;
+      return false;
+    }
+  }
+  return ZetoAppMgr::Instance()->ZetoSendAsynMsgToMDP(m) == 0;
+}
+
+TEST_F(NotifyTest, ReloadCommandOfAUserReachesNoProcess) {
+  Receiver p4000;
+  ASSERT_TRUE(p4000.Start(4000, 1, Conf()));
+  Publish({{"Wardtower/App-1/app_info.json", R"({"AppName": "App", "ProcessInfo": )" + Procs({{4000, 1}}) + "}"}});
+  // A valid token of a user: refused, nothing is broadcast.
+  std::string token;
+  ASSERT_EQ(0, ZETOsm::IssueToken(77, "10.1.2.3", 3600, token));
+  ASSERT_TRUE(SendReloadCmdInfo(token));
+  EXPECT_FALSE(WaitFor([&] { return !p4000.Got().empty(); }, 2000));
+  // The same command of a server process: both broadcasts, once.
+  ASSERT_TRUE(SendReloadCmdInfo(""));
+  ASSERT_TRUE(WaitFor([&] { return p4000.Got().size() >= 2; }, 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto got = p4000.Got();
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ(FRAMECMDCODE_RELOAD_SVC_INFO, got[0].first);
+  EXPECT_EQ(FRAMECMDCODE_RELOAD_STATIC_DATA, got[1].first);
 }
 
 TEST_F(NotifyTest, PublicationChangeAnnouncesUndeployedBeforeAndDeployedAfterTheReload) {

@@ -12,6 +12,7 @@
 #include "LogProcess.h"
 #include "NotifyTask.h"
 #include "PlinthTrace.h"
+#include "SatchelCaller.h"
 #include "ZetoSingleton.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
@@ -34,8 +35,14 @@ void RaiseOwnerRefresh() {
 
 AsnType* NewReloadCmdReq() { return new AsnInt(0); }
 
-void OnReloadCmdInfo(AsnType*, AsnType*, ZetoGnlTask*) {
+// Makes every deployed process reload: server processes only, as the
+// publication-change resource.
+void OnReloadCmdInfo(AsnType*, AsnType*, ZetoGnlTask* task) {
   Plinth::TraceInfo("receive command %d", static_cast<int>(QEVENT_RELOAD_CMDINFO));
+  if (const uint32_t rc = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer); rc != 0) {
+    LogProcess::Warn("QEVENT_RELOAD_CMDINFO refused: not from a server process", Loc("OnReloadCmdInfo", __LINE__));
+    return;
+  }
   asn_serviceinfo::AsnNotifyServiceInfoReq req;
   req.type.Set(1);
   std::list<CProcID> targets;
