@@ -5,6 +5,7 @@
 
 #include <ace/RW_Thread_Mutex.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace Hubkeep {
 
 constexpr uint16_t kMCProcType = 3001;  // the management centre itself, never a client
 constexpr uint32_t ERR_HUBKEEP_DB = 0x0B000013;
+// The most clients the list holds; a further one is not added (logged).
+constexpr size_t kMaxClients = 4096;
 
 // The client list and its lock.
 ACE_RW_Thread_Mutex& MCClientListLock();
@@ -24,11 +27,12 @@ std::vector<CProcID> GetClients();
 // Registers a client: 3001 is refused; a handle above 10000, and any handle
 // of types 3003 and 255, become 0; a process a listed client already covers
 // (same type, and the same handle or a listed handle of 0 or above 10000) is
-// not added again. A new client is also written to the client table (a
-// failed write is only a warning).
+// not added again, nor one beyond kMaxClients. A new client is also written
+// to the client table (a failed write is only a warning).
 void AddClient(uint16_t procType, uint16_t procHandle);
-// Replaces the list by the client table's rows (3001 rows skipped): 0, or
-// 0x0B000013 when the table cannot be read (the list unchanged).
+// Replaces the list by the client table's rows (3001 rows skipped, at most
+// kMaxClients): 0, or 0x0B000013 when the table cannot be read (the list
+// unchanged).
 uint32_t LoadClients();
 // Deletes every partition rule (a failure is only a warning).
 void ClearRuleTable();

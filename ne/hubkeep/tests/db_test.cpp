@@ -160,6 +160,19 @@ TEST_P(Clients, AddClientRules) {
   EXPECT_EQ((std::vector<std::string>{"255|0", "3003|0", "4005|0", "4006|8", "4006|9"}), rows);
 }
 
+TEST_P(Clients, TheListIsBounded) {
+  for (size_t i = 0; i < Hubkeep::kMaxClients; ++i)
+    Hubkeep::AddClient(static_cast<uint16_t>(5000 + i / 1000), static_cast<uint16_t>(i % 1000 + 1));
+  ASSERT_EQ(Hubkeep::kMaxClients, Hubkeep::GetClients().size());
+  Hubkeep::AddClient(4999, 1);  // one more: not added, not written
+  EXPECT_EQ(Hubkeep::kMaxClients, Hubkeep::GetClients().size());
+  EXPECT_EQ((std::vector<std::string>{"0"}), Rows("select count(*) from MCDB..tbl_HubkeepClient where iProcType = 4999"));
+  // A longer table loads no more than the bound.
+  Sql("insert into MCDB..tbl_HubkeepClient values (4999, 2)");
+  ASSERT_EQ(0u, Hubkeep::LoadClients());
+  EXPECT_EQ(Hubkeep::kMaxClients, Hubkeep::GetClients().size());
+}
+
 TEST_P(Clients, LoadTakesTheTableAsItIs) {
   Sql("insert into MCDB..tbl_HubkeepClient values (4005, 3)");
   Sql("insert into MCDB..tbl_HubkeepClient values (4005, 3)");

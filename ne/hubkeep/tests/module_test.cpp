@@ -334,6 +334,42 @@ TEST_P(HubkeepModuleTest, OwnerPerNeSkipsInvalidIdsAsksTheServiceOnceAndReportsI
   EXPECT_EQ("3010/1:" + S(5) + ", 0/0:" + S(808) + ", ", Owners(failed));
 }
 
+TEST_P(HubkeepModuleTest, OnlyServerSendersBecomeClients) {
+  // An owner query naming no valid NE: answered without the IS service.
+  AsnGetDevOwnerReq req;
+  *req.devIDList->Append() = 0;
+  std::string bytes;
+  AsnEncode(req, bytes);
+  // One-way, with the sender `type`/`handle` in the head; a client's when a
+  // token is given.
+  auto post = [&](uint16_t type, uint16_t handle, const std::string& token) {
+    CmdMSG* m = tolva_test::NewRequestToSelf(1134592, bytes, 10);
+    m->m_usSrcProcId = type;
+    m->m_usSrcHandle = handle;
+    m->m_ucKind = ZETO_MSG_ASYN_REQ;
+    if (!token.empty()) tolva_test::SetClientToken(m, token);
+    return ZetoAppMgr::Instance()->SendMSG(m) == 0;
+  };
+  auto listed = [](uint16_t type) {
+    size_t n = 0;
+    for (const CProcID& c : GetClients()) n += c.GetProcType() == type;
+    return n;
+  };
+  const uint16_t user = GetParam() == "sqlite" ? 4500 : 4600;
+  const size_t before = GetClients().size();
+  // A user's requests naming a thousand senders: none becomes a client.
+  const std::string token = Token();
+  for (uint16_t h = 1; h <= 1000; ++h) ASSERT_TRUE(post(user, h, token)) << h;
+  // A server process's, twice: one client.
+  ASSERT_TRUE(post(user + 1, 7, ""));
+  ASSERT_TRUE(post(user + 1, 7, ""));
+  ASSERT_TRUE(tolva_test::WaitFor([&] { return listed(user + 1) == 1; }, 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(0u, listed(user));
+  EXPECT_EQ(1u, listed(user + 1));
+  EXPECT_EQ(before + 1, GetClients().size());
+}
+
 TEST_P(HubkeepModuleTest, AnOwnerlessNeIsAskedAgainOnlyAfterTheServerForgetsItsMiss) {
   PutNe(N(40), 7, 0, 0);
   AsnGetDevOwnerReq req;
@@ -532,6 +568,8 @@ TEST_P(HubkeepModuleTest, StateRulesAndTheProbe) {
   if (StateOf(self) == 99) st->SetNEMgrSvrState(self, 0, 0, "UnknownHost");
   if (StateOf(gone) == 99) st->SetNEMgrSvrState(gone, 0, 0, "UnknownHost");
   AsnInt zero(0);
+  // The probe only for a server process.
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ErrorOf(Send(CMD_TEST_NEMGR_STATE, &zero, Token(), 300)));
   Send(CMD_TEST_NEMGR_STATE, &zero, "", 200);
   EXPECT_TRUE(WaitState(self, 2));
   EXPECT_TRUE(WaitState(gone, 3));

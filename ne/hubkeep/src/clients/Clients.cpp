@@ -1,5 +1,7 @@
 #include <ace/Guard_T.h>
 
+#include <string>
+
 #include "HubkeepClients.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
@@ -52,6 +54,12 @@ void AddClient(uint16_t procType, uint16_t procHandle) {
     for (const CProcID& c : MCClientList()) {
       if (Covers(c, procType, handle)) return;
     }
+    if (MCClientList().size() >= kMaxClients) {
+      LogProcess::Warn("client list full (" + std::to_string(kMaxClients) + " processes): process (" +
+                           std::to_string(procType) + "," + std::to_string(handle) + ") not added",
+                       LocationInfo("nemgrs", "AddClient", __LINE__));
+      return;
+    }
     MCClientList().emplace_back(procType, handle);
   }
   if (!IsEnableXDAOCode()) return;
@@ -79,6 +87,11 @@ uint32_t LoadClients() {
       if (static_cast<uint16_t>(type) == kMCProcType) {
         Plinth::Trace("[InitMoniNEMgrState] procType = %d, not add.", kMCProcType);
         continue;
+      }
+      if (loaded.size() >= kMaxClients) {
+        LogProcess::Warn("client table holds more than " + std::to_string(kMaxClients) + " rows: the rest not loaded",
+                         LocationInfo("nemgrs", "LoadClients", __LINE__));
+        break;
       }
       loaded.emplace_back(static_cast<uint16_t>(type), static_cast<uint16_t>(handle));
     }

@@ -265,10 +265,18 @@ TEAutoRegisterTask g_autoRegister(g_cmdTable);
 
 // ---- shared steps ----
 
+// Only a server process becomes a client: a user's request names whatever
+// sender it likes. A process vouched for by its service token is taken as
+// the token names it; a message of this process as its head names it.
 void RegisterRequestSender(ZetoGnlTask* task) {
   if (task == nullptr) return;
   CmdMSG* msg = task->GetCurReqMsg();
-  if (msg != nullptr) AddClient(msg->m_usSrcProcId, msg->m_usSrcHandle);
+  if (msg == nullptr || ns_satchel::CallerOf(msg).kind != ns_satchel::CallerKind::kServer) return;
+  const ZetoMsgOrigin origin = ZetoMsgGetOrigin(msg);
+  if (origin.kind == ZETO_ORIGIN_SERVER)
+    AddClient(origin.procId, origin.handle);
+  else
+    AddClient(msg->m_usSrcProcId, msg->m_usSrcHandle);
 }
 
 bool FromServer(uint32_t cmdCode, ZetoGnlTask* task) {

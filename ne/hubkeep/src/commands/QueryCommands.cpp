@@ -280,8 +280,9 @@ void OnAsnCmd_2191364(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
       0, kUnknownHost);
 }
 
-void OnTestNEMgrStateCmd(AsnType*, AsnType*, ZetoGnlTask*) {
+void OnTestNEMgrStateCmd(AsnType*, AsnType*, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(CMD_TEST_NEMGR_STATE);
+  if (!FromServer(CMD_TEST_NEMGR_STATE, task)) return;
   TNEMgrState::Instance()->testNEMgrState();
 }
 
