@@ -46,9 +46,9 @@ class DeploymentFactory {
 
   // The first load; the names of the loaded files' applications (path order).
   uint32_t InitDeployProcessInfo(std::list<std::string>& appNames);
-  // Empties the store and loads every file again.
+  // Replaces the store by every file loaded again (one swap under the lock).
   void ReloadJsonFiles();
-  // Loads one file into the store.
+  // Loads one file into the store (a name already present keeps its entry).
   uint32_t PareseAppFile(const std::string& path);
   void ClearApps();
 
@@ -74,9 +74,12 @@ class DeploymentFactory {
 
  private:
   DeploymentFactory() = default;
-  uint32_t ParseLocked(const std::string& path);
-  void LoadFileList(const std::map<std::string, std::string>& files, const char* function,
-                    std::list<std::string>* names);
+  // Parses one file into `apps` (no lock taken).
+  static uint32_t ParseInto(const std::string& path, std::map<std::string, AppDeployInfo>& apps);
+  // Parses every file into `apps`, logging the failures; the applications'
+  // names into *names when given.
+  static void LoadFileList(const std::map<std::string, std::string>& files, const char* function,
+                           std::list<std::string>* names, std::map<std::string, AppDeployInfo>& apps);
 
   std::map<std::string, AppDeployInfo> m_apps;
   std::shared_mutex m_appLock;

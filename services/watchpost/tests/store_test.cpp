@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <thread>
 
@@ -202,6 +203,36 @@ TEST_F(StoreTest, FirstLoadWaitsElevenTimesSixtySecondsForTheHostList) {
   EXPECT_EQ(0u, rc2);
   EXPECT_GE(waited2, 10 * 60);
   EXPECT_LT(waited2, 11 * 60);
+}
+
+TEST_F(StoreTest, AQueryDuringAReloadSeesEveryApplication) {
+  setenv("FILE_PUB_ROOT", m_dir.Path().c_str(), 1);
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "App" + std::to_string(100 + i);
+    files.push_back({"Wardtower/" + name + "-1/app_info.json", App(name, "[]")});
+  }
+  WriteFiles(m_dir.Path() + "/WardtowerService", files);
+  DeploymentFactory::Instance()->ReloadJsonFiles();
+  std::atomic<bool> stop{false};
+  std::atomic<int> queries{0};
+  std::mutex seenMutex;
+  std::set<unsigned long> seen;
+  std::thread reader([&] {
+    while (!stop.load()) {
+      asn_serviceinfo::AsnGetServiceInfoRsp rsp;
+      DeploymentFactory::Instance()->QueryServiceInfo("", rsp);
+      std::lock_guard<std::mutex> l(seenMutex);
+      seen.insert(rsp.serviceInfoList.Count());
+      ++queries;
+    }
+  });
+  for (int i = 0; i < 200; ++i) DeploymentFactory::Instance()->ReloadJsonFiles();
+  // At least a few queries overlapped the reloads.
+  while (queries.load() < 50) DeploymentFactory::Instance()->ReloadJsonFiles();
+  stop = true;
+  reader.join();
+  EXPECT_EQ((std::set<unsigned long>{20}), seen);
 }
 
 TEST_F(StoreTest, ServiceInformationQueryOfTheCommand) {

@@ -118,12 +118,20 @@ std::string GetAppNameFromPubPath(const std::string& path) {
 }
 
 uint32_t DeploymentFactory::PareseAppFile(const std::string& path) {
+  std::map<std::string, AppDeployInfo> parsed;
+  const uint32_t rc = ParseInto(path, parsed);
+  if (rc != 0) return rc;
+  std::unique_lock<std::shared_mutex> lock(m_appLock);
+  m_apps.insert(parsed.begin(), parsed.end());  // a name already present keeps its entry
+  return 0;
+}
+
+uint32_t DeploymentFactory::ParseInto(const std::string& path, std::map<std::string, AppDeployInfo>& apps) {
   std::ifstream in(path);
   if (!in) {
     Plinth::Trace("Failed to open file, name=%s.", path.c_str());
     return WP_ERR_NO_PUB_FILE;
   }
-  std::unique_lock<std::shared_mutex> lock(m_appLock);
   Json::Value root;
   Json::CharReaderBuilder builder;
   builder["collectComments"] = true;
@@ -157,16 +165,16 @@ uint32_t DeploymentFactory::PareseAppFile(const std::string& path) {
   for (const auto& p : app.Processes)
     text += "ProcessInfo ProcessType:" + p.ProcessType + ", ProcessID:" + std::to_string(p.ProcessID) +
             ",ProcessHandle:" + std::to_string(p.ProcessHandle) + "\n";
-  m_apps.emplace(appName, std::move(app));  // a name already present keeps its entry
+  apps.emplace(appName, std::move(app));  // a name already present keeps its entry
   LogProcess::Info(text, Loc("PareseAppFile", __LINE__));
   return 0;
 }
 
 void DeploymentFactory::LoadFileList(const std::map<std::string, std::string>& files, const char* function,
-                                     std::list<std::string>* names) {
+                                     std::list<std::string>* names, std::map<std::string, AppDeployInfo>& apps) {
   for (const auto& [path, unused] : files) {
     (void)unused;
-    uint32_t r = PareseAppFile(path);
+    uint32_t r = ParseInto(path, apps);
     if (r != 0)
       LogProcess::Error(r,
                         std::string(kCallError) + "PareseAppFile(strFilePath)" + ": " + "Error to parse file:" + path,
@@ -208,19 +216,26 @@ uint32_t DeploymentFactory::InitDeployProcessInfo(std::list<std::string>& appNam
       return WP_ERR_NO_PUB_FILE;
     }
   }
-  LoadFileList(files, "InitDeployProcessInfo", &appNames);
+  std::map<std::string, AppDeployInfo> parsed;
+  LoadFileList(files, "InitDeployProcessInfo", &appNames, parsed);
+  std::unique_lock<std::shared_mutex> lock(m_appLock);
+  m_apps.insert(parsed.begin(), parsed.end());  // a name already present keeps its entry
   return 0;
 }
 
+// The files are read without the lock; the new store replaces the old one
+// at once, so that a reader sees either the one or the other, whole.
 void DeploymentFactory::ReloadJsonFiles() {
-  ClearApps();
   std::map<std::string, std::string> files;
   std::string dir;
   if (IsPub21(dir))
     GetDirFileList(dir, files);
   else
     NETP::getFullPubFileList(files);
-  LoadFileList(files, "ReloadJsonFiles", nullptr);
+  std::map<std::string, AppDeployInfo> parsed;
+  LoadFileList(files, "ReloadJsonFiles", nullptr, parsed);
+  std::unique_lock<std::shared_mutex> lock(m_appLock);
+  m_apps.swap(parsed);
 }
 
 void DeploymentFactory::ClearApps() {
