@@ -334,7 +334,7 @@ TEST_P(HubkeepModuleTest, OwnerPerNeSkipsInvalidIdsAsksTheServiceOnceAndReportsI
   EXPECT_EQ("3010/1:" + S(5) + ", 0/0:" + S(808) + ", ", Owners(failed));
 }
 
-TEST_P(HubkeepModuleTest, OnlyServerSendersBecomeClients) {
+TEST_P(HubkeepModuleTest, AUserNamesNoClientButItsToolType) {
   // An owner query naming no valid NE: answered without the IS service.
   AsnGetDevOwnerReq req;
   *req.devIDList->Append() = 0;
@@ -357,9 +357,13 @@ TEST_P(HubkeepModuleTest, OnlyServerSendersBecomeClients) {
   };
   const uint16_t user = GetParam() == "sqlite" ? 4500 : 4600;
   const size_t before = GetClients().size();
-  // A user's requests naming a thousand senders: none becomes a client.
+  // A user's requests naming a thousand senders of a server type: none
+  // becomes a client.
   const std::string token = Token();
   for (uint16_t h = 1; h <= 1000; ++h) ASSERT_TRUE(post(user, h, token)) << h;
+  // A client tool's (type 3003, any handle): its type once, for every handle.
+  const size_t tools = listed(3003);
+  for (uint16_t h = 1; h <= 20; ++h) ASSERT_TRUE(post(3003, h, token)) << h;
   // A server process's, twice: one client.
   ASSERT_TRUE(post(user + 1, 7, ""));
   ASSERT_TRUE(post(user + 1, 7, ""));
@@ -367,7 +371,8 @@ TEST_P(HubkeepModuleTest, OnlyServerSendersBecomeClients) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(0u, listed(user));
   EXPECT_EQ(1u, listed(user + 1));
-  EXPECT_EQ(before + 1, GetClients().size());
+  EXPECT_EQ(1u, listed(3003));
+  EXPECT_EQ(before + 1 + (tools == 0 ? 1 : 0), GetClients().size());
 }
 
 TEST_P(HubkeepModuleTest, AnOwnerlessNeIsAskedAgainOnlyAfterTheServerForgetsItsMiss) {

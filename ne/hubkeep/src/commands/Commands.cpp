@@ -271,7 +271,15 @@ TEAutoRegisterTask g_autoRegister(g_cmdTable);
 void RegisterRequestSender(ZetoGnlTask* task) {
   if (task == nullptr) return;
   CmdMSG* msg = task->GetCurReqMsg();
-  if (msg == nullptr || ns_satchel::CallerOf(msg).kind != ns_satchel::CallerKind::kServer) return;
+  if (msg == nullptr) return;
+  const ns_satchel::CallerKind kind = ns_satchel::CallerOf(msg).kind;
+  // A user's request names its sender in a head nobody vouches for: it
+  // registers only the client-tool types, which stand for all their handles.
+  if (kind == ns_satchel::CallerKind::kUser && (msg->m_usSrcProcId == 3003 || msg->m_usSrcProcId == 255)) {
+    AddClient(msg->m_usSrcProcId, 0);
+    return;
+  }
+  if (kind != ns_satchel::CallerKind::kServer) return;
   const ZetoMsgOrigin origin = ZetoMsgGetOrigin(msg);
   if (origin.kind == ZETO_ORIGIN_SERVER)
     AddClient(origin.procId, origin.handle);
