@@ -470,6 +470,80 @@ TEST_P(Commands, AnInvalidTokenEndsAPoolCommandWithoutWork) {
   EXPECT_EQ(0u, Requests().size());
 }
 
+// A port is placed on the NE its FDN names (what the resource-pool service
+// acts on): an NE id that names another NE, or an FDN without an NE, is
+// refused before anything is sent, even to a user who manages the id's NE.
+TEST_P(Commands, APortIsCheckedOnTheNeItsFdnNames) {
+  uint32_t user = 0;
+  const std::string token = Token(&user);
+  ASSERT_EQ(0, g_store->AddRight(user, ZetoRight{-1, -1, -1, -1}));
+  ASSERT_EQ(0, g_store->AddDevice(user, 5));
+  auto port = [](qcommon::QAsnUniResID& p, int ne, const std::string& fdn) {
+    if (ne != 0) p.neID.Set(ne);
+    p.strFDN = fdn;
+  };
+  auto release = [&](int ne, const std::string& fdn) {
+    return [=](uint32_t& err) {
+      QAsnReleasePortIpReq req;
+      QAsnPortIpInfo* p = req.olstPortIp.Append();
+      port(*p->portIndex, ne, fdn);
+      SetIpv4(p->portIp, 0x0A000005u);
+      qcommon::QAsnErrInfoReturn rsp;
+      return Call(11536371, req, rsp, token, &err);
+    };
+  };
+  auto occupy = [&](int ne, const std::string& fdn) {
+    return [=](uint32_t& err) {
+      QAsnOccupyIPReq req;
+      Item(req, fdn, "10.0.0.5");
+      if (ne != 0) req.olstOccuIP.begin()->portIndex->neID.Set(ne);
+      QAsnOccupyIPRsp rsp;
+      return Call(11537564, req, rsp, token, &err);
+    };
+  };
+  auto lsrId = [&](int ne, const std::string& fdn) {
+    return [=](uint32_t& err) {
+      QAsnGetPortIpInfoReq req;
+      port(*req.olstPortIp.Append(), ne, fdn);
+      QAsnGetPortIpInfoRsp rsp;
+      return Call(11545840, req, rsp, token, &err);
+    };
+  };
+  auto link = [&](int dstNe, const std::string& dstFdn) {
+    return [=](uint32_t& err) {
+      QAsnGetPortIpReq req;
+      QAsnPortAllocIP* l = Link(req, "NE=5,SH=1,SL=1,PP=1", dstFdn);
+      if (dstNe != 0) l->dstPortIndex->neID.Set(dstNe);
+      QAsnGetPortIpRsp rsp;
+      return Call(11536368, req, rsp, token, &err);
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<bool(uint32_t&)> send;
+    bool refused;
+  } cases[] = {
+      {"release, id 5, FDN of NE 99", release(5, "NE=99,SH=1,SL=1,PP=1"), true},
+      {"release, FDN of no NE", release(0, "SH=1,SL=1,PP=1"), true},
+      {"release, id 5, FDN of no NE", release(5, "SH=1,SL=1,PP=1"), true},
+      {"release, FDN of NE 99", release(0, "NE=99,SH=1,SL=1,PP=1"), true},
+      {"occupation, id 5, FDN of NE 99", occupy(5, "NE=99,SH=1,SL=1,PP=1"), true},
+      {"LSR ID, id 5, FDN of NE 99", lsrId(5, "NE=99"), true},
+      {"link, far end id 5, FDN of NE 99", link(5, "NE=99,SH=1,SL=1,PP=2"), true},
+      {"release, id 5, FDN of NE 5", release(5, "NE=5,SH=1,SL=1,PP=1"), false},
+      {"release, FDN of NE 5", release(0, "NE=5,SH=1,SL=1,PP=1"), false},
+      {"link, both ends on NE 5", link(5, "NE=5,SH=1,SL=1,PP=2"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Json::Value::ArrayIndex before = Requests().size();
+    uint32_t err = 0;
+    ASSERT_TRUE(c.send(err));
+    EXPECT_EQ(c.refused ? 0x42005079u : 0u, err);
+    EXPECT_EQ(before + (c.refused ? 0u : 1u), Requests().size());
+  }
+}
+
 TEST_P(Commands, ALockedPoolAnswersEveryItem) {
   ClockDriver clock;
   CIPOperLockMgr held(1);

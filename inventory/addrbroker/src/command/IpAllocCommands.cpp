@@ -20,6 +20,7 @@
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthOperLog.h"
 #include "SatchelCaller.h"
+#include "SatchelRight.h"
 #include "StrUID.h"
 #include "VUDOProgress.h"
 #include "VUDOTaskContext.h"
@@ -69,33 +70,42 @@ void FilterByManagedNE(uint32_t userId, const std::vector<CIPResDispInfo>& in, s
 
 namespace {
 
-// The NE a port belongs to: its NE id, else the "NE" value of its FDN; an
-// FDN that names no NE touches none.
-void AddNeOf(const qcommon::QAsnUniResID& port, std::set<uint64_t>& nes) {
+// Adds the NE a port belongs to: its NE id and the "NE" value of its FDN
+// (the FDN is what the resource-pool service acts on). False when the port
+// cannot be placed on one NE: an FDN that names no NE, or an id and an FDN
+// that name different NEs.
+bool AddNeOf(const qcommon::QAsnUniResID& port, std::set<uint64_t>& nes) {
   const uint32_t id = static_cast<uint32_t>(port.neID.Value());
-  if (id != 0) {
-    nes.insert(id);
-    return;
-  }
   const std::string fdn = port.strFDN.str();
+  if (fdn.empty()) {
+    if (id != 0) nes.insert(id);
+    return true;
+  }
   Plinth::StrUIDParser p;
   long ne = -1;
-  if (!fdn.empty() && p.Parse(fdn.c_str()) && p.GetValue(ne, "NE", 0) && ne > 0) nes.insert(static_cast<uint32_t>(ne));
+  if (!p.Parse(fdn.c_str()) || !p.GetValue(ne, "NE", 0) || ne <= 0 || ne > 0xFFFFFFFFL) return false;
+  if (id != 0 && id != static_cast<uint32_t>(ne)) return false;
+  nes.insert(static_cast<uint32_t>(ne));
+  return true;
 }
 
-// The NEs of the ports a request names.
+// The NEs of the ports a request names; false when a port names no NE or
+// two.
 template <class List>
-std::set<uint64_t> NesOfPorts(const List& ports) {
-  std::set<uint64_t> nes;
-  for (const auto& p : ports) AddNeOf(*p.portIndex, nes);
-  return nes;
+bool NesOfPorts(const List& ports, std::set<uint64_t>& nes) {
+  for (const auto& p : ports)
+    if (!AddNeOf(*p.portIndex, nes)) return false;
+  return true;
 }
 
 // The caller check of a pool command; a refusal ends the command with the
 // refusal code and no answer body.
+// A request whose ports could not be placed on their NEs (`nesKnown` false)
+// is refused the same way.
 bool CallerAllowed(ZetoGnlTask* task, const char* name, ns_satchel::CallerNeed need,
-                   const std::set<uint64_t>& nes = {}) {
-  const uint32_t rc = ns_satchel::CheckRequestCaller(task, need, nes);
+                   const std::set<uint64_t>& nes = {}, bool nesKnown = true) {
+  const uint32_t rc = nesKnown ? ns_satchel::CheckRequestCaller(task, need, nes)
+                               : static_cast<uint32_t>(ns_satchel::SATCHEL_ERR_NO_RIGHT);
   if (rc == 0) return true;
   IpAllocErr(std::string("[") + name + "]caller refused", rc);
   ZetoSetCmdErrorCode(rc);
@@ -130,7 +140,9 @@ void Occupy(AsnType* r, AsnType* s, ZetoGnlTask* task, bool force, const char* n
             const char* handler, ChainTexts chain) {
   auto* req = static_cast<QAsnOccupyIPReq*>(r);
   auto* rsp = static_cast<QAsnOccupyIPRsp*>(s);
-  if (!CallerAllowed(task, name, ns_satchel::CallerNeed::kRight, NesOfPorts(req->olstOccuIP))) return;
+  std::set<uint64_t> nes;
+  const bool known = NesOfPorts(req->olstOccuIP, nes);
+  if (!CallerAllowed(task, name, ns_satchel::CallerNeed::kRight, nes, known)) return;
   Trace(req);
   CIPOperLockMgr lock(1);
   if (lock.IsLocked()) {
@@ -170,11 +182,10 @@ void OnAsnCmd_QCMD_GETPORTIP(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   auto* req = static_cast<QAsnGetPortIpReq*>(r);
   auto* rsp = static_cast<QAsnGetPortIpRsp*>(s);
   std::set<uint64_t> nes;
-  for (const QAsnPortAllocIP& link : req->olstPortIp) {
-    AddNeOf(*link.srcPortIndex, nes);
-    AddNeOf(*link.dstPortIndex, nes);
-  }
-  if (!CallerAllowed(task, "QCMD_GETPORTIP", ns_satchel::CallerNeed::kRight, nes)) return;
+  bool known = true;
+  for (const QAsnPortAllocIP& link : req->olstPortIp)
+    known = known && AddNeOf(*link.srcPortIndex, nes) && AddNeOf(*link.dstPortIndex, nes);
+  if (!CallerAllowed(task, "QCMD_GETPORTIP", ns_satchel::CallerNeed::kRight, nes, known)) return;
   Trace(req);
   CIPOperLockMgr lock(1);
   if (lock.IsLocked()) {
@@ -194,8 +205,9 @@ void OnAsnCmd_QCMD_ALLOC_LSRID(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   auto* req = static_cast<QAsnGetPortIpInfoReq*>(r);
   auto* rsp = static_cast<QAsnGetPortIpInfoRsp*>(s);
   std::set<uint64_t> nes;
-  for (const qcommon::QAsnUniResID& port : req->olstPortIp) AddNeOf(port, nes);
-  if (!CallerAllowed(task, "QCMD_ALLOC_LSRID", ns_satchel::CallerNeed::kRight, nes)) return;
+  bool known = true;
+  for (const qcommon::QAsnUniResID& port : req->olstPortIp) known = known && AddNeOf(port, nes);
+  if (!CallerAllowed(task, "QCMD_ALLOC_LSRID", ns_satchel::CallerNeed::kRight, nes, known)) return;
   Trace(req);
   CIPOperLockMgr lock(1);
   if (lock.IsLocked()) {
@@ -213,8 +225,9 @@ void OnAsnCmd_CONCORDMGR_RELEASEPORTIP_REQ(AsnType* r, AsnType* s, ZetoGnlTask* 
   OnAsnCmdRecvLog(11536371);
   auto* req = static_cast<QAsnReleasePortIpReq*>(r);
   auto* rsp = static_cast<qcommon::QAsnErrInfoReturn*>(s);
-  if (!CallerAllowed(task, "CONCORDMGR_RELEASEPORTIP_REQ", ns_satchel::CallerNeed::kRight, NesOfPorts(req->olstPortIp)))
-    return;
+  std::set<uint64_t> nes;
+  const bool known = NesOfPorts(req->olstPortIp, nes);
+  if (!CallerAllowed(task, "CONCORDMGR_RELEASEPORTIP_REQ", ns_satchel::CallerNeed::kRight, nes, known)) return;
   Trace(req);
   CIPOperLockMgr lock(1);
   if (lock.IsLocked()) {
