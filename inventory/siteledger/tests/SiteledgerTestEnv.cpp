@@ -94,6 +94,9 @@ void SiteDbTest::Run(unsigned long code, AsnType& req, AsnType& rsp, const std::
   CmdMSG* m = utiltest::MakeClientMsg(static_cast<uint32_t>(code), token);
   m->m_usSrcProcId = m_srcProc;
   m->m_usSrcHandle = m_srcHandle;
+  ZetoMsgOrigin origin;
+  origin.kind = m_origin;
+  ZetoMsgSetOrigin(m, origin);
   delete utiltest::CurrentSlot();
   utiltest::CurrentSlot() = ZetoCloneCmdMsg(m);
   {

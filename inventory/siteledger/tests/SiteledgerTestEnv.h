@@ -33,8 +33,10 @@ class SiteDbTest : public ::testing::TestWithParam<std::string> {
   std::vector<ZetoAuditRecord> Audit();
   std::vector<ZetoSysLogRecord> SysLog();
 
-  // The sender of the commands Run sends.
+  // The sender of the commands Run sends, and where the transport says they
+  // come from (ZETO_ORIGIN_REMOTE: a sender nobody vouched for).
   uint16_t m_srcProc = 3312, m_srcHandle = 1;
+  uint8_t m_origin = 0;  // ZETO_ORIGIN_LOCAL
   tolva_test::TempDir m_dir;
   std::unique_ptr<ZetoSecStore> m_store;
 };

@@ -11,6 +11,7 @@
 
 #include "../src/rss/RssAccess.h"
 #include "CHttpClient.h"
+#include "CmdMSG.h"
 #include "JsonTestSupport.h"
 #include "MantlePaths.h"
 #include "NETPHttpMsg.h"
@@ -501,6 +502,91 @@ TEST_P(Rss, UsersSeeOnlyTheirNes) {
     asninventorymgr::AsnGetSiteInfoRsp r;
     Run(11534685, q, r, tok);
     EXPECT_EQ(0u, r.neSiteList.Count());
+  }
+}
+
+// A sender without a token that nobody vouched for is refused by every
+// reader, whatever user its request names, and gets nothing.
+TEST_P(Rss, ReadersRefuseACallerWithoutAToken) {
+  BasicRoomAndRack();
+  PutJson("/sim/resources/FixedNetworkElement", Nes(3));
+  PutJson("/sim/resources/FixedNetworkFrame", Frames(3));
+  m_origin = ZETO_ORIGIN_REMOTE;
+  const int refused = static_cast<int>(0x42005079u);
+  for (const std::vector<int>& ids : {std::vector<int>{}, std::vector<int>{1, 2}}) {
+    SCOPED_TRACE(ids.size());
+    QAsnGetPhysicalLocationInfoRsp l = PhyLoc(ids, Admin());
+    EXPECT_EQ(refused, Code(*l.result));
+    EXPECT_EQ(0u, l.subshelfInfo.Count());
+    EXPECT_EQ(0u, l.equipmentRoomInfo.Count());
+    EXPECT_EQ(0u, l.cabinetInfo.Count());
+    asninventorymgr::AsnGetSiteInfoReq q;
+    q.userID = static_cast<int>(Admin());
+    for (int n : ids) *q.neIDList.Append() = n;
+    asninventorymgr::AsnGetSiteInfoRsp r;
+    Run(11534685, q, r);
+    ASSERT_FALSE(r.result->retCode.IsNull());
+    EXPECT_EQ(refused, r.result->retCode.get()->Value());
+    EXPECT_EQ(0u, r.neSiteList.Count());
+  }
+  QAsnGetAllEquipmentRoomReq rq;
+  QAsnGetAllEquipmentRoomRsp ra;
+  Run(11535624, rq, ra);
+  EXPECT_EQ(refused, Code(*ra.result));
+  EXPECT_TRUE(ra.roomInfoList.IsNull());
+  QAsnGetAllCabinetReq cq;
+  QAsnGetAllCabinetRsp ca;
+  Run(11535628, cq, ca);
+  EXPECT_EQ(refused, Code(*ca.result));
+  EXPECT_TRUE(ca.cabinetInfoList.IsNull());
+  QAsnGetSubshelfInfoReq sq;
+  QAsnGetSubshelfInfoRsp sa;
+  Run(11535625, sq, sa);
+  EXPECT_EQ(refused, Code(*sa.result));
+  EXPECT_TRUE(sa.subshelfInfoList.IsNull() || sa.subshelfInfoList.get()->Count() == 0);
+  EXPECT_EQ(0u, Gets("Room") + Gets("Rack") + Gets("FixedNetworkElement") + Gets("FixedNetworkFrame"));
+  m_origin = ZETO_ORIGIN_LOCAL;
+}
+
+// No NE named by a user who is not the administrator: the NEs the user
+// manages, not every NE.
+TEST_P(Rss, NoNeNamedIsTheUsersNes) {
+  BasicRoomAndRack();
+  PutJson("/sim/resources/FixedNetworkElement", Nes(5));
+  PutJson("/sim/resources/FixedNetworkFrame", Frames(5));
+  uint32_t some = 0, none = 0;
+  std::string someToken = Operator("some", some);
+  if (ZetoCommonDBUtility::isAdmin(some)) someToken = Operator("some", some);
+  const std::string noneToken = Operator("none", none);
+  ASSERT_FALSE(ZetoCommonDBUtility::isAdmin(some));
+  ASSERT_FALSE(ZetoCommonDBUtility::isAdmin(none));
+  ASSERT_EQ(0, m_store->AddDevice(some, 2));
+  ASSERT_EQ(0, m_store->AddDevice(some, 4));
+  const struct {
+    const char* what;
+    uint32_t user;
+    std::string token;
+    std::set<int> nes;
+  } cases[] = {
+      {"a user managing NEs 2 and 4", some, someToken, {2, 4}},
+      {"a user managing none, naming the administrator", Admin(), noneToken, {}},
+      {"a server process for a user managing NEs 2 and 4", some, "", {2, 4}},
+      {"the administrator", Admin(), "", {1, 2, 3, 4, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QAsnGetPhysicalLocationInfoRsp a = PhyLoc({}, c.user, c.token);
+    EXPECT_EQ(0, Code(*a.result));
+    std::set<int> seen;
+    for (unsigned long i = 0; i < a.subshelfInfo.Count(); ++i) seen.insert(a.subshelfInfo.At(i)->neID.Value());
+    EXPECT_EQ(c.nes, seen);
+    asninventorymgr::AsnGetSiteInfoReq q;
+    q.userID = static_cast<int>(c.user);
+    asninventorymgr::AsnGetSiteInfoRsp r;
+    Run(11534685, q, r, c.token);
+    std::set<int> sited;
+    for (unsigned long i = 0; i < r.neSiteList.Count(); ++i) sited.insert(r.neSiteList.At(i)->neID.Value());
+    EXPECT_EQ(c.nes, sited);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "ZetoSecurityToken.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
+#include "asninv_slidewindow.h"
 #include "asninventorymgr.h"
 #include "qinventoryequipmenttree.h"
 
@@ -173,6 +174,47 @@ TEST_P(Sites, RightsAreChecked) {
   Run(11535623, script, scriptRsp, bobToken);
   EXPECT_EQ(0x42005079, scriptRsp.result->retCode.get()->Value());
   EXPECT_TRUE(Rows("select iSiteId from tbl_inventory_site").empty());
+}
+
+// The readers of the database: a sender without a token that nobody vouched
+// for is refused and gets nothing, a user's token and a server process are
+// served.
+TEST_P(Sites, ReadersRefuseACallerWithoutAToken) {
+  ASSERT_EQ(0, Result(*Create({"A"}).erroResult));
+  const long long refused = 0x42005079;
+  for (uint8_t origin : {ZETO_ORIGIN_REMOTE, ZETO_ORIGIN_LOCAL}) {
+    SCOPED_TRACE(static_cast<int>(origin));
+    m_origin = origin;
+    const bool nobody = origin == ZETO_ORIGIN_REMOTE;
+    for (const std::string& tok : nobody ? std::vector<std::string>{""} : std::vector<std::string>{"", token}) {
+      AsnInventorySiteQueryReq q;
+      q.iUserID = static_cast<int>(uid);
+      AsnInventorySiteQueryRsp qr;
+      Run(11534646, q, qr, tok);
+      EXPECT_EQ(nobody ? refused : 0, Result(*qr.erroResult));
+      EXPECT_EQ(nobody ? 0u : 1u, qr.oAsnInventorySiteList.Count());
+      AsnQueryUninstallShelfReq u;
+      u.iUserID = static_cast<int>(uid);
+      AsnQueryUninstallShelfRsp ur;
+      Run(11534661, u, ur, tok);
+      EXPECT_EQ(nobody, refused == Result(*ur.erroResult));
+      if (nobody) EXPECT_EQ(0u, ur.oAsnShelfNameList.Count());
+      asninv_slidewindow::AsnDmfSlideTableQueryReq w;
+      w.iSessionID = 7;
+      w.iWindowPhysicalID = 1;
+      w.iUserID = static_cast<int>(uid);
+      w.pQueryCommon->bInit = true;
+      w.pQueryCommon->iStartRow = 1;
+      w.pQueryCommon->iBufferSize = 100;
+      asninv_slidewindow::AsnDmfSlideTableQueryResp wr;
+      Run(11534655, w, wr, tok);
+      // (The shelf and window answers themselves are those of the shelf and
+      // rack tests.)
+      EXPECT_EQ(nobody, refused == wr.pResult->iResult.Value());
+      if (nobody) EXPECT_EQ(0u, wr.pResultSet->lstRowObjectList.Count());
+    }
+  }
+  m_origin = ZETO_ORIGIN_LOCAL;
 }
 
 TEST_P(Sites, ModifyDeleteAndMarkers) {

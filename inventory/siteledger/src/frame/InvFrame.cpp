@@ -39,8 +39,11 @@ WriteLock::~WriteLock() {
 int32_t CallerUserId(int32_t requestUserId) {
   const ns_satchel::Caller c = ns_satchel::CallerOf();
   if (c.kind == ns_satchel::CallerKind::kUser) return static_cast<int32_t>(c.userId);
-  return requestUserId;
+  if (c.kind == ns_satchel::CallerKind::kServer) return requestUserId;
+  return kNoUser;
 }
+
+uint32_t CheckReader(ZetoGnlTask* task) { return ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken); }
 
 uint32_t CheckWriter(ZetoGnlTask* task, const std::set<uint64_t>& nes) {
   return ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nes);

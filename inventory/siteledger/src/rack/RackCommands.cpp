@@ -192,6 +192,10 @@ void OnQueryRackWindow(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     a->pResult->iResult = static_cast<long long>(INV_ERR_BAD_INPUT);
     return;
   }
+  if (const uint32_t right = CheckReader(task); right != 0) {
+    a->pResult->iResult = static_cast<long long>(right);
+    return;
+  }
   WriteLock lock(ModuleLocks().rack);
   if (!lock.Held()) {
     a->pResult->iResult = static_cast<long long>(INV_ERR_LOCK);

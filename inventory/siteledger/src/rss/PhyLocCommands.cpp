@@ -66,10 +66,12 @@ std::set<uint32_t> IdSet(const qcommon::QAsnNEIDList& l) {
 
 }  // namespace
 
-void OnGetAllRooms(AsnType*, AsnType* rsp, ZetoGnlTask*) {
+void OnGetAllRooms(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535624);
   auto* a = dynamic_cast<QAsnGetAllEquipmentRoomRsp*>(rsp);
   if (a == nullptr) return;
+  if (const uint32_t right = CheckReader(task); right != 0)
+    return SetResult(a->result.get(), static_cast<int>(right), false);
   std::list<CInventorySiteInfo> rooms;
   const int rc = GetRoomInfoFromODRS(rooms);
   if (rc != 0) SiteLog(2, "Call Function[GetRoomInfoFromODRS] failed:%d", rc);
@@ -79,10 +81,12 @@ void OnGetAllRooms(AsnType*, AsnType* rsp, ZetoGnlTask*) {
   for (const CInventorySiteInfo& s : rooms) RoomToAsn(s, *l->Append());
 }
 
-void OnGetAllCabinets(AsnType*, AsnType* rsp, ZetoGnlTask*) {
+void OnGetAllCabinets(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535628);
   auto* a = dynamic_cast<QAsnGetAllCabinetRsp*>(rsp);
   if (a == nullptr) return;
+  if (const uint32_t right = CheckReader(task); right != 0)
+    return SetResult(a->result.get(), static_cast<int>(right), false);
   std::list<CInventoryRackInfo> racks;
   const int rc = GetRackInfoFromODRS(racks);
   if (rc != 0) SiteLog(2, "Call Function[GetRackInfoFromODRS] failed:%d", rc);
@@ -92,10 +96,12 @@ void OnGetAllCabinets(AsnType*, AsnType* rsp, ZetoGnlTask*) {
   for (const CInventoryRackInfo& r : racks) RackToAsn(r, *l->Append(), true);
 }
 
-void OnGetSubshelves(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnGetSubshelves(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535625);
   auto* a = dynamic_cast<QAsnGetSubshelfInfoRsp*>(rsp);
   if (a == nullptr) return;
+  if (const uint32_t right = CheckReader(task); right != 0)
+    return SetResult(a->result.get(), static_cast<int>(right), false);
   if (req != nullptr) VUDO_util::AsnTrace(req, VUDO_util::GetDefaultDebugInterface());
   QAsnSubshelfInfoList* l = a->subshelfInfoList.GetOrCreate();
   std::list<CInventoryShelfInfo> shelves;
@@ -147,35 +153,43 @@ void FillPhyLocInfoRsp(const std::list<CInventoryShelfInfo>& shelves, const std:
 
 }  // namespace
 
-void OnGetPhyLocInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnGetPhyLocInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(2621541);
   auto [q, a] = Typed<QAsnGetPhysicalLocationInfoReq, QAsnGetPhysicalLocationInfoRsp>(req, rsp);
   if (q == nullptr) return;
+  if (const uint32_t right = CheckReader(task); right != 0)
+    return SetResult(a->result.get(), static_cast<int>(right), false);
   const std::set<uint32_t> ids = IdSet(q->neIDList);
   const uint32_t user = LogUserOf(q->userID);
-  const std::vector<NeGroup> groups = GetNeGroupByUserRight(user, ids);
+  bool allNes = false;
+  const std::vector<NeGroup> groups = GetNeGroupByUserRight(user, ids, allNes);
   SiteLog(2, "the size of neGroup is :%zu", groups.size());
   std::list<CInventoryShelfInfo> shelves;
   std::list<CInventorySiteInfo> rooms;
   std::list<CInventoryRackInfo> racks;
-  const int rc = GetPhyLocInfoByNeNativeId(groups, ids.empty(), shelves, rooms, racks);
+  const int rc = GetPhyLocInfoByNeNativeId(groups, allNes, shelves, rooms, racks);
   if (rc != 0) SiteLog(2, "Call Function[GetPhyLocInfoByNeNativeId] For namenule! errCode[%d]", rc);
   FillPhyLocInfoRsp(shelves, rooms, racks, *a);
   SetResult(a->result.get(), rc, false);
 }
 
-void OnGetNeSiteInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnGetNeSiteInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto [q, a] = Typed<asninventorymgr::AsnGetSiteInfoReq, asninventorymgr::AsnGetSiteInfoRsp>(req, rsp);
   if (q == nullptr) return;
+  if (const uint32_t right = CheckReader(task); right != 0) {
+    *a->result->retCode.GetOrCreate() = static_cast<int>(right);
+    return;
+  }
   std::set<uint32_t> ids;
   for (unsigned long i = 0; i < q->neIDList.Count(); ++i)
     if (const AsnInt* v = q->neIDList.At(i)) ids.insert(static_cast<uint32_t>(v->Value()));
   const uint32_t user = LogUserOf(q->userID);
-  const std::vector<NeGroup> groups = GetNeGroupByUserRight(user, ids);
+  bool allNes = false;
+  const std::vector<NeGroup> groups = GetNeGroupByUserRight(user, ids, allNes);
   std::list<CInventoryShelfInfo> shelves;
   std::list<CInventorySiteInfo> rooms;
   std::list<CInventoryRackInfo> racks;
-  const int rc = GetPhyLocInfoByNeNativeId(groups, ids.empty(), shelves, rooms, racks);
+  const int rc = GetPhyLocInfoByNeNativeId(groups, allNes, shelves, rooms, racks);
   if (rc != 0) {
     SiteLog(1, "Call Function[GetNESiteInfo] For namenule! errCode[%d]", rc);
     return;

@@ -85,8 +85,11 @@ int ParseShelfInfoNe(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, co
                      std::string url, const NeBatch& batch);
 int GetAllShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks);
 
-// NE groups of the NEs the user manages (administrator: all asked).
-std::vector<NeGroup> GetNeGroupByUserRight(uint32_t userId, const std::set<uint32_t>& ids);
+// NE groups of the NEs of `ids` the user manages (administrator: all asked);
+// no id named: all the NEs the user manages. `allNes` is set when no id is
+// named by the administrator or by a server process naming no user (user
+// 0): every NE, and no group.
+std::vector<NeGroup> GetNeGroupByUserRight(uint32_t userId, const std::set<uint32_t>& ids, bool& allNes);
 int GetPhyLocInfoByNeNativeId(const std::vector<NeGroup>& groups, bool allNes, std::list<CInventoryShelfInfo>& shelves,
                               std::list<CInventorySiteInfo>& rooms, std::list<CInventoryRackInfo>& racks);
 

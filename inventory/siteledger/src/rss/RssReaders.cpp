@@ -12,6 +12,7 @@
 #include "MantlePaths.h"
 #include "PlinthPaging.h"
 #include "RssAccess.h"
+#include "SatchelCaller.h"
 #include "WicketIdMap.h"
 #include "ZetoCommonDBUtility.h"
 
@@ -553,11 +554,15 @@ int GetAllShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks) {
 
 // ---- NE physical location --------------------------------------------------------
 
-std::vector<NeGroup> GetNeGroupByUserRight(uint32_t userId, const std::set<uint32_t>& ids) {
+std::vector<NeGroup> GetNeGroupByUserRight(uint32_t userId, const std::set<uint32_t>& ids, bool& allNes) {
   std::vector<NeGroup> groups;
-  if (ids.empty()) return groups;
+  const bool admin = ZetoCommonDBUtility::isAdmin(userId);
+  // A server process that names no user asks for itself.
+  const bool server = userId == 0 && ns_satchel::CallerOf().kind == ns_satchel::CallerKind::kServer;
+  allNes = (admin || server) && ids.empty();
+  if (allNes) return groups;
   std::list<uint32_t> taken;
-  if (ZetoCommonDBUtility::isAdmin(userId)) {
+  if (admin) {
     taken.assign(ids.begin(), ids.end());
   } else {
     const int rc = ZetoCommonDBUtility::ZetoGetMngDevice(userId, &ids, &taken, 0, false);

@@ -91,9 +91,10 @@ void OnQueryShelfPos(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   SetCode(a->erroResult.get(), rc);
 }
 
-void OnQueryUninstallShelf(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnQueryUninstallShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto [q, a] = Typed<AsnQueryUninstallShelfReq>(req, rsp, &AsnQueryUninstallShelfRsp::erroResult);
   if (q == nullptr) return;
+  if (const uint32_t right = CheckReader(task); right != 0) return SetCode(a->erroResult.get(), right);
   std::list<INV_COMMON::stShelfPosInfo> shelves;
   uint32_t rc =
       CInventoryRackMgr().QueryUnInstallShelf(CallerUserId(static_cast<int32_t>(q->iUserID.Value())), shelves);

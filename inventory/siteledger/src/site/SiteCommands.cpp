@@ -208,10 +208,14 @@ void OnSetSiteMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   Finish(run.Context());
 }
 
-void OnQuerySite(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnQuerySite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11534646);
   auto [q, a] = Typed<AsnInventorySiteQueryReq>(req, rsp, &AsnInventorySiteQueryRsp::erroResult);
   if (q == nullptr) return;
+  if (const uint32_t right = CheckReader(task); right != 0) {
+    *a->erroResult->result.GetOrCreate() = right;
+    return;
+  }
   std::list<CInventorySiteInfo> sites;
   const int32_t user = CallerUserId(static_cast<int32_t>(q->iUserID.Value()));
   uint32_t rc = CInventorySiteMgr().QuerySite(&q->oAsnFilterCondlst, user, sites);

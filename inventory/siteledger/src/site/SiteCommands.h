@@ -38,9 +38,18 @@ class WriteLock {
   bool m_held = false;
 };
 
+// The user id of no user.
+constexpr int32_t kNoUser = -1;
+
 // The user a record of the caller belongs to: the token's user for a user's
-// request; a server process's request names its user itself.
+// request; a server process's request names its user itself; a request of
+// nobody belongs to no user (kNoUser).
 int32_t CallerUserId(int32_t requestUserId);
+
+// The caller check of the reading commands: 0 when the caller of the task's
+// request is a server process or a user with a valid token; else the refusal
+// code.
+uint32_t CheckReader(ZetoGnlTask* task);
 
 // The caller check of the writing commands: 0 when the caller of the task's
 // request is a server process, or a user holding the command's right who
