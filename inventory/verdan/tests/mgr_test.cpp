@@ -3,6 +3,7 @@
 // the broadcasts and as a subscriber of the NM-deleted event, over a private
 // NATS server.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -286,6 +287,69 @@ TEST_P(Mgr, IdsStayUniqueAcrossFailuresAndConcurrentCreations) {
   EXPECT_EQ(static_cast<size_t>(kThreads), distinct.size());
   for (int i = 0; i < kThreads; ++i) EXPECT_EQ(0u, codes[i]) << i;
   EXPECT_EQ(static_cast<size_t>(kThreads + 2), Rows("select iNMID from MCDB..tbl_Verdan").size());
+}
+
+// The command handlers check for a conflict before they create, without the
+// lock of the write; a creation of the same name (address, second local NM)
+// that got in between is found by the creation itself: nothing stored, no
+// device, its id given back.
+TEST_P(Mgr, ACreationThatLostTheRaceForANameIsRefused) {
+  TEVerdanProxyImpl* proxy = TEVerdanProxyImpl::Instance();
+  auto local = [](TEVerdanRecord r) {
+    r.m_isVerdan = true;
+    return r;
+  };
+  const struct {
+    const char* what;
+    TEVerdanRecord first, second;
+    uint64_t code;
+  } cases[] = {
+      {"the same name", Rec("twin", 0x0a000010), Rec("twin", 0x0a000011), VERDAN_ERR_NAME_IN_USE},
+      {"the same address", Rec("addr-a", 0x0a000012), Rec("addr-b", 0x0a000012), VERDAN_ERR_IP_IN_USE},
+      {"a second local NM", local(Rec("loc-a", 0x0a000013)), local(Rec("loc-b", 0x0a000014)), VERDAN_ERR_SECOND_LOCAL},
+  };
+  size_t rows = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TEVerdanRecord first = c.first, second = c.second;
+    // Both pass the check first, as two handlers running at once do.
+    ASSERT_EQ(0u, proxy->CheckNMConflict(first));
+    ASSERT_EQ(0u, proxy->CheckNMConflict(second));
+    uint64_t firstId = 0, secondId = 0;
+    ASSERT_EQ(0u, TEVerdanMgr::CreateNM(nullptr, first, Para(), firstId));
+    ++rows;
+    EXPECT_EQ(c.code, TEVerdanMgr::CreateNM(nullptr, second, Para(), secondId));
+    EXPECT_EQ(rows, Rows("select iNMID from MCDB..tbl_Verdan").size());
+    EXPECT_TRUE(NeOf("OS=" + std::to_string(secondId)).isNull());
+    EXPECT_FALSE(NeOf("OS=" + std::to_string(firstId)).isNull());
+    // The refused creation's id is the next one handed out.
+    uint64_t next = 0;
+    ASSERT_EQ(0u, proxy->GetNewNMID(next));
+    EXPECT_EQ(secondId, next);
+    proxy->ResetNMID(next);
+  }
+  std::vector<TEVerdanRecord> all;
+  proxy->GetAllNM(all);
+  EXPECT_EQ(rows, all.size());
+
+  // Creations of one name on several threads at once: one is stored, the
+  // others are answered with the name's conflict.
+  constexpr int kThreads = 6;
+  std::vector<uint64_t> ids(kThreads, 0), codes(kThreads, 1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      TEVerdanRecord r = Rec("racer", 0x0a000200 + static_cast<uint32_t>(i));
+      if (proxy->CheckNMConflict(r) != 0) {
+        codes[i] = VERDAN_ERR_NAME_IN_USE;
+        return;
+      }
+      codes[i] = TEVerdanMgr::CreateNM(nullptr, r, Para(), ids[i]);
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(1, std::count(codes.begin(), codes.end(), 0u));
+  EXPECT_EQ(kThreads - 1, std::count(codes.begin(), codes.end(), static_cast<uint64_t>(VERDAN_ERR_NAME_IN_USE)));
+  EXPECT_EQ(1u, Rows("select iNMID from MCDB..tbl_Verdan where strNMName = 'racer'").size());
 }
 
 TEST_P(Mgr, ADestructionThatFailsKeepsBothRecordAndDevice) {

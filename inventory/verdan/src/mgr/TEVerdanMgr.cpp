@@ -115,14 +115,20 @@ uint64_t TEVerdanMgr::SendTopoCreateDevMsg(const TEVerdanRecord& r, const NMCrea
 uint64_t TEVerdanMgr::CreateNM(ZetoGnlTask* task, TEVerdanRecord& record, const NMCreatePara& para, uint64_t& nmId) {
   TEVerdanProxyImpl* proxy = TEVerdanProxyImpl::Instance();
   uint64_t rc = 0;
+  // The conflict check of the caller ran without the lock of the write: it
+  // is made again under that lock, and a conflict found there is the answer.
   // Another server on the same database may have stored the id meanwhile:
   // its record is read in and the next id taken.
   for (int attempt = 0;; ++attempt) {
     rc = proxy->GetNewNMID(nmId);
     if (rc != 0) return rc;
     record.m_NMID = nmId;
-    rc = proxy->AddNM(record);
+    rc = proxy->AddNMIfNoConflict(record);
     if (rc == 0) break;
+    if (rc == VERDAN_ERR_NAME_IN_USE || rc == VERDAN_ERR_SECOND_LOCAL || rc == VERDAN_ERR_IP_IN_USE) {
+      proxy->ResetNMID(nmId);
+      return rc;
+    }
     TEVerdanRecord taken;
     if (attempt >= 3 || proxy->GetNMByID(taken, nmId) != 0 || taken.m_strName.empty()) {
       proxy->ResetNMID(nmId);
