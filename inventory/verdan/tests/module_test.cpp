@@ -4,7 +4,9 @@
 // table, interface, timer, script interface and server facts.
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
+#include <vector>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -46,6 +48,20 @@ ModuleObject* Module() {
   }();
   return m;
 }
+
+// The task manager's workers and the timer thread end before the process's
+// static objects (the database back ends among them) go; a timer that
+// fires meanwhile finds the process exiting.
+class StopTasks : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (g_tm == nullptr || !ZetoAppMgr::IsReady()) return;
+    ZetoSetExitFlag();
+    ZetoAppMgr::Instance()->ExitThreads();
+    ZetoWaitThreadExit();
+  }
+};
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new StopTasks);
 
 template <typename Pred>
 bool WaitFor(Pred pred) {
@@ -130,6 +146,15 @@ TEST_P(ModuleProc, InitAndTheTimer) {
 
 TEST_P(ModuleProc, TheTimersRecordCases) {
   static uint16_t number = 20;
+  // Each case's task goes when the case ends: it is taken off the task
+  // manager once no worker runs it, and its timers with it, so no timer of
+  // one case (or back end) runs into the next one's database.
+  std::vector<uint16_t> numbers;
+  auto done = [&](NSTN_verdan::VerdanTimerTask* task) {
+    const long timer = task->TimerId();
+    g_tm->DestroyTask(task);
+    if (timer != 0) EXPECT_FALSE(ZetoAppMgr::Instance()->TimerAlive(timer));
+  };
   struct Case {
     const char* name;
     const char* before;  // name of record 1 before, or null
@@ -144,6 +169,8 @@ TEST_P(ModuleProc, TheTimersRecordCases) {
     TEVerdanProxyImpl::Instance()->ReloadAllNM();
     auto* task = new NSTN_verdan::VerdanTimerTask(g_tm);
     ASSERT_TRUE(g_tm->TMInsertStaticTask(task, ++number));
+    numbers.push_back(number);
+    std::unique_ptr<NSTN_verdan::VerdanTimerTask, decltype(done)> owned(task, done);
     task->InitTaskCmdReqProcess(nullptr);
     ASSERT_GT(task->TimerId(), 0);
     EXPECT_EQ(5, task->ZetoGetTaskState());
@@ -157,12 +184,17 @@ TEST_P(ModuleProc, TheTimersRecordCases) {
   Sql("delete from MCDB..tbl_Verdan");
   auto* task = new NSTN_verdan::VerdanTimerTask(g_tm);
   ASSERT_TRUE(g_tm->TMInsertStaticTask(task, ++number));
-  task->InitTaskCmdReqProcess(nullptr);
-  ZetoSetExitFlag();
-  task->ZetoTaskTimeInterval(task->TimerId());
-  ZetoResetExitFlag();
-  EXPECT_EQ(0, task->TimerId());
-  EXPECT_TRUE(Own().empty());
+  numbers.push_back(number);
+  {
+    std::unique_ptr<NSTN_verdan::VerdanTimerTask, decltype(done)> owned(task, done);
+    task->InitTaskCmdReqProcess(nullptr);
+    ZetoSetExitFlag();
+    task->ZetoTaskTimeInterval(task->TimerId());
+    ZetoResetExitFlag();
+    EXPECT_EQ(0, task->TimerId());
+    EXPECT_TRUE(Own().empty());
+  }
+  for (uint16_t n : numbers) EXPECT_EQ(nullptr, g_tm->FindTaskByID(n)) << n;
 }
 
 VERDAN_BOTH_BACKENDS(ModuleProc);
