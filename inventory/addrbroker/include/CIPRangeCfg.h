@@ -82,10 +82,13 @@ class CIPRangeCfg {
   // Posting imported ranges to the IP pool service as new pools, 10 to a
   // request; each pool names its subnets by resource id, resolved through the
   // resource service (subnet instances by name, then their parent nodes for
-  // the full path). Refused or unsent batches are only logged. Progress: 5,
-  // then share x 0.8 per batch sent (share = 100 / number of ranges).
-  void CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges);
-  void CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress);
+  // the full path). Every batch is posted; the result is 0, or the failure
+  // of the first batch refused or unsent (IPALLOC_ERR_CANCELED when the task
+  // was cancelled before the first). Progress: 5, then share x 0.8 per batch
+  // sent (share = 100 / number of ranges).
+  unsigned long CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges);
+  // One batch: 0, the send's failure, or the pool service's refusal code.
+  unsigned long CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress);
   void FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool);
   void GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted);
   void AddSubnetPath(const std::string& subnet, SubnetMap& wanted);

@@ -1,7 +1,11 @@
 #pragma once
 // The "cfg-iprangeinfo" script section: export writes one command per pool
 // of the IP pool service; import reads up to 1001 such commands and posts
-// them to the IP pool service as new pools (CIPRangeCfg::CreatIPPools).
+// them to the IP pool service as new pools (CIPRangeCfg::CreatIPPools). An
+// import with a command whose addresses are missing, are no IPv4 address or
+// end before they start posts nothing and answers VUDO_script::
+// SCRIPT_ERR_SYNTAX with the range's name; otherwise it answers the first
+// failure of the posting.
 #include "IpAllocRecords.h"
 #include "VUDOScript.h"
 
@@ -20,6 +24,7 @@ class ScriptIpAllocparaIF : public VUDO_script::ScriptRegeisterIF {
   VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
   VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
   // One command into a default range: present parameters set their field;
-  // without "subnet" the subnet text is "S102;".
-  static void ReadIPRangeCmd(const VUDO_script::TScriptCmdRef& cmd, CIPRangeDtlInfo& range);
+  // without "subnet" the subnet text is "S102;". False when "startip" or
+  // "endip" is missing or no IPv4 address, or the end is before the start.
+  static bool ReadIPRangeCmd(const VUDO_script::TScriptCmdRef& cmd, CIPRangeDtlInfo& range);
 };

@@ -1296,15 +1296,18 @@ class ScriptRanges : public Commands {
     f.Close();
     return tolva_test::ReadFile(path);
   }
-  void Import(const std::string& text) {
+  // The import's answer.
+  VUDO_script::TESingleReturn Imported(const std::string& text) {
     const std::string path = m_dir.File("import-" + std::to_string(++m_files) + ".txt");
     tolva_test::WriteFile(path, text);
     VUDO_script::TScriptFile f(Sections());
-    ASSERT_EQ(0, f.OpenForRead(path));
+    EXPECT_EQ(0, f.OpenForRead(path));
     ScriptIpAllocparaIF s;
-    EXPECT_EQ(0u, s.Import(kScriptIpRangeCmd, &f).m_ulRetCode);
+    VUDO_script::TESingleReturn r = s.Import(kScriptIpRangeCmd, &f);
     f.Close();
+    return r;
   }
+  void Import(const std::string& text) { EXPECT_EQ(0u, Imported(text).m_ulRetCode); }
   static std::string Cmd(const std::string& name, const std::string& start, const std::string& end,
                          const std::string& more = "") {
     return "[cfg-iprangeinfo] iprangename=\"" + name + "\",startip=\"" + start + "\",endip=\"" + end + "\"" + more +
@@ -1404,39 +1407,78 @@ TEST_P(ScriptRanges, ImportReadsAtMostThousandAndOneCommandsOfItsCode) {
   Import("[cfg-telnetemplate] templatename=\"t\"\n" + Cmd("late", "10.30.0.1", "10.30.0.2"));
   EXPECT_EQ(0u, PoolRequests()["posts"].size());
 
-  // Texts that are no address become 0; an unknown kind text keeps kind 0.
-  Import(Cmd("bad", "10.40.0.300", "x", ",autoalloc=\"nosuch\",subnet=\"\""));
+  // An unknown kind text keeps kind 0.
+  Import(Cmd("odd", "10.40.0.1", "10.40.0.9", ",autoalloc=\"nosuch\",subnet=\"\""));
   req = PoolRequests();
   ASSERT_EQ(1u, req["posted"].size());
-  EXPECT_EQ("0.0.0.0", req["posted"][0]["poolInfo"]["startIP"].asString());
-  EXPECT_EQ("0.0.0.0", req["posted"][0]["poolInfo"]["endIP"].asString());
+  EXPECT_EQ("10.40.0.1", req["posted"][0]["poolInfo"]["startIP"].asString());
   EXPECT_EQ(0, req["posted"][0]["isAutoAlloc"].asInt());
   EXPECT_TRUE(req["posted"][0]["subnets"].isNull());
+}
+
+// A command without a valid address range refuses the whole import as a
+// script error naming the range, and nothing is posted; a posting the pool
+// service refuses or never gets is the import's failure.
+TEST_P(ScriptRanges, AnImportThatCreatesNothingFails) {
+  const std::string good = Cmd("good", "10.41.0.1", "10.41.0.9");
+  const struct {
+    const char* what;
+    std::string text;
+    std::string fault;  // of the pool service
+    uint32_t code;      // 1: any failure
+    std::string named;
+    unsigned posts;  // requests that reached the pool service
+  } cases[] = {
+      {"a start that is no address", Cmd("bad", "10.40.0.300", "10.40.0.9"), "", VUDO_script::SCRIPT_ERR_SYNTAX, "bad",
+       0},
+      {"an end that is no address", Cmd("bad", "10.40.0.1", "x"), "", VUDO_script::SCRIPT_ERR_SYNTAX, "bad", 0},
+      {"an end before the start", Cmd("back", "10.40.0.9", "10.40.0.1"), "", VUDO_script::SCRIPT_ERR_SYNTAX, "back", 0},
+      {"no end", "[cfg-iprangeinfo] iprangename=\"half\",startip=\"10.40.0.1\"\n", "", VUDO_script::SCRIPT_ERR_SYNTAX,
+       "half", 0},
+      {"one bad among good ones", good + Cmd("bad", "10.40.0.300", "10.40.0.9") + good, "",
+       VUDO_script::SCRIPT_ERR_SYNTAX, "bad", 0},
+      {"a refused posting", good, "refuse", 1107316737u, "", 1},
+      {"an unreachable pool service", good, "down", 1, "", 0},
+      {"one address", Cmd("one", "10.40.0.7", "10.40.0.7"), "", 0, "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+    TheIr().Call("/sim/ippool/fault", R"({"mode": ")" + c.fault + R"("})", HTTP_OPERATION_PUT);
+    const VUDO_script::TESingleReturn r = Imported(c.text);
+    TheIr().Call("/sim/ippool/fault", R"({"mode": ""})", HTTP_OPERATION_PUT);
+    if (c.code == 1)
+      EXPECT_NE(0u, r.m_ulRetCode);
+    else
+      EXPECT_EQ(c.code, r.m_ulRetCode);
+    EXPECT_EQ(c.named, r.m_strText1);
+    EXPECT_EQ(c.posts, PoolRequests()["posts"].size());
+  }
 }
 
 TEST_P(ScriptRanges, PoolsArePostedTenToARequest) {
   std::vector<CIPRangeDtlInfo> ranges;
   for (uint32_t i = 0; i < 25; ++i)
     ranges.push_back(Range("p" + std::to_string(i), 0x0A320000 + i, 0x0A320000 + i, ""));
-  CIPRangeCfg::Instance()->CreatIPPools(ranges);
+  EXPECT_EQ(0u, CIPRangeCfg::Instance()->CreatIPPools(ranges));
   EXPECT_EQ((std::vector<int>{10, 10, 5}), Sizes(PoolRequests()["posts"]));
 
   // Progress: share x 0.8 per batch sent, also for a refused one; none for
   // an unsent one.
   float progress = 5.0f;
-  CIPRangeCfg::Instance()->CreatIPPool({ranges[0]}, 4, progress);
+  EXPECT_EQ(0u, CIPRangeCfg::Instance()->CreatIPPool({ranges[0]}, 4, progress));
   EXPECT_FLOAT_EQ(8.2f, progress);
   TheIr().Call("/sim/ippool/fault", R"({"mode": "refuse"})", HTTP_OPERATION_PUT);
   ClearLines();
-  CIPRangeCfg::Instance()->CreatIPPool({ranges[0]}, 100, progress);
+  EXPECT_EQ(1107316737u, CIPRangeCfg::Instance()->CreatIPPool({ranges[0]}, 100, progress));
   EXPECT_FLOAT_EQ(88.2f, progress);
   EXPECT_TRUE(Logged("[CreatIPPool]Creat IP pool failed, 1107316737"));
   TheIr().Call("/sim/ippool/fault", R"({"mode": "down"})", HTTP_OPERATION_PUT);
-  CIPRangeCfg::Instance()->CreatIPPool({ranges[0]}, 100, progress);
+  EXPECT_NE(0u, CIPRangeCfg::Instance()->CreatIPPool({ranges[0]}, 100, progress));
   EXPECT_FLOAT_EQ(88.2f, progress);
   EXPECT_TRUE(Logged("[CreatIPPool]Send httpMsg failed"));
   TheIr().Call("/sim/ippool/fault", R"({"mode": ""})", HTTP_OPERATION_PUT);
-  CIPRangeCfg::Instance()->CreatIPPools({});
+  EXPECT_EQ(0u, CIPRangeCfg::Instance()->CreatIPPools({}));
   EXPECT_EQ(3u + 1u + 1u, PoolRequests()["posts"].size());  // the empty list sends nothing
 }
 

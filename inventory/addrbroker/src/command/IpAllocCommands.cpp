@@ -102,8 +102,8 @@ bool NesOfPorts(const List& ports, std::set<uint64_t>& nes) {
 // refusal code and no answer body.
 // A request whose ports could not be placed on their NEs (`nesKnown` false)
 // is refused the same way.
-bool CallerAllowed(ZetoGnlTask* task, const char* name, ns_satchel::CallerNeed need,
-                   const std::set<uint64_t>& nes = {}, bool nesKnown = true) {
+bool CallerAllowed(ZetoGnlTask* task, const char* name, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes = {},
+                   bool nesKnown = true) {
   const uint32_t rc = nesKnown ? ns_satchel::CheckRequestCaller(task, need, nes)
                                : static_cast<uint32_t>(ns_satchel::SATCHEL_ERR_NO_RIGHT);
   if (rc == 0) return true;

@@ -25,29 +25,35 @@ void AddSubnet(SubnetMap& map, const std::string& key, const CSubnetInfo& info) 
 
 }  // namespace
 
-void CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges) {
+unsigned long CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges) {
   VUDO_util::TESimpleTimeGuard guard("IPPOOL_TM:CreatIPPools():");
-  if (ranges.empty()) return;
+  if (ranges.empty()) return 0;
   float progress = 5.0f;
   VUDO_util::SendProgress(static_cast<int>(progress));
   if (VUDO_util::IsTaskCanceled()) {
     IpAllocLog("the task of add iprange is canlced!!");
-    return;
+    return IPALLOC_ERR_CANCELED;
   }
   const uint16_t share = static_cast<uint16_t>(100 / ranges.size());
+  unsigned long first = 0;
+  auto post = [&](const std::vector<CIPRangeDtlInfo>& batch) {
+    const unsigned long rc = CreatIPPool(batch, share, progress);
+    if (first == 0) first = rc;
+  };
   std::vector<CIPRangeDtlInfo> batch;
   batch.reserve(kPoolBatch);
   for (const CIPRangeDtlInfo& r : ranges) {
     batch.push_back(r);
     if (batch.size() == kPoolBatch) {
-      CreatIPPool(batch, share, progress);
+      post(batch);
       batch.clear();
     }
   }
-  if (!batch.empty()) CreatIPPool(batch, share, progress);
+  if (!batch.empty()) post(batch);
+  return first;
 }
 
-void CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress) {
+unsigned long CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress) {
   Json::Value body(Json::objectValue);
   Json::Value& pools = body["ipv4Pools"];
   pools = Json::Value(Json::arrayValue);
@@ -58,19 +64,20 @@ void CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_
   }
   UMINV_util::HttpMsgPara para;
   UMINV_util::HttpMsgParaBase* part = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_BODY);
-  if (part == nullptr) return;
+  if (part == nullptr) return IPALLOC_REST_FAILED;
   part->m_jsonPara = body;
   UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolPath, kTimeOut);
   Json::Value rsp;
   const unsigned long rc = handler.Send(para, rsp);
   if (rc != 0) {
     IpAllocLog("[CreatIPPool]Send httpMsg failed, %lu", rc);
-    return;
+    return rc;
   }
   const unsigned long ret = GetIPPoolRetCode(rsp);
   if (ret != 0) IpAllocLog("[CreatIPPool]Creat IP pool failed, %lu", ret);
   progress += static_cast<float>(share) * 0.8f;
   VUDO_util::SendProgress(static_cast<int>(progress));
+  return ret;
 }
 
 unsigned long CIPRangeCfg::GetIPPoolRetCode(const Json::Value& rsp) {

@@ -58,19 +58,11 @@ VUDO_script::TESingleReturn ScriptIpAllocparaIF::Export(uint32_t, VUDO_script::T
   return ret;
 }
 
-void ScriptIpAllocparaIF::ReadIPRangeCmd(const VUDO_script::TScriptCmdRef& cmd, CIPRangeDtlInfo& range) {
+bool ScriptIpAllocparaIF::ReadIPRangeCmd(const VUDO_script::TScriptCmdRef& cmd, CIPRangeDtlInfo& range) {
   std::string text;
   if (cmd.GetPara("iprangename", text, true)) range.m_strName = text;
-  if (cmd.GetPara("startip", text, true)) {
-    uint32_t ip = 0;
-    if (!VUDO_util::TEStr2Ip(text, ip)) ip = 0;
-    range.m_dwInitIP = ip;
-  }
-  if (cmd.GetPara("endip", text, true)) {
-    uint32_t ip = 0;
-    if (!VUDO_util::TEStr2Ip(text, ip)) ip = 0;
-    range.m_dwEndIP = ip;
-  }
+  bool addresses = cmd.GetPara("startip", text, true) && VUDO_util::TEStr2Ip(text, range.m_dwInitIP);
+  addresses = cmd.GetPara("endip", text, true) && VUDO_util::TEStr2Ip(text, range.m_dwEndIP) && addresses;
   if (cmd.GetPara("autoalloc", text, true)) {
     int kind = range.m_isAutoAlloc;
     if (VUDO_script::ValueS2C(kScriptIpRangeCmd, "autoalloc", text, kind) == 0) range.m_isAutoAlloc = kind;
@@ -81,6 +73,11 @@ void ScriptIpAllocparaIF::ReadIPRangeCmd(const VUDO_script::TScriptCmdRef& cmd, 
   } else {
     range.m_subnet = "S102;";
   }
+  if (!addresses || range.m_dwInitIP > range.m_dwEndIP) {
+    IpAllocLog("[ScriptIpAllocparaIF]range %s: no valid address range", range.m_strName.c_str());
+    return false;
+  }
+  return true;
 }
 
 VUDO_script::TESingleReturn ScriptIpAllocparaIF::Import(uint32_t, VUDO_script::TScriptFile* file) {
@@ -94,14 +91,20 @@ VUDO_script::TESingleReturn ScriptIpAllocparaIF::Import(uint32_t, VUDO_script::T
   VUDO_script::TEScriptEnumDataMgr enums;
   std::vector<CIPRangeDtlInfo> ranges;
   uint32_t code = 0;
+  // Every command of the section is read before anything is posted: one
+  // that names no valid range refuses the whole import.
   for (unsigned n = 0; n <= kMaxImportCommands && file->PeekCmdCode(code) && code == kScriptIpRangeCmd; ++n) {
     VUDO_script::TScriptCmdRef cmd;
     if (!file->ReadCmd(cmd)) break;
     CIPRangeDtlInfo range;
-    ReadIPRangeCmd(cmd, range);
+    if (!ReadIPRangeCmd(cmd, range) && ret.m_ulRetCode == 0) {
+      ret.m_ulRetCode = VUDO_script::SCRIPT_ERR_SYNTAX;
+      ret.m_strText1 = range.m_strName;
+    }
     ranges.push_back(range);
   }
-  CIPRangeCfg::Instance()->CreatIPPools(ranges);
-  IpAllocLog("ScriptIpAllocparaIF::ImportFunc finish");
+  if (ret.m_ulRetCode != 0) return ret;
+  ret.m_ulRetCode = static_cast<uint32_t>(CIPRangeCfg::Instance()->CreatIPPools(ranges));
+  IpAllocLog("ScriptIpAllocparaIF::ImportFunc finish: %u", ret.m_ulRetCode);
   return ret;
 }
