@@ -61,7 +61,10 @@ class CUniqTarget {
 
   // Runs one request: the result of after, kErrTargetInput when the
   // command has no description or the description no statement (nothing
-  // runs then), -1 when an exception ends the request.
+  // runs then), -1 when an exception ends the request. The statement, its
+  // index fields, resource type, NE column and check flag are the
+  // description's; the request gives filters, sorting and paging only (its
+  // "questor" keys are dropped).
   int handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& out, int indexNo);
 
   // A description naming the NE column of its rows ("necolumn", numbered
@@ -74,9 +77,12 @@ class CUniqTarget {
   // The statement with its rows cut to those of `nes` in the NE column (no
   // row for none); empty when the statement or the column cannot be read.
   static std::string WithNEsOnly(const std::string& sql, const std::string& neColumn, const std::set<uint64_t>& nes);
-  // Parses the command's description into in: 0, or -1 when it cannot be read.
-  int GetUniqInfo(unsigned cmdCode, Plinth::CParaSet& in);
-  int DoSortTransfer(FContext& ctx, Plinth::CParaSet& in);
+  // Parses the command's description into desc (a tree of its own, never
+  // the request's): 0, or -1 when it cannot be read.
+  int GetUniqInfo(unsigned cmdCode, Plinth::CParaSet& desc);
+  // A sort of the request on a column alias of the description's statement
+  // sorts on the aliased expression.
+  int DoSortTransfer(FContext& ctx, Plinth::CParaSet& desc, Plinth::CParaSet& in);
   static void GetSortDesc(const std::string& sql, std::map<std::string, std::string>& aliases);
   static bool GetIndexDesc(std::string text, _KLDQueryCondition& cond);
   // " select <index fields joined by commas> " + the statement from its

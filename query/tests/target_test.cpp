@@ -1,9 +1,12 @@
 // Query targets: statement fitting (filters, joins, sub-selects, sorting,
 // long lists), index descriptions, the value-list table, change notices,
-// and fitted statements run on both back ends with hostile filter values.
+// fitted statements run on both back ends with hostile filter values, and
+// requests of a user that carry parts of a description.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <memory>
 #include <set>
 
 #include "CmdMSG.h"
@@ -12,9 +15,13 @@
 #include "PlinthCommon.h"
 #include "PlinthDb.h"
 #include "QuestorTestEnv.h"
+#include "SecStoreTestSupport.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
+#include "ZetoKeyStore.h"
+#include "ZetoSecStore.h"
+#include "kld_frame_questor_mgr.h"
 #include "questor_target.h"
 #include "questorutils.h"
 
@@ -187,15 +194,17 @@ TEST(UniqTarget, IndexFieldsSortAliasesAndIndexSql) {
   CUniqTarget::GetSortDesc("select a.Name as devName, a.ID as devName, b.X as bx from tNE a", aliases);
   EXPECT_EQ("a.Name", aliases["devName"]);
   EXPECT_EQ("b.X", aliases["bx"]);
-  Plinth::CParaSet in("root");
-  in["questor.query.sql.#text"] = "select a.Name as devName from tNE a";
+  // The aliases are the description's, not the request's.
+  Plinth::CParaSet desc("root"), in("root");
+  desc["questor.query.sql.#text"] = "select a.Name as devName from tNE a";
+  in["questor.query.sql.#text"] = "select a.Pw as devName from tNE a";
   in["sort.strFild"] = "devName";
   FContext ctx;
   CUniqTarget t;
-  t.DoSortTransfer(ctx, in);
+  t.DoSortTransfer(ctx, desc, in);
   EXPECT_STREQ("a.Name", in["sort.strFild"].asString());
   in["sort.strFild"] = "Name";
-  t.DoSortTransfer(ctx, in);
+  t.DoSortTransfer(ctx, desc, in);
   EXPECT_STREQ("Name", in["sort.strFild"].asString());
 }
 
@@ -430,3 +439,178 @@ TEST(UniqTarget, ACodeWithoutDescriptionOrStatementRunsNothing) {
   }
   ASSERT_EQ(0, chdir(here));
 }
+
+namespace {
+
+// A target whose query runs one-shot into a table of its own instead of
+// answering a client window; it keeps what the handler gave the query.
+class OneShotTarget : public CUniqTarget {
+ public:
+  int after(_KLDQueryCondition& cond, _KLDQueryBasicParas& paras, FContext&, Plinth::CParaSet& in, Plinth::CParaSet&,
+            tagKLDIndexType type) override {
+    statements.push_back(cond.strQuerySQL);
+    isCheck = in["query.IsCheck"].asInt();
+    CKLDNormalQuery q;
+    AsnKLDUnifyQueryRet ret;
+    rows.RemoveAll();
+    return q.DoQuery(cond, paras, rows, ret, type, 0);
+  }
+  std::vector<int> Ids() const {
+    std::vector<int> ids;
+    for (int r = 0; r < rows.GetRowCount(); ++r) ids.push_back(static_cast<int>(rows.GetCellValue(0, r)));
+    return ids;
+  }
+  std::vector<std::string> statements;
+  int isCheck = -2;
+  Plinth::CKLDTableObject rows;
+};
+
+// Described queries on behalf of a user who manages NEs 2 and 6, its token
+// on a client message from the address the token was issued for.
+class TargetCallerTest : public TargetDbTest {
+ protected:
+  void SetUp() override {
+    TargetDbTest::SetUp();
+    if (!Ready()) return;
+    ASSERT_EQ(0, KLDExecWriteSQL("drop table if exists MCDB..tQtSecret"));
+    ASSERT_EQ(0, KLDExecWriteSQL("create table MCDB..tQtSecret (ID int primary key, Pw varchar(64))"));
+    ASSERT_EQ(0, KLDExecWriteSQL("insert into MCDB..tQtSecret values (1, 'hunter2')"));
+    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    m_store = ZetoOpenMcdbSecStore();
+    ASSERT_NE(nullptr, m_store);
+    ZetoSetSecStore(m_store.get());
+    uint32_t uid = 0;
+    m_token = tolva_test::NewUserToken(*m_store, "viewer", nullptr, "10.1.2.3", uid);
+    ASSERT_FALSE(m_token.empty());
+    for (uint32_t ne : {2u, 6u}) ASSERT_EQ(0, m_store->AddDevice(uid, ne));
+    ASSERT_NE(nullptr, getcwd(m_here, sizeof m_here));
+    // Descriptions are read from the working directory while the engine
+    // has no folder of its own.
+    ASSERT_EQ(0, chdir(m_dir.Path().c_str()));
+  }
+  void TearDown() override {
+    if (m_here[0] != '\0') {
+      EXPECT_EQ(0, chdir(m_here));
+    }
+    ZetoSetSecStore(nullptr);
+    ZetoKeyStore::Instance().SetPath("");
+  }
+  // The request as the wire carries it, turned into parameters as the
+  // host's query flow does: one table (named `table`, or unnamed) of the
+  // columns given.
+  static int Request(Plinth::CParaSet& in, const char* table,
+                     const std::vector<std::pair<std::string, std::string>>& texts,
+                     const std::vector<std::pair<std::string, long>>& ints) {
+    Plinth::AsnCommonRequest req;
+    req.userID = 0;
+    Plinth::AsnTable* t = req.tables.GetOrCreate()->Append();
+    if (table != nullptr) t->name.GetOrCreate()->Set(table);
+    Plinth::AsnDataRow* row = t->rows.Append();
+    for (const auto& c : texts) {
+      Plinth::AsnSchemaItem* item = t->schema.GetOrCreate()->Append();
+      item->name.Set(c.first);
+      item->type.Set(4);
+      row->Append()->sVal.GetOrCreate()->Set(c.second);
+    }
+    for (const auto& c : ints) {
+      Plinth::AsnSchemaItem* item = t->schema.GetOrCreate()->Append();
+      item->name.Set(c.first);
+      item->type.Set(2);
+      row->Append()->iVal.GetOrCreate()->Set(c.second);
+    }
+    return in.CommonReqAsn2Para(req);
+  }
+  CmdMSG* UserMessage(uint32_t code) {
+    CmdMSG* m = ZetoMakeCmdMsg(nullptr, 0);
+    m->m_ulCmdCode = code;
+    const uint8_t client[4] = {10, 1, 2, 3};
+    std::memcpy(&m->m_ulEventId, client, sizeof client);
+    EXPECT_EQ(0, ZetoMsgSetToken(m, m_token));
+    return m;
+  }
+
+  tolva_test::TempDir m_dir;
+  std::unique_ptr<ZetoSecStore> m_store;
+  std::string m_token;
+  char m_here[4096] = {0};
+};
+
+}  // namespace
+
+TEST_P(TargetCallerTest, OnlyTheDescriptionGivesTheStatement) {
+  // The plain query shows the user its NEs of the type asked for; query 1
+  // is one fixed row for everybody. The description has no query 5, no
+  // check flag and no NE column for query 1.
+  tolva_test::WriteFile(
+      m_dir.File("4310.xml"),
+      "<questor><query><restype>NE</restype>"
+      "<sql>select a.NEID, a.Name from MCDB..tQtNE a where a.Type = #filter.iType</sql>"
+      "<indexfield>a.NEID,INT</indexfield><indextype>0</indextype><necolumn>a.NEID</necolumn>"
+      "<restype_1>NE</restype_1><sql_1>select b.NEID, b.Name from MCDB..tQtNE b where b.NEID = 5</sql_1>"
+      "<indexfield_1>b.NEID,INT</indexfield_1><indextype_1>0</indextype_1></query></questor>");
+  const std::string secret = "select s.ID, s.Pw from MCDB..tQtSecret s";
+  struct Case {
+    const char* what;
+    int indexNo;
+    const char* table;  // the request table's name (nullptr: unnamed)
+    const char* prefix;  // of the description keys the request carries
+    std::vector<std::pair<std::string, std::string>> keys;
+    int result;
+    std::vector<int> ids;  // the rows served; none ran when result is not 0
+  };
+  const std::vector<Case> cases = {
+      {"a statement of a number the description lacks",
+       5,
+       nullptr,
+       "questor.query.",
+       {{"restype_5.#text", "NE"}, {"sql_5.#text", secret}, {"indexfield_5.#text", "s.ID,INT"}},
+       kErrTargetInput,
+       {}},
+      {"the same in a table named after the description",
+       5,
+       "questor",
+       "query.",
+       {{"restype_5.#text", "NE"}, {"sql_5.#text", secret}, {"indexfield_5.#text", "s.ID,INT"}},
+       kErrTargetInput,
+       {}},
+      {"the plain statement, its NE column and a check flag",
+       -1,
+       nullptr,
+       "questor.query.",
+       {{"sql.#text", secret}, {"necolumn.#text", ""}, {"indexfield.#text", "s.ID,INT"}, {"ischeck.#text", "1"}},
+       0,
+       {2}},
+      {"an NE column for a numbered query without one, and its statement",
+       1,
+       nullptr,
+       "questor.query.",
+       {{"sql_1.#text", secret}, {"necolumn_1.#text", "b.NEID) or (1=1"}},
+       0,
+       {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& k : c.keys) texts.emplace_back(c.prefix + k.first, k.second);
+    Plinth::CParaSet in("root"), out("out");
+    ASSERT_EQ(0, Request(in, c.table, texts,
+                         {{"queryCommon.iWndID", 9}, {"queryCommon.iStartRow", 0}, {"queryCommon.iRowCount", 0},
+                          {"queryCommon.iIndexNo", c.indexNo}, {"filter.iType", 1}}));
+    CmdMSG* msg = UserMessage(4310);
+    FContext ctx;
+    ctx.pCmdMsg = msg;
+    OneShotTarget target;
+    EXPECT_EQ(c.result, target.handle(ctx, in, out, c.indexNo));
+    delete msg;
+    for (const std::string& s : target.statements) EXPECT_EQ(std::string::npos, s.find("tQtSecret")) << s;
+    if (c.result != 0) {
+      EXPECT_TRUE(target.statements.empty());
+      continue;
+    }
+    EXPECT_EQ(1u, target.statements.size());
+    EXPECT_EQ(c.ids, target.Ids());
+    EXPECT_EQ(-1, target.isCheck);  // the description has none
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TargetCallerTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -172,12 +172,17 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
       return static_cast<int>(refused);
 
     CUniqNotifyHolder::GetInstance();
-    if (GetUniqInfo(static_cast<unsigned>(paras.iCmdCode), in) != 0) {
+    // The statement and all that goes with it come from the description
+    // alone, read into a tree of its own; description keys a request
+    // carries reach neither the fitting nor the hooks.
+    in.remove("questor");
+    Plinth::CParaSet desc("root");
+    if (GetUniqInfo(static_cast<unsigned>(paras.iCmdCode), desc) != 0) {
       LogProcess::Error(kErrTargetInput, "no query description for command " + std::to_string(paras.iCmdCode),
                         Here("handle"));
       return kErrTargetInput;
     }
-    DoSortTransfer(ctx, in);
+    DoSortTransfer(ctx, desc, in);
     before(ctx, in);
 
     const std::string n = indexNo == -1 ? std::string() : "_" + std::to_string(indexNo);
@@ -188,9 +193,9 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
     const std::string ischeck = "questor.query.ischeck" + n + ".#text";
     const std::string necolumn = "questor.query.necolumn" + n + ".#text";
 
-    GetIndexDesc(TextAt(in, indexfield), cond);
-    cond.strResType = TextAt(in, restype);
-    cond.strQuerySQL = TextAt(in, sql);
+    GetIndexDesc(TextAt(desc, indexfield), cond);
+    cond.strResType = TextAt(desc, restype);
+    cond.strQuerySQL = TextAt(desc, sql);
     if (cond.strQuerySQL.empty()) {
       LogProcess::Error(kErrTargetInput,
                         "the description of command " + std::to_string(paras.iCmdCode) + " has no statement",
@@ -199,16 +204,16 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
     }
     CSQLMake::DoSqlFit(cond.strQuerySQL, in, owner);
     // Rows about NEs: a user sees those of the NEs it manages only.
-    if (int r = RestrictToManagedNEs(caller, TextAt(in, necolumn), cond)) {
+    if (int r = RestrictToManagedNEs(caller, TextAt(desc, necolumn), cond)) {
       CTmpTablePrc::DropTmpTable(owner);
       return r;
     }
     GetIndexSQL(cond);
 
     // An absent index type reads as -1 and falls to 3 like any other value out of range.
-    const int it = IntAt(in, indextype);
+    const int it = IntAt(desc, indextype);
     tagKLDIndexType type = it >= 0 && it <= 3 ? static_cast<tagKLDIndexType>(it) : KLD_INDEX_MIX;
-    in["query.IsCheck"] = IntAt(in, ischeck);
+    in["query.IsCheck"] = IntAt(desc, ischeck);
 
     int r = after(cond, paras, ctx, in, out, type);
     CTmpTablePrc::DropTmpTable(owner);
@@ -219,11 +224,11 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
   }
 }
 
-int CUniqTarget::GetUniqInfo(unsigned cmdCode, Plinth::CParaSet& in) {
+int CUniqTarget::GetUniqInfo(unsigned cmdCode, Plinth::CParaSet& desc) {
   std::string file = DescriptionDir() + std::to_string(cmdCode) + ".xml";
   struct stat st;
   if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return ParseXmlFile(file, in) < 0 ? -1 : 0;
+  return ParseXmlFile(file, desc) < 0 ? -1 : 0;
 }
 
 void CUniqTarget::GetSortDesc(const std::string& sql, std::map<std::string, std::string>& aliases) {
@@ -234,9 +239,9 @@ void CUniqTarget::GetSortDesc(const std::string& sql, std::map<std::string, std:
     aliases.emplace((*it)[2].str(), (*it)[1].str());  // a repeated alias keeps its first expression
 }
 
-int CUniqTarget::DoSortTransfer(FContext&, Plinth::CParaSet& in) {
+int CUniqTarget::DoSortTransfer(FContext&, Plinth::CParaSet& desc, Plinth::CParaSet& in) {
   std::map<std::string, std::string> aliases;
-  GetSortDesc(TextAt(in, "questor.query.sql.#text"), aliases);
+  GetSortDesc(TextAt(desc, "questor.query.sql.#text"), aliases);
   Plinth::CParaSet* field = in.find("sort.strFild");
   if (field == nullptr) return 0;
   const char* s = field->asString();
