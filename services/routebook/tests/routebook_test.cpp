@@ -221,12 +221,28 @@ TEST_P(Routebook, AFailingTableReadAnswersItsCode) {
   EXPECT_EQ(ROUTEBOOK::kErrDb, rsp.iResult.Value());
   EXPECT_EQ(0u, rsp.procMoudleList.Count());
   EXPECT_EQ(1, CountTrace("[GetAllModuleCmdTbl] failed! sql = select cModule,iCmdID from tbl_ModuleCmd"));
-  // 1134599: an empty answer with success, the miss recorded.
+  // 1134599: the failure's code and no miss recorded, so the code is read
+  // again at the next request.
   int result = -1;
   EXPECT_TRUE(Single(5, &result).empty());
-  EXPECT_EQ(0, result);
+  EXPECT_EQ(ROUTEBOOK::kErrDb, result);
   EXPECT_EQ(1, CountTrace("[GetCmdProcList] failed! sql = select iProcID from ProcCmdView where iCmdID = 5"));
-  EXPECT_TRUE(ROUTEBOOK::CmdMissCache::Instance()->IsMissFresh(5));
+  EXPECT_FALSE(ROUTEBOOK::CmdMissCache::Instance()->IsMissFresh(5));
+  result = -1;
+  EXPECT_TRUE(Single(5, &result).empty());
+  EXPECT_EQ(ROUTEBOOK::kErrDb, result);
+  EXPECT_EQ(2, CountTrace("[GetCmdProcList] failed! sql = select iProcID from ProcCmdView where iCmdID = 5"));
+  // Once the tables are back, the code is routed at once.
+  {
+    dao::CSqlSession s;
+    ASSERT_TRUE(s.ExecAnySql("RoutebookTablesDAO::Create__ExecSql", dao::no_param).IsOK());
+  }
+  Sql("insert into MCDB..tbl_ProcModule(iProcID, cmodule) values (3006, 'mon')");
+  Sql("insert into MCDB..tbl_ModuleCmd(cModule, iCmdID) values ('mon', 5)");
+  result = -1;
+  EXPECT_EQ(std::vector<int>{3006}, Single(5, &result));
+  EXPECT_EQ(0, result);
+  Sql("drop view MCDB..ProcCmdView");
   Sql("drop table MCDB..tbl_ProcModule");
   EXPECT_EQ(ROUTEBOOK::kErrDb, All().iResult.Value());
 }

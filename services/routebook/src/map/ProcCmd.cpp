@@ -261,7 +261,11 @@ void ProcCmdSingle(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
     return;
   }
   std::vector<int> procs;
-  GlobalDAO::GetCmdProcList(code, procs);
+  // A failed read answers its code and is no miss: the next request reads again.
+  if (int rc = GlobalDAO::GetCmdProcList(code, procs)) {
+    response->iResult = rc;
+    return;
+  }
   if (procs.empty()) misses->MarkMiss(key);
   std::string list = "(";
   for (int p : procs) {
