@@ -139,9 +139,13 @@ TEST_P(PatronCustomer, FailedStatementsAnswerTheDatabaseCode) {
   EXPECT_EQ(PATRON_ERR_DB, m_db->GetAllCustomerName(pairs));
   EXPECT_EQ(2u, pairs.size());  // unchanged on failure
   EXPECT_NE(0u, m_db->BatchAddCustomer({Customer("b")}));
+  // A failed read is no empty list: the failure's code, and no rows.
   std::list<TNCustomerInfo> all{Customer("old")};
-  EXPECT_EQ(0u, m_db->GetAllCustomer(all));
+  EXPECT_EQ(PATRON_ERR_DB, m_db->GetAllCustomer(all));
   EXPECT_TRUE(all.empty());
+  std::list<TNCustomerInfo> some;
+  EXPECT_EQ(PATRON_ERR_DB, m_db->GetCustomerByID(std::vector<int32_t>{1, 2}, some));
+  EXPECT_TRUE(some.empty());
 }
 
 TEST_P(PatronCustomer, GetIdInOneTransaction) {

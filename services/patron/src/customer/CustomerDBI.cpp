@@ -336,10 +336,7 @@ uint32_t CustomerDBI::GetAllCustomer(std::list<TNCustomerInfo>& customers) {
   dao::CColumnTable t;
   cols.Bind(t);
   dao::CExecStatus st = session.Select(Stmt("GetAllCustomer__WrapSql"), dao::no_param, t);
-  if (st.GetErrCode() != 0) {
-    Banner(st);
-    return 0;
-  }
+  if (st.GetErrCode() != 0) return Banner(st);
   cols.Append(t.GetRowNum(), customers);
   return 0;
 }
@@ -352,10 +349,7 @@ uint32_t CustomerDBI::GetCustomerByID(const std::vector<int32_t>& ids, std::list
   dao::CColumnTable t;
   cols.Bind(t);
   dao::CExecStatus st = session.Select(Stmt("GetCustomerByID__WrapSql_1"), ids, t);
-  if (st.GetErrCode() != 0) {
-    Banner(st);
-    return 0;
-  }
+  if (st.GetErrCode() != 0) return Banner(st);
   cols.Append(t.GetRowNum(), customers);
   return 0;
 }
