@@ -105,14 +105,33 @@ TEST_P(PatronCustomer, ImportKeepsIdsAndALaterAddGetsAFreshOne) {
   ASSERT_EQ(0u, m_db->AddCustomer(Customer("later")));
   ASSERT_EQ(0u, m_db->GetCustomerByName("later", c));
   EXPECT_GT(c.m_customerId, 501);
-  // A row that fails (its id is taken) is reported; the other rows stay.
-  const uint32_t rc =
-      m_db->ImportCustomerInfo({Customer("impc", 502), Customer("dup", 500), Customer("impd", 503)}, result);
-  EXPECT_NE(0u, rc);
-  EXPECT_EQ(0u, m_db->GetCustomerByID(502, c));
-  EXPECT_EQ(0u, m_db->GetCustomerByID(503, c));
-  ASSERT_EQ(0u, m_db->GetCustomerByID(500, c));
-  EXPECT_EQ("imp'a", c.m_name);
+  // An import stands or falls as a whole: a row that fails (its id is
+  // taken, before or by the import itself), wherever it is, is answered and
+  // no row of that import is stored.
+  const std::vector<std::list<TNCustomerInfo>> failing = {
+      {Customer("dup", 500), Customer("impc", 600), Customer("impd", 601)},
+      {Customer("impc", 600), Customer("dup", 500), Customer("impd", 601)},
+      {Customer("impc", 600), Customer("impd", 601), Customer("dup", 500)},
+      {Customer("impc", 600), Customer("impd", 601), Customer("twice", 600)},
+  };
+  for (const auto& rows : failing) {
+    SCOPED_TRACE(::testing::PrintToString(Names(rows)));
+    EXPECT_NE(0u, m_db->ImportCustomerInfo(rows, result));
+    for (int32_t id : {600, 601}) EXPECT_EQ(PATRON_ERR_NO_ROW, m_db->GetCustomerByID(id, c)) << id;
+    ASSERT_EQ(0u, m_db->GetCustomerByID(500, c));
+    EXPECT_EQ("imp'a", c.m_name);
+  }
+  std::list<TNCustomerInfo> all;
+  ASSERT_EQ(0u, m_db->GetAllCustomer(all));
+  EXPECT_EQ((std::vector<std::string>{"imp'a", "impb", "later"}), Names(all));
+  // Nothing was left behind: the same rows import once the clash is gone,
+  // and an addition still gets a fresh id.
+  ASSERT_EQ(0u, m_db->ImportCustomerInfo({Customer("impc", 600), Customer("impd", 601)}, result));
+  ASSERT_EQ(0u, m_db->GetCustomerByID(601, c));
+  EXPECT_EQ("impd", c.m_name);
+  ASSERT_EQ(0u, m_db->AddCustomer(Customer("last")));
+  ASSERT_EQ(0u, m_db->GetCustomerByName("last", c));
+  EXPECT_GT(c.m_customerId, 601);
   EXPECT_TRUE(result.size() == 1u);  // never filled
 }
 

@@ -222,61 +222,70 @@ uint32_t CustomerDBI::ImportCustomerInfo(const std::list<TNCustomerInfo>& custom
   const std::string table = (kind == 2 || kind == 3 || kind == 4) ? "InventoryDB.tCustomer" : "InventoryDB..tCustomer";
   const bool named = IsEnableXDAOCode();
 
-  guard.TraceSql(onText);
-  int64_t rc = 0;
-  {
-    CDAFuncTraceGuard g(__FILE__, __LINE__, "ImportCustomerInfo__ExecSql");
-    if (named) {
-      dao::CSqlSession session;
-      rc = Plinth::GetDBErrCode(session.ExecAnySql(Stmt("ImportCustomerInfo__ExecSql"), dao::no_param), nullptr);
-    } else {
-      Plinth::TESqlManager m(nullptr);
-      rc = m.ExecSql(std::string("SET IDENTITY_INSERT InventoryDB..tCustomer ON \n"));
-    }
-  }
+  // The whole import is one transaction on one session: the first row that
+  // fails rolls back every row, and the failure is answered.
+  dao::CSqlSession session;
+  Plinth::TESqlManager raw(&session);
+  // identity_insert: "off" also moves the id sequence past the imported ids.
+  auto identity = [&](bool on) -> int64_t {
+    guard.TraceSql(on ? onText : offText);
+    CDAFuncTraceGuard g(__FILE__, __LINE__, on ? "ImportCustomerInfo__ExecSql" : "ImportCustomerInfo__ExecSql_3");
+    if (named)
+      return Plinth::GetDBErrCode(
+          session.ExecAnySql(Stmt(on ? "ImportCustomerInfo__ExecSql" : "ImportCustomerInfo__ExecSql_3"), dao::no_param),
+          nullptr);
+    return raw.ExecSql(std::string(on ? "SET IDENTITY_INSERT InventoryDB..tCustomer ON \n"
+                                      : "SET IDENTITY_INSERT InventoryDB..tCustomer OFF"));
+  };
+  // Undoes the import so far; identity_insert goes back off outside the
+  // transaction.
+  auto undo = [&](int64_t rc) {
+    if (session.InTransaction()) session.Rollback();
+    identity(false);
+    return static_cast<uint32_t>(rc);
+  };
+  int64_t rc = Plinth::GetDBErrCode(session.BeginTransaction(), nullptr);
   if (rc != 0) {
-    VUDO_util::TETrace("alter identity off error,the sql is:%s", onText.c_str());
+    VUDO_util::TETrace("the import of customers cannot begin its transaction, code 0x%llx",
+                       static_cast<unsigned long long>(rc));
     return static_cast<uint32_t>(rc);
   }
-  uint32_t firstRowError = 0;
+  rc = identity(true);
+  if (rc != 0) {
+    VUDO_util::TETrace("alter identity off error,the sql is:%s", onText.c_str());
+    return undo(rc);
+  }
   for (const TNCustomerInfo& c : customers) {
     const std::string sql = ImportInsertText(table, c);
     guard.TraceSql(sql);
     CDAFuncTraceGuard g(__FILE__, __LINE__, "ImportCustomerInfo__ExecSql_2");
     int64_t rowRc = 0;
     if (named) {
-      dao::CSqlSession session;
       dao::CExecStatus st = session.Insert(Stmt("ImportCustomerInfo__ExecSql_2"), c);
       rowRc = Plinth::GetDBErrCode(st, nullptr);
       if (rowRc != 0) NoteError(st);
     } else {
-      Plinth::TESqlManager m(nullptr);
-      rowRc = m.ExecSql(sql);
+      rowRc = raw.ExecSql(sql);
     }
     if (rowRc != 0) {
       VUDO_util::TETrace("insert into InventoryDB..tCustomer error");
-      VUDO_util::TETrace("customer %d not imported, code 0x%llx", c.m_customerId,
+      VUDO_util::TETrace("customer %d not imported, code 0x%llx; no customer of the import is stored", c.m_customerId,
                          static_cast<unsigned long long>(rowRc));
-      if (firstRowError == 0) firstRowError = static_cast<uint32_t>(rowRc);
+      return undo(rowRc);
     }
   }
-  guard.TraceSql(offText);
-  {
-    CDAFuncTraceGuard g(__FILE__, __LINE__, "ImportCustomerInfo__ExecSql_3");
-    if (named) {
-      dao::CSqlSession session;
-      rc = Plinth::GetDBErrCode(session.ExecAnySql(Stmt("ImportCustomerInfo__ExecSql_3"), dao::no_param), nullptr);
-    } else {
-      Plinth::TESqlManager m(nullptr);
-      rc = m.ExecSql(std::string("SET IDENTITY_INSERT InventoryDB..tCustomer OFF"));
-    }
-  }
+  rc = identity(false);
   if (rc != 0) {
     VUDO_util::TETrace("alter identity on error,the sql is:%s", offText.c_str());
-    return static_cast<uint32_t>(rc);
+    return undo(rc);
+  }
+  rc = Plinth::GetDBErrCode(session.Commit(), nullptr);
+  if (rc != 0) {
+    VUDO_util::TETrace("the import of customers cannot be committed, code 0x%llx", static_cast<unsigned long long>(rc));
+    return undo(rc);
   }
   VUDO_util::TETrace("listCustomerResult para is unused");
-  return firstRowError;
+  return 0;
 }
 
 uint32_t CustomerDBI::DeleteCustomer(int32_t customerId) {
