@@ -162,13 +162,13 @@ TEST_P(CustomerStore, ImportKeepsTheCustomersOwnIds) {
   std::list<TNCustomerInfo> more = {Customer("added")};
   TNCustomerMgr::AddCustomer(more, stored, results);
   EXPECT_GT(more.front().m_customerId, 57);
-  // An id taken already: the database's refusal is answered, the other row
-  // is stored.
+  // An id taken already: the database's refusal is answered and the import
+  // stores nothing, the other row neither.
   std::list<TNCustomerInfo> again = {Customer("clash"), Customer("fresh")};
   again.front().m_customerId = 42;
   again.back().m_customerId = 70;
   EXPECT_NE(0, TNCustomerMgr::ImportCustomer(again, stored, results));
-  EXPECT_EQ(0, TNCustomerMgr::GetCustomerById(70, back));
+  EXPECT_NE(0, TNCustomerMgr::GetCustomerById(70, back));
   ASSERT_EQ(0, TNCustomerMgr::GetCustomerById(42, back));
   EXPECT_EQ("imported 1", back.m_name);
 }
