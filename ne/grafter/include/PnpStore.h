@@ -37,12 +37,17 @@ void ToAsn(const ResourceID& id, AsnResID& r);
 // Creates the three tables of the module when missing: 0 or the database's code.
 int CreatePnpTables();
 
-void DeletePNPRecord(const ResourceID& id);
+// The rows of the resource (reserve included): 0 or the database's code.
+int DeletePNPRecord(const ResourceID& id);
 int DeletePnpExcludeReserve(const ResourceID& id);
 int RecordPNPFile(const ResourceID& id, const std::string& fileName);
-// Records every file in list order: 0, or the first failing status (the
-// files before it stay recorded).
+// Records every file in list order in one transaction: 0, or the first
+// failing status with none of the files recorded.
 int RecordPNPFiles(const ResourceID& id, const AsnPnpFileList& files);
+// The resource's rows (reserve included) become the list, in one
+// transaction: 0, or the first failing status (of the delete or an insert)
+// with the rows as they were.
+int ReplacePNPFiles(const ResourceID& id, const AsnPnpFileList& files);
 void RecordUnSupportID(const ResourceID& id, const std::string& version);
 // 0, 0x42000047 when the pair is recorded as unsupported, or the database's code.
 int VerifyResIdAndVersion(const ResourceID& id, const std::string& version);

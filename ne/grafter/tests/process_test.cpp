@@ -137,6 +137,30 @@ TEST_P(PnpProcesses, AFailingStepEndsTheRunWithItsCode) {
   EXPECT_TRUE(Heard(1, 1).empty());
 }
 
+// A file list the store refuses in part (a check on the file name) replaces
+// nothing: the resource keeps its files, nothing is broadcast, and the final
+// report carries the failure.
+TEST_P(PnpProcesses, AListThatCannotBeStoredWholeKeepsTheOldFilesAndIsReported) {
+  Sql("drop table MCDB..tbl_PnpFilePath");
+  Sql("create table MCDB..tbl_PnpFilePath (domain varchar(255) not null, devSerials varchar(255) not null, "
+      "resType int not null, resName varchar(255) not null, reserve varchar(255) not null default '', "
+      "pnpfile varchar(1024) not null check (pnpfile not like '%/pnp/refused'))");
+  const std::string one = m_dir.File("srv/pnp/1"), two = m_dir.File("srv/pnp/2"), three = m_dir.File("srv/pnp/3");
+  for (const std::string& f : {one, two, three}) WriteBytes(f, 100);
+  for (const std::string& f : {one, two}) ASSERT_EQ(0, FramePNP::RecordPNPFile({"dom", "ser", 9, "A", "res"}, f));
+  Json::Value t;
+  t["pnp"]["progress"].append(100);
+  t["pnp"]["files"].append(three);
+  t["pnp"]["files"].append(m_dir.File("srv/pnp/refused"));
+  SetTable(t);
+  ASSERT_EQ(0, GetPnpData("A", true));
+  ASSERT_TRUE(WaitNoted("nemgr", 4193190, 1));
+  EXPECT_NE(0, NotedCode("nemgr", 4193190)[0]["iResult"].asInt());
+  EXPECT_EQ((std::vector<std::string>{"A|res|" + one, "A|res|" + two}), Files());
+  EXPECT_TRUE(Heard(1, 1).empty());
+  Sql("drop table MCDB..tbl_PnpFilePath");
+}
+
 TEST_P(PnpProcesses, AnUnsupportedPairIsRecordedAndRefusedWithoutAskingAgain) {
   Json::Value t;
   t["pnp"]["collect"] = kUnsupported;

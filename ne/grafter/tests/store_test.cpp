@@ -3,6 +3,7 @@
 // a client's list and the disk.
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "GrafterDbEnv.h"
 #include "GrafterPnp.h"
@@ -45,14 +46,50 @@ TEST_P(GrafterDb, RecordsReplacesAndDeletesAResourcesFiles) {
   EXPECT_FALSE(cursor.FetchNextRow());
 }
 
-TEST_P(GrafterDb, AFailingInsertKeepsTheFilesBeforeIt) {
+// A list is recorded, or replaces the resource's rows, whole or not at all: a
+// refused insert (a check on the file name) or a refused delete (a trigger)
+// fails the write and leaves every row as it was.
+TEST_P(GrafterDb, AFailingWriteOfAListLeavesTheRowsAsTheyWere) {
   Sql("drop table MCDB..tbl_PnpFilePath");
   Sql("create table MCDB..tbl_PnpFilePath (domain varchar(255) not null, devSerials varchar(255) not null, "
       "resType int not null, resName varchar(255) not null, reserve varchar(255) not null, "
       "pnpfile varchar(1024) not null check (pnpfile <> 'pnp/refused'))");
-  const int rc = FramePNP::RecordPNPFiles(Res("A"), List({"pnp/1", "pnp/2", "pnp/refused", "pnp/4"}));
-  EXPECT_NE(0, rc);
-  EXPECT_EQ((std::vector<std::string>{"dom|ser|3|A|r|pnp/1", "dom|ser|3|A|r|pnp/2"}), Files());
+  const FramePNP::ResourceID a = Res("A");
+  const std::vector<std::string> before = {"dom|ser|3|A|r|pnp/1", "dom|ser|3|A|r|pnp/2", "dom|ser|3|A|other|pnp/9"};
+  const tolva_test::FailTriggerTarget target =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "MCDB");
+  struct Case {
+    const char* what;
+    bool refuseDelete;
+    std::function<int()> write;
+  } cases[] = {
+      {"a new list with a refused file", false,
+       [&] {
+         return FramePNP::RecordPNPFiles(Res("B"), List({"pnp/5", "pnp/refused", "pnp/6"}));
+       }},
+      {"a replacement with a refused file", false,
+       [&] {
+         return FramePNP::ReplacePNPFiles(a, List({"pnp/3", "pnp/refused"}));
+       }},
+      {"a replacement whose delete is refused", true, [&] { return FramePNP::ReplacePNPFiles(a, List({"pnp/3"})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sql("delete from MCDB..tbl_PnpFilePath");
+    ASSERT_EQ(0, FramePNP::RecordPNPFiles(a, List({"pnp/1", "pnp/2"})));
+    ASSERT_EQ(0, FramePNP::RecordPNPFiles(Res("A", "other"), List({"pnp/9"})));
+    std::string err;
+    if (c.refuseDelete)
+      ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_PnpFilePath", "delete", "", true, &err)) << err;
+    EXPECT_NE(0, c.write());
+    if (c.refuseDelete)
+      ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_PnpFilePath", "delete", "", false, &err)) << err;
+    EXPECT_EQ(before, Files());
+  }
+  // The same replacement without the refused file replaces A's rows only.
+  EXPECT_EQ(0, FramePNP::ReplacePNPFiles(a, List({"pnp/3", "pnp/4"})));
+  EXPECT_EQ((std::vector<std::string>{"dom|ser|3|A|r|pnp/3", "dom|ser|3|A|r|pnp/4", "dom|ser|3|A|other|pnp/9"}),
+            Files());
   Sql("drop table MCDB..tbl_PnpFilePath");
 }
 

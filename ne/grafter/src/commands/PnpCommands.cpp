@@ -357,11 +357,10 @@ int PNPScheduler(const FramePNP::ResourceID& resID, AsnGetPnpComReq& req, AsnGet
   int recorded = 0;
   {
     std::lock_guard<std::mutex> lock(g_replaceMutex);
-    FramePNP::DeletePNPRecord(resID);
-    recorded = FramePNP::RecordPNPFiles(resID, post.pnpFileList);
+    recorded = FramePNP::ReplacePNPFiles(resID, post.pnpFileList);
   }
   if (recorded != 0) {
-    GRAFTER_CALL_FAILED(recorded, "RecordPNPFiles(resID, postOperRsp.pnpFileList)", "");
+    GRAFTER_CALL_FAILED(recorded, "ReplacePNPFiles(resID, postOperRsp.pnpFileList)", "");
     return recorded;
   }
   // The files are recorded: a broadcast that failed (logged) does not fail

@@ -79,28 +79,24 @@ int CreatePnpTables() {
   return 0;
 }
 
-void DeletePNPRecord(const ResourceID& id) {
-  GRAFTER_FUNC("DeletePNPRecord");
-  dao::CSqlSession s;
-  if (Code(s.Delete("FramePNP::GlobalDAO::DeletePNPRecord__ExecSql", id), "DeletePNPRecord__ExecSql") != 0)
-    LogProcess::Warn("DeletePNPRecord__ExecSql execed error.", GRAFTER_HERE);
+namespace {
+
+int DeleteRecord(dao::CSqlSession& s, const ResourceID& id) {
+  const int rc = Code(s.Delete("FramePNP::GlobalDAO::DeletePNPRecord__ExecSql", id), "DeletePNPRecord__ExecSql");
+  if (rc != 0) LogProcess::Warn("DeletePNPRecord__ExecSql execed error.", GRAFTER_HERE);
+  return rc;
 }
 
-int DeletePnpExcludeReserve(const ResourceID& id) {
-  dao::CSqlSession s;
-  return Code(s.Delete("FramePNP::GlobalDAO::DeletePnpExcludeReserveExecSql", id), "DeletePnpExcludeReserveExecSql");
-}
-
-int RecordPNPFile(const ResourceID& id, const std::string& fileName) {
+int RecordFile(dao::CSqlSession& s, const ResourceID& id, const std::string& fileName) {
   dao::CParamSet p;
   SetRecord(p, "rID", id);
   p.Set("in_pnpFile_fileName", dao::CParamValue(dao::CDbValue::Text(fileName)));
-  dao::CSqlSession s;
   return Code(s.Insert("FramePNP::GlobalDAO::RecordPNPFiles__ExecSql", p), "RecordPNPFiles__ExecSql");
 }
 
-int RecordPNPFiles(const ResourceID& id, const AsnPnpFileList& files) {
-  GRAFTER_FUNC("RecordPNPFiles");
+// Inserts every file of the list on the session, in list order: 0 or the
+// first failing status.
+int RecordFiles(dao::CSqlSession& s, const ResourceID& id, const AsnPnpFileList& files) {
   std::string names;
   for (const AsnPnpFile& f : files) {
     const std::string name = f.fileName.str();
@@ -111,7 +107,7 @@ int RecordPNPFiles(const ResourceID& id, const AsnPnpFileList& files) {
       LogProcess::Debug(names, GRAFTER_HERE);
       names.clear();
     }
-    if (int rc = RecordPNPFile(id, name); rc != 0) {
+    if (int rc = RecordFile(s, id, name); rc != 0) {
       GRAFTER_CALL_FAILED(rc, "GlobalDAO::RecordPNPFiles__ExecSql(rID, in_pnpFile_fileName)",
                           "SQL= " + InsertText("tbl_PnpFilePath", id, name));
       return rc;
@@ -119,6 +115,49 @@ int RecordPNPFiles(const ResourceID& id, const AsnPnpFileList& files) {
   }
   if (!names.empty()) LogProcess::Debug(names, GRAFTER_HERE);
   return 0;
+}
+
+// Runs `write` on a session inside one transaction: committed when it
+// returns 0, rolled back otherwise. 0 or the first failing status.
+template <class Write>
+int InTransaction(const char* context, Write write) {
+  dao::CSqlSession s;
+  if (int rc = Code(s.BeginTransaction(), context); rc != 0) return rc;
+  int rc = write(s);
+  if (rc == 0) rc = Code(s.Commit(), context);
+  if (rc != 0 && s.InTransaction()) s.Rollback();
+  return rc;
+}
+
+}  // namespace
+
+int DeletePNPRecord(const ResourceID& id) {
+  GRAFTER_FUNC("DeletePNPRecord");
+  dao::CSqlSession s;
+  return DeleteRecord(s, id);
+}
+
+int DeletePnpExcludeReserve(const ResourceID& id) {
+  dao::CSqlSession s;
+  return Code(s.Delete("FramePNP::GlobalDAO::DeletePnpExcludeReserveExecSql", id), "DeletePnpExcludeReserveExecSql");
+}
+
+int RecordPNPFile(const ResourceID& id, const std::string& fileName) {
+  dao::CSqlSession s;
+  return RecordFile(s, id, fileName);
+}
+
+int RecordPNPFiles(const ResourceID& id, const AsnPnpFileList& files) {
+  GRAFTER_FUNC("RecordPNPFiles");
+  return InTransaction("RecordPNPFiles", [&](dao::CSqlSession& s) { return RecordFiles(s, id, files); });
+}
+
+int ReplacePNPFiles(const ResourceID& id, const AsnPnpFileList& files) {
+  GRAFTER_FUNC("ReplacePNPFiles");
+  return InTransaction("ReplacePNPFiles", [&](dao::CSqlSession& s) {
+    if (int rc = DeleteRecord(s, id); rc != 0) return rc;
+    return RecordFiles(s, id, files);
+  });
 }
 
 void RecordUnSupportID(const ResourceID& id, const std::string& version) {
