@@ -156,6 +156,52 @@ TEST_P(TessicScript, ImportEdgeCases) {
   EXPECT_EQ(3u, All().size());  // nothing was added by the cancelled import
 }
 
+// A record the clock database refuses leaves no map node behind: the import
+// answers the failure, and importing the file again makes no second node.
+// PostgreSQL refuses an address longer than the column's 64 characters;
+// on either back end a trigger can refuse the record.
+TEST_P(TessicScript, ARefusedRecordLeavesNoMapNode) {
+  const tolva_test::FailTriggerTarget target =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "ClockDB");
+  struct Case {
+    const char* what;
+    std::string ip;
+    bool trigger;
+  } cases[] = {
+      {"an address of 65 characters", std::string(65, '1'), false},
+      {"a record insert refused by a trigger", "10.0.0.9", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.trigger && GetParam() != "postgresql") continue;  // SQLite keeps any length
+    Clear();
+    std::string err;
+    if (c.trigger)
+      ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_HostVirtualClkNe", "insert", "", true, &err)) << err;
+    const std::string script = m_dir.File("refused.txt");
+    tolva_test::WriteFile(script, "[cfg-virtual-clock-ne] nename=\"n1\",neip=\"" + c.ip + "\"\n");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      EXPECT_NE(0, ScriptManagerIF::Instance()->ImportScript(script));
+      std::string error;
+      EXPECT_EQ((std::vector<std::string>{"0"}),
+                tolva_test::TestSqlRows("select count(*) from ClockDB..tbl_HostClockNode where name = 'n1'", error));
+      EXPECT_EQ("", error);
+      EXPECT_TRUE(All().empty());
+    }
+    if (c.trigger)
+      ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_HostVirtualClkNe", "insert", "", false, &err)) << err;
+  }
+  // The same file with a short address makes the NE and its node once.
+  tolva_test::WriteFile(m_dir.File("ok.txt"), "[cfg-virtual-clock-ne] nename=\"n1\",neip=\"10.0.0.9\"\n");
+  ASSERT_EQ(0, ScriptManagerIF::Instance()->ImportScript(m_dir.File("ok.txt")));
+  ASSERT_EQ(0, ScriptManagerIF::Instance()->ImportScript(m_dir.File("ok.txt")));
+  EXPECT_EQ((std::vector<std::string>{"n1|10.0.0.9|-|0|0|0|"}), All());
+  std::string error;
+  EXPECT_EQ((std::vector<std::string>{"1"}),
+            tolva_test::TestSqlRows("select count(*) from ClockDB..tbl_HostClockNode", error));
+}
+
 TEST_P(TessicScript, ExportWithoutKnownNodesWritesOnlyTheComment) {
   Add({"x", "1.1.1.1", "", 'O', 1, 1, 1});
   dao::CSqlSession s;

@@ -13,6 +13,7 @@
 #include "TemporaModule.h"
 #include "VUDOScript.h"
 #include "VUDOTrace.h"
+#include "udao.h"
 
 namespace tessic {
 
@@ -48,6 +49,37 @@ int ReadAll(std::vector<TNVirtualClkNe>& nes, std::list<TNClockNodeInfo>& infos,
   std::map<std::string, TNClockNodeInfo> byID;
   nodeCount = TNClockTopoIF::Instance()->GetNodeInfoByNodeID(ids, infos, byID);
   return 0;
+}
+
+void TraceFailure(int line, const char* call, int rc) {
+  Plinth::Trace("NmlTrace:return: not return:file:%s,line:%d, Info: %s, result = %d", BaseName(__FILE__), line, call,
+                rc);
+}
+
+// The map node and the record of one virtual NE, in one transaction of the
+// clock database (both tables are there, and the two modules' sessions on
+// this thread join it): both are stored or neither. 0 or the first failing
+// code.
+int StoreVirtualClkNe(TNVirtualClkNe& ne, const TNClockPosition& pos) {
+  dao::CSqlSession s;
+  if (!s.BeginTransaction().IsOK()) {
+    TraceFailure(__LINE__, "CSqlSession::BeginTransaction", static_cast<int>(CLOCKDB_ERR_DB));
+    return CLOCKDB_ERR_DB;
+  }
+  int rc = TNClockTopoIF::Instance()->CreateVirtualClkNe(ne, pos);
+  if (rc != 0) {
+    TraceFailure(__LINE__, "TNClockTopoIF::CreateVirtualClkNe", rc);
+  } else {
+    TNClockDataIF* data = NMLDataBaseAccessIF::TNClockDataIF();
+    rc = data != nullptr ? data->CreateVirtualClkNe(ne) : static_cast<int>(TESSIC_ERR_NO_CLOCK_DB);
+    if (rc != 0) TraceFailure(__LINE__, "TNClockDataIF::CreateVirtualClkNe", rc);
+  }
+  if (rc == 0 && !s.Commit().IsOK()) {
+    rc = CLOCKDB_ERR_DB;
+    TraceFailure(__LINE__, "CSqlSession::Commit", rc);
+  }
+  if (rc != 0 && s.InTransaction()) s.Rollback();
+  return rc;
 }
 
 }  // namespace
@@ -127,20 +159,7 @@ uint32_t VirtualClkNeImport::Import(VUDO_script::TScriptFile* file) {
       Print("The Node is already exist! NeName is %s", ne.m_strNeName.c_str());
       continue;
     }
-    int rc = TNClockTopoIF::Instance()->CreateVirtualClkNe(ne, pos);
-    if (rc != 0) {
-      Plinth::Trace("NmlTrace:return: not return:file:%s,line:%d, Info: %s, result = %d", BaseName(__FILE__), __LINE__,
-                    "TNClockTopoIF::CreateVirtualClkNe", rc);
-      if (firstFailure == 0) firstFailure = static_cast<uint32_t>(rc);
-      continue;
-    }
-    TNClockDataIF* data = NMLDataBaseAccessIF::TNClockDataIF();
-    rc = data != nullptr ? data->CreateVirtualClkNe(ne) : static_cast<int>(TESSIC_ERR_NO_CLOCK_DB);
-    if (rc != 0) {
-      Plinth::Trace("NmlTrace:return: not return:file:%s,line:%d, Info: %s, result = %d", BaseName(__FILE__), __LINE__,
-                    "TNClockDataIF::CreateVirtualClkNe", rc);
-      if (firstFailure == 0) firstFailure = static_cast<uint32_t>(rc);
-    }
+    if (int rc = StoreVirtualClkNe(ne, pos); rc != 0 && firstFailure == 0) firstFailure = static_cast<uint32_t>(rc);
   }
   return firstFailure;
 }
