@@ -3,6 +3,8 @@
 // from the table and failed writes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "CNESyncStateDBI.h"
 #include "DbTestEnv.h"
 #include "NESyncroll.h"
@@ -187,7 +189,8 @@ TEST_P(SyncrollState, ListDeletesRunInBatchesOfAHundred) {
   ASSERT_EQ(0, dbi.Insert(rows));
   ASSERT_EQ(250u, Rows().size());
   // A failing third batch (ids 201..250) keeps the rows of the first two.
-  const tolva_test::FailTriggerTarget target = tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "tolva");
+  const tolva_test::FailTriggerTarget target =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "tolva");
   std::string err;
   ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_nesyncstate", "delete", "old.neid = 220", true, &err)) << err;
   EXPECT_NE(0, dbi.Delete(ids));
@@ -223,6 +226,59 @@ TEST_P(SyncrollState, AFailedWriteLeavesTheStateAsItWasAndIsReported) {
   EXPECT_TRUE(s->IsNEUnSync(1));
   EXPECT_NE(0, s->AddUnSyncItem(2, 1, 1));
   EXPECT_FALSE(s->IsNEUnSync(2));
+}
+
+// A change of several statements whose last statement is refused (a trigger
+// on the rows of one NE) is answered with the failure and leaves both the
+// table and the state in memory as they were.
+TEST_P(SyncrollState, AChangeOfSeveralStatementsStandsOrFallsWhole) {
+  struct Case {
+    const char* what;
+    const char* op;
+    const char* when;
+    std::function<int(CSyncroll*)> change;
+  } cases[] = {
+      {"set: the old rows deleted, an insert refused", "insert", "new.neid = 1",
+       [](CSyncroll* s) {
+         return s->SetUnSyncItem(NE(1, {{5, 5}, {6, 6}}));
+       }},
+      {"set of two NEs: the second's insert refused", "insert", "new.neid = 1",
+       [](CSyncroll* s) {
+         return s->SetUnSyncItem(std::vector<CUnSyncNE>{NE(2, {{8, 8}}), NE(1, {{5, 5}})});
+       }},
+      {"add: an insert made, an update refused", "update", "new.neid = 1",
+       [](CSyncroll* s) {
+         return s->AddUnSyncNE(std::vector<CUnSyncNE>{NE(2, {{9, 9}}), NE(1, {{1, 7}})});
+       }},
+      {"add: one update made, the next refused", "update", "new.neid = 2",
+       [](CSyncroll* s) {
+         return s->AddUnSyncNE(std::vector<CUnSyncNE>{NE(1, {{1, 7}}), NE(2, {{1, 7}})});
+       }},
+      {"item removal: one row deleted, the next refused", "delete", "old.unsyncitem = 2",
+       [](CSyncroll* s) {
+         return s->RemoveUnSyncItem(NE(1, {{1, 0}, {2, 0}}));
+       }},
+  };
+  const tolva_test::FailTriggerTarget target =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "tolva");
+  const std::vector<std::string> before = {"1:1:1", "1:2:2", "1:3:3", "2:1:1"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSyncroll::Instance();  // the table, made when missing
+    Sql("delete from tbl_nesyncstate");
+    CSyncroll::Destroy();
+    CSyncroll* s = CSyncroll::Instance();
+    ASSERT_EQ(0, s->AddUnSyncNE(std::vector<CUnSyncNE>{NE(1, {{1, 1}, {2, 2}, {3, 3}}), NE(2, {{1, 1}})}));
+    ASSERT_EQ(before, Rows());
+    std::string err;
+    ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_nesyncstate", c.op, c.when, true, &err)) << err;
+    EXPECT_NE(0, c.change(s));
+    ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_nesyncstate", c.op, "", false, &err)) << err;
+    EXPECT_EQ(before, Rows());
+    EXPECT_EQ("1:1,2:2,3:3", Items(Get(1)));
+    EXPECT_EQ("1:1", Items(Get(2)));
+    EXPECT_FALSE(s->IsNEUnSync(9));
+  }
 }
 
 SYNCROLL_BOTH_BACKENDS(SyncrollState);

@@ -147,19 +147,19 @@ int CSyncrollImpl::AddUnSyncNE(const std::vector<CUnSyncNE>& given) {
     ++ne.m_markSerial;
     changed[ne.m_neID] = ne;
   }
-  int rc = m_dbi.Insert(added);
-  if (rc != 0) {
-    Plinth::Trace("CNESyncStateDBI::Insert(addedNESyncState) failed! errCode = %d", rc);
-    return rc;
-  }
-  rc = m_dbi.Update(updated);
-  if (rc != 0) {
-    Plinth::Trace("CNESyncStateDBI::Update(updtNESyncState) failed! errCode = %d", rc);
-    // Take back the rows this call inserted, so that the table keeps matching
-    // the unchanged state in memory.
-    if (m_dbi.Delete(added) != 0) Plinth::Trace("CSyncrollImpl::AddUnSyncNE: inserted rows could not be taken back");
-    return rc;
-  }
+  // The inserts and updates are one transaction: on a failure the table
+  // keeps matching the unchanged state in memory.
+  int rc = m_dbi.InOneTransaction([&] {
+    int r = m_dbi.Insert(added);
+    if (r != 0) {
+      Plinth::Trace("CNESyncStateDBI::Insert(addedNESyncState) failed! errCode = %d", r);
+      return r;
+    }
+    r = m_dbi.Update(updated);
+    if (r != 0) Plinth::Trace("CNESyncStateDBI::Update(updtNESyncState) failed! errCode = %d", r);
+    return r;
+  });
+  if (rc != 0) return rc;
   for (auto& kv : changed) {
     m_unSyncNEs.erase(Key(kv.first));
     m_unSyncNEs.insert(kv.second);
@@ -173,33 +173,26 @@ int CSyncrollImpl::SetUnSyncItem(const std::vector<CUnSyncNE>& given) {
   const std::string time = TimeText();
   std::map<uint32_t, CUnSyncNE> replaced;
   std::vector<uint32_t> neIDs;
-  std::vector<CTableNESyncState> rows, oldRows;
+  std::vector<CTableNESyncState> rows;
   for (const CUnSyncNE& g : given) {
     auto it = m_unSyncNEs.find(g);
-    if (it != m_unSyncNEs.end() && replaced.count(g.m_neID) == 0) {
-      neIDs.push_back(g.m_neID);
-      AddRows(*it, time, oldRows);
-    }
+    if (it != m_unSyncNEs.end() && replaced.count(g.m_neID) == 0) neIDs.push_back(g.m_neID);
     replaced[g.m_neID] = g;
     AddRows(g, time, rows);
   }
-  int rc = 0;
-  if (!neIDs.empty()) {
-    rc = m_dbi.Delete(neIDs);
-    if (rc != 0) {
-      Plinth::Trace("CNESyncStateDBI::Delete(neIDs) failed! errCode = %d", rc);
-      return rc;
+  // The delete of the old rows and the inserts are one transaction: on a
+  // failure the NEs keep their rows, as they keep their entries in memory.
+  int rc = m_dbi.InOneTransaction([&] {
+    int r = m_dbi.Delete(neIDs);
+    if (r != 0) {
+      Plinth::Trace("CNESyncStateDBI::Delete(neIDs) failed! errCode = %d", r);
+      return r;
     }
-  }
-  if (!rows.empty()) {
-    rc = m_dbi.Insert(rows);
-    if (rc != 0) {
-      Plinth::Trace("CNESyncStateDBI::Insert(addedUnSyncItems) failed! errCode = %d", rc);
-      // Put back the rows the delete removed.
-      if (m_dbi.Insert(oldRows) != 0) Plinth::Trace("CSyncrollImpl::SetUnSyncItem: old rows could not be restored");
-      return rc;
-    }
-  }
+    r = m_dbi.Insert(rows);
+    if (r != 0) Plinth::Trace("CNESyncStateDBI::Insert(addedUnSyncItems) failed! errCode = %d", r);
+    return r;
+  });
+  if (rc != 0) return rc;
   for (auto& kv : replaced) {
     m_unSyncNEs.erase(Key(kv.first));
     m_unSyncNEs.insert(kv.second);

@@ -157,12 +157,13 @@ int CNESyncStateDBI::Update(const CTableNESyncState& row) {
 
 int CNESyncStateDBI::Update(const std::vector<CTableNESyncState>& rows) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CNESyncStateDBI::Update");
-  int first = 0;
-  for (const CTableNESyncState& r : rows) {
-    int rc = Update(r);
-    if (rc != 0 && first == 0) first = rc;
-  }
-  return first;
+  if (rows.empty()) return 0;
+  if (Off()) return kSyncStateWriteDisabled;
+  return InOneTransaction([&] {
+    for (const CTableNESyncState& r : rows)
+      if (int rc = Update(r); rc != 0) return rc;
+    return 0;
+  });
 }
 
 int CNESyncStateDBI::Delete(uint32_t neID) {
@@ -223,19 +224,33 @@ int CNESyncStateDBI::Delete(const std::vector<uint32_t>& neIDs) {
 
 int CNESyncStateDBI::Delete(const std::vector<CTableNESyncState>& rows) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CNESyncStateDBI::Delete(rows)");
-  for (const CTableNESyncState& r : rows) {
-    const std::string sql = std::string("delete   from ") + kTable + " where neid = " + std::to_string(r.m_neID) +
-                            " and unsyncitem = " + std::to_string(r.m_unsyncItem);
-    guard.TraceSql(sql);
-    if (Off()) return kSyncStateWriteDisabled;
+  if (rows.empty()) return 0;
+  return InOneTransaction([&] {
     dao::CSqlSession session;
-    int rc = Code(session.Delete(Stmt("Delete_3__ExecSql"), r), sql);
-    if (rc != 0) {
-      Plinth::Trace("CNESyncStateDBI delete data failed");
-      return rc;
+    for (const CTableNESyncState& r : rows) {
+      const std::string sql = std::string("delete   from ") + kTable + " where neid = " + std::to_string(r.m_neID) +
+                              " and unsyncitem = " + std::to_string(r.m_unsyncItem);
+      guard.TraceSql(sql);
+      if (Off()) return kSyncStateWriteDisabled;
+      int rc = Code(session.Delete(Stmt("Delete_3__ExecSql"), r), sql);
+      if (rc != 0) {
+        Plinth::Trace("CNESyncStateDBI delete data failed");
+        return rc;
+      }
     }
-  }
-  return 0;
+    return 0;
+  });
+}
+
+int CNESyncStateDBI::InOneTransaction(const std::function<int()>& write) {
+  if (Off()) return write();  // its writes are refused
+  dao::CSqlSession session;
+  int rc = Code(session.BeginTransaction(), "CNESyncStateDBI transaction begin");
+  if (rc != 0) return rc;
+  rc = write();
+  if (rc == 0) rc = Code(session.Commit(), "CNESyncStateDBI transaction commit");
+  if (rc != 0 && session.InTransaction()) session.Rollback();
+  return rc;
 }
 
 }  // namespace NESYNCSTATE
