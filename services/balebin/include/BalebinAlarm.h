@@ -49,6 +49,9 @@ constexpr uint32_t kFaultReportCmd = 4534;
 constexpr uint16_t kFaultServiceProc = 56;
 constexpr uint8_t kFaultServiceTm = 100;
 constexpr size_t kFaultReportsPerMessage = 200;
+// The most records kept: beyond it (a long outage of the fault service) the
+// oldest is dropped, and logged.
+constexpr size_t kMaxStoredAlarms = 1000;
 
 class CAlarmMgr {
  public:
@@ -68,8 +71,12 @@ class CAlarmMgr {
     SendAlarm(3, 5014, 5014, 1, detail, time);
   }
 
+  // Appends a record as it is (its sync number included), dropping the
+  // oldest beyond kMaxStoredAlarms.
   void AddAlarm(const FaultRecord& rec);
   bool GetFilePath(std::string& path) const;
+  // The file of the last sync number given, beside the alarm file.
+  bool GetSyncNumFilePath(std::string& path) const;
   void SaveFile();
   void DeleteAlarmBySyncNum(const std::set<int>& syncNums);
   // The periodic pass: sends the records that are due to the fault service
@@ -80,6 +87,10 @@ class CAlarmMgr {
   static int RetryPasses(int sends);
   // Reads the alarm file back into the list (at start-up, so that records
   // not yet acknowledged survive a restart). False when it cannot be read.
+  // Numbering goes on after the last number given and every number read; a
+  // record whose number an earlier one holds (files written before each
+  // record had its own number) gets a new one, so that an acknowledgement
+  // drops only the record it names.
   bool LoadFile();
 
   std::list<FaultRecord> Records();
@@ -91,9 +102,17 @@ class CAlarmMgr {
 
  private:
   CAlarmMgr() = default;
+  // The next sync number (1 up to INT_MAX, then from 1 again, skipping the
+  // numbers of stored records), recorded in the sync number file. With
+  // m_lock held.
+  int TakeSyncNum();
+  void SaveSyncNum();
+  // Drops the oldest records beyond kMaxStoredAlarms. With m_lock held.
+  void DropBeyondCap();
   std::mutex m_lock;
   std::list<FaultRecord> m_lstAlarm;
   long m_pass = 0;
+  int m_lastSyncNum = 0;
 };
 
 // Seconds between two passes of the alarm task: BALEBIN_ALARM_PERIOD when it

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "BalebinAlarm.h"
@@ -64,15 +65,71 @@ void CAlarmMgr::SendAlarm(int flag, int faultId, int reasonId, int level, const 
   rec.strPara = GetHostOsPara();
   rec.hasSyncIndex = true;
   rec.hIndex = 0;
-  rec.lIndex = faultId;
-  BalebinTrace(1, "[CAlarmMgr::SendAlarm]sFaultID=%d,cFaultFlag=%d,strDetail=%s", faultId, flag, detail.c_str());
-  AddAlarm(rec);
+  {
+    // Each record its own number: an acknowledgement drops what it names.
+    std::lock_guard<std::mutex> g(m_lock);
+    rec.lIndex = TakeSyncNum();
+    m_lstAlarm.push_back(rec);
+    DropBeyondCap();
+  }
+  BalebinTrace(1, "[CAlarmMgr::SendAlarm]sFaultID=%d,cFaultFlag=%d,lIndex=%d,strDetail=%s", faultId, flag, rec.lIndex,
+               detail.c_str());
   SaveFile();
 }
 
 void CAlarmMgr::AddAlarm(const FaultRecord& rec) {
   std::lock_guard<std::mutex> g(m_lock);
   m_lstAlarm.push_back(rec);
+  DropBeyondCap();
+}
+
+void CAlarmMgr::DropBeyondCap() {
+  while (m_lstAlarm.size() > kMaxStoredAlarms) {
+    const FaultRecord& r = m_lstAlarm.front();
+    BalebinTrace(1, "[CAlarmMgr] more than %zu alarms stored: the oldest dropped, sFaultID=%d,cFaultFlag=%d,lIndex=%d",
+                 kMaxStoredAlarms, r.sFaultID, r.cFaultFlag, r.lIndex);
+    std::fprintf(stderr, "balebin: more than %zu alarms stored, the oldest dropped (sFaultID=%d, lIndex=%d)\n",
+                 kMaxStoredAlarms, r.sFaultID, r.lIndex);
+    m_lstAlarm.pop_front();
+  }
+}
+
+int CAlarmMgr::TakeSyncNum() {
+  std::set<int> used;
+  for (const FaultRecord& r : m_lstAlarm)
+    if (r.hasSyncIndex) used.insert(r.lIndex);
+  int n = m_lastSyncNum;
+  do {
+    n = n >= std::numeric_limits<int>::max() || n < 0 ? 1 : n + 1;
+  } while (used.count(n) != 0);
+  m_lastSyncNum = n;
+  SaveSyncNum();
+  return n;
+}
+
+bool CAlarmMgr::GetSyncNumFilePath(std::string& path) const {
+  if (!GetFilePath(path)) return false;
+  path += ".seq";
+  return true;
+}
+
+void CAlarmMgr::SaveSyncNum() {
+  std::string path;
+  if (!GetSyncNumFilePath(path)) return;
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << m_lastSyncNum << "\n";
+    out.flush();
+    if (!out.good()) {
+      BalebinTrace(1, "[CAlarmMgr::SaveSyncNum] writing %s failed", tmp.c_str());
+      return;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    BalebinTrace(1, "[CAlarmMgr::SaveSyncNum] rename to %s failed", path.c_str());
+    std::remove(tmp.c_str());
+  }
 }
 
 bool CAlarmMgr::GetFilePath(std::string& path) const {
@@ -152,15 +209,41 @@ std::list<FaultRecord> CAlarmMgr::ParseFile(const std::string& text) {
 }
 
 bool CAlarmMgr::LoadFile() {
-  std::string path;
+  std::string path, seqPath;
   if (!GetFilePath(path)) return false;
+  if (GetSyncNumFilePath(seqPath)) {
+    std::ifstream seq(seqPath);
+    long last = 0;
+    std::lock_guard<std::mutex> g(m_lock);
+    if (seq >> last && last > 0 && last <= std::numeric_limits<int>::max())
+      m_lastSyncNum = std::max(m_lastSyncNum, static_cast<int>(last));
+  }
   std::ifstream in(path);
   if (!in) return false;
   std::ostringstream s;
   s << in.rdbuf();
-  std::lock_guard<std::mutex> g(m_lock);
-  m_lstAlarm = ParseFile(s.str());
-  BalebinTrace(3, "[CAlarmMgr::LoadFile] %zu records read back", m_lstAlarm.size());
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_lstAlarm = ParseFile(s.str());
+    for (const FaultRecord& r : m_lstAlarm)
+      if (r.hasSyncIndex) m_lastSyncNum = std::max(m_lastSyncNum, r.lIndex);
+    std::set<int> seen;
+    for (FaultRecord& r : m_lstAlarm) {
+      if (!r.hasSyncIndex || seen.insert(r.lIndex).second) continue;
+      const int old = r.lIndex;
+      r.lIndex = TakeSyncNum();
+      seen.insert(r.lIndex);
+      BalebinTrace(3, "[CAlarmMgr::LoadFile] sFaultID=%d: sync number %d held by an earlier record, now %d", r.sFaultID,
+                   old, r.lIndex);
+      changed = true;
+    }
+    const size_t read = m_lstAlarm.size();
+    DropBeyondCap();
+    changed = changed || m_lstAlarm.size() != read;
+    BalebinTrace(3, "[CAlarmMgr::LoadFile] %zu records read back", m_lstAlarm.size());
+  }
+  if (changed) SaveFile();
   return true;
 }
 
