@@ -137,7 +137,7 @@ TEST_P(PnpProcesses, AFailingStepEndsTheRunWithItsCode) {
   EXPECT_TRUE(Heard(1, 1).empty());
 }
 
-// A file list the store refuses in part (a check on the file name) replaces
+// A file list with one file the store refuses (a check on the name) replaces
 // nothing: the resource keeps its files, nothing is broadcast, and the final
 // report carries the failure.
 TEST_P(PnpProcesses, AListThatCannotBeStoredWholeKeepsTheOldFilesAndIsReported) {
