@@ -39,7 +39,7 @@ using ns_utilmib::TNCPPortIndex;
 
 constexpr unsigned long kAllIds = 11534913, kRange = 11534898, kAttr = 11534924, kByPortIndex = 11534952,
                         kInfoById = 11534953, kByPort = 11534926, kByPortPairs = 11536436, kOtherEnds = 11535562,
-                        kOtherEnd = 11534862, kByUnique = 11535514, kNames = 11535434;
+                        kOtherEnd = 11534862, kByUnique = 11535514, kNames = 11535434, kPortFdns = 11536212;
 
 long Result(const AsnErrInfoReturn& r) { return r.result.get() != nullptr ? static_cast<long>(*r.result.get()) : -1; }
 
@@ -227,13 +227,14 @@ TEST_P(FiberQueries, LookupsByPortIdUniqueIdAndName) {
   EXPECT_EQ(1, otherRsp.anotherEndPortList.At(0)->slotId.Value());
   ASSERT_NE(nullptr, otherRsp.anotherEndPortList.At(0)->shelfId.get());
 
-  // A list of port signs: fibre 8's source end (no shelf: no shelfId).
+  // A list of port signs: fibre 8's source end (no shelf: no shelfId), to
+  // the administrator (ann does not see fibre 8).
   asnfiber::AsnQueryAnotherEndPortLstReq lst;
   asnfiber::AsnAnotherPortSign* sign = lst.portsignlst.Append();
   sign->identifier = "sign-1";
   sign->portFdnInfoLst.Append()->strFDN = "NE=3145731,S=5,PP=||6";
   asnfiber::AsnQueryAnotherEndPortLstRsp lstRsp;
-  ASSERT_EQ(0u, Call(kOtherEnds, lst, m_ann, lstRsp));
+  ASSERT_EQ(0u, Call(kOtherEnds, lst, m_admin, lstRsp));
   ASSERT_EQ(1u, lstRsp.anotherEndPortList.Count());
   EXPECT_EQ("sign-1", lstRsp.anotherEndPortList.At(0)->identifier.str());
   ASSERT_EQ(1u, lstRsp.anotherEndPortList.At(0)->anotherEndPortLst.Count());
@@ -300,7 +301,7 @@ TEST_P(FiberQueries, LookupsByPortIdUniqueIdAndName) {
   ASSERT_EQ(2u, iRsp.fiberInfoList.Count());
   EXPECT_NE(0, static_cast<long long>(iRsp.result->result));
 
-  // Fibres by port lists, from the table.
+  // Fibres by port lists, from the table (fibre 8: to the administrator).
   asnfiber::AsnGetFiberByPortIndexReq pi;
   asnfiber::AsnFiberPortInfo* p = pi.asnSrcFiberPortInfoList.Append();
   p->oneID = 0;
@@ -308,7 +309,7 @@ TEST_P(FiberQueries, LookupsByPortIdUniqueIdAndName) {
   p->slotId = 3;
   p->portId = 4;
   asnfiber::AsnGetFiberByPortIndexRsp piRsp;
-  ASSERT_EQ(0u, Call(kByPortIndex, pi, m_ann, piRsp));
+  ASSERT_EQ(0u, Call(kByPortIndex, pi, m_admin, piRsp));
   EXPECT_EQ(0, Result(*piRsp.result));
   ASSERT_EQ(1u, piRsp.asnFiberList.Count());
   EXPECT_EQ(8, piRsp.asnFiberList.At(0)->id.Value());
@@ -321,6 +322,76 @@ TEST_P(FiberQueries, LookupsByPortIdUniqueIdAndName) {
   qinventoryfiber::QAsnQueryFiberByPortRsp ppRsp;
   ASSERT_EQ(0u, Call(kByPortPairs, pp, m_ann, ppRsp));
   ASSERT_EQ(1u, ppRsp.fiberInfoList.Count());
+}
+
+// The port and end lookups answer nobody (a token that does not verify: a
+// message of this process without a token is a server process's) with the
+// refusal and no fibre, and a user only the fibres whose ends she manages:
+// ann does not manage NE 3, the sink of fibre 8.
+TEST_P(FiberQueries, PortAndEndLookupsAnswerOnlyVisibleFibres) {
+  struct Case {
+    const char* who;
+    std::string token;
+    long result;
+    size_t fibres;  // fibre 8 is seen by the administrator only
+  };
+  for (const Case& c : std::vector<Case>{{"nobody", "not-a-token", 0x42005079, 0},
+                                         {"ann", m_ann, 0, 0},
+                                         {"admin", m_admin, 0, 1}}) {
+    // 11534952: fibres by port lists (fibre 8's source port).
+    asnfiber::AsnGetFiberByPortIndexReq pi;
+    asnfiber::AsnFiberPortInfo* p = pi.asnSrcFiberPortInfoList.Append();
+    p->oneID = 0;
+    p->neId = 0x300002;
+    p->slotId = 3;
+    p->portId = 4;
+    asnfiber::AsnGetFiberByPortIndexRsp piRsp;
+    ASSERT_EQ(0u, Call(kByPortIndex, pi, c.token, piRsp)) << c.who;
+    EXPECT_EQ(c.result, Result(*piRsp.result)) << c.who;
+    EXPECT_EQ(c.fibres, piRsp.asnFiberList.Count()) << c.who;
+
+    // 11536436: fibres by (A, Z) port FDN pairs (fibre 8's ends).
+    qinventoryfiber::QAsnQueryFiberByPortReq pp;
+    qinventoryfiber::QAsnFiberPortpair* pair = pp.portInfoList.Append();
+    pair->aPortIndex->strFDN = "NE=3145730,S=3,PP=||4";
+    pair->zPortIndex->strFDN = "NE=3145731,S=5,PP=||6";
+    qinventoryfiber::QAsnQueryFiberByPortRsp ppRsp;
+    ASSERT_EQ(0u, Call(kByPortPairs, pp, c.token, ppRsp)) << c.who;
+    EXPECT_EQ(c.result, static_cast<long>(ppRsp.result->result)) << c.who;
+    EXPECT_EQ(c.fibres, ppRsp.fiberInfoList.Count()) << c.who;
+
+    // 11535562: the far ends at a list of ports (fibre 8's source port).
+    asnfiber::AsnQueryAnotherEndPortLstReq lst;
+    asnfiber::AsnAnotherPortSign* sign = lst.portsignlst.Append();
+    sign->identifier = "sign-1";
+    sign->portFdnInfoLst.Append()->strFDN = "NE=3145730,S=3,PP=||4";
+    asnfiber::AsnQueryAnotherEndPortLstRsp lstRsp;
+    ASSERT_EQ(0u, Call(kOtherEnds, lst, c.token, lstRsp)) << c.who;
+    EXPECT_EQ(c.result, Result(*lstRsp.result)) << c.who;
+    size_t ends = 0;
+    for (const asnfiber::AsnAnotherFiberPortSign& s : lstRsp.anotherEndPortList) ends += s.anotherEndPortLst.Count();
+    EXPECT_EQ(c.fibres, ends) << c.who;
+
+    // 11534862: the far end at one port (fibre 8's sink port).
+    asnfiber::AsnQueryAnotherEndPortReq other;
+    other.portFdnInfo->strFDN = "NE=3145731,S=5,PP=||6";
+    asnfiber::AsnQueryAnotherEndPortRsp otherRsp;
+    ASSERT_EQ(0u, Call(kOtherEnd, other, c.token, otherRsp)) << c.who;
+    EXPECT_EQ(c.result == 0, otherRsp.result->isSuccess.Value()) << c.who;
+    EXPECT_EQ(c.fibres, otherRsp.anotherEndPortList.Count()) << c.who;
+
+    // 11536212: the end FDNs of fibres 7 and 8 (ann sees 7 only).
+    qinventoryfiber::QAsnQueryPortPairFromFiberReq fdn;
+    for (int id : {7, 8}) *fdn.fiberIDList.Append() = id;
+    qinventoryfiber::QAsnQueryPortPairFromFiberRsp fdnRsp;
+    ASSERT_EQ(0u, Call(kPortFdns, fdn, c.token, fdnRsp)) << c.who;
+    EXPECT_EQ(c.result, static_cast<long>(fdnRsp.oResult->result)) << c.who;
+    std::vector<long> ids;
+    for (const qinventoryfiber::QAsnFiberPortpair& f : fdnRsp.fiberPortpairList) ids.push_back(f.iFiberID.Value());
+    const std::vector<long> seen = c.result != 0 ? std::vector<long>() : c.fibres != 0 ? std::vector<long>({7, 8})
+                                                                                         : std::vector<long>({7});
+    EXPECT_EQ(seen, ids) << c.who;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FiberQueries, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -5,6 +5,7 @@
 // for in the rights model, and the user that operation logs and created
 // records name (always the token's, never one a request names).
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -56,6 +57,19 @@ void AddEnd(long long oneID, long long neID, std::set<uint64_t>& nes);
 // them for a server process or an administrator, else those whose ends the
 // user manages; none for nobody.
 void KeepVisible(const Caller& caller, std::vector<int>& fiberIDs);
+
+// The same for fibre records (a list or vector of TELinkweave), in place.
+template <class Fibers>
+void KeepVisibleFibres(const Caller& caller, Fibers& fibers) {
+  if (caller.kind == CallerKind::kServer) return;
+  std::vector<int> ids;
+  for (const ns_utilmib::TELinkweave& f : fibers) ids.push_back(f.m_iFiberID);
+  KeepVisible(caller, ids);
+  const std::set<int> keep(ids.begin(), ids.end());
+  fibers.erase(std::remove_if(fibers.begin(), fibers.end(),
+                              [&](const ns_utilmib::TELinkweave& f) { return keep.count(f.m_iFiberID) == 0; }),
+               fibers.end());
+}
 
 // 0 when the current user manages every id of the set (ONE or NE ids); the
 // managed-NE split's code, or kRefused when some are not managed.

@@ -1,10 +1,13 @@
 // Command 2172355 (no response): the alarm state of given fibres pushed to
-// every client, 1000 fibres per notification.
+// every client, 1000 fibres per notification. The push reaches every client
+// process: it needs a server process or a user holding the command's right
+// who manages the ends of the fibres.
 #include <algorithm>
 #include <set>
 #include <vector>
 
 #include "AsnFiberQuery.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberToClient.h"
@@ -31,6 +34,10 @@ void OnGetFiberAlarmInfo(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   std::vector<ns_utilmib::TELinkweave> fibers;
   if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(ids, fibers); rc != 0)
     FiberTrace(1, "TNSDHDataMgrIF::GetFiberbyID error = %d", static_cast<int>(rc));
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(fibers)) != 0) {
+    FiberTrace(1, "[OnGetFiberAlarmInfo] caller refused: nothing pushed");
+    return;
+  }
   std::vector<SSAlarmInfo> alarms;
   TNFiberAdapter::QueryAlarmByFiberID(idSet, alarms);
   for (size_t at = 0; at < fibers.size(); at += kFibersPerNotice) {

@@ -40,17 +40,6 @@ AlarmCommonIF* AlarmInterface() {
   return dynamic_cast<AlarmCommonIF*>(ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &v));
 }
 
-// The fibres of the list the caller may see (server processes and
-// administrators see all), in their order.
-void KeepVisible(const lwcaller::Caller& caller, std::list<TELinkweave>& fibers) {
-  if (caller.kind == lwcaller::CallerKind::kServer) return;
-  std::vector<int> ids;
-  for (const TELinkweave& f : fibers) ids.push_back(f.m_iFiberID);
-  lwcaller::KeepVisible(caller, ids);
-  const std::set<int> keep(ids.begin(), ids.end());
-  fibers.remove_if([&](const TELinkweave& f) { return keep.count(f.m_iFiberID) == 0; });
-}
-
 }  // namespace
 
 void ReorderIDsByAlarmKey(std::vector<std::pair<int, long>>& keyed, bool ascending, std::vector<int>& ids) {
@@ -146,7 +135,7 @@ void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     return;
   }
   // Only fibres the caller may see are answered.
-  KeepVisible(caller, fibers);
+  lwcaller::KeepVisibleFibres(caller, fibers);
   // The caller's own pending rename shows in place of the stored names.
   FiberRenameService::Job rename(static_cast<int>(lwcaller::UserOf(caller)));
   if (rename.TempFileExists()) {
@@ -208,7 +197,7 @@ void OnGetFiberAttr(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       lwquery::SetResult(*rsp->errInfo, rc);
       return;
     }
-    KeepVisible(caller, fibers);
+    lwcaller::KeepVisibleFibres(caller, fibers);
     for (const TELinkweave& f : fibers) {
       asnfiber::AsnFiber* a = rsp->fiberAttrList.Append();
       a->id = f.m_iFiberID;

@@ -58,11 +58,18 @@ void OnGetFiberByPortIndex(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) 
   auto* rsp = dynamic_cast<asnfiber::AsnGetFiberByPortIndexRsp*>(rspPtr);
   if (task == nullptr) FiberTrace(1, "[OnGetFiberByPortIndex] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
+  lwcaller::Caller caller;
+  if (const uint32_t refused =
+          lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller)) {
+    lwquery::SetResult(*rsp->result, refused);
+    return;
+  }
   const std::string condition = BuildPortListCondition(req->asnSrcFiberPortInfoList, req->asnSnkFiberPortInfoList);
   std::list<TELinkweave> fibers;
   dao::CSqlSession session("InventoryDB");
   uint32_t rc = TNFiberDBAccess::GetFiberInfoByCondition(condition, fibers, session);
   if (rc == 0) {
+    lwcaller::KeepVisibleFibres(caller, fibers);
     rc = TEFiber2AsnFiber(fibers, rsp->asnFiberList);
   } else {
     FiberTraceStep("TNFiberDBAccess::GetFiberInfoBySQl.", static_cast<long>(rc));
@@ -145,6 +152,12 @@ void OnQueryFiberByPortIndex(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task
     FiberTrace(1, "QAsnQueryFiberByPortReq Parameter Invalid.\n");
     return;
   }
+  lwcaller::Caller caller;
+  if (const uint32_t refused =
+          lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller)) {
+    lwquery::SetResult(*rsp->result, refused);
+    return;
+  }
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   std::list<TNSDHDataMgrIF::PortPair> pairs;
   for (const qinventoryfiber::QAsnFiberPortpair& p : req->portInfoList)
@@ -157,6 +170,7 @@ void OnQueryFiberByPortIndex(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task
     lwquery::SetResult(*rsp->result, rc);
     return;
   }
+  lwcaller::KeepVisibleFibres(caller, fibers);
   rc = FiberDataLst2SimQAsnFiber(fibers, rsp->fiberInfoList);
   if (rc != 0) FiberTrace(1, "QAsnQueryFiberByPortReq TNFiberUtil::FiberDataLst2SimQAsnFiber failed.");
   lwquery::SetResult(*rsp->result, rc);
@@ -168,6 +182,12 @@ void OnGetFiberLstOtherEnd(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) 
   auto* rsp = dynamic_cast<asnfiber::AsnQueryAnotherEndPortLstRsp*>(rspPtr);
   if (task == nullptr) FiberTrace(1, "[OnGetFiberLstOtherEnd] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
+  lwcaller::Caller caller;
+  if (const uint32_t refused =
+          lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller)) {
+    lwquery::SetResult(*rsp->result, refused);
+    return;
+  }
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   std::list<TNCPPortIndex> ports;
   for (const asnfiber::AsnAnotherPortSign& sign : req->portsignlst)
@@ -180,6 +200,7 @@ void OnGetFiberLstOtherEnd(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) 
   const uint32_t rc = TNSDHDataMgrIF::GetFiberByPort(ports, byPort);
   if (rc != 0)
     FiberTraceStep("[OnGetFiberLstOtherEnd]call TNSDHDataMgrIF::GetFiberByPort error.", static_cast<long>(rc));
+  for (auto& [port, atPort] : byPort) lwcaller::KeepVisibleFibres(caller, atPort);
   for (const asnfiber::AsnAnotherPortSign& sign : req->portsignlst) {
     asnfiber::AsnAnotherFiberPortSign* out = rsp->anotherEndPortList.Append();
     if (out == nullptr) {
@@ -203,6 +224,12 @@ void OnGetFiberOtherEnd(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnfiber::AsnQueryAnotherEndPortRsp*>(rspPtr);
   if (task == nullptr) FiberTrace(1, "[OnGetFiberOtherEnd] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
+  lwcaller::Caller caller;
+  if (const uint32_t refused =
+          lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller)) {
+    VUDO_util::CfgFillRspRslt(refused, *rsp->result);
+    return;
+  }
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   uint32_t rc = 0;
   const std::string fdn = req->portFdnInfo->strFDN.str();
@@ -219,6 +246,7 @@ void OnGetFiberOtherEnd(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       std::list<TELinkweave> atPort;
       for (const TELinkweave& f : fibers)
         if (f.GetSrcPort() == index || f.GetSnkPort() == index) atPort.push_back(f);
+      lwcaller::KeepVisibleFibres(caller, atPort);
       GetFiberOtherPort(index, atPort, rsp->anotherEndPortList);
     }
   }
