@@ -333,6 +333,67 @@ TEST_P(PortIpCmds, ReleaseAndScheduleCommands) {
   for (const std::string& l : Log()) EXPECT_NE(0u, l.find("set ")) << l;
 }
 
+// A user with the commands' right who manages only NE A: apply and release
+// name NE B's ports by their FDNs (the NE ids beside them claim A). The
+// rights follow the FDNs: refused, and neither NE manager nor the
+// allocation module hears of it; A's own ports pass.
+TEST_P(PortIpCmds, ApplyAndReleaseCheckTheNEsOfTheFdns) {
+  ASSERT_TRUE(lwtest::InstallCommandTables());
+  const uint32_t cid = lwtest::StoreUser(*m_store, "pipcid" + GetParam() + std::to_string(getpid()),
+                                         {lwtest::kFibreRight}, {kNeA});
+  const std::string token = lwtest::TokenOf(cid);
+  auto call = [&](unsigned long code, const AsnType& req, AsnType& rsp) {
+    return lwtest::SendAndDecode(lwtest::ClientMessage(code, req, token, kSelf), rsp, 120);
+  };
+  Script(R"({"support": {"11600008": {"*": 0}}})");
+  struct Case {
+    const char* what;
+    unsigned long ne1, ne2;  // the NEs of the FDNs; the request's NE ids say A
+    long result;
+  };
+  for (const Case& c : std::vector<Case>{{"a pair of NE B's ports", kNeB, kNeB, 0x42005079},
+                                         {"one end on NE B", kNeA, kNeB, 0x42005079},
+                                         {"both on NE A", kNeA, kNeA, 0}}) {
+    tolva_test::WriteFile(s_dir->File("peers.log"), "");
+    asnfiber::AsnApplicatePortIpReq req;
+    req.missionID = 6;
+    asnfiber::AsnAppPortIpInfo* i = req.appPortIpInfoList.Append();
+    i->fiberId = 1;
+    FillEnd(*i->srcPortIP, c.ne1, 1, "10.9.6.1");
+    FillEnd(*i->dstPortIP, c.ne2, 2, "10.9.6.2");
+    i->srcPortIP->portIndex->neID = static_cast<long long>(kNeA);
+    i->dstPortIP->portIndex->neID = static_cast<long long>(kNeA);
+    asnfiber::AsnApplicatePortIpRsp rsp;
+    ASSERT_EQ(0u, call(11535584, req, rsp)) << c.what;
+    ASSERT_TRUE(rsp.result->result) << c.what;
+    EXPECT_EQ(c.result, rsp.result->result.get()->Value()) << c.what;
+    if (c.result != 0) {
+      EXPECT_TRUE(Log().empty()) << c.what << ": " << tolva_test::ReadFile(s_dir->File("peers.log"));
+    } else {
+      EXPECT_EQ(1, Count("set " + Fdn(c.ne1, 1) + " 10.9.6.1 flag=0")) << c.what;
+      EXPECT_EQ(1, Count("set " + Fdn(c.ne2, 2) + " 10.9.6.2 flag=0")) << c.what;
+    }
+  }
+  // Release: an address of NE B's port, its NE id saying A.
+  tolva_test::WriteFile(s_dir->File("peers.log"), "");
+  asnfiber::AsnReleasePreAllotIpReq rel;
+  FillEnd(*rel.olstPortIp.Append(), kNeB, 3, "10.9.6.3");
+  rel.olstPortIp.First()->portIndex->neID = static_cast<long long>(kNeA);
+  AsnErrInfoReturn relRsp;
+  ASSERT_EQ(0u, call(11535591, rel, relRsp));
+  ASSERT_TRUE(relRsp.result);
+  EXPECT_EQ(0x42005079, relRsp.result.get()->Value());
+  EXPECT_EQ(0, Count("release 10.9.6.3"));
+  // ... and one of NE A's own.
+  asnfiber::AsnReleasePreAllotIpReq own;
+  FillEnd(*own.olstPortIp.Append(), kNeA, 3, "10.9.6.4");
+  AsnErrInfoReturn ownRsp;
+  ASSERT_EQ(0u, call(11535591, own, ownRsp));
+  ASSERT_TRUE(ownRsp.result);
+  EXPECT_EQ(0, ownRsp.result.get()->Value());
+  EXPECT_EQ(1, Count("release 10.9.6.4"));
+}
+
 TEST_P(PortIpCmds, AllotQueryMarksOnlyFreeCapablePorts) {
   // Fibre 1: both ends capable and free; fibre 2: A:2 holds an address.
   Script(R"({"support": {"11600006": {"*": 1}, "11600008": {")" + Fdn(kNeA, 2) + R"(": 1, "*": 0}}})");

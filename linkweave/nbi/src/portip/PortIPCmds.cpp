@@ -21,7 +21,10 @@
 #include "FiberEndKey.h"
 #include "FiberEndOps.h"
 #include "FiberOperLog.h"
+#include "FiberErrors.h"
+#include "FiberInventAccessIF.h"
 #include "FiberPortIPRest.h"
+#include "FiberRestCheck.h"
 #include "FiberTextConv.h"
 #include "SatchelRight.h"
 #include "SatchelUtil.h"
@@ -66,14 +69,46 @@ void SetResult(asnfiber::AsnPortIpAllotErrorInfo& r, unsigned int code) {
   *r.result.GetOrCreate() = static_cast<long long>(code);
 }
 
-// The fallback rights check when the command right was refused: every end
-// NE (its ONE when it has one) for the command, through the token.
-unsigned int FallbackRights(const std::list<TELinkweave>& fibers, unsigned long cmdCode, ZetoGnlTask* task) {
-  std::vector<ZetoRight> rights;
+// The nodes of the fibres' ends in the rights model: per end its ONE when
+// it has one, else its NE.
+std::set<uint64_t> EndKeysOf(const std::list<TELinkweave>& fibers) {
+  std::set<uint64_t> keys;
   for (const TELinkweave& f : fibers) {
-    rights.push_back({31, 2, static_cast<int32_t>(lwend::SrcKey(f)), static_cast<int32_t>(cmdCode)});
-    rights.push_back({31, 2, static_cast<int32_t>(lwend::SnkKey(f)), static_cast<int32_t>(cmdCode)});
+    keys.insert(static_cast<uint64_t>(lwend::SrcKey(f)));
+    keys.insert(static_cast<uint64_t>(lwend::SnkKey(f)));
   }
+  return keys;
+}
+
+// The nodes port FDNs touch in the rights model: per FDN the NE its address
+// goes to (its "NE" value, 0 for none), or that NE's ONE when the inventory
+// puts it on one. 0, or the inventory's failure.
+uint32_t NodesOfFdns(const std::list<std::string>& fdns, std::set<uint64_t>& nodes) {
+  std::list<unsigned long> neIds;
+  for (const std::string& fdn : fdns) neIds.push_back(VUDO_fiber::GetNEIDFromFdn(fdn));
+  neIds.sort();
+  neIds.unique();
+  std::list<TNNEInfo> infos;
+  const int rc = VUDO_fiber::GetNEInfoByNEID(neIds, infos);
+  if (rc != 0) {
+    FiberTrace(1, "[NodesOfFdns] the NEs of the ports cannot be read: %d", rc);
+    return rc == -1 ? FIBER_ERR_NO_INVENT_ACCESS : static_cast<uint32_t>(rc);
+  }
+  std::set<unsigned int> ones;
+  VUDO_fiber::GetONEIDFromNEInfo(infos, ones);
+  nodes.insert(ones.begin(), ones.end());
+  std::set<unsigned long> known;
+  for (const TNNEInfo& ne : infos) known.insert(ne.m_ulNeID);
+  for (unsigned long ne : neIds)
+    if (known.count(ne) == 0) nodes.insert(ne);  // unknown to the inventory (0: no NE), managed by no user
+  return 0;
+}
+
+// The fallback rights check when the command right was refused: the token's
+// per-NE rights of the command on every node (ONE or NE).
+unsigned int FallbackRights(const std::set<uint64_t>& nodes, unsigned long cmdCode, ZetoGnlTask* task) {
+  std::vector<ZetoRight> rights;
+  for (uint64_t node : nodes) rights.push_back({31, 2, static_cast<int32_t>(node), static_cast<int32_t>(cmdCode)});
   std::string token;
   CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
   if (msg == nullptr || ZetoMsgGetToken(token, msg) != 1 || token.empty()) {
@@ -99,13 +134,17 @@ uint32_t CheckRight(ZetoGnlTask* task, asnfiber::AsnPortIpAllotErrorInfo& result
   return right;
 }
 
-// Whether the command goes on: with the command's right, or (refused) when the
-// fallback rights check passes, the result 0 again; else its refusal is the
-// result.
-bool PassFallback(uint32_t right, const std::list<TELinkweave>& fibers, unsigned long cmdCode, ZetoGnlTask* task,
+// Whether the command goes on for the nodes it touches: with the command's
+// right (CheckRight) and every node managed, or (refused) when the fallback
+// rights check passes, the result 0 again; else its refusal is the result.
+bool PassFallback(uint32_t right, const std::set<uint64_t>& nodes, unsigned long cmdCode, ZetoGnlTask* task,
                   asnfiber::AsnPortIpAllotErrorInfo& result) {
-  if (right == 0) return true;
-  const unsigned int fallback = FallbackRights(fibers, cmdCode, task);
+  if (right == 0) right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, nodes);
+  if (right == 0) {
+    SetResult(result, 0);
+    return true;
+  }
+  const unsigned int fallback = FallbackRights(nodes, cmdCode, task);
   if (fallback != 0) {
     SetResult(result, fallback);
     return false;
@@ -213,7 +252,7 @@ void OnAllotPortIpAddress(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     Progress(100);
     return;
   }
-  if (!PassFallback(right, fibers, 11535582, task, *rsp->result)) return;
+  if (!PassFallback(right, EndKeysOf(fibers), 11535582, task, *rsp->result)) return;
   Progress(10);
   std::map<int, int> permissions;
   PortIPResultMap results;
@@ -303,7 +342,7 @@ void OnSchedulePortIpAllot(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     e->flag = 0;
     e->strOperDesc = FiberLangRes::GetResStr("RENAME_STATIC_FIBER");
   }
-  if (!PassFallback(right, fibers, 11535583, task, *rsp->result)) return;
+  if (!PassFallback(right, EndKeysOf(fibers), 11535583, task, *rsp->result)) return;
   Progress(10);
   PortIPAddrMap addrs;
   PortIPResultMap results;
@@ -390,7 +429,8 @@ void OnGetPortIpSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }
 
-// The fibre records and the port pairs of an apply request.
+// The fibre records and the port pairs of an apply request (the NE and ONE
+// ids as the client names them: only the error entries use the records).
 void AsnPortIpList2PortIpInfo(const asnfiber::AsnAppPortIpInfoList& list, std::list<AllocPortInfo>& pairs,
                               std::list<TELinkweave>& fibers) {
   for (const asnfiber::AsnAppPortIpInfo& i : list) {
@@ -427,7 +467,15 @@ void OnApplicatePortIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   std::list<AllocPortInfo> pairs;
   std::list<TELinkweave> fibers;
   AsnPortIpList2PortIpInfo(req->appPortIpInfoList, pairs, fibers);
-  if (!PassFallback(right, fibers, 11535584, task, *rsp->result)) return;
+  // The rights cover the NEs the FDNs name: the addresses go to those.
+  std::list<std::string> fdns;
+  for (const AllocPortInfo& p : pairs) fdns.insert(fdns.end(), {p.m_strFdn1, p.m_strFdn2});
+  std::set<uint64_t> nodes;
+  if (const uint32_t read = NodesOfFdns(fdns, nodes)) {
+    SetResult(*rsp->result, read);
+    return;
+  }
+  if (!PassFallback(right, nodes, 11535584, task, *rsp->result)) return;
   VUDO_fiber::PortIPAllocateRestHandler services;
   PortIPAddrMap success;
   PortIPResultMap results;
@@ -467,7 +515,7 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   qconcordmgripalloc::QAsnReleasePortIpReq release;
   release.userID = static_cast<long long>(req->userID.Value());
   if (req->poIPType) *release.poIPType.GetOrCreate() = req->poIPType.get()->Value();
-  std::set<uint64_t> nes;
+  std::list<std::string> fdns;
   for (const asnfiber::AsnIPPortInfo& p : req->olstPortIp) {
     qconcordmgripalloc::QAsnPortIpInfo* e = release.olstPortIp.Append();
     e->portIp = p.portIp.Value();
@@ -478,7 +526,14 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     e->portIndex->strMOC = p.portIndex->strMOC.str();
     e->portIndex->neID = static_cast<long long>(p.portIndex->neID.Value());
     if (p.portIndex->poSerialNum) *e->portIndex->poSerialNum.GetOrCreate() = p.portIndex->poSerialNum.get()->str();
-    nes.insert(static_cast<uint64_t>(p.oneid ? p.oneid.get()->Value() : p.portIndex->neID.Value()));
+    fdns.push_back(p.portIndex->strFDN.str());
+  }
+  // The NEs the FDNs name, which the allocation module releases the
+  // addresses of (not the ids the client names beside them).
+  std::set<uint64_t> nes;
+  if (const uint32_t read = NodesOfFdns(fdns, nes)) {
+    *rsp->result.GetOrCreate() = static_cast<long long>(read);
+    return;
   }
   std::set<uint64_t> managed, unmanaged;
   const int32_t split = ns_satchel::UMGetManagedNE(nes, managed, unmanaged);
