@@ -8,6 +8,7 @@
 #include "AsnInt.h"
 #include "CAsnCmd.h"
 #include "FiberChange.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
@@ -688,11 +689,27 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
   return ret;
 }
 
+namespace {
+
+// The import notices are passed on to process 1089 (the client's token kept,
+// else as this process's own) and hold a worker for the answer: only a server
+// process or a user holding the command's right is passed on; anybody else is
+// answered the refusal at once. True when refused.
+bool RefuseNotice(ZetoGnlTask* task, AsnType* rsp) {
+  const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
+  if (refused == 0) return false;
+  if (auto* answer = dynamic_cast<AsnInt*>(rsp)) *answer = static_cast<long long>(refused);
+  return true;
+}
+
+}  // namespace
+
 void OnScriptFiberImportBegin(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr || task == nullptr) {
     FiberTrace(1, "TE_SCRIPT_FIBER_IMPORT_BEGIN Parameter Invalid.");
     return;
   }
+  if (RefuseNotice(task, rsp)) return;
   VUDO_util::AsnTrace(req);
   const int rc = CAsnPhyCmd::Exec(FIBER_SCRIPT_IMPORT_BEGIN, req, rsp, CProcID(1089, 0), 20);
   if (rc != 0) FiberTrace(1, "CAsnPhyCmd Exec error: %d", rc);
@@ -704,6 +721,7 @@ void OnScriptFiberImportEnd(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     FiberTrace(1, "TE_SCRIPT_FIBER_IMPORT_END Parameter Invalid.");
     return;
   }
+  if (RefuseNotice(task, rsp)) return;
   VUDO_util::AsnTrace(req);
   const int rc = CAsnPhyCmd::Exec(FIBER_SCRIPT_IMPORT_END, req, rsp, CProcID(1089, 0), 20);
   if (rc != 0) FiberTrace(1, "CAsnPhyCmd Exec error: %d", rc);
