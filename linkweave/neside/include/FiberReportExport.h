@@ -94,7 +94,9 @@ class CFiberReportsExport {
 
   // The run command's work: one of the FIBER_EXPORT_* results. The export
   // runs as `userID` (the caller's user, 0 for a server process) and belongs
-  // to `holder` (the caller: its user id, or lwcaller::kServerHolder).
+  // to `holder` (the caller: its user id, or lwcaller::kServerHolder). A
+  // finished export's record is taken over (its caller had not asked for its
+  // end); a running one answers FIBER_EXPORT_BUSY.
   int Run(const std::string& taskParam, const std::string& userInfo, int taskID, unsigned int userID,
           std::string& reason, uint64_t holder);
 
@@ -102,7 +104,10 @@ class CFiberReportsExport {
   // it, or no export is recorded.
   bool HeldBy(uint64_t holder);
 
-  // Each value read by itself under the record's lock.
+  // Each value read by itself under the record's lock. The result is the
+  // finished export's (0 written, else its failure), read once the progress
+  // is 100.
+  int GetResult();
   int GetState();
   int GetProgress();
   int GetTaskID();
@@ -136,6 +141,7 @@ class CFiberReportsExport {
   int m_iState = STATE_IDLE;
   int m_iProgress = 0;
   int m_iTaskID = -1;
+  int m_iResult = 0;  // the finished export's
   std::string m_strPath;
   unsigned int m_uiUserID = 0;
   uint64_t m_holder = kNoHolder;  // who started the recorded export

@@ -18,6 +18,7 @@
 #include "FiberReportExport.h"
 #include "HostInvStore.h"
 #include "LinkweaveDbEnv.h"
+#include "LinkweavePeers.h"
 #include "LinkweaveTestEnv.h"
 #include "LinkweaveUsers.h"
 #include "SDHDataManager.h"
@@ -267,8 +268,6 @@ TEST_P(CsvExport, UsersTasksAndRefusals) {
 
   // A user who manages none of the fibres' NEs exports no row.
   ASSERT_EQ(0, StartExport("FILEPATH=ben", 4, m_ben).result);
-  // Another task is refused while the first is recorded.
-  EXPECT_EQ(1, StartExport("FILEPATH=x", 5, m_admin).result);
   const std::vector<QueryAnswer> seen = WaitDone(4, m_ben);
   ASSERT_EQ(4, seen.back().state);
   const std::string path = seen.back().description.substr(prefix.size());
@@ -284,6 +283,34 @@ TEST_P(CsvExport, UsersTasksAndRefusals) {
   AsnInt zero;
   EXPECT_EQ(0u, Call(kCancel, cancel, "", zero));
   EXPECT_EQ(-1, CFiberReportsExport::Instance()->GetTaskID());
+}
+
+// A finished export its caller has not followed to its end does not hold the
+// record: a new run of any caller takes it over. An export that cannot read
+// its rows is answered as failed (its code, no report path), and the record
+// is free again.
+TEST_P(CsvExport, FinishedRecordsAreTakenOverAndFailuresReported) {
+  Store({Fibre(1, "F1"), Fibre(2, "F2"), Fibre(3, "F3")});
+  CFiberReportsExport* record = CFiberReportsExport::Instance();
+  ASSERT_EQ(0, StartExport("FILEPATH=ben", 7, m_ben).result);
+  ASSERT_TRUE(lwtest::WaitFor([&] { return record->GetProgress() == 100; }, 20000));
+  // ben never asks for the end of task 7: a server process's run starts.
+  ASSERT_EQ(0, StartExport("FILEPATH=server", 8, "").result);
+  EXPECT_EQ(1, Query(7, m_ben).result);
+  ASSERT_EQ(4, WaitDone(8, "").back().state);
+
+  // Without the fibre table the rows cannot be read.
+  Exec("drop table InventoryDB..tFiber");
+  const RunAnswer started = StartExport("FILEPATH=server", 9, "");
+  const std::vector<QueryAnswer> failed = WaitDone(9, "");
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+  ASSERT_EQ(0, started.result);
+  EXPECT_EQ(2, failed.back().state);
+  EXPECT_NE(0, failed.back().result);
+  EXPECT_EQ("", failed.back().description);
+  EXPECT_EQ(-1, record->GetTaskID());
+  ASSERT_EQ(0, StartExport("FILEPATH=admin", 10, m_admin).result);
+  EXPECT_EQ(4, WaitDone(10, m_admin).back().state);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CsvExport, ::testing::ValuesIn(tolva_test::DbBackendNames()));

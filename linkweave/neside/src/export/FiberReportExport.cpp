@@ -287,6 +287,7 @@ void CFiberReportsExport::Reset() {
   m_iState = STATE_IDLE;
   m_iProgress = 0;
   m_iTaskID = -1;
+  m_iResult = 0;
   m_holder = kNoHolder;
   m_strPath.clear();
   m_params.clear();
@@ -307,6 +308,11 @@ void CFiberReportsExport::Cancel() {
     }
   }
   Reset();
+}
+
+int CFiberReportsExport::GetResult() {
+  std::shared_lock<std::shared_mutex> l(m_lock);
+  return m_iResult;
 }
 
 int CFiberReportsExport::GetState() {
@@ -423,10 +429,19 @@ int CFiberReportsExport::Run(const std::string& taskParam, const std::string& us
   }
   {
     std::unique_lock<std::shared_mutex> l(m_lock);
-    if (m_iTaskID == -1) {
+    if (m_iState != STATE_IDLE) {  // running, or cancelled and still ending
+      reason = "an export is running";
+      return FIBER_EXPORT_BUSY;
+    }
+    if (m_iTaskID == -1 || m_iProgress == 100) {
+      // A free record, or a finished export whose caller has not asked for
+      // its end: the new run takes the record.
       m_iTaskID = taskID;
+      m_iProgress = 0;
+      m_iResult = 0;
+      m_strPath.clear();
     } else if (m_iTaskID != taskID || m_holder != holder) {
-      // Another caller's record is never taken over.
+      // Another caller's record is never taken over while it starts.
       reason = "the record belongs to another task";
       return FIBER_EXPORT_BUSY;
     }
@@ -487,9 +502,11 @@ int CFiberReportsExport::Start(const std::map<std::string, std::string>& params)
 
 void CFiberReportsExport::RunTask(std::map<std::string, std::string> params) {
   CFiberReportsExport* self = Instance();
-  if (self->Export(1, params) != 0) FiberTrace(1, "CFiberReportsExport::Instance()->Export failed.");
+  const int rc = self->Export(1, params);
+  if (rc != 0) FiberTrace(1, "CFiberReportsExport::Instance()->Export failed: %d", rc);
   {
     std::unique_lock<std::shared_mutex> l(self->m_lock);
+    self->m_iResult = rc;
     self->m_iProgress = 100;
     self->m_iState = STATE_IDLE;
   }

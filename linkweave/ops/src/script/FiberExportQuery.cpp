@@ -44,10 +44,17 @@ void OnFiberExportQuery(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (percent <= 99) {
     rsp->state = 1;
   } else if (percent == 100) {
-    const char* text = ZetoGetResString("FIBER_EXPORT_SUCCEED_DESC");
-    rsp->description = text != nullptr ? std::string(text) + record->GetPath() : std::string();
+    const int failed = record->GetResult();
+    if (failed != 0) {
+      // No report: the export's failure, no path.
+      rsp->result = static_cast<long long>(failed);
+      rsp->state = 2;
+    } else {
+      const char* text = ZetoGetResString("FIBER_EXPORT_SUCCEED_DESC");
+      rsp->description = text != nullptr ? std::string(text) + record->GetPath() : std::string();
+      rsp->state = 4;
+    }
     record->Reset();
-    rsp->state = 4;
   }
   VUDO_util::AsnTrace(rsp);
 }
