@@ -6,6 +6,7 @@
 // through a report stream (UTF-8 CSV with a byte order mark, or CSV in the
 // local encoding).
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "HFSStream.h"
+#include "ZetoClock.h"
 #include "UtilMibLinkweave.h"
 
 namespace FiberReportsExport {
@@ -83,6 +85,9 @@ class CFiberReportsExport {
  public:
   enum { STATE_IDLE = 0, STATE_RUNNING = 1, STATE_CANCEL = 2 };
   static constexpr uint64_t kNoHolder = ~0ull;
+  // How long a finished export stays its caller's for the asking before a
+  // new run may take its record over.
+  static constexpr std::chrono::minutes kFinishedHold{10};
 
   static CFiberReportsExport* Instance();
 
@@ -142,6 +147,7 @@ class CFiberReportsExport {
   int m_iProgress = 0;
   int m_iTaskID = -1;
   int m_iResult = 0;  // the finished export's
+  zeto::Clock::time_point m_finishedAt{};
   std::string m_strPath;
   unsigned int m_uiUserID = 0;
   uint64_t m_holder = kNoHolder;  // who started the recorded export

@@ -16,6 +16,7 @@
 #include "FiberDBAccess.h"
 #include "FiberOperLog.h"
 #include "FiberReportExport.h"
+#include "ZetoClock.h"
 #include "HostInvStore.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweavePeers.h"
@@ -294,8 +295,18 @@ TEST_P(CsvExport, FinishedRecordsAreTakenOverAndFailuresReported) {
   CFiberReportsExport* record = CFiberReportsExport::Instance();
   ASSERT_EQ(0, StartExport("FILEPATH=ben", 7, m_ben).result);
   ASSERT_TRUE(lwtest::WaitFor([&] { return record->GetProgress() == 100; }, 20000));
-  // ben never asks for the end of task 7: a server process's run starts.
-  ASSERT_EQ(0, StartExport("FILEPATH=server", 8, "").result);
+  // ben does not ask for the end of task 7: the record stays his for the
+  // hold time, then a server process's run takes it over.
+  EXPECT_EQ(1, StartExport("FILEPATH=server", 8, "").result);
+  zeto::ManualClock later(zeto::GetClock().Now());
+  zeto::SetClock(&later);
+  later.Advance(CFiberReportsExport::kFinishedHold - std::chrono::seconds(1));
+  const int early = StartExport("FILEPATH=server", 8, "").result;
+  later.Advance(std::chrono::seconds(1));
+  const int taken = StartExport("FILEPATH=server", 8, "").result;
+  zeto::SetClock(nullptr);
+  EXPECT_EQ(1, early);
+  ASSERT_EQ(0, taken);
   EXPECT_EQ(1, Query(7, m_ben).result);
   ASSERT_EQ(4, WaitDone(8, "").back().state);
 

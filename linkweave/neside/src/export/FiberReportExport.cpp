@@ -433,9 +433,10 @@ int CFiberReportsExport::Run(const std::string& taskParam, const std::string& us
       reason = "an export is running";
       return FIBER_EXPORT_BUSY;
     }
-    if (m_iTaskID == -1 || m_iProgress == 100) {
-      // A free record, or a finished export whose caller has not asked for
-      // its end: the new run takes the record.
+    if (m_iTaskID == -1 ||
+        (m_iProgress == 100 && zeto::GetClock().Now() - m_finishedAt >= std::chrono::nanoseconds(kFinishedHold))) {
+      // A free record, or an export finished so long ago that its caller
+      // will not ask for its end: the new run takes the record.
       m_iTaskID = taskID;
       m_iProgress = 0;
       m_iResult = 0;
@@ -507,6 +508,7 @@ void CFiberReportsExport::RunTask(std::map<std::string, std::string> params) {
   {
     std::unique_lock<std::shared_mutex> l(self->m_lock);
     self->m_iResult = rc;
+    self->m_finishedAt = zeto::GetClock().Now();
     self->m_iProgress = 100;
     self->m_iState = STATE_IDLE;
   }
