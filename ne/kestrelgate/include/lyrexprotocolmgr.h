@@ -163,10 +163,10 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   // TEQxLinkIF: what commu infos ask of the link layer.
   int WriteQxData(const KeyInfoForHandle& key, const unsigned char* data, size_t length) override;
   void SendReplyFrame(int handle, const TEQxPacketHead& packet, const TEQxFrameHead& frame, uint8_t frameType) override;
-  void ResendPacket(uint16_t packetNo) override;
-  bool ResendFrame(uint16_t packetNo, uint8_t frameIndex) override;
+  void ResendPacket(int handle, uint32_t neId, uint16_t packetNo) override;
+  bool ResendFrame(int handle, uint32_t neId, uint16_t packetNo, uint8_t frameIndex) override;
   void SendInvalidFrame(int handle, const TEQxPacket& request) override;
-  void RemoveKeptPacket(uint16_t packetNo) override;
+  void RemoveKeptPacket(int handle, uint32_t neId, uint16_t packetNo) override;
   void RaiseNmidEvent() override;
   bool IsStopping() const override;
   bool IsSmpProcess() const override;

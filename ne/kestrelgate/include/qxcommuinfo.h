@@ -49,11 +49,14 @@ class TEQxLinkIF {
   // received frame.
   virtual void SendReplyFrame(int handle, const TEQxPacketHead& packet, const TEQxFrameHead& frame,
                               uint8_t frameType) = 0;
-  virtual void ResendPacket(uint16_t packetNo) = 0;
-  virtual bool ResendFrame(uint16_t packetNo, uint8_t frameIndex) = 0;
+  // Resend requests and acknowledgements of NE `neId` received on
+  // connection `handle`: they act only on a packet kept for that NE and
+  // connection.
+  virtual void ResendPacket(int handle, uint32_t neId, uint16_t packetNo) = 0;
+  virtual bool ResendFrame(int handle, uint32_t neId, uint16_t packetNo, uint8_t frameIndex) = 0;
   virtual void SendInvalidFrame(int handle, const TEQxPacket& request) = 0;
   // The kept copy of an acknowledged packet is no longer needed.
-  virtual void RemoveKeptPacket(uint16_t packetNo) = 0;
+  virtual void RemoveKeptPacket(int handle, uint32_t neId, uint16_t packetNo) = 0;
   virtual void MarkAllNmidApplied() = 0;
   // An NE whose commu info has NE id 0 accepted an NMID.
   virtual void RaiseNmidEvent() = 0;

@@ -74,13 +74,15 @@ class Link : public TEQxLinkIF {
   void SendReplyFrame(int, const TEQxPacketHead& p, const TEQxFrameHead& f, uint8_t type) override {
     Note("reply" + std::to_string(type) + ":" + std::to_string(f.m_usPacketNo) + "@" + std::to_string(p.m_ulSrc));
   }
-  void ResendPacket(uint16_t no) override { Note("resendpkg:" + std::to_string(no)); }
-  bool ResendFrame(uint16_t no, uint8_t index) override {
-    Note("resendframe:" + std::to_string(no) + "/" + std::to_string(index));
+  // The asking connection and NE follow the packet number: "@ne#handle".
+  static std::string From(int handle, uint32_t ne) { return "@" + std::to_string(ne) + "#" + std::to_string(handle); }
+  void ResendPacket(int h, uint32_t ne, uint16_t no) override { Note("resendpkg:" + std::to_string(no) + From(h, ne)); }
+  bool ResendFrame(int h, uint32_t ne, uint16_t no, uint8_t index) override {
+    Note("resendframe:" + std::to_string(no) + "/" + std::to_string(index) + From(h, ne));
     return index == 0;
   }
   void SendInvalidFrame(int, const TEQxPacket&) override { Note("invalid"); }
-  void RemoveKeptPacket(uint16_t no) override { Note("forget:" + std::to_string(no)); }
+  void RemoveKeptPacket(int h, uint32_t ne, uint16_t no) override { Note("forget:" + std::to_string(no) + From(h, ne)); }
   void MarkAllNmidApplied() override { Note("markall"); }
   void RaiseNmidEvent() override { Note("nmidevent"); }
   bool IsStopping() const override { return false; }
@@ -368,7 +370,9 @@ TEST_F(CommuInfo, ControlFrames) {
   EXPECT_EQ(QX_NOTHING_TO_DELIVER, Feed(ci, control(8, 43, 0), out));
   EXPECT_EQ(-5, Feed(ci, shortData, out));
   EXPECT_EQ(-3, Feed(ci, truncated, out));
-  EXPECT_EQ((std::vector<std::string>{"forget:40", "resendpkg:41", "resendframe:42/0", "resendframe:42/5", "invalid"}),
+  const std::string from = Link::From(ci.GetHandle(), ne);
+  EXPECT_EQ((std::vector<std::string>{"forget:40" + from, "resendpkg:41" + from, "resendframe:42/0" + from,
+                                      "resendframe:42/5" + from, "invalid"}),
             link.calls);
 }
 

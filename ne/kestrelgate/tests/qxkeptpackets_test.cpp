@@ -1,6 +1,7 @@
 // Kept sent messages: resend of a whole message and of single frames,
-// acknowledgement, ageing in two frame-timer periods, and a packet number
-// that comes round again while its earlier message is still held.
+// acknowledgement, ageing in two frame-timer periods, a packet number that
+// comes round again while its earlier message is still held, and requests
+// and acknowledgements of another NE or connection, which change nothing.
 #include "qxkeptpackets.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +47,8 @@ class Kept : public ::testing::Test {
 TEST_F(Kept, ResendWholeMessageAndFrames) {
   const std::string msg = Framed(0x00090003, 3, 100);
   ASSERT_EQ(2u * 934 + 126, msg.size());
-  kept.Keep(7, 12, Vec(msg));
-  kept.ResendPacket(7);
+  kept.Keep(7, 12, 0x00090003, Vec(msg));
+  kept.ResendPacket(7, 12, 0x00090003);
   ASSERT_EQ(1u, written.size());
   EXPECT_EQ(msg, written[0].bytes);
   EXPECT_EQ(3u, written[0].key.m_ulProtocolType);
@@ -62,7 +63,7 @@ TEST_F(Kept, ResendWholeMessageAndFrames) {
   } cases[] = {{0, true, 0, 934}, {1, true, 934, 934}, {2, true, 1868, 126}, {3, false, 0, 0}};
   for (const Case& c : cases) {
     written.clear();
-    EXPECT_EQ(c.ok, kept.ResendFrame(7, c.index)) << int(c.index);
+    EXPECT_EQ(c.ok, kept.ResendFrame(7, c.index, 12, 0x00090003)) << int(c.index);
     if (!c.ok) {
       EXPECT_TRUE(written.empty());
       continue;
@@ -73,19 +74,19 @@ TEST_F(Kept, ResendWholeMessageAndFrames) {
     EXPECT_EQ(expect, written[0].bytes) << int(c.index);
   }
   written.clear();
-  kept.ResendPacket(8);  // not held
-  EXPECT_FALSE(kept.ResendFrame(8, 0));
+  kept.ResendPacket(8, 12, 0x00090003);  // not held
+  EXPECT_FALSE(kept.ResendFrame(8, 0, 12, 0x00090003));
   EXPECT_TRUE(written.empty());
 }
 
 TEST_F(Kept, AcknowledgedAndAged) {
-  kept.Keep(1, 3, Vec(Framed(5, 1, 10)));
-  kept.Keep(2, 3, Vec(Framed(5, 1, 10)));
-  kept.Remove(1);
+  kept.Keep(1, 3, 5, Vec(Framed(5, 1, 10)));
+  kept.Keep(2, 3, 5, Vec(Framed(5, 1, 10)));
+  kept.Remove(1, 3, 5);
   EXPECT_FALSE(kept.Has(1));
   kept.Age();  // 900 s: still held
   EXPECT_TRUE(kept.Has(2));
-  kept.Keep(3, 3, Vec(Framed(5, 1, 10)));
+  kept.Keep(3, 3, 5, Vec(Framed(5, 1, 10)));
   kept.Age();  // 1800 s for packet 2, 900 s for packet 3
   EXPECT_FALSE(kept.Has(2));
   EXPECT_TRUE(kept.Has(3));
@@ -95,10 +96,12 @@ TEST_F(Kept, AcknowledgedAndAged) {
 
 TEST_F(Kept, ANumberComingRoundReplacesItsEarlierMessage) {
   const std::string first = Framed(5, 1, 10), second = Framed(6, 2, 20);
-  kept.Keep(9, 3, Vec(first));
+  kept.Keep(9, 3, 5, Vec(first));
   kept.Age();
-  kept.Keep(9, 4, Vec(second));
-  kept.ResendPacket(9);
+  kept.Keep(9, 4, 6, Vec(second));
+  kept.ResendPacket(9, 3, 5);  // the earlier message's NE and connection
+  EXPECT_TRUE(written.empty());
+  kept.ResendPacket(9, 4, 6);
   ASSERT_EQ(1u, written.size());
   EXPECT_EQ(second, written[0].bytes);
   EXPECT_EQ(4u, written[0].key.m_ulHandle);
@@ -107,10 +110,42 @@ TEST_F(Kept, ANumberComingRoundReplacesItsEarlierMessage) {
 }
 
 TEST_F(Kept, UnreadableHeadIsNotWritten) {
-  kept.Keep(4, 3, TEByteVec(10, 1));
-  kept.ResendPacket(4);
-  EXPECT_FALSE(kept.ResendFrame(4, 0));
+  kept.Keep(4, 3, 5, TEByteVec(10, 1));
+  kept.ResendPacket(4, 3, 5);
+  EXPECT_FALSE(kept.ResendFrame(4, 0, 3, 5));
   EXPECT_TRUE(written.empty());
+}
+
+// Packet numbers are shared by all NEs: only the NE the message went to,
+// asking over the connection it went out on, gets it again or drops it.
+TEST_F(Kept, OnlyTheNeAndConnectionItWentToActOnAMessage) {
+  constexpr uint32_t kNe = 0x00090003;
+  const std::string msg = Framed(kNe, 2, 50);
+  kept.Keep(7, 12, kNe, Vec(msg));
+  struct Case {
+    const char* what;
+    int handle;
+    uint32_t ne;
+  } foreign[] = {
+      {"another NE, same connection", 12, 0x00090004},
+      {"same NE id, another connection", 13, kNe},
+      {"another NE and connection", 13, 0x000A0002},
+  };
+  for (const Case& c : foreign) {
+    kept.ResendPacket(7, c.handle, c.ne);
+    EXPECT_FALSE(kept.ResendFrame(7, 0, c.handle, c.ne)) << c.what;
+    kept.Remove(7, c.handle, c.ne);
+    EXPECT_TRUE(written.empty()) << c.what;
+    EXPECT_TRUE(kept.Has(7)) << c.what;
+  }
+  // The NE's own requests still work, and its acknowledgement drops it.
+  kept.ResendPacket(7, 12, kNe);
+  ASSERT_EQ(1u, written.size());
+  EXPECT_EQ(msg, written[0].bytes);
+  EXPECT_TRUE(kept.ResendFrame(7, 1, 12, kNe));
+  EXPECT_EQ(2u, written.size());
+  kept.Remove(7, 12, kNe);
+  EXPECT_FALSE(kept.Has(7));
 }
 
 }  // namespace

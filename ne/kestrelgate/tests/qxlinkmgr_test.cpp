@@ -506,6 +506,54 @@ TEST_F(LinkMgr, ResendRequestsAreServedFromTheKeptMessage) {
   EXPECT_TRUE(sim.Quiet());
 }
 
+// Packet numbers are shared by every NE of the process: resend requests and
+// acknowledgements naming A's packet from NE B behind the same GNE, or with
+// A's id over another GNE's connection, neither write A's message again nor
+// drop it; A's own requests are served afterwards.
+TEST_F(LinkMgr, RequestsOfOtherNesLeaveAKeptMessageAlone) {
+  constexpr uint32_t kNeB = 0x00090003, kGne2 = 0x000A0001;
+  GneSim sim(kGne), other(kGne2);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  const int h = Connect(sim, 0, kGne);
+  ASSERT_GE(Connect(other, 0, kGne2), 0);
+  m->RegisterCommu(kNe, kGne, 0);
+  m->RegisterCommu(kNeB, kGne, 0);
+  const std::string data(908 + 100, 'q');
+  ASSERT_EQ(0u, m->SendMessage(uint32_t(h), reinterpret_cast<const unsigned char*>(data.data()), data.size(), kNe, 0));
+  const std::string sent = sim.NextOf(0) + sim.NextOf(0);
+  ASSERT_EQ(data.size() + 2 * 26, sent.size());
+  const uint16_t no = Get16(sent, 18);
+
+  struct Case {
+    const char* what;
+    GneSim* via;
+    uint32_t src;
+  } cases[] = {
+      {"NE B behind the same GNE", &sim, kNeB},
+      {"A's id over another GNE's connection", &other, kNe},
+  };
+  for (const Case& c : cases) {
+    c.via->Send(DataPacket(c.src, 0, 3, no, 0, 0, ""));  // the whole packet
+    c.via->Send(DataPacket(c.src, 0, 6, no, 0, 2, ""));  // frame 0
+    c.via->Send(DataPacket(c.src, 0, 1, no, 0, 0, ""));  // acknowledgement
+    // What arrives is at most the empty "frame not held" answer (26 bytes,
+    // frame type 8), never bytes of A's message.
+    for (GneSim* g : {&sim, &other})
+      for (std::string p = g->NextOf(0, 300ms); !p.empty(); p = g->NextOf(0, 300ms)) {
+        EXPECT_EQ(26u, p.size()) << c.what;
+        EXPECT_EQ(8, uint8_t(p[17])) << c.what;
+        EXPECT_EQ(std::string::npos, p.find('q')) << c.what;
+      }
+    EXPECT_TRUE(m->KeptPackets().Has(no)) << c.what;
+  }
+  // A's own request still gets the whole message.
+  sim.Send(DataPacket(kNe, 0, 3, no, 0, 0, ""));
+  EXPECT_EQ(sent, sim.NextOf(0) + sim.NextOf(0));
+  sim.Send(DataPacket(kNe, 0, 1, no, 0, 0, ""));
+  EXPECT_TRUE(kgtest::WaitFor([&] { return !m->KeptPackets().Has(no); }, 10000));
+}
+
 TEST_F(LinkMgr, ReceivePathResults) {
   LyrexAdapter::g_bNoApplyNMID = true;
   TELyrexProtocolMgr* m = Start();

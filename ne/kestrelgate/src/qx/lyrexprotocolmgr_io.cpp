@@ -103,7 +103,7 @@ uint32_t TELyrexProtocolMgr::SendMessage(uint32_t handle, const unsigned char* d
   }
   NumberFrames(framed, packetNo);
   const int written = WriteKey(static_cast<uint32_t>(neId), static_cast<int>(handle), framed.data(), framed.size());
-  m_pKept->Keep(packetNo, static_cast<int>(handle), framed);
+  m_pKept->Keep(packetNo, static_cast<int>(handle), static_cast<uint32_t>(neId), framed);
   std::fill(framed.begin(), framed.end(), 0);
   // A lost write is the caller's to know: it does not wait for an answer
   // that cannot come.
@@ -279,13 +279,17 @@ void TELyrexProtocolMgr::SendReplyFrame(int handle, const TEQxPacketHead& packet
   WriteKey(packet.m_ulSrc, handle, bytes.data(), bytes.size());
 }
 
-void TELyrexProtocolMgr::ResendPacket(uint16_t packetNo) { m_pKept->ResendPacket(packetNo); }
-
-bool TELyrexProtocolMgr::ResendFrame(uint16_t packetNo, uint8_t frameIndex) {
-  return m_pKept->ResendFrame(packetNo, frameIndex);
+void TELyrexProtocolMgr::ResendPacket(int handle, uint32_t neId, uint16_t packetNo) {
+  m_pKept->ResendPacket(packetNo, handle, neId);
 }
 
-void TELyrexProtocolMgr::RemoveKeptPacket(uint16_t packetNo) { m_pKept->Remove(packetNo); }
+bool TELyrexProtocolMgr::ResendFrame(int handle, uint32_t neId, uint16_t packetNo, uint8_t frameIndex) {
+  return m_pKept->ResendFrame(packetNo, frameIndex, handle, neId);
+}
+
+void TELyrexProtocolMgr::RemoveKeptPacket(int handle, uint32_t neId, uint16_t packetNo) {
+  m_pKept->Remove(packetNo, handle, neId);
+}
 
 void TELyrexProtocolMgr::SendInvalidFrame(int handle, const TEQxPacket& request) {
   (void)handle;

@@ -255,7 +255,7 @@ int TEQxCommuInfo::HandleQxFrame(int handle, TEQxPacket& packet, TEByteVec& out)
       delete frame;
       return 0;
     case QX_FRAME_TYPE_ACK: {
-      m_Link.RemoveKeptPacket(fh.m_usPacketNo);
+      m_Link.RemoveKeptPacket(handle, packet.m_PacketHead.m_ulSrc, fh.m_usPacketNo);
       const uint32_t ackNe = LyrexGetPrintNEQxAckCfg();
       if (ackNe != 0 && ackNe == packet.m_PacketHead.m_ulSrc) {
         TEByteVec wire;
@@ -271,12 +271,13 @@ int TEQxCommuInfo::HandleQxFrame(int handle, TEQxPacket& packet, TEByteVec& out)
     }
     case QX_FRAME_TYPE_RESENDPKG:
       LyrexAdapterTrace(3, "Handle QX Duruz - Receive the QX_FRAME_TYPE_RESENDPKG...\n");
-      m_Link.ResendPacket(fh.m_usPacketNo);
+      m_Link.ResendPacket(handle, packet.m_PacketHead.m_ulSrc, fh.m_usPacketNo);
       delete frame;
       return 0;
     case QX_FRAME_TYPE_RESEND_REQ:
       LyrexAdapterTrace(3, "Handle QX Duruz - Receive the QX_FRAME_TYPE_RESEND_REQ...\n");
-      if (!m_Link.ResendFrame(fh.m_usPacketNo, fh.m_byFrameIndex)) m_Link.SendInvalidFrame(handle, packet);
+      if (!m_Link.ResendFrame(handle, packet.m_PacketHead.m_ulSrc, fh.m_usPacketNo, fh.m_byFrameIndex))
+        m_Link.SendInvalidFrame(handle, packet);
       delete frame;
       return 0;
     case QX_FRAME_TYPE_DATA:

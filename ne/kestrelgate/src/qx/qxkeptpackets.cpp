@@ -10,17 +10,41 @@
 
 TEQxKeptPackets::TEQxKeptPackets(Writer writer, GneOf gneOf) : m_Writer(std::move(writer)), m_GneOf(std::move(gneOf)) {}
 
-void TEQxKeptPackets::Keep(uint16_t packetNo, int handle, const TEByteVec& framed) {
+void TEQxKeptPackets::Keep(uint16_t packetNo, int handle, uint32_t neId, const TEByteVec& framed) {
   ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
   TEQxSentPacket& p = m_Packets[packetNo];
   p.m_ullHandle = static_cast<uint64_t>(handle);
+  p.m_ulNeId = neId;
   p.m_Data = framed;
   p.m_nLife = 1800;
 }
 
-void TEQxKeptPackets::Remove(uint16_t packetNo) {
-  ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
-  m_Packets.erase(packetNo);
+bool TEQxKeptPackets::Owns(const TEQxSentPacket& p, int handle, uint32_t neId) {
+  return p.m_ullHandle == static_cast<uint64_t>(handle) && p.m_ulNeId == neId;
+}
+
+void TEQxKeptPackets::WarnForeign(const char* what, uint16_t packetNo, int handle, uint32_t neId) {
+  uint64_t held = 0;
+  if (!m_ForeignWarn.Allow(held)) return;
+  LyrexAdapterTrace(3,
+                    "Qx %s for packet %u from NE %#lx on handle %#x ignored: the packet went to another NE or "
+                    "connection (%llu more held back)\n",
+                    what, static_cast<unsigned>(packetNo), static_cast<unsigned long>(neId),
+                    static_cast<unsigned>(handle), static_cast<unsigned long long>(held));
+}
+
+void TEQxKeptPackets::Remove(uint16_t packetNo, int handle, uint32_t neId) {
+  {
+    ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
+    auto it = m_Packets.find(packetNo);
+    if (it == m_Packets.end()) return;
+    if (Owns(it->second, handle, neId)) {
+      std::fill(it->second.m_Data.begin(), it->second.m_Data.end(), 0);
+      m_Packets.erase(it);
+      return;
+    }
+  }
+  WarnForeign("acknowledgement", packetNo, handle, neId);
 }
 
 KeyInfoForHandle TEQxKeptPackets::KeyOf(const TEQxSentPacket& p, size_t length, int& rc) {
@@ -33,13 +57,19 @@ KeyInfoForHandle TEQxKeptPackets::KeyOf(const TEQxSentPacket& p, size_t length, 
 
 // Both resends copy the kept bytes and write them after the lock is
 // released: a connection that takes its bytes slowly holds up no other.
-void TEQxKeptPackets::ResendPacket(uint16_t packetNo) {
+void TEQxKeptPackets::ResendPacket(uint16_t packetNo, int handle, uint32_t neId) {
   TEQxSentPacket copy;
+  bool owned = false;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
     auto it = m_Packets.find(packetNo);
     if (it == m_Packets.end()) return;
-    copy = it->second;
+    owned = Owns(it->second, handle, neId);
+    if (owned) copy = it->second;
+  }
+  if (!owned) {
+    WarnForeign("packet resend request", packetNo, handle, neId);
+    return;
   }
   int rc = 0;
   const KeyInfoForHandle key = KeyOf(copy, copy.m_Data.size(), rc);
@@ -51,17 +81,25 @@ void TEQxKeptPackets::ResendPacket(uint16_t packetNo) {
   std::fill(copy.m_Data.begin(), copy.m_Data.end(), 0);
 }
 
-bool TEQxKeptPackets::ResendFrame(uint16_t packetNo, uint8_t index) {
+bool TEQxKeptPackets::ResendFrame(uint16_t packetNo, uint8_t index, int handle, uint32_t neId) {
   TEQxSentPacket slice;
+  bool owned = false;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
     auto it = m_Packets.find(packetNo);
     if (it == m_Packets.end()) return false;
-    const TEByteVec& data = it->second.m_Data;
-    const size_t at = static_cast<size_t>(index) * QX_MAX_PACKET_LEN;
-    if (at >= data.size()) return false;
-    slice.m_ullHandle = it->second.m_ullHandle;
-    slice.m_Data.assign(data.begin() + at, data.begin() + at + std::min(QX_MAX_PACKET_LEN, data.size() - at));
+    owned = Owns(it->second, handle, neId);
+    if (owned) {
+      const TEByteVec& data = it->second.m_Data;
+      const size_t at = static_cast<size_t>(index) * QX_MAX_PACKET_LEN;
+      if (at >= data.size()) return false;
+      slice.m_ullHandle = it->second.m_ullHandle;
+      slice.m_Data.assign(data.begin() + at, data.begin() + at + std::min(QX_MAX_PACKET_LEN, data.size() - at));
+    }
+  }
+  if (!owned) {
+    WarnForeign("frame resend request", packetNo, handle, neId);
+    return false;
   }
   int rc = 0;
   const KeyInfoForHandle key = KeyOf(slice, slice.m_Data.size(), rc);

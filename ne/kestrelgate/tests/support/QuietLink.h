@@ -13,10 +13,10 @@ class QuietLink : public TEQxLinkIF {
  public:
   int WriteQxData(const KeyInfoForHandle&, const unsigned char*, size_t) override { return 0; }
   void SendReplyFrame(int, const TEQxPacketHead&, const TEQxFrameHead&, uint8_t) override {}
-  void ResendPacket(uint16_t) override {}
-  bool ResendFrame(uint16_t, uint8_t) override { return false; }
+  void ResendPacket(int, uint32_t, uint16_t) override {}
+  bool ResendFrame(int, uint32_t, uint16_t, uint8_t) override { return false; }
   void SendInvalidFrame(int, const TEQxPacket&) override {}
-  void RemoveKeptPacket(uint16_t) override {}
+  void RemoveKeptPacket(int, uint32_t, uint16_t) override {}
   void MarkAllNmidApplied() override {}
   void RaiseNmidEvent() override {}
   bool IsStopping() const override { return false; }
