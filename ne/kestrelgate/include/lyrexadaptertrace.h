@@ -3,6 +3,7 @@
 // traces, hex and text dumps of protocol data with the masking that keeps
 // sensitive or noisy data out of them.
 
+#include <cstddef>
 #include <string>
 
 // Channel levels 1 to 3 as the adapter writes them.
@@ -42,7 +43,12 @@ void SMPTraceHexData(const char* frame, int length, int type, unsigned long arg)
 
 }  // namespace LyrexAdapter
 
-// Trace of compressed Qx data (send or receive), in test mode only.
-void TraceCompressData(const unsigned char* data, int length, bool send);
+// Dump of a whole Qx message (sent or received, compressed on the wire or
+// not), in test mode only: `heads` the packet and frame heads it travels
+// with (26 bytes), `data` the message. Masked as the Qx dumps are
+// (IsTraceMasked of heads and message, type 1 sent, 2 received); the hex
+// dump is one record of at most 4096 bytes, a longer message cut.
+void TraceCompressData(const unsigned char* heads, size_t headLen, const unsigned char* data, size_t length,
+                       bool send);
 // True when the data must not be dumped.
 bool IsTraceMasked(const char* data, long length, int type);

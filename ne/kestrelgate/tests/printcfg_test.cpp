@@ -1,6 +1,7 @@
 // The Qx print settings: TRANS switches from a stand-in management centre,
-// the no-print command lists of the NE-manager configuration file and the
-// lookups the trace makes on the two tables.
+// the no-print command lists of the NE-manager configuration file, the
+// lookups the trace makes on the two tables and the test-mode dump of
+// reassembled answers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +13,10 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "qxcommuinfo.h"
+#include "qxgnesim.h"
 #include "qx5snregistry.h"
+#include "support/QuietLink.h"
 #include "support/SettingsEnv.h"
 #include "support/TraceCapture.h"
 
@@ -128,6 +132,63 @@ TEST_F(PrintCfg, ConfiguredLists) {
   mgr->ZetoCommuInitCfgEnv();
   EXPECT_FALSE(mgr->IsQx5NoPrintCmd(0xCA05));
   EXPECT_FALSE(TESensitiveCmdList::Instance()->IsSensitiveTL1Cmd("RTRV-COND-ALL:NE1::1;"));
+}
+
+// The test-mode dump of a reassembled answer: one that carries a no-print
+// Qx5 code leaves none of its bytes in the trace; a long ordinary one is cut
+// to one record of at most 4096 bytes.
+TEST_F(PrintCfg, ReassembledAnswersInTheTestModeDump) {
+  Ems("NotPrintQx5CmdList = 1482");  // 0x05CA
+  mgr->ZetoCommuInitCfgEnv();
+  LyrexAdapter::g_bEnableAdapterLog = true;
+  LyrexAdapter::g_bEnableLyrexadapterTest = true;
+  constexpr uint32_t kNe = 0x00090002;
+  kgtest::QuietLink link;
+  TEQxCommuInfo ci(kNe, 0, 0x00090001, link);
+  // Feeds the frames of one message, `data` cut into 908-byte frames.
+  auto feed = [&](uint16_t no, const std::string& data) {
+    const size_t n = (data.size() + 907) / 908;
+    int rc = 0;
+    TEByteVec out;
+    for (size_t i = 0; i < n; ++i) {
+      const std::string bytes =
+          qxtest::DataPacket(kNe, 0, 0, no, uint8_t(i), uint8_t(n), data.substr(i * 908, 908));
+      TEQxPacket p;
+      EXPECT_EQ(int(bytes.size()), p.ReadFromStream(TEByteVec(bytes.begin(), bytes.end())));
+      rc = ci.HandleQxPacket(5, p, out);
+    }
+    EXPECT_EQ(data, std::string(out.begin(), out.end()));
+    return rc;
+  };
+  auto dumps = [] {
+    std::vector<std::string> out;
+    for (const std::string& l : kgtest::TraceCapture::Lines())
+      if (l.find("QX_RECV_COMPRESS_DATA") != std::string::npos) out.push_back(l);
+    return out;
+  };
+
+  // A Qx5 answer with code 0x05CA and a password, in two frames.
+  const std::string secret = std::string("\x08\x05\xCA\x00\x00", 5) + std::string(1000, 'p') + "Pw-5e1f";
+  kgtest::TraceCapture::Clear();
+  EXPECT_EQ(1, feed(1, secret));
+  EXPECT_TRUE(dumps().empty());
+  for (const std::string& l : kgtest::TraceCapture::Lines()) EXPECT_EQ(std::string::npos, l.find("70 70 70")) << l;
+
+  // An ordinary answer of three frames.
+  const std::string plain = "\x08" + std::string(908 * 3 - 1, 'o');
+  kgtest::TraceCapture::Clear();
+  EXPECT_EQ(1, feed(2, plain));
+  const std::vector<std::string> d = dumps();
+  ASSERT_EQ(1u, d.size());
+  EXPECT_LE(d[0].size(), 4095u);
+  EXPECT_EQ(0u, d[0].find("QX_RECV_COMPRESS_DATA <<<...\n08 6f 6f "));
+  EXPECT_NE(std::string::npos, d[0].find("more data not print"));
+
+  // A short ordinary one is dumped whole.
+  kgtest::TraceCapture::Clear();
+  EXPECT_EQ(1, feed(3, "\x08short"));
+  ASSERT_EQ(1u, dumps().size());
+  EXPECT_EQ("QX_RECV_COMPRESS_DATA <<<...\n08 73 68 6f 72 74 ", dumps()[0]);
 }
 
 TEST_F(PrintCfg, BufferScans) {

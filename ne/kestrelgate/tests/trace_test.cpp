@@ -232,10 +232,12 @@ TEST_F(Dump, TextTracesAndAssertions) {
 
 TEST_F(Dump, CompressedDataOnlyInTestMode) {
   const unsigned char bytes[17] = {1, 2, 3};
-  TraceCompressData(bytes, 17, true);
+  const std::string heads = Qx(26);
+  const auto* h = reinterpret_cast<const unsigned char*>(heads.data());
+  TraceCompressData(h, heads.size(), bytes, 17, true);
   EXPECT_TRUE(g_records.empty());
   LyrexAdapter::g_bEnableLyrexadapterTest = true;
-  TraceCompressData(bytes, 17, false);
+  TraceCompressData(h, heads.size(), bytes, 17, false);
   ASSERT_EQ(1u, g_records.size());
   EXPECT_EQ(3, g_records[0].first);
   EXPECT_EQ(0u, g_records[0].second.find("QX_RECV_COMPRESS_DATA <<<...\n01 02 03 "));

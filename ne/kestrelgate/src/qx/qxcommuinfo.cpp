@@ -329,7 +329,6 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, 
           out.insert(out.end(), f.second->m_DataVec.begin(), f.second->m_DataVec.end());
         const bool compressed = pf->m_Frames.begin()->second->m_FrameHead.m_byFrameType == QX_FRAME_TYPE_COMPRESS_DATA;
         if (compressed) LyrexAdapter::UncompressData(out);
-        if (!out.empty()) TraceCompressData(out.data(), static_cast<int>(out.size()), false);
       }
     }
     if (complete) {
@@ -341,6 +340,12 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, 
     }
   }
   if (!complete) return 0;
+  if (!out.empty()) {  // dumped outside the frame locks
+    TEByteVec heads;
+    packet.m_PacketHead.AppendTo(heads);
+    fh.AppendTo(heads);
+    TraceCompressData(heads.data(), heads.size(), out.data(), out.size(), false);
+  }
   if (fh.m_byAckFlag == QX_FRAME_ACK_REQUIRED)
     m_Link.SendReplyFrame(handle, packet.m_PacketHead, fh, QX_FRAME_TYPE_ACK);
   return 1;

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -284,15 +285,28 @@ void SMPTraceHexData(const char* frame, int length, int type, unsigned long arg)
 
 }  // namespace LyrexAdapter
 
-void TraceCompressData(const unsigned char* data, int length, bool send) {
+void TraceCompressData(const unsigned char* heads, size_t headLen, const unsigned char* data, size_t length,
+                       bool send) {
   if (!LyrexAdapter::g_bEnableAdapterLog || !LyrexAdapter::g_bEnableLyrexadapterTest) return;
-  if (data == nullptr || length <= 0) return;
-  std::string text = send ? "QX_SEND_COMPRESS_DATA >>>...\n" : "QX_RECV_COMPRESS_DATA <<<...\n";
-  char h[4];
-  for (int i = 0; i < length; ++i) {
-    std::snprintf(h, sizeof(h), "%02x ", data[i]);
-    text += h;
-    if ((i + 1) % 16 == 0) text += "\n";
+  if (data == nullptr || length == 0) return;
+  // The masking sees what the dump of a delivered message sees: the heads,
+  // then the message.
+  std::string whole;
+  whole.reserve(headLen + length);
+  if (heads != nullptr) whole.append(reinterpret_cast<const char*>(heads), headLen);
+  whole.append(reinterpret_cast<const char*>(data), length);
+  const bool masked = IsTraceMasked(whole.data(), static_cast<long>(whole.size()), send ? 1 : 2);
+  std::fill(whole.begin(), whole.end(), '\0');
+  if (masked) return;
+  static const std::string kCut = "\n more data not print \n";
+  Record rec;
+  rec.Append(send ? "QX_SEND_COMPRESS_DATA >>>...\n" : "QX_RECV_COMPRESS_DATA <<<...\n");
+  size_t i = 0;
+  // Room for one byte ("xx "), its line end and the cut note.
+  for (; i < length && rec.m_text.size() + 4 + kCut.size() <= 4095; ++i) {
+    rec.Hex(data[i]);
+    if ((i + 1) % 16 == 0) rec.Append("\n", 1);
   }
-  Write(3, text);
+  if (i < length) rec.Append(kCut);
+  Write(3, rec.m_text);
 }
