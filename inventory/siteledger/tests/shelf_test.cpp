@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "CmdMSG.h"
 #include "RackManager.h"
 #include "Siteledger.h"
 #include "SiteledgerTestEnv.h"
@@ -322,6 +324,92 @@ TEST_P(Shelves, DescriptionsStopAtTheFirstFailure) {
   for (const ZetoAuditRecord& a : Audit())
     if (a.detail.find("Rack ra, position") != std::string::npos) ++records;
   EXPECT_EQ(2u, records);
+}
+
+// The rack, room and shelf-position readers: a sender without a token that
+// nobody vouched for is refused and gets nothing; a user's token is served.
+TEST_P(Shelves, RackAndPositionReadersRefuseACallerWithoutAToken) {
+  Sql("update tbl_inventory_rack set strType = 'T' where iRackId = 1");
+  Sql("insert into tbl_relation_siterack values (1, 'S1', 1, 'ra', 1), (1, 'S1', 9, 'nm9', 2)");
+  Sql("insert into tbl_inventory_PostionofShelf values (1, 2, 5, 'NE-5', 1, 'ra', 2)");
+  struct Answer {
+    long long code;
+    size_t items;
+  };
+  const struct {
+    const char* what;
+    std::function<Answer(const std::string&)> run;
+  } cases[] = {
+      {"shelf positions 11534660",
+       [this](const std::string& tok) {
+         AsnInvQueryShelfPosReq q;
+         q.iRackID = 1;
+         AsnInvQueryShelfPosRsp r;
+         Run(11534660, q, r, tok);
+         return Answer{Result(*r.erroResult), r.oAsnShelfPosList.Count()};
+       }},
+      {"room of a network manager 11534695",
+       [this](const std::string& tok) {
+         qinventoryequipmenttree::QAsnGetRoomNameReq q;
+         q.nmID = 9;
+         q.nmName = "nm9";
+         qinventoryequipmenttree::QAsnGetRoomNameRsp r;
+         Run(11534695, q, r, tok);
+         const long long code = r.result->retCode.get() ? r.result->retCode.get()->Value() : -1;
+         return Answer{code, r.roomName.str().empty() && r.roomID.Value() == 0 ? 0u : 1u};
+       }},
+      {"racks of a site 11534649",
+       [this](const std::string& tok) {
+         AsnInventoryQueryRackListReq q;
+         q.iSiteID = 1;
+         q.iResType = 3;
+         AsnInventoryQueryRackListRsp r;
+         Run(11534649, q, r, tok);
+         return Answer{Result(*r.erroResult), r.oAsnRackIDAndNmList.Count()};
+       }},
+      {"racks in no site 11534650",
+       [this](const std::string& tok) {
+         AsnQueryRackListNotInSiteReq q;
+         AsnQueryRackListNotInSiteRsp r;
+         Run(11534650, q, r, tok);
+         return Answer{Result(*r.erroResult), r.oAsnRackIDAndNmList.Count()};
+       }},
+      {"rack types 11534657",
+       [this](const std::string& tok) {
+         AsnQueryRackTypeReq q;
+         AsnQueryRackTypeRsp r;
+         Run(11534657, q, r, tok);
+         return Answer{Result(*r.erroResult), r.oAsnRackTypeList.Count()};
+       }},
+      {"rack of listed shelves 11538423",
+       [this](const std::string& tok) {
+         qinventorysubrack::QAsnGetSubRackInfoReq q;
+         qinventorysubrack::AsnShelfInfo* e = q.shelfList.Append();
+         e->devID = 5;
+         e->shelfNo = 1;
+         qinventorysubrack::QAsnGetSubRackInfoRsp r;
+         Run(11538423, q, r, tok);
+         size_t items = 0;
+         for (unsigned long i = 0; i < r.subRackInfoList.Count(); ++i)
+           if (r.subRackInfoList.At(i)->rackID.Value() != 0 || r.subRackInfoList.At(i)->shelfList.Count() != 0) ++items;
+         const long long code = r.result.Count() == 0 ? 0 : r.result.First()->errCode.Value();
+         EXPECT_LE(r.result.Count(), 1u);
+         return Answer{code, items};
+       }},
+  };
+  const long long refused = 0x42005079;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_origin = ZETO_ORIGIN_LOCAL;
+    const Answer served = c.run(token);
+    EXPECT_EQ(0, served.code);
+    EXPECT_NE(0u, served.items);
+    m_origin = ZETO_ORIGIN_REMOTE;
+    const Answer nobody = c.run("");
+    EXPECT_EQ(refused, nobody.code);
+    EXPECT_EQ(0u, nobody.items);
+  }
+  m_origin = ZETO_ORIGIN_LOCAL;
 }
 
 SITELEDGER_BOTH_BACKENDS(Shelves);

@@ -83,9 +83,10 @@ void OnDelShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
               LogUserOf(q->iUserID));
 }
 
-void OnQueryShelfPos(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnQueryShelfPos(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto [q, a] = Typed<AsnInvQueryShelfPosReq>(req, rsp, &AsnInvQueryShelfPosRsp::erroResult);
   if (q == nullptr) return;
+  if (const uint32_t right = CheckReader(task); right != 0) return SetCode(a->erroResult.get(), right);
   uint32_t rc = CInventoryRackMgr().QueryShelfPos(static_cast<int32_t>(q->iRackID.Value()), *a);
   if (rc != 0) SiteLog(1, "Call Funciton QueryShelfPos() failed!");
   SetCode(a->erroResult.get(), rc);
@@ -165,12 +166,17 @@ void OnImportSubShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (rc == 0) a->result->isSuccess = true;
 }
 
-void OnGetRackInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnGetRackInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* q = dynamic_cast<qinventorysubrack::QAsnGetSubRackInfoReq*>(req);
   auto* a = dynamic_cast<qinventorysubrack::QAsnGetSubRackInfoRsp*>(rsp);
   if (a == nullptr) return;
   if (q == nullptr) {
     a->result.Append()->errCode = INV_ERR_BAD_REQUEST;
+    return;
+  }
+  // The answer has no result of its own: a refusal is its one error entry.
+  if (const uint32_t right = CheckReader(task); right != 0) {
+    a->result.Append()->errCode = static_cast<long long>(right);
     return;
   }
   VUDO_util::AsnTrace(q, VUDO_util::GetDefaultDebugInterface());

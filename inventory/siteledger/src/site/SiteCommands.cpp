@@ -251,11 +251,12 @@ void OnCreateSiteForScript(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   SetCode(a->result.get(), rc);
 }
 
-void OnGetRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnGetRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11534695);
   auto [q, a] = Typed<qinventoryequipmenttree::QAsnGetRoomNameReq>(
       req, rsp, &qinventoryequipmenttree::QAsnGetRoomNameRsp::result);
   if (q == nullptr) return;
+  if (const uint32_t right = CheckReader(task); right != 0) return SetCode(a->result.get(), right);
   int32_t roomId = 0;
   std::string roomName;
   uint32_t rc = CInventorySiteMgr().GetRoomNmOfNM(q->nmName.str(), q->nmID.Value(), roomId, roomName);
@@ -282,10 +283,11 @@ void OnImportRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   SetCode(a->result.get(), rc);
 }
 
-void OnQueryRackList(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnQueryRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11534649);
   auto [q, a] = Typed<AsnInventoryQueryRackListReq>(req, rsp, &AsnInventoryQueryRackListRsp::erroResult);
   if (q == nullptr) return;
+  if (const uint32_t right = CheckReader(task); right != 0) return SetCode(a->erroResult.get(), right);
   std::list<stRackIDAndName> racks;
   const int32_t site = static_cast<int32_t>(q->iSiteID.Value());
   uint32_t rc = CInventorySiteMgr().QueryRackInfo(site, static_cast<int32_t>(q->iResType.Value()), racks);
@@ -296,10 +298,11 @@ void OnQueryRackList(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   AppendRacks(racks, a->oAsnRackIDAndNmList);
 }
 
-void OnQueryRackNotInSite(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnQueryRackNotInSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11534650);
   auto [q, a] = Typed<AsnQueryRackListNotInSiteReq>(req, rsp, &AsnQueryRackListNotInSiteRsp::erroResult);
   if (q == nullptr) return;
+  if (const uint32_t right = CheckReader(task); right != 0) return SetCode(a->erroResult.get(), right);
   std::list<stRackIDAndName> racks;
   uint32_t rc = CInventorySiteMgr().QueryNotAddRack(racks);
   if (rc != 0) {
@@ -309,10 +312,11 @@ void OnQueryRackNotInSite(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   AppendRacks(racks, a->oAsnRackIDAndNmList);
 }
 
-void OnQueryRackType(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnQueryRackType(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11534657);
   auto [q, a] = Typed<AsnQueryRackTypeReq>(req, rsp, &AsnQueryRackTypeRsp::erroResult);
   if (q == nullptr) return;
+  if (const uint32_t right = CheckReader(task); right != 0) return SetCode(a->erroResult.get(), right);
   std::list<std::string> types;
   uint32_t rc = CInventoryRackMgr().QueryRakType(types);
   if (rc != 0) {
