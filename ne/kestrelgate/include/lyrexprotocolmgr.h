@@ -133,6 +133,11 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   // more are needed, -1 for a protocol other than 2 or 3, -2 under 16
   // bytes, -5 for a packet over 934 bytes or one that does not read.
   int32_t HandleRecvData(int handle, const TEByteVec& buf, uint64_t protocol);
+  // HandleRecvData of the manager for the connections' reader threads: a
+  // packet that comes while the manager is being destroyed is consumed and
+  // dropped, and Destroy waits for the packets in hand, so that no reader
+  // runs in a manager whose commu infos are going.
+  static int32_t DeliverRecvData(int handle, const TEByteVec& buf, uint64_t protocol);
   // Reassembly through the commu info of the packet's sender: 1 when data
   // holds a complete message, 0 when nothing yet, negative on errors.
   int32_t UnwrapMessage(int handle, TEQxPacket& packet, TEByteVec& data);

@@ -63,7 +63,7 @@ void TEQx5ProtocolAdapter::Destroy() {
 }
 
 int TEQx5ProtocolAdapter::CheckMessageValid(int handle, const std::vector<unsigned char>& data) {
-  return TELyrexProtocolMgr::Instance()->HandleRecvData(handle, data, 3);
+  return TELyrexProtocolMgr::DeliverRecvData(handle, data, 3);
 }
 
 unsigned long TEQx5ProtocolAdapter::RequireMessageSerial() {

@@ -5,10 +5,12 @@
 #include <ace/Object_Manager.h>
 #include <ace/Recursive_Thread_Mutex.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
+#include <shared_mutex>
 
 #include "TESensitiveCmdList.h"
 #include "VUDOPath.h"
@@ -17,6 +19,7 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "qx5snregistry.h"
+#include "qxframing.h"
 #include "qxpacket.h"
 
 TELyrexProtocolMgr* TELyrexProtocolMgr::m_pInstance = nullptr;
@@ -93,14 +96,44 @@ TELyrexProtocolMgr* TELyrexProtocolMgr::Instance() {
   return m_pInstance;
 }
 
+namespace {
+
+// Reader threads hold the gate shared while they hand a packet to the
+// manager; Destroy holds it alone. Readers that come while a Destroy waits
+// turn back before the gate, so that a stream of packets cannot hold the
+// Destroy off. (The gate is taken before the static object lock, by both.)
+std::shared_mutex& RecvGate() {
+  static std::shared_mutex* gate = new std::shared_mutex();
+  return *gate;
+}
+std::atomic<bool> g_closing{false};
+
+}  // namespace
+
+int32_t TELyrexProtocolMgr::DeliverRecvData(int handle, const TEByteVec& buf, uint64_t protocol) {
+  auto dropped = [&] {
+    const int total = buf.size() < QX_PACKET_HEAD_LEN ? 0 : QxPacketLength(buf);
+    return total > 0 ? static_cast<int32_t>(total) : static_cast<int32_t>(QX_SHORT_BUFFER);
+  };
+  if (g_closing.load()) return dropped();
+  std::shared_lock<std::shared_mutex> g(RecvGate());
+  if (g_closing.load()) return dropped();
+  return Instance()->HandleRecvData(handle, buf, protocol);
+}
+
 void TELyrexProtocolMgr::Destroy() {
+  g_closing = true;
+  std::unique_lock<std::shared_mutex> gate(RecvGate());
   ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-  if (lock == nullptr) return;
-  ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
-  if (m_pInstance == nullptr) return;
-  LyrexSetQxPrintHooks(LyrexQxPrintHooks());
-  delete m_pInstance;
-  m_pInstance = nullptr;
+  if (lock != nullptr) {
+    ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
+    if (m_pInstance != nullptr) {
+      LyrexSetQxPrintHooks(LyrexQxPrintHooks());
+      delete m_pInstance;
+      m_pInstance = nullptr;
+    }
+  }
+  g_closing = false;
 }
 
 void TELyrexProtocolMgr::ZetoCommuInitCfgEnv() {

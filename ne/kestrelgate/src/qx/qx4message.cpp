@@ -439,7 +439,7 @@ unsigned long TEQx4ProtocolAdapter::SendMessage(int handle, TEMessage* message) 
 }
 
 int TEQx4ProtocolAdapter::CheckMessageValid(int handle, const std::vector<unsigned char>& data) {
-  return TELyrexProtocolMgr::Instance()->HandleRecvData(handle, data, 2);
+  return TELyrexProtocolMgr::DeliverRecvData(handle, data, 2);
 }
 
 void TEQx4ProtocolAdapter::AddRptMsgAdapter(unsigned short key, TEMessageAdapter* adapter) {

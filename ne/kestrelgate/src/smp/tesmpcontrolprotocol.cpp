@@ -320,7 +320,7 @@ int TESMPControlProtocolAdapter::CheckMessageValid(int handle, const std::vector
         break;
       case 2:
       case 3:
-        r = TELyrexProtocolMgr::Instance()->HandleRecvData(handle, inner, head.ProtocolID);
+        r = TELyrexProtocolMgr::DeliverRecvData(handle, inner, head.ProtocolID);
         if (r < 0)
           LyrexAdapterPrint(
               "TESMPControlProtocolAdapter::CheckMessageValid TELyrexProtocolMgrImpl_ check faild return %d !", r);
