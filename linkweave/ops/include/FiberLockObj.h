@@ -4,10 +4,12 @@
 
 #include <cstddef>
 
-// A client holds a lock for each object it is editing, a handful per user;
-// beyond this many objects held through the command a new object is refused
-// as held (0x42000054) until an unlock frees a place.
-constexpr size_t kLockObjMaxHeld = 10000;
+#include "VUDOMutexOperMgr.h"
+
+// Beyond this many objects held through the command a new object is refused
+// as held (0x42000054) until an unlock frees a place: the manager's bound of
+// one operation.
+constexpr size_t kLockObjMaxHeld = VUDO_util::TEMutexOperMgr::kMaxHeldPerOp;
 
 // The objects the command holds now.
 size_t LockObjHeldCount();
