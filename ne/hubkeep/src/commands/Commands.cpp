@@ -265,16 +265,16 @@ TEAutoRegisterTask g_autoRegister(g_cmdTable);
 
 // ---- shared steps ----
 
-// Only a server process becomes a client: a user's request names whatever
-// sender it likes. A process vouched for by its service token is taken as
-// the token names it; a message of this process as its head names it.
+// The sender of a request becomes a client. A user's request names its
+// sender in a head nobody vouches for: it registers only the client-tool
+// types, which stand for all their handles. A server process vouched for by
+// its service token is taken as the token names it; a message of this
+// process as its head names it.
 void RegisterRequestSender(ZetoGnlTask* task) {
   if (task == nullptr) return;
   CmdMSG* msg = task->GetCurReqMsg();
   if (msg == nullptr) return;
   const ns_satchel::CallerKind kind = ns_satchel::CallerOf(msg).kind;
-  // A user's request names its sender in a head nobody vouches for: it
-  // registers only the client-tool types, which stand for all their handles.
   if (kind == ns_satchel::CallerKind::kUser && (msg->m_usSrcProcId == 3003 || msg->m_usSrcProcId == 255)) {
     AddClient(msg->m_usSrcProcId, 0);
     return;
