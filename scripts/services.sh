@@ -86,18 +86,24 @@ tolva_signal_child() {
   done
 }
 
+# tolva_running_child PID: true while PID is a child of this shell that has
+# not ended (one that ended and was not waited for yet is a zombie).
+tolva_running_child() {
+  local state
+  tolva_own_child "$1" && read -r _ state _ < <(grep '^State:' "/proc/$1/status" 2>/dev/null) && [ "$state" != Z ]
+}
+
 # tolva_stop_children SECONDS PID...: SIGTERM to each PID still a child of
 # this shell, SIGKILL to those still running SECONDS later (said on stderr),
 # then each is waited for: a child that ignores the stop holds nothing up.
 tolva_stop_children() {
-  local secs=$1 pid state i left
+  local secs=$1 pid i left
   shift
   tolva_signal_child TERM "$@"
   for ((i = 0; i < secs * 10; i++)); do
     left=
     for pid in "$@"; do
-      if tolva_own_child "$pid" && read -r _ state _ < <(grep '^State:' "/proc/$pid/status" 2>/dev/null) &&
-        [ "$state" != Z ]; then
+      if tolva_running_child "$pid"; then
         left=$pid
         break
       fi
@@ -107,8 +113,7 @@ tolva_stop_children() {
   done
   if [ -n "$left" ]; then
     for pid in "$@"; do
-      if tolva_own_child "$pid" && read -r _ state _ < <(grep '^State:' "/proc/$pid/status" 2>/dev/null) &&
-        [ "$state" != Z ]; then
+      if tolva_running_child "$pid"; then
         echo "pid $pid still runs $secs s after SIGTERM: killed" >&2
         # (disowned, so that the shell does not add a job notice of its own)
         kill -KILL "$pid" 2>/dev/null || true
