@@ -70,12 +70,15 @@ void ZetoTL1CommuInfo::DropLocked(Partial& p, const std::string& key, const std:
 void ZetoTL1CommuInfo::BoundLocked(const std::string& keep, const std::string& tid) {
   const size_t most = MostPartials();
   const size_t mostBytes = MostPartialBytes();
-  while (m_nPartialCount > most || m_nPartialBytes > mostBytes) {
+  // The oldest entry `pick` takes; end() when it takes none.
+  auto oldestWhere = [this](auto pick) {
     auto oldest = m_partial.end();
     for (auto it = m_partial.begin(); it != m_partial.end(); ++it)
-      if (it->second->m_pData != nullptr && it->first != keep &&
-          (oldest == m_partial.end() || it->second->m_ullSeq < oldest->second->m_ullSeq))
-        oldest = it;
+      if (pick(*it) && (oldest == m_partial.end() || it->second->m_ullSeq < oldest->second->m_ullSeq)) oldest = it;
+    return oldest;
+  };
+  while (m_nPartialCount > most || m_nPartialBytes > mostBytes) {
+    auto oldest = oldestWhere([&](const auto& e) { return e.second->m_pData != nullptr && e.first != keep; });
     if (oldest != m_partial.end()) {
       DropLocked(*oldest->second, oldest->first, tid, "the oldest");
       continue;
@@ -85,11 +88,7 @@ void ZetoTL1CommuInfo::BoundLocked(const std::string& keep, const std::string& t
     DropLocked(*self->second, keep, tid, "one message over the most bytes");
   }
   while (m_nDroppedCount > most) {
-    auto oldest = m_partial.end();
-    for (auto it = m_partial.begin(); it != m_partial.end(); ++it)
-      if (it->second->m_pData == nullptr &&
-          (oldest == m_partial.end() || it->second->m_ullSeq < oldest->second->m_ullSeq))
-        oldest = it;
+    auto oldest = oldestWhere([](const auto& e) { return e.second->m_pData == nullptr; });
     delete oldest->second;
     m_partial.erase(oldest);
     --m_nDroppedCount;
