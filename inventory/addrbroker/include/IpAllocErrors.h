@@ -13,6 +13,10 @@ enum : uint32_t {
   IPALLOC_ERR_IP_USED = 0x4200502B,      // the address is held by another port
   IPALLOC_ERR_LINK_COUNT = 0x42005028,   // a link range without one whole /30 block
   IPALLOC_ERR_NO_LINK_BLOCK = 0x4200503E,
+  // A request over one of the module's bounds (the subnets of a range, the
+  // items of one pool request): refused as it stands, nothing done. The code
+  // of the refused ranges too.
+  IPALLOC_ERR_TOO_MANY = 0x4200503E,
   IPALLOC_ERR_FILL = 0x42008101,  // an answer element could not be added
   // A write that has no SQL text of its own while the named statements are
   // switched off ("IsEnableXDAOCode" "0"): nothing is stored, and the caller
@@ -34,6 +38,11 @@ constexpr int IPALLOC_RSS_FAILED = -1;
 constexpr unsigned long IPALLOC_JSON_MEMBER = 3;
 // A request to a REST service could not be formed or sent.
 constexpr unsigned long IPALLOC_REST_FAILED = static_cast<unsigned long>(-1);
+// The code of the request layer (UMINV_util::HttpMsgHandler) for an exchange
+// that failed in transport, a time-out included; also the code of the items
+// of a batch not sent because its operation's time for the service was used
+// up.
+constexpr int IPALLOC_REST_TRANSPORT = 0x41032196;
 
 // The code of an information line ("ERROR: ..." written, nothing failed).
 constexpr int IPALLOC_INFO_LINE = 888888;

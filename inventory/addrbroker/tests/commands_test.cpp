@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -28,6 +29,7 @@
 #include "IpAllocErrors.h"
 #include "IpAllocModule.h"
 #include "IpAllocNumbers.h"
+#include "IpAllocRestAgent.h"
 #include "IrStandIn.h"
 #include "JsonTestSupport.h"
 #include "ManualClockDriver.h"
@@ -150,7 +152,8 @@ class Commands : public abtest::DbTest {
     ASSERT_NE(nullptr, g_store);
     ZetoSetSecStore(g_store.get());
     ASSERT_EQ(0, StartModule());
-    ZetoAddResFileWithAbsolute((tolva_test::SourceDir() + "/package/common/concordmgr/res/en_US/addrbroker.res").c_str());
+    ZetoAddResFileWithAbsolute(
+        (tolva_test::SourceDir() + "/package/common/concordmgr/res/en_US/addrbroker.res").c_str());
     TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
     Pools(R"([{"id": "L", "type": "LINKIP", "start": "10.0.0.0", "end": "10.0.0.255"},
               {"id": "R", "type": "LSRID", "start": "20.0.0.1", "end": "20.0.0.200", "subnets": ["3", "77"]}])");
@@ -262,8 +265,8 @@ TEST_P(Commands, LinksGoOutInBatchesOfTenAndEveryLinkIsAnsweredOnce) {
   ASSERT_EQ(1u, log[1]["body"]["allocateObjs"].size());
   EXPECT_TRUE(log[1]["body"]["allocateObjs"][0][1].isNull());  // the link without a destination end
 
-  // A first batch that gets no answer is not sent again with the next link:
-  // its links carry the failure, the eleventh is allocated alone.
+  // A first batch that gets no answer is not sent again, nor is the batch
+  // after it: every link carries the failure.
   TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
   Pools(R"([{"id": "L", "type": "LINKIP", "start": "10.0.0.0", "end": "10.0.0.255"}])");
   Fault("downonce");
@@ -272,10 +275,10 @@ TEST_P(Commands, LinksGoOutInBatchesOfTenAndEveryLinkIsAnsweredOnce) {
   ASSERT_EQ(11u, again.olstPortIpInfo.Count());
   int failed = 0;
   for (const QAsnPortAllocIpInfo& e : again.olstPortIpInfo) failed += e.srcPortAllocIp->allocErrCode.Value() == 503;
-  EXPECT_EQ(10, failed);
+  EXPECT_EQ(11, failed);
   EXPECT_EQ(503, again.result.Value());
-  EXPECT_EQ(2u, Requests().size());
-  EXPECT_EQ(1u, Held().size());
+  EXPECT_EQ(1u, Requests().size());
+  EXPECT_EQ(0u, Held().size());
 }
 
 TEST_P(Commands, ServiceErrorsAreTranslated) {
@@ -361,28 +364,31 @@ TEST_P(Commands, OccupationKeepsEachBatchsCodes) {
   EXPECT_TRUE(Requests()[3]["body"]["isForce"].asBool());
 }
 
-// The first request of each list command gets no answer (503): every item
-// of that batch is answered with the code, the others are done, and the
-// result says that not all was done.
+// The first request of each list command gets no answer (503), the service
+// would answer the next one: no further batch is sent, every item of the
+// request is answered with the code, and the result says that none was done.
 TEST_P(Commands, AnUnansweredBatchIsAnsweredItemByItem) {
   const std::string token = Granted();
   auto port = [](int i) { return "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1"; };
   auto ip = [](int i) { return "10.0.0." + std::to_string(i + 1); };
+  auto posts = [this]() { return Requests().size(); };
 
-  // Occupation of 20: the service holds the second ten only.
+  // Occupation of 20: nothing is held.
   QAsnOccupyIPReq occupy;
   for (int i = 0; i < 20; ++i) Item(occupy, port(i), ip(i));
   Fault("downonce");
   QAsnOccupyIPRsp o;
+  size_t before = posts();
   ASSERT_TRUE(Call(11537564, occupy, o, token));
-  EXPECT_EQ(0x42008121, static_cast<uint32_t>(o.result.Value()));
+  EXPECT_EQ(0x42008120, static_cast<uint32_t>(o.result.Value()));
   ASSERT_EQ(20u, o.olstOccuIPSta.Count());
   int i = 0;
-  for (const QAsnPortIpInfo& e : o.olstOccuIPSta) EXPECT_EQ(i++ < 10 ? 503 : 0, e.allocErrCode.Value()) << i;
-  EXPECT_EQ(10u, Held().size());
+  for (const QAsnPortIpInfo& e : o.olstOccuIPSta) EXPECT_EQ(503, e.allocErrCode.Value()) << i++;
+  EXPECT_EQ(1u, posts() - before);
+  EXPECT_EQ(0u, Held().size());
 
-  // LSR IDs for 15 NEs (asked by a server process): the first ten are listed
-  // with the code and their NE.
+  // LSR IDs for 15 NEs (asked by a server process): each is listed with the
+  // code and its NE.
   QAsnGetPortIpInfoReq lsr;
   for (int ne = 100; ne < 115; ++ne) {
     qcommon::QAsnUniResID* id = lsr.olstPortIp.Append();
@@ -391,20 +397,22 @@ TEST_P(Commands, AnUnansweredBatchIsAnsweredItemByItem) {
   }
   Fault("downonce");
   QAsnGetPortIpInfoRsp l;
+  before = posts();
   ASSERT_TRUE(Call(11545840, lsr, l));
-  EXPECT_EQ(0x42008121, static_cast<uint32_t>(l.result->result.Value()));
-  std::set<std::string> failedNes, allocated;
+  EXPECT_EQ(0x42008120, static_cast<uint32_t>(l.result->result.Value()));
+  std::set<std::string> failedNes;
   for (const QAsnPortIpInfo& e : l.olstPortIpInfo) {
+    EXPECT_EQ(503, e.allocErrCode.Value());
     if (e.allocErrCode.Value() == 503) failedNes.insert(AsnOcts2String(e.portIndex->strFDN));
-    if (e.allocErrCode.Value() == 0) allocated.insert(AsnOcts2String(e.portIndex->strFDN));
   }
   EXPECT_EQ(15u, l.olstPortIpInfo.Count());
-  EXPECT_EQ(10u, failedNes.size());
+  EXPECT_EQ(15u, failedNes.size());
   EXPECT_EQ(1u, failedNes.count("NE=100"));
-  EXPECT_EQ((std::set<std::string>{"NE=110", "NE=111", "NE=112", "NE=113", "NE=114"}), allocated);
+  EXPECT_EQ(1u, failedNes.count("NE=114"));
+  EXPECT_EQ(1u, posts() - before);
 
-  // Release of 150 held addresses: the first hundred stay held and are
-  // listed, each with its address and the code.
+  // Release of 150 held addresses: all stay held and are listed, each with
+  // its address and the code.
   QAsnOccupyIPReq more;
   for (int k = 0; k < 150; ++k) Item(more, port(k), ip(k));
   QAsnOccupyIPRsp m;
@@ -420,19 +428,154 @@ TEST_P(Commands, AnUnansweredBatchIsAnsweredItemByItem) {
   }
   Fault("downonce");
   qcommon::QAsnErrInfoReturn r;
+  before = posts();
   ASSERT_TRUE(Call(11536371, rel, r, token));
-  EXPECT_EQ(0x42008121, static_cast<uint32_t>(r.result.Value()));
+  EXPECT_EQ(0x42008120, static_cast<uint32_t>(r.result.Value()));
   ASSERT_NE(nullptr, r.errList.get());
-  ASSERT_EQ(100u, r.errList->Count());
+  ASSERT_EQ(150u, r.errList->Count());
   std::set<std::string> listed;
   for (const qcommon::QAsnErrInfo& e : *r.errList) {
     EXPECT_EQ(503, e.errCode.Value());
     listed.insert(AsnOcts2String(*e.objName.get()));
   }
-  EXPECT_EQ(100u, listed.size());
+  EXPECT_EQ(150u, listed.size());
   EXPECT_EQ(1u, listed.count("10.0.0.1"));
-  EXPECT_EQ(1u, listed.count("10.0.0.100"));
-  EXPECT_EQ(105u, Held().size()) << "the hundred unanswered ones and the five LSR IDs";
+  EXPECT_EQ(1u, listed.count("10.0.0.150"));
+  EXPECT_EQ(1u, posts() - before);
+  EXPECT_EQ(150u, Held().size()) << "nothing was released";
+  EXPECT_TRUE(Logged("ReleasePortIP: 50 items not sent (a batch failed before them)"));
+}
+
+// A request naming more items than one may is refused before anything is
+// sent, whatever its kind; one of exactly the bound is served.
+TEST_P(Commands, ARequestOverTheItemBoundIsRefusedAndNothingPosted) {
+  const std::string token = Granted();
+  const size_t over = IpAllocRestAgent::kMaxRequestItems + 1;
+  auto port = [](size_t i) { return "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1"; };
+  QAsnGetPortIpReq links;
+  for (size_t i = 0; i < over; ++i) Link(links, port(i), "");
+  QAsnGetPortIpInfoReq lsr;
+  for (size_t i = 0; i < over; ++i) lsr.olstPortIp.Append()->strFDN = "NE=3";
+  QAsnOccupyIPReq occupy;
+  for (size_t i = 0; i < over; ++i) Item(occupy, port(i), "10.0.0.1");
+  QAsnReleasePortIpReq release;
+  for (size_t i = 0; i < over; ++i) {
+    QAsnPortIpInfo* p = release.olstPortIp.Append();
+    p->portIndex->strFDN = port(i);
+    SetIpv4(p->portIp, 0x0A000001u);
+  }
+  const struct {
+    const char* what;
+    std::function<int64_t()> result;  // sends the request, gives the answer's result
+  } cases[] = {
+      {"links",
+       [&] {
+         QAsnGetPortIpRsp rsp;
+         EXPECT_TRUE(Call(11536368, links, rsp, token));
+         EXPECT_EQ(0u, rsp.olstPortIpInfo.Count());
+         return rsp.result.Value();
+       }},
+      {"LSR IDs",
+       [&] {
+         QAsnGetPortIpInfoRsp rsp;
+         EXPECT_TRUE(Call(11545840, lsr, rsp, token));
+         EXPECT_EQ(0u, rsp.olstPortIpInfo.Count());
+         return rsp.result->result.Value();
+       }},
+      {"occupation",
+       [&] {
+         QAsnOccupyIPRsp rsp;
+         EXPECT_TRUE(Call(11537564, occupy, rsp, token));
+         return rsp.result.Value();
+       }},
+      {"forced occupation",
+       [&] {
+         QAsnOccupyIPRsp rsp;
+         EXPECT_TRUE(Call(11537933, occupy, rsp, token));
+         return rsp.result.Value();
+       }},
+      {"use check",
+       [&] {
+         QAsnOccupyIPRsp rsp;
+         EXPECT_TRUE(Call(11545934, occupy, rsp, token));
+         return rsp.result.Value();
+       }},
+      {"release",
+       [&] {
+         qcommon::QAsnErrInfoReturn rsp;
+         EXPECT_TRUE(Call(11536371, release, rsp, token));
+         EXPECT_TRUE(rsp.errList.get() == nullptr || rsp.errList->Count() == 0);
+         return rsp.result.Value();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearLines();
+    EXPECT_EQ(IPALLOC_ERR_TOO_MANY, static_cast<uint32_t>(c.result()));
+    EXPECT_EQ(0u, Requests().size());
+    const std::string refusal = "items, more than " + std::to_string(IpAllocRestAgent::kMaxRequestItems);
+    int lines = 0;
+    for (const std::string& line : Lines()) lines += line.find(refusal) != std::string::npos;
+    EXPECT_EQ(1, lines);
+  }
+  // At the bound the release goes out, a hundred to a request.
+  release.olstPortIp.SetCurrToLast();
+  release.olstPortIp.RemoveCurrFromList();
+  qcommon::QAsnErrInfoReturn rsp;
+  ASSERT_TRUE(Call(11536371, release, rsp, token));
+  EXPECT_EQ(IpAllocRestAgent::kMaxRequestItems / IpAllocRestAgent::kReleaseBatch, Requests().size());
+}
+
+// The service calls of one operation share its budget: each POST gets what
+// is left, and a batch whose turn comes with less than a second left is not
+// sent; its items, and those after it, answer the transport code. The clock
+// here moves 25 s at every look.
+TEST_P(Commands, BatchesPastTheOperationsTimeAreNotSent) {
+  using std::chrono::seconds;
+  using std::chrono::steady_clock;
+  steady_clock::time_point now{};
+  IpAllocCallBudget fixed(60, [&] { return now; });
+  const struct {
+    steady_clock::duration at;
+    long timeout;
+  } table[] = {{seconds(0), 60}, {seconds(30), 30}, {seconds(59), 1}, {std::chrono::milliseconds(59500), 0},
+               {seconds(60), 0}, {seconds(90), 0}};
+  for (const auto& t : table) {
+    now = steady_clock::time_point{} + t.at;
+    EXPECT_EQ(t.timeout, fixed.NextTimeout()) << std::chrono::duration_cast<seconds>(t.at).count();
+  }
+
+  steady_clock::time_point clock{};
+  IpAllocCallBudget budget(IpAllocRestAgent::kServiceSeconds, [&] { return clock += seconds(25); });
+  QAsnReleasePortIpReq rel;
+  for (int k = 0; k < 350; ++k) {
+    QAsnPortIpInfo* p = rel.olstPortIp.Append();
+    p->portIndex->strFDN = "NE=3,SH=1,SL=" + std::to_string(k) + ",PP=1";
+    SetIpv4(p->portIp, 0x0A000001u + static_cast<uint32_t>(k));
+  }
+  qcommon::QAsnErrInfoReturn r;
+  ClearLines();
+  EXPECT_EQ(IPALLOC_REST_TRANSPORT, IpAllocRestAgent::Instance()->ReleasePortIP(rel, r, &budget));
+  EXPECT_EQ(2u, Requests().size());  // at 25 s and 50 s
+  ASSERT_NE(nullptr, r.errList.get());
+  int unsent = 0, refused = 0;
+  for (const qcommon::QAsnErrInfo& e : *r.errList) {
+    unsent += e.errCode.Value() == IPALLOC_REST_TRANSPORT;
+    refused += e.errCode.Value() == 4003;  // sent, held by nobody
+  }
+  EXPECT_EQ(150, unsent);
+  EXPECT_EQ(200, refused);
+  EXPECT_EQ(0x42008120, static_cast<uint32_t>(r.result.Value()));
+  EXPECT_TRUE(Logged("ReleasePortIP: 150 items not sent (the time for the resource-pool service is used up)"));
+
+  // A single call whose turn comes after the time is not made either.
+  clock = steady_clock::time_point{};
+  IpAllocCallBudget spent(IpAllocRestAgent::kServiceSeconds, [&] { return clock += seconds(70); });
+  QAsnOccupyIPReq check;
+  Item(check, "NE=3,SH=1,SL=1,PP=1", "10.0.0.1");
+  QAsnOccupyIPRsp c;
+  EXPECT_EQ(IPALLOC_REST_TRANSPORT, IpAllocRestAgent::Instance()->CheckIPUseStatus(check, c, &spent));
+  EXPECT_EQ(2u, Requests().size());
 }
 
 TEST_P(Commands, TheUseCheckPostsTheAddresses) {
@@ -1275,7 +1418,8 @@ class ScriptRanges : public Commands {
     m_hadRoot = old != nullptr;
     if (m_hadRoot) m_oldRoot = old;
     setenv("APP_ROOT", (tolva_test::SourceDir() + "/package").c_str(), 1);  // the enumeration texts
-    ZetoAddResFileWithAbsolute((tolva_test::SourceDir() + "/package/common/concordmgr/res/en_US/addrbroker.res").c_str());
+    ZetoAddResFileWithAbsolute(
+        (tolva_test::SourceDir() + "/package/common/concordmgr/res/en_US/addrbroker.res").c_str());
   }
   void TearDown() override {
     if (m_hadRoot)

@@ -1,6 +1,8 @@
 #include "IpAllocRestAgent.h"
 
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "CIpPoolMgr.h"
@@ -39,9 +41,62 @@ const std::map<int, int64_t>& ErrorTable() {
 
 std::string Fdn(const qcommon::QAsnUniResID& id) { return AsnOcts2String(id.strFDN); }
 
-int Post(const char* path, const Json::Value& body, Json::Value& answer) {
-  HttpMsgHandler handler(HttpMsgHandler::HTTP_REQ_POST, path, 60);
+// One POST with a time-out of `seconds`.
+int Post(const char* path, const Json::Value& body, Json::Value& answer, long seconds) {
+  HttpMsgHandler handler(HttpMsgHandler::HTTP_REQ_POST, path, seconds);
   return static_cast<int>(handler.Send(body, answer));
+}
+
+// The batches of one operation, sent one after the other on the
+// operation's budget. Once a batch could not be sent or read, or the budget
+// is used up, the rest are not sent: each answers the code the operation
+// stopped with (the failed batch's, or IPALLOC_REST_TRANSPORT), and one line
+// says how many items were left unsent.
+class BatchRun {
+ public:
+  BatchRun(IpAllocCallBudget& budget, const char* op) : m_budget(budget), m_op(op) {}
+  ~BatchRun() {
+    if (m_unsent > 0)
+      IpAllocErr(std::string(m_op) + ": " + std::to_string(m_unsent) + " items not sent (" +
+                     (m_timedOut ? "the time for the resource-pool service is used up" : "a batch failed before them") +
+                     ")",
+                 m_stop);
+  }
+  BatchRun(const BatchRun&) = delete;
+  BatchRun& operator=(const BatchRun&) = delete;
+
+  // The code of a batch of `items`: send(timeout) posts it and gives 0 or
+  // its failure.
+  template <class Send>
+  int Run(size_t items, Send send) {
+    if (m_stop == 0) {
+      const long seconds = m_budget.NextTimeout();
+      if (seconds > 0) {
+        m_stop = send(seconds);
+        return m_stop;
+      }
+      m_stop = IPALLOC_REST_TRANSPORT;
+      m_timedOut = true;
+    }
+    m_unsent += items;
+    return m_stop;
+  }
+
+ private:
+  IpAllocCallBudget& m_budget;
+  const char* m_op;
+  int m_stop = 0;
+  bool m_timedOut = false;
+  size_t m_unsent = 0;
+};
+
+// True (with a line) when a request names more items than one may.
+bool TooMany(size_t items, const char* op) {
+  if (items <= IpAllocRestAgent::kMaxRequestItems) return false;
+  IpAllocErr(std::string(op) + ": the request names " + std::to_string(items) + " items, more than " +
+                 std::to_string(IpAllocRestAgent::kMaxRequestItems) + "; nothing is sent",
+             IPALLOC_ERR_TOO_MANY);
+  return true;
 }
 
 // A required member of a type; false writes the "no <name> found" line.
@@ -93,8 +148,8 @@ bool HasEnd(const qcommon::QAsnUniResID& id) { return !Fdn(id).empty(); }
 // Posts an allocation: 0 with an answer that holds a "result" object (with
 // "retCode" and "errors") and a member "ipInfos"; the transport's code, or
 // IPALLOC_JSON_MEMBER when a member is missing.
-int PostAllocation(const Json::Value& body, Json::Value& answer) {
-  const int rc = Post(IpAllocRestAgent::kAllocatePath, body, answer);
+int PostAllocation(const Json::Value& body, Json::Value& answer, long seconds) {
+  const int rc = Post(IpAllocRestAgent::kAllocatePath, body, answer, seconds);
   if (rc != 0) return rc;
   if (!Need(answer, "result", Json::objectValue)) return IPALLOC_JSON_MEMBER;
   const Json::Value& result = answer["result"];
@@ -104,7 +159,7 @@ int PostAllocation(const Json::Value& body, Json::Value& answer) {
 }
 
 // One batch of links: the request, and the answer into the response.
-int SendLinks(const std::vector<const QAsnPortAllocIP*>& batch, QAsnGetPortIpRsp& rsp) {
+int SendLinks(const std::vector<const QAsnPortAllocIP*>& batch, QAsnGetPortIpRsp& rsp, long seconds) {
   Json::Value body(Json::objectValue);
   body["allocateType"] = "LINKIP";
   Json::Value& objs = body["allocateObjs"] = Json::Value(Json::arrayValue);
@@ -123,7 +178,7 @@ int SendLinks(const std::vector<const QAsnPortAllocIP*>& batch, QAsnGetPortIpRsp
     objs.append(pair);
   }
   Json::Value answer;
-  if (const int rc = PostAllocation(body, answer); rc != 0) return rc;
+  if (const int rc = PostAllocation(body, answer, seconds); rc != 0) return rc;
   const Json::Value& result = answer["result"];
   if (!answer["ipInfos"].isArray()) {
     rsp.result.Set(-1);
@@ -204,7 +259,7 @@ void MarkFailedLinks(const std::vector<const QAsnPortAllocIP*>& batch, int rc, Q
   }
 }
 
-int SendLsrIds(const std::vector<const qcommon::QAsnUniResID*>& batch, QAsnGetPortIpInfoRsp& rsp) {
+int SendLsrIds(const std::vector<const qcommon::QAsnUniResID*>& batch, QAsnGetPortIpInfoRsp& rsp, long seconds) {
   Json::Value body(Json::objectValue);
   body["allocateType"] = "LSRID";
   Json::Value& objs = body["allocateObjs"] = Json::Value(Json::arrayValue);
@@ -217,7 +272,7 @@ int SendLsrIds(const std::vector<const qcommon::QAsnUniResID*>& batch, QAsnGetPo
     objs.append(one);
   }
   Json::Value answer;
-  if (const int rc = PostAllocation(body, answer); rc != 0) return rc;
+  if (const int rc = PostAllocation(body, answer, seconds); rc != 0) return rc;
   const Json::Value& result = answer["result"];
   if (!answer["ipInfos"].isArray()) {
     rsp.result->result.Set(-1);
@@ -269,7 +324,8 @@ int SendLsrIds(const std::vector<const qcommon::QAsnUniResID*>& batch, QAsnGetPo
 
 // One batch of occupations: `first` is the response entry of the batch's
 // first item.
-int SendOccupy(const std::vector<const QAsnPortIpInfo*>& batch, AsnListNode* first, bool force, QAsnOccupyIPRsp& rsp) {
+int SendOccupy(const std::vector<const QAsnPortIpInfo*>& batch, AsnListNode* first, bool force, QAsnOccupyIPRsp& rsp,
+               long seconds) {
   Json::Value body(Json::objectValue);
   Json::Value& objs = body["occupyObjs"] = Json::Value(Json::arrayValue);
   std::string lastType;
@@ -284,7 +340,7 @@ int SendOccupy(const std::vector<const QAsnPortIpInfo*>& batch, AsnListNode* fir
   if (force) body["isForce"] = true;
   body["allocateType"] = lastType;
   Json::Value answer;
-  const int rc = Post(IpAllocRestAgent::kOccupyPath, body, answer);
+  const int rc = Post(IpAllocRestAgent::kOccupyPath, body, answer, seconds);
   if (rc != 0) return rc;
   int64_t retCode = 0;
   if (answer.isMember("retCode")) {
@@ -326,7 +382,7 @@ int SendOccupy(const std::vector<const QAsnPortIpInfo*>& batch, AsnListNode* fir
 }
 
 int SendRelease(const std::vector<const QAsnPortIpInfo*>& batch, const std::string& typeName,
-                qcommon::QAsnErrInfoReturn& rsp) {
+                qcommon::QAsnErrInfoReturn& rsp, long seconds) {
   std::string name = typeName;
   if (name.empty()) name = IpAllocRestAgent::GetAllocateTypeByFdn(*batch.front());
   Json::Value body(Json::objectValue);
@@ -340,7 +396,7 @@ int SendRelease(const std::vector<const QAsnPortIpInfo*>& batch, const std::stri
     infos.append(o);
   }
   Json::Value answer;
-  const int rc = Post(IpAllocRestAgent::kReleasePath, body, answer);
+  const int rc = Post(IpAllocRestAgent::kReleasePath, body, answer, seconds);
   if (rc != 0) return rc;
   if (!Need(answer, "retCode", Json::intValue) || !Need(answer, "errors", Json::arrayValue)) return IPALLOC_JSON_MEMBER;
   qcommon::QAsnErrInfoList* list = rsp.errList.GetOrCreate();
@@ -358,6 +414,14 @@ int SendRelease(const std::vector<const QAsnPortIpInfo*>& batch, const std::stri
 }
 
 }  // namespace
+
+IpAllocCallBudget::IpAllocCallBudget(long seconds, Clock now)
+    : m_now(std::move(now)), m_deadline(m_now() + std::chrono::seconds(seconds)) {}
+
+long IpAllocCallBudget::NextTimeout() const {
+  const auto left = std::chrono::duration_cast<std::chrono::seconds>(m_deadline - m_now()).count();
+  return left > 0 ? static_cast<long>(left) : 0;
+}
 
 IpAllocRestAgent* IpAllocRestAgent::Instance() {
   static IpAllocRestAgent agent;
@@ -394,13 +458,19 @@ std::string IpAllocRestAgent::GetAllocateTypeByFdn(const QAsnPortIpInfo& item) {
 
 // A failed batch is not sent again with the next links: the service may
 // have allocated part of it already, and each further answer would add its
-// entries once more. Its links get the failure code instead, and the
-// operation reports the last failure.
-int IpAllocRestAgent::AllocatePortIP(const QAsnGetPortIpReq& req, QAsnGetPortIpRsp& rsp) {
+// entries once more. Its links, and those of the batches not sent after it,
+// get the failure code instead, and the operation reports the failure.
+int IpAllocRestAgent::AllocatePortIP(const QAsnGetPortIpReq& req, QAsnGetPortIpRsp& rsp, IpAllocCallBudget* budget) {
+  if (TooMany(req.olstPortIp.Count(), "AllocatePortIP")) {
+    rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
+    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
+  }
+  IpAllocCallBudget own(kServiceSeconds);
+  BatchRun run(budget != nullptr ? *budget : own, "AllocatePortIP");
   std::vector<const QAsnPortAllocIP*> batch;
   int failed = 0;
   auto flush = [&]() {
-    const int rc = SendLinks(batch, rsp);
+    const int rc = run.Run(batch.size(), [&](long seconds) { return SendLinks(batch, rsp, seconds); });
     if (rc != 0) {
       IpAllocLog("AllocatePortIP failed, ret:%d", rc);
       MarkFailedLinks(batch, rc, rsp);
@@ -428,12 +498,19 @@ int64_t OverallResult(size_t failed, size_t total, bool serviceFailed) {
 }
 }  // namespace
 
-int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpInfoRsp& rsp) {
+int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpInfoRsp& rsp,
+                                 IpAllocCallBudget* budget) {
+  if (TooMany(req.olstPortIp.Count(), "AllocLSRID")) {
+    rsp.result->result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
+    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
+  }
+  IpAllocCallBudget own(kServiceSeconds);
+  BatchRun run(budget != nullptr ? *budget : own, "AllocLSRID");
   std::vector<const qcommon::QAsnUniResID*> batch;
   int last = 0;
   bool serviceFailed = false;
   auto flush = [&]() {
-    const int rc = SendLsrIds(batch, rsp);
+    const int rc = run.Run(batch.size(), [&](long seconds) { return SendLsrIds(batch, rsp, seconds); });
     if (rc != 0) {
       IpAllocLog("AllocLSRID failed, ret:%d", rc);
       for (const qcommon::QAsnUniResID* ne : batch) {
@@ -459,13 +536,20 @@ int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpI
   return last;
 }
 
-int IpAllocRestAgent::OccupyIPAddr(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp, bool isForce) {
+int IpAllocRestAgent::OccupyIPAddr(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp, bool isForce,
+                                   IpAllocCallBudget* budget) {
+  if (TooMany(req.olstOccuIP.Count(), "OccupyIPAddr")) {
+    rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
+    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
+  }
+  IpAllocCallBudget own(kServiceSeconds);
+  BatchRun run(budget != nullptr ? *budget : own, "OccupyIPAddr");
   std::vector<const QAsnPortIpInfo*> batch;
   AsnListNode* first = nullptr;
   int last = 0;
   bool serviceFailed = false;
   auto flush = [&]() {
-    const int rc = SendOccupy(batch, first, isForce, rsp);
+    const int rc = run.Run(batch.size(), [&](long seconds) { return SendOccupy(batch, first, isForce, rsp, seconds); });
     if (rc != 0) {
       IpAllocLog("OccupyIPAddr failed, ret:%d", rc);
       size_t k = 0;
@@ -494,7 +578,14 @@ int IpAllocRestAgent::OccupyIPAddr(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& 
   return last;
 }
 
-int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QAsnErrInfoReturn& rsp) {
+int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QAsnErrInfoReturn& rsp,
+                                    IpAllocCallBudget* budget) {
+  if (TooMany(req.olstPortIp.Count(), "ReleasePortIP")) {
+    rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
+    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
+  }
+  IpAllocCallBudget own(kServiceSeconds);
+  BatchRun run(budget != nullptr ? *budget : own, "ReleasePortIP");
   std::string typeName;
   if (req.poIPType.get() != nullptr && GetReleasePortIPPara(req.poIPType->Value(), typeName) != 0) typeName.clear();
   qcommon::QAsnErrInfoList* list = rsp.errList.GetOrCreate();
@@ -504,7 +595,7 @@ int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QA
   bool serviceFailed = false;
   auto flush = [&]() {
     const size_t listed = list->Count();
-    const int rc = SendRelease(batch, typeName, rsp);
+    const int rc = run.Run(batch.size(), [&](long seconds) { return SendRelease(batch, typeName, rsp, seconds); });
     if (rc != 0) {
       IpAllocLog("ReleasePortIP failed, ret:%d", rc);
       // What a half-read answer listed is replaced by one entry per address.
@@ -535,7 +626,14 @@ int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QA
 
 // The address list goes in the body of a POST: the request layer carries a
 // body only with POST and PUT.
-int IpAllocRestAgent::CheckIPUseStatus(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp) {
+int IpAllocRestAgent::CheckIPUseStatus(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp, IpAllocCallBudget* budget) {
+  if (TooMany(req.olstOccuIP.Count(), "CheckIPUseStatus")) {
+    rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
+    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
+  }
+  IpAllocCallBudget own(kServiceSeconds);
+  const long seconds = (budget != nullptr ? *budget : own).NextTimeout();
+  if (seconds <= 0) return IPALLOC_REST_TRANSPORT;
   Json::Value body(Json::arrayValue);
   for (AsnListNode* n = req.olstOccuIP.FirstNode(); n != nullptr; n = n->next) {
     const auto* item = static_cast<const QAsnPortIpInfo*>(n->data);
@@ -545,7 +643,7 @@ int IpAllocRestAgent::CheckIPUseStatus(const QAsnOccupyIPReq& req, QAsnOccupyIPR
     body.append(o);
   }
   Json::Value answer;
-  const int rc = Post(kUsagePath, body, answer);
+  const int rc = Post(kUsagePath, body, answer, seconds);
   if (rc != 0) return rc;
   if (!Need(answer, "pageParam", Json::objectValue) || !Need(answer["pageParam"], "total", Json::intValue) ||
       !Need(answer, "ipOccupyList", Json::arrayValue))
@@ -567,14 +665,17 @@ int IpAllocRestAgent::CheckIPUseStatus(const QAsnOccupyIPReq& req, QAsnOccupyIPR
 }
 
 int IpAllocRestAgent::PreallocateIP(const std::string& type, const std::string& poolId, const std::string& subnetId,
-                                    unsigned count, Json::Value& out) {
+                                    unsigned count, Json::Value& out, IpAllocCallBudget* budget) {
+  IpAllocCallBudget own(kServiceSeconds);
+  const long seconds = (budget != nullptr ? *budget : own).NextTimeout();
+  if (seconds <= 0) return IPALLOC_REST_TRANSPORT;
   Json::Value body(Json::objectValue);
   body["allocateType"] = type;
   if (!poolId.empty()) body["allocatePoolID"] = poolId;
   body["allocateSubnet"] = subnetId;
   body["allocateNum"] = count;
   Json::Value answer;
-  const int rc = Post(kPreallocatePath, body, answer);
+  const int rc = Post(kPreallocatePath, body, answer, seconds);
   Json::FastWriter w;
   std::string req = w.write(body), ans = w.write(answer);
   if (!req.empty() && req.back() == '\n') req.pop_back();
