@@ -82,22 +82,37 @@ class CIPRangeCfg {
   // Posting imported ranges to the IP pool service as new pools, 10 to a
   // request; each pool names its subnets by resource id, resolved through the
   // resource service (subnet instances by name, then their parent nodes for
-  // the full path). Every batch is posted; the result is 0, or the failure
-  // of the first batch refused or unsent (IPALLOC_ERR_CANCELED when the task
-  // was cancelled before the first). Progress: 5, then share x 0.8 per batch
-  // sent (share = 100 / number of ranges).
-  unsigned long CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges);
-  // One batch: 0, the send's failure, or the pool service's refusal code.
+  // the full path). The subnets of every range are resolved first: when
+  // that fails for one (the resource service could not be asked, its answer
+  // not read, or its pages not followed to their end), nothing is posted and
+  // the result is that failure (the range's name in *failedRange). Subnets
+  // the service does not know keep an empty resource id. Otherwise every
+  // batch is posted; the result is 0, or the failure of the first batch
+  // refused or unsent (IPALLOC_ERR_CANCELED when the task was cancelled
+  // before the first). Progress: 5, then share x 0.8 per batch sent (share =
+  // 100 / number of ranges).
+  unsigned long CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges, std::string* failedRange = nullptr);
+  // One batch: 0, the subnet resolution's failure (nothing posted), the
+  // send's failure, or the pool service's refusal code.
   unsigned long CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress);
-  void FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool);
-  void GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted);
+  // Posts pool objects made by FillIPPoolJson as one request: 0, the send's
+  // failure, or the pool service's refusal code.
+  unsigned long PostIPPools(const Json::Value& pools, uint16_t share, float& progress);
+  // 0, or the failure of the range's subnet resolution (pool incomplete).
+  unsigned long FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool);
+  unsigned long GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted);
   void AddSubnetPath(const std::string& subnet, SubnetMap& wanted);
   static void ReplaceRootSubnet(const std::string& root, const std::string& productRoot, std::string& path);
   static void SplitString(const std::string& text, const std::string& delimiter, std::vector<std::string>& out);
-  void ResolveSubnets(SubnetMap& wanted);
-  void QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found);
+  // 0, or the failure: the send's code, the reader's code of an unreadable
+  // page, IPALLOC_REST_FAILED for a request that could not be made, a
+  // listing given up (pages repeated or past the cap) or a failed parent
+  // query.
+  unsigned long ResolveSubnets(SubnetMap& wanted);
+  unsigned long QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found);
   int FillGetSubnetReq(const SubnetMap& wanted, const std::string& marker, Json::Value& query);
-  void ParseSubnetRsp(const Json::Value& rsp, std::string& marker, bool& truncated, SubnetMap& found);
+  // 0, or the reader's code of a member missing from the page or an entry.
+  unsigned long ParseSubnetRsp(const Json::Value& rsp, std::string& marker, bool& truncated, SubnetMap& found);
   int GetsubnetPathsOnTopo(SubnetMap& found);
   int FillGetParentNodeReq(const SubnetMap& found, Json::Value& query, Json::Value& body);
   unsigned long ParseParentNodeRsp(const Json::Value& rsp, SubnetMap& found);

@@ -4,8 +4,9 @@
 // them to the IP pool service as new pools (CIPRangeCfg::CreatIPPools). An
 // import with a command whose addresses are missing, are no IPv4 address or
 // end before they start posts nothing and answers VUDO_script::
-// SCRIPT_ERR_SYNTAX with the range's name; otherwise it answers the first
-// failure of the posting.
+// SCRIPT_ERR_SYNTAX with the range's name; one with a range whose subnets
+// could not be resolved posts nothing and answers that failure with the
+// range's name; otherwise it answers the first failure of the posting.
 #include "IpAllocRecords.h"
 #include "VUDOScript.h"
 

@@ -1561,17 +1561,27 @@ TEST_P(ScriptRanges, ImportReadsAtMostThousandAndOneCommandsOfItsCode) {
 }
 
 // A command without a valid address range refuses the whole import as a
-// script error naming the range, and nothing is posted; a posting the pool
-// service refuses or never gets is the import's failure.
+// script error naming the range, and nothing is posted; so does a range
+// whose subnets could not be resolved, with the resolution's failure; a
+// posting the pool service refuses or never gets is the import's failure.
 TEST_P(ScriptRanges, AnImportThatCreatesNothingFails) {
   const std::string good = Cmd("good", "10.41.0.1", "10.41.0.9");
+  // At the smallest management scale a subnet listing is given up after 250
+  // pages: 251 subnets of one name at one a page are never listed to the end.
+  std::string endless = R"({"pageSize": 1, "subnets": [)";
+  for (int i = 0; i < 251; ++i)
+    endless += std::string(i == 0 ? "" : ",") + R"({"name": "far", "resId": ")" + std::to_string(500 + i) +
+               R"(", "nativeId": "nf)" + std::to_string(i) + R"(", "ownerId": 7, "parents": ["Root"]})";
+  endless += "]}";
+  const std::string far = Cmd("far", "10.42.0.1", "10.42.0.9", ",subnet=\"TolvaRoot/far\"");
   const struct {
     const char* what;
     std::string text;
     std::string fault;  // of the pool service
     uint32_t code;      // 1: any failure
     std::string named;
-    unsigned posts;  // requests that reached the pool service
+    unsigned posts;       // requests that reached the pool service
+    std::string subnets;  // the resource service's subnets, when set
   } cases[] = {
       {"a start that is no address", Cmd("bad", "10.40.0.300", "10.40.0.9"), "", VUDO_script::SCRIPT_ERR_SYNTAX, "bad",
        0},
@@ -1584,11 +1594,20 @@ TEST_P(ScriptRanges, AnImportThatCreatesNothingFails) {
       {"a refused posting", good, "refuse", 1107316737u, "", 1},
       {"an unreachable pool service", good, "down", 1, "", 0},
       {"one address", Cmd("one", "10.40.0.7", "10.40.0.7"), "", 0, "", 1},
+      {"a subnet listing given up", good + far + good, "", static_cast<uint32_t>(IPALLOC_REST_FAILED), "far", 0,
+       endless},
+      {"the listing's last page", good + far + good, "", 0, "", 1,
+       R"({"pageSize": 2, "subnets": [{"name": "far", "resId": "61", "nativeId": "nf", "ownerId": 7,
+           "parents": ["Root"]}]})"},
   };
+  const char* scale = std::getenv("MGMTSIZE");
+  const std::string oldScale = scale != nullptr ? scale : "";
+  setenv("MGMTSIZE", "2000", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
     TheIr().Call("/sim/ippool/fault", R"({"mode": ")" + c.fault + R"("})", HTTP_OPERATION_PUT);
+    if (!c.subnets.empty()) TheIr().Call("/sim/ippool/subnets", c.subnets, HTTP_OPERATION_PUT);
     const VUDO_script::TESingleReturn r = Imported(c.text);
     TheIr().Call("/sim/ippool/fault", R"({"mode": ""})", HTTP_OPERATION_PUT);
     if (c.code == 1)
@@ -1598,6 +1617,10 @@ TEST_P(ScriptRanges, AnImportThatCreatesNothingFails) {
     EXPECT_EQ(c.named, r.m_strText1);
     EXPECT_EQ(c.posts, PoolRequests()["posts"].size());
   }
+  if (scale != nullptr)
+    setenv("MGMTSIZE", oldScale.c_str(), 1);
+  else
+    unsetenv("MGMTSIZE");
 }
 
 TEST_P(ScriptRanges, PoolsArePostedTenToARequest) {

@@ -25,7 +25,7 @@ void AddSubnet(SubnetMap& map, const std::string& key, const CSubnetInfo& info) 
 
 }  // namespace
 
-unsigned long CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges) {
+unsigned long CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges, std::string* failedRange) {
   VUDO_util::TESimpleTimeGuard guard("IPPOOL_TM:CreatIPPools():");
   if (ranges.empty()) return 0;
   float progress = 5.0f;
@@ -34,34 +34,52 @@ unsigned long CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& rang
     IpAllocLog("the task of add iprange is canlced!!");
     return IPALLOC_ERR_CANCELED;
   }
-  const uint16_t share = static_cast<uint16_t>(100 / ranges.size());
-  unsigned long first = 0;
-  auto post = [&](const std::vector<CIPRangeDtlInfo>& batch) {
-    const unsigned long rc = CreatIPPool(batch, share, progress);
-    if (first == 0) first = rc;
-  };
-  std::vector<CIPRangeDtlInfo> batch;
-  batch.reserve(kPoolBatch);
-  for (const CIPRangeDtlInfo& r : ranges) {
-    batch.push_back(r);
-    if (batch.size() == kPoolBatch) {
-      post(batch);
-      batch.clear();
+  // Every range's subnets are resolved before the first posting: a range
+  // whose subnets could not be resolved posts nothing at all.
+  std::vector<Json::Value> all(ranges.size(), Json::Value(Json::objectValue));
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const unsigned long rc = FillIPPoolJson(ranges[i], all[i]);
+    if (rc != 0) {
+      IpAllocErr("[CreatIPPools]the subnets of range " + ranges[i].m_strName + " could not be resolved; nothing posted",
+                 static_cast<long long>(rc));
+      if (failedRange != nullptr) *failedRange = ranges[i].m_strName;
+      return rc;
     }
   }
-  if (!batch.empty()) post(batch);
+  const uint16_t share = static_cast<uint16_t>(100 / ranges.size());
+  unsigned long first = 0;
+  Json::Value pools(Json::arrayValue);
+  auto post = [&]() {
+    const unsigned long rc = PostIPPools(pools, share, progress);
+    if (first == 0) first = rc;
+    pools = Json::Value(Json::arrayValue);
+  };
+  for (Json::Value& pool : all) {
+    pools.append(std::move(pool));
+    if (pools.size() == kPoolBatch) post();
+  }
+  if (!pools.empty()) post();
   return first;
 }
 
 unsigned long CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress) {
-  Json::Value body(Json::objectValue);
-  Json::Value& pools = body["ipv4Pools"];
-  pools = Json::Value(Json::arrayValue);
+  Json::Value pools(Json::arrayValue);
   for (const CIPRangeDtlInfo& r : batch) {
     Json::Value pool(Json::objectValue);
-    FillIPPoolJson(r, pool);
+    const unsigned long rc = FillIPPoolJson(r, pool);
+    if (rc != 0) {
+      IpAllocErr("[CreatIPPool]the subnets of range " + r.m_strName + " could not be resolved; nothing posted",
+                 static_cast<long long>(rc));
+      return rc;
+    }
     pools.append(pool);
   }
+  return PostIPPools(pools, share, progress);
+}
+
+unsigned long CIPRangeCfg::PostIPPools(const Json::Value& pools, uint16_t share, float& progress) {
+  Json::Value body(Json::objectValue);
+  body["ipv4Pools"] = pools;
   UMINV_util::HttpMsgPara para;
   UMINV_util::HttpMsgParaBase* part = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_BODY);
   if (part == nullptr) return IPALLOC_REST_FAILED;
@@ -90,27 +108,29 @@ unsigned long CIPRangeCfg::GetIPPoolRetCode(const Json::Value& rsp) {
   return static_cast<unsigned long>(code);
 }
 
-void CIPRangeCfg::FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool) {
+unsigned long CIPRangeCfg::FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool) {
   pool["rangeName"] = range.m_strName;
   pool["isAutoAlloc"] = static_cast<Json::UInt>(range.m_isAutoAlloc);
   pool["poolInfo"]["startIP"] = VUDO_util::TEIP2Str(range.m_dwInitIP);
   pool["poolInfo"]["endIP"] = VUDO_util::TEIP2Str(range.m_dwEndIP);
   Json::Value& subnets = pool["subnets"];  // null until a subnet is added
   SubnetMap wanted;
-  GetRangeSubnets(range, wanted);
+  const unsigned long rc = GetRangeSubnets(range, wanted);
+  if (rc != 0) return rc;
   for (const auto& kv : wanted) {
     Json::Value s(Json::objectValue);
     s["resId"] = kv.second.m_strResId;
     s["name"] = kv.second.m_strName;
     subnets.append(s);
   }
+  return 0;
 }
 
-void CIPRangeCfg::GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted) {
+unsigned long CIPRangeCfg::GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted) {
   std::vector<std::string> pieces;
   SplitString(range.m_subnet, ";", pieces);
   for (const std::string& p : pieces) AddSubnetPath(p, wanted);
-  ResolveSubnets(wanted);
+  return ResolveSubnets(wanted);
 }
 
 void CIPRangeCfg::SplitString(const std::string& text, const std::string& delimiter, std::vector<std::string>& out) {
@@ -160,18 +180,20 @@ void CIPRangeCfg::AddSubnetPath(const std::string& subnet, SubnetMap& wanted) {
   AddSubnet(wanted, path, info);
 }
 
-void CIPRangeCfg::ResolveSubnets(SubnetMap& wanted) {
-  if (wanted.empty()) return;
+unsigned long CIPRangeCfg::ResolveSubnets(SubnetMap& wanted) {
+  if (wanted.empty()) return 0;
   SubnetMap found;
-  QuerySubnetsByName(wanted, found);
+  const unsigned long queried = QuerySubnetsByName(wanted, found);
+  if (queried != 0) return queried;
   if (!found.empty()) {
     const int rc = GetsubnetPathsOnTopo(found);
     if (rc != 0) {
       IpAllocLog("GetsubnetPathsOnTopo failed: %lu", static_cast<unsigned long>(rc));
-      return;
+      return IPALLOC_REST_FAILED;
     }
   }
   MergeSubnetInfo(found, wanted);
+  return 0;
 }
 
 int CIPRangeCfg::FillGetSubnetReq(const SubnetMap& wanted, const std::string& marker, Json::Value& query) {
@@ -194,7 +216,7 @@ int CIPRangeCfg::FillGetSubnetReq(const SubnetMap& wanted, const std::string& ma
   return 0;
 }
 
-void CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found) {
+unsigned long CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found) {
   UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kSubnetPath, kTimeOut);
   // A page without a marker ends the query; one that hands out a marker a
   // second time, or a query not ended within the page cap, fails like a send.
@@ -206,43 +228,50 @@ void CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found) 
     UMINV_util::HttpMsgParaBase* part = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_QUERY);
     if (part == nullptr || FillGetSubnetReq(wanted, marker, part->m_jsonPara) != 0) {
       IpAllocLog("FillGetSubnetReq failed, result: %lu, marker: %s", static_cast<unsigned long>(-1), marker.c_str());
-      return;
+      return IPALLOC_REST_FAILED;
     }
     Json::Value rsp;
     const unsigned long rc = handler.Send(para, rsp);
     if (rc != 0) {
       IpAllocLog("Send GetSubnetReq failed, result: %lu, marker: %s", rc, marker.c_str());
-      return;
+      return rc;
     }
     marker.clear();
-    ParseSubnetRsp(rsp, marker, truncated, found);
+    if (const unsigned long bad = ParseSubnetRsp(rsp, marker, truncated, found); bad != 0) {
+      IpAllocLog("GetSubnetReq page unreadable, result: %lu", bad);
+      return bad;
+    }
     const Plinth::PageMarkers::Step step = paging.After(truncated, marker);
     if (step == Plinth::PageMarkers::Step::kNext) continue;
-    if (step == Plinth::PageMarkers::Step::kEnd || step == Plinth::PageMarkers::Step::kNoMarker) return;
+    if (step == Plinth::PageMarkers::Step::kEnd || step == Plinth::PageMarkers::Step::kNoMarker) return 0;
     IpAllocLog("GetSubnetReq paging stopped, result: %lu, marker: %s: %s after %d pages", IPALLOC_REST_FAILED,
                marker.c_str(), Plinth::PageMarkers::Why(step), paging.Pages());
-    return;
+    return IPALLOC_REST_FAILED;
   }
 }
 
-void CIPRangeCfg::ParseSubnetRsp(const Json::Value& rsp, std::string& marker, bool& truncated, SubnetMap& found) {
+unsigned long CIPRangeCfg::ParseSubnetRsp(const Json::Value& rsp, std::string& marker, bool& truncated,
+                                          SubnetMap& found) {
   Json::Value list;
-  if (InvGetJsonValue(rsp, "marker", marker) != 0 || InvGetJsonValue(rsp, "isTruncated", truncated) != 0 ||
-      InvGetJsonValue(rsp, "objList", list) != 0) {
-    truncated = false;  // a page that cannot be read ends the query
-    return;
+  unsigned long rc = 0;
+  if ((rc = InvGetJsonValue(rsp, "marker", marker)) != 0 ||
+      (rc = InvGetJsonValue(rsp, "isTruncated", truncated)) != 0 || (rc = InvGetJsonValue(rsp, "objList", list)) != 0) {
+    truncated = false;
+    return rc;
   }
   if (!list.isArray() || list.empty()) {
     IpAllocLog("subnetObjList empty.");
-    return;
+    return 0;
   }
   for (const Json::Value& e : list) {
     CSubnetInfo s;
-    if (InvGetJsonValue(e, "name", s.m_strName) != 0 || InvGetJsonValue(e, "resId", s.m_strResId) != 0 ||
-        InvGetJsonValue(e, "nativeId", s.m_strNativeId) != 0 || InvGetJsonValue(e, "ownerId", s.m_iOwnerId) != 0)
-      return;
+    if ((rc = InvGetJsonValue(e, "name", s.m_strName)) != 0 || (rc = InvGetJsonValue(e, "resId", s.m_strResId)) != 0 ||
+        (rc = InvGetJsonValue(e, "nativeId", s.m_strNativeId)) != 0 ||
+        (rc = InvGetJsonValue(e, "ownerId", s.m_iOwnerId)) != 0)
+      return rc;
     AddSubnet(found, s.m_strResId, s);
   }
+  return 0;
 }
 
 int CIPRangeCfg::FillGetParentNodeReq(const SubnetMap& found, Json::Value& query, Json::Value& body) {
@@ -274,7 +303,7 @@ int CIPRangeCfg::GetsubnetPathsOnTopo(SubnetMap& found) {
     IpAllocLog("Send GetParentNodeReq failed, result: %lu", rc);
     return -1;
   }
-  ParseParentNodeRsp(rsp, found);
+  if (ParseParentNodeRsp(rsp, found) != 0) return -1;
   return 0;
 }
 
@@ -285,7 +314,10 @@ unsigned long CIPRangeCfg::ParseParentNodeRsp(const Json::Value& rsp, SubnetMap&
   }
   for (const Json::Value& e : rsp) {
     const unsigned long rc = ParseSubnetFromRsp(e, found);
-    if (rc != 0) IpAllocLog("ParseSubnetFromRsp failed, %lu", rc);
+    if (rc != 0) {
+      IpAllocLog("ParseSubnetFromRsp failed, %lu", rc);
+      return rc;
+    }
   }
   return 0;
 }
