@@ -8,6 +8,7 @@
 // The object belongs to the module; never delete it.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -87,4 +88,13 @@ class NMLDataBaseAccessIF : public ModuleInterface {
   virtual uint32_t GetCustomerNameByID(std::list<TNCustomerIDAndName>& pairs, const std::list<int32_t>& ids) = 0;
   virtual uint32_t GetCustomerIDByName(std::list<TNCustomerIDAndName>& pairs, const std::list<std::string>& names) = 0;
   virtual uint32_t GetCustomerByID(const std::vector<int32_t>& ids, std::list<TNCustomerInfo>& customers) = 0;
+  // Adds the customer in one transaction that first runs `prepare` (on this
+  // thread, whose statements join the transaction) to set values of the
+  // customer, e.g. one chosen under a lock row of the caller's. A non-zero
+  // code of `prepare` rolls back and is returned. The module's customer lock
+  // is taken before the transaction begins, as by every customer write of
+  // the module, so that writers of one process never wait on each other in
+  // opposite orders; `prepare` must not call this interface.
+  virtual uint32_t AddCustomerInTransaction(TNCustomerInfo& customer,
+                                            const std::function<uint32_t(TNCustomerInfo&)>& prepare) = 0;
 };

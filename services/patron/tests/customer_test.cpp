@@ -167,6 +167,67 @@ TEST_P(PatronCustomer, FailedStatementsAnswerTheDatabaseCode) {
   EXPECT_TRUE(some.empty());
 }
 
+// The caller's statements of `prepare` and the insert stand or fall
+// together; the value `prepare` sets is the one stored.
+TEST_P(PatronCustomer, AddInTransactionWithTheCallersStatements) {
+  int64_t counter = 0;
+  auto counted = [&] {
+    dao::CSqlSession s;
+    dao::CExecResult r;
+    EXPECT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_SELECT,
+                                       "select count(*) from InventoryDB..tIdCounter where cIdType = 9",
+                                       dao::no_param, r)
+                    .IsOK());
+    counter = -1;
+    if (r.FetchNextRow()) r >> counter;
+    return counter;
+  };
+  // Stores a counter row in the transaction, then sets the VPN id (or fails).
+  auto prepare = [](uint32_t code) {
+    return [code](TNCustomerInfo& c) -> uint32_t {
+      dao::CSqlSession s;
+      dao::CExecResult r;
+      if (!s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_INSERT,
+                                  "insert into InventoryDB..tIdCounter(cIdType, cCurrentID) values (9, 1)",
+                                  dao::no_param, r)
+               .IsOK())
+        return 99;
+      c.m_iVpnID = 41;
+      return code;
+    };
+  };
+  struct Case {
+    const char* what;
+    uint32_t prepared;  // what `prepare` answers
+    bool exiting, dropTable;
+    uint32_t code;
+  };
+  const std::vector<Case> cases = {
+      {"stored with the prepared value", 0, false, false, 0},
+      {"refused by prepare", 7, false, false, 7},
+      {"process exiting: prepare not run", 0, true, false, PATRON_ERR_DB},
+      {"insert fails", 0, false, true, PATRON_ERR_DB},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Sql("delete from InventoryDB..tIdCounter");
+    if (k.dropTable) Sql("drop table InventoryDB..tCustomer");
+    if (k.exiting) ZetoSetExitFlag();
+    TNCustomerInfo c = Customer(k.what);
+    EXPECT_EQ(k.code, m_db->AddCustomerInTransaction(c, prepare(k.prepared)));
+    ZetoResetExitFlag();
+    EXPECT_EQ(k.code == 0 ? 1 : 0, counted());
+    if (k.dropTable) continue;
+    TNCustomerInfo back;
+    if (k.code != 0) {
+      EXPECT_EQ(PATRON_ERR_NO_ROW, m_db->GetCustomerByName(k.what, back));
+      continue;
+    }
+    ASSERT_EQ(0u, m_db->GetCustomerByName(k.what, back));
+    EXPECT_EQ(41, back.m_iVpnID);
+  }
+}
+
 TEST_P(PatronCustomer, GetIdInOneTransaction) {
   Sql("insert into InventoryDB..tIdCounter(cIdType, cCurrentID) values (7, 100)");
   int32_t id = 0;

@@ -132,6 +132,13 @@ uint32_t ReadPairs(const char* stmt, const P& param, std::list<TNCustomerIDAndNa
   return 0;
 }
 
+uint32_t InsertCustomer(dao::CSqlSession& session, const TNCustomerInfo& customer) {
+  dao::CParamSet p;
+  StoredValues("in_customerInfo_m_", customer, p);
+  dao::CExecStatus st = session.Insert(Stmt("AddCustomer__WrapSql"), p);
+  return st.GetErrCode() != 0 ? Banner(st) : 0;
+}
+
 }  // namespace
 
 uint32_t CustomerDBI::AddCustomer(const TNCustomerInfo& customer) {
@@ -140,9 +147,28 @@ uint32_t CustomerDBI::AddCustomer(const TNCustomerInfo& customer) {
   if (ZetoIsExit()) return PATRON_ERR_DB;
   if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
   dao::CSqlSession session;
-  dao::CParamSet p;
-  StoredValues("in_customerInfo_m_", customer, p);
-  dao::CExecStatus st = session.Insert(Stmt("AddCustomer__WrapSql"), p);
+  return InsertCustomer(session, customer);
+}
+
+// The lock before the transaction, as for every other customer write: on
+// SQLite the transaction holds the process's writer turn, which a writer
+// holding the lock would otherwise wait for while this one waits for the lock.
+uint32_t CustomerDBI::AddCustomerInTransaction(TNCustomerInfo& customer,
+                                               const std::function<uint32_t(TNCustomerInfo&)>& prepare) {
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::AddCustomerInTransaction");
+  if (ZetoIsExit()) return PATRON_ERR_DB;
+  if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
+  dao::CSqlSession session;
+  dao::CExecStatus st = session.BeginTransaction();
+  if (st.GetErrCode() != 0) return Banner(st);
+  uint32_t rc = prepare(customer);
+  if (rc == 0) rc = InsertCustomer(session, customer);
+  if (rc != 0) {
+    session.Rollback();
+    return rc;
+  }
+  st = session.Commit();
   return st.GetErrCode() != 0 ? Banner(st) : 0;
 }
 

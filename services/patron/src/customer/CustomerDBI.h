@@ -1,5 +1,6 @@
 #pragma once
 // The operations on the customer table "tCustomer" of "InventoryDB".
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ class CustomerDBI : public CDBI {
  public:
   ~CustomerDBI() override = default;
   uint32_t AddCustomer(const TNCustomerInfo& customer);
+  uint32_t AddCustomerInTransaction(TNCustomerInfo& customer, const std::function<uint32_t(TNCustomerInfo&)>& prepare);
   uint32_t BatchAddCustomer(const std::list<TNCustomerInfo>& customers);
   uint32_t ImportCustomerInfo(const std::list<TNCustomerInfo>& customers, std::list<TNCustomerInfo>& result);
   uint32_t DeleteCustomer(int32_t customerId);

@@ -44,6 +44,10 @@ class NMLDataBaseAccessIFImpl : public NMLDataBaseAccessIF {
   uint32_t ReservedOp2() override { return 0; }
 
   uint32_t AddCustomer(const TNCustomerInfo& c) override { return patron::CustomerDBI().AddCustomer(c); }
+  uint32_t AddCustomerInTransaction(TNCustomerInfo& c,
+                                    const std::function<uint32_t(TNCustomerInfo&)>& prepare) override {
+    return patron::CustomerDBI().AddCustomerInTransaction(c, prepare);
+  }
   uint32_t BatchAddCustomer(const std::list<TNCustomerInfo>& c) override {
     return patron::CustomerDBI().BatchAddCustomer(c);
   }
