@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "DbTestEnv.h"
@@ -286,6 +288,76 @@ TEST_P(CustomerStore, VcnStatusAndGroupsOfCustomers) {
   EXPECT_EQ(out.front().m_name, "b");
   EXPECT_EQ(TNCustomerMgr::GetAllCustomerEx(out, 31), 0);
   EXPECT_TRUE(out.empty());
+}
+
+// Two threads of one process adding customers at once, as the two workers
+// of the customer commands do: one add choosing a new VPN id beside plain
+// adds, or two choosing one each. Every add is answered 0, each customer is
+// stored once and the chosen VPN ids are distinct. The writers wait for each
+// other only as long as one write lasts: a pair of them making no progress
+// for a long while is waiting on each other (reported, not timed).
+TEST_P(CustomerStore, ConcurrentAddsOfOneProcessNeverWaitOnEachOther) {
+  constexpr int kEach = 300;
+  constexpr auto kNoProgress = std::chrono::seconds(15);
+  struct Case {
+    const char* what;
+    bool newVpn[2];
+  };
+  const std::vector<Case> cases = {{"a new VPN id beside plain adds", {true, false}},
+                                   {"a new VPN id in both", {true, true}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Sql("delete from InventoryDB..tCustomer");
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    std::string failure[2];
+    auto run = [&](int t) {
+      for (int i = 0; i < kEach && !stop; ++i) {
+        TNCustomerInfo c = Customer("t" + std::to_string(t) + "-" + std::to_string(i));
+        if (k.newVpn[t]) {
+          asncustomer::AsnCustomer asn;
+          *asn.ovpnID = -1;
+          if (uint32_t rc = TNCustomerMgr::SetVpnAndGroupFromAsn(asn, c)) {
+            failure[t] = c.m_name + ": no VPN id, " + std::to_string(rc);
+            stop = true;
+            return;
+          }
+        }
+        std::list<TNCustomerInfo> in = {c}, stored;
+        std::list<unsigned long> results;
+        TNCustomerMgr::AddCustomer(in, stored, results);
+        if (results.size() != 1 || results.front() != 0) {
+          failure[t] = c.m_name + ": answered " + (results.empty() ? "nothing" : std::to_string(results.front()));
+          stop = true;
+          return;
+        }
+        ++done;
+      }
+    };
+    std::thread a(run, 0), b(run, 1);
+    int seen = -1;
+    auto since = std::chrono::steady_clock::now();
+    while (done < 2 * kEach && !stop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (done != seen) {
+        seen = done;
+        since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - since > kNoProgress) {
+        ADD_FAILURE() << "deadlock: no add finished for " << kNoProgress.count() << " s after " << seen;
+        stop = true;
+      }
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(failure[0], "");
+    EXPECT_EQ(failure[1], "");
+    if (HasFailure()) return;
+    const int vpnAdds = kEach * (k.newVpn[0] + k.newVpn[1]);
+    EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomer"), 2 * kEach);
+    EXPECT_EQ(Scalar("select count(distinct cName) from InventoryDB..tCustomer"), 2 * kEach);
+    EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomer where iVpnID > 0"), vpnAdds);
+    EXPECT_EQ(Scalar("select count(distinct iVpnID) from InventoryDB..tCustomer where iVpnID > 0"), vpnAdds);
+  }
 }
 
 ORVANE_BOTH_BACKENDS(CustomerStore);

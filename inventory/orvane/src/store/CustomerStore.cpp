@@ -38,23 +38,21 @@ void Wipe(std::string& s) {
 
 // Chooses the lowest free VPN id and stores the customer in one transaction
 // that holds the database's VPN-id lock row, so that no other process picks
-// the same value before this insert is committed.
+// the same value before this insert is committed. The database module begins
+// the transaction under its customer lock, as its other customer writes take
+// that lock before the database's own.
 uint32_t AddWithNewVpnId(NMLDataBaseAccessIF* db, TNCustomerInfo& c) {
-  dao::CSqlSession s;
-  if (int rc = Code(s.BeginTransaction())) return static_cast<uint32_t>(rc);
-  int rc = Code(s.Update(G("LockVpnIds__ExecSql"), dao::no_param));
-  int vpn = -1;
-  if (rc == 0) rc = TNCustomerMgr::GetAssignedOVpnId("iVpnID", "InventoryDB..tCustomer", vpn);
-  if (rc == 0) {
-    c.m_iVpnID = vpn;
-    rc = static_cast<int>(db->AddCustomer(c));
-  }
-  if (rc != 0) {
-    s.Rollback();
-    c.m_iVpnID = -1;
-    return static_cast<uint32_t>(rc);
-  }
-  return static_cast<uint32_t>(Code(s.Commit()));
+  uint32_t rc = db->AddCustomerInTransaction(c, [](TNCustomerInfo& chosen) -> uint32_t {
+    dao::CSqlSession s;  // this thread's connection: inside the transaction
+    if (int rc = Code(s.Update(G("LockVpnIds__ExecSql"), dao::no_param))) return static_cast<uint32_t>(rc);
+    int vpn = -1;
+    if (int rc = TNCustomerMgr::GetAssignedOVpnId("iVpnID", "InventoryDB..tCustomer", vpn))
+      return static_cast<uint32_t>(rc);
+    chosen.m_iVpnID = vpn;
+    return 0;
+  });
+  if (rc != 0) c.m_iVpnID = -1;
+  return rc;
 }
 
 }  // namespace
