@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -21,6 +22,7 @@
 
 #include "SysConfReader.h"
 #include "TestSupport.h"
+#include "DaoTransaction.h"
 #include "ZetoHostLog.h"
 #include "udao.h"
 
@@ -1148,6 +1150,109 @@ TEST_P(DaoTest, TransactionsStandOrFallTogether) {
   dao::CSqlSession s;
   EXPECT_EQ(CountRows(s, "MCDB..tNote"), 1) << "a session ending inside a transaction rolls it back";
   EXPECT_FALSE(s.Commit().IsOK());
+}
+
+// One unit of work through RunInTransaction: kept when the writes answer 0,
+// nothing of it left when a write fails, the caller answers a code of its
+// own, or the commit is refused; the caller's code mapping sees only the
+// failed commit.
+TEST_P(DaoTest, RunInTransactionKeepsAllOrNothing) {
+  auto addFiber = [](dao::CSqlSession& s, int id) {
+    FiberRow r;
+    r.cID = id;
+    r.cName = "fiber-" + std::to_string(id);
+    return static_cast<int>(s.Insert("TestDAO::CreateFiber__WrapSql", r).GetErrCode());
+  };
+  auto addNote = [](dao::CSqlSession& s, int id) {
+    std::map<std::string, dao::CDbValue> p{{"id", dao::CDbValue::Int(id)}, {"note", dao::CDbValue::Text("n")}};
+    return static_cast<int>(s.Insert("TestDAO::AddNote__ExecSql", p).GetErrCode());
+  };
+  struct Case {
+    std::string what;
+    std::function<int(dao::CSqlSession&)> write;
+    int mapped;         // the code mapping's answer for a failed begin or commit
+    bool expectOK;      // 0 answered and the rows kept
+    int expectCode;     // the code answered otherwise (-1: any non-zero)
+    bool commitMapped;  // the code mapping was called for the commit
+  };
+  const std::vector<Case> cases = {
+      {"writes that succeed are committed",
+       [&](dao::CSqlSession& s) {
+         if (int rc = addFiber(s, 1); rc != 0) return rc;
+         return addNote(s, 1);
+       },
+       77, true, 0, false},
+      {"a failing write leaves nothing",
+       [&](dao::CSqlSession& s) {
+         if (int rc = addFiber(s, 1); rc != 0) return rc;
+         if (int rc = addNote(s, 1); rc != 0) return rc;
+         return addFiber(s, 1);  // duplicate key
+       },
+       77, false, -1, false},
+      {"the caller's own failure leaves nothing",
+       [&](dao::CSqlSession& s) {
+         if (int rc = addFiber(s, 1); rc != 0) return rc;
+         return addNote(s, 1) == 0 ? 5 : -2;
+       },
+       77, false, 5, false},
+      {"a refused commit leaves nothing and answers the mapped code",
+       [&](dao::CSqlSession& s) {
+         if (int rc = addFiber(s, 1); rc != 0) return rc;
+         // another session of the thread joins, and rolls its level back
+         dao::CSqlSession inner;
+         if (!inner.BeginTransaction().IsOK()) return -3;
+         if (int rc = addNote(inner, 1); rc != 0) return rc;
+         inner.Rollback();
+         return 0;
+       },
+       77, false, 77, true},
+      {"a refused commit mapped to 0 is still a failure",
+       [&](dao::CSqlSession&) {
+         dao::CSqlSession inner;
+         if (!inner.BeginTransaction().IsOK()) return -3;
+         if (int rc = addNote(inner, 1); rc != 0) return rc;
+         inner.Rollback();
+         return 0;
+       },
+       0, false, static_cast<int>(dao::DAO_ERR_STATEMENT), true},
+  };
+  for (const Case& c : cases) {
+    {
+      dao::CSqlSession s;
+      ASSERT_TRUE(s.ExecAnySql("TestDAO::CreateTables__ExecSql", dao::no_param).IsOK());
+    }
+    bool commitMapped = false;
+    int rc = 0;
+    {
+      dao::CSqlSession s;
+      rc = dao::RunInTransaction(s, c.write, [&](dao::TransactionStep step, const dao::CExecStatus& st) {
+        EXPECT_FALSE(st.IsOK()) << c.what;
+        commitMapped = commitMapped || step == dao::TransactionStep::kCommit;
+        return c.mapped;
+      });
+      EXPECT_FALSE(s.InTransaction()) << c.what;
+    }
+    if (c.expectOK)
+      EXPECT_EQ(rc, 0) << c.what;
+    else if (c.expectCode == -1)
+      EXPECT_NE(rc, 0) << c.what;
+    else
+      EXPECT_EQ(rc, c.expectCode) << c.what;
+    EXPECT_EQ(commitMapped, c.commitMapped) << c.what;
+    dao::CSqlSession s;
+    EXPECT_EQ(CountRows(s, "InventoryDB..tFiber"), c.expectOK ? 1 : 0) << c.what;
+    EXPECT_EQ(CountRows(s, "MCDB..tNote"), c.expectOK ? 1 : 0) << c.what;
+  }
+  // A write that takes no session: the thread's other sessions join.
+  dao::CSqlSession s;
+  EXPECT_EQ(dao::RunInTransaction(
+                s, [&] {
+                  dao::CSqlSession other;
+                  return addNote(other, 2);
+                },
+                [](dao::TransactionStep, const dao::CExecStatus&) { return 1; }),
+            0);
+  EXPECT_EQ(CountRows(s, "MCDB..tNote"), 1);
 }
 
 TEST_P(DaoTest, IdentityColumnNumbersRowsAndAcceptsImportedIds) {
