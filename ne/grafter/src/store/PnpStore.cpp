@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "DaoTransaction.h"
 #include "GrafterLog.h"
 #include "GrafterPnp.h"
 #include "HFS.h"
@@ -122,11 +123,8 @@ int RecordFiles(dao::CSqlSession& s, const ResourceID& id, const AsnPnpFileList&
 template <class Write>
 int InTransaction(const char* context, Write write) {
   dao::CSqlSession s;
-  if (int rc = Code(s.BeginTransaction(), context); rc != 0) return rc;
-  int rc = write(s);
-  if (rc == 0) rc = Code(s.Commit(), context);
-  if (rc != 0 && s.InTransaction()) s.Rollback();
-  return rc;
+  return dao::RunInTransaction(s, write,
+                               [context](dao::TransactionStep, const dao::CExecStatus& st) { return Code(st, context); });
 }
 
 }  // namespace

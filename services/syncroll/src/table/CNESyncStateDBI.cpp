@@ -1,9 +1,10 @@
 #include "CNESyncStateDBI.h"
 
+#include <algorithm>
 #include <map>
-#include <memory>
 
 #include "DaoTrace.h"
+#include "DaoTransaction.h"
 #include "PlinthDb.h"
 #include "PlinthProcess.h"
 #include "PlinthTrace.h"
@@ -131,14 +132,9 @@ int CNESyncStateDBI::Insert(const std::vector<CTableNESyncState>& rows) {
     p.Set("vecReason", dao::detail::ToParamValue(reason));
     p.Set("vecTime", dao::detail::ToParamValue(time));
     // The rows of one array insert stand or fall together.
-    st = session.BeginTransaction();
-    if (st.GetErrCode() == 0) st = session.Insert(Stmt("Insert__WrapSql_2"), p);
-    if (st.GetErrCode() == 0) {
-      dao::CExecStatus c = session.Commit();
-      if (c.GetErrCode() != 0) st = c;
-    } else if (session.InTransaction()) {
-      session.Rollback();
-    }
+    return dao::RunInTransaction(
+        session, [&] { return Code(session.Insert(Stmt("Insert__WrapSql_2"), p), "CNESyncStateDBI::Insert"); },
+        [](dao::TransactionStep, const dao::CExecStatus& failed) { return Code(failed, "CNESyncStateDBI::Insert"); });
   }
   return Code(st, "CNESyncStateDBI::Insert");
 }
@@ -190,36 +186,28 @@ int CNESyncStateDBI::Delete(const std::vector<uint32_t>& neIDs) {
     if (rc != 0) Plinth::Trace("CNESyncStateDBI get data failed");
     return rc;
   }
-  // The batches are one transaction: a failed batch leaves the rows of the
-  // batches before it in the table too.
-  std::unique_ptr<dao::CSqlSession> session;
-  for (size_t begin = 0; begin < neIDs.size(); begin += kDeleteBatch) {
-    const size_t end = std::min(neIDs.size(), begin + kDeleteBatch);
-    std::vector<uint32_t> batch(neIDs.begin() + begin, neIDs.begin() + end);
-    std::string list;
-    for (uint32_t id : batch) list += (list.empty() ? "" : ",") + std::to_string(id);
-    const std::string sql = std::string("delete   from ") + kTable + " where neid in(" + list + ")";
-    guard.TraceSql(sql);
-    if (Off()) {
-      if (session != nullptr) session->Rollback();
-      return kSyncStateWriteDisabled;
+  // The batches are one transaction: when one fails, no row of any is deleted.
+  return InOneTransaction([&] {
+    dao::CSqlSession session;
+    for (size_t begin = 0; begin < neIDs.size(); begin += kDeleteBatch) {
+      const size_t end = std::min(neIDs.size(), begin + kDeleteBatch);
+      std::vector<uint32_t> batch(neIDs.begin() + begin, neIDs.begin() + end);
+      std::string list;
+      for (uint32_t id : batch) list += (list.empty() ? "" : ",") + std::to_string(id);
+      const std::string sql = std::string("delete   from ") + kTable + " where neid in(" + list + ")";
+      guard.TraceSql(sql);
+      if (Off()) return kSyncStateWriteDisabled;
+      // The ids are bound, one value each, never written into the text.
+      int rc = Code(session.Delete(Stmt("Delete_2__ExecSql__branch_0"),
+                                   std::map<std::string, std::vector<uint32_t>>{{"neids", batch}}),
+                    sql);
+      if (rc != 0) {
+        Plinth::Trace("CNESyncStateDBI get data failed");
+        return rc;
+      }
     }
-    if (session == nullptr) {
-      session = std::make_unique<dao::CSqlSession>();
-      int rc = Code(session->BeginTransaction(), "CNESyncStateDBI::Delete(neIDs) begin");
-      if (rc != 0) return rc;
-    }
-    // The ids are bound, one value each, never written into the text.
-    int rc = Code(session->Delete(Stmt("Delete_2__ExecSql__branch_0"),
-                                  std::map<std::string, std::vector<uint32_t>>{{"neids", batch}}),
-                  sql);
-    if (rc != 0) {
-      Plinth::Trace("CNESyncStateDBI get data failed");
-      session->Rollback();
-      return rc;
-    }
-  }
-  return session != nullptr ? Code(session->Commit(), "CNESyncStateDBI::Delete(neIDs) commit") : 0;
+    return 0;
+  });
 }
 
 int CNESyncStateDBI::Delete(const std::vector<CTableNESyncState>& rows) {
@@ -245,12 +233,10 @@ int CNESyncStateDBI::Delete(const std::vector<CTableNESyncState>& rows) {
 int CNESyncStateDBI::InOneTransaction(const std::function<int()>& write) {
   if (Off()) return write();  // its writes are refused
   dao::CSqlSession session;
-  int rc = Code(session.BeginTransaction(), "CNESyncStateDBI transaction begin");
-  if (rc != 0) return rc;
-  rc = write();
-  if (rc == 0) rc = Code(session.Commit(), "CNESyncStateDBI transaction commit");
-  if (rc != 0 && session.InTransaction()) session.Rollback();
-  return rc;
+  return dao::RunInTransaction(session, write, [](dao::TransactionStep step, const dao::CExecStatus& failed) {
+    return Code(failed, step == dao::TransactionStep::kBegin ? "CNESyncStateDBI transaction begin"
+                                                             : "CNESyncStateDBI transaction commit");
+  });
 }
 
 }  // namespace NESYNCSTATE

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DaoTransaction.h"
 #include "ModuleMgr.h"
 #include "PlinthTrace.h"
 #include "TNClockTopoIF.h"
@@ -62,24 +63,25 @@ void TraceFailure(int line, const char* call, int rc) {
 // code.
 int StoreVirtualClkNe(TNVirtualClkNe& ne, const TNClockPosition& pos) {
   dao::CSqlSession s;
-  if (!s.BeginTransaction().IsOK()) {
-    TraceFailure(__LINE__, "CSqlSession::BeginTransaction", static_cast<int>(CLOCKDB_ERR_DB));
-    return CLOCKDB_ERR_DB;
-  }
-  int rc = TNClockTopoIF::Instance()->CreateVirtualClkNe(ne, pos);
-  if (rc != 0) {
-    TraceFailure(__LINE__, "TNClockTopoIF::CreateVirtualClkNe", rc);
-  } else {
-    TNClockDataIF* data = NMLDataBaseAccessIF::TNClockDataIF();
-    rc = data != nullptr ? data->CreateVirtualClkNe(ne) : static_cast<int>(TESSIC_ERR_NO_CLOCK_DB);
-    if (rc != 0) TraceFailure(__LINE__, "TNClockDataIF::CreateVirtualClkNe", rc);
-  }
-  if (rc == 0 && !s.Commit().IsOK()) {
-    rc = CLOCKDB_ERR_DB;
-    TraceFailure(__LINE__, "CSqlSession::Commit", rc);
-  }
-  if (rc != 0 && s.InTransaction()) s.Rollback();
-  return rc;
+  return dao::RunInTransaction(
+      s,
+      [&] {
+        int rc = TNClockTopoIF::Instance()->CreateVirtualClkNe(ne, pos);
+        if (rc != 0) {
+          TraceFailure(__LINE__, "TNClockTopoIF::CreateVirtualClkNe", rc);
+          return rc;
+        }
+        TNClockDataIF* data = NMLDataBaseAccessIF::TNClockDataIF();
+        rc = data != nullptr ? data->CreateVirtualClkNe(ne) : static_cast<int>(TESSIC_ERR_NO_CLOCK_DB);
+        if (rc != 0) TraceFailure(__LINE__, "TNClockDataIF::CreateVirtualClkNe", rc);
+        return rc;
+      },
+      [](dao::TransactionStep step, const dao::CExecStatus&) {
+        const bool begin = step == dao::TransactionStep::kBegin;
+        TraceFailure(__LINE__, begin ? "CSqlSession::BeginTransaction" : "CSqlSession::Commit",
+                     static_cast<int>(CLOCKDB_ERR_DB));
+        return static_cast<int>(CLOCKDB_ERR_DB);
+      });
 }
 
 }  // namespace
