@@ -111,6 +111,45 @@ TEST_P(SyncrollState, SetReplacesEntriesAsGiven) {
   EXPECT_FALSE(CSyncroll::Instance()->IsNEUnSync(4));
 }
 
+// One NE named more than once in a set: its last entry of the request wins,
+// in the table as in memory (as an add of one NE twice builds on its first).
+TEST_P(SyncrollState, SetNamingAnNETwiceKeepsItsLastEntryInTableAndMemory) {
+  struct Case {
+    const char* what;
+    std::vector<CUnSyncNE> given;
+    std::vector<std::string> rows;  // the table afterwards
+    std::string items4, items7;     // the entries of NE 4 and 7 afterwards
+    int serial4;
+  } cases[] = {
+      {"a stored NE twice, other items", {NE(4, {{5, 5}}, 1), NE(4, {{6, 6}}, 2)}, {"4:6:6"}, "6:6", "", 2},
+      {"a new NE twice, one item again",
+       {NE(7, {{1, 1}}), NE(4, {{3, 3}}, 3), NE(7, {{1, 9}, {2, 2}})},
+       {"4:3:3", "7:1:9", "7:2:2"},
+       "3:3",
+       "1:9,2:2",
+       3},
+      {"a stored NE set with items, then without", {NE(4, {{5, 5}}), NE(4, {}, 4)}, {}, "", "", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSyncroll* s = CSyncroll::Instance();
+    Sql("delete from tbl_nesyncstate");
+    CSyncroll::Destroy();
+    s = CSyncroll::Instance();
+    ASSERT_EQ(0, s->AddUnSyncNE(NE(4, {{1, 1}, {2, 2}})));
+    EXPECT_EQ(0, s->SetUnSyncItem(c.given));
+    EXPECT_EQ(c.rows, Rows());
+    EXPECT_EQ(c.items4, Items(Get(4)));
+    EXPECT_EQ(c.serial4, Get(4).m_markSerial);
+    EXPECT_EQ(c.items7, Items(Get(7)));
+    // What a restart reads back from the table is what memory held.
+    std::string before4 = Items(Get(4)), before7 = Items(Get(7));
+    CSyncroll::Destroy();
+    EXPECT_EQ(before4, Items(Get(4)));
+    EXPECT_EQ(before7, Items(Get(7)));
+  }
+}
+
 TEST_P(SyncrollState, RemovalsAndMarkSerials) {
   CSyncroll* s = CSyncroll::Instance();
   int32_t serial = -1;

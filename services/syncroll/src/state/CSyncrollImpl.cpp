@@ -171,14 +171,15 @@ int CSyncrollImpl::SetUnSyncItem(const std::vector<CUnSyncNE>& given) {
   if (given.empty()) return 0;
   std::lock_guard<std::mutex> lock(m_mutex);
   const std::string time = TimeText();
+  // An NE named more than once: its last entry of the request wins, for the
+  // table as for memory.
   std::map<uint32_t, CUnSyncNE> replaced;
+  for (const CUnSyncNE& g : given) replaced[g.m_neID] = g;
   std::vector<uint32_t> neIDs;
   std::vector<CTableNESyncState> rows;
-  for (const CUnSyncNE& g : given) {
-    auto it = m_unSyncNEs.find(g);
-    if (it != m_unSyncNEs.end() && replaced.count(g.m_neID) == 0) neIDs.push_back(g.m_neID);
-    replaced[g.m_neID] = g;
-    AddRows(g, time, rows);
+  for (const auto& kv : replaced) {
+    if (m_unSyncNEs.count(kv.second) != 0) neIDs.push_back(kv.first);
+    AddRows(kv.second, time, rows);
   }
   // The delete of the old rows and the inserts are one transaction: on a
   // failure the NEs keep their rows, as they keep their entries in memory.
