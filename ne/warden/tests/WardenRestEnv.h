@@ -40,12 +40,16 @@ int WebPort() {
 }
 
 // The install of this program, made once before anything reads the command
-// table or the root: the module's command table and the key file.
+// table or the root: the module's command table, the object types its
+// operation-log records name (the management centre's 201/320 ships with
+// netwright) and the key file.
 inline const std::string& InstallRoot() {
   static const std::string root = [] {
     static tolva_test::TempDir dir;
     const std::string r = dir.Path() + "/inst";
-    EXPECT_TRUE(tolva_test::InstallPackageFiles(r, {"rtsp/warden/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp"}));
+    EXPECT_TRUE(tolva_test::InstallPackageFiles(r, {"rtsp/warden/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
+                                                    "rtsp/warden/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp",
+                                                    "rtsp/netwright/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp"}));
     setenv("APP_ROOT", r.c_str(), 1);
     ns_mantlekit::GetEnvValue("APP_ROOT", true, false);  // refreshes the cached value
     ZetoKeyStore::Instance().SetPath(dir.Path() + "/keys/tolva.key");
@@ -77,13 +81,16 @@ inline std::string UserHeader(const std::string& name, const std::vector<ZetoRig
 class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
  protected:
   virtual std::string Extra() const { return ""; }
+  // The database of sessions made without a name.
+  virtual std::string DefaultDatabase() const { return "tolva"; }
   void SetUp() override {
     InstallRoot();
     m_caller = {ServiceHeader()};
     const std::string web = R"("web": {"bind": "127.0.0.1", "port": )" + std::to_string(WebPort()) + "}";
     const std::string extra = Extra().empty() ? "" : ", " + Extra();
     const std::string deploy = m_dir.File("deploy.json");
-    const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db", web + extra);
+    const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db", web + extra,
+                                                           DefaultDatabase());
     if (!why.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << "back end not tested: " << why;

@@ -9,13 +9,17 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
+#include "AsnCodec.h"
 #include "CLIFingerprintAlarm.h"
+#include "CmdMSG.h"
 #include "DevTypeFilter.h"
 #include "FingerprintCmds.h"
 #include "FingerprintTableTest.h"
 #include "GatehouseRest.h"
 #include "JsonUtils.h"
+#include "ModuleTestSupport.h"
 #include "SshFingerprintStore.h"
 #include "WardenRestEnv.h"
 #include "WardenSecurity.h"
@@ -265,6 +269,95 @@ TEST_P(Fingerprints, DeployAnnouncementsFeedTheDeviceTypeFilter) {
                      .status);
   unsetenv("FILE_PUB_ROOT");
 }
+
+namespace {
+
+// The deployment as the package ships it: the default database is the
+// management-centre database, where the operation log is written too, so the
+// save's session and the log's share the thread's connection.
+class FingerprintLog : public Fingerprints {
+ protected:
+  std::string DefaultDatabase() const override { return "MCDB"; }
+  // The save command of a user holding its right and managing the devices.
+  CmdMSG* SaveMsg(const asn_security::AsnSaveSSHFingerReq& req, const std::vector<uint32_t>& nes) {
+    uint32_t id = 0;
+    EXPECT_EQ(0, ZetoGetSecStore().AddUser("fplog" + GetParam() + std::to_string(++m_users), id));
+    EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, ZetoRight{201, 320, -1, -1}));
+    for (uint32_t ne : nes) EXPECT_EQ(0, ZetoGetSecStore().AddDevice(id, ne));
+    std::string token;
+    EXPECT_EQ(0, ZETOsm::IssueToken(id, "10.1.2.3", 3600, token));
+    std::string body;
+    EXPECT_TRUE(AsnEncode(req, body));
+    CmdMSG* m = tolva_test::NewRequestToSelf(4193228, body, 30);
+    tolva_test::SetClientToken(m, token);
+    return m;
+  }
+  std::vector<ZetoAuditRecord> Audit() {
+    std::vector<ZetoAuditRecord> out;
+    EXPECT_EQ(0, ZetoGetSecStore().ReadAudit(1000, out));
+    return out;
+  }
+  int m_users = 0;
+};
+
+}  // namespace
+
+// The save's operation-log record is written once the save is committed or
+// rolled back, with its outcome: a success, a failed insert and (PostgreSQL)
+// a refused commit each leave one record saying what happened.
+TEST_P(FingerprintLog, SaveLeavesARecordOfItsOutcome) {
+  struct Case {
+    const char* what;
+    const char* table;  // the table's definition, "" the module's own
+    std::vector<std::vector<std::string>> items;
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"saved", "", {{"5", "10.0.0.5", "A", "B"}}, true},
+      {"an insert refused",
+       "create table MCDB..tbl_SshFingerprint (DevID int not null check (DevID <> 13), DevIP varchar(128) not null, "
+       "Fingerprint varchar(1024) not null, NewFingerprint varchar(1024) not null)",
+       {{"12", "10.0.0.12", "Y", ""}, {"13", "10.0.0.13", "X", ""}},
+       false},
+      {"the commit refused",
+       "create table MCDB..tbl_SshFingerprint (DevID int not null, DevIP varchar(128) not null, "
+       "Fingerprint varchar(1024) not null, NewFingerprint varchar(1024) not null, "
+       "constraint one_per_ne unique (DevID) deferrable initially deferred)",
+       {{"21", "10.0.0.21", "P", ""}, {"21", "10.0.0.22", "Q", ""}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // SQLite checks every constraint at once: no commit refused there.
+    if (std::string(c.what) == "the commit refused" && GetParam() != "postgresql") continue;
+    if (*c.table != '\0') {
+      Sql("drop table MCDB..tbl_SshFingerprint");
+      Sql(c.table);
+    }
+    std::vector<uint32_t> nes;
+    for (const auto& i : c.items) nes.push_back(static_cast<uint32_t>(std::stoul(i[0])));
+    const size_t before = Audit().size();
+    std::unique_ptr<CmdMSG> msg(SaveMsg(SaveReq(5, c.items), nes));
+    const int rc = Warden::SaveFingerprints(SaveReq(5, c.items), msg.get());
+    EXPECT_EQ(c.saved, rc == 0) << rc;
+    EXPECT_EQ(c.saved, !Stored().empty());
+    const std::vector<ZetoAuditRecord> audit = Audit();
+    ASSERT_EQ(before + 1, audit.size()) << "one operation-log record of the save";
+    const ZetoAuditRecord& r = audit.back();
+    EXPECT_EQ("Save SSH fingerprints", r.cmdName);
+    EXPECT_NE(std::string::npos, r.detail.find(c.items.back()[1])) << r.detail;
+    EXPECT_EQ(c.saved, r.result == 0) << r.result;
+    EXPECT_EQ(c.saved ? 0 : rc, r.errCode);
+    if (*c.table != '\0') {
+      Sql("drop table MCDB..tbl_SshFingerprint");
+      ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
+    }
+    Sql("delete from MCDB..tbl_SshFingerprint");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FingerprintLog, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 INSTANTIATE_TEST_SUITE_P(Backends, Fingerprints, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });

@@ -5,6 +5,7 @@
 
 #include "CLIFingerprintAlarm.h"
 #include "CmdMSG.h"
+#include "DaoTransaction.h"
 #include "DevOperLogGuard.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
@@ -47,60 +48,76 @@ void OnAsnCmd_4193227(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   s->result.Set(static_cast<long long>(code));
 }
 
+namespace {
+
+// Copies the listed fingerprints into the session's temporary table, then
+// replaces the rows of those devices with them: 0 or the first failing code.
+int ReplaceFingerprints(dao::CSqlSession& s, const asn_security::AsnSSHFingerList& list) {
+  for (unsigned long i = 0; i < list.Count(); ++i) {
+    const asn_security::AsnSSHFinger& f = *list.At(i);
+    const std::string unknown = f.unknownFinger.str();
+    dao::CParamSet p;
+    p.Set("netId", dao::CParamValue(dao::CDbValue::Int(static_cast<int32_t>(f.neid.Value()))));
+    p.Set("devIp", Text(f.devip.str()));
+    p.Set("in_GetAsnStr_finger_unknownFinger", Text(!unknown.empty() ? unknown : f.knownFinger.str()));
+    if (int rc = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_2__branch_0", p, nullptr); rc != 0) {
+      Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] insert tempdb..#tbl_SshFingerprint error");
+      return rc;
+    }
+  }
+  if (int rc = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_3", dao::CParamSet(), nullptr); rc != 0) {
+    Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] delete from tempdb..#tbl_SshFingerprint error");
+    return rc;
+  }
+  if (int rc = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_4", dao::CParamSet(), nullptr); rc != 0) {
+    Plinth::Trace(
+        "[FRAME_CMD_SAVE_FINGERPRINT] insert into MCDB..tbl_SshFingerprint select "
+        "DevID,DevIP,Fingerprint,NewFingerprint  from tempdb..#tbl_SshFingerprint");
+    return rc;
+  }
+  return 0;
+}
+
+// The save in one transaction (a commit the server refuses stored nothing
+// either): 0 or the first failing code.
+int StoreFingerprints(const asn_security::AsnSSHFingerList& list) {
+  dao::CSqlSession s;
+  int result = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql", dao::CParamSet(), nullptr);
+  if (result != 0) {
+    Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] CREATE tempdb..#tbl_SshFingerprint error");
+    return result;
+  }
+  result = dao::RunInTransaction(
+      s, [&] { return ReplaceFingerprints(s, list); },
+      [](dao::TransactionStep step, const dao::CExecStatus& failed) {
+        const bool begin = step == dao::TransactionStep::kBegin;
+        const int rc = static_cast<int>(Plinth::GetDBErrCode(
+            failed, begin ? "FRAME_CMD_SAVE_FINGERPRINT begin" : "FRAME_CMD_SAVE_FINGERPRINT commit"));
+        Plinth::Trace(begin ? "[FRAME_CMD_SAVE_FINGERPRINT] beginTransaction() error"
+                            : "[FRAME_CMD_SAVE_FINGERPRINT] commitTransaction() error");
+        return rc;
+      });
+  if (result != 0) Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] rollbackTransaction()");
+  Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_5", dao::CParamSet(), nullptr);
+  return result;
+}
+
+}  // namespace
+
 int SaveFingerprints(const asn_security::AsnSaveSSHFingerReq& req, CmdMSG* msg) {
   const asn_security::AsnSSHFingerList& list = req.fingerList;
   if (list.Count() == 0) return 0;
   bool saved = false;
   int result = 0;
   if (req.userID.Value() != -1) {
-    dao::CSqlSession s;
-    result = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql", dao::CParamSet(), nullptr);
-    if (result != 0) {
-      Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] CREATE tempdb..#tbl_SshFingerprint error");
-      return result;
-    }
-    result = static_cast<int>(Plinth::GetDBErrCode(s.BeginTransaction(), "FRAME_CMD_SAVE_FINGERPRINT begin"));
-    if (result != 0) Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] beginTransaction() error");
     std::string devices;
-    for (unsigned long i = 0; result == 0 && i < list.Count(); ++i) {
-      const asn_security::AsnSSHFinger& f = *list.At(i);
-      const std::string unknown = f.unknownFinger.str();
-      devices += (i > 0 ? "," : "") + f.devip.str();
-      dao::CParamSet p;
-      p.Set("netId", dao::CParamValue(dao::CDbValue::Int(static_cast<int32_t>(f.neid.Value()))));
-      p.Set("devIp", Text(f.devip.str()));
-      p.Set("in_GetAsnStr_finger_unknownFinger", Text(!unknown.empty() ? unknown : f.knownFinger.str()));
-      result = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_2__branch_0", p, nullptr);
-      if (result != 0) {
-        s.Rollback();
-        Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] insert tempdb..#tbl_SshFingerprint error");
-        break;
-      }
-    }
-    {
-      DevOperLogGuard log(msg, &result, devices);
-      if (result == 0) {
-        result = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_3", dao::CParamSet(), nullptr);
-        if (result != 0) Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] delete from tempdb..#tbl_SshFingerprint error");
-      }
-      if (result == 0) {
-        result = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_4", dao::CParamSet(), nullptr);
-        if (result != 0)
-          Plinth::Trace(
-              "[FRAME_CMD_SAVE_FINGERPRINT] insert into MCDB..tbl_SshFingerprint select "
-              "DevID,DevIP,Fingerprint,NewFingerprint  from tempdb..#tbl_SshFingerprint");
-      }
-    }
-    if (result == 0) {
-      // A commit the server refuses stored nothing either.
-      result = static_cast<int>(Plinth::GetDBErrCode(s.Commit(), "FRAME_CMD_SAVE_FINGERPRINT commit"));
-      if (result != 0) Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] commitTransaction() error");
-    }
-    if (result != 0) {
-      if (s.InTransaction()) s.Rollback();
-      Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] rollbackTransaction()");
-    }
-    Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_5", dao::CParamSet(), nullptr);
+    for (unsigned long i = 0; i < list.Count(); ++i) devices += (i > 0 ? "," : "") + list.At(i)->devip.str();
+    // The operation log is written once the save is committed or rolled
+    // back, with its final result: its record goes through the
+    // management-centre database, which may be the save's own connection,
+    // so written inside the transaction it would fall with a failed save.
+    DevOperLogGuard log(msg, &result, devices);
+    result = StoreFingerprints(list);
     // A failed save stored nothing: the alarms stay raised.
     saved = result == 0;
   }
