@@ -21,6 +21,34 @@
 #include "ZetoRes.h"
 #include "ZetoTaskCreator.h"
 
+namespace {
+
+// Replaces the file at `path` with `text`: written beside it and renamed over
+// it, so that a reader never sees a half-written file. False (traced under
+// `who`, the file as it was) when it could not be written.
+bool ReplaceFile(const std::string& path, const std::string& text, const char* who) {
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out.good()) {
+      BalebinTrace(1, "[%s] writing %s failed", who, tmp.c_str());
+      out.close();
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    BalebinTrace(1, "[%s] rename to %s failed", who, path.c_str());
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 CAlarmMgr* CAlarmMgr::Instance() {
   static CAlarmMgr* s_mgr = [] {
     auto* m = new CAlarmMgr();
@@ -116,20 +144,7 @@ bool CAlarmMgr::GetSyncNumFilePath(std::string& path) const {
 void CAlarmMgr::SaveSyncNum() {
   std::string path;
   if (!GetSyncNumFilePath(path)) return;
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << m_lastSyncNum << "\n";
-    out.flush();
-    if (!out.good()) {
-      BalebinTrace(1, "[CAlarmMgr::SaveSyncNum] writing %s failed", tmp.c_str());
-      return;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    BalebinTrace(1, "[CAlarmMgr::SaveSyncNum] rename to %s failed", path.c_str());
-    std::remove(tmp.c_str());
-  }
+  ReplaceFile(path, std::to_string(m_lastSyncNum) + "\n", "CAlarmMgr::SaveSyncNum");
 }
 
 bool CAlarmMgr::GetFilePath(std::string& path) const {
@@ -254,28 +269,8 @@ void CAlarmMgr::SaveFile() {
     return;
   }
   std::lock_guard<std::mutex> g(m_lock);
-  // Written beside the file and renamed over it, so that a reader never sees
-  // a half-written list.
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (!out.good()) {
-      BalebinTrace(1, "[CAlarmMgr::SaveFile] nmslogalarm.cfg is not exist!");
-      return;
-    }
-    BalebinTrace(3, "[CAlarmMgr::SaveFile] begin");
-    out << FormatFile(m_lstAlarm);
-    out.flush();
-    if (!out.good()) {
-      BalebinTrace(1, "[CAlarmMgr::SaveFile] writing %s failed", tmp.c_str());
-      return;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    BalebinTrace(1, "[CAlarmMgr::SaveFile] rename to %s failed", path.c_str());
-    std::remove(tmp.c_str());
-    return;
-  }
+  BalebinTrace(3, "[CAlarmMgr::SaveFile] begin");
+  if (!ReplaceFile(path, FormatFile(m_lstAlarm), "CAlarmMgr::SaveFile")) return;
   for (const FaultRecord& r : m_lstAlarm)
     BalebinTrace(3, "[CAlarmMgr::SaveFile] sFaultID=%d cFaultFlag=%d", r.sFaultID, r.cFaultFlag);
   BalebinTrace(3, "[CAlarmMgr::SaveFile] end");
