@@ -4,6 +4,7 @@
 #include <map>
 
 #include "DaoTrace.h"
+#include "DaoTransaction.h"
 #include "PlinthDb.h"
 #include "PlinthProcess.h"
 #include "SatchelUtil.h"
@@ -160,16 +161,13 @@ uint32_t CustomerDBI::AddCustomerInTransaction(TNCustomerInfo& customer,
   if (ZetoIsExit()) return PATRON_ERR_DB;
   if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
   dao::CSqlSession session;
-  dao::CExecStatus st = session.BeginTransaction();
-  if (st.GetErrCode() != 0) return Banner(st);
-  uint32_t rc = prepare(customer);
-  if (rc == 0) rc = InsertCustomer(session, customer);
-  if (rc != 0) {
-    session.Rollback();
-    return rc;
-  }
-  st = session.Commit();
-  return st.GetErrCode() != 0 ? Banner(st) : 0;
+  return static_cast<uint32_t>(dao::RunInTransaction(
+      session,
+      [&](dao::CSqlSession& s) -> int {
+        if (uint32_t rc = prepare(customer)) return static_cast<int>(rc);
+        return static_cast<int>(InsertCustomer(s, customer));
+      },
+      [](dao::TransactionStep, const dao::CExecStatus& st) { return static_cast<int>(Banner(st)); }));
 }
 
 uint32_t CustomerDBI::BatchAddCustomer(const std::list<TNCustomerInfo>& customers) {
@@ -209,15 +207,12 @@ uint32_t CustomerDBI::BatchAddCustomer(const std::list<TNCustomerInfo>& customer
   p.Set("varvecVpnID", ToParamValue(vpn));
   dao::CSqlSession session;
   // The rows of one batch stand or fall together.
-  dao::CExecStatus st = session.BeginTransaction();
-  if (st.GetErrCode() == 0) st = session.Insert(Stmt("BatchAddCustomer__WrapSql"), p);
-  if (st.GetErrCode() == 0) {
-    dao::CExecStatus c = session.Commit();
-    if (c.GetErrCode() != 0) st = c;
-  } else if (session.InTransaction()) {
-    session.Rollback();
-  }
-  return static_cast<uint32_t>(Plinth::GetDBErrCode(st, "Execute Batch insert CustomerInfos to tCustomer table"));
+  auto code = [](const dao::CExecStatus& st) {
+    return static_cast<int>(Plinth::GetDBErrCode(st, "Execute Batch insert CustomerInfos to tCustomer table"));
+  };
+  return static_cast<uint32_t>(dao::RunInTransaction(
+      session, [&](dao::CSqlSession& s) { return code(s.Insert(Stmt("BatchAddCustomer__WrapSql"), p)); },
+      [&](dao::TransactionStep, const dao::CExecStatus& st) { return code(st); }));
 }
 
 std::string CustomerDBI::ImportInsertText(const std::string& table, const TNCustomerInfo& c) {
