@@ -1,9 +1,12 @@
 #pragma once
 // The foreign-vendor NE manager's debug channel and small conversions.
 
+#include <cstdint>
+#include <set>
 #include <string>
 
 class AsnOcts;
+class ZetoGnlTask;
 
 namespace VUDO_util {
 class TEDebugInterface;
@@ -36,3 +39,13 @@ int ConvertPortStatus(int ifStatus);
 std::string MakePortStrUID(int neId, int ifIndex);
 // The bytes of an octet string as text, length as stored.
 std::string AsnOctsToString(const AsnOcts& octs);
+
+// The caller check of the reads: 0 when the request the task serves comes
+// with a valid token (a user's, or a server process's service token); the
+// refusal, traced with `what`, otherwise. No token is never served.
+uint32_t CheckReadCaller(ZetoGnlTask* task, const char* what);
+// The NEs of `nes` the request's caller manages: all of them for a server
+// process, only the user's own for a user. 0, or the user directory's
+// failure (traced with `what`).
+int32_t ManagedNEsOfCaller(ZetoGnlTask* task, const char* what, const std::set<uint64_t>& nes,
+                           std::set<uint64_t>& managed);

@@ -17,8 +17,12 @@
 #include <cstring>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "AsnCodec.h"
@@ -42,6 +46,8 @@
 #include "ThirdNeDBAccess.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoSecErrors.h"
+#include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
 #include "ZetoTaskMgr.h"
 #include "asnemsif.h"
@@ -735,6 +741,174 @@ TEST_P(OutlanderProcess, NotificationsOfAUserAreRefused) {
   routerRsp.iResult.Set(5);
   ASSERT_TRUE(Send(4193244, router, &routerRsp));
   EXPECT_EQ(0, routerRsp.iResult.Value());
+}
+
+// The six reads against every kind of caller. A request without any token
+// never reaches the module (the transport answers 0x42005079 to a client
+// that sends one), so "no valid token" is what the module itself sees: a
+// token that does not verify, an expired one, one of a user the install does
+// not know. Each is refused with 0x42005079 and nothing of any NE. A user who
+// manages NE 7 of the foreign NEs 5 and 7 is answered about 7 alone (the
+// topology service is asked about 7 only); a user who manages neither gets
+// nothing of them; this server process gets both.
+TEST_P(OutlanderProcess, ReadsNeedAValidTokenAndShowAUserOnlyTheNesTheUserManages) {
+  for (const auto& [ne, ifIndex] : {std::pair<uint32_t, int>{5, 1}, {7, 1}, {7, 2}}) {
+    tolva_sim::ResourceService::IpIf i;
+    i.devId = ne;
+    i.ifIndex = ifIndex;
+    i.ifType = 6;
+    i.adminStatus = 1;
+    i.operStatus = 1;
+    i.descr = "eth" + std::to_string(ifIndex);
+    topo->AddIpIf(i);
+  }
+  auto user = [&](const std::string& name, std::vector<uint32_t> nes) {
+    uint32_t id = 0;
+    const int rc = ZetoGetSecStore().AddUser(name + "-" + GetParam(), id);
+    EXPECT_EQ(0, rc) << name;
+    for (uint32_t ne : nes) EXPECT_EQ(0, ZetoGetSecStore().AddDevice(id, ne)) << name;
+    return id;
+  };
+  std::string keeper, stranger, forged, expired, unknown;
+  ASSERT_EQ(0, ZETOsm::IssueToken(user("keeper7", {7}), kTerminal, 3600, keeper));
+  ASSERT_EQ(0, ZETOsm::IssueToken(user("stranger", {}), kTerminal, 3600, stranger));
+  forged = keeper.substr(0, keeper.size() - 2) + (keeper.back() == 'A' ? "BB" : "AA");
+  ASSERT_EQ(0, ZETOsm::IssueToken(user("expired", {7}), kTerminal, 60, expired,
+                                  static_cast<int64_t>(std::time(nullptr)) - 3600));
+  ASSERT_EQ(0, ZETOsm::IssueToken(4242, kTerminal, 3600, unknown));
+
+  // What a read answers: its result code and the NEs its answer names.
+  struct Answer {
+    long long code = -1;
+    std::set<long long> nes;
+  };
+  struct Read {
+    const char* name;
+    std::function<Answer(const std::string& token)> send;
+  };
+  const std::vector<Read> reads = {
+      {"NE information",
+       [&](const std::string& token) {
+         qinventoryne::QAsnGetNEInfoReq req;
+         req.neList.Append()->Set(5);
+         req.neList.Append()->Set(7);
+         req.attrTemplate.GetOrCreate()->name.GetOrCreate();
+         req.attrTemplate->address.GetOrCreate();
+         qinventoryne::QAsnGetNEInfoRsp rsp;
+         Answer a;
+         if (!Send(2621458, req, &rsp, token)) return a;
+         a.code = rsp.result->result.Value();
+         for (unsigned long i = 0; i < rsp.neInfoList.Count(); ++i) a.nes.insert(rsp.neInfoList.At(i)->neID.Value());
+         return a;
+       }},
+      {"NE state",
+       [&](const std::string& token) {
+         qinventoryne::QAsnGetNEStateReq req;
+         req.neList.Append()->Set(5);
+         req.neList.Append()->Set(7);
+         qinventoryne::QAsnGetNEStateRsp rsp;
+         Answer a;
+         if (!Send(2621476, req, &rsp, token)) return a;
+         a.code = rsp.result->result.Value();
+         for (unsigned long i = 0; i < rsp.neStateList.Count(); ++i)
+           a.nes.insert(rsp.neStateList.At(i)->neID.Value());
+         return a;
+       }},
+      {"NE list",
+       [&](const std::string& token) {
+         q_nedeployment::QAsnQueryNEListReq req;
+         q_nedeployment::QAsnQueryNEListRsp rsp;
+         Answer a;
+         if (!Send(11534343, req, &rsp, token)) return a;
+         a.code = rsp.errCode.Value();
+         if (rsp.nelist)
+           for (unsigned long i = 0; i < rsp.nelist->Count(); ++i) a.nes.insert(rsp.nelist->At(i)->neID.Value());
+         // NE 1000 is foreign too; the test's callers are told apart by 5 and 7.
+         a.nes.erase(1000);
+         return a;
+       }},
+      {"partition-rule check",
+       [&](const std::string& token) {
+         q_nedeployment::QAsnCheckPartitionRuleReq req;
+         q_nedeployment::QAsnCheckPartitionRuleRsp rsp;
+         rsp.errCode.Set(9);
+         Answer a;
+         if (!Send(11534342, req, &rsp, token)) return a;
+         a.code = rsp.errCode.Value();
+         return a;
+       }},
+      {"port detail",
+       [&](const std::string& token) {
+         qinvinterfaceop::QAsnGetPortDetailInfoReq req;
+         req.operationType.Set(19);
+         Port(req.portIndexList, 5, 1);
+         Port(req.portIndexList, 7, 1);
+         qinvinterfaceop::QAsnGetPortDetailInfoRsp rsp;
+         Answer a;
+         if (!Send(11535935, req, &rsp, token)) return a;
+         a.code = rsp.result->isSuccess.Value() ? 0 : (rsp.result->retCode ? rsp.result->retCode->Value() : -2);
+         for (unsigned long i = 0; i < rsp.portInfoList.Count(); ++i)
+           a.nes.insert(rsp.portInfoList.At(i)->portIndex->neID.Value());
+         return a;
+       }},
+      {"port status",
+       [&](const std::string& token) {
+         qinvinterfaceop::QAsnGetPortStatusReq req;
+         Port(req.portIndexList, 5, 1);
+         Port(req.portIndexList, 7, 1);
+         qinvinterfaceop::QAsnGetPortStatusRsp rsp;
+         Answer a;
+         if (!Send(11535936, req, &rsp, token)) return a;
+         a.code = rsp.result->result.Value();
+         for (unsigned long i = 0; i < rsp.portStatusList.Count(); ++i)
+           a.nes.insert(rsp.portStatusList.At(i)->portIndex->neID.Value());
+         return a;
+       }},
+  };
+  // The NE ids the topology service was asked about since the last clear.
+  auto askedOfTopo = [&] {
+    std::set<unsigned> ids;
+    for (const tolva_sim::RestPeer::Request& r : topo->Requests()) {
+      Json::Value body;
+      Json::CharReaderBuilder b;
+      std::string errs;
+      std::istringstream in(r.body);
+      if (!Json::parseFromStream(b, in, &body, &errs)) continue;
+      for (const Json::Value& id : body["devIds"]) ids.insert(id.asUInt());
+    }
+    return ids;
+  };
+
+  struct Caller {
+    const char* name;
+    const std::string* token;
+    long long code;
+    std::set<long long> nes;  // of every read but the partition check
+    std::set<unsigned> topoAsked;
+  };
+  const std::string server;
+  const std::vector<Caller> callers = {
+      {"a token that does not verify", &forged, 0x42005079, {}, {}},
+      {"an expired token", &expired, 0x42005079, {}, {}},
+      {"the token of an unknown user", &unknown, 0x42005079, {}, {}},
+      {"a user managing neither NE", &stranger, 0, {}, {}},
+      {"a user managing NE 7", &keeper, 0, {7}, {7}},
+      {"this server process", &server, 0, {5, 7}, {5, 7}},
+  };
+  for (const Caller& c : callers) {
+    for (const Read& r : reads) {
+      SCOPED_TRACE(std::string(r.name) + " by " + c.name);
+      topo->ClearRequests();
+      const Answer a = r.send(*c.token);
+      EXPECT_EQ(c.code, a.code) << tolva_test::ReadFile(proc.out);
+      const bool ports = std::string(r.name).rfind("port ", 0) == 0;
+      const bool partition = std::string(r.name) == "partition-rule check";
+      EXPECT_EQ(partition ? std::set<long long>{} : c.nes, a.nes);
+      EXPECT_EQ(ports ? c.topoAsked : std::set<unsigned>{}, askedOfTopo());
+    }
+  }
+  EXPECT_TRUE(LogHas("NE information refused: no valid token"));
+  EXPECT_TRUE(proc.child.Running());
 }
 
 TEST_P(OutlanderProcess, StartupRunThenTopicMessagesEndToEnd) {

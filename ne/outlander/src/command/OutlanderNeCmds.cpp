@@ -3,7 +3,10 @@
 //
 // A failed table read answers the database error code (0x42008125) rather
 // than an empty success, so callers can tell "no foreign NE" from "unknown".
+// Every caller needs a valid token (a user's or a server process's); a user
+// is answered only about the NEs the user manages.
 #include <list>
+#include <set>
 #include <vector>
 
 #include "OnAsnCmdRecvLog.h"
@@ -24,27 +27,53 @@ std::vector<int> Ids(const qcommon::QAsnNEIDList& list) {
   return ids;
 }
 
-// The stored rows of the NEs a request lists; false, the failure traced and
-// answered, when they cannot be read.
+// Leaves of `rows` only the NEs the request's caller manages; the user
+// directory's failure when that cannot be told.
+int32_t KeepManaged(ZetoGnlTask* task, const char* what, std::list<ThirdNeDevInfo>& rows) {
+  std::set<uint64_t> ids, managed;
+  for (const ThirdNeDevInfo& row : rows) ids.insert(static_cast<uint64_t>(static_cast<uint32_t>(row.iDevID)));
+  const int32_t rc = ManagedNEsOfCaller(task, what, ids, managed);
+  if (rc != 0) return rc;
+  rows.remove_if([&](const ThirdNeDevInfo& row) {
+    return managed.count(static_cast<uint64_t>(static_cast<uint32_t>(row.iDevID))) == 0;
+  });
+  return 0;
+}
+
+// The stored rows of the NEs a request lists that its caller may see; false,
+// the refusal or failure traced and answered, when the caller holds no valid
+// token or the rows cannot be read.
 template <class Rsp>
-bool ReadListedNEs(const qcommon::QAsnNEIDList& list, Rsp* s, std::list<ThirdNeDevInfo>& rows) {
+bool ReadListedNEs(ZetoGnlTask* task, const char* what, const qcommon::QAsnNEIDList& list, Rsp* s,
+                   std::list<ThirdNeDevInfo>& rows) {
+  if (const uint32_t refused = CheckReadCaller(task, what); refused != 0) {
+    s->result->result.Set(static_cast<long long>(refused));
+    return false;
+  }
   const long rc = CThirdNeDBAccess::SelectNEInstFromDB(Ids(list), rows);
-  if (rc == 0) return true;
-  OutlanderTrace(1, "CThirdNeDBAccess::SelectNEInstFromDB failed. error. %ld", rc);
-  s->result->result.Set(static_cast<long long>(rc));
-  return false;
+  if (rc != 0) {
+    OutlanderTrace(1, "CThirdNeDBAccess::SelectNEInstFromDB failed. error. %ld", rc);
+    s->result->result.Set(static_cast<long long>(rc));
+    return false;
+  }
+  if (const int32_t failed = KeepManaged(task, what, rows); failed != 0) {
+    rows.clear();
+    s->result->result.Set(static_cast<long long>(static_cast<uint32_t>(failed)));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-void OnGetNEInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnGetNEInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(OUTLANDER_CMD_GET_NE_INFO);
   auto* r = dynamic_cast<qinventoryne::QAsnGetNEInfoReq*>(req);
   auto* s = dynamic_cast<qinventoryne::QAsnGetNEInfoRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
   OutlanderDumpToDefault(r);
   std::list<ThirdNeDevInfo> rows;
-  if (!ReadListedNEs(r->neList, s, rows)) return;
+  if (!ReadListedNEs(task, "NE information", r->neList, s, rows)) return;
   const bool withName = r->attrTemplate && r->attrTemplate->name;
   const bool withAddress = r->attrTemplate && r->attrTemplate->address;
   for (const ThirdNeDevInfo& row : rows) {
@@ -62,14 +91,14 @@ void OnGetNEInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OutlanderDumpToDefault(s);
 }
 
-void OnGetNEState(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnGetNEState(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(OUTLANDER_CMD_GET_NE_STATE);
   auto* r = dynamic_cast<qinventoryne::QAsnGetNEStateReq*>(req);
   auto* s = dynamic_cast<qinventoryne::QAsnGetNEStateRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
   OutlanderDumpToDefault(r);
   std::list<ThirdNeDevInfo> rows;
-  if (!ReadListedNEs(r->neList, s, rows)) return;
+  if (!ReadListedNEs(task, "NE state", r->neList, s, rows)) return;
   // The module keeps no state of foreign NEs: asked for, they are reported
   // synchronised and in communication.
   const bool withSync = r->attrTemplate && r->attrTemplate->syncState;
@@ -85,15 +114,23 @@ void OnGetNEState(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OutlanderDumpToDefault(s);
 }
 
-void OnQueryNEList(AsnType*, AsnType* rsp, ZetoGnlTask*) {
+void OnQueryNEList(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(OUTLANDER_CMD_QUERY_NE_LIST);
   auto* s = dynamic_cast<q_nedeployment::QAsnQueryNEListRsp*>(rsp);
   if (s == nullptr) return;
+  if (const uint32_t refused = CheckReadCaller(task, "NE list"); refused != 0) {
+    s->errCode.Set(static_cast<long long>(refused));
+    return;
+  }
   std::list<ThirdNeDevInfo> rows;
   const long rc = CThirdNeDBAccess::SelectNEInstFromDB({}, rows);
   if (rc != 0) {
     VUDO_util::TETrace("CThirdNeDBAccess::SelectNEInstFromDB failed. error. %ld", rc);
     s->errCode.Set(static_cast<long long>(rc));
+    return;
+  }
+  if (const int32_t failed = KeepManaged(task, "NE list", rows); failed != 0) {
+    s->errCode.Set(static_cast<long long>(static_cast<uint32_t>(failed)));
     return;
   }
   // An empty table answers an empty list, not an absent one.
@@ -109,7 +146,9 @@ void OnQueryNEList(AsnType*, AsnType* rsp, ZetoGnlTask*) {
 }
 
 // No foreign NE ever violates a partition rule.
-void OnCheckPartitionRule(AsnType*, AsnType* rsp, ZetoGnlTask*) {
+void OnCheckPartitionRule(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(OUTLANDER_CMD_CHECK_PARTITION);
-  if (auto* s = dynamic_cast<q_nedeployment::QAsnCheckPartitionRuleRsp*>(rsp)) s->errCode.Set(0);
+  auto* s = dynamic_cast<q_nedeployment::QAsnCheckPartitionRuleRsp*>(rsp);
+  if (s == nullptr) return;
+  s->errCode.Set(static_cast<long long>(CheckReadCaller(task, "partition-rule check")));
 }

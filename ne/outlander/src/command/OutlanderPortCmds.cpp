@@ -1,9 +1,12 @@
 // Port detail and port status of foreign NEs, fetched from the topology
-// service for every NE of a request in one paged exchange.
+// service for every NE of a request in one paged exchange. Every caller needs
+// a valid token (a user's or a server process's); a user's request is asked
+// only for the NEs the user manages.
 #include <json/value.h>
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 #include "JsonUtils.h"
@@ -68,6 +71,21 @@ std::list<int> NeIds(const qcommon::QAsnUniResIDList& list) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   }
   return ids;
+}
+
+// The interfaces of the request's NEs that its caller may see, in the order
+// the request names them: 0, or the refusal of a caller without a valid
+// token, the user directory's failure or the exchange's failure. No NE to
+// ask about asks nothing.
+int CallerPorts(ZetoGnlTask* task, const char* what, const qcommon::QAsnUniResIDList& list, std::list<IfInfo>& ifs) {
+  if (const uint32_t refused = CheckReadCaller(task, what); refused != 0) return static_cast<int>(refused);
+  std::list<int> ids = NeIds(list);
+  std::set<uint64_t> asked, managed;
+  for (int id : ids) asked.insert(static_cast<uint64_t>(static_cast<uint32_t>(id)));
+  if (const int32_t rc = ManagedNEsOfCaller(task, what, asked, managed); rc != 0) return static_cast<int>(rc);
+  ids.remove_if([&](int id) { return managed.count(static_cast<uint64_t>(static_cast<uint32_t>(id))) == 0; });
+  if (ids.empty()) return 0;
+  return RestGetPorDetailFromTopo(ids, ifs);
 }
 
 }  // namespace
@@ -163,13 +181,13 @@ void ConvertEmsIfTab(const AsnEmsNEIPIfTab& row, IfInfo& info) {
   info.iIfOperStat = ConvertPortStatus(static_cast<int>(row.iIfOperStat.Value()));
 }
 
-void OnGetPortDetailInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnGetPortDetailInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* r = dynamic_cast<qinvinterfaceop::QAsnGetPortDetailInfoReq*>(req);
   auto* s = dynamic_cast<qinvinterfaceop::QAsnGetPortDetailInfoRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
   OutlanderDumpToDefault(r);
   std::list<IfInfo> ifs;
-  const int rc = RestGetPorDetailFromTopo(NeIds(r->portIndexList), ifs);
+  const int rc = CallerPorts(task, "port detail", r->portIndexList, ifs);
   const long long op = r->operationType.Value();
   for (const IfInfo& info : ifs) {
     if (op != 19 && op != 0) break;
@@ -184,14 +202,14 @@ void OnGetPortDetailInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OutlanderDumpToDefault(s);
 }
 
-void OnGetPortStatus(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnGetPortStatus(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(OUTLANDER_CMD_GET_PORT_STATUS);
   auto* r = dynamic_cast<qinvinterfaceop::QAsnGetPortStatusReq*>(req);
   auto* s = dynamic_cast<qinvinterfaceop::QAsnGetPortStatusRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
   OutlanderDumpToDefault(r);
   std::list<IfInfo> ifs;
-  const int rc = RestGetPorDetailFromTopo(NeIds(r->portIndexList), ifs);
+  const int rc = CallerPorts(task, "port status", r->portIndexList, ifs);
   for (const IfInfo& info : ifs) {
     qinvinterfacemodel::QAsnPortOAMStatus st;
     FillPortIndex(*st.portIndex, info);

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "AsnOcts.h"
+#include "SatchelCaller.h"
 #include "VUDOTrace.h"
+#include "ZetoTask.h"
 
 namespace {
 
@@ -91,4 +93,18 @@ std::string MakePortStrUID(int neId, int ifIndex) {
 std::string AsnOctsToString(const AsnOcts& octs) {
   if (octs.Len() == 0) return std::string();
   return std::string(octs.data(), octs.Len());
+}
+
+uint32_t CheckReadCaller(ZetoGnlTask* task, const char* what) {
+  const uint32_t rc = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken);
+  if (rc != 0) OutlanderTrace(1, "%s refused: no valid token (0x%x)", what, rc);
+  return rc;
+}
+
+int32_t ManagedNEsOfCaller(ZetoGnlTask* task, const char* what, const std::set<uint64_t>& nes,
+                           std::set<uint64_t>& managed) {
+  const int32_t rc =
+      ns_satchel::ManagedNEsOf(ns_satchel::CallerOf(task != nullptr ? task->GetCurReqMsg() : nullptr), nes, managed);
+  if (rc != 0) OutlanderTrace(1, "%s: the caller's managed NEs cannot be read (0x%x)", what, static_cast<unsigned>(rc));
+  return rc;
 }
