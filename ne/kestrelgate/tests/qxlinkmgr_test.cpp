@@ -554,6 +554,76 @@ TEST_F(LinkMgr, RequestsOfOtherNesLeaveAKeptMessageAlone) {
   EXPECT_TRUE(kgtest::WaitFor([&] { return !m->KeptPackets().Has(no); }, 10000));
 }
 
+// The answer that a requested frame is not held goes to the asking NE over
+// the connection the request came in on: of the NE's own GNE in its group,
+// of the same GNE id in another group, or of another GNE, never over one of
+// the others. A send handler (the SMP wrapping) is given the asking NE and
+// that connection.
+TEST_F(LinkMgr, NotHeldAnswerGoesOverTheConnectionTheRequestCameIn) {
+  constexpr uint32_t kGne2 = 0x000A0001;
+  GneSim own(kGne), group1(kGne), other(kGne2);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  const int hOwn = Connect(own, 0, kGne), hGroup1 = Connect(group1, 1, kGne), hOther = Connect(other, 0, kGne2);
+  ASSERT_GE(hOwn, 0);
+  ASSERT_GE(hGroup1, 0);
+  ASSERT_GE(hOther, 0);
+  m->RegisterCommu(kNe, kGne, 0);
+  ASSERT_EQ(uint32_t(hOwn), m->GetHandleByNeId(kNe));
+  constexpr uint16_t kNotKept = 0x4321;
+  ASSERT_FALSE(m->KeptPackets().Has(kNotKept));
+
+  struct Case {
+    const char* what;
+    GneSim* via;
+  } cases[] = {
+      {"the NE's own GNE connection", &own},
+      {"the same GNE id in another group", &group1},
+      {"another GNE's connection", &other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.via->Send(DataPacket(kNe, 0, 6, kNotKept, 2, 5, ""));  // frame 2 of 5 again
+    const std::string p = c.via->NextOf(0);
+    ASSERT_EQ(26u, p.size());
+    EXPECT_EQ(kNe, Get32(p, 0));
+    EXPECT_EQ(8, uint8_t(p[17]));
+    EXPECT_EQ(kNotKept, Get16(p, 18));
+    EXPECT_EQ(2, uint8_t(p[20]));
+    EXPECT_EQ(5, uint8_t(p[21]));
+    for (GneSim* g : {&own, &group1, &other})
+      if (g != c.via) EXPECT_TRUE(g->Quiet(300ms));
+  }
+
+  class Sends : public TELyrexMsgSendHandler {
+   public:
+    void OnSendMessage(KeyInfoForHandle* key, const unsigned char*, unsigned long length) override {
+      std::lock_guard<std::mutex> l(m);
+      keys.push_back(*key);
+      sizes.push_back(length);
+    }
+    std::mutex m;
+    std::vector<KeyInfoForHandle> keys;
+    std::vector<unsigned long> sizes;
+  } sends;
+  TEQx5ProtocolAdapter::Instance()->RegMessageSendHandler(&sends);
+  other.Send(DataPacket(kNe, 0, 6, kNotKept, 0, 1, ""));
+  const bool handed = kgtest::WaitFor(
+      [&] {
+        std::lock_guard<std::mutex> l(sends.m);
+        return !sends.keys.empty();
+      },
+      5000);
+  TEQx5ProtocolAdapter::Instance()->UnRegMessageSendHandler(&sends);
+  ASSERT_TRUE(handed);
+  std::lock_guard<std::mutex> l(sends.m);
+  ASSERT_EQ(1u, sends.keys.size());
+  EXPECT_EQ(kNe, sends.keys[0].m_ulNeId);
+  EXPECT_EQ(uint32_t(hOther), sends.keys[0].m_ulHandle);
+  EXPECT_EQ(26u, sends.sizes[0]);
+  for (GneSim* g : {&own, &group1, &other}) EXPECT_TRUE(g->Quiet(300ms));
+}
+
 TEST_F(LinkMgr, ReceivePathResults) {
   LyrexAdapter::g_bNoApplyNMID = true;
   TELyrexProtocolMgr* m = Start();

@@ -291,8 +291,10 @@ void TELyrexProtocolMgr::RemoveKeptPacket(int handle, uint32_t neId, uint16_t pa
   m_pKept->Remove(packetNo, handle, neId);
 }
 
+// The answer goes back to the asking NE over the connection the request came
+// in on, as the other answers to a received frame do: another connection of
+// the NE, or that of the GNE the NE is registered behind, is not the asker's.
 void TELyrexProtocolMgr::SendInvalidFrame(int handle, const TEQxPacket& request) {
-  (void)handle;
   TEQxFrame frame;
   const int rc = frame.ReadFromStream(request.m_DataVec);
   if (rc != 0) {
@@ -300,10 +302,5 @@ void TELyrexProtocolMgr::SendInvalidFrame(int handle, const TEQxPacket& request)
     return;
   }
   const TEByteVec bytes = QxInvalidFrame(request.m_PacketHead, frame.m_FrameHead);
-  const uint32_t h = GetHandleByNeId(request.m_PacketHead.m_ulSrc);
-  if (h == 0xFFFFFFFFu) {
-    LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::SendInvalidFrame, Get Handle failed. \n");
-    return;
-  }
-  WriteKey(request.m_PacketHead.m_ulDest, static_cast<int>(h), bytes.data(), bytes.size());
+  WriteKey(request.m_PacketHead.m_ulSrc, handle, bytes.data(), bytes.size());
 }
