@@ -133,7 +133,8 @@ class CFiberReportsExport {
   // others); "" without a folder.
   std::string GetReportFileName(int type);
 
-  // Writes the report of the user's fibres (the thread's body).
+  // Writes the report of the user's fibres (the thread's body). A failed
+  // export removes the file it made: no partial report stays behind.
   int Export(int type, const std::map<std::string, std::string>& params);
 
  private:
@@ -141,6 +142,9 @@ class CFiberReportsExport {
   int Start(const std::map<std::string, std::string>& params);
   static void RunTask(std::map<std::string, std::string> params);
   void SetProgress(int percent);
+  // Removes the report file `file` of a failed export, when it lies inside
+  // the report folder.
+  static void RemovePartialReport(const std::string& file);
 
   std::shared_mutex m_lock;
   int m_iState = STATE_IDLE;

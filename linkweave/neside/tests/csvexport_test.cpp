@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -288,8 +289,8 @@ TEST_P(CsvExport, UsersTasksAndRefusals) {
 
 // A finished export its caller has not followed to its end does not hold the
 // record: a new run of any caller takes it over. An export that cannot read
-// its rows is answered as failed (its code, no report path), and the record
-// is free again.
+// its rows is answered as failed (its code, no report path), leaves no file
+// in its report folder, and the record is free again.
 TEST_P(CsvExport, FinishedRecordsAreTakenOverAndFailuresReported) {
   Store({Fibre(1, "F1"), Fibre(2, "F2"), Fibre(3, "F3")});
   CFiberReportsExport* record = CFiberReportsExport::Instance();
@@ -310,9 +311,13 @@ TEST_P(CsvExport, FinishedRecordsAreTakenOverAndFailuresReported) {
   EXPECT_EQ(1, Query(7, m_ben).result);
   ASSERT_EQ(4, WaitDone(8, "").back().state);
 
-  // Without the fibre table the rows cannot be read.
+  // Without the fibre table the rows cannot be read. The failed export's
+  // folder is its own, so that what it holds afterwards is the failure's.
+  const std::string folder = CFiberReportsExport::GetReportBaseDir() + "failed-" + GetParam();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
   Exec("drop table InventoryDB..tFiber");
-  const RunAnswer started = StartExport("FILEPATH=server", 9, "");
+  const RunAnswer started = StartExport("FILEPATH=failed-" + GetParam(), 9, "");
   const std::vector<QueryAnswer> failed = WaitDone(9, "");
   ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
   ASSERT_EQ(0, started.result);
@@ -320,6 +325,10 @@ TEST_P(CsvExport, FinishedRecordsAreTakenOverAndFailuresReported) {
   EXPECT_NE(0, failed.back().result);
   EXPECT_EQ("", failed.back().description);
   EXPECT_EQ(-1, record->GetTaskID());
+  ASSERT_TRUE(std::filesystem::is_directory(folder));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(std::vector<std::string>{}, left);
   ASSERT_EQ(0, StartExport("FILEPATH=admin", 10, m_admin).result);
   EXPECT_EQ(4, WaitDone(10, m_admin).back().state);
 }

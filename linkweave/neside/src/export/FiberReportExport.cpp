@@ -551,6 +551,7 @@ int CFiberReportsExport::Export(int type, const std::map<std::string, std::strin
   if (rc != 0) {
     FiberTrace(1, "Export GetAllFiberID failed. %d", static_cast<int>(rc));
     stream->Close();
+    RemovePartialReport(file);
     return static_cast<int>(rc);
   }
   // A user's report holds the fibres the user may see; a server process's all.
@@ -590,5 +591,22 @@ int CFiberReportsExport::Export(int type, const std::map<std::string, std::strin
     FiberTrace(1, "[CFiberReportsExport::Export] writing %s failed", file.c_str());
     if (result == 0) result = -1;
   }
+  if (result != 0) RemovePartialReport(file);
   return result;
+}
+
+void CFiberReportsExport::RemovePartialReport(const std::string& file) {
+  // Only the file this export made, and only inside the report folder.
+  const std::filesystem::path base = std::filesystem::path(GetReportBaseDir()).lexically_normal();
+  const std::filesystem::path path = std::filesystem::path(file).lexically_normal();
+  const std::filesystem::path inside = path.lexically_relative(base);
+  if (!base.is_absolute() || inside.empty() || *inside.begin() == ".." || *inside.begin() == "." ||
+      !path.has_filename()) {
+    FiberTrace(1, "[CFiberReportsExport::Export] %s is outside the report folder: not removed", file.c_str());
+    return;
+  }
+  std::error_code ec;
+  if (!std::filesystem::remove(path, ec) && ec)
+    FiberTrace(1, "[CFiberReportsExport::Export] the partial report %s cannot be removed: %s", file.c_str(),
+               ec.message().c_str());
 }
