@@ -74,7 +74,9 @@ TEST_P(KafkaOnline, ForeignNesFromTheBrokerAndProcessesOnlineWithTheirHandles) {
   if (HasFatalFailure()) return;
   WaitRunning();
   if (HasFatalFailure()) return;
-  const std::string tokenFile = MakeUser("watcher", {});
+  // A user who manages the foreign NE the broker will publish: the NE list
+  // shows a user only the NEs the user manages.
+  const std::string tokenFile = MakeUser("watcher", {{"add-device", "watcher", kForeignNe}});
   const std::string token = Contents(tokenFile);
 
   // The broker stand-in: started, its address the run's Kafka setting, in
