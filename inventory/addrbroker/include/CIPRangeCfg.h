@@ -14,6 +14,7 @@
 namespace Json {
 class Value;
 }
+class IpAllocCallBudget;
 
 // A subnet of a range as the resource service knows it.
 struct CSubnetInfo {
@@ -31,10 +32,14 @@ class CIPRangeCfg {
  public:
   static CIPRangeCfg* Instance();
 
-  // Every pool of the IP pool service, in service order. On a failed page
-  // the output keeps the pools of the pages before it and the page's code
-  // is returned.
+  // Every pool of the IP pool service, in service order, at most
+  // Plinth::MaxListingPages() pages (past them IPALLOC_REST_FAILED). On a
+  // failed page the output keeps the pools of the pages before it and the
+  // page's code is returned. Each page waits at most 60 s; with a budget
+  // (the operation's under the pool lock) at most what is left of it, and
+  // once it is used up the list stops with IPALLOC_REST_TRANSPORT.
   unsigned long GetIPRanges(std::vector<CIPRangeDtlInfo>& out);
+  unsigned long GetIPRanges(std::vector<CIPRangeDtlInfo>& out, IpAllocCallBudget& budget);
   // The range-table rows of a kind.
   unsigned long GetIPRanges(std::vector<CIPRangeDtlInfo>& out, unsigned kind);
   unsigned long GetMaxRangeIdx(unsigned& maxId);
@@ -58,11 +63,16 @@ class CIPRangeCfg {
   // only grow. Both are also checked against the rows of the range table
   // (ranges added by command, those added earlier in the same request
   // included; a change not against its own row). Progress: 5 at the start,
-  // then per range.
-  unsigned long AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges);
-  unsigned long AddIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress);
-  unsigned long UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges);
-  unsigned long UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress);
+  // then per range. The service calls (the pool list, the used addresses of
+  // the resource service) run on `budget`, the one of the command's hold of
+  // the pool lock: once it is used up a range that still needs the service
+  // is not added or changed and answers IPALLOC_REST_TRANSPORT.
+  unsigned long AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
+  unsigned long AddIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress,
+                           IpAllocCallBudget* budget = nullptr);
+  unsigned long UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
+  unsigned long UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress,
+                              IpAllocCallBudget* budget = nullptr);
   // 0 when the change is allowed, 1 when not; `own` is the pool that holds
   // the range's present addresses, or null.
   int CheckIPRangeChange(const CIPRangeDtlInfo* own, const CIPRangeDtlInfo& range);
@@ -90,30 +100,37 @@ class CIPRangeCfg {
   // batch is posted; the result is 0, or the failure of the first batch
   // refused or unsent (IPALLOC_ERR_CANCELED when the task was cancelled
   // before the first). Progress: 5, then share x 0.8 per batch sent (share =
-  // 100 / number of ranges).
-  unsigned long CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges, std::string* failedRange = nullptr);
+  // 100 / number of ranges). The service calls of one import share one
+  // budget of IpAllocRestAgent::kServiceSeconds (or `budget` when given):
+  // once it is used up, what is left fails with IPALLOC_REST_TRANSPORT.
+  unsigned long CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges, std::string* failedRange = nullptr,
+                             IpAllocCallBudget* budget = nullptr);
   // One batch: 0, the subnet resolution's failure (nothing posted), the
-  // send's failure, or the pool service's refusal code.
-  unsigned long CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress);
+  // send's failure, or the pool service's refusal code. The functions below
+  // that call a service take the operation's budget (without one, each call
+  // waits at most 60 s).
+  unsigned long CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress,
+                            IpAllocCallBudget* budget = nullptr);
   // Posts pool objects made by FillIPPoolJson as one request: 0, the send's
   // failure, or the pool service's refusal code.
-  unsigned long PostIPPools(const Json::Value& pools, uint16_t share, float& progress);
+  unsigned long PostIPPools(const Json::Value& pools, uint16_t share, float& progress,
+                            IpAllocCallBudget* budget = nullptr);
   // 0, or the failure of the range's subnet resolution (pool incomplete).
-  unsigned long FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool);
-  unsigned long GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted);
+  unsigned long FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool, IpAllocCallBudget* budget = nullptr);
+  unsigned long GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted, IpAllocCallBudget* budget = nullptr);
   void AddSubnetPath(const std::string& subnet, SubnetMap& wanted);
   static void ReplaceRootSubnet(const std::string& root, const std::string& productRoot, std::string& path);
   static void SplitString(const std::string& text, const std::string& delimiter, std::vector<std::string>& out);
   // 0, or the failure: the send's code, the reader's code of an unreadable
   // page, IPALLOC_REST_FAILED for a request that could not be made, a
   // listing given up (pages repeated or past the cap) or a failed parent
-  // query.
-  unsigned long ResolveSubnets(SubnetMap& wanted);
-  unsigned long QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found);
+  // query; IPALLOC_REST_TRANSPORT once the budget is used up.
+  unsigned long ResolveSubnets(SubnetMap& wanted, IpAllocCallBudget* budget = nullptr);
+  unsigned long QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found, IpAllocCallBudget* budget = nullptr);
   int FillGetSubnetReq(const SubnetMap& wanted, const std::string& marker, Json::Value& query);
   // 0, or the reader's code of a member missing from the page or an entry.
   unsigned long ParseSubnetRsp(const Json::Value& rsp, std::string& marker, bool& truncated, SubnetMap& found);
-  int GetsubnetPathsOnTopo(SubnetMap& found);
+  int GetsubnetPathsOnTopo(SubnetMap& found, IpAllocCallBudget* budget = nullptr);
   int FillGetParentNodeReq(const SubnetMap& found, Json::Value& query, Json::Value& body);
   unsigned long ParseParentNodeRsp(const Json::Value& rsp, SubnetMap& found);
   unsigned long ParseSubnetFromRsp(const Json::Value& element, SubnetMap& found);
@@ -125,4 +142,5 @@ class CIPRangeCfg {
 
  private:
   CIPRangeCfg() = default;
+  unsigned long ListPools(std::vector<CIPRangeDtlInfo>& out, IpAllocCallBudget* budget);
 };

@@ -25,6 +25,7 @@ class Value;
 namespace NETP {
 struct SendHttpMsgRspStruct;
 }
+class IpAllocCallBudget;
 namespace qconcordmgripalloc {
 class QAsnOccupyIPReq;
 class QAsnOccupyIPRsp;
@@ -77,7 +78,9 @@ class CIpPoolMgr {
   uint32_t HandleDBOper(const std::vector<CAllocIPInfo>& insert, const std::vector<CAllocIPInfo>& replace,
                         const std::vector<CAllocIPInfo>& update);
   uint32_t ReplaceOccupyIPByFDNAndType(std::vector<CAllocIPInfo>& records);
-  uint32_t StorePushIP2DB(const qconcordmgripalloc::QAsnPushUsedIPReq& req, bool keepStored);
+  // The pool list is read on `budget` (the command's hold of the pool lock).
+  uint32_t StorePushIP2DB(const qconcordmgripalloc::QAsnPushUsedIPReq& req, bool keepStored,
+                          IpAllocCallBudget* budget = nullptr);
   uint32_t GetIPNotInDB(dao::CSqlSession* session, std::vector<CAllocIPInfo>& records);
   static bool HasSamePortIP(const std::vector<CAllocIPInfo>& rows, const CAllocIPInfo& rec);
   uint32_t InsertUsedNEIPToDB(std::vector<CAllocIPInfo>& records);
@@ -118,18 +121,24 @@ class CIpPoolMgr {
   static void SetNemgrTimeoutSeconds(int seconds);
 
   // --- the resource service ---
-  uint32_t SyncUsedIPFromRSS(const std::vector<CIPRangeDtlInfo>& ranges);
-  uint32_t SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges);
-  uint32_t SyncAllLtpIp(const std::vector<CIPRangeDtlInfo>& ranges);
-  uint32_t SyncLtpIp(const CIPRangeDtlInfo& range);
-  int GetNEIPFromRSS(std::string& marker, bool& truncated, std::vector<CAllocIPInfo>& out);
+  // The listings stop at Plinth::MaxListingPages() pages or on a marker
+  // handed out before. Each page try waits at most 60 s; with a budget (the
+  // operation's under the pool lock) at most what is left of it, and once it
+  // is used up the sync stops with IPALLOC_REST_TRANSPORT.
+  uint32_t SyncUsedIPFromRSS(const std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
+  uint32_t SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
+  uint32_t SyncAllLtpIp(const std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
+  uint32_t SyncLtpIp(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget = nullptr);
+  int GetNEIPFromRSS(std::string& marker, bool& truncated, std::vector<CAllocIPInfo>& out,
+                     IpAllocCallBudget* budget = nullptr);
   int GetLtpIPFromRSS(const CIPRangeDtlInfo& range, std::string& marker, bool& truncated,
-                      std::vector<CAllocIPInfo>& out);
+                      std::vector<CAllocIPInfo>& out, IpAllocCallBudget* budget = nullptr);
   int ParseNEInfo(const NETP::SendHttpMsgRspStruct& rsp, std::string& marker, bool& truncated,
                   std::vector<CAllocIPInfo>& out);
   int ParseRangeLtpInfo(const CIPRangeDtlInfo& range, const NETP::SendHttpMsgRspStruct& rsp, std::string& marker,
                         bool& truncated, std::vector<CAllocIPInfo>& out);
-  int SendQueryReq(const std::string& path, const std::string& query, NETP::SendHttpMsgRspStruct& rsp);
+  int SendQueryReq(const std::string& path, const std::string& query, NETP::SendHttpMsgRspStruct& rsp,
+                   long seconds = 60);
   // 0 once the service answered; IPALLOC_ERR_RSS_UNREACHABLE when the
   // process began to end or the configured tries were used up.
   uint32_t WaitForRSS();

@@ -53,6 +53,12 @@ class IpAllocCallBudget {
   // The time-out of the next call: the whole seconds left, 0 when less than
   // one is left (the call is not made).
   long NextTimeout() const;
+  // The time-out of a service call `call` made under the pool lock outside
+  // the agent (the pool list, the resource-service pages, the subnet
+  // queries): NextTimeout() of the budget, 0 (logged: the call is not made
+  // and the operation stops with IPALLOC_REST_TRANSPORT) once it is used up;
+  // without a budget the call's own kServiceSeconds.
+  static long TimeoutOf(const IpAllocCallBudget* budget, const char* call);
 
  private:
   Clock m_now;

@@ -423,6 +423,15 @@ long IpAllocCallBudget::NextTimeout() const {
   return left > 0 ? static_cast<long>(left) : 0;
 }
 
+long IpAllocCallBudget::TimeoutOf(const IpAllocCallBudget* budget, const char* call) {
+  if (budget == nullptr) return IpAllocRestAgent::kServiceSeconds;
+  const long seconds = budget->NextTimeout();
+  if (seconds <= 0)
+    IpAllocErr(std::string(call) + ": not sent (the time for the service calls of the operation is used up)",
+               IPALLOC_REST_TRANSPORT);
+  return seconds;
+}
+
 IpAllocRestAgent* IpAllocRestAgent::Instance() {
   static IpAllocRestAgent agent;
   return &agent;

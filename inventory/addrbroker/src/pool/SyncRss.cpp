@@ -12,6 +12,7 @@
 #include "CIpPoolMgr.h"
 #include "DaoSession.h"
 #include "IpAllocErrors.h"
+#include "IpAllocRestAgent.h"
 #include "IpAllocUtil.h"
 #include "MantlePaths.h"
 #include "NETPHttpMsg.h"
@@ -130,8 +131,9 @@ void CIpPoolMgr::BuildQueryLtpCondition(const std::string& portFdn, std::string&
   query = Selector({"nativeId", "IP.addrv4"}) + Condition(filter);
 }
 
-int CIpPoolMgr::SendQueryReq(const std::string& path, const std::string& query, NETP::SendHttpMsgRspStruct& rsp) {
-  NETP::SendHttpMsgReqStruct req("GET", path, 60);
+int CIpPoolMgr::SendQueryReq(const std::string& path, const std::string& query, NETP::SendHttpMsgRspStruct& rsp,
+                             long seconds) {
+  NETP::SendHttpMsgReqStruct req("GET", path, seconds);
   req.strURL = ns_mantlekit::GetIRBaseURL() + path + "?" + query;
   NETP::DirectSendTheHttpMsg(req, rsp);
   if (!rsp.IsSucceedStatusCode()) {
@@ -187,20 +189,26 @@ int CIpPoolMgr::ParseRangeLtpInfo(const CIPRangeDtlInfo& range, const NETP::Send
   return 0;
 }
 
-int CIpPoolMgr::GetNEIPFromRSS(std::string& marker, bool& truncated, std::vector<CAllocIPInfo>& out) {
+int CIpPoolMgr::GetNEIPFromRSS(std::string& marker, bool& truncated, std::vector<CAllocIPInfo>& out,
+                               IpAllocCallBudget* budget) {
   for (int attempt = 0; attempt < kPageTries; ++attempt) {
+    const long seconds = IpAllocCallBudget::TimeoutOf(budget, "GetNEIPFromRSS");
+    if (seconds <= 0) return IPALLOC_REST_TRANSPORT;
     NETP::SendHttpMsgRspStruct rsp;
-    if (SendQueryReq(kNePath, BuildQueryNECondition(marker), rsp) == 0) return ParseNEInfo(rsp, marker, truncated, out);
+    if (SendQueryReq(kNePath, BuildQueryNECondition(marker), rsp, seconds) == 0)
+      return ParseNEInfo(rsp, marker, truncated, out);
     Pause(g_pause.load());
   }
   return IPALLOC_RSS_FAILED;
 }
 
 int CIpPoolMgr::GetLtpIPFromRSS(const CIPRangeDtlInfo& range, std::string& marker, bool& truncated,
-                                std::vector<CAllocIPInfo>& out) {
+                                std::vector<CAllocIPInfo>& out, IpAllocCallBudget* budget) {
   for (int attempt = 0; attempt < kPageTries; ++attempt) {
+    const long seconds = IpAllocCallBudget::TimeoutOf(budget, "GetLtpIPFromRSS");
+    if (seconds <= 0) return IPALLOC_REST_TRANSPORT;
     NETP::SendHttpMsgRspStruct rsp;
-    if (SendQueryReq(kLtpPath, BuildQueryLtpRangeCondition(range, marker), rsp) == 0)
+    if (SendQueryReq(kLtpPath, BuildQueryLtpRangeCondition(range, marker), rsp, seconds) == 0)
       return ParseRangeLtpInfo(range, rsp, marker, truncated, out);
     Pause(g_pause.load());
   }
@@ -227,13 +235,13 @@ uint32_t NextPage(Plinth::PageMarkers& paging, bool truncated, const std::string
 }
 }  // namespace
 
-uint32_t CIpPoolMgr::SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges) {
+uint32_t CIpPoolMgr::SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget) {
   Plinth::PageMarkers paging;
   for (;;) {
     std::vector<CAllocIPInfo> page;
     bool truncated = false;
     std::string marker = paging.Marker();
-    const int rc = GetNEIPFromRSS(marker, truncated, page);
+    const int rc = GetNEIPFromRSS(marker, truncated, page, budget);
     if (rc != 0) {
       IpAllocErr("[CIpPoolMgr::SyncNeIp]GetNEIPFromRSS failed.", rc);
       return static_cast<uint32_t>(rc);
@@ -251,13 +259,13 @@ uint32_t CIpPoolMgr::SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges) {
   }
 }
 
-uint32_t CIpPoolMgr::SyncLtpIp(const CIPRangeDtlInfo& range) {
+uint32_t CIpPoolMgr::SyncLtpIp(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget) {
   Plinth::PageMarkers paging;
   for (;;) {
     std::vector<CAllocIPInfo> page;
     bool truncated = false;
     std::string marker = paging.Marker();
-    const int rc = GetLtpIPFromRSS(range, marker, truncated, page);
+    const int rc = GetLtpIPFromRSS(range, marker, truncated, page, budget);
     if (rc != 0) {
       IpAllocErr("[CIpPoolMgr::SyncLtpIp]GetLtpIPFromRSS failed.", rc);
       return static_cast<uint32_t>(rc);
@@ -273,18 +281,18 @@ uint32_t CIpPoolMgr::SyncLtpIp(const CIPRangeDtlInfo& range) {
   }
 }
 
-uint32_t CIpPoolMgr::SyncAllLtpIp(const std::vector<CIPRangeDtlInfo>& ranges) {
+uint32_t CIpPoolMgr::SyncAllLtpIp(const std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget) {
   for (const CIPRangeDtlInfo& r : ranges) {
-    const uint32_t rc = SyncLtpIp(r);
+    const uint32_t rc = SyncLtpIp(r, budget);
     if (rc != 0) return rc;
   }
   return 0;
 }
 
-uint32_t CIpPoolMgr::SyncUsedIPFromRSS(const std::vector<CIPRangeDtlInfo>& ranges) {
-  const uint32_t rc = SyncNeIp(ranges);
+uint32_t CIpPoolMgr::SyncUsedIPFromRSS(const std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget) {
+  const uint32_t rc = SyncNeIp(ranges, budget);
   if (rc != 0) return rc;
-  return SyncAllLtpIp(ranges);
+  return SyncAllLtpIp(ranges, budget);
 }
 
 uint32_t CIpPoolMgr::WaitForRSS() {

@@ -13,6 +13,7 @@
 #include "HttpMsgHandler.h"
 #include "InvGetJsonValue.h"
 #include "IpAllocErrors.h"
+#include "IpAllocRestAgent.h"
 #include "IpAllocUtil.h"
 #include "PlinthPaging.h"
 #include "VUDOText.h"
@@ -103,9 +104,15 @@ bool CIPRangeCfg::ParseIPPool(const Json::Value& pool, CIPRangeDtlInfo& out) {
   return true;
 }
 
-unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out) {
-  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kPoolPath, 60);
-  // A service whose pages never run out is given up at the page cap.
+unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out) { return ListPools(out, nullptr); }
+
+unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out, IpAllocCallBudget& budget) {
+  return ListPools(out, &budget);
+}
+
+unsigned long CIPRangeCfg::ListPools(std::vector<CIPRangeDtlInfo>& out, IpAllocCallBudget* budget) {
+  // A service whose pages never run out is given up at the page cap, or
+  // once the operation's time is used up.
   const unsigned maxPages = static_cast<unsigned>(std::max(1, Plinth::MaxListingPages()));
   for (unsigned page = 1;; ++page) {
     if (page > maxPages) {
@@ -117,6 +124,9 @@ unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out) {
       IpAllocLog("FillGetIPRangesMsg failed: %lu", IPALLOC_REST_FAILED);
       return IPALLOC_REST_FAILED;
     }
+    const long seconds = IpAllocCallBudget::TimeoutOf(budget, "GetIPRanges");
+    if (seconds <= 0) return static_cast<unsigned long>(IPALLOC_REST_TRANSPORT);
+    UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kPoolPath, seconds);
     Json::Value rsp;
     const unsigned long rc = handler.Send(query, rsp);
     if (rc != 0) {

@@ -6,6 +6,7 @@
 #include "HttpMsgHandler.h"
 #include "InvGetJsonValue.h"
 #include "IpAllocErrors.h"
+#include "IpAllocRestAgent.h"
 #include "IpAllocUtil.h"
 #include "PlinthPaging.h"
 #include "PlinthText.h"
@@ -19,15 +20,17 @@ namespace {
 const char* const kPoolPath = "/rest/ippoolservice/v1/ipv4pools";
 const char* const kSubnetPath = "/rest/resource/v1/subnets/instances";
 const char* const kParentPath = "/rest/resource/v2/nodes/action/query-parent-by-native-ids";
-const long kTimeOut = 60;
 
 void AddSubnet(SubnetMap& map, const std::string& key, const CSubnetInfo& info) { map.emplace(key, info); }
 
 }  // namespace
 
-unsigned long CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges, std::string* failedRange) {
+unsigned long CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges, std::string* failedRange,
+                                        IpAllocCallBudget* budget) {
   VUDO_util::TESimpleTimeGuard guard("IPPOOL_TM:CreatIPPools():");
   if (ranges.empty()) return 0;
+  IpAllocCallBudget own(IpAllocRestAgent::kServiceSeconds);
+  IpAllocCallBudget* time = budget != nullptr ? budget : &own;
   float progress = 5.0f;
   VUDO_util::SendProgress(static_cast<int>(progress));
   if (VUDO_util::IsTaskCanceled()) {
@@ -38,7 +41,7 @@ unsigned long CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& rang
   // whose subnets could not be resolved posts nothing at all.
   std::vector<Json::Value> all(ranges.size(), Json::Value(Json::objectValue));
   for (size_t i = 0; i < ranges.size(); ++i) {
-    const unsigned long rc = FillIPPoolJson(ranges[i], all[i]);
+    const unsigned long rc = FillIPPoolJson(ranges[i], all[i], time);
     if (rc != 0) {
       IpAllocErr("[CreatIPPools]the subnets of range " + ranges[i].m_strName + " could not be resolved; nothing posted",
                  static_cast<long long>(rc));
@@ -50,7 +53,7 @@ unsigned long CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& rang
   unsigned long first = 0;
   Json::Value pools(Json::arrayValue);
   auto post = [&]() {
-    const unsigned long rc = PostIPPools(pools, share, progress);
+    const unsigned long rc = PostIPPools(pools, share, progress, time);
     if (first == 0) first = rc;
     pools = Json::Value(Json::arrayValue);
   };
@@ -62,11 +65,12 @@ unsigned long CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& rang
   return first;
 }
 
-unsigned long CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress) {
+unsigned long CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress,
+                                       IpAllocCallBudget* budget) {
   Json::Value pools(Json::arrayValue);
   for (const CIPRangeDtlInfo& r : batch) {
     Json::Value pool(Json::objectValue);
-    const unsigned long rc = FillIPPoolJson(r, pool);
+    const unsigned long rc = FillIPPoolJson(r, pool, budget);
     if (rc != 0) {
       IpAllocErr("[CreatIPPool]the subnets of range " + r.m_strName + " could not be resolved; nothing posted",
                  static_cast<long long>(rc));
@@ -74,17 +78,20 @@ unsigned long CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch
     }
     pools.append(pool);
   }
-  return PostIPPools(pools, share, progress);
+  return PostIPPools(pools, share, progress, budget);
 }
 
-unsigned long CIPRangeCfg::PostIPPools(const Json::Value& pools, uint16_t share, float& progress) {
+unsigned long CIPRangeCfg::PostIPPools(const Json::Value& pools, uint16_t share, float& progress,
+                                       IpAllocCallBudget* budget) {
   Json::Value body(Json::objectValue);
   body["ipv4Pools"] = pools;
   UMINV_util::HttpMsgPara para;
   UMINV_util::HttpMsgParaBase* part = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_BODY);
   if (part == nullptr) return IPALLOC_REST_FAILED;
   part->m_jsonPara = body;
-  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolPath, kTimeOut);
+  const long seconds = IpAllocCallBudget::TimeoutOf(budget, "[CreatIPPool]Send httpMsg");
+  if (seconds <= 0) return static_cast<unsigned long>(IPALLOC_REST_TRANSPORT);
+  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolPath, seconds);
   Json::Value rsp;
   const unsigned long rc = handler.Send(para, rsp);
   if (rc != 0) {
@@ -108,14 +115,14 @@ unsigned long CIPRangeCfg::GetIPPoolRetCode(const Json::Value& rsp) {
   return static_cast<unsigned long>(code);
 }
 
-unsigned long CIPRangeCfg::FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool) {
+unsigned long CIPRangeCfg::FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool, IpAllocCallBudget* budget) {
   pool["rangeName"] = range.m_strName;
   pool["isAutoAlloc"] = static_cast<Json::UInt>(range.m_isAutoAlloc);
   pool["poolInfo"]["startIP"] = VUDO_util::TEIP2Str(range.m_dwInitIP);
   pool["poolInfo"]["endIP"] = VUDO_util::TEIP2Str(range.m_dwEndIP);
   Json::Value& subnets = pool["subnets"];  // null until a subnet is added
   SubnetMap wanted;
-  const unsigned long rc = GetRangeSubnets(range, wanted);
+  const unsigned long rc = GetRangeSubnets(range, wanted, budget);
   if (rc != 0) return rc;
   for (const auto& kv : wanted) {
     Json::Value s(Json::objectValue);
@@ -126,11 +133,12 @@ unsigned long CIPRangeCfg::FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Va
   return 0;
 }
 
-unsigned long CIPRangeCfg::GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted) {
+unsigned long CIPRangeCfg::GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted,
+                                           IpAllocCallBudget* budget) {
   std::vector<std::string> pieces;
   SplitString(range.m_subnet, ";", pieces);
   for (const std::string& p : pieces) AddSubnetPath(p, wanted);
-  return ResolveSubnets(wanted);
+  return ResolveSubnets(wanted, budget);
 }
 
 void CIPRangeCfg::SplitString(const std::string& text, const std::string& delimiter, std::vector<std::string>& out) {
@@ -180,16 +188,16 @@ void CIPRangeCfg::AddSubnetPath(const std::string& subnet, SubnetMap& wanted) {
   AddSubnet(wanted, path, info);
 }
 
-unsigned long CIPRangeCfg::ResolveSubnets(SubnetMap& wanted) {
+unsigned long CIPRangeCfg::ResolveSubnets(SubnetMap& wanted, IpAllocCallBudget* budget) {
   if (wanted.empty()) return 0;
   SubnetMap found;
-  const unsigned long queried = QuerySubnetsByName(wanted, found);
+  const unsigned long queried = QuerySubnetsByName(wanted, found, budget);
   if (queried != 0) return queried;
   if (!found.empty()) {
-    const int rc = GetsubnetPathsOnTopo(found);
+    const int rc = GetsubnetPathsOnTopo(found, budget);
     if (rc != 0) {
       IpAllocLog("GetsubnetPathsOnTopo failed: %lu", static_cast<unsigned long>(rc));
-      return IPALLOC_REST_FAILED;
+      return rc == IPALLOC_REST_TRANSPORT ? static_cast<unsigned long>(rc) : IPALLOC_REST_FAILED;
     }
   }
   MergeSubnetInfo(found, wanted);
@@ -216,10 +224,10 @@ int CIPRangeCfg::FillGetSubnetReq(const SubnetMap& wanted, const std::string& ma
   return 0;
 }
 
-unsigned long CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found) {
-  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kSubnetPath, kTimeOut);
+unsigned long CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found, IpAllocCallBudget* budget) {
   // A page without a marker ends the query; one that hands out a marker a
-  // second time, or a query not ended within the page cap, fails like a send.
+  // second time, or a query not ended within the page cap, fails like a send;
+  // past the operation's time it stops with IPALLOC_REST_TRANSPORT.
   Plinth::PageMarkers paging;
   for (;;) {
     std::string marker = paging.Marker();
@@ -230,6 +238,9 @@ unsigned long CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap
       IpAllocLog("FillGetSubnetReq failed, result: %lu, marker: %s", static_cast<unsigned long>(-1), marker.c_str());
       return IPALLOC_REST_FAILED;
     }
+    const long seconds = IpAllocCallBudget::TimeoutOf(budget, "GetSubnetReq");
+    if (seconds <= 0) return static_cast<unsigned long>(IPALLOC_REST_TRANSPORT);
+    UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kSubnetPath, seconds);
     Json::Value rsp;
     const unsigned long rc = handler.Send(para, rsp);
     if (rc != 0) {
@@ -288,7 +299,7 @@ int CIPRangeCfg::FillGetParentNodeReq(const SubnetMap& found, Json::Value& query
   return 0;
 }
 
-int CIPRangeCfg::GetsubnetPathsOnTopo(SubnetMap& found) {
+int CIPRangeCfg::GetsubnetPathsOnTopo(SubnetMap& found, IpAllocCallBudget* budget) {
   UMINV_util::HttpMsgPara para;
   UMINV_util::HttpMsgParaBase* query = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_QUERY);
   UMINV_util::HttpMsgParaBase* body = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_BODY);
@@ -296,7 +307,9 @@ int CIPRangeCfg::GetsubnetPathsOnTopo(SubnetMap& found) {
     IpAllocLog("FillGetParentNodeReq failed, result: %lu", static_cast<unsigned long>(-1));
     return -1;
   }
-  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kParentPath, kTimeOut);
+  const long seconds = IpAllocCallBudget::TimeoutOf(budget, "GetParentNodeReq");
+  if (seconds <= 0) return IPALLOC_REST_TRANSPORT;
+  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kParentPath, seconds);
   Json::Value rsp;
   const unsigned long rc = handler.Send(para, rsp);
   if (rc != 0) {

@@ -7,6 +7,7 @@
 #include "CIpPoolMgr.h"
 #include "DaoSession.h"
 #include "IpAllocErrors.h"
+#include "IpAllocRestAgent.h"
 #include "IpAllocUtil.h"
 #include "VUDOProgress.h"
 #include "VUDOText.h"
@@ -64,11 +65,12 @@ struct RangeBatch {
 };
 
 // Starts a batch of ranges: reports its first progress and reads what the
-// ranges are checked against: 0, or the error code of the reading, then every
-// range's result.
-unsigned long StartBatch(CIPRangeCfg& cfg, std::vector<CIPRangeDtlInfo>& ranges, RangeBatch& b) {
+// ranges are checked against (the pool list on the batch's budget): 0, or the
+// error code of the reading, then every range's result.
+unsigned long StartBatch(CIPRangeCfg& cfg, std::vector<CIPRangeDtlInfo>& ranges, RangeBatch& b,
+                         IpAllocCallBudget& budget) {
   Report(b.progress);
-  unsigned long rc = cfg.GetIPRanges(b.pools);
+  unsigned long rc = cfg.GetIPRanges(b.pools, budget);
   if (rc == 0) rc = StoredRanges(b.stored);
   for (CIPRangeDtlInfo& r : ranges) r.m_lResult = static_cast<int64_t>(rc);
   // The progress share of each range of the batch.
@@ -79,10 +81,12 @@ unsigned long StartBatch(CIPRangeCfg& cfg, std::vector<CIPRangeDtlInfo>& ranges,
 
 }  // namespace
 
-unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
+unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget) {
   if (ranges.empty()) return 0;
+  IpAllocCallBudget own(IpAllocRestAgent::kServiceSeconds);
+  IpAllocCallBudget& time = budget != nullptr ? *budget : own;
   RangeBatch b;
-  if (const unsigned long rc = StartBatch(*this, ranges, b); rc != 0) return rc;
+  if (const unsigned long rc = StartBatch(*this, ranges, b, time); rc != 0) return rc;
   unsigned long result = 0;
   for (CIPRangeDtlInfo& r : ranges) {
     if (ZetoIsExit()) {
@@ -108,7 +112,7 @@ unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
       r.m_lResult = static_cast<int64_t>(result = kSameName);
       continue;
     }
-    const unsigned long one = AddIPRange(r, b.share, b.progress);
+    const unsigned long one = AddIPRange(r, b.share, b.progress, &time);
     r.m_lResult = static_cast<int64_t>(one);
     if (one == 0) b.stored.push_back(r);  // a later range of the same request may not overlap it
     if (result == 0) result = one;
@@ -116,7 +120,8 @@ unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
   return result;
 }
 
-unsigned long CIPRangeCfg::AddIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress) {
+unsigned long CIPRangeCfg::AddIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress,
+                                      IpAllocCallBudget* budget) {
   progress += static_cast<float>(share) * 0.1f;
   Report(progress);
   if (VUDO_util::IsTaskCanceled()) {
@@ -137,7 +142,7 @@ unsigned long CIPRangeCfg::AddIPRange(CIPRangeDtlInfo& range, uint16_t share, fl
     range.m_iRangeID = static_cast<int32_t>(id);
     range.m_dwReserved = id;
     rc = CIpPoolMgr::Instance()->UpdateUsedIPOwner(range);
-    if (rc == 0) rc = CIpPoolMgr::Instance()->SyncUsedIPFromRSS({range});
+    if (rc == 0) rc = CIpPoolMgr::Instance()->SyncUsedIPFromRSS({range}, budget);
     if (rc != 0) {
       DelIPRange(id);
       IpAllocErr("CIPRangeCfg::AddIPRange SynAllUsedIPbyRange failed", static_cast<long long>(rc));
@@ -164,9 +169,11 @@ int CIPRangeCfg::CheckIPRangeChange(const CIPRangeDtlInfo* own, const CIPRangeDt
   return 0;
 }
 
-unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
+unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget) {
+  IpAllocCallBudget own(IpAllocRestAgent::kServiceSeconds);
+  IpAllocCallBudget& time = budget != nullptr ? *budget : own;
   RangeBatch b;
-  if (const unsigned long rc = StartBatch(*this, ranges, b); rc != 0) return rc;
+  if (const unsigned long rc = StartBatch(*this, ranges, b, time); rc != 0) return rc;
   unsigned long result = 0;
   for (CIPRangeDtlInfo& r : ranges) {
     const CIPRangeDtlInfo* own = OwnPool(b.pools, r);
@@ -181,14 +188,15 @@ unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges) 
       r.m_lResult = static_cast<int64_t>(result = kOverlap);
       continue;
     }
-    const unsigned long one = UpdateIPRange(r, b.share, b.progress);
+    const unsigned long one = UpdateIPRange(r, b.share, b.progress, &time);
     r.m_lResult = static_cast<int64_t>(one);
     if (result == 0) result = one;
   }
   return result;
 }
 
-unsigned long CIPRangeCfg::UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress) {
+unsigned long CIPRangeCfg::UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress,
+                                         IpAllocCallBudget* budget) {
   uint32_t rc = 0;
   {
     dao::CSqlSession session("MCDB");
@@ -206,7 +214,7 @@ unsigned long CIPRangeCfg::UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share,
     IpAllocErr("CIPRangeCfg::Expand IPRange UpdateRelationBetweenUsedIPAndRange failed", rc);
     return rc;
   }
-  rc = CIpPoolMgr::Instance()->SyncUsedIPFromRSS({range});
+  rc = CIpPoolMgr::Instance()->SyncUsedIPFromRSS({range}, budget);
   if (rc != 0) IpAllocErr("CIPRangeCfg::Expand IPRange SynAllUsedIPbyRange failed", rc);
   progress = std::min(100.0f, progress + static_cast<float>(share) * 0.5f);
   Report(progress);
