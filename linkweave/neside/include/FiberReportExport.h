@@ -30,6 +30,8 @@ class FiberReportStream {
   virtual void WriteRecord(const ns_utilmib::TELinkweave& fiber) = 0;
   virtual std::string QuoteValue(const std::string& text) = 0;
   virtual std::string FormatField(const std::string& text) = 0;
+  // Creates the file: false when it cannot be made or something is already
+  // at the path (nothing there is opened or changed).
   bool Open(const std::string& path);
   // False when a write or the close failed.
   bool Close();
@@ -132,8 +134,14 @@ class CFiberReportsExport {
   // <folder>/Cable_Report_<local time>.csv for type 1 (UNKNOWN_Report_ for
   // others); "" without a folder.
   std::string GetReportFileName(int type);
+  // The names an export tries for its report file when the one of its
+  // second is taken (another export of the same second, another caller's
+  // file): GetReportFileName, then <name>_1.csv up to _<tries - 1>.csv.
+  static constexpr int kReportNameTries = 100;
 
-  // Writes the report of the user's fibres (the thread's body). A failed
+  // Writes the report of the user's fibres (the thread's body). The report
+  // file is created anew, never over a file already there (see
+  // kReportNameTries); when no name is free the export fails (-1). A failed
   // export removes the file it made: no partial report stays behind.
   int Export(int type, const std::map<std::string, std::string>& params);
 
@@ -141,6 +149,9 @@ class CFiberReportsExport {
   CFiberReportsExport() = default;
   int Start(const std::map<std::string, std::string>& params);
   static void RunTask(std::map<std::string, std::string> params);
+  // Creates the report file of this export through `stream`: its path, or
+  // "" (logged) when none could be made.
+  std::string CreateReportFile(int type, FiberReportsExport::FiberReportStream& stream);
   void SetProgress(int percent);
   // Removes the report file `file` of a failed export, when it lies inside
   // the report folder.

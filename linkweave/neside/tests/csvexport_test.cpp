@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -331,6 +333,77 @@ TEST_P(CsvExport, FinishedRecordsAreTakenOverAndFailuresReported) {
   EXPECT_EQ(std::vector<std::string>{}, left);
   ASSERT_EQ(0, StartExport("FILEPATH=admin", 10, m_admin).result);
   EXPECT_EQ(4, WaitDone(10, m_admin).back().state);
+}
+
+// The name of a report file is the second it is made in: two exports into
+// one folder in the same second both keep their reports. Here another
+// caller's file already holds the name of every second the exports can run
+// in: the exports leave it as it is and take the next free names, each its
+// own. With every name of those seconds taken, the export fails as one that
+// cannot make its file does and changes none of them.
+TEST_P(CsvExport, ExportsOfOneSecondKeepEachTheirReport) {
+  Store({Fibre(1, "F1"), Fibre(2, "F2")});
+  const std::string prefix = ZetoGetResString("FIBER_EXPORT_SUCCEED_DESC");
+  const std::string folder = CFiberReportsExport::GetReportBaseDir() + "same-" + GetParam();
+  const std::string theirs = "another caller's report\n";
+  struct Case {
+    const char* what;
+    int taken;  // names of each second taken beforehand: the first, then _1 and on
+    bool exported;
+  };
+  const Case cases[] = {
+      {"the first name of each second taken", 1, true},
+      {"every name of each second taken", CFiberReportsExport::kReportNameTries, false},
+  };
+  int task = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    ASSERT_TRUE(std::filesystem::create_directories(folder, ec)) << ec.message();
+    std::vector<std::string> other;
+    const time_t now = time(nullptr);
+    for (time_t t = now - 1; t <= now + 10; ++t) {
+      tm local{};
+      ASSERT_NE(nullptr, localtime_r(&t, &local));
+      char stamp[64];
+      std::snprintf(stamp, sizeof(stamp), "%04d-%02d-%02d_%02d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                    local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+      for (int n = 0; n < c.taken; ++n) {
+        other.push_back(folder + "/Cable_Report_" + stamp + (n == 0 ? "" : "_" + std::to_string(n)) + ".csv");
+        tolva_test::WriteFile(other.back(), theirs);
+      }
+    }
+    std::vector<std::string> reports;
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(0, StartExport("FILEPATH=same-" + GetParam(), ++task, "").result);
+      const QueryAnswer done = WaitDone(task, "").back();
+      if (!c.exported) {
+        EXPECT_EQ(2, done.state);
+        EXPECT_EQ(-1, done.result);
+        EXPECT_EQ("", done.description);
+        break;
+      }
+      ASSERT_EQ(4, done.state) << done.description;
+      ASSERT_EQ(0u, done.description.find(prefix));
+      reports.push_back(done.description.substr(prefix.size()));
+    }
+    if (c.exported) {
+      ASSERT_EQ(2u, reports.size());
+      EXPECT_NE(reports[0], reports[1]);
+      for (const std::string& r : reports) {
+        EXPECT_EQ(std::filesystem::path(folder), std::filesystem::path(r).parent_path()) << r;
+        EXPECT_EQ(other.end(), std::find(other.begin(), other.end(), r)) << r;
+        EXPECT_NE(std::string::npos, tolva_test::ReadFile(r).find("\"Total 2 Records\"")) << r;
+      }
+    }
+    for (const std::string& f : other) ASSERT_EQ(theirs, tolva_test::ReadFile(f)) << f;
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
+    EXPECT_EQ(other.size() + reports.size(), files);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CsvExport, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -132,7 +132,9 @@ std::string LocalTimeText(const char* fmt) {
 }  // namespace
 
 bool FiberReportStream::Open(const std::string& path) {
-  m_file.open(path, std::ios_base::out | std::ios_base::trunc | std::ios_base::binary);
+  // Exclusive creation ("wx"): a file, directory or link already at the
+  // path is never opened, followed or truncated.
+  m_file.open(path, std::ios_base::out | std::ios_base::binary | std::ios_base::__noreplace);
   return m_file.is_open();
 }
 
@@ -537,11 +539,8 @@ int CFiberReportsExport::Export(int type, const std::map<std::string, std::strin
     stream.reset(new LECSVFiberReportStream());
   else
     stream.reset(new CSVFiberReportStream());
-  const std::string file = GetReportFileName(type);
-  if (file.empty() || !stream->Open(file)) {
-    FiberTrace(1, "[CFiberReportsExport::Export] cannot create the report file %s", file.c_str());
-    return -1;
-  }
+  const std::string file = CreateReportFile(type, *stream);
+  if (file.empty()) return -1;
   {
     std::unique_lock<std::shared_mutex> l(m_lock);
     m_strPath = file;
@@ -593,6 +592,30 @@ int CFiberReportsExport::Export(int type, const std::map<std::string, std::strin
   }
   if (result != 0) RemovePartialReport(file);
   return result;
+}
+
+std::string CFiberReportsExport::CreateReportFile(int type, FiberReportsExport::FiberReportStream& stream) {
+  const std::string first = GetReportFileName(type);
+  const std::string suffix = ".csv";
+  if (first.size() <= suffix.size() || first.compare(first.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    FiberTrace(1, "[CFiberReportsExport::Export] cannot create the report file %s", first.c_str());
+    return std::string();
+  }
+  // Names of the same second: <name>.csv, then <name>_1.csv and on, all in
+  // the report folder of the first.
+  const std::string stem = first.substr(0, first.size() - suffix.size());
+  for (int n = 0; n < kReportNameTries; ++n) {
+    const std::string file = n == 0 ? first : stem + "_" + std::to_string(n) + suffix;
+    if (stream.Open(file)) return file;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+      FiberTrace(1, "[CFiberReportsExport::Export] cannot create the report file %s", file.c_str());
+      return std::string();
+    }
+  }
+  FiberTrace(1, "[CFiberReportsExport::Export] cannot create the report file %s: %d names taken", first.c_str(),
+             kReportNameTries);
+  return std::string();
 }
 
 void CFiberReportsExport::RemovePartialReport(const std::string& file) {
