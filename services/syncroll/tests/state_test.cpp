@@ -150,6 +150,49 @@ TEST_P(SyncrollState, SetNamingAnNETwiceKeepsItsLastEntryInTableAndMemory) {
   }
 }
 
+// An entry whose own item list gives one item code more than once: the code
+// is stored once, with the reason of its last entry, in the table as in
+// memory, for a new NE as for one already stored.
+TEST_P(SyncrollState, AnEntryRepeatingAnItemCodeStoresItOnceWithItsLastReason) {
+  struct Case {
+    const char* what;
+    std::function<int(CSyncroll*)> change;
+    std::vector<std::string> rows;  // the table afterwards
+    std::string items7;             // the entry of NE 7 afterwards
+    int serial7;
+  } cases[] = {
+      {"add of a new NE", [](CSyncroll* s) { return s->AddUnSyncNE(NE(7, {{1, 1}, {2, 2}, {1, 9}}, 3)); },
+       {"7:1:9", "7:2:2"}, "1:9,2:2", 3},
+      {"add of a new NE, named twice", [](CSyncroll* s) {
+         return s->AddUnSyncNE(std::vector<CUnSyncNE>{NE(7, {{1, 1}, {1, 4}}), NE(7, {{2, 2}, {2, 5}})});
+       },
+       {"7:1:4", "7:2:5"}, "1:4,2:5", 1},
+      {"add to a stored NE", [](CSyncroll* s) {
+         if (int rc = s->AddUnSyncNE(NE(7, {{1, 1}}))) return rc;
+         return s->AddUnSyncNE(NE(7, {{2, 2}, {1, 6}, {2, 8}}));
+       },
+       {"7:1:6", "7:2:8"}, "1:6,2:8", 1},
+      {"set of an NE", [](CSyncroll* s) {
+         if (int rc = s->AddUnSyncNE(NE(7, {{5, 5}}))) return rc;
+         return s->SetUnSyncItem(NE(7, {{1, 1}, {2, 2}, {1, 9}}, 2));
+       },
+       {"7:1:9", "7:2:2"}, "1:9,2:2", 2},
+  };
+  CSyncroll::Instance();  // makes the table
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sql("delete from tbl_nesyncstate");
+    CSyncroll::Destroy();
+    EXPECT_EQ(0, c.change(CSyncroll::Instance()));
+    EXPECT_EQ(c.rows, Rows());
+    EXPECT_EQ(c.items7, Items(Get(7)));
+    EXPECT_EQ(c.serial7, Get(7).m_markSerial);
+    // What a restart reads back from the table is what memory held.
+    CSyncroll::Destroy();
+    EXPECT_EQ(c.items7, Items(Get(7)));
+  }
+}
+
 TEST_P(SyncrollState, RemovalsAndMarkSerials) {
   CSyncroll* s = CSyncroll::Instance();
   int32_t serial = -1;

@@ -9,6 +9,25 @@
 
 namespace NESYNCSTATE {
 
+namespace {
+
+// The entry with each item code once, as the table keys its rows: a code
+// given again keeps its first place and takes the later reason.
+CUnSyncNE OneItemPerCode(const CUnSyncNE& given) {
+  CUnSyncNE ne = given;
+  ne.m_vecUnSyncItem.clear();
+  for (const CUnSyncItem& item : given.m_vecUnSyncItem) {
+    auto s = std::find(ne.m_vecUnSyncItem.begin(), ne.m_vecUnSyncItem.end(), item);
+    if (s != ne.m_vecUnSyncItem.end())
+      s->m_reasonCode = item.m_reasonCode;
+    else
+      ne.m_vecUnSyncItem.push_back(item);
+  }
+  return ne;
+}
+
+}  // namespace
+
 std::string CSyncrollImpl::TimeText() {
   std::time_t now = std::time(nullptr);
   std::tm t{};
@@ -124,8 +143,9 @@ int CSyncrollImpl::AddUnSyncNE(const std::vector<CUnSyncNE>& given) {
     }
     if (stored == nullptr) {
       if (g.m_vecUnSyncItem.empty()) continue;
-      changed[g.m_neID] = g;
-      AddRows(g, time, added);
+      const CUnSyncNE ne = OneItemPerCode(g);
+      changed[g.m_neID] = ne;
+      AddRows(ne, time, added);
       continue;
     }
     CUnSyncNE ne = *stored;
@@ -174,7 +194,7 @@ int CSyncrollImpl::SetUnSyncItem(const std::vector<CUnSyncNE>& given) {
   // An NE named more than once: its last entry of the request wins, for the
   // table as for memory.
   std::map<uint32_t, CUnSyncNE> replaced;
-  for (const CUnSyncNE& g : given) replaced[g.m_neID] = g;
+  for (const CUnSyncNE& g : given) replaced[g.m_neID] = OneItemPerCode(g);
   std::vector<uint32_t> neIDs;
   std::vector<CTableNESyncState> rows;
   for (const auto& kv : replaced) {
