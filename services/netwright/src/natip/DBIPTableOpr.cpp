@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "CmdMSG.h"
+#include "DaoTransaction.h"
 #include "HandlerFactory.h"
 #include "Netwright.h"
 #include "NetwrightCommands.h"
@@ -143,25 +144,28 @@ int CDBIPTableOpr::ReplaceRows(const std::vector<SDBIPTable>& rows) {
   // The whole replace stands or falls together: a failing row leaves the
   // table as it was.
   dao::CSqlSession s;
-  int rc = DbCode(s.BeginTransaction(), "begin transaction");
-  if (rc == 0)
-    rc = DbCode(s.Delete("NETWRIGHT::CDBIPTableOprDAO::ClearDBIPTable__ExecSql", dao::no_param),
-                "delete from tbl_neip2nmsip");
-  if (rc == 0 && rows.empty()) Plinth::Trace("UpdateDBIPTable: vecTable is empty.");
-  for (size_t i = 0; rc == 0 && i < rows.size(); ++i) {
-    const SDBIPTable& r = rows[i];
-    Plinth::Trace("UpdateDBIPTable. row: %s", RowText(r).c_str());
-    dao::CParamSet p;
-    p.Set("strBeginNEIP", T(r.strBeginNEIP));
-    p.Set("strEndNEIP", T(r.strEndNEIP));
-    p.Set("strNMSIP", T(r.strNMSIP));
-    p.Set("strNATIP", T(r.strNATIP));
-    rc = DbCode(s.Insert("NETWRIGHT::CDBIPTableOprDAO::UpdateDBIPTable__ExecSql", p),
-                "insert into tbl_neip2nmsip " + RowText(r));
-  }
-  if (rc == 0) rc = DbCode(s.Commit(), "commit");
-  if (rc != 0) s.Rollback();
-  return rc;
+  return dao::RunInTransaction(
+      s,
+      [&] {
+        int rc = DbCode(s.Delete("NETWRIGHT::CDBIPTableOprDAO::ClearDBIPTable__ExecSql", dao::no_param),
+                        "delete from tbl_neip2nmsip");
+        if (rc == 0 && rows.empty()) Plinth::Trace("UpdateDBIPTable: vecTable is empty.");
+        for (size_t i = 0; rc == 0 && i < rows.size(); ++i) {
+          const SDBIPTable& r = rows[i];
+          Plinth::Trace("UpdateDBIPTable. row: %s", RowText(r).c_str());
+          dao::CParamSet p;
+          p.Set("strBeginNEIP", T(r.strBeginNEIP));
+          p.Set("strEndNEIP", T(r.strEndNEIP));
+          p.Set("strNMSIP", T(r.strNMSIP));
+          p.Set("strNATIP", T(r.strNATIP));
+          rc = DbCode(s.Insert("NETWRIGHT::CDBIPTableOprDAO::UpdateDBIPTable__ExecSql", p),
+                      "insert into tbl_neip2nmsip " + RowText(r));
+        }
+        return rc;
+      },
+      [](dao::TransactionStep step, const dao::CExecStatus& st) {
+        return DbCode(st, step == dao::TransactionStep::kBegin ? "begin transaction" : "commit");
+      });
 }
 
 void OnAsnCmd_4193208(AsnType*, AsnType* rsp, ZetoGnlTask*) {
