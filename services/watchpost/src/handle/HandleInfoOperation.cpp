@@ -4,6 +4,7 @@
 
 #include "DaoCatalogue.h"
 #include "DaoSession.h"
+#include "DaoTransaction.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthTrace.h"
@@ -171,26 +172,27 @@ int HandleInfoOperation::Newhandle(handleInfo& record) {
   // The handle's row and the type's new highest handle stand or fall
   // together: a failed update leaves no row of the handle.
   dao::CSqlSession s("MCDB");
-  dao::CExecStatus st = s.BeginTransaction();
-  if (!st.IsOK()) {
+  auto failed = [](const dao::CExecStatus& st) {
     DbError(st.GetErrCode(), "Newhandle");
+    return static_cast<int>(HI_DB_ERROR);
+  };
+  rc = dao::RunInTransaction(
+      s,
+      [&] {
+        dao::CExecStatus st = s.Insert("HandleInfoOperationDAO::Insertcurrenthandle", record);
+        Plinth::Trace("[Newhandle] insert into currenthandle sql = %s,%s,%s", record.node_name.c_str(),
+                      record.proc_type.c_str(), record.handle.c_str());
+        if (st.IsOK() && ToNumber(record.handle) > highest) {
+          handleInfo type{"", record.proc_type, record.handle};
+          st = s.Update("HandleInfoOperationDAO::UpdateProcessInfo", type);
+          Plinth::Trace("[Newhandle] UpdateProcessInfo sql = %s,%s", type.proc_type.c_str(), type.handle.c_str());
+        }
+        return st.IsOK() ? static_cast<int>(HI_OK) : failed(st);
+      },
+      [&](dao::TransactionStep, const dao::CExecStatus& st) { return failed(st); });
+  if (rc != HI_OK) {
     record.handle.clear();
-    return HI_DB_ERROR;
-  }
-  st = s.Insert("HandleInfoOperationDAO::Insertcurrenthandle", record);
-  Plinth::Trace("[Newhandle] insert into currenthandle sql = %s,%s,%s", record.node_name.c_str(),
-                record.proc_type.c_str(), record.handle.c_str());
-  if (st.IsOK() && ToNumber(record.handle) > highest) {
-    handleInfo type{"", record.proc_type, record.handle};
-    st = s.Update("HandleInfoOperationDAO::UpdateProcessInfo", type);
-    Plinth::Trace("[Newhandle] UpdateProcessInfo sql = %s,%s", type.proc_type.c_str(), type.handle.c_str());
-  }
-  if (st.IsOK()) st = s.Commit();
-  if (!st.IsOK()) {
-    if (s.InTransaction()) s.Rollback();
-    DbError(st.GetErrCode(), "Newhandle");
-    record.handle.clear();
-    return HI_DB_ERROR;
+    return rc;
   }
   Updatememory(record);
   return HI_OK;
