@@ -1,9 +1,12 @@
 // Partition rules of the NE managers (MCDB..tbl_NEPartitionRule): the query
 // and the replacement commands, their text form for the operation log, and
 // the reads the NE-manager selection and overview use.
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "CmdMSG.h"
+#include "DaoTransaction.h"
 #include "HubkeepClients.h"
 #include "HubkeepCommands.h"
 #include "HubkeepDeploy.h"
@@ -140,40 +143,46 @@ void OnAsnCmd_4193224(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   if (task == nullptr || task->GetCurReqMsg() == nullptr) return;
   if (!IsEnableXDAOCode()) return;
 
-  dao::CSqlSession s;
-  dao::CExecStatus st = s.BeginTransaction();
-  bool failed = Plinth::GetDBErrCode(st, "FRAMECMDCODE_SET_NEPARTITION_RULE") != 0;
-  if (!failed) {
-    st = s.Delete("Hubkeep::GlobalDAO::ClearRuleTable__ExecSql", dao::no_param);
-    if (st.GetErrCode() != 0) {
-      Plinth::TraceWarn("delete data of tbl_NEPartitionRule failed.");
-      failed = true;
-    }
-  }
+  // The rules as stored (32-bit patterns) and their text for the operation log.
+  std::vector<std::array<uint32_t, 5>> values;
   std::string desc;
   for (const q_nedeployment::QAsnPartitionRule& rule : req->oRuleList) {
-    const uint32_t v[5] = {static_cast<uint32_t>(rule.procID.Value()), static_cast<uint32_t>(rule.procHandle.Value()),
-                           static_cast<uint32_t>(rule.iRuleType.Value()),
-                           static_cast<uint32_t>(rule.iBeginValue.Value()),
-                           static_cast<uint32_t>(rule.iEndValue.Value())};
+    const std::array<uint32_t, 5> v = {
+        static_cast<uint32_t>(rule.procID.Value()), static_cast<uint32_t>(rule.procHandle.Value()),
+        static_cast<uint32_t>(rule.iRuleType.Value()), static_cast<uint32_t>(rule.iBeginValue.Value()),
+        static_cast<uint32_t>(rule.iEndValue.Value())};
     Plinth::Trace(
         "FRAMECMDCODE_SET_NEPARTITION_RULE. procid: %u, prochandle: %u, ruletype: %u, beginvalue: %u, endvalue: %u",
         v[0], v[1], v[2], v[3], v[4]);
-    if (!failed) {
-      dao::CParamSet p;
-      p.Set("in__unsigned_int_oPartitionRule_iBeginValue", I(v[3]));
-      p.Set("in__unsigned_int_oPartitionRule_iEndValue", I(v[4]));
-      p.Set("in__unsigned_int_oPartitionRule_iRuleType", I(v[2]));
-      p.Set("in__unsigned_int_oPartitionRule_procHandle", I(v[1]));
-      p.Set("in__unsigned_int_oPartitionRule_procID", I(v[0]));
-      st = s.Insert("Hubkeep::GlobalDAO::OnAsnCmd_4193224__JoinSql", p);
-      if (Plinth::GetDBErrCode(st, "FRAMECMDCODE_SET_NEPARTITION_RULE") != 0) failed = true;
-    }
+    values.push_back(v);
     desc += GetPartitionRuleText(rule);
   }
-  if (!failed) failed = Plinth::GetDBErrCode(s.Commit(), "FRAMECMDCODE_SET_NEPARTITION_RULE") != 0;
-  if (failed) {
-    s.Rollback();
+  dao::CSqlSession s;
+  const int rc = dao::RunInTransaction(
+      s,
+      [&] {
+        if (s.Delete("Hubkeep::GlobalDAO::ClearRuleTable__ExecSql", dao::no_param).GetErrCode() != 0) {
+          Plinth::TraceWarn("delete data of tbl_NEPartitionRule failed.");
+          return static_cast<int>(ERR_RULE_DB);
+        }
+        for (const std::array<uint32_t, 5>& v : values) {
+          dao::CParamSet p;
+          p.Set("in__unsigned_int_oPartitionRule_iBeginValue", I(v[3]));
+          p.Set("in__unsigned_int_oPartitionRule_iEndValue", I(v[4]));
+          p.Set("in__unsigned_int_oPartitionRule_iRuleType", I(v[2]));
+          p.Set("in__unsigned_int_oPartitionRule_procHandle", I(v[1]));
+          p.Set("in__unsigned_int_oPartitionRule_procID", I(v[0]));
+          if (Plinth::GetDBErrCode(s.Insert("Hubkeep::GlobalDAO::OnAsnCmd_4193224__JoinSql", p),
+                                   "FRAMECMDCODE_SET_NEPARTITION_RULE") != 0)
+            return static_cast<int>(ERR_RULE_DB);
+        }
+        return 0;
+      },
+      [](dao::TransactionStep, const dao::CExecStatus& st) {
+        Plinth::GetDBErrCode(st, "FRAMECMDCODE_SET_NEPARTITION_RULE");
+        return static_cast<int>(ERR_RULE_DB);
+      });
+  if (rc != 0) {
     rsp->iErrorCode = ERR_RULE_DB;
     WritePartitionRuleLog(task, 4193224, desc, ERR_RULE_DB);
     return;
