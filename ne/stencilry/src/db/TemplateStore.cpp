@@ -1,6 +1,7 @@
 // Templates: tbl_TelnetTemplate and the users' default templates.
 #include <exception>
 
+#include "DaoTransaction.h"
 #include "DmfResChunnelParaDBOper.h"
 #include "PlinthDb.h"
 #include "StencilryLog.h"
@@ -224,29 +225,35 @@ int DmfResChunnelParaDBOper::DelTelnetTmpl(const std::list<int32_t>& ids) {
   if (ids.empty()) return 0;
   try {
     dao::CSqlSession s;
-    if (Plinth::GetDBErrCode(s.BeginTransaction(), "Delete TelnetTmpl") != 0) return ERR_DB_OPERATION;
-    auto it = ids.begin();
-    while (it != ids.end()) {
-      std::vector<int64_t> batch;
-      for (; it != ids.end() && batch.size() < 50; ++it) batch.push_back(*it);
-      dao::CParamSet p;
-      p.Set("ids", detail::IdListParam(batch));
-      std::string sql;
-      dao::CExecStatus st = s.JoinAnySql("DmfResChunnelParaDBOperDAO::DelTelnetTmpl__JoinSql", p, sql);
-      if (st.IsOK()) {
-        dao::CExecResult r;
-        st = s.ExecSql_OnlyForFrame(dao::AutoAssembleSqlID("dmf_res_chunnel_para_dboper", "DelTelnetImplDBOper", 868),
-                                    dao::SQL_TYPE_DELETE, sql, dao::no_param, r);
-      }
-      if (!st.IsOK()) {
-        s.Rollback();
-        Log(1, "[DmfResChunnelParaDBOper::DelTelnetTmpl]db abnormal,%s\n", sql.c_str());
-        return ERR_DB_OPERATION;
-      }
-      Log(1, "[DmfResChunnelParaDBOper::DelTelnetTmpl]succ,%s\n", sql.c_str());
-    }
-    if (Plinth::GetDBErrCode(s.Commit(), "Delete TelnetTmpl") != 0) return ERR_DB_OPERATION;
-    return 0;
+    return dao::RunInTransaction(
+        s,
+        [&] {
+          auto it = ids.begin();
+          while (it != ids.end()) {
+            std::vector<int64_t> batch;
+            for (; it != ids.end() && batch.size() < 50; ++it) batch.push_back(*it);
+            dao::CParamSet p;
+            p.Set("ids", detail::IdListParam(batch));
+            std::string sql;
+            dao::CExecStatus st = s.JoinAnySql("DmfResChunnelParaDBOperDAO::DelTelnetTmpl__JoinSql", p, sql);
+            if (st.IsOK()) {
+              dao::CExecResult r;
+              st = s.ExecSql_OnlyForFrame(
+                  dao::AutoAssembleSqlID("dmf_res_chunnel_para_dboper", "DelTelnetImplDBOper", 868),
+                  dao::SQL_TYPE_DELETE, sql, dao::no_param, r);
+            }
+            if (!st.IsOK()) {
+              Log(1, "[DmfResChunnelParaDBOper::DelTelnetTmpl]db abnormal,%s\n", sql.c_str());
+              return static_cast<int>(ERR_DB_OPERATION);
+            }
+            Log(1, "[DmfResChunnelParaDBOper::DelTelnetTmpl]succ,%s\n", sql.c_str());
+          }
+          return 0;
+        },
+        [](dao::TransactionStep, const dao::CExecStatus& st) {
+          Plinth::GetDBErrCode(st, "Delete TelnetTmpl");
+          return static_cast<int>(ERR_DB_OPERATION);
+        });
   } catch (const std::exception&) {
     Log(1, "[DmfResChunnelParaDBOper::DelTelnetTmpl]oper abnormal\n");
     return ERR_DB_OPERATION;
@@ -427,18 +434,21 @@ int DmfResChunnelParaDBOper::SetDefaultTmpltByUser(int32_t userId, int32_t templ
   dao::CParamSet p;
   p.Set("userid", dao::CParamValue(dao::CDbValue::Int(userId)));
   // The user's old default and the new one are replaced together or not at all.
-  int64_t rc = Plinth::GetDBErrCode(s.BeginTransaction(), "SetDefaultTmpltByUser");
-  if (rc != 0) return static_cast<int>(rc);
-  rc = Plinth::GetDBErrCode(s.Delete("GlobalDAO::SetDefaultTmpltByUser__ExecSql", p), "SetDefaultTmpltByUser");
-  if (rc == 0) {
-    p.Set("tmpltid", dao::CParamValue(dao::CDbValue::Int(templateId)));
-    rc = Plinth::GetDBErrCode(s.Insert("GlobalDAO::SetDefaultTmpltByUser__ExecSql_2", p), "SetDefaultTmpltByUser");
-  }
-  if (rc != 0) {
-    s.Rollback();
-    return static_cast<int>(rc);
-  }
-  return static_cast<int>(Plinth::GetDBErrCode(s.Commit(), "SetDefaultTmpltByUser"));
+  return dao::RunInTransaction(
+      s,
+      [&] {
+        int64_t rc =
+            Plinth::GetDBErrCode(s.Delete("GlobalDAO::SetDefaultTmpltByUser__ExecSql", p), "SetDefaultTmpltByUser");
+        if (rc == 0) {
+          p.Set("tmpltid", dao::CParamValue(dao::CDbValue::Int(templateId)));
+          rc = Plinth::GetDBErrCode(s.Insert("GlobalDAO::SetDefaultTmpltByUser__ExecSql_2", p),
+                                    "SetDefaultTmpltByUser");
+        }
+        return static_cast<int>(rc);
+      },
+      [](dao::TransactionStep, const dao::CExecStatus& st) {
+        return static_cast<int>(Plinth::GetDBErrCode(st, "SetDefaultTmpltByUser"));
+      });
 }
 
 int DmfResChunnelParaDBOper::GetDefaultTmpltByUser(int32_t userId, int32_t& templateId, std::string& name) {
