@@ -1,5 +1,6 @@
 // The rack store: create, change, delete and mark racks. Values are bound;
 // the SQL text each statement stands for is traced.
+#include "DaoTransaction.h"
 #include "RackManager.h"
 #include "SiteCommands.h"
 #include "StoreUtil.h"
@@ -247,43 +248,48 @@ uint32_t CInventoryRackDB::DelRackData(std::list<stRackIDAndName>& racks, std::l
   size_t k = 0;
   for (stRackIDAndName& e : racks) {
     ++k;
-    if (Code(s.BeginTransaction(), ctx) != 0) {
-      SiteLog(2, "Call Funciton[myDBConnection.beginTransaction()] failed!");
-      return INV_ERR_BAD_INPUT;
-    }
     dao::CParamSet p;
     p.Set("iRackId", V(e.iRackId));
     p.Set("in_itList_iRackId_3", V(e.iRackId));
     p.Set("in_itList_strRackNm", V(e.strRackName));
-    auto undo = [&](uint32_t code) {
-      s.Rollback();
-      ItemProgress(k, n);
-      e.iErrCode = code;
-    };
-    uint32_t rc = Code(s.Delete("CInventoryRackDBDAO::DelRackData__WrapSql", p), ctx);
+    // A failed begin, or a failed delete of the rack's user marker, ends the
+    // whole deletion; any other failure only this rack's.
+    bool beginFailed = false, stop = false;
+    const uint32_t rc = static_cast<uint32_t>(dao::RunInTransaction(
+        s,
+        [&]() -> int {
+          uint32_t rc = Code(s.Delete("CInventoryRackDBDAO::DelRackData__WrapSql", p), ctx);
+          if (rc != 0) {
+            SiteLog(1, "Delete table tbl_inventory_Rack failed!errCode[%d]", static_cast<int>(INV_ERR_RACK_DEL_NONE));
+            return static_cast<int>(INV_ERR_RACK_DEL_NONE);
+          }
+          if ((rc = Code(s.Delete("CInventoryRackDBDAO::DelRackData__WrapSql_2", p), ctx)) != 0) {
+            SiteLog(1, "Delete table tbl_inventory_PositionofShelf failed!errCode[%d]", static_cast<int>(rc));
+            return static_cast<int>(rc);
+          }
+          if ((rc = Code(s.Delete("CInventoryRackDBDAO::DelRackData__WrapSql_3", p), ctx)) != 0)
+            return static_cast<int>(rc);
+          if ((rc = Code(s.Delete("CInventoryRackDBDAO::DelRackData__WrapSql_4", p), ctx)) != 0) {
+            SiteLog(1, "Delete rack user marker failed! errCode[%d]", static_cast<int>(rc));
+            stop = true;
+          }
+          return static_cast<int>(rc);
+        },
+        [&](dao::TransactionStep step, const dao::CExecStatus& st) -> int {
+          const uint32_t failed = Code(st, ctx);
+          if (step == dao::TransactionStep::kBegin) {
+            SiteLog(2, "Call Funciton[myDBConnection.beginTransaction()] failed!");
+            beginFailed = true;
+            return static_cast<int>(INV_ERR_BAD_INPUT);
+          }
+          SiteLog(2, "CommitTransaction failed!");
+          return static_cast<int>(failed);
+        }));
+    if (beginFailed) return INV_ERR_BAD_INPUT;
     if (rc != 0) {
-      SiteLog(1, "Delete table tbl_inventory_Rack failed!errCode[%d]", static_cast<int>(INV_ERR_RACK_DEL_NONE));
-      undo(INV_ERR_RACK_DEL_NONE);
-      continue;
-    }
-    if ((rc = Code(s.Delete("CInventoryRackDBDAO::DelRackData__WrapSql_2", p), ctx)) != 0) {
-      SiteLog(1, "Delete table tbl_inventory_PositionofShelf failed!errCode[%d]", static_cast<int>(rc));
-      undo(rc);
-      continue;
-    }
-    if ((rc = Code(s.Delete("CInventoryRackDBDAO::DelRackData__WrapSql_3", p), ctx)) != 0) {
-      undo(rc);
-      continue;
-    }
-    if ((rc = Code(s.Delete("CInventoryRackDBDAO::DelRackData__WrapSql_4", p), ctx)) != 0) {
-      SiteLog(1, "Delete rack user marker failed! errCode[%d]", static_cast<int>(rc));
-      s.Rollback();
       e.iErrCode = rc;
-      return rc;
-    }
-    if ((rc = Code(s.Commit(), ctx)) != 0) {
-      SiteLog(2, "CommitTransaction failed!");
-      undo(rc);
+      if (stop) return rc;
+      ItemProgress(k, n);
       continue;
     }
     rowNumbers.push_back(e.iRowNum);

@@ -2,6 +2,7 @@
 // rack lookups. Every method opens its own session; values are bound by the
 // data-access layer, and the SQL text each statement stands for is traced.
 #include "DaoHelpers.h"
+#include "DaoTransaction.h"
 #include "DaoTrace.h"
 #include "PlinthDb.h"
 #include "SatchelUtil.h"
@@ -100,27 +101,31 @@ uint32_t CInventorySiteDB::DelSiteData(int32_t siteId) {
   OrigFuncTraceGuard guard(kSrc, "CInventorySiteDB::DelSiteData");
   if (!IsEnableXDAOCode()) return INV_ERR_STATEMENTS_OFF;
   dao::CSqlSession s;
-  uint32_t rc = Code(s.BeginTransaction(), "CInventorySiteDB::DelSiteData");
-  if (rc != 0) {
-    SiteLog(1, "BeginTransaction failed!");
-    return rc;
-  }
+  const char* const ctx = "CInventorySiteDB::DelSiteData";
   dao::CParamSet p;
   p.Set("iSiteId", V(siteId));
-  const char* const stmts[] = {"CInventorySiteDBDAO::DelSiteData__WrapSql",
-                               "CInventorySiteDBDAO::DelSiteData__WrapSql_2",
-                               "CInventorySiteDBDAO::DelSiteData__WrapSql_3"};
-  for (int i = 0; i < 3; ++i) {
-    rc = Code(s.Delete(stmts[i], p), "CInventorySiteDB::DelSiteData");
-    if (rc != 0) {
-      if (i == 2) SiteLog(1, "Drop Usermarker failed!");
-      if (Code(s.Rollback(), "CInventorySiteDB::DelSiteData") != 0) SiteLog(1, "RollbackTransaction failed!");
-      return rc;
-    }
-  }
-  rc = Code(s.Commit(), "CInventorySiteDB::DelSiteData");
-  if (rc != 0) SiteLog(1, "CommitTransaction failed!");
-  return rc;
+  return static_cast<uint32_t>(dao::RunInTransaction(
+      s,
+      [&] {
+        const char* const stmts[] = {"CInventorySiteDBDAO::DelSiteData__WrapSql",
+                                     "CInventorySiteDBDAO::DelSiteData__WrapSql_2",
+                                     "CInventorySiteDBDAO::DelSiteData__WrapSql_3"};
+        for (int i = 0; i < 3; ++i) {
+          const uint32_t rc = Code(s.Delete(stmts[i], p), ctx);
+          if (rc != 0) {
+            if (i == 2) SiteLog(1, "Drop Usermarker failed!");
+            // Rolled back here, so that a refused rollback is logged.
+            if (Code(s.Rollback(), ctx) != 0) SiteLog(1, "RollbackTransaction failed!");
+            return static_cast<int>(rc);
+          }
+        }
+        return 0;
+      },
+      [&](dao::TransactionStep step, const dao::CExecStatus& st) {
+        const uint32_t rc = Code(st, ctx);
+        SiteLog(1, step == dao::TransactionStep::kBegin ? "BeginTransaction failed!" : "CommitTransaction failed!");
+        return static_cast<int>(rc);
+      }));
 }
 
 uint32_t CInventorySiteDB::ModifySiteData(const SiteColumns& c, const CInventorySiteInfo& site, bool script) {
@@ -311,23 +316,21 @@ uint32_t CInventorySiteDB::ImpotRoomAndNMData(const stNMInfo& nm, const std::str
       std::to_string(roomId) + ",'" + Esc(roomName) + "'," + std::to_string(nm.iNMId) + ",'" + Esc(nm.strNMNm) + "'," +
       "2" + ")";
   // The old room and the new one are replaced together or not at all.
-  rc = Code(s.BeginTransaction(), ctx);
-  if (rc != 0) return rc;
-  guard.TraceSql(del);
-  rc = Code(s.Delete("CInventorySiteDBDAO::ImpotRoomAndNMData__ExecSql_2", p), ctx);
-  if (rc != 0) {
-    SiteLog(1, "DB OPER FAILED! the sql is %s", del.c_str());
-    s.Rollback();
-    return rc;
-  }
-  guard.TraceSql(ins);
-  rc = Code(s.Insert("CInventorySiteDBDAO::ImpotRoomAndNMData__ExecSql_3", p), ctx);
-  if (rc != 0) {
-    SiteLog(1, "DB OPER FAILED! the sql is %s", ins.c_str());
-    s.Rollback();
-    return rc;
-  }
-  return Code(s.Commit(), ctx);
+  return static_cast<uint32_t>(dao::RunInTransaction(
+      s,
+      [&] {
+        guard.TraceSql(del);
+        uint32_t rc = Code(s.Delete("CInventorySiteDBDAO::ImpotRoomAndNMData__ExecSql_2", p), ctx);
+        if (rc != 0) {
+          SiteLog(1, "DB OPER FAILED! the sql is %s", del.c_str());
+          return static_cast<int>(rc);
+        }
+        guard.TraceSql(ins);
+        rc = Code(s.Insert("CInventorySiteDBDAO::ImpotRoomAndNMData__ExecSql_3", p), ctx);
+        if (rc != 0) SiteLog(1, "DB OPER FAILED! the sql is %s", ins.c_str());
+        return static_cast<int>(rc);
+      },
+      [&](dao::TransactionStep, const dao::CExecStatus& st) { return static_cast<int>(Code(st, ctx)); }));
 }
 
 bool CInventorySiteDB::IsNMExist(int32_t nmId, const std::string& nmName) {
@@ -500,24 +503,22 @@ uint32_t CInventoryRackDB::InsertRelationRackAndSite(const stRackPosInfo& r) {
   p.Set("iResType", V(r.iResType));
   const char* const ctx = "CInventoryRackDB::InsertRelationRackAndSite";
   // The old row and the new one are replaced together or not at all.
-  uint32_t rc = Code(s.BeginTransaction(), ctx);
-  if (rc != 0) return rc;
-  rc = Code(s.Delete("CInventoryRackDBDAO::InsertRelationRackAndSite__ExecSql", p), ctx);
-  if (rc != 0) {
-    SiteLog(1, "Delete relation failed! oStringStreamDel[%s]", del.c_str());
-    s.Rollback();
-    return rc;
-  }
-  const std::string ins = std::string("insert into tbl_relation_siterack") +
-                          "(iSiteId,strSiteName,iRackId,strRackName,iResType) values (" + std::to_string(r.iSiteId) +
-                          "," + "'" + Esc(r.strSiteNm) + "'" + "," + std::to_string(r.iRackId) + "," + "'" +
-                          Esc(r.strRackNm) + "'" + "," + "1" + ")";
-  guard.TraceSql(ins);
-  rc = Code(s.Insert("CInventoryRackDBDAO::InsertRelationRackAndSite__ExecSql_2", p), ctx);
-  if (rc != 0) {
-    SiteLog(1, "%s", ins.c_str());
-    s.Rollback();
-    return rc;
-  }
-  return Code(s.Commit(), ctx);
+  return static_cast<uint32_t>(dao::RunInTransaction(
+      s,
+      [&] {
+        uint32_t rc = Code(s.Delete("CInventoryRackDBDAO::InsertRelationRackAndSite__ExecSql", p), ctx);
+        if (rc != 0) {
+          SiteLog(1, "Delete relation failed! oStringStreamDel[%s]", del.c_str());
+          return static_cast<int>(rc);
+        }
+        const std::string ins = std::string("insert into tbl_relation_siterack") +
+                                "(iSiteId,strSiteName,iRackId,strRackName,iResType) values (" +
+                                std::to_string(r.iSiteId) + "," + "'" + Esc(r.strSiteNm) + "'" + "," +
+                                std::to_string(r.iRackId) + "," + "'" + Esc(r.strRackNm) + "'" + "," + "1" + ")";
+        guard.TraceSql(ins);
+        rc = Code(s.Insert("CInventoryRackDBDAO::InsertRelationRackAndSite__ExecSql_2", p), ctx);
+        if (rc != 0) SiteLog(1, "%s", ins.c_str());
+        return static_cast<int>(rc);
+      },
+      [&](dao::TransactionStep, const dao::CExecStatus& st) { return static_cast<int>(Code(st, ctx)); }));
 }
