@@ -258,52 +258,52 @@ uint32_t CustomerDBI::ImportCustomerInfo(const std::list<TNCustomerInfo>& custom
     return raw.ExecSql(std::string(on ? "SET IDENTITY_INSERT InventoryDB..tCustomer ON \n"
                                       : "SET IDENTITY_INSERT InventoryDB..tCustomer OFF"));
   };
-  // Undoes the import so far; identity_insert goes back off outside the
-  // transaction.
-  auto undo = [&](int64_t rc) {
-    if (session.InTransaction()) session.Rollback();
-    identity(false);
-    return static_cast<uint32_t>(rc);
-  };
-  int64_t rc = Plinth::GetDBErrCode(session.BeginTransaction(), nullptr);
+  bool begun = true;
+  // The codes as answered: their low 32 bits.
+  auto answer = [](int64_t rc) { return static_cast<int>(static_cast<uint32_t>(rc)); };
+  const uint32_t rc = static_cast<uint32_t>(dao::RunInTransaction(
+      session,
+      [&]() -> int {
+        int64_t rc = identity(true);
+        if (rc != 0) {
+          VUDO_util::TETrace("alter identity off error,the sql is:%s", onText.c_str());
+          return answer(rc);
+        }
+        for (const TNCustomerInfo& c : customers) {
+          const std::string sql = ImportInsertText(table, c);
+          guard.TraceSql(sql);
+          CDAFuncTraceGuard g(__FILE__, __LINE__, "ImportCustomerInfo__ExecSql_2");
+          int64_t rowRc = 0;
+          if (named) {
+            dao::CExecStatus st = session.Insert(Stmt("ImportCustomerInfo__ExecSql_2"), c);
+            rowRc = Plinth::GetDBErrCode(st, nullptr);
+            if (rowRc != 0) NoteError(st);
+          } else {
+            rowRc = raw.ExecSql(sql);
+          }
+          if (rowRc != 0) {
+            VUDO_util::TETrace("insert into InventoryDB..tCustomer error");
+            VUDO_util::TETrace("customer %d not imported, code 0x%llx; no customer of the import is stored",
+                               c.m_customerId, static_cast<unsigned long long>(rowRc));
+            return answer(rowRc);
+          }
+        }
+        rc = identity(false);
+        if (rc != 0) VUDO_util::TETrace("alter identity on error,the sql is:%s", offText.c_str());
+        return answer(rc);
+      },
+      [&](dao::TransactionStep step, const dao::CExecStatus& st) {
+        const int64_t rc = Plinth::GetDBErrCode(st, nullptr);
+        begun = step != dao::TransactionStep::kBegin;
+        VUDO_util::TETrace(begun ? "the import of customers cannot be committed, code 0x%llx"
+                                 : "the import of customers cannot begin its transaction, code 0x%llx",
+                           static_cast<unsigned long long>(rc));
+        return answer(rc);
+      }));
   if (rc != 0) {
-    VUDO_util::TETrace("the import of customers cannot begin its transaction, code 0x%llx",
-                       static_cast<unsigned long long>(rc));
-    return static_cast<uint32_t>(rc);
-  }
-  rc = identity(true);
-  if (rc != 0) {
-    VUDO_util::TETrace("alter identity off error,the sql is:%s", onText.c_str());
-    return undo(rc);
-  }
-  for (const TNCustomerInfo& c : customers) {
-    const std::string sql = ImportInsertText(table, c);
-    guard.TraceSql(sql);
-    CDAFuncTraceGuard g(__FILE__, __LINE__, "ImportCustomerInfo__ExecSql_2");
-    int64_t rowRc = 0;
-    if (named) {
-      dao::CExecStatus st = session.Insert(Stmt("ImportCustomerInfo__ExecSql_2"), c);
-      rowRc = Plinth::GetDBErrCode(st, nullptr);
-      if (rowRc != 0) NoteError(st);
-    } else {
-      rowRc = raw.ExecSql(sql);
-    }
-    if (rowRc != 0) {
-      VUDO_util::TETrace("insert into InventoryDB..tCustomer error");
-      VUDO_util::TETrace("customer %d not imported, code 0x%llx; no customer of the import is stored", c.m_customerId,
-                         static_cast<unsigned long long>(rowRc));
-      return undo(rowRc);
-    }
-  }
-  rc = identity(false);
-  if (rc != 0) {
-    VUDO_util::TETrace("alter identity on error,the sql is:%s", offText.c_str());
-    return undo(rc);
-  }
-  rc = Plinth::GetDBErrCode(session.Commit(), nullptr);
-  if (rc != 0) {
-    VUDO_util::TETrace("the import of customers cannot be committed, code 0x%llx", static_cast<unsigned long long>(rc));
-    return undo(rc);
+    // identity_insert goes back off outside the rolled-back transaction.
+    if (begun) identity(false);
+    return rc;
   }
   VUDO_util::TETrace("listCustomerResult para is unused");
   return 0;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "DaoTrace.h"
+#include "DaoTransaction.h"
 #include "NMLDataBaseAccessIF.h"
 #include "PlinthDb.h"
 #include "VUDOTrace.h"
@@ -61,42 +62,28 @@ uint32_t CDBI::GetId(int32_t idType, int32_t& id, int32_t count) {
   id = -1;
   if (!IsEnableXDAOCode()) return PATRON_ERR_DB;  // the allocation changes no row
   dao::CSqlSession session;
-  dao::CExecStatus st = session.BeginTransaction();
-  if (Plinth::GetDBErrCode(st, "CDBI::GetId") != 0) {
-    Banner(st);
-    return PATRON_ERR_DB;
-  }
-  st = session.Update("CDBIDAO::GetId__WrapSql", std::map<std::string, int32_t>{{"IdCnt", count}, {"IdType", idType}});
-  if (Plinth::GetDBErrCode(st, "CDBI::GetId") != 0) {
-    Banner(st);
-    session.Rollback();
-    return PATRON_ERR_DB;
-  }
-  if (st.GetAffectedRows() != 1) {
-    session.Rollback();
-    return PATRON_ERR_DB;
-  }
-  dao::CExecResult cursor;
-  st = session.Select("CDBIDAO::GetId__JoinSql", idType, cursor);
-  if (Plinth::GetDBErrCode(st, "CDBI::GetId") != 0) {
-    Banner(st);
-    session.Rollback();
-    return PATRON_ERR_DB;
-  }
-  if (!cursor.FetchNextRow()) {
-    session.Rollback();
-    return PATRON_ERR_NO_ROW;
-  }
   int32_t value = -1;
-  cursor >> value;
+  const uint32_t rc = static_cast<uint32_t>(dao::RunInTransaction(
+      session,
+      [&]() -> int {
+        dao::CExecStatus st = session.Update("CDBIDAO::GetId__WrapSql",
+                                             std::map<std::string, int32_t>{{"IdCnt", count}, {"IdType", idType}});
+        if (Plinth::GetDBErrCode(st, "CDBI::GetId") != 0) return static_cast<int>(Banner(st));
+        if (st.GetAffectedRows() != 1) return static_cast<int>(PATRON_ERR_DB);
+        dao::CExecResult cursor;
+        st = session.Select("CDBIDAO::GetId__JoinSql", idType, cursor);
+        if (Plinth::GetDBErrCode(st, "CDBI::GetId") != 0) return static_cast<int>(Banner(st));
+        if (!cursor.FetchNextRow()) return static_cast<int>(PATRON_ERR_NO_ROW);
+        cursor >> value;
+        return 0;
+      },
+      [](dao::TransactionStep, const dao::CExecStatus& st) {
+        Plinth::GetDBErrCode(st, "CDBI::GetId");
+        return static_cast<int>(Banner(st));
+      }));
   // An id whose allocation was not committed is not handed out.
-  st = session.Commit();
-  if (Plinth::GetDBErrCode(st, "CDBI::GetId") != 0) {
-    Banner(st);
-    return PATRON_ERR_DB;
-  }
-  id = value;
-  return 0;
+  if (rc == 0) id = value;
+  return rc;
 }
 
 uint32_t CDBI::CreateTempTable(std::string& tableName, const char* columnName, const std::vector<int32_t>& ids) {
