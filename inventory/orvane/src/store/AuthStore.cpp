@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CmdMSG.h"
+#include "DaoTransaction.h"
 #include "DaoTrace.h"
 #include "PlinthDb.h"
 #include "StoreUtil.h"
@@ -43,24 +44,24 @@ int Count(dao::CSqlSession& s, const char* stmt, const dao::CParamSet& p, bool& 
   return n;
 }
 
+// The code of a begin or commit, traced when it failed.
+int TransactionCode(const dao::CExecStatus& st, bool begin) {
+  int rc = Code(st);
+  if (rc != 0) Trace("[TransactionOper]error. %d, isBegin=%d", rc, begin ? 1 : 0);
+  return rc;
+}
+
 // Begin, run, commit; the first failure rolls back and is returned.
 template <class F>
 int InTransaction(const char* what, F body) {
   if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
-  if (int rc = TNCustomerMgr::TransactionOper(s, true)) {
-    ImplementError(std::string(what) + " begin", rc);
+  return dao::RunInTransaction(s, body, [what](dao::TransactionStep step, const dao::CExecStatus& st) {
+    const bool begin = step == dao::TransactionStep::kBegin;
+    const int rc = TransactionCode(st, begin);
+    ImplementError(std::string(what) + (begin ? " begin" : " commit"), rc);
     return rc;
-  }
-  if (int rc = body(s)) {
-    s.Rollback();
-    return rc;
-  }
-  if (int rc = TNCustomerMgr::TransactionOper(s, false)) {
-    ImplementError(std::string(what) + " commit", rc);
-    return rc;
-  }
-  return 0;
+  });
 }
 
 template <class L>
@@ -79,9 +80,7 @@ int DeleteEach(const char* what, const char* stmt, const char* fmt, const L& ids
 }  // namespace
 
 int TNCustomerMgr::TransactionOper(dao::CSqlSession& session, bool begin) {
-  int rc = Code(begin ? session.BeginTransaction() : session.Commit());
-  if (rc != 0) Trace("[TransactionOper]error. %d, isBegin=%d", rc, begin ? 1 : 0);
-  return rc;
+  return TransactionCode(begin ? session.BeginTransaction() : session.Commit(), begin);
 }
 
 int TNCustomerMgr::GetAllCustomerIDByUser(std::list<int>& out, int userId) {
@@ -312,7 +311,6 @@ int BatchInsertCustomerAndUser(dao::CSqlSession& s, std::vector<int>& customers,
     rc = Code(s.Insert(G("BatchInsertCustomerAndUser__WrapSql"), p));
   }
   if (rc != 0) {
-    s.Rollback();
     ImplementError("[BatchInsertCustomerAndUser__WrapSql]execute fail", rc);
     return rc;
   }
@@ -351,23 +349,27 @@ int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorize
   std::set<strCustomAndUser> existing(rows.begin(), rows.end());
   if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
-  if (int rc = TransactionOper(s, true)) {
-    ImplementError("[InsertCustomerAndUser]1 TransactionOper failed: " + std::to_string(rc), rc);
-    return rc;
-  }
-  for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
-    int user = static_cast<int>(*it);
-    rpt.userIDList.Append()->Set(user);
-    if (int rc = InsertCustomerAndUserWrap(existing, user, s, req, rpt)) {
-      Trace("[InsertCustomerAndUserWrap] failed: %d", rc);
-      return rc;
-    }
-  }
-  if (int rc = TransactionOper(s, false)) {
-    ImplementError("[InsertCustomerAndUser]2 TransactionOper failed: ", rc);
-    return rc;
-  }
-  return 0;
+  return dao::RunInTransaction(
+      s,
+      [&] {
+        for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
+          int user = static_cast<int>(*it);
+          rpt.userIDList.Append()->Set(user);
+          if (int rc = InsertCustomerAndUserWrap(existing, user, s, req, rpt)) {
+            Trace("[InsertCustomerAndUserWrap] failed: %d", rc);
+            return rc;
+          }
+        }
+        return 0;
+      },
+      [](dao::TransactionStep step, const dao::CExecStatus& st) {
+        const bool begin = step == dao::TransactionStep::kBegin;
+        const int rc = TransactionCode(st, begin);
+        ImplementError(begin ? "[InsertCustomerAndUser]1 TransactionOper failed: " + std::to_string(rc)
+                             : "[InsertCustomerAndUser]2 TransactionOper failed: ",
+                       rc);
+        return rc;
+      });
 }
 
 int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
