@@ -290,6 +290,27 @@ TEST_P(CustomerStore, VcnStatusAndGroupsOfCustomers) {
   EXPECT_TRUE(out.empty());
 }
 
+// The states of several customers are set in one transaction: when the
+// database refuses the update of one, no customer's state changes and the
+// refusal is answered.
+TEST_P(CustomerStore, VcnStatusOfSeveralCustomersIsSetTogetherOrNotAtAll) {
+  std::vector<int> ids = AddCustomers({"a", "b"});
+  TNCustomerInfo before;
+  ASSERT_EQ(TNCustomerMgr::GetCustomerById(ids[0], before), 0);
+  std::list<TNCustomerInfo> l;
+  for (int id : ids) {
+    TNCustomerInfo c;
+    c.m_customerId = id;
+    c.m_vcn = before.m_vcn + 1;
+    l.push_back(c);
+  }
+  Refuse("update", "old.cName = 'b'");
+  EXPECT_NE(TNCustomerMgr::SetVcnStatus(l), 0);
+  TNCustomerInfo a;
+  ASSERT_EQ(TNCustomerMgr::GetCustomerById(ids[0], a), 0);
+  EXPECT_EQ(a.m_vcn, before.m_vcn);
+}
+
 // Two threads of one process adding customers at once, as the two workers
 // of the customer commands do: one add choosing a new VPN id beside plain
 // adds, or two choosing one each. Every add is answered 0, each customer is

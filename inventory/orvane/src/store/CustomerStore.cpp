@@ -6,6 +6,7 @@
 #include "AsnOcts.h"
 #include "CmdMSG.h"
 #include "DaoTrace.h"
+#include "DaoTransaction.h"
 #include "PlinthDb.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
@@ -336,19 +337,27 @@ void DeleteCustomerRelated(std::list<int>& ids) {
 int TNCustomerMgr::SetVcnStatus(const std::list<TNCustomerInfo>& customers) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::SetVcnStatus");
   if (!IsEnableXDAOCode()) return 0;
+  auto code = [](const dao::CExecStatus& st) {
+    return static_cast<int>(Plinth::GetDBErrCode(st, "TNCustomerMgr::SetVcnStatus"));
+  };
   dao::CSqlSession s;
-  for (const TNCustomerInfo& c : customers) {
-    dao::CParamSet p;
-    p.Set("in_it_m_customerId", V(c.m_customerId));
-    p.Set("in_it_m_vcn", V(c.m_vcn));
-    int rc =
-        static_cast<int>(Plinth::GetDBErrCode(s.Update(G("SetVcnStatus__WrapSql"), p), "TNCustomerMgr::SetVcnStatus"));
-    if (rc != 0) {
-      Trace("[TNCustomerMgr::SetVcnStatus]Update cunstonmer ID(%d),error(%d)", c.m_customerId, rc);
-      return rc;
-    }
-  }
-  return 0;
+  // The customers' states are set together or not at all.
+  return dao::RunInTransaction(
+      s,
+      [&] {
+        for (const TNCustomerInfo& c : customers) {
+          dao::CParamSet p;
+          p.Set("in_it_m_customerId", V(c.m_customerId));
+          p.Set("in_it_m_vcn", V(c.m_vcn));
+          int rc = code(s.Update(G("SetVcnStatus__WrapSql"), p));
+          if (rc != 0) {
+            Trace("[TNCustomerMgr::SetVcnStatus]Update cunstonmer ID(%d),error(%d)", c.m_customerId, rc);
+            return rc;
+          }
+        }
+        return 0;
+      },
+      [&](dao::TransactionStep, const dao::CExecStatus& st) { return code(st); });
 }
 
 int TNCustomerMgr::GetCustomerById(int id, TNCustomerInfo& customer) {
