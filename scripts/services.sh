@@ -47,15 +47,33 @@ tolva_wait_port() {  # port, seconds
 # process PID, a child of this shell, runs, at most SECONDS (120): a stand-in
 # writes its ready file once it serves, which takes longer on a loaded
 # machine. False when the file did not come (the process ended or the time ran
-# out).
+# out); TOLVA_WAIT_WHY then says which.
 tolva_wait_ready() {
-  local file=$1 pid=$2 deadline=$((SECONDS + ${3:-120}))
+  local file=$1 pid=$2 seconds=${3:-120} status
+  local deadline=$((SECONDS + seconds))
+  TOLVA_WAIT_WHY=
   while [ $SECONDS -lt $deadline ]; do
     [ -s "$file" ] && return 0
-    tolva_own_child "$pid" || break
+    if ! tolva_own_child "$pid"; then
+      [ -s "$file" ] && return 0
+      if kill -0 "$pid" 2>/dev/null; then
+        TOLVA_WAIT_WHY="pid $pid runs but is not this shell's child"
+      else
+        wait "$pid" 2>/dev/null
+        status=$?
+        if [ "$status" -gt 128 ] && [ "$status" -lt 160 ]; then
+          TOLVA_WAIT_WHY="it was ended by signal $((status - 128))"
+        else
+          TOLVA_WAIT_WHY="it ended with status $status"
+        fi
+      fi
+      return 1
+    fi
     sleep 0.1
   done
-  [ -s "$file" ]
+  [ -s "$file" ] && return 0
+  TOLVA_WAIT_WHY="no ready file after $seconds s"
+  return 1
 }
 
 # tolva_own_child PID: true while PID is a child of this shell (running, or
