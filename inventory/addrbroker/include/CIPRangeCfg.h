@@ -38,8 +38,7 @@ class CIPRangeCfg {
   // page's code is returned. Each page waits at most 60 s; with a budget
   // (the operation's under the pool lock) at most what is left of it, and
   // once it is used up the list stops with IPALLOC_REST_TRANSPORT.
-  unsigned long GetIPRanges(std::vector<CIPRangeDtlInfo>& out);
-  unsigned long GetIPRanges(std::vector<CIPRangeDtlInfo>& out, IpAllocCallBudget& budget);
+  unsigned long GetIPRanges(std::vector<CIPRangeDtlInfo>& out, IpAllocCallBudget* budget = nullptr);
   // The range-table rows of a kind.
   unsigned long GetIPRanges(std::vector<CIPRangeDtlInfo>& out, unsigned kind);
   unsigned long GetMaxRangeIdx(unsigned& maxId);
@@ -142,5 +141,4 @@ class CIPRangeCfg {
 
  private:
   CIPRangeCfg() = default;
-  unsigned long ListPools(std::vector<CIPRangeDtlInfo>& out, IpAllocCallBudget* budget);
 };

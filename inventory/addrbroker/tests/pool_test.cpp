@@ -380,7 +380,7 @@ TEST_P(Pool, ServiceCallsUnderThePoolLockShareOneBudget) {
       EXPECT_EQ(0, Count("nw_IPRangeInfo")) << "the range is not kept";
     } else {
       std::vector<CIPRangeDtlInfo> got;
-      EXPECT_EQ(static_cast<unsigned long>(IPALLOC_REST_TRANSPORT), CIPRangeCfg::Instance()->GetIPRanges(got, budget));
+      EXPECT_EQ(static_cast<unsigned long>(IPALLOC_REST_TRANSPORT), CIPRangeCfg::Instance()->GetIPRanges(got, &budget));
       EXPECT_EQ(c.poolPages, got.size()) << "the pools of the pages read";
     }
     EXPECT_EQ(c.poolPages, pools->load());

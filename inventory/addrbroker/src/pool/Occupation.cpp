@@ -213,8 +213,7 @@ uint32_t CIpPoolMgr::StorePushIP2DB(const qconcordmgripalloc::QAsnPushUsedIPReq&
                                     IpAllocCallBudget* budget) {
   dao::CSqlSession session("MCDB");
   std::vector<CIPRangeDtlInfo> ranges;
-  const unsigned long grc = budget != nullptr ? CIPRangeCfg::Instance()->GetIPRanges(ranges, *budget)
-                                              : CIPRangeCfg::Instance()->GetIPRanges(ranges);
+  const unsigned long grc = CIPRangeCfg::Instance()->GetIPRanges(ranges, budget);
   if (grc != 0) {
     IpAllocErr("[StorePushIP2DB]GetIPRanges failed", static_cast<long long>(grc));
     return static_cast<uint32_t>(grc);

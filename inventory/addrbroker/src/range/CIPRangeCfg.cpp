@@ -104,13 +104,7 @@ bool CIPRangeCfg::ParseIPPool(const Json::Value& pool, CIPRangeDtlInfo& out) {
   return true;
 }
 
-unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out) { return ListPools(out, nullptr); }
-
-unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out, IpAllocCallBudget& budget) {
-  return ListPools(out, &budget);
-}
-
-unsigned long CIPRangeCfg::ListPools(std::vector<CIPRangeDtlInfo>& out, IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out, IpAllocCallBudget* budget) {
   // A service whose pages never run out is given up at the page cap, or
   // once the operation's time is used up.
   const unsigned maxPages = static_cast<unsigned>(std::max(1, Plinth::MaxListingPages()));

@@ -70,7 +70,7 @@ struct RangeBatch {
 unsigned long StartBatch(CIPRangeCfg& cfg, std::vector<CIPRangeDtlInfo>& ranges, RangeBatch& b,
                          IpAllocCallBudget& budget) {
   Report(b.progress);
-  unsigned long rc = cfg.GetIPRanges(b.pools, budget);
+  unsigned long rc = cfg.GetIPRanges(b.pools, &budget);
   if (rc == 0) rc = StoredRanges(b.stored);
   for (CIPRangeDtlInfo& r : ranges) r.m_lResult = static_cast<int64_t>(rc);
   // The progress share of each range of the batch.
