@@ -87,6 +87,9 @@ void Start(const std::vector<std::string>& peerEnv) {
   if (e.started) return;
   e.started = true;
   e.dir.reset(new tolva_test::TempDir());
+  // The install's shipped files (the logging settings among them): the
+  // processes run as they do when installed.
+  if (!tolva_test::InstallPackageTree(e.dir->Path())) return;
   // One install: this process (its key store reads TOLVA_KEY_FILE first),
   // relaypeer, the dispatchers, the checking processes and tolva-token use
   // this key file.
