@@ -271,9 +271,7 @@ struct Inventory {
   std::string Start(const std::string& backendConf, const std::string& name) {
     const std::string tag = name + std::to_string(++g_runs);
     root = g_dir->File(tag) + "/";
-    if (std::system(("mkdir -p '" + root + "var' && cp -r '" + tolva_test::SourceDir() + "/package/.' '" + root + "'")
-                        .c_str()) != 0)
-      return "no installation folder";
+    if (!tolva_test::InstallPackageTree(root)) return "no installation folder";
     web = tolva_test::FreePort();
     // The back end's deploy file with the transport, web server and services.
     std::string text = FreshDeploy(backendConf, tag);
@@ -926,10 +924,7 @@ class RefClient {
 // file of their own.
 std::string MakeRefDatabases(const std::string& backendConf, const std::string& tag, std::string& deployText) {
   const std::string root = g_dir->File(tag) + "/";
-  if (std::system(
-          ("mkdir -p '" + root + "var' && cp -r '" + tolva_test::SourceDir() + "/package/.' '" + root + "'").c_str()) !=
-      0)
-    return "no installation folder";
+  if (!tolva_test::InstallPackageTree(root)) return "no installation folder";
   deployText = FreshDeploy(backendConf, tag);
   if (deployText.empty()) return "no database for the run";
   const std::string conf = root + "deploy.json";

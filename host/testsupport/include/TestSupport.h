@@ -203,7 +203,8 @@ std::string LibraryDir();
 // TOLVA_SOURCE_DIR.
 std::string SourceDir();
 // The source tree's package/ folder copied (cp -r) to an install root, made
-// with its var/db folder and the folders `dirs`; false when a step failed.
+// with the var/db, var/log and var/run folders the installation makes and
+// the folders `dirs`; false when a step failed.
 bool InstallPackageTree(const std::string& root, const std::vector<std::string>& dirs = {});
 // Copies files of the source tree's package/ folder (paths relative to it)
 // to the same places under an install root, as the installation puts them;

@@ -650,7 +650,10 @@ bool InstallPackageTree(const std::string& root, const std::vector<std::string>&
   const std::string src = SourceDir();
   if (src.empty() || root.empty()) return false;
   const std::string base = root.back() == '/' ? root : root + "/";
-  std::string cmd = "mkdir -p '" + base + "var/db'";
+  // The folders the installation makes beside the package's files: the
+  // databases, the logs (without them a process writes no log at all) and
+  // the run files.
+  std::string cmd = "mkdir -p '" + base + "var/db' '" + base + "var/log' '" + base + "var/run'";
   for (const std::string& d : dirs) cmd += " '" + d + "'";
   cmd += " && cp -r '" + src + "/package/.' '" + base + "'";
   return std::system(cmd.c_str()) == 0;
