@@ -291,10 +291,7 @@ struct Setup {
 
     root = dir.Path() + "/inst/";
     g_dataDir = root + "var/db";
-    const std::string src = tolva_test::SourceDir();
-    if (src.empty() ||
-        std::system(("mkdir -p '" + g_dataDir + "' && cp -r '" + src + "/package/.' '" + root + "'").c_str()) != 0)
-      return Fail("cannot make the installation", "");
+    if (!tolva_test::InstallPackageTree(root)) return Fail("cannot make the installation", "");
     if (!nginx.Start(dir)) return Fail("cannot start nginx", "");
     conf = dir.File("deploy.json");
     const std::string why = tolva_test::WriteDbDeployFile(

@@ -35,11 +35,7 @@ size_t Count(const std::string& text, const std::string& part) {
 TEST(AlarmsAcrossRestart, RaisedEventsAreReadBack) {
   tolva_test::TempDir dir;
   const std::string root = dir.Path() + "/inst/";
-  const char* src = std::getenv("TOLVA_SOURCE_DIR");
-  ASSERT_NE(nullptr, src);
-  ASSERT_EQ(0, std::system(("mkdir -p '" + root + "var/log' '" + dir.Path() + "/nats' && cp -a '" + src +
-                            "/package/.' '" + root + "'")
-                               .c_str()));
+  ASSERT_TRUE(tolva_test::InstallPackageTree(root, {dir.Path() + "/nats"}));
   tolva_test::NatsServer nats(dir.Path() + "/nats", false);
   ASSERT_TRUE(nats.Start());
   const std::string conf = dir.File("deploy.json");

@@ -196,8 +196,7 @@ TEST_P(Process, StartsServesAndRefusesToStartWithoutTaskManager16) {
 TEST_P(Process, WritesAreServedOnlyToUsersWithTheRightAndTheNEs) {
   const std::string deploy = m_dir.File("deploy.json");
   const std::string root = m_dir.Path() + "/inst/";
-  const std::string src = tolva_test::SourceDir();
-  ASSERT_EQ(0, std::system(("mkdir -p '" + root + "' && cp -r '" + src + "/package/.' '" + root + "'").c_str()));
+  ASSERT_TRUE(tolva_test::InstallPackageTree(root));
   const std::string keys = m_dir.File("keys/tolva.key");
   const std::vector<std::string> env = {"APP_ROOT=" + root, "APP_CONF_FILE=" + deploy, "TOLVA_KEY_FILE=" + keys};
   std::string o;

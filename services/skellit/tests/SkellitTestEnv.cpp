@@ -24,7 +24,7 @@ struct Env {
     for (const std::string& d : {root, root + "patch", root + "common/concordmgr/conf", root + "var/export", fix, bin})
       std::system(("mkdir -p '" + d + "'").c_str());
     // The installed package tree (its command tables among it).
-    std::system(("cp -r '" + tolva_test::SourceDir() + "/package/.' '" + root + "'").c_str());
+    tolva_test::InstallPackageTree(root);
     auto script = [&](const std::string& name, const std::string& body) {
       const std::string path = bin + "/" + name;
       tolva_test::WriteFile(path, "#!/bin/sh\nF='" + fix + "'\n" + body);

@@ -126,11 +126,7 @@ class Install {
   // text, or what failed.
   std::string Start() {
     tolva_test::InstallKeyFile();  // one key for the process, the tools and this client
-    const std::string src = tolva_test::SourceDir();
-    if (std::system(("mkdir -p '" + m_root + "var/log' '" + m_root + "var/db' && cp -r '" + src + "/package/.' '" +
-                     m_root + "'")
-                        .c_str()) != 0)
-      return "the package tree was not installed";
+    if (!tolva_test::InstallPackageTree(m_root)) return "the package tree was not installed";
     if (!m_nats.Start()) return "nats-server did not start";
     m_conf = m_dir.File("deploy.json");
     tolva_test::WriteFile(m_conf,
