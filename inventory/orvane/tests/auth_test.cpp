@@ -1,9 +1,14 @@
 // The authorisation store on both back ends.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "CmdMSG.h"
+#include "DbTestEnv.h"
 #include "OrvaneTestEnv.h"
 #include "asncustomer.h"
 #include "qcustomer.h"
@@ -12,7 +17,60 @@ using orvanetest::OrvaneDbTest;
 
 namespace {
 
-class AuthStore : public OrvaneDbTest {};
+// A table of the inventory database and its columns, one of them under the
+// collation "orvane_unknown".
+struct Unreadable {
+  const char* table;
+  const char* columns;
+};
+
+class AuthStore : public OrvaneDbTest {
+ protected:
+  // From now on the statements that compare or sort the collated column of
+  // the table fail. On SQLite the table is rebuilt, rows and all, with that
+  // column under a collation only this connection knows: the server's
+  // statements that compare the column are refused, its inserts and the
+  // deletes that only test it for null still run. PostgreSQL ends the
+  // transaction at its first failed statement, so the table is renamed away
+  // there until Restore.
+  void FailReads(const Unreadable& t) {
+    const std::string name = t.table;
+    if (GetParam() == "postgresql") {
+      Sql("alter table InventoryDB.." + name + " rename to " + name + "_away");
+      return;
+    }
+    const std::string file =
+        tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "InventoryDB").sqliteFile;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db)) << file;
+    sqlite3_busy_timeout(db, 30000);
+    auto compare = [](void*, int na, const void* a, int nb, const void* b) {
+      int c = std::memcmp(a, b, static_cast<size_t>(std::min(na, nb)));
+      return c != 0 ? c : na - nb;
+    };
+    ASSERT_EQ(SQLITE_OK, sqlite3_create_collation(db, "orvane_unknown", SQLITE_UTF8, nullptr, compare));
+    const std::string sql = "alter table " + name + " rename to " + name + "_away; create table " + name + " (" +
+                            t.columns + "); insert into " + name + " select * from " + name + "_away; drop table " +
+                            name + "_away";
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    std::string why = error != nullptr ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(SQLITE_OK, rc) << why;
+  }
+  // The table's rows can be counted again.
+  void Restore(const Unreadable& t) {
+    const std::string name = t.table;
+    if (GetParam() == "postgresql") Sql("alter table InventoryDB.." + name + "_away rename to " + name);
+  }
+};
+
+const Unreadable kUserPairs = {"tCustomerAndNmsUser",
+                               "cCustomerID int collate orvane_unknown, iUserID int not null, iProcID int, "
+                               "iProcHandle int"};
+const Unreadable kGroupPairs = {"tCustomerAndNmsUserGroup",
+                                "cCustomerID int not null collate orvane_unknown, iUserGroupID int not null"};
 
 std::vector<int> Ints(const qcustomer::QAsnCustomerIDList& l) {
   std::vector<int> v;
@@ -156,6 +214,40 @@ TEST_P(AuthStore, CleanUpsAndWhoSeesWhat) {
   EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup where iUserGroupID = 50"), 3);
   EXPECT_NE(TNCustomerMgr::InsertCustomerUserGroup({{50, {10, 11, 8}}}), 0);
   EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup where iUserGroupID = 50"), 5);
+}
+
+// A withdrawal whose report of the customers withdrawn cannot be read
+// withdraws nothing, reports nothing and answers the read's failure.
+TEST_P(AuthStore, AWithdrawalWhoseReportCannotBeReadWithdrawsNothing) {
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (cCustomerID, iUserID) values (1, 8), (2, 8)");
+  Sql("insert into InventoryDB..tCustomerAndNmsUserGroup (cCustomerID, iUserGroupID) values (1, 40), (2, 40)");
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.userList.Append()->Set(8);
+  req.userGroupList->Append()->customerId = 40;
+  for (int c : {1, 2}) req.customerList.Append()->Set(c);
+  using Withdraw = std::function<int(qcustomer::QAsnCustomerAuthorizeRpt&)>;
+  struct Case {
+    const char* what;
+    Unreadable table;
+    Withdraw withdraw;
+  };
+  const std::vector<Case> cases = {
+      {"users", kUserPairs,
+       [&](qcustomer::QAsnCustomerAuthorizeRpt& r) { return TNCustomerMgr::DeleteCustomerAndUser(req, r); }},
+      {"user groups", kGroupPairs,
+       [&](qcustomer::QAsnCustomerAuthorizeRpt& r) { return TNCustomerMgr::DeleteCustomerAndUserGroup(req, r); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailReads(c.table);
+    if (HasFatalFailure()) return;
+    qcustomer::QAsnCustomerAuthorizeRpt rpt;
+    EXPECT_NE(c.withdraw(rpt), 0);
+    EXPECT_EQ(rpt.customerIDList.Count(), 0u);
+    EXPECT_EQ(rpt.userIDList.Count(), 0u);
+    Restore(c.table);
+    EXPECT_EQ(Scalar(std::string("select count(*) from InventoryDB..") + c.table.table), 2);
+  }
 }
 
 TEST(AuthRecords, DescriptionsNameTheColumnsOfTheStatements) {

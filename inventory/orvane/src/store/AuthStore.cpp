@@ -434,8 +434,14 @@ int TNCustomerMgr::InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAu
 int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorizeReq& req,
                                          qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   return InTransaction("[DeleteCustomerAndUser]", [&](dao::CSqlSession& s) {
+    // The report names every customer withdrawn: without it nothing is.
     std::map<int, std::list<int>> all;
-    GetAllCustomerAndUser(all);
+    if (int rc = GetAllCustomerAndUser(all)) {
+      Trace("[TNCustomerMgr::DeleteCustomerAndUser]read of the users' customers (GetAllCustomerAndUser) failed, "
+            "error(%d): nothing withdrawn",
+            rc);
+      return rc;
+    }
     std::set<int> reported;
     for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
       auto f = all.find(static_cast<int>(*it));
@@ -460,7 +466,12 @@ int TNCustomerMgr::DeleteCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
   return InTransaction("[DeleteCustomerAndUserGroup]", [&](dao::CSqlSession& s) {
     if (!req.userGroupList) return 0;
     std::map<int, std::list<int>> all;
-    GetAllCustomerAndUserGroup(all);
+    if (int rc = GetAllCustomerAndUserGroup(all)) {
+      Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]read of the groups' customers (GetAllCustomerAndUserGroup) "
+            "failed, error(%d): nothing withdrawn",
+            rc);
+      return rc;
+    }
     std::set<int> reported;
     for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
       auto f = all.find(static_cast<int>((*g).customerId));
