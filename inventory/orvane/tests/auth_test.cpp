@@ -71,6 +71,8 @@ const Unreadable kUserPairs = {"tCustomerAndNmsUser",
                                "iProcHandle int"};
 const Unreadable kGroupPairs = {"tCustomerAndNmsUserGroup",
                                 "cCustomerID int not null collate orvane_unknown, iUserGroupID int not null"};
+const Unreadable kAutoFlags = {"tCustomerIsAutoAuthorize",
+                               "iUserID int not null collate orvane_unknown, isAutoAuthorize int not null"};
 
 std::vector<int> Ints(const qcustomer::QAsnCustomerIDList& l) {
   std::vector<int> v;
@@ -247,6 +249,37 @@ TEST_P(AuthStore, AWithdrawalWhoseReportCannotBeReadWithdrawsNothing) {
     EXPECT_EQ(rpt.userIDList.Count(), 0u);
     Restore(c.table);
     EXPECT_EQ(Scalar(std::string("select count(*) from InventoryDB..") + c.table.table), 2);
+  }
+}
+
+// An authorisation whose check for the rows already there fails writes
+// nothing and answers the failure.
+TEST_P(AuthStore, AnAuthorisationWhoseExistenceCheckFailsWritesNothing) {
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.userList.Append()->Set(5);
+  req.userGroupList->Append()->customerId = 40;
+  for (int c : {1, 2}) req.customerList.Append()->Set(c);
+  *req.autoAuthorize = 1;
+  struct Case {
+    const char* what;
+    Unreadable table;
+    std::function<int()> authorise;
+  };
+  const std::vector<Case> cases = {
+      {"user groups", kGroupPairs,
+       [&] {
+         qcustomer::QAsnCustomerAuthorizeRpt rpt;
+         return TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt);
+       }},
+      {"automatic authorisation", kAutoFlags, [&] { return TNCustomerMgr::InsertisAutoAuthorizeAndUser(req); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailReads(c.table);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(c.authorise(), 0);
+    Restore(c.table);
+    EXPECT_EQ(Scalar(std::string("select count(*) from InventoryDB..") + c.table.table), 0);
   }
 }
 

@@ -36,11 +36,14 @@ int ReadInts(const char* stmt, const P& param, std::vector<int>& out) {
   return 0;
 }
 
-int Count(dao::CSqlSession& s, const char* stmt, const dao::CParamSet& p, bool& ok) {
+// The count a query answers; `rc` the query's code (ORVANE_ERR_DB when it
+// answered no row).
+int Count(dao::CSqlSession& s, const char* stmt, const dao::CParamSet& p, int& rc) {
   dao::CExecResult r;
-  ok = Code(s.Select(G(stmt), p, r)) == 0 && r.FetchNextRow();
+  rc = Code(s.Select(G(stmt), p, r));
+  if (rc == 0 && !r.FetchNextRow()) rc = static_cast<int>(ORVANE_ERR_DB);
   int n = 0;
-  if (ok) r >> n;
+  if (rc == 0) r >> n;
   return n;
 }
 
@@ -175,10 +178,10 @@ bool TNCustomerMgr::isCustomerAndUserExist(int userId) {
   dao::CSqlSession s;
   dao::CParamSet p;
   p.Set("userId", V(userId));
-  bool ok = false;
-  int n = Count(s, "isCustomerAndUserExist_3__ExecSql", p, ok);
-  if (!ok) Trace("[isCustomerAndUserExist]query user %d there is an error", userId);
-  return ok && n > 0;
+  int rc = 0;
+  int n = Count(s, "isCustomerAndUserExist_3__ExecSql", p, rc);
+  if (rc != 0) Trace("[isCustomerAndUserExist]query user %d there is an error", userId);
+  return rc == 0 && n > 0;
 }
 
 bool TNCustomerMgr::isCustomerAndUserExist(int customerId, int userId) {
@@ -187,10 +190,10 @@ bool TNCustomerMgr::isCustomerAndUserExist(int customerId, int userId) {
   dao::CParamSet p;
   p.Set("iCustom", V(customerId));
   p.Set("iUser", V(userId));
-  bool ok = false;
-  int n = Count(s, "isCustomerAndUserExist_2__ExecSql", p, ok);
-  if (!ok) Trace("[isCustomerAndUserExist]query custom %d and user %d there is an error", customerId, userId);
-  return ok && n > 0;
+  int rc = 0;
+  int n = Count(s, "isCustomerAndUserExist_2__ExecSql", p, rc);
+  if (rc != 0) Trace("[isCustomerAndUserExist]query custom %d and user %d there is an error", customerId, userId);
+  return rc == 0 && n > 0;
 }
 
 int TNCustomerMgr::GetCustomerAuthorize(int userId, std::list<int>& out) {
@@ -383,11 +386,16 @@ int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
         dao::CParamSet q;
         q.Set("iCustom", V(customer));
         q.Set("iUserGroup", V(group));
-        bool ok = false;
-        int n = Count(s, "isCustomerAndUserGroupExist__JoinSql", q, ok);
-        if (!ok)
-          Trace("[isCustomerAndUserGroupExist]query usergroup %d and custom %d there is an error", group, customer);
-        if (ok && n > 0) {
+        // A pair whose presence is unknown is not written: the whole
+        // authorisation fails and rolls back.
+        int rc = 0;
+        int n = Count(s, "isCustomerAndUserGroupExist__JoinSql", q, rc);
+        if (rc != 0) {
+          Trace("[isCustomerAndUserGroupExist]query usergroup %d and custom %d there is an error(%d)", group,
+                customer, rc);
+          return rc;
+        }
+        if (n > 0) {
           Trace("[isCustomerAndUserGroupExist] usergroup %d and custom %d is exist", group, customer);
           continue;
         }
@@ -412,12 +420,14 @@ int TNCustomerMgr::InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAu
       dao::CParamSet q;
       q.Set("iUserid", V(user));
       q.Set("isAutoAuthorize", V(flag));
-      bool ok = false;
-      int n = Count(s, "isCustomerAutoAuthorizeAndUserExist__JoinSql", q, ok);
-      if (!ok)
-        Trace("[isCustomerAutoAuthorizeAndUserExist]query userid %d and isAutoAuthorize %d there is an error", user,
-              flag);
-      if (ok && n > 0) {
+      int rc = 0;
+      int n = Count(s, "isCustomerAutoAuthorizeAndUserExist__JoinSql", q, rc);
+      if (rc != 0) {
+        Trace("[isCustomerAutoAuthorizeAndUserExist]query userid %d and isAutoAuthorize %d there is an error(%d)",
+              user, flag, rc);
+        return rc;
+      }
+      if (n > 0) {
         Trace("[[TNCustomerMgr::InsertisAutoAuthorizeAndUser]the iUserid %d and isAutoAuthorize %d is exist", user,
               flag);
         continue;
