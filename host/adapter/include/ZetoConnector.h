@@ -32,6 +32,17 @@ enum : int {
 
 class ZetoConnector;
 
+// What the calling thread has sent through ZetoConnectorMgr::Send: the number
+// of sends, the handle of the last one and the send count at which that
+// handle became the last one. A synchronous request compares the marks from
+// before and after it went out to learn the one connection it went out on.
+struct ZetoSendMark {
+  uint64_t sends = 0;
+  int handle = -1;
+  uint64_t handleSince = 0;
+};
+ZetoSendMark ZetoThreadSendMark();
+
 // What the hosting module supplies for the connections of a protocol.
 class ZetoConnectionHandler {
  public:
@@ -76,6 +87,8 @@ class ZetoConnector {
   size_t m_sendQueueAt = 0;                  // first unsent byte of m_sendQueue
   std::atomic<int64_t> m_sendDeadlineNs{0};  // host clock; 0 while the queue is empty
   std::atomic<int> m_nRefs{0};
+  // Tasks reading the connection while they wait (ReadWhileWaiting).
+  std::atomic<int> m_nTaskReaders{0};
   bool m_bClosed = false;
   int m_nBackoffMs = 0;
   int64_t m_nextDialNs = 0;
@@ -124,6 +137,19 @@ class ZetoConnectorMgr {
   void SetBackoff(int firstMs, int maxMs);
   int ReaderThreadCount() const { return static_cast<int>(m_readers.size()); }
 
+  enum class ReadWait { kDone, kTimedOut, kCannot };
+  // Waits until done(arg) by reading the handle's connection on the calling
+  // thread instead of leaving it to the reader threads, so that the bytes of
+  // an answer wake its waiter itself rather than a reader thread that then
+  // wakes the waiter. Everything the connection brings meanwhile is handled
+  // here as a reader thread would. kCannot when another task reads the
+  // connection so already, bytes wait to be sent, the connection is gone or
+  // goes, or the calling thread is handling received bytes already; the
+  // caller then waits as usual. wakeFd (an eventfd, or -1) is watched too:
+  // whoever completes the wait from another thread writes to it. kTimedOut
+  // after timeoutMs of steady time.
+  ReadWait ReadWhileWaiting(int handle, int wakeFd, bool (*done)(void*), void* arg, int timeoutMs);
+
   ZetoConnectorMgr(const ZetoConnectorMgr&) = delete;
   ZetoConnectorMgr& operator=(const ZetoConnectorMgr&) = delete;
 
@@ -135,6 +161,9 @@ class ZetoConnectorMgr {
   void Dial(const std::shared_ptr<ZetoConnector>& c);
   void Drop(const std::shared_ptr<ZetoConnector>& c, bool report);
   void ReadReady(const std::shared_ptr<ZetoConnector>& c);
+  // Flushes, reads once and hands on every whole message (io mutex held):
+  // false when the connection was dropped.
+  bool ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd);
   // Drops a connection whose send queue outlived the deadline.
   void DropLate(const std::shared_ptr<ZetoConnector>& c);
   // Writes queued bytes while the socket takes them (write mutex held):

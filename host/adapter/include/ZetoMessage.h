@@ -90,6 +90,11 @@ class ZetoAsn1Message : public TEMessage {
   bool m_bDone = false;
   // Set while a finisher wakes a synchronous waiter outside the lock.
   std::atomic<bool> m_bWaking{false};
+  // The eventfd of a synchronous waiter that reads its connection while it
+  // waits (under m_waitMutex; -1 otherwise): a finisher on another thread
+  // writes to it, and says so in m_bReadWoken.
+  int m_nReadWakeFd = -1;
+  bool m_bReadWoken = false;
   std::mutex m_waitMutex;
   std::condition_variable m_waitCv;
 };

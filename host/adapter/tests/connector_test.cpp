@@ -2,8 +2,9 @@
 // broken stream resets only its own connection, a drop is reopened, a peer
 // that stops reading neither blocks writers nor other connections and is
 // dropped at the send deadline, and requests are answered through the maps
-// or time out leaving them empty; a peer that cannot be reached is logged
-// when it first fails and when the retries reach their longest interval.
+// or time out leaving them empty, their answers read by the waiting thread
+// itself; a peer that cannot be reached is logged when it first fails and
+// when the retries reach their longest interval.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -56,7 +58,14 @@ class Handler : public ZetoConnectionHandler {
     }
     std::lock_guard<std::mutex> l(m);
     got.push_back(std::to_string(c.GetTargetID()) + ":" + text);
+    on[got.back()] = std::this_thread::get_id();
     cv.notify_all();
+  }
+  // The thread that handled a message ("target:text").
+  std::thread::id HandledOn(const std::string& what) {
+    std::lock_guard<std::mutex> l(m);
+    auto it = on.find(what);
+    return it == on.end() ? std::thread::id() : it->second;
   }
   void OnConnected(ZetoConnector& c) override { Event("up" + std::to_string(c.GetTargetID())); }
   void OnDisconnected(ZetoConnector& c) override { Event("down" + std::to_string(c.GetTargetID())); }
@@ -78,6 +87,7 @@ class Handler : public ZetoConnectionHandler {
   std::mutex m;
   std::condition_variable cv;
   std::vector<std::string> got, events;
+  std::map<std::string, std::thread::id> on;
 };
 
 std::string Msg(const std::string& s) { return std::string(1, char(s.size())) + s; }
@@ -345,6 +355,85 @@ TEST_F(Connectors, RequestsAnsweredOrTimedOut) {
   Request lost(&proto, 99999, 60);
   EXPECT_EQ(ZETO_ADAPTER_NO_CONNECTION, lost.SyncHandleMessage(&adapter));
   EXPECT_EQ(0u, maps->InfoMapSize());
+}
+
+// A synchronous request reads its own connection while it waits: its answer
+// and what comes before it are handled on the requesting thread; an answer
+// that comes on another connection (a reader thread's) ends the wait too;
+// afterwards, and when the connection drops during the wait, the reader
+// threads serve the connection again.
+TEST_F(Connectors, ARequestReadsItsConnectionWhileItWaitsAndHandsItBack) {
+  Peer a, b;
+  auto* mgr = ZetoConnectorMgr::Instance();
+  mgr->Open(1, 3, "127.0.0.1", a.Port(), 3, 0, &h);
+  mgr->Open(1, 4, "127.0.0.1", b.Port(), 3, 0, &h);
+  ASSERT_TRUE(a.Accept());
+  ASSERT_TRUE(b.Accept());
+  ASSERT_TRUE(h.WaitEvent("up3"));
+  ASSERT_TRUE(h.WaitEvent("up4"));
+  auto handleOf = [&](unsigned long target) {
+    ZetoConnector* c = mgr->Find(1, target);
+    const int handle = c->GetHandle();
+    mgr->Release(c);
+    return handle;
+  };
+  const int handle = handleOf(3);
+  Proto proto;
+  Counting adapter;
+  const std::thread::id self = std::this_thread::get_id();
+
+  // A report first, then the answer, both on the request's connection. The
+  // peer answers a while after the request, once the waiter reads: bytes
+  // that come before it does are a reader thread's as ever.
+  Request first(&proto, handle, 60);
+  std::thread peer([&] {
+    const std::string q = a.Read(3);
+    std::this_thread::sleep_for(200ms);
+    a.Write(Msg("X1") + Msg("R" + q.substr(2)));
+  });
+  EXPECT_EQ(0, first.SyncHandleMessage(&adapter));
+  peer.join();
+  EXPECT_EQ(1, adapter.calls.load());
+  EXPECT_EQ(self, h.HandledOn("3:X1"));
+  EXPECT_EQ(self, h.HandledOn("3:R" + std::to_string(first.GetMessageSerial())));
+  // Handed back: a later report is a reader thread's.
+  a.Write(Msg("X2"));
+  ASSERT_TRUE(h.WaitMsg("3:X2"));
+  EXPECT_NE(self, h.HandledOn("3:X2"));
+
+  // The answer comes on the other connection.
+  Request elsewhere(&proto, handle, 60);
+  peer = std::thread([&] {
+    const std::string q = a.Read(3);
+    b.Write(Msg("R" + q.substr(2)));
+  });
+  EXPECT_EQ(0, elsewhere.SyncHandleMessage(&adapter));
+  peer.join();
+  EXPECT_EQ(2, adapter.calls.load());
+  EXPECT_NE(self, h.HandledOn("4:R" + std::to_string(elsewhere.GetMessageSerial())));
+
+  // The connection drops while the request waits: it times out as before,
+  // and the connection, dialled again, is served by the reader threads.
+  Request dropped(&proto, handle, 2);
+  peer = std::thread([&] {
+    a.Read(3);
+    a.Hangup();
+  });
+  EXPECT_EQ(ZETO_ADAPTER_TIMEOUT, dropped.SyncHandleMessage(&adapter));
+  peer.join();
+  ASSERT_TRUE(h.WaitEvent("down3"));
+  ASSERT_TRUE(a.Accept());
+  a.Write(Msg("X3"));
+  ASSERT_TRUE(h.WaitMsg("3:X3"));
+  EXPECT_NE(self, h.HandledOn("3:X3"));
+  Request again(&proto, handleOf(3), 60);
+  peer = std::thread([&] {
+    const std::string q = a.Read(3);
+    a.Write(Msg("R" + q.substr(2)));
+  });
+  EXPECT_EQ(0, again.SyncHandleMessage(&adapter));
+  peer.join();
+  EXPECT_EQ(3, adapter.calls.load());
 }
 
 }  // namespace

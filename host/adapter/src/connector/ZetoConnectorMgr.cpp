@@ -25,6 +25,18 @@ std::mutex g_instanceMutex;
 ZetoConnectorMgr* g_instance = nullptr;
 constexpr int kReaders = 4;
 constexpr int kConnectTimeoutMs = 3000;
+// Longest single poll of a task reading its connection while it waits.
+constexpr int kReadSliceMs = 100;
+
+// The sends of this thread (ZetoThreadSendMark) and how deep it is in the
+// handling of received bytes.
+thread_local ZetoSendMark t_sendMark;
+thread_local int t_handling = 0;
+
+struct HandlingScope {
+  HandlingScope() { ++t_handling; }
+  ~HandlingScope() { --t_handling; }
+};
 
 int64_t NowNs() { return zeto::GetClock().Now().time_since_epoch().count(); }
 
@@ -71,6 +83,8 @@ int ConnectTo(const std::string& address, uint16_t port, int& error) {
 }
 
 }  // namespace
+
+ZetoSendMark ZetoThreadSendMark() { return t_sendMark; }
 
 ZetoConnectorMgr* ZetoConnectorMgr::Instance() {
   return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new ZetoConnectorMgr(kReaders); });
@@ -194,6 +208,11 @@ int ZetoConnectorMgr::Send(int handle, const unsigned char* data, size_t length)
   {
     std::lock_guard<std::mutex> w(c->m_writeMutex);
     if (c->m_nHandle.load() != handle) return ZETO_ADAPTER_NO_CONNECTION;
+    ++t_sendMark.sends;
+    if (t_sendMark.handle != handle) {
+      t_sendMark.handle = handle;
+      t_sendMark.handleSince = t_sendMark.sends;
+    }
     const size_t queued = c->m_sendQueue.size() - c->m_sendQueueAt;
     if (queued + length > m_nSendQueueBytes.load()) {
       Log(true, "send queue of handle " + std::to_string(handle) + " to " + Peer(*c) + " is full (" +
@@ -443,9 +462,19 @@ void ZetoConnectorMgr::ReaderLoop() {
 }
 
 void ZetoConnectorMgr::ReadReady(const std::shared_ptr<ZetoConnector>& c) {
+  // A task reading the connection while it waits takes the bytes, and arms
+  // the connection again once it stops.
+  if (c->m_nTaskReaders.load() > 0) return;
   std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
   const int fd = c->m_nHandle.load();
   if (fd < 0) return;
+  if (!ReadOnce(c, fd)) return;
+  std::lock_guard<std::mutex> w(c->m_writeMutex);
+  ArmLocked(*c, fd, EPOLL_CTL_MOD);
+}
+
+bool ZetoConnectorMgr::ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd) {
+  HandlingScope handling;
   bool flushed;
   {
     std::lock_guard<std::mutex> w(c->m_writeMutex);
@@ -454,14 +483,14 @@ void ZetoConnectorMgr::ReadReady(const std::shared_ptr<ZetoConnector>& c) {
   if (!flushed) {
     Log(true, "send failed on handle " + std::to_string(fd) + " to " + Peer(*c) + ": " + std::strerror(errno));
     Drop(c, true);
-    return;
+    return false;
   }
   unsigned char buf[16384];
   const ssize_t got = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
   if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
     Log(true, "peer " + Peer(*c) + " dropped the connection (handle " + std::to_string(fd) + ")");
     Drop(c, true);
-    return;
+    return false;
   }
   if (got > 0) c->m_vecRecv.insert(c->m_vecRecv.end(), buf, buf + got);
   std::fill(buf, buf + (got > 0 ? got : 0), 0);
@@ -471,15 +500,79 @@ void ZetoConnectorMgr::ReadReady(const std::shared_ptr<ZetoConnector>& c) {
       Log(true, "CheckMessageValid gave " + std::to_string(used) + " on handle " + std::to_string(fd) + " from " +
                     Peer(*c) + "; the connection is reset");
       Drop(c, true);
-      return;
+      return false;
     }
     if (used == 0) break;
     const size_t n = std::min(static_cast<size_t>(used), c->m_vecRecv.size());
     c->m_pHandler->HandleRecvData(*c, c->m_vecRecv.data(), n);
-    if (c->m_nHandle.load() != fd) return;  // dropped by the handler
+    if (c->m_nHandle.load() != fd) return false;  // dropped by the handler
     std::fill(c->m_vecRecv.begin(), c->m_vecRecv.begin() + static_cast<long>(n), 0);
     c->m_vecRecv.erase(c->m_vecRecv.begin(), c->m_vecRecv.begin() + static_cast<long>(n));
   }
+  return c->m_nHandle.load() == fd;
+}
+
+ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wakeFd, bool (*done)(void*), void* arg,
+                                                               int timeoutMs) {
+  if (t_handling > 0 || handle < 0 || done == nullptr) return ReadWait::kCannot;
+  std::shared_ptr<ZetoConnector> c = ByHandle(handle);
+  if (!c) return ReadWait::kCannot;
+  // One task at a time reads a connection; the io mutex is held only while
+  // it reads, so that a drop or a close never waits for its answer.
+  int none = 0;
+  if (!c->m_nTaskReaders.compare_exchange_strong(none, 1)) return ReadWait::kCannot;
+  {
+    std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
+    std::lock_guard<std::mutex> w(c->m_writeMutex);
+    if (c->m_nHandle.load() != handle || c->m_sendQueueAt < c->m_sendQueue.size()) {
+      --c->m_nTaskReaders;
+      return ReadWait::kCannot;
+    }
+    // The reader threads are not woken for what this thread reads.
+    epoll_event ev{};
+    ev.events = EPOLLONESHOT;
+    ev.data.fd = handle;
+    epoll_ctl(m_epoll, EPOLL_CTL_MOD, handle, &ev);
+  }
+  using Steady = std::chrono::steady_clock;
+  const Steady::time_point end = Steady::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+  ReadWait result = ReadWait::kTimedOut;
+  for (;;) {
+    if (done(arg)) {
+      result = ReadWait::kDone;
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count() + 1;
+    if (left <= 1) break;
+    if (m_bStop.load() || c->m_nHandle.load() != handle) {
+      result = ReadWait::kCannot;
+      break;
+    }
+    pollfd p[2] = {{handle, static_cast<short>(POLLIN | POLLRDHUP), 0}, {wakeFd, POLLIN, 0}};
+    {
+      // Bytes a send could not hand over meanwhile are written from here too.
+      std::lock_guard<std::mutex> w(c->m_writeMutex);
+      if (c->m_sendQueueAt < c->m_sendQueue.size()) p[0].events |= POLLOUT;
+    }
+    const int n = poll(p, wakeFd >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, kReadSliceMs)));
+    if (n < 0 && errno != EINTR) {
+      result = ReadWait::kCannot;
+      break;
+    }
+    if (n <= 0 || p[0].revents == 0) continue;
+    std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
+    // Dropped (and perhaps dialled again) meanwhile: the new connection is
+    // the reader threads'.
+    if (c->m_nHandle.load() != handle) continue;
+    if (!ReadOnce(c, handle)) {
+      result = done(arg) ? ReadWait::kDone : ReadWait::kCannot;
+      break;
+    }
+  }
+  --c->m_nTaskReaders;
+  // Armed again once this thread has stopped reading: what came since wakes
+  // a reader thread at once.
   std::lock_guard<std::mutex> w(c->m_writeMutex);
-  ArmLocked(*c, fd, EPOLL_CTL_MOD);
+  ArmLocked(*c, handle, EPOLL_CTL_MOD);
+  return result;
 }

@@ -1,10 +1,46 @@
 #include "ZetoMessage.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "ZetoClock.h"
+#include "ZetoConnector.h"
+
+namespace {
+
+// The eventfd of this thread that finishers of its synchronous waits write
+// to while it reads its connection (ZetoConnectorMgr::ReadWhileWaiting).
+class ThreadWakeFd {
+ public:
+  ThreadWakeFd() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~ThreadWakeFd() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  int Fd() const { return m_fd; }
+  void Drain() const {
+    uint64_t n = 0;
+    if (m_fd >= 0 && read(m_fd, &n, sizeof(n)) < 0) n = 0;
+  }
+
+ private:
+  int m_fd;
+};
+
+ThreadWakeFd& WakeFd() {
+  thread_local ThreadWakeFd fd;
+  return fd;
+}
+
+// The message whose answer this thread is reading its connection for: its
+// finisher on this thread has nobody to wake.
+thread_local const void* t_readingFor = nullptr;
+
+}  // namespace
 
 ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TEMessage, ZetoAdapterObject)
 ZETO_ADAPTER_IMPLEMENT_DYNAMIC(ZetoAsn1Message, TEMessage)
@@ -51,14 +87,24 @@ void ZetoAsn1Message::Finish(int result) {
     // The waiter is woken after the lock is released, so that it does not
     // wake only to wait for the lock; m_bWaking holds off the deletion of
     // the message until the wake-up call has returned.
+    int wakeFd;
     {
       std::lock_guard<std::mutex> lock(m_waitMutex);
       if (m_bDone) return;
       m_nResult = result;
       m_bDone = true;
       m_bWaking.store(true, std::memory_order_relaxed);
+      wakeFd = t_readingFor != this ? m_nReadWakeFd : -1;
+      m_bReadWoken = wakeFd >= 0;
     }
     m_waitCv.notify_all();
+    if (wakeFd >= 0) {
+      // An eventfd write only fails when its counter is full, and then the
+      // waiter wakes anyway.
+      const uint64_t one = 1;
+      const ssize_t written = write(wakeFd, &one, sizeof(one));
+      (void)written;
+    }
     m_bWaking.store(false, std::memory_order_release);
     return;
   }
@@ -144,10 +190,44 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
   const int reg = Register(adapter, userParam);
   if (reg != 0) return reg;
   const auto deadline = zeto::GetClock().Now() + std::chrono::seconds(GetTimeOut());
+  const ZetoSendMark before = ZetoThreadSendMark();
   const int rc = HandleMessage();
   if (rc != 0) {
     CancelMessage();
     return rc;
+  }
+  const ZetoSendMark after = ZetoThreadSendMark();
+  // The request went out from this thread on one connection: the answer is
+  // read here while it is awaited, so that its bytes wake this thread
+  // directly (on the host clock only; a manual clock's steps are seen below).
+  if (after.sends > before.sends && after.handleSince <= before.sends + 1 && !zeto::GetClock().IsManual()) {
+    ThreadWakeFd& wake = WakeFd();
+    {
+      std::lock_guard<std::mutex> lock(m_waitMutex);
+      m_nReadWakeFd = wake.Fd();
+    }
+    t_readingFor = this;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - zeto::GetClock().Now());
+    ZetoConnectorMgr::Instance()->ReadWhileWaiting(
+        after.handle, wake.Fd(),
+        [](void* self) {
+          auto* m = static_cast<TaskAsn1Message*>(self);
+          std::lock_guard<std::mutex> lock(m->m_waitMutex);
+          return m->m_bDone;
+        },
+        this, static_cast<int>(std::max<long long>(0, left.count())));
+    t_readingFor = nullptr;
+    bool woken;
+    {
+      std::lock_guard<std::mutex> lock(m_waitMutex);
+      m_nReadWakeFd = -1;
+      woken = m_bReadWoken;
+      m_bReadWoken = false;
+    }
+    // A finisher that saw the fd has written to it, or is about to: its
+    // m_bWaking holds this off until it has.
+    while (m_bWaking.load(std::memory_order_acquire)) std::this_thread::yield();
+    if (woken) wake.Drain();
   }
   // A manual clock's steps wake the wait at once; the host clock is seen by
   // the wait's slices, so the process-wide listener list is left alone.
