@@ -81,16 +81,17 @@ tolva_wait_ready() {
 # back to the kernel, which may have handed it to an unrelated process since:
 # a pid from a list or a pid file is no proof of whose it is.
 tolva_own_child() {
-  local key value
-  [ -n "$1" ] && [ -r "/proc/$1/status" ] || return 1
-  while read -r key value _; do
-    # (an explicit status: a bare return in a trap's handler answers the
-    # status from before the trap)
-    if [ "$key" = "PPid:" ]; then
-      if [ "$value" = "$$" ]; then return 0; fi
-      return 1
-    fi
-  done <"/proc/$1/status" 2>/dev/null
+  local status
+  [ -n "$1" ] || return 1
+  # The file is taken in one read: read line by line, its lines move under
+  # the reader while the process changes (its name while it execs, its
+  # memory figures), and the PPid line can be missed.
+  status=$(cat "/proc/$1/status" 2>/dev/null) || return 1
+  # (an explicit status: a bare return in a trap's handler answers the
+  # status from before the trap)
+  case $'\n'"$status"$'\n' in
+  *$'\nPPid:\t'"$$"$'\n'*) return 0 ;;
+  esac
   return 1
 }
 

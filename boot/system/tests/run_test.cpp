@@ -243,6 +243,27 @@ TEST(RunStop, SignalsOnlyProcessesThatAreStillItsChildren) {
   EXPECT_TRUE(other.Running());
 }
 
+// A stand-in is this shell's child from its start on, also while it execs
+// and builds up its memory (when the lines of its process status move): the
+// wait for its ready file never takes it for somebody else's.
+TEST(RunWait, AStandInIsThisShellsChildWhileItStarts) {
+  tolva_test::TempDir dir;
+  const std::string script = ". '" + tolva_test::SourceDir() +
+                             "/scripts/services.sh'\n"
+                             "missed=0\n"
+                             "for i in $(seq 1 40); do\n"
+                             "  python3 -c 'import time; time.sleep(0.05)' & p=$!\n"
+                             "  for j in $(seq 1 30); do\n"
+                             "    tolva_own_child $p || { kill -0 $p 2>/dev/null && missed=$((missed + 1)); break; }\n"
+                             "  done\n"
+                             "  wait $p\n"
+                             "done\n"
+                             "echo \"missed $missed\"\n";
+  std::string out;
+  EXPECT_EQ(0, tolva_test::RunToEnd({"bash", "-c", script}, {}, dir.File("wait.out"), 120000, out)) << out;
+  EXPECT_EQ("missed 0\n", out);
+}
+
 // A stand-in that ignores SIGTERM holds the stop up for the grace time only:
 // it is killed then, and the one that stopped is not named.
 TEST(RunStop, KillsAChildStillRunningAfterTheGrace) {
