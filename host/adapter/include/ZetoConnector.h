@@ -177,6 +177,8 @@ class ZetoConnectorMgr {
   int m_epoll = -1;
   int m_wake = -1;  // eventfd that ends the readers
   std::atomic<bool> m_bStop{false};
+  // Tasks inside ReadWhileWaiting: the destructor lets them leave first.
+  std::atomic<int> m_nReading{0};
   std::mutex m_mutex;
   std::condition_variable m_dialCv;
   std::map<std::pair<unsigned long, unsigned long>, std::shared_ptr<ZetoConnector>> m_conns;

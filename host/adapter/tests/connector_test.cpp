@@ -434,6 +434,17 @@ TEST_F(Connectors, ARequestReadsItsConnectionWhileItWaitsAndHandsItBack) {
   EXPECT_EQ(0, again.SyncHandleMessage(&adapter));
   peer.join();
   EXPECT_EQ(3, adapter.calls.load());
+
+  // The connections end while a request reads its own: it leaves them
+  // before they are gone and times out as before.
+  Request unanswered(&proto, handleOf(3), 2);
+  int result = 0;
+  std::thread task([&] { result = unanswered.SyncHandleMessage(&adapter); });
+  a.Read(3);
+  std::this_thread::sleep_for(100ms);
+  ZetoConnectorMgr::Destroy();
+  task.join();
+  EXPECT_EQ(ZETO_ADAPTER_TIMEOUT, result);
 }
 
 }  // namespace

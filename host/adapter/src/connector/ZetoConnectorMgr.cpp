@@ -113,6 +113,9 @@ ZetoConnectorMgr::~ZetoConnectorMgr() {
   m_dialCv.notify_all();
   const uint64_t one = 1;
   if (write(m_wake, &one, sizeof(one)) < 0) Log(true, "connector manager: wake-up failed");
+  // A task reading its connection sees the stop within one poll slice.
+  for (int i = 0; i < 20 * kReadSliceMs && m_nReading.load() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (auto& t : m_readers) t.join();
   m_dialer.join();
   for (auto& e : m_conns) {
@@ -514,7 +517,12 @@ bool ZetoConnectorMgr::ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd)
 
 ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wakeFd, bool (*done)(void*), void* arg,
                                                                int timeoutMs) {
-  if (t_handling > 0 || handle < 0 || done == nullptr) return ReadWait::kCannot;
+  if (t_handling > 0 || handle < 0 || done == nullptr || m_bStop.load()) return ReadWait::kCannot;
+  struct Inside {
+    std::atomic<int>& n;
+    explicit Inside(std::atomic<int>& count) : n(count) { ++n; }
+    ~Inside() { --n; }
+  } inside(m_nReading);
   std::shared_ptr<ZetoConnector> c = ByHandle(handle);
   if (!c) return ReadWait::kCannot;
   // One task at a time reads a connection; the io mutex is held only while
