@@ -595,6 +595,15 @@ TEST_P(RestconfLinks, RefusedRequestsAndTheirLogs) {
   EXPECT_EQ(200, fine.status) << fine.body;
   EXPECT_EQ(1, FibreRows());
 
+  // The operation logs are written after the answers: the last request's
+  // (the one create) is awaited, so that every log counted below is in.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const ZetoAuditRecord& r : NewAudit())
+          if (r.result == 0) return true;
+        return false;
+      },
+      10000));
   // The failure logs: one per errors answer of a request naming its user,
   // the messages joined by ";", after the text of the code for 400 only.
   size_t failures = 0;
