@@ -567,6 +567,11 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
       result = ReadWait::kCannot;
       break;
     }
+    if (n > 0 && wakeFd >= 0 && p[1].revents != 0) {
+      // Taken here: a wake that did not end the wait must not end every poll.
+      uint64_t count = 0;
+      if (read(wakeFd, &count, sizeof(count)) < 0) count = 0;
+    }
     if (n <= 0 || p[0].revents == 0) continue;
     std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
     // Dropped (and perhaps dialled again) meanwhile: the new connection is
