@@ -192,6 +192,9 @@ TEST_F(CommuInfo, NmidRangeAndProtocolThree) {
   EXPECT_FALSE(p3.IsLinkEnabled());
   EXPECT_EQ(0u, p3.SendNMIDPacket(PKG_TYPE_APPLY_NMID, 1));  // no NMID on such connections
   EXPECT_EQ(0, link.writes);
+  // The connection goes before its handler and its peer: the peer's close
+  // would otherwise reach a handler gone with this scope.
+  ZetoConnectorMgr::Destroy();
 }
 
 TEST_F(CommuInfo, LoopbackAnswerAndPriority) {
