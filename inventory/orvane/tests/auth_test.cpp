@@ -1,6 +1,5 @@
 // The authorisation store on both back ends.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <algorithm>

@@ -516,7 +516,7 @@ bool ZetoConnectorMgr::ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd)
 }
 
 ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wakeFd, bool (*done)(void*), void* arg,
-                                                               int timeoutMs) {
+                                                              int timeoutMs) {
   if (t_handling > 0 || handle < 0 || done == nullptr || m_bStop.load()) return ReadWait::kCannot;
   struct Inside {
     std::atomic<int>& n;

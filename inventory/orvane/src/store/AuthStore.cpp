@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "CmdMSG.h"
-#include "DaoTransaction.h"
 #include "DaoTrace.h"
+#include "DaoTransaction.h"
 #include "PlinthDb.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
@@ -391,8 +391,8 @@ int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
         int rc = 0;
         int n = Count(s, "isCustomerAndUserGroupExist__JoinSql", q, rc);
         if (rc != 0) {
-          Trace("[isCustomerAndUserGroupExist]query usergroup %d and custom %d there is an error(%d)", group,
-                customer, rc);
+          Trace("[isCustomerAndUserGroupExist]query usergroup %d and custom %d there is an error(%d)", group, customer,
+                rc);
           return rc;
         }
         if (n > 0) {
@@ -423,8 +423,8 @@ int TNCustomerMgr::InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAu
       int rc = 0;
       int n = Count(s, "isCustomerAutoAuthorizeAndUserExist__JoinSql", q, rc);
       if (rc != 0) {
-        Trace("[isCustomerAutoAuthorizeAndUserExist]query userid %d and isAutoAuthorize %d there is an error(%d)",
-              user, flag, rc);
+        Trace("[isCustomerAutoAuthorizeAndUserExist]query userid %d and isAutoAuthorize %d there is an error(%d)", user,
+              flag, rc);
         return rc;
       }
       if (n > 0) {
@@ -447,9 +447,10 @@ int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorize
     // The report names every customer withdrawn: without it nothing is.
     std::map<int, std::list<int>> all;
     if (int rc = GetAllCustomerAndUser(all)) {
-      Trace("[TNCustomerMgr::DeleteCustomerAndUser]read of the users' customers (GetAllCustomerAndUser) failed, "
-            "error(%d): nothing withdrawn",
-            rc);
+      Trace(
+          "[TNCustomerMgr::DeleteCustomerAndUser]read of the users' customers (GetAllCustomerAndUser) failed, "
+          "error(%d): nothing withdrawn",
+          rc);
       return rc;
     }
     std::set<int> reported;
@@ -477,9 +478,10 @@ int TNCustomerMgr::DeleteCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
     if (!req.userGroupList) return 0;
     std::map<int, std::list<int>> all;
     if (int rc = GetAllCustomerAndUserGroup(all)) {
-      Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]read of the groups' customers (GetAllCustomerAndUserGroup) "
-            "failed, error(%d): nothing withdrawn",
-            rc);
+      Trace(
+          "[TNCustomerMgr::DeleteCustomerAndUserGroup]read of the groups' customers (GetAllCustomerAndUserGroup) "
+          "failed, error(%d): nothing withdrawn",
+          rc);
       return rc;
     }
     std::set<int> reported;

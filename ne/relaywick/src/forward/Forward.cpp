@@ -112,7 +112,7 @@ void OnMsgDispatchHandle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const Header h = ReadHeader(msg);
   const int t = ForwardTimeout(h.timeout);
   Plinth::TraceDebug("OnMsgDispatchHandle: forward msg: CMD=%d,SPID=%d,RPID=%d,RM=%d,timeout=%d", h.cmd, h.spid, h.rpid,
-                h.rm, t);
+                     h.rm, t);
   if (RefuseOwnTarget("OnMsgDispatchHandle", h)) {
     // A command without an answer is dropped; one with an answer is refused.
     if (rsp != nullptr) ZetoSetCmdErrorCode(ZETO_ERR_NO_ROUTE);
@@ -163,7 +163,7 @@ void OnMultiPkgMsgDispatchHandle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) 
   const Header h = ReadHeader(msg);
   const int t = ForwardTimeout(h.timeout);
   Plinth::TraceDebug("OnMultiPkgMsgDispatchHandle: forward msg: CMD=%d,SPID=%d,RPID=%d,RM=%d,timeout=%d", h.cmd, h.spid,
-                h.rpid, h.rm, t);
+                     h.rpid, h.rm, t);
   if (RefuseOwnTarget("OnMultiPkgMsgDispatchHandle", h)) {
     ZetoSetCmdErrorCode(ZETO_ERR_NO_ROUTE);
     return;
