@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ServerSignature.h"
 #include "TestSupport.h"
 
 namespace restconftest {
@@ -33,7 +34,11 @@ inline CurlAnswer Curl(const tolva_test::TempDir& dir, int port, const std::stri
     tolva_test::WriteFile(in, body);
     argv.insert(argv.end(), {"-H", "Content-Type: application/json", "--data-binary", "@" + in});
   }
-  for (const auto& h : headers) argv.insert(argv.end(), {"-H", h.first + ": " + h.second});
+  for (const auto& h : headers) {
+    const std::string value = h.first == "x-service-token" ? tolva_test::SignedValue(h.second, method, path, body)
+                                                           : h.second;
+    argv.insert(argv.end(), {"-H", h.first + ": " + value});
+  }
   std::string output;
   CurlAnswer a;
   tolva_test::RunToEnd(argv, {}, dir.File("curl-log-" + n), 70000, output);

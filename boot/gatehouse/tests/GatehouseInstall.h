@@ -140,10 +140,8 @@ class GatehouseInstall : public ::testing::TestWithParam<std::string> {
     return std::string(kZetoRestUserTokenHeader) + ": " + t.substr(0, t.find_last_not_of("\r\n") + 1);
   }
   // The header of a REST request of a server process of this install: this
-  // one, with its service token.
-  static std::string ServiceHeader() {
-    return std::string(kZetoRestServiceTokenHeader) + ": " + ZetoRestServiceHeaderValue();
-  }
+  // one, signing each request.
+  static std::string ServiceHeader() { return tolva_test::kServerHeader; }
   std::string NatsUrl() const { return TheTransport().nats.Url(); }
 
   // A REST request to the device-access process with these headers.

@@ -9,7 +9,7 @@
 
 #include "BootProcessTest.h"
 #include "ZetoKeyStore.h"
-#include "ZetoServiceToken.h"
+#include "ZetoServiceSeal.h"
 
 namespace {
 
@@ -106,16 +106,15 @@ TEST_P(Restart, HandlesAreReadBack) {
                         R"({"AppName": "Wardtower", "ProcessInfo": [{"ProcessType": "t", "ProcessID": "3006", )"
                         R"("ProcessHandle": "0", "BootLib": "wardtower", "Args": []}]})");
   const std::vector<std::string> env = {"FILE_PUB_ROOT=" + m_dir.Path() + "/pub"};
-  // The handle centre serves server processes: the requests carry a service
-  // token of the install (made with its key, as a process makes its own),
-  // from a header file rather than the command line.
-  ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
-  std::string service;
-  ASSERT_EQ(0, ZETOsm::IssueServiceToken(3001, 1, 3600, service));
-  ZetoKeyStore::Instance().SetPath("");
+  // The handle centre serves server processes: each request carries a
+  // signature of the install (made with its key, as a process makes its
+  // own), from a header file rather than the command line.
   const std::string header = m_dir.File("service-header");
-  tolva_test::WriteFile(header, "x-service-token: " + service + "\n");
   auto curl = [&](const std::string& method, const std::string& path, const std::string& body) {
+    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    const std::string signature = ZETOsm::SignRequest(method, path, body, 3001, 1);
+    ZetoKeyStore::Instance().SetPath("");
+    tolva_test::WriteFile(header, "x-service-token: " + signature + "\n");
     std::string answer;
     Tool({"curl", "-s", "-H", "@" + header, "-X", method, "--data-binary", body,
           "http://127.0.0.1:" + std::to_string(port) + path},

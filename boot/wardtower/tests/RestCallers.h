@@ -14,7 +14,7 @@
 
 #include "BootProcessTest.h"
 #include "ZetoKeyStore.h"
-#include "ZetoServiceToken.h"
+#include "ZetoServiceSeal.h"
 
 namespace boot_test {
 
@@ -76,11 +76,8 @@ class RestProcess : public BootProcess {
     ASSERT_TRUE(IssueHeader(plain, Who::kUser)) << out;
     ASSERT_TRUE(IssueHeader(chief, Who::kAdmin)) << out;
     // A server process of the install (the management centre, 3001) signs
-    // with the install key as every server process does.
+    // each request with the install key as every server process does.
     ZetoKeyStore::Instance().SetPath(KeyFile());
-    std::string service;
-    ASSERT_EQ(0, ZETOsm::IssueServiceToken(3001, 1, 3600, service));
-    tolva_test::WriteFile(HeaderFile(Who::kServer), std::string("x-service-token: ") + service + "\n");
   }
   void TearDown() override {
     ZetoKeyStore::Instance().SetPath("");
@@ -102,6 +99,11 @@ class RestProcess : public BootProcess {
     tolva_test::WriteFile(base + ".req", body);
     std::vector<std::string> argv = {"curl",         "-s", "-o",   base + ".body",  "-w",
                                      "%{http_code}", "-X", method, "--data-binary", "@" + base + ".req"};
+    if (who == Who::kServer) {
+      const std::string signature = ZETOsm::SignRequest(method, path, body, 3001, 1);
+      if (signature.empty()) return HttpReply();
+      tolva_test::WriteFile(HeaderFile(who), "x-service-token: " + signature + "\n");
+    }
     if (who != Who::kNobody) argv.insert(argv.end(), {"-H", "@" + HeaderFile(who)});
     argv.push_back("http://127.0.0.1:" + std::to_string(m_port) + path);
     std::string out;

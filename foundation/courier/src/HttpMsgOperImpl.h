@@ -61,7 +61,8 @@ class CHttpMsgOperImpl {
                    COURIER::s_HttpMsgRsp& rsp, long timeout);
   int InitHttpBaseParam(bool local);
   int SetReqHttpTypeAndBody(int httpType, const std::string& body);
-  int SendHttpMsg(const std::string& url, curl_slist* headers, COURIER::s_HttpMsgRsp& rsp, long timeout);
+  // `target` is `url` parsed (ZetoUrl), the handle libcurl contacts.
+  int SendHttpMsg(const std::string& url, CURLU* target, curl_slist* headers, COURIER::s_HttpMsgRsp& rsp, long timeout);
   int ResetCurlOptToNull();
 
   CURL* m_curl = nullptr;

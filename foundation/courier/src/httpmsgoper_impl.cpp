@@ -4,7 +4,7 @@
 
 #include "CHttpClient.h"
 #include "HttpMsgOperImpl.h"
-#include "ZetoServiceToken.h"
+#include "ZetoUrl.h"
 #include "LogProcess.h"
 #include "OpenProxyMgr.h"
 #include "PlatformEnv.h"
@@ -338,37 +338,44 @@ int CHttpMsgOperImpl::SendPlatform(int httpType, const std::string& url, const s
 
 namespace {
 
-// The host of "scheme://host[:port]/...", brackets of an IPv6 address kept.
-std::string HostOfUrl(const std::string& url) {
-  const size_t sep = url.find("://");
-  const size_t start = sep == std::string::npos ? 0 : sep + 3;
-  const size_t end = url.find_first_of("/?#", start);
-  std::string hostPort = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  if (!hostPort.empty() && hostPort[0] == '[') return hostPort.substr(0, hostPort.find(']') + 1);
-  return hostPort.substr(0, hostPort.rfind(':'));
+const char* MethodOf(int httpType) {
+  switch (httpType) {
+    case HTTP_TYPE_GET: return "GET";
+    case HTTP_TYPE_PUT: return "PUT";
+    case HTTP_TYPE_DEL: return "DELETE";
+    default: return "POST";
+  }
 }
 
-// The request with the process's service token added when it goes to a
-// service of this machine and names none itself.
-s_HttpMsgReq WithServiceToken(const std::string& url, const s_HttpMsgReq& req) {
-  s_HttpMsgReq out = req;
+bool NamesServiceToken(const s_HttpMsgReq& req) {
   for (const s_HttpHeader& h : req.lstHttpHeader)
-    if (EqualsNoCase(h.strName, "x-service-token")) return out;
-  const std::string token = ZETOsm::ServiceTokenForHost(HostOfUrl(url));
-  if (!token.empty()) out.lstHttpHeader.push_back(s_HttpHeader{"x-service-token", token});
-  return out;
+    if (EqualsNoCase(h.strName, "x-service-token")) return true;
+  return false;
 }
 
 }  // namespace
 
 int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, const s_HttpMsgReq& given,
                                           s_HttpMsgRsp& rsp, long timeout, bool platform, bool local) {
-  const s_HttpMsgReq req = WithServiceToken(url, given);
   int rc = 0;
   if (platform) {
+    // The host HTTP client signs what goes to a peer of the deployment.
+    const s_HttpMsgReq& req = given;
     rc = SendPlatform(httpType, url, req, rsp, timeout);
     if (rc == COURIER::HTTPMSG_BAD_URL) return rc;
   } else {
+    // Parsed once: what is signed for is what libcurl contacts.
+    ZetoUrl target;
+    if (!target.Parse(url)) {
+      LogError(COURIER::HTTPMSG_BAD_URL, "[SendHttpMsgWithBody]Invalid Http URL:" + url, LOG_LOCATION);
+      return COURIER::HTTPMSG_BAD_URL;
+    }
+    s_HttpMsgReq req = given;
+    if (!NamesServiceToken(given)) {
+      const std::string signature =
+          ZetoServiceSignatureFor(target, MethodOf(httpType), httpType == HTTP_TYPE_GET ? std::string() : given.strReqBody);
+      if (!signature.empty()) req.lstHttpHeader.push_back(s_HttpHeader{"x-service-token", signature});
+    }
     if (!m_inited) {
       rc = InitHttpBaseParam(local);
       if (rc != 0) {
@@ -427,7 +434,8 @@ int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, 
       LogError(rc, "[SendHttpMsgWithBody]SetReqHttpBody failed", LOG_LOCATION);
       return rc;
     }
-    rc = SendHttpMsg(url, list, rsp, timeout);
+    rc = SendHttpMsg(url, target.Handle(), list, rsp, timeout);
+    curl_easy_setopt(m_curl, CURLOPT_CURLU, static_cast<CURLU*>(nullptr));  // `target` goes with this block
     if (httpType != HTTP_TYPE_GET && rc != 0 && !(rc == COURIER::HTTPMSG_TIMEOUT && IsBinlog(url))) {
       LogError(rc, "[SendHttpMsgWithBody]SendHttpMsg failed.", LOG_LOCATION);
     }
@@ -510,7 +518,8 @@ int CHttpMsgOperImpl::SetReqHttpTypeAndBody(int httpType, const std::string& bod
   return 0;
 }
 
-int CHttpMsgOperImpl::SendHttpMsg(const std::string& url, curl_slist* headers, s_HttpMsgRsp& rsp, long timeout) {
+int CHttpMsgOperImpl::SendHttpMsg(const std::string& url, CURLU* target, curl_slist* headers, s_HttpMsgRsp& rsp,
+                                  long timeout) {
   rsp.lStatusCode = 0;
   rsp.strRspHeader.clear();
   rsp.strRspBody.clear();
@@ -524,7 +533,7 @@ int CHttpMsgOperImpl::SendHttpMsg(const std::string& url, curl_slist* headers, s
   };
   CURLcode rc = curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
   if (refused(rc, "[SendHttpMsg]set CURLOPT_HTTPHEADER failed, urlCode:", false)) return MapCurlCode(rc);
-  rc = curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+  rc = curl_easy_setopt(m_curl, CURLOPT_CURLU, target);
   if (refused(rc, "[SendHttpMsg]set CURLOPT_URL failed, urlCode:", true)) return MapCurlCode(rc);
   rc = curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &rsp.strRspBody);
   if (refused(rc, "[SendHttpMsg]set CURLOPT_WRITEDATA failed, urlCode:", false)) return MapCurlCode(rc);

@@ -1,4 +1,5 @@
 #include "CHttpClient.h"
+#include "ZetoUrl.h"
 
 #include <curl/curl.h>
 
@@ -9,7 +10,6 @@
 #include <string>
 
 #include "ZetoHostLog.h"
-#include "ZetoServiceToken.h"
 
 namespace {
 
@@ -291,11 +291,21 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
     // "Name;" is how an empty value is sent; "Name:" would drop the header.
     headsOk = headsOk && addHead(h.second.empty() ? h.first + ";" : h.first + ": " + h.second);
   }
-  // A server process's requests to services of this machine carry its
-  // service token (unless the request relays one), so that they are told
-  // apart from anybody's.
+  std::string url = (https ? "https://" : "http://") + host;
+  if (m_impl->port != 0) url += ":" + std::to_string(m_impl->port);
+  url += path;
+  // Parsed once: the host and port signed for are the ones contacted.
+  ZetoUrl target;
+  if (!target.Parse(url)) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "URL \"%s\" refused", url.c_str());
+    curl_slist_free_all(heads);
+    return HTTP_RESULT_BAD_REQUEST;
+  }
+  // A server process's requests to the peers the deployment file names
+  // carry its signature of the request (unless the request relays one), so
+  // that they are told apart from anybody's.
   if (!namesService) {
-    const std::string service = ZETOsm::ServiceTokenForHost(host);
+    const std::string service = ZetoServiceSignatureFor(target, method, request.getContent());
     if (!service.empty()) headsOk = headsOk && addHead("x-service-token: " + service);
   }
   if (!IsFieldValue(request.getContentType())) {
@@ -325,17 +335,13 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   // Options of the last request go; its connection stays for reuse.
   curl_easy_reset(curl);
 
-  std::string url = (https ? "https://" : "http://") + host;
-  if (m_impl->port != 0) url += ":" + std::to_string(m_impl->port);
-  url += path;
-
   Sink body{&response.m_body, withBody, m_impl->maxResponseBytes};
   const std::string& content = request.getContent();
   CURLcode rc = CURLE_OK;
   auto set = [&rc](CURLcode r) {
     if (rc == CURLE_OK) rc = r;
   };
-  set(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
+  set(curl_easy_setopt(curl, CURLOPT_CURLU, target.Handle()));
   set(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, https ? "https" : "http"));
   set(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
   set(curl_easy_setopt(curl, CURLOPT_PROXY, ""));  // no proxy from the environment
@@ -369,6 +375,7 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(curl, CURLOPT_CURLU, nullptr);
   curl_slist_free_all(heads);
   if (rc == CURLE_WRITE_ERROR && body.tooLarge) {
     ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s: answer body longer than %zu bytes; not read further", method,

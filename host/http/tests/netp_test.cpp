@@ -19,7 +19,9 @@
 #include "ZetoHostLog.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
-#include "ZetoServiceToken.h"
+#include "SysConfReader.h"
+#include "ZetoServiceSeal.h"
+#include "ZetoUrl.h"
 
 namespace {
 
@@ -108,32 +110,65 @@ TEST_F(NetpTest, AResolvedUrlIdIsSentThroughTheClient) {
   EXPECT_EQ("netp test", echo["headers"]["x-caller"].asString());
 }
 
-// A server process's request to a service of this machine carries the
-// process's service token; one that names a token keeps its own; only
-// loopback hosts get one.
-TEST_F(NetpTest, RequestsToThisMachineCarryTheProcessServiceToken) {
+// A server process's request to a peer the deployment file names carries
+// its signature of that request; one that names a token keeps its own; a
+// host or port the deployment does not name, and a URL with user-info, get
+// none.
+TEST_F(NetpTest, RequestsToDeploymentPeersCarryTheirSignature) {
   ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
   ZetoSetProcIdentity(3022, 7, 0);
+  const std::string conf = m_dir.File("deploy.json");
+  tolva_test::WriteFile(conf, R"({"web": {"bind": "127.0.0.1", "port": 18999},
+    "processes": {"echo": {"web": {"port": )" + std::to_string(m_port) + R"(}},
+                  "stockhost": {"IR": {"ip": "127.0.0.9", "port": 18443}}},
+    "rest": {"url": "https://127.0.0.8:31943/rest"}})");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
+
   NETP::SendHttpMsgReqStruct req("GET", "echo", 5);
-  req.strURL = Base() + "/rest/echo/token";
+  req.strURL = Base() + "/rest/echo/token?x=1";
   NETP::SendHttpMsgRspStruct rsp;
   ASSERT_EQ(200, NETP::DirectSendTheHttpMsg(req, rsp));
   const std::string sent = Parse(rsp.strRspBody)["headers"]["x-service-token"].asString();
-  ZETOsm::ServiceClaims claims;
-  ASSERT_EQ(0, ZETOsm::VerifyServiceToken(sent, claims)) << "no valid token sent";
+  ZETOsm::SealClaims claims;
+  ASSERT_EQ(0, ZETOsm::VerifyRequestSignature(sent, "GET", "/rest/echo/token?x=1", "", claims, false))
+      << "no signature of this request sent: " << sent;
   EXPECT_EQ(3022, claims.procId);
   EXPECT_EQ(7, claims.handle);
+  // It proves this request only.
+  EXPECT_NE(0, ZETOsm::VerifyRequestSignature(sent, "GET", "/rest/echo/other", "", claims, false));
+  EXPECT_NE(0, ZETOsm::VerifyRequestSignature(sent, "POST", "/rest/echo/token?x=1", "", claims, false));
+  EXPECT_NE(0, ZETOsm::VerifyRequestSignature(sent, "GET", "/rest/echo/token?x=1", "{}", claims, false));
 
   req.mapHttpHeader["x-service-token"] = "relayed";
   ASSERT_EQ(200, NETP::DirectSendTheHttpMsg(req, rsp));
   EXPECT_EQ("relayed", Parse(rsp.strRspBody)["headers"]["x-service-token"].asString());
 
-  for (const char* host : {"127.0.0.1", "127.5.6.7", "localhost", "[::1]", "LOCALHOST"})
-    EXPECT_FALSE(ZETOsm::ServiceTokenForHost(host).empty()) << host;
-  for (const char* host : {"10.0.0.1", "ir.example.net", "127.0.0.1.example.net", "", "[::2]"})
-    EXPECT_TRUE(ZETOsm::ServiceTokenForHost(host).empty()) << host;
+  struct Case {
+    std::string url;
+    bool signed_;
+  } cases[] = {
+      {Base() + "/rest/x", true},
+      {"http://localhost:" + std::to_string(m_port) + "/rest/x", true},
+      {"http://127.0.0.1:18999/rest/x", true},  // the default web port
+      {"https://127.0.0.9:18443/rest/x", true},  // a resource gateway
+      {"https://127.0.0.8:31943/rest/x", true},  // the REST access point
+      {"http://127.0.0.1:" + std::to_string(m_port + 1) + "/rest/x", false},  // a port nobody named
+      {"http://127.0.0.9:18444/rest/x", false},
+      {"http://10.0.0.1:" + std::to_string(m_port) + "/rest/x", false},
+      {"http://127.0.0.1:" + std::to_string(m_port) + "@192.0.2.2/rest/x", false},  // user-info: the host is 192.0.2.2
+      {"http://x:y@127.0.0.1:" + std::to_string(m_port) + "/rest/x", false},
+      {"http://127.0.0.1.example.net:" + std::to_string(m_port) + "/", false},
+  };
+  for (const Case& c : cases) {
+    ZetoUrl url;
+    ASSERT_TRUE(url.Parse(c.url)) << c.url;
+    EXPECT_EQ(c.signed_, !ZetoServiceSignatureFor(url, "GET", "").empty()) << c.url;
+  }
   ZetoSetProcIdentity(0, 0, 0);
-  EXPECT_TRUE(ZETOsm::ServiceTokenForHost("127.0.0.1").empty()) << "a process without a number signs nothing";
+  ZetoUrl url;
+  ASSERT_TRUE(url.Parse(Base() + "/rest/x"));
+  EXPECT_TRUE(ZetoServiceSignatureFor(url, "GET", "").empty()) << "a process without a number signs nothing";
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
   ZetoKeyStore::Instance().SetPath("");
 }
 

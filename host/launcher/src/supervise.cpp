@@ -79,7 +79,7 @@
 #include "EventSupplier.h"
 #include "NETPPubFiles.h"
 #include "SysConfReader.h"
-#include "ZetoServiceToken.h"
+#include "ZetoServiceSeal.h"
 
 namespace {
 
@@ -481,8 +481,9 @@ class Announcer {
         rc == 0 ? "published" : ("not published: " + std::to_string(rc)).c_str());
   }
 
-  // One request to the service monitor's web server with a service token
-  // naming the process `c` reports on: the HTTP status, 0 when no answer.
+  // One request to the service monitor's web server, signed by the
+  // supervisor as its report on process `c`: the HTTP status, 0 when no
+  // answer.
   int MonitorRequest(const Change& c, HTTPOPERATIONTYPE verb, const std::string& path, const std::string& body,
                      std::string& answer) {
     ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
@@ -495,9 +496,10 @@ class Announcer {
       std::string v = conf->getText("processes/" + m_monitorApp + "/web/tls/" + member);
       return v.empty() ? conf->getText(std::string("web/tls/") + member) : v;
     };
-    std::string token;
-    if (ZETOsm::IssueServiceToken(static_cast<uint16_t>(c.number), static_cast<uint16_t>(c.handle), 300, token) != 0)
-      return 0;
+    const char* method = verb == HTTP_OPERATION_GET ? "GET" : verb == HTTP_OPERATION_PUT ? "PUT" : "POST";
+    const std::string signature = ZETOsm::SignRequest(method, path, body, static_cast<uint16_t>(c.number),
+                                                      static_cast<uint16_t>(c.handle), true);
+    if (signature.empty()) return 0;
     CHttpClient client;
     client.setDomain(host);
     client.setPort(port);
@@ -511,7 +513,7 @@ class Announcer {
     req.setVerb(verb);
     req.setUrlPath(path);
     req.setContentType("application/json");
-    req.addRequestHeadEntry("x-service-token", token);
+    req.addRequestHeadEntry("x-service-token", signature);
     req.setContent(body);
     CHttpResponse rsp;
     const int rc = client.synSendRequest(req, rsp, true);

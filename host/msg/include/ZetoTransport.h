@@ -10,17 +10,18 @@
 // and handle; a client tool only to its own client subject.
 //
 // Trust: a server process connects with the server identity of NATS
-// (ZetoNatsIdentity.h) and puts its service token (ZetoServiceToken.h) after
-// the bytes of every message it publishes on a process's subject (p, q, b;
-// never on a client subject, which the client identity may hear), as
-//   <token> <token length, 2 bytes big-endian> "ZSv1"
-// A received message whose service token verifies is marked
-// ZETO_ORIGIN_SERVER; any other is REMOTE.
-// A REMOTE request is delivered only when it carries a valid user token; any
-// other REMOTE request from a client handle is answered with the refusal
-// 0x42005079 (on its client subject), and all other REMOTE messages
-// (requests naming a process as their source, answers, events and
-// broadcasts) are dropped. Answers are matched to requests by serial number, above this
+// (ZetoNatsIdentity.h) and puts its seal of the message (ZetoServiceSeal.h:
+// over the subject, the sender, the time and the message's bytes) after the
+// bytes of every message it publishes on a process's subject (p, q, b;
+// never on a client subject, which the client identity may hear). A
+// received message whose seal verifies is marked ZETO_ORIGIN_SERVER; any
+// other is REMOTE.
+// A REMOTE request is delivered only when it is a point request from a
+// client handle with a valid user token; any other REMOTE request from a
+// client handle is answered with the refusal 0x42005079 (on its client
+// subject), and all other REMOTE messages (requests naming a process as
+// their source, answers, events and broadcasts) are dropped and logged
+// (rate-limited). Answers are matched to requests by serial number, above this
 // layer; the transport only moves whole messages.
 
 #include <cstddef>
@@ -32,11 +33,11 @@
 
 class CmdMSG;
 
-// Marks a received message as a server process's (ZETO_ORIGIN_SERVER, with
-// the process the token names) when `serviceToken` verifies. 0 when it did,
-// else the ZETO_SEC_ERR_* code of the verification; the message is then left
-// as it was.
-int ZetoVouchForSender(CmdMSG* msg, const char* serviceToken, size_t len);
+// Marks a message parsed from the bytes [data, data + len) received on
+// `subject` as a server process's (ZETO_ORIGIN_SERVER, with the process the
+// seal names) when the seal after the message's own bytes verifies. 0 when
+// it did, else the ZETO_SEC_ERR_* code; the message is then left as it was.
+int ZetoVouchForSealed(CmdMSG* msg, const char* subject, const char* data, size_t len);
 
 class ZetoTransport {
  public:

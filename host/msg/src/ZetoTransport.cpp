@@ -7,7 +7,7 @@
 #include "ZetoNatsIdentity.h"
 #include "ZetoSecErrors.h"
 #include "ZetoSecurityToken.h"
-#include "ZetoServiceToken.h"
+#include "ZetoServiceSeal.h"
 #include "ZetoWarnLimit.h"
 
 #include <nats/nats.h>
@@ -85,26 +85,17 @@ char SubjectKind(const CmdMSG* msg) {
   return CProcID::IsInstance(msg->m_usDstHandle) ? 'p' : 'q';
 }
 
-// A server process's service token travels after the message's own bytes:
-//   <token> <token length, 2 bytes big-endian> "ZSv1"
-// (written into the message's tail room: a publish costs no copy and no
-// header coding, and a receiver finds it by the message's own length).
-const char kTrailerMagic[4] = {'Z', 'S', 'v', '1'};
-constexpr size_t kTrailerFixed = 6;
-
-// The service token in the trailer of received bytes whose message is `own`
-// bytes long: true with the token (or none when there is no trailer), false
-// when the bytes after the message are no trailer.
-bool ReadTrailer(const char* data, size_t len, size_t own, const char*& token, size_t& tokenLen) {
-  token = nullptr;
-  tokenLen = 0;
+// A server process's seal travels after the message's own bytes
+// (ZetoServiceSeal.h), written into the message's tail room: a publish costs
+// no copy and no header coding, and a receiver finds it by the message's own
+// length. True with the seal (null when there is none), false when the bytes
+// after the message are no seal.
+bool ReadSeal(const char* data, size_t len, size_t own, const uint8_t*& seal) {
+  seal = nullptr;
   if (len == own) return true;
-  if (len < own + kTrailerFixed || std::memcmp(data + len - 4, kTrailerMagic, 4) != 0) return false;
-  const size_t n = (static_cast<size_t>(static_cast<uint8_t>(data[len - 6])) << 8) |
-                   static_cast<uint8_t>(data[len - 5]);
-  if (own + n + kTrailerFixed != len) return false;
-  token = data + own;
-  tokenLen = n;
+  if (len != own + ZETOsm::kMessageSealLen || !ZETOsm::EndsInMessageSeal(reinterpret_cast<const uint8_t*>(data), len))
+    return false;
+  seal = reinterpret_cast<const uint8_t*>(data) + own;
   return true;
 }
 
@@ -118,12 +109,15 @@ bool IsPointRequest(const CmdMSG* msg) {
 }
 
 // A request from a sender that is not a verified server process is taken
-// only as a client's: a point request with a user token that is this
+// only as a client's: a point request from a client handle (so that its
+// answer goes to a client subject, never to a process that would take it for
+// the answer to a request of its own) with a user token that is this
 // install's and has not expired. Whether the user may do what it asks is the
 // handler's check.
 bool AdmitClientRequest(CmdMSG* msg) {
   std::string token;
-  if (!IsPointRequest(msg) || ZetoMsgGetToken(token, msg) != 1) return false;
+  if (!IsPointRequest(msg) || !CProcID::IsClientHandle(msg->m_usSrcHandle) || ZetoMsgGetToken(token, msg) != 1)
+    return false;
   token = token.substr(0, token.find('\0'));
   ZETOsm::TokenClaims claims;
   return ZETOsm::VerifyToken(token, claims, true) == 0;
@@ -131,10 +125,13 @@ bool AdmitClientRequest(CmdMSG* msg) {
 
 }  // namespace
 
-int ZetoVouchForSender(CmdMSG* msg, const char* serviceToken, size_t len) {
-  if (msg == nullptr || serviceToken == nullptr) return ZETO_SEC_ERR_PARAM;
-  ZETOsm::ServiceClaims claims;
-  const int rc = ZETOsm::VerifyServiceTokenCached(serviceToken, len, claims);
+int ZetoVouchForSealed(CmdMSG* msg, const char* subject, const char* data, size_t len) {
+  if (msg == nullptr || subject == nullptr || data == nullptr) return ZETO_SEC_ERR_PARAM;
+  const size_t own = ZetoCmdMsgOwnLen(data, len);
+  const uint8_t* seal = nullptr;
+  if (own == 0 || !ReadSeal(data, len, own, seal) || seal == nullptr) return ZETO_SEC_ERR_TOKEN_FORMAT;
+  ZETOsm::SealClaims claims;
+  const int rc = ZETOsm::OpenMessageSeal(subject, reinterpret_cast<const uint8_t*>(data), own, seal, claims);
   if (rc != 0) return rc;
   ZetoMsgOrigin o;
   o.kind = ZETO_ORIGIN_SERVER;
@@ -147,13 +144,17 @@ int ZetoVouchForSender(CmdMSG* msg, const char* serviceToken, size_t len) {
 namespace {
 
 // Why a message was not taken, for the log.
-const char* RefusalReason(bool hadServiceToken, int verifyCode) {
-  if (!hadServiceToken) return "no service token and no valid user token";
+const char* RefusalReason(const CmdMSG* msg, bool sealed, int verifyCode) {
+  if (!sealed) {
+    return IsPointRequest(msg) && !CProcID::IsClientHandle(msg->m_usSrcHandle)
+               ? "no seal, and a user's request must come from a client handle"
+               : "no seal and no valid user token";
+  }
   switch (verifyCode) {
-    case ZETO_SEC_ERR_TOKEN_EXPIRED: return "its service token has expired or is not yet valid";
-    case ZETO_SEC_ERR_TOKEN_SIGNATURE: return "its service token does not verify";
+    case ZETO_SEC_ERR_TOKEN_EXPIRED: return "its seal is out of its time window";
+    case ZETO_SEC_ERR_TOKEN_SIGNATURE: return "its seal does not verify";
     case ZETO_SEC_ERR_KEY_STORE: return "this process has no usable install key to verify with";
-    default: return "its service token is malformed";
+    default: return "its seal is malformed";
   }
 }
 
@@ -586,9 +587,8 @@ struct ZetoTransport::Impl {
     const size_t len = static_cast<size_t>(natsMsg_GetDataLength(m));
     if (len == sizeof kWakeUp && std::memcmp(data, kWakeUp, sizeof kWakeUp) == 0) return;
     const size_t own = ZetoCmdMsgOwnLen(data, len);
-    const char* svc = nullptr;
-    size_t svcLen = 0;
-    CmdMSG* msg = own != 0 && ReadTrailer(data, len, own, svc, svcLen) ? ZetoParseCmdMsg(data, own) : nullptr;
+    const uint8_t* seal = nullptr;
+    CmdMSG* msg = own != 0 && ReadSeal(data, len, own, seal) ? ZetoParseCmdMsg(data, own) : nullptr;
     if (msg == nullptr) {
       static ZetoWarnLimit limit;
       uint64_t held = 0;
@@ -607,7 +607,7 @@ struct ZetoTransport::Impl {
     // A client tool hears only its own subject, on which only server
     // processes may publish (NATS permissions), and it holds no key to
     // verify with: its messages stay REMOTE.
-    if (!self->clientMode && !self->Vouch(svc, svcLen, msg)) return;
+    if (!self->clientMode && !self->Vouch(natsMsg_GetSubject(m), data, own, seal, msg)) return;
     auto rcv = self->GetReceiver();
     if (!rcv) {
       delete msg;
@@ -616,16 +616,29 @@ struct ZetoTransport::Impl {
     (*rcv)(msg);
   }
 
-  // Marks a message from a server process whose service token verifies
-  // SERVER; lets through a client's request with a valid user token; answers
+  // Marks a message from a server process whose seal verifies SERVER; lets
+  // through a client's request with a valid user token; answers
   // any other request from a client handle with the refusal and drops the
   // rest. A refusal goes only to a client subject: the source of an
   // unvouched message is whatever its sender wrote, and an answer to a
   // process's instance or queue would reach that process as the answer to a
   // request of its own. False when the message was consumed here.
-  bool Vouch(const char* svc, size_t svcLen, CmdMSG*& msg) {
-    const int why = svc != nullptr ? ZetoVouchForSender(msg, svc, svcLen) : 0;
-    if (svc != nullptr && why == 0) return true;
+  bool Vouch(const char* subject, const char* data, size_t own, const uint8_t* seal, CmdMSG*& msg) {
+    int why = 0;
+    if (seal != nullptr) {
+      ZETOsm::SealClaims claims;
+      why = subject != nullptr ? ZETOsm::OpenMessageSeal(subject, reinterpret_cast<const uint8_t*>(data), own, seal,
+                                                          claims)
+                               : ZETO_SEC_ERR_PARAM;
+      if (why == 0) {
+        ZetoMsgOrigin o;
+        o.kind = ZETO_ORIGIN_SERVER;
+        o.procId = claims.procId;
+        o.handle = claims.handle;
+        ZetoMsgSetOrigin(msg, o);
+        return true;
+      }
+    }
     if (AdmitClientRequest(msg)) return true;
     static ZetoWarnLimit limit;
     uint64_t held = 0;
@@ -634,7 +647,7 @@ struct ZetoTransport::Impl {
       ZetoHostLog(ZETO_HLOG_WARN, kLog,
                   "%s message 0x%x (kind %u) from %u/%u: %s (%llu more since the last report)",
                   refuse ? "refused" : "dropped", msg->m_ulCmdCode, msg->m_ucKind, msg->m_usSrcProcId,
-                  msg->m_usSrcHandle, RefusalReason(svc != nullptr, why),
+                  msg->m_usSrcHandle, RefusalReason(msg, seal != nullptr, why),
                   static_cast<unsigned long long>(held));
     }
     CmdMSG* refusal = refuse ? RefusalOf(msg, procId, handle) : nullptr;
@@ -645,22 +658,16 @@ struct ZetoTransport::Impl {
   }
 
   // Publishes a message's bytes on a subject of kind `kind`, followed by the
-  // process's service token when it is a server process and the subject is a
-  // process's. A client subject never gets it: the client identity may hear
-  // those, and a client tool does not verify it. The message is the caller's
-  // to delete; its tail room is written.
+  // process's seal of this message when it is a server process and the
+  // subject is a process's. A client subject never gets one: the client
+  // identity may hear those, and a client tool does not verify it. The
+  // message is the caller's to delete; its tail room is written.
   natsStatus Publish(natsConnection* nc, char kind, const char* subject, CmdMSG* msg) {
-    std::shared_ptr<const std::string> svc;
-    if (!clientMode && kind != 'u') svc = ZETOsm::OwnServiceToken(procId, handle);
     size_t len = msg->WireLen();
-    if (svc && svc->size() + kTrailerFixed <= ZETO_MSG_TAIL_ROOM) {
-      uint8_t* tail = msg->Bytes() + len;
-      std::memcpy(tail, svc->data(), svc->size());
-      tail[svc->size()] = static_cast<uint8_t>(svc->size() >> 8);
-      tail[svc->size() + 1] = static_cast<uint8_t>(svc->size() & 0xFF);
-      std::memcpy(tail + svc->size() + 2, kTrailerMagic, 4);
-      len += svc->size() + kTrailerFixed;
-    }
+    static_assert(ZETOsm::kMessageSealLen <= ZETO_MSG_TAIL_ROOM, "a seal fits the tail room");
+    if (!clientMode && kind != 'u' &&
+        ZETOsm::SealMessage(procId, handle, subject, msg->Bytes(), len, msg->Bytes() + len) == 0)
+      len += ZETOsm::kMessageSealLen;
     return natsConnection_Publish(nc, subject, msg->Bytes(), static_cast<int>(len));
   }
 
@@ -916,8 +923,8 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     return ZETO_ERR_SEND;
   }
   d.open.store(true);
-  // Made now, so that a process without a usable key says so at start.
-  ZETOsm::OwnServiceToken(procId, h);
+  // Prepared now, so that a process without a usable key says so at start.
+  ZETOsm::PrepareMessageSeals();
   ZetoHostLog(ZETO_HLOG_INFO, kLog, "process %u registered as handle %u on %s", procId, h, url.c_str());
   return ZETO_SUCCESS;
 }

@@ -3,6 +3,7 @@
 // peer boot library) for the transport tests and the benchmark.
 
 #include "TestSupport.h"
+#include "ZetoServiceSeal.h"
 
 #include <chrono>
 #include <cstdio>
@@ -24,13 +25,15 @@ inline bool WaitForFile(const std::string& path, int ms) {
   return tolva_test::FileExists(path);
 }
 
-// Bytes of a message as a server process publishes them: the message, then
-// its service token, the token's length (2 bytes, big-endian) and "ZSv1".
-inline std::string WithServiceToken(const std::string& message, const std::string& token) {
-  std::string out = message + token;
-  out.push_back(static_cast<char>((token.size() >> 8) & 0xFF));
-  out.push_back(static_cast<char>(token.size() & 0xFF));
-  return out + "ZSv1";
+// Bytes of a message as server process (proc, handle) publishes them on
+// `subject`: the message, then its seal. Empty when no seal can be made.
+inline std::string Sealed(const std::string& message, const std::string& subject, uint16_t proc, uint16_t handle) {
+  std::string out = message;
+  out.resize(message.size() + ZETOsm::kMessageSealLen);
+  if (ZETOsm::SealMessage(proc, handle, subject.c_str(), reinterpret_cast<const uint8_t*>(message.data()),
+                          message.size(), reinterpret_cast<uint8_t*>(&out[message.size()])) != 0)
+    return std::string();
+  return out;
 }
 
 struct Nats {

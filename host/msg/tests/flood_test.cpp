@@ -16,7 +16,6 @@
 #include "ZetoHostLog.h"
 #include "ZetoKeyStore.h"
 #include "ZetoNatsIdentity.h"
-#include "ZetoServiceToken.h"
 #include "ZetoTransport.h"
 #include "ZetoWarnLimit.h"
 
@@ -68,8 +67,8 @@ TEST(WarnLimit, AFloodOfGarbageFromNatsLogsOneLine) {
   }));
   const std::string subject = "tolva.p.9101." + std::to_string(t->Handle());
 
-  // The flooding peer is a server process: server identity, and a service
-  // token on its sound message.
+  // The flooding peer is a server process: server identity, and a seal on
+  // its sound message.
   ZetoKeyStore::Instance().SetPath(dir.File("keys/tolva.key"));
   natsConnection* peer = nullptr;
   natsOptions* opts = nullptr;
@@ -78,15 +77,13 @@ TEST(WarnLimit, AFloodOfGarbageFromNatsLogsOneLine) {
   ASSERT_EQ(NATS_OK, natsOptions_SetURL(opts, nats.url.c_str()));
   ASSERT_EQ(NATS_OK, natsConnection_Connect(&peer, opts));
   natsOptions_Destroy(opts);
-  auto svc = ZETOsm::OwnServiceToken(9102, 1);
-  ASSERT_TRUE(svc);
   CmdMSG* marker = ZetoMakeCmdMsg("m", 1);
   // Garbage, then a sound message: once it is in, all the garbage was seen.
   auto flood = [&](int count) {
     int before = received;
     for (int i = 0; i < count; ++i) natsConnection_PublishString(peer, subject.c_str(), "not a message");
-    const std::string signed_ = peer_harness::WithServiceToken(
-        std::string(reinterpret_cast<const char*>(marker->Bytes()), marker->WireLen()), *svc);
+    const std::string signed_ = peer_harness::Sealed(
+        std::string(reinterpret_cast<const char*>(marker->Bytes()), marker->WireLen()), subject, 9102, 1);
     natsConnection_Publish(peer, subject.c_str(), signed_.data(), static_cast<int>(signed_.size()));
     natsConnection_Flush(peer);
     for (int i = 0; i < 500 && received == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

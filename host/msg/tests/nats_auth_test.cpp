@@ -9,7 +9,7 @@
 #include "ZetoKeyStore.h"
 #include "ZetoNatsCredentials.h"
 #include "ZetoSecurityToken.h"
-#include "ZetoServiceToken.h"
+#include "ZetoServiceSeal.h"
 #include "ZetoTransport.h"
 
 #include <gtest/gtest.h>
@@ -242,31 +242,50 @@ TEST_F(NatsAuthTest, ARequestWithoutAValidTokenIsRefusedByTheProcess) {
   ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&sub, client, ClientSubject().c_str(), &Inbox::On, &answers));
   ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(client, 2000));
 
-  std::string valid, expired, forgedSvc;
+  std::string valid, expired;
   ASSERT_EQ(0, ZETOsm::IssueToken(1, "127.0.0.1", 600, valid));
   ASSERT_EQ(0, ZETOsm::IssueToken(1, "127.0.0.1", 60, expired, std::time(nullptr) - 3600));
-  ASSERT_EQ(0, ZETOsm::IssueServiceToken(kPeer, 1, 600, forgedSvc));
   std::string forgedUser = valid;
   forgedUser.back() = forgedUser.back() == '0' ? '1' : '0';
-  forgedSvc.back() = forgedSvc.back() == '0' ? '1' : '0';
+  const std::string echo = EchoRequest("");
+  // Seals of a server process (the stand-in) that do not fit the message
+  // they come with: each would make the request a server's.
+  std::string forgedSeal = peer_harness::Sealed(echo, PeerSubject(), kStandInProc, kStandInHandle);
+  forgedSeal[echo.size() + 45] ^= 1;  // a bit of its tag
+  const std::string otherSubject =
+      peer_harness::Sealed(echo, "tolva.q." + std::to_string(kPeer), kStandInProc, kStandInHandle);
+  const std::string otherMessage = peer_harness::Sealed(PeerRequest(0x7001, "hellO", ""), PeerSubject(),
+                                                        kStandInProc, kStandInHandle);
+  const std::string oldSeal = peer_harness::Sealed(echo, PeerSubject(), kStandInProc, kStandInHandle);
+  ASSERT_FALSE(forgedSeal.empty());
+  std::string stale = echo;
+  stale.resize(echo.size() + ZETOsm::kMessageSealLen);
+  ASSERT_EQ(0, ZETOsm::SealMessage(kStandInProc, kStandInHandle, PeerSubject().c_str(),
+                                   reinterpret_cast<const uint8_t*>(echo.data()), echo.size(),
+                                   reinterpret_cast<uint8_t*>(&stale[echo.size()]),
+                                   static_cast<int64_t>(std::time(nullptr)) * 1000 - ZETOsm::kSealMaxAgeMs - 5000));
 
   struct Case {
     const char* name;
-    std::string token;       // user token in the message
-    std::string svc;         // service token after the message
+    std::string token;  // user token in the message
+    std::string bytes;  // when not empty, the bytes sent instead
     bool served;
   };
   const Case cases[] = {
       {"no token", "", "", false},
       {"forged user token", forgedUser, "", false},
       {"expired user token", expired, "", false},
-      {"forged service token", "", forgedSvc, false},
+      {"a forged seal", "", forgedSeal, false},
+      {"a seal made for another subject", "", echo + otherSubject.substr(echo.size()), false},
+      {"a seal made for another message", "", echo + otherMessage.substr(otherMessage.size() - ZETOsm::kMessageSealLen),
+       false},
+      {"a seal older than its window", "", stale, false},
       {"valid user token", valid, "", true},
+      {"the stand-in's own seal", "", oldSeal, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bytes = EchoRequest(c.token);
-    if (!c.svc.empty()) bytes = peer_harness::WithServiceToken(bytes, c.svc);
+    const std::string bytes = c.bytes.empty() ? EchoRequest(c.token) : c.bytes;
     ASSERT_EQ(NATS_OK, natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
     std::string got;
     ASSERT_TRUE(answers.Wait(got, 5000));
@@ -306,13 +325,11 @@ TEST_F(NatsAuthTest, AClientGetsNoServiceTokenToReplay) {
   ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&standInSub, server, StandInSubject().c_str(), &Inbox::On, &standIn));
   ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(client, 2000));
   ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(server, 2000));
-  std::string valid, standInSvc;
+  std::string valid;
   ASSERT_EQ(0, ZETOsm::IssueToken(1, "127.0.0.1", 600, valid));
-  ASSERT_EQ(0, ZETOsm::IssueServiceToken(kStandInProc, kStandInHandle, 600, standInSvc));
 
   // A served request that makes the peer ask the stand-in: the peer's
-  // request to a process carries its service token, the answer to the
-  // client none.
+  // request to a process carries its seal, the answer to the client none.
   std::string bytes = PeerRequest(0x7007, std::to_string(kStandInProc) + "/" + std::to_string(kStandInHandle), valid);
   ASSERT_EQ(NATS_OK, natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
   std::string asked;
@@ -320,16 +337,21 @@ TEST_F(NatsAuthTest, AClientGetsNoServiceTokenToReplay) {
   size_t own = 0;
   CmdMSG* ask = MessageOf(asked, own);
   ASSERT_NE(nullptr, ask);
-  ASSERT_GT(asked.size(), own + 6);
-  EXPECT_EQ("ZSv1", asked.substr(asked.size() - 4));
-  const std::string peerSvc = asked.substr(own, asked.size() - own - 6);
-  ASSERT_EQ(0, ZetoVouchForSender(ask, peerSvc.data(), peerSvc.size()));
+  ASSERT_EQ(asked.size(), own + ZETOsm::kMessageSealLen);
+  EXPECT_EQ("ZSv2", asked.substr(asked.size() - 4));
+  ASSERT_EQ(0, ZetoVouchForSealed(ask, StandInSubject().c_str(), asked.data(), asked.size()));
   EXPECT_EQ(kPeer, ZetoMsgGetOrigin(ask).procId);
+  // The seal proves this message on this subject only: on another subject,
+  // or after another message, it does not verify.
+  EXPECT_NE(0, ZetoVouchForSealed(ask, PeerSubject().c_str(), asked.data(), asked.size()));
+  const std::string elsewhere = EchoRequest(valid) + asked.substr(own);
+  EXPECT_NE(0, ZetoVouchForSealed(ask, StandInSubject().c_str(), elsewhere.data(), elsewhere.size()));
   CmdMSG* reply = ZetoMakeAnswerTo(ask, "done", 4, 0, kStandInProc, kStandInHandle, ask->m_usDstDeskId, ask->m_ucDstTmId);
   delete ask;
   ASSERT_NE(nullptr, reply);
-  const std::string replyBytes = peer_harness::WithServiceToken(
-      std::string(reinterpret_cast<const char*>(reply->Bytes()), reply->WireLen()), standInSvc);
+  const std::string replyBytes = peer_harness::Sealed(
+      std::string(reinterpret_cast<const char*>(reply->Bytes()), reply->WireLen()), PeerSubject(), kStandInProc,
+      kStandInHandle);
   delete reply;
   ASSERT_EQ(NATS_OK, natsConnection_Publish(server, PeerSubject().c_str(), replyBytes.data(),
                                             static_cast<int>(replyBytes.size())));
@@ -373,10 +395,10 @@ TEST_F(NatsAuthTest, AClientGetsNoServiceTokenToReplay) {
   natsConnection_Destroy(server);
 }
 
-// A token-less request naming a process as its source is dropped: the
-// refusal would reach that process, signed by the peer, as the answer to its
-// own request of that serial number and code. A client handle still gets
-// its refusal.
+// A request naming a process as its source is dropped, with or without a
+// valid user token: its answer (or refusal) would reach that process, sealed
+// by the peer, as the answer to its own request of that serial number and
+// code. A client handle still gets its refusal.
 TEST_F(NatsAuthTest, ARefusalGoesOnlyToAClient) {
   natsConnection* client = nullptr;
   natsConnection* server = nullptr;
@@ -397,9 +419,12 @@ TEST_F(NatsAuthTest, ARefusalGoesOnlyToAClient) {
     const char* name;
     uint16_t handle;
   };
+  std::string valid;
+  ASSERT_EQ(0, ZETOsm::IssueToken(1, "127.0.0.1", 600, valid));
   const Source forged[] = {{"a process instance", kStandInHandle}, {"a process number", 0}};
-  for (const auto& f : forged) {
-    std::string bytes = EchoRequest("");
+  for (const auto& f : forged)
+    for (const std::string& token : {std::string(), valid}) {
+    std::string bytes = EchoRequest(token);
     CmdMSG* m = ZetoParseCmdMsg(bytes.data(), bytes.size());
     ASSERT_NE(nullptr, m) << f.name;
     m->m_usSrcProcId = kStandInProc;

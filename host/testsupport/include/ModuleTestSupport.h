@@ -20,6 +20,7 @@
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
 #include "SysConfReader.h"
+#include "ServerSignature.h"
 #include "TestSupport.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
@@ -185,7 +186,7 @@ inline int CurlExchange(const TempDir& dir, const std::string& method, const std
   const std::string in = dir.File("curl-" + n + ".in"), out = dir.File("curl-" + n + ".body");
   const std::string head = dir.File("curl-" + n + ".head");
   std::vector<std::string> argv = {"curl", "-s", "-g", "-X", method, "-o", out, "-D", head, "-w", "%{http_code}"};
-  for (const std::string& h : headers) argv.insert(argv.end(), {"-H", h});
+  for (const std::string& h : SignedHeaders(headers, method, url, body)) argv.insert(argv.end(), {"-H", h});
   if (!body.empty()) {
     WriteFile(in, body);
     argv.insert(argv.end(), {"--data-binary", "@" + in});

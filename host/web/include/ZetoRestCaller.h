@@ -2,15 +2,17 @@
 // Who calls a REST resource, as every handler of the web server can ask it.
 //
 // A client names its user with a user token (ZetoSecurityToken.h) in the
-// header "x-user-token"; a server process names itself with its service
-// token (ZetoServiceToken.h) in "x-service-token". The caller is
+// header "x-user-token"; a server process proves itself with its signature
+// of this request (ZetoServiceSeal.h: method, target, body digest, time) in
+// "x-service-token". The caller is
 //   None     neither header present
 //   User     a user token of this install, not expired (whether the user
 //            may do what it asks is the handler's check, with `token`)
-//   Service  a service token of this install, not expired
-//   Invalid  a header present whose token does not verify (forged, expired,
-//            of another install, empty, or the header given twice): never
-//            taken for an absent token.
+//   Service  a signature of this install that fits this request, within its
+//            time window and not seen before
+//   Invalid  a header present that does not verify (forged, expired, made
+//            for another request, replayed, of another install, empty, or
+//            the header given twice): never taken for an absent header.
 // A request carrying both tokens is a server process relaying a user's call:
 // the user token names the caller (kind User) and procId/handle tell which
 // process relayed it; both tokens must verify, else the caller is Invalid.
@@ -46,6 +48,8 @@ struct ZetoRestCaller {
   // Invalid: the ZETO_SEC_ERR_* code of the token that failed (a header
   // given twice counts as ZETO_SEC_ERR_TOKEN_FORMAT).
   int error = 0;
+  // Service: the host supervisor reports on process procId/handle.
+  bool bySupervisor = false;
 };
 
 // The caller of a request. Worked out once per request of this web server,
@@ -61,13 +65,10 @@ ZetoRestCaller ZetoRestCallerOf(const Poco::Net::HTTPServerRequest& req);
 int ZetoRestRefuse(const Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& resp);
 
 // For a server process calling another process's REST resource: the value
-// for the header kZetoRestServiceTokenHeader, the process's own service token
-// for its number and handle (ZetoProcess.h: set when the process registers
-// on the message transport; the handle is 0 until then). Empty when the
-// process has no number yet or no token can be made (no usable install key).
-// The token is a bearer secret valid for up to an hour: send it only to
-// processes of the own install, over HTTPS when it leaves the host.
-std::string ZetoRestServiceHeaderValue();
-// Sets that header on a Poco request; false (and no header) when there is no
-// token.
-bool ZetoRestAddServiceToken(Poco::Net::HTTPRequest& req);
+// of the header kZetoRestServiceTokenHeader for this one request (method,
+// target as sent: path and query, and body), signed for the process's
+// number and handle (ZetoProcess.h). Empty when the process has no number
+// yet or no usable install key. The process's HTTP clients add it
+// themselves for the peers the deployment file names; this is for callers
+// that build requests of their own.
+std::string ZetoRestSignature(const std::string& method, const std::string& target, const std::string& body);

@@ -239,7 +239,7 @@ Request::Request(const RequestHead& head, std::string body, const Poco::Net::Soc
 }
 
 const ZetoRestCaller& Request::Caller() const {
-  std::call_once(m_callerOnce, [this] { m_caller = ReadCaller(*this); });
+  std::call_once(m_callerOnce, [this] { m_caller = ReadCaller(*this, &m_body); });
   return m_caller;
 }
 

@@ -126,8 +126,10 @@ class Request : public Poco::Net::HTTPServerRequest {
   mutable ZetoRestCaller m_caller;
 };
 
-// The caller named by a request's token headers (ZetoRestCaller.h).
-ZetoRestCaller ReadCaller(const Poco::Net::HTTPServerRequest& req);
+// The caller named by a request's token headers (ZetoRestCaller.h); `body`
+// is the request's whole body, null when it is not at hand (a server
+// process's signature then cannot be checked and the caller is Invalid).
+ZetoRestCaller ReadCaller(const Poco::Net::HTTPServerRequest& req, const std::string* body);
 
 // The server's own answers: a JSON body {"message": "..."} (a fixed text
 // that needs no escaping).

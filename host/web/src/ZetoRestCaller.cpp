@@ -13,7 +13,7 @@
 #include "ZetoProcess.h"
 #include "ZetoSecErrors.h"
 #include "ZetoSecurityToken.h"
-#include "ZetoServiceToken.h"
+#include "ZetoServiceSeal.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ std::string Fingerprints(const Poco::Net::HTTPServerRequest& req) {
 
 namespace zetoweb {
 
-ZetoRestCaller ReadCaller(const Poco::Net::HTTPServerRequest& req) {
+ZetoRestCaller ReadCaller(const Poco::Net::HTTPServerRequest& req, const std::string* body) {
   std::string user, service;
   const int users = HeaderOf(req, kZetoRestUserTokenHeader, user);
   const int services = HeaderOf(req, kZetoRestServiceTokenHeader, service);
@@ -62,12 +62,15 @@ ZetoRestCaller ReadCaller(const Poco::Net::HTTPServerRequest& req) {
   // Two tokens of one kind leave it open who calls.
   if (users > 1 || services > 1) return Invalid(ZETO_SEC_ERR_TOKEN_FORMAT);
   if (services == 1) {
-    ZETOsm::ServiceClaims claims;
-    int rc = ZETOsm::VerifyServiceTokenCached(service, claims);
+    // The signature proves this request: its method, target and body.
+    if (body == nullptr) return Invalid(ZETO_SEC_ERR_TOKEN_SIGNATURE);
+    ZETOsm::SealClaims claims;
+    int rc = ZETOsm::VerifyRequestSignature(service, req.getMethod(), req.getURI(), *body, claims);
     if (rc != ZETO_SEC_OK) return Invalid(rc);
     c.kind = ZetoRestCallerKind::Service;
     c.procId = claims.procId;
     c.handle = claims.handle;
+    c.bySupervisor = claims.bySupervisor;
   }
   if (users == 1) {
     ZETOsm::TokenClaims claims;
@@ -84,7 +87,7 @@ ZetoRestCaller ReadCaller(const Poco::Net::HTTPServerRequest& req) {
 
 ZetoRestCaller ZetoRestCallerOf(const Poco::Net::HTTPServerRequest& req) {
   if (const auto* own = dynamic_cast<const zetoweb::Request*>(&req)) return own->Caller();
-  return zetoweb::ReadCaller(req);
+  return zetoweb::ReadCaller(req, nullptr);
 }
 
 int ZetoRestRefuse(const Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& resp) {
@@ -111,7 +114,8 @@ int ZetoRestRefuse(const Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServe
       if (c.procId != 0) who += " relayed by process " + std::to_string(c.procId) + "/" + std::to_string(c.handle);
       break;
     case ZetoRestCallerKind::Service:
-      who = "process " + std::to_string(c.procId) + "/" + std::to_string(c.handle);
+      who = (c.bySupervisor ? "the supervisor for process " : "process ") + std::to_string(c.procId) + "/" +
+            std::to_string(c.handle);
       break;
   }
   ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s refused with %d: %s", req.getMethod().c_str(), req.getURI().c_str(), status,
@@ -120,18 +124,9 @@ int ZetoRestRefuse(const Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServe
   return status;
 }
 
-std::string ZetoRestServiceHeaderValue() {
+std::string ZetoRestSignature(const std::string& method, const std::string& target, const std::string& body) {
   const uint32_t procId = ZetoGetProcId();
-  // Before registration the process has no number a token could name.
+  // Before registration the process has no number a signature could name.
   if (procId == 0 || procId > 0xFFFF) return std::string();
-  std::shared_ptr<const std::string> token =
-      ZETOsm::OwnServiceToken(static_cast<uint16_t>(procId), ZetoGetProcHandle());
-  return token ? *token : std::string();
-}
-
-bool ZetoRestAddServiceToken(Poco::Net::HTTPRequest& req) {
-  std::string value = ZetoRestServiceHeaderValue();
-  if (value.empty()) return false;
-  req.set(kZetoRestServiceTokenHeader, value);
-  return true;
+  return ZETOsm::SignRequest(method, target, body, static_cast<uint16_t>(procId), ZetoGetProcHandle());
 }

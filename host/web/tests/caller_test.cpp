@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -30,7 +31,7 @@
 #include "ZetoProcess.h"
 #include "ZetoRestCaller.h"
 #include "ZetoSecurityToken.h"
-#include "ZetoServiceToken.h"
+#include "ZetoServiceSeal.h"
 
 namespace {
 
@@ -147,9 +148,11 @@ std::string UserToken(uint32_t user, int64_t issuedAt = -1) {
   return t;
 }
 
-std::string ServiceToken(uint16_t proc, uint16_t handle, int64_t issuedAt = -1) {
-  std::string t;
-  EXPECT_EQ(0, ZETOsm::IssueServiceToken(proc, handle, 3600, t, issuedAt));
+// A server process's signature of one request.
+std::string Signature(const std::string& target, uint16_t proc = 4100, uint16_t handle = 3, int64_t sentMs = -1,
+                      const std::string& method = "GET") {
+  const std::string t = ZETOsm::SignRequest(method, target, "", proc, handle, false, sentMs);
+  EXPECT_FALSE(t.empty());
   return t;
 }
 
@@ -161,46 +164,71 @@ std::string Altered(std::string t) {
 
 TEST_F(CallerTest, EachTokenHeaderGivesItsKindOfCaller) {
   const int64_t longAgo = static_cast<int64_t>(std::time(nullptr)) - 7200;
+  const int64_t staleMs = static_cast<int64_t>(std::time(nullptr)) * 1000 - ZETOsm::kSealMaxAgeMs - 5000;
   const std::string admin = UserToken(kAdmin), other = UserToken(8);
-  const std::string service = ServiceToken(4100, 3);
-  std::string foreign, foreignService;
+  std::string foreign, foreignWho, foreignAdmin;
   UseKeys(m_dir.File("keys/other.key"));  // another install's key
   foreign = UserToken(kAdmin);
-  foreignService = ServiceToken(4100, 3);
+  foreignWho = Signature("/rest/who");
+  foreignAdmin = Signature("/rest/admin");
   UseKeys(m_dir.File("keys/tolva.key"));
   const std::string U = std::string(kZetoRestUserTokenHeader) + ": ";
   const std::string S = std::string(kZetoRestServiceTokenHeader) + ": ";
+  using Headers = std::function<std::vector<std::string>(const std::string& target)>;
+  auto fixed = [](std::vector<std::string> h) -> Headers { return [h](const std::string&) { return h; }; };
+  // A signature each request, made for it, or made for something else.
+  auto signed_ = [S](std::vector<std::string> more = {}) -> Headers {
+    return [S, more](const std::string& target) {
+      std::vector<std::string> h{S + Signature(target)};
+      h.insert(h.end(), more.begin(), more.end());
+      return h;
+    };
+  };
+  auto alteredSig = [S](const std::string& target) { return std::vector<std::string>{S + Altered(Signature(target))}; };
 
   struct Case {
     const char* name;
-    std::vector<std::string> headers;
+    Headers headers;
     const char* kind;
     uint32_t userId;
     uint16_t procId, handle;
     int adminStatus;  // what /rest/admin answers
   } cases[] = {
-      {"no header", {}, "none", 0, 0, 0, 401},
-      {"forged user token", {U + Altered(admin)}, "invalid", 0, 0, 0, 401},
-      {"user token of another install", {U + foreign}, "invalid", 0, 0, 0, 401},
-      {"expired user token", {U + UserToken(kAdmin, longAgo)}, "invalid", 0, 0, 0, 401},
-      {"not a token", {U + "admin"}, "invalid", 0, 0, 0, 401},
-      {"empty user header", {std::string(kZetoRestUserTokenHeader) + ";"}, "invalid", 0, 0, 0, 401},
-      {"user header twice", {U + admin, U + admin}, "invalid", 0, 0, 0, 401},
-      {"service token as user token", {U + service}, "invalid", 0, 0, 0, 401},
-      {"valid user token", {U + admin}, "user", kAdmin, 0, 0, 200},
-      {"valid token of a user without the right", {U + other}, "user", 8, 0, 0, 403},
-      {"valid service token", {S + service}, "service", 0, 4100, 3, 403},
-      {"expired service token", {S + ServiceToken(4100, 3, longAgo)}, "invalid", 0, 0, 0, 401},
-      {"forged service token", {S + Altered(service)}, "invalid", 0, 0, 0, 401},
-      {"service token of another install", {S + foreignService}, "invalid", 0, 0, 0, 401},
-      {"user token as service token", {S + admin}, "invalid", 0, 0, 0, 401},
-      {"both valid: the user, relayed", {S + service, U + admin}, "user", kAdmin, 4100, 3, 200},
-      {"both, service token forged", {S + Altered(service), U + admin}, "invalid", 0, 0, 0, 401},
-      {"both, user token expired", {S + service, U + UserToken(kAdmin, longAgo)}, "invalid", 0, 0, 0, 401},
+      {"no header", fixed({}), "none", 0, 0, 0, 401},
+      {"forged user token", fixed({U + Altered(admin)}), "invalid", 0, 0, 0, 401},
+      {"user token of another install", fixed({U + foreign}), "invalid", 0, 0, 0, 401},
+      {"expired user token", fixed({U + UserToken(kAdmin, longAgo)}), "invalid", 0, 0, 0, 401},
+      {"not a token", fixed({U + "admin"}), "invalid", 0, 0, 0, 401},
+      {"empty user header", fixed({std::string(kZetoRestUserTokenHeader) + ";"}), "invalid", 0, 0, 0, 401},
+      {"user header twice", fixed({U + admin, U + admin}), "invalid", 0, 0, 0, 401},
+      {"a signature as user token", [U](const std::string& t) { return std::vector<std::string>{U + Signature(t)}; },
+       "invalid", 0, 0, 0, 401},
+      {"valid user token", fixed({U + admin}), "user", kAdmin, 0, 0, 200},
+      {"valid token of a user without the right", fixed({U + other}), "user", 8, 0, 0, 403},
+      {"a server process's signature of the request", signed_(), "service", 0, 4100, 3, 403},
+      {"a signature older than its window",
+       [S, staleMs](const std::string& t) { return std::vector<std::string>{S + Signature(t, 4100, 3, staleMs)}; },
+       "invalid", 0, 0, 0, 401},
+      {"a forged signature", alteredSig, "invalid", 0, 0, 0, 401},
+      {"a signature made for another resource",
+       [S](const std::string&) { return std::vector<std::string>{S + Signature("/rest/elsewhere")}; }, "invalid", 0, 0,
+       0, 401},
+      {"a signature made for another method",
+       [S](const std::string& t) { return std::vector<std::string>{S + Signature(t, 4100, 3, -1, "DELETE")}; },
+       "invalid", 0, 0, 0, 401},
+      {"a signature of another install",
+       [&](const std::string& t) { return std::vector<std::string>{S + (t == "/rest/who" ? foreignWho : foreignAdmin)}; },
+       "invalid", 0, 0, 0, 401},
+      {"user token as signature", fixed({S + admin}), "invalid", 0, 0, 0, 401},
+      {"both valid: the user, relayed", signed_({U + admin}), "user", kAdmin, 4100, 3, 200},
+      {"both, signature forged",
+       [&](const std::string& t) { return std::vector<std::string>{S + Altered(Signature(t)), U + admin}; }, "invalid",
+       0, 0, 0, 401},
+      {"both, user token expired", signed_({U + UserToken(kAdmin, longAgo)}), "invalid", 0, 0, 0, 401},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CurlAnswer who = Get("/rest/who", c.headers);
+    CurlAnswer who = Get("/rest/who", c.headers("/rest/who"));
     ASSERT_EQ(200, who.status) << who.body;
     EXPECT_EQ(c.kind, who.json["kind"].asString());
     EXPECT_EQ(c.userId, who.json["userId"].asUInt());
@@ -210,7 +238,7 @@ TEST_F(CallerTest, EachTokenHeaderGivesItsKindOfCaller) {
     EXPECT_EQ(std::string(c.kind) == "invalid", who.json["errorSet"].asBool());
     EXPECT_EQ(c.kind, who.json["again"].asString());  // one answer per request
 
-    CurlAnswer guarded = Get("/rest/admin", c.headers);
+    CurlAnswer guarded = Get("/rest/admin", c.headers("/rest/admin"));
     EXPECT_EQ(c.adminStatus, guarded.status) << guarded.body;
     if (c.adminStatus != 200) {
       EXPECT_NE(std::string::npos, guarded.head.find("application/json"));
@@ -224,15 +252,30 @@ TEST_F(CallerTest, EachTokenHeaderGivesItsKindOfCaller) {
   const std::string log = LogText();
   EXPECT_NE(std::string::npos, log.find("GET /rest/admin refused with 401"));
   EXPECT_NE(std::string::npos, log.find(ZETOsm::TokenFingerprint(other)));
-  for (const std::string& t : {admin, other, service, foreign, foreignService}) {
+  for (const std::string& t : {admin, other, foreign, foreignWho}) {
     EXPECT_EQ(std::string::npos, log.find(t.substr(t.rfind(':')))) << "a token's signature is in the log";
   }
 }
 
+// A signature is taken once: the same request sent again (a copy captured on
+// the way) is refused, while a new signature of the same request is taken.
+TEST_F(CallerTest, ASignatureIsTakenOnce) {
+  const std::string S = std::string(kZetoRestServiceTokenHeader) + ": ";
+  const std::string once = Signature("/rest/who");
+  CurlAnswer first = Get("/rest/who", {S + once});
+  ASSERT_EQ(200, first.status) << first.body;
+  EXPECT_EQ("service", first.json["kind"].asString());
+  CurlAnswer again = Get("/rest/who", {S + once});
+  ASSERT_EQ(200, again.status) << again.body;
+  EXPECT_EQ("invalid", again.json["kind"].asString());
+  CurlAnswer fresh = Get("/rest/who", {S + Signature("/rest/who")});
+  EXPECT_EQ("service", fresh.json["kind"].asString());
+}
+
 TEST_F(CallerTest, AServerProcessSignsItsOwnRestCalls) {
-  // Not registered yet: no number to name, no header.
+  // Not registered yet: no number to name, no signature.
   ZetoSetProcIdentity(0, 0, 0);
-  EXPECT_EQ("", ZetoRestServiceHeaderValue());
+  EXPECT_EQ("", ZetoRestSignature("GET", "/rest/who", ""));
 
   ZetoSetProcIdentity(4200, 5, 0);
   struct Case {
@@ -248,9 +291,7 @@ TEST_F(CallerTest, AServerProcessSignsItsOwnRestCalls) {
     SCOPED_TRACE(c.name);
     Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(m_port));
     Poco::Net::HTTPRequest req(Poco::Net::HTTPRequest::HTTP_GET, "/rest/who", Poco::Net::HTTPMessage::HTTP_1_1);
-    if (c.sign) {
-      ASSERT_TRUE(ZetoRestAddServiceToken(req));
-    }
+    if (c.sign) req.set(kZetoRestServiceTokenHeader, ZetoRestSignature("GET", "/rest/who", ""));
     session.sendRequest(req);
     Poco::Net::HTTPResponse resp;
     std::istream& in = session.receiveResponse(resp);
@@ -263,17 +304,13 @@ TEST_F(CallerTest, AServerProcessSignsItsOwnRestCalls) {
     EXPECT_EQ(c.procId, a["procId"].asUInt());
     EXPECT_EQ(c.handle, a["handle"].asUInt());
   }
-  // The token is made once and reused while it is young.
-  EXPECT_EQ(ZetoRestServiceHeaderValue(), ZetoRestServiceHeaderValue());
 
-  // An install whose key file cannot be used: no token, no header.
+  // An install whose key file cannot be used: no signature.
   ZetoSetProcIdentity(4201, 1, 0);
   tolva_test::WriteFile(m_dir.File("keys/open.key"), "version=1\n");
   ::chmod(m_dir.File("keys/open.key").c_str(), 0644);
   ZetoKeyStore::Instance().SetPath(m_dir.File("keys/open.key"));
-  Poco::Net::HTTPRequest req(Poco::Net::HTTPRequest::HTTP_GET, "/rest/who", Poco::Net::HTTPMessage::HTTP_1_1);
-  EXPECT_FALSE(ZetoRestAddServiceToken(req));
-  EXPECT_FALSE(req.has(kZetoRestServiceTokenHeader));
+  EXPECT_EQ("", ZetoRestSignature("GET", "/rest/who", ""));
 }
 
 }  // namespace

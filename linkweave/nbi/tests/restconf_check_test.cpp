@@ -22,7 +22,7 @@
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
-#include "ZetoServiceToken.h"
+#include "ZetoServiceSeal.h"
 #include "restconf_curl.h"
 
 namespace {
@@ -173,11 +173,11 @@ TEST_P(PortIpChecks, DeviceRightOfTheProvenUser) {
   forged.back() = forged.back() == 'A' ? 'B' : 'A';
   EXPECT_FALSE(Check({}, m_admin, forged)["right"].asBool());
   EXPECT_FALSE(Check({}, 0, m_adminToken)["right"].asBool());
-  // A server process's service token manages every NE; a forged one nothing.
-  std::string service;
-  ASSERT_EQ(0, ZETOsm::IssueServiceToken(3001, 1, 600, service));
+  // A server process's signature manages every NE; one of another request
+  // nothing.
+  const std::string other = ZETOsm::SignRequest("POST", "/t/other", "", 3001, 1);
   for (const auto& [token, right] :
-       std::vector<std::pair<std::string, bool>>{{service, true}, {service.substr(0, service.size() - 2) + "zz", false}}) {
+       std::vector<std::pair<std::string, bool>>{{"@server:3001:1", true}, {other, false}}) {
     Json::Value list(Json::arrayValue);
     list.append(Fdn(kNeC));
     std::string body;

@@ -27,7 +27,7 @@
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
-#include "ZetoServiceToken.h"
+#include "ZetoServiceSeal.h"
 #include "restconf_curl.h"
 
 using namespace std::chrono_literals;
@@ -684,8 +684,10 @@ TEST_P(RestconfLinks, ServiceTokenOrTheCommandsRight) {
   uint32_t viewer = 0;
   const std::string viewerToken =
       User("viewer" + std::to_string(getpid()) + GetParam(), viewer, {kNeA, kNeB}, false);
-  std::string service;
-  ASSERT_EQ(0, ZETOsm::IssueServiceToken(3001, 1, 600, service));
+  // A server process's signature, made for each request; one made for
+  // another request does not verify.
+  const std::string service = "@server:3001:1";
+  const std::string elsewhere = ZETOsm::SignRequest("POST", kBatchCreate + "?x=1", "", 3001, 1);
   struct Case {
     const char* what;
     std::map<std::string, std::string> headers;
@@ -694,7 +696,7 @@ TEST_P(RestconfLinks, ServiceTokenOrTheCommandsRight) {
   };
   const std::vector<Case> cases = {
       {"no token", {}, 401, 0},
-      {"a forged service token", {{"x-service-token", service.substr(0, service.size() - 2) + "zz"}}, 401, 0},
+      {"a signature of another request", {{"x-service-token", elsewhere}}, 401, 0},
       {"a user without the right", {{"x-user-token", viewerToken}, {"x-user-id", std::to_string(viewer)}}, 403, 0},
       {"a server process", {{"x-service-token", service}}, 200, 1},
       {"a user with the right", {{"x-user-token", m_opToken}, {"x-user-id", std::to_string(m_op)}}, 200, 2},

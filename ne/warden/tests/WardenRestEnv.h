@@ -60,10 +60,8 @@ inline const std::string& InstallRoot() {
   return root;
 }
 
-// The header of an NE manager's request: its service token.
-inline std::string ServiceHeader() {
-  return std::string(kZetoRestServiceTokenHeader) + ": " + ZetoRestServiceHeaderValue();
-}
+// The header of an NE manager's request: its signature, made per request.
+inline std::string ServiceHeader() { return tolva_test::kServerHeader; }
 
 // A user of the install's security store with these rights (OTID, OSTID,
 // OID, CMD) and managed NEs: the header of its requests.

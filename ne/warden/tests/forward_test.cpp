@@ -292,7 +292,10 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     std::string out;
     tolva_test::RunToEnd(
         {"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-X", "PUT", "-H", "Content-Type: application/json",
-         "-H", std::string(kZetoRestServiceTokenHeader) + ": " + ZetoRestServiceHeaderValue(), "--data-binary",
+         "-H",
+         std::string(kZetoRestServiceTokenHeader) + ": " +
+             ZetoRestSignature("PUT", "/rest/gatehouse/v1/deploy/pub-files", body),
+         "--data-binary",
          "@" + in, "http://127.0.0.1:" + std::to_string(m_webPort) + "/rest/gatehouse/v1/deploy/pub-files"},
         {}, code, 30000, out);
     return std::atoi(out.c_str());

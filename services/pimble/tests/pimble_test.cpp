@@ -70,7 +70,7 @@ Reply Call(const std::string& method, const std::string& path, const std::string
   NETP::SendHttpMsgReqStruct req(method, "pimble-test", 10);
   req.strURL = "http://127.0.0.1:" + std::to_string(ZETOWebServer::Instance()->GetPort()) + path;
   req.strReqBody = body;
-  const std::string service = ZetoRestServiceHeaderValue();
+  const std::string service = ZetoRestSignature(method, path, body);
   EXPECT_FALSE(service.empty());
   req.mapHttpHeader[kZetoRestServiceTokenHeader] = service;
   NETP::SendHttpMsgRspStruct rsp;

@@ -17,7 +17,7 @@
 #include "ZETOWebServer.h"
 #include "ZetoKeyStore.h"
 #include "ZetoRestCaller.h"
-#include "ZetoServiceToken.h"
+#include "ZetoServiceSeal.h"
 
 namespace wptest {
 
@@ -101,16 +101,17 @@ int WebPort() {
 }
 
 namespace {
-// The header line of a service token of the service monitor (3006), under
-// the install key in use (one of the test's own unless a test chose one).
-std::string ServiceHeader() {
+// The header line of the service monitor's (3006) signature of one request,
+// under the install key in use (one of the test's own unless a test chose
+// one).
+std::string ServiceHeader(const std::string& method, const std::string& path, const std::string& body) {
   static std::once_flag once;
   std::call_once(once, [] {
     if (ZetoKeyStore::Instance().ExplicitPath().empty()) ZetoKeyStore::Instance().SetPath(Root() + "/keys/tolva.key");
   });
-  std::string token;
-  EXPECT_EQ(0, ZETOsm::IssueServiceToken(3006, 1, 600, token));
-  return std::string(kZetoRestServiceTokenHeader) + ": " + token;
+  const std::string signature = ZETOsm::SignRequest(method, path, body, 3006, 1);
+  EXPECT_FALSE(signature.empty());
+  return std::string(kZetoRestServiceTokenHeader) + ": " + signature;
 }
 }  // namespace
 
@@ -118,7 +119,7 @@ HttpAnswer Curl(const std::string& method, const std::string& path, const std::s
   static std::atomic<int> n{0};
   std::string base = Root() + "/curl" + std::to_string(++n);
   // The token goes in a header file, not on the command line.
-  tolva_test::WriteFile(base + ".hdr", ServiceHeader() + "\n");
+  tolva_test::WriteFile(base + ".hdr", ServiceHeader(method, path, withBody ? body : std::string()) + "\n");
   std::vector<std::string> argv{"curl",
                                 "-s",
                                 "-D",

@@ -1,6 +1,6 @@
 // Who is trusted, over every check a handler relies on: messages as they
 // arrive from the wire (no origin but what the transport vouches for), with
-// each kind of user and service token.
+// each kind of user token and server seal.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -15,7 +15,7 @@
 #include "SatchelRight.h"
 #include "UtilTestLog.h"
 #include "UtilTestSecurity.h"
-#include "ZetoServiceToken.h"
+#include "ZetoServiceSeal.h"
 #include "ZetoTransport.h"
 
 using namespace ns_satchel;
@@ -59,22 +59,34 @@ std::string Flip(std::string t) {
   return t;
 }
 
+// How a message comes sealed by a server process (3023/7): not at all, with
+// its seal, with a seal older than its window, or with a forged one.
+const std::string kSealed = "sealed", kStale = "stale", kForged = "forged";
+
 // The message as a receiving process builds it from the bytes on the wire,
-// vouched for by the transport when it came with a service token.
-CmdMSG* Received(const std::string& userToken, const std::string& serviceToken) {
+// vouched for by the transport when it came with a seal that verifies.
+CmdMSG* Received(const std::string& userToken, const std::string& seal) {
   CmdMSG* local = utiltest::MakeClientMsg(kCmd, userToken);
-  CmdMSG* m = ZetoParseCmdMsg(local->Bytes(), local->WireLen());
+  std::string bytes(reinterpret_cast<const char*>(local->Bytes()), local->WireLen());
   delete local;
-  if (m != nullptr && !serviceToken.empty()) ZetoVouchForSender(m, serviceToken.data(), serviceToken.size());
+  CmdMSG* m = ZetoParseCmdMsg(bytes.data(), bytes.size());
+  if (m == nullptr || seal.empty()) return m;
+  const char* subject = "tolva.q.3023";
+  const size_t own = bytes.size();
+  bytes.resize(own + ZETOsm::kMessageSealLen);
+  const int64_t now = static_cast<int64_t>(std::time(nullptr)) * 1000;
+  EXPECT_EQ(0, ZETOsm::SealMessage(3023, 7, subject, reinterpret_cast<const uint8_t*>(bytes.data()), own,
+                                   reinterpret_cast<uint8_t*>(&bytes[own]),
+                                   seal == kStale ? now - ZETOsm::kSealMaxAgeMs - 5000 : now));
+  if (seal == kForged) bytes[own + 45] ^= 1;
+  ZetoVouchForSealed(m, subject, bytes.data(), bytes.size());
   return m;
 }
 
 TEST_F(Trust, OnlyValidTokensPassAndOnlyServiceTokensAreServers) {
   const int64_t now = std::time(nullptr);
-  std::string expiredUser, svc, expiredSvc;
+  std::string expiredUser;
   ASSERT_EQ(0, ZETOsm::IssueToken(ann, "10.1.2.3", 60, expiredUser, now - 3600));
-  ASSERT_EQ(0, ZETOsm::IssueServiceToken(3023, 7, 600, svc));
-  ASSERT_EQ(0, ZETOsm::IssueServiceToken(3023, 7, 60, expiredSvc, now - 3600));
 
   struct Case {
     const char* what;
@@ -88,9 +100,9 @@ TEST_F(Trust, OnlyValidTokensPassAndOnlyServiceTokensAreServers) {
       {"expired user token", expiredUser, "", false, false, false, false, false},
       {"valid user token without the right", bobToken, "", false, true, false, false, false},
       {"valid user token with the right", annToken, "", false, true, true, true, true},
-      {"valid service token", "", svc, true, true, true, true, true},
-      {"expired service token", "", expiredSvc, false, false, false, false, false},
-      {"forged service token", "", Flip(svc), false, false, false, false, false},
+      {"a server process's seal", "", kSealed, true, true, true, true, true},
+      {"a seal older than its window", "", kStale, false, false, false, false, false},
+      {"a forged seal", "", kForged, false, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,9 +123,8 @@ TEST_F(Trust, OnlyValidTokensPassAndOnlyServiceTokensAreServers) {
 // The one caller check: each kind of caller against what a request needs,
 // with and without NEs the caller must manage.
 TEST_F(Trust, CallerCheckServesOnlyWhatEachCallerMayHave) {
-  std::string svc, carl, elsewhere;
+  std::string carl, elsewhere;
   uint32_t carlId = 0;
-  ASSERT_EQ(0, ZETOsm::IssueServiceToken(3023, 7, 600, svc));
   // ann's token, issued for another client address than the message names.
   ASSERT_EQ(0, ZETOsm::IssueToken(ann, "10.9.9.9", 600, elsewhere));
   // carl holds the right but manages only NE 1.
@@ -136,8 +147,8 @@ TEST_F(Trust, CallerCheckServesOnlyWhatEachCallerMayHave) {
       {"user without the right", bobToken, "", CallerKind::kUser, true, false, false, false},
       {"user with the right, not managing every NE", carl, "", CallerKind::kUser, true, true, false, false},
       {"user with the right managing the NEs", annToken, "", CallerKind::kUser, true, true, true, false},
-      {"server process", "", svc, CallerKind::kServer, true, true, true, true},
-      {"forged service token", "", Flip(svc), CallerKind::kNone, false, false, false, false},
+      {"server process", "", kSealed, CallerKind::kServer, true, true, true, true},
+      {"forged seal", "", kForged, CallerKind::kNone, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

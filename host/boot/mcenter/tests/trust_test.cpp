@@ -30,7 +30,7 @@
 #include "ZetoProcess.h"
 // (libzetosec comes with the task framework; its folder is not among this
 // test's include folders.)
-#include "../../../security/include/ZetoServiceToken.h"
+#include "ServerSignature.h"
 
 using mcenter_test::Contents;
 
@@ -243,10 +243,8 @@ TEST_P(CentreTrust, RegistrationIsForServersAndReadsForKnownCallers) {
   // This program joins the install as server process 9306: its service token.
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m.conf));
   ASSERT_TRUE(InitProcessEnv(9306, nullptr, false, 0, nullptr, true));
-  // (What its HTTP clients send to a service of this machine.)
-  const std::string service = ZETOsm::ServiceTokenForHost("127.0.0.1");
-  ASSERT_FALSE(service.empty());
-  const std::string asServer = "x-service-token: " + service;
+  // (Its requests carry its signature, made per request.)
+  const std::string asServer = tolva_test::kServerHeader;
 
   // The registration of NE 3145800 as the service holds it.
   auto registration = [&] {

@@ -14,6 +14,7 @@
 #include "McconfService.h"
 #include "ModuleMgr.h"
 #include "SysConfReader.h"
+#include "ServerSignature.h"
 #include "TestSupport.h"
 #include "ZETOWebServer.h"
 #include "ZetoProcess.h"
@@ -75,7 +76,11 @@ class UserCfg : public ::testing::TestWithParam<std::string> {
     q.setUrlPath(path);
     q.setVerb(verb);
     q.setContentType("application/json");
-    for (const auto& h : headers) q.addRequestHeadEntry(h.first, h.second);
+    const char* method = verb == HTTP_OPERATION_GET ? "GET" : verb == HTTP_OPERATION_PUT ? "PUT" : "POST";
+    for (const auto& h : headers)
+      q.addRequestHeadEntry(h.first, h.first == kZetoRestServiceTokenHeader
+                                         ? tolva_test::SignedValue(h.second, method, path, body)
+                                         : h.second);
     q.setContent(body);
     CHttpResponse a;
     // Without a service token of its own the request is sent as a program
@@ -87,10 +92,10 @@ class UserCfg : public ::testing::TestWithParam<std::string> {
     answer = a.getResponseBody();
     return a.getStatusCode();
   }
-  // A query of this program, with its service token.
+  // A query of this program, signed.
   int Post(const std::string& body, std::string& answer) {
     return Ask("/rest/mc/v1/usercfg/quary_usercfg", HTTP_OPERATION_POST, body,
-               {{kZetoRestServiceTokenHeader, ZetoRestServiceHeaderValue()}}, answer);
+               {{kZetoRestServiceTokenHeader, "@server"}}, answer);
   }
   tolva_test::TempDir dir;
   std::string cert, key;
@@ -144,7 +149,7 @@ TEST_P(UserCfg, ReadsNeedAKnownCaller) {
       {"nobody", {}, 401},
       {"a forged user token", {{"x-user-token", "ZT1:forged"}}, 401},
       {"a forged service token", {{"x-service-token", "ZS1:forged"}}, 401},
-      {"a server process", {{kZetoRestServiceTokenHeader, ZetoRestServiceHeaderValue()}}, 200},
+      {"a server process", {{kZetoRestServiceTokenHeader, "@server"}}, 200},
   };
   for (const auto& r : resources)
     for (const auto& c : callers) {

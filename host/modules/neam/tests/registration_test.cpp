@@ -59,9 +59,9 @@ class NeamRegistration : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ("", why);
     ASSERT_TRUE(m.Start({"MCENTER_MODULES=neam"})) << Contents(m.out);
     // This program as an NE manager of the install (process 2301): the NE
-    // proxy's requests and the ones below carry its service token.
+    // proxy's requests and the ones below carry its signature.
     ZetoSetProcIdentity(2301, 1, 0);
-    m_service = std::string(kZetoRestServiceTokenHeader) + ": " + ZetoRestServiceHeaderValue();
+    m_service = tolva_test::kServerHeader;
     // The deployment as another process of the install reads it: no
     // "rest.url", so the NE proxy goes to the service address and web port.
     const std::string client = m.dir.File("client.json");
@@ -89,7 +89,7 @@ class NeamRegistration : public ::testing::TestWithParam<std::string> {
   }
 
   McenterProcess m;
-  std::string m_service;  // the header with this program's service token
+  std::string m_service;  // the header with this program's signature
 };
 
 TEST_P(NeamRegistration, TheNeProxyRegistersMarksAndDeletesAnNe) {

@@ -59,9 +59,8 @@ int NotifyTask::NotifyReloadOwner() {
   std::string url = ns_mantlekit::GetIRBaseURL() + "/rest/svc/neam/v2/owner/refresh";
   COURIER::s_HttpMsgReq req;
   req.iContentType = 1;
-  // The owner service is told by a server process: this one's service token.
-  const std::string service = ZetoRestServiceHeaderValue();
-  if (!service.empty()) req.lstHttpHeader.push_back({kZetoRestServiceTokenHeader, service});
+  // The owner service is told by a server process: the HTTP client signs
+  // the request for the gateway the deployment file names.
   COURIER::s_HttpMsgRsp rsp;
   rsp.lStatusCode = 0;
   COURIER::CHttpMsgOper oper;

@@ -1,0 +1,44 @@
+#pragma once
+// A URL parsed once, with libcurl's URL API: the host and port a request is
+// checked and signed for are the ones libcurl then contacts (hand the handle
+// to libcurl with CURLOPT_CURLU), whatever user-info, encoding or odd form
+// the text had.
+
+#include <curl/curl.h>
+
+#include <string>
+
+class ZetoUrl {
+ public:
+  ZetoUrl() = default;
+  ~ZetoUrl();
+  ZetoUrl(const ZetoUrl&) = delete;
+  ZetoUrl& operator=(const ZetoUrl&) = delete;
+
+  // False when libcurl does not take the text as an http or https URL.
+  bool Parse(const std::string& url);
+  // The parsed URL, for CURLOPT_CURLU; null before a successful Parse.
+  CURLU* Handle() const { return m_url; }
+
+  const std::string& Scheme() const { return m_scheme; }
+  // Lower case; an IPv6 address without its brackets.
+  const std::string& Host() const { return m_host; }
+  // The port given, else the scheme's.
+  int Port() const { return m_port; }
+  // Path and query as they are sent: the request target.
+  const std::string& Target() const { return m_target; }
+  // The URL names a user or a password.
+  bool HasUserInfo() const { return m_userInfo; }
+
+ private:
+  CURLU* m_url = nullptr;
+  std::string m_scheme, m_host, m_target;
+  int m_port = 0;
+  bool m_userInfo = false;
+};
+
+// What a server process sends as "x-service-token" with a request to `url`:
+// its signature of the request when the URL names no user-info and its host
+// and port are a peer the deployment file names; empty otherwise (a URL that
+// came from a request or a record never gets a credential).
+std::string ZetoServiceSignatureFor(const ZetoUrl& url, const std::string& method, const std::string& body);

@@ -1,0 +1,455 @@
+#include "ZetoServiceSeal.h"
+
+#include <openssl/evp.h>
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "SecCrypto.h"
+#include "SysConfReader.h"
+#include "ZetoHostLog.h"
+#include "ZetoKeyStore.h"
+#include "ZetoProcess.h"
+#include "ZetoSecErrors.h"
+
+namespace ZETOsm {
+
+namespace {
+
+const char* const kLog = "security";
+const char* const kSealPurpose = "tolva message seal aes-256-gmac v1 ";
+const char* const kSignPurpose = "tolva request signature hmac-sha256 v1";
+const char* const kSignPrefix = "ZR1";
+const char kSealMark[4] = {'Z', 'S', 'v', '2'};
+
+// The seal's fields, in order.
+constexpr size_t kSaltOff = 0, kSaltLen = 16;
+constexpr size_t kKeyIdOff = 16, kKeyIdLen = 4;
+constexpr size_t kCounterOff = 20;
+constexpr size_t kProcOff = 28;
+constexpr size_t kHandleOff = 30;
+constexpr size_t kSentOff = 32;
+constexpr size_t kTagOff = 40, kTagLen = 16;
+constexpr size_t kMarkOff = 56;
+static_assert(kMarkOff + sizeof kSealMark == kMessageSealLen, "seal layout");
+
+int64_t NowMs(int64_t nowMs) {
+  if (nowMs >= 0) return nowMs;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void PutBe(uint8_t* p, uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) {
+    p[i] = static_cast<uint8_t>(v & 0xFF);
+    v >>= 8;
+  }
+}
+uint64_t GetBe(const uint8_t* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+bool InWindow(int64_t sentMs, int64_t now) { return sentMs <= now + kSealMaxAheadMs && sentMs >= now - kSealMaxAgeMs; }
+
+struct CipherFree {
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using CipherPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
+
+// A GMAC context with its key set (the key schedule is made once).
+CipherPtr KeyedContext(const std::string& key, bool encrypt) {
+  CipherPtr ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) return nullptr;
+  const int ok = encrypt ? EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+                                              reinterpret_cast<const unsigned char*>(key.data()), nullptr)
+                         : EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+                                              reinterpret_cast<const unsigned char*>(key.data()), nullptr);
+  return ok == 1 ? std::move(ctx) : nullptr;
+}
+
+// Feeds what a seal covers: the subject, the seal's fields before its tag
+// and the message bytes. The nonce is the seal's counter.
+bool Authenticate(EVP_CIPHER_CTX* ctx, bool encrypt, const char* subject, const uint8_t* seal, const uint8_t* bytes,
+                  size_t len) {
+  uint8_t iv[12] = {};
+  std::memcpy(iv, seal + kCounterOff, 8);
+  int outl = 0;
+  auto init = encrypt ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
+  auto update = encrypt ? EVP_EncryptUpdate : EVP_DecryptUpdate;
+  if (init(ctx, nullptr, nullptr, nullptr, iv) != 1) return false;
+  const size_t subjectLen = std::strlen(subject) + 1;  // with its end, so subject and body cannot trade bytes
+  if (update(ctx, nullptr, &outl, reinterpret_cast<const unsigned char*>(subject), static_cast<int>(subjectLen)) != 1)
+    return false;
+  if (update(ctx, nullptr, &outl, seal, static_cast<int>(kTagOff)) != 1) return false;
+  return len == 0 || update(ctx, nullptr, &outl, bytes, static_cast<int>(len)) == 1;
+}
+
+// The sending side: one session per process and key generation.
+struct SealSession {
+  uint64_t generation = 0;
+  uint8_t salt[kSaltLen] = {};
+  uint8_t keyId[kKeyIdLen] = {};
+  zeto_sec::SecretString key;
+  std::atomic<uint64_t> counter{0};
+};
+
+std::mutex g_sessionMutex;
+std::shared_ptr<SealSession> g_session;
+bool g_sessionReported = false;
+
+std::string Hex(const uint8_t* p, size_t n) { return zeto_sec::ToHex(std::string(reinterpret_cast<const char*>(p), n)); }
+
+std::shared_ptr<SealSession> CurrentSession(int& rc) {
+  const uint64_t generation = ZetoKeyStore::Instance().Generation();
+  std::lock_guard<std::mutex> lock(g_sessionMutex);
+  rc = 0;
+  if (g_session && g_session->generation == generation) return g_session;
+  auto s = std::make_shared<SealSession>();
+  std::string salt;
+  if (!zeto_sec::RandomBytes(salt, kSaltLen)) {
+    rc = ZETO_SEC_ERR_CRYPTO;
+    return nullptr;
+  }
+  std::memcpy(s->salt, salt.data(), kSaltLen);
+  std::string keyId;
+  rc = ZetoKeyStore::Instance().DeriveCurrent(kSealPurpose + zeto_sec::ToHex(salt), 32, keyId, s->key.str());
+  std::string rawId;
+  if (rc == 0 && (!zeto_sec::FromHex(keyId, rawId) || rawId.size() != kKeyIdLen)) rc = ZETO_SEC_ERR_KEY_STORE;
+  if (rc != 0) {
+    if (!g_sessionReported) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog,
+                  "this process cannot seal its messages (0x%x): other processes will not take them",
+                  static_cast<unsigned>(rc));
+      g_sessionReported = true;
+    }
+    g_session.reset();
+    return nullptr;
+  }
+  g_sessionReported = false;
+  std::memcpy(s->keyId, rawId.data(), kKeyIdLen);
+  // Deriving may have loaded the keys, which moves the generation on.
+  s->generation = ZetoKeyStore::Instance().Generation();
+  g_session = s;
+  return s;
+}
+
+// Each sending thread keeps its own keyed context of the session.
+struct SendState {
+  std::shared_ptr<SealSession> session;
+  CipherPtr ctx;
+};
+thread_local SendState t_send;
+
+// The receiving side: keys of the senders' sessions, process-wide and
+// bounded (an entry costs one derivation), and a few keyed contexts per
+// thread.
+constexpr size_t kSessionKeysMax = 1024;
+std::mutex g_keysMutex;
+std::unordered_map<std::string, std::shared_ptr<zeto_sec::SecretString>> g_keys;
+uint64_t g_keysGeneration = 0;
+
+struct OpenSlot {
+  std::string id;  // key id and salt
+  uint64_t generation = 0;
+  CipherPtr ctx;
+};
+constexpr size_t kOpenSlots = 8;
+thread_local OpenSlot t_open[kOpenSlots];
+thread_local size_t t_openNext = 0;
+
+int SessionKeyFor(const std::string& id, const uint8_t* seal, uint64_t generation,
+                  std::shared_ptr<zeto_sec::SecretString>& out) {
+  {
+    std::lock_guard<std::mutex> lock(g_keysMutex);
+    if (g_keysGeneration == generation) {
+      auto it = g_keys.find(id);
+      if (it != g_keys.end()) {
+        out = it->second;
+        return 0;
+      }
+    }
+  }
+  auto key = std::make_shared<zeto_sec::SecretString>();
+  int rc = ZetoKeyStore::Instance().DeriveFor(Hex(seal + kKeyIdOff, kKeyIdLen),
+                                              kSealPurpose + Hex(seal + kSaltOff, kSaltLen), 32, key->str());
+  if (rc == ZETO_SEC_ERR_UNKNOWN_KEY) return ZETO_SEC_ERR_TOKEN_SIGNATURE;
+  if (rc != 0) return rc;
+  std::lock_guard<std::mutex> lock(g_keysMutex);
+  if (g_keysGeneration != generation || g_keys.size() >= kSessionKeysMax) {
+    g_keys.clear();
+    g_keysGeneration = generation;
+  }
+  g_keys[id] = key;
+  out = key;
+  return 0;
+}
+
+EVP_CIPHER_CTX* OpenContext(const uint8_t* seal, int& rc) {
+  const uint64_t generation = ZetoKeyStore::Instance().Generation();
+  std::string id(reinterpret_cast<const char*>(seal + kSaltOff), kSaltLen + kKeyIdLen);
+  for (auto& slot : t_open)
+    if (slot.ctx && slot.generation == generation && slot.id == id) return slot.ctx.get();
+  std::shared_ptr<zeto_sec::SecretString> key;
+  rc = SessionKeyFor(id, seal, generation, key);
+  if (rc != 0) return nullptr;
+  OpenSlot& slot = t_open[t_openNext++ % kOpenSlots];
+  slot.ctx = KeyedContext(key->str(), false);
+  if (!slot.ctx) {
+    rc = ZETO_SEC_ERR_CRYPTO;
+    return nullptr;
+  }
+  slot.id = std::move(id);
+  slot.generation = generation;
+  return slot.ctx.get();
+}
+
+// Request signatures taken, so that one is never taken twice: each kept
+// until it is out of its window; at most kSeenMax (the oldest go first).
+constexpr size_t kSeenMax = 65536;
+std::mutex g_seenMutex;
+std::unordered_set<std::string> g_seen;
+std::deque<std::pair<int64_t, std::string>> g_seenOrder;
+
+// False when the mac was taken already.
+bool TakeOnce(const std::string& mac, int64_t sentMs, int64_t now) {
+  std::lock_guard<std::mutex> lock(g_seenMutex);
+  while (!g_seenOrder.empty() &&
+         (g_seenOrder.front().first < now - kSealMaxAgeMs - kSealMaxAheadMs || g_seenOrder.size() >= kSeenMax)) {
+    g_seen.erase(g_seenOrder.front().second);
+    g_seenOrder.pop_front();
+  }
+  if (!g_seen.insert(mac).second) return false;
+  g_seenOrder.emplace_back(std::max(sentMs, now), mac);
+  return true;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t pos = s.find(sep, start);
+    out.push_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
+    if (pos == std::string::npos) break;
+    start = pos + 1;
+  }
+  return out;
+}
+
+bool ParseUnsigned(const std::string& s, uint64_t max, uint64_t& v) {
+  if (s.empty() || s.size() > 19) return false;
+  v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return v <= max;
+}
+
+bool LowerHex(const std::string& s, size_t len) {
+  return s.size() == len &&
+         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string SignedText(const std::string& fields, const std::string& method, const std::string& target,
+                       const std::string& body) {
+  return fields + "\n" + method + "\n" + target + "\n" + zeto_sec::ToHex(zeto_sec::Sha256(body));
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (s.size() >= 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+bool IsLoopbackName(const std::string& h) {
+  return h == "localhost" || h == "::1" ||
+         (h.compare(0, 4, "127.") == 0 && h.find_first_not_of("0123456789.") == std::string::npos);
+}
+
+}  // namespace
+
+bool EndsInMessageSeal(const uint8_t* data, size_t len) {
+  return data != nullptr && len >= kMessageSealLen && std::memcmp(data + len - sizeof kSealMark, kSealMark, 4) == 0;
+}
+
+int PrepareMessageSeals() {
+  int rc = 0;
+  CurrentSession(rc);
+  return rc;
+}
+
+int SealMessage(uint16_t procId, uint16_t handle, const char* subject, const uint8_t* bytes, size_t len, uint8_t* out,
+                int64_t nowMs) {
+  if (subject == nullptr || out == nullptr || (bytes == nullptr && len != 0) || len > INT32_MAX)
+    return ZETO_SEC_ERR_PARAM;
+  SendState& st = t_send;
+  const uint64_t generation = ZetoKeyStore::Instance().Generation();
+  if (!st.session || st.session->generation != generation || !st.ctx) {
+    int rc = 0;
+    st.session = CurrentSession(rc);
+    st.ctx.reset();
+    if (!st.session) return rc != 0 ? rc : ZETO_SEC_ERR_KEY_STORE;
+    st.ctx = KeyedContext(st.session->key.str(), true);
+    if (!st.ctx) return ZETO_SEC_ERR_CRYPTO;
+  }
+  SealSession& s = *st.session;
+  std::memcpy(out + kSaltOff, s.salt, kSaltLen);
+  std::memcpy(out + kKeyIdOff, s.keyId, kKeyIdLen);
+  PutBe(out + kCounterOff, s.counter.fetch_add(1, std::memory_order_relaxed), 8);
+  PutBe(out + kProcOff, procId, 2);
+  PutBe(out + kHandleOff, handle, 2);
+  PutBe(out + kSentOff, static_cast<uint64_t>(NowMs(nowMs)), 8);
+  int outl = 0;
+  if (!Authenticate(st.ctx.get(), true, subject, out, bytes, len) ||
+      EVP_EncryptFinal_ex(st.ctx.get(), nullptr, &outl) != 1 ||
+      EVP_CIPHER_CTX_ctrl(st.ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagLen), out + kTagOff) != 1)
+    return ZETO_SEC_ERR_CRYPTO;
+  std::memcpy(out + kMarkOff, kSealMark, sizeof kSealMark);
+  return 0;
+}
+
+int OpenMessageSeal(const char* subject, const uint8_t* bytes, size_t len, const uint8_t* seal, SealClaims& claims,
+                    int64_t nowMs) {
+  if (subject == nullptr || seal == nullptr || (bytes == nullptr && len != 0) || len > INT32_MAX ||
+      std::memcmp(seal + kMarkOff, kSealMark, sizeof kSealMark) != 0)
+    return ZETO_SEC_ERR_TOKEN_FORMAT;
+  int rc = 0;
+  EVP_CIPHER_CTX* ctx = OpenContext(seal, rc);
+  if (ctx == nullptr) return rc != 0 ? rc : ZETO_SEC_ERR_CRYPTO;
+  uint8_t tag[kTagLen];
+  std::memcpy(tag, seal + kTagOff, kTagLen);
+  int outl = 0;
+  if (!Authenticate(ctx, false, subject, seal, bytes, len) ||
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagLen), tag) != 1 ||
+      EVP_DecryptFinal_ex(ctx, nullptr, &outl) != 1)
+    return ZETO_SEC_ERR_TOKEN_SIGNATURE;
+  const int64_t sent = static_cast<int64_t>(GetBe(seal + kSentOff, 8));
+  if (!InWindow(sent, NowMs(nowMs))) return ZETO_SEC_ERR_TOKEN_EXPIRED;
+  claims = SealClaims();
+  claims.procId = static_cast<uint16_t>(GetBe(seal + kProcOff, 2));
+  claims.handle = static_cast<uint16_t>(GetBe(seal + kHandleOff, 2));
+  claims.sentMs = sent;
+  return claims.procId != 0 ? 0 : ZETO_SEC_ERR_TOKEN_FORMAT;
+}
+
+std::string SignRequest(const std::string& method, const std::string& target, const std::string& body,
+                        uint16_t procId, uint16_t handle, bool bySupervisor, int64_t nowMs) {
+  if (procId == 0) return std::string();
+  std::string keyId;
+  zeto_sec::SecretString key;
+  if (ZetoKeyStore::Instance().DeriveCurrent(kSignPurpose, 32, keyId, key.str()) != 0) return std::string();
+  std::string nonce;
+  if (!zeto_sec::RandomBytes(nonce, 8)) return std::string();
+  const std::string fields = std::string(kSignPrefix) + ":" + keyId + ":" + std::to_string(procId) + ":" +
+                             std::to_string(handle) + ":" + (bySupervisor ? "s" : "p") + ":" +
+                             std::to_string(NowMs(nowMs)) + ":" + zeto_sec::ToHex(nonce);
+  const std::string mac = zeto_sec::HmacSha256(key.str(), SignedText(fields, method, target, body));
+  if (mac.empty()) return std::string();
+  return fields + ":" + zeto_sec::ToHex(mac);
+}
+
+int VerifyRequestSignature(const std::string& signature, const std::string& method, const std::string& target,
+                           const std::string& body, SealClaims& claims, bool remember, int64_t nowMs) {
+  if (signature.size() > 256) return ZETO_SEC_ERR_TOKEN_FORMAT;
+  const std::vector<std::string> f = Split(signature, ':');
+  uint64_t proc = 0, handle = 0, sent = 0;
+  if (f.size() != 8 || f[0] != kSignPrefix || !LowerHex(f[1], 8) || !ParseUnsigned(f[2], 0xFFFF, proc) ||
+      proc == 0 || !ParseUnsigned(f[3], 0xFFFF, handle) || (f[4] != "p" && f[4] != "s") ||
+      !ParseUnsigned(f[5], INT64_MAX, sent) || !LowerHex(f[6], 16) || !LowerHex(f[7], 64))
+    return ZETO_SEC_ERR_TOKEN_FORMAT;
+  std::string mac;
+  if (!zeto_sec::FromHex(f[7], mac)) return ZETO_SEC_ERR_TOKEN_FORMAT;
+  zeto_sec::SecretString key;
+  int rc = ZetoKeyStore::Instance().DeriveFor(f[1], kSignPurpose, 32, key.str());
+  if (rc == ZETO_SEC_ERR_UNKNOWN_KEY) return ZETO_SEC_ERR_TOKEN_SIGNATURE;
+  if (rc != 0) return rc;
+  const std::string fields = signature.substr(0, signature.size() - 65);
+  if (!zeto_sec::ConstantTimeEqual(zeto_sec::HmacSha256(key.str(), SignedText(fields, method, target, body)), mac))
+    return ZETO_SEC_ERR_TOKEN_SIGNATURE;
+  const int64_t now = NowMs(nowMs);
+  if (!InWindow(static_cast<int64_t>(sent), now)) return ZETO_SEC_ERR_TOKEN_EXPIRED;
+  // A signature seen before is a copy of a request that was served already.
+  if (remember && !TakeOnce(mac, static_cast<int64_t>(sent), now)) return ZETO_SEC_ERR_TOKEN_EXPIRED;
+  claims = SealClaims();
+  claims.procId = static_cast<uint16_t>(proc);
+  claims.handle = static_cast<uint16_t>(handle);
+  claims.sentMs = static_cast<int64_t>(sent);
+  claims.bySupervisor = f[4] == "s";
+  return 0;
+}
+
+bool IsDeploymentPeer(const std::string& hostGiven, int port) {
+  if (port <= 0 || port > 65535 || hostGiven.empty()) return false;
+  const std::string host = Lower(hostGiven);
+  ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
+
+  // The processes' web servers.
+  std::string bind = Lower(conf->getWebBindAddress());
+  if (bind.empty()) bind = "127.0.0.1";
+  const bool wildcard = bind == "0.0.0.0" || bind == "::";
+  const bool webHost = host == bind || ((wildcard || IsLoopbackName(bind)) && IsLoopbackName(host)) ||
+                       (wildcard && host == Lower(conf->getLocalServiceIP()));
+  Json::Value processes;
+  conf->getValue("processes", processes);
+  if (webHost) {
+    if (port == conf->getWebPort("")) return true;
+    if (processes.isObject()) {
+      for (const auto& name : processes.getMemberNames())
+        if (conf->getWebPort(name) == port) return true;
+    }
+  }
+  // The resource gateways.
+  if (processes.isObject()) {
+    for (const auto& name : processes.getMemberNames()) {
+      const Json::Value& ir = processes[name]["IR"];
+      if (!ir.isObject()) continue;
+      const Json::Value& ip = ir["ip"];
+      const Json::Value& p = ir["port"];
+      const int irPort = p.isIntegral() ? p.asInt() : (p.isString() ? std::atoi(p.asCString()) : 0);
+      if (ip.isString() && Lower(ip.asString()) == host && irPort == port) return true;
+    }
+  }
+  // The platform's REST access point.
+  const std::string rest = conf->getText("rest/url");
+  const size_t sep = rest.find("://");
+  if (sep != std::string::npos) {
+    const size_t start = sep + 3;
+    const size_t end = rest.find_first_of("/?#", start);
+    const std::string hostPort = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (hostPort.find('@') == std::string::npos) {
+      const size_t colon = hostPort.rfind(':');
+      const bool bracketed = !hostPort.empty() && hostPort[0] == '[';
+      const size_t close = hostPort.find(']');
+      std::string h = hostPort;
+      int p = rest.compare(0, 5, "https") == 0 ? 443 : 80;
+      if (colon != std::string::npos && (!bracketed || (close != std::string::npos && colon > close))) {
+        h = hostPort.substr(0, colon);
+        p = std::atoi(hostPort.c_str() + colon + 1);
+      }
+      if (Lower(h) == host && p == port) return true;
+    }
+  }
+  return false;
+}
+
+std::string SignRequestToPeer(const std::string& host, int port, const std::string& method,
+                              const std::string& target, const std::string& body) {
+  const uint32_t procId = ZetoGetProcId();
+  if (procId == 0 || procId > 0xFFFF || !IsDeploymentPeer(host, port)) return std::string();
+  return SignRequest(method, target, body, static_cast<uint16_t>(procId), ZetoGetProcHandle());
+}
+
+}  // namespace ZETOsm
