@@ -2,9 +2,21 @@
 // each back end: its frame task manager sized by the network scale, a clean
 // stop within 5 s of SIGTERM, a missing module ending start-up with status
 // 1, naming it, and who may use its REST resources.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "BootProcessTest.h"
+#include "CHttpClient.h"
+#include "CHttpRequest.h"
+#include "CHttpResponse.h"
 #include "RestCallers.h"
+#include "SysConfReader.h"
 #include "WardtowerBoot.h"
+#include "ZetoProcess.h"
 
 namespace {
 
@@ -129,6 +141,111 @@ TEST_P(WardtowerRest, APublicationChangeNamingAFileOutsideItsFolderIsRefused) {
   }
   // Nothing was reloaded: a later query still does not know "Fresh".
   EXPECT_EQ(404, Http(Who::kUser, "GET", "/rest/monitor/v1/services", R"({"appName": "Fresh"})").status);
+}
+
+// What a program listening on a port gets of one HTTP request: its head
+// and body as sent (the program answers 200 with no body).
+std::string CaptureOneRequest(int listener) {
+  const int c = ::accept(listener, nullptr, nullptr);
+  if (c < 0) return std::string();
+  std::string got;
+  char buf[4096];
+  for (;;) {
+    const size_t head = got.find("\r\n\r\n");
+    if (head != std::string::npos) {
+      const size_t len = got.find("Content-Length: ");
+      const size_t want = len == std::string::npos ? 0 : std::strtoul(got.c_str() + len + 16, nullptr, 10);
+      if (got.size() >= head + 4 + want) break;
+    }
+    const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  (void)!::send(c, answer, sizeof answer - 1, 0);
+  ::close(c);
+  return got;
+}
+
+// A server process's signature captured on its way to a peer (a program
+// listening on the port the deployment file names for a peer that is down)
+// proves only the request it was made for: on another resource of the
+// running service monitor, or with another body, it is refused, and nothing
+// changes.
+TEST_P(WardtowerRest, ACapturedSignatureServesNoOtherRequest) {
+  // The peer: a process of the deployment whose web server is down; a local
+  // program took its port.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
+  ASSERT_EQ(0, ::listen(listener, 4));
+  socklen_t alen = sizeof a;
+  ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &alen));
+  const int peerPort = ntohs(a.sin_port);
+  {
+    Json::Value conf;
+    std::ifstream in(m_conf);
+    Json::CharReaderBuilder b;
+    std::string errs;
+    ASSERT_TRUE(Json::parseFromStream(b, in, &conf, &errs)) << errs;
+    conf["processes"]["peer"]["web"]["port"] = peerPort;
+    tolva_test::WriteFile(m_conf, Json::StyledWriter().write(conf));
+  }
+  ASSERT_TRUE(Launch("wardtower", "wardtower: process 3006 running", {"FILE_PUB_ROOT=" + PubRoot(m_dir)})) << Output();
+  WriteAt(m_dir.Path() + "/pub/WardtowerService/Wardtower/Fresh-1/app_info.json", R"({"AppName": "Fresh"})");
+
+  // This program as server process 3001 of the install sends the peer a
+  // publication change; its HTTP client signs it for the named peer.
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_conf));
+  ZetoSetProcIdentity(3001, 1, 0);
+  std::string captured;
+  std::thread capture([&] { captured = CaptureOneRequest(listener); });
+  {
+    CHttpClient client;
+    client.setDomain("127.0.0.1");
+    client.setPort(peerPort);
+    client.setRequestTimeout(10);
+    CHttpRequest req;
+    req.setVerb(HTTP_OPERATION_PUT);
+    req.setUrlPath("/rest/monitor/v1/deploy/pub-files");
+    req.setContentType("application/json");
+    req.setContent(R"({"files": {"Other-1": "sha"}})");
+    CHttpResponse rsp;
+    client.synSendRequest(req, rsp, true);
+  }
+  capture.join();
+  ::close(listener);
+  ZetoSetProcIdentity(0, 0, 0);
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+  const size_t at = captured.find("x-service-token: ");
+  ASSERT_NE(std::string::npos, at) << captured;
+  const std::string signature = captured.substr(at + 17, captured.find("\r\n", at) - at - 17);
+
+  const std::string header = m_dir.File("captured-header");
+  tolva_test::WriteFile(header, "x-service-token: " + signature + "\n");
+  int replays = 0;
+  auto replay = [&](const std::string& method, const std::string& path, const std::string& body) {
+    const std::string n = std::to_string(++replays);
+    const std::string in = m_dir.File("replay-" + n + ".json");
+    tolva_test::WriteFile(in, body);
+    std::string out;
+    tolva_test::RunToEnd({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-X", method, "-H", "@" + header,
+                          "--data-binary", "@" + in, "http://127.0.0.1:" + std::to_string(m_port) + path},
+                         {}, m_dir.File("replay-" + n + ".out"), 30000, out);
+    return std::atoi(out.c_str());
+  };
+  EXPECT_EQ(401, replay("GET", "/rest/handlecenter/v1/all_handle", R"({"process_type": ")" + Type() + "\"}"));
+  EXPECT_EQ(401, replay("POST", "/rest/handlecenter/v1/newhandle",
+                        R"({"process_type": ")" + Type() + R"(", "node_name": "node_1"})"));
+  EXPECT_EQ(401, replay("PUT", "/rest/monitor/v1/deploy/pub-files", R"({"files": {"Fresh-1": "sha"}})"));
+  EXPECT_EQ("", Handles());
+  EXPECT_EQ("404", FreshStatus());
+  // A request the process signs for itself is served.
+  EXPECT_EQ(200, Http(Who::kServer, "PUT", "/rest/monitor/v1/deploy/pub-files", R"({"files": {"Fresh-1": "sha"}})")
+                     .status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WardtowerRest, ::testing::Values("sqlite", "postgresql"),

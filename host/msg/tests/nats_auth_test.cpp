@@ -435,6 +435,16 @@ TEST_F(NatsAuthTest, ARefusalGoesOnlyToAClient) {
     ASSERT_EQ(NATS_OK,
               natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
   }
+  // A server process's request signature (as captured from its REST call)
+  // put after a client's request as if it were a seal: no seal, the message
+  // is dropped.
+  {
+    const std::string captured = ZETOsm::SignRequest("GET", "/rest/any", "", kStandInProc, kStandInHandle);
+    ASSERT_FALSE(captured.empty());
+    const std::string bytes = EchoRequest("") + captured;
+    ASSERT_EQ(NATS_OK,
+              natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
+  }
   // Sent after the forged ones: once its refusal is in and the stand-in's
   // connection is flushed, anything the peer sent the stand-in is in too.
   const std::string bytes = EchoRequest("");
