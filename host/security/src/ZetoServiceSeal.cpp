@@ -1,6 +1,14 @@
 #include "ZetoServiceSeal.h"
 
-#include <openssl/evp.h>
+// The seal is GMAC over a few hundred bytes per message, on every message of
+// every process: the GCM primitives are called directly, without the
+// per-call dispatch and parameter handling of the EVP layer (several times
+// the cost of the MAC itself at that size). AES only computes the hash key
+// and one block per message here.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/aes.h>
+#include <openssl/crypto.h>
+#include <openssl/modes.h>
 
 #include <json/json.h>
 
@@ -64,37 +72,34 @@ uint64_t GetBe(const uint8_t* p, int bytes) {
 
 bool InWindow(int64_t sentMs, int64_t now) { return sentMs <= now + kSealMaxAheadMs && sentMs >= now - kSealMaxAgeMs; }
 
-struct CipherFree {
-  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+// A GMAC key: the AES key schedule and a GCM context over it, made once.
+struct GmacKey {
+  AES_KEY aes;
+  GCM128_CONTEXT* gcm = nullptr;
+  ~GmacKey() {
+    if (gcm != nullptr) CRYPTO_gcm128_release(gcm);
+    OPENSSL_cleanse(&aes, sizeof aes);
+  }
 };
-using CipherPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
+using CipherPtr = std::unique_ptr<GmacKey>;
 
-// A GMAC context with its key set (the key schedule is made once).
-CipherPtr KeyedContext(const std::string& key, bool encrypt) {
-  CipherPtr ctx(EVP_CIPHER_CTX_new());
-  if (!ctx) return nullptr;
-  const int ok = encrypt ? EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                                              reinterpret_cast<const unsigned char*>(key.data()), nullptr)
-                         : EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                                              reinterpret_cast<const unsigned char*>(key.data()), nullptr);
-  return ok == 1 ? std::move(ctx) : nullptr;
+CipherPtr KeyedContext(const std::string& key) {
+  CipherPtr k(new GmacKey);
+  if (AES_set_encrypt_key(reinterpret_cast<const unsigned char*>(key.data()), 256, &k->aes) != 0) return nullptr;
+  k->gcm = CRYPTO_gcm128_new(&k->aes, reinterpret_cast<block128_f>(AES_encrypt));
+  return k->gcm != nullptr ? std::move(k) : nullptr;
 }
 
 // Feeds what a seal covers: the subject, the seal's fields before its tag
 // and the message bytes. The nonce is the seal's counter.
-bool Authenticate(EVP_CIPHER_CTX* ctx, bool encrypt, const char* subject, const uint8_t* seal, const uint8_t* bytes,
-                  size_t len) {
+bool Authenticate(GmacKey* k, const char* subject, const uint8_t* seal, const uint8_t* bytes, size_t len) {
   uint8_t iv[12] = {};
   std::memcpy(iv, seal + kCounterOff, 8);
-  int outl = 0;
-  auto init = encrypt ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
-  auto update = encrypt ? EVP_EncryptUpdate : EVP_DecryptUpdate;
-  if (init(ctx, nullptr, nullptr, nullptr, iv) != 1) return false;
+  CRYPTO_gcm128_setiv(k->gcm, iv, sizeof iv);
   const size_t subjectLen = std::strlen(subject) + 1;  // with its end, so subject and body cannot trade bytes
-  if (update(ctx, nullptr, &outl, reinterpret_cast<const unsigned char*>(subject), static_cast<int>(subjectLen)) != 1)
-    return false;
-  if (update(ctx, nullptr, &outl, seal, static_cast<int>(kTagOff)) != 1) return false;
-  return len == 0 || update(ctx, nullptr, &outl, bytes, static_cast<int>(len)) == 1;
+  if (CRYPTO_gcm128_aad(k->gcm, reinterpret_cast<const unsigned char*>(subject), subjectLen) != 0) return false;
+  if (CRYPTO_gcm128_aad(k->gcm, seal, kTagOff) != 0) return false;
+  return len == 0 || CRYPTO_gcm128_aad(k->gcm, bytes, len) == 0;
 }
 
 // The sending side: one session per process and key generation.
@@ -197,7 +202,7 @@ int SessionKeyFor(const std::string& id, const uint8_t* seal, uint64_t generatio
   return 0;
 }
 
-EVP_CIPHER_CTX* OpenContext(const uint8_t* seal, int& rc) {
+GmacKey* OpenContext(const uint8_t* seal, int& rc) {
   const uint64_t generation = ZetoKeyStore::Instance().Generation();
   std::string id(reinterpret_cast<const char*>(seal + kSaltOff), kSaltLen + kKeyIdLen);
   for (auto& slot : t_open)
@@ -206,7 +211,7 @@ EVP_CIPHER_CTX* OpenContext(const uint8_t* seal, int& rc) {
   rc = SessionKeyFor(id, seal, generation, key);
   if (rc != 0) return nullptr;
   OpenSlot& slot = t_open[t_openNext++ % kOpenSlots];
-  slot.ctx = KeyedContext(key->str(), false);
+  slot.ctx = KeyedContext(key->str());
   if (!slot.ctx) {
     rc = ZETO_SEC_ERR_CRYPTO;
     return nullptr;
@@ -302,7 +307,7 @@ int SealMessage(uint16_t procId, uint16_t handle, const char* subject, const uin
     st.session = CurrentSession(rc);
     st.ctx.reset();
     if (!st.session) return rc != 0 ? rc : ZETO_SEC_ERR_KEY_STORE;
-    st.ctx = KeyedContext(st.session->key.str(), true);
+    st.ctx = KeyedContext(st.session->key.str());
     if (!st.ctx) return ZETO_SEC_ERR_CRYPTO;
   }
   SealSession& s = *st.session;
@@ -312,11 +317,8 @@ int SealMessage(uint16_t procId, uint16_t handle, const char* subject, const uin
   PutBe(out + kProcOff, procId, 2);
   PutBe(out + kHandleOff, handle, 2);
   PutBe(out + kSentOff, static_cast<uint64_t>(NowMs(nowMs)), 8);
-  int outl = 0;
-  if (!Authenticate(st.ctx.get(), true, subject, out, bytes, len) ||
-      EVP_EncryptFinal_ex(st.ctx.get(), nullptr, &outl) != 1 ||
-      EVP_CIPHER_CTX_ctrl(st.ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagLen), out + kTagOff) != 1)
-    return ZETO_SEC_ERR_CRYPTO;
+  if (!Authenticate(st.ctx.get(), subject, out, bytes, len)) return ZETO_SEC_ERR_CRYPTO;
+  CRYPTO_gcm128_tag(st.ctx->gcm, out + kTagOff, kTagLen);
   std::memcpy(out + kMarkOff, kSealMark, sizeof kSealMark);
   return 0;
 }
@@ -327,14 +329,10 @@ int OpenMessageSeal(const char* subject, const uint8_t* bytes, size_t len, const
       std::memcmp(seal + kMarkOff, kSealMark, sizeof kSealMark) != 0)
     return ZETO_SEC_ERR_TOKEN_FORMAT;
   int rc = 0;
-  EVP_CIPHER_CTX* ctx = OpenContext(seal, rc);
+  GmacKey* ctx = OpenContext(seal, rc);
   if (ctx == nullptr) return rc != 0 ? rc : ZETO_SEC_ERR_CRYPTO;
-  uint8_t tag[kTagLen];
-  std::memcpy(tag, seal + kTagOff, kTagLen);
-  int outl = 0;
-  if (!Authenticate(ctx, false, subject, seal, bytes, len) ||
-      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagLen), tag) != 1 ||
-      EVP_DecryptFinal_ex(ctx, nullptr, &outl) != 1)
+  // (finish compares the tags in constant time)
+  if (!Authenticate(ctx, subject, seal, bytes, len) || CRYPTO_gcm128_finish(ctx->gcm, seal + kTagOff, kTagLen) != 0)
     return ZETO_SEC_ERR_TOKEN_SIGNATURE;
   const int64_t sent = static_cast<int64_t>(GetBe(seal + kSentOff, 8));
   if (!InWindow(sent, NowMs(nowMs))) return ZETO_SEC_ERR_TOKEN_EXPIRED;
