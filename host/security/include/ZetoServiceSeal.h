@@ -48,8 +48,8 @@ bool EndsInMessageSeal(const uint8_t* data, size_t len);
 // Writes the seal of message bytes [bytes, bytes + len) published on
 // `subject` by (procId, handle) into out[kMessageSealLen]. 0, or a
 // ZETO_SEC_ERR_* code (no usable install key: logged once).
-int SealMessage(uint16_t procId, uint16_t handle, const char* subject, const uint8_t* bytes, size_t len,
-                uint8_t* out, int64_t nowMs = -1);
+int SealMessage(uint16_t procId, uint16_t handle, const char* subject, const uint8_t* bytes, size_t len, uint8_t* out,
+                int64_t nowMs = -1);
 // Checks the seal at `seal` (kMessageSealLen bytes) of message bytes received
 // on `subject`: 0 and the sender on success; ZETO_SEC_ERR_TOKEN_SIGNATURE
 // when it does not verify, ZETO_SEC_ERR_TOKEN_EXPIRED when it is out of its
@@ -62,8 +62,8 @@ int PrepareMessageSeals();
 
 // The signature of one request by (procId, handle), or by the supervisor
 // about that process (`bySupervisor`). Empty when no key is usable.
-std::string SignRequest(const std::string& method, const std::string& target, const std::string& body,
-                        uint16_t procId, uint16_t handle, bool bySupervisor = false, int64_t nowMs = -1);
+std::string SignRequest(const std::string& method, const std::string& target, const std::string& body, uint16_t procId,
+                        uint16_t handle, bool bySupervisor = false, int64_t nowMs = -1);
 // Checks a request's signature against the request as received: 0 and the
 // signer on success, else a ZETO_SEC_ERR_* code. A signature is taken once
 // (`remember` false checks without recording it, for tools).
@@ -80,7 +80,7 @@ bool IsDeploymentPeer(const std::string& host, int port);
 // What this server process sends as "x-service-token" with a request to
 // (host, port): its signature of the request when the peer is one the
 // deployment file names and the process has a number, else empty.
-std::string SignRequestToPeer(const std::string& host, int port, const std::string& method,
-                              const std::string& target, const std::string& body);
+std::string SignRequestToPeer(const std::string& host, int port, const std::string& method, const std::string& target,
+                              const std::string& body);
 
 }  // namespace ZETOsm

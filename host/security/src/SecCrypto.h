@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zeto_sec {
 
@@ -27,6 +28,11 @@ class SecretString {
 };
 
 std::string ToHex(const std::string& bytes);
+// True for lower-case hex of exactly `len` characters: the one text form of
+// the hex fields of tokens and signatures.
+bool LowerHex(const std::string& s, size_t len);
+// The fields of `s` between each `sep` (one field when there is none).
+std::vector<std::string> Split(const std::string& s, char sep);
 // False for an odd length or a character that is not a hex digit.
 bool FromHex(const std::string& hex, std::string& bytes);
 

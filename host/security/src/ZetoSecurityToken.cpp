@@ -9,7 +9,6 @@
 #include <ctime>
 #include <mutex>
 
-
 #include "SecCrypto.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecErrors.h"
@@ -39,29 +38,9 @@ bool ParseInt(const std::string& s, int64_t& v) {
   return true;
 }
 
-// Hex fields have one text form: lower case, of their exact length.
-bool LowerHex(const std::string& s, size_t len) {
-  if (s.size() != len) return false;
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
 bool ValidIpv4(const std::string& ip) {
   in_addr a;
   return !ip.empty() && inet_pton(AF_INET, ip.c_str(), &a) == 1;
-}
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t pos = s.find(sep, start);
-    out.push_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
-    if (pos == std::string::npos) break;
-    start = pos + 1;
-  }
-  return out;
 }
 
 }  // namespace
@@ -88,8 +67,9 @@ int IssueToken(uint32_t userId, const std::string& terminalIp, int64_t lifetimeS
 
 int VerifyToken(const std::string& token, TokenClaims& claims, bool checkExpiry, int64_t nowSec) {
   if (token.size() > 256) return ZETO_SEC_ERR_TOKEN_FORMAT;
-  std::vector<std::string> f = Split(token, ':');
-  if (f.size() != kFields || f[0] != kPrefix || !LowerHex(f[1], 8) || !LowerHex(f[6], 16) || !LowerHex(f[7], 64))
+  std::vector<std::string> f = zeto_sec::Split(token, ':');
+  if (f.size() != kFields || f[0] != kPrefix || !zeto_sec::LowerHex(f[1], 8) || !zeto_sec::LowerHex(f[6], 16) ||
+      !zeto_sec::LowerHex(f[7], 64))
     return ZETO_SEC_ERR_TOKEN_FORMAT;
   TokenClaims c;
   int64_t uid = 0;

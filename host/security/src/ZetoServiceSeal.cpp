@@ -6,11 +6,10 @@
 // the cost of the MAC itself at that size). AES only computes the hash key
 // and one block per message here.
 #define OPENSSL_SUPPRESS_DEPRECATED
+#include <json/json.h>
 #include <openssl/aes.h>
 #include <openssl/crypto.h>
 #include <openssl/modes.h>
-
-#include <json/json.h>
 
 #include <algorithm>
 #include <atomic>
@@ -115,7 +114,9 @@ std::mutex g_sessionMutex;
 std::shared_ptr<SealSession> g_session;
 bool g_sessionReported = false;
 
-std::string Hex(const uint8_t* p, size_t n) { return zeto_sec::ToHex(std::string(reinterpret_cast<const char*>(p), n)); }
+std::string Hex(const uint8_t* p, size_t n) {
+  return zeto_sec::ToHex(std::string(reinterpret_cast<const char*>(p), n));
+}
 
 std::shared_ptr<SealSession> CurrentSession(int& rc) {
   const uint64_t generation = ZetoKeyStore::Instance().Generation();
@@ -241,18 +242,6 @@ bool TakeOnce(const std::string& mac, int64_t sentMs, int64_t now) {
   return true;
 }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t pos = s.find(sep, start);
-    out.push_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
-    if (pos == std::string::npos) break;
-    start = pos + 1;
-  }
-  return out;
-}
-
 bool ParseUnsigned(const std::string& s, uint64_t max, uint64_t& v) {
   if (s.empty() || s.size() > 19) return false;
   v = 0;
@@ -261,11 +250,6 @@ bool ParseUnsigned(const std::string& s, uint64_t max, uint64_t& v) {
     v = v * 10 + static_cast<uint64_t>(c - '0');
   }
   return v <= max;
-}
-
-bool LowerHex(const std::string& s, size_t len) {
-  return s.size() == len &&
-         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 std::string SignedText(const std::string& fields, const std::string& method, const std::string& target,
@@ -343,8 +327,8 @@ int OpenMessageSeal(const char* subject, const uint8_t* bytes, size_t len, const
   return claims.procId != 0 ? 0 : ZETO_SEC_ERR_TOKEN_FORMAT;
 }
 
-std::string SignRequest(const std::string& method, const std::string& target, const std::string& body,
-                        uint16_t procId, uint16_t handle, bool bySupervisor, int64_t nowMs) {
+std::string SignRequest(const std::string& method, const std::string& target, const std::string& body, uint16_t procId,
+                        uint16_t handle, bool bySupervisor, int64_t nowMs) {
   if (procId == 0) return std::string();
   std::string keyId;
   zeto_sec::SecretString key;
@@ -362,11 +346,11 @@ std::string SignRequest(const std::string& method, const std::string& target, co
 int VerifyRequestSignature(const std::string& signature, const std::string& method, const std::string& target,
                            const std::string& body, SealClaims& claims, bool remember, int64_t nowMs) {
   if (signature.size() > 256) return ZETO_SEC_ERR_TOKEN_FORMAT;
-  const std::vector<std::string> f = Split(signature, ':');
+  const std::vector<std::string> f = zeto_sec::Split(signature, ':');
   uint64_t proc = 0, handle = 0, sent = 0;
-  if (f.size() != 8 || f[0] != kSignPrefix || !LowerHex(f[1], 8) || !ParseUnsigned(f[2], 0xFFFF, proc) ||
+  if (f.size() != 8 || f[0] != kSignPrefix || !zeto_sec::LowerHex(f[1], 8) || !ParseUnsigned(f[2], 0xFFFF, proc) ||
       proc == 0 || !ParseUnsigned(f[3], 0xFFFF, handle) || (f[4] != "p" && f[4] != "s") ||
-      !ParseUnsigned(f[5], INT64_MAX, sent) || !LowerHex(f[6], 16) || !LowerHex(f[7], 64))
+      !ParseUnsigned(f[5], INT64_MAX, sent) || !zeto_sec::LowerHex(f[6], 16) || !zeto_sec::LowerHex(f[7], 64))
     return ZETO_SEC_ERR_TOKEN_FORMAT;
   std::string mac;
   if (!zeto_sec::FromHex(f[7], mac)) return ZETO_SEC_ERR_TOKEN_FORMAT;
@@ -443,8 +427,8 @@ bool IsDeploymentPeer(const std::string& hostGiven, int port) {
   return false;
 }
 
-std::string SignRequestToPeer(const std::string& host, int port, const std::string& method,
-                              const std::string& target, const std::string& body) {
+std::string SignRequestToPeer(const std::string& host, int port, const std::string& method, const std::string& target,
+                              const std::string& body) {
   const uint32_t procId = ZetoGetProcId();
   if (procId == 0 || procId > 0xFFFF || !IsDeploymentPeer(host, port)) return std::string();
   return SignRequest(method, target, body, static_cast<uint16_t>(procId), ZetoGetProcHandle());

@@ -40,7 +40,8 @@ inline std::string SignedValue(const std::string& value, const std::string& meth
   if (value.size() > 8 && value[7] == ':') {
     proc = static_cast<uint32_t>(std::strtoul(value.c_str() + 8, nullptr, 10));
     const size_t colon = value.find(':', 8);
-    handle = colon == std::string::npos ? 0 : static_cast<uint32_t>(std::strtoul(value.c_str() + colon + 1, nullptr, 10));
+    handle =
+        colon == std::string::npos ? 0 : static_cast<uint32_t>(std::strtoul(value.c_str() + colon + 1, nullptr, 10));
   }
   return ZETOsm::SignRequest(method, target, body, static_cast<uint16_t>(proc), static_cast<uint16_t>(handle));
 }
