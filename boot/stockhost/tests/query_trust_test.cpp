@@ -68,7 +68,7 @@ class Client {
     if (s == NATS_OK) s = natsOptions_SetURL(opts, url.c_str());
     if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 2000);
     if (s == NATS_OK && ZetoNatsApplyIdentity(opts, ZetoNatsRole::Client) != 0) s = NATS_NOT_PERMITTED;
-    if (s == NATS_OK) s = natsConnection_Connect(&m_nc, opts);
+    if (s == NATS_OK) s = ZetoNatsConnect(&m_nc, opts);
     natsOptions_Destroy(opts);
     if (s != NATS_OK) {
       m_nc = nullptr;

@@ -28,3 +28,9 @@ std::string ZetoNatsIdentityPath(ZetoNatsRole role);
 // file exists but cannot be used (unreadable, readable by group or others,
 // malformed, a user and password identity of an earlier install), logged with the file's path, never its content.
 int ZetoNatsApplyIdentity(natsOptions* opts, ZetoNatsRole role);
+
+// natsConnection_Connect with options that carry an identity: a connection
+// whose nonce gave a signature the library cannot send (one in 256) is made
+// again with a new nonce, up to 8 times. Reconnections of the library skip
+// such an attempt by themselves (it fails before anything is sent).
+natsStatus ZetoNatsConnect(natsConnection** nc, natsOptions* opts);

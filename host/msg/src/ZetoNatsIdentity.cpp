@@ -50,6 +50,12 @@ const std::string* KeptPath(const std::string& path) {
 
 char* Text(const std::string& s) { return strdup(s.c_str()); }
 
+// Set on the connecting thread when a signature could not be sent: the
+// library encodes a signature whose first byte is 0 as an empty text (as
+// if it were a C string), which the server refuses. One in 256 nonces gives
+// such a signature; another connection gets another nonce.
+thread_local bool t_unsendableSignature = false;
+
 // Signs the server's nonce with the seed of the identity file, read for each
 // connection and wiped after.
 natsStatus SignNonce(char** customErrTxt, unsigned char** signature, int* signatureLength, const char* nonce,
@@ -59,6 +65,11 @@ natsStatus SignNonce(char** customErrTxt, unsigned char** signature, int* signat
   const int rc = ZETOsm::SignNatsNonce(path, nonce != nullptr ? nonce : "", sig);
   if (rc != 0) {
     *customErrTxt = Text("the NATS identity " + path + " cannot sign: " + std::strerror(rc));
+    return NATS_ERR;
+  }
+  if (sig.empty() || sig[0] == '\0') {
+    t_unsendableSignature = true;
+    *customErrTxt = Text("the signature of this nonce cannot be sent (try another connection)");
     return NATS_ERR;
   }
   *signature = static_cast<unsigned char*>(std::malloc(sig.size()));
@@ -100,4 +111,15 @@ int ZetoNatsApplyIdentity(natsOptions* opts, ZetoNatsRole role) {
     return ZETO_ERR_SEND;
   }
   return ZETO_SUCCESS;
+}
+
+natsStatus ZetoNatsConnect(natsConnection** nc, natsOptions* opts) {
+  natsStatus s = NATS_ERR;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    t_unsendableSignature = false;
+    s = natsConnection_Connect(nc, opts);
+    if (s == NATS_OK || !t_unsendableSignature) break;
+  }
+  t_unsendableSignature = false;
+  return s;
 }

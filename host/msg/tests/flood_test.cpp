@@ -76,7 +76,7 @@ TEST(WarnLimit, AFloodOfGarbageFromNatsLogsOneLine) {
   ASSERT_EQ(NATS_OK, natsOptions_Create(&opts));
   ASSERT_EQ(0, ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server));
   ASSERT_EQ(NATS_OK, natsOptions_SetURL(opts, nats.url.c_str()));
-  ASSERT_EQ(NATS_OK, natsConnection_Connect(&peer, opts));
+  ASSERT_EQ(NATS_OK, ZetoNatsConnect(&peer, opts));
   natsOptions_Destroy(opts);
   auto svc = ZETOsm::OwnServiceToken(9102, 1);
   ASSERT_TRUE(svc);

@@ -88,7 +88,7 @@ natsStatus Connect(const std::string& url, const char* identityEnv, natsConnecti
       return NATS_ERR;
     }
   }
-  if (s == NATS_OK) s = natsConnection_Connect(nc, opts);
+  if (s == NATS_OK) s = ZetoNatsConnect(nc, opts);
   natsOptions_Destroy(opts);
   return s;
 }
@@ -638,6 +638,26 @@ TEST_F(NatsAuthTest, OnlyTheListedKeysConnect) {
   EXPECT_NE(NATS_OK, Connect(nats->url, "TOLVA_NATS_IDENTITY", &nc, nullptr));
   EXPECT_EQ(nullptr, nc);
   ::setenv("TOLVA_NATS_IDENTITY", was.c_str(), 1);
+}
+
+// Every connection of an identity is taken, whatever nonce the server
+// sends: one nonce in 256 gives a signature the library cannot send, and
+// such a connection is made again.
+TEST_F(NatsAuthTest, EveryConnectionOfAnIdentityIsTaken) {
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 200; ++k) {
+        natsConnection* nc = nullptr;
+        if (Connect(nats->url, (t + k) % 2 != 0 ? "TOLVA_NATS_IDENTITY" : "TOLVA_NATS_CLIENT_IDENTITY", &nc,
+                    nullptr) != NATS_OK)
+          ++refused;
+        natsConnection_Destroy(nc);
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(0, refused.load());
 }
 
 // The user and password identities of an earlier install: a process
