@@ -34,6 +34,50 @@ else:
 PY
 }
 
+# tolva_ports_free WHAT=PORT...: true when nothing listens on 127.0.0.1 on
+# any PORT; else says on stderr which port is taken and by whom it was
+# expected (WHAT), and is false. A program on a port the system's processes
+# connect to would receive what they send there.
+tolva_ports_free() {
+  local spec port
+  for spec in "$@"; do
+    port=${spec##*=}
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "port $port (${spec%=*}) is already in use on 127.0.0.1 by a program this run did not start:" \
+        "stop it, or configure another port; nothing started" >&2
+      return 1
+    fi
+  done
+  return 0
+}
+
+# tolva_private_dirs DIR...: each DIR (made when missing) and what it holds
+# readable by its owner only: group and other bits are taken from every
+# folder and file that carries no access control list of its own, so that an
+# ACL an operator set (see the README: logs readable by a group) stays.
+tolva_private_dirs() {
+  python3 - "$@" <<'PY'
+import os, stat, sys
+
+def has_acl(path):
+    try:
+        return any(n.startswith("system.posix_acl_") for n in os.listxattr(path, follow_symlinks=False))
+    except OSError:
+        return False
+
+for top in sys.argv[1:]:
+    os.makedirs(top, mode=0o700, exist_ok=True)
+    for folder, _, files in os.walk(top):
+        for path in [folder] + [os.path.join(folder, f) for f in files]:
+            try:
+                st = os.lstat(path)
+                if not stat.S_ISLNK(st.st_mode) and st.st_mode & 0o077 and not has_acl(path):
+                    os.chmod(path, stat.S_IMODE(st.st_mode) & ~0o077)
+            except OSError:
+                pass  # gone meanwhile, or another user's
+PY
+}
+
 tolva_wait_port() {  # port, seconds
   local port=$1 deadline=$((SECONDS + $2))
   while [ $SECONDS -lt $deadline ]; do
@@ -149,7 +193,7 @@ tolva_stop_children() {
 # tolva_start_nats WORKDIR PORT IDDIR: nats-server with JetStream, store under
 # WORKDIR, with authorisation: IDDIR holds the identities made by
 # "tolva-token init-nats" or "init-keys" (nats-auth.conf, nats-server.id,
-# nats-client.id); a connection without one of them is refused.
+# nats-client.id: NKeys); a connection without one of them is refused.
 tolva_start_nats() {
   local work=$1 port=$2 iddir=$3
   [ -f "$iddir/nats-auth.conf" ] || { echo "no NATS identities in $iddir (tolva-token init-nats $iddir)" >&2; return 1; }
@@ -161,13 +205,21 @@ tolva_start_nats() {
   (umask 077 && { printf 'max_payload: 8388608\n'; cat "$iddir/nats-auth.conf"; } >"$work/nats/nats.conf")
   nats-server -c "$work/nats/nats.conf" -a 127.0.0.1 -p "$port" -js -sd "$work/nats/store" \
     >"$work/nats/nats.log" 2>&1 &
-  echo $! >"$work/nats/pid"
-  if ! tolva_wait_port "$port" 20; then
-    echo "nats-server did not start; its log:" >&2
-    cat "$work/nats/nats.log" >&2
-    return 1
-  fi
-  TOLVA_NATS_PORT=$port
+  local pid=$! i
+  echo $pid >"$work/nats/pid"
+  # Ready once it says so while it runs: a port that answers could be
+  # another program's (nats-server ends when it cannot bind).
+  for ((i = 0; i < 200; i++)); do
+    if ! tolva_running_child "$pid"; then break; fi
+    if grep -q 'Server is ready' "$work/nats/nats.log" 2>/dev/null; then
+      TOLVA_NATS_PORT=$port
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "nats-server did not start on 127.0.0.1:$port; its log:" >&2
+  cat "$work/nats/nats.log" >&2
+  return 1
 }
 
 tolva_pg_bindir() {

@@ -32,7 +32,7 @@
 #include "PlinthCommon.h"
 #include "QuestorMsg.h"
 #include "StockhostInstall.h"
-#include "ZetoNatsCredentials.h"
+#include "ZetoNatsIdentity.h"
 
 namespace {
 
@@ -63,15 +63,12 @@ class Client {
   };
 
   explicit Client(const std::string& url) {
-    const char* idPath = std::getenv("TOLVA_NATS_CLIENT_IDENTITY");
-    std::string user, password;
-    if (idPath == nullptr || ZETOsm::ReadNatsIdentity(idPath, user, password) != 0) return;
     natsOptions* opts = nullptr;
     natsStatus s = natsOptions_Create(&opts);
     if (s == NATS_OK) s = natsOptions_SetURL(opts, url.c_str());
     if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 2000);
-    if (s == NATS_OK) s = natsOptions_SetUserInfo(opts, user.c_str(), password.c_str());
-    if (s == NATS_OK) s = natsConnection_Connect(&m_nc, opts);
+    if (s == NATS_OK && ZetoNatsApplyIdentity(opts, ZetoNatsRole::Client) != 0) s = NATS_NOT_PERMITTED;
+    if (s == NATS_OK) s = ZetoNatsConnect(&m_nc, opts);
     natsOptions_Destroy(opts);
     if (s != NATS_OK) {
       m_nc = nullptr;

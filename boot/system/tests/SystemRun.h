@@ -76,11 +76,12 @@ class RunInstall {
       return;
     }
     m_conf = m_dir.File("deploy.json");
+    m_natsPort = tolva_test::FreePort();
     std::string out;
     ASSERT_EQ(0, tolva_test::RunToEnd(
                      {"sh", "-c",
                       "jq --slurpfile db '" + db + "' --argjson p '{" + procs +
-                          "}' --arg nats 'nats://127.0.0.1:" + std::to_string(tolva_test::FreePort()) +
+                          "}' --arg nats 'nats://127.0.0.1:" + std::to_string(m_natsPort) +
                           "' --argjson web " + std::to_string(tolva_test::FreePort()) +
                           " '.nats.url = $nats | .web.port = $web | .databases = $db[0].databases"
                           " | reduce ($p | to_entries[]) as $e (.; .processes[$e.key].web.port = $e.value)' '" +
@@ -99,13 +100,17 @@ class RunInstall {
     // Where the logs of this start begin: WaitRunning reads only what this
     // start wrote.
     for (const Process& p : kProcesses) m_logStart[p.boot] = Log(p).size();
-    ASSERT_TRUE(m_run.Start({"setsid", m_source + "/scripts/run"},
-                            {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
-                             "TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort()),
-                             "TOLVA_MODULE_PATH="},  // the installation's own modules only
-                            m_runOut));
+    ASSERT_TRUE(m_run.Start(RunArgv(), RunEnv(), m_runOut));
     ASSERT_TRUE(WaitFor([&] { return Has(RunOutput(), "running under tolva-supervise") || !m_run.Running(); }, 180000));
     ASSERT_TRUE(m_run.Running()) << RunOutput();
+  }
+
+  // scripts/run and its environment, as Start runs it.
+  std::vector<std::string> RunArgv() const { return {"setsid", m_source + "/scripts/run"}; }
+  std::vector<std::string> RunEnv() const {
+    return {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
+            "TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort()),
+            "TOLVA_MODULE_PATH="};  // the installation's own modules only
   }
 
   // Waits until every process wrote its "running" line since the last Start.
@@ -244,6 +249,7 @@ class RunInstall {
 
   tolva_test::TempDir m_dir;
   std::string m_source, m_build, m_prefix, m_conf, m_runOut;
+  int m_natsPort = 0;  // the NATS server's, in the deployment file
   std::map<std::string, int> m_ports;
   std::map<std::string, size_t> m_logStart;  // by process: the size of its log when the last Start began
   tolva_test::ChildProcess m_run;

@@ -2,14 +2,21 @@
 // process comes up under the supervisor and reaches its loop, answers a new
 // user's token on one of its commands or REST resources, and SIGTERM to
 // scripts/run ends them all within 5 s with status 0 and their last lines
-// written. The first start writes no error line. A process killed is
+// written. The first start writes no error line, and another local user can
+// read none of its databases, logs, run files and keys. A process killed is
 // restarted by the supervisor; one whose module is gone is reported and left
-// down.
+// down. A port it needs that is taken stops it before it starts anything.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +37,41 @@ class SystemRun : public system_test::RunTest {
   int Curl(const std::string& boot, const std::string& scheme, const std::string& method, const std::string& path,
            const std::string& data, bool withToken, std::string& body) {
     return RunInstall::Curl(boot, scheme, method, path, data, withToken ? m_token : "", body);
+  }
+
+  // Run as the user nobody: "reached" first when it can read a shipped
+  // configuration file (the install's folders are open to it), then a
+  // "readable <path>" line for each folder or file of var/db, var/log,
+  // var/run and etc/keys it can list or read.
+  std::string ReadableByNobody() {
+    // The test's folder opened to others, as an install's root is.
+    EXPECT_EQ(0, ::chmod(m_dir.Path().c_str(), 0755));
+    std::string list;
+    for (const char* d : {"var/db", "var/log", "var/run", "etc/keys"}) {
+      std::error_code ec;
+      list += m_prefix + "/" + d + "\n";
+      for (auto it = std::filesystem::recursive_directory_iterator(m_prefix + "/" + d, ec);
+           !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_directory() || it->is_regular_file()) list += it->path().string() + "\n";
+    }
+    tolva_test::WriteFile(m_dir.File("paths.txt"), list);
+    // (sh: the test's own interpreters may live where nobody cannot go)
+    tolva_test::WriteFile(m_dir.File("readable.sh"), R"SH(
+if cat "$2" >/dev/null 2>&1; then echo reached; else echo "not reached: $2"; fi
+while IFS= read -r p; do
+  [ -n "$p" ] || continue
+  if [ -d "$p" ]; then
+    ls "$p" >/dev/null 2>&1 && echo "readable $p"
+  else
+    cat "$p" >/dev/null 2>&1 && echo "readable $p"
+  fi
+done <"$1"
+)SH");
+    std::string out;
+    Tool({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "/bin/sh", m_dir.File("readable.sh"),
+          m_dir.File("paths.txt"), m_prefix + "/etc/conf/tolva-deploy.json"},
+         out);
+    return out;
   }
 
   std::string m_token;
@@ -165,6 +207,12 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   // The centre's IS service takes the service monitor's owner refresh.
   EXPECT_EQ(204, Curl("mcenter", "https", "PUT", "/rest/svc/neam/v2/owner/refresh", "", true, body)) << body;
 
+  // What the running install keeps is its user's: another local user can
+  // read none of it.
+  const std::string readable = ReadableByNobody();
+  EXPECT_EQ(0u, readable.find("reached\n")) << readable;
+  EXPECT_FALSE(Has(readable, "readable ")) << readable;
+
   // A process killed comes back under the supervisor.
   ASSERT_GT(PidOf("ferrystone"), 0);
   ASSERT_EQ(0, kill(PidOf("ferrystone"), SIGKILL));
@@ -212,6 +260,81 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   }
   EXPECT_EQ(sizeof kProcesses / sizeof *kProcesses - 1, Count(run, ") stopped with status 0")) << run;
   EXPECT_TRUE(Has(run, "\nstopped\n")) << run;
+}
+
+// scripts/run does not start beside a program already listening on a port
+// it needs (the NATS server's first, a web server's): it says which port and
+// ends with a non-zero status, having started nothing.
+TEST_P(SystemRun, RefusesToStartWhenAPortItNeedsIsTaken) {
+  struct Case {
+    const char* name;
+    int port;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"the NATS port", m_natsPort, "port " + std::to_string(m_natsPort) + " (NATS server"},
+      {"a web server's port", m_ports["stockhost"],
+       "port " + std::to_string(m_ports["stockhost"]) + " (web server of stockhost)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(c.port));
+    ASSERT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+    ASSERT_EQ(0, ::listen(fd, 8));
+    std::string out;
+    const int status = tolva_test::RunToEnd(RunArgv(), RunEnv(), m_dir.File("refused.out"), 180000, out);
+    ::close(fd);
+    EXPECT_GT(status, 0) << out;
+    EXPECT_TRUE(Has(out, c.says)) << out;
+    EXPECT_TRUE(Has(out, "already in use on 127.0.0.1 by a program this run did not start")) << out;
+    EXPECT_FALSE(Has(out, "NATS listening")) << out;
+    EXPECT_FALSE(Has(out, "running under tolva-supervise")) << out;
+  }
+}
+
+// The folders scripts/run makes private: what has no access control list of
+// its own loses its group and other bits; a folder and a file to which the
+// operator gave a group read access (an ACL, as the README shows for the
+// logs) keep it.
+TEST(RunFiles, PrivateFoldersKeepAnOperatorsAccessControlList) {
+  tolva_test::TempDir dir;
+  ASSERT_EQ(0, ::chmod(dir.Path().c_str(), 0755));
+  const std::string log = dir.File("log"), shared = log + "/shared.log", plain = log + "/plain.log";
+  ASSERT_EQ(0, ::mkdir(log.c_str(), 0755));
+  tolva_test::WriteFile(shared, "for the group\n");
+  tolva_test::WriteFile(plain, "for the owner\n");
+  ASSERT_EQ(0, ::chmod(plain.c_str(), 0644));
+  // The group nogroup (65534) may read the folder and one file, as
+  // "setfacl -m g:nogroup:rX" would set it.
+  const std::string acl = R"PY(
+import os, struct, sys
+def acl(mode):
+    any_id = 0xFFFFFFFF
+    entries = [(0x01, 7 if mode == 5 else 6, any_id), (0x04, 0, any_id), (0x08, mode, 65534), (0x10, mode, any_id),
+               (0x20, 0, any_id)]
+    return struct.pack("<I", 2) + b"".join(struct.pack("<HHI", *e) for e in entries)
+os.setxattr(sys.argv[1], "system.posix_acl_access", acl(5))
+os.setxattr(sys.argv[2], "system.posix_acl_access", acl(4))
+)PY";
+  std::string out;
+  ASSERT_EQ(0, tolva_test::RunToEnd({"python3", "-c", acl, log, shared}, {}, dir.File("acl.out"), 10000, out)) << out;
+  ASSERT_EQ(0, tolva_test::RunToEnd({"bash", "-c", ". '" + tolva_test::SourceDir() +
+                                                       "/scripts/services.sh'; tolva_private_dirs '" + log + "'"},
+                                    {}, dir.File("private.out"), 30000, out))
+      << out;
+  struct stat st;
+  ASSERT_EQ(0, ::stat(plain.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  const std::string check = "cat '" + shared + "' && ! cat '" + plain + "' 2>/dev/null";
+  EXPECT_EQ(0, tolva_test::RunToEnd({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "/bin/sh", "-c",
+                                     check},
+                                    {}, dir.File("nobody.out"), 10000, out))
+      << out;
+  EXPECT_EQ("for the group\n", out);
 }
 
 // What scripts/run stops when it is told to stop: the pids it stored of its

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,8 @@ std::string Root() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The database files it makes are its user's alone.
+  ::umask(077);
   ZetoDefaultAppRootFromExe();
   std::string conf, list, sqlDir;
   for (int i = 1; i < argc; ++i) {

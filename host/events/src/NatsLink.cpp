@@ -28,7 +28,7 @@ natsStatus Connect(const std::string& url, const std::string& name, natsConnecti
   // fetches: write at once instead of leaving each to the library's flusher,
   // which sends a millisecond later.
   if (s == NATS_OK) s = natsOptions_SetSendAsap(opts, true);
-  if (s == NATS_OK) s = natsConnection_Connect(out, opts);
+  if (s == NATS_OK) s = ZetoNatsConnect(out, opts);
   natsOptions_Destroy(opts);
   return s;
 }

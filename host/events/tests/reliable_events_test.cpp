@@ -125,7 +125,7 @@ class ReliableEventsTest : public ::testing::Test {
     jsCtx* js = nullptr;
     jsConsumerNamesList* list = nullptr;
     if (natsOptions_Create(&opts) == NATS_OK && natsOptions_SetURL(opts, m_nats->Url().c_str()) == NATS_OK &&
-        ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) == 0 && natsConnection_Connect(&nc, opts) == NATS_OK &&
+        ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) == 0 && ZetoNatsConnect(&nc, opts) == NATS_OK &&
         natsConnection_JetStream(&js, nc, nullptr) == NATS_OK &&
         js_ConsumerNames(&list, js, "TOLVA_EVENTS_InventoryDB", nullptr, nullptr) == NATS_OK) {
       for (int i = 0; i < list->Count; ++i) names.emplace_back(list->List[i]);

@@ -127,6 +127,8 @@ int OnlineFd() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the process writes (databases, logs, run files) is its user's alone.
+  ::umask(077);
   std::string name;
   int i = 1;
   for (; i < argc; ++i) {

@@ -988,6 +988,8 @@ void Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What it and its processes write (state, logs, databases) is its user's alone.
+  ::umask(077);
   std::string command = "run", stateFile = DefaultStateFile();
   const char* logEnv = std::getenv("_APP_LOG_DIR");
   std::string logDir = logEnv != nullptr ? logEnv : AppRoot() + "/var/log";

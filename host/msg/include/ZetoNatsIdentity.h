@@ -6,8 +6,10 @@
 // subjects and subscribe to client subjects only. A connection without an
 // identity is refused by such a server.
 //
-// An identity file (mode 0600) holds two lines, "user=<name>" and
-// "password=<secret>". Its place: TOLVA_NATS_IDENTITY (server) or
+// An identity is an NKey (ZetoNatsCredentials.h): the connection names the
+// public key and signs the nonce the server sends with the seed of the
+// identity file (mode 0600), which is read for each connection and never
+// sent. Its place: TOLVA_NATS_IDENTITY (server) or
 // TOLVA_NATS_CLIENT_IDENTITY (client), else the deployment file's
 // "nats/identity" or "nats/clientIdentity" (relative to APP_ROOT unless
 // absolute), else $APP_ROOT/etc/keys/nats-server.id or nats-client.id.
@@ -20,9 +22,15 @@ enum class ZetoNatsRole { Server, Client };
 
 std::string ZetoNatsIdentityPath(ZetoNatsRole role);
 
-// Puts the role's user and password on `opts`. 0 when set, and when no
+// Puts the role's public key and the nonce signer on `opts`. 0 when set, and when no
 // identity file exists (the connection then goes without credentials, logged
 // once; a server with authorisation refuses it); a ZETO_ERR_* code when the
 // file exists but cannot be used (unreadable, readable by group or others,
-// malformed), logged with the file's path, never its content.
+// malformed, a user and password identity of an earlier install), logged with the file's path, never its content.
 int ZetoNatsApplyIdentity(natsOptions* opts, ZetoNatsRole role);
+
+// natsConnection_Connect with options that carry an identity: a connection
+// whose nonce gave a signature the library cannot send (one in 256) is made
+// again with a new nonce, up to 8 times. Reconnections of the library skip
+// such an attempt by themselves (it fails before anything is sent).
+natsStatus ZetoNatsConnect(natsConnection** nc, natsOptions* opts);

@@ -1,15 +1,16 @@
 #include "ZetoNatsIdentity.h"
 
-#include "SysConfReader.h"
-#include "ZetoErrorCode.h"
-#include "ZetoHostLog.h"
-#include "ZetoNatsCredentials.h"
-#include "securec.h"
-
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+
+#include "SysConfReader.h"
+#include "ZetoErrorCode.h"
+#include "ZetoHostLog.h"
+#include "ZetoNatsCredentials.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ std::string AppRoot() {
   if (const char* r = std::getenv("APP_ROOT")) root = r;
   if (!root.empty() && root.back() != '/') root += '/';
   return root;
-}
-
-void Wipe(std::string& s) {
-  SecureWipe(s, 0);
-  s.clear();
 }
 
 }  // namespace
@@ -40,11 +36,56 @@ std::string ZetoNatsIdentityPath(ZetoNatsRole role) {
   return root + "etc/keys/" + (client ? ZETOsm::kNatsClientIdentityFile : ZETOsm::kNatsServerIdentityFile);
 }
 
+namespace {
+
+// The identity files connections sign with, by path: a closure of libnats
+// outlives the options it was set on (reconnections sign again), so each
+// path is kept for the process's life. A process names one or two.
+const std::string* KeptPath(const std::string& path) {
+  static std::mutex mu;
+  static std::set<std::string> paths;
+  std::lock_guard<std::mutex> lock(mu);
+  return &*paths.insert(path).first;
+}
+
+char* Text(const std::string& s) { return strdup(s.c_str()); }
+
+// Set on the connecting thread when a signature could not be sent: the
+// library encodes a signature whose first byte is 0 as an empty text (as
+// if it were a C string), which the server refuses. One in 256 nonces gives
+// such a signature; another connection gets another nonce.
+thread_local bool t_unsendableSignature = false;
+
+// Signs the server's nonce with the seed of the identity file, read for each
+// connection and wiped after.
+natsStatus SignNonce(char** customErrTxt, unsigned char** signature, int* signatureLength, const char* nonce,
+                     void* closure) {
+  const std::string& path = *static_cast<const std::string*>(closure);
+  std::string sig;
+  const int rc = ZETOsm::SignNatsNonce(path, nonce != nullptr ? nonce : "", sig);
+  if (rc != 0) {
+    *customErrTxt = Text("the NATS identity " + path + " cannot sign: " + std::strerror(rc));
+    return NATS_ERR;
+  }
+  if (sig.empty() || sig[0] == '\0') {
+    t_unsendableSignature = true;
+    *customErrTxt = Text("the signature of this nonce cannot be sent (try another connection)");
+    return NATS_ERR;
+  }
+  *signature = static_cast<unsigned char*>(std::malloc(sig.size()));
+  if (*signature == nullptr) return NATS_NO_MEMORY;
+  std::memcpy(*signature, sig.data(), sig.size());
+  *signatureLength = static_cast<int>(sig.size());
+  return NATS_OK;
+}
+
+}  // namespace
+
 int ZetoNatsApplyIdentity(natsOptions* opts, ZetoNatsRole role) {
   const std::string path = ZetoNatsIdentityPath(role);
   const char* what = role == ZetoNatsRole::Client ? "client" : "server";
-  std::string user, password;
-  const int rc = path.empty() ? ENOENT : ZETOsm::ReadNatsIdentity(path, user, password);
+  std::string publicKey;
+  const int rc = path.empty() ? ENOENT : ZETOsm::ReadNatsIdentity(path, publicKey);
   if (rc == ENOENT) {
     static std::atomic<bool> told{false};
     if (!told.exchange(true))
@@ -57,15 +98,28 @@ int ZetoNatsApplyIdentity(natsOptions* opts, ZetoNatsRole role) {
   if (rc != 0) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "the NATS %s identity %s cannot be used: %s", what, path.c_str(),
                 rc == EPERM    ? "group or others may read it (it must be mode 0600)"
-                : rc == EINVAL ? "it holds no user= and password= lines"
+                : rc == EPROTO ? "it is a user and password identity of an earlier install (tolva-token "
+                                 "init-nats on its folder replaces it with a key pair)"
+                : rc == EINVAL ? "it holds no valid nkey= and seed= lines"
                                : std::strerror(rc));
     return ZETO_ERR_SEND;
   }
-  const natsStatus s = natsOptions_SetUserInfo(opts, user.c_str(), password.c_str());
-  Wipe(password);
+  const natsStatus s =
+      natsOptions_SetNKey(opts, publicKey.c_str(), &SignNonce, const_cast<std::string*>(KeptPath(path)));
   if (s != NATS_OK) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "the NATS %s identity cannot be set: %s", what, natsStatus_GetText(s));
     return ZETO_ERR_SEND;
   }
   return ZETO_SUCCESS;
+}
+
+natsStatus ZetoNatsConnect(natsConnection** nc, natsOptions* opts) {
+  natsStatus s = NATS_ERR;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    t_unsendableSignature = false;
+    s = natsConnection_Connect(nc, opts);
+    if (s == NATS_OK || !t_unsendableSignature) break;
+  }
+  t_unsendableSignature = false;
+  return s;
 }

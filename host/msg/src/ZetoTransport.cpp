@@ -865,7 +865,7 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
   // Requests and answers are small and latency-bound: write at once instead
   // of waiting for the flusher.
   if (s == NATS_OK) s = natsOptions_SetSendAsap(opts, true);
-  if (s == NATS_OK) s = natsConnection_Connect(&d.nc, opts);
+  if (s == NATS_OK) s = ZetoNatsConnect(&d.nc, opts);
   natsOptions_Destroy(opts);
   if (s == NATS_OK) d.current.store(d.nc);
   if (s != NATS_OK) {

@@ -75,7 +75,7 @@ TEST(WarnLimit, AFloodOfGarbageFromNatsLogsOneLine) {
   ASSERT_EQ(NATS_OK, natsOptions_Create(&opts));
   ASSERT_EQ(0, ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server));
   ASSERT_EQ(NATS_OK, natsOptions_SetURL(opts, nats.url.c_str()));
-  ASSERT_EQ(NATS_OK, natsConnection_Connect(&peer, opts));
+  ASSERT_EQ(NATS_OK, ZetoNatsConnect(&peer, opts));
   natsOptions_Destroy(opts);
   CmdMSG* marker = ZetoMakeCmdMsg("m", 1);
   // Garbage, then a sound message: once it is in, all the garbage was seen.

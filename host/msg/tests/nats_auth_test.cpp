@@ -2,20 +2,29 @@
 // the transport): without credentials it cannot connect; with the client
 // identity it cannot hear a process or publish as one; and a request that
 // carries neither a service token nor a valid user token is answered with a
-// refusal by a real service process.
+// refusal by a real service process. A program listening where a process
+// expects the NATS server gets nothing it could connect with.
 #include "CmdMSG.h"
 #include "PeerHarness.h"
 #include "ZetoErrorCode.h"
 #include "ZetoKeyStore.h"
 #include "ZetoNatsCredentials.h"
+#include "ZetoNatsIdentity.h"
 #include "ZetoSecurityToken.h"
 #include "ZetoServiceSeal.h"
 #include "ZetoTransport.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <nats/nats.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -37,11 +46,24 @@ constexpr uint16_t kClientHandle = 50123;
 // What a connection was told by the server out of band (permission errors).
 struct Errors {
   std::mutex mu;
+  std::condition_variable cv;
   std::deque<natsStatus> seen;
   static void OnError(natsConnection*, natsSubscription*, natsStatus err, void* closure) {
     auto* self = static_cast<Errors*>(closure);
-    std::lock_guard<std::mutex> lock(self->mu);
-    self->seen.push_back(err);
+    {
+      std::lock_guard<std::mutex> lock(self->mu);
+      self->seen.push_back(err);
+    }
+    self->cv.notify_all();
+  }
+  // Waits up to `ms` for the server's refusal of a subject.
+  bool WaitNotPermitted(int ms) {
+    std::unique_lock<std::mutex> lock(mu);
+    return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+      for (natsStatus s : seen)
+        if (s == NATS_NOT_PERMITTED) return true;
+      return false;
+    });
   }
   bool SawNotPermitted() {
     std::lock_guard<std::mutex> lock(mu);
@@ -59,15 +81,14 @@ natsStatus Connect(const std::string& url, const char* identityEnv, natsConnecti
   if (s == NATS_OK) s = natsOptions_SetMaxReconnect(opts, 0);
   if (s == NATS_OK && errors != nullptr) s = natsOptions_SetErrorHandler(opts, &Errors::OnError, errors);
   if (s == NATS_OK && identityEnv != nullptr) {
-    std::string user, password;
-    const char* path = std::getenv(identityEnv);
-    if (path == nullptr || ZETOsm::ReadNatsIdentity(path, user, password) != 0) {
+    const ZetoNatsRole role =
+        std::string(identityEnv) == "TOLVA_NATS_CLIENT_IDENTITY" ? ZetoNatsRole::Client : ZetoNatsRole::Server;
+    if (std::getenv(identityEnv) == nullptr || ZetoNatsApplyIdentity(opts, role) != 0) {
       natsOptions_Destroy(opts);
       return NATS_ERR;
     }
-    s = natsOptions_SetUserInfo(opts, user.c_str(), password.c_str());
   }
-  if (s == NATS_OK) s = natsConnection_Connect(nc, opts);
+  if (s == NATS_OK) s = ZetoNatsConnect(nc, opts);
   natsOptions_Destroy(opts);
   return s;
 }
@@ -189,7 +210,7 @@ TEST_F(NatsAuthTest, TheClientIdentityCannotHearAProcessNorPublishAsOne) {
   // streams: none delivers.
   Inbox stolen;
   const std::string denied[] = {PeerSubject(), "tolva.q." + std::to_string(kPeer), "tolva.b." + std::to_string(kPeer),
-                                ">", "tolva.events.>", "tolva.h.>"};
+                                "tolva.p.>", ">", "tolva.events.>", "tolva.h.>"};
   std::vector<natsSubscription*> subs;
   for (const auto& subject : denied) {
     natsSubscription* sub = nullptr;
@@ -466,6 +487,286 @@ TEST_F(NatsAuthTest, ARefusalGoesOnlyToAClient) {
   natsSubscription_Destroy(queueSub);
   natsConnection_Destroy(client);
   natsConnection_Destroy(server);
+}
+
+// A program on the NATS port that is not nats-server: it greets each
+// connection as nats-server does (an INFO line with a nonce of its own) and
+// records the CONNECT line the client answers with.
+class FakeNats {
+ public:
+  FakeNats() : port(tolva_test::FreePort()) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    listening = ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(m_fd, 8) == 0;
+    if (listening) m_thread = std::thread([this] { Serve(); });
+  }
+  ~FakeNats() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_fd);
+  }
+  std::string Url() const { return "nats://127.0.0.1:" + std::to_string(port); }
+  // The first CONNECT line received within `ms`, or "".
+  std::string WaitConnect(int ms) {
+    std::unique_lock<std::mutex> lock(m_mu);
+    m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !m_connects.empty(); });
+    return m_connects.empty() ? std::string() : m_connects.front();
+  }
+
+  const int port;
+  bool listening = false;
+
+ private:
+  void Serve() {
+    while (!m_stop) {
+      pollfd p{m_fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      const std::string info = "INFO {\"server_id\":\"NFAKE\",\"server_name\":\"NFAKE\",\"version\":\"2.9.10\","
+                               "\"proto\":1,\"go\":\"go1.19\",\"host\":\"127.0.0.1\",\"port\":" +
+                               std::to_string(port) +
+                               ",\"headers\":true,\"auth_required\":true,\"max_payload\":1048576,"
+                               "\"client_id\":1,\"client_ip\":\"127.0.0.1\",\"nonce\":\"fakeNonce-42abc\"}\r\n";
+      std::string line;
+      if (::send(c, info.data(), info.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(info.size())) {
+        // The client's first line, read within 5 s.
+        char ch = 0;
+        for (int i = 0; i < 50 && line.size() < 65536;) {
+          pollfd q{c, POLLIN, 0};
+          if (::poll(&q, 1, 100) <= 0) {
+            ++i;
+            continue;
+          }
+          if (::recv(c, &ch, 1, 0) != 1) break;
+          line += ch;
+          if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) break;
+        }
+      }
+      ::close(c);
+      if (line.compare(0, 8, "CONNECT ") == 0) {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_connects.push_back(line);
+        m_cv.notify_all();
+      }
+    }
+  }
+  int m_fd = -1;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  std::vector<std::string> m_connects;
+};
+
+// What the real server answers a recorded CONNECT line sent on a connection
+// of its own (with a PING after it): its lines until it closes or answers
+// the PING, read within 5 s.
+std::string Replay(int port, const std::string& connectLine) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  std::string got;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string out = connectLine + "PING\r\n";
+    bool sent = false;
+    char buf[4096];
+    for (int idle = 0; idle < 50;) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) {
+        ++idle;
+        continue;
+      }
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+      // The server's INFO first, then the replayed lines.
+      if (!sent && got.find("\r\n") != std::string::npos) {
+        sent = ::send(fd, out.data(), out.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(out.size());
+        if (!sent) break;
+      }
+      if (got.find("PONG") != std::string::npos || got.find("-ERR") != std::string::npos) break;
+    }
+  }
+  ::close(fd);
+  return got;
+}
+
+std::string SeedOf(const char* identityEnv) {
+  const std::string text = tolva_test::ReadFile(std::getenv(identityEnv));
+  const size_t at = text.find("seed=");
+  return at == std::string::npos ? std::string() : text.substr(at + 5, text.find('\n', at) - at - 5);
+}
+
+// A process (the server identity) and a client tool (the client identity)
+// starting against a fake server: what they send proves the identity for
+// that nonce only. Neither a password nor the seed is in it, and the real
+// server refuses it on a connection of its own.
+TEST_F(NatsAuthTest, AListenerOnTheNatsPortGetsNothingToConnectWith) {
+  struct Case {
+    const char* name;
+    const char* identityEnv;
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+  };
+  const Case cases[] = {
+      {"a server process starting", "TOLVA_NATS_IDENTITY",
+       {tolva_test::BinaryPath("tolva-launch"), "--name", "fakepeer", "testpeer"},
+       {"TESTPEER_PROC=9014", "TESTPEER_READY=" + dir->File("fakepeer.ready"),
+        "TESTPEER_DONE=" + dir->File("fakepeer.done"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}},
+      {"a client tool", "TOLVA_NATS_CLIENT_IDENTITY",
+       {tolva_test::BinaryPath("tolva-call"), "--timeout", "2", "--raw", std::to_string(kPeer), "0x7001", "hello"},
+       {"TOLVA_TOKEN=not-a-token"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeNats fake;
+    ASSERT_TRUE(fake.listening);
+    const std::string conf = dir->File(std::string("fake-") + c.identityEnv + ".json");
+    tolva_test::WriteFile(conf, "{ \"nats\": { \"url\": \"" + fake.Url() + "\" } }\n");
+    std::vector<std::string> env = c.env;
+    env.push_back("APP_CONF_FILE=" + conf);
+    tolva_test::ChildProcess proc;
+    ASSERT_TRUE(proc.Start(c.argv, env, dir->File(std::string("fake-") + c.identityEnv + ".log")));
+    const std::string connect = fake.WaitConnect(20000);
+    proc.Kill();
+    ASSERT_FALSE(connect.empty()) << tolva_test::ReadFile(dir->File(std::string("fake-") + c.identityEnv + ".log"));
+    EXPECT_EQ(std::string::npos, connect.find("\"pass\"")) << connect;
+    EXPECT_EQ(std::string::npos, connect.find("\"auth_token\"")) << connect;
+    // Replayed to the real server: refused, never answered as connected.
+    const std::string answer = Replay(nats->server->Port(), connect);
+    EXPECT_NE(std::string::npos, answer.find("-ERR 'Authorization Violation'")) << answer;
+    EXPECT_EQ(std::string::npos, answer.find("PONG")) << answer;
+    // It proves the key for the fake's nonce, and holds no seed.
+    EXPECT_NE(std::string::npos, connect.find("\"nkey\":\"U")) << connect;
+    EXPECT_NE(std::string::npos, connect.find("\"sig\":\"")) << connect;
+    const std::string seed = SeedOf(c.identityEnv);
+    EXPECT_FALSE(seed.empty());
+    if (!seed.empty()) EXPECT_EQ(std::string::npos, connect.find(seed)) << connect;
+  }
+}
+
+// The identities made for the test run connect with their keys; one whose
+// seed is not the key nats-server lists is refused.
+TEST_F(NatsAuthTest, OnlyTheListedKeysConnect) {
+  for (const char* env : {"TOLVA_NATS_IDENTITY", "TOLVA_NATS_CLIENT_IDENTITY"}) {
+    SCOPED_TRACE(env);
+    natsConnection* nc = nullptr;
+    ASSERT_EQ(NATS_OK, Connect(nats->url, env, &nc, nullptr));
+    natsConnection_Destroy(nc);
+  }
+  // Another install's identities: well-formed keys the server does not list.
+  tolva_test::TempDir other;
+  bool made = false;
+  ASSERT_EQ(0, ZETOsm::MakeNatsIdentities(other.Path(), false, made));
+  ASSERT_TRUE(made);
+  const std::string was = std::getenv("TOLVA_NATS_IDENTITY");
+  ::setenv("TOLVA_NATS_IDENTITY", other.File(ZETOsm::kNatsServerIdentityFile).c_str(), 1);
+  natsConnection* nc = nullptr;
+  EXPECT_NE(NATS_OK, Connect(nats->url, "TOLVA_NATS_IDENTITY", &nc, nullptr));
+  EXPECT_EQ(nullptr, nc);
+  ::setenv("TOLVA_NATS_IDENTITY", was.c_str(), 1);
+}
+
+// Every connection of an identity is taken, whatever nonce the server
+// sends: one nonce in 256 gives a signature the library cannot send, and
+// such a connection is made again.
+TEST_F(NatsAuthTest, EveryConnectionOfAnIdentityIsTaken) {
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 200; ++k) {
+        natsConnection* nc = nullptr;
+        if (Connect(nats->url, (t + k) % 2 != 0 ? "TOLVA_NATS_IDENTITY" : "TOLVA_NATS_CLIENT_IDENTITY", &nc,
+                    nullptr) != NATS_OK)
+          ++refused;
+        natsConnection_Destroy(nc);
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(0, refused.load());
+}
+
+// The user and password identities of an earlier install: a process
+// refuses them (their password would go to whatever listens on the port),
+// and tolva-token init-nats replaces them with key pairs that a nats-server
+// run with the new configuration takes, with the client's permissions.
+TEST_F(NatsAuthTest, AnEarlierInstallsPasswordIdentitiesAreUpgradedByInitNats) {
+  tolva_test::TempDir old;
+  const std::string keys = old.File("keys");
+  ASSERT_EQ(0, ::mkdir(keys.c_str(), 0700));
+  const std::string serverId = keys + "/" + ZETOsm::kNatsServerIdentityFile;
+  const std::string clientId = keys + "/" + ZETOsm::kNatsClientIdentityFile;
+  const std::string authConf = keys + "/" + ZETOsm::kNatsAuthConfFile;
+  const struct {
+    std::string path, text;
+  } earlier[] = {
+      {serverId, "user=tolva-server\npassword=5e6f0d0c1b2a39485766758493a2b1c0\n"},
+      {clientId, "user=tolva-client\npassword=0c1b2a394857667584930d5e6fa2b1c0\n"},
+      {authConf, "authorization {\n  users = [\n    { user: \"tolva-server\", password: "
+                 "\"5e6f0d0c1b2a39485766758493a2b1c0\" }\n  ]\n}\n"},
+  };
+  for (const auto& f : earlier) {
+    tolva_test::WriteFile(f.path, f.text);
+    ASSERT_EQ(0, ::chmod(f.path.c_str(), 0600));
+  }
+  const std::string was = std::getenv("TOLVA_NATS_IDENTITY"), wasClient = std::getenv("TOLVA_NATS_CLIENT_IDENTITY");
+  ::setenv("TOLVA_NATS_IDENTITY", serverId.c_str(), 1);
+  ::setenv("TOLVA_NATS_CLIENT_IDENTITY", clientId.c_str(), 1);
+  std::string key;
+  EXPECT_EQ(EPROTO, ZETOsm::ReadNatsIdentity(serverId, key));
+  natsOptions* opts = nullptr;
+  ASSERT_EQ(NATS_OK, natsOptions_Create(&opts));
+  EXPECT_NE(0, ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server));
+  natsOptions_Destroy(opts);
+
+  std::string out;
+  ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-token"), "init-nats", keys}, {},
+                                    old.File("init-nats.out"), 30000, out))
+      << out;
+  for (const auto& f : earlier) {
+    const std::string text = tolva_test::ReadFile(f.path);
+    EXPECT_EQ(std::string::npos, text.find("password")) << f.path << "\n" << text;
+    struct stat st;
+    ASSERT_EQ(0, ::stat(f.path.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777) << f.path;
+  }
+  EXPECT_EQ(0, ZETOsm::ReadNatsIdentity(serverId, key));
+  EXPECT_EQ(0u, key.find('U'));
+  EXPECT_NE(std::string::npos, tolva_test::ReadFile(authConf).find("nkey: \"" + key + "\""));
+  // Run again, it keeps them.
+  const std::string upgraded = tolva_test::ReadFile(serverId);
+  ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-token"), "init-nats", keys}, {},
+                                    old.File("init-nats.out"), 30000, out))
+      << out;
+  EXPECT_EQ(upgraded, tolva_test::ReadFile(serverId));
+
+  {
+    tolva_test::NatsServer server(old.Path());
+    ASSERT_TRUE(server.Start());
+    Errors errors;
+    natsConnection* nc = nullptr;
+    natsConnection* client = nullptr;
+    ASSERT_EQ(NATS_OK, Connect(server.Url(), "TOLVA_NATS_IDENTITY", &nc, nullptr));
+    ASSERT_EQ(NATS_OK, Connect(server.Url(), "TOLVA_NATS_CLIENT_IDENTITY", &client, &errors));
+    natsSubscription* sub = nullptr;
+    natsConnection_SubscribeSync(&sub, client, "tolva.p.>");
+    natsConnection_FlushTimeout(client, 2000);
+    EXPECT_TRUE(errors.WaitNotPermitted(5000));
+    natsSubscription_Destroy(sub);
+    natsConnection_Destroy(client);
+    natsConnection_Destroy(nc);
+  }
+  ::setenv("TOLVA_NATS_IDENTITY", was.c_str(), 1);
+  ::setenv("TOLVA_NATS_CLIENT_IDENTITY", wasClient.c_str(), 1);
 }
 
 }  // namespace

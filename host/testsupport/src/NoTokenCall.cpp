@@ -10,7 +10,7 @@
 #include <random>
 
 #include "CmdMSG.h"
-#include "ZetoNatsCredentials.h"
+#include "ZetoNatsIdentity.h"
 
 namespace tolva_test {
 
@@ -39,16 +39,13 @@ struct Answer {
 
 long CallWithoutToken(const std::string& natsUrl, uint16_t proc, uint32_t cmdCode, const std::string& body, int tm,
                       int timeoutMs) {
-  const char* idPath = std::getenv("TOLVA_NATS_CLIENT_IDENTITY");
-  std::string user, password;
-  if (idPath == nullptr || ZETOsm::ReadNatsIdentity(idPath, user, password) != 0) return -1;
   natsOptions* opts = nullptr;
   natsConnection* nc = nullptr;
   natsStatus s = natsOptions_Create(&opts);
   if (s == NATS_OK) s = natsOptions_SetURL(opts, natsUrl.c_str());
   if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 2000);
-  if (s == NATS_OK) s = natsOptions_SetUserInfo(opts, user.c_str(), password.c_str());
-  if (s == NATS_OK) s = natsConnection_Connect(&nc, opts);
+  if (s == NATS_OK && ZetoNatsApplyIdentity(opts, ZetoNatsRole::Client) != 0) s = NATS_NOT_PERMITTED;
+  if (s == NATS_OK) s = ZetoNatsConnect(&nc, opts);
   natsOptions_Destroy(opts);
   if (s != NATS_OK) return -1;
 
