@@ -22,6 +22,7 @@
 #include "LinkweaveDbEnv.h"
 #include "LinkweavePeers.h"
 #include "LinkweaveTestEnv.h"
+#include "LinkweaveUsers.h"
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "SDHDataManager.h"
@@ -34,7 +35,9 @@
 #include "VUDOMutexOperNE.h"
 #include "VirtualFiberConf.h"
 #include "ZetoAppMgr.h"
+#include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
+#include "ZetoSecStore.h"
 #include "ZetoTaskMgr.h"
 #include "qcommon.h"
 #include "qinventoryfiber.h"
@@ -191,8 +194,8 @@ TEST_P(Qif, CreateWithAndWithoutFullInformation) {
   ASSERT_TRUE(linked.fiberIDList);
   ASSERT_EQ(1u, linked.fiberIDList.get()->size());
   TELinkweave stored;
-  EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(static_cast<int>(static_cast<long long>(*linked.fiberIDList.get()->First())),
-                                             stored));
+  EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(
+                    static_cast<int>(static_cast<long long>(*linked.fiberIDList.get()->First())), stored));
   EXPECT_EQ("Q31", stored.m_strName);
   EXPECT_EQ(1u, Entries(*linked.result).size());
 }
@@ -401,6 +404,36 @@ TEST_P(Qif, AttributeChangeByUniqueId) {
   qcommon::QAsnSingleReturn refused;
   ASSERT_EQ(0u, Call(3276800, weightOnly, refused));
   EXPECT_FALSE(refused.retCode);
+}
+
+// The northbound change runs as the system: a user's request changes the
+// fibre and writes no operation log of the change.
+TEST_P(Qif, AttributeChangeWritesNoOperationLog) {
+  Store({Stored(1, kNeA, 1, kNeB, 1)});
+  ZetoKeyStore::Instance().SetPath(s_dir->File("keys/tolva.key"));
+  ASSERT_TRUE(lwtest::InstallCommandTables());
+  const std::string token = lwtest::FibreUser("qif-set-" + GetParam(), true, {kNeA, kNeB});
+  auto logsOf = [](const std::string& name) {
+    std::vector<ZetoAuditRecord> audit;
+    EXPECT_EQ(0, ZetoGetSecStore().ReadAudit(100000, audit));
+    size_t n = 0;
+    for (const ZetoAuditRecord& a : audit)
+      if (a.detail.find(name) != std::string::npos || a.operateObject.find(name) != std::string::npos) ++n;
+    return n;
+  };
+  const size_t before = logsOf("qif-renamed");
+  qinventoryfiber::QAsnSetFiberInfoReq req;
+  req.attrTemplate.GetOrCreate()->name.GetOrCreate();
+  req.fiberInfo->fiberUniqueID = std::string("u1");
+  req.fiberInfo->name = std::string("qif-renamed");
+  qcommon::QAsnSingleReturn rsp;
+  ASSERT_EQ(0u, lwtest::Call(3276800, req, token, rsp, 60, kSelf));  // from the token's terminal
+  EXPECT_TRUE(rsp.isSuccess) << (rsp.retCode ? rsp.retCode.get()->Value() : -1);
+  TELinkweave f;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(1, f));
+  EXPECT_EQ("qif-renamed", f.m_strName);
+  EXPECT_EQ(before, logsOf("qif-renamed"));
+  ZetoKeyStore::Instance().SetPath("");
 }
 
 TEST_P(Qif, EndNamesForRenames) {
