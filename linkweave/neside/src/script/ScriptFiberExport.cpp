@@ -55,12 +55,10 @@ int AddEndPort(VUDO_script::TScriptCmdRef& cmd, const ns_utilmib::TNCPPortIndex&
                const std::map<TNCircuitPack, TNCPInfo>& boards, bool source) {
   const bool trans = IsTransNe(end.m_ulNeID);
   int frame = -1;
-  bool lookUp = fdn.empty();
-  if (!lookUp) {
-    Plinth::StrUIDParser p;
-    const bool hasSlot = EndFdnHasSlot(fdn, frame);
-    lookUp = p.Parse(fdn.c_str()) ? hasSlot : end.m_ulSlotID != 0;
-  }
+  // The board is looked up for an end without FDN, with a shelf in its FDN,
+  // or on a slot.
+  Plinth::StrUIDParser p;
+  const bool lookUp = fdn.empty() || (p.Parse(fdn.c_str()) && EndFdnHasSlot(fdn, frame)) || end.m_ulSlotID != 0;
   TNCPInfo board;
   if (lookUp) {
     auto it = boards.find(TNCircuitPack(0, end.m_ulNeID, end.m_iShelfID, end.m_ulSlotID, -1));
@@ -237,8 +235,6 @@ unsigned long GetNeScriptInfoMap(const ScriptNeIds& ids, const std::list<uint64_
   return 0;
 }
 
-void ScriptFiberparaIF::SetExportNEs(const std::list<uint64_t>& neIds) { m_lstExportNEs = neIds; }
-
 VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
   VUDO_script::TESingleReturn ret;
   FiberTrace(3, "ScriptFiberparaIF::ExportFunc begin");
@@ -248,12 +244,12 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
   }
   TNAdapterGuard adapter;
   const int type = getScriptType();
-  const bool all = type == 9 || m_lstExportNEs.empty();
+  const std::list<uint64_t>& chosen = file->GetExportNEs();
   FiberTrace(3, "ScriptFiberparaIF::ExportFunc iScriptType=%d, iSelectedAllNE=%d, exportNEVec size: %d", type,
-             all ? 1 : 0, static_cast<int>(m_lstExportNEs.size()));
+             file->IsSelectedAllNE() ? 1 : 0, static_cast<int>(chosen.size()));
   std::list<ns_utilmib::TELinkweave> fibres;
-  const uint32_t rc =
-      all ? TNSDHDataMgrIF::GetAllFiber(fibres, 0xFFFFFFFF) : TNSDHDataMgrIF::GetFiberByNE(m_lstExportNEs, fibres);
+  const uint32_t rc = type == VUDO_script::kWholeNetworkScript ? TNSDHDataMgrIF::GetAllFiber(fibres, 0xFFFFFFFF)
+                                                               : TNSDHDataMgrIF::GetFiberByNE(chosen, fibres);
   if (rc != 0) {
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "TNSDHDataMgrIF::GetAllFiber", static_cast<int>(rc));
     ret.m_ulRetCode = rc;
