@@ -297,6 +297,45 @@ TEST_P(ScriptFiber, ExportLooksTheBoardUpForASlotWithoutShelfInTheFdn) {
   EXPECT_EQ("1-SL-1", src);
 }
 
+// One line resolved: enumeration texts the table does not know take their
+// defaults (direction 1, reserve status 0, fibre type 1); an end whose FDN
+// names no shelf takes the port and the FDN's frame only, and the ONE of its
+// board, not the one the port record carries.
+TEST_P(ScriptFiber, LineResolutionDefaultsAndTheEndWithoutShelf) {
+  ScriptImportBatch batch;
+  batch.cmds.push_back(
+      Line({{"name", "L1"}, {"level", "16"}, {"dir", "2"}, {"reservestatus", "1"}, {"fibertype", "3"}}));
+  batch.lines.push_back(4);
+  TNScriptPortKey src, snk;
+  src.m_ulNeID = NE_A;
+  src.m_strPort = "1-SL-1";
+  src.m_strFDN = "NE=" + std::to_string(NE_A) + ",FR=2,PP=0|0|1|P1";
+  snk.m_ulNeID = NE_B;
+  snk.m_strPort = "1-SL-1";
+  snk.m_strFDN = Fdn(NE_B, 1);
+  batch.srcKeys.push_back(src);
+  batch.snkKeys.push_back(snk);
+  batch.srcPorts[src] = TNCPPortIndex(77, NE_A, -1, 1, -1, 1, "P1");
+  batch.snkPorts[snk] = AdmPort(NE_B, 1);
+  std::vector<FiberCreateItem> items;
+  FillFiberItems(m_if, batch, items);
+  ASSERT_EQ(1u, items.size());
+  const TELinkweave& f = items[0].m_fiber;
+  EXPECT_EQ(0u, items[0].m_ullResult);
+  EXPECT_EQ(1, f.m_ucDirection);
+  EXPECT_EQ(0, f.m_usReserveStatus);
+  EXPECT_EQ(ns_utilmib::FIBER_TYPE_FIBER, f.m_usType);
+  EXPECT_EQ(1, f.m_ucMediumType);
+  EXPECT_EQ(static_cast<long>(NE_A), f.m_llSrcNeID);
+  EXPECT_EQ(2, f.m_iSrcShelfID);
+  EXPECT_EQ(0L, f.m_llSrcSlotID);
+  EXPECT_EQ(-1, f.m_iSrcSubSlotID);
+  EXPECT_EQ(1L, f.m_llSrcPortID);
+  EXPECT_EQ("", f.m_strSrcCliName);
+  EXPECT_NE(77L, f.m_llSrcOneID);
+  EXPECT_EQ("P1", f.m_strSnkCliName);
+}
+
 TEST_P(ScriptFiber, ExportThenImportRecreatesTheFibres) {
   TELinkweave a = Fibre(1, 1, 1), b = Fibre(2, 2, 2);
   b.m_strMemo = "second";
