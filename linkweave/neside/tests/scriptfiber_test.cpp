@@ -24,6 +24,7 @@
 #include "LinkweaveDbEnv.h"
 #include "LinkweavePeers.h"
 #include "MantlePaths.h"
+#include "NeamService.h"
 #include "ModuleMgr.h"
 #include "ReliableEventProxy.h"
 #include "SDHDataManager.h"
@@ -154,7 +155,21 @@ class ScriptFiber : public lwtest::StandInSuite<> {
   }
 
   void SetUp() override {
-    if (!lwtest::LoadBackendWithNats(GetParam(), s_nats->Url(), *s_dir)) return;
+    // The IS service's NE id pairs, served by this process's "neam" module on
+    // its web server: each NE is its own physical NE.
+    tolva_test::DbBackend* b = lwtest::UseBackend(GetParam());
+    if (b == nullptr) return;
+    static const std::string port = std::to_string(tolva_test::FreePort());
+    lwtest::LoadDeployWith(*b,
+                           lwtest::NatsEntry(s_nats->Url()) + R"("web": {"bind": "127.0.0.1", "port": )" + port +
+                               R"(}, "rest": {"url": "http://127.0.0.1:)" + port + "\"}, ",
+                           s_dir->File("deploy-" + GetParam() + ".json"));
+    if (HasFatalFailure()) return;
+    ModuleObject* neam = ModuleMgr::Instance()->FindModule("neam");
+    ASSERT_NE(nullptr, neam);
+    ASSERT_EQ(0, neam->Init());
+    ASSERT_EQ(0, neam::Clear());
+    for (unsigned long ne : {NE_A, NE_B}) ASSERT_EQ(0, neam::PutPhyID(ne, ne));
     ASSERT_NO_FATAL_FAILURE(lwtest::EmptyInventory());
     ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kNetwork));
     Fiber_TypeMapping::Instance()->Init();
@@ -438,21 +453,31 @@ TEST(ScriptFiberLines, FibreTypesAndFdnNes) {
   EXPECT_TRUE(EndFdnHasSlot("NE=1,S=3,PP=0|0|1", frame));
   EXPECT_FALSE(EndFdnHasSlot("NE=1,FR=2,PP=0|0|1", frame));
   EXPECT_EQ(2, frame);
+  // No IS service here: no id pairs, and a physical NE id no pair names
+  // resolves nothing.
   ScriptNeIds ids;
-  ASSERT_EQ(0u, ids.Load());
+  EXPECT_NE(0u, ids.Load());
   std::map<std::string, uint64_t> ips;
   VUDO_script::TScriptCmdRef cmd(FIBER_SCRIPT_CMD);
   cmd.SetParam("srcne", "3145768");  // as read from a file
   std::string fdn = "NE=17,S=3";
   uint64_t ne = 0;
+  EXPECT_TRUE(FillFDN_LogicNeID(1, cmd, ids, ips, fdn, true, ne));  // the FDN names an NE still
+  EXPECT_EQ("NE=17,S=3", fdn);
+  EXPECT_EQ(0u, ne);
+  // A logical id already known is written into the FDN.
+  ne = 3145768;
   EXPECT_TRUE(FillFDN_LogicNeID(1, cmd, ids, ips, fdn, true, ne));
   EXPECT_EQ("NE=3145768,S=3", fdn);
-  EXPECT_EQ(3145768u, ne);
   fdn = "S=3";
   ne = 0;
+  EXPECT_FALSE(FillFDN_LogicNeID(1, cmd, ids, ips, fdn, true, ne));
+  EXPECT_EQ("S=3", fdn);
+  ne = 3145768;
   EXPECT_TRUE(FillFDN_LogicNeID(1, cmd, ids, ips, fdn, true, ne));
   EXPECT_EQ("NE=3145768,S=3", fdn);
   fdn = "S=3";
+  ne = 0;
   ne = 0;
   EXPECT_FALSE(
       FillFDN_LogicNeID(1, VUDO_script::TScriptCmdRef(FIBER_SCRIPT_CMD), ids, ips, fdn, true, ne));  // no NE given

@@ -505,14 +505,10 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
     return ret;
   }
   ScriptNeIds ids;
-  const unsigned long idRc = ids.Load();
-  if (idRc != 0) {
-    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetLogicIDMap error ",
-               static_cast<int>(idRc));
+  if (const unsigned long idRc = ids.Load(); idRc != 0) {
     ret.m_ulRetCode = static_cast<uint32_t>(idRc);
     return ret;
   }
-  VUDO_script::SendDetail();
   std::map<uint64_t, uint64_t> physical = ids.PhysicalMap();
   std::map<std::string, uint64_t> byName;
   const unsigned long nameRc = GetNaNeName2IDMap(physical, byName);
