@@ -1,6 +1,5 @@
 // The fibre script export: one command 0x620001 per fibre.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <set>
 
@@ -10,6 +9,7 @@
 #include "FiberListUtil.h"
 #include "FiberLookups.h"
 #include "FiberNeMaps.h"
+#include "FiberScriptSupport.h"
 #include "InvRestAgent.h"
 #include "ScriptFiberLines.h"
 #include "ScriptFiberparaIF.h"
@@ -20,7 +20,6 @@
 #include "VUDOScriptEnum.h"
 #include "VUDOScriptProgress.h"
 #include "VUDOText.h"
-#include "ZetoClock.h"
 
 namespace {
 
@@ -239,7 +238,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
   GetCPInfoMap(fibres, boards);
   VUDO_script::SendDetail();
   VUDO_script::TEScriptEnumDataMgr enums;
-  auto lastDetail = zeto::GetClock().Now();
+  time_t lastDetail = time(nullptr);
   int written = 0;
   for (const ns_utilmib::TELinkweave& f : fibres) {
     VUDO_script::TScriptCmdRef cmd;
@@ -248,10 +247,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
       ret.m_ulRetCode = FIBER_SCRIPT_WRITE_FAILED;
       return ret;
     }
-    if (++written % 5 == 0 && zeto::GetClock().Now() - lastDetail > std::chrono::seconds(9)) {
-      VUDO_script::SendDetail();
-      lastDetail = zeto::GetClock().Now();
-    }
+    if (++written % 5 == 0) KeepScriptDetailAlive(lastDetail);
   }
   VUDO_script::SendDetail();
   FiberTrace(3, "[ScriptFiberparaIF]ExportFunc finish");
