@@ -276,8 +276,9 @@ TEST_P(ParamCommands, ReadTakesOverTheSelectedParameters) {
   EXPECT_EQ("1.00 5 10.00", CachedParams(1));
   EXPECT_EQ("1.00 6 10.00", StoredParams(2));
   EXPECT_EQ(static_cast<long long>(FIBER_PARA_ALL_FAILED), rsp.result->result.get()->Value());
-  // The id that names no fibre is passed over.
-  EXPECT_EQ((std::vector<std::pair<long long, std::string>>{{static_cast<long long>(FIBER_PARA_END_FAILED), "F2"},
+  // The id that names no fibre is listed with its error.
+  EXPECT_EQ((std::vector<std::pair<long long, std::string>>{{static_cast<long long>(FIBER_ERR_NOT_CACHED), "98"},
+                                                            {static_cast<long long>(FIBER_PARA_END_FAILED), "F2"},
                                                             {static_cast<long long>(FIBER_PARA_STATIC), "static fibre"},
                                                             {65, "F4"}}),
             Errors(*rsp.result));
@@ -329,12 +330,21 @@ TEST_P(ParamCommands, SendStoredValuesOfAllFibres) {
   auto viaAccess = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kSetStored, NeReq({1, 2}, {1, 0, 0}), m_eve);
   EXPECT_EQ(0, viaAccess.result->result.get()->Value());
   EXPECT_EQ(3u, PeerLines("setpara").size());
-  // An id that names no fibre is passed over.
+  // An id that names no fibre is listed with its error and fails the
+  // command in part; the known fibre is still sent.
   tolva_test::WriteFile(s_dir->File("peers.log"), "");
   auto unknown = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kSetStored, NeReq({1, 97}, {1, 0, 0}), m_ann);
-  EXPECT_EQ(0, unknown.result->result.get()->Value());
-  EXPECT_TRUE(Errors(*unknown.result).empty());
+  EXPECT_EQ(static_cast<long long>(FIBER_PARA_SOME_FAILED), unknown.result->result.get()->Value());
+  EXPECT_EQ((std::vector<std::pair<long long, std::string>>{{static_cast<long long>(FIBER_ERR_NOT_CACHED), "97"}}),
+            Errors(*unknown.result));
   EXPECT_EQ(1u, PeerLines("setpara").size());
+  // Only unknown ids: nothing is sent and the command fails.
+  tolva_test::WriteFile(s_dir->File("peers.log"), "");
+  auto none = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kSetStored, NeReq({96}, {1, 0, 0}), m_ann);
+  EXPECT_EQ(static_cast<long long>(FIBER_PARA_ALL_FAILED), none.result->result.get()->Value());
+  EXPECT_EQ((std::vector<std::pair<long long, std::string>>{{static_cast<long long>(FIBER_ERR_NOT_CACHED), "96"}}),
+            Errors(*none.result));
+  EXPECT_TRUE(PeerLines("setpara").empty());
   // Neither: refused before anything is sent.
   tolva_test::WriteFile(s_dir->File("peers.log"), "");
   auto refused = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kSetStored, NeReq({1}, {1, 0, 0}), m_ben);

@@ -167,9 +167,10 @@ uint32_t SetFiberParaToNE(const std::list<TELinkweave>& fibers, const std::vecto
 
 namespace {
 
-// Reads the fibres (all when no id is given), checks the per-NE access when
-// the rights check failed, then reads (mode 0) or sets (mode 1) the
-// parameters and fills the response.
+// Reads the fibres (all when no id is given; an id that names no fibre is
+// listed with its error and fails the command in part), checks the per-NE
+// access when the rights check failed, then reads (mode 0) or sets (mode 1)
+// the parameters and fills the response.
 void RunFiberParaOnNE(const asnfiber::AsnQueryFiberInfoFromNeReq& req, AsnErrInfoReturn& rsp, int mode) {
   std::vector<int> ids, flags;
   for (const auto& id : req.fiberIdList) ids.push_back(static_cast<int>(static_cast<long long>(id)));
@@ -179,6 +180,16 @@ void RunFiberParaOnNE(const asnfiber::AsnQueryFiberInfoFromNeReq& req, AsnErrInf
   if (GetFibersByIDVec(ids, fibers, rsp) != 0) {
     FiberTrace(1, "QueryFiberInfo failed.");
     return;
+  }
+  std::set<int> found;
+  for (const TELinkweave& f : fibers) found.insert(f.m_iFiberID);
+  size_t unknown = 0;
+  for (const int id : ids) {
+    if (found.count(id) != 0) continue;
+    AsnErrInfo* e = rsp.errList.Append();
+    e->strObjName = std::to_string(id);
+    e->errCode = static_cast<long long>(FIBER_ERR_NOT_CACHED);
+    ++unknown;
   }
   const unsigned long cmd = mode == 0 ? kReadCmd : kSetStoredCmd;
   if (static_cast<long long>(*rsp.result.GetOrCreate()) != 0) {
@@ -196,6 +207,8 @@ void RunFiberParaOnNE(const asnfiber::AsnQueryFiberInfoFromNeReq& req, AsnErrInf
   }
   FiberTrace(1, "mapErrInfo size is %d", static_cast<int>(results.size()));
   PushErrInfo2Asn(cmd, static_cast<uint32_t>(static_cast<long long>(req.userID)), results, flags, rsp);
+  if (unknown != 0 && static_cast<long long>(*rsp.result.GetOrCreate()) == 0)
+    *rsp.result.GetOrCreate() = static_cast<long long>(fibers.empty() ? FIBER_PARA_ALL_FAILED : FIBER_PARA_SOME_FAILED);
 }
 
 void FiberParaOnNE(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, int mode) {
