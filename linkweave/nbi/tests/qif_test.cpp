@@ -105,7 +105,8 @@ class Qif : public lwtest::StandInSuite<> {
   static void SetUpTestSuite() {
     ASSERT_NO_FATAL_FAILURE(StartNats());
     tolva_test::WriteFile(s_dir->File("script.json"),
-                          R"({"boards": [{"neID": 3145729, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
+                          R"({"boards": [{"neID": 3145729, "slot": 1, "type": 101, "name": "SL", "typeName": "SLT",
+                                          "domains": [1]},
                                          {"neID": 3145730, "slot": 1, "type": 101, "name": "SL", "domains": [1]}]})");
     ASSERT_NO_FATAL_FAILURE(StartNemgrPeers({{"nemgr", 2301}}));
     ASSERT_NO_FATAL_FAILURE(StartMc({{kNeA, 2301, s_handles[0]}, {kNeB, 2301, s_handles[0]}}));
@@ -443,8 +444,18 @@ TEST_P(Qif, EndNamesForRenames) {
   TNCPPortIndex end(0, kNeA, -1, 1, -1, 2, "P2");
   EXPECT_EQ(0u, GetSingleFiberInfo(end, node, board, port, boards));
   EXPECT_EQ("A", node);
-  EXPECT_EQ("SL", board);
+  EXPECT_EQ("SLT", board);  // the board's type name, not its name
   EXPECT_FALSE(port.empty());
+  // A board without a type name gives no board name.
+  TNCPPortIndex untyped(0, kNeB, -1, 1, -1, 2, "P2");
+  EXPECT_EQ(0u, GetSingleFiberInfo(untyped, node, board, port, boards));
+  EXPECT_EQ("B", node);
+  EXPECT_EQ("", board);
+  // A board that cannot be read: its error; the node name read before stays.
+  TNCPPortIndex noBoard(0, kNeA, -1, 9, -1, 2, "P2");
+  EXPECT_NE(0u, GetSingleFiberInfo(noBoard, node, board, port, boards));
+  EXPECT_EQ("A", node);
+  EXPECT_TRUE(board.empty() && port.empty());
   // An NE nobody knows: its error, every name empty.
   TNCPPortIndex unknown(0, 3145799, -1, 1, -1, 2, "P2");
   EXPECT_NE(0u, GetSingleFiberInfo(unknown, node, board, port, boards));
