@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "AsnCodec.h"
@@ -37,6 +38,7 @@
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoSecStore.h"
 #include "ZetoTaskMgr.h"
 #include "qcommon.h"
@@ -435,6 +437,44 @@ TEST_P(Qif, AttributeChangeWritesNoOperationLog) {
   EXPECT_EQ("qif-renamed", f.m_strName);
   EXPECT_EQ(before, logsOf("qif-renamed"));
   ZetoKeyStore::Instance().SetPath("");
+}
+
+// The process log's lines, caught while a test installs the hooks.
+std::mutex g_logMutex;
+std::vector<std::string> g_log;
+void CatchLine(int, const std::string& text, const char*, const char*, int) {
+  std::lock_guard<std::mutex> l(g_logMutex);
+  g_log.push_back(text);
+}
+bool EveryLevel(int) { return true; }
+void NoStart(const char*, int) {}
+void NoEnd() {}
+const ZetoProcessLogHooks kCatch{&CatchLine, &EveryLevel, &NoStart, &NoEnd};
+
+size_t LinesStartingWith(const std::string& start) {
+  std::lock_guard<std::mutex> l(g_logMutex);
+  size_t n = 0;
+  for (const std::string& line : g_log)
+    if (line.rfind(start, 0) == 0) ++n;
+  return n;
+}
+
+TEST_P(Qif, TheIdQueriesLogTheirRunTime) {
+  Store({Stored(1, kNeA, 1, kNeB, 1)});
+  {
+    std::lock_guard<std::mutex> l(g_logMutex);
+    g_log.clear();
+  }
+  ZetoProcessLogInstall(&kCatch);
+  struct Back {
+    ~Back() { ZetoProcessLogInstall(nullptr); }
+  } back;
+  qinventoryfiber::QAsnGetFiberLinkInfoRsp byId;
+  ASSERT_EQ(0u, Call(2621481, qinventoryfiber::QAsnGetFiberLinkInfoReq(), byId));
+  EXPECT_EQ(1u, LinesStartingWith("OnGetFiberbyUniqueID use time "));
+  qinventoryfiber::QAsnGetFiberIDRsp ids;
+  ASSERT_EQ(0u, Call(2621544, qinventoryfiber::QAsnGetFiberIDReq(), ids));
+  EXPECT_EQ(1u, LinesStartingWith("OnCorbaGetFiberIDByNE use time "));
 }
 
 TEST_P(Qif, EndNamesForRenames) {
