@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,9 @@ enum {
   SCRIPT_ERR_CANCELED = 0x42008271,  // the import was cancelled
 };
 
+// The script type of an export of the whole network.
+constexpr int kWholeNetworkScript = 9;
+
 // A script file being written (export) or read (import).
 class TScriptFile {
  public:
@@ -121,6 +125,13 @@ class TScriptFile {
   // The line number (from 1) of the next command; of the last line read at
   // the end.
   long GetLineNo();
+  // The NEs chosen for an export, and whether every NE was chosen.
+  void SetExportNEs(const std::list<uint64_t>& neIds, bool allNEs) {
+    m_lstExportNEs = neIds;
+    m_bSelectedAllNE = allNEs;
+  }
+  const std::list<uint64_t>& GetExportNEs() const { return m_lstExportNEs; }
+  bool IsSelectedAllNE() const { return m_bSelectedAllNE; }
 
  private:
   bool Peek();
@@ -136,6 +147,8 @@ class TScriptFile {
   std::string m_strPath;
   long m_lLine = 0;      // lines read from the file
   long m_lNextLine = 0;  // line of the command peeked
+  std::list<uint64_t> m_lstExportNEs;
+  bool m_bSelectedAllNE = true;
 };
 
 class ScriptManagerIF {
@@ -149,8 +162,11 @@ class ScriptManagerIF {
   int Unregister(const TScriptRegRecord& record, ScriptRegeisterIF* scriptIF);
 
   // Writes every registered command code, interface by interface in order,
-  // into a new file. 0 or the first failure (the export goes on).
+  // into a new file. 0 or the first failure (the export goes on). The whole
+  // network: every NE chosen, script type 9.
   int ExportScript(const std::string& path);
+  // The same for the NEs chosen, with the interfaces set to the script type.
+  int ExportScript(const std::string& path, const std::list<uint64_t>& neIds, int scriptType);
   // Reads the file back; each command goes to the interface of its code.
   // 0, SCRIPT_ERR_CANCELED, or the first failure.
   int ImportScript(const std::string& path);
@@ -171,6 +187,7 @@ class ScriptManagerIF {
     ScriptRegeisterIF* scriptIF;
   };
   std::vector<Entry> Entries();
+  int Export(const std::string& path, const std::list<uint64_t>& neIds, bool allNEs, int scriptType);
   std::mutex m_mutex;
   std::vector<Entry> m_entries;
   std::atomic<bool> m_bCancel{false};

@@ -70,6 +70,16 @@ unsigned int DeleteBatchFiber(const std::list<ns_utilmib::TELinkweave>& fibers, 
                               unsigned int operateOn, const std::string& logText, bool flag,
                               const std::string& operatorText);
 
+// Deletes the fibres in packages of 20 (DeleteFiberBatchAndNotif, one pair
+// list), reporting progress start + (end - start) x i / packages after
+// package i when 0 <= start < end <= 100, and `end` after a single package.
+// Without the progress interface nothing is deleted (code 0). The first
+// failing package's code.
+TESingleReturn DeleteFibersByPackage(const std::list<ns_utilmib::TELinkweave>& fibers, int mode, bool forced,
+                                     const std::string& text,
+                                     std::list<std::pair<ns_utilmib::TELinkweave, TESingleReturn>>& pairs,
+                                     const std::pair<int, int>& progress);
+
 // Runs the change with notification and fills the change answer; the
 // change's code.
 unsigned int ChangeFiberAndFillRsp(std::list<ns_utilmib::TELinkweave>& fibers, asnfiber::AsnChangeFiberRspEx& rsp,

@@ -26,6 +26,7 @@
 #include "LinkweaveDbEnv.h"
 #include "LinkweavePeers.h"
 #include "LinkweaveUsers.h"
+#include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "SDHDataManager.h"
 #include "StandInSuite.h"
@@ -81,6 +82,9 @@ class PortIpCmds : public lwtest::StandInSuite<> {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NO_FATAL_FAILURE(StartNats());
+    // The module's error texts, as installed.
+    ASSERT_TRUE(tolva_test::InstallPackageFiles(ns_mantlekit::GetPackageRelativePath("", ""),
+                                                {"rtsp/linkweave/etc/errorcode/en_US/errcode_linkweave.properties"}));
     // The install's key file, set before the stand-ins start: they get it as
     // TOLVA_KEY_FILE and the users' tokens are issued under it.
     ZetoKeyStore::Instance().SetPath(s_dir->File("keys/tolva.key"));
@@ -244,6 +248,27 @@ TEST_P(PortIpCmds, AssignInBatchesOfFiftyWithRollbackOfARefusedPeer) {
   EXPECT_EQ(120, requests["usage"].asInt());
 }
 
+// A port that already holds an address refuses its pair: the other port is
+// reported with the code and its text, nothing is set, both addresses go back.
+TEST_P(PortIpCmds, AssignReportsAHeldAddressWithItsText) {
+  Script(R"({"support": {"11600008": {")" + Fdn(kNeA, 1) + R"(": 1, "*": 0}}})");
+  Json::Value body(Json::objectValue);
+  body["allocateObjs"].append(Pair(kNeA, 1, "10.9.3.1", kNeB, 1, "10.9.3.2"));
+  const restconftest::CurlAnswer a = Assign(body, m_admin, m_adminToken);
+  ASSERT_EQ(200, a.status) << a.body;
+  Json::Value answer;
+  ASSERT_EQ(0, JsonUtils::ParseToJson(answer, a.body)) << a.body;
+  EXPECT_EQ(2, answer["result"]["retCode"].asInt());
+  ASSERT_EQ(1u, answer["result"]["errors"].size()) << a.body;
+  const Json::Value& e = answer["result"]["errors"][0];
+  EXPECT_EQ(Fdn(kNeB, 1), e["errObj"].asString());
+  EXPECT_EQ(1107316882, e["errorCode"].asInt());
+  EXPECT_EQ("The port already holds an IP address.", e["desc"].asString());
+  EXPECT_EQ(0u, answer["ipInfos"].size());
+  EXPECT_EQ(1, Count("release 10.9.3.1"));
+  EXPECT_EQ(1, Count("release 10.9.3.2"));
+}
+
 TEST_P(PortIpCmds, AssignRefusals) {
   Json::Value body(Json::objectValue);
   body["allocateObjs"].append(Pair(kNeA, 1, "10.9.2.1", kNeB, 1, "10.9.2.2"));
@@ -339,8 +364,8 @@ TEST_P(PortIpCmds, ReleaseAndScheduleCommands) {
 // allocation module hears of it; A's own ports pass.
 TEST_P(PortIpCmds, ApplyAndReleaseCheckTheNEsOfTheFdns) {
   ASSERT_TRUE(lwtest::InstallCommandTables());
-  const uint32_t cid = lwtest::StoreUser(*m_store, "pipcid" + GetParam() + std::to_string(getpid()),
-                                         {lwtest::kFibreRight}, {kNeA});
+  const uint32_t cid =
+      lwtest::StoreUser(*m_store, "pipcid" + GetParam() + std::to_string(getpid()), {lwtest::kFibreRight}, {kNeA});
   const std::string token = lwtest::TokenOf(cid);
   auto call = [&](unsigned long code, const AsnType& req, AsnType& rsp) {
     return lwtest::SendAndDecode(lwtest::ClientMessage(code, req, token, kSelf), rsp, 120);

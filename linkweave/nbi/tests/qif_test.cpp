@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "AsnCodec.h"
@@ -22,6 +23,7 @@
 #include "LinkweaveDbEnv.h"
 #include "LinkweavePeers.h"
 #include "LinkweaveTestEnv.h"
+#include "LinkweaveUsers.h"
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "SDHDataManager.h"
@@ -34,7 +36,10 @@
 #include "VUDOMutexOperNE.h"
 #include "VirtualFiberConf.h"
 #include "ZetoAppMgr.h"
+#include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
+#include "ZetoSecStore.h"
 #include "ZetoTaskMgr.h"
 #include "qcommon.h"
 #include "qinventoryfiber.h"
@@ -102,7 +107,8 @@ class Qif : public lwtest::StandInSuite<> {
   static void SetUpTestSuite() {
     ASSERT_NO_FATAL_FAILURE(StartNats());
     tolva_test::WriteFile(s_dir->File("script.json"),
-                          R"({"boards": [{"neID": 3145729, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
+                          R"({"boards": [{"neID": 3145729, "slot": 1, "type": 101, "name": "SL", "typeName": "SLT",
+                                          "domains": [1]},
                                          {"neID": 3145730, "slot": 1, "type": 101, "name": "SL", "domains": [1]}]})");
     ASSERT_NO_FATAL_FAILURE(StartNemgrPeers({{"nemgr", 2301}}));
     ASSERT_NO_FATAL_FAILURE(StartMc({{kNeA, 2301, s_handles[0]}, {kNeB, 2301, s_handles[0]}}));
@@ -191,8 +197,8 @@ TEST_P(Qif, CreateWithAndWithoutFullInformation) {
   ASSERT_TRUE(linked.fiberIDList);
   ASSERT_EQ(1u, linked.fiberIDList.get()->size());
   TELinkweave stored;
-  EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(static_cast<int>(static_cast<long long>(*linked.fiberIDList.get()->First())),
-                                             stored));
+  EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(
+                    static_cast<int>(static_cast<long long>(*linked.fiberIDList.get()->First())), stored));
   EXPECT_EQ("Q31", stored.m_strName);
   EXPECT_EQ(1u, Entries(*linked.result).size());
 }
@@ -403,6 +409,74 @@ TEST_P(Qif, AttributeChangeByUniqueId) {
   EXPECT_FALSE(refused.retCode);
 }
 
+// The northbound change runs as the system: a user's request changes the
+// fibre and writes no operation log of the change.
+TEST_P(Qif, AttributeChangeWritesNoOperationLog) {
+  Store({Stored(1, kNeA, 1, kNeB, 1)});
+  ZetoKeyStore::Instance().SetPath(s_dir->File("keys/tolva.key"));
+  ASSERT_TRUE(lwtest::InstallCommandTables());
+  const std::string token = lwtest::FibreUser("qif-set-" + GetParam(), true, {kNeA, kNeB});
+  auto logsOf = [](const std::string& name) {
+    std::vector<ZetoAuditRecord> audit;
+    EXPECT_EQ(0, ZetoGetSecStore().ReadAudit(100000, audit));
+    size_t n = 0;
+    for (const ZetoAuditRecord& a : audit)
+      if (a.detail.find(name) != std::string::npos || a.operateObject.find(name) != std::string::npos) ++n;
+    return n;
+  };
+  const size_t before = logsOf("qif-renamed");
+  qinventoryfiber::QAsnSetFiberInfoReq req;
+  req.attrTemplate.GetOrCreate()->name.GetOrCreate();
+  req.fiberInfo->fiberUniqueID = std::string("u1");
+  req.fiberInfo->name = std::string("qif-renamed");
+  qcommon::QAsnSingleReturn rsp;
+  ASSERT_EQ(0u, lwtest::Call(3276800, req, token, rsp, 60, kSelf));  // from the token's terminal
+  EXPECT_TRUE(rsp.isSuccess) << (rsp.retCode ? rsp.retCode.get()->Value() : -1);
+  TELinkweave f;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(1, f));
+  EXPECT_EQ("qif-renamed", f.m_strName);
+  EXPECT_EQ(before, logsOf("qif-renamed"));
+  ZetoKeyStore::Instance().SetPath("");
+}
+
+// The process log's lines, caught while a test installs the hooks.
+std::mutex g_logMutex;
+std::vector<std::string> g_log;
+void CatchLine(int, const std::string& text, const char*, const char*, int) {
+  std::lock_guard<std::mutex> l(g_logMutex);
+  g_log.push_back(text);
+}
+bool EveryLevel(int) { return true; }
+void NoStart(const char*, int) {}
+void NoEnd() {}
+const ZetoProcessLogHooks kCatch{&CatchLine, &EveryLevel, &NoStart, &NoEnd};
+
+size_t LinesStartingWith(const std::string& start) {
+  std::lock_guard<std::mutex> l(g_logMutex);
+  size_t n = 0;
+  for (const std::string& line : g_log)
+    if (line.rfind(start, 0) == 0) ++n;
+  return n;
+}
+
+TEST_P(Qif, TheIdQueriesLogTheirRunTime) {
+  Store({Stored(1, kNeA, 1, kNeB, 1)});
+  {
+    std::lock_guard<std::mutex> l(g_logMutex);
+    g_log.clear();
+  }
+  ZetoProcessLogInstall(&kCatch);
+  struct Back {
+    ~Back() { ZetoProcessLogInstall(nullptr); }
+  } back;
+  qinventoryfiber::QAsnGetFiberLinkInfoRsp byId;
+  ASSERT_EQ(0u, Call(2621481, qinventoryfiber::QAsnGetFiberLinkInfoReq(), byId));
+  EXPECT_EQ(1u, LinesStartingWith("OnGetFiberbyUniqueID use time "));
+  qinventoryfiber::QAsnGetFiberIDRsp ids;
+  ASSERT_EQ(0u, Call(2621544, qinventoryfiber::QAsnGetFiberIDReq(), ids));
+  EXPECT_EQ(1u, LinesStartingWith("OnCorbaGetFiberIDByNE use time "));
+}
+
 TEST_P(Qif, EndNamesForRenames) {
   TNFiberAdapter::Init();
   std::map<unsigned long, int> boards;
@@ -410,8 +484,18 @@ TEST_P(Qif, EndNamesForRenames) {
   TNCPPortIndex end(0, kNeA, -1, 1, -1, 2, "P2");
   EXPECT_EQ(0u, GetSingleFiberInfo(end, node, board, port, boards));
   EXPECT_EQ("A", node);
-  EXPECT_EQ("SL", board);
+  EXPECT_EQ("SLT", board);  // the board's type name, not its name
   EXPECT_FALSE(port.empty());
+  // A board without a type name gives no board name.
+  TNCPPortIndex untyped(0, kNeB, -1, 1, -1, 2, "P2");
+  EXPECT_EQ(0u, GetSingleFiberInfo(untyped, node, board, port, boards));
+  EXPECT_EQ("B", node);
+  EXPECT_EQ("", board);
+  // A board that cannot be read: its error; the node name read before stays.
+  TNCPPortIndex noBoard(0, kNeA, -1, 9, -1, 2, "P2");
+  EXPECT_NE(0u, GetSingleFiberInfo(noBoard, node, board, port, boards));
+  EXPECT_EQ("A", node);
+  EXPECT_TRUE(board.empty() && port.empty());
   // An NE nobody knows: its error, every name empty.
   TNCPPortIndex unknown(0, 3145799, -1, 1, -1, 2, "P2");
   EXPECT_NE(0u, GetSingleFiberInfo(unknown, node, board, port, boards));

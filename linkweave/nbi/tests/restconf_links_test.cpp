@@ -18,6 +18,7 @@
 
 #include "DaoSession.h"
 #include "DbTestEnv.h"
+#include "FiberDBAccess.h"
 #include "HostInvStore.h"
 #include "JsonUtils.h"
 #include "LinkweaveDbEnv.h"
@@ -675,6 +676,39 @@ TEST_P(RestconfLinks, RefusedRequestsAndTheirLogs) {
   ASSERT_EQ(200, Ir("PUT", "/sim/fault", R"({"type": "FixedNetworkLink", "mode": "status500", "page": -1})").status);
   EXPECT_EQ(500, Op("DELETE", kLinks + "/" + PortResId(1, 1), "").status);
   EXPECT_EQ(4, FibreRows());
+}
+
+// A link deletion is forced: a link whose port a virtual fibre also uses
+// goes, and the virtual fibre with it.
+TEST_P(RestconfLinks, DeletionTakesTheVirtualFibresOnItsPorts) {
+  const restconftest::CurlAnswer made = Op("POST", kBatchCreate, CreateBody({Link("V1", 1, 1), Link("V2", 2, 2)}));
+  ASSERT_EQ(200, made.status) << made.body;
+  const Json::Value out = Parse(made.body)["output"];
+  ASSERT_EQ(2u, out["success-links"].size()) << made.body;
+  // A virtual fibre from the a-end port of V1 to another port of NE A,
+  // stored while the process is down and loaded at its start.
+  Stop();
+  std::list<ns_utilmib::TELinkweave> stored;
+  const auto v1 = Rows("select cID from InventoryDB..tFiber where cName = 'V1'");
+  ASSERT_EQ(1u, v1.size());
+  ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(std::list<int>{std::atoi(v1[0][0].c_str())}, stored));
+  ASSERT_EQ(1u, stored.size());
+  ns_utilmib::TELinkweave vf = stored.front();
+  vf.m_iFiberID = 900;
+  vf.m_strName = "VF";
+  vf.m_strUniqueID = vf.m_strDN = "vf-900";
+  vf.m_usType = ns_utilmib::FIBER_TYPE_VIRTUAL;
+  ns_utilmib::TNCPPortIndex snk = vf.GetSrcPort();
+  snk.m_ulPortID = 9;
+  vf.SetSnkPort(snk);
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber({vf}));
+  ASSERT_EQ(3, FibreRows());
+  Start();
+  const std::string resId = out["success-links"][0]["res-id"].asString();
+  const restconftest::CurlAnswer gone = Op("DELETE", kLinks + "/" + resId, "");
+  EXPECT_EQ(204, gone.status) << gone.body;
+  EXPECT_TRUE(Rows("select cID from InventoryDB..tFiber where cName in ('V1', 'VF')").empty());
+  EXPECT_EQ(1, FibreRows());  // V2 stays
 }
 
 // Who may create: a server process with its service token (no user named,

@@ -27,29 +27,19 @@ constexpr unsigned long FIBER_SCRIPT_ONE_FAILED = 0x4200813A;
 constexpr uint32_t FIBER_SCRIPT_IMPORT_BEGIN = 0x214248;
 constexpr uint32_t FIBER_SCRIPT_IMPORT_END = 0x214249;
 
-// Logical and physical NE ids. The physical ids come from the id-pair
-// source; while the installation has none, every NE is its own physical id.
+// Logical and physical NE ids, from the id pairs of the IS service.
 class ScriptNeIds {
  public:
-  // 0, or the id-pair source's failure.
+  // 0, or the failure of reading the id pairs (nothing is kept then).
   unsigned long Load();
-  uint64_t Physical(uint64_t logical) const;
-  // 0 when the physical id names no NE.
+  // 0 when no pair names the physical id.
   uint64_t Logical(uint64_t physical) const;
-  bool Identity() const { return m_bIdentity; }
   const std::map<uint64_t, uint64_t>& PhysicalMap() const { return m_phy; }
 
  private:
-  bool m_bIdentity = false;
   std::map<uint64_t, uint64_t> m_phy;    // logical -> physical
   std::map<uint64_t, uint64_t> m_logic;  // physical -> logical
 };
-
-// The export record of every NE the ids know, with names (NEs marked by bit
-// 26 of their physical id) and IP addresses (resource service; "NOIP" is
-// none). 0 or the id-pair source's code.
-unsigned long GetNeScriptInfoMap(const ScriptNeIds& ids, const std::list<uint64_t>& neIds,
-                                 std::map<uint64_t, NeScriptInfo>& out);
 
 // The boards of every end NE of the fibres, keyed by NE, shelf and slot,
 // asked of the inventory in batches of 1000 NEs.

@@ -13,9 +13,8 @@ class ScriptFiberparaIF : public VUDO_script::ScriptRegeisterIF {
   static const VUDO_script::TScriptRegRecord& RegInfo();
   int GetCmdClass(uint32_t cmdCode) override;
   // Writes the header line and one fibre command per exported fibre: every
-  // fibre for script type 9 or when no NE list was given, else the fibres
-  // with an end on a listed NE. Static fibres are never written; virtual
-  // fibres come last.
+  // fibre for script type 9, else the fibres with an end on an NE the file
+  // lists. Static fibres are never written; virtual fibres come last.
   VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
   // Imports the next fibre commands of the file, at most 501 a call:
   // creates the fibres that do not exist yet and changes stored ones whose
@@ -27,9 +26,6 @@ class ScriptFiberparaIF : public VUDO_script::ScriptRegeisterIF {
   void PreImport(bool skip);
   void PostImport() override;
 
-  // The NEs whose fibres the next export writes; an empty list: every fibre.
-  void SetExportNEs(const std::list<uint64_t>& neIds);
-
   // Unique ids taken by the running import (a later line, or a cached
   // fibre, with the same id gets a fresh one).
   std::list<std::string>& ImportUniqueIDs() { return m_lstUniqueIDs; }
@@ -37,7 +33,6 @@ class ScriptFiberparaIF : public VUDO_script::ScriptRegeisterIF {
 
  private:
   std::list<std::string> m_lstUniqueIDs;
-  std::list<uint64_t> m_lstExportNEs;
   int m_iSkip = 0;
 };
 

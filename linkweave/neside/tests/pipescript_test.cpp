@@ -303,6 +303,9 @@ TEST_P(PipeScripts, TheRegisteredInterfaceImportsThroughTheScriptManager) {
   // Without NE id pairs in this build the interface's export refuses and its
   // import relates unique-string items only.
   ScriptFiberPipeparaIF iface;
+  EXPECT_EQ(2, iface.GetCmdClass(FIBER_SCRIPT_PIPE_CMD));
+  EXPECT_EQ(0x62, ScriptFiberPipeparaIF::RegInfo().m_iOrder);
+  EXPECT_EQ(3, ScriptFiberPipeparaIF::RegInfo().m_iKind);
   VUDO_script::ScriptManagerIF* scripts = VUDO_script::ScriptManagerIF::Instance();
   ASSERT_EQ(0, scripts->Register(ScriptFiberPipeparaIF::RegInfo(), &iface));
   StorePipe(1, "Stored", {1});

@@ -24,6 +24,7 @@
 #include "LinkweaveDbEnv.h"
 #include "LinkweavePeers.h"
 #include "MantlePaths.h"
+#include "NeamService.h"
 #include "ModuleMgr.h"
 #include "ReliableEventProxy.h"
 #include "SDHDataManager.h"
@@ -154,7 +155,21 @@ class ScriptFiber : public lwtest::StandInSuite<> {
   }
 
   void SetUp() override {
-    if (!lwtest::LoadBackendWithNats(GetParam(), s_nats->Url(), *s_dir)) return;
+    // The IS service's NE id pairs, served by this process's "neam" module on
+    // its web server: each NE is its own physical NE.
+    tolva_test::DbBackend* b = lwtest::UseBackend(GetParam());
+    if (b == nullptr) return;
+    static const std::string port = std::to_string(tolva_test::FreePort());
+    lwtest::LoadDeployWith(*b,
+                           lwtest::NatsEntry(s_nats->Url()) + R"("web": {"bind": "127.0.0.1", "port": )" + port +
+                               R"(}, "rest": {"url": "http://127.0.0.1:)" + port + "\"}, ",
+                           s_dir->File("deploy-" + GetParam() + ".json"));
+    if (HasFatalFailure()) return;
+    ModuleObject* neam = ModuleMgr::Instance()->FindModule("neam");
+    ASSERT_NE(nullptr, neam);
+    ASSERT_EQ(0, neam->Init());
+    ASSERT_EQ(0, neam::Clear());
+    for (unsigned long ne : {NE_A, NE_B}) ASSERT_EQ(0, neam::PutPhyID(ne, ne));
     ASSERT_NO_FATAL_FAILURE(lwtest::EmptyInventory());
     ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kNetwork));
     Fiber_TypeMapping::Instance()->Init();
@@ -239,10 +254,11 @@ TEST_P(ScriptFiber, ExportWritesTheParametersInOrder) {
   std::vector<std::string> order;
   for (const auto& p : cmds[0].Params()) order.push_back(p.first);
   // NE A is a transmission NE: its id and port text; NE B only by address.
-  EXPECT_EQ((std::vector<std::string>{"name", "uniqueid", "srcne", "snkneip", "src", "srcdomain", "scrfdn", "snkdomain",
-                                      "snkfdn", "wdmcord", "level", "dir", "reservestatus", "length", "failurerate",
-                                      "mttr", "atten", "fibertype", "ctime", "creator", "maintenance", "remarks",
-                                      "state", "ratio", "maintainstate"}),
+  EXPECT_EQ((std::vector<std::string>{"name",        "uniqueid", "srcne",         "snkneip", "src",
+                                      "srcdomain",   "scrfdn",   "snkdomain",     "snkfdn",  "wdmcord",
+                                      "level",       "dir",      "reservestatus", "length",  "failurerate",
+                                      "mttr",        "atten",    "fibertype",     "ctime",   "creator",
+                                      "maintenance", "remarks",  "state",         "ratio",   "maintainstate"}),
             order);
   auto param = [](const VUDO_script::TScriptCmdRef& c, const char* name) {
     std::string v;
@@ -264,12 +280,75 @@ TEST_P(ScriptFiber, ExportWritesTheParametersInOrder) {
   EXPECT_EQ("61440,Hybrid", param(cmds[1], "level"));
   EXPECT_EQ("virtual-fiber", param(cmds[2], "fibertype"));
 
-  // Only the fibres of a listed NE; a list that names no fibre's NE gives the header alone.
-  m_if.SetExportNEs({0x399999});
+  // The interfaces are told the whole network's script type.
+  EXPECT_EQ(VUDO_script::kWholeNetworkScript, m_if.getScriptType());
+  EXPECT_EQ(2, m_if.GetCmdClass(FIBER_SCRIPT_CMD));
+  EXPECT_EQ(0x62, ScriptFiberparaIF::RegInfo().m_iOrder);
+  EXPECT_EQ(3, ScriptFiberparaIF::RegInfo().m_iKind);
+
+  // The NEs the script file names: only the fibres of a listed NE; a list
+  // that names no fibre's NE gives the header alone, and so does no list.
+  for (const auto& c : std::vector<std::pair<std::list<uint64_t>, size_t>>{{{NE_A}, 3}, {{0x399999}, 0}, {{}, 0}}) {
+    ASSERT_EQ(0, VUDO_script::ScriptManagerIF::Instance()->ExportScript(path, c.first, 0));
+    EXPECT_NE(std::string::npos,
+              tolva_test::ReadFile(path).find("// Fiber List (Total " + std::to_string(c.second) + ")\n"))
+        << c.second;
+    EXPECT_EQ(c.second, ReadScript(path).size());
+  }
+}
+
+// An end whose FDN names no shelf is described with its board when it lies
+// on a slot.
+TEST_P(ScriptFiber, ExportLooksTheBoardUpForASlotWithoutShelfInTheFdn) {
+  TELinkweave f = Fibre(1, 1, 1);
+  f.m_strSrcFDN = "NE=" + std::to_string(NE_A) + ",FR=1,PP=0|0|1|P1";
+  Store({f});
+  const std::string path = m_dir.File("export.txt");
   ASSERT_EQ(0, VUDO_script::ScriptManagerIF::Instance()->ExportScript(path));
-  EXPECT_NE(std::string::npos, tolva_test::ReadFile(path).find("// Fiber List (Total 0)\n"));
-  EXPECT_TRUE(ReadScript(path).empty());
-  m_if.SetExportNEs({});
+  const auto cmds = ReadScript(path);
+  ASSERT_EQ(1u, cmds.size()) << tolva_test::ReadFile(path);
+  std::string src;
+  cmds[0].GetPara("src", src, true);
+  EXPECT_EQ("1-SL-1", src);
+}
+
+// One line resolved: enumeration texts the table does not know take their
+// defaults (direction 1, reserve status 0, fibre type 1); an end whose FDN
+// names no shelf takes the port and the FDN's frame only, and the ONE of its
+// board, not the one the port record carries.
+TEST_P(ScriptFiber, LineResolutionDefaultsAndTheEndWithoutShelf) {
+  ScriptImportBatch batch;
+  batch.cmds.push_back(
+      Line({{"name", "L1"}, {"level", "16"}, {"dir", "2"}, {"reservestatus", "1"}, {"fibertype", "3"}}));
+  batch.lines.push_back(4);
+  TNScriptPortKey src, snk;
+  src.m_ulNeID = NE_A;
+  src.m_strPort = "1-SL-1";
+  src.m_strFDN = "NE=" + std::to_string(NE_A) + ",FR=2,PP=0|0|1|P1";
+  snk.m_ulNeID = NE_B;
+  snk.m_strPort = "1-SL-1";
+  snk.m_strFDN = Fdn(NE_B, 1);
+  batch.srcKeys.push_back(src);
+  batch.snkKeys.push_back(snk);
+  batch.srcPorts[src] = TNCPPortIndex(77, NE_A, -1, 1, -1, 1, "P1");
+  batch.snkPorts[snk] = AdmPort(NE_B, 1);
+  std::vector<FiberCreateItem> items;
+  FillFiberItems(m_if, batch, items);
+  ASSERT_EQ(1u, items.size());
+  const TELinkweave& f = items[0].m_fiber;
+  EXPECT_EQ(0u, items[0].m_ullResult);
+  EXPECT_EQ(1, f.m_ucDirection);
+  EXPECT_EQ(0, f.m_usReserveStatus);
+  EXPECT_EQ(ns_utilmib::FIBER_TYPE_FIBER, f.m_usType);
+  EXPECT_EQ(1, f.m_ucMediumType);
+  EXPECT_EQ(static_cast<long>(NE_A), f.m_llSrcNeID);
+  EXPECT_EQ(2, f.m_iSrcShelfID);
+  EXPECT_EQ(0L, f.m_llSrcSlotID);
+  EXPECT_EQ(-1, f.m_iSrcSubSlotID);
+  EXPECT_EQ(1L, f.m_llSrcPortID);
+  EXPECT_EQ("", f.m_strSrcCliName);
+  EXPECT_NE(77L, f.m_llSrcOneID);
+  EXPECT_EQ("P1", f.m_strSnkCliName);
 }
 
 TEST_P(ScriptFiber, ExportThenImportRecreatesTheFibres) {
@@ -309,17 +388,25 @@ TEST_P(ScriptFiber, ExportThenImportRecreatesTheFibres) {
 TEST_P(ScriptFiber, BadLinesAreReportedAndTheGoodOnesImported) {
   Store({Fibre(1, 1, 1)});  // stored with length 12.5
   const std::string path = WriteScript({
-      GoodLine("changed", 1, 1, "5.0000"),                           // line 1: the stored fibre, new length
-      GoodLine("new", 2, 2),                                         // line 2: created
+      GoodLine("changed", 1, 1, "5.0000"),                             // line 1: the stored fibre, new length
+      GoodLine("new", 2, 2),                                           // line 2: created
       Line({{"name", "x"}, {"srcne", "not-an-id"}, {"level", "16"}}),  // line 3: neither NE nor FDNs
       Line({{"name", "y"}, {"srcne", "3145729"}, {"srcnename", "nobody"}, {"level", "16"}}),  // line 4: NE unknown
-      GoodLine("noport", 9, 9),                                      // line 5: ports that do not exist
-      Line({{"name", "nolevel"}, {"srcneip", "10.0.0.1"}, {"snkneip", "10.0.0.2"}, {"scrfdn", Fdn(NE_A, 3)},
-            {"snkfdn", Fdn(NE_B, 3)}}),                              // line 6: no level
-      GoodLine("changed", 1, 1, "5.0000"),                           // line 7: line 1 again: nothing more
+      GoodLine("noport", 9, 9),  // line 5: ports that do not exist
+      Line({{"name", "nolevel"},
+            {"srcneip", "10.0.0.1"},
+            {"snkneip", "10.0.0.2"},
+            {"scrfdn", Fdn(NE_A, 3)},
+            {"snkfdn", Fdn(NE_B, 3)}}),     // line 6: no level
+      GoodLine("changed", 1, 1, "5.0000"),  // line 7: line 1 again: nothing more
       // line 8: NEs by id (an empty NE name falls back to the id), ports by their texts
-      Line({{"name", "bytext"}, {"srcne", "3145729"}, {"srcnename", ""}, {"snkne", "3145730"}, {"src", "1-SL-4"},
-            {"snk", "1-SL-4"}, {"level", "16"}}),
+      Line({{"name", "bytext"},
+            {"srcne", "3145729"},
+            {"srcnename", ""},
+            {"snkne", "3145730"},
+            {"src", "1-SL-4"},
+            {"snk", "1-SL-4"},
+            {"level", "16"}}),
       // line 9: a source FDN without a sink FDN: the FDNs are not used, nothing names an NE
       Line({{"name", "halffdn"}, {"srcneip", "10.0.0.1"}, {"scrfdn", Fdn(NE_A, 5)}, {"level", "16"}}),
   });
@@ -356,9 +443,9 @@ INSTANTIATE_TEST_SUITE_P(Backends, ScriptFiber, ::testing::ValuesIn(tolva_test::
 
 TEST(ScriptFiberLines, FibreTypesAndFdnNes) {
   const std::vector<std::tuple<unsigned short, unsigned char, int>> types = {
-      {311, 1, 5}, {310, 9, 6}, {310, 5, 7}, {310, 6, 18}, {310, 7, 19}, {310, 1, 1}, {310, 4, 4},
-      {310, 10, 10}, {310, 17, 17}, {310, 21, 21}, {310, 99, 99}, {310, 0, 1}, {310, 8, 1}, {310, 18, 1},
-      {310, 26, 1}, {310, 100, 1}};
+      {311, 1, 5}, {310, 9, 6},   {310, 5, 7},   {310, 6, 18},  {310, 7, 19},  {310, 1, 1},
+      {310, 4, 4}, {310, 10, 10}, {310, 17, 17}, {310, 21, 21}, {310, 99, 99}, {310, 0, 1},
+      {310, 8, 1}, {310, 18, 1},  {310, 26, 1},  {310, 100, 1}};
   for (const auto& t : types)
     EXPECT_EQ(std::get<2>(t), ScriptFiberType(std::get<0>(t), std::get<1>(t))) << std::get<1>(t);
   int frame = -1;
@@ -366,23 +453,34 @@ TEST(ScriptFiberLines, FibreTypesAndFdnNes) {
   EXPECT_TRUE(EndFdnHasSlot("NE=1,S=3,PP=0|0|1", frame));
   EXPECT_FALSE(EndFdnHasSlot("NE=1,FR=2,PP=0|0|1", frame));
   EXPECT_EQ(2, frame);
+  // No IS service here: no id pairs, and a physical NE id no pair names
+  // resolves nothing.
   ScriptNeIds ids;
-  ASSERT_EQ(0u, ids.Load());
+  EXPECT_NE(0u, ids.Load());
   std::map<std::string, uint64_t> ips;
   VUDO_script::TScriptCmdRef cmd(FIBER_SCRIPT_CMD);
   cmd.SetParam("srcne", "3145768");  // as read from a file
   std::string fdn = "NE=17,S=3";
   uint64_t ne = 0;
+  EXPECT_TRUE(FillFDN_LogicNeID(1, cmd, ids, ips, fdn, true, ne));  // the FDN names an NE still
+  EXPECT_EQ("NE=17,S=3", fdn);
+  EXPECT_EQ(0u, ne);
+  // A logical id already known is written into the FDN.
+  ne = 3145768;
   EXPECT_TRUE(FillFDN_LogicNeID(1, cmd, ids, ips, fdn, true, ne));
   EXPECT_EQ("NE=3145768,S=3", fdn);
-  EXPECT_EQ(3145768u, ne);
   fdn = "S=3";
   ne = 0;
+  EXPECT_FALSE(FillFDN_LogicNeID(1, cmd, ids, ips, fdn, true, ne));
+  EXPECT_EQ("S=3", fdn);
+  ne = 3145768;
   EXPECT_TRUE(FillFDN_LogicNeID(1, cmd, ids, ips, fdn, true, ne));
   EXPECT_EQ("NE=3145768,S=3", fdn);
   fdn = "S=3";
   ne = 0;
-  EXPECT_FALSE(FillFDN_LogicNeID(1, VUDO_script::TScriptCmdRef(FIBER_SCRIPT_CMD), ids, ips, fdn, true, ne));  // no NE given
+  ne = 0;
+  EXPECT_FALSE(
+      FillFDN_LogicNeID(1, VUDO_script::TScriptCmdRef(FIBER_SCRIPT_CMD), ids, ips, fdn, true, ne));  // no NE given
   EXPECT_EQ("S=3", fdn);
 }
 

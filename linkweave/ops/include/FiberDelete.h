@@ -44,9 +44,10 @@ struct FiberProgressWindow {
 // The body of both delete commands.
 void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& rsp, ZetoGnlTask* task, bool forced);
 
-// One batch: the window moves by `step`, the fibres go in packages of 20,
-// one operation log per outcome, progress `to`, one error entry per failed
-// fibre. 0, 0x42008121 (some failed) or 0x42008120 (all failed).
+// One batch: the window moves by `step`, the fibres go in packages of 20
+// with progress per package, one operation log per outcome, progress `to`,
+// one error entry per failed fibre. 0, 0x42008121 (some failed), 0x42008120
+// (all failed), or -1 without the progress interface.
 unsigned int DelOneBatchFiber(const asnfiber::AsnDeleteFiberReq& req, ZetoGnlTask* task,
                               const std::list<ns_utilmib::TELinkweave>& batch, int step, bool forced,
                               FiberProgressWindow& window, AsnErrInfoReturn& rsp);

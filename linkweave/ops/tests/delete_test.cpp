@@ -14,6 +14,7 @@
 #include "CmdInfoUtil.h"
 #include "FiberDBAccess.h"
 #include "FiberDelete.h"
+#include "FiberQif.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
 #include "LinkweaveUsers.h"
@@ -22,6 +23,8 @@
 #include "SysConfReader.h"
 #include "TEEventMgr.h"
 #include "TENetNotifyMgr.h"
+#include "TNProgressIF.h"
+#include "TNSDHDataMgrIF.h"
 #include "TestDatabase.h"
 #include "VUDOProgress.h"
 #include "VUDOTaskContext.h"
@@ -221,7 +224,9 @@ TEST_P(Deletion, BatchesPackagesProgressAndNotices) {
   TEEventMgr::Instance()->UnSubscibeEvent(&packages, 0);
   EXPECT_EQ(0, Result(rsp));
   EXPECT_TRUE(Entries(rsp).empty());
-  EXPECT_EQ((std::vector<int>{20, 46, 72, 98, 100}), Percents());
+  // Each package moves the batch's window on (20-46, 46-72, 72-98), each
+  // batch ends at its window's end, the command at 100.
+  EXPECT_EQ((std::vector<int>{20, 25, 30, 35, 40, 46, 46, 51, 56, 61, 66, 72, 72, 80, 89, 98, 98, 100}), Percents());
   EXPECT_EQ(0, Rows());
   EXPECT_EQ(0u, pSDHDataManager->GetFiberCount());
   std::vector<int> notified = m_deleted.ids;
@@ -236,7 +241,7 @@ TEST_P(Deletion, CancelAfterTheFirstBatchKeepsTheRest) {
   AsnErrInfoReturn rsp;
   ASSERT_EQ(0u, Call(kDelete, Req(ids), m_ann, rsp));
   EXPECT_EQ(0, Result(rsp));
-  EXPECT_EQ((std::vector<int>{20, 46}), Percents());  // no 100
+  EXPECT_EQ((std::vector<int>{20, 25, 30, 35, 40, 46, 46}), Percents());  // the first batch only, no 100
   EXPECT_EQ(150, Rows());
   EXPECT_EQ(150u, pSDHDataManager->GetFiberCount());
 }
@@ -275,6 +280,55 @@ TEST_P(Deletion, GuardsAndEdgeCases) {
   ASSERT_EQ(0u, Call(kDelete, Req({2}), "not-a-token", none));
   EXPECT_EQ(0x42005079, Result(none));
   EXPECT_EQ(2, Rows());
+}
+
+// The progress interface of the package steps, recording what is sent.
+class RecordedProgress : public VUDO_util::TNProgressIF {
+ public:
+  void Register(long, ZetoGnlTask*) override {}
+  void UnRegister(ZetoGnlTask*) override {}
+  bool IsAbort() override { return false; }
+  void SendProgress(int percent, const char*) override { sent.push_back(percent); }
+  bool SendProgressWithAbort(int percent, const char*) override {
+    sent.push_back(percent);
+    return false;
+  }
+  void SetProgressScale(int) override {}
+  void RestoreProgressScale() override {}
+  void SetProgressSection(int, int) override {}
+  void SendSectionStep(const char*) override {}
+  void SendStep(int, const char*) override {}
+  int GetMissionID() override { return 0; }
+  int GetCurProgress() override { return 0; }
+  std::vector<int> sent;
+};
+
+TEST_P(Deletion, PackagesOfTwentyReportTheirShareOfTheRange) {
+  struct Case {
+    int fibres, from, to;
+    std::vector<int> sent;
+  };
+  const std::vector<Case> cases = {
+      {45, 10, 40, {20, 30, 40}},  // three packages
+      {20, 10, 40, {40}},          // one package: the end
+      {21, 0, 100, {50, 100}},     // 20 and 1
+      {30, 40, 40, {}},            // an empty range reports nothing
+  };
+  VUDO_util::TNProgressIF* const before = VUDO_util::TNProgressIF::Instance();
+  for (const Case& c : cases) {
+    const std::vector<int> ids = StoreNumbered(c.fibres);
+    std::list<TELinkweave> fibres;
+    ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(ids, fibres));
+    RecordedProgress progress;
+    VUDO_util::TNProgressIF::m_pInstance = &progress;
+    FiberDeletePairList pairs;
+    const TESingleReturn r = DeleteFibersByPackage(fibres, 1, false, "", pairs, {c.from, c.to});
+    VUDO_util::TNProgressIF::m_pInstance = before;
+    EXPECT_EQ(0u, r.m_ulResult) << c.fibres;
+    EXPECT_EQ(c.sent, progress.sent) << c.fibres;
+    EXPECT_EQ(static_cast<size_t>(c.fibres), pairs.size());
+    EXPECT_EQ(0, Rows()) << c.fibres;
+  }
 }
 
 TEST_P(Deletion, VirtualFibreKeepsItsPortFibreUnlessForced) {

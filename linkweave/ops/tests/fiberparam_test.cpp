@@ -224,8 +224,9 @@ asnfiber::AsnQueryFiberInfoFromNeReq NeReq(const std::vector<long long>& ids, co
 }
 
 TEST_P(ParamCommands, SetNewValuesStoresOnlyFullySetFibres) {
-  // The source end of fibre 2 (NE A, first process) refuses.
-  Script(R"({"setRefuse": {"2": [[0, 65]]}})");
+  // The source end of fibre 2 (NE A, first process) refuses; both ends of
+  // fibre 1 report success.
+  Script(R"({"setRefuse": {"2": [[0, 65]], "1": [[0, 0], [1, 0]]}})");
   const auto req = SetReq({{1, "2.5", "3"}, {2, "4.0", ""}, {3, "5", ""}, {4, "6", "2"}, {99, "1", ""}});
   // Without the right and without access to the ends: nothing is sent.
   auto refused = Call<qinvtolvarq4410::QAsnSetFiberParaRsp>(kSetPara, req, m_ben);
@@ -247,14 +248,15 @@ TEST_P(ParamCommands, SetNewValuesStoresOnlyFullySetFibres) {
   std::vector<std::pair<long long, std::string>> listed;
   for (const qcommon::QAsnErrInfo& e : *rsp.result->errList.get())
     listed.emplace_back(e.objID.begin()->Value(), std::to_string(e.errCode.Value()));
+  // Fibre 4, whose sink NE has no owner and which no answer names, is not
+  // listed.
   EXPECT_EQ(
-      (std::vector<std::pair<long long, std::string>>{
-          {2, std::to_string(65)}, {3, std::to_string(FIBER_PARA_STATIC)}, {4, std::to_string(FIBER_PARA_END_FAILED)}}),
+      (std::vector<std::pair<long long, std::string>>{{2, std::to_string(65)}, {3, std::to_string(FIBER_PARA_STATIC)}}),
       listed);
   // Fibre 1 took the values on both ends: stored in the table and the cache.
   EXPECT_EQ("2.50 3 10.00", StoredParams(1));
   EXPECT_EQ("2.50 3 10.00", CachedParams(1));
-  // The refused fibre and the one whose sink NE has no owner keep their values.
+  // The refused fibre and the one no answer names keep their values.
   for (int id : {2, 4}) {
     EXPECT_EQ(CachedParams(id), StoredParams(id)) << id;
     EXPECT_EQ(id == 4 ? "-1.00 1 10.00" : "1.00 1 10.00", StoredParams(id)) << id;
@@ -265,7 +267,7 @@ TEST_P(ParamCommands, ReadTakesOverTheSelectedParameters) {
   // Only the medium type is taken over; the other wane is ignored. NE B's
   // process does not report the sink of fibre 2; fibre 4's source is refused.
   Script(R"({"devParams": {"1": {"wane": "9.0", "mediumType": 5}, "2": {"mediumType": 6}},
-             "devErrors": {"4": [[0, 65]], "2": [[1, 0]]}})");
+             "devErrors": {"4": [[0, 65]], "2": [[1, null]]}})");
   auto rsp = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kRead, NeReq({1, 2, 3, 4, 98}, {0, 0, 1}), m_ann);
   std::vector<std::string> asked = PeerLines("getpara");
   std::sort(asked.begin(), asked.end());
@@ -274,6 +276,7 @@ TEST_P(ParamCommands, ReadTakesOverTheSelectedParameters) {
   EXPECT_EQ("1.00 5 10.00", CachedParams(1));
   EXPECT_EQ("1.00 6 10.00", StoredParams(2));
   EXPECT_EQ(static_cast<long long>(FIBER_PARA_ALL_FAILED), rsp.result->result.get()->Value());
+  // The id that names no fibre is listed with its error.
   EXPECT_EQ((std::vector<std::pair<long long, std::string>>{{static_cast<long long>(FIBER_ERR_NOT_CACHED), "98"},
                                                             {static_cast<long long>(FIBER_PARA_END_FAILED), "F2"},
                                                             {static_cast<long long>(FIBER_PARA_STATIC), "static fibre"},
@@ -313,12 +316,13 @@ TEST_P(ParamCommands, SendStoredValuesOfAllFibres) {
           "2401 setpara 1 wane=1.0000 length=10.0000 medium=-", "2401 setpara 2 wane=1.0000 length=10.0000 medium=-",
           "2401 setpara 4 wane=- length=10.0000 medium=-", "2402 setpara 2 wane=1.0000 length=10.0000 medium=-"}),
       sent);
-  // Fibre 1 has no result entry: every listed fibre failed.
+  // Fibres 1 and 4 have no result entry (the ownerless end of 4 makes
+  // none): every listed fibre failed.
   EXPECT_EQ(static_cast<long long>(FIBER_PARA_ALL_FAILED), rsp.result->result.get()->Value());
-  EXPECT_EQ((std::vector<std::pair<long long, std::string>>{{static_cast<long long>(FIBER_PARA_END_FAILED), "F2"},
-                                                            {static_cast<long long>(FIBER_PARA_STATIC), "static fibre"},
-                                                            {static_cast<long long>(FIBER_PARA_END_FAILED), "F4"}}),
-            Errors(*rsp.result));
+  EXPECT_EQ(
+      (std::vector<std::pair<long long, std::string>>{{static_cast<long long>(FIBER_PARA_END_FAILED), "F2"},
+                                                      {static_cast<long long>(FIBER_PARA_STATIC), "static fibre"}}),
+      Errors(*rsp.result));
 
   // Without the command's right but with access to every end: still sent.
   tolva_test::WriteFile(s_dir->File("peers.log"), "");
@@ -326,11 +330,21 @@ TEST_P(ParamCommands, SendStoredValuesOfAllFibres) {
   auto viaAccess = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kSetStored, NeReq({1, 2}, {1, 0, 0}), m_eve);
   EXPECT_EQ(0, viaAccess.result->result.get()->Value());
   EXPECT_EQ(3u, PeerLines("setpara").size());
-  // An id that names no fibre is a failure of the command.
+  // An id that names no fibre is listed with its error and fails the
+  // command in part; the known fibre is still sent.
+  tolva_test::WriteFile(s_dir->File("peers.log"), "");
   auto unknown = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kSetStored, NeReq({1, 97}, {1, 0, 0}), m_ann);
   EXPECT_EQ(static_cast<long long>(FIBER_PARA_SOME_FAILED), unknown.result->result.get()->Value());
   EXPECT_EQ((std::vector<std::pair<long long, std::string>>{{static_cast<long long>(FIBER_ERR_NOT_CACHED), "97"}}),
             Errors(*unknown.result));
+  EXPECT_EQ(1u, PeerLines("setpara").size());
+  // Only unknown ids: nothing is sent and the command fails.
+  tolva_test::WriteFile(s_dir->File("peers.log"), "");
+  auto none = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kSetStored, NeReq({96}, {1, 0, 0}), m_ann);
+  EXPECT_EQ(static_cast<long long>(FIBER_PARA_ALL_FAILED), none.result->result.get()->Value());
+  EXPECT_EQ((std::vector<std::pair<long long, std::string>>{{static_cast<long long>(FIBER_ERR_NOT_CACHED), "96"}}),
+            Errors(*none.result));
+  EXPECT_TRUE(PeerLines("setpara").empty());
   // Neither: refused before anything is sent.
   tolva_test::WriteFile(s_dir->File("peers.log"), "");
   auto refused = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kSetStored, NeReq({1}, {1, 0, 0}), m_ben);

@@ -1,6 +1,8 @@
 // The fibre-parameter commands of the NE process stand-in: 0xb00ae0 answers
 // the parameters of the fibres asked for, 0xb00baa takes new ones; both from
 // the JSON script, with every request logged.
+#include "FiberParamPeer.h"
+
 #include <json/json.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "CAsnCmd.h"
-#include "FiberParamPeer.h"
 #include "SimBoot.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
@@ -58,7 +59,7 @@ void AddErrors(const Json::Value& entries, const qinventoryfiber::QAsnFiberInfo&
     c->fiberID = f.fiberPhyID.Value();
     c->objectName = f.name.str();
     c->errPos = e[0].asInt();
-    if (e[1].asInt64() != 0) c->eolError.GetOrCreate()->Set(e[1].asInt64());
+    if (!e[1].isNull()) c->eolError.GetOrCreate()->Set(e[1].asInt64());
   }
 }
 
@@ -90,7 +91,8 @@ void OnGetPara(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
 }
 
 // 0xb00baa: logs "setpara <id> wane=<w> length=<l> medium=<m>" per fibre;
-// "setRefuse": {"<fibre id>": [[errPos, code]]} lists error entries.
+// "setRefuse": {"<fibre id>": [[errPos, code]]} lists entries (a null code
+// leaves eolError out).
 void OnSetPara(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnSetFiberParaToDevReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnFiberErrorCodeList*>(rspIn);
@@ -114,8 +116,8 @@ void RegisterFiberParamCmds() {
   const CmdTableEntry rows[] = {
       {8, 0xb00ae0, &CreateTETask, &qinventoryfiber::QAsnGetFiberParaFromDevReq::Create,
        &qinventoryfiber::QAsnGetFiberParaFromDevRsp::Create, 0, &OnGetPara},
-      {8, 0xb00baa, &CreateTETask, &qinventoryfiber::QAsnSetFiberParaToDevReq::Create,
-       &NewErrorCodeList, 0, &OnSetPara},
+      {8, 0xb00baa, &CreateTETask, &qinventoryfiber::QAsnSetFiberParaToDevReq::Create, &NewErrorCodeList, 0,
+       &OnSetPara},
   };
   for (const CmdTableEntry& e : rows) ZetoTaskCreator::Instance()->RegisterCmd(e);
 }

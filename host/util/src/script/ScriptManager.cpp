@@ -238,16 +238,24 @@ std::vector<ScriptManagerIF::Entry> ScriptManagerIF::Entries() {
   return m_entries;
 }
 
-int ScriptManagerIF::ExportScript(const std::string& path) {
+int ScriptManagerIF::ExportScript(const std::string& path) { return Export(path, {}, true, kWholeNetworkScript); }
+
+int ScriptManagerIF::ExportScript(const std::string& path, const std::list<uint64_t>& neIds, int scriptType) {
+  return Export(path, neIds, false, scriptType);
+}
+
+int ScriptManagerIF::Export(const std::string& path, const std::list<uint64_t>& neIds, bool allNEs, int scriptType) {
   std::vector<Entry> entries = Entries();
   std::map<uint32_t, std::string> sections;
   for (const Entry& e : entries) sections[e.record.m_ulCmdCode] = e.record.m_strSection;
   TScriptFile file(sections);
   int rc = file.OpenForWrite(path);
   if (rc != 0) return rc;
+  file.SetExportNEs(neIds, allNEs);
   std::vector<ScriptRegeisterIF*> begun;
   for (const Entry& e : entries) {
     if (std::find(begun.begin(), begun.end(), e.scriptIF) == begun.end()) {
+      e.scriptIF->setScriptType(scriptType);
       e.scriptIF->ExportBegin();
       begun.push_back(e.scriptIF);
     }

@@ -84,11 +84,11 @@ void PortIPAllocateRestHandler::ApplyBatch(const std::list<AllocPortInfo>& batch
       drop(p);
     } else if (v1->second != 0) {
       drop(p);
-      results[p.m_strFdn2] = PortIPItem{FIBER_ERR_PORT_HAS_IP, std::string(), std::string()};
+      results[p.m_strFdn2] = PortIPItem{FIBER_ERR_PORT_HAS_IP, GetErrcodeText(FIBER_ERR_PORT_HAS_IP), std::string()};
       codes[p.m_strFdn2] = FIBER_ERR_PORT_HAS_IP;
     } else if (v2->second != 0) {
       drop(p);
-      results[p.m_strFdn1] = PortIPItem{FIBER_ERR_PORT_HAS_IP, std::string(), std::string()};
+      results[p.m_strFdn1] = PortIPItem{FIBER_ERR_PORT_HAS_IP, GetErrcodeText(FIBER_ERR_PORT_HAS_IP), std::string()};
       codes[p.m_strFdn1] = FIBER_ERR_PORT_HAS_IP;
     }
   }

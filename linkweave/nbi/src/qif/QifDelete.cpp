@@ -24,6 +24,7 @@
 #include "ModuleMgr.h"
 #include "TEFiberIF.h"
 #include "TNFiberAdapter.h"
+#include "TNProgressIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOMutexOperNE.h"
 #include "VUDOTaskContext.h"
@@ -95,6 +96,38 @@ unsigned int DeleteBatchFiber(const std::list<TELinkweave>& fibers, FiberDeleteE
   for (const TELinkweave& f : found)
     if (errors.count(f.m_iFiberID) != 0) return FIBER_ERR_BATCH_DELETE_FAILED;
   return last;
+}
+
+TESingleReturn DeleteFibersByPackage(const std::list<TELinkweave>& fibers, int mode, bool forced,
+                                     const std::string& text, FiberDeletePairList& pairs,
+                                     const std::pair<int, int>& progress) {
+  const int start = progress.first, end = progress.second;
+  const bool report = end > start && start >= 0 && end <= 100;
+  VUDO_util::TNProgressIF* progressIf = VUDO_util::TNProgressIF::Instance();
+  if (fibers.size() <= FIBER_DELETE_PACKAGE) {
+    if (progressIf == nullptr) return TESingleReturn(0);
+    const TESingleReturn r = DeleteFiberBatchAndNotif(fibers, mode, forced, text, pairs);
+    if (report) progressIf->SendProgress(end, "");
+    return TESingleReturn(r.m_ulResult);
+  }
+  const size_t packages = (fibers.size() + FIBER_DELETE_PACKAGE - 1) / FIBER_DELETE_PACKAGE;
+  unsigned int first = 0;
+  auto it = fibers.begin();
+  for (size_t i = 1; i <= packages; ++i) {
+    std::list<TELinkweave> package;
+    for (size_t n = 0; n < FIBER_DELETE_PACKAGE && it != fibers.end(); ++n, ++it) package.push_back(*it);
+    const TESingleReturn r = DeleteFiberBatchAndNotif(package, mode, forced, text, pairs);
+    if (progressIf == nullptr) return TESingleReturn(0);
+    if (report)
+      progressIf->SendProgress(start + static_cast<int>(static_cast<long long>(end - start) *
+                                                        static_cast<long long>(i) / static_cast<long long>(packages)),
+                               "");
+    if (r.m_ulResult != 0) {
+      FiberTrace(1, "DeleteNotify_i %d pkg failed %d", static_cast<int>(i), static_cast<int>(r.m_ulResult));
+      if (first == 0) first = r.m_ulResult;
+    }
+  }
+  return TESingleReturn(first);
 }
 
 void OnQifDeleteFibers(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {

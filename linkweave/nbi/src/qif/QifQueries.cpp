@@ -153,6 +153,7 @@ void OnGetFiberbyUniqueID(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   if (!TokenValid("[OnGetFiberbyUniqueID]CheckTokenValid failed\n")) return;
+  VUDO_util::TESimpleTimeGuard timing("OnGetFiberbyUniqueID");
   std::list<TELinkweave> fibers;
   uint32_t code = 0;
   if (req->fiberIDList.size() == 0) {
@@ -257,6 +258,7 @@ void OnCorbaGetFiberIDByNE(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
     return;
   }
   if (!TokenValid("[OnCorbaGetFiberIDByNE] CheckTokenValid failed")) return;
+  VUDO_util::TESimpleTimeGuard timing("OnCorbaGetFiberIDByNE");
   std::list<TELinkweave> fibers;
   const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, kNoLimit);
   if (rc == 0) {

@@ -59,9 +59,7 @@ void OnCorbaSetFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   }
   // A server process, or a user with the command's right; the fibre's ends
   // are checked once it is found.
-  lwcaller::Caller caller;
-  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
-      refused != 0) {
+  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight); refused != 0) {
     FiberTrace(1, "[OnCorbaSetFiberInfo] caller refused");
     VUDO_util::CfgFillRspRslt(refused, *rsp);
     return;
@@ -87,7 +85,12 @@ void OnCorbaSetFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   const std::string operatorText = req->taskFlag ? req->taskFlag.get()->str() : std::string();
   TELinkweave fiber;
   const uint32_t found = TNSDHDataMgrIF::GetFiberbyUniqueID(msg->fiberUniqueID.str(), fiber);
-  if (found != 0 || fiber.m_iFiberID == 0) {
+  if (found != 0) {
+    FiberTrace(1, "[OnCorbaSetFiberInfo]Get fiber Fail");
+    VUDO_util::CfgFillRspRslt(found, *rsp);
+    return;
+  }
+  if (fiber.m_iFiberID == 0) {
     FiberTrace(1, "OnCorbaSetFiberInfo() Not find fiber,err=%d", static_cast<int>(found));
     VUDO_util::CfgFillRspRslt(FIBER_ERR_UNIQUE_ID_UNKNOWN, *rsp);
     return;
@@ -145,10 +148,9 @@ void OnCorbaSetFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     }
   }
   if (fiber.FixInvalidFiberParam()) FiberTrace(2, "[OnCorbaSetFiberInfo]FixInvalidFiberParam");
-  // The change is logged under the caller's user (user 0 writes no log).
-  const uint32_t user = lwcaller::UserOf(caller);
+  // The northbound change runs as the system: user 0, no operation log.
   std::list<TELinkweave> list{fiber};
   asnfiber::AsnChangeFiberRspEx change;
-  const unsigned int rc = ChangeFiberAndFillRsp(list, change, user, false, operatorText);
+  const unsigned int rc = ChangeFiberAndFillRsp(list, change, 0, false, operatorText);
   VUDO_util::CfgFillRspRslt(rc, *rsp);
 }

@@ -103,8 +103,10 @@ void DeleteAndAnswer(const std::list<TELinkweave>& fibers, const NbiHandlerField
     Fail(response, 403, errors, field);
     return;
   }
+  // Forced: a link in use goes all the same, with the virtual fibres on its
+  // ports.
   FiberDeletePairList results;
-  DeleteFiberBatchAndNotif(fibers, static_cast<int>(field.operateOn), false, "", results);
+  DeleteFiberBatchAndNotif(fibers, static_cast<int>(field.operateOn), true, "", results);
   WriteDeleteFiberLog(results, field.cmdCode, field.operateOn, field.clientAddr, field.userId, false);
   // sendDeleteRsp
   const std::string label = FiberLangRes::GetResStr("FIBER_NAME_RES");

@@ -10,13 +10,14 @@
 #include "AlarmCommonIF.h"
 #include "AsnFiberNeSide.h"
 #include "AsnFiberRecord.h"
-#include "FiberConvert.h"
 #include "FiberCmdHandlers.h"
+#include "FiberConvert.h"
 #include "FiberDebug.h"
 #include "FiberEndOps.h"
 #include "FiberInventAccessIF.h"
 #include "ModuleMgr.h"
 #include "StrUID.h"
+#include "TEOperErrorLogIF.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOCfgReturn.h"
@@ -123,13 +124,18 @@ void OnGetWaveLinkInfo(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     FiberTrace(1, "QCMD_GET_WAVELINK_INFO Parameter Invalid.\n");
     return;
   }
+  VUDO_util::TEOperErrorLogGuard operation;
+  VUDO_util::TEOperErrorLogIF* log = operation.Log();
   std::set<long> nes;
   for (const AsnTinyInt& n : req->neIDList) nes.insert(static_cast<long>(n.Value()));
   std::list<TELinkweave> fibers;
   uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, 0xFFFFFFFF);
   if (rc != 0) {
     FiberTrace(1, "Failed to get the information of fibers by fiberID!");
-    rsp->result->result = static_cast<long long>(rc);
+    if (log != nullptr)
+      log->SetQErrInfoReturn(*rsp->result, rc, std::string());
+    else
+      rsp->result->result = static_cast<long long>(rc);
     return;
   }
   for (const TELinkweave& f : fibers) {
@@ -169,5 +175,10 @@ void OnGetWaveLinkInfo(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     AddNV(*ex, "BuildTime", VUDO_util::DateTime2TEStr(local));
     AddNV(*ex, "Ratio", f.m_strRatio);
   }
-  rsp->result->result = static_cast<long long>(rc);
+  if (log == nullptr) {
+    rsp->result->result = static_cast<long long>(rc);
+    return;
+  }
+  log->SetResult(rc);
+  log->FillQErrInfoReturn(*rsp->result);
 }

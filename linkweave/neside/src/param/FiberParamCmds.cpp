@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "AsnFiberNeSide.h"
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
 #include "FiberCaller.h"
@@ -14,14 +15,15 @@
 #include "FiberDebug.h"
 #include "FiberEndKey.h"
 #include "FiberErrors.h"
+#include "FiberLookups.h"
 #include "FiberParam.h"
 #include "FiberTextConv.h"
+#include "TEOperErrorLogIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
 #include "ZetoRight.h"
 #include "ZetoTask.h"
-#include "AsnFiberNeSide.h"
 #include "asnglobal.h"
 #include "qcommon.h"
 #include "qinventoryfiber.h"
@@ -104,32 +106,12 @@ uint32_t SetFiberParaToNE(const std::list<TELinkweave>& fibers, const std::vecto
     r = FiberParaResult();
     r.m_iFiberID = f.m_iFiberID;
     r.m_uiSrcCode = r.m_uiSnkCode = FIBER_PARA_STATIC;
-    FiberTrace(1, "SetFiberParaToNE has static fiber. fiberid = %d,fibername = %s", f.m_iFiberID,
-               f.m_strName.c_str());
+    FiberTrace(1, "SetFiberParaToNE has static fiber. fiberid = %d,fibername = %s", f.m_iFiberID, f.m_strName.c_str());
   }
   if (progress) Progress(30);
   FiberProcFibers groups;
   FiberProcNEs nes;
   for (const TELinkweave& f : normal) insert2mapFiber(f, groups, nes);
-  // An end whose NE has no known owner is not sent: it did not take the
-  // values, so the fibre must not count as set.
-  std::set<uint64_t> owned;
-  for (const auto& [proc, list] : nes) owned.insert(list.begin(), list.end());
-  for (const TELinkweave& f : normal) {
-    const bool srcOwned = owned.count(static_cast<uint64_t>(f.m_llSrcNeID)) != 0;
-    const bool snkOwned = owned.count(static_cast<uint64_t>(f.m_llSnkNeID)) != 0;
-    if (srcOwned && snkOwned) continue;
-    FiberParaResult& r = results[f.m_iFiberID];
-    r.m_iFiberID = f.m_iFiberID;
-    if (!srcOwned) {
-      r.m_uiSrcCode = FIBER_PARA_END_FAILED;
-      r.m_strSrcText = f.m_strName;
-    }
-    if (!snkOwned) {
-      r.m_uiSnkCode = FIBER_PARA_END_FAILED;
-      r.m_strSnkText = f.m_strName;
-    }
-  }
   if (groups.empty()) return 0;
 
   CAsnPackCmd pack;
@@ -164,16 +146,16 @@ uint32_t SetFiberParaToNE(const std::list<TELinkweave>& fibers, const std::vecto
     } else {
       FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[SetFiberParaToNE] QAsnSetFiberParaToDevReq Send Failed!",
                  static_cast<int>(err));
-      auto* req =
-          ref != nullptr ? dynamic_cast<const qinventoryfiber::QAsnSetFiberParaToDevReq*>(ref->GetAsnReqPtr()) : nullptr;
+      auto* req = ref != nullptr ? dynamic_cast<const qinventoryfiber::QAsnSetFiberParaToDevReq*>(ref->GetAsnReqPtr())
+                                 : nullptr;
       if (req != nullptr) {
         const CProcID proc = ref->TargetProcID();
         const std::list<uint64_t>& neList = nes[proc];
         FiberTrace(1, "[SetFiberParaToNE] Target procID:%d, handle:%d, ne:%s", proc.GetProcType(), proc.GetHandle(),
                    JoinULongList(neList, ", ").c_str());
         for (const qinventoryfiber::QAsnFiberInfo& m : req->fiberInfoList)
-          AddFiberParaResult(static_cast<int>(m.fiberPhyID.Value()), static_cast<uint32_t>(err), m.name.str(),
-                             results, neList);
+          AddFiberParaResult(static_cast<int>(m.fiberPhyID.Value()), static_cast<uint32_t>(err), m.name.str(), results,
+                             neList);
       }
     }
     answer = qinventoryfiber::QAsnFiberErrorCodeList();
@@ -185,33 +167,29 @@ uint32_t SetFiberParaToNE(const std::list<TELinkweave>& fibers, const std::vecto
 
 namespace {
 
-// Reads the fibres (all when no id is given; an unknown id is listed with
-// its error), checks the per-NE access when the rights check failed, then
-// reads (mode 0) or sets (mode 1) the parameters and fills the response.
+// Reads the fibres (all when no id is given; an id that names no fibre is
+// listed with its error and fails the command in part), checks the per-NE
+// access when the rights check failed, then reads (mode 0) or sets (mode 1)
+// the parameters and fills the response.
 void RunFiberParaOnNE(const asnfiber::AsnQueryFiberInfoFromNeReq& req, AsnErrInfoReturn& rsp, int mode) {
-  std::vector<int> flags;
+  std::vector<int> ids, flags;
+  for (const auto& id : req.fiberIdList) ids.push_back(static_cast<int>(static_cast<long long>(id)));
   for (const auto& t : req.typeList) flags.push_back(static_cast<int>(static_cast<long long>(t)));
+  VUDO_util::TEOperErrorLogGuard operation;
   std::list<TELinkweave> fibers;
+  if (GetFibersByIDVec(ids, fibers, rsp) != 0) {
+    FiberTrace(1, "QueryFiberInfo failed.");
+    return;
+  }
+  std::set<int> found;
+  for (const TELinkweave& f : fibers) found.insert(f.m_iFiberID);
   size_t unknown = 0;
-  if (req.fiberIdList.size() == 0) {
-    if (const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, UINT64_MAX); rc != 0) {
-      FiberTrace(1, "QueryFiberInfo failed.");
-      *rsp.result.GetOrCreate() = static_cast<long long>(rc);
-      return;
-    }
-  } else {
-    for (const auto& idv : req.fiberIdList) {
-      const int id = static_cast<int>(static_cast<long long>(idv));
-      TELinkweave f;
-      if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(id, f); rc != 0) {
-        AsnErrInfo* e = rsp.errList.Append();
-        e->strObjName = std::to_string(id);
-        e->errCode = static_cast<long long>(rc);
-        ++unknown;
-        continue;
-      }
-      fibers.push_back(f);
-    }
+  for (const int id : ids) {
+    if (found.count(id) != 0) continue;
+    AsnErrInfo* e = rsp.errList.Append();
+    e->strObjName = std::to_string(id);
+    e->errCode = static_cast<long long>(FIBER_ERR_NOT_CACHED);
+    ++unknown;
   }
   const unsigned long cmd = mode == 0 ? kReadCmd : kSetStoredCmd;
   if (static_cast<long long>(*rsp.result.GetOrCreate()) != 0) {
@@ -229,7 +207,6 @@ void RunFiberParaOnNE(const asnfiber::AsnQueryFiberInfoFromNeReq& req, AsnErrInf
   }
   FiberTrace(1, "mapErrInfo size is %d", static_cast<int>(results.size()));
   PushErrInfo2Asn(cmd, static_cast<uint32_t>(static_cast<long long>(req.userID)), results, flags, rsp);
-  // Ids that name no fibre are failures too.
   if (unknown != 0 && static_cast<long long>(*rsp.result.GetOrCreate()) == 0)
     *rsp.result.GetOrCreate() = static_cast<long long>(fibers.empty() ? FIBER_PARA_ALL_FAILED : FIBER_PARA_SOME_FAILED);
 }
@@ -308,12 +285,16 @@ void OnSetFiberPara(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (const uint32_t rc = VUDO_fiber::SetFiberParaToNE(work, flags, results, false); rc != 0)
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[QAsnSetFiberParaReq] VUDO_fiber::SetFiberParaToNE error!",
                static_cast<int>(rc));
-  // Stored are the fibres that were sent and that no end refused.
+  // Stored are the fibres an NE answer names and whose both ends took the
+  // values.
   std::list<TELinkweave> taken;
-  for (const TELinkweave& f : work) {
-    if (f.IsStaticFiber()) continue;
-    auto at = results.find(f.m_iFiberID);
-    if (at == results.end() || (at->second.m_uiSrcCode == 0 && at->second.m_uiSnkCode == 0)) taken.push_back(f);
+  for (const auto& [id, r] : results) {
+    if (r.m_uiSrcCode != 0 || r.m_uiSnkCode != 0) continue;
+    for (const TELinkweave& f : work)
+      if (f.m_iFiberID == id) {
+        taken.push_back(f);
+        break;
+      }
   }
   if (!taken.empty() && VUDO_fiber::ChangeFiberInfoPara(taken, flags) != 0)
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[QAsnSetFiberParaReq] VUDO_fiber::ChangeFiberInfoPara error!",

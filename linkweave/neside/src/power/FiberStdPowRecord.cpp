@@ -8,6 +8,7 @@
 #include "FiberDebug.h"
 #include "FiberHybrid.h"
 #include "FiberPower.h"
+#include "FiberQif.h"
 #include "UtilMibNVList.h"
 #include "VUDOTrace.h"
 #include "asnglobal.h"
@@ -159,13 +160,7 @@ void ApplyPowerExParams(const qcommon::QAsnNVSList& params, asnfiber::AsnStdPowN
   ApplyInts(list, out ? kOutFlags : kInLimits, r);
   ApplyInts(list, kBothFlags, r);
   asnfiber::AsnNVSList& texts = out ? *r.outNvList.GetOrCreate() : r.nvList;
-  for (const char* name : kTexts) {
-    std::string value;
-    if (!list.GetStrAttrib(name, value)) continue;
-    asnfiber::AsnNameAndValueString* pair = texts.Append();
-    pair->name = name;
-    pair->value = value;
-  }
+  for (const char* name : kTexts) TENVAttr2AsnNVS(list, name, texts);
 }
 
 void ApplyPowerAttrResults(const qcommon::QAsnBulkReturn& results, asnfiber::AsnStdPowNew& r, int side) {

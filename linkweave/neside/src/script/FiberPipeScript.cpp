@@ -76,6 +76,7 @@ const VUDO_script::TScriptRegRecord& ScriptFiberPipeparaIF::RegInfo() {
   static const VUDO_script::TScriptRegRecord info = [] {
     VUDO_script::TScriptRegRecord r;
     r.m_ulCmdCode = FIBER_SCRIPT_PIPE_CMD;
+    r.m_iOrder = static_cast<int>(FIBER_SCRIPT_PIPE_CMD >> 16);  // the group: 0x62
     r.m_iKind = 3;
     r.m_strSection = "cfg-fiberpipe";
     return r;
@@ -83,7 +84,7 @@ const VUDO_script::TScriptRegRecord& ScriptFiberPipeparaIF::RegInfo() {
   return info;
 }
 
-int ScriptFiberPipeparaIF::GetCmdClass(uint32_t) { return 1; }
+int ScriptFiberPipeparaIF::GetCmdClass(uint32_t) { return 2; }
 
 VUDO_script::TESingleReturn ScriptFiberPipeparaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
   if (file == nullptr) return Result(static_cast<uint32_t>(-1));

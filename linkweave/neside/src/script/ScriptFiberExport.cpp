@@ -1,6 +1,5 @@
 // The fibre script export: one command 0x620001 per fibre.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <set>
 
@@ -10,6 +9,7 @@
 #include "FiberListUtil.h"
 #include "FiberLookups.h"
 #include "FiberNeMaps.h"
+#include "FiberScriptSupport.h"
 #include "InvRestAgent.h"
 #include "ScriptFiberLines.h"
 #include "ScriptFiberparaIF.h"
@@ -20,8 +20,6 @@
 #include "VUDOScriptEnum.h"
 #include "VUDOScriptProgress.h"
 #include "VUDOText.h"
-#include "ZetoClock.h"
-#include "ZetoErrorCode.h"
 
 namespace {
 
@@ -55,12 +53,10 @@ int AddEndPort(VUDO_script::TScriptCmdRef& cmd, const ns_utilmib::TNCPPortIndex&
                const std::map<TNCircuitPack, TNCPInfo>& boards, bool source) {
   const bool trans = IsTransNe(end.m_ulNeID);
   int frame = -1;
-  bool lookUp = fdn.empty();
-  if (!lookUp) {
-    Plinth::StrUIDParser p;
-    const bool hasSlot = EndFdnHasSlot(fdn, frame);
-    lookUp = p.Parse(fdn.c_str()) ? hasSlot : end.m_ulSlotID != 0;
-  }
+  // The board is looked up for an end without FDN, with a shelf in its FDN,
+  // or on a slot.
+  Plinth::StrUIDParser p;
+  const bool lookUp = fdn.empty() || (p.Parse(fdn.c_str()) && EndFdnHasSlot(fdn, frame)) || end.m_ulSlotID != 0;
   TNCPInfo board;
   if (lookUp) {
     auto it = boards.find(TNCircuitPack(0, end.m_ulNeID, end.m_iShelfID, end.m_ulSlotID, -1));
@@ -188,56 +184,25 @@ void GetCPInfoMap(const std::list<ns_utilmib::TELinkweave>& fibres, std::map<TNC
 unsigned long ScriptNeIds::Load() {
   m_phy.clear();
   m_logic.clear();
-  m_bIdentity = false;
-  const unsigned long rc = GetPhyIDMap(m_phy, nullptr);
-  if (rc != 0) {
-    // No id pairs to be had (none kept in this installation, or the IS
-    // service does not answer): NEs are named by their own ids.
-    FiberTrace(rc == static_cast<unsigned long>(ZETO_ERR_NOT_SUPPORTED) ? 2 : 1,
-               "[ScriptNeIds] no NE id pairs (%lu): every NE is its own physical id", rc);
-    m_phy.clear();
-    m_bIdentity = true;
-    return 0;
+  if (const unsigned long rc = GetLogicIDMap(m_logic, nullptr); rc != 0) {
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetLogicIDMap error ", static_cast<int>(rc));
+    m_logic.clear();
+    return rc;
   }
-  for (const auto& p : m_phy) m_logic[p.second] = p.first;
+  VUDO_script::SendDetail();
+  if (const unsigned long rc = GetPhyIDMap(m_phy, nullptr); rc != 0) {
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetPhyIDMap error ", static_cast<int>(rc));
+    m_phy.clear();
+    m_logic.clear();
+    return rc;
+  }
   return 0;
-}
-
-// An NE without a pair is named by its own id.
-uint64_t ScriptNeIds::Physical(uint64_t logical) const {
-  if (m_bIdentity) return logical;
-  auto it = m_phy.find(logical);
-  return it == m_phy.end() ? logical : it->second;
 }
 
 uint64_t ScriptNeIds::Logical(uint64_t physical) const {
-  auto it = m_bIdentity ? m_logic.end() : m_logic.find(physical);
-  if (it != m_logic.end()) return it->second;
-  return ns_utilmib::IsNeID(static_cast<unsigned long>(physical)) ? physical : 0;
+  auto it = m_logic.find(physical);
+  return it == m_logic.end() ? 0 : it->second;
 }
-
-unsigned long GetNeScriptInfoMap(const ScriptNeIds& ids, const std::list<uint64_t>& neIds,
-                                 std::map<uint64_t, NeScriptInfo>& out) {
-  std::map<uint64_t, uint64_t> physical = ids.PhysicalMap();
-  for (uint64_t ne : neIds)
-    if (ids.Identity()) physical[ne] = ne;
-  for (const auto& p : physical) out[p.first].m_ulPhyID = p.second;
-  std::map<uint64_t, std::string> names;
-  const unsigned long rc = GetNaNeID2NameMap(physical, names);
-  if (rc != 0)
-    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetNaNeNameMap error ", static_cast<int>(rc));
-  for (const auto& n : names) out[n.first].m_strName = n.second;
-  std::list<unsigned long> none;
-  std::map<unsigned long, std::string> ips;
-  const int ipRc = GetInvEmfRestAgent().GetDevIPByDevID(none, ips);
-  if (ipRc != 0) FiberTrace(1, "[GetNeScriptInfoMap] the NE addresses cannot be read: %d", ipRc);
-  for (const auto& ip : ips)
-    if (ip.second != "NOIP") out[ip.first].m_strIP = ip.second;
-  VUDO_script::SendDetail();
-  return 0;
-}
-
-void ScriptFiberparaIF::SetExportNEs(const std::list<uint64_t>& neIds) { m_lstExportNEs = neIds; }
 
 VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
   VUDO_script::TESingleReturn ret;
@@ -248,12 +213,12 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
   }
   TNAdapterGuard adapter;
   const int type = getScriptType();
-  const bool all = type == 9 || m_lstExportNEs.empty();
+  const std::list<uint64_t>& chosen = file->GetExportNEs();
   FiberTrace(3, "ScriptFiberparaIF::ExportFunc iScriptType=%d, iSelectedAllNE=%d, exportNEVec size: %d", type,
-             all ? 1 : 0, static_cast<int>(m_lstExportNEs.size()));
+             file->IsSelectedAllNE() ? 1 : 0, static_cast<int>(chosen.size()));
   std::list<ns_utilmib::TELinkweave> fibres;
-  const uint32_t rc =
-      all ? TNSDHDataMgrIF::GetAllFiber(fibres, 0xFFFFFFFF) : TNSDHDataMgrIF::GetFiberByNE(m_lstExportNEs, fibres);
+  const uint32_t rc = type == VUDO_script::kWholeNetworkScript ? TNSDHDataMgrIF::GetAllFiber(fibres, 0xFFFFFFFF)
+                                                               : TNSDHDataMgrIF::GetFiberByNE(chosen, fibres);
   if (rc != 0) {
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "TNSDHDataMgrIF::GetAllFiber", static_cast<int>(rc));
     ret.m_ulRetCode = rc;
@@ -267,30 +232,13 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
   }
   VUDO_script::SendDetail();
   file->WriteText("// Fiber List (Total " + std::to_string(fibres.size()) + ")\n");
-  ScriptNeIds ids;
-  const unsigned long idRc = ids.Load();
-  if (idRc != 0) {
-    ret.m_ulRetCode = static_cast<uint32_t>(idRc);
-    return ret;
-  }
-  std::list<uint64_t> endNes;
-  for (const ns_utilmib::TELinkweave& f : fibres) {
-    endNes.push_back(static_cast<uint64_t>(f.m_llSrcNeID));
-    endNes.push_back(static_cast<uint64_t>(f.m_llSnkNeID));
-  }
-  endNes.sort();
-  endNes.unique();
   std::map<uint64_t, NeScriptInfo> nes;
-  const unsigned long neRc = GetNeScriptInfoMap(ids, endNes, nes);
-  if (neRc != 0) {
-    ret.m_ulRetCode = static_cast<uint32_t>(neRc);
-    return ret;
-  }
+  if (const VUDO_script::TESingleReturn neRc = GetNeScriptInfoMap(nes); neRc.m_ulRetCode != 0) return neRc;
   std::map<TNCircuitPack, TNCPInfo> boards;
   GetCPInfoMap(fibres, boards);
   VUDO_script::SendDetail();
   VUDO_script::TEScriptEnumDataMgr enums;
-  auto lastDetail = zeto::GetClock().Now();
+  time_t lastDetail = time(nullptr);
   int written = 0;
   for (const ns_utilmib::TELinkweave& f : fibres) {
     VUDO_script::TScriptCmdRef cmd;
@@ -299,10 +247,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
       ret.m_ulRetCode = FIBER_SCRIPT_WRITE_FAILED;
       return ret;
     }
-    if (++written % 5 == 0 && zeto::GetClock().Now() - lastDetail > std::chrono::seconds(9)) {
-      VUDO_script::SendDetail();
-      lastDetail = zeto::GetClock().Now();
-    }
+    if (++written % 5 == 0) KeepScriptDetailAlive(lastDetail);
   }
   VUDO_script::SendDetail();
   FiberTrace(3, "[ScriptFiberparaIF]ExportFunc finish");

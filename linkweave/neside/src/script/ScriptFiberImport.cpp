@@ -7,8 +7,8 @@
 
 #include "AsnInt.h"
 #include "CAsnCmd.h"
-#include "FiberChange.h"
 #include "FiberCaller.h"
+#include "FiberChange.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
@@ -90,12 +90,7 @@ bool ReadEnum(const VUDO_script::TScriptCmdRef& cmd, const char* para, int& out)
   bool present = false;
   const std::string text = Param(cmd, para, present);
   if (!present) return false;
-  if (VUDO_script::ValueS2C(FIBER_SCRIPT_CMD, para, text, out) == 0) return true;
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || end == nullptr || *end != '\0') return false;
-  out = static_cast<int>(v);
-  return true;
+  return VUDO_script::ValueS2C(FIBER_SCRIPT_CMD, para, text, out) == 0;
 }
 
 // What one call of FillFiberItems looks up once.
@@ -103,24 +98,21 @@ struct LineContext {
   std::list<std::pair<unsigned long, unsigned long>> opticalNes;
   std::set<std::string> cachedUniqueIDs;
   std::map<uint64_t, int> neTypes;
-  std::map<std::tuple<uint64_t, int, unsigned long>, uint64_t> boardOnes;  // the ONE asked per board
   tm running{};
   std::string defaultUser;
 };
 
-// Copies the port into the end (source or sink) of the item.
-void WriteEnd(TELinkweave& f, bool source, const TNCPPortIndex& p, int shelf, long slot, const std::string& slotName,
-              const std::string& fdn, unsigned long ne) {
-  long& neId = source ? f.m_llSrcNeID : f.m_llSnkNeID;
-  neId = static_cast<long>(ne);
+// Writes the end (source or sink) of the item; the ONE is the board's,
+// set afterwards.
+void WriteEnd(TELinkweave& f, bool source, int shelf, long slot, const std::string& slotName, int subSlot,
+              unsigned long port, const std::string& fdn, unsigned long ne) {
+  (source ? f.m_llSrcNeID : f.m_llSnkNeID) = static_cast<long>(ne);
   (source ? f.m_iSrcShelfID : f.m_iSnkShelfID) = shelf;
   (source ? f.m_llSrcSlotID : f.m_llSnkSlotID) = slot;
   (source ? f.m_strSrcSlotName : f.m_strSnkSlotName) = slotName;
-  (source ? f.m_iSrcSubSlotID : f.m_iSnkSubSlotID) = p.m_iSubSlotID;
-  (source ? f.m_llSrcPortID : f.m_llSnkPortID) = static_cast<long>(p.m_ulPortID);
-  if (!p.m_strCliName.empty()) (source ? f.m_strSrcCliName : f.m_strSnkCliName) = p.m_strCliName;
+  (source ? f.m_iSrcSubSlotID : f.m_iSnkSubSlotID) = subSlot;
+  (source ? f.m_llSrcPortID : f.m_llSnkPortID) = static_cast<long>(port);
   (source ? f.m_strSrcFDN : f.m_strSnkFDN) = fdn;
-  (source ? f.m_llSrcOneID : f.m_llSnkOneID) = static_cast<long>(p.m_ulOneID);
 }
 
 int CopyEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>& ports, FiberCreateItem& item,
@@ -133,8 +125,7 @@ int CopyEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>& po
   }
   const TNCPPortIndex& p = it->second;
   if (!slotKey) {
-    WriteEnd(item.m_fiber, source, p, frame, 0, std::string(), key.m_strFDN, key.m_ulNeID);
-    (source ? item.m_fiber.m_iSrcSubSlotID : item.m_fiber.m_iSnkSubSlotID) = -1;
+    WriteEnd(item.m_fiber, source, frame, 0, std::string(), -1, p.m_ulPortID, key.m_strFDN, key.m_ulNeID);
     return 0;
   }
   int shelf = p.m_iShelfID;
@@ -159,36 +150,30 @@ int CopyEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>& po
   }
   TNCPInfo board;
   board.m_strName = key.m_strPort;
-  WriteEnd(item.m_fiber, source, p, shelf, slot, BuildSlotNameFromCPName(board, static_cast<unsigned long>(slot)),
-           key.m_strFDN, p.m_ulNeID);
+  WriteEnd(item.m_fiber, source, shelf, slot, BuildSlotNameFromCPName(board, static_cast<unsigned long>(slot)),
+           p.m_iSubSlotID, p.m_ulPortID, key.m_strFDN, p.m_ulNeID);
+  if (!p.m_strCliName.empty()) (source ? item.m_fiber.m_strSrcCliName : item.m_fiber.m_strSnkCliName) = p.m_strCliName;
   return 0;
 }
 
 int SetEndOne(LineContext& ctx, const TNScriptPortKey& key, FiberCreateItem& item, bool slotKey, bool source) {
   TELinkweave& f = item.m_fiber;
   long& one = source ? f.m_llSrcOneID : f.m_llSnkOneID;
-  if (one != 0) return 0;  // the port's own record names the ONE
   const uint64_t ne = static_cast<uint64_t>(source ? f.m_llSrcNeID : f.m_llSnkNeID);
   const int shelf = source ? f.m_iSrcShelfID : f.m_iSnkShelfID;
   const unsigned long slot = static_cast<unsigned long>(source ? f.m_llSrcSlotID : f.m_llSnkSlotID);
-  uint64_t oneId = 0;
-  if (key.m_ulNeID != 0) {
-    const auto board = std::make_tuple(ne, shelf, slot);
-    auto known = ctx.boardOnes.find(board);
-    if (known != ctx.boardOnes.end()) {
-      oneId = known->second;
-    } else {
-      oneId = GetONEIDByShelfSlot(ne, shelf, slot);
-      if (ns_utilmib::IsIdelONeID(static_cast<unsigned long>(oneId))) {
-        const unsigned long rc = QiGetCPOneInfo(ne, shelf, slot, oneId);
-        if (rc != 0) {
-          FiberTrace(1, "get NeDBaccess::QiGetCPOneInfo failed %d, line %d", static_cast<int>(rc),
-                     static_cast<int>(item.m_ullLineNo));
-          item.m_ullResult = FIBER_SCRIPT_ONE_FAILED;
-          return static_cast<int>(rc);
-        }
-      }
-      ctx.boardOnes[board] = oneId;
+  uint64_t oneId = key.m_ulNeID != 0 ? GetONEIDByShelfSlot(ne, shelf, slot) : 0;
+  if (ns_utilmib::IsIdelONeID(static_cast<unsigned long>(oneId))) {
+    const unsigned long rc = QiGetCPOneInfo(ne, shelf, slot, oneId);
+    if (rc != 0) {
+      if (source)
+        FiberTrace(1, "get NeDBaccess::QiGetCPOneInfo failed %d, line %d", static_cast<int>(rc),
+                   static_cast<int>(item.m_ullLineNo));
+      else
+        VUDO_util::TETrace("get NeDBaccess::QiGetCPOneInfo failed %d line %d", static_cast<int>(rc),
+                           static_cast<int>(item.m_ullLineNo));
+      item.m_ullResult = FIBER_SCRIPT_ONE_FAILED;
+      return static_cast<int>(rc);
     }
   }
   if (oneId == 0 && !slotKey) oneId = FindOneByNeFdn(key.m_strFDN, ctx.opticalNes, key.m_ulNeID);
@@ -520,14 +505,10 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
     return ret;
   }
   ScriptNeIds ids;
-  const unsigned long idRc = ids.Load();
-  if (idRc != 0) {
-    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetLogicIDMap error ",
-               static_cast<int>(idRc));
+  if (const unsigned long idRc = ids.Load(); idRc != 0) {
     ret.m_ulRetCode = static_cast<uint32_t>(idRc);
     return ret;
   }
-  VUDO_script::SendDetail();
   std::map<uint64_t, uint64_t> physical = ids.PhysicalMap();
   std::map<std::string, uint64_t> byName;
   const unsigned long nameRc = GetNaNeName2IDMap(physical, byName);

@@ -5,6 +5,8 @@ namespace {
 VUDO_script::TScriptRegRecord Record(uint32_t code, const char* section) {
   VUDO_script::TScriptRegRecord r;
   r.m_ulCmdCode = code;
+  r.m_iOrder = static_cast<int>(code >> 16);  // the group: 0x62
+  r.m_iKind = 3;
   r.m_strSection = section;
   return r;
 }
@@ -16,4 +18,4 @@ const VUDO_script::TScriptRegRecord& ScriptFiberparaIF::RegInfo() {
   return info;
 }
 
-int ScriptFiberparaIF::GetCmdClass(uint32_t) { return 1; }
+int ScriptFiberparaIF::GetCmdClass(uint32_t) { return 2; }

@@ -14,6 +14,7 @@
 #include "FiberDebug.h"
 #include "FiberDelete.h"
 #include "FiberOperLog.h"
+#include "FiberQif.h"
 #include "TNFiberAdapter.h"
 #include "TNProgressIF.h"
 #include "TNSDHDataMgrIF.h"
@@ -59,23 +60,17 @@ unsigned int DelOneBatchFiber(const asnfiber::AsnDeleteFiberReq& req, ZetoGnlTas
   window.to += step;
   const int operateOn = static_cast<int>(static_cast<long long>(req.operateOn));
   FiberDeletePairList pairs;
-  std::list<TELinkweave> package;
-  auto run = [&] {
-    if (package.empty()) return;
-    DeleteFiberBatchAndNotif(package, operateOn, forced, "", pairs);
-    package.clear();
-  };
-  for (const TELinkweave& f : batch) {
-    package.push_back(f);
-    if (package.size() == FIBER_DELETE_PACKAGE) run();
-  }
-  run();
+  DeleteFibersByPackage(batch, operateOn, forced, "", pairs, {window.from, window.to});
   const uint32_t user = static_cast<uint32_t>(static_cast<long long>(req.userID));
   WriteDeleteFiberLog(pairs, forced ? 11535413 : kDeleteCmd, static_cast<uint32_t>(operateOn), ClientIP(task), user,
                       false);
-  Progress(window.to);
+  VUDO_util::TNProgressIF* progress = VUDO_util::TNProgressIF::Instance();
+  if (progress == nullptr) return static_cast<unsigned int>(-1);
+  progress->SendProgress(window.to, "");
   size_t failed = 0;
   for (const FiberDeletePair& p : pairs) {
+    FiberTrace(3, "[DelOneBatchFiber]OnDeleteFiberOptimize. fiberID=%d, ret=%d ", p.first.m_iFiberID,
+               static_cast<int>(p.second.m_ulResult));
     if (p.second.m_ulResult == 0) continue;
     ++failed;
     AddErr(rsp, p.second.m_ulResult, p.first.m_strName, p.second.m_strReason);
