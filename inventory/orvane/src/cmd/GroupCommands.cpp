@@ -61,6 +61,12 @@ void LogGroups(GroupOp op, int operation, const std::list<TNCustomerGroupInfo>& 
     for (auto r = rsp.resultList.begin(); r != rsp.resultList.end(); ++r)
       WriteLog(code(*r), task, Format(fmt, {nameOf(static_cast<int>(r->objID))}), user);
   } else {
+    // The groups could not be read: one entry says so.
+    auto first = rsp.resultList.begin();
+    if (first != rsp.resultList.end() && code(*first) == ORVANE_ERR_DB) {
+      WriteLog(ORVANE_ERR_DB, task, Res("CMDCODE_GET_CUSTOM_FAIL"), user);
+      return;
+    }
     const std::string fmt = operation == kRename ? Res("CMDCODE_MODIFY_CUSTOMER_GROUP")
                             : operation == kMove ? Res("CMDCODE_MODIFY_PARENT_GROUP")
                                                  : std::string();
