@@ -26,10 +26,18 @@ class CKLDWinMemTimerTask : public ZetoTask {
   static void SetSessionCheck(std::function<void(ZetoTask*)> check);
 
   long GetSessionTimerID() const { return m_tTimerIDUserSession; }
+  long GetHandshakeTimerID() const { return m_tTimerIDHandshake; }
+
+  // Every kHandshakeCheckPeriod seconds the windows whose client sent no
+  // handshake since the last pass are dropped (CKLDHandshakeMgr::ClearGarbage
+  // with kHandshakeThreshold).
+  static constexpr long kHandshakeCheckPeriod = 600;
+  static constexpr int kHandshakeThreshold = 1;
 
  private:
   long m_tTimerID = -1;
   long m_tTimerIDUserSession = -1;
+  long m_tTimerIDHandshake = -1;
 };
 
 // Static task 17: one on/off timer of period 2 for progress reporting.
@@ -63,9 +71,11 @@ class CKLDQuestorSendTask : public ZetoTask {
   ~CKLDQuestorSendTask() override;
   // Sends the payload as command cmdCode to the destination: 0 when the
   // transport took it, -1 when no message could be made. A destination task
-  // manager of -1 leaves that header byte as a new message has it.
+  // manager of -1 leaves that header byte as a new message has it. `serial`
+  // is the header's serial number (an answer carries its request's, so that
+  // the waiting caller takes it).
   int SendAsynMsg(const void* payload, uint32_t len, uint32_t cmdCode, uint16_t dstProcId, uint16_t dstProcHandle,
-                  uint16_t dstDeskId, uint8_t kind, uint16_t dstTaskId, int dstTaskMgrId);
+                  uint16_t dstDeskId, uint8_t kind, uint16_t dstTaskId, int dstTaskMgrId, uint16_t serial = 0);
 };
 
 }  // namespace Questor

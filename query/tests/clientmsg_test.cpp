@@ -246,9 +246,9 @@ namespace {
 
 // A window command to the engine's task manager, sent and waited for as a
 // client does, with a message token. The answer's (command, iRegResult), or
-// (-1, -1) when none came.
+// (-1, -1) when none came; `srcTask`: the task that sent the answer.
 std::pair<int, int> WindowCommand(int cmd, uint32_t control, int user, const std::string& session,
-                                  const std::string& token) {
+                                  const std::string& token, uint16_t* srcTask = nullptr) {
   AsnKLDWindowHandleReq req;
   req.iCmdType = cmd;
   req.oQueryClientHandle->iProcID = 0;
@@ -279,6 +279,7 @@ std::pair<int, int> WindowCommand(int cmd, uint32_t control, int user, const std
     out = {static_cast<int>(static_cast<long long>(r.iCmdType)),
            static_cast<int>(static_cast<long long>(r.iRegResult))};
     if (static_cast<int>(static_cast<long long>(r.iProcHandle)) != ProcessStartTime()) out = {-4, -4};
+    if (srcTask != nullptr) *srcTask = answer->m_usSrcTaskId;
   }
   delete answer;
   return out;
@@ -293,7 +294,9 @@ TEST_P(ClientMsgTest, WindowCommandsAndSessions) {
   ASSERT_EQ(0, ZETOsm::IssueToken(42, "10.0.0.1", 3600, other));
   // Register, handshake and release are answered; command 5 is not. A
   // session that is not the message token's is refused (iRegResult 0).
-  EXPECT_EQ(std::make_pair(0, 1), WindowCommand(0, 61, 41, token, token));
+  uint16_t sender = 0;
+  EXPECT_EQ(std::make_pair(0, 1), WindowCommand(0, 61, 41, token, token, &sender));
+  EXPECT_NE(0, sender) << "answered through a send task";
   EXPECT_EQ(std::make_pair(1, 1), WindowCommand(1, 61, 41, token, token));
   EXPECT_EQ(std::make_pair(-1, -1), WindowCommand(5, 61, 41, token, token));
   EXPECT_EQ(std::make_pair(0, 0), WindowCommand(0, 62, 41, token, other));

@@ -14,6 +14,7 @@
 #include "ZetoClock.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
+#include "kld_frame_questor_175_mgr.h"
 #include "kld_frame_questor_mgr.h"
 #include "kld_frame_questor_timer.h"
 
@@ -115,6 +116,47 @@ TEST_F(TimerTest, SessionCheckRunsEvery900AndReArms) {
   EXPECT_EQ(2, checks.load());
   EXPECT_EQ(5, task->ZetoGetTaskState());
   task->DelTaskTimeInterval(task->GetSessionTimerID());
+}
+
+// The questor timer also runs the handshake pass: a window whose client
+// sent no handshake since the last pass is dropped.
+TEST_F(TimerTest, HandshakePassesDropWindowsWithoutHandshake) {
+  struct Dropped : CHandshakeEventHandler {
+    CHandshakeEventHandler* Clone() override { return new Dropped(); }
+    int OnClearGarbage(const KLDQueryClientHandle& h) override {
+      CKLDHandshakeMgr::Instance()->UnRegister(h);
+      return 7;
+    }
+    int OnHandshake(const KLDQueryClientHandle&) override { return 0; }
+  } handler;
+  KLDQueryClientHandle quiet, talking;
+  quiet.iProcID = talking.iProcID = 3003;
+  quiet.iProcHandle = 61;
+  talking.iProcHandle = 62;
+  quiet.iControlHandle = talking.iControlHandle = 1;
+  CKLDHandshakeMgr::Instance()->Register(quiet, &handler);
+  CKLDHandshakeMgr::Instance()->Register(talking, &handler);
+  CKLDWinMemTimerTask::SetSessionCheck([](ZetoTask*) {});
+  auto* task = new CKLDWinMemTimerTask(Work(), "questortimer");
+  ASSERT_TRUE(Work()->TMInsertStaticTask(task, 23));
+  task->InitTaskCmdReqProcess(nullptr);
+  ASSERT_GT(task->GetHandshakeTimerID(), 0);
+  // A new window survives its first pass.
+  task->ZetoTaskTimeInterval(task->GetHandshakeTimerID());
+  EXPECT_EQ(0, CKLDHandshakeMgr::Instance()->GetHandshakeCount(quiet));
+  KLDClientHandle c;
+  c.iProcID = 3003;
+  c.iProcHandle = 62;
+  CKLDHandshakeMgr::Instance()->Handshake(c);
+  // The next pass drops the window that heard nothing.
+  task->ZetoTaskTimeInterval(task->GetHandshakeTimerID());
+  EXPECT_EQ(-1, CKLDHandshakeMgr::Instance()->GetHandshakeCount(quiet));
+  EXPECT_EQ(0, CKLDHandshakeMgr::Instance()->GetHandshakeCount(talking));
+  ASSERT_GT(task->GetHandshakeTimerID(), 0) << "re-armed";
+  CKLDHandshakeMgr::Instance()->UnRegister(talking);
+  task->DelTaskTimeInterval(task->GetHandshakeTimerID());
+  task->DelTaskTimeInterval(task->GetSessionTimerID());
+  CKLDWinMemTimerTask::SetSessionCheck(nullptr);
 }
 
 TEST_F(TimerTest, ProgressTimerFiresOnceAndUnknownTimersGo) {

@@ -257,6 +257,41 @@ TEST_P(WindowDbTest, FirstQuerySlideAndRefresh) {
   EXPECT_EQ(-1, mgr->DoQuery(slideCond, Paras(0, 10), gone, ret, KLD_INDEX_INT, flag));
 }
 
+// Listed rows of a query with ten ID columns: each ID column's values go
+// into the temporary table's column of the same place (col10 after col9).
+TEST_P(WindowDbTest, ListedRowsWithTenIdColumns) {
+  ASSERT_EQ(0, KLDExecWriteSQL("drop table if exists MCDB..tQwTen"));
+  std::string cols, ids;
+  for (int c = 1; c <= 10; ++c) {
+    cols += ", A" + std::to_string(c) + " int";
+    ids += (c > 1 ? ", A" : "A") + std::to_string(c);
+  }
+  ASSERT_EQ(0, KLDExecWriteSQL("create table MCDB..tQwTen (Name varchar(16)" + cols + ")"));
+  for (int i = 1; i <= 6; ++i) {
+    std::string row = "'n" + std::to_string(i) + "'";
+    for (int c = 1; c <= 10; ++c) row += ", " + std::to_string(i + 100 * (c - 1));
+    ASSERT_EQ(0, KLDExecWriteSQL("insert into MCDB..tQwTen values (" + row + ")"));
+  }
+  _KLDQueryCondition cond = Condition("select " + ids + ", Name from MCDB..tQwTen order by A1");
+  cond.lstIDParas.clear();
+  for (int c = 1; c <= 10; ++c) cond.lstIDParas.push_back(Id(("A" + std::to_string(c)).c_str(), 0));
+  auto* mgr = CKLD175QuestorMgr::GetInstance();
+  Plinth::CKLDTableObject out;
+  AsnKLDUnifyQueryRet ret;
+  int flag = 0;
+  ASSERT_EQ(0, mgr->DoQuery(cond, Paras(-1, 6, 5), out, ret, KLD_INDEX_INT, flag));
+  EXPECT_EQ(Range(1, 6), Column(out, 0));
+  _KLDQueryCondition refresh;
+  refresh.iIsQuery = 1;
+  refresh.strQuerySQL = "select " + ids + " from MCDB..tQwTen";
+  refresh.vecRowList = {4, 1};
+  Plinth::CKLDTableObject listed;
+  ASSERT_EQ(0, mgr->DoQuery(refresh, Paras(0, 2, 5), listed, ret, KLD_INDEX_INT, flag));
+  EXPECT_EQ((std::vector<int>{5, 2}), Column(listed, 0));
+  EXPECT_EQ((std::vector<int>{905, 902}), Column(listed, 9));
+  EXPECT_EQ(0, mgr->UnRegisterClient(3003, 7, 1, 5));
+}
+
 TEST_P(WindowDbTest, EmptyResultAndFirstScreenThroughResultFunction) {
   MakePorts(30);
   auto* mgr = CKLD175QuestorMgr::GetInstance();

@@ -213,14 +213,16 @@ class CIpPoolMgr {
   // a subnet.
   static uint32_t BuildRangeSubnetIndex(const std::vector<CIPRangeDtlInfo>& ranges, std::vector<RangeSubnets>& index,
                                         std::vector<RangeChildSubnets>& children);
-  // LSR-ID ranges (kind 2) under the root or with the NE in one of their
-  // subnets, each once, in index order.
-  static void GetLsrRangesByIndex(std::vector<CIPRangeDtlInfo>& out, uint32_t neId,
-                                  const std::vector<RangeSubnets>& index);
+  // LSR-ID ranges (kind 2) under the root or with the request's NE in one
+  // of their subnets, each once, in index order. With `oneId`, the NE the
+  // NE belongs to (ReplaceByOneID) stands in for it.
+  static void GetLsrRangesByIndex(std::vector<CIPRangeDtlInfo>& out, const CPortIPInfo& req,
+                                  const std::vector<RangeSubnets>& index, bool oneId);
   // Link ranges (kind 1) under the root, or with both NEs in their subnets;
-  // an only-cross-subnet range is refused when one subnet holds both.
+  // an only-cross-subnet range is refused when one subnet holds both. With
+  // `oneId`, as above for both NEs.
   static void GetLinkRangesByIndex(std::vector<CIPRangeDtlInfo>& out, const CLinkAllocIPInfo& link,
-                                   const std::vector<RangeSubnets>& index);
+                                   const std::vector<RangeSubnets>& index, bool oneId);
   // Ranges sharing subnets next to each other; ranges of the root subnet
   // last, by last address.
   static void SortRangesBySubnet(std::vector<CIPRangeDtlInfo>& ranges);

@@ -69,16 +69,18 @@ class IpAllocRestAgent {
  public:
   static IpAllocRestAgent* Instance();
 
-  // Each operation runs on the budget given, else on one of kServiceSeconds
-  // of its own.
-  int AllocatePortIP(const qconcordmgripalloc::QAsnGetPortIpReq& req, qconcordmgripalloc::QAsnGetPortIpRsp& rsp,
-                     IpAllocCallBudget* budget = nullptr);
-  int AllocLSRID(const qconcordmgripalloc::QAsnGetPortIpInfoReq& req, qconcordmgripalloc::QAsnGetPortIpInfoRsp& rsp,
-                 IpAllocCallBudget* budget = nullptr);
+  // The list operations send their items in batches, each request with a
+  // time-out of kServiceSeconds of its own; LSR IDs, occupation and release
+  // go on with the next batch after one that failed. Their result is the
+  // service's "retCode" of the last answer read (a failed batch's code when
+  // that is 0); the code returned is that of the last batch that failed.
+  int AllocatePortIP(const qconcordmgripalloc::QAsnGetPortIpReq& req, qconcordmgripalloc::QAsnGetPortIpRsp& rsp);
+  int AllocLSRID(const qconcordmgripalloc::QAsnGetPortIpInfoReq& req, qconcordmgripalloc::QAsnGetPortIpInfoRsp& rsp);
   int OccupyIPAddr(const qconcordmgripalloc::QAsnOccupyIPReq& req, qconcordmgripalloc::QAsnOccupyIPRsp& rsp,
-                   bool isForce, IpAllocCallBudget* budget = nullptr);
-  int ReleasePortIP(const qconcordmgripalloc::QAsnReleasePortIpReq& req, qcommon::QAsnErrInfoReturn& rsp,
-                    IpAllocCallBudget* budget = nullptr);
+                   bool isForce);
+  int ReleasePortIP(const qconcordmgripalloc::QAsnReleasePortIpReq& req, qcommon::QAsnErrInfoReturn& rsp);
+  // The single requests run on the budget given, else on one of
+  // kServiceSeconds of their own.
   int CheckIPUseStatus(const qconcordmgripalloc::QAsnOccupyIPReq& req, qconcordmgripalloc::QAsnOccupyIPRsp& rsp,
                        IpAllocCallBudget* budget = nullptr);
   // The service's "retCode" when its answer was read (out: "ipInfos" and

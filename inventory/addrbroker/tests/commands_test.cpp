@@ -331,7 +331,7 @@ TEST_P(Commands, ReleasesGoOutAsHundredsAndEveryFailureIsListed) {
   // No type: the first entry's FDN names the type of its whole batch.
   EXPECT_EQ("LINKIP", log[0]["body"]["ipInfos"][99]["allocateType"].asString());
   EXPECT_EQ("LSRID", log[1]["body"]["ipInfos"][0]["allocateType"].asString());
-  EXPECT_EQ(0x42008120, static_cast<uint32_t>(rsp.result.Value()));  // nothing was held
+  EXPECT_EQ(1, rsp.result.Value()) << "the last answer's retCode, as given (nothing was held)";
   ASSERT_NE(nullptr, rsp.errList.get());
   EXPECT_EQ(250u, rsp.errList->Count());
   EXPECT_EQ(4003, rsp.errList->begin()->errCode.Value());
@@ -353,7 +353,7 @@ TEST_P(Commands, OccupationKeepsEachBatchsCodes) {
   std::vector<int> codes;
   for (const QAsnPortIpInfo& i : rsp.olstOccuIPSta) codes.push_back(i.allocErrCode.Value());
   EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 4001, 0, 0, 0, 0, 0, 0, 0}), codes);
-  EXPECT_EQ(0x42008121, static_cast<uint32_t>(rsp.result.Value())) << "one address was not taken";
+  EXPECT_EQ(0, rsp.result.Value()) << "the last answer's retCode, as given";
   EXPECT_EQ(2u, Requests().size() - 1);
   // Forced, the address changes hands.
   QAsnOccupyIPReq one;
@@ -365,30 +365,34 @@ TEST_P(Commands, OccupationKeepsEachBatchsCodes) {
 }
 
 // The first request of each list command gets no answer (503), the service
-// would answer the next one: no further batch is sent, every item of the
-// request is answered with the code, and the result says that none was done.
-TEST_P(Commands, AnUnansweredBatchIsAnsweredItemByItem) {
+// answers the next ones: the items of the failed batch are answered with the
+// code, the next batch is sent all the same (each request on its own
+// time-out), and the result carries the failure.
+TEST_P(Commands, AFailedBatchIsAnsweredItemByItemAndTheNextIsSent) {
   const std::string token = Granted();
   auto port = [](int i) { return "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1"; };
   auto ip = [](int i) { return "10.0.0." + std::to_string(i + 1); };
   auto posts = [this]() { return Requests().size(); };
 
-  // Occupation of 20: nothing is held.
+  // Occupation of 20: the second ten are held.
   QAsnOccupyIPReq occupy;
   for (int i = 0; i < 20; ++i) Item(occupy, port(i), ip(i));
   Fault("downonce");
   QAsnOccupyIPRsp o;
   size_t before = posts();
   ASSERT_TRUE(Call(11537564, occupy, o, token));
-  EXPECT_EQ(0x42008120, static_cast<uint32_t>(o.result.Value()));
+  EXPECT_EQ(503, o.result.Value());
   ASSERT_EQ(20u, o.olstOccuIPSta.Count());
   int i = 0;
-  for (const QAsnPortIpInfo& e : o.olstOccuIPSta) EXPECT_EQ(503, e.allocErrCode.Value()) << i++;
-  EXPECT_EQ(1u, posts() - before);
-  EXPECT_EQ(0u, Held().size());
+  for (const QAsnPortIpInfo& e : o.olstOccuIPSta) {
+    EXPECT_EQ(i < 10 ? 503 : 0, e.allocErrCode.Value()) << i;
+    ++i;
+  }
+  EXPECT_EQ(2u, posts() - before);
+  EXPECT_EQ(10u, Held().size());
 
-  // LSR IDs for 15 NEs (asked by a server process): each is listed with the
-  // code and its NE.
+  // LSR IDs for 15 NEs (asked by a server process): the first ten are
+  // listed with the code and their NE, the last five get their IDs.
   QAsnGetPortIpInfoReq lsr;
   for (int ne = 100; ne < 115; ++ne) {
     qcommon::QAsnUniResID* id = lsr.olstPortIp.Append();
@@ -399,25 +403,22 @@ TEST_P(Commands, AnUnansweredBatchIsAnsweredItemByItem) {
   QAsnGetPortIpInfoRsp l;
   before = posts();
   ASSERT_TRUE(Call(11545840, lsr, l));
-  EXPECT_EQ(0x42008120, static_cast<uint32_t>(l.result->result.Value()));
+  EXPECT_EQ(503, l.result->result.Value());
   std::set<std::string> failedNes;
-  for (const QAsnPortIpInfo& e : l.olstPortIpInfo) {
-    EXPECT_EQ(503, e.allocErrCode.Value());
+  for (const QAsnPortIpInfo& e : l.olstPortIpInfo)
     if (e.allocErrCode.Value() == 503) failedNes.insert(AsnOcts2String(e.portIndex->strFDN));
-  }
   EXPECT_EQ(15u, l.olstPortIpInfo.Count());
-  EXPECT_EQ(15u, failedNes.size());
+  EXPECT_EQ(10u, failedNes.size());
   EXPECT_EQ(1u, failedNes.count("NE=100"));
-  EXPECT_EQ(1u, failedNes.count("NE=114"));
-  EXPECT_EQ(1u, posts() - before);
+  EXPECT_EQ(0u, failedNes.count("NE=114"));
+  EXPECT_EQ(2u, posts() - before);
 
-  // Release of 150 held addresses: all stay held and are listed, each with
-  // its address and the code.
+  // Release of 150 held addresses: the first hundred stay held and are
+  // listed, each with its address and the code; the last fifty go.
   QAsnOccupyIPReq more;
   for (int k = 0; k < 150; ++k) Item(more, port(k), ip(k));
   QAsnOccupyIPRsp m;
   ASSERT_TRUE(Call(11537564, more, m, token));
-  ASSERT_EQ(0, m.result.Value());
   QAsnReleasePortIpReq rel;
   for (int k = 0; k < 150; ++k) {
     QAsnPortIpInfo* p = rel.olstPortIp.Append();
@@ -426,24 +427,21 @@ TEST_P(Commands, AnUnansweredBatchIsAnsweredItemByItem) {
     VUDO_util::TEStr2Ip(ip(k), v);
     SetIpv4(p->portIp, v);
   }
+  const size_t held = Held().size();
   Fault("downonce");
   qcommon::QAsnErrInfoReturn r;
   before = posts();
   ASSERT_TRUE(Call(11536371, rel, r, token));
-  EXPECT_EQ(0x42008120, static_cast<uint32_t>(r.result.Value()));
+  EXPECT_EQ(503, r.result.Value());
   ASSERT_NE(nullptr, r.errList.get());
-  ASSERT_EQ(150u, r.errList->Count());
   std::set<std::string> listed;
-  for (const qcommon::QAsnErrInfo& e : *r.errList) {
-    EXPECT_EQ(503, e.errCode.Value());
-    listed.insert(AsnOcts2String(*e.objName.get()));
-  }
-  EXPECT_EQ(150u, listed.size());
+  for (const qcommon::QAsnErrInfo& e : *r.errList)
+    if (e.errCode.Value() == 503) listed.insert(AsnOcts2String(*e.objName.get()));
+  EXPECT_EQ(100u, listed.size());
   EXPECT_EQ(1u, listed.count("10.0.0.1"));
-  EXPECT_EQ(1u, listed.count("10.0.0.150"));
-  EXPECT_EQ(1u, posts() - before);
-  EXPECT_EQ(150u, Held().size()) << "nothing was released";
-  EXPECT_TRUE(Logged("ReleasePortIP: 50 items not sent (a batch failed before them)"));
+  EXPECT_EQ(0u, listed.count("10.0.0.150"));
+  EXPECT_EQ(2u, posts() - before);
+  EXPECT_EQ(held - 50, Held().size()) << "the second batch was released";
 }
 
 // A request naming more items than one may is refused before anything is
@@ -526,11 +524,9 @@ TEST_P(Commands, ARequestOverTheItemBoundIsRefusedAndNothingPosted) {
   EXPECT_EQ(IpAllocRestAgent::kMaxRequestItems / IpAllocRestAgent::kReleaseBatch, Requests().size());
 }
 
-// The service calls of one operation share its budget: each POST gets what
-// is left, and a batch whose turn comes with less than a second left is not
-// sent; its items, and those after it, answer the transport code. The clock
-// here moves 25 s at every look.
-TEST_P(Commands, BatchesPastTheOperationsTimeAreNotSent) {
+// A budget gives each call what is left of its time, and a single call
+// whose turn comes with less than a second left is not made.
+TEST_P(Commands, ACallPastItsBudgetIsNotMade) {
   using std::chrono::seconds;
   using std::chrono::steady_clock;
   steady_clock::time_point now{};
@@ -546,36 +542,12 @@ TEST_P(Commands, BatchesPastTheOperationsTimeAreNotSent) {
   }
 
   steady_clock::time_point clock{};
-  IpAllocCallBudget budget(IpAllocRestAgent::kServiceSeconds, [&] { return clock += seconds(25); });
-  QAsnReleasePortIpReq rel;
-  for (int k = 0; k < 350; ++k) {
-    QAsnPortIpInfo* p = rel.olstPortIp.Append();
-    p->portIndex->strFDN = "NE=3,SH=1,SL=" + std::to_string(k) + ",PP=1";
-    SetIpv4(p->portIp, 0x0A000001u + static_cast<uint32_t>(k));
-  }
-  qcommon::QAsnErrInfoReturn r;
-  ClearLines();
-  EXPECT_EQ(IPALLOC_REST_TRANSPORT, IpAllocRestAgent::Instance()->ReleasePortIP(rel, r, &budget));
-  EXPECT_EQ(2u, Requests().size());  // at 25 s and 50 s
-  ASSERT_NE(nullptr, r.errList.get());
-  int unsent = 0, refused = 0;
-  for (const qcommon::QAsnErrInfo& e : *r.errList) {
-    unsent += e.errCode.Value() == IPALLOC_REST_TRANSPORT;
-    refused += e.errCode.Value() == 4003;  // sent, held by nobody
-  }
-  EXPECT_EQ(150, unsent);
-  EXPECT_EQ(200, refused);
-  EXPECT_EQ(0x42008120, static_cast<uint32_t>(r.result.Value()));
-  EXPECT_TRUE(Logged("ReleasePortIP: 150 items not sent (the time for the resource-pool service is used up)"));
-
-  // A single call whose turn comes after the time is not made either.
-  clock = steady_clock::time_point{};
   IpAllocCallBudget spent(IpAllocRestAgent::kServiceSeconds, [&] { return clock += seconds(70); });
   QAsnOccupyIPReq check;
   Item(check, "NE=3,SH=1,SL=1,PP=1", "10.0.0.1");
   QAsnOccupyIPRsp c;
   EXPECT_EQ(IPALLOC_REST_TRANSPORT, IpAllocRestAgent::Instance()->CheckIPUseStatus(check, c, &spent));
-  EXPECT_EQ(2u, Requests().size());
+  EXPECT_EQ(0u, Requests().size());
 }
 
 TEST_P(Commands, TheUseCheckPostsTheAddresses) {
@@ -599,6 +571,15 @@ TEST_P(Commands, TheUseCheckPostsTheAddresses) {
   ASSERT_TRUE(Call(11545934, free, none));
   EXPECT_EQ(0, none.result.Value());
   EXPECT_EQ(0u, none.olstOccuIPSta.Count());
+  // An empty check sends no payload.
+  QAsnOccupyIPReq empty;
+  QAsnOccupyIPRsp nothing;
+  const size_t before = Requests().size();
+  ASSERT_TRUE(Call(11545934, empty, nothing));
+  const Json::Value log = Requests();
+  ASSERT_EQ(before + 1, log.size());
+  EXPECT_TRUE(log[static_cast<Json::ArrayIndex>(before)]["body"].isNull())
+      << log[static_cast<Json::ArrayIndex>(before)].toStyledString();
 }
 
 TEST_P(Commands, AnInvalidTokenEndsAPoolCommandWithoutWork) {

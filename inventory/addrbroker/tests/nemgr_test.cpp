@@ -404,6 +404,25 @@ TEST_P(Fanout, OneIdsFromTheNeManagersStandInForTheirNEs) {
   ASSERT_EQ(0, CIpPoolMgr::GetParentSubnetsByNE(6, subnets, true));
   EXPECT_EQ((std::list<std::string>{"S102"}), subnets);
 
+  // The index filters with the flag look for NE 7 where NE 6 is asked.
+  std::vector<CIpPoolMgr::RangeSubnets> index(2);
+  index[0].range.m_isAutoAlloc = 2;
+  index[0].neBySubnet = {{"S201", {7}}};
+  index[1].range.m_isAutoAlloc = 1;
+  index[1].neBySubnet = {{"S201", {7}}, {"S202", {5}}};
+  CPortIPInfo lsr;
+  lsr.m_dwNeID = 6;
+  CLinkAllocIPInfo link;
+  link.m_oSrcPort.m_dwNeID = 6;
+  link.m_oDstPort.m_dwNeID = 5;
+  for (bool oneId : {false, true}) {
+    std::vector<CIPRangeDtlInfo> lsrs, links;
+    CIpPoolMgr::GetLsrRangesByIndex(lsrs, lsr, index, oneId);
+    CIpPoolMgr::GetLinkRangesByIndex(links, link, index, oneId);
+    EXPECT_EQ(oneId ? 1u : 0u, lsrs.size()) << oneId;
+    EXPECT_EQ(oneId ? 1u : 0u, links.size()) << oneId;
+  }
+
   // An empty list asks about every NE of the NE proxy (here without NE 8,
   // whose manager does not run); a manager's error is the result and its
   // NEs are still read.

@@ -18,6 +18,7 @@
 #include "IpAllocErrors.h"
 #include "IpAllocNumbers.h"
 #include "IpAllocRestAgent.h"
+#include "JsonTestSupport.h"
 #include "PlinthPaging.h"
 #include "PoolPeer.h"
 #include "RestPeer.h"
@@ -274,6 +275,31 @@ TEST(PoolList, PagesUntilAnEmptyOneAndKeepsEarlierPagesOnFailure) {
   }
 }
 
+// A subnet page without "marker" ends the query with its subnets; a bad
+// element of the parents' answer is left out and the others get their paths.
+TEST_P(Pool, SubnetPagesWithoutMarkerAndBadParentElements) {
+  RestPeer& peer = abtest::Peer();
+  peer.SetHandler([](const RestPeer::Request&) {
+    return RestPeer::Answer{
+        200, R"({"isTruncated": true, "objList": [{"name": "x", "resId": "r1", "nativeId": "n1", "ownerId": 1}]})"};
+  });
+  peer.ClearRequests();
+  SubnetMap wanted, found;
+  CSubnetInfo x;
+  x.m_strName = "x";
+  wanted.emplace("/Root/x", x);
+  EXPECT_EQ(0u, CIPRangeCfg::Instance()->QuerySubnetsByName(wanted, found));
+  EXPECT_EQ(1u, peer.Requests().size());
+  ASSERT_EQ(1u, found.count("r1"));
+
+  const Json::Value parents =
+      tolva_test::ParseJson(R"([{"parent": []}, {"resId": "r1", "parent": [{"name": "Root"}]}])");
+  abtest::CatchLines();
+  EXPECT_EQ(0u, CIPRangeCfg::Instance()->ParseParentNodeRsp(parents, found));
+  EXPECT_EQ("/Root/x", found["r1"].m_strPath);
+  EXPECT_TRUE(Logged("ParseSubnetFromRsp failed, 3"));
+}
+
 // Resource-service listings that do not end, at the smallest management
 // scale (MGMTSIZE 2000: a cap of 250 pages): a new marker on every page stops
 // at the cap, markers that come round again stop when one comes back; the
@@ -327,7 +353,6 @@ TEST_P(Pool, ResourceListingsThatDoNotEndStopWithACode) {
   unsetenv("MGMTSIZE");
 }
 
-
 // The service calls of a range configuration share the time of its hold of
 // the pool lock (IpAllocCallBudget of kServiceSeconds; here its clock is the
 // test's and moves 10 s at every reading, so six readings use it up): a pool
@@ -339,10 +364,10 @@ TEST_P(Pool, ServiceCallsUnderThePoolLockShareOneBudget) {
   ASSERT_EQ(250, Plinth::MaxListingPages());
   struct Case {
     const char* what;
-    bool endlessPools;     // every pool-list page holds a pool
-    bool add;              // AddIPRanges, else the pool list alone
-    size_t poolPages;      // pool-list pages asked
-    int resourcePages;     // NE listing pages asked
+    bool endlessPools;  // every pool-list page holds a pool
+    bool add;           // AddIPRanges, else the pool list alone
+    size_t poolPages;   // pool-list pages asked
+    int resourcePages;  // NE listing pages asked
   };
   // Readings of the clock: at 10 s the budget is made (up to 70 s), at 20,
   // 30, 40, 50 and 60 s a call is made, at 70 s none is left.
@@ -363,12 +388,11 @@ TEST_P(Pool, ServiceCallsUnderThePoolLockShareOneBudget) {
         return RestPeer::Answer{200, abtest::PoolPage("")};
       }
       const int n = ++*resource;
-      return RestPeer::Answer{
-          200, R"({"objList": [], "isTruncated": true, "marker": "m)" + std::to_string(n) + R"("})"};
+      return RestPeer::Answer{200,
+                              R"({"objList": [], "isTruncated": true, "marker": "m)" + std::to_string(n) + R"("})"};
     });
     std::chrono::steady_clock::time_point now{};
-    IpAllocCallBudget budget(IpAllocRestAgent::kServiceSeconds,
-                             [&now] { return now += std::chrono::seconds(10); });
+    IpAllocCallBudget budget(IpAllocRestAgent::kServiceSeconds, [&now] { return now += std::chrono::seconds(10); });
     if (c.add) {
       std::vector<CIPRangeDtlInfo> ranges(1);
       ranges[0].m_strName = "new";

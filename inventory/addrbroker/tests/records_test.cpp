@@ -342,17 +342,20 @@ TEST(RangeChoice, IndexFiltersForLsrIdsAndLinks) {
   index[4].range = R("linkApart", 1, 5, {}, 1);
   index[4].neBySubnet = {{"s1", {5}}, {"s3", {6}}};
   std::vector<CIPRangeDtlInfo> out;
-  CIpPoolMgr::GetLsrRangesByIndex(out, 5, index);
+  CPortIPInfo lsr;
+  lsr.m_dwNeID = 5;
+  CIpPoolMgr::GetLsrRangesByIndex(out, lsr, index, false);
   EXPECT_EQ("lsrRoot lsrS1 ", Names(out));  // two subnets with the NE: taken once
   out.clear();
-  CIpPoolMgr::GetLsrRangesByIndex(out, 9, index);
+  lsr.m_dwNeID = 9;
+  CIpPoolMgr::GetLsrRangesByIndex(out, lsr, index, false);
   EXPECT_EQ("lsrRoot ", Names(out));
 
   CLinkAllocIPInfo link;
   link.m_oSrcPort.m_dwNeID = 5;
   link.m_oDstPort.m_dwNeID = 6;
   out.clear();
-  CIpPoolMgr::GetLinkRangesByIndex(out, link, index);
+  CIpPoolMgr::GetLinkRangesByIndex(out, link, index, false);
   // linkCross is refused: s2 holds both, although s1 and s3 hold them apart.
   EXPECT_EQ("linkTogether linkApart ", Names(out));
 }

@@ -158,14 +158,16 @@ TEST_P(Topology, RangeSubnetIndexByRangeId) {
   EXPECT_EQ((std::vector<std::string>{"S202"}), children[0].children);
 
   std::vector<CIPRangeDtlInfo> lsr;
-  CIpPoolMgr::GetLsrRangesByIndex(lsr, 12, index);
+  CPortIPInfo req;
+  req.m_dwNeID = 12;
+  CIpPoolMgr::GetLsrRangesByIndex(lsr, req, index, false);
   ASSERT_EQ(1u, lsr.size());
   EXPECT_EQ(7, lsr[0].m_iRangeID);
   CLinkAllocIPInfo link;
   link.m_oSrcPort.m_dwNeID = 11;
   link.m_oDstPort.m_dwNeID = 14;
   std::vector<CIPRangeDtlInfo> links;
-  CIpPoolMgr::GetLinkRangesByIndex(links, link, index);
+  CIpPoolMgr::GetLinkRangesByIndex(links, link, index, false);
   ASSERT_EQ(1u, links.size());
   EXPECT_EQ(3, links[0].m_iRangeID);
 

@@ -1,5 +1,6 @@
 // Engines against real databases: registry, writing, reading, guards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <mutex>
@@ -281,6 +282,30 @@ TEST_P(GarnerDb, CustomFieldNames) {
   ASSERT_EQ(0u, e.GetUserMarkerDisplayName(names));
   ASSERT_EQ(1u, names.size());
   EXPECT_EQ("Remark", names.front().m_strDisplayName);
+}
+
+// On SQLite the inventory database's write-ahead log is checkpointed and cut
+// after every view copied and once more at the end; PostgreSQL keeps its
+// log itself.
+TEST_P(GarnerDb, TheTransactionLogIsCutAfterEachViewAndAtTheEnd) {
+  PortView("InventoryDB", "view_a", 2, 50);
+  PortView("InventoryDB", "view_b", 1, 2, 3);
+  CInventoryPortDBEngine e(1, *m_session, INV::SlideViewID(INV::ClientHandle(5, 0, 0), 1));
+  Recorder rec;
+  ASSERT_EQ(0u, e.WriteTempTable(CQueryCondition(), {}, {}, 0));
+  size_t cuts = 0;
+  {
+    std::lock_guard<std::mutex> l(rec.m);
+    for (const std::string& id : rec.ids) cuts += id == "VUDO_invda::CInventoryDbEngineImplDAO::CleanupDBLog__ExecSql";
+  }
+  if (GetParam() == "sqlite") {
+    EXPECT_EQ(3u, cuts) << "two views and the end";
+    struct stat st {};
+    ASSERT_EQ(0, stat((m_dir.Path() + "/db/inventorydb.db-wal").c_str(), &st));
+    EXPECT_EQ(0, st.st_size) << "the log was cut";
+  } else {
+    EXPECT_EQ(0u, cuts);
+  }
 }
 
 TEST_P(GarnerDb, StatementsWithoutTextOfTheirOwnFail) {

@@ -5,6 +5,7 @@
 
 #include "DbTestEnv.h"
 #include "ModuleMgr.h"
+#include "StoreUtil.h"
 #include "SysConfReader.h"
 #include "UtilTestDb.h"
 #include "UtilTestTrace.h"
@@ -44,9 +45,11 @@ void OrvaneDbTest::SetUp() {
     ASSERT_TRUE(st.IsOK()) << "OrvaneTablesDAO::CreateIndexes__ExecSql: " << st.GetErrMsg();
   }
   utiltest::StartHostTrace();
+  orvane_store::SetTraceObserver([](const std::string& line) { utiltest::HostTraced().Add(line); });
 }
 
 void OrvaneDbTest::TearDown() {
+  orvane_store::SetTraceObserver(nullptr);
   utiltest::StopHostTrace();
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }

@@ -12,11 +12,13 @@
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
+#include "OperLog.h"
 #include "OrvaneModule.h"
 #include "OrvaneScript.h"
 #include "OrvaneTestEnv.h"
 #include "UtilTestSecurity.h"
 #include "VUDOScript.h"
+#include "VUDOScriptErrMgr.h"
 #include "ZetoKeyStore.h"
 #include "ZetoRes.h"
 #include "ZetoSecStore.h"
@@ -37,18 +39,18 @@ std::string Forged(std::string token) {
   return token;
 }
 
-
 std::vector<const CmdTableEntry*> Rows() {
   std::vector<const CmdTableEntry*> rows;
   for (const CmdTableEntry* e = GetOrvaneCmdTable(); e->m_ulCmdCode != 0; ++e) rows.push_back(e);
   return rows;
 }
 
-TEST(OrvaneModule, ScriptErrorsAndNumberTexts) {
+TEST(OrvaneModule, ScriptErrorsGoToTheScriptResults) {
   tolva_test::TempDir dir;
-  TakeOrvaneScriptErrors();
+  VUDO_script::TEScriptErrMgr* results = VUDO_script::TEScriptErrMgr::Instance();
+  results->Clear();
   ErrObjHandler err;
-  err.Set("acme", 7);
+  err.Set("customers.txt", 7);
   ZetoResetResMgr();
   err.ReportNameExist(0);
   tolva_test::WriteFile(dir.File("c.res"), "TE_NW_CUSTOMER_NAME_EXIST = The customer name exists\n");
@@ -56,18 +58,32 @@ TEST(OrvaneModule, ScriptErrorsAndNumberTexts) {
   err.ReportNameExist(0);
   err.ReportVpnIdExist(0);
   ZetoResetResMgr();
-  std::vector<OrvaneScriptError> e = TakeOrvaneScriptErrors();
+  std::vector<VUDO_script::TImportErr> e = results->GetImportResults();
   ASSERT_EQ(3u, e.size());
-  EXPECT_EQ("TE_NW_CUSTOMER_NAME_EXIST", e[0].message) << "no resource: the key";
-  EXPECT_EQ("The customer name exists", e[1].message);
-  EXPECT_EQ(0x42008260u, e[1].code);
-  EXPECT_EQ("acme", e[1].object);
-  EXPECT_EQ(7, e[1].line);
-  EXPECT_EQ(0x42005006u, e[2].code);
-  EXPECT_EQ("TEERRORCODE_VPNIDISEXIST", e[2].message);
+  EXPECT_EQ("TE_NW_CUSTOMER_NAME_EXIST", e[0].strDesc) << "no resource: the key";
+  EXPECT_EQ("The customer name exists", e[1].strDesc);
+  EXPECT_EQ(0x42008260u, e[1].ulErrCode);
+  EXPECT_EQ("customers.txt", e[1].strFileName);
+  EXPECT_EQ(7, e[1].iLine);
+  EXPECT_EQ(0x42005006u, e[2].ulErrCode);
+  EXPECT_EQ("TEERRORCODE_VPNIDISEXIST", e[2].strDesc);
   EXPECT_EQ("-1", FormatNumberText(-1));
   EXPECT_EQ("0", FormatNumberText(0));
   EXPECT_EQ("2147483647", FormatNumberText(2147483647));
+}
+
+TEST(OrvaneModule, VcnStatusTexts) {
+  tolva_test::TempDir dir;
+  const std::vector<std::tuple<int, std::string>> cases = {
+      {0, "Not supported"}, {1, "Disabled"}, {2, "Enabled"}, {-1, "Unknown"}, {7, "Unknown"}};
+  ZetoResetResMgr();
+  for (const auto& [status, text] : cases) EXPECT_EQ("UNKNOWN", orvane_cmd::GetVcnStatusText(status)) << status;
+  tolva_test::WriteFile(dir.File("v.res"),
+                        "CODE_VCN_DISSUPPORT = Not supported\nC0DE_VCN_DISENABLE = Disabled\n"
+                        "C0DE_VCN_ENABLE = Enabled\nC0DE_VCN_UNKNOWN = Unknown\n");
+  ASSERT_NE(0, ZetoAddResFileWithAbsolute(dir.File("v.res").c_str()));
+  for (const auto& [status, text] : cases) EXPECT_EQ(text, orvane_cmd::GetVcnStatusText(status)) << status;
+  ZetoResetResMgr();
 }
 
 TEST(OrvaneModule, LoadInitFinalise) {
@@ -188,6 +204,16 @@ class Reads : public OrvaneDbTest {
     return out;
   }
   static long long Code(const AsnSingleReturn& r) { return r.retCode ? static_cast<long long>(*r.retCode.get()) : -1; }
+  size_t Audits() {
+    std::vector<ZetoAuditRecord> a;
+    ZetoGetSecStore().ReadAudit(100000, a);
+    return a.size();
+  }
+  std::string LastAudit() {
+    std::vector<ZetoAuditRecord> a;
+    ZetoGetSecStore().ReadAudit(1, a);
+    return a.empty() ? std::string() : a[0].detail;
+  }
 };
 
 TEST_P(Reads, TokenRightsAndTheTokensUser) {
@@ -397,6 +423,45 @@ TEST_P(Groups, AddRenameMoveDelete) {
   EXPECT_EQ(-1, Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'renamed'"));
 }
 
+TEST_P(Groups, GroupChangesAndCustomerReadsAreLogged) {
+  uint32_t op = 0;
+  std::string token = Token("op", true, false, op);
+  AddCustomers({"seen"});
+  size_t audits = Audits();
+  // Created groups are logged, a name that existed is refused unlogged.
+  ASSERT_EQ((std::vector<long long>{0, 0}), Op(11535436, {{0, "g1", -1}, {0, "g2", -1}}, 0, token));
+  EXPECT_EQ(audits += 2, Audits());
+  ASSERT_EQ((std::vector<long long>{ORVANE_ERR_GROUP_NAME_EXISTS}), Op(11535436, {{0, "g1", -1}}, 0, token));
+  EXPECT_EQ(audits, Audits());
+  // Rename (2), move (3) and delete: one entry per group, whatever its answer.
+  Op(11535437, {{IdOf("g1"), "g1r", 0}, {9999, "x", 0}}, 2, token);
+  EXPECT_EQ(audits += 2, Audits());
+  Op(11534724, {{IdOf("g2"), "", IdOf("g1r")}}, 3, token);
+  EXPECT_EQ(++audits, Audits());
+  Op(11535438, {{IdOf("g2"), "", -1}}, 0, token);
+  EXPECT_EQ(++audits, Audits());
+  // The customer reads log what they answered.
+  uint32_t admin = 0;
+  std::string adminToken = Token("admin", false, true, admin);
+  asncustomer::AsnGetAllCustomerReq all;
+  asncustomer::AsnGetAllCustomerRsp allRsp;
+  Run(11535170, all, allRsp, adminToken);
+  ASSERT_EQ(1u, allRsp.customerList.Count());
+  EXPECT_EQ(++audits, Audits());
+  EXPECT_NE(std::string::npos, LastAudit().find("seen"));
+  asncustomer::AsnCustomerQueryReq q;
+  asncustomer::AsnCustomerQueryRsp qRsp;
+  Run(11534723, q, qRsp, adminToken);
+  EXPECT_EQ(++audits, Audits());
+  asncustomer::AsnGetCustomerReq one;
+  one.customerIdList.Append()->Set(allRsp.customerList.First()->customerId);
+  asncustomer::AsnGetCustomerRsp oneRsp;
+  Run(11535176, one, oneRsp, adminToken);
+  EXPECT_EQ(1u, oneRsp.customerList.Count());
+  EXPECT_EQ(++audits, Audits());
+  EXPECT_NE(std::string::npos, LastAudit().find("seen"));
+}
+
 TEST_P(Groups, CustomersWithTheGroupsAUserMaySee) {
   uint32_t op = 0, other = 0, admin = 0;
   std::string token = Token("op", true, false, op);
@@ -464,11 +529,6 @@ class Changes : public Reads {
     for (int i : ids) out.push_back(i);
     std::sort(out.begin(), out.end());
     return out;
-  }
-  size_t Audits() {
-    std::vector<ZetoAuditRecord> a;
-    ZetoGetSecStore().ReadAudit(100000, a);
-    return a.size();
   }
   static void Put(asncustomer::AsnAddCustomerReq& req, const std::string& name, int id = 0, int vpn = -3) {
     asncustomer::AsnCustomer* c = req.customerList.Append();
@@ -755,6 +815,37 @@ TEST_P(Changes, AuthoriseAddAndReplace) {
   EXPECT_EQ((std::vector<long long>{ids[2]}), groupRows());
 }
 
+TEST_P(Changes, GroupAuthorisationsReportTheGroupsMembers) {
+  std::vector<int> ids = AddCustomers({"A", "B"});
+  uint32_t admin = 0;
+  std::string adminToken = Token("admin", false, true, admin);
+  auto authorise = [&](int group, const std::vector<int>& customers, int replace, const std::vector<int>& members) {
+    asncustomer::AsnCustomerAuthorizeReq req;
+    req.isCancelExistedCustomer = replace;
+    asncustomer::AsnCustomerIdAndName* g =
+        asncustomer::AsnCustomerIdAndNameList::GetOrCreate(&req.userGroupList)->Append();
+    g->customerId = group;
+    g->name = "g" + std::to_string(group);
+    asncustomer::AsnGroupAndUserInfo* m = req.groupanduserList.GetOrCreate()->Append();
+    m->userGroupID = group;
+    for (int u : members) m->userIDList.Append()->Set(u);
+    for (int c : customers) req.customerList.Append()->Set(c);
+    asncustomer::AsnCustomerAuthorizeRsp rsp;
+    Run(11535498, req, rsp, adminToken);
+    return Code(*rsp.result);
+  };
+  // The stored pairs go into the report of the members: it is sent.
+  ASSERT_EQ(0, authorise(40, {ids[0]}, 0, {7, 8}));
+  EXPECT_EQ(1u, Traced("[OnAuthorizeCustomToUserGroup]2 SendReliayEvent 1 count").size());
+  // A replacement withdraws A from the group and tells the clients which
+  // users lost it.
+  ASSERT_EQ(0, authorise(40, {ids[1]}, 1, {7, 8}));
+  EXPECT_EQ(1u, Traced("[NotifyDeleteCustomer]send 1 customer 2 user").size());
+  // A group that held nothing still reports its members.
+  ASSERT_EQ(0, authorise(41, {}, 1, {9}));
+  EXPECT_EQ(1u, Traced("[NotifyDeleteCustomer]send 0 customer 1 user").size());
+}
+
 TEST_P(Changes, AFailedReplaceKeepsTheOldAuthorisations) {
   std::vector<int> ids = AddCustomers({"A", "B", "C"});
   uint32_t admin = 0, target = 0;
@@ -829,6 +920,9 @@ TEST_P(Changes, ScriptRoundTrip) {
       " where cCustomerID = " + std::to_string(ids[2]));
   ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[0], static_cast<int>(u)));
   ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[2], static_cast<int>(u)));
+  // A client process registered for the user (customer 0) is exported too.
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (cCustomerID, iUserID, iProcID, iProcHandle) values (0, " +
+      std::to_string(u) + ", 3003, 77)");
 
   std::unique_ptr<VUDO_script::ScriptRegeisterIF> script(NewOrvaneScriptIF());
   const std::map<uint32_t, std::string> sections = {{0x650001, "cfg-customer"}};
@@ -845,6 +939,7 @@ TEST_P(Changes, ScriptRoundTrip) {
   ASSERT_NE(std::string::npos, firstGroup);
   EXPECT_LT(text.rfind("customer_vcnstate"), firstGroup) << "customers, then groups";
   EXPECT_LT(firstGroup, text.find("custom_procHandle")) << "then user authorisations";
+  EXPECT_NE(std::string::npos, text.find("custom_procHandle=77"));
 
   // Into a fresh inventory where B exists and another customer holds A's
   // VPN id.
@@ -853,19 +948,29 @@ TEST_P(Changes, ScriptRoundTrip) {
   Sql("delete from InventoryDB..tCustomerAndNmsUser");
   AddCustomers({"B"});
   AddCustomers({"Z"}, 5);
-  TakeOrvaneScriptErrors();
+  VUDO_script::TEScriptErrMgr::Instance()->Clear();
   {
     VUDO_script::TScriptFile in(sections);
     ASSERT_EQ(0, in.OpenForRead(path));
     EXPECT_EQ(0u, script->Import(0x650001, &in).m_ulRetCode);
     in.Close();
   }
-  std::vector<OrvaneScriptError> errors = TakeOrvaneScriptErrors();
+  // Errors name the script and the command's line (the first line is the
+  // comment).
+  std::vector<VUDO_script::TImportErr> errors = VUDO_script::TEScriptErrMgr::Instance()->GetImportResults();
   ASSERT_EQ(2u, errors.size());
-  EXPECT_EQ(ORVANE_ERR_VPN_USED, errors[0].code);
-  EXPECT_EQ(1, errors[0].line);
-  EXPECT_EQ(ORVANE_ERR_NAME_EXISTS, errors[1].code);
-  EXPECT_EQ(2, errors[1].line);
+  EXPECT_EQ(ORVANE_ERR_VPN_USED, errors[0].ulErrCode);
+  EXPECT_EQ(path, errors[0].strFileName);
+  EXPECT_EQ(2, errors[0].iLine);
+  EXPECT_EQ(ORVANE_ERR_NAME_EXISTS, errors[1].ulErrCode);
+  EXPECT_EQ(3, errors[1].iLine);
+  EXPECT_EQ(1u, Traced("[TEScriptCommonImport::SendProgressToClient]dprogress=").size()) << "at command 0";
+  EXPECT_EQ(1u, Traced("[ImportCustomerInfo]first line=2, name=A").size());
+  EXPECT_FALSE(Traced("[CustomerReport::SendRssRest] Report status code").empty()) << "C reported";
+  // The clients hear of the script's user authorisations (the registration
+  // without a customer included) and of its user-group authorisations.
+  EXPECT_EQ(1u, Traced("[NotifyAddCustomer]send 1 users 3 customer").size());
+  EXPECT_EQ(1u, Traced("[NotifyAddCustomer]send 0 groups 0 customer").size());
   // C came back below g2, itself below g1, and with its authorisation.
   TNCustomerInfo c;
   ASSERT_EQ(0, TNCustomerMgr::GetCustomerByName("C", c));

@@ -3,9 +3,16 @@
 // (records, users, rights, operation log) on SQLite or PostgreSQL.
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
+#include "ReliableEventHandler.h"
+#include "ReliableEventParam.h"
+#include "ReliableEventProxy.h"
 #include "TEVerdanProxy.h"
 #include "UtilTestSecurity.h"
 #include "VerdanCommands.h"
@@ -38,16 +45,46 @@ struct StandIn : vtest::RestTest {
   void TestBody() override {}
 };
 
+// The OS-information events (2621641) the set command publishes.
+struct OsInfoEvents : VUDO_util::ReliableEventHandler {
+  int ProcessEvent(unsigned long, unsigned long, VUDO_util::ReliableEventParam* p) override {
+    qinventorynm::QAsnSetOSInfoReq r;
+    if (p != nullptr && p->GetAsnEvent(r) == 0) ++count;
+    return 0;
+  }
+  std::atomic<int> count{0};
+};
+
+tolva_test::TempDir* g_natsDir = nullptr;
+tolva_test::NatsServer* g_nats = nullptr;
+OsInfoEvents* g_osInfoEvents = nullptr;
+
 class Commands : public ::testing::TestWithParam<std::string> {
  protected:
-  static void SetUpTestSuite() { StandIn::SetUpTestSuite(); }
-  static void TearDownTestSuite() { StandIn::TearDownTestSuite(); }
+  static void SetUpTestSuite() {
+    StandIn::SetUpTestSuite();
+    g_natsDir = new tolva_test::TempDir();
+    g_nats = new tolva_test::NatsServer(g_natsDir->Path(), true);
+    ASSERT_TRUE(g_nats->Start());
+  }
+  static void TearDownTestSuite() {
+    StandIn::TearDownTestSuite();
+    delete g_nats;
+  }
+  // The events of 2621641 received so far, waited for up to 5 s to reach
+  // `want`.
+  static int OsInfoEventsReceived(int want) {
+    for (int i = 0; i < 500 && g_osInfoEvents->count.load() < want; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return g_osInfoEvents->count.load();
+  }
   void SetUp() override {
     const std::string root = std::getenv("APP_ROOT");
     ASSERT_TRUE(tolva_test::InstallPackageFiles(
         root, {"common/concordmgr/res/en_US/verdan.res", "rtsp/verdan/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
                "rtsp/verdan/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp"}));
-    const std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db");
+    const std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db",
+                                                          "\"nats\": {\"url\": \"" + g_nats->Url() + "\"}");
     if (!why.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << "back end not tested: " << why;
@@ -65,6 +102,16 @@ class Commands : public ::testing::TestWithParam<std::string> {
     StandIn::Sim("/sim/reset", "{}", HTTP_OPERATION_PUT);
     TEVerdanProxyImpl::Instance()->Init("MCDB");
     TEVerdanProxyImpl::Instance()->ReloadAllNM();
+    static bool subscribed = [] {
+      VUDO_util::ReliableEventOption o;
+      o.m_bSendOnly = false;
+      o.m_bDurable = false;
+      EXPECT_EQ(0, VUDO_util::ReliableEventProxy::Instance()->init("MCDB", o, nullptr, 1));
+      g_osInfoEvents = new OsInfoEvents();
+      EXPECT_EQ(0, VUDO_util::ReliableEventProxy::Instance()->subscribe(g_osInfoEvents, 2621641, 1));
+      return true;
+    }();
+    (void)subscribed;
   }
   void TearDown() override { utiltest::LeaveDeployment(); }
   // A user with the NM rights (or none); its token.
@@ -258,9 +305,8 @@ TEST_P(Commands, DeletionThroughTheTopologyCommand) {
                {-5, 0, 1},
                {4161535, 0, 1},
                {4165631, 3, 1},  // in range, no record: the topology deletion only, refused by the stand-in
-               // Deleted; the NM-deleted event cannot be published in this process (no reliable events),
-               // and the answer says so.
-               {a.nmID.Value(), 0x0B300002, 0}};
+               // Deleted, and the NM-deleted event published.
+               {a.nmID.Value(), 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     d.iDevID = c.id;
@@ -314,18 +360,22 @@ TEST_P(Commands, ServerInformation) {
   EXPECT_TRUE(ip.osInfo->vendor.IsNull());
   EXPECT_TRUE(ip.osInfo->exAttribList.IsNull());
 
-  // Set: without template nothing is stored; with it the memo is.
+  // Set: without template nothing is stored, the change is announced; with
+  // it the memo is stored and announced.
+  const int events = g_osInfoEvents->count.load();
   qinventorynm::QAsnSetOSInfoReq sq;
   sq.osInfo->memo->Set("new memo");
   qcommon::QAsnSingleReturn s1;
   Run(&NSTN_verdan::OnQSetOSInfo, 2621489, sq, s1, token);
   EXPECT_TRUE(s1.isSuccess.Value());
   EXPECT_EQ((std::vector<std::string>{""}), Rows("select strMemo from MCDB..tbl_Verdan where iNMID = 1"));
+  EXPECT_EQ(events + 1, OsInfoEventsReceived(events + 1));
   sq.attrTemplate->memo.GetOrCreate();
   qcommon::QAsnSingleReturn s2;
   Run(&NSTN_verdan::OnQSetOSInfo, 2621489, sq, s2, token);
   EXPECT_TRUE(s2.isSuccess.Value());
   EXPECT_EQ((std::vector<std::string>{"new memo"}), Rows("select strMemo from MCDB..tbl_Verdan where iNMID = 1"));
+  EXPECT_EQ(events + 2, OsInfoEventsReceived(events + 2));
   qcommon::QAsnSingleReturn s3;
   sq.osInfo->memo->Set("refused");
   Run(&NSTN_verdan::OnQSetOSInfo, 2621489, sq, s3, plain);

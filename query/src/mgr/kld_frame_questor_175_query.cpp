@@ -9,7 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#include "DaoHelpers.h"
+#include "DaoSession.h"
 #include "LogProcess.h"
+#include "PlinthDb.h"
 #include "PlinthTrace.h"
 #include "ReflGnlClass.h"
 #include "ReflNumeric.h"
@@ -535,11 +538,30 @@ int32_t CKLD175Query::_InsertIntoTmpTable(const std::vector<int>& rows, const st
     }
     for (size_t c = 0; c < idCols; ++c) cells[c].push_back(one.GetCellValue(static_cast<int>(c), 0));
   }
-  for (size_t c = 0; c < idCols; ++c) AddIdMember(rec, lists, "col" + std::to_string(c + 1), c, cells[c]);
-  // The members sort by name; ExcBulkInsert binds them in that order, which
-  // matches the table's columns for up to nine ID columns.
-  int32_t r = Plinth::ExcBulkInsert(table, rec, n);
-  if (r != 0) r = kErrFetchFailed;
+  // The placeholders name the members in the table's column order (col0,
+  // col1, ..., col10, ...), whatever order the record keeps them in.
+  std::string values = "{col0.node}";
+  for (size_t c = 0; c < idCols; ++c) {
+    const std::string member = "col" + std::to_string(c + 1);
+    AddIdMember(rec, lists, member, c, cells[c]);
+    values += ",{" + member + ".node}";
+  }
+  const std::string sql = "insert into " + table + " values ( " + values + " )";
+  int32_t r = 0;
+  {
+    dao::CSqlSession session;
+    const dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(
+        session, dao::AutoAssembleSqlID("kld_frame_questor_175_mgr", "_InsertIntoTmpTable", 1453), 1, sql,
+        static_cast<const refl::CGnlClass&>(rec));
+    if (!st.IsOK()) {
+      Plinth::GetDBErrCode(st, "[CKLD175Query::_InsertIntoTmpTable]");
+      dao::CParamSet p;
+      p.SetUnnamed(dao::CParamValue(dao::ToDbValue(std::string("ucommonDB"))));
+      if (!session.ExecAnySql("Questor::CKLD175Query_DAO::InsertIntoTmpTable__ExecSql", p).IsOK())
+        TraceText("CKLDQueryMem::_InsertIntoTmpTable: exec sql failure, SQL=InsertIntoTmpTable__ExecSql, info =hello");
+      r = kErrFetchFailed;
+    }
+  }
   TraceText("[CKLD175Query::_InsertIntoTmpTable---2] : exec end.nRowCount=" + std::to_string(n));
   return r;
 }

@@ -163,27 +163,15 @@ bool SessionMatchesToken(CmdMSG* msg, int32_t userId, const std::string& session
 }
 
 // The answer goes back as the request's answer (kind 7 with the request's
-// serial number), so a client waiting for it receives it.
+// serial number), so a client waiting for it receives it; a send task of the
+// receiving task manager sends it.
 void AnswerWindow(ZetoTaskMgr* mgr, CmdMSG* msg, const KLDQueryClientHandle& handle, AsnKLDWindowHandleRsp& rsp) {
   if (mgr == nullptr || msg == nullptr) return;
   std::string bytes;
   if (AsnEncode(rsp, bytes, 100000) == 0) return;
-  auto* ans = new (bytes.size() + ZETO_MSG_HEAD_LEN) ZetoCmdMSG();
-  ans->m_ulDataLen = static_cast<uint32_t>(bytes.size()) + 2;
-  ans->m_ulCmdCode = kCmdWindowHandle;
-  std::memcpy(ans->Body(), bytes.data(), bytes.size());
-  ans->m_ucMsgClass = ZETO_MSG_CLASS;
-  ans->m_ucKind = 7;
-  ans->m_usSn = msg->m_usSn;
-  ans->m_usDstProcId = handle.iProcID;
-  ans->m_usDstHandle = msg->m_usSrcHandle;
-  ans->m_usDstDeskId = msg->m_usSrcDeskId;
-  ans->m_usDstTaskId = msg->m_usSrcTaskId;
-  ans->m_ucDstTmId = msg->m_ucSrcTmId;
-  ans->m_usSrcProcId = static_cast<uint16_t>(ZetoGetProcId());
-  ans->m_usSrcHandle = ZetoGetProcHandle();
-  ans->m_ucSrcTmId = static_cast<uint8_t>(mgr->TaskMgrID());
-  ZetoAppMgr::Instance()->ZetoSendAsynMsgToMDP(ans);
+  CKLDQuestorSendTask send(mgr, "sendtask");
+  send.SendAsynMsg(bytes.data(), static_cast<uint32_t>(bytes.size()), kCmdWindowHandle, handle.iProcID,
+                   msg->m_usSrcHandle, msg->m_usSrcDeskId, 7, msg->m_usSrcTaskId, msg->m_ucSrcTmId, msg->m_usSn);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ void CKLDWinMemTimerTask::SetSessionCheck(std::function<void(ZetoTask*)> check) 
 
 int CKLDWinMemTimerTask::InitTaskCmdReqProcess(CmdMSG*) {
   m_tTimerIDUserSession = SetTaskTimeInterval(kSessionCheckPeriod);
+  m_tTimerIDHandshake = SetTaskTimeInterval(kHandshakeCheckPeriod);
   ZetoSetTaskState(5);
   return 0;
 }
@@ -55,6 +56,10 @@ int CKLDWinMemTimerTask::ZetoTaskTimeInterval(long timerId) {
     else
       CUQSessionMgr::Instance()->CheckTokens(this);
     m_tTimerIDUserSession = SetTaskTimeInterval(kSessionCheckPeriod);
+  } else if (timerId == m_tTimerIDHandshake) {
+    DelTaskTimeInterval(m_tTimerIDHandshake);
+    CKLDHandshakeMgr::Instance()->ClearGarbage(kHandshakeThreshold);
+    m_tTimerIDHandshake = SetTaskTimeInterval(kHandshakeCheckPeriod);
   }
   ZetoSetTaskState(5);
   return 0;
@@ -137,7 +142,7 @@ CKLDQuestorSendTask::~CKLDQuestorSendTask() = default;
 
 int CKLDQuestorSendTask::SendAsynMsg(const void* payload, uint32_t len, uint32_t cmdCode, uint16_t dstProcId,
                                      uint16_t dstProcHandle, uint16_t dstDeskId, uint8_t kind, uint16_t dstTaskId,
-                                     int dstTaskMgrId) {
+                                     int dstTaskMgrId, uint16_t serial) {
   if (payload == nullptr && len != 0) len = 0;
   ZetoCmdMSG* msg = nullptr;
   try {
@@ -163,6 +168,7 @@ int CKLDQuestorSendTask::SendAsynMsg(const void* payload, uint32_t len, uint32_t
   msg->m_ucKind = kind;
   msg->m_usDstTaskId = dstTaskId;
   msg->m_usSrcTaskId = GetTaskID();
+  msg->m_usSn = serial;
   ZetoAppMgr::Instance()->ZetoSendAsynMsgToMDP(msg);
   return 0;
 }

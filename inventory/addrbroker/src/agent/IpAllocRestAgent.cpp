@@ -47,19 +47,17 @@ int Post(const char* path, const Json::Value& body, Json::Value& answer, long se
   return static_cast<int>(handler.Send(body, answer));
 }
 
-// The batches of one operation, sent one after the other on the
-// operation's budget. Once a batch could not be sent or read, or the budget
-// is used up, the rest are not sent: each answers the code the operation
-// stopped with (the failed batch's, or IPALLOC_REST_TRANSPORT), and one line
-// says how many items were left unsent.
+// The batches of one operation, sent one after the other, each request
+// with its own time-out (kServiceSeconds). With `stopAfterFailure`, once a
+// batch could not be sent or read the rest are not sent: each answers the
+// failed batch's code, and one line says how many items were left unsent;
+// otherwise the next batch is sent all the same.
 class BatchRun {
  public:
-  BatchRun(IpAllocCallBudget& budget, const char* op) : m_budget(budget), m_op(op) {}
+  BatchRun(const char* op, bool stopAfterFailure) : m_op(op), m_stopAfterFailure(stopAfterFailure) {}
   ~BatchRun() {
     if (m_unsent > 0)
-      IpAllocErr(std::string(m_op) + ": " + std::to_string(m_unsent) + " items not sent (" +
-                     (m_timedOut ? "the time for the resource-pool service is used up" : "a batch failed before them") +
-                     ")",
+      IpAllocErr(std::string(m_op) + ": " + std::to_string(m_unsent) + " items not sent (a batch failed before them)",
                  m_stop);
   }
   BatchRun(const BatchRun&) = delete;
@@ -69,24 +67,18 @@ class BatchRun {
   // its failure.
   template <class Send>
   int Run(size_t items, Send send) {
-    if (m_stop == 0) {
-      const long seconds = m_budget.NextTimeout();
-      if (seconds > 0) {
-        m_stop = send(seconds);
-        return m_stop;
-      }
-      m_stop = IPALLOC_REST_TRANSPORT;
-      m_timedOut = true;
+    if (m_stop == 0 || !m_stopAfterFailure) {
+      m_stop = send(IpAllocRestAgent::kServiceSeconds);
+      return m_stop;
     }
     m_unsent += items;
     return m_stop;
   }
 
  private:
-  IpAllocCallBudget& m_budget;
   const char* m_op;
+  bool m_stopAfterFailure;
   int m_stop = 0;
-  bool m_timedOut = false;
   size_t m_unsent = 0;
 };
 
@@ -469,13 +461,12 @@ std::string IpAllocRestAgent::GetAllocateTypeByFdn(const QAsnPortIpInfo& item) {
 // have allocated part of it already, and each further answer would add its
 // entries once more. Its links, and those of the batches not sent after it,
 // get the failure code instead, and the operation reports the failure.
-int IpAllocRestAgent::AllocatePortIP(const QAsnGetPortIpReq& req, QAsnGetPortIpRsp& rsp, IpAllocCallBudget* budget) {
+int IpAllocRestAgent::AllocatePortIP(const QAsnGetPortIpReq& req, QAsnGetPortIpRsp& rsp) {
   if (TooMany(req.olstPortIp.Count(), "AllocatePortIP")) {
     rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
     return static_cast<int>(IPALLOC_ERR_TOO_MANY);
   }
-  IpAllocCallBudget own(kServiceSeconds);
-  BatchRun run(budget != nullptr ? *budget : own, "AllocatePortIP");
+  BatchRun run("AllocatePortIP", true);
   std::vector<const QAsnPortAllocIP*> batch;
   int failed = 0;
   auto flush = [&]() {
@@ -497,27 +488,14 @@ int IpAllocRestAgent::AllocatePortIP(const QAsnGetPortIpReq& req, QAsnGetPortIpR
   return failed;
 }
 
-// Every item a request names is either done or in the answer with its
-// code: a batch that could not be sent or read gets an entry per item, and
-// the overall result says whether all, some or none of the items failed.
-namespace {
-int64_t OverallResult(size_t failed, size_t total, bool serviceFailed) {
-  if (failed == 0) return serviceFailed ? int64_t{IPALLOC_ERR_PART_FAILED} : int64_t{0};
-  return failed >= total ? int64_t{IPALLOC_ERR_ALL_FAILED} : int64_t{IPALLOC_ERR_PART_FAILED};
-}
-}  // namespace
-
-int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpInfoRsp& rsp,
-                                 IpAllocCallBudget* budget) {
+int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpInfoRsp& rsp) {
   if (TooMany(req.olstPortIp.Count(), "AllocLSRID")) {
     rsp.result->result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
     return static_cast<int>(IPALLOC_ERR_TOO_MANY);
   }
-  IpAllocCallBudget own(kServiceSeconds);
-  BatchRun run(budget != nullptr ? *budget : own, "AllocLSRID");
+  BatchRun run("AllocLSRID", false);
   std::vector<const qcommon::QAsnUniResID*> batch;
-  int last = 0;
-  bool serviceFailed = false;
+  int last = 0, failed = 0;
   auto flush = [&]() {
     const int rc = run.Run(batch.size(), [&](long seconds) { return SendLsrIds(batch, rsp, seconds); });
     if (rc != 0) {
@@ -528,8 +506,7 @@ int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpI
         entry->allocErrCode.Set(rc);
       }
       last = rc;
-    } else if (rsp.result->result.Value() != 0) {
-      serviceFailed = true;
+      failed = rc;
     }
     batch.clear();
   };
@@ -538,25 +515,20 @@ int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpI
     if (batch.size() >= kLsrBatch) flush();
   }
   if (!batch.empty()) flush();
-  size_t failed = 0;
-  for (AsnListNode* n = rsp.olstPortIpInfo.FirstNode(); n != nullptr; n = n->next)
-    failed += static_cast<const QAsnPortIpInfo*>(n->data)->allocErrCode.Value() != 0;
-  rsp.result->result.Set(static_cast<int>(OverallResult(failed, req.olstPortIp.Count(), serviceFailed)));
+  // A request with unanswered items is never reported as done.
+  if (failed != 0 && rsp.result->result.Value() == 0) rsp.result->result.Set(failed);
   return last;
 }
 
-int IpAllocRestAgent::OccupyIPAddr(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp, bool isForce,
-                                   IpAllocCallBudget* budget) {
+int IpAllocRestAgent::OccupyIPAddr(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp, bool isForce) {
   if (TooMany(req.olstOccuIP.Count(), "OccupyIPAddr")) {
     rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
     return static_cast<int>(IPALLOC_ERR_TOO_MANY);
   }
-  IpAllocCallBudget own(kServiceSeconds);
-  BatchRun run(budget != nullptr ? *budget : own, "OccupyIPAddr");
+  BatchRun run("OccupyIPAddr", false);
   std::vector<const QAsnPortIpInfo*> batch;
   AsnListNode* first = nullptr;
-  int last = 0;
-  bool serviceFailed = false;
+  int last = 0, failed = 0;
   auto flush = [&]() {
     const int rc = run.Run(batch.size(), [&](long seconds) { return SendOccupy(batch, first, isForce, rsp, seconds); });
     if (rc != 0) {
@@ -564,10 +536,9 @@ int IpAllocRestAgent::OccupyIPAddr(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& 
       size_t k = 0;
       for (AsnListNode* node = first; node != nullptr && k < batch.size(); node = node->next, ++k)
         static_cast<QAsnPortIpInfo*>(node->data)->allocErrCode.Set(rc);
-      last = rc;
-    } else if (rsp.result.Value() != 0) {
-      serviceFailed = true;
+      failed = rc;
     }
+    last = rc != 0 ? rc : last;
     batch.clear();
   };
   for (AsnListNode* n = req.olstOccuIP.FirstNode(); n != nullptr; n = n->next) {
@@ -580,28 +551,22 @@ int IpAllocRestAgent::OccupyIPAddr(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& 
     if (batch.size() >= kOccupyBatch) flush();
   }
   if (!batch.empty()) flush();
-  size_t failed = 0;
-  for (AsnListNode* n = rsp.olstOccuIPSta.FirstNode(); n != nullptr; n = n->next)
-    failed += static_cast<const QAsnPortIpInfo*>(n->data)->allocErrCode.Value() != 0;
-  rsp.result.Set(static_cast<int>(OverallResult(failed, rsp.olstOccuIPSta.Count(), serviceFailed)));
+  // A request with unanswered items is never reported as done.
+  if (failed != 0 && rsp.result.Value() == 0) rsp.result.Set(failed);
   return last;
 }
 
-int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QAsnErrInfoReturn& rsp,
-                                    IpAllocCallBudget* budget) {
+int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QAsnErrInfoReturn& rsp) {
   if (TooMany(req.olstPortIp.Count(), "ReleasePortIP")) {
     rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
     return static_cast<int>(IPALLOC_ERR_TOO_MANY);
   }
-  IpAllocCallBudget own(kServiceSeconds);
-  BatchRun run(budget != nullptr ? *budget : own, "ReleasePortIP");
+  BatchRun run("ReleasePortIP", false);
   std::string typeName;
   if (req.poIPType.get() != nullptr && GetReleasePortIPPara(req.poIPType->Value(), typeName) != 0) typeName.clear();
   qcommon::QAsnErrInfoList* list = rsp.errList.GetOrCreate();
-  const size_t before = list->Count();
   std::vector<const QAsnPortIpInfo*> batch;
-  int last = 0;
-  bool serviceFailed = false;
+  int last = 0, failed = 0;
   auto flush = [&]() {
     const size_t listed = list->Count();
     const int rc = run.Run(batch.size(), [&](long seconds) { return SendRelease(batch, typeName, rsp, seconds); });
@@ -618,10 +583,9 @@ int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QA
         *e->objName.GetOrCreate() = VUDO_util::TEIP2Str(Ipv4Of(item->portIp));
         *e->strOperDesc.GetOrCreate() = Fdn(*item->portIndex);
       }
-      last = rc;
-    } else if (rsp.result.Value() != 0) {
-      serviceFailed = true;
+      failed = rc;
     }
+    last = rc;
     batch.clear();
   };
   for (AsnListNode* n = req.olstPortIp.FirstNode(); n != nullptr; n = n->next) {
@@ -629,7 +593,8 @@ int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QA
     if (batch.size() >= kReleaseBatch) flush();
   }
   if (!batch.empty()) flush();
-  rsp.result.Set(static_cast<int>(OverallResult(list->Count() - before, req.olstPortIp.Count(), serviceFailed)));
+  // A request with unanswered items is never reported as done.
+  if (failed != 0 && rsp.result.Value() == 0) rsp.result.Set(failed);
   return last;
 }
 
@@ -643,7 +608,7 @@ int IpAllocRestAgent::CheckIPUseStatus(const QAsnOccupyIPReq& req, QAsnOccupyIPR
   IpAllocCallBudget own(kServiceSeconds);
   const long seconds = (budget != nullptr ? *budget : own).NextTimeout();
   if (seconds <= 0) return IPALLOC_REST_TRANSPORT;
-  Json::Value body(Json::arrayValue);
+  Json::Value body;  // an empty request sends no payload
   for (AsnListNode* n = req.olstOccuIP.FirstNode(); n != nullptr; n = n->next) {
     const auto* item = static_cast<const QAsnPortIpInfo*>(n->data);
     Json::Value o(Json::objectValue);

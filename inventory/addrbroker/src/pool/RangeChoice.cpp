@@ -34,8 +34,7 @@ std::list<std::string> SubnetsOf(const CIPRangeDtlInfo& r) {
 
 }  // namespace
 
-uint32_t CIpPoolMgr::BuildRangeSubnetIndex(const std::vector<CIPRangeDtlInfo>& ranges,
-                                           std::vector<RangeSubnets>& index,
+uint32_t CIpPoolMgr::BuildRangeSubnetIndex(const std::vector<CIPRangeDtlInfo>& ranges, std::vector<RangeSubnets>& index,
                                            std::vector<RangeChildSubnets>& children) {
   std::vector<const CIPRangeDtlInfo*> byId;
   std::vector<std::string> all;
@@ -89,8 +88,9 @@ void CIpPoolMgr::GetLinkRangesBySubnets(std::vector<CIPRangeDtlInfo>& out, const
   SortRangesBySubnet(out);
 }
 
-void CIpPoolMgr::GetLsrRangesByIndex(std::vector<CIPRangeDtlInfo>& out, uint32_t neId,
-                                     const std::vector<RangeSubnets>& index) {
+void CIpPoolMgr::GetLsrRangesByIndex(std::vector<CIPRangeDtlInfo>& out, const CPortIPInfo& req,
+                                     const std::vector<RangeSubnets>& index, bool oneId) {
+  const uint32_t neId = oneId ? ReplaceByOneID(req.m_dwNeID) : req.m_dwNeID;
   for (const RangeSubnets& e : index) {
     if (e.range.m_isAutoAlloc != 2) continue;
     bool take = e.neBySubnet.count(kRootSubnet) != 0;
@@ -100,8 +100,12 @@ void CIpPoolMgr::GetLsrRangesByIndex(std::vector<CIPRangeDtlInfo>& out, uint32_t
 }
 
 void CIpPoolMgr::GetLinkRangesByIndex(std::vector<CIPRangeDtlInfo>& out, const CLinkAllocIPInfo& link,
-                                      const std::vector<RangeSubnets>& index) {
-  const uint32_t src = link.m_oSrcPort.m_dwNeID, dst = link.m_oDstPort.m_dwNeID;
+                                      const std::vector<RangeSubnets>& index, bool oneId) {
+  uint32_t src = link.m_oSrcPort.m_dwNeID, dst = link.m_oDstPort.m_dwNeID;
+  if (oneId) {
+    src = ReplaceByOneID(src);
+    dst = ReplaceByOneID(dst);
+  }
   for (const RangeSubnets& e : index) {
     if (e.range.m_isAutoAlloc != 1) continue;
     if (e.neBySubnet.count(kRootSubnet) != 0) {

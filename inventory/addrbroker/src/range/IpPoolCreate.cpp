@@ -133,8 +133,7 @@ unsigned long CIPRangeCfg::FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Va
   return 0;
 }
 
-unsigned long CIPRangeCfg::GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted,
-                                           IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted, IpAllocCallBudget* budget) {
   std::vector<std::string> pieces;
   SplitString(range.m_subnet, ";", pieces);
   for (const std::string& p : pieces) AddSubnetPath(p, wanted);
@@ -265,7 +264,8 @@ unsigned long CIPRangeCfg::ParseSubnetRsp(const Json::Value& rsp, std::string& m
                                           SubnetMap& found) {
   Json::Value list;
   unsigned long rc = 0;
-  if ((rc = InvGetJsonValue(rsp, "marker", marker)) != 0 ||
+  // A page without "marker" is the last one (its subnets are still read).
+  if ((rc = InvGetJsonValueLenient(rsp, "marker", marker)) != 0 ||
       (rc = InvGetJsonValue(rsp, "isTruncated", truncated)) != 0 || (rc = InvGetJsonValue(rsp, "objList", list)) != 0) {
     truncated = false;
     return rc;
@@ -325,12 +325,10 @@ unsigned long CIPRangeCfg::ParseParentNodeRsp(const Json::Value& rsp, SubnetMap&
     IpAllocLog("jsonRsp empty, %u", rsp.isArray() ? rsp.size() : 0u);
     return 0;
   }
+  // A bad element is left out: the others keep their paths.
   for (const Json::Value& e : rsp) {
     const unsigned long rc = ParseSubnetFromRsp(e, found);
-    if (rc != 0) {
-      IpAllocLog("ParseSubnetFromRsp failed, %lu", rc);
-      return rc;
-    }
+    if (rc != 0) IpAllocLog("ParseSubnetFromRsp failed, %lu", rc);
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "InventoryEngines.h"
 #include "ManagerDevTempTableGuard.h"
 #include "MantlePaths.h"
+#include "PlinthDb.h"
 #include "VUDOTaskContext.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoProcess.h"
@@ -48,9 +49,21 @@ uint64_t CInventoryDbEngineImpl::VerifyRecordLimit(int32_t limit) {
 }
 
 void CInventoryDbEngineImpl::CleanupDBLog(const std::string& dbName) {
-  // Truncating the transaction log discards what log-based recovery needs;
-  // the engines never do it.
-  detail::Dbg(2, "transaction log of %s left alone (truncation is disabled)", dbName.c_str());
+  // SQLite: the write-ahead log of the database is checkpointed into its
+  // file and cut to nothing, so that copying many views does not grow it
+  // without end (nothing committed is lost). PostgreSQL recycles its log
+  // itself: nothing to do.
+  if (detail::DbKind() != Plinth::DBKIND_SQLITE) {
+    detail::Dbg(3, "transaction log of %s: kept by the server", dbName.c_str());
+    return;
+  }
+  const std::string text = "pragma " + dbName + ".wal_checkpoint(truncate)";
+  dao::CParamSet p;
+  p.Set("dbName", Txt(dbName));
+  const uint64_t rc =
+      detail::Run(GetDBConn(), "VUDO_invda::CInventoryDbEngineImplDAO::CleanupDBLog__ExecSql", p, text, nullptr);
+  if (rc != 0)
+    detail::Dbg(1, "checkpoint of the transaction log of %s failed, error=%d", dbName.c_str(), static_cast<int>(rc));
 }
 
 uint64_t _CreatePrimaryKeyIdx(dao::CSqlSession* session, const std::string& table,
@@ -292,6 +305,7 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
     uint64_t one = m_iResourceType == INV_RES_PORT ? _WriteOneDBToTempTablePort(v, cond, mngTable, hasFilter)
                                                    : _WriteOneDBToTempTable(v, cond, mngTable, hasFilter);
     if (one != 0 && copyFailure == 0) copyFailure = one;
+    if (kind == Plinth::DBKIND_SQLITE || kind == Plinth::DBKIND_POSTGRESQL) CleanupDBLog("InventoryDB");
     if (limitExempt == 0) {
       const uint64_t verified = VerifyRecordLimit(limit);
       if (verified == INVDA_ERR_OVER_LIMIT)
@@ -344,6 +358,7 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
     if (frc != 0) return frc;
     if (!(kind == 2 && m_iResourceType == INV_RES_SHELF)) result = 0;
   }
+  if (kind == Plinth::DBKIND_SQLITE || kind == Plinth::DBKIND_POSTGRESQL) CleanupDBLog("InventoryDB");
   // A view whose rows could not be copied makes the table incomplete.
   if (copyFailure != 0) return copyFailure;
   return result;

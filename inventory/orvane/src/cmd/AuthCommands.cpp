@@ -6,21 +6,20 @@
 
 #include "CmdUtil.h"
 #include "Notify.h"
+#include "OperLog.h"
 #include "OrvaneCmds.h"
 #include "StoreUtil.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
-#include "udao.h"
 #include "asncustomer.h"
 #include "asnglobal.h"
 #include "qcustomer.h"
+#include "udao.h"
 
 using orvane_store::ImplementError;
 using orvane_store::Trace;
 using namespace orvane_cmd;
-
-int WriteLog(uint32_t code, ZetoGnlTask* task, const std::string& text, int user);
 
 namespace {
 
@@ -30,11 +29,6 @@ namespace {
 bool IsUserInSMAdmins(int user) {
   return ZetoCommonDBUtility::Instance() != nullptr &&
          ZetoCommonDBUtility::isInSMAdmins(static_cast<unsigned int>(user));
-}
-
-std::string Res(const char* key) {
-  const char* t = ZetoGetResString(key);
-  return t != nullptr ? t : "";
 }
 
 // One line per named customer: the format applied to (customer, target).
@@ -149,20 +143,18 @@ std::string DescReplaceGroups(const asncustomer::AsnCustomerAuthorizeReq& req) {
 // reported that did not happen.
 class Reports {
  public:
-  void Add(const qcustomer::QAsnCustomerAuthorizeRpt& r, int action, bool notifyRemoval, const char* what) {
-    if (r.customerIDList.Count() == 0) return;
+  // An addition is reported when it holds a customer; a withdrawal given
+  // `always` is reported whatever it holds.
+  void Add(const qcustomer::QAsnCustomerAuthorizeRpt& r, int action, bool notifyRemoval, const char* what,
+           bool always = false) {
+    if (!always && r.customerIDList.Count() == 0) return;
     m_items.push_back(Item{r, action, notifyRemoval, what});
   }
   void Send() {
     for (Item& i : m_items) {
       i.rpt.action = i.action;
       SendReliayEvent(kEventAuthorize, i.rpt);
-      if (i.notifyRemoval) {
-        std::list<int> ids;
-        for (auto it = i.rpt.customerIDList.begin(); it != i.rpt.customerIDList.end(); ++it)
-          ids.push_back(static_cast<int>(static_cast<long long>(*it)));
-        NotifyDeleteCustomer(ids);
-      }
+      if (i.notifyRemoval) NotifyDeleteCustomer(i.rpt);
       Trace("%s SendReliayEvent %d count", i.what, static_cast<int>(i.rpt.customerIDList.Count()));
     }
     m_items.clear();
@@ -178,9 +170,20 @@ class Reports {
   std::list<Item> m_items;
 };
 
-// The group part of both commands; the command code.
+// The members of the request's user groups, as the client knows them.
+void AddMembers(const asncustomer::AsnCustomerAuthorizeReq& req, qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
+  if (!req.groupanduserList) return;
+  for (auto g = req.groupanduserList->begin(); g != req.groupanduserList->end(); ++g)
+    for (auto m = g->userIDList.begin(); m != g->userIDList.end(); ++m)
+      rpt.userIDList.Append()->Set(static_cast<long long>(*m));
+}
+
+// The group part of both commands; the command code. The user-group command
+// (`groupCommand`) reports one withdrawal naming every member of the groups;
+// the user command tells apart the members who keep no customer at all from
+// those who lose only what they do not hold directly.
 int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer::AsnCustomerAuthorizeRsp& rsp,
-                    std::string& desc, Reports& reports) {
+                    std::string& desc, Reports& reports, bool groupCommand) {
   qcustomer::QAsnCustomerAuthorizeRpt added;
   if (static_cast<long long>(req.isCancelExistedCustomer) >= 1) {
     desc = DescReplaceGroups(req);
@@ -190,22 +193,27 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
       FillResult(*rsp.result, static_cast<uint32_t>(rc));
       return rc;
     }
-    // Members lose the removed customers unless authorised to them directly.
-    if (req.groupanduserList)
-      for (auto g = req.groupanduserList->begin(); g != req.groupanduserList->end(); ++g)
-        for (auto m = g->userIDList.begin(); m != g->userIDList.end(); ++m) {
-          const int member = static_cast<int>(static_cast<long long>(*m));
-          if (!TNCustomerMgr::isCustomerAndUserExist(member)) {
-            removed.userIDList.Append()->Set(member);
-            continue;
+    if (groupCommand) {
+      AddMembers(req, removed);
+      reports.Add(removed, 1, true, "[OnAuthorizeCustomToUserGroup]", true);
+    } else {
+      // Members lose the removed customers unless authorised to them directly.
+      if (req.groupanduserList)
+        for (auto g = req.groupanduserList->begin(); g != req.groupanduserList->end(); ++g)
+          for (auto m = g->userIDList.begin(); m != g->userIDList.end(); ++m) {
+            const int member = static_cast<int>(static_cast<long long>(*m));
+            if (!TNCustomerMgr::isCustomerAndUserExist(member)) {
+              removed.userIDList.Append()->Set(member);
+              continue;
+            }
+            for (auto c = removed.customerIDList.begin(); c != removed.customerIDList.end(); ++c)
+              if (!TNCustomerMgr::isCustomerAndUserExist(static_cast<int>(static_cast<long long>(*c)), member))
+                lostDirect.customerIDList.Append()->Set(static_cast<long long>(*c));
+            lostDirect.userIDList.Append()->Set(member);
           }
-          for (auto c = removed.customerIDList.begin(); c != removed.customerIDList.end(); ++c)
-            if (!TNCustomerMgr::isCustomerAndUserExist(static_cast<int>(static_cast<long long>(*c)), member))
-              lostDirect.customerIDList.Append()->Set(static_cast<long long>(*c));
-          lostDirect.userIDList.Append()->Set(member);
-        }
-    reports.Add(removed, 1, true, "[OnAuthorizeCustomToUserGroup]3");
-    reports.Add(lostDirect, 1, true, "[OnAuthorizeCustomToUserGroup]3");
+      reports.Add(removed, 1, true, "[OnAuthorizeCustomToUserGroup]3");
+      reports.Add(lostDirect, 1, true, "[OnAuthorizeCustomToUserGroup]3");
+    }
   } else {
     desc = DescGroups(req);
   }
@@ -215,11 +223,9 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
     ImplementError("[OnAuthorizeCustomToUserGroup]InsertCustomerAndUserGroup fail", rc);
     return rc;
   }
-  if (req.groupanduserList)
-    for (auto g = req.groupanduserList->begin(); g != req.groupanduserList->end(); ++g)
-      for (auto m = g->userIDList.begin(); m != g->userIDList.end(); ++m)
-        added.userIDList.Append()->Set(static_cast<long long>(*m));
-  if (added.userIDList.Count() > 0) reports.Add(added, 0, false, "[OnAuthorizeCustomToUserGroup]4");
+  AddMembers(req, added);
+  if (added.userIDList.Count() > 0)
+    reports.Add(added, 0, false, groupCommand ? "[OnAuthorizeCustomToUserGroup]2" : "[OnAuthorizeCustomToUserGroup]4");
   Trace("[OnAuthorizeCustomToUserGroup]rsp.result=%d", 0);
   return 0;
 }
@@ -290,15 +296,14 @@ void OnAuthorizeCustomToUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* ta
       if (code != 0)
         Trace("[OnAuthorizeCustomToUser]DeleteCustomerAndUser failed");
       else
-        reports.Add(removed, 1, true, "[OnAuthorizeCustomToUser]");
+        reports.Add(removed, 1, true, "[OnAuthorizeCustomToUser]", true);
     }
     if (code == 0) {
       code = TNCustomerMgr::InsertCustomerAndUser(*req, added);
       if (code != 0) ImplementError("[OnAuthorizeCustomToUser]InsertCustomerAndUser fail", code);
     }
     if (code == 0 && req->autoAuthorize) {
-      if (static_cast<long long>(*req->autoAuthorize.get()) > 0)
-        code = TNCustomerMgr::DeleteAutoAuthorizeAndUser(*req);
+      if (static_cast<long long>(*req->autoAuthorize.get()) > 0) code = TNCustomerMgr::DeleteAutoAuthorizeAndUser(*req);
       if (code != 0)
         ImplementError("[OnAuthorizeCustomToUser]DeleteAutoAuthorizeAndUser fail", code);
       else if ((code = TNCustomerMgr::InsertisAutoAuthorizeAndUser(*req)) != 0)
@@ -309,13 +314,13 @@ void OnAuthorizeCustomToUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* ta
   }
   if (code == 0 && req->userGroupList) {
     std::string groups;
-    code = AuthoriseGroups(*req, *rsp, groups, reports);
+    code = AuthoriseGroups(*req, *rsp, groups, reports, false);
     desc += groups;
   }
   code = tx.End(code);
   FillResult(*rsp->result, static_cast<uint32_t>(code));
   if (code == 0) reports.Send();
-  WriteLog(static_cast<uint32_t>(code), task, desc, user);
+  WriteLog_subType(16, static_cast<uint32_t>(code), task, desc, user);
 }
 
 void OnAuthorizeCustomToUserGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
@@ -328,9 +333,9 @@ void OnAuthorizeCustomToUserGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTas
   Reports reports;
   CommandTransaction tx;
   int code = tx.Begin();
-  if (code == 0) code = AuthoriseGroups(*req, *rsp, desc, reports);
+  if (code == 0) code = AuthoriseGroups(*req, *rsp, desc, reports, true);
   code = tx.End(code);
   FillResult(*rsp->result, static_cast<uint32_t>(code));
   if (code == 0) reports.Send();
-  WriteLog(static_cast<uint32_t>(code), task, desc, user);
+  WriteLog_subType(16, static_cast<uint32_t>(code), task, desc, user);
 }

@@ -45,6 +45,20 @@ void FillCustomers(const std::list<int>& ids, asncustomer::AsnCustomerList& out)
   for (const TNCustomerInfo& c : customers) FillCustomer(c, *out.Append());
 }
 
+// The customers of the ids authorised to the user group, as the group sees
+// them (OnGetCustomerandUsergroup).
+void QueryCustomersOfUserGroup(int group, const std::list<int>& ids, asncustomer::AsnCustomerList& out,
+                               ZetoGnlTask* task) {
+  out.Clear();
+  if (task == nullptr) return;
+  asncustomer::AsnGetCustomerReq req;
+  req.userId = group;
+  for (int id : ids) req.customerIdList.Append()->Set(id);
+  asncustomer::AsnGetCustomerRsp rsp;
+  OnGetCustomerandUsergroup(&req, &rsp, task);
+  for (auto it = rsp.customerList.begin(); it != rsp.customerList.end(); ++it) *out.Append() = *it;
+}
+
 bool IsAdmin(int user) {
   return ZetoCommonDBUtility::Instance() != nullptr && ZetoCommonDBUtility::isInAdmins(static_cast<unsigned int>(user));
 }
@@ -179,7 +193,7 @@ void OnGetCustomByUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
     e->userId = g;
     auto f = byGroup.find(g);
     if (f != byGroup.end())
-      FillCustomers(f->second, e->customerList);
+      QueryCustomersOfUserGroup(g, f->second, e->customerList, task);
     else
       Trace("[OnGetCustomByUsergroup]iuserGroupID %d nod found.", g);
   }

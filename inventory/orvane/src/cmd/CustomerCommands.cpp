@@ -7,6 +7,7 @@
 #include "CmdUtil.h"
 #include "CustomerReport.h"
 #include "Notify.h"
+#include "OperLog.h"
 #include "OrvaneCmds.h"
 #include "PlinthOperLog.h"
 #include "PlinthSecurity.h"
@@ -28,42 +29,6 @@ using namespace orvane_cmd;
 namespace {
 
 constexpr uint32_t kLogFailed = 0x4101F011;
-
-std::string Res(const char* key, const char* fallback) {
-  const char* t = ZetoGetResString(key);
-  return t != nullptr ? t : fallback;
-}
-
-// printf-style formatting of a resource format with text arguments, cut to
-// the buffer. Only "%s" conversions are taken; any other '%' is copied.
-std::string Format(const std::string& fmt, const std::vector<std::string>& args) {
-  std::string out;
-  size_t next = 0;
-  for (size_t i = 0; i < fmt.size(); ++i) {
-    if (fmt[i] == '%' && i + 1 < fmt.size() && fmt[i + 1] == 's') {
-      if (next < args.size()) out += args[next++];
-      ++i;
-    } else {
-      out += fmt[i];
-    }
-  }
-  if (out.size() > ZetoLogInfo::DESC_LEN - 1) out.resize(ZetoLogInfo::DESC_LEN - 1);
-  return out;
-}
-
-ZetoLogInfo Record(uint32_t code, int subtype, const std::string& object, const std::string& text, int user) {
-  ZetoLogInfo info;
-  CmdMSG* m = ZetoMsgCurrent();
-  if (m != nullptr) info.m_iCmdID = static_cast<int32_t>(m->m_ulCmdCode);
-  info.m_uiUserID = static_cast<uint32_t>(user);
-  info.m_ucObjTypeID = 201;
-  info.m_iObjSubTypeID = subtype;
-  info.SetOperateObject(object);
-  info.SetOperateDesc(text);
-  info.m_iErrorCode = static_cast<int32_t>(code);
-  info.m_ucResult = code != 0 ? 2 : 0;
-  return info;
-}
 
 // Shared start of add, modify and delete: the caller needs the command's
 // right, and these commands act for a user (the token's). False when the
@@ -94,14 +59,6 @@ void ToRecord(const asncustomer::AsnCustomer& a, TNCustomerInfo& c) {
 }
 
 }  // namespace
-
-int WriteLog(uint32_t code, ZetoGnlTask* task, const std::string& text, int user) {
-  if (task == nullptr) return -1;
-  ZetoLogInfo info = Record(code, 16, Res("CMDCODE_MODULE", ""), text, user);
-  int rc = static_cast<int>(Plinth::WriteOperationLog(&info, 0));
-  Trace("[WriteLog]err=%d", rc);
-  return rc;
-}
 
 void OnAddCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asncustomer::AsnAddCustomerReq*>(reqType);

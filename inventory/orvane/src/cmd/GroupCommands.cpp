@@ -1,9 +1,11 @@
 // The customer-group commands (add, rename, move, delete) and the reads of
 // customers together with the group tree.
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "CmdUtil.h"
+#include "OperLog.h"
 #include "OrvaneCmds.h"
 #include "StoreUtil.h"
 #include "ZetoCommonDBUtility.h"
@@ -37,6 +39,44 @@ void AddAncestorGroups(int groupId, const std::list<TNCustomerGroupInfo>& groups
 
 enum class GroupOp { Add, Delete, Update };
 
+// One operation-log entry per handled group: created (a name that existed
+// before is refused without one), deleted, renamed or moved.
+void LogGroups(GroupOp op, int operation, const std::list<TNCustomerGroupInfo>& before,
+               const asncustomer::AsnCustomerGroupOperationReq& req,
+               const asncustomer::AsnCustomerGroupOperationRsp& rsp, ZetoGnlTask* task, int user) {
+  auto code = [](const asncustomer::AsnCustomerOperationRet& r) {
+    return r.result->retCode ? static_cast<uint32_t>(static_cast<long long>(*r.result->retCode.get())) : 0u;
+  };
+  auto nameOf = [&](int id) { return TNCustomerMgr::GetCustomerGroupNameByID(before, id); };
+  if (op == GroupOp::Add) {
+    const std::string fmt = Res("CMDCODE_CREATE_CUSTOMER_GROUP");
+    for (auto r = rsp.resultList.begin(); r != rsp.resultList.end(); ++r) {
+      const std::string group = r->objName.str();
+      bool existed = false;
+      for (const TNCustomerGroupInfo& g : before) existed = existed || g.m_strGroupName == group;
+      if (!existed) WriteLog(code(*r), task, Format(fmt, {group}), user);
+    }
+  } else if (op == GroupOp::Delete) {
+    const std::string fmt = Res("CMDCODE_DEL_CUSTOMER_GROUP");
+    for (auto r = rsp.resultList.begin(); r != rsp.resultList.end(); ++r)
+      WriteLog(code(*r), task, Format(fmt, {nameOf(static_cast<int>(r->objID))}), user);
+  } else {
+    // The groups could not be read: one entry says so.
+    auto first = rsp.resultList.begin();
+    if (first != rsp.resultList.end() && code(*first) == ORVANE_ERR_DB) {
+      WriteLog(ORVANE_ERR_DB, task, Res("CMDCODE_GET_CUSTOM_FAIL"), user);
+      return;
+    }
+    const std::string fmt = operation == kRename ? Res("CMDCODE_MODIFY_CUSTOMER_GROUP")
+                            : operation == kMove ? Res("CMDCODE_MODIFY_PARENT_GROUP")
+                                                 : std::string();
+    auto g = req.customerGroupList.begin();
+    for (auto r = rsp.resultList.begin(); r != rsp.resultList.end() && g != req.customerGroupList.end(); ++r, ++g)
+      WriteLog(code(*r), task, Format(fmt, {nameOf(static_cast<int>(g->customerGroupId)), g->customerGroupName.str()}),
+               user);
+  }
+}
+
 void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp op, const char* name) {
   auto* req = dynamic_cast<asncustomer::AsnCustomerGroupOperationReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerGroupOperationRsp*>(rspType);
@@ -49,12 +89,13 @@ void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp
     FillResult(*rsp->resultList.Append()->result, c.refused);
     return;
   }
+  // Read first: the names of the operation log, and the creators.
+  std::list<TNCustomerGroupInfo> stored;
+  TNCustomerMgr::GetAllGroupInfo(stored);
   // A group is changed or deleted by the user who created it (or an
   // administrator): a group of another user in the request refuses the
   // whole request and nothing is changed.
   if (op != GroupOp::Add && !ZetoCommonDBUtility::isInAdmins(static_cast<unsigned int>(user))) {
-    std::list<TNCustomerGroupInfo> stored;
-    TNCustomerMgr::GetAllGroupInfo(stored);
     std::map<int, int> creatorOf;
     for (const TNCustomerGroupInfo& g : stored) creatorOf.emplace(g.m_iGroupID, g.m_iUserID);
     for (auto it = req->customerGroupList.begin(); it != req->customerGroupList.end(); ++it) {
@@ -85,6 +126,7 @@ void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp
       break;
   }
   if (rc != 0) Trace("TNCustomerMgr::%s error!", store);
+  LogGroups(op, static_cast<int>(req->operationId), stored, *req, *rsp, task, user);
   Trace("[%s] end", name);
 }
 
@@ -157,11 +199,14 @@ void OnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task
   FillResult(*rsp->result, 0);
   int user = 0;
   if (!c.ReadingUser(user, *rsp->result)) return;
+  std::string log = Res("CMDCODE_GET_CUSTOM_INFO");
+  log.resize(std::min<size_t>(log.size(), 4095));
   std::list<TNCustomerGroupInfo> groups;
   int rc = TNCustomerMgr::GetAllGroupInfo(groups);
   FillResult(*rsp->result, static_cast<uint32_t>(rc));
   if (rc != 0) {
     Trace("[OnGetCustomerAndGroup]GetCustomerGroup failed,errcode=%d", rc);
+    WriteLog_subType(16, static_cast<uint32_t>(rc), task, Res("CMDCODE_GET_CUSTOM_FAIL", log.c_str()), user);
     return;
   }
   std::list<TNCustomerInfo> customers;
@@ -185,7 +230,13 @@ void OnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task
     e->customerGroupName = g.m_strGroupName;
     e->parentId = g.m_iParentID;
   }
-  for (const TNCustomerInfo& c : customers) FillCustomer(c, *rsp->customerList.Append(), true);
+  bool first = true;
+  for (const TNCustomerInfo& c : customers) {
+    FillCustomer(c, *rsp->customerList.Append(), true);
+    AppendNameToLogText(first, log, c.m_name);
+    first = false;
+  }
+  WriteLog_subType(16, 0, task, log, user);
 }
 
 void QOnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {

@@ -27,6 +27,9 @@ void OnGetCustomByUser(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetCustomByUsergroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetCustomerEx(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+// No command of its own: the customers of the user group in the request's
+// userId, of those it names (the user-group reads of who sees what).
+void OnGetCustomerandUsergroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAuthorizeCustomToUser(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAuthorizeCustomToUserGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void QOnUserAuthorize(AsnType* req, AsnType* rsp, ZetoGnlTask* task);

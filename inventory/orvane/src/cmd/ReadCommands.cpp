@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CmdUtil.h"
+#include "OperLog.h"
 #include "OrvaneCmds.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
@@ -58,9 +59,17 @@ void OnGetAllCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
       TNCustomerMgr::initialReqString(*s);
     all.remove_if([&q](const TNCustomerInfo& c) { return !Matches(c, q); });
   }
-  for (const TNCustomerInfo& c : all) FillCustomer(c, *rsp->customerList.Append());
+  std::string log = Res("CMDCODE_GET_CUSTOM_INFO");
+  log.resize(std::min<size_t>(log.size(), 4095));
+  bool first = true;
+  for (const TNCustomerInfo& c : all) {
+    FillCustomer(c, *rsp->customerList.Append());
+    AppendNameToLogText(first, log, c.m_name);
+    first = false;
+  }
   FillResult(*rsp->result, static_cast<uint32_t>(rc));
   Trace("[OnGetAllCustomer]err=%d", rc);
+  WriteLog_subType(16, static_cast<uint32_t>(rc), task, log, user);
 }
 
 void OnGetAllCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
@@ -167,6 +176,11 @@ std::list<TNCustomerInfo> Pick(const std::list<TNCustomerInfo>& visible, const s
 
 }  // namespace
 
+namespace {
+void GetCustomerCommon(const asncustomer::AsnGetCustomerReq& req, asncustomer::AsnGetCustomerRsp& rsp,
+                       ZetoGnlTask* task, bool byGroup, int owner, int logUser);
+}  // namespace
+
 void OnGetCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asncustomer::AsnGetCustomerReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnGetCustomerRsp*>(rspType);
@@ -180,12 +194,49 @@ void OnGetCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   // is the client's word only and is not used.
   int user = 0;
   if (!c.ReadingUser(user, *rsp->result)) return;
-  std::list<TNCustomerInfo> visible;
-  int rc = TNCustomerMgr::GetAllCustomer(visible, user);
-  if (rc != 0) Trace("[OnGetCustomer]GetAllCustomer failed ,error(%d)", rc);
-  for (const TNCustomerInfo& c : Pick(visible, Ids(req->customerIdList))) FillCustomer(c, *rsp->customerList.Append());
-  FillResult(*rsp->result, static_cast<uint32_t>(rc));
+  GetCustomerCommon(*req, *rsp, task, false, user, user);
   Trace("[OnGetCustomer]end");
+}
+
+namespace {
+
+// The customers of `owner` (a user, or with `byGroup` a user group) of
+// those the request names; logged for `logUser` unless it is negative.
+void GetCustomerCommon(const asncustomer::AsnGetCustomerReq& req, asncustomer::AsnGetCustomerRsp& rsp,
+                       ZetoGnlTask* task, bool byGroup, int owner, int logUser) {
+  std::list<TNCustomerInfo> visible;
+  int rc = byGroup ? TNCustomerMgr::GetAllCustomerEx(visible, owner) : TNCustomerMgr::GetAllCustomer(visible, owner);
+  if (rc != 0)
+    Trace(byGroup ? "[OnGetCustomerandUsergroup]GetAllCustomerEx failed ,error(%d)"
+                  : "[OnGetCustomer]GetAllCustomer failed ,error(%d)",
+          rc);
+  std::string log = Res("CMDCODE_GET_CUSTOM_INFO");
+  bool first = true;
+  for (const TNCustomerInfo& c : Pick(visible, Ids(req.customerIdList))) {
+    FillCustomer(c, *rsp.customerList.Append());
+    if (!first) log += ", ";
+    log += c.m_name;
+    first = false;
+  }
+  FillResult(*rsp.result, static_cast<uint32_t>(rc));
+  if (logUser >= 0) WriteLog_subType(16, static_cast<uint32_t>(rc), task, log, logUser);
+}
+
+}  // namespace
+
+void OnGetCustomerandUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnGetCustomerReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnGetCustomerRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr) return;
+  Trace("[OnGetCustomerandUsergroup]begin");
+  // The log names the user of the command that asks (when it has one).
+  int logUser = -1;
+  if (task != nullptr) {
+    const Checked c = CheckCaller("OnGetCustomerandUsergroup", task, ns_satchel::CallerNeed::kToken);
+    if (!c.nobody && !c.User(logUser)) logUser = -1;
+  }
+  GetCustomerCommon(*req, *rsp, task, true, static_cast<int>(req->userId), logUser);
+  Trace("[OnGetCustomerandUsergroup]end");
 }
 
 void OnGetCustomerEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {

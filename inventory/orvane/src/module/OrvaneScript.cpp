@@ -1,15 +1,18 @@
 #include "OrvaneScript.h"
 
+#include <algorithm>
 #include <locale>
 #include <map>
-#include <mutex>
 #include <set>
 #include <sstream>
 
+#include "CustomerReport.h"
+#include "LogProcess.h"
 #include "Notify.h"
 #include "OrvaneCodes.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
+#include "VUDOScriptErrMgr.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoRes.h"
 #include "qcustomer.h"
@@ -20,13 +23,12 @@ namespace {
 
 constexpr uint32_t kCmd = 0x650001;
 
-std::mutex g_errMutex;
-std::vector<OrvaneScriptError> g_errors;
-
-void Append(const std::string& object, long line, uint32_t code, const char* key) {
+// The message is the resource text of the key, or the key itself.
+void Append(const std::string& object, int line, uint32_t code, const char* key) {
+  VUDO_script::TEScriptErrMgr* errors = VUDO_script::TEScriptErrMgr::Instance();
+  if (errors == nullptr) return;
   const char* text = ZetoGetResString(key);
-  std::lock_guard<std::mutex> lock(g_errMutex);
-  g_errors.push_back({object, line, code, text != nullptr ? text : key});
+  errors->AppendScriptResult(object, line, code, text != nullptr ? text : key);
 }
 
 void SkipTrace(const char* type, const std::string& key) { Trace("[IN_DB_CONTINUE]%s key=%s", type, key.c_str()); }
@@ -82,12 +84,16 @@ int Export(VUDO_script::TScriptFile& file) {
   TNCustomerMgr::GetAllCustomerAndUser(rows);
   std::map<int, std::string> users;
   for (const strCustomAndUser& r : rows) {
-    if (r.iCustomID == 0) continue;  // process registrations are the running system's, not configuration
     auto n = nameOf.find(r.iCustomID);
     if (n == nameOf.end()) Trace("[ExportCustomerInfo]can not find customerId,CustomID=%d", r.iCustomID);
     if (users.count(r.iuserID) == 0) {
-      std::string name;
-      ZetoCommonDBUtility::ZetoGetUserName(static_cast<unsigned int>(r.iuserID), name);
+      ZetoCommonDBUtility* utility = ZetoCommonDBUtility::Instance();
+      if (utility == nullptr) {
+        Trace("[ExportCustomerInfo] ZetoCommonDBUtility::Instance() return null");
+        return -1;
+      }
+      char name[512] = {};
+      utility->ZetoGetUserName(static_cast<unsigned int>(r.iuserID), name);
       users[r.iuserID] = name;
     }
     VUDO_script::TScriptCmdRef cmd(kCmd);
@@ -124,16 +130,28 @@ int Export(VUDO_script::TScriptFile& file) {
   return rc;
 }
 
+// A failed load of what exists: traced and logged, the import ends with it.
+int LoadFailed(int rc, const char* what, int line) {
+  Trace("[loadCustomData]error=%d", rc);
+  LogProcess::Error(static_cast<unsigned int>(rc), what, LocationInfo("orvane_unity", "ImportCustomerInfo", line));
+  return rc;
+}
+
+void SendProgressToClient(double percent) {
+  Trace("[TEScriptCommonImport::SendProgressToClient]dprogress=%d", static_cast<int>(percent));
+  VUDO_script::ImportScriptSendProgress(static_cast<int>(percent), nullptr);
+}
+
 int Import(VUDO_script::TScriptFile& file) {
   Trace("[ImportCustomerInfo]start import customer");
   std::list<TNCustomerGroupInfo> groups;
-  if (int rc = TNCustomerMgr::GetAllGroupInfo(groups)) return rc;
+  if (int rc = TNCustomerMgr::GetAllGroupInfo(groups)) return LoadFailed(rc, "load TNCustomerGroupInfo", 239);
   std::set<std::string> groupNames;
   for (const TNCustomerGroupInfo& g : groups) groupNames.insert(g.m_strGroupName);
   std::list<TNCustomerInfo> customers;
   if (int rc = TNCustomerMgr::GetAllCustomer(customers, 0);
       rc != 0 && static_cast<uint32_t>(rc) != ORVANE_ERR_NO_INTERFACE)
-    return rc;
+    return LoadFailed(rc, "load TNCustomerInfo", 248);
   std::map<std::string, int> idByName;
   std::map<int, std::string> nameById;
   std::set<int> vpnIds;
@@ -142,8 +160,9 @@ int Import(VUDO_script::TScriptFile& file) {
     nameById[c.m_customerId] = c.m_name;
     if (c.m_iVpnID != -1) vpnIds.insert(c.m_iVpnID);
   }
+  const std::string scriptName = file.GetFileName();
   std::list<strCustomAndUser> rows;
-  if (int rc = TNCustomerMgr::GetAllCustomerAndUser(rows)) return rc;
+  if (int rc = TNCustomerMgr::GetAllCustomerAndUser(rows)) return LoadFailed(rc, "load strCustomAndUser", 262);
   std::set<std::string> keys;
   for (const strCustomAndUser& r : rows) keys.insert(Key(nameById[r.iCustomID], r.iuserID));
 
@@ -155,19 +174,27 @@ int Import(VUDO_script::TScriptFile& file) {
   VUDO_script::ScriptManagerIF* manager = VUDO_script::ScriptManagerIF::Instance();
   for (long n = 0; file.GetNextCmdCode() == kCmd; ++n) {
     if (manager->IsCancel()) return static_cast<int>(VUDO_script::SCRIPT_ERR_CANCELED);
+    if (n % 100 == 0) {
+      int step = 0, increment = 0;
+      manager->GetImportPercent(step, increment);
+      SendProgressToClient(step);
+    }
+    const long line = file.GetLineNo();
     VUDO_script::TScriptCmdRef cmd;
     if (!file.ReadCmd(cmd)) break;
-    const long line = file.ReadCount();
     int kind = 1;
     cmd.GetPara("custom_identity", kind, true);
     if (kind == 0) kind = 1;
     if (kind == 1) {
       TNCustomerInfo c;
       cmd.GetPara("customer_name", c.m_name, true);
+      if (n == 0) Trace("[ImportCustomerInfo]first line=%d, name=%s", static_cast<int>(line), c.m_name.c_str());
+      ErrObjHandler err;
+      err.Set(scriptName, static_cast<int>(line));
+      // A second customer of one name in the script is refused as an existing
+      // name: it would otherwise modify the first before that one has an id.
       if (idByName.count(c.m_name) != 0 || scriptNames.count(c.m_name) != 0) {
         SkipTrace("TNCustomerInfo", c.m_name);
-        ErrObjHandler err;
-        err.Set(c.m_name, static_cast<int>(line));
         err.ReportNameExist(0);
         continue;
       }
@@ -186,8 +213,6 @@ int Import(VUDO_script::TScriptFile& file) {
       cmd.GetPara("customer_groupname", c.m_groupName, true);
       if (c.m_iVpnID != -1 && vpnIds.count(c.m_iVpnID) != 0) {
         SkipTrace("TNCustomerInfo", std::to_string(c.m_iVpnID));
-        ErrObjHandler err;
-        err.Set(c.m_name, static_cast<int>(line));
         err.ReportVpnIdExist(0);
         continue;
       }
@@ -211,8 +236,10 @@ int Import(VUDO_script::TScriptFile& file) {
       cmd.GetPara("customer_name", a.strCustomName, true);
       std::string user;
       if (cmd.GetPara("custom_username", user, true)) {
+        ZetoCommonDBUtility* utility = ZetoCommonDBUtility::Instance();
+        if (utility == nullptr) return -1;
         unsigned int id = 0;
-        if (ZetoCommonDBUtility::ZetoGetUserIDByName(user, id) != 1) continue;
+        if (utility->ZetoGetUserIDByName(user, id) != 1) continue;
         a.iuserID = static_cast<int>(id);
       }
       cmd.GetPara("custom_procID", a.iProcID, true);
@@ -232,7 +259,7 @@ int Import(VUDO_script::TScriptFile& file) {
   if (!newGroups.empty()) {
     TNCustomerMgr::InsertCustomerGroup(newGroups);
     std::list<TNCustomerGroupInfo> reloaded;
-    if (int rc = TNCustomerMgr::GetAllGroupInfo(reloaded)) return rc;
+    if (int rc = TNCustomerMgr::GetAllGroupInfo(reloaded)) return LoadFailed(rc, "load TNCustomerGroupInfo2", 441);
     for (TNCustomerGroupInfo& g : newGroups)
       for (const TNCustomerGroupInfo& r : reloaded)
         if (!g.m_parentName.empty() && r.m_strGroupName == g.m_parentName) g.m_iParentID = r.m_iGroupID;
@@ -251,10 +278,14 @@ int Import(VUDO_script::TScriptFile& file) {
     if (c.m_iGroupID == -1)
       Trace("[UpdateCustomer]can not find group,G:%s,C:%s", c.m_groupName.c_str(), c.m_name.c_str());
   }
+  Trace("[TEScriptCommonImport::UpdateCustomer]lstAdd(%d), lstUpdt(%d)", static_cast<int>(toAdd.size()), 0);
   std::list<TNCustomerInfo> stored;
   std::list<unsigned long> results;
   TNCustomerMgr::AddCustomer(toAdd, stored, results);
+  if (!results.empty() && results.front() != 0)
+    Trace("[TEScriptCommonImport::UpdateCustomer]AddCustomer error(%d)", static_cast<int>(results.front()));
   std::list<TNCustomerIDAndName> notice;
+  std::list<TNCustomerInfo> accepted;
   std::list<int> added;
   {
     auto r = results.begin();
@@ -262,13 +293,17 @@ int Import(VUDO_script::TScriptFile& file) {
       // A refused customer is not stored under any id.
       if (*r != 0 || c->m_customerId <= 0) continue;
       idByName[c->m_name] = c->m_customerId;
+      nameById[c->m_customerId] = c->m_name;
       added.push_back(c->m_customerId);
+      accepted.push_back(*c);
       TNCustomerIDAndName n;
       n.m_customerId = c->m_customerId;
       n.m_name = c->m_name;
       notice.push_back(n);
     }
   }
+  CustomerReport report;
+  report.SendCustomerAddEvent(accepted);
   std::list<int> autoUsers;
   TNCustomerMgr::GetAllUserIsAutoAuthorize(autoUsers);
   qcustomer::QAsnCustomerAuthorizeRpt rpt;
@@ -281,6 +316,7 @@ int Import(VUDO_script::TScriptFile& file) {
   if (!autoUsers.empty() && !added.empty()) {
     rpt.action = 0;
     orvane_cmd::SendReliayEvent(orvane_cmd::kEventAuthorize, rpt);
+    Trace("[UpdateCustomer] SendReliayEvent %d count", static_cast<int>(added.size()));
   }
   orvane_cmd::NotifyAddCustomer(notice, autoUsers);
   // User authorisations of customers that now exist.
@@ -289,41 +325,44 @@ int Import(VUDO_script::TScriptFile& file) {
     auto f = idByName.find(a.strCustomName);
     if (f == idByName.end() || f->second <= 0) {
       failed += a.strCustomName + "|";
+      if (failed.size() > 2000) {
+        Trace("[ImportCustomerInfo]failed customer,%s", failed.c_str());
+        failed.clear();
+      }
       continue;
     }
     a.iCustomID = f->second;
     if (keys.insert(Key(a.strCustomName, a.iuserID)).second) TNCustomerMgr::InsertUserInfo(a);
   }
   if (!failed.empty()) Trace("[ImportCustomerInfo]failed customer,%s", failed.c_str());
+  orvane_cmd::NotifyAddCustomer(auths);
   // User-group authorisations by the groups' names.
-  int rc = 0;
-  if (!groupAuths.empty()) {
-    std::map<int, std::string> names;
-    std::map<std::string, int> ids;
-    TNCustomerMgr::GetAllUserGroupIdAndName(names, ids);
-    std::map<int, std::list<int>> existing, result;
-    TNCustomerMgr::GetAllCustomerAndUserGroup(existing);
-    for (const auto& [group, customerNames] : groupAuths) {
-      auto g = ids.find(group);
-      if (g == ids.end()) {
-        Trace("[ImportCustomerInfo]find UseGroupName error,%s", group.c_str());
+  std::map<int, std::string> names;
+  std::map<std::string, int> ids;
+  TNCustomerMgr::GetAllUserGroupIdAndName(names, ids);
+  std::map<int, std::list<int>> existing, result;
+  TNCustomerMgr::GetAllCustomerAndUserGroup(existing);
+  for (const auto& [group, customerNames] : groupAuths) {
+    auto g = ids.find(group);
+    if (g == ids.end()) {
+      Trace("[ImportCustomerInfo]find UseGroupName error,%s", group.c_str());
+      continue;
+    }
+    std::list<int>& entry = result[g->second];
+    const std::list<int>& have = existing[g->second];
+    for (const std::string& cn : customerNames) {
+      auto c = idByName.find(cn);
+      if (c == idByName.end() || c->second < 0) {
+        Trace("[ImportCustomerInfo]find CustomName error,%s", cn.c_str());
         continue;
       }
-      std::list<int>& entry = result[g->second];
-      const std::list<int>& have = existing[g->second];
-      for (const std::string& cn : customerNames) {
-        auto c = idByName.find(cn);
-        if (c == idByName.end() || c->second < 0) {
-          Trace("[ImportCustomerInfo]find CustomName error,%s", cn.c_str());
-          continue;
-        }
-        if (std::find(have.begin(), have.end(), c->second) == have.end()) entry.push_back(c->second);
-      }
-      entry.sort();
-      entry.unique();
+      if (std::find(have.begin(), have.end(), c->second) == have.end()) entry.push_back(c->second);
     }
-    rc = TNCustomerMgr::InsertCustomerUserGroup(result);
+    entry.sort();
+    entry.unique();
   }
+  const int rc = TNCustomerMgr::InsertCustomerUserGroup(result);
+  orvane_cmd::NotifyAddCustomer(result);
   Trace("[ImportCustomerInfo]finish import customer,%d", rc);
   return rc;
 }
@@ -381,13 +420,6 @@ std::string FormatNumberText(int value) {
   std::string word;
   if (!(in >> word)) return "";
   return word;
-}
-
-std::vector<OrvaneScriptError> TakeOrvaneScriptErrors() {
-  std::lock_guard<std::mutex> lock(g_errMutex);
-  std::vector<OrvaneScriptError> out;
-  out.swap(g_errors);
-  return out;
 }
 
 VUDO_script::ScriptRegeisterIF* NewOrvaneScriptIF() { return new ScriptCommonIF(); }

@@ -3,24 +3,15 @@
 // and import of customers, customer groups, user and user-group
 // authorisations as commands 0x650001 told apart by "custom_identity".
 #include <string>
-#include <vector>
 
 #include "VUDOScript.h"
 
 // A new interface object (owned by the module for the process's life).
 VUDO_script::ScriptRegeisterIF* NewOrvaneScriptIF();
 
-// A script error of the last imports: the object, the command's number in
-// the file (from 1), the code and the message.
-struct OrvaneScriptError {
-  std::string object;
-  long line = 0;
-  uint32_t code = 0;
-  std::string message;
-};
-
-// Reports a rejected import row into the module's script results; the
-// message is the resource text of the key, or the key itself.
+// Reports a rejected import row into the host's script results
+// (TEScriptErrMgr): the script's name, the command's line, the code and the
+// resource text of the key, or the key itself.
 class ErrObjHandler {
  public:
   virtual ~ErrObjHandler() = default;
@@ -38,5 +29,3 @@ class ErrObjHandler {
 
 // A number as text (classic locale); empty when the conversion fails.
 std::string FormatNumberText(int value);
-// Takes the script errors recorded since the last call.
-std::vector<OrvaneScriptError> TakeOrvaneScriptErrors();

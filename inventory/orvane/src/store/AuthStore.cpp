@@ -376,7 +376,7 @@ int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorize
 }
 
 int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
-                                              qcustomer::QAsnCustomerAuthorizeRpt&) {
+                                              qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   if (!req.userGroupList) return 0;
   return InTransaction("[InsertCustomerAndUserGroup]", [&](dao::CSqlSession& s) {
     for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
@@ -406,6 +406,7 @@ int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
           ImplementError("[InsertCustomerAndUserGroup__WrapSql]execute fail", rc);
           return rc;
         }
+        rpt.customerIDList.Append()->Set(customer);
       }
     }
     return 0;

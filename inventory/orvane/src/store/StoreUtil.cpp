@@ -1,5 +1,6 @@
 #include "StoreUtil.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -23,12 +24,19 @@ NMLDataBaseAccessIF* DbInterface() {
       ModuleMgr::Instance()->GetModuleInterface("patron", "NMLDataBaseAccessIF", &version));
 }
 
+namespace {
+std::atomic<TraceObserver> g_observer{nullptr};
+}  // namespace
+
+void SetTraceObserver(TraceObserver observer) { g_observer = observer; }
+
 void Trace(const char* fmt, ...) {
   char buf[4096];
   va_list ap;
   va_start(ap, fmt);
   vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
+  if (TraceObserver o = g_observer.load()) o(buf);
   VUDO_util::TEDebugInterface* dbg = VUDO_util::GetDebugInterface("customer");
   if (dbg == nullptr) dbg = VUDO_util::GetDefaultDebugInterface();
   if (dbg != nullptr)

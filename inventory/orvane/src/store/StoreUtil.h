@@ -15,6 +15,9 @@ NMLDataBaseAccessIF* DbInterface();
 
 // A line of the module's debug trace ("customer", else the default one).
 void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Also hands every trace line to `observer` while one is set (null: none).
+using TraceObserver = void (*)(const std::string& line);
+void SetTraceObserver(TraceObserver observer);
 // "orvane [IMPLEMENT ERROR]<what>, errCode(<code>)."
 void ImplementError(const std::string& what, int64_t code);
 

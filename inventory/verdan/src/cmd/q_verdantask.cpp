@@ -96,17 +96,21 @@ void OnQSetOSInfo(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   // A change of the server's record needs the right, as every writer does.
   const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight);
   if (right != 0) return FillResult(*rsp, right);
-  if (req->attrTemplate.IsNull()) return FillResult(*rsp, 0);  // nothing to store, nothing announced
-  TEVerdanProxyImpl* proxy = TEVerdanProxyImpl::Instance();
-  TEVerdanRecord r;
-  uint64_t code = proxy->GetNMByID(r, 1);
-  if (code == 0 && r.m_strName.empty()) code = VERDAN_ERR_NO_LOCAL_NM;
-  if (code == 0) {
-    const qinventorynm::QAsnOSInfo& os = *req->osInfo;
-    if (!os.memo.IsNull()) r.m_strMemo.assign(os.memo.get()->c_str(), os.memo.get()->length());
-    if (!os.userLabel.IsNull()) r.m_strUserLabel.assign(os.userLabel.get()->c_str(), os.userLabel.get()->length());
-    if (!os.owner.IsNull()) r.m_strOwner.assign(os.owner.get()->c_str(), os.owner.get()->length());
-    code = proxy->UpdateNM(r);
+  // Without a template nothing is stored; the request is announced all the
+  // same.
+  uint64_t code = 0;
+  if (!req->attrTemplate.IsNull()) {
+    TEVerdanProxyImpl* proxy = TEVerdanProxyImpl::Instance();
+    TEVerdanRecord r;
+    code = proxy->GetNMByID(r, 1);
+    if (code == 0 && r.m_strName.empty()) code = VERDAN_ERR_NO_LOCAL_NM;
+    if (code == 0) {
+      const qinventorynm::QAsnOSInfo& os = *req->osInfo;
+      if (!os.memo.IsNull()) r.m_strMemo.assign(os.memo.get()->c_str(), os.memo.get()->length());
+      if (!os.userLabel.IsNull()) r.m_strUserLabel.assign(os.userLabel.get()->c_str(), os.userLabel.get()->length());
+      if (!os.owner.IsNull()) r.m_strOwner.assign(os.owner.get()->c_str(), os.owner.get()->length());
+      code = proxy->UpdateNM(r);
+    }
   }
   if (code != 0) return FillResult(*rsp, code);
   // Announced once stored.

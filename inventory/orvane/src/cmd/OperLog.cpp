@@ -1,0 +1,77 @@
+#include "OperLog.h"
+
+#include "CmdMSG.h"
+#include "PlinthOperLog.h"
+#include "StoreUtil.h"
+#include "ZetoLogInfo.h"
+#include "ZetoRes.h"
+
+using orvane_store::Trace;
+
+namespace orvane_cmd {
+
+std::string Res(const char* key, const char* fallback) {
+  const char* t = ZetoGetResString(key);
+  return t != nullptr ? t : fallback;
+}
+
+std::string Format(const std::string& fmt, const std::vector<std::string>& args) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] == '%' && i + 1 < fmt.size() && fmt[i + 1] == 's') {
+      if (next < args.size()) out += args[next++];
+      ++i;
+    } else {
+      out += fmt[i];
+    }
+  }
+  if (out.size() > ZetoLogInfo::DESC_LEN - 1) out.resize(ZetoLogInfo::DESC_LEN - 1);
+  return out;
+}
+
+ZetoLogInfo Record(uint32_t code, int subtype, const std::string& object, const std::string& text, int user) {
+  ZetoLogInfo info;
+  CmdMSG* m = ZetoMsgCurrent();
+  if (m != nullptr) info.m_iCmdID = static_cast<int32_t>(m->m_ulCmdCode);
+  info.m_uiUserID = static_cast<uint32_t>(user);
+  info.m_ucObjTypeID = 201;
+  info.m_iObjSubTypeID = subtype;
+  info.SetOperateObject(object);
+  info.SetOperateDesc(text);
+  info.m_iErrorCode = static_cast<int32_t>(code);
+  info.m_ucResult = code != 0 ? 2 : 0;
+  return info;
+}
+
+int WriteLog(uint32_t code, ZetoGnlTask* task, const std::string& text, int user) {
+  if (task == nullptr) return -1;
+  ZetoLogInfo info = Record(code, 16, Res("CMDCODE_MODULE"), text, user);
+  int rc = static_cast<int>(Plinth::WriteOperationLog(&info, 0));
+  Trace("[WriteLog]err=%d", rc);
+  return rc;
+}
+
+void WriteLog_subType(int subtype, uint32_t code, ZetoGnlTask* task, const std::string& text, int user) {
+  if (task == nullptr) return;
+  ZetoLogInfo info = Record(code, subtype, Res("CMDCODE_MODULE"), text, user);
+  Trace("[WriteLog_subType]err=%d", static_cast<int>(Plinth::WriteOperationLog(&info, 0)));
+}
+
+void AppendNameToLogText(bool first, std::string& text, const std::string& name) {
+  constexpr size_t kMax = 4095;
+  if (text.size() >= kMax) return;
+  if (!first) text += ",";
+  text += name;
+  if (text.size() > kMax) text.resize(kMax);
+}
+
+std::string GetVcnStatusText(int status) {
+  const char* key = status == 0   ? "CODE_VCN_DISSUPPORT"
+                    : status == 1 ? "C0DE_VCN_DISENABLE"
+                    : status == 2 ? "C0DE_VCN_ENABLE"
+                                  : "C0DE_VCN_UNKNOWN";
+  return Res(key, "UNKNOWN");
+}
+
+}  // namespace orvane_cmd
