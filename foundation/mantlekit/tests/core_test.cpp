@@ -404,27 +404,25 @@ TEST(ConfigWrapper, SouthIpAndDatabaseSettings) {
   EXPECT_EQ("h3:1", m["serviceName"]);
   EXPECT_EQ("libquenrix-m.so", m["lib"]);
 
-  // The password as stored: enciphered but unreadable is an error and gives
-  // none; written in the clear it is taken with a warning; empty needs no
-  // deciphering. Neither of the last two writes an error line.
+  // The password as stored is always deciphered: enciphered but unreadable,
+  // or written in the clear, it fails both algorithms, gives none and leaves
+  // both error lines; an empty one needs no deciphering.
+  const std::vector<std::string> failed = {"[Duruz] decryptEx failed Passwd", "[Duruz] decryptEx ALGID_AES128_ECB "};
   const struct {
     const char* db;
-    std::string password;
     std::vector<std::string> errors;
-    const char* warning;
   } passwords[] = {
-      {"BAD", "", {"[Duruz] decryptEx failed Passwd", "[Duruz] decryptEx ALGID_AES128_ECB "}, nullptr},
-      {"CLEAR", "in-the-clear", {}, "[Duruz] the password of database CLEAR is not enciphered"},
-      {"NOPASS", "", {}, nullptr},
+      {"BAD", failed},
+      {"CLEAR", failed},
+      {"NOPASS", {}},
   };
   for (const auto& c : passwords) {
     mtest::ClearLog();
     EXPECT_EQ(0, sc.getDBServerInfoByDBName(c.db, m)) << c.db;
-    EXPECT_EQ(c.password, m["password"]) << c.db;
-    EXPECT_EQ(c.password, m["adminPassword"]) << c.db;
+    EXPECT_EQ("", m["password"]) << c.db;
+    EXPECT_EQ("", m["adminPassword"]) << c.db;
     EXPECT_EQ(c.errors, mtest::ErrorLines()) << c.db;
-    if (c.warning != nullptr) EXPECT_TRUE(mtest::Logged(c.warning)) << c.db;
-    if (c.password.empty()) EXPECT_FALSE(mtest::Logged("not enciphered")) << c.db;
+    EXPECT_FALSE(mtest::Logged("in-the-clear")) << c.db;
   }
 
   EXPECT_EQ(0, sc.getDBServerInfoByDBName("EMPTY", m));

@@ -447,14 +447,25 @@ TEST_F(EventsTest, ForgedEventMessagesAreDropped) {
         << c.name;
     EXPECT_EQ(1, h.m_calls.load()) << c.name;
   }
-  // One nobody vouched for is dropped before its block is read.
-  CmdMSG* unvouched = ZetoParseCmdMsg(real.data(), real.size());
-  ASSERT_NE(nullptr, unvouched);
-  unvouched->m_usDstTaskId = TE_EVENT_ANY_TASK;
-  mtest::ClearLog();
-  ZetoAppMgr::Instance()->SendMSG(unvouched);
-  EXPECT_TRUE(WaitFor([] { return mtest::Logged("discard msg"); }));
-  EXPECT_EQ(1, h.m_calls.load());
+  // One nobody vouched for, or one carrying a client's token (even from a
+  // vouched server process), is dropped before its block is read.
+  for (const bool withToken : {false, true}) {
+    CmdMSG* m = ZetoParseCmdMsg(real.data(), real.size());
+    ASSERT_NE(nullptr, m);
+    if (withToken) {
+      ZetoMsgOrigin server;
+      server.kind = ZETO_ORIGIN_SERVER;
+      server.procId = static_cast<uint16_t>(kProc);
+      server.handle = ZetoGetProcHandle();
+      ZetoMsgSetOrigin(m, server);
+      ASSERT_EQ(0, ZetoMsgSetToken(m, "client-token"));
+    }
+    m->m_usDstTaskId = TE_EVENT_ANY_TASK;
+    mtest::ClearLog();
+    ZetoAppMgr::Instance()->SendMSG(m);
+    EXPECT_TRUE(WaitFor([] { return mtest::Logged("TEEventMgr::ProcessEventMsg_i discard msg"); })) << withToken;
+    EXPECT_EQ(1, h.m_calls.load()) << withToken;
+  }
   ASSERT_TRUE(RunOnTask([&] { result = mgr->SendEvent(3001, 2, nullptr); }));
   EXPECT_EQ(5, result);
   EXPECT_EQ(2, h.m_calls.load());
@@ -611,8 +622,9 @@ TEST_F(EventsTest, LoadingSubscriptionsDoesNotBlockTheManager) {
   TEEventMgrEx::SetQueryRetry(1, 0);
 }
 
-// An event message that carries a client token is processed like any other.
-TEST_F(EventsTest, EventMessagesWithAClientTokenAreProcessed) {
+// An event message that carries a client token is dropped; the same message
+// without one is processed.
+TEST_F(EventsTest, EventMessagesWithAClientTokenAreDropped) {
   TEEventMgrEx* ex = TEEventMgrEx::Instance();
   std::atomic<int> calls{0};
   std::atomic<long long> v{0};
@@ -633,10 +645,16 @@ TEST_F(EventsTest, EventMessagesWithAClientTokenAreProcessed) {
   for (int i = 0; i < 4; ++i)
     for (int k = 0; k < 4; ++k) b[i * 4 + k] = static_cast<uint8_t>(head[i] >> (24 - 8 * k));
   std::memcpy(b + 18, bytes, static_cast<size_t>(n));
+  CmdMSG* plain = ZetoCloneCmdMsg(m);
+  ASSERT_NE(nullptr, plain);
   ASSERT_EQ(0, ZetoMsgSetToken(m, "client-token"));
   std::string token;
   ASSERT_EQ(1, ZetoMsgGetToken(token, m));
+  mtest::ClearLog();
   ZetoAppMgr::Instance()->SendMSG(m);
+  EXPECT_TRUE(WaitFor([] { return mtest::Logged("TEEventMgrEx::ProcessEventMsg_i discard msg"); }));
+  EXPECT_EQ(0, calls.load());
+  ZetoAppMgr::Instance()->SendMSG(plain);
   EXPECT_TRUE(WaitFor([&] { return calls.load() == 1; }));
   EXPECT_EQ(777, v.load());
 }

@@ -197,8 +197,10 @@ class RestoreNEdataFlag {
 };
 bool GetFlagNESciptFileToRestoreNEdata(bool unused = false);
 
-bool GetSysTime(tm& t);
-bool GetSysTime(int64_t& seconds);
-bool TEUTC2LOCAL(int64_t seconds, tm& local);
+// The current time in UTC or in seconds since the epoch, and the server's
+// local time of seconds, through the server-zone functions of VUDOTimeZone.h.
+void GetSysTime(tm& utc);
+void GetSysTime(int64_t& seconds);
+void TEUTC2LOCAL(int64_t seconds, tm& local);
 
 }  // namespace VUDO_script

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "VUDOScriptBase.h"
 #include "VUDOTime.h"
 #include "VUDOTimeZone.h"
 #include "ZetoTZone.h"
@@ -102,6 +103,25 @@ TEST_F(TimeZone, DaylightSavingIsMarked) {
   std::string text;
   TEUTC2Text(Utc(2020, 7, 1, 0, 0, 0), text);
   EXPECT_EQ("2020-07-01 02:00:00+02:00 DST", text);
+}
+
+// The script namespace's clock is the time-zone service's: the current time
+// in UTC and in seconds, and the local time in the server's current zone.
+TEST_F(TimeZone, ScriptClockIsTheServers) {
+  Zone("CET-1CEST,M3.5.0,M10.5.0/3");  // now (2020-01-02) is winter time
+  tm utc{};
+  VUDO_script::GetSysTime(utc);
+  EXPECT_EQ("2020-01-02 00:00:00", Text(utc));
+  int64_t seconds = 0;
+  VUDO_script::GetSysTime(seconds);
+  EXPECT_EQ(1577923200, seconds);
+  tm local{};
+  VUDO_script::TEUTC2LOCAL(1577923200, local);
+  EXPECT_EQ("2020-01-02 01:00:00", Text(local));
+  // A summer instant takes the zone in force now.
+  VUDO_script::TEUTC2LOCAL(1593561600, local);  // 2020-07-01 00:00:00 UTC
+  EXPECT_EQ("2020-07-01 01:00:00", Text(local));
+  EXPECT_EQ(0, local.tm_isdst);
 }
 
 TEST_F(TimeZone, ZoneTexts) {

@@ -212,9 +212,7 @@ TEST_F(TrapTest, EmptyAndMissingAddresses) {
   CTrapServer::NotifyNEDelete(none);
   std::vector<RestPeer::Request> seen = g_rest->Requests();
   ASSERT_EQ(1u, seen.size());
-  Json::Value body = ParseJson(seen[0].body);
-  EXPECT_TRUE(body.isMember("neIP"));
-  EXPECT_TRUE(body["neIP"].isNull());
+  EXPECT_EQ("null", seen[0].body) << "the body of no addresses is null";
   ASSERT_EQ(1u, Texts().size());
   EXPECT_EQ("", Texts()[0].text);
 

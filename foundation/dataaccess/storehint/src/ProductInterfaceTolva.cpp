@@ -1,7 +1,6 @@
 #include "ProductInterfaceTolva.h"
 
 #include <cstdlib>
-#include <exception>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -73,7 +72,11 @@ bool CProductInterface_Tolva::GetDBUserAndPassword(std::string& user, std::strin
   user = conf->getDBUserName(dbName, 0);
   const std::string enciphered = conf->getDBPassword(dbName, 0);
   std::string plain;
-  if (ZETOAESCipher::IsEnciphered(enciphered)) {
+  // The stored password is enciphered; one that does not decipher (written
+  // in the clear included) fails both algorithms and gives none. An empty
+  // one (a local SQLite file, a PostgreSQL server trusting loopback) needs
+  // no deciphering.
+  if (!enciphered.empty()) {
     int rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES256_GCM);
     if (rc != 0) {
       Error(static_cast<unsigned int>(rc), "[storehint] decryptEx failed Passwd", Where("GetDBUserAndPassword", __LINE__));
@@ -81,13 +84,7 @@ bool CProductInterface_Tolva::GetDBUserAndPassword(std::string& user, std::strin
       Error(static_cast<unsigned int>(rc), "[storehint] decryptEx ALGID_AES128_ECB ",
             Where("GetDBUserAndPassword", __LINE__));
     }
-  } else if (!enciphered.empty()) {
-    // Written in the clear in the deployment file: used as it stands.
-    Warn("[storehint] the password of database " + dbName + " is not enciphered", Where("GetDBUserAndPassword", __LINE__));
-    plain = enciphered;
   }
-  // An empty password (a local SQLite file, a PostgreSQL server trusting
-  // loopback) needs no deciphering.
   password = plain;
   const std::string type = conf->getDBType(dbName, 0);
   const std::string userName = conf->getDBUserName(dbName, 0);
@@ -118,6 +115,7 @@ bool CProductInterface_Tolva::GetDBExtendedSettings(std::map<std::string, refl::
   name += "_";
   name += std::to_string(ZetoGetProcHandle() & 0xFFFF);
   settings["defaultDBName"].ReadFrom(name);
+  // Asked for every database session opened: a trace, not a warning each.
   LogDebug(name.c_str());
   settings["SSLMODE"].ReadFrom(getSSLMode());
   return true;
@@ -133,7 +131,7 @@ bool CProductInterface_Tolva::GetDBType(std::string& type, const std::string& db
 namespace {
 // Normalised texts by their original: callers normalise the same catalogue
 // texts over and over, and the rewriting chain costs tens of microseconds.
-// Bounded; a text the normaliser refuses is not kept (it warns each time).
+// Bounded; a text the normaliser refuses is not kept.
 struct CNormalizedTexts {
   static constexpr size_t kMaxEntries = 4096;
   static constexpr size_t kMaxTextBytes = 16 * 1024;
@@ -156,20 +154,15 @@ void CProductInterface_Tolva::NormalizeSql(std::string& sql) {
       return;
     }
   }
-  // An exception must not cross into the data-access layer: the text the
-  // normaliser cannot handle stays as it was.
-  try {
-    std::string normalized = storehint::NormalizeSqlText(sql);
-    if (sql.size() <= CNormalizedTexts::kMaxTextBytes) {
-      std::lock_guard<std::mutex> lock(memo.mutex);
-      if (memo.byText.size() >= CNormalizedTexts::kMaxEntries) memo.byText.clear();
-      memo.byText.emplace(sql, normalized);
-    }
-    sql = std::move(normalized);
-  } catch (const std::exception& e) {
-    Warn(std::string("[storehint] NormalizeSql kept the text unchanged: ") + e.what(),
-                     Where("NormalizeSql", __LINE__));
+  // A text the normaliser cannot read (a number beyond a double) throws to
+  // the caller and stays as it was.
+  std::string normalized = storehint::NormalizeSqlText(sql);
+  if (sql.size() <= CNormalizedTexts::kMaxTextBytes) {
+    std::lock_guard<std::mutex> lock(memo.mutex);
+    if (memo.byText.size() >= CNormalizedTexts::kMaxEntries) memo.byText.clear();
+    memo.byText.emplace(sql, normalized);
   }
+  sql = std::move(normalized);
 }
 
 std::string getSSLMode() {

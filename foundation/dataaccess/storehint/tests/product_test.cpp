@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <boost/lexical_cast.hpp>
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -58,6 +60,8 @@ class ProductPlugin : public ::testing::Test {
                 "accessHost": "db.local", "accessPort": 5000, "serviceName": "svc_sar"},
       "PgDB": {"type": "postgresql", "user": "pguser", "password": ")" + enciphered19 + R"(",
                "accessHost": "h", "accessPort": "1", "serviceName": "tolva_pg"},
+      "ClearDB": {"type": "postgresql", "user": "pguser", "password": "in-the-clear", "serviceName": "tolva_pg"},
+      "BadDB": {"type": "postgresql", "user": "pguser", "password": "Z19$00000000$00ff", "serviceName": "tolva_pg"},
       "NoTypeDB": {"user": "anon", "serviceName": "svc_none"}}})";
     WriteFile(dir.File("deploy.json"), deploy);
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("deploy.json")));
@@ -106,6 +110,10 @@ TEST_F(ProductPlugin, LoginAddressAndTypePerDatabaseKind) {
       {"SarDB", "SarDB", "old-secret", "db.local:5000", "sarnoth"},  // algorithm 18 fallback
       {"PgDB", "pguser", "s3cret", "tolva_pg", "postgresql"},
       {"NoTypeDB", "anon", "", "svc_none", ""},
+      // A stored password that does not decipher, written in the clear
+      // included, is never used: both algorithms fail and it gives none.
+      {"ClearDB", "pguser", "", "tolva_pg", "postgresql"},
+      {"BadDB", "pguser", "", "tolva_pg", "postgresql"},
   };
   for (const auto& c : cases) {
     std::string user = "x", password = "x", address = "x", type = "x";
@@ -168,8 +176,10 @@ TEST_F(ProductPlugin, NormalizeSqlInPlaceKeepsUnreadableText) {
     std::string again = sql;
     product->NormalizeSql(again);
     EXPECT_EQ(sql, again);
+    // A number beyond a double: the normaliser's exception reaches the
+    // caller and the text stays as it was.
     std::string bad = "select 1.5e999 from t";
-    EXPECT_NO_THROW(product->NormalizeSql(bad));
+    EXPECT_THROW(product->NormalizeSql(bad), boost::bad_lexical_cast);
     EXPECT_EQ("select 1.5e999 from t", bad);
   }
 }

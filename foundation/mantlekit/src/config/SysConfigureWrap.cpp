@@ -35,9 +35,13 @@ int SysConfigure::getDBServerInfoByDBName(const std::string& dbName, std::map<st
   info["user"] = user;
   std::string type = r->getDBType(dbName, 0);
   info["type"] = type;
+  // The stored password is enciphered; one that does not decipher (written
+  // in the clear included) fails both algorithms and gives none. An empty
+  // one (a local SQLite file, a PostgreSQL server trusting loopback) needs
+  // no deciphering.
   const std::string stored = r->getDBPassword(dbName, 0);
   std::string plain;
-  if (ZETOAESCipher::IsEnciphered(stored)) {
+  if (!stored.empty()) {
     int dr = ZETOAESCipher::decryptEx(stored, plain, ZETOAESCipher::ALGID_AES256_GCM);
     if (dr != 0) {
       d::Error(static_cast<unsigned int>(dr), "[Duruz] decryptEx failed Passwd");
@@ -46,13 +50,7 @@ int SysConfigure::getDBServerInfoByDBName(const std::string& dbName, std::map<st
       d::Error(static_cast<unsigned int>(dr), "[Duruz] decryptEx ALGID_AES128_ECB ");
       if (dr != 0) plain.clear();
     }
-  } else if (!stored.empty()) {
-    // Written in the clear in the deployment file: used as it stands.
-    d::Warn("[Duruz] the password of database " + dbName + " is not enciphered");
-    plain = stored;
   }
-  // An empty password (a local SQLite file, a PostgreSQL server trusting
-  // loopback) needs no deciphering.
   info["adminPassword"] = plain;
   info["password"] = plain;
   info["serverName"] = r->getDBServerName(dbName, 0);

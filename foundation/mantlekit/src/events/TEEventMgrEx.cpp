@@ -456,7 +456,9 @@ void TEEventMgrEx::SetQueryRetry(int attempts, int pauseSeconds) {
 
 int TEEventMgrEx::ProcessEventMsg_i(CmdMSG* msg) {
   std::string token;
-  if (ZetoMsgGetToken(token, msg) < 0) {
+  // Event messages come from server processes only: one that carries a
+  // client's token, or whose sender nobody vouched for, is not processed.
+  if (ZetoMsgGetToken(token, msg) != 0) {
     ZetoEmgrTrace(1, "TEEventMgrEx::ProcessEventMsg_i discard msg");
     return -1;
   }

@@ -11,6 +11,7 @@
 #include "VUDOPath.h"
 #include "VUDOScriptBase.h"
 #include "VUDOScriptProgress.h"
+#include "VUDOTimeZone.h"
 #include "VUDOTrace.h"
 #include "ZETOAESCipher.h"
 #include "ZetoReg.h"
@@ -248,19 +249,15 @@ RestoreNEdataFlag::~RestoreNEdataFlag() { m_bExportRestoreNeData = false; }
 
 bool GetFlagNESciptFileToRestoreNEdata(bool) { return RestoreNEdataFlag::m_bExportRestoreNeData; }
 
-bool GetSysTime(int64_t& seconds) {
-  seconds = static_cast<int64_t>(::time(nullptr));
-  return true;
+// The script's clock is the server's: the time-zone service's time and zone.
+void GetSysTime(tm& utc) { VUDO_util::GetSysTime(utc); }
+
+void GetSysTime(int64_t& seconds) {
+  long s = 0;
+  VUDO_util::GetSysTime(s);
+  seconds = s;
 }
 
-bool GetSysTime(tm& t) {
-  const time_t now = ::time(nullptr);
-  return localtime_r(&now, &t) != nullptr;
-}
-
-bool TEUTC2LOCAL(int64_t seconds, tm& local) {
-  const time_t s = static_cast<time_t>(seconds);
-  return localtime_r(&s, &local) != nullptr;
-}
+void TEUTC2LOCAL(int64_t seconds, tm& local) { VUDO_util::TEUTC2LOCAL(static_cast<long>(seconds), local); }
 
 }  // namespace VUDO_script

@@ -38,6 +38,7 @@ class Lines {
     Plinth::SetPortwellLogTap([this](int level, const std::string& text) {
       std::lock_guard<std::mutex> l(m_lock);
       m_lines.push_back(std::to_string(level) + ":" + text);
+      m_times.push_back(zeto::GetClock().Now());
     });
   }
   ~Lines() { Plinth::SetPortwellLogTap(nullptr); }
@@ -50,10 +51,23 @@ class Lines {
     for (const std::string& s : Get()) n += s == line;
     return n;
   }
+  // The process clock's time when the last such line was logged; false when
+  // there was none.
+  bool LastTime(const std::string& line, zeto::Clock::time_point& when) {
+    std::lock_guard<std::mutex> l(m_lock);
+    for (size_t i = m_lines.size(); i-- > 0;) {
+      if (m_lines[i] == line) {
+        when = m_times[i];
+        return true;
+      }
+    }
+    return false;
+  }
 
  private:
   std::mutex m_lock;
   std::vector<std::string> m_lines;
+  std::vector<zeto::Clock::time_point> m_times;
 };
 
 // Installs a manual clock and advances it a second every few milliseconds.

@@ -31,6 +31,11 @@ TEST(PoolWithoutGroups, LocalGroupsThenNoPort) {
   // 95 at start, 96..99 on the first four attempts, then refused.
   EXPECT_EQ(lines.Count("5:[CPortPool::addPortToQueue] groupid is invalied."), 6);
   EXPECT_EQ(lines.Count("2:get port 0"), 1);
+  // The tenth failed attempt is followed by its pause too.
+  zeto::Clock::time_point lastAttempt, gaveUp;
+  ASSERT_TRUE(lines.LastTime("4:[CPortPool::getPort] All ports was busy, return.", lastAttempt));
+  ASSERT_TRUE(lines.LastTime("2:get port 0", gaveUp));
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(gaveUp - lastAttempt).count(), 1000);
 
   // A session is still made, on a port of the system's choosing.
   int status = -1;

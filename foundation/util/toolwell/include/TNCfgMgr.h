@@ -19,8 +19,8 @@ class TNCfgMgr {
   static void Destroy();
 
   // Rebuilds the table from dir + "/cfgitem.cfg". True once rebuilt (a
-  // missing file leaves it empty). Lines that cannot be read are skipped
-  // with a warning.
+  // missing file leaves it empty). A line read only in part keeps the fields
+  // read and resets the rest (empty, false, 0).
   bool LoadCfgFile(const std::string& dir);
   // False for an absent item; otherwise true only when the item reads as 1.
   bool IsCfgParamEnable(const std::string& name);

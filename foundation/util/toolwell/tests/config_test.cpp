@@ -27,6 +27,8 @@ const char* const kCfgItems =
     "i_wrong conf/a.cfg 10 100 1   # an empty range never admits the source value\n"
     "i_bad   conf/a.cfg ten 1 100\n"
     "i_short conf/a.cfg\n"
+    "i_half  conf/a.cfg 10 -5\n"
+    "i_name\n"
     "dup     conf/a.cfg 5 0 10\n"
     "[bool]\n"
     "b_missing conf/a.cfg 1\n"
@@ -46,7 +48,8 @@ const char* const kCfgItems =
 
 const char* const kSource =
     "i_500 = 500\ni_100 = 100\ni_1 = 1\ni_wrong = 50\ni_bad = 7\ndup = 3\n"
-    "b_seven = 7\nb_zero = 0\nb_word = 0\ns_two = w1 w2\n";
+    "b_seven = 7\nb_zero = 0\nb_word = 0\ns_two = w1 w2\n"
+    "i_half = -2\nb_nodef = 1\ns_noquote = fromsource\n";
 
 class CfgItems : public ::testing::Test {
  protected:
@@ -62,7 +65,6 @@ class CfgItems : public ::testing::Test {
 };
 
 TEST_F(CfgItems, FixtureTable) {
-  const size_t mark = utiltest::Mark();
   ASSERT_TRUE(m->LoadCfgFile(utiltest::Root() + "/procA"));
   struct Case {
     const char* name;
@@ -71,15 +73,18 @@ TEST_F(CfgItems, FixtureTable) {
   const Case cases[] = {
       {"i_500", "10"},  // out of range: the default
       {"i_100", "100"},      {"i_1", "1"},           {"i_gone", "42"}, {"i_wrong", "10"},
-      {"i_bad", nullptr},                                                                // malformed: skipped
-      {"i_short", nullptr},                                                              // malformed: skipped
+      // A line read in part keeps the fields read and resets the rest
+      // (default, minimum and maximum 0); its source is read all the same.
+      {"i_bad", "0"},                                                    // 7 lies outside 0..0
+      {"i_short", "0"},      {"i_name", "0"},
+      {"i_half", "-2"},                                                  // -5..0 admits the source's -2
       {"b_missing", "1"},    {"b_seven", "1"},       {"b_zero", "0"},  {"b_word", "0"},  // read from its source
-      {"b_nodef", nullptr},                                                              // malformed: skipped
-      {"s_two", "w1"},                                                                   // first word only
-      {"s_empty", ""},       {"s_hash", "ab"},                          // "#" starts a comment, also inside quotes
-      {"s_def", "fallback"}, {"s_noquote", nullptr}, {"dup", "hello"},  // the string section is read after the int
-                                                                        // section
-      {"o_item", nullptr},                                              // unknown section
+      {"b_nodef", "1"},                                                  // no default: the source's 1
+      {"s_two", "w1"},                                                   // first word only
+      {"s_empty", ""},       {"s_hash", "ab"},                           // "#" starts a comment, also inside quotes
+      {"s_def", "fallback"}, {"s_noquote", "fromsource"}, {"dup", "hello"},  // the string section is read after
+                                                                              // the int section
+      {"o_item", nullptr},                                               // unknown section
   };
   for (const Case& c : cases) {
     if (c.text == nullptr) {
@@ -90,16 +95,6 @@ TEST_F(CfgItems, FixtureTable) {
       EXPECT_EQ(c.text, m->GetCfgParamAsString(c.name)) << c.name;
     }
   }
-  const auto lines = utiltest::Since(mark);
-  EXPECT_TRUE(utiltest::Has(lines,
-                            "cfgitem line skipped, default, minimum or maximum is not an integer: [int] "
-                            "i_bad   conf/a.cfg ten 1 100"));
-  EXPECT_TRUE(utiltest::Has(
-      lines, "cfgitem line skipped, default, minimum or maximum is not an integer: [int] i_short conf/a.cfg"));
-  EXPECT_TRUE(utiltest::Has(lines, "cfgitem line skipped, no default: [bool] b_nodef"));
-  EXPECT_TRUE(utiltest::Has(lines, "cfgitem line skipped, no quoted default: [string] s_noquote"));
-  EXPECT_TRUE(utiltest::LineWith(lines, "cfgitem line skipped").find(",Warn ,") != std::string::npos)
-      << "the skips are warnings";
 
   // Reading back.
   EXPECT_TRUE(m->IsCfgParamEnable("b_seven"));

@@ -82,9 +82,9 @@ void TrapServerSendMsgForRegist(const std::list<_NEIP2SERVERID>& bindings) {
 }
 
 void TrapServerSendMsgForDelete(const std::list<NEIPString>& neIps) {
-  Json::Value body(Json::objectValue);
-  Json::Value& list = body["neIP"];
-  for (const NEIPString& ip : neIps) list.append(std::string(ip.data(), ip.size()));
+  // No addresses: the body stays null.
+  Json::Value body;
+  for (const NEIPString& ip : neIps) body["neIP"].append(std::string(ip.data(), ip.size()));
   SendRest(kDeletePath, body, kDelete);
 }
 

@@ -180,7 +180,8 @@ int GetSnmpPort(unsigned short& port) {
   for (int i = 0; i < 10; ++i) {
     port = portwell::CPortPool::Instance()->GetPort();
     if (port != 0) break;
-    if (i < 9) zeto::SleepFor(std::chrono::seconds(1));  // the host clock: a manual one in tests
+    // A pause after every failed attempt, the last one included.
+    zeto::SleepFor(std::chrono::seconds(1));  // the host clock: a manual one in tests
   }
   portwell::Debug("get port " + std::to_string(port), "Plinth::GetSnmpPort", __LINE__);
   return 0;

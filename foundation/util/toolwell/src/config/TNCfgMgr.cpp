@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <list>
 #include <locale>
 #include <sstream>
@@ -29,16 +30,19 @@ void StripTrailingSeparators(std::string& s) {
   while (!s.empty() && (s.back() == '/' || s.back() == '\\')) s.pop_back();
 }
 
-// Reads a decimal integer word (optional minus sign) as a whole.
-bool ReadInt(std::istringstream& in, int& value) {
-  std::string word;
-  if (!(in >> word)) return false;
-  std::istringstream w(word);
-  w.imbue(std::locale::classic());
+// Reads the next field into `value` only when it reads; once one field
+// fails the stream stays failed, so the later fields keep their reset values.
+template <typename T>
+void ReadField(std::istringstream& in, T& value) {
+  T v{};
+  if (in >> v) value = v;
+}
+
+// A default read as a number: 0 is false, any other number true, a
+// non-number false.
+void ReadNumericBool(std::istringstream& in, bool& value) {
   long v = 0;
-  if (!(w >> v) || !w.eof() || v < INT32_MIN || v > INT32_MAX) return false;
-  value = static_cast<int>(v);
-  return true;
+  if (in >> v) value = v != 0;
 }
 
 std::string FirstWord(const std::string& text) {
@@ -68,51 +72,37 @@ bool TNCfgMgr::LoadCfgFile(const std::string& dir) {
     const std::string& kind = section.first;
     if (kind != "bool" && kind != "int" && kind != "string") continue;
     for (const std::string& line : section.second) {
+      // A line read only in part keeps what was read; the other fields stay
+      // reset (empty texts, false, 0), and the source file is read all the
+      // same.
       std::istringstream in(line);
       in.imbue(std::locale::classic());
       std::string name, source;
-      if (!(in >> name >> source)) {
-        TOOLWELL_TRACE(1, "cfgitem line skipped, no name or source file: [%s] %s", kind.c_str(), line.c_str());
-        continue;
-      }
+      ReadField(in, name);
+      ReadField(in, source);
       const std::string sourcePath = root + "/" + source;
       std::ostringstream value;
       value.imbue(std::locale::classic());
       if (kind == "bool") {
-        std::string word;
-        if (!(in >> word)) {
-          TOOLWELL_TRACE(1, "cfgitem line skipped, no default: [bool] %s", line.c_str());
-          continue;
-        }
-        // A default that is not a number counts as false.
-        std::istringstream w(word);
-        w.imbue(std::locale::classic());
-        long d = 0;
-        const bool def = (w >> d) && d != 0;
+        bool def = false;
+        ReadNumericBool(in, def);
         int v = 0;
         const bool on = ZetoGetRegInt(name.c_str(), v, sourcePath.c_str()) == 1 ? v != 0 : def;
         value << (on ? "1" : "0");
       } else if (kind == "int") {
         int def = 0, lo = 0, hi = 0;
-        if (!ReadInt(in, def) || !ReadInt(in, lo) || !ReadInt(in, hi)) {
-          TOOLWELL_TRACE(1, "cfgitem line skipped, default, minimum or maximum is not an integer: [int] %s",
-                         line.c_str());
-          continue;
-        }
+        ReadField(in, def);
+        ReadField(in, lo);
+        ReadField(in, hi);
         int v = 0;
         const bool read = ZetoGetRegInt(name.c_str(), v, sourcePath.c_str()) == 1;
         value << ((read && lo <= v && v <= hi) ? v : def);
       } else {
-        std::string rest;
-        std::getline(in, rest);
-        const size_t open = rest.find('"');
-        if (open == std::string::npos) {
-          TOOLWELL_TRACE(1, "cfgitem line skipped, no quoted default: [string] %s", line.c_str());
-          continue;
-        }
-        const size_t close = rest.find('"', open + 1);
-        const std::string def =
-            rest.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        // The default is the text between the next two double quotes (to the
+        // end of the line when the second is missing; empty without any).
+        std::string def;
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '"');
+        std::getline(in, def, '"');
         char buf[1024];
         std::memset(buf, 0, sizeof(buf));
         int size = 1024;
