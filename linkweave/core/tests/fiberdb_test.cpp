@@ -256,6 +256,8 @@ TEST_P(FiberDbTest, FibreRowsCreateModifyDeleteAndReadBack) {
   EXPECT_EQ(FIBER_ERR_NO_ROW, TNFiberDBAccess::DeleteFiberRecord(7));
   ASSERT_EQ(0u, TNFiberDBAccess::DeleteFiberRecords({8, 9}));
   EXPECT_EQ(0, TNFiberDBAccess::GetTotalFiberNum());
+  // Ids none of which has a row: "no row matched" reaches the caller.
+  EXPECT_EQ(FIBER_ERR_NO_ROW, TNFiberDBAccess::DeleteFiberRecords({8, 9}));
 }
 
 TEST_P(FiberDbTest, ConditionReadsUseTheColumnOrderOfTheRowReader) {

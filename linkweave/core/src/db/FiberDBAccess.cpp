@@ -376,8 +376,8 @@ uint32_t TNFiberDBAccess::DeleteFiberRecords(const std::list<int>& ids) {
   ns_invtdatalayer::TNMDBI db;
   int rc = fiberdb::Connect(db, "Failed to check the Database connection when delete batch fiber!");
   if (rc != 0) return static_cast<uint32_t>(rc);
+  // "No row matched" is passed up: the caller tells a missing fibre apart.
   rc = db.DeleteRecordByIDlist(kFiberTable, "cID", ids);
-  if (static_cast<uint32_t>(rc) == FIBER_ERR_NO_ROW) return 0;
   if (rc != 0) VUDO_util::TETrace("Failed to delete record by fiberlist when delete batch fiber!");
   return static_cast<uint32_t>(rc);
 }
