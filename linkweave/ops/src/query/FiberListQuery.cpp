@@ -107,8 +107,14 @@ void OnGetAllFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   const uint32_t order = VUDO_fiber::OrderByAlmState(cond, ids);
   if (order != 0) FiberTrace(1, "VUDO_fiber::OrderByAlmState failed. %d", static_cast<int>(order));
   if (ZetoCommonDBUtility::Instance() == nullptr) return;
-  lwcaller::KeepVisible(caller, ids);
-  for (int id : ids) *rsp->fiberIdList.Append() = id;
+  // Server processes and administrators see every fibre; a user the fibres
+  // of the managed domain.
+  if (caller.kind == ns_satchel::CallerKind::kServer ||
+      (caller.kind == ns_satchel::CallerKind::kUser && ZetoCommonDBUtility::isAdmin(caller.userId))) {
+    for (int id : ids) *rsp->fiberIdList.Append() = id;
+  } else if (caller.kind == ns_satchel::CallerKind::kUser) {
+    FilterFiberIdsByDomain(caller.userId, ids, &rsp->fiberIdList);
+  }
   lwquery::SetResult(*rsp->result, order);
 }
 
