@@ -12,7 +12,9 @@
 #include "AsnFiberQuery.h"
 #include "FiberConvert.h"
 #include "FiberErrors.h"
+#include "FiberFilterSql.h"
 #include "FiberPipeDBAccess.h"
+#include "FiberQueryCond.h"
 #include "FiberTextConv.h"
 #include "UtilTestLog.h"
 #include "asnglobal.h"
@@ -218,6 +220,31 @@ TEST(FiberTextConv, OptionalMembers) {
   EXPECT_EQ("n", GetOptAsnOcts(f.name, "dflt"));
   InitOptAsnInt(f.fiberAlarm);
   EXPECT_EQ(0, f.fiberAlarm.get()->Value());
+  qcommon::QAsnPortIndex port;
+  EXPECT_EQ(0, EnsureOptAsnTinyInt(port.shelfID)->Value());
+  EnsureOptAsnTinyInt(port.shelfID)->Set(3);
+  EXPECT_EQ(3, EnsureOptAsnTinyInt(port.shelfID)->Value()) << "an existing member is kept";
+}
+
+// A request without an order gives none; one with an order is copied.
+TEST(FiberTextConv, OrderOfTheFilterRequest) {
+  asnfiber::AsnFiberInitReq req;
+  FiberQueryParam param;
+  param.m_iOrderBy = 9;
+  param.m_bAscend = 1;
+  GetOrderByFromReq(static_cast<const asnfiber::AsnFiberInitReq&>(req), param);
+  EXPECT_EQ(0, param.m_iOrderBy);
+  EXPECT_EQ(0, param.m_bAscend);
+  EXPECT_EQ(nullptr, req.orderByStruct.get());
+  FiberFilterCondition cond;
+  const int before = cond.m_iOrderBy;
+  CopyFilterOrderBy(req, cond);
+  EXPECT_EQ(before, cond.m_iOrderBy);
+  req.orderByStruct.GetOrCreate()->orderBy = 12;
+  req.orderByStruct.GetOrCreate()->isascend = true;
+  CopyFilterOrderBy(req, cond);
+  EXPECT_EQ(12, cond.m_iOrderBy);
+  EXPECT_TRUE(cond.m_bAscend);
 }
 
 TEST(FiberTextConv, PowerPortByDirection) {

@@ -230,5 +230,9 @@ void OnFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   lwcaller::Caller caller;
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
   req->userID = static_cast<long long>(lwcaller::UserOf(caller));
+  // The older filter's parameters are read, but no query runs for them.
+  TEFilterFiberPara para;
+  AsnFilterFiberReq2FilterPara(*req, para);
+  FiberTrace(3, "[OnFilterFiber] user %d, fibre name '%s'", para.m_iUserID, para.m_strFiberName.c_str());
   VUDO_util::CfgFillRspRslt(0, *rsp->result);
 }
