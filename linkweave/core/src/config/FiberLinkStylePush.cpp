@@ -21,6 +21,7 @@
 #include "TNProgressIF.h"
 #include "VUDOCfgReturn.h"
 #include "VUDOTaskContext.h"
+#include "ZetoTask.h"
 #include "VUDOTrace.h"
 #include "asntopo.h"
 
