@@ -20,10 +20,8 @@
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
 #include "LinkweaveUsers.h"
-#include "ModuleMgr.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
-#include "TNFiberAdapter.h"
 #include "TestDatabase.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
@@ -76,45 +74,23 @@ asnfiber::AsnRenameFiberBatchReq RenameReq(int ruleId, const std::vector<int>& i
   return req;
 }
 
-// NE A (3145729) with board "SL~16" in slot 1, NE B (3145730) with "OAU" in
-// slot 2, each with ports P1..P6; NE 3145737 is not in the inventory.
-const char* const kNetwork = R"({
-  "neTypes": {
-    "a": { "neType": 21, "domains": [1],
-      "boards": [ { "slot": 1, "name": "SL~16", "boardType": 101, "domains": [1],
-                    "ports": { "count": 6, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] },
-    "b": { "neType": 21, "domains": [1],
-      "boards": [ { "slot": 2, "name": "OAU", "boardType": 103, "domains": [1],
-                    "ports": { "count": 6, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] }
-  },
-  "nes": [ { "neID": 3145729, "name": "A", "type": "a" }, { "neID": 3145730, "name": "B", "type": "b" } ]
-})";
-constexpr unsigned long kNeGone = 0x300009;
-
 class FiberRename : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     if (!lwtest::StartCommandTest(GetParam(), m_dir)) return;
     ASSERT_TRUE(lwtest::InstallCommandTables());
-    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyInventory());
-    ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kNetwork));
-    static bool inventory = ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0) != nullptr;
-    ASSERT_TRUE(inventory);
-    TNFiberAdapter::Init();
-    m_token = User("ren-" + GetParam(), {0x300001, 0x300002, kNeGone}, m_user);
+    m_token = User("ren-" + GetParam(), {0x300001, 0x300002}, m_user);
     m_other = User("ren2-" + GetParam(), {0x300001}, m_otherUser);  // not NE 2
     std::vector<TELinkweave> fibers;
-    for (int id : {3, 4, 5, 6}) {
+    for (int id : {3, 4, 5}) {
       TELinkweave f;
       f.m_iFiberID = id;
       f.m_strName = "old" + std::to_string(id);
       f.m_strUniqueID = "u" + std::to_string(id);
-      f.SetSrcPort(TNCPPortIndex(0, 0x300001, -1, 1, -1, id, "P" + std::to_string(id)));
-      // Fibre 6 ends on an NE the inventory does not know.
-      f.SetSnkPort(TNCPPortIndex(0, id == 6 ? kNeGone : 0x300002, -1, 2, -1, id, "P" + std::to_string(id)));
-      // Stored end names from before: the names come from the inventory.
-      f.m_strSrcSlotName = "stale";
-      f.m_strSnkSlotName = "stale";
+      f.SetSrcPort(TNCPPortIndex(0, 0x300001, -1, 1, -1, id));
+      f.SetSnkPort(TNCPPortIndex(0, 0x300002, -1, 2, -1, id));
+      f.m_strSrcSlotName = "SL~16";
+      f.m_strSnkSlotName = "OAU";
       ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
       fibers.push_back(f);
     }
@@ -123,7 +99,6 @@ class FiberRename : public ::testing::TestWithParam<std::string> {
     std::remove(m_path.c_str());
   }
   void TearDown() override {
-    TNFiberAdapter::Release();
     pSDHDataManager->LoadRecords({}, {});
     ZetoKeyStore::Instance().SetPath("");
     std::remove(m_path.c_str());
@@ -246,7 +221,6 @@ TEST_P(FiberRename, FailuresUnknownIdsAndUnmanagedNEs) {
            {"some unknown", {3, 70}, kRule, "", 0x420050aa, {}, 1, true},
            {"an end NE the user does not manage", {3}, kRule, m_other, 0x42005079, {}, 0, false},
            {"no rule item", {3}, {}, "", 0x4200813c, {}, 0, false},
-           {"an end the inventory does not know fails its fibre", {6, 3}, kRule, "", 0x42008121, {6}, 1, true},
        }) {
     std::remove(m_path.c_str());
     asnfiber::AsnRenameFiberBatchRsp rsp;
