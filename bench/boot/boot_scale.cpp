@@ -97,8 +97,8 @@ bool WriteFibres(int nes, int fibres) {
   const std::string n = std::to_string(nes);
   const std::string sql =
       "insert into InventoryDB..tFiber (cID, cEmsFiberID, cANE, cAONE, cAShelf, cASlot, cASubSlot, cAPort, cACliName, "
-      "cZNE, cZONE, cZShelf, cZSlot, cZSubSlot, cZPort, cZCliName, cLevel, cType, cName, cUniqueID, srcNeName, "
-      "dstNeName, srcPortName, dstPortName, cAFDN, cZFDN) "
+      "cZNE, cZONE, cZShelf, cZSlot, cZSubSlot, cZPort, cZCliName, cLevel, cType, cName, cUniqueID, cANEName, "
+      "cZNEName, cAPortName, cZPortName, cAFDN, cZFDN) "
       "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
       std::to_string(fibres) + ") select i, i, 3145729 + i % " + n +
       ", 0, 1, i % 30, -1, i, 'port-' || i, 3145729 + (i + 1) % " + n +

@@ -64,7 +64,7 @@ bool Fill(const std::string& conf) {
   const std::string sql =
       "insert into InventoryDB..tFiber (cID, cEmsFiberID, cANE, cAONE, cAShelf, cASlot, cASubSlot, cAPort, cACliName, "
       "cZNE, cZONE, cZShelf, cZSlot, cZSubSlot, cZPort, cZCliName, cLevel, cType, cName, cUniqueID, cBuildtime, "
-      "srcNeName, dstNeName, cAFDN, cZFDN) "
+      "cANEName, cZNEName, cAFDN, cZFDN) "
       "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
       std::to_string(Fibers()) +
       ") select i, i, 3145728 + i % 10000, 0, 1, i % 30, -1, i, 'port-' || i, 3145728 + (i + 1) % 10000, 0, 1, "

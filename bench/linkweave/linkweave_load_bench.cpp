@@ -64,8 +64,8 @@ bool Fill(const std::string& conf) {
   // NE ids from 0x300000 on: names come from the rows, not from the REST agent.
   const std::string sql =
       "insert into InventoryDB..tFiber (cID, cEmsFiberID, cANE, cAONE, cAShelf, cASlot, cASubSlot, cAPort, cACliName, "
-      "cZNE, cZONE, cZShelf, cZSlot, cZSubSlot, cZPort, cZCliName, cLevel, cType, cName, cUniqueID, srcNeName, "
-      "dstNeName, srcPortName, dstPortName, cAFDN, cZFDN) "
+      "cZNE, cZONE, cZShelf, cZSlot, cZSubSlot, cZPort, cZCliName, cLevel, cType, cName, cUniqueID, cANEName, "
+      "cZNEName, cAPortName, cZPortName, cAFDN, cZFDN) "
       "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
       std::to_string(Fibers()) +
       ") select i, i, 3145728 + i % 10000, 0, 1, i % 30, -1, i, 'port-' || i, 3145728 + (i + 1) % 10000, 0, 1, "

@@ -473,8 +473,8 @@ const char* const kFiberInsertHead =
     "cZNE, cZONE, cZShelf, cZSlot, cZSubSlot, cZPort, cZCliName, cLevel, cEms, cDirection, cLength, cWane, cType, "
     "cMediumType, cName, cBuildUser, cMaintainUser, cBuildtime, cState, cMemo, cUserLabel, cUserMarker, cOwner, "
     "cUniqueID, cPortState, cReserveStatus, cAFDN, cZFDN, cSpeed, cWeight, cRatio, cMaintainState, cDelayTime, cDN, "
-    "cFailureRate, cMttr, srcOneName, srcNeName, srcSlotName, srcSubSlotName, srcPortName, dstOneName, dstNeName, "
-    "dstSlotName, dstSubSlotName, dstPortName) values ";
+    "cFailureRate, cMttr, cAONEName, cANEName, cASlotName, srcSubSlotName, cAPortName, cZONEName, cZNEName, "
+    "cZSlotName, dstSubSlotName, cZPortName) values ";
 constexpr int kNameColumns = 8;
 const char* const kNameInsertHead =
     "insert into inventorydb.tbl_FiberID2Names (oneID, neID, shelfID, slotID, subSlotID, portID, cliName, cName) "

@@ -15,8 +15,8 @@ constexpr const char* kFibreColumns =
     "cID, cEmsFiberID, cANE, cAONE, cAShelf, cASlot, cASubSlot, cAPort, cACliName, cZNE, cZONE, cZShelf, cZSlot, "
     "cZSubSlot, cZPort, cZCliName, cLevel, cEms, cDirection, cLength, cWane, cType, cMediumType, cName, cBuildUser, "
     "cMaintainUser, cBuildtime, cState, cMemo, cUserLabel, cUserMarker, cOwner, cUniqueID, cPortState, "
-    "cReserveStatus, srcOneName, srcNeName, srcSlotName, srcPortName, dstOneName, dstNeName, dstSlotName, "
-    "dstPortName, cSpeed, cWeight, cRatio, cMaintainState, cAFDN, cZFDN, cDelayTime, cDN, cFailureRate, cMttr";
+    "cReserveStatus, cAONEName, cANEName, cASlotName, cAPortName, cZONEName, cZNEName, cZSlotName, "
+    "cZPortName, cSpeed, cWeight, cRatio, cMaintainState, cAFDN, cZFDN, cDelayTime, cDN, cFailureRate, cMttr";
 constexpr int kFibreColumnCount = 53;
 // Kinds of the 53 columns: i integer, d real, s text.
 constexpr const char* kFibreKinds = "iiiiiiiisiiiiiiisiiiddiisssiisssssiissssssssisiissidi";

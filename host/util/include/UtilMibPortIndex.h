@@ -44,6 +44,11 @@ class TNCPPortIndex {
   int m_iSubSlotID = -1;  // -1: not on a sub-board
   int m_iShelfID = -1;    // -1: the NE has no shelf level
   std::string m_strCliName;
+  // Shown with the port, not part of its key (neither compared nor ordered):
+  // the port's name, and the logical flag that follows it (0: a physical
+  // port, whose remark is shown too).
+  std::string m_strPortName;
+  unsigned long m_ulLogicFlag = 0;
 };
 
 // The key of a sub-board (and of its name).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FiberErrors.h"
+#include "PlinthMemory.h"
 #include "SDHDataManager.h"
 #include "UtilTestLog.h"
 
@@ -53,6 +54,18 @@ bool SamePair(const SDHDataManager::PortPair& a, const SDHDataManager::PortPair&
 bool operator==(const Use& a, const Use& b) { return a.state == b.state && a.out == b.out && a.in == b.in; }
 std::ostream& operator<<(std::ostream& os, const Use& u) {
   return os << "{" << int(u.state) << "," << u.out << "," << u.in << "}";
+}
+
+// Records made in the frame memory pool are destroyed and their vector
+// emptied to no storage.
+TEST(FibreCache, FreeingAVectorOfRecords) {
+  std::vector<TELinkweave*> fibers;
+  for (int id : {4, 5}) fibers.push_back(new (Plinth::Malloc(sizeof(TELinkweave))) TELinkweave(Fiber(id, 1, 1, 2, id)));
+  fibers.push_back(nullptr);
+  FreeFiberPtrVector(fibers);
+  EXPECT_TRUE(fibers.empty());
+  EXPECT_EQ(0u, fibers.capacity());
+  FreeFiberPtrVector(fibers);  // an empty vector: nothing to do
 }
 
 TEST(FibreCache, IdSequences) {

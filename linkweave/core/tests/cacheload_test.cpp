@@ -120,7 +120,7 @@ TEST_P(CacheLoadTest, BulkLoadEqualsFibresEnteredOneByOne) {
 TEST_P(CacheLoadTest, LoadReadsEndNamesRefreshedFromTheNameTable) {
   const std::string ne = std::to_string(kFirstNe);
   Exec(
-      "insert into InventoryDB..tFiber (cID, cANE, cAONE, cZNE, cZONE, srcOneName, srcNeName, dstOneName, dstNeName) "
+      "insert into InventoryDB..tFiber (cID, cANE, cAONE, cZNE, cZONE, cAONEName, cANEName, cZONEName, cZNEName) "
       "values (1, " +
       ne + ", 9, " + ne +
       ", 0, 'one-old', 'ne-old', '', 'ne-old'), (2, 3145800, 0, 3145800, 9, "

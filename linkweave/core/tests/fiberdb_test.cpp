@@ -256,6 +256,48 @@ TEST_P(FiberDbTest, FibreRowsCreateModifyDeleteAndReadBack) {
   EXPECT_EQ(FIBER_ERR_NO_ROW, TNFiberDBAccess::DeleteFiberRecord(7));
   ASSERT_EQ(0u, TNFiberDBAccess::DeleteFiberRecords({8, 9}));
   EXPECT_EQ(0, TNFiberDBAccess::GetTotalFiberNum());
+  // Ids none of which has a row: "no row matched" reaches the caller.
+  EXPECT_EQ(FIBER_ERR_NO_ROW, TNFiberDBAccess::DeleteFiberRecords({8, 9}));
+}
+
+// A fibre table of before, with the end names in "srcNeName" and the like,
+// gets the present columns at start; its rows keep their names.
+TEST_P(FiberDbTest, AnEarlierTableGetsTheEndNameColumnsWithItsData) {
+  Exec("drop table InventoryDB..tFiber");
+  Exec(
+      "create table InventoryDB..tFiber ( cID int not null primary key, cEmsFiberID int not null "
+      "default 0, cANE int not null default 0, cAONE int not null default 0, cAShelf int not null "
+      "default -1, cASlot int not null default -1, cASubSlot int not null default -1, cAPort int not "
+      "null default -1, cACliName varchar(255) default '', cZNE int not null default 0, cZONE int not "
+      "null default 0, cZShelf int not null default -1, cZSlot int not null default -1, cZSubSlot int "
+      "not null default -1, cZPort int not null default -1, cZCliName varchar(255) default '', cLevel "
+      "int default 0, cEms int default 0, cDirection int default 0, cLength double precision default "
+      "0, cWane real default 0, cType int default 0, cMediumType int default 0, cName varchar(255) "
+      "default '', cBuildUser varchar(255) default '', cMaintainUser varchar(255) default '', "
+      "cBuildtime int default 0, cState int default 0, cMemo varchar(1024) default '', cUserLabel "
+      "varchar(255) default '', cUserMarker varchar(255) default '', cOwner varchar(255) default '', "
+      "cUniqueID varchar(255) default '', cPortState int default 0, cReserveStatus int default 0, "
+      "cAFDN varchar(512) default '', cZFDN varchar(512) default '', cSpeed varchar(64) default '', "
+      "cWeight int default 0, cRatio varchar(64) default '', cMaintainState int default 0, cDelayTime "
+      "bigint default 0, cDN varchar(512) default '', cFailureRate real default 0, cMttr int default "
+      "0, srcOneName varchar(255) default '', srcNeName varchar(255) default '', srcSlotName "
+      "varchar(255) default '', srcSubSlotName varchar(255) default '', srcPortName varchar(255) "
+      "default '', dstOneName varchar(255) default '', dstNeName varchar(255) default '', dstSlotName "
+      "varchar(255) default '', dstSubSlotName varchar(255) default '', dstPortName varchar(255) "
+      "default '')");
+  Exec("insert into InventoryDB..tFiber (cID, srcOneName, srcNeName, srcSlotName, srcPortName, dstOneName, dstNeName, "
+       "dstSlotName, dstPortName, srcSubSlotName) values (4, 'o1', 'n1', 's1', 'p1', 'o2', 'n2', 's2', 'p2', 'ss')");
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+  EXPECT_EQ("o1|n1|s1|p1|o2|n2|s2|p2|ss",
+            Value("select cAONEName || '|' || cANEName || '|' || cASlotName || '|' || cAPortName || '|' || cZONEName || "
+                  "'|' || cZNEName || '|' || cZSlotName || '|' || cZPortName || '|' || srcSubSlotName "
+                  "from InventoryDB..tFiber where cID = 4"));
+  TELinkweave read;
+  ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(4, read));
+  EXPECT_EQ(4, read.m_iFiberID);
+  // A table of the present form is left as it is.
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+  EXPECT_EQ("n1", Value("select cANEName from InventoryDB..tFiber where cID = 4"));
 }
 
 TEST_P(FiberDbTest, ConditionReadsUseTheColumnOrderOfTheRowReader) {
@@ -268,8 +310,8 @@ TEST_P(FiberDbTest, ConditionReadsUseTheColumnOrderOfTheRowReader) {
       "cZPort",      "cZCliName",   "cLevel",       "cEms",        "cDirection",     "cLength",    "cWane",
       "cType",       "cMediumType", "cName",        "cBuildUser",  "cMaintainUser",  "cBuildtime", "cState",
       "cMemo",       "cUserLabel",  "cUserMarker",  "cOwner",      "cUniqueID",      "cPortState", "cReserveStatus",
-      "srcOneName",  "srcNeName",   "srcSlotName",  "srcPortName", "dstOneName",     "dstNeName",  "dstSlotName",
-      "dstPortName", "cSpeed",      "cWeight",      "cRatio",      "cMaintainState", "cAFDN",      "cZFDN",
+      "cAONEName",  "cANEName",   "cASlotName",  "cAPortName", "cZONEName",     "cZNEName",  "cZSlotName",
+      "cZPortName", "cSpeed",      "cWeight",      "cRatio",      "cMaintainState", "cAFDN",      "cZFDN",
       "cDelayTime",  "cDN",         "cFailureRate", "cMttr"};
   ASSERT_EQ(53u, r.GetColumnCount());
   for (size_t i = 0; i < 53; ++i) {
@@ -683,8 +725,8 @@ TEST_P(FiberDbTest, IdToNameRowsInsertUpdateAndNoOp) {
   Exec("update InventoryDB..tbl_FiberID2Names set cName = 'fresh' where neID = 3145729 and slotID = -1");
   dao::CSqlSession s("InventoryDB");
   TNFiberDBAccessDAO::ModifyFiberNames(s);
-  EXPECT_EQ("fresh", Value("select srcNeName from InventoryDB..tFiber where cID = 1"));
-  EXPECT_EQ("ONE-9", Value("select srcOneName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("fresh", Value("select cANEName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("ONE-9", Value("select cAONEName from InventoryDB..tFiber where cID = 1"));
 }
 
 TEST_P(FiberDbTest, BatchIdToNameRowsEndAsNameByNameWritingLeavesThem) {
@@ -836,7 +878,7 @@ TEST_P(FiberDbTest, RenamesReachFibreAndLinkRows) {
       "2, 1)");
 
   ASSERT_EQ(0u, TNFiberDBAccess::ModifyNeName(0x300001, "NE o'one"));
-  EXPECT_EQ("NE o'one", Value("select srcNeName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("NE o'one", Value("select cANEName from InventoryDB..tFiber where cID = 1"));
   EXPECT_EQ("NE o'one", Value("select dstNeName from InventoryDB..tbl_Link where cID = 1"));
   ASSERT_EQ(0u, TNFiberDBAccess::ModifyONEName(0, "ONE-0"));
   EXPECT_EQ("ONE-0", Value("select srcOneName from InventoryDB..tbl_Link where cID = 1"));
@@ -846,20 +888,20 @@ TEST_P(FiberDbTest, RenamesReachFibreAndLinkRows) {
   board.m_shelfID = 1;
   board.m_slotID = 2;
   ASSERT_EQ(0u, TNFiberDBAccess::ModifyCpName(board, "B2"));
-  EXPECT_EQ("B2", Value("select srcSlotName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("B2", Value("select cASlotName from InventoryDB..tFiber where cID = 1"));
   ID2NameIndex port = board;
   port.m_portID = 1;
   ASSERT_EQ(0u, TNFiberDBAccess::ModifyPortName(port, "P1"));
-  EXPECT_EQ("P1", Value("select srcPortName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("P1", Value("select cAPortName from InventoryDB..tFiber where cID = 1"));
   EXPECT_EQ(0u, TNFiberDBAccess::ModifyPortName(port, ""));
-  EXPECT_EQ("P1", Value("select srcPortName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("P1", Value("select cAPortName from InventoryDB..tFiber where cID = 1"));
 
   // A failing third update: the fibre updates stay, the last is not run.
   ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tbl_Link", "update", "new.srcNeName = 'boom'"));
   Exec("update InventoryDB..tbl_Link set cANE = 3145729, cZNE = 3145729 where cID = 1");
   EXPECT_EQ(FIBER_ERR_DB, TNFiberDBAccess::ModifyNeName(0x300001, "boom"));
   ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tbl_Link", "update"));
-  EXPECT_EQ("boom", Value("select srcNeName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("boom", Value("select cANEName from InventoryDB..tFiber where cID = 1"));
   EXPECT_EQ("NE o'one", Value("select dstNeName from InventoryDB..tbl_Link where cID = 1"));
 }
 
@@ -1165,15 +1207,15 @@ TEST_P(FiberDbTest, OneAndBoardEventsRenameTheEnds) {
   OnOneModify(nullptr);
   auto noTemplate = event(0x217015, one);
   OnOneModify(&noTemplate);
-  EXPECT_EQ("", Value("select srcOneName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("", Value("select cAONEName from InventoryDB..tFiber where cID = 1"));
   one.attrTemplate.GetOrCreate();
   auto noName = event(0x217015, one);
   OnOneModify(&noName);
-  EXPECT_EQ("", Value("select srcOneName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("", Value("select cAONEName from InventoryDB..tFiber where cID = 1"));
   one.attrTemplate.get()->name.GetOrCreate();
   auto named = event(0x217015, one);
   OnOneModify(&named);
-  EXPECT_EQ("ONE seven", Value("select srcOneName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("ONE seven", Value("select cAONEName from InventoryDB..tFiber where cID = 1"));
   VUDO_util::ReliableEventParam garbage(0x217015, "not ber", 2, 1);
   OnOneModify(&garbage);
 
@@ -1188,12 +1230,12 @@ TEST_P(FiberDbTest, OneAndBoardEventsRenameTheEnds) {
   second->cpIndex.get()->neID.Set(0x300002);
   second->cpIndex.get()->slotID.Set(3);
   second->name.Set("B3");
-  ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tFiber", "update", "new.srcSlotName = 'bad'"));
+  ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tFiber", "update", "new.cASlotName = 'bad'"));
   auto cp = event(0x21700e, boards);
   OnCpModify(&cp);
   ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiber", "update"));
-  EXPECT_EQ("", Value("select srcSlotName from InventoryDB..tFiber where cID = 1"));
-  EXPECT_EQ("B3", Value("select dstSlotName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("", Value("select cASlotName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("B3", Value("select cZSlotName from InventoryDB..tFiber where cID = 1"));
 }
 
 TEST(FiberFacade, FibresByPortPairsIncludeVirtualFibres) {

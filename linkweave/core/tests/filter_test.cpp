@@ -263,16 +263,16 @@ TEST(FiberFilterSqlText, BoardNameTerms) {
     const char* text;
   };
   for (const Case& c : std::vector<Case>{
-           {true, true, "SL16", "", " (srcSlotName='SL16' or dstSlotName='SL16')"},
-           {true, false, "SL16", "", " (UPPER(srcSlotName)=UPPER('SL16') or UPPER(dstSlotName)=UPPER('SL16'))"},
+           {true, true, "SL16", "", " (cASlotName='SL16' or cZSlotName='SL16')"},
+           {true, false, "SL16", "", " (UPPER(cASlotName)=UPPER('SL16') or UPPER(cZSlotName)=UPPER('SL16'))"},
            {false, true, "SL16", "x",
-            "x and  (srcSlotName like '%SL16%'  escape '\\' or dstSlotName like '%SL16%'  escape '\\')"},
+            "x and  (cASlotName like '%SL16%'  escape '\\' or cZSlotName like '%SL16%'  escape '\\')"},
            {false, false, "SL16", "",
-            " (UPPER(srcSlotName) like UPPER('%SL16%') escape '\\'or UPPER(dstSlotName) like UPPER('%SL16%') escape "
+            " (UPPER(cASlotName) like UPPER('%SL16%') escape '\\'or UPPER(cZSlotName) like UPPER('%SL16%') escape "
             "'\\')"},
-           {true, true, "it's", "", " (srcSlotName='it''s' or dstSlotName='it''s')"},
+           {true, true, "it's", "", " (cASlotName='it''s' or cZSlotName='it''s')"},
            {false, true, "50%_'\\", "",
-            " (srcSlotName like '%50\\%\\_''\\\\%'  escape '\\' or dstSlotName like '%50\\%\\_''\\\\%'  escape '\\')"},
+            " (cASlotName like '%50\\%\\_''\\\\%'  escape '\\' or cZSlotName like '%50\\%\\_''\\\\%'  escape '\\')"},
            {false, true, "", "y", "y"},
        }) {
     FiberFilterCondition cond;
@@ -297,17 +297,17 @@ TEST(FiberFilterSqlText, SortColumns) {
   for (int none : {1, 13, 17, 20, 23}) EXPECT_EQ(0u, columns.count(none)) << none;
   EXPECT_EQ(" upper(cName) ASC", BuildOrderByList(columns[2].m_sortKeys));
   EXPECT_EQ(" case when cMediumType=99 then 0 else cMediumType end ASC", BuildOrderByList(columns[12].m_sortKeys));
-  EXPECT_EQ((std::vector<std::string>{"upper(case cAONE when 0 then srcNeName else srcOneName end) srcNeName "}),
+  EXPECT_EQ((std::vector<std::string>{"upper(case cAONE when 0 then cANEName else cAONEName end) srcNeName "}),
             columns[3].m_columns);
-  EXPECT_EQ("upper(srcNeName) srcNeName ", columns[4].m_columns[0]);
+  EXPECT_EQ("upper(cANEName) srcNeName ", columns[4].m_columns[0]);
   EXPECT_EQ(" srcNeName ASC, cAShelf ASC, srcSlotName ASC, srcPortName ASC", BuildOrderByList(columns[4].m_sortKeys));
-  EXPECT_EQ("upper(dstNeName) dstNeName ", columns[6].m_columns[0]);
+  EXPECT_EQ("upper(cZNEName) dstNeName ", columns[6].m_columns[0]);
   conf->m_bSortPortByOne = true;
   std::map<int, FiberSqlColumnList> byOne;
   cond.m_bAscend = false;
   VUDO_fiber::GetFiberFilterColumnExpr(cond, byOne);
-  EXPECT_EQ("upper(case cAONE when 0 then srcNeName else srcOneName end) srcNeName ", byOne[4].m_columns[0]);
-  EXPECT_EQ("upper(case cZONE when 0 then dstNeName else dstOneName end) dstNeName", byOne[6].m_columns[0]);
+  EXPECT_EQ("upper(case cAONE when 0 then cANEName else cAONEName end) srcNeName ", byOne[4].m_columns[0]);
+  EXPECT_EQ("upper(case cZONE when 0 then cZNEName else cZONEName end) dstNeName", byOne[6].m_columns[0]);
   EXPECT_EQ(" cDirection DESC, cType ASC", BuildOrderByList(byOne[8].m_sortKeys));
   conf->m_bSortPortByOne = false;
 }
@@ -433,14 +433,14 @@ TEST_P(FiberFilterDbTest, ConditionTextAndIdsInOrder) {
        {1}},
       {"board name, any case",
        [](FiberFilterCondition& c) { c.m_strCPName = "oau"; },
-       " (UPPER(srcSlotName) like UPPER('%oau%') escape '\\'or UPPER(dstSlotName) like UPPER('%oau%') escape '\\')",
+       " (UPPER(cASlotName) like UPPER('%oau%') escape '\\'or UPPER(cZSlotName) like UPPER('%oau%') escape '\\')",
        {4, 1}},
       {"board name, whole and exact case",
        [](FiberFilterCondition& c) {
          c.m_strCPName = "oau";
          c.m_bExactMatch = c.m_bCaseSensitive = true;
        },
-       " (srcSlotName='oau' or dstSlotName='oau')",
+       " (cASlotName='oau' or cZSlotName='oau')",
        {4}},
       {"candidate ids",
        [](FiberFilterCondition& c) {

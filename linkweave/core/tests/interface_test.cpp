@@ -142,19 +142,31 @@ TEST(FiberIF, ForwardersOverTheCache) {
   ASSERT_EQ(0u, i->GetFiberByNEList({0x300002}, byNe));
   EXPECT_EQ(1u, byNe.size());
 
+  // Native ids: the fibres found, and the code of each id no fibre carries.
   std::list<TELinkweave> found{a};
-  std::map<std::string, TELinkweave> byId{{"old", a}};
-  ASSERT_EQ(0u, i->GetFiberbyNativeIDs({"dn-5", "dn-404"}, found, byId));
-  EXPECT_EQ(1u, found.size());
-  EXPECT_EQ(1u, byId.count("dn-5"));
+  std::map<std::string, uint64_t> codes{{"old", 1}};
+  ASSERT_EQ(0u, i->GetFiberbyNativeIDs({"dn-5", "dn-404"}, found, codes));
+  ASSERT_EQ(1u, found.size());
+  EXPECT_EQ(5, found.front().m_iFiberID);
+  EXPECT_EQ((std::map<std::string, uint64_t>{{"dn-404", FIBER_ERR_NO_NATIVE_ID}}), codes);
 
-  // Virtual fibres are found either way round.
-  std::list<TELinkweave> virt;
-  int count = 0;
-  ASSERT_EQ(0u, i->GetVirtualFiberByPort(v.GetSnkPort(), v.GetSrcPort(), virt, count));
-  EXPECT_EQ(1, count);
-  ASSERT_EQ(1u, virt.size());
-  EXPECT_EQ(6, virt.front().m_iFiberID);
+  // A virtual fibre with an end on either port: found flag and id; none
+  // leaves both as they were.
+  struct Case {
+    TNCPPortIndex a, z;
+    bool found;
+    int id;
+  };
+  const TNCPPortIndex elsewhere(0, 0x300009, -1, 1, -1, 9);
+  for (const Case& c : std::vector<Case>{{v.GetSnkPort(), v.GetSrcPort(), true, 6},
+                                         {elsewhere, v.GetSnkPort(), true, 6},
+                                         {a.GetSrcPort(), elsewhere, false, -7}}) {
+    bool isFound = false;
+    int vid = -7;
+    ASSERT_EQ(0u, i->GetVirtualFiberByPort(c.a, c.z, isFound, vid));
+    EXPECT_EQ(c.found, isFound) << c.a.toString();
+    EXPECT_EQ(c.id, vid) << c.a.toString();
+  }
   pSDHDataManager->LoadRecords({}, {});
 }
 

@@ -15,9 +15,9 @@ namespace {
 
 FiberLinkStyle Style(int s, int w, int d) { return lwtest::LinkStyle(s, w, d); }
 
-// With the statement switch off the link-style statements have no text of
-// their own: the read and the change are refused, not reported done, and the
-// mirror keeps its value.
+// With the statement switch off the link-style statements run nothing: the
+// read finds no rows and answers 0, a change answers 0 and reaches the mirror
+// only (a fresh mirror reads the table's old value again).
 class LinkStyleSwitchOffTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -28,11 +28,18 @@ class LinkStyleSwitchOffTest : public ::testing::TestWithParam<std::string> {
   tolva_test::TempDir m_dir;
 };
 
-TEST_P(LinkStyleSwitchOffTest, ReadAndChangeAreRefused) {
+TEST_P(LinkStyleSwitchOffTest, ChangeReachesTheMirrorOnly) {
   Fiber_TypeMapping m("");
-  EXPECT_NE(0u, m.GetDefaultLinkStyleFromDB());
-  EXPECT_NE(0u, m.UpdateDefaultLinkStyle(310, Style(1, 2, 3)));
+  EXPECT_EQ(0u, m.GetDefaultLinkStyleFromDB());
   EXPECT_EQ(Style(0, 0, 0), m.GetDefaultLinkStyle(310));
+  EXPECT_EQ(0u, m.UpdateDefaultLinkStyle(310, Style(1, 2, 3)));
+  EXPECT_EQ(Style(1, 2, 3), m.GetDefaultLinkStyle(310));
+  // The read keeps the mirror as it is.
+  EXPECT_EQ(0u, m.GetDefaultLinkStyleFromDB());
+  EXPECT_EQ(Style(1, 2, 3), m.GetDefaultLinkStyle(310));
+  Fiber_TypeMapping fresh("");
+  EXPECT_EQ(0u, fresh.GetDefaultLinkStyleFromDB());
+  EXPECT_EQ(Style(0, 0, 0), fresh.GetDefaultLinkStyle(310));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LinkStyleSwitchOffTest, ::testing::ValuesIn(tolva_test::DbBackends()));

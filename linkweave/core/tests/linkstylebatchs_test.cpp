@@ -22,6 +22,7 @@
 #include "SysConfReader.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
+#include "VUDOTaskContext.h"
 #include "ZetoTask.h"
 #include "asntopo.h"
 
@@ -98,6 +99,8 @@ class LinkStyleBatchs : public ::testing::TestWithParam<std::string> {
     };
     LinkStylePushServices::Get().send = [this](const AsnMapIfUpdateLinkPropertyReq& req, FiberCfgCounter& c) {
       ++c.m_uiItems;
+      const VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext();
+      m_missions.push_back(ctx != nullptr ? ctx->GetMissionID() : -1);
       m_sizes.push_back(req.lstLink.size());
       for (const auto& l : req.lstLink) m_links.insert(l.strLinkID.str());
       if (m_failEvery != 0 && m_sizes.size() % m_failEvery == 0) ++c.m_uiFailed;
@@ -110,6 +113,7 @@ class LinkStyleBatchs : public ::testing::TestWithParam<std::string> {
   asnfiber::AsnSetFiberLinkStyleRsp Run(const asnfiber::AsnSetFiberLinkStyleReq& req) {
     m_sizes.clear();
     m_links.clear();
+    m_missions.clear();
     ServerTask task;
     asnfiber::AsnSetFiberLinkStyleReq in = req;
     asnfiber::AsnSetFiberLinkStyleRsp rsp;
@@ -120,6 +124,7 @@ class LinkStyleBatchs : public ::testing::TestWithParam<std::string> {
   LinkStylePushServices m_saved;
   std::vector<size_t> m_sizes;
   std::set<std::string> m_links;
+  std::vector<long> m_missions;  // the mission of the task context at each request
   size_t m_failEvery = 0;
 };
 
@@ -156,6 +161,18 @@ TEST_P(LinkStyleBatchs, TheResultOfTheRequests) {
     const asnfiber::AsnSetFiberLinkStyleRsp rsp = Run(Request(312, {}));
     EXPECT_EQ(c.code, RetCode(rsp));
     EXPECT_EQ(c.code == 0, static_cast<bool>(rsp.result->isSuccess));
+  }
+}
+
+// The batch runs in a task context carrying the request's mission, so that
+// its progress reaches the client that asked.
+TEST_P(LinkStyleBatchs, RunsUnderTheRequestsMission) {
+  for (const std::vector<long long>& ids : {std::vector<long long>{5, 6}, std::vector<long long>{}}) {
+    asnfiber::AsnSetFiberLinkStyleReq req = Request(312, ids);
+    req.missionID = 4711;
+    Run(req);
+    ASSERT_FALSE(m_missions.empty());
+    EXPECT_TRUE(std::all_of(m_missions.begin(), m_missions.end(), [](long m) { return m == 4711; }));
   }
 }
 

@@ -151,7 +151,7 @@ TEST_F(LinkStylePush, RightsRefusals) {
   }
 }
 
-TEST(LinkPropertyRequests, TopologyThenResourceOverHttp) {
+TEST(LinkPropertyRequests, TopologyThenResourceOverHttpEvenAfterARefusal) {
   tolva_test::TempDir dir;
   std::mutex mutex;
   std::vector<tolva_sim::RestPeer::Request> seen;
@@ -182,10 +182,16 @@ TEST(LinkPropertyRequests, TopologyThenResourceOverHttp) {
   EXPECT_EQ("/rest/resource/v2/links", seen[1].path);
   EXPECT_NE(std::string::npos, seen[0].body.find("link-9"));
 
+  // A topology refusal still tells the resource service; the message counts
+  // once as failed.
   topoAnswer = R"({"retCode":"RET_CODE_FAILED"})";
   UpdateLinkPropertyToRes(req, c, agent);
   EXPECT_EQ(2u, c.m_uiItems);
   EXPECT_EQ(1u, c.m_uiFailed);
+  ASSERT_EQ(4u, seen.size());
+  EXPECT_EQ("/rest/topology/v3/links", seen[2].path);
+  EXPECT_EQ("/rest/resource/v2/links", seen[3].path);
+  EXPECT_NE(std::string::npos, seen[3].body.find("link-9"));
 }
 
 }  // namespace

@@ -114,6 +114,12 @@ TEST(FiberOperLog, LanguageTextsOfUnknownKeysAreEmpty) {
 
 using FiberLogNames = adaptertest::AdapterTest;
 
+TNCPPortIndex Named(TNCPPortIndex port, const std::string& name, unsigned long logicFlag) {
+  port.m_strPortName = name;
+  port.m_ulLogicFlag = logicFlag;
+  return port;
+}
+
 TEST_P(FiberLogNames, PortFullNamesAndObjectNames) {
   FiberLangRes::Clear();
   FiberLangRes::SetResStr("FIBER_MODULE_NAME", "Fiber Management");
@@ -133,6 +139,12 @@ TEST_P(FiberLogNames, PortFullNamesAndObjectNames) {
            {adaptertest::AdmPort(adaptertest::NE_A, 2), "east", "", "ADM-A-1-SL16-2(east)"},
            // A sub-board given by name follows the board.
            {TNCPPortIndex(0, adaptertest::NE_A, -1, 3, 1, (1UL << 24) | 1), "", "SFP", "ADM-A-3-EX2-1-SFP-1"},
+           // The port's name in parentheses, then the remark of a physical
+           // port (logical flag 0); a logical port shows no remark.
+           {Named(adaptertest::AdmPort(adaptertest::NE_A, 2), "STM-2", 0), "", "", "ADM-A-1-SL16-2(STM-2)"},
+           {Named(adaptertest::AdmPort(adaptertest::NE_A, 2), "STM-2", 0), "east", "", "ADM-A-1-SL16-2(STM-2)(east)"},
+           {Named(adaptertest::AdmPort(adaptertest::NE_A, 2), "STM-2", 1), "east", "", "ADM-A-1-SL16-2(STM-2)"},
+           {Named(adaptertest::AdmPort(adaptertest::NE_A, 2), "", 1), "east", "", "ADM-A-1-SL16-2"},
        }) {
     std::string out = "unchanged";
     EXPECT_EQ(0u, log.GetPortFullNameStr(c.port, out, c.remark, c.subBoard)) << c.want;

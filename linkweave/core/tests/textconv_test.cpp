@@ -4,6 +4,7 @@
 // families, error texts, port pairs and per-NE-pair fibre lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -12,7 +13,10 @@
 #include "AsnFiberQuery.h"
 #include "FiberConvert.h"
 #include "FiberErrors.h"
+#include "FiberFilterSql.h"
 #include "FiberPipeDBAccess.h"
+#include "FiberPort.h"
+#include "FiberQueryCond.h"
 #include "FiberTextConv.h"
 #include "UtilTestLog.h"
 #include "asnglobal.h"
@@ -218,6 +222,51 @@ TEST(FiberTextConv, OptionalMembers) {
   EXPECT_EQ("n", GetOptAsnOcts(f.name, "dflt"));
   InitOptAsnInt(f.fiberAlarm);
   EXPECT_EQ(0, f.fiberAlarm.get()->Value());
+  qcommon::QAsnPortIndex port;
+  EXPECT_EQ(0, EnsureOptAsnTinyInt(port.shelfID)->Value());
+  EnsureOptAsnTinyInt(port.shelfID)->Set(3);
+  EXPECT_EQ(3, EnsureOptAsnTinyInt(port.shelfID)->Value()) << "an existing member is kept";
+}
+
+// Pipes sorted by pipe id alone keep the order of equal ids; a port
+// selection drops the ports of type 1.
+TEST(FiberTextConv, PipeOrderAndPortTypeFilter) {
+  std::vector<TEFiberPipe> pipes(3);
+  pipes[0].m_iPipeId = 7;
+  pipes[0].m_strUniqueId = "b";
+  pipes[1].m_iPipeId = 3;
+  pipes[2].m_iPipeId = 7;
+  pipes[2].m_strUniqueId = "a";
+  std::stable_sort(pipes.begin(), pipes.end(), ComparePipeID);
+  EXPECT_EQ(3, pipes[0].m_iPipeId);
+  EXPECT_EQ("b", pipes[1].m_strUniqueId);
+  EXPECT_EQ("a", pipes[2].m_strUniqueId);
+  TEFiberPort port;
+  for (const auto& [type, notOne] : std::vector<std::pair<int, bool>>{{1, false}, {0x10001, false}, {2, true}, {0, true}}) {
+    port.type = type;
+    EXPECT_EQ(notOne, IsPortTypeNotOne(port)) << type;
+  }
+}
+
+// A request without an order gives none; one with an order is copied.
+TEST(FiberTextConv, OrderOfTheFilterRequest) {
+  asnfiber::AsnFiberInitReq req;
+  FiberQueryParam param;
+  param.m_iOrderBy = 9;
+  param.m_bAscend = 1;
+  GetOrderByFromReq(static_cast<const asnfiber::AsnFiberInitReq&>(req), param);
+  EXPECT_EQ(0, param.m_iOrderBy);
+  EXPECT_EQ(0, param.m_bAscend);
+  EXPECT_EQ(nullptr, req.orderByStruct.get());
+  FiberFilterCondition cond;
+  const int before = cond.m_iOrderBy;
+  CopyFilterOrderBy(req, cond);
+  EXPECT_EQ(before, cond.m_iOrderBy);
+  req.orderByStruct.GetOrCreate()->orderBy = 12;
+  req.orderByStruct.GetOrCreate()->isascend = true;
+  CopyFilterOrderBy(req, cond);
+  EXPECT_EQ(12, cond.m_iOrderBy);
+  EXPECT_TRUE(cond.m_bAscend);
 }
 
 TEST(FiberTextConv, PowerPortByDirection) {

@@ -1,5 +1,6 @@
 #include "FiberInitTimerTask.h"
 
+#include <ace/Guard_T.h>
 #include <ace/RW_Thread_Mutex.h>
 
 #include "FiberDebug.h"
@@ -76,11 +77,18 @@ void FiberInitTimerTask::FireNameSync() {
   work.refreshMicroLinkLevel();
 }
 
+// The synchronisation holds the fibre synchronisation lock for writing, so
+// that no fibre change runs beside it. The timer is armed again whatever
+// happened: a missed run must not end the periodic synchronisation.
 void FiberInitTimerTask::FireTopology() {
   const FiberStartupWork& work = GetFiberStartupWork();
-  if (work.getSyncMutex() == nullptr) return;
-  const int rc = work.syncLinkWithTopo();
-  if (rc != 0) FiberTraceStep("Call SyncLinkWithTopoFiber failed", rc);
+  if (ACE_RW_Thread_Mutex* lock = work.getSyncMutex()) {
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> held(*lock);
+    const int rc = held.locked() ? work.syncLinkWithTopo() : -1;
+    if (rc != 0) FiberTraceStep("Call SyncLinkWithTopoFiber failed", rc);
+  } else {
+    FiberTraceStep("Call SyncLinkWithTopoFiber failed: no synchronisation lock", -1);
+  }
   m_lTimer[TOPOLOGY] = SetTaskTimeInterval(TOPOLOGY_PERIOD);
 }
 

@@ -1,6 +1,7 @@
 // The start-up timer tasks on the injected clock: the timers they arm, the
 // work each firing runs, the re-arming of the periodic ones and the cache
 // resynchronisation after two consecutive mismatches.
+#include <ace/RW_Thread_Mutex.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@ namespace {
 
 std::atomic<int> g_rest{0}, g_names{0}, g_micro{0}, g_topo{0}, g_fdn{0}, g_uuid{0}, g_check{0}, g_sync{0};
 std::atomic<bool> g_differ{false};
+std::atomic<int> g_topoUnlocked{0};  // synchronisations that ran without the write lock held
 
 bool WaitFor(const std::function<bool()>& cond) {
   for (int i = 0; i < 2500 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -42,7 +44,14 @@ class Timers : public ::testing::Test {
     w.regNbiRest = [] { return ++g_rest, 0; };
     w.syncNameFromNemgr = [] { return ++g_names, 7; };  // a failure is only traced
     w.refreshMicroLinkLevel = [] { return ++g_micro, 0; };
-    w.syncLinkWithTopo = [] { return ++g_topo, 0; };
+    w.syncLinkWithTopo = [] {
+      ACE_RW_Thread_Mutex* lock = GetFiberStartupWork().getSyncMutex();
+      if (lock == nullptr || lock->tryacquire_read() == 0) {
+        if (lock != nullptr) lock->release();
+        ++g_topoUnlocked;
+      }
+      return ++g_topo, 0;
+    };
     w.refreshPortFDN = [] { return ++g_fdn, 0; };
     w.loadFiberUUID = [] { return ++g_uuid, 0; };
     w.checkCacheWithDB = [](bool* d) {
@@ -130,10 +139,11 @@ TEST_F(Timers, FirstTaskTopologyPortFdnAndCacheCheck) {
   ASSERT_TRUE(WaitFor([&] { return g_topo == topo + 2; }));
   Settle();
   EXPECT_EQ(fdn + 1, g_fdn.load());
+  EXPECT_EQ(0, g_topoUnlocked.load());  // each run held the synchronisation lock for writing
   StopTimers(task);
 }
 
-TEST_F(Timers, TopologyTimerStopsWithoutTheSynchronisationLock) {
+TEST_F(Timers, TopologyTimerStaysArmedWithoutTheSynchronisationLock) {
   ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(8);
   FiberStartupWork& w = GetFiberStartupWork();
   auto saved = w.getSyncMutex;
@@ -141,12 +151,19 @@ TEST_F(Timers, TopologyTimerStopsWithoutTheSynchronisationLock) {
   auto* task = new FiberInitTimerTask(mgr, "FiberInitTimerTask", false);
   ASSERT_TRUE(mgr->TMInsertStaticTask(task, 212));
   const int topo = g_topo;
+  const long first = task->GetTimerId(FiberInitTimerTask::TOPOLOGY);
   clock.Advance(std::chrono::seconds(2));
-  ASSERT_TRUE(WaitFor([&] { return task->GetTimerId(FiberInitTimerTask::TOPOLOGY) == -1; }));
+  // Without the lock nothing is synchronised, but the next run is armed.
+  ASSERT_TRUE(WaitFor([&] {
+    const long id = task->GetTimerId(FiberInitTimerTask::TOPOLOGY);
+    return id > 0 && id != first;
+  }));
   Settle();
   EXPECT_EQ(topo, g_topo.load());
-  StopTimers(task);
   w.getSyncMutex = saved;
+  clock.Advance(std::chrono::seconds(FiberInitTimerTask::TOPOLOGY_PERIOD));
+  ASSERT_TRUE(WaitFor([&] { return g_topo == topo + 1; }));
+  StopTimers(task);
   EXPECT_NE(nullptr, GetFiberSyncRWMutex());
 }
 

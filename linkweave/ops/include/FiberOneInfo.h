@@ -29,6 +29,19 @@ struct FiberOneBoardIndex {
 // Every board of the ONEs (appended). 0, the transport's code, or the code of
 // an answer that lists errors (the boards of earlier answers stay).
 uint32_t GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out);
+namespace ns_utilmib {
+class TNOneCPKey;
+}
+
+// The boards of one ONE from the same service, as keys appended to `keys`:
+// every shelf's, or only the shelf `neID` when it is not 0 (boards of the
+// idle ONE are logged). 0, or the code of the transport or of an answer
+// that lists errors.
+class TNInvtDataLayerMgr {
+ public:
+  static uint32_t GetOneCPKeyList(uint64_t oneID, uint64_t neID, std::list<ns_utilmib::TNOneCPKey>& keys);
+};
+
 // Per ONE the shelf number of each of its boards, in board order.
 uint32_t GetOneShelfList(const std::list<uint64_t>& oneIDs, std::map<uint64_t, std::vector<int64_t>>& out);
 // One entry per requested ONE (request order), emsID 0, one shelf entry per

@@ -10,9 +10,17 @@
 #include "FiberPort.h"
 #include "HostInvRecords.h"
 #include "UtilMibPortIndex.h"
+#include "UtilMibTrail.h"
 
 // The usable-test of a raw port (it may write the cache use state into it).
 typedef bool (*FiberPortFilter)(TNCPPort& port);
+
+// The boards of a ONE from the inventory data layer (none for ONE 0); a
+// failing read is traced and its code put into *rc when given.
+std::list<ns_utilmib::TNOneCPKey> BoardsOfOne(unsigned long oneId, uint32_t* rc = nullptr);
+// Whether the board at NE, shelf and slot is one of the ONE's boards.
+bool IsBoardOfOne(const std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneId, unsigned long neId, int shelf,
+                  unsigned long slot);
 
 constexpr int FIBER_PORT_TYPE_VIRTUAL_SDH = 65571;
 constexpr int FIBER_PORT_TYPE_VIRTUAL_ETH = 65572;

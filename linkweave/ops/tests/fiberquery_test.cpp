@@ -5,6 +5,8 @@
 // never a fibre the user may not see), attributes, and the eight lookups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -153,6 +155,20 @@ TEST_P(FiberQueries, AllIdsFilterOrdersByAlarmAndKeepsVisibleFibres) {
   asnfiber::AsnFiberInitRsp server;
   ASSERT_EQ(0u, Call(kAllIds, AllReq(17, false, -1), "", server));
   EXPECT_EQ((std::vector<long>{9, 7, 8}), Ids(server.fiberIdList));
+
+  // The domain filter checks only end keys of managed-NE range: a fibre from
+  // a managed NE to an end of no managed NE is seen, one to an NE the user
+  // does not manage is not.
+  const TELinkweave open = Fiber(10, TNCPPortIndex(0, 0x300001, 1, 1, -1, 3), TNCPPortIndex(0, 0x2FFFFF, -1, 1, -1, 1), 400);
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(open));
+  std::vector<TELinkweave> cached = m_fibers;
+  cached.push_back(open);
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords(cached, {}));
+  asnfiber::AsnFiberInitRsp domain;
+  ASSERT_EQ(0u, Call(kAllIds, AllReq(17, false, -1), m_ann, domain));
+  std::vector<long> seen = Ids(domain.fiberIdList);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ((std::vector<long>{7, 9, 10}), seen);
 }
 
 TEST_P(FiberQueries, PageReadShowsPendingRenameNamesAndOnlyVisibleFibres) {

@@ -15,6 +15,7 @@
 #include "FiberOneInfo.h"
 #include "ThisProcess.h"
 #include "UtilMibIds.h"
+#include "UtilMibTrail.h"
 #include "UtilTestLog.h"
 #include "ZetoAppMgr.h"
 #include "ZetoTaskCreator.h"
@@ -48,7 +49,7 @@ int OneService(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   }
   for (const auto& id : q.oneList) {
     const long long one = id.Value();
-    if (one != 5 && one != 6) continue;
+    if (one != 5 && one != 6 && one != static_cast<long long>(ns_utilmib::IDLE_ONE_ID)) continue;
     qinvinventoryone::QAsnONEInfo* info = rsp.oneAttribList.Append();
     info->oneID = one;
     auto* shelves = info->neCPList.GetOrCreate();
@@ -119,6 +120,38 @@ TEST_F(OneInfo, ShelvesOfOnes) {
   OnGetOneInfoList(&req, &failed, nullptr);
   EXPECT_EQ(0x4F000077, static_cast<long long>(*failed.result->result.get()));
   EXPECT_EQ(0u, failed.oneAndShelfInfoList.Count());
+}
+
+// The board keys of one ONE: every shelf's, or one shelf's; appended; the
+// idle ONE's boards too; a failing answer is its code.
+TEST_F(OneInfo, BoardKeysOfOneOne) {
+  std::list<ns_utilmib::TNOneCPKey> keys(1);
+  ASSERT_EQ(0u, TNInvtDataLayerMgr::GetOneCPKeyList(5, 0, keys));
+  EXPECT_EQ(13u, keys.size());
+  std::list<ns_utilmib::TNOneCPKey> shelf2;
+  ASSERT_EQ(0u, TNInvtDataLayerMgr::GetOneCPKeyList(5, 0x300102, shelf2));
+  ASSERT_EQ(4u, shelf2.size());
+  unsigned long slot = 0;
+  for (const ns_utilmib::TNOneCPKey& k : shelf2) {
+    EXPECT_EQ(5u, k.m_ulOneID);
+    EXPECT_EQ(0x300102u, k.m_ulNeID);
+    EXPECT_EQ(2, k.m_iShelfID);
+    EXPECT_EQ(ns_utilmib::GetBigSlotByShelfSlot(2, ++slot), k.m_ulBigSlotID);
+    EXPECT_EQ(-1, k.m_iSubSlotID);
+  }
+  std::list<ns_utilmib::TNOneCPKey> idle;
+  ASSERT_EQ(0u, TNInvtDataLayerMgr::GetOneCPKeyList(ns_utilmib::IDLE_ONE_ID, 0, idle));
+  ASSERT_EQ(1u, idle.size());
+  EXPECT_EQ(2, idle.front().m_iSubSlotID);
+  std::list<ns_utilmib::TNOneCPKey> none;
+  EXPECT_EQ(0u, TNInvtDataLayerMgr::GetOneCPKeyList(9, 0, none));
+  EXPECT_TRUE(none.empty());
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    g_failNext = true;
+  }
+  EXPECT_EQ(0x4F000077u, TNInvtDataLayerMgr::GetOneCPKeyList(5, 0, none));
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "ModuleMgr.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
+#include "TNInvtDataLayerIF.h"
 #include "TNFiberAdapter.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
@@ -85,6 +86,86 @@ std::vector<std::string> Marks(const std::list<TEFiberPort>& ports) {
     out.push_back(names.at(p.neID) + ":" + std::to_string(p.slotID) + "." + std::to_string(p.portID) + "=" +
                   (p.usable ? "1" : "0"));
   }
+  return out;
+}
+
+
+// A ONE of one shelf (NE S, shelf 3) with two boards, slots 5 and 6.
+const char* const kOneNetwork = R"({
+  "neTypes": {
+    "shelf": { "neType": 80, "domains": [1],
+      "boards": [ { "slot": 5, "name": "L5", "boardType": 101, "domains": [1],
+                    "ports": { "count": 1, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "L" } },
+                  { "slot": 6, "name": "L6", "boardType": 101, "domains": [1],
+                    "ports": { "count": 1, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "L" } } ] }
+  },
+  "ones": [ { "oneID": 4063233, "name": "ONE-1",
+              "shelves": [ { "neID": 3145985, "name": "S", "shelf": 3, "type": "shelf" } ] } ]
+})";
+constexpr unsigned long ONE_1 = 4063233, NE_S = 0x300101;
+
+// The inventory data layer with one board of the ONE left out: that slot of
+// the member NE does not belong to the ONE.
+class DataLayerWithout : public TNInvtDataLayerIF {
+ public:
+  DataLayerWithout(TNInvtDataLayerIF* real, unsigned long ne, unsigned long slot) : m_real(real), m_ne(ne), m_slot(slot) {}
+  unsigned long GetTrailPrgpByFiberList(const std::string& kind, const std::string& layer, int rate, int flag,
+                                        const std::list<TELinkweave>& fibers, std::map<std::string, std::string>& cache,
+                                        std::map<TELinkweave, std::list<ns_utilmib::TETrailPrgp>>& trails) override {
+    return m_real->GetTrailPrgpByFiberList(kind, layer, rate, flag, fibers, cache, trails);
+  }
+  unsigned long GetOpticalNEList(std::list<std::pair<unsigned long, unsigned long>>& oneAndNe) override {
+    return m_real->GetOpticalNEList(oneAndNe);
+  }
+  unsigned long GetOneShelfSlotList(unsigned long oneID, unsigned long neID,
+                                    std::list<ns_utilmib::TNOneCPKey>& boards) override {
+    std::list<ns_utilmib::TNOneCPKey> all;
+    const unsigned long rc = m_real->GetOneShelfSlotList(oneID, neID, all);
+    for (const auto& k : all)
+      if (!(k.m_ulNeID == m_ne && (k.m_ulBigSlotID & 0xFFFF) == m_slot)) boards.push_back(k);
+    return rc;
+  }
+
+ private:
+  TNInvtDataLayerIF* m_real;
+  unsigned long m_ne, m_slot;
+};
+
+// Stands in for the data layer module while it lives.
+class DataLayerStandIn : public ModuleObject {
+ public:
+  DataLayerStandIn(TNInvtDataLayerIF* real, unsigned long ne, unsigned long slot) : m_if(real, ne, slot) {
+    m_real = ModuleMgr::Instance()->FindModule("tn_invtdatalayer");
+    if (m_real != nullptr) ModuleMgr::Instance()->UnregisterModule(m_real);
+    ModuleMgr::Instance()->RegisterModule(this);
+  }
+  ~DataLayerStandIn() override {
+    ModuleMgr::Instance()->UnregisterModule(this);
+    if (m_real != nullptr) ModuleMgr::Instance()->RegisterModule(m_real);
+  }
+  std::string GetModuleName() override { return "tn_invtdatalayer"; }
+  ModuleInterface* QueryInterface(const std::string& name, uint64_t& version) override {
+    return m_if.IsMatch(name, version) ? &m_if : nullptr;
+  }
+
+ private:
+  DataLayerWithout m_if;
+  ModuleObject* m_real = nullptr;
+};
+
+TNInvtDataLayerIF* RealDataLayer() {
+  static bool loaded = ModuleMgr::Instance()->LoadModuleByName("tn_invtdatalayer", 0) != nullptr;
+  if (!loaded) return nullptr;
+  uint64_t version = TNINVTDATALAYER_IF_VERSION;
+  return dynamic_cast<TNInvtDataLayerIF*>(
+      ModuleMgr::Instance()->GetModuleInterface("tn_invtdatalayer", "TNInvtDataLayerIF", &version));
+}
+
+// "<slot>=<usable>" per candidate of NE S.
+std::vector<std::string> OneMarks(const std::list<TEFiberPort>& ports) {
+  std::vector<std::string> out;
+  for (const TEFiberPort& p : ports)
+    if (p.neID == NE_S) out.push_back(std::to_string(p.slotID) + "=" + (p.usable ? "1" : "0"));
   return out;
 }
 
@@ -282,6 +363,27 @@ TEST_P(PortChoice, VirtualFibrePorts) {
   ASSERT_EQ(0u, Call(11534929, req, m_token, rsp));
   EXPECT_TRUE(rsp.result->isSuccess.Value());
   EXPECT_EQ(3u, rsp.fiberPortList.Count());
+}
+
+// A port of a ONE's member NE is usable for the ONE only when its board
+// (NE, shelf and slot) is one of the ONE's boards.
+TEST_P(PortChoice, OnePortsAreThoseOfTheOnesBoards) {
+  ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kOneNetwork));
+  TNFiberAdapter::Release();
+  TNFiberAdapter::Init();
+  TNInvtDataLayerIF* real = RealDataLayer();
+  ASSERT_NE(nullptr, real);
+  std::list<TEFiberPort> ports;
+  ASSERT_EQ(0u, GetSrcFiberPort({NE_S}, ONE_1, 0, ports, 310));
+  EXPECT_EQ((std::vector<std::string>{"5=1", "6=1"}), OneMarks(ports));
+  {
+    DataLayerStandIn without(real, NE_S, 6);
+    ASSERT_EQ(0u, GetSrcFiberPort({NE_S}, ONE_1, 0, ports, 310));
+    EXPECT_EQ((std::vector<std::string>{"5=1", "6=0"}), OneMarks(ports));
+  }
+  // Without a ONE, both are usable.
+  ASSERT_EQ(0u, GetSrcFiberPort({NE_S}, 0, 0, ports, 310));
+  EXPECT_EQ((std::vector<std::string>{"5=1", "6=1"}), OneMarks(ports));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PortChoice, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -242,6 +242,7 @@ class SDHDataManager {
   void IndexSrcPortLocked(const ns_utilmib::TELinkweave& fiber);
   void UnindexSrcPortLocked(const ns_utilmib::TELinkweave& fiber);
   static void FreeFiber(ns_utilmib::TELinkweave* fiber);
+  friend void FreeFiberPtrVector(std::vector<ns_utilmib::TELinkweave*>& fibers);
   static void FreeJumper(TEJumper* jumper);
   void ClearAll();
 
@@ -265,3 +266,7 @@ class SDHDataManager {
 };
 
 extern SDHDataManager* pSDHDataManager;
+
+// Destroys the records (blocks of the frame memory pool, as the cache makes
+// them) and releases the vector's storage.
+void FreeFiberPtrVector(std::vector<ns_utilmib::TELinkweave*>& fibers);

@@ -55,6 +55,8 @@ struct FiberQueryParam {
 // The request's orderByStruct into the query parameters; a request without
 // one first gains the default (orderBy 0, not ascending).
 void GetOrderByFromReq(asnfiber::AsnFiberInitReq& req, FiberQueryParam& param);
+// The same without touching the request: (0, false) when it has no order.
+void GetOrderByFromReq(const asnfiber::AsnFiberInitReq& req, FiberQueryParam& param);
 // Each name/value item in order as a text attribute of the list.
 void AsnNVSList2TENVList(const asnfiber::AsnNVSList& list, ns_utilmib::TENVList& out);
 

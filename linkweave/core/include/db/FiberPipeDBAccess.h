@@ -38,6 +38,9 @@ class TEFiberPipe {
   }
 };
 
+// Sort order of pipe records by pipe id alone.
+inline bool ComparePipeID(const TEFiberPipe& a, const TEFiberPipe& b) { return a.m_iPipeId < b.m_iPipeId; }
+
 template <>
 struct dao::CRecordTraits<TEFiberPipe> {
   static const dao::CRecordLayout<TEFiberPipe>& Layout();

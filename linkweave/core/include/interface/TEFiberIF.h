@@ -75,7 +75,7 @@ class TEFiberIF : public ModuleInterface {
   virtual uint32_t GetAllFiberNEID(std::vector<uint64_t>& neIds) = 0;
   virtual uint32_t GetFiberbyID(int id, ns_utilmib::TELinkweave& fiber) = 0;
   virtual uint32_t GetFiberbyNativeIDs(const std::set<std::string>& nativeIds, std::list<ns_utilmib::TELinkweave>& out,
-                                       std::map<std::string, ns_utilmib::TELinkweave>& byNativeId) = 0;
+                                       std::map<std::string, uint64_t>& codes) = 0;
   virtual uint32_t GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) = 0;
   virtual uint32_t GetFiberLinkStyle(FiberLinkStyleMap& styles) = 0;
   virtual uint32_t GetFiberbyID2(const int& id, ns_utilmib::TELinkweave& fiber) = 0;
@@ -84,7 +84,7 @@ class TEFiberIF : public ModuleInterface {
   virtual uint32_t GetFiberInfoByPortIndex(const ns_utilmib::TNCPPortIndex& port, ns_utilmib::TELinkweave& outFiber,
                                            ns_utilmib::TELinkweave& inFiber) = 0;
   virtual uint32_t GetVirtualFiberByPort(const ns_utilmib::TNCPPortIndex& a, const ns_utilmib::TNCPPortIndex& z,
-                                         std::list<ns_utilmib::TELinkweave>& out, int& count) = 0;
+                                         bool& found, int& fiberId) = 0;
 };
 
 // The module's implementation: forwarders to the fibre cache (its locks),
@@ -124,10 +124,10 @@ class TEFiberIFImpl : public TEFiberIF {
   uint32_t GetAllFiberNEID(std::vector<uint64_t>& neIds) override;
   // Id 0: 0 and the record untouched.
   uint32_t GetFiberbyID(int id, ns_utilmib::TELinkweave& fiber) override;
-  // The fibres found, replacing both outputs (unknown native ids are left
-  // out).
+  // The fibres found, replacing both outputs; codes holds 0x4200812e for
+  // every native id no cached fibre carries.
   uint32_t GetFiberbyNativeIDs(const std::set<std::string>& nativeIds, std::list<ns_utilmib::TELinkweave>& out,
-                               std::map<std::string, ns_utilmib::TELinkweave>& byNativeId) override;
+                               std::map<std::string, uint64_t>& codes) override;
   // The cached fibres of the NEs appended to out, which is then put in
   // unique-id order with one fibre per unique id.
   uint32_t GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) override;
@@ -141,9 +141,10 @@ class TEFiberIFImpl : public TEFiberIF {
   uint32_t GetAllFiber(std::list<ns_utilmib::TELinkweave>& out) override;
   uint32_t GetFiberInfoByPortIndex(const ns_utilmib::TNCPPortIndex& port, ns_utilmib::TELinkweave& outFiber,
                                    ns_utilmib::TELinkweave& inFiber) override;
-  // The virtual fibres between the two ports, either way round.
-  uint32_t GetVirtualFiberByPort(const ns_utilmib::TNCPPortIndex& a, const ns_utilmib::TNCPPortIndex& z,
-                                 std::list<ns_utilmib::TELinkweave>& out, int& count) override;
+  // The first cached virtual fibre with an end on either port: found set
+  // and its id given; both untouched when there is none. 0 in both cases.
+  uint32_t GetVirtualFiberByPort(const ns_utilmib::TNCPPortIndex& a, const ns_utilmib::TNCPPortIndex& z, bool& found,
+                                 int& fiberId) override;
 };
 
 // The states of the end ports of the fibres (port -> the two state words as

@@ -17,6 +17,7 @@
 class AsnDateTimeType;
 class AsnErrInfoReturn;
 class AsnInt;
+class AsnTinyInt;
 class AsnOcts;
 namespace qcommon {
 class QAsnErrInfoReturn;
@@ -58,6 +59,7 @@ bool IsBothInSet(const std::set<uint64_t>& set, uint64_t a, uint64_t b);
 std::string RenameSeparatorChar(const std::string& code);
 
 // OPTIONAL members: created (0, empty text) when absent.
+AsnTinyInt* EnsureOptAsnTinyInt(refl::MayNullPointer<AsnTinyInt>& slot);
 AsnInt* EnsureOptAsnInt(refl::MayNullPointer<AsnInt>& slot);
 AsnOcts* EnsureOptAsnOcts(refl::MayNullPointer<AsnOcts>& slot);
 void InitOptAsnInt(refl::MayNullPointer<AsnInt>& slot);

@@ -110,6 +110,12 @@ void SDHDataManager::FreeFiber(TELinkweave* fiber) {
   Plinth::Free(fiber, sizeof(TELinkweave));
 }
 
+void FreeFiberPtrVector(std::vector<TELinkweave*>& fibers) {
+  for (TELinkweave* f : fibers)
+    if (f != nullptr) SDHDataManager::FreeFiber(f);
+  std::vector<TELinkweave*>().swap(fibers);
+}
+
 void SDHDataManager::FreeJumper(TEJumper* jumper) {
   jumper->~TEJumper();
   Plinth::Free(jumper, sizeof(TEJumper));

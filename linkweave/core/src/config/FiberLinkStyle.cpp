@@ -34,14 +34,14 @@ fiberdb::Params StyleParams(int fiberType, int linkStyle, int linkWidth, int lin
   return p;
 }
 
-// With the statement switch off these statements have no text of their own:
-// they are refused rather than reported done.
+// With the statement switch off these statements run nothing and answer a
+// status without error: the read finds no rows, a change reaches the mirror
+// only.
 dao::CExecStatus RunStyleStatement(dao::CSqlSession& session, impl_dao::StatementOp op, const std::string& name,
                                    const dao::CParamSet& params, dao::CExecResult& result) {
   if (!fiberdb::NamedOn()) {
-    dao::CExecStatus st = fiberdb::SwitchOffRefusal(name);
-    result.SetExecStatus(st);
-    return st;
+    FiberTrace(3, "%s not run: named statements are switched off", name.c_str());
+    return dao::CExecStatus();
   }
   return impl_dao::CSqlSession_Impl::RunNamed(session, op, name, params, &result);
 }

@@ -18,7 +18,10 @@
 #include "ModuleMgr.h"
 #include "TNSDHDataMgrIF.h"
 #include "UtilMibLinkweave.h"
+#include "TNProgressIF.h"
 #include "VUDOCfgReturn.h"
+#include "VUDOTaskContext.h"
+#include "ZetoTask.h"
 #include "VUDOTrace.h"
 #include "asntopo.h"
 
@@ -67,25 +70,21 @@ NsInvRestAgent::InvAsnRestAgent& GetLinkPropertyRestAgent() {
   return *agent;
 }
 
+// Both services are told, the resource service also when the topology
+// refused; a message that either refuses counts once as failed.
 void UpdateLinkPropertyToRes(const AsnMapIfUpdateLinkPropertyReq& req, FiberCfgCounter& counter,
                              NsInvRestAgent::InvAsnRestAgent& agent) {
   ++counter.m_uiItems;
   NsInvRestAgent::InvAsnRestAgentRspHandler handler;
   std::string answer;
-  int rc = agent.ModifyLinkTopoAttr(req, answer);
-  if (rc == 0) rc = handler.HandleRestTopoRsp(answer);
-  if (rc != 0) {
-    FiberTrace(1, "[UpdateLinkPropertyToRes] the topology refused the link properties: %d", rc);
-    ++counter.m_uiFailed;
-    return;
-  }
+  int topo = agent.ModifyLinkTopoAttr(req, answer);
+  if (topo != 0) FiberTrace(1, "rest call ModifyLinkTopoAttr failed:%d", topo);
+  const int topoAnswer = handler.HandleRestTopoRsp(answer);
   answer.clear();
-  rc = agent.ModifyLinkEAMAttr(req, answer);
-  if (rc == 0) rc = handler.HandleRestResouceRsp(answer);
-  if (rc != 0) {
-    FiberTrace(1, "[UpdateLinkPropertyToRes] the resource service refused the link properties: %d", rc);
-    ++counter.m_uiFailed;
-  }
+  int res = agent.ModifyLinkEAMAttr(req, answer);
+  if (res != 0) FiberTrace(1, "rest call ModifyLinkEAMAttr failed:%d", res);
+  const int resAnswer = handler.HandleRestResouceRsp(answer);
+  if (topo != 0 || topoAnswer != 0 || res != 0 || resAnswer != 0) ++counter.m_uiFailed;
 }
 
 void SetLineStyleByChunks(const std::vector<int>& fiberIds, LinkStyleReqRspPair& pair, FiberCfgCounter& counter) {
@@ -231,6 +230,12 @@ void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
     return;
   }
   const unsigned int userId = lwcaller::UserOf(caller);
+  // The client follows the batch by the request's mission (50, then 100).
+  VUDO_util::TETaskContext context(task);
+  context.SetUserID(userId);
+  const long mission = static_cast<long>(static_cast<long long>(req->missionID));
+  VUDO_util::TNProgressRegister registered(mission, task);
+  context.SetMissionID(mission);
   const int fiberType = static_cast<int>(static_cast<long long>(req->fiberType));
   if (fiberType == 0) {
     SetLinkModuleStyle(*req, *rsp, userId, task);

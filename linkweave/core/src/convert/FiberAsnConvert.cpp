@@ -384,14 +384,18 @@ void AsnFilterPipe2TEFiberPipeFilter(const asnfiber::AsnFilterPipe& msg, TEFiber
 }
 
 void GetOrderByFromReq(asnfiber::AsnFiberInitReq& req, FiberQueryParam& param) {
-  asnfiber::AsnOrderByStruct* order = req.orderByStruct.get();
-  if (order == nullptr) {
-    order = req.orderByStruct.GetOrCreate();
+  if (req.orderByStruct.get() == nullptr) {
+    asnfiber::AsnOrderByStruct* order = req.orderByStruct.GetOrCreate();
     order->orderBy = 0;
     order->isascend = false;
   }
-  param.m_iOrderBy = static_cast<int32_t>(order->orderBy.Value());
-  param.m_bAscend = order->isascend.Value() ? 1 : 0;
+  GetOrderByFromReq(static_cast<const asnfiber::AsnFiberInitReq&>(req), param);
+}
+
+void GetOrderByFromReq(const asnfiber::AsnFiberInitReq& req, FiberQueryParam& param) {
+  const asnfiber::AsnOrderByStruct* order = req.orderByStruct.get();
+  param.m_iOrderBy = order != nullptr ? static_cast<int32_t>(order->orderBy.Value()) : 0;
+  param.m_bAscend = order != nullptr && order->isascend.Value() ? 1 : 0;
 }
 
 void AsnNVSList2TENVList(const asnfiber::AsnNVSList& list, ns_utilmib::TENVList& out) {

@@ -451,7 +451,7 @@ uint32_t SDHDataManager::LoadALLFibers() {
   for (uint32_t partCode : partRc)
     if (rc == 0) rc = partCode;
   if (rc != 0) {
-    for (TELinkweave* f : loaded) FreeFiber(f);
+    FreeFiberPtrVector(loaded);
     FiberTrace(1, "load all fibers failed: %d", static_cast<int>(rc));
     return rc;
   }

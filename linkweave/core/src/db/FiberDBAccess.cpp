@@ -1,6 +1,8 @@
 // The fibre table, its reads and the id-to-name rows.
 #include "FiberDBAccess.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <functional>
 #include <list>
@@ -338,8 +340,33 @@ void FiberPO2Linkweave(const TEFiberPO& po, TELinkweave& fiber) { PoToRecord(po,
 
 // ---- fibre rows -------------------------------------------------------------------
 
+namespace {
+
+// A stored fibre table with the end-name columns of before ("srcNeName" and
+// the like) has them renamed, its rows kept. 0 when there was nothing to do.
+uint32_t RenameOldEndNameColumns(dao::CSqlSession& s) {
+  bool exists = false;
+  dao::CExecStatus st = impl_dao::CSqlSession_Impl::IsTableExists(s, "InventoryDB..tFiber", exists);
+  if (!st.IsOK() || !exists) return Eval(st, "TNFiberDBAccess::EnsureTables table");
+  dao::CExecResult columns;
+  st = impl_dao::CSqlSession_Impl::ExecAnySql(s, "TNFiberDBAccessDAO::ReadFiberColumns__ExecSql", dao::no_param,
+                                              columns);
+  if (!st.IsOK()) return Eval(st, "TNFiberDBAccess::EnsureTables columns");
+  bool old = false;
+  for (size_t c = 0; c < columns.GetColumnCount() && !old; ++c)
+    old = strcasecmp(columns.GetColumnName(c).c_str(), "srcNeName") == 0;
+  if (!old) return 0;
+  VUDO_util::TETrace("[TNFiberDBAccess::EnsureTables] the end-name columns of tFiber are renamed");
+  return Eval(impl_dao::CSqlSession_Impl::ExecAnySql(s, "TNFiberDBAccessDAO::RenameEndNameColumns__ExecSql",
+                                                     dao::no_param),
+              "TNFiberDBAccess::EnsureTables rename");
+}
+
+}  // namespace
+
 uint32_t TNFiberDBAccess::EnsureTables() {
   dao::CSqlSession s(kInventoryDB);
+  if (const uint32_t rc = RenameOldEndNameColumns(s); rc != 0) return rc;
   dao::CExecStatus st =
       impl_dao::CSqlSession_Impl::ExecAnySql(s, "TNFiberDBAccessDAO::CreateTables__ExecSql", dao::no_param);
   return Eval(st, "TNFiberDBAccess::EnsureTables");
@@ -376,8 +403,8 @@ uint32_t TNFiberDBAccess::DeleteFiberRecords(const std::list<int>& ids) {
   ns_invtdatalayer::TNMDBI db;
   int rc = fiberdb::Connect(db, "Failed to check the Database connection when delete batch fiber!");
   if (rc != 0) return static_cast<uint32_t>(rc);
+  // "No row matched" is passed up: the caller tells a missing fibre apart.
   rc = db.DeleteRecordByIDlist(kFiberTable, "cID", ids);
-  if (static_cast<uint32_t>(rc) == FIBER_ERR_NO_ROW) return 0;
   if (rc != 0) VUDO_util::TETrace("Failed to delete record by fiberlist when delete batch fiber!");
   return static_cast<uint32_t>(rc);
 }

@@ -178,8 +178,10 @@ void CopyFilterMaintainPerson(const asnfiber::AsnFiberInitReq& req, FiberFilterC
 
 void CopyFilterOrderBy(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
   if (req.orderByStruct.get() == nullptr) return;
-  c.m_iOrderBy = static_cast<int>(req.orderByStruct.get()->orderBy.Value());
-  c.m_bAscend = req.orderByStruct.get()->isascend.Value();
+  FiberQueryParam order;
+  GetOrderByFromReq(req, order);
+  c.m_iOrderBy = order.m_iOrderBy;
+  c.m_bAscend = order.m_bAscend != 0;
 }
 
 void CopyFilterAlarm(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {

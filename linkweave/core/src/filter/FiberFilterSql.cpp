@@ -111,8 +111,9 @@ std::string BuildPortCondition(const std::string& idFilter, const FiberEndCond& 
   return text;
 }
 
-// The end names are the table's columns srcOneName, srcNeName, srcSlotName,
-// srcPortName and dst... of the sink end.
+// The end names are the table's columns cAONEName, cANEName, cASlotName,
+// cAPortName and cZ... of the sink end; the sort columns are named
+// srcNeName, srcSlotName, ... in the select list.
 void VUDO_fiber::BuildSlotNameFilterSql(std::string& s, const FiberFilterCondition& cond) {
   if (cond.m_strCPName.empty()) return;
   if (!s.empty()) s += " and ";
@@ -121,13 +122,13 @@ void VUDO_fiber::BuildSlotNameFilterSql(std::string& s, const FiberFilterConditi
   // the backslash behind a backslash.
   const std::string l = UMINV_util::TransSQLLikeSpecChar(cond.m_strCPName);
   if (cond.m_bExactMatch && cond.m_bCaseSensitive)
-    s += " (srcSlotName='" + n + "' or" + " dstSlotName='" + n + "')";
+    s += " (cASlotName='" + n + "' or" + " cZSlotName='" + n + "')";
   else if (cond.m_bExactMatch)
-    s += " (UPPER(srcSlotName)=UPPER('" + n + "') or UPPER(dstSlotName)=UPPER('" + n + "'))";
+    s += " (UPPER(cASlotName)=UPPER('" + n + "') or UPPER(cZSlotName)=UPPER('" + n + "'))";
   else if (cond.m_bCaseSensitive)
-    s += " (srcSlotName like '%" + l + "%'  escape '\\' or dstSlotName like '%" + l + "%'  escape '\\')";
+    s += " (cASlotName like '%" + l + "%'  escape '\\' or cZSlotName like '%" + l + "%'  escape '\\')";
   else
-    s += " (UPPER(srcSlotName) like UPPER('%" + l + "%') escape '\\'or UPPER(dstSlotName) like UPPER('%" + l +
+    s += " (UPPER(cASlotName) like UPPER('%" + l + "%') escape '\\'or UPPER(cZSlotName) like UPPER('%" + l +
          "%') escape '\\')";
 }
 
@@ -135,21 +136,21 @@ void VUDO_fiber::GetFiberEndColumnExpr(const FiberFilterCondition& cond, std::ma
   Fiber_TypeMapping* conf = Fiber_TypeMapping::Instance();
   if (conf == nullptr) return;
   const bool a = cond.m_bAscend;
-  const std::string a1 = "upper(case cAONE when 0 then srcNeName else srcOneName end) srcNeName ";
-  const std::string z1 = "upper(case cZONE when 0 then dstNeName else dstOneName end) dstNeName";
-  const std::string a2 = conf->m_bSortPortByOne ? a1 : "upper(srcNeName) srcNeName ";
-  const std::string z2 = conf->m_bSortPortByOne ? z1 : "upper(dstNeName) dstNeName ";
+  const std::string a1 = "upper(case cAONE when 0 then cANEName else cAONEName end) srcNeName ";
+  const std::string z1 = "upper(case cZONE when 0 then cZNEName else cZONEName end) dstNeName";
+  const std::string a2 = conf->m_bSortPortByOne ? a1 : "upper(cANEName) srcNeName ";
+  const std::string z2 = conf->m_bSortPortByOne ? z1 : "upper(cZNEName) dstNeName ";
   FiberSqlColumnList& c3 = columns[3];
   c3.m_columns = {a1};
   c3.AddColumn("srcNeName", a);
   FiberSqlColumnList& c4 = columns[4];
-  c4.m_columns = {a2, "upper(srcSlotName) srcSlotName ", "upper(srcPortName) srcPortName "};
+  c4.m_columns = {a2, "upper(cASlotName) srcSlotName ", "upper(cAPortName) srcPortName "};
   c4.AddColumn("srcNeName", a).AddColumn("cAShelf", a).AddColumn("srcSlotName", a).AddColumn("srcPortName", a);
   FiberSqlColumnList& c5 = columns[5];
   c5.m_columns = {z1};
   c5.AddColumn("dstNeName", a);
   FiberSqlColumnList& c6 = columns[6];
-  c6.m_columns = {z2, "upper(dstSlotName) dstSlotName ", "upper(dstPortName) dstPortName "};
+  c6.m_columns = {z2, "upper(cZSlotName) dstSlotName ", "upper(cZPortName) dstPortName "};
   c6.AddColumn("dstNeName", a).AddColumn("cZShelf", a).AddColumn("dstSlotName", a).AddColumn("dstPortName", a);
 }
 

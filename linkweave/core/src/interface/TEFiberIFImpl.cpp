@@ -264,18 +264,8 @@ uint32_t TEFiberIFImpl::GetAllFiberNEID(std::vector<uint64_t>& neIds) {
 uint32_t TEFiberIFImpl::GetFiberbyID(int id, TELinkweave& fiber) { return TNSDHDataMgrIF::GetFiberbyID(id, fiber); }
 
 uint32_t TEFiberIFImpl::GetFiberbyNativeIDs(const std::set<std::string>& nativeIds, std::list<TELinkweave>& out,
-                                            std::map<std::string, TELinkweave>& byNativeId) {
-  out.clear();
-  byNativeId.clear();
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  for (const std::string& n : nativeIds) {
-    TELinkweave f;
-    if (pSDHDataManager->GetFiberbyNativeID(n, f) != 0) continue;
-    out.push_back(f);
-    byNativeId[n] = f;
-  }
-  return 0;
+                                            std::map<std::string, uint64_t>& codes) {
+  return TNSDHDataMgrIF::GetFiberbyNativeID(nativeIds, out, codes);
 }
 
 uint32_t TEFiberIFImpl::GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<TELinkweave>& out) {
@@ -328,23 +318,7 @@ uint32_t TEFiberIFImpl::GetFiberInfoByPortIndex(const TNCPPortIndex& port, TELin
   return pSDHDataManager->GetFiberInfoByPortIndex(port, outFiber, inFiber);
 }
 
-uint32_t TEFiberIFImpl::GetVirtualFiberByPort(const TNCPPortIndex& a, const TNCPPortIndex& z,
-                                              std::list<TELinkweave>& out, int& count) {
-  std::list<TELinkweave> all;
-  uint32_t rc;
-  {
-    TNGuardRoot guard(kFiberType, kRootRead);
-    if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-    rc = pSDHDataManager->GetAllVirtualFiber(all);
-  }
-  count = 0;
-  for (const TELinkweave& f : all) {
-    const TNCPPortIndex s = f.GetSrcPort();
-    const TNCPPortIndex k = f.GetSnkPort();
-    if ((s.isEqualOther(a) && k.isEqualOther(z)) || (s.isEqualOther(z) && k.isEqualOther(a))) {
-      out.push_back(f);
-      ++count;
-    }
-  }
-  return rc;
+uint32_t TEFiberIFImpl::GetVirtualFiberByPort(const TNCPPortIndex& a, const TNCPPortIndex& z, bool& found,
+                                              int& fiberId) {
+  return TNSDHDataMgrIF::GetVirtualFiberByPort(a, z, found, fiberId);
 }

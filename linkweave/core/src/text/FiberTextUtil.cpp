@@ -123,6 +123,7 @@ std::string RenameSeparatorChar(const std::string& code) {
   }
 }
 
+AsnTinyInt* EnsureOptAsnTinyInt(refl::MayNullPointer<AsnTinyInt>& slot) { return slot.GetOrCreate(); }
 AsnInt* EnsureOptAsnInt(refl::MayNullPointer<AsnInt>& slot) { return slot.GetOrCreate(); }
 AsnOcts* EnsureOptAsnOcts(refl::MayNullPointer<AsnOcts>& slot) { return slot.GetOrCreate(); }
 void InitOptAsnInt(refl::MayNullPointer<AsnInt>& slot) { slot.GetOrCreate(); }

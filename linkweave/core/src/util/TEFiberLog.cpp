@@ -122,9 +122,8 @@ unsigned int TEFiberLog::GetPortFullNameStr(const TNCPPortIndex& port, std::stri
   std::string name = neName;
   if (port.m_iShelfID >= 0) name += "-Shelf" + std::to_string(port.m_iShelfID);
   name += "-" + slotText + boardName + subText + "-" + std::to_string(port.m_ulPortID & 0xFFFF);
-  // The host's port index carries no port name or logical flag: a remark
-  // follows in parentheses whenever there is one.
-  if (!remark.empty()) name += "(" + remark + ")";
+  if (!port.m_strPortName.empty()) name += "(" + port.m_strPortName + ")";
+  if (port.m_ulLogicFlag == 0 && !remark.empty()) name += "(" + remark + ")";
   out = name;
   return 0;
 }

@@ -30,5 +30,8 @@ unsigned int GetFiberIDsByNE(unsigned long neId, std::vector<int>& ids) {
   ids.clear();
   TNGuardRoot guard(1, 0x12);
   if (guard.m_iResult != 0) return static_cast<unsigned int>(guard.m_iResult);
-  return SDHDataManager::Instance()->GetFiberIDByNE(neId, ids);
+  std::list<ns_utilmib::TELinkweave> fibers;
+  const unsigned int rc = SDHDataManager::Instance()->GetFiberByNE(std::list<uint64_t>{neId}, fibers);
+  for (const ns_utilmib::TELinkweave& f : fibers) ids.push_back(f.m_iFiberID);
+  return rc;
 }

@@ -107,8 +107,14 @@ void OnGetAllFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   const uint32_t order = VUDO_fiber::OrderByAlmState(cond, ids);
   if (order != 0) FiberTrace(1, "VUDO_fiber::OrderByAlmState failed. %d", static_cast<int>(order));
   if (ZetoCommonDBUtility::Instance() == nullptr) return;
-  lwcaller::KeepVisible(caller, ids);
-  for (int id : ids) *rsp->fiberIdList.Append() = id;
+  // Server processes and administrators see every fibre; a user the fibres
+  // of the managed domain.
+  if (caller.kind == ns_satchel::CallerKind::kServer ||
+      (caller.kind == ns_satchel::CallerKind::kUser && ZetoCommonDBUtility::isAdmin(caller.userId))) {
+    for (int id : ids) *rsp->fiberIdList.Append() = id;
+  } else if (caller.kind == ns_satchel::CallerKind::kUser) {
+    FilterFiberIdsByDomain(caller.userId, ids, &rsp->fiberIdList);
+  }
   lwquery::SetResult(*rsp->result, order);
 }
 
@@ -224,5 +230,9 @@ void OnFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   lwcaller::Caller caller;
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
   req->userID = static_cast<long long>(lwcaller::UserOf(caller));
+  // The older filter's parameters are read, but no query runs for them.
+  TEFilterFiberPara para;
+  AsnFilterFiberReq2FilterPara(*req, para);
+  FiberTrace(3, "[OnFilterFiber] user %d, fibre name '%s'", para.m_iUserID, para.m_strFiberName.c_str());
   VUDO_util::CfgFillRspRslt(0, *rsp->result);
 }

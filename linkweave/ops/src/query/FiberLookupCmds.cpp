@@ -14,6 +14,7 @@
 #include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
+#include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberFilterSql.h"
@@ -121,10 +122,8 @@ void OnQueryFiberByPort(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     rc = TNSDHDataMgrIF::GetFiberIDByONE(port.m_ulOneID, ids);
     if (rc != 0) FiberTraceStep("call TNSDHDataMgrIF::GetFiberByONE error.", static_cast<long>(rc));
   } else if (port.m_ulSlotID == 0 && port.m_ulPortID == 0 && port.m_ulNeID != 0) {
-    std::list<TELinkweave> fibers;
-    rc = TNSDHDataMgrIF::GetFiberByNE({port.m_ulNeID}, fibers);
+    rc = GetFiberIDsByNE(port.m_ulNeID, ids);
     if (rc != 0) FiberTraceStep("call TNSDHDataMgrIF::GetFiberByNE error.", static_cast<long>(rc));
-    for (const TELinkweave& f : fibers) ids.push_back(f.m_iFiberID);
   } else if (port.m_ulSlotID == 0 && port.m_ulPortID == 0 && port.m_strCliName.empty()) {
     // Neither NE nor ONE: nothing to look for.
   } else if (port.m_ulSlotID != 0 && port.m_ulPortID == 0) {

@@ -13,6 +13,7 @@
 #include "FiberQueryCommon.h"
 #include "NEPMultiNECmd.h"
 #include "UtilMibIds.h"
+#include "UtilMibTrail.h"
 #include "VUDOTrace.h"
 #include "ZetoErrorCode.h"
 #include "ZetoTask.h"
@@ -32,9 +33,9 @@ uint32_t AnswerError(const qcommon::QAsnErrInfoReturn& r) {
   return code != 0 ? static_cast<uint32_t>(code) : FIBER_ONE_QUERY_FAILED;
 }
 
-}  // namespace
-
-uint32_t GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out) {
+// The boards of the ONEs as the NE management service lists them; `who`
+// names the caller in the failure traces.
+uint32_t AskOneBoards(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out, const char* who) {
   qinvinventoryone::QAsnGetONEAttribReq req;
   req.userID = 0;
   for (uint64_t id : oneIDs) *req.oneList.Append() = static_cast<long long>(id);
@@ -43,19 +44,19 @@ uint32_t GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOne
   CAsnPhyCmd cmd(FIBER_CMD_GET_ONE_ATTRIB, req, CProcID(FIBER_ONE_INFO_PROC, 0), 60);
   const int sent = cmd.Send(nullptr);
   if (sent != 0) {
-    FiberTrace(1, "NeDBaccess::GetTNCPIndexLst call asncmd.Send() failed! %d", sent);
+    FiberTrace(1, "%s call asncmd.Send() failed! %d", who, sent);
     return static_cast<uint32_t>(sent);
   }
   ZetoErrorCode err = 0;
   qinvinventoryone::QAsnGetONEAttribRsp rsp;
   while (cmd.Receive(err, &rsp)) {
     if (err != 0) {
-      FiberTrace(1, "NeDBaccess::GetTNCPIndexLst call asncmd.Send() failed! %d", static_cast<int>(err));
+      FiberTrace(1, "%s call asncmd.Send() failed! %d", who, static_cast<int>(err));
       return static_cast<uint32_t>(err);
     }
     // An answer that lists errors is a failure, also with result 0.
     if (const uint32_t code = AnswerError(*rsp.result); code != 0) {
-      FiberTrace(1, "NeDBaccess::GetTNCPIndexLst asn return failed! %d", static_cast<int>(code));
+      FiberTrace(1, "%s asn return failed! %d", who, static_cast<int>(code));
       return code;
     }
     for (const qinvinventoryone::QAsnONEInfo& one : rsp.oneAttribList) {
@@ -73,6 +74,34 @@ uint32_t GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOne
         }
     }
     rsp = qinvinventoryone::QAsnGetONEAttribRsp();
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint32_t GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out) {
+  return AskOneBoards(oneIDs, out, "NeDBaccess::GetTNCPIndexLst");
+}
+
+uint32_t TNInvtDataLayerMgr::GetOneCPKeyList(uint64_t oneID, uint64_t neID, std::list<ns_utilmib::TNOneCPKey>& keys) {
+  FiberTrace(3, "GetOneCPKeyList");
+  std::vector<FiberOneBoardIndex> boards;
+  const uint32_t rc = AskOneBoards({oneID}, boards, "TNInvtDataLayerMgr::GetOneCPKeyList");
+  if (rc != 0) return rc;
+  const bool idle = ns_utilmib::IsIdelONeID(static_cast<unsigned long>(oneID));
+  for (const FiberOneBoardIndex& b : boards) {
+    if (neID != 0 && b.neID != neID) continue;
+    ns_utilmib::TNOneCPKey k;
+    k.m_ulOneID = static_cast<unsigned long>(b.oneID);
+    k.m_ulNeID = static_cast<unsigned long>(b.neID);
+    k.m_iShelfID = b.shelf;
+    k.m_ulBigSlotID = static_cast<unsigned long>(b.bigSlot);
+    k.m_iSubSlotID = b.subSlot;
+    if (idle)
+      FiberTrace(1, "GetOneCPKeyList neid:%d, slotid:%d is in idle one, oneid:%d", static_cast<int>(b.neID),
+                 static_cast<int>(b.bigSlot), static_cast<int>(oneID));
+    keys.push_back(k);
   }
   return 0;
 }

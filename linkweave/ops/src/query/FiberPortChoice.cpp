@@ -16,6 +16,7 @@
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberEndOps.h"
+#include "FiberOneBoards.h"
 #include "Fiber_TypeMapping.h"
 #include "TNFiberAdapter.h"
 #include "VUDOCfgReturn.h"
@@ -77,18 +78,23 @@ bool LevelsJoin(const Fiber_TypeMapping& conf, int src, int dst) { return conf.I
 bool StateNotInUse(TNCPPort& port) { return port.m_usUseState != 1; }
 
 // The NEs (shelves) that make up a ONE.
-std::set<unsigned long> ShelvesOfOne(unsigned long oneId) {
-  std::set<unsigned long> out;
-  std::list<unsigned long> nes;
-  if (TNFiberAdapter::GetNEListbyONE(oneId, nes) != 0) {
-    FiberTrace(1, "call NeDBaccess::GetOneShelfSlot failed!");
-    return out;
+}  // namespace
+
+std::list<ns_utilmib::TNOneCPKey> BoardsOfOne(unsigned long oneId, uint32_t* rc) {
+  std::list<ns_utilmib::TNOneCPKey> boards;
+  if (oneId == 0) return boards;
+  const unsigned long read = GetOneShelfSlot(boards, oneId, 0);
+  if (read != 0) {
+    FiberTraceStep("call NeDBaccess::GetOneShelfSlot failed!", static_cast<long>(read));
+    if (rc != nullptr) *rc = static_cast<uint32_t>(read);
   }
-  out.insert(nes.begin(), nes.end());
-  return out;
+  return boards;
 }
 
-}  // namespace
+bool IsBoardOfOne(const std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneId, unsigned long neId, int shelf,
+                  unsigned long slot) {
+  return FindOneOfBoard(boards, neId, shelf, slot) == oneId;
+}
 
 void GetMicrowavePortTypes(std::list<unsigned long>& types) {
   types = AllowedPortTypes(kLinkMicrowave);
@@ -125,7 +131,7 @@ uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneI
     FiberTraceStep("call TNFiberAdapter::GetPortList failed!", static_cast<long>(rc));
     return rc;
   }
-  const std::set<unsigned long> oneShelves = oneId != 0 ? ShelvesOfOne(oneId) : std::set<unsigned long>();
+  const std::list<ns_utilmib::TNOneCPKey> oneBoards = BoardsOfOne(oneId);
   std::map<TNCircuitPack, TNCPInfo> boards;
   rc = TNFiberAdapter::GetCPInfo(neIds, boards);
   if (rc != 0) {
@@ -181,7 +187,8 @@ uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneI
     p.level = static_cast<int>(port.m_uiLevel);
     p.usable = filter != nullptr ? filter(port) : true;
     p.useState = port.m_usUseState2;
-    if (oneId != 0 && port.m_iPortType != FIBER_PORT_TYPE_NO_BOARD && oneShelves.count(x.m_ulNeID) == 0) {
+    if (oneId != 0 && port.m_iPortType != FIBER_PORT_TYPE_NO_BOARD &&
+        !IsBoardOfOne(oneBoards, oneId, x.m_ulNeID, x.m_iShelfID, x.m_ulSlotID)) {
       FiberTrace(1, "[GetFiberPorts]ne %d, shelf %d, slot %d not in one %d", static_cast<int>(x.m_ulNeID), x.m_iShelfID,
                  static_cast<int>(x.m_ulSlotID), static_cast<int>(oneId));
       p.usable = false;

@@ -107,15 +107,11 @@ uint32_t GetPortsOtherEndIsWdm(unsigned long neId, unsigned long oneId, std::lis
   VirtualFiberConf* conf = VirtualFiberConf::Instance();
   if (conf == nullptr) return static_cast<uint32_t>(-1);
   uint32_t result = 0;
-  std::set<unsigned long> oneShelves;
-  if (oneId != 0) {
-    std::list<unsigned long> shelves;
-    result = TNFiberAdapter::GetNEListbyONE(oneId, shelves);
-    if (result != 0) FiberTraceStep("call NeDBaccess::GetOneShelfSlot failed!", static_cast<long>(result));
-    oneShelves.insert(shelves.begin(), shelves.end());
-  }
+  const std::list<ns_utilmib::TNOneCPKey> oneBoards = BoardsOfOne(oneId, &result);
   auto oneCheck = [&](TEFiberPort& p) {
-    if (oneId != 0 && p.type != FIBER_PORT_TYPE_NO_BOARD && oneShelves.count(static_cast<unsigned long>(p.neID)) == 0)
+    if (oneId != 0 && p.type != FIBER_PORT_TYPE_NO_BOARD &&
+        !IsBoardOfOne(oneBoards, oneId, static_cast<unsigned long>(p.neID), p.shelfID,
+                      static_cast<unsigned long>(p.slotID)))
       p.usable = false;
   };
   // The virtual-fibre entry of the list stands for no port: it is left as
