@@ -8,8 +8,8 @@
 //   4193228   fingerprint records (also the REST "fingerprint" POST/PUT)
 //   11538236  FTP application accounts (also the REST "ftpappaccount" writes)
 //   4193210   the FTP server test
-// and those of the device commands (object type 201, subtype 332): 100 and
-// 91 add a device, 103 and 161 delete one (WardenRights.h).
+// (the device commands' rights are the access-check adapter's,
+// WardenRights.h).
 #include <cstdint>
 #include <set>
 
