@@ -2,11 +2,11 @@
 
 #include <dlfcn.h>
 
-#include "ZetoHostLog.h"
-#include "ZetoTask.h"
-
 #include <algorithm>
 #include <atomic>
+
+#include "ZetoHostLog.h"
+#include "ZetoTask.h"
 
 namespace {
 std::atomic<const ZetoAsnCodec*> g_codec{nullptr};

@@ -91,8 +91,8 @@ struct TableFile {
   std::string package;
 };
 
-void SearchBase(const std::string& base, const std::string& package, const std::string& lang,
-                const std::string& file, std::vector<TableFile>& paths) {
+void SearchBase(const std::string& base, const std::string& package, const std::string& lang, const std::string& file,
+                std::vector<TableFile>& paths) {
   std::string c = Normalise(base + lang + "/" + file);
   if (ZETO_OS::access(c.c_str(), 0, "UTF-8") == 0) {
     paths.push_back({c, package});

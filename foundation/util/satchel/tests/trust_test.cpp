@@ -183,7 +183,8 @@ TEST_F(Trust, CallerCheckServesOnlyWhatEachCallerMayHave) {
 // either its rows cannot tell which object it acts on and no user passes.
 TEST_F(Trust, ASharedCodeIsJudgedByTheServingModulesRow) {
   uint32_t a = 0, b = 0, both = 0;
-  const std::string holdsA = fx.User("holds-a", a), holdsB = fx.User("holds-b", b), holdsBoth = fx.User("holds-ab", both);
+  const std::string holdsA = fx.User("holds-a", a), holdsB = fx.User("holds-b", b),
+                    holdsBoth = fx.User("holds-ab", both);
   ASSERT_EQ(0, fx.Store().AddRight(a, ZetoRight{201, 11, 0, static_cast<int>(kShared)}));
   ASSERT_EQ(0, fx.Store().AddRight(b, ZetoRight{201, 12, 0, static_cast<int>(kShared)}));
   ASSERT_EQ(0, fx.Store().AddRight(both, ZetoRight{201, 11, 0, static_cast<int>(kShared)}));
