@@ -15,8 +15,12 @@
 //   kServer  a server process only (commands between server processes,
 //            answers that carry install secrets).
 // Nobody is never served. A refusal of a user is written to the operation
-// log; every refusal is SATCHEL_ERR_NO_RIGHT (0x42005079), which a handler
-// may map to the refusal code its command answers with.
+// log. A refusal answers the code of the step that failed: nobody (no token,
+// a token that does not verify) and a token whose user is unknown
+// SATCHEL_ERR_TOKEN_REFUSED (0x42000030, the token check's code); a missing
+// right, an NE not managed and a user asking for a server-only command
+// SATCHEL_ERR_NO_RIGHT (0x42005079, the right check's code). A handler maps
+// them to the codes its command answers with.
 
 #include <cstdint>
 #include <set>
@@ -65,6 +69,11 @@ uint32_t CheckCaller(const Caller& caller, uint32_t cmdCode, CallerNeed need, co
 // server process).
 uint32_t CheckRequestCaller(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes = {},
                             uint32_t* userId = nullptr, const CmdObject* object = nullptr);
+
+// A refusal as the right check of a command whose refusals are all that
+// check's (CheckRightCross: 0x42005079 whatever step failed): 0 stays 0,
+// every other code is SATCHEL_ERR_NO_RIGHT.
+inline uint32_t AsRightCheckRefusal(uint32_t code) { return code == 0 ? 0u : 0x42005079u; }
 
 // The NEs of `nes` the caller manages: all of them for a server process,
 // none for nobody. 0, or the user directory's failure.

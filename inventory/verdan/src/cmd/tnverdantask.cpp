@@ -5,7 +5,6 @@
 #include <set>
 
 #include "AccessChkAdp.h"
-
 #include "CmdMSG.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
@@ -69,7 +68,8 @@ bool TokenOk(ZetoGnlTask* task, const char* failure) {
 // result). The caller's user id goes to `user` when given.
 bool RightOk(AsnSingleReturn& result, ZetoGnlTask* task, uint32_t* user = nullptr) {
   if (result.retCode.IsNull()) result.retCode->Set(0);
-  const uint32_t rc = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, user);
+  const uint32_t rc =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, user));
   if (rc == 0) return true;
   result.retCode->Set(rc);
   return false;
@@ -301,7 +301,6 @@ void OnQimplAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   ::verdan::Trace(1, "[OnQimplAlarmOfVerdan] end");
 }
 
-
 uint32_t CheckDelRight() {
   constexpr uint32_t kRefused = 0x42005079;
   // A command without a token goes on with an empty one, which the adapter
@@ -350,7 +349,8 @@ void OnTopoDeleteEquipment(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   std::set<uint64_t> nm;
   if (local) nm.insert(static_cast<uint64_t>(static_cast<uint32_t>(req->iDevID.Value())));
   uint32_t caller = kServerCaller;
-  uint64_t code = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nm, &caller);
+  uint64_t code = ns_satchel::AsRightCheckRefusal(
+      ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nm, &caller));
   if (code == 0) code = CheckDelRight();
   const uint32_t userId = RecordUser(caller, req->iUserID.Value());
   if (code != 0) {

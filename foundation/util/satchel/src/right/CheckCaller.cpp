@@ -77,10 +77,11 @@ bool HoldsRight(const Caller& caller, const std::vector<ZetoRight>& rights) {
 // A user's refusal in the operation log, under the row that judged the
 // command (the first of `rights`; the command table's last row of the code
 // when none did).
-uint32_t RefuseUser(const Caller& caller, uint32_t cmdCode, const std::vector<ZetoRight>& rights, const char* why) {
+uint32_t RefuseUser(const Caller& caller, uint32_t cmdCode, const std::vector<ZetoRight>& rights, const char* why,
+                    uint32_t refusal = SATCHEL_ERR_NO_RIGHT) {
   LogProcess::Warn(SatchelFormat("cmd %u refused for user %u: %s", cmdCode, caller.userId, why), SATCHEL_LOC);
   ZetoLogInfo info;
-  uint64_t code = SATCHEL_ERR_NO_RIGHT;
+  uint64_t code = refusal;
   GetLogInfoByCmdAndOTID(cmdCode, code, caller.clientIp, info);
   ns_mantlekit::CmdInfoKeyValue row;
   if (!rights.empty() && ns_mantlekit::ZetoCommonDBUtility::Instance()->getCmdInfo(
@@ -90,8 +91,8 @@ uint32_t RefuseUser(const Caller& caller, uint32_t cmdCode, const std::vector<Ze
     info.SetOperateObject(row.strCmdName.substr(0, ZetoLogInfo::OBJECT_LEN - 1));
   }
   info.m_uiUserID = caller.userId;
-  UMCheckRightWriteLog(info, caller.token, SATCHEL_ERR_NO_RIGHT);
-  return SATCHEL_ERR_NO_RIGHT;
+  UMCheckRightWriteLog(info, caller.token, refusal);
+  return refusal;
 }
 
 }  // namespace
@@ -164,13 +165,13 @@ uint32_t CheckCaller(const Caller& caller, uint32_t cmdCode, CallerNeed need, co
   if (caller.kind == CallerKind::kServer) return SATCHEL_RIGHT_OK;
   if (caller.kind != CallerKind::kUser) {
     LogProcess::Warn(SatchelFormat("cmd %u refused: no valid user or service token", cmdCode), SATCHEL_LOC);
-    return SATCHEL_ERR_NO_RIGHT;
+    return SATCHEL_ERR_TOKEN_REFUSED;
   }
   const std::vector<ZetoRight> rights = RightsOf(cmdCode, object);
   if (need == CallerNeed::kServer) return RefuseUser(caller, cmdCode, rights, "server processes only");
   if (need == CallerNeed::kToken) {
     if (ZETOCheckAccess::isValidToken(caller.token, true) != 0)
-      return RefuseUser(caller, cmdCode, rights, "user unknown");
+      return RefuseUser(caller, cmdCode, rights, "user unknown", SATCHEL_ERR_TOKEN_REFUSED);
     return SATCHEL_RIGHT_OK;
   }
   if (!HoldsRight(caller, rights)) return RefuseUser(caller, cmdCode, rights, "no right");
@@ -187,7 +188,7 @@ uint32_t CheckRequestCaller(ZetoGnlTask* task, CallerNeed need, const std::set<u
   CmdMSG* m = task != nullptr ? task->GetCurReqMsg() : ZetoMsgCurrent();
   if (m == nullptr) {
     LogProcess::Error(SATCHEL_ERR_NO_CMDMSG, "no request to check", SATCHEL_LOC);
-    return SATCHEL_ERR_NO_RIGHT;
+    return SATCHEL_ERR_NO_CMDMSG;
   }
   const Caller c = CallerOf(m);
   if (userId != nullptr) *userId = c.userId;
