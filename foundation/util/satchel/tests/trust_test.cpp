@@ -171,6 +171,32 @@ TEST_F(Trust, CallerCheckServesOnlyWhatEachCallerMayHave) {
                                                           : std::set<uint64_t>{},
               managed);
   }
+  // The code of the step that failed: the token check's for nobody, the
+  // right check's for a user without the right, not managing every NE or
+  // asking a server-only command.
+  struct Refusal {
+    const char* what;
+    std::string user;
+    CallerNeed need;
+    std::set<uint64_t> nes;
+    uint32_t code;
+  };
+  const Refusal refusals[] = {
+      {"no token", "", CallerNeed::kToken, {}, SATCHEL_ERR_TOKEN_REFUSED},
+      {"forged user token", Flip(annToken), CallerNeed::kRight, {}, SATCHEL_ERR_TOKEN_REFUSED},
+      {"user token of another client address", elsewhere, CallerNeed::kRight, {}, SATCHEL_ERR_TOKEN_REFUSED},
+      {"user without the right", bobToken, CallerNeed::kRight, {}, SATCHEL_ERR_NO_RIGHT},
+      {"user not managing every NE", carl, CallerNeed::kRight, nes, SATCHEL_ERR_NO_RIGHT},
+      {"user asking a server-only command", annToken, CallerNeed::kServer, {}, SATCHEL_ERR_NO_RIGHT},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    CmdMSG* m = Received(r.user, "");
+    ASSERT_NE(nullptr, m);
+    fx.SetCurrent(m);
+    EXPECT_EQ(r.code, CheckCaller(CallerOf(m), kCmd, r.need, r.nes));
+    EXPECT_EQ(r.code, CheckRequestCaller(nullptr, r.need, r.nes));
+  }
   // A command the command table does not know is refused to every user.
   CmdMSG* m = Received(annToken, "");
   fx.SetCurrent(m);
