@@ -167,13 +167,14 @@ uint32_t CheckCaller(const Caller& caller, uint32_t cmdCode, CallerNeed need, co
     LogProcess::Warn(SatchelFormat("cmd %u refused: no valid user or service token", cmdCode), SATCHEL_LOC);
     return SATCHEL_ERR_TOKEN_REFUSED;
   }
-  const std::vector<ZetoRight> rights = RightsOf(cmdCode, object);
-  if (need == CallerNeed::kServer) return RefuseUser(caller, cmdCode, rights, "server processes only");
+  if (need == CallerNeed::kServer)
+    return RefuseUser(caller, cmdCode, RightsOf(cmdCode, object), "server processes only");
   if (need == CallerNeed::kToken) {
     if (ZETOCheckAccess::isValidToken(caller.token, true) != 0)
-      return RefuseUser(caller, cmdCode, rights, "user unknown", SATCHEL_ERR_TOKEN_REFUSED);
+      return RefuseUser(caller, cmdCode, RightsOf(cmdCode, object), "user unknown", SATCHEL_ERR_TOKEN_REFUSED);
     return SATCHEL_RIGHT_OK;
   }
+  const std::vector<ZetoRight> rights = RightsOf(cmdCode, object);
   if (!HoldsRight(caller, rights)) return RefuseUser(caller, cmdCode, rights, "no right");
   if (!nes.empty()) {
     std::set<uint64_t> managed;
