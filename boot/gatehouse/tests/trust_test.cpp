@@ -70,6 +70,7 @@ TEST_P(GatehouseTrust, EveryRestResourceServesOnlyItsCallers) {
   const std::string none = "x-none: 1";
   const std::string plain = UserHeader(UserTokenFile("plain", {}));
   const std::string ftpKeeper = UserHeader(UserTokenFile("ftpkeeper", {{"201", "320", "-1", "11538236"}}));
+  const std::string trapKeeper = UserHeader(UserTokenFile("trapkeeper", {{"201", "320", "-1", "4193260"}}));
   const std::string fpStranger = UserHeader(UserTokenFile("fpstranger", {{"201", "320", "-1", "4193228"}}));
   const std::string fpOwner = UserHeader(UserTokenFile("fpowner", {{"201", "320", "-1", "4193228"}}, {"7707"}));
   const std::string pnpReader = UserHeader(UserTokenFile("pnpreader", {{"201", "331", "-1", "4193192"}}));
@@ -98,7 +99,7 @@ TEST_P(GatehouseTrust, EveryRestResourceServesOnlyItsCallers) {
     std::string kept, made;
     std::vector<Caller> callers;
   } resources[] = {
-      {"NE trap-server bindings (written by NE managers)",
+      {"NE trap-server bindings (written by NE managers and holders of the registry's right)",
        {"GET", "/rest/gatehouse/v1/netrapserver", ""},
        {{"POST", "/rest/gatehouse/v1/netrapserver/action/regist", R"([{"neIP": "10.77.0.9", "trapServerID": 9}])"}},
        {{"POST", "/rest/gatehouse/v1/netrapserver/action/regist", R"([{"neIP": "10.77.0.1", "trapServerID": 1}])"},
@@ -107,8 +108,8 @@ TEST_P(GatehouseTrust, EveryRestResourceServesOnlyItsCallers) {
        "10.77.0.1",
        {{"nobody", none, {401, 401, 401}},
         {"a user without a right", plain, {200, 403, 403}},
-        {"a user with every right", everything, {200, 403, 403}},
-        {"a server process", server, {200, 200, 200}}}},
+        {"a user with another right of the module", ftpKeeper, {200, 403, 403}},
+        {"a user with the registry's right", trapKeeper, {200, 200, 200}}}},
       {"FTP application accounts",
        {"GET", "/rest/gatehouse/v1/ftpappaccount/", ""},
        {{"POST", "/rest/gatehouse/v1/ftpappaccount",
@@ -250,17 +251,18 @@ TEST_P(GatehouseTrust, FingerprintSavesNeedTheRightAndTheNe) {
   }
 }
 
-// Adding and deleting devices: the rows of the shipped command table
-// (object 201/332: add 100, delete 103) and, to delete, the device managed;
-// the application rights of the security store (31/2) do not count.
-// Served here means past the check: no NE manager owns the device, so the
-// answer is the owner look-up's failure, not the refusal.
+// Adding and deleting devices: the access-check adapter's rights (the
+// application rights 31/2 of the security store: create 100, delete 103)
+// and, to delete, the device managed; the rows of the shipped command table
+// (object 201/332) do not count. Served here means past the check: no NE
+// manager owns the device, so the answer is the owner look-up's failure, not
+// the refusal.
 TEST_P(GatehouseTrust, DeviceCommandsNeedTheirRightAndTheNe) {
   const std::string plain = UserTokenFile("plain", {});
-  const std::string other = UserTokenFile("other", {{"31", "2", "-1", "103"}, {"31", "2", "-1", "100"}}, {"7711"});
-  const std::string deleter = UserTokenFile("deleter", {{"201", "332", "-1", "103"}});
-  const std::string owner = UserTokenFile("owner", {{"201", "332", "-1", "103"}}, {"7711"});
-  const std::string adder = UserTokenFile("adder", {{"201", "332", "-1", "100"}});
+  const std::string rows = UserTokenFile("rows", {{"201", "332", "-1", "103"}, {"201", "332", "-1", "100"}}, {"7711"});
+  const std::string deleter = UserTokenFile("deleter", {{"31", "2", "-1", "103"}});
+  const std::string owner = UserTokenFile("owner", {{"31", "2", "-1", "103"}}, {"7711"});
+  const std::string adder = UserTokenFile("adder", {{"31", "2", "-1", "100"}});
   const std::vector<std::string> del = {"--timeout",     "90",
                                         "3000",          "103",
                                         "AsnDelDevReq",  R"({"iUserID": 1, "iDevID": 7711, "strDevName": "ne-7711"})",
@@ -282,11 +284,11 @@ TEST_P(GatehouseTrust, DeviceCommandsNeedTheirRightAndTheNe) {
     bool refused;
   } cases[] = {
       {"delete: a user without a right", plain, &del, true},
-      {"delete: a user with the application rights, managing the NE", other, &del, true},
+      {"delete: a user with the command rows, managing the NE", rows, &del, true},
       {"delete: a user with the right, not managing the NE", deleter, &del, true},
       {"delete: a user with the right managing the NE", owner, &del, false},
       {"add: a user without a right", plain, &add, true},
-      {"add: a user with the application rights", other, &add, true},
+      {"add: a user with the command rows", rows, &add, true},
       {"add: a user with the right of another command", owner, &add, true},
       {"add: a user with the right", adder, &add, false},
   };

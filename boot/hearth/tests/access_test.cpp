@@ -38,6 +38,7 @@ using hearth_test::FirstAnswer;
 using hearth_test::WaitFor;
 
 constexpr long kRefused = 0x42005079;
+constexpr long kNotManaged = 0x4101F004;  // an NE the user does not manage
 constexpr uint16_t kNeManager = 2301;  // this program, when it acts as a server process
 const char kTopologyRemove[] = "Remove the telnet parameters of a removed NE";  // command 13's name
 
@@ -272,7 +273,7 @@ TEST_P(HearthAccess, TelnetParametersByCaller) {
     Who who;
     long code;
     std::vector<long long> left;
-  } deletes[] = {{kPlain, kRefused, {12, 13, 14}}, {kElsewhere, kRefused, {12, 13, 14}}, {kKeeper, 0, {13, 14}}};
+  } deletes[] = {{kPlain, kRefused, {12, 13, 14}}, {kElsewhere, kNotManaged, {12, 13, 14}}, {kKeeper, 0, {13, 14}}};
   for (const Delete& d : deletes) {
     const Json::Value a =
         UserCall(d.who, {"3022", "11535446", "AsnDeleteTelnetParaReq", delJson, "dmf_res_asn::AsnDeleteTelnetParaRsp"});

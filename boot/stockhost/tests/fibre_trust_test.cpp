@@ -401,13 +401,15 @@ TEST_P(FibreTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnBothEnds) {
   EXPECT_NE(std::string::npos, FibreNames().find("trust-c1-renamed;"));
 }
 
-// Command 2621802: a lock is held by its caller. Nobody neither takes nor
-// releases one; a user's lock is released only by that user.
+// Command 2621802: a lock needs the command's right and is held by its
+// caller. Nobody and a user without the right neither take nor release one;
+// a user's lock is released only by that user (or a server process).
 TEST_P(FibreTrust, ObjectLockBelongsToItsHolder) {
   StartInstall();
   if (HasFatalFailure()) return;
-  const std::string ann = User("lock-ann", {}, {}), bob = User("lock-bob", {}, {});
-  ASSERT_FALSE(ann.empty() || bob.empty());
+  const std::string ann = User("lock-ann", {2621802}, {}), bob = User("lock-bob", {2621802}, {}),
+                    cid = User("lock-cid", {}, {});
+  ASSERT_FALSE(ann.empty() || bob.empty() || cid.empty());
   auto lock = [&](const std::string& token, int type) {
     const std::string o = Send(token, 2621802, "qinventoryne::QAsnLockObjReq",
                                R"({"userID": 0, "funID": 0, "objID": 4711, "lockType": )" + std::to_string(type) + "}",
@@ -422,7 +424,9 @@ TEST_P(FibreTrust, ObjectLockBelongsToItsHolder) {
     int type;
     long result;
   };
-  for (const Step& s : std::vector<Step>{{"ann takes it", ann, 1, 0},
+  for (const Step& s : std::vector<Step>{{"cid without the right cannot take it", cid, 1, kRefused},
+                                         {"ann takes it", ann, 1, 0},
+                                         {"cid without the right cannot release it", cid, 0, kRefused},
                                          {"bob cannot take it", bob, 1, kObjInOperation},
                                          {"bob cannot release it", bob, 0, kObjInOperation},
                                          {"ann still holds it", ann, 1, 0},

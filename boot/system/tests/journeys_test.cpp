@@ -113,6 +113,8 @@ class Journeys : public ::testing::TestWithParam<std::string> {
     std::vector<std::vector<std::string>> steps = {{"add-admin", "operator"}};
     for (const char* subtype : {"16", "100", "110", "3"})
       steps.push_back({"grant", "operator", "201", subtype, "-1", "-1"});
+    // The topology's right of deleting NEs (NM deletion asks it too).
+    steps.push_back({"grant", "operator", "31", "2", "-1", "103"});
     for (const std::string& ne : {kAdm1, kAdm2, kAdm3, kAdm4, kAdm5}) steps.push_back({"add-device", "operator", ne});
     r.tokenFile = r.run->MakeUser("operator", steps, {"--id", std::to_string(kOperatorId)});
     r.run->MakeUser("viewer", {}, {"--id", std::to_string(kViewerId)});
@@ -588,6 +590,9 @@ TEST_P(Journeys, EventsPublishedWhileAProcessRestarts) {
   const size_t starts = Count(m_run->Log(inventory), running);
   const int pid = m_run->PidOf("stockhost");
   ASSERT_GT(pid, 0);
+  // The operator manages the NM it deletes.
+  std::string added;
+  ASSERT_EQ(0, m_run->Tool({m_run->m_prefix + "/bin/tolva-token", "add-device", "operator", nm}, added)) << added;
   // Deleted while the inventory process is stopped, then it is killed: the
   // supervisor starts it again.
   ASSERT_EQ(0, kill(pid, SIGSTOP));

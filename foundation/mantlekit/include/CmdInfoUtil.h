@@ -89,6 +89,10 @@ class ZetoCommonDBUtility {
   bool getCmdInfo(const CmdInfoKey& key, CmdInfoKeyValue& out);
   // Appends the records of every (type, subtype) of the command id.
   void getCmdInfo(int cmdId, std::list<CmdInfoKeyValue>& out);
+  // Appends the records of the command id that the module's own package
+  // table holds (the package of the module's name); none for a module
+  // without one.
+  void getModuleCmdInfo(const std::string& module, int cmdId, std::list<CmdInfoKeyValue>& out);
   // 1: no right check needed; 0: check needed; -1: unknown command.
   int needCheckRight(const CmdInfoKey& key);
   int GetOperateInfoEx(unsigned int cmdId, std::list<sOperateInfoEx>& out);

@@ -73,6 +73,10 @@ class ZetoTaskCreator {
   // Every registered code with the handler that serves it (the record's
   // handler, or its byte handler), in code order: what this process serves.
   std::vector<std::pair<uint32_t, const void*>> Registered();
+  // The module that serves a code in this process: <name> of the library
+  // lib<name>.so that holds the code's handler; empty when the code is not
+  // registered or its handler is in no such library.
+  std::string ServingModule(uint32_t cmdCode);
 
  private:
   std::mutex m_mutex;

@@ -1,10 +1,12 @@
 #include "ZetoTaskCreator.h"
 
-#include "ZetoHostLog.h"
-#include "ZetoTask.h"
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
+
+#include "ZetoHostLog.h"
+#include "ZetoTask.h"
 
 namespace {
 std::atomic<const ZetoAsnCodec*> g_codec{nullptr};
@@ -74,6 +76,20 @@ bool ZetoTaskCreator::Find(uint32_t cmdCode, Record& out) {
   if (it == m_records.end()) return false;
   out = it->second;
   return true;
+}
+
+std::string ZetoTaskCreator::ServingModule(uint32_t cmdCode) {
+  Record r;
+  if (!Find(cmdCode, r)) return "";
+  const void* fn =
+      r.raw != nullptr ? reinterpret_cast<const void*>(r.raw) : reinterpret_cast<const void*>(r.entry.m_pfnHandler);
+  Dl_info info{};
+  if (fn == nullptr || dladdr(fn, &info) == 0 || info.dli_fname == nullptr) return "";
+  std::string file = info.dli_fname;
+  const size_t slash = file.rfind('/');
+  if (slash != std::string::npos) file.erase(0, slash + 1);
+  if (file.size() <= 6 || file.compare(0, 3, "lib") != 0 || file.compare(file.size() - 3, 3, ".so") != 0) return "";
+  return file.substr(3, file.size() - 6);
 }
 
 std::vector<std::pair<uint32_t, const void*>> ZetoTaskCreator::Registered() {

@@ -2,10 +2,10 @@
 // The mutex-operation manager: an operation holds objects (by id) under its
 // operation code, so that two operations of the same code on one object do
 // not run at once in the process. Each hold names its holder; only the
-// holder releases it. Nothing waits: a held object is refused at once. An
-// operation holds at most kMaxHeldPerOp objects at once: past that a new
-// object is refused as held (a warning at most once a minute) until a
-// release frees a place.
+// holder releases it (Unlock), unless the caller may release any (Release).
+// Nothing waits: a held object is refused at once. An operation holds at
+// most kMaxHeldPerOp objects at once: past that a new object is refused as
+// held (a warning at most once a minute) until a release frees a place.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +39,9 @@ class TEMutexOperMgr {
   // 0 when released or not held; VUDO_ERR_OBJ_IN_OPERATION when another
   // holder has it (the hold stays).
   unsigned long Unlock(unsigned long opCode, const TEOperObject& obj, uint64_t holder);
+  // Releases the object whoever holds it (for a caller that may release
+  // every hold of the operation); 0.
+  unsigned long Release(unsigned long opCode, const TEOperObject& obj);
   bool IsLocked(unsigned long opCode, const TEOperObject& obj);
   // The objects the operation holds now.
   size_t HeldCount(unsigned long opCode);

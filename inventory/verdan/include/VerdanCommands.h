@@ -20,10 +20,14 @@ void OnLoadAllNM(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetNMAttrib(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetResultFileList(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 // The topology's delete-equipment command: deletes the NM of an id of the
-// local NM range (0x3F8000..0x3F8FFF) after CheckDelRight.
+// local NM range (0x3F8000..0x3F8FFF) for a caller with the module's row of
+// the command (object type 201, subtype 3, command 103) who manages the NM,
+// after CheckDelRight.
 void OnTopoDeleteEquipment(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
-// 0 when the token's user holds the right to delete NMs (object type 201,
-// subtype 3, command 103); else 0x42005079.
+// 0 when the access-check adapter grants the token of the current command
+// the right of deleting NEs in the topology application ("TopoAPP"
+// "Delete_Ne"); else 0x42005079 (no adapter, its exception, no verdict, or
+// no right). A command without a token is asked with an empty one.
 uint32_t CheckDelRight();
 
 // The alarm synchronisation of the server; both check token and rights, and

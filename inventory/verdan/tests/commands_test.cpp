@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
+#include "AccessChkAdp.h"
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
@@ -15,6 +17,7 @@
 #include "ReliableEventProxy.h"
 #include "TEVerdanProxy.h"
 #include "UtilTestSecurity.h"
+#include "Verdan.h"
 #include "VerdanCommands.h"
 #include "VerdanRestEnv.h"
 #include "VerdanSql.h"
@@ -23,6 +26,7 @@
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
 #include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
 #include "asncorvel.h"
 #include "asnemsif.h"
 #include "asnglobal.h"
@@ -61,13 +65,17 @@ OsInfoEvents* g_osInfoEvents = nullptr;
 
 class Commands : public ::testing::TestWithParam<std::string> {
  protected:
+  // The module's commands registered as its Init registers them: the
+  // caller check judges a command by the row of the module serving it.
   static void SetUpTestSuite() {
     StandIn::SetUpTestSuite();
+    ZetoTaskCreator::Instance()->RegisterCmdTable(NSTN_verdan::verdan::CommandTable());
     g_natsDir = new tolva_test::TempDir();
     g_nats = new tolva_test::NatsServer(g_natsDir->Path(), true);
     ASSERT_TRUE(g_nats->Start());
   }
   static void TearDownTestSuite() {
+    ZetoTaskCreator::Instance()->UnregisterCmdTable(NSTN_verdan::verdan::CommandTable());
     StandIn::TearDownTestSuite();
     delete g_nats;
   }
@@ -82,7 +90,9 @@ class Commands : public ::testing::TestWithParam<std::string> {
     const std::string root = std::getenv("APP_ROOT");
     ASSERT_TRUE(tolva_test::InstallPackageFiles(
         root, {"common/concordmgr/res/en_US/verdan.res", "rtsp/verdan/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
-               "rtsp/verdan/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp"}));
+               "rtsp/verdan/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp",
+               // The device access manager serves 103 too, with its own row.
+               "rtsp/warden/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp"}));
     const std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db",
                                                           "\"nats\": {\"url\": \"" + g_nats->Url() + "\"}");
     if (!why.empty()) {
@@ -276,10 +286,13 @@ TEST_P(Commands, DeletionThroughTheTopologyCommand) {
   uint32_t user = 0, plainUser = 0;
   const std::string token = Operator(true, user), plain = Operator(false, plainUser);
   m_store->AddRight(user, ZetoRight{201, 3, 0, -1});
+  m_store->AddRight(user, ZetoRight{31, 2, 0, 103});  // the adapter's "TopoAPP" "Delete_Ne"
   asnverdan::AsnCreateNMReq q = Create("nm-del", 0x0a000021);
   asnverdan::AsnCreateNMRsp a;
   Run(&NSTN_verdan::OnCreateNM, 11534896, q, a, token);
   ASSERT_EQ(0, Code(*a.result));
+  m_store->AddDevice(user, static_cast<uint32_t>(a.nmID.Value()));
+  m_store->AddDevice(user, 4165631);
 
   AsnDelDevReq d;
   d.iUserID = static_cast<long long>(user);
@@ -317,6 +330,111 @@ TEST_P(Commands, DeletionThroughTheTopologyCommand) {
     EXPECT_EQ(c.rowsAfter, Rows("select iNMID from MCDB..tbl_Verdan").size());
     EXPECT_EQ(before + 1, NewAudit().size());
   }
+}
+
+// Who may delete an NM with command 103, which the device access manager
+// serves too (object 201/332): the module's own row (201/3) with the NM
+// managed, and the adapter's right of deleting NEs; each refusal leaves the
+// NM in place.
+TEST_P(Commands, DeletionNeedsTheModulesRowTheNmAndTheDeleteRight) {
+  const ZetoRight appDelete{31, 2, 0, 103}, nmRow{201, 3, 0, 103}, deviceRow{201, 332, 0, 103};
+  struct Case {
+    const char* who;
+    std::vector<ZetoRight> rights;
+    bool managesNm;
+    bool server;
+    long long code;  // 0x0B300002: deleted, its event not publishable in this process
+  };
+  const Case cases[] = {
+      {"the device commands' row and the delete right", {deviceRow, appDelete}, true, false, 1107316857},
+      {"the NM row without the delete right", {nmRow}, true, false, 1107316857},
+      {"the NM row and the delete right, not managing the NM", {nmRow, appDelete}, false, false, 1107316857},
+      {"the NM row and the delete right, managing the NM", {nmRow, appDelete}, true, false, 0x0B300002},
+      {"both rows and the delete right", {deviceRow, nmRow, appDelete}, true, false, 0x0B300002},
+      // A server process's command carries no token, which the adapter does
+      // not grant.
+      {"a server process", {}, false, true, 1107316857},
+  };
+  uint32_t creatorId = 0;
+  const std::string creator = Operator(true, creatorId);
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    ++serial;
+    asnverdan::AsnCreateNMReq q = Create("nm-t" + std::to_string(serial), 0x0a000030 + serial);
+    asnverdan::AsnCreateNMRsp a;
+    Run(&NSTN_verdan::OnCreateNM, 11534896, q, a, creator);
+    ASSERT_EQ(0, Code(*a.result));
+    const uint32_t nm = static_cast<uint32_t>(a.nmID.Value());
+    uint32_t id = 0;
+    std::string token;
+    if (!c.server) {
+      token = Operator(false, id);
+      for (const ZetoRight& r : c.rights) m_store->AddRight(id, r);
+      if (c.managesNm) m_store->AddDevice(id, nm);
+    }
+    AsnDelDevReq d;
+    d.iUserID = static_cast<long long>(id);
+    d.strDevName = q.strName;
+    d.iDevID = static_cast<long long>(nm);
+    AsnTopoRespMsg r;
+    Run(&NSTN_verdan::OnTopoDeleteEquipment, 103, d, r, token);
+    EXPECT_EQ(c.code, r.iReturnCode.Value());
+    EXPECT_EQ(c.code == 1107316857 ? 1u : 0u,
+              Rows("select iNMID from MCDB..tbl_Verdan where iNMID = " + std::to_string(nm)).size());
+  }
+}
+
+// CheckDelRight asks the adapter; no adapter, its exception and an empty
+// answer are refusals.
+TEST_P(Commands, CheckDelRightAsksTheAdapter) {
+  struct Throwing : AccessChkAdp {
+    ZETOsm::BooleanSeq* checkAccess(const ZETOsm::SecurityToken&, const ZETOsm::AccessInfoSeq&) override {
+      throw std::runtime_error("security service gone");
+    }
+  } throwing;
+  struct Empty : AccessChkAdp {
+    ZETOsm::BooleanSeq* checkAccess(const ZETOsm::SecurityToken&, const ZETOsm::AccessInfoSeq&) override {
+      return new ZETOsm::BooleanSeq();
+    }
+  } empty;
+  // Records what it was asked and grants it.
+  struct Granting : AccessChkAdp {
+    ZETOsm::AccessInfoSeq asked;
+    std::string token;
+    ZETOsm::BooleanSeq* checkAccess(const ZETOsm::SecurityToken& t, const ZETOsm::AccessInfoSeq& infos) override {
+      asked = infos;
+      token.assign(reinterpret_cast<const char*>(t.get_buffer()), t.length());
+      return new ZETOsm::BooleanSeq(infos.size(), true);
+    }
+  } granting;
+  uint32_t id = 0, plainId = 0;
+  const std::string deleter = Operator(false, id), plain = Operator(false, plainId);
+  m_store->AddRight(id, ZetoRight{31, 2, 0, 103});
+  auto check = [&](const std::string& token) {
+    delete utiltest::CurrentSlot();
+    utiltest::CurrentSlot() = utiltest::MakeClientMsg(103, token);
+    return NSTN_verdan::CheckDelRight();
+  };
+  EXPECT_EQ(0u, check(deleter));
+  EXPECT_EQ(1107316857u, check(plain));
+  EXPECT_EQ(1107316857u, check(""));
+  AccessChkAdpMgr_Ston::instance()->setAccessChkAdp(&granting);
+  EXPECT_EQ(0u, check(plain));
+  ASSERT_EQ(1u, granting.asked.size());
+  EXPECT_EQ(1, granting.asked[0].kind);
+  EXPECT_TRUE(granting.asked[0].resource == L"TopoAPP");
+  EXPECT_FALSE(granting.asked[0].flag);
+  EXPECT_EQ("TopoAPP", granting.asked[0].object);
+  EXPECT_TRUE(granting.asked[0].operation == L"Delete_Ne");
+  EXPECT_EQ(plain, granting.token);
+  for (AccessChkAdp* adp : std::initializer_list<AccessChkAdp*>{&throwing, &empty}) {
+    AccessChkAdpMgr_Ston::instance()->setAccessChkAdp(adp);
+    EXPECT_EQ(1107316857u, check(deleter));
+  }
+  AccessChkAdpMgr_Ston::instance()->setAccessChkAdp(nullptr, true);
+  EXPECT_EQ(1107316857u, check(deleter));
+  AccessChkAdpMgr_Ston::instance()->setAccessChkAdp(nullptr);
 }
 
 TEST_P(Commands, ServerInformation) {

@@ -232,13 +232,15 @@ class ServiceProcess : public ::testing::TestWithParam<std::string> {
     ZetoKeyStore::Instance().SetPath("");
   }
 
-  // A user with the NM rights (creation, change, deletion), or without; its token.
+  // A user with the NM rights (creation, change, deletion, the topology's
+  // right of deleting NEs), or without; its token.
   std::string Operator(bool rights, uint32_t& id) {
     static int serial = 0;
     EXPECT_EQ(0, store->AddUser("nmop-" + std::to_string(getpid()) + "-" + std::to_string(++serial), id));
     if (rights) {
       store->AddRight(id, ZetoRight{201, 100, 0, -1});
       store->AddRight(id, ZetoRight{201, 3, 0, -1});
+      store->AddRight(id, ZetoRight{31, 2, 0, 103});
     }
     std::string t;
     ZETOsm::IssueToken(id, "10.1.2.3", 3600, t);
@@ -363,6 +365,8 @@ TEST_P(ServiceProcess, AnNMsLifeReachesTheClientsAndTheInventoryProcess) {
   EXPECT_EQ("nm-far2", g_seen.NameOf(TEVerdanMgr::kSetNtf, id));
   EXPECT_EQ((std::vector<std::string>{"nm-far2"}), Names());
 
+  // The deletion needs the NM managed.
+  store->AddDevice(user, static_cast<uint32_t>(id));
   AsnDelDevReq d;
   d.iUserID = static_cast<long long>(user);
   d.strDevName = "nm-far2";

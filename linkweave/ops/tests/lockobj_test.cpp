@@ -90,8 +90,8 @@ TEST(FiberLockObj, HandlerRefusesWithoutAReadableToken) {
 }
 
 // The handler serving a message: a message of this process is a server
-// process's, whose locks are held apart from every user's; a token that does
-// not verify is nobody, refused.
+// process's, whose locks are held apart from every user's and which
+// releases any lock; a token that does not verify is nobody, refused.
 TEST(FiberLockObj, HandlerHoldsForItsCallerOnly) {
   auto run = [](const std::string& token, int lockType) { return Request(token, 4343, lockType); };
   EXPECT_EQ(0x42005079, run("not-a-token", 1));
@@ -103,6 +103,12 @@ TEST(FiberLockObj, HandlerHoldsForItsCallerOnly) {
     EXPECT_EQ(VUDO_util::VUDO_ERR_OBJ_IN_OPERATION,
               TEMutexOperMgr::Instance()->Unlock(0x28016a, TEOperObject(4343), user))
         << user;
+  EXPECT_EQ(0x42005079, run("not-a-token", 0));
+  EXPECT_TRUE(TEMutexOperMgr::Instance()->IsLocked(0x28016a, TEOperObject(4343)));
+  EXPECT_EQ(0, run("", 0));
+  EXPECT_FALSE(TEMutexOperMgr::Instance()->IsLocked(0x28016a, TEOperObject(4343)));
+  // A user's lock: nobody does not release it, a server process does.
+  ASSERT_EQ(0u, TEMutexOperMgr::Instance()->Lock(0x28016a, TEOperObject(4343), 77));
   EXPECT_EQ(0x42005079, run("not-a-token", 0));
   EXPECT_TRUE(TEMutexOperMgr::Instance()->IsLocked(0x28016a, TEOperObject(4343)));
   EXPECT_EQ(0, run("", 0));

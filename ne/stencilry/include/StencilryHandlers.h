@@ -18,7 +18,9 @@ class AsnResTelnetPara;
 namespace stencilry {
 
 enum : int32_t {
-  ERR_NO_RIGHT = 0x42005079,  // the caller may not have the request served
+  ERR_TOKEN_REFUSED = 0x42000030,   // no valid token (the token check's code)
+  ERR_NO_RIGHT = 0x42005079,        // the caller may not have the request served
+  ERR_NE_NOT_MANAGED = 0x4101F004,  // a requested NE is not managed by the user
   ERR_CANCELLED = 0x410128DC,
   ERR_BATCH_ALL = 0x42008120,
   ERR_BATCH_SOME = 0x42008121,
@@ -41,9 +43,12 @@ enum : uint32_t {
 
 // The caller check of every handler (the one of libsatchel): 0 when the
 // caller of the request `task` serves may have it served as `need` asks,
-// `nes` the NEs the request touches; else ERR_NO_RIGHT. The refusal of a
-// user is written to the operation log by the check; `name` names the
-// handler in the module's log line.
+// `nes` the NEs the request touches. Else, in the order the checks run:
+// ERR_TOKEN_REFUSED without a valid token, ERR_NO_RIGHT without the right
+// (or for a user asking a server-only command), the managed-NE split's
+// failure, ERR_NE_NOT_MANAGED when the user does not manage every NE of
+// `nes`. The refusal of a user is written to the operation log by the
+// check; `name` names the handler in the module's log line.
 int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name);
 // Of `ids`, the NEs the caller of the request being handled manages (every
 // one for a server process): 0, or the user directory's failure.

@@ -8,8 +8,10 @@
 //   4193228   fingerprint records (also the REST "fingerprint" POST/PUT)
 //   11538236  FTP application accounts (also the REST "ftpappaccount" writes)
 //   4193210   the FTP server test
-// and those of the device commands (object type 201, subtype 332): 100 and
-// 91 add a device, 103 and 161 delete one (WardenRights.h).
+//   4193260   NE trap-server registrations (the REST "netrapserver" regist
+//             and delete)
+// (the device commands' rights are the access-check adapter's,
+// WardenRights.h).
 #include <cstdint>
 #include <set>
 
@@ -28,6 +30,7 @@ namespace Warden {
 
 constexpr uint32_t kCmdSaveFingerprintRight = 4193228;
 constexpr uint32_t kCmdFtpAppRight = 11538236;
+constexpr uint32_t kCmdNeTrapServerRight = 4193260;
 
 // 0 when the request the task serves may be served as `need` asks, with
 // `nes` the NEs it touches; else 0x42005079 (the refusal of a user is in the

@@ -1,21 +1,35 @@
 #pragma once
-// Rights of the caller of the current command to create and delete NEs,
-// judged by the one caller check (WardenCaller.h): a server process, or a
-// user holding the command's right (its row of the shipped command table,
-// object type 201, subtype 332) who, to delete, manages the device. Results:
-// 0 allowed, 0x42005079 refused (the refusal of a user is in the operation
-// log).
+// Rights of the user behind the current command to create and delete NEs,
+// asked of the access-check adapter ("TopoAPP" "Create_Ne" / "Delete_Ne",
+// the managed right on the device's FDN) and, for a delete without the
+// application right, of the device management right (31/2 on the device,
+// command 103). A command of a server process (no user token) passes without
+// asking the security services, as long as the access-check adapter exists;
+// a token that is no valid user token of the command's client gets no
+// verdict. Results:
+// 0 allowed, 0x42005076 token read failed, 0x42005078 no verdict (no
+// adapter, its exception or no answer), 0x42005079 refused.
 #include <cstdint>
+#include <string>
 
-class ZetoGnlTask;
+#include "AccessChkAdp.h"
 
 namespace Warden {
 
+constexpr unsigned int kRightTokenReadFailed = 0x42005076;
+constexpr unsigned int kRightNoVerdict = 0x42005078;
 constexpr unsigned int kRightRefused = 0x42005079;
 
-// The add-device commands (100, 91): the command's right.
-unsigned int TopoCreatNECheckRight(ZetoGnlTask* task);
-// The delete commands (103, 161): the command's right and the device managed.
-unsigned int TopoDeleteNECheckRight(ZetoGnlTask* task, uint32_t devId);
+void TokenToSecurityToken(const std::string& text, ZETOsm::SecurityToken& token);
+unsigned int TopoNEOperCheckRight(AccessChkAdp* adp, const ZETOsm::SecurityToken& token,
+                                  const ZETOsm::AccessInfoSeq& infos);
+// The delete application right.
+unsigned int CheckRightByApp(const ZETOsm::SecurityToken& token);
+// The device management right (31/2, command 103) on the device.
+unsigned int CheckRightByDev(const std::string& token, uint32_t devId);
+unsigned int TopoCreatNECheckRight();
+// The delete application right or the device management right, and then the
+// managed right on the device's FDN.
+unsigned int TopoDeleteNECheckRight(uint32_t devId);
 
 }  // namespace Warden

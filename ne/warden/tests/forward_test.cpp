@@ -458,8 +458,9 @@ TEST_P(Forwarding, DeleteCarriesTheClientAndKeepsFingerprintsOfARefusedDelete) {
   ASSERT_TRUE(Send(161, none, noIp));
   EXPECT_EQ(0x45312D1A, noIp.iReturnCode.Value());
 
-  // Users deleting device 9 (of 2301): the right of 103 (201/332 of the
-  // shipped table) and the device managed; a refusal reaches no NE manager.
+  // Users deleting device 9 (of 2301): the delete application right (or the
+  // device management right on the device) and the device managed; a
+  // refusal reaches no NE manager.
   struct Row {
     const char* who;
     std::string token;
@@ -467,9 +468,9 @@ TEST_P(Forwarding, DeleteCarriesTheClientAndKeepsFingerprintsOfARefusedDelete) {
     size_t noted;  // deletes 2301 has received then
   };
   const std::vector<Row> rows = {
-      {"a user with the right of 161 only, managing 9", Token("del161", {{201, 332, 0, 161}}, {9}), 0x42005079, 1},
-      {"a user with the right, managing 7 only", Token("del7", {{201, 332, 0, 103}}, {7}), 0x42005079, 1},
-      {"a user with the right, managing 9", Token("del9", {{201, 332, 0, 103}}, {9}), 0, 2},
+      {"a user with the row of 103 only, managing 9", Token("del103", {{201, 332, 0, 103}}, {9}), 0x42005079, 1},
+      {"a user with the right, managing 7 only", Token("del7", {{31, 2, 0, 103}}, {7}), 0x42005079, 1},
+      {"a user with the right, managing 9", Token("del9", {{31, 2, 0, 103}}, {9}), 0, 2},
   };
   del.iDevID.Set(9);
   for (const Row& r : rows) {
@@ -647,8 +648,7 @@ TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
   AsnTopoRespMsg none;
   ASSERT_TRUE(Send(100, request("public", 77), none));
   EXPECT_EQ(0x4200004F, none.iReturnCode.Value());
-  // Users: the command's right (201/332 of the shipped table) or nothing
-  // forwarded.
+  // Users: the create application right or nothing forwarded.
   struct Row {
     const char* who;
     std::string token;
@@ -657,9 +657,9 @@ TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
   };
   const std::vector<Row> rows = {
       {"a user without a right", Token("adder"), 0x42005079, 1},
-      {"a user with the application right", Token("appadder", {{31, 2, 0, 100}}), 0x42005079, 1},
-      {"a user with the right of 91 only", Token("creator", {{201, 332, 0, 91}}), 0x42005079, 1},
-      {"a user with the right", Token("snmpadder", {{201, 332, 0, 100}}), 0, 2},
+      {"a user with the row of 100", Token("rowadder", {{201, 332, 0, 100}}), 0x42005079, 1},
+      {"a user with the delete application right", Token("deleter", {{31, 2, 0, 103}}), 0x42005079, 1},
+      {"a user with the right", Token("snmpadder", {{31, 2, 0, 100}}), 0, 2},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.who);
@@ -668,7 +668,7 @@ TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
     EXPECT_EQ(r.code, answer.iReturnCode.Value());
     EXPECT_EQ(r.noted, Noted(0, 100).size());
   }
-  // 91 goes one way, from a server process or a user with its right; a
+  // 91 goes one way, from a server process or a user with the create right; a
   // refused user's request is not forwarded.
   auto named = [&](const char* name) {
     AsnAddSnmpDevReq r = request("public", 30);
@@ -678,8 +678,8 @@ TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
   Notify(91, named("by-server"));
   ASSERT_TRUE(WaitNoted(0, 91, 1));
   EXPECT_TRUE(Noted(0, 91)[0]["created"].asBool());
-  Notify(91, named("by-refused"), Token("noncreator", {{201, 332, 0, 100}}));
-  Notify(91, named("by-creator"), Token("creator91", {{201, 332, 0, 91}}));
+  Notify(91, named("by-refused"), Token("noncreator", {{201, 332, 0, 91}}));
+  Notify(91, named("by-creator"), Token("creator91", {{31, 2, 0, 100}}));
   ASSERT_TRUE(WaitNoted(0, 91, 2));
   std::string names;
   for (const Json::Value& n : Noted(0, 91)) names += n["devName"].asString() + ";";
@@ -898,8 +898,9 @@ TEST_P(ForwardingUnderControl, DeleteByAddressFindsTheDeviceAtTheResourceService
   EXPECT_NE(0, del("10.0.0.99"));  // no device at the address
   EXPECT_EQ(0x42005079, del("10.0.0.8", Token("nodelete")));
   EXPECT_EQ(2u, Noted(1, 161).size());
-  // Users: the right of 161 (201/332 of the shipped table) and the device
-  // the address names managed; a refusal reaches no NE manager.
+  // Users: the delete application right or the device management right,
+  // and the device the address names managed; a refusal reaches no NE
+  // manager.
   struct Row {
     const char* who;
     std::string token;
@@ -907,9 +908,10 @@ TEST_P(ForwardingUnderControl, DeleteByAddressFindsTheDeviceAtTheResourceService
     size_t noted;  // deletes 2302 has received then
   };
   const std::vector<Row> rows = {
-      {"a user with the right of 103 only, managing 8", Token("ip103", {{201, 332, 0, 103}}, {8}), 0x42005079, 2},
-      {"a user with the right, managing 7 only", Token("ip7", {{201, 332, 0, 161}}, {7}), 0x42005079, 2},
-      {"a user with the right, managing 8", Token("ip8", {{201, 332, 0, 161}}, {8}), 6, 3},
+      {"a user with the row of 161 only, managing 8", Token("ip161", {{201, 332, 0, 161}}, {8}), 0x42005079, 2},
+      {"a user with the right, managing 7 only", Token("ip7", {{31, 2, 0, 103}}, {7}), 0x42005079, 2},
+      {"a user with the right, managing 8", Token("ip8", {{31, 2, 0, 103}}, {8}), 6, 3},
+      {"a user with the management right on 8, managing 8", Token("dev8", {{31, 2, 8, 103}}, {8}), 6, 4},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.who);

@@ -133,9 +133,13 @@ TEST_P(NeTrapServerRest, DatabaseFailuresAnswer590WithTheirCode) {
   ASSERT_EQ(0, trap::CreateNeTrapServerTable());
 }
 
-TEST_P(NeTrapServerRest, OnlyServerProcessesWriteBindings) {
+// The bindings are written by server processes and by users holding the
+// registry's right (201/320, 4193260); any known caller reads them.
+TEST_P(NeTrapServerRest, ServerProcessesAndHoldersOfTheRightWriteBindings) {
   const std::string suffix = GetParam();
   const std::vector<std::string> none{"x-none: 1"}, plain{UserHeader("plain" + suffix, {})},
+      other{UserHeader("other" + suffix, {ZetoRight{201, 320, 0, 11538236}})},
+      holder{UserHeader("holder" + suffix, {ZetoRight{201, 320, 0, 4193260}})},
       every{UserHeader("every" + suffix, {ZetoRight{-1, -1, -1, -1}})}, server{ServiceHeader()};
   struct Case {
     const char* who;
@@ -145,7 +149,9 @@ TEST_P(NeTrapServerRest, OnlyServerProcessesWriteBindings) {
       {"no token", none, 401, 401, 401},
       {"forged service token", {std::string(kZetoRestServiceTokenHeader) + ": forged"}, 401, 401, 401},
       {"a user without a right", plain, 200, 403, 403},
-      {"a user with every right", every, 200, 403, 403},
+      {"a user with another right", other, 200, 403, 403},
+      {"a user with the registry's right", holder, 200, 200, 200},
+      {"a user with every right", every, 200, 200, 200},
       {"an NE manager", server, 200, 200, 200},
   };
   for (const Case& c : cases) {

@@ -1,19 +1,16 @@
-// Rights to create and delete NEs, judged by the one caller check against
-// the module's shipped command table and the security store on SQLite and
-// PostgreSQL: for the add-device commands (100, 91) and the delete commands
-// (103, 161), a server process, a user without a right, a user with another
-// right, a user with the command's right who does not manage the device and
-// one who does; and a check without a current command.
+// Rights to create and delete NEs against the security store on SQLite and
+// PostgreSQL: users with and without the application, device and managed
+// rights, commands of server processes, tokens that are not their client's,
+// and an adapter that is missing, throws or answers nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "AccessChkAdp.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
-#include "MantlePaths.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "WardenRights.h"
@@ -26,23 +23,28 @@ namespace {
 CmdMSG* g_current = nullptr;
 CmdMSG* Current() { return g_current; }
 
-// The install of this program, made before anything reads the command
-// table: the module's shipped table.
-const bool g_installed = [] {
-  static tolva_test::TempDir dir;
-  const std::string root = dir.Path() + "/inst";
-  const bool ok = tolva_test::InstallPackageFiles(root, {"rtsp/warden/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp"});
-  setenv("APP_ROOT", root.c_str(), 1);
-  ns_mantlekit::GetEnvValue("APP_ROOT", true, false);  // refreshes the cached value
-  return ok;
-}();
-
-constexpr int kDevices = 332;  // the object subtype of the device commands' rows
+class ThrowingAdp : public AccessChkAdp {
+ public:
+  ZETOsm::BooleanSeq* checkAccess(const ZETOsm::SecurityToken&, const ZETOsm::AccessInfoSeq&) override {
+    throw std::runtime_error("security service gone");
+  }
+};
+class SilentAdp : public AccessChkAdp {
+ public:
+  ZETOsm::BooleanSeq* checkAccess(const ZETOsm::SecurityToken&, const ZETOsm::AccessInfoSeq&) override {
+    return nullptr;
+  }
+};
+class EmptyAdp : public AccessChkAdp {
+ public:
+  ZETOsm::BooleanSeq* checkAccess(const ZETOsm::SecurityToken&, const ZETOsm::AccessInfoSeq&) override {
+    return new ZETOsm::BooleanSeq();
+  }
+};
 
 class Rights : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(g_installed);
     const std::string deploy = m_dir.File("deploy.json");
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db", "");
     if (!why.empty()) {
@@ -57,12 +59,13 @@ class Rights : public ::testing::TestWithParam<std::string> {
     delete g_current;
     g_current = nullptr;
     ZetoMsgSetCurrentMsgProvider(nullptr);
+    AccessChkAdpMgr_Ston::instance()->setAccessChkAdp(nullptr);
     ZetoKeyStore::Instance().SetPath("");
     ZETOcommon::SysConfReader::Instance()->LoadDefaults();
   }
   // A user with the rights and managed devices given; its token.
-  std::string User(const std::string& name, const std::vector<ZetoRight>& rights,
-                   const std::vector<uint32_t>& devices) {
+  std::string User(const std::string& name, std::initializer_list<ZetoRight> rights,
+                   std::initializer_list<uint32_t> devices) {
     uint32_t id = 0;
     EXPECT_EQ(0, ZetoGetSecStore().AddUser(name + GetParam(), id));
     for (const ZetoRight& r : rights) EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, r));
@@ -71,65 +74,105 @@ class Rights : public ::testing::TestWithParam<std::string> {
     EXPECT_EQ(0, ZETOsm::IssueToken(id, "10.9.8.7", 3600, t));
     return t;
   }
-  // The current command is `code` with `token` (a server process's when
-  // empty), from the client address the tokens were issued for.
-  void Command(uint32_t code, const std::string& token) {
+  // The current command carries `token` (a server process's command when
+  // empty), from the client address the tokens were issued for, or from
+  // `client`.
+  void AsUser(const std::string& token, const uint8_t (&client)[4] = kClient) {
     delete g_current;
     g_current = ZetoMakeCmdMsg("x", 1);
-    g_current->m_ulCmdCode = code;
     if (token.empty()) return;
-    const uint8_t client[4] = {10, 9, 8, 7};
     std::memcpy(&g_current->m_ulEventId, client, sizeof client);
     ZetoMsgSetToken(g_current, token);
   }
+  static constexpr uint8_t kClient[4] = {10, 9, 8, 7};
   tolva_test::TempDir m_dir;
 };
 
-TEST_P(Rights, DeviceCommandsNeedTheirRightAndToDeleteTheDevice) {
-  const std::vector<ZetoRight> all{
-      {201, kDevices, 0, 100}, {201, kDevices, 0, 91}, {201, kDevices, 0, 103}, {201, kDevices, 0, 161}};
-  struct Caller {
-    const char* who;
-    std::string token;
-    unsigned int create, deleteSeven;  // the answers of 100/91 and of 103/161 for device 7
+constexpr ZetoRight kAppCreate{31, 2, 0, 100};
+constexpr ZetoRight kAppDelete{31, 2, 0, 103};
+
+TEST_P(Rights, DeleteNeedsTheAppOrDeviceRightAndThenTheManagedRight) {
+  struct Case {
+    const char* user;
+    std::initializer_list<ZetoRight> rights;
+    std::initializer_list<uint32_t> devices;
+    uint32_t dev;
+    unsigned int want;
   };
-  const std::vector<Caller> callers = {
-      {"a server process", "", 0, 0},
-      {"a user without a right", User("plain", {}, {7}), Warden::kRightRefused, Warden::kRightRefused},
-      // The application rights of the security store no longer count.
-      {"a user with other rights", User("other", {{31, 2, 0, 100}, {31, 2, 0, 103}, {201, 320, 0, 4193228}}, {7}),
-       Warden::kRightRefused, Warden::kRightRefused},
-      {"a user with the rights, managing no device", User("stranger", all, {}), 0, Warden::kRightRefused},
-      {"a user with the rights, managing device 7", User("owner", all, {7}), 0, 0},
+  const Case cases[] = {
+      // The adapter grants the application right, then the managed right.
+      {"app-managed", {kAppDelete}, {7}, 7, 0},
+      {"app-unmanaged", {kAppDelete}, {7}, 8, Warden::kRightRefused},
+      // The adapter refuses the application right: the device management
+      // right is asked, then the managed right.
+      {"dev-managed", {{31, 2, 7, 103}}, {7}, 7, 0},
+      {"dev-other", {{31, 2, 7, 103}}, {8}, 8, Warden::kRightRefused},
+      {"dev-unmanaged", {{31, 2, 7, 103}}, {}, 7, Warden::kRightRefused},
+      // Neither right: the device management right's refusal.
+      {"neither", {}, {7}, 7, Warden::kRightRefused},
+      // The rows of the device commands' table are no delete right here.
+      {"row", {{201, 332, 0, 103}}, {7}, 7, Warden::kRightRefused},
   };
-  for (const Caller& c : callers) {
-    SCOPED_TRACE(c.who);
-    for (uint32_t code : {100u, 91u}) {
-      Command(code, c.token);
-      EXPECT_EQ(c.create, Warden::TopoCreatNECheckRight(nullptr)) << code;
-    }
-    for (uint32_t code : {103u, 161u}) {
-      Command(code, c.token);
-      EXPECT_EQ(c.deleteSeven, Warden::TopoDeleteNECheckRight(nullptr, 7)) << code;
-      // No user manages device 8.
-      EXPECT_EQ(c.token.empty() ? 0u : Warden::kRightRefused, Warden::TopoDeleteNECheckRight(nullptr, 8)) << code;
-    }
+  for (const Case& c : cases) {
+    AsUser(User(c.user, c.rights, c.devices));
+    EXPECT_EQ(c.want, Warden::TopoDeleteNECheckRight(c.dev)) << c.user;
   }
-  // The right of one command is not that of another.
-  const std::string deleter = User("deleter", {{201, kDevices, 0, 103}}, {7});
-  Command(103, deleter);
-  EXPECT_EQ(0u, Warden::TopoDeleteNECheckRight(nullptr, 7));
-  Command(161, deleter);
-  EXPECT_EQ(Warden::kRightRefused, Warden::TopoDeleteNECheckRight(nullptr, 7));
-  Command(100, deleter);
-  EXPECT_EQ(Warden::kRightRefused, Warden::TopoCreatNECheckRight(nullptr));
-  // A forged token (another signature) and no current command are refused.
-  Command(103, deleter.substr(0, deleter.size() - 4) + "AAAA");
-  EXPECT_EQ(Warden::kRightRefused, Warden::TopoDeleteNECheckRight(nullptr, 7));
+  // The device right alone, without the app right, is asked for its device only.
+  AsUser(User("dev-seven", {{31, 2, 7, 103}}, {7, 8}));
+  EXPECT_EQ(Warden::kRightRefused, Warden::CheckRightByDev(std::string(), 7));
+  std::string token;
+  ASSERT_EQ(1, ZetoMsgGetToken(token, nullptr));
+  EXPECT_EQ(0u, Warden::CheckRightByDev(token, 7));
+  EXPECT_EQ(Warden::kRightRefused, Warden::CheckRightByDev(token, 8));
+}
+
+TEST_P(Rights, CreateNeedsTheAppRight) {
+  AsUser(User("creator", {kAppCreate}, {}));
+  EXPECT_EQ(0u, Warden::TopoCreatNECheckRight());
+  AsUser(User("deleter", {kAppDelete}, {}));
+  EXPECT_EQ(Warden::kRightRefused, Warden::TopoCreatNECheckRight());
+  AsUser(User("row-creator", {{201, 332, 0, 100}, {201, 332, 0, 91}}, {}));
+  EXPECT_EQ(Warden::kRightRefused, Warden::TopoCreatNECheckRight());
+}
+
+TEST_P(Rights, ServersPassWithoutAskingButNotWithoutAdapter) {
+  AsUser("");
+  SilentAdp silent;  // would give no verdict if it were asked
+  AccessChkAdpMgr_Ston::instance()->setAccessChkAdp(&silent);
+  EXPECT_EQ(0u, Warden::TopoCreatNECheckRight());
+  EXPECT_EQ(0u, Warden::TopoDeleteNECheckRight(7));
+  AccessChkAdpMgr_Ston::instance()->setAccessChkAdp(nullptr, true);
+  EXPECT_EQ(Warden::kRightNoVerdict, Warden::TopoCreatNECheckRight());
+  EXPECT_EQ(Warden::kRightNoVerdict, Warden::TopoDeleteNECheckRight(7));
+}
+
+TEST_P(Rights, NoVerdictAndUnreadableTokens) {
+  // With the device right, a delete gets past the app check to the managed one.
+  const std::string token = User("verdicts", {kAppCreate, kAppDelete, {31, 2, 7, 103}}, {7});
+  ThrowingAdp throwing;
+  SilentAdp silent;
+  EmptyAdp empty;
+  for (AccessChkAdp* adp : std::initializer_list<AccessChkAdp*>{&throwing, &silent, &empty}) {
+    AccessChkAdpMgr_Ston::instance()->setAccessChkAdp(adp);
+    AsUser(token);
+    EXPECT_EQ(Warden::kRightNoVerdict, Warden::TopoCreatNECheckRight());
+    EXPECT_EQ(Warden::kRightNoVerdict, Warden::TopoDeleteNECheckRight(7));
+  }
+  AccessChkAdpMgr_Ston::instance()->setAccessChkAdp(nullptr);
+  // A token of another install, or used from another client address than
+  // it was issued for: no verdict.
+  AsUser(token.substr(0, token.size() - 4) + "AAAA");
+  EXPECT_EQ(Warden::kRightNoVerdict, Warden::TopoCreatNECheckRight());
+  EXPECT_EQ(Warden::kRightNoVerdict, Warden::TopoDeleteNECheckRight(7));
+  AsUser(token, {10, 9, 8, 6});
+  EXPECT_EQ(Warden::kRightNoVerdict, Warden::TopoCreatNECheckRight());
+  EXPECT_EQ(Warden::kRightNoVerdict, Warden::TopoDeleteNECheckRight(7));
+  // No current message: the token cannot be read.
+  AsUser("");
   delete g_current;
   g_current = nullptr;
-  EXPECT_EQ(Warden::kRightRefused, Warden::TopoCreatNECheckRight(nullptr));
-  EXPECT_EQ(Warden::kRightRefused, Warden::TopoDeleteNECheckRight(nullptr, 7));
+  EXPECT_EQ(Warden::kRightTokenReadFailed, Warden::TopoCreatNECheckRight());
+  EXPECT_EQ(Warden::kRightTokenReadFailed, Warden::TopoDeleteNECheckRight(7));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Rights, ::testing::Values("sqlite", "postgresql"),

@@ -167,8 +167,8 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
 
     // Any known caller may query; nobody is refused before anything runs.
     const ns_satchel::Caller caller = CallerOfRequest(ctx);
-    if (uint32_t refused =
-            ns_satchel::CheckCaller(caller, static_cast<uint32_t>(paras.iCmdCode), ns_satchel::CallerNeed::kToken))
+    if (uint32_t refused = ns_satchel::AsRightCheckRefusal(
+            ns_satchel::CheckCaller(caller, static_cast<uint32_t>(paras.iCmdCode), ns_satchel::CallerNeed::kToken)))
       return static_cast<int>(refused);
 
     CUniqNotifyHolder::GetInstance();

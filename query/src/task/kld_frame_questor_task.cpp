@@ -252,9 +252,10 @@ int CKLDUQDataUpateTask::ZetoTaskCmdRecv(CmdMSG* msg) {
   // Change notices come from the engine of server processes only; anyone
   // else is refused before the notice touches a window, and told so when
   // the message waits for an answer.
-  const uint32_t refused = msg != nullptr ? ns_satchel::CheckCaller(ns_satchel::CallerOf(msg), kCmdMemTableChgNotify,
-                                                                    ns_satchel::CallerNeed::kServer)
-                                          : 0;
+  const uint32_t refused = msg != nullptr
+                               ? ns_satchel::AsRightCheckRefusal(ns_satchel::CheckCaller(
+                                     ns_satchel::CallerOf(msg), kCmdMemTableChgNotify, ns_satchel::CallerNeed::kServer))
+                               : 0;
   if (refused != 0) {
     Plinth::Trace("[CKLDUQDataUpateTask::ZetoTaskCmdRecv] : change notice from process %u refused.",
                   static_cast<unsigned>(msg->m_usSrcProcId));

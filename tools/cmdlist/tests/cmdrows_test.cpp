@@ -1,6 +1,10 @@
 // Every command a module serves has its row in the installed command tables:
 // tolva-call decodes answers through the table and the caller check refuses
-// every user a command the table does not know. The built tree is installed
+// every user a command the table does not know. The caller check judges a
+// command by the row of the module that serves it (its own package's table),
+// so a code that two modules serve must have a row in each one's table; a
+// module without a row of its own is judged by the table's rows, which must
+// then name one object. The built tree is installed
 // (cmake --install, as scripts/run installs it); the installed tolva-cmdlist
 // then loads each installed library in a process of its own, the way the boot
 // libraries load their modules, and initialises its module objects, for the
@@ -12,6 +16,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <map>
@@ -118,6 +123,8 @@ TEST_F(CommandRows, EveryServedCommandHasItsRow) {
   ns_mantlekit::ZetoCommonDBUtility* tables = ns_mantlekit::ZetoCommonDBUtility::Instance();
   ASSERT_NE(nullptr, tables);
   std::set<std::string> serving;
+  // code -> module -> the object of the row that judges it there
+  std::map<uint32_t, std::map<std::string, std::string>> judgedBy;
   for (const std::string& module : InstalledModules()) {
     SCOPED_TRACE(module);
     std::map<uint32_t, std::string> codes;
@@ -125,7 +132,8 @@ TEST_F(CommandRows, EveryServedCommandHasItsRow) {
     ASSERT_TRUE(Served(module, codes, why)) << why;
     if (!codes.empty()) serving.insert(module);
     for (const auto& [code, handler] : codes) {
-      std::list<ns_mantlekit::CmdInfoKeyValue> rows;
+      std::list<ns_mantlekit::CmdInfoKeyValue> own, rows;
+      tables->getModuleCmdInfo(module, static_cast<int>(code), own);
       tables->getCmdInfo(static_cast<int>(code), rows);
       EXPECT_FALSE(rows.empty()) << "module " << module << " serves command " << code << " (handler " << handler
                                  << ") without its row: add it to package/rtsp/" << module
@@ -134,10 +142,32 @@ TEST_F(CommandRows, EveryServedCommandHasItsRow) {
         EXPECT_FALSE(r.strCmdName.empty()) << "module " << module << ": command " << code << " has no name";
         EXPECT_EQ(201, r.iObjTypeID) << "module " << module << ": command " << code;
       }
+      std::set<std::string> objects;
+      for (const auto& r : own.empty() ? rows : own)
+        objects.insert(std::to_string(r.iObjTypeID) + "/" + std::to_string(r.iObjSubTypeID));
+      if (own.empty())
+        EXPECT_LE(objects.size(), 1u) << "module " << module << " serves command " << code << " (handler " << handler
+                                      << ") without a row of its own, and the rows of other modules name several "
+                                         "objects: add its row to package/rtsp/"
+                                      << module << "/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp";
+      std::string judged = own.empty() ? "the table's row " : "its own row ";
+      for (const std::string& o : objects) judged += o + " ";
+      judgedBy[code][module] = judged;
     }
   }
   for (const char* known : kKnownModules)
     EXPECT_EQ(1u, serving.count(known)) << "module " << known << ": no command of its own listed";
+  // The codes that several modules serve: each module's own row judges it.
+  for (const auto& [code, modules] : judgedBy) {
+    if (modules.size() < 2) continue;
+    for (const auto& [module, judged] : modules) {
+      std::printf("command %u served by %s, judged by %s\n", code, module.c_str(), judged.c_str());
+      EXPECT_EQ(0u, judged.rfind("its own row ", 0))
+          << "command " << code << " is served by " << modules.size() << " modules; module " << module
+          << " has no row of its own for it: add it to package/rtsp/" << module
+          << "/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp";
+    }
+  }
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ struct Tables {
   std::map<ObjectTypeKey, std::pair<std::string, std::string>> objTypes;
   std::map<CmdInfoKey, CmdInfoKeyValue> cmds;
   std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> cmdIds;
+  // The rows of each package's own table, by package and command id.
+  std::map<std::pair<std::string, int32_t>, std::vector<CmdInfoKeyValue>> packageRows;
   bool loaded = false;
 };
 
@@ -83,31 +85,37 @@ std::string Normalise(std::string p) {
   return p;
 }
 
-void SearchBase(const std::string& base, const std::string& lang, const std::string& file,
-                std::vector<std::string>& paths) {
+// A table file and the package it belongs to (empty for the root's).
+struct TableFile {
+  std::string path;
+  std::string package;
+};
+
+void SearchBase(const std::string& base, const std::string& package, const std::string& lang, const std::string& file,
+                std::vector<TableFile>& paths) {
   std::string c = Normalise(base + lang + "/" + file);
   if (ZETO_OS::access(c.c_str(), 0, "UTF-8") == 0) {
-    paths.push_back(c);
+    paths.push_back({c, package});
     detail::Info(format("loadpath %s", file.c_str()));
   }
   for (const std::string& s2 : SubDirs(base)) {
     std::string c2 = Normalise(base + s2 + "/" + lang + "/" + file);
     if (ZETO_OS::access(c2.c_str(), 0, "UTF-8") == 0) {
-      paths.push_back(c2);
+      paths.push_back({c2, package});
       detail::Info(format("loadpath %s:%s", s2.c_str(), file.c_str()));
     }
   }
 }
 
-std::vector<std::string> Candidates(const std::string& file, const char* pkgSuffix, const char* rootSuffix) {
-  std::vector<std::string> paths;
+std::vector<TableFile> Candidates(const std::string& file, const char* pkgSuffix, const char* rootSuffix) {
+  std::vector<TableFile> paths;
   std::string lang = ZETOcommon::ZETOMsg::instance()->getLanguage();
   std::string p = GetPackageRelativePath("", "rtsp");
   if (!p.empty()) {
-    for (const std::string& s : SubDirs(p)) SearchBase(p + s + pkgSuffix, lang, file, paths);
+    for (const std::string& s : SubDirs(p)) SearchBase(p + s + pkgSuffix, s, lang, file, paths);
   }
   std::string root = GetPackageRelativePath("", "");
-  if (!root.empty()) SearchBase(root + rootSuffix, lang, file, paths);
+  if (!root.empty()) SearchBase(root + rootSuffix, "", lang, file, paths);
   return paths;
 }
 
@@ -147,13 +155,14 @@ std::string RowText(const std::vector<std::string>& f) {
 
 bool LoadTable(Tables& t, bool cmdFile) {
   const char* file = cmdFile ? kCmdInfoFile : kObjTypeFile;
-  std::vector<std::string> paths = cmdFile ? Candidates(file, "/etc/cmdcode/", "etc/cmdcode/")
-                                           : Candidates(file, "/etc/objecttype/", "etc/objecttype/");
+  std::vector<TableFile> paths = cmdFile ? Candidates(file, "/etc/cmdcode/", "etc/cmdcode/")
+                                         : Candidates(file, "/etc/objecttype/", "etc/objecttype/");
   if (paths.empty()) {
     detail::Info(format("load %s none", file));
     return true;
   }
-  for (const std::string& path : paths) {
+  for (const TableFile& table : paths) {
+    const std::string& path = table.path;
     if (cmdFile) detail::Info(format("load cmdInfo filepath %s", path.c_str()));
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -195,6 +204,7 @@ bool LoadTable(Tables& t, bool cmdFile) {
       v.iLogLevel = ToInt(f[9]);
       t.cmds[CmdInfoKey(v.iObjTypeID, v.iObjSubTypeID, v.iCmdID)] = v;
       t.cmdIds[v.iCmdID].push_back({v.iObjTypeID, v.iObjSubTypeID});
+      if (!table.package.empty()) t.packageRows[{table.package, v.iCmdID}].push_back(v);
       detail::Info(format("cmdInfo %d,%d,%d:%s,%d,%s,%d,%d,%d,%d", v.iObjTypeID, v.iObjSubTypeID, v.iCmdID,
                           v.strCmdName.c_str(), v.iColumn4, v.strColumn5.c_str(), v.iLogFlag, v.iColumn7, v.iCheckRight,
                           v.iLogLevel));
@@ -214,6 +224,7 @@ void ReloadCmdInfoData() {
   t.objTypes.clear();
   t.cmds.clear();
   t.cmdIds.clear();
+  t.packageRows.clear();
   bool ok = LoadTable(t, false) && LoadTable(t, true);
   t.loaded = ok;
 }
@@ -262,6 +273,14 @@ void ZetoCommonDBUtility::getCmdInfo(int cmdId, std::list<CmdInfoKeyValue>& out)
     auto c = t.cmds.find(CmdInfoKey(ts.first, ts.second, cmdId));
     if (c != t.cmds.end()) out.push_back(c->second);
   }
+}
+
+void ZetoCommonDBUtility::getModuleCmdInfo(const std::string& module, int cmdId, std::list<CmdInfoKeyValue>& out) {
+  ReloadCmdInfoData();
+  Tables& t = T();
+  std::shared_lock<std::shared_mutex> r(t.lock);
+  auto it = t.packageRows.find({module, cmdId});
+  if (it != t.packageRows.end()) out.insert(out.end(), it->second.begin(), it->second.end());
 }
 
 int ZetoCommonDBUtility::needCheckRight(const CmdInfoKey& key) {

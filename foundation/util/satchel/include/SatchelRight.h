@@ -15,7 +15,9 @@ namespace ns_satchel {
 enum : uint32_t {
   SATCHEL_RIGHT_OK = 0,
   SATCHEL_ERR_NO_CMDMSG = 0x42000042,  // the task serves no message
-  SATCHEL_ERR_NO_RIGHT = 0x42005079,   // refused
+  SATCHEL_ERR_NO_RIGHT = 0x42005079,   // refused: no right (CheckRightCross's refusal)
+  // No valid token: the token check's refusal (Plinth::CheckTokenValid).
+  SATCHEL_ERR_TOKEN_REFUSED = 0x42000030,
 };
 
 // 0 when the user may run the command. With a task, the command is the

@@ -16,6 +16,7 @@
 #include "UtilTestLog.h"
 #include "UtilTestSecurity.h"
 #include "ZetoServiceSeal.h"
+#include "ZetoTaskCreator.h"
 #include "ZetoTransport.h"
 
 using namespace ns_satchel;
@@ -31,6 +32,12 @@ std::string Row(const std::vector<std::string>& fields) {
 }
 
 constexpr uint32_t kCmd = 5101;  // a checked command of object type 201/100
+// A code of two modules: "satchel" (this library's package, object 201/11)
+// and "other" (201/12).
+constexpr uint32_t kShared = 5201;
+std::string SharedRow(const char* subtype) {
+  return Row({"201", subtype, std::to_string(kShared), "Shared command", "0", "x", "1", "0", "1", "1"});
+}
 
 class Trust : public ::testing::Test {
  protected:
@@ -38,6 +45,8 @@ class Trust : public ::testing::Test {
     utiltest::Write("etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", Row({"201", "100", "IP", "IP range"}));
     utiltest::Write("etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
                     Row({"201", "100", std::to_string(kCmd), "Delete IP range", "0", "x", "1", "0", "1", "1"}));
+    utiltest::Write("rtsp/satchel/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp", SharedRow("11"));
+    utiltest::Write("rtsp/other/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp", SharedRow("12"));
   }
   void SetUp() override {
     ASSERT_TRUE(fx.Ok());
@@ -65,8 +74,8 @@ const std::string kSealed = "sealed", kStale = "stale", kForged = "forged";
 
 // The message as a receiving process builds it from the bytes on the wire,
 // vouched for by the transport when it came with a seal that verifies.
-CmdMSG* Received(const std::string& userToken, const std::string& seal) {
-  CmdMSG* local = utiltest::MakeClientMsg(kCmd, userToken);
+CmdMSG* Received(const std::string& userToken, const std::string& seal, uint32_t code = kCmd) {
+  CmdMSG* local = utiltest::MakeClientMsg(code, userToken);
   std::string bytes(reinterpret_cast<const char*>(local->Bytes()), local->WireLen());
   delete local;
   CmdMSG* m = ZetoParseCmdMsg(bytes.data(), bytes.size());
@@ -173,11 +182,83 @@ TEST_F(Trust, CallerCheckServesOnlyWhatEachCallerMayHave) {
                                                           : std::set<uint64_t>{},
               managed);
   }
+  // The code of the step that failed: the token check's for nobody, the
+  // right check's for a user without the right, not managing every NE or
+  // asking a server-only command.
+  struct Refusal {
+    const char* what;
+    std::string user;
+    CallerNeed need;
+    std::set<uint64_t> nes;
+    uint32_t code;
+  };
+  const Refusal refusals[] = {
+      {"no token", "", CallerNeed::kToken, {}, SATCHEL_ERR_TOKEN_REFUSED},
+      {"forged user token", Flip(annToken), CallerNeed::kRight, {}, SATCHEL_ERR_TOKEN_REFUSED},
+      {"user token of another client address", elsewhere, CallerNeed::kRight, {}, SATCHEL_ERR_TOKEN_REFUSED},
+      {"user without the right", bobToken, CallerNeed::kRight, {}, SATCHEL_ERR_NO_RIGHT},
+      {"user not managing every NE", carl, CallerNeed::kRight, nes, SATCHEL_ERR_NO_RIGHT},
+      {"user asking a server-only command", annToken, CallerNeed::kServer, {}, SATCHEL_ERR_NO_RIGHT},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    CmdMSG* m = Received(r.user, "");
+    ASSERT_NE(nullptr, m);
+    fx.SetCurrent(m);
+    EXPECT_EQ(r.code, CheckCaller(CallerOf(m), kCmd, r.need, r.nes));
+    EXPECT_EQ(r.code, CheckRequestCaller(nullptr, r.need, r.nes));
+  }
   // A command the command table does not know is refused to every user.
   CmdMSG* m = Received(annToken, "");
   fx.SetCurrent(m);
   EXPECT_NE(0u, CheckCaller(CallerOf(m), kCmd + 1, CallerNeed::kRight));
   EXPECT_EQ(0u, CheckCaller(CallerOf(m), kCmd + 1, CallerNeed::kToken));
+}
+
+// A code that two modules serve is judged by the row of the module that
+// serves it in this process, or by the object the handler names; without
+// either its rows cannot tell which object it acts on and no user passes.
+TEST_F(Trust, ASharedCodeIsJudgedByTheServingModulesRow) {
+  uint32_t a = 0, b = 0, both = 0;
+  const std::string holdsA = fx.User("holds-a", a), holdsB = fx.User("holds-b", b),
+                    holdsBoth = fx.User("holds-ab", both);
+  ASSERT_EQ(0, fx.Store().AddRight(a, ZetoRight{201, 11, 0, static_cast<int>(kShared)}));
+  ASSERT_EQ(0, fx.Store().AddRight(b, ZetoRight{201, 12, 0, static_cast<int>(kShared)}));
+  ASSERT_EQ(0, fx.Store().AddRight(both, ZetoRight{201, 11, 0, static_cast<int>(kShared)}));
+  ASSERT_EQ(0, fx.Store().AddRight(both, ZetoRight{201, 12, 0, static_cast<int>(kShared)}));
+  // The code served by a handler of this library (module "satchel"); the
+  // handler is only looked up, never run.
+  ZetoTaskCreator* creator = ZetoTaskCreator::Instance();
+  const auto handler = reinterpret_cast<ZetoAsnCmdHandler>(reinterpret_cast<void*>(&ns_satchel::ServerCaller));
+  const CmdTableEntry entry{1, kShared, nullptr, nullptr, nullptr, 0, handler};
+  const CmdObject objectB{201, 12};
+  struct Case {
+    const char* who;
+    std::string user, service;
+    // served: by module "satchel", for the handler naming 201/12, unregistered
+    bool bySatchel, byObjectB, unregistered;
+  };
+  const Case cases[] = {
+      {"user with the row of satchel", holdsA, "", true, false, false},
+      {"user with the row of the other module", holdsB, "", false, true, false},
+      {"user with both rows", holdsBoth, "", true, true, false},
+      {"server process", "", kSealed, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    CmdMSG* m = Received(c.user, c.service, kShared);
+    ASSERT_NE(nullptr, m);
+    fx.SetCurrent(m);
+    const Caller caller = CallerOf(m);
+    ASSERT_EQ(0, creator->RegisterCmd(entry));
+    EXPECT_EQ("satchel", creator->ServingModule(kShared));
+    EXPECT_EQ(c.bySatchel, CheckCaller(caller, kShared, CallerNeed::kRight) == 0);
+    EXPECT_EQ(c.bySatchel, CheckRequestCaller(nullptr, CallerNeed::kRight) == 0);
+    EXPECT_EQ(c.byObjectB, CheckCaller(caller, kShared, CallerNeed::kRight, {}, &objectB) == 0);
+    creator->UnregisterCmd(kShared);
+    EXPECT_EQ("", creator->ServingModule(kShared));
+    EXPECT_EQ(c.unregistered, CheckCaller(caller, kShared, CallerNeed::kRight) == 0);
+  }
 }
 
 }  // namespace

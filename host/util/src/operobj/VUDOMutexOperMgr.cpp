@@ -44,6 +44,16 @@ unsigned long TEMutexOperMgr::Unlock(unsigned long opCode, const TEOperObject& o
   return 0;
 }
 
+unsigned long TEMutexOperMgr::Release(unsigned long opCode, const TEOperObject& obj) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_holders.find(std::make_pair(opCode, obj.m_ulObjID));
+  if (it == m_holders.end()) return 0;
+  m_holders.erase(it);
+  auto c = m_counts.find(opCode);
+  if (--c->second == 0) m_counts.erase(c);
+  return 0;
+}
+
 bool TEMutexOperMgr::IsLocked(unsigned long opCode, const TEOperObject& obj) {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_holders.count(std::make_pair(opCode, obj.m_ulObjID)) != 0;

@@ -104,7 +104,7 @@ bool NesOfPorts(const List& ports, std::set<uint64_t>& nes) {
 // is refused the same way.
 bool CallerAllowed(ZetoGnlTask* task, const char* name, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes = {},
                    bool nesKnown = true) {
-  const uint32_t rc = nesKnown ? ns_satchel::CheckRequestCaller(task, need, nes)
+  const uint32_t rc = nesKnown ? ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, need, nes))
                                : static_cast<uint32_t>(ns_satchel::SATCHEL_ERR_NO_RIGHT);
   if (rc == 0) return true;
   IpAllocErr(std::string("[") + name + "]caller refused", rc);
@@ -170,7 +170,8 @@ CIPResDispInfo Disp(const CAllocIPInfo& r, const char* nullFdnText) {
 
 // The right of a query; false when the command ends here.
 bool QueryAllowed(ZetoGnlTask* task, AsnErrInfoReturn& result) {
-  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight);
+  const uint32_t right =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight));
   result.result.GetOrCreate()->Set(right);
   return right == 0;
 }
@@ -253,7 +254,8 @@ void OnAsnCmd_SynUsedIP(AsnType* r, AsnType*, ZetoGnlTask* task) {
   // (all NEs when none is named).
   std::set<uint64_t> nes;
   for (const AsnTinyInt& ne : req->nelist) nes.insert(static_cast<uint32_t>(ne.Value()));
-  const uint32_t refused = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nes);
+  const uint32_t refused =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nes));
   if (refused != 0) {
     QAsnSynUsedIPRsp one;
     one.ulFrameTotal.Set(1);
@@ -333,7 +335,8 @@ void OnAsnCmd_IPINFO_CMD_SYNC(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   auto* req = static_cast<asnkolnacommon::AsnIPRangeSynReq*>(r);
   auto* rsp = static_cast<asnkolnacommon::AsnIPRangeSynRsp*>(s);
   uint32_t user = 0;
-  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user);
+  const uint32_t right =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user));
   rsp->result->result.GetOrCreate()->Set(right);
   if (right != 0) return;
   Trace(req);

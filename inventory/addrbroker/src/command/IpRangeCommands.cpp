@@ -185,7 +185,8 @@ unsigned long ReadRangesAndUse(std::vector<CIPRangeDtlInfo>& ranges, std::map<in
 void OnAsnCmd_GetIPRange(AsnType*, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535412);
   auto* rsp = static_cast<asnkolnacommon::AsnGetIPRangeRsp*>(s);
-  const uint32_t refused = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken);
+  const uint32_t refused =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken));
   if (refused != 0) {
     VUDO_util::TETrace("caller refused\n");
     rsp->error->result.GetOrCreate()->Set(refused);
@@ -213,7 +214,8 @@ void OnAsnCmd_QCMD_QUERY_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11545997);
   Trace(r);
   auto* rsp = static_cast<qconcordmgripalloc::QAsnCfgIPRangeRsp*>(s);
-  const uint32_t refused = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken);
+  const uint32_t refused =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken));
   if (refused != 0) {
     rsp->error->result.Set(static_cast<int>(refused));
     return;
@@ -269,7 +271,8 @@ void OnAsnCmd_CfgIPRange(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   auto* req = static_cast<asnkolnacommon::AsnCfgIPRangeReq*>(r);
   auto* rsp = static_cast<asnkolnacommon::AsnCfgIPRangeRsp*>(s);
   uint32_t user = 0;
-  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user);
+  const uint32_t right =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user));
   if (right != 0) {
     rsp->error->result.GetOrCreate()->Set(right);
     return;
@@ -327,7 +330,8 @@ void OnAsnCmd_QCMD_CONFIG_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   auto* rsp = static_cast<qconcordmgripalloc::QAsnCfgIPRangeRsp*>(s);
   Trace(req);
   uint32_t user = 0;
-  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user);
+  const uint32_t right =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user));
   if (right != 0) {
     rsp->error->result.Set(static_cast<int>(right));
     return;

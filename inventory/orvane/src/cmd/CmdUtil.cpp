@@ -39,7 +39,7 @@ Checked CheckCaller(const char* handler, ZetoGnlTask* task, ns_satchel::CallerNe
     return c;
   }
   c.nobody = false;
-  c.refused = ns_satchel::CheckCaller(c.caller, m->m_ulCmdCode, need);
+  c.refused = ns_satchel::AsRightCheckRefusal(ns_satchel::CheckCaller(c.caller, m->m_ulCmdCode, need));
   return c;
 }
 

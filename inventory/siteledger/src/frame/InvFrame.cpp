@@ -43,10 +43,12 @@ int32_t CallerUserId(int32_t requestUserId) {
   return kNoUser;
 }
 
-uint32_t CheckReader(ZetoGnlTask* task) { return ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken); }
+uint32_t CheckReader(ZetoGnlTask* task) {
+  return ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken));
+}
 
 uint32_t CheckWriter(ZetoGnlTask* task, const std::set<uint64_t>& nes) {
-  return ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nes);
+  return ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nes));
 }
 
 bool OpenWriter(AsnErrInfoReturn* er, ZetoGnlTask* task, WriteLock& lock) {

@@ -120,7 +120,8 @@ void OnQCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   // token rather than from the request; a record names its creator, so only
   // a user's request creates.
   uint32_t user = 0xFFFFFFFFu;
-  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user);
+  const uint32_t right =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user));
   if (right != 0) {
     rsp->result->result = static_cast<int>(right);
     return;

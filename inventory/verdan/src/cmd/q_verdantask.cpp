@@ -94,7 +94,8 @@ void OnQSetOSInfo(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qcommon::QAsnSingleReturn*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
   // A change of the server's record needs the right, as every writer does.
-  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight);
+  const uint32_t right =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight));
   if (right != 0) return FillResult(*rsp, right);
   // Without a template nothing is stored; the request is announced all the
   // same.

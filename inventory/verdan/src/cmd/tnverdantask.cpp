@@ -1,8 +1,13 @@
 // The NM record commands: create, change, list, read, and the result-file
 // list; their entry checks and operation log.
 #include <cstdio>
+#include <memory>
+#include <set>
 
+#include "AccessChkAdp.h"
 #include "CmdMSG.h"
+#include "LocationInfo.h"
+#include "LogProcess.h"
 #include "PlinthOperLog.h"
 #include "ReliableEventProxy.h"
 #include "SatchelCaller.h"
@@ -63,7 +68,8 @@ bool TokenOk(ZetoGnlTask* task, const char* failure) {
 // result). The caller's user id goes to `user` when given.
 bool RightOk(AsnSingleReturn& result, ZetoGnlTask* task, uint32_t* user = nullptr) {
   if (result.retCode.IsNull()) result.retCode->Set(0);
-  const uint32_t rc = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, user);
+  const uint32_t rc =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, user));
   if (rc == 0) return true;
   result.retCode->Set(rc);
   return false;
@@ -295,18 +301,60 @@ void OnQimplAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   ::verdan::Trace(1, "[OnQimplAlarmOfVerdan] end");
 }
 
+uint32_t CheckDelRight() {
+  constexpr uint32_t kRefused = 0x42005079;
+  // A command without a token goes on with an empty one, which the adapter
+  // does not grant.
+  std::string text;
+  ZetoMsgGetToken(text, nullptr);
+  const ZETOsm::SecurityToken token(text);
+  ZETOsm::AccessInfo info;
+  info.kind = 1;
+  info.resource = L"TopoAPP";
+  info.flag = false;
+  info.object = "TopoAPP";
+  info.operation = L"Delete_Ne";
+  const ZETOsm::AccessInfoSeq infos{info};
+  AccessChkAdp* adp = AccessChkAdpMgr_Ston::instance()->getAccessChkAdp();
+  if (adp == nullptr) {
+    LogProcess::Warn("AccessChkAdpMgr_Ston::instance()->getAccessChkAdp() error.",
+                     LocationInfo("tnverdantask", "CheckDelRight", __LINE__));
+    return kRefused;
+  }
+  std::unique_ptr<ZETOsm::BooleanSeq> verdicts;
+  try {
+    verdicts.reset(adp->checkAccess(token, infos));
+  } catch (...) {
+    LogProcess::Warn("adp->checkAccess exception.", LocationInfo("tnverdantask", "CheckDelRight", __LINE__));
+    return kRefused;
+  }
+  if (!verdicts || verdicts->empty()) return kRefused;
+  if (!(*verdicts)[0]) {
+    LogProcess::Warn("adp->checkAccess user has no right.", LocationInfo("tnverdantask", "CheckDelRight", __LINE__));
+    return kRefused;
+  }
+  return 0;
+}
 
 void OnTopoDeleteEquipment(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   if (!ArgsOk(reqA, rspA, task)) return;
   auto* req = dynamic_cast<AsnDelDevReq*>(reqA);
   auto* rsp = dynamic_cast<AsnTopoRespMsg*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
-  // The deletion's right is its own row of the command table (command 103).
+  const uint32_t offset = static_cast<uint32_t>(req->iDevID.Value()) - 4161536u;
+  const bool local = offset < 4096u;
+  // The deletion needs the module's row of command 103 with the NM managed
+  // (a right of deleting devices is not one of deleting NMs), and then the
+  // adapter's right of deleting NEs in the topology application.
+  std::set<uint64_t> nm;
+  if (local) nm.insert(static_cast<uint64_t>(static_cast<uint32_t>(req->iDevID.Value())));
   uint32_t caller = kServerCaller;
-  uint64_t code = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &caller);
+  uint64_t code = ns_satchel::AsRightCheckRefusal(
+      ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nm, &caller));
+  if (code == 0) code = CheckDelRight();
   const uint32_t userId = RecordUser(caller, req->iUserID.Value());
   if (code != 0) {
-    ::verdan::Trace(1, "[OnTopoDeleteEquipment] caller refused\n");
+    ::verdan::Trace(1, "[OnTopoDeleteEquipment] CheckRightNotNeOper failed\n");
     rsp->iReturnCode = static_cast<long long>(code);
     WriteVerdanOperLog(task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 3, "Check right failed.");
     return;
@@ -314,8 +362,7 @@ void OnTopoDeleteEquipment(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   VUDO_util::AsnTrace(req);
   code = 0;
   TEVerdanRecord r;
-  const uint32_t offset = static_cast<uint32_t>(req->iDevID.Value()) - 4161536u;
-  if (offset < 4096u) {
+  if (local) {
     code = TEVerdanProxyImpl::Instance()->GetNMByID(r, static_cast<uint64_t>(req->iDevID.Value()));
     if (code == 0) code = TEVerdanMgr::DestroyNM(task, userId, static_cast<uint64_t>(req->iDevID.Value()));
   }

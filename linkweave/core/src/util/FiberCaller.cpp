@@ -36,7 +36,7 @@ uint32_t Check(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes
   if (rc == 0) return 0;
   FiberTrace(1, "[lwcaller::Check] command %u refused: 0x%x", static_cast<unsigned>(m->m_ulCmdCode),
              static_cast<unsigned>(rc));
-  return c.kind == CallerKind::kNone ? nobody : rc;
+  return c.kind == CallerKind::kNone ? nobody : ns_satchel::AsRightCheckRefusal(rc);
 }
 
 uint32_t UserOf(const Caller& caller) { return caller.kind == CallerKind::kUser ? caller.userId : 0; }

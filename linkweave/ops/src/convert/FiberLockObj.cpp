@@ -1,9 +1,12 @@
 // Command 2621802: an object lock of the client's operations through the
-// host's mutex-operation manager. A lock is held by its caller: a user (the
-// token's user) or the server processes (one holder for all of them); only
-// its holder releases it. Nobody (no valid user or service token) neither
-// takes nor releases a lock. A lock is held until its holder unlocks it; the
-// manager bounds the objects held at once (kLockObjMaxHeld).
+// host's mutex-operation manager. Locking and unlocking need the command's
+// right (its row of the command table) or a server process. A lock is held
+// by its caller: a user (the token's user) or the server processes (one
+// holder for all of them); its holder releases it, and so may a server
+// process (whoever holds it). Nobody (no valid user or service token) and a
+// user without the right neither take nor release a lock. A lock is held
+// until it is released; the manager bounds the objects held at once
+// (kLockObjMaxHeld).
 
 #include "FiberLockObj.h"
 
@@ -26,7 +29,7 @@ void OnLockObj(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr) return;
   rsp->objID = req->objID.Value();
   lwcaller::Caller caller;
-  const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller);
+  const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
   if (refused != 0) {
     FiberTraceStep("OnLockObj caller refused.", static_cast<long>(refused));
     rsp->result->result = static_cast<long long>(refused);
@@ -40,7 +43,9 @@ void OnLockObj(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
       rsp->result->result = static_cast<long long>(mgr->Lock(kLockOpCode, obj, holder));
       break;
     case 0:
-      rsp->result->result = static_cast<long long>(mgr->Unlock(kLockOpCode, obj, holder));
+      rsp->result->result =
+          static_cast<long long>(caller.kind == lwcaller::CallerKind::kServer ? mgr->Release(kLockOpCode, obj)
+                                                                              : mgr->Unlock(kLockOpCode, obj, holder));
       break;
     default:
       break;

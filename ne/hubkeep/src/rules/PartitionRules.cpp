@@ -132,7 +132,8 @@ void OnAsnCmd_4193224(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   rsp->iErrorCode = 0;
   // The right of the command's row (201/100 of the shipped command table);
   // no NE is touched.
-  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight);
+  const uint32_t right =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight));
   if (right != 0) {
     const std::string why = "NE Partition message check right failed. ";
     Plinth::Trace("%s", why.c_str());

@@ -28,7 +28,8 @@ namespace {
 
 // 0 when the notification came from a server process; a refusal is traced.
 uint32_t CheckServerCaller(ZetoGnlTask* task, const char* what) {
-  const uint32_t rc = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer);
+  const uint32_t rc =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer));
   if (rc != 0) OutlanderTrace(1, "%s refused: not from a server process (0x%x)", what, rc);
   return rc;
 }

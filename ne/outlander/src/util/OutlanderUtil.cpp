@@ -96,7 +96,8 @@ std::string AsnOctsToString(const AsnOcts& octs) {
 }
 
 uint32_t CheckReadCaller(ZetoGnlTask* task, const char* what) {
-  const uint32_t rc = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken);
+  const uint32_t rc =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken));
   if (rc != 0) OutlanderTrace(1, "%s refused: no valid token (0x%x)", what, rc);
   return rc;
 }

@@ -8,6 +8,7 @@
 #include "PlinthOperLog.h"
 #include "PlinthSecurity.h"
 #include "SatchelCaller.h"
+#include "SatchelRight.h"
 #include "StencilryHandlers.h"
 #include "StencilryLog.h"
 #include "ZetoLogInfo.h"
@@ -35,9 +36,23 @@ ns_satchel::Caller RequestCaller() { return ns_satchel::CallerOf(CurrentMsg()); 
 }  // namespace
 
 int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name) {
-  if (ns_satchel::CheckRequestCaller(task, need, nes) == 0) return 0;
-  LogError((std::string("[") + name + "]refused: the caller may not have it served").c_str(), ERR_NO_RIGHT);
-  return ERR_NO_RIGHT;
+  const uint32_t refused = ns_satchel::CheckRequestCaller(task, need);
+  if (refused != 0) {
+    const int32_t code = refused == ns_satchel::SATCHEL_ERR_TOKEN_REFUSED ? ERR_TOKEN_REFUSED : ERR_NO_RIGHT;
+    LogError((std::string("[") + name + "]refused: the caller may not have it served").c_str(), code);
+    return code;
+  }
+  if (nes.empty()) return 0;
+  std::set<uint64_t> managed;
+  if (const int32_t rc = ManagedNEs(nes, managed); rc != 0) {
+    LogError((std::string("[") + name + "]the managed NEs cannot be read").c_str(), rc);
+    return rc;
+  }
+  if (managed.size() == nes.size()) return 0;
+  // The caller check writes the refusal to the operation log.
+  ns_satchel::CheckRequestCaller(task, need, nes);
+  LogError((std::string("[") + name + "]refused: an NE is not managed by the user").c_str(), ERR_NE_NOT_MANAGED);
+  return ERR_NE_NOT_MANAGED;
 }
 
 int32_t ManagedNEs(const std::set<uint64_t>& ids, std::set<uint64_t>& managed) {

@@ -561,9 +561,9 @@ class StencilryModuleTest : public ::testing::TestWithParam<std::string> {
     if (r.FetchNextRow()) r >> n;
     return n;
   }
-  std::string User(const std::string& name, bool right, uint32_t& id) {
+  std::string User(const std::string& name, bool right, uint32_t& id, const char* terminal = kTerminal) {
     const ZetoRight detection{201, 100, 0, -1};
-    return tolva_test::NewUserToken(*m_store, name, right ? &detection : nullptr, kTerminal, id);
+    return tolva_test::NewUserToken(*m_store, name, right ? &detection : nullptr, terminal, id);
   }
   std::vector<ZetoAuditRecord> Audit() { return tolva_test::AuditFrom(*m_store); }
   std::vector<ZetoAuditRecord> NewAudit() { return tolva_test::AuditFrom(*m_store, m_auditStart); }
@@ -1022,7 +1022,53 @@ TEST_P(StencilryModuleTest, TemplateByNameForAnUnmanagedNeIsRefused) {
   ASSERT_NO_FATAL_FAILURE(StoreOwnTemplate());
   qcommon::QAsnBatchRsp br;
   ASSERT_TRUE(Send(11536328, ByTemplateName("own", {4, 5, 6, 61}), br, m_token));
-  EXPECT_EQ(ERR_NO_RIGHT, br.iResult.Value());
+  EXPECT_EQ(ERR_NE_NOT_MANAGED, br.iResult.Value());
+  TheWorld().Noted("A");
+  ExpectNoSecret();
+}
+
+// A refusal answers the code of the check that failed: the token check's
+// for a token that does not verify (forged, or shown from another terminal
+// than it was issued for), the right check's for a user without the
+// command's right; nothing is stored.
+TEST_P(StencilryModuleTest, RefusalsAnswerTheCodeOfTheCheckThatFailed) {
+  std::string forged = m_token;
+  forged.back() = forged.back() == '0' ? '1' : '0';
+  uint32_t elsewhereId = 0;
+  const std::string elsewhere = User("roamer", true, elsewhereId, "10.99.0.1");
+  struct Who {
+    const char* what;
+    std::string token;
+    int32_t code;
+  };
+  const Who callers[] = {{"a forged token", forged, ERR_TOKEN_REFUSED},
+                         {"a token of another terminal", elsewhere, ERR_TOKEN_REFUSED},
+                         {"a user without the right", m_guest, ERR_NO_RIGHT}};
+  for (const Who& w : callers) {
+    SCOPED_TRACE(w.what);
+    dmf_res_asn::AsnResConfTelnetTmplReq add;
+    add.iUserID.Set(m_uid);
+    add.oResTelnetTmpl->strTemplName.Set("refused");
+    *add.oResTelnetTmpl->oResTelnetPara = Para(kLoginPwd);
+    add.oResTelnetTmpl->iTemplType.GetOrCreate()->Set(0);
+    dmf_res_asn::AsnResParaTmplResp ar;
+    ASSERT_TRUE(Send(47876, add, ar, w.token));
+    EXPECT_EQ(w.code, ar.oResult->iCode.Value());
+    dmf_res_asn::AsnResDelTemplReq del;
+    del.iUserID.Set(m_uid);
+    del.lstTemplateID.Append()->Set(3);
+    qinvipdmfcommon::AsnResult dr;
+    ASSERT_TRUE(Send(47878, del, dr, w.token));
+    EXPECT_EQ(w.code, dr.iCode.Value());
+    qcommon::QAsnBatchRsp br;
+    ASSERT_TRUE(Send(11536328, ByTemplateName("own", {4, 5}), br, w.token));
+    EXPECT_EQ(w.code, br.iResult.Value());
+    qconcordmgrtelnet::QAsnSetDevTelnetParaRsp sr;
+    ASSERT_TRUE(Send(11537511, DirectSet({7}), sr, w.token));
+    EXPECT_EQ(w.code, sr.iResult.Value());  // server processes only
+  }
+  EXPECT_EQ(0, Count("DevID = 4"));
+  EXPECT_EQ(0, Count("DevID = 7"));
   TheWorld().Noted("A");
   ExpectNoSecret();
 }

@@ -342,7 +342,7 @@ void OnAsnCmd_TOPO_CMD_ADD_SNMP_DEV(AsnType* req, AsnType* rsp, ZetoGnlTask* tas
   auto* r = dynamic_cast<AsnAddSnmpDevReq*>(req);
   auto* s = dynamic_cast<AsnTopoRespMsg*>(rsp);
   if (r == nullptr || s == nullptr) return;
-  unsigned int rc = TopoCreatNECheckRight(task);
+  unsigned int rc = TopoCreatNECheckRight();
   if (rc != 0) {
     s->iReturnCode.Set(static_cast<long long>(rc));
     return;
@@ -368,7 +368,7 @@ void OnAsnCmd_TOPO_CMD_ADD_SNMP_DEV(AsnType* req, AsnType* rsp, ZetoGnlTask* tas
 
 void OnAsnCmd_TOPO_CMD_CREATE_DEV(AsnType* req, AsnType*, ZetoGnlTask* task) {
   auto* r = dynamic_cast<AsnAddSnmpDevReq*>(req);
-  if (r == nullptr || TopoCreatNECheckRight(task) != 0) return;
+  if (r == nullptr || TopoCreatNECheckRight() != 0) return;
   std::list<CProcID> owners;
   asn_gatehouse::AsnGATEHOUSEAddSnmpDevReq fwd;
   AsnTopoRespMsg scratch;

@@ -14,7 +14,8 @@
 namespace Warden {
 
 uint32_t CheckCommandCaller(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes) {
-  return ns_satchel::CheckRequestCaller(task, need, nes);
+  // The module's commands answer every refusal with the right check's code.
+  return ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, need, nes));
 }
 
 bool FromServer(ZetoGnlTask* task, uint32_t code) {

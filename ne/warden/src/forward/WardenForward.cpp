@@ -185,7 +185,7 @@ void OnAsnCmd_TOPO_CMD_DELETE_DEV_BY_IPADDR(AsnType* req, AsnType* rsp, ZetoGnlT
     s->iReturnCode.Set(static_cast<long long>(static_cast<unsigned int>(rc)));
     return;
   }
-  if (unsigned int right = TopoDeleteNECheckRight(task, devId); right != 0) {
+  if (unsigned int right = TopoDeleteNECheckRight(devId); right != 0) {
     s->iReturnCode.Set(static_cast<long long>(right));
     return;
   }

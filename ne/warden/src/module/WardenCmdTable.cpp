@@ -67,7 +67,7 @@ void DeleteGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* r = dynamic_cast<AsnDelDevReq*>(req);
   auto* s = dynamic_cast<AsnTopoRespMsg*>(rsp);
   if (r == nullptr || s == nullptr) return;
-  if (unsigned int rc = TopoDeleteNECheckRight(task, static_cast<uint32_t>(r->iDevID.Value())); rc != 0) {
+  if (unsigned int rc = TopoDeleteNECheckRight(static_cast<uint32_t>(r->iDevID.Value())); rc != 0) {
     s->iReturnCode.Set(static_cast<long long>(rc));
     return;
   }

@@ -176,7 +176,8 @@ void Query(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse& rsp) {
 }
 
 // The bindings are written by the NE managers (server processes) as they
-// create, move and delete NEs; any known caller may read them.
+// create, move and delete NEs, and by users holding the registry's right
+// (its row of the command table); any known caller may read them.
 struct Operation {
   const char* method;
   const std::string* path;
@@ -184,8 +185,8 @@ struct Operation {
   ns_satchel::CallerNeed need;
 };
 const Operation kOperations[] = {{"GET", &kQueryPath, &Query, ns_satchel::CallerNeed::kToken},
-                                 {"POST", &kRegistPath, &Regist, ns_satchel::CallerNeed::kServer},
-                                 {"POST", &kDeletePath, &Delete, ns_satchel::CallerNeed::kServer}};
+                                 {"POST", &kRegistPath, &Regist, ns_satchel::CallerNeed::kRight},
+                                 {"POST", &kDeletePath, &Delete, ns_satchel::CallerNeed::kRight}};
 
 class NeTrapServerHandler : public Poco::Net::HTTPRequestHandler {
  public:
@@ -198,7 +199,7 @@ class NeTrapServerHandler : public Poco::Net::HTTPRequestHandler {
     const std::string uri = req.getURI(), method = req.getMethod();
     for (const Operation& op : kOperations) {
       if (uri != *op.path || method != op.method) continue;
-      if (!Warden::RestCallerServed(req, rsp, 0, op.need, "NeTrapServerHandler")) return;
+      if (!Warden::RestCallerServed(req, rsp, Warden::kCmdNeTrapServerRight, op.need, "NeTrapServerHandler")) return;
       return op.run(req, rsp);
     }
     LogProcess::Error(0xFFFFFFFFu, "NeTrapServer URI data is invalid.", Here("handleRequest", __LINE__));

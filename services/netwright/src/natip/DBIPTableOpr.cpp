@@ -190,7 +190,8 @@ void OnAsnCmd_4193209(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* request = static_cast<asn_frame::AsnNeIP2NMSIPReq*>(req);
   auto* response = static_cast<asn_frame::AsnNeIP2NMSIPRsp*>(rsp);
   // A server process, or a user holding the right of 4193209 (object 201/320).
-  const unsigned right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight);
+  const unsigned right =
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight));
   if (right != 0) {
     response->result = static_cast<int>(right);
     return;

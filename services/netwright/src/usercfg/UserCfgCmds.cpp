@@ -94,7 +94,8 @@ void OnAsnCmd_4193248(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   response->iResult = 0;
   // A server process, or a user holding the right of 4193248 (object 201/320).
   uint32_t userId = 0xFFFFFFFFu;
-  const unsigned right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &userId);
+  const unsigned right = ns_satchel::AsRightCheckRefusal(
+      ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &userId));
   if (right != 0) {
     response->iResult = static_cast<int>(right);
     return;

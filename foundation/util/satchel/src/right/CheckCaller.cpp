@@ -1,4 +1,6 @@
 #include <list>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "CmdInfoUtil.h"
@@ -13,6 +15,7 @@
 #include "ZetoLogInfo.h"
 #include "ZetoRight.h"
 #include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
 
 namespace ns_satchel {
 
@@ -27,32 +30,69 @@ uint32_t ClientIp(const CmdMSG* m) {
          (static_cast<uint32_t>(b[6]) << 8) | static_cast<uint32_t>(b[7]);
 }
 
-// A user's refusal in the operation log, as the command table names the command.
-uint32_t RefuseUser(const Caller& caller, uint32_t cmdCode, const char* why) {
-  LogProcess::Warn(SatchelFormat("cmd %u refused for user %u: %s", cmdCode, caller.userId, why), SATCHEL_LOC);
-  ZetoLogInfo info;
-  uint64_t code = SATCHEL_ERR_NO_RIGHT;
-  GetLogInfoByCmdAndOTID(cmdCode, code, caller.clientIp, info);
-  info.m_uiUserID = caller.userId;
-  UMCheckRightWriteLog(info, caller.token, SATCHEL_ERR_NO_RIGHT);
-  return SATCHEL_ERR_NO_RIGHT;
+// The objects whose rows judge a command: the one the handler names; else
+// the rows of the module that serves the command in this process (a code
+// that two modules serve is judged by the serving module's own rows); else,
+// for a command no module of this process serves with a row of its own, the
+// command table's rows when they name one object. A command whose rows name
+// several objects and no serving module cannot be judged: none.
+std::vector<ZetoRight> RightsOf(uint32_t cmdCode, const CmdObject* object) {
+  std::vector<ZetoRight> rights;
+  const int cmd = static_cast<int>(cmdCode);
+  if (object != nullptr) {
+    rights.push_back(ZetoRight{object->type, object->subtype, 0, cmd});
+    return rights;
+  }
+  ns_mantlekit::ZetoCommonDBUtility* tables = ns_mantlekit::ZetoCommonDBUtility::Instance();
+  std::list<ns_mantlekit::CmdInfoKeyValue> rows;
+  const std::string module = ZetoTaskCreator::Instance()->ServingModule(cmdCode);
+  if (!module.empty()) tables->getModuleCmdInfo(module, cmd, rows);
+  const bool own = !rows.empty();
+  if (!own) tables->getCmdInfo(cmd, rows);
+  std::set<std::pair<int32_t, int32_t>> objects;
+  for (const auto& r : rows) objects.insert({r.iObjTypeID, r.iObjSubTypeID});
+  if (!own && objects.size() > 1) {
+    LogProcess::Warn(SatchelFormat("cmd %u: no module of this process serves it with a row of its own and its rows "
+                                   "name %u objects",
+                                   cmdCode, static_cast<unsigned>(objects.size())),
+                     SATCHEL_LOC);
+    return rights;
+  }
+  for (const auto& o : objects) rights.push_back(ZetoRight{o.first, o.second, 0, cmd});
+  return rights;
 }
 
-// Whether the user holds the command's right: some row of the command table
-// for the command that the security service grants (a row marked as needing
-// no check passes with a valid token). A command the table does not know
-// cannot be judged and is refused.
-bool HoldsRight(const Caller& caller, uint32_t cmdCode) {
-  std::list<ns_mantlekit::sOperateInfoEx> rows;
-  if (ns_mantlekit::ZetoCommonDBUtility::Instance()->GetOperateInfoEx(cmdCode, rows) != 0 || rows.empty())
-    return false;
-  std::vector<ZetoRight> rights;
-  for (const auto& r : rows) rights.push_back(ZetoRight{r.iObjTypeID, r.iObjSubTypeID, 0, static_cast<int>(cmdCode)});
+// Whether the user holds one of the rights (a row marked as needing no check
+// passes with a valid token). A command that cannot be judged (no rights)
+// is refused.
+bool HoldsRight(const Caller& caller, const std::vector<ZetoRight>& rights) {
+  if (rights.empty()) return false;
   std::vector<int> results;
   if (ns_mantlekit::ZETOCheckAccess::checkAccess(caller.token, rights, results) != 0) return false;
   for (int v : results)
     if (v == 1) return true;
   return false;
+}
+
+// A user's refusal in the operation log, under the row that judged the
+// command (the first of `rights`; the command table's last row of the code
+// when none did).
+uint32_t RefuseUser(const Caller& caller, uint32_t cmdCode, const std::vector<ZetoRight>& rights, const char* why,
+                    uint32_t refusal = SATCHEL_ERR_NO_RIGHT) {
+  LogProcess::Warn(SatchelFormat("cmd %u refused for user %u: %s", cmdCode, caller.userId, why), SATCHEL_LOC);
+  ZetoLogInfo info;
+  uint64_t code = refusal;
+  GetLogInfoByCmdAndOTID(cmdCode, code, caller.clientIp, info);
+  ns_mantlekit::CmdInfoKeyValue row;
+  if (!rights.empty() && ns_mantlekit::ZetoCommonDBUtility::Instance()->getCmdInfo(
+                             ns_mantlekit::CmdInfoKey(rights[0].OTID, rights[0].OSTID, rights[0].cmdID), row)) {
+    info.m_ucObjTypeID = static_cast<uint8_t>(row.iObjTypeID & 0xFF);
+    info.m_iObjSubTypeID = row.iObjSubTypeID;
+    info.SetOperateObject(row.strCmdName.substr(0, ZetoLogInfo::OBJECT_LEN - 1));
+  }
+  info.m_uiUserID = caller.userId;
+  UMCheckRightWriteLog(info, caller.token, refusal);
+  return refusal;
 }
 
 }  // namespace
@@ -120,35 +160,40 @@ int32_t ManagedNEsOf(const Caller& caller, const std::set<uint64_t>& nes, std::s
   return 0;
 }
 
-uint32_t CheckCaller(const Caller& caller, uint32_t cmdCode, CallerNeed need, const std::set<uint64_t>& nes) {
+uint32_t CheckCaller(const Caller& caller, uint32_t cmdCode, CallerNeed need, const std::set<uint64_t>& nes,
+                     const CmdObject* object) {
   if (caller.kind == CallerKind::kServer) return SATCHEL_RIGHT_OK;
   if (caller.kind != CallerKind::kUser) {
     LogProcess::Warn(SatchelFormat("cmd %u refused: no valid user or service token", cmdCode), SATCHEL_LOC);
-    return SATCHEL_ERR_NO_RIGHT;
+    return SATCHEL_ERR_TOKEN_REFUSED;
   }
-  if (need == CallerNeed::kServer) return RefuseUser(caller, cmdCode, "server processes only");
+  if (need == CallerNeed::kServer)
+    return RefuseUser(caller, cmdCode, RightsOf(cmdCode, object), "server processes only");
   if (need == CallerNeed::kToken) {
-    if (ZETOCheckAccess::isValidToken(caller.token, true) != 0) return RefuseUser(caller, cmdCode, "user unknown");
+    if (ZETOCheckAccess::isValidToken(caller.token, true) != 0)
+      return RefuseUser(caller, cmdCode, RightsOf(cmdCode, object), "user unknown", SATCHEL_ERR_TOKEN_REFUSED);
     return SATCHEL_RIGHT_OK;
   }
-  if (!HoldsRight(caller, cmdCode)) return RefuseUser(caller, cmdCode, "no right");
+  const std::vector<ZetoRight> rights = RightsOf(cmdCode, object);
+  if (!HoldsRight(caller, rights)) return RefuseUser(caller, cmdCode, rights, "no right");
   if (!nes.empty()) {
     std::set<uint64_t> managed;
     if (ManagedNEsOf(caller, nes, managed) != 0 || managed.size() != nes.size())
-      return RefuseUser(caller, cmdCode, "not managing every NE");
+      return RefuseUser(caller, cmdCode, rights, "not managing every NE");
   }
   return SATCHEL_RIGHT_OK;
 }
 
-uint32_t CheckRequestCaller(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes, uint32_t* userId) {
+uint32_t CheckRequestCaller(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes, uint32_t* userId,
+                            const CmdObject* object) {
   CmdMSG* m = task != nullptr ? task->GetCurReqMsg() : ZetoMsgCurrent();
   if (m == nullptr) {
     LogProcess::Error(SATCHEL_ERR_NO_CMDMSG, "no request to check", SATCHEL_LOC);
-    return SATCHEL_ERR_NO_RIGHT;
+    return SATCHEL_ERR_NO_CMDMSG;
   }
   const Caller c = CallerOf(m);
   if (userId != nullptr) *userId = c.userId;
-  return CheckCaller(c, m->m_ulCmdCode, need, nes);
+  return CheckCaller(c, m->m_ulCmdCode, need, nes, object);
 }
 
 }  // namespace ns_satchel
