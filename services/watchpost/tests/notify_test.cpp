@@ -358,8 +358,9 @@ TEST_F(NotifyTest, ModuleStartAndStop) {
   EXPECT_EQ(1u, p4000.Count(CMD_NOTIFY_CLIENT_SERVICE_INFO));
   NotifyTask* task = GetNotifyTask();
   // The host's reload of the module raises an owner refresh.
+  // The start raised one refresh: its request has come and the flag is down.
   g_owner->SetMode("204");
-  ASSERT_TRUE(WaitFor([&] { return !task->IsNeedNotify(); }, 5000));  // what the start raised
+  ASSERT_TRUE(WaitFor([&] { return !g_owner->Requests().empty() && !task->IsNeedNotify(); }, 5000));
   const size_t asked = g_owner->Requests().size();
   ModuleObject& hosted = m;
   EXPECT_EQ(0, hosted.Fini());
