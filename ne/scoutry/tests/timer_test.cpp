@@ -87,24 +87,31 @@ class ScoutryTimer : public scoutry_test::ScoutryDbTest {
     ZETOcommon::SysConfReader::Instance()->LoadDefaults();
   }
   static inline uint16_t m_taskNo = 100;  // one static task per test
+  // The data manager started with old-style auto-creation on, and the NEs
+  // `first` to `last` behind gateway 1, each named "NE-<physical id>".
+  static void StartWithNes(uint64_t first, uint64_t last) {
+    NEDectDataMgr& m = NEDectDataMgr::instance();
+    ASSERT_EQ(0, m.Init());
+    TEUserPara p;
+    p.mEnableOld = true;
+    p.mPara.mCreate = true;
+    ASSERT_EQ(0, m.SetUsrPara(p));
+    for (uint64_t phy = first; phy <= last; ++phy) {
+      TransNERecord r;
+      r.mPhyID = phy;
+      r.mName = "NE-" + std::to_string(phy);
+      r.mGne.mGneID = 1;
+      ASSERT_EQ(0, m.NewNE(r));
+    }
+  }
   zeto::ManualClock m_clock;
   std::shared_ptr<Creator> m_creator;
 };
 
 TEST_P(ScoutryTimer, RunsEveryFiveSecondsWithTwentySerials) {
   NEDectDataMgr& m = NEDectDataMgr::instance();
-  ASSERT_EQ(0, m.Init());
-  TEUserPara p;
-  p.mEnableOld = true;
-  p.mPara.mCreate = true;
-  ASSERT_EQ(0, m.SetUsrPara(p));
   // 25 NEs behind gateway 1, then the gateway.
-  for (uint64_t phy = 2; phy <= 26; ++phy) {
-    TransNERecord r;
-    r.mPhyID = phy;
-    r.mGne.mGneID = 1;
-    ASSERT_EQ(0, m.NewNE(r));
-  }
+  ASSERT_NO_FATAL_FAILURE(StartWithNes(2, 26));
   TransNERecord gw;
   gw.mPhyID = gw.mGne.mGneID = 1;
   ASSERT_EQ(0, m.NewNE(gw));
@@ -143,19 +150,7 @@ TEST_P(ScoutryTimer, CreationRunWritesTheSystemLogWithTheModuleTexts) {
                    (tolva_test::SourceDir() + "/package/common/concordmgr/res/en_US/scoutry.res").c_str()));
   std::unique_ptr<ZetoSecStore> store = ZetoOpenMcdbSecStore();
   ZetoSetSecStore(store.get());
-  NEDectDataMgr& m = NEDectDataMgr::instance();
-  ASSERT_EQ(0, m.Init());
-  TEUserPara p;
-  p.mEnableOld = true;
-  p.mPara.mCreate = true;
-  ASSERT_EQ(0, m.SetUsrPara(p));
-  for (uint64_t phy = 2; phy <= 4; ++phy) {
-    TransNERecord r;
-    r.mPhyID = phy;
-    r.mName = "NE-" + std::to_string(phy);
-    r.mGne.mGneID = 1;
-    ASSERT_EQ(0, m.NewNE(r));
-  }
+  ASSERT_NO_FATAL_FAILURE(StartWithNes(2, 4));
   m_creator->refused = {3};
   std::list<TENEUpdateInfo> out;
   CreateNEBatch(out, 20);
