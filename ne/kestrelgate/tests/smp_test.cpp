@@ -295,6 +295,19 @@ TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
   TEInitSMPReportMsgAdapter r1(9, &first), r2(9, &second);
   EXPECT_EQ(&second, a->GetRptMsgAdapter(9));
   EXPECT_EQ(nullptr, a->GetRptMsgAdapter(8));
+  // A null report adapter, and a report handling of a message of another
+  // type, are reported as assertions.
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  a->AddRptMsgAdapter(8, nullptr);
+  TESMPMessage notReport;
+  notReport.SetCmdCode(9);
+  notReport.HandleReportMessage();
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(Traced("assertion failed for 'pSMPMsgAdapter != NULL'.\n REASON: "
+                     "TESMPControlProtocolAdapter::AddRptMsgAdapter pSMPMsgAdapter is NULL ."));
+  EXPECT_TRUE(Traced("assertion failed for 'GetType() == REPORT_MESSAGE'.\n REASON: "
+                     "Deal SMP report message GetType return is Wrong! ."));
   // Callbacks: -1 until registered.
   TESMPConnectMgr* c = TESMPConnectMgr::Instance();
   EXPECT_EQ(-1, c->RequestConnect(kGne));

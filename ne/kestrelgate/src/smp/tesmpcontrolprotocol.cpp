@@ -188,7 +188,8 @@ int TESMPMessage::HandleResponseMessage() {
 }
 
 int TESMPMessage::HandleReportMessage() {
-  LyrexAdapterAssert(GetType() == REPORT, "Deal SMP report message GetType return is Wrong!");
+  if (GetType() != REPORT)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "GetType() == REPORT_MESSAGE", "Deal SMP report message GetType return is Wrong!");
   TEMessageAdapter* a =
       TESMPControlProtocolAdapter::Instance()->GetRptMsgAdapter(static_cast<unsigned short>(m_head.CmdCode));
   if (a == nullptr) {
@@ -364,7 +365,9 @@ int TESMPControlProtocolAdapter::CheckMessageValid(int handle, const std::vector
 }
 
 void TESMPControlProtocolAdapter::AddRptMsgAdapter(unsigned short code, TEMessageAdapter* adapter) {
-  LyrexAdapterAssert(adapter != nullptr, "TESMPControlProtocolAdapter::AddRptMsgAdapter pSMPMsgAdapter is NULL");
+  if (adapter == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pSMPMsgAdapter != NULL",
+                             "TESMPControlProtocolAdapter::AddRptMsgAdapter pSMPMsgAdapter is NULL");
   m_RptAdapters[code] = adapter;
 }
 
