@@ -226,7 +226,7 @@ void ZetoTL1ProtocolAdapter::RecycleCommuInfoHandler() {
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   for (auto it = m_CommuMap.begin(); it != m_CommuMap.end();) {
     if (!it->second) {
-      LyrexAdapterAssert(it->second, "RefreshInfo: a TL1 commu info entry without an object");
+      LyrexAdapterAssertReport(__FILE__, __LINE__, "pData", "用模板函数RefreshInfo更新对象的信息时，对象指针为空");
       ++it;
       continue;
     }
@@ -243,8 +243,10 @@ void ZetoTL1ProtocolAdapter::RecycleFrameHandler() {
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
     for (auto& e : m_CommuMap) {
-      LyrexAdapterAssert(e.second, "a null TL1 commu info in the map");
-      if (e.second) e.second->RecycleFrames();
+      if (e.second)
+        e.second->RecycleFrames();
+      else
+        LyrexAdapterAssertReport(__FILE__, __LINE__, "pCommuInfo", "从ZetoTL1CommuInfo的map中取出了空指针的ZetoTL1CommuInfo*");
     }
   }
   // Collectors whose request is gone (timed out or cancelled).
