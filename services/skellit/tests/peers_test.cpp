@@ -204,7 +204,8 @@ TEST_F(SkellitPeers, UnusableNamedServersAreRefused) {
     const std::string conf = s_dir->File(std::string("deploy-") + c.folder + ".json");
     ASSERT_EQ("", WriteDeployFile(conf, R"("skellit": { )" + c.section + " }"));
     ExportTransport(c.folder, conf);
-    EXPECT_TRUE(Logged(c.line)) << c.line;
+    // The log is written behind the export.
+    EXPECT_TRUE(WaitFor([&] { return Logged(c.line); }, 10000)) << c.line;
     EXPECT_EQ((std::set<std::string>{kLocalServer, kLocalClient, c.good}), FilesIn(Out(c.folder)));
     // The local server file stays the local server's own.
     const std::string local = tolva_test::ReadFile(Out(std::string(c.folder) + "/" + kLocalServer));
