@@ -4,6 +4,8 @@
 #include "qxpacket.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <zlib.h>
 
 #include <cstdio>
@@ -110,6 +112,9 @@ TEST_F(QxPacket, PacketReader) {
     }
   }
   EXPECT_TRUE(Traced(" data not enough long ! \n"));
+  // An over-long packet's trace is its data length alone.
+  const std::vector<std::string> lines = kgtest::TraceCapture::Lines();
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "919"));
   TEQxFrame f;
   EXPECT_EQ(-5, f.ReadFromStream(TEByteVec()));
 }
