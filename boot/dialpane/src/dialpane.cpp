@@ -36,8 +36,8 @@
 #include "VUDOTrace.h"
 #include "ZetoAppMgr.h"
 #include "ZetoOutputString.h"
-#include "ZetoProcessLog.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTaskMgr.h"
 
 namespace {

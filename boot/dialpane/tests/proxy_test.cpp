@@ -49,9 +49,10 @@ TEST(DialpaneProxy, WritesToTheZetoChannelAndAnswers) {
   p.Notify8();
   p.Notify9();
   p.Notify10();
-  EXPECT_EQ((std::vector<Line>{{ZETO_PLOG_DEBUG, "zeto", "three"}, {ZETO_PLOG_INFO, "zeto", "plain"},
-                               {ZETO_PLOG_DEBUG, "zeto", "five"}}),
-            Take());
+  EXPECT_EQ(
+      (std::vector<Line>{
+          {ZETO_PLOG_DEBUG, "zeto", "three"}, {ZETO_PLOG_INFO, "zeto", "plain"}, {ZETO_PLOG_DEBUG, "zeto", "five"}}),
+      Take());
   p.WriteException("caught");
   const std::vector<Line> ex = Take();
   ASSERT_EQ(1u, ex.size());

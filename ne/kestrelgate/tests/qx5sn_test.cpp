@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "ZetoProcess.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "qx5snregistry.h"
-#include "ZetoProcess.h"
 #include "support/TraceCapture.h"
 
 namespace {

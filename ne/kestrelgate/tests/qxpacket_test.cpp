@@ -4,10 +4,9 @@
 #include "qxpacket.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>

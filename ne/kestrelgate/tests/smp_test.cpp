@@ -304,10 +304,12 @@ TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
   notReport.SetCmdCode(9);
   notReport.HandleReportMessage();
   kgtest::TraceCapture::Off();
-  EXPECT_TRUE(Traced("assertion failed for 'pSMPMsgAdapter != NULL'.\n REASON: "
-                     "TESMPControlProtocolAdapter::AddRptMsgAdapter pSMPMsgAdapter is NULL ."));
-  EXPECT_TRUE(Traced("assertion failed for 'GetType() == REPORT_MESSAGE'.\n REASON: "
-                     "Deal SMP report message GetType return is Wrong! ."));
+  EXPECT_TRUE(
+      Traced("assertion failed for 'pSMPMsgAdapter != NULL'.\n REASON: "
+             "TESMPControlProtocolAdapter::AddRptMsgAdapter pSMPMsgAdapter is NULL ."));
+  EXPECT_TRUE(
+      Traced("assertion failed for 'GetType() == REPORT_MESSAGE'.\n REASON: "
+             "Deal SMP report message GetType return is Wrong! ."));
   // Callbacks: -1 until registered.
   TESMPConnectMgr* c = TESMPConnectMgr::Instance();
   EXPECT_EQ(-1, c->RequestConnect(kGne));
@@ -427,7 +429,8 @@ TEST_F(SmpUnit, PlqpEdges) {
   kgtest::TraceCapture::On();
   EXPECT_EQ(7, nullSink.HandleResponse(nullptr, nullptr, nullptr, true));
   kgtest::TraceCapture::Off();
-  EXPECT_TRUE(Traced("assertion failed for 'pResult != NULL'.\n REASON: ZetoPLQPMessageAdapter::HandleResponse，宿消息指针为空 ."));
+  EXPECT_TRUE(Traced(
+      "assertion failed for 'pResult != NULL'.\n REASON: ZetoPLQPMessageAdapter::HandleResponse，宿消息指针为空 ."));
   // The head's two byte orders.
   TEPLQPHead h{};
   for (int i = 0; i < 4; ++i) h.m_byField[i] = static_cast<uint8_t>(i + 1);
@@ -519,7 +522,8 @@ TEST_F(SmpUnit, MmlEdges) {
   kgtest::TraceCapture::On();
   a->UnregisterDownInfo(nullptr);
   kgtest::TraceCapture::Off();
-  EXPECT_TRUE(kgtest::TraceCapture::Has("assertion failed for 'pDownInfo != NULL'.\n REASON: 注销TENeMmlCommuInfo时,传入了空指针 ."));
+  EXPECT_TRUE(kgtest::TraceCapture::Has(
+      "assertion failed for 'pDownInfo != NULL'.\n REASON: 注销TENeMmlCommuInfo时,传入了空指针 ."));
   EXPECT_EQ(0u, a->DownInfoCount());
   a->UnRegMessageSendHandler(&sent);
 }

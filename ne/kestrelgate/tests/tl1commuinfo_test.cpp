@@ -99,7 +99,8 @@ TEST_F(Tl1Commu, PartsJoinedByCtagAndAtag) {
   std::map<int, ZetoTL1CommuInfo*> infos{{1, nullptr}};
   RefreshInfo(lock, infos, [](int) {});
   EXPECT_EQ(1u, infos.size());
-  EXPECT_TRUE(kgtest::TraceCapture::Has("assertion failed for 'pData'.\n REASON: 用模板函数RefreshInfo更新对象的信息时，对象指针为空 ."));
+  EXPECT_TRUE(kgtest::TraceCapture::Has(
+      "assertion failed for 'pData'.\n REASON: 用模板函数RefreshInfo更新对象的信息时，对象指针为空 ."));
 }
 
 // A GNE that starts 10,000 responses (or alarms) and ends none: the oldest

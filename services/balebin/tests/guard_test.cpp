@@ -103,9 +103,10 @@ TEST_F(Guard, RaisesAndClearsUntilAcknowledged) {
       ++n;
     return n;
   }());
-  EXPECT_NE(std::string::npos, text.find("cFaultFlag=2\ncFaultLevel=1\nlIndex=5002\nstrDetail=\nstrDevIP=" +
-                                         ZETOCommonUtils::hostipaddr() + "\nstrPara=Host=" +
-                                         ZETOCommonUtils::hostname() + ",OS=" + ZETOCommonUtils::sysname() + "\n"))
+  EXPECT_NE(
+      std::string::npos,
+      text.find("cFaultFlag=2\ncFaultLevel=1\nlIndex=5002\nstrDetail=\nstrDevIP=" + ZETOCommonUtils::hostipaddr() +
+                "\nstrPara=Host=" + ZETOCommonUtils::hostname() + ",OS=" + ZETOCommonUtils::sysname() + "\n"))
       << text;
   // An acknowledgement of nothing stored rewrites the same list; one without
   // a list changes nothing.

@@ -72,7 +72,8 @@ TEPLQPProtocolAdapter* TEPLQPProtocolAdapter::Instance() {
   if (a == nullptr) {
     a = new (std::nothrow) TEPLQPProtocolAdapter();
     if (a == nullptr) {
-      LyrexAdapterAssertReport(__FILE__, __LINE__, "NULL != m_pInstance", "创建PLQP协议的协议适配器实例失败内存空间不足");
+      LyrexAdapterAssertReport(__FILE__, __LINE__, "NULL != m_pInstance",
+                               "创建PLQP协议的协议适配器实例失败内存空间不足");
       return nullptr;
     }
     g_plqp.store(a);
@@ -156,6 +157,7 @@ int TEPLQPProtocolAdapter::SendMessage(int handle, TEQxPacket& packet) {
 
 int ZetoPLQPMessageAdapter::HandleResponse(TEMessage* response, TEMessage* source, void* userData, bool) {
   if (response == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pResult != NULL", "ZetoPLQPMessageAdapter::HandleResponse，宿消息指针为空");
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pResult != NULL",
+                             "ZetoPLQPMessageAdapter::HandleResponse，宿消息指针为空");
   return HandleResponseImpl(response, source, userData);
 }

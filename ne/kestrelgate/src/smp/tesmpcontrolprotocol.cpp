@@ -189,7 +189,8 @@ int TESMPMessage::HandleResponseMessage() {
 
 int TESMPMessage::HandleReportMessage() {
   if (GetType() != REPORT)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "GetType() == REPORT_MESSAGE", "Deal SMP report message GetType return is Wrong!");
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "GetType() == REPORT_MESSAGE",
+                             "Deal SMP report message GetType return is Wrong!");
   TEMessageAdapter* a =
       TESMPControlProtocolAdapter::Instance()->GetRptMsgAdapter(static_cast<unsigned short>(m_head.CmdCode));
   if (a == nullptr) {

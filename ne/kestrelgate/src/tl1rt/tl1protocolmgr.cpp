@@ -246,7 +246,8 @@ void ZetoTL1ProtocolAdapter::RecycleFrameHandler() {
       if (e.second)
         e.second->RecycleFrames();
       else
-        LyrexAdapterAssertReport(__FILE__, __LINE__, "pCommuInfo", "从ZetoTL1CommuInfo的map中取出了空指针的ZetoTL1CommuInfo*");
+        LyrexAdapterAssertReport(__FILE__, __LINE__, "pCommuInfo",
+                                 "从ZetoTL1CommuInfo的map中取出了空指针的ZetoTL1CommuInfo*");
     }
   }
   // Collectors whose request is gone (timed out or cancelled).

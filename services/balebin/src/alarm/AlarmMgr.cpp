@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "BalebinAlarm.h"
 #include "AsnCodec.h"
+#include "BalebinAlarm.h"
 #include "BalebinZip.h"
 #include "CmdMSG.h"
 #include "MantlePaths.h"
