@@ -15,6 +15,7 @@
 #include "lyrexprotocolmgr.h"
 #include "qxcommuinfo.h"
 #include "qxgnesim.h"
+#include "qx5adapter.h"
 #include "qx5snregistry.h"
 #include "support/QuietLink.h"
 #include "support/SettingsEnv.h"
@@ -106,6 +107,14 @@ TEST_F(PrintCfg, TransSwitches) {
   kgtest::TraceCapture::Clear();
   mgr->ZetoCommuInitCfgEnv();
   EXPECT_TRUE(Logged("NE QxSN, nePhyID:0x9000c(9-12), SN counter:1"));
+  const std::string global =
+      "Global QxSN, SN counter:" + std::to_string(TEQx5ProtocolAdapter::Instance()->GetCurrentSerialNo());
+  EXPECT_TRUE(Logged(global));
+  // Without an NE to follow, neither counter is traced.
+  Trans("PrintNEQxAck=0-12");
+  kgtest::TraceCapture::Clear();
+  mgr->ZetoCommuInitCfgEnv();
+  EXPECT_FALSE(Logged("Global QxSN"));
   TEQx5SnRegistry::Destroy();
   // With the DCN-test print switch on, the DCN-test codes are printed.
   Trans("bPrintDCNTest=1");
