@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -424,6 +425,68 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
   std::string text;
   nameless.getMsgContent(text);
   EXPECT_TRUE(text.empty());
+  EXPECT_TRUE(Traced("assertion failed for 'ret'.\n REASON: get ne name failed! NEID:" + std::to_string(kNoName) +
+                     " ."));
+  // Conversion faults are reported with their reasons and the conversion goes on.
+  struct Fault {
+    std::function<void()> run;
+    const char* report;
+  } faults[] = {
+      {[&] {
+         ZetoTL1ResponseMsg notInput;
+         ZetoTL1Data d;
+         EXPECT_FALSE(adapter->msgToTL1Data(&notInput, d));
+       },
+       "assertion failed for 'pMsg->getType() == ZetoTL1_INPUT'.\n REASON: 在处理INPUT的消息接口中，传入的消息类型不正确 ."},
+      {[&] {
+         ZetoTL1NeMsg* unknown = nullptr;
+         ASSERT_TRUE(adapter->getMsgFromTL1String(unknown, "RTRV-EQPT:NE-X:1-1:43;", ZetoTL1_INPUT));
+         EXPECT_EQ(0u, unknown->getNEID(1));
+         delete unknown;
+       },
+       "REASON: 把解析器生成的中间数据转化为input消息时，获取网元名称失败 ."},
+      {[&] {
+         ZetoTL1Data d;
+         d.m_msgType = ZetoTL1_INPUT;
+         ZetoTL1InputMessage in;
+         adapter->tl1DataToMsg(d, in);
+       },
+       "REASON: 把解析器生成的中间数据转化为input消息时，获取AID失败 ."},
+      {[&] {
+         ZetoTL1Data d;
+         d.m_msgType = ZetoTL1_AUTO;
+         ZetoTL1ResponseMsg rsp;
+         adapter->tl1DataToMsg(d, rsp);
+       },
+       "REASON: 把解析器生成的中间数据转化为上报消息时，获取CMDCODE失败 ."},
+      {[&] {
+         ZetoTL1Data d;
+         d.m_msgType = ZetoTL1_RESPONSE;
+         ZetoTL1ResponseMsg rsp;
+         adapter->tl1DataToMsg(d, rsp);
+       },
+       "REASON: 把解析器生成的中间数据转化为上报或应答消息时，获取TID失败 ."},
+      {[&] {
+         ZetoTL1Data d;
+         d.m_msgType = ZetoTL1_INPUT;
+         ZetoTL1ResponseMsg rsp;
+         adapter->tl1DataToMsg(d, rsp);
+       },
+       "REASON: 把解析器生成的中间数据转化为上报消息时，消息类型不正确 ."},
+      {[&] {
+         ZetoTL1InputMessage held;
+         ZetoTL1NeMsg* taken = &held;
+         ASSERT_TRUE(adapter->getMsgFromTL1String(taken, "RTRV-EQPT:NE-A:1-1:45;", ZetoTL1_INPUT));
+         EXPECT_NE(&held, taken);
+         delete taken;
+       },
+       "assertion failed for 'pmsg == NULL'.\n REASON: getMsgFromTL1String时，传入的消息指针不为空，可能导致非法写别人的内存 ."},
+  };
+  for (const Fault& f : faults) {
+    kgtest::TraceCapture::Clear();
+    f.run();
+    EXPECT_TRUE(Traced(f.report)) << f.report;
+  }
   // Registration: a second GNE for a registered NE keeps the stored one.
   EXPECT_EQ(0, adapter->RegisterTL1Commu(kNeA, kGne));
   EXPECT_EQ(0, adapter->RegisterTL1Commu(kNeA, kGne2));
