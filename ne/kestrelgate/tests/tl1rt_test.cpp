@@ -425,8 +425,8 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
   std::string text;
   nameless.getMsgContent(text);
   EXPECT_TRUE(text.empty());
-  EXPECT_TRUE(Traced("assertion failed for 'ret'.\n REASON: get ne name failed! NEID:" + std::to_string(kNoName) +
-                     " ."));
+  EXPECT_TRUE(
+      Traced("assertion failed for 'ret'.\n REASON: get ne name failed! NEID:" + std::to_string(kNoName) + " ."));
   // Conversion faults are reported with their reasons and the conversion goes on.
   struct Fault {
     std::function<void()> run;
@@ -437,7 +437,8 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
          ZetoTL1Data d;
          EXPECT_FALSE(adapter->msgToTL1Data(&notInput, d));
        },
-       "assertion failed for 'pMsg->getType() == ZetoTL1_INPUT'.\n REASON: 在处理INPUT的消息接口中，传入的消息类型不正确 ."},
+       "assertion failed for 'pMsg->getType() == ZetoTL1_INPUT'.\n REASON: "
+       "在处理INPUT的消息接口中，传入的消息类型不正确 ."},
       {[&] {
          ZetoTL1NeMsg* unknown = nullptr;
          ASSERT_TRUE(adapter->getMsgFromTL1String(unknown, "RTRV-EQPT:NE-X:1-1:43;", ZetoTL1_INPUT));
@@ -480,7 +481,8 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
          EXPECT_NE(&held, taken);
          delete taken;
        },
-       "assertion failed for 'pmsg == NULL'.\n REASON: getMsgFromTL1String时，传入的消息指针不为空，可能导致非法写别人的内存 ."},
+       "assertion failed for 'pmsg == NULL'.\n REASON: "
+       "getMsgFromTL1String时，传入的消息指针不为空，可能导致非法写别人的内存 ."},
   };
   for (const Fault& f : faults) {
     kgtest::TraceCapture::Clear();
