@@ -20,6 +20,10 @@
 #include "support/QuietLink.h"
 #include "support/SettingsEnv.h"
 #include "support/TraceCapture.h"
+#include "tl1msg.h"
+#include "tl1msgadapter.h"
+#include "tl1protocolmgr.h"
+#include "tl1responsemsg.h"
 
 namespace {
 
@@ -218,6 +222,53 @@ TEST_F(PrintCfg, BufferScans) {
   EXPECT_FALSE(mgr->HasQx5NoPrintCmd(nullptr, 0));
   const unsigned char ff[2] = {0xFF, 0xFF};
   EXPECT_EQ(0x01FE, mgr->CalcChecksum(ff, 2));
+}
+
+// The time-cost threshold also decides which TL1 report deliveries are
+// traced with their cost.
+TEST_F(PrintCfg, Tl1ReportCostThreshold) {
+  struct Reports : ZetoTL1MessageAdapter {
+    bool IsVersionSupport(TEAsn1Message*) override { return false; }
+    int HandleReport(TEMessage*) override { return 0; }
+  } reports;
+  ZetoTL1ProtocolAdapter::Instance()->AddMmlMsgAdapter("REPT_ALM", &reports);
+  const auto deliver = [] {
+    ZetoTL1Msg report;
+    report.SetType(TEMessage::REPORT);
+    auto* ne = new ZetoTL1ResponseMsg();
+    ne->setCmdCode("REPT");
+    ne->appendModifier("ALM");
+    ne->setSerial(7);
+    report.getMsgVect()->push_back(ne);
+    kgtest::TraceCapture::Clear();
+    EXPECT_EQ(0, report.HandleMessage());
+  };
+  mgr->ZetoCommuInitCfgEnv();
+  deliver();
+  EXPECT_FALSE(Logged("HandleReport Cost"));
+  Trans("nRsp_Rpt_TimeCostToLog=0");
+  mgr->ZetoCommuInitCfgEnv();
+  deliver();
+  EXPECT_TRUE(Logged("ZetoTL1Msg::HandleReport, HandleReport Cost "));
+  EXPECT_TRUE(Logged(", cmd=REPT_ALM, sn=0x7, MsgVectSize=1"));
+  // A report of two NE messages and a null NE message are reported.
+  {
+    ZetoTL1Msg two;
+    two.SetType(TEMessage::REPORT);
+    for (int i = 0; i < 2; ++i) {
+      auto* ne = new ZetoTL1ResponseMsg();
+      ne->setCmdCode("REPT");
+      two.getMsgVect()->push_back(ne);
+    }
+    two.getMsgVect()->push_back(nullptr);
+    kgtest::TraceCapture::Clear();
+    two.HandleMessage();
+    EXPECT_TRUE(
+        Logged("assertion failed for 'm_vctMsg->size() == 1'.\n REASON: "
+               "ZetoTL1Msg::HandleReport()，消息中有多条ZetoTL1NeMsg消息 ."));
+  }
+  EXPECT_TRUE(Logged("assertion failed for 'pmsg'.\n REASON: 释放ZetoTL1Msg中的ZetoTL1NeMsg时发现有空指针的消息 ."));
+  ZetoTL1ProtocolMgr::Destroy();
 }
 
 }  // namespace
