@@ -366,6 +366,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   }
   TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
   if (!found) {
+    LyrexAdapterTrace(2, "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed NEID = %#x, SN = %#x ",
+                      static_cast<unsigned>(phy), static_cast<unsigned>(f->m_ullSerial));
     mgr->EraseFromUnitMap(sink);
     LyrexAdapterTrace(2,
                       "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed, ne:%lu, phyID:%#x(%lu-%lu), "
@@ -423,6 +425,13 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     }
     VUDO_util::TEMitLockErrMgr::Instance()->EraseThrIDandInfo();
   }
+  if (TestTrace(phy))
+    LyrexAdapterTrace(3,
+                      "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv last rsp(SN=%#lx, cmd=%#x) from ne:%lu, "
+                      "phyID:%#x(%d-%d)",
+                      static_cast<unsigned long>(f->m_ullSerial), f->m_usCmdCode,
+                      static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
+                      static_cast<int>(phy >> 16), static_cast<int>(phy & 0xFFFF));
   g.reset();
   const long ms = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
