@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "TESensitiveCmdList.h"
+#include "ZetoAdapter.h"
 #include "ZetoProcess.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "qx5adapter.h"
+#include "qx5message.h"
+#include "qx5msgassemblemgr.h"
 #include "qx5snregistry.h"
 #include "qxcommuinfo.h"
 #include "qxgnesim.h"
@@ -269,6 +272,36 @@ TEST_F(PrintCfg, Tl1ReportCostThreshold) {
   }
   EXPECT_TRUE(Logged("assertion failed for 'pmsg'.\n REASON: 释放ZetoTL1Msg中的ZetoTL1NeMsg时发现有空指针的消息 ."));
   ZetoTL1ProtocolMgr::Destroy();
+}
+
+// The time-cost threshold decides which Qx5 answer deliveries are traced
+// with their cost, naming the request message.
+TEST_F(PrintCfg, Qx5AnswerCostThreshold) {
+  TEAdapterManager* am = TEAdapterManager::Instance();
+  const auto deliver = [am] {
+    TEMessageInfo info;  // a request without a message adapter
+    info.m_ulSinkCount = 1;
+    EXPECT_TRUE(am->InsertToUnitMap(TEMessageUnit{93, 3, 0}, TEMessageUnit{9393, 1, 0}));
+    EXPECT_TRUE(am->InsertToInfoMap(TEMessageUnit{9393, 1, 0}, info));
+    TEQx5Message answer(false);
+    answer.SetNeId(0x00090002, 1);
+    auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
+    c->m_ullSerial = 93;
+    answer.AddQx5Command(c);
+    kgtest::TraceCapture::Clear();
+    TEQx5MsgAssembleMgr::Instance()->HandleQx5RspMessage(&answer);
+    am->UnRegisterSourceMessage(TEMessageUnit{9393, 1, 0});
+  };
+  mgr->ZetoCommuInitCfgEnv();
+  deliver();
+  EXPECT_FALSE(Logged("HandleResponse Cost"));
+  Trans("nRsp_Rpt_TimeCostToLog=0");
+  mgr->ZetoCommuInitCfgEnv();
+  deliver();
+  EXPECT_TRUE(Logged("TEQx5MsgAssembleMgr::HandleQx5RspMessage, HandleResponse Cost "));
+  EXPECT_TRUE(Logged(" ms, neid=0x90002, SRC:"));
+  EXPECT_TRUE(Logged(", cmd=0x6301, sn=0x5d, cmdlistsize=1"));
+  TEQx5MsgAssembleMgr::Destroy();
 }
 
 }  // namespace
