@@ -489,6 +489,46 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
     f.run();
     EXPECT_TRUE(Traced(f.report)) << f.report;
   }
+  // The AIDs of an input message: a name and a position AID do not mix,
+  // and a set AID replaces the one there.
+  const struct AidCase {
+    std::function<void(ZetoTL1InputMessage&)> run;
+    const char* report;
+  } aids[] = {
+      {[](ZetoTL1InputMessage& m) {
+         m.addAIDNameParam("A", "1");
+         EXPECT_TRUE(m.addAIDParam("1-1"));
+       },
+       "assertion failed for '!m_pNameAid'.\n REASON: 增加ZetoTL1InputMessage位置AID时，名字AID不为空 ."},
+      {[](ZetoTL1InputMessage& m) {
+         m.addAIDParam("1-1");
+         m.addAIDNameParam("A", "1");
+       },
+       "assertion failed for '!m_pPosAid'.\n REASON: 增加ZetoTL1InputMessage的名字AID时，位置AID不为空 ."},
+      {[](ZetoTL1InputMessage& m) {
+         m.addAIDParam("1-1");
+         m.addAIDNameParam("A", "1");
+         m.getAid();
+       },
+       "REASON: 获取ZetoTL1InputMessage的AID时，名字AID和位置AID都为空 ."},
+      {[](ZetoTL1InputMessage& m) {
+         m.setAid("A=1");
+         EXPECT_TRUE(m.setAid("B=2"));
+         EXPECT_EQ("B=2", m.getAid());
+       },
+       "REASON: 设置ZetoTL1InputMessage的名字AID时，消息的名字AID已经存在 ."},
+      {[](ZetoTL1InputMessage& m) {
+         m.setAid("1-1");
+         EXPECT_TRUE(m.setAid("1-2"));
+       },
+       "REASON: 设置ZetoTL1InputMessage的位置AID时，消息的位置AID已经存在 ."},
+  };
+  for (const AidCase& c : aids) {
+    ZetoTL1InputMessage m;
+    kgtest::TraceCapture::Clear();
+    c.run(m);
+    EXPECT_TRUE(Traced(c.report)) << c.report;
+  }
   // Registration: a second GNE for a registered NE keeps the stored one.
   EXPECT_EQ(0, adapter->RegisterTL1Commu(kNeA, kGne));
   EXPECT_EQ(0, adapter->RegisterTL1Commu(kNeA, kGne2));

@@ -60,7 +60,7 @@ bool ZetoTL1InputMessage::addAIDParam(const std::string& value) {
     return false;
   }
   if (m_pPosAid == nullptr) m_pPosAid = new ZetoTL1PosParamBlock();
-  LyrexAdapterAssert(!m_pNameAid, "adding a position AID while a name AID is set");
+  LyrexAdapterAssert(!m_pNameAid, "增加ZetoTL1InputMessage位置AID时，名字AID不为空");
   if (m_pPosAid->count() >= 2) {
     ZetoTool::ZetoTl1Print("There are already two aid parameters\n");
     return false;
@@ -71,7 +71,7 @@ bool ZetoTL1InputMessage::addAIDParam(const std::string& value) {
 
 bool ZetoTL1InputMessage::addAIDNameParam(const std::string& name, const std::string& value) {
   if (m_pNameAid == nullptr) m_pNameAid = new ZetoTL1NameParamBlock();
-  LyrexAdapterAssert(!m_pPosAid, "adding a name AID while a position AID is set");
+  LyrexAdapterAssert(!m_pPosAid, "增加ZetoTL1InputMessage的名字AID时，位置AID不为空");
   if (m_pNameAid->count() >= 2) {
     ZetoTool::ZetoTl1Print("There are already two aid parameters\n");
     return false;
@@ -84,23 +84,23 @@ bool ZetoTL1InputMessage::addAIDNameParam(const std::string& name, const std::st
 }
 
 std::string ZetoTL1InputMessage::getAid() const {
-  LyrexAdapterAssert(!(m_pNameAid && m_pPosAid), "both a name AID and a position AID are set");
+  LyrexAdapterAssert(!(m_pNameAid && m_pPosAid), "获取ZetoTL1InputMessage的AID时，名字AID和位置AID都为空");
   const ZetoTL1ParamBlock* b = m_pNameAid != nullptr ? static_cast<const ZetoTL1ParamBlock*>(m_pNameAid) : m_pPosAid;
   std::string out;
   if (b == nullptr) return out;
   const bool r = b->toString(out);
-  LyrexAdapterAssert(r, "the AID cannot be written as TL1 text");
+  LyrexAdapterAssert(r, "将ZetoTL1InputMessage的AID转化成TL1字符串失败");
   return out;
 }
 
 bool ZetoTL1InputMessage::setAid(const std::string& text) {
   if (text.find('=') != std::string::npos) {
-    LyrexAdapterAssert(!m_pNameAid, "the name AID is replaced");
+    LyrexAdapterAssert(!m_pNameAid, "设置ZetoTL1InputMessage的名字AID时，消息的名字AID已经存在");
     delete m_pNameAid;
     m_pNameAid = new ZetoTL1NameParamBlock();
     return m_pNameAid->setStrParam(text);
   }
-  LyrexAdapterAssert(!m_pPosAid, "the position AID is replaced");
+  LyrexAdapterAssert(!m_pPosAid, "设置ZetoTL1InputMessage的位置AID时，消息的位置AID已经存在");
   delete m_pPosAid;
   m_pPosAid = new ZetoTL1PosParamBlock();
   return m_pPosAid->setStrParam(text);
