@@ -359,7 +359,15 @@ TEST_F(Tl1Sim, SendIsAllOrNothing) {
   Tl1Cmd big({kNeB}, "ACT", {"USER"}, "admin", std::string(8300, 'x'));
   EXPECT_EQ(int(TL1_INPUT_TOO_LONG), big.Send());
   EXPECT_TRUE(Traced("The input message is too long"));
+  EXPECT_TRUE(
+      Traced("assertion failed for 'pstrTL1->size() <= MAX_INPUTMSG_LENGTH'.\n REASON: "
+             "下发TL1消息时，消息长度大于8*1024 ."));
   EXPECT_FALSE(Traced("xxxxxxxxxxxxxxxx"));
+  // A missing message is reported and refused.
+  EXPECT_EQ(int(ZETO_ADAPTER_WRONG_TYPE), adapter->SendMessage(nullptr));
+  EXPECT_TRUE(Traced("assertion failed for 'pMessage != NULL'.\n REASON: 下发TL1消息时，消息指针为空 ."));
+  EXPECT_EQ(int(ZETO_ADAPTER_WRONG_TYPE), adapter->SendMessage(987654, nullptr));
+  EXPECT_TRUE(Traced("assertion failed for 'pMessage != NULL'.\n REASON: 下发TL1消息时，传入的消息指针为空 ."));
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(before, Stat("commands"));
   // A failed write is reported.

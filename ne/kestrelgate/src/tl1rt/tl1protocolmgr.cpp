@@ -110,7 +110,9 @@ ZetoTL1ProtocolMgr::~ZetoTL1ProtocolMgr() {
 int ZetoTL1ProtocolMgr::Init() {
   if (m_bInited) return 0;
   ACE_Reactor* reactor = TELyrexProtocolMgr::Instance()->GetReactor();
-  LyrexAdapterAssert(reactor != nullptr, "the TL1 manager finds no reactor of the link layer");
+  if (reactor == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pReactor != NULL",
+                             "初始化ZetoTL1ProtocolMgr时，获取异步IO的定时Reactor失败");
   ZetoTL1ProtocolAdapter::Instance();
   if (reactor == nullptr) return -1;
   m_lCommuTimer = reactor->schedule_timer(&g_commuHandler, nullptr, ACE_Time_Value::zero, ACE_Time_Value(kCommuPeriod));
