@@ -485,9 +485,14 @@ TEAsn1SMPMessageAdapter::TEAsn1SMPMessageAdapter() : TEAsn1ConvertAdapter(11, "T
 }
 
 int TEAsn1SMPMessageAdapter::HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) {
-  LyrexAdapterAssert(last, "TEAsn1SMPMessageAdapter::HandleResponse,not the last message");
-  LyrexAdapterAssert(result != nullptr, "TEAsn1SMPMessageAdapter::HandleResponse, SINK message is null");
-  LyrexAdapterAssert(source != nullptr, "TEAsn1SMPMessageAdapter::HandleResponse, SOURCE message is null");
+  const bool bLastFlag = last;
+  LyrexAdapterAssert(bLastFlag, "TEAsn1SMPMessageAdapter::HandleResponse,not the last message");
+  if (result == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pResult != NULL",
+                             "TEAsn1SMPMessageAdapter::HandleResponse，SINK message is null");
+  if (source == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pSource != NULL",
+                             "TEAsn1SMPMessageAdapter::HandleResponse，SOURCE message is null");
   return HandleResponseImpl(result, source, param);
 }
 
