@@ -439,7 +439,8 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
   struct Fault {
     std::function<void()> run;
     const char* report;
-  } faults[] = {
+  };
+  std::vector<Fault> faults = {
       {[&] {
          ZetoTL1ResponseMsg notInput;
          ZetoTL1Data d;
@@ -492,6 +493,15 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
        "assertion failed for 'pmsg == NULL'.\n REASON: "
        "getMsgFromTL1String时，传入的消息指针不为空，可能导致非法写别人的内存 ."},
   };
+  faults.push_back({[&] {
+                      Alarms none("N");
+                      ZetoTL1Msg empty;
+                      EXPECT_EQ(-1, none.RegisterMessage(nullptr, &empty));
+                    },
+                    "assertion failed for '!msgVct.empty()'."});
+  faults.push_back({[&] { ZetoInitTL1MsgAdapter reg("NO_ADAPTER", nullptr); },
+                    "assertion failed for 'pMsgAdapter != NULL'.\n REASON: "
+                    "ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter,TL1消息适配器为空 ."});
   for (const Fault& f : faults) {
     kgtest::TraceCapture::Clear();
     f.run();
