@@ -222,16 +222,17 @@ unsigned long ZetoTL1ParamLineImpl::getUNIT64Value(const std::string& name, unsi
 }
 
 template <typename T>
-bool ZetoTL1ParamLineImpl::setByName(const std::string& name, T value, const char* emptyMsg) {
+bool ZetoTL1ParamLineImpl::setByName(const std::string& name, T value, const char* emptyMsg, const char* noBlock,
+                                     const char* notText) {
   if (name.empty()) {
     ZetoTool::ZetoTl1Print("%s", emptyMsg);
     return false;
   }
-  LyrexAdapterAssert(m_pCurrParamBlock, "当前的参数块为空");
+  LyrexAdapterAssert(m_pCurrParamBlock, noBlock);
   if (m_pCurrParamBlock == nullptr) return false;
   std::string text;
   const bool r = ZetoTool::typeToString(value, text);
-  LyrexAdapterAssert(r, "转换成字符类型失败");
+  LyrexAdapterAssert(r, notText);
   if (!r) return false;
   return m_pCurrParamBlock->setStrValue(name, text);
 }
@@ -250,13 +251,15 @@ void ZetoTL1ParamLineImpl::setByIndex(uint32_t index, T value, const char* badIn
 }
 
 bool ZetoTL1ParamLineImpl::setIntValue(const std::string& name, int value) {
-  return setByName(name, value, "The name of parameter is empty when setIntValue in ZetoTL1ParamLineImpl");
+  return setByName(name, value, "The name of parameter is empty when setIntValue in ZetoTL1ParamLineImpl",
+                   "设置名字参数的整型值时，当前参数块的指针为空", "设置名字参数的整型值时，转化成字符串失败");
 }
 bool ZetoTL1ParamLineImpl::setFloatValue(const std::string& name, float value) {
-  return setByName(name, value, "The name of parameter is empty when setFloatValue in ZetoTL1ParamLineImpl\n");
+  return setByName(name, value, "The name of parameter is empty when setFloatValue in ZetoTL1ParamLineImpl\n", "", "");
 }
 bool ZetoTL1ParamLineImpl::setUNIT64Value(const std::string& name, unsigned long value) {
-  return setByName(name, value, "The name of parameter is empty when setFloatValue in ZetoTL1ParamLineImpl\n");
+  return setByName(name, value, "The name of parameter is empty when setFloatValue in ZetoTL1ParamLineImpl\n",
+                   "当前的参数块为空", "转换成字符类型失败");
 }
 void ZetoTL1ParamLineImpl::setIntValue(uint32_t index, int value) {
   setByIndex(index, value, "Invalid index when setIntValue in ZetoTL1ParamLineImplindex=%d\n");
