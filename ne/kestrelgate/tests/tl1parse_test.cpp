@@ -95,7 +95,8 @@ const InputCase kInputs[] = {
 };
 
 // The setters of a line without a current block report it with the
-// setter's own reason and change nothing.
+// setter's own reason and change nothing; a null block or block vector
+// handed to the line is reported too.
 TEST_F(Parse, SettersWithoutABlock) {
   ZetoTL1ParamLineImpl line;
   struct Case {
@@ -107,6 +108,16 @@ TEST_F(Parse, SettersWithoutABlock) {
       {[&] { return line.setUNIT64Value("A", 1); },
        "assertion failed for 'm_pCurrParamBlock'.\n REASON: 当前的参数块为空 ."},
       {[&] { return line.setFloatValue("A", 1.5f); }, "assertion failed for 'm_pCurrParamBlock'.\n REASON:  ."},
+      {[&] {
+         line.addParamBlock(nullptr);
+         return false;
+       },
+       "assertion failed for 'pBlock'.\n REASON: 往参数行中增加参数块时传入了空指针 ."},
+      {[&] {
+         line.setParamBlockVct(nullptr);
+         return false;
+       },
+       "assertion failed for 'pVct'.\n REASON: 设置参数行的参数块表时，传入的指针为空 ."},
   };
   for (const Case& c : cases) {
     kgtest::TraceCapture::Clear();

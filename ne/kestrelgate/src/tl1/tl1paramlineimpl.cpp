@@ -110,7 +110,8 @@ void ZetoTL1ParamLineImpl::clear() {
   m_posIndex.clear();
   if (m_vctParamBlock != nullptr) {
     for (ZetoTL1ParamBlock* b : *m_vctParamBlock) {
-      LyrexAdapterAssert(b, "释放参数行中的参数块时，参数表中有空指针的参数块");
+      if (b == nullptr)
+        LyrexAdapterAssertReport(__FILE__, __LINE__, "pBlock", "释放参数行中的参数块时，参数表中有空指针的参数块");
       delete b;
     }
     m_vctParamBlock->clear();
@@ -294,7 +295,7 @@ void ZetoTL1ParamLineImpl::setPosParamNameVector(const std::vector<std::string>*
 }
 
 void ZetoTL1ParamLineImpl::addParamBlock(ZetoTL1ParamBlock* block) {
-  LyrexAdapterAssert(block, "往参数行中增加参数块时传入了空指针");
+  if (block == nullptr) LyrexAdapterAssertReport(__FILE__, __LINE__, "pBlock", "往参数行中增加参数块时传入了空指针");
   if (block == nullptr) return;
   if (block->type() == ZetoTL1_NAME_PARAM) {
     auto* nb = static_cast<ZetoTL1NameParamBlock*>(block);
@@ -355,7 +356,7 @@ void ZetoTL1ParamLineImpl::setParamBlockVct(ZetoTL1ParamBlockVct* vct) {
     delete m_vctParamBlock;
     m_vctParamBlock = nullptr;
   }
-  LyrexAdapterAssert(vct, "设置参数行的参数块表时，传入的指针为空");
+  if (vct == nullptr) LyrexAdapterAssertReport(__FILE__, __LINE__, "pVct", "设置参数行的参数块表时，传入的指针为空");
   if (vct == nullptr) {
     m_vctParamBlock = new ZetoTL1ParamBlockVct();
     return;
