@@ -9,15 +9,17 @@
 // and the process runs on; a normal stop ends with status 0.
 #include <ace/Init_ACE.h>
 #include <ace/OS_NS_stdio.h>
+#include <ace/OS_NS_stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <utility>
 
-#include "AppProxy4Zeto.h"
 #include "BootSteps.h"
 #include "ModuleMgr.h"
+#include "MurloProxy4Zeto.h"
 #include "PlinthSecurity.h"
 #include "PlinthTrace.h"
 #include "ReliableEventProxy.h"
@@ -35,6 +37,7 @@
 #include "ZetoAppMgr.h"
 #include "ZetoOutputString.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTaskMgr.h"
 
 namespace {
@@ -43,16 +46,6 @@ constexpr uint16_t kProcNo = 3088;
 const char* const kBoot = "dialpane";
 const bootsteps::TaskMgrSpec kTaskMgrs[] = {{1, 10}, {2, 10}, {14, 4}, {32, 4}, {250, 2}};
 const char* const kModules[] = {"tn_commondb", "tn_clock", "te_nmscript", "tessic"};
-
-// The clock view's proxy for the host: what a library inside the process
-// asks the application.
-class MurloProxy4Zeto : public AppProxy4Zeto {
- public:
-  std::string GetAppName() const override { return "dialpane"; }
-  uint16_t GetAppProcID() const override { return kProcNo; }
-  bool IsAppReady() const override { return VUDO_util::IsStartupComplete(); }
-  unsigned long GetAppVersion() const override { return 1; }
-};
 
 MurloProxy4Zeto g_proxy;
 
@@ -76,6 +69,39 @@ void LoadLanguage(const std::string& root) {
 }
 
 }  // namespace
+
+std::string MurloProxy4Zeto::GetAppName() const { return "dialpane"; }
+uint16_t MurloProxy4Zeto::GetAppProcID() const { return kProcNo; }
+bool MurloProxy4Zeto::IsAppReady() const { return VUDO_util::IsStartupComplete(); }
+unsigned long MurloProxy4Zeto::GetAppVersion() const { return 1; }
+
+void MurloProxy4Zeto::WriteLevel3(const char* text) {
+  DialpaneZetoChannel()->TraceText(ZETO_PLOG_DEBUG, text != nullptr ? text : "");
+}
+// The channel's write without a level of its own: an info line.
+void MurloProxy4Zeto::WriteText(const char* text) {
+  DialpaneZetoChannel()->TraceText(ZETO_PLOG_INFO, text != nullptr ? text : "");
+}
+void MurloProxy4Zeto::WriteDebug(const char* text) { WriteLevel3(text); }
+void MurloProxy4Zeto::WriteException(const char* text) { VUDO_util::WriteException(text != nullptr ? text : ""); }
+
+MurloProxy4Zeto& DialpaneAppProxy() { return g_proxy; }
+
+VUDO_util::TEDebugInterface* DialpaneZetoChannel() {
+  static std::atomic<VUDO_util::TEDebugInterface*> s_pDbgLog{nullptr};
+  VUDO_util::TEDebugInterface* channel = s_pDbgLog.load();
+  if (channel != nullptr) return channel;
+  channel = VUDO_util::GetDebugInterface("zeto");
+  if (channel == nullptr) {
+    VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "zeto", 91,
+                                                 "s_pDbgLog != NULL");
+    ACE_OS::printf("s_pDbgLog failure !\n");
+    std::fflush(stdout);
+    ACE_OS::exit(1);
+  }
+  s_pDbgLog.store(channel);
+  return channel;
+}
 
 extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char**) {
   ACE::init();
@@ -135,6 +161,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char**) {
     Debug("Error: ZETOInit for Murlo failed, ems will exit! \n");
     return GiveUp("Error: ZETOInit for Murlo failed, ems will exit!");
   }
+  DialpaneZetoChannel();
   if (mgr->InitAllModules() != 0) {
     Debug("Error: init module failed! \n");
     VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n",

@@ -66,6 +66,8 @@ class TEQx4Message : public TEMessage {
   // Response: to the requesting side's adapter; report: to the report
   // adapter of the key; request: sent through the Qx4 adapter.
   int HandleMessage() override;
+  // Sends on the connection of the GNE `neId`.
+  unsigned long HandleMessage(unsigned long neId);
   uint32_t HandleResponse();
   // Parses a received stream (the result table is the adapter's
   // documentation of the Qx4 answers).

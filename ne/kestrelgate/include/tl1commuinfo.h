@@ -86,7 +86,7 @@ void RefreshInfo(ACE_Thread_Mutex& lock, std::map<K, T*>& map, F expired) {
   ACE_Guard<ACE_Thread_Mutex> g(lock);
   for (auto it = map.begin(); it != map.end();) {
     if (it->second == nullptr) {
-      LyrexAdapterAssert(it->second != nullptr, "RefreshInfo: an entry without an object");
+      LyrexAdapterAssertReport(__FILE__, __LINE__, "pData", "用模板函数RefreshInfo更新对象的信息时，对象指针为空");
       ++it;
       continue;
     }

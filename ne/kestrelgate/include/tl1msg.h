@@ -131,7 +131,7 @@ class ZetoTL1Msg : public TEMessage {
   TEMessageUnit m_lastSink;
 
  private:
-  void FreeMessages(bool wipe);
+  void FreeMessages(bool wipe, const char* nullReason);
 
   ZetoTL1NeMsgVct* m_vctMsg;
   TEMessageUnit m_unit{0, 2, 0};

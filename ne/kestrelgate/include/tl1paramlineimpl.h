@@ -82,7 +82,7 @@ class ZetoTL1ParamLineImpl : public ZetoTL1ParamLine {
 
  private:
   template <typename T>
-  bool setByName(const std::string& name, T value, const char* emptyMsg);
+  bool setByName(const std::string& name, T value, const char* emptyMsg, const char* noBlock, const char* notText);
   template <typename T>
   void setByIndex(uint32_t index, T value, const char* badIndexMsg);
   // The value at `index`; null when there is none (`badIndexMsg` traced with

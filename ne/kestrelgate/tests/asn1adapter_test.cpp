@@ -22,6 +22,8 @@
 #include "qx5message.h"
 #include "qxgnesim.h"
 #include "support/NeProxies.h"
+#include "support/TraceCapture.h"
+#include "tesmpcontrolprotocol.h"
 
 namespace {
 
@@ -324,6 +326,35 @@ TEST_F(Asn1Command, AsynchronousCommands) {
   EXPECT_EQ(0, sent.result.load());
   EXPECT_EQ("25345;25346;", sent.answer);
   ZetoAsyncMessageReceiver::Destroy();
+}
+
+// The answer handlers report a partial, missing answer or source and go on
+// to the conversion.
+TEST(Asn1Answers, HandleResponseReportsAndGoesOn) {
+  struct Qx5Answers : TEAsn1Qx5MessageAdapter {
+    bool IsVersionSupport(TEAsn1Message*) override { return true; }
+    int HandleMessageImpl(TEMessage*) override { return 0; }
+    int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 7; }
+  } qx5;
+  struct SmpAnswers : TEAsn1SMPMessageAdapter {
+    bool IsVersionSupport(TEAsn1Message*) override { return true; }
+    int HandleMessageImpl(TEMessage*) override { return 0; }
+    int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 8; }
+  } smp;
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  EXPECT_EQ(7, qx5.HandleResponse(nullptr, nullptr, nullptr, false));
+  EXPECT_EQ(8, smp.HandleResponse(nullptr, nullptr, nullptr, false));
+  kgtest::TraceCapture::Off();
+  for (const char* report : {
+           "'bLastFlag'.\n REASON: TEAsn1Qx5MessageAdapter::HandleResponse,返回的不是最后一个响应消息 .",
+           "'pResult != NULL'.\n REASON: TEAsn1Qx5MessageAdapter::HandleResponse，宿消息指针为空 .",
+           "'pSource != NULL'.\n REASON: TEAsn1Qx5MessageAdapter::HandleResponse，源消息指针为空 .",
+           "'bLastFlag'.\n REASON: TEAsn1SMPMessageAdapter::HandleResponse,not the last message .",
+           "'pResult != NULL'.\n REASON: TEAsn1SMPMessageAdapter::HandleResponse，SINK message is null .",
+           "'pSource != NULL'.\n REASON: TEAsn1SMPMessageAdapter::HandleResponse，SOURCE message is null .",
+       })
+    EXPECT_TRUE(kgtest::TraceCapture::Has(report)) << report;
 }
 
 }  // namespace

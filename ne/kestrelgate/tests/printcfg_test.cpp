@@ -8,17 +8,25 @@
 #include <vector>
 
 #include "TESensitiveCmdList.h"
+#include "ZetoAdapter.h"
 #include "ZetoProcess.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "qx5adapter.h"
+#include "qx5message.h"
+#include "qx5msgassemblemgr.h"
+#include "qx5snregistry.h"
 #include "qxcommuinfo.h"
 #include "qxgnesim.h"
-#include "qx5snregistry.h"
 #include "support/QuietLink.h"
 #include "support/SettingsEnv.h"
 #include "support/TraceCapture.h"
+#include "tl1msg.h"
+#include "tl1msgadapter.h"
+#include "tl1protocolmgr.h"
+#include "tl1responsemsg.h"
 
 namespace {
 
@@ -106,6 +114,14 @@ TEST_F(PrintCfg, TransSwitches) {
   kgtest::TraceCapture::Clear();
   mgr->ZetoCommuInitCfgEnv();
   EXPECT_TRUE(Logged("NE QxSN, nePhyID:0x9000c(9-12), SN counter:1"));
+  const std::string global =
+      "Global QxSN, SN counter:" + std::to_string(TEQx5ProtocolAdapter::Instance()->GetCurrentSerialNo());
+  EXPECT_TRUE(Logged(global));
+  // Without an NE to follow, neither counter is traced.
+  Trans("PrintNEQxAck=0-12");
+  kgtest::TraceCapture::Clear();
+  mgr->ZetoCommuInitCfgEnv();
+  EXPECT_FALSE(Logged("Global QxSN"));
   TEQx5SnRegistry::Destroy();
   // With the DCN-test print switch on, the DCN-test codes are printed.
   Trans("bPrintDCNTest=1");
@@ -209,6 +225,83 @@ TEST_F(PrintCfg, BufferScans) {
   EXPECT_FALSE(mgr->HasQx5NoPrintCmd(nullptr, 0));
   const unsigned char ff[2] = {0xFF, 0xFF};
   EXPECT_EQ(0x01FE, mgr->CalcChecksum(ff, 2));
+}
+
+// The time-cost threshold also decides which TL1 report deliveries are
+// traced with their cost.
+TEST_F(PrintCfg, Tl1ReportCostThreshold) {
+  struct Reports : ZetoTL1MessageAdapter {
+    bool IsVersionSupport(TEAsn1Message*) override { return false; }
+    int HandleReport(TEMessage*) override { return 0; }
+  } reports;
+  ZetoTL1ProtocolAdapter::Instance()->AddMmlMsgAdapter("REPT_ALM", &reports);
+  const auto deliver = [] {
+    ZetoTL1Msg report;
+    report.SetType(TEMessage::REPORT);
+    auto* ne = new ZetoTL1ResponseMsg();
+    ne->setCmdCode("REPT");
+    ne->appendModifier("ALM");
+    ne->setSerial(7);
+    report.getMsgVect()->push_back(ne);
+    kgtest::TraceCapture::Clear();
+    EXPECT_EQ(0, report.HandleMessage());
+  };
+  mgr->ZetoCommuInitCfgEnv();
+  deliver();
+  EXPECT_FALSE(Logged("HandleReport Cost"));
+  Trans("nRsp_Rpt_TimeCostToLog=0");
+  mgr->ZetoCommuInitCfgEnv();
+  deliver();
+  EXPECT_TRUE(Logged("ZetoTL1Msg::HandleReport, HandleReport Cost "));
+  EXPECT_TRUE(Logged(", cmd=REPT_ALM, sn=0x7, MsgVectSize=1"));
+  // A report of two NE messages and a null NE message are reported.
+  {
+    ZetoTL1Msg two;
+    two.SetType(TEMessage::REPORT);
+    for (int i = 0; i < 2; ++i) {
+      auto* ne = new ZetoTL1ResponseMsg();
+      ne->setCmdCode("REPT");
+      two.getMsgVect()->push_back(ne);
+    }
+    two.getMsgVect()->push_back(nullptr);
+    kgtest::TraceCapture::Clear();
+    two.HandleMessage();
+    EXPECT_TRUE(
+        Logged("assertion failed for 'm_vctMsg->size() == 1'.\n REASON: "
+               "ZetoTL1Msg::HandleReport()，消息中有多条ZetoTL1NeMsg消息 ."));
+  }
+  EXPECT_TRUE(Logged("assertion failed for 'pmsg'.\n REASON: 释放ZetoTL1Msg中的ZetoTL1NeMsg时发现有空指针的消息 ."));
+  ZetoTL1ProtocolMgr::Destroy();
+}
+
+// The time-cost threshold decides which Qx5 answer deliveries are traced
+// with their cost, naming the request message.
+TEST_F(PrintCfg, Qx5AnswerCostThreshold) {
+  TEAdapterManager* am = TEAdapterManager::Instance();
+  const auto deliver = [am] {
+    TEMessageInfo info;  // a request without a message adapter
+    info.m_ulSinkCount = 1;
+    EXPECT_TRUE(am->InsertToUnitMap(TEMessageUnit{93, 3, 0}, TEMessageUnit{9393, 1, 0}));
+    EXPECT_TRUE(am->InsertToInfoMap(TEMessageUnit{9393, 1, 0}, info));
+    TEQx5Message answer(false);
+    answer.SetNeId(0x00090002, 1);
+    auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
+    c->m_ullSerial = 93;
+    answer.AddQx5Command(c);
+    kgtest::TraceCapture::Clear();
+    TEQx5MsgAssembleMgr::Instance()->HandleQx5RspMessage(&answer);
+    am->UnRegisterSourceMessage(TEMessageUnit{9393, 1, 0});
+  };
+  mgr->ZetoCommuInitCfgEnv();
+  deliver();
+  EXPECT_FALSE(Logged("HandleResponse Cost"));
+  Trans("nRsp_Rpt_TimeCostToLog=0");
+  mgr->ZetoCommuInitCfgEnv();
+  deliver();
+  EXPECT_TRUE(Logged("TEQx5MsgAssembleMgr::HandleQx5RspMessage, HandleResponse Cost "));
+  EXPECT_TRUE(Logged(" ms, neid=0x90002, SRC:"));
+  EXPECT_TRUE(Logged(", cmd=0x6301, sn=0x5d, cmdlistsize=1"));
+  TEQx5MsgAssembleMgr::Destroy();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "qx5message.h"
 #include "qxgnesim.h"
 #include "support/NeProxies.h"
+#include "support/TraceCapture.h"
 
 namespace {
 
@@ -249,6 +250,12 @@ TEST_F(Qx4, RequestSentAnsweredAndReported) {
   big.AddCommand(new TEQx4Command(0x0102, 300, reinterpret_cast<const unsigned char*>(data.data())));
   EXPECT_EQ(unsigned(ZETO_ADAPTER_BAD_ARGUMENT), a->SendMessage(&big));
   EXPECT_TRUE(sim.Quiet());
+  // Sending to a GNE without a connection.
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), big.HandleMessage(0x00777777ul));
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(kgtest::TraceCapture::Has("TEQx4Message::HandleMessage Get Handle error! \n"));
 
   // A request: the stream as sent, then its answer to the waiting task.
   Answers answers;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "qxgnesim.h"
 #include "support/Adapters.h"
 #include "support/NeProxies.h"
+#include "support/TraceCapture.h"
 
 namespace {
 
@@ -89,6 +91,12 @@ class Reports : public TEQx5ReportAdapter {
 std::mutex Reports::m;
 std::condition_variable Reports::cv;
 std::vector<std::string> Reports::seen;
+
+std::string Hex(unsigned long v) {
+  char b[24];
+  std::snprintf(b, sizeof b, "%#lx", v);
+  return b;
+}
 
 class Qx5 : public ::testing::Test {
  protected:
@@ -352,6 +360,42 @@ TEST_F(Qx5, ThreeAnswersInSeveralStreamsGiveOneSortedAdapterCall) {
   EXPECT_EQ(1, answers.calls);
   EXPECT_TRUE(answers.lastFlag);
   EXPECT_EQ((std::vector<std::string>{"65530:a", "65535:p1", "65535:p2", "3:c"}), answers.order);
+}
+
+// In the adapter test mode the delivery of the last awaited answer is traced;
+// an answer whose request unit is known but whose request is gone is traced
+// with its NE and serial before the unit is dropped.
+TEST_F(Qx5, LastAnswerAndLostRequestTraces) {
+  LyrexAdapter::g_bEnableLyrexadapterTest = true;
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  const auto answer = [](unsigned long serial) {
+    auto* r = new TEQx5Message(false);
+    r->SetNeId(kNe, 1);
+    auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
+    c->m_ullSerial = serial;
+    r->AddQx5Command(c);
+    return std::unique_ptr<TEQx5Message>(r);
+  };
+  ASSERT_TRUE(mgr->InsertToUnitMap(TEMessageUnit{91, 3, 0}, TEMessageUnit{9191, 1, 0}));
+  EXPECT_EQ(0u, TEQx5MsgAssembleMgr::Instance()->HandleQx5RspMessage(answer(91).get()));
+  EXPECT_TRUE(
+      kgtest::TraceCapture::Has("HandleQx5RspMessage, FindSrcMsgInfo failed NEID = " + Hex(kNe) + ", SN = 0x5b "));
+  bool found = true;
+  mgr->FindSrcMsgUnit(TEMessageUnit{91, 3, 0}, found);
+  EXPECT_FALSE(found);
+
+  TEMessageInfo info;  // a request without a message adapter
+  info.m_ulSinkCount = 1;
+  ASSERT_TRUE(mgr->InsertToUnitMap(TEMessageUnit{92, 3, 0}, TEMessageUnit{9292, 1, 0}));
+  ASSERT_TRUE(mgr->InsertToInfoMap(TEMessageUnit{9292, 1, 0}, info));
+  kgtest::TraceCapture::Clear();
+  TEQx5MsgAssembleMgr::Instance()->HandleQx5RspMessage(answer(92).get());
+  EXPECT_TRUE(kgtest::TraceCapture::Has(
+      "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv last rsp(SN=0x5c, cmd=0x6301) from ne:"));
+  mgr->UnRegisterSourceMessage(TEMessageUnit{9292, 1, 0});
+  kgtest::TraceCapture::Off();
 }
 
 // With MsgHandleMode 0 the adapter runs with the map lock released, under

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "ZetoProcess.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
@@ -131,8 +132,47 @@ TEST_F(Qx5Sn, MappingOnlyInModeOne) {
   EXPECT_FALSE(LyrexAdapter::SetQx5MsgRegMode(2));  // another value
   EXPECT_EQ(1, LyrexAdapter::GetQx5MsgRegMode());
   LyrexAdapter::ResetQx5MsgRegMode();
+  ZetoSetProcIdentity(164, 1, 0);
   ASSERT_TRUE(LyrexAdapter::SetQx5MsgRegMode(2));
   EXPECT_FALSE(LyrexAdapter::IsQx5SnMapping());
+  ZetoSetProcIdentity(0, 0, 0);
+}
+
+TEST_F(Qx5Sn, ModeSettingByProcess) {
+  struct Case {
+    uint32_t proc;
+    int asked;
+    bool ok;
+    int mode;  // -1: left unset
+    const char* trace;
+  } cases[] = {
+      {178, 1, true, 0, "SetQx5MsgRegExMode EmlPubService use mode 0"},
+      {9000, 1, true, 1, "SetQx5MsgRegExMode, proc:9000, set mode:1"},
+      {164, 2, true, 2, "SetQx5MsgRegExMode, proc:164, set mode:2"},
+      {165, 2, true, 2, "SetQx5MsgRegExMode, proc:165, set mode:2"},
+      {100, 2, false, -1, "SetQx5MsgRegExMode SBI Client mode not support by proc:100"},
+      {178, 0, true, 0, "SetQx5MsgRegExMode, proc:178, set mode:0"},
+      {100, 7, false, -1, ""},
+      {100, -1, false, -1, ""},
+  };
+  for (const Case& c : cases) {
+    LyrexAdapter::ResetQx5MsgRegMode();
+    kgtest::TraceCapture::Clear();
+    ZetoSetProcIdentity(c.proc, 1, 0);
+    EXPECT_EQ(c.ok, LyrexAdapter::SetQx5MsgRegMode(c.asked)) << c.proc << " " << c.asked;
+    if (*c.trace) EXPECT_TRUE(Logged(c.trace)) << c.trace;
+    if (c.mode >= 0) {
+      EXPECT_EQ(c.mode, LyrexAdapter::GetQx5MsgRegMode()) << c.proc << " " << c.asked;
+      EXPECT_EQ(c.mode == 1, LyrexAdapter::IsQx5SnMapping());
+      continue;
+    }
+    // Refused: nothing stored and the mode still unset, so a later setting takes.
+    EXPECT_TRUE(LyrexAdapter::IsQx5MsgRegNormal());
+    EXPECT_FALSE(Logged("set mode:"));
+    EXPECT_TRUE(LyrexAdapter::SetQx5MsgRegMode(1)) << c.proc << " " << c.asked;
+    EXPECT_EQ(1, LyrexAdapter::GetQx5MsgRegMode());
+  }
+  ZetoSetProcIdentity(0, 0, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -110,6 +111,9 @@ TEST_F(QxPacket, PacketReader) {
     }
   }
   EXPECT_TRUE(Traced(" data not enough long ! \n"));
+  // An over-long packet's trace is its data length alone.
+  const std::vector<std::string> lines = kgtest::TraceCapture::Lines();
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "919"));
   TEQxFrame f;
   EXPECT_EQ(-5, f.ReadFromStream(TEByteVec()));
 }

@@ -295,6 +295,21 @@ TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
   TEInitSMPReportMsgAdapter r1(9, &first), r2(9, &second);
   EXPECT_EQ(&second, a->GetRptMsgAdapter(9));
   EXPECT_EQ(nullptr, a->GetRptMsgAdapter(8));
+  // A null report adapter, and a report handling of a message of another
+  // type, are reported as assertions.
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  a->AddRptMsgAdapter(8, nullptr);
+  TESMPMessage notReport;
+  notReport.SetCmdCode(9);
+  notReport.HandleReportMessage();
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(
+      Traced("assertion failed for 'pSMPMsgAdapter != NULL'.\n REASON: "
+             "TESMPControlProtocolAdapter::AddRptMsgAdapter pSMPMsgAdapter is NULL ."));
+  EXPECT_TRUE(
+      Traced("assertion failed for 'GetType() == REPORT_MESSAGE'.\n REASON: "
+             "Deal SMP report message GetType return is Wrong! ."));
   // Callbacks: -1 until registered.
   TESMPConnectMgr* c = TESMPConnectMgr::Instance();
   EXPECT_EQ(-1, c->RequestConnect(kGne));
@@ -403,6 +418,19 @@ TEST_F(SmpUnit, PlqpEdges) {
   EXPECT_EQ(kNe, sink.from[0]);
   a->UnRegistPLQPAdapter(&sink);
   EXPECT_TRUE(a->GetPLQPAdapter().empty());
+  // A response without a message is reported as an assertion and still
+  // handed to the implementation.
+  struct NullSink : ZetoPLQPMessageAdapter {
+    bool IsVersionSupport(TEAsn1Message*) override { return true; }
+    int HandleMessageImpl(TEMessage*) override { return 0; }
+    int HandleResponseImpl(TEMessage* response, TEMessage*, void*) override { return response == nullptr ? 7 : 0; }
+  } nullSink;
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  EXPECT_EQ(7, nullSink.HandleResponse(nullptr, nullptr, nullptr, true));
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(Traced(
+      "assertion failed for 'pResult != NULL'.\n REASON: ZetoPLQPMessageAdapter::HandleResponse，宿消息指针为空 ."));
   // The head's two byte orders.
   TEPLQPHead h{};
   for (int i = 0; i < 4; ++i) h.m_byField[i] = static_cast<uint8_t>(i + 1);
@@ -489,6 +517,13 @@ TEST_F(SmpUnit, MmlEdges) {
   a->UnregisterDownInfo(&stranger);
   a->UnregisterDownInfo(ne);
   EXPECT_EQ(1, gone.load());
+  // A null object is reported as an assertion.
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  a->UnregisterDownInfo(nullptr);
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(kgtest::TraceCapture::Has(
+      "assertion failed for 'pDownInfo != NULL'.\n REASON: 注销TENeMmlCommuInfo时,传入了空指针 ."));
   EXPECT_EQ(0u, a->DownInfoCount());
   a->UnRegMessageSendHandler(&sent);
 }

@@ -87,6 +87,20 @@ TEST_F(Tl1Commu, PartsJoinedByCtagAndAtag) {
   whole.reset(info.AddFrame(Parsed(Response(9, true))));
   ASSERT_NE(nullptr, whole);
   EXPECT_EQ(1u, info.PartialCount());
+  // An autonomous frame without its command is reported as an assertion.
+  auto* keyless = new ZetoTL1Data();
+  keyless->m_msgType = ZetoTL1_AUTO;
+  keyless->m_bComplete = true;
+  kgtest::TraceCapture::Clear();
+  whole.reset(info.AddFrame(keyless));
+  EXPECT_TRUE(kgtest::TraceCapture::Has("REASON: 从ZetoTL1Data中取COMMANDCODE对应的命令值为空 ."));
+  // The aging of a map with an entry without an object reports it and goes on.
+  ACE_Thread_Mutex lock;
+  std::map<int, ZetoTL1CommuInfo*> infos{{1, nullptr}};
+  RefreshInfo(lock, infos, [](int) {});
+  EXPECT_EQ(1u, infos.size());
+  EXPECT_TRUE(kgtest::TraceCapture::Has(
+      "assertion failed for 'pData'.\n REASON: 用模板函数RefreshInfo更新对象的信息时，对象指针为空 ."));
 }
 
 // A GNE that starts 10,000 responses (or alarms) and ends none: the oldest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tl1inputmsgparser.h"
 #include "tl1nameparamblock.h"
 #include "tl1nemsg.h"
+#include "tl1paramlineimpl.h"
 #include "tl1parserbase.h"
 #include "tl1responsemsg.h"
 
@@ -91,6 +93,38 @@ const InputCase kInputs[] = {
     {"RTRV:NE1:1:;", false, "The ctag of input msg is invalid", ""},
     {"", false, "The input msg is invalid", ""},
 };
+
+// The setters of a line without a current block report it with the
+// setter's own reason and change nothing; a null block or block vector
+// handed to the line is reported too.
+TEST_F(Parse, SettersWithoutABlock) {
+  ZetoTL1ParamLineImpl line;
+  struct Case {
+    std::function<bool()> set;
+    const char* report;
+  } cases[] = {
+      {[&] { return line.setIntValue("A", 1); },
+       "assertion failed for 'm_pCurrParamBlock'.\n REASON: 设置名字参数的整型值时，当前参数块的指针为空 ."},
+      {[&] { return line.setUNIT64Value("A", 1); },
+       "assertion failed for 'm_pCurrParamBlock'.\n REASON: 当前的参数块为空 ."},
+      {[&] { return line.setFloatValue("A", 1.5f); }, "assertion failed for 'm_pCurrParamBlock'.\n REASON:  ."},
+      {[&] {
+         line.addParamBlock(nullptr);
+         return false;
+       },
+       "assertion failed for 'pBlock'.\n REASON: 往参数行中增加参数块时传入了空指针 ."},
+      {[&] {
+         line.setParamBlockVct(nullptr);
+         return false;
+       },
+       "assertion failed for 'pVct'.\n REASON: 设置参数行的参数块表时，传入的指针为空 ."},
+  };
+  for (const Case& c : cases) {
+    kgtest::TraceCapture::Clear();
+    EXPECT_FALSE(c.set());
+    EXPECT_TRUE(kgtest::TraceCapture::Has(c.report)) << c.report;
+  }
+}
 
 TEST_F(Parse, InputTable) {
   for (const InputCase& c : kInputs) {

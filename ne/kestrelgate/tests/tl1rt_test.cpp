@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -358,7 +359,15 @@ TEST_F(Tl1Sim, SendIsAllOrNothing) {
   Tl1Cmd big({kNeB}, "ACT", {"USER"}, "admin", std::string(8300, 'x'));
   EXPECT_EQ(int(TL1_INPUT_TOO_LONG), big.Send());
   EXPECT_TRUE(Traced("The input message is too long"));
+  EXPECT_TRUE(
+      Traced("assertion failed for 'pstrTL1->size() <= MAX_INPUTMSG_LENGTH'.\n REASON: "
+             "下发TL1消息时，消息长度大于8*1024 ."));
   EXPECT_FALSE(Traced("xxxxxxxxxxxxxxxx"));
+  // A missing message is reported and refused.
+  EXPECT_EQ(int(ZETO_ADAPTER_WRONG_TYPE), adapter->SendMessage(nullptr));
+  EXPECT_TRUE(Traced("assertion failed for 'pMessage != NULL'.\n REASON: 下发TL1消息时，消息指针为空 ."));
+  EXPECT_EQ(int(ZETO_ADAPTER_WRONG_TYPE), adapter->SendMessage(987654, nullptr));
+  EXPECT_TRUE(Traced("assertion failed for 'pMessage != NULL'.\n REASON: 下发TL1消息时，传入的消息指针为空 ."));
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(before, Stat("commands"));
   // A failed write is reported.
@@ -424,6 +433,120 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
   std::string text;
   nameless.getMsgContent(text);
   EXPECT_TRUE(text.empty());
+  EXPECT_TRUE(
+      Traced("assertion failed for 'ret'.\n REASON: get ne name failed! NEID:" + std::to_string(kNoName) + " ."));
+  // Conversion faults are reported with their reasons and the conversion goes on.
+  struct Fault {
+    std::function<void()> run;
+    const char* report;
+  };
+  std::vector<Fault> faults = {
+      {[&] {
+         ZetoTL1ResponseMsg notInput;
+         ZetoTL1Data d;
+         EXPECT_FALSE(adapter->msgToTL1Data(&notInput, d));
+       },
+       "assertion failed for 'pMsg->getType() == ZetoTL1_INPUT'.\n REASON: "
+       "在处理INPUT的消息接口中，传入的消息类型不正确 ."},
+      {[&] {
+         ZetoTL1NeMsg* unknown = nullptr;
+         ASSERT_TRUE(adapter->getMsgFromTL1String(unknown, "RTRV-EQPT:NE-X:1-1:43;", ZetoTL1_INPUT));
+         EXPECT_EQ(0u, unknown->getNEID(1));
+         delete unknown;
+       },
+       "REASON: 把解析器生成的中间数据转化为input消息时，获取网元名称失败 ."},
+      {[&] {
+         ZetoTL1Data d;
+         d.m_msgType = ZetoTL1_INPUT;
+         ZetoTL1InputMessage in;
+         adapter->tl1DataToMsg(d, in);
+       },
+       "REASON: 把解析器生成的中间数据转化为input消息时，获取AID失败 ."},
+      {[&] {
+         ZetoTL1Data d;
+         d.m_msgType = ZetoTL1_AUTO;
+         ZetoTL1ResponseMsg rsp;
+         adapter->tl1DataToMsg(d, rsp);
+       },
+       "REASON: 把解析器生成的中间数据转化为上报消息时，获取CMDCODE失败 ."},
+      {[&] {
+         ZetoTL1Data d;
+         d.m_msgType = ZetoTL1_RESPONSE;
+         ZetoTL1ResponseMsg rsp;
+         adapter->tl1DataToMsg(d, rsp);
+       },
+       "REASON: 把解析器生成的中间数据转化为上报或应答消息时，获取TID失败 ."},
+      {[&] {
+         ZetoTL1Data d;
+         d.m_msgType = ZetoTL1_INPUT;
+         ZetoTL1ResponseMsg rsp;
+         adapter->tl1DataToMsg(d, rsp);
+       },
+       "REASON: 把解析器生成的中间数据转化为上报消息时，消息类型不正确 ."},
+      {[&] {
+         ZetoTL1InputMessage held;
+         ZetoTL1NeMsg* taken = &held;
+         ASSERT_TRUE(adapter->getMsgFromTL1String(taken, "RTRV-EQPT:NE-A:1-1:45;", ZetoTL1_INPUT));
+         EXPECT_NE(&held, taken);
+         delete taken;
+       },
+       "assertion failed for 'pmsg == NULL'.\n REASON: "
+       "getMsgFromTL1String时，传入的消息指针不为空，可能导致非法写别人的内存 ."},
+  };
+  faults.push_back({[&] {
+                      Alarms none("N");
+                      ZetoTL1Msg empty;
+                      EXPECT_EQ(-1, none.RegisterMessage(nullptr, &empty));
+                    },
+                    "assertion failed for '!msgVct.empty()'."});
+  faults.push_back({[&] { ZetoInitTL1MsgAdapter reg("NO_ADAPTER", nullptr); },
+                    "assertion failed for 'pMsgAdapter != NULL'.\n REASON: "
+                    "ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter,TL1消息适配器为空 ."});
+  for (const Fault& f : faults) {
+    kgtest::TraceCapture::Clear();
+    f.run();
+    EXPECT_TRUE(Traced(f.report)) << f.report;
+  }
+  // The AIDs of an input message: a name and a position AID do not mix,
+  // and a set AID replaces the one there.
+  const struct AidCase {
+    std::function<void(ZetoTL1InputMessage&)> run;
+    const char* report;
+  } aids[] = {
+      {[](ZetoTL1InputMessage& m) {
+         m.addAIDNameParam("A", "1");
+         EXPECT_TRUE(m.addAIDParam("1-1"));
+       },
+       "assertion failed for '!m_pNameAid'.\n REASON: 增加ZetoTL1InputMessage位置AID时，名字AID不为空 ."},
+      {[](ZetoTL1InputMessage& m) {
+         m.addAIDParam("1-1");
+         m.addAIDNameParam("A", "1");
+       },
+       "assertion failed for '!m_pPosAid'.\n REASON: 增加ZetoTL1InputMessage的名字AID时，位置AID不为空 ."},
+      {[](ZetoTL1InputMessage& m) {
+         m.addAIDParam("1-1");
+         m.addAIDNameParam("A", "1");
+         m.getAid();
+       },
+       "REASON: 获取ZetoTL1InputMessage的AID时，名字AID和位置AID都为空 ."},
+      {[](ZetoTL1InputMessage& m) {
+         m.setAid("A=1");
+         EXPECT_TRUE(m.setAid("B=2"));
+         EXPECT_EQ("B=2", m.getAid());
+       },
+       "REASON: 设置ZetoTL1InputMessage的名字AID时，消息的名字AID已经存在 ."},
+      {[](ZetoTL1InputMessage& m) {
+         m.setAid("1-1");
+         EXPECT_TRUE(m.setAid("1-2"));
+       },
+       "REASON: 设置ZetoTL1InputMessage的位置AID时，消息的位置AID已经存在 ."},
+  };
+  for (const AidCase& c : aids) {
+    ZetoTL1InputMessage m;
+    kgtest::TraceCapture::Clear();
+    c.run(m);
+    EXPECT_TRUE(Traced(c.report)) << c.report;
+  }
   // Registration: a second GNE for a registered NE keeps the stored one.
   EXPECT_EQ(0, adapter->RegisterTL1Commu(kNeA, kGne));
   EXPECT_EQ(0, adapter->RegisterTL1Commu(kNeA, kGne2));

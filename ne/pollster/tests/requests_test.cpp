@@ -458,11 +458,11 @@ TEST_P(Walks, GetCount) {
   // Row count 0: nothing is sent.
   EXPECT_EQ(f->SendSnmpRequest(1), 0);
   EXPECT_EQ(f->GetRowCount(), 0);
-  f->SetRowCount(1);
+  EXPECT_EQ(f->SetRowCount(1), 1);  // the count stored is answered
   f->AddInputPara("dIndex", TEValue(7));
   ASSERT_EQ(f->SendSnmpRequest(1), 0);
   EXPECT_EQ(ptest::Column(*f, "dInt"), "7");
-  f->SetRowCount(6);
+  EXPECT_EQ(f->SetRowCount(6), 6);
   ASSERT_EQ(f->SendSnmpRequest(1), 0);
   EXPECT_EQ(ptest::Column(*f, "dInt"), Range(7, 12));
   EXPECT_EQ(ptest::Column(*f, "dIndex"), Range(7, 12));

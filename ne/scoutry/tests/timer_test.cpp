@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "DbTestEnv.h"
@@ -20,6 +22,8 @@
 #include "ZetoAppMgr.h"
 #include "ZetoClock.h"
 #include "ZetoKeyStore.h"
+#include "ZetoRes.h"
+#include "ZetoSecStore.h"
 #include "ZetoTaskMgr.h"
 #include "udao.h"
 
@@ -28,6 +32,7 @@ namespace {
 struct Creator : ScoutryCreateSender {
   std::mutex m;
   std::vector<std::vector<uint64_t>> requests;
+  std::set<uint64_t> refused;  // answered with a failure
   int32_t Send(const ScoutryCreateReq& req, int, std::vector<ScoutryCreateRst>& rsp) override {
     std::vector<uint64_t> ids;
     for (const auto& e : req.neList) {
@@ -35,7 +40,10 @@ struct Creator : ScoutryCreateSender {
       ScoutryCreateRst r;
       r.phyID = e.nePhyID;
       r.neID = 7000 + e.nePhyID;
-      r.isSuccess = true;
+      r.objName = e.neName;
+      r.isSuccess = refused.count(e.nePhyID) == 0;
+      r.hasRetCode = !r.isSuccess;
+      r.retCode = r.isSuccess ? 0 : 0x42008138;
       rsp.push_back(r);
     }
     std::lock_guard<std::mutex> lock(m);
@@ -79,24 +87,31 @@ class ScoutryTimer : public scoutry_test::ScoutryDbTest {
     ZETOcommon::SysConfReader::Instance()->LoadDefaults();
   }
   static inline uint16_t m_taskNo = 100;  // one static task per test
+  // The data manager started with old-style auto-creation on, and the NEs
+  // `first` to `last` behind gateway 1, each named "NE-<physical id>".
+  static void StartWithNes(uint64_t first, uint64_t last) {
+    NEDectDataMgr& m = NEDectDataMgr::instance();
+    ASSERT_EQ(0, m.Init());
+    TEUserPara p;
+    p.mEnableOld = true;
+    p.mPara.mCreate = true;
+    ASSERT_EQ(0, m.SetUsrPara(p));
+    for (uint64_t phy = first; phy <= last; ++phy) {
+      TransNERecord r;
+      r.mPhyID = phy;
+      r.mName = "NE-" + std::to_string(phy);
+      r.mGne.mGneID = 1;
+      ASSERT_EQ(0, m.NewNE(r));
+    }
+  }
   zeto::ManualClock m_clock;
   std::shared_ptr<Creator> m_creator;
 };
 
 TEST_P(ScoutryTimer, RunsEveryFiveSecondsWithTwentySerials) {
   NEDectDataMgr& m = NEDectDataMgr::instance();
-  ASSERT_EQ(0, m.Init());
-  TEUserPara p;
-  p.mEnableOld = true;
-  p.mPara.mCreate = true;
-  ASSERT_EQ(0, m.SetUsrPara(p));
   // 25 NEs behind gateway 1, then the gateway.
-  for (uint64_t phy = 2; phy <= 26; ++phy) {
-    TransNERecord r;
-    r.mPhyID = phy;
-    r.mGne.mGneID = 1;
-    ASSERT_EQ(0, m.NewNE(r));
-  }
+  ASSERT_NO_FATAL_FAILURE(StartWithNes(2, 26));
   TransNERecord gw;
   gw.mPhyID = gw.mGne.mGneID = 1;
   ASSERT_EQ(0, m.NewNE(gw));
@@ -127,6 +142,29 @@ TEST_P(ScoutryTimer, RunsEveryFiveSecondsWithTwentySerials) {
     return all.empty();
   }));
   timer->DelTaskTimeInterval(timer->TimerId());
+}
+
+TEST_P(ScoutryTimer, CreationRunWritesTheSystemLogWithTheModuleTexts) {
+  ZetoInitResMgr();
+  ASSERT_EQ(1, ZetoAddResFileWithAbsolute(
+                   (tolva_test::SourceDir() + "/package/common/concordmgr/res/en_US/scoutry.res").c_str()));
+  std::unique_ptr<ZetoSecStore> store = ZetoOpenMcdbSecStore();
+  ZetoSetSecStore(store.get());
+  ASSERT_NO_FATAL_FAILURE(StartWithNes(2, 4));
+  m_creator->refused = {3};
+  std::list<TENEUpdateInfo> out;
+  CreateNEBatch(out, 20);
+  ASSERT_EQ(3u, out.size());
+  std::vector<ZetoSysLogRecord> sys;
+  ASSERT_EQ(0, store->ReadSysLog(10, sys));
+  std::vector<std::string> got;
+  for (const ZetoSysLogRecord& r : sys)
+    if (r.cmdName == "500003") got.push_back(r.objTypeName + "|" + std::to_string(r.result) + "|" + r.description);
+  ASSERT_GE(got.size(), 2u);  // the run's two records are the newest
+  EXPECT_EQ(std::vector<std::string>(got.end() - 2, got.end()),
+            (std::vector<std::string>{"NE auto-detection|1|NEs: NE-2,NE-4", "NE auto-detection|0|NEs: NE-3"}));
+  ZetoSetSecStore(nullptr);
+  ZetoResetResMgr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScoutryTimer, ::testing::Values("sqlite", "postgresql"),

@@ -38,8 +38,5 @@ int ZetoDecryptRecord(TelnetParaRecord& record);
 // The listing placeholder of a field: empty for an empty field, else "-"
 // followed by the record's TemplateID when it is not 0.
 std::string MaskCredential(const TelnetParaRecord& record, const SecretText& field);
-// True when a client sent back the listing placeholder of a template (or of
-// an NE record, templateId 0) instead of a value.
-bool IsMaskOf(const std::string& value, int templateId);
 
 }  // namespace stencilry

@@ -82,19 +82,6 @@ TEST_F(Crypto, ListingPlaceholders) {
   TelnetParaRecord ne = Rec("pw");
   ne.DevID = 5;
   EXPECT_EQ("-", MaskCredential(ne, ne.LoginPwd));
-  struct Case {
-    std::string value;
-    int templateId;
-    bool mask;
-  };
-  for (const Case& c : std::vector<Case>{{"-7", 7, true},
-                                         {"-", 0, true},
-                                         {"-0", 7, false},
-                                         {"--7", 7, false},
-                                         {"-a", 7, false},
-                                         {"-7", 8, false},
-                                         {"-", 7, false}})
-    EXPECT_EQ(c.mask, IsMaskOf(c.value, c.templateId)) << c.value << " " << c.templateId;
 }
 
 }  // namespace

@@ -107,6 +107,36 @@ TEST_P(Store, TemplateIdsNamesAndOwners) {
   EXPECT_EQ(Templates()[1], "2|alice-renamed|" + std::to_string(alice));  // the owner stays
 }
 
+TEST_P(Store, ChangeResolvesPlaceholdersNamingOtherTemplates) {
+  db->ActAs(admin);
+  for (int i = 1; i <= 9; ++i)
+    ASSERT_EQ(0, DB::AddTelnetTmpl(Tmpl("t" + std::to_string(i), 0, "pw" + std::to_string(i)), 0, false));
+  auto stored = [](int id) {
+    dmf_res_asn::AsnResTelnetTmplLst list;
+    TmplReadOptions o;
+    o.decrypt = true;
+    o.templateId = id;
+    EXPECT_EQ(0, DB::GetTelnetTmpl(list, o));
+    EXPECT_EQ(1u, list.Count());
+    const dmf_res_asn::AsnResTelnetPara& p = *list.First()->oResTelnetPara;
+    return std::make_pair(p.strLoginPwd.str(), p.strPrivilegePwd.str());
+  };
+  // The first reference in field order (login before privilege) decides for both.
+  dmf_res_asn::AsnResTelnetTmpl t = Tmpl("t1", 0, "x");
+  t.iTemplID = 1;
+  t.oResTelnetPara->strLoginPwd = "-9";
+  t.oResTelnetPara->strPrivilegePwd = "-5";
+  ASSERT_EQ(0, DB::ModifyTelnetTmpl(t));
+  EXPECT_EQ(std::make_pair(std::string("pw9"), std::string("pw9-enable")), stored(1));
+  // Texts that are no reference are stored as sent.
+  for (const char* text : {"-0", "--4", "-x"}) {
+    t.oResTelnetPara->strLoginPwd = text;
+    t.oResTelnetPara->strPrivilegePwd = "p";
+    ASSERT_EQ(0, DB::ModifyTelnetTmpl(t)) << text;
+    EXPECT_EQ(std::make_pair(std::string(text), std::string("p")), stored(1)) << text;
+  }
+}
+
 TEST_P(Store, ListingMasksAndRestoresPlaceholders) {
   db->ActAs(admin);
   ASSERT_EQ(0, DB::AddTelnetTmpl(Tmpl("t1", 0, "pw1"), 0, false));

@@ -297,7 +297,7 @@ class FingerprintLog : public Fingerprints {
     EXPECT_EQ(0, ZetoGetSecStore().ReadAudit(1000, out));
     return out;
   }
-  int m_users = 0;
+  static inline int m_users = 0;  // user names stay unique across the suite's tests
 };
 
 }  // namespace
@@ -353,6 +353,37 @@ TEST_P(FingerprintLog, SaveLeavesARecordOfItsOutcome) {
       ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
     }
     Sql("delete from MCDB..tbl_SshFingerprint");
+  }
+}
+
+// The record of a save whose row insert fails names the devices reached up
+// to the failing row, not every listed one. Only PostgreSQL refuses such a
+// row (an address longer than the table's 128 characters); SQLite keeps the
+// text whole, so there the failure comes later, at the copy, once every row
+// was inserted.
+TEST_P(FingerprintLog, FailedInsertNamesTheDevicesReached) {
+  const std::string longIp(129, '7');
+  std::vector<std::vector<std::string>> items = {
+      {"1", "10.0.0.1", "A", ""}, {"2", "10.0.0.2", "B", ""}, {"3", longIp, "C", ""}, {"4", "10.0.0.4", "D", ""}};
+  if (GetParam() != "postgresql") {
+    Sql("drop table MCDB..tbl_SshFingerprint");
+    Sql("create table MCDB..tbl_SshFingerprint (DevID int not null check (DevID <> 3), DevIP varchar(128) not null, "
+        "Fingerprint varchar(1024) not null, NewFingerprint varchar(1024) not null)");
+  }
+  const size_t before = Audit().size();
+  std::unique_ptr<CmdMSG> msg(SaveMsg(SaveReq(5, items), {1, 2, 3, 4}));
+  EXPECT_NE(0, Warden::SaveFingerprints(SaveReq(5, items), msg.get()));
+  EXPECT_TRUE(Stored().empty());
+  const std::vector<ZetoAuditRecord> audit = Audit();
+  ASSERT_EQ(before + 1, audit.size());
+  const std::string reached = "10.0.0.1,10.0.0.2," + longIp;
+  EXPECT_NE(std::string::npos, audit.back().detail.find(reached)) << audit.back().detail;
+  EXPECT_EQ(GetParam() != "postgresql", audit.back().detail.find("10.0.0.4") != std::string::npos)
+      << audit.back().detail;
+  for (const char* ip : {"10.0.0.1", "10.0.0.4"}) EXPECT_TRUE(Raised(ip)) << ip;
+  if (GetParam() != "postgresql") {
+    Sql("drop table MCDB..tbl_SshFingerprint");
+    ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
   }
 }
 

@@ -75,8 +75,6 @@ class CAlarmMgr {
   // oldest beyond kMaxStoredAlarms.
   void AddAlarm(const FaultRecord& rec);
   bool GetFilePath(std::string& path) const;
-  // The file of the last sync number given, beside the alarm file.
-  bool GetSyncNumFilePath(std::string& path) const;
   void SaveFile();
   void DeleteAlarmBySyncNum(const std::set<int>& syncNums);
   // The periodic pass: sends the records that are due to the fault service
@@ -87,10 +85,6 @@ class CAlarmMgr {
   static int RetryPasses(int sends);
   // Reads the alarm file back into the list (at start-up, so that records
   // not yet acknowledged survive a restart). False when it cannot be read.
-  // Numbering goes on after the last number given and every number read; a
-  // record whose number an earlier one holds (files written before each
-  // record had its own number) gets a new one, so that an acknowledgement
-  // drops only the record it names.
   bool LoadFile();
 
   std::list<FaultRecord> Records();
@@ -102,17 +96,11 @@ class CAlarmMgr {
 
  private:
   CAlarmMgr() = default;
-  // The next sync number (1 up to INT_MAX, then from 1 again, skipping the
-  // numbers of stored records), recorded in the sync number file. With
-  // m_lock held.
-  int TakeSyncNum();
-  void SaveSyncNum();
   // Drops the oldest records beyond kMaxStoredAlarms. With m_lock held.
   void DropBeyondCap();
   std::mutex m_lock;
   std::list<FaultRecord> m_lstAlarm;
   long m_pass = 0;
-  int m_lastSyncNum = 0;
 };
 
 // Seconds between two passes of the alarm task: BALEBIN_ALARM_PERIOD when it

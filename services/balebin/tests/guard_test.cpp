@@ -84,17 +84,16 @@ std::vector<int> SyncNums() {
   return out;
 }
 
-// Each record has a sync number of its own, and an acknowledgement drops the
-// records it names only: a clear stored while the fault service was down
-// stays when the raise before it is acknowledged.
+// A record's sync number is its fault id: acknowledging the fault drops its
+// raises and its clear, and leaves the records of other faults.
 TEST_F(Guard, RaisesAndClearsUntilAcknowledged) {
   CAlarmMgr* m = CAlarmMgr::Instance();
   m->SendSybaseLogSizeAlarm("size=600MB");
+  m->SendEventDiskClear("", "d");
   m->SendSybaseLogSizeAlarm("size=601MB");
   m->SendClearSybaseLogSizeAlarm();
-  ASSERT_EQ(3u, m->Records().size());
-  const std::vector<int> nums = SyncNums();
-  EXPECT_EQ(3u, std::set<int>(nums.begin(), nums.end()).size());
+  ASSERT_EQ(4u, m->Records().size());
+  EXPECT_EQ((std::vector<int>{5002, 5012, 5002, 5002}), SyncNums());
   for (const FaultRecord& r : m->Records()) EXPECT_TRUE(r.hasSyncIndex);
   const std::string text = Contents(AlarmFile());
   EXPECT_EQ(3u, [&] {
@@ -104,23 +103,22 @@ TEST_F(Guard, RaisesAndClearsUntilAcknowledged) {
       ++n;
     return n;
   }());
-  EXPECT_NE(std::string::npos, text.find("cFaultFlag=2\ncFaultLevel=1\nlIndex=" + std::to_string(nums[2]) +
-                                         "\nstrDetail=\nstrDevIP=" + ZETOCommonUtils::hostipaddr() + "\nstrPara=Host=" +
-                                         ZETOCommonUtils::hostname() + ",OS=" + ZETOCommonUtils::sysname() + "\n"))
+  EXPECT_NE(
+      std::string::npos,
+      text.find("cFaultFlag=2\ncFaultLevel=1\nlIndex=5002\nstrDetail=\nstrDevIP=" + ZETOCommonUtils::hostipaddr() +
+                "\nstrPara=Host=" + ZETOCommonUtils::hostname() + ",OS=" + ZETOCommonUtils::sysname() + "\n"))
       << text;
   // An acknowledgement of nothing stored rewrites the same list; one without
   // a list changes nothing.
-  const int unused = *std::max_element(nums.begin(), nums.end()) + 1;
-  Ack({unused, unused + 1});
+  Ack({5003, 5004});
   EXPECT_EQ(text, Contents(AlarmFile()));
   Ack({}, false);
-  EXPECT_EQ(3u, m->Records().size());
-  // The first raise acknowledged: the second raise and the clear stay.
-  Ack({nums[0]});
-  EXPECT_EQ((std::vector<int>{nums[1], nums[2]}), SyncNums());
-  EXPECT_EQ(2, m->Records().back().cFaultFlag);
-  EXPECT_EQ(2u, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
-  Ack({nums[1], nums[2]});
+  EXPECT_EQ(4u, m->Records().size());
+  // Fault 5002 acknowledged: both raises and the clear go, the event stays.
+  Ack({5002});
+  EXPECT_EQ((std::vector<int>{5012}), SyncNums());
+  EXPECT_EQ(1u, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
+  Ack({5012});
   EXPECT_TRUE(m->Records().empty());
   EXPECT_EQ("", Contents(AlarmFile()));
   EXPECT_TRUE(tolva_test::FileExists(AlarmFile()));
@@ -150,44 +148,15 @@ TEST_F(Guard, AlarmFileTextAndReadBack) {
   ASSERT_TRUE(CAlarmMgr::Instance()->LoadFile());
   EXPECT_EQ((std::vector<int>{5012, 5013}), SyncNums());
   EXPECT_EQ(expected + numbered(5013), CAlarmMgr::FormatFile(CAlarmMgr::Instance()->Records()));
-  // A file written when records of one fault shared its id as their number:
-  // the later records get numbers of their own (after every number read),
-  // written back, so that an acknowledgement of the id drops the first only.
-  tolva_test::WriteFile(AlarmFile(), expected + expected + expected);
+  // Records of one fault read back keep its id as their number, and one
+  // acknowledgement drops them all.
+  tolva_test::WriteFile(AlarmFile(), expected + numbered(5013) + expected);
   ASSERT_TRUE(CAlarmMgr::Instance()->LoadFile());
-  const std::vector<int> nums = SyncNums();
-  ASSERT_EQ(3u, nums.size());
-  EXPECT_EQ(5012, nums[0]);
-  EXPECT_GT(nums[1], 5013);
-  EXPECT_GT(nums[2], nums[1]);
-  const std::string renumbered = expected + numbered(nums[1]) + numbered(nums[2]);
-  EXPECT_EQ(renumbered, Contents(AlarmFile()));
-  ASSERT_TRUE(CAlarmMgr::Instance()->LoadFile());  // read again: the same numbers
-  EXPECT_EQ(nums, SyncNums());
+  EXPECT_EQ((std::vector<int>{5012, 5013, 5012}), SyncNums());
   Ack({5012});
-  EXPECT_EQ(numbered(nums[1]) + numbered(nums[2]), Contents(AlarmFile()));
-  Ack({nums[1], nums[2]});
+  EXPECT_EQ(numbered(5013), Contents(AlarmFile()));
+  Ack({5013});
   EXPECT_EQ("", Contents(AlarmFile()));
-}
-
-// The last number given is kept beside the alarm file: numbering goes on
-// after a restart though every record was acknowledged, and starts at 1
-// again after the largest number.
-TEST_F(Guard, SyncNumbersGoOnAcrossARestart) {
-  CAlarmMgr* m = CAlarmMgr::Instance();
-  m->SendEventDiskClear("", "d");
-  const int first = m->Records().back().lIndex;
-  EXPECT_EQ(std::to_string(first) + "\n", Contents(AlarmFile() + ".seq"));
-  Ack({first});
-  ASSERT_TRUE(m->LoadFile());
-  m->SendEventDiskClear("", "d");
-  EXPECT_EQ(first + 1, m->Records().back().lIndex);
-  m->Reset();
-  m->SaveFile();
-  tolva_test::WriteFile(AlarmFile() + ".seq", "2147483646\n");
-  ASSERT_TRUE(m->LoadFile());
-  for (int i = 0; i < 3; ++i) m->SendEventDiskClear("", "d");
-  EXPECT_EQ((std::vector<int>{2147483647, 1, 2}), SyncNums());
 }
 
 // During a long outage of the fault service at most kMaxStoredAlarms records
@@ -195,28 +164,29 @@ TEST_F(Guard, SyncNumbersGoOnAcrossARestart) {
 TEST_F(Guard, TheStoredRecordsAreCapped) {
   CAlarmMgr* m = CAlarmMgr::Instance();
   m->SendEventDiskClear("", "first");
-  const int first = m->Records().back().lIndex;
-  for (size_t i = 1; i < kMaxStoredAlarms; ++i) m->SendEventDiskClear("", "d");
+  m->SendEventDiskClear("", "second");
+  for (size_t i = 2; i < kMaxStoredAlarms; ++i) m->SendEventDiskClear("", "d");
   ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
   ::testing::internal::CaptureStderr();
   m->SendEventDiskClear("", "d");
-  m->SendEventDiskClear("", "last");
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(std::string::npos, err.find("the oldest dropped (sFaultID=5012, lIndex=" + std::to_string(first) + ")"))
-      << err;
+  EXPECT_NE(std::string::npos, err.find("the oldest dropped (sFaultID=5012, lIndex=5012)")) << err;
+  m->SendEventDiskClear("", "last");
   ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
-  EXPECT_EQ(first + 2, m->Records().front().lIndex);
+  EXPECT_EQ("d", m->Records().front().strDetail);  // "first" and "second" dropped
   EXPECT_EQ("last", m->Records().back().strDetail);
   EXPECT_EQ(kMaxStoredAlarms, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
   // A longer file read back keeps the newest records.
   std::list<FaultRecord> more = m->Records();
+  more.front().strDetail = "oldest";
   FaultRecord extra = more.back();
-  extra.lIndex += 1;
+  extra.strDetail = "newest";
   more.push_back(extra);
   tolva_test::WriteFile(AlarmFile(), CAlarmMgr::FormatFile(more));
   ASSERT_TRUE(m->LoadFile());
   ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
-  EXPECT_EQ(first + 3, m->Records().front().lIndex);
+  EXPECT_EQ("d", m->Records().front().strDetail);
+  EXPECT_EQ("newest", m->Records().back().strDetail);
   EXPECT_EQ(kMaxStoredAlarms, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
 }
 

@@ -193,30 +193,19 @@ TEST_F(BalebinProcess, StartsAcknowledgesAndStops) {
       << text;
   EXPECT_NE(std::string::npos, text.find("balebin: 3 alarms read back")) << text;
 
-  // The file is from before each record had a number of its own: the three
-  // share 5002. Read back, the later two are numbered after it, and written.
-  const std::string read = Contents(AlarmFile());
-  EXPECT_EQ(3u, CAlarmCount(read));
-  for (const char* n : {"lIndex=5002\n", "lIndex=5003\n", "lIndex=5004\n"})
-    EXPECT_NE(std::string::npos, read.find(n)) << read;
+  // The three records of fault 5002 are read back with its id as their sync
+  // number.
+  EXPECT_EQ(Record(1) + Record(1) + Record(2), Contents(AlarmFile()));
 
-  // Acknowledgements with command 4533, sent by a client whose user holds
-  // the command's right (the command has no answer): 5002 drops the first
-  // raise only, then 5003 and 5004 the others.
-  auto ack = [&](const std::string& list) {
-    tolva_test::ChildProcess call;
-    ASSERT_TRUE(call.Start(
-        {tolva_test::BinaryPath("tolva-call"), "--timeout", "2", "3024", "4533", "AsnSvrFaultToOtherAckRsp",
-         R"({"processStatus": 0, "processPercent": 100, "sucAlmSynIdxLst": [)" + list + "]}"},
-        {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "TOLVA_KEY_FILE=" + KeyFile(), "TOLVA_TOKEN=" + token},
-        m_dir.File("call.out")));
-    call.Wait(30000);
-  };
-  ack(R"({"hIndex": 0, "lIndex": 5002})");
-  EXPECT_TRUE(WaitFor([&] { return CAlarmCount(Contents(AlarmFile())) == 2u; }, 10000))
-      << Contents(AlarmFile()) << Contents(m_dir.File("call.out")) << Contents(out);
-  EXPECT_EQ(std::string::npos, Contents(AlarmFile()).find("lIndex=5002\n"));
-  ack(R"({"hIndex": 0, "lIndex": 5003}, {"hIndex": 0, "lIndex": 5004})");
+  // An acknowledgement of 5002 with command 4533, sent by a client whose user
+  // holds the command's right (the command has no answer), drops all three.
+  tolva_test::ChildProcess call;
+  ASSERT_TRUE(call.Start(
+      {tolva_test::BinaryPath("tolva-call"), "--timeout", "2", "3024", "4533", "AsnSvrFaultToOtherAckRsp",
+       R"({"processStatus": 0, "processPercent": 100, "sucAlmSynIdxLst": [{"hIndex": 0, "lIndex": 5002}]})"},
+      {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "TOLVA_KEY_FILE=" + KeyFile(), "TOLVA_TOKEN=" + token},
+      m_dir.File("call.out")));
+  call.Wait(30000);
   EXPECT_TRUE(WaitFor([&] { return tolva_test::FileExists(AlarmFile()) && Contents(AlarmFile()).empty(); }, 10000))
       << Contents(AlarmFile()) << Contents(m_dir.File("call.out")) << Contents(out);
 

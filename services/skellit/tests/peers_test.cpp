@@ -1,14 +1,17 @@
-// Command 10003 with the access and the transport domain deployed and a
-// deployment file that names the installation's peer and standby server:
-// the transport-domain export writes a server file for each of them, a copy
-// of the local server file with their address, MAC address and host name.
+// Command 10003 with the access and the transport domain deployed exports
+// the access domain only. The transport-domain export itself, with a
+// deployment file that names the installation's peer and standby server,
+// writes a server file for each of them, a copy of the local server file
+// with their address, MAC address and host name.
 #include <dirent.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
 
+#include "CCAES.h"
 #include "SkellitProcessFixture.h"
+#include "SysConfReader.h"
 
 namespace {
 
@@ -76,7 +79,7 @@ class SkellitPeers : public SkellitProcessFixture {
   static void SetUpTestSuite() { StartAll({"AccessCommonService", "TransNmCommonService"}, kNamed); }
   static void TearDownTestSuite() { StopAll(); }
 
-  // Whether a line of the logs of the stopped skellit processes holds the text.
+  // Whether a line of the logs under var/log holds the text.
   static bool Logged(const std::string& text) {
     std::string output;
     return tolva_test::RunToEnd({"grep", "-rqF", "--", text, sktest::Root() + "var/log"}, {}, s_dir->File("grep.out"),
@@ -85,11 +88,31 @@ class SkellitPeers : public SkellitProcessFixture {
   // Exports into a fresh folder of the export root and waits for `last`, the
   // file written last.
   static void Export(const std::string& folder, const std::string& last) {
-    std::system(("rm -rf '" + Out(folder) + "' && mkdir -p '" + Out(folder) + "'").c_str());
+    Fresh(folder);
     Send(folder);
     ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(Out(folder + "/" + last)); }, 60000)) << Log();
   }
+  static void Fresh(const std::string& folder) {
+    std::system(("rm -rf '" + Out(folder) + "' && mkdir -p '" + Out(folder) + "'").c_str());
+  }
+  // The transport-domain export, run here with the deployment file `conf`,
+  // into a fresh folder of the export root.
+  static void ExportTransport(const std::string& folder, const std::string& conf) {
+    Fresh(folder);
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
+    CCAES().ExportSingleDomainVerdanInfo(kTransportDomain, "client-name.xml", Out(folder), 1);
+  }
 };
+
+// The command exports the deployed access domain and never the transport
+// domain.
+TEST_F(SkellitPeers, CommandExportsNoTransportDomain) {
+  const std::string lastAccess = "W_10.1.1.1.1_ZpvClient_Zpv-B_host1.xml";
+  Export("command", lastAccess);
+  // Exports run one at a time: once a second one is done, the first is complete.
+  Export("command-again", lastAccess);
+  EXPECT_EQ(kAccessFiles, FilesIn(Out("command")));
+}
 
 // The peer and standby files are the local server file with their own
 // address, MAC address and host name, masked like the local values when
@@ -111,10 +134,8 @@ TEST_F(SkellitPeers, TransportExportWritesPeerAndStandbyServerFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     sktest::WriteSettings(c.settings);
-    Export(c.folder, kStandbyServer);
-    std::set<std::string> expected = kAccessFiles;
-    expected.insert({kLocalServer, kLocalClient, kPeerServer, kStandbyServer});
-    EXPECT_EQ(expected, FilesIn(Out(c.folder)));
+    ExportTransport(c.folder, s_conf);
+    EXPECT_EQ((std::set<std::string>{kLocalServer, kLocalClient, kPeerServer, kStandbyServer}), FilesIn(Out(c.folder)));
 
     const std::string local = tolva_test::ReadFile(Out(std::string(c.folder) + "/" + kLocalServer));
     const std::vector<Attrs> localRows = Rows(local);
@@ -147,8 +168,9 @@ TEST_F(SkellitPeers, TransportExportWritesPeerAndStandbyServerFiles) {
     }
   }
   // The access domain carries no peer or standby file.
-  for (const char* f : {"W_10.1.1.2_ZpvServer_Zpv-B_host2.xml", "W_10.1.1.3_ZpvServer_Zpv-B_hostsb.xml"})
-    EXPECT_FALSE(tolva_test::FileExists(Out(std::string("masked/") + f))) << f;
+  Export("access", "W_10.1.1.1.1_ZpvClient_Zpv-B_host1.xml");
+  Export("access-again", "W_10.1.1.1.1_ZpvClient_Zpv-B_host1.xml");
+  EXPECT_EQ(kAccessFiles, FilesIn(Out("access")));
 }
 
 // A named server whose values cannot be used is refused with an error line
@@ -181,16 +203,10 @@ TEST_F(SkellitPeers, UnusableNamedServersAreRefused) {
     SCOPED_TRACE(c.folder);
     const std::string conf = s_dir->File(std::string("deploy-") + c.folder + ".json");
     ASSERT_EQ("", WriteDeployFile(conf, R"("skellit": { )" + c.section + " }"));
-    StartSkellit(conf);
-    Export(c.folder, c.good);
-    // Exports run one at a time: once a second one is done, the first one is
-    // complete, its refusal included.
-    Export(std::string(c.folder) + "-again", c.good);
-    StopSkellit();
-    EXPECT_TRUE(Logged(c.line)) << c.line;
-    std::set<std::string> expected = kAccessFiles;
-    expected.insert({kLocalServer, kLocalClient, c.good});
-    EXPECT_EQ(expected, FilesIn(Out(c.folder)));
+    ExportTransport(c.folder, conf);
+    // The log is written behind the export.
+    EXPECT_TRUE(WaitFor([&] { return Logged(c.line); }, 10000)) << c.line;
+    EXPECT_EQ((std::set<std::string>{kLocalServer, kLocalClient, c.good}), FilesIn(Out(c.folder)));
     // The local server file stays the local server's own.
     const std::string local = tolva_test::ReadFile(Out(std::string(c.folder) + "/" + kLocalServer));
     EXPECT_NE(std::string::npos, local.find("DeviceNo=\"" + MaskedMac(sktest::RealMac()) + "\""));
@@ -199,7 +215,7 @@ TEST_F(SkellitPeers, UnusableNamedServersAreRefused) {
   EXPECT_TRUE(FilesIn(sktest::Root() + "escaped").empty());
   EXPECT_FALSE(tolva_test::FileExists(sktest::Root() + "var/escaped.xml"));
   // Back to the suite's deployment file.
-  StartSkellit(s_conf);
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(s_conf));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ class WatchpostModule : public ModuleObject {
   int GetModuleID() override { return 1; }
   int Init() override;
   void Stop() override;
-  // The reload of the module: the REST group map again, and an owner refresh.
-  int Fini() override { return 0; }
+  // The host's reload slot: the REST group map again, and an owner refresh.
+  int Fini() override { return Reload(); }
   int Reload();
   int32_t State() const { return m_state; }
 

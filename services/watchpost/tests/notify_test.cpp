@@ -357,6 +357,14 @@ TEST_F(NotifyTest, ModuleStartAndStop) {
   }
   EXPECT_EQ(1u, p4000.Count(CMD_NOTIFY_CLIENT_SERVICE_INFO));
   NotifyTask* task = GetNotifyTask();
+  // The host's reload of the module raises an owner refresh.
+  // The start raised one refresh: its request has come and the flag is down.
+  g_owner->SetMode("204");
+  ASSERT_TRUE(WaitFor([&] { return !g_owner->Requests().empty() && !task->IsNeedNotify(); }, 5000));
+  const size_t asked = g_owner->Requests().size();
+  ModuleObject& hosted = m;
+  EXPECT_EQ(0, hosted.Fini());
+  EXPECT_TRUE(WaitFor([&] { return g_owner->Requests().size() > asked && !task->IsNeedNotify(); }, 5000));
   m.Stop();
   EXPECT_EQ(3, m.State());
   EXPECT_EQ(nullptr, GetNotifyTask());

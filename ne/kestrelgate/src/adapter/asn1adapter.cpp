@@ -217,9 +217,14 @@ void TEAsn1MessageAdapter::AwaitSink(TEAsn1Message* source, const TEMessageUnit&
 }
 
 int TEAsn1Qx5MessageAdapter::HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) {
-  LyrexAdapterAssert(last, "TEAsn1Qx5MessageAdapter::HandleResponse, not the last answer");
-  LyrexAdapterAssert(result != nullptr, "TEAsn1Qx5MessageAdapter::HandleResponse, no answer message");
-  LyrexAdapterAssert(source != nullptr, "TEAsn1Qx5MessageAdapter::HandleResponse, no source message");
+  const bool bLastFlag = last;
+  LyrexAdapterAssert(bLastFlag, "TEAsn1Qx5MessageAdapter::HandleResponse,返回的不是最后一个响应消息");
+  if (result == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pResult != NULL",
+                             "TEAsn1Qx5MessageAdapter::HandleResponse，宿消息指针为空");
+  if (source == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pSource != NULL",
+                             "TEAsn1Qx5MessageAdapter::HandleResponse，源消息指针为空");
   return HandleResponseImpl(result, source, param);
 }
 

@@ -114,7 +114,8 @@ void TENeMmlProtocolAdapter::RegisterDownInfo(TENeMmlCommuInfo* info) {
 }
 
 void TENeMmlProtocolAdapter::UnregisterDownInfo(TENeMmlCommuInfo* info) {
-  LyrexAdapterAssert(info != nullptr, "UnregisterDownInfo with a null object");
+  if (info == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pDownInfo != NULL", "注销TENeMmlCommuInfo时,传入了空指针");
   ACE_Guard<ACE_Thread_Mutex> g(m_ListLock);
   const size_t before = m_Infos.size();
   m_Infos.remove(info);

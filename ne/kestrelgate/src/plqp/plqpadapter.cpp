@@ -71,8 +71,11 @@ TEPLQPProtocolAdapter* TEPLQPProtocolAdapter::Instance() {
   a = g_plqp.load();
   if (a == nullptr) {
     a = new (std::nothrow) TEPLQPProtocolAdapter();
-    LyrexAdapterAssert(a != nullptr, "no memory for the PLQP protocol adapter");
-    if (a == nullptr) return nullptr;
+    if (a == nullptr) {
+      LyrexAdapterAssertReport(__FILE__, __LINE__, "NULL != m_pInstance",
+                               "创建PLQP协议的协议适配器实例失败内存空间不足");
+      return nullptr;
+    }
     g_plqp.store(a);
     TEAdapterManager::Instance()->RegisterProtocolAdapter(4, a, false);
   }
@@ -153,6 +156,8 @@ int TEPLQPProtocolAdapter::SendMessage(int handle, TEQxPacket& packet) {
 }
 
 int ZetoPLQPMessageAdapter::HandleResponse(TEMessage* response, TEMessage* source, void* userData, bool) {
-  LyrexAdapterAssert(response != nullptr, "ZetoPLQPMessageAdapter::HandleResponse, no response message");
+  if (response == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pResult != NULL",
+                             "ZetoPLQPMessageAdapter::HandleResponse，宿消息指针为空");
   return HandleResponseImpl(response, source, userData);
 }

@@ -157,8 +157,9 @@ std::vector<VersionRange> GetOspEncryptVersionRanges() { return g_ospEncrypt; }
 std::vector<VersionRange> GetLctVersionRanges() { return g_lct; }
 
 bool SetQx5MsgRegMode(int mode) {
-  bool expected = false;
-  if (!g_qx5ModeSet.compare_exchange_strong(expected, true)) {
+  static std::mutex setLock;  // one setting at a time; the mode itself is read lock-free
+  std::lock_guard<std::mutex> guard(setLock);
+  if (g_qx5ModeSet.load()) {
     const int current = g_qx5Mode.load();
     if (current == mode) {
       LyrexAdapterTrace(2, "SetQx5MsgRegExMode same as current mode:%d", current);
@@ -167,7 +168,20 @@ bool SetQx5MsgRegMode(int mode) {
     LyrexAdapterTrace(2, "SetQx5MsgRegExMode not support set repeat, current:%d, input:%d", current, mode);
     return false;
   }
-  g_qx5Mode.store(mode);
+  const int proc = static_cast<int>(ZetoGetProcId() & 0xFFFFu);
+  int stored = mode;
+  if (mode == 1 && proc == 178) {
+    LyrexAdapterTrace(2, "SetQx5MsgRegExMode EmlPubService use mode %d", 0);
+    stored = 0;
+  } else if (mode == 2 && proc != 164 && proc != 165) {
+    LyrexAdapterTrace(2, "SetQx5MsgRegExMode SBI Client mode not support by proc:%d", proc);
+    return false;
+  } else if (mode != 0 && mode != 1 && mode != 2) {
+    return false;  // unknown mode: nothing stored, the mode stays unset
+  }
+  g_qx5Mode.store(stored);
+  g_qx5ModeSet.store(true);
+  LyrexAdapterTrace(2, "SetQx5MsgRegExMode, proc:%d, set mode:%d", proc, stored);
   return true;
 }
 int GetQx5MsgRegMode() { return g_qx5Mode.load(); }

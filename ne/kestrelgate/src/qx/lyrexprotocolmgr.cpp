@@ -18,6 +18,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
+#include "qx5adapter.h"
 #include "qx5snregistry.h"
 #include "qxframing.h"
 #include "qxpacket.h"
@@ -166,6 +167,8 @@ void TELyrexProtocolMgr::ZetoCommuInitCfgEnv() {
     if (ne != 0 && TEQx5SnRegistry::Instance()->GetCurrentSN(ne, counter))
       LyrexAdapterTrace(2, "NE QxSN, nePhyID:%#lx(%lu-%lu), SN counter:%u", static_cast<unsigned long>(ne),
                         static_cast<unsigned long>(ne >> 16), static_cast<unsigned long>(ne & 0xFFFF), counter);
+    if (ne != 0)
+      LyrexAdapterTrace(2, "Global QxSN, SN counter:%lu", TEQx5ProtocolAdapter::Instance()->GetCurrentSerialNo());
   }
   if (LyrexAdapter::TransGetCfgParamInt(values, "Qx5ControlFlag", v)) LyrexAdapter::SetQx5CtrlFlag(v);
   if (LyrexAdapter::TransGetCfgParamInt(values, "nRsp_Rpt_TimeCostToLog", v) && v >= 0) m_nRspRptTimeCostToLog = v;

@@ -127,6 +127,15 @@ uint32_t TEQx4Message::GetSetError() const {
   return r;
 }
 
+unsigned long TEQx4Message::HandleMessage(unsigned long neId) {
+  const uint32_t h = TELyrexProtocolMgr::Instance()->GetHandleByGneId(neId);
+  if (h == 0xFFFFFFFFu) {
+    LyrexAdapterTrace(3, "TEQx4Message::HandleMessage Get Handle error! \n");
+    return ZETO_ADAPTER_NO_CONNECTION;
+  }
+  return TEQx4ProtocolAdapter::Instance()->SendMessage(static_cast<int>(h), this);
+}
+
 int TEQx4Message::HandleMessage() {
   if (ProtocolInstance() == nullptr) return ZETO_ADAPTER_WRONG_TYPE;
   switch (GetType()) {

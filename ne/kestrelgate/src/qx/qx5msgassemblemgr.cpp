@@ -366,6 +366,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   }
   TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
   if (!found) {
+    LyrexAdapterTrace(2, "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed NEID = %#x, SN = %#x ",
+                      static_cast<unsigned>(phy), static_cast<unsigned>(f->m_ullSerial));
     mgr->EraseFromUnitMap(sink);
     LyrexAdapterTrace(2,
                       "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed, ne:%lu, phyID:%#x(%lu-%lu), "
@@ -399,6 +401,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   // sending order; the framework then wakes the task.
   s->Commands().sort(&SerialBefore);
   info->m_pSinkMessage = nullptr;
+  const void* srcAddr = info->m_pSourceMessage;
+  const std::string srcClass = LyrexAdapter::MessageClassName(info->m_pSourceMessage);
   const auto started = std::chrono::steady_clock::now();
   int rc = 0;
   if (info->m_pMessageAdapter == nullptr) {
@@ -410,28 +414,34 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     // What this thread is doing, for a report of hung threads.
     char text[256];
     std::snprintf(text, sizeof text, "HandleQx5RspMessage src:%p %s cmd:%#x sn:%#lx",
-                  static_cast<const void*>(info->m_pSourceMessage),
-                  LyrexAdapter::MessageClassName(info->m_pSourceMessage).c_str(), f->m_usCmdCode,
+                  static_cast<const void*>(info->m_pSourceMessage), srcClass.c_str(), f->m_usCmdCode,
                   static_cast<unsigned long>(f->m_ullSerial));
     VUDO_util::TEMitLockErrMgr::Instance()->InsertThrIDandInfo(text);
     if (LyrexAdapter::IsThreadInfoMode()) {
-      auto ti = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(info->m_pSourceMessage), response->GetNeId(0),
-                                           f->m_usCmdCode, f->m_ullSerial, response->GetCommandCount(), false);
+      auto ti = LyrexAdapter::QxThreadInfo(srcClass, response->GetNeId(0), f->m_usCmdCode, f->m_ullSerial,
+                                           response->GetCommandCount(), false);
       rc = DeliverResponseUnlocked(sink, s, true);
     } else {
       rc = DeliverResponse(sink, s, true);
     }
     VUDO_util::TEMitLockErrMgr::Instance()->EraseThrIDandInfo();
   }
+  if (TestTrace(phy))
+    LyrexAdapterTrace(3,
+                      "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv last rsp(SN=%#lx, cmd=%#x) from ne:%lu, "
+                      "phyID:%#x(%d-%d)",
+                      static_cast<unsigned long>(f->m_ullSerial), f->m_usCmdCode,
+                      static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
+                      static_cast<int>(phy >> 16), static_cast<int>(phy & 0xFFFF));
   g.reset();
   const long ms = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
   if (ms >= TELyrexProtocolMgr::Instance()->GetRspRptTimeCostToLog())
     LyrexAdapterTrace(2,
-                      "TEQx5MsgAssembleMgr::HandleQx5RspMessage, HandleResponse Cost %ld ms, neid=%#lx, cmd=%#x, "
-                      "sn=%#x, cmdlistsize=%d\n",
-                      ms, static_cast<unsigned long>(phy), f->m_usCmdCode, static_cast<unsigned>(f->m_ullSerial),
-                      static_cast<int>(s->GetCommandCount()));
+                      "TEQx5MsgAssembleMgr::HandleQx5RspMessage, HandleResponse Cost %ld ms, neid=%#lx, SRC:%p, %s, "
+                      "cmd=%#x, sn=%#x, cmdlistsize=%d\n",
+                      ms, static_cast<unsigned long>(phy), srcAddr, srcClass.c_str(), f->m_usCmdCode,
+                      static_cast<unsigned>(f->m_ullSerial), static_cast<int>(s->GetCommandCount()));
   delete s;
   return static_cast<unsigned long>(rc);
 }

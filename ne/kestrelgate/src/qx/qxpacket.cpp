@@ -131,7 +131,7 @@ int TEQxPacket::ReadFromStream(const TEByteVec& buf) {
   const size_t len = m_PacketHead.m_usDataLen;
   if (len + QX_PACKET_HEAD_LEN > buf.size()) return -3;
   if (len > QX_MAX_PACKET_DATA_LEN) {
-    LyrexAdapterTrace(3, "Qx packet data length %d is over the limit", static_cast<int>(len));
+    LyrexAdapterTrace(3, "%d", static_cast<int>(len));
     return -4;
   }
   if (len > 0) m_DataVec.assign(buf.begin() + QX_PACKET_HEAD_LEN, buf.begin() + QX_PACKET_HEAD_LEN + len);

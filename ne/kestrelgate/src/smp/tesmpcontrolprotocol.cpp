@@ -188,7 +188,9 @@ int TESMPMessage::HandleResponseMessage() {
 }
 
 int TESMPMessage::HandleReportMessage() {
-  LyrexAdapterAssert(GetType() == REPORT, "Deal SMP report message GetType return is Wrong!");
+  if (GetType() != REPORT)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "GetType() == REPORT_MESSAGE",
+                             "Deal SMP report message GetType return is Wrong!");
   TEMessageAdapter* a =
       TESMPControlProtocolAdapter::Instance()->GetRptMsgAdapter(static_cast<unsigned short>(m_head.CmdCode));
   if (a == nullptr) {
@@ -364,7 +366,9 @@ int TESMPControlProtocolAdapter::CheckMessageValid(int handle, const std::vector
 }
 
 void TESMPControlProtocolAdapter::AddRptMsgAdapter(unsigned short code, TEMessageAdapter* adapter) {
-  LyrexAdapterAssert(adapter != nullptr, "TESMPControlProtocolAdapter::AddRptMsgAdapter pSMPMsgAdapter is NULL");
+  if (adapter == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pSMPMsgAdapter != NULL",
+                             "TESMPControlProtocolAdapter::AddRptMsgAdapter pSMPMsgAdapter is NULL");
   m_RptAdapters[code] = adapter;
 }
 
@@ -481,9 +485,14 @@ TEAsn1SMPMessageAdapter::TEAsn1SMPMessageAdapter() : TEAsn1ConvertAdapter(11, "T
 }
 
 int TEAsn1SMPMessageAdapter::HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) {
-  LyrexAdapterAssert(last, "TEAsn1SMPMessageAdapter::HandleResponse,not the last message");
-  LyrexAdapterAssert(result != nullptr, "TEAsn1SMPMessageAdapter::HandleResponse, SINK message is null");
-  LyrexAdapterAssert(source != nullptr, "TEAsn1SMPMessageAdapter::HandleResponse, SOURCE message is null");
+  const bool bLastFlag = last;
+  LyrexAdapterAssert(bLastFlag, "TEAsn1SMPMessageAdapter::HandleResponse,not the last message");
+  if (result == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pResult != NULL",
+                             "TEAsn1SMPMessageAdapter::HandleResponse，SINK message is null");
+  if (source == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pSource != NULL",
+                             "TEAsn1SMPMessageAdapter::HandleResponse，SOURCE message is null");
   return HandleResponseImpl(result, source, param);
 }
 

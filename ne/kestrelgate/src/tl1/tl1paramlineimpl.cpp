@@ -110,7 +110,8 @@ void ZetoTL1ParamLineImpl::clear() {
   m_posIndex.clear();
   if (m_vctParamBlock != nullptr) {
     for (ZetoTL1ParamBlock* b : *m_vctParamBlock) {
-      LyrexAdapterAssert(b, "释放参数行中的参数块时，参数表中有空指针的参数块");
+      if (b == nullptr)
+        LyrexAdapterAssertReport(__FILE__, __LINE__, "pBlock", "释放参数行中的参数块时，参数表中有空指针的参数块");
       delete b;
     }
     m_vctParamBlock->clear();
@@ -222,16 +223,17 @@ unsigned long ZetoTL1ParamLineImpl::getUNIT64Value(const std::string& name, unsi
 }
 
 template <typename T>
-bool ZetoTL1ParamLineImpl::setByName(const std::string& name, T value, const char* emptyMsg) {
+bool ZetoTL1ParamLineImpl::setByName(const std::string& name, T value, const char* emptyMsg, const char* noBlock,
+                                     const char* notText) {
   if (name.empty()) {
     ZetoTool::ZetoTl1Print("%s", emptyMsg);
     return false;
   }
-  LyrexAdapterAssert(m_pCurrParamBlock, "当前的参数块为空");
+  LyrexAdapterAssert(m_pCurrParamBlock, noBlock);
   if (m_pCurrParamBlock == nullptr) return false;
   std::string text;
   const bool r = ZetoTool::typeToString(value, text);
-  LyrexAdapterAssert(r, "转换成字符类型失败");
+  LyrexAdapterAssert(r, notText);
   if (!r) return false;
   return m_pCurrParamBlock->setStrValue(name, text);
 }
@@ -250,13 +252,15 @@ void ZetoTL1ParamLineImpl::setByIndex(uint32_t index, T value, const char* badIn
 }
 
 bool ZetoTL1ParamLineImpl::setIntValue(const std::string& name, int value) {
-  return setByName(name, value, "The name of parameter is empty when setIntValue in ZetoTL1ParamLineImpl");
+  return setByName(name, value, "The name of parameter is empty when setIntValue in ZetoTL1ParamLineImpl",
+                   "设置名字参数的整型值时，当前参数块的指针为空", "设置名字参数的整型值时，转化成字符串失败");
 }
 bool ZetoTL1ParamLineImpl::setFloatValue(const std::string& name, float value) {
-  return setByName(name, value, "The name of parameter is empty when setFloatValue in ZetoTL1ParamLineImpl\n");
+  return setByName(name, value, "The name of parameter is empty when setFloatValue in ZetoTL1ParamLineImpl\n", "", "");
 }
 bool ZetoTL1ParamLineImpl::setUNIT64Value(const std::string& name, unsigned long value) {
-  return setByName(name, value, "The name of parameter is empty when setFloatValue in ZetoTL1ParamLineImpl\n");
+  return setByName(name, value, "The name of parameter is empty when setFloatValue in ZetoTL1ParamLineImpl\n",
+                   "当前的参数块为空", "转换成字符类型失败");
 }
 void ZetoTL1ParamLineImpl::setIntValue(uint32_t index, int value) {
   setByIndex(index, value, "Invalid index when setIntValue in ZetoTL1ParamLineImplindex=%d\n");
@@ -291,7 +295,7 @@ void ZetoTL1ParamLineImpl::setPosParamNameVector(const std::vector<std::string>*
 }
 
 void ZetoTL1ParamLineImpl::addParamBlock(ZetoTL1ParamBlock* block) {
-  LyrexAdapterAssert(block, "往参数行中增加参数块时传入了空指针");
+  if (block == nullptr) LyrexAdapterAssertReport(__FILE__, __LINE__, "pBlock", "往参数行中增加参数块时传入了空指针");
   if (block == nullptr) return;
   if (block->type() == ZetoTL1_NAME_PARAM) {
     auto* nb = static_cast<ZetoTL1NameParamBlock*>(block);
@@ -352,7 +356,7 @@ void ZetoTL1ParamLineImpl::setParamBlockVct(ZetoTL1ParamBlockVct* vct) {
     delete m_vctParamBlock;
     m_vctParamBlock = nullptr;
   }
-  LyrexAdapterAssert(vct, "设置参数行的参数块表时，传入的指针为空");
+  if (vct == nullptr) LyrexAdapterAssertReport(__FILE__, __LINE__, "pVct", "设置参数行的参数块表时，传入的指针为空");
   if (vct == nullptr) {
     m_vctParamBlock = new ZetoTL1ParamBlockVct();
     return;

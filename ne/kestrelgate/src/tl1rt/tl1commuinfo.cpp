@@ -101,7 +101,7 @@ ZetoTL1Data* ZetoTL1CommuInfo::AddFrame(ZetoTL1Data* frame) {
   if (frame->m_msgType == ZetoTL1_AUTO) {
     std::string cmd;
     const bool r = frame->getData(TL1_KEY_CMDCODE, cmd);
-    LyrexAdapterAssert(r, "an autonomous frame without a command key");
+    LyrexAdapterAssert(r, "从ZetoTL1Data中取COMMANDCODE对应的命令值为空");
     key = "A" + ReportKey(*frame);
   } else if (frame->m_msgType == ZetoTL1_RESPONSE) {
     key = "M" + std::to_string(static_cast<uint32_t>(frame->m_ctag));

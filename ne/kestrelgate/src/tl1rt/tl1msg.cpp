@@ -10,6 +10,7 @@
 #include "VUDOMitLockErrMgr.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
+#include "lyrexprotocolmgr.h"
 #include "qxthreadinfo.h"
 #include "tl1protocolmgr.h"
 #include "tl1tool.h"
@@ -59,7 +60,7 @@ bool ZetoTL1InputMessage::addAIDParam(const std::string& value) {
     return false;
   }
   if (m_pPosAid == nullptr) m_pPosAid = new ZetoTL1PosParamBlock();
-  LyrexAdapterAssert(!m_pNameAid, "adding a position AID while a name AID is set");
+  LyrexAdapterAssert(!m_pNameAid, "增加ZetoTL1InputMessage位置AID时，名字AID不为空");
   if (m_pPosAid->count() >= 2) {
     ZetoTool::ZetoTl1Print("There are already two aid parameters\n");
     return false;
@@ -70,7 +71,7 @@ bool ZetoTL1InputMessage::addAIDParam(const std::string& value) {
 
 bool ZetoTL1InputMessage::addAIDNameParam(const std::string& name, const std::string& value) {
   if (m_pNameAid == nullptr) m_pNameAid = new ZetoTL1NameParamBlock();
-  LyrexAdapterAssert(!m_pPosAid, "adding a name AID while a position AID is set");
+  LyrexAdapterAssert(!m_pPosAid, "增加ZetoTL1InputMessage的名字AID时，位置AID不为空");
   if (m_pNameAid->count() >= 2) {
     ZetoTool::ZetoTl1Print("There are already two aid parameters\n");
     return false;
@@ -83,23 +84,23 @@ bool ZetoTL1InputMessage::addAIDNameParam(const std::string& name, const std::st
 }
 
 std::string ZetoTL1InputMessage::getAid() const {
-  LyrexAdapterAssert(!(m_pNameAid && m_pPosAid), "both a name AID and a position AID are set");
+  LyrexAdapterAssert(!(m_pNameAid && m_pPosAid), "获取ZetoTL1InputMessage的AID时，名字AID和位置AID都为空");
   const ZetoTL1ParamBlock* b = m_pNameAid != nullptr ? static_cast<const ZetoTL1ParamBlock*>(m_pNameAid) : m_pPosAid;
   std::string out;
   if (b == nullptr) return out;
   const bool r = b->toString(out);
-  LyrexAdapterAssert(r, "the AID cannot be written as TL1 text");
+  LyrexAdapterAssert(r, "将ZetoTL1InputMessage的AID转化成TL1字符串失败");
   return out;
 }
 
 bool ZetoTL1InputMessage::setAid(const std::string& text) {
   if (text.find('=') != std::string::npos) {
-    LyrexAdapterAssert(!m_pNameAid, "the name AID is replaced");
+    LyrexAdapterAssert(!m_pNameAid, "设置ZetoTL1InputMessage的名字AID时，消息的名字AID已经存在");
     delete m_pNameAid;
     m_pNameAid = new ZetoTL1NameParamBlock();
     return m_pNameAid->setStrParam(text);
   }
-  LyrexAdapterAssert(!m_pPosAid, "the position AID is replaced");
+  LyrexAdapterAssert(!m_pPosAid, "设置ZetoTL1InputMessage的位置AID时，消息的位置AID已经存在");
   delete m_pPosAid;
   m_pPosAid = new ZetoTL1PosParamBlock();
   return m_pPosAid->setStrParam(text);
@@ -244,16 +245,18 @@ ZetoTL1Msg::ZetoTL1Msg(const ZetoTL1Msg& o)
 
 ZetoTL1Msg::~ZetoTL1Msg() {
   if (m_nOwns == 1) {
-    FreeMessages(true);
+    FreeMessages(true, "释放ZetoTL1Msg中的ZetoTL1NeMsg时发现有空指针的消息");
     delete m_vctMsg;
   }
   if (ZetoTL1ProtocolAdapter* a = ZetoTL1ProtocolAdapter::Existing()) a->ForgetCollector(this);
 }
 
-void ZetoTL1Msg::FreeMessages(bool wipe) {
+void ZetoTL1Msg::FreeMessages(bool wipe, const char* nullReason) {
   for (ZetoTL1NeMsg* m : *m_vctMsg) {
-    LyrexAdapterAssert(m != nullptr, "a null NE message in a TL1 message");
-    if (m == nullptr) continue;
+    if (m == nullptr) {
+      LyrexAdapterAssertReport(__FILE__, __LINE__, "pmsg", nullReason);
+      continue;
+    }
     if (wipe) m->ClearStrTL1();
     delete m;
   }
@@ -262,7 +265,7 @@ void ZetoTL1Msg::FreeMessages(bool wipe) {
 
 void ZetoTL1Msg::setMsgVect(ZetoTL1NeMsgVct* vct, int owns) {
   if (m_nOwns == 1) {
-    FreeMessages(false);
+    FreeMessages(false, "清除ZetoTL1Msg的消息容器中的消息时发现了空指针的消息");
     delete m_vctMsg;
   }
   m_vctMsg = vct != nullptr ? vct : new ZetoTL1NeMsgVct();
@@ -285,16 +288,20 @@ void ZetoTL1Msg::ClearPassword() {
 }
 
 int ZetoTL1Msg::HandleMessage(int handle) {
-  LyrexAdapterAssert(handle != -1, "sending a TL1 message on an invalid handle");
+  if (handle == -1)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "handle != ACE_INVALID_HANDLE", "handle is ACE_INVALID_HANDLE");
   auto* a = dynamic_cast<ZetoTL1ProtocolAdapter*>(ProtocolInstance());
-  LyrexAdapterAssert(a != nullptr, "no TL1 protocol adapter for the message");
+  if (a == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pProtocolAdapter != NULL", "下发ZetoTL1Msg时，获取协议适配器失败");
   if (a == nullptr) return ZETO_ADAPTER_NO_CONNECTION;
   return a->SendMessage(handle, this);
 }
 
 int ZetoTL1Msg::HandleMessage() {
   auto* a = dynamic_cast<ZetoTL1ProtocolAdapter*>(ProtocolInstance());
-  LyrexAdapterAssert(a != nullptr, "ZetoTL1Msg::HandleMessage, no protocol adapter");
+  if (a == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pProtocolAdapter != NULL",
+                             "ZetoTL1Msg::HandleMessage()，协议适配器为空");
   switch (GetType()) {
     case RESPONSE: {
       const int r = HandleResponse();
@@ -352,26 +359,36 @@ int ZetoTL1Msg::HandleResponse() {
   }
   const long cost = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-  if (cost >= 5000) {
+  if (cost >= TELyrexProtocolMgr::Instance()->GetRspRptTimeCostToLog()) {
     ZetoTL1NeMsg* first = m_vctMsg->empty() ? nullptr : m_vctMsg->front();
-    LyrexAdapterTrace(1, "ZetoTL1Msg::HandleResponse, HandleResponse Cost %ld ms, neid=%#x, cmd=%s, MsgVectSize=%d\n",
-                      cost, first != nullptr ? static_cast<unsigned>(first->getNEID(1)) : 0u,
-                      first != nullptr ? first->getCmdCode().c_str() : "", static_cast<int>(m_vctMsg->size()));
+    LyrexAdapterTrace(1,
+                      "ZetoTL1Msg::HandleResponse, HandleResponse Cost %ld ms, SRC:%p, %s, neid=%#x, cmd=%s, sn=%#x, "
+                      "MsgVectSize=%d\n",
+                      cost, static_cast<void*>(info->m_pSourceMessage), srcClass.c_str(),
+                      first != nullptr ? static_cast<unsigned>(first->getNEID(1)) : 0u,
+                      first != nullptr ? first->getCmdCode().c_str() : "",
+                      first != nullptr ? static_cast<unsigned>(first->getSerial()) : 0u,
+                      static_cast<int>(m_vctMsg->size()));
   }
   VUDO_util::TEMitLockErrMgr::Instance()->EraseThrIDandInfo();
   return r;
 }
 
 int ZetoTL1Msg::HandleReport() {
-  LyrexAdapterAssert(GetType() == REPORT, "a TL1 report message of another type");
-  LyrexAdapterAssert(m_vctMsg->size() == 1, "a TL1 report message without exactly one NE message");
+  if (GetType() != REPORT)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "m_Type == REPORT_MESSAGE",
+                             "处理REPORT_MESSAGE型ZetoTL1Msg时，消息类型错误");
+  if (m_vctMsg->size() != 1)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "m_vctMsg->size() == 1",
+                             "ZetoTL1Msg::HandleReport()，消息中有多条ZetoTL1NeMsg消息");
   if (m_vctMsg->empty() || m_vctMsg->front() == nullptr) return 0;
   ZetoTL1NeMsg* ne = m_vctMsg->front();
   std::string keys[3];
   keys[0] = ne->getCommand();
   keys[1] = ne->getModifierCount() == 0 ? std::string() : ne->getCmdCode() + "_" + ne->getModifier(0);
   keys[2] = ne->getCmdCode();
-  LyrexAdapterAssert(!keys[0].empty(), "a report message without a command code");
+  if (keys[0].empty())
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "!strKey[0].empty()", "处理上报消息时，消息的命令码不为空");
   ZetoTL1ProtocolAdapter* a = ZetoTL1ProtocolAdapter::Instance();
   TEMessageAdapter* adapter = nullptr;
   for (int i = 0; i < 3 && adapter == nullptr; ++i) {
@@ -395,10 +412,11 @@ int ZetoTL1Msg::HandleReport() {
   }
   const long cost = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-  if (cost >= 5000)
-    LyrexAdapterTrace(1, "ZetoTL1Msg::HandleReport, HandleReport Cost %ld ms, neid=%#lx, cmd=%s, MsgVectSize=%d\n",
+  if (cost >= TELyrexProtocolMgr::Instance()->GetRspRptTimeCostToLog())
+    LyrexAdapterTrace(1,
+                      "ZetoTL1Msg::HandleReport, HandleReport Cost %ld ms, neid=%#lx, cmd=%s, sn=%#x, MsgVectSize=%d\n",
                       cost, static_cast<unsigned long>(ne->getNEID(1)), keys[0].c_str(),
-                      static_cast<int>(m_vctMsg->size()));
+                      static_cast<unsigned>(ne->getSerial()), static_cast<int>(m_vctMsg->size()));
   if (r < 0) ZetoTool::ZetoTl1Print("Adapter handle report message error whose cmdcode is %s \n", keys[0].c_str());
   return r;
 }

@@ -39,7 +39,7 @@ int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* si
   }
   ZetoTL1NeMsgVct& msgs = *sink->getMsgVect();
   if (msgs.empty()) {
-    LyrexAdapterAssert(!msgs.empty(), "a TL1 request without NE messages");
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "!msgVct.empty()", "a TL1 request without NE messages");
     LyrexAdapterTrace(3, " There is not any input msg! \n");
     return -1;
   }
@@ -80,6 +80,8 @@ int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* si
 }
 
 ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter(const std::string& key, TEMessageAdapter* adapter) {
-  LyrexAdapterAssert(adapter != nullptr, "ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter, no TL1 message adapter");
+  if (adapter == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pMsgAdapter != NULL",
+                             "ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter,TL1消息适配器为空");
   ZetoTL1ProtocolAdapter::Instance()->AddMmlMsgAdapter(key, adapter);
 }

@@ -137,7 +137,7 @@ int ZetoTL1ProtocolAdapter::HandleMessage(TEMessage* message) {
 
 int ZetoTL1ProtocolAdapter::SendMessage(TEMessage* message) {
   auto* m = dynamic_cast<ZetoTL1Msg*>(message);
-  LyrexAdapterAssert(m != nullptr, "sending a TL1 message without a message");
+  if (m == nullptr) LyrexAdapterAssertReport(__FILE__, __LINE__, "pMessage != NULL", "下发TL1消息时，消息指针为空");
   if (m == nullptr) return ZETO_ADAPTER_WRONG_TYPE;
   return SendFrames(m, -1);
 }
@@ -145,7 +145,8 @@ int ZetoTL1ProtocolAdapter::SendMessage(TEMessage* message) {
 int ZetoTL1ProtocolAdapter::SendMessage(int handle, TEMessage* message) {
   if (handle == -1) return ZETO_ADAPTER_NO_CONNECTION;
   auto* m = dynamic_cast<ZetoTL1Msg*>(message);
-  LyrexAdapterAssert(m != nullptr, "sending a TL1 message on a handle without a message");
+  if (m == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pMessage != NULL", "下发TL1消息时，传入的消息指针为空");
   if (m == nullptr) return ZETO_ADAPTER_WRONG_TYPE;
   return SendFrames(m, handle);
 }
@@ -167,7 +168,9 @@ int ZetoTL1ProtocolAdapter::SendFrames(ZetoTL1Msg* m, int givenHandle) {
       return static_cast<int>(TL1_CANNOT_GENERATE);
     }
     if (text->size() > MAX_INPUTMSG_LENGTH) {
-      LyrexAdapterAssert(text->size() <= MAX_INPUTMSG_LENGTH, "a TL1 input message longer than 8192 bytes");
+      LyrexAdapterAssertReport(
+          __FILE__, __LINE__, "pstrTL1->size() <= MAX_INPUTMSG_LENGTH",
+          givenHandle == -1 ? "下发TL1消息时，消息长度大于8*1024" : "下发的TL1INPUTMSG长度超过了最大长度1024*8");
       // Log-in and password commands are masked.
       ZetoTool::ZetoTl1Print("The input message is too long,msg:%s\n", ZetoTL1LogText(text->c_str()).c_str());
       return static_cast<int>(TL1_INPUT_TOO_LONG);
@@ -339,12 +342,13 @@ int ZetoTL1ProtocolAdapter::FindWaiting(uint32_t ctag, bool byNe, unsigned long 
   }
   w.collector = dynamic_cast<ZetoTL1Msg*>(w.info->m_pSinkMessage);
   if (w.collector == nullptr) {
-    LyrexAdapterAssert(w.collector != nullptr, "no TL1 sink message for the answer");
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "info.m_pSinkMessage",
+                             ("*************************TL1宿消息指针为空, CTAG =" + std::to_string(ctag)).c_str());
     return static_cast<int>(TL1_NO_SOURCE_INFO);
   }
   w.rsp = dynamic_cast<ZetoTL1ResponseMsg*>(w.collector->getNeMsg(ctag));
   if (w.rsp == nullptr) {
-    LyrexAdapterAssert(w.rsp != nullptr, "no NE message for the ctag in the TL1 sink");
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pNeMsg", "no NE message for the ctag in the TL1 sink");
     return -1;
   }
   // ctags are counted for the whole process, so another NE's answer may
@@ -404,7 +408,8 @@ int ZetoTL1ProtocolAdapter::HandleTL1Data(int handle, ZetoTL1Data* d) {
     rsp->setCompleteCode(ZetoTL1_COMPLETE_NOTPARSED);
     if (d->m_ackCode != ZetoTL1_ACK_NA) return 0;  // the request keeps waiting
   } else if (d->m_msgType == ZetoTL1_RESPONSE) {
-    LyrexAdapterAssert(info->m_pMessageAdapter != nullptr, "no message adapter for the TL1 answer");
+    if (info->m_pMessageAdapter == nullptr)
+      LyrexAdapterAssertReport(__FILE__, __LINE__, "info.m_pMessageAdapter", "消息适配器指针为空");
     if (auto* a = dynamic_cast<ZetoTL1MessageAdapter*>(info->m_pMessageAdapter))
       rsp->setPosParamVct(a->getPosParamsName(rsp->getCommand(), ne));
     tl1DataToMsg(*d, *rsp);
@@ -457,10 +462,12 @@ int ZetoTL1ProtocolAdapter::HandleTL1ReportData(int handle, ZetoTL1Data* d) {
     return -1;
   }
   if (!CarriesNe(target, gne)) return static_cast<int>(TL1_FOREIGN_GNE);
-  LyrexAdapterAssert(d->m_msgType == ZetoTL1_AUTO, "an autonomous delivery of another message type");
+  if (d->m_msgType != ZetoTL1_AUTO)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pData->type() == ZetoTL1_AUTO",
+                             "处理网元的自动上报消息时，消息类型不是自动上报消息类型");
   std::string key;
   const bool r = d->getData(TL1_KEY_CMDCODE, key);
-  LyrexAdapterAssert(r, "an autonomous message without a command key");
+  LyrexAdapterAssert(r, "处理网元的自动上报消息时，获取命令码失败");
   TEMessageAdapter* adapter = GetMessageAdapter(key);
   if (adapter == nullptr) return -1;
   auto* rsp = new ZetoTL1ResponseMsg();

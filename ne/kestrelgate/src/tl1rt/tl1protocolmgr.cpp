@@ -36,13 +36,32 @@ class ZetoTL1TimerHandler : public ACE_Event_Handler {
 };
 
 // The NE named by the record's TID; 0 when it is not known.
-unsigned long NeIdOfTid(const ZetoTL1Data& d) {
+// The NE id of the data's TID; a missing TID or a name the proxy does not
+// know is reported with the given reasons and gives 0.
+unsigned long NeIdOfTid(const ZetoTL1Data& d, const char* noTid, const char* noName) {
   std::string tid;
-  d.getData(TL1_KEY_TID, tid);
+  const bool ret = d.getData(TL1_KEY_TID, tid);
+  LyrexAdapterAssert(ret, noTid);
   unsigned long ne = 0;
   LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
-  if (proxy == nullptr || !proxy->GetNENeid(tid.c_str(), ne)) ne = 0;
-  return ne;
+  const bool known = proxy != nullptr && proxy->GetNENeid(tid.c_str(), ne);
+  LyrexAdapterAssert(known, noName);
+  return known ? ne : 0;
+}
+
+// Command code and modifiers of the data, each missing field reported.
+template <typename Msg>
+void CommandOfData(const ZetoTL1Data& d, Msg& msg, const char* noCmd, const char* noModifier) {
+  std::string v;
+  const bool ret = d.getData(TL1_KEY_VERB, v);
+  LyrexAdapterAssert(ret, noCmd);
+  msg.setCmdCode(ret ? v : std::string());
+  for (unsigned k = 1; k <= d.getModifierCount(); ++k) {
+    v.clear();
+    const bool got = d.getData(static_cast<unsigned short>(TL1_KEY_MODIFIER + k), v);
+    LyrexAdapterAssert(got, noModifier);
+    if (got) msg.appendModifier(v);
+  }
 }
 
 // The handlers hold no data and live for the process, so that a tick that
@@ -91,7 +110,9 @@ ZetoTL1ProtocolMgr::~ZetoTL1ProtocolMgr() {
 int ZetoTL1ProtocolMgr::Init() {
   if (m_bInited) return 0;
   ACE_Reactor* reactor = TELyrexProtocolMgr::Instance()->GetReactor();
-  LyrexAdapterAssert(reactor != nullptr, "the TL1 manager finds no reactor of the link layer");
+  if (reactor == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pReactor != NULL",
+                             "初始化ZetoTL1ProtocolMgr时，获取异步IO的定时Reactor失败");
   ZetoTL1ProtocolAdapter::Instance();
   if (reactor == nullptr) return -1;
   m_lCommuTimer = reactor->schedule_timer(&g_commuHandler, nullptr, ACE_Time_Value::zero, ACE_Time_Value(kCommuPeriod));
@@ -226,7 +247,7 @@ void ZetoTL1ProtocolAdapter::RecycleCommuInfoHandler() {
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   for (auto it = m_CommuMap.begin(); it != m_CommuMap.end();) {
     if (!it->second) {
-      LyrexAdapterAssert(it->second, "RefreshInfo: a TL1 commu info entry without an object");
+      LyrexAdapterAssertReport(__FILE__, __LINE__, "pData", "用模板函数RefreshInfo更新对象的信息时，对象指针为空");
       ++it;
       continue;
     }
@@ -243,8 +264,11 @@ void ZetoTL1ProtocolAdapter::RecycleFrameHandler() {
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
     for (auto& e : m_CommuMap) {
-      LyrexAdapterAssert(e.second, "a null TL1 commu info in the map");
-      if (e.second) e.second->RecycleFrames();
+      if (e.second)
+        e.second->RecycleFrames();
+      else
+        LyrexAdapterAssertReport(__FILE__, __LINE__, "pCommuInfo",
+                                 "从ZetoTL1CommuInfo的map中取出了空指针的ZetoTL1CommuInfo*");
     }
   }
   // Collectors whose request is gone (timed out or cancelled).
@@ -296,7 +320,9 @@ size_t ZetoTL1ProtocolAdapter::GetCollectorCount() {
 
 bool ZetoTL1ProtocolAdapter::msgToTL1Data(ZetoTL1NeMsg* msg, ZetoTL1Data& d) {
   auto* in = dynamic_cast<ZetoTL1InputMessage*>(msg);
-  LyrexAdapterAssert(in != nullptr && msg->getType() == ZetoTL1_INPUT, "an input conversion of another message type");
+  if (in == nullptr || msg->getType() != ZetoTL1_INPUT)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pMsg->getType() == ZetoTL1_INPUT",
+                             "在处理INPUT的消息接口中，传入的消息类型不正确");
   d.m_msgType = ZetoTL1_INPUT;
   if (in == nullptr || in->getCmdCode().empty()) return false;
   d.addData(TL1_KEY_VERB, in->getCmdCode());
@@ -308,8 +334,9 @@ bool ZetoTL1ProtocolAdapter::msgToTL1Data(ZetoTL1NeMsg* msg, ZetoTL1Data& d) {
   std::string name;
   LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
   const unsigned long ne = static_cast<unsigned long>(in->getNEID(1));
-  if (proxy == nullptr || !proxy->GetNEName(ne, name)) {
-    LyrexAdapterAssert(false, "get ne name failed!");
+  const bool ret = proxy != nullptr && proxy->GetNEName(ne, name);
+  if (!ret) {
+    LyrexAdapterAssert(ret, ("get ne name failed! NEID:" + std::to_string(ne)).c_str());
     ZetoTool::ZetoTl1Print("Can't get NE name by NE id %ld\n", static_cast<long>(ne));
     return false;
   }
@@ -325,12 +352,15 @@ bool ZetoTL1ProtocolAdapter::msgToTL1Data(ZetoTL1NeMsg* msg, ZetoTL1Data& d) {
 void ZetoTL1ProtocolAdapter::tl1DataToMsg(ZetoTL1Data& d, ZetoTL1InputMessage& msg) {
   msg.setMsgContent(d.m_pRawText);
   d.m_pRawText = nullptr;
+  CommandOfData(d, msg, "把解析器生成的中间数据转化为input消息时，获取CMDCODE失败",
+                "把解析器生成的中间数据转化为input消息时，获取modifier失败");
+  msg.setNEID(NeIdOfTid(d, "把解析器生成的中间数据转化为input消息时，获取TID失败",
+                        "把解析器生成的中间数据转化为input消息时，获取网元名称失败"),
+              1);
   std::string v;
-  if (d.getData(TL1_KEY_VERB, v)) msg.setCmdCode(v);
-  for (unsigned k = 1; k <= d.getModifierCount(); ++k)
-    if (d.getData(static_cast<unsigned short>(TL1_KEY_MODIFIER + k), v)) msg.appendModifier(v);
-  msg.setNEID(NeIdOfTid(d), 1);
-  if (d.getData(TL1_KEY_AID, v) && !v.empty()) msg.setAid(v);
+  const bool ret = d.getData(TL1_KEY_AID, v);
+  LyrexAdapterAssert(ret, "把解析器生成的中间数据转化为input消息时，获取AID失败");
+  if (ret && !v.empty()) msg.setAid(v);
   msg.setSerial(d.m_ctag);
   for (ZetoTL1ParamBlockVct* vct : d.paramLines()) msg.getParamLine()->setParamBlockVct(vct);
   d.m_bOwnParams = false;
@@ -339,7 +369,9 @@ void ZetoTL1ProtocolAdapter::tl1DataToMsg(ZetoTL1Data& d, ZetoTL1InputMessage& m
 void ZetoTL1ProtocolAdapter::tl1DataToMsg(ZetoTL1Data& d, ZetoTL1ResponseMsg& msg) {
   msg.setMsgContent(d.m_pRawText);
   d.m_pRawText = nullptr;
-  msg.setNEID(NeIdOfTid(d), 1);
+  msg.setNEID(NeIdOfTid(d, "把解析器生成的中间数据转化为上报或应答消息时，获取TID失败",
+                        "把解析器生成的中间数据转化为上报或应答消息时，获取网元名称失败"),
+              1);
   msg.setDate(d.m_dateTime);
   msg.setTime(d.m_dateTime);
   ZetoTool::ZetoTL1CopyVector(msg.getErrCodes(), d.errVct());
@@ -355,14 +387,12 @@ void ZetoTL1ProtocolAdapter::tl1DataToMsg(ZetoTL1Data& d, ZetoTL1ResponseMsg& ms
     msg.setSerial(d.m_ctag);
     msg.setCompleteCode(d.m_completeCode);
   } else if (d.m_msgType == ZetoTL1_AUTO) {
-    std::string v;
-    if (d.getData(TL1_KEY_VERB, v)) msg.setCmdCode(v);
-    for (unsigned k = 1; k <= d.getModifierCount(); ++k)
-      if (d.getData(static_cast<unsigned short>(TL1_KEY_MODIFIER + k), v)) msg.appendModifier(v);
+    CommandOfData(d, msg, "把解析器生成的中间数据转化为上报消息时，获取CMDCODE失败",
+                  "把解析器生成的中间数据转化为上报消息时，获取modifier失败");
     msg.setATAG(d.ATAGVct());
     msg.setAlmcode(d.m_almCode);
   } else {
-    LyrexAdapterAssert(false, "a report or response conversion of another message type");
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "false", "把解析器生成的中间数据转化为上报消息时，消息类型不正确");
   }
   d.m_bOwnParams = false;
 }
@@ -376,7 +406,9 @@ bool ZetoTL1ProtocolAdapter::getTL1StringFromMsg(ZetoTL1NeMsg* msg, std::string&
 
 bool ZetoTL1ProtocolAdapter::getMsgFromTL1String(ZetoTL1NeMsg*& msg, const std::string& text, ZetoTL1MSGTYPE type) {
   if (text.empty()) return false;
-  LyrexAdapterAssert(msg == nullptr, "getMsgFromTL1String with a message pointer that is not null");
+  if (msg != nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pmsg == NULL",
+                             "getMsgFromTL1String时，传入的消息指针不为空，可能导致非法写别人的内存");
   msg = nullptr;
   std::vector<char> buf(text.begin(), text.end());
   buf.push_back('\0');

@@ -726,7 +726,7 @@ int CAbstractSnmpOper::GetRowCount() {
 
 int CAbstractSnmpOper::SetRowCount(int count) {
   m_iRowCount = count;
-  return 0;
+  return count;
 }
 
 bool CAbstractSnmpOper::GetRow(ZetoParaList& row, long rowIndex) {

@@ -13,6 +13,7 @@
 #include "VUDOText.h"
 #include "ZETOSysLog.h"
 #include "ZetoCommonDBUtility.h"
+#include "ZetoRes.h"
 
 namespace {
 
@@ -173,21 +174,28 @@ void CreateNE(const std::list<TransNERecord>& records, std::list<TENEUpdateInfo>
 }
 
 void LogNECreateResult(const std::list<TENEUpdateInfo>& results) {
-  std::string created, failed;
+  auto resText = [](const char* key) {
+    const char* t = ZetoGetResString(key);
+    return std::string(t != nullptr ? t : "");
+  };
+  const std::wstring source = ZETOcommon::ZETO_STRING(L"%s", resText("SCOUTRY_MODULE_NAME").c_str());
+  const std::string head = resText("NE_LIST");
+  std::string created = head, failed = head;
+  size_t nCreated = 0, nFailed = 0;
   for (const TENEUpdateInfo& r : results) {
     NEDectDataMgr::instance().UpdateNE(r);
     std::string& list = r.result == 0 ? created : failed;
-    if (!list.empty()) list += ",";
+    size_t& n = r.result == 0 ? nCreated : nFailed;
+    if (n++ != 0) list += ",";
     list += r.name;
   }
   // System-log records (event 500003): flag 1 for the created NEs, 0 for the
   // failed ones. A store failure is only traced; the records are applied.
-  const std::wstring source = L"NE auto-detection";
-  if (!created.empty() && ZETOcommon::ZETO_LOG_EX(3, source, "500003", 1,
-                                                  ZETOcommon::ZETO_STRING(L"%s", created.c_str()), time(nullptr)) != 0)
+  if (nCreated != 0 && ZETOcommon::ZETO_LOG_EX(3, source, "500003", 1, ZETOcommon::ZETO_STRING(L"%s", created.c_str()),
+                                               time(nullptr)) != 0)
     ScoutryTrace(1, "[LogNECreateResult]system log not written: created %s", created.c_str());
-  if (!failed.empty() && ZETOcommon::ZETO_LOG_EX(3, source, "500003", 0, ZETOcommon::ZETO_STRING(L"%s", failed.c_str()),
-                                                 time(nullptr)) != 0)
+  if (nFailed != 0 && ZETOcommon::ZETO_LOG_EX(3, source, "500003", 0, ZETOcommon::ZETO_STRING(L"%s", failed.c_str()),
+                                              time(nullptr)) != 0)
     ScoutryTrace(1, "[LogNECreateResult]system log not written: failed %s", failed.c_str());
 }
 

@@ -104,8 +104,4 @@ std::string MaskCredential(const TelnetParaRecord& record, const SecretText& fie
   return out;
 }
 
-bool IsMaskOf(const std::string& value, int templateId) {
-  return value == (templateId != 0 ? "-" + std::to_string(templateId) : std::string("-"));
-}
-
 }  // namespace stencilry

@@ -4,9 +4,11 @@
 #include "DaoTransaction.h"
 #include "DmfResChunnelParaDBOper.h"
 #include "PlinthDb.h"
+#include "StencilryHandlers.h"
 #include "StencilryLog.h"
 #include "StoreInternal.h"
 #include "TelnetCrypt.h"
+#include "TelnetRSA.h"
 #include "TemplateIdGenerator.h"
 #include "ZetoCommonDBUtility.h"
 #include "dmf_res_asn.h"
@@ -175,31 +177,18 @@ int DmfResChunnelParaDBOper::ModifyTelnetTmpl(const dmf_res_asn::AsnResTelnetTmp
   TmplRow row;
   row.id = static_cast<int32_t>(tmpl.iTemplID.Value());
   row.name = tmpl.strTemplName.str();
+  // Placeholders sent back ("-<template id>") stand for that template's stored values.
+  dmf_res_asn::AsnResTelnetPara given = *tmpl.oResTelnetPara;
+  RevertPasswd(given, 0, false);
   TelnetParaRecord r;
-  FillRecord(*tmpl.oResTelnetPara, r);
+  FillRecord(given, r);
+  WipeCredentialFields(given);
   r.TemplateID = row.id;
   const int found = IsExistTemplateID(row.id);
   Log(1, "[DmfResChunnelParaDBOper::ModifyTelnetTmpl]IsExistTemplateID,tmpName=%s,tmpid=%d,err=%d\n", row.name.c_str(),
       row.id, found);
   if (found == ERR_NO_USER || found == ERR_DB_OPERATION) return found;
   if (found == 0) return ERR_TEMPLATE_NOT_EXIST;
-  // A listing placeholder sent back stands for the stored value.
-  SecretText* fields[] = {&r.LoginPwd, &r.PrivilegePwd, &r.UserPrivateKey, &r.UserPrivateKeyPwd};
-  bool anyMask = false;
-  for (SecretText* f : fields) anyMask = anyMask || IsMaskOf(f->str(), row.id);
-  if (anyMask) {
-    dmf_res_asn::AsnResTelnetTmplLst stored;
-    TmplReadOptions o;
-    o.decrypt = true;
-    o.internal = true;
-    o.templateId = row.id;
-    const int rc = GetTelnetTmpl(stored, o);
-    if (rc != 0 || stored.Count() == 0) return rc != 0 ? rc : ERR_TEMPLATE_NOT_EXIST;
-    const dmf_res_asn::AsnResTelnetPara& sp = *stored.begin()->oResTelnetPara;
-    const AsnOcts* from[] = {&sp.strLoginPwd, &sp.strPrivilegePwd, &sp.strUsePrivateKey, &sp.strUsePrivateKeyPwd};
-    for (int i = 0; i < 4; ++i)
-      if (IsMaskOf(fields[i]->str(), row.id)) *fields[i] = from[i]->str();
-  }
   const int enc = ZetoEncrypt(r);
   if (enc != 0) {
     Log(1, "[DmfResChunnelParaDBOper::ModifyTelnetTmpl]credential refused,tmpid=%d,err=%d\n", row.id, enc);

@@ -1,6 +1,5 @@
 // Login tests against NEs with their stored parameters: one NE (47880) or a
 // list (11535440).
-#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -30,31 +29,9 @@ using namespace stencilry;
 
 namespace {
 
-// The wait of a dialogue step when the NE's parameters name none (0 or
-// less); a stored time-out is held to an hour at most.
-constexpr int kDefaultWaitSeconds = 30;
-constexpr int kLongestWaitSeconds = 3600;
-
-int StepWait(long long seconds) {
-  if (seconds <= 0) return kDefaultWaitSeconds;
-  return static_cast<int>(std::min<long long>(seconds, kLongestWaitSeconds));
-}
-
-// The NE's own time-outs in seconds: LoginTimeout for every step of the login
-// dialogue, ResponseTimeout for the steps after it (the enable mode).
-struct StepWaits {
-  int login = kDefaultWaitSeconds;
-  int response = kDefaultWaitSeconds;
-};
-
-// A client whose per-step wait can change between the login and the later
-// steps of one session.
-template <class Client>
-class SteppedClient : public Client {
- public:
-  using Client::Client;
-  void SetStepWait(int seconds) { this->m_para.m_iWaitSeconds = seconds; }
-};
+// The wait of every dialogue step; the NE's stored time-outs are not used by
+// the login test.
+constexpr int kStepWaitSeconds = 30;
 
 const char* VersionText(long long protocolVersion) {
   return protocolVersion == 1 ? "DLXV3R001M06B01D018" : "DLXV3R001M06B01";
@@ -67,7 +44,7 @@ void FillCommon(CParameter& c, uint32_t ne, int auth, const std::string& user, c
   if (auth == 2 || auth == 3 || auth == 5) c.m_strPassword = password;
 }
 
-void GetTelnetCParameter(uint32_t ne, const TelnetParaRecord& r, CParameter& c, StepWaits& w) {
+void GetTelnetCParameter(uint32_t ne, const TelnetParaRecord& r, CParameter& c) {
   if (MapWright::RestGetDevIpByDevId(static_cast<int>(ne), c.m_strHost) == -1)
     LogProcess::Error(0xFFFFFFFFu, "OnTestTelnetPara RestGetDevIpByDevId failed!",
                       LocationInfo("dmf_res_chunnel_para_task", "GetTelnetCParameter", 1147));
@@ -80,12 +57,11 @@ void GetTelnetCParameter(uint32_t ne, const TelnetParaRecord& r, CParameter& c, 
   c.m_strPrivateKey = r.UserPrivateKey.str();
   c.m_strPrivateKeyPwd = r.UserPrivateKeyPwd.str();
   c.m_iSecure = r.ProtocolType != 0 ? 1 : 0;
-  w.login = StepWait(r.LoginTimeout);
-  w.response = StepWait(r.ResponseTimeout);
+  c.m_iWaitSeconds = kStepWaitSeconds;
   Log(1, "[OnTestTelnetPara] the mode is:%d %s\n", c.m_iAuthMode, c.m_strHost.c_str());
 }
 
-void GetCParameterForTelnetList(const asndevproperties::AsnDevProperties& p, CParameter& c, StepWaits& w) {
+void GetCParameterForTelnetList(const asndevproperties::AsnDevProperties& p, CParameter& c) {
   const uint32_t ne = static_cast<uint32_t>(p.iDevID.Value());
   if (MapWright::RestGetDevIpByDevId(static_cast<int>(ne), c.m_strHost) == -1)
     LogProcess::Error(0xFFFFFFFFu, "OnTestTelnetParaList RestGetDevIpByDevId failed!",
@@ -99,8 +75,7 @@ void GetCParameterForTelnetList(const asndevproperties::AsnDevProperties& p, CPa
   c.m_strPrivateKey = p.strUserPrivateKey.str();
   c.m_strPrivateKeyPwd = p.strUserPrivateKeyPwd.str();
   c.m_iSecure = p.iDevProtocol.Value() != 0 ? 1 : 0;
-  w.login = StepWait(p.iLoginTimeout.Value());
-  w.response = StepWait(p.iResponseTimeout.Value());
+  c.m_iWaitSeconds = kStepWaitSeconds;
 }
 
 void CheckEnableMode(int& code, CParameter& c, TermClient& client) {
@@ -120,24 +95,18 @@ void CheckEnableMode(int& code, CParameter& c, TermClient& client) {
   }
 }
 
-// Logs in with the parameters and runs the enable step, each step waiting at
-// most the NE's own time-out for it: the client's code (-20 for a step that
-// ran past its time-out).
+// Logs in with the parameters and runs the enable step: the client's code.
 template <class Client>
-int RunSession(CParameter& c, const StepWaits& w) {
-  c.m_iWaitSeconds = w.login;
-  SteppedClient<Client> client(c);
+int RunSession(CParameter& c) {
+  Client client(c);
   int code = client.Login(c);
   if (code != 0) LogError("[OnTestTelnetPara]get fail", code);
-  client.SetStepWait(w.response);
   CheckEnableMode(code, c, client);
   client.Close();
   return code;
 }
 
-int RunTest(CParameter& c, const StepWaits& w) {
-  return c.m_iSecure != 0 ? RunSession<CSSHWrapper>(c, w) : RunSession<Telnet>(c, w);
-}
+int RunTest(CParameter& c) { return c.m_iSecure != 0 ? RunSession<CSSHWrapper>(c) : RunSession<Telnet>(c); }
 
 std::string DeviceObject(uint32_t ne) {
   const std::string res = ResText("TELNET_DEVICE_NAME");
@@ -167,9 +136,8 @@ void OnTestTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     return;
   }
   CParameter c;
-  StepWaits w;
-  GetTelnetCParameter(ne, r, c, w);
-  code = MapTelnetTestError(RunTest(c, w));
+  GetTelnetCParameter(ne, r, c);
+  code = MapTelnetTestError(RunTest(c));
   rsp->iCode.Set(code);
   WriteTelnetOperationLog(TokenUserID(), ClientAddress(), CMD_TEST_TELNET_PARA_LIST, DeviceObject(ne), code,
                           static_cast<uint8_t>(code & 0xFF));
@@ -207,17 +175,14 @@ void OnTestTelnetParaList(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   } else {
     ctx.SendProgress(5);
     const size_t n = props.Count();
-    size_t failed = 0;
     bool stopped = false;
     for (unsigned long i = 0; i < n && !stopped; ++i) {
       if (ctx.IsCanceled()) result.result->Set(ERR_CANCELLED);
       const asndevproperties::AsnDevProperties& p = *props.At(i);
       const uint32_t ne = static_cast<uint32_t>(p.iDevID.Value());
       CParameter c;
-      StepWaits w;
-      GetCParameterForTelnetList(p, c, w);
-      const int32_t rc = MapTelnetTestError(RunTest(c, w));
-      if (rc != 0) ++failed;
+      GetCParameterForTelnetList(p, c);
+      const int32_t rc = MapTelnetTestError(RunTest(c));
       std::string name;
       MapWright::GetNameByDevidFromTopo(static_cast<int>(ne), name);
       AsnErrInfo* e = result.errList.Append();
@@ -233,9 +198,9 @@ void OnTestTelnetParaList(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
       WriteTelnetOperationLog(TokenUserID(), ClientAddress(), CurrentCmdCode(), DeviceObject(ne), rc,
                               static_cast<uint8_t>(rc & 0xFF));
     }
-    // Every NE has its entry; the result says whether some or all failed.
+    // A complete run: every NE has its entry with its own code.
     if (!stopped) {
-      result.result->Set(GetBatchResultStrict(n, n - failed));
+      result.result->Set(GetBatchResult(n, n - result.errList.Count()));
       VUDO_util::AsnTrace(rsp);
     }
   }

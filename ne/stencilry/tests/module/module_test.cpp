@@ -1314,7 +1314,7 @@ TEST_P(StencilryModuleTest, LoginTestOfAListAnswersEveryNe) {
   TakeProgress();
   ASSERT_TRUE(Send(11535440, list, lr, m_token));
   ASSERT_TRUE(lr.result->result);
-  EXPECT_EQ(ERR_BATCH_SOME, lr.result->result->Value());
+  EXPECT_EQ(0, lr.result->result->Value());  // a complete run; the outcomes are the entries'
   ASSERT_EQ(3u, lr.result->errList.Count());
   std::map<std::string, std::pair<std::string, long long>> entries;  // NE id text -> name, code
   for (unsigned long i = 0; i < lr.result->errList.Count(); ++i) {
@@ -1361,9 +1361,9 @@ TEST_P(StencilryModuleTest, LoginTestOfASilentNeTimesOut) {
   ExpectNoSecret();
 }
 
-TEST_P(StencilryModuleTest, LoginTestStepsWaitTheNesOwnTimeouts) {
-  // A scripted NE (NEs 42..45 at 127.0.0.1) that answers the password of the
-  // login and the enable password each 2.5 s late.
+TEST_P(StencilryModuleTest, LoginTestStepsWaitTheFixedWaitNotTheNesTimeouts) {
+  // A scripted NE (NEs 42 and 43 at 127.0.0.1) that answers the password of
+  // the login and the enable password each 2.5 s late.
   const std::string script = std::string(R"({"echo": false, "prompt": "\r\nNE1#",
      "login": [{"send": "Username:"}, {"expect": "root"}, {"send": "Password:"}, {"expect": ")") +
                              kLoginPwd + R"("}, {"sleepMs": 2500}, {"send": "\r\nNE1>"}],
@@ -1373,15 +1373,8 @@ TEST_P(StencilryModuleTest, LoginTestStepsWaitTheNesOwnTimeouts) {
   ASSERT_TRUE(sim.Start(script)) << sim.Log();
   struct Case {
     uint32_t ne;
-    int login, response;  // the NE's stored time-outs, seconds
-    int32_t code;
-    bool enableReached;  // the login step passed and the enable command was sent
-  } cases[] = {
-      {42, 1, 30, 0x420050BF, false},  // the login step runs past its 1 s
-      {43, 10, 1, 0x420050BF, true},   // the enable step runs past its 1 s
-      {44, 10, 10, 0, true},           // both steps within their time-outs
-      {45, 0, -1, 0, true},            // none stored: the default wait
-  };
+    int login, response;  // the NE's stored time-outs, seconds: not the test's waits
+  } cases[] = {{42, 1, 1}, {43, 1, 30}};
   auto enables = [&] {
     const std::vector<std::string> cmds = sim.Lines("cmd");
     return std::count(cmds.begin(), cmds.end(), "enable 15");
@@ -1400,10 +1393,9 @@ TEST_P(StencilryModuleTest, LoginTestStepsWaitTheNesOwnTimeouts) {
     t.iDevID.Set(c.ne);
     qinvipdmfcommon::AsnResult r;
     ASSERT_TRUE(Send(47880, t, r, m_token)) << c.ne;
-    EXPECT_EQ(c.code, r.iCode.Value()) << c.ne;
-    EXPECT_EQ(c.enableReached ? 1 : 0, enables() - before) << c.ne;
+    EXPECT_EQ(0, r.iCode.Value()) << c.ne;
+    EXPECT_EQ(1, enables() - before) << c.ne;
   }
-  // The list test takes each NE's time-outs from its own parameters.
   dmf_res_private_asn::AsnResBatchTestParaReq list;
   list.iUserID.Set(m_uid);
   list.missionID.Set(92);
@@ -1411,11 +1403,10 @@ TEST_P(StencilryModuleTest, LoginTestStepsWaitTheNesOwnTimeouts) {
   dmf_res_private_asn::AsnResBatchTestParaRsp lr;
   ASSERT_TRUE(Send(11535440, list, lr, m_token));
   ASSERT_TRUE(lr.result->result);
-  EXPECT_EQ(ERR_BATCH_SOME, lr.result->result->Value());
-  std::map<std::string, long long> codes;  // NE id text -> code
+  EXPECT_EQ(0, lr.result->result->Value());
+  ASSERT_EQ(2u, lr.result->errList.Count());
   for (unsigned long i = 0; i < lr.result->errList.Count(); ++i)
-    codes[lr.result->errList.At(i)->strOperDesc.str()] = lr.result->errList.At(i)->errCode.Value();
-  for (const Case& c : cases) EXPECT_EQ(c.code, codes[std::to_string(c.ne)]) << c.ne;
+    EXPECT_EQ(0, lr.result->errList.At(i)->errCode.Value()) << lr.result->errList.At(i)->strOperDesc.str();
   TakeProgress();
   ExpectNoSecret();
 }

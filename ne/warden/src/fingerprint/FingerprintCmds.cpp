@@ -52,9 +52,11 @@ namespace {
 
 // Copies the listed fingerprints into the session's temporary table, then
 // replaces the rows of those devices with them: 0 or the first failing code.
-int ReplaceFingerprints(dao::CSqlSession& s, const asn_security::AsnSSHFingerList& list) {
+// `devices` gets the IP of every element whose row insert was run.
+int ReplaceFingerprints(dao::CSqlSession& s, const asn_security::AsnSSHFingerList& list, std::string& devices) {
   for (unsigned long i = 0; i < list.Count(); ++i) {
     const asn_security::AsnSSHFinger& f = *list.At(i);
+    devices += (i > 0 ? "," : "") + f.devip.str();
     const std::string unknown = f.unknownFinger.str();
     dao::CParamSet p;
     p.Set("netId", dao::CParamValue(dao::CDbValue::Int(static_cast<int32_t>(f.neid.Value()))));
@@ -79,16 +81,10 @@ int ReplaceFingerprints(dao::CSqlSession& s, const asn_security::AsnSSHFingerLis
 }
 
 // The save in one transaction (a commit the server refuses stored nothing
-// either): 0 or the first failing code.
-int StoreFingerprints(const asn_security::AsnSSHFingerList& list) {
-  dao::CSqlSession s;
-  int result = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql", dao::CParamSet(), nullptr);
-  if (result != 0) {
-    Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] CREATE tempdb..#tbl_SshFingerprint error");
-    return result;
-  }
-  result = dao::RunInTransaction(
-      s, [&] { return ReplaceFingerprints(s, list); },
+// either), once the temporary table is made: 0 or the first failing code.
+int StoreFingerprints(dao::CSqlSession& s, const asn_security::AsnSSHFingerList& list, std::string& devices) {
+  const int result = dao::RunInTransaction(
+      s, [&] { return ReplaceFingerprints(s, list, devices); },
       [](dao::TransactionStep step, const dao::CExecStatus& failed) {
         const bool begin = step == dao::TransactionStep::kBegin;
         const int rc = static_cast<int>(Plinth::GetDBErrCode(
@@ -111,13 +107,20 @@ int SaveFingerprints(const asn_security::AsnSaveSSHFingerReq& req, CmdMSG* msg) 
   int result = 0;
   if (req.userID.Value() != -1) {
     std::string devices;
-    for (unsigned long i = 0; i < list.Count(); ++i) devices += (i > 0 ? "," : "") + list.At(i)->devip.str();
+    {
+      dao::CSqlSession s;
+      result = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql", dao::CParamSet(), nullptr);
+      if (result != 0) {
+        Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] CREATE tempdb..#tbl_SshFingerprint error");
+        return result;  // nothing began: no operation log, no alarm
+      }
+      result = StoreFingerprints(s, list, devices);
+    }
     // The operation log is written once the save is committed or rolled
     // back, with its final result: its record goes through the
     // management-centre database, which may be the save's own connection,
     // so written inside the transaction it would fall with a failed save.
-    DevOperLogGuard log(msg, &result, devices);
-    result = StoreFingerprints(list);
+    { DevOperLogGuard log(msg, &result, devices); }
     // A failed save stored nothing: the alarms stay raised.
     saved = result == 0;
   }

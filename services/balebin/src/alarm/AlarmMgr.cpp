@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <limits>
 #include <sstream>
 
-#include "BalebinAlarm.h"
 #include "AsnCodec.h"
+#include "BalebinAlarm.h"
 #include "BalebinZip.h"
 #include "CmdMSG.h"
 #include "MantlePaths.h"
@@ -91,17 +90,13 @@ void CAlarmMgr::SendAlarm(int flag, int faultId, int reasonId, int level, const 
   rec.cMinute = t.tm_min;
   rec.cSecond = t.tm_sec;
   rec.strPara = GetHostOsPara();
+  // The sync number is the fault id: acknowledging it drops every record of
+  // that fault (raises, clears and events alike).
   rec.hasSyncIndex = true;
   rec.hIndex = 0;
-  {
-    // Each record its own number: an acknowledgement drops what it names.
-    std::lock_guard<std::mutex> g(m_lock);
-    rec.lIndex = TakeSyncNum();
-    m_lstAlarm.push_back(rec);
-    DropBeyondCap();
-  }
-  BalebinTrace(1, "[CAlarmMgr::SendAlarm]sFaultID=%d,cFaultFlag=%d,lIndex=%d,strDetail=%s", faultId, flag, rec.lIndex,
-               detail.c_str());
+  rec.lIndex = faultId;
+  BalebinTrace(1, "[CAlarmMgr::SendAlarm]sFaultID=%d,cFaultFlag=%d,strDetail=%s", faultId, flag, detail.c_str());
+  AddAlarm(rec);
   SaveFile();
 }
 
@@ -120,31 +115,6 @@ void CAlarmMgr::DropBeyondCap() {
                  kMaxStoredAlarms, r.sFaultID, r.lIndex);
     m_lstAlarm.pop_front();
   }
-}
-
-int CAlarmMgr::TakeSyncNum() {
-  std::set<int> used;
-  for (const FaultRecord& r : m_lstAlarm)
-    if (r.hasSyncIndex) used.insert(r.lIndex);
-  int n = m_lastSyncNum;
-  do {
-    n = n >= std::numeric_limits<int>::max() || n < 0 ? 1 : n + 1;
-  } while (used.count(n) != 0);
-  m_lastSyncNum = n;
-  SaveSyncNum();
-  return n;
-}
-
-bool CAlarmMgr::GetSyncNumFilePath(std::string& path) const {
-  if (!GetFilePath(path)) return false;
-  path += ".seq";
-  return true;
-}
-
-void CAlarmMgr::SaveSyncNum() {
-  std::string path;
-  if (!GetSyncNumFilePath(path)) return;
-  ReplaceFile(path, std::to_string(m_lastSyncNum) + "\n", "CAlarmMgr::SaveSyncNum");
 }
 
 bool CAlarmMgr::GetFilePath(std::string& path) const {
@@ -224,15 +194,8 @@ std::list<FaultRecord> CAlarmMgr::ParseFile(const std::string& text) {
 }
 
 bool CAlarmMgr::LoadFile() {
-  std::string path, seqPath;
+  std::string path;
   if (!GetFilePath(path)) return false;
-  if (GetSyncNumFilePath(seqPath)) {
-    std::ifstream seq(seqPath);
-    long last = 0;
-    std::lock_guard<std::mutex> g(m_lock);
-    if (seq >> last && last > 0 && last <= std::numeric_limits<int>::max())
-      m_lastSyncNum = std::max(m_lastSyncNum, static_cast<int>(last));
-  }
   std::ifstream in(path);
   if (!in) return false;
   std::ostringstream s;
@@ -241,21 +204,9 @@ bool CAlarmMgr::LoadFile() {
   {
     std::lock_guard<std::mutex> g(m_lock);
     m_lstAlarm = ParseFile(s.str());
-    for (const FaultRecord& r : m_lstAlarm)
-      if (r.hasSyncIndex) m_lastSyncNum = std::max(m_lastSyncNum, r.lIndex);
-    std::set<int> seen;
-    for (FaultRecord& r : m_lstAlarm) {
-      if (!r.hasSyncIndex || seen.insert(r.lIndex).second) continue;
-      const int old = r.lIndex;
-      r.lIndex = TakeSyncNum();
-      seen.insert(r.lIndex);
-      BalebinTrace(3, "[CAlarmMgr::LoadFile] sFaultID=%d: sync number %d held by an earlier record, now %d", r.sFaultID,
-                   old, r.lIndex);
-      changed = true;
-    }
     const size_t read = m_lstAlarm.size();
     DropBeyondCap();
-    changed = changed || m_lstAlarm.size() != read;
+    changed = m_lstAlarm.size() != read;
     BalebinTrace(3, "[CAlarmMgr::LoadFile] %zu records read back", m_lstAlarm.size());
   }
   if (changed) SaveFile();

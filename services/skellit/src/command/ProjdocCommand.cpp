@@ -99,7 +99,7 @@ int CInfoObjImp::ExportVerdanInfo(const std::list<int>&, const std::list<std::st
   const std::string& dir = texts.back();
   if (domains.iAccessTag == 1) facts.ExportSingleDomainVerdanInfo(kAccessDomain, fileName, dir, clients);
   if (domains.iIPTag == 1) facts.ExportSingleDomainVerdanInfo(kIPDomain, fileName, dir, clients);
-  if (domains.iTransTag == 1) facts.ExportSingleDomainVerdanInfo(kTransportDomain, fileName, dir, clients);
+  // The transport domain is not exported by this command.
   return 0;
 }
 
