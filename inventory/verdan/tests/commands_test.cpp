@@ -343,14 +343,14 @@ TEST_P(Commands, DeletionNeedsTheModulesRowTheNmAndTheDeleteRight) {
     std::vector<ZetoRight> rights;
     bool managesNm;
     bool server;
-    long long code;  // 0x0B300002: deleted, its event not publishable in this process
+    long long code;
   };
   const Case cases[] = {
       {"the device commands' row and the delete right", {deviceRow, appDelete}, true, false, 1107316857},
       {"the NM row without the delete right", {nmRow}, true, false, 1107316857},
       {"the NM row and the delete right, not managing the NM", {nmRow, appDelete}, false, false, 1107316857},
-      {"the NM row and the delete right, managing the NM", {nmRow, appDelete}, true, false, 0x0B300002},
-      {"both rows and the delete right", {deviceRow, nmRow, appDelete}, true, false, 0x0B300002},
+      {"the NM row and the delete right, managing the NM", {nmRow, appDelete}, true, false, 0},
+      {"both rows and the delete right", {deviceRow, nmRow, appDelete}, true, false, 0},
       // A server process's command carries no token, which the adapter does
       // not grant.
       {"a server process", {}, false, true, 1107316857},

@@ -464,7 +464,14 @@ TEST(Relayer, ExportedFunctionsSendToLocateNamesAndClients) {
   AsnOcts one("toone"), all("toall");
   EXPECT_EQ(0u, RELAYER::KLDSendMsg2Client(4, kSink, one));
   EXPECT_EQ(0u, RELAYER::KLDSendMsg2Client(0, kSink, all));
-  EXPECT_TRUE(WaitFor([] { return g_c4->CountWith("body=toall") == 1 && g_c5->CountWith("body=toall") == 1; }, 5000));
+  // The two go different ways (a point message, and the router's
+  // broadcast), so neither waits for the other.
+  EXPECT_TRUE(WaitFor(
+      [] {
+        return g_c4->CountWith("body=toall") == 1 && g_c5->CountWith("body=toall") == 1 &&
+               g_c4->CountWith("body=toone") == 1;
+      },
+      5000));
   EXPECT_EQ(1u, g_c4->CountWith("kind=6 trans=0 bcast=0 dsth=4 dsttm=0 dsttask=0 dstdesk=0 srcproc=9301 body=toone"));
   EXPECT_EQ(0u, g_c5->CountWith("body=toone"));
   for (Child* c : {g_c4, g_c5})
