@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -260,6 +261,31 @@ TEST(RelaywickForward, TimeoutsAsTheTargetSeesThemOnInstanceZeroOfRpidInTaskMana
     EXPECT_EQ(Field(lines[0], "tm"), "7");
     EXPECT_EQ(Field(lines[0], "task"), "0");
     EXPECT_EQ(Field(lines[0], "body"), tolva_test::Hex(sent));
+  }
+}
+
+// Each forward is named in the dispatcher's log at the install's log
+// defaults, the synchronous and the multi-package one alike.
+TEST(RelaywickForward, EachForwardIsTracedAtTheLogDefaults) {
+  const uint16_t h = SqliteDispatcher();
+  ASSERT_NE(h, 0);
+  WriteScript(R"({"4508": {"marker": 41}, "2158": {"mode": "packages", "packages": 1}})");
+  AsnNBShieldAlmsReq req;
+  ASSERT_EQ(Exchange(Request(4508, &req, h, 60), 10000).size(), 1u);
+  std::unique_ptr<AsnType> multi(relaywick_msg::FindCommand(2158)->req());
+  ASSERT_EQ(Exchange(Request(2158, multi.get(), h, 60), 10000).size(), 1u);
+  const std::string logs = Dir().Path() + "/var/log";
+  auto logged = [&](const std::regex& line) {
+    std::error_code ec;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(logs, ec))
+      if (f.is_regular_file() && std::regex_search(tolva_test::ReadFile(f.path().string()), line)) return true;
+    return false;
+  };
+  for (const char* handler : {"OnMsgDispatchHandle", "OnMultiPkgMsgDispatchHandle"}) {
+    SCOPED_TRACE(handler);
+    const std::string code = std::string(handler) == "OnMsgDispatchHandle" ? "4508" : "2158";
+    const std::regex line(std::string(handler) + ": forward msg: CMD=" + code + ",SPID=[0-9]+,RPID=9301,RM=7,timeout=58");
+    EXPECT_TRUE(tolva_test::WaitFor([&] { return logged(line); }, 10000));
   }
 }
 

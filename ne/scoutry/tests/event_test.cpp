@@ -97,7 +97,8 @@ TEST_P(ScoutryEvent, DeletedNeGetsItsRecordBackToUncreated) {
   rpt.neID = 42;
   ASSERT_EQ(0, m_proxy->Send(SCOUTRY_EVT_NE_DELETED, rpt));
   ASSERT_TRUE(WaitFor([&] { return NeIdOf(a.mSerial) == 0; }));
-  EXPECT_TRUE(Saw("[CNeDedetectEventHandle::OnDelNE]event body does not decode"));
+  EXPECT_TRUE(Saw("[CNeDedetectEventHandle::OnDelNE]receive a QAsnDelNERpt\n"));
+  EXPECT_TRUE(Saw("[CNeDedetectEventHandle::OnDelNE] OnDelNE Decode failed!\n"));
   EXPECT_EQ(NeIdOf(b.mSerial), 43u);
   std::list<TransNERecord> stored;
   ASSERT_EQ(0, m.FilterNE(TENEFilter{"", "", "", 1}, stored));

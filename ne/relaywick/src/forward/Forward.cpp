@@ -12,9 +12,8 @@
 // (ForwardWait), after which the requester gets ZETO_ERR_TIMEOUT. The header
 // passed on keeps the time-out derived from the requester's.
 //
-// The line naming each forward is a debug line: at the log defaults a
-// dispatcher that forwards every command of the system writes nothing while
-// all is well (and does not wake the log's writer once per command).
+// Each forward is named by one trace line (command, sender, target, task
+// manager, the time-out passed on).
 #include <cstring>
 #include <memory>
 
@@ -111,7 +110,7 @@ void OnMsgDispatchHandle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (msg == nullptr) return;
   const Header h = ReadHeader(msg);
   const int t = ForwardTimeout(h.timeout);
-  Plinth::TraceDebug("OnMsgDispatchHandle: forward msg: CMD=%d,SPID=%d,RPID=%d,RM=%d,timeout=%d", h.cmd, h.spid, h.rpid,
+  Plinth::Trace("OnMsgDispatchHandle: forward msg: CMD=%d,SPID=%d,RPID=%d,RM=%d,timeout=%d", h.cmd, h.spid, h.rpid,
                      h.rm, t);
   if (RefuseOwnTarget("OnMsgDispatchHandle", h)) {
     // A command without an answer is dropped; one with an answer is refused.
@@ -148,7 +147,7 @@ void OnMsgDispatchHandle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     }
     return;
   }
-  Plinth::TraceDebug("OnMsgDispatchHandle: forward asyn msg : rectaskid=%d ", h.rectaskid);
+  Plinth::Trace("OnMsgDispatchHandle: forward asyn msg : rectaskid=%d ", h.rectaskid);
   const unsigned short taskId = h.kind == 7 ? static_cast<unsigned short>(h.rectaskid & 0xFF) : 0;
   CAsnCmd* cmd = new CAsnPhyCmd(h.cmd, req, target, t, static_cast<unsigned char>(h.rm), taskId);
   cmd->Send(nullptr);
@@ -162,7 +161,7 @@ void OnMultiPkgMsgDispatchHandle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) 
   if (msg == nullptr) return;
   const Header h = ReadHeader(msg);
   const int t = ForwardTimeout(h.timeout);
-  Plinth::TraceDebug("OnMultiPkgMsgDispatchHandle: forward msg: CMD=%d,SPID=%d,RPID=%d,RM=%d,timeout=%d", h.cmd, h.spid,
+  Plinth::Trace("OnMultiPkgMsgDispatchHandle: forward msg: CMD=%d,SPID=%d,RPID=%d,RM=%d,timeout=%d", h.cmd, h.spid,
                      h.rpid, h.rm, t);
   if (RefuseOwnTarget("OnMultiPkgMsgDispatchHandle", h)) {
     ZetoSetCmdErrorCode(ZETO_ERR_NO_ROUTE);

@@ -4,6 +4,7 @@
 #include "ReliableEventParam.h"
 #include "ReliableEventProxy.h"
 #include "ScoutryUtil.h"
+#include "VUDOTrace.h"
 #include "qinventoryne.h"
 
 int CNeDedetectEventHandle::Subscribe(unsigned int taskMgrId) {
@@ -16,15 +17,13 @@ int CNeDedetectEventHandle::ProcessEvent(unsigned long eventId, unsigned long, V
 }
 
 void CNeDedetectEventHandle::OnDelNE(VUDO_util::ReliableEventParam* param) {
+  if (param == nullptr) return;
+  ScoutryTrace(1, "[CNeDedetectEventHandle::OnDelNE]receive a QAsnDelNERpt\n");
   qinventoryne::QAsnDelNERpt rpt;
-  if (param == nullptr || param->GetAsnEvent(rpt) != 0) {
-    ScoutryTrace(1, "[CNeDedetectEventHandle::OnDelNE]event body does not decode");
+  if (param->GetAsnEvent(rpt) != 0) {
+    ScoutryTrace(1, "[CNeDedetectEventHandle::OnDelNE] OnDelNE Decode failed!\n");
     return;
   }
-  const int64_t ne = rpt.neID.Value();
-  if (ne <= 0) {
-    ScoutryTrace(1, "[CNeDedetectEventHandle::OnDelNE]no NE id in the event");
-    return;
-  }
-  NEDectDataMgr::instance().ResetNeID(static_cast<uint64_t>(ne));
+  VUDO_util::AsnTrace(&rpt, VUDO_util::GetDefaultDebugInterface());
+  NEDectDataMgr::instance().ResetNeID(static_cast<uint64_t>(rpt.neID.Value()));
 }
