@@ -637,13 +637,8 @@ TEST_P(QueryTrust, CustomerCommandsByCaller) {
       {"delete, not authorised", &clerk, 11535169, "asncustomer::AsnDeleteCustomerReq",
        R"({"userId": 0, "customerIdList": [)" + std::to_string(acmeId) + "]}", "asncustomer::AsnDeleteCustomerRsp",
        "retCode", kRefused, [&] { return exists(renamed); }},
-      // The bulk addition of server processes: every user is refused.
+      // The bulk addition: a user without the right adds nothing.
       {"bulk add, no right", &plain, 2115129, "qcustomer::QAsnAddCustomersReq",
-       R"({"userId": 0, "customerList": [{"customerId": 0, "name": ")" + bulk +
-           R"(", "abbreviation": "", "linkman": "", "phone": "", "email": "", "address": "", "zipcode": "",
-               "memo": "", "linkManJob": ""}]})",
-       "qcustomer::QAsnAddCustomersReq", "customerId", -1, [&] { return !exists(bulk); }},
-      {"bulk add, every right", &boss, 2115129, "qcustomer::QAsnAddCustomersReq",
        R"({"userId": 0, "customerList": [{"customerId": 0, "name": ")" + bulk +
            R"(", "abbreviation": "", "linkman": "", "phone": "", "email": "", "address": "", "zipcode": "",
                "memo": "", "linkManJob": ""}]})",
@@ -706,6 +701,14 @@ TEST_P(QueryTrust, CustomerCommandsByCaller) {
     EXPECT_EQ(c.expect, Field(o, c.key)) << c.what << "\n" << o;
     EXPECT_TRUE(c.state()) << c.what << "\n" << everything();
   }
+  // A holder of the right adds in bulk.
+  o = Customer(boss, 2115129, "qcustomer::QAsnAddCustomersReq",
+               R"({"userId": 0, "customerList": [{"customerId": 0, "name": ")" + bulk +
+                   R"(", "abbreviation": "", "linkman": "", "phone": "", "email": "", "address": "", "zipcode": "",
+                       "memo": "", "linkManJob": ""}]})",
+               "qcustomer::QAsnAddCustomersReq");
+  EXPECT_GT(Field(o, "customerId"), 0) << o;
+  EXPECT_TRUE(exists(bulk)) << everything();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, QueryTrust, ::testing::Values("sqlite", "postgresql"),

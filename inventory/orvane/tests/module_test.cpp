@@ -643,25 +643,40 @@ TEST_P(Changes, ModifyDeleteAndTheProcessForm) {
   EXPECT_EQ(2u, r4.resultList.Count());
   EXPECT_NE(0, TNCustomerMgr::GetCustomerById(ids[1], back));
 
-  // The process form: a client without the right is refused; a server
-  // process (no token) adds, and an existing name answers the stored record.
+  // The process form: a server process or a user holding the right of the
+  // command's row adds; nobody and a user without the right add nothing.
+  uint32_t plain = 0, holder = 0;
+  const std::string plainToken = Token("plain", false, false, plain);
+  const std::string holderToken = Token("holder", true, false, holder);
+  struct Case {
+    const char* who;
+    std::string token;
+    const char* name;
+    bool adds;
+  };
+  const std::vector<Case> cases = {{"nobody", "not-a-token", "d1", false},
+                                   {"user without the right", plainToken, "d2", false},
+                                   {"user with the right", holderToken, "d3", true},
+                                   {"server process", "", "d4", true}};
+  for (const Case& k : cases) {
+    qcustomer::QAsnAddCustomersReq q;
+    qcustomer::QAsnCustomerInfo* e = q.customerList.Append();
+    e->name = k.name;
+    e->phone = "1";
+    qcustomer::QAsnAddCustomersReq answer;
+    Run(2115129, q, answer, k.token);
+    EXPECT_EQ(k.adds ? 1u : 0u, answer.customerList.Count()) << k.who;
+    EXPECT_EQ(k.adds ? 0 : 1, TNCustomerMgr::GetCustomerByName(k.name, back) == 0 ? 0 : 1) << k.who;
+  }
+  // An existing name answers the stored record.
   qcustomer::QAsnAddCustomersReq q;
   qcustomer::QAsnCustomerInfo* e = q.customerList.Append();
   e->name = "c";
   e->phone = "1";
-  e = q.customerList.Append();
-  e->name = "d";
-  e->phone = "1";
-  uint32_t plain = 0;
-  qcustomer::QAsnAddCustomersReq refused;
-  Run(2115129, q, refused, Token("plain", false, false, plain));
-  EXPECT_EQ(0u, refused.customerList.Count());
-  EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("d", back));
   qcustomer::QAsnAddCustomersReq added;
   Run(2115129, q, added, "");
-  ASSERT_EQ(2u, added.customerList.Count());
+  ASSERT_EQ(1u, added.customerList.Count());
   EXPECT_EQ(ids[2], static_cast<long long>(added.customerList.First()->customerId));
-  EXPECT_EQ(0, TNCustomerMgr::GetCustomerByName("d", back));
 }
 
 TEST_P(Changes, OperationLogsOfClients) {

@@ -477,13 +477,24 @@ TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
   EXPECT_EQ(0, drsp.deployType.Value());
   EXPECT_EQ(0, drsp.result.Value());
 
-  // No security monitor (52) here.
-  ns_satchel::AsnIsNeedSecondaryAuthReq sreq;
-  answers = Send(1668, &sreq, "", 30000);
-  ASSERT_EQ(1u, answers.size());
-  ns_satchel::AsnIsNeedSecondaryAuthRsp srsp;
-  ASSERT_TRUE(Decode(*answers[0], srsp));
-  EXPECT_EQ(static_cast<long long>(ERR_SECMON_SILENT), srsp.result.Value());
+  // The security question is passed on for a server process or a valid
+  // user token (no security monitor (52) here), never for a bad token.
+  struct Relay {
+    const char* who;
+    std::string token;
+    long long result;
+  };
+  const std::vector<Relay> relays = {{"bad token", "not-a-token", 0x42000030},
+                                     {"user", Token(), static_cast<long long>(ERR_SECMON_SILENT)},
+                                     {"server process", "", static_cast<long long>(ERR_SECMON_SILENT)}};
+  for (const Relay& r : relays) {
+    ns_satchel::AsnIsNeedSecondaryAuthReq sreq;
+    answers = Send(1668, &sreq, r.token, 30000);
+    ASSERT_EQ(1u, answers.size()) << r.who;
+    ns_satchel::AsnIsNeedSecondaryAuthRsp srsp;
+    ASSERT_TRUE(Decode(*answers[0], srsp)) << r.who;
+    EXPECT_EQ(r.result, srsp.result.Value()) << r.who;
+  }
 
   // No service monitor (3006) here.
   AsnFrameProcID proc;

@@ -141,12 +141,11 @@ void QOnAddCustomers(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qcustomer::QAsnAddCustomersReq*>(reqType);
   auto* rsp = dynamic_cast<qcustomer::QAsnAddCustomersReq*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  // Customers are created here for nobody's account and an existing name
-  // answers its stored record: server processes only.
-  const Checked c = CheckCaller("QOnAddCustomers", task, ns_satchel::CallerNeed::kServer);
+  // A server process, or a user holding the right of the command's row.
+  const Checked c = CheckCaller("QOnAddCustomers", task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return;
   if (c.refused != 0) {
-    Trace("[QOnAddCustomers] refused: server processes only");
+    Trace("[QOnAddCustomers] refused: the caller holds no right to add customers");
     return;
   }
   std::list<TNCustomerInfo> customers;

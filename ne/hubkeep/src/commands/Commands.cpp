@@ -197,8 +197,15 @@ void OnAsnCmd_4193194(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
   BroadcastToClients(4193194, *static_cast<AsnMissPNPReq*>(reqT), clients);
 }
 
-void OnAsnCmd_1668(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
+void OnAsnCmd_1668(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(1668);
+  // The question concerns a user's operation: a server process asking for
+  // one, or a user with a valid token; nobody is not passed on.
+  if (const uint32_t refused = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken); refused != 0) {
+    Plinth::TraceWarn("CMD:%d refused: no valid token (0x%x)", 1668, refused);
+    static_cast<ns_satchel::AsnIsNeedSecondaryAuthRsp*>(rspT)->result = static_cast<long long>(refused);
+    return;
+  }
   int rc = CAsnPhyCmd::Exec(1668, reqT, rspT, CProcID(52, 0), static_cast<uint16_t>(RelayTimeoutSeconds()), 0, 0);
   if (rc != 0) {
     Plinth::Trace("Send a message to security monitor failed! ErrorCode=%d", rc);
