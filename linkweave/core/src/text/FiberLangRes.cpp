@@ -6,12 +6,12 @@
 
 #include "FiberDebug.h"
 #include "FiberOperLog.h"
-#include "ZetoSingleton.h"
 #include "MantlePaths.h"
 #include "SysConfReader.h"
 #include "VUDOTrace.h"
 #include "ZetoLineReader.h"
 #include "ZetoOS.h"
+#include "ZetoSingleton.h"
 
 std::mutex FiberLangRes::s_mutex;
 std::map<std::string, std::string> FiberLangRes::s_table;
