@@ -552,6 +552,11 @@ TEST_P(FiberDbTest, PipesRelationsAndCounts) {
   ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetPipeIDByFiber({10, 11}, pipes));
   EXPECT_EQ((std::vector<int>{77, 1, 1, 1}), pipes);
 
+  // The count map holds the pipes with relations only, whatever it held before.
+  std::map<int, int> counts{{42, 9}};
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetFiberCountMap(counts));
+  EXPECT_EQ((std::map<int, int>{{1, 2}}), counts);
+
   // Counts: distinct fibres; a pipe without relations gets 0.
   Exec("update InventoryDB..tFiberPipe set cFiberCnt = 5");
   ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::ModifFiberCnt(std::vector<int>{1, 2}));

@@ -16,6 +16,7 @@
 #include "MantlePaths.h"
 #include "TestSupport.h"
 #include "UtilTestLog.h"
+#include "ZetoRes.h"
 
 namespace {
 
@@ -90,6 +91,15 @@ TEST(FiberLangRes, TheInstalledLanguageFileIsReadAtTheFirstLookUp) {
   EXPECT_EQ("", FiberLangRes::GetResStr("FIBER_NAME_RES"));
   FiberLangRes::Release();
   EXPECT_EQ("changed", FiberLangRes::GetResStr("FIBER_NAME_RES"));
+
+  // A key only the host's resource texts hold is no language text.
+  tolva_test::TempDir res;
+  tolva_test::WriteFile(res.File("host.res"), "HOST_ONLY_KEY = from the host\n");
+  ZetoInitResMgr();
+  ASSERT_EQ(1, ZetoAddResFileWithAbsolute(res.File("host.res").c_str()));
+  ASSERT_NE(nullptr, ZetoGetResString("HOST_ONLY_KEY"));
+  EXPECT_EQ("", FiberLangRes::GetResStr("HOST_ONLY_KEY"));
+  ZetoResetResMgr();
 
   // Without the file every look-up is empty.
   std::remove(LanguageFile().c_str());

@@ -315,7 +315,14 @@ TEST_P(FiberQueries, LookupsByPortIdUniqueIdAndName) {
   qinventoryfiber::QAsnGetFiberInfoByIDRsp iRsp;
   ASSERT_EQ(0u, Call(kInfoById, iq, m_ann, iRsp));
   ASSERT_EQ(2u, iRsp.fiberInfoList.Count());
-  EXPECT_NE(0, static_cast<long long>(iRsp.result->result));
+  EXPECT_EQ(0x42008133, static_cast<long long>(iRsp.result->result));
+  // One entry with the code and no object (the trace names the id).
+  ASSERT_TRUE(iRsp.result->errList);
+  ASSERT_EQ(1u, iRsp.result->errList.get()->Count());
+  const qcommon::QAsnErrInfo& unknown = *iRsp.result->errList.get()->First();
+  EXPECT_EQ(0x42008133, unknown.errCode.Value());
+  EXPECT_EQ(0u, unknown.objID.Count());
+  EXPECT_FALSE(unknown.objName);
 
   // Fibres by port lists, from the table (fibre 8: to the administrator).
   asnfiber::AsnGetFiberByPortIndexReq pi;

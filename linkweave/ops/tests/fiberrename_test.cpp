@@ -3,7 +3,10 @@
 // again under a changed one, bad rule items fail their fibre, unknown ids
 // and unmanaged NEs are reported; the save writes the pending names to the
 // table and the cache and leaves the rule; cancel and the delete command
-// drop the file (both back ends).
+// drop the file (both back ends). The end names come from the inventory: the
+// NEs' names and ports from the host inventory, the boards from the NE
+// manager stand-in the management centre stand-in names as their owner, all
+// reached over the suite's NATS server.
 #include "FiberRename.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +23,11 @@
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
 #include "LinkweaveUsers.h"
+#include "ModuleMgr.h"
 #include "SDHDataManager.h"
+#include "StandInSuite.h"
 #include "SysConfReader.h"
+#include "TNFiberAdapter.h"
 #include "TestDatabase.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
@@ -74,23 +80,61 @@ asnfiber::AsnRenameFiberBatchReq RenameReq(int ruleId, const std::vector<int>& i
   return req;
 }
 
-class FiberRename : public ::testing::TestWithParam<std::string> {
+// NE A (3145729) with a board in slot 1, NE B (3145730) with one in slot 2,
+// each with ports P1..P6; NE 3145737 is in neither inventory.
+const char* const kNetwork = R"({
+  "neTypes": {
+    "a": { "neType": 21, "domains": [1],
+      "boards": [ { "slot": 1, "name": "A-1", "boardType": 101, "domains": [1],
+                    "ports": { "count": 6, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] },
+    "b": { "neType": 21, "domains": [1],
+      "boards": [ { "slot": 2, "name": "B-2", "boardType": 103, "domains": [1],
+                    "ports": { "count": 6, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] }
+  },
+  "nes": [ { "neID": 3145729, "name": "A", "type": "a" }, { "neID": 3145730, "name": "B", "type": "b" } ]
+})";
+constexpr unsigned long kNeA = 0x300001, kNeB = 0x300002, kNeGone = 0x300009;
+
+class FiberRename : public lwtest::StandInSuite<> {
  protected:
+  // The NE manager answers the boards' type names, the names the rules use.
+  static void SetUpTestSuite() {
+    ASSERT_NO_FATAL_FAILURE(StartNats());
+    tolva_test::WriteFile(s_dir->File("script.json"),
+                          R"({"boards": [{"neID": 3145729, "slot": 1, "type": 101, "name": "A-1", "typeName": "SL~16",
+                                          "domains": [1]},
+                                         {"neID": 3145730, "slot": 2, "type": 103, "name": "B-2", "typeName": "OAU",
+                                          "domains": [1]}]})");
+    ASSERT_NO_FATAL_FAILURE(StartNemgrPeers({{"nemgr", 2301}}));
+    ASSERT_NO_FATAL_FAILURE(StartMc({{kNeA, 2301, s_handles[0]}, {kNeB, 2301, s_handles[0]}}));
+    ASSERT_NO_FATAL_FAILURE(JoinAs(lwtest::kProc, {{8, 3}, {246, 2}}));
+    ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0));
+  }
+
   void SetUp() override {
-    if (!lwtest::StartCommandTest(GetParam(), m_dir)) return;
+    if (!lwtest::LoadBackendWithNats(GetParam(), s_nats->Url(), *s_dir)) return;
+    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyInventory());
+    ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kNetwork));
+    // The install's key file under the suite's root, the one the stand-ins
+    // use: a key of the test's own would seal this process's messages so
+    // that the centre and the NE manager drop them unanswered.
+    ZetoKeyStore::Instance().SetPath("");
     ASSERT_TRUE(lwtest::InstallCommandTables());
-    m_token = User("ren-" + GetParam(), {0x300001, 0x300002}, m_user);
-    m_other = User("ren2-" + GetParam(), {0x300001}, m_otherUser);  // not NE 2
+    TNFiberAdapter::Init();
+    m_token = User("ren-" + GetParam(), {kNeA, kNeB, kNeGone}, m_user);
+    m_other = User("ren2-" + GetParam(), {kNeA}, m_otherUser);  // not NE B
     std::vector<TELinkweave> fibers;
-    for (int id : {3, 4, 5}) {
+    for (int id : {3, 4, 5, 6}) {
       TELinkweave f;
       f.m_iFiberID = id;
       f.m_strName = "old" + std::to_string(id);
       f.m_strUniqueID = "u" + std::to_string(id);
-      f.SetSrcPort(TNCPPortIndex(0, 0x300001, -1, 1, -1, id));
-      f.SetSnkPort(TNCPPortIndex(0, 0x300002, -1, 2, -1, id));
-      f.m_strSrcSlotName = "SL~16";
-      f.m_strSnkSlotName = "OAU";
+      f.SetSrcPort(TNCPPortIndex(0, kNeA, -1, 1, -1, id, "P" + std::to_string(id)));
+      // Fibre 6 ends on an NE the inventory does not know.
+      f.SetSnkPort(TNCPPortIndex(0, id == 6 ? kNeGone : kNeB, -1, 2, -1, id, "P" + std::to_string(id)));
+      // End names stored before: the new names take the inventory's.
+      f.m_strSrcSlotName = "stale";
+      f.m_strSnkSlotName = "stale";
       ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
       fibers.push_back(f);
     }
@@ -99,6 +143,7 @@ class FiberRename : public ::testing::TestWithParam<std::string> {
     std::remove(m_path.c_str());
   }
   void TearDown() override {
+    TNFiberAdapter::Release();
     pSDHDataManager->LoadRecords({}, {});
     ZetoKeyStore::Instance().SetPath("");
     std::remove(m_path.c_str());
@@ -132,7 +177,6 @@ class FiberRename : public ::testing::TestWithParam<std::string> {
     return rsp.retCode.get() != nullptr ? static_cast<long>(*rsp.retCode.get()) : -1;
   }
 
-  tolva_test::TempDir m_dir;
   std::string m_token, m_other, m_path;
   uint32_t m_user = 0, m_otherUser = 0;
 };
@@ -221,6 +265,7 @@ TEST_P(FiberRename, FailuresUnknownIdsAndUnmanagedNEs) {
            {"some unknown", {3, 70}, kRule, "", 0x420050aa, {}, 1, true},
            {"an end NE the user does not manage", {3}, kRule, m_other, 0x42005079, {}, 0, false},
            {"no rule item", {3}, {}, "", 0x4200813c, {}, 0, false},
+           {"an end the inventory does not know fails its fibre", {6, 3}, kRule, "", 0x42008121, {6}, 1, true},
        }) {
     std::remove(m_path.c_str());
     asnfiber::AsnRenameFiberBatchRsp rsp;

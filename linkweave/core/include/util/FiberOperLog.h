@@ -31,8 +31,8 @@ void TrimLastChar(std::string& text);
 // Seconds since the epoch of a broken-down UTC time, as decimal text.
 std::string Tm2UTCStr(const tm& utc);
 
-// The module's language texts: the text of a key, "" for a key neither the
-// table nor the host's resources know. The table is filled once, at the first
+// The module's language texts: the text of a key, "" for a key the table
+// does not hold (the host's resource texts are not asked). The table is filled once, at the first
 // look-up, from "fiber.txt" of the installed language
 // (<server path>common/inventory/res/<language>/fiber.txt, "key = text"
 // lines; the first line of a key wins).

@@ -133,6 +133,7 @@ uint32_t RemoveFiberAndPipeRel(int pipeId, const std::list<int>& fiberIds) {
 }
 
 uint32_t TNFiberRelPipeDBAccessDAO::GetFiberCountMap(std::map<int, int>& counts) {
+  counts.clear();
   try {
     const std::string text = "select cpipeId,count(distinct cfiberId) from tFiberPipeRel group by cpipeId";
     CDAFuncTraceGuard guard(__FILE__, __LINE__, "TNFiberRelPipeDBAccessDAO::GetFiberCountMap__ExecSql");
@@ -145,7 +146,7 @@ uint32_t TNFiberRelPipeDBAccessDAO::GetFiberCountMap(std::map<int, int>& counts)
     while (cursor.FetchNextRow()) {
       int pipe = 0, n = 0;
       cursor >> pipe >> n;
-      counts[pipe] = n;
+      counts.emplace(pipe, n);  // a pipe read twice keeps its first count
     }
     return 0;
   } catch (...) {

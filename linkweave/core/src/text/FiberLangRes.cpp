@@ -1,19 +1,17 @@
 // The module's language texts: one process-wide table filled from the
-// "fiber.txt" file of the installed language, with the host's resource
-// texts behind it.
+// "fiber.txt" file of the installed language.
 
 #include <cstdio>
 #include <cstring>
 
 #include "FiberDebug.h"
 #include "FiberOperLog.h"
-#include "ZetoSingleton.h"
 #include "MantlePaths.h"
 #include "SysConfReader.h"
 #include "VUDOTrace.h"
 #include "ZetoLineReader.h"
 #include "ZetoOS.h"
-#include "ZetoRes.h"
+#include "ZetoSingleton.h"
 
 std::mutex FiberLangRes::s_mutex;
 std::map<std::string, std::string> FiberLangRes::s_table;
@@ -82,11 +80,7 @@ std::string FiberLangRes::GetResStr(const std::string& key) {
   EnsureLoaded();
   std::lock_guard<std::mutex> lock(s_mutex);
   auto it = s_table.find(key);
-  if (it != s_table.end()) return it->second;
-  const char* text = ZetoGetResString(key.c_str());
-  if (text == nullptr) return std::string();
-  s_table[key] = text;
-  return text;
+  return it != s_table.end() ? it->second : std::string();
 }
 
 void FiberLangRes::SetResStr(const std::string& key, const std::string& text) {

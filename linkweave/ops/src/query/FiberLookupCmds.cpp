@@ -23,6 +23,7 @@
 #include "InvUtil.h"
 #include "SatchelRight.h"
 #include "StrUID.h"
+#include "TEOperErrorLogIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOCfgReturn.h"
 #include "VUDOTrace.h"
@@ -87,6 +88,9 @@ void OnGetFiberInfoByID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     return;
   }
   if (req == nullptr || rsp == nullptr) return;
+  VUDO_util::TEOperErrorLogIF* log = VUDO_util::TEOperErrorLogIF::Instance();
+  if (log == nullptr) return;
+  log->Begin();
   uint32_t last = 0;
   for (const AsnTinyInt& i : req->fiberIDList) {
     const int id = static_cast<int>(i.Value());
@@ -96,12 +100,15 @@ void OnGetFiberInfoByID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     if (rc == 0) {
       Fiber2QAsnFiberTemplate(fiber, rsp->fiberInfoList.Append(), 0);
     } else {
-      lwquery::AddError(*rsp->result, id, rc);
+      // The entry carries the code; the trace names the id.
+      log->AddError(rc, std::string());
       FiberTrace(1, "Failed to get the information of the fiber id: %d !", id);
       last = rc;
     }
   }
-  lwquery::SetResult(*rsp->result, last);
+  log->SetResult(last);
+  log->FillQErrInfoReturn(*rsp->result);
+  log->End();
 }
 
 void OnQueryFiberByPort(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {

@@ -19,12 +19,6 @@ void SetResult(AsnErrInfoReturn& out, uint32_t code) { *out.result.GetOrCreate()
 
 void SetResult(qcommon::QAsnErrInfoReturn& out, uint32_t code) { out.result = static_cast<long long>(code); }
 
-void AddError(qcommon::QAsnErrInfoReturn& out, int objID, uint32_t code) {
-  qcommon::QAsnErrInfo* e = out.errList.GetOrCreate()->Append();
-  *e->objID.Append() = objID;
-  e->errCode = static_cast<long long>(code);
-}
-
 uint32_t CheckManagedEnds(const std::list<ns_utilmib::TELinkweave>& fibers) {
   std::set<uint64_t> ends;
   for (const ns_utilmib::TELinkweave& f : fibers) CollectFiberEndKeys(f, ends);

@@ -21,7 +21,6 @@ constexpr uint32_t kNotFound = 0x4200812e;
 void AddError(AsnErrInfoReturn& out, const std::string& objName, uint32_t code);
 void SetResult(AsnErrInfoReturn& out, uint32_t code);
 void SetResult(qcommon::QAsnErrInfoReturn& out, uint32_t code);
-void AddError(qcommon::QAsnErrInfoReturn& out, int objID, uint32_t code);
 
 // 0 when the current user manages every end key (ONE id when not 0, else
 // NE id) of the fibres; the split's code, or 0x42005079 when some are not.

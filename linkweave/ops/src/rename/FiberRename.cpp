@@ -14,6 +14,7 @@
 #include "FiberDebug.h"
 #include "FiberEnumMaps.h"
 #include "FiberOperLog.h"
+#include "FiberQif.h"
 #include "FiberUtil.h"
 #include "Fiber_TypeMapping.h"
 #include "TNFiberAdapter.h"
@@ -164,8 +165,19 @@ uint32_t Job::GetFieldText(int field, const TELinkweave& f, std::string& text, c
 }
 
 uint32_t Job::MakeFiberName(const TELinkweave& f, std::string& name, const std::map<uint64_t, int>&) {
-  const RuleItem src{f.m_strSrcNeName, f.m_strSrcSlotName, f.m_strSrcPortName};
-  const RuleItem snk{f.m_strSnkNeName, f.m_strSnkSlotName, f.m_strSnkPortName};
+  // The end names as the inventory has them now; an end that cannot be
+  // looked up fails the fibre.
+  RuleItem src, snk;
+  std::map<unsigned long, int> boards;
+  TNCPPortIndex srcPort = f.GetSrcPort(), snkPort = f.GetSnkPort();
+  if (const unsigned int rc =
+          GetSingleFiberInfo(srcPort, src.m_strNeName, src.m_strSlotName, src.m_strPortName, boards);
+      rc != 0)
+    return rc;
+  if (const unsigned int rc =
+          GetSingleFiberInfo(snkPort, snk.m_strNeName, snk.m_strSlotName, snk.m_strPortName, boards);
+      rc != 0)
+    return rc;
   for (const FiberRenameRule& r : m_lstRules) {
     if (r.m_lstItems.empty()) {
       FiberTrace(1, "RuleItem' value is not exist, the item name is:%s!", r.m_strRule.c_str());
