@@ -7,6 +7,7 @@
 // and one block per message here.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <json/json.h>
+#include <pthread.h>
 #include <openssl/aes.h>
 #include <openssl/crypto.h>
 #include <openssl/modes.h>
@@ -104,6 +105,7 @@ bool Authenticate(GmacKey* k, const char* subject, const uint8_t* seal, const ui
 // The sending side: one session per process and key generation.
 struct SealSession {
   uint64_t generation = 0;
+  uint64_t forks = 0;  // g_forks when it was made
   uint8_t salt[kSaltLen] = {};
   uint8_t keyId[kKeyIdLen] = {};
   zeto_sec::SecretString key;
@@ -114,6 +116,13 @@ std::mutex g_sessionMutex;
 std::shared_ptr<SealSession> g_session;
 bool g_sessionReported = false;
 
+// A forked child would seal under its parent's session with the same
+// counter values: a nonce used twice under one key. The child takes a
+// session of its own instead.
+std::atomic<uint64_t> g_forks{0};
+void OnFork() { g_forks.fetch_add(1); }
+const bool g_forkWatched = pthread_atfork(nullptr, nullptr, &OnFork) == 0;
+
 std::string Hex(const uint8_t* p, size_t n) {
   return zeto_sec::ToHex(std::string(reinterpret_cast<const char*>(p), n));
 }
@@ -122,7 +131,7 @@ std::shared_ptr<SealSession> CurrentSession(int& rc) {
   const uint64_t generation = ZetoKeyStore::Instance().Generation();
   std::lock_guard<std::mutex> lock(g_sessionMutex);
   rc = 0;
-  if (g_session && g_session->generation == generation) return g_session;
+  if (g_session && g_session->generation == generation && g_session->forks == g_forks.load()) return g_session;
   auto s = std::make_shared<SealSession>();
   std::string salt;
   if (!zeto_sec::RandomBytes(salt, kSaltLen)) {
@@ -148,6 +157,7 @@ std::shared_ptr<SealSession> CurrentSession(int& rc) {
   std::memcpy(s->keyId, rawId.data(), kKeyIdLen);
   // Deriving may have loaded the keys, which moves the generation on.
   s->generation = ZetoKeyStore::Instance().Generation();
+  s->forks = g_forks.load();
   g_session = s;
   return s;
 }
@@ -286,7 +296,7 @@ int SealMessage(uint16_t procId, uint16_t handle, const char* subject, const uin
     return ZETO_SEC_ERR_PARAM;
   SendState& st = t_send;
   const uint64_t generation = ZetoKeyStore::Instance().Generation();
-  if (!st.session || st.session->generation != generation || !st.ctx) {
+  if (!st.session || st.session->generation != generation || st.session->forks != g_forks.load() || !st.ctx) {
     int rc = 0;
     st.session = CurrentSession(rc);
     st.ctx.reset();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <string>
@@ -18,6 +21,7 @@
 #include "ZetoKeyStore.h"
 #include "ZetoSecErrors.h"
 #include "ZetoSecurityToken.h"
+#include "ZetoServiceSeal.h"
 
 namespace {
 
@@ -292,4 +296,36 @@ TEST_F(TokenTest, RandomInputNeverPassesOrCrashes) {
     }
     ZETOAESCipher::decryptEx(t, out, 18);
   }
+}
+
+// A forked child seals under a session of its own: it would otherwise use
+// its parent's key with the parent's counter values, a nonce twice under one
+// key. The seal of either verifies.
+TEST_F(TokenTest, AForkedChildSealsUnderASessionOfItsOwn) {
+  const uint8_t body[] = "a message";
+  uint8_t parent[ZETOsm::kMessageSealLen], again[ZETOsm::kMessageSealLen], child[ZETOsm::kMessageSealLen];
+  ASSERT_EQ(0, ZETOsm::SealMessage(7, 1, "tolva.p.7.1", body, sizeof body, parent));
+  int fds[2];
+  ASSERT_EQ(0, ::pipe(fds));
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    uint8_t seal[ZETOsm::kMessageSealLen] = {};
+    const int rc = ZETOsm::SealMessage(7, 1, "tolva.p.7.1", body, sizeof body, seal);
+    const bool sent = rc == 0 && ::write(fds[1], seal, sizeof seal) == static_cast<ssize_t>(sizeof seal);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  ASSERT_EQ(static_cast<ssize_t>(sizeof child), ::read(fds[0], child, sizeof child));
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  ASSERT_EQ(0, status);
+  ASSERT_EQ(0, ZETOsm::SealMessage(7, 1, "tolva.p.7.1", body, sizeof body, again));
+  // The first 16 bytes are the session's salt.
+  EXPECT_NE(0, std::memcmp(parent, child, 16));
+  EXPECT_EQ(0, std::memcmp(parent, again, 16));
+  ZETOsm::SealClaims claims;
+  EXPECT_EQ(0, ZETOsm::OpenMessageSeal("tolva.p.7.1", body, sizeof body, child, claims));
+  EXPECT_EQ(0, ZETOsm::OpenMessageSeal("tolva.p.7.1", body, sizeof body, again, claims));
 }
