@@ -341,6 +341,13 @@ struct SiteColumns {
         true;
     return c;
   }
+  // What a script's create writes over a site of the same name: the text
+  // columns; its cabling and floor values stay as stored.
+  static SiteColumns Texts() {
+    SiteColumns c = All();
+    c.cable = c.haveFloor = c.floorHeight = false;
+    return c;
+  }
 };
 
 // Next id of a table column (max + 1, 1 for an empty table) under the id lock.

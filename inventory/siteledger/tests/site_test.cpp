@@ -456,14 +456,21 @@ TEST_P(Sites, ScriptCreateModifiesAnExistingSite) {
   QAsnCreateEqRoomReq q;
   q.equipmentRoomInfo->name = "Room";
   q.equipmentRoomInfo->city.GetOrCreate()->Set("c1");
+  *q.equipmentRoomInfo->cableArrange.GetOrCreate() = 1;
+  *q.equipmentRoomInfo->haveFloor.GetOrCreate() = 1;
+  *q.equipmentRoomInfo->floorHeight.GetOrCreate() = 30;
   QAsnCreateEqRoomRsp r;
   Run(11535623, q, r);
   EXPECT_EQ(0, r.result->retCode.get()->Value());
+  // The second create rewrites the texts; cabling and floor stay as stored.
   q.equipmentRoomInfo->city.GetOrCreate()->Set("c2");
+  *q.equipmentRoomInfo->cableArrange.GetOrCreate() = 2;
+  *q.equipmentRoomInfo->haveFloor.GetOrCreate() = 0;
+  *q.equipmentRoomInfo->floorHeight.GetOrCreate() = 5;
   Run(11535623, q, r);
   EXPECT_EQ(0, r.result->retCode.get()->Value());
-  EXPECT_EQ((std::vector<std::string>{"1|Room|c2"}),
-            Rows("select iSiteId, strSiteName, strCity from tbl_inventory_site"));
+  EXPECT_EQ((std::vector<std::string>{"1|Room|c2|1|1|30"}),
+            Rows("select iSiteId, strSiteName, strCity, iCableArrage, iHaveFloor, iFoorHeight from tbl_inventory_site"));
 }
 
 TEST_P(Sites, RoomImportReplacesTogetherOrNotAtAll) {

@@ -89,7 +89,7 @@ uint32_t CInventorySiteDB::CreateSiteData(CInventorySiteInfo& site, bool script)
     return 0;
   }
   if (script) {
-    rc = ModifySiteData(SiteColumns::All(), site, true);
+    rc = ModifySiteData(SiteColumns(), site, true);
     if (rc != 0) SiteLog(2, "Call Function[ModifySiteData] Failed! errCode[%d]", static_cast<int>(rc));
     return rc;
   }
@@ -130,7 +130,7 @@ uint32_t CInventorySiteDB::DelSiteData(int32_t siteId) {
 
 uint32_t CInventorySiteDB::ModifySiteData(const SiteColumns& c, const CInventorySiteInfo& site, bool script) {
   OrigFuncTraceGuard guard(kSrc, "CInventorySiteDB::ModifySiteData");
-  const SiteColumns cols = script ? SiteColumns::All() : c;
+  const SiteColumns cols = script ? SiteColumns::Texts() : c;
   if (!cols.Any()) return 0;
   if (!IsEnableXDAOCode()) return INV_ERR_STATEMENTS_OFF;
   dao::CParamSet p;
