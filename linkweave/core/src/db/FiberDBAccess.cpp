@@ -995,14 +995,17 @@ uint32_t InsertIDNames(dao::CSqlSession& session, const std::list<ID2NameIndex>&
   }
 }
 
+// Where each object's name stands in a list of final names.
+using FinalIDNameAt = std::map<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, std::string>,
+                               std::list<ID2NameIndex>::iterator>;
+
 // Each object once with its last non-empty name in the list, which is what
 // writing them one after the other leaves.
-void AddFinalIDNames(const std::list<ID2NameIndex>& from, std::list<ID2NameIndex>& names,
-                     std::map<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, std::string>,
-                              std::list<ID2NameIndex>::iterator>& at) {
+void AddFinalIDNames(const std::list<ID2NameIndex>& from, std::list<ID2NameIndex>& names, FinalIDNameAt& at) {
   for (const ID2NameIndex& i : from) {
     if (i.m_name.empty()) continue;
-    const auto key = std::make_tuple(i.m_oneID, i.m_neID, i.m_shelfID, i.m_slotID, i.m_subSlotID, i.m_portID, i.m_cliName);
+    const auto key =
+        std::make_tuple(i.m_oneID, i.m_neID, i.m_shelfID, i.m_slotID, i.m_subSlotID, i.m_portID, i.m_cliName);
     auto it = at.find(key);
     if (it != at.end())
       it->second->m_name = i.m_name;
@@ -1055,9 +1058,7 @@ uint32_t WriteIDNames(const std::list<ID2NameIndex>& names) {
 
 uint32_t TNFiberDBAccess::CreateIDName(const std::list<ID2NameIndex>& list) {
   std::list<ID2NameIndex> names;
-  std::map<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, std::string>,
-           std::list<ID2NameIndex>::iterator>
-      at;
+  FinalIDNameAt at;
   AddFinalIDNames(list, names, at);
   if (names.empty()) return 0;
   if (ZetoIsExit()) {
@@ -1070,9 +1071,7 @@ uint32_t TNFiberDBAccess::CreateIDName(const std::list<ID2NameIndex>& list) {
 
 uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
   std::list<ID2NameIndex> names;
-  std::map<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, std::string>,
-           std::list<ID2NameIndex>::iterator>
-      at;
+  FinalIDNameAt at;
   for (const TELinkweave* f : fibers) {
     std::list<ID2NameIndex> one;
     BuildFiberID2Names(*f, one);
