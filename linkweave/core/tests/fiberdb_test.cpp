@@ -1356,6 +1356,17 @@ TEST(FiberListUtil, VirtualFibresFirstOrLast) {
   EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 6}}), v);
 }
 
+// A renewed unique id is made from the ends and carried into the DN too.
+TEST(FiberListUtil, RenewedUniqueIdReachesTheDn) {
+  TELinkweave f;
+  f.SetSrcPort(TNCPPortIndex(0, 3145729, -1, 1, -1, 1));
+  f.SetSnkPort(TNCPPortIndex(0, 3145730, -1, 1, -1, 2));
+  f.m_strUniqueID = f.m_strDN = "old";
+  EXPECT_EQ(0, RenewFiberUniqueID(f));
+  EXPECT_EQ(f.GetUniqueString(), f.m_strUniqueID);
+  EXPECT_EQ(f.m_strUniqueID, f.m_strDN);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, FiberDbTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace

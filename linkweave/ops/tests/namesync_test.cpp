@@ -68,6 +68,22 @@ TEST_P(NameSync, FillsMissingRowsOnce) {
   EXPECT_EQ(names, Names());
 }
 
+// The fetched names go in as one write: a row the database refuses leaves
+// none of the others, and the next run writes them all.
+TEST_P(NameSync, RefusedRowLeavesNoName) {
+  TELinkweave f = FibreAToB();
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  ASSERT_EQ(0u, NeDBaccess::InitResourceTable());
+  const tolva_test::DbBackend& db = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
+  ASSERT_TRUE(db.AddFailTrigger("InventoryDB", "tbl_FiberID2Names", "insert", "new.cName = 'ADM-B'"));
+  const int rc = SyncNameFromNemgr();
+  ASSERT_TRUE(db.DropFailTrigger("InventoryDB", "tbl_FiberID2Names", "insert"));
+  EXPECT_NE(0, rc);
+  EXPECT_EQ(std::vector<std::string>{}, Names());
+  EXPECT_EQ(0, SyncNameFromNemgr());
+  EXPECT_GE(Names().size(), 4u);
+}
+
 // An NE reload gives the cached fibres the ports' current names (only the
 // ends on the reloaded NE).
 TEST_P(NameSync, NeReloadRenamesCachedEnds) {

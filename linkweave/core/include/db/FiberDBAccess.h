@@ -136,6 +136,10 @@ class TNFiberDBAccess {
 
   // Id-to-name rows and renames.
   static uint32_t CreateIDName(const ID2NameIndex& index, const std::string& name);
+  // The names of a list (each object once, with its last non-empty name)
+  // written together: renames and new rows in one transaction, nothing
+  // written on a failure. 0, FIBER_ERR_DB (also while the process exits).
+  static uint32_t CreateIDName(const std::list<ID2NameIndex>& names);
   static uint32_t CheckIDExists(dao::CSqlSession& session, const ID2NameIndex& index, const std::string& name,
                                 bool& found);
   static uint32_t InsertIDName(dao::CSqlSession& session, const ID2NameIndex& index, const std::string& name);

@@ -995,28 +995,87 @@ uint32_t InsertIDNames(dao::CSqlSession& session, const std::list<ID2NameIndex>&
   }
 }
 
+// Where each object's name stands in a list of final names.
+using FinalIDNameAt = std::map<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, std::string>,
+                               std::list<ID2NameIndex>::iterator>;
+
+// Each object once with its last non-empty name in the list, which is what
+// writing them one after the other leaves.
+void AddFinalIDNames(const std::list<ID2NameIndex>& from, std::list<ID2NameIndex>& names, FinalIDNameAt& at) {
+  for (const ID2NameIndex& i : from) {
+    if (i.m_name.empty()) continue;
+    const auto key =
+        std::make_tuple(i.m_oneID, i.m_neID, i.m_shelfID, i.m_slotID, i.m_subSlotID, i.m_portID, i.m_cliName);
+    auto it = at.find(key);
+    if (it != at.end())
+      it->second->m_name = i.m_name;
+    else
+      at.emplace(key, names.insert(names.end(), i));
+  }
+}
+
+// One read of the rows the names (each object once) may meet (before any
+// write: the caller's writers' turn keeps it true, and the database's writer
+// lock is not held for it), then the renames of the rows that carry another
+// name and the missing rows in one list-bound insert, in one transaction;
+// missing rows alone go in that insert, which stands by itself. A failure
+// writes nothing. 0, or FIBER_ERR_DB.
+uint32_t WriteIDNames(const std::list<ID2NameIndex>& names) {
+  dao::CSqlSession s(kInventoryDB);
+  std::vector<StoredIDName> rows;
+  if (ReadIDNames(s, names, rows) != 0) return FIBER_ERR_DB;
+  // The rows by their five ids below the ONE (which a row must share with
+  // a name to meet it), each id's rows in the order read.
+  std::multimap<IDsBelowOne, const StoredIDName*> byIds;
+  for (const StoredIDName& r : rows) byIds.emplace(BelowOne(r.m_index), &r);
+  std::list<ID2NameIndex> missing, renamed;
+  for (const ID2NameIndex& n : names) {
+    bool found = false, rename = false;
+    const auto same = byIds.equal_range(BelowOne(n));
+    for (auto at = same.first; at != same.second; ++at) {
+      const StoredIDName& r = *at->second;
+      if (!MeetsRow(n, r)) continue;
+      found = true;
+      if (r.m_name == n.m_name) break;
+      rename = true;
+    }
+    if (!found)
+      missing.push_back(n);
+    else if (rename)
+      renamed.push_back(n);
+  }
+  if (renamed.empty()) return InsertIDNames(s, missing);
+  if (!s.BeginTransaction().IsOK()) return FIBER_ERR_DB;
+  bool ok = true;
+  for (auto it = renamed.begin(); ok && it != renamed.end(); ++it) ok = RenameIDName(s, *it) == 0;
+  ok = ok && InsertIDNames(s, missing) == 0;
+  if (ok && s.Commit().IsOK()) return 0;
+  if (s.InTransaction()) s.Rollback();
+  return FIBER_ERR_DB;
+}
+
 }  // namespace
 
-uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
-  // The final name of each object: its last non-empty name in the list,
-  // which is what writing them one after the other leaves.
+uint32_t TNFiberDBAccess::CreateIDName(const std::list<ID2NameIndex>& list) {
   std::list<ID2NameIndex> names;
-  std::map<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, std::string>,
-           std::list<ID2NameIndex>::iterator>
-      at;
+  FinalIDNameAt at;
+  AddFinalIDNames(list, names, at);
+  if (names.empty()) return 0;
+  if (ZetoIsExit()) {
+    FiberTrace(1, "ZetoIsExit!!!");
+    return FIBER_ERR_DB;
+  }
+  const IDNamesTurn turn(names);
+  return WriteIDNames(names);
+}
+
+uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
+  std::list<ID2NameIndex> names;
+  FinalIDNameAt at;
   for (const TELinkweave* f : fibers) {
     std::list<ID2NameIndex> one;
     BuildFiberID2Names(*f, one);
-    for (ID2NameIndex& i : one) {
-      if (i.m_name.empty()) continue;
-      const auto key =
-          std::make_tuple(i.m_oneID, i.m_neID, i.m_shelfID, i.m_slotID, i.m_subSlotID, i.m_portID, i.m_cliName);
-      auto it = at.find(key);
-      if (it != at.end())
-        it->second->m_name = i.m_name;
-      else
-        at.emplace(key, names.insert(names.end(), i));
-    }
+    AddFinalIDNames(one, names, at);
   }
   if (names.empty()) return 0;
   if (ZetoIsExit()) {
@@ -1024,44 +1083,7 @@ uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
     return FIBER_ERR_DB;
   }
   const IDNamesTurn turn(names);
-  {
-    // One read of the rows the names may meet (before any write: the
-    // writers' turn keeps it true, and the database's writer lock is not
-    // held for it), then the renames of the rows that carry another name
-    // and the missing rows in one list-bound insert, in one transaction;
-    // missing rows alone go in that insert, which stands by itself.
-    dao::CSqlSession s(kInventoryDB);
-    std::vector<StoredIDName> rows;
-    bool ok = ReadIDNames(s, names, rows) == 0;
-    // The rows by their five ids below the ONE (which a row must share with
-    // a name to meet it), each id's rows in the order read.
-    std::multimap<IDsBelowOne, const StoredIDName*> byIds;
-    for (const StoredIDName& r : rows) byIds.emplace(BelowOne(r.m_index), &r);
-    std::list<ID2NameIndex> missing, renamed;
-    for (auto it = names.begin(); ok && it != names.end(); ++it) {
-      bool found = false, rename = false;
-      const auto same = byIds.equal_range(BelowOne(*it));
-      for (auto at = same.first; at != same.second; ++at) {
-        const StoredIDName& r = *at->second;
-        if (!MeetsRow(*it, r)) continue;
-        found = true;
-        if (r.m_name == it->m_name) break;
-        rename = true;
-      }
-      if (!found)
-        missing.push_back(*it);
-      else if (rename)
-        renamed.push_back(*it);
-    }
-    if (ok && renamed.empty()) {
-      if (InsertIDNames(s, missing) == 0) return 0;
-    } else if (ok && s.BeginTransaction().IsOK()) {
-      for (auto it = renamed.begin(); ok && it != renamed.end(); ++it) ok = RenameIDName(s, *it) == 0;
-      ok = ok && InsertIDNames(s, missing) == 0;
-      if (ok && s.Commit().IsOK()) return 0;
-      if (s.InTransaction()) s.Rollback();
-    }
-  }
+  if (WriteIDNames(names) == 0) return 0;
   uint32_t rc = 0;
   for (const ID2NameIndex& i : names) {
     rc = TNFiberDBAccess::CreateIDName(i, i.m_name);

@@ -32,6 +32,7 @@ int AdjustFiberSequence(std::list<ns_utilmib::TELinkweave>& fibers, int order) {
 int RenewFiberUniqueID(ns_utilmib::TELinkweave& fiber) {
   fiber.m_strUniqueID.clear();
   fiber.CreateUniqueID();
+  fiber.m_strDN = fiber.m_strUniqueID;
   return 0;
 }
 

@@ -74,11 +74,7 @@ int SyncNameFromNemgr() {
   }
   if (rows.empty()) return 0;
   if (ZetoIsExit()) return static_cast<int>(FIBER_ERR_DB);
-  uint32_t result = 0;
-  for (const ID2NameIndex& r : rows) {
-    const uint32_t rc = TNFiberDBAccess::CreateIDName(r, r.m_name);
-    if (rc != 0 && result == 0) result = rc;
-  }
+  const uint32_t result = TNFiberDBAccess::CreateIDName(rows);
   FiberTrace(1, "[SyncNameFromNemgr]TNFiberDBAccess::CreateIDName failed! error:%d", static_cast<int>(result));
   return static_cast<int>(result);
 }
