@@ -730,16 +730,33 @@ TEST_P(HubkeepModuleTest, RulesAreReplacedWholeOnlyWithTheRightAndAFailedInsertK
   *set.oRuleList.Append() = Rule(3010, 1, 1, 65537, 131071);
   *set.oRuleList.Append() = Rule(3020, 1, 0, 0xC0A80101, 0xC0A801FF);
 
-  // Without the right: the right-check code, the table untouched.
+  // Refused callers get the right check's own code and the table stays
+  // untouched: a token the security service does not know, a user without
+  // the right, a user with the command's right on another object.
   Sql("insert into MCDB..tbl_NEPartitionRule(iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue) "
       "values (1, 1, 1, 5, 6)");
-  auto answers = Send(4193224, &set, token);
-  ASSERT_EQ(1u, answers.size());
-  q_nedeployment::QAsnSetPartitionRuleRsp refused;
-  ASSERT_TRUE(Decode(*answers[0], refused));
-  EXPECT_NE(0, refused.iErrorCode.Value());
-  EXPECT_EQ(std::vector<std::string>{"1|1|1|5|6"},
-            Rows("select iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue from MCDB..tbl_NEPartitionRule"));
+  uint32_t other = 0;
+  const std::string otherToken = Token(&other);
+  Grant(other, 4193224, 201, 3);
+  struct Refusal {
+    const char* who;
+    std::string token;
+    long long code;
+  };
+  const std::vector<Refusal> refusals = {{"bad token", "not-a-token", 0x42005078},
+                                         {"user without the right", token, 0x42005079},
+                                         {"right on another object", otherToken, 0x42005079}};
+  std::vector<std::unique_ptr<CmdMSG>> answers;
+  for (const Refusal& r : refusals) {
+    answers = Send(4193224, &set, r.token);
+    ASSERT_EQ(1u, answers.size()) << r.who;
+    q_nedeployment::QAsnSetPartitionRuleRsp refused;
+    ASSERT_TRUE(Decode(*answers[0], refused)) << r.who;
+    EXPECT_EQ(r.code, refused.iErrorCode.Value()) << r.who;
+    EXPECT_EQ(std::vector<std::string>{"1|1|1|5|6"},
+              Rows("select iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue from MCDB..tbl_NEPartitionRule"))
+        << r.who;
+  }
 
   Grant(user, 4193224, 201, 100);
   answers = Send(4193224, &set, token);

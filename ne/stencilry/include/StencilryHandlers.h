@@ -50,6 +50,11 @@ enum : uint32_t {
 // `nes`. The refusal of a user is written to the operation log by the
 // check; `name` names the handler in the module's log line.
 int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name);
+// The same with the right asked before the token: a token the right check
+// refuses (one that does not verify among them) answers that check's code;
+// a request without a token passes it and meets the token check.
+int32_t CheckRightThenRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes,
+                              const char* name);
 // Of `ids`, the NEs the caller of the request being handled manages (every
 // one for a server process): 0, or the user directory's failure.
 int32_t ManagedNEs(const std::set<uint64_t>& ids, std::set<uint64_t>& managed);

@@ -15,6 +15,7 @@
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthDb.h"
 #include "PlinthOperLog.h"
+#include "PlinthSecurity.h"
 #include "PlinthTrace.h"
 #include "SatchelCaller.h"
 #include "ZetoLogInfo.h"
@@ -130,10 +131,13 @@ void OnAsnCmd_4193224(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = static_cast<q_nedeployment::QAsnSetPartitionRuleReq*>(reqT);
   auto* rsp = static_cast<q_nedeployment::QAsnSetPartitionRuleRsp*>(rspT);
   rsp->iErrorCode = 0;
-  // The right of the command's row (201/100 of the shipped command table);
-  // no NE is touched.
-  const uint32_t right =
-      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight));
+  // The right of 4193224 on 201/100 with no NE, answered with that check's
+  // code (0x42005076 for an unreadable token, 0x42005078 when the security
+  // service cannot answer, 0x42005079 for a missing right). A message without
+  // a token passes it, so the caller check still keeps out all but a server
+  // process and a user with the right.
+  uint32_t right = Plinth::CheckRightNotNeOper(4193224, 201, 100);
+  if (right == 0) right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight);
   if (right != 0) {
     const std::string why = "NE Partition message check right failed. ";
     Plinth::Trace("%s", why.c_str());

@@ -55,6 +55,17 @@ int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::
   return ERR_NE_NOT_MANAGED;
 }
 
+int32_t CheckRightThenRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes,
+                              const char* name) {
+  // The right check writes its refusal to the operation log.
+  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+    const int32_t code = static_cast<int32_t>(right);
+    LogError((std::string("[") + name + "]refused: the right check failed").c_str(), code);
+    return code;
+  }
+  return CheckRequest(task, need, nes, name);
+}
+
 int32_t ManagedNEs(const std::set<uint64_t>& ids, std::set<uint64_t>& managed) {
   return ns_satchel::ManagedNEsOf(RequestCaller(), ids, managed);
 }

@@ -127,7 +127,7 @@ void OnGetTelnetParaRSA(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = dynamic_cast<dmf_res_asn::AsnResGetParaReq*>(reqT);
   auto* rsp = dynamic_cast<dmf_res_asn::AsnResGetTelnetParaResp*>(rspT);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnGetTelnetParaRSA");
+  int32_t code = CheckRightThenRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnGetTelnetParaRSA");
   if (code != 0) {
     rsp->oResult->iCode.Set(code);
     return;

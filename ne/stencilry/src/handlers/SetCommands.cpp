@@ -221,7 +221,7 @@ void OnSetTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   std::set<uint64_t> ids;
   for (unsigned long i = 0; i < req->lstDevID.Count(); ++i)
     ids.insert(static_cast<uint64_t>(static_cast<uint32_t>(req->lstDevID.At(i)->Value())));
-  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, ids, "OnSetTelnetPara");
+  int32_t code = CheckRightThenRequest(task, ns_satchel::CallerNeed::kRight, ids, "OnSetTelnetPara");
   if (code != 0) {
     rsp->iCode.Set(code);
     return;
@@ -239,7 +239,7 @@ void OnSetTelnetParaByTmplName(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) 
   std::set<uint64_t> ids;
   for (unsigned long i = 0; i < req->lstDevID.Count(); ++i)
     ids.insert(static_cast<uint64_t>(static_cast<uint32_t>(req->lstDevID.At(i)->Value())));
-  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, ids, "OnSetTelnetParaByTmplName");
+  int32_t code = CheckRightThenRequest(task, ns_satchel::CallerNeed::kRight, ids, "OnSetTelnetParaByTmplName");
   if (code != 0) {
     rsp->iResult.Set(code);
     return;

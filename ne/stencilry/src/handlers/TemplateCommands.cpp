@@ -188,7 +188,7 @@ void OnDelTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
 void OnGetTelnetTmpl(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<dmf_res_asn::AsnResAllTelnetTemplResp*>(rspT);
   if (rsp == nullptr) return;
-  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnGetTelnetTmpl");
+  int32_t code = CheckRightThenRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnGetTelnetTmpl");
   if (code != 0) return SetResult(*rsp->oResult, code);
   TmplReadOptions o;
   o.decrypt = true;

@@ -1030,7 +1030,10 @@ TEST_P(StencilryModuleTest, TemplateByNameForAnUnmanagedNeIsRefused) {
 // A refusal answers the code of the check that failed: the token check's
 // for a token that does not verify (forged, or shown from another terminal
 // than it was issued for), the right check's for a user without the
-// command's right; nothing is stored.
+// command's right; nothing is stored. Commands that ask the right before
+// the token (template list 47879, by-name set 11536328) answer a forged
+// token with the right check's code; a token the right check passes but
+// that was shown from another terminal meets the token check after it.
 TEST_P(StencilryModuleTest, RefusalsAnswerTheCodeOfTheCheckThatFailed) {
   std::string forged = m_token;
   forged.back() = forged.back() == '0' ? '1' : '0';
@@ -1040,10 +1043,11 @@ TEST_P(StencilryModuleTest, RefusalsAnswerTheCodeOfTheCheckThatFailed) {
     const char* what;
     std::string token;
     int32_t code;
+    int32_t rightFirstCode;
   };
-  const Who callers[] = {{"a forged token", forged, ERR_TOKEN_REFUSED},
-                         {"a token of another terminal", elsewhere, ERR_TOKEN_REFUSED},
-                         {"a user without the right", m_guest, ERR_NO_RIGHT}};
+  const Who callers[] = {{"a forged token", forged, ERR_TOKEN_REFUSED, ERR_NO_RIGHT},
+                         {"a token of another terminal", elsewhere, ERR_TOKEN_REFUSED, ERR_TOKEN_REFUSED},
+                         {"a user without the right", m_guest, ERR_NO_RIGHT, ERR_NO_RIGHT}};
   for (const Who& w : callers) {
     SCOPED_TRACE(w.what);
     dmf_res_asn::AsnResConfTelnetTmplReq add;
@@ -1062,7 +1066,13 @@ TEST_P(StencilryModuleTest, RefusalsAnswerTheCodeOfTheCheckThatFailed) {
     EXPECT_EQ(w.code, dr.iCode.Value());
     qcommon::QAsnBatchRsp br;
     ASSERT_TRUE(Send(11536328, ByTemplateName("own", {4, 5}), br, w.token));
-    EXPECT_EQ(w.code, br.iResult.Value());
+    EXPECT_EQ(w.rightFirstCode, br.iResult.Value());
+    dmf_res_asn::AsnNullMsgReq none;
+    none.iUserID.Set(m_uid);
+    dmf_res_asn::AsnResAllTelnetTemplResp all;
+    ASSERT_TRUE(Send(47879, none, all, w.token));
+    EXPECT_EQ(w.rightFirstCode, all.oResult->iCode.Value());
+    EXPECT_EQ(0u, all.oTelenetTmplLst.Count());
     qconcordmgrtelnet::QAsnSetDevTelnetParaRsp sr;
     ASSERT_TRUE(Send(11537511, DirectSet({7}), sr, w.token));
     EXPECT_EQ(w.code, sr.iResult.Value());  // server processes only
