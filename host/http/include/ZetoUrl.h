@@ -37,6 +37,13 @@ class ZetoUrl {
   bool m_userInfo = false;
 };
 
+// True when (host, port) is a peer the deployment file names: a process's web
+// server (web.bind, or loopback and the service address when it binds a
+// loopback or wildcard address; processes.<name>.web.port or web.port), a
+// resource gateway (processes.<name>.IR) or the platform's REST access point
+// (rest.url). Host names are compared as written, without resolving them.
+bool ZetoIsDeploymentPeer(const std::string& host, int port);
+
 // What a server process sends as "x-service-token" with a request to `url`:
 // its signature of the request when the URL names no user-info and its host
 // and port are a peer the deployment file names; empty otherwise (a URL that

@@ -1,8 +1,12 @@
 #include "ZetoUrl.h"
 
+#include <json/json.h>
+
 #include <cctype>
 #include <cstdlib>
 
+#include "SysConfReader.h"
+#include "ZetoProcess.h"
 #include "ZetoServiceSeal.h"
 
 namespace {
@@ -13,6 +17,17 @@ std::string Part(CURLU* u, CURLUPart part) {
   std::string out(text);
   curl_free(text);
   return out;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (s.size() >= 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+bool IsLoopbackName(const std::string& h) {
+  return h == "localhost" || h == "::1" ||
+         (h.compare(0, 4, "127.") == 0 && h.find_first_not_of("0123456789.") == std::string::npos);
 }
 
 }  // namespace
@@ -53,7 +68,46 @@ bool ZetoUrl::Parse(const std::string& url) {
   return true;
 }
 
+bool ZetoIsDeploymentPeer(const std::string& hostGiven, int port) {
+  if (port <= 0 || port > 65535 || hostGiven.empty()) return false;
+  const std::string host = Lower(hostGiven);
+  ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
+
+  // The processes' web servers.
+  std::string bind = Lower(conf->getWebBindAddress());
+  if (bind.empty()) bind = "127.0.0.1";
+  const bool wildcard = bind == "0.0.0.0" || bind == "::";
+  const bool webHost = host == bind || ((wildcard || IsLoopbackName(bind)) && IsLoopbackName(host)) ||
+                       (wildcard && host == Lower(conf->getLocalServiceIP()));
+  Json::Value processes;
+  conf->getValue("processes", processes);
+  if (webHost) {
+    if (port == conf->getWebPort("")) return true;
+    if (processes.isObject()) {
+      for (const auto& name : processes.getMemberNames())
+        if (conf->getWebPort(name) == port) return true;
+    }
+  }
+  // The resource gateways.
+  if (processes.isObject()) {
+    for (const auto& name : processes.getMemberNames()) {
+      const Json::Value& ir = processes[name]["IR"];
+      if (!ir.isObject()) continue;
+      const Json::Value& ip = ir["ip"];
+      const Json::Value& p = ir["port"];
+      const int irPort = p.isIntegral() ? p.asInt() : (p.isString() ? std::atoi(p.asCString()) : 0);
+      if (ip.isString() && Lower(ip.asString()) == host && irPort == port) return true;
+    }
+  }
+  // The platform's REST access point, parsed as every URL is.
+  ZetoUrl rest;
+  return rest.Parse(conf->getText("rest/url")) && !rest.HasUserInfo() && rest.Host() == host && rest.Port() == port;
+}
+
 std::string ZetoServiceSignatureFor(const ZetoUrl& url, const std::string& method, const std::string& body) {
-  if (url.Handle() == nullptr || url.HasUserInfo()) return std::string();
-  return ZETOsm::SignRequestToPeer(url.Host(), url.Port(), method, url.Target(), body);
+  const uint32_t procId = ZetoGetProcId();
+  if (url.Handle() == nullptr || url.HasUserInfo() || procId == 0 || procId > 0xFFFF ||
+      !ZetoIsDeploymentPeer(url.Host(), url.Port()))
+    return std::string();
+  return ZETOsm::SignRequest(method, url.Target(), body, static_cast<uint16_t>(procId), ZetoGetProcHandle());
 }

@@ -99,6 +99,22 @@ bool ReadSeal(const char* data, size_t len, size_t own, const uint8_t*& seal) {
   return true;
 }
 
+// Marks `msg`, parsed from the first `own` bytes of `data` received on
+// `subject`, as the message of the server process its seal names when the
+// seal verifies: 0, else the ZETO_SEC_ERR_* code and the message unchanged.
+int VouchForSeal(CmdMSG* msg, const char* subject, const char* data, size_t own, const uint8_t* seal) {
+  if (subject == nullptr) return ZETO_SEC_ERR_PARAM;
+  ZETOsm::SealClaims claims;
+  const int rc = ZETOsm::OpenMessageSeal(subject, reinterpret_cast<const uint8_t*>(data), own, seal, claims);
+  if (rc != 0) return rc;
+  ZetoMsgOrigin o;
+  o.kind = ZETO_ORIGIN_SERVER;
+  o.procId = claims.procId;
+  o.handle = claims.handle;
+  ZetoMsgSetOrigin(msg, o);
+  return 0;
+}
+
 // A request to one process or a queue (no broadcast, no event): the only
 // messages a client may send, and the ones a refusal answers (when they come
 // from a client handle).
@@ -130,15 +146,7 @@ int ZetoVouchForSealed(CmdMSG* msg, const char* subject, const char* data, size_
   const size_t own = ZetoCmdMsgOwnLen(data, len);
   const uint8_t* seal = nullptr;
   if (own == 0 || !ReadSeal(data, len, own, seal) || seal == nullptr) return ZETO_SEC_ERR_TOKEN_FORMAT;
-  ZETOsm::SealClaims claims;
-  const int rc = ZETOsm::OpenMessageSeal(subject, reinterpret_cast<const uint8_t*>(data), own, seal, claims);
-  if (rc != 0) return rc;
-  ZetoMsgOrigin o;
-  o.kind = ZETO_ORIGIN_SERVER;
-  o.procId = claims.procId;
-  o.handle = claims.handle;
-  ZetoMsgSetOrigin(msg, o);
-  return 0;
+  return VouchForSeal(msg, subject, data, own, seal);
 }
 
 namespace {
@@ -624,21 +632,8 @@ struct ZetoTransport::Impl {
   // process's instance or queue would reach that process as the answer to a
   // request of its own. False when the message was consumed here.
   bool Vouch(const char* subject, const char* data, size_t own, const uint8_t* seal, CmdMSG*& msg) {
-    int why = 0;
-    if (seal != nullptr) {
-      ZETOsm::SealClaims claims;
-      why = subject != nullptr ? ZETOsm::OpenMessageSeal(subject, reinterpret_cast<const uint8_t*>(data), own, seal,
-                                                          claims)
-                               : ZETO_SEC_ERR_PARAM;
-      if (why == 0) {
-        ZetoMsgOrigin o;
-        o.kind = ZETO_ORIGIN_SERVER;
-        o.procId = claims.procId;
-        o.handle = claims.handle;
-        ZetoMsgSetOrigin(msg, o);
-        return true;
-      }
-    }
+    const int why = seal != nullptr ? VouchForSeal(msg, subject, data, own, seal) : 0;
+    if (seal != nullptr && why == 0) return true;
     if (AdmitClientRequest(msg)) return true;
     static ZetoWarnLimit limit;
     uint64_t held = 0;

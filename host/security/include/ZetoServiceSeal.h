@@ -21,7 +21,7 @@
 // process signs for itself and "s" when the host supervisor signs a report
 // about that process. A receiver refuses a signature older than
 // kSealMaxAgeMs and one it has already taken. A server process signs only
-// requests to the peers the deployment file names (IsDeploymentPeer).
+// requests to the peers the deployment file names (ZetoUrl.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -69,18 +69,5 @@ std::string SignRequest(const std::string& method, const std::string& target, co
 // (`remember` false checks without recording it, for tools).
 int VerifyRequestSignature(const std::string& signature, const std::string& method, const std::string& target,
                            const std::string& body, SealClaims& claims, bool remember = true, int64_t nowMs = -1);
-
-// True when (host, port) is a peer the deployment file names: a process's web
-// server (web.bind, or loopback and the service address when it binds a
-// loopback or wildcard address; processes.<name>.web.port or web.port), a
-// resource gateway (processes.<name>.IR) or the platform's REST access point
-// (rest.url). Host names are compared as written, without resolving them.
-bool IsDeploymentPeer(const std::string& host, int port);
-
-// What this server process sends as "x-service-token" with a request to
-// (host, port): its signature of the request when the peer is one the
-// deployment file names and the process has a number, else empty.
-std::string SignRequestToPeer(const std::string& host, int port, const std::string& method, const std::string& target,
-                              const std::string& body);
 
 }  // namespace ZETOsm

@@ -7,6 +7,8 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
 
 #include "ZetoSecErrors.h"
@@ -68,6 +70,18 @@ bool LowerHex(const std::string& s, size_t len) {
   if (s.size() != len) return false;
   for (char c : s)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+bool ParseDecimal(const std::string& s, int64_t& v) {
+  if (s.empty() || s.size() > 19) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  long long x = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  v = x;
   return true;
 }
 

@@ -31,6 +31,8 @@ std::string ToHex(const std::string& bytes);
 // True for lower-case hex of exactly `len` characters: the one text form of
 // the hex fields of tokens and signatures.
 bool LowerHex(const std::string& s, size_t len);
+// A decimal number of at most 19 digits, nothing else (no sign, no blank).
+bool ParseDecimal(const std::string& s, int64_t& v);
 // The fields of `s` between each `sep` (one field when there is none).
 std::vector<std::string> Split(const std::string& s, char sep);
 // False for an odd length or a character that is not a hex digit.

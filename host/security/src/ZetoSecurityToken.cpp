@@ -26,18 +26,6 @@ constexpr int64_t kClockSkew = 300;
 
 int64_t Now(int64_t nowSec) { return nowSec >= 0 ? nowSec : static_cast<int64_t>(std::time(nullptr)); }
 
-bool ParseInt(const std::string& s, int64_t& v) {
-  if (s.empty() || s.size() > 19) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  errno = 0;
-  char* end = nullptr;
-  long long x = std::strtoll(s.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  v = x;
-  return true;
-}
-
 bool ValidIpv4(const std::string& ip) {
   in_addr a;
   return !ip.empty() && inet_pton(AF_INET, ip.c_str(), &a) == 1;
@@ -75,8 +63,9 @@ int VerifyToken(const std::string& token, TokenClaims& claims, bool checkExpiry,
   int64_t uid = 0;
   c.keyId = f[1];
   c.terminalIp = f[3];
-  if (!ParseInt(f[2], uid) || uid <= 0 || uid > 0xFFFFFFFFLL || !ValidIpv4(c.terminalIp) ||
-      !ParseInt(f[4], c.issuedAt) || !ParseInt(f[5], c.expiresAt) || c.expiresAt <= c.issuedAt)
+  if (!zeto_sec::ParseDecimal(f[2], uid) || uid <= 0 || uid > 0xFFFFFFFFLL || !ValidIpv4(c.terminalIp) ||
+      !zeto_sec::ParseDecimal(f[4], c.issuedAt) || !zeto_sec::ParseDecimal(f[5], c.expiresAt) ||
+      c.expiresAt <= c.issuedAt)
     return ZETO_SEC_ERR_TOKEN_FORMAT;
   c.userId = static_cast<uint32_t>(uid);
   std::string mac;

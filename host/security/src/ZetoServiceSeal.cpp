@@ -6,15 +6,13 @@
 // the cost of the MAC itself at that size). AES only computes the hash key
 // and one block per message here.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include <json/json.h>
-#include <pthread.h>
 #include <openssl/aes.h>
 #include <openssl/crypto.h>
 #include <openssl/modes.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -25,10 +23,8 @@
 #include <vector>
 
 #include "SecCrypto.h"
-#include "SysConfReader.h"
 #include "ZetoHostLog.h"
 #include "ZetoKeyStore.h"
-#include "ZetoProcess.h"
 #include "ZetoSecErrors.h"
 
 namespace ZETOsm {
@@ -252,30 +248,9 @@ bool TakeOnce(const std::string& mac, int64_t sentMs, int64_t now) {
   return true;
 }
 
-bool ParseUnsigned(const std::string& s, uint64_t max, uint64_t& v) {
-  if (s.empty() || s.size() > 19) return false;
-  v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return v <= max;
-}
-
 std::string SignedText(const std::string& fields, const std::string& method, const std::string& target,
                        const std::string& body) {
   return fields + "\n" + method + "\n" + target + "\n" + zeto_sec::ToHex(zeto_sec::Sha256(body));
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (s.size() >= 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
-  return s;
-}
-
-bool IsLoopbackName(const std::string& h) {
-  return h == "localhost" || h == "::1" ||
-         (h.compare(0, 4, "127.") == 0 && h.find_first_not_of("0123456789.") == std::string::npos);
 }
 
 }  // namespace
@@ -357,10 +332,11 @@ int VerifyRequestSignature(const std::string& signature, const std::string& meth
                            const std::string& body, SealClaims& claims, bool remember, int64_t nowMs) {
   if (signature.size() > 256) return ZETO_SEC_ERR_TOKEN_FORMAT;
   const std::vector<std::string> f = zeto_sec::Split(signature, ':');
-  uint64_t proc = 0, handle = 0, sent = 0;
-  if (f.size() != 8 || f[0] != kSignPrefix || !zeto_sec::LowerHex(f[1], 8) || !ParseUnsigned(f[2], 0xFFFF, proc) ||
-      proc == 0 || !ParseUnsigned(f[3], 0xFFFF, handle) || (f[4] != "p" && f[4] != "s") ||
-      !ParseUnsigned(f[5], INT64_MAX, sent) || !zeto_sec::LowerHex(f[6], 16) || !zeto_sec::LowerHex(f[7], 64))
+  int64_t proc = 0, handle = 0, sent = 0;
+  if (f.size() != 8 || f[0] != kSignPrefix || !zeto_sec::LowerHex(f[1], 8) || !zeto_sec::ParseDecimal(f[2], proc) ||
+      proc == 0 || proc > 0xFFFF || !zeto_sec::ParseDecimal(f[3], handle) || handle > 0xFFFF ||
+      (f[4] != "p" && f[4] != "s") || !zeto_sec::ParseDecimal(f[5], sent) || !zeto_sec::LowerHex(f[6], 16) ||
+      !zeto_sec::LowerHex(f[7], 64))
     return ZETO_SEC_ERR_TOKEN_FORMAT;
   std::string mac;
   if (!zeto_sec::FromHex(f[7], mac)) return ZETO_SEC_ERR_TOKEN_FORMAT;
@@ -372,76 +348,15 @@ int VerifyRequestSignature(const std::string& signature, const std::string& meth
   if (!zeto_sec::ConstantTimeEqual(zeto_sec::HmacSha256(key.str(), SignedText(fields, method, target, body)), mac))
     return ZETO_SEC_ERR_TOKEN_SIGNATURE;
   const int64_t now = NowMs(nowMs);
-  if (!InWindow(static_cast<int64_t>(sent), now)) return ZETO_SEC_ERR_TOKEN_EXPIRED;
+  if (!InWindow(sent, now)) return ZETO_SEC_ERR_TOKEN_EXPIRED;
   // A signature seen before is a copy of a request that was served already.
-  if (remember && !TakeOnce(mac, static_cast<int64_t>(sent), now)) return ZETO_SEC_ERR_TOKEN_EXPIRED;
+  if (remember && !TakeOnce(mac, sent, now)) return ZETO_SEC_ERR_TOKEN_EXPIRED;
   claims = SealClaims();
   claims.procId = static_cast<uint16_t>(proc);
   claims.handle = static_cast<uint16_t>(handle);
-  claims.sentMs = static_cast<int64_t>(sent);
+  claims.sentMs = sent;
   claims.bySupervisor = f[4] == "s";
   return 0;
-}
-
-bool IsDeploymentPeer(const std::string& hostGiven, int port) {
-  if (port <= 0 || port > 65535 || hostGiven.empty()) return false;
-  const std::string host = Lower(hostGiven);
-  ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
-
-  // The processes' web servers.
-  std::string bind = Lower(conf->getWebBindAddress());
-  if (bind.empty()) bind = "127.0.0.1";
-  const bool wildcard = bind == "0.0.0.0" || bind == "::";
-  const bool webHost = host == bind || ((wildcard || IsLoopbackName(bind)) && IsLoopbackName(host)) ||
-                       (wildcard && host == Lower(conf->getLocalServiceIP()));
-  Json::Value processes;
-  conf->getValue("processes", processes);
-  if (webHost) {
-    if (port == conf->getWebPort("")) return true;
-    if (processes.isObject()) {
-      for (const auto& name : processes.getMemberNames())
-        if (conf->getWebPort(name) == port) return true;
-    }
-  }
-  // The resource gateways.
-  if (processes.isObject()) {
-    for (const auto& name : processes.getMemberNames()) {
-      const Json::Value& ir = processes[name]["IR"];
-      if (!ir.isObject()) continue;
-      const Json::Value& ip = ir["ip"];
-      const Json::Value& p = ir["port"];
-      const int irPort = p.isIntegral() ? p.asInt() : (p.isString() ? std::atoi(p.asCString()) : 0);
-      if (ip.isString() && Lower(ip.asString()) == host && irPort == port) return true;
-    }
-  }
-  // The platform's REST access point.
-  const std::string rest = conf->getText("rest/url");
-  const size_t sep = rest.find("://");
-  if (sep != std::string::npos) {
-    const size_t start = sep + 3;
-    const size_t end = rest.find_first_of("/?#", start);
-    const std::string hostPort = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (hostPort.find('@') == std::string::npos) {
-      const size_t colon = hostPort.rfind(':');
-      const bool bracketed = !hostPort.empty() && hostPort[0] == '[';
-      const size_t close = hostPort.find(']');
-      std::string h = hostPort;
-      int p = rest.compare(0, 5, "https") == 0 ? 443 : 80;
-      if (colon != std::string::npos && (!bracketed || (close != std::string::npos && colon > close))) {
-        h = hostPort.substr(0, colon);
-        p = std::atoi(hostPort.c_str() + colon + 1);
-      }
-      if (Lower(h) == host && p == port) return true;
-    }
-  }
-  return false;
-}
-
-std::string SignRequestToPeer(const std::string& host, int port, const std::string& method, const std::string& target,
-                              const std::string& body) {
-  const uint32_t procId = ZetoGetProcId();
-  if (procId == 0 || procId > 0xFFFF || !IsDeploymentPeer(host, port)) return std::string();
-  return SignRequest(method, target, body, static_cast<uint16_t>(procId), ZetoGetProcHandle());
 }
 
 }  // namespace ZETOsm
