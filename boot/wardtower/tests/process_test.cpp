@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <thread>
@@ -148,6 +149,8 @@ TEST_P(WardtowerRest, APublicationChangeNamingAFileOutsideItsFolderIsRefused) {
 std::string CaptureOneRequest(int listener) {
   const int c = ::accept(listener, nullptr, nullptr);
   if (c < 0) return std::string();
+  const timeval wait{30, 0};
+  ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   std::string got;
   char buf[4096];
   for (;;) {
@@ -182,6 +185,10 @@ TEST_P(WardtowerRest, ACapturedSignatureServesNoOtherRequest) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
   ASSERT_EQ(0, ::listen(listener, 4));
+  // The capture gives up after 30 s rather than hold the test (accept and
+  // the reads take the socket's receive time-out).
+  const timeval wait{30, 0};
+  ASSERT_EQ(0, ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait));
   socklen_t alen = sizeof a;
   ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &alen));
   const int peerPort = ntohs(a.sin_port);
