@@ -1,6 +1,8 @@
 // Units of the logging library that need no running process logging.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <cstdio>
@@ -560,6 +562,30 @@ TEST(Compression, GzipFileIsValidIdenticalAndReadOnly) {
   ASSERT_TRUE(FileCompress::compress(dir.File("r.log")));
   ASSERT_EQ(0, Shell("gzip -dc '" + dir.File("r.log.gz") + "' > '" + dir.File("r.out") + "'"));
   EXPECT_EQ("again", ReadFile(dir.File("r.out")));
+}
+
+// A queued file its reader may write but not read stays, with a mark that
+// says why, and is tried again: the pass reports it not done.
+TEST(Compression, AnUnreadableSourceStaysMarkedAndQueued) {
+  TempDir dir;
+  const std::string path = dir.File("w_20240101_120000.log");
+  WriteFile(path, "kept\n");
+  ASSERT_EQ(0, chmod(dir.Path().c_str(), 0711));
+  ASSERT_EQ(0, chmod(path.c_str(), 0222));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Root reads every file: the reader drops to an ordinary user first.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    _exit(FileCompress::compress(path) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "an unreadable source is not done";
+  ASSERT_EQ(0, chmod(path.c_str(), 0644));
+  EXPECT_EQ("kept\nstd::ifstream ofile(strPath.c_str()) failed\n", ReadFile(path));
+  EXPECT_FALSE(tolva_test::FileExists(path + ".gz"));
 }
 
 TEST(Backup, FoldersFillUpAndAreTrimmed) {

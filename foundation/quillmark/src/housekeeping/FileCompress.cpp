@@ -115,7 +115,13 @@ bool FileCompress::compressFile(const std::string& path) {
   if (access(source.c_str(), F_OK) != 0) return true;
   std::ifstream in(source.c_str(), std::ios::in | std::ios::binary);
   if (!in.is_open()) {
-    // The file itself is left as it is: it is someone's log.
+    // Leave a mark in the file itself when it takes one, so whoever reads it
+    // later sees why it stays uncompressed.
+    std::ofstream mark(source.c_str(), std::ios::out | std::ios::app | std::ios::ate);
+    if (mark.is_open()) {
+      mark << "std::ifstream ofile(strPath.c_str()) failed" << '\n';
+      mark.close();
+    }
     Error("[compressFile]open file error." + source, "compressFile");
     return false;
   }
