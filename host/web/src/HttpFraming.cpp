@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace zetoweb {
 
@@ -10,38 +11,42 @@ namespace {
 constexpr size_t kMaxChunkLine = 4096;
 constexpr size_t kMaxTrailer = 16384;
 
-bool IsTokenChar(unsigned char c) {
-  if (std::isalnum(c)) return true;
-  switch (c) {
-    case '!':
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '\'':
-    case '*':
-    case '+':
-    case '-':
-    case '.':
-    case '^':
-    case '_':
-    case '`':
-    case '|':
-    case '~':
-      return true;
-    default:
-      return false;
+// The characters of an HTTP token (RFC 9110): letters, digits and
+// !#$%&'*+-.^_`|~ (ASCII only: no locale is asked).
+struct TokenTable {
+  bool ok[256] = {};
+  constexpr TokenTable() {
+    for (int c = '0'; c <= '9'; ++c) ok[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) ok[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) ok[c] = true;
+    for (char c : {'!', '#', '$', '%', '&', '\'', '*', '+', '-', '.', '^', '_', '`', '|', '~'})
+      ok[static_cast<unsigned char>(c)] = true;
   }
-}
+};
+constexpr TokenTable kToken;
+
+bool IsTokenChar(unsigned char c) { return kToken.ok[c]; }
 
 bool IsToken(const std::string& s) {
   if (s.empty()) return false;
-  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return IsTokenChar(c); });
+  for (unsigned char c : s)
+    if (!kToken.ok[c]) return false;
+  return true;
 }
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (char& c : s) c = LowerAscii(c);
   return s;
+}
+
+// True when `s` is `lower` (given in lower case) in any case.
+bool EqualsLower(const std::string& s, const char* lower) {
+  size_t i = 0;
+  for (; lower[i] != '\0'; ++i)
+    if (i >= s.size() || LowerAscii(s[i]) != lower[i]) return false;
+  return i == s.size();
 }
 
 std::string TrimWs(const std::string& s) {
@@ -61,7 +66,7 @@ bool ValidValue(const std::string& v) {
 }
 
 // One header line "name: value" as the head and the chunked trailer carry it.
-bool SplitField(const std::string& line, std::string& name, std::string& value, std::string& why) {
+bool SplitField(std::string_view line, std::string& name, std::string& value, std::string& why) {
   if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
     why = "folded header line";
     return false;
@@ -71,12 +76,17 @@ bool SplitField(const std::string& line, std::string& name, std::string& value, 
     why = "header line without a colon";
     return false;
   }
-  name = line.substr(0, colon);
+  name.assign(line.data(), colon);
   if (!IsToken(name)) {
     why = "malformed header name";
     return false;
   }
-  value = TrimWs(line.substr(colon + 1));
+  size_t b = line.find_first_not_of(" \t", colon + 1);
+  if (b == std::string_view::npos) {
+    value.clear();
+  } else {
+    value.assign(line.data() + b, line.find_last_not_of(" \t") - b + 1);
+  }
   if (!ValidValue(value)) {
     why = "control character in header " + name;
     return false;
@@ -86,7 +96,7 @@ bool SplitField(const std::string& line, std::string& name, std::string& value, 
 
 // The lines of a head, CRLF (or a bare LF) ended, up to its empty line.
 // Returns the offset just after the empty line, or npos when there is none.
-size_t SplitLines(const std::string& buf, size_t start, std::vector<std::string>& lines) {
+size_t SplitLines(const std::string& buf, size_t start, std::vector<std::string_view>& lines) {
   size_t pos = start;
   for (;;) {
     size_t nl = buf.find('\n', pos);
@@ -94,7 +104,7 @@ size_t SplitLines(const std::string& buf, size_t start, std::vector<std::string>
     size_t end = nl;
     if (end > pos && buf[end - 1] == '\r') --end;
     if (end == pos) return nl + 1;
-    lines.emplace_back(buf, pos, end - pos);
+    lines.emplace_back(buf.data() + pos, end - pos);
     pos = nl + 1;
   }
 }
@@ -120,23 +130,24 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
     why = "empty lines before the request";
     return HeadResult::Bad;
   }
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
+  lines.reserve(16);
   size_t end = SplitLines(buf, start, lines);
   if (end == std::string::npos) return buf.size() > maxHead ? HeadResult::TooLarge : HeadResult::Incomplete;
   if (end > maxHead) return HeadResult::TooLarge;
   consumed = end;
   head = RequestHead();
 
-  const std::string& requestLine = lines.front();
+  const std::string_view requestLine = lines.front();
   size_t sp1 = requestLine.find(' ');
-  size_t sp2 = sp1 == std::string::npos ? sp1 : requestLine.find(' ', sp1 + 1);
-  if (sp2 == std::string::npos || requestLine.find(' ', sp2 + 1) != std::string::npos) {
+  size_t sp2 = sp1 == std::string_view::npos ? sp1 : requestLine.find(' ', sp1 + 1);
+  if (sp2 == std::string_view::npos || requestLine.find(' ', sp2 + 1) != std::string_view::npos) {
     why = "malformed request line";
     return HeadResult::Bad;
   }
-  head.method = requestLine.substr(0, sp1);
-  head.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
-  head.version = requestLine.substr(sp2 + 1);
+  head.method.assign(requestLine.substr(0, sp1));
+  head.target.assign(requestLine.substr(sp1 + 1, sp2 - sp1 - 1));
+  head.version.assign(requestLine.substr(sp2 + 1));
   if (!IsToken(head.method)) {
     why = "malformed method";
     return HeadResult::Bad;
@@ -151,6 +162,7 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
     return HeadResult::Bad;
   }
 
+  head.fields.reserve(lines.size() - 1);
   bool haveLength = false;
   bool haveCoding = false;
   std::vector<std::string> codings;
@@ -159,8 +171,7 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
     std::string name;
     std::string value;
     if (!SplitField(lines[i], name, value, why)) return HeadResult::Bad;
-    const std::string key = Lower(name);
-    if (key == "content-length") {
+    if (EqualsLower(name, "content-length")) {
       long long n = 0;
       if (haveLength) {
         why = "repeated Content-Length";
@@ -172,7 +183,7 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
       }
       haveLength = true;
       head.contentLength = n;
-    } else if (key == "transfer-encoding") {
+    } else if (EqualsLower(name, "transfer-encoding")) {
       haveCoding = true;
       size_t pos = 0;
       for (;;) {
@@ -182,10 +193,10 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
         if (comma == std::string::npos) break;
         pos = comma + 1;
       }
-    } else if (key == "connection") {
+    } else if (EqualsLower(name, "connection")) {
       connection += "," + Lower(value);
-    } else if (key == "expect") {
-      if (Lower(value) == "100-continue") head.expectContinue = true;
+    } else if (EqualsLower(name, "expect")) {
+      if (EqualsLower(value, "100-continue")) head.expectContinue = true;
     }
     head.fields.emplace_back(std::move(name), std::move(value));
   }

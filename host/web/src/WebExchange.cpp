@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <locale>
 #include <fstream>
 #include <sstream>
 
@@ -17,7 +19,105 @@ constexpr int kStopCheckMs = 200;
 
 namespace {
 short PollEvents(IoWait wait) { return wait == IoWait::Write ? POLLOUT : POLLIN; }
+
+// Each request thread keeps one body stream for the answers it writes:
+// making a stream looks up the facets of its locale, which costs as much as
+// the rest of a small answer.
+thread_local std::ostream* t_bodyStream = nullptr;
+thread_local bool t_bodyStreamTaken = false;
+
+std::ostream* TakeThreadStream(std::streambuf* buf) {
+  if (t_bodyStreamTaken) return nullptr;
+  if (t_bodyStream == nullptr) {
+    // Kept for the life of the thread (destroyed with it).
+    thread_local std::ostream stream(nullptr);
+    t_bodyStream = &stream;
+  }
+  std::ostream& out = *t_bodyStream;
+  // What an earlier handler set on it does not carry over.
+  out.exceptions(std::ios_base::goodbit);
+  out.rdbuf(buf);
+  out.flags(std::ios_base::skipws | std::ios_base::dec);
+  out.width(0);
+  out.precision(6);
+  out.fill(' ');
+  if (out.getloc() != std::locale()) out.imbue(std::locale());
+  t_bodyStreamTaken = true;
+  return &out;
+}
+
+// The same for the request body stream each request thread hands to its
+// handlers.
+thread_local std::istream* t_requestStream = nullptr;
+thread_local bool t_requestStreamTaken = false;
+
+std::istream* TakeThreadRequestStream(std::streambuf* buf) {
+  if (t_requestStreamTaken) return nullptr;
+  if (t_requestStream == nullptr) {
+    thread_local std::istream stream(nullptr);
+    t_requestStream = &stream;
+  }
+  std::istream& in = *t_requestStream;
+  in.exceptions(std::ios_base::goodbit);
+  in.rdbuf(buf);
+  in.flags(std::ios_base::skipws | std::ios_base::dec);
+  in.width(0);
+  in.precision(6);
+  if (in.getloc() != std::locale()) in.imbue(std::locale());
+  t_requestStreamTaken = true;
+  return &in;
+}
+
+void GiveThreadRequestStream(std::istream* in) {
+  if (in == nullptr || in != t_requestStream) return;
+  in->exceptions(std::ios_base::goodbit);
+  in->rdbuf(nullptr);
+  t_requestStreamTaken = false;
+}
+
+void GiveThreadStream(std::ostream* out) {
+  if (out == nullptr || out != t_bodyStream) return;
+  // (a stream without a buffer is bad: no exception may be asked for then)
+  out->exceptions(std::ios_base::goodbit);
+  out->rdbuf(nullptr);
+  t_bodyStreamTaken = false;
+}
 }  // namespace
+
+void AppendHead(const Poco::Net::HTTPResponse& resp, std::string& out) {
+  out += resp.getVersion();
+  out += ' ';
+  out += std::to_string(static_cast<int>(resp.getStatus()));
+  out += ' ';
+  out += resp.getReason();
+  out += "\r\n";
+  for (const auto& field : resp) {
+    out += field.first;
+    out += ": ";
+    out += field.second;
+    out += "\r\n";
+  }
+  out += "\r\n";
+}
+
+const std::string& HttpDateNow() {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  thread_local std::time_t t_second = -1;
+  thread_local std::string t_text;
+  const std::time_t now = std::time(nullptr);
+  if (now != t_second) {
+    std::tm tm{};
+    ::gmtime_r(&now, &tm);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday % 7], tm.tm_mday,
+                  kMonths[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    t_text = text;
+    t_second = now;
+  }
+  return t_text;
+}
 
 long Link::Receive(char* buf, size_t size, Clock::time_point deadline) {
   Stream stream{fd, ssl};
@@ -141,7 +241,7 @@ class BodyBuf : public std::streambuf {
 
 Response::Response(Link& link, bool headRequest) : m_link(link), m_headRequest(headRequest) {}
 
-Response::~Response() = default;
+Response::~Response() { GiveThreadStream(m_stream); }
 
 void Response::sendContinue() {
   static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -150,23 +250,21 @@ void Response::sendContinue() {
 
 void Response::SendHead() {
   m_sent = true;
-  std::ostringstream head;
-  write(head);
-  std::string text = head.str();
   // Held for the first send of the body (a flush, a full buffer or the end).
-  m_link.Hold(text.data(), text.size());
+  AppendHead(*this, m_link.held);
 }
 
 std::ostream& Response::send() {
   if (m_sent) throw Poco::IllegalStateException("the answer was sent already");
   BodyBuf::Mode mode = BodyBuf::Mode::ToClose;
+  const bool chunked = getChunkedTransferEncoding();
   if (m_headRequest) {
     mode = BodyBuf::Mode::Discard;
-  } else if (getChunkedTransferEncoding() && getVersion() == HTTP_1_0) {
+  } else if (chunked && getVersion() == HTTP_1_0) {
     // An HTTP/1.0 client knows no chunks: the body ends with the connection.
     setChunkedTransferEncoding(false);
     setKeepAlive(false);
-  } else if (getChunkedTransferEncoding()) {
+  } else if (chunked) {
     mode = BodyBuf::Mode::Chunked;
   } else if (hasContentLength()) {
     mode = BodyBuf::Mode::Fixed;
@@ -177,7 +275,11 @@ std::ostream& Response::send() {
   if (m_headRequest) length = 0;
   SendHead();
   m_buf.reset(new BodyBuf(m_link, mode, length));
-  m_stream.reset(new std::ostream(m_buf.get()));
+  m_stream = TakeThreadStream(m_buf.get());
+  if (m_stream == nullptr) {
+    m_own.reset(new std::ostream(m_buf.get()));
+    m_stream = m_own.get();
+  }
   return *m_stream;
 }
 
@@ -227,7 +329,7 @@ Request::Request(const RequestHead& head, std::string body, const Poco::Net::Soc
                  const Poco::Net::SocketAddress& server, const Poco::Net::HTTPServerParams& params, Response& response)
     : m_body(std::move(body)),
       m_buf(m_body),
-      m_stream(&m_buf),
+      m_stream(TakeThreadRequestStream(&m_buf)),
       m_client(client),
       m_server(server),
       m_params(params),
@@ -236,7 +338,13 @@ Request::Request(const RequestHead& head, std::string body, const Poco::Net::Soc
   setMethod(head.method);
   setURI(head.target);
   for (const auto& field : head.fields) add(field.first, field.second);
+  if (m_stream == nullptr) {
+    m_own.reset(new std::istream(&m_buf));
+    m_stream = m_own.get();
+  }
 }
+
+Request::~Request() { GiveThreadRequestStream(m_stream); }
 
 const ZetoRestCaller& Request::Caller() const {
   std::call_once(m_callerOnce, [this] { m_caller = ReadCaller(*this, &m_body); });

@@ -85,9 +85,16 @@ class Response : public Poco::Net::HTTPServerResponse {
   bool m_headRequest;
   bool m_sent = false;
   std::unique_ptr<BodyBuf> m_buf;
-  std::unique_ptr<std::ostream> m_stream;
+  std::ostream* m_stream = nullptr;      // the body stream, once sent
+  std::unique_ptr<std::ostream> m_own;  // when the thread's stream was taken
   std::function<void()> m_end;
 };
+
+// The head of an answer as it goes on the wire: status line, fields, empty
+// line.
+void AppendHead(const Poco::Net::HTTPResponse& resp, std::string& out);
+// The time now as an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT").
+const std::string& HttpDateNow();
 
 // A read-only stream over a string the caller keeps alive.
 class ViewBuf : public std::streambuf {
@@ -102,8 +109,9 @@ class Request : public Poco::Net::HTTPServerRequest {
  public:
   Request(const RequestHead& head, std::string body, const Poco::Net::SocketAddress& client,
           const Poco::Net::SocketAddress& server, const Poco::Net::HTTPServerParams& params, Response& response);
+  ~Request() override;
 
-  std::istream& stream() override { return m_stream; }
+  std::istream& stream() override { return *m_stream; }
   const Poco::Net::SocketAddress& clientAddress() const override { return m_client; }
   const Poco::Net::SocketAddress& serverAddress() const override { return m_server; }
   const Poco::Net::HTTPServerParams& serverParams() const override { return m_params; }
@@ -116,7 +124,8 @@ class Request : public Poco::Net::HTTPServerRequest {
  private:
   std::string m_body;
   ViewBuf m_buf;
-  std::istream m_stream;
+  std::istream* m_stream = nullptr;      // the thread's request stream, or m_own
+  std::unique_ptr<std::istream> m_own;
   Poco::Net::SocketAddress m_client;
   Poco::Net::SocketAddress m_server;
   const Poco::Net::HTTPServerParams& m_params;

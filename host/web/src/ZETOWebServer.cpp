@@ -645,7 +645,7 @@ class Engine {
     zetoweb::Response resp(link, head.method == "HEAD");
     resp.setVersion(head.version);
     resp.setKeepAlive(m_params->getKeepAlive() && head.keepAlive);
-    resp.setDate(Poco::Timestamp());
+    resp.set("Date", zetoweb::HttpDateNow());
 
     std::string body;
     switch (ReadBody(c, link, head, resp, body)) {

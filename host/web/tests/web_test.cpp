@@ -11,11 +11,14 @@
 #include <chrono>
 #include <thread>
 #include <cstdlib>
+#include <ctime>
+#include <iomanip>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "HandlerFactory.h"
 #include "JsonUtils.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -475,3 +478,65 @@ TEST_F(WebServerTest, PortComesFromTheDeploymentFileAndBindFailuresAreReported) 
 }
 
 }  // namespace
+
+namespace {
+
+// Writes 255 and 0.5 on the answer stream; with "?dirty" it first sets hex
+// output, a precision and a fill, and throws on a bad stream, which must not
+// carry over to the next answer on the same thread.
+class FormatHandler : public Poco::Net::HTTPRequestHandler {
+ public:
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& resp) override {
+    resp.setChunkedTransferEncoding(true);
+    resp.setContentType("text/plain");
+    std::ostream& out = resp.send();
+    if (req.getURI().find("dirty") != std::string::npos) {
+      out.exceptions(std::ios_base::badbit);
+      out << std::hex << std::uppercase << std::showbase;
+      out.precision(1);
+      out.fill('*');
+      out.width(6);
+    }
+    out << 255 << " " << 0.5;
+  }
+};
+
+class FormatFactory : public HandlerFactory {
+ public:
+  Poco::Net::HTTPRequestHandler* CreateHandler() override { return new FormatHandler; }
+};
+
+}  // namespace
+
+// One request thread serves both requests: the second answer is written as
+// if the first had never changed the stream, and each head carries its
+// status line, fields and an HTTP date.
+TEST(WebServerStreams, AnAnswerStreamStartsCleanOnEveryRequest) {
+  TempDir dir;
+  const std::string file = dir.File("deploy.json");
+  WriteFile(file, R"({"web": {"bind": "127.0.0.1", "port": 0, "maxThreads": 1}})");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(file));
+  ZETOWebServer* server = ZETOWebServer::Instance();
+  ASSERT_EQ(ZETOWEB_OK, server->regURI("/rest/fmt", new FormatFactory));
+  ASSERT_EQ(ZETOWEB_OK, server->start());
+  const int port = server->GetPort();
+
+  const std::string dirty = RawExchange(port, "GET /rest/fmt?dirty HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 2000);
+  EXPECT_NE(std::string::npos, dirty.find("0XFF")) << dirty;
+  const std::string clean = RawExchange(port, "GET /rest/fmt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 2000);
+  EXPECT_NE(std::string::npos, clean.find("\r\n255 0.5\r\n")) << clean;
+
+  ASSERT_EQ(0u, clean.find("HTTP/1.1 200 OK\r\n")) << clean;
+  EXPECT_NE(std::string::npos, clean.find("\r\nContent-Type: text/plain\r\n")) << clean;
+  EXPECT_NE(std::string::npos, clean.find("\r\nTransfer-Encoding: chunked\r\n")) << clean;
+  const size_t date = clean.find("\r\nDate: ");
+  ASSERT_NE(std::string::npos, date) << clean;
+  const std::string value = clean.substr(date + 8, clean.find("\r\n", date + 2) - date - 8);
+  std::tm tm{};
+  const char* end = ::strptime(value.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  EXPECT_TRUE(end != nullptr && *end == '\0') << value;
+  EXPECT_EQ(29u, value.size()) << value;
+
+  ZETOWebServer::Destroy();
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
