@@ -130,6 +130,16 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
     why = "empty lines before the request";
     return HeadResult::Bad;
   }
+  // Most calls come before the head is all in: look for its empty line
+  // before splitting anything.
+  size_t blank = buf.find('\n', start);
+  while (blank != std::string::npos) {
+    size_t next = blank + 1;
+    if (next < buf.size() && buf[next] == '\r') ++next;
+    if (next < buf.size() && buf[next] == '\n') break;
+    blank = buf.find('\n', blank + 1);
+  }
+  if (blank == std::string::npos) return buf.size() > maxHead ? HeadResult::TooLarge : HeadResult::Incomplete;
   std::vector<std::string_view> lines;
   lines.reserve(16);
   size_t end = SplitLines(buf, start, lines);

@@ -85,6 +85,7 @@ void GiveThreadStream(std::ostream* out) {
 }  // namespace
 
 void AppendHead(const Poco::Net::HTTPResponse& resp, std::string& out) {
+  out.reserve(out.size() + 512);
   out += resp.getVersion();
   out += ' ';
   out += std::to_string(static_cast<int>(resp.getStatus()));
