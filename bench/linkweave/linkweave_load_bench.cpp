@@ -1,8 +1,13 @@
 // The fibre cache load: SDHDataManager::LoadALLFibers of a "tFiber" table of
 // 1M fibres (LW_LOAD_FIBERS changes the count), next to the raw driver
 // (sqlite3 / libpq) selecting the same 53 columns of the same rows into
-// strings and numbers, in the same run. After the run the load / raw ratios
-// are printed. Each load also reports the process's resident memory with the
+// strings and numbers, in the same run, two ways:
+// - one connection, one select (BM_RawSelect_*);
+// - the way the load reads: the id span cut into as many ranges as the load
+//   reads side by side (up to 4), each range on its own connection and
+//   thread (SQLite opened SQLITE_OPEN_NOMUTEX, PostgreSQL in single-row mode,
+//   rows decoded as they come) (BM_RawParallel_*).
+// After the run the load / raw ratios are printed against both. Each load also reports the process's resident memory with the
 // cache loaded (rss_MiB) and the heap the cache holds per fibre
 // (bytes_per_fibre: heap in use with the cache loaded less before it was made).
 //
@@ -21,6 +26,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "DaoSession.h"
@@ -178,10 +185,135 @@ void BM_RawSelect_Postgres(benchmark::State& state) {
   PQfinish(c);
 }
 
+// The id ranges the load reads side by side: the stored span cut into up to
+// four parts, open towards both ends (one part below 200000 ids or 2 cores).
+std::vector<std::string> IdRanges(int64_t lo, int64_t hi) {
+  const size_t parts = std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
+  if (parts < 2 || hi - lo < 200000) return {std::string()};
+  std::vector<std::string> out;
+  const int64_t span = hi - lo + 1;
+  for (size_t p = 0; p < parts; ++p) {
+    const int64_t from = lo + span * static_cast<int64_t>(p) / static_cast<int64_t>(parts);
+    const int64_t to = lo + span * static_cast<int64_t>(p + 1) / static_cast<int64_t>(parts);
+    std::string c;
+    if (p > 0) c = "cID >= " + std::to_string(from);
+    if (p + 1 < parts) c += std::string(c.empty() ? "" : " and ") + "cID < " + std::to_string(to);
+    out.push_back(c.empty() ? c : " where " + c);
+  }
+  return out;
+}
+
+void BM_RawParallel_Sqlite(benchmark::State& state) {
+  const std::string file = g_bench.dir + "/db/inventorydb.db";
+  int64_t lo = 0, hi = -1;
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "select min(cID), max(cID) from tFiber", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      lo = sqlite3_column_int64(st, 0);
+      hi = sqlite3_column_int64(st, 1);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  const std::vector<std::string> ranges = IdRanges(lo, hi);
+  int64_t rows = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    std::vector<int64_t> counts(ranges.size(), 0), sums(ranges.size(), 0);
+    auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::thread> readers;
+    for (size_t p = 0; p < ranges.size(); ++p) {
+      readers.emplace_back([&, p] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_stmt* st = nullptr;
+        const std::string sql =
+            std::string("select ") + tolva_bench::kFibreColumns + " from tFiber" + ranges[p] + " order by cID";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+          while (sqlite3_step(st) == SQLITE_ROW) {
+            sums[p] += tolva_bench::ReadFibreRow(st);
+            ++counts[p];
+          }
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+      });
+    }
+    for (std::thread& t : readers) t.join();
+    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    for (size_t p = 0; p < ranges.size(); ++p) {
+      rows += counts[p];
+      benchmark::DoNotOptimize(sums[p]);
+    }
+  }
+  state.counters["ranges"] = static_cast<double>(ranges.size());
+  tolva_bench::Done(state, "parallel raw sqlite", secs, rows);
+}
+
+void BM_RawParallel_Postgres(benchmark::State& state) {
+  if (g_bench.pgConf.empty()) {
+    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
+    return;
+  }
+  const std::string ci = g_bench.PgBenchConnInfo();
+  int64_t lo = 0, hi = -1;
+  {
+    PGconn* c = PQconnectdb(ci.c_str());
+    PGresult* r = PQexec(c, "select min(cID), max(cID) from inventorydb.tFiber");
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+      lo = std::atoll(PQgetvalue(r, 0, 0));
+      hi = std::atoll(PQgetvalue(r, 0, 1));
+    }
+    PQclear(r);
+    PQfinish(c);
+  }
+  const std::vector<std::string> ranges = IdRanges(lo, hi);
+  // The connections are made before the clock, as the load's sessions are.
+  std::vector<PGconn*> conns;
+  for (size_t p = 0; p < ranges.size(); ++p) conns.push_back(PQconnectdb(ci.c_str()));
+  int64_t rows = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    std::vector<int64_t> counts(ranges.size(), 0), sums(ranges.size(), 0);
+    auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::thread> readers;
+    for (size_t p = 0; p < ranges.size(); ++p) {
+      readers.emplace_back([&, p] {
+        PGconn* c = conns[p];
+        const std::string sql = std::string("select ") + tolva_bench::kFibreColumns + " from inventorydb.tFiber" +
+                                ranges[p] + " order by cID";
+        if (PQsendQuery(c, sql.c_str()) != 1) return;
+        PQsetSingleRowMode(c);
+        while (PGresult* r = PQgetResult(c)) {
+          if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+            sums[p] += tolva_bench::ReadFibreRow(r, 0);
+            ++counts[p];
+          }
+          PQclear(r);
+        }
+      });
+    }
+    for (std::thread& t : readers) t.join();
+    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    for (size_t p = 0; p < ranges.size(); ++p) {
+      rows += counts[p];
+      benchmark::DoNotOptimize(sums[p]);
+    }
+  }
+  for (PGconn* c : conns) PQfinish(c);
+  state.counters["ranges"] = static_cast<double>(ranges.size());
+  tolva_bench::Done(state, "parallel raw postgresql", secs, rows);
+}
+
 BENCHMARK(BM_LoadALLFibers_Sqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RawSelect_Sqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_LoadALLFibers_Postgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RawSelect_Postgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RawParallel_Sqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RawParallel_Postgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
@@ -196,9 +328,13 @@ int main(int argc, char** argv) {
   for (const char* kind : {"sqlite", "postgresql"}) {
     auto l = tolva_bench::Rates().find(std::string("load ") + kind),
          r = tolva_bench::Rates().find(std::string("raw ") + kind);
+    auto q = tolva_bench::Rates().find(std::string("parallel raw ") + kind);
     if (l != tolva_bench::Rates().end() && r != tolva_bench::Rates().end())
       printf("%s: LoadALLFibers %.0f fibres/s, raw select %.0f rows/s, load/raw %.2f\n", kind, l->second, r->second,
              l->second / r->second);
+    if (l != tolva_bench::Rates().end() && q != tolva_bench::Rates().end())
+      printf("%s: LoadALLFibers %.0f fibres/s, parallel raw select %.0f rows/s, load/parallel raw %.2f\n", kind,
+             l->second, q->second, l->second / q->second);
   }
   benchmark::Shutdown();
   Teardown();
