@@ -185,22 +185,28 @@ void BM_RawSelect_Postgres(benchmark::State& state) {
   PQfinish(c);
 }
 
-// The id ranges the load reads side by side: the stored span cut into up to
-// four parts, open towards both ends (one part below 200000 ids or 2 cores).
+// The id ranges the load reads side by side, as " where ..." clauses.
 std::vector<std::string> IdRanges(int64_t lo, int64_t hi) {
-  const size_t parts = std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
-  if (parts < 2 || hi - lo < 200000) return {std::string()};
   std::vector<std::string> out;
-  const int64_t span = hi - lo + 1;
-  for (size_t p = 0; p < parts; ++p) {
-    const int64_t from = lo + span * static_cast<int64_t>(p) / static_cast<int64_t>(parts);
-    const int64_t to = lo + span * static_cast<int64_t>(p + 1) / static_cast<int64_t>(parts);
-    std::string c;
-    if (p > 0) c = "cID >= " + std::to_string(from);
-    if (p + 1 < parts) c += std::string(c.empty() ? "" : " and ") + "cID < " + std::to_string(to);
-    out.push_back(c.empty() ? c : " where " + c);
-  }
+  for (const std::string& c : SDHDataManager::LoadIdParts(lo, hi)) out.push_back(c.empty() ? c : " where " + c);
   return out;
+}
+
+// Runs read(part, sum) for every range on a thread of its own, all at once;
+// adds the rows read to `rows` and the time from the first start to the
+// last end to `secs`.
+template <typename Read>
+void ReadSideBySide(size_t parts, Read read, int64_t& rows, double& secs) {
+  std::vector<int64_t> counts(parts, 0), sums(parts, 0);
+  auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::thread> readers;
+  for (size_t p = 0; p < parts; ++p) readers.emplace_back([&, p] { counts[p] = read(p, sums[p]); });
+  for (std::thread& t : readers) t.join();
+  secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (size_t p = 0; p < parts; ++p) {
+    rows += counts[p];
+    benchmark::DoNotOptimize(sums[p]);
+  }
 }
 
 void BM_RawParallel_Sqlite(benchmark::State& state) {
@@ -222,32 +228,26 @@ void BM_RawParallel_Sqlite(benchmark::State& state) {
   int64_t rows = 0;
   double secs = 0;
   for (auto _ : state) {
-    std::vector<int64_t> counts(ranges.size(), 0), sums(ranges.size(), 0);
-    auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::thread> readers;
-    for (size_t p = 0; p < ranges.size(); ++p) {
-      readers.emplace_back([&, p] {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_stmt* st = nullptr;
-        const std::string sql =
-            std::string("select ") + tolva_bench::kFibreColumns + " from tFiber" + ranges[p] + " order by cID";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-          while (sqlite3_step(st) == SQLITE_ROW) {
-            sums[p] += tolva_bench::ReadFibreRow(st);
-            ++counts[p];
+    ReadSideBySide(
+        ranges.size(),
+        [&](size_t p, int64_t& sum) {
+          int64_t n = 0;
+          sqlite3* db = nullptr;
+          sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+          sqlite3_stmt* st = nullptr;
+          const std::string sql =
+              std::string("select ") + tolva_bench::kFibreColumns + " from tFiber" + ranges[p] + " order by cID";
+          if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+              sum += tolva_bench::ReadFibreRow(st);
+              ++n;
+            }
           }
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-      });
-    }
-    for (std::thread& t : readers) t.join();
-    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    for (size_t p = 0; p < ranges.size(); ++p) {
-      rows += counts[p];
-      benchmark::DoNotOptimize(sums[p]);
-    }
+          sqlite3_finalize(st);
+          sqlite3_close(db);
+          return n;
+        },
+        rows, secs);
   }
   state.counters["ranges"] = static_cast<double>(ranges.size());
   tolva_bench::Done(state, "parallel raw sqlite", secs, rows);
@@ -277,31 +277,25 @@ void BM_RawParallel_Postgres(benchmark::State& state) {
   int64_t rows = 0;
   double secs = 0;
   for (auto _ : state) {
-    std::vector<int64_t> counts(ranges.size(), 0), sums(ranges.size(), 0);
-    auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::thread> readers;
-    for (size_t p = 0; p < ranges.size(); ++p) {
-      readers.emplace_back([&, p] {
-        PGconn* c = conns[p];
-        const std::string sql = std::string("select ") + tolva_bench::kFibreColumns + " from inventorydb.tFiber" +
-                                ranges[p] + " order by cID";
-        if (PQsendQuery(c, sql.c_str()) != 1) return;
-        PQsetSingleRowMode(c);
-        while (PGresult* r = PQgetResult(c)) {
-          if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
-            sums[p] += tolva_bench::ReadFibreRow(r, 0);
-            ++counts[p];
+    ReadSideBySide(
+        ranges.size(),
+        [&](size_t p, int64_t& sum) {
+          int64_t n = 0;
+          PGconn* c = conns[p];
+          const std::string sql = std::string("select ") + tolva_bench::kFibreColumns + " from inventorydb.tFiber" +
+                                  ranges[p] + " order by cID";
+          if (PQsendQuery(c, sql.c_str()) != 1) return n;
+          PQsetSingleRowMode(c);
+          while (PGresult* r = PQgetResult(c)) {
+            if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+              sum += tolva_bench::ReadFibreRow(r, 0);
+              ++n;
+            }
+            PQclear(r);
           }
-          PQclear(r);
-        }
-      });
-    }
-    for (std::thread& t : readers) t.join();
-    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    for (size_t p = 0; p < ranges.size(); ++p) {
-      rows += counts[p];
-      benchmark::DoNotOptimize(sums[p]);
-    }
+          return n;
+        },
+        rows, secs);
   }
   for (PGconn* c : conns) PQfinish(c);
   state.counters["ranges"] = static_cast<double>(ranges.size());

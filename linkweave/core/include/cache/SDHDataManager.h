@@ -124,6 +124,11 @@ class SDHDataManager {
   // once. After a failed read the cache holds no fibres. Callers keep
   // readers and writers away (root write lock).
   uint32_t LoadALLFibers();
+  // The id conditions ("cID >= a and cID < b", empty for the whole table)
+  // of the parts LoadALLFibers reads side by side for stored ids lo..hi:
+  // about equal id spans, up to four (as the machine's cores allow), the
+  // first and last open towards their end; one part when the span is small.
+  static std::vector<std::string> LoadIdParts(int64_t lo, int64_t hi);
   // LoadALLFibers, the fibre id sequence, the jumpers of "tJumper" and their
   // sequence, and the NE index.
   uint32_t LoadALLMBfromDB();

@@ -377,18 +377,23 @@ bool StoredIdRange(int64_t& lo, int64_t& hi) {
   }
 }
 
-// The id conditions that cut the table into parts of about equal id spans
-// read side by side, each on a session of its own, in id order; one part
-// (the whole table) when it is small or its ids are unknown. The first and
-// the last part are open towards their end, so every row is in one part.
-// Fibres are written only under the fibre root lock, which the load holds
-// for writing: the parts read together see the table as one read would.
+// The parts of the table read side by side, each on a session of its own,
+// in id order; one part (the whole table) when its ids are unknown. Fibres
+// are written only under the fibre root lock, which the load holds for
+// writing: the parts read together see the table as one read would.
 std::vector<std::string> IdParts() {
-  constexpr int64_t kLeastSpan = 200000;
   int64_t lo = 0, hi = -1;
+  if (!StoredIdRange(lo, hi)) return {std::string()};
+  return SDHDataManager::LoadIdParts(lo, hi);
+}
+
+}  // namespace
+
+std::vector<std::string> SDHDataManager::LoadIdParts(int64_t lo, int64_t hi) {
+  constexpr int64_t kLeastSpan = 200000;
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t parts = std::min<size_t>(4, cores);
-  if (parts < 2 || !StoredIdRange(lo, hi) || hi - lo < kLeastSpan) return {std::string()};
+  if (parts < 2 || hi - lo < kLeastSpan) return {std::string()};
   std::vector<std::string> out;
   const int64_t span = hi - lo + 1;
   for (size_t p = 0; p < parts; ++p) {
@@ -401,8 +406,6 @@ std::vector<std::string> IdParts() {
   }
   return out;
 }
-
-}  // namespace
 
 // The rows are read as the server hands them over, the table's id ranges
 // side by side, and become records at once; their port ends and native ids
