@@ -2,8 +2,10 @@
 // request of one command through the adapter (framework maps, Qx5 stream,
 // link layer, response assembly, adapter call) against raw TCP
 // request/response of the same framed bytes to the same simulator, in the
-// same run, with 1 and 64 concurrent tasks, and the two in turns with one
-// task (BM_PairedRoundTrip).
+// same run, with 1 and 64 concurrent tasks, the two in turns with one task
+// (BM_PairedRoundTrip), and 64 raw clients sharing one connection to the
+// GNE as the adapter's tasks do (BM_RawSharedRoundTrip, answers matched by
+// their Qx5 serial).
 //
 //   build/bench/bench_kestrelgate_qx
 #include <chrono>
@@ -63,10 +65,12 @@ class Request : public TaskAsn1Message {
   }
 };
 
-// The framed request as the link layer writes it: one packet, one frame.
-std::string FramedRequest(uint16_t number) {
+// The framed request as the link layer writes it: one packet, one frame,
+// the Qx5 command of `serial`.
+std::string FramedRequest(uint16_t number, uint32_t serial = 1) {
   std::string stream = std::string("\x05\x24\x00\x00", 4);
-  stream += std::string("\x00\x00\x00\x01\x80\x00\x63\x01\x00\x00\x00\x04", 12) + "abcd" + std::string(1, '\0');
+  for (int i = 3; i >= 0; --i) stream.push_back(char((serial >> (8 * i)) & 0xFF));
+  stream += std::string("\x80\x00\x63\x01\x00\x00\x00\x04", 8) + "abcd" + std::string(1, '\0');
   std::string out;
   auto put = [&](uint32_t v, int n) {
     for (int i = n - 1; i >= 0; --i) out.push_back(char((v >> (8 * i)) & 0xFF));
@@ -76,14 +80,19 @@ std::string FramedRequest(uint16_t number) {
   return out + stream;
 }
 
-// Reads packets until a data frame of type 0 (the answer) has come.
-bool ReadAnswer(int fd, std::string& buf) {
+// Reads packets until a data frame of type 0 (the answer) has come; its
+// stream (after the 16-byte packet head and the 10-byte frame head) carries
+// the version and then the serial of the command answered.
+bool ReadTaggedAnswer(int fd, std::string& buf, uint32_t& serial) {
   char chunk[4096];
   for (;;) {
     while (buf.size() >= 16) {
       const size_t total = 16 + ((uint8_t(buf[10]) << 8) | uint8_t(buf[11]));
       if (buf.size() < total) break;
       const bool answer = total > 26 && uint8_t(buf[17]) == 0;
+      if (answer && total >= 34)
+        serial = (uint32_t(uint8_t(buf[30])) << 24) | (uint32_t(uint8_t(buf[31])) << 16) |
+                 (uint32_t(uint8_t(buf[32])) << 8) | uint32_t(uint8_t(buf[33]));
       buf.erase(0, total);
       if (answer) return true;
     }
@@ -91,6 +100,11 @@ bool ReadAnswer(int fd, std::string& buf) {
     if (n <= 0) return false;
     buf.append(chunk, size_t(n));
   }
+}
+
+bool ReadAnswer(int fd, std::string& buf) {
+  uint32_t serial = 0;
+  return ReadTaggedAnswer(fd, buf, serial);
 }
 
 }  // namespace
@@ -109,6 +123,8 @@ int main(int argc, char** argv) {
                                return req.SyncHandleMessage(&answer);
                              },
                              [](unsigned n) { return FramedRequest(uint16_t(n)); },
-                             ReadAnswer};
+                             ReadAnswer,
+                             [](unsigned n, uint32_t serial) { return FramedRequest(uint16_t(n), serial); },
+                             ReadTaggedAnswer};
   return roundtrip::Main(argc, argv, road);
 }

@@ -45,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "HandlerFactory.h"
 #include "SysConfReader.h"
 #include "ZETOWebServer.h"
@@ -241,51 +242,6 @@ BENCHMARK(BM_ZetoWebServer)->Threads(1)->Threads(4)->UseRealTime()->MinTime(1.0)
 BENCHMARK(BM_BarePocoServer)->Threads(1)->Threads(4)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_OneSendRawServer)->Threads(1)->Threads(4)->UseRealTime()->MinTime(1.0);
 
-// Console output, and the requests per second of each run kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (run.error_occurred || run.run_type != Run::RT_Iteration || it == run.counters.end()) continue;
-      int64_t rep = run.repetition_index < 0 ? 0 : run.repetition_index;
-      m_rates[run.threads][run.run_name.function_name][rep] = it->second.value;
-    }
-  }
-  // Per client count and baseline: the mean rates, and min/median/max of
-  // the ratio of the runs of the same repetition number.
-  void PrintRatios() const {
-    for (const auto& byThreads : m_rates) {
-      auto zeto = byThreads.second.find("BM_ZetoWebServer");
-      if (zeto == byThreads.second.end()) continue;
-      for (const char* base : {"BM_BarePocoServer", "BM_OneSendRawServer"}) {
-        auto other = byThreads.second.find(base);
-        if (other == byThreads.second.end()) continue;
-        double zSum = 0, bSum = 0;
-        std::vector<double> ratios;
-        for (const auto& z : zeto->second) {
-          auto b = other->second.find(z.first);
-          if (b == other->second.end() || b->second <= 0) continue;
-          zSum += z.second;
-          bSum += b->second;
-          ratios.push_back(z.second / b->second);
-        }
-        if (ratios.empty()) continue;
-        std::sort(ratios.begin(), ratios.end());
-        double n = static_cast<double>(ratios.size());
-        std::printf("threads %d: ZETOWebServer %.0f req/s, %s %.0f req/s, ratio min %.3f median %.3f max %.3f (%zu run(s))\n",
-                    byThreads.first, zSum / n, base + 3, bSum / n, ratios.front(), ratios[ratios.size() / 2],
-                    ratios.back(), ratios.size());
-      }
-    }
-  }
-
- private:
-  // Threads -> benchmark -> repetition -> requests per second.
-  std::map<int, std::map<std::string, std::map<int64_t, double>>> m_rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,7 +252,7 @@ int main(int argc, char** argv) {
     StopServers();
     return 1;
   }
-  RatioReporter reporter;
+  tolva_bench::RatioReporter reporter("BM_ZetoWebServer", {"BM_BarePocoServer", "BM_OneSendRawServer"});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
   StopServers();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tolva_bench {
 
@@ -106,6 +107,25 @@ struct BenchDatabases {
 
  private:
   bool m_pgCreated = false;
+};
+
+// Console output, and at the end (PrintRatios), per thread count and
+// baseline, the mean items per second of `ours` and of the baseline and the
+// min/median/max of their ratio over the repetitions, each repetition of
+// ours paired with the same repetition of the baseline. Names are the
+// benchmarks' function names ("BM_x").
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter(std::string ours, std::vector<std::string> baselines)
+      : m_ours(std::move(ours)), m_baselines(std::move(baselines)) {}
+  void ReportRuns(const std::vector<Run>& runs) override;
+  void PrintRatios() const;
+
+ private:
+  std::string m_ours;
+  std::vector<std::string> m_baselines;
+  // Threads -> benchmark -> repetition -> items per second.
+  std::map<int, std::map<std::string, std::map<int64_t, double>>> m_rates;
 };
 
 // The body of a main: benchmark flags, setup (1 when it fails), the run, the

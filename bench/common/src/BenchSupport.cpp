@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,42 @@ int RunEachBackend(int argc, char** argv) {
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
   }
   return rc;
+}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const auto& run : runs) {
+    auto it = run.counters.find("items_per_second");
+    if (run.error_occurred || run.run_type != Run::RT_Iteration || it == run.counters.end()) continue;
+    int64_t rep = run.repetition_index < 0 ? 0 : run.repetition_index;
+    m_rates[static_cast<int>(run.threads)][run.run_name.function_name][rep] = it->second.value;
+  }
+}
+
+void RatioReporter::PrintRatios() const {
+  for (const auto& byThreads : m_rates) {
+    auto ours = byThreads.second.find(m_ours);
+    if (ours == byThreads.second.end()) continue;
+    for (const std::string& base : m_baselines) {
+      auto other = byThreads.second.find(base);
+      if (other == byThreads.second.end()) continue;
+      double oSum = 0, bSum = 0;
+      std::vector<double> ratios;
+      for (const auto& o : ours->second) {
+        auto b = other->second.find(o.first);
+        if (b == other->second.end() || b->second <= 0) continue;
+        oSum += o.second;
+        bSum += b->second;
+        ratios.push_back(o.second / b->second);
+      }
+      if (ratios.empty()) continue;
+      std::sort(ratios.begin(), ratios.end());
+      const double n = static_cast<double>(ratios.size());
+      std::printf("threads %d: %s %.0f/s, %s %.0f/s, ratio min %.3f median %.3f max %.3f (%zu run(s))\n",
+                  byThreads.first, m_ours.c_str(), oSum / n, base.c_str(), bSum / n, ratios.front(),
+                  ratios[ratios.size() / 2], ratios.back(), ratios.size());
+    }
+  }
 }
 
 }  // namespace tolva_bench
