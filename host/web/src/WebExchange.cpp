@@ -20,67 +20,50 @@ constexpr int kStopCheckMs = 200;
 namespace {
 short PollEvents(IoWait wait) { return wait == IoWait::Write ? POLLOUT : POLLIN; }
 
-// Each request thread keeps one body stream for the answers it writes:
-// making a stream looks up the facets of its locale, which costs as much as
-// the rest of a small answer.
-thread_local std::ostream* t_bodyStream = nullptr;
-thread_local bool t_bodyStreamTaken = false;
+// Each request thread keeps one stream of each kind for its requests (the
+// request body handlers read, the answer body they write): making a stream
+// looks up the facets of its locale, which costs as much as the rest of a
+// small answer. Null when the thread's stream is in use already.
+template <class Stream>
+struct ThreadStream {
+  static thread_local Stream* stream;
+  static thread_local bool taken;
+};
+template <class Stream>
+thread_local Stream* ThreadStream<Stream>::stream = nullptr;
+template <class Stream>
+thread_local bool ThreadStream<Stream>::taken = false;
 
-std::ostream* TakeThreadStream(std::streambuf* buf) {
-  if (t_bodyStreamTaken) return nullptr;
-  if (t_bodyStream == nullptr) {
+template <class Stream>
+Stream* TakeThreadStream(std::streambuf* buf) {
+  using T = ThreadStream<Stream>;
+  if (T::taken) return nullptr;
+  if (T::stream == nullptr) {
     // Kept for the life of the thread (destroyed with it).
-    thread_local std::ostream stream(nullptr);
-    t_bodyStream = &stream;
+    thread_local Stream made(nullptr);
+    T::stream = &made;
   }
-  std::ostream& out = *t_bodyStream;
+  Stream& s = *T::stream;
   // What an earlier handler set on it does not carry over.
-  out.exceptions(std::ios_base::goodbit);
-  out.rdbuf(buf);
-  out.flags(std::ios_base::skipws | std::ios_base::dec);
-  out.width(0);
-  out.precision(6);
-  out.fill(' ');
-  if (out.getloc() != std::locale()) out.imbue(std::locale());
-  t_bodyStreamTaken = true;
-  return &out;
+  s.exceptions(std::ios_base::goodbit);
+  s.rdbuf(buf);
+  s.flags(std::ios_base::skipws | std::ios_base::dec);
+  s.width(0);
+  s.precision(6);
+  s.fill(' ');
+  if (s.getloc() != std::locale()) s.imbue(std::locale());
+  T::taken = true;
+  return &s;
 }
 
-// The same for the request body stream each request thread hands to its
-// handlers.
-thread_local std::istream* t_requestStream = nullptr;
-thread_local bool t_requestStreamTaken = false;
-
-std::istream* TakeThreadRequestStream(std::streambuf* buf) {
-  if (t_requestStreamTaken) return nullptr;
-  if (t_requestStream == nullptr) {
-    thread_local std::istream stream(nullptr);
-    t_requestStream = &stream;
-  }
-  std::istream& in = *t_requestStream;
-  in.exceptions(std::ios_base::goodbit);
-  in.rdbuf(buf);
-  in.flags(std::ios_base::skipws | std::ios_base::dec);
-  in.width(0);
-  in.precision(6);
-  if (in.getloc() != std::locale()) in.imbue(std::locale());
-  t_requestStreamTaken = true;
-  return &in;
-}
-
-void GiveThreadRequestStream(std::istream* in) {
-  if (in == nullptr || in != t_requestStream) return;
-  in->exceptions(std::ios_base::goodbit);
-  in->rdbuf(nullptr);
-  t_requestStreamTaken = false;
-}
-
-void GiveThreadStream(std::ostream* out) {
-  if (out == nullptr || out != t_bodyStream) return;
+template <class Stream>
+void GiveThreadStream(Stream* s) {
+  using T = ThreadStream<Stream>;
+  if (s == nullptr || s != T::stream) return;
   // (a stream without a buffer is bad: no exception may be asked for then)
-  out->exceptions(std::ios_base::goodbit);
-  out->rdbuf(nullptr);
-  t_bodyStreamTaken = false;
+  s->exceptions(std::ios_base::goodbit);
+  s->rdbuf(nullptr);
+  T::taken = false;
 }
 }  // namespace
 
@@ -276,7 +259,7 @@ std::ostream& Response::send() {
   if (m_headRequest) length = 0;
   SendHead();
   m_buf.reset(new BodyBuf(m_link, mode, length));
-  m_stream = TakeThreadStream(m_buf.get());
+  m_stream = TakeThreadStream<std::ostream>(m_buf.get());
   if (m_stream == nullptr) {
     m_own.reset(new std::ostream(m_buf.get()));
     m_stream = m_own.get();
@@ -330,7 +313,7 @@ Request::Request(const RequestHead& head, std::string body, const Poco::Net::Soc
                  const Poco::Net::SocketAddress& server, const Poco::Net::HTTPServerParams& params, Response& response)
     : m_body(std::move(body)),
       m_buf(m_body),
-      m_stream(TakeThreadRequestStream(&m_buf)),
+      m_stream(TakeThreadStream<std::istream>(&m_buf)),
       m_client(client),
       m_server(server),
       m_params(params),
@@ -345,7 +328,7 @@ Request::Request(const RequestHead& head, std::string body, const Poco::Net::Soc
   }
 }
 
-Request::~Request() { GiveThreadRequestStream(m_stream); }
+Request::~Request() { GiveThreadStream(m_stream); }
 
 const ZetoRestCaller& Request::Caller() const {
   std::call_once(m_callerOnce, [this] { m_caller = ReadCaller(*this, &m_body); });
