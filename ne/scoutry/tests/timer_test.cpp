@@ -97,7 +97,7 @@ bool HasLine(int level, const std::string& text) {
 // first run), then with it (the suite runs before ScoutryTimer).
 using ScoutryStartUp = scoutry_test::ScoutryDbTest;
 
-TEST_P(ScoutryStartUp, ScriptSectionIsRegisteredBeforeTheTaskManagerCheckAndTheTimerGetsAnId) {
+TEST_P(ScoutryStartUp, ScriptSectionIsRegisteredBeforeTheTaskManagerCheckAndTheTimerRuns) {
   if (!Ready()) return;
   ModuleObject* m = ModuleMgr::Instance()->FindModule("scoutry");
   ASSERT_NE(nullptr, m);
@@ -112,13 +112,27 @@ TEST_P(ScoutryStartUp, ScriptSectionIsRegisteredBeforeTheTaskManagerCheckAndTheT
     EXPECT_NE(std::string::npos, tolva_test::ReadFile(path).find("[cfg-scoutrypara] ")) << tolva_test::ReadFile(path);
   }
   ASSERT_NO_FATAL_FAILURE(StartProcessWithTaskMgr1());
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  struct ClockBack {
+    ~ClockBack() { zeto::SetClock(nullptr); }
+  } clockBack;
   ASSERT_EQ(0, m->Init());
   ZetoTaskMgr* tm = ZetoAppMgr::Instance()->FindTaskMgrByID(1);
   TENECreateTimer* timer = nullptr;
   for (uint32_t id = 1000; id < 65536 && timer == nullptr; ++id)
     timer = dynamic_cast<TENECreateTimer*>(tm->FindTaskByID(static_cast<uint16_t>(id)));
   ASSERT_NE(nullptr, timer) << "the auto-create timer is kept under an allocated task id";
-  EXPECT_GT(timer->TimerId(), 0);
+  // The first start-up that makes the timer sees it run after 5 s and arm
+  // itself again.
+  static bool ran = false;
+  if (!ran) {
+    ran = true;
+    const long first = timer->TimerId();
+    EXPECT_GT(first, 0);
+    clock.Advance(std::chrono::seconds(5));
+    EXPECT_TRUE(WaitFor([&] { return timer->TimerId() != first; }));
+  }
   // The module's timer would run beside the timer tests' own.
   timer->DelTaskTimeInterval(timer->TimerId());
 }
