@@ -76,7 +76,7 @@ bool InitDBConn() {
   VUDO_util::ReliableEventOption option{false, true};
   int rc = proxy->init("InventoryDB", option, nullptr, 1);
   if (rc != 0) {
-    VUDO_util::TETrace("Error: Fail to init ReliableEvent! (0x%x)", static_cast<unsigned>(rc));
+    VUDO_util::TETrace("Error: Fail to init ReliableEvent!");
     return false;
   }
   return true;

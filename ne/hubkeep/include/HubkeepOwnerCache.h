@@ -82,8 +82,8 @@ class CDevOwnerCatcheTimerTask : public ZetoGnlTask {
  public:
   explicit CDevOwnerCatcheTimerTask(ZetoTaskMgr* mgr);
   ~CDevOwnerCatcheTimerTask() override = default;
-  // Arms the first timer.
-  void Start(long firstSeconds = 300);
+  // Arms the first timer (300 s).
+  void Start();
   int ZetoTaskTimeInterval(long timerId) override;
   long GetTimerID() const { return m_lTimerID.load(); }
 

@@ -7,13 +7,10 @@
 //                                   the service monitor (1 to 65535)
 //   probeTimeoutSeconds        60   each NE manager's answer to the state
 //                                   probe 0x100001 (1 to 65535)
-//   ownerCopyFirstLoadSeconds 300   first load of the full owner copy after
-//                                   start-up (1 to 86400)
 
 namespace Hubkeep {
 
 long RelayTimeoutSeconds();
 long ProbeTimeoutSeconds();
-long OwnerCopyFirstLoadSeconds();
 
 }  // namespace Hubkeep

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "HubkeepModule.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepTestEnv.h"
 #include "NETPIsQuery.h"
@@ -93,7 +94,16 @@ class OwnerLoad : public HubkeepDbTest {
     HubkeepDbTest::SetUp();
     ActAsCentre();
   }
+  // An installation's deployment file cannot move the first load.
+  std::string Extra() const override { return R"("hubkeep": {"ownerCopyFirstLoadSeconds": 1})"; }
 };
+
+// The owner-copy timer task start-up put into task manager 201.
+CDevOwnerCatcheTimerTask* StartedTimerTask(ZetoTaskMgr* tm) {
+  for (uint32_t id = 1000; id < 65536; ++id)
+    if (auto* t = dynamic_cast<CDevOwnerCatcheTimerTask*>(tm->FindTaskByID(static_cast<uint16_t>(id)))) return t;
+  return nullptr;
+}
 
 TEST_P(OwnerLoad, ALoadReplacesEverythingAndTheLaterRecordWins) {
   DevOwnerCatcheFromDB* copy = DevOwnerCatcheFromDB::Instance();
@@ -153,9 +163,9 @@ TEST_P(OwnerLoad, TimerLoadsAt300ThenEvery3600AndKeepsGoingWhenTheServiceIsDown)
     ASSERT_EQ(0, app->TMInsertTaskMgr(m, false));
     tm = m;
   }
-  auto* task = new CDevOwnerCatcheTimerTask(tm);
-  ASSERT_TRUE(tm->TMInsertStaticTask(task, 2 + (GetParam() == "postgresql" ? 1 : 0)));
-  task->Start();
+  AddDevOwnerCatcheTimerTask();
+  CDevOwnerCatcheTimerTask* task = StartedTimerTask(tm);
+  ASSERT_NE(nullptr, task);
   PutNe(10, 61, 3010, 1);
   auto loads = [] { return neam::RequestCount("devowner/all"); };
   auto advance = [&](int s) { clock.Advance(std::chrono::seconds(s)); };
@@ -193,6 +203,7 @@ TEST_P(OwnerLoad, TimerLoadsAt300ThenEvery3600AndKeepsGoingWhenTheServiceIsDown)
   ASSERT_EQ(0, DevOwnerCatcheFromDB::Instance()->GetAllDevOwner(all));
   EXPECT_EQ("3010/2", Owner(all, 11));
   task->DelTaskTimeInterval(task->GetTimerID());
+  tm->DestroyTask(task);
   zeto::SetClock(nullptr);
 }
 

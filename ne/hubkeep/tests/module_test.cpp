@@ -168,16 +168,14 @@ TEST(HubkeepSettings, MissingOrOutOfRangeValuesGiveTheDefaults) {
   tolva_test::TempDir dir;
   struct Case {
     std::string hubkeep;
-    long relay, probe, firstLoad;
+    long relay, probe;
   } cases[] = {
-      {"", 60, 60, 300},
-      {R"("hubkeep": {})", 60, 60, 300},
-      {R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 7, "ownerCopyFirstLoadSeconds": 1})", 5, 7, 1},
-      {R"("hubkeep": {"relayTimeoutSeconds": 0, "probeTimeoutSeconds": 65536, "ownerCopyFirstLoadSeconds": 86401})", 60,
-       60, 300},
-      {R"("hubkeep": {"relayTimeoutSeconds": "5", "probeTimeoutSeconds": -3, "ownerCopyFirstLoadSeconds": 2.5})", 60,
-       60, 300},
-      {R"("hubkeep": 12)", 60, 60, 300},
+      {"", 60, 60},
+      {R"("hubkeep": {})", 60, 60},
+      {R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 7})", 5, 7},
+      {R"("hubkeep": {"relayTimeoutSeconds": 0, "probeTimeoutSeconds": 65536})", 60, 60},
+      {R"("hubkeep": {"relayTimeoutSeconds": "5", "probeTimeoutSeconds": -3})", 60, 60},
+      {R"("hubkeep": 12)", 60, 60},
   };
   for (const Case& c : cases) {
     const std::string file = dir.File("deploy.json");
@@ -185,7 +183,6 @@ TEST(HubkeepSettings, MissingOrOutOfRangeValuesGiveTheDefaults) {
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(file)) << c.hubkeep;
     EXPECT_EQ(c.relay, RelayTimeoutSeconds()) << c.hubkeep;
     EXPECT_EQ(c.probe, ProbeTimeoutSeconds()) << c.hubkeep;
-    EXPECT_EQ(c.firstLoad, OwnerCopyFirstLoadSeconds()) << c.hubkeep;
   }
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }

@@ -365,6 +365,17 @@ TEST_F(Qx5, ThreeAnswersInSeveralStreamsGiveOneSortedAdapterCall) {
 // In the adapter test mode the delivery of the last awaited answer is traced;
 // an answer whose request unit is known but whose request is gone is traced
 // with its NE and serial before the unit is dropped.
+TEST_F(Qx5, AnInvalidHandleWithAnNeIdIsRefusedWithItsTrace) {
+  TEQx5Message m(false);
+  m.AddQx5Command(new TEQx5Command(0x6301, QX5_NO_SERIAL));
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), m.HandleMessage(-1, static_cast<unsigned long>(kNe)));
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(kgtest::TraceCapture::Has("TEQx5Message::HandleMessage with ulNeId error handlr is ACE_INVALID_HANDLE\n"));
+  EXPECT_EQ(kNe, m.GetNeId(1));
+}
+
 TEST_F(Qx5, LastAnswerAndLostRequestTraces) {
   LyrexAdapter::g_bEnableLyrexadapterTest = true;
   kgtest::TraceCapture::Clear();

@@ -20,8 +20,6 @@ class ScriptScoutryParaIF : public VUDO_script::ScriptRegeisterIF {
   // The registration record: code 0x710001, order 0x71, kind 3, section
   // "cfg-scoutrypara".
   static VUDO_script::TScriptRegRecord Record();
-  // Registers the process's interface object with the script manager once.
-  static int Register();
 
   int GetCmdClass(uint32_t) override { return 2; }
   VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;

@@ -3,22 +3,27 @@
 // comes 5 seconds after the previous one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "DbTestEnv.h"
+#include "ModuleMgr.h"
 #include "NEDectDataMgr.h"
 #include "ScoutryCreate.h"
 #include "ScoutryNotifyMgr.h"
 #include "ScoutryTestEnv.h"
 #include "SysConfReader.h"
+#include "ScoutryUtil.h"
 #include "TENECreateTimer.h"
 #include "TEScoutryDBOper.h"
 #include "TestSupport.h"
+#include "VUDOScript.h"
 #include "ZetoAppMgr.h"
 #include "ZetoClock.h"
 #include "ZetoKeyStore.h"
@@ -64,14 +69,80 @@ bool WaitFor(const std::function<bool()>& f) {
   return f();
 }
 
+// This program as process 3022 with task manager 1 (2 threads), once.
+void StartProcessWithTaskMgr1() {
+  static bool started = false;
+  if (started) return;
+  ASSERT_TRUE(InitProcessEnv(3022, nullptr, false, 0, nullptr, true));
+  auto* tm = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 1, 2);
+  ASSERT_EQ(1, tm->InitEnv());
+  ASSERT_EQ(0, ZetoAppMgr::Instance()->TMInsertTaskMgr(tm, false));
+  started = true;
+}
+
+std::mutex g_linesMutex;
+std::vector<std::pair<int, std::string>> g_lines;
+
+void KeepLine(int level, const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  g_lines.emplace_back(level, text);
+}
+
+bool HasLine(int level, const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  return std::find(g_lines.begin(), g_lines.end(), std::make_pair(level, text)) != g_lines.end();
+}
+
+// The module's start-up in this program: before task manager 1 exists (the
+// first run), then with it (the suite runs before ScoutryTimer).
+using ScoutryStartUp = scoutry_test::ScoutryDbTest;
+
+TEST_P(ScoutryStartUp, ScriptSectionIsRegisteredBeforeTheTaskManagerCheckAndTheTimerRuns) {
+  if (!Ready()) return;
+  ModuleObject* m = ModuleMgr::Instance()->FindModule("scoutry");
+  ASSERT_NE(nullptr, m);
+  if (ZetoAppMgr::Instance()->FindTaskMgrByID(1) == nullptr) {
+    SetScoutryLineObserver(&KeepLine);
+    EXPECT_EQ(-1, m->Init());
+    SetScoutryLineObserver(nullptr);
+    EXPECT_TRUE(HasLine(3, "[scoutry::Init] FindTaskMgrByID null"));
+    const std::string path = m_dir.File("export/cfg.txt");
+    std::filesystem::create_directories(m_dir.File("export"));
+    ASSERT_EQ(0, VUDO_script::ScriptManagerIF::Instance()->ExportScript(path));
+    EXPECT_NE(std::string::npos, tolva_test::ReadFile(path).find("[cfg-scoutrypara] ")) << tolva_test::ReadFile(path);
+  }
+  ASSERT_NO_FATAL_FAILURE(StartProcessWithTaskMgr1());
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  struct ClockBack {
+    ~ClockBack() { zeto::SetClock(nullptr); }
+  } clockBack;
+  ASSERT_EQ(0, m->Init());
+  ZetoTaskMgr* tm = ZetoAppMgr::Instance()->FindTaskMgrByID(1);
+  TENECreateTimer* timer = nullptr;
+  for (uint32_t id = 1000; id < 65536 && timer == nullptr; ++id)
+    timer = dynamic_cast<TENECreateTimer*>(tm->FindTaskByID(static_cast<uint16_t>(id)));
+  ASSERT_NE(nullptr, timer) << "the auto-create timer is kept under an allocated task id";
+  // The first start-up that makes the timer sees it run after 5 s and arm
+  // itself again.
+  static bool ran = false;
+  if (!ran) {
+    ran = true;
+    const long first = timer->TimerId();
+    EXPECT_GT(first, 0);
+    clock.Advance(std::chrono::seconds(5));
+    EXPECT_TRUE(WaitFor([&] { return timer->TimerId() != first; }));
+  }
+  // The module's timer would run beside the timer tests' own.
+  timer->DelTaskTimeInterval(timer->TimerId());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ScoutryStartUp, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
 class ScoutryTimer : public scoutry_test::ScoutryDbTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(InitProcessEnv(3022, nullptr, false, 0, nullptr, true));
-    auto* tm = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 1, 2);
-    ASSERT_EQ(1, tm->InitEnv());
-    ASSERT_EQ(0, ZetoAppMgr::Instance()->TMInsertTaskMgr(tm, false));
-  }
+  static void SetUpTestSuite() { StartProcessWithTaskMgr1(); }
   void SetUp() override {
     ScoutryDbTest::SetUp();
     if (!Ready()) return;

@@ -3,8 +3,8 @@
 // process: which processes serve which command codes, read from the tables
 // of the centre's database at every request (1134598, 1134599 on task
 // manager 200; a code found in no process is not looked up again for 300 s,
-// settings "routebook.missLifeSeconds" and "routebook.missCacheSize" of the
-// deployment file bound that miss cache in age and size),
+// the setting "routebook.missCacheSize" of the deployment file bounds how
+// many such codes that miss cache keeps),
 // and the system RSA key pair from the secure settings (4193199, task
 // manager 1, server processes only).
 #include <cstdint>
@@ -31,9 +31,8 @@ constexpr int kErrNoKey = 0x42000050;
 constexpr int kErrBadKey = 0x42000052;
 
 // How long a code found in no process is answered from the miss cache, and
-// how many such codes it keeps (the oldest go first): the defaults of the
-// settings routebook.missLifeSeconds (1..86400) and routebook.missCacheSize
-// (1..1000000).
+// how many such codes it keeps by default (the oldest go first; the setting
+// routebook.missCacheSize, 1..1000000).
 constexpr int64_t kMissLifeSeconds = 300;
 constexpr size_t kMissCacheSize = 4096;
 
@@ -57,7 +56,8 @@ class CmdMissCache {
   void MarkMiss(uint64_t code);
   size_t Size();
   void Clear();  // tests
-  // The settings in force (read at each use, so a changed file counts).
+  // kMissLifeSeconds, and the size setting in force (read at each use, so a
+  // changed file counts).
   static int64_t LifeSeconds();
   static size_t MaxEntries();
 };

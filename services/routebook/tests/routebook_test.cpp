@@ -165,9 +165,10 @@ TEST_P(Routebook, OneCodeAndTheMissCacheOnTheProcessClock) {
   EXPECT_TRUE(Single(31000).empty());
 }
 
-// The miss cache bounded by the deployment file: three misses, forgotten
-// after 60 s. Codes without processes never fill it past three, the oldest
-// going first, and a stale miss is dropped and read again.
+// The miss cache bounded by the deployment file: three misses, each
+// forgotten after 300 s whatever the file says of their life. Codes without
+// processes never fill it past three, the oldest going first, and a stale
+// miss is dropped and read again.
 class RoutebookBoundedMisses : public Routebook {
  protected:
   std::string Extra() const override { return R"("routebook": {"missLifeSeconds": 60, "missCacheSize": 3})"; }
@@ -177,7 +178,7 @@ TEST_P(RoutebookBoundedMisses, TheMissCacheKeepsItsSizeAndAge) {
   zeto::ManualClock clock;
   zeto::SetClock(&clock);
   ROUTEBOOK::CmdMissCache* misses = ROUTEBOOK::CmdMissCache::Instance();
-  EXPECT_EQ(60, ROUTEBOOK::CmdMissCache::LifeSeconds());
+  EXPECT_EQ(300, ROUTEBOOK::CmdMissCache::LifeSeconds());
   EXPECT_EQ(3u, ROUTEBOOK::CmdMissCache::MaxEntries());
   for (int code = 40001; code <= 40100; ++code) {
     EXPECT_TRUE(Single(code).empty());
@@ -193,6 +194,8 @@ TEST_P(RoutebookBoundedMisses, TheMissCacheKeepsItsSizeAndAge) {
   EXPECT_TRUE(Single(40100).empty()) << "still a fresh miss";
   // Past its life a miss is forgotten and the code read again.
   clock.Advance(std::chrono::seconds(61));
+  EXPECT_TRUE(Single(40100).empty()) << "fresh for 300 s";
+  clock.Advance(std::chrono::seconds(240));
   mctest::ClearTrace();
   EXPECT_EQ(std::vector<int>{3006}, Single(40100));
   EXPECT_EQ(0, CountTrace("in miscatche"));
@@ -205,11 +208,10 @@ TEST_P(RoutebookBoundedMisses, TheMissCacheKeepsItsSizeAndAge) {
 // Settings out of range fall back to the defaults.
 class RoutebookBadMissSettings : public Routebook {
  protected:
-  std::string Extra() const override { return R"("routebook": {"missLifeSeconds": 0, "missCacheSize": "7"})"; }
+  std::string Extra() const override { return R"("routebook": {"missCacheSize": "7"})"; }
 };
 
 TEST_P(RoutebookBadMissSettings, FallBackToTheDefaults) {
-  EXPECT_EQ(ROUTEBOOK::kMissLifeSeconds, ROUTEBOOK::CmdMissCache::LifeSeconds());
   EXPECT_EQ(ROUTEBOOK::kMissCacheSize, ROUTEBOOK::CmdMissCache::MaxEntries());
 }
 

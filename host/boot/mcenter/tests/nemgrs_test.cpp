@@ -7,14 +7,15 @@
 // 2). An NE added to, deleted from or handed over by an NE manager with its
 // commands (sent by this process, a server process of the install; an
 // operator's tolva-call with a user token is refused) reaches both clients as
-// 0x227007 and 0x227008 and changes both owner caches of the centre. A killed NE manager
+// 0x227007 and 0x227008 and changes the centre's owner cache. A killed NE manager
 // is heard as stopped after the next probe, except by a client that missed
 // that probe, which hears state changes again once it answers a probe.
 // Command 1668 reaches the security monitor through the centre; its absence
 // or silence answers 0x4101F003.
 //
 // The centre's waits are lowered by its settings: the probe's to 20 s, the
-// relays' to 5 s, the first owner-copy load to 1 s.
+// relays' to 5 s. Its full owner copy, first loaded 300 s after start-up, is
+// tested in the module's own tests.
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <signal.h>
@@ -37,7 +38,6 @@
 #include "RestPeer.h"
 #include "SatchelAuth.h"
 #include "SysConfReader.h"
-#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
@@ -53,7 +53,7 @@ constexpr uint16_t kClient = 9401;
 constexpr uint16_t kHubClient = 9402;
 constexpr uint8_t kClientTm = 7;
 constexpr const char* kSettings =
-    R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 20, "ownerCopyFirstLoadSeconds": 1})";
+    R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 20})";
 // The NE-manager commands of the NE table and their refusals (a client
 // token, a request out of range).
 constexpr unsigned long kAddNe = 4025101, kDeleteNe = 4025102, kTransferNe = 4025103;
@@ -135,38 +135,6 @@ std::string OwnerOf(int ne) {
   asn_frame::AsnGetDevOwnerRsp rsp;
   if (CAsnPhyCmd::Exec(1134592, req, rsp, CProcID(3001, 0), 30, 0, 0) != 0) return "no answer";
   return Owners(rsp);
-}
-
-// Every owner in the centre's full copy (4193241). Its answer comes in
-// packages, each marked as one of more; the first names their number.
-std::string CopiedOwners() {
-  asn_frame::AsnGetDevOwnerReq req;
-  std::string bytes;
-  AsnEncode(req, bytes);
-  CmdMSG* msg = ZetoMakeCmdMsg(bytes.data(), bytes.size());
-  msg->m_ulCmdCode = 4193241;
-  msg->m_usDstProcId = 3001;
-  msg->m_usDstHandle = 0;
-  msg->m_usSrcProcId = kClient;
-  msg->m_usSrcHandle = ZetoGetProcHandle();
-  msg->m_ucKind = ZETO_MSG_SYN_REQ;
-  msg->SetTimeoutBE(30);
-  msg->m_usSn = ZetoAllocSn();
-  ZetoAnswerSlot slot(msg->m_usSn, 4193241);
-  if (ZetoAppMgr::Instance()->SendMSG(msg) != 0) return "not sent";
-  std::string s = "no answer";
-  for (long long got = 0, total = 1; got < total; ++got) {
-    std::unique_ptr<CmdMSG> a(slot.Wait(30000));
-    if (!a) break;
-    asn_frame::AsnGetDevOwnerRsp rsp;
-    if (ZetoMsgGetErrorCode(a.get()) != 0 ||
-        !AsnDecode(rsp, reinterpret_cast<const char*>(a->Body()), static_cast<long>(a->BodyLen())))
-      return "bad answer";
-    if (got == 0) s.clear();
-    s += Owners(rsp);
-    total = rsp.totalPkgCnt.get() != nullptr ? rsp.totalPkgCnt.get()->Value() : 1;
-  }
-  return s;
 }
 
 struct Launched {
@@ -367,10 +335,8 @@ TEST_P(McenterWithNemgrs, StartsNeChangesAndStatesReachBothClients) {
                                                                                      << Contents(heardThere);
   }
 
-  // NE 41 is unknown (the miss is remembered). The full copy was loaded 1 s
-  // after the centre's start, before the NE managers were up: empty.
+  // NE 41 is unknown (the miss is remembered).
   EXPECT_EQ("0/0:41, ", OwnerOf(41));
-  EXPECT_EQ("", CopiedOwners());
 
   // An operator's tolva-call carries a user token of the install: the NE
   // manager refuses it, nothing is added or heard.
@@ -383,27 +349,25 @@ TEST_P(McenterWithNemgrs, StartsNeChangesAndStatesReachBothClients) {
       << out;
 
   // The NE manager adds NE 41: both clients hear it created, the centre's
-  // owner cache and full copy name the NE manager.
+  // owner cache names the NE manager.
   const std::string ne41 = R"({"neID": 41, "tid": "NE-41", "devType": 7, "logicID": 0, "protocolType": 0, "gneID": 0})";
   ASSERT_EQ(0, AskNemgr(3010, kAddNe, "nemgr_admin::AsnAddNeReq", ne41, out)) << out;
   const std::string created = "2256903 " + nm1 + "->" + nm1 + " [41,]";
   EXPECT_TRUE(WaitHeard(created, 30000)) << Lines(HeardHere()) << Contents(nemgrs[0]->out);
   EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), created) > 0; }, 30000)) << Contents(heardThere);
   EXPECT_EQ(nm1 + ":41, ", OwnerOf(41));
-  EXPECT_EQ(nm1 + ":41, ", CopiedOwners());
 
-  // It deletes NE 41: both hear it, and neither cache knows an owner.
+  // It deletes NE 41: both hear it, and the cache knows no owner.
   ASSERT_EQ(0, AskNemgr(3010, kDeleteNe, "nemgr_admin::AsnDeleteNeReq", R"({"neID": 41})", out)) << out;
   const std::string deleted = "2256904 " + nm1 + "->" + nm1 + " [41,]";
   EXPECT_TRUE(WaitHeard(deleted, 30000)) << Lines(HeardHere());
   EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), deleted) > 0; }, 30000)) << Contents(heardThere);
   EXPECT_EQ("0/0:41, ", OwnerOf(41));
-  EXPECT_EQ("", CopiedOwners());
   // An NE the NE manager does not hold.
   EXPECT_EQ(0x45400002, AskNemgr(3010, kDeleteNe, "nemgr_admin::AsnDeleteNeReq", R"({"neID": 41})", out)) << out;
 
   // NE 43, added to the first NE manager and handed over to the second:
-  // both clients hear the new owner, and both caches name it.
+  // both clients hear the new owner, and the cache names it.
   const std::string nm2 = nemgrs[1]->Id(3011);
   const std::string ne43 = R"({"neID": 43, "tid": "NE-43", "devType": 7, "logicID": 0, "protocolType": 0, "gneID": 0})";
   ASSERT_EQ(0, AskNemgr(3010, kAddNe, "nemgr_admin::AsnAddNeReq", ne43, out)) << out;
@@ -419,7 +383,6 @@ TEST_P(McenterWithNemgrs, StartsNeChangesAndStatesReachBothClients) {
   EXPECT_TRUE(WaitHeard(moved, 30000)) << Lines(HeardHere());
   EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), moved) > 0; }, 30000)) << Contents(heardThere);
   EXPECT_EQ(nm2 + ":43, ", OwnerOf(43));
-  EXPECT_EQ(nm2 + ":43, ", CopiedOwners());
 
   // The second client stops answering, an NE manager is killed, the next
   // probe finds both gone: this client hears both stopped, the silent one

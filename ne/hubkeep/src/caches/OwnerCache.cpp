@@ -26,6 +26,7 @@ T* Singleton(T*& slot, F make) {
 
 constexpr int64_t kMissSeconds = 300;
 constexpr int64_t kExpireBack = 360;
+constexpr long kFirstLoadSeconds = 300;
 constexpr long kReloadSeconds = 3600;
 
 }  // namespace
@@ -147,7 +148,7 @@ void TNEOwnerMissTime::ExpireMiss(uint64_t devId) {
 
 CDevOwnerCatcheTimerTask::CDevOwnerCatcheTimerTask(ZetoTaskMgr* mgr) : ZetoGnlTask(mgr, "CDevOwnerCatcheTimerTask") {}
 
-void CDevOwnerCatcheTimerTask::Start(long firstSeconds) { m_lTimerID = SetTaskTimeInterval(firstSeconds); }
+void CDevOwnerCatcheTimerTask::Start() { m_lTimerID = SetTaskTimeInterval(kFirstLoadSeconds); }
 
 int CDevOwnerCatcheTimerTask::ZetoTaskTimeInterval(long timerId) {
   Plinth::Trace("[CDevOwnerCatcheTimerTask] RefreshAllDevOwnerFromDB begin.");

@@ -10,7 +10,6 @@
 #include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepRest.h"
-#include "HubkeepSettings.h"
 #include "PlinthTrace.h"
 #include "ReliableEventHandler.h"
 #include "ReliableEventProxy.h"
@@ -88,7 +87,7 @@ void AddDevOwnerCatcheTimerTask() {
   auto* task = new CDevOwnerCatcheTimerTask(mgr);
   task->SetTaskID(static_cast<uint16_t>(mgr->AllocReqID()));
   mgr->TMInitInsertTask(task);
-  task->Start(OwnerCopyFirstLoadSeconds());
+  task->Start();
   Plinth::Trace("[AddDevOwnerCatcheTimerTask] end");
 }
 

@@ -20,6 +20,5 @@ long Setting(const char* name, long fallback, long most) {
 
 long RelayTimeoutSeconds() { return Setting("relayTimeoutSeconds", 60, 65535); }
 long ProbeTimeoutSeconds() { return Setting("probeTimeoutSeconds", 60, 65535); }
-long OwnerCopyFirstLoadSeconds() { return Setting("ownerCopyFirstLoadSeconds", 300, 86400); }
 
 }  // namespace Hubkeep

@@ -21,6 +21,7 @@
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "tl1protocolmgr.h"
+#include "tl1tool.h"
 
 namespace LyrexAdapter {
 
@@ -219,11 +220,12 @@ void ReadSettings() {
 // start here once they are part of the adapter.
 void StartUp(bool withAsyncIO, int* initFlag) {
   ReadSettings();
-  TESensitiveCmdList::Instance()->InitDefaultList();
   TELyrexProtocolMgr::Instance()->Init();
   ZetoTL1ProtocolMgr::Instance()->Init();
   if (g_nTL1HandleRptMsgThrd != -1)
     ZetoTL1ProtocolAdapter::Instance()->SetHandleRptMsgThrd(g_nTL1HandleRptMsgThrd == 1);
+  TESensitiveCmdList::Instance()->InitDefaultList();
+  ZetoTool::init();
   // A host that never stops the module still ends the link layer's threads
   // before the process's static objects go.
   static const bool atExit = (std::atexit([] {
@@ -263,6 +265,7 @@ int KestrelgateModule::Init() {
 
 void KestrelgateModule::Stop() {
   ZetoTL1ProtocolMgr::Destroy();
+  ZetoTool::fini();
   TELyrexProtocolMgr::Destroy();
   RegisterTraceHexDataCBFunc(nullptr);
   m_nInitFlag = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <new>
 #include <shared_mutex>
 
 #include "TESensitiveCmdList.h"
@@ -85,7 +86,11 @@ TELyrexProtocolMgr* TELyrexProtocolMgr::Instance() {
     if (lock == nullptr) return nullptr;
     ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
     if (m_pInstance == nullptr) {
-      m_pInstance = new TELyrexProtocolMgr();
+      m_pInstance = new (std::nothrow) TELyrexProtocolMgr();
+      if (m_pInstance == nullptr) {
+        LyrexAdapterTrace(3, "Allocate TELyrexProtocolMgrImpl_ failure! \n");
+        return nullptr;
+      }
       LyrexQxPrintHooks hooks;
       hooks.IsPrintEQXLog = &HookPrintEQX;
       hooks.IsQx5NoPrintCmd = &HookQx5NoPrint;

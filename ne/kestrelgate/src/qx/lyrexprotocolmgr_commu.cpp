@@ -111,18 +111,18 @@ uint64_t TELyrexProtocolMgr::Init() {
   m_nClockListener = zeto::AddClockListener([reactor] { reactor->notify(); });
   if (!LyrexAdapter::g_bNoLoopback) {
     m_pRecycleTimer = new (std::nothrow) TEQxRecycleHandler();
-    LyrexAdapterAssert(m_pRecycleTimer != nullptr, "no memory for the recycle timer");
+    LyrexAdapterAssert(m_pRecycleTimer != NULL, "TELyrexProtocolMgrImpl_初始化时，创建TEQxRecycleHandler失败");
     if (m_pRecycleTimer != nullptr)
       m_lRecycleTimerId = m_pReactor->schedule_timer(m_pRecycleTimer, nullptr, ACE_Time_Value::zero,
                                                      ACE_Time_Value(LyrexAdapter::g_nNmRecycleTestTimeInterval));
     m_pLinkTimer = new (std::nothrow) TEQxLinkHandler();
-    LyrexAdapterAssert(m_pLinkTimer != nullptr, "no memory for the link timer");
+    LyrexAdapterAssert(m_pLinkTimer != NULL, "TELyrexProtocolMgrImpl_初始化时，创建TEQxLinkHandler失败");
     if (m_pLinkTimer != nullptr)
       m_lLinkTimerId =
           m_pReactor->schedule_timer(m_pLinkTimer, nullptr, ACE_Time_Value::zero, ACE_Time_Value(kLinkPeriodSeconds));
   }
   m_pQxFrameHandler = new (std::nothrow) TEQxFrameHandler();
-  LyrexAdapterAssert(m_pQxFrameHandler != nullptr, "no memory for the frame timer");
+  LyrexAdapterAssert(m_pQxFrameHandler != NULL, "TELyrexProtocolMgrImpl_初始化时，创建TEQxFrameHandler失败");
   if (m_pQxFrameHandler != nullptr)
     m_lFrameTimerId = m_pReactor->schedule_timer(m_pQxFrameHandler, nullptr, ACE_Time_Value(kFramePeriodSeconds),
                                                  ACE_Time_Value(kFramePeriodSeconds));

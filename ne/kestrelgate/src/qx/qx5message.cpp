@@ -182,6 +182,15 @@ unsigned long TEQx5Message::HandleMessage(unsigned long gneId) {
   return SendOnHandle(static_cast<int>(h));
 }
 
+unsigned long TEQx5Message::HandleMessage(int handle, unsigned long neId) {
+  SetNeId(neId, 1);
+  if (handle < 0) {
+    LyrexAdapterTrace(2, "TEQx5Message::HandleMessage with ulNeId error handlr is ACE_INVALID_HANDLE\n");
+    return ZETO_ADAPTER_NO_CONNECTION;
+  }
+  return TEQx5ProtocolAdapter::Instance()->SendMessage(handle, this);
+}
+
 unsigned long TEQx5Message::SendOnHandle(int handle) {
   if (handle < 0) {
     LyrexAdapterTrace(2, "TEQx5Message::HandleMessage error handlr is ACE_INVALID_HANDLE\n");

@@ -240,8 +240,9 @@ int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out
 }
 
 int TEQxCommuInfo::HandleQxFrame(int handle, TEQxPacket& packet, TEByteVec& out) {
-  auto* frame = new (std::nothrow) TEQxFrame();
-  LyrexAdapterAssert(frame != nullptr, "out of memory for a frame of an NE's answer");
+  auto* pFrame = new (std::nothrow) TEQxFrame();
+  LyrexAdapterAssert(pFrame != NULL, "处理网元返回的数据帧时，创建TEQxFrame失败，也许内存空间不足");
+  TEQxFrame* frame = pFrame;
   if (frame == nullptr) return -5;
   const int rc = frame->ReadFromStream(packet.m_DataVec);
   if (rc != 0) {

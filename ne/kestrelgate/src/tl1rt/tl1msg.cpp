@@ -154,9 +154,9 @@ ZetoTL1ResponseMsg::ZetoTL1ResponseMsg(const ZetoTL1ResponseMsg& o)
 }
 
 ZetoTL1ResponseMsg::~ZetoTL1ResponseMsg() {
-  for (ZetoTL1ParamLine* l : m_paramLines) {
-    LyrexAdapterAssert(l != nullptr, "a null parameter line in a response message");
-    delete l;
+  for (ZetoTL1ParamLine* pLine : m_paramLines) {
+    LyrexAdapterAssert(pLine, "析构ZetoTL1ResponseMsg时，参数行中包含空指针的参数行");
+    delete pLine;
   }
   cleanCloneMsg();
 }

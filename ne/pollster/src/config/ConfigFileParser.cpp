@@ -11,6 +11,8 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "LocationInfo.h"
+#include "LogProcess.h"
 #include "PlinthTrace.h"
 #include "PollsterVersion.h"
 #include "UfTypeMapping.h"
@@ -30,14 +32,14 @@ struct TXmlParserInitial {
     try {
       XMLPlatformUtils::Initialize();
     } catch (const XMLException&) {
-      Plinth::TraceError(1, "Init xml parser failed. (ConfigFileParser, TXmlParserInitial)");
+      LogProcess::Error(1, "Init xml parser failed.", LocationInfo("ConfigFileParser", "TXmlParserInitial", __LINE__));
     }
   }
   ~TXmlParserInitial() {
     try {
       XMLPlatformUtils::Terminate();
     } catch (...) {
-      Plinth::TraceError(1, "Fini xml parser failed. (ConfigFileParser, ~TXmlParserInitial)");
+      LogProcess::Error(1, "Fini xml parser failed.", LocationInfo("ConfigFileParser", "~TXmlParserInitial", __LINE__));
     }
   }
 } g_xmlInit;

@@ -9,6 +9,7 @@
 #include "OnAsnCmdRecvLog.h"
 #include "QScoutry.h"
 #include "SatchelCaller.h"
+#include "SatchelUtil.h"
 #include "ScoutryClientNtfer.h"
 #include "ScoutryCommands.h"
 #include "ScoutryCreate.h"
@@ -34,6 +35,7 @@ constexpr uint32_t kCmdNeAutoCreate = 11537909;
 
 CNeDedetectEventHandle* g_eventHandler = nullptr;
 TENECreateTimer* g_timer = nullptr;
+ScriptScoutryParaIF* g_scriptIF = nullptr;
 bool g_clientNtferAdded = false;
 
 // The creation service (process type 178, any instance) over the transport.
@@ -127,7 +129,8 @@ struct Registrar {
 Registrar g_registrar;
 
 void Assert(int line) {
-  VUDO_util::TETrace("ASSERT: file %s, line %d assertion failed for '%s'.\n", "scoutry_module", line, "false");
+  VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n",
+                                               "scoutry_module", line, "false");
 }
 
 }  // namespace
@@ -142,13 +145,15 @@ extern "C" __attribute__((visibility("default"))) void cmdcode___11534853() {}
 extern "C" __attribute__((visibility("default"))) void cmdcode___11534859() {}
 
 int scoutry::Init() {
+  ns_satchel::HighLevelTimeLog timeLog("Init scoutry");
   std::string root;
-  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) VUDO_util::TETrace("get config file path failure !");
+  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) ScoutryTrace(1, "get config file path failure !");
   const std::string res =
       root + "common/concordmgr/res/" + ZETOcommon::SysConfReader::Instance()->getLanguage() + "/scoutry.res";
   ZetoInitResMgr();
-  if (ZetoAddResFileWithAbsolute(res.c_str()) != 1)
-    VUDO_util::TETrace("Initializing resource file scoutry.res failed...");
+  if (ZetoAddResFileWithAbsolute(res.c_str()) != 1) ScoutryTrace(1, "Initializing resource file scoutry.res failed...");
+  g_scriptIF = new ScriptScoutryParaIF();  // lives with the process
+  VUDO_script::ScriptManagerIF::Instance()->Register(ScriptScoutryParaIF::Record(), g_scriptIF);
   // The clients' broadcast goes before the creation buffer's notifier, so a
   // new record is announced before it is queued.
   if (!g_clientNtferAdded) {
@@ -166,24 +171,24 @@ int scoutry::Init() {
   }
   ZetoTaskMgr* tm = ZetoAppMgr::Instance()->FindTaskMgrByID(kTaskMgr);
   if (tm == nullptr) {
-    VUDO_util::TETrace("[scoutry::Init] FindTaskMgrByID null");
+    ScoutryTrace(3, "[scoutry::Init] FindTaskMgrByID null");
     Assert(87);
     return -1;
   }
   SetScoutryCreateSender(std::make_shared<PhyCmdCreateSender>());
-  if (ScriptScoutryParaIF::Register() != 0)
-    VUDO_util::TETrace("[scoutry::Init] the script interface is not registered");
   if (g_timer == nullptr) {
-    g_timer = new TENECreateTimer(tm);
-    if (!tm->TMInitInsertTask(g_timer) || !g_timer->Start()) {
-      VUDO_util::TETrace("[scoutry::Init] the auto-create timer does not start");
-      return -1;
-    }
+    g_timer = new TENECreateTimer(tm);  // its task id allocated by the manager
+    g_timer->Start();
+    tm->TMInitInsertTask(g_timer);
   }
   return 0;
 }
 
 int scoutry::Start() {
+  // A second interface object goes to the script manager's removal with the
+  // record; the one Init registered stays registered.
+  g_scriptIF = new ScriptScoutryParaIF();
+  VUDO_script::ScriptManagerIF::Instance()->Unregister(ScriptScoutryParaIF::Record(), g_scriptIF);
   m_iState = 3;
   return 3;
 }

@@ -97,11 +97,6 @@ VUDO_script::TScriptRegRecord ScriptScoutryParaIF::Record() {
   return r;
 }
 
-int ScriptScoutryParaIF::Register() {
-  static ScriptScoutryParaIF* scriptIF = new ScriptScoutryParaIF();  // lives with the process
-  return VUDO_script::ScriptManagerIF::Instance()->Register(Record(), scriptIF);
-}
-
 VUDO_script::TESingleReturn ScriptScoutryParaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
   VUDO_script::TESingleReturn ret;
   ScoutryTrace(1, "ScriptScoutryParaIF::ExportFunc begin");

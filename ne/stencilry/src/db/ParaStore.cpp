@@ -312,7 +312,7 @@ int DmfResChunnelParaDBOper::GetFDNByDevidFromTopo(uint32_t ne) {
     if (!answer.empty() && answer[0].isObject() && answer[0].isMember("nativeId"))
       nativeId = answer[0]["nativeId"].asString();
   } catch (const std::exception& e) {
-    Log(1, "json exception:%s nativeId\n", e.what());
+    Log(1, "json exception:%snativeId", e.what());
     return 0;
   }
   return nativeId.empty() ? 0 : 1;

@@ -119,7 +119,7 @@ bool PriKeyUpgrader::DecryptKey(const std::string& stored, refl::CBinary& out) {
     rc = ZETOAESCipher::decryptEx(stored, plain, ZETOAESCipher::ALGID_AES128_ECB);
     if (rc != 0 || plain.empty()) {
       // An empty key after deciphering would wipe the stored key: a failure too.
-      Log(1, "[PriKeyUpgrader::DecryptKey] ZETOAESCipher::Decrypt fail: %d\n", rc);
+      Log(1, "[PriKeyUpgrader::DecryptKey] ZETOAESCipher::Decrypt fail: ");
       return false;
     }
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "BalebinAlarm.h"
@@ -89,7 +90,12 @@ BalebinModule g_module;
 
 int BalebinInitTaskMgr() {
   ZetoAppMgr* app = ZetoAppMgr::Instance();
-  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 10);
+  auto* mgr = new (std::nothrow) ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 10);
+  if (mgr == nullptr) {
+    VUDO_util::TETrace("new ZetoGnlTaskMgr failed !\n");
+    AssertLine(__LINE__);
+    return -1;
+  }
   mgr->InitEnv();
   app->TMInsertTaskMgr(mgr, false);
   std::fprintf(stderr, "balebin: task manager 1 with 10 threads\n");
@@ -159,19 +165,25 @@ void CancelReactorTimers(ZetoAppMgr* app) {
   _exit(0);
 }
 
+// The handle to connect with: 0 on a cloud node, where the transport assigns
+// it (every node of this system is one); -1 elsewhere.
+int GetProcHandle(int, char**) {
+  if (!ns_mantlekit::IsCloudNode()) return -1;
+  VUDO_util::TETrace("Use dynamic ProcHandle");
+  std::fprintf(stderr, "balebin: Use dynamic ProcHandle\n");
+  return 0;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char** argv) {
-  (void)argc;
   ACE::init();
   LogProcess::Init(LogProcess::MakeProcessName(argv != nullptr && argv[0] != nullptr ? argv[0] : "balebin"), 0);
-  // Every node is cloud-deployed: the transport assigns the handle.
-  if (ns_mantlekit::IsCloudNode()) VUDO_util::TETrace("Use dynamic ProcHandle");
-  std::fprintf(stderr, "balebin: Use dynamic ProcHandle\n");
-  const uint16_t handle = 0;
+  const int handle = GetProcHandle(argc, argv);
+  if (handle == -1) FailExit("GetProcHandle failed! [main]", __LINE__);
   ZetoAppMgr::Instance();
   ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
-  if (!InitProcessEnv(kProcNo, nullptr, true, handle, nullptr, true))
+  if (!InitProcessEnv(kProcNo, nullptr, true, static_cast<uint16_t>(handle), nullptr, true))
     FailExit("Fail to connect with MDP! [main]", __LINE__);
   if (BalebinInitTaskMgr() != 0) {
     std::fflush(stderr);

@@ -37,7 +37,7 @@ int ExecuteCmd(const std::string& dir, const std::vector<std::string>& argv, int
   }
   const int rc = balebin::RunAndWait(argv, dir, nullptr, timeoutMs);
   if (rc == -1)
-    BalebinTrace(1, "[ExecuteCmd] ProcInstance.spawn == -1 (%s: errno %d)", argv.empty() ? "" : argv[0].c_str(), errno);
+    BalebinTrace(1, "[ExecuteCmd] ProcInstance.spawn == -1");
   return rc;
 }
 

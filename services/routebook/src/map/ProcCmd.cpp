@@ -160,7 +160,7 @@ CmdMissCache* CmdMissCache::Instance() {
   });
 }
 
-int64_t CmdMissCache::LifeSeconds() { return Setting("missLifeSeconds", kMissLifeSeconds, 86400); }
+int64_t CmdMissCache::LifeSeconds() { return kMissLifeSeconds; }
 
 size_t CmdMissCache::MaxEntries() { return static_cast<size_t>(Setting("missCacheSize", kMissCacheSize, 1000000)); }
 
