@@ -275,9 +275,8 @@ void ChangePools(const Request& req, const std::string& how, Reply& reply) {
                                            ReadBounds(v["originPoolInfo"], origins[i].first, origins[i].second));
     if (!ok) {
       Error(reply, 400,
-            how == "delete"   ? "a pool needs poolInfo with startIP and endIP"
-            : how == "change" ? "a pool needs poolInfo and originPoolInfo with startIP and endIP"
-                              : "a pool needs poolInfo with startIP and endIP");
+            how == "change" ? "a pool needs poolInfo and originPoolInfo with startIP and endIP"
+                            : "a pool needs poolInfo with startIP and endIP");
       return;
     }
   }
