@@ -54,8 +54,9 @@ class RunInstall {
  public:
   ~RunInstall() { Stop(); }
 
-  // The deployment file: the shipped one on free ports, with the databases
-  // of `backend`. `skip` names why the back end cannot run here.
+  // The deployment file: the shipped one on free ports (each web port it
+  // names, and the centre's), with the databases of `backend`. `skip` names
+  // why the back end cannot run here.
   void Prepare(const std::string& backend, std::string& skip) {
     const char* src = std::getenv("TOLVA_SOURCE_DIR");
     const char* bin = std::getenv("TOLVA_BINARY_DIR");
@@ -84,7 +85,8 @@ class RunInstall {
                           "}' --arg nats 'nats://127.0.0.1:" + std::to_string(m_natsPort) +
                           "' --argjson web " + std::to_string(tolva_test::FreePort()) +
                           " '.nats.url = $nats | .web.port = $web | .databases = $db[0].databases"
-                          " | reduce ($p | to_entries[]) as $e (.; .processes[$e.key].web.port = $e.value)' '" +
+                          " | reduce ($p | to_entries[]) as $e (.; if $e.key == \"mcenter\""
+                          " or .processes[$e.key].web.port then .processes[$e.key].web.port = $e.value else . end)' '" +
                           m_source + "/package/etc/conf/tolva-deploy.json' > '" + m_conf + "'"},
                      {}, m_dir.File("jq.out"), 10000, out))
         << out;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -289,9 +290,7 @@ TEST_P(Journeys, SiteAndRack) {
 // An IP range configured; a link's two addresses and an NE's LSR ID
 // allocated by the resource-pool service (under scripts/run, the pools of the
 // root subnet), read back through the use check as held by their NEs,
-// released and free again; the range deleted. (The range queries list the
-// IP pool service's pools, not the ranges configured here: the range shows
-// in the answers of its configuration.)
+// released and free again; the range deleted.
 TEST_P(Journeys, IpRangeAllocateAndRelease) {
   const std::string range = R"({"rangeName": "journey-links", "ipRangeInfo": {"startIP": )" +
                             std::to_string(Ipv4(10, 30, 0, 0)) + R"(, "endIP": )" +
@@ -389,6 +388,100 @@ TEST_P(Journeys, IpRangeAllocateAndRelease) {
               "qconcordmgripalloc::QAsnCfgIPRangeRsp");
   EXPECT_EQ(0, Number(deleted, "result")) << deleted;
   EXPECT_TRUE(Has(deleted, "\"rangeName\" : \"journey-links\"")) << deleted;
+}
+
+// An IP range as a user keeps it: added (the first message form), listed by
+// both range queries, a second range of its name refused, grown (the second
+// form, by the id the addition gave), listed grown, deleted and listed no
+// more.
+TEST_P(Journeys, IpRangeAddedListedGrownAndDeleted) {
+  const long long first = Ipv4(10, 31, 0, 0), grownEnd = Ipv4(10, 31, 0, 63);
+  auto range = [](const std::string& name, long long start, long long end) {
+    return R"({"rangeName": ")" + name + R"(", "ipRangeInfo": {"startIP": )" + std::to_string(start) +
+           R"(, "endIP": )" + std::to_string(end) + R"(, "netmask": 0}, "isAutoAlloc": 2, "isOnlyCrossSubnet": 0)";
+  };
+  auto add = [&](long long start, long long end) {
+    return Ask3022(16, 11535411, "asnkolnacommon::AsnCfgIPRangeReq",
+                   R"({"userID": 0, "iMissionId": 0, "cfgType": 1, "ipranges": [)" +
+                       range("journey-grow", start, end) + R"(, "usedIPNum": 0}]})",
+                   "asnkolnacommon::AsnCfgIPRangeRsp");
+  };
+  // The end address both range queries list for the range (-1: not listed).
+  auto listedEnd = [&] {
+    std::vector<long long> ends;
+    const std::string a = Ask3022(16, 11535412, "asnkolnacommon::AsnGetIPRangeReq", R"({"userID": 0})",
+                                  "asnkolnacommon::AsnGetIPRangeRsp");
+    const std::string q = Ask3022(16, 11545997, "qconcordmgripalloc::QAsnGetIPRangeReq", "{}",
+                                  "qconcordmgripalloc::QAsnCfgIPRangeRsp");
+    for (const std::string& o : {a, q}) {
+      EXPECT_EQ(0, o.find("0 ")) << o;
+      EXPECT_EQ(0, Number(o, "result")) << o;
+      std::smatch m;
+      ends.push_back(std::regex_search(o, m, std::regex("\"endIP\" : (-?[0-9]+),[^{]*?\"rangeName\" : \"journey-grow\""))
+                         ? std::stoll(m[1])
+                         : -1);
+    }
+    return ends;
+  };
+  std::string o = add(first, Ipv4(10, 31, 0, 15));
+  EXPECT_EQ(0, o.find("0 ")) << o;
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  const long long id = Number(o, "rangeID");
+  ASSERT_GT(id, 0) << o;
+  EXPECT_EQ((std::vector<long long>{Ipv4(10, 31, 0, 15), Ipv4(10, 31, 0, 15)}), listedEnd());
+
+  o = add(Ipv4(10, 32, 0, 0), Ipv4(10, 32, 0, 15));
+  EXPECT_EQ(0, o.find("0 ")) << o;
+  EXPECT_EQ((std::vector<long long>{0x420050BB}), Numbers(o, "errCode")) << "the name is taken\n" << o;
+
+  o = Ask3022(16, 11545996, "qconcordmgripalloc::QAsnCfgIPRangeReq",
+              R"({"cfgType": 3, "ipranges": [)" + range("journey-grow", first, grownEnd) + R"(, "rangeID": )" +
+                  std::to_string(id) + "}]}",
+              "qconcordmgripalloc::QAsnCfgIPRangeRsp");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_EQ((std::vector<long long>{grownEnd, grownEnd}), listedEnd());
+
+  // Deleted (no second factor is asked as installed).
+  o = Ask3022(16, 11545996, "qconcordmgripalloc::QAsnCfgIPRangeReq",
+              R"({"cfgType": 2, "ipranges": [)" + range("journey-grow", first, grownEnd) + "}]}",
+              "qconcordmgripalloc::QAsnCfgIPRangeRsp");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_EQ((std::vector<long long>{-1, -1}), listedEnd());
+}
+
+// Every web port of the run's deployment file answers GET / with the
+// process it belongs to, running.
+TEST_P(Journeys, EveryWebPortAnswersWithItsProcess) {
+  std::string ports;
+  ASSERT_EQ(0, m_run->Tool({"jq", "-r",
+                            ".processes | to_entries[] | select(.value.web.port != null)"
+                            " | \"\\(.key) \\(.value.web.port) \\(if .value.web.tls then \"https\" else \"http\" end)\"",
+                            m_run->m_prefix + "/var/run/tolva-deploy.json"},
+                           ports))
+      << ports;
+  std::set<std::string> answered;
+  for (const std::string& line : tolva_test::SplitLines(ports)) {
+    std::istringstream in(line);
+    std::string boot, scheme;
+    int port = 0;
+    if (!(in >> boot >> port >> scheme)) continue;
+    SCOPED_TRACE(line);
+    const auto known = std::find_if(std::begin(system_test::kProcesses), std::end(system_test::kProcesses),
+                                    [&](const system_test::Process& p) { return boot == p.boot; });
+    ASSERT_NE(std::end(system_test::kProcesses), known) << "a web port for no process of the system";
+    EXPECT_EQ(m_run->m_ports[boot], port);
+    // A module may start its process's web server a while after the process
+    // runs (the profile process's, on a start-up timer).
+    std::string body;
+    EXPECT_TRUE(WaitFor([&] { return m_run->Curl(boot, scheme, "GET", "/", "", "", body) == 200; }, 60000))
+        << body << m_run->Log(*known) << m_run->DevelopLogs(*known);
+    EXPECT_TRUE(Has(body, "\"process\":\"" + boot + "\"")) << body;
+    EXPECT_TRUE(Has(body, "\"number\":" + std::to_string(known->number))) << body;
+    EXPECT_TRUE(Has(body, "\"state\":\"running\"")) << body;
+    answered.insert(boot);
+  }
+  EXPECT_EQ((std::set<std::string>{"gatehouse", "hearth", "mcenter", "quorran", "stockhost", "wardtower"}), answered)
+      << ports;
 }
 
 // A customer added, authorised to another user, renamed, deleted.

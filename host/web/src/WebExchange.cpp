@@ -4,12 +4,18 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <json/json.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <locale>
 #include <fstream>
 #include <sstream>
+
+#include "JsonUtils.h"
+#include "ZetoProcess.h"
 
 namespace zetoweb {
 
@@ -340,6 +346,21 @@ std::string OwnBody(const char* message) { return std::string("{\"message\":\"")
 void SendOwnAnswer(Poco::Net::HTTPServerResponse& resp, int status, const char* message, bool keepAlive) {
   std::string body = OwnBody(message);
   resp.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+  resp.setChunkedTransferEncoding(false);
+  resp.setContentType("application/json");
+  resp.setKeepAlive(keepAlive && resp.getKeepAlive());
+  resp.sendBuffer(body.data(), body.size());
+}
+
+void SendProcessStatus(Poco::Net::HTTPServerResponse& resp, bool keepAlive) {
+  const char* name = std::getenv("PROCESS_NAME");
+  Json::Value v(Json::objectValue);
+  v["process"] = name != nullptr && *name != '\0' ? name : program_invocation_short_name;
+  v["number"] = ZetoGetProcId();
+  v["state"] = ZetoIsExit() ? "stopping" : "running";
+  std::string body;
+  JsonUtils::ToString(body, v);
+  resp.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_OK);
   resp.setChunkedTransferEncoding(false);
   resp.setContentType("application/json");
   resp.setKeepAlive(keepAlive && resp.getKeepAlive());

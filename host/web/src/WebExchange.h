@@ -145,5 +145,10 @@ ZetoRestCaller ReadCaller(const Poco::Net::HTTPServerRequest& req, const std::st
 std::string OwnBody(const char* message);
 // Sends such an answer whole; keepAlive false closes the connection after it.
 void SendOwnAnswer(Poco::Net::HTTPServerResponse& resp, int status, const char* message, bool keepAlive);
+// The answer to GET / where no module serves "/": 200 with the process's
+// name (PROCESS_NAME, else the program's), its number on the message
+// transport (0 before it registers) and its state ("running", or "stopping"
+// once the exit flag is up), {"process", "number", "state"}.
+void SendProcessStatus(Poco::Net::HTTPServerResponse& resp, bool keepAlive);
 
 }  // namespace zetoweb

@@ -52,6 +52,7 @@ using zetoweb::Link;
 using zetoweb::IoWait;
 using zetoweb::OwnBody;
 using zetoweb::SendOwnAnswer;
+using zetoweb::SendProcessStatus;
 using zetoweb::RequestHead;
 using zetoweb::Stream;
 
@@ -674,7 +675,12 @@ class Engine {
     }
 
     const std::string& uri = head.target;
-    HandlerFactory* factory = m_core.Find(TargetPath(uri));
+    const std::string path = TargetPath(uri);
+    HandlerFactory* factory = m_core.Find(path);
+    if (factory == nullptr && path == "/" && (head.method == "GET" || head.method == "HEAD")) {
+      SendProcessStatus(resp, true);
+      return resp.Finish() && resp.getKeepAlive();
+    }
     if (factory == nullptr) {
       SendOwnAnswer(resp, 404, "no resource at this path", true);
       return resp.Finish() && resp.getKeepAlive();

@@ -26,6 +26,7 @@
 #include "WebTestServer.h"
 #include "WebTestSocket.h"
 #include "ZETOWebServer.h"
+#include "ZetoProcess.h"
 
 using tolva_test::TempDir;
 using tolva_test::WriteFile;
@@ -112,7 +113,6 @@ TEST_F(WebServerTest, LongestRegisteredPathAtOrAboveTheRequestWins) {
       {"/rest/ab", 404, ""},
       {"/rest", 404, ""},
       {"/rest/a%2Fb", 404, ""},
-      {"/", 404, ""},
       {"/other/rest/a", 404, ""},
   };
   for (const auto& c : cases) {
@@ -127,6 +127,42 @@ TEST_F(WebServerTest, LongestRegisteredPathAtOrAboveTheRequestWins) {
       EXPECT_TRUE(a.json.isObject());  // our own answers are JSON too
     }
   }
+}
+
+// GET / tells which process serves the port and its state, so that a port
+// nobody serves is told from a process that is up; other methods find no
+// resource there, and a module that serves "/" keeps it.
+TEST_F(WebServerTest, TheRootNamesTheProcessUnlessAModuleServesIt) {
+  ::setenv("PROCESS_NAME", "webtest", 1);
+  struct Case {
+    const char* target;
+    std::vector<std::string> extra;
+    bool exiting;
+    int status;
+    const char* state;
+  } cases[] = {
+      {"/", {}, false, 200, "running"},
+      {"/?probe=1", {}, false, 200, "running"},
+      {"/", {}, true, 200, "stopping"},
+      {"/", {"-X", "POST"}, false, 404, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + (c.extra.empty() ? "" : " " + c.extra[1]) + (c.exiting ? " exiting" : ""));
+    if (c.exiting) ZetoSetExitFlag();
+    CurlAnswer a = Get(c.target, c.extra);
+    ZetoResetExitFlag();
+    EXPECT_EQ(c.status, a.status);
+    if (c.state == nullptr) continue;
+    EXPECT_EQ("webtest", a.json["process"].asString());
+    EXPECT_EQ(c.state, a.json["state"].asString());
+    EXPECT_EQ(0, a.json["number"].asInt());  // not registered on the message transport here
+  }
+  ::unsetenv("PROCESS_NAME");
+  ASSERT_EQ(ZETOWEB_OK, m_server->regURI("/", new EchoFactory("root")));
+  CurlAnswer a = Get("/");
+  EXPECT_EQ(200, a.status);
+  EXPECT_EQ("root", a.json["route"].asString());
+  EXPECT_EQ(200, Get("/elsewhere").status) << "\"/\" catches what no longer path does";
 }
 
 TEST_F(WebServerTest, EveryMethodReachesTheHandlerWithItsJsonBody) {

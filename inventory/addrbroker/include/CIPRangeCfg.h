@@ -61,7 +61,12 @@ class CIPRangeCfg {
   // holds the range's present addresses (from the range table), which it may
   // only grow. Both are also checked against the rows of the range table
   // (ranges added by command, those added earlier in the same request
-  // included; a change not against its own row). Progress: 5 at the start,
+  // included; a change not against its own row). The IP pool service is told
+  // of what is stored, so that its list (the range queries, the checks) shows
+  // it: a range added is posted as a pool (one the service does not take is
+  // not kept), a change of a stored range changes its pool (one it does not
+  // take puts the row back), a deletion deletes the pool of the range's
+  // bounds first (the row stays when that fails). Progress: 5 at the start,
   // then per range. The service calls (the pool list, the used addresses of
   // the resource service) run on `budget`, the one of the command's hold of
   // the pool lock: once it is used up a range that still needs the service
@@ -70,12 +75,14 @@ class CIPRangeCfg {
   unsigned long AddIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress,
                            IpAllocCallBudget* budget = nullptr);
   unsigned long UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
+  // `present`: the range's row before the change (its pool in the service is
+  // changed too); null changes the row alone.
   unsigned long UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress,
-                              IpAllocCallBudget* budget = nullptr);
+                              IpAllocCallBudget* budget = nullptr, const CIPRangeDtlInfo* present = nullptr);
   // 0 when the change is allowed, 1 when not; `own` is the pool that holds
   // the range's present addresses, or null.
   int CheckIPRangeChange(const CIPRangeDtlInfo* own, const CIPRangeDtlInfo& range);
-  unsigned long DelIPRanges(std::vector<CIPRangeDtlInfo>& ranges);
+  unsigned long DelIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
   // 0x4200503D when used addresses belong to the range.
   unsigned long DelAffirmIPRange(const CIPRangeDtlInfo& range);
 
@@ -114,6 +121,23 @@ class CIPRangeCfg {
   // failure, or the pool service's refusal code.
   unsigned long PostIPPools(const Json::Value& pools, uint16_t share, float& progress,
                             IpAllocCallBudget* budget = nullptr);
+  // The requests that keep the IP pool service's pools those of the range
+  // table: a pool added (POST "/rest/ippoolservice/v1/ipv4pools"), a pool
+  // changed (PUT on the same path; the pool object's "originPoolInfo" names
+  // the present bounds of the pool it replaces) and a pool deleted (POST
+  // ".../ipv4pools/actions/delete"; pools named by "poolInfo" bounds). Each
+  // carries {"ipv4Pools": [...]} and is answered {"result", "retCode"}: 0,
+  // the send's failure, or the service's refusal code; *answered tells
+  // whether the service answered at all.
+  enum class PoolRequest { kAdd = 0, kChange = 1, kDelete = 2 };
+  unsigned long SendIPPools(PoolRequest kind, const Json::Value& pools, IpAllocCallBudget* budget = nullptr,
+                            bool* answered = nullptr);
+  // The pool of one range added, changed (from the bounds of `present`, the
+  // range as the table held it) or deleted (by its bounds).
+  unsigned long AddPoolOfRange(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget = nullptr);
+  unsigned long ChangePoolOfRange(const CIPRangeDtlInfo& present, const CIPRangeDtlInfo& changed,
+                                  IpAllocCallBudget* budget = nullptr);
+  unsigned long DeletePoolOfRange(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget = nullptr);
   // 0, or the failure of the range's subnet resolution (pool incomplete).
   unsigned long FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool, IpAllocCallBudget* budget = nullptr);
   unsigned long GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted, IpAllocCallBudget* budget = nullptr);

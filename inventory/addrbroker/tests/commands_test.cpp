@@ -1126,6 +1126,88 @@ TEST_P(Commands, RangesAddedByCommandAreCheckedForOverlapToo) {
             Rows("select ipRangeName, startIP, endIP from MCDB..nw_IPRangeInfo order by startIP"));
 }
 
+// What the range commands store, the IP pool service lists (both queries
+// read its list): a range added shows, a second of its name is refused, a
+// change grows its pool, a deletion removes it. What the service does not
+// take is not kept: an addition refused leaves no row, a change refused
+// leaves the row as it was, a deletion it does not answer leaves the range.
+TEST_P(Commands, RangesReadBackThroughThePoolService) {
+  auto listed = [] {
+    std::vector<std::string> both;
+    QAsnGetIPRangeReq q;
+    QAsnCfgIPRangeRsp qr;
+    EXPECT_TRUE(Call(11545997, q, qr));
+    EXPECT_EQ(0, qr.error->result.Value());
+    for (const QAsnIPRangeDtlInfo& r : qr.ipranges)
+      both.push_back("q " + AsnOcts2String(r.rangeName) + " " + Ip(r.ipRangeInfo->startIP) + "-" +
+                     Ip(r.ipRangeInfo->endIP));
+    asnkolnacommon::AsnGetIPRangeReq a;
+    asnkolnacommon::AsnGetIPRangeRsp ar;
+    EXPECT_TRUE(Call(11535412, a, ar));
+    for (const asnkolnacommon::AsnIPRangeDtlInfo& r : ar.ipranges)
+      both.push_back("a " + AsnOcts2String(r.rangeName) + " " + Ip(r.ipRangeInfo->startIP) + "-" +
+                     Ip(r.ipRangeInfo->endIP));
+    return both;
+  };
+  auto errorsOf = [](const QAsnCfgIPRangeRsp& rsp) {
+    std::vector<uint32_t> out;
+    if (rsp.error->errList.get() != nullptr)
+      for (const qcommon::QAsnErrInfo& e : *rsp.error->errList.get()) out.push_back(static_cast<uint32_t>(e.errCode.Value()));
+    return out;
+  };
+  auto configure = [&](int type, const std::string& name, const std::string& start, const std::string& end,
+                       int id = 0) {
+    QAsnCfgIPRangeReq req;
+    req.cfgType.Set(type);
+    QAsnIPRangeDtlInfo* r = QRange(req, name, start, end, 2);
+    if (id != 0) r->rangeID.GetOrCreate()->Set(id);
+    QAsnCfgIPRangeRsp rsp;
+    EXPECT_TRUE(Call(11545996, req, rsp));
+    return std::make_pair(errorsOf(rsp), rsp.ipranges.Count() == 1 ? static_cast<int>(rsp.ipranges.begin()->rangeID->Value()) : 0);
+  };
+  auto ippoolFault = [](const std::string& mode) {
+    TheIr().Call("/sim/ippool/fault", R"({"mode": ")" + mode + R"("})", HTTP_OPERATION_PUT);
+  };
+  const uint32_t refusedByService = 1107316737;
+
+  const auto added = configure(1, "rb", "10.40.0.0", "10.40.0.15");
+  EXPECT_EQ(std::vector<uint32_t>{}, added.first);
+  ASSERT_GT(added.second, 0);
+  EXPECT_EQ((std::vector<std::string>{"q rb 10.40.0.0-10.40.0.15", "a rb 10.40.0.0-10.40.0.15"}), listed());
+  // The name is taken, wherever the range lies.
+  EXPECT_EQ(std::vector<uint32_t>{0x420050BB}, configure(1, "rb", "10.41.0.0", "10.41.0.15").first);
+
+  // Grown: listed with its new bounds.
+  const std::vector<std::string> grown = {"rb|" + std::to_string(0x0A280000) + "|" + std::to_string(0x0A28003F)};
+  EXPECT_EQ(std::vector<uint32_t>{}, configure(3, "rb", "10.40.0.0", "10.40.0.63", added.second).first);
+  EXPECT_EQ((std::vector<std::string>{"q rb 10.40.0.0-10.40.0.63", "a rb 10.40.0.0-10.40.0.63"}), listed());
+  EXPECT_EQ(grown, Rows("select ipRangeName, startIP, endIP from MCDB..nw_IPRangeInfo"));
+
+  // Refused by the service: nothing changes.
+  ippoolFault("refuse");
+  EXPECT_EQ(std::vector<uint32_t>{refusedByService}, configure(3, "rb", "10.40.0.0", "10.40.0.127", added.second).first);
+  EXPECT_EQ(std::vector<uint32_t>{refusedByService}, configure(1, "rc", "10.42.0.0", "10.42.0.15").first);
+  ippoolFault("");
+  EXPECT_EQ((std::vector<std::string>{"q rb 10.40.0.0-10.40.0.63", "a rb 10.40.0.0-10.40.0.63"}), listed());
+  EXPECT_EQ(grown, Rows("select ipRangeName, startIP, endIP from MCDB..nw_IPRangeInfo"));
+
+  // Deleted (the commands' deletion needs the secondary authentication,
+  // which no security service answers here): gone from both.
+  std::vector<CIPRangeDtlInfo> del(1);
+  del[0].m_strName = "rb";
+  VUDO_util::TEStr2Ip("10.40.0.0", del[0].m_dwInitIP);
+  VUDO_util::TEStr2Ip("10.40.0.63", del[0].m_dwEndIP);
+  ippoolFault("down");
+  EXPECT_EQ(503u, CIPRangeCfg::Instance()->DelIPRanges(del));
+  ippoolFault("");
+  EXPECT_EQ(1u, Rows("select rangeID from MCDB..nw_IPRangeInfo").size());
+  EXPECT_EQ(0u, CIPRangeCfg::Instance()->DelIPRanges(del));
+  EXPECT_EQ(std::vector<std::string>{}, listed());
+  EXPECT_EQ(0u, Rows("select rangeID from MCDB..nw_IPRangeInfo").size());
+  // The name is free again.
+  EXPECT_EQ(std::vector<uint32_t>{}, configure(1, "rb", "10.41.0.0", "10.41.0.15").first);
+}
+
 TEST_P(Commands, DeletionsNeedTheSecondaryAuthentication) {
   Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('r1', 1, 100, 1)");
   // No security service answers: the deletion does not go on, in either form.

@@ -2,7 +2,7 @@
 // library, NATS, task managers 16 and 17 and the web server): start-up, the
 // sixteen exported command markers, the pre-allocation resource by curl and an
 // address command from another process; without task manager 16 the start-up
-// fails. SQLite and PostgreSQL.
+// fails. tolva-sim-ir is its IP pool service. SQLite and PostgreSQL.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "AsnCodec.h"
 #include "CmdMSG.h"
 #include "IpAllocNumbers.h"
+#include "IrStandIn.h"
 #include "NoTokenCall.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -23,6 +24,20 @@
 
 namespace {
 
+// tolva-sim-ir as the IP pool service of the process (the pools of the
+// ranges it configures), for the whole test program; its certificate is the
+// process's trust.
+addrbroker_test::Ir& TheIr() {
+  static addrbroker_test::Ir* ir = [] {
+    auto* made = new addrbroker_test::Ir("abproc");
+    // Those of the test program, not of the processes it starts.
+    unsetenv("APP_CONF_FILE");
+    unsetenv("PROCESS_NAME");
+    return made;
+  }();
+  return *ir;
+}
+
 struct Proc : tolva_test::SvcBootProcess {
   // `env` adds to (or, named first, replaces) the process environment.
   bool Start(const tolva_test::TempDir& dir, const std::string& deploy, const std::string& tms,
@@ -30,7 +45,7 @@ struct Proc : tolva_test::SvcBootProcess {
     std::vector<std::string> all = env;
     for (const std::string& e :
          {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), std::string("SVCBOOT_MODULES=addrbroker"),
-          "SVCBOOT_TMS=" + tms, std::string("SVCBOOT_WEB=1")})
+          "SVCBOOT_TMS=" + tms, std::string("SVCBOOT_WEB=1"), "TOLVA_TRUSTED_CA=" + TheIr().cert})
       all.push_back(e);
     return SvcBootProcess::Start(3022, dir, "3022-" + tms, all, 20000);
   }
@@ -40,7 +55,8 @@ class Process : public abtest::DbTest {
  protected:
   std::string Extra() const override {
     return R"("defaultDatabase": "MCDB", "nats": {"url": ")" + Nats().Url() +
-           R"("}, "web": {"bind": "127.0.0.1", "port": )" + std::to_string(Port()) + "}";
+           R"("}, "web": {"bind": "127.0.0.1", "port": )" + std::to_string(Port()) +
+           R"(}, "processes": {"svc3022": {"IR": {"ip": "127.0.0.1", "port": )" + std::to_string(TheIr().port) + "}}}";
   }
   // One NATS server for every test of the binary, stopped when it exits.
   static tolva_test::NatsServer& Nats() {
@@ -95,7 +111,9 @@ TEST_P(Process, StartsServesAndRefusesToStartWithoutTaskManager16) {
   EXPECT_EQ(401, Curl("POST", R"({"type": 2, "subnetFDN": "/"})", ""));
   EXPECT_EQ(401, Curl("POST", R"({"type": 2, "subnetFDN": "/"})", "x-user-token: x"));
 
-  // A pushed-address command from another process.
+  // A pushed-address command from another process, while the IP pool
+  // service does not answer.
+  TheIr().Call("/sim/ippool/fault", R"({"mode": "down"})", HTTP_OPERATION_PUT);
   ASSERT_TRUE(ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy) == 0);
   static bool registered = InitProcessEnv(3023, nullptr, false, 0, nullptr, true);
   ASSERT_TRUE(registered);
@@ -120,7 +138,8 @@ TEST_P(Process, StartsServesAndRefusesToStartWithoutTaskManager16) {
   qconcordmgripalloc::QAsnPushUsedIPRsp rsp;
   EXPECT_TRUE(AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen())));
   delete answer;
-  // Served under the pool lock; without an IP pool service the worker's
+  TheIr().Call("/sim/ippool/fault", R"({"mode": ""})", HTTP_OPERATION_PUT);
+  // Served under the pool lock; without the IP pool service the worker's
   // failure is the answer.
   EXPECT_NE(0x420050A1, static_cast<uint32_t>(rsp.result->result.Value())) << tolva_test::ReadFile(p.log);
   // The failure went to the call chain with the handler's text and code.

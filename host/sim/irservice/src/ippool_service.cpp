@@ -22,6 +22,14 @@
 //       [{"resId", "name"}]}...]} adds the pools (ids "post-<n>") and answers
 //       {"result": "success", "retCode": 0}; with the fault "refuse" it adds
 //       nothing and answers {"result": "failed", "retCode": 1107316737}.
+//   PUT /rest/ippoolservice/v1/ipv4pools {"ipv4Pools": [{the pool as POST
+//       has it, "originPoolInfo": {"startIP", "endIP"}}...]} replaces the pool
+//       of those present bounds (id and used addresses kept; none: the pool
+//       is added); answers and faults as POST.
+//   POST /rest/ippoolservice/v1/ipv4pools/actions/delete {"ipv4Pools":
+//       [{"poolInfo": {"startIP", "endIP"}}...]} removes the pools of those
+//       bounds (a pool not there: nothing to remove); answers and faults as
+//       POST.
 //   GET /rest/resource/v1/subnets/instances?conditions=[{"limit", "marker"},
 //       {"simple": {"value": [names]}}] the subnets of those names, a page of
 //       at most "limit" (the stand-in's own page size when smaller), with
@@ -34,6 +42,8 @@
 //                             nearest first]}]} replaces the subnet table
 //   GET /sim/ippool/requests  {"usage": n, "list": n, "lastQuery": "ip=...",
 //                             "posts": [pools per POST], "posted": [pools],
+//                             "changes": [pools per PUT], "deletions":
+//                             [pools per delete],
 //                             "subnetMarkers": [marker of each subnet page
 //                             asked, "" for none], "parentQueries": n}
 //   /sim/reset empties the tables and the faults.
@@ -69,6 +79,7 @@ std::string g_fault;
 int g_usageCount = 0, g_listCount = 0;
 std::string g_lastQuery;
 Json::Value g_posts(Json::arrayValue), g_posted(Json::arrayValue);
+Json::Value g_changes(Json::arrayValue), g_deletions(Json::arrayValue);  // pools per PUT, per delete
 
 struct Subnet {
   std::string name, resId, nativeId;
@@ -213,13 +224,40 @@ void IpPoolLoadNetworkSubnets(const Json::Value& subnets) {
 
 namespace {
 
-void PostPools(const Request& req, Reply& reply) {
+// The bounds of a "poolInfo"-like member: false when it has none.
+bool ReadBounds(const Json::Value& info, uint32_t& start, uint32_t& end) {
+  return info.isObject() && ParseIp(info.get("startIP", "").asString(), start) &&
+         ParseIp(info.get("endIP", "").asString(), end) && start <= end;
+}
+
+// A pool object of a POST or PUT: name, kind, bounds, subnets (by name).
+bool ReadPostedPool(const Json::Value& v, Pool& p) {
+  p.name = v.get("rangeName", "").asString();
+  p.autoAlloc = v.get("isAutoAlloc", 0).asInt();
+  if (!ReadBounds(v["poolInfo"], p.start, p.end)) return false;
+  p.mask = "255.255.255.252";
+  for (const Json::Value& n : v["subnets"]) p.subnets.push_back(n.get("name", "").asString());
+  return true;
+}
+
+std::vector<Pool>::iterator PoolAt(uint32_t start, uint32_t end) {
+  return std::find_if(g_pools.begin(), g_pools.end(),
+                      [&](const Pool& p) { return p.start == start && p.end == end; });
+}
+
+// POST adds the pools, PUT replaces the pool of each object's
+// "originPoolInfo" bounds (its id and used addresses kept; a pool it does not
+// find is added), the delete action removes the pools of the "poolInfo"
+// bounds (none found: nothing to remove). Every pool of the body is checked
+// before the table changes.
+void ChangePools(const Request& req, const std::string& how, Reply& reply) {
   const Json::Value& list = req.json.isObject() ? req.json["ipv4Pools"] : Json::Value::nullSingleton();
   if (!list.isArray()) {
     Error(reply, 400, "a body {\"ipv4Pools\": [...]} is expected");
     return;
   }
-  g_posts.append(list.size());
+  Json::Value& log = how == "add" ? g_posts : how == "change" ? g_changes : g_deletions;
+  log.append(list.size());
   Json::Value answer(Json::objectValue);
   if (g_fault == "refuse") {
     answer["result"] = "failed";
@@ -227,20 +265,37 @@ void PostPools(const Request& req, Reply& reply) {
     Json200(reply, answer);
     return;
   }
-  for (const Json::Value& v : list) {
-    g_posted.append(v);
-    Pool p;
-    p.id = "post-" + std::to_string(++g_postSerial);
-    p.name = v.get("rangeName", "").asString();
-    p.autoAlloc = v.get("isAutoAlloc", 0).asInt();
-    const Json::Value& info = v["poolInfo"];
-    if (!info.isObject() || !ParseIp(info.get("startIP", "").asString(), p.start) ||
-        !ParseIp(info.get("endIP", "").asString(), p.end)) {
-      Error(reply, 400, "a pool needs poolInfo with startIP and endIP");
+  std::vector<Pool> pools(list.size());
+  std::vector<std::pair<uint32_t, uint32_t>> origins(list.size());
+  for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+    const Json::Value& v = list[i];
+    const bool ok = how == "delete" ? ReadBounds(v["poolInfo"], origins[i].first, origins[i].second)
+                                    : ReadPostedPool(v, pools[i]) &&
+                                          (how == "add" ||
+                                           ReadBounds(v["originPoolInfo"], origins[i].first, origins[i].second));
+    if (!ok) {
+      Error(reply, 400,
+            how == "change" ? "a pool needs poolInfo and originPoolInfo with startIP and endIP"
+                            : "a pool needs poolInfo with startIP and endIP");
       return;
     }
-    p.mask = "255.255.255.252";
-    for (const Json::Value& n : v["subnets"]) p.subnets.push_back(n.get("name", "").asString());
+  }
+  for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+    if (how == "add") g_posted.append(list[i]);
+    const auto at = how == "add" ? g_pools.end() : PoolAt(origins[i].first, origins[i].second);
+    if (how == "delete") {
+      if (at != g_pools.end()) g_pools.erase(at);
+      continue;
+    }
+    Pool& p = pools[i];
+    if (at != g_pools.end()) {
+      p.id = at->id;
+      for (uint32_t ip : at->used)
+        if (ip >= p.start && ip <= p.end) p.used.insert(ip);
+      *at = p;
+      continue;
+    }
+    p.id = "post-" + std::to_string(++g_postSerial);
     g_pools.push_back(p);
   }
   std::sort(g_pools.begin(), g_pools.end(), [](const Pool& a, const Pool& b) { return a.id < b.id; });
@@ -317,6 +372,8 @@ void IpPoolReset() {
   std::lock_guard<std::mutex> lock(g_poolMutex);
   g_posts = Json::Value(Json::arrayValue);
   g_posted = Json::Value(Json::arrayValue);
+  g_changes = Json::Value(Json::arrayValue);
+  g_deletions = Json::Value(Json::arrayValue);
   g_subnets.clear();
   g_subnetPage = 1000;
   g_subnetMarkers = Json::Value(Json::arrayValue);
@@ -332,10 +389,11 @@ bool IpPoolHandle(const Request& req, Reply& reply) {
   static const std::string kBase = "/rest/ippoolservice/v1/ipv4pools";
   const bool usage = req.path == kBase + "/usage";
   const bool list = req.path == kBase;
+  const bool deletion = req.path == kBase + "/actions/delete";
   const bool control = req.path.compare(0, 12, "/sim/ippool/") == 0;
   const bool subnets = req.path == "/rest/resource/v1/subnets/instances";
   const bool parents = req.path == "/rest/resource/v2/nodes/action/query-parent-by-native-ids";
-  if (!usage && !list && !control && !subnets && !parents) return false;
+  if (!usage && !list && !deletion && !control && !subnets && !parents) return false;
   std::lock_guard<std::mutex> lock(g_poolMutex);
   if (subnets || parents) {
     if (req.method != (subnets ? "GET" : "POST")) {
@@ -347,11 +405,13 @@ bool IpPoolHandle(const Request& req, Reply& reply) {
     }
     return true;
   }
-  if (list && req.method == "POST") {
-    if (g_fault == "down") {
+  if ((list && (req.method == "POST" || req.method == "PUT")) || deletion) {
+    if (deletion && req.method != "POST") {
+      Error(reply, 405, "only POST");
+    } else if (g_fault == "down") {
       Error(reply, 503, "pool service unavailable");
     } else {
-      PostPools(req, reply);
+      ChangePools(req, deletion ? "delete" : req.method == "PUT" ? "change" : "add", reply);
     }
     return true;
   }
@@ -373,6 +433,8 @@ bool IpPoolHandle(const Request& req, Reply& reply) {
       v["lastQuery"] = g_lastQuery;
       v["posts"] = g_posts;
       v["posted"] = g_posted;
+      v["changes"] = g_changes;
+      v["deletions"] = g_deletions;
       v["subnetMarkers"] = g_subnetMarkers;
       v["parentQueries"] = g_parentQueries;
       Json200(reply, v);

@@ -76,7 +76,7 @@ unsigned long Apply(int64_t cfgType, std::vector<CIPRangeDtlInfo>& ranges, std::
   text = res != nullptr ? res : "";
   CIPRangeCfg* cfg = CIPRangeCfg::Instance();
   if (cfgType == 1) return cfg->AddIPRanges(ranges, &budget);
-  if (cfgType == 2) return cfg->DelIPRanges(ranges);
+  if (cfgType == 2) return cfg->DelIPRanges(ranges, &budget);
   return cfg->UpdateIPRanges(ranges, &budget);
 }
 

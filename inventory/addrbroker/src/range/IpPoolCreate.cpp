@@ -18,6 +18,7 @@
 namespace {
 
 const char* const kPoolPath = "/rest/ippoolservice/v1/ipv4pools";
+const char* const kPoolDeletePath = "/rest/ippoolservice/v1/ipv4pools/actions/delete";
 const char* const kSubnetPath = "/rest/resource/v1/subnets/instances";
 const char* const kParentPath = "/rest/resource/v2/nodes/action/query-parent-by-native-ids";
 
@@ -83,26 +84,79 @@ unsigned long CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch
 
 unsigned long CIPRangeCfg::PostIPPools(const Json::Value& pools, uint16_t share, float& progress,
                                        IpAllocCallBudget* budget) {
+  bool answered = false;
+  const unsigned long rc = SendIPPools(PoolRequest::kAdd, pools, budget, &answered);
+  if (answered) {  // taken or refused: the batch is done
+    progress += static_cast<float>(share) * 0.8f;
+    VUDO_util::SendProgress(static_cast<int>(progress));
+  }
+  return rc;
+}
+
+unsigned long CIPRangeCfg::SendIPPools(PoolRequest kind, const Json::Value& pools, IpAllocCallBudget* budget,
+                                       bool* answered) {
+  struct Way {
+    UMINV_util::HttpMsgHandler::ENMHttpReqType method;
+    const char* path;
+    const char* tag;
+    const char* refused;
+  };
+  static const Way kWays[] = {
+      {UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolPath, "[CreatIPPool]", "Creat IP pool failed"},
+      {UMINV_util::HttpMsgHandler::HTTP_REQ_PUT, kPoolPath, "[ChangeIPPool]", "Change IP pool failed"},
+      {UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolDeletePath, "[DeleteIPPool]", "Delete IP pool failed"},
+  };
+  const Way& way = kWays[static_cast<int>(kind)];
   Json::Value body(Json::objectValue);
   body["ipv4Pools"] = pools;
   UMINV_util::HttpMsgPara para;
   UMINV_util::HttpMsgParaBase* part = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_BODY);
   if (part == nullptr) return IPALLOC_REST_FAILED;
   part->m_jsonPara = body;
-  const long seconds = IpAllocCallBudget::TimeoutOf(budget, "[CreatIPPool]Send httpMsg");
+  const long seconds = IpAllocCallBudget::TimeoutOf(budget, (std::string(way.tag) + "Send httpMsg").c_str());
   if (seconds <= 0) return static_cast<unsigned long>(IPALLOC_REST_TRANSPORT);
-  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolPath, seconds);
+  UMINV_util::HttpMsgHandler handler(way.method, way.path, seconds);
   Json::Value rsp;
   const unsigned long rc = handler.Send(para, rsp);
   if (rc != 0) {
-    IpAllocLog("[CreatIPPool]Send httpMsg failed, %lu", rc);
+    IpAllocLog("%sSend httpMsg failed, %lu", way.tag, rc);
     return rc;
   }
+  if (answered != nullptr) *answered = true;
   const unsigned long ret = GetIPPoolRetCode(rsp);
-  if (ret != 0) IpAllocLog("[CreatIPPool]Creat IP pool failed, %lu", ret);
-  progress += static_cast<float>(share) * 0.8f;
-  VUDO_util::SendProgress(static_cast<int>(progress));
+  if (ret != 0) IpAllocLog("%s%s, %lu", way.tag, way.refused, ret);
   return ret;
+}
+
+unsigned long CIPRangeCfg::AddPoolOfRange(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget) {
+  Json::Value pool(Json::objectValue);
+  const unsigned long rc = FillIPPoolJson(range, pool, budget);
+  if (rc != 0) return rc;
+  Json::Value pools(Json::arrayValue);
+  pools.append(pool);
+  return SendIPPools(PoolRequest::kAdd, pools, budget);
+}
+
+unsigned long CIPRangeCfg::ChangePoolOfRange(const CIPRangeDtlInfo& present, const CIPRangeDtlInfo& changed,
+                                             IpAllocCallBudget* budget) {
+  Json::Value pool(Json::objectValue);
+  const unsigned long rc = FillIPPoolJson(changed, pool, budget);
+  if (rc != 0) return rc;
+  pool["originPoolInfo"]["startIP"] = VUDO_util::TEIP2Str(present.m_dwInitIP);
+  pool["originPoolInfo"]["endIP"] = VUDO_util::TEIP2Str(present.m_dwEndIP);
+  Json::Value pools(Json::arrayValue);
+  pools.append(pool);
+  return SendIPPools(PoolRequest::kChange, pools, budget);
+}
+
+unsigned long CIPRangeCfg::DeletePoolOfRange(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget) {
+  Json::Value pool(Json::objectValue);
+  pool["rangeName"] = range.m_strName;
+  pool["poolInfo"]["startIP"] = VUDO_util::TEIP2Str(range.m_dwInitIP);
+  pool["poolInfo"]["endIP"] = VUDO_util::TEIP2Str(range.m_dwEndIP);
+  Json::Value pools(Json::arrayValue);
+  pools.append(pool);
+  return SendIPPools(PoolRequest::kDelete, pools, budget);
 }
 
 unsigned long CIPRangeCfg::GetIPPoolRetCode(const Json::Value& rsp) {

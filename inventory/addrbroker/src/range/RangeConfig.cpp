@@ -114,7 +114,10 @@ unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpA
     }
     const unsigned long one = AddIPRange(r, b.share, b.progress, &time);
     r.m_lResult = static_cast<int64_t>(one);
-    if (one == 0) b.stored.push_back(r);  // a later range of the same request may not overlap it
+    if (one == 0) {  // the service holds it now: a later range of the same request is checked against it
+      b.stored.push_back(r);
+      b.pools.push_back(r);
+    }
     if (result == 0) result = one;
   }
   return result;
@@ -146,6 +149,12 @@ unsigned long CIPRangeCfg::AddIPRange(CIPRangeDtlInfo& range, uint16_t share, fl
     if (rc != 0) {
       DelIPRange(id);
       IpAllocErr("CIPRangeCfg::AddIPRange SynAllUsedIPbyRange failed", static_cast<long long>(rc));
+    } else if ((rc = AddPoolOfRange(range, budget)) != 0) {
+      // The pool service is where ranges are listed and checked: a range it
+      // did not take is not kept.
+      DelIPRange(id);
+      IpAllocErr("CIPRangeCfg::AddIPRange the IP pool service did not take the range " + range.m_strName,
+                 static_cast<long long>(rc));
     } else {
       range.m_iRangeID = static_cast<int32_t>(id);
     }
@@ -188,7 +197,10 @@ unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges, 
       r.m_lResult = static_cast<int64_t>(result = kOverlap);
       continue;
     }
-    const unsigned long one = UpdateIPRange(r, b.share, b.progress, &time);
+    const CIPRangeDtlInfo* present = nullptr;
+    for (const CIPRangeDtlInfo& s : b.stored)
+      if (r.m_iRangeID > 0 && s.m_iRangeID == r.m_iRangeID) present = &s;
+    const unsigned long one = UpdateIPRange(r, b.share, b.progress, &time, present);
     r.m_lResult = static_cast<int64_t>(one);
     if (result == 0) result = one;
   }
@@ -196,7 +208,7 @@ unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges, 
 }
 
 unsigned long CIPRangeCfg::UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress,
-                                         IpAllocCallBudget* budget) {
+                                         IpAllocCallBudget* budget, const CIPRangeDtlInfo* present) {
   uint32_t rc = 0;
   {
     dao::CSqlSession session("MCDB");
@@ -206,6 +218,23 @@ unsigned long CIPRangeCfg::UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share,
   if (rc != 0) {
     IpAllocErr("[UpdateIPRange]UpdateIPRangeByRangeID failed", rc);
     return rc;
+  }
+  if (present != nullptr) {
+    // The pool service follows the row (which keeps its name and kind); a
+    // change it does not take puts the row back as it was.
+    CIPRangeDtlInfo changed = range;
+    changed.m_strName = present->m_strName;
+    changed.m_isAutoAlloc = present->m_isAutoAlloc;
+    const unsigned long told = ChangePoolOfRange(*present, changed, budget);
+    if (told != 0) {
+      IpAllocErr("[UpdateIPRange]the IP pool service did not take the change of range " + present->m_strName,
+                 static_cast<long long>(told));
+      dao::CSqlSession session("MCDB");
+      CIpAllocDBAccessMgr db(&session);
+      if (const uint32_t back = db.UpdateIPRangeByRangeID(*present); back != 0)
+        IpAllocErr("[UpdateIPRange]UpdateIPRangeByRangeID failed", back);
+      return told;
+    }
   }
   progress = std::min(100.0f, progress + static_cast<float>(share) * 0.5f);
   Report(progress);
@@ -221,10 +250,21 @@ unsigned long CIPRangeCfg::UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share,
   return rc;
 }
 
-unsigned long CIPRangeCfg::DelIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
+unsigned long CIPRangeCfg::DelIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget) {
+  IpAllocCallBudget own(IpAllocRestAgent::kServiceSeconds);
+  IpAllocCallBudget& time = budget != nullptr ? *budget : own;
   unsigned long first = 0;
   for (CIPRangeDtlInfo& r : ranges) {
-    const unsigned long rc = DelIPRange(r);
+    // The pool goes first: a range the service still lists stays in the
+    // table too. A row whose deletion then fails is deleted by a retry (the
+    // service takes the deletion of a pool it no longer has).
+    unsigned long rc = DeletePoolOfRange(r, &time);
+    if (rc == 0) {
+      rc = DelIPRange(r);
+      if (rc != 0)
+        IpAllocErr("[DelIPRanges]the pool of range " + r.m_strName + " is deleted, its row is not",
+                   static_cast<long long>(rc));
+    }
     r.m_lResult = static_cast<int64_t>(rc);
     if (first == 0) first = rc;
   }
