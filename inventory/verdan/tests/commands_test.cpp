@@ -45,6 +45,7 @@ using vtest::Sql;
 struct StandIn : vtest::RestTest {
   using RestTest::SetUpTestSuite;
   using RestTest::Sim;
+  using RestTest::Lines;
   using RestTest::TearDownTestSuite;
   void TestBody() override {}
 };
@@ -572,16 +573,30 @@ TEST_P(Commands, AlarmSynchronisation) {
   asnkolnadalarm::AsnSynNEAlmReq q;
   q.userID = static_cast<long long>(user);
   *q.objList.Append() = 5;
+  // Whether a line written since `mark` lines holds the text.
+  auto tracedSince = [](size_t mark, const std::string& text) {
+    const std::vector<std::string> lines = StandIn::Lines();
+    for (size_t i = mark; i < lines.size(); ++i)
+      if (lines[i].find(text) != std::string::npos) return true;
+    return false;
+  };
   for (uint32_t code : {11534865u, 11538098u}) {
     SCOPED_TRACE(code);
     auto handler = code == 11534865u ? &NSTN_verdan::OnAlarmOfVerdan : &NSTN_verdan::OnQimplAlarmOfVerdan;
     const size_t before = NewAudit().size();
+    // A right refused: an empty list, and no trace of the handler's own.
+    size_t mark = StandIn::Lines().size();
     asnkolnadalarm::AsnSynNEAlmRetList refused;
-    Run(handler, code, q, refused, plain);  // a right refused: an empty list
+    Run(handler, code, q, refused, plain);
     EXPECT_EQ(0u, refused.Count());
+    EXPECT_FALSE(tracedSince(mark, "CheckTokenUserValid failed"));
+    // A token that does not verify: the checked entry traces the token
+    // check's failure.
+    mark = StandIn::Lines().size();
     asnkolnadalarm::AsnSynNEAlmRetList noToken;
     Run(handler, code, q, noToken, "not-a-token");
     EXPECT_EQ(0u, noToken.Count());
+    EXPECT_EQ(code == 11534865u, tracedSince(mark, "[OnAlarmOfVerdan] CheckTokenUserValid failed"));
     // Refusals are logged by the rights check itself; count the handler's own.
     const size_t afterRefusals = NewAudit().size();
     asnkolnadalarm::AsnSynNEAlmRetList list;

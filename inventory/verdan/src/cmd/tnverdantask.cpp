@@ -280,6 +280,7 @@ void OnAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnkolnadalarm::AsnSynNEAlmReq*>(reqA);
   auto* rsp = dynamic_cast<asnkolnadalarm::AsnSynNEAlmRetList*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
+  if (!TokenOk(task, "[OnAlarmOfVerdan] CheckTokenUserValid failed\n")) return;
   uint32_t caller = kServerCaller;
   if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &caller) != 0) return;
   const uint64_t code = ForwardAlarm("OnAlarmOfVerdan", req, rsp);
