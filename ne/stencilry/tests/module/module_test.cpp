@@ -442,8 +442,15 @@ World& TheWorld() {
 // A synchronous request of `code` with the body `bytes` to task manager `tm`
 // of this process: with a token, a client's from its terminal; without, a
 // server process's own. Null when the token cannot be set.
-CmdMSG* Request(uint32_t code, const std::string& bytes, uint8_t tm, const std::string& token) {
+// A request marked as received from outside (`outside`) is no server
+// process's however it is delivered.
+CmdMSG* Request(uint32_t code, const std::string& bytes, uint8_t tm, const std::string& token, bool outside = false) {
   CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
+  if (outside) {
+    ZetoMsgOrigin o;
+    o.kind = ZETO_ORIGIN_REMOTE;
+    ZetoMsgSetOrigin(m, o);
+  }
   m->m_ulCmdCode = code;
   m->m_usDstProcId = 3022;
   m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
@@ -461,11 +468,15 @@ CmdMSG* Request(uint32_t code, const std::string& bytes, uint8_t tm, const std::
   return m;
 }
 
+// The token kOutside: no token, on a request received from outside.
+const std::string kOutside = "<outside>";
+
 template <class Rsp>
 bool Send(uint32_t code, const AsnType* req, Rsp& rsp, const std::string& token, uint8_t tm = 1, int timeout = 120) {
   std::string enc;
   if (req != nullptr && !AsnEncode(*req, enc)) return false;
-  CmdMSG* m = Request(code, enc, tm, token);
+  const bool outside = token == kOutside;
+  CmdMSG* m = Request(code, enc, tm, outside ? std::string() : token, outside);
   if (m == nullptr) return false;
   std::string answer;
   return tolva_test::ExchangeSync(m, timeout, answer) && AsnDecode(rsp, answer) != 0;
@@ -1028,9 +1039,10 @@ TEST_P(StencilryModuleTest, TemplateByNameForAnUnmanagedNeIsRefused) {
 }
 
 // A refusal answers the code of the check that failed: the token check's
-// for a token that does not verify (forged, or shown from another terminal
-// than it was issued for), the right check's for a user without the
-// command's right; nothing is stored. Commands that ask the right before
+// for a request from outside without a token and for a token that does not
+// verify (forged, or shown from another terminal than it was issued for),
+// the right check's for a user without the command's right; nothing is
+// stored. Commands that ask the right before
 // the token (template list 47879, by-name set 11536328) answer a forged
 // token with the right check's code; a token the right check passes but
 // that was shown from another terminal meets the token check after it.
@@ -1045,7 +1057,8 @@ TEST_P(StencilryModuleTest, RefusalsAnswerTheCodeOfTheCheckThatFailed) {
     int32_t code;
     int32_t rightFirstCode;
   };
-  const Who callers[] = {{"a forged token", forged, ERR_TOKEN_REFUSED, ERR_NO_RIGHT},
+  const Who callers[] = {{"no token, from outside", kOutside, ERR_TOKEN_REFUSED, ERR_NO_RIGHT},
+                         {"a forged token", forged, ERR_TOKEN_REFUSED, ERR_NO_RIGHT},
                          {"a token of another terminal", elsewhere, ERR_TOKEN_REFUSED, ERR_TOKEN_REFUSED},
                          {"a user without the right", m_guest, ERR_NO_RIGHT, ERR_NO_RIGHT}};
   for (const Who& w : callers) {
