@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "JsonUtils.h"
@@ -94,7 +95,7 @@ bool ManagesTheNes(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerRespo
                    const std::vector<std::string>& ips) {
   if (ns_satchel::CallerOf(ZetoRestCallerOf(req)).kind == ns_satchel::CallerKind::kServer) return true;
   std::set<uint64_t> nes;
-  for (const std::string& ip : ips) {
+  for (const std::string& ip : std::set<std::string>(ips.begin(), ips.end())) {
     uint32_t ne = 0;
     if (MapWright::RestGetDevIDByDevIP(ip, ne) != 0) {
       LogProcess::Warn("[NeTrapServerHandler] " + req.getURI() + " refused: " + ip + " names no NE",
