@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -264,17 +265,67 @@ TEST_P(Commands, CreateListReadChange) {
   EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan where iNMID = 777").empty());
 }
 
+// The entry checks: a token that does not verify is traced with the
+// handler's text and leaves the response as its factory made it; a user
+// without the right gets the right check's code (handlers with a right
+// check) and nothing is stored.
 TEST_P(Commands, TokenAndRights) {
   uint32_t user = 0;
   const std::string plain = Operator(false, user);
-  asnverdan::AsnCreateNMReq q = Create("nm-x", 0x0a000001);
-  asnverdan::AsnCreateNMRsp refused;
-  Run(&NSTN_verdan::OnCreateNM, 11534896, q, refused, plain);
-  EXPECT_EQ(1107316857, Code(*refused.result));
-  EXPECT_FALSE(refused.result->isSuccess.Value());
-  asnverdan::AsnCreateNMRsp bad;
-  Run(&NSTN_verdan::OnCreateNM, 11534896, q, bad, "not-a-token");
-  EXPECT_TRUE(bad.result->retCode.IsNull());
+  asnverdan::AsnCreateNMReq create = Create("nm-x", 0x0a000001);
+  asnverdan::AsnSetNMAttribReq set;
+  set.nmID = 5;
+  set.strName = "nm-y";
+  AsnNullReq none;
+  AsnGetNMAttribReq get;
+  get.id = 5;
+  struct Case {
+    const char* trace;
+    // The result code of the handler's answer for the token (-1: none set).
+    std::function<long long(const std::string&)> code;
+    long long rightless;
+  };
+  auto codeOf = [](const AsnSingleReturn& r) { return r.retCode.IsNull() ? -1LL : r.retCode->Value(); };
+  const Case cases[] = {
+      {"[OnCreateNM] CheckTokenValid failed",
+       [&](const std::string& t) {
+         asnverdan::AsnCreateNMRsp r;
+         Run(&NSTN_verdan::OnCreateNM, 11534896, create, r, t);
+         return codeOf(*r.result);
+       },
+       1107316857},
+      {"[OnSetNMAttrib] CheckTokenValid failed",
+       [&](const std::string& t) {
+         asnverdan::AsnSetNMAttribRsp r;
+         Run(&NSTN_verdan::OnSetNMAttrib, 11534895, set, r, t);
+         return codeOf(*r.result);
+       },
+       1107316857},
+      {"[OnLoadAllNM] CheckTokenUserValid failed",
+       [&](const std::string& t) {
+         asnverdan::AsnLoadNMAttribRsp r;
+         Run(&NSTN_verdan::OnLoadAllNM, 11534894, none, r, t);
+         return codeOf(*r.result);
+       },
+       1107316857},
+      {"[OnGetNMAttrib] CheckTokenValid failed",
+       [&](const std::string& t) {
+         asnverdan::AsnGetNMAttributeRsp r;
+         Run(&NSTN_verdan::OnGetNMAttrib, 11534893, get, r, t);
+         return codeOf(*r.nmbaseinfo->result);
+       },
+       0},  // a read: served (no such NM)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    const size_t mark = StandIn::Lines().size();
+    EXPECT_EQ(-1, c.code("not-a-token"));
+    const std::vector<std::string> lines = StandIn::Lines();
+    bool traced = false;
+    for (size_t i = mark; i < lines.size(); ++i) traced = traced || lines[i].find(c.trace) != std::string::npos;
+    EXPECT_TRUE(traced);
+    if (c.rightless != 0) EXPECT_EQ(c.rightless, c.code(plain));
+  }
   EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan").empty());
   // The result-file list answers the factory's response.
   asncorvel::AsnGetResultFileListReq fq;
