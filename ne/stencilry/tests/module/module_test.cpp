@@ -113,6 +113,19 @@ void HostLine(int, const char*, const char* text) {
   std::lock_guard<std::mutex> l(g_mutex);
   g_lines.emplace_back(text);
 }
+// The lines caught so far, and whether one caught after the first `mark`
+// holds the text.
+size_t LineCount() {
+  std::lock_guard<std::mutex> l(g_mutex);
+  return g_lines.size();
+}
+bool LoggedSince(size_t mark, const std::string& text) {
+  std::lock_guard<std::mutex> l(g_mutex);
+  for (size_t i = mark; i < g_lines.size(); ++i)
+    if (g_lines[i].find(text) != std::string::npos) return true;
+  return false;
+}
+
 int OnProgress(CmdMSG* msg, std::string&, ZetoGnlTask*) {
   VUDO_util::ProgressReport r;
   if (VUDO_util::DecodeProgressReport(msg->Body(), msg->BodyLen(), r)) {
@@ -1069,8 +1082,14 @@ TEST_P(StencilryModuleTest, RefusalsAnswerTheCodeOfTheCheckThatFailed) {
     *add.oResTelnetTmpl->oResTelnetPara = Para(kLoginPwd);
     add.oResTelnetTmpl->iTemplType.GetOrCreate()->Set(0);
     dmf_res_asn::AsnResParaTmplResp ar;
+    const size_t mark = LineCount();
     ASSERT_TRUE(Send(47876, add, ar, w.token));
     EXPECT_EQ(w.code, ar.oResult->iCode.Value());
+    // The token check's refusal is logged with the handler's name; the
+    // right check logs its own, the handler nothing further.
+    const std::string tokenLine = "[OnAddTelnetTmpl] CheckTokenValid " + std::to_string(ERR_TOKEN_REFUSED);
+    EXPECT_EQ(w.code == ERR_TOKEN_REFUSED, LoggedSince(mark, tokenLine));
+    EXPECT_FALSE(LoggedSince(mark, "[OnAddTelnetTmpl]refused"));
     dmf_res_asn::AsnResDelTemplReq del;
     del.iUserID.Set(m_uid);
     del.lstTemplateID.Append()->Set(3);
