@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -136,6 +135,21 @@ class Commands : public ::testing::TestWithParam<std::string> {
     ZETOsm::IssueToken(id, "10.1.2.3", 3600, token);
     return token;
   }
+  // The retCode of the result of the handler's answer to `req` sent with the
+  // token (-1: none set).
+  template <class Rsp>
+  long long RetCodeOf(void (*handler)(AsnType*, AsnType*, ZetoGnlTask*), uint32_t code, AsnType& req,
+                      const std::string& token) {
+    Rsp rsp;
+    Run(handler, code, req, rsp, token);
+    const AsnSingleReturn& r = ResultOf(rsp);
+    return r.retCode.IsNull() ? -1LL : static_cast<long long>(r.retCode->Value());
+  }
+  template <class Rsp>
+  static const AsnSingleReturn& ResultOf(const Rsp& rsp) {
+    return *rsp.result;
+  }
+  static const AsnSingleReturn& ResultOf(const asnverdan::AsnGetNMAttributeRsp& rsp) { return *rsp.nmbaseinfo->result; }
   void Run(void (*handler)(AsnType*, AsnType*, ZetoGnlTask*), uint32_t code, AsnType& req, AsnType& rsp,
            const std::string& token) {
     CmdMSG* m = utiltest::MakeClientMsg(code, token);
@@ -279,52 +293,35 @@ TEST_P(Commands, TokenAndRights) {
   AsnNullReq none;
   AsnGetNMAttribReq get;
   get.id = 5;
+  using Handler = void (*)(AsnType*, AsnType*, ZetoGnlTask*);
   struct Case {
     const char* trace;
-    // The result code of the handler's answer for the token (-1: none set).
-    std::function<long long(const std::string&)> code;
-    long long rightless;
+    Handler handler;
+    uint32_t code;
+    AsnType& req;
+    // The retCode of the answer to the token (-1: none set).
+    long long (Commands::*answer)(Handler, uint32_t, AsnType&, const std::string&);
+    long long rightless;  // 0: a read, served
   };
-  auto codeOf = [](const AsnSingleReturn& r) { return r.retCode.IsNull() ? -1LL : r.retCode->Value(); };
   const Case cases[] = {
-      {"[OnCreateNM] CheckTokenValid failed",
-       [&](const std::string& t) {
-         asnverdan::AsnCreateNMRsp r;
-         Run(&NSTN_verdan::OnCreateNM, 11534896, create, r, t);
-         return codeOf(*r.result);
-       },
-       1107316857},
-      {"[OnSetNMAttrib] CheckTokenValid failed",
-       [&](const std::string& t) {
-         asnverdan::AsnSetNMAttribRsp r;
-         Run(&NSTN_verdan::OnSetNMAttrib, 11534895, set, r, t);
-         return codeOf(*r.result);
-       },
-       1107316857},
-      {"[OnLoadAllNM] CheckTokenUserValid failed",
-       [&](const std::string& t) {
-         asnverdan::AsnLoadNMAttribRsp r;
-         Run(&NSTN_verdan::OnLoadAllNM, 11534894, none, r, t);
-         return codeOf(*r.result);
-       },
-       1107316857},
-      {"[OnGetNMAttrib] CheckTokenValid failed",
-       [&](const std::string& t) {
-         asnverdan::AsnGetNMAttributeRsp r;
-         Run(&NSTN_verdan::OnGetNMAttrib, 11534893, get, r, t);
-         return codeOf(*r.nmbaseinfo->result);
-       },
-       0},  // a read: served (no such NM)
+      {"[OnCreateNM] CheckTokenValid failed", &NSTN_verdan::OnCreateNM, 11534896, create,
+       &Commands::RetCodeOf<asnverdan::AsnCreateNMRsp>, 1107316857},
+      {"[OnSetNMAttrib] CheckTokenValid failed", &NSTN_verdan::OnSetNMAttrib, 11534895, set,
+       &Commands::RetCodeOf<asnverdan::AsnSetNMAttribRsp>, 1107316857},
+      {"[OnLoadAllNM] CheckTokenUserValid failed", &NSTN_verdan::OnLoadAllNM, 11534894, none,
+       &Commands::RetCodeOf<asnverdan::AsnLoadNMAttribRsp>, 1107316857},
+      {"[OnGetNMAttrib] CheckTokenValid failed", &NSTN_verdan::OnGetNMAttrib, 11534893, get,
+       &Commands::RetCodeOf<asnverdan::AsnGetNMAttributeRsp>, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
     const size_t mark = StandIn::Lines().size();
-    EXPECT_EQ(-1, c.code("not-a-token"));
+    EXPECT_EQ(-1, (this->*c.answer)(c.handler, c.code, c.req, "not-a-token"));
     const std::vector<std::string> lines = StandIn::Lines();
     bool traced = false;
     for (size_t i = mark; i < lines.size(); ++i) traced = traced || lines[i].find(c.trace) != std::string::npos;
     EXPECT_TRUE(traced);
-    if (c.rightless != 0) EXPECT_EQ(c.rightless, c.code(plain));
+    if (c.rightless != 0) EXPECT_EQ(c.rightless, (this->*c.answer)(c.handler, c.code, c.req, plain));
   }
   EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan").empty());
   // The result-file list answers the factory's response.
