@@ -2,7 +2,8 @@
 // answered, against the dispatcher process as tolva-launch runs it with
 // libferrystone, on each back end of the user directory: user ids by name
 // (1159) and the devices a user manages (1028) need the command's right;
-// the right checks of any user (1030) are for server processes only. The
+// the right checks of any user (1030) are for server processes only (a user
+// gets the empty list). The
 // questions about the holder of a token the request names (its rights, 1163;
 // administrator membership, 1170) are answered to a user only about its own
 // token, to a server process about any; a forged token or another user's is
@@ -110,14 +111,14 @@ TEST_P(DispatcherTrust, QuestionsAboutOtherUsersNeedTheRightOrAServerProcess) {
     const char* req;
     std::string json;
     const char* rsp;
-    long rightless, holder;  // error codes
+    long rightless, holder;  // error codes (1030: 0 and the empty list)
     const char* served;      // in the holder's answer
   };
   const std::vector<Row> rows = {
       {1159, "AsnGetUserIDByNameReq", R"({"strUserNameList": ["subject"]})", "AsnGetUserIDByNameRsp", kRefused, 0,
        "4242"},
       {1028, "AsnTopoIfRefreshDevSnmpParaReq", "[4242]", "AsnTopoIfRefreshDevSnmpParaReq", kRefused, 0, "71"},
-      {1030, "AsnSMRightCheckReq", rightCheck, "ASNULList", kRefused, kRefused, nullptr},
+      {1030, "AsnSMRightCheckReq", rightCheck, "ASNULList", 0, 0, nullptr},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.code);

@@ -99,7 +99,8 @@ TEST_P(GatehouseTrust, EveryRestResourceServesOnlyItsCallers) {
     std::string kept, made;
     std::vector<Caller> callers;
   } resources[] = {
-      {"NE trap-server bindings (written by NE managers and holders of the registry's right)",
+      {"NE trap-server bindings (written by NE managers and holders of the registry's right for the NEs they "
+       "manage)",
        {"GET", "/rest/gatehouse/v1/netrapserver", ""},
        {{"POST", "/rest/gatehouse/v1/netrapserver/action/regist", R"([{"neIP": "10.77.0.9", "trapServerID": 9}])"}},
        {{"POST", "/rest/gatehouse/v1/netrapserver/action/regist", R"([{"neIP": "10.77.0.1", "trapServerID": 1}])"},
@@ -109,7 +110,8 @@ TEST_P(GatehouseTrust, EveryRestResourceServesOnlyItsCallers) {
        {{"nobody", none, {401, 401, 401}},
         {"a user without a right", plain, {200, 403, 403}},
         {"a user with another right of the module", ftpKeeper, {200, 403, 403}},
-        {"a user with the registry's right", trapKeeper, {200, 200, 200}}}},
+        {"a user with the registry's right who manages no NE", trapKeeper, {200, 403, 403}},
+        {"an NE manager", server, {200, 200, 200}}}},
       {"FTP application accounts",
        {"GET", "/rest/gatehouse/v1/ftpappaccount/", ""},
        {{"POST", "/rest/gatehouse/v1/ftpappaccount",

@@ -401,40 +401,54 @@ TEST_P(FibreTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnBothEnds) {
   EXPECT_NE(std::string::npos, FibreNames().find("trust-c1-renamed;"));
 }
 
-// Command 2621802: a lock needs the command's right and is held by its
-// caller. Nobody and a user without the right neither take nor release one;
-// a user's lock is released only by that user (or a server process).
+// Command 2621802: a lock needs the command's right and the right of the
+// locked object (a fibre whose two ends the user manages), and is held by its
+// caller. Nobody, a user without the right, a user managing one end only
+// and a user asking for an object that is no fibre neither take nor release
+// one; a user's lock is released only by that user (or a server process).
 TEST_P(FibreTrust, ObjectLockBelongsToItsHolder) {
   StartInstall();
   if (HasFatalFailure()) return;
-  const std::string ann = User("lock-ann", {2621802}, {}), bob = User("lock-bob", {2621802}, {}),
-                    cid = User("lock-cid", {}, {});
-  ASSERT_FALSE(ann.empty() || bob.empty() || cid.empty());
-  auto lock = [&](const std::string& token, int type) {
+  const std::string maker = User("lock-maker", {2621583}, {kZ, kW});
+  const std::string ann = User("lock-ann", {2621802}, {kZ, kW}), bob = User("lock-bob", {2621802}, {kZ, kW}),
+                    cid = User("lock-cid", {}, {kZ, kW}), dan = User("lock-dan", {2621802}, {kZ});
+  ASSERT_FALSE(maker.empty() || ann.empty() || bob.empty() || cid.empty() || dan.empty());
+  m_reader = cid;
+  const std::string made = Send(maker, 2621583, "qinventoryfiber::QAsnCreateFibersReq",
+                                Fibres(FiberInfo("", "lock-f", kZ, 2, kW, 1)), "qcommon::QAsnErrInfoReturn");
+  ASSERT_EQ(0, Number(made, "result")) << made;
+  const long fibre = FibresByName()["lock-f"].id;
+  ASSERT_NE(0, fibre) << m_lastRead;
+  auto lock = [&](const std::string& token, long obj, int type) {
     const std::string o = Send(token, 2621802, "qinventoryne::QAsnLockObjReq",
-                               R"({"userID": 0, "funID": 0, "objID": 4711, "lockType": )" + std::to_string(type) + "}",
+                               R"({"userID": 0, "funID": 0, "objID": )" + std::to_string(obj) +
+                                   R"(, "lockType": )" + std::to_string(type) + "}",
                                "qinventoryne::QAsnLockObjRsp");
-    EXPECT_EQ(4711, Number(o, "objID")) << o;
+    EXPECT_EQ(obj, Number(o, "objID")) << o;
     return Number(o, "result");
   };
   EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), 3023, 2621802, std::string(), 8));
   struct Step {
     const char* what;
     std::string token;
+    long obj;
     int type;
     long result;
   };
-  for (const Step& s : std::vector<Step>{{"cid without the right cannot take it", cid, 1, kRefused},
-                                         {"ann takes it", ann, 1, 0},
-                                         {"cid without the right cannot release it", cid, 0, kRefused},
-                                         {"bob cannot take it", bob, 1, kObjInOperation},
-                                         {"bob cannot release it", bob, 0, kObjInOperation},
-                                         {"ann still holds it", ann, 1, 0},
-                                         {"ann releases it", ann, 0, 0},
-                                         {"now bob takes it", bob, 1, 0},
-                                         {"ann cannot release bob's", ann, 0, kObjInOperation},
-                                         {"bob releases it", bob, 0, 0}})
-    EXPECT_EQ(s.result, lock(s.token, s.type)) << s.what;
+  for (const Step& s : std::vector<Step>{{"cid without the right cannot take it", cid, fibre, 1, kRefused},
+                                         {"dan managing one end cannot take it", dan, fibre, 1, kRefused},
+                                         {"ann cannot take an object that is no fibre", ann, 4711, 1, kRefused},
+                                         {"ann takes it", ann, fibre, 1, 0},
+                                         {"cid without the right cannot release it", cid, fibre, 0, kRefused},
+                                         {"dan cannot release it", dan, fibre, 0, kObjInOperation},
+                                         {"bob cannot take it", bob, fibre, 1, kObjInOperation},
+                                         {"bob cannot release it", bob, fibre, 0, kObjInOperation},
+                                         {"ann still holds it", ann, fibre, 1, 0},
+                                         {"ann releases it", ann, fibre, 0, 0},
+                                         {"now bob takes it", bob, fibre, 1, 0},
+                                         {"ann cannot release bob's", ann, fibre, 0, kObjInOperation},
+                                         {"bob releases it", bob, fibre, 0, 0}})
+    EXPECT_EQ(s.result, lock(s.token, s.obj, s.type)) << s.what;
 }
 
 // Commands 11535065-11535067: the fibre report export belongs to the caller

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ void IpAllocErr(const std::string& text, long long code);
 // Every line written by the functions above is also handed to the observer
 // (tests); null removes it.
 void SetIpAllocLineObserver(std::function<void(const std::string&)> observer);
+
+// The caller steps of a client command. The token step: 0 for a server
+// process or a user of a valid token, else the token check's refusal code
+// (0x42000030) after `trace` went to the host trace. The right step: 0, or
+// the right check's code (0x42005079) for a user without the command's right
+// or not managing every NE of `nes`; `user` gets the caller's user id.
+uint32_t IpAllocTokenStep(ZetoGnlTask* task, const char* trace);
+uint32_t IpAllocRightStep(ZetoGnlTask* task, const std::set<uint64_t>& nes = {}, uint32_t* user = nullptr);
 
 // One operation-log record for the task's current command.
 struct IpAllocLogInput {

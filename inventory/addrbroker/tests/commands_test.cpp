@@ -594,6 +594,60 @@ TEST_P(Commands, AnInvalidTokenEndsAPoolCommandWithoutWork) {
   EXPECT_EQ(0u, Requests().size());
 }
 
+// The result an answer of `code` carries (-1: none, the answer as it was
+// made; -2: no answer).
+template <class Req, class Rsp, class Ret>
+long long ResultOf(uint32_t code, const std::string& token, Ret Rsp::*member) {
+  Req req;
+  Rsp rsp;
+  if (!Call(code, req, rsp, token)) return -2;
+  const AsnInt* r = (rsp.*member)->result.get();
+  return r == nullptr ? -1 : r->Value();
+}
+
+// The client commands of the pools check the token, then the right: a token
+// that does not verify leaves the answer as made (the range query answers the
+// token check's code), a user without the command's right gets the right
+// check's code, and the token-only commands serve that user.
+TEST_P(Commands, ClientCommandsAnswerTheCodeOfTheCheckThatFailed) {
+  using namespace asnkolnacommon;
+  std::string forged = Token();
+  forged[forged.size() / 2] = forged[forged.size() / 2] == 'A' ? 'B' : 'A';
+  const std::string rightless = Token();
+  struct Case {
+    uint32_t code;
+    std::function<long long(const std::string&)> result;
+    long long forged, rightless;
+  };
+  const long long kNone = -1, kToken = 0x42000030, kRight = 0x42005079;
+  const Case cases[] = {
+      {11535569, [](const std::string& t) { return ResultOf<AsnIPRangeSynReq>(11535569, t, &AsnIPRangeSynRsp::result); },
+       kNone, kRight},
+      {11535570,
+       [](const std::string& t) {
+         return ResultOf<AsnGetIpConflictInfoReq>(11535570, t, &AsnGetIpConflictInfoRsp::result);
+       },
+       kNone, kRight},
+      {11535062,
+       [](const std::string& t) { return ResultOf<AsnGetIPOccupyInfoReq>(11535062, t, &AsnGetIPOccupyInfoRsp::result); },
+       kNone, kRight},
+      {11535411, [](const std::string& t) { return ResultOf<AsnCfgIPRangeReq>(11535411, t, &AsnCfgIPRangeRsp::error); },
+       kNone, kRight},
+      {11535412, [](const std::string& t) { return ResultOf<AsnGetIPRangeReq>(11535412, t, &AsnGetIPRangeRsp::error); },
+       kToken, 0},
+      {11535432,
+       [](const std::string& t) {
+         return ResultOf<AsnIPRangeDelAffirmReq>(11535432, t, &AsnIPRangeDelAffirmRsp::error);
+       },
+       kNone, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(c.forged, c.result(forged));
+    EXPECT_EQ(c.rightless, c.result(rightless));
+  }
+}
+
 // A port is placed on the NE its FDN names (what the resource-pool service
 // acts on): an NE id that names another NE, or an FDN without an NE, is
 // refused before anything is sent, even to a user who manages the id's NE.

@@ -45,6 +45,7 @@ using vtest::Sql;
 struct StandIn : vtest::RestTest {
   using RestTest::SetUpTestSuite;
   using RestTest::Sim;
+  using RestTest::Lines;
   using RestTest::TearDownTestSuite;
   void TestBody() override {}
 };
@@ -134,6 +135,21 @@ class Commands : public ::testing::TestWithParam<std::string> {
     ZETOsm::IssueToken(id, "10.1.2.3", 3600, token);
     return token;
   }
+  // The retCode of the result of the handler's answer to `req` sent with the
+  // token (-1: none set).
+  template <class Rsp>
+  long long RetCodeOf(void (*handler)(AsnType*, AsnType*, ZetoGnlTask*), uint32_t code, AsnType& req,
+                      const std::string& token) {
+    Rsp rsp;
+    Run(handler, code, req, rsp, token);
+    const AsnSingleReturn& r = ResultOf(rsp);
+    return r.retCode.IsNull() ? -1LL : static_cast<long long>(r.retCode->Value());
+  }
+  template <class Rsp>
+  static const AsnSingleReturn& ResultOf(const Rsp& rsp) {
+    return *rsp.result;
+  }
+  static const AsnSingleReturn& ResultOf(const asnverdan::AsnGetNMAttributeRsp& rsp) { return *rsp.nmbaseinfo->result; }
   void Run(void (*handler)(AsnType*, AsnType*, ZetoGnlTask*), uint32_t code, AsnType& req, AsnType& rsp,
            const std::string& token) {
     CmdMSG* m = utiltest::MakeClientMsg(code, token);
@@ -263,17 +279,50 @@ TEST_P(Commands, CreateListReadChange) {
   EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan where iNMID = 777").empty());
 }
 
+// The entry checks: a token that does not verify is traced with the
+// handler's text and leaves the response as its factory made it; a user
+// without the right gets the right check's code (handlers with a right
+// check) and nothing is stored.
 TEST_P(Commands, TokenAndRights) {
   uint32_t user = 0;
   const std::string plain = Operator(false, user);
-  asnverdan::AsnCreateNMReq q = Create("nm-x", 0x0a000001);
-  asnverdan::AsnCreateNMRsp refused;
-  Run(&NSTN_verdan::OnCreateNM, 11534896, q, refused, plain);
-  EXPECT_EQ(1107316857, Code(*refused.result));
-  EXPECT_FALSE(refused.result->isSuccess.Value());
-  asnverdan::AsnCreateNMRsp bad;
-  Run(&NSTN_verdan::OnCreateNM, 11534896, q, bad, "not-a-token");
-  EXPECT_TRUE(bad.result->retCode.IsNull());
+  asnverdan::AsnCreateNMReq create = Create("nm-x", 0x0a000001);
+  asnverdan::AsnSetNMAttribReq set;
+  set.nmID = 5;
+  set.strName = "nm-y";
+  AsnNullReq none;
+  AsnGetNMAttribReq get;
+  get.id = 5;
+  using Handler = void (*)(AsnType*, AsnType*, ZetoGnlTask*);
+  struct Case {
+    const char* trace;
+    Handler handler;
+    uint32_t code;
+    AsnType& req;
+    // The retCode of the answer to the token (-1: none set).
+    long long (Commands::*answer)(Handler, uint32_t, AsnType&, const std::string&);
+    long long rightless;  // 0: a read, served
+  };
+  const Case cases[] = {
+      {"[OnCreateNM] CheckTokenValid failed", &NSTN_verdan::OnCreateNM, 11534896, create,
+       &Commands::RetCodeOf<asnverdan::AsnCreateNMRsp>, 1107316857},
+      {"[OnSetNMAttrib] CheckTokenValid failed", &NSTN_verdan::OnSetNMAttrib, 11534895, set,
+       &Commands::RetCodeOf<asnverdan::AsnSetNMAttribRsp>, 1107316857},
+      {"[OnLoadAllNM] CheckTokenUserValid failed", &NSTN_verdan::OnLoadAllNM, 11534894, none,
+       &Commands::RetCodeOf<asnverdan::AsnLoadNMAttribRsp>, 1107316857},
+      {"[OnGetNMAttrib] CheckTokenValid failed", &NSTN_verdan::OnGetNMAttrib, 11534893, get,
+       &Commands::RetCodeOf<asnverdan::AsnGetNMAttributeRsp>, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    const size_t mark = StandIn::Lines().size();
+    EXPECT_EQ(-1, (this->*c.answer)(c.handler, c.code, c.req, "not-a-token"));
+    const std::vector<std::string> lines = StandIn::Lines();
+    bool traced = false;
+    for (size_t i = mark; i < lines.size(); ++i) traced = traced || lines[i].find(c.trace) != std::string::npos;
+    EXPECT_TRUE(traced);
+    if (c.rightless != 0) EXPECT_EQ(c.rightless, (this->*c.answer)(c.handler, c.code, c.req, plain));
+  }
   EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan").empty());
   // The result-file list answers the factory's response.
   asncorvel::AsnGetResultFileListReq fq;
@@ -572,16 +621,30 @@ TEST_P(Commands, AlarmSynchronisation) {
   asnkolnadalarm::AsnSynNEAlmReq q;
   q.userID = static_cast<long long>(user);
   *q.objList.Append() = 5;
+  // Whether a line written since `mark` lines holds the text.
+  auto tracedSince = [](size_t mark, const std::string& text) {
+    const std::vector<std::string> lines = StandIn::Lines();
+    for (size_t i = mark; i < lines.size(); ++i)
+      if (lines[i].find(text) != std::string::npos) return true;
+    return false;
+  };
   for (uint32_t code : {11534865u, 11538098u}) {
     SCOPED_TRACE(code);
     auto handler = code == 11534865u ? &NSTN_verdan::OnAlarmOfVerdan : &NSTN_verdan::OnQimplAlarmOfVerdan;
     const size_t before = NewAudit().size();
+    // A right refused: an empty list, and no trace of the handler's own.
+    size_t mark = StandIn::Lines().size();
     asnkolnadalarm::AsnSynNEAlmRetList refused;
-    Run(handler, code, q, refused, plain);  // a right refused: an empty list
+    Run(handler, code, q, refused, plain);
     EXPECT_EQ(0u, refused.Count());
+    EXPECT_FALSE(tracedSince(mark, "CheckTokenUserValid failed"));
+    // A token that does not verify: the checked entry traces the token
+    // check's failure.
+    mark = StandIn::Lines().size();
     asnkolnadalarm::AsnSynNEAlmRetList noToken;
     Run(handler, code, q, noToken, "not-a-token");
     EXPECT_EQ(0u, noToken.Count());
+    EXPECT_EQ(code == 11534865u, tracedSince(mark, "[OnAlarmOfVerdan] CheckTokenUserValid failed"));
     // Refusals are logged by the rights check itself; count the handler's own.
     const size_t afterRefusals = NewAudit().size();
     asnkolnadalarm::AsnSynNEAlmRetList list;

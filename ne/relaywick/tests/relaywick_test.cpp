@@ -551,8 +551,11 @@ TEST_P(RelaywickSecurity, EachRightCheckInRequestOrder) {
   EXPECT_EQ(got, (std::vector<long long>{1, 0, 1}));
 
   // The rights of other users are for server processes only: a client's
-  // request (a valid user token, even of the user asked about) is refused.
-  EXPECT_EQ(AskError(1030, req, Issue("rights1030")), static_cast<long long>(ZETO_ERR_CALLER_REFUSED));
+  // request (a valid user token, even of the user asked about) is answered
+  // with the empty list.
+  ASNULList refused;
+  Ask(1030, req, refused, Issue("rights1030"));
+  EXPECT_EQ(refused.Count(), 0u);
 }
 
 TEST_P(RelaywickSecurity, ManagedDevicesOfTheFirstUser) {

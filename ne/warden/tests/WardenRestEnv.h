@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "CHttpClient.h"
 #include "DbTestEnv.h"
 #include "FtpAppAccount.h"
+#include "JsonTestSupport.h"
 #include "MantlePaths.h"
 #include "ModuleTestSupport.h"
 #include "NeTrapServer.h"
+#include "RestPeer.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZETOWebServer.h"
@@ -60,6 +63,27 @@ inline const std::string& InstallRoot() {
   return root;
 }
 
+// The resource service of the install: the topology's NEs by address, NE n
+// at "10.0.0.<n>"; no other address names an NE.
+inline tolva_sim::RestPeer& TheIr() {
+  static tolva_test::TempDir dir;
+  static tolva_sim::RestPeer peer(true, dir.Path());
+  static const bool answering = [] {
+    CHttpClient::setTrustedCAFile(peer.CertFile());
+    peer.SetHandler([](const tolva_sim::RestPeer::Request& r) {
+      if (r.path != "/rest/resource/v1/networkelements/instances") return tolva_sim::RestPeer::Answer{404, "{}"};
+      const Json::Value cond = tolva_test::ParseJson(tolva_sim::QueryParam(r.query, "conditions"));
+      const std::string ip = cond[0]["simple"]["value"].asString();
+      const std::string prefix = "10.0.0.";
+      if (ip.compare(0, prefix.size(), prefix) != 0) return tolva_sim::RestPeer::Answer{200, R"({"objList": []})"};
+      return tolva_sim::RestPeer::Answer{200, R"({"objList": [{"nativeId": "NE=)" + ip.substr(prefix.size()) + R"("}]})"};
+    });
+    return true;
+  }();
+  (void)answering;
+  return peer;
+}
+
 // The header of an NE manager's request: its signature, made per request.
 inline std::string ServiceHeader() { return tolva_test::kServerHeader; }
 
@@ -84,7 +108,9 @@ class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     InstallRoot();
     m_caller = {ServiceHeader()};
-    const std::string web = R"("web": {"bind": "127.0.0.1", "port": )" + std::to_string(WebPort()) + "}";
+    const std::string web = R"("web": {"bind": "127.0.0.1", "port": )" + std::to_string(WebPort()) +
+                            R"(}, "processes": {"wardenrest": {"IR": {"ip": "127.0.0.1", "port": )" +
+                            std::to_string(TheIr().Port()) + "}}}";
     const std::string extra = Extra().empty() ? "" : ", " + Extra();
     const std::string deploy = m_dir.File("deploy.json");
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db", web + extra,
@@ -94,6 +120,8 @@ class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
       GTEST_SKIP() << "back end not tested: " << why;
     }
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+    setenv("APP_CONF_FILE", deploy.c_str(), 1);
+    setenv("PROCESS_NAME", "wardenrest", 1);
     ASSERT_EQ(0, trap::CreateNeTrapServerTable());
     Sql("delete from MCDB..tbl_ne2trapserver");
     ASSERT_EQ(0, GATEHOUSE_FTPAPP_MANAGER::CreateFtpAppTable());

@@ -134,13 +134,14 @@ TEST_P(NeTrapServerRest, DatabaseFailuresAnswer590WithTheirCode) {
 }
 
 // The bindings are written by server processes and by users holding the
-// registry's right (201/320, 4193260); any known caller reads them.
+// registry's right (201/320, 4193260) who manage the NEs; any known caller
+// reads them.
 TEST_P(NeTrapServerRest, ServerProcessesAndHoldersOfTheRightWriteBindings) {
   const std::string suffix = GetParam();
   const std::vector<std::string> none{"x-none: 1"}, plain{UserHeader("plain" + suffix, {})},
       other{UserHeader("other" + suffix, {ZetoRight{201, 320, 0, 11538236}})},
-      holder{UserHeader("holder" + suffix, {ZetoRight{201, 320, 0, 4193260}})},
-      every{UserHeader("every" + suffix, {ZetoRight{-1, -1, -1, -1}})}, server{ServiceHeader()};
+      holder{UserHeader("holder" + suffix, {ZetoRight{201, 320, 0, 4193260}}, {1, 2})},
+      every{UserHeader("every" + suffix, {ZetoRight{-1, -1, -1, -1}}, {1, 2})}, server{ServiceHeader()};
   struct Case {
     const char* who;
     std::vector<std::string> headers;
@@ -164,6 +165,47 @@ TEST_P(NeTrapServerRest, ServerProcessesAndHoldersOfTheRightWriteBindings) {
     // A refused write changed nothing.
     EXPECT_EQ(Table(),
               c.regist == 200 ? std::vector<std::string>{"10.0.0.2|2"} : std::vector<std::string>{"10.0.0.1|1"});
+  }
+}
+
+// A user holding the registry's right writes the bindings of the NEs it
+// manages only (each address naming an NE of the topology: 10.0.0.n is NE
+// n); a server process writes any. A refused write changes nothing.
+TEST_P(NeTrapServerRest, AUserWritesOnlyTheBindingsOfTheNesItManages) {
+  const std::string suffix = GetParam();
+  const ZetoRight right{201, 320, 0, 4193260};
+  const std::vector<std::string> both{UserHeader("both" + suffix, {right}, {1, 2, 9})},
+      first{UserHeader("first" + suffix, {right}, {1})}, none{UserHeader("nones" + suffix, {right})},
+      server{ServiceHeader()};
+  struct Case {
+    const char* who;
+    std::vector<std::string> headers;
+    std::string regist;  // registered: 10.0.0.2 and this address
+    std::string remove;  // deleted: 10.0.0.1 and this address
+    int registStatus, removeStatus;
+  } cases[] = {
+      {"a user managing every NE named", both, "10.0.0.9", "10.0.0.9", 200, 200},
+      {"a user managing the first NE only", first, "10.0.0.9", "10.0.0.9", 403, 403},
+      {"a user managing no NE", none, "10.0.0.9", "10.0.0.9", 403, 403},
+      {"an address naming no NE", both, "10.7.7.7", "10.7.7.7", 403, 403},
+      {"an NE manager, any address", server, "10.7.7.7", "10.7.7.7", 200, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    Sql("delete from MCDB..tbl_ne2trapserver");
+    Sql("insert into MCDB..tbl_ne2trapserver(strNeIP, iServerId) values ('10.0.0.1', 1)");
+    Sql("insert into MCDB..tbl_ne2trapserver(strNeIP, iServerId) values ('" + c.remove + "', 3)");
+    const std::vector<std::string> before = Table();
+    EXPECT_EQ(c.registStatus, Curl("POST", kRegist,
+                                   R"([{"neIP": "10.0.0.2", "trapServerID": 2}, {"neIP": ")" + c.regist +
+                                       R"(", "trapServerID": 2}])",
+                                   c.headers)
+                                  .status);
+    if (c.registStatus != 200) EXPECT_EQ(before, Table());
+    Sql("delete from MCDB..tbl_ne2trapserver where iServerId = 2");
+    EXPECT_EQ(c.removeStatus,
+              Curl("POST", kDelete, R"({"neIP": ["10.0.0.1", ")" + c.remove + R"("]})", c.headers).status);
+    EXPECT_EQ(c.removeStatus == 200 ? std::vector<std::string>{} : before, Table());
   }
 }
 

@@ -168,10 +168,12 @@ CIPResDispInfo Disp(const CAllocIPInfo& r, const char* nullFdnText) {
   return d;
 }
 
-// The right of a query; false when the command ends here.
-bool QueryAllowed(ZetoGnlTask* task, AsnErrInfoReturn& result) {
-  const uint32_t right =
-      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight));
+// The token, then the right, of a client command; false when the command
+// ends here: a refused token leaves the answer untouched (after
+// `tokenTrace`), a refused right is the answer's result.
+bool QueryAllowed(ZetoGnlTask* task, AsnErrInfoReturn& result, const char* tokenTrace, uint32_t* user = nullptr) {
+  if (IpAllocTokenStep(task, tokenTrace) != 0) return false;
+  const uint32_t right = IpAllocRightStep(task, {}, user);
   result.result.GetOrCreate()->Set(right);
   return right == 0;
 }
@@ -335,10 +337,7 @@ void OnAsnCmd_IPINFO_CMD_SYNC(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   auto* req = static_cast<asnkolnacommon::AsnIPRangeSynReq*>(r);
   auto* rsp = static_cast<asnkolnacommon::AsnIPRangeSynRsp*>(s);
   uint32_t user = 0;
-  const uint32_t right =
-      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user));
-  rsp->result->result.GetOrCreate()->Set(right);
-  if (right != 0) return;
+  if (!QueryAllowed(task, *rsp->result, "[IPINFO_CMD_SYNC]CheckTokenValid failed\n", &user)) return;
   Trace(req);
   VUDO_util::TETaskContext ctx(task);
   ctx.SetMissionID(static_cast<long>(req->iMissionId.Value()));
@@ -356,7 +355,7 @@ void OnAsnCmd_IPINFO_CMD_SYNC(AsnType* r, AsnType* s, ZetoGnlTask* task) {
 void OnAsnCmd_IPCONFLICTLIST_CMD_GET(AsnType*, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535570);
   auto* rsp = static_cast<asnkolnacommon::AsnGetIpConflictInfoRsp*>(s);
-  if (!QueryAllowed(task, *rsp->result)) return;
+  if (!QueryAllowed(task, *rsp->result, "[IPCONFLICTLIST_CMD_GET]CheckTokenValid failed\n")) return;
   rsp->result->result.GetOrCreate()->Set(0);
   uint64_t nemgrErr = 0;
   std::vector<CAllocIPInfo> rows;
@@ -382,7 +381,7 @@ void OnAsnCmd_IPALLOC_GET_IPOCCUPYINFO(AsnType* r, AsnType* s, ZetoGnlTask* task
   OnAsnCmdRecvLog(11535062);
   auto* req = static_cast<asnkolnacommon::AsnGetIPOccupyInfoReq*>(r);
   auto* rsp = static_cast<asnkolnacommon::AsnGetIPOccupyInfoRsp*>(s);
-  if (!QueryAllowed(task, *rsp->result)) return;
+  if (!QueryAllowed(task, *rsp->result, "[IPALLOC_GET_IPOCCUPYINFO]CheckTokenValid failed")) return;
   Trace(req);
   AsnInt* result = rsp->result->result.GetOrCreate();
   result->Set(0);

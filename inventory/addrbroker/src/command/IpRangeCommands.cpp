@@ -53,12 +53,7 @@ void ChainResult(long long code, const std::string& text, const char* handler, i
   Plinth::SetCallChainReslut(static_cast<int>(code), text.c_str(), LocationInfo("iprangecfgtsk", handler, line), 4);
 }
 
-// Any known caller: the reads every user may make.
-bool TokenOk(ZetoGnlTask* task) {
-  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) == 0) return true;
-  VUDO_util::TETrace("caller refused\n");
-  return false;
-}
+constexpr const char* kTokenRefused = "CheckTokenValid failed\n";
 
 int64_t OverallCode(const std::vector<CIPRangeDtlInfo>& ranges) {
   size_t failed = 0;
@@ -185,10 +180,7 @@ unsigned long ReadRangesAndUse(std::vector<CIPRangeDtlInfo>& ranges, std::map<in
 void OnAsnCmd_GetIPRange(AsnType*, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535412);
   auto* rsp = static_cast<asnkolnacommon::AsnGetIPRangeRsp*>(s);
-  const uint32_t refused =
-      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken));
-  if (refused != 0) {
-    VUDO_util::TETrace("caller refused\n");
+  if (const uint32_t refused = IpAllocTokenStep(task, kTokenRefused); refused != 0) {
     rsp->error->result.GetOrCreate()->Set(refused);
     return;
   }
@@ -248,7 +240,7 @@ void OnAsnCmd_QCMD_QUERY_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
 
 void OnAsnCmd_IPRangeDelAffirm(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535432);
-  if (!TokenOk(task)) return;
+  if (IpAllocTokenStep(task, kTokenRefused) != 0) return;
   auto* req = static_cast<asnkolnacommon::AsnIPRangeDelAffirmReq*>(r);
   auto* rsp = static_cast<asnkolnacommon::AsnIPRangeDelAffirmRsp*>(s);
   Trace(req);
@@ -270,10 +262,9 @@ void OnAsnCmd_IPRangeDelAffirm(AsnType* r, AsnType* s, ZetoGnlTask* task) {
 void OnAsnCmd_CfgIPRange(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   auto* req = static_cast<asnkolnacommon::AsnCfgIPRangeReq*>(r);
   auto* rsp = static_cast<asnkolnacommon::AsnCfgIPRangeRsp*>(s);
+  if (IpAllocTokenStep(task, kTokenRefused) != 0) return;
   uint32_t user = 0;
-  const uint32_t right =
-      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user));
-  if (right != 0) {
+  if (const uint32_t right = IpAllocRightStep(task, {}, &user); right != 0) {
     rsp->error->result.GetOrCreate()->Set(right);
     return;
   }

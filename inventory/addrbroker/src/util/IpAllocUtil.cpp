@@ -8,6 +8,7 @@
 #include "CmdMSG.h"
 #include "IpAllocNumbers.h"
 #include "PlinthOperLog.h"
+#include "SatchelCaller.h"
 #include "VUDOTrace.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
@@ -85,6 +86,17 @@ void IpAllocLogLevel(int level, const char* fmt, ...) {
 
 void IpAllocErr(const std::string& text, long long code) {
   ToModule(1, "ERROR: '" + text + "', errCode(" + std::to_string(static_cast<int>(code)) + ")\n");
+}
+
+uint32_t IpAllocTokenStep(ZetoGnlTask* task, const char* trace) {
+  const uint32_t rc = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken);
+  if (rc != 0) VUDO_util::TETrace(trace);
+  return rc;
+}
+
+uint32_t IpAllocRightStep(ZetoGnlTask* task, const std::set<uint64_t>& nes, uint32_t* user) {
+  return ns_satchel::AsRightCheckRefusal(
+      ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nes, user));
 }
 
 void LinkWriteLog(const IpAllocLogInput& input, ZetoGnlTask* task) {

@@ -132,7 +132,7 @@ void OnCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnverdan::AsnCreateNMReq*>(reqA);
   auto* rsp = dynamic_cast<asnverdan::AsnCreateNMRsp*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
-  if (!TokenOk(task, "[OnCreateNM] caller refused\n")) return;  // nobody: the response stays as created
+  if (!TokenOk(task, "[OnCreateNM] CheckTokenValid failed\n")) return;  // nobody: the response stays as created
   uint32_t user = kServerCaller;
   if (!RightOk(*rsp->result, task, &user)) return;
   // A record names its creator: only a user's token gives one.
@@ -175,7 +175,7 @@ void OnSetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnverdan::AsnSetNMAttribReq*>(reqA);
   auto* rsp = dynamic_cast<asnverdan::AsnSetNMAttribRsp*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
-  if (!TokenOk(task, "[OnSetNMAttrib] caller refused\n")) return;  // nobody: the response stays as created
+  if (!TokenOk(task, "[OnSetNMAttrib] CheckTokenValid failed\n")) return;  // nobody: the response stays as created
   uint32_t caller = kServerCaller;
   if (!RightOk(*rsp->result, task, &caller)) return;
   VUDO_util::AsnTrace(req);
@@ -224,6 +224,7 @@ void OnLoadAllNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   if (!ArgsOk(reqA, rspA, task)) return;
   auto* rsp = dynamic_cast<asnverdan::AsnLoadNMAttribRsp*>(rspA);
   if (rsp == nullptr) return;
+  if (!TokenOk(task, "[OnLoadAllNM] CheckTokenUserValid failed\n")) return;  // nobody: the response stays as created
   if (!RightOk(*rsp->result, task)) return;
   std::vector<TEVerdanRecord> all;
   const uint64_t code = TEVerdanProxyImpl::Instance()->GetAllNM(all);
@@ -246,7 +247,7 @@ void OnGetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnGetNMAttribReq*>(reqA);
   auto* rsp = dynamic_cast<asnverdan::AsnGetNMAttributeRsp*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
-  if (!TokenOk(task, "[OnGetNMAttrib] caller refused\n")) return;
+  if (!TokenOk(task, "[OnGetNMAttrib] CheckTokenValid failed\n")) return;
   VUDO_util::AsnTrace(req);
   TEVerdanRecord r;
   r.m_NMID = static_cast<uint64_t>(req->id.Value());
@@ -280,6 +281,7 @@ void OnAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnkolnadalarm::AsnSynNEAlmReq*>(reqA);
   auto* rsp = dynamic_cast<asnkolnadalarm::AsnSynNEAlmRetList*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
+  if (!TokenOk(task, "[OnAlarmOfVerdan] CheckTokenUserValid failed\n")) return;
   uint32_t caller = kServerCaller;
   if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &caller) != 0) return;
   const uint64_t code = ForwardAlarm("OnAlarmOfVerdan", req, rsp);
@@ -374,7 +376,8 @@ void OnTopoDeleteEquipment(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
 }
 
 void OnGetResultFileList(AsnType*, AsnType*, ZetoGnlTask* task) {
-  TokenOk(task, "[OnGetResultFileList] caller refused\n");
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) != 0)
+    VUDO_util::TETrace("CheckTokenValid failed\n");
 }
 
 }  // namespace NSTN_verdan

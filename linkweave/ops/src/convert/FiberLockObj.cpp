@@ -1,6 +1,8 @@
 // Command 2621802: an object lock of the client's operations through the
 // host's mutex-operation manager. Locking and unlocking need the command's
-// right (its row of the command table) or a server process. A lock is held
+// right (its row of the command table) or a server process; a user takes
+// the lock of a fibre it may see only (an administrator, or a user managing
+// both ends), any other object id is refused to users. A lock is held
 // by its caller: a user (the token's user) or the server processes (one
 // holder for all of them); its holder releases it, and so may a server
 // process (whoever holds it). Nobody (no valid user or service token) and a
@@ -9,6 +11,9 @@
 // (kLockObjMaxHeld).
 
 #include "FiberLockObj.h"
+
+#include <limits>
+#include <vector>
 
 #include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
@@ -34,6 +39,17 @@ void OnLockObj(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     FiberTraceStep("OnLockObj caller refused.", static_cast<long>(refused));
     rsp->result->result = static_cast<long long>(refused);
     return;
+  }
+  if (caller.kind == lwcaller::CallerKind::kUser && req->lockType.Value() == 1) {
+    const long long id = req->objID.Value();
+    std::vector<int> fibre;
+    if (id >= 0 && id <= std::numeric_limits<int>::max()) fibre.push_back(static_cast<int>(id));
+    lwcaller::KeepVisible(caller, fibre);
+    if (fibre.empty()) {
+      FiberTrace(1, "[OnLockObj] user %u may not lock object %lld: no fibre of the user's", caller.userId, id);
+      rsp->result->result = static_cast<long long>(lwcaller::kRefused);
+      return;
+    }
   }
   const uint64_t holder = caller.kind == lwcaller::CallerKind::kUser ? caller.userId : lwcaller::kServerHolder;
   const VUDO_util::TEOperObject obj(static_cast<uint64_t>(req->objID.Value()));

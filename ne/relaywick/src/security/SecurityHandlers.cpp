@@ -2,7 +2,7 @@
 // name, per-right checks, managed devices, the rights of a token's holder
 // and administrator membership. Answers about other users (ids by name,
 // managed devices) need the command's right; per-right checks of any user are
-// for server processes only. The questions about the holder of a token named
+// for server processes only (anyone else gets the empty list). The questions about the holder of a token named
 // in the request (rights, administrator membership) are open to every known
 // caller about itself: a user's request is served only for a token that
 // verifies and is the user's own; a server process may ask about any token.
@@ -124,8 +124,12 @@ void OnSSEachRightCheck(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
     return;
   }
   VUDO_util::AsnTrace(req, VUDO_util::GetDefaultDebugInterface());
-  // The rights of any user are told only to server processes.
-  if (!CallerMay(pTask, ns_satchel::CallerNeed::kServer, "OnSSEachRightCheck")) return;
+  // The rights of any user are told only to server processes; a refused
+  // request is answered with the empty list.
+  if (ns_satchel::CheckRequestCaller(pTask, ns_satchel::CallerNeed::kServer) != 0) {
+    Plinth::Trace("OnSSEachRightCheck failed! token is not NULL");
+    return;
+  }
   for (AsnListNode* n = req->rightList.FirstNode(); n != nullptr; n = n->next) {
     const auto* r = static_cast<AsnSMRightInfo*>(n->data);
     ns_mantlekit::ZetoRightInfo info;

@@ -37,10 +37,16 @@ ns_satchel::Caller RequestCaller() { return ns_satchel::CallerOf(CurrentMsg()); 
 
 int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name) {
   const uint32_t refused = ns_satchel::CheckRequestCaller(task, need);
+  if (refused == ns_satchel::SATCHEL_ERR_TOKEN_REFUSED) {
+    Log(1, "[%s] CheckTokenValid %d", name, ERR_TOKEN_REFUSED);
+    return ERR_TOKEN_REFUSED;
+  }
   if (refused != 0) {
-    const int32_t code = refused == ns_satchel::SATCHEL_ERR_TOKEN_REFUSED ? ERR_TOKEN_REFUSED : ERR_NO_RIGHT;
-    LogError((std::string("[") + name + "]refused: the caller may not have it served").c_str(), code);
-    return code;
+    // A missing right is logged by the right check; a client asking for a
+    // server-only command is named here.
+    if (need == ns_satchel::CallerNeed::kServer)
+      LogError((std::string("[") + name + "]refused: the caller may not have it served").c_str(), ERR_NO_RIGHT);
+    return ERR_NO_RIGHT;
   }
   if (nes.empty()) return 0;
   std::set<uint64_t> managed;

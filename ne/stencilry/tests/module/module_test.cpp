@@ -113,6 +113,19 @@ void HostLine(int, const char*, const char* text) {
   std::lock_guard<std::mutex> l(g_mutex);
   g_lines.emplace_back(text);
 }
+// The lines caught so far, and whether one caught after the first `mark`
+// holds the text.
+size_t LineCount() {
+  std::lock_guard<std::mutex> l(g_mutex);
+  return g_lines.size();
+}
+bool LoggedSince(size_t mark, const std::string& text) {
+  std::lock_guard<std::mutex> l(g_mutex);
+  for (size_t i = mark; i < g_lines.size(); ++i)
+    if (g_lines[i].find(text) != std::string::npos) return true;
+  return false;
+}
+
 int OnProgress(CmdMSG* msg, std::string&, ZetoGnlTask*) {
   VUDO_util::ProgressReport r;
   if (VUDO_util::DecodeProgressReport(msg->Body(), msg->BodyLen(), r)) {
@@ -442,8 +455,15 @@ World& TheWorld() {
 // A synchronous request of `code` with the body `bytes` to task manager `tm`
 // of this process: with a token, a client's from its terminal; without, a
 // server process's own. Null when the token cannot be set.
-CmdMSG* Request(uint32_t code, const std::string& bytes, uint8_t tm, const std::string& token) {
+// A request marked as received from outside (`outside`) is no server
+// process's however it is delivered.
+CmdMSG* Request(uint32_t code, const std::string& bytes, uint8_t tm, const std::string& token, bool outside = false) {
   CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
+  if (outside) {
+    ZetoMsgOrigin o;
+    o.kind = ZETO_ORIGIN_REMOTE;
+    ZetoMsgSetOrigin(m, o);
+  }
   m->m_ulCmdCode = code;
   m->m_usDstProcId = 3022;
   m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
@@ -461,11 +481,15 @@ CmdMSG* Request(uint32_t code, const std::string& bytes, uint8_t tm, const std::
   return m;
 }
 
+// The token kOutside: no token, on a request received from outside.
+const std::string kOutside = "<outside>";
+
 template <class Rsp>
 bool Send(uint32_t code, const AsnType* req, Rsp& rsp, const std::string& token, uint8_t tm = 1, int timeout = 120) {
   std::string enc;
   if (req != nullptr && !AsnEncode(*req, enc)) return false;
-  CmdMSG* m = Request(code, enc, tm, token);
+  const bool outside = token == kOutside;
+  CmdMSG* m = Request(code, enc, tm, outside ? std::string() : token, outside);
   if (m == nullptr) return false;
   std::string answer;
   return tolva_test::ExchangeSync(m, timeout, answer) && AsnDecode(rsp, answer) != 0;
@@ -1028,9 +1052,10 @@ TEST_P(StencilryModuleTest, TemplateByNameForAnUnmanagedNeIsRefused) {
 }
 
 // A refusal answers the code of the check that failed: the token check's
-// for a token that does not verify (forged, or shown from another terminal
-// than it was issued for), the right check's for a user without the
-// command's right; nothing is stored. Commands that ask the right before
+// for a request from outside without a token and for a token that does not
+// verify (forged, or shown from another terminal than it was issued for),
+// the right check's for a user without the command's right; nothing is
+// stored. Commands that ask the right before
 // the token (template list 47879, by-name set 11536328) answer a forged
 // token with the right check's code; a token the right check passes but
 // that was shown from another terminal meets the token check after it.
@@ -1045,7 +1070,8 @@ TEST_P(StencilryModuleTest, RefusalsAnswerTheCodeOfTheCheckThatFailed) {
     int32_t code;
     int32_t rightFirstCode;
   };
-  const Who callers[] = {{"a forged token", forged, ERR_TOKEN_REFUSED, ERR_NO_RIGHT},
+  const Who callers[] = {{"no token, from outside", kOutside, ERR_TOKEN_REFUSED, ERR_NO_RIGHT},
+                         {"a forged token", forged, ERR_TOKEN_REFUSED, ERR_NO_RIGHT},
                          {"a token of another terminal", elsewhere, ERR_TOKEN_REFUSED, ERR_TOKEN_REFUSED},
                          {"a user without the right", m_guest, ERR_NO_RIGHT, ERR_NO_RIGHT}};
   for (const Who& w : callers) {
@@ -1056,8 +1082,14 @@ TEST_P(StencilryModuleTest, RefusalsAnswerTheCodeOfTheCheckThatFailed) {
     *add.oResTelnetTmpl->oResTelnetPara = Para(kLoginPwd);
     add.oResTelnetTmpl->iTemplType.GetOrCreate()->Set(0);
     dmf_res_asn::AsnResParaTmplResp ar;
+    const size_t mark = LineCount();
     ASSERT_TRUE(Send(47876, add, ar, w.token));
     EXPECT_EQ(w.code, ar.oResult->iCode.Value());
+    // The token check's refusal is logged with the handler's name; the
+    // right check logs its own, the handler nothing further.
+    const std::string tokenLine = "[OnAddTelnetTmpl] CheckTokenValid " + std::to_string(ERR_TOKEN_REFUSED);
+    EXPECT_EQ(w.code == ERR_TOKEN_REFUSED, LoggedSince(mark, tokenLine));
+    EXPECT_FALSE(LoggedSince(mark, "[OnAddTelnetTmpl]refused"));
     dmf_res_asn::AsnResDelTemplReq del;
     del.iUserID.Set(m_uid);
     del.lstTemplateID.Append()->Set(3);

@@ -8,15 +8,19 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "JsonUtils.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "MantleJsonRead.h"
+#include "MapWright.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
+#include "SatchelRestCaller.h"
 #include "WardenCaller.h"
 #include "quillet.h"
 #include "udao.h"
@@ -82,6 +86,29 @@ T Member(const Json::Value& doc, Json::ArrayIndex i, const char* key, T dflt, F 
   return value;
 }
 
+// --- the caller's NEs ------------------------------------------------------
+
+// Whether the caller may write the bindings of the NEs at `ips`: a server
+// process any; a user only those of NEs it manages, each address naming an
+// NE of the topology. A refusal is answered (403) and false returned.
+bool ManagesTheNes(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp,
+                   const std::vector<std::string>& ips) {
+  if (ns_satchel::CallerOf(ZetoRestCallerOf(req)).kind == ns_satchel::CallerKind::kServer) return true;
+  std::set<uint64_t> nes;
+  for (const std::string& ip : std::set<std::string>(ips.begin(), ips.end())) {
+    uint32_t ne = 0;
+    if (MapWright::RestGetDevIDByDevIP(ip, ne) != 0) {
+      LogProcess::Warn("[NeTrapServerHandler] " + req.getURI() + " refused: " + ip + " names no NE",
+                       Here("ManagesTheNes", __LINE__));
+      ZetoRestRefuse(req, rsp);
+      return false;
+    }
+    nes.insert(ne);
+  }
+  return Warden::RestCallerServed(req, rsp, Warden::kCmdNeTrapServerRight, ns_satchel::CallerNeed::kRight,
+                                  "NeTrapServerHandler", nes);
+}
+
 // --- the three operations -------------------------------------------------
 
 void Regist(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
@@ -104,6 +131,9 @@ void Regist(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rs
     items.push_back(item);
   }
   if (items.empty()) return Detail(400, "RegistNeTrapServer req json data is invalid.", rsp);
+  std::vector<std::string> ips;
+  for (const NeTrapServerRegItem& item : items) ips.push_back(item.neIP);
+  if (!ManagesTheNes(req, rsp, ips)) return;
   const uint32_t code = RegistTrapServer(items);
   if (code == 0) return SendRspMsg(200, Json::Value(), rsp);
   LogProcess::Error(code, "RegistTrapServerDaoexec failed.", Here("Regist", __LINE__));
@@ -137,6 +167,13 @@ void Delete(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rs
     LogProcess::Error(0xFFFFFFFFu, "DeleteTrapServer neIP is NULL.", Here("Delete", __LINE__));
     return Detail(400, "DeleteTrapServer neIP is NULL.", rsp);
   }
+  // The addresses deleted before an invalid one stops the request.
+  std::vector<std::string> deleted;
+  for (const std::string& ip : ips) {
+    if (ip.empty() || inet_addr(ip.c_str()) == INADDR_NONE) break;
+    deleted.push_back(ip);
+  }
+  if (!deleted.empty() && !ManagesTheNes(req, rsp, deleted)) return;
   for (const std::string& ip : ips) {
     if (ip.empty() || inet_addr(ip.c_str()) == INADDR_NONE) {
       LogProcess::Error(0xFFFFFFFFu, "DeleteTrapServer neIP is invalid.", Here("Delete", __LINE__));
@@ -177,7 +214,8 @@ void Query(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse& rsp) {
 
 // The bindings are written by the NE managers (server processes) as they
 // create, move and delete NEs, and by users holding the registry's right
-// (its row of the command table); any known caller may read them.
+// (its row of the command table) for the NEs they manage; any known caller
+// may read them.
 struct Operation {
   const char* method;
   const std::string* path;
