@@ -66,7 +66,7 @@ std::list<CInventoryRackInfo> Racks(const AsnInventoryRackList& l, bool withPare
 // False for a request without a valid token (and not of a server process).
 bool KnownCaller(ZetoGnlTask* task) {
   if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) == 0) return true;
-  VUDO_util::TETrace("caller refused\n");
+  VUDO_util::TETrace("CheckTokenValid failed\n");
   return false;
 }
 
