@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <regex>
 
 namespace tolva_test {
@@ -71,6 +72,7 @@ bool NatsCluster::Launch(int i) {
 std::string NatsCluster::Monitor(int i, const std::string& path) const {
   std::string out;
   const std::string file = m_dir + "/monitor.out";
+  std::remove(file.c_str());  // (the output is appended)
   if (RunToEnd({"curl", "-s", "--max-time", "5", "http://127.0.0.1:" + std::to_string(m_nodes[i].monitorPort) + path},
                {}, file, 10000, out) != 0)
     return std::string();
