@@ -19,6 +19,7 @@
 #include "ReliableEventExecutor.h"
 #include "ReliableEventHandler.h"
 #include "ReliableEventParam.h"
+#include "NatsCluster.h"
 #include "ReliableEventProxy.h"
 #include "SysConfReader.h"
 #include "TEEventHandler.h"
@@ -788,6 +789,49 @@ TEST_F(InProcessTest, CallsRefuseBadArgumentsWithCodes) {
   m_nats->Kill();
   EXPECT_EQ(m_proxy->init("MCDB", {false, true}, nullptr, 200), VUDO_util::RELIABLE_EVENT_ERR_CONNECT);
   m_proxy = nullptr;
+}
+
+// The copies of the event stream on a cluster of three nodes: one unless
+// the deployment file names more, and a stream of one copy set to the count
+// named at the next init.
+TEST(ReliableEventsCluster, TheStreamKeepsTheCopiesTheDeploymentNames) {
+  TempDir dir;
+  tolva_test::NatsCluster cluster(dir.Path() + "/nats");
+  ASSERT_TRUE(cluster.Start());
+  std::string servers;
+  for (int i = 0; i < cluster.Nodes(); ++i) servers += std::string(i == 0 ? "" : ", ") + "\"" + cluster.Url(i) + "\"";
+  auto copies = [&] {
+    int64_t replicas = -1;
+    natsOptions* opts = nullptr;
+    natsConnection* nc = nullptr;
+    jsCtx* js = nullptr;
+    jsStreamInfo* si = nullptr;
+    if (natsOptions_Create(&opts) == NATS_OK && ZetoNatsSetServers(opts, cluster.Urls()) == NATS_OK &&
+        ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) == 0 && ZetoNatsConnect(&nc, opts) == NATS_OK &&
+        natsConnection_JetStream(&js, nc, nullptr) == NATS_OK &&
+        js_GetStreamInfo(&si, js, "TOLVA_EVENTS_InventoryDB", nullptr, nullptr) == NATS_OK) {
+      replicas = si->Config->Replicas;
+      jsStreamInfo_Destroy(si);
+    }
+    jsCtx_Destroy(js);
+    natsConnection_Destroy(nc);
+    natsOptions_Destroy(opts);
+    return replicas;
+  };
+  ReliableEventProxy* proxy = ReliableEventProxy::Instance();
+  ZetoSetProcIdentity(3023, 8, 0);
+  for (const auto& step : std::vector<std::pair<std::string, int64_t>>{{"", 1}, {R"(, "replicas": 3)", 3}}) {
+    const std::string conf = dir.File("deploy.json");
+    tolva_test::WriteFile(conf, R"({"nats": {"servers": [)" + servers + R"(]}, "events": {"queueDir": ")" +
+                                    dir.File("queue") + "\"" + step.first + "}}");
+    ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf), 0);
+    ASSERT_EQ(proxy->init("InventoryDB", {false, true}, nullptr, 1), 0) << step.first;
+    // (Stored, or queued while the stream moves to its new copies.)
+    const int rc = proxy->Send(0x21700f, "copied");
+    EXPECT_TRUE(rc == 0 || rc == VUDO_util::RELIABLE_EVENT_QUEUED) << std::hex << rc;
+    EXPECT_EQ(step.second, copies()) << step.first;
+    EXPECT_EQ(proxy->stop(), 0);
+  }
 }
 
 }  // namespace

@@ -116,31 +116,14 @@ int ZetoNatsApplyIdentity(natsOptions* opts, ZetoNatsRole role) {
 }
 
 namespace {
-void RememberNode(natsConnection* nc);
-// Set by ZetoNatsWatch for the next connection made on this thread: only a
-// watched connection, whose close removes it, gets its node noted.
-thread_local bool t_watchNext = false;
-}  // namespace
-
-natsStatus ZetoNatsConnect(natsConnection** nc, natsOptions* opts) {
-  natsStatus s = NATS_ERR;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    t_unsendableSignature = false;
-    s = natsConnection_Connect(nc, opts);
-    if (s == NATS_OK || !t_unsendableSignature) break;
-  }
-  t_unsendableSignature = false;
-  if (s == NATS_OK && t_watchNext) RememberNode(*nc);
-  t_watchNext = false;
-  return s;
-}
-
-namespace {
 
 // The node each watched connection is on, to tell a return to another node.
 // An entry lives from the connection's start to its close.
 std::mutex g_nodesMutex;
 std::map<natsConnection*, std::string> g_nodes;
+// Set by ZetoNatsWatch for the next connection made on this thread: only a
+// watched connection, whose close removes it, gets its node noted.
+thread_local bool t_watchNext = false;
 
 std::string ConnectedUrl(natsConnection* nc) {
   char url[512] = "";
@@ -192,6 +175,19 @@ void RememberNode(natsConnection* nc) {
 }
 
 }  // namespace
+
+natsStatus ZetoNatsConnect(natsConnection** nc, natsOptions* opts) {
+  natsStatus s = NATS_ERR;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    t_unsendableSignature = false;
+    s = natsConnection_Connect(nc, opts);
+    if (s == NATS_OK || !t_unsendableSignature) break;
+  }
+  t_unsendableSignature = false;
+  if (s == NATS_OK && t_watchNext) RememberNode(*nc);
+  t_watchNext = false;
+  return s;
+}
 
 natsStatus ZetoNatsSetServers(natsOptions* opts, const std::string& urls) {
   std::vector<std::string> list;
