@@ -54,7 +54,7 @@ constexpr auto kStopDrainWait = 5s;
 constexpr unsigned int kDefaultAckWait = 60;
 constexpr long kMaxAsnBody = 1024 * 1024;
 constexpr size_t kPostBatch = 512;  // posted events published before their acks are awaited
-constexpr size_t kHandledMemory = 4096;  // serials of a consumer remembered as handled
+constexpr size_t kHandledMemory = 4096;  // events of a consumer remembered as handled
 constexpr int kAckTries = 3;
 
 std::chrono::milliseconds RedeliveryDelay(uint64_t deliveries) {
@@ -116,12 +116,12 @@ struct Subscription {
   std::atomic<bool> active{true};
   std::atomic<bool> finished{false};
   std::thread fetcher;
-  // The stream serials this process handled lately (its fetch thread's
-  // own): an event handed out again because its acknowledgement was lost
-  // (the connection's node failed in between) is acknowledged again and not
-  // handled a second time.
-  std::set<uint64_t> handled;
-  std::deque<uint64_t> handledOrder;
+  // The events this process handled lately, by message id (its fetch
+  // thread's own): an event handed out again because its acknowledgement
+  // was lost (the node failed in between; a node that restarts may count it
+  // as a first delivery) is acknowledged again and not handled a second time.
+  std::set<std::string> handled;
+  std::deque<std::string> handledOrder;
 };
 
 struct Outgoing {
@@ -1109,8 +1109,16 @@ void ReliableEventProxyImpl::Deliver(const std::shared_ptr<Subscription>& sub, n
     deliveries = meta->NumDelivered;
     jsMsgMetaData_Destroy(meta);
   }
-  if (deliveries > 1 && serial != 0 && sub->handled.count(serial) != 0) {
-    ZetoHostLog(ZETO_HLOG_DEBUG, kLog, "event 0x%lx #%llu came again after its handling: acknowledged again",
+  // The id the sender stored it under (unique to the event); the serial of
+  // a message without one.
+  const char* msgId = nullptr;
+  const std::string key = natsMsgHeader_Get(msg, "Nats-Msg-Id", &msgId) == NATS_OK && msgId != nullptr
+                              ? std::string(msgId)
+                              : "#" + std::to_string(serial);
+  if (serial != 0 && sub->handled.count(key) != 0) {
+    ZetoHostLog(ZETO_HLOG_INFO, kLog,
+                "event 0x%lx #%llu came again after its handling (its acknowledgement was lost): acknowledged, not "
+                "handled again",
                 sub->eventId, static_cast<unsigned long long>(serial));
     Acknowledge(sub, msg, serial);
     return;
@@ -1165,8 +1173,7 @@ void ReliableEventProxyImpl::Deliver(const std::shared_ptr<Subscription>& sub, n
   }
   if (result == 0) {
     if (serial != 0) {
-      sub->handled.insert(serial);
-      sub->handledOrder.push_back(serial);
+      if (sub->handled.insert(key).second) sub->handledOrder.push_back(key);
       if (sub->handledOrder.size() > kHandledMemory) {
         sub->handled.erase(sub->handledOrder.front());
         sub->handledOrder.pop_front();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -85,6 +86,22 @@ std::vector<std::string> Bodies(const std::string& prefix, int count) {
   return v;
 }
 
+// Runs `fn` with a JetStream context on the server(s) `urls`, connected as
+// a server process; false when there was none.
+bool WithJetStream(const std::string& urls, const std::function<void(jsCtx*)>& fn) {
+  natsOptions* opts = nullptr;
+  natsConnection* nc = nullptr;
+  jsCtx* js = nullptr;
+  const bool ok = natsOptions_Create(&opts) == NATS_OK && ZetoNatsSetServers(opts, urls) == NATS_OK &&
+                  ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) == 0 && ZetoNatsConnect(&nc, opts) == NATS_OK &&
+                  natsConnection_JetStream(&js, nc, nullptr) == NATS_OK;
+  if (ok) fn(js);
+  jsCtx_Destroy(js);
+  natsConnection_Destroy(nc);
+  natsOptions_Destroy(opts);
+  return ok;
+}
+
 class ReliableEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,20 +138,12 @@ class ReliableEventsTest : public ::testing::Test {
   // The consumers of the event stream of InventoryDB, sorted.
   std::vector<std::string> ConsumerNames() const {
     std::vector<std::string> names;
-    natsOptions* opts = nullptr;
-    natsConnection* nc = nullptr;
-    jsCtx* js = nullptr;
-    jsConsumerNamesList* list = nullptr;
-    if (natsOptions_Create(&opts) == NATS_OK && natsOptions_SetURL(opts, m_nats->Url().c_str()) == NATS_OK &&
-        ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) == 0 && ZetoNatsConnect(&nc, opts) == NATS_OK &&
-        natsConnection_JetStream(&js, nc, nullptr) == NATS_OK &&
-        js_ConsumerNames(&list, js, "TOLVA_EVENTS_InventoryDB", nullptr, nullptr) == NATS_OK) {
+    WithJetStream(m_nats->Url(), [&](jsCtx* js) {
+      jsConsumerNamesList* list = nullptr;
+      if (js_ConsumerNames(&list, js, "TOLVA_EVENTS_InventoryDB", nullptr, nullptr) != NATS_OK) return;
       for (int i = 0; i < list->Count; ++i) names.emplace_back(list->List[i]);
       jsConsumerNamesList_Destroy(list);
-    }
-    jsCtx_Destroy(js);
-    natsConnection_Destroy(nc);
-    natsOptions_Destroy(opts);
+    });
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -802,20 +811,12 @@ TEST(ReliableEventsCluster, TheStreamKeepsTheCopiesTheDeploymentNames) {
   for (int i = 0; i < cluster.Nodes(); ++i) servers += std::string(i == 0 ? "" : ", ") + "\"" + cluster.Url(i) + "\"";
   auto copies = [&] {
     int64_t replicas = -1;
-    natsOptions* opts = nullptr;
-    natsConnection* nc = nullptr;
-    jsCtx* js = nullptr;
-    jsStreamInfo* si = nullptr;
-    if (natsOptions_Create(&opts) == NATS_OK && ZetoNatsSetServers(opts, cluster.Urls()) == NATS_OK &&
-        ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) == 0 && ZetoNatsConnect(&nc, opts) == NATS_OK &&
-        natsConnection_JetStream(&js, nc, nullptr) == NATS_OK &&
-        js_GetStreamInfo(&si, js, "TOLVA_EVENTS_InventoryDB", nullptr, nullptr) == NATS_OK) {
+    WithJetStream(cluster.Urls(), [&](jsCtx* js) {
+      jsStreamInfo* si = nullptr;
+      if (js_GetStreamInfo(&si, js, "TOLVA_EVENTS_InventoryDB", nullptr, nullptr) != NATS_OK) return;
       replicas = si->Config->Replicas;
       jsStreamInfo_Destroy(si);
-    }
-    jsCtx_Destroy(js);
-    natsConnection_Destroy(nc);
-    natsOptions_Destroy(opts);
+    });
     return replicas;
   };
   ReliableEventProxy* proxy = ReliableEventProxy::Instance();
