@@ -293,9 +293,13 @@ TEST_P(Cluster, ANodeKilledUnderTrafficLosesNothing) {
   }
   size_t queued = 0;
   for (const std::string& l : tolva_test::SplitLines(FileText(sendOut))) queued += l.find(" 0") == std::string::npos;
-  std::printf("node n%d killed: %zu connections lost, all back in %.1f s; %zu commands (%zu answered), %zu of %d "
-              "events queued while away\n",
-              node, lost, reconnectSeconds, calls.size(), answered.size(), queued, kEvents);
+  std::string perLog;
+  for (const std::string& f : logs)
+    perLog += " " + f.substr(f.rfind('/') + 1) + " " + std::to_string(Lost(FileText(f))) + "/" +
+              std::to_string(Back(FileText(f)));
+  std::printf("node n%d killed: %zu connections lost, all back in %.1f s (lost/back:%s); %zu commands (%zu "
+              "answered), %zu of %d events queued while away\n",
+              node, lost, reconnectSeconds, perLog.c_str(), calls.size(), answered.size(), queued, kEvents);
   EXPECT_TRUE(stockhost.Running()) << FileText(m_dir.File("stockhost.out"));
   EXPECT_TRUE(wardtower.Running()) << FileText(m_dir.File("wardtower.out"));
   receiver.Signal(SIGTERM);
