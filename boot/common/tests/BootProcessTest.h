@@ -24,6 +24,32 @@ namespace boot_test {
 inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) { return tolva_test::WaitFor(pred, timeoutMs, 50); }
 inline std::string Contents(const std::string& file) { return tolva_test::FileText(file); }
 
+// A user "keeper" (id 61) with every right on the install of the key file
+// `keyFile` and the deployment file `conf`, made with tolva-token run in
+// `env`, and a token for it written to `tokenFile`. Fails the test when a
+// step fails.
+inline void MakeKeeperToken(const std::vector<std::string>& env, const std::string& keyFile, const std::string& conf,
+                            const tolva_test::TempDir& dir, const std::string& tokenFile) {
+  const std::string token = tolva_test::BinaryPath("tolva-token");
+  std::string o;
+  int step = 0;
+  for (const std::vector<std::string>& a :
+       std::vector<std::vector<std::string>>{{"init-keys"},
+                                             {"add-user", "keeper", "--id", "61"},
+                                             {"grant", "keeper", "-1", "-1", "-1", "-1"},
+                                             {"issue", "keeper", "--ip", "127.0.0.1"}}) {
+    std::vector<std::string> argv = {token, "--key-file", keyFile, "--conf", conf};
+    argv.insert(argv.end(), a.begin(), a.end());
+    ASSERT_EQ(0, tolva_test::RunToEnd(argv, env, dir.File("keeper-" + std::to_string(++step) + ".out"), 60000, o))
+        << o;
+  }
+  std::string t;
+  for (const std::string& line : tolva_test::SplitLines(o))
+    if (!line.empty() && line.find(' ') == std::string::npos) t = line;
+  ASSERT_FALSE(t.empty()) << o;
+  tolva_test::WriteFile(tokenFile, t);
+}
+
 class BootProcess : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {

@@ -32,23 +32,8 @@ class Restart : public BootProcess {
 
   // A user with every right and a token for it, in the file `m_tokenFile`.
   void MakeUser() {
-    const std::string token = tolva_test::BinaryPath("tolva-token");
-    std::string o;
-    for (const std::vector<std::string>& a :
-         std::vector<std::vector<std::string>>{{"init-keys"},
-                                               {"add-user", "keeper", "--id", "61"},
-                                               {"grant", "keeper", "-1", "-1", "-1", "-1"},
-                                               {"issue", "keeper", "--ip", "127.0.0.1"}}) {
-      std::vector<std::string> argv = {token, "--key-file", m_dir.File("keys/tolva.key"), "--conf", m_conf};
-      argv.insert(argv.end(), a.begin(), a.end());
-      ASSERT_EQ(0, Tool(argv, o)) << o;
-    }
-    std::string t;
-    for (const std::string& line : tolva_test::SplitLines(o))
-      if (!line.empty() && line.find(' ') == std::string::npos) t = line;
-    ASSERT_FALSE(t.empty()) << o;
     m_tokenFile = m_dir.File("token");
-    tolva_test::WriteFile(m_tokenFile, t);
+    boot_test::MakeKeeperToken(Env(), m_dir.File("keys/tolva.key"), m_conf, m_dir, m_tokenFile);
   }
 
   std::string Call(const std::vector<std::string>& args) {

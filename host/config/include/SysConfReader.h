@@ -50,6 +50,8 @@ class SysConfReader {
   // Folder of the embedded databases (absolute; relative paths in the file are
   // taken under APP_ROOT).
   std::string getDataDir() const;
+  // The NATS server, or the nodes of a cluster separated by commas
+  // ("nats.servers", else "nats.url").
   std::string getNatsUrl() const;
   std::string getWebBindAddress() const;
   // The web port of a process: processes.<name>.web.port, else web.port.

@@ -158,8 +158,23 @@ std::string SysConfReader::getLanguage() const {
   return lang.empty() ? "en_US" : lang;
 }
 std::string SysConfReader::getNatsUrl() const {
-  std::string url = getText("nats/url");
-  return url.empty() ? "nats://127.0.0.1:4222" : url;
+  // "nats.servers" (an array of URLs) names the nodes of a cluster; else
+  // "nats.url", one URL (or an array, or URLs separated by commas).
+  std::string urls;
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
+  for (const char* member : {"nats/servers", "nats/url"}) {
+    const Json::Value* v = At(m_impl->root, member);
+    if (v != nullptr && v->isArray()) {
+      for (const Json::Value& one : *v) {
+        const std::string url = Text(&one);
+        if (!url.empty()) urls += (urls.empty() ? "" : ",") + url;
+      }
+    } else {
+      urls = Text(v);
+    }
+    if (!urls.empty()) break;
+  }
+  return urls.empty() ? "nats://127.0.0.1:4222" : urls;
 }
 std::string SysConfReader::getWebBindAddress() const {
   std::string bind = getText("web/bind");

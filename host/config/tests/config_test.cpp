@@ -190,6 +190,29 @@ TEST(Deployment, ReaderCases) {
   EXPECT_EQ(ZETOcommon::ZETOMsg::instance()->getLanguage(), "en_US");
 }
 
+TEST(Deployment, NatsServersOfOneServerOrACluster) {
+  TempDir dir;
+  auto* r = ZETOcommon::SysConfReader::Instance();
+  const struct {
+    const char* nats;
+    const char* urls;
+  } cases[] = {
+      {R"({"url": "nats://a:1"})", "nats://a:1"},
+      {R"({"servers": ["nats://a:1", "nats://b:2", "nats://c:3"]})", "nats://a:1,nats://b:2,nats://c:3"},
+      {R"({"servers": ["nats://a:1", "nats://b:2"], "url": "nats://x:9"})", "nats://a:1,nats://b:2"},
+      {R"({"servers": [], "url": "nats://x:9"})", "nats://x:9"},
+      {R"({"url": ["nats://a:1", "", "nats://b:2"]})", "nats://a:1,nats://b:2"},
+      {R"({"url": "nats://a:1,nats://b:2"})", "nats://a:1,nats://b:2"},
+      {R"({})", "nats://127.0.0.1:4222"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir.File("deploy.json"), std::string(R"({"nats": )") + c.nats + "}");
+    ASSERT_EQ(r->LoadFromFile(dir.File("deploy.json")), 0) << c.nats;
+    EXPECT_EQ(r->getNatsUrl(), c.urls) << c.nats;
+  }
+  r->LoadDefaults();
+}
+
 TEST(Deployment, SettingsTree) {
   TempDir dir;
   WriteFile(dir.File("deploy.json"), R"J({"settings": {"zeto": {"sac": {"services": {

@@ -5,6 +5,23 @@
 
 namespace zeto_events {
 
+namespace {
+
+// The log lines of a connection's losses and returns name its use, from the
+// connection's name.
+const ZetoNatsWatchText* WatchText(const std::string& name) {
+  static const ZetoNatsWatchText kTexts[] = {
+      {"events", "reliable events", ": events sent meanwhile wait in the queue file"},
+      {"events", "event subscriptions", ": notices sent meanwhile do not reach this process"},
+      {"events", "event notices", ": notices pushed meanwhile fail"},
+  };
+  if (name.compare(0, 13, "tolva-events-") == 0) return &kTexts[0];
+  if (name.compare(0, 15, "tolva-consumer-") == 0) return &kTexts[1];
+  return &kTexts[2];
+}
+
+}  // namespace
+
 natsStatus Connect(const std::string& url, const std::string& name, natsConnection** out, bool reconnect,
                    bool holdWhileAway) {
   *out = nullptr;
@@ -12,7 +29,8 @@ natsStatus Connect(const std::string& url, const std::string& name, natsConnecti
   natsStatus s = natsOptions_Create(&opts);
   // Events and notices are the system's own: the server identity.
   if (s == NATS_OK && ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) != 0) s = NATS_NOT_PERMITTED;
-  if (s == NATS_OK) s = natsOptions_SetURL(opts, url.c_str());
+  // One server or the nodes of a cluster.
+  if (s == NATS_OK) s = ZetoNatsSetServers(opts, url);
   if (s == NATS_OK) s = natsOptions_SetName(opts, name.c_str());
   if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 3000);
   // By default never give up on the server: its restart must not end delivery.
@@ -28,6 +46,7 @@ natsStatus Connect(const std::string& url, const std::string& name, natsConnecti
   // fetches: write at once instead of leaving each to the library's flusher,
   // which sends a millisecond later.
   if (s == NATS_OK) s = natsOptions_SetSendAsap(opts, true);
+  if (s == NATS_OK && reconnect) s = ZetoNatsWatch(opts, WatchText(name));
   if (s == NATS_OK) s = ZetoNatsConnect(out, opts);
   natsOptions_Destroy(opts);
   return s;
@@ -41,16 +60,7 @@ std::string StatusText(natsStatus s, jsErrCode jerr) {
   return text;
 }
 
-std::string UrlForLog(const std::string& url) {
-  // nats://user:secret@host:port → nats://***@host:port
-  std::string::size_type scheme = url.find("://");
-  std::string::size_type start = scheme == std::string::npos ? 0 : scheme + 3;
-  std::string::size_type at = url.find('@', start);
-  if (at == std::string::npos) {
-    return url;
-  }
-  return url.substr(0, start) + "***" + url.substr(at);
-}
+std::string UrlForLog(const std::string& url) { return ZetoNatsUrlForLog(url); }
 
 std::string ProcessTag() {
   return "P" + std::to_string(ZetoGetProcId()) + "_H" + std::to_string(ZetoGetProcHandle());

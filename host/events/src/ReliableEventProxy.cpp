@@ -54,6 +54,8 @@ constexpr auto kStopDrainWait = 5s;
 constexpr unsigned int kDefaultAckWait = 60;
 constexpr long kMaxAsnBody = 1024 * 1024;
 constexpr size_t kPostBatch = 512;  // posted events published before their acks are awaited
+constexpr size_t kHandledMemory = 4096;  // events of a consumer remembered as handled
+constexpr int kAckTries = 3;
 
 std::chrono::milliseconds RedeliveryDelay(uint64_t deliveries) {
   // 100 ms after the first failure, doubling, at most 10 s.
@@ -74,6 +76,20 @@ std::string QueueDir() {
     }
   }
   return dir;
+}
+
+// Copies the cluster keeps of each event stream: events.replicas of the
+// deployment file, 1 (one server) unless set; 3 on a cluster of three or
+// more nodes survives the loss of one.
+int StreamReplicas() {
+  const std::string text = ZETOcommon::SysConfReader::Instance()->getText("events/replicas");
+  if (text.empty()) return 1;
+  const long n = std::strtol(text.c_str(), nullptr, 10);
+  if (n < 1 || n > 5) {
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "events.replicas %s is not 1 to 5: 1 copy", text.c_str());
+    return 1;
+  }
+  return static_cast<int>(n);
 }
 
 bool ValidDbName(const std::string& name) {
@@ -100,6 +116,12 @@ struct Subscription {
   std::atomic<bool> active{true};
   std::atomic<bool> finished{false};
   std::thread fetcher;
+  // The events this process handled lately, by message id (its fetch
+  // thread's own): an event handed out again because its acknowledgement
+  // was lost (the node failed in between; a node that restarts may count it
+  // as a first delivery) is acknowledged again and not handled a second time.
+  std::set<std::string> handled;
+  std::deque<std::string> handledOrder;
 };
 
 struct Outgoing {
@@ -215,6 +237,7 @@ class ReliableEventProxyImpl {
   void StartFetcher(const std::shared_ptr<Subscription>& sub);  // with m_mutex held
   void RunFetcher(std::shared_ptr<Subscription> sub);
   void Deliver(const std::shared_ptr<Subscription>& sub, natsMsg* msg);
+  void Acknowledge(const std::shared_ptr<Subscription>& sub, natsMsg* msg, uint64_t serial);
   void RunHandler(const std::shared_ptr<HandlerEntry>& entry, unsigned long eventId, const std::string& body,
                   uint64_t serial, uint64_t deliveries, const std::shared_ptr<DeliveryState>& state);
   void RunFlusher();
@@ -462,10 +485,27 @@ int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOptio
 }
 
 int ReliableEventProxyImpl::EnsureStream() {
+  const int replicas = StreamReplicas();
   jsStreamInfo* si = nullptr;
   jsErrCode jerr = static_cast<jsErrCode>(0);
   natsStatus s = js_GetStreamInfo(&si, m_js, m_stream.c_str(), nullptr, &jerr);
   if (s == NATS_OK) {
+    // A stream made before the deployment named another count of copies is
+    // set to it (the cluster copies what it holds).
+    if (si->Config != nullptr && si->Config->Replicas != replicas) {
+      const int before = static_cast<int>(si->Config->Replicas);
+      si->Config->Replicas = replicas;
+      jsStreamInfo* updated = nullptr;
+      jerr = static_cast<jsErrCode>(0);
+      s = js_UpdateStream(&updated, m_js, si->Config, nullptr, &jerr);
+      if (s == NATS_OK) {
+        jsStreamInfo_Destroy(updated);
+        ZetoHostLog(ZETO_HLOG_INFO, kLog, "stream %s: %d copies instead of %d", m_stream.c_str(), replicas, before);
+      } else {
+        ZetoHostLog(ZETO_HLOG_WARN, kLog, "stream %s keeps %d copies (events.replicas is %d): %s", m_stream.c_str(),
+                    before, replicas, StatusText(s, jerr).c_str());
+      }
+    }
     jsStreamInfo_Destroy(si);
     return RELIABLE_EVENT_OK;
   }
@@ -485,11 +525,13 @@ int ReliableEventProxyImpl::EnsureStream() {
   cfg.Discard = js_DiscardOld;
   cfg.MaxAge = kStreamMaxAge;
   cfg.Duplicates = kDuplicateWindow;
+  cfg.Replicas = replicas;
   jerr = static_cast<jsErrCode>(0);
   s = js_AddStream(&si, m_js, &cfg, nullptr, &jerr);
   if (s == NATS_OK) {
     jsStreamInfo_Destroy(si);
-    ZetoHostLog(ZETO_HLOG_INFO, kLog, "stream %s created", m_stream.c_str());
+    ZetoHostLog(ZETO_HLOG_INFO, kLog, "stream %s created (%d %s)", m_stream.c_str(), replicas,
+                replicas == 1 ? "copy" : "copies");
     return RELIABLE_EVENT_OK;
   }
   if (jerr == JSStreamNameExistErr) return RELIABLE_EVENT_OK;  // another process was quicker
@@ -1067,6 +1109,20 @@ void ReliableEventProxyImpl::Deliver(const std::shared_ptr<Subscription>& sub, n
     deliveries = meta->NumDelivered;
     jsMsgMetaData_Destroy(meta);
   }
+  // The id the sender stored it under (unique to the event); the serial of
+  // a message without one.
+  const char* msgId = nullptr;
+  const std::string key = natsMsgHeader_Get(msg, "Nats-Msg-Id", &msgId) == NATS_OK && msgId != nullptr
+                              ? std::string(msgId)
+                              : "#" + std::to_string(serial);
+  if (serial != 0 && sub->handled.count(key) != 0) {
+    ZetoHostLog(ZETO_HLOG_INFO, kLog,
+                "event 0x%lx #%llu came again after its handling (its acknowledgement was lost): acknowledged, not "
+                "handled again",
+                sub->eventId, static_cast<unsigned long long>(serial));
+    Acknowledge(sub, msg, serial);
+    return;
+  }
   std::string body(natsMsg_GetData(msg) == nullptr ? "" : natsMsg_GetData(msg),
                     static_cast<size_t>(std::max(natsMsg_GetDataLength(msg), 0)));
 
@@ -1116,16 +1172,33 @@ void ReliableEventProxyImpl::Deliver(const std::shared_ptr<Subscription>& sub, n
     result = state->result;
   }
   if (result == 0) {
-    jsErrCode jerr = static_cast<jsErrCode>(0);
-    natsStatus s = natsMsg_AckSync(msg, nullptr, &jerr);
-    if (s != NATS_OK) {
-      // It will come again: handlers see it twice rather than never.
-      ZetoHostLog(ZETO_HLOG_WARN, kLog, "event 0x%lx #%llu: acknowledgement not confirmed: %s", sub->eventId,
-                  static_cast<unsigned long long>(serial), StatusText(s, jerr).c_str());
+    if (serial != 0) {
+      if (sub->handled.insert(key).second) sub->handledOrder.push_back(key);
+      if (sub->handledOrder.size() > kHandledMemory) {
+        sub->handled.erase(sub->handledOrder.front());
+        sub->handledOrder.pop_front();
+      }
     }
+    Acknowledge(sub, msg, serial);
   } else {
     auto delay = RedeliveryDelay(deliveries);
     natsMsg_NakWithDelay(msg, static_cast<int64_t>(delay.count()), nullptr);
+  }
+}
+
+void ReliableEventProxyImpl::Acknowledge(const std::shared_ptr<Subscription>& sub, natsMsg* msg, uint64_t serial) {
+  // Tried again while the connection moves to another node; an
+  // acknowledgement still lost brings the event again after the ack wait,
+  // and it is then acknowledged without being handled again.
+  for (int attempt = 1;; ++attempt) {
+    jsErrCode jerr = static_cast<jsErrCode>(0);
+    const natsStatus s = natsMsg_AckSync(msg, nullptr, &jerr);
+    if (s == NATS_OK) return;
+    if (attempt == kAckTries || WaitStopOr(sub, 500ms)) {
+      ZetoHostLog(ZETO_HLOG_WARN, kLog, "event 0x%lx #%llu: acknowledgement not confirmed: %s", sub->eventId,
+                  static_cast<unsigned long long>(serial), StatusText(s, jerr).c_str());
+      return;
+    }
   }
 }
 

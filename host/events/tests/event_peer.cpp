@@ -8,6 +8,11 @@
 //       after init writes <outFile>.ready, waits for <outFile>.go, sends
 //       <count> events, appending "<body> <result>" per Send to <outFile>,
 //       writes <outFile>.done and waits to be killed (a minute at most).
+//   event_peer trickle <db> <procId> <handle> <eventId> <count> <bodyPrefix> <outFile> <intervalMs>
+//       sends <count> events, one every <intervalMs>, appending "<body>
+//       <result>" per Send to <outFile>, then stops (what waits in its queue
+//       is stored first) and writes <outFile>.done; exit 0 when every Send
+//       returned 0 or queued the event.
 //   event_peer recv <db> <procId> <handle> <eventId> <outFile> <failDeliveries> <ackWaitSeconds>
 //       subscribes, writes "ready" to <outFile>.ready, then appends one line
 //       per delivery to <outFile>: "<serial> <delivery> <body> ok|fail" (the
@@ -106,6 +111,23 @@ int main(int argc, char** argv) {
     AppendLine(out + ".done", "done");
     std::this_thread::sleep_for(std::chrono::seconds(60));
     return 0;
+  }
+  if (mode == "trickle" && argc >= 10) {
+    std::string out = argv[8];
+    if (proxy->init(db, {false, true}, nullptr, 1) != 0) return 3;
+    const long count = std::strtol(argv[6], nullptr, 10);
+    const auto interval = std::chrono::milliseconds(std::strtol(argv[9], nullptr, 10));
+    int bad = 0;
+    for (long i = 0; i < count; ++i) {
+      std::string body = std::string(argv[7]) + std::to_string(i);
+      const int rc = proxy->Send(eventId, body);
+      if (rc != 0 && rc != VUDO_util::RELIABLE_EVENT_QUEUED) ++bad;
+      AppendLine(out, body + " " + std::to_string(rc));
+      std::this_thread::sleep_for(interval);
+    }
+    proxy->stop();
+    AppendLine(out + ".done", "done");
+    return bad == 0 ? 0 : 4;
   }
   if (mode == "recv" && argc >= 9) {
     signal(SIGTERM, OnTerm);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "ReliableEventExecutor.h"
 #include "ReliableEventHandler.h"
 #include "ReliableEventParam.h"
+#include "NatsCluster.h"
 #include "ReliableEventProxy.h"
 #include "SysConfReader.h"
 #include "TEEventHandler.h"
@@ -84,6 +86,22 @@ std::vector<std::string> Bodies(const std::string& prefix, int count) {
   return v;
 }
 
+// Runs `fn` with a JetStream context on the server(s) `urls`, connected as
+// a server process; false when there was none.
+bool WithJetStream(const std::string& urls, const std::function<void(jsCtx*)>& fn) {
+  natsOptions* opts = nullptr;
+  natsConnection* nc = nullptr;
+  jsCtx* js = nullptr;
+  const bool ok = natsOptions_Create(&opts) == NATS_OK && ZetoNatsSetServers(opts, urls) == NATS_OK &&
+                  ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) == 0 && ZetoNatsConnect(&nc, opts) == NATS_OK &&
+                  natsConnection_JetStream(&js, nc, nullptr) == NATS_OK;
+  if (ok) fn(js);
+  jsCtx_Destroy(js);
+  natsConnection_Destroy(nc);
+  natsOptions_Destroy(opts);
+  return ok;
+}
+
 class ReliableEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,20 +138,12 @@ class ReliableEventsTest : public ::testing::Test {
   // The consumers of the event stream of InventoryDB, sorted.
   std::vector<std::string> ConsumerNames() const {
     std::vector<std::string> names;
-    natsOptions* opts = nullptr;
-    natsConnection* nc = nullptr;
-    jsCtx* js = nullptr;
-    jsConsumerNamesList* list = nullptr;
-    if (natsOptions_Create(&opts) == NATS_OK && natsOptions_SetURL(opts, m_nats->Url().c_str()) == NATS_OK &&
-        ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) == 0 && ZetoNatsConnect(&nc, opts) == NATS_OK &&
-        natsConnection_JetStream(&js, nc, nullptr) == NATS_OK &&
-        js_ConsumerNames(&list, js, "TOLVA_EVENTS_InventoryDB", nullptr, nullptr) == NATS_OK) {
+    WithJetStream(m_nats->Url(), [&](jsCtx* js) {
+      jsConsumerNamesList* list = nullptr;
+      if (js_ConsumerNames(&list, js, "TOLVA_EVENTS_InventoryDB", nullptr, nullptr) != NATS_OK) return;
       for (int i = 0; i < list->Count; ++i) names.emplace_back(list->List[i]);
       jsConsumerNamesList_Destroy(list);
-    }
-    jsCtx_Destroy(js);
-    natsConnection_Destroy(nc);
-    natsOptions_Destroy(opts);
+    });
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -788,6 +798,41 @@ TEST_F(InProcessTest, CallsRefuseBadArgumentsWithCodes) {
   m_nats->Kill();
   EXPECT_EQ(m_proxy->init("MCDB", {false, true}, nullptr, 200), VUDO_util::RELIABLE_EVENT_ERR_CONNECT);
   m_proxy = nullptr;
+}
+
+// The copies of the event stream on a cluster of three nodes: one unless
+// the deployment file names more, and a stream of one copy set to the count
+// named at the next init.
+TEST(ReliableEventsCluster, TheStreamKeepsTheCopiesTheDeploymentNames) {
+  TempDir dir;
+  tolva_test::NatsCluster cluster(dir.Path() + "/nats");
+  ASSERT_TRUE(cluster.Start());
+  std::string servers;
+  for (int i = 0; i < cluster.Nodes(); ++i) servers += std::string(i == 0 ? "" : ", ") + "\"" + cluster.Url(i) + "\"";
+  auto copies = [&] {
+    int64_t replicas = -1;
+    WithJetStream(cluster.Urls(), [&](jsCtx* js) {
+      jsStreamInfo* si = nullptr;
+      if (js_GetStreamInfo(&si, js, "TOLVA_EVENTS_InventoryDB", nullptr, nullptr) != NATS_OK) return;
+      replicas = si->Config->Replicas;
+      jsStreamInfo_Destroy(si);
+    });
+    return replicas;
+  };
+  ReliableEventProxy* proxy = ReliableEventProxy::Instance();
+  ZetoSetProcIdentity(3023, 8, 0);
+  for (const auto& step : std::vector<std::pair<std::string, int64_t>>{{"", 1}, {R"(, "replicas": 3)", 3}}) {
+    const std::string conf = dir.File("deploy.json");
+    tolva_test::WriteFile(conf, R"({"nats": {"servers": [)" + servers + R"(]}, "events": {"queueDir": ")" +
+                                    dir.File("queue") + "\"" + step.first + "}}");
+    ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf), 0);
+    ASSERT_EQ(proxy->init("InventoryDB", {false, true}, nullptr, 1), 0) << step.first;
+    // (Stored, or queued while the stream moves to its new copies.)
+    const int rc = proxy->Send(0x21700f, "copied");
+    EXPECT_TRUE(rc == 0 || rc == VUDO_util::RELIABLE_EVENT_QUEUED) << std::hex << rc;
+    EXPECT_EQ(step.second, copies()) << step.first;
+    EXPECT_EQ(proxy->stop(), 0);
+  }
 }
 
 }  // namespace

@@ -34,3 +34,28 @@ int ZetoNatsApplyIdentity(natsOptions* opts, ZetoNatsRole role);
 // again with a new nonce, up to 8 times. Reconnections of the library skip
 // such an attempt by themselves (it fails before anything is sent).
 natsStatus ZetoNatsConnect(natsConnection** nc, natsOptions* opts);
+
+// The servers of a connection: `urls` is one URL or the nodes of a cluster
+// separated by commas (SysConfReader::getNatsUrl). The library tries them in
+// turn on connecting and reconnecting, and adds the nodes the cluster
+// announces. NATS_INVALID_ARG when the list names none.
+natsStatus ZetoNatsSetServers(natsOptions* opts, const std::string& urls);
+
+// A URL as it may be logged: a user and password in it replaced by "***".
+std::string ZetoNatsUrlForLog(const std::string& url);
+
+// What ZetoNatsWatch writes for one kind of connection (static storage):
+// the log component, a name put before the lines when not empty ("event
+// delivery") and a note after the loss line.
+struct ZetoNatsWatchText {
+  const char* component;
+  const char* what;
+  const char* lossNote;
+};
+
+// Logs the losses and returns of connections made with `opts`, once each:
+// "connection to the NATS server lost, reconnecting" (a warning, with the
+// node it was on), "connection to the NATS server <url> back" (information),
+// with ", on another node than <url>" when it came back on another node of
+// the cluster. A close by the process itself stays quiet.
+natsStatus ZetoNatsWatch(natsOptions* opts, const ZetoNatsWatchText* text);

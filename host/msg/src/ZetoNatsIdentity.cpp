@@ -1,11 +1,13 @@
 #include "ZetoNatsIdentity.h"
 
 #include <atomic>
+#include <map>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "SysConfReader.h"
 #include "ZetoErrorCode.h"
@@ -113,6 +115,67 @@ int ZetoNatsApplyIdentity(natsOptions* opts, ZetoNatsRole role) {
   return ZETO_SUCCESS;
 }
 
+namespace {
+
+// The node each watched connection is on, to tell a return to another node.
+// An entry lives from the connection's start to its close.
+std::mutex g_nodesMutex;
+std::map<natsConnection*, std::string> g_nodes;
+// Set by ZetoNatsWatch for the next connection made on this thread: only a
+// watched connection, whose close removes it, gets its node noted.
+thread_local bool t_watchNext = false;
+
+std::string ConnectedUrl(natsConnection* nc) {
+  char url[512] = "";
+  natsConnection_GetConnectedUrl(nc, url, sizeof url);
+  return ZetoNatsUrlForLog(url);
+}
+
+void OnLost(natsConnection* nc, void* closure) {
+  // Closing sets the state first: a close by the process is no loss.
+  if (natsConnection_Status(nc) == NATS_CONN_STATUS_CLOSED) return;
+  const auto* t = static_cast<const ZetoNatsWatchText*>(closure);
+  std::string node;
+  {
+    std::lock_guard<std::mutex> lock(g_nodesMutex);
+    auto it = g_nodes.find(nc);
+    if (it != g_nodes.end()) node = it->second;
+  }
+  ZetoHostLog(ZETO_HLOG_WARN, t->component, "%s%sconnection to the NATS server lost, reconnecting (it was on %s)%s",
+              t->what, *t->what != '\0' ? ": " : "", node.empty() ? "an unknown node" : node.c_str(), t->lossNote);
+}
+
+void OnBack(natsConnection* nc, void* closure) {
+  const auto* t = static_cast<const ZetoNatsWatchText*>(closure);
+  const std::string url = ConnectedUrl(nc);
+  std::string before;
+  {
+    std::lock_guard<std::mutex> lock(g_nodesMutex);
+    std::string& node = g_nodes[nc];
+    before.swap(node);
+    node = url;
+  }
+  if (!before.empty() && before != url)
+    ZetoHostLog(ZETO_HLOG_INFO, t->component, "%s%sconnection to the NATS server %s back, on another node than %s",
+                t->what, *t->what != '\0' ? ": " : "", url.c_str(), before.c_str());
+  else
+    ZetoHostLog(ZETO_HLOG_INFO, t->component, "%s%sconnection to the NATS server %s back", t->what,
+                *t->what != '\0' ? ": " : "", url.c_str());
+}
+
+void OnClosed(natsConnection* nc, void*) {
+  std::lock_guard<std::mutex> lock(g_nodesMutex);
+  g_nodes.erase(nc);
+}
+
+void RememberNode(natsConnection* nc) {
+  const std::string url = ConnectedUrl(nc);
+  std::lock_guard<std::mutex> lock(g_nodesMutex);
+  g_nodes[nc] = url;
+}
+
+}  // namespace
+
 natsStatus ZetoNatsConnect(natsConnection** nc, natsOptions* opts) {
   natsStatus s = NATS_ERR;
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -121,5 +184,43 @@ natsStatus ZetoNatsConnect(natsConnection** nc, natsOptions* opts) {
     if (s == NATS_OK || !t_unsendableSignature) break;
   }
   t_unsendableSignature = false;
+  if (s == NATS_OK && t_watchNext) RememberNode(*nc);
+  t_watchNext = false;
+  return s;
+}
+
+natsStatus ZetoNatsSetServers(natsOptions* opts, const std::string& urls) {
+  std::vector<std::string> list;
+  size_t start = 0;
+  while (start <= urls.size()) {
+    size_t comma = urls.find(',', start);
+    std::string one = urls.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const size_t first = one.find_first_not_of(" \t");
+    const size_t last = one.find_last_not_of(" \t");
+    if (first != std::string::npos) list.push_back(one.substr(first, last - first + 1));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (list.empty()) return NATS_INVALID_ARG;
+  std::vector<const char*> servers;
+  for (const std::string& u : list) servers.push_back(u.c_str());
+  return natsOptions_SetServers(opts, servers.data(), static_cast<int>(servers.size()));
+}
+
+std::string ZetoNatsUrlForLog(const std::string& url) {
+  // nats://user:secret@host:port -> nats://***@host:port
+  const std::string::size_type scheme = url.find("://");
+  const std::string::size_type start = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::string::size_type at = url.find('@', start);
+  if (at == std::string::npos) return url;
+  return url.substr(0, start) + "***" + url.substr(at);
+}
+
+natsStatus ZetoNatsWatch(natsOptions* opts, const ZetoNatsWatchText* text) {
+  void* closure = const_cast<ZetoNatsWatchText*>(text);
+  natsStatus s = natsOptions_SetDisconnectedCB(opts, &OnLost, closure);
+  if (s == NATS_OK) s = natsOptions_SetReconnectedCB(opts, &OnBack, closure);
+  if (s == NATS_OK) s = natsOptions_SetClosedCB(opts, &OnClosed, nullptr);
+  t_watchNext = s == NATS_OK;
   return s;
 }

@@ -211,6 +211,9 @@ natsStatus GatherAnswers(natsConnection* nc, const std::string& subject, const s
 
 // How long a starting process listens for the other claimants of a handle.
 constexpr int kClaimWindowMs = 250;
+// Bytes sent while the connection is away held for the reconnect: one
+// message of the largest size the server takes.
+constexpr int kReconnectBuffer = 8 * 1024 * 1024;
 
 // One process's claim of one handle, answering on the handle's subject.
 // Every claimant subscribes before it asks, so of two claimants at least the
@@ -786,19 +789,6 @@ struct ZetoTransport::Impl {
     return s == NATS_OK && free;
   }
 
-  // The connection's losses and returns, for the operator: what is sent to
-  // this process while it is away does not reach it (a command is not sent
-  // again), and a subscription that falls behind drops messages.
-  static void OnLost(natsConnection* conn, void* closure) {
-    if (static_cast<Impl*>(closure)->current.load() != conn) return;
-    ZetoHostLog(ZETO_HLOG_WARN, kLog,
-                "connection to the NATS server lost, reconnecting: messages to this process meanwhile do not reach it");
-  }
-  static void OnBack(natsConnection* conn, void*) {
-    char url[256] = "";
-    natsConnection_GetConnectedUrl(conn, url, sizeof url);
-    ZetoHostLog(ZETO_HLOG_INFO, kLog, "connection to the NATS server %s back", url);
-  }
   static void OnAsyncError(natsConnection*, natsSubscription* sub, natsStatus err, void*) {
     const char* subject = sub != nullptr ? natsSubscription_GetSubject(sub) : nullptr;
     ZetoHostLog(ZETO_HLOG_WARN, kLog, "NATS: %s%s%s", natsStatus_GetText(err), subject != nullptr ? " on " : "",
@@ -850,12 +840,25 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     natsOptions_Destroy(opts);
     return ZETO_ERR_SEND;
   }
-  if (s == NATS_OK) s = natsOptions_SetURL(opts, url.c_str());
+  // One server or the nodes of a cluster; a lost connection is made again,
+  // to any node, for as long as the process runs, a try every 200-300 ms.
+  if (s == NATS_OK) s = ZetoNatsSetServers(opts, url);
+  // Named after the process, as the server's connection list shows it.
+  const std::string name = std::string(d.clientMode ? "tolva-client-" : "tolva-") + std::to_string(procId);
+  if (s == NATS_OK) s = natsOptions_SetName(opts, name.c_str());
   if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 3000);
   if (s == NATS_OK) s = natsOptions_SetMaxReconnect(opts, -1);
   if (s == NATS_OK) s = natsOptions_SetReconnectWait(opts, 200);
-  if (s == NATS_OK) s = natsOptions_SetDisconnectedCB(opts, &Impl::OnLost, &d);
-  if (s == NATS_OK) s = natsOptions_SetReconnectedCB(opts, &Impl::OnBack, &d);
+  if (s == NATS_OK) s = natsOptions_SetReconnectJitter(opts, 100, 0);
+  // What is sent while away waits for the reconnect up to this much (sends
+  // beyond it fail at once); a command's answer waited for meanwhile ends with
+  // its time-out.
+  if (s == NATS_OK) s = natsOptions_SetReconnectBufSize(opts, kReconnectBuffer);
+  // The connection's losses and returns, for the operator: what is sent to
+  // this process while it is away does not reach it (a command is not sent
+  // again), and a subscription that falls behind drops messages.
+  static const ZetoNatsWatchText kWatch = {kLog, "", ": messages to this process meanwhile do not reach it"};
+  if (s == NATS_OK) s = ZetoNatsWatch(opts, &kWatch);
   if (s == NATS_OK) s = natsOptions_SetErrorHandler(opts, &Impl::OnAsyncError, &d);
   // Requests and answers are small and latency-bound: write at once instead
   // of waiting for the flusher.

@@ -1,6 +1,7 @@
 // The transport of this process alone, against a private NATS server: sends
 // from many threads race Close and a new Open, round after round; the loss
-// of the server and its return are logged, a Close is not.
+// of the server and its return are logged, a Close is not; on a cluster,
+// the loss of the node the process is on moves it to another node.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "CmdMSG.h"
+#include "NatsCluster.h"
 #include "TestSupport.h"
 #include "ZetoErrorCode.h"
 #include "ZetoHostLog.h"
@@ -84,6 +86,38 @@ TEST(TransportClose, TheServersLossAndReturnAreLoggedAndACloseIsNot) {
   t->Close();
   EXPECT_FALSE(t->IsOpen());
   EXPECT_EQ(1u, Lines(lost));
+}
+
+TEST(TransportClose, OnAClusterTheLossOfItsNodeMovesItToAnotherNode) {
+  ZetoHostLogSetSink(&Catch);
+  struct Back {
+    ~Back() { ZetoHostLogSetSink(nullptr); }
+  } back;
+  {
+    std::lock_guard<std::mutex> l(g_linesMutex);
+    g_lines.clear();
+  }
+  tolva_test::TempDir dir;
+  tolva_test::NatsCluster cluster(dir.Path());
+  ASSERT_TRUE(cluster.Start());
+  ZetoTransport* t = ZetoTransport::Instance();
+  // A node of the list that does not answer is passed over.
+  const std::string urls = "nats://127.0.0.1:" + std::to_string(tolva_test::FreePort()) + "," + cluster.Urls();
+  ASSERT_EQ(ZETO_SUCCESS, t->Open(9302, 201, urls, false, [](CmdMSG* m) { delete m; }));
+  const int node = cluster.BusiestNode("tolva-9302");
+  ASSERT_GE(node, 0);
+  cluster.KillNode(node);
+  const std::string moved = "3 transport: connection to the NATS server nats://127.0.0.1:";
+  EXPECT_TRUE(tolva_test::WaitFor([&] { return Lines(", on another node than " + cluster.Url(node)) == 1; }, 10000));
+  EXPECT_EQ(1u, Lines("4 transport: connection to the NATS server lost, reconnecting (it was on " +
+                      cluster.Url(node) + ")"));
+  EXPECT_EQ(1u, Lines(moved));
+  // The servers list it on the node it moved to.
+  const int now = cluster.BusiestNode("tolva-9302");
+  EXPECT_GE(now, 0);
+  EXPECT_NE(node, now);
+  t->Close();
+  EXPECT_EQ(1u, Lines("connection to the NATS server lost"));
 }
 
 }  // namespace

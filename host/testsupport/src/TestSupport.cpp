@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "NatsCluster.h"
+
 #include "ZetoKeyStore.h"
 #include "ZetoNatsCredentials.h"
 
@@ -521,11 +523,6 @@ NatsServer::NatsServer(const std::string& workDir, bool jetStream)
 
 NatsServer::~NatsServer() { Kill(); }
 
-namespace {
-
-// The users part of the server's configuration: the identities of the test
-// run (TOLVA_NATS_IDENTITY, made by scripts/test) when they are there, else
-// new ones under `dir`, which this process and its children then use.
 std::string NatsAuthConf(const std::string& dir) {
   const char* id = std::getenv("TOLVA_NATS_IDENTITY");
   const char* clientId = std::getenv("TOLVA_NATS_CLIENT_IDENTITY");
@@ -543,8 +540,6 @@ std::string NatsAuthConf(const std::string& dir) {
   ::setenv("TOLVA_NATS_CLIENT_IDENTITY", (own + "/" + ZETOsm::kNatsClientIdentityFile).c_str(), 1);
   return own + "/" + ZETOsm::kNatsAuthConfFile;
 }
-
-}  // namespace
 
 const std::string& InstallKeyFile() {
   static TempDir dir;
