@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "DbTestEnv.h"
+#include "HttpMsgTypes.h"
 #include "OrvaneTestEnv.h"
 #include "SysConfReader.h"
 #include "UamService.h"
@@ -37,11 +38,11 @@ class InstalledTrust : public OrvaneDbTest {
   }
 
   // The deployment file of the test with the platform's REST access point at
-  // `base`.
+  // `base` (the stand-in serves the users' roles at its root).
   void RestAt(const std::string& base) {
     const std::string file = m_dir.File("deploy-rest.json");
     ASSERT_EQ("", tolva_test::WriteDbDeployFile(file, GetParam(), m_dir.Path() + "/db",
-                                                "\"rest\": {\"url\": \"" + base + "/rest\"}"));
+                                                "\"rest\": {\"url\": \"" + base + "\"}"));
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(file));
   }
 
@@ -68,7 +69,8 @@ TEST_P(InstalledTrust, RolesOnlyFromAServerTheInstallTrusts) {
   };
   const Case cases[] = {
       {"the installed server certificate", ssl + "server/mcenter.crt", ssl + "server/mcenter.key", 0, {1, 7}},
-      {"a certificate of another authority", "", "", 0x410321A1, {1}},
+      // (curl error 60: the peer's certificate is not trusted)
+      {"a certificate of another authority", "", "", static_cast<int>(COURIER::HTTPMSG_TRANSFER), {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
