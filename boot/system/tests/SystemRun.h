@@ -222,7 +222,7 @@ class RunInstall {
   int Curl(const std::string& boot, const std::string& scheme, const std::string& method, const std::string& path,
            const std::string& data, const std::string& token, std::string& body) {
     std::vector<std::string> argv = {"curl",       "-s",           "-o",       m_dir.File("curl.body"),
-                                     "-w",         "%{http_code}", "--cacert", m_prefix + "/var/run/ir/cert.pem",
+                                     "-w",         "%{http_code}", "--cacert", m_prefix + "/etc/ssl/ca/ca.crt",
                                      "--max-time", "60",           "-X",       method};
     if (!token.empty()) argv.insert(argv.end(), {"-H", "x-user-token: " + token});
     if (!data.empty()) {

@@ -75,7 +75,7 @@ class CentreRun : public system_test::RunTest {
     const std::string body = m_dir.File("phy.body");
     std::string status;
     std::remove(body.c_str());
-    Tool({"curl", "-s", "-o", body, "-w", "%{http_code}", "--cacert", m_prefix + "/var/run/ir/cert.pem", "--max-time",
+    Tool({"curl", "-s", "-o", body, "-w", "%{http_code}", "--cacert", m_prefix + "/etc/ssl/ca/ca.crt", "--max-time",
           "60", "-H", "x-user-token: " + token, url},
          status);
     EXPECT_EQ("200", status) << Contents(body);

@@ -526,6 +526,70 @@ TEST_P(Journeys, Customer) {
   EXPECT_FALSE(Has(names(), "Journey Freight")) << names();
 }
 
+// The customers a user sees through the roles the user-access management
+// service gives them (the platform gateway's roles table, asked over HTTPS
+// with the install's trust root): a customer authorised to a role is listed
+// to its member while the member holds the role, and only then; another
+// customer stays unlisted.
+TEST_P(Journeys, CustomersThroughTheUsersRoles) {
+  constexpr int kRoleHolderId = 73, kRole = 61;
+  const std::string holder = m_run->MakeUser("roleholder", {}, {"--id", std::to_string(kRoleHolderId)});
+  const std::string roles = m_run->m_prefix + "/etc/conf/uam-roles.json";
+  const std::string installed = Contents(roles);
+  auto customer = [](const std::string& name) {
+    return R"({"customerId": 0, "abbreviation": "JR", "linkman": "", "phone": "", "email": "", "address": "",
+               "zipcode": "", "memo": "journey", "linkManJob": "", "vcnStatus": 0, "name": ")" +
+           name + "\"}";
+  };
+  std::string o = Ask3023(14, 11535168, "AsnAddCustomerReq",
+                          R"({"userId": 0, "customerList": [)" + customer("Journey Role Cargo") + ", " +
+                              customer("Journey Other Cargo") + "]}",
+                          "AsnAddCustomerRsp");
+  EXPECT_EQ(0, Number(o, "errorCode")) << o;
+  const std::string all = Ask3023(14, 11535171, "AsnNullReq", "{}", "AsnGetAllCustomerNameRsp");
+  const long long id = IdBefore(all, "customerId", "name", "Journey Role Cargo");
+  const long long other = IdBefore(all, "customerId", "name", "Journey Other Cargo");
+  ASSERT_GT(id, 0) << all;
+  ASSERT_GT(other, 0) << all;
+  o = Ask3023(14, 11535498, "AsnCustomerAuthorizeReq",
+              R"({"userId": 0, "isCancelExistedCustomer": 0, "userList": [], "userGroupList": [{"customerId": )" +
+                  std::to_string(kRole) + R"(, "name": "journey-noc"}], "customerList": [)" + std::to_string(id) +
+                  "]}",
+              "AsnCustomerAuthorizeRsp");
+  EXPECT_EQ(0, Number(o, "errorCode")) << o;
+
+  // The holder's own listing, as its token says who asks.
+  auto listed = [&] {
+    return m_run->Ask(holder, {"--tm", "14", "3023", "11535171", "AsnNullReq", "{}", "AsnGetAllCustomerNameRsp"});
+  };
+  struct Case {
+    const char* what;
+    std::string table;
+    bool sees;
+  };
+  const Case cases[] = {
+      {"a member of the role", R"({"roles": [{"id": 61, "name": "journey-noc", "users": [73]}]})", true},
+      {"no longer a member", R"({"roles": [{"id": 61, "name": "journey-noc", "users": [72]}]})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tolva_test::WriteFile(roles, c.table);
+    o = listed();
+    EXPECT_EQ(0, o.find("0 ")) << o;
+    EXPECT_EQ(0, Number(o, "errorCode")) << o;
+    EXPECT_EQ(c.sees, Has(o, "\"Journey Role Cargo\"")) << o;
+    EXPECT_FALSE(Has(o, "\"Journey Other Cargo\"")) << o;
+  }
+  tolva_test::WriteFile(roles, installed);
+  // Asked of the gateway over a verified connection: no request failed.
+  const system_test::Process inventory{"stockhost", 3023};
+  EXPECT_FALSE(Has(m_run->DevelopLogs(inventory) + m_run->Log(inventory), "[GetAllUsergroupIdAndUser] SendHttpMsg_Get failed"));
+  o = Ask3023(14, 11535169, "AsnDeleteCustomerReq",
+              R"({"userId": 0, "customerIdList": [)" + std::to_string(id) + ", " + std::to_string(other) + "]}",
+              "AsnDeleteCustomerRsp");
+  EXPECT_EQ(0, Number(o, "errorCode")) << o;
+}
+
 // A telnet template and an NE's telnet parameters stored and read back; the
 // parameters' deletion waits for the second factor while the security
 // process asks for one, and goes through once it does not.

@@ -37,3 +37,10 @@ std::string ZetoExeDir();
 // keys and catalogues wherever they are run from. True when APP_ROOT is set
 // afterwards.
 bool ZetoDefaultAppRootFromExe();
+
+// The installation's SSL root, with a trailing "/": $SSL_ROOT, else
+// $APP_ROOT + "etc/ssl/" (empty when neither is set).
+std::string ZetoSslRoot();
+// The certificate of the installation's trust root that its HTTPS clients
+// verify servers against: ZetoSslRoot() + "internal/trust.cer".
+std::string ZetoInstallTrustFile();

@@ -64,6 +64,24 @@ std::string ZetoExeDir() {
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
+std::string ZetoSslRoot() {
+  std::string root;
+  if (const char* s = getenv("SSL_ROOT"); s != nullptr && *s != '\0') {
+    root = s;
+  } else if (const char* a = getenv("APP_ROOT"); a != nullptr && *a != '\0') {
+    root = a;
+    if (root.back() != '/') root += '/';
+    root += "etc/ssl";
+  }
+  if (!root.empty() && root.back() != '/') root += '/';
+  return root;
+}
+
+std::string ZetoInstallTrustFile() {
+  const std::string root = ZetoSslRoot();
+  return root.empty() ? std::string() : root + "internal/trust.cer";
+}
+
 bool ZetoDefaultAppRootFromExe() {
   if (const char* r = getenv("APP_ROOT"); r != nullptr && *r != '\0') return true;
   const std::string dir = ZetoExeDir();

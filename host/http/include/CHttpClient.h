@@ -47,14 +47,15 @@ class CHttpClient {
   // The largest answer body kept; a longer one ends the exchange as it
   // arrives (HTTP_RESULT_TOO_LARGE, no body). 0: no limit (the default).
   void setMaxResponseBytes(size_t bytes);
-  // Allows "https"; servers are verified against the system's trusted
-  // certificates. Without it an https request fails with BAD_REQUEST.
+  // Allows "https"; servers are verified against the trusted certificates
+  // (below). Without it an https request fails with BAD_REQUEST.
   void setSSLSupport();
   // Process-wide: verify https servers against the certificates of this PEM
-  // file instead of the system's trusted certificates (private deployment
-  // CAs, test servers). An empty path goes back to the system's. Until it is
-  // called, the file named by the environment variable TOLVA_TRUSTED_CA (when
-  // set and not empty) is that file.
+  // file (private deployment CAs, test servers); an empty path: the system's
+  // trusted certificates. Until it is called, the file named by the
+  // environment variable TOLVA_TRUSTED_CA (when set and not empty), else the
+  // installation's trust root (ZetoInstallTrustFile()) when it exists, else
+  // the system's.
   static void setTrustedCAFile(const std::string& path);
 
   // Sends the request and waits for the answer. withBody false drops the

@@ -2,6 +2,7 @@
 #include "ZetoUrl.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "ZetoHostLog.h"
+#include "ZetoProcess.h"
 
 namespace {
 
@@ -148,7 +150,9 @@ std::string TrustedCAFile() {
   std::lock_guard<std::mutex> lock(g_caMutex);
   if (g_caSet) return g_caFile;
   const char* env = std::getenv("TOLVA_TRUSTED_CA");
-  return env != nullptr ? std::string(env) : std::string();
+  if (env != nullptr && *env != '\0') return env;
+  const std::string install = ZetoInstallTrustFile();
+  return !install.empty() && ::access(install.c_str(), R_OK) == 0 ? install : std::string();
 }
 
 }  // namespace

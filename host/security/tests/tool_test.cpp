@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "SecTestEnv.h"
 #include "SecureSetting.h"
+#include "ZETOAESCipher.h"
 #include "TestSupport.h"
 #include "ZETOCheckAccess.h"
 #include "ZetoCommonDBUtility.h"
@@ -24,13 +26,13 @@ struct ToolRun {
 
 class ToolTest : public SecBackendTest {
  protected:
-  ToolRun Tool(std::vector<std::string> args) {
+  ToolRun Tool(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf",
                                      ConfFile()};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string out = m_dir.File("tool-" + std::to_string(++m_runs) + ".out");
     tolva_test::ChildProcess p;
-    EXPECT_TRUE(p.Start(argv, {}, out));
+    EXPECT_TRUE(p.Start(argv, env, out));
     int status = p.Wait(30000);
     return ToolRun{status, tolva_test::ReadFile(out)};
   }
@@ -78,6 +80,67 @@ TEST_P(ToolTest, IssuesTokensThatTheLibraryAccepts) {
   EXPECT_NE(0, Tool({"add-user", "dave"}).status);
   EXPECT_NE(0, Tool({"grant", "dave", "x", "5", "0", "1"}).status);
   EXPECT_NE(0, Tool({"frobnicate"}).status);
+}
+
+// init-tls: the trust root and what it signs, made once; what is there is
+// kept, a missing pair is signed by the same authority, and without the
+// authority's key nothing new can be signed.
+TEST_P(ToolTest, MakesTheTrustRootOnceAndKeepsWhatIsThere) {
+  ASSERT_EQ(0, Tool({"init-keys"}).status);
+  const std::string ssl = m_dir.File("ssl") + "/";
+  const std::vector<std::string> env = {"SSL_ROOT=" + ssl};
+  ToolRun r = Tool({"init-tls", "mcenter", "ir"}, env);
+  ASSERT_EQ(0, r.status) << r.output;
+  const std::vector<std::string> files = {"ca/ca.crt", "ca/ca.key", "internal/trust.cer", "internal/server.p12",
+                                          "internal/manifest.json", "server/mcenter.crt", "server/mcenter.key",
+                                          "server/ir.crt", "server/ir.key"};
+  std::vector<std::string> first;
+  for (const std::string& f : files) {
+    struct stat st;
+    ASSERT_EQ(0, stat((ssl + f).c_str(), &st)) << f;
+    EXPECT_EQ(0600u, st.st_mode & 0777) << f;
+    first.push_back(tolva_test::ReadFile(ssl + f));
+  }
+  EXPECT_EQ(first[0], first[2]) << "the trust file is the authority's certificate";
+  EXPECT_EQ(std::string::npos, r.output.find("PRIVATE KEY")) << r.output;
+  auto verifies = [&](const std::string& cert) {
+    std::string o;
+    return tolva_test::RunToEnd({"openssl", "verify", "-CAfile", ssl + "ca/ca.crt", ssl + cert}, {},
+                                m_dir.File("verify.out"), 30000, o) == 0;
+  };
+  EXPECT_TRUE(verifies("server/mcenter.crt"));
+  // The client identity opens with the enciphered password of the manifest.
+  const std::string manifest = first[4];
+  const size_t at = manifest.find("\"keyPass\": \"") + 12;
+  std::string password;
+  ZetoKeyStore::Instance().Forget();
+  ASSERT_EQ(0, ZETOAESCipher::decryptEx(manifest.substr(at, manifest.find('"', at) - at), password,
+                                        ZETOAESCipher::ALGID_AES256_GCM));
+  EXPECT_EQ(std::string::npos, manifest.find(password));
+  std::string o;
+  EXPECT_EQ(0, tolva_test::RunToEnd({"openssl", "pkcs12", "-in", ssl + "internal/server.p12", "-nokeys", "-passin",
+                                     "env:P12_PASS"},
+                                    {"P12_PASS=" + password}, m_dir.File("p12.out"), 30000, o))
+      << o;
+
+  // Again: every file kept.
+  r = Tool({"init-tls", "mcenter", "ir"}, env);
+  ASSERT_EQ(0, r.status) << r.output;
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(first[i], tolva_test::ReadFile(ssl + files[i])) << files[i];
+  // A server's pair removed: made anew under the same authority.
+  ASSERT_EQ(0, std::remove((ssl + "server/mcenter.key").c_str()));
+  ASSERT_EQ(0, Tool({"init-tls", "mcenter"}, env).status);
+  EXPECT_NE(first[5], tolva_test::ReadFile(ssl + "server/mcenter.crt"));
+  EXPECT_EQ(first[0], tolva_test::ReadFile(ssl + "ca/ca.crt"));
+  EXPECT_TRUE(verifies("server/mcenter.crt"));
+  // Refused: a name that is no file name; a pair to sign without the
+  // authority's key.
+  EXPECT_NE(0, Tool({"init-tls", "../mcenter"}, env).status);
+  ASSERT_EQ(0, std::remove((ssl + "ca/ca.key").c_str()));
+  r = Tool({"init-tls", "other"}, env);
+  EXPECT_NE(0, r.status) << r.output;
+  struct stat st;
+  EXPECT_NE(0, stat((ssl + "server/other.crt").c_str(), &st));
 }
 
 TEST_P(ToolTest, StoresASecureSettingReadFromStandardInput) {

@@ -4,6 +4,11 @@
 //                                               identities where the processes look
 //                                               for them (install step)
 //   tolva-token init-nats DIR [--replace]       make the NATS identities in DIR
+//   tolva-token init-tls [SERVER...]            make what is missing of the install's
+//                                               CA, the processes' client certificate
+//                                               and the server certificates of the
+//                                               named HTTPS servers (default:
+//                                               mcenter) under etc/ssl (install step)
 //   tolva-token rotate-key                      add a new current key
 //   tolva-token import-keys FILE                read texts made by another install
 //   tolva-token add-user NAME [--id N]          add a user
@@ -30,6 +35,7 @@
 
 #include "SecureSetting.h"
 #include "SysConfReader.h"
+#include "ZetoInstallTls.h"
 #include "ZetoKeyStore.h"
 #include "ZetoNatsCredentials.h"
 #include "ZetoNatsIdentity.h"
@@ -43,7 +49,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: tolva-token [--key-file PATH] [--conf FILE] [--secure-settings PATH] COMMAND ...\n"
-               "  init-keys | init-nats DIR [--replace] | rotate-key | import-keys FILE\n"
+               "  init-keys | init-nats DIR [--replace] | init-tls [SERVER...] | rotate-key | import-keys FILE\n"
                "  add-user NAME [--id N] | grant USER OTID OSTID OID CMD | add-device USER NE\n"
                "  add-admin USER | remove-admin USER\n"
                "  issue USER [--ip ADDRESS] [--ttl SECONDS] | set-secure NAME  (value on stdin)\n");
@@ -129,6 +135,24 @@ int main(int argc, char** argv) {
     if (idPath.empty()) idPath = path;
     const size_t slash = idPath.rfind('/');
     return InitNats(slash == std::string::npos ? "." : idPath.substr(0, slash), false);
+  }
+  if (cmd == "init-tls") {
+    const std::string root = ZetoSslRoot();
+    if (root.empty()) {
+      std::fprintf(stderr, "tolva-token: neither SSL_ROOT nor APP_ROOT is set: no SSL root\n");
+      return 1;
+    }
+    std::vector<std::string> made;
+    std::string error;
+    if ((rc = ZETOsm::MakeInstallTls(root, rest.empty() ? std::vector<std::string>{"mcenter"} : rest,
+                                     ZETOsm::InstallTlsAddresses(), made, error)) != 0) {
+      std::fprintf(stderr, "tolva-token: init-tls in %s failed: %s (%s)\n", root.c_str(), error.c_str(),
+                   std::strerror(rc));
+      return 1;
+    }
+    for (const std::string& f : made) std::printf("made %s\n", f.c_str());
+    std::printf("certificates in %s (%s)\n", root.c_str(), made.empty() ? "kept" : "completed");
+    return 0;
   }
   if (cmd == "init-nats" && (rest.size() == 1 || (rest.size() == 2 && rest[1] == "--replace"))) {
     return InitNats(rest[0], rest.size() == 2);

@@ -5,9 +5,12 @@
 //
 //   tolva-sim-ir --port N --network FILE.json [--cert PEM --key PEM]
 //                [--upstream https://HOST:PORT [--upstream-ca PEM]]
+//                [--uam-roles FILE]
 //
 // With --upstream it is the platform's gateway as well: a request it does not
 // serve goes on to that service (the management centre) and its answer back.
+// With --uam-roles it serves the user-access management service's role
+// directory and users' roles from that table file (uam_service.h).
 // Listens on 127.0.0.1 only (HTTPS when given a certificate and key); ends on
 // SIGTERM or SIGINT.
 //
@@ -56,6 +59,7 @@
 #include <vector>
 
 #include "emf_service.h"
+#include "uam_service.h"
 #include "fixednetwork_objects.h"
 #include "idmapping_service.h"
 #include "ippool_service.h"
@@ -294,6 +298,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     if (simir::EmfHandle(r, reply)) return Send(rsp, reply);
     if (simir::IpPoolHandle(r, reply)) return Send(rsp, reply);
     if (simir::ResourcePoolHandle(r, reply)) return Send(rsp, reply);
+    if (simir::UamHandle(r, reply)) return Send(rsp, reply);
     std::unique_lock<std::mutex> lock(g_mutex);
     static const std::string kObjects = "/rest/resource/v3/instances/objects/";
     if (method == "GET" && path.compare(0, kObjects.size(), kObjects) == 0)
@@ -622,11 +627,12 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--key") == 0) key = argv[i + 1];
     if (std::strcmp(argv[i], "--upstream") == 0) g_upstream = argv[i + 1];
     if (std::strcmp(argv[i], "--upstream-ca") == 0) g_upstreamCa = argv[i + 1];
+    if (std::strcmp(argv[i], "--uam-roles") == 0) simir::UamSetRolesFile(argv[i + 1]);
   }
   if (port < 1 || port > 65535 || file.empty()) {
     std::fprintf(stderr,
                  "usage: tolva-sim-ir --port N --network FILE.json [--cert PEM --key PEM] "
-                 "[--upstream https://HOST:PORT [--upstream-ca PEM]]\n");
+                 "[--upstream https://HOST:PORT [--upstream-ca PEM]] [--uam-roles FILE]\n");
     return 2;
   }
   std::string error;

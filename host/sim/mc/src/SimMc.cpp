@@ -3,6 +3,9 @@
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/Context.h>
+#include <Poco/Net/SSLManager.h>
+#include <Poco/Net/SecureServerSocket.h>
 #include <Poco/Net/ServerSocket.h>
 #include <json/json.h>
 
@@ -207,7 +210,8 @@ void OnGetDyncTarget(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
 }
 
 // The centre's REST resources the processes reach through the platform's
-// gateway, on http://127.0.0.1:SIMMC_WEB_PORT, from the same table file:
+// gateway, on http://127.0.0.1:SIMMC_WEB_PORT (HTTPS with the PEM pair
+// SIMMC_WEB_CERT and SIMMC_WEB_KEY, as the centre's), from the same table file:
 // the process-event subscriptions ("subscriptions", answered to any caller
 // as the centre does) and the physical NE ids ("phyIds", to a caller with a
 // valid token).
@@ -285,9 +289,20 @@ void StopWeb() {
 bool StartWeb() {
   const char* port = std::getenv("SIMMC_WEB_PORT");
   if (port == nullptr || *port == '\0') return true;
+  const char* cert = std::getenv("SIMMC_WEB_CERT");
+  const char* key = std::getenv("SIMMC_WEB_KEY");
   try {
-    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", static_cast<uint16_t>(std::atoi(port))));
-    g_web = std::make_unique<tolva_sim::SimHttpServer>(new WebFactory(), socket);
+    const Poco::Net::SocketAddress where("127.0.0.1", static_cast<uint16_t>(std::atoi(port)));
+    if (cert != nullptr && *cert != '\0' && key != nullptr && *key != '\0') {
+      Poco::Net::initializeSSL();
+      Poco::Net::Context::Ptr ctx =
+          new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, key, cert, "", Poco::Net::Context::VERIFY_NONE);
+      Poco::Net::SecureServerSocket socket(where, 64, ctx);
+      g_web = std::make_unique<tolva_sim::SimHttpServer>(new WebFactory(), socket);
+    } else {
+      Poco::Net::ServerSocket socket(where);
+      g_web = std::make_unique<tolva_sim::SimHttpServer>(new WebFactory(), socket);
+    }
     g_web->start();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "simmc: cannot serve on 127.0.0.1:%s: %s\n", port, e.what());

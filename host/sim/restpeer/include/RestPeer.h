@@ -29,8 +29,9 @@ class RestPeer {
   using Handler = std::function<Answer(const Request&)>;
 
   // Starts listening; Port() is 0 when the server could not start. With tls,
-  // the certificate and key are written into workDir.
-  RestPeer(bool tls, const std::string& workDir);
+  // the certificate and key are written into workDir, unless certFile and
+  // keyFile name a pair to serve (an installation's, say).
+  RestPeer(bool tls, const std::string& workDir, const std::string& certFile = "", const std::string& keyFile = "");
   ~RestPeer();
   RestPeer(const RestPeer&) = delete;
   RestPeer& operator=(const RestPeer&) = delete;

@@ -63,16 +63,18 @@ struct RestPeer::Impl {
   std::unique_ptr<SimHttpServer> server;
 };
 
-RestPeer::RestPeer(bool tls, const std::string& workDir) : m_impl(new Impl), m_tls(tls) {
+RestPeer::RestPeer(bool tls, const std::string& workDir, const std::string& certFile, const std::string& keyFile)
+    : m_impl(new Impl), m_tls(tls) {
   m_handler = [](const Request&) { return Answer{404, "{}"}; };
   if (tls) {
-    m_cert = workDir + "/restpeer-cert.pem";
-    m_key = workDir + "/restpeer-key.pem";
+    m_cert = certFile.empty() ? workDir + "/restpeer-cert.pem" : certFile;
+    m_key = keyFile.empty() ? workDir + "/restpeer-key.pem" : keyFile;
     tolva_test::ChildProcess openssl;
-    if (!openssl.Start({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", m_key, "-out", m_cert,
-                        "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-                       {}, workDir + "/restpeer-openssl.log") ||
-        openssl.Wait(60000) != 0) {
+    if (certFile.empty() &&
+        (!openssl.Start({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", m_key, "-out", m_cert,
+                         "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                        {}, workDir + "/restpeer-openssl.log") ||
+         openssl.Wait(60000) != 0)) {
       return;
     }
     Poco::Net::initializeSSL();

@@ -8,6 +8,7 @@
 // makes the role directory report another page count for the pages named.
 #include <json/json.h>
 
+#include <functional>
 #include <string>
 
 namespace tolva_sim {
@@ -16,5 +17,15 @@ namespace tolva_sim {
 bool LoadUamRoles(const std::string& path, Json::Value& root);
 // Whether the role lists the user among its "users".
 bool UamRoleHasUser(const Json::Value& role, Json::Int64 userId);
+
+// The service's answer to GET `path` from the table file `rolesFile`:
+//   /rest/plat/uam/v1/roles/page/page (pageSize, pageNo: `pageSize`,
+//       `pageNo` as given) → {"data": [...], "totalPageNo": T, "total": n}
+//   /plat/uam/v1/users/{id}/roles → the user's roles as an array; 404 for a
+//       user `knownUser` does not know
+// False when the path is none of these. A table that cannot be read: 500.
+bool UamAnswer(const std::string& rolesFile, const std::string& path, const std::string& pageSize,
+               const std::string& pageNo, const std::function<bool(Json::Int64)>& knownUser, int& status,
+               std::string& body);
 
 }  // namespace tolva_sim

@@ -9,7 +9,7 @@
 //   GET /plat/uam/v1/users/{id}/roles
 //       [{"id": .., "name": ..}, ...]; 404 {} for a user the store lacks
 //
-// The table file is described in README.md; UamRoles.h reads it.
+// The table file is described in README.md; UamRoles.h reads it and answers.
 
 #include <memory>
 #include <string>
@@ -21,9 +21,10 @@ namespace tolva_sim {
 
 class UamService {
  public:
-  // HTTPS with a certificate made in workDir (trust CertFile()), or plain
-  // HTTP.
-  UamService(const std::string& rolesFile, const std::string& workDir, bool tls = true);
+  // HTTPS with a certificate made in workDir (trust CertFile()), or with the
+  // pair certFile and keyFile when given; or plain HTTP.
+  UamService(const std::string& rolesFile, const std::string& workDir, bool tls = true,
+             const std::string& certFile = "", const std::string& keyFile = "");
   ~UamService();
   UamService(const UamService&) = delete;
   UamService& operator=(const UamService&) = delete;
