@@ -52,6 +52,9 @@ const Process kProcesses[] = {{"stockhost", 3023},  {"hearth", 3022},    {"quorr
 
 class RunInstall {
  public:
+  // scripts/run and everything it starts (the NATS server, the stand-ins,
+  // the supervisor and its processes) end with this test however it ends.
+  RunInstall() { m_run.EndWithThisProcess(); }
   ~RunInstall() { Stop(); }
 
   // The deployment file: the shipped one on free ports, with the databases
@@ -106,7 +109,7 @@ class RunInstall {
   }
 
   // scripts/run and its environment, as Start runs it.
-  std::vector<std::string> RunArgv() const { return {"setsid", m_source + "/scripts/run"}; }
+  std::vector<std::string> RunArgv() const { return {m_source + "/scripts/run"}; }
   std::vector<std::string> RunEnv() const {
     return {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
             "TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort()),
@@ -127,12 +130,14 @@ class RunInstall {
     ASSERT_TRUE(WaitFor([&] { return Has(sinceStart(), line); }, 120000)) << p.boot << "\n" << Log(p) << RunOutput();
   }
 
-  // SIGTERM to scripts/run, SIGKILL to its group when it does not end.
+  // SIGTERM to scripts/run; then SIGKILL to whatever of its session is
+  // left (all of it when it did not end within 15 s).
   void Stop() {
     if (m_run.Running()) {
       m_run.Signal(SIGTERM);
-      if (m_run.Wait(15000) < 0) kill(-m_run.Pid(), SIGKILL);
+      m_run.Wait(15000);
     }
+    m_run.Kill();
   }
 
   std::string RunOutput() const { return Contents(m_runOut); }
