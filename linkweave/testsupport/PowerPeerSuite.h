@@ -23,6 +23,7 @@
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ThisProcess.h"
 #include "ZetoAppMgr.h"
@@ -95,10 +96,7 @@ class PowerPeerSuite : public ::testing::TestWithParam<std::string> {
   void OpenStore() {
     const std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db",
                                                           R"("nats": { "url": ")" + s_nats->Url() + R"(" })");
-    if (!why.empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
     m_store = ZetoOpenMcdbSecStore();
     ASSERT_NE(nullptr, m_store);

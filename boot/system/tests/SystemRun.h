@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "DbTestEnv.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 namespace system_test {
@@ -58,8 +59,8 @@ class RunInstall {
   ~RunInstall() { Stop(); }
 
   // The deployment file: the shipped one on free ports, with the databases
-  // of `backend`. `skip` names why the back end cannot run here.
-  void Prepare(const std::string& backend, std::string& skip) {
+  // of `backend`. The test fails when the back end's service is missing.
+  void Prepare(const std::string& backend) {
     const char* src = std::getenv("TOLVA_SOURCE_DIR");
     const char* bin = std::getenv("TOLVA_BINARY_DIR");
     ASSERT_NE(nullptr, src);
@@ -73,11 +74,7 @@ class RunInstall {
       procs += std::string(procs.empty() ? "" : ", ") + "\"" + p.boot + "\": " + std::to_string(m_ports[p.boot]);
     }
     const std::string db = m_dir.File("db.json");
-    skip = tolva_test::WriteDbDeployFile(db, backend, "var/db", "");
-    if (!skip.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << skip;
-      return;
-    }
+    if (tolva_test::ServiceMissing(tolva_test::WriteDbDeployFile(db, backend, "var/db", ""))) return;
     m_conf = m_dir.File("deploy.json");
     m_natsPort = tolva_test::FreePort();
     std::string out;
@@ -262,15 +259,11 @@ class RunInstall {
 };
 
 // A test of one run per back end (the parameter): the install is prepared
-// in SetUp (skipped when the back end cannot run here) and stopped in
+// in SetUp (failed when the back end's service is missing) and stopped in
 // TearDown.
 class RunTest : public ::testing::TestWithParam<std::string>, protected RunInstall {
  protected:
-  void SetUp() override {
-    std::string skip;
-    Prepare(GetParam(), skip);
-    if (!HasFatalFailure() && !skip.empty()) GTEST_SKIP() << skip;
-  }
+  void SetUp() override { Prepare(GetParam()); }
   void TearDown() override { Stop(); }
 };
 

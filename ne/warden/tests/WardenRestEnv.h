@@ -18,6 +18,7 @@
 #include "ModuleTestSupport.h"
 #include "NeTrapServer.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZETOWebServer.h"
 #include "ZetoKeyStore.h"
@@ -89,10 +90,7 @@ class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
     const std::string deploy = m_dir.File("deploy.json");
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db", web + extra,
                                                            DefaultDatabase());
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     ASSERT_EQ(0, trap::CreateNeTrapServerTable());
     Sql("delete from MCDB..tbl_ne2trapserver");
