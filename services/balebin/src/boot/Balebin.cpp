@@ -152,11 +152,7 @@ void CancelReactorTimers(ZetoAppMgr* app) {
     app->ExitThreads();
     ZetoWaitThreadExit();
   }
-  Plinth::DestroyZeto();
-  ZETOcommon::TraceClient::Destroy();
-  std::fprintf(stderr, "balebin: stopped\n");
-  std::fflush(stderr);
-  _exit(0);
+  Plinth::EndStopped("balebin");
 }
 
 }  // namespace
