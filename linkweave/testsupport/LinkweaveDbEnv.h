@@ -40,8 +40,8 @@ inline tolva_test::DbBackend* LoadBackend(const std::string& name, const std::st
 }
 
 // A deployment of the back end in `dir` with the statement switch off
-// ("IsEnableXDAOCode": "0"), loaded; false when the test is skipped (or
-// failed where every back end must run) or the file does not load.
+// ("IsEnableXDAOCode": "0"), loaded; false (the test failed) when the back
+// end's service is missing or the file does not load.
 inline bool LoadSwitchedOff(const tolva_test::TempDir& dir, const std::string& backend) {
   const std::string why = tolva_test::WriteDbDeployFile(dir.File("deploy.json"), backend, dir.Path() + "/db",
                                                         R"("udao": {"IsEnableXDAOCode": "0"})");
@@ -64,8 +64,8 @@ inline void LoadDeployWith(const tolva_test::DbBackend& b, const std::string& en
 inline std::string NatsEntry(const std::string& url) { return "\"nats\": { \"url\": \"" + url + "\" }, "; }
 
 // UseBackend with the back end's deployment naming the NATS server
-// (dir/deploy-<back end>.json) loaded; false when the test is skipped or has
-// a fatal failure.
+// (dir/deploy-<back end>.json) loaded; false when the test has a fatal
+// failure.
 inline bool LoadBackendWithNats(const std::string& name, const std::string& natsUrl, const tolva_test::TempDir& dir) {
   tolva_test::DbBackend* b = UseBackend(name);
   if (b == nullptr) return false;

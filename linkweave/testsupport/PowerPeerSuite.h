@@ -90,9 +90,8 @@ class PowerPeerSuite : public ::testing::TestWithParam<std::string> {
   }
 
   // The test's deployment (its back end and the suite's NATS server) and the
-  // security store of that back end; skips the test when the back end cannot
-  // be used here. Callers return when the test has a fatal failure or is
-  // skipped.
+  // security store of that back end; fails the test when the back end
+  // cannot be used here. Callers return when the test has a fatal failure.
   void OpenStore() {
     const std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db",
                                                           R"("nats": { "url": ")" + s_nats->Url() + R"(" })");
