@@ -20,6 +20,7 @@
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
 #include "TestDatabase.h"
+#include "TestServices.h"
 #include "UtilTestLog.h"
 #include "udao.h"
 
@@ -381,10 +382,7 @@ class AdapterTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
+    if (tolva_test::ServiceMissing(b.SkipReason())) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
     CountingInventAccess& c = Counter();
     ASSERT_EQ(0, ns_hostinv::EnsureTables());

@@ -16,22 +16,17 @@
 #include "HostInvStore.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 namespace lwtest {
 
-// The back end named by a test parameter; nullptr when it cannot be used here:
-// the test is then skipped, or failed where every back end must run (CI).
-// Callers return at once on nullptr.
+// The back end named by a test parameter; nullptr when it cannot be used here
+// (the test has failed, its service missing). Callers return at once on
+// nullptr.
 inline tolva_test::DbBackend* UseBackend(const std::string& name, const std::string& db = "InventoryDB") {
   auto& b = tolva_test::DbBackend::Get(name, db);
-  if (b.SkipReason().empty()) return &b;
-  // The gtest macros return from the lambda, not from here.
-  if (tolva_test::DbBackend::MustRun())
-    [&] { FAIL() << b.SkipReason(); }();
-  else
-    [&] { GTEST_SKIP() << b.SkipReason(); }();
-  return nullptr;
+  return tolva_test::ServiceMissing(b.SkipReason()) ? nullptr : &b;
 }
 
 // UseBackend with the back end's deployment loaded; nullptr also when it
@@ -45,18 +40,12 @@ inline tolva_test::DbBackend* LoadBackend(const std::string& name, const std::st
 }
 
 // A deployment of the back end in `dir` with the statement switch off
-// ("IsEnableXDAOCode": "0"), loaded; false when the test is skipped (or
-// failed where every back end must run) or the file does not load.
+// ("IsEnableXDAOCode": "0"), loaded; false (the test failed) when the back
+// end's service is missing or the file does not load.
 inline bool LoadSwitchedOff(const tolva_test::TempDir& dir, const std::string& backend) {
   const std::string why = tolva_test::WriteDbDeployFile(dir.File("deploy.json"), backend, dir.Path() + "/db",
                                                         R"("udao": {"IsEnableXDAOCode": "0"})");
-  if (!why.empty()) {
-    if (tolva_test::DbBackend::MustRun())
-      [&] { FAIL() << why; }();
-    else
-      [&] { GTEST_SKIP() << why; }();
-    return false;
-  }
+  if (tolva_test::ServiceMissing(why)) return false;
   const int rc = ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("deploy.json"));
   [&] { ASSERT_EQ(0, rc); }();
   return rc == 0;
@@ -75,8 +64,8 @@ inline void LoadDeployWith(const tolva_test::DbBackend& b, const std::string& en
 inline std::string NatsEntry(const std::string& url) { return "\"nats\": { \"url\": \"" + url + "\" }, "; }
 
 // UseBackend with the back end's deployment naming the NATS server
-// (dir/deploy-<back end>.json) loaded; false when the test is skipped or has
-// a fatal failure.
+// (dir/deploy-<back end>.json) loaded; false when the test has a fatal
+// failure.
 inline bool LoadBackendWithNats(const std::string& name, const std::string& natsUrl, const tolva_test::TempDir& dir) {
   tolva_test::DbBackend* b = UseBackend(name);
   if (b == nullptr) return false;

@@ -23,6 +23,7 @@
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ThisProcess.h"
 #include "ZetoAppMgr.h"
@@ -89,16 +90,12 @@ class PowerPeerSuite : public ::testing::TestWithParam<std::string> {
   }
 
   // The test's deployment (its back end and the suite's NATS server) and the
-  // security store of that back end; skips the test when the back end cannot
-  // be used here. Callers return when the test has a fatal failure or is
-  // skipped.
+  // security store of that back end; fails the test when the back end
+  // cannot be used here. Callers return when the test has a fatal failure.
   void OpenStore() {
     const std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db",
                                                           R"("nats": { "url": ")" + s_nats->Url() + R"(" })");
-    if (!why.empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
     m_store = ZetoOpenMcdbSecStore();
     ASSERT_NE(nullptr, m_store);

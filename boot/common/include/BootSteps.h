@@ -92,12 +92,6 @@ inline void AnnounceRunning(const char* boot, unsigned procNo, ModuleMgr* mgr = 
   std::fflush(stderr);
 }
 
-// The line on standard error that says the process has stopped.
-inline void AnnounceStopped(const char* boot) {
-  std::fprintf(stderr, "%s: stopped\n", boot);
-  std::fflush(stderr);
-}
-
 // Runs `start`; an exception it throws is reported like a failed step (it
 // would otherwise end the process without a word) and counts as a failure.
 template <typename Start>

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DbTestEnv.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 namespace boot_test {
@@ -61,10 +62,7 @@ class BootProcess : public ::testing::TestWithParam<std::string> {
     const std::string why = tolva_test::WriteDbDeployFile(
         m_conf, GetParam(), m_root + "var/db",
         R"("defaultDatabase": "MCDB", "nats": { "url": ")" + m_nats->Url() + R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     std::string output;
     ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql",
                                        tolva_test::LibraryDir() + "/sql"},

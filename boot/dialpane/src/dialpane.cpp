@@ -183,10 +183,8 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char**) {
   Debug("\n==========Fini All Module !===========\n");
   mgr->FiniAllModules();
   VUDO_util::GetDefaultDebugInterface()->Trace(0, "dialpane exit !\n");
-  bootsteps::AnnounceStopped(kBoot);
   VUDO_util::FiniDebugLog();
-  ZETOcommon::TraceClient::Destroy();
-  _exit(0);
+  Plinth::EndStopped(kBoot);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

@@ -68,9 +68,7 @@ bool Start(int, char** argv) {
   app->ExitThreads();
   ZetoWaitThreadExit();
   mgr->FiniAllModules();
-  bootsteps::AnnounceStopped(kBoot);
-  Plinth::DestroyZeto();
-  return true;
+  Plinth::EndStopped(kBoot);
 }
 
 }  // namespace

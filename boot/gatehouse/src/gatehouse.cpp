@@ -117,9 +117,7 @@ bool Start(uint16_t procNo, char** argv) {
   ZETOHttpUtils::GlobalWebServiceFini();
   ZetoWaitThreadExit();
   if (ModuleMgr* m = ModuleMgr::Instance()) m->FiniAllModules();
-  bootsteps::AnnounceStopped(kBoot);
-  Plinth::DestroyZeto();
-  return true;
+  Plinth::EndStopped(kBoot);
 }
 
 // The process number of "--proc N" among the arguments, else 3000.

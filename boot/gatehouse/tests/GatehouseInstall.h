@@ -16,6 +16,7 @@
 
 #include "DbTestEnv.h"
 #include "ModuleTestSupport.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZetoKeyStore.h"
 #include "ZetoRestCaller.h"
@@ -59,10 +60,7 @@ class GatehouseInstall : public ::testing::TestWithParam<std::string> {
         m_conf, GetParam(), m_root + "var/db",
         R"("defaultDatabase": "MCDB", "nats": { "url": ")" + TheTransport().nats.Url() +
             R"(" }, "web": { "bind": "127.0.0.1", "port": )" + std::to_string(m_web) + " }");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(
         0, Tool({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql", tolva_test::LibraryDir() + "/sql"},
                 Env(), output))

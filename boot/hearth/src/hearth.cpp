@@ -142,11 +142,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv
   ZETOHttpUtils::GlobalWebServiceFini();
   // The modules end while the log and the application manager still exist.
   ModuleMgr::Instance()->FiniAllModules();
-  bootsteps::AnnounceStopped(kBoot);
-  LogProcess::Destroy();
-  ZETOcommon::TraceClient::Destroy();
-  ZetoAppMgr::Destroy();
-  _exit(0);
+  Plinth::EndStopped(kBoot);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

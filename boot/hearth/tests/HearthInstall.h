@@ -36,6 +36,7 @@
 #include "DbTestEnv.h"
 #include "ResourceService.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
@@ -104,10 +105,7 @@ class HearthInstall : public ::testing::TestWithParam<std::string> {
             R"(" }, "web": { "bind": "127.0.0.1", "port": )" + std::to_string(m_webPort) +
             R"( }, "system": { "maintenanceIP": "127.0.0.1" }, "processes": { "hearth": { "IR": { "ip": "127.0.0.1", "port": )" +
             std::to_string(irPort) + " } }" + centre + " }");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     // One install: the processes, the tools and this program as a server
     // process all use this test's key file, made before any of them starts.
     ::setenv("TOLVA_KEY_FILE", KeyFile().c_str(), 1);

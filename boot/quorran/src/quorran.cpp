@@ -122,9 +122,7 @@ bool StartProcess() {
   else
     Boot("StartProcess", 138, "---Profile Proccess--- get module manager failed for Fini!");
   Boot("StartProcess", 143, "---Profile Proccess--- StartProcess Success!");
-  bootsteps::AnnounceStopped(kBoot);
-  Plinth::DestroyZeto();
-  return true;
+  Plinth::EndStopped(kBoot);
 }
 
 }  // namespace

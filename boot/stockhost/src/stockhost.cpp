@@ -173,9 +173,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   if (mgr == nullptr) return -1;
   mgr->FiniAllModules();
   VUDO_util::TETrace("Inventory stopped");
-  bootsteps::AnnounceStopped(kBoot);
-  Plinth::DestroyZeto();
-  _exit(0);
+  Plinth::EndStopped(kBoot);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

@@ -16,6 +16,7 @@
 
 #include "BootTestSupport.h"
 #include "DbTestEnv.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 namespace stockhost_test {
@@ -39,10 +40,7 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
         tolva_test::WriteDbDeployFile(m_conf, GetParam(), m_root + "var/db",
                                       R"("defaultDatabase": "MCDB", "nats": { "url": ")" + m_nats->Url() +
                                           R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     // One install: the inventory process, the peers, tolva-call and the
     // tokens all use this test's key file, made before any of them starts.
     ::setenv("TOLVA_KEY_FILE", KeyFile().c_str(), 1);

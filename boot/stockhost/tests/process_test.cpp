@@ -8,12 +8,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "StockhostInstall.h"
 #include "DbTestEnv.h"
@@ -476,6 +479,28 @@ TEST_P(StockhostProcess, AMissingListedModuleEndsStartUp) {
   EXPECT_NE(std::string::npos, Contents(out).find("LoadModule has error:Module name is:projectalarm failed!"))
       << Contents(out);
   EXPECT_EQ("", Contents(m_dir.File("probe.txt")));  // no plug-in after the failure
+}
+
+// SIGTERM once, several times over on a loaded machine (busy loops beside
+// it): each time the process ends with status 0 within 10 s, past its
+// "stopped" line; the test waits on its exit.
+TEST_P(StockhostProcess, EndsSoonAfterOneSigtermUnderLoad) {
+  MakeTables(false);
+  if (HasFatalFailure()) return;
+  std::vector<std::unique_ptr<tolva_test::ChildProcess>> load;
+  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency() / 3); ++i) {
+    load.emplace_back(new tolva_test::ChildProcess());
+    load.back()->EndWithThisProcess();
+    ASSERT_TRUE(load.back()->Start({"sh", "-c", "while :; do :; done"}));
+  }
+  for (int run = 1; run <= 4; ++run) {
+    const std::string out = m_dir.File("stop-" + std::to_string(run) + ".out");
+    tolva_test::ChildProcess p;
+    ASSERT_TRUE(StartStockhost(p, out)) << Contents(out);
+    p.Signal(SIGTERM);
+    EXPECT_EQ(0, p.Wait(10000)) << "run " << run << "\n" << Contents(out);
+    EXPECT_NE(std::string::npos, Contents(out).find("stockhost: stopped")) << Contents(out);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockhostProcess, ::testing::Values("sqlite", "postgresql"),

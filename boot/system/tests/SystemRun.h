@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "DbTestEnv.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 namespace system_test {
@@ -52,12 +53,15 @@ const Process kProcesses[] = {{"stockhost", 3023},  {"hearth", 3022},    {"quorr
 
 class RunInstall {
  public:
+  // scripts/run and everything it starts (the NATS server, the stand-ins,
+  // the supervisor and its processes) end with this test however it ends.
+  RunInstall() { m_run.EndWithThisProcess(); }
   ~RunInstall() { Stop(); }
 
   // The deployment file: the shipped one on free ports (each web port it
-  // names, and the centre's), with the databases of `backend`. `skip` names
-  // why the back end cannot run here.
-  void Prepare(const std::string& backend, std::string& skip) {
+  // names, and the centre's), with the databases of `backend`. The test
+  // fails when the back end's service is missing.
+  void Prepare(const std::string& backend) {
     const char* src = std::getenv("TOLVA_SOURCE_DIR");
     const char* bin = std::getenv("TOLVA_BINARY_DIR");
     ASSERT_NE(nullptr, src);
@@ -71,11 +75,7 @@ class RunInstall {
       procs += std::string(procs.empty() ? "" : ", ") + "\"" + p.boot + "\": " + std::to_string(m_ports[p.boot]);
     }
     const std::string db = m_dir.File("db.json");
-    skip = tolva_test::WriteDbDeployFile(db, backend, "var/db", "");
-    if (!skip.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << skip;
-      return;
-    }
+    if (tolva_test::ServiceMissing(tolva_test::WriteDbDeployFile(db, backend, "var/db", ""))) return;
     m_conf = m_dir.File("deploy.json");
     m_natsPort = tolva_test::FreePort();
     std::string out;
@@ -108,7 +108,7 @@ class RunInstall {
   }
 
   // scripts/run and its environment, as Start runs it.
-  std::vector<std::string> RunArgv() const { return {"setsid", m_source + "/scripts/run"}; }
+  std::vector<std::string> RunArgv() const { return {m_source + "/scripts/run"}; }
   std::vector<std::string> RunEnv() const {
     return {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
             "TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort()),
@@ -129,12 +129,14 @@ class RunInstall {
     ASSERT_TRUE(WaitFor([&] { return Has(sinceStart(), line); }, 120000)) << p.boot << "\n" << Log(p) << RunOutput();
   }
 
-  // SIGTERM to scripts/run, SIGKILL to its group when it does not end.
+  // SIGTERM to scripts/run; then SIGKILL to whatever of its session is
+  // left (all of it when it did not end within 15 s).
   void Stop() {
     if (m_run.Running()) {
       m_run.Signal(SIGTERM);
-      if (m_run.Wait(15000) < 0) kill(-m_run.Pid(), SIGKILL);
+      m_run.Wait(15000);
     }
+    m_run.Kill();
   }
 
   std::string RunOutput() const { return Contents(m_runOut); }
@@ -259,15 +261,11 @@ class RunInstall {
 };
 
 // A test of one run per back end (the parameter): the install is prepared
-// in SetUp (skipped when the back end cannot run here) and stopped in
+// in SetUp (failed when the back end's service is missing) and stopped in
 // TearDown.
 class RunTest : public ::testing::TestWithParam<std::string>, protected RunInstall {
  protected:
-  void SetUp() override {
-    std::string skip;
-    Prepare(GetParam(), skip);
-    if (!HasFatalFailure() && !skip.empty()) GTEST_SKIP() << skip;
-  }
+  void SetUp() override { Prepare(GetParam()); }
   void TearDown() override { Stop(); }
 };
 

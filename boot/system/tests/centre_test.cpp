@@ -37,7 +37,7 @@ class CentreRun : public system_test::RunTest {
   void StartWith(const std::string& centre) {
     m_irPort = tolva_test::FreePort();
     m_runOut = m_dir.File("run.out");
-    ASSERT_TRUE(m_run.Start({"setsid", m_source + "/scripts/run"},
+    ASSERT_TRUE(m_run.Start(RunArgv(),
                             {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
                              "TOLVA_IR_PORT=" + std::to_string(m_irPort), "TOLVA_CENTRE=" + centre,
                              "TOLVA_MODULE_PATH="},

@@ -68,7 +68,7 @@ constexpr int kOperatorId = 71, kViewerId = 72;
 // and stopped after its last.
 struct Running {
   std::unique_ptr<system_test::RunInstall> run;
-  std::string skip, failure, token, tokenFile;
+  std::string failure, token, tokenFile;
 };
 std::map<std::string, Running>& Runs() {
   static std::map<std::string, Running> runs;
@@ -91,7 +91,6 @@ class Journeys : public ::testing::TestWithParam<std::string> {
       StartSystem(r);
       if (HasFatalFailure() && r.failure.empty()) r.failure = "the system did not start (see the first journey)";
     }
-    if (!r.skip.empty()) GTEST_SKIP() << r.skip;
     ASSERT_TRUE(r.failure.empty()) << r.failure;
     m_run = r.run.get();
     m_tokenFile = r.tokenFile;
@@ -105,8 +104,8 @@ class Journeys : public ::testing::TestWithParam<std::string> {
   // administration (customer authorisation); a second user to authorise
   // customers to.
   void StartSystem(Running& r) {
-    r.run->Prepare(GetParam(), r.skip);
-    if (HasFatalFailure() || !r.skip.empty()) return;
+    r.run->Prepare(GetParam());
+    if (HasFatalFailure()) return;
     r.run->Start();
     if (HasFatalFailure()) return;
     r.run->WaitRunning();

@@ -76,9 +76,7 @@ bool Start(char** argv) {
   mgr->FiniAllModules();
   ZETOWebServer::Destroy();
   ZETOHttpUtils::GlobalWebServiceFini();
-  bootsteps::AnnounceStopped(kBoot);
-  Plinth::DestroyZeto();
-  return true;
+  Plinth::EndStopped(kBoot);
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ tolva_test(test_plinth_taskmgr
   SOURCES ${PLINTH_BASE_TEST_DIR}/taskmgr_test.cpp
   DEPS libplinth libzetotaskmgr
   ENV TOLVA_TRANSPORT=local)
+# The bounded teardown at the end of a process's stop.
+tolva_test(test_plinth_stop
+  SOURCES ${PLINTH_BASE_TEST_DIR}/stop_test.cpp
+  DEPS libplinth libzetotaskmgr
+  ENV TOLVA_TRANSPORT=local)
 tolva_test(test_plinth_ipwhitelist
   SOURCES ${PLINTH_BASE_TEST_DIR}/ipwhitelist_test.cpp
   DEPS libplinth libzetosec libzetoconfig libzetomsgutil libzetohttp)

@@ -21,4 +21,15 @@ void TraceFlow(const LocationInfo& loc, const char* fmt, ...) __attribute__((for
 // Tears down the host framework's process-wide objects at shutdown.
 void DestroyZeto();
 
+// How long the teardown after a process's "stopped" line may take.
+constexpr int kStopTeardownMs = 5000;
+
+// The end of a process's orderly stop, the same for every process: the line
+// "<name>: stopped" on standard error, the teardown of DestroyZeto, and the
+// end with status 0. Everything the process keeps is written before the
+// line, so the teardown is bounded: one still running after `boundMs` (a
+// thread that is not joined, a connection that does not close) is named on
+// standard error and the process ends all the same.
+[[noreturn]] void EndStopped(const char* name, int boundMs = kStopTeardownMs);
+
 }  // namespace Plinth

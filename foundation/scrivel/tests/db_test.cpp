@@ -16,6 +16,7 @@
 #include "PreallocRows.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZETOAESCipher.h"
 #include "ZetoKeyStore.h"
@@ -27,10 +28,7 @@ class ScrivelDb : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     auto& b = Backend();
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << "back end not tested: " << b.SkipReason();
-    }
+    if (tolva_test::ServiceMissing(b.SkipReason())) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
     Plinth::SetLogTap([this](int, unsigned int, const std::string& text) {
       std::lock_guard<std::mutex> lock(m_mutex);

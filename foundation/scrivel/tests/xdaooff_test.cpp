@@ -11,6 +11,7 @@
 #include "PreallocRows.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "quillet.h"
 #include "udao.h"
@@ -21,10 +22,7 @@ class ScrivelTextMode : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     auto& b = tolva_test::DbBackend::Get(GetParam());
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << "back end not tested: " << b.SkipReason();
-    }
+    if (tolva_test::ServiceMissing(b.SkipReason())) return;
     // The back end's deployment with the statement mode switched off.
     std::string conf = tolva_test::ReadFile(b.DeployFile());
     conf.insert(conf.find('{') + 1, R"( "udao": { "IsEnableXDAOCode": "0" },)");

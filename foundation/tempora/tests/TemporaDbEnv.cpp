@@ -1,6 +1,7 @@
 #include "TemporaDbEnv.h"
 
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "ZetoProcess.h"
 #include "udao.h"
 
@@ -8,10 +9,7 @@ namespace ttest {
 
 void DbTest::SetUp() {
   auto& b = Backend();
-  if (!b.SkipReason().empty()) {
-    if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-    GTEST_SKIP() << "back end not tested: " << b.SkipReason();
-  }
+  if (tolva_test::ServiceMissing(b.SkipReason())) return;
   ZetoResetExitFlag();
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
   Sql("drop table if exists MCDB..tbl_clocklink");

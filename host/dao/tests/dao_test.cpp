@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "DaoTransaction.h"
 #include "ZetoHostLog.h"
@@ -160,7 +161,7 @@ Backend& GetBackend(const std::string& name) {
     b.pgDatabase = "tolva_dao_" + std::to_string(getpid());
     PGconn* admin = AdminConnect(ci);
     if (admin == nullptr) {
-      b.skipReason = "cannot connect";
+      b.skipReason = std::string("cannot connect to PostgreSQL (") + ci + ")";
       return b;
     }
     AdminExec(admin, "drop database if exists " + b.pgDatabase);
@@ -223,11 +224,7 @@ class DaoTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     Backend& b = GetBackend(GetParam());
-    if (!b.skipReason.empty()) {
-      if (const char* ci = getenv("CI"); ci != nullptr && std::string(ci) == "true")
-        FAIL() << "PostgreSQL tests cannot run in CI: " << b.skipReason;
-      GTEST_SKIP() << "PostgreSQL back end not tested: " << b.skipReason;
-    }
+    if (tolva_test::ServiceMissing(b.skipReason)) return;
     ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.confFile), 0);
     LoadCatalogue();
     dao::CSqlSession s;

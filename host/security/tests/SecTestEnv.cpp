@@ -10,6 +10,7 @@
 #include "DbTestEnv.h"
 #include "SecureSetting.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "ZetoHostLog.h"
 #include "ZetoKeyStore.h"
 #include "udao.h"
@@ -32,11 +33,7 @@ void SecTest::SetUp() {
     g_lines.clear();
   }
   const std::string why = tolva_test::WriteDbDeployFile(ConfFile(), Backend(), m_dir.Path() + "/db", "", "MCDB");
-  if (!why.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
-      FAIL() << "PostgreSQL tests cannot run in CI: " << why;
-    GTEST_SKIP() << "PostgreSQL back end not tested: " << why;
-  }
+  if (tolva_test::ServiceMissing(why)) return;
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(ConfFile()));
   UseKeyFile("keys/tolva.key");
   ZETOSetting::SecureSetting::Instance()->SetPath(m_dir.File("keys/secure-settings.conf"));

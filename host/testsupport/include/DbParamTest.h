@@ -1,7 +1,7 @@
 #pragma once
 // A suite run once per data-access back end (instantiate it over
-// tolva_test::DbBackendNames()): SetUp skips each test where the back end
-// cannot be used here (fails it under CI) and otherwise loads the back end's
+// tolva_test::DbBackendNames()): SetUp fails each test where the back end
+// cannot be used here (its service is missing) and otherwise loads the back end's
 // deployment. A suite's own SetUp calls DbParamTest::SetUp() first and goes
 // on only when Ready().
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "TestServices.h"
 
 namespace tolva_test {
 
@@ -17,10 +18,7 @@ class DbParamTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     DbBackend& b = Backend();
-    if (!b.SkipReason().empty()) {
-      if (DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
+    if (tolva_test::ServiceMissing(b.SkipReason())) return;
     ZETOcommon::SysConfReader::Instance()->LoadFromFile(Deployment(b));
   }
 

@@ -17,7 +17,7 @@ std::vector<std::string> DbBackends();
 // (`defaultDatabase` the database of sessions made without a name), SQLite
 // files under `dataDir`; `extra` is added to its top level (members without
 // braces, e.g. "\"udao\": {...}"). Empty on success; otherwise why the back
-// end cannot be used (the caller skips, or fails when CI=true).
+// end cannot be used (the caller fails: tolva_test::ServiceMissing).
 std::string WriteDbDeployFile(const std::string& path, const std::string& backend, const std::string& dataDir,
                               const std::string& extra = "", const std::string& defaultDatabase = "tolva");
 

@@ -21,6 +21,7 @@
 #include "DbTestEnv.h"
 #include "SysConfReader.h"
 #include "ServerSignature.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
@@ -32,15 +33,12 @@ namespace tolva_test {
 
 // Writes the deployment file `path` on `backend` (SQLite files under
 // `dataDir`, `extra` added to its top level, as WriteDbDeployFile) and loads
-// it. Skips the test (fails it under CI=true) where the back end cannot be
+// it. Fails the test (its service is missing) where the back end cannot be
 // used here; the caller goes on unless IsSkipped() or HasFatalFailure().
 inline void LoadDbDeployFile(const std::string& path, const std::string& backend, const std::string& dataDir,
                              const std::string& extra = "") {
   const std::string why = WriteDbDeployFile(path, backend, dataDir, extra);
-  if (!why.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-    GTEST_SKIP() << "back end not tested: " << why;
-  }
+  if (tolva_test::ServiceMissing(why)) return;
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(path));
 }
 

@@ -6,7 +6,7 @@
 //   class MyTest : public ::testing::TestWithParam<std::string> {
 //     void SetUp() override {
 //       auto& b = tolva_test::DbBackend::Get(GetParam());
-//       if (!b.SkipReason().empty()) GTEST_SKIP() << b.SkipReason();  // FAIL() in CI
+//       if (tolva_test::ServiceMissing(b.SkipReason())) return;  // TestServices.h
 //       SysConfReader::Instance()->LoadFromFile(b.DeployFile());
 //     }
 //   };
@@ -31,10 +31,9 @@ class DbBackend {
 
   const std::string& Name() const { return m_name; }
   bool IsPostgres() const { return m_name == "postgresql"; }
-  // Why the back end cannot be used here; empty when it can.
+  // Why the back end cannot be used here (its service is missing); empty
+  // when it can.
   const std::string& SkipReason() const { return m_skip; }
-  // True when a missing back end must fail the test (CI=true).
-  static bool MustRun();
   // The deployment file to load (SysConfReader::LoadFromFile).
   const std::string& DeployFile() const { return m_deploy; }
   // PostgreSQL: an administrator's connection string to the test database.

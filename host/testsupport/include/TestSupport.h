@@ -52,12 +52,15 @@ class ChildProcess {
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
              const std::string& logFile = "");
   // Before Start, for servers that fork helpers of their own (nginx's
-  // workers, snmpd's scripts): the child leads a process group of its own,
-  // Kill ends the whole group, and a keeper process ends it too when this
-  // process ends in any way (a crash, abort or SIGKILL included), so that no
-  // server of a test outlives the test. A leader that ended stays unreaped
-  // (Pid() keeps its pid) until Kill or destruction: its pid is the group's
-  // id, which no other process can take meanwhile.
+  // workers, snmpd's scripts, scripts/run and its supervisor): the child
+  // leads a session of its own (and so a process group), Kill ends every
+  // process of the session (those a descendant put in groups of their own as
+  // well), and a keeper process ends them too when this process ends in any
+  // way (a failure, an exception, SIGTERM or SIGKILL from ctest's time-out
+  // included), so that nothing a test started outlives the test. A leader
+  // that ended stays unreaped (Pid() keeps its pid) until Kill or
+  // destruction: its pid is the session's id, which no other process can
+  // take meanwhile.
   void EndWithThisProcess() { m_ownGroup = true; }
   pid_t Pid() const { return m_pid; }
   bool Running();
@@ -82,8 +85,8 @@ class ChildProcess {
   int m_keeperFd = -1;  // this process's end of the keeper's pipe
 };
 
-// The processes of the process group that still run (zombies not counted),
-// -1 when /proc cannot be read.
+// The processes of the process group, or of the session, of that id that
+// still run (zombies not counted), -1 when /proc cannot be read.
 int LiveProcessesOfGroup(pid_t group);
 
 // How the owner of a test server ends in RunServerOwner.

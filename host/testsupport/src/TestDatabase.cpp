@@ -49,11 +49,6 @@ DbBackend& DbBackend::Get(const std::string& name, const std::string& defaultDat
 
 DbBackend::~DbBackend() = default;
 
-bool DbBackend::MustRun() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
 bool DbBackend::AdminExec(const std::string& sql, std::string* error, std::string* firstValue) const {
   if (m_connInfo.empty()) {
     if (error != nullptr) *error = "not a PostgreSQL back end";

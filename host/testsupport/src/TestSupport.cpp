@@ -247,7 +247,94 @@ ChildProcess::~ChildProcess() {
 
 namespace {
 
-// A process that ends the process group `group` once this process has gone:
+// The fields of /proc/<pid>/stat after the command name: state, parent,
+// process group, session. Only system calls, so that a forked child of this
+// threaded process may use it. False when the process is gone.
+bool ReadStat(const char* pid, char& state, long& pgrp, long& session) {
+  char path[64] = "/proc/";
+  size_t at = 6;
+  for (const char* c = pid; *c != '\0' && at < sizeof path - 6; ++c) path[at++] = *c;
+  const char tail[] = "/stat";
+  for (const char* c = tail; *c != '\0'; ++c) path[at++] = *c;
+  path[at] = '\0';
+  const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC));
+  if (fd < 0) return false;
+  char buf[512];
+  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  const char* p = nullptr;
+  for (const char* c = buf; *c != '\0'; ++c)
+    if (*c == ')') p = c;  // the name may hold ')': its last one ends it
+  if (p == nullptr) return false;
+  ++p;
+  while (*p == ' ') ++p;
+  state = *p++;
+  long field[3] = {0, 0, 0};  // parent, group, session
+  for (long& v : field) {
+    while (*p == ' ') ++p;
+    bool minus = *p == '-';
+    if (minus) ++p;
+    if (*p < '0' || *p > '9') return false;
+    for (; *p >= '0' && *p <= '9'; ++p) v = v * 10 + (*p - '0');
+    if (minus) v = -v;
+  }
+  pgrp = field[1];
+  session = field[2];
+  return true;
+}
+
+// Calls `each(pid, state)` for every process of process group `id` or of
+// session `id` (a session leader's pid is both). Only system calls (see
+// ReadStat); false when /proc cannot be read.
+template <typename Each>
+bool ForEachOfSession(pid_t id, Each&& each) {
+  const int dir = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir < 0) return false;
+  alignas(8) char buf[8192];
+  for (;;) {
+    const long n = syscall(SYS_getdents64, dir, buf, sizeof buf);
+    if (n <= 0) break;
+    for (long off = 0; off < n;) {
+      // struct linux_dirent64: d_ino (8), d_off (8), d_reclen (2), d_type (1), d_name
+      unsigned short reclen = 0;
+      std::memcpy(&reclen, buf + off + 16, sizeof reclen);
+      const char* name = buf + off + 19;
+      off += reclen;
+      if (name[0] < '1' || name[0] > '9') continue;
+      char state = 0;
+      long pgrp = 0, session = 0;
+      if (!ReadStat(name, state, pgrp, session) || (pgrp != id && session != id)) continue;
+      long pid = 0;
+      for (const char* c = name; *c >= '0' && *c <= '9'; ++c) pid = pid * 10 + (*c - '0');
+      each(static_cast<pid_t>(pid), state);
+    }
+  }
+  close(dir);
+  return true;
+}
+
+// SIGKILL to the process group `id` and to every process of session `id`:
+// the helpers a server put in groups of their own (a supervisor does) go
+// too. Repeated while one still runs (one may have forked meanwhile, or not
+// be gone yet), every 10 ms for at most 2 s. Only system calls (see ReadStat).
+void KillSession(pid_t id) {
+  for (int round = 0; round < 200; ++round) {
+    ::kill(-id, SIGKILL);
+    bool left = false;
+    ForEachOfSession(id, [&](pid_t pid, char state) {
+      if (state == 'Z' || pid == id) return;  // the leader's pid is the id: it goes with the group
+      ::kill(pid, SIGKILL);
+      left = true;
+    });
+    if (!left) return;
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// A process that ends the session `group` (its groups) once this process has gone:
 // it waits on a pipe whose only writer is this process (the end is closed on
 // exec, and the keeper closes every other descriptor), so the pipe's end of
 // data comes when this process ends, however it ends. A byte on the pipe
@@ -278,7 +365,7 @@ pid_t StartKeeper(pid_t group, int& writeFd) {
     ssize_t n;
     do n = read(0, &c, 1);
     while (n < 0 && errno == EINTR);
-    if (n <= 0) kill(-group, SIGKILL);
+    if (n <= 0) KillSession(group);
     _exit(0);
   }
   close(fds[0]);
@@ -342,10 +429,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  if (m_ownGroup) {
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  }
+  // A session of its own: its process group, and any group a descendant
+  // makes (a supervisor does), are found again by the session's id.
+  if (m_ownGroup) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   // A group left from an earlier start of this object goes first.
   if (m_ownGroup) Kill();
   int r = posix_spawnp(&m_pid, args[0], &actions, &attr, args.data(), env.data());
@@ -409,23 +495,8 @@ bool ChildProcess::Stop(int timeoutMs) {
 }
 
 int LiveProcessesOfGroup(pid_t group) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it("/proc", ec);
-  if (ec) return -1;
   int n = 0;
-  for (const auto& e : it) {
-    const std::string name = e.path().filename().string();
-    if (name.empty() || name[0] < '0' || name[0] > '9') continue;
-    std::ifstream in(e.path() / "stat");
-    std::string stat;
-    if (!std::getline(in, stat)) continue;
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long ppid = 0, pgrp = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3) continue;
-    if (pgrp == group && state != 'Z') ++n;
-  }
+  if (!ForEachOfSession(group, [&](pid_t, char state) { n += state != 'Z' ? 1 : 0; })) return -1;
   return n;
 }
 
@@ -499,7 +570,7 @@ int ChildProcess::Wait(int timeoutMs) {
 
 void ChildProcess::Kill() {
   if (m_pid > 0 && Running()) {
-    if (m_group > 0) ::kill(-m_group, SIGKILL);
+    if (m_group > 0) KillSession(m_group);
     ::kill(m_pid, SIGKILL);
     Wait(5000);
   }
@@ -508,7 +579,7 @@ void ChildProcess::Kill() {
     // nginx master) go as well, while the unreaped leader still holds the
     // group's id; then the leader is reaped.
     if (m_pid > 0 && !Running()) {
-      ::kill(-m_group, SIGKILL);
+      KillSession(m_group);
       int st = 0;
       while (::waitpid(m_pid, &st, 0) < 0 && errno == EINTR) {
       }
@@ -553,6 +624,8 @@ const std::string& InstallKeyFile() {
 
 bool NatsServer::Start() {
   m_proc = std::make_unique<ChildProcess>();
+  // Not left running when the test is killed.
+  m_proc->EndWithThisProcess();
   std::vector<std::string> argv{"nats-server", "-a", "127.0.0.1", "-p", std::to_string(m_port)};
   if (m_jetStream) {
     argv.push_back("-js");

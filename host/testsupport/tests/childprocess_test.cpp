@@ -2,9 +2,16 @@
 // the leader's pid, so after the leader has ended the group may be signalled
 // only while that pid cannot have gone to another process.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -55,3 +62,135 @@ TEST(ChildProcessGroup, StopAndSignalOfALeader) {
 }
 
 }  // namespace
+
+// ---- a test program ended as ctest ends one at its time-out ----
+
+namespace {
+
+struct Proc {
+  pid_t pid;
+  std::string start;  // the start time: a pid given again is another process
+};
+
+// pid, parent, state and start time of every process.
+struct Row {
+  pid_t pid, parent;
+  char state;
+  std::string start;
+};
+std::vector<Row> ProcessTable() {
+  std::vector<Row> rows;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name[0] < '1' || name[0] > '9') continue;
+    const std::string stat = tolva_test::FileText(e.path().string() + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream in(stat.substr(close + 2));
+    Row r{static_cast<pid_t>(std::atoi(name.c_str())), 0, 0, ""};
+    std::string field;
+    in >> r.state >> r.parent;
+    for (int i = 0; i < 17 && in >> field; ++i) {  // fields 5..21, then the start time
+    }
+    in >> r.start;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// Every process descended from `root` now.
+std::vector<Proc> Descendants(pid_t root) {
+  const std::vector<Row> rows = ProcessTable();
+  std::vector<Proc> out;
+  std::set<pid_t> in = {root};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const Row& r : rows)
+      if (in.count(r.parent) != 0 && in.insert(r.pid).second) {
+        out.push_back({r.pid, r.start});
+        grew = true;
+      }
+  }
+  return out;
+}
+
+// Those of `procs` that still run (a zombie has ended), as "pid (command)";
+// with `kill` they get SIGKILL.
+std::vector<std::string> StillRunning(const std::vector<Proc>& procs, bool kill = false) {
+  std::vector<std::string> left;
+  for (const Row& r : ProcessTable())
+    for (const Proc& p : procs)
+      if (r.pid == p.pid && r.start == p.start && r.state != 'Z') {
+        std::string comm = tolva_test::FileText("/proc/" + std::to_string(r.pid) + "/comm");
+        if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        left.push_back(std::to_string(r.pid) + " (" + comm + ")");
+        if (kill) ::kill(r.pid, SIGKILL);
+      }
+  return left;
+}
+
+std::string ThisProgram() {
+  char path[PATH_MAX] = {0};
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+// Run by KilledTestProgram as a test program of its own: starts what a
+// system test starts (a NATS server of the suite, and a run that puts a
+// process in a group of its own and another in a group of that one's, as
+// scripts/run and its supervisor do), says so, and waits to be ended.
+TEST(KilledTestOwner, DISABLED_StartsAndWaits) {
+  const char* ready = std::getenv("TOLVA_TEST_OWNER_READY");
+  ASSERT_NE(nullptr, ready);
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer nats(dir.Path());
+  ASSERT_TRUE(nats.Start());
+  tolva_test::ChildProcess run;
+  run.EndWithThisProcess();
+  const std::string started = dir.File("started");
+  ASSERT_TRUE(run.Start({"bash", "-c",
+                         "set -m; sleep 600 & (sleep 600 & wait) & echo started > '" + started + "'; wait"}));
+  ASSERT_TRUE(tolva_test::WaitFor([&] { return !tolva_test::FileText(started).empty(); }, 20000));
+  tolva_test::WriteFile(ready, "ready\n");
+  // Ended by the test that started this program, well before this.
+  tolva_test::WaitFor([] { return false; }, 120000, 1000);
+}
+
+class KilledTestProgram : public ::testing::TestWithParam<int> {};
+
+// The program is ended by a signal to it alone, as ctest ends a test at its
+// time-out: nothing it started (the NATS server, the run and the processes
+// in groups of their own) is left running.
+TEST_P(KilledTestProgram, LeavesNothingRunning) {
+  tolva_test::TempDir dir;
+  const std::string ready = dir.File("owner.ready");
+  tolva_test::ChildProcess owner;
+  ASSERT_TRUE(owner.Start({ThisProgram(), "--gtest_filter=KilledTestOwner.DISABLED_StartsAndWaits",
+                           "--gtest_also_run_disabled_tests"},
+                          {"TOLVA_TEST_OWNER_READY=" + ready, "TMPDIR=" + dir.Path()}, dir.File("owner.out")));
+  ASSERT_TRUE(tolva_test::WaitFor([&] { return !tolva_test::FileText(ready).empty() || !owner.Running(); }, 60000));
+  ASSERT_TRUE(owner.Running()) << tolva_test::FileText(dir.File("owner.out"));
+  const std::vector<Proc> started = Descendants(owner.Pid());
+  // nats-server, the shell, its two jobs and the second's child (and keepers)
+  ASSERT_GE(started.size(), 5u) << tolva_test::FileText(dir.File("owner.out"));
+
+  owner.Signal(GetParam());
+  EXPECT_EQ(128 + GetParam(), owner.Wait(30000));
+  std::vector<std::string> left;
+  tolva_test::WaitFor(
+      [&] {
+        left = StillRunning(started);
+        return left.empty();
+      },
+      10000, 20);
+  std::string names;
+  for (const std::string& l : left) names += " " + l;
+  EXPECT_TRUE(left.empty()) << "still running after the test program ended:" << names;
+  StillRunning(started, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KilledTestProgram, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const ::testing::TestParamInfo<int>& i) { return i.param == SIGTERM ? "Sigterm" : "Sigkill"; });

@@ -11,6 +11,7 @@
 #include "IpAllocUtil.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "TestServices.h"
 #include "udao.h"
 
 namespace abtest {
@@ -33,10 +34,7 @@ std::string DbTest::Extra() const { return ""; }
 void DbTest::SetUp() {
   const std::string why =
       tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
-  if (!why.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-    GTEST_SKIP() << "back end not tested: " << why;
-  }
+  if (tolva_test::ServiceMissing(why)) return;
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
   {
     dao::CSqlSession s("MCDB");

@@ -7,6 +7,7 @@
 #include "DaoCatalogue.h"
 #include "GarnerSql.h"
 #include "TestDatabase.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "SysConfReader.h"
 
@@ -33,10 +34,7 @@ void GarnerTest::SetUp() {
   std::string entry = R"({ "type": "sqlite", "user": "", "password": "" })";
   if (GetParam() == "postgresql") {
     std::string ci = tolva_test::PostgresConnInfo();
-    if (ci.empty()) {
-      if (const char* c = std::getenv("CI"); c != nullptr && std::string(c) == "true") FAIL() << "no PostgreSQL";
-      GTEST_SKIP() << "PostgreSQL back end not tested: no test cluster";
-    }
+    if (tolva_test::ServiceMissing(ci.empty() ? "no PostgreSQL: TOLVA_TEST_PG_CONNINFO is not set" : "")) return;
     ASSERT_TRUE(m_pg.Create(ci, "tolva_garner_" + std::to_string(getpid()) + "_" + std::to_string(++g_pgSeq)));
     entry = m_pg.DeployEntry();
   }

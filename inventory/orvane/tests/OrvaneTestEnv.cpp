@@ -7,6 +7,7 @@
 #include "ModuleMgr.h"
 #include "StoreUtil.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "UtilTestDb.h"
 #include "UtilTestTrace.h"
 #include "ZetoSecStore.h"
@@ -16,7 +17,7 @@ namespace orvanetest {
 
 void OrvaneDbTest::SetUp() {
   std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
-  if (utiltest::SkipBackend(why)) return;
+  if (tolva_test::ServiceMissing(why)) return;
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
   if (GetParam() == "postgresql") {
     std::string e;

@@ -8,6 +8,7 @@
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
 #include "ModuleMgr.h"
+#include "TestServices.h"
 #include "UtilTestSecurity.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
@@ -24,10 +25,7 @@ void SiteDbTest::SetUp() {
       root, {"common/inventory/res/en_US/inventory_phy.res", "rtsp/siteledger/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
              "rtsp/siteledger/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp"}));
   std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
-  if (!why.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-    GTEST_SKIP() << "back end not tested: " << why;
-  }
+  if (tolva_test::ServiceMissing(why)) return;
   ASSERT_TRUE(utiltest::UseDeployment(m_dir.File("deploy.json"), m_dir.File("keys/tolva.key"), m_store));
   ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
   ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("siteledger", 0));

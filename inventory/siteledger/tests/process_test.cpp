@@ -16,6 +16,7 @@
 #include "DbTestEnv.h"
 #include "ModuleMgr.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "asninv_slidewindow.h"
@@ -94,10 +95,7 @@ class InventoryProcess : public ::testing::TestWithParam<std::string> {
         " } } }, \"siteledger\": { \"irTrustFile\": \"" + s_cert + "\" }";
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), dir.Path() + "/db",
                                                           "\"nats\": { \"url\": \"" + nats.Url() + "\" }" + ir);
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     // The tables come with the installation; here from the shipped statement,
     // whose catalogue the module registers when it loads.

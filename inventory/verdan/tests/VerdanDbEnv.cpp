@@ -6,6 +6,7 @@
 #include "DbTestEnv.h"
 #include "SysConfReader.h"
 #include "TEVerdanRecord.h"
+#include "TestServices.h"
 #include "UtilTestDb.h"
 #include "VerdanDebug.h"
 #include "udao.h"
@@ -20,7 +21,7 @@ void Observe(const std::string& line) { g_lines.Add(line); }
 void DbTest::SetUp() {
   const std::string why =
       tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
-  if (utiltest::SkipBackend(why)) return;
+  if (tolva_test::ServiceMissing(why)) return;
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
   ASSERT_EQ(0u, TEVerdanDBAccess::CreateTable());
   Sql("delete from MCDB..tbl_Verdan");

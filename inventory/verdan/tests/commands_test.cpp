@@ -16,6 +16,7 @@
 #include "ReliableEventParam.h"
 #include "ReliableEventProxy.h"
 #include "TEVerdanProxy.h"
+#include "TestServices.h"
 #include "UtilTestSecurity.h"
 #include "Verdan.h"
 #include "VerdanCommands.h"
@@ -96,10 +97,7 @@ class Commands : public ::testing::TestWithParam<std::string> {
                "rtsp/warden/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp"}));
     const std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db",
                                                           "\"nats\": {\"url\": \"" + g_nats->Url() + "\"}");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_TRUE(utiltest::UseDeployment(m_dir.File("deploy.json"), m_dir.File("keys/tolva.key"), m_store));
     ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
     ZetoResetResMgr();

@@ -16,6 +16,7 @@
 #include "ScriptVerdanparaIF.h"
 #include "TEVerdanProxy.h"
 #include "TNVerdanIf.h"
+#include "TestServices.h"
 #include "Verdan.h"
 #include "VerdanCommands.h"
 #include "VerdanDbEnv.h"
@@ -76,7 +77,7 @@ class ModuleProc : public vtest::DbTest {
     return nats.empty() ? "" : "\"nats\": {\"url\": \"" + nats + "\"}";
   }
   void SetUp() override {
-    if (tolva_test::NatsUrl().empty()) GTEST_SKIP() << "no NATS server (TOLVA_TEST_NATS_URL)";
+    if (tolva_test::NatsMissing()) return;
     vtest::DbTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_NE(nullptr, Module());

@@ -27,6 +27,7 @@
 #include "SysConfReader.h"
 #include "TEVerdanMgr.h"
 #include "TEVerdanRecord.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "Verdan.h"
 #include "VerdanRestEnv.h"
@@ -167,10 +168,7 @@ class ServiceProcess : public ::testing::TestWithParam<std::string> {
                               "\"127.0.0.1\", \"port\": " + std::to_string(StandIn::s_port) +
                               "}}, \"svc3023\": {\"events\": {\"deliverFrom\": [\"MCDB\"]}}}";
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), dir.Path() + "/db", extra);
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     std::string text = tolva_test::ReadFile(deploy);
     const std::string tolvaDb = "\"defaultDatabase\": \"tolva\"";
     ASSERT_NE(std::string::npos, text.find(tolvaDb));

@@ -18,6 +18,7 @@
 #include "LinkweaveUsers.h"
 #include "ModuleMgr.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "ZETOWebServer.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
@@ -71,10 +72,7 @@ class PortIpChecks : public ::testing::TestWithParam<std::string> {
     const std::string deploy = m_dir.File("deploy.json");
     const std::string extra = R"("defaultDatabase": "MCDB", "web": {"bind": "127.0.0.1", "port": 0})";
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db", extra);
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     m_store = ZetoOpenMcdbSecStore();

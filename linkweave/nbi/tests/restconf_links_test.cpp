@@ -24,6 +24,7 @@
 #include "LinkweaveDbEnv.h"
 #include "LinkweavePeers.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
@@ -180,10 +181,7 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
             R"(" }, "web": { "bind": "127.0.0.1", "port": )" + std::to_string(m_web) +
             R"( }, "processes": { "stockhost": { "IR": { "ip": "127.0.0.1", "port": )" + std::to_string(s_irPort) +
             R"( } } }, "siteledger": { "irTrustFile": ")" + s_cert + "\" }");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     std::string output;
     ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql",
                                        tolva_test::LibraryDir() + "/sql"},

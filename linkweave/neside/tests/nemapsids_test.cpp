@@ -22,6 +22,7 @@
 #include "NeManagerSuite.h"
 #include "NeamService.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -87,10 +88,7 @@ class NeIdMaps : public lwtest::NeManagerSuite<::testing::TestWithParam<std::str
                                                           nats + ", " + web + ", " + rest(webPort));
     tolva_test::WriteDbDeployFile(m_broken, GetParam(), m_dir.Path() + "/db",
                                   nats + ", " + web + ", " + rest(tolva_test::FreePort()));
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_deploy));
     ModuleObject* module = ModuleMgr::Instance()->FindModule("neam");
     ASSERT_NE(nullptr, module);

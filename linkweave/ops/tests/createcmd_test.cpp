@@ -33,6 +33,7 @@
 #include "ReliableEventParam.h"
 #include "ReliableEventProxy.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
@@ -173,10 +174,7 @@ class CreateCommands : public ::testing::TestWithParam<std::string> {
           R"("defaultDatabase": "MCDB", "nats": { "url": ")" + s_nats->Url() +
               R"(" }, "web": { "bind": "127.0.0.1", "port": 0 }, "rest": { "url": ")" + m_nginx.Base(prefix) +
               R"(" })");
-      if (!why.empty()) {
-        if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-        GTEST_SKIP() << why;
-      }
+      if (tolva_test::ServiceMissing(why)) return;
     }
     m_conf = m_dir.File("deploy-dm1.json");
     std::string output;

@@ -10,6 +10,7 @@
 #include "DbTestEnv.h"
 #include "PnpStore.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "udao.h"
 
@@ -21,10 +22,7 @@ class GrafterDb : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     const std::string deploy = m_dir.File("deploy.json");
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db", Extra());
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     ASSERT_EQ(0, FramePNP::CreatePnpTables());
     for (const char* t : {"tbl_PnpFilePath", "tbl_PnpUnSupport", "tbl_devcompatibleinfo"})

@@ -23,6 +23,7 @@
 #include "GrafterPnp.h"
 #include "PnpStore.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -85,10 +86,7 @@ class PnpProcesses : public ::testing::TestWithParam<std::string> {
                                                           R"("nats": {"url": ")" + TheTransport().nats.Url() +
                                                               R"("}, "web": {"bind": "127.0.0.1", "port": )" +
                                                               std::to_string(tolva_test::FreePort()) + "}");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_deploy));
     ASSERT_EQ(0, FramePNP::CreatePnpTables());
     for (const char* t : {"tbl_PnpFilePath", "tbl_PnpUnSupport"}) Sql(std::string("delete from MCDB..") + t);

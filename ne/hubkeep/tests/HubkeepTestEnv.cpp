@@ -10,6 +10,7 @@
 #include "HubkeepClients.h"
 #include "ModuleMgr.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "ZETOWebServer.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
@@ -39,10 +40,7 @@ void HubkeepDbTest::SetUp() {
   std::string why =
       tolva_test::WriteDbDeployFile(g_deploy, GetParam(), m_dir.Path() + "/db", web + ", " + rest + extra);
   tolva_test::WriteDbDeployFile(g_broken, GetParam(), m_dir.Path() + "/db", web + ", " + dead + extra);
-  if (!why.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-    GTEST_SKIP() << "back end not tested: " << why;
-  }
+  if (tolva_test::ServiceMissing(why)) return;
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_deploy));
   ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
   g_store = ZetoOpenMcdbSecStore();

@@ -17,6 +17,7 @@
 #include "OutlanderUtil.h"
 #include "SysConfReader.h"
 #include "TempTableGuard.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ThirdNeDBAccess.h"
 #include "asnemsif.h"
@@ -53,10 +54,7 @@ class OutlanderDb : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     const std::string deploy = m_dir.File("deploy.json");
     std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     ASSERT_EQ(0, CThirdNeDBAccess::CreateTable());
     Exec("delete from MCDB..tbl_ThirdNeDev");

@@ -41,6 +41,7 @@
 #include "TEAsnEventParam.h"
 #include "TEEventHandlerEx.h"
 #include "TEEventMgrEx.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "TetherlyFrame.h"
 #include "ThirdNeDBAccess.h"
@@ -244,10 +245,7 @@ class OutlanderProcess : public ::testing::TestWithParam<std::string> {
         "\"processes\": {\"svc3022\": {\"IR\": {\"ip\": \"127.0.0.1\", \"port\": " + std::to_string(topo->Port()) +
         "}}}";
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), dir.Path() + "/db", extra);
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     ASSERT_EQ(0, CThirdNeDBAccess::CreateTable());
     ASSERT_EQ(0, stencilry::DmfResChunnelParaDBOper::CreateTables());

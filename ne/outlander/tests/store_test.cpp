@@ -24,6 +24,7 @@
 #include "RestPeer.h"
 #include "SysConfReader.h"
 #include "TNOutlander.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ThirdNeDBAccess.h"
 #include "udao.h"
@@ -87,10 +88,7 @@ class OutlanderStore : public ::testing::TestWithParam<std::string> {
                               "\"port\": " +
                               std::to_string(store->Port()) + "}}}";
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), dir.Path() + "/db", extra);
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     setenv("APP_CONF_FILE", deploy.c_str(), 1);
     setenv("PROCESS_NAME", "outlander_store_test", 1);
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));

@@ -26,6 +26,7 @@
 #include "RelaywickModule.h"
 #include "RightCheckRequests.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZETOCheckAccess.h"
 #include "ZetoAppMgr.h"
@@ -479,10 +480,7 @@ class RelaywickSecurity : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     std::string skip;
     m_h = Dispatcher(GetParam(), skip);
-    if (m_h == 0) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << skip;
-      GTEST_SKIP() << skip;
-    }
+    if (m_h == 0 && tolva_test::ServiceMissing(skip)) return;
   }
   void Tool(const std::vector<std::string>& args) {
     std::string out;

@@ -19,9 +19,8 @@ namespace scoutry_test {
 
 // Writes and loads the deployment of `backend` (its SQLite files under
 // dir/db, `extra` added to its top level) and opens the install key of
-// `keyFile`. Skips the test (fails it under CI=true) where the back end
-// cannot be used here; the caller goes on unless IsSkipped() or
-// HasFatalFailure().
+// `keyFile`. Fails the test where the back end cannot be used here; the
+// caller goes on unless IsSkipped() or HasFatalFailure().
 inline void LoadDeployment(const tolva_test::TempDir& dir, const std::string& backend, const std::string& keyFile,
                            const std::string& extra = "") {
   tolva_test::LoadDbDeployFile(dir.File("deploy.json"), backend, dir.Path() + "/db", extra);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestDatabase.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 namespace tolva_sim {
@@ -60,17 +61,14 @@ class Db {
   std::unique_ptr<Impl> m_impl;
 };
 
-// A suite on the back end its parameter names: SetUp makes `db` and skips
-// the test (fails it under CI) when the back end cannot be used; a derived
-// SetUp goes on only when neither happened (Ready()).
+// A suite on the back end its parameter names: SetUp makes `db` and fails
+// the test when the back end cannot be used; a derived SetUp goes on only
+// when Ready().
 class DbCase : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     db.reset(new Db(GetParam()));
-    if (!db->skip.empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << db->skip;
-      GTEST_SKIP() << db->skip;
-    }
+    tolva_test::ServiceMissing(db->skip);
   }
   static bool Ready() { return !IsSkipped() && !HasFatalFailure(); }
   std::unique_ptr<Db> db;

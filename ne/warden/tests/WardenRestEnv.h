@@ -21,6 +21,7 @@
 #include "NeTrapServer.h"
 #include "RestPeer.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZETOWebServer.h"
 #include "ZetoKeyStore.h"
@@ -115,10 +116,7 @@ class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
     const std::string deploy = m_dir.File("deploy.json");
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db", web + extra,
                                                            DefaultDatabase());
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << "back end not tested: " << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     setenv("APP_CONF_FILE", deploy.c_str(), 1);
     setenv("PROCESS_NAME", "wardenrest", 1);

@@ -12,6 +12,7 @@
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "WardenRights.h"
 #include "ZetoKeyStore.h"
@@ -47,10 +48,7 @@ class Rights : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     const std::string deploy = m_dir.File("deploy.json");
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db", "");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     ZetoMsgSetCurrentMsgProvider(&Current);

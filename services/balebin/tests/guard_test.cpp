@@ -19,6 +19,7 @@
 #include "BalebinProc.h"
 #include "CmdMSG.h"
 #include "RelaywickAlarmReport.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZETOCommonUtils.h"
 #include "ZetoRes.h"
@@ -283,7 +284,7 @@ TEST_F(Guard, DatabaseLogSettings) {
 
 TEST_F(Guard, DatabaseLogOfThePostgresCluster) {
   const char* conn = std::getenv("TOLVA_TEST_PG_CONNINFO");
-  if (conn == nullptr) GTEST_SKIP() << "no test PostgreSQL cluster";
+  if (tolva_test::ServiceMissing(conn == nullptr ? "no test PostgreSQL cluster (TOLVA_TEST_PG_CONNINFO)" : "")) return;
   std::string dataDir;
   ASSERT_EQ(0, balebin::RunAndWait({"psql", conn, "-Atc", "show data_directory"}, "", &dataDir));
   while (!dataDir.empty() && dataDir.back() == '\n') dataDir.pop_back();

@@ -18,6 +18,7 @@
 
 #include "DbTestEnv.h"
 #include "NoTokenCall.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 namespace {
@@ -70,10 +71,7 @@ class BalebinInstall : public Base {
     ASSERT_TRUE(m_nats->Start());
     m_conf = m_dir.File("deploy.json");
     const std::string why = WriteConf(m_nats->Url());
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
   }
 
   // The install's deployment: its transport, and its databases (those of the

@@ -4,6 +4,7 @@
 
 #include "DbTestEnv.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "UtilTestDb.h"
 #include "UtilTestTrace.h"
 #include "udao.h"
@@ -37,7 +38,7 @@ TNCustomerInfo Customer(const std::string& name, int32_t id) {
 
 void PatronDbTest::SetUp() {
   std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
-  if (utiltest::SkipBackend(why)) return;
+  if (tolva_test::ServiceMissing(why)) return;
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
   if (GetParam() == "postgresql") {
     std::string e;

@@ -24,6 +24,7 @@
 #include "DbTestEnv.h"
 #include "NoTokenCall.h"
 #include "SkellitTestEnv.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -69,7 +70,7 @@ class SkellitProcessFixture : public ::testing::Test {
   // further members of the deployment file skellit starts with.
   static void StartAll(const std::vector<std::string>& apps, const std::string& deployExtra) {
     if (tolva_test::NatsUrl().empty()) {
-      s_skip = "no test NATS server";
+      s_missing = "no test NATS server (TOLVA_TEST_NATS_URL)";
       return;
     }
     if (!sktest::HostNameIsHost1()) {
@@ -88,7 +89,7 @@ class SkellitProcessFixture : public ::testing::Test {
     s_conf = s_dir->File("deploy.json");
     const std::string why = WriteDeployFile(s_conf, deployExtra);
     if (!why.empty()) {
-      s_skip = why;
+      s_missing = why;
       return;
     }
     ::setenv("APP_CONF_FILE", s_conf.c_str(), 1);
@@ -178,10 +179,8 @@ class SkellitProcessFixture : public ::testing::Test {
     s_skellit = nullptr;
   }
   void SetUp() override {
-    if (!s_skip.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << s_skip;
-      GTEST_SKIP() << s_skip;
-    }
+    if (tolva_test::ServiceMissing(s_missing)) return;
+    if (!s_skip.empty()) GTEST_SKIP() << s_skip;
     sktest::WriteSettings("");
   }
 
@@ -236,7 +235,8 @@ class SkellitProcessFixture : public ::testing::Test {
   // The output of the skellit process now running.
   static std::string Log() { return tolva_test::ReadFile(s_log); }
 
-  static inline std::string s_skip;
+  static inline std::string s_missing;  // why a service the suite needs cannot be used
+  static inline std::string s_skip;     // what this machine lacks
   static inline tolva_test::TempDir* s_dir = nullptr;
   static inline std::string s_conf;
   static inline std::string s_keys;

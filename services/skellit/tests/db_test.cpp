@@ -7,6 +7,7 @@
 #include "DbTestEnv.h"
 #include "SkellitTestEnv.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 namespace {
@@ -16,10 +17,7 @@ class DbVersion : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     sktest::Root();
     std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
   }
   void Sql(const std::string& sql) {

@@ -6,6 +6,7 @@
 #include "NESyncroll.h"
 #include "PlinthLog.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "udao.h"
 
 namespace synctest {
@@ -34,10 +35,7 @@ void TraceTap::Clear() {
 
 void SyncrollDbTest::SetUp() {
   std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db");
-  if (!why.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-    GTEST_SKIP() << "back end not tested: " << why;
-  }
+  if (tolva_test::ServiceMissing(why)) return;
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
   if (GetParam() == "postgresql") {
     std::string e;

@@ -18,6 +18,7 @@
 #include "NESyncroll.h"
 #include "PlinthLog.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -99,10 +100,7 @@ TEST_P(SyncrollCommand, AnswersFromTheTableAcrossARestart) {
   const std::string deploy = dir.File("deploy.json");
   std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), dir.Path() + "/db",
                                                   "\"nats\": { \"url\": \"" + nats.Url() + "\" }");
-  if (!why.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-    GTEST_SKIP() << why;
-  }
+  if (tolva_test::ServiceMissing(why)) return;
   if (GetParam() == "postgresql") {
     std::string e;
     ASSERT_TRUE(

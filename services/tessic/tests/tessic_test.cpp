@@ -10,6 +10,7 @@
 #include "ModuleMgr.h"
 #include "SysConfReader.h"
 #include "TNClockTopoIF.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "VUDOScript.h"
 #include "VirtualClkNeScript.h"
@@ -48,10 +49,7 @@ class TessicScript : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
     ASSERT_TRUE(Boot());
     dao::CSqlSession s;

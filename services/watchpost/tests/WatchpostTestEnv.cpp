@@ -85,7 +85,7 @@ bool UseBackend(const std::string& backend, std::string& why) {
                                   std::to_string(g_irPort) + R"( } } } })");
   setenv("APP_CONF_FILE", conf.c_str(), 1);
   if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
-    why = "the deployment file does not load";
+    [&] { FAIL() << "the deployment file " << conf << " does not load"; }();
     return false;
   }
   return true;

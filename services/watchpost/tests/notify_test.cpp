@@ -21,6 +21,7 @@
 #include "DeploymentFactory.h"
 #include "EventSupplier.h"
 #include "NotifyTask.h"
+#include "TestServices.h"
 #include "WatchpostModule.h"
 #include "WatchpostTestEnv.h"
 #include "ZetoAppMgr.h"
@@ -37,7 +38,8 @@ namespace {
 
 OwnerService* g_owner = nullptr;
 NotifyTask* g_task = nullptr;  // the module's owner-refresh task, kept by its task manager
-std::string g_skip;
+std::string g_missing;  // the service the suite lacks
+std::string g_failure;  // why the owner service did not start
 
 std::string Unhex(const std::string& hex) {
   std::string out;
@@ -79,13 +81,13 @@ class NotifyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (tolva_test::NatsUrl().empty()) {
-      g_skip = "no test NATS server";
+      g_missing = "no test NATS server (TOLVA_TEST_NATS_URL)";
       return;
     }
     g_owner = new OwnerService();
     std::string why;
     if (!g_owner->Start(why)) {
-      g_skip = why;
+      g_failure = why;
       return;
     }
     SetIRPort(g_owner->Port());
@@ -111,10 +113,8 @@ class NotifyTest : public ::testing::Test {
     }
   }
   void SetUp() override {
-    if (!g_skip.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << g_skip;
-      GTEST_SKIP() << g_skip;
-    }
+    if (tolva_test::ServiceMissing(g_missing)) return;
+    ASSERT_TRUE(g_failure.empty()) << g_failure;
     setenv("FILE_PUB_ROOT", m_dir.Path().c_str(), 1);
   }
   void TearDown() override {

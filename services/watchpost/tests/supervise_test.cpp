@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "AsnCodec.h"
+#include "TestServices.h"
 #include "WatchpostTestEnv.h"
 #include "serviceinfo.h"
 
@@ -74,7 +75,7 @@ std::map<std::string, Row> Status(const std::string& stateFile, std::string* tex
 }
 
 TEST(Supervise, StartsWatchesRestartsAndStops) {
-  if (tolva_test::NatsUrl().empty()) GTEST_SKIP() << "no test NATS server";
+  if (tolva_test::NatsMissing()) return;
   OwnerService owner;
   std::string why;
   ASSERT_TRUE(owner.Start(why)) << why;

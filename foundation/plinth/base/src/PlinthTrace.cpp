@@ -1,8 +1,14 @@
 #include "PlinthTrace.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "LocationInfo.h"
 #include "LogProcess.h"
@@ -105,12 +111,34 @@ void TraceFlow(const LocationInfo& loc, const char* fmt, ...) {
   PLINTH_TRACE_BODY("vsnprintf_s failed at line 47", loc, LogInfo("[Duruz]," + text, loc);)
 }
 
+namespace {
+// The teardown step under way, for the report of one that does not end.
+std::atomic<const char*> g_teardownStep{"the teardown"};
+}  // namespace
+
 void DestroyZeto() {
   // The host keeps its debug manager, service-access instance and trace
   // client inside the application manager and the log; releasing the log
   // and then the application manager tears all of them down in order.
+  g_teardownStep.store("the process log's close");
   LogProcess::Destroy();
+  g_teardownStep.store("the application manager's teardown (task threads, the transport's close)");
   ZetoAppMgr::Destroy();
+}
+
+void EndStopped(const char* name, int boundMs) {
+  std::fprintf(stderr, "%s: stopped\n", name);
+  std::fflush(stderr);
+  // The watchdog only ends the process: it holds nothing the teardown uses.
+  std::thread([name, boundMs] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(boundMs));
+    std::fprintf(stderr, "%s: %s did not end within %d ms of the stop; the process ends without it\n", name,
+                 g_teardownStep.load(), boundMs);
+    std::fflush(stderr);
+    _exit(0);
+  }).detach();
+  DestroyZeto();
+  _exit(0);
 }
 
 }  // namespace Plinth

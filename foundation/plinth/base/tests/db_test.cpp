@@ -22,6 +22,7 @@
 #include "PlinthLog.h"
 #include "SysConfReader.h"
 #include "TESqlManager.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 // Watches one array being freed and keeps a copy of its bytes.
@@ -87,11 +88,7 @@ class DbTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     Backend& b = GetBackend(GetParam());
-    if (!b.skip.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
-        FAIL() << "PostgreSQL tests cannot run in CI: " << b.skip;
-      GTEST_SKIP() << "PostgreSQL back end not tested: " << b.skip;
-    }
+    if (tolva_test::ServiceMissing(b.skip)) return;
     ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.conf), 0);
     m_session = std::make_unique<dao::CSqlSession>();
     ASSERT_TRUE(m_session->GetConnectStatus().IsOK()) << m_session->GetConnectStatus().GetErrMsg();

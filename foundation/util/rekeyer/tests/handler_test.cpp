@@ -13,6 +13,7 @@
 #include "ConcordmgrKeyChangeHandler.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZETOAESCipher.h"
 #include "ZetoHostLog.h"
@@ -59,10 +60,7 @@ class RekeyTest : public ::testing::TestWithParam<std::string> {
 
   void SetUp() override {
     auto& b = Backend();
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << "back end not tested: " << b.SkipReason();
-    }
+    if (tolva_test::ServiceMissing(b.SkipReason())) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     ASSERT_EQ(0, ZetoKeyStore::Instance().Init());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PgAdmin.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 namespace utiltest {
@@ -34,37 +35,22 @@ inline std::string DbEntry(const std::string& backend, std::string& skip) {
     pg.skip = skip = "no PostgreSQL cluster (TOLVA_TEST_PG_CONNINFO)";
     return "";
   }
-  if (!pg.db.Create(ci, "tolva_util_" + std::to_string(getpid()))) {
-    pg.skip = skip = "cannot create a database";
+  std::string error;
+  if (!pg.db.Create(ci, "tolva_util_" + std::to_string(getpid()), &error)) {
+    pg.skip = skip = "cannot create a database: " + error;
     return "";
   }
   pg.entry = pg.db.DeployEntry();
   return pg.entry;
 }
 
-// For a fixture's SetUp: false when `why` (why the back end cannot be used)
-// is empty; otherwise the running test is skipped (failed when CI=true) and
-// the caller returns.
-inline bool SkipBackend(const std::string& why) {
-  if (why.empty()) return false;
-  if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") {
-    [&] { FAIL() << why; }();
-  } else {
-    [&] { GTEST_SKIP() << "back end not tested: " << why; }();
-  }
-  return true;
-}
-
-// Skips the test (fails it in CI) when the back end cannot be used.
-#define UTILTEST_USE_BACKEND(backend, entryVar)                                                               \
-  std::string entryVar;                                                                                       \
-  {                                                                                                           \
-    std::string skip_;                                                                                        \
-    entryVar = utiltest::DbEntry(backend, skip_);                                                             \
-    if (!skip_.empty()) {                                                                                     \
-      if (const char* ci_ = std::getenv("CI"); ci_ != nullptr && std::string(ci_) == "true") FAIL() << skip_; \
-      GTEST_SKIP() << skip_;                                                                                  \
-    }                                                                                                         \
+// Fails the test, which returns, when the back end cannot be used.
+#define UTILTEST_USE_BACKEND(backend, entryVar)          \
+  std::string entryVar;                                  \
+  {                                                      \
+    std::string skip_;                                   \
+    entryVar = utiltest::DbEntry(backend, skip_);        \
+    if (tolva_test::ServiceMissing(skip_)) return;       \
   }
 
 }  // namespace utiltest

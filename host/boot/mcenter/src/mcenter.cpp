@@ -131,10 +131,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   // The modules end while the log still exists, so what they log is kept.
   mgr->FiniAllModules();
   VUDO_util::TETrace("Management centre stopped");
-  std::fprintf(stderr, "mcenter: stopped\n");
-  std::fflush(stderr);
-  Plinth::DestroyZeto();
-  _exit(0);
+  Plinth::EndStopped("mcenter");
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

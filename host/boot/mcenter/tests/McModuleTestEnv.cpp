@@ -9,6 +9,7 @@
 #include "ModuleTestSupport.h"
 #include "PlinthLog.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
@@ -43,10 +44,7 @@ void McModuleTest::SetUp() {
   const std::string deploy = m_dir.File("deploy.json");
   std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db",
                                                   R"("defaultDatabase": "MCDB", )" + web + ", " + rest + extra);
-  if (!why.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-    GTEST_SKIP() << "back end not tested: " << why;
-  }
+  if (tolva_test::ServiceMissing(why)) return;
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
   setenv("APP_CONF_FILE", deploy.c_str(), 1);  // for the readers of the file itself
   ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));

@@ -15,6 +15,7 @@
 
 #include "DbTestEnv.h"
 #include "ModuleTestSupport.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 namespace mcenter_test {
@@ -35,8 +36,8 @@ struct McenterProcess {
   std::string out;
   int webPort = 0;
 
-  // Empty on success, else why the set-up failed (or "skip: ..." when the
-  // back end is not available). `extraDeploy`: further top-level members of
+  // Empty on success, else why the set-up failed ("missing: ..." when the
+  // back end's service is not available). `extraDeploy`: further top-level members of
   // the deployment file.
   std::string Prepare(const std::string& backend, const std::string& extraDeploy = "") {
     KeyFile();  // before any process of the install starts
@@ -50,7 +51,7 @@ struct McenterProcess {
         conf, backend, root + "var/db",
         R"("defaultDatabase": "MCDB", "nats": { "url": ")" + nats->Url() +
             R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })" + (extraDeploy.empty() ? "" : ", " + extraDeploy));
-    if (!why.empty()) return "skip: " + why;
+    if (!why.empty()) return "missing: " + why;
     std::string output;
     if (tolva_test::RunToEnd(
             {tolva_test::BinaryPath("tolva-dbinit"), "--conf", conf, "--sql", tolva_test::LibraryDir() + "/sql"}, Env(),
@@ -111,8 +112,8 @@ struct McenterProcess {
 };
 
 // The fixture of the tests that run the management centre on each back end:
-// the install prepared before each test (skipped, or failed under CI=true,
-// when the back end cannot be used).
+// the install prepared before each test (failed when the back end cannot be
+// used).
 class McenterTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override { PrepareInstall(); }
@@ -120,10 +121,7 @@ class McenterTest : public ::testing::TestWithParam<std::string> {
   // caller goes on unless IsSkipped() or HasFatalFailure().
   void PrepareInstall(const std::string& extraDeploy = "") {
     const std::string why = m.Prepare(GetParam(), extraDeploy);
-    if (why.compare(0, 6, "skip: ") == 0) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (why.compare(0, 9, "missing: ") == 0 && tolva_test::ServiceMissing(why.substr(9))) return;
     ASSERT_EQ("", why);
   }
   McenterProcess m;

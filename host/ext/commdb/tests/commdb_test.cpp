@@ -7,6 +7,7 @@
 #include "DaoSession.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "TestServices.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ class CommDb : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     auto& b = tolva_test::DbBackend::Get(GetParam());
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
+    if (tolva_test::ServiceMissing(b.SkipReason())) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
     m_engine = CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName());
     ASSERT_EQ(0, m_engine->CreateTables());

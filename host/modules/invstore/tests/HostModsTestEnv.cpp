@@ -10,6 +10,7 @@
 #include "DbTestEnv.h"
 #include "HostInvStore.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "udao.h"
 
 const char* const kHostModuleNames[] = {"tn_utilmib",     "tn_invtdatalayer",  "invcore",     "inventorycommon",
@@ -33,11 +34,7 @@ void LoadModules() {
 
 void HostModsTest::SetUp() {
   const std::string why = tolva_test::WriteDbDeployFile(ConfFile(), Backend(), m_dir.Path() + "/db", "", "MCDB");
-  if (!why.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
-      FAIL() << "PostgreSQL tests cannot run in CI: " << why;
-    GTEST_SKIP() << "PostgreSQL back end not tested: " << why;
-  }
+  if (tolva_test::ServiceMissing(why)) return;
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(ConfFile()));
   LoadModules();
   ASSERT_EQ(0, ns_hostinv::EnsureTables());

@@ -15,6 +15,7 @@
 #include "ModuleMgr.h"
 #include "SysConfReader.h"
 #include "ServerSignature.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZETOWebServer.h"
 #include "ZetoProcess.h"
@@ -43,10 +44,7 @@ class UserCfg : public ::testing::TestWithParam<std::string> {
         R"("web": {"bind": "127.0.0.1", "port": )" + std::to_string(port) + R"(, "tls": {"certificate": ")" + cert +
             R"(", "privateKey": ")" + key + R"("}}, "processes": {"mcconf_test": {"IR": {"ip": "127.0.0.1", "port": )" +
             std::to_string(port) + "}}}");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     // This program as a server process of the install: its HTTP clients
     // send its service token to the module's web server.
     tolva_test::InstallKeyFile();

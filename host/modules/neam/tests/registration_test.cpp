@@ -15,6 +15,7 @@
 #include "NETPIsQuery.h"
 #include "NETPIsRegister.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "ZetoProcess.h"
 #include "ZetoRestCaller.h"
 
@@ -52,10 +53,7 @@ class NeamRegistration : public ::testing::TestWithParam<std::string> {
   // The centre started with further deployment members.
   void Begin(const std::string& extraDeploy) {
     const std::string why = m.Prepare(GetParam(), extraDeploy);
-    if (why.compare(0, 6, "skip: ") == 0) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (why.compare(0, 9, "missing: ") == 0 && tolva_test::ServiceMissing(why.substr(9))) return;
     ASSERT_EQ("", why);
     ASSERT_TRUE(m.Start({"MCENTER_MODULES=neam"})) << Contents(m.out);
     // This program as an NE manager of the install (process 2301): the NE

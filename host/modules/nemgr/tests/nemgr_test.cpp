@@ -12,6 +12,7 @@
 #include "NemgrModule.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "lyrexadapterpublic.h"
 
@@ -21,10 +22,7 @@ class Nemgr : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     auto& b = tolva_test::DbBackend::Get(GetParam());
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
+    if (tolva_test::ServiceMissing(b.SkipReason())) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
     // The synchronisation state of this back end's database.
     NESYNCSTATE::CSyncroll::Destroy();

@@ -12,6 +12,7 @@
 #include "StencilryHandlers.h"
 #include "StencilryModule.h"
 #include "SysConfReader.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoClock.h"
@@ -52,10 +53,7 @@ class StencilryStartUp : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     ASSERT_TRUE(TheProcess().ok);
     const std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.File("db"));
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    if (tolva_test::ServiceMissing(why)) return;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     ASSERT_EQ(0, ZetoKeyStore::Instance().Init());

@@ -158,11 +158,7 @@ void CancelReactorTimers(ZetoAppMgr* app) {
     app->ExitThreads();
     ZetoWaitThreadExit();
   }
-  Plinth::DestroyZeto();
-  ZETOcommon::TraceClient::Destroy();
-  std::fprintf(stderr, "balebin: stopped\n");
-  std::fflush(stderr);
-  _exit(0);
+  Plinth::EndStopped("balebin");
 }
 
 // The handle to connect with: 0 on a cloud node, where the transport assigns
