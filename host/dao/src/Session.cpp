@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -29,6 +30,13 @@ struct CIdleConnections {
   std::vector<std::unique_ptr<CConnection>> idle;
   bool closed = false;  // the process is ending: given back means closed
   unsigned generation = 0;
+  // A database server that refused the last attempt to connect: attempts
+  // are spaced by a back-off, sessions in between fail at once with its
+  // reason, and the log says it once when it goes and once when it answers.
+  bool down = false;
+  unsigned failures = 0;
+  std::chrono::steady_clock::time_point downSince, retryAt;
+  std::string lastError;
 };
 
 // The idle connections of every data source by its key. A child process
@@ -148,6 +156,83 @@ void ReleaseKept(const std::string& key) {
 
 constexpr size_t kParseCacheSize = 512;
 
+// The wait after the n-th refused attempt to connect to a database server:
+// doubling from kRetryFirst up to kRetryMost, so that a server back again is
+// found within kRetryMost.
+constexpr std::chrono::milliseconds kRetryFirst{250};
+constexpr std::chrono::milliseconds kRetryMost{4000};
+
+std::chrono::milliseconds RetryWait(unsigned failures) {
+  std::chrono::milliseconds wait = kRetryFirst;
+  for (unsigned i = 1; i < failures && wait < kRetryMost; ++i) wait *= 2;
+  return std::min(wait, kRetryMost);
+}
+
+std::string DescribeSource(const CDataSource& ds) {
+  return "database " + ds.dbName + " (PostgreSQL \"" + ds.pgDatabase + "\" at " + ds.host + ":" + ds.port + ")";
+}
+
+// Opens c (again, when `again`): on PostgreSQL only when the server's
+// back-off lets an attempt go now, else false at once with the last reason.
+// One attempt is let through per wait; the outcome moves the server's state,
+// and a change of it is logged. An SQLite file that cannot be opened is
+// logged each time, as nothing but the caller's retry changes it.
+bool Connect(CIdleConnections& pool, CConnection& c, bool again, std::string& error) {
+  using Clock = std::chrono::steady_clock;
+  const CDataSource& ds = c.Source();
+  if (ds.dialect != Dialect::Postgres) {
+    const bool ok = again ? c.Reconnect(error) : c.Open(error);
+    if (!ok) LogWarn(error);
+    return ok;
+  }
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    const Clock::time_point now = Clock::now();
+    if (pool.down && now < pool.retryAt) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pool.retryAt - now).count();
+      error = DescribeSource(ds) + " is unavailable: " + pool.lastError + " (next attempt in " + std::to_string(left) +
+              " ms)";
+      return false;
+    }
+    // This attempt holds the next wait: the other sessions meanwhile fail
+    // at once instead of piling up on a server that is away.
+    if (pool.down) pool.retryAt = now + RetryWait(pool.failures);
+  }
+  const bool ok = again ? c.Reconnect(error) : c.Open(error);
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  const Clock::time_point now = Clock::now();
+  if (ok) {
+    if (pool.down) {
+      const auto secs = std::chrono::duration_cast<std::chrono::milliseconds>(now - pool.downSince).count() / 1000.0;
+      char took[32];
+      snprintf(took, sizeof took, "%.1f", secs);
+      ZetoHostLog(ZETO_HLOG_WARN, "dao", "%s answers again after %s s and %u refused attempts",
+                  DescribeSource(ds).c_str(), took, pool.failures);
+    }
+    pool.down = false;
+    pool.failures = 0;
+    pool.lastError.clear();
+    return true;
+  }
+  ++pool.failures;
+  pool.retryAt = now + RetryWait(pool.failures);
+  pool.lastError = error;
+  if (!pool.down) {
+    pool.down = true;
+    pool.downSince = now;
+    LogWarn(error + "; sessions fail until it answers, attempts every " + std::to_string(kRetryFirst.count()) +
+            " ms up to every " + std::to_string(kRetryMost.count()) + " ms");
+  }
+  return false;
+}
+
+// Whether the data source's server refused the last attempt to connect (its
+// lost connections are then not news).
+bool SourceDown(CIdleConnections& pool) {
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  return pool.down;
+}
+
 }  // namespace
 
 CConnStream::CConnStream(CConnection* conn) : m_lease(conn != nullptr ? conn->weak_from_this().lock() : nullptr) {}
@@ -170,15 +255,16 @@ std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string
   CConnection* known = c ? c.get() : idle.get();
   if (known == nullptr) {
     idle = ds.dialect == Dialect::Sqlite ? MakeSqliteConnection(ds) : MakePgConnection(ds);
-    if (!idle->Open(error)) return nullptr;
+    if (!Connect(*slot.pool, *idle, false, error)) return nullptr;
   } else {
     std::string reason;
     if (known->m_txDepth == 0 && !known->Healthy(reason)) {
       lostReason = reason.empty() ? "the connection was lost" : reason;
-      LogWarn("connection to database " + ds.dbName + " lost (" + lostReason + "); reconnecting");
+      if (!SourceDown(*slot.pool))
+        LogWarn("connection to database " + ds.dbName + " lost (" + lostReason + "); reconnecting");
       // An idle one that cannot be opened again is closed; one in use stays
       // its sessions'.
-      if (!known->Reconnect(error)) return nullptr;
+      if (!Connect(*slot.pool, *known, true, error)) return nullptr;
       known->ForgetConnectionState();
       reconnected = true;
     }
@@ -198,11 +284,8 @@ class CSessionCore {
       Fail(m_connect, error, "config");
       return;
     }
-    m_conn = ThreadConnection(m_ds, error, m_reconnected, m_lostReason);
-    if (!m_conn) {
-      Fail(m_connect, error, "08001");
-      LogWarn(error);
-    }
+    m_resolved = true;
+    OpenConnection();
   }
   ~CSessionCore() {
     while (m_ownTx > 0) Rollback();
@@ -223,16 +306,32 @@ class CSessionCore {
   const dao::CExecStatus& ConnectStatus() const { return m_connect; }
   bool Reconnected() const { return m_reconnected; }
 
-  // A usable connection, re-opened when it broke during this session.
+  // Takes the thread's connection to the data source; m_connect tells how
+  // that went.
+  bool OpenConnection() {
+    std::string error;
+    m_conn = ThreadConnection(m_ds, error, m_reconnected, m_lostReason);
+    if (!m_conn) {
+      Fail(m_connect, error, "08001");
+      return false;
+    }
+    m_connect = dao::CExecStatus();
+    return true;
+  }
+
+  // A usable connection, re-opened when it broke during this session; a
+  // session begun while its server was away tries again (as the server's
+  // back-off lets it).
   bool Ready(dao::CExecStatus& st) {
-    if (!m_connect.IsOK()) {
+    if (!m_connect.IsOK() && !(m_resolved && OpenConnection())) {
       st = m_connect;
       return false;
     }
     if (m_conn->Broken() && m_conn->m_txDepth == 0) {
       std::string error;
-      LogWarn("connection to database " + m_ds.dbName + " lost; reconnecting");
-      if (!m_conn->Reconnect(error)) {
+      CIdleConnections& pool = IdleOf(m_ds.key);
+      if (!SourceDown(pool)) LogWarn("connection to database " + m_ds.dbName + " lost; reconnecting");
+      if (!Connect(pool, *m_conn, true, error)) {
         Fail(st, error, "08001");
         return false;
       }
@@ -998,6 +1097,7 @@ class CSessionCore {
   CDataSource m_ds;
   std::shared_ptr<CConnection> m_conn;
   dao::CExecStatus m_connect;
+  bool m_resolved = false;  // the data source is known (its connection may still fail)
   bool m_reconnected = false;
   std::string m_lostReason;
   int m_ownTx = 0;
