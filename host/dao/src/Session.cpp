@@ -174,8 +174,9 @@ std::string DescribeSource(const CDataSource& ds) {
 
 // Opens c (again, when `again`): on PostgreSQL only when the server's
 // back-off lets an attempt go now, else false at once with the last reason.
-// One attempt is let through per wait; the outcome moves the server's state,
-// and a change of it is logged. An SQLite file that cannot be opened is
+// One attempt is let through per wait; a server that cannot be reached
+// moves the state to away, a connection made back to up, and a change of it
+// is logged. Any other failure (a login, a setting, an SQLite file) is
 // logged each time, as nothing but the caller's retry changes it.
 bool Connect(CIdleConnections& pool, CConnection& c, bool again, std::string& error) {
   using Clock = std::chrono::steady_clock;
@@ -199,31 +200,40 @@ bool Connect(CIdleConnections& pool, CConnection& c, bool again, std::string& er
     if (pool.down) pool.retryAt = now + RetryWait(pool.failures);
   }
   const bool ok = again ? c.Reconnect(error) : c.Open(error);
-  std::lock_guard<std::mutex> lock(pool.mutex);
-  const Clock::time_point now = Clock::now();
-  if (ok) {
-    if (pool.down) {
-      const auto secs = std::chrono::duration_cast<std::chrono::milliseconds>(now - pool.downSince).count() / 1000.0;
-      char took[32];
-      snprintf(took, sizeof took, "%.1f", secs);
-      ZetoHostLog(ZETO_HLOG_WARN, "dao", "%s answers again after %s s and %u refused attempts",
-                  DescribeSource(ds).c_str(), took, pool.failures);
+  if (!ok && !c.Unreachable()) {
+    LogWarn(error);
+    return false;
+  }
+  // The change of state is logged once the state is set, outside the lock.
+  std::string change;
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    const Clock::time_point now = Clock::now();
+    if (ok) {
+      if (pool.down) {
+        char took[32];
+        snprintf(took, sizeof took, "%.1f",
+                 std::chrono::duration_cast<std::chrono::milliseconds>(now - pool.downSince).count() / 1000.0);
+        change = DescribeSource(ds) + " answers again after " + took + " s and " + std::to_string(pool.failures) +
+                 " refused attempts";
+      }
+      pool.down = false;
+      pool.failures = 0;
+      pool.lastError.clear();
+    } else {
+      ++pool.failures;
+      pool.retryAt = now + RetryWait(pool.failures);
+      pool.lastError = error;
+      if (!pool.down) {
+        pool.down = true;
+        pool.downSince = now;
+        change = error + "; sessions fail until it answers, attempts every " + std::to_string(kRetryFirst.count()) +
+                 " ms up to every " + std::to_string(kRetryMost.count()) + " ms";
+      }
     }
-    pool.down = false;
-    pool.failures = 0;
-    pool.lastError.clear();
-    return true;
   }
-  ++pool.failures;
-  pool.retryAt = now + RetryWait(pool.failures);
-  pool.lastError = error;
-  if (!pool.down) {
-    pool.down = true;
-    pool.downSince = now;
-    LogWarn(error + "; sessions fail until it answers, attempts every " + std::to_string(kRetryFirst.count()) +
-            " ms up to every " + std::to_string(kRetryMost.count()) + " ms");
-  }
-  return false;
+  if (!change.empty()) LogWarn(change);
+  return ok;
 }
 
 // Whether the data source's server refused the last attempt to connect (its

@@ -1,11 +1,17 @@
-// The data-access layer when its database server goes away and comes back:
-// a PostgreSQL cluster of the test's own stopped and started again under a
-// flow of requests, and one that is down when the first session opens.
+// The data-access layer when its database server goes away and comes back
+// (a PostgreSQL cluster of the test's own stopped and started again under a
+// flow of requests, and one that is down when the first session opens), and
+// when the volume of its files and the log fills.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -259,3 +265,206 @@ TEST_P(DbFaultTest, PostgresDownAtStartUp) {
 INSTANTIATE_TEST_SUITE_P(StopModes, DbFaultTest, ::testing::Values("fast", "immediate"));
 
 }  // namespace
+
+namespace {
+
+// A tmpfs of `size` mounted on a folder of its own for a test that fills it:
+// Mounted() false, Why() saying why, where this machine cannot mount (not
+// root, no right to mount). Detached (lazily: the layer's idle connections
+// may still hold its files) when the object ends.
+class SmallVolume {
+ public:
+  SmallVolume(const std::string& path, const std::string& size) : m_path(path) {
+    if (geteuid() != 0) {
+      m_why = "mounting a volume needs root";
+      return;
+    }
+    ::mkdir(path.c_str(), 0755);
+    std::string out;
+    const int rc = tolva_test::RunToEnd({"mount", "-t", "tmpfs", "-o", "size=" + size + ",mode=0755", "tolva-full", path},
+                                        {}, path + ".mount.log", 30000, out);
+    if (rc != 0) m_why = "this machine cannot mount a tmpfs (mount: status " + std::to_string(rc) + ": " + out + ")";
+  }
+  ~SmallVolume() {
+    if (!Mounted()) return;
+    std::string out;
+    tolva_test::RunToEnd({"umount", "-l", m_path}, {}, m_path + ".umount.log", 30000, out);
+  }
+  bool Mounted() const { return m_why.empty(); }
+  const std::string& Why() const { return m_why; }
+
+  // Writes a file until the volume takes no more; false when it never filled.
+  bool Fill(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    bool full = false;
+    for (size_t chunk : {size_t(65536), size_t(4096), size_t(512), size_t(1)}) {
+      const std::string bytes(chunk, 'f');
+      for (int i = 0; i < 1000000; ++i) {
+        if (::write(fd, bytes.data(), bytes.size()) < static_cast<ssize_t>(bytes.size())) {
+          full = errno == ENOSPC || full;
+          break;
+        }
+      }
+    }
+    ::close(fd);
+    return full;
+  }
+
+ private:
+  std::string m_path, m_why;
+};
+
+// Standard error onto a file for as long as the object lives.
+class StderrTo {
+ public:
+  explicit StderrTo(const std::string& file) {
+    fflush(stderr);
+    m_saved = dup(STDERR_FILENO);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd >= 0) {
+      dup2(fd, STDERR_FILENO);
+      ::close(fd);
+    }
+  }
+  ~StderrTo() {
+    dup2(m_saved, STDERR_FILENO);
+    ::close(m_saved);
+  }
+
+ private:
+  int m_saved = -1;
+};
+
+// Letters a server cannot compress into less room.
+std::string Incompressible(int64_t seed, size_t bytes) {
+  std::string text(bytes, ' ');
+  uint64_t x = static_cast<uint64_t>(seed) * 6364136223846793005ULL + 1442695040888963407ULL;
+  for (char& c : text) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    c = static_cast<char>('a' + (x >> 60));
+  }
+  return text;
+}
+
+// One insert of a row with a text of `bytes` bytes in a session of its own;
+// its error, empty when it was reported written.
+std::string InsertRow(int64_t id, size_t bytes, dao::CSqlSession* on = nullptr) {
+  std::optional<dao::CSqlSession> own;
+  dao::CSqlSession& s = on != nullptr ? *on : own.emplace();
+  dao::CExecResult r;
+  const dao::CExecStatus st = s.ExecSql_OnlyForFrame(
+      "fill", dao::SQL_TYPE_ANY, "insert into tFill (cID, cText) values ({id}, {text})",
+      dao::CValueRow().Set("id", dao::CDbValue::Int(id)).Set("text", dao::CDbValue::Text(Incompressible(id, bytes))),
+      r);
+  return st.IsOK() ? std::string() : st.GetErrMsg().empty() ? std::string("failed without a message") : st.GetErrMsg();
+}
+
+}  // namespace
+
+// The volume of the database files and the log at 100 % (SQLite's files, or
+// a PostgreSQL cluster's data folder): writes fail with their errors (a unit
+// of work leaves nothing), logging drops lines instead of waiting and counts
+// them, nothing crashes; once space returns, writes succeed and the log says
+// how many lines it dropped.
+class FullDiskTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FullDiskTest, DatabaseAndLogOnAFullVolume) {
+  const bool pg = GetParam() == "postgresql";
+  tolva_test::TempDir dir;
+  // A cluster takes some 40 MB before its first row.
+  SmallVolume volume(dir.File("vol"), pg ? "96m" : "4m");
+  if (!volume.Mounted()) GTEST_SKIP() << volume.Why();
+  const std::string data = dir.File("vol/db"), logDir = dir.File("vol/log");
+  ASSERT_EQ(0, ::mkdir(data.c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir(logDir.c_str(), 0755));
+  tolva_test::PrivatePostgres server(data);
+  ::chmod(dir.Path().c_str(), 0755);  // the server's user passes through
+  std::string entry = R"({ "type": "sqlite", "user": "", "password": "" })";
+  if (pg) {
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    entry = server.DeployEntry();
+  }
+  tolva_test::WriteFile(dir.File("deploy.json"), R"({ "dataDir": ")" + data +
+                                                     R"(", "defaultDatabase": "tolva", "databases": { "*": [ )" +
+                                                     entry + " ] } }");
+  ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("deploy.json"));
+  ASSERT_EQ(Exec("create table tFill (cID bigint primary key, cText text)"), "");
+  std::set<int64_t> written;
+  for (int64_t id = 1; id <= 10; ++id) {
+    ASSERT_EQ(InsertRow(id, 1000), "");
+    written.insert(id);
+  }
+  const std::string log = logDir + "/host.log";
+  {
+    StderrTo toLog(log);
+    ZetoHostLog(ZETO_HLOG_WARN, "test", "before the volume fills");
+    ASSERT_TRUE(volume.Fill(dir.File("vol/filler")));
+
+    // Writes fail with their errors.
+    std::vector<std::string> errors;
+    for (int64_t id = 100; id < 200 && errors.size() < 5; ++id) {
+      const std::string e = InsertRow(id, 16384);
+      if (e.empty())
+        written.insert(id);
+      else
+        errors.push_back(e);
+    }
+    ASSERT_FALSE(errors.empty()) << "no write failed on a full volume";
+    // SQLite: "database or disk is full"; PostgreSQL: "... No space left on device".
+    EXPECT_TRUE(errors.front().find("full") != std::string::npos ||
+                errors.front().find("No space left") != std::string::npos)
+        << errors.front();
+    dao::CSqlSession s;
+    const int rc = dao::RunInTransaction(
+        s,
+        [](dao::CSqlSession& t) {
+          if (!InsertRow(-1, 10, &t).empty()) return 1;
+          return InsertRow(-2, 65536, &t).empty() ? 0 : 2;
+        },
+        [](dao::TransactionStep, const dao::CExecStatus&) { return 3; });
+    EXPECT_NE(rc, 0) << "a unit of work on a full volume was reported committed";
+
+    // Logging goes on without waiting.
+    std::atomic<bool> logged{false};
+    std::thread logger([&] {
+      for (int i = 0; i < 100; ++i) ZetoHostLog(ZETO_HLOG_WARN, "test", "on the full volume %d", i);
+      logged = true;
+    });
+    EXPECT_TRUE(tolva_test::WaitFor([&] { return logged.load(); }, 20000, 10)) << "logging waits for a full disk";
+    logger.join();
+
+    // Space returns.
+    ASSERT_EQ(0, ::unlink(dir.File("vol/filler").c_str()));
+    ZetoHostLog(ZETO_HLOG_WARN, "test", "space is back");
+    for (int64_t id = 1000; id < 1010; ++id) {
+      EXPECT_EQ(InsertRow(id, 16384), "");
+      written.insert(id);
+    }
+    EXPECT_EQ(InsertRow(-1, 10), "") << "the unit of work left its first row behind";
+  }
+  const std::vector<std::string> lines = tolva_test::SplitLines(tolva_test::FileText(log));
+  // (The log file's last page may take a few lines still.)
+  unsigned long long dropped = 0, onFull = 0;
+  bool reportFirst = false, back = false;
+  for (const std::string& l : lines) {
+    const size_t at = l.find(" host: ");
+    if (at != std::string::npos && l.find(" log lines dropped since ") != std::string::npos) {
+      dropped = std::stoull(l.substr(at + 7));
+      reportFirst = !back;
+    }
+    if (l.find("test: space is back") != std::string::npos) back = true;
+    if (l.find("test: on the full volume") != std::string::npos) ++onFull;
+  }
+  EXPECT_TRUE(back);
+  EXPECT_TRUE(reportFirst) << "no count of dropped lines before the first line written once space returned";
+  EXPECT_LT(onFull, 100u);
+  EXPECT_GE(dropped + onFull, 100u);
+  std::string ids;
+  for (int64_t id : written) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+  EXPECT_EQ(Count("select count(*) from tFill where cID in (" + ids + ")"), static_cast<int64_t>(written.size()));
+  EXPECT_EQ(Count("select count(*) from tFill where cID = -2"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FullDiskTest, ::testing::Values("sqlite", "postgresql"));
