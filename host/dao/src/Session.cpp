@@ -30,9 +30,14 @@ struct CIdleConnections {
   std::vector<std::unique_ptr<CConnection>> idle;
   bool closed = false;  // the process is ending: given back means closed
   unsigned generation = 0;
-  // A database server that refused the last attempt to connect: attempts
-  // are spaced by a back-off, sessions in between fail at once with its
-  // reason, and the log says it once when it goes and once when it answers.
+};
+
+// Whether a database server (every database name on it) can be reached:
+// after a refused attempt to connect, attempts are spaced by a back-off,
+// sessions in between fail at once with its reason, and the log says it
+// once when the server goes and once when it answers.
+struct CServerState {
+  std::mutex mutex;
   bool down = false;
   unsigned failures = 0;
   std::chrono::steady_clock::time_point downSince, retryAt;
@@ -47,6 +52,8 @@ struct CIdleConnections {
 struct CAllIdle {
   std::mutex mutex;
   std::map<std::string, std::unique_ptr<CIdleConnections>> byKey;
+  // By server (one per configured server: never dropped).
+  std::map<std::string, std::unique_ptr<CServerState>> servers;
 };
 std::atomic<CAllIdle*> g_allIdle{nullptr};
 std::atomic<unsigned> g_generation{0};
@@ -168,8 +175,26 @@ std::chrono::milliseconds RetryWait(unsigned failures) {
   return std::min(wait, kRetryMost);
 }
 
-std::string DescribeSource(const CDataSource& ds) {
-  return "database " + ds.dbName + " (PostgreSQL \"" + ds.pgDatabase + "\" at " + ds.host + ":" + ds.port + ")";
+// A PostgreSQL server as the log names it.
+std::string DescribeServer(const CDataSource& ds) {
+  return "PostgreSQL \"" + ds.pgDatabase + "\" at " + ds.host + ":" + ds.port;
+}
+
+CServerState& ServerOf(const CDataSource& ds) {
+  CAllIdle& all = AllIdle();
+  std::lock_guard<std::mutex> lock(all.mutex);
+  auto& slot = all.servers["pg|" + ds.host + "|" + ds.port + "|" + ds.pgDatabase + "|" + ds.user + "|" + ds.sslmode];
+  if (!slot) slot = std::make_unique<CServerState>();
+  return *slot;
+}
+
+// Whether the data source's server refused the last attempt to connect (its
+// lost connections are then not news).
+bool ServerDown(const CDataSource& ds) {
+  if (ds.dialect != Dialect::Postgres) return false;
+  CServerState& server = ServerOf(ds);
+  std::lock_guard<std::mutex> lock(server.mutex);
+  return server.down;
 }
 
 // Opens c (again, when `again`): on PostgreSQL only when the server's
@@ -178,7 +203,7 @@ std::string DescribeSource(const CDataSource& ds) {
 // moves the state to away, a connection made back to up, and a change of it
 // is logged. Any other failure (a login, a setting, an SQLite file) is
 // logged each time, as nothing but the caller's retry changes it.
-bool Connect(CIdleConnections& pool, CConnection& c, bool again, std::string& error) {
+bool Connect(CConnection& c, bool again, std::string& error) {
   using Clock = std::chrono::steady_clock;
   const CDataSource& ds = c.Source();
   if (ds.dialect != Dialect::Postgres) {
@@ -186,18 +211,19 @@ bool Connect(CIdleConnections& pool, CConnection& c, bool again, std::string& er
     if (!ok) LogWarn(error);
     return ok;
   }
+  CServerState& server = ServerOf(ds);
   {
-    std::lock_guard<std::mutex> lock(pool.mutex);
+    std::lock_guard<std::mutex> lock(server.mutex);
     const Clock::time_point now = Clock::now();
-    if (pool.down && now < pool.retryAt) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pool.retryAt - now).count();
-      error = DescribeSource(ds) + " is unavailable: " + pool.lastError + " (next attempt in " + std::to_string(left) +
-              " ms)";
+    if (server.down && now < server.retryAt) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(server.retryAt - now).count();
+      error = "database " + ds.dbName + ": " + DescribeServer(ds) + " is unavailable: " + server.lastError +
+              " (next attempt in " + std::to_string(left) + " ms)";
       return false;
     }
     // This attempt holds the next wait: the other sessions meanwhile fail
     // at once instead of piling up on a server that is away.
-    if (pool.down) pool.retryAt = now + RetryWait(pool.failures);
+    if (server.down) server.retryAt = now + RetryWait(server.failures);
   }
   const bool ok = again ? c.Reconnect(error) : c.Open(error);
   if (!ok && !c.Unreachable()) {
@@ -207,26 +233,26 @@ bool Connect(CIdleConnections& pool, CConnection& c, bool again, std::string& er
   // The change of state is logged once the state is set, outside the lock.
   std::string change;
   {
-    std::lock_guard<std::mutex> lock(pool.mutex);
+    std::lock_guard<std::mutex> lock(server.mutex);
     const Clock::time_point now = Clock::now();
     if (ok) {
-      if (pool.down) {
+      if (server.down) {
         char took[32];
         snprintf(took, sizeof took, "%.1f",
-                 std::chrono::duration_cast<std::chrono::milliseconds>(now - pool.downSince).count() / 1000.0);
-        change = DescribeSource(ds) + " answers again after " + took + " s and " + std::to_string(pool.failures) +
+                 std::chrono::duration_cast<std::chrono::milliseconds>(now - server.downSince).count() / 1000.0);
+        change = DescribeServer(ds) + " answers again after " + took + " s and " + std::to_string(server.failures) +
                  " refused attempts";
       }
-      pool.down = false;
-      pool.failures = 0;
-      pool.lastError.clear();
+      server.down = false;
+      server.failures = 0;
+      server.lastError.clear();
     } else {
-      ++pool.failures;
-      pool.retryAt = now + RetryWait(pool.failures);
-      pool.lastError = error;
-      if (!pool.down) {
-        pool.down = true;
-        pool.downSince = now;
+      ++server.failures;
+      server.retryAt = now + RetryWait(server.failures);
+      server.lastError = error;
+      if (!server.down) {
+        server.down = true;
+        server.downSince = now;
         change = error + "; sessions fail until it answers, attempts every " + std::to_string(kRetryFirst.count()) +
                  " ms up to every " + std::to_string(kRetryMost.count()) + " ms";
       }
@@ -234,13 +260,6 @@ bool Connect(CIdleConnections& pool, CConnection& c, bool again, std::string& er
   }
   if (!change.empty()) LogWarn(change);
   return ok;
-}
-
-// Whether the data source's server refused the last attempt to connect (its
-// lost connections are then not news).
-bool SourceDown(CIdleConnections& pool) {
-  std::lock_guard<std::mutex> lock(pool.mutex);
-  return pool.down;
 }
 
 }  // namespace
@@ -265,16 +284,16 @@ std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string
   CConnection* known = c ? c.get() : idle.get();
   if (known == nullptr) {
     idle = ds.dialect == Dialect::Sqlite ? MakeSqliteConnection(ds) : MakePgConnection(ds);
-    if (!Connect(*slot.pool, *idle, false, error)) return nullptr;
+    if (!Connect(*idle, false, error)) return nullptr;
   } else {
     std::string reason;
     if (known->m_txDepth == 0 && !known->Healthy(reason)) {
       lostReason = reason.empty() ? "the connection was lost" : reason;
-      if (!SourceDown(*slot.pool))
+      if (!ServerDown(ds))
         LogWarn("connection to database " + ds.dbName + " lost (" + lostReason + "); reconnecting");
       // An idle one that cannot be opened again is closed; one in use stays
       // its sessions'.
-      if (!Connect(*slot.pool, *known, true, error)) return nullptr;
+      if (!Connect(*known, true, error)) return nullptr;
       known->ForgetConnectionState();
       reconnected = true;
     }
@@ -339,9 +358,8 @@ class CSessionCore {
     }
     if (m_conn->Broken() && m_conn->m_txDepth == 0) {
       std::string error;
-      CIdleConnections& pool = IdleOf(m_ds.key);
-      if (!SourceDown(pool)) LogWarn("connection to database " + m_ds.dbName + " lost; reconnecting");
-      if (!Connect(pool, *m_conn, true, error)) {
+      if (!ServerDown(m_ds)) LogWarn("connection to database " + m_ds.dbName + " lost; reconnecting");
+      if (!Connect(*m_conn, true, error)) {
         Fail(st, error, "08001");
         return false;
       }
