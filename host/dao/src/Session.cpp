@@ -289,8 +289,7 @@ std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string
     std::string reason;
     if (known->m_txDepth == 0 && !known->Healthy(reason)) {
       lostReason = reason.empty() ? "the connection was lost" : reason;
-      if (!ServerDown(ds))
-        LogWarn("connection to database " + ds.dbName + " lost (" + lostReason + "); reconnecting");
+      if (!ServerDown(ds)) LogWarn("connection to database " + ds.dbName + " lost (" + lostReason + "); reconnecting");
       // An idle one that cannot be opened again is closed; one in use stays
       // its sessions'.
       if (!Connect(*known, true, error)) return nullptr;

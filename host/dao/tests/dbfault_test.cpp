@@ -22,6 +22,7 @@
 
 #include "DaoTransaction.h"
 #include "PgAdmin.h"
+#include "SmallVolume.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoHostLog.h"
@@ -119,9 +120,9 @@ class RequestFlow {
       Outcome o{std::chrono::steady_clock::now(), ++m_next, {}};
       dao::CSqlSession s;
       dao::CExecResult r;
-      const dao::CExecStatus st = s.ExecSql_OnlyForFrame(
-          "flow", dao::SQL_TYPE_ANY, "insert into tFlow (cID) values ({id})",
-          dao::CValueRow().Set("id", dao::CDbValue::Int(o.id)), r);
+      const dao::CExecStatus st =
+          s.ExecSql_OnlyForFrame("flow", dao::SQL_TYPE_ANY, "insert into tFlow (cID) values ({id})",
+                                 dao::CValueRow().Set("id", dao::CDbValue::Int(o.id)), r);
       if (!st.IsOK()) o.error = st.GetErrMsg().empty() ? "failed without a message" : st.GetErrMsg();
       std::lock_guard<std::mutex> lock(m_mutex);
       // Bounded: a flow of a minute at most is kept.
@@ -268,53 +269,6 @@ INSTANTIATE_TEST_SUITE_P(StopModes, DbFaultTest, ::testing::Values("fast", "imme
 
 namespace {
 
-// A tmpfs of `size` mounted on a folder of its own for a test that fills it:
-// Mounted() false, Why() saying why, where this machine cannot mount (not
-// root, no right to mount). Detached (lazily: the layer's idle connections
-// may still hold its files) when the object ends.
-class SmallVolume {
- public:
-  SmallVolume(const std::string& path, const std::string& size) : m_path(path) {
-    if (geteuid() != 0) {
-      m_why = "mounting a volume needs root";
-      return;
-    }
-    ::mkdir(path.c_str(), 0755);
-    std::string out;
-    const int rc = tolva_test::RunToEnd({"mount", "-t", "tmpfs", "-o", "size=" + size + ",mode=0755", "tolva-full", path},
-                                        {}, path + ".mount.log", 30000, out);
-    if (rc != 0) m_why = "this machine cannot mount a tmpfs (mount: status " + std::to_string(rc) + ": " + out + ")";
-  }
-  ~SmallVolume() {
-    if (!Mounted()) return;
-    std::string out;
-    tolva_test::RunToEnd({"umount", "-l", m_path}, {}, m_path + ".umount.log", 30000, out);
-  }
-  bool Mounted() const { return m_why.empty(); }
-  const std::string& Why() const { return m_why; }
-
-  // Writes a file until the volume takes no more; false when it never filled.
-  bool Fill(const std::string& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    bool full = false;
-    for (size_t chunk : {size_t(65536), size_t(4096), size_t(512), size_t(1)}) {
-      const std::string bytes(chunk, 'f');
-      for (int i = 0; i < 1000000; ++i) {
-        if (::write(fd, bytes.data(), bytes.size()) < static_cast<ssize_t>(bytes.size())) {
-          full = errno == ENOSPC || full;
-          break;
-        }
-      }
-    }
-    ::close(fd);
-    return full;
-  }
-
- private:
-  std::string m_path, m_why;
-};
-
 // Standard error onto a file for as long as the object lives.
 class StderrTo {
  public:
@@ -373,7 +327,7 @@ TEST_P(FullDiskTest, DatabaseAndLogOnAFullVolume) {
   const bool pg = GetParam() == "postgresql";
   tolva_test::TempDir dir;
   // A cluster takes some 40 MB before its first row.
-  SmallVolume volume(dir.File("vol"), pg ? "96m" : "4m");
+  tolva_test::SmallVolume volume(dir.File("vol"), pg ? "96m" : "4m");
   if (!volume.Mounted()) GTEST_SKIP() << volume.Why();
   const std::string data = dir.File("vol/db"), logDir = dir.File("vol/log");
   ASSERT_EQ(0, ::mkdir(data.c_str(), 0755));
@@ -386,9 +340,9 @@ TEST_P(FullDiskTest, DatabaseAndLogOnAFullVolume) {
     ASSERT_TRUE(server.Start(&error)) << error;
     entry = server.DeployEntry();
   }
-  tolva_test::WriteFile(dir.File("deploy.json"), R"({ "dataDir": ")" + data +
-                                                     R"(", "defaultDatabase": "tolva", "databases": { "*": [ )" +
-                                                     entry + " ] } }");
+  tolva_test::WriteFile(
+      dir.File("deploy.json"),
+      R"({ "dataDir": ")" + data + R"(", "defaultDatabase": "tolva", "databases": { "*": [ )" + entry + " ] } }");
   ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("deploy.json"));
   ASSERT_EQ(Exec("create table tFill (cID bigint primary key, cText text)"), "");
   std::set<int64_t> written;

@@ -1,12 +1,10 @@
 #include "PgAdmin.h"
 
 #include <libpq-fe.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-
 #include <map>
 
 #include "TestSupport.h"

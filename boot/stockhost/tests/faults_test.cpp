@@ -1,9 +1,5 @@
-// The inventory process as installed on a PostgreSQL cluster of the test's
-// own, under a flow of site creations through tolva-call, while the cluster
-// is stopped and started again: calls meanwhile end with their error (never
-// a success, none hangs), the process stays up, says once that the database
-// is away and once that it answers again, and serves again within a bounded
-// wait; every site reported created is there.
+// The inventory process as installed, under site creations through
+// tolva-call, while its database server restarts or its disk fills.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "PgAdmin.h"
+#include "SmallVolume.h"
 #include "StockhostInstall.h"
 #include "TestSupport.h"
 
@@ -26,14 +23,20 @@ using tolva_test::WaitFor;
 
 class StockhostDbRestart : public stockhost_test::StockhostInstall {};
 
+// On a PostgreSQL cluster of the test's own, stopped and started again under
+// a flow of creations: calls meanwhile end with their error (never a
+// success, none hangs), the process stays up, says once that the database is
+// away and once that it answers again, and serves again within a bounded
+// wait; every site reported created is there.
 TEST_P(StockhostDbRestart, ServesAgainAfterTheDatabaseRestarts) {
   tolva_test::PrivatePostgres pg(m_dir.File("pg"));
   ::mkdir(m_dir.File("pg").c_str(), 0755);
   ::chmod(m_dir.Path().c_str(), 0755);  // the server's user passes through
   std::string error;
   ASSERT_TRUE(pg.Start(&error)) << error;
-  tolva_test::WriteFile(m_conf, R"({ "dataDir": ")" + m_root + R"(var/db", "defaultDatabase": "MCDB", "databases": { "*": [ )" +
-                                    pg.DeployEntry() + R"( ] }, "nats": { "url": ")" + m_nats->Url() +
+  tolva_test::WriteFile(m_conf, R"({ "dataDir": ")" + m_root +
+                                    R"(var/db", "defaultDatabase": "MCDB", "databases": { "*": [ )" + pg.DeployEntry() +
+                                    R"( ] }, "nats": { "url": ")" + m_nats->Url() +
                                     R"(" }, "web": { "bind": "127.0.0.1", "port": 0 } })");
   MakeTables(false);
   if (HasFatalFailure()) return;
@@ -111,12 +114,15 @@ TEST_P(StockhostDbRestart, ServesAgainAfterTheDatabaseRestarts) {
     if (o.created) sites.push_back(o.site);
   for (const auto& s : sites) {
     std::string o;
-    ASSERT_EQ(0, Call(token,
-                      {"3023", "11534646", "AsnInventorySiteQueryReq",
-                       R"({"iUserID": 1, "oAsnFilterCondlst": [{"strField": "strSiteName", "iOper": 2, "plstValue": [{"strIVal": ")" +
-                           s + R"("}]}]})",
-                       "AsnInventorySiteQueryRsp"},
-                      o))
+    ASSERT_EQ(
+        0,
+        Call(
+            token,
+            {"3023", "11534646", "AsnInventorySiteQueryReq",
+             R"({"iUserID": 1, "oAsnFilterCondlst": [{"strField": "strSiteName", "iOper": 2, "plstValue": [{"strIVal": ")" +
+                 s + R"("}]}]})",
+             "AsnInventorySiteQueryRsp"},
+            o))
         << o;
     EXPECT_NE(o.find("\"strSiteName\" : \"" + s + "\""), std::string::npos) << s << "\n" << o;
   }
@@ -132,12 +138,79 @@ TEST_P(StockhostDbRestart, ServesAgainAfterTheDatabaseRestarts) {
   // A few connections found lost, the server away, the server back: not a
   // line per call.
   EXPECT_LE(warnings, 8u) << warnings << " warnings of the data access for " << since(down).size()
-                           << " calls while the database was away and after";
+                          << " calls while the database was away and after";
   EXPECT_NE(said.find("answers again"), std::string::npos) << said.substr(0, 4000);
   p.Signal(SIGTERM);
   EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockhostDbRestart, ::testing::Values("postgresql"));
+
+class StockhostFullDisk : public stockhost_test::StockhostInstall {
+ protected:
+  // A site created through tolva-call: whether it was reported created.
+  bool Create(const std::string& token, const std::string& site, std::string& output) {
+    return Call(token,
+                {"--timeout", "10", "3023", "11534643", "AsnInventorySiteNewReq",
+                 R"({"iUserID": 1, "oInventorySiteLst": [{"strSiteName": ")" + site + R"(", "strCity": "Lyon"}]})",
+                 "AsnInventorySiteNewRsp"},
+                output) == 0 &&
+           output.find("\"result\" : 0") != std::string::npos;
+  }
+  // Whether the site reads back.
+  bool Found(const std::string& token, const std::string& site, std::string& output) {
+    return Call(
+               token,
+               {"--timeout", "10", "3023", "11534646", "AsnInventorySiteQueryReq",
+                R"({"iUserID": 1, "oAsnFilterCondlst": [{"strField": "strSiteName", "iOper": 2, "plstValue": [{"strIVal": ")" +
+                    site + R"("}]}]})",
+                "AsnInventorySiteQueryRsp"},
+               output) == 0 &&
+           output.find("\"strSiteName\" : \"" + site + "\"") != std::string::npos;
+  }
+};
+
+// Its SQLite databases and its logs on a small volume that fills: creations
+// answer their error, reads are still answered, the process stays up; once
+// space returns, creations succeed, none made on the full volume was half
+// kept, and the log says how many lines it dropped.
+TEST_P(StockhostFullDisk, KeepsServingOnAFullVolume) {
+  // Over the install's var folder, which holds both.
+  tolva_test::SmallVolume volume(m_root + "var", "64m");
+  if (!volume.Mounted()) GTEST_SKIP() << volume.Why();
+  for (const char* d : {"var/db", "var/log", "var/run"}) ASSERT_EQ(0, ::mkdir((m_root + d).c_str(), 0755)) << d;
+  MakeTables(false);
+  if (HasFatalFailure()) return;
+  std::string why;
+  const std::string token = UserTokenFile("planner", {{"-1", "-1", "-1", "-1"}}, {}, why);
+  ASSERT_FALSE(token.empty()) << why;
+  const std::string out = m_root + "var/log/stockhost.out";
+  tolva_test::ChildProcess p;
+  ASSERT_TRUE(StartStockhost(p, out)) << Contents(out);
+  std::string o;
+  ASSERT_TRUE(Create(token, "Before", o)) << o;
+
+  ASSERT_TRUE(volume.Fill(m_root + "var/filler"));
+  // Enough failures that their log lines fill the last page of the log too.
+  constexpr int kOnFull = 30;
+  for (int n = 0; n < kOnFull; ++n) {
+    EXPECT_FALSE(Create(token, "Full " + std::to_string(n), o)) << "created on a full volume: " << o;
+    EXPECT_NE(o.find("\"errorCode\""), std::string::npos) << "no answer on a full volume: " << o;
+  }
+  EXPECT_TRUE(Found(token, "Before", o)) << o;
+  EXPECT_TRUE(p.Running());
+
+  ASSERT_EQ(0, ::unlink((m_root + "var/filler").c_str()));
+  EXPECT_TRUE(WaitFor([&] { return Create(token, "After", o); }, 30000, 100)) << o;
+  EXPECT_TRUE(Found(token, "After", o)) << o;
+  for (int n = 0; n < kOnFull; n += 7) EXPECT_FALSE(Found(token, "Full " + std::to_string(n), o)) << o;
+  EXPECT_TRUE(p.Running());
+  p.Signal(SIGTERM);
+  EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
+  const std::string said = Contents(out);
+  EXPECT_NE(said.find(" log lines dropped since "), std::string::npos) << said.substr(0, 6000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockhostFullDisk, ::testing::Values("sqlite"));
 
 }  // namespace
