@@ -78,7 +78,9 @@ TEST(ZetoHostLog, UnreadPipeDropsAndCountsLines) {
       dropped = std::stoull(l.substr(at + 7));
       reportBeforeAfter = true;
     }
-    if (l.find(" t: after") != std::string::npos) EXPECT_TRUE(reportBeforeAfter) << got.substr(0, 400);
+    if (l.find(" t: after") != std::string::npos) {
+      EXPECT_TRUE(reportBeforeAfter) << got.substr(0, 400);
+    }
   }
   EXPECT_GT(dropped, 0u);
   EXPECT_EQ(static_cast<unsigned long long>(written) + dropped, static_cast<unsigned long long>(kLines));
