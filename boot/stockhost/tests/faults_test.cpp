@@ -132,12 +132,12 @@ TEST_P(StockhostDbRestart, ServesAgainAfterTheDatabaseRestarts) {
   size_t awayLines = 0, warnings = 0;
   for (const std::string& l : tolva_test::SplitLines(said)) {
     awayLines += l.find("sessions fail until it answers") != std::string::npos ? 1 : 0;
-    warnings += l.find(" WARN  dao: ") != std::string::npos ? 1 : 0;
+    warnings += l.find(" WARN  dao: ") != std::string::npos || l.find("cannot reach") != std::string::npos ? 1 : 0;
   }
   EXPECT_EQ(awayLines, 1u) << said.substr(0, 4000);
   // A few connections found lost, the server away, the server back: not a
   // line per call.
-  EXPECT_LE(warnings, 8u) << warnings << " warnings of the data access for " << since(down).size()
+  EXPECT_LE(warnings, 8u) << warnings << " warnings of the data access and its callers for " << since(down).size()
                           << " calls while the database was away and after";
   EXPECT_NE(said.find("answers again"), std::string::npos) << said.substr(0, 4000);
   p.Signal(SIGTERM);

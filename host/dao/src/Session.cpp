@@ -333,6 +333,7 @@ class CSessionCore {
   const CDataSource& Source() const { return m_ds; }
   const dao::CExecStatus& ConnectStatus() const { return m_connect; }
   bool Reconnected() const { return m_reconnected; }
+  bool ServerAway() const { return !m_connect.IsOK() && m_resolved && ServerDown(m_ds); }
 
   // Takes the thread's connection to the data source; m_connect tells how
   // that went.
@@ -1562,6 +1563,7 @@ int CSqlSession::GetDBServerType() const {
 }
 const CExecStatus& CSqlSession::GetConnectStatus() const { return m_core->ConnectStatus(); }
 bool CSqlSession::WasReconnected() const { return m_core->Reconnected(); }
+bool CSqlSession::ServerAway() const { return m_core->ServerAway(); }
 
 int GetDBServerType_OnlyForFrame() {
   impl_dao::CDataSource ds;
