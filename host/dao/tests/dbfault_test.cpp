@@ -142,9 +142,9 @@ class RequestFlow {
 
 // The server stopped under a flow of requests (pg_ctl's mode: "fast" ends
 // the sessions, "immediate" ends everything at once) and started again: a
-// statement running at the stop fails with the server's error (a unit of work with it
-// leaves nothing), requests meanwhile fail with a clear error that the log
-// says once, not once a request; once the server is back the requests are
+// statement running at the stop fails with the server's error (a unit of
+// work with it leaves nothing), requests meanwhile fail with a clear error
+// that the log says once, not once a request; once the server is back the requests are
 // served again within the bounded back-off, a session opened while it was
 // away serves too, and every row reported written is there.
 TEST_P(DbFaultTest, PostgresRestartedUnderTraffic) {
@@ -156,18 +156,15 @@ TEST_P(DbFaultTest, PostgresRestartedUnderTraffic) {
 
   // In flight at the stop: a query, and a unit of work whose row is written
   // before the server goes.
-  std::atomic<int> inFlight{0};
   std::string queryError;
   int txResult = 0;
   std::string txError;
   std::thread query([&] {
     dao::CSqlSession s;
-    ++inFlight;
     queryError = Exec("select pg_sleep(60)", &s);
   });
   std::thread unit([&] {
     dao::CSqlSession s;
-    ++inFlight;
     txResult = dao::RunInTransaction(
         s,
         [&](dao::CSqlSession& t) {
