@@ -234,7 +234,11 @@ tolva_as_pg() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 
-# tolva_start_postgres WORKDIR PORT: a throwaway cluster, trust auth on loopback.
+# tolva_start_postgres WORKDIR PORT [OPTIONS]: a throwaway cluster, trust
+# auth on loopback. Commits are not waited for on disk (synchronous_commit
+# off): a server stopped with "immediate" may lose the last ones it
+# acknowledged. OPTIONS (server options, "-c name=value ...") come last and
+# so override these.
 tolva_start_postgres() {
   local work=$1 port=$2 bin
   bin=$(tolva_pg_bindir) || return 1
@@ -242,10 +246,27 @@ tolva_start_postgres() {
   if [ "$(id -u)" -eq 0 ]; then chown -R postgres "$work/pg"; fi
   tolva_as_pg "$bin/initdb" -D "$work/pg/data" -U postgres -A trust -E UTF8 --no-sync \
     >"$work/pg/initdb.log" 2>&1 || { cat "$work/pg/initdb.log" >&2; return 1; }
+  tolva_run_postgres "$work" "$port" "${3:-}"
+}
+
+# tolva_run_postgres WORKDIR PORT [OPTIONS]: starts the cluster
+# tolva_start_postgres made under WORKDIR (again, after tolva_halt_postgres),
+# waiting until it takes connections.
+tolva_run_postgres() {
+  local work=$1 port=$2 options=${3:-} bin
+  bin=$(tolva_pg_bindir) || return 1
   tolva_as_pg "$bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 60 start \
-    -o "-p $port -k $work/pg/sock -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c max_connections=600" \
+    -o "-p $port -k $work/pg/sock -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c max_connections=600 $options" \
     >/dev/null || { cat "$work/pg/server.log" >&2; return 1; }
   TOLVA_PG_PORT=$port
+}
+
+# tolva_halt_postgres WORKDIR MODE: stops that cluster (pg_ctl's mode: smart,
+# fast or immediate), waiting until it has ended.
+tolva_halt_postgres() {
+  local work=$1 mode=$2 bin
+  bin=$(tolva_pg_bindir) || return 1
+  tolva_as_pg "$bin/pg_ctl" -D "$work/pg/data" -m "$mode" -w -t 60 stop >/dev/null
 }
 
 tolva_stop_services() {

@@ -2,6 +2,10 @@
 // Diagnostics of the host layer itself. The system's own libraries log through
 // their logging library; the host layer sits beneath it and writes plain lines
 // to standard error (or to a sink installed by a test or by the logging library).
+// A line standard error does not take (a full disk; a pipe or socket without
+// room for 200 ms, or at once while lines are being dropped) is dropped, never
+// waited for: the next line that goes out is preceded by one that says how
+// many were dropped since when, and why.
 
 #include <string>
 

@@ -1,13 +1,18 @@
 #include "ZetoHostLog.h"
 
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,8 +27,6 @@ int InitialLevel() {
 
 std::atomic<int> g_level{InitialLevel()};
 std::atomic<ZetoHostLogSink> g_sink{nullptr};
-std::mutex g_writeMutex;
-
 const char* LevelName(int level) {
   switch (level) {
     case ZETO_HLOG_TRACE: return "TRACE";
@@ -33,6 +36,59 @@ const char* LevelName(int level) {
     case ZETO_HLOG_ERROR: return "ERROR";
     default: return "FATAL";
   }
+}
+
+std::mutex g_writeMutex;
+
+// Lines standard error did not take (a full disk, a pipe nobody reads), under
+// g_writeMutex: counted, and said by the next line that goes out.
+unsigned long long g_dropped = 0;
+int g_dropErrno = 0;
+std::string g_dropSince;
+
+// How long a line waits for room in a pipe or socket nobody reads; once
+// lines are being dropped, none waits until one goes out again.
+constexpr int kRoomWaitMs = 200;
+
+// One line onto standard error in one write, so that lines of processes
+// sharing the file stay whole. A pipe or socket is written only once poll
+// says it has room (a line is shorter than PIPE_BUF, so the write then goes
+// at once); false, with errno, when the line was not written whole.
+bool WriteLine(const char* data, size_t n, bool mayWait) {
+  struct stat st;
+  if (fstat(STDERR_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    pollfd p{STDERR_FILENO, POLLOUT, 0};
+    int r;
+    do {
+      r = poll(&p, 1, mayWait ? kRoomWaitMs : 0);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0 || (p.revents & POLLOUT) == 0) {
+      if (r == 0) errno = EAGAIN;
+      if (r > 0) errno = EPIPE;
+      return false;
+    }
+  }
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = write(STDERR_FILENO, data + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// A line as written: stamp, process, level, component, text.
+std::string FormatLine(const std::string& stamp, long millis, int level, const char* component, const char* text) {
+  char head[96];
+  std::snprintf(head, sizeof(head), "%s.%03ld [%d] %-5s ", stamp.c_str(), millis, static_cast<int>(getpid()),
+                LevelName(level));
+  std::string line(head);
+  line.append(component).append(": ").append(text).push_back('\n');
+  return line;
 }
 
 }  // namespace
@@ -68,7 +124,18 @@ void ZetoHostLog(int level, const char* component, const char* fmt, ...) {
   }
   long millis = 0;
   const std::string stamp = ZetoHostLogStamp(&millis);
+  const std::string line = FormatLine(stamp, millis, level, component, text);
   std::lock_guard<std::mutex> lock(g_writeMutex);
-  std::fprintf(stderr, "%s.%03ld [%d] %-5s %s: %s\n", stamp.c_str(), millis, static_cast<int>(getpid()),
-               LevelName(level), component, text);
+  if (g_dropped > 0) {
+    char what[160];
+    std::snprintf(what, sizeof(what), "%llu log lines dropped since %s (%s)", g_dropped, g_dropSince.c_str(),
+                  std::strerror(g_dropErrno));
+    const std::string report = FormatLine(stamp, millis, ZETO_HLOG_WARN, "host", what);
+    if (WriteLine(report.data(), report.size(), false)) g_dropped = 0;
+  }
+  if (g_dropped == 0 && WriteLine(line.data(), line.size(), true)) return;
+  if (g_dropped++ == 0) {
+    g_dropErrno = errno;
+    g_dropSince = stamp;
+  }
 }

@@ -96,6 +96,10 @@ class CSqlSession {
   const CExecStatus& GetConnectStatus() const;
   // Whether opening this session replaced a connection the server had lost.
   bool WasReconnected() const;
+  // Whether the connection failed because the database server cannot be
+  // reached. The layer logs that once when the server goes and once when it
+  // answers again: a caller need not log each such failure.
+  bool ServerAway() const;
 
   impl_dao::CSessionCore& Core() { return *m_core; }
 

@@ -174,6 +174,9 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
   // A cheap check that the server still holds the connection.
   virtual bool Healthy(std::string& reason) = 0;
   virtual bool Reconnect(std::string& error) = 0;
+  // Whether the last Open or Reconnect failed because the server could not
+  // be reached or refused the connection (not for a setting or a login).
+  virtual bool Unreachable() const { return false; }
   virtual bool Broken() const = 0;
   virtual std::string BeginText() const = 0;
   // Re-numbers an identity column after rows with given ids were written.

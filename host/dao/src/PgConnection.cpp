@@ -142,6 +142,7 @@ class CPgConnection : public CConnection {
   }
 
   bool Open(std::string& error) override {
+    m_unreachable = false;
     std::string password, user = m_ds.user;
     if (!FetchPassword(m_ds.dbName, password, user, error)) return false;
     std::string port = m_ds.port;
@@ -176,6 +177,7 @@ class CPgConnection : public CConnection {
               (m_conn != nullptr ? Trim(PQerrorMessage(m_conn)) : std::string("out of memory"));
       if (m_conn != nullptr) PQfinish(m_conn);
       m_conn = nullptr;
+      m_unreachable = true;
       return false;
     }
     return Setup(error);
@@ -508,6 +510,7 @@ class CPgConnection : public CConnection {
     return true;
   }
 
+  bool Unreachable() const override { return m_unreachable; }
   bool Broken() const override { return m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK || !m_fatal.empty(); }
   std::string BeginText() const override { return "begin"; }
 
@@ -869,6 +872,7 @@ class CPgConnection : public CConnection {
   static constexpr size_t kSeenCap = 1024;
 
   PGconn* m_conn = nullptr;
+  bool m_unreachable = false;  // see Unreachable()
   std::set<std::string> m_schemas;
   std::string m_fatal;
   CPreparedList m_prepared;  // most recently used first

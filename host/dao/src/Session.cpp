@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -31,6 +32,18 @@ struct CIdleConnections {
   unsigned generation = 0;
 };
 
+// Whether a database server (every database name on it) can be reached:
+// after a refused attempt to connect, attempts are spaced by a back-off,
+// sessions in between fail at once with its reason, and the log says it
+// once when the server goes and once when it answers.
+struct CServerState {
+  std::mutex mutex;
+  bool down = false;
+  unsigned failures = 0;
+  std::chrono::steady_clock::time_point downSince, retryAt;
+  std::string lastError;
+};
+
 // The idle connections of every data source by its key. A child process
 // starts with none: what it inherited (the parent's connections and locks)
 // is left untouched. Kept past the end of the process's statics, so that a
@@ -39,6 +52,8 @@ struct CIdleConnections {
 struct CAllIdle {
   std::mutex mutex;
   std::map<std::string, std::unique_ptr<CIdleConnections>> byKey;
+  // By server (one per configured server: never dropped).
+  std::map<std::string, std::unique_ptr<CServerState>> servers;
 };
 std::atomic<CAllIdle*> g_allIdle{nullptr};
 std::atomic<unsigned> g_generation{0};
@@ -148,6 +163,105 @@ void ReleaseKept(const std::string& key) {
 
 constexpr size_t kParseCacheSize = 512;
 
+// The wait after the n-th refused attempt to connect to a database server:
+// doubling from kRetryFirst up to kRetryMost, so that a server back again is
+// found within kRetryMost.
+constexpr std::chrono::milliseconds kRetryFirst{250};
+constexpr std::chrono::milliseconds kRetryMost{4000};
+
+std::chrono::milliseconds RetryWait(unsigned failures) {
+  std::chrono::milliseconds wait = kRetryFirst;
+  for (unsigned i = 1; i < failures && wait < kRetryMost; ++i) wait *= 2;
+  return std::min(wait, kRetryMost);
+}
+
+// A PostgreSQL server as the log names it.
+std::string DescribeServer(const CDataSource& ds) {
+  return "PostgreSQL \"" + ds.pgDatabase + "\" at " + ds.host + ":" + ds.port;
+}
+
+CServerState& ServerOf(const CDataSource& ds) {
+  CAllIdle& all = AllIdle();
+  std::lock_guard<std::mutex> lock(all.mutex);
+  auto& slot = all.servers["pg|" + ds.host + "|" + ds.port + "|" + ds.pgDatabase + "|" + ds.user + "|" + ds.sslmode];
+  if (!slot) slot = std::make_unique<CServerState>();
+  return *slot;
+}
+
+// Whether the data source's server refused the last attempt to connect (its
+// lost connections are then not news).
+bool ServerDown(const CDataSource& ds) {
+  if (ds.dialect != Dialect::Postgres) return false;
+  CServerState& server = ServerOf(ds);
+  std::lock_guard<std::mutex> lock(server.mutex);
+  return server.down;
+}
+
+// Opens c (again, when `again`): on PostgreSQL only when the server's
+// back-off lets an attempt go now, else false at once with the last reason.
+// One attempt is let through per wait; a server that cannot be reached
+// moves the state to away, a connection made back to up, and a change of it
+// is logged. Any other failure (a login, a setting, an SQLite file) is
+// logged each time, as nothing but the caller's retry changes it.
+bool Connect(CConnection& c, bool again, std::string& error) {
+  using Clock = std::chrono::steady_clock;
+  const CDataSource& ds = c.Source();
+  if (ds.dialect != Dialect::Postgres) {
+    const bool ok = again ? c.Reconnect(error) : c.Open(error);
+    if (!ok) LogWarn(error);
+    return ok;
+  }
+  CServerState& server = ServerOf(ds);
+  {
+    std::lock_guard<std::mutex> lock(server.mutex);
+    const Clock::time_point now = Clock::now();
+    if (server.down && now < server.retryAt) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(server.retryAt - now).count();
+      error = "database " + ds.dbName + ": " + DescribeServer(ds) + " is unavailable: " + server.lastError +
+              " (next attempt in " + std::to_string(left) + " ms)";
+      return false;
+    }
+    // This attempt holds the next wait: the other sessions meanwhile fail
+    // at once instead of piling up on a server that is away.
+    if (server.down) server.retryAt = now + RetryWait(server.failures);
+  }
+  const bool ok = again ? c.Reconnect(error) : c.Open(error);
+  if (!ok && !c.Unreachable()) {
+    LogWarn(error);
+    return false;
+  }
+  // The change of state is logged once the state is set, outside the lock.
+  std::string change;
+  {
+    std::lock_guard<std::mutex> lock(server.mutex);
+    const Clock::time_point now = Clock::now();
+    if (ok) {
+      if (server.down) {
+        char took[32];
+        snprintf(took, sizeof took, "%.1f",
+                 std::chrono::duration_cast<std::chrono::milliseconds>(now - server.downSince).count() / 1000.0);
+        change = DescribeServer(ds) + " answers again after " + took + " s and " + std::to_string(server.failures) +
+                 " refused attempts";
+      }
+      server.down = false;
+      server.failures = 0;
+      server.lastError.clear();
+    } else {
+      ++server.failures;
+      server.retryAt = now + RetryWait(server.failures);
+      server.lastError = error;
+      if (!server.down) {
+        server.down = true;
+        server.downSince = now;
+        change = error + "; sessions fail until it answers, attempts every " + std::to_string(kRetryFirst.count()) +
+                 " ms up to every " + std::to_string(kRetryMost.count()) + " ms";
+      }
+    }
+  }
+  if (!change.empty()) LogWarn(change);
+  return ok;
+}
+
 }  // namespace
 
 CConnStream::CConnStream(CConnection* conn) : m_lease(conn != nullptr ? conn->weak_from_this().lock() : nullptr) {}
@@ -170,15 +284,15 @@ std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string
   CConnection* known = c ? c.get() : idle.get();
   if (known == nullptr) {
     idle = ds.dialect == Dialect::Sqlite ? MakeSqliteConnection(ds) : MakePgConnection(ds);
-    if (!idle->Open(error)) return nullptr;
+    if (!Connect(*idle, false, error)) return nullptr;
   } else {
     std::string reason;
     if (known->m_txDepth == 0 && !known->Healthy(reason)) {
       lostReason = reason.empty() ? "the connection was lost" : reason;
-      LogWarn("connection to database " + ds.dbName + " lost (" + lostReason + "); reconnecting");
+      if (!ServerDown(ds)) LogWarn("connection to database " + ds.dbName + " lost (" + lostReason + "); reconnecting");
       // An idle one that cannot be opened again is closed; one in use stays
       // its sessions'.
-      if (!known->Reconnect(error)) return nullptr;
+      if (!Connect(*known, true, error)) return nullptr;
       known->ForgetConnectionState();
       reconnected = true;
     }
@@ -198,11 +312,8 @@ class CSessionCore {
       Fail(m_connect, error, "config");
       return;
     }
-    m_conn = ThreadConnection(m_ds, error, m_reconnected, m_lostReason);
-    if (!m_conn) {
-      Fail(m_connect, error, "08001");
-      LogWarn(error);
-    }
+    m_resolved = true;
+    OpenConnection();
   }
   ~CSessionCore() {
     while (m_ownTx > 0) Rollback();
@@ -222,17 +333,33 @@ class CSessionCore {
   const CDataSource& Source() const { return m_ds; }
   const dao::CExecStatus& ConnectStatus() const { return m_connect; }
   bool Reconnected() const { return m_reconnected; }
+  bool ServerAway() const { return !m_connect.IsOK() && m_resolved && ServerDown(m_ds); }
 
-  // A usable connection, re-opened when it broke during this session.
+  // Takes the thread's connection to the data source; m_connect tells how
+  // that went.
+  bool OpenConnection() {
+    std::string error;
+    m_conn = ThreadConnection(m_ds, error, m_reconnected, m_lostReason);
+    if (!m_conn) {
+      Fail(m_connect, error, "08001");
+      return false;
+    }
+    m_connect = dao::CExecStatus();
+    return true;
+  }
+
+  // A usable connection, re-opened when it broke during this session; a
+  // session begun while its server was away tries again (as the server's
+  // back-off lets it).
   bool Ready(dao::CExecStatus& st) {
-    if (!m_connect.IsOK()) {
+    if (!m_connect.IsOK() && !(m_resolved && OpenConnection())) {
       st = m_connect;
       return false;
     }
     if (m_conn->Broken() && m_conn->m_txDepth == 0) {
       std::string error;
-      LogWarn("connection to database " + m_ds.dbName + " lost; reconnecting");
-      if (!m_conn->Reconnect(error)) {
+      if (!ServerDown(m_ds)) LogWarn("connection to database " + m_ds.dbName + " lost; reconnecting");
+      if (!Connect(*m_conn, true, error)) {
         Fail(st, error, "08001");
         return false;
       }
@@ -998,6 +1125,7 @@ class CSessionCore {
   CDataSource m_ds;
   std::shared_ptr<CConnection> m_conn;
   dao::CExecStatus m_connect;
+  bool m_resolved = false;  // the data source is known (its connection may still fail)
   bool m_reconnected = false;
   std::string m_lostReason;
   int m_ownTx = 0;
@@ -1435,6 +1563,7 @@ int CSqlSession::GetDBServerType() const {
 }
 const CExecStatus& CSqlSession::GetConnectStatus() const { return m_core->ConnectStatus(); }
 bool CSqlSession::WasReconnected() const { return m_core->Reconnected(); }
+bool CSqlSession::ServerAway() const { return m_core->ServerAway(); }
 
 int GetDBServerType_OnlyForFrame() {
   impl_dao::CDataSource ds;

@@ -337,8 +337,10 @@ class DaoSecStore : public ZetoSecStore {
   // Connected, with the tables made (once per database).
   int Ready(dao::CSqlSession& s) {
     if (!s.GetConnectStatus().IsOK()) {
-      ZetoHostLog(ZETO_HLOG_ERROR, kComp, "cannot reach the management-centre database: %s",
-                  s.GetConnectStatus().GetErrMsg().c_str());
+      // A server that is away is logged by the data access, once.
+      if (!s.ServerAway())
+        ZetoHostLog(ZETO_HLOG_ERROR, kComp, "cannot reach the management-centre database: %s",
+                    s.GetConnectStatus().GetErrMsg().c_str());
       return ZETO_SEC_ERR_STORE;
     }
     const std::string id = SourceId();

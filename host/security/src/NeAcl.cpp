@@ -46,8 +46,10 @@ int Check(const dao::CExecStatus& st, const char* what) {
 
 int Open(dao::CSqlSession& s) {
   if (!s.GetConnectStatus().IsOK()) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kComp, "cannot reach the management-centre database: %s",
-                s.GetConnectStatus().GetErrMsg().c_str());
+    // A server that is away is logged by the data access, once.
+    if (!s.ServerAway())
+      ZetoHostLog(ZETO_HLOG_ERROR, kComp, "cannot reach the management-centre database: %s",
+                  s.GetConnectStatus().GetErrMsg().c_str());
     return NEACL_ERR_STORE;
   }
   return Check(s.ExecAnySql("ZetoSecDAO::NeAclCreateTable__ExecSql", dao::no_param), "make the ACL table");

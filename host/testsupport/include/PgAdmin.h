@@ -8,6 +8,7 @@
 //   WriteFile(deploy, ... db.DeployEntry() ...);   // dropped when db ends
 
 #include <string>
+#include <vector>
 
 namespace tolva_test {
 
@@ -45,6 +46,38 @@ class PgScratchDb {
 
  private:
   std::string m_admin, m_name;
+};
+
+// A PostgreSQL cluster of a test's own under `dir` (on a free loopback
+// port, trust login for "postgres", commits waited for on disk), made and
+// started by scripts/services.sh as scripts/test makes its own, for tests that stop and start the server
+// under the code they test. Stopped (immediate) when the object ends.
+class PrivatePostgres {
+ public:
+  explicit PrivatePostgres(const std::string& dir) : m_dir(dir) {}
+  ~PrivatePostgres();
+  PrivatePostgres(const PrivatePostgres&) = delete;
+  PrivatePostgres& operator=(const PrivatePostgres&) = delete;
+
+  // The first call makes the cluster; later ones start it again on the same
+  // port. True once it takes connections; else the reason in `error`.
+  bool Start(std::string* error = nullptr);
+  // pg_ctl stop in `mode` ("fast": sessions ended, "immediate": no shutdown
+  // at all), true once the server has ended.
+  bool Stop(const std::string& mode, std::string* error = nullptr);
+  int Port() const { return m_port; }
+  // The administrator's connection string ("postgres" database).
+  std::string ConnInfo() const;
+  // The deployment file's database entry for the "postgres" database.
+  std::string DeployEntry() const;
+
+ private:
+  // Runs a function of scripts/services.sh; its output in `output`.
+  bool Services(const std::string& function, const std::vector<std::string>& args, std::string* error,
+                std::string* output = nullptr);
+  std::string m_dir;
+  int m_port = 0;
+  bool m_made = false, m_running = false;
 };
 
 }  // namespace tolva_test
