@@ -10,6 +10,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -653,6 +656,135 @@ TEST_P(Journeys, ReadmeFirstSteps) {
     for (long long v : Numbers(out, member))
       if (v != 0) failed.push_back(v);
   EXPECT_TRUE(failed.empty()) << out;
+}
+
+// The name of every command the installation writes to the operation log
+// (log flag 1 in its command tables), by command code.
+std::map<long long, std::string> LoggedCommands(const std::string& prefix) {
+  std::map<long long, std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(prefix, ec)) {
+    if (!e.is_regular_file() || e.path().filename() != "MCDB..tbl_CmdInfo.bcp") continue;
+    std::string text = Contents(e.path().string());
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    for (size_t row = 0; row < text.size();) {
+      size_t end = text.find("\t#$#$#$#$#$#$", row);
+      if (end == std::string::npos) end = text.size();
+      std::vector<std::string> fields;
+      const std::string line = text.substr(row, end - row);
+      for (size_t at = 0;;) {
+        const size_t next = line.find("\t#$#$#$\t", at);
+        fields.push_back(line.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos) break;
+        at = next + 9;
+      }
+      if (fields.size() >= 7 && fields[6] == "1") names[std::atoll(fields[2].c_str())] = fields[3];
+      row = end + 14;
+    }
+  }
+  return names;
+}
+
+// Every operation of the journeys is in the operation log with its user, as
+// the platform's operation-log resource gives it back: the operator's
+// commands and REST requests, the README's under the user it makes.
+TEST_P(Journeys, OperationsInTheOperationLog) {
+  struct Operation {
+    const char* user;
+    long long code;
+    const char* what;
+  };
+  const Operation kOperations[] = {
+      {"operator", 11534909, "link created over restconf"},
+      {"operator", 11534912, "link changed over restconf"},
+      {"operator", 11535413, "link deleted over restconf"},
+      {"operator", 11534643, "site added"},
+      {"operator", 11534652, "rack added"},
+      {"operator", 11534647, "rack placed in the site"},
+      {"operator", 11534654, "rack changed"},
+      {"operator", 11534645, "site changed"},
+      {"operator", 11534653, "rack deleted"},
+      {"operator", 11534644, "site deleted"},
+      {"operator", 11545996, "IP range added and deleted"},
+      {"operator", 11536368, "link addresses allocated"},
+      {"operator", 11536371, "addresses released"},
+      {"operator", 11535168, "customer added"},
+      {"operator", 11534725, "customer authorised"},
+      {"operator", 11535172, "customer renamed"},
+      {"operator", 11535169, "customer deleted"},
+      {"operator", 47876, "telnet template added"},
+      {"operator", 47874, "telnet parameters set"},
+      {"operator", 11535446, "telnet parameters deleted"},
+      {"operator", 47878, "telnet template deleted"},
+      {"operator", 11534850, "detection switched on"},
+      {"operator", 11535620, "NM created"},
+      {"operator", 103, "NM deleted"},
+      {"alice", 11534909, "README: link created"},
+      {"alice", 11534912, "README: link renamed"},
+      {"alice", 11535413, "README: link deleted"},
+      {"alice", 11534643, "README: site added"},
+      {"alice", 11534652, "README: rack added"},
+      {"alice", 11534647, "README: rack placed"},
+      {"alice", 11535168, "README: customer added"},
+      {"alice", 11545996, "README: IP range added"},
+      {"alice", 11536368, "README: link addresses allocated"},
+      {"alice", 11536371, "README: addresses released"},
+  };
+  const std::map<long long, std::string> logged = LoggedCommands(m_run->m_prefix);
+  std::string body;
+  ASSERT_EQ(200, m_run->Curl("mcenter", "https", "GET", "/rest/plat/auditlog/v1/operationlogs?limit=10000", "",
+                             m_token, body))
+      << body;
+  std::set<std::pair<std::string, std::string>> found;  // (user, operation)
+  const std::regex record("\"operation\"\\s*:\\s*\"([^\"]*)\"[^{}]*?\"userName\"\\s*:\\s*\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), record); it != std::sregex_iterator(); ++it)
+    found.insert({(*it)[2], (*it)[1]});
+  std::string missing;
+  for (const Operation& op : kOperations) {
+    const auto name = logged.find(op.code);
+    if (name == logged.end()) {
+      missing += std::string(op.what) + " (" + std::to_string(op.code) + "): no logged command of the tables\n";
+      continue;
+    }
+    if (found.count({op.user, name->second}) == 0)
+      missing += std::string(op.what) + " (" + std::to_string(op.code) + " \"" + name->second + "\") by " + op.user +
+                 "\n";
+  }
+  EXPECT_TRUE(missing.empty()) << "not in the operation log:\n" << missing << body.substr(0, 20000);
+
+  // Other users' actions are for administrators: the viewer is refused.
+  EXPECT_EQ(403, m_run->Curl("mcenter", "https", "GET", "/rest/plat/auditlog/v1/operationlogs", "",
+                             Contents(m_run->m_dir.File("token-viewer")), body))
+      << body;
+  EXPECT_EQ(401, m_run->Curl("mcenter", "https", "GET", "/rest/plat/auditlog/v1/operationlogs", "", "", body)) << body;
+}
+
+// Error lines of the detailed logs that are real failures a journey
+// provokes, each with the request that causes it.
+struct AllowedError {
+  const char* process;  // the folder of var/log/Develop
+  const char* pattern;  // a regular expression the line matches
+  const char* request;  // the journey's request that causes it
+};
+const AllowedError kAllowedErrors[] = {
+    {"", "$^", ""},  // placeholder: nothing allowed yet
+};
+
+// Stays the last journey: after every journey of the run, no process's
+// detailed log holds an ",Error," line that is not a real failure of the
+// request at hand.
+TEST_P(Journeys, NoUnexplainedErrorLine) {
+  std::vector<std::string> unexplained;
+  for (const std::string& line : m_run->DevelopErrorLines()) {
+    const bool allowed = std::any_of(std::begin(kAllowedErrors), std::end(kAllowedErrors), [&](const AllowedError& a) {
+      return line.compare(0, std::strlen(a.process) + 2, std::string(a.process) + ": ") == 0 &&
+             std::regex_search(line, std::regex(a.pattern));
+    });
+    if (!allowed) unexplained.push_back(line);
+  }
+  std::string listed;
+  for (const std::string& line : unexplained) listed += line + "\n";
+  EXPECT_TRUE(unexplained.empty()) << unexplained.size() << " unexplained error lines:\n" << listed;
 }
 
 // One suite per back end: each runs its system once.
