@@ -658,28 +658,34 @@ TEST_P(Journeys, ReadmeFirstSteps) {
   EXPECT_TRUE(failed.empty()) << out;
 }
 
-// The name of every command the installation writes to the operation log
+// The names of every command the installation writes to the operation log
 // (log flag 1 in its command tables), by command code.
-std::map<long long, std::string> LoggedCommands(const std::string& prefix) {
-  std::map<long long, std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(prefix, ec)) {
-    if (!e.is_regular_file() || e.path().filename() != "MCDB..tbl_CmdInfo.bcp") continue;
-    std::string text = Contents(e.path().string());
+std::map<long long, std::set<std::string>> LoggedCommands(const std::string& prefix) {
+  std::map<long long, std::set<std::string>> names;
+  std::vector<std::string> tables;
+  for (const char* dir : {"/rtsp", "/etc"}) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(
+             prefix + dir, std::filesystem::directory_options::skip_permission_denied, ec))
+      if (e.is_regular_file() && e.path().filename() == "MCDB..tbl_CmdInfo.bcp") tables.push_back(e.path().string());
+  }
+  for (const std::string& table : tables) {
+    std::string text = Contents(table);
     text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    const std::string rowEnd = "\t#$#$#$#$#$#$", fieldEnd = "\t#$#$#$\t";
     for (size_t row = 0; row < text.size();) {
-      size_t end = text.find("\t#$#$#$#$#$#$", row);
+      size_t end = text.find(rowEnd, row);
       if (end == std::string::npos) end = text.size();
       std::vector<std::string> fields;
       const std::string line = text.substr(row, end - row);
       for (size_t at = 0;;) {
-        const size_t next = line.find("\t#$#$#$\t", at);
+        const size_t next = line.find(fieldEnd, at);
         fields.push_back(line.substr(at, next == std::string::npos ? std::string::npos : next - at));
         if (next == std::string::npos) break;
-        at = next + 9;
+        at = next + fieldEnd.size();
       }
-      if (fields.size() >= 7 && fields[6] == "1") names[std::atoll(fields[2].c_str())] = fields[3];
-      row = end + 14;
+      if (fields.size() >= 7 && fields[6] == "1") names[std::atoll(fields[2].c_str())].insert(fields[3]);
+      row = end + rowEnd.size();
     }
   }
   return names;
@@ -730,7 +736,7 @@ TEST_P(Journeys, OperationsInTheOperationLog) {
       {"alice", 11536368, "README: link addresses allocated"},
       {"alice", 11536371, "README: addresses released"},
   };
-  const std::map<long long, std::string> logged = LoggedCommands(m_run->m_prefix);
+  const std::map<long long, std::set<std::string>> logged = LoggedCommands(m_run->m_prefix);
   std::string body;
   ASSERT_EQ(200, m_run->Curl("mcenter", "https", "GET", "/rest/plat/auditlog/v1/operationlogs?limit=10000", "",
                              m_token, body))
@@ -746,9 +752,10 @@ TEST_P(Journeys, OperationsInTheOperationLog) {
       missing += std::string(op.what) + " (" + std::to_string(op.code) + "): no logged command of the tables\n";
       continue;
     }
-    if (found.count({op.user, name->second}) == 0)
-      missing += std::string(op.what) + " (" + std::to_string(op.code) + " \"" + name->second + "\") by " + op.user +
-                 "\n";
+    if (std::none_of(name->second.begin(), name->second.end(),
+                     [&](const std::string& n) { return found.count({op.user, n}) != 0; }))
+      missing += std::string(op.what) + " (" + std::to_string(op.code) + " \"" + *name->second.begin() + "\") by " +
+                 op.user + "\n";
   }
   EXPECT_TRUE(missing.empty()) << "not in the operation log:\n" << missing << body.substr(0, 20000);
 
@@ -764,10 +771,16 @@ TEST_P(Journeys, OperationsInTheOperationLog) {
 struct AllowedError {
   const char* process;  // the folder of var/log/Develop
   const char* pattern;  // a regular expression the line matches
+  bool followOn;        // only right after an allowed line of the same thread
   const char* request;  // the journey's request that causes it
 };
 const AllowedError kAllowedErrors[] = {
-    {"", "$^", ""},  // placeholder: nothing allowed yet
+    // Until the install's CA lands: the customer module asks the centre for
+    // the operator's roles over HTTPS, whose certificate it cannot verify yet.
+    {"stockhost", "urlCode:60,URL:https://127\\.0\\.0\\.1:[0-9]+/rest/plat/uam/v1/users/[0-9]+/roles", false,
+     "Customer (task manager 14): the operator's roles asked of the centre"},
+    {"stockhost", "\\[SendHttpMsg_Get\\]SendHttpMsgWithBody fail\\.", true, "Customer: the same roles request"},
+    {"stockhost", "\\[SendHttpMsg_Get1\\]SendHttpMsg_Get failed ", true, "Customer: the same roles request"},
 };
 
 // Stays the last journey: after every journey of the run, no process's
@@ -775,11 +788,16 @@ const AllowedError kAllowedErrors[] = {
 // request at hand.
 TEST_P(Journeys, NoUnexplainedErrorLine) {
   std::vector<std::string> unexplained;
+  std::map<std::string, bool> lastAllowed;  // by process and thread: whether its last error line was allowed
+  const std::regex thread(",\\[(T[0-9]+)\\],");
   for (const std::string& line : m_run->DevelopErrorLines()) {
+    std::smatch t;
+    const std::string key = line.substr(0, line.find(':')) + (std::regex_search(line, t, thread) ? t[1].str() : "");
     const bool allowed = std::any_of(std::begin(kAllowedErrors), std::end(kAllowedErrors), [&](const AllowedError& a) {
       return line.compare(0, std::strlen(a.process) + 2, std::string(a.process) + ": ") == 0 &&
-             std::regex_search(line, std::regex(a.pattern));
+             std::regex_search(line, std::regex(a.pattern)) && (!a.followOn || lastAllowed[key]);
     });
+    lastAllowed[key] = allowed;
     if (!allowed) unexplained.push_back(line);
   }
   std::string listed;
