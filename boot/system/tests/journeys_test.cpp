@@ -658,6 +658,24 @@ TEST_P(Journeys, ReadmeFirstSteps) {
   EXPECT_TRUE(failed.empty()) << out;
 }
 
+// A range added and deleted by the command form that carries the user's id
+// (11535411); both in the operation log (OperationsInTheOperationLog).
+TEST_P(Journeys, IpRangeOfTheUserForm) {
+  const std::string range = R"({"rangeName": "journey-user-form", "ipRangeInfo": {"startIP": )" +
+                            std::to_string(Ipv4(10, 31, 0, 0)) + R"(, "endIP": )" +
+                            std::to_string(Ipv4(10, 31, 0, 255)) +
+                            R"(, "netmask": 0}, "isAutoAlloc": 1, "isOnlyCrossSubnet": 0, "usedIPNum": 0})";
+  for (int cfgType : {1, 2}) {
+    const std::string o = Ask3022(16, 11535411, "asnkolnacommon::AsnCfgIPRangeReq",
+                                  R"({"userID": 0, "iMissionId": 0, "cfgType": )" + std::to_string(cfgType) +
+                                      R"(, "ipranges": [)" + range + "]}",
+                                  "asnkolnacommon::AsnCfgIPRangeRsp");
+    EXPECT_EQ(0, o.find("0 ")) << o;
+    EXPECT_EQ(0, Number(o, "result")) << cfgType << " " << o;
+    EXPECT_TRUE(Has(o, "\"rangeName\" : \"journey-user-form\"")) << o;
+  }
+}
+
 // The names of every command the installation writes to the operation log
 // (log flag 1 in its command tables), by command code.
 std::map<long long, std::set<std::string>> LoggedCommands(const std::string& prefix) {
@@ -712,6 +730,7 @@ TEST_P(Journeys, OperationsInTheOperationLog) {
       {"operator", 11534653, "rack deleted"},
       {"operator", 11534644, "site deleted"},
       {"operator", 11545996, "IP range added and deleted"},
+      {"operator", 11535411, "IP range added and deleted (the user's form)"},
       {"operator", 11536368, "link addresses allocated"},
       {"operator", 11536371, "addresses released"},
       {"operator", 11535168, "customer added"},
