@@ -612,7 +612,8 @@ TEST_P(RestconfLinks, RefusedRequestsAndTheirLogs) {
   for (const ZetoAuditRecord& r : NewAudit()) {
     if (r.result == 0) continue;
     ++failures;
-    EXPECT_EQ("10.9.8.7", r.clientIp);
+    // The client the token was issued for, not the one a header names.
+    EXPECT_EQ("127.0.0.1", r.clientIp);
     if (r.detail.find("Invalid request:Wrong number of items, it should be:[1,30];") != std::string::npos)
       sizeLogged = true;
     if (r.detail.find("The user does not manage an end NE of the link.;") != std::string::npos) {
