@@ -624,11 +624,13 @@ TEST_P(RestconfLinks, RefusedRequestsAndTheirLogs) {
   EXPECT_TRUE(sizeLogged);
   EXPECT_TRUE(deniedLogged);
   EXPECT_GE(failures, 10u);
-  // Without "x-user-id" the errors answer comes but no failure log.
+  // Without "x-user-id" the token names the user: the failure is logged
+  // under it all the same.
   const size_t before = NewAudit().size();
-  const restconftest::CurlAnswer anonymous = Call("POST", kBatchCreate, "{", m_opToken, 0);
-  EXPECT_EQ(400, anonymous.status);
-  EXPECT_EQ(before, NewAudit().size());
+  const restconftest::CurlAnswer unnamed = Call("POST", kBatchCreate, "{", m_opToken, 0);
+  EXPECT_EQ(400, unnamed.status);
+  ASSERT_TRUE(WaitFor([&] { return NewAudit().size() == before + 1; }, 10000));
+  EXPECT_EQ("operator" + std::to_string(getpid()) + GetParam(), NewAudit().back().userName);
 
   // Requests on several threads at once each name their own URI.
   std::vector<std::thread> threads;
