@@ -676,6 +676,23 @@ TEST_P(Journeys, IpRangeOfTheUserForm) {
   }
 }
 
+// A user without the right of the device-access resources of 3000 is
+// refused at each (the refusal is in the operation log, and no error line
+// of the process says it could not be written).
+TEST_P(Journeys, DeviceAccessResourcesRefuseAUserWithoutTheRight) {
+  const std::string viewer = Contents(m_run->m_dir.File("token-viewer"));
+  std::string body;
+  EXPECT_EQ(403, m_run->Curl("gatehouse", "http", "POST", "/rest/gatehouse/v1/ftpappaccount",
+                             R"({"appName": "journey", "appDesc": "d", "ftpAccount": "f", "allowModify": 1})", viewer,
+                             body))
+      << body;
+  EXPECT_EQ(403, m_run->Curl("gatehouse", "http", "POST", "/rest/gatehouse/v1/fingerprint",
+                             R"({"DevIP": "127.48.1.1", "DevID": )" + kAdm1 +
+                                 R"(, "Fingerprint": "ab:cd", "NewFingerprint": "ab:cd"})",
+                             viewer, body))
+      << body;
+}
+
 // The names of every command the installation writes to the operation log
 // (log flag 1 in its command tables), by command code.
 std::map<long long, std::set<std::string>> LoggedCommands(const std::string& prefix) {
@@ -744,6 +761,8 @@ TEST_P(Journeys, OperationsInTheOperationLog) {
       {"operator", 11534850, "detection switched on"},
       {"operator", 11535620, "NM created"},
       {"operator", 103, "NM deleted"},
+      {"viewer", 11538236, "FTP account refused at 3000"},
+      {"viewer", 4193228, "fingerprint refused at 3000"},
       {"alice", 11534909, "README: link created"},
       {"alice", 11534912, "README: link renamed"},
       {"alice", 11535413, "README: link deleted"},
