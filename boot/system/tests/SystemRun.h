@@ -171,6 +171,29 @@ class RunInstall {
     return all;
   }
 
+  // Every ",Error," line of the processes' detailed logs (var/log/Develop,
+  // the compressed backups of rotated files included), each as
+  // "<folder>: <line>".
+  std::vector<std::string> DevelopErrorLines() {
+    std::vector<std::string> lines;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m_prefix + "/var/log/Develop", ec)) {
+      if (!e.is_regular_file()) continue;
+      const std::string path = e.path().string();
+      std::string text;
+      if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
+        if (Tool({"gzip", "-dc", path}, text) != 0) lines.push_back(path + ": cannot be read");
+      } else {
+        text = Contents(path);
+      }
+      std::string folder = e.path().parent_path().filename().string();
+      if (folder.compare(0, 7, "backup_") == 0) folder = e.path().parent_path().parent_path().filename().string();
+      for (const std::string& line : tolva_test::SplitLines(text))
+        if (Has(line, ",Error,")) lines.push_back(folder + ": " + line);
+    }
+    return lines;
+  }
+
   // The environment of a tool run against the running installation.
   std::vector<std::string> ToolEnv() const {
     return {"APP_ROOT=" + m_prefix + "/", "APP_CONF_FILE=" + m_prefix + "/var/run/tolva-deploy.json"};

@@ -10,6 +10,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -809,6 +812,191 @@ TEST_P(Journeys, ReadmeFirstSteps) {
     for (long long v : Numbers(out, member))
       if (v != 0) failed.push_back(v);
   EXPECT_TRUE(failed.empty()) << out;
+}
+
+// A range added and deleted by the command form that carries the user's id
+// (11535411); both in the operation log (OperationsInTheOperationLog).
+TEST_P(Journeys, IpRangeOfTheUserForm) {
+  const std::string range = R"({"rangeName": "journey-user-form", "ipRangeInfo": {"startIP": )" +
+                            std::to_string(Ipv4(10, 31, 0, 0)) + R"(, "endIP": )" +
+                            std::to_string(Ipv4(10, 31, 0, 255)) +
+                            R"(, "netmask": 0}, "isAutoAlloc": 1, "isOnlyCrossSubnet": 0, "usedIPNum": 0})";
+  for (int cfgType : {1, 2}) {
+    const std::string o = Ask3022(16, 11535411, "asnkolnacommon::AsnCfgIPRangeReq",
+                                  R"({"userID": 0, "iMissionId": 0, "cfgType": )" + std::to_string(cfgType) +
+                                      R"(, "ipranges": [)" + range + "]}",
+                                  "asnkolnacommon::AsnCfgIPRangeRsp");
+    EXPECT_EQ(0, o.find("0 ")) << o;
+    EXPECT_EQ(0, Number(o, "result")) << cfgType << " " << o;
+    EXPECT_TRUE(Has(o, "\"rangeName\" : \"journey-user-form\"")) << o;
+  }
+}
+
+// A user without the right of the device-access resources of 3000 is
+// refused at each (the refusal is in the operation log, and no error line
+// of the process says it could not be written).
+TEST_P(Journeys, DeviceAccessResourcesRefuseAUserWithoutTheRight) {
+  const std::string viewer = Contents(m_run->m_dir.File("token-viewer"));
+  std::string body;
+  EXPECT_EQ(403, m_run->Curl("gatehouse", "http", "POST", "/rest/gatehouse/v1/ftpappaccount",
+                             R"({"appName": "journey", "appDesc": "d", "ftpAccount": "f", "allowModify": 1})", viewer,
+                             body))
+      << body;
+  EXPECT_EQ(403, m_run->Curl("gatehouse", "http", "POST", "/rest/gatehouse/v1/fingerprint",
+                             R"({"DevIP": "127.48.1.1", "DevID": )" + kAdm1 +
+                                 R"(, "Fingerprint": "ab:cd", "NewFingerprint": "ab:cd"})",
+                             viewer, body))
+      << body;
+}
+
+// The names of every command the installation writes to the operation log
+// (log flag 1 in its command tables), by command code.
+std::map<long long, std::set<std::string>> LoggedCommands(const std::string& prefix) {
+  std::map<long long, std::set<std::string>> names;
+  std::vector<std::string> tables;
+  for (const char* dir : {"/rtsp", "/etc"}) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(
+             prefix + dir, std::filesystem::directory_options::skip_permission_denied, ec))
+      if (e.is_regular_file() && e.path().filename() == "MCDB..tbl_CmdInfo.bcp") tables.push_back(e.path().string());
+  }
+  for (const std::string& table : tables) {
+    std::string text = Contents(table);
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    const std::string rowEnd = "\t#$#$#$#$#$#$", fieldEnd = "\t#$#$#$\t";
+    for (size_t row = 0; row < text.size();) {
+      size_t end = text.find(rowEnd, row);
+      if (end == std::string::npos) end = text.size();
+      std::vector<std::string> fields;
+      const std::string line = text.substr(row, end - row);
+      for (size_t at = 0;;) {
+        const size_t next = line.find(fieldEnd, at);
+        fields.push_back(line.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos) break;
+        at = next + fieldEnd.size();
+      }
+      if (fields.size() >= 7 && fields[6] == "1") names[std::atoll(fields[2].c_str())].insert(fields[3]);
+      row = end + rowEnd.size();
+    }
+  }
+  return names;
+}
+
+// Every operation of the journeys is in the operation log with its user, as
+// the platform's operation-log resource gives it back: the operator's
+// commands and REST requests, the README's under the user it makes.
+TEST_P(Journeys, OperationsInTheOperationLog) {
+  struct Operation {
+    const char* user;
+    long long code;
+    const char* what;
+  };
+  const Operation kOperations[] = {
+      {"operator", 11534909, "link created over restconf"},
+      {"operator", 11534912, "link changed over restconf"},
+      {"operator", 11535413, "link deleted over restconf"},
+      {"operator", 11534643, "site added"},
+      {"operator", 11534652, "rack added"},
+      {"operator", 11534647, "rack placed in the site"},
+      {"operator", 11534654, "rack changed"},
+      {"operator", 11534645, "site changed"},
+      {"operator", 11534653, "rack deleted"},
+      {"operator", 11534644, "site deleted"},
+      {"operator", 11545996, "IP range added and deleted"},
+      {"operator", 11535411, "IP range added and deleted (the user's form)"},
+      {"operator", 11536368, "link addresses allocated"},
+      {"operator", 11536371, "addresses released"},
+      {"operator", 11535168, "customer added"},
+      {"operator", 11534725, "customer authorised"},
+      {"operator", 11535172, "customer renamed"},
+      {"operator", 11535169, "customer deleted"},
+      {"operator", 47876, "telnet template added"},
+      {"operator", 47874, "telnet parameters set"},
+      {"operator", 11535446, "telnet parameters deleted"},
+      {"operator", 47878, "telnet template deleted"},
+      {"operator", 11534850, "detection switched on"},
+      {"operator", 11535620, "NM created"},
+      {"operator", 103, "NM deleted"},
+      {"viewer", 11538236, "FTP account refused at 3000"},
+      {"viewer", 4193228, "fingerprint refused at 3000"},
+      {"alice", 11534909, "README: link created"},
+      {"alice", 11534912, "README: link renamed"},
+      {"alice", 11535413, "README: link deleted"},
+      {"alice", 11534643, "README: site added"},
+      {"alice", 11534652, "README: rack added"},
+      {"alice", 11534647, "README: rack placed"},
+      {"alice", 11535168, "README: customer added"},
+      {"alice", 11545996, "README: IP range added"},
+      {"alice", 11536368, "README: link addresses allocated"},
+      {"alice", 11536371, "README: addresses released"},
+  };
+  const std::map<long long, std::set<std::string>> logged = LoggedCommands(m_run->m_prefix);
+  std::string body;
+  ASSERT_EQ(200, m_run->Curl("mcenter", "https", "GET", "/rest/plat/auditlog/v1/operationlogs?limit=10000", "",
+                             m_token, body))
+      << body;
+  std::set<std::pair<std::string, std::string>> found;  // (user, operation)
+  const std::regex record("\"operation\"\\s*:\\s*\"([^\"]*)\"[^{}]*?\"userName\"\\s*:\\s*\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), record); it != std::sregex_iterator(); ++it)
+    found.insert({(*it)[2], (*it)[1]});
+  std::string missing;
+  for (const Operation& op : kOperations) {
+    const auto name = logged.find(op.code);
+    if (name == logged.end()) {
+      missing += std::string(op.what) + " (" + std::to_string(op.code) + "): no logged command of the tables\n";
+      continue;
+    }
+    if (std::none_of(name->second.begin(), name->second.end(),
+                     [&](const std::string& n) { return found.count({op.user, n}) != 0; }))
+      missing += std::string(op.what) + " (" + std::to_string(op.code) + " \"" + *name->second.begin() + "\") by " +
+                 op.user + "\n";
+  }
+  EXPECT_TRUE(missing.empty()) << "not in the operation log:\n" << missing << body.substr(0, 20000);
+
+  // Other users' actions are for administrators: the viewer is refused.
+  EXPECT_EQ(403, m_run->Curl("mcenter", "https", "GET", "/rest/plat/auditlog/v1/operationlogs", "",
+                             Contents(m_run->m_dir.File("token-viewer")), body))
+      << body;
+  EXPECT_EQ(401, m_run->Curl("mcenter", "https", "GET", "/rest/plat/auditlog/v1/operationlogs", "", "", body)) << body;
+}
+
+// Error lines of the detailed logs that are real failures a journey
+// provokes, each with the request that causes it.
+struct AllowedError {
+  const char* process;  // the folder of var/log/Develop
+  const char* pattern;  // a regular expression the line matches
+  bool followOn;        // only right after an allowed line of the same thread
+  const char* request;  // the journey's request that causes it
+};
+const AllowedError kAllowedErrors[] = {
+    // Until the install's CA lands: the customer module asks the centre for
+    // the operator's roles over HTTPS, whose certificate it cannot verify yet.
+    {"stockhost", "urlCode:60,URL:https://127\\.0\\.0\\.1:[0-9]+/rest/plat/uam/v1/users/[0-9]+/roles", false,
+     "Customer (task manager 14): the operator's roles asked of the centre"},
+    {"stockhost", "\\[SendHttpMsg_Get\\]SendHttpMsgWithBody fail\\.", true, "Customer: the same roles request"},
+    {"stockhost", "\\[SendHttpMsg_Get1\\]SendHttpMsg_Get failed ", true, "Customer: the same roles request"},
+};
+
+// Stays the last journey: after every journey of the run, no process's
+// detailed log holds an ",Error," line that is not a real failure of the
+// request at hand.
+TEST_P(Journeys, NoUnexplainedErrorLine) {
+  std::vector<std::string> unexplained;
+  std::map<std::string, bool> lastAllowed;  // by process and thread: whether its last error line was allowed
+  const std::regex thread(",\\[(T[0-9]+)\\],");
+  for (const std::string& line : m_run->DevelopErrorLines()) {
+    std::smatch t;
+    const std::string key = line.substr(0, line.find(':')) + (std::regex_search(line, t, thread) ? t[1].str() : "");
+    const bool allowed = std::any_of(std::begin(kAllowedErrors), std::end(kAllowedErrors), [&](const AllowedError& a) {
+      return line.compare(0, std::strlen(a.process) + 2, std::string(a.process) + ": ") == 0 &&
+             std::regex_search(line, std::regex(a.pattern)) && (!a.followOn || lastAllowed[key]);
+    });
+    lastAllowed[key] = allowed;
+    if (!allowed) unexplained.push_back(line);
+  }
+  std::string listed;
+  for (const std::string& line : unexplained) listed += line + "\n";
+  EXPECT_TRUE(unexplained.empty()) << unexplained.size() << " unexplained error lines:\n" << listed;
 }
 
 // One suite per back end: each runs its system once.

@@ -57,6 +57,21 @@ struct ZetoRestCaller {
 // object, on every call.
 ZetoRestCaller ZetoRestCallerOf(const Poco::Net::HTTPServerRequest& req);
 
+// The REST request the calling thread's handler is serving on this
+// process's web server (from the handler's start until it returns, also
+// after it ended its answer early): its caller, its client's IPv4 address
+// (host order; 0 when not IPv4) and the command code its resource answers
+// to (ZetoRestNoteCommand; 0 until noted). False on any other thread.
+struct ZetoRestServing {
+  ZetoRestCaller caller;
+  uint32_t clientIp = 0;
+  uint32_t cmdCode = 0;
+};
+bool ZetoRestCurrent(ZetoRestServing& serving);
+// Notes the command code whose row the resource serving `req` answers to
+// (the code of its caller check), for the operation log of the request.
+void ZetoRestNoteCommand(const Poco::Net::HTTPServerRequest& req, uint32_t cmdCode);
+
 // Answers a request the handler refuses, with a JSON body {"message": "..."}
 // as the server's own answers: 401 when the caller is None or Invalid, else
 // 403 (a known caller without the right for this request). Logs the refusal

@@ -120,6 +120,9 @@ class Request : public Poco::Net::HTTPServerRequest {
   void SetSecure(bool secure) { m_secure = secure; }
   // Who sent the request, worked out from its token headers on first ask.
   const ZetoRestCaller& Caller() const;
+  // The command code of the resource's caller check (ZetoRestNoteCommand).
+  void SetCmdCode(uint32_t code) { m_cmdCode = code; }
+  uint32_t CmdCode() const { return m_cmdCode; }
 
  private:
   std::string m_body;
@@ -133,6 +136,19 @@ class Request : public Poco::Net::HTTPServerRequest {
   bool m_secure = false;
   mutable std::once_flag m_callerOnce;
   mutable ZetoRestCaller m_caller;
+  uint32_t m_cmdCode = 0;
+};
+
+// While one lives, the calling thread serves `request` (ZetoRestCurrent).
+class ServingScope {
+ public:
+  explicit ServingScope(Request& request);
+  ~ServingScope();
+  ServingScope(const ServingScope&) = delete;
+  ServingScope& operator=(const ServingScope&) = delete;
+
+ private:
+  Request* m_previous;
 };
 
 // The caller named by a request's token headers (ZetoRestCaller.h); `body`

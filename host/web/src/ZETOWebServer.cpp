@@ -718,6 +718,7 @@ class Engine {
       // The caller's user record, read by the token check and again by the
       // handler's own checks and look-ups, is read once for the request.
       ZetoSecUserReads users;
+      zetoweb::ServingScope serving(request);
       handler->handleRequest(request, resp);
     } catch (const Poco::Exception& e) {
       failure = "threw";

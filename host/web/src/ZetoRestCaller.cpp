@@ -5,6 +5,9 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/String.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -84,6 +87,35 @@ ZetoRestCaller ReadCaller(const Poco::Net::HTTPServerRequest& req, const std::st
 }
 
 }  // namespace zetoweb
+
+namespace zetoweb {
+namespace {
+thread_local Request* t_serving = nullptr;
+}  // namespace
+
+ServingScope::ServingScope(Request& request) : m_previous(t_serving) { t_serving = &request; }
+ServingScope::~ServingScope() { t_serving = m_previous; }
+
+}  // namespace zetoweb
+
+bool ZetoRestCurrent(ZetoRestServing& serving) {
+  const zetoweb::Request* req = zetoweb::t_serving;
+  if (req == nullptr) return false;
+  serving.caller = req->Caller();
+  serving.cmdCode = req->CmdCode();
+  serving.clientIp = 0;
+  const Poco::Net::SocketAddress& client = req->clientAddress();
+  if (client.family() == Poco::Net::SocketAddress::IPv4) {
+    const auto* in = static_cast<const struct in_addr*>(client.host().addr());
+    serving.clientIp = ntohl(in->s_addr);
+  }
+  return true;
+}
+
+void ZetoRestNoteCommand(const Poco::Net::HTTPServerRequest& req, uint32_t cmdCode) {
+  if (auto* own = dynamic_cast<zetoweb::Request*>(const_cast<Poco::Net::HTTPServerRequest*>(&req)))
+    own->SetCmdCode(cmdCode);
+}
 
 ZetoRestCaller ZetoRestCallerOf(const Poco::Net::HTTPServerRequest& req) {
   if (const auto* own = dynamic_cast<const zetoweb::Request*>(&req)) return own->Caller();

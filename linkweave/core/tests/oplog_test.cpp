@@ -58,7 +58,7 @@ TEST(FiberOperLog, FillStatusesAndIds) {
   }
 }
 
-TEST(FiberOperLog, LongTextsAreCutAndTheThreadContextWins) {
+TEST(FiberOperLog, LongTextsAreCut) {
   TEFiberOperLogInfo e;
   e.m_uiFirstID = 1;
   e.m_ulCmdCode = 5;
@@ -68,16 +68,6 @@ TEST(FiberOperLog, LongTextsAreCutAndTheThreadContextWins) {
   ASSERT_EQ(0, FillOperLogInfo(e, r));
   EXPECT_EQ(255u, std::string(r.OperateObject).size());
   EXPECT_EQ(1023u, std::string(r.OperateDesc).size());
-
-  FiberOperLogContext& ctx = FiberOperLogContext::Current();
-  ctx.m_bSet = true;
-  ctx.m_uiFirstID = 40;
-  ctx.m_uiSecondID = 41;
-  ZetoLogInfo withContext;
-  ASSERT_EQ(0, FillOperLogInfo(e, withContext));
-  EXPECT_EQ(40u, withContext.m_uiUserID);
-  EXPECT_EQ(41u, withContext.m_uiClientIP);
-  ctx = FiberOperLogContext();
 }
 
 TEST(FiberOperLog, Formatters) {

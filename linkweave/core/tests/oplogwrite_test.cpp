@@ -4,7 +4,7 @@
 // entries, the OPERATE_ON_NM prefix, the record-less batch writer cutting at
 // comma-separated fields, and the fibre, jumper and attribute descriptions
 // from the fibre cache. Entries written while serving a server process name
-// the system, without a token error.
+// the system (the platform's writer takes the caller), without a token error.
 #include <gtest/gtest.h>
 
 #include "AsnFiberPortIp.h"
@@ -146,15 +146,20 @@ TEST_F(OperLogWrite, EntriesForAServerProcessNameTheSystem) {
   ASSERT_EQ(lwcaller::CallerKind::kServer, caller.kind);
   ASSERT_EQ(0u, lwcaller::UserOf(caller));
 
-  // The platform's writer on its own logs the missing user: the log is read.
+  // The platform's writer on its own names the system for such a request,
+  // whatever user and client the module filled in, without a token error.
   size_t mark = utiltest::Mark();
   ZetoLogInfo direct;
   direct.m_iCmdID = static_cast<int32_t>(kCmd);
   direct.m_ucObjTypeID = 201;
   direct.m_iObjSubTypeID = 16;
+  direct.m_uiUserID = m_user;
+  direct.m_uiClientIP = kClient;
   direct.SetOperateDesc("platform");
-  Plinth::WriteOperationLog(&direct, 0);
-  ASSERT_TRUE(utiltest::Has(utiltest::Since(mark), tokenError));
+  EXPECT_EQ(1u, Plinth::WriteOperationLog(&direct, 0));
+  EXPECT_EQ(0u, direct.m_uiUserID);
+  EXPECT_EQ(0u, direct.m_uiClientIP);
+  EXPECT_FALSE(utiltest::Has(utiltest::Since(mark), tokenError));
 
   mark = utiltest::Mark();
   std::vector<ZetoSysLogRecord> before;

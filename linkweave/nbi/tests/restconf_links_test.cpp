@@ -610,7 +610,8 @@ TEST_P(RestconfLinks, RefusedRequestsAndTheirLogs) {
   for (const ZetoAuditRecord& r : NewAudit()) {
     if (r.result == 0) continue;
     ++failures;
-    EXPECT_EQ("10.9.8.7", r.clientIp);
+    // The client the token was issued for, not the one a header names.
+    EXPECT_EQ("127.0.0.1", r.clientIp);
     if (r.detail.find("Invalid request:Wrong number of items, it should be:[1,30];") != std::string::npos)
       sizeLogged = true;
     if (r.detail.find("The user does not manage an end NE of the link.;") != std::string::npos) {
@@ -621,11 +622,13 @@ TEST_P(RestconfLinks, RefusedRequestsAndTheirLogs) {
   EXPECT_TRUE(sizeLogged);
   EXPECT_TRUE(deniedLogged);
   EXPECT_GE(failures, 10u);
-  // Without "x-user-id" the errors answer comes but no failure log.
+  // Without "x-user-id" the token names the user: the failure is logged
+  // under it all the same.
   const size_t before = NewAudit().size();
-  const restconftest::CurlAnswer anonymous = Call("POST", kBatchCreate, "{", m_opToken, 0);
-  EXPECT_EQ(400, anonymous.status);
-  EXPECT_EQ(before, NewAudit().size());
+  const restconftest::CurlAnswer unnamed = Call("POST", kBatchCreate, "{", m_opToken, 0);
+  EXPECT_EQ(400, unnamed.status);
+  ASSERT_TRUE(WaitFor([&] { return NewAudit().size() == before + 1; }, 10000));
+  EXPECT_EQ("operator" + std::to_string(getpid()) + GetParam(), NewAudit().back().userName);
 
   // Requests on several threads at once each name their own URI.
   std::vector<std::thread> threads;

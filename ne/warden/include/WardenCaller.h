@@ -14,6 +14,7 @@
 // WardenRights.h).
 #include <cstdint>
 #include <set>
+#include <string>
 
 #include "SatchelCaller.h"
 
@@ -47,5 +48,12 @@ bool FromServer(ZetoGnlTask* task, uint32_t code);
 // returned. `resource` names the handler in the log.
 bool RestCallerServed(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, uint32_t cmdCode,
                       ns_satchel::CallerNeed need, const char* resource, const std::set<uint64_t>& nes = {});
+
+// The operation log of a REST request that changes something, once its
+// handler answered: under the resource's command code (that of its caller
+// check), the caller's user, the answer's status as the result (0 for 2xx)
+// and `object` (the request's target when empty).
+void WriteRestOperationLog(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp,
+                           const std::string& object = std::string());
 
 }  // namespace Warden

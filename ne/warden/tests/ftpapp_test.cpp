@@ -194,6 +194,51 @@ TEST_P(FtpApp, ReadsNeedAKnownCallerWritesTheRight) {
   }
 }
 
+// Every change over REST is in the operation log under the account
+// command's row: a user's under the user the token names, from the client
+// the token was issued for, with the answer's outcome; a refused user's
+// request too; a server process's as the system's.
+TEST_P(FtpApp, ChangesAreLoggedUnderTheCaller) {
+  const std::string keeper = Unique("keeper"), plain = Unique("plain");
+  const std::vector<std::string> plainHeader{UserHeader(plain, {})}, server{ServiceHeader()};
+  std::vector<ZetoAuditRecord> audit;
+  std::vector<ZetoSysLogRecord> sys;
+  ASSERT_EQ(0, ZetoGetSecStore().ReadAudit(100000, audit));
+  ASSERT_EQ(0, ZetoGetSecStore().ReadSysLog(100000, sys));
+  const size_t audits = audit.size(), syslogs = sys.size();
+
+  Seed();
+  EXPECT_EQ(200, Curl("POST", kPath, R"({"appName": "gamma", "appDesc": "d", "ftpAccount": "f", "allowModify": 1})")
+                     .status);
+  EXPECT_EQ(200, Curl("PUT", kPath, R"({"appName": "alpha", "ftpAccount": "changed"})").status);
+  EXPECT_EQ(403, Curl("DELETE", kPath + "/alpha", "", plainHeader).status);
+  EXPECT_EQ(200, Curl("DELETE", kPath + "/be%20ta", "", server).status);
+  EXPECT_EQ(200, Curl("GET", kPath + "/", "").status);  // a read is not logged
+
+  audit.clear();
+  sys.clear();
+  ASSERT_EQ(0, ZetoGetSecStore().ReadAudit(100000, audit));
+  ASSERT_EQ(0, ZetoGetSecStore().ReadSysLog(100000, sys));
+  ASSERT_EQ(audits + 3, audit.size());
+  struct Want {
+    const std::string& user;
+    const char* detail;
+    int result;
+  } want[] = {{keeper, "POST ", 0}, {keeper, "PUT ", 0}, {plain, "", 1}};
+  for (size_t i = 0; i < 3; ++i) {
+    const ZetoAuditRecord& r = audit[audits + i];
+    SCOPED_TRACE(r.detail);
+    EXPECT_EQ(want[i].user, r.userName);
+    EXPECT_EQ("Modify FTP application accounts", r.cmdName);
+    EXPECT_EQ("127.0.0.1", r.clientIp);
+    EXPECT_EQ(want[i].result, r.result);
+    EXPECT_NE(std::string::npos, r.detail.find(want[i].detail));
+  }
+  ASSERT_EQ(syslogs + 1, sys.size());
+  EXPECT_EQ("Modify FTP application accounts", sys.back().cmdName);
+  EXPECT_NE(std::string::npos, sys.back().description.find("DELETE " + kPath + "/be%20ta"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, FtpApp, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 

@@ -73,8 +73,13 @@ std::string LocalHostAddress() {
 int ClientIp(const ZetoLogInfo& info, std::string& ip) {
   ip = ZetoMsgGetUserIP();
   if (!ip.empty()) return 0;
-  detail::Error(0xFFFFFFFF, "ZetoMsgGetUserIP get ip is empty, try get ip from ZetoLogInfo.");
   uint32_t a = info.m_uiClientIP;
+  // A request without a message address (a REST caller's) has its client's
+  // address in the record; only a record without one lacks it.
+  if (a != 0)
+    detail::Info("ZetoMsgGetUserIP get ip is empty, try get ip from ZetoLogInfo.");
+  else
+    detail::Error(0xFFFFFFFF, "ZetoMsgGetUserIP get ip is empty, try get ip from ZetoLogInfo.");
   uint32_t first = (a >> 24) & 0x7F;
   if (first == 127) {
     ip = LocalHostAddress();

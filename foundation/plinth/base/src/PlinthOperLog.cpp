@@ -18,6 +18,8 @@
 #include "ZETOCallChain.h"
 #include "ZETOCheckAccess.h"
 #include "ZetoLogInfo.h"
+#include "ZetoRestCaller.h"
+#include "ZetoTaskCreator.h"
 
 namespace Plinth {
 namespace {
@@ -73,39 +75,103 @@ void SetCallChainReslut(int errCode, const char* errDesc, const LocationInfo& lo
   mgr->addAnnotations(Json::writeString(wb, arr));
 }
 
+namespace {
+
+// The record goes under a row of the command table: the module's key when it
+// names one; else the row the module serving the command in this process
+// keeps for it, or the command's first row.
+void UseCommandRow(ZetoLogInfo& info) {
+  if (info.m_iCmdID == 0) return;
+  ns_mantlekit::ZetoCommonDBUtility* tables = ns_mantlekit::ZetoCommonDBUtility::Instance();
+  std::list<ns_mantlekit::CmdInfoKeyValue> rows;
+  const std::string module = ZetoTaskCreator::Instance()->ServingModule(static_cast<uint32_t>(info.m_iCmdID));
+  if (!module.empty()) tables->getModuleCmdInfo(module, info.m_iCmdID, rows);
+  if (rows.empty()) tables->getCmdInfo(info.m_iCmdID, rows);
+  if (rows.empty()) return;  // the writer reports a command without a row
+  for (const auto& r : rows)
+    if ((r.iObjTypeID & 0xFF) == info.m_ucObjTypeID && r.iObjSubTypeID == info.m_iObjSubTypeID) return;
+  info.m_ucObjTypeID = static_cast<uint8_t>(rows.front().iObjTypeID & 0xFF);
+  info.m_iObjSubTypeID = rows.front().iObjSubTypeID;
+}
+
+// A user's request: the user behind the token, and the client the token was
+// issued for (else `peerIp`).
+void UseUserToken(ZetoLogInfo& info, CmdMSG* msg, const std::string& token, unsigned int peerIp) {
+  unsigned int ip = ClientIPOfToken(token);
+  if (ip == 0) ip = peerIp;
+  if (ip != 0) {
+    LogInfo(Format("[WriteOperationLog]ipAddr = %d", static_cast<int>(ip)), Here("WriteOperationLog", __LINE__));
+    info.m_uiClientIP = ip;
+  }
+  if (msg != nullptr) {
+    std::string checked;
+    const unsigned int rc = CheckTokenValid(msg, checked);
+    if (rc != 0) {
+      LogError(rc, Format("[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID),
+               Here("WriteOperationLog", __LINE__));
+      return;
+    }
+  }
+  unsigned int userId = info.m_uiUserID;
+  const int lr = ZETOCheckAccess::getUserIDfromToken(token, userId);
+  if (lr != 0) {
+    LogError(static_cast<unsigned int>(lr),
+             Format("[WriteOperationLog]cmdcode %d get userid from token error.", info.m_iCmdID),
+             Here("WriteOperationLog", __LINE__));
+  } else if (userId != info.m_uiUserID) {
+    LogInfo(Format("[WriteOperationLog]cmdcode %d change userid from %d to %d", info.m_iCmdID,
+                   static_cast<int>(info.m_uiUserID), static_cast<int>(userId)),
+            Here("WriteOperationLog", __LINE__));
+    info.m_uiUserID = userId;
+  }
+}
+
+// A request of no user: the system's action (user 0, no client).
+void UseSystem(ZetoLogInfo& info) {
+  info.m_uiUserID = 0;
+  info.m_uiClientIP = 0;
+}
+
+// The user and client of the request being served: a command message's
+// token, or the caller of a REST request (whose resource's command code a
+// record without one takes). A server process's request is the system's,
+// and so is one of a caller nobody vouched for (its handler should have
+// refused it). With no request at hand the action is the process's own and
+// the module's values stay.
+void UseCaller(ZetoLogInfo& info) {
+  if (CmdMSG* msg = ZetoMsgCurrent()) {
+    std::string token;
+    const int t = ZetoMsgGetToken(token, msg);
+    if (t == 1) return UseUserToken(info, msg, token, 0);
+    if (t != 0)
+      LogWarn(Format("[WriteOperationLog]cmdcode %d: the request has no verified caller, written as the system",
+                     info.m_iCmdID),
+              Here("WriteOperationLog", __LINE__));
+    return UseSystem(info);
+  }
+  ZetoRestServing rest;
+  if (!ZetoRestCurrent(rest)) return;
+  if (info.m_iCmdID == 0) info.m_iCmdID = static_cast<int32_t>(rest.cmdCode);
+  if (rest.caller.kind == ZetoRestCallerKind::User) return UseUserToken(info, nullptr, rest.caller.token, rest.clientIp);
+  if (rest.caller.kind != ZetoRestCallerKind::Service)
+    LogWarn(Format("[WriteOperationLog]cmdcode %d: the REST request has no verified caller, written as the system",
+                   info.m_iCmdID),
+            Here("WriteOperationLog", __LINE__));
+  UseSystem(info);
+}
+
+}  // namespace
+
 unsigned int WriteOperationLog(ZetoLogInfo* info, int flag) {
   if (info == nullptr) {
     TraceError(PLINTH_TOKEN_REFUSED, "pLogInfo is null.");
     return PLINTH_TOKEN_REFUSED;
   }
-  unsigned int userId = info->m_uiUserID;
   if (GetFlag() & 1u) {
     SetCallChainReslut(info->m_iErrorCode, info->OperateDesc, LocationInfo("api", "WriteOperationLog", __LINE__), 4);
   }
-  unsigned int ip = getClientIP();
-  if (ip != 0) {
-    LogInfo(Format("[WriteOperationLog]ipAddr = %d", static_cast<int>(ip)), Here("WriteOperationLog", __LINE__));
-    info->m_uiClientIP = ip;
-  }
-  std::string token;
-  unsigned int rc = CheckTokenValid(nullptr, token);
-  if (rc != 0) {
-    LogError(rc, Format("[WriteOperationLog]cmdcode %d get token error.", info->m_iCmdID),
-             Here("WriteOperationLog", __LINE__));
-  } else {
-    unsigned int newId = userId;
-    int lr = ZETOCheckAccess::getUserIDfromToken(token, newId);
-    if (lr != 0) {
-      LogError(static_cast<unsigned int>(lr),
-               Format("[WriteOperationLog]cmdcode %d get userid from token error.", info->m_iCmdID),
-               Here("WriteOperationLog", __LINE__));
-    } else if (newId != userId) {
-      LogInfo(Format("[WriteOperationLog]cmdcode %d change userid from %d to %d", info->m_iCmdID,
-                     static_cast<int>(userId), static_cast<int>(newId)),
-              Here("WriteOperationLog", __LINE__));
-      info->m_uiUserID = newId;
-    }
-  }
+  UseCaller(*info);
+  UseCommandRow(*info);
   return static_cast<unsigned int>(ns_mantlekit::ZetoCommonDBUtility::Instance()->ZetoWriteLog(info, flag));
 }
 

@@ -270,7 +270,8 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   EXPECT_NE(j.find(R"("key":"methodName","value":"WriteOperationLog")"), std::string::npos) << j;
   EXPECT_NE(j.find(R"("annotationType":"STRING")"), std::string::npos) << j;
 
-  // Without a token the module's ids stay.
+  // A server process's request (no token) is the system's: no user, no
+  // client, and no error line for the token it does not carry.
   Plinth::SetFlag(0);
   mrb->ClearReceived();
   Current(MakeMsg(78, ""));
@@ -278,10 +279,23 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   plain.m_uiUserID = 3;
   plain.m_uiClientIP = 0x0A000001;
   plain.m_iErrorCode = 9;
+  plain.m_iCmdID = 78;
   Plinth::WriteOperationLog(&plain, 0);
-  EXPECT_EQ(plain.m_uiUserID, 3u);
-  EXPECT_EQ(plain.m_uiClientIP, 0x0A000001u);
+  EXPECT_EQ(plain.m_uiUserID, 0u);
+  EXPECT_EQ(plain.m_uiClientIP, 0u);
   EXPECT_TRUE(mrb->Received().empty());
+  EXPECT_FALSE(Logged("cmdcode 78 get"));
+
+  // No request at hand (the process's own action): the module's ids stay.
+  Current(nullptr);
+  ZetoLogInfo own;
+  own.m_uiUserID = 3;
+  own.m_uiClientIP = 0x0A000001;
+  own.m_iCmdID = 80;
+  Plinth::WriteOperationLog(&own, 0);
+  EXPECT_EQ(own.m_uiUserID, 3u);
+  EXPECT_EQ(own.m_uiClientIP, 0x0A000001u);
+  EXPECT_FALSE(Logged("cmdcode 80 get"));
 
   // A refused token costs a line; the record keeps the module's user.
   Current(MakeMsg(79, m_token, "10.7.7.7"));

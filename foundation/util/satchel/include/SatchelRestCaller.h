@@ -27,6 +27,8 @@ inline Caller CallerOf(const ZetoRestCaller& web) {
 // it may be served. Call it before anything of the answer is sent.
 inline bool RefuseRestCaller(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, uint32_t cmdCode,
                              CallerNeed need, const std::set<uint64_t>& nes = {}) {
+  // The request's operation log (a refusal's too) goes under this command.
+  ZetoRestNoteCommand(req, cmdCode);
   if (CheckCaller(CallerOf(ZetoRestCallerOf(req)), cmdCode, need, nes) == 0) return false;
   ZetoRestRefuse(req, rsp);
   return true;

@@ -7,6 +7,7 @@
 
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
+#include "SatchelCaller.h"
 #include "SatchelRight.h"
 #include "UtilTestLog.h"
 #include "UtilTestSecurity.h"
@@ -200,6 +201,22 @@ TEST_F(Rights, ManagedNEs) {
   managed = {42};
   EXPECT_NE(0, UMGetManagedNE({1}, managed, unused));
   EXPECT_EQ((std::set<uint64_t>{42}), managed);
+}
+
+}  // namespace
+
+namespace {
+
+// A user refused at a resource that no command judges (code 0, a server
+// process's resource): the refusal is a warning; no operation-log record is
+// attempted for a command the tables cannot name, so no error line.
+TEST_F(Rights, RefusalAtAResourceOfNoCommand) {
+  const size_t mark = utiltest::Mark(), records = Records();
+  EXPECT_EQ(SATCHEL_ERR_NO_RIGHT, CheckCaller(UserCaller(uid, token), 0, CallerNeed::kServer));
+  EXPECT_EQ(records, Records());
+  const std::vector<std::string> lines = utiltest::Since(mark);
+  EXPECT_TRUE(utiltest::Has(lines, "cmd 0 refused for user"));
+  EXPECT_FALSE(utiltest::Has(lines, "Error")) << utiltest::LineWith(lines, "Error");
 }
 
 }  // namespace

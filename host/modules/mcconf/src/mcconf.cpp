@@ -4,6 +4,7 @@
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/URI.h>
 #include <json/json.h>
 
 #include <cctype>
@@ -15,6 +16,9 @@
 #include "McconfService.h"
 #include "SatchelRestCaller.h"
 #include "ZETOWebServer.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoRestCaller.h"
+#include "ZetoSecStore.h"
 #include "ZetoHostLog.h"
 #include "udao.h"
 
@@ -160,6 +164,94 @@ std::string Upper(std::string s) {
 
 dao::CParamValue T(const std::string& v) { return dao::CParamValue(dao::ToDbValue(v)); }
 
+// The platform's operation log read back: the newest records of user
+// actions (".../operationlogs") or of system actions (".../systemlogs"),
+// oldest first, at most `limit` (default 1000, at most 10000). Other users'
+// actions: for security administrators and server processes only.
+const char* const kOperationLogPath = "/rest/plat/auditlog/v1/operationlogs";
+const char* const kSystemLogPath = "/rest/plat/auditlog/v1/systemlogs";
+constexpr size_t kLogLimit = 1000, kLogLimitMax = 10000;
+
+size_t LimitOf(const Poco::URI& uri) {
+  for (const auto& q : uri.getQueryParameters()) {
+    if (q.first != "limit") continue;
+    if (q.second.empty() || q.second.size() > 5 ||
+        q.second.find_first_not_of("0123456789") != std::string::npos)
+      return 0;
+    const size_t n = static_cast<size_t>(std::stoul(q.second));
+    return n == 0 || n > kLogLimitMax ? 0 : n;
+  }
+  return kLogLimit;
+}
+
+class AuditLogHandler : public Poco::Net::HTTPRequestHandler {
+ public:
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    if (ns_satchel::RefuseRestCaller(req, rsp, 0, ns_satchel::CallerNeed::kToken)) return;
+    const ZetoRestCaller caller = ZetoRestCallerOf(req);
+    if (caller.kind == ZetoRestCallerKind::User && !ZetoCommonDBUtility::isInAdmins(caller.userId)) {
+      ZetoRestRefuse(req, rsp);
+      return;
+    }
+    Json::Value out(Json::objectValue);
+    const Poco::URI uri(req.getURI());
+    const bool operations = uri.getPath() == kOperationLogPath;
+    const size_t limit = LimitOf(uri);
+    if (req.getMethod() != "GET" || (!operations && uri.getPath() != kSystemLogPath) || limit == 0) {
+      out["message"] = "GET " + std::string(kOperationLogPath) + " or " + kSystemLogPath + "[?limit=1..10000]";
+      return SendJson(rsp, 400, out);
+    }
+    Json::Value data(Json::arrayValue);
+    int rc = 0;
+    if (operations) {
+      std::vector<ZetoAuditRecord> records;
+      rc = ZetoGetSecStore().ReadAudit(limit, records);
+      for (const ZetoAuditRecord& r : records) {
+        Json::Value e(Json::objectValue);
+        e["logId"] = Json::Int64(r.logId);
+        e["userName"] = r.userName;
+        e["clientIp"] = r.clientIp;
+        e["operation"] = r.cmdName;
+        e["operateObject"] = r.operateObject;
+        e["objectType"] = r.objTypeName;
+        e["detail"] = r.detail;
+        e["time"] = Json::UInt(r.startTime);
+        e["level"] = r.logLevel;
+        e["errorCode"] = r.errCode;
+        e["result"] = r.result;
+        data.append(e);
+      }
+    } else {
+      std::vector<ZetoSysLogRecord> records;
+      rc = ZetoGetSecStore().ReadSysLog(limit, records);
+      for (const ZetoSysLogRecord& r : records) {
+        Json::Value e(Json::objectValue);
+        e["logId"] = Json::Int64(r.logId);
+        e["operation"] = r.cmdName;
+        e["objectType"] = r.objTypeName;
+        e["detail"] = r.description;
+        e["time"] = Json::Int64(r.operateTime);
+        e["level"] = r.logLevel;
+        e["result"] = r.result;
+        data.append(e);
+      }
+    }
+    if (rc != 0) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "the %s log cannot be read: %d", operations ? "operation" : "system", rc);
+      out["message"] = "the log cannot be read";
+      return SendJson(rsp, 500, out);
+    }
+    out["total"] = data.size();
+    out["data"] = data;
+    SendJson(rsp, 200, out);
+  }
+};
+
+class AuditLogFactory : public HandlerFactory {
+ public:
+  Poco::Net::HTTPRequestHandler* CreateHandler() override { return new AuditLogHandler(); }
+};
+
 class SubscriptionFactory : public HandlerFactory {
  public:
   Poco::Net::HTTPRequestHandler* CreateHandler() override { return new SubscriptionHandler(); }
@@ -193,7 +285,9 @@ class McconfModule : public ns_hostinv::HostModuleObject {
     }
     ZETOWebServer* web = ZETOWebServer::Instance();
     if (web == nullptr) return -1;
-    if (!Register<SubscriptionFactory>(web, kPath) || !Register<UserCfgFactory>(web, kUserCfgPath)) return -1;
+    if (!Register<SubscriptionFactory>(web, kPath) || !Register<UserCfgFactory>(web, kUserCfgPath) ||
+        !Register<AuditLogFactory>(web, kOperationLogPath) || !Register<AuditLogFactory>(web, kSystemLogPath))
+      return -1;
     return web->start() == ZETOWEB_OK ? 0 : -1;
   }
 };

@@ -110,8 +110,9 @@ void LinkWriteLog(const IpAllocLogInput& input, ZetoGnlTask* task) {
                         (static_cast<uint32_t>(b[6]) << 8) | b[7];
     info.m_iCmdID = static_cast<int32_t>(msg->m_ulCmdCode);
   }
-  info.m_ucObjTypeID = 100;
-  info.m_iObjSubTypeID = 201;
+  // The module's row of the command table: object type 201, subtype 100.
+  info.m_ucObjTypeID = 201;
+  info.m_iObjSubTypeID = 100;
   info.SetOperateObject(std::string(module != nullptr ? module : "").substr(0, ZetoLogInfo::OBJECT_LEN - 1));
   info.SetOperateDesc(input.m_strDesc.substr(0, ZetoLogInfo::DESC_LEN - 1));
   info.m_iErrorCode = static_cast<int32_t>(input.m_lResult);

@@ -70,29 +70,14 @@ struct TEFiberOperLogInfo {
   std::string m_strObject;
 };
 
-// The thread's operation-log context: while set, its ids replace those of
-// the entries filled on this thread.
-struct FiberOperLogContext {
-  bool m_bSet = false;
-  uint32_t m_uiFirstID = 0;
-  uint32_t m_uiSecondID = 0;
-  static FiberOperLogContext& Current();
-};
-
 // Fills the record from the entry: 0 when it is to be written; 1 (nothing
 // more filled) for a second id without a first; -2 for command code 0.
 // Status 1 for 0x42008121 (some items failed), else the result's low byte.
 int32_t FillOperLogInfo(const TEFiberOperLogInfo& entry, ZetoLogInfo& record);
-// Writes the record through the common log utility: 0, -2 without one, else
-// its result.
-int WriteOperLog(ZetoLogInfo& record);
-
-// Writes one entry: through the common log utility while the thread's
-// operation-log context is set, else through the platform's writer (which
-// takes the user and client of the request being served). An entry written
-// while serving a server process names the system (user 0, no client) and
-// goes to the common log utility: such a request has no user token. 0
-// written, 1 skipped, -2 for command code 0, else the writer's code.
+// Writes one entry through the platform's writer, which takes the user and
+// client of the request being served (a command's token, a REST caller; the
+// system for a server process). 0 written, 1 skipped, -2 for command code 0,
+// else the writer's code.
 int WriteOneOperLogEntry(const TEFiberOperLogInfo& entry);
 
 // The object of an operation on the system's operation log.

@@ -48,15 +48,9 @@ std::string Tm2UTCStr(const tm& utc) {
   return buf;
 }
 
-FiberOperLogContext& FiberOperLogContext::Current() {
-  thread_local FiberOperLogContext context;
-  return context;
-}
-
 int32_t FillOperLogInfo(const TEFiberOperLogInfo& entry, ZetoLogInfo& record) {
-  const FiberOperLogContext& ctx = FiberOperLogContext::Current();
-  record.m_uiUserID = ctx.m_bSet ? ctx.m_uiFirstID : entry.m_uiFirstID;
-  record.m_uiClientIP = ctx.m_bSet ? ctx.m_uiSecondID : entry.m_uiSecondID;
+  record.m_uiUserID = entry.m_uiFirstID;
+  record.m_uiClientIP = entry.m_uiSecondID;
   record.m_iCmdID = static_cast<int32_t>(entry.m_ulCmdCode & 0xFFFFFFFFu);
   if (record.m_uiClientIP != 0 && record.m_uiUserID == 0) return 1;
   if (record.m_iCmdID == 0) {
@@ -72,9 +66,3 @@ int32_t FillOperLogInfo(const TEFiberOperLogInfo& entry, ZetoLogInfo& record) {
   return 0;
 }
 
-int WriteOperLog(ZetoLogInfo& record) {
-  ns_mantlekit::ZetoCommonDBUtility* util = ns_mantlekit::ZetoCommonDBUtility::Instance();
-  if (util == nullptr) return -2;
-  int rc = util->ZetoWriteLog(&record, 0);
-  return rc == 1 ? 0 : rc;
-}

@@ -47,19 +47,12 @@ TEFiberOperLogInfo MakeEntry(uint64_t cmdCode, uint32_t clientIP, uint32_t userI
   return e;
 }
 
-// Whether the request this thread serves comes from a server process. Its
-// entries name the system (user 0, no client) and go to the common log
-// utility directly: the platform's writer would look for a user in a token
-// such a request does not carry, and log that as a failure.
-bool ServedForServer() { return lwcaller::Of(nullptr).kind == lwcaller::CallerKind::kServer; }
-
-// One record-less entry through the platform's writer (the common log
-// utility for a server process, as the system).
+// One record-less entry through the platform's writer (which takes the user
+// and client of the request being served: the system for a server process).
 int WriteBatchEntry(const TEFiberOperLogInfo& e) {
-  const bool server = ServedForServer();
   ZetoLogInfo r;
-  r.m_uiUserID = server ? 0 : e.m_uiFirstID;
-  r.m_uiClientIP = server ? 0 : e.m_uiSecondID;
+  r.m_uiUserID = e.m_uiFirstID;
+  r.m_uiClientIP = e.m_uiSecondID;
   r.m_iCmdID = static_cast<int32_t>(e.m_ulCmdCode & 0xFFFFFFFFu);
   r.SetOperateObject(e.m_strObject.substr(0, ZetoLogInfo::OBJECT_LEN - 1));
   r.SetOperateDesc(e.m_strDesc.substr(0, kPiece));
@@ -67,11 +60,7 @@ int WriteBatchEntry(const TEFiberOperLogInfo& e) {
   r.m_ucResult = e.m_uiResult == 0 ? 0 : e.m_uiResult == kSomeItemsFailed ? 1 : 2;
   r.m_ucObjTypeID = 201;
   r.m_iObjSubTypeID = 16;
-  unsigned int rc = 1;
-  if (!server)
-    rc = Plinth::WriteOperationLog(&r, 0);
-  else if (const int direct = WriteOperLog(r); direct != 0)
-    rc = static_cast<unsigned int>(direct);
+  const unsigned int rc = Plinth::WriteOperationLog(&r, 0);
   if (rc != 1) {
     FiberTrace(1, "TEFiberBatchLog::writeLog write operation log failed:detail:%s, errcode:%d ", r.OperateDesc,
                static_cast<int>(rc));
@@ -95,15 +84,10 @@ std::mutex& OperLogWriteMutex() {
 }  // namespace
 
 int WriteOneOperLogEntry(const TEFiberOperLogInfo& entry) {
-  const bool server = ServedForServer();
-  TEFiberOperLogInfo named = entry;
-  if (server) named.m_uiFirstID = named.m_uiSecondID = 0;
   ZetoLogInfo record;
-  const int32_t filled = FillOperLogInfo(named, record);
+  const int32_t filled = FillOperLogInfo(entry, record);
   if (filled != 0) return filled;
-  if (server) record.m_uiUserID = record.m_uiClientIP = 0;
   std::lock_guard<std::mutex> lock(OperLogWriteMutex());
-  if (server || FiberOperLogContext::Current().m_bSet) return WriteOperLog(record);
   const unsigned int rc = Plinth::WriteOperationLog(&record, 0);
   return rc == 1 ? 0 : static_cast<int>(rc);
 }

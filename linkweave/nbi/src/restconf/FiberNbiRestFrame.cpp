@@ -117,15 +117,10 @@ NbiHandlerField MakeNbiHandlerField(uint32_t cmdCode) {
 NbiRestconfScope::NbiRestconfScope() {
   RestRequestContext& ctx = CurrentRestRequestContext();
   ctx.restconf = true;
-  FiberOperLogContext& log = FiberOperLogContext::Current();
-  log.m_bSet = true;
-  log.m_uiFirstID = ctx.userId;
-  log.m_uiSecondID = ctx.clientAddr;
 }
 
 NbiRestconfScope::~NbiRestconfScope() {
   CurrentRestRequestContext().restconf = false;
-  FiberOperLogContext::Current() = FiberOperLogContext();
 }
 
 bool CheckRequestWithContext(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
@@ -156,7 +151,9 @@ bool CheckRequestWithContext(Poco::Net::HTTPServerRequest& request, Poco::Net::H
     ctx.fromServer = true;
     ctx.userId = 0;
   } else {
+    // The token names the user (a user the request names is that one).
     ctx.tokenUserId = t_caller.userId;
+    ctx.userId = t_caller.userId;
   }
   return true;
 }
@@ -285,6 +282,7 @@ template <class Work>
 void RunWork(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response, const char* method,
              uint32_t cmdCode, Work work) {
   if (!CheckRequestWithContext(request, response, method)) return;
+  ZetoRestNoteCommand(request, cmdCode);
   if (ns_satchel::CheckCaller(t_caller, cmdCode, ns_satchel::CallerNeed::kRight) != 0) {
     FiberTrace(1, "[FiberNBIRestHandler] user %u has no right for command %u: %s", t_caller.userId, cmdCode,
                request.getURI().c_str());

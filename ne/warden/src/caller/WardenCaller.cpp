@@ -5,9 +5,11 @@
 
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "PlinthOperLog.h"
 #include "PlinthTrace.h"
 #include "SatchelRestCaller.h"
 #include "ZetoErrorCode.h"
+#include "ZetoLogInfo.h"
 #include "ZetoRestCaller.h"
 #include "ZetoTask.h"
 
@@ -32,6 +34,20 @@ bool RestCallerServed(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerRe
                        " refused: the caller may not have it served",
                    LocationInfo("warden_api", resource, __LINE__));
   return false;
+}
+
+void WriteRestOperationLog(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp,
+                           const std::string& object) {
+  const int status = static_cast<int>(rsp.getStatus());
+  ZetoLogInfo info;  // command code 0: the writer takes the resource's
+  info.m_iErrorCode = status >= 200 && status < 300 ? 0 : status;
+  info.m_ucResult = info.m_iErrorCode != 0 ? 2 : 0;
+  info.SetOperateObject((object.empty() ? req.getURI() : object).substr(0, ZetoLogInfo::OBJECT_LEN - 1));
+  info.SetOperateDesc((req.getMethod() + " " + req.getURI()).substr(0, ZetoLogInfo::DESC_LEN - 1));
+  const unsigned int rc = Plinth::WriteOperationLog(&info, 0);
+  if (rc != 1 && rc != 0)
+    LogProcess::Warn(req.getMethod() + " " + req.getURI() + ": operation log not written (" + std::to_string(rc) + ")",
+                     LocationInfo("warden_api", "WriteRestOperationLog", __LINE__));
 }
 
 }  // namespace Warden

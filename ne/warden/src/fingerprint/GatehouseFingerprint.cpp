@@ -274,6 +274,7 @@ class GatehouseFingerPrintHandler : public Poco::Net::HTTPRequestHandler {
     rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
     std::ostream& out = rsp.send();
     out << result.toStyledString();
+    if (!read) Warden::WriteRestOperationLog(req, rsp);
   }
 };
 

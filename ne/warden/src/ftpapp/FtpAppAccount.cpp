@@ -178,7 +178,9 @@ class FtpAppHandler : public Poco::Net::HTTPRequestHandler {
     for (const Processor& p : kProcessors) {
       if (method != p.method) continue;
       if (!Warden::RestCallerServed(req, rsp, Warden::kCmdFtpAppRight, p.need, "FtpAppHandler")) return;
-      return p.run(req, rsp);
+      p.run(req, rsp);
+      if (p.need != ns_satchel::CallerNeed::kToken) Warden::WriteRestOperationLog(req, rsp);
+      return;
     }
     Plinth::Trace("[FtpAppHandler::handleRequest]handleRequest: not support uri: %s", uri.c_str());
     SendEmpty(rsp, 400);

@@ -238,7 +238,9 @@ class NeTrapServerHandler : public Poco::Net::HTTPRequestHandler {
     for (const Operation& op : kOperations) {
       if (uri != *op.path || method != op.method) continue;
       if (!Warden::RestCallerServed(req, rsp, Warden::kCmdNeTrapServerRight, op.need, "NeTrapServerHandler")) return;
-      return op.run(req, rsp);
+      op.run(req, rsp);
+      if (op.need != ns_satchel::CallerNeed::kToken) Warden::WriteRestOperationLog(req, rsp);
+      return;
     }
     LogProcess::Error(0xFFFFFFFFu, "NeTrapServer URI data is invalid.", Here("handleRequest", __LINE__));
     Detail(400, "failed to parse TrapServer URI data.", rsp);

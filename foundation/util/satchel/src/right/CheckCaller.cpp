@@ -43,6 +43,7 @@ std::vector<ZetoRight> RightsOf(uint32_t cmdCode, const CmdObject* object) {
     rights.push_back(ZetoRight{object->type, object->subtype, 0, cmd});
     return rights;
   }
+  if (cmdCode == 0) return rights;  // a resource no command judges
   ns_mantlekit::ZetoCommonDBUtility* tables = ns_mantlekit::ZetoCommonDBUtility::Instance();
   std::list<ns_mantlekit::CmdInfoKeyValue> rows;
   const std::string module = ZetoTaskCreator::Instance()->ServingModule(cmdCode);
@@ -80,6 +81,9 @@ bool HoldsRight(const Caller& caller, const std::vector<ZetoRight>& rights) {
 uint32_t RefuseUser(const Caller& caller, uint32_t cmdCode, const std::vector<ZetoRight>& rights, const char* why,
                     uint32_t refusal = SATCHEL_ERR_NO_RIGHT) {
   LogProcess::Warn(SatchelFormat("cmd %u refused for user %u: %s", cmdCode, caller.userId, why), SATCHEL_LOC);
+  // A resource judged by no command (code 0, a server process's resource)
+  // has no row to log the refusal under: the line above records it.
+  if (cmdCode == 0) return refusal;
   ZetoLogInfo info;
   uint64_t code = refusal;
   GetLogInfoByCmdAndOTID(cmdCode, code, caller.clientIp, info);
