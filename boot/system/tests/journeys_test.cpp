@@ -968,14 +968,9 @@ struct AllowedError {
   bool followOn;        // only right after an allowed line of the same thread
   const char* request;  // the journey's request that causes it
 };
-const AllowedError kAllowedErrors[] = {
-    // Until the install's CA lands: the customer module asks the centre for
-    // the operator's roles over HTTPS, whose certificate it cannot verify yet.
-    {"stockhost", "urlCode:60,URL:https://127\\.0\\.0\\.1:[0-9]+/rest/plat/uam/v1/users/[0-9]+/roles", false,
-     "Customer (task manager 14): the operator's roles asked of the centre"},
-    {"stockhost", "\\[SendHttpMsg_Get\\]SendHttpMsgWithBody fail\\.", true, "Customer: the same roles request"},
-    {"stockhost", "\\[SendHttpMsg_Get1\\]SendHttpMsg_Get failed ", true, "Customer: the same roles request"},
-};
+// None at present: every journey's requests succeed or fail without an
+// error line of the process that refuses them.
+const std::vector<AllowedError> kAllowedErrors = {};
 
 // Stays the last journey: after every journey of the run, no process's
 // detailed log holds an ",Error," line that is not a real failure of the
