@@ -52,6 +52,7 @@ bool Start(int, char** argv) {
   }
   Plinth::LoadMRBRestGroup();
   Plinth::Trace("start init Moudle and TaskMgr");
+  if (!bootsteps::WaitForDatabase(kBoot)) return false;
   if (mgr->InitAllModules() != 0) {
     bootsteps::Report(kBoot, "Error: Modules Init failed, ems will exit! ");
     mgr->FiniAllModules();

@@ -89,6 +89,7 @@ bool Start(uint16_t procNo, char** argv) {
   if (ZetoGetProcId() != kOwnProcNo) mgr->LoadModuleByName("testdll", 0);
   Plinth::Trace("end of load Moudle");
   Plinth::Trace("start init Moudle");
+  if (!bootsteps::WaitForDatabase(kBoot)) return false;
   if (mgr->InitAllModules() != 0) {
     Plinth::Trace("GATEHOUSE proccess Modules Init failed, ems will exit! \n");
     mgr->FiniAllModules();

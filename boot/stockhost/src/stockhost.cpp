@@ -135,6 +135,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   Plinth::QWhiteList* white = Plinth::QWhiteList::Instance();
   if (white == nullptr) return -1;
   if (white->Init(confDir + "/") != 0) Fatal("Init strCfgFilePath failed!");
+  if (!bootsteps::WaitForDatabase(kBoot)) Fatal("the database did not answer");
   if (!InitDBConn()) Fatal("InitDBConn failed!");
   std::string failed;
   if (!stockhost::LoadModule(stockhost::ModuleList(), root, failed)) {

@@ -144,6 +144,50 @@ TEST_P(StockhostDbRestart, ServesAgainAfterTheDatabaseRestarts) {
   EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
 }
 
+// Started while its database server is down, the process says it waits for
+// it, and serves once the server is started.
+TEST_P(StockhostDbRestart, StartsOnceTheDatabaseAnswers) {
+  tolva_test::PrivatePostgres pg(m_dir.File("pg"));
+  ::mkdir(m_dir.File("pg").c_str(), 0755);
+  ::chmod(m_dir.Path().c_str(), 0755);  // the server's user passes through
+  std::string error;
+  ASSERT_TRUE(pg.Start(&error)) << error;
+  tolva_test::WriteFile(m_conf, R"({ "dataDir": ")" + m_root +
+                                    R"(var/db", "defaultDatabase": "MCDB", "databases": { "*": [ )" + pg.DeployEntry() +
+                                    R"( ] }, "nats": { "url": ")" + m_nats->Url() +
+                                    R"(" }, "web": { "bind": "127.0.0.1", "port": 0 } })");
+  MakeTables(false);
+  if (HasFatalFailure()) return;
+  std::string why;
+  const std::string token = UserTokenFile("planner", {{"-1", "-1", "-1", "-1"}}, {}, why);
+  ASSERT_FALSE(token.empty()) << why;
+  ASSERT_TRUE(pg.Stop("fast", &error)) << error;
+
+  const std::string out = m_dir.File("stockhost.out");
+  tolva_test::ChildProcess p;
+  ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
+  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("s for the database") != std::string::npos; }, 60000))
+      << Contents(out);
+  EXPECT_TRUE(p.Running()) << Contents(out);
+  EXPECT_EQ(std::string::npos, Contents(out).find("process 3023 running")) << Contents(out);
+
+  ASSERT_TRUE(pg.Start(&error)) << error;
+  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; },
+                      60000))
+      << Contents(out);
+  EXPECT_NE(std::string::npos, Contents(out).find("the database answers")) << Contents(out);
+  std::string o;
+  EXPECT_EQ(0, Call(token,
+                    {"3023", "11534643", "AsnInventorySiteNewReq",
+                     R"({"iUserID": 1, "oInventorySiteLst": [{"strSiteName": "Late", "strCity": "Lyon"}]})",
+                     "AsnInventorySiteNewRsp"},
+                    o))
+      << o;
+  EXPECT_NE(std::string::npos, o.find("\"result\" : 0")) << o;
+  p.Signal(SIGTERM);
+  EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockhostDbRestart, ::testing::Values("postgresql"));
 
 class StockhostFullDisk : public stockhost_test::StockhostInstall {

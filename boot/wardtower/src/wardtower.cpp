@@ -63,6 +63,7 @@ bool Start(char** argv) {
   Plinth::LoadMRBRestGroup();
   Plinth::Trace("start init Moudle and TaskMgr");
   bootsteps::MakeFrameTaskMgr(app, 1, wardtower::FrameThreads(Plinth::GetMGMTSize()), true);
+  if (!bootsteps::WaitForDatabase(kBoot)) return false;
   if (mgr->InitAllModules() != 0) {
     mgr->FiniAllModules();
     return Fail("Error: Modules Init failed, ems will exit! ");
