@@ -21,7 +21,26 @@ namespace {
 using stockhost_test::Contents;
 using tolva_test::WaitFor;
 
-class StockhostDbRestart : public stockhost_test::StockhostInstall {};
+class StockhostDbRestart : public stockhost_test::StockhostInstall {
+ protected:
+  // The install on `pg` (started here), its tables made, and a planner's
+  // token file.
+  void OnOwnPostgres(tolva_test::PrivatePostgres& pg, std::string& token) {
+    ::mkdir(m_dir.File("pg").c_str(), 0755);
+    ::chmod(m_dir.Path().c_str(), 0755);  // the server's user passes through
+    std::string error;
+    ASSERT_TRUE(pg.Start(&error)) << error;
+    tolva_test::WriteFile(m_conf, R"({ "dataDir": ")" + m_root +
+                                      R"(var/db", "defaultDatabase": "MCDB", "databases": { "*": [ )" +
+                                      pg.DeployEntry() + R"( ] }, "nats": { "url": ")" + m_nats->Url() +
+                                      R"(" }, "web": { "bind": "127.0.0.1", "port": 0 } })");
+    MakeTables(false);
+    if (HasFatalFailure()) return;
+    std::string why;
+    token = UserTokenFile("planner", {{"-1", "-1", "-1", "-1"}}, {}, why);
+    ASSERT_FALSE(token.empty()) << why;
+  }
+};
 
 // On a PostgreSQL cluster of the test's own, stopped and started again under
 // a flow of creations: calls meanwhile end with their error (never a
@@ -30,19 +49,9 @@ class StockhostDbRestart : public stockhost_test::StockhostInstall {};
 // wait; every site reported created is there.
 TEST_P(StockhostDbRestart, ServesAgainAfterTheDatabaseRestarts) {
   tolva_test::PrivatePostgres pg(m_dir.File("pg"));
-  ::mkdir(m_dir.File("pg").c_str(), 0755);
-  ::chmod(m_dir.Path().c_str(), 0755);  // the server's user passes through
-  std::string error;
-  ASSERT_TRUE(pg.Start(&error)) << error;
-  tolva_test::WriteFile(m_conf, R"({ "dataDir": ")" + m_root +
-                                    R"(var/db", "defaultDatabase": "MCDB", "databases": { "*": [ )" + pg.DeployEntry() +
-                                    R"( ] }, "nats": { "url": ")" + m_nats->Url() +
-                                    R"(" }, "web": { "bind": "127.0.0.1", "port": 0 } })");
-  MakeTables(false);
+  std::string token, error;
+  OnOwnPostgres(pg, token);
   if (HasFatalFailure()) return;
-  std::string why;
-  const std::string token = UserTokenFile("planner", {{"-1", "-1", "-1", "-1"}}, {}, why);
-  ASSERT_FALSE(token.empty()) << why;
   const std::string out = m_dir.File("stockhost.out");
   tolva_test::ChildProcess p;
   ASSERT_TRUE(StartStockhost(p, out)) << Contents(out);
@@ -148,19 +157,9 @@ TEST_P(StockhostDbRestart, ServesAgainAfterTheDatabaseRestarts) {
 // it, and serves once the server is started.
 TEST_P(StockhostDbRestart, StartsOnceTheDatabaseAnswers) {
   tolva_test::PrivatePostgres pg(m_dir.File("pg"));
-  ::mkdir(m_dir.File("pg").c_str(), 0755);
-  ::chmod(m_dir.Path().c_str(), 0755);  // the server's user passes through
-  std::string error;
-  ASSERT_TRUE(pg.Start(&error)) << error;
-  tolva_test::WriteFile(m_conf, R"({ "dataDir": ")" + m_root +
-                                    R"(var/db", "defaultDatabase": "MCDB", "databases": { "*": [ )" + pg.DeployEntry() +
-                                    R"( ] }, "nats": { "url": ")" + m_nats->Url() +
-                                    R"(" }, "web": { "bind": "127.0.0.1", "port": 0 } })");
-  MakeTables(false);
+  std::string token, error;
+  OnOwnPostgres(pg, token);
   if (HasFatalFailure()) return;
-  std::string why;
-  const std::string token = UserTokenFile("planner", {{"-1", "-1", "-1", "-1"}}, {}, why);
-  ASSERT_FALSE(token.empty()) << why;
   ASSERT_TRUE(pg.Stop("fast", &error)) << error;
 
   const std::string out = m_dir.File("stockhost.out");
