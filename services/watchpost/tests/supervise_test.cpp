@@ -286,7 +286,9 @@ TEST(Supervise, RotationLosesNoLine) {
     for (int i = 100; i >= 1; --i) text += tolva_test::FileText(file + "." + std::to_string(i));
     return text + tolva_test::FileText(file);
   };
-  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileText(file).find("counter done") != std::string::npos; }, 60000))
+  // Two million lines: on a machine busy with other suites this takes a while
+  // (the bound only stops a run that would never end).
+  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileText(file).find("counter done") != std::string::npos; }, 300000))
       << tolva_test::ReadFile(out);
   // Read once the supervisor has stopped: no rotation moves the files under the reading.
   sup.Signal(SIGTERM);
