@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -167,18 +168,14 @@ void Delete(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rs
     LogProcess::Error(0xFFFFFFFFu, "DeleteTrapServer neIP is NULL.", Here("Delete", __LINE__));
     return Detail(400, "DeleteTrapServer neIP is NULL.", rsp);
   }
-  // The addresses deleted before an invalid one stops the request.
-  std::vector<std::string> deleted;
-  for (const std::string& ip : ips) {
-    if (ip.empty() || inet_addr(ip.c_str()) == INADDR_NONE) break;
-    deleted.push_back(ip);
-  }
+  // The request stops at its first invalid address: those before it are
+  // deleted.
+  const auto invalid = std::find_if(ips.begin(), ips.end(), [](const std::string& ip) {
+    return ip.empty() || inet_addr(ip.c_str()) == INADDR_NONE;
+  });
+  const std::vector<std::string> deleted(ips.begin(), invalid);
   if (!deleted.empty() && !ManagesTheNes(req, rsp, deleted)) return;
-  for (const std::string& ip : ips) {
-    if (ip.empty() || inet_addr(ip.c_str()) == INADDR_NONE) {
-      LogProcess::Error(0xFFFFFFFFu, "DeleteTrapServer neIP is invalid.", Here("Delete", __LINE__));
-      return Detail(400, "DeleteTrapServer neIP is invalid.", rsp);
-    }
+  for (const std::string& ip : deleted) {
     const uint32_t code = DeleteTrapServerFromDBByNeIP(ip);
     if (code != 0) {
       LogProcess::Error(code, "Delete TrapServer exec failed.", Here("Delete", __LINE__));
@@ -188,6 +185,10 @@ void Delete(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rs
       v["message"] = "NE Trap Server delete failed.";
       return SendRspMsg(590, v, rsp);
     }
+  }
+  if (invalid != ips.end()) {
+    LogProcess::Error(0xFFFFFFFFu, "DeleteTrapServer neIP is invalid.", Here("Delete", __LINE__));
+    return Detail(400, "DeleteTrapServer neIP is invalid.", rsp);
   }
   SendRspMsg(200, Json::Value(), rsp);
 }
