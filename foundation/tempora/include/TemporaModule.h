@@ -31,7 +31,10 @@ class tempora : public ModuleObject {
   // 0; -1 when the installation root is unknown or longer than 245
   // characters (nothing is read then).
   int Init() override;
-  void Stop() override { m_bInitialized = false; }
+  int Stop() override {
+    m_bInitialized = false;
+    return 0;
+  }
   int Fini() override { return 0; }
 
   bool IsInitialized() const { return m_bInitialized; }

@@ -41,8 +41,9 @@ class ModuleObject {
   virtual int GetModuleID() { return 0; }
   // 0 on success.
   virtual int Init() { return 0; }
-  // Undoes what Init registered (command tables, script interfaces).
-  virtual void Stop() {}
+  // Undoes what Init registered (command tables, script interfaces). The
+  // value is the module's own (a state it reached); the manager does not judge it.
+  virtual int Stop() { return 0; }
   // The interface of that name and version, or null.
   virtual ModuleInterface* QueryInterface(const std::string& name, uint64_t& version) {
     (void)name;

@@ -19,7 +19,10 @@ class alpha : public ModuleObject {
     ++m_iInitCount;
     return 0;
   }
-  void Stop() override { ++m_iStopCount; }
+  int Stop() override {
+    ++m_iStopCount;
+    return 0;
+  }
   ModuleInterface* QueryInterface(const std::string& name, uint64_t& version) override {
     if (m_pIF != nullptr && m_pIF->IsMatch(name, version)) return m_pIF;
     return nullptr;

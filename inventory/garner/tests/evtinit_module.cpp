@@ -20,7 +20,10 @@ class garnerevtinit : public ModuleObject {
     if (rc != 0) ZetoHostLog(ZETO_HLOG_ERROR, "garnerevtinit", "init(InventoryDB) answered 0x%x", rc);
     return rc;
   }
-  void Stop() override { VUDO_util::ReliableEventProxy::Instance()->stop(); }
+  int Stop() override {
+    VUDO_util::ReliableEventProxy::Instance()->stop();
+    return 0;
+  }
   int Fini() override { return 0; }
 };
 

@@ -18,7 +18,7 @@ class verdan : public ModuleObject {
   // 0, or the code of the proxy's or the reliable events' initialisation.
   int Init() override;
   // At finalisation: undoes the command and script registrations; state 3.
-  void Stop() override;
+  int Stop() override;
   ModuleInterface* QueryInterface(const std::string& name, uint64_t& version) override;
   void GetInterfaceList(std::list<ModuleInterface*>& interfaces) override;
   void ReleaseInterfaces() override;

@@ -125,7 +125,10 @@ TEST_P(ModuleProc, InitAndTheTimer) {
   // The timer fires once, 60 s after the process's first Init (a later Init
   // finds static task 5 taken and arms none), and stores this server's record.
   static bool first = true;
-  if (!first) return m->Stop();
+  if (!first) {
+    m->Stop();
+    return;
+  }
   first = false;
   g_clock.Advance(std::chrono::seconds(59));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -48,7 +48,7 @@ class hubkeep : public ModuleObject {
   int GetModuleID() override { return 1; }
   // Runs MCInit.
   int Init() override;
-  void Stop() override {}
+  int Stop() override { return 0; }
   // The module offers no named interface.
   ModuleInterface* QueryInterface(const std::string& name, uint64_t& version) override;
   void GetInterfaceList(std::list<ModuleInterface*>& interfaces) override;

@@ -105,7 +105,7 @@ class KestrelgateModule : public ModuleObject {
   std::string GetModuleName() override { return "kestrelgate"; }
   int GetModuleID() override { return 800; }
   int Init() override;
-  void Stop() override;
+  int Stop() override;
   int Fini() override { return 0; }
   int GetInitFlag() const { return m_nInitFlag; }
 

@@ -25,7 +25,10 @@ class outlander : public ModuleObject {
   int Init() override;
   // Ends topic consumption for good; the state becomes 3. Called by the host
   // when the modules are finalised, so consumption lasts until shutdown.
-  void Stop() override { (void)Start(); }
+  int Stop() override {
+    (void)Start();
+    return 0;
+  }
   int Start();
   int Fini() override { return 0; }
   // 0 loaded, 1 initialised, 3 stopped.

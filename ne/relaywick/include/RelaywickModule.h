@@ -20,7 +20,7 @@ class relaywick : public ModuleObject {
   // Reads the settings (LoadSettings) and sets the initialised flag.
   int Init() override;
   // Clears the initialised flag; what the module serves does not change.
-  void Stop() override;
+  int Stop() override;
   // The module offers no named interface.
   ModuleInterface* QueryInterface(const std::string& name, uint64_t& version) override;
   void GetInterfaceList(std::list<ModuleInterface*>& interfaces) override;

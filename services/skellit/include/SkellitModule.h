@@ -16,7 +16,10 @@ class skellit : public ModuleObject {
   int GetModuleID() override { return 9800; }
   // 0, or -1 when task manager 1 does not exist.
   int Init() override;
-  void Stop() override { m_state = 3; }
+  int Stop() override {
+    m_state = 3;
+    return 0;
+  }
   // The module offers no interface.
   int Fini() override { return 0; }
   int State() const { return m_state; }

@@ -11,7 +11,7 @@ class WatchpostModule : public ModuleObject {
   std::string GetModuleName() override { return "watchpost"; }
   int GetModuleID() override { return 1; }
   int Init() override;
-  void Stop() override;
+  int Stop() override;
   // The host's reload slot: the REST group map again, and an owner refresh.
   int Fini() override { return Reload(); }
   int Reload();

@@ -365,10 +365,11 @@ TEST_F(NotifyTest, ModuleStartAndStop) {
   ModuleObject& hosted = m;
   EXPECT_EQ(0, hosted.Fini());
   EXPECT_TRUE(WaitFor([&] { return g_owner->Requests().size() > asked && !task->IsNeedNotify(); }, 5000));
-  m.Stop();
+  // Stop answers the state it leaves the module in, through the host's interface.
+  EXPECT_EQ(3, hosted.Stop());
   EXPECT_EQ(3, m.State());
   EXPECT_EQ(nullptr, GetNotifyTask());
-  m.Stop();
+  EXPECT_EQ(3, hosted.Stop());
   EXPECT_EQ(3, m.State());
   g_task = task;
 }

@@ -91,7 +91,7 @@ class addrbroker : public ModuleObject {
   int GetModuleID() override { return ADDRBROKER_MODULE_ID; }
   int Init() override;
   // Hands the script section back to the script manager.
-  void Stop() override;
+  int Stop() override;
   int Fini() override { return 0; }
   unsigned m_state = 0;
 };
@@ -157,10 +157,11 @@ int addrbroker::Init() {
   return 0;
 }
 
-void addrbroker::Stop() {
+int addrbroker::Stop() {
   m_state = 3;
   if (g_pScriptIpAllocIF != nullptr)
     VUDO_script::ScriptManagerIF::Instance()->Unregister(ScriptIpAllocparaIF::Record(), g_pScriptIpAllocIF);
+  return 0;
 }
 
 struct ModuleRegistrar {

@@ -75,13 +75,14 @@ class garner : public ModuleObject {
     return 0;
   }
   // Finalisation: the handler leaves every subscription and goes.
-  void Stop() override {
+  int Stop() override {
     if (m_pHandler != nullptr) {
       if (TEEventMgr* mgr = TEEventMgr::Instance()) mgr->UnSubscibeEvent(m_pHandler, 0);
       delete m_pHandler;
       m_pHandler = nullptr;
     }
     m_iState = 3;
+    return 0;
   }
   int State() const { return m_iState; }
   CDAEventHandler* Handler() const { return m_pHandler; }

@@ -105,10 +105,11 @@ class siteledger : public ModuleObject {
     m_state = 1;
     return 0;
   }
-  void Stop() override {
+  int Stop() override {
     // The windows of the clients go with their tables.
     INV::CDataSourceMgr::GetInstance()->Clear();
     m_state = 3;
+    return 0;
   }
   int Fini() override { return 0; }
   int State() const { return m_state; }

@@ -134,7 +134,7 @@ int verdan::Init() {
   return rc;
 }
 
-void verdan::Stop() {
+int verdan::Stop() {
   ZetoTaskCreator* creator = ZetoTaskCreator::Instance();
   if (creator == nullptr)
     VUDO_util::TETrace("ZetoTaskCreator::Instance() is null");
@@ -143,6 +143,7 @@ void verdan::Stop() {
   if (g_scriptIF != nullptr)
     VUDO_script::ScriptManagerIF::Instance()->Unregister(ScriptVerdanparaIF::Record(), g_scriptIF);
   m_iState = 3;
+  return 0;
 }
 
 ModuleInterface* verdan::QueryInterface(const std::string& name, uint64_t& version) {

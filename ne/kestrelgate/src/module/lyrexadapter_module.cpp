@@ -263,12 +263,13 @@ int KestrelgateModule::Init() {
   return 0;
 }
 
-void KestrelgateModule::Stop() {
+int KestrelgateModule::Stop() {
   ZetoTL1ProtocolMgr::Destroy();
   ZetoTool::fini();
   TELyrexProtocolMgr::Destroy();
   RegisterTraceHexDataCBFunc(nullptr);
   m_nInitFlag = 0;
+  return 0;
 }
 
 namespace {

@@ -12,7 +12,10 @@ int relaywick::Init() {
   return 0;
 }
 
-void relaywick::Stop() { m_iInitialized = 0; }
+int relaywick::Stop() {
+  m_iInitialized = 0;
+  return 0;
+}
 
 ModuleInterface* relaywick::QueryInterface(const std::string&, uint64_t&) { return nullptr; }
 

@@ -76,7 +76,10 @@ class BalebinModule : public ModuleObject {
   std::string GetModuleName() override { return "balebin"; }
   int GetModuleID() override { return 1222; }
   int Init() override;
-  void Stop() override { m_flag = 0; }
+  int Stop() override {
+    m_flag = 0;
+    return 0;
+  }
   int Fini() override { return 0; }
 
  private:

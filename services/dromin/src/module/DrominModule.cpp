@@ -92,7 +92,7 @@ class dromin : public ModuleObject {
   std::string GetModuleName() override { return "dromin"; }
   int GetModuleID() override { return 1; }
   int Init() override { return Dromin::InitDromin() == 0 ? 0 : -1; }
-  void Stop() override {}
+  int Stop() override { return 0; }
   int Fini() override { return 0; }
 };
 

@@ -97,7 +97,7 @@ class netwright : public ModuleObject {
     }
     return 0;
   }
-  void Stop() override {}
+  int Stop() override { return 0; }
   int Fini() override { return 0; }
 };
 

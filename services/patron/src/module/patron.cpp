@@ -95,7 +95,10 @@ class patronModule : public ModuleObject {
     m_state = 1;
     return 0;
   }
-  void Stop() override { m_state = 3; }
+  int Stop() override {
+    m_state = 3;
+    return 0;
+  }
   ModuleInterface* QueryInterface(const std::string& name, uint64_t& version) override {
     for (ModuleInterface** p = g_interfaces; *p != nullptr; ++p)
       if ((*p)->IsMatch(name, version)) return *p;

@@ -61,7 +61,7 @@ class pimble : public ModuleObject {
     Plinth::Trace("step out init profile!");
     return 0;
   }
-  void Stop() override {}
+  int Stop() override { return 0; }
   int Fini() override { return 0; }
 };
 

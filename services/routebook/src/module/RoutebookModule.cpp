@@ -21,7 +21,7 @@ class routebook : public ModuleObject {
   std::string GetModuleName() override { return "routebook"; }
   int GetModuleID() override { return 1; }
   int Init() override { return 0; }
-  void Stop() override {}
+  int Stop() override { return 0; }
   int Fini() override { return 0; }
 };
 

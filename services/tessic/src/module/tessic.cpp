@@ -123,10 +123,11 @@ class tessicModule : public ModuleObject {
     m_state = 1;
     return 0;
   }
-  void Stop() override {
+  int Stop() override {
     if (VUDO_script::ScriptManagerIF* mgr = VUDO_script::ScriptManagerIF::Instance())
       mgr->Unregister(kRecord, g_pScriptIF);
     m_state = 3;
+    return 0;
   }
   int Fini() override { return 0; }
 

@@ -74,10 +74,11 @@ int WatchpostModule::Init() {
   return 0;
 }
 
-void WatchpostModule::Stop() {
+int WatchpostModule::Stop() {
   if (AppOnlineBcstEventHandler* c = AppOnlineBcstEventHandler::Existing()) c->unsubscribe();
   ResetNotifyTask();
   m_state = 3;
+  return m_state;
 }
 
 int WatchpostModule::Reload() {

@@ -19,7 +19,10 @@ class loomwork : public ModuleObject {
     m_bStarted = true;
     return 0;
   }
-  void Stop() override { m_bStarted = false; }
+  int Stop() override {
+    m_bStarted = false;
+    return 0;
+  }
   // Every registered file is parsed once more when the module manager asks.
   int Fini() override {
     SDXMLInterpreterMgr::Instance()->Initial();
