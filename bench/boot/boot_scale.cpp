@@ -2,10 +2,12 @@
 // database of SCALE_NES NEs (default 10000) and SCALE_FIBERS fibres (default
 // 1000000), from its start until it answers its first command (a site query,
 // 11534646), next to the raw driver selecting the fibre table's 53 columns
-// (what the fibre cache reads) and an empty boot (tolva-launch with the test
-// boot library), in the same run. After the run the start-up time is printed
-// against raw select + empty boot (their ratio), with the process's VmRSS
-// once it answered. Needs nats-server; the database is SQLite unless
+// (what the fibre cache reads) two ways, one connection and one select, and
+// the way the cache load reads (the id span in the same ranges, each on its
+// own connection and thread, SQLite NOMUTEX, PostgreSQL single-row mode), and
+// an empty boot (tolva-launch with the test boot library), in the same run.
+// After the run the start-up time is printed against each raw read + empty
+// boot (their ratios), with the process's VmRSS once it answered. Needs nats-server; the database is SQLite unless
 // SCALE_BACKEND says "postgresql" (then the test PostgreSQL named by
 // TOLVA_TEST_PG_CONNINFO).
 //
@@ -30,6 +32,7 @@
 #include "DaoSession.h"
 #include "DbTestEnv.h"
 #include "FibreRows.h"
+#include "SDHDataManager.h"
 #include "SoakSupport.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -164,6 +167,64 @@ double RawSelect(std::string& error) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The same rows read the way the cache load reads them.
+double RawParallel(std::string& error) {
+  const bool pg = g_backend == "postgresql";
+  const std::string table = pg ? "inventorydb.tFiber" : "tFiber";
+  const std::string conninfo = pg ? tolva_test::DbBackend::Get("postgresql", "tolva").ConnInfo() : std::string();
+  const std::string file = g_install.root + "var/db/inventorydb.db";
+  int64_t lo = 0, hi = -1;
+  const std::string span = "select min(cID), max(cID) from " + table;
+  if (pg) {
+    PGconn* c = PQconnectdb(conninfo.c_str());
+    PGresult* r = PQexec(c, span.c_str());
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+      lo = std::atoll(PQgetvalue(r, 0, 0));
+      hi = std::atoll(PQgetvalue(r, 0, 1));
+    } else {
+      error = PQresultErrorMessage(r);
+    }
+    PQclear(r);
+    PQfinish(c);
+  } else {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, span.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+      lo = sqlite3_column_int64(st, 0);
+      hi = sqlite3_column_int64(st, 1);
+    } else {
+      error = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  std::vector<std::string> ranges;
+  for (const std::string& c : SDHDataManager::LoadIdParts(lo, hi)) ranges.push_back(c.empty() ? c : " where " + c);
+  double secs = 0;
+  if (pg) {
+    std::vector<PGconn*> conns;
+    for (size_t p = 0; p < ranges.size(); ++p) conns.push_back(PQconnectdb(conninfo.c_str()));
+    tolva_bench::ReadSideBySide(conns, table, ranges, secs);
+    for (PGconn* c : conns) PQfinish(c);
+  } else {
+    tolva_bench::ReadSideBySide(file, table, ranges, secs);
+  }
+  return secs;
+}
+
+void BM_RawParallel(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string error;
+    const double s = RawParallel(error);
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    Record(state, "parallel raw", s);
+  }
+}
+
 void BM_RawSelect(benchmark::State& state) {
   for (auto _ : state) {
     std::string error;
@@ -264,17 +325,23 @@ int main(int argc, char** argv) {
       ->UseManualTime()
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("StartUp/parallel_raw_read_of_the_fibres", BM_RawParallel)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("StartUp/stockhost_to_first_answer", BM_Stockhost)
       ->UseManualTime()
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
-  const double empty = Mean("empty boot"), raw = Mean("raw select"), start = Mean("stockhost");
-  if (empty > 0 && raw > 0 && start > 0)
+  const double empty = Mean("empty boot"), raw = Mean("raw select"), parallel = Mean("parallel raw"),
+               start = Mean("stockhost");
+  if (empty > 0 && raw > 0 && parallel > 0 && start > 0)
     std::printf(
-        "%s, %d NEs, %d fibres: start to first answer %.2f s, raw select %.2f s + empty boot %.2f s, "
-        "ratio %.2f; VmRSS after the start %ld kB\n",
-        g_backend.c_str(), nes, fibres, start, raw, empty, start / (raw + empty), g_rssKb);
+        "%s, %d NEs, %d fibres: start to first answer %.2f s; raw select %.2f s + empty boot %.2f s, ratio %.2f; "
+        "parallel raw read %.2f s + empty boot, ratio %.2f; VmRSS after the start %ld kB\n",
+        g_backend.c_str(), nes, fibres, start, raw, empty, start / (raw + empty), parallel, start / (parallel + empty),
+        g_rssKb);
   std::fflush(stdout);
   // This client leaves the transport before its NATS server goes, so that
   // the end of the run reads as an end, not as a lost connection.

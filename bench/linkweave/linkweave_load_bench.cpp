@@ -192,30 +192,6 @@ std::vector<std::string> IdRanges(int64_t lo, int64_t hi) {
   return out;
 }
 
-// Each timed iteration runs read(range, sum) for every range on a thread of
-// its own, all at once (read returns the rows it read); the time is from the
-// first start to the last end. Reported under `name`.
-template <typename Read>
-void ReadSideBySide(benchmark::State& state, const std::vector<std::string>& ranges, Read read, const char* name) {
-  int64_t rows = 0;
-  double secs = 0;
-  const size_t parts = ranges.size();
-  for (auto _ : state) {
-    std::vector<int64_t> counts(parts, 0), sums(parts, 0);
-    auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::thread> readers;
-    for (size_t p = 0; p < parts; ++p) readers.emplace_back([&, p] { counts[p] = read(ranges[p], sums[p]); });
-    for (std::thread& t : readers) t.join();
-    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    for (size_t p = 0; p < parts; ++p) {
-      rows += counts[p];
-      benchmark::DoNotOptimize(sums[p]);
-    }
-  }
-  state.counters["ranges"] = static_cast<double>(parts);
-  tolva_bench::Done(state, name, secs, rows);
-}
-
 void BM_RawParallel_Sqlite(benchmark::State& state) {
   const std::string file = g_bench.dir + "/db/inventorydb.db";
   int64_t lo = 0, hi = -1;
@@ -231,26 +207,16 @@ void BM_RawParallel_Sqlite(benchmark::State& state) {
     sqlite3_finalize(st);
     sqlite3_close(db);
   }
-  ReadSideBySide(
-      state, IdRanges(lo, hi),
-      [&](const std::string& range, int64_t& sum) {
-        int64_t n = 0;
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_stmt* st = nullptr;
-        const std::string sql =
-            std::string("select ") + tolva_bench::kFibreColumns + " from tFiber" + range + " order by cID";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-          while (sqlite3_step(st) == SQLITE_ROW) {
-            sum += tolva_bench::ReadFibreRow(st);
-            ++n;
-          }
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return n;
-      },
-      "parallel raw sqlite");
+  const std::vector<std::string> ranges = IdRanges(lo, hi);
+  int64_t rows = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    double s = 0;
+    rows += tolva_bench::ReadSideBySide(file, "tFiber", ranges, s);
+    secs += s;
+  }
+  state.counters["ranges"] = static_cast<double>(ranges.size());
+  tolva_bench::Done(state, "parallel raw sqlite", secs, rows);
 }
 
 void BM_RawParallel_Postgres(benchmark::State& state) {
@@ -271,30 +237,18 @@ void BM_RawParallel_Postgres(benchmark::State& state) {
     PQfinish(c);
   }
   const std::vector<std::string> ranges = IdRanges(lo, hi);
-  // The connections are made before the clock, as the load's sessions are:
-  // one per range, the range's text naming its connection.
-  std::map<std::string, PGconn*> conns;
-  for (const std::string& range : ranges) conns[range] = PQconnectdb(ci.c_str());
-  ReadSideBySide(
-      state, ranges,
-      [&](const std::string& range, int64_t& sum) {
-        int64_t n = 0;
-        PGconn* c = conns.at(range);
-        const std::string sql =
-            std::string("select ") + tolva_bench::kFibreColumns + " from inventorydb.tFiber" + range + " order by cID";
-        if (PQsendQuery(c, sql.c_str()) != 1) return n;
-        PQsetSingleRowMode(c);
-        while (PGresult* r = PQgetResult(c)) {
-          if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
-            sum += tolva_bench::ReadFibreRow(r, 0);
-            ++n;
-          }
-          PQclear(r);
-        }
-        return n;
-      },
-      "parallel raw postgresql");
-  for (auto& c : conns) PQfinish(c.second);
+  std::vector<PGconn*> conns;
+  for (size_t p = 0; p < ranges.size(); ++p) conns.push_back(PQconnectdb(ci.c_str()));
+  int64_t rows = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    double s = 0;
+    rows += tolva_bench::ReadSideBySide(conns, "inventorydb.tFiber", ranges, s);
+    secs += s;
+  }
+  for (PGconn* c : conns) PQfinish(c);
+  state.counters["ranges"] = static_cast<double>(ranges.size());
+  tolva_bench::Done(state, "parallel raw postgresql", secs, rows);
 }
 
 BENCHMARK(BM_LoadALLFibers_Sqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
