@@ -22,6 +22,10 @@ void ErrorNoMember(const std::string& member, const char* file, const char* func
 // "<member> error type!" with code 3.
 void ErrorType(const std::string& member, const char* file, const char* func, int line);
 
+// An argument check's line "ASSERT: file <unit>, line <line> assertion failed
+// for '<condition>'." on the host's default channel; the caller goes on.
+void Assertion(const char* unit, int line, const char* condition);
+
 // Receives every line the two functions above write (tests look at them).
 using LineObserver = void (*)(const std::string& line);
 void SetLineObserver(LineObserver observer);

@@ -583,7 +583,9 @@ TEST_P(Commands, NmListAndBulkCreation) {
   add("bulk-a", 0x0a000032, true);   // the same name: listed with the conflict
   add("bulk-c", 0x0a000033, false);  // no parent submap: the topology refuses
   qinventorynm::QAsnCreateNMRsp r;
+  const size_t audited = NewAudit().size();
   Run(&NSTN_verdan::OnQCreateNM, 11535620, q, r, token);
+  EXPECT_EQ(audited, NewAudit().size());  // the bulk creation writes no operation log
   EXPECT_EQ(184549396, r.result->result.Value());
   ASSERT_FALSE(r.result->errList.IsNull());
   ASSERT_EQ(2u, r.result->errList.get()->Count());

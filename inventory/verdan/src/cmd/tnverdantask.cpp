@@ -43,13 +43,9 @@ std::string IpText(int64_t ip) {
 
 bool ArgsOk(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (req != nullptr && rsp != nullptr && task != nullptr) return true;
-  VUDO_util::TEDebugInterface* d = VUDO_util::GetDefaultDebugInterface();
-  if (req == nullptr)
-    d->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "tnverdantask", __LINE__, "NULL != ptr1");
-  if (rsp == nullptr)
-    d->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "tnverdantask", __LINE__, "NULL != ptr2");
-  if (task == nullptr)
-    d->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "tnverdantask", __LINE__, "NULL != pTask");
+  if (req == nullptr) ::verdan::Assertion("tnverdantask", __LINE__, "NULL != ptr1");
+  if (rsp == nullptr) ::verdan::Assertion("tnverdantask", __LINE__, "NULL != ptr2");
+  if (task == nullptr) ::verdan::Assertion("tnverdantask", __LINE__, "NULL != pTask");
   ::verdan::Trace(1, "Task Para Invalid\n");
   return false;
 }
