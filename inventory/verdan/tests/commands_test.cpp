@@ -585,7 +585,7 @@ TEST_P(Commands, NmListAndBulkCreation) {
   qinventorynm::QAsnCreateNMRsp r;
   const size_t audited = NewAudit().size();
   Run(&NSTN_verdan::OnQCreateNM, 11535620, q, r, token);
-  EXPECT_EQ(audited, NewAudit().size());  // the bulk creation writes no operation log
+  EXPECT_EQ(audited + 2, NewAudit().size());  // one operation-log entry per creation tried
   EXPECT_EQ(184549396, r.result->result.Value());
   ASSERT_FALSE(r.result->errList.IsNull());
   ASSERT_EQ(2u, r.result->errList.get()->Count());

@@ -154,6 +154,8 @@ void OnQCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
     p.strNodeType = "default";
     uint64_t id = 0;
     const uint64_t code = TEVerdanMgr::CreateNM(task, r, p, id);
+    // Each creation is an operation of the operation log, as in the single form.
+    WriteVerdanOperLog(task->GetCurReqMsg(), user, static_cast<uint32_t>(code), 201, 100, "NM " + r.m_strName);
     if (code != 0) {
       AddErrInfo(results, id, r.m_strName, code);
       continue;
