@@ -115,8 +115,6 @@ class CIpPoolMgr {
   // tests catch them here.
   using FrameSink = int (*)(const qconcordmgripalloc::QAsnSynUsedIPRsp& frame);
   static void SetFrameSink(FrameSink sink);
-  // Seconds between the retry passes of the fan-out (20).
-  static void SetRetryPauseSeconds(int seconds);
   // Seconds a target of the fan-out may take per attempt (90).
   static void SetNemgrTimeoutSeconds(int seconds);
 
