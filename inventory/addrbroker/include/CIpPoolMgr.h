@@ -147,12 +147,6 @@ class CIpPoolMgr {
   static std::string BuildQueryNECondition(const std::string& marker);
   static std::string BuildQueryLtpRangeCondition(const CIPRangeDtlInfo& range, const std::string& marker);
 
-  // Seconds between failed page reads and between start-up tries (5), and
-  // the number of start-up tries (default 720, an hour at 5 s; 0: until the
-  // process ends). The module's start-up sets them from its configuration.
-  static void SetRssPauseSeconds(int seconds);
-  static void SetRssWaitTries(int tries);
-
   // The local allocation from the range table (never called by a command):
   // one /30 block of a link range (kind 1) per port pair, one address of an
   // LSR-ID range (kind 2) per NE, never .0 or .255; an NE keeps its LSR ID.
