@@ -73,14 +73,13 @@ class Progress : public sltest::SiteDbTest {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_percents.clear();
   }
-  asninventorymgr::AsnInventoryRackNewRsp Create(int mission, const std::vector<std::string>& names) {
-    asninventorymgr::AsnInventoryRackNewReq q;
-    q.iMissionId = mission;
-    for (const std::string& n : names) q.oAsnRackList.Append()->strRackName = n;
+  // Sends a request over the transport to task manager 1; its answer.
+  template <class Rsp, class Req>
+  Rsp Ask(uint32_t code, const Req& q) {
     std::string body;
     EXPECT_TRUE(AsnEncode(q, body));
-    asninventorymgr::AsnInventoryRackNewRsp r;
-    CmdMSG* answer = Send(11534652, body, 1);
+    Rsp r;
+    CmdMSG* answer = Send(code, body, 1);
     EXPECT_NE(nullptr, answer);
     if (answer != nullptr) {
       EXPECT_TRUE(AsnDecode(r, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen())));
@@ -88,20 +87,17 @@ class Progress : public sltest::SiteDbTest {
     }
     return r;
   }
+  asninventorymgr::AsnInventoryRackNewRsp Create(int mission, const std::vector<std::string>& names) {
+    asninventorymgr::AsnInventoryRackNewReq q;
+    q.iMissionId = mission;
+    for (const std::string& n : names) q.oAsnRackList.Append()->strRackName = n;
+    return Ask<asninventorymgr::AsnInventoryRackNewRsp>(11534652, q);
+  }
   asninventorymgr::AsnInventorySiteNewRsp CreateSites(int mission, const std::vector<std::string>& names) {
     asninventorymgr::AsnInventorySiteNewReq q;
     q.iMissionId = mission;
     for (const std::string& n : names) q.oInventorySiteLst.Append()->strSiteName = n;
-    std::string body;
-    EXPECT_TRUE(AsnEncode(q, body));
-    asninventorymgr::AsnInventorySiteNewRsp r;
-    CmdMSG* answer = Send(11534643, body, 1);
-    EXPECT_NE(nullptr, answer);
-    if (answer != nullptr) {
-      EXPECT_TRUE(AsnDecode(r, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen())));
-      delete answer;
-    }
-    return r;
+    return Ask<asninventorymgr::AsnInventorySiteNewRsp>(11534643, q);
   }
   // Cancels a mission; true when the progress task took the cancel.
   bool Cancel(int32_t mission) {

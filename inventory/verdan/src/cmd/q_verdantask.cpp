@@ -36,12 +36,7 @@ bool QEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     VUDO_util::TETrace("CheckTokenValid failed\n");
     return false;
   }
-  if (req != nullptr && rsp != nullptr && task != nullptr) return true;
-  if (req == nullptr) ::verdan::Assertion("q_verdantask", __LINE__, "NULL != ptr1");
-  if (rsp == nullptr) ::verdan::Assertion("q_verdantask", __LINE__, "NULL != ptr2");
-  if (task == nullptr) ::verdan::Assertion("q_verdantask", __LINE__, "NULL != pTask");
-  ::verdan::Trace(1, "Task Para Invalid\n");
-  return false;
+  return ::verdan::HandlerArgsGiven("q_verdantask", req, rsp, task);
 }
 
 void FillNMExAttribList(const TEVerdanRecord& r, qcommon::QAsnNVSList& list) {

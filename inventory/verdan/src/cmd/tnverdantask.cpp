@@ -42,12 +42,7 @@ std::string IpText(int64_t ip) {
 }
 
 bool ArgsOk(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  if (req != nullptr && rsp != nullptr && task != nullptr) return true;
-  if (req == nullptr) ::verdan::Assertion("tnverdantask", __LINE__, "NULL != ptr1");
-  if (rsp == nullptr) ::verdan::Assertion("tnverdantask", __LINE__, "NULL != ptr2");
-  if (task == nullptr) ::verdan::Assertion("tnverdantask", __LINE__, "NULL != pTask");
-  ::verdan::Trace(1, "Task Para Invalid\n");
-  return false;
+  return ::verdan::HandlerArgsGiven("tnverdantask", req, rsp, task);
 }
 
 constexpr uint32_t kServerCaller = 0xFFFFFFFFu;  // the user id of a server process's request

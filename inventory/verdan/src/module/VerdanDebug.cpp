@@ -63,6 +63,15 @@ void Assertion(const char* unit, int line, const char* condition) {
                                                condition);
 }
 
+bool HandlerArgsGiven(const char* unit, const void* req, const void* rsp, const void* task) {
+  if (req != nullptr && rsp != nullptr && task != nullptr) return true;
+  if (req == nullptr) Assertion(unit, __LINE__, "NULL != ptr1");
+  if (rsp == nullptr) Assertion(unit, __LINE__, "NULL != ptr2");
+  if (task == nullptr) Assertion(unit, __LINE__, "NULL != pTask");
+  Trace(1, "Task Para Invalid\n");
+  return false;
+}
+
 void SetLineObserver(LineObserver observer) { g_observer.store(observer); }
 
 }  // namespace verdan
