@@ -268,12 +268,18 @@ TEST_P(Commands, CreateListReadChange) {
   EXPECT_EQ((std::vector<std::string>{"nm-renamed|0|m2"}),
             Rows("select strNMName, iIsVerdan, strMemo from MCDB..tbl_Verdan where iNMID = " +
                  std::to_string(a.nmID.Value())));
-  // A change of an id no record has: success, nothing changed.
+  // A change of an id no record has is checked against the others (here the
+  // address of nm-renamed), then, without a conflict, answers success and
+  // changes nothing.
   sq.nmID = 777;
   sq.strName = "ghost";
   asnverdan::AsnSetNMAttribRsp ghost;
   Run(&NSTN_verdan::OnSetNMAttrib, 11534895, sq, ghost, token);
-  EXPECT_EQ(0, Code(*ghost.result));
+  EXPECT_EQ(0x42008248, Code(*ghost.result));
+  sq.ipAddress = static_cast<int32_t>(0xC0A80177u);
+  asnverdan::AsnSetNMAttribRsp ghost2;
+  Run(&NSTN_verdan::OnSetNMAttrib, 11534895, sq, ghost2, token);
+  EXPECT_EQ(0, Code(*ghost2.result));
   EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan where iNMID = 777").empty());
 }
 
