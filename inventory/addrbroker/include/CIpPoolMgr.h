@@ -115,8 +115,6 @@ class CIpPoolMgr {
   // tests catch them here.
   using FrameSink = int (*)(const qconcordmgripalloc::QAsnSynUsedIPRsp& frame);
   static void SetFrameSink(FrameSink sink);
-  // Seconds between the retry passes of the fan-out (20).
-  static void SetRetryPauseSeconds(int seconds);
   // Seconds a target of the fan-out may take per attempt (90).
   static void SetNemgrTimeoutSeconds(int seconds);
 
@@ -148,12 +146,6 @@ class CIpPoolMgr {
   void BuildQueryLtpCondition(const std::string& portFdn, std::string& query);
   static std::string BuildQueryNECondition(const std::string& marker);
   static std::string BuildQueryLtpRangeCondition(const CIPRangeDtlInfo& range, const std::string& marker);
-
-  // Seconds between failed page reads and between start-up tries (5), and
-  // the number of start-up tries (default 720, an hour at 5 s; 0: until the
-  // process ends). The module's start-up sets them from its configuration.
-  static void SetRssPauseSeconds(int seconds);
-  static void SetRssWaitTries(int tries);
 
   // The local allocation from the range table (never called by a command):
   // one /30 block of a link range (kind 1) per port pair, one address of an

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "IpAllocErrors.h"
 #include "IpAllocNumbers.h"
 #include "IpAllocUtil.h"
+#include "ManualClockDriver.h"
 #include "PoolPeer.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -133,17 +135,20 @@ class Fanout : public abtest::DbTest {
     abtest::DbTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
     CIpPoolMgr::SetFrameSink(&Catch);
-    CIpPoolMgr::SetRetryPauseSeconds(0);
+    // The 20 s pauses between retry passes run on the host clock, fast here.
+    m_clock = std::make_unique<addrbroker_test::ClockDriver>();
     CIpPoolMgr::SetNemgrTimeoutSeconds(10);
     std::lock_guard<std::mutex> l(g_framesMutex);
     g_frames.clear();
   }
   void TearDown() override {
+    m_clock.reset();
     CIpPoolMgr::SetFrameSink(nullptr);
     ThePeers().Table(0, "{}");
     ThePeers().Table(1, "{}");
     abtest::DbTest::TearDown();
   }
+  std::unique_ptr<addrbroker_test::ClockDriver> m_clock;
   void Register(int i) {
     Sql("insert into InventoryDB..tbl_RegInventoryView (ResourceType, NeMgrSvrProcType, NeMgrSvrProcHandle, DbName, "
         "ViewName) values (3000, 4025, " +

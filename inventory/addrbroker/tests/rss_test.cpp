@@ -153,17 +153,17 @@ TEST_P(Rss, ThreeFailedTriesPauseFifteenSecondsAndFail) {
 
 TEST_P(Rss, StartUpWaitEndsAfterItsTriesOrOnExit) {
   Fault("FixedNetworkElement", "status500");
-  CIpPoolMgr::SetRssWaitTries(4);
   {
+    // An hour of tries, 5 s apart on the host clock, run fast here.
     ClockDriver clock;
     EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_RSS_UNREACHABLE), Mgr().WaitForRSS());
+    EXPECT_GE(clock.Seconds(), 720 * 5 - 5);
   }
-  EXPECT_EQ(4, Gets("FixedNetworkElement"));
-  CIpPoolMgr::SetRssWaitTries(0);  // no limit: only the exit flag ends it
+  EXPECT_EQ(720, Gets("FixedNetworkElement"));
   ZetoSetExitFlag();
   EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_RSS_UNREACHABLE), Mgr().WaitForRSS());
   ZetoResetExitFlag();
-  CIpPoolMgr::SetRssWaitTries(720);
+  EXPECT_EQ(720, Gets("FixedNetworkElement"));  // the exit ends the wait before a try
   TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
   EXPECT_EQ(0u, Mgr().WaitForRSS());
 }

@@ -3,6 +3,7 @@
 // n racks and 100 at the end, and a cancel of its mission stops the list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -72,20 +73,48 @@ class Progress : public sltest::SiteDbTest {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_percents.clear();
   }
-  asninventorymgr::AsnInventoryRackNewRsp Create(int mission, const std::vector<std::string>& names) {
-    asninventorymgr::AsnInventoryRackNewReq q;
-    q.iMissionId = mission;
-    for (const std::string& n : names) q.oAsnRackList.Append()->strRackName = n;
+  // Sends a request over the transport to task manager 1; its answer.
+  template <class Rsp, class Req>
+  Rsp Ask(uint32_t code, const Req& q) {
     std::string body;
     EXPECT_TRUE(AsnEncode(q, body));
-    asninventorymgr::AsnInventoryRackNewRsp r;
-    CmdMSG* answer = Send(11534652, body, 1);
+    Rsp r;
+    CmdMSG* answer = Send(code, body, 1);
     EXPECT_NE(nullptr, answer);
     if (answer != nullptr) {
       EXPECT_TRUE(AsnDecode(r, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen())));
       delete answer;
     }
     return r;
+  }
+  asninventorymgr::AsnInventoryRackNewRsp Create(int mission, const std::vector<std::string>& names) {
+    asninventorymgr::AsnInventoryRackNewReq q;
+    q.iMissionId = mission;
+    for (const std::string& n : names) q.oAsnRackList.Append()->strRackName = n;
+    return Ask<asninventorymgr::AsnInventoryRackNewRsp>(11534652, q);
+  }
+  asninventorymgr::AsnInventorySiteNewRsp CreateSites(int mission, const std::vector<std::string>& names) {
+    asninventorymgr::AsnInventorySiteNewReq q;
+    q.iMissionId = mission;
+    for (const std::string& n : names) q.oInventorySiteLst.Append()->strSiteName = n;
+    return Ask<asninventorymgr::AsnInventorySiteNewRsp>(11534643, q);
+  }
+  // Cancels a mission; true when the progress task took the cancel.
+  bool Cancel(int32_t mission) {
+    uint32_t accepted = 1;
+    for (int i = 0; i < 200 && accepted != 0; ++i) {
+      std::string body(reinterpret_cast<const char*>(&mission), sizeof mission);
+      CmdMSG* answer = Send(VUDO_util::ZETO_PROGRESS_CANCEL_CMD, body, 246);
+      accepted = answer != nullptr ? ZetoMsgGetErrorCode(answer) : 1;
+      delete answer;
+    }
+    return accepted == 0;
+  }
+  std::vector<int> WaitForPercent(int percent) {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_cv.wait_for(lock, std::chrono::seconds(20),
+                  [&] { return std::find(g_percents.begin(), g_percents.end(), percent) != g_percents.end(); });
+    return g_percents;
   }
   std::vector<int> WaitFor(size_t n) {
     std::unique_lock<std::mutex> lock(g_mutex);
@@ -108,21 +137,32 @@ TEST_P(Progress, ACancelStopsTheList) {
   asninventorymgr::AsnInventoryRackNewRsp r;
   std::thread client([&] { r = Create(42, {"dup", "b", "c", "d"}); });
   ASSERT_EQ((std::vector<int>{23}), WaitFor(1));
-  uint32_t accepted = 1;
-  for (int i = 0; i < 200 && accepted != 0; ++i) {
-    int32_t mission = 42;
-    std::string body(reinterpret_cast<const char*>(&mission), sizeof mission);
-    CmdMSG* answer = Send(VUDO_util::ZETO_PROGRESS_CANCEL_CMD, body, 246);
-    accepted = answer != nullptr ? ZetoMsgGetErrorCode(answer) : 1;
-    delete answer;
-  }
+  const bool accepted = Cancel(42);
   siteledger::ModuleLocks().id.unlock();
   client.join();
-  EXPECT_EQ(0u, accepted);
+  EXPECT_TRUE(accepted);
   // The rack under way when the cancel came may stand; none after it.
   EXPECT_TRUE(Rows("select strRackName from tbl_inventory_rack where strRackName in ('c', 'd')").empty());
   ASSERT_GE(r.erroResult->errList.Count(), 1u);
   EXPECT_EQ("dup", r.erroResult->errList.First()->strObjName.str());
+}
+
+// A cancelled site list still ends with its 100, as every list command does.
+TEST_P(Progress, ACancelledSiteListStillReportsItsEnd) {
+  // The first site (its name too long) is refused before it needs an id; the
+  // second waits for its id while this thread holds the id lock.
+  siteledger::ModuleLocks().id.lock();
+  asninventorymgr::AsnInventorySiteNewRsp r;
+  std::thread client([&] { r = CreateSites(43, {std::string(300, 'x'), "b", "c"}); });
+  ASSERT_EQ((std::vector<int>{31}), WaitFor(1));
+  const bool accepted = Cancel(43);
+  siteledger::ModuleLocks().id.unlock();
+  client.join();
+  EXPECT_TRUE(accepted);
+  EXPECT_TRUE(Rows("select strSiteName from tbl_inventory_site where strSiteName = 'c'").empty());
+  const std::vector<int> seen = WaitForPercent(100);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(100, seen.back());
 }
 
 SITELEDGER_BOTH_BACKENDS(Progress);

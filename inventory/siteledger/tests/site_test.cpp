@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
@@ -174,6 +175,25 @@ TEST_P(Sites, RightsAreChecked) {
   Run(11535623, script, scriptRsp, bobToken);
   EXPECT_EQ(0x42005079, scriptRsp.result->retCode.get()->Value());
   EXPECT_TRUE(Rows("select iSiteId from tbl_inventory_site").empty());
+}
+
+// A refused writer is answered at once, while another command of its family
+// holds the family's lock.
+TEST_P(Sites, ARefusedWriterDoesNotWaitForTheFamilysLock) {
+  uint32_t bob = 0;
+  m_store->AddUser("bob-" + std::to_string(uid), bob);
+  std::string bobToken;
+  ZETOsm::IssueToken(bob, "10.1.2.3", 3600, bobToken);
+  AsnInventorySiteNewReq req;
+  req.oInventorySiteLst.Append()->strSiteName = "X";
+  AsnInventorySiteNewRsp refused;
+  siteledger::ModuleLocks().site.lock();
+  std::future<void> run = std::async(std::launch::async, [&] { Run(11534643, req, refused, bobToken); });
+  const bool answered = run.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  siteledger::ModuleLocks().site.unlock();
+  run.wait();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(0x42005079, Result(*refused.erroResult));
 }
 
 // The readers of the database: a sender without a token that nobody vouched

@@ -50,6 +50,10 @@ constexpr unsigned long kSetOSInfoEvent = 2621641;
 
 // The extended attributes of the server information: "nmNeCounts",
 // "nmMaxNE" (MGMTSIZE, when set), "state", "nmCreateTm", "nmCreatorName".
+// The entry checks of the Q-interface commands: the caller (token), then the
+// request, response and task; false when the command ends here (traced).
+bool QEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+
 void FillNMExAttribList(const TEVerdanRecord& record, qcommon::QAsnNVSList& list);
 
 // The server's own record (NM 1) is missing.

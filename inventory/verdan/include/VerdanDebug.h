@@ -22,6 +22,15 @@ void ErrorNoMember(const std::string& member, const char* file, const char* func
 // "<member> error type!" with code 3.
 void ErrorType(const std::string& member, const char* file, const char* func, int line);
 
+// An argument check's line "ASSERT: file <unit>, line <line> assertion failed
+// for '<condition>'." on the host's default channel; the caller goes on.
+void Assertion(const char* unit, int line, const char* condition);
+
+// The argument check of a command handler: true when request, response and
+// task are all given; otherwise each missing one's assertion line (unit,
+// "NULL != ptr1", "NULL != ptr2", "NULL != pTask") and "Task Para Invalid".
+bool HandlerArgsGiven(const char* unit, const void* req, const void* rsp, const void* task);
+
 // Receives every line the two functions above write (tests look at them).
 using LineObserver = void (*)(const std::string& line);
 void SetLineObserver(LineObserver observer);

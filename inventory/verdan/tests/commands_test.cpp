@@ -268,12 +268,18 @@ TEST_P(Commands, CreateListReadChange) {
   EXPECT_EQ((std::vector<std::string>{"nm-renamed|0|m2"}),
             Rows("select strNMName, iIsVerdan, strMemo from MCDB..tbl_Verdan where iNMID = " +
                  std::to_string(a.nmID.Value())));
-  // A change of an id no record has: success, nothing changed.
+  // A change of an id no record has is checked against the others (here the
+  // address of nm-renamed), then, without a conflict, answers success and
+  // changes nothing.
   sq.nmID = 777;
   sq.strName = "ghost";
   asnverdan::AsnSetNMAttribRsp ghost;
   Run(&NSTN_verdan::OnSetNMAttrib, 11534895, sq, ghost, token);
-  EXPECT_EQ(0, Code(*ghost.result));
+  EXPECT_EQ(0x42008248, Code(*ghost.result));
+  sq.ipAddress = static_cast<int32_t>(0xC0A80177u);
+  asnverdan::AsnSetNMAttribRsp ghost2;
+  Run(&NSTN_verdan::OnSetNMAttrib, 11534895, sq, ghost2, token);
+  EXPECT_EQ(0, Code(*ghost2.result));
   EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan where iNMID = 777").empty());
 }
 
@@ -583,7 +589,9 @@ TEST_P(Commands, NmListAndBulkCreation) {
   add("bulk-a", 0x0a000032, true);   // the same name: listed with the conflict
   add("bulk-c", 0x0a000033, false);  // no parent submap: the topology refuses
   qinventorynm::QAsnCreateNMRsp r;
+  const size_t audited = NewAudit().size();
   Run(&NSTN_verdan::OnQCreateNM, 11535620, q, r, token);
+  EXPECT_EQ(audited + 2, NewAudit().size());  // one operation-log entry per creation tried
   EXPECT_EQ(184549396, r.result->result.Value());
   ASSERT_FALSE(r.result->errList.IsNull());
   ASSERT_EQ(2u, r.result->errList.get()->Count());

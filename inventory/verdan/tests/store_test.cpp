@@ -167,6 +167,15 @@ TEST_P(Store, IdAllocation) {
     ASSERT_EQ(0u, p.GetNewNMID(id));
     EXPECT_EQ(kFirst, id);
   }
+  // A stored id below the first one counts on from that id.
+  Sql("insert into MCDB..tbl_Verdan (iNMID, strNMName, iPAddress) values (5, 'low', 4)");
+  EXPECT_EQ(6u, [] {
+    TEVerdanProxyImpl fresh;
+    fresh.Init("MCDB");
+    uint64_t next = 0;
+    return fresh.ReloadAllNM() == 0 && fresh.GetNewNMID(next) == 0 ? next : 0;
+  }());
+  Sql("delete from MCDB..tbl_Verdan where iNMID = 5");
   Sql("insert into MCDB..tbl_Verdan (iNMID, strNMName, iPAddress) values (4161541, 'five', 5)");
   TEVerdanProxyImpl p;
   p.Init("MCDB");

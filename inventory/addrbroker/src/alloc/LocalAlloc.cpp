@@ -305,7 +305,11 @@ uint32_t CIpPoolMgr::AllocLSRID(std::vector<CPortIPInfo>& requests) {
     bool done = false;
     uint32_t lastRc = 0;
     for (const CIPRangeDtlInfo& range : candidates) {
-      if (range.m_isAutoAlloc < 2 || range.m_isAutoAlloc > 4 || range.m_dwEndIP < range.m_dwInitIP) continue;
+      if (range.m_isAutoAlloc < 2 || range.m_isAutoAlloc > 4) {
+        IpAllocLog("[CIpPoolMgr::AllocLsrIDbyRange] range.m_isAutoAlloc(%u) error", range.m_isAutoAlloc);
+        continue;
+      }
+      if (range.m_dwEndIP < range.m_dwInitIP) continue;
       RangeTxn txn(range);
       if (!txn.Begin()) {
         lastRc = txn.m_rc;

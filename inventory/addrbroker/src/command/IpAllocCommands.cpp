@@ -42,6 +42,11 @@ using namespace qconcordmgripalloc;
 // The user of the command being handled, from its token.
 int GetCmdUserID(uint32_t& userId) {
   const ns_satchel::Caller caller = ns_satchel::CallerOf();
+  if (caller.kind == ns_satchel::CallerKind::kServer) {
+    // A server process's request carries no user.
+    IpAllocLog("[IPALLOC_GET_IPOCCUPYINFO ]Get userID failed:%d", -1);
+    return -1;
+  }
   if (caller.kind != ns_satchel::CallerKind::kUser) {
     IpAllocLog("[IPALLOC_GET_IPOCCUPYINFO ]Get token failed:%d", static_cast<int>(caller.kind));
     return -1;

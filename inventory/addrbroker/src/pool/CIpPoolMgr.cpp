@@ -97,8 +97,8 @@ uint32_t CIpPoolMgr::InitIpData(bool progress) {
     }
   }
   if (!ranges.empty()) {
-    // The wait is bounded (SetRssWaitTries): a service that never answers
-    // leaves the stored addresses as they are and the load goes on.
+    // The wait is bounded: a service that never answers leaves the stored
+    // addresses as they are and the load goes on.
     if (WaitForRSS() == 0) {
       IpAllocLog("RSS is running");
       const uint32_t src = SyncUsedIPFromRSS(ranges);

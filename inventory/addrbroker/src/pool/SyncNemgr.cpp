@@ -29,7 +29,7 @@ using qconcordmgripalloc::QAsnSynUsedIPRsp;
 
 namespace {
 constexpr unsigned long kUsedIpCmd = 11537906;
-std::atomic<int> g_retryPause{20};
+constexpr int kRetryPauseSeconds = 20;
 std::atomic<int> g_nemgrTimeout{90};
 
 int SendToClient(const QAsnSynUsedIPRsp& frame) { return SendAsnRsp(&frame); }
@@ -120,7 +120,6 @@ void Relay(Fanout& f) {
 }  // namespace
 
 void CIpPoolMgr::SetFrameSink(FrameSink sink) { g_sink.store(sink != nullptr ? sink : &SendToClient); }
-void CIpPoolMgr::SetRetryPauseSeconds(int seconds) { g_retryPause.store(seconds); }
 void CIpPoolMgr::SetNemgrTimeoutSeconds(int seconds) { g_nemgrTimeout.store(seconds); }
 
 uint32_t CIpPoolMgr::GetUsedIPFromNemgr(const QAsnSynUsedIPReq& req, QAsnSynUsedIPRsp& agg, bool relay,
@@ -149,7 +148,7 @@ uint32_t CIpPoolMgr::GetUsedIPFromNemgr(const QAsnSynUsedIPReq& req, QAsnSynUsed
   }
   // Up to three more passes over the targets that failed.
   for (int pass = 0; pass < 3 && !f.failed.empty(); ++pass) {
-    Sleep(g_retryPause.load());
+    Sleep(kRetryPauseSeconds);
     CAsnPackCmd pack;
     for (const CProcID& t : f.failed) pack.AddCmd(new CAsnPhyCmd(kUsedIpCmd, &req, t, g_nemgrTimeout.load()));
     f.failed.clear();

@@ -3,7 +3,6 @@
 // and the clearing of a port the service knows no address for.
 #include <json/json.h>
 
-#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -25,8 +24,10 @@ namespace {
 const char* const kNePath = "/rest/resource/v3/instances/objects/FixedNetworkElement";
 const char* const kLtpPath = "/rest/resource/v3/instances/objects/FixedNetworkLTP";
 constexpr int kPageTries = 3;
-std::atomic<int> g_pause{5};
-std::atomic<int> g_waitTries{720};
+constexpr int kPauseSeconds = 5;  // after a failed page read and between start-up tries
+// The start-up wait ends after an hour of tries: a service that never answers
+// leaves the stored addresses as they are and the load goes on.
+constexpr int kWaitTries = 720;
 
 std::string Compact(const Json::Value& v) {
   Json::StreamWriterBuilder b;
@@ -91,8 +92,6 @@ std::string TextOf(const Json::Value& obj, const char* name) {
 }
 }  // namespace
 
-void CIpPoolMgr::SetRssPauseSeconds(int seconds) { g_pause.store(seconds); }
-void CIpPoolMgr::SetRssWaitTries(int tries) { g_waitTries.store(tries); }
 
 void CIpPoolMgr::Pause(int seconds) {
   const auto deadline = zeto::GetClock().Now() + std::chrono::seconds(seconds);
@@ -197,7 +196,7 @@ int CIpPoolMgr::GetNEIPFromRSS(std::string& marker, bool& truncated, std::vector
     NETP::SendHttpMsgRspStruct rsp;
     if (SendQueryReq(kNePath, BuildQueryNECondition(marker), rsp, seconds) == 0)
       return ParseNEInfo(rsp, marker, truncated, out);
-    Pause(g_pause.load());
+    Pause(kPauseSeconds);
   }
   return IPALLOC_RSS_FAILED;
 }
@@ -210,7 +209,7 @@ int CIpPoolMgr::GetLtpIPFromRSS(const CIPRangeDtlInfo& range, std::string& marke
     NETP::SendHttpMsgRspStruct rsp;
     if (SendQueryReq(kLtpPath, BuildQueryLtpRangeCondition(range, marker), rsp, seconds) == 0)
       return ParseRangeLtpInfo(range, rsp, marker, truncated, out);
-    Pause(g_pause.load());
+    Pause(kPauseSeconds);
   }
   return IPALLOC_RSS_FAILED;
 }
@@ -296,12 +295,11 @@ uint32_t CIpPoolMgr::SyncUsedIPFromRSS(const std::vector<CIPRangeDtlInfo>& range
 }
 
 uint32_t CIpPoolMgr::WaitForRSS() {
-  const int tries = g_waitTries.load();
-  for (int attempt = 0; tries <= 0 || attempt < tries; ++attempt) {
+  for (int attempt = 0; attempt < kWaitTries; ++attempt) {
     if (ZetoIsExit()) break;
     NETP::SendHttpMsgRspStruct rsp;
     if (SendQueryReq(kNePath, BuildQueryNECondition(""), rsp) == 0) return 0;
-    Pause(g_pause.load());
+    Pause(kPauseSeconds);
   }
   IpAllocErr("[CIpPoolMgr::WaitForRSS]the resource service did not answer", IPALLOC_ERR_RSS_UNREACHABLE);
   return IPALLOC_ERR_RSS_UNREACHABLE;

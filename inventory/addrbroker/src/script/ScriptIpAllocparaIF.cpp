@@ -105,6 +105,6 @@ VUDO_script::TESingleReturn ScriptIpAllocparaIF::Import(uint32_t, VUDO_script::T
   }
   if (ret.m_ulRetCode != 0) return ret;
   ret.m_ulRetCode = static_cast<uint32_t>(CIPRangeCfg::Instance()->CreatIPPools(ranges, &ret.m_strText1));
-  IpAllocLog("ScriptIpAllocparaIF::ImportFunc finish: %u", ret.m_ulRetCode);
+  IpAllocLog("ScriptIpAllocparaIF::ImportFunc finish");
   return ret;
 }

@@ -51,22 +51,19 @@ uint32_t CheckWriter(ZetoGnlTask* task, const std::set<uint64_t>& nes) {
   return ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nes));
 }
 
-bool OpenWriter(AsnErrInfoReturn* er, ZetoGnlTask* task, WriteLock& lock) {
+WriterRun::WriterRun(std::shared_mutex& m, AsnErrInfoReturn* er, ZetoGnlTask* task, long missionId) {
   *er->result.GetOrCreate() = 0;
+  // A refused caller ends here, before it could wait for the family's lock.
   const uint32_t right = CheckWriter(task);
   if (right != 0) {
     *er->result = right;
-    return false;
+    return;
   }
-  if (!lock.Held()) {
+  m_lock.emplace(m);
+  if (!m_lock->Held()) {
     *er->result = INV_ERR_LOCK;
-    return false;
+    return;
   }
-  return true;
-}
-
-WriterRun::WriterRun(std::shared_mutex& m, AsnErrInfoReturn* er, ZetoGnlTask* task, long missionId) : m_lock(m) {
-  if (!OpenWriter(er, task, m_lock)) return;
   m_ctx.emplace(task);
   m_ctx->SetMissionID(missionId, false);
 }

@@ -114,10 +114,6 @@ void AppendRacks(const std::list<stRackIDAndName>& racks, AsnRackIDAndNameList& 
   }
 }
 
-void Finish(VUDO_util::TETaskContext& ctx) {
-  if (!ctx.IsCanceled()) ctx.SendProgress(100);
-}
-
 }  // namespace site_detail
 
 void OnCreateSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
@@ -133,7 +129,7 @@ void OnCreateSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const uint32_t user = LogUserOf(q->iUserID);
   for (const CInventorySiteInfo& s : in)
     InvWriteLog(s.iErrCode, task, InvFormatRes("INVCMDCODE_CREATE_SITE", s.strSiteName.c_str()), user);
-  Finish(run.Context());
+  run.Context().SendProgress(100);
 }
 
 void OnDelSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
@@ -157,7 +153,7 @@ void OnDelSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const uint32_t user = LogUserOf(q->iUserID);
   for (const stSiteNmAndId& e : in)
     InvWriteLog(e.iErrCode, task, InvFormatRes("INVCMDCODE_DEL_SITE", e.strSiteNm.c_str()), user);
-  Finish(run.Context());
+  run.Context().SendProgress(100);
 }
 
 void OnModifySite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
@@ -178,7 +174,7 @@ void OnModifySite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const uint32_t user = LogUserOf(q->iUserID);
   for (const CInventorySiteInfo& s : in)
     InvWriteLog(s.iErrCode, task, InvFormatRes("INVCMDCODE_MODIFY_SITE", s.strSiteName.c_str()), user);
-  Finish(run.Context());
+  run.Context().SendProgress(100);
 }
 
 void OnSetSiteMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
@@ -205,7 +201,7 @@ void OnSetSiteMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
         s.iErrCode, task,
         InvFormatRes("INVCMDCODE_SET_SITE_MARKER", s.strSiteName.c_str(), label.c_str(), s.strUserMarker.c_str()),
         user);
-  Finish(run.Context());
+  run.Context().SendProgress(100);
 }
 
 void OnQuerySite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {

@@ -56,13 +56,10 @@ uint32_t CheckReader(ZetoGnlTask* task);
 // manages every NE of `nes`; else the refusal code.
 uint32_t CheckWriter(ZetoGnlTask* task, const std::set<uint64_t>& nes = {});
 
-// The opening of the writing commands: the result is set present (0), then
-// the caller is checked and the lock must be held. False when the command
-// ends here; the result then holds the reason.
-bool OpenWriter(AsnErrInfoReturn* er, ZetoGnlTask* task, WriteLock& lock);
-
-// The run of a writing command: takes the lock, opens as OpenWriter does and,
-// when open, makes the task context carrying the request's mission id.
+// The run of a writing command: the result is set present (0), the caller is
+// checked, then the lock is taken and, when held, the task context made
+// carrying the request's mission id. Open() is false when the command ends
+// here; the result then holds the reason.
 class WriterRun {
  public:
   WriterRun(std::shared_mutex& m, AsnErrInfoReturn* er, ZetoGnlTask* task, long missionId);
@@ -70,7 +67,7 @@ class WriterRun {
   VUDO_util::TETaskContext& Context() { return *m_ctx; }
 
  private:
-  WriteLock m_lock;
+  std::optional<WriteLock> m_lock;
   std::optional<VUDO_util::TETaskContext> m_ctx;
 };
 

@@ -23,24 +23,13 @@ namespace NSTN_verdan {
 
 namespace {
 const char* const kPhySubmap = "ZRMAP_PHY_SUBMAP";
-
-bool Entry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  // Every command here needs a known caller; writers check their right besides.
-  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) != 0) {
-    VUDO_util::TETrace("caller refused\n");
-    return false;
-  }
-  if (req != nullptr && rsp != nullptr && task != nullptr) return true;
-  ::verdan::Trace(1, "Task Para Invalid\n");
-  return false;
-}
 }  // namespace
 
-int SendTopoReq(ZetoGnlTask*, uint64_t code, AsnType* req, AsnType* rsp, uint16_t proc, uint8_t handle,
+int SendTopoReq(ZetoGnlTask* task, uint64_t code, AsnType* req, AsnType* rsp, uint16_t proc, uint8_t handle,
                 int timeoutSec) {
+  if (task == nullptr) ::verdan::Assertion("msg_if_verdan", __LINE__, "pTask != NULL");
   if (req == nullptr || rsp == nullptr) {
-    VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n",
-                                                 "msg_if_verdan", __LINE__, "pReq != NULL && pRsp != NULL");
+    ::verdan::Assertion("msg_if_verdan", __LINE__, "pReq != NULL && pRsp != NULL");
     return -1;
   }
   if (!ZetoAppMgr::IsReady()) return -1;
@@ -60,7 +49,9 @@ uint64_t FillNMInfo(const TEVerdanRecord& r, qinventorynm::QAsnNMInfo& info) {
   std::map<uint32_t, UMINV_util::stDevProperty> devs;
   if (UMINV_util::InvEmfRestAgent::GetBulkDevInfo({devId}, devs) != 0 || devs.count(devId) == 0) return 0;
   std::map<std::string, UMINV_util::SubmapStruct> submaps;
-  if (UMINV_util::InvEmfRestAgent::GetBulkSubmapInfo({}, submaps) != 0) return 0;
+  const unsigned long retval = UMINV_util::InvEmfRestAgent::GetBulkSubmapInfo({}, submaps);
+  if (static_cast<long>(retval) < 0) ::verdan::Assertion("msg_if_verdan", __LINE__, "retval >= 0");
+  if (retval != 0) return 0;
   const auto& nodes = devs[devId].vecNodes;
   if (nodes.empty()) return 0;
   info.posX->Set(nodes[0].iPosX);
@@ -88,7 +79,7 @@ void FillErrInfoReturn(const NMCreateResultMap& map, qcommon::QAsnErrInfoReturn&
 }
 
 void OnQGetNMInfoList(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
-  if (!Entry(reqA, rspA, task)) return;
+  if (!QEntry(reqA, rspA, task)) return;
   auto* req = dynamic_cast<qinventorynm::QGetAsnNMInfoListReq*>(reqA);
   auto* rsp = dynamic_cast<qinventorynm::QGetAsnNMInfoListRsp*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
@@ -113,7 +104,7 @@ void OnQGetNMInfoList(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
 }
 
 void OnQCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
-  if (!Entry(reqA, rspA, task)) return;
+  if (!QEntry(reqA, rspA, task)) return;
   auto* req = dynamic_cast<qinventorynm::QAsnCreateNMReq*>(reqA);
   auto* rsp = dynamic_cast<qinventorynm::QAsnCreateNMRsp*>(rspA);
   if (req == nullptr || rsp == nullptr) return;

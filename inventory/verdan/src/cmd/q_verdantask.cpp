@@ -17,24 +17,6 @@ namespace NSTN_verdan {
 
 namespace {
 
-bool Entry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  // Every command here needs a known caller; writers check their right besides.
-  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) != 0) {
-    VUDO_util::TETrace("caller refused\n");
-    return false;
-  }
-  if (req != nullptr && rsp != nullptr && task != nullptr) return true;
-  VUDO_util::TEDebugInterface* d = VUDO_util::GetDefaultDebugInterface();
-  if (req == nullptr)
-    d->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "q_verdantask", __LINE__, "NULL != ptr1");
-  if (rsp == nullptr)
-    d->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "q_verdantask", __LINE__, "NULL != ptr2");
-  if (task == nullptr)
-    d->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "q_verdantask", __LINE__, "NULL != pTask");
-  ::verdan::Trace(1, "Task Para Invalid\n");
-  return false;
-}
-
 void FillResult(qcommon::QAsnSingleReturn& r, uint64_t code) {
   r.isSuccess = code == 0;
   r.retCode->Set(static_cast<int>(static_cast<uint32_t>(code)));
@@ -48,6 +30,15 @@ void Pair(qcommon::QAsnNVSList& list, const std::string& name, const std::string
 
 }  // namespace
 
+bool QEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  // Every command here needs a known caller; writers check their right besides.
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) != 0) {
+    VUDO_util::TETrace("CheckTokenValid failed\n");
+    return false;
+  }
+  return ::verdan::HandlerArgsGiven("q_verdantask", req, rsp, task);
+}
+
 void FillNMExAttribList(const TEVerdanRecord& r, qcommon::QAsnNVSList& list) {
   Pair(list, "nmNeCounts", GetManagedNECount());
   if (const char* size = std::getenv("MGMTSIZE")) Pair(list, "nmMaxNE", size);
@@ -57,7 +48,7 @@ void FillNMExAttribList(const TEVerdanRecord& r, qcommon::QAsnNVSList& list) {
 }
 
 void OnQGetOSInfo(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
-  if (!Entry(reqA, rspA, task)) return;
+  if (!QEntry(reqA, rspA, task)) return;
   auto* req = dynamic_cast<qinventorynm::QAsnGetOSInfoReq*>(reqA);
   auto* rsp = dynamic_cast<qinventorynm::QAsnGetOSInfoRsp*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
@@ -89,7 +80,7 @@ void OnQGetOSInfo(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
 }
 
 void OnQSetOSInfo(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
-  if (!Entry(reqA, rspA, task)) return;
+  if (!QEntry(reqA, rspA, task)) return;
   auto* req = dynamic_cast<qinventorynm::QAsnSetOSInfoReq*>(reqA);
   auto* rsp = dynamic_cast<qcommon::QAsnSingleReturn*>(rspA);
   if (req == nullptr || rsp == nullptr) return;

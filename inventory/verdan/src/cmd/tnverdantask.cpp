@@ -42,16 +42,7 @@ std::string IpText(int64_t ip) {
 }
 
 bool ArgsOk(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  if (req != nullptr && rsp != nullptr && task != nullptr) return true;
-  VUDO_util::TEDebugInterface* d = VUDO_util::GetDefaultDebugInterface();
-  if (req == nullptr)
-    d->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "tnverdantask", __LINE__, "NULL != ptr1");
-  if (rsp == nullptr)
-    d->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "tnverdantask", __LINE__, "NULL != ptr2");
-  if (task == nullptr)
-    d->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "tnverdantask", __LINE__, "NULL != pTask");
-  ::verdan::Trace(1, "Task Para Invalid\n");
-  return false;
+  return ::verdan::HandlerArgsGiven("tnverdantask", req, rsp, task);
 }
 
 constexpr uint32_t kServerCaller = 0xFFFFFFFFu;  // the user id of a server process's request
@@ -188,7 +179,7 @@ void OnSetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
     // owner and user label: nothing is written.
     ::verdan::Trace(1, "OnSetNMAttrib -- TEVerdanMgr::GetNMAttrib error ,the errorcode is: %d\n",
                     static_cast<int>(code));
-  } else if (!stored.m_strName.empty()) {
+  } else {
     TEVerdanRecord r;
     r.m_NMID = stored.m_NMID;
     r.m_strName = Text(req->strName);
@@ -214,7 +205,8 @@ void OnSetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
         events->Send(kSetOSInfoEvent, ev);
     }
   }
-  // An id that no record has: nothing to change, answered as success.
+  // An id that no record has is checked like any other and then changes
+  // nothing (the change of an uncached id is a no-op).
   Fill(*rsp->result, code);
   WriteVerdanOperLog(task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 100,
                      Detail("VERDAN_SET", Text(req->strName), Text(req->strMemo), IpText(req->ipAddress.Value())));

@@ -33,6 +33,8 @@ uint64_t Answer(uint64_t rc, const Json::Value& answer) {
   return rc != 0 ? rc : UMINV_util::InvEmfRestAgentRspHandler::HanldeRestRsp(answer);
 }
 
+void Assertion(int line, const char* condition) { verdan::Assertion("tnverdanMgr", line, condition); }
+
 // One notification to every client process, not waiting for answers.
 void Broadcast(uint32_t code, const AsnType& msg) {
   if (!ZetoAppMgr::IsReady()) {
@@ -151,7 +153,10 @@ uint64_t TEVerdanMgr::CreateNM(ZetoGnlTask* task, TEVerdanRecord& record, const 
 
 uint64_t TEVerdanMgr::SendTopoDevAttrChgMsg(ZetoGnlTask* task, uint64_t nmId, const TEVerdanRecord* oldNM,
                                             const TEVerdanRecord* newNM) {
-  if (task == nullptr || oldNM == nullptr || newNM == nullptr) {
+  if (task == nullptr) Assertion(565, "pTask != NULL");
+  if (oldNM == nullptr) Assertion(566, "pOldNM != NULL");
+  if (newNM == nullptr) Assertion(567, "pNewNM != NULL");
+  if (oldNM == nullptr || newNM == nullptr) {
     verdan::Trace(1, "SendTopoDevAttrChgMsg Para Invalid\n");
     return 0;
   }
@@ -258,6 +263,7 @@ void TEVerdanMgr::SendCreateNMNtfToC(ZetoGnlTask*, const asnverdan::AsnCreateNMN
 
 void TEVerdanMgr::SendSetNMAttribNtfToC(ZetoGnlTask*, const asnverdan::AsnCreateNMNtfToC* ntf) {
   if (ntf == nullptr) {
+    Assertion(633, "pAsnReq");
     verdan::Trace(1, "SendSetNMAttribNtfToC Para Invalid\n");
     return;
   }

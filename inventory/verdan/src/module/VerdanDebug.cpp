@@ -17,12 +17,17 @@ void Observe(const std::string& line) {
 }  // namespace
 
 VUDO_util::TEDebugInterface* GetVerdanDebugInterface() {
-  static VUDO_util::TEDebugInterface* channel = VUDO_util::GetDebugInterface("Verdan");
-  if (channel == nullptr) {
-    VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.", __FILE__,
-                                                 __LINE__, "NULL != pDbgLog");
+  // Kept once found; while the host has no such channel every call asks again.
+  static std::atomic<VUDO_util::TEDebugInterface*> channel{nullptr};
+  VUDO_util::TEDebugInterface* c = channel.load();
+  if (c != nullptr) return c;
+  c = VUDO_util::GetDebugInterface("Verdan");
+  if (c == nullptr) {
+    verdan::Assertion("tnverdanDebugInfo", __LINE__, "NULL != pDbgLog");
+    return nullptr;
   }
-  return channel;
+  channel.store(c);
+  return c;
 }
 
 namespace verdan {
@@ -51,6 +56,20 @@ void ErrorNoMember(const std::string& member, const char* file, const char* func
 
 void ErrorType(const std::string& member, const char* file, const char* func, int line) {
   Error(3, member + " error type!", file, func, line);
+}
+
+void Assertion(const char* unit, int line, const char* condition) {
+  VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", unit, line,
+                                               condition);
+}
+
+bool HandlerArgsGiven(const char* unit, const void* req, const void* rsp, const void* task) {
+  if (req != nullptr && rsp != nullptr && task != nullptr) return true;
+  if (req == nullptr) Assertion(unit, __LINE__, "NULL != ptr1");
+  if (rsp == nullptr) Assertion(unit, __LINE__, "NULL != ptr2");
+  if (task == nullptr) Assertion(unit, __LINE__, "NULL != pTask");
+  Trace(1, "Task Para Invalid\n");
+  return false;
 }
 
 void SetLineObserver(LineObserver observer) { g_observer.store(observer); }

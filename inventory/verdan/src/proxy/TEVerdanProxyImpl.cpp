@@ -219,7 +219,8 @@ uint64_t TEVerdanProxyImpl::ResetNMID(uint64_t nmId) {
 uint64_t TEVerdanProxyImpl::GetNewNMID(uint64_t& nmId) {
   const uint64_t r = m_bNeedLoad ? ReloadAllNM() : 0;
   std::unique_lock<std::shared_mutex> l(m_rwIDLock);
-  m_ulLastNMID = m_ulLastNMID < kFirstNMID ? kFirstNMID : m_ulLastNMID + 1;
+  // 1 means nothing handed out yet: the server's own record is the only one.
+  m_ulLastNMID = m_ulLastNMID == kLocalNMID ? kFirstNMID : m_ulLastNMID + 1;
   nmId = m_ulLastNMID;
   m_outstanding.insert(nmId);
   return r;
