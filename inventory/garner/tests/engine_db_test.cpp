@@ -92,6 +92,13 @@ TEST_P(GarnerDb, FilterIdsAreSortedAndDeduplicated) {
   ASSERT_EQ(0, e.GetImpl()->CreateFilterTmpTable(1, 7, {7, 7}));
   EXPECT_TRUE(r2.HasId("VUDO_invda::CInventoryDbEngineImplDAO::InsertLstNeIdToTempTable__WrapSql"));
   EXPECT_EQ(1, Count("select count(*) from tempdb.." + e.GetImpl()->GetFilterTableName()));
+  // Ids for a table that is gone: the failure comes back, with the
+  // operation's warning.
+  ASSERT_EQ(0u, e.GetImpl()->DropFilterTempTable());
+  GarnerLogCatch log;
+  EXPECT_NE(0u, e.GetImpl()->InsertLstNeIdToTempTable(m_session.get(), {4}));
+  EXPECT_EQ(1u, log.LinesWith("CInventoryDbEngineImpl::InsertLstNeIdToTempTable"));
+  EXPECT_EQ(0u, log.LinesWith("InsertLstNeIdToTempTable failed"));
 }
 
 TEST_P(GarnerDb, PortRowsAreThoseTheUserManages) {
