@@ -1,13 +1,11 @@
 #include "GarnerTestEnv.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include <cstdlib>
-#include <mutex>
 
 #include "DaoCatalogue.h"
 #include "LogProcess.h"
@@ -16,7 +14,6 @@
 #include "TestServices.h"
 #include "TestSupport.h"
 #include "SysConfReader.h"
-#include "ZetoProcessLog.h"
 
 namespace {
 int g_pgSeq = 0;
@@ -38,17 +35,6 @@ std::string g_garnerExtraDeploy;
 std::string GarnerAppRoot() { return TheRoot().dir.Path(); }
 
 namespace {
-std::mutex g_logMutex;
-std::vector<std::string> g_log;
-void CatchLine(int, const std::string& text, const char*, const char*, int) {
-  std::lock_guard<std::mutex> l(g_logMutex);
-  g_log.push_back(text);
-}
-bool EveryLevel(int) { return true; }
-void NoStart(const char*, int) {}
-void NoEnd() {}
-const ZetoProcessLogHooks kCatch{&CatchLine, &EveryLevel, &NoStart, &NoEnd};
-
 // The process log, started once, written at once into the test root's log
 // folder.
 std::string ProcessLogDir() {
@@ -67,42 +53,16 @@ std::string ProcessLogDir() {
   return dir;
 }
 
-std::string ProcessLogText() {
-  const std::string dir = ProcessLogDir();
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".log") == 0) names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const auto& n : names) all += tolva_test::ReadFile(dir + "/" + n);
-  return all;
-}
+std::string ProcessLogText() { return tolva_test::ReadLogFolder(ProcessLogDir()); }
 }  // namespace
 
-GarnerLogCatch::GarnerLogCatch() : m_mark(ProcessLogText().size()) {
-  {
-    std::lock_guard<std::mutex> l(g_logMutex);
-    g_log.clear();
-  }
-  ZetoProcessLogInstall(&kCatch);
-}
-
-GarnerLogCatch::~GarnerLogCatch() { ZetoProcessLogInstall(nullptr); }
+GarnerLogCatch::GarnerLogCatch() : m_mark(ProcessLogText().size()) {}
 
 size_t GarnerLogCatch::LinesWith(const std::string& part) const {
   // A line of the process log may be echoed to the host layer: each source
   // is counted on its own, and the larger count taken.
-  size_t caught = 0, written = 0;
-  {
-    std::lock_guard<std::mutex> l(g_logMutex);
-    for (const std::string& line : g_log)
-      if (line.find(part) != std::string::npos) ++caught;
-  }
+  const size_t caught = m_host.LinesWith(part);
+  size_t written = 0;
   const std::string text = ProcessLogText();
   for (const std::string& line : tolva_test::SplitLines(m_mark < text.size() ? text.substr(m_mark) : std::string()))
     if (line.find(part) != std::string::npos) ++written;

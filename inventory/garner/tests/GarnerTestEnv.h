@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DaoSession.h"
+#include "HostLogCatch.h"
 #include "PgAdmin.h"
 #include "TestSupport.h"
 #include "ZetoSecStore.h"
@@ -25,11 +26,11 @@ extern std::string g_garnerExtraDeploy;
 class GarnerLogCatch {
  public:
   GarnerLogCatch();
-  ~GarnerLogCatch();
   // How many of the lines caught hold part.
   size_t LinesWith(const std::string& part) const;
 
  private:
+  tolva_test::HostLogCatch m_host;
   size_t m_mark = 0;
 };
 

@@ -9,10 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <thread>
-#include <vector>
 
 #include "AsnCodec.h"
 #include "AsnInt.h"
@@ -22,6 +20,7 @@
 #include "DeployNotify.h"
 #include "DeploymentFactory.h"
 #include "EventSupplier.h"
+#include "HostLogCatch.h"
 #include "NotifyTask.h"
 #include "TestServices.h"
 #include "WatchpostModule.h"
@@ -29,7 +28,6 @@
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
-#include "ZetoProcessLog.h"
 #include "ZetoSecurityToken.h"
 #include "ZetoTaskMgr.h"
 #include "asnreload.h"
@@ -253,34 +251,8 @@ bool SendReloadCmdInfo(const std::string& token) {
   return ZetoAppMgr::Instance()->ZetoSendAsynMsgToMDP(m) == 0;
 }
 
-// The process log's lines, caught while a test installs the hooks.
-std::mutex g_logMutex;
-std::vector<std::string> g_log;
-void CatchLine(int, const std::string& text, const char*, const char*, int) {
-  std::lock_guard<std::mutex> l(g_logMutex);
-  g_log.push_back(text);
-}
-bool EveryLevel(int) { return true; }
-void NoStart(const char*, int) {}
-void NoEnd() {}
-const ZetoProcessLogHooks kCatch{&CatchLine, &EveryLevel, &NoStart, &NoEnd};
-size_t LinesStartingWith(const std::string& start) {
-  std::lock_guard<std::mutex> l(g_logMutex);
-  size_t n = 0;
-  for (const std::string& line : g_log)
-    if (line.rfind(start, 0) == 0) ++n;
-  return n;
-}
-
 TEST_F(NotifyTest, ReloadCommandOfAUserReachesNoProcess) {
-  {
-    std::lock_guard<std::mutex> l(g_logMutex);
-    g_log.clear();
-  }
-  ZetoProcessLogInstall(&kCatch);
-  struct Back {
-    ~Back() { ZetoProcessLogInstall(nullptr); }
-  } back;
+  tolva_test::HostLogCatch log;
   Receiver p4000;
   ASSERT_TRUE(p4000.Start(4000, 1, Conf()));
   Publish({{"Wardtower/App-1/app_info.json", R"({"AppName": "App", "ProcessInfo": )" + Procs({{4000, 1}}) + "}"}});
@@ -298,7 +270,7 @@ TEST_F(NotifyTest, ReloadCommandOfAUserReachesNoProcess) {
   EXPECT_EQ(FRAMECMDCODE_RELOAD_SVC_INFO, got[0].first);
   EXPECT_EQ(FRAMECMDCODE_RELOAD_STATIC_DATA, got[1].first);
   // Each arrival is logged, the refused one included.
-  EXPECT_EQ(2u, LinesStartingWith("[OnAsnCmdRecvLog] receive cmd 11546191"));
+  EXPECT_EQ(2u, log.LinesStartingWith("[OnAsnCmdRecvLog] receive cmd 11546191"));
 }
 
 TEST_F(NotifyTest, PublicationChangeAnnouncesUndeployedBeforeAndDeployedAfterTheReload) {
@@ -336,14 +308,7 @@ TEST_F(NotifyTest, ServiceInformationCommandOverTheTransport) {
     long long result;
     std::vector<std::string> apps;
   } cases[] = {{"", 0, {"A", "B"}}, {"B", 0, {"B"}}, {"nope", 404, {""}}};
-  {
-    std::lock_guard<std::mutex> l(g_logMutex);
-    g_log.clear();
-  }
-  ZetoProcessLogInstall(&kCatch);
-  struct Back {
-    ~Back() { ZetoProcessLogInstall(nullptr); }
-  } back;
+  tolva_test::HostLogCatch log;
   for (const auto& c : cases) {
     asn_serviceinfo::AsnGetServiceInfoReq req;
     req.iUserID.Set(7);
@@ -363,10 +328,10 @@ TEST_F(NotifyTest, ServiceInformationCommandOverTheTransport) {
   ASSERT_EQ(1u, rsp.serviceInfoList[0]->processInfoList.Count());
   EXPECT_EQ(4000, static_cast<long long>(rsp.serviceInfoList[0]->processInfoList[0]->processID));
   // Each receipt is logged; so is that of the rights records.
-  EXPECT_EQ(4u, LinesStartingWith("[OnAsnCmdRecvLog] receive cmd 4193243"));
+  EXPECT_EQ(4u, log.LinesStartingWith("[OnAsnCmdRecvLog] receive cmd 4193243"));
   asn_serviceinfo::AsnGetRightInfoRsp rights;
   CAsnPhyCmd::Exec(CMD_GET_RIGHT_INFO, asn_serviceinfo::AsnGetRightInfoReq(), rights, CProcID(3006, 500), 5, 1, 0);
-  EXPECT_EQ(1u, LinesStartingWith("[OnAsnCmdRecvLog] receive cmd 4193246"));
+  EXPECT_EQ(1u, log.LinesStartingWith("[OnAsnCmdRecvLog] receive cmd 4193246"));
 }
 
 TEST_F(NotifyTest, ModuleStartAndStop) {
