@@ -198,6 +198,9 @@ std::map<std::string, std::string> ParseConnInfo(const std::string& conninfo);
 std::string Hex(const std::string& bytes);
 // A text cut at newlines (a last line without newline counts).
 std::vector<std::string> SplitLines(const std::string& text);
+// The texts of the files of a folder whose names end in ".log", joined in
+// name order (a log and its later parts); empty when there is none.
+std::string ReadLogFolder(const std::string& dir);
 
 // Path of a program: TOLVA_BINARY_DIR/bin/<name>.
 std::string BinaryPath(const std::string& name);

@@ -5,6 +5,8 @@
 #include "ZetoKeyStore.h"
 #include "ZetoNatsCredentials.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -685,6 +687,21 @@ std::string Hex(const std::string& bytes) {
     h += digits[c & 15];
   }
   return h;
+}
+
+std::string ReadLogFolder(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".log") == 0) names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  std::string all;
+  for (const auto& n : names) all += ReadFile(dir + "/" + n);
+  return all;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

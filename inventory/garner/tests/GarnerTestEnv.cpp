@@ -1,10 +1,14 @@
 #include "GarnerTestEnv.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 
 #include "DaoCatalogue.h"
+#include "LogProcess.h"
 #include "GarnerSql.h"
 #include "TestDatabase.h"
 #include "TestServices.h"
@@ -29,6 +33,41 @@ const bool g_early = (TheRoot(), true);
 std::string g_garnerExtraDeploy;
 
 std::string GarnerAppRoot() { return TheRoot().dir.Path(); }
+
+namespace {
+// The process log, started once, written at once into the test root's log
+// folder.
+std::string ProcessLogDir() {
+  static const std::string dir = [] {
+    const std::string root = GarnerAppRoot();
+    const std::string confDir = root + "/rtsp/DIVUdavu/zod/frame/conf";
+    const std::string logDir = root + "/var/log/Develop/garnertest";
+    for (const std::string& d : {root + "/rtsp", root + "/rtsp/DIVUdavu", root + "/rtsp/DIVUdavu/zod",
+                                 root + "/rtsp/DIVUdavu/zod/frame", confDir, root + "/var", root + "/var/log",
+                                 root + "/var/log/Develop", logDir})
+      mkdir(d.c_str(), 0755);
+    tolva_test::WriteFile(confDir + "/logconfig.cfg", "DevLogLevel=1\nDisableLogThread=1\nOutputMode=1\n");
+    LogProcess::Init("garnertest", 0);
+    return logDir;
+  }();
+  return dir;
+}
+
+std::string ProcessLogText() { return tolva_test::ReadLogFolder(ProcessLogDir()); }
+}  // namespace
+
+GarnerLogCatch::GarnerLogCatch() : m_mark(ProcessLogText().size()) {}
+
+size_t GarnerLogCatch::LinesWith(const std::string& part) const {
+  // A line of the process log may be echoed to the host layer: each source
+  // is counted on its own, and the larger count taken.
+  const size_t caught = m_host.LinesWith(part);
+  size_t written = 0;
+  const std::string text = ProcessLogText();
+  for (const std::string& line : tolva_test::SplitLines(m_mark < text.size() ? text.substr(m_mark) : std::string()))
+    if (line.find(part) != std::string::npos) ++written;
+  return std::max(caught, written);
+}
 
 void GarnerTest::SetUp() {
   std::string entry = R"({ "type": "sqlite", "user": "", "password": "" })";

@@ -7,8 +7,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DaoSession.h"
+#include "HostLogCatch.h"
 #include "PgAdmin.h"
 #include "TestSupport.h"
 #include "ZetoSecStore.h"
@@ -18,6 +20,19 @@ std::string GarnerAppRoot();
 
 // Members added to every test's deployment file (e.g. "\"nats\": {...},").
 extern std::string g_garnerExtraDeploy;
+
+// Catches the log lines written while it lives: the host layer's (debug
+// channels) and the process log's (written to its file in the test root).
+class GarnerLogCatch {
+ public:
+  GarnerLogCatch();
+  // How many of the lines caught hold part.
+  size_t LinesWith(const std::string& part) const;
+
+ private:
+  tolva_test::HostLogCatch m_host;
+  size_t m_mark = 0;
+};
 
 class GarnerTest : public ::testing::TestWithParam<std::string> {
  protected:

@@ -92,6 +92,13 @@ TEST_P(GarnerDb, FilterIdsAreSortedAndDeduplicated) {
   ASSERT_EQ(0, e.GetImpl()->CreateFilterTmpTable(1, 7, {7, 7}));
   EXPECT_TRUE(r2.HasId("VUDO_invda::CInventoryDbEngineImplDAO::InsertLstNeIdToTempTable__WrapSql"));
   EXPECT_EQ(1, Count("select count(*) from tempdb.." + e.GetImpl()->GetFilterTableName()));
+  // Ids for a table that is gone: the failure comes back, with the
+  // operation's warning.
+  ASSERT_EQ(0u, e.GetImpl()->DropFilterTempTable());
+  GarnerLogCatch log;
+  EXPECT_NE(0u, e.GetImpl()->InsertLstNeIdToTempTable(m_session.get(), {4}));
+  EXPECT_EQ(1u, log.LinesWith("CInventoryDbEngineImpl::InsertLstNeIdToTempTable"));
+  EXPECT_EQ(0u, log.LinesWith("InsertLstNeIdToTempTable failed"));
 }
 
 TEST_P(GarnerDb, PortRowsAreThoseTheUserManages) {
@@ -254,8 +261,18 @@ TEST_P(GarnerDb, StopsAndFailuresAreReported) {
   CInventoryPortDBEngine f(1, *m_session, INV::SlideViewID(INV::ClientHandle(7, 0, 0), 1));
   EXPECT_NE(0u, f.WriteTempTable(CQueryCondition(), {}, {}, 1));
   EXPECT_EQ(4, Count("select count(*) from " + f.GetTempTableName()));
-  // A table that cannot be made is a failure.
-  EXPECT_NE(0, f.CreateTmpTable(f.GetTempTableName()));
+  // A table that cannot be made is logged; the copy that fills it meets the
+  // failure.
+  GarnerLogCatch log;
+  EXPECT_EQ(0, f.CreateTmpTable(f.GetTempTableName()));
+  EXPECT_EQ(1u, log.LinesWith("CInventoryPortDBEngine::CreateTmpTable"));
+  EXPECT_EQ(1u, log.LinesWith("IMPLEMENT ERROR: 'Crate PORT TMPTABLE FAILED!'"));
+  // The board engine logs nothing of its own.
+  CInventoryBoardDBEngine b(1, *m_session, INV::SlideViewID(INV::ClientHandle(7, 0, 0), 1));
+  EXPECT_EQ(0, b.CreateTmpTable(b.GetTempTableName()));
+  EXPECT_EQ(0, b.CreateTmpTable(b.GetTempTableName()));
+  EXPECT_EQ(0u, log.LinesWith("CInventoryBoardDBEngine::CreateTmpTable"));
+  EXPECT_EQ(0u, log.LinesWith("Board TMPTABLE"));
 }
 
 TEST_P(GarnerDb, AggregationTakesTheNeIdsOfItsDeviceConditions) {

@@ -72,6 +72,13 @@ TEST_P(GarnerEvents, ModuleAnswersAsGarnerWithoutInterfaces) {
   EXPECT_TRUE(list.empty());
 }
 
+TEST_P(GarnerEvents, StartLogsItsRunTime) {
+  m_module->Stop();
+  GarnerLogCatch log;
+  EXPECT_EQ(0, m_module->Init());
+  EXPECT_EQ(1u, log.LinesWith("Init garneruse time "));
+}
+
 TEST_P(GarnerEvents, NMDeletionRemovesThatNMsSiteRelationsOnly) {
   Relations();
   EXPECT_EQ(0, Dispatch(INVDA_EVT_NM_DELETED, NMDeleted(4)));

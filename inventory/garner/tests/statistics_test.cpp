@@ -11,6 +11,7 @@
 #include "InventoryVersionInfoDBEngine.h"
 #include "StatisticCondition.h"
 #include "asninv_slidewindow.h"
+#include "quillet.h"
 
 using namespace VUDO_invda;
 
@@ -57,7 +58,10 @@ TEST_P(GarnerStats, TemporaryTableCountsPerGroupForTheGivenDevices) {
   *c->plstValue.Append()->Select_intVal() = 3;
   CInventoryPortDBEngine e(1, *m_session, INV::SlideViewID(INV::ClientHandle(4, 0, 0), 1));
   dao::CExecResult rows;
+  GarnerLogCatch log;
   ASSERT_EQ(0u, e.StatisticData(7, CStatisticCondition(l, std::vector<std::string>{"iPortType"}), rows));
+  // The named statement's join is traced with its code.
+  EXPECT_EQ(IsEnableXDAOCode() ? 1u : 0u, log.LinesWith("StatisticData__JoinSql: 0"));
   std::map<long, long> got;
   while (rows.FetchNextRow()) got[rows.GetValue(0).AsInt64()] = rows.GetValue(1).AsInt64();
   EXPECT_EQ((std::map<long, long>{{1, 4}, {4, 2}}), got);

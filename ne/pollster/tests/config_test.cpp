@@ -411,6 +411,18 @@ TEST(UfSnmpConfigurationMgr, DigestLoadAndLookups) {
   EXPECT_EQ(mgr->LoadConfByDigestFileWithSuffix(bad.Path(), "miblist.xml", NEMGR_FLOW), 1102);
 }
 
+// A description file the parser refuses registers none of its tables, also
+// those it could read.
+TEST(UfSnmpConfigurationMgr, ARefusedDescriptionFileRegistersNothing) {
+  tolva_test::TempDir dir;
+  UfSnmpConfigurationMgr* mgr = UfSnmpConfigurationMgr::Instance();
+  const std::string good = Table(std::string(kLeaf) + kIndex + kDev, "refusedgood");
+  const std::string bad = Table(std::string(kIndex) + kDev, "refusedbad");
+  const std::string xml = "<r>" + good.substr(3, good.size() - 7) + bad.substr(3, bad.size() - 7) + "</r>";
+  EXPECT_EQ(mgr->LoadMibDescFile(Write(dir, "refused.xml", xml), NEMGR_FLOW), 1111);
+  EXPECT_EQ(mgr->GetMibTable(MibTableID(L("refusedgood"), L("D"), L("V1"))), nullptr);
+}
+
 TEST(UfSnmpConfigurationMgr, ServiceFlowOperationsAndVersions) {
   tolva_test::TempDir dir;
   UfSnmpConfigurationMgr* mgr = UfSnmpConfigurationMgr::Instance();

@@ -20,6 +20,7 @@
 #include "DeployNotify.h"
 #include "DeploymentFactory.h"
 #include "EventSupplier.h"
+#include "HostLogCatch.h"
 #include "NotifyTask.h"
 #include "TestServices.h"
 #include "WatchpostModule.h"
@@ -251,6 +252,7 @@ bool SendReloadCmdInfo(const std::string& token) {
 }
 
 TEST_F(NotifyTest, ReloadCommandOfAUserReachesNoProcess) {
+  tolva_test::HostLogCatch log;
   Receiver p4000;
   ASSERT_TRUE(p4000.Start(4000, 1, Conf()));
   Publish({{"Wardtower/App-1/app_info.json", R"({"AppName": "App", "ProcessInfo": )" + Procs({{4000, 1}}) + "}"}});
@@ -267,6 +269,8 @@ TEST_F(NotifyTest, ReloadCommandOfAUserReachesNoProcess) {
   ASSERT_EQ(2u, got.size());
   EXPECT_EQ(FRAMECMDCODE_RELOAD_SVC_INFO, got[0].first);
   EXPECT_EQ(FRAMECMDCODE_RELOAD_STATIC_DATA, got[1].first);
+  // Each arrival is logged, the refused one included.
+  EXPECT_EQ(2u, log.LinesStartingWith("[OnAsnCmdRecvLog] receive cmd 11546191"));
 }
 
 TEST_F(NotifyTest, PublicationChangeAnnouncesUndeployedBeforeAndDeployedAfterTheReload) {
@@ -304,6 +308,7 @@ TEST_F(NotifyTest, ServiceInformationCommandOverTheTransport) {
     long long result;
     std::vector<std::string> apps;
   } cases[] = {{"", 0, {"A", "B"}}, {"B", 0, {"B"}}, {"nope", 404, {""}}};
+  tolva_test::HostLogCatch log;
   for (const auto& c : cases) {
     asn_serviceinfo::AsnGetServiceInfoReq req;
     req.iUserID.Set(7);
@@ -322,6 +327,11 @@ TEST_F(NotifyTest, ServiceInformationCommandOverTheTransport) {
   ASSERT_EQ(0, CAsnPhyCmd::Exec(FRAMECMDCODE_GET_SERVICE_INFO, req, rsp, CProcID(3006, 500), 5, 1, 0));
   ASSERT_EQ(1u, rsp.serviceInfoList[0]->processInfoList.Count());
   EXPECT_EQ(4000, static_cast<long long>(rsp.serviceInfoList[0]->processInfoList[0]->processID));
+  // Each receipt is logged; so is that of the rights records.
+  EXPECT_EQ(4u, log.LinesStartingWith("[OnAsnCmdRecvLog] receive cmd 4193243"));
+  asn_serviceinfo::AsnGetRightInfoRsp rights;
+  CAsnPhyCmd::Exec(CMD_GET_RIGHT_INFO, asn_serviceinfo::AsnGetRightInfoReq(), rights, CProcID(3006, 500), 5, 1, 0);
+  EXPECT_EQ(1u, log.LinesStartingWith("[OnAsnCmdRecvLog] receive cmd 4193246"));
 }
 
 TEST_F(NotifyTest, ModuleStartAndStop) {

@@ -4,7 +4,6 @@
 // process log written synchronously into it, so that a test reads back the
 // lines the code under test wrote.
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -54,21 +53,7 @@ inline void Write(const std::string& relPath, const std::string& content) {
 }
 
 // Everything the process log holds so far.
-inline std::string LogText() {
-  const std::string dev = TheEnv().logDir + "/Develop/utiltest";
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dev.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".log") == 0) names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const auto& n : names) all += tolva_test::ReadFile(dev + "/" + n);
-  return all;
-}
+inline std::string LogText() { return tolva_test::ReadLogFolder(TheEnv().logDir + "/Develop/utiltest"); }
 
 // A position in the log; Since gives the lines written after it.
 inline size_t Mark() { return LogText().size(); }

@@ -66,8 +66,8 @@ const Vocab& Of(int32_t kind) {
       {"iDevIdMarker", "iShelfNoMarker", "iSlotNoMarker"},
       {"strTypeNm", "strTypeNm,strHardVersion", "strTypeNm,strOSVersion"},
       "VUDO_invda::CInventoryBoardDBEngineDAO::CreateTmpTable__ExecSql",
-      "CInventoryBoardDBEngine::CreateTmpTable",
-      "Crate Board TMPTABLE FAILED!"};
+      nullptr,
+      nullptr};
   static const Vocab sub{INV_RES_SUBBOARD,
                          "iDevId,strDevName,iDevType,iShelfNo,iSlotNo,iSubSlotNo,iSlotIndex,strName,iType,strTypeNm,"
                          "strSerialNo,strHardVersion,strOSVersion,strSubCardDes,strAlias,strMemo,strBomCode,"
@@ -132,30 +132,33 @@ const Vocab& Of(int32_t kind) {
   }
 }
 
-// Creates the engine's table; the code of the statement is the result (a
-// table that cannot be made is a failure of the run that needs it).
+// Creates the engine's table. The result is always 0: a table that cannot be
+// made is logged here, and the copy that fills it meets the failure.
 int CreateTable(const CInventoryDbEngine& e, int32_t kind, const std::string& name) {
   const Vocab& v = Of(kind);
   const int db = detail::DbKind();
   std::string text = BuildCreateTmpTableSql(kind, db, name);
+  dao::CExecResult result;
   uint64_t rc;
   if (db == 2) {
     // Kind 2 has no catalogue statement for the layouts: its own text runs,
     // so that the table the copies fill exists.
-    rc = detail::Run(e.GetDBConn(), "", dao::CParamSet(), text, nullptr);
+    rc = detail::Run(e.GetDBConn(), "", dao::CParamSet(), text, &result);
   } else {
     dao::CParamSet p;
     p.Set("tableName", Txt(name));
     size_t open = text.find(" (");
     p.Set("columns", Txt(open == std::string::npos ? std::string() : text.substr(open + 2, text.size() - open - 3)));
     std::string id = std::string(v.stmt) + (db == 0 ? "__branch_1" : "__branch_0");
-    rc = detail::Run(e.GetDBConn(), id, p, text, nullptr);
+    rc = detail::Run(e.GetDBConn(), id, p, text, &result);
   }
-  if (rc != 0) {
-    if (v.context != nullptr) detail::Dbg(1, "%s", v.context);
-    detail::ImplError(1, v.failure != nullptr ? v.failure : "Create temp table", static_cast<int64_t>(rc), __LINE__);
+  // The board engine logs nothing of its own.
+  if (v.context != nullptr) {
+    int64_t code = Plinth::GetDBErrCode(result, v.context);
+    if (code == 0 && rc != 0) code = static_cast<int64_t>(rc);
+    if (code != 0) detail::ImplError(1, v.failure, code, __LINE__);
   }
-  return static_cast<int>(rc);
+  return 0;
 }
 
 void Array(int32_t kind, const char* const*& array, uint64_t& count) {

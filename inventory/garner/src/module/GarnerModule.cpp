@@ -8,6 +8,7 @@
 #include "GarnerInternal.h"
 #include "InventoryDbEngineImpl.h"
 #include "ModuleMgr.h"
+#include "SatchelUtil.h"
 #include "TEEventMgr.h"
 #include "TESqlManager.h"
 
@@ -47,7 +48,7 @@ class garner : public ModuleObject {
   std::string GetModuleName() override { return "garner"; }
   int GetModuleID() override { return 2760; }
   int Init() override {
-    GetInvDADebugInterface();
+    ns_satchel::HighLevelTimeLog timeLog("Init garner");
     Stop();  // a second start replaces the handler of the first
     m_pHandler = new CDAEventHandler();
     if (TEEventMgr* mgr = TEEventMgr::Instance()) {
@@ -71,6 +72,7 @@ class garner : public ModuleObject {
     if (rc != 0) detail::ImplError(1, "Create the tables of the inventory engines", static_cast<int64_t>(rc), __LINE__);
     // The clean-up cannot fail the start.
     DropExistAllTempTable();
+    GetInvDADebugInterface();
     m_iState = 1;
     return 0;
   }

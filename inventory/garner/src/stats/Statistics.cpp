@@ -119,7 +119,7 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
     p.Set("stream2_1454_AppendByLoop", detail::Txt(selects));
     dao::CExecResult own;
     rc = detail::Run(m_pSession, "VUDO_invda::CInventoryDbEngineImplDAO::StatisticData__JoinSql", p, text,
-                     rows != nullptr ? rows : &own);
+                     rows != nullptr ? rows : &own, false, "StatisticData__JoinSql");
     Progress(80);
     detail::Dbg(1, "Statistic SQL:%s", text.c_str());
     if (rc != 0) detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(rc), __LINE__);
@@ -152,7 +152,7 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
     p.Set("strGroup", detail::Txt(g));
   }
   dao::CExecResult own;
-  rc = detail::Run(m_pSession, id, p, text, rows != nullptr ? rows : &own);
+  rc = detail::Run(m_pSession, id, p, text, rows != nullptr ? rows : &own, false, "StatisticData__JoinSql");
   if (rc != 0) detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(rc), __LINE__);
   detail::Dbg(1, "Statistic SQL:%s", text.c_str());
   Progress(90);

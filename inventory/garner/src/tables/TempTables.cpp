@@ -68,19 +68,20 @@ uint64_t CInventoryDbEngineImpl::InsertLstNeIdToTempTable(dao::CSqlSession* sess
     text += (text.empty() ? "" : ";\n") + std::string("insert into ") + table + " (iNeFilterId) values (" +
             std::to_string(id) + ")";
   uint64_t rc;
+  dao::CExecResult result;
   if (ids.size() == 1) {
     p.Set("iDevId", Num(ids[0]));
     rc = detail::Run(session, "VUDO_invda::CInventoryDbEngineImplDAO::InsertLstNeIdToTempTable__WrapSql", p, text,
-                     nullptr);
+                     &result);
   } else {
     std::vector<dao::CDbValue> v;
     for (int32_t id : ids) v.push_back(dao::CDbValue::Int(id));
     p.Set("iDevIdVec", dao::CParamValue::List(v));
     rc = detail::Run(session, "VUDO_invda::CInventoryDbEngineImplDAO::InsertLstNeIdToTempTable__WrapSql_2", p, text,
-                     nullptr);
+                     &result);
   }
-  if (rc != 0) detail::Dbg(1, "CInventoryDbEngineImpl::InsertLstNeIdToTempTable failed: %d", static_cast<int>(rc));
-  return rc;
+  const int64_t code = Plinth::GetDBErrCode(result, "CInventoryDbEngineImpl::InsertLstNeIdToTempTable");
+  return code != 0 ? static_cast<uint64_t>(code) : rc;
 }
 
 int CInventoryDbEngineImpl::CreateFilterTmpTable(uint32_t userId, int32_t, const std::list<int32_t>& neIds) {
@@ -95,7 +96,8 @@ int CInventoryDbEngineImpl::CreateFilterTmpTable(uint32_t userId, int32_t, const
     detail::TraceSql("", "select id from tempdb..sysobjects where name = '" + m_strFilterTalName + "'");
     dao::CExecStatus st = mgr.Session()->IsTableExists(full, exists);
     if (!st.IsOK()) {
-      int64_t code = st.GetErrCode() != 0 ? st.GetErrCode() : static_cast<int64_t>(INVDA_ERR_GENERAL);
+      int64_t code = Plinth::GetDBErrCode(st, "CInventoryDbEngineImpl::CreateFilterTmpTable");
+      if (code == 0) code = static_cast<int64_t>(INVDA_ERR_GENERAL);
       detail::ImplError(1, "select NE TMPTABLE FAILED!", code, __LINE__);
       return static_cast<int>(code);
     }
@@ -103,9 +105,12 @@ int CInventoryDbEngineImpl::CreateFilterTmpTable(uint32_t userId, int32_t, const
   if (exists) return 0;
   dao::CParamSet p;
   p.SetUnnamed(Txt(full));
+  dao::CExecResult created;
   uint64_t rc =
       detail::Run(s, "VUDO_invda::CInventoryDbEngineImplDAO::CreateFilterTmpTable__ExecSql_2", p,
-                  "create table  " + full + "(iNeFilterId int  not null, primary key (iNeFilterId))", nullptr);
+                  "create table  " + full + "(iNeFilterId int  not null, primary key (iNeFilterId))", &created);
+  if (const int64_t code = Plinth::GetDBErrCode(created, "CInventoryDbEngineImpl::CreateFilterTmpTable"); code != 0)
+    rc = static_cast<uint64_t>(code);
   if (rc != 0) {
     detail::ImplError(1, "Crate NE TMPTABLE FAILED![CreateFilterTable]", static_cast<int64_t>(rc), __LINE__);
     return static_cast<int>(rc);
@@ -165,7 +170,9 @@ uint64_t InsertNEIDs(std::vector<uint32_t>& ids, dao::CSqlSession* s, const std:
     std::vector<dao::CDbValue> v;
     for (uint32_t id : ids) v.push_back(dao::CDbValue::Int(id));
     p.Set("varDevID__398___", dao::CParamValue::List(v));
-    rc = detail::Run(s, "VUDO_invda::GlobalDAO::insertNEIDs__WrapSql", p, text, nullptr);
+    dao::CExecResult result;
+    rc = detail::Run(s, "VUDO_invda::GlobalDAO::insertNEIDs__WrapSql", p, text, &result);
+    if (const int64_t code = Plinth::GetDBErrCode(result, "insertNEIDs"); code != 0) rc = static_cast<uint64_t>(code);
     if (rc != 0) detail::ImplError(1, "bulkinsert managerdevid temp table", static_cast<int64_t>(rc), __LINE__);
   }
   return rc;

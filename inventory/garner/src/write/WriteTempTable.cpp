@@ -9,6 +9,7 @@
 #include "MantlePaths.h"
 #include "PlinthDb.h"
 #include "VUDOTaskContext.h"
+#include "VUDOText.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoProcess.h"
 #include "ZetoReg.h"
@@ -152,6 +153,12 @@ uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTable(const RegViewInfo& view,
   uint64_t rc = detail::Run(m_pSession, KindStatementId(m_iResourceType, view, mng, hasFilter), ps, text, nullptr);
   detail::Dbg(1, "CInventoryDbEngineImpl::_WriteOneDBToTempTable:%s", text.c_str());
   if (ZetoIsExit()) return 0;
+  // A server without lower() gets the statement once more without it.
+  if (rc != 0 && text.find("lower(") != std::string::npos &&
+      VUDO_util::ReplaceString(text, "lower(", "(", 0, 0) != 0) {
+    detail::Dbg(1, "CInventoryDbEngineImpl::_WriteOneDBToTempTable:%s", text.c_str());
+    rc = detail::Run(m_pSession, "", dao::CParamSet(), text, nullptr);
+  }
   return rc;
 }
 

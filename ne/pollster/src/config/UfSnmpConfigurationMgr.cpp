@@ -188,6 +188,10 @@ int UfSnmpConfigurationMgrImpl::LoadDigests(const std::string& dir, const std::s
     if (useRegex) {
       try {
         if (!boost::regex_match(name, expr)) continue;
+      } catch (const boost::regex_error& ex) {
+        Plinth::Trace("boost::regex_match catched ex currname = [%s], errcode = [%d] [%s, %d]", name.c_str(),
+                      static_cast<int>(ex.code()), "pollster_impl", __LINE__);
+        continue;
       } catch (const std::runtime_error& ex) {
         Plinth::Trace("boost::regex_match catched ex currname = [%s], errcode = [%d] [%s, %d]", name.c_str(), 0,
                       "pollster_impl", __LINE__);
@@ -232,6 +236,11 @@ int UfSnmpConfigurationMgrImpl::LoadMibDescFile(const std::string& path, EServic
   }
   std::set<MibTable*> distinct;
   for (auto& e : loaded) distinct.insert(e.second);
+  // A file the parser refused registers nothing.
+  if (rc != 0) {
+    for (MibTable* t : distinct) delete t;
+    return rc;
+  }
   // A table is kept when at least one of its keys was registered.
   std::set<MibTable*> kept;
   for (auto& e : loaded) {
@@ -240,7 +249,7 @@ int UfSnmpConfigurationMgrImpl::LoadMibDescFile(const std::string& path, EServic
   for (MibTable* t : distinct) {
     if (kept.count(t) == 0) delete t;
   }
-  return rc;
+  return 0;
 }
 
 int UfSnmpConfigurationMgrImpl::AddMibTable(const LString& key, MibTable* table) {

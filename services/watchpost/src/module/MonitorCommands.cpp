@@ -7,6 +7,7 @@
 #include "DeploymentFactory.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "OnAsnCmdRecvLog.h"
 #include "PlinthTrace.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
@@ -22,7 +23,7 @@ AsnType* NewRightReq() { return new AsnGetRightInfoReq(); }
 AsnType* NewRightRsp() { return new AsnGetRightInfoRsp(); }
 
 void OnAsnCmd_FRAMECMDCODE_GET_SERVICE_INFO(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
-  Plinth::TraceInfo("receive command %d", static_cast<int>(FRAMECMDCODE_GET_SERVICE_INFO));
+  OnAsnCmdRecvLog(FRAMECMDCODE_GET_SERVICE_INFO);
   if (rsp == nullptr) return;
   std::string name = req != nullptr ? static_cast<AsnGetServiceInfoReq*>(req)->appName.str() : std::string();
   if (!name.empty())
@@ -63,7 +64,7 @@ int GetRightinfoFromDB(AsnGetRightInfoRsp& rsp) {
 
 namespace {
 void OnGetRightInfo(AsnType*, AsnType* rsp, ZetoGnlTask*) {
-  Plinth::TraceInfo("receive command %d", static_cast<int>(CMD_GET_RIGHT_INFO));
+  OnAsnCmdRecvLog(CMD_GET_RIGHT_INFO);
   if (rsp == nullptr) return;
   auto* r = static_cast<AsnGetRightInfoRsp*>(rsp);
   r->iResult.Set(GetRightinfoFromDB(*r));

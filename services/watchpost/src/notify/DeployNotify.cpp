@@ -10,6 +10,7 @@
 #include "DeploymentFactory.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "OnAsnCmdRecvLog.h"
 #include "NotifyTask.h"
 #include "PlinthTrace.h"
 #include "SatchelCaller.h"
@@ -38,7 +39,7 @@ AsnType* NewReloadCmdReq() { return new AsnInt(0); }
 // Makes every deployed process reload: server processes only, as the
 // publication-change resource.
 void OnReloadCmdInfo(AsnType*, AsnType*, ZetoGnlTask* task) {
-  Plinth::TraceInfo("receive command %d", static_cast<int>(QEVENT_RELOAD_CMDINFO));
+  OnAsnCmdRecvLog(QEVENT_RELOAD_CMDINFO);
   if (const uint32_t rc = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer); rc != 0) {
     LogProcess::Warn("QEVENT_RELOAD_CMDINFO refused: not from a server process", Loc("OnReloadCmdInfo", __LINE__));
     return;
