@@ -38,7 +38,10 @@ void Trace(const char* fmt, ...) {
   va_end(ap);
   if (TraceObserver o = g_observer.load()) o(buf);
   VUDO_util::TEDebugInterface* dbg = VUDO_util::GetDebugInterface("customer");
-  if (dbg == nullptr) dbg = VUDO_util::GetDefaultDebugInterface();
+  if (dbg == nullptr) {
+    dbg = VUDO_util::GetDefaultDebugInterface();
+    if (dbg != nullptr) dbg->Trace(3, "%s", "GetDebugInterface VUDO_util::GetDebugInterface customer return null");
+  }
   if (dbg != nullptr)
     dbg->Trace(1, "%s", buf);
   else
