@@ -398,7 +398,7 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
     r.m_ulRetCode = static_cast<uint32_t>(::Import(*file));
     return r;
   }
-  void PostImport() override { Trace("End Import Customers"); }
+  void PostImport() override { orvane_store::TraceAtLevel(3, "End Import Customers"); }
 };
 
 }  // namespace

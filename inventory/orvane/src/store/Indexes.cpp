@@ -1,5 +1,6 @@
 // Name indexes of the script import.
 #include "StoreUtil.h"
+#include "StringUtils.h"
 #include "TNCustomerMgr.h"
 
 using namespace orvane_store;
@@ -13,7 +14,7 @@ void IndexGroupsByName(TNGroupNameIndex& index, std::list<TNCustomerGroupInfo>& 
 }
 
 void IndexAuthorisationsByKey(TNAuthorisationIndex& index, std::list<strCustomAndUser>& rows) {
-  for (strCustomAndUser& r : rows) index[r.strCustomName + "|||" + std::to_string(r.iuserID)] = &r;
+  for (strCustomAndUser& r : rows) index[format("%s|||%d", r.strCustomName.c_str(), r.iuserID)] = &r;
 }
 
 int loadCustomData(TNGroupNameIndex& index, std::list<TNCustomerGroupInfo>& groups) {

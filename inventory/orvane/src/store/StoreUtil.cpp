@@ -30,20 +30,31 @@ std::atomic<TraceObserver> g_observer{nullptr};
 
 void SetTraceObserver(TraceObserver observer) { g_observer = observer; }
 
+namespace {
+void TraceText(int level, const char* text) {
+  if (TraceObserver o = g_observer.load()) o(text);
+  VUDO_util::TEDebugInterface* dbg = VUDO_util::GetDebugInterface("customer");
+  if (dbg == nullptr) {
+    dbg = VUDO_util::GetDefaultDebugInterface();
+    if (dbg != nullptr) dbg->Trace(3, "%s", "GetDebugInterface VUDO_util::GetDebugInterface customer return null");
+  }
+  if (dbg != nullptr)
+    dbg->Trace(level, "%s", text);
+  else
+    VUDO_util::TETrace("%s", text);
+}
+}  // namespace
+
 void Trace(const char* fmt, ...) {
   char buf[4096];
   va_list ap;
   va_start(ap, fmt);
   vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  if (TraceObserver o = g_observer.load()) o(buf);
-  VUDO_util::TEDebugInterface* dbg = VUDO_util::GetDebugInterface("customer");
-  if (dbg == nullptr) dbg = VUDO_util::GetDefaultDebugInterface();
-  if (dbg != nullptr)
-    dbg->Trace(1, "%s", buf);
-  else
-    VUDO_util::TETrace("%s", buf);
+  TraceText(1, buf);
 }
+
+void TraceAtLevel(int level, const char* text) { TraceText(level, text); }
 
 void ImplementError(const std::string& what, int64_t code) {
   Trace("orvane [IMPLEMENT ERROR]%s, errCode(%d).\n", what.c_str(), static_cast<int>(code));

@@ -15,6 +15,8 @@ NMLDataBaseAccessIF* DbInterface();
 
 // A line of the module's debug trace ("customer", else the default one).
 void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A text as it stands, at a level of the channel (Trace writes at 1).
+void TraceAtLevel(int level, const char* text);
 // Also hands every trace line to `observer` while one is set (null: none).
 using TraceObserver = void (*)(const std::string& line);
 void SetTraceObserver(TraceObserver observer);

@@ -7,6 +7,7 @@
 
 #include "CAsnCmd.h"
 #include "HttpMsgOper.h"
+#include "MantleJsonRead.h"
 #include "MantlePaths.h"
 #include "NETPHttpMsg.h"
 #include "StoreUtil.h"
@@ -109,12 +110,11 @@ int TNCustomerMgr::GetAllUsergroupIdAndUserFromRest(int userId, std::list<int>& 
   for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
     int id = 0;
     if (v.isArray() && v[i].isObject() && v[i].isMember("id")) {
-      try {
-        id = v[i]["id"].asInt();
-      } catch (const std::exception& e) {
-        Trace("json exception:%s id", e.what());
+      const Json::Value& element = v[i];
+      if (!ns_mantlekit::GuardedJsonRead<std::exception>(
+              "id", LocationInfo("orvane_unity", "GetAllUsergroupIdAndUserFromRest", 3611),
+              [&] { id = element["id"].asInt(); }))
         id = 0;
-      }
     }
     groups.push_back(id);
   }

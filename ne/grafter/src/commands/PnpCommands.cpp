@@ -360,7 +360,7 @@ int PNPScheduler(const FramePNP::ResourceID& resID, AsnGetPnpComReq& req, AsnGet
     recorded = FramePNP::ReplacePNPFiles(resID, post.pnpFileList);
   }
   if (recorded != 0) {
-    GRAFTER_CALL_FAILED(recorded, "ReplacePNPFiles(resID, postOperRsp.pnpFileList)", "");
+    GRAFTER_CALL_FAILED(recorded, "RecordPNPFiles(resID, postOperRsp.pnpFileList)", "");
     return recorded;
   }
   // The files are recorded: a broadcast that failed (logged) does not fail

@@ -184,7 +184,6 @@ void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     const int32_t rc = ScoutryRSA::Decrypt(p.mPara.mPasswd);
     if (rc != 0) {
       ScoutryFillResult(rc, *s->result);
-      ScoutryTrace(2, "[KVTCMD_NEDT_SET_USR_PARAM] exit");
       return;
     }
     // The placeholder of the get command keeps the stored password.

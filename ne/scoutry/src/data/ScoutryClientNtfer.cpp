@@ -1,5 +1,6 @@
 #include "ScoutryClientNtfer.h"
 
+#include "AsnTrace.h"
 #include "CAsnCmd.h"
 #include "ScoutryUtil.h"
 #include "asnscoutry.h"
@@ -7,7 +8,10 @@
 namespace {
 long long Low32(uint64_t v) { return static_cast<long long>(static_cast<uint32_t>(v)); }
 
-void Broadcast(const asnscoutry::AsnScoutryBroadCastInfo& msg, const char* what) {
+// The notice is dumped into the log, then broadcast.
+void Broadcast(const asnscoutry::AsnScoutryBroadCastInfo& msg, const char* what, int line) {
+  AsnTraceParam param;
+  AsnTraceULog(&msg, LocationInfo("scoutry_notify", what, line), &param);
   CAsnBcastCmd cmd(SCOUTRY_CMD_BROADCAST, msg, SCOUTRY_CLIENT_PROC_TYPE);
   const int rc = cmd.Send(nullptr);
   // A lost notice is not the data manager's concern: clients re-read with the list command.
@@ -44,20 +48,20 @@ void MakeDeleteBroadcast(const std::vector<uint64_t>& serials, asnscoutry::AsnSc
 int32_t ClientNtfer::NENew(const TransNERecord& record) {
   asnscoutry::AsnScoutryBroadCastInfo msg;
   MakeRecordBroadcast(record, 0, msg);
-  Broadcast(msg, "NENew");
+  Broadcast(msg, "NENew", 122);
   return 0;
 }
 
 int32_t ClientNtfer::NEUpdate(const TransNERecord& record) {
   asnscoutry::AsnScoutryBroadCastInfo msg;
   MakeRecordBroadcast(record, 1, msg);
-  Broadcast(msg, "NEUpdate");
+  Broadcast(msg, "NEUpdate", 142);
   return 0;
 }
 
 int32_t ClientNtfer::NEDel(const std::vector<uint64_t>& serials) {
   asnscoutry::AsnScoutryBroadCastInfo msg;
   MakeDeleteBroadcast(serials, msg);
-  Broadcast(msg, "NEDel");
+  Broadcast(msg, "NEDel", 167);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "DaoHelpers.h"
+#include "LogProcess.h"
 #include "PlinthDb.h"
 #include "ScoutryUtil.h"
 #include "ZETOAESCipher.h"
@@ -257,7 +258,7 @@ int32_t TEScoutryDBOper::UpdatePara(const TEUserPara& para) {
     return -1;
   }
   const int enable = (para.mEnableOld ? 1 : 0) + (para.mEnableNew ? 2 : 0);
-  ScoutryTrace(2, "UpdatePara");
+  LogProcess::Info("UpdatePara", LocationInfo("scoutry_datamgr", "UpdatePara", __LINE__));
   const bool insert = sNeedInsertPara.load();
   bool ok = false;
   try {

@@ -302,17 +302,19 @@ unsigned int test_ftp(const FtpTestInfo& info) {
     for (const Tag& t : kTags) {
       if (errMsg.find(t.tag) == std::string::npos) continue;
       if (localRc == 0 && !local.empty()) std::remove(local.c_str());
-      LogProcess::Error(t.code, "test ftp result. " + errMsg.substr(0, errMsg.find('\n')),
+      LogProcess::Error(t.code, "test ftp result. " + errMsg,
                         LocationInfo(kFile, "test_ftp", __LINE__));
       return t.code;
     }
   }
-  if (localRc != 0) return localRc;
+  if (localRc != 0) {
+    LogProcess::Error(localRc, "test ftp result. " + errMsg, LocationInfo(kFile, "test_ftp", __LINE__));
+    return localRc;
+  }
   if (!local.empty()) std::remove(local.c_str());
   if (info.strHomePath.empty()) return 0;
   if (("\n" + files + "\n").find("\ntestftp.temp\n") != std::string::npos) return 0;
-  LogProcess::Error(kFtpDirMissing, "test ftp result. the test file is not listed",
-                    LocationInfo(kFile, "test_ftp", __LINE__));
+  LogProcess::Error(kFtpDirMissing, "test ftp result. " + errMsg, LocationInfo(kFile, "test_ftp", __LINE__));
   return kFtpDirMissing;
 }
 
@@ -325,10 +327,9 @@ std::string KeyField(const std::string& line) {
   return line.substr(start, line.find_first_of(" \t\r\n", start) - start);
 }
 
-// The server's key against the expected one: checked when asked for and
-// whenever an expected key is given.
+// The server's key against the expected one, when the check is asked for.
 bool ServerKeyAccepted(ssh_session s, const FtpTestInfo& info) {
-  if (info.strAuthServer != "true" && info.strServerFingerprint.empty()) return true;
+  if (info.strAuthServer != "true") return true;
   ssh_key key = nullptr;
   std::string presented;
   if (ssh_get_server_publickey(s, &key) == SSH_OK) {

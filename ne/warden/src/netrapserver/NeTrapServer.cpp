@@ -124,7 +124,7 @@ void Regist(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rs
     const std::string ip =
         Member<std::string>(doc, i, "neIP", std::string(), [](const Json::Value& v) { return v.asString(); });
     const long long id =
-        Member<long long>(doc, i, "trapServerID", 0LL, [](const Json::Value& v) { return v.asInt64(); });
+        Member<long long>(doc, i, "trapServerID", 0LL, [](const Json::Value& v) { return v.asInt(); });
     if (!CheckNeTrapServerItem(ip, id)) return Detail(400, "RegistTrapServer neIP/trapServerID data invalid.", rsp);
     NeTrapServerRegItem item;
     item.neIP = ip;

@@ -1,6 +1,8 @@
 #include "ServiceProcInfoCatache.h"
 
+#include <cstdlib>
 #include <exception>
+#include <new>
 #include <sstream>
 
 #include "AsnCodec.h"
@@ -119,11 +121,18 @@ int StartServiceProcInfoCatacheTimer() {
   }
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   if (app->FindTaskMgrByID(kTimerTaskMgr) == nullptr) {
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kTimerTaskMgr, 1);
+    auto* mgr = new (std::nothrow) ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kTimerTaskMgr, 1);
+    if (mgr == nullptr) {
+      LogProcess::Info("pTaskMgr new failed .", LocationInfo(__FILE__, __func__, __LINE__));
+      return -1;
+    }
+    // A task manager that cannot start leaves the process without its
+    // threads: the process ends.
     if (mgr->InitEnv() == 0) {
       Plinth::Trace("Initialize gatehouse task manager 201 fail!\n");
+      ZetoAppMgr::Destroy();
       delete mgr;
-      return -1;
+      std::exit(1);
     }
     if (app->TMInsertTaskMgr(mgr, true) != 0) delete mgr;
   } else {
@@ -134,7 +143,12 @@ int StartServiceProcInfoCatacheTimer() {
     Plinth::Trace("[StartServiceProcInfoCatacheTimer] can not find taskmgr=%d.", kTimerTaskMgr);
     return -1;
   }
-  auto* task = new ServiceProcInfoTimer(mgr);
+  auto* task = new (std::nothrow) ServiceProcInfoTimer(mgr);
+  if (task == nullptr) {
+    Plinth::Trace("[StartServiceProcInfoCatacheTimer] no memory to new task");
+    return -2;
+  }
+  Plinth::Trace("the serverinfocatche timer is start successed!");
   task->SetTaskID(static_cast<uint16_t>(mgr->AllocReqID()));
   if (!mgr->TMInitInsertTask(task)) {
     delete task;
@@ -142,7 +156,6 @@ int StartServiceProcInfoCatacheTimer() {
     return -2;
   }
   if (!task->InitTimer()) return -2;
-  Plinth::Trace("the serverinfocatche timer is start successed!");
   cache->m_bTimerStarted = true;
   Plinth::Trace("[StartServiceProcInfoCatacheTimer] end");
   return 0;
