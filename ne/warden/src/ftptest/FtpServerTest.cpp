@@ -327,9 +327,11 @@ std::string KeyField(const std::string& line) {
   return line.substr(start, line.find_first_of(" \t\r\n", start) - start);
 }
 
-// The server's key against the expected one, when the check is asked for.
+// The server's key against the expected one: checked when asked for and
+// whenever an expected key is given (the password must not go to a server
+// whose key is not the one on record).
 bool ServerKeyAccepted(ssh_session s, const FtpTestInfo& info) {
-  if (info.strAuthServer != "true") return true;
+  if (info.strAuthServer != "true" && info.strServerFingerprint.empty()) return true;
   ssh_key key = nullptr;
   std::string presented;
   if (ssh_get_server_publickey(s, &key) == SSH_OK) {
