@@ -384,19 +384,7 @@ void SetSSlVersion(CURL* curl, const std::string& version) {
 
 }  // namespace
 
-bool HasCertConfig(const std::string& certPath) {
-  return ::access((certPath + "/manifest.json").c_str(), F_OK) == 0 ||
-         ::access((certPath + "/certificateConfig.xml").c_str(), F_OK) == 0;
-}
-
 int SetSSLParam(CURL* curl, const std::string& certPath, SslSettings& settings) {
-  if (!HasCertConfig(certPath)) {
-    // No certificate configuration in the directory (an installation that
-    // gives its processes no client certificate): the handle keeps libcurl's
-    // defaults, no client certificate and the system's trusted CAs.
-    LogProcess::Info("No certificate configuration in " + certPath + ": no client certificate is sent.", LOG_LOCATION);
-    return 0;
-  }
   int rc = ParseCertConfig(certPath, settings);
   if (rc != 0) {
     LogProcess::Error(rc, "[SetSSLParam]ParseCertConfig failed.", LOG_LOCATION);

@@ -58,11 +58,8 @@ int ParseCertOptionXml(const std::string& path, SslSettings& settings);
 int ParseCertConfig(const std::string& certPath, SslSettings& settings);
 // Reads the directory and applies it to the handle; the read's failure code,
 // else the key-password decipher result. A directory without either
-// configuration file sets nothing and gives 0.
+// configuration file fails its read of certificateConfig.xml and sets nothing.
 int SetSSLParam(CURL* curl, const std::string& certPath, SslSettings& settings);
-
-// Whether the directory holds manifest.json or certificateConfig.xml.
-bool HasCertConfig(const std::string& certPath);
 
 // $SSL_ROOT in path form; unset or empty: $APP_ROOT + "etc/ssl/".
 std::string GetSSLRootPath();

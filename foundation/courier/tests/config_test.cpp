@@ -94,16 +94,16 @@ TEST(CourierConfig, SslRootWithoutSslRootIsTheInstallations) {
   EXPECT_EQ(Env().sslRoot, GetSSLRootPath());
 }
 
-// A directory without any certificate configuration sets nothing and is no
-// failure; a configuration that is there but unusable still fails.
-TEST(CourierConfig, AbsentConfigurationIsNoFailure) {
+// A directory without a usable certificate configuration fails its read and
+// sets nothing; option.xml alone is not read.
+TEST(CourierConfig, AbsentOrUnusableConfigurationFails) {
   const struct {
     const char* file;  // null: none
     const char* content;
     int rc;
   } cases[] = {
-      {nullptr, "", 0},
-      {"option.xml", R"(<r><DESC name="options"><G><P name="version" value="TLSv1.2"/></G></DESC></r>)", 0},
+      {nullptr, "", 0x45312D16},
+      {"option.xml", R"(<r><DESC name="options"><G><P name="version" value="TLSv1.2"/></G></DESC></r>)", 0x45312D16},
       {"certificateConfig.xml", "<r><DESC", 0x45312D16},
       {"manifest.json", "{ not json", 0x42000004},
   };

@@ -110,5 +110,4 @@ class FileAppender : public AppenderSkeleton {
   FileWriter* m_pWriter = nullptr;
   int64_t m_nLastStamp = 0;
   bool m_bOpenFailed = false;
-  int64_t m_nLastOpenTry = 0;  // when a failed file was last tried (seconds)
 };

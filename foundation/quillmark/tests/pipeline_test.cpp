@@ -548,6 +548,25 @@ TEST(Faults, UnwritableOrVanishedFolderDropsLinesWithoutCrashing) {
     EXPECT_NE(std::string::npos, out.find("Can't open log file: " + dir.File("afile") + "/dead_"));
     EXPECT_EQ(out.find("Can't open log file"), out.rfind("Can't open log file")) << "said once";
   }
+  {
+    // Every line tries the file again: once its folder exists, the next line
+    // is written.
+    FileAppender appender(new DevLayout, "late");
+    appender.setLogDir(dir.File("later") + "/");
+    LogEvent lost("late", LOG_LEVEL_ERROR, "before the folder", LocationInfo::getLocationUnavailable());
+    LogEvent kept("late", LOG_LEVEL_ERROR, "after the folder", LocationInfo::getLocationUnavailable());
+    testing::internal::CaptureStdout();
+    appender.doAppend(&lost);
+    ASSERT_EQ(0, MakeLogDir(dir.File("later").c_str()));
+    appender.doAppend(&kept);
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> names;
+    GetAllFileNames(dir.File("later"), FilterAny, names, false);
+    ASSERT_EQ(1u, names.size());
+    const std::string text = ReadFile(dir.File("later") + "/" + names[0]);
+    EXPECT_NE(std::string::npos, text.find("after the folder")) << text;
+    EXPECT_EQ(std::string::npos, text.find("before the folder")) << text;
+  }
   ASSERT_EQ(0, MakeLogDir(dir.File("vanish").c_str()));
   {
     FileAppender appender(new DevLayout, "gone");

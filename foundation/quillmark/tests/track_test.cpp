@@ -4,6 +4,8 @@
 // "TaskLog": A's origin, A's process, one serial number.
 #include <gtest/gtest.h>
 
+#include "LogDiagnosis.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -137,7 +139,18 @@ TEST(RequestChain, TrailerBesideBodyAndToken) {
   EXPECT_EQ("tok", token);
   CmdMSG* copy = ZetoParseCmdMsg(m->Bytes(), m->WireLen());
   ASSERT_NE(nullptr, copy);
+  // With self-diagnosis on, each field read from the trailer is shown.
+  LogDiagnosis::setEnabled(true);
+  testing::internal::CaptureStdout();
   EXPECT_EQ("10bb8|10|7302|dc000001", TrackInfo(copy).toString());
+  const std::string shown = testing::internal::GetCapturedStdout();
+  LogDiagnosis::setEnabled(false);
+  EXPECT_EQ(
+      "LogDiagnosis: debug ValidID: DC000001\n"
+      "LogDiagnosis: debug m_nCurrentCmd: 0x0000000000000020\n"
+      "LogDiagnosis: debug m_nOriginCmd: 0x0000000000000010\n"
+      "LogDiagnosis: debug m_nProcInfo: 0x00010BB8\n",
+      shown);
   t.validId = 0xdc000002;
   ASSERT_EQ(0, ZetoMsgSetTrack(copy, t));  // replaced in place
   EXPECT_EQ(m->WireLen(), copy->WireLen());

@@ -21,6 +21,10 @@ std::string WriteJsonText(const Json::Value& value);
 // True only when the text parsed without an error.
 bool ParseJsonText(const std::string& text, Json::Value& value);
 
+// The URL of a fault-service exchange: the IR prefix, the id's path and the
+// query string.
+std::string FaultUrl(const std::string& urlId, const std::string& query);
+
 // One exchange with the fault service on a URL id: the URL is the IR prefix,
 // the id's path and the query string; the time-out is the id's. The mapped
 // result code (0 on success), also stored into rsp.result.

@@ -443,7 +443,17 @@ TEST(FaultForward, PutRegisterAndDelete) {
   }
   EXPECT_EQ("POST", g_peer->Requests().back().method);
   status = 204;
+  // The URL is traced before the request goes out.
+  bool tracedFirst = false;
+  const size_t beforeDel = utiltest::Mark();
+  Answer([&](const RestPeer::Request&) {
+    tracedFirst = utiltest::Has(utiltest::Since(beforeDel),
+                                "[DelAlarmSubScribeFromFault]asnReq.strURL=") &&
+                  utiltest::Has(utiltest::Since(beforeDel), "/rest/fault/v1/forward-rules?subscribeURL=.");
+    return RestPeer::Answer{status, "{}"};
+  });
   EXPECT_EQ(0, DelAlarmSubScribeFromFault(""));
+  EXPECT_TRUE(tracedFirst);
   EXPECT_EQ("DELETE", g_peer->Requests().back().method);
   EXPECT_EQ("/rest/fault/v1/forward-rules?subscribeURL=", g_peer->Requests().back().uri);
   status = 404;

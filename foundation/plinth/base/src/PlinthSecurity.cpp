@@ -81,10 +81,10 @@ void TEStr2Ip(const char* text, unsigned int& addr) {
     size_t e = part.find_last_not_of(' ');
     part = b == std::string::npos ? std::string() : part.substr(b, e - b + 1);
     if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos) return;
-    if (part.size() > 3) return;
-    unsigned int v = static_cast<unsigned int>(std::strtoul(part.c_str(), nullptr, 10));
+    // (a value too large for the type reads as the largest, so it stops too)
+    const unsigned long v = std::strtoul(part.c_str(), nullptr, 10);
     if (v >= 256 || parts == 4) return;
-    addr = addr * 256 + v;
+    addr = addr * 256 + static_cast<unsigned int>(v);
     ++parts;
     if (dot == std::string::npos) return;
     pos = dot + 1;

@@ -212,7 +212,8 @@ TEST_F(SecurityTest, IpWhiteListBodyAndDottedAddresses) {
     unsigned int want;
   } cases[] = {{"10.0.0.1", (10u << 24) | 1u}, {".1.2.3", 0}, {"10.11.300.4", 10u * 256 + 11},
                {"10.1.x.5", 10u * 256 + 1},   {"", 0},       {"1.2.3.4.5", 0x01020304u},
-               {"1.2.", 0x0102u},             {"1..2", 1u},  {" 1 . 2 .3.4", 0x01020304u}};
+               {"1.2.", 0x0102u},             {"1..2", 1u},  {" 1 . 2 .3.4", 0x01020304u},
+               {"010.0001.0.1", 0x0A010001u}, {"1.99999999999999999999.3", 1u}};
   for (const auto& c : cases) {
     unsigned int a = 99;
     Plinth::TEStr2Ip(c.text, a);

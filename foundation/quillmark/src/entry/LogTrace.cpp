@@ -72,8 +72,11 @@ TrackInfo::TrackInfo(const CmdMSG* message) {
     LogDiagnosis::debug("ValidID: " + ToHexString(t.validId, 8));
     if ((t.validId >> 24) == 0xDC) {
       ValidID = t.validId;
+      LogDiagnosis::debug("m_nCurrentCmd: 0x" + ToHexString(t.currentCmd, 16));
       m_nOriginCmd = t.originCmd;
+      LogDiagnosis::debug("m_nOriginCmd: 0x" + ToHexString(m_nOriginCmd, 16));
       m_nProcInfo = t.procInfo;
+      LogDiagnosis::debug("m_nProcInfo: 0x" + ToHexString(m_nProcInfo, 8));
     }
   }
   m_nCurrentCmd = message->m_ulCmdCode;

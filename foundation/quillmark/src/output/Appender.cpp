@@ -136,14 +136,7 @@ void FileAppender::append(const LogEvent* event) {
     m_strPending += line;
     return;
   }
-  if (!m_stream.is_open()) {
-    // A file that cannot be opened (a missing folder) is tried again at most
-    // once a second, not for every line; the lines meanwhile are dropped.
-    const int64_t now = static_cast<int64_t>(LogNow().tv_sec);
-    if (m_bOpenFailed && now - m_nLastOpenTry < 1) return;
-    m_nLastOpenTry = now;
-    openFile();
-  }
+  if (!m_stream.is_open()) openFile();
   if (m_pWriter == nullptr) {
     FrameTrace("[append]: no file is opened. no logging!!!!");
     LogDiagnosis::warn("Not File is opened.");

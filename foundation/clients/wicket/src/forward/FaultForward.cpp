@@ -63,8 +63,9 @@ int DelAlarmSubScribeFromFault(std::string subscribeUrl) {
   NETP::SendHttpMsgRspStruct rsp;
   // The caller's text goes into the query unchanged.
   const std::string query = "?subscribeURL=" + subscribeUrl;
+  WICKET_TRACE(3, "[DelAlarmSubScribeFromFault]asnReq.strURL=%s.",
+               FaultUrl("urlid_fault_v1_forward_rules_url", query).c_str());
   const int rc = FaultExchange("DEL", "urlid_fault_v1_forward_rules_url", nullptr, query, req, rsp);
-  WICKET_TRACE(3, "[DelAlarmSubScribeFromFault]asnReq.strURL=%s.", req.strURL.c_str());
   if (rc != 0 || !rsp.IsSucceedStatusCode()) return -1;
   return 0;
 }

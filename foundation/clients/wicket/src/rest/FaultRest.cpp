@@ -100,11 +100,15 @@ bool ParseJsonText(const std::string& text, Json::Value& value) {
   return true;
 }
 
+std::string FaultUrl(const std::string& urlId, const std::string& query) {
+  return Plinth::GetIRReqHeadByAppVerJson() + NETP::GetUrlByUrlID(urlId) + query;
+}
+
 int FaultExchange(const char* method, const std::string& urlId, const std::string* body, const std::string& query,
                   NETP::SendHttpMsgReqStruct& req, NETP::SendHttpMsgRspStruct& rsp) {
   req = NETP::SendHttpMsgReqStruct(method, urlId, 60);
   rsp = NETP::SendHttpMsgRspStruct();
-  req.strURL = Plinth::GetIRReqHeadByAppVerJson() + NETP::GetUrlByUrlID(urlId) + query;
+  req.strURL = FaultUrl(urlId, query);
   if (body != nullptr) req.strReqBody = *body;
   req.iTimeOut = NETP::GetTimeOutByUrlID(urlId);
   NETP::DirectSendTheHttpMsg(req, rsp);

@@ -27,8 +27,14 @@ class satchel : public ModuleObject {
     if (timeouts == nullptr) return -1;
     if (!timeouts->LoadTimeoutCfgFile(first) && !timeouts->LoadTimeoutCfgFile(second))
       SATCHEL_TRACE(1, "load %s or %s failed", first.c_str(), second.c_str());
+    m_iState = 1;
     return 0;
   }
+
+  void Stop() override { m_iState = 3; }
+
+ private:
+  int m_iState = 0;
 };
 
 satchel g_satchelModule;

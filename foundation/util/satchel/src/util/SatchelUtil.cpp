@@ -102,11 +102,7 @@ void SendClientNBCMsgEx(ZetoGnlTask* task, AsnType* value, uint8_t taskMgrId, ui
   if (task == nullptr || value == nullptr) return;
   CmdMSG* req = task->GetCurReqMsg();
   std::string enc;
-  if (AsnEncode(*value, enc, static_cast<long>(kMaxEncoding)) == 0 || enc.size() > kMaxEncoding) {
-    SATCHEL_TRACE(1, "SendClientNBCMsgEx: the answer of cmd %u does not encode within %zu bytes",
-                  req != nullptr ? req->m_ulCmdCode : 0u, kMaxEncoding);
-    return;
-  }
+  if (AsnEncode(*value, enc, static_cast<long>(kMaxEncoding)) == 0 || enc.size() > kMaxEncoding) return;
   // Header as a new frame has it (class 10, zeros), data length L + 2.
   CmdMSG* frame = ZetoAllocCmdMsg(enc.size());
   if (frame == nullptr) return;

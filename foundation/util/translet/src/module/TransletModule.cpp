@@ -16,8 +16,13 @@ class translet : public ModuleObject {
   int GetModuleID() override { return 1357; }
   int Init() override {
     VUDO_util::TESimpleTimeGuard guard("Init translet");
+    m_iState = 1;
     return 0;
   }
+  void Stop() override { m_iState = 3; }
+
+ private:
+  int m_iState = 0;
 };
 
 translet g_transletModule;
