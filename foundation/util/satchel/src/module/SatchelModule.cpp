@@ -31,7 +31,10 @@ class satchel : public ModuleObject {
     return 0;
   }
 
-  void Stop() override { m_iState = 3; }
+  int Stop() override {
+    m_iState = 3;
+    return 0;
+  }
 
  private:
   int m_iState = 0;

@@ -19,7 +19,10 @@ class translet : public ModuleObject {
     m_iState = 1;
     return 0;
   }
-  void Stop() override { m_iState = 3; }
+  int Stop() override {
+    m_iState = 3;
+    return 0;
+  }
 
  private:
   int m_iState = 0;
