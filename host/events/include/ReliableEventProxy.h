@@ -153,6 +153,18 @@ class ReliableEventProxy {
   // be encoded.
   static bool Encode(unsigned long eventId, const AsnType& msg, std::string& body);
 
+  // A batch of sends on this thread (an import, say): from BeginBatch until
+  // the matching EndBatch, Send does not wait for each acknowledgement; the
+  // event takes its place in the order at once, as Post's does, and Send
+  // answers a refusal known at once (bad argument, not initialised, queue
+  // full) or 0. EndBatch waits for the batch's events to be stored or queued
+  // and answers the first failure among them (logged), else 0. At most 1,024
+  // events of a batch are unanswered at a time (a further Send waits for the
+  // oldest). Batches nest; the outermost EndBatch ends it. An EndBatch
+  // without a batch answers 0.
+  void BeginBatch();
+  int EndBatch();
+
   // Takes a place in this process's order now for an event whose body is
   // made later (outside a lock, say): every event sent or posted once this
   // returns, from any thread, is stored after the one put in the place.

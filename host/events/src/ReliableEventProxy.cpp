@@ -1470,8 +1470,50 @@ int ReliableEventProxy::setting(unsigned int ackWaitSeconds) {
   return rc;
 }
 
+namespace {
+// This thread's batch of sends.
+struct SendBatch {
+  int depth = 0;
+  std::deque<ReliableEventPending> unanswered;
+  int firstFailure = RELIABLE_EVENT_OK;
+  void Note(int rc) {
+    if (rc != RELIABLE_EVENT_OK && rc != RELIABLE_EVENT_QUEUED && firstFailure == RELIABLE_EVENT_OK) firstFailure = rc;
+  }
+};
+thread_local SendBatch t_batch;
+constexpr size_t kBatchUnanswered = 1024;
+}  // namespace
+
+void ReliableEventProxy::BeginBatch() { ++t_batch.depth; }
+
+int ReliableEventProxy::EndBatch() {
+  if (t_batch.depth == 0) return RELIABLE_EVENT_OK;
+  if (--t_batch.depth > 0) return RELIABLE_EVENT_OK;
+  while (!t_batch.unanswered.empty()) {
+    t_batch.Note(t_batch.unanswered.front().Wait());
+    t_batch.unanswered.pop_front();
+  }
+  const int rc = t_batch.firstFailure;
+  t_batch.firstFailure = RELIABLE_EVENT_OK;
+  if (rc != RELIABLE_EVENT_OK)
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "an event of a batch of sends was not stored: 0x%x", static_cast<unsigned>(rc));
+  return rc;
+}
+
 int ReliableEventProxy::Send(unsigned long eventId, const void* body, size_t length) {
-  return m_impl->Send(eventId, body, length);
+  if (t_batch.depth == 0) return m_impl->Send(eventId, body, length);
+  ReliableEventPending p = m_impl->Post(eventId, body, length);
+  if (p.Done()) {
+    const int rc = p.Wait();
+    if (rc != RELIABLE_EVENT_OK && rc != RELIABLE_EVENT_QUEUED) return rc;
+    return RELIABLE_EVENT_OK;
+  }
+  if (t_batch.unanswered.size() >= kBatchUnanswered) {
+    t_batch.Note(t_batch.unanswered.front().Wait());
+    t_batch.unanswered.pop_front();
+  }
+  t_batch.unanswered.push_back(std::move(p));
+  return RELIABLE_EVENT_OK;
 }
 
 namespace {
@@ -1491,7 +1533,7 @@ bool ReliableEventProxy::Encode(unsigned long eventId, const AsnType& msg, std::
 int ReliableEventProxy::Send(unsigned long eventId, const AsnType& msg) {
   std::string bytes;
   if (!EncodeBody("Send", eventId, msg, bytes)) return RELIABLE_EVENT_ERR_PARAM;
-  return m_impl->Send(eventId, bytes.data(), bytes.size());
+  return Send(eventId, bytes.data(), bytes.size());
 }
 
 ReliableEventPending ReliableEventProxy::Post(unsigned long eventId, const void* body, size_t length) {

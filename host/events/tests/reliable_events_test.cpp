@@ -617,6 +617,35 @@ TEST_F(InProcessTest, AReservedPlaceKeepsItsOrderAndOneGivenUpHoldsNothingBack) 
   m_proxy->unsubscribe(&sink);
 }
 
+TEST_F(InProcessTest, ABatchOfSendsKeepsItsOrderAndEndsWithItsEventsStored) {
+  CountingHandler h;
+  ASSERT_EQ(m_proxy->subscribe(&h, 0x217009, 200), 0);
+  EXPECT_EQ(m_proxy->EndBatch(), 0);  // no batch
+  // More events than a batch leaves unanswered at a time, in a nested batch.
+  std::vector<std::string> sent;
+  m_proxy->BeginBatch();
+  m_proxy->BeginBatch();
+  for (int i = 0; i < 1500; ++i) {
+    sent.push_back("batch-" + std::to_string(i));
+    ASSERT_EQ(m_proxy->Send(0x217009, sent.back()), 0);
+    if (i == 700) {
+      EXPECT_EQ(m_proxy->EndBatch(), 0);  // the inner one: the batch goes on
+    }
+  }
+  // A refusal known at once is answered at once.
+  EXPECT_EQ(m_proxy->Send(0x217009, nullptr, 4), VUDO_util::RELIABLE_EVENT_ERR_PARAM);
+  EXPECT_EQ(m_proxy->EndBatch(), 0);
+  ASSERT_TRUE(h.WaitCount(sent.size()));
+  {
+    std::lock_guard<std::mutex> lock(h.m_mutex);
+    EXPECT_EQ(h.m_bodies, sent);
+  }
+  // After the batch a send waits for its acknowledgement again.
+  EXPECT_EQ(m_proxy->Send(0x217009, "after"), 0);
+  ASSERT_TRUE(h.WaitCount(sent.size() + 1));
+  m_proxy->unsubscribe(&h);
+}
+
 TEST_F(InProcessTest, WithoutDurableConsumersOnlyLiveEventsArrive) {
   ASSERT_EQ(m_proxy->stop(), 0);
   ASSERT_EQ(m_proxy->init("DIALPANEDB", {false, false}, nullptr, 1), 0);

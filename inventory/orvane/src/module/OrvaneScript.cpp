@@ -10,6 +10,7 @@
 #include "LogProcess.h"
 #include "Notify.h"
 #include "OrvaneCodes.h"
+#include "ReliableEventProxy.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
 #include "VUDOScriptErrMgr.h"
@@ -398,7 +399,16 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
     r.m_ulRetCode = static_cast<uint32_t>(::Import(*file));
     return r;
   }
-  void PostImport() override { orvane_store::TraceAtLevel(3, "End Import Customers"); }
+  // The customers' events of an import go out as one batch of sends.
+  void PreImport() override {
+    if (VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance()) proxy->BeginBatch();
+  }
+  void PostImport() override {
+    if (VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance()) {
+      proxy->EndBatch();
+      orvane_store::TraceAtLevel(3, "End Import Customers");
+    }
+  }
 };
 
 }  // namespace
