@@ -901,12 +901,13 @@ TEST_P(FiberDbTest, RenamesReachFibreAndLinkRows) {
   EXPECT_EQ(0u, TNFiberDBAccess::ModifyPortName(port, ""));
   EXPECT_EQ("P1", Value("select cAPortName from InventoryDB..tFiber where cID = 1"));
 
-  // A failing third update: the fibre updates stay, the last is not run.
+  // A failing third update: the rename is undone, the fibre rows keep their
+  // names as the link rows do.
   ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tbl_Link", "update", "new.srcNeName = 'boom'"));
   Exec("update InventoryDB..tbl_Link set cANE = 3145729, cZNE = 3145729 where cID = 1");
   EXPECT_EQ(FIBER_ERR_DB, TNFiberDBAccess::ModifyNeName(0x300001, "boom"));
   ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tbl_Link", "update"));
-  EXPECT_EQ("boom", Value("select cANEName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("NE o'one", Value("select cANEName from InventoryDB..tFiber where cID = 1"));
   EXPECT_EQ("NE o'one", Value("select dstNeName from InventoryDB..tbl_Link where cID = 1"));
 }
 
