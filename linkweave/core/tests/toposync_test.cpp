@@ -121,6 +121,28 @@ TEST_P(TopoSync, SendsMissingFibresAndDropsStaleLinks) {
   EXPECT_EQ("link-2", m_c->topoLinks.at(0).front().m_strTopoLinkID);
 }
 
+// A run with nothing missing and nothing stale still makes both calls, with
+// empty lists.
+TEST_P(TopoSync, AnAlignedTopologyGetsBothCallsWithNothingInThem) {
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    g_links = R"({"links":[{"linkId":"link-1","type":310,"name":"F1"},
+                           {"linkId":"link-2","type":310,"name":"F2"}]})";
+  }
+  std::list<LinkStruct> missing, stale;
+  ASSERT_EQ(0u, FiberNotifyTopo::Instance().getFibersNotinTopo(missing));
+  ASSERT_EQ(0u, getLinksNotinFiber(stale));
+  ASSERT_TRUE(missing.empty());
+  ASSERT_TRUE(stale.empty());
+  m_c->Reset();
+  EXPECT_EQ(0u, FiberNotifyTopo::Instance().syncTopoLink());
+  EXPECT_EQ(1, m_c->Calls("SendCreateFiberToTopo"));
+  EXPECT_EQ(1, m_c->Calls("SendDeleteFiberToTopo(links)"));
+  ASSERT_EQ(1u, m_c->topoLinks.size());
+  EXPECT_TRUE(m_c->topoLinks.front().empty());
+  EXPECT_EQ(1800, m_c->topoModes.at(0));
+}
+
 // Stale links: none of a fibre's, but those of static and virtual fibres;
 // never a link of type 314 or of another type, whatever the cache holds.
 TEST_P(TopoSync, StaleLinksByTheirFibres) {

@@ -198,17 +198,14 @@ uint32_t FiberNotifyTopo::syncTopoLink() {
   }
   const std::set<int> sent = SendDeferredFibers();
   missing.remove_if([&](const LinkStruct& l) { return sent.count(l.m_iFiberID) != 0; });
-  if (!missing.empty()) {
-    if (const unsigned long rc = inv->SendCreateFiberToTopo(missing, 1800); rc != 0)
-      FiberTrace(1, "In FiberNotifyTopo::syncTopoLink: Called SendCreateFiberToTopo, result = %d",
-                 static_cast<int>(rc));
-  }
+  if (const unsigned long rc = inv->SendCreateFiberToTopo(missing, 1800); rc != 0)
+    FiberTrace(1, "In FiberNotifyTopo::syncTopoLink: Called SendCreateFiberToTopo, result = %d", static_cast<int>(rc));
   std::list<LinkStruct> stale;
   if (const uint32_t rc = getLinksNotinFiber(stale); rc != 0) {
     FiberTrace(1, "[FiberNotifyTopo::syncTopoLink]getLinksNotinFiber: error %d", static_cast<int>(rc));
     return FIBER_ERR_DB;
   }
-  const unsigned long rc = stale.empty() ? 0 : inv->SendDeleteFiberToTopo(stale);
+  const unsigned long rc = inv->SendDeleteFiberToTopo(stale);
   FiberTrace(1, "[FiberNotifyTopo::syncTopoLink]send delete count=%d,error=%d", static_cast<int>(stale.size()),
              static_cast<int>(rc));
   return 0;
