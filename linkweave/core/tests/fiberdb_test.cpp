@@ -1073,6 +1073,19 @@ TEST_P(FiberDbTest, FibreOrPipeCheckOfThePipeCommand) {
   EXPECT_EQ(0, TEFiberPipeMgr::Instance()->GetFiberByUniqueStr("nope"));
 }
 
+// The work table's rebuild cuts the database's log after its last insert:
+// on SQLite the write-ahead log is left empty; PostgreSQL keeps its own.
+TEST_P(FiberDbTest, ResourceTableRebuildCutsTheLog) {
+  for (int id = 1; id <= 20; ++id) ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(id, 0x300000 + id, 0x300100 + id)));
+  ASSERT_EQ(0u, NeDBaccess::CreateResourceTmpTable());
+  EXPECT_EQ(120, Count("select count(*) from InventoryDB..tbl_FiberResTmpTable"));  // NEs, boards, ports
+  if (GetParam() != "sqlite") return;
+  // busy|frames in the log|frames checkpointed
+  const std::vector<std::string> rows = lwtest::QueryRows("pragma InventoryDB.wal_checkpoint(passive)", "|");
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ("0|0|0", rows.front()) << "frames left in the log";
+}
+
 TEST_P(FiberDbTest, ResourceTablesOnesAndAddresses) {
   TELinkweave f = Fiber(1, 0x300001, 0x300002);
   f.m_llSrcOneID = 7;
