@@ -285,10 +285,6 @@ uint32_t SyncIdleOne() {
     FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql");
     return FIBER_ERR_DB;
   }
-  // Without a single board of a ONE no fibre end can match: both updates
-  // would change nothing and only scan the whole fibre table (no index on
-  // the ONE ids), so they are left out.
-  const bool noBoards = guard.ReadRows() == 0 && guard.m_oneIds.empty();
   // The view names each board by its big slot: shelf * 65536 + slot, or the
   // slot alone without a shelf.
   for (int end = 0; end < 2; ++end) {
@@ -301,13 +297,11 @@ uint32_t SyncIdleOne() {
     const char* name = end == 0 ? "NeDBaccessDAO::SyncIdleOne__ExecSql" : "NeDBaccessDAO::SyncIdleOne__ExecSql_2";
     CDAFuncTraceGuard stmtTrace(__FILE__, __LINE__, name);
     stmtTrace.TraceSql(text, __LINE__);
-    if (!noBoards) {
-      dao::CCursorTable cursor;
-      fiberdb::RunExec(s, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
-      if (!cursor.GetExecStatus().IsOK()) {
-        FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", text.c_str());
-        return FIBER_ERR_DB;
-      }
+    dao::CCursorTable cursor;
+    fiberdb::RunExec(s, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
+    if (!cursor.GetExecStatus().IsOK()) {
+      FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", text.c_str());
+      return FIBER_ERR_DB;
     }
     FiberTrace(1, "NeDBaccess::SyncIdleOne() success! sql=%s", text.c_str());
   }
