@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -117,11 +118,21 @@ class CountingInventAccess : public FiberInventAccessIF {
     std::lock_guard<std::mutex> l(m_mutex);
     m_bWholeBoard = all;
   }
+  // Runs `hook` on the caller's thread each time the operation is called,
+  // before it runs (null: none).
+  void BeforeCall(const std::string& op, std::function<void()> hook) {
+    std::lock_guard<std::mutex> l(m_mutex);
+    if (hook)
+      m_hooks[op] = std::move(hook);
+    else
+      m_hooks.erase(op);
+  }
   void Reset() {
     std::lock_guard<std::mutex> l(m_mutex);
     m_bWholeBoard = false;
     m_calls.clear();
     m_faults.clear();
+    m_hooks.clear();
     neInfoAsks.clear();
     portListBoards.clear();
     portListClis.clear();
@@ -295,6 +306,7 @@ class CountingInventAccess : public FiberInventAccessIF {
   unsigned long Run(const std::string& op, F call) {
     Fault fault;
     bool failing = false;
+    std::function<void()> hook;
     {
       std::lock_guard<std::mutex> l(m_mutex);
       ++m_calls[op];
@@ -303,7 +315,10 @@ class CountingInventAccess : public FiberInventAccessIF {
         fault = it->second;
         failing = true;
       }
+      auto h = m_hooks.find(op);
+      if (h != m_hooks.end()) hook = h->second;
     }
+    if (hook) hook();
     if (!failing) return call();
     if (fault.afterCall) call();
     return fault.code;
@@ -323,6 +338,7 @@ class CountingInventAccess : public FiberInventAccessIF {
   std::mutex m_mutex;
   std::map<std::string, int> m_calls;
   std::map<std::string, Fault> m_faults;
+  std::map<std::string, std::function<void()>> m_hooks;
   bool m_bWholeBoard = false;
 };
 

@@ -1,6 +1,8 @@
 // The adapter's user count and guards, predicates, board, sub-board and name
 // queries, fibres on NEs and default edge points, against the host module.
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "AdapterTestEnv.h"
@@ -257,6 +259,36 @@ TEST_P(AdapterCore, PortTypeFromTheCacheOrItsBoard) {
   EXPECT_EQ(FIBER_ERR_PORT_NOT_FOUND, TNFiberAdapter::GetPortType(AdmPort(NE_A, 9), type))
       << "a port its board does not list is not reported as found";
   EXPECT_EQ(-5, type);
+}
+
+// The inventory is asked for a port's type without the adapter's cache lock:
+// another thread's cached NE is answered while the board read is under way.
+TEST_P(AdapterCore, APortTypeReadHoldsNoCacheLockWhileItAsksTheInventory) {
+  TNNEInfo ne;
+  ASSERT_EQ(0u, TNFiberAdapter::GetNE(NE_A, ne));  // cached from here on
+  std::promise<void> asked;
+  std::promise<void> go;
+  std::shared_future<void> released = go.get_future().share();
+  std::atomic<bool> first{true};
+  m_c->BeforeCall("GetPortList", [&] {
+    if (!first.exchange(false)) return;
+    asked.set_value();
+    released.wait();
+  });
+  int type = -5;
+  std::thread reader([&] { TNFiberAdapter::GetPortType(AdmPort(NE_A, 2), type); });
+  ASSERT_EQ(std::future_status::ready, asked.get_future().wait_for(std::chrono::seconds(30)));
+  std::future<unsigned int> other = std::async(std::launch::async, [] {
+    TNNEInfo n;
+    return TNFiberAdapter::GetNE(NE_A, n);
+  });
+  EXPECT_EQ(std::future_status::ready, other.wait_for(std::chrono::seconds(30)))
+      << "the NE cache waited for the port type's board read";
+  go.set_value();
+  reader.join();
+  EXPECT_EQ(0u, other.get());
+  EXPECT_EQ(1, type);
+  m_c->BeforeCall("GetPortList", nullptr);
 }
 
 TEST_P(AdapterCore, FibresOnNEs) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FiberAlarmJson.h"
+#include "UtilTestLog.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ TEST(FiberAlarmJson, MembersAndDefaults) {
   SSAlarmInfo b;
   GetAlarmFromJson(nullptr, Parse(R"({"csn": "x", "severity": 1})"), b);
   EXPECT_EQ(0, b.SerialNo());  // not a number: default, logged
+  const std::string log = utiltest::LogText();
+  EXPECT_NE(std::string::npos, log.find("json exception unknow what csn")) << log;
+  EXPECT_NE(std::string::npos, log.find("GetAlarmFromJson")) << log;
   EXPECT_EQ(1, b.m_iSeverity);
   EXPECT_EQ(1, b.FaultFlag());
   EXPECT_EQ(0, b.FiberID());

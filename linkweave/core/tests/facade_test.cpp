@@ -28,6 +28,7 @@
 #include "TNSDHDataMgrIF.h"
 #include "TestDatabase.h"
 #include "UtilTestLog.h"
+#include "asnglobal.h"
 #include "facade/FiberSharedHelpers.h"
 
 namespace {
@@ -622,6 +623,14 @@ TEST(FacadeLookups, ByPortOneNeNePairUniqueAndNativeId) {
   std::vector<int> ids;
   ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberIDByPort(Port(kNeB, 1), ids));
   EXPECT_EQ((std::vector<int>{1, 2}), ids);
+
+  // The ids of a request's id list, in its order (one copy per mention; ids
+  // not cached left out), into a list emptied first.
+  AsnIntList asnIds;
+  for (int id : {2, 99, 1, 2}) *asnIds.Append() = id;
+  std::list<TELinkweave> byAsn{a};
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(asnIds, byAsn));
+  EXPECT_EQ((std::vector<int>{2, 1, 2}), IdsOf(byAsn));
 
   bool found = false;
   int vid = 0;

@@ -901,12 +901,13 @@ TEST_P(FiberDbTest, RenamesReachFibreAndLinkRows) {
   EXPECT_EQ(0u, TNFiberDBAccess::ModifyPortName(port, ""));
   EXPECT_EQ("P1", Value("select cAPortName from InventoryDB..tFiber where cID = 1"));
 
-  // A failing third update: the fibre updates stay, the last is not run.
+  // A failing third update: the rename is undone, the fibre rows keep their
+  // names as the link rows do.
   ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tbl_Link", "update", "new.srcNeName = 'boom'"));
   Exec("update InventoryDB..tbl_Link set cANE = 3145729, cZNE = 3145729 where cID = 1");
   EXPECT_EQ(FIBER_ERR_DB, TNFiberDBAccess::ModifyNeName(0x300001, "boom"));
   ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tbl_Link", "update"));
-  EXPECT_EQ("boom", Value("select cANEName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("NE o'one", Value("select cANEName from InventoryDB..tFiber where cID = 1"));
   EXPECT_EQ("NE o'one", Value("select dstNeName from InventoryDB..tbl_Link where cID = 1"));
 }
 
@@ -1070,6 +1071,19 @@ TEST_P(FiberDbTest, FibreOrPipeCheckOfThePipeCommand) {
   EXPECT_EQ("f1", out.m_strName);
   EXPECT_EQ(1, TEFiberPipeMgr::Instance()->GetFiberByUniqueStr("u1"));
   EXPECT_EQ(0, TEFiberPipeMgr::Instance()->GetFiberByUniqueStr("nope"));
+}
+
+// The work table's rebuild cuts the database's log after its last insert:
+// on SQLite the write-ahead log is left empty; PostgreSQL keeps its own.
+TEST_P(FiberDbTest, ResourceTableRebuildCutsTheLog) {
+  for (int id = 1; id <= 20; ++id) ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(id, 0x300000 + id, 0x300100 + id)));
+  ASSERT_EQ(0u, NeDBaccess::CreateResourceTmpTable());
+  EXPECT_EQ(120, Count("select count(*) from InventoryDB..tbl_FiberResTmpTable"));  // NEs, boards, ports
+  if (GetParam() != "sqlite") return;
+  // busy|frames in the log|frames checkpointed
+  const std::vector<std::string> rows = lwtest::QueryRows("pragma InventoryDB.wal_checkpoint(passive)", "|");
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ("0|0|0", rows.front()) << "frames left in the log";
 }
 
 TEST_P(FiberDbTest, ResourceTablesOnesAndAddresses) {

@@ -4,7 +4,9 @@
 // from the fibre table on both back ends).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
@@ -14,6 +16,7 @@
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TEFiberIF.h"
+#include "TNLockMgr.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
 #include "ZetoProcess.h"
@@ -167,6 +170,31 @@ TEST(FiberIF, ForwardersOverTheCache) {
     EXPECT_EQ(c.found, isFound) << c.a.toString();
     EXPECT_EQ(c.id, vid) << c.a.toString();
   }
+  pSDHDataManager->LoadRecords({}, {});
+}
+
+// The ports with fibres are copied under the port map's own mutex: a fibre
+// change holding the root write lock does not hold the copy up.
+TEST(FiberIF, PortsAreListedWhileTheFibresAreLockedForChange) {
+  TEFiberIF* i = Fetch();
+  ASSERT_NE(nullptr, i);
+  TELinkweave a = Fiber(5, 0x300001, 1, 0x300002, 2);
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({a}, {}));
+  std::future<std::pair<uint32_t, size_t>> copy;
+  {
+    TNGuardRoot change(LOCK_TYPE_FIBER, LOCK_ROOT_WRITE);
+    ASSERT_EQ(0, change.m_iResult);
+    copy = std::async(std::launch::async, [i] {
+      std::list<TNCPPortIndex> ports;
+      const uint32_t rc = i->GetAllFiberPort(ports);
+      return std::make_pair(rc, ports.size());
+    });
+    EXPECT_EQ(std::future_status::ready, copy.wait_for(std::chrono::seconds(30)))
+        << "the port list waited for the fibre change lock";
+  }
+  const auto [rc, count] = copy.get();
+  EXPECT_EQ(0u, rc);
+  EXPECT_EQ(2u, count);
   pSDHDataManager->LoadRecords({}, {});
 }
 

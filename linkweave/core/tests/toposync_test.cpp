@@ -121,6 +121,28 @@ TEST_P(TopoSync, SendsMissingFibresAndDropsStaleLinks) {
   EXPECT_EQ("link-2", m_c->topoLinks.at(0).front().m_strTopoLinkID);
 }
 
+// A run with nothing missing and nothing stale still makes both calls, with
+// empty lists.
+TEST_P(TopoSync, AnAlignedTopologyGetsBothCallsWithNothingInThem) {
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    g_links = R"({"links":[{"linkId":"link-1","type":310,"name":"F1"},
+                           {"linkId":"link-2","type":310,"name":"F2"}]})";
+  }
+  std::list<LinkStruct> missing, stale;
+  ASSERT_EQ(0u, FiberNotifyTopo::Instance().getFibersNotinTopo(missing));
+  ASSERT_EQ(0u, getLinksNotinFiber(stale));
+  ASSERT_TRUE(missing.empty());
+  ASSERT_TRUE(stale.empty());
+  m_c->Reset();
+  EXPECT_EQ(0u, FiberNotifyTopo::Instance().syncTopoLink());
+  EXPECT_EQ(1, m_c->Calls("SendCreateFiberToTopo"));
+  EXPECT_EQ(1, m_c->Calls("SendDeleteFiberToTopo(links)"));
+  ASSERT_EQ(1u, m_c->topoLinks.size());
+  EXPECT_TRUE(m_c->topoLinks.front().empty());
+  EXPECT_EQ(1800, m_c->topoModes.at(0));
+}
+
 // Stale links: none of a fibre's, but those of static and virtual fibres;
 // never a link of type 314 or of another type, whatever the cache holds.
 TEST_P(TopoSync, StaleLinksByTheirFibres) {
@@ -178,13 +200,13 @@ TEST_P(TopoSync, MicroLinkStateToTheTopology) {
   g_stateAnswer = R"({"returnCode":0,"failed":[]})";
 }
 
-// A link the topology knows under its own id but that joins a fibre's two
-// ends (either way round) carries that fibre: the run does not drop it (the
-// fibre, whose own link id the view lacks, is still sent). Fibres created
+// A link the topology knows under an id no fibre has is stale, also when it
+// joins a fibre's two ends: the fibre, whose own link id the view lacks, is
+// sent under that id and the other link dropped. Fibres created
 // before the module had started (no link styles yet) are no topology
 // failure: the next run sends them with their creation's mode, once, ahead
 // of the missing ones; a run whose call fails keeps them for the next.
-TEST_P(TopoSync, LinksKnownByTheirEndsAndCreationsBeforeTheStart) {
+TEST_P(TopoSync, LinksOnlyJoiningAFibresEndsAreStaleAndCreationsBeforeTheStart) {
   auto end = [](const TELinkweave& f, bool src) {
     const TNCPPortIndex p = src ? f.GetSrcPort() : f.GetSnkPort();
     return R"({"neId":)" + std::to_string(p.m_ulNeID) + R"(,"slot":)" + std::to_string(p.m_ulSlotID) + R"(,"port":)" +
@@ -202,7 +224,8 @@ TEST_P(TopoSync, LinksKnownByTheirEndsAndCreationsBeforeTheStart) {
   }
   std::list<std::string> stale;
   ASSERT_EQ(0u, getLinksNotinFiber(stale));
-  EXPECT_EQ((std::list<std::string>{"LINK=8", "link-9"}), stale) << "LINK=7 joins the ends of fibre 2";
+  EXPECT_EQ((std::list<std::string>{"LINK=7", "LINK=8", "link-9"}), stale)
+      << "LINK=7 joins the ends of fibre 2 but is not its link";
 
   // Created before the start: nothing reaches the topology yet.
   TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource());

@@ -2,10 +2,7 @@
 // the factories of its request and response, the task manager that runs it and
 // its handler, and the markers that list the served codes in the library's
 // exports. One list (kCommands) holds every command; the registration at load
-// and the command information (GetFiberCmdInfo) are both made from it. While
-// the library loads, the commands registered by object are registered in the
-// list's order, the table rows as one command table where their first row
-// stands, then the module object and its interface.
+// and the command information (GetFiberCmdInfo) are both made from it.
 //
 // Commands registered by object run a receipt wrapper first, which logs the
 // code (OnAsnCmdRecvLog) and then calls the handler; table rows call their
@@ -313,28 +310,31 @@ std::vector<CmdTableEntry> TableRows() {
 const std::vector<CmdTableEntry> g_tableRows = TableRows();
 
 // The registration objects (each takes its code out again when the library
-// unloads), the command table registered where its first row stands; the
-// table is taken out again by Fini.
+// unloads) and the command table (taken out again by Fini), in the load
+// order: the two receipt-only commands, the command table, the other commands
+// registered by object ahead of the table rows, the module object with its
+// interface, then the commands registered by object after the rows.
 std::vector<std::unique_ptr<CRegisterAsnCmd_WhenLoadModule>> RegisterCommands() {
   std::vector<std::unique_ptr<CRegisterAsnCmd_WhenLoadModule>> objects;
-  bool tableDone = false;
-  for (const FiberCmd& c : kCommands) {
-    if (c.byObject) {
-      objects.push_back(std::make_unique<CRegisterAsnCmd_WhenLoadModule>(c.code, c.req, c.rsp, c.taskMgr,
-                                                                         &CreateFiberCmdTask, c.handler, false));
-    } else if (!tableDone) {
-      ACE::init();
-      ZetoTaskCreator::Instance()->RegisterCmdTable(g_tableRows.data());
-      tableDone = true;
-    }
-  }
+  auto add = [&objects](const FiberCmd& c) {
+    objects.push_back(std::make_unique<CRegisterAsnCmd_WhenLoadModule>(c.code, c.req, c.rsp, c.taskMgr,
+                                                                       &CreateFiberCmdTask, c.handler, false));
+  };
+  constexpr size_t kReceiptOnly = 2;
+  const size_t count = sizeof kCommands / sizeof kCommands[0];
+  size_t firstRow = 0;
+  while (firstRow < count && kCommands[firstRow].byObject) ++firstRow;
+  for (size_t i = 0; i < kReceiptOnly; ++i) add(kCommands[i]);
+  ACE::init();
+  ZetoTaskCreator::Instance()->RegisterCmdTable(g_tableRows.data());
+  for (size_t i = kReceiptOnly; i < firstRow; ++i) add(kCommands[i]);
+  RegisterLinkweaveModule();
+  for (size_t i = firstRow; i < count; ++i)
+    if (kCommands[i].byObject) add(kCommands[i]);
   return objects;
 }
 
 const std::vector<std::unique_ptr<CRegisterAsnCmd_WhenLoadModule>> g_objects = RegisterCommands();
-
-// The module object and its interface.
-const bool g_moduleRegistered = (RegisterLinkweaveModule(), true);
 
 }  // namespace
 

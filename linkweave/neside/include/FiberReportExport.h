@@ -124,8 +124,8 @@ class CFiberReportsExport {
   // <root>hfs_public/stockhost_report/
   static std::string GetReportBaseDir();
   // The report folder of a client's relative path: the base with the path
-  // behind it; "" for a path that leaves the base (a ".." piece, an absolute
-  // path outside it, a ":" or "\\", a control character).
+  // behind it ("\\" turned into "/"); "" for a path that starts with "/" or
+  // holds ":", ".." or a control character.
   static std::string GetReportPath(const std::string& relative);
   // The batch size "FIBER_EXPORT_DEFAULT_NUM" of
   // <server>common/inventory/conf/inventory.cfg, 3000 when it cannot be read

@@ -278,10 +278,13 @@ TEST_P(CsvExport, UsersTasksAndRefusals) {
   const std::string raw = tolva_test::ReadFile(path);
   EXPECT_NE(std::string::npos, raw.find("\"Total 0 Records\""));
 
-  // An absolute path inside the report folder is taken; cancel resets an idle record.
+  // An absolute path is refused, also inside the report folder; a folder
+  // named with backslashes is made with slashes. Cancel resets an idle record.
   const std::string inside = CFiberReportsExport::GetReportBaseDir() + "abs";
-  ASSERT_EQ(0, StartExport("FILEPATH=" + inside + ";FILEFORMAT=CSV;FILEENCODING=GBK", 6, m_admin).result);
+  EXPECT_EQ(3, StartExport("FILEPATH=" + inside, 6, m_admin).result);
+  ASSERT_EQ(0, StartExport("FILEPATH=win\\dir;FILEFORMAT=CSV;FILEENCODING=GBK", 6, m_admin).result);
   ASSERT_EQ(4, WaitDone(6, m_admin).back().state);
+  EXPECT_TRUE(std::filesystem::is_directory(CFiberReportsExport::GetReportBaseDir() + "win/dir"));
   AsnZETOScheduleCancelReq cancel;
   cancel.taskID = 6;
   AsnInt zero;
@@ -411,11 +414,11 @@ INSTANTIATE_TEST_SUITE_P(Backends, CsvExport, ::testing::ValuesIn(tolva_test::Db
 TEST(CsvExportPaths, ReportFolderNeverLeavesTheBase) {
   const std::string base = CFiberReportsExport::GetReportBaseDir();
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a/b", base + "a/b"},         {"./a//b/", base + "a/b"},   {"", base.substr(0, base.size() - 1)},
-      {base + "x/y", base + "x/y"},  {"..", ""},                  {"a/..", ""},
-      {"a/../b", ""},                {"/tmp/x", ""},              {base + "../x", ""},
-      {"a\\..\\b", ""},              {"a:b", ""},                 {std::string("a\nb"), ""},
-      {"..a/b..", base + "..a/b.."},
+      {"a/b", base + "a/b"},       {"a\\b\\c", base + "a/b/c"}, {"", base},
+      {"./a//b/", base + "./a//b/"}, {"..", ""},                  {"a/..", ""},
+      {"a/../b", ""},              {"/tmp/x", ""},              {base + "x/y", ""},
+      {"a\\..\\b", ""},            {"a:b", ""},                 {std::string("a\nb"), ""},
+      {"..a/b", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.second, CFiberReportsExport::GetReportPath(c.first)) << c.first;
 }

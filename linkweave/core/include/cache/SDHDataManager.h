@@ -27,6 +27,8 @@
 #include "TEJumper.h"
 #include "UtilMibLinkweave.h"
 
+class AsnIntList;
+
 struct PortUseInfo {
   uint8_t m_state = 0;
   int32_t m_outFiberId = -1;
@@ -157,6 +159,7 @@ class SDHDataManager {
   uint32_t GetFiberbyID(const std::vector<int>& ids, std::vector<ns_utilmib::TELinkweave>& out);
   uint32_t GetFiberbyID(const std::list<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
   uint32_t GetFiberbyID(const std::vector<unsigned int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+  uint32_t GetFiberbyID(const AsnIntList& ids, std::list<ns_utilmib::TELinkweave>& out);
 
   // -1 (logged, list empty) when more than `maxCount` fibres are cached.
   uint32_t GetAllFiber(std::list<ns_utilmib::TELinkweave>& out, uint64_t maxCount);

@@ -13,6 +13,7 @@
 
 #include "SDHDataManager.h"
 
+class AsnIntList;
 class AsnSingleReturn;
 
 class TNSDHDataMgrIF {
@@ -23,6 +24,7 @@ class TNSDHDataMgrIF {
   static uint32_t GetFiberbyID(const std::vector<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
   static uint32_t GetFiberbyID(const std::vector<int>& ids, std::vector<ns_utilmib::TELinkweave>& out);
   static uint32_t GetFiberbyID(const std::vector<unsigned int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+  static uint32_t GetFiberbyID(const AsnIntList& ids, std::list<ns_utilmib::TELinkweave>& out);
   static uint32_t GetSomeRangeFiber(const std::list<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
   static uint32_t GetAllFiber(std::list<ns_utilmib::TELinkweave>& out, uint64_t maxCount);
   static uint32_t GetFiberbyUniqueID(const std::string& uniqueId, ns_utilmib::TELinkweave& out);

@@ -11,6 +11,7 @@
 #include "TNLockMgr.h"
 #include "VUDOTrace.h"
 #include "WicketIdMap.h"
+#include "asnglobal.h"
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -382,6 +383,14 @@ uint32_t SDHDataManager::GetFiberbyID(const std::list<int>& ids, std::list<TELin
 uint32_t SDHDataManager::GetFiberbyID(const std::vector<unsigned int>& ids, std::list<TELinkweave>& out) {
   out.clear();
   CopyByIds(*this, ids, out);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberbyID(const AsnIntList& ids, std::list<TELinkweave>& out) {
+  out.clear();
+  TELinkweave f;
+  for (const AsnInt& id : ids)
+    if (GetFiberbyID(static_cast<int>(id.Value()), f) == 0) out.push_back(f);
   return 0;
 }
 

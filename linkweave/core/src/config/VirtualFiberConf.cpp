@@ -19,6 +19,7 @@
 #include "HostInvRecords.h"
 #include "MantlePaths.h"
 #include "TNFiberAdapter.h"
+#include "ZetoOS.h"
 
 using namespace xercesc;
 
@@ -116,7 +117,7 @@ void VirtualFiberConf::LoadConfDir(const std::string& dir) {
     if (name == "." || name == "..") continue;
     const std::string path = dir + "/" + name;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (ZETO_OS::stat(path.c_str(), &st, "UTF-8") != 0) {
       FiberTrace(1, "Get state value failed! File: %s", name.c_str());
       continue;
     }
@@ -267,8 +268,9 @@ long long IsCanCreateVF(const ns_utilmib::TNCPPortIndex& port,
     return rc;
   }
   if (conf == nullptr) return -1;
+  const int boardType = board.m_iBoardType & 0xFFFF;
   for (int t : conf->m_vecVirtualBoardType)
-    if (t == board.m_iBoardType) {
+    if (t == boardType) {
       canCreate = true;
       return 0;
     }

@@ -458,6 +458,7 @@ uint32_t SDHDataManager::LoadALLFibers() {
     FiberTrace(1, "load all fibers failed: %d", static_cast<int>(rc));
     return rc;
   }
+  for (const TELinkweave* f : loaded) FiberTrace(3, "id=%d, uuid=%s.", f->m_iFiberID, f->m_strUniqueID.c_str());
   bool ascending = true;
   std::vector<std::vector<PortEvent>> eventRuns;
   std::vector<std::vector<NativeKey>> nativeRuns;

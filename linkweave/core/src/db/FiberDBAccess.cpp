@@ -158,15 +158,21 @@ dao::CParamSet IndexParams(const ID2NameIndex& index, const std::string& namePar
 }
 
 // Four updates in order, each in its own session; the first failure ends it.
+// The four updates of a rename in one transaction: a failing one leaves
+// every end name as it was, not the fibre rows renamed and the links not.
 uint32_t RunRenames(const std::string (&names)[4], const dao::CParamSet& params) {
+  dao::CSqlSession s(kInventoryDB);
+  if (Plinth::GetDBErrCode(s.BeginTransaction(), "rename begin") != 0) return FIBER_ERR_DB;
   for (const std::string& full : names) {
-    dao::CSqlSession s(kInventoryDB);
     dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(s, impl_dao::OP_UPDATE, full, params, nullptr);
     std::string shortName = full;
     shortName = shortName.substr(shortName.find("::") + 2);
-    if (Plinth::GetDBErrCode(st, shortName.c_str()) != 0) return FIBER_ERR_DB;
+    if (Plinth::GetDBErrCode(st, shortName.c_str()) != 0) {
+      s.Rollback();
+      return FIBER_ERR_DB;
+    }
   }
-  return 0;
+  return Plinth::GetDBErrCode(s.Commit(), "rename commit") != 0 ? FIBER_ERR_DB : 0;
 }
 
 uint32_t CheckConnection(const char* text, int level) {

@@ -234,7 +234,7 @@ uint32_t TNFiberPipeDBAccessDAO::GetAllPipe(std::vector<TEFiberPipe>& out) {
   dao::CColumnTable table;
   std::vector<int> ids, times, counts;
   std::vector<std::string> names, users, memos, uniques;
-  table << ids << names << users << memos << times << counts << uniques;
+  table << ids << names << users << times << memos << counts << uniques;
   if (Eval(GetAllPipe__WrapSql(s, table, false, 0), "TNFiberPipeDBAccessDAO::GetAllPipe") != 0) return FIBER_ERR_DB;
   out.clear();
   for (size_t i = 0; i < ids.size(); ++i) {

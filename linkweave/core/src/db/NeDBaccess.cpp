@@ -113,9 +113,22 @@ uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
   return 0;
 }
 
-// The work table of every ONE, NE, board and port a fibre or link refers to.
-// The servers behind the data-access layer keep and recycle their own
-// transaction logs, so the rebuild truncates no log between its inserts.
+namespace {
+
+// The inventory database's transaction log cut between the steps of the work
+// table's rebuild: on SQLite the write-ahead log is checkpointed into the
+// database file and truncated (nothing committed is lost); PostgreSQL
+// recycles its log itself. Best effort: the rebuild goes on either way.
+void CutInventoryLog(dao::CSqlSession& s, const char* name) {
+  if (!fiberdb::NamedOn() || Plinth::GetDbType() != Plinth::DBKIND_SQLITE) return;
+  // best effort: a log left long is cut by the next checkpoint
+  impl_dao::CSqlSession_Impl::ExecAnySql(s, name, dao::no_param);
+}
+
+}  // namespace
+
+// The work table of every ONE, NE, board and port a fibre or link refers to,
+// rebuilt insert by insert with the log cut after each.
 uint32_t NeDBaccess::CreateResourceTmpTable() {
   FiberTrace(1, "[NeDBaccess::CreateResourceTmpTable()]");
   dao::CSqlSession s(kInventoryDB);
@@ -126,29 +139,32 @@ uint32_t NeDBaccess::CreateResourceTmpTable() {
     FiberTraceStep("CreateResourceTmpTable truncate table tbl_FiberResTmpTable failed!", FIBER_ERR_DB);
     return FIBER_ERR_DB;
   }
+  CutInventoryLog(s, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_2");
   static const struct {
     const char* name;
+    const char* cut;
     const char* failText;
   } kInserts[] = {
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_3",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_3", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_4",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_4"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_5",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_5", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_6",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_6"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_7",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_7", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_8",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_8"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_9",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_9", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_10",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_10"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_11",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_11", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_12",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_12"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_13",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_13", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_14",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_14"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_15",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_15", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_16",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_16"},
   };
   for (const auto& step : kInserts) {
     // These inserts have no text of their own in the module: they run by
     // name whatever the switch says.
     dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecAnySql(s, step.name, dao::no_param);
+    CutInventoryLog(s, step.cut);
     if (!st.IsOK()) {
       FiberTraceStep(step.failText, FIBER_ERR_DB);
       return FIBER_ERR_DB;
@@ -269,10 +285,6 @@ uint32_t SyncIdleOne() {
     FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql");
     return FIBER_ERR_DB;
   }
-  // Without a single board of a ONE no fibre end can match: both updates
-  // would change nothing and only scan the whole fibre table (no index on
-  // the ONE ids), so they are left out.
-  const bool noBoards = guard.ReadRows() == 0 && guard.m_oneIds.empty();
   // The view names each board by its big slot: shelf * 65536 + slot, or the
   // slot alone without a shelf.
   for (int end = 0; end < 2; ++end) {
@@ -285,13 +297,11 @@ uint32_t SyncIdleOne() {
     const char* name = end == 0 ? "NeDBaccessDAO::SyncIdleOne__ExecSql" : "NeDBaccessDAO::SyncIdleOne__ExecSql_2";
     CDAFuncTraceGuard stmtTrace(__FILE__, __LINE__, name);
     stmtTrace.TraceSql(text, __LINE__);
-    if (!noBoards) {
-      dao::CCursorTable cursor;
-      fiberdb::RunExec(s, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
-      if (!cursor.GetExecStatus().IsOK()) {
-        FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", text.c_str());
-        return FIBER_ERR_DB;
-      }
+    dao::CCursorTable cursor;
+    fiberdb::RunExec(s, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
+    if (!cursor.GetExecStatus().IsOK()) {
+      FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", text.c_str());
+      return FIBER_ERR_DB;
     }
     FiberTrace(1, "NeDBaccess::SyncIdleOne() success! sql=%s", text.c_str());
   }

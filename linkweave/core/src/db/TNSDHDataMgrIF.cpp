@@ -52,6 +52,12 @@ uint32_t TNSDHDataMgrIF::GetFiberbyID(const std::vector<unsigned int>& ids, std:
   return pSDHDataManager->GetFiberbyID(ids, out);
 }
 
+uint32_t TNSDHDataMgrIF::GetFiberbyID(const AsnIntList& ids, std::list<TELinkweave>& out) {
+  TNGuardRoot guard(kFiberType, kRootRead);
+  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
+  return pSDHDataManager->GetFiberbyID(ids, out);
+}
+
 uint32_t TNSDHDataMgrIF::GetSomeRangeFiber(const std::list<int>& ids, std::list<TELinkweave>& out) {
   TNGuardRoot guard(kFiberType, kRootRead);
   if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);

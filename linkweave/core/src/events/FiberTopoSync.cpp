@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <map>
 #include <set>
-#include <tuple>
 #include <utility>
 
 #include "FiberDebug.h"
@@ -46,23 +45,6 @@ FiberInventAccessIF* InventAccess() {
   uint64_t version = FIBERINVENTACCESS_IF_VERSION;
   return dynamic_cast<FiberInventAccessIF*>(
       ModuleMgr::Instance()->GetModuleInterface("FiberInventAccess", "FiberInventAccessIF", &version));
-}
-
-// A fibre or link end as the topology places it: NE, slot and port.
-using EndKey = std::tuple<unsigned long, unsigned long, unsigned long>;
-using EndPair = std::pair<EndKey, EndKey>;
-
-// The two ends without direction (the smaller first).
-EndPair PairOf(EndKey a, EndKey b) { return a < b ? EndPair(a, b) : EndPair(b, a); }
-EndPair PairOf(const TELinkweave& f) {
-  return PairOf(EndKey(static_cast<unsigned long>(f.m_llSrcNeID), static_cast<unsigned long>(f.m_llSrcSlotID),
-                       static_cast<unsigned long>(f.m_llSrcPortID)),
-                EndKey(static_cast<unsigned long>(f.m_llSnkNeID), static_cast<unsigned long>(f.m_llSnkSlotID),
-                       static_cast<unsigned long>(f.m_llSnkPortID)));
-}
-EndPair PairOf(const LinkStruct& l) {
-  return PairOf(EndKey(l.m_ulSrcNeID, l.m_ulSrcSlotID, l.m_ulSrcPortID),
-                EndKey(l.m_ulSnkNeID, l.m_ulSnkSlotID, l.m_ulSnkPortID));
 }
 
 // The link record of a fibre for the topology (the end texts stay empty).
@@ -167,24 +149,18 @@ uint32_t getLinksNotinFiber(std::list<LinkStruct>& links) {
   std::list<LinkStruct> topo;
   if (const uint32_t rc = ReadFibersAndTopo(fibers, topo); rc != 0) return rc;
   // The link id of a cached fibre is the one FiberIdToLinkID gives: the DN of
-  // its record, read here from the copies in hand.
-  // A link a usable fibre carries: one with the fibre's link id, or one that
-  // joins the fibre's two ends (the topology may know it under its own id).
+  // its record, read here from the copies in hand. A link is stale unless a
+  // fibre that the topology shows has its id.
   auto usable = [](unsigned short type) {
     return type != ns_utilmib::FIBER_TYPE_STATIC && type != ns_utilmib::FIBER_TYPE_VIRTUAL;
   };
   std::map<std::string, unsigned short> typeByLink;
-  std::set<EndPair> carried;
-  for (const TELinkweave& f : fibers) {
-    typeByLink[f.m_strDN] = f.m_usType;
-    if (usable(f.m_usType)) carried.insert(PairOf(f));
-  }
+  for (const TELinkweave& f : fibers) typeByLink[f.m_strDN] = f.m_usType;
   const LogGlobal* log = LogGlobal::getInstance();
   for (const LinkStruct& l : topo) {
     if (!IsFiberLinkType(l.m_iLinkType)) continue;
     const auto it = typeByLink.find(l.m_strTopoLinkID);
     if (it != typeByLink.end() && usable(it->second)) continue;
-    if (it == typeByLink.end() && carried.count(PairOf(l)) != 0) continue;
     links.push_back(l);
     if (log != nullptr && log->getDevLogLevel() < 3) {
       char line[512];
@@ -222,17 +198,14 @@ uint32_t FiberNotifyTopo::syncTopoLink() {
   }
   const std::set<int> sent = SendDeferredFibers();
   missing.remove_if([&](const LinkStruct& l) { return sent.count(l.m_iFiberID) != 0; });
-  if (!missing.empty()) {
-    if (const unsigned long rc = inv->SendCreateFiberToTopo(missing, 1800); rc != 0)
-      FiberTrace(1, "In FiberNotifyTopo::syncTopoLink: Called SendCreateFiberToTopo, result = %d",
-                 static_cast<int>(rc));
-  }
+  if (const unsigned long rc = inv->SendCreateFiberToTopo(missing, 1800); rc != 0)
+    FiberTrace(1, "In FiberNotifyTopo::syncTopoLink: Called SendCreateFiberToTopo, result = %d", static_cast<int>(rc));
   std::list<LinkStruct> stale;
   if (const uint32_t rc = getLinksNotinFiber(stale); rc != 0) {
     FiberTrace(1, "[FiberNotifyTopo::syncTopoLink]getLinksNotinFiber: error %d", static_cast<int>(rc));
     return FIBER_ERR_DB;
   }
-  const unsigned long rc = stale.empty() ? 0 : inv->SendDeleteFiberToTopo(stale);
+  const unsigned long rc = inv->SendDeleteFiberToTopo(stale);
   FiberTrace(1, "[FiberNotifyTopo::syncTopoLink]send delete count=%d,error=%d", static_cast<int>(stale.size()),
              static_cast<int>(rc));
   return 0;

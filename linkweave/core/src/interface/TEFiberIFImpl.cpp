@@ -132,9 +132,9 @@ bool TEFiberIFImpl::IsMatch(const std::string& name, uint64_t& version) {
 }
 
 uint32_t TEFiberIFImpl::GetAllFiberID(std::vector<int>& ids) {
-  std::list<TELinkweave> all;
-  uint32_t rc = TNSDHDataMgrIF::GetAllFiber(all, kNoLimit);
-  for (const TELinkweave& f : all) ids.push_back(f.m_iFiberID);
+  std::vector<int> all;
+  const uint32_t rc = TNSDHDataMgrIF::GetAllFiberID(all);
+  ids.insert(ids.end(), all.begin(), all.end());
   return rc;
 }
 
@@ -147,12 +147,7 @@ uint32_t TEFiberIFImpl::GetFiberByID(const int& id, IFFiberInfo& info) {
 
 uint32_t TEFiberIFImpl::GetFiberByNativeID(const std::string& nativeId, IFFiberInfo& info) {
   TELinkweave f;
-  uint32_t rc;
-  {
-    TNGuardRoot guard(kFiberType, kRootRead);
-    if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-    rc = pSDHDataManager->GetFiberbyNativeID(nativeId, f);
-  }
+  const uint32_t rc = TNSDHDataMgrIF::GetFiberbyNativeID(nativeId, f);
   if (rc == 0) Linkweave2IFFiberInfo(f, info);
   return rc;
 }
@@ -172,10 +167,9 @@ uint32_t TEFiberIFImpl::GetFiberIDByNativeID(const std::string& nativeId, int& i
   return pSDHDataManager->GetFiberIdByNativeID(nativeId, id);
 }
 
+// The port map has its own mutex: no fibre lock is needed to copy it.
 uint32_t TEFiberIFImpl::GetAllFiberPort(std::list<TNCPPortIndex>& ports) {
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  pSDHDataManager->GetAllPortIndex(ports);
+  TNSDHDataMgrIF::GetAllPortIndex(ports);
   return 0;
 }
 
@@ -313,9 +307,7 @@ uint32_t TEFiberIFImpl::GetAllFiber(std::list<TELinkweave>& out) { return TNSDHD
 
 uint32_t TEFiberIFImpl::GetFiberInfoByPortIndex(const TNCPPortIndex& port, TELinkweave& outFiber,
                                                 TELinkweave& inFiber) {
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  return pSDHDataManager->GetFiberInfoByPortIndex(port, outFiber, inFiber);
+  return TNSDHDataMgrIF::GetFiberPairByPort(port, outFiber, inFiber);
 }
 
 uint32_t TEFiberIFImpl::GetVirtualFiberByPort(const TNCPPortIndex& a, const TNCPPortIndex& z, bool& found,

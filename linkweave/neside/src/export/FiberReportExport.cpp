@@ -343,28 +343,21 @@ std::string CFiberReportsExport::GetReportBaseDir() {
   return VUDO_util::GetZETORootPath() + "hfs_public/" + "stockhost_report/";
 }
 
+// The client's folder below the report base. Refused (empty): a path that
+// starts with "/" or holds ":" or "..", and one with a control character (a
+// NUL would cut the path the file system sees).
 std::string CFiberReportsExport::GetReportPath(const std::string& relative) {
-  const std::string base = GetReportBaseDir();
+  bool refused = (!relative.empty() && relative[0] == '/') || relative.find(':') != std::string::npos ||
+                 relative.find("..") != std::string::npos;
+  for (unsigned char c : relative)
+    if (c < 0x20 || c == 0x7F) refused = true;
+  if (refused) {
+    FiberTrace(1, "CFiberReportsExport::GetReportPath:: check valid path failed!\n");
+    return std::string();
+  }
   std::string rest = relative;
-  for (unsigned char c : rest)
-    if (c < 0x20 || c == 0x7F || c == ':' || c == '\\') return std::string();
-  if (!rest.empty() && rest[0] == '/') {
-    // An absolute path is taken only inside the report folder.
-    if (base.empty() || base[0] != '/' || rest.compare(0, base.size(), base) != 0) return std::string();
-    rest = rest.substr(base.size());
-  }
-  std::string joined;
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t slash = rest.find('/', start);
-    if (slash == std::string::npos) slash = rest.size();
-    const std::string piece = rest.substr(start, slash - start);
-    if (piece == "..") return std::string();
-    if (!piece.empty() && piece != ".") joined += (joined.empty() ? "" : "/") + piece;
-    start = slash + 1;
-  }
-  if (joined.empty()) return base.substr(0, base.size() - 1);
-  return base + joined;
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  return GetReportBaseDir() + rest;
 }
 
 int CFiberReportsExport::GetExportDefaultNumFromCfg() {

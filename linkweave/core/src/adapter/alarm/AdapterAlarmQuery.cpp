@@ -9,6 +9,8 @@
 
 #include "FiberDebug.h"
 #include "InvUtil.h"
+#include "LocationInfo.h"
+#include "LogProcess.h"
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "TEFiberIF.h"
@@ -28,9 +30,11 @@ void ReadKey(const Json::Value& alarm, const char* key, F read) {
   try {
     read(alarm[key]);
   } catch (const std::runtime_error& e) {
-    FiberTrace(1, "[GetAlarmFromJson] json exception:%s %s", e.what(), key);
+    LogProcess::Error(1, std::string("json exception:") + e.what() + key,
+                      LocationInfo(__FILE__, "GetAlarmFromJson", __LINE__));
   } catch (...) {
-    FiberTrace(1, "[GetAlarmFromJson] json exception unknow what %s", key);
+    LogProcess::Error(1, std::string("json exception unknow what ") + key,
+                      LocationInfo(__FILE__, "GetAlarmFromJson", __LINE__));
   }
 }
 

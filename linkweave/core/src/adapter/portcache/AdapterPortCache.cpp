@@ -63,7 +63,7 @@ unsigned int TNFiberAdapter::GetPortOfBatch(const TNCPPortIndex& port, TNCPPort&
       return 0;
     }
   }
-  FiberTrace(3, "[TNFiberAdapter::GetPort]begin!");
+  FiberTrace(1, "[TNFiberAdapter::GetPort]begin!");
   FiberInventAccessIF* itf = GetFiberInvtIf();
   if (itf == nullptr) {
     FiberTrace(1, "[TNFiberAdapter::GetPort]Failed to get the pointer of fiberInvtIf!");
@@ -92,7 +92,7 @@ unsigned int TNFiberAdapter::GetPortOfBatch(const TNCPPortIndex& port, TNCPPort&
     FiberTrace(1, "[TNFiberAdapter::GetPort]Failed to Get the information of ports,err=%d", static_cast<int>(rc));
     return static_cast<unsigned int>(rc);
   }
-  FiberTrace(3, "[TNFiberAdapter::GetPort]end!");
+  FiberTrace(1, "[TNFiberAdapter::GetPort]end!");
   if (!ports.empty()) {
     std::lock_guard<std::mutex> lock(m_mutexresource);
     bool found = false;
@@ -157,7 +157,7 @@ unsigned int TNFiberAdapter::GetPortList(const std::list<TNCircuitPack>& boards,
 }
 
 void TNFiberAdapter::BuildPortIndex(const std::list<TNCPPort>& ports) {
-  FiberTrace(3, "In TNFiberAdapter::BuildPortIndex portList size %d", static_cast<int>(ports.size()));
+  FiberTrace(1, "In TNFiberAdapter::BuildPortIndex portList size %d", static_cast<int>(ports.size()));
   std::lock_guard<std::mutex> lock(m_mutexresource);
   for (const TNCPPort& p : ports) m_portMap[p.m_index] = p;
 }
