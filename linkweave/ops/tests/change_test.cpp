@@ -133,7 +133,8 @@ class ChangeCommands : public ::testing::TestWithParam<std::string> {
     m_tokenA = lwtest::UserToken(ZetoGetSecStore(), "chg-a-" + GetParam(), {lwtest::kFibreRight}, {kNeA});
     ASSERT_FALSE(HasFailure());
     Exec("delete from InventoryDB..tJumper");
-    std::vector<TELinkweave> fibers{Fiber(1), Fiber(2), Fiber(3, ns_utilmib::FIBER_TYPE_STATIC)};
+    std::vector<TELinkweave> fibers{Fiber(1), Fiber(2), Fiber(3, ns_utilmib::FIBER_TYPE_STATIC),
+                                    Fiber(4, ns_utilmib::FIBER_TYPE_VIRTUAL)};
     ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber(std::list<TELinkweave>(fibers.begin(), fibers.end())));
     TEJumper j;
     j.m_iJumperID = 40;
@@ -254,6 +255,32 @@ TEST_P(ChangeCommands, BatchModify) {
   EXPECT_EQ(static_cast<long long>(FIBER_ERR_NO_INVENT_ACCESS), server.result.get()->Value());
   EXPECT_EQ("other", StoredName(1));
   EXPECT_EQ("other", StoredName(2));
+}
+
+// The ids are handled in the order asked, each failure is an
+// entry of the answer, and the answer is the last fibre's code when the
+// topology is not told (a virtual fibre is no topology link).
+TEST_P(ChangeCommands, BatchModifyAnswersTheLastFibreAskedFor) {
+  asnfiber::AsnModifyFiberReq req;
+  req.userID = 1;
+  for (int id : {4, 1}) *req.fiberIDList.Append() = id;
+  asnfiber::AsnNameAndValueString* nv = req.nvList.Append();
+  nv->name = "12";
+  nv->value = "0";  // a medium a virtual fibre takes and a fibre does not
+  AsnErrInfoReturn rsp;
+  ASSERT_EQ(0u, Call(kBatch, req, m_token, rsp));
+  ASSERT_NE(nullptr, rsp.result.get());
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_MEDIUM_TYPE), rsp.result.get()->Value());
+  ASSERT_EQ(1u, rsp.errList.size());
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_MEDIUM_TYPE), rsp.errList.First()->errCode.Value());
+  EXPECT_EQ("F1", rsp.errList.First()->strObjName.str());
+
+  req.fiberIDList = AsnIntList();
+  for (int id : {1, 4}) *req.fiberIDList.Append() = id;
+  AsnErrInfoReturn last;
+  ASSERT_EQ(0u, Call(kBatch, req, m_token, last));
+  EXPECT_EQ(0, last.result.get()->Value());
+  EXPECT_EQ(1u, last.errList.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ChangeCommands, ::testing::ValuesIn(tolva_test::DbBackendNames()));
