@@ -18,6 +18,9 @@
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
 #include "FiberJumper.h"
+#include "FiberMediumText.h"
+#include "FiberOperLog.h"
+#include "Fiber_TypeMapping.h"
 #include "FiberPipeDBAccess.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
@@ -110,6 +113,15 @@ TEST(FiberChangeMerge, RulesOfTheAttributes) {
   std::string lines;
   VUDO_fiber::MergeFiberChange(changed, stored, lines, t, 0);
   EXPECT_NE(std::string::npos, lines.find("    12.346 -->     20.000\n")) << lines;
+  // A changed medium is logged with the media's language texts.
+  TELinkweave oldMedium = Fiber(1), newMedium = Fiber(1);
+  oldMedium.m_ucMediumType = 1;
+  newMedium.m_ucMediumType = 2;
+  std::string from, to, mediumLines;
+  ASSERT_EQ(0, GetMediumTypeResName(Fiber_TypeMapping::Instance(), oldMedium, from));
+  ASSERT_EQ(0, GetMediumTypeResName(Fiber_TypeMapping::Instance(), newMedium, to));
+  VUDO_fiber::MergeFiberChange(newMedium, oldMedium, mediumLines, t, 0);
+  EXPECT_EQ(FiberLangRes::GetResStr("FIBER_TYPE") + from + " --> " + to + "\n", mediumLines);
   // A microwave link takes its state from the flag, other fibres keep theirs.
   TELinkweave mw = Fiber(2, ns_utilmib::FIBER_TYPE_MICROWAVE), mwStored = mw;
   VUDO_fiber::MergeFiberChange(mw, mwStored, lines, t, 1);
