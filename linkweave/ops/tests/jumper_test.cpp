@@ -236,6 +236,28 @@ TEST_P(Jumpers, ConcurrentCreationsOnOneFibreLoseNoJumper) {
   EXPECT_EQ(21u, Rows().size());
 }
 
+// The list names the cached jumpers of the fibre, whatever its own list of
+// jumper ids holds.
+TEST_P(Jumpers, ListNamesTheCachedJumpersOfTheFibre) {
+  TELinkweave f;
+  ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(5, f));
+  TEJumper old, extra;
+  ASSERT_EQ(0u, pSDHDataManager->GetJumperbyID(40, old));
+  extra = old;
+  extra.m_iJumperID = 41;
+  extra.m_strName = "extra";
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({f}, {old, extra}));  // the fibre's list stays {40}
+  asnfiber::AsnJumperInFiberReq listReq;
+  listReq.userID = 1;
+  listReq.fiberId = 5;
+  asnfiber::AsnJumperInFiberRsp listed;
+  ASSERT_EQ(0u, Call(kList, listReq, m_ann, listed));
+  EXPECT_TRUE(listed.result->isSuccess.Value());
+  std::set<std::string> names;
+  for (const asnfiber::AsnJumper& j : listed.jumperlist) names.insert(j.name.str());
+  EXPECT_EQ((std::set<std::string>{"old", "extra"}), names);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Jumpers, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace
