@@ -273,14 +273,13 @@ void CSybaseLog::GetAlarmSetting() {
     BalebinTrace(1, "not found SYBASE_LOG_15_0/SYBASE_LOG_12_5, no need to process sybase log");
     return;
   }
+  m_strLogPath = path;
   int mb = 0;
   if (ZetoGetRegInt("SYBASE_LOG_SIZE", mb, file) != 1) {
-    // Without a threshold every log that is not empty would raise the alarm:
-    // the log is not watched.
+    // The threshold stays 0: any log that is not empty raises the alarm.
     BalebinTrace(1, "GetSybaseLogPath get SYBASE_LOG_SIZE failed !");
     return;
   }
-  m_strLogPath = path;
   m_dAlarmLogSize = static_cast<double>(mb * 1024);
 }
 
