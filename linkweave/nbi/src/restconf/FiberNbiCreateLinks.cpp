@@ -447,14 +447,12 @@ void handleBatchCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::
     SendNbiErrors(response, errors, field);
     return;
   }
-  CreateAndAnswer(
-      [&](std::list<FiberCreateItem>& items, NbiErrors& errs, int& status) {
-        return fillCreateFibers(links, items, field.tokenUserId, errs, status);
-      },
-      field, errors, response,
-      [&](std::list<FiberCreateItem>& items, const CreatedResIDs& resIds, NbiFiberResults& results) {
-        fillBatchCreateRsp(items, links, resIds, response, results);
-      });
+  CreateAndAnswer([&](std::list<FiberCreateItem>& items, NbiErrors& errs,
+                      int& status) { return fillCreateFibers(links, items, field.tokenUserId, errs, status); },
+                  field, errors, response,
+                  [&](std::list<FiberCreateItem>& items, const CreatedResIDs& resIds, NbiFiberResults& results) {
+                    fillBatchCreateRsp(items, links, resIds, response, results);
+                  });
 }
 
 void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
@@ -468,14 +466,12 @@ void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPS
     SendNbiErrors(response, errors, field);
     return;
   }
-  CreateAndAnswer(
-      [&](std::list<FiberCreateItem>& items, NbiErrors& errs, int& status) {
-        return fillCreateOneFiber(body.link, items, field.tokenUserId, errs, status);
-      },
-      field, errors, response,
-      [&](std::list<FiberCreateItem>& items, const CreatedResIDs& resIds, NbiFiberResults& results) {
-        sendCreateRsp(items, body, resIds, response, results, field);
-      });
+  CreateAndAnswer([&](std::list<FiberCreateItem>& items, NbiErrors& errs,
+                      int& status) { return fillCreateOneFiber(body.link, items, field.tokenUserId, errs, status); },
+                  field, errors, response,
+                  [&](std::list<FiberCreateItem>& items, const CreatedResIDs& resIds, NbiFiberResults& results) {
+                    sendCreateRsp(items, body, resIds, response, results, field);
+                  });
 }
 
 }  // namespace VUDO_fiber

@@ -192,8 +192,9 @@ CDiskClearEvent* CDiskClearEvent::Instance() {
 void CDiskClearEvent::GetDiskClearEvent() {
   m_records.clear();
   std::string text;
-  if (ReadEventFile(m_strPath, "CDiskClearEvent", "DiskClear_.cfg",
-                    "[GetDiskClearEvent] Delete DiskClear_.cfg failed!", text)) m_records = ParseDiskClearText(text);
+  if (ReadEventFile(m_strPath, "CDiskClearEvent", "DiskClear_.cfg", "[GetDiskClearEvent] Delete DiskClear_.cfg failed!",
+                    text))
+    m_records = ParseDiskClearText(text);
 }
 
 std::string CDiskClearEvent::GetDiskClearDetail(const DiskClearRecord& r) {
