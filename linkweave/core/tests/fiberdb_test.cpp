@@ -355,7 +355,7 @@ TEST_P(FiberDbTest, FilteredIdsInTheSortAttributesOrder) {
   ids.clear();
   FiberFilterCondition filter;
   filter.m_strName = "a";
-  filter.m_bExactMatch = true;
+  filter.m_bFullMatch = true;
   filter.m_bCaseSensitive = true;
   std::string cond;
   BuildFiberAttrCondition(cond, filter);
@@ -431,13 +431,13 @@ TEST(FiberQueryCond, TableNamesWrapAndTermsAreBuilt) {
   BuildFiberAttrCondition(cond, empty);
   EXPECT_EQ(" 1 = 1 ", cond);
   FiberFilterCondition lengthMinOnly;
-  lengthMinOnly.m_strMinLength = "3";
+  lengthMinOnly.m_strLengthBegin = "3";
   cond.clear();
   BuildFiberAttrCondition(cond, lengthMinOnly);
   EXPECT_EQ(" 1 = 1 ", cond);
   FiberFilterCondition notNumber;
-  notNumber.m_strMinLength = "1";
-  notNumber.m_strMaxLength = "1 or 1=1";
+  notNumber.m_strLengthBegin = "1";
+  notNumber.m_strLengthEnd = "1 or 1=1";
   cond.clear();
   BuildFiberAttrCondition(cond, notNumber);
   EXPECT_EQ(" 1 = 1 ", cond);
@@ -487,7 +487,7 @@ TEST_P(FiberDbTest, NamesWithQuotePercentAndUnderscoreMatchLiterally) {
   for (const auto& c : cases) {
     FiberFilterCondition filter;
     filter.m_strName = c.filter;
-    filter.m_bExactMatch = c.exact;
+    filter.m_bFullMatch = c.exact;
     filter.m_bCaseSensitive = c.caseSensitive;
     std::string cond;
     BuildFiberAttrCondition(cond, filter);
@@ -498,7 +498,7 @@ TEST_P(FiberDbTest, NamesWithQuotePercentAndUnderscoreMatchLiterally) {
     EXPECT_EQ(c.want, got) << c.filter << " exact=" << c.exact << ": " << cond;
   }
   FiberFilterCondition users;
-  users.m_strBuildUser = "o'neil";
+  users.m_strBuildPerson = "o'neil";
   users.m_bCaseSensitive = true;
   std::string cond;
   BuildFiberAttrCondition(cond, users);

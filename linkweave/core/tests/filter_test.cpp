@@ -80,8 +80,8 @@ TEST(FiberFilterRequest, CandidateIdsAndTexts) {
     FiberFilterCondition cond;
     ClientFilterReqAsn2Ems(req, cond);
     EXPECT_EQ(t.out, cond.m_strName);
-    EXPECT_EQ(t.out, cond.m_strBuildUser);
-    EXPECT_EQ(t.out, cond.m_strMaintainUser);
+    EXPECT_EQ(t.out, cond.m_strBuildPerson);
+    EXPECT_EQ(t.out, cond.m_strMaintainPerson);
     EXPECT_EQ(t.out, cond.m_strCPName);
   }
 }
@@ -107,12 +107,12 @@ TEST(FiberFilterRequest, FlagsLevelOrderAndMatch) {
   req.filter->searchMatchCondition.GetOrCreate()->fullMatch.GetOrCreate()->Set(3);
   FiberFilterCondition cond;
   ClientFilterReqAsn2Ems(req, cond);
-  EXPECT_EQ(16, cond.m_iLevel);
+  EXPECT_EQ(16, cond.m_iStmLevel);
   EXPECT_EQ(2, cond.m_iFiberAlarm);
-  EXPECT_EQ(1, cond.m_iMaintainState);
+  EXPECT_EQ(1, cond.m_iMaintenState);
   EXPECT_EQ(8, cond.m_iOrderBy);
   EXPECT_FALSE(cond.m_bAscend);
-  EXPECT_TRUE(cond.m_bExactMatch);
+  EXPECT_TRUE(cond.m_bFullMatch);
   EXPECT_FALSE(cond.m_bCaseSensitive) << "an absent member counts as 0";
 
   FiberFilterCondition untouched;
@@ -159,19 +159,19 @@ TEST(FiberFilterRequest, DefaultRanges) {
       EXPECT_EQ(c.isDefault ? "" : c.end, got.second) << what;
     }
   };
-  check("length", [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMinLength, c.m_strMaxLength); },
+  check("length", [](const FiberFilterCondition& c) { return std::make_pair(c.m_strLengthBegin, c.m_strLengthEnd); },
         IsDefaultLengthRange, &asnfiber::AsnFiberFilter::lengthRange, &asnfiber::AsnLengthRange::beginLength,
         &asnfiber::AsnLengthRange::endLength,
         {{"-1", "4294967.295", true}, {"-1", "4294967.3", false}, {"-1.0", "4294967.295", false}, {"2", "9", false}});
   check("failure rate",
-        [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMinFailureRate, c.m_strMaxFailureRate); },
+        [](const FiberFilterCondition& c) { return std::make_pair(c.m_strFailureRateBegin, c.m_strFailureRateEnd); },
         IsDefaultFailureRateRange, &asnfiber::AsnFiberFilter::failureRateRange,
         &asnfiber::AsnFailureRateRange::beginFailureRate, &asnfiber::AsnFailureRateRange::endFailureRate,
         {{"-1.0", "1.0", true}, {"-1", "1.0", false}});
-  check("mttr", [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMinMttr, c.m_strMaxMttr); },
+  check("mttr", [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMttrBegin, c.m_strMttrEnd); },
         IsDefaultMttrRange, &asnfiber::AsnFiberFilter::mttrRange, &asnfiber::AsnMttrRange::beginMttr,
         &asnfiber::AsnMttrRange::endMttr, {{"-1", "31536000", true}, {"0", "31536000", false}});
-  check("wane", [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMinWane, c.m_strMaxWane); },
+  check("wane", [](const FiberFilterCondition& c) { return std::make_pair(c.m_strWaneBegin, c.m_strWaneEnd); },
         IsDefaultWaneRange, &asnfiber::AsnFiberFilter::waneRange, &asnfiber::AsnWaneRange::beginWane,
         &asnfiber::AsnWaneRange::endWane, {{"-1.0", "100000.0", true}, {"-1.0", "100000", false}});
 
@@ -188,12 +188,12 @@ TEST(FiberFilterRequest, DefaultRanges) {
   SetDate(*range->finishtime, 2031, 12, 31, 23, 59, 59);
   FiberFilterCondition cond;
   ClientFilterReqAsn2Ems(times, cond);
-  EXPECT_EQ("", cond.m_strMinBuildTime);
-  EXPECT_EQ("", cond.m_strMaxBuildTime);
+  EXPECT_EQ("", cond.m_strBuildTimeBegin);
+  EXPECT_EQ("", cond.m_strBuildTimeEnd);
   SetDate(*range->begintime, 2021, 7, 1, 0, 0, 0);
   ClientFilterReqAsn2Ems(times, cond);
-  EXPECT_EQ("1625097600", cond.m_strMinBuildTime);
-  EXPECT_EQ("1956527999", cond.m_strMaxBuildTime);
+  EXPECT_EQ("1625097600", cond.m_strBuildTimeBegin);
+  EXPECT_EQ("1956527999", cond.m_strBuildTimeEnd);
   EXPECT_TRUE(IsDefaultBuildTimeRange("631152000", "1956527999"));
   EXPECT_FALSE(IsDefaultBuildTimeRange("631152000", ""));
   unsetenv("TZ");
@@ -218,12 +218,12 @@ TEST(FiberFilterRequest, NorthboundFilter) {
   EXPECT_EQ((std::list<int>{7, 9}), c.m_lstSrcNeID);
   EXPECT_EQ(0x7FFFFFFFu, c.m_srcPortIndex.m_ulPortID);
   EXPECT_TRUE(c.m_lstSnkNeID.empty());
-  EXPECT_EQ(16, c.m_iLevel);
-  EXPECT_EQ("", c.m_strMinLength) << "one bound alone is no range";
-  EXPECT_EQ("2", c.m_strMinWane);
-  EXPECT_EQ("3", c.m_strMaxWane);
-  EXPECT_EQ("b", c.m_strBuildUser);
-  EXPECT_EQ("", c.m_strMaintainUser);
+  EXPECT_EQ(16, c.m_iStmLevel);
+  EXPECT_EQ("", c.m_strLengthBegin) << "one bound alone is no range";
+  EXPECT_EQ("2", c.m_strWaneBegin);
+  EXPECT_EQ("3", c.m_strWaneEnd);
+  EXPECT_EQ("b", c.m_strBuildPerson);
+  EXPECT_EQ("", c.m_strMaintainPerson);
 }
 
 // ---- SQL text ---------------------------------------------------------------------
@@ -276,7 +276,7 @@ TEST(FiberFilterSqlText, BoardNameTerms) {
            {false, true, "", "y", "y"},
        }) {
     FiberFilterCondition cond;
-    cond.m_bExactMatch = c.full;
+    cond.m_bFullMatch = c.full;
     cond.m_bCaseSensitive = c.sensitive;
     cond.m_strCPName = c.name;
     std::string s = c.before;
@@ -438,7 +438,7 @@ TEST_P(FiberFilterDbTest, ConditionTextAndIdsInOrder) {
       {"board name, whole and exact case",
        [](FiberFilterCondition& c) {
          c.m_strCPName = "oau";
-         c.m_bExactMatch = c.m_bCaseSensitive = true;
+         c.m_bFullMatch = c.m_bCaseSensitive = true;
        },
        " (cASlotName='oau' or cZSlotName='oau')",
        {4}},
@@ -532,12 +532,12 @@ TEST_P(FiberFilterDbTest, HostileNamesMatchLiterally) {
         const std::vector<int>& expected = whole ? c.whole : c.substring;
         FiberFilterCondition byName;
         byName.m_strName = c.text;
-        byName.m_bExactMatch = whole;
+        byName.m_bFullMatch = whole;
         byName.m_bCaseSensitive = sensitive;
         EXPECT_EQ(expected, Query(byName)) << "name, whole " << whole << ", case " << sensitive;
         FiberFilterCondition byBoard;
         byBoard.m_strCPName = c.text;
-        byBoard.m_bExactMatch = whole;
+        byBoard.m_bFullMatch = whole;
         byBoard.m_bCaseSensitive = sensitive;
         EXPECT_EQ(expected, Query(byBoard)) << "board, whole " << whole << ", case " << sensitive;
       }

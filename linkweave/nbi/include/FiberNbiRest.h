@@ -186,6 +186,9 @@ bool FillFiberFromLink(const NbiLink& link, ns_utilmib::TELinkweave& fiber,
                        NbiErrors& errors);
 bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateItem>& items, uint32_t userId,
                       NbiErrors& errors, int& status);
+// The same for the one link of a single create.
+bool fillCreateOneFiber(const NbiLink& link, std::list<FiberCreateItem>& items, uint32_t userId, NbiErrors& errors,
+                        int& status);
 // The user's right on every end NE of the fibres (the user the token
 // proved): false with "fibernbi.no_device_right".
 bool checkDomainRight(const NbiHandlerField& field, const std::list<ns_utilmib::TELinkweave>& fibers,

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "UtilMibLinkweave.h"
+#include "UtilMibNVList.h"
 
 class TEFiberLog;
 namespace qinventoryfiber {
@@ -47,3 +48,10 @@ uint32_t ChangeFiberAndNotif(const std::list<ns_utilmib::TELinkweave>& fibers, F
                              unsigned int userID, bool progress, const std::string& taskFlag);
 
 }  // namespace VUDO_fiber
+
+// The batch modify: the attributes applied to every cached fibre of each id,
+// in request order; failures go to the thread's operation-error log. `spare`
+// gets every id and again each failing one. The topology's code when it was
+// told, else the code of the last fibre handled; -1 without the log.
+uint32_t ModifyFiberBatchAndNotif(const std::list<int>& ids, const ns_utilmib::TENVList& attrs, std::list<int>& spare,
+                                  unsigned int userID);

@@ -116,6 +116,22 @@ class FiberPipeReport {
   // New UUIDs for the native ids the map lacks, posted as one registration.
   void CreateSrlgIdMappings(const std::vector<std::string>& nativeIds, std::map<std::string, std::string>& out);
 
+  // The bodies of the notifications (head and "data") and their data.
+  Json::Value BuildSrlgAddBody(const std::vector<TEFiberPipe>& pipes);
+  Json::Value BuildSrlgUpdateBody(const std::vector<TEFiberPipe>& pipes);
+  Json::Value BuildSrlgDataList(const std::vector<TEFiberPipe>& pipes);
+  Json::Value BuildSrlgDeleteBody(const std::vector<int>& pipeIds);
+  Json::Value BuildSrlgDeleteData(const std::vector<int>& pipeIds);
+  Json::Value BuildLinkUpdateBody(const LinkMap& links);
+  Json::Value BuildLinkUpdateData(const LinkMap& links);
+  // One FixedNetworkLink object: the fibre's ids and the SRLGs of its pipes.
+  Json::Value BuildLinkJson(const std::pair<std::string, std::string>& link, const std::set<int>& pipeIds);
+  Json::Value BuildSrlgLinkAddBody(const std::vector<int>& pipeIds, const std::vector<int>& fiberIds);
+  Json::Value BuildSrlgLinkDeleteBody(const std::vector<int>& pipeIds, const std::vector<int>& fiberIds);
+  // The SrlgHasLinks objects of every (SRLG, fibre) pair; null when no fibre
+  // has a resource id.
+  Json::Value BuildEventDataList(const std::vector<int>& pipeIds, const std::vector<int>& fiberIds);
+
   static Json::Value BuildReportHead(const std::string& event, size_t total, const std::string& reportClass,
                                      const std::string& reportType);
   static Json::Value BuildSrlgReportHead(const std::string& event, size_t total) {
@@ -129,8 +145,9 @@ class FiberPipeReport {
   }
 
  private:
-  void SendSrlgEvent(const char* event, const char* who, const std::vector<TEFiberPipe>& pipes);
-  void SendSrlgLinkEvent(const char* event, const std::vector<int>& pipeIds, const std::vector<int>& fiberIds);
+  void SendSrlgEvent(const char* who, const Json::Value& body);
+  Json::Value BuildSrlgBody(const char* event, const std::vector<TEFiberPipe>& pipes);
+  Json::Value BuildSrlgLinkBody(const char* event, const std::vector<int>& pipeIds, const std::vector<int>& fiberIds);
 };
 
 // FixedNetworkLink UPDATE of the fibres, each with the SRLGs it now lies in

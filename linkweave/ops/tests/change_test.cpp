@@ -18,7 +18,10 @@
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
 #include "FiberJumper.h"
+#include "FiberMediumText.h"
+#include "FiberOperLog.h"
 #include "FiberPipeDBAccess.h"
+#include "Fiber_TypeMapping.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
 #include "LinkweaveUsers.h"
@@ -110,6 +113,15 @@ TEST(FiberChangeMerge, RulesOfTheAttributes) {
   std::string lines;
   VUDO_fiber::MergeFiberChange(changed, stored, lines, t, 0);
   EXPECT_NE(std::string::npos, lines.find("    12.346 -->     20.000\n")) << lines;
+  // A changed medium is logged with the media's language texts.
+  TELinkweave oldMedium = Fiber(1), newMedium = Fiber(1);
+  oldMedium.m_ucMediumType = 1;
+  newMedium.m_ucMediumType = 2;
+  std::string from, to, mediumLines;
+  ASSERT_EQ(0, GetMediumTypeResName(Fiber_TypeMapping::Instance(), oldMedium, from));
+  ASSERT_EQ(0, GetMediumTypeResName(Fiber_TypeMapping::Instance(), newMedium, to));
+  VUDO_fiber::MergeFiberChange(newMedium, oldMedium, mediumLines, t, 0);
+  EXPECT_EQ(FiberLangRes::GetResStr("FIBER_TYPE") + from + " --> " + to + "\n", mediumLines);
   // A microwave link takes its state from the flag, other fibres keep theirs.
   TELinkweave mw = Fiber(2, ns_utilmib::FIBER_TYPE_MICROWAVE), mwStored = mw;
   VUDO_fiber::MergeFiberChange(mw, mwStored, lines, t, 1);
@@ -133,7 +145,8 @@ class ChangeCommands : public ::testing::TestWithParam<std::string> {
     m_tokenA = lwtest::UserToken(ZetoGetSecStore(), "chg-a-" + GetParam(), {lwtest::kFibreRight}, {kNeA});
     ASSERT_FALSE(HasFailure());
     Exec("delete from InventoryDB..tJumper");
-    std::vector<TELinkweave> fibers{Fiber(1), Fiber(2), Fiber(3, ns_utilmib::FIBER_TYPE_STATIC)};
+    std::vector<TELinkweave> fibers{Fiber(1), Fiber(2), Fiber(3, ns_utilmib::FIBER_TYPE_STATIC),
+                                    Fiber(4, ns_utilmib::FIBER_TYPE_VIRTUAL)};
     ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber(std::list<TELinkweave>(fibers.begin(), fibers.end())));
     TEJumper j;
     j.m_iJumperID = 40;
@@ -254,6 +267,32 @@ TEST_P(ChangeCommands, BatchModify) {
   EXPECT_EQ(static_cast<long long>(FIBER_ERR_NO_INVENT_ACCESS), server.result.get()->Value());
   EXPECT_EQ("other", StoredName(1));
   EXPECT_EQ("other", StoredName(2));
+}
+
+// The ids are handled in the order asked, each failure is an
+// entry of the answer, and the answer is the last fibre's code when the
+// topology is not told (a virtual fibre is no topology link).
+TEST_P(ChangeCommands, BatchModifyAnswersTheLastFibreAskedFor) {
+  asnfiber::AsnModifyFiberReq req;
+  req.userID = 1;
+  for (int id : {4, 1}) *req.fiberIDList.Append() = id;
+  asnfiber::AsnNameAndValueString* nv = req.nvList.Append();
+  nv->name = "12";
+  nv->value = "0";  // a medium a virtual fibre takes and a fibre does not
+  AsnErrInfoReturn rsp;
+  ASSERT_EQ(0u, Call(kBatch, req, m_token, rsp));
+  ASSERT_NE(nullptr, rsp.result.get());
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_MEDIUM_TYPE), rsp.result.get()->Value());
+  ASSERT_EQ(1u, rsp.errList.size());
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_MEDIUM_TYPE), rsp.errList.First()->errCode.Value());
+  EXPECT_EQ("F1", rsp.errList.First()->strObjName.str());
+
+  req.fiberIDList = AsnIntList();
+  for (int id : {1, 4}) *req.fiberIDList.Append() = id;
+  AsnErrInfoReturn last;
+  ASSERT_EQ(0u, Call(kBatch, req, m_token, last));
+  EXPECT_EQ(0, last.result.get()->Value());
+  EXPECT_EQ(1u, last.errList.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ChangeCommands, ::testing::ValuesIn(tolva_test::DbBackendNames()));

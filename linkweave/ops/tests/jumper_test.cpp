@@ -93,6 +93,16 @@ class Jumpers : public ::testing::TestWithParam<std::string> {
     EXPECT_EQ(0u, pSDHDataManager->GetFiberbyID(id, f));
     return f.m_lstJumperID;
   }
+  // The list command's answer for fibre 5, asked with `token`.
+  asnfiber::AsnJumperInFiberRsp ListOfFiber5(const std::string& token) {
+    asnfiber::AsnJumperInFiberReq listReq;
+    listReq.userID = 1;
+    listReq.fiberId = 5;
+    asnfiber::AsnJumperInFiberRsp listed;
+    EXPECT_EQ(0u, Call(kList, listReq, token, listed));
+    EXPECT_TRUE(listed.result->isSuccess.Value());
+    return listed;
+  }
   static asnfiber::AsnCreateJumperReq CreateReq(int fiber, const std::vector<std::string>& names) {
     asnfiber::AsnCreateJumperReq req;
     req.userID = 999;
@@ -129,12 +139,7 @@ TEST_P(Jumpers, CreateListDelete) {
   EXPECT_EQ((std::vector<std::string>{"40:5:old:0", std::to_string(j1) + ":5:J1:100", std::to_string(j2) + ":5:J2:102"}),
             Rows());
 
-  asnfiber::AsnJumperInFiberReq listReq;
-  listReq.userID = 1;
-  listReq.fiberId = 5;
-  asnfiber::AsnJumperInFiberRsp listed;
-  ASSERT_EQ(0u, Call(kList, listReq, m_ann, listed));
-  EXPECT_TRUE(listed.result->isSuccess.Value());
+  const asnfiber::AsnJumperInFiberRsp listed = ListOfFiber5(m_ann);
   std::vector<std::string> names;
   for (const asnfiber::AsnJumper& j : listed.jumperlist) names.push_back(j.name.str() + "@" + j.addr.str());
   EXPECT_EQ((std::vector<std::string>{"old@", "J1@rack J1", "J2@rack J2"}), names);
@@ -234,6 +239,23 @@ TEST_P(Jumpers, ConcurrentCreationsOnOneFibreLoseNoJumper) {
   b.join();
   EXPECT_EQ(21u, ListOfFiber(5).size());
   EXPECT_EQ(21u, Rows().size());
+}
+
+// The list names the cached jumpers of the fibre, whatever its own list of
+// jumper ids holds.
+TEST_P(Jumpers, ListNamesTheCachedJumpersOfTheFibre) {
+  TELinkweave f;
+  ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(5, f));
+  TEJumper old, extra;
+  ASSERT_EQ(0u, pSDHDataManager->GetJumperbyID(40, old));
+  extra = old;
+  extra.m_iJumperID = 41;
+  extra.m_strName = "extra";
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({f}, {old, extra}));  // the fibre's list stays {40}
+  const asnfiber::AsnJumperInFiberRsp listed = ListOfFiber5(m_ann);
+  std::set<std::string> names;
+  for (const asnfiber::AsnJumper& j : listed.jumperlist) names.insert(j.name.str());
+  EXPECT_EQ((std::set<std::string>{"old", "extra"}), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Jumpers, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -53,7 +53,7 @@ std::list<DiskTransferRecord> ParseDiskTransferText(const std::string& text);
 // Takes an event file over (renamed first, so that lines an outside tool
 // writes meanwhile go into a new file) and returns its text; false when
 // there is no file.
-bool TakeEventFile(const std::string& path, std::string& text);
+bool TakeEventFile(const std::string& path, std::string& text, const char* deleteFailed = nullptr);
 
 class CDiskClearEvent {
  public:

@@ -273,12 +273,15 @@ TEST_F(Guard, DatabaseLogSettings) {
   EXPECT_EQ("", CSybaseLog(g_root).LogPath());
   Setting("SYBASE_LOG_12_5 = " + b + "\nSYBASE_LOG_SIZE = 1\n");
   EXPECT_EQ(b, CSybaseLog(g_root).LogPath());
-  // Without a threshold the log is not watched (no alarm on any log).
+  // Without a threshold the limit is 0: a log that is not empty raises the
+  // alarm.
   Setting("SYBASE_LOG_12_5 = " + b + "\n");
   CSybaseLog none(g_root);
-  EXPECT_EQ("", none.LogPath());
-  EXPECT_FALSE(none.ChkAlarm());
-  EXPECT_TRUE(CAlarmMgr::Instance()->Records().empty());
+  EXPECT_EQ(b, none.LogPath());
+  EXPECT_EQ(0.0, none.AlarmLogSize());
+  EXPECT_TRUE(none.ChkAlarm());
+  ASSERT_EQ(1u, CAlarmMgr::Instance()->Records().size());
+  EXPECT_EQ(1, CAlarmMgr::Instance()->Records().back().cFaultFlag);
   EXPECT_EQ("", CSybaseLog("").LogPath());
 }
 

@@ -57,17 +57,17 @@ int BuildFiberIDCondition(const std::vector<int>& ids, std::string& condition, c
 // A filter of the fibre filter commands (the members the condition reads).
 struct FiberFilterCondition {
   std::string m_strName;
-  int m_iLevel = -1;
-  std::string m_strMinLength, m_strMaxLength;
-  std::string m_strMinFailureRate, m_strMaxFailureRate;
-  std::string m_strMinMttr, m_strMaxMttr;
-  std::string m_strMinWane, m_strMaxWane;
-  std::string m_strMinBuildTime, m_strMaxBuildTime;
-  std::string m_strBuildUser;
-  std::string m_strMaintainUser;
+  int m_iStmLevel = -1;
+  std::string m_strLengthBegin, m_strLengthEnd;
+  std::string m_strFailureRateBegin, m_strFailureRateEnd;
+  std::string m_strMttrBegin, m_strMttrEnd;
+  std::string m_strWaneBegin, m_strWaneEnd;
+  std::string m_strBuildTimeBegin, m_strBuildTimeEnd;
+  std::string m_strBuildPerson;
+  std::string m_strMaintainPerson;
   int m_iFiberType = -1;
-  int m_iMaintainState = -1;
-  bool m_bExactMatch = false;
+  int m_iMaintenState = -1;
+  bool m_bFullMatch = false;
   bool m_bCaseSensitive = false;
 
   // The ends (source, sink and a pass-through group matched at either end):

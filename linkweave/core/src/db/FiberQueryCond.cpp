@@ -160,7 +160,7 @@ int BuildFiberIDCondition(const std::vector<int>& ids, std::string& condition, c
 void AppendNameCondition(std::string& cond, const FiberFilterCondition& filter) {
   if (filter.m_strName.empty()) return;
   And(cond);
-  if (!filter.m_bExactMatch) {
+  if (!filter.m_bFullMatch) {
     // TransSQLLikeSpecChar doubles the quotes as well.
     const std::string like = UMINV_util::TransSQLLikeSpecChar(filter.m_strName);
     if (filter.m_bCaseSensitive)
@@ -219,16 +219,16 @@ void AppendIntEqualCondition(std::string& cond, const std::string& column, int v
 
 void BuildFiberAttrCondition(std::string& cond, const FiberFilterCondition& f) {
   AppendNameCondition(cond, f);
-  AppendLevelCondition(cond, f.m_iLevel);
-  AppendTextEqualCondition(cond, "cBuildUser", f.m_strBuildUser, f.m_bCaseSensitive);
-  AppendTextEqualCondition(cond, "cMaintainUser", f.m_strMaintainUser, f.m_bCaseSensitive);
-  AppendRangeCondition(cond, f.m_strMinLength, f.m_strMaxLength, "cLength");
-  AppendRangeCondition(cond, f.m_strMinWane, f.m_strMaxWane, "cWane");
-  AppendRangeCondition(cond, f.m_strMinBuildTime, f.m_strMaxBuildTime, "cBuildtime", true);
-  AppendFailureRateCondition(cond, f.m_strMinFailureRate, f.m_strMaxFailureRate);
-  AppendRangeCondition(cond, f.m_strMinMttr, f.m_strMaxMttr, "cMttr");
+  AppendLevelCondition(cond, f.m_iStmLevel);
+  AppendTextEqualCondition(cond, "cBuildUser", f.m_strBuildPerson, f.m_bCaseSensitive);
+  AppendTextEqualCondition(cond, "cMaintainUser", f.m_strMaintainPerson, f.m_bCaseSensitive);
+  AppendRangeCondition(cond, f.m_strLengthBegin, f.m_strLengthEnd, "cLength");
+  AppendRangeCondition(cond, f.m_strWaneBegin, f.m_strWaneEnd, "cWane");
+  AppendRangeCondition(cond, f.m_strBuildTimeBegin, f.m_strBuildTimeEnd, "cBuildtime", true);
+  AppendFailureRateCondition(cond, f.m_strFailureRateBegin, f.m_strFailureRateEnd);
+  AppendRangeCondition(cond, f.m_strMttrBegin, f.m_strMttrEnd, "cMttr");
   AppendIntEqualCondition(cond, "cType", f.m_iFiberType);
-  AppendIntEqualCondition(cond, "cMaintainState", f.m_iMaintainState);
+  AppendIntEqualCondition(cond, "cMaintainState", f.m_iMaintenState);
   VUDO_fiber::BuildSlotNameFilterSql(cond, f);
   if (cond.empty()) cond = " 1 = 1 ";
 }

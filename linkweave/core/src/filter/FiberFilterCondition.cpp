@@ -102,26 +102,26 @@ bool IsDefaultWaneRange(const asnfiber::AsnFiberInitReq& req) {
 void SetLengthRange(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
   if (const auto* f = FilterOf(req))
     SetRange(f->lengthRange.get(), &asnfiber::AsnLengthRange::beginLength, &asnfiber::AsnLengthRange::endLength, "-1",
-             "4294967.295", c.m_strMinLength, c.m_strMaxLength);
+             "4294967.295", c.m_strLengthBegin, c.m_strLengthEnd);
 }
 
 void SetFailureRateRange(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
   if (const auto* f = FilterOf(req))
     SetRange(f->failureRateRange.get(), &asnfiber::AsnFailureRateRange::beginFailureRate,
-             &asnfiber::AsnFailureRateRange::endFailureRate, "-1.0", "1.0", c.m_strMinFailureRate,
-             c.m_strMaxFailureRate);
+             &asnfiber::AsnFailureRateRange::endFailureRate, "-1.0", "1.0", c.m_strFailureRateBegin,
+             c.m_strFailureRateEnd);
 }
 
 void SetMttrRange(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
   if (const auto* f = FilterOf(req))
     SetRange(f->mttrRange.get(), &asnfiber::AsnMttrRange::beginMttr, &asnfiber::AsnMttrRange::endMttr, "-1", "31536000",
-             c.m_strMinMttr, c.m_strMaxMttr);
+             c.m_strMttrBegin, c.m_strMttrEnd);
 }
 
 void SetWaneRange(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
   if (const auto* f = FilterOf(req))
     SetRange(f->waneRange.get(), &asnfiber::AsnWaneRange::beginWane, &asnfiber::AsnWaneRange::endWane, "-1.0",
-             "100000.0", c.m_strMinWane, c.m_strMaxWane);
+             "100000.0", c.m_strWaneBegin, c.m_strWaneEnd);
 }
 
 bool IsDefaultBuildTimeRange(const std::string& begin, const std::string& end) {
@@ -137,7 +137,7 @@ void CopyFilterMatchCondition(const asnfiber::AsnFiberInitReq& req, FiberFilterC
   const auto* f = FilterOf(req);
   if (f == nullptr || f->searchMatchCondition.get() == nullptr) return;
   const asnfiber::AsnSearchMatchCondition& m = *f->searchMatchCondition.get();
-  c.m_bExactMatch = m.fullMatch.get() != nullptr && m.fullMatch.get()->Value() != 0;
+  c.m_bFullMatch = m.fullMatch.get() != nullptr && m.fullMatch.get()->Value() != 0;
   c.m_bCaseSensitive = m.caseSensitive.get() != nullptr && m.caseSensitive.get()->Value() != 0;
 }
 
@@ -151,7 +151,7 @@ void CopyFilterEnds(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& 
 
 void CopyFilterStmLevel(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
   const auto* f = FilterOf(req);
-  if (f != nullptr && f->stmLevel.get() != nullptr) c.m_iLevel = static_cast<int>(f->stmLevel.get()->Value());
+  if (f != nullptr && f->stmLevel.get() != nullptr) c.m_iStmLevel = static_cast<int>(f->stmLevel.get()->Value());
 }
 
 void CopyFilterBuildTimeRange(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
@@ -161,19 +161,19 @@ void CopyFilterBuildTimeRange(const asnfiber::AsnFiberInitReq& req, FiberFilterC
   const std::string begin = r.begintime.get() != nullptr ? SecondsText(*r.begintime) : std::string();
   const std::string end = r.finishtime.get() != nullptr ? SecondsText(*r.finishtime) : std::string();
   if (IsDefaultBuildTimeRange(begin, end)) return;
-  c.m_strMinBuildTime = begin;
-  c.m_strMaxBuildTime = end;
+  c.m_strBuildTimeBegin = begin;
+  c.m_strBuildTimeEnd = end;
 }
 
 void CopyFilterBuildPerson(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
   const auto* f = FilterOf(req);
-  if (f != nullptr && f->buildPerson.get() != nullptr) c.m_strBuildUser = TrimSpaces(f->buildPerson.get()->str());
+  if (f != nullptr && f->buildPerson.get() != nullptr) c.m_strBuildPerson = TrimSpaces(f->buildPerson.get()->str());
 }
 
 void CopyFilterMaintainPerson(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
   const auto* f = FilterOf(req);
   if (f != nullptr && f->maintainPerson.get() != nullptr)
-    c.m_strMaintainUser = TrimSpaces(f->maintainPerson.get()->str());
+    c.m_strMaintainPerson = TrimSpaces(f->maintainPerson.get()->str());
 }
 
 void CopyFilterOrderBy(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
@@ -197,7 +197,7 @@ void CopyFilterIgnoreInNe(const asnfiber::AsnFiberInitReq& req, FiberFilterCondi
 void CopyFilterMaintenState(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
   const auto* f = FilterOf(req);
   if (f != nullptr && f->maintenState.get() != nullptr)
-    c.m_iMaintainState = static_cast<int>(f->maintenState.get()->Value());
+    c.m_iMaintenState = static_cast<int>(f->maintenState.get()->Value());
 }
 
 void CopyFilterCpName(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
@@ -246,15 +246,15 @@ void QAsnFiberFilter2FiberFilterCondition(const qinventoryfiber::QAsnFiberFilter
   ends(f.srcNeList.get(), c.m_lstSrcNeID, c.m_srcPortIndex);
   ends(f.snkNeList.get(), c.m_lstSnkNeID, c.m_snkPortIndex);
   if (f.stmLevelList.get() != nullptr && f.stmLevelList.get()->Count() != 0)
-    c.m_iLevel = static_cast<int>(f.stmLevelList.get()->First()->Value());
+    c.m_iStmLevel = static_cast<int>(f.stmLevelList.get()->First()->Value());
   if (f.fiberLength1.get() != nullptr && f.fiberLength2.get() != nullptr) {
-    c.m_strMinLength = f.fiberLength1.get()->str();
-    c.m_strMaxLength = f.fiberLength2.get()->str();
+    c.m_strLengthBegin = f.fiberLength1.get()->str();
+    c.m_strLengthEnd = f.fiberLength2.get()->str();
   }
   if (f.fiberWane1.get() != nullptr && f.fiberWane2.get() != nullptr) {
-    c.m_strMinWane = f.fiberWane1.get()->str();
-    c.m_strMaxWane = f.fiberWane2.get()->str();
+    c.m_strWaneBegin = f.fiberWane1.get()->str();
+    c.m_strWaneEnd = f.fiberWane2.get()->str();
   }
-  if (f.buildPerson.get() != nullptr) c.m_strBuildUser = f.buildPerson.get()->str();
-  if (f.maintainPerson.get() != nullptr) c.m_strMaintainUser = f.maintainPerson.get()->str();
+  if (f.buildPerson.get() != nullptr) c.m_strBuildPerson = f.buildPerson.get()->str();
+  if (f.maintainPerson.get() != nullptr) c.m_strMaintainPerson = f.maintainPerson.get()->str();
 }

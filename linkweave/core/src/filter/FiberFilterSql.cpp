@@ -121,9 +121,9 @@ void VUDO_fiber::BuildSlotNameFilterSql(std::string& s, const FiberFilterConditi
   // The LIKE pattern escapes the literal once: quotes doubled, '%', '_' and
   // the backslash behind a backslash.
   const std::string l = UMINV_util::TransSQLLikeSpecChar(cond.m_strCPName);
-  if (cond.m_bExactMatch && cond.m_bCaseSensitive)
+  if (cond.m_bFullMatch && cond.m_bCaseSensitive)
     s += " (cASlotName='" + n + "' or" + " cZSlotName='" + n + "')";
-  else if (cond.m_bExactMatch)
+  else if (cond.m_bFullMatch)
     s += " (UPPER(cASlotName)=UPPER('" + n + "') or UPPER(cZSlotName)=UPPER('" + n + "'))";
   else if (cond.m_bCaseSensitive)
     s += " (cASlotName like '%" + l + "%'  escape '\\' or cZSlotName like '%" + l + "%'  escape '\\')";

@@ -382,6 +382,43 @@ void OnSchedulePortIpAllot(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   Progress(100);
 }
 
+namespace {
+
+// The support answer of the ports: nothing for none; else the result of the
+// support query, an error entry per port it names, and each answered port in
+// the supported or the unsupported list.
+void GetPortIPSupportList(std::vector<ns_utilmib::TNCPPortIndex>& ports,
+                          std::map<ns_utilmib::TNCPPortIndex, std::string>& names,
+                          asnfiber::AsnGetPortIPDistributeRsp& rsp) {
+  if (ports.empty()) return;
+  std::map<ns_utilmib::TNCPPortIndex, std::string> fdns;
+  VUDO_fiber::GetPortFdnByIndex(ports, fdns);
+  std::list<std::string> list;
+  std::map<std::string, ns_utilmib::TNCPPortIndex> portOf;
+  for (const auto& [port, fdn] : fdns) {
+    list.push_back(fdn);
+    portOf[fdn] = port;
+  }
+  std::map<std::string, int> values;
+  PortIPResultMap results;
+  const unsigned int rc = GetPortIsSupportIP(list, UM_PORT_SUPPORT_IP_ALLOC, values, results);
+  *rsp.result->result.GetOrCreate() = static_cast<long long>(rc);
+  for (const auto& [fdn, item] : results) {
+    AsnErrInfo* e = rsp.result->errList.Append();
+    auto port = portOf.find(fdn);
+    e->strObjName = port != portOf.end() ? names[port->second] : fdn;
+    e->errCode = static_cast<long long>(item.m_iCode);
+  }
+  for (const auto& [fdn, value] : values) {
+    auto port = portOf.find(fdn);
+    if (port == portOf.end()) continue;
+    asnfiber::AsnPortAndNameInfo* out = (value != 0 ? rsp.supportlst : rsp.unsupportlst).Append();
+    TNCPPortIndex2AsnFiberPortInfo(port->second, *out->portinfo);
+  }
+}
+
+}  // namespace
+
 void OnGetPortIpSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnGetPortIPDistributeReq*>(reqIn);
   auto* rsp = dynamic_cast<asnfiber::AsnGetPortIPDistributeRsp*>(rspIn);
@@ -400,32 +437,7 @@ void OnGetPortIpSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     ports.push_back(index);
     names[index] = p.fullname.str();
   }
-  if (!ports.empty()) {
-    std::map<ns_utilmib::TNCPPortIndex, std::string> fdns;
-    VUDO_fiber::GetPortFdnByIndex(ports, fdns);
-    std::list<std::string> list;
-    std::map<std::string, ns_utilmib::TNCPPortIndex> portOf;
-    for (const auto& [port, fdn] : fdns) {
-      list.push_back(fdn);
-      portOf[fdn] = port;
-    }
-    std::map<std::string, int> values;
-    PortIPResultMap results;
-    const unsigned int rc = GetPortIsSupportIP(list, UM_PORT_SUPPORT_IP_ALLOC, values, results);
-    *rsp->result->result.GetOrCreate() = static_cast<long long>(rc);
-    for (const auto& [fdn, item] : results) {
-      AsnErrInfo* e = rsp->result->errList.Append();
-      auto port = portOf.find(fdn);
-      e->strObjName = port != portOf.end() ? names[port->second] : fdn;
-      e->errCode = static_cast<long long>(item.m_iCode);
-    }
-    for (const auto& [fdn, value] : values) {
-      auto port = portOf.find(fdn);
-      if (port == portOf.end()) continue;
-      asnfiber::AsnPortAndNameInfo* out = (value != 0 ? rsp->supportlst : rsp->unsupportlst).Append();
-      TNCPPortIndex2AsnFiberPortInfo(port->second, *out->portinfo);
-    }
-  }
+  GetPortIPSupportList(ports, names, *rsp);
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }
 

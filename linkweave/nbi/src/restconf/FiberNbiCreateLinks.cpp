@@ -267,6 +267,11 @@ bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateIt
   return true;
 }
 
+bool fillCreateOneFiber(const NbiLink& link, std::list<FiberCreateItem>& items, uint32_t userId, NbiErrors& errors,
+                        int& status) {
+  return fillCreateFibers(std::vector<NbiLink>{link}, items, userId, errors, status);
+}
+
 bool checkDomainRight(const NbiHandlerField& field, const std::list<TELinkweave>& fibers, NbiErrors& errors) {
   // A server process manages every NE.
   if (field.fromServer) return true;
@@ -373,12 +378,12 @@ std::list<TELinkweave> Fibers(const std::list<FiberCreateItem>& items) {
 // the resource ids of the created ones (which it may start on before they
 // are known), ends the answer and logs the results.
 void CreateAndAnswer(
-    const std::vector<NbiLink>& links, const NbiHandlerField& field, NbiErrors& errors,
-    Poco::Net::HTTPServerResponse& response,
+    const std::function<bool(std::list<FiberCreateItem>&, NbiErrors&, int&)>& fill, const NbiHandlerField& field,
+    NbiErrors& errors, Poco::Net::HTTPServerResponse& response,
     const std::function<void(std::list<FiberCreateItem>&, const CreatedResIDs&, NbiFiberResults&)>& answer) {
   std::list<FiberCreateItem> items;
   int status = 400;
-  if (!fillCreateFibers(links, items, field.tokenUserId, errors, status)) {
+  if (!fill(items, errors, status)) {
     response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
     SendNbiErrors(response, errors, field);
     return;
@@ -442,7 +447,9 @@ void handleBatchCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::
     SendNbiErrors(response, errors, field);
     return;
   }
-  CreateAndAnswer(links, field, errors, response,
+  CreateAndAnswer([&](std::list<FiberCreateItem>& items, NbiErrors& errs,
+                      int& status) { return fillCreateFibers(links, items, field.tokenUserId, errs, status); },
+                  field, errors, response,
                   [&](std::list<FiberCreateItem>& items, const CreatedResIDs& resIds, NbiFiberResults& results) {
                     fillBatchCreateRsp(items, links, resIds, response, results);
                   });
@@ -459,7 +466,9 @@ void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPS
     SendNbiErrors(response, errors, field);
     return;
   }
-  CreateAndAnswer({body.link}, field, errors, response,
+  CreateAndAnswer([&](std::list<FiberCreateItem>& items, NbiErrors& errs,
+                      int& status) { return fillCreateOneFiber(body.link, items, field.tokenUserId, errs, status); },
+                  field, errors, response,
                   [&](std::list<FiberCreateItem>& items, const CreatedResIDs& resIds, NbiFiberResults& results) {
                     sendCreateRsp(items, body, resIds, response, results, field);
                   });

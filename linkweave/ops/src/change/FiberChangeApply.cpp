@@ -6,6 +6,7 @@
 #include "FiberChange.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
+#include "FiberMediumText.h"
 #include "FiberOperLog.h"
 #include "Fiber_TypeMapping.h"
 #include "SDHDataManager.h"
@@ -30,11 +31,11 @@ std::string Fmt(const char* fmt, double v) {
 
 std::string Int(long v) { return std::to_string(v); }
 
-// The language text of a medium type, its number when the table has none.
-std::string MediumText(int medium) {
-  const std::string key = "FIBER_MEDIUM_" + std::to_string(medium);
-  const std::string text = FiberLangRes::GetResStr(key);
-  return text.empty() ? std::to_string(medium) : text;
+// The language text of a record's medium type.
+std::string MediumText(const TELinkweave& f) {
+  std::string text;
+  GetMediumTypeResName(Fiber_TypeMapping::Instance(), f, text);
+  return text;
 }
 
 template <class Slot>
@@ -58,7 +59,7 @@ bool MergeFiberChange(const TELinkweave& n, TELinkweave& s, std::string& lines,
     changed = true;
   };
   if (n.m_ucMediumType != s.m_ucMediumType) {
-    line("FIBER_TYPE", MediumText(s.m_ucMediumType), MediumText(n.m_ucMediumType));
+    line("FIBER_TYPE", MediumText(s), MediumText(n));
     Mark(t.mediumType, "mediumType");
     s.m_ucMediumType = n.m_ucMediumType;
   }

@@ -19,6 +19,7 @@
 #include "FiberUtil.h"
 #include "PlinthSecurity.h"
 #include "SatchelRight.h"
+#include "TEOperErrorLogIF.h"
 #include "TNFiberAdapter.h"
 #include "TNProgressIF.h"
 #include "TNSDHDataMgrIF.h"
@@ -207,6 +208,7 @@ void OnModifyFiberBatch(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   FiberTrace(1, "[OnModifyFiberBatch]fiber num=%d", static_cast<int>(req->fiberIDList.size()));
+  VUDO_util::TEOperErrorLogGuard errors;
   std::vector<int> ids;
   for (const auto& id : req->fiberIDList) ids.push_back(static_cast<int>(static_cast<long long>(id)));
   std::list<TELinkweave> fibers;
@@ -222,43 +224,64 @@ void OnModifyFiberBatch(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   }
   ns_utilmib::TENVList attrs;
   for (const asnfiber::AsnNameAndValueString& nv : req->nvList) attrs.SetStrAttrib(nv.name.str(), nv.value.str());
+  TNAdapterGuard adapter;
+  std::list<int> requested(ids.begin(), ids.end()), spare;
+  const uint32_t code = ModifyFiberBatchAndNotif(requested, attrs, spare, user);
+  if (errors.Log() != nullptr) {
+    errors.Log()->SetResult(code);
+    errors.Log()->FillErrInfoReturn(*rsp);
+  } else {
+    *rsp->result.GetOrCreate() = static_cast<long long>(code);
+  }
+}
+
+uint32_t ModifyFiberBatchAndNotif(const std::list<int>& ids, const ns_utilmib::TENVList& attrs, std::list<int>& spare,
+                                  unsigned int userID) {
+  std::list<TELinkweave> fibers;
+  if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(std::vector<int>(ids.begin(), ids.end()), fibers); rc != 0) {
+    FiberTraceStep("ModifyFiberBatchAndNotif GetSomeRangeFiber error.", static_cast<long>(rc));
+    return rc;
+  }
   const std::string modifyText = FiberLangRes::GetResStr("FIBER_MODIFY");
+  VUDO_util::TEOperErrorLogIF* errors = VUDO_util::TEOperErrorLogIF::Instance();
   std::list<TELinkweave> changed, topo;
   uint32_t code = 0;
-  auto addError = [&](uint32_t rc, const std::string& obj) {
-    AsnErrInfo* e = rsp->errList.Append();
-    e->strObjName = obj;
-    e->errCode = static_cast<long long>(rc);
-    e->strOperDesc = "";
-  };
-  for (TELinkweave f : fibers) {
-    code = ChangFiberAttr(attrs, f);
-    if (code != 0) {
-      addError(code, f.m_strName);
-      continue;
+  for (int id : ids) {
+    spare.push_back(id);
+    for (const TELinkweave& stored : fibers) {
+      if (stored.m_iFiberID != id) continue;
+      TELinkweave f = stored;
+      code = ChangFiberAttr(attrs, f);
+      if (code != 0) {
+        if (errors == nullptr) return 0xFFFFFFFF;
+        errors->AddError(code, f.m_strName);
+        continue;
+      }
+      TEFiberLog log(f.GetSrcPort(), f.GetSnkPort(), f.m_strName, "", "");
+      log.m_strObjName += "\n" + modifyText + "\n";
+      code = VUDO_fiber::ChangeFiber(f, log, 0, "");
+      if (code != 0) {
+        if (errors == nullptr) return 0xFFFFFFFF;
+        errors->AddError(code, "");
+        FiberTrace(1, "ModifyFiberBatchAndNotif -- ChangeFiber ERROR!\n %d:%d", f.m_iFiberID, static_cast<int>(code));
+        spare.push_back(id);
+        continue;
+      }
+      changed.push_back(f);
+      if (TopoLink(f))
+        topo.push_back(f);
+      else
+        FiberTrace(1, "virtual or static or otm inner fiber no topo link.");
+      if (userID != 0) log.WriteOperationLog(kChangeCmd, ClientIP(), userID, 0, 0, 3);
     }
-    TEFiberLog log(f.GetSrcPort(), f.GetSnkPort(), f.m_strName, "", "");
-    log.m_strObjName += "\n" + modifyText + "\n";
-    code = VUDO_fiber::ChangeFiber(f, log, 0, "");
-    if (code != 0) {
-      addError(code, "");
-      FiberTrace(1, "ModifyFiberBatchAndNotif -- ChangeFiber ERROR!\n %d:%d", f.m_iFiberID, static_cast<int>(code));
-      continue;
-    }
-    changed.push_back(f);
-    if (TopoLink(f))
-      topo.push_back(f);
-    else
-      FiberTrace(1, "virtual or static or otm inner fiber no topo link.");
-    if (user != 0) log.WriteOperationLog(kChangeCmd, ClientIP(), user, 0, 0, 3);
   }
   if (!changed.empty()) {
     if (!topo.empty()) {
       code = TNFiberAdapter::SendChangeFiberToTopo(topo);
-      if (code != 0) FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "Send Topo fail.", static_cast<int>(code));
+      if (code != 0) FiberTraceStep("Send Topo fail.", static_cast<long>(code));
     }
     NotifyFiberAlarmState(changed);
     SendFiberChangeEvent(changed, FIBER_CHANGE_CHANGED);
   }
-  *rsp->result.GetOrCreate() = static_cast<long long>(code);
+  return code;
 }

@@ -345,10 +345,7 @@ unsigned int FillFiberEnds(FiberCreateItem& item, SrcSnkResource& res) {
   }
   if (f.m_iLevel == -1)
     f.m_iLevel = static_cast<int>(GetFiberLevelByPorts(res.m_srcBoard, res.m_snkBoard, res.m_srcPort, res.m_snkPort));
-  if (f.m_strSpeed.empty()) {
-    const std::string a = VUDO_util::Trim(res.m_srcPort.m_strText5), z = VUDO_util::Trim(res.m_snkPort.m_strText5);
-    if (!a.empty() && !z.empty()) f.m_strSpeed = std::atof(a.c_str()) < std::atof(z.c_str()) ? a : z;
-  }
+  if (f.m_strSpeed.empty()) f.m_strSpeed = GetMinPortSpeed(res.m_srcPort, res.m_snkPort);
   // The link state reads only the ports' states, never the other fibres.
   FillFiberLinkState(res.m_srcNe, res.m_snkNe, res.m_srcPort, res.m_snkPort, f, f.m_iLinkState);
   return 0;

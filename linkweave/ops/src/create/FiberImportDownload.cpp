@@ -79,8 +79,9 @@ void Download(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool inter) {
   const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(all, 0xFFFFFFFF);
   if (rc != 0) {
     rsp->errInfo->result = static_cast<long long>(rc);
-    FiberTrace(1, inter ? "%sGetAllFiber failed, ret: %d" : "%sGetAllFiber failed,errCode=%d", tag,
-               static_cast<int>(rc));
+    FiberTraceStep(inter ? "[QCMD_DOWNLOAD_FIBER_INTERNE]GetAllFiber failed, ret: %d"
+                         : "[QCMD_DOWNLOAD_FIBER_INTRA]GetAllFiber failed,errCode=%d",
+                   static_cast<long>(rc));
     return;
   }
   std::list<TELinkweave> kept;
@@ -93,7 +94,10 @@ void Download(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool inter) {
   if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, touched); refused != 0)
     return refuse(refused);
   const int r = SetCreateFiberOnNEResult(kept, rsp);
-  if (r != 0) FiberTrace(1, "%sSetCreateFiberOnNEResult failed,errCode=%d", tag, r);
+  if (r != 0)
+    FiberTraceStep(inter ? "[QCMD_DOWNLOAD_FIBER_INTERNE]SetCreateFiberOnNEResult failed,errCode=%d"
+                         : "[QCMD_DOWNLOAD_FIBER_INTRA]SetCreateFiberOnNEResult failed,errCode=%d",
+                   r);
   VUDO_util::AsnTrace(rsp);
 }
 

@@ -159,7 +159,8 @@ void OnGetJumperByFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     return;
   }
   std::list<TEJumper> jumpers;
-  rc = GetFiberJumpers(fibers.front(), jumpers);
+  // The cached jumpers that belong to the fibre.
+  rc = GetJumperListByFiber(fibers.front().m_iFiberID, jumpers);
   if (rc == 0) {
     for (const TEJumper& j : jumpers) {
       asnfiber::AsnJumper* a = rsp->jumperlist.Append();

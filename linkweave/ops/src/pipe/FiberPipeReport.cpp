@@ -168,17 +168,33 @@ void FiberPipeReport::GetSrlgResIdMap(const std::vector<TEFiberPipe>& pipes, std
 
 // ---- SRLGs ----------------------------------------------------------------------------
 
-void FiberPipeReport::SendSrlgEvent(const char* event, const char* who, const std::vector<TEFiberPipe>& pipes) {
-  if (pipes.empty()) return;
-  Json::Value body = BuildSrlgReportHead(event, pipes.size());
+Json::Value FiberPipeReport::BuildSrlgDataList(const std::vector<TEFiberPipe>& pipes) {
   std::map<std::string, std::string> resIds;
   GetSrlgResIdMap(pipes, resIds);
-  body["data"] = Json::Value(Json::arrayValue);
+  Json::Value data(Json::arrayValue);
   for (const TEFiberPipe& p : pipes) {
     Json::Value o(Json::objectValue);
     BuildPipeSrlgJson(p, resIds, o);
-    body["data"].append(o);
+    data.append(o);
   }
+  return data;
+}
+
+Json::Value FiberPipeReport::BuildSrlgBody(const char* event, const std::vector<TEFiberPipe>& pipes) {
+  Json::Value body = BuildSrlgReportHead(event, pipes.size());
+  body["data"] = BuildSrlgDataList(pipes);
+  return body;
+}
+
+Json::Value FiberPipeReport::BuildSrlgAddBody(const std::vector<TEFiberPipe>& pipes) {
+  return BuildSrlgBody("ADD", pipes);
+}
+
+Json::Value FiberPipeReport::BuildSrlgUpdateBody(const std::vector<TEFiberPipe>& pipes) {
+  return BuildSrlgBody("UPDATE", pipes);
+}
+
+void FiberPipeReport::SendSrlgEvent(const char* who, const Json::Value& body) {
   if (m_iState != 0) {
     FiberTrace(1, "%s", who);
     return;
@@ -187,50 +203,75 @@ void FiberPipeReport::SendSrlgEvent(const char* event, const char* who, const st
 }
 
 void FiberPipeReport::SendFiberPipeAddEvent(const std::vector<TEFiberPipe>& pipes) {
-  SendSrlgEvent("ADD", "[FiberPipeReport::SendFiberPipeAddEvent] add the fiberpipe to ODRS failed.", pipes);
+  if (pipes.empty()) return;
+  SendSrlgEvent("[FiberPipeReport::SendFiberPipeAddEvent] add the fiberpipe to ODRS failed.", BuildSrlgAddBody(pipes));
 }
 
 void FiberPipeReport::SendFiberPipeUpdateEvent(const std::vector<TEFiberPipe>& pipes) {
-  SendSrlgEvent("UPDATE", "[FiberPipeReport::SendFiberPipeUpdateEvent] modify the fiberpipe to ODRS failed.", pipes);
+  if (pipes.empty()) return;
+  SendSrlgEvent("[FiberPipeReport::SendFiberPipeUpdateEvent] modify the fiberpipe to ODRS failed.",
+                BuildSrlgUpdateBody(pipes));
 }
 
-void FiberPipeReport::SendFiberPipeDeleteEvent(const std::vector<int>& pipeIds) {
-  if (pipeIds.empty()) return;
-  Json::Value body = BuildSrlgReportHead("DELETE", pipeIds.size());
+Json::Value FiberPipeReport::BuildSrlgDeleteData(const std::vector<int>& pipeIds) {
   std::map<std::string, std::string> resIds;
   GetSrlgNativeResMap(pipeIds, resIds);
-  body["data"] = Json::Value(Json::arrayValue);
+  Json::Value data(Json::arrayValue);
   for (const auto& e : resIds) {
     Json::Value o(Json::objectValue);
     o["nativeId"] = e.first;
     o["resId"] = e.second;
-    body["data"].append(o);
+    data.append(o);
   }
-  SendRssRest(body, kSrlgNotifyPath);
+  return data;
+}
+
+Json::Value FiberPipeReport::BuildSrlgDeleteBody(const std::vector<int>& pipeIds) {
+  Json::Value body = BuildSrlgReportHead("DELETE", pipeIds.size());
+  body["data"] = BuildSrlgDeleteData(pipeIds);
+  return body;
+}
+
+void FiberPipeReport::SendFiberPipeDeleteEvent(const std::vector<int>& pipeIds) {
+  if (pipeIds.empty()) return;
+  SendRssRest(BuildSrlgDeleteBody(pipeIds), kSrlgNotifyPath);
 }
 
 // ---- links ----------------------------------------------------------------------------
 
+Json::Value FiberPipeReport::BuildLinkJson(const std::pair<std::string, std::string>& link,
+                                           const std::set<int>& pipeIds) {
+  Json::Value o(Json::objectValue);
+  o["id"] = link.second;
+  o["nativeId"] = link.first;
+  if (pipeIds.empty()) {
+    o["refSRLGList"] = "";
+    return o;
+  }
+  std::map<std::string, std::string> srlgs;
+  GetSrlgNativeResMap(std::vector<int>(pipeIds.begin(), pipeIds.end()), srlgs);
+  Json::Value refs(Json::arrayValue);
+  // The resource service reads each entry as a quoted text.
+  for (const auto& s : srlgs) refs.append("\"" + s.second + "\"");
+  o["refSRLGList"] = refs;
+  return o;
+}
+
+Json::Value FiberPipeReport::BuildLinkUpdateData(const LinkMap& links) {
+  Json::Value data(Json::arrayValue);
+  for (const auto& e : links) data.append(BuildLinkJson(e.first, e.second));
+  return data;
+}
+
+Json::Value FiberPipeReport::BuildLinkUpdateBody(const LinkMap& links) {
+  Json::Value body = BuildLinkReportHead("UPDATE", links.size());
+  body["data"] = BuildLinkUpdateData(links);
+  return body;
+}
+
 void FiberPipeReport::SendFiberPipeRelChangeEvent(const LinkMap& links) {
   if (links.empty()) return;
-  Json::Value body = BuildLinkReportHead("UPDATE", links.size());
-  body["data"] = Json::Value(Json::arrayValue);
-  for (const auto& e : links) {
-    Json::Value o(Json::objectValue);
-    o["id"] = e.first.second;
-    o["nativeId"] = e.first.first;
-    if (e.second.empty()) {
-      o["refSRLGList"] = "";
-    } else {
-      std::map<std::string, std::string> srlgs;
-      GetSrlgNativeResMap(std::vector<int>(e.second.begin(), e.second.end()), srlgs);
-      Json::Value refs(Json::arrayValue);
-      // The resource service reads each entry as a quoted text.
-      for (const auto& s : srlgs) refs.append("\"" + s.second + "\"");
-      o["refSRLGList"] = refs;
-    }
-    body["data"].append(o);
-  }
+  const Json::Value body = BuildLinkUpdateBody(links);
   if (m_iState != 0) {
     FiberTrace(1, "[FiberPipeReport::SendFiberPipeRelChangeEvent] modify the fiberpipe relation to ODRS failed.");
     return;
@@ -266,39 +307,54 @@ void SendFiberPipeRelToODRS(FiberPipeReport& report, const std::vector<int>& fib
 
 // ---- relations ------------------------------------------------------------------------
 
-void FiberPipeReport::SendSrlgLinkEvent(const char* event, const std::vector<int>& pipeIds,
-                                        const std::vector<int>& fiberIds) {
-  // A notification needs both sides; an empty one is not sent.
-  if (pipeIds.empty() || fiberIds.empty()) return;
-  Json::Value body = BuildRelationReportHead(event, pipeIds.size() * fiberIds.size());
+Json::Value FiberPipeReport::BuildEventDataList(const std::vector<int>& pipeIds, const std::vector<int>& fiberIds) {
   std::map<std::string, std::string> srlgs, fibers;
   GetSrlgNativeResMap(pipeIds, srlgs);
   GetFiberNativeResMap(fiberIds, fibers);
-  if (!fibers.empty()) {
-    body["data"] = Json::Value(Json::arrayValue);
-    for (const auto& s : srlgs)
-      for (const auto& f : fibers) {
-        Json::Value o(Json::objectValue);
-        o["srcClassName"] = "SRLG";
-        o["srcExtAttr"] = s.first;
-        o["srcInstanceId"] = s.second;
-        o["dstClassName"] = "FixedNetworkLink";
-        o["dstExtAttr"] = f.first;
-        o["dstInstanceId"] = f.second;
-        body["data"].append(o);
-      }
-    FiberTrace(1, "[FiberPipeReport::BuildEventDataList] relation size: %d", static_cast<int>(body["data"].size()));
-  }
-  SendRssRest(body, kSrlgNotifyPath);
+  if (fibers.empty()) return Json::Value();
+  Json::Value data(Json::arrayValue);
+  for (const auto& s : srlgs)
+    for (const auto& f : fibers) {
+      Json::Value o(Json::objectValue);
+      o["srcClassName"] = "SRLG";
+      o["srcExtAttr"] = s.first;
+      o["srcInstanceId"] = s.second;
+      o["dstClassName"] = "FixedNetworkLink";
+      o["dstExtAttr"] = f.first;
+      o["dstInstanceId"] = f.second;
+      data.append(o);
+    }
+  FiberTrace(1, "[FiberPipeReport::BuildEventDataList] relation size: %d", static_cast<int>(data.size()));
+  return data;
+}
+
+Json::Value FiberPipeReport::BuildSrlgLinkBody(const char* event, const std::vector<int>& pipeIds,
+                                               const std::vector<int>& fiberIds) {
+  Json::Value body = BuildRelationReportHead(event, pipeIds.size() * fiberIds.size());
+  Json::Value data = BuildEventDataList(pipeIds, fiberIds);
+  if (!data.isNull()) body["data"] = data;
+  return body;
+}
+
+Json::Value FiberPipeReport::BuildSrlgLinkAddBody(const std::vector<int>& pipeIds, const std::vector<int>& fiberIds) {
+  return BuildSrlgLinkBody("ADD", pipeIds, fiberIds);
+}
+
+Json::Value FiberPipeReport::BuildSrlgLinkDeleteBody(const std::vector<int>& pipeIds,
+                                                     const std::vector<int>& fiberIds) {
+  return BuildSrlgLinkBody("DELETE", pipeIds, fiberIds);
 }
 
 void FiberPipeReport::SendSrlgLinkAddEvent(const std::vector<int>& pipeIds, const std::vector<int>& fiberIds) {
-  SendSrlgLinkEvent("ADD", pipeIds, fiberIds);
+  // A notification needs both sides; an empty one is not sent.
+  if (pipeIds.empty() || fiberIds.empty()) return;
+  SendRssRest(BuildSrlgLinkAddBody(pipeIds, fiberIds), kSrlgNotifyPath);
 }
 
 void FiberPipeReport::SendSrlgLinkDeleteEvent(const std::vector<int>& pipeIds, const std::vector<int>& fiberIds) {
   if (!pipeIds.empty() && pipeIds.front() == 0) return;
-  SendSrlgLinkEvent("DELETE", pipeIds, fiberIds);
+  if (pipeIds.empty() || fiberIds.empty()) return;
+  SendRssRest(BuildSrlgLinkDeleteBody(pipeIds, fiberIds), kSrlgNotifyPath);
 }
 
 void FiberPipeReport::AddFiber2PipeReport(const std::vector<int>& fiberIds, int pipeId) {

@@ -139,7 +139,7 @@ std::list<DiskTransferRecord> ParseDiskTransferText(const std::string& text) {
   return out;
 }
 
-bool TakeEventFile(const std::string& path, std::string& text) {
+bool TakeEventFile(const std::string& path, std::string& text, const char* deleteFailed) {
   if (path.empty()) return false;
   const std::string taken = path + ".reading";
   // A file taken over by an earlier run that ended before deleting it is
@@ -152,7 +152,12 @@ bool TakeEventFile(const std::string& path, std::string& text) {
   s << in.rdbuf();
   text = s.str();
   in.close();
-  if (unlink(taken.c_str()) != 0) BalebinTrace(1, "[TakeEventFile] Delete %s failed! errno %d", taken.c_str(), errno);
+  if (unlink(taken.c_str()) != 0) {
+    if (deleteFailed != nullptr)
+      BalebinTrace(1, "%s", deleteFailed);
+    else
+      BalebinTrace(1, "[TakeEventFile] Delete %s failed! errno %d", taken.c_str(), errno);
+  }
   return true;
 }
 
@@ -168,8 +173,9 @@ std::string EventFilePath(const char* file, const char* who) {
 }
 
 // The text of an event file, taken over; false (traced) when there is none.
-bool ReadEventFile(const std::string& path, const char* who, const char* file, std::string& text) {
-  if (TakeEventFile(path, text)) return true;
+bool ReadEventFile(const std::string& path, const char* who, const char* file, const char* deleteFailed,
+                   std::string& text) {
+  if (TakeEventFile(path, text, deleteFailed)) return true;
   BalebinTrace(3, "[%s] %s is not exist!", who, file);
   return false;
 }
@@ -186,7 +192,9 @@ CDiskClearEvent* CDiskClearEvent::Instance() {
 void CDiskClearEvent::GetDiskClearEvent() {
   m_records.clear();
   std::string text;
-  if (ReadEventFile(m_strPath, "CDiskClearEvent", "DiskClear_.cfg", text)) m_records = ParseDiskClearText(text);
+  if (ReadEventFile(m_strPath, "CDiskClearEvent", "DiskClear_.cfg", "[GetDiskClearEvent] Delete DiskClear_.cfg failed!",
+                    text))
+    m_records = ParseDiskClearText(text);
 }
 
 std::string CDiskClearEvent::GetDiskClearDetail(const DiskClearRecord& r) {
@@ -216,7 +224,8 @@ CDiskTransferEvent* CDiskTransferEvent::Instance() {
 void CDiskTransferEvent::GetDiskTransferEvent() {
   m_records.clear();
   std::string text;
-  if (ReadEventFile(m_strPath, "CDiskTransferEvent", "DiskTransfer_.cfg", text))
+  if (ReadEventFile(m_strPath, "CDiskTransferEvent", "DiskTransfer_.cfg",
+                    "[GetDiskTransferEvent] Delete DiskTransfer_.cfg failed!", text))
     m_records = ParseDiskTransferText(text);
 }
 
@@ -265,14 +274,13 @@ void CSybaseLog::GetAlarmSetting() {
     BalebinTrace(1, "not found SYBASE_LOG_15_0/SYBASE_LOG_12_5, no need to process sybase log");
     return;
   }
+  m_strLogPath = path;
   int mb = 0;
   if (ZetoGetRegInt("SYBASE_LOG_SIZE", mb, file) != 1) {
-    // Without a threshold every log that is not empty would raise the alarm:
-    // the log is not watched.
+    // The threshold stays 0: any log that is not empty raises the alarm.
     BalebinTrace(1, "GetSybaseLogPath get SYBASE_LOG_SIZE failed !");
     return;
   }
-  m_strLogPath = path;
   m_dAlarmLogSize = static_cast<double>(mb * 1024);
 }
 

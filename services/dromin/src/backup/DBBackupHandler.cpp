@@ -28,6 +28,29 @@ bool Seconds(const std::string& text, int64_t& out) {
   return true;
 }
 
+// The backup has begun: the flag is set.
+void HandleNotifyBegin(Json::Value& out, int& status) {
+  const uint32_t rc = CMCStoreProc::SetupDbBackupFlag();
+  if (rc == 0) {
+    out["backupFlag"] = 1;
+    out["detailMsg"] = "success.";
+    return;
+  }
+  status = 500;
+  out["backupFlag"] = 0;
+  out["detailMsg"] = "failed to set backup flag to database.";
+  Plinth::TraceError(rc, "failed to set dbbackp flag.");
+}
+
+// The backup has ended: the flag is cleared (the body stays null).
+void HandleNotifyFinish(int& status) {
+  const uint32_t rc = CMCStoreProc::CleanDbBackupFlag();
+  Plinth::TraceInfo("clear dbbackp flag, err=%d.", static_cast<int>(rc));
+  if (rc == 0) return;
+  status = 500;
+  Plinth::TraceError(rc, "failed to clear dbbackp flag.");
+}
+
 }  // namespace
 
 int GetTimeDiffForDbBackup(int64_t& seconds) {
@@ -61,23 +84,9 @@ void DBBackupHandler::handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net
   ZetoRestBodyText(req);
   if ((uri == kPathBegin || uri == kPathFinish) && !Authorised(req, rsp, kCmdBackupNotify, "DBBackupHandler")) return;
   if (uri == kPathBegin) {
-    const uint32_t rc = CMCStoreProc::SetupDbBackupFlag();
-    if (rc == 0) {
-      out["backupFlag"] = 1;
-      out["detailMsg"] = "success.";
-    } else {
-      status = 500;
-      out["backupFlag"] = 0;
-      out["detailMsg"] = "failed to set backup flag to database.";
-      Plinth::TraceError(rc, "failed to set dbbackp flag.");
-    }
+    HandleNotifyBegin(out, status);
   } else if (uri == kPathFinish) {
-    const uint32_t rc = CMCStoreProc::CleanDbBackupFlag();
-    Plinth::TraceInfo("clear dbbackp flag, err=%d.", static_cast<int>(rc));
-    if (rc != 0) {
-      status = 500;
-      Plinth::TraceError(rc, "failed to clear dbbackp flag.");
-    }
+    HandleNotifyFinish(status);
   } else if (uri == kPathTimeDiff) {
     if (req.getMethod() != "GET") {
       Plinth::TraceWarn("wrong IR resquest.");

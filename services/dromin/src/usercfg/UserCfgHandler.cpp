@@ -40,7 +40,7 @@ Json::Value Record(const UserCfgItem& it) {
   return r;
 }
 
-int Query(const std::string& body, Json::Value& out) {
+int HandleUserCfgRequestForQuery(const std::string& body, Json::Value& out) {
   int status = 200;
   Json::Value req;
   if (!body.empty() && JsonUtils::ParseToJson(req, body) != 0) {
@@ -72,7 +72,7 @@ int Query(const std::string& body, Json::Value& out) {
   return status;
 }
 
-int Update(const std::string& body, Json::Value& out) {
+int HandleUserCfgRequestForUpdate(const std::string& body, Json::Value& out) {
   Json::Value req;
   if (JsonUtils::ParseToJson(req, body) != 0 || !req.isObject()) {
     Plinth::TraceError(0xFFFFFFFFu, "failed to parse quaryUserCfg reg json data.");
@@ -116,10 +116,10 @@ void UserCfgHandler::handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net:
   int status = 200;
   if (uri == kPathQueryCfg) {
     if (!Known(req, rsp, "UserCfgHandler")) return;
-    status = Query(body, out);
+    status = HandleUserCfgRequestForQuery(body, out);
   } else if (uri == kPathUpdateCfg) {
     if (!Authorised(req, rsp, kCmdModifyUserCfg, "UserCfgHandler")) return;
-    status = Update(body, out);
+    status = HandleUserCfgRequestForUpdate(body, out);
   } else {
     Plinth::TraceWarn("wrong IR resquest.");
     out["detailMsg"] = "URL NO FOUND.";

@@ -4,6 +4,7 @@
 
 #include "NESyncroll.h"
 #include "OnAsnCmdRecvLog.h"
+#include "PSyncHelp.h"
 #include "SatchelCaller.h"
 #include "PlinthTrace.h"
 #include "ZetoTask.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr unsigned long kGetNESyncState = 11537870;
 
-class TETask : public ZetoGnlTask {
+class TETask : public ZetoGnlTask, public PSyncHelp {
  public:
   explicit TETask(ZetoTaskMgr* mgr) : ZetoGnlTask(mgr, "TETask") {}
   ~TETask() override = default;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "HFS.h"
 #include "ModuleMgr.h"
 #include "PlinthTrace.h"
 #include "TemporaModule.h"
@@ -116,6 +117,7 @@ class tessicModule : public ModuleObject {
   std::string GetModuleName() override { return "tessic"; }
   int GetModuleID() override { return 10009; }
   int Init() override {
+    HFS::init(nullptr);
     if (VUDO_script::ScriptManagerIF* mgr = VUDO_script::ScriptManagerIF::Instance()) {
       if (g_pScriptIF == nullptr) g_pScriptIF = new CommonScriptIF();
       mgr->Register(kRecord, g_pScriptIF);
