@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -24,7 +25,6 @@
 #include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepPnp.h"
-#include "HubkeepSettings.h"
 #include "HubkeepTestEnv.h"
 #include "ModuleMgr.h"
 #include "ModuleTestSupport.h"
@@ -141,7 +141,7 @@ class HubkeepModuleTest : public HubkeepDbTest {
     if (IsSkipped() || HasFatalFailure()) return;
     StartCentre();
   }
-  // The relays give up after 2 s instead of 60.
+  // An installation's deployment file cannot shorten the relays' waits.
   std::string Extra() const override { return R"("hubkeep": {"relayTimeoutSeconds": 2})"; }
   // NE ids of the second back end's run differ: the caches live as long as the process.
   int N(int id) const { return GetParam() == "sqlite" ? id : id + 100000; }
@@ -162,29 +162,6 @@ TEST(HubkeepPackages, AnOwnerIsNeverSplitAndAPackageClosesAtOneHundredThousand) 
       {{250000}, {250000}},
   };
   for (const auto& c : cases) EXPECT_EQ(c.packages, PackageSizes(c.owners));
-}
-
-TEST(HubkeepSettings, MissingOrOutOfRangeValuesGiveTheDefaults) {
-  tolva_test::TempDir dir;
-  struct Case {
-    std::string hubkeep;
-    long relay, probe;
-  } cases[] = {
-      {"", 60, 60},
-      {R"("hubkeep": {})", 60, 60},
-      {R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 7})", 5, 7},
-      {R"("hubkeep": {"relayTimeoutSeconds": 0, "probeTimeoutSeconds": 65536})", 60, 60},
-      {R"("hubkeep": {"relayTimeoutSeconds": "5", "probeTimeoutSeconds": -3})", 60, 60},
-      {R"("hubkeep": 12)", 60, 60},
-  };
-  for (const Case& c : cases) {
-    const std::string file = dir.File("deploy.json");
-    tolva_test::WriteFile(file, "{" + c.hubkeep + "}");
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(file)) << c.hubkeep;
-    EXPECT_EQ(c.relay, RelayTimeoutSeconds()) << c.hubkeep;
-    EXPECT_EQ(c.probe, ProbeTimeoutSeconds()) << c.hubkeep;
-  }
-  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }
 
 TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsMarker) {
@@ -218,6 +195,11 @@ TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsM
   // A second NE-event handler under id 200 is refused.
   EXPECT_NE(0, TEEventMgrEx::Instance()->RegEventHandler(new TENEMgrEventHandler()));
 
+  // Registered in the table's order: NE owners first, the state probe last.
+  ASSERT_EQ(33u, CommandCodes().size());
+  EXPECT_EQ(2256898u, CommandCodes().front());
+  EXPECT_EQ(1134592u, CommandCodes()[1]);
+  EXPECT_EQ(4193233u, CommandCodes().back());
   std::set<uint32_t> codes;
   for (uint32_t code : CommandCodes()) {
     EXPECT_TRUE(codes.insert(code).second) << code;
@@ -475,29 +457,65 @@ TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
   EXPECT_EQ(0, drsp.result.Value());
 
   // The security question is passed on for a server process or a valid
-  // user token (no security monitor (52) here), never for a bad token.
+  // user token (no security monitor (52) here), never for a bad token; the
+  // subsystem question goes to the service monitor (3006, not here either).
+  // Each relay waits its 60 s, whatever the deployment file says; the three
+  // run at once.
   struct Relay {
     const char* who;
+    uint32_t code;
     std::string token;
-    long long result;
+    long long result;  // of 1668
+    bool waits;
   };
-  const std::vector<Relay> relays = {{"bad token", "not-a-token", 0x42000030},
-                                     {"user", Token(), static_cast<long long>(ERR_SECMON_SILENT)},
-                                     {"server process", "", static_cast<long long>(ERR_SECMON_SILENT)}};
+  const std::vector<Relay> relays = {{"bad token", 1668, "not-a-token", 0x42000030, false},
+                                     {"user", 1668, Token(), static_cast<long long>(ERR_SECMON_SILENT), true},
+                                     {"server process", 1668, "", static_cast<long long>(ERR_SECMON_SILENT), true},
+                                     {"subsystems", 11534350, "", 0, true}};
+  struct Answer {
+    std::vector<std::unique_ptr<CmdMSG>> answers;
+    std::chrono::steady_clock::duration took;
+  };
+  std::vector<std::future<Answer>> pending;
   for (const Relay& r : relays) {
-    ns_satchel::AsnIsNeedSecondaryAuthReq sreq;
-    answers = Send(1668, &sreq, r.token, 30000);
-    ASSERT_EQ(1u, answers.size()) << r.who;
+    pending.push_back(std::async(std::launch::async, [&r] {
+      std::string bytes;
+      if (r.code == 1668) {
+        ns_satchel::AsnIsNeedSecondaryAuthReq sreq;
+        AsnEncode(sreq, bytes, 1 << 20);
+      } else {
+        AsnFrameProcID proc;
+        proc.procType = 3010;
+        proc.procHandle = 7;
+        AsnEncode(proc, bytes, 1 << 20);
+      }
+      CmdMSG* m = tolva_test::NewRequestToSelf(r.code, bytes, 90);
+      if (!r.token.empty()) tolva_test::SetClientToken(m, r.token);
+      const auto start = std::chrono::steady_clock::now();
+      Answer a;
+      a.answers = tolva_test::SendForAnswers(m, 90000);
+      a.took = std::chrono::steady_clock::now() - start;
+      return a;
+    }));
+  }
+  std::vector<Answer> got;
+  for (auto& p : pending) got.push_back(p.get());
+  for (size_t i = 0; i < relays.size() - 1; ++i) {
+    const Relay& r = relays[i];
+    ASSERT_EQ(1u, got[i].answers.size()) << r.who;
     ns_satchel::AsnIsNeedSecondaryAuthRsp srsp;
-    ASSERT_TRUE(Decode(*answers[0], srsp)) << r.who;
+    ASSERT_TRUE(Decode(*got[i].answers[0], srsp)) << r.who;
     EXPECT_EQ(r.result, srsp.result.Value()) << r.who;
   }
+  for (size_t i = 0; i < relays.size(); ++i) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(got[i].took).count();
+    if (relays[i].waits)
+      EXPECT_GE(seconds, 59) << relays[i].who;
+    else
+      EXPECT_LT(seconds, 30) << relays[i].who;
+  }
 
-  // No service monitor (3006) here.
-  AsnFrameProcID proc;
-  proc.procType = 3010;
-  proc.procHandle = 7;
-  answers = Send(11534350, &proc, "", 30000);
+  answers = std::move(got.back().answers);
   ASSERT_EQ(1u, answers.size());
   AsnDeployed deployed;
   ASSERT_TRUE(Decode(*answers[0], deployed));
@@ -858,9 +876,27 @@ TEST_P(HubkeepModuleTest, NeManagerSelectionListsAndOverview) {
     if (answers.size() != 1 || !Decode(*answers[0], rsp)) return std::string("no answer");
     return std::to_string(rsp.errCode.Value()) + ": " + Insts(rsp.neMgrList);
   };
+  // Each row's choice is traced: every state wanted, or the one asked for.
+  std::mutex traceLock;
+  std::vector<std::string> traced;
+  auto count = [&](const std::string& text) {
+    std::lock_guard<std::mutex> l(traceLock);
+    return std::count_if(traced.begin(), traced.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) {
+    std::lock_guard<std::mutex> l(traceLock);
+    traced.push_back(text);
+  });
   EXPECT_EQ("0: " + T + "/1=0 " + T + "/2=2 ", list(t, 255));
+  EXPECT_EQ(2, count("SVC_AllState == svcState"));
+  EXPECT_EQ(2, count("NULL != pRsp->neMgrList.Last()"));
   EXPECT_EQ("0: " + T + "/2=2 ", list(t, 2));
+  EXPECT_EQ(2, count("SVC_AllState != svcState"));
+  EXPECT_EQ(1, count("svcState == state"));
   EXPECT_EQ("0: " + T + "/1=0 " + T + "/2=2 ", list(0, 255));
+  EXPECT_EQ(1, count("OnAsnCmd_TECMDCODE_GET_NEMGRLIST__ExecSql__branch_0"));
+  Plinth::SetLogTap(nullptr);
 
   auto answers = Send(2256909, nullptr);
   ASSERT_EQ(1u, answers.size());

@@ -13,9 +13,8 @@
 // Command 1668 reaches the security monitor through the centre; its absence
 // or silence answers 0x4101F003.
 //
-// The centre's waits are lowered by its settings: the probe's to 20 s, the
-// relays' to 5 s. Its full owner copy, first loaded 300 s after start-up, is
-// tested in the module's own tests.
+// The centre's probe and relays wait their fixed 60 s. Its full owner copy,
+// first loaded 300 s after start-up, is tested in the module's own tests.
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <signal.h>
@@ -52,8 +51,6 @@ namespace {
 constexpr uint16_t kClient = 9401;
 constexpr uint16_t kHubClient = 9402;
 constexpr uint8_t kClientTm = 7;
-constexpr const char* kSettings =
-    R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 20})";
 // The NE-manager commands of the NE table and their refusals (a client
 // token, a request out of range).
 constexpr unsigned long kAddNe = 4025101, kDeleteNe = 4025102, kTransferNe = 4025103;
@@ -156,7 +153,7 @@ class McenterWithNemgrs : public mcenter_test::McenterTest {
     // The centre reaches the IS service (neam, in its own process) through
     // the REST access point: its web server on a port known beforehand.
     const std::string web = std::to_string(tolva_test::FreePort());
-    PrepareInstall(std::string(kSettings) + R"(, "processes": {"mcenter": {"web": {"port": )" + web +
+    PrepareInstall(R"("processes": {"mcenter": {"web": {"port": )" + web +
                    R"(}}}, "rest": {"url": "http://127.0.0.1:)" + web + R"("})");
     if (IsSkipped() || HasFatalFailure()) return;
     std::lock_guard<std::mutex> l(g_mutex);
