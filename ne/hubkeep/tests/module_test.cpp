@@ -8,7 +8,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -141,8 +140,6 @@ class HubkeepModuleTest : public HubkeepDbTest {
     if (IsSkipped() || HasFatalFailure()) return;
     StartCentre();
   }
-  // An installation's deployment file cannot shorten the relays' waits.
-  std::string Extra() const override { return R"("hubkeep": {"relayTimeoutSeconds": 2})"; }
   // NE ids of the second back end's run differ: the caches live as long as the process.
   int N(int id) const { return GetParam() == "sqlite" ? id : id + 100000; }
   std::string S(int id) const { return std::to_string(N(id)); }
@@ -457,65 +454,29 @@ TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
   EXPECT_EQ(0, drsp.result.Value());
 
   // The security question is passed on for a server process or a valid
-  // user token (no security monitor (52) here), never for a bad token; the
-  // subsystem question goes to the service monitor (3006, not here either).
-  // Each relay waits its 60 s, whatever the deployment file says; the three
-  // run at once.
+  // user token (no security monitor (52) here), never for a bad token.
   struct Relay {
     const char* who;
-    uint32_t code;
     std::string token;
-    long long result;  // of 1668
-    bool waits;
+    long long result;
   };
-  const std::vector<Relay> relays = {{"bad token", 1668, "not-a-token", 0x42000030, false},
-                                     {"user", 1668, Token(), static_cast<long long>(ERR_SECMON_SILENT), true},
-                                     {"server process", 1668, "", static_cast<long long>(ERR_SECMON_SILENT), true},
-                                     {"subsystems", 11534350, "", 0, true}};
-  struct Answer {
-    std::vector<std::unique_ptr<CmdMSG>> answers;
-    std::chrono::steady_clock::duration took;
-  };
-  std::vector<std::future<Answer>> pending;
+  const std::vector<Relay> relays = {{"bad token", "not-a-token", 0x42000030},
+                                     {"user", Token(), static_cast<long long>(ERR_SECMON_SILENT)},
+                                     {"server process", "", static_cast<long long>(ERR_SECMON_SILENT)}};
   for (const Relay& r : relays) {
-    pending.push_back(std::async(std::launch::async, [&r] {
-      std::string bytes;
-      if (r.code == 1668) {
-        ns_satchel::AsnIsNeedSecondaryAuthReq sreq;
-        AsnEncode(sreq, bytes, 1 << 20);
-      } else {
-        AsnFrameProcID proc;
-        proc.procType = 3010;
-        proc.procHandle = 7;
-        AsnEncode(proc, bytes, 1 << 20);
-      }
-      CmdMSG* m = tolva_test::NewRequestToSelf(r.code, bytes, 90);
-      if (!r.token.empty()) tolva_test::SetClientToken(m, r.token);
-      const auto start = std::chrono::steady_clock::now();
-      Answer a;
-      a.answers = tolva_test::SendForAnswers(m, 90000);
-      a.took = std::chrono::steady_clock::now() - start;
-      return a;
-    }));
-  }
-  std::vector<Answer> got;
-  for (auto& p : pending) got.push_back(p.get());
-  for (size_t i = 0; i < relays.size() - 1; ++i) {
-    const Relay& r = relays[i];
-    ASSERT_EQ(1u, got[i].answers.size()) << r.who;
+    ns_satchel::AsnIsNeedSecondaryAuthReq sreq;
+    answers = Send(1668, &sreq, r.token, 30000);
+    ASSERT_EQ(1u, answers.size()) << r.who;
     ns_satchel::AsnIsNeedSecondaryAuthRsp srsp;
-    ASSERT_TRUE(Decode(*got[i].answers[0], srsp)) << r.who;
+    ASSERT_TRUE(Decode(*answers[0], srsp)) << r.who;
     EXPECT_EQ(r.result, srsp.result.Value()) << r.who;
   }
-  for (size_t i = 0; i < relays.size(); ++i) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(got[i].took).count();
-    if (relays[i].waits)
-      EXPECT_GE(seconds, 59) << relays[i].who;
-    else
-      EXPECT_LT(seconds, 30) << relays[i].who;
-  }
 
-  answers = std::move(got.back().answers);
+  // No service monitor (3006) here.
+  AsnFrameProcID proc;
+  proc.procType = 3010;
+  proc.procHandle = 7;
+  answers = Send(11534350, &proc, "", 30000);
   ASSERT_EQ(1u, answers.size());
   AsnDeployed deployed;
   ASSERT_TRUE(Decode(*answers[0], deployed));

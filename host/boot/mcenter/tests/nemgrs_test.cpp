@@ -13,12 +13,14 @@
 // Command 1668 reaches the security monitor through the centre; its absence
 // or silence answers 0x4101F003.
 //
-// The centre's probe and relays wait their fixed 60 s. Its full owner copy,
-// first loaded 300 s after start-up, is tested in the module's own tests.
+// The centre's probe and relays wait their fixed 60 s, whatever the
+// deployment file says. Its full owner copy, first loaded 300 s after
+// start-up, is tested in the module's own tests.
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <signal.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -48,6 +50,10 @@ using mcenter_test::WaitFor;
 
 namespace {
 
+// Members an installation might write to shorten the centre's waits: they
+// change nothing.
+constexpr const char* kSettings =
+    R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 20})";
 constexpr uint16_t kClient = 9401;
 constexpr uint16_t kHubClient = 9402;
 constexpr uint8_t kClientTm = 7;
@@ -153,7 +159,7 @@ class McenterWithNemgrs : public mcenter_test::McenterTest {
     // The centre reaches the IS service (neam, in its own process) through
     // the REST access point: its web server on a port known beforehand.
     const std::string web = std::to_string(tolva_test::FreePort());
-    PrepareInstall(R"("processes": {"mcenter": {"web": {"port": )" + web +
+    PrepareInstall(std::string(kSettings) + R"(, "processes": {"mcenter": {"web": {"port": )" + web +
                    R"(}}}, "rest": {"url": "http://127.0.0.1:)" + web + R"("})");
     if (IsSkipped() || HasFatalFailure()) return;
     std::lock_guard<std::mutex> l(g_mutex);
@@ -431,9 +437,12 @@ TEST_P(McenterWithNemgrs, SecondaryAuthQuestionsReachTheSecurityMonitor) {
   ASSERT_TRUE(secmon.WaitReady(30000)) << Contents(secmon.out);
   EXPECT_EQ(1, AskSecondaryAuth("4193200"));
   EXPECT_EQ(0, AskSecondaryAuth("4193201"));
-  // A monitor that answers nothing: the same code as none.
+  // A monitor that answers nothing: the same code as none, after the
+  // relay's whole 60 s.
   tolva_test::WriteFile(table, R"({"silent": true})");
+  const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(0x4101F003, AskSecondaryAuth("4193202"));
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(59));
   EXPECT_EQ("NE_1 4193200\nNE_1 4193201\nNE_1 4193202\n", Contents(m.dir.File("asked")));
 }
 
