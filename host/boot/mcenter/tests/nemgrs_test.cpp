@@ -389,19 +389,20 @@ TEST_P(McenterWithNemgrs, StartsNeChangesAndStatesReachBothClients) {
 
   // The second client stops answering, an NE manager is killed, the next
   // probe finds both gone: this client hears both stopped, the silent one
-  // neither. The probe waits 60 s for each of the two that do not answer.
+  // neither. The probe waits 60 s for each entry that does not answer, one
+  // after the other.
   hubclient.proc.Signal(SIGSTOP);
   nemgrs[2]->proc.Kill();
   nemgrs[2]->proc.Wait(10000);
   Probe();
-  EXPECT_TRUE(WaitHeard("2191364 " + nm3 + " state 3 []", 180000)) << Lines(HeardHere()) << Contents(m.out);
+  EXPECT_TRUE(WaitHeard("2191364 " + nm3 + " state 3 []", 300000)) << Lines(HeardHere()) << Contents(m.out);
   EXPECT_TRUE(WaitHeard(there + "3 []", 30000)) << Lines(HeardHere());
 
   // Once it answers a probe again it is running and hears state changes:
   // its own is the first.
   hubclient.proc.Signal(SIGCONT);
   Probe();
-  EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), there + "2 []") == 2; }, 180000))
+  EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), there + "2 []") == 2; }, 300000))
       << Contents(heardThere) << Contents(m.out);
   EXPECT_TRUE(WaitHeard(there + "2 []", 30000));
   const std::vector<std::string> here = HeardHere(), away = FileLines(heardThere);
