@@ -653,16 +653,16 @@ TEST(ZLog, RefusedCommandsShowNoPassword) {
   ZetoTL1Data d;
   EXPECT_FALSE(
       ParseText(std::string("ACT-USER:NE1:root:7::Pw-7c1e9a") + std::string(10300, ' ') + ";", d, ZetoTL1_INPUT));
-  d.reset();
-  d.m_msgType = ZetoTL1_INPUT;
-  d.addData(100, "ACT");
-  d.addData(201, "USER");
-  d.setModifierCount(1);
-  d.addData(101, "NE1");
-  d.addData(103, "7");
-  d.m_strRawParam = "Pw-7c1e9a" + std::string(10300, ' ');
+  ZetoTL1Data w;
+  w.m_msgType = ZetoTL1_INPUT;
+  w.addData(100, "ACT");
+  w.addData(201, "USER");
+  w.setModifierCount(1);
+  w.addData(101, "NE1");
+  w.addData(103, "7");
+  w.m_strRawParam = "Pw-7c1e9a" + std::string(10300, ' ');
   std::string out;
-  EXPECT_FALSE(ZetoTL1Parser::Instance()->toString(d, out, false));
+  EXPECT_FALSE(ZetoTL1Parser::Instance()->toString(w, out, false));
   {
     ZetoTL1Data plain;
     EXPECT_FALSE(ParseText("RTRV-ALM:NE1:MARKER-5522:7", plain, ZetoTL1_INPUT));
