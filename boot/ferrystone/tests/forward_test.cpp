@@ -5,13 +5,11 @@
 //   ZETO_ERR_NO_ROUTE instead of being forwarded to itself hop after hop,
 //   call after call, and the process goes on serving;
 // - a forward to a process that takes the command but never answers is
-//   answered with ZETO_ERR_TIMEOUT once the wait set by the deployment member
-//   relaywick.forwardWaitSeconds has passed, not after the requester's
-//   time-out; the target is still told the time-out derived from the
-//   requester's.
-#include <json/json.h>
+//   answered with ZETO_ERR_TIMEOUT once the time-out derived from the
+//   requester's has passed (T - 2, 3 x that for a relay), the time-out the
+//   target is told.
 
-#include <fstream>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,18 +68,6 @@ class DispatcherForward : public BootProcess {
     const size_t at = output.find("\"errorCode\" : ");
     return at == std::string::npos ? -1 : std::atol(output.c_str() + at + 14);
   }
-  // The installation's deployment file with relaywick.forwardWaitSeconds set,
-  // as its administrator would edit it.
-  void SetForwardWait(int seconds) {
-    Json::Value root;
-    std::ifstream in(m_conf);
-    Json::CharReaderBuilder reader;
-    std::string errs;
-    ASSERT_TRUE(Json::parseFromStream(reader, in, &root, &errs)) << errs;
-    root["relaywick"]["forwardWaitSeconds"] = seconds;
-    tolva_test::WriteFile(m_conf, Json::writeString(Json::StreamWriterBuilder(), root));
-  }
-
   int m_runs = 0;
 };
 
@@ -137,11 +123,10 @@ int OnSilent(CmdMSG* req, std::string&, ZetoGnlTask*) {
   return -1;  // no answer
 }
 
-TEST_P(DispatcherForward, AForwardNeverAnsweredEndsWithATimeOutAfterTheConfiguredWait) {
+TEST_P(DispatcherForward, AForwardNeverAnsweredEndsWithATimeOutAfterTheDerivedWait) {
   std::string out, token, tokenFile;
   Token({"init-keys"}, out);
   User("waiter", token, tokenFile);
-  SetForwardWait(2);
   ASSERT_TRUE(Launch("ferrystone", "ferrystone: process 4032 running")) << Output();
 
   // This process joins the install as a server process that takes 2157 and
@@ -162,9 +147,9 @@ TEST_P(DispatcherForward, AForwardNeverAnsweredEndsWithATimeOutAfterTheConfigure
 
   struct Row {
     uint32_t code;
-    unsigned told;  // the time-out the target sees for the requester's 600
+    unsigned told;  // the time-out the target sees for the requester's 5
   };
-  for (const Row& r : std::vector<Row>{{2157, 598}, {2158, 3 * 598}}) {
+  for (const Row& r : std::vector<Row>{{2157, 3}, {2158, 3 * 3}}) {
     SCOPED_TRACE(r.code);
     AsnOtherToSvrQryAlmEventReq req;
     std::string body;
@@ -176,15 +161,17 @@ TEST_P(DispatcherForward, AForwardNeverAnsweredEndsWithATimeOutAfterTheConfigure
     msg->m_usSrcProcId = kSilentProc;
     msg->m_usSrcHandle = ZetoGetProcHandle();
     msg->m_ucKind = ZETO_MSG_SYN_REQ;
-    msg->SetTimeoutBE(600);
+    msg->SetTimeoutBE(5);
     msg->SetFinalProcBE(kSilentProc);
     msg->m_ucFinalTm = kSilentTm;
     ASSERT_EQ(0, ZetoMsgSetToken(msg, token));
     msg->m_usSn = ZetoAllocSn();
     ZetoAnswerSlot slot(msg->m_usSn, msg->m_ulCmdCode);
+    const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(0, app->SendMSG(msg));
     std::unique_ptr<CmdMSG> answer(slot.Wait(30000));
     ASSERT_NE(nullptr, answer);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::seconds(r.told) - std::chrono::milliseconds(100));
     EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_TIMEOUT), ZetoMsgGetErrorCode(answer.get()));
     EXPECT_EQ(0u, answer->BodyLen());
     EXPECT_EQ(0, answer->m_ucFlags & ZETO_MSGFLAG_MORE);

@@ -1,16 +1,13 @@
 #pragma once
-// Time-outs and delays of the centre an installation may tune in the
-// "hubkeep" object of its deployment file. A missing member, or one that is
-// not a whole number in its range, gives the default.
-//
-//   relayTimeoutSeconds        60   1668 to the security monitor, 4193243 to
-//                                   the service monitor (1 to 65535)
-//   probeTimeoutSeconds        60   each NE manager's answer to the state
-//                                   probe 0x100001 (1 to 65535)
+// The centre's fixed waits for the answers of other processes, in seconds.
+
+#include <cstdint>
 
 namespace Hubkeep {
 
-long RelayTimeoutSeconds();
-long ProbeTimeoutSeconds();
+// 1668 to the security monitor, 4193243 to the service monitor.
+constexpr uint16_t kRelayTimeoutSeconds = 60;
+// Each process's answer to the state probe 0x100001.
+constexpr uint16_t kProbeTimeoutSeconds = 60;
 
 }  // namespace Hubkeep

@@ -24,7 +24,6 @@
 #include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepPnp.h"
-#include "HubkeepSettings.h"
 #include "HubkeepTestEnv.h"
 #include "ModuleMgr.h"
 #include "ModuleTestSupport.h"
@@ -141,8 +140,6 @@ class HubkeepModuleTest : public HubkeepDbTest {
     if (IsSkipped() || HasFatalFailure()) return;
     StartCentre();
   }
-  // The relays give up after 2 s instead of 60.
-  std::string Extra() const override { return R"("hubkeep": {"relayTimeoutSeconds": 2})"; }
   // NE ids of the second back end's run differ: the caches live as long as the process.
   int N(int id) const { return GetParam() == "sqlite" ? id : id + 100000; }
   std::string S(int id) const { return std::to_string(N(id)); }
@@ -162,29 +159,6 @@ TEST(HubkeepPackages, AnOwnerIsNeverSplitAndAPackageClosesAtOneHundredThousand) 
       {{250000}, {250000}},
   };
   for (const auto& c : cases) EXPECT_EQ(c.packages, PackageSizes(c.owners));
-}
-
-TEST(HubkeepSettings, MissingOrOutOfRangeValuesGiveTheDefaults) {
-  tolva_test::TempDir dir;
-  struct Case {
-    std::string hubkeep;
-    long relay, probe;
-  } cases[] = {
-      {"", 60, 60},
-      {R"("hubkeep": {})", 60, 60},
-      {R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 7})", 5, 7},
-      {R"("hubkeep": {"relayTimeoutSeconds": 0, "probeTimeoutSeconds": 65536})", 60, 60},
-      {R"("hubkeep": {"relayTimeoutSeconds": "5", "probeTimeoutSeconds": -3})", 60, 60},
-      {R"("hubkeep": 12)", 60, 60},
-  };
-  for (const Case& c : cases) {
-    const std::string file = dir.File("deploy.json");
-    tolva_test::WriteFile(file, "{" + c.hubkeep + "}");
-    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(file)) << c.hubkeep;
-    EXPECT_EQ(c.relay, RelayTimeoutSeconds()) << c.hubkeep;
-    EXPECT_EQ(c.probe, ProbeTimeoutSeconds()) << c.hubkeep;
-  }
-  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }
 
 TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsMarker) {
@@ -218,6 +192,11 @@ TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsM
   // A second NE-event handler under id 200 is refused.
   EXPECT_NE(0, TEEventMgrEx::Instance()->RegEventHandler(new TENEMgrEventHandler()));
 
+  // Registered in the table's order: NE owners first, the state probe last.
+  ASSERT_EQ(33u, CommandCodes().size());
+  EXPECT_EQ(2256898u, CommandCodes().front());
+  EXPECT_EQ(1134592u, CommandCodes()[1]);
+  EXPECT_EQ(4193233u, CommandCodes().back());
   std::set<uint32_t> codes;
   for (uint32_t code : CommandCodes()) {
     EXPECT_TRUE(codes.insert(code).second) << code;
@@ -858,9 +837,27 @@ TEST_P(HubkeepModuleTest, NeManagerSelectionListsAndOverview) {
     if (answers.size() != 1 || !Decode(*answers[0], rsp)) return std::string("no answer");
     return std::to_string(rsp.errCode.Value()) + ": " + Insts(rsp.neMgrList);
   };
+  // Each row's choice is traced: every state wanted, or the one asked for.
+  std::mutex traceLock;
+  std::vector<std::string> traced;
+  auto count = [&](const std::string& text) {
+    std::lock_guard<std::mutex> l(traceLock);
+    return std::count_if(traced.begin(), traced.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) {
+    std::lock_guard<std::mutex> l(traceLock);
+    traced.push_back(text);
+  });
   EXPECT_EQ("0: " + T + "/1=0 " + T + "/2=2 ", list(t, 255));
+  EXPECT_EQ(2, count("SVC_AllState == svcState"));
+  EXPECT_EQ(2, count("NULL != pRsp->neMgrList.Last()"));
   EXPECT_EQ("0: " + T + "/2=2 ", list(t, 2));
+  EXPECT_EQ(2, count("SVC_AllState != svcState"));
+  EXPECT_EQ(1, count("svcState == state"));
   EXPECT_EQ("0: " + T + "/1=0 " + T + "/2=2 ", list(0, 255));
+  EXPECT_EQ(1, count("OnAsnCmd_TECMDCODE_GET_NEMGRLIST__ExecSql__branch_0"));
+  Plinth::SetLogTap(nullptr);
 
   auto answers = Send(2256909, nullptr);
   ASSERT_EQ(1u, answers.size());

@@ -81,8 +81,7 @@ class HubkeepProcesses : public ::testing::Test {
     std::string why = tolva_test::WriteDbDeployFile(
         deploy, "sqlite", s_dir->Path() + "/db",
         R"("nats": {"url": ")" + s_nats->Url() + R"("}, "web": {"bind": "127.0.0.1", "port": )" + std::to_string(web) +
-            R"(}, "rest": {"url": "http://127.0.0.1:)" + std::to_string(web) + R"("}, )" +
-            R"("hubkeep": {"probeTimeoutSeconds": 15})");
+            R"(}, "rest": {"url": "http://127.0.0.1:)" + std::to_string(web) + R"("})");
     ASSERT_TRUE(why.empty()) << why;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     ASSERT_EQ(0, Hubkeep::CreateTables());
@@ -212,7 +211,7 @@ TEST_F(HubkeepProcesses, AClientHearsTransfersDeletionsAndStates) {
 }
 
 // The probe waits for a process that is gone (3777/1, announced by the test
-// before) as long as the centre's setting says: 15 s here.
+// before) its 60 s.
 TEST_F(HubkeepProcesses, StatesFollowTheProbeAndSkipAClientThatMissedIt) {
   const std::string self = std::to_string(kSelf) + "/" + std::to_string(ZetoGetProcHandle());
   neam::NeRecord ne;

@@ -53,8 +53,8 @@ class ZetoTL1Data {
   ZetoTL1Data();
   ~ZetoTL1Data();
   ZetoTL1Data(const ZetoTL1Data&) = delete;
-  // Merges a further part of the same message into this one (the keep
-  // time is this record's own).
+  // Merges a further part of the same message into this one (its keep time
+  // and completion code are the part's).
   ZetoTL1Data& operator=(const ZetoTL1Data& other);
 
   bool getData(unsigned short key, std::string& out) const;
@@ -80,10 +80,6 @@ class ZetoTL1Data {
 
   void clearParams();
   static void copyCharVct(const std::vector<char*>& from, std::vector<char*>& to);
-
-  // Back to the state of a fresh record (owned lines and raw text released);
-  // what a failed parse leaves.
-  void reset();
 
   std::string* m_pRawText = nullptr;
   bool m_bComplete = false;

@@ -54,10 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back('\0');
     ZetoTL1Data record;
-    // A text that does not parse leaves nothing to go on with.
-    if (!ZetoTL1Parser::Instance()->parse(buf.data(), record) &&
-        (!record.dataMap().empty() || !record.paramLines().empty() || !record.errVct().empty() ||
-         !record.commentVct().empty() || !record.ATAGVct().empty() || record.m_pRawText != nullptr))
+    // Parsed or not, the record holds the text as received.
+    ZetoTL1Parser::Instance()->parse(buf.data(), record);
+    if (record.m_pRawText == nullptr || record.m_pRawText->compare(0, std::string::npos, text.c_str()) != 0)
       __builtin_trap();
   }
   std::vector<char> buf(text.begin(), text.end());

@@ -134,25 +134,22 @@ TEST_F(Tl1Commu, PartialMessagesBoundedInCount) {
   }
 }
 
-// One ctag fed a part between every two recycling ticks (every 200 s): it
-// still goes at its age, counted from its first part, and while it lives it
-// holds no more than the most bytes.
-TEST_F(Tl1Commu, OneCtagFedForEverAgesAndStaysBounded) {
+// One ctag fed a part between every two recycling ticks (every 200 s) lives
+// on: each part renews its keep time, and it holds no more than the most
+// bytes. Without further parts it goes at the second tick after the last.
+TEST_F(Tl1Commu, OneCtagFedAgesFromItsLastPartAndStaysBounded) {
   ZetoTL1CommuInfo info;
   const std::string part = Response(42, false, 18, 250);  // under the 5 KB a response body may hold
   const size_t most = size_t(LyrexAdapter::g_nTL1PartialKBMax) * 1024;
   EXPECT_EQ(nullptr, info.AddFrame(Parsed(part)));
-  int ticks = 0;
-  while (info.PartialCount() == 1 && ticks < 10) {
-    for (int i = 0; i < 20; ++i) {
-      EXPECT_EQ(nullptr, info.AddFrame(Parsed(part)));
-      EXPECT_LE(info.PartialBytes(), most);
-    }
+  for (int tick = 0; tick < 4; ++tick) {
+    EXPECT_EQ(nullptr, info.AddFrame(Parsed(part)));
+    EXPECT_LE(info.PartialBytes(), most);
     info.RecycleFrames();
-    ++ticks;
+    EXPECT_EQ(1u, info.PartialCount()) << tick;
   }
-  // 1800 s of keep time less 900 per tick.
-  EXPECT_EQ(2, ticks);
+  // 1800 s of keep time from the last part, less 900 per tick.
+  info.RecycleFrames();
   EXPECT_EQ(0u, info.PartialCount());
   EXPECT_EQ(0u, info.PartialBytes());
   // With a smaller bound, the one message over it is dropped, and so are its

@@ -133,8 +133,10 @@ TEST_F(Parse, InputTable) {
     EXPECT_EQ(c.ok, ParseText(c.text, d, ZetoTL1_INPUT)) << c.text;
     if (!c.ok) {
       EXPECT_TRUE(Logged(c.message)) << c.text;
-      EXPECT_TRUE(d.dataMap().empty() && d.paramLines().empty() && d.m_pRawText == nullptr) << c.text;
-      EXPECT_EQ(ZetoTL1_NONE, d.m_msgType);
+      // What was read before the failure stays, with the type and the text.
+      ASSERT_NE(nullptr, d.m_pRawText) << c.text;
+      EXPECT_EQ(c.text, *d.m_pRawText);
+      EXPECT_EQ(ZetoTL1_INPUT, d.m_msgType);
       continue;
     }
     EXPECT_EQ(c.lines, Lines(d)) << c.text;
@@ -266,6 +268,7 @@ TEST_F(Parse, HeaderAndTerminator) {
       {"\r\n\n   NE1 88-05-12 10:20:30\r", true, 88, ""},
       {"\r\n\n   NE1 89-05-12 10:20:30\r", true, 89, ""},
       {"\r\n\n   NE1 2019-05-12 10:20:30\r", true, 2019, ""},
+      {"\r\n\n   NE1 -5-05-12 10:20:30\r", true, 1995, ""},  // up to 87: + 2000
       {"\r\n\n   NE1 xx-05-12 10:20:30\r", true, 2000, ""},  // unread fields stay 0
       {"\r\n\n   " + std::string(20, 'S') + " 19-05-12 10:20:30\r", true, 2019, ""},
       {"\r\n\n   " + std::string(21, 'S') + " 19-05-12 10:20:30\r", false, 0, "The sid is too long"},
@@ -348,7 +351,7 @@ TEST_F(Parse, ResponseTable) {
     EXPECT_EQ(c.ok, ParseText(std::string(kHead) + c.ident + "\r\n;", d, ZetoTL1_RESPONSE)) << c.ident;
     if (!c.ok) {
       EXPECT_TRUE(Logged(c.message)) << c.ident;
-      EXPECT_EQ(ZetoTL1_NONE, d.m_msgType);
+      EXPECT_EQ(ZetoTL1_RESPONSE, d.m_msgType);
       continue;
     }
     EXPECT_EQ(c.ctag, d.m_ctag) << c.ident;
@@ -383,6 +386,14 @@ TEST_F(Parse, TextBlocks) {
     ASSERT_TRUE(ParseText(std::string(kHead) + "M  7 COMPLD" + c.body + "\r\n;", r)) << c.body;
     EXPECT_EQ(c.lines, Lines(r)) << c.body;
   }
+
+  // A block that fails keeps what it read before the failure.
+  ZetoTL1Data failed;
+  EXPECT_FALSE(ParseText(std::string(kHead) + "M  7 COMPLD\r\n   \"A=1\"\r\n   IIAC\r\n   ABCDE\r\n;", failed));
+  EXPECT_EQ("[N:A=1|]", Lines(failed));
+  ASSERT_EQ(1u, failed.errVct().size());
+  EXPECT_STREQ("IIAC", failed.errVct()[0]);
+  EXPECT_EQ(7u, failed.m_ctag);
 
   ZetoTL1RspParserImpl parser;
   auto block = [&](size_t length) {
@@ -445,7 +456,7 @@ TEST_F(Parse, Acks) {
       {"NA 5\r\n<", true, ZetoTL1_ACK_NA, 5, ""},
       {"ng 5\r\n<", true, ZetoTL1_ACK_NG, 5, ""},
       {"RL 5\r\n<", true, ZetoTL1_ACK_RL, 5, ""},
-      {"XX 5\r\n<", false, ZetoTL1_ACK_NONE, 0, "The ack code is invalid"},
+      {"XX 5\r\n<", false, ZetoTL1_ACK_NONE, 5, "The ack code is invalid"},  // the ctag stays
       {"IP  123\r\n<", false, ZetoTL1_ACK_NONE, 0, "The ack msg is invalid"},
       {"IP abc\r\n<", false, ZetoTL1_ACK_NONE, 0, "The ctag in ack message is invalid"},
       {"IP \r\n<", false, ZetoTL1_ACK_NONE, 0, "The ctag in ack message is invalid"},
@@ -509,6 +520,14 @@ TEST_F(Parse, Autonomous) {
       EXPECT_EQ(c.key109, Get(d, 109)) << c.ident;
     }
   }
+  // What a refused message stored before the refusal stays.
+  ZetoTL1Data refused;
+  EXPECT_FALSE(ParseText(std::string(kHead) + "** 12 REPT ALM " + std::string(32, 'M') + "\r\n;", refused));
+  EXPECT_EQ(ZetoTL1_MAJOR, refused.m_almCode);
+  ASSERT_EQ(1u, refused.ATAGVct().size());
+  EXPECT_EQ("REPT", Get(refused, 100));
+  EXPECT_EQ("ALM", Get(refused, 201));
+  EXPECT_EQ("NE1", Get(refused, 101));
   ZetoTL1Data d;
   ASSERT_TRUE(ParseText(std::string(kHead) + "*C 12 REPT ALM EQPT\r\n   \"1-1-1:CR,LOS\"\r\n>", d));
   EXPECT_EQ("REPT", Get(d, 100));
@@ -634,16 +653,16 @@ TEST(ZLog, RefusedCommandsShowNoPassword) {
   ZetoTL1Data d;
   EXPECT_FALSE(
       ParseText(std::string("ACT-USER:NE1:root:7::Pw-7c1e9a") + std::string(10300, ' ') + ";", d, ZetoTL1_INPUT));
-  d.reset();
-  d.m_msgType = ZetoTL1_INPUT;
-  d.addData(100, "ACT");
-  d.addData(201, "USER");
-  d.setModifierCount(1);
-  d.addData(101, "NE1");
-  d.addData(103, "7");
-  d.m_strRawParam = "Pw-7c1e9a" + std::string(10300, ' ');
+  ZetoTL1Data w;
+  w.m_msgType = ZetoTL1_INPUT;
+  w.addData(100, "ACT");
+  w.addData(201, "USER");
+  w.setModifierCount(1);
+  w.addData(101, "NE1");
+  w.addData(103, "7");
+  w.m_strRawParam = "Pw-7c1e9a" + std::string(10300, ' ');
   std::string out;
-  EXPECT_FALSE(ZetoTL1Parser::Instance()->toString(d, out, false));
+  EXPECT_FALSE(ZetoTL1Parser::Instance()->toString(w, out, false));
   {
     ZetoTL1Data plain;
     EXPECT_FALSE(ParseText("RTRV-ALM:NE1:MARKER-5522:7", plain, ZetoTL1_INPUT));

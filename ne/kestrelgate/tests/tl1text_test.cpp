@@ -224,7 +224,7 @@ TEST_F(Tl1, RecordMerge) {
   EXPECT_EQ(1u, first.ATAGVct().size());
   EXPECT_EQ("part1;part2;", *first.m_pRawText);
   EXPECT_EQ(ZetoTL1_PRTL, first.m_completeCode);
-  EXPECT_EQ(1800, first.keepTime());  // its own: a message ages from its first part
+  EXPECT_EQ(900, first.keepTime());  // the part's: a message ages from its last part
   EXPECT_EQ(5u, first.m_ctag);
   EXPECT_EQ(1u, first.dataMap().size());
   other->m_bOwnParams = false;

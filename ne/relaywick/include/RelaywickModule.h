@@ -17,7 +17,7 @@ class relaywick : public ModuleObject {
  public:
   std::string GetModuleName() override { return "relaywick"; }
   int GetModuleID() override { return 8899; }
-  // Reads the settings (LoadSettings) and sets the initialised flag.
+  // Sets the initialised flag.
   int Init() override;
   // Clears the initialised flag; what the module serves does not change.
   int Stop() override;
@@ -50,12 +50,10 @@ void OnIsInAdministrator(AsnType* req, AsnType* rsp, ZetoGnlTask* task);  // 117
 // 3 for T up to 3.
 int ForwardTimeout(unsigned T);
 
-// Reads the settings of the deployment file's "relaywick" object (at Init).
-void LoadSettings();
 // The longest a forward waits for an answer (or for each package of a
-// multi-package answer), in seconds: relaywick.forwardWaitSeconds, 1 to
-// 65535, default 60.
-int ForwardWaitCap();
+// multi-package answer), in seconds: a requester's header cannot hold a
+// worker for hours (up to 65533 s, three times that for each package).
+constexpr int kForwardWaitCap = 600;
 // The wait of a forward whose header carries the time-out t: t, at most the
 // cap.
 int ForwardWait(int t);

@@ -202,36 +202,13 @@ TEST(RelaywickModule, ForwardTimeoutFromTheRequestersTimeout) {
   for (auto [T, t] : cases) EXPECT_EQ(rw::ForwardTimeout(T), t) << T;
 }
 
-// The wait of a forward: the header's t, at most relaywick.forwardWaitSeconds
-// of the deployment file (a whole number from 1 to 65535, else 60).
-TEST(RelaywickModule, ForwardWaitIsCappedByTheDeploymentSetting) {
-  ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
-  const std::string original = conf->getConfFilePath();
-  struct Case {
-    const char* member;  // the "relaywick" object, or none
-    int cap;
-  };
-  const std::vector<Case> cases = {{nullptr, 60},
-                                   {R"({"forwardWaitSeconds": 5})", 5},
-                                   {R"({"forwardWaitSeconds": 65535})", 65535},
-                                   {R"({"forwardWaitSeconds": 0})", 60},
-                                   {R"({"forwardWaitSeconds": 65536})", 60},
-                                   {R"({"forwardWaitSeconds": -3})", 60},
-                                   {R"({"forwardWaitSeconds": "5"})", 60},
-                                   {R"({"forwardWaitSeconds": 2.5})", 60},
-                                   {R"({"forwardWaitSeconds": null})", 60}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.member != nullptr ? c.member : "no member");
-    const std::string file = Dir().File("settings.json");
-    tolva_test::WriteFile(file, c.member != nullptr ? std::string(R"({"relaywick": )") + c.member + "}" : "{}");
-    ASSERT_EQ(conf->LoadFromFile(file), 0);
-    rw::LoadSettings();
-    EXPECT_EQ(rw::ForwardWaitCap(), c.cap);
-    EXPECT_EQ(rw::ForwardWait(3), 3);
-    EXPECT_EQ(rw::ForwardWait(65533), std::min(65533, c.cap));
-  }
-  ASSERT_EQ(conf->LoadFromFile(original), 0);
-  rw::LoadSettings();
+// The wait of a forward: the header's t (3 x t for each package of a
+// relay), at most 600 s.
+TEST(RelaywickModule, ForwardWaitIsTheDerivedTimeOutUpToTenMinutes) {
+  const std::vector<std::pair<int, int>> cases = {{3, 3},     {58, 58},   {174, 174},  // T 60: 58, 174 a package
+                                                  {599, 599}, {600, 600}, {601, 600},
+                                                  {1794, 600}, {65533, 600}, {3 * 65533, 600}};
+  for (auto [t, wait] : cases) EXPECT_EQ(rw::ForwardWait(t), wait) << t;
 }
 
 // ---- forwarding between processes ----

@@ -13,13 +13,14 @@
 // Command 1668 reaches the security monitor through the centre; its absence
 // or silence answers 0x4101F003.
 //
-// The centre's waits are lowered by its settings: the probe's to 20 s, the
-// relays' to 5 s. Its full owner copy, first loaded 300 s after start-up, is
-// tested in the module's own tests.
+// The centre's probe and relays wait their fixed 60 s, whatever the
+// deployment file says. Its full owner copy, first loaded 300 s after
+// start-up, is tested in the module's own tests.
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <signal.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -49,11 +50,13 @@ using mcenter_test::WaitFor;
 
 namespace {
 
+// Members an installation might write to shorten the centre's waits: they
+// change nothing.
+constexpr const char* kSettings =
+    R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 20})";
 constexpr uint16_t kClient = 9401;
 constexpr uint16_t kHubClient = 9402;
 constexpr uint8_t kClientTm = 7;
-constexpr const char* kSettings =
-    R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 20})";
 // The NE-manager commands of the NE table and their refusals (a client
 // token, a request out of range).
 constexpr unsigned long kAddNe = 4025101, kDeleteNe = 4025102, kTransferNe = 4025103;
@@ -386,19 +389,20 @@ TEST_P(McenterWithNemgrs, StartsNeChangesAndStatesReachBothClients) {
 
   // The second client stops answering, an NE manager is killed, the next
   // probe finds both gone: this client hears both stopped, the silent one
-  // neither.
+  // neither. The probe waits 60 s for each entry that does not answer, one
+  // after the other.
   hubclient.proc.Signal(SIGSTOP);
   nemgrs[2]->proc.Kill();
   nemgrs[2]->proc.Wait(10000);
   Probe();
-  EXPECT_TRUE(WaitHeard("2191364 " + nm3 + " state 3 []", 90000)) << Lines(HeardHere()) << Contents(m.out);
+  EXPECT_TRUE(WaitHeard("2191364 " + nm3 + " state 3 []", 300000)) << Lines(HeardHere()) << Contents(m.out);
   EXPECT_TRUE(WaitHeard(there + "3 []", 30000)) << Lines(HeardHere());
 
   // Once it answers a probe again it is running and hears state changes:
   // its own is the first.
   hubclient.proc.Signal(SIGCONT);
   Probe();
-  EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), there + "2 []") == 2; }, 90000))
+  EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), there + "2 []") == 2; }, 300000))
       << Contents(heardThere) << Contents(m.out);
   EXPECT_TRUE(WaitHeard(there + "2 []", 30000));
   const std::vector<std::string> here = HeardHere(), away = FileLines(heardThere);
@@ -434,9 +438,12 @@ TEST_P(McenterWithNemgrs, SecondaryAuthQuestionsReachTheSecurityMonitor) {
   ASSERT_TRUE(secmon.WaitReady(30000)) << Contents(secmon.out);
   EXPECT_EQ(1, AskSecondaryAuth("4193200"));
   EXPECT_EQ(0, AskSecondaryAuth("4193201"));
-  // A monitor that answers nothing: the same code as none.
+  // A monitor that answers nothing: the same code as none, after the
+  // relay's whole 60 s.
   tolva_test::WriteFile(table, R"({"silent": true})");
+  const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(0x4101F003, AskSecondaryAuth("4193202"));
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(59));
   EXPECT_EQ("NE_1 4193200\nNE_1 4193201\nNE_1 4193202\n", Contents(m.dir.File("asked")));
 }
 

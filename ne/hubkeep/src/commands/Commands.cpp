@@ -206,7 +206,7 @@ void OnAsnCmd_1668(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     static_cast<ns_satchel::AsnIsNeedSecondaryAuthRsp*>(rspT)->result = static_cast<long long>(refused);
     return;
   }
-  int rc = CAsnPhyCmd::Exec(1668, reqT, rspT, CProcID(52, 0), static_cast<uint16_t>(RelayTimeoutSeconds()), 0, 0);
+  int rc = CAsnPhyCmd::Exec(1668, reqT, rspT, CProcID(52, 0), kRelayTimeoutSeconds, 0, 0);
   if (rc != 0) {
     Plinth::Trace("Send a message to security monitor failed! ErrorCode=%d", rc);
     static_cast<ns_satchel::AsnIsNeedSecondaryAuthRsp*>(rspT)->result = static_cast<long long>(ERR_SECMON_SILENT);
@@ -223,40 +223,41 @@ void OnAsnCmd_4193215(AsnType*, AsnType* rspT, ZetoGnlTask*) {
 void OnAsnCmd_2621851(AsnType*, AsnType*, ZetoGnlTask*) { OnAsnCmdRecvLog(2621851); }
 
 #define HUBKEEP_COMMANDS(X)                                                                                 \
+  X(2256898, 200, AsnGetDevOwnerReq, AsnGetDevOwnerRsp, OnAsnCmd_2256898)                                   \
   X(1134592, 200, AsnGetDevOwnerReq, AsnGetDevOwnerRsp, OnAsnCmd_1134592)                                   \
+  X(2256901, 200, AsnGetDevInstReq, AsnGetDevInstRsp, OnAsnCmd_2256901)                                     \
+  X(4193221, 200, AsnGetAllNeIDReq, AsnGetAllNeIDRsp, OnAsnCmd_4193221)                                     \
+  X(2256899, 200, AsnGetNEMgrSupportDevTypeReq, AsnGetNEMgrSupportDevTypeRsp, OnAsnCmd_2256899)             \
+  X(1134595, 200, AsnGetAllEMGroupReq, AsnGetAllEMGroupRsp, OnAsnCmd_1134595)                               \
+  X(2256909, 200, NOREQ, AsnGetNEMgrInfoRsp, OnAsnCmd_2256909)                                              \
+  X(2256910, 200, AsnGetNemgrEquNEReq, AsnGetNemgrEquNERsp, OnAsnCmd_2256910)                               \
+  X(2256911, 200, AsnGetEquipTypeEquNEReq, AsnGetEquipTypeEquNERsp, OnAsnCmd_2256911)                       \
+  X(4193235, 200, AsnGetEquNEByNEReq, AsnGetEquNEByNERsp, OnAsnCmd_4193235)                                 \
+  X(4193236, 200, AsnNullReq, AsnGetAllEquNEByEMRsp, OnAsnCmd_4193236)                                      \
+  X(1134593, 200, AsnGetNEMgrListReq, AsnGetNEMgrListRsp, OnAsnCmd_1134593)                                 \
+  X(2256905, 200, AsnGetDevByProcTypeReq, AsnGetDevByProcTypeRsp, OnAsnCmd_2256905)                         \
+  X(4193220, 200, AsnGetDevByProcIDReq, AsnGetDevByProcIDRsp, OnAsnCmd_4193220)                             \
   X(2621851, 200, AsnGetMultiThrdCmdReq, AsnGetMultiThrdCmdRsp, OnAsnCmd_2621851)                           \
+  X(1134597, 200, AsnGetAllNEMgrInfoReq, AsnGetAllNEMgrInfoRsp, OnAsnCmd_1134597)                           \
+  X(4193222, 200, AsnGetDyncTargetReq, AsnGetDyncTargetRsp, OnAsnCmd_4193222)                               \
+  X(4193223, 200, AsnGetEmProcByProcTypeReq, AsnGetEmProcByProcTypeRsp, OnAsnCmd_4193223)                   \
+  X(2191364, 200, AsnFrameProcID, NONE, OnAsnCmd_2191364)                                                   \
   X(2256903, 200, AsnDevIDListOfNEMgr, NONE, OnAsnCmd_2256903)                                              \
   X(2256904, 200, AsnDevIDListOfNEMgr, NONE, OnAsnCmd_2256904)                                              \
   X(1134594, 200, AsnDevIDListOfNEMgr, NONE, OnAsnCmd_1134594)                                              \
   X(2256902, 200, AsnGetDevOwnerReq, NONE, OnAsnCmd_2256902)                                                \
+  X(4193225, 200, q_nedeployment::QAsnQueryPartitionRuleReq, q_nedeployment::QAsnQueryPartitionRuleRsp,     \
+    OnAsnCmd_4193225)                                                                                       \
+  X(4193224, 200, q_nedeployment::QAsnSetPartitionRuleReq, q_nedeployment::QAsnSetPartitionRuleRsp,         \
+    OnAsnCmd_4193224)                                                                                       \
+  X(11534345, 200, AsnFrameProcID, AsnFrameProcIDList, OnAsnCmd_11534345)                                   \
+  X(11534350, 200, AsnFrameProcID, AsnDeployed, OnAsnCmd_11534350)                                          \
   X(4193194, 200, AsnMissPNPReq, NONE, OnAsnCmd_4193194)                                                    \
+  X(4193200, 1, AsnNameValue, AsnNameList, OnAsnCmd_4193200)                                                \
   X(4193215, 200, AsnGetNodeDeployTypeReq, AsnGetNodeDeployTypeRsp, OnAsnCmd_4193215)                       \
   X(1668, 200, ns_satchel::AsnIsNeedSecondaryAuthReq, ns_satchel::AsnIsNeedSecondaryAuthRsp, OnAsnCmd_1668) \
   X(4193241, 201, AsnGetDevOwnerReq, NONE, OnAsnCmd_4193241)                                                \
-  X(4193235, 200, AsnGetEquNEByNEReq, AsnGetEquNEByNERsp, OnAsnCmd_4193235)                                 \
-  X(2256898, 200, AsnGetDevOwnerReq, AsnGetDevOwnerRsp, OnAsnCmd_2256898)                                   \
-  X(2256901, 200, AsnGetDevInstReq, AsnGetDevInstRsp, OnAsnCmd_2256901)                                     \
-  X(4193221, 200, AsnGetAllNeIDReq, AsnGetAllNeIDRsp, OnAsnCmd_4193221)                                     \
-  X(2256910, 200, AsnGetNemgrEquNEReq, AsnGetNemgrEquNERsp, OnAsnCmd_2256910)                               \
-  X(2256911, 200, AsnGetEquipTypeEquNEReq, AsnGetEquipTypeEquNERsp, OnAsnCmd_2256911)                       \
-  X(4193236, 200, AsnNullReq, AsnGetAllEquNEByEMRsp, OnAsnCmd_4193236)                                      \
-  X(2256905, 200, AsnGetDevByProcTypeReq, AsnGetDevByProcTypeRsp, OnAsnCmd_2256905)                         \
-  X(4193220, 200, AsnGetDevByProcIDReq, AsnGetDevByProcIDRsp, OnAsnCmd_4193220)                             \
-  X(2191364, 200, AsnFrameProcID, NONE, OnAsnCmd_2191364)                                                   \
-  X(4193233, 202, AsnInt, NONE, OnTestNEMgrStateCmd)                                                        \
-  X(2256899, 200, AsnGetNEMgrSupportDevTypeReq, AsnGetNEMgrSupportDevTypeRsp, OnAsnCmd_2256899)             \
-  X(1134593, 200, AsnGetNEMgrListReq, AsnGetNEMgrListRsp, OnAsnCmd_1134593)                                 \
-  X(1134597, 200, AsnGetAllNEMgrInfoReq, AsnGetAllNEMgrInfoRsp, OnAsnCmd_1134597)                           \
-  X(2256909, 200, NOREQ, AsnGetNEMgrInfoRsp, OnAsnCmd_2256909)                                              \
-  X(1134595, 200, AsnGetAllEMGroupReq, AsnGetAllEMGroupRsp, OnAsnCmd_1134595)                               \
-  X(4193222, 200, AsnGetDyncTargetReq, AsnGetDyncTargetRsp, OnAsnCmd_4193222)                               \
-  X(4193223, 200, AsnGetEmProcByProcTypeReq, AsnGetEmProcByProcTypeRsp, OnAsnCmd_4193223)                   \
-  X(11534345, 200, AsnFrameProcID, AsnFrameProcIDList, OnAsnCmd_11534345)                                   \
-  X(4193200, 1, AsnNameValue, AsnNameList, OnAsnCmd_4193200)                                                \
-  X(11534350, 200, AsnFrameProcID, AsnDeployed, OnAsnCmd_11534350)                                          \
-  X(4193225, 200, q_nedeployment::QAsnQueryPartitionRuleReq, q_nedeployment::QAsnQueryPartitionRuleRsp,     \
-    OnAsnCmd_4193225)                                                                                       \
-  X(4193224, 200, q_nedeployment::QAsnSetPartitionRuleReq, q_nedeployment::QAsnSetPartitionRuleRsp, OnAsnCmd_4193224)
+  X(4193233, 202, AsnInt, NONE, OnTestNEMgrStateCmd)
 
 using NONE = ZetoNoAsn;
 using NOREQ = ZetoNoAsn;

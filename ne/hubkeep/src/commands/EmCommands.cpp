@@ -225,7 +225,7 @@ void OnAsnCmd_11534350(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   sreq.iUserID = 0;
   sreq.appName = "";
   asn_serviceinfo::AsnGetServiceInfoRsp srsp;
-  int rc = CAsnPhyCmd::Exec(4193243, sreq, srsp, CProcID(3006, 0), static_cast<uint16_t>(RelayTimeoutSeconds()), 0, 0);
+  int rc = CAsnPhyCmd::Exec(4193243, sreq, srsp, CProcID(3006, 0), kRelayTimeoutSeconds, 0, 0);
   if (rc != 0 || srsp.iResult.Value() != 0) {
     Plinth::Trace("FRAMECMDCODE_GET_SUBSYSTEM_INFORMATION  Get failed. msg error=%d.", rc);
     rsp->moudles.Append(AsnOcts("LoadInstallSummaryFileInNegmc_error"));

@@ -162,6 +162,8 @@ void OnAsnCmd_1134593(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     st = s.Select("Hubkeep::GlobalDAO::OnAsnCmd_TECMDCODE_GET_NEMGRLIST__ExecSql__branch_1", p, r);
   } else {
     st = s.Select("Hubkeep::GlobalDAO::OnAsnCmd_TECMDCODE_GET_NEMGRLIST__ExecSql__branch_0", dao::no_param, r);
+    Plinth::TraceError(static_cast<uint64_t>(st.GetErrCode()),
+                       "Hubkeep::GlobalDAO::OnAsnCmd_TECMDCODE_GET_NEMGRLIST__ExecSql__branch_0");
   }
   const int64_t err = Plinth::GetDBErrCode(st, context.c_str());
   Plinth::TraceError(static_cast<uint64_t>(err), "GlobalDAO::OnAsnCmd_TECMDCODE_GET_NEMGRLIST__ExecSql");
@@ -179,7 +181,17 @@ void OnAsnCmd_1134593(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
       return;
     }
     const uint32_t state = StateOrEnter(p);
-    if (wanted == 255 || state == static_cast<uint32_t>(wanted)) AppendInst(rsp->neMgrList, p, state);
+    if (wanted == 255) {
+      Plinth::TraceInfo("SVC_AllState == svcState");
+      AppendInst(rsp->neMgrList, p, state);
+      Plinth::Trace("NULL != pRsp->neMgrList.Last()");
+    } else {
+      Plinth::Trace("SVC_AllState != svcState");
+      if (state == static_cast<uint32_t>(wanted)) {
+        Plinth::Trace("svcState == state");
+        AppendInst(rsp->neMgrList, p, state);
+      }
+    }
   }
   rsp->errCode = 0;
 }

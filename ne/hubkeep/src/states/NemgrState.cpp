@@ -185,7 +185,7 @@ int TNEMgrState::testNEMgrState() {
     ACE_READ_GUARD_RETURN(ACE_RW_Thread_Mutex, guard, m_lock, 0);
     asn_frame::AsnNullReq req;
     req.userID = 0;
-    const auto timeout = static_cast<uint16_t>(ProbeTimeoutSeconds());
+    const uint16_t timeout = kProbeTimeoutSeconds;
     for (const auto& r : m_states) {
       pack.AddCmd(new CAsnPhyCmd(CMD_GET_HOST_INFO, req, r.procID, timeout, 0, 0), 0xFFFFFFFF);
       asked.push_back(r.procID);

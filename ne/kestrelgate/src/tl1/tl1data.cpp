@@ -71,24 +71,15 @@ void ZetoTL1Data::copyCharVct(const std::vector<char*>& from, std::vector<char*>
   for (const char* s : from) to.push_back(strdup(s));
 }
 
-void ZetoTL1Data::reset() {
-  releaseContent();
-  resetKeepTime();
-  m_modifierCount = 0;
-  m_bComplete = false;
-  m_ackCode = ZetoTL1_ACK_NONE;
-  std::memset(&m_dateTime, 0, sizeof(m_dateTime));
-  m_ctag = 0;
-  m_completeCode = ZetoTL1_COMPLETE_NONE;
-  m_almCode = ZetoTL1_NOALARM;
-  m_strRawParam.clear();
-  m_bOwnParams = true;
-  m_msgType = ZetoTL1_NONE;
-}
-
 ZetoTL1Data& ZetoTL1Data::operator=(const ZetoTL1Data& other) {
   if (this == &other) return *this;
-  // The keep time stays: a message ages from its first part.
+  // A merged part renews the record's keep time: a message ages from its
+  // last part.
+  const int keep = other.keepTime();
+  {
+    ACE_Guard<ACE_Thread_Mutex> g(m_keepLock);
+    m_keepTime = keep;
+  }
   m_completeCode = other.m_completeCode;
   m_paramLines.insert(m_paramLines.end(), other.m_paramLines.begin(), other.m_paramLines.end());
   copyCharVct(other.m_atags, m_atags);

@@ -83,9 +83,8 @@ bool ZetoTL1Parser::run(char* text, ZetoTL1Data& record, int type) {
   record.m_msgType = static_cast<ZetoTL1MSGTYPE>(type);
   if (record.m_bOwnParams) delete record.m_pRawText;
   record.m_pRawText = new std::string(text);
-  if (m_parsers[type]->parse(text, record)) return true;
-  record.reset();
-  return false;
+  // A failed parse leaves what it read so far in the record.
+  return m_parsers[type]->parse(text, record);
 }
 
 bool ZetoTL1Parser::toString(const ZetoTL1Data& record, std::string& out, bool flag) {
@@ -152,7 +151,7 @@ bool ZetoTL1ParserImplBase::parseHeader(char** cursor, ZetoTL1Data& record) {
   struct tm t;
   std::memset(&t, 0, sizeof(t));
   ReadTriple(pieces[1], t.tm_year, t.tm_mon, t.tm_mday);
-  if ((t.tm_year >= 0 && t.tm_year <= 87))
+  if (t.tm_year <= 87)
     t.tm_year += 2000;
   else if (t.tm_year >= 90 && t.tm_year <= 999)
     t.tm_year += 1900;

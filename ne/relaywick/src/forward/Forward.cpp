@@ -8,9 +8,9 @@
 // Two guards keep the workers free: a header naming this process (or no
 // process) as the target is answered at once with ZETO_ERR_NO_ROUTE, since
 // the forward would come back here hop after hop, each hop holding a worker;
-// and the wait for an answer is capped by relaywick.forwardWaitSeconds
-// (ForwardWait), after which the requester gets ZETO_ERR_TIMEOUT. The header
-// passed on keeps the time-out derived from the requester's.
+// and the wait for an answer is capped at kForwardWaitCap (ForwardWait),
+// after which the requester gets ZETO_ERR_TIMEOUT. The header passed on keeps
+// the time-out derived from the requester's.
 //
 // Each forward is named by one trace line (command, sender, target, task
 // manager, the time-out passed on).
@@ -98,6 +98,8 @@ bool RefuseOwnTarget(const char* handler, const Header& h) {
 }
 
 }  // namespace
+
+int ForwardWait(int t) { return t < kForwardWaitCap ? t : kForwardWaitCap; }
 
 int ForwardTimeout(unsigned T) {
   const long t = static_cast<long>(T) - 2;

@@ -7,7 +7,6 @@
 namespace VUDO_relaywick {
 
 int relaywick::Init() {
-  LoadSettings();
   m_iInitialized = 1;
   return 0;
 }

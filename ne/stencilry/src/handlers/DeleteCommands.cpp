@@ -111,7 +111,10 @@ void OnDelTelnetPara(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnEmsIfDelDevReq*>(reqT);
   if (req == nullptr) return;
   const uint32_t ne = static_cast<uint32_t>(req->iDevID.Value());
-  if (CheckRequest(task, ns_satchel::CallerNeed::kRight, {ne}, "OnDelTelnetPara") != 0) return;
+  if (CheckRequest(task, ns_satchel::CallerNeed::kRight, {ne}, "OnDelTelnetPara") != 0) {
+    Log(1, "[OnDelTelnetPara] CheckTokenUserValid failed\n");
+    return;
+  }
   BAKKREL::DBBackupGuard guard(kBackupGuard);
   int32_t code = 0;
   if (guard.IsBlocked()) {

@@ -17,6 +17,7 @@ VUDO_util::TEDebugInterface* GetStencilryDebugInterface() {
     c = VUDO_util::GetDebugInterface("stencilry");
     if (c == nullptr) {
       VUDO_util::TETrace("VUDO_util::GetDebugInterface is null");
+      VUDO_util::TETrace("ASSERT: file %s, line %d assertion failed for '%s'.\n", "debuginfo", 23, "NULL != pDbgLog");
       return VUDO_util::GetDefaultDebugInterface();
     }
     channel.store(c);

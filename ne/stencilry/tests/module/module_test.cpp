@@ -1628,6 +1628,7 @@ TEST_P(StencilryModuleTest, RemovedNeCommandDropsTheRowForCallersWithTheRight) {
   })) << drops.size();
   EXPECT_EQ(0, Count("DevID = 8"));
   EXPECT_EQ(1, Count("DevID = 9")) << "a user without the right deletes nothing";
+  EXPECT_TRUE(LoggedSince(0, "[OnDelTelnetPara] CheckTokenUserValid failed"));
   ZetoSecUser ops, guest;
   ASSERT_EQ(0, m_store->GetUser(m_uid, ops));
   ASSERT_EQ(0, m_store->GetUser(m_guestId, guest));
