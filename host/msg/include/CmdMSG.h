@@ -176,6 +176,10 @@ constexpr size_t ZETO_MSG_TAIL_ROOM = 264;
 size_t ZetoCmdMsgOwnLen(const void* bytes, size_t len);
 
 // The client token: 1 and the token when the message carries one; 0 when it
+// Addresses `ans`, whose body is in place already, the way ZetoMakeAnswerTo
+// addresses the answer it makes.
+void ZetoAddressAnswerTo(CmdMSG* ans, const CmdMSG* req, uint32_t err, uint16_t srcProc, uint16_t srcHandle,
+                         uint16_t srcDesk, uint8_t srcTm);
 // carries none and comes from a server process (ZetoMsgFromServer); -1 when
 // the token cannot be read or a message without one comes from a sender
 // nobody vouched for. A null message reads the message the calling task is

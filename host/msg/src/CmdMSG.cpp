@@ -94,7 +94,12 @@ CmdMSG* ZetoCloneCmdMsg(const CmdMSG* src) {
 CmdMSG* ZetoMakeAnswerTo(const CmdMSG* req, const void* body, size_t len, uint32_t err, uint16_t srcProc,
                          uint16_t srcHandle, uint16_t srcDesk, uint8_t srcTm) {
   CmdMSG* ans = ZetoMakeCmdMsg(body, len);
-  if (ans == nullptr) return nullptr;
+  if (ans != nullptr) ZetoAddressAnswerTo(ans, req, err, srcProc, srcHandle, srcDesk, srcTm);
+  return ans;
+}
+
+void ZetoAddressAnswerTo(CmdMSG* ans, const CmdMSG* req, uint32_t err, uint16_t srcProc, uint16_t srcHandle,
+                         uint16_t srcDesk, uint8_t srcTm) {
   ans->m_ucMsgClass = req->m_ucMsgClass;
   ans->m_usSrcDeskId = srcDesk;
   ans->m_usDstDeskId = req->m_usSrcDeskId;
@@ -109,7 +114,6 @@ CmdMSG* ZetoMakeAnswerTo(const CmdMSG* req, const void* body, size_t len, uint32
   ans->m_ucDstTmId = req->m_ucSrcTmId;
   ans->m_usSn = req->m_usSn;
   ans->m_ulErrorCode = err;
-  return ans;
 }
 
 size_t ZetoCmdMsgOwnLen(const void* bytes, size_t len) {

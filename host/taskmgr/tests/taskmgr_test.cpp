@@ -15,6 +15,7 @@
 #include <ace/Thread_Manager.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -599,3 +600,66 @@ TEST(AnswerSlot, TimeoutsFollowTheHostClockWhenAsked) {
   ZetoAnswerSlot::SetTimeoutsOnHostClock(false);
   zeto::SetClock(nullptr);
 }
+// Answers written in their message (ZetoAnswerBody), by the body's first
+// byte: 'a' the body reversed with error 7, 'b' a room replaced by a second
+// one ("second"), 'c' a room reserved and no answer (-1), 'd' a room and an
+// answer string (the room wins); a large body is answered unchanged.
+int InPlaceHandler(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
+  const std::string body = BodyOf(req);
+  const char what = body.empty() ? '?' : body[0];
+  if (what == 'b') {
+    std::memcpy(ZetoAnswerBody(5), "first", 5);
+    std::memcpy(ZetoAnswerBody(6), "second", 6);
+    return 0;
+  }
+  uint8_t* out = ZetoAnswerBody(body.size());
+  if (out == nullptr) return 98;
+  std::copy(body.begin(), body.end(), out);
+  if (what == 'a') {
+    std::reverse(out, out + body.size());
+    return 7;
+  }
+  if (what == 'c') return -1;
+  if (what == 'd') answer = "string";
+  return 0;
+}
+
+TEST_F(FrameworkTest, AnswersWrittenInTheirMessageTravelAsWritten) {
+  EXPECT_EQ(nullptr, ZetoAnswerBody(4));  // outside a handler
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7A02, 8, nullptr, &InPlaceHandler);
+  struct Case {
+    std::string body;
+    bool answered;
+    uint32_t err;
+    std::string answer;
+  };
+  const std::string large = "L" + std::string(200000, 'x') + "end";
+  for (const Case& c : std::vector<Case>{{"abc", true, 7, "cba"},
+                                         {"b", true, 0, "second"},
+                                         {"c", false, 0, ""},
+                                         {"dd", true, 0, "dd"},
+                                         {large, true, 0, large}}) {
+    CmdMSG* req = Request(0x7A02, c.body);
+    req->m_usSrcTaskId = 321;
+    req->m_ucSrcTmId = 5;
+    CmdMSG* answer = nullptr;
+    ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(req, answer, c.answered ? 5 : 1);
+    ASSERT_NE(nullptr, answer) << c.body.substr(0, 8);
+    if (!c.answered) {
+      EXPECT_EQ(ZETO_ERR_TIMEOUT, ZetoMsgGetErrorCode(answer));
+      delete answer;
+      continue;
+    }
+    EXPECT_EQ(c.err, ZetoMsgGetErrorCode(answer)) << c.body.substr(0, 8);
+    EXPECT_TRUE(c.answer == BodyOf(answer)) << c.body.substr(0, 8);
+    EXPECT_EQ(0x7A02u, answer->m_ulCmdCode);
+    EXPECT_EQ(ZETO_MSG_SYN_RSP, answer->m_ucKind);
+    EXPECT_EQ(321, answer->m_usDstTaskId);
+    EXPECT_EQ(5, answer->m_ucDstTmId);
+    EXPECT_EQ(8, answer->m_ucSrcTmId);
+    EXPECT_EQ(kProc, answer->m_usSrcProcId);
+    delete answer;
+  }
+  ZetoTaskCreator::Instance()->UnregisterCmd(0x7A02);
+}
+
