@@ -34,10 +34,10 @@ Prefix* OwnPrefixOf(const CmdMSG* msg) {
 // copies the bytes instead.
 struct Adopted {
   std::atomic<const CmdMSG*> msg{nullptr};
-  Prefix meta;
-  size_t tail;
-  void (*release)(void*);
-  void* owner;
+  Prefix meta{};
+  size_t tail = 0;
+  void (*release)(void*) = nullptr;
+  void* owner = nullptr;
 };
 constexpr size_t kAdoptSlots = 1024;
 constexpr size_t kAdoptProbes = 8;
