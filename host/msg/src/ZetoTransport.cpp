@@ -422,6 +422,11 @@ void FreeReleased() {
   Released().FreeAll();
 }
 
+// Messages from this size on are read in place; a smaller one costs less to
+// copy than the NATS message costs to keep (it is then freed with the
+// receiving loop's batch).
+constexpr size_t kReadInPlaceMin = 4096;
+
 // What WakeReadingWaiters sends: no message (too short for a header), so no
 // sender can make it do anything; the receiving thread drops it unlogged.
 const char kWakeUp[4] = {'Z', 'W', 'k', '1'};
@@ -615,10 +620,10 @@ struct ZetoTransport::Impl {
     return receiver;
   }
 
-  // Routes one message read from an own subscription. The message is read
-  // in place from `m`'s bytes (the seal after it leaves room for the seal of
-  // a message sent on), which its deletion frees: true then, `m` being taken.
-  // False when `m` stays the caller's.
+  // Routes one message read from an own subscription. A large message is
+  // read in place from `m`'s bytes (the seal after it leaves room for the
+  // seal of a message sent on), which its deletion frees: true then, `m`
+  // being taken. False when `m` stays the caller's.
   static bool OnNatsMsg(void* closure, natsMsg* m) {
     auto* self = static_cast<Impl*>(closure);
     const char* data = natsMsg_GetData(m);
@@ -629,7 +634,7 @@ struct ZetoTransport::Impl {
     CmdMSG* msg = nullptr;
     bool taken = false;
     if (own != 0 && ReadSeal(data, len, own, seal)) {
-      msg = ZetoAdoptCmdMsg(const_cast<char*>(data), own, len - own, &ReleaseNatsMsg, m);
+      if (own >= kReadInPlaceMin) msg = ZetoAdoptCmdMsg(const_cast<char*>(data), own, len - own, &ReleaseNatsMsg, m);
       taken = msg != nullptr;
       if (msg == nullptr) msg = ZetoParseCmdMsg(data, own);
     }

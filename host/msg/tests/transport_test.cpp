@@ -170,11 +170,12 @@ TEST_F(TransportTest, FailuresGiveTheirErrorWithoutHanging) {
   }
 }
 
-// Received messages are read in place from the bytes NATS delivered: each
-// must keep its own bytes while it waits for a worker (the peer's task
-// manager 8 has three, so most of these queue) and while its answer waits
-// for its requester, whatever arrives and is freed meanwhile, and a message
-// larger than one read of the connection arrives whole.
+// Large received messages are read in place from the bytes NATS delivered,
+// small ones copied: each must keep its own bytes while it waits for a
+// worker (the peer's task manager 8 has three, so most of these queue) and
+// while its answer waits for its requester, whatever arrives and is freed
+// meanwhile, and a message larger than one read of the connection arrives
+// whole.
 TEST_F(TransportTest, MessagesReadInPlaceKeepTheirBytesWhileTheyWait) {
   const std::vector<size_t> sizes = {0, 1, 2, 16384, 70001, (size_t(600) << 10) + 7};
   std::vector<std::future<std::string>> runs;
