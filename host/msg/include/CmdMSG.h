@@ -20,7 +20,9 @@
 //
 // Messages are allocated with the class's sized operator new for the header
 // and the body (`new (bodyLen + 50) CmdMSG`) and freed with delete; the
-// allocation remembers its size, so the transport never reads past it.
+// allocation remembers its size, so the transport never reads past it. A
+// received message may instead be read in place from the buffer it arrived
+// in (ZetoAdoptCmdMsg); delete frees that buffer.
 
 #include <cstddef>
 #include <cstdint>
@@ -135,6 +137,13 @@ CmdMSG* ZetoCloneCmdMsg(const CmdMSG* msg);
 // A message built from received bytes; null when the bytes are not one whole
 // message (short, lengths that disagree with the size).
 CmdMSG* ZetoParseCmdMsg(const void* bytes, size_t len);
+// The same message read in place: the received bytes [bytes, bytes + len),
+// writable and followed by `tail` more bytes the message may write, become
+// the message (no copy), which is REMOTE like a parsed one; deleting it calls
+// release(owner), which frees the bytes. Null, with nothing taken, when the
+// bytes are not one whole message or no place is free to keep such a message
+// (at most some hundred at a time): the caller then parses a copy.
+CmdMSG* ZetoAdoptCmdMsg(void* bytes, size_t len, size_t tail, void (*release)(void*), void* owner);
 
 void ZetoMsgSetSn(CmdMSG* msg, uint16_t sn);
 uint16_t ZetoMsgGetSn(const CmdMSG* msg);
@@ -167,10 +176,17 @@ bool ZetoMsgFromServer(const CmdMSG* msg);
 // sender with its serial number and command code, carrying `body` and `err`.
 CmdMSG* ZetoMakeAnswerTo(const CmdMSG* req, const void* body, size_t len, uint32_t err, uint16_t srcProc,
                          uint16_t srcHandle, uint16_t srcDesk, uint8_t srcTm);
+// Addresses `ans`, whose body is in place already, the way ZetoMakeAnswerTo
+// addresses the answer it makes.
+void ZetoAddressAnswerTo(CmdMSG* ans, const CmdMSG* req, uint32_t err, uint16_t srcProc, uint16_t srcHandle,
+                         uint16_t srcDesk, uint8_t srcTm);
 
 // Every message has this many bytes of room after its capacity, where the
 // transport writes its trailer (the sender's service token) without a copy.
 constexpr size_t ZETO_MSG_TAIL_ROOM = 264;
+// The room after a message's capacity: ZETO_MSG_TAIL_ROOM, less for a
+// message read in place (ZetoAdoptCmdMsg).
+size_t ZetoMsgTailRoom(const CmdMSG* msg);
 // The length of the message at the start of `bytes` as its head gives it
 // (head, data area and token), 0 when `len` is too short for it.
 size_t ZetoCmdMsgOwnLen(const void* bytes, size_t len);

@@ -23,8 +23,46 @@ struct Prefix {
   uint16_t pad2;
 };
 static_assert(sizeof(Prefix) == kPrefix, "message prefix");
-Prefix* PrefixOf(const CmdMSG* msg) {
+Prefix* OwnPrefixOf(const CmdMSG* msg) {
   return reinterpret_cast<Prefix*>(reinterpret_cast<char*>(const_cast<CmdMSG*>(msg)) - kPrefix);
+}
+
+// A message read in place (ZetoAdoptCmdMsg) has no prefix of ours in front
+// of it: what the prefix holds is kept in a slot of this table, found by the
+// message's address a few probes from its hash. The table is looked at only
+// while it holds a message; when the probes find no free slot the caller
+// copies the bytes instead.
+struct Adopted {
+  std::atomic<const CmdMSG*> msg{nullptr};
+  Prefix meta{};
+  size_t tail = 0;
+  void (*release)(void*) = nullptr;
+  void* owner = nullptr;
+};
+constexpr size_t kAdoptSlots = 1024;
+constexpr size_t kAdoptProbes = 8;
+Adopted g_adopted[kAdoptSlots];
+std::atomic<size_t> g_adoptedCount{0};
+
+size_t AdoptHash(const CmdMSG* msg) {
+  uint64_t v = reinterpret_cast<uintptr_t>(msg);
+  v = (v ^ (v >> 29)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(v >> 40);
+}
+
+Adopted* FindAdopted(const CmdMSG* msg) {
+  if (g_adoptedCount.load(std::memory_order_acquire) == 0) return nullptr;
+  const size_t h = AdoptHash(msg);
+  for (size_t i = 0; i < kAdoptProbes; ++i) {
+    Adopted& a = g_adopted[(h + i) % kAdoptSlots];
+    if (a.msg.load(std::memory_order_acquire) == msg) return &a;
+  }
+  return nullptr;
+}
+
+Prefix* PrefixOf(const CmdMSG* msg) {
+  Adopted* a = FindAdopted(msg);
+  return a != nullptr ? &a->meta : OwnPrefixOf(msg);
 }
 void CopyOrigin(const CmdMSG* from, CmdMSG* to) {
   const Prefix* a = PrefixOf(from);
@@ -58,7 +96,16 @@ CmdMSG::CmdMSG() {
 void* CmdMSG::operator new(size_t objSize, size_t total) { return Allocate(total > objSize ? total : objSize); }
 void* CmdMSG::operator new(size_t objSize) { return Allocate(objSize); }
 void CmdMSG::operator delete(void* p) {
-  if (p != nullptr) std::free(static_cast<char*>(p) - kPrefix);
+  if (p == nullptr) return;
+  if (Adopted* a = FindAdopted(static_cast<const CmdMSG*>(p))) {
+    void (*release)(void*) = a->release;
+    void* owner = a->owner;
+    a->msg.store(nullptr, std::memory_order_release);
+    g_adoptedCount.fetch_sub(1, std::memory_order_release);
+    release(owner);
+    return;
+  }
+  std::free(static_cast<char*>(p) - kPrefix);
 }
 void CmdMSG::operator delete(void* p, size_t) { operator delete(p); }
 
@@ -94,7 +141,12 @@ CmdMSG* ZetoCloneCmdMsg(const CmdMSG* src) {
 CmdMSG* ZetoMakeAnswerTo(const CmdMSG* req, const void* body, size_t len, uint32_t err, uint16_t srcProc,
                          uint16_t srcHandle, uint16_t srcDesk, uint8_t srcTm) {
   CmdMSG* ans = ZetoMakeCmdMsg(body, len);
-  if (ans == nullptr) return nullptr;
+  if (ans != nullptr) ZetoAddressAnswerTo(ans, req, err, srcProc, srcHandle, srcDesk, srcTm);
+  return ans;
+}
+
+void ZetoAddressAnswerTo(CmdMSG* ans, const CmdMSG* req, uint32_t err, uint16_t srcProc, uint16_t srcHandle,
+                         uint16_t srcDesk, uint8_t srcTm) {
   ans->m_ucMsgClass = req->m_ucMsgClass;
   ans->m_usSrcDeskId = srcDesk;
   ans->m_usDstDeskId = req->m_usSrcDeskId;
@@ -109,7 +161,6 @@ CmdMSG* ZetoMakeAnswerTo(const CmdMSG* req, const void* body, size_t len, uint32
   ans->m_ucDstTmId = req->m_ucSrcTmId;
   ans->m_usSn = req->m_usSn;
   ans->m_ulErrorCode = err;
-  return ans;
 }
 
 size_t ZetoCmdMsgOwnLen(const void* bytes, size_t len) {
@@ -123,19 +174,55 @@ size_t ZetoCmdMsgOwnLen(const void* bytes, size_t len) {
   return own <= len ? static_cast<size_t>(own) : 0;
 }
 
-CmdMSG* ZetoParseCmdMsg(const void* bytes, size_t len) {
-  if (bytes == nullptr || len < ZETO_MSG_HEAD_LEN || len > kMaxMessage) return nullptr;
+namespace {
+// True when [bytes, bytes + len) is one whole message.
+bool WholeMessage(const void* bytes, size_t len) {
+  if (bytes == nullptr || len < ZETO_MSG_HEAD_LEN || len > kMaxMessage) return false;
   const uint8_t* b = static_cast<const uint8_t*>(bytes);
   uint32_t dataLen;
   uint16_t tokenLen;
   std::memcpy(&dataLen, b + 44, 4);
   std::memcpy(&tokenLen, b + 36, 2);
   uint64_t body = dataLen >= 2 ? dataLen - 2u : 0u;
-  if (ZETO_MSG_HEAD_LEN + body + tokenLen != len) return nullptr;
+  return ZETO_MSG_HEAD_LEN + body + tokenLen == len;
+}
+}  // namespace
+
+CmdMSG* ZetoParseCmdMsg(const void* bytes, size_t len) {
+  if (!WholeMessage(bytes, len)) return nullptr;
   CmdMSG* msg = new (len) CmdMSG;
-  std::memcpy(msg->Bytes(), b, len);
-  PrefixOf(msg)->origin = ZETO_ORIGIN_REMOTE;
+  std::memcpy(msg->Bytes(), bytes, len);
+  OwnPrefixOf(msg)->origin = ZETO_ORIGIN_REMOTE;
   return msg;
+}
+
+CmdMSG* ZetoAdoptCmdMsg(void* bytes, size_t len, size_t tail, void (*release)(void*), void* owner) {
+  if (!WholeMessage(bytes, len) || release == nullptr || len + tail < sizeof(CmdMSG)) return nullptr;
+  CmdMSG* msg = static_cast<CmdMSG*>(bytes);
+  const size_t h = AdoptHash(msg);
+  for (size_t i = 0; i < kAdoptProbes; ++i) {
+    Adopted& a = g_adopted[(h + i) % kAdoptSlots];
+    const CmdMSG* expected = nullptr;
+    if (a.msg.load(std::memory_order_relaxed) != nullptr ||
+        !a.msg.compare_exchange_strong(expected, msg, std::memory_order_acq_rel))
+      continue;
+    // Nobody else knows the message yet: the slot's fields are written
+    // before it is handed on.
+    a.meta = Prefix();
+    a.meta.capacity = len;
+    a.meta.origin = ZETO_ORIGIN_REMOTE;
+    a.tail = tail;
+    a.release = release;
+    a.owner = owner;
+    g_adoptedCount.fetch_add(1, std::memory_order_release);
+    return msg;
+  }
+  return nullptr;
+}
+
+size_t ZetoMsgTailRoom(const CmdMSG* msg) {
+  const Adopted* a = msg != nullptr ? FindAdopted(msg) : nullptr;
+  return a != nullptr ? a->tail : ZETO_MSG_TAIL_ROOM;
 }
 
 ZetoMsgOrigin ZetoMsgGetOrigin(const CmdMSG* msg) {

@@ -285,8 +285,9 @@ constexpr int kIdleLooks = 40;
 // subscription answers arrive on (answersHere), a command waiting for an
 // answer may instead go on reading it itself (ReadWhileWaiting).
 struct Inbound {
-  // Routes one message; the loop frees it afterwards.
-  using Handler = void (*)(void* owner, natsMsg* m);
+  // Routes one message; true when it took `m` (a message read in place
+  // frees it), else the loop frees it afterwards.
+  using Handler = bool (*)(void* owner, natsMsg* m);
   void* owner = nullptr;
   Handler handler = nullptr;
   natsSubscription* sub = nullptr;
@@ -398,6 +399,34 @@ thread_local bool t_inCommand = false;
 // The batch of the receiving loop running on this thread.
 thread_local FreeBatch* t_routed = nullptr;
 
+// The NATS messages whose bytes messages read in place used (ZetoAdoptCmdMsg)
+// once those are deleted: into the batch of the receiving loop when deleted on
+// its thread (a command run there), else into a batch of the process, freed
+// when full, when a receiving loop finds nothing to read and on Close.
+std::mutex g_releasedMutex;
+FreeBatch& Released() {
+  static FreeBatch* batch = new FreeBatch;  // never destroyed: freed by its owners
+  return *batch;
+}
+void ReleaseNatsMsg(void* m) {
+  natsMsg* nm = static_cast<natsMsg*>(m);
+  if (t_routed != nullptr) {
+    t_routed->Add(nm);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(g_releasedMutex);
+  Released().Add(nm);
+}
+void FreeReleased() {
+  std::lock_guard<std::mutex> lock(g_releasedMutex);
+  Released().FreeAll();
+}
+
+// Messages from this size on are read in place; a smaller one costs less to
+// copy than the NATS message costs to keep (it is then freed with the
+// receiving loop's batch).
+constexpr size_t kReadInPlaceMin = 4096;
+
 // What WakeReadingWaiters sends: no message (too short for a header), so no
 // sender can make it do anything; the receiving thread drops it unlogged.
 const char kWakeUp[4] = {'Z', 'W', 'k', '1'};
@@ -425,11 +454,12 @@ void Inbound::Loop() {
       natsMsg* m = nullptr;
       natsStatus s = natsSubscription_NextMsg(&m, sub, kReceiveSliceMs);
       if (s == NATS_OK) {
-        handler(owner, m);  // may run a command here (StartCommand)
+        const bool taken = handler(owner, m);  // may run a command here (StartCommand)
         if (t_inCommand) EndCommand();
-        routed.Add(m);
+        if (!taken) routed.Add(m);
       } else {
         routed.FreeAll();
+        FreeReleased();
         if (s != NATS_TIMEOUT && !closing.load()) {
           // A closed connection or a dropped message: look again shortly.
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -508,8 +538,8 @@ ZetoTransport::WaitRead Inbound::ReadWhileWaiting(bool (*arrived)(void*), void* 
     const int64_t sliceMs = std::min<int64_t>(kReceiveSliceMs, (left + 999999) / 1000000);
     const natsStatus s = natsSubscription_NextMsg(&m, sub, sliceMs);
     if (s == NATS_OK) {
-      handler(owner, m);  // t_inCommand: a command goes to a worker
-      if (t_routed != nullptr) {
+      if (handler(owner, m)) {  // t_inCommand: a command goes to a worker
+      } else if (t_routed != nullptr) {
         t_routed->Add(m);
       } else {
         natsMsg_Destroy(m);
@@ -590,16 +620,24 @@ struct ZetoTransport::Impl {
     return receiver;
   }
 
-  // Routes one message read from an own subscription; `m` stays the
-  // caller's.
-  static void OnNatsMsg(void* closure, natsMsg* m) {
+  // Routes one message read from an own subscription. A large message is
+  // read in place from `m`'s bytes (the seal after it leaves room for the
+  // seal of a message sent on), which its deletion frees: true then, `m`
+  // being taken. False when `m` stays the caller's.
+  static bool OnNatsMsg(void* closure, natsMsg* m) {
     auto* self = static_cast<Impl*>(closure);
     const char* data = natsMsg_GetData(m);
     const size_t len = static_cast<size_t>(natsMsg_GetDataLength(m));
-    if (len == sizeof kWakeUp && std::memcmp(data, kWakeUp, sizeof kWakeUp) == 0) return;
+    if (len == sizeof kWakeUp && std::memcmp(data, kWakeUp, sizeof kWakeUp) == 0) return false;
     const size_t own = ZetoCmdMsgOwnLen(data, len);
     const uint8_t* seal = nullptr;
-    CmdMSG* msg = own != 0 && ReadSeal(data, len, own, seal) ? ZetoParseCmdMsg(data, own) : nullptr;
+    CmdMSG* msg = nullptr;
+    bool taken = false;
+    if (own != 0 && ReadSeal(data, len, own, seal)) {
+      if (own >= kReadInPlaceMin) msg = ZetoAdoptCmdMsg(const_cast<char*>(data), own, len - own, &ReleaseNatsMsg, m);
+      taken = msg != nullptr;
+      if (msg == nullptr) msg = ZetoParseCmdMsg(data, own);
+    }
     if (msg == nullptr) {
       static ZetoWarnLimit limit;
       uint64_t held = 0;
@@ -607,24 +645,25 @@ struct ZetoTransport::Impl {
         ZetoHostLog(ZETO_HLOG_WARN, kLog, "dropped a malformed message from NATS (%llu more since the last report)",
                     static_cast<unsigned long long>(held));
       }
-      return;
+      return false;
     }
     // Open holds the lock while it starts (and on failure stops) the
     // receiving threads: a closed transport never asks for it.
     if (!self->open.load()) {
       delete msg;
-      return;
+      return taken;
     }
     // A client tool hears only its own subject, on which only server
     // processes may publish (NATS permissions), and it holds no key to
     // verify with: its messages stay REMOTE.
-    if (!self->clientMode && !self->Vouch(natsMsg_GetSubject(m), data, own, seal, msg)) return;
+    if (!self->clientMode && !self->Vouch(natsMsg_GetSubject(m), data, own, seal, msg)) return taken;
     auto rcv = self->GetReceiver();
     if (!rcv) {
       delete msg;
-      return;
+      return taken;
     }
     (*rcv)(msg);
+    return taken;
   }
 
   // Marks a message from a server process whose seal verifies SERVER; lets
@@ -663,8 +702,15 @@ struct ZetoTransport::Impl {
   natsStatus Publish(natsConnection* nc, char kind, const char* subject, CmdMSG* msg) {
     size_t len = msg->WireLen();
     static_assert(ZETOsm::kMessageSealLen <= ZETO_MSG_TAIL_ROOM, "a seal fits the tail room");
-    if (!clientMode && kind != 'u' &&
-        ZETOsm::SealMessage(procId, handle, subject, msg->Bytes(), len, msg->Bytes() + len) == 0)
+    const bool seal = !clientMode && kind != 'u';
+    if (seal && len + ZETOsm::kMessageSealLen > msg->Capacity() + ZetoMsgTailRoom(msg)) {
+      // A message read in place that came without a seal: no room after it.
+      CmdMSG* copy = ZetoCloneCmdMsg(msg);
+      const natsStatus s = copy != nullptr ? Publish(nc, kind, subject, copy) : NATS_NO_MEMORY;
+      delete copy;
+      return s;
+    }
+    if (seal && ZETOsm::SealMessage(procId, handle, subject, msg->Bytes(), len, msg->Bytes() + len) == 0)
       len += ZETOsm::kMessageSealLen;
     return natsConnection_Publish(nc, subject, msg->Bytes(), static_cast<int>(len));
   }
@@ -947,6 +993,7 @@ void ZetoTransport::Close() {
   // Receiving threads may be running commands that send: they end before the
   // connection goes.
   d.StopInbounds(inbounds);
+  FreeReleased();
   for (auto* sub : subs) {
     natsSubscription_Unsubscribe(sub);
     natsSubscription_Destroy(sub);

@@ -39,6 +39,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -66,8 +67,13 @@ int Multi(CmdMSG*, std::string& answer, ZetoGnlTask*) {
   return 0;
 }
 
-int Same(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
-  answer = PeerBody(req);
+// The answer's body written in its message, as a handler of large answers
+// does.
+int Same(CmdMSG* req, std::string&, ZetoGnlTask*) {
+  const uint32_t len = req->BodyLen();
+  uint8_t* out = ZetoAnswerBody(len);
+  if (out == nullptr) return ZETO_ERR_BAD_MSG;
+  if (len > 0) std::memcpy(out, req->Body(), len);
   return 0;
 }
 

@@ -9,12 +9,15 @@
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
+#include "ZetoServiceSeal.h"
 #include "ZetoTask.h"
 #include "ZetoTaskMgr.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -163,6 +166,70 @@ TEST_F(TransportTest, FailuresGiveTheirErrorWithoutHanging) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(c.timeout + 2));
     ASSERT_NE(nullptr, answer);
     EXPECT_EQ(c.err, ZetoMsgGetErrorCode(answer)) << std::hex << c.code;
+    delete answer;
+  }
+}
+
+// Large received messages are read in place from the bytes NATS delivered,
+// small ones copied: each must keep its own bytes while it waits for a
+// worker (the peer's task manager 8 has three, so most of these queue) and
+// while its answer waits for its requester, whatever arrives and is freed
+// meanwhile, and a message larger than one read of the connection arrives
+// whole.
+TEST_F(TransportTest, MessagesReadInPlaceKeepTheirBytesWhileTheyWait) {
+  const std::vector<size_t> sizes = {0, 1, 2, 16384, 70001, (size_t(600) << 10) + 7};
+  std::vector<std::future<std::string>> runs;
+  for (int t = 0; t < 8; ++t) {
+    runs.push_back(std::async(std::launch::async, [this, t, &sizes] {
+      for (int i = 0; i < 24; ++i) {
+        const size_t n = sizes[static_cast<size_t>(t + i) % sizes.size()];
+        std::string body(n, '\0');
+        for (size_t k = 0; k < n; ++k) body[k] = static_cast<char>('a' + (k * 7 + static_cast<size_t>(t * 31 + i)) % 26);
+        CmdMSG* answer = nullptr;
+        const bool ok =
+            ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7006, body, kPeer, peers[0]->handle), answer, 10);
+        const bool same = ok && answer != nullptr && BodyOf(answer) == body;
+        const uint32_t err = ZetoMsgGetErrorCode(answer);
+        delete answer;
+        if (!same)
+          return "thread " + std::to_string(t) + " round " + std::to_string(i) + " (" + std::to_string(n) +
+                 " bytes): " + (ok ? "another body" : "error " + std::to_string(err));
+      }
+      return std::string();
+    }));
+  }
+  for (auto& r : runs) EXPECT_EQ("", r.get());
+}
+
+// Received bytes made into a message in place, with `tail` bytes after it
+// the message may write and a guard after those: a message sent on from
+// them gets its seal after its bytes, in that room when there is enough and
+// in a copy when there is not, never beyond.
+TEST_F(TransportTest, AMessageReadInPlaceIsSentOnWithItsSealInItsRoomOrACopy) {
+  struct Released {
+    static void Note(void* owner) { ++*static_cast<int*>(owner); }
+  };
+  for (size_t tail : {size_t(0), size_t(59), ZETOsm::kMessageSealLen, size_t(100)}) {
+    const std::string body = "in place " + std::to_string(tail);
+    std::vector<uint8_t> bytes(50 + body.size() + tail + 32, 0xA5);
+    CmdMSG* head = Request(0x7001, body, kPeer, peers[0]->handle);
+    std::memcpy(bytes.data(), head->Bytes(), head->WireLen());
+    delete head;
+    int released = 0;
+    CmdMSG* m = ZetoAdoptCmdMsg(bytes.data(), 50 + body.size(), tail, &Released::Note, &released);
+    ASSERT_NE(nullptr, m) << tail;
+    const uint16_t sn = ZetoAllocSn();
+    m->m_usSn = sn;
+    ZetoAnswerSlot slot(sn, 0x7001);
+    ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(m)) << tail;
+    EXPECT_EQ(1, released) << tail;
+    const size_t room = tail >= ZETOsm::kMessageSealLen ? ZETOsm::kMessageSealLen : 0;
+    EXPECT_TRUE(std::all_of(bytes.begin() + static_cast<long>(50 + body.size() + room), bytes.end(),
+                            [](uint8_t b) { return b == 0xA5; }))
+        << tail;
+    CmdMSG* answer = slot.Wait(5000);
+    ASSERT_NE(nullptr, answer) << tail;  // the seal verified
+    EXPECT_EQ("8:" + std::to_string(peers[0]->handle) + ":" + body, BodyOf(answer));
     delete answer;
   }
 }

@@ -142,6 +142,14 @@ ZetoGnlTask* CreateZetoGnlTask(ZetoTaskMgr* mgr);
 // last package). 0 on success, else a ZETO_ERR_* code.
 int ZetoSendAnswerPackage(const void* body, size_t len, uint32_t errorCode = 0);
 
+// Room for the body of the answer to the command the calling raw handler
+// (ZetoRawCmdHandler) runs: `len` bytes the handler writes in place of its
+// answer string, which is then not sent. The answer goes out as written when
+// the handler returns (its return code as the error code), without the
+// copies an answer string costs; a later call replaces the room. Null outside
+// a raw handler and when the size is absurd.
+uint8_t* ZetoAnswerBody(size_t len);
+
 // Ends the command the calling task handles with an error: its answer carries
 // the code and no body (the response object is not sent). 0 on success,
 // ZETO_ERR_NULL_MSG outside a command.

@@ -42,6 +42,24 @@ CmdMSG* MakeAnswer(const CmdMSG* req, const void* body, size_t len, uint32_t err
 inline CmdMSG* MakeAnswer(const CmdMSG* req, const std::string& body, uint32_t err, uint8_t srcTm) {
   return MakeAnswer(req, body.data(), body.size(), err, srcTm);
 }
+// Holds the answer a raw handler run in its lifetime on the calling thread
+// builds with ZetoAnswerBody; restored on scope exit, which deletes an answer
+// not taken.
+class AnswerBodyScope {
+ public:
+  AnswerBodyScope();
+  ~AnswerBodyScope();
+  // The answer built, or null; the caller's from now on.
+  CmdMSG* Take();
+  uint8_t* Reserve(size_t len);
+
+ private:
+  CmdMSG* m_msg = nullptr;
+  AnswerBodyScope* m_prev;
+};
+AnswerBodyScope* CurrentAnswerBody();
+// Addresses an answer whose body is in place as MakeAnswer does.
+void AddressAnswer(CmdMSG* ans, const CmdMSG* req, uint32_t err, uint8_t srcTm);
 // True for the kinds that expect an answer.
 bool ExpectsAnswer(const CmdMSG* req);
 bool IsAnswer(const CmdMSG* msg);

@@ -556,6 +556,7 @@ void RunCommand(ZetoTaskMgr* mgr, CmdMSG* msg, const ZetoTaskCreator::Record& re
   std::string body;
   uint32_t err = ZETO_SUCCESS;
   bool answer = false;
+  CmdMSG* built = nullptr;  // the answer a raw handler wrote in place
   {
     CurrentTaskScope scope(task);
     CurrentMsgScope msgScope(msg);
@@ -567,6 +568,7 @@ void RunCommand(ZetoTaskMgr* mgr, CmdMSG* msg, const ZetoTaskCreator::Record& re
                   msg->m_usSrcProcId);
     } else if (rec.raw != nullptr) {
       int rc = 0;
+      AnswerBodyScope inPlace;
       try {
         rc = rec.raw(msg, body, task);
       } catch (...) {
@@ -574,6 +576,7 @@ void RunCommand(ZetoTaskMgr* mgr, CmdMSG* msg, const ZetoTaskCreator::Record& re
       }
       answer = rc >= 0;
       err = rc >= 0 ? static_cast<uint32_t>(rc) : 0;
+      if (answer) built = inPlace.Take();
     } else {
       const ZetoAsnCodec* codec = ZetoGetAsnCodec();
       bool wantsAnswer = e.m_pfnCreateRsp != nullptr || ExpectsAnswer(msg);
@@ -620,7 +623,8 @@ void RunCommand(ZetoTaskMgr* mgr, CmdMSG* msg, const ZetoTaskCreator::Record& re
       }
     }
     if (answer) {
-      CmdMSG* ans = MakeAnswer(msg, body, err, tm);
+      CmdMSG* ans = built != nullptr ? built : MakeAnswer(msg, body, err, tm);
+      if (built != nullptr) AddressAnswer(built, msg, err, tm);
       if (ans != nullptr) {
         ans->m_usRspNum = task->NextRspNum();
         ZetoTransport::Instance()->Send(ans);

@@ -52,6 +52,33 @@ CmdMSG* MakeAnswer(const CmdMSG* req, const void* body, size_t len, uint32_t err
                           ZetoGetDeskId(), srcTm);
 }
 
+void AddressAnswer(CmdMSG* ans, const CmdMSG* req, uint32_t err, uint8_t srcTm) {
+  ZetoAddressAnswerTo(ans, req, err, static_cast<uint16_t>(ZetoGetProcId()), ZetoGetProcHandle(), ZetoGetDeskId(),
+                      srcTm);
+}
+
+namespace {
+thread_local AnswerBodyScope* t_answerBody = nullptr;
+}  // namespace
+
+AnswerBodyScope::AnswerBodyScope() : m_prev(t_answerBody) { t_answerBody = this; }
+AnswerBodyScope::~AnswerBodyScope() {
+  t_answerBody = m_prev;
+  delete m_msg;
+}
+CmdMSG* AnswerBodyScope::Take() {
+  CmdMSG* m = m_msg;
+  m_msg = nullptr;
+  return m;
+}
+uint8_t* AnswerBodyScope::Reserve(size_t len) {
+  delete m_msg;
+  m_msg = ZetoAllocCmdMsg(len);
+  return m_msg != nullptr ? m_msg->Body() : nullptr;
+}
+
+AnswerBodyScope* CurrentAnswerBody() { return t_answerBody; }
+
 }  // namespace zeto_internal
 
 using namespace zeto_internal;
@@ -304,6 +331,11 @@ int ZetoSendAnswerPackage(const void* body, size_t len, uint32_t errorCode) {
   ans->m_ucFlags |= ZETO_MSGFLAG_MORE;
   ans->m_usRspNum = task->NextRspNum();
   return ZetoAppMgr::Instance()->SendMSG(ans);
+}
+
+uint8_t* ZetoAnswerBody(size_t len) {
+  AnswerBodyScope* scope = CurrentAnswerBody();
+  return scope != nullptr ? scope->Reserve(len) : nullptr;
 }
 
 int ZetoSetCmdErrorCode(uint32_t errorCode) {

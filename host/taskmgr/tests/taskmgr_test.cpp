@@ -15,9 +15,11 @@
 #include <ace/Thread_Manager.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -401,6 +403,100 @@ TEST(MessageTest, MalformedMessagesAreRefused) {
   EXPECT_EQ(-1, ZetoMsgGetToken(token, nullptr));
 }
 
+// Received bytes as ZetoAdoptCmdMsg takes them: a whole message with `body`,
+// then `tail` bytes of 0xA5 and a guard the message never writes.
+struct Received {
+  std::vector<uint8_t> bytes;
+  size_t own = 0;
+  Received(const std::string& body, size_t tail) : bytes(50 + body.size() + tail + 16, 0xA5), own(50 + body.size()) {
+    std::memset(bytes.data(), 0, 50);
+    bytes[0] = ZETO_MSG_CLASS;
+    const uint32_t len = static_cast<uint32_t>(body.size() + 2);
+    std::memcpy(&bytes[44], &len, 4);
+    std::memcpy(&bytes[50], body.data(), body.size());
+  }
+  bool GuardIntact(size_t tail) const {
+    return std::all_of(bytes.begin() + static_cast<long>(own + tail), bytes.end(), [](uint8_t b) { return b == 0xA5; });
+  }
+};
+std::vector<void*> g_released;
+void NoteRelease(void* owner) { g_released.push_back(owner); }
+
+TEST(MessageTest, AMessageReadInPlaceUsesItsBytesAndFreesThemOnce) {
+  g_released.clear();
+  Received r("hello", 60);
+  int owner = 0;
+  CmdMSG* m = ZetoAdoptCmdMsg(r.bytes.data(), r.own, 60, &NoteRelease, &owner);
+  ASSERT_NE(nullptr, m);
+  EXPECT_EQ(static_cast<void*>(r.bytes.data()), static_cast<void*>(m));  // no copy
+  EXPECT_EQ("hello", BodyOf(m));
+  EXPECT_EQ(r.own, m->Capacity());
+  EXPECT_EQ(60u, ZetoMsgTailRoom(m));
+  EXPECT_TRUE(m->LengthsValid());
+  EXPECT_FALSE(ZetoMsgFromServer(m));  // REMOTE, as a parsed one
+  // Its origin is its own: messages made meanwhile keep theirs.
+  CmdMSG* local = ZetoMakeCmdMsg("x", 1);
+  ZetoMsgOrigin o;
+  o.kind = ZETO_ORIGIN_SERVER;
+  o.procId = 77;
+  ZetoMsgSetOrigin(m, o);
+  EXPECT_EQ(77, ZetoMsgGetOrigin(m).procId);
+  EXPECT_EQ(ZETO_ORIGIN_LOCAL, ZetoMsgGetOrigin(local).kind);
+  EXPECT_EQ(52u, local->Capacity());
+  EXPECT_EQ(ZETO_MSG_TAIL_ROOM, ZetoMsgTailRoom(local));
+  // A copy is a message of its own, with the origin.
+  CmdMSG* clone = ZetoCloneCmdMsg(m);
+  ASSERT_NE(nullptr, clone);
+  EXPECT_NE(static_cast<void*>(clone), static_cast<void*>(m));
+  EXPECT_EQ(77, ZetoMsgGetOrigin(clone).procId);
+  delete clone;
+  delete local;
+  EXPECT_TRUE(g_released.empty());
+  // Growing it (a token beyond its bytes) moves it to an allocation of its
+  // own and frees the received bytes, once.
+  ASSERT_EQ(0, ZetoMsgSetToken(m, std::string(100, 't')));
+  EXPECT_NE(static_cast<void*>(r.bytes.data()), static_cast<void*>(m));
+  EXPECT_EQ((std::vector<void*>{&owner}), g_released);
+  EXPECT_EQ(77, ZetoMsgGetOrigin(m).procId);
+  EXPECT_EQ("hello", BodyOf(m));
+  EXPECT_EQ(ZETO_MSG_TAIL_ROOM, ZetoMsgTailRoom(m));
+  delete m;
+  EXPECT_EQ(1u, g_released.size());
+  EXPECT_TRUE(r.GuardIntact(60));
+
+  // Bytes that are not one whole message are not taken.
+  EXPECT_EQ(nullptr, ZetoAdoptCmdMsg(r.bytes.data(), r.own - 1, 61, &NoteRelease, &owner));
+  EXPECT_EQ(nullptr, ZetoAdoptCmdMsg(r.bytes.data(), r.own, 0, nullptr, &owner));
+  EXPECT_EQ(1u, g_released.size());
+}
+
+TEST(MessageTest, MessagesReadInPlaceBeyondTheTableAreRefusedAndTheRestFreedOnce) {
+  g_released.clear();
+  std::vector<std::unique_ptr<Received>> bufs;
+  std::vector<CmdMSG*> adopted;
+  std::vector<void*> owners;
+  for (int i = 0; i < 3000; ++i) {
+    bufs.push_back(std::make_unique<Received>("m" + std::to_string(i), 0));
+    CmdMSG* m = ZetoAdoptCmdMsg(bufs.back()->bytes.data(), bufs.back()->own, 0, &NoteRelease, bufs.back().get());
+    if (m == nullptr) continue;
+    adopted.push_back(m);
+    owners.push_back(bufs.back().get());
+  }
+  EXPECT_GE(adopted.size(), 256u);
+  EXPECT_LT(adopted.size(), 3000u);  // the table is bounded: the rest are copied by their receiver
+  // Messages made meanwhile are their own.
+  CmdMSG* local = ZetoMakeCmdMsg("abc", 3);
+  EXPECT_EQ(53u, local->Capacity());
+  delete local;
+  for (size_t i = 0; i < adopted.size(); ++i) {
+    EXPECT_EQ("m", BodyOf(adopted[i]).substr(0, 1));
+    EXPECT_EQ(0u, ZetoMsgTailRoom(adopted[i]));
+    delete adopted[i];
+  }
+  EXPECT_EQ(owners, g_released);
+  g_released.clear();
+}
+
 TEST(MessageTest, SourceIpTextAndClone) {
   CmdMSG* m = ZetoMakeCmdMsg("xy", 2);
   EXPECT_EQ("", ZetoMsgGetSIP(m));
@@ -511,6 +607,69 @@ TEST_F(FrameworkTest, AHandlerCanEndItsCommandWithAnErrorCode) {
   EXPECT_EQ(1, g_errorHandlerRuns);
   delete answer;
   ZetoTaskCreator::Instance()->UnregisterCmd(0x7A01);
+}
+
+// Answers written in their message (ZetoAnswerBody), by the body's first
+// byte: 'a' the body reversed with error 7, 'b' a room replaced by a second
+// one ("second"), 'c' a room reserved and no answer (-1), 'd' a room and an
+// answer string (the room wins); a large body is answered unchanged.
+int InPlaceHandler(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
+  const std::string body = BodyOf(req);
+  const char what = body.empty() ? '?' : body[0];
+  if (what == 'b') {
+    std::memcpy(ZetoAnswerBody(5), "first", 5);
+    std::memcpy(ZetoAnswerBody(6), "second", 6);
+    return 0;
+  }
+  uint8_t* out = ZetoAnswerBody(body.size());
+  if (out == nullptr) return 98;
+  std::copy(body.begin(), body.end(), out);
+  if (what == 'a') {
+    std::reverse(out, out + body.size());
+    return 7;
+  }
+  if (what == 'c') return -1;
+  if (what == 'd') answer = "string";
+  return 0;
+}
+
+TEST_F(FrameworkTest, AnswersWrittenInTheirMessageTravelAsWritten) {
+  EXPECT_EQ(nullptr, ZetoAnswerBody(4));  // outside a handler
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7A02, 8, nullptr, &InPlaceHandler);
+  struct Case {
+    std::string body;
+    bool answered;
+    uint32_t err;
+    std::string answer;
+  };
+  const std::string large = "L" + std::string(200000, 'x') + "end";
+  for (const Case& c : std::vector<Case>{{"abc", true, 7, "cba"},
+                                         {"b", true, 0, "second"},
+                                         {"c", false, 0, ""},
+                                         {"dd", true, 0, "dd"},
+                                         {large, true, 0, large}}) {
+    CmdMSG* req = Request(0x7A02, c.body);
+    req->m_usSrcTaskId = 321;
+    req->m_ucSrcTmId = 5;
+    CmdMSG* answer = nullptr;
+    ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(req, answer, c.answered ? 5 : 1);
+    ASSERT_NE(nullptr, answer) << c.body.substr(0, 8);
+    if (!c.answered) {
+      EXPECT_EQ(ZETO_ERR_TIMEOUT, ZetoMsgGetErrorCode(answer));
+      delete answer;
+      continue;
+    }
+    EXPECT_EQ(c.err, ZetoMsgGetErrorCode(answer)) << c.body.substr(0, 8);
+    EXPECT_TRUE(c.answer == BodyOf(answer)) << c.body.substr(0, 8);
+    EXPECT_EQ(0x7A02u, answer->m_ulCmdCode);
+    EXPECT_EQ(ZETO_MSG_SYN_RSP, answer->m_ucKind);
+    EXPECT_EQ(321, answer->m_usDstTaskId);
+    EXPECT_EQ(5, answer->m_ucDstTmId);
+    EXPECT_EQ(8, answer->m_ucSrcTmId);
+    EXPECT_EQ(kProc, answer->m_usSrcProcId);
+    delete answer;
+  }
+  ZetoTaskCreator::Instance()->UnregisterCmd(0x7A02);
 }
 
 }  // namespace
