@@ -71,6 +71,11 @@ TEST(SqlParser, StatementsAreCutIntoTheirClauses) {
       {"select a -- from nowhere\nfrom t /* where 1 = 0 */ where k = 2", "[a|]", " t", "[t|]", " k = 2", ""},
       // A parenthesised group that ends the text.
       {"select a from (t1 join t2 on t1.x = t2.x)", "[a|]", " (t1 join t2 on t1.x = t2.x)", "[t1|][t2|]", "", ""},
+      // A join chain that ends in a comma keeps its tables.
+      {"select a from t1 join t2 ,", "[a|]", " t1 join t2 ,", "[t1|][t2|]", "", ""},
+      {"select a from t1 join t2 on t1.x = t2.x ,", "[a|]", " t1 join t2 on t1.x = t2.x ,", "[t1|][t2|]", "", ""},
+      // ")" is never an alias: a group closes after a table without one.
+      {"select a from (t1 join t2), t3", "[a|]", " (t1 join t2), t3", "[t1|][t2|][t3|]", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -4,8 +4,10 @@
 // control.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
+#include "DaoSession.h"
 #include "DbParamTest.h"
 #include "QuestorTestEnv.h"
 #include "SysConfReader.h"
@@ -14,6 +16,7 @@
 #include "kld_frame_questor_175_query.h"
 #include "kld_frame_questor_change_mgr.h"
 #include "kld_frame_questor_tabledesc.h"
+#include "kld_frame_questor_task.h"
 #include "questorutils.h"
 
 using namespace Questor;
@@ -477,3 +480,41 @@ TEST_P(WindowDbTest, DescribedQueriesThroughTheDatabaseControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WindowDbTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+TEST_P(WindowDbTest, FirstScreenWithTopNComesFromTheStatementStore) {
+  // The store's first-screen statement puts "select top N" before the rest of
+  // the index statement.
+  {
+    dao::CSqlSession session;
+    std::string sql;
+    ASSERT_TRUE(session
+                    .JoinAnySql("Questor::CKLD175Query_DAO::DoQuery_QueryFirstScreen__JoinSql__branch_1",
+                                std::map<std::string, std::string>{{"in_Plinth_Itoa_m_nClientBuffRowCount", "5"},
+                                                                   {"indexSql", " PortID FROM  MCDB..tQwPort "}},
+                                sql)
+                    .IsOK());
+    EXPECT_NE(std::string::npos, sql.find("select top 5  PortID FROM  MCDB..tQwPort")) << sql;
+  }
+  // A window's first screen runs it where the server takes "top n".
+  MakePorts(10);
+  auto* mgr = CKLD175QuestorMgr::GetInstance();
+  static int shown = -1;
+  auto fun = [](Plinth::CKLDTableObject& rows, AsnKLDUnifyQueryRet&, CmdMSG*, std::vector<void*>*) {
+    shown = rows.GetRowCount();
+    return 0;
+  };
+  const bool topn = g_bSupportTopn;
+  g_bSupportTopn = true;
+  qtest::TraceTap tap;
+  const int r = mgr->DoQuery(Condition("select PortID, Name from MCDB..tQwPort"), Paras(-1, 5, 4), KLD_INDEX_INT, fun,
+                             nullptr, nullptr);
+  g_bSupportTopn = topn;
+  EXPECT_EQ(0, r);
+  EXPECT_EQ(5, shown);
+  bool asked = false;
+  for (const auto& l : tap.Lines())
+    asked = asked || (l.rfind("[CKLDQueryMem::QueryFirstScreen__] : KLDExecReadSQLEx start, sql = ", 0) == 0 &&
+                      l.find("select top 5  PortID FROM  MCDB..tQwPort") != std::string::npos);
+  EXPECT_TRUE(asked);
+  mgr->UnRegisterClient(3003, 7, 1, 4);
+}

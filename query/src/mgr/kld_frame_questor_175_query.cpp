@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -211,15 +212,26 @@ int32_t CKLD175Query::FirstQuery(const RetContext& rc, tagKLDIndexType, uint32_t
 
 int32_t CKLD175Query::QueryFirstScreen__(const RetContext& rc) {
   TraceText("[CKLDQueryMem::QueryFirstScreen__] : QueryFirstScreen__ start");
-  Plinth::TESqlManager mgr(nullptr);  // a session of its own, closed with it
+  dao::CSqlSession session;
+  Plinth::TESqlManager mgr(&session);
   std::string indexSql = m_oIndexSelect.AsString();
   std::string sql = indexSql;
   if (g_bSupportTopn) {
+    // "select top N <rest>" from the engine's statement store.
     std::string upper;
     UpperString(indexSql, upper);
     size_t at = upper.find("SELECT");
     std::string rest = at == std::string::npos ? std::string() : indexSql.substr(at + 6);
-    sql = "select top " + std::to_string(m_nClientBuffRowCount) + " " + rest;
+    dao::CExecStatus st =
+        session.JoinAnySql("Questor::CKLD175Query_DAO::DoQuery_QueryFirstScreen__JoinSql__branch_1",
+                           std::map<std::string, std::string>{
+                               {"in_Plinth_Itoa_m_nClientBuffRowCount", std::to_string(m_nClientBuffRowCount)},
+                               {"indexSql", rest}},
+                           sql);
+    if (!st.IsOK()) {
+      TraceText("[CKLD175Query::QueryFirstScreen__] : QueryFirstScreenData end");
+      return st.GetErrCode() != 0 ? static_cast<int32_t>(st.GetErrCode()) : -1;
+    }
   }
   TraceText("[CKLDQueryMem::QueryFirstScreen__] : KLDExecReadSQLEx start, sql = " + sql);
   dao::CCursorTable cursor;

@@ -297,11 +297,13 @@ class CFromParser {
       if (TableRef() == 0) return 0;
       t = Read();
       if (t.Is("on")) t = SkipCondition(t);
-      if (t.Is(")") || t.Is(",")) return 1;
+      // A group's ")" closes it even as the last token; a last "," ends the list.
+      if (t.Is(")")) return 1;
       if (!t.hasNext) {
         MakeEmpty();
         return 1;
       }
+      if (t.Is(",")) return 1;
       if (IsJoinKeyword(t.lower)) {
         if (!SkipToJoin(t)) return 0;
         continue;

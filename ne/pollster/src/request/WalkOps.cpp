@@ -244,6 +244,11 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
         }
         if (i == 0 && !indexColumns.empty()) SetIndexValueFromOid(vb.get_oid(), first, indexColumns);
         if (static_cast<size_t>(i) >= m_VectorForResult.size()) {
+          if (fromTo) {
+            Plinth::Trace("[GetFromToIndex]The vb count is more than m_VectorForResult size, vb=%d, m_Vec=%d.", n,
+                          static_cast<int>(m_VectorForResult.size()));
+            continue;
+          }
           RequestLogError(0,
                           std::string("[") + where + "]The vb count is more than m_VectorForResult size, vb=" +
                               std::to_string(n) + ", m_Vec=" + std::to_string(m_VectorForResult.size()),
