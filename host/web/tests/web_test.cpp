@@ -697,3 +697,36 @@ TEST(WebServerStreams, AnswersOfEverySizeAreFramedWholeOneAfterAnother) {
   ZETOWebServer::Destroy();
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }
+
+// Requests that follow each other on a connection see their own head only:
+// nothing of the fields, length or body of the one before carries over.
+TEST_F(WebServerTest, EachRequestOnAConnectionSeesItsOwnHeadOnly) {
+  const std::string got = RawExchange(
+      m_port,
+      "POST /rest/a/1 HTTP/1.1\r\nHost: h1\r\nX-Answer-Status: 201\r\nX-One: 1\r\nX-Two: 2\r\nContent-Length: 2\r\n"
+      "Connection: keep-alive\r\n\r\nxy"
+      "GET /rest/a/2?q HTTP/1.1\r\nHost: h2\r\n\r\n"
+      "GET /rest/a/3 HTTP/1.1\r\nHost: h3\r\nX-Answer-Status: 202\r\nConnection: close\r\n\r\n",
+      5000);
+  std::vector<Json::Value> echoes;
+  std::vector<std::string> statuses;
+  for (size_t pos = got.find("HTTP/1.1 "); pos != std::string::npos; pos = got.find("HTTP/1.1 ", pos + 1))
+    statuses.push_back(got.substr(pos + 9, 3));
+  for (size_t pos = got.find("{\"body\""); pos != std::string::npos; pos = got.find("{\"body\"", pos + 1)) {
+    Json::Value echo;
+    if (JsonUtils::ParseToJson(echo, got.substr(pos, got.find("\r\n", pos) - pos)) == 0) echoes.push_back(echo);
+  }
+  EXPECT_EQ((std::vector<std::string>{"201", "200", "202"}), statuses) << got;
+  ASSERT_EQ(3u, echoes.size()) << got;
+  EXPECT_EQ("xy", echoes[0]["body"].asString());
+  EXPECT_EQ(6u, echoes[0]["headers"].size()) << echoes[0].toStyledString();
+  Json::Value second(Json::objectValue);
+  second["host"] = "h2";
+  EXPECT_EQ(second, echoes[1]["headers"]) << echoes[1].toStyledString();
+  EXPECT_EQ("", echoes[1]["body"].asString());
+  EXPECT_EQ(-1, echoes[1]["contentLength"].asInt64());
+  EXPECT_EQ("/rest/a/2?q", echoes[1]["uri"].asString());
+  EXPECT_EQ(3u, echoes[2]["headers"].size()) << echoes[2].toStyledString();
+  EXPECT_EQ("h3", echoes[2]["headers"]["host"].asString());
+  EXPECT_EQ(echoes[0]["thread"].asString(), echoes[1]["thread"].asString());
+}
