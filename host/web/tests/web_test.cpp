@@ -542,6 +542,17 @@ class FormatFactory : public HandlerFactory {
   Poco::Net::HTTPRequestHandler* CreateHandler() override { return new FormatHandler; }
 };
 
+// Starts the server with one request thread and the resource at `path`;
+// its port, 0 when it did not start.
+int StartOneThreadServer(TempDir& dir, const char* path, HandlerFactory* factory) {
+  const std::string file = dir.File("deploy.json");
+  WriteFile(file, R"({"web": {"bind": "127.0.0.1", "port": 0, "maxThreads": 1}})");
+  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(file) != 0) return 0;
+  ZETOWebServer* server = ZETOWebServer::Instance();
+  if (server == nullptr || server->regURI(path, factory) != ZETOWEB_OK || server->start() != ZETOWEB_OK) return 0;
+  return server->GetPort();
+}
+
 }  // namespace
 
 // One request thread serves both requests: the second answer is written as
@@ -549,13 +560,8 @@ class FormatFactory : public HandlerFactory {
 // status line, fields and an HTTP date.
 TEST(WebServerStreams, AnAnswerStreamStartsCleanOnEveryRequest) {
   TempDir dir;
-  const std::string file = dir.File("deploy.json");
-  WriteFile(file, R"({"web": {"bind": "127.0.0.1", "port": 0, "maxThreads": 1}})");
-  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(file));
-  ZETOWebServer* server = ZETOWebServer::Instance();
-  ASSERT_EQ(ZETOWEB_OK, server->regURI("/rest/fmt", new FormatFactory));
-  ASSERT_EQ(ZETOWEB_OK, server->start());
-  const int port = server->GetPort();
+  const int port = StartOneThreadServer(dir, "/rest/fmt", new FormatFactory);
+  ASSERT_GT(port, 0);
 
   const std::string dirty = RawExchange(port, "GET /rest/fmt?dirty HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 2000);
   EXPECT_NE(std::string::npos, dirty.find("0XFF")) << dirty;
@@ -645,13 +651,9 @@ std::string TakeAnswerBody(std::string& in, bool& ok) {
 // carries over, whether the requests come one by one or at once.
 TEST(WebServerStreams, AnswersOfEverySizeAreFramedWholeOneAfterAnother) {
   TempDir dir;
-  const std::string file = dir.File("deploy.json");
-  WriteFile(file, R"({"web": {"bind": "127.0.0.1", "port": 0, "maxThreads": 1}})");
-  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(file));
-  ZETOWebServer* server = ZETOWebServer::Instance();
-  ASSERT_EQ(ZETOWEB_OK, server->regURI("/rest/sized", new SizedFactory));
-  ASSERT_EQ(ZETOWEB_OK, server->start());
-  int fd = web_test::ConnectLoopback(server->GetPort());
+  const int port = StartOneThreadServer(dir, "/rest/sized", new SizedFactory);
+  ASSERT_GT(port, 0);
+  int fd = web_test::ConnectLoopback(port);
   ASSERT_GE(fd, 0);
   web_test::SocketCloser closer{fd};
   web_test::SetReceiveTimeout(fd, 10000);
