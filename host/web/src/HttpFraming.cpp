@@ -146,7 +146,15 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
   if (end == std::string::npos) return buf.size() > maxHead ? HeadResult::TooLarge : HeadResult::Incomplete;
   if (end > maxHead) return HeadResult::TooLarge;
   consumed = end;
-  head = RequestHead();
+  // The head of the connection's previous request is refilled: its strings
+  // and fields keep their storage.
+  head.method.clear();
+  head.target.clear();
+  head.version.clear();
+  head.chunked = false;
+  head.contentLength = -1;
+  head.expectContinue = false;
+  head.keepAlive = false;
 
   const std::string_view requestLine = lines.front();
   size_t sp1 = requestLine.find(' ');
@@ -172,14 +180,14 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
     return HeadResult::Bad;
   }
 
-  head.fields.reserve(lines.size() - 1);
+  head.fields.resize(lines.size() - 1);
   bool haveLength = false;
   bool haveCoding = false;
   std::vector<std::string> codings;
   std::string connection;
   for (size_t i = 1; i < lines.size(); ++i) {
-    std::string name;
-    std::string value;
+    std::string& name = head.fields[i - 1].first;
+    std::string& value = head.fields[i - 1].second;
     if (!SplitField(lines[i], name, value, why)) return HeadResult::Bad;
     if (EqualsLower(name, "content-length")) {
       long long n = 0;
@@ -204,11 +212,11 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
         pos = comma + 1;
       }
     } else if (EqualsLower(name, "connection")) {
-      connection += "," + Lower(value);
+      connection += ',';
+      for (char c : value) connection += LowerAscii(c);
     } else if (EqualsLower(name, "expect")) {
       if (EqualsLower(value, "100-continue")) head.expectContinue = true;
     }
-    head.fields.emplace_back(std::move(name), std::move(value));
   }
 
   if (haveCoding) {

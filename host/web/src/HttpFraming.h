@@ -30,7 +30,9 @@ enum class HeadResult {
 };
 
 // Reads the head at the start of buf (empty lines before it are skipped).
-// On Ok, consumed is the number of bytes up to and including its empty line.
+// On Ok, consumed is the number of bytes up to and including its empty line
+// and head holds that request alone (what it held before is replaced, its
+// storage reused).
 // On Bad, why says what was wrong.
 HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead& head, size_t& consumed,
                             std::string& why);

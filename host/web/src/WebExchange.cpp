@@ -162,7 +162,14 @@ bool Link::SendRaw(const char* data, size_t size) {
 class BodyBuf : public std::streambuf {
  public:
   enum class Mode { Chunked, Fixed, ToClose, Discard };
-  BodyBuf(Link& link, Mode mode, long long length) : m_link(link), m_mode(mode), m_left(length) {
+  BodyBuf(Link& link, Mode mode, long long length) { Reset(link, mode, length); }
+  // Starts the body of another answer.
+  void Reset(Link& link, Mode mode, long long length) {
+    m_link = &link;
+    m_mode = mode;
+    m_left = length;
+    m_finished = false;
+    m_complete = false;
     setp(m_space, m_space + sizeof m_space);
   }
   // Flushes and ends the body; false when it is incomplete or a send failed.
@@ -171,10 +178,10 @@ class BodyBuf : public std::streambuf {
     if (m_finished) return m_complete;
     bool ok = Flush(true);
     m_finished = true;
-    if (ok) ok = m_mode == Mode::Chunked ? m_link.SendAll("0\r\n\r\n", 5) : m_link.SendHeld();
+    if (ok) ok = m_mode == Mode::Chunked ? m_link->SendAll("0\r\n\r\n", 5) : m_link->SendHeld();
     if (ok && m_mode == Mode::Fixed && m_left != 0) ok = false;
     if (m_mode == Mode::ToClose) ok = false;
-    m_complete = ok && !m_link.broken;
+    m_complete = ok && !m_link->broken;
     return m_complete;
   }
 
@@ -195,35 +202,42 @@ class BodyBuf : public std::streambuf {
   bool Flush(bool hold = false) {
     size_t n = static_cast<size_t>(pptr() - pbase());
     setp(m_space, m_space + sizeof m_space);
-    if (n == 0 || m_mode == Mode::Discard) return (hold || m_link.held.empty()) ? !m_link.broken : m_link.SendHeld();
+    if (n == 0 || m_mode == Mode::Discard) return (hold || m_link->held.empty()) ? !m_link->broken : m_link->SendHeld();
     if (m_finished && m_mode == Mode::Chunked) return false;
     if (m_mode == Mode::Chunked) {
-      char size[32];
-      int len = std::snprintf(size, sizeof size, "%zx\r\n", n);
-      m_link.Hold(size, static_cast<size_t>(len));
-      m_link.Hold(m_space, n);
-      return hold ? Held("\r\n", 2) : m_link.SendAll("\r\n", 2);
+      // The chunk size in hex and its line end.
+      char size[24];
+      char* p = size + sizeof size;
+      *--p = '\n';
+      *--p = '\r';
+      for (size_t v = n;; v >>= 4) {
+        *--p = "0123456789abcdef"[v & 0xF];
+        if (v < 16) break;
+      }
+      m_link->Hold(p, static_cast<size_t>(size + sizeof size - p));
+      m_link->Hold(m_space, n);
+      return hold ? Held("\r\n", 2) : m_link->SendAll("\r\n", 2);
     }
     if (m_mode == Mode::Fixed) {
       // More than the declared length would be taken for the next answer.
       if (static_cast<long long>(n) > m_left) {
-        m_link.SendHeld();
-        m_link.broken = true;
+        m_link->SendHeld();
+        m_link->broken = true;
         return false;
       }
       m_left -= static_cast<long long>(n);
     }
-    return hold ? Held(m_space, n) : m_link.SendAll(m_space, n);
+    return hold ? Held(m_space, n) : m_link->SendAll(m_space, n);
   }
 
   bool Held(const char* data, size_t size) {
-    m_link.Hold(data, size);
-    return !m_link.broken;
+    m_link->Hold(data, size);
+    return !m_link->broken;
   }
 
-  Link& m_link;
-  Mode m_mode;
-  long long m_left;
+  Link* m_link = nullptr;
+  Mode m_mode = Mode::Discard;
+  long long m_left = 0;
   bool m_finished = false;
   bool m_complete = false;
   char m_space[8192];
@@ -231,7 +245,16 @@ class BodyBuf : public std::streambuf {
 
 Response::Response(Link& link, bool headRequest) : m_link(link), m_headRequest(headRequest) {}
 
-Response::~Response() { GiveThreadStream(m_stream); }
+namespace {
+// A body buffer kept by each request thread for its next answer (each holds
+// 8 KiB, taken from the heap and given back for every answer otherwise).
+thread_local std::unique_ptr<BodyBuf> t_spareBody;
+}  // namespace
+
+Response::~Response() {
+  GiveThreadStream(m_stream);
+  if (m_buf && !t_spareBody) t_spareBody = std::move(m_buf);
+}
 
 void Response::sendContinue() {
   static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -264,7 +287,12 @@ std::ostream& Response::send() {
   long long length = hasContentLength() ? static_cast<long long>(getContentLength64()) : -1;
   if (m_headRequest) length = 0;
   SendHead();
-  m_buf.reset(new BodyBuf(m_link, mode, length));
+  if (t_spareBody) {
+    m_buf = std::move(t_spareBody);
+    m_buf->Reset(m_link, mode, length);
+  } else {
+    m_buf.reset(new BodyBuf(m_link, mode, length));
+  }
   m_stream = TakeThreadStream<std::ostream>(m_buf.get());
   if (m_stream == nullptr) {
     m_own.reset(new std::ostream(m_buf.get()));

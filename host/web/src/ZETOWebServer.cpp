@@ -30,6 +30,7 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -100,10 +101,9 @@ long long ConfNumber(const char* path, long long fallback, long long lo, long lo
 }
 
 // The route key of a registered path: no trailing "/" except for the root.
-std::string RouteKey(const std::string& path) {
-  std::string key = path;
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
-  return key;
+std::string_view RouteKey(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
 }
 
 bool ValidRoutePath(const std::string& path) {
@@ -115,18 +115,18 @@ bool ValidRoutePath(const std::string& path) {
 }
 
 // The path part of a request target: origin form "/p?q", or the path of an
-// absolute form "http://host/p?q". Empty when there is none.
-std::string TargetPath(const std::string& uri) {
-  std::string rest = uri;
-  if (rest.empty() || rest[0] != '/') {
-    size_t scheme = rest.find("://");
-    if (scheme == std::string::npos) return "";
-    size_t slash = rest.find('/', scheme + 3);
-    if (slash == std::string::npos) return "/";
-    rest = rest.substr(slash);
+// absolute form "http://host/p?q". Empty when there is none. A view into uri.
+std::string_view TargetPath(std::string_view uri) {
+  if (uri.empty() || uri[0] != '/') {
+    size_t scheme = uri.find("://");
+    if (scheme == std::string_view::npos) return {};
+    size_t slash = uri.find('/', scheme + 3);
+    if (slash == std::string_view::npos) return "/";
+    uri.remove_prefix(slash);
   }
-  size_t end = rest.find_first_of("?#");
-  return end == std::string::npos ? rest : rest.substr(0, end);
+  size_t end = 0;
+  while (end < uri.size() && uri[end] != '?' && uri[end] != '#') ++end;
+  return uri.substr(0, end);
 }
 
 // A whole answer of the server's own, for a connection that is closed after it.
@@ -144,22 +144,22 @@ std::string ClosingAnswer(int status, const char* message) {
 // Routes and limits, shared by the request threads.
 struct ServerCore {
   mutable std::shared_mutex routeMutex;
-  std::map<std::string, HandlerFactory*> routes;
+  std::map<std::string, HandlerFactory*, std::less<>> routes;
   std::set<HandlerFactory*> owned;
   Limits limits;
 
   // The factory of the longest registered path at or above a request path.
-  HandlerFactory* Find(const std::string& path) const {
+  HandlerFactory* Find(std::string_view path) const {
     std::shared_lock<std::shared_mutex> lock(routeMutex);
     if (routes.empty() || path.empty()) return nullptr;
-    std::string candidate = RouteKey(path);
+    std::string_view candidate = RouteKey(path);
     for (;;) {
       auto it = routes.find(candidate);
       if (it != routes.end()) return it->second;
       if (candidate == "/") return nullptr;
       size_t slash = candidate.find_last_of('/');
-      if (slash == std::string::npos) return nullptr;
-      candidate = RouteKey(slash == 0 ? "/" : candidate.substr(0, slash));
+      if (slash == std::string_view::npos) return nullptr;
+      candidate = RouteKey(slash == 0 ? std::string_view("/") : candidate.substr(0, slash));
     }
   }
 };
@@ -646,7 +646,8 @@ class Engine {
     zetoweb::Response resp(link, head.method == "HEAD");
     resp.setVersion(head.version);
     resp.setKeepAlive(m_params->getKeepAlive() && head.keepAlive);
-    resp.set("Date", zetoweb::HttpDateNow());
+    // A new answer has no fields: the date is added without a look-up.
+    resp.add("Date", zetoweb::HttpDateNow());
 
     std::string body;
     switch (ReadBody(c, link, head, resp, body)) {
@@ -675,7 +676,7 @@ class Engine {
     }
 
     const std::string& uri = head.target;
-    const std::string path = TargetPath(uri);
+    const std::string_view path = TargetPath(uri);
     HandlerFactory* factory = m_core.Find(path);
     if (factory == nullptr && path == "/" && (head.method == "GET" || head.method == "HEAD")) {
       SendProcessStatus(resp, true);
@@ -830,7 +831,7 @@ int ZETOWebServer::regURI(const std::string& path, HandlerFactory* factory) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "regURI \"%s\": not a path", path.c_str());
     return ZETOWEB_ERR_PARAM;
   }
-  std::string key = RouteKey(path);
+  const std::string key(RouteKey(path));
   if (!m_impl->core.routes.emplace(key, factory).second) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "regURI %s: path registered already, first registration kept", key.c_str());
     return ZETOWEB_ERR_DUPLICATE;

@@ -542,6 +542,17 @@ class FormatFactory : public HandlerFactory {
   Poco::Net::HTTPRequestHandler* CreateHandler() override { return new FormatHandler; }
 };
 
+// Starts the server with one request thread and the resource at `path`;
+// its port, 0 when it did not start.
+int StartOneThreadServer(TempDir& dir, const char* path, HandlerFactory* factory) {
+  const std::string file = dir.File("deploy.json");
+  WriteFile(file, R"({"web": {"bind": "127.0.0.1", "port": 0, "maxThreads": 1}})");
+  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(file) != 0) return 0;
+  ZETOWebServer* server = ZETOWebServer::Instance();
+  if (server == nullptr || server->regURI(path, factory) != ZETOWEB_OK || server->start() != ZETOWEB_OK) return 0;
+  return server->GetPort();
+}
+
 }  // namespace
 
 // One request thread serves both requests: the second answer is written as
@@ -549,13 +560,8 @@ class FormatFactory : public HandlerFactory {
 // status line, fields and an HTTP date.
 TEST(WebServerStreams, AnAnswerStreamStartsCleanOnEveryRequest) {
   TempDir dir;
-  const std::string file = dir.File("deploy.json");
-  WriteFile(file, R"({"web": {"bind": "127.0.0.1", "port": 0, "maxThreads": 1}})");
-  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(file));
-  ZETOWebServer* server = ZETOWebServer::Instance();
-  ASSERT_EQ(ZETOWEB_OK, server->regURI("/rest/fmt", new FormatFactory));
-  ASSERT_EQ(ZETOWEB_OK, server->start());
-  const int port = server->GetPort();
+  const int port = StartOneThreadServer(dir, "/rest/fmt", new FormatFactory);
+  ASSERT_GT(port, 0);
 
   const std::string dirty = RawExchange(port, "GET /rest/fmt?dirty HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 2000);
   EXPECT_NE(std::string::npos, dirty.find("0XFF")) << dirty;
@@ -575,4 +581,154 @@ TEST(WebServerStreams, AnAnswerStreamStartsCleanOnEveryRequest) {
 
   ZETOWebServer::Destroy();
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
+
+namespace {
+
+// Answers as many bytes as the query asks ("?n=20000"), chunked, or with a
+// length when the query says "fixed", each byte the low digit of its offset.
+class SizedHandler : public Poco::Net::HTTPRequestHandler {
+ public:
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& resp) override {
+    const std::string& uri = req.getURI();
+    const size_t n = std::strtoul(uri.c_str() + uri.find("n=") + 2, nullptr, 10);
+    std::string body;
+    for (size_t i = 0; i < n; ++i) body += static_cast<char>('0' + i % 10);
+    if (uri.find("fixed") != std::string::npos) {
+      resp.setContentLength(static_cast<std::streamsize>(n));
+    } else {
+      resp.setChunkedTransferEncoding(true);
+    }
+    resp.send() << body;
+  }
+};
+
+class SizedFactory : public HandlerFactory {
+ public:
+  Poco::Net::HTTPRequestHandler* CreateHandler() override { return new SizedHandler; }
+};
+
+// The body of one answer at the start of `in` (removed from it): chunked
+// bodies decoded strictly (hex sizes, each chunk ended by CRLF). Empty with
+// `ok` false when the framing is wrong or incomplete.
+std::string TakeAnswerBody(std::string& in, bool& ok) {
+  ok = false;
+  const size_t headEnd = in.find("\r\n\r\n");
+  if (headEnd == std::string::npos) return "";
+  const std::string head = in.substr(0, headEnd + 2);
+  size_t pos = headEnd + 4;
+  std::string body;
+  const size_t length = head.find("\r\nContent-Length: ");
+  if (length != std::string::npos) {
+    const size_t n = std::strtoul(head.c_str() + length + 18, nullptr, 10);
+    if (in.size() < pos + n) return "";
+    body = in.substr(pos, n);
+    in.erase(0, pos + n);
+    ok = true;
+    return body;
+  }
+  for (;;) {
+    const size_t eol = in.find("\r\n", pos);
+    if (eol == std::string::npos || eol == pos) return "";
+    const std::string hex = in.substr(pos, eol - pos);
+    if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) return "";
+    const size_t n = std::strtoul(hex.c_str(), nullptr, 16);
+    pos = eol + 2;
+    if (in.size() < pos + n + 2 || in.compare(pos + n, 2, "\r\n") != 0) return "";
+    if (n == 0) break;
+    body.append(in, pos, n);
+    pos += n + 2;
+  }
+  in.erase(0, pos + 2);
+  ok = true;
+  return body;
+}
+
+}  // namespace
+
+// One request thread writes answers of every size and framing in turn on a
+// kept-alive connection: each is framed and whole, nothing of the one before
+// carries over, whether the requests come one by one or at once.
+TEST(WebServerStreams, AnswersOfEverySizeAreFramedWholeOneAfterAnother) {
+  TempDir dir;
+  const int port = StartOneThreadServer(dir, "/rest/sized", new SizedFactory);
+  ASSERT_GT(port, 0);
+  int fd = web_test::ConnectLoopback(port);
+  ASSERT_GE(fd, 0);
+  web_test::SocketCloser closer{fd};
+  web_test::SetReceiveTimeout(fd, 10000);
+
+  const std::vector<std::string> queries = {"n=20000", "n=5", "n=16", "n=8192", "n=0", "n=9000&fixed", "n=3", "n=255"};
+  std::string in;
+  auto readAnswer = [&](size_t expect) {
+    char buf[4096];
+    for (;;) {
+      std::string copy = in;
+      bool ok = false;
+      std::string body = TakeAnswerBody(copy, ok);
+      if (ok) {
+        in = copy;
+        return body;
+      }
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return std::string("(connection ended before an answer of ") + std::to_string(expect) + ")";
+      in.append(buf, static_cast<size_t>(n));
+    }
+  };
+  auto expected = [](const std::string& query) {
+    std::string body;
+    for (size_t i = 0, n = std::strtoul(query.c_str() + 2, nullptr, 10); i < n; ++i) body += static_cast<char>('0' + i % 10);
+    return body;
+  };
+  // One by one, then all in one send.
+  for (const std::string& q : queries) {
+    const std::string request = "GET /rest/sized?" + q + " HTTP/1.1\r\nHost: h\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    const std::string want = expected(q);
+    EXPECT_EQ(want, readAnswer(want.size())) << q;
+  }
+  std::string batch;
+  for (const std::string& q : queries) batch += "GET /rest/sized?" + q + " HTTP/1.1\r\nHost: h\r\n\r\n";
+  ::send(fd, batch.data(), batch.size(), MSG_NOSIGNAL);
+  for (const std::string& q : queries) {
+    const std::string want = expected(q);
+    EXPECT_EQ(want, readAnswer(want.size())) << q << " (in one send)";
+  }
+  EXPECT_TRUE(in.empty()) << in.substr(0, 200);
+
+  ZETOWebServer::Destroy();
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
+
+// Requests that follow each other on a connection see their own head only:
+// nothing of the fields, length or body of the one before carries over.
+TEST_F(WebServerTest, EachRequestOnAConnectionSeesItsOwnHeadOnly) {
+  const std::string got = RawExchange(
+      m_port,
+      "POST /rest/a/1 HTTP/1.1\r\nHost: h1\r\nX-Answer-Status: 201\r\nX-One: 1\r\nX-Two: 2\r\nContent-Length: 2\r\n"
+      "Connection: keep-alive\r\n\r\nxy"
+      "GET /rest/a/2?q HTTP/1.1\r\nHost: h2\r\n\r\n"
+      "GET /rest/a/3 HTTP/1.1\r\nHost: h3\r\nX-Answer-Status: 202\r\nConnection: close\r\n\r\n",
+      5000);
+  std::vector<Json::Value> echoes;
+  std::vector<std::string> statuses;
+  for (size_t pos = got.find("HTTP/1.1 "); pos != std::string::npos; pos = got.find("HTTP/1.1 ", pos + 1))
+    statuses.push_back(got.substr(pos + 9, 3));
+  for (size_t pos = got.find("{\"body\""); pos != std::string::npos; pos = got.find("{\"body\"", pos + 1)) {
+    Json::Value echo;
+    if (JsonUtils::ParseToJson(echo, got.substr(pos, got.find("\r\n", pos) - pos)) == 0) echoes.push_back(echo);
+  }
+  EXPECT_EQ((std::vector<std::string>{"201", "200", "202"}), statuses) << got;
+  ASSERT_EQ(3u, echoes.size()) << got;
+  EXPECT_EQ("xy", echoes[0]["body"].asString());
+  EXPECT_EQ(6u, echoes[0]["headers"].size()) << echoes[0].toStyledString();
+  Json::Value second(Json::objectValue);
+  second["host"] = "h2";
+  EXPECT_EQ(second, echoes[1]["headers"]) << echoes[1].toStyledString();
+  EXPECT_EQ("", echoes[1]["body"].asString());
+  EXPECT_EQ(-1, echoes[1]["contentLength"].asInt64());
+  EXPECT_EQ("/rest/a/2?q", echoes[1]["uri"].asString());
+  EXPECT_EQ(3u, echoes[2]["headers"].size()) << echoes[2].toStyledString();
+  EXPECT_EQ("h3", echoes[2]["headers"]["host"].asString());
+  EXPECT_EQ(echoes[0]["thread"].asString(), echoes[1]["thread"].asString());
 }
