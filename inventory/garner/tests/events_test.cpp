@@ -112,7 +112,7 @@ TEST_P(GarnerEvents, AFailedCleanUpIsNotTaken) {
 
 TEST_P(GarnerEvents, StopLeavesTheSubscriptions) {
   Relations();
-  m_module->Stop();
+  EXPECT_EQ(3, m_module->Stop());
   Dispatch(INVDA_EVT_NM_DELETED, NMDeleted(4));
   EXPECT_EQ(3, SiteCount("select count(*) from tbl_relation_siterack"));
   ASSERT_EQ(0, m_module->Init());

@@ -25,10 +25,7 @@ class outlander : public ModuleObject {
   int Init() override;
   // Ends topic consumption for good; the state becomes 3. Called by the host
   // when the modules are finalised, so consumption lasts until shutdown.
-  int Stop() override {
-    (void)Start();
-    return 0;
-  }
+  int Stop() override { return Start(); }
   int Start();
   int Fini() override { return 0; }
   // 0 loaded, 1 initialised, 3 stopped.

@@ -147,7 +147,7 @@ TEST(OutlanderModule, LoadsRegistersItsCommandsAndInitsOnTaskManager10) {
   EXPECT_TRUE(ZetoAppMgr::Instance()->TimerAlive(timer->TimerId()));
 
   // The host's stop ends consumption for good.
-  m->Stop();
+  EXPECT_EQ(3, m->Stop());
   EXPECT_EQ(3, m->State());
   EXPECT_EQ(0, m->Fini());
   ZetoSetExitFlag();

@@ -84,7 +84,7 @@ class garner : public ModuleObject {
       m_pHandler = nullptr;
     }
     m_iState = 3;
-    return 0;
+    return m_iState;
   }
   int State() const { return m_iState; }
   CDAEventHandler* Handler() const { return m_pHandler; }

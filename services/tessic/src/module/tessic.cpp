@@ -129,7 +129,7 @@ class tessicModule : public ModuleObject {
     if (VUDO_script::ScriptManagerIF* mgr = VUDO_script::ScriptManagerIF::Instance())
       mgr->Unregister(kRecord, g_pScriptIF);
     m_state = 3;
-    return 0;
+    return m_state;
   }
   int Fini() override { return 0; }
 
