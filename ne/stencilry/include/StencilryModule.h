@@ -18,6 +18,8 @@ class StencilryModule : public ModuleObject {
   std::string GetModuleName() override { return "stencilry"; }
   int GetModuleID() override { return 111; }
   int Init() override;
+  // The host's stop: registers the script interface again; the state becomes 3.
+  int Stop() override { return Start(); }
   int Start();
   int State() const { return m_iState; }
 

@@ -785,6 +785,9 @@ TEST_P(StencilryModuleTest, StartUpRegistersTheModuleAndItsCommands) {
     EXPECT_EQ(c.response, rec.entry.m_pfnCreateRsp != nullptr) << c.code;
   }
   ExpectNoSecret();
+  // The host's stop answers the state it leaves the module in.
+  EXPECT_EQ(3, m->Stop());
+  EXPECT_EQ(3, static_cast<StencilryModule*>(m)->State());
 }
 
 TEST_P(StencilryModuleTest, LibraryExportsAMarkerForEachAnsweredCommand) {
