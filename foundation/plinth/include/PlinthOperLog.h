@@ -22,6 +22,18 @@ unsigned int FillLogInfo(ZetoLogInfo& info, const CmdMSG* msg, unsigned long res
 // Seven annotations of a failed result (errCode != 0) for the "MRB" manager.
 void SetCallChainReslut(int errCode, const char* errDesc, const LocationInfo& loc, int opsStatus);
 
+// While one lives on a thread, the records that thread writes (the entries
+// of one operation) verify a REST caller's token and find the module serving
+// a command once: later records of the same caller and command take what the
+// first one found. Scopes nest; the outermost one ends the memory.
+class OperLogCallerScope {
+ public:
+  OperLogCallerScope();
+  ~OperLogCallerScope();
+  OperLogCallerScope(const OperLogCallerScope&) = delete;
+  OperLogCallerScope& operator=(const OperLogCallerScope&) = delete;
+};
+
 void SetFlag(unsigned int flag);
 unsigned int GetFlag();
 

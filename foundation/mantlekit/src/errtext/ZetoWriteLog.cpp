@@ -6,7 +6,9 @@
 #include <netdb.h>
 #include <sys/utsname.h>
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "CmdInfoUtil.h"
@@ -49,7 +51,7 @@ std::wstring Wide(const std::string& s) {
 }
 
 // This host's first IPv4 address; empty when the name does not resolve.
-std::string LocalHostAddress() {
+std::string ResolveLocalHostAddress() {
   struct utsname u;
   int rc = uname(&u) == 0 ? 0 : -1;
   detail::Info(format("Get hostname return %d.", rc));
@@ -67,6 +69,28 @@ std::string LocalHostAddress() {
   const char* p = inet_ntop(AF_INET, res->h_addr_list[0], text, sizeof text);
   detail::Info(format("ZetoCommonDBUtilityImpl::ZetoWriteLog>>copy h_addr_list, return: %d", p != nullptr ? 0 : -1));
   return p != nullptr ? text : "";
+}
+
+// The address above, resolved again once a second old: a local client's
+// records (an operation writes many) do not each resolve the host's name.
+// The name is resolved outside the lock.
+std::string LocalHostAddress() {
+  using Clock = std::chrono::steady_clock;
+  static std::mutex mutex;
+  static std::string address;
+  static Clock::time_point resolved;
+  static bool have = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (have && Clock::now() - resolved < std::chrono::seconds(1)) return address;
+  }
+  std::string fresh = ResolveLocalHostAddress();
+  std::lock_guard<std::mutex> lock(mutex);
+  // An unresolved name is asked again by the next record.
+  have = !fresh.empty();
+  address = fresh;
+  resolved = Clock::now();
+  return fresh;
 }
 
 // The client address of a user action; -1 when none can be found.

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <list>
+#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
@@ -77,6 +79,29 @@ void SetCallChainReslut(int errCode, const char* errDesc, const LocationInfo& lo
 
 namespace {
 
+// What the records of an operation scope found once: the REST callers' token
+// checks by token and peer address, the serving modules by command code.
+struct TokenFound {
+  unsigned int ip = 0;
+  unsigned int checked = 0;  // the message's token check, 0 when none was asked
+  int lookup = 0;            // the user id look-up's result
+  unsigned int userId = 0;
+};
+struct CallerMemory {
+  int depth = 0;
+  std::map<std::pair<std::string, unsigned int>, TokenFound> tokens;
+  std::map<uint32_t, std::string> modules;
+};
+thread_local CallerMemory t_caller;
+
+std::string ServingModule(uint32_t cmdCode) {
+  if (t_caller.depth == 0) return ZetoTaskCreator::Instance()->ServingModule(cmdCode);
+  auto it = t_caller.modules.find(cmdCode);
+  if (it == t_caller.modules.end())
+    it = t_caller.modules.emplace(cmdCode, ZetoTaskCreator::Instance()->ServingModule(cmdCode)).first;
+  return it->second;
+}
+
 // The record goes under a row of the command table: the module's key when it
 // names one; else the row the module serving the command in this process
 // keeps for it, or the command's first row.
@@ -84,7 +109,7 @@ void UseCommandRow(ZetoLogInfo& info) {
   if (info.m_iCmdID == 0) return;
   ns_mantlekit::ZetoCommonDBUtility* tables = ns_mantlekit::ZetoCommonDBUtility::Instance();
   std::list<ns_mantlekit::CmdInfoKeyValue> rows;
-  const std::string module = ZetoTaskCreator::Instance()->ServingModule(static_cast<uint32_t>(info.m_iCmdID));
+  const std::string module = ServingModule(static_cast<uint32_t>(info.m_iCmdID));
   if (!module.empty()) tables->getModuleCmdInfo(module, info.m_iCmdID, rows);
   if (rows.empty()) tables->getCmdInfo(info.m_iCmdID, rows);
   if (rows.empty()) return;  // the writer reports a command without a row
@@ -94,26 +119,48 @@ void UseCommandRow(ZetoLogInfo& info) {
   info.m_iObjSubTypeID = rows.front().iObjSubTypeID;
 }
 
+// The token's client and, when the message's check passes, its user.
+TokenFound FindToken(CmdMSG* msg, const std::string& token, unsigned int peerIp, unsigned int userId) {
+  TokenFound found;
+  found.ip = ClientIPOfToken(token);
+  if (found.ip == 0) found.ip = peerIp;
+  if (msg != nullptr) {
+    std::string checked;
+    found.checked = CheckTokenValid(msg, checked);
+    if (found.checked != 0) return found;
+  }
+  found.userId = userId;
+  found.lookup = ZETOCheckAccess::getUserIDfromToken(token, found.userId);
+  return found;
+}
+
 // A user's request: the user behind the token, and the client the token was
 // issued for (else `peerIp`).
 void UseUserToken(ZetoLogInfo& info, CmdMSG* msg, const std::string& token, unsigned int peerIp) {
-  unsigned int ip = ClientIPOfToken(token);
-  if (ip == 0) ip = peerIp;
+  // A REST caller's token and address are all its check reads; a message's
+  // check reads the message too, and runs each time.
+  TokenFound found;
+  if (t_caller.depth == 0 || msg != nullptr) {
+    found = FindToken(msg, token, peerIp, info.m_uiUserID);
+  } else {
+    const auto key = std::make_pair(token, peerIp);
+    auto it = t_caller.tokens.find(key);
+    if (it == t_caller.tokens.end())
+      it = t_caller.tokens.emplace(key, FindToken(nullptr, token, peerIp, info.m_uiUserID)).first;
+    found = it->second;
+  }
+  const unsigned int ip = found.ip;
   if (ip != 0) {
     LogInfo(Format("[WriteOperationLog]ipAddr = %d", static_cast<int>(ip)), Here("WriteOperationLog", __LINE__));
     info.m_uiClientIP = ip;
   }
-  if (msg != nullptr) {
-    std::string checked;
-    const unsigned int rc = CheckTokenValid(msg, checked);
-    if (rc != 0) {
-      LogError(rc, Format("[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID),
-               Here("WriteOperationLog", __LINE__));
-      return;
-    }
+  if (found.checked != 0) {
+    LogError(found.checked, Format("[WriteOperationLog]cmdcode %d get token error.", info.m_iCmdID),
+             Here("WriteOperationLog", __LINE__));
+    return;
   }
-  unsigned int userId = info.m_uiUserID;
-  const int lr = ZETOCheckAccess::getUserIDfromToken(token, userId);
+  const unsigned int userId = found.userId;
+  const int lr = found.lookup;
   if (lr != 0) {
     LogError(static_cast<unsigned int>(lr),
              Format("[WriteOperationLog]cmdcode %d get userid from token error.", info.m_iCmdID),
@@ -152,7 +199,8 @@ void UseCaller(ZetoLogInfo& info) {
   ZetoRestServing rest;
   if (!ZetoRestCurrent(rest)) return;
   if (info.m_iCmdID == 0) info.m_iCmdID = static_cast<int32_t>(rest.cmdCode);
-  if (rest.caller.kind == ZetoRestCallerKind::User) return UseUserToken(info, nullptr, rest.caller.token, rest.clientIp);
+  if (rest.caller.kind == ZetoRestCallerKind::User)
+    return UseUserToken(info, nullptr, rest.caller.token, rest.clientIp);
   if (rest.caller.kind != ZetoRestCallerKind::Service)
     LogWarn(Format("[WriteOperationLog]cmdcode %d: the REST request has no verified caller, written as the system",
                    info.m_iCmdID),
@@ -161,6 +209,14 @@ void UseCaller(ZetoLogInfo& info) {
 }
 
 }  // namespace
+
+OperLogCallerScope::OperLogCallerScope() { ++t_caller.depth; }
+
+OperLogCallerScope::~OperLogCallerScope() {
+  if (--t_caller.depth > 0) return;
+  t_caller.tokens.clear();
+  t_caller.modules.clear();
+}
 
 unsigned int WriteOperationLog(ZetoLogInfo* info, int flag) {
   if (info == nullptr) {

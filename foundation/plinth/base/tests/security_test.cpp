@@ -308,6 +308,24 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   EXPECT_TRUE(Logged("[WriteOperationLog]cmdcode 79 get token error."));
 }
 
+// Records of one operation scope: each message's token is checked as it
+// comes, so a refused one written after an accepted one keeps its own user.
+TEST_F(SecurityTest, OperationLogScopeChecksEachMessage) {
+  Plinth::OperLogCallerScope scope;
+  struct Case {
+    const char* ip;
+    unsigned int userBefore, userAfter;
+  } cases[] = {{"10.1.2.3", 0, 7}, {"10.7.7.7", 4, 4}, {"10.1.2.3", 0, 7}};
+  for (const Case& c : cases) {
+    Current(MakeMsg(77, m_token, c.ip));
+    ZetoLogInfo info;
+    info.m_iCmdID = 77;
+    info.m_uiUserID = c.userBefore;
+    Plinth::WriteOperationLog(&info, 0);
+    EXPECT_EQ(info.m_uiUserID, c.userAfter) << c.ip;
+  }
+}
+
 TEST_F(SecurityTest, FillLogInfoFromMessage) {
   ZetoLogInfo info;
   info.m_ucObjTypeID = 9;

@@ -10,6 +10,7 @@
 #include "AsnFiberPortIp.h"
 #include "FiberDebug.h"
 #include "FiberOperLog.h"
+#include "PlinthOperLog.h"
 #include "TNFiberAdapter.h"
 #include "VUDOText.h"
 #include "ZETOaudit.h"
@@ -40,8 +41,10 @@ TEFiberLog::TEFiberLog(const asnfiber::AsnReleasePreAllotIpReq& req, const std::
 void WriteDeleteFiberLog(const std::list<std::pair<TELinkweave, TESingleReturn>>& fibers, uint64_t cmdCode,
                          uint32_t kind, uint32_t clientIP, uint32_t userID, bool cancelled) {
   TNAdapterGuard guard;
-  // The entries of one operation reach the database together.
+  // The entries of one operation reach the database together, under the
+  // caller found once.
   ZETOaudit::CWriteBatch batch;
+  Plinth::OperLogCallerScope caller;
   FiberEndNames names;
   std::list<TNCPPortIndex> ends;
   for (const auto& pair : fibers) {
