@@ -48,19 +48,30 @@ TEST_F(Crypto, LengthsPlaceholdersAndAlgorithms) {
     std::string stored;
     int rc;
     std::string clear;
+    std::string line;  // how the level-3 line the read logs begins, or empty
   };
   std::string old;
   ASSERT_EQ(0, ZETOAESCipher::encryptEx("legacy", old, ZETOAESCipher::ALGID_AES128_ECB));
   for (const Case& c : std::vector<Case>{
-           {"placeholder", " ", 0, ""},
-           {"empty", "", 0, ""},
-           {"algorithm 18", old, 0, "legacy"},
-           {"not a cipher text", "hello", ERR_READ_OR_INSERT, ""},
-           {"unknown key", "Z19$00000000$00ff", ERR_READ_OR_INSERT, ""},
-           {"too long to be stored", std::string(kMaxStoredCredentialLen + 1, 'a'), ERR_READ_OR_INSERT, ""}}) {
+           {"placeholder", " ", 0, "", "3 [ZetoDecrypt]LoginPwd.len=1, devid=7, err="},
+           {"empty", "", 0, "", "3 [ZetoDecrypt]LoginPwd.len=0\n"},
+           {"algorithm 18", old, 0, "legacy", ""},
+           {"not a cipher text", "hello", ERR_READ_OR_INSERT, "", "3 [ZetoDecrypt]LoginPwd.len=5, devid=7, err="},
+           {"unknown key", "Z19$00000000$00ff", ERR_READ_OR_INSERT, "", "3 [ZetoDecrypt]LoginPwd.len=17, devid=7"},
+           {"too long to be stored", std::string(kMaxStoredCredentialLen + 1, 'a'), ERR_READ_OR_INSERT, "",
+            "3 [ZetoDecrypt]LoginPwd.len=" + std::to_string(kMaxStoredCredentialLen + 1) + "\n"}}) {
     SecretText f(c.stored);
+    const size_t before = stentest::World::ModuleLines().size();
     EXPECT_EQ(c.rc, ZetoDecrypt(f, 7, "LoginPwd")) << c.what;
     EXPECT_EQ(c.clear, f.str()) << c.what;
+    const std::vector<std::string> lines = stentest::World::ModuleLines();
+    std::vector<std::string> logged(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
+    if (c.line.empty()) {
+      EXPECT_TRUE(logged.empty()) << c.what;
+    } else {
+      ASSERT_EQ(1u, logged.size()) << c.what;
+      EXPECT_EQ(0u, logged[0].find(c.line)) << c.what << ": " << logged[0];
+    }
   }
 }
 

@@ -59,10 +59,13 @@ int ZetoEncrypt(TelnetParaRecord& record) {
 
 int ZetoDecrypt(SecretText& field, int devId, const char* name) {
   const size_t len = field.size();
-  if (len == 0 || (len == 1 && field.str() == kEmptyPlaceholder)) {
-    field.clear();
+  if (len == 0) {
+    Log(3, "[ZetoDecrypt]%s.len=%zu\n", name, len);
     return 0;
   }
+  // The placeholder of an empty credential: its decryption fails and is
+  // logged like any other, but the field is empty, not unreadable.
+  const bool placeholder = len == 1 && field.str() == kEmptyPlaceholder;
   if (len > kMaxStoredCredentialLen) {
     Log(3, "[ZetoDecrypt]%s.len=%zu\n", name, len);
     field.clear();
@@ -78,7 +81,7 @@ int ZetoDecrypt(SecretText& field, int devId, const char* name) {
   if (rc != 0 || out.empty()) {
     Log(3, "[ZetoDecrypt]%s.len=%zu, devid=%d, err=%d\n", name, len, devId, rc);
     field.clear();
-    return ERR_READ_OR_INSERT;
+    return placeholder ? 0 : ERR_READ_OR_INSERT;
   }
   field = std::string(out.str().c_str());
   return 0;
