@@ -192,6 +192,21 @@ std::vector<std::string> IdRanges(int64_t lo, int64_t hi) {
   return out;
 }
 
+// Each timed iteration is one read(secs) of every range side by side,
+// reported under `name`.
+template <typename Read>
+void TimeSideBySide(benchmark::State& state, size_t parts, const char* name, Read read) {
+  int64_t rows = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    double s = 0;
+    rows += read(s);
+    secs += s;
+  }
+  state.counters["ranges"] = static_cast<double>(parts);
+  tolva_bench::Done(state, name, secs, rows);
+}
+
 void BM_RawParallel_Sqlite(benchmark::State& state) {
   const std::string file = g_bench.dir + "/db/inventorydb.db";
   int64_t lo = 0, hi = -1;
@@ -208,15 +223,8 @@ void BM_RawParallel_Sqlite(benchmark::State& state) {
     sqlite3_close(db);
   }
   const std::vector<std::string> ranges = IdRanges(lo, hi);
-  int64_t rows = 0;
-  double secs = 0;
-  for (auto _ : state) {
-    double s = 0;
-    rows += tolva_bench::ReadSideBySide(file, "tFiber", ranges, s);
-    secs += s;
-  }
-  state.counters["ranges"] = static_cast<double>(ranges.size());
-  tolva_bench::Done(state, "parallel raw sqlite", secs, rows);
+  TimeSideBySide(state, ranges.size(), "parallel raw sqlite",
+                 [&](double& s) { return tolva_bench::ReadSideBySide(file, "tFiber", ranges, s); });
 }
 
 void BM_RawParallel_Postgres(benchmark::State& state) {
@@ -239,16 +247,9 @@ void BM_RawParallel_Postgres(benchmark::State& state) {
   const std::vector<std::string> ranges = IdRanges(lo, hi);
   std::vector<PGconn*> conns;
   for (size_t p = 0; p < ranges.size(); ++p) conns.push_back(PQconnectdb(ci.c_str()));
-  int64_t rows = 0;
-  double secs = 0;
-  for (auto _ : state) {
-    double s = 0;
-    rows += tolva_bench::ReadSideBySide(conns, "inventorydb.tFiber", ranges, s);
-    secs += s;
-  }
+  TimeSideBySide(state, ranges.size(), "parallel raw postgresql",
+                 [&](double& s) { return tolva_bench::ReadSideBySide(conns, "inventorydb.tFiber", ranges, s); });
   for (PGconn* c : conns) PQfinish(c);
-  state.counters["ranges"] = static_cast<double>(ranges.size());
-  tolva_bench::Done(state, "parallel raw postgresql", secs, rows);
 }
 
 BENCHMARK(BM_LoadALLFibers_Sqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -62,65 +63,64 @@ inline int64_t ReadFibreRow(const PGresult* r, int row) {
 // decoded as they come. Returns the rows read; `secs` is from the first start
 // to the last end.
 
+// Runs read(p, sum, count) for every range p on a thread of its own.
+template <typename Read>
+int64_t SideBySide(size_t parts, Read read, double& secs) {
+  std::vector<int64_t> counts(parts, 0), sums(parts, 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::thread> readers;
+  for (size_t p = 0; p < parts; ++p) readers.emplace_back([&, p] { read(p, sums[p], counts[p]); });
+  for (std::thread& t : readers) t.join();
+  secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  int64_t rows = 0, sum = 0;
+  for (size_t p = 0; p < parts; ++p) rows += counts[p], sum += sums[p];
+  volatile int64_t keep = sum;
+  (void)keep;
+  return rows;
+}
+
 // Opens each connection SQLITE_OPEN_NOMUTEX (each is used by one thread), as
 // the load's sessions are.
 inline int64_t ReadSideBySide(const std::string& file, const std::string& table,
                               const std::vector<std::string>& ranges, double& secs) {
-  std::vector<int64_t> counts(ranges.size(), 0), sums(ranges.size(), 0);
-  const auto t0 = std::chrono::steady_clock::now();
-  std::vector<std::thread> readers;
-  for (size_t p = 0; p < ranges.size(); ++p)
-    readers.emplace_back([&, p] {
-      sqlite3* db = nullptr;
-      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-      sqlite3_stmt* st = nullptr;
-      const std::string sql = std::string("select ") + kFibreColumns + " from " + table + ranges[p] + " order by cID";
-      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-          sums[p] += ReadFibreRow(st);
-          ++counts[p];
+  return SideBySide(
+      ranges.size(),
+      [&](size_t p, int64_t& sum, int64_t& count) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = std::string("select ") + kFibreColumns + " from " + table + ranges[p] + " order by cID";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+          while (sqlite3_step(st) == SQLITE_ROW) {
+            sum += ReadFibreRow(st);
+            ++count;
+          }
         }
-      }
-      sqlite3_finalize(st);
-      sqlite3_close(db);
-    });
-  for (std::thread& t : readers) t.join();
-  secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  int64_t rows = 0, sum = 0;
-  for (size_t p = 0; p < ranges.size(); ++p) rows += counts[p], sum += sums[p];
-  volatile int64_t keep = sum;
-  (void)keep;
-  return rows;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+      },
+      secs);
 }
 
 // PostgreSQL: one connection per range, made before the clock as the load's
 // sessions are, each query in single-row mode.
 inline int64_t ReadSideBySide(const std::vector<PGconn*>& conns, const std::string& table,
                               const std::vector<std::string>& ranges, double& secs) {
-  std::vector<int64_t> counts(ranges.size(), 0), sums(ranges.size(), 0);
-  const auto t0 = std::chrono::steady_clock::now();
-  std::vector<std::thread> readers;
-  for (size_t p = 0; p < ranges.size() && p < conns.size(); ++p)
-    readers.emplace_back([&, p] {
-      PGconn* c = conns[p];
-      const std::string sql = std::string("select ") + kFibreColumns + " from " + table + ranges[p] + " order by cID";
-      if (PQsendQuery(c, sql.c_str()) != 1) return;
-      PQsetSingleRowMode(c);
-      while (PGresult* r = PQgetResult(c)) {
-        if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
-          sums[p] += ReadFibreRow(r, 0);
-          ++counts[p];
+  return SideBySide(
+      std::min(ranges.size(), conns.size()),
+      [&](size_t p, int64_t& sum, int64_t& count) {
+        const std::string sql = std::string("select ") + kFibreColumns + " from " + table + ranges[p] + " order by cID";
+        if (PQsendQuery(conns[p], sql.c_str()) != 1) return;
+        PQsetSingleRowMode(conns[p]);
+        while (PGresult* r = PQgetResult(conns[p])) {
+          if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+            sum += ReadFibreRow(r, 0);
+            ++count;
+          }
+          PQclear(r);
         }
-        PQclear(r);
-      }
-    });
-  for (std::thread& t : readers) t.join();
-  secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  int64_t rows = 0, sum = 0;
-  for (size_t p = 0; p < ranges.size(); ++p) rows += counts[p], sum += sums[p];
-  volatile int64_t keep = sum;
-  (void)keep;
-  return rows;
+      },
+      secs);
 }
 
 }  // namespace tolva_bench
