@@ -13,6 +13,7 @@
 #include "InventoryVersionInfoDBEngineImpl.h"
 #include "TESqlManager.h"
 #include "TNInvViews.h"
+#include "VUDOText.h"
 
 using namespace VUDO_invda;
 
@@ -240,7 +241,10 @@ TEST_P(GarnerSample, TypeListsTakeTheNamesOfTheTypeViews) {
   auto rows = [](dao::CExecResult& r, std::string* columns) {
     std::multiset<std::string> out;
     if (columns != nullptr)
-      for (size_t i = 0; i < r.GetColumnCount(); ++i) *columns += (i ? "," : "") + r.GetColumnName(i);
+      for (size_t i = 0; i < r.GetColumnCount(); ++i) {
+        std::string name = r.GetColumnName(i);
+        *columns += (i ? "," : "") + VUDO_util::StrToLower(name);
+      }
     while (r.FetchNextRow()) out.insert(r.GetValue(0).AsText() + "|" + r.GetValue(1).AsText());
     return out;
   };
@@ -262,13 +266,13 @@ TEST_P(GarnerSample, TypeListsTakeTheNamesOfTheTypeViews) {
     ASSERT_EQ(0u, admin.GetNETypeList(none, r, forPort)) << forPort;
     std::string columns;
     EXPECT_EQ(neTypes, rows(r, &columns)) << "forPort " << forPort;
-    EXPECT_EQ("iDevType,strDevTypeName", columns);
+    EXPECT_EQ("idevtype,strdevtypename", columns) << "PostgreSQL names them in lower case";
   }
   dao::CExecResult boards;
   ASSERT_EQ(0u, admin.GetBoardTypeList(none, boards));
   std::string columns;
   EXPECT_EQ(boardTypes, rows(boards, &columns));
-  EXPECT_EQ("typeID,typeName", columns);
+  EXPECT_EQ("typeid,typename", columns);
 }
 
 // The port tables of the KLD product database, read directly.
