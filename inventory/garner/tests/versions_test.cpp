@@ -157,6 +157,16 @@ TEST_P(GarnerVersions, FillsCopyTheRegisteredViewsIntoTheWorkTables) {
   user.DelTempTable(types);
 }
 
+// A registered view that cannot be read adds nothing; the others are listed.
+TEST_P(GarnerVersions, AViewThatCannotBeReadIsLeftOutOfTheList) {
+  Exec("insert into InventoryDB..tbl_RegInvTypeVersionView values (4, 'InventoryDB', 'gone')");
+  CInventoryVersionInfoDBEngine admin(1, *m_session);
+  std::string none;
+  dao::CExecResult r;
+  ASSERT_EQ(0u, admin.GetShelfTypeList(none, r));
+  EXPECT_EQ((std::set<std::string>{"10|T10", "20|T20"}), Rows(r));
+}
+
 // Two users listing at the same time, each on a session of his own, always
 // get their own lists: the shared work table's delete, fill and read are one
 // transaction.
