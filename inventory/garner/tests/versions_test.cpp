@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -165,6 +166,34 @@ TEST_P(GarnerVersions, AViewThatCannotBeReadIsLeftOutOfTheList) {
   dao::CExecResult r;
   ASSERT_EQ(0u, admin.GetShelfTypeList(none, r));
   EXPECT_EQ((std::set<std::string>{"10|T10", "20|T20"}), Rows(r));
+}
+
+// A list on a connection opened before the database of a registered view
+// was made (SQLite attaches a database only outside a transaction).
+TEST_P(GarnerVersions, AConnectionOpenedBeforeAViewsDatabaseListsIt) {
+  std::promise<void> opened, made;
+  std::set<std::string> rows;
+  uint64_t rc = 1;
+  std::thread lister([&] {
+    dao::CSqlSession session("InventoryDB");
+    CInventoryVersionInfoDBEngine admin(1, session);
+    std::string none;
+    dao::CExecResult first;
+    admin.GetSubBoardTypeList(none, first);  // the connection is open
+    opened.set_value();
+    made.get_future().wait();
+    dao::CExecResult r;
+    rc = admin.GetSubBoardTypeList(none, r);
+    rows = Rows(r);
+  });
+  opened.get_future().wait();
+  Exec("create table SubDB..sub_a (iDevId int, iDaughercardType int, strDaughercardTypeName varchar(32));"
+       "insert into SubDB..sub_a values (1, 30, 'S30');"
+       "insert into InventoryDB..tbl_RegInvTypeVersionView values (6, 'SubDB', 'sub_a')");
+  made.set_value();
+  lister.join();
+  EXPECT_EQ(0u, rc);
+  EXPECT_EQ((std::set<std::string>{"30|S30"}), rows);
 }
 
 // Two users listing at the same time, each on a session of his own, always
