@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "GarnerSql.h"
 #include "GarnerTestEnv.h"
@@ -9,8 +10,10 @@
 #include "InvRestAgent.h"
 #include "InventoryDbEngineImpl.h"
 #include "InventoryEngines.h"
-#include "InventoryVersionInfoDBEngine.h"
+#include "InventoryVersionInfoDBEngineImpl.h"
+#include "TESqlManager.h"
 #include "TNInvViews.h"
+#include "VUDOText.h"
 
 using namespace VUDO_invda;
 
@@ -184,9 +187,9 @@ TEST_P(GarnerSample, TypeAndVersionListsReadTheRegisteredViews) {
        "select count(distinct neType) from InventoryDB..tbl_HostNE",
        "select count(distinct neType) from InventoryDB..tbl_HostNE where neID = " + std::to_string(ne1)},
       {"board types", [](auto& e, auto& f, auto& r) { return e.GetBoardTypeList(f, r); },
-       "select count(*) from (select distinct boardType, name from InventoryDB..tbl_HostBoard where subSlotID < 0) t",
-       "select count(*) from (select distinct boardType, name from InventoryDB..tbl_HostBoard where subSlotID < 0 and "
-       "neID = " + std::to_string(ne1) + ") t"},
+       "select count(distinct boardType) from InventoryDB..tbl_HostBoard where subSlotID < 0",
+       "select count(distinct boardType) from InventoryDB..tbl_HostBoard where subSlotID < 0 and neID = " +
+           std::to_string(ne1)},
       {"port types", [](auto& e, auto& f, auto& r) { return e.GetPortTypeList(0, f, r); },
        "select count(distinct portType) from InventoryDB..tbl_HostPort",
        "select count(distinct portType) from InventoryDB..tbl_HostPort where neID = " + std::to_string(ne1)},
@@ -222,6 +225,84 @@ TEST_P(GarnerSample, TypeAndVersionListsReadTheRegisteredViews) {
   // Registering again replaces the rows rather than adding to them.
   ASSERT_EQ(0, ns_invtdatalayer::RefreshInventoryViews());
   EXPECT_EQ(6, Count("select count(*) from InventoryDB..tbl_RegInvTypeVersionView"));
+}
+
+// The NE and board lists name each type once, as vw_NEType and
+// vw_CPType_for_inv do, whatever the registered views call it.
+TEST_P(GarnerSample, TypeListsTakeTheNamesOfTheTypeViews) {
+  // A second name for an NE type the network has.
+  const long neType = Count("select min(neType) from InventoryDB..tbl_HostNE");
+  ns_hostinv::HostNE extra;
+  extra.info.m_ulNeID = 0x3FFF01;
+  extra.info.m_strName = "ADM-Extra";
+  extra.info.m_usNeType = static_cast<unsigned short>(neType);
+  extra.info.m_strText = "A";
+  ASSERT_EQ(0, ns_hostinv::PutNE(extra));
+  auto rows = [](dao::CExecResult& r, std::string* columns) {
+    std::multiset<std::string> out;
+    if (columns != nullptr)
+      for (size_t i = 0; i < r.GetColumnCount(); ++i) {
+        std::string name = r.GetColumnName(i);
+        *columns += (i ? "," : "") + VUDO_util::StrToLower(name);
+      }
+    while (r.FetchNextRow()) out.insert(r.GetValue(0).AsText() + "|" + r.GetValue(1).AsText());
+    return out;
+  };
+  auto query = [&](const std::string& sql) {
+    dao::CExecResult r;
+    EXPECT_TRUE(m_session->ExecSql_OnlyForFrame("GarnerSample", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK())
+        << sql;
+    return rows(r, nullptr);
+  };
+  const auto neTypes = query("select typeID, typeName from vw_NEType");
+  ASSERT_EQ(1u, neTypes.count(std::to_string(neType) + "|A"));
+  const auto boardTypes = query(
+      "select typeID, typeName from vw_CPType_for_inv where typeID in (select boardType from "
+      "InventoryDB..tbl_HostBoard where subSlotID < 0)");
+  CInventoryVersionInfoDBEngine admin(1, *m_session);
+  std::string none;
+  for (int forPort : {0, 1, 7}) {
+    dao::CExecResult r;
+    ASSERT_EQ(0u, admin.GetNETypeList(none, r, forPort)) << forPort;
+    std::string columns;
+    EXPECT_EQ(neTypes, rows(r, &columns)) << "forPort " << forPort;
+    EXPECT_EQ("idevtype,strdevtypename", columns) << "PostgreSQL names them in lower case";
+  }
+  dao::CExecResult boards;
+  ASSERT_EQ(0u, admin.GetBoardTypeList(none, boards));
+  std::string columns;
+  EXPECT_EQ(boardTypes, rows(boards, &columns));
+  EXPECT_EQ("typeid,typename", columns);
+}
+
+// The port tables of the KLD product database, read directly.
+TEST_P(GarnerSample, PortTypesAndTheirNeTypesOfTheKldDatabase) {
+  Plinth::TESqlManager mgr(m_session.get());
+  const long portType = Count("select min(portType) from InventoryDB..tbl_HostPort");
+  struct Case {
+    std::string condition;
+    long rows;
+  } cases[] = {
+      {"", Count("select count(distinct portType) from InventoryDB..tbl_HostPort")},
+      {" where iPortServiceTypeID = " + std::to_string(portType), 1},
+      {"iPortServiceTypeID < 0", 0},
+  };
+  for (Case& c : cases) {
+    dao::CExecResult r;
+    ASSERT_EQ(0u, GetPortTypeForKLD(mgr, c.condition, r)) << c.condition;
+    long n = 0;
+    while (r.FetchNextRow()) ++n;
+    EXPECT_EQ(c.rows, n) << c.condition;
+  }
+  dao::CExecResult nes;
+  ASSERT_EQ(0u, GetNeTypeByPortTypeForKLD(mgr, static_cast<int>(portType), nes));
+  long n = 0;
+  while (nes.FetchNextRow()) ++n;
+  EXPECT_EQ(Count("select count(*) from (select distinct n.neType, n.typeName from InventoryDB..tbl_HostPort p join "
+                  "InventoryDB..tbl_HostNE n on n.neID = p.neID where p.portType = " +
+                  std::to_string(portType) + ") t"),
+            n);
+  EXPECT_GT(n, 0);
 }
 
 GARNER_BOTH_BACKENDS(GarnerSample);

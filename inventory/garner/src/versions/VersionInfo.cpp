@@ -1,14 +1,23 @@
-// Type and version lists over the registered type/version views. Each call
-// builds one select over the views (no shared work table), so concurrent
-// calls of different users cannot mix their lists.
+// Type and version lists. Each list fills a shared work table from the views
+// registered in tbl_RegInvTypeVersionView and reads the list from it; our
+// databases have no stored procedures to answer the lists, so this road
+// serves every back end.
+//
+// The work tables are shared by every user: a list runs its delete, fill
+// and read in one transaction on the engine's session (on PostgreSQL with
+// the table locked for it), so two users' calls cannot mix their rows.
+#include "InventoryVersionInfoDBEngineImpl.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "DaoHelpers.h"
+#include "DaoTransaction.h"
 #include "GarnerInternal.h"
 #include "InventoryDbEngine.h"
-#include "InventoryVersionInfoDBEngine.h"
 #include "ManagerDevTempTableGuard.h"
+#include "PlinthDb.h"
+#include "TESqlManager.h"
 #include "ZetoCommonDBUtility.h"
 
 namespace VUDO_invda {
@@ -17,8 +26,11 @@ namespace {
 
 const char* const kDao = "VUDO_invda::CInventoryVersionInfoDBEngineImplDAO::";
 
-// Table names handed in by callers end up in SQL text: letters, digits,
-// underscore and the dots of a qualified name only.
+std::string Id(const char* suffix) { return std::string(kDao) + suffix; }
+
+// Table, view and field names handed in by callers or read from the
+// registry end up in SQL text: letters, digits, underscore and the dots of a
+// qualified name only.
 bool SafeTableName(const std::string& name) {
   if (name.empty()) return false;
   for (char ch : name) {
@@ -28,197 +40,365 @@ bool SafeTableName(const std::string& name) {
   return true;
 }
 
-std::vector<std::string> Columns(const std::string& cols) {
-  std::vector<std::string> out;
-  SplitCommaList(cols, out);
-  for (std::string& c : out) c.erase(0, c.find_first_not_of(' '));
-  return out;
+// A comma list of such names ("strHardVersion,strOSVersion").
+bool SafeFieldList(const std::string& fields) {
+  std::vector<std::string> parts;
+  SplitCommaList(fields, parts);
+  if (parts.empty()) return false;
+  for (const std::string& p : parts)
+    if (!SafeTableName(p)) return false;
+  return true;
 }
 
-class CInventoryVersionInfoDBEngineImpl : public CInventoryVersionInfoDBEngine {
- public:
-  CInventoryVersionInfoDBEngineImpl(uint64_t userId, dao::CSqlSession& session)
-      : m_pSession(&session), m_ullUserID(userId) {}
+using Views = std::list<std::pair<std::string, std::string>>;
 
-  uint64_t GetNETypeList(std::string& f, dao::CExecResult& r, int) override {
-    return TypeList(3, "iDevType", "strDevTypeName", f, r, false);
-  }
-  uint64_t GetShelfTypeList(std::string& f, dao::CExecResult& r) override {
-    return TypeList(4, "iShelfType", "strShelfTypeName", f, r, false);
-  }
-  uint64_t GetBoardTypeList(std::string& f, dao::CExecResult& r) override {
-    return TypeList(5, "iBoardType", "strBoardTypeName", f, r, false);
-  }
-  uint64_t GetSubBoardTypeList(std::string& f, dao::CExecResult& r) override {
-    return TypeList(6, "iDaughercardType", "strDaughercardTypeName", f, r, false);
-  }
-  uint64_t GetPortTypeList(int forKLD, std::string& f, dao::CExecResult& r) override {
-    return TypeList(7, "iPortServiceTypeID", "strPortServiceTypeName", f, r, forKLD == 1);
-  }
-  uint64_t GetNETypeVersionList(std::string& f, dao::CExecResult& r) override {
-    return VersionList(3, "iDevType", "strDevVersion", f, r);
-  }
-  uint64_t GetShelfVersionList(std::string& f, dao::CExecResult& r) override {
-    return VersionList(4, "iShelfType", "strShelfVersion", f, r);
-  }
-  uint64_t GetBoardVersionList(std::string& f, dao::CExecResult& r) override {
-    return VersionList(5, "iBoardType", "strHardVersion,strOSVersion", f, r);
-  }
-  uint64_t GetSubBoardVersionList(std::string& f, dao::CExecResult& r) override {
-    return VersionList(6, "iDaughercardType", "strHardVersion,strOSVersion", f, r);
-  }
-
-  uint64_t GetPortVersionList(int portType, dao::CExecResult& r) override {
-    std::list<std::pair<std::string, std::string>> views;
-    uint64_t rc = Views(7, true, views);
-    if (rc != 0) return rc;
-    std::string text;
-    for (const auto& v : views)
-      text += std::string(text.empty() ? "" : " union ") + "select distinct iDevTypeID, strDevTypeName from " +
-              CombineDbNameObject(detail::DbKind(), v.first, v.second) +
-              " where iPortServiceTypeID = " + std::to_string(portType);
-    return RunList(text, "iDevTypeID,strDevTypeName", r);
-  }
-
-  uint64_t CreateTempTable(std::list<int> ids, std::string& tableName) override {
-    const int kind = detail::DbKind();
-    tableName = kind == 2 ? getRandTmpName("t", static_cast<int32_t>(m_ullUserID), 3)
-                          : getRandTmpName(CombineDbNameObject(kind, "tempdb", "t"),
-                                           static_cast<int32_t>(m_ullUserID), 3);
-    dao::CorrectGrammar_ForTableName(tableName);
-    dao::CParamSet dp;
-    dp.SetUnnamed(detail::Txt(tableName));
-    uint64_t rc = detail::Run(m_pSession, std::string(kDao) + "CreateTempTable__JoinSql", dp,
-                              "drop table if exists " + tableName, nullptr);
-    if (rc != 0) {
-      detail::ImplError(1, "drop temp table failed", static_cast<int64_t>(rc), __LINE__);
-      return rc;
-    }
-    rc = detail::Run(m_pSession, std::string(kDao) + "CreateTempTable__ExecSql_2", dp,
-                     "create table " + tableName + " (ID1 int)\n", nullptr);
-    if (rc != 0) {
-      detail::ImplError(1, "create temp table failed", static_cast<int64_t>(rc), __LINE__);
-      return rc;
-    }
-    std::vector<int> sorted(ids.begin(), ids.end());
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    if (sorted.empty()) return 0;
-    dao::CParamSet p;
-    p.Set("strTbName", detail::Txt(tableName));
-    std::string text;
-    for (int id : sorted)
-      text += (text.empty() ? "" : ";\n") + std::string(" insert into ") + tableName + " values (" +
-              std::to_string(id) + ")";
-    if (sorted.size() == 1) {
-      p.Set("iDevID", detail::Num(sorted[0]));
-      rc = detail::Run(m_pSession, std::string(kDao) + "CreateTempTable__ExecSql_3", p, text, nullptr);
-      if (rc != 0) detail::ImplError(1, "insert managerdevid temp table", static_cast<int64_t>(rc), __LINE__);
-    } else {
-      std::vector<dao::CDbValue> v;
-      for (int id : sorted) v.push_back(dao::CDbValue::Int(id));
-      p.Set("varDevID__6888___", dao::CParamValue::List(v));
-      rc = detail::Run(m_pSession, std::string(kDao) + "CreateTempTable__WrapSql", p, text, nullptr);
-      if (rc != 0) detail::ImplError(1, "bulkinsert managerdevid temp table", static_cast<int64_t>(rc), __LINE__);
-    }
+// The registered (database, view) pairs; the read's code.
+uint64_t ReadRegistry(dao::CSqlSession* session, const std::string& id, const dao::CParamSet& params,
+                      const std::string& text, Views& out) {
+  dao::CExecResult r;
+  const uint64_t rc = detail::Run(session, id, params, text, &r);
+  if (rc != 0) {
+    Plinth::GetDBErrCode(r, text.c_str());
     return rc;
   }
+  while (r.FetchNextRow()) out.emplace_back(r.GetValue(0).AsText(), r.GetValue(1).AsText());
+  return 0;
+}
 
-  uint64_t DelTempTable(std::string& tableName) override {
-    if (!SafeTableName(tableName)) {
-      detail::ImplError(1, "Drop temp table failed", static_cast<int64_t>(INVDA_ERR_GENERAL), __LINE__);
-      return INVDA_ERR_GENERAL;
-    }
-    dao::CParamSet p;
-    p.SetUnnamed(detail::Txt(tableName));
-    uint64_t rc = detail::Run(m_pSession, std::string(kDao) + "DelTempTable__JoinSql", p,
-                              "drop table " + tableName + "\n", nullptr);
-    if (rc != 0) detail::ImplError(1, "Drop temp table failed", static_cast<int64_t>(rc), __LINE__);
-    return rc;
-  }
+std::string TypeRegistryText(int resourceType, bool kld) {
+  std::string text = "select DbName, ViewName from tbl_RegInvTypeVersionView  where ResourceType =  " +
+                     std::to_string(resourceType);
+  if (kld) text += " and DbName = 'KLDDB'";
+  return text;
+}
 
- private:
-  dao::CSqlSession* m_pSession;
-  uint64_t m_ullUserID;
+uint64_t ReadTypeRegistry(dao::CSqlSession* session, int resourceType, bool kld, Views& out) {
+  dao::CParamSet p;
+  if (!kld) p.SetUnnamed(detail::Num(resourceType));
+  return ReadRegistry(session, Id(kld ? "GetTypeTmpTable__JoinSql_2__branch_1" : "GetTypeTmpTable__JoinSql_2__branch_0"),
+                      p, TypeRegistryText(resourceType, kld), out);
+}
 
-  uint64_t Views(int resourceType, bool kldOnly, std::list<std::pair<std::string, std::string>>& out) {
-    std::string text = "select DbName, ViewName from tbl_RegInvTypeVersionView  where ResourceType =  " +
-                       std::to_string(resourceType);
-    if (kldOnly) text += " and DbName = 'KLDDB'";
-    dao::CParamSet p;
-    if (!kldOnly) p.SetUnnamed(detail::Num(resourceType));
-    dao::CExecResult r;
-    uint64_t rc = detail::Run(m_pSession,
-                              std::string(kDao) + "GetTypeTmpTable__JoinSql_2__branch_" + (kldOnly ? "1" : "0"), p,
-                              text, &r);
-    if (rc != 0) return rc;
-    while (r.FetchNextRow()) out.emplace_back(r.GetValue(0).AsText(), r.GetValue(1).AsText());
-    return 0;
-  }
+const char* const kPortRegistryText =
+    "select DbName, ViewName from tbl_RegInvTypeVersionView  where ResourceType =  7 and DbName = 'KLDDB'";
 
-  // The list's rows; an empty registry gives an empty list with its columns.
-  uint64_t RunList(const std::string& unionText, const std::string& columns, dao::CExecResult& r) {
-    std::string text = unionText;
-    if (text.empty()) {
-      std::string sep;
-      text = "select ";
-      for (const std::string& c : Columns(columns)) {
-        text += sep + "null as " + c;
-        sep = ", ";
-      }
-      text += " where 1 = 0";
-    }
-    return detail::Run(m_pSession, "", dao::CParamSet(), text, &r);
-  }
+// One copy into a work table. Inside a transaction on PostgreSQL a failed
+// statement would end the transaction: the copy runs from a savepoint, so a
+// view that cannot be read is left out and the fill goes on, as outside one.
+void RunCopy(dao::CSqlSession* session, const std::string& id, const dao::CParamSet& p, const std::string& text) {
+  const bool guard = detail::DbKind() == 4 && session->InTransaction();
+  if (guard) detail::Run(session, "", dao::CParamSet(), "savepoint garner_copy", nullptr);
+  const uint64_t rc = detail::Run(session, id, p, text, nullptr);
+  if (guard)
+    detail::Run(session, "", dao::CParamSet(),
+                rc == 0 ? "release savepoint garner_copy" : "rollback to savepoint garner_copy", nullptr);
+}
 
-  uint64_t TypeList(int resourceType, const char* idField, const char* nameField, const std::string& filter,
-                    dao::CExecResult& r, bool kldOnly) {
-    if (ZetoCommonDBUtility::Instance() == nullptr) return INVDA_ERR_MISSING;
-    const bool admin = detail::IsAdminUser(m_ullUserID);
-    if (!admin && !SafeTableName(filter)) {
-      detail::ImplError(1, "the filter table of the managed devices is missing or malformed",
-                        static_cast<int64_t>(INVDA_ERR_GENERAL), __LINE__);
-      return INVDA_ERR_GENERAL;
-    }
-    std::list<std::pair<std::string, std::string>> views;
-    uint64_t rc = Views(resourceType, kldOnly, views);
-    if (rc != 0) return rc;
-    const int kind = detail::DbKind();
-    std::string text;
-    for (const auto& v : views) {
-      text += std::string(text.empty() ? "" : " union ") + "select distinct v." + idField + ", v." + nameField +
-              " from " + CombineDbNameObject(kind, v.first, v.second) + " v";
-      if (!admin) text += " inner join " + filter + " f on v.iDevId = f.ID1";
-    }
-    return RunList(text, std::string(idField) + "," + nameField, r);
-  }
-
-  uint64_t VersionList(int resourceType, const char* keyField, const char* versionFields, const std::string& filter,
-                       dao::CExecResult& r) {
-    if (!filter.empty() && !SafeTableName(filter)) {
-      detail::ImplError(1, "malformed filter table name", static_cast<int64_t>(INVDA_ERR_GENERAL), __LINE__);
-      return INVDA_ERR_GENERAL;
-    }
-    std::list<std::pair<std::string, std::string>> views;
-    uint64_t rc = Views(resourceType, false, views);
-    if (rc != 0) return rc;
-    const int kind = detail::DbKind();
-    std::string cols, sep;
-    for (const std::string& c : Columns(versionFields)) {
-      cols += sep + "v." + c;
-      sep = ", ";
-    }
-    std::string text;
-    for (const auto& v : views) {
-      text += std::string(text.empty() ? "" : " union ") + "select distinct " + cols + " from " +
-              CombineDbNameObject(kind, v.first, v.second) + " v";
-      if (!filter.empty()) text += " inner join " + filter + " f on v." + keyField + " = f.ID1";
-    }
-    return RunList(text, versionFields, r);
-  }
-};
+bool RegisteredNamesOk(const std::pair<std::string, std::string>& v) {
+  if (SafeTableName(v.first) && SafeTableName(v.second)) return true;
+  detail::Dbg(1, "registered view '%s'.'%s' left out: not a plain name", v.first.c_str(), v.second.c_str());
+  return false;
+}
 
 }  // namespace
+
+CInventoryVersionInfoDBEngineImpl::CInventoryVersionInfoDBEngineImpl(uint64_t userId, dao::CSqlSession& session)
+    : m_pSession(&session), m_ullUserID(userId) {}
+
+// Runs a list's delete, fill and read as one transaction. SQLite attaches a
+// database only outside a transaction: the databases of the objects the fill
+// reads are opened before it begins.
+template <class Work>
+uint64_t CInventoryVersionInfoDBEngineImpl::InWorkTable(const char* workTable, const std::list<std::string>& objects,
+                                                        Work&& work) {
+  const int kind = detail::DbKind();
+  if (kind == 3)
+    for (const std::string& o : objects)
+      if (SafeTableName(o)) detail::Run(m_pSession, "", dao::CParamSet(), "select 1 from " + o + " where 1 = 0", nullptr);
+  uint64_t rc = 0, txCode = 0;
+  const int trc = dao::RunInTransaction(
+      *m_pSession,
+      [&]() -> int {
+        if (kind == 4) {
+          rc = detail::Run(m_pSession, "", dao::CParamSet(),
+                           std::string("lock table ") + workTable + " in exclusive mode", nullptr);
+          if (rc != 0) return 1;
+        }
+        rc = work();
+        return rc == 0 ? 0 : 1;
+      },
+      [&](dao::TransactionStep, const dao::CExecStatus& st) {
+        int64_t code = Plinth::GetDBErrCode(st, workTable);
+        txCode = code != 0 ? static_cast<uint64_t>(code) : INVDA_ERR_GENERAL;
+        return 1;
+      });
+  if (trc == 0) return 0;
+  return rc != 0 ? rc : txCode;
+}
+
+uint64_t CInventoryVersionInfoDBEngineImpl::GetTypeTmpTable(int resourceType, std::string idField,
+                                                            std::string nameField, std::string& filterTable,
+                                                            dao::CSqlSession& session, int forKLD) {
+  if (ZetoCommonDBUtility::Instance() == nullptr) return INVDA_ERR_MISSING;
+  const bool admin = detail::IsAdminUser(m_ullUserID);
+  if (!SafeTableName(idField) || !SafeTableName(nameField) || (!admin && !SafeTableName(filterTable))) {
+    detail::ImplError(1, "the fields or the filter table of the managed devices are missing or malformed",
+                      static_cast<int64_t>(INVDA_ERR_GENERAL), __LINE__);
+    return INVDA_ERR_GENERAL;
+  }
+  const std::string join = admin ? std::string() : ", " + filterTable + " where iDevId = ID1";
+  detail::Run(&session, Id("GetTypeTmpTable__JoinSql"), dao::CParamSet(), "delete from tbl_getresourcetypelist",
+              nullptr);
+  Views views;
+  const uint64_t rc = ReadTypeRegistry(&session, resourceType, resourceType == 7 && forKLD == 1, views);
+  if (rc != 0) return rc;
+  for (const auto& v : views) {
+    if (!RegisteredNamesOk(v)) continue;
+    dao::CParamSet p;
+    p.Set("varName", detail::Txt(v.first));
+    p.Set("varViewName", detail::Txt(v.second));
+    p.Set("strTypeIdNm", detail::Txt(idField));
+    p.Set("strTypeNmFiled", detail::Txt(nameField));
+    if (!admin) p.Set("strFiltTableNam", detail::Txt(filterTable));
+    RunCopy(&session, Id(admin ? "GetTypeTmpTable__JoinSql_3__branch_0" : "GetTypeTmpTable__JoinSql_3__branch_1"), p,
+            "insert into tbl_getresourcetypelist  select distinct " + idField + "," + nameField + " from " + v.first +
+                "." + v.second + join);
+  }
+  return 0;
+}
+
+uint64_t CInventoryVersionInfoDBEngineImpl::GetVersionTmpTable(int resourceType, std::string keyField,
+                                                               std::string filterTable, std::string versionFields) {
+  const bool filtered = !filterTable.empty();
+  if (!SafeTableName(keyField) || !SafeFieldList(versionFields) || (filtered && !SafeTableName(filterTable))) {
+    detail::ImplError(1, "the fields or the filter table are malformed", static_cast<int64_t>(INVDA_ERR_GENERAL),
+                      __LINE__);
+    return INVDA_ERR_GENERAL;
+  }
+  detail::Run(m_pSession, Id("GetVersionTmpTable__JoinSql"), dao::CParamSet(), "delete from tbl_getresourceverlist",
+              nullptr);
+  Views views;
+  dao::CParamSet rp;
+  rp.SetUnnamed(detail::Num(resourceType));
+  const uint64_t rc = ReadRegistry(m_pSession, Id("GetVersionTmpTable__JoinSql_2"), rp,
+                                   TypeRegistryText(resourceType, false), views);
+  if (rc != 0) return rc;
+  // NEs, shelves and ports have no hardware version.
+  const bool noHardware = resourceType == 3 || resourceType == 4 || resourceType == 7;
+  static const char* const kBranch[] = {"GetVersionTmpTable__JoinSql_3__branch_0", "GetVersionTmpTable__JoinSql_3__branch_1",
+                                        "GetVersionTmpTable__JoinSql_3__branch_2", "GetVersionTmpTable__JoinSql_3__branch_3"};
+  for (const auto& v : views) {
+    if (!RegisteredNamesOk(v)) continue;
+    dao::CParamSet p;
+    p.Set("varName", detail::Txt(v.first));
+    p.Set("varViewName", detail::Txt(v.second));
+    p.Set("strFieldName", detail::Txt(versionFields));
+    std::string text = std::string("insert into tbl_getresourceverlist  select  ") + (noHardware ? "null, " : "") +
+                       versionFields + " from " + v.first + "." + v.second;
+    if (filtered) {
+      p.Set("strKeyFieldName", detail::Txt(keyField));
+      p.Set("strTbName", detail::Txt(filterTable));
+      text += ", " + filterTable + " where " + keyField + " = ID1";
+    }
+    RunCopy(m_pSession, Id(kBranch[(noHardware ? 2 : 0) + (filtered ? 0 : 1)]), p, text);
+  }
+  return 0;
+}
+
+uint64_t CInventoryVersionInfoDBEngineImpl::GetNETypeOfPortTmpTable(int portServiceType) {
+  detail::Run(m_pSession, Id("GetNETypeOfPortTmpTable__JoinSql"), dao::CParamSet(), "delete from tbl_portver",
+              nullptr);
+  Views views;
+  const uint64_t rc =
+      ReadRegistry(m_pSession, Id("GetNETypeOfPortTmpTable__JoinSql_2"), dao::CParamSet(), kPortRegistryText, views);
+  if (rc != 0) return rc;
+  for (const auto& v : views) {
+    if (!RegisteredNamesOk(v)) continue;
+    dao::CParamSet p;
+    p.Set("iPortType", detail::Num(portServiceType));
+    p.Set("varName", detail::Txt(v.first));
+    p.Set("varViewName", detail::Txt(v.second));
+    RunCopy(m_pSession, Id("GetNETypeOfPortTmpTable__JoinSql_3"), p,
+            "insert into tbl_portver  select iPortServiceTypeID, strPortServiceTypeName, iDevTypeID, strDevTypeName "
+            "from " + v.first + "." + v.second + " where iPortServiceTypeID =" + std::to_string(portServiceType));
+  }
+  return 0;
+}
+
+uint64_t CInventoryVersionInfoDBEngineImpl::TypeList(int resourceType, const char* idField, const char* nameField,
+                                                     std::string& filterTable, int forKLD, const char* readText,
+                                                     dao::CExecResult& result) {
+  if (ZetoCommonDBUtility::Instance() == nullptr) return INVDA_ERR_MISSING;
+  const bool admin = detail::IsAdminUser(m_ullUserID);
+  if (!admin && !SafeTableName(filterTable)) {
+    detail::ImplError(1, "the filter table of the managed devices is missing or malformed",
+                      static_cast<int64_t>(INVDA_ERR_GENERAL), __LINE__);
+    return INVDA_ERR_GENERAL;
+  }
+  std::list<std::string> objects;
+  if (detail::DbKind() == 3) {
+    Views views;
+    ReadTypeRegistry(m_pSession, resourceType, resourceType == 7 && forKLD == 1, views);
+    for (const auto& v : views) objects.push_back(v.first + "." + v.second);
+    if (!admin) objects.push_back(filterTable);
+  }
+  return InWorkTable("tbl_getresourcetypelist", objects, [&]() -> uint64_t {
+    const uint64_t fill = GetTypeTmpTable(resourceType, idField, nameField, filterTable, *m_pSession, forKLD);
+    if (fill == INVDA_ERR_MISSING) return fill;
+    return detail::Run(m_pSession, "", dao::CParamSet(), readText, &result);
+  });
+}
+
+uint64_t CInventoryVersionInfoDBEngineImpl::VersionList(int resourceType, const char* keyField,
+                                                        const char* versionFields, std::string& filterTable,
+                                                        const char* readText, dao::CExecResult& result) {
+  if (!filterTable.empty() && !SafeTableName(filterTable)) {
+    detail::ImplError(1, "malformed filter table name", static_cast<int64_t>(INVDA_ERR_GENERAL), __LINE__);
+    return INVDA_ERR_GENERAL;
+  }
+  std::list<std::string> objects;
+  if (detail::DbKind() == 3) {
+    Views views;
+    ReadTypeRegistry(m_pSession, resourceType, false, views);
+    for (const auto& v : views) objects.push_back(v.first + "." + v.second);
+    if (!filterTable.empty()) objects.push_back(filterTable);
+  }
+  return InWorkTable("tbl_getresourceverlist", objects, [&]() -> uint64_t {
+    GetVersionTmpTable(resourceType, keyField, filterTable, versionFields);
+    return detail::Run(m_pSession, "", dao::CParamSet(), readText, &result);
+  });
+}
+
+uint64_t CInventoryVersionInfoDBEngineImpl::GetNETypeList(std::string& f, dao::CExecResult& r, int /*forPort*/) {
+  // The NEs that carry ports are the same list here: the work table holds
+  // the types of every registered NE view.
+  return TypeList(3, "iDevType", "strDevTypeName", f, 0,
+                  "select distinct typeID as iDevType,typeName as strDevTypeName from "
+                  "tbl_getresourcetypelist,vw_NEType where vw_NEType.typeID = tbl_getresourcetypelist.iresourcetype",
+                  r);
+}
+uint64_t CInventoryVersionInfoDBEngineImpl::GetShelfTypeList(std::string& f, dao::CExecResult& r) {
+  return TypeList(4, "iShelfType", "strShelfTypeName", f, 0, "select distinct * from tbl_getresourcetypelist", r);
+}
+uint64_t CInventoryVersionInfoDBEngineImpl::GetBoardTypeList(std::string& f, dao::CExecResult& r) {
+  return TypeList(5, "iBoardType", "strBoardTypeName", f, 0,
+                  "select distinct typeID,typeName from tbl_getresourcetypelist inner join vw_CPType_for_inv on  "
+                  "iresourcetype = typeID",
+                  r);
+}
+uint64_t CInventoryVersionInfoDBEngineImpl::GetSubBoardTypeList(std::string& f, dao::CExecResult& r) {
+  return TypeList(6, "iDaughercardType", "strDaughercardTypeName", f, 0,
+                  "select distinct * from tbl_getresourcetypelist", r);
+}
+uint64_t CInventoryVersionInfoDBEngineImpl::GetPortTypeList(int forKLD, std::string& f, dao::CExecResult& r) {
+  return TypeList(7, "iPortServiceTypeID", "strPortServiceTypeName", f, forKLD,
+                  "select distinct * from tbl_getresourcetypelist", r);
+}
+uint64_t CInventoryVersionInfoDBEngineImpl::GetNETypeVersionList(std::string& f, dao::CExecResult& r) {
+  return VersionList(3, "iDevType", "strDevVersion", f, "select distinct fieldnamesoftver from tbl_getresourceverlist",
+                     r);
+}
+uint64_t CInventoryVersionInfoDBEngineImpl::GetShelfVersionList(std::string& f, dao::CExecResult& r) {
+  return VersionList(4, "iShelfType", "strShelfVersion", f,
+                     "select distinct fieldnamesoftver from tbl_getresourceverlist", r);
+}
+uint64_t CInventoryVersionInfoDBEngineImpl::GetBoardVersionList(std::string& f, dao::CExecResult& r) {
+  return VersionList(5, "iBoardType", "strHardVersion,strOSVersion", f, "select distinct * from tbl_getresourceverlist",
+                     r);
+}
+uint64_t CInventoryVersionInfoDBEngineImpl::GetSubBoardVersionList(std::string& f, dao::CExecResult& r) {
+  return VersionList(6, "iDaughercardType", "strHardVersion,strOSVersion", f,
+                     "select distinct * from tbl_getresourceverlist", r);
+}
+
+uint64_t CInventoryVersionInfoDBEngineImpl::GetPortVersionList(int portType, dao::CExecResult& r) {
+  std::list<std::string> objects;
+  if (detail::DbKind() == 3) {
+    Views views;
+    ReadRegistry(m_pSession, Id("GetNETypeOfPortTmpTable__JoinSql_2"), dao::CParamSet(), kPortRegistryText, views);
+    for (const auto& v : views) objects.push_back(v.first + "." + v.second);
+  }
+  return InWorkTable("tbl_portver", objects, [&]() -> uint64_t {
+    GetNETypeOfPortTmpTable(portType);
+    return detail::Run(m_pSession, "", dao::CParamSet(), "select distinct iNeType,strNeType from tbl_portver", &r);
+  });
+}
+
+uint64_t GetPortTypeForKLD(Plinth::TESqlManager& mgr, std::string& condition, dao::CExecResult& result) {
+  const std::string where = dao::Del_where_FromHead(static_cast<const std::string&>(condition), " 1=1 ");
+  dao::CParamSet p;
+  p.SetUnnamed(detail::Txt(where));
+  return detail::Run(mgr.Session(), "VUDO_invda::GlobalDAO::GetPortTypeForKLD__JoinSql", p,
+                     "select distinct iPortServiceTypeID, strPortServiceTypeName from KLDDB..view_inv_porttype  where " +
+                         where,
+                     &result);
+}
+
+uint64_t GetNeTypeByPortTypeForKLD(Plinth::TESqlManager& mgr, int portServiceType, dao::CExecResult& result) {
+  dao::CParamSet p;
+  p.SetUnnamed(detail::Num(portServiceType));
+  return detail::Run(mgr.Session(), "VUDO_invda::GlobalDAO::GetNeTypeByPortTypeForKLD__JoinSql", p,
+                     "select distinct iDevTypeID,strDevTypeName from KLDDB..view_inv_portnetype where "
+                     "iPortServiceTypeID = " + std::to_string(portServiceType),
+                     &result);
+}
+
+uint64_t CInventoryVersionInfoDBEngineImpl::CreateTempTable(std::list<int> ids, std::string& tableName) {
+  const int kind = detail::DbKind();
+  tableName = kind == 2 ? getRandTmpName("t", static_cast<int32_t>(m_ullUserID), 3)
+                        : getRandTmpName(CombineDbNameObject(kind, "tempdb", "t"),
+                                         static_cast<int32_t>(m_ullUserID), 3);
+  dao::CorrectGrammar_ForTableName(tableName);
+  dao::CParamSet dp;
+  dp.SetUnnamed(detail::Txt(tableName));
+  uint64_t rc = detail::Run(m_pSession, std::string(kDao) + "CreateTempTable__JoinSql", dp,
+                            "drop table if exists " + tableName, nullptr);
+  if (rc != 0) {
+    detail::ImplError(1, "drop temp table failed", static_cast<int64_t>(rc), __LINE__);
+    return rc;
+  }
+  rc = detail::Run(m_pSession, std::string(kDao) + "CreateTempTable__ExecSql_2", dp,
+                   "create table " + tableName + " (ID1 int)\n", nullptr);
+  if (rc != 0) {
+    detail::ImplError(1, "create temp table failed", static_cast<int64_t>(rc), __LINE__);
+    return rc;
+  }
+  std::vector<int> sorted(ids.begin(), ids.end());
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  if (sorted.empty()) return 0;
+  dao::CParamSet p;
+  p.Set("strTbName", detail::Txt(tableName));
+  std::string text;
+  for (int id : sorted)
+    text += (text.empty() ? "" : ";\n") + std::string(" insert into ") + tableName + " values (" +
+            std::to_string(id) + ")";
+  if (sorted.size() == 1) {
+    p.Set("iDevID", detail::Num(sorted[0]));
+    rc = detail::Run(m_pSession, std::string(kDao) + "CreateTempTable__ExecSql_3", p, text, nullptr);
+    if (rc != 0) detail::ImplError(1, "insert managerdevid temp table", static_cast<int64_t>(rc), __LINE__);
+  } else {
+    std::vector<dao::CDbValue> v;
+    for (int id : sorted) v.push_back(dao::CDbValue::Int(id));
+    p.Set("varDevID__6888___", dao::CParamValue::List(v));
+    rc = detail::Run(m_pSession, std::string(kDao) + "CreateTempTable__WrapSql", p, text, nullptr);
+    if (rc != 0) detail::ImplError(1, "bulkinsert managerdevid temp table", static_cast<int64_t>(rc), __LINE__);
+  }
+  return rc;
+}
+
+uint64_t CInventoryVersionInfoDBEngineImpl::DelTempTable(std::string& tableName) {
+  if (!SafeTableName(tableName)) {
+    detail::ImplError(1, "Drop temp table failed", static_cast<int64_t>(INVDA_ERR_GENERAL), __LINE__);
+    return INVDA_ERR_GENERAL;
+  }
+  dao::CParamSet p;
+  p.SetUnnamed(detail::Txt(tableName));
+  uint64_t rc = detail::Run(m_pSession, std::string(kDao) + "DelTempTable__JoinSql", p,
+                            "drop table " + tableName + "\n", nullptr);
+  if (rc != 0) detail::ImplError(1, "Drop temp table failed", static_cast<int64_t>(rc), __LINE__);
+  return rc;
+}
 
 CInventoryVersionInfoDBEngine::CInventoryVersionInfoDBEngine(uint64_t userId, dao::CSqlSession& session)
     : m_pImpl(new CInventoryVersionInfoDBEngineImpl(userId, session)) {}
