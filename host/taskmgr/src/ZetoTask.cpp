@@ -47,14 +47,15 @@ bool IsAnswer(const CmdMSG* msg) {
   return msg != nullptr && (msg->m_ucKind == ZETO_MSG_SYN_RSP || msg->m_ucKind == ZETO_MSG_ASYN_RSP);
 }
 
-CmdMSG* MakeAnswer(const CmdMSG* req, const void* body, size_t len, uint32_t err, uint8_t srcTm) {
-  return ZetoMakeAnswerTo(req, body, len, err, static_cast<uint16_t>(ZetoGetProcId()), ZetoGetProcHandle(),
-                          ZetoGetDeskId(), srcTm);
-}
-
 void AddressAnswer(CmdMSG* ans, const CmdMSG* req, uint32_t err, uint8_t srcTm) {
   ZetoAddressAnswerTo(ans, req, err, static_cast<uint16_t>(ZetoGetProcId()), ZetoGetProcHandle(), ZetoGetDeskId(),
                       srcTm);
+}
+
+CmdMSG* MakeAnswer(const CmdMSG* req, const void* body, size_t len, uint32_t err, uint8_t srcTm) {
+  CmdMSG* ans = ZetoMakeCmdMsg(body, len);
+  if (ans != nullptr) AddressAnswer(ans, req, err, srcTm);
+  return ans;
 }
 
 namespace {
