@@ -79,15 +79,13 @@ std::string LocalHostAddress() {
   static std::mutex mutex;
   static std::string address;
   static Clock::time_point resolved;
-  static bool have = false;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (have && Clock::now() - resolved < std::chrono::seconds(1)) return address;
+    // An unresolved name (empty) is asked again by the next record.
+    if (!address.empty() && Clock::now() - resolved < std::chrono::seconds(1)) return address;
   }
   std::string fresh = ResolveLocalHostAddress();
   std::lock_guard<std::mutex> lock(mutex);
-  // An unresolved name is asked again by the next record.
-  have = !fresh.empty();
   address = fresh;
   resolved = Clock::now();
   return fresh;
