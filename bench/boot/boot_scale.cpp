@@ -174,30 +174,12 @@ double RawParallel(std::string& error) {
   const std::string conninfo = pg ? tolva_test::DbBackend::Get("postgresql", "tolva").ConnInfo() : std::string();
   const std::string file = g_install.root + "var/db/inventorydb.db";
   int64_t lo = 0, hi = -1;
-  const std::string span = "select min(cID), max(cID) from " + table;
   if (pg) {
     PGconn* c = PQconnectdb(conninfo.c_str());
-    PGresult* r = PQexec(c, span.c_str());
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
-      lo = std::atoll(PQgetvalue(r, 0, 0));
-      hi = std::atoll(PQgetvalue(r, 0, 1));
-    } else {
-      error = PQresultErrorMessage(r);
-    }
-    PQclear(r);
+    tolva_bench::FibreIdSpan(c, table, lo, hi, error);
     PQfinish(c);
   } else {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, span.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-      lo = sqlite3_column_int64(st, 0);
-      hi = sqlite3_column_int64(st, 1);
-    } else {
-      error = sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    tolva_bench::FibreIdSpan(file, table, lo, hi, error);
   }
   std::vector<std::string> ranges;
   for (const std::string& c : SDHDataManager::LoadIdParts(lo, hi)) ranges.push_back(c.empty() ? c : " where " + c);

@@ -210,18 +210,8 @@ void TimeSideBySide(benchmark::State& state, size_t parts, const char* name, Rea
 void BM_RawParallel_Sqlite(benchmark::State& state) {
   const std::string file = g_bench.dir + "/db/inventorydb.db";
   int64_t lo = 0, hi = -1;
-  {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "select min(cID), max(cID) from tFiber", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW) {
-      lo = sqlite3_column_int64(st, 0);
-      hi = sqlite3_column_int64(st, 1);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-  }
+  std::string error;  // without a span the whole table is one range
+  tolva_bench::FibreIdSpan(file, "tFiber", lo, hi, error);
   const std::vector<std::string> ranges = IdRanges(lo, hi);
   TimeSideBySide(state, ranges.size(), "parallel raw sqlite",
                  [&](double& s) { return tolva_bench::ReadSideBySide(file, "tFiber", ranges, s); });
@@ -234,16 +224,10 @@ void BM_RawParallel_Postgres(benchmark::State& state) {
   }
   const std::string ci = g_bench.PgBenchConnInfo();
   int64_t lo = 0, hi = -1;
-  {
-    PGconn* c = PQconnectdb(ci.c_str());
-    PGresult* r = PQexec(c, "select min(cID), max(cID) from inventorydb.tFiber");
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
-      lo = std::atoll(PQgetvalue(r, 0, 0));
-      hi = std::atoll(PQgetvalue(r, 0, 1));
-    }
-    PQclear(r);
-    PQfinish(c);
-  }
+  std::string error;  // without a span the whole table is one range
+  PGconn* c = PQconnectdb(ci.c_str());
+  tolva_bench::FibreIdSpan(c, "inventorydb.tFiber", lo, hi, error);
+  PQfinish(c);
   const std::vector<std::string> ranges = IdRanges(lo, hi);
   std::vector<PGconn*> conns;
   for (size_t p = 0; p < ranges.size(); ++p) conns.push_back(PQconnectdb(ci.c_str()));

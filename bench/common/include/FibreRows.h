@@ -63,6 +63,39 @@ inline int64_t ReadFibreRow(const PGresult* r, int row) {
 // decoded as they come. Returns the rows read; `secs` is from the first start
 // to the last end.
 
+// The lowest and highest fibre id of `table`, which the load cuts into its
+// ranges; false with the driver's message in `error`.
+inline bool FibreIdSpan(const std::string& file, const std::string& table, int64_t& lo, int64_t& hi,
+                        std::string& error) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  const std::string sql = "select min(cID), max(cID) from " + table;
+  const bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+  if (ok) {
+    lo = sqlite3_column_int64(st, 0);
+    hi = sqlite3_column_int64(st, 1);
+  } else {
+    error = sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return ok;
+}
+
+inline bool FibreIdSpan(PGconn* c, const std::string& table, int64_t& lo, int64_t& hi, std::string& error) {
+  PGresult* r = PQexec(c, ("select min(cID), max(cID) from " + table).c_str());
+  const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+  if (ok) {
+    lo = std::atoll(PQgetvalue(r, 0, 0));
+    hi = std::atoll(PQgetvalue(r, 0, 1));
+  } else {
+    error = PQresultErrorMessage(r);
+  }
+  PQclear(r);
+  return ok;
+}
+
 // Runs read(p, sum, count) for every range p on a thread of its own.
 template <typename Read>
 int64_t SideBySide(size_t parts, Read read, double& secs) {
