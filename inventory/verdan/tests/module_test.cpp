@@ -142,10 +142,13 @@ TEST_P(ModuleProc, InitAndTheTimer) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(Own().empty());
 
-  m->Stop();
+  // The stop answers the script manager's answer: 0 while the script
+  // interface was registered, its refusal once it is gone.
+  EXPECT_EQ(0, m->Stop());
   EXPECT_EQ(3, static_cast<NSTN_verdan::verdan*>(m)->State());
   ZetoTaskCreator::Record r;
   EXPECT_FALSE(ZetoTaskCreator::Instance()->Find(11534896u, r));
+  EXPECT_NE(0, m->Stop());
 }
 
 TEST_P(ModuleProc, TheTimersRecordCases) {

@@ -140,10 +140,8 @@ int verdan::Stop() {
     VUDO_util::TETrace("ZetoTaskCreator::Instance() is null");
   else
     creator->UnregisterCmdTable(CommandTable());
-  if (g_scriptIF != nullptr)
-    VUDO_script::ScriptManagerIF::Instance()->Unregister(ScriptVerdanparaIF::Record(), g_scriptIF);
   m_iState = 3;
-  return 0;
+  return VUDO_script::ScriptManagerIF::Instance()->Unregister(ScriptVerdanparaIF::Record(), g_scriptIF);
 }
 
 ModuleInterface* verdan::QueryInterface(const std::string& name, uint64_t& version) {
