@@ -111,13 +111,6 @@ class CIpPoolMgr {
                           std::map<int, std::vector<CAllocIPInfo>>& reported, const std::vector<int>& failedNes);
   uint32_t ProcNullFDNIPInfo();
 
-  // Where the relayed frames go (the current command's client by default);
-  // tests catch them here.
-  using FrameSink = int (*)(const qconcordmgripalloc::QAsnSynUsedIPRsp& frame);
-  static void SetFrameSink(FrameSink sink);
-  // Seconds a target of the fan-out may take per attempt (90).
-  static void SetNemgrTimeoutSeconds(int seconds);
-
   // --- the resource service ---
   // The listings stop at Plinth::MaxListingPages() pages or on a marker
   // handed out before. Each page try waits at most 60 s; with a budget (the

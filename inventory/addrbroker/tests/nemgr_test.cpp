@@ -1,7 +1,8 @@
 // The used-address fan-out to NE managers over NATS: two NE-manager stand-ins
 // (process type 4025) answer command 11537906 in the frames their tables
 // give, the management-centre stand-in names the owners of the NEs, and this
-// process (3022) relays or merges the frames; the names of NEs and ports
+// process (3022) relays the frames to the client of a command (this process
+// too, reading them from the transport) or merges them; the names of NEs and ports
 // from the resource service (a REST peer) and the NE managers. SQLite and
 // PostgreSQL hold the NE managers' registry and the used addresses.
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -25,6 +25,7 @@
 #include "IpAllocNumbers.h"
 #include "IpAllocUtil.h"
 #include "ManualClockDriver.h"
+#include "ModuleTestSupport.h"
 #include "PoolPeer.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -115,12 +116,70 @@ Peers& ThePeers() {
   return p;
 }
 
-std::mutex g_framesMutex;
-std::vector<QAsnSynUsedIPRsp> g_frames;
-int Catch(const QAsnSynUsedIPRsp& f) {
-  std::lock_guard<std::mutex> l(g_framesMutex);
-  g_frames.push_back(f);
-  return 0;
+// A task manager of this process (41) for the commands the tests serve here.
+bool TestTaskMgr() {
+  static const bool ok = [] {
+    auto* mgr = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 41, 4);
+    if (mgr->InitEnv() == 0) return false;
+    ZetoAppMgr::Instance()->TMInsertTaskMgr(mgr, true);
+    return true;
+  }();
+  return ok;
+}
+
+// A client command served here: the fan-out in relay mode for the request's
+// window (by NE when it names NEs), its frames going to the command's client.
+constexpr uint32_t kRelayCmd = 0x7FFF0101;
+int RelayFanout(CmdMSG* msg, std::string&, ZetoGnlTask*) {
+  QAsnSynUsedIPReq req;
+  if (!AsnDecode(req, reinterpret_cast<const char*>(msg->Body()), static_cast<long>(msg->BodyLen())))
+    return ZETO_ERR_DECODE;
+  QAsnSynUsedIPRsp agg;
+  if (req.nelist.Count() == 0)
+    CIpPoolMgr::Instance()->GetUsedIPFromNemgr(req, agg, true, false);
+  else
+    CIpPoolMgr::Instance()->GetUsedIPFromNemgrByDevID(req, agg, true);
+  return -1;  // the frames are the whole answer
+}
+
+bool ServeRelay() {
+  static const bool ok =
+      TestTaskMgr() && ZetoTaskCreator::Instance()->RegisterRawCmd(kRelayCmd, 41, nullptr, &RelayFanout) == 0;
+  return ok;
+}
+
+// The frames a client of that command receives from the transport, up to
+// `expected` of them, each within `waitMs`.
+std::vector<QAsnSynUsedIPRsp> Relayed(const QAsnSynUsedIPReq& req, size_t expected, int waitMs = 60000) {
+  std::vector<QAsnSynUsedIPRsp> out;
+  std::string bytes;
+  if (!ServeRelay() || AsnEncode(req, bytes, 1 << 24) == 0) {
+    ADD_FAILURE() << "the relay command is not served";
+    return out;
+  }
+  for (const auto& a :
+       tolva_test::SendForAnswers(tolva_test::NewRequestToSelf(kRelayCmd, bytes, 600), waitMs, expected)) {
+    out.emplace_back();
+    EXPECT_NE(0, AsnDecode(out.back(), reinterpret_cast<const char*>(a->Body()), static_cast<long>(a->BodyLen())));
+  }
+  return out;
+}
+
+QAsnSynUsedIPReq Window(uint32_t start, uint32_t end) {
+  QAsnSynUsedIPReq r;
+  SetIpv4(r.startIP, start);
+  SetIpv4(r.endIP, end);
+  return r;
+}
+
+std::vector<std::string> Addresses(const QAsnSynUsedIPRsp& f) {
+  std::vector<std::string> out;
+  for (AsnListNode* n = f.olstUsedIp.FirstNode(); n != nullptr; n = n->next) {
+    const auto* ne = static_cast<const QAsnUsedIpInfo*>(n->data);
+    for (AsnListNode* m = ne->olstUsedIp.FirstNode(); m != nullptr; m = m->next)
+      out.push_back(converUINTToIP(Ipv4Of(static_cast<const QAsnNeUsedIpInfo*>(m->data)->portIp)));
+  }
+  return out;
 }
 
 std::string Used(int ne, const std::string& ip, const std::string& fdn) {
@@ -134,16 +193,11 @@ class Fanout : public abtest::DbTest {
     ASSERT_TRUE(ThePeers().ok) << ThePeers().why << tolva_test::ReadFile(ThePeers().dir.File("0.out"));
     abtest::DbTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    CIpPoolMgr::SetFrameSink(&Catch);
     // The 20 s pauses between retry passes run on the host clock, fast here.
     m_clock = std::make_unique<addrbroker_test::ClockDriver>();
-    CIpPoolMgr::SetNemgrTimeoutSeconds(10);
-    std::lock_guard<std::mutex> l(g_framesMutex);
-    g_frames.clear();
   }
   void TearDown() override {
     m_clock.reset();
-    CIpPoolMgr::SetFrameSink(nullptr);
     ThePeers().Table(0, "{}");
     ThePeers().Table(1, "{}");
     abtest::DbTest::TearDown();
@@ -154,25 +208,6 @@ class Fanout : public abtest::DbTest {
         "ViewName) values (3000, 4025, " +
         std::to_string(ThePeers().handle[i]) + ", 'InventoryDB', 'v_used_" + std::to_string(i) + "')");
   }
-  static std::vector<QAsnSynUsedIPRsp> Frames() {
-    std::lock_guard<std::mutex> l(g_framesMutex);
-    return g_frames;
-  }
-  static std::vector<std::string> Addresses(const QAsnSynUsedIPRsp& f) {
-    std::vector<std::string> out;
-    for (AsnListNode* n = f.olstUsedIp.FirstNode(); n != nullptr; n = n->next) {
-      const auto* ne = static_cast<const QAsnUsedIpInfo*>(n->data);
-      for (AsnListNode* m = ne->olstUsedIp.FirstNode(); m != nullptr; m = m->next)
-        out.push_back(converUINTToIP(Ipv4Of(static_cast<const QAsnNeUsedIpInfo*>(m->data)->portIp)));
-    }
-    return out;
-  }
-  static QAsnSynUsedIPReq Window(uint32_t start, uint32_t end) {
-    QAsnSynUsedIPReq r;
-    SetIpv4(r.startIP, start);
-    SetIpv4(r.endIP, end);
-    return r;
-  }
 };
 
 TEST_P(Fanout, FramesOfTwoManagersAreRenumberedInOrder) {
@@ -181,9 +216,7 @@ TEST_P(Fanout, FramesOfTwoManagersAreRenumberedInOrder) {
   ThePeers().Table(0, R"({"frames": 2, "used": [)" + Used(5, "10.1.0.5", "NE=5,PP=1|1|5|a") + "," +
                           Used(6, "10.1.0.6", "NE=6,PP=1|1|6|a") + "]}");
   ThePeers().Table(1, R"({"frames": 1, "used": [)" + Used(7, "10.1.0.7", "NE=7,PP=1|1|7|a") + "]}");
-  QAsnSynUsedIPRsp agg;
-  ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0x0A010000, 0x0A0100FF), agg, true, false));
-  const auto frames = Frames();
+  const auto frames = Relayed(Window(0x0A010000, 0x0A0100FF), 3);
   ASSERT_EQ(3u, frames.size());
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(3, frames[i].ulFrameTotal.Value());
@@ -197,7 +230,6 @@ TEST_P(Fanout, FramesOfTwoManagersAreRenumberedInOrder) {
   QAsnSynUsedIPRsp merged;
   ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0x0A010000, 0x0A0100FF), merged, false, false));
   EXPECT_EQ(3u, merged.olstUsedIp.Count());
-  EXPECT_EQ(3u, Frames().size()) << "nothing more relayed";
 }
 
 TEST_P(Fanout, AManagerThatFailsOnceIsRelayedAfterItsRetry) {
@@ -207,9 +239,7 @@ TEST_P(Fanout, AManagerThatFailsOnceIsRelayedAfterItsRetry) {
   ThePeers().Table(0, R"({"run": ")" + GetParam() + R"(", "failTimes": {"11537906": 1}, "used": [)" +
                           Used(5, "10.1.0.5", "NE=5") + "]}");
   ThePeers().Table(1, R"({"used": [)" + Used(7, "10.1.0.7", "NE=7") + "]}");
-  QAsnSynUsedIPRsp agg;
-  ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0x0A010000, 0x0A0100FF), agg, true, false));
-  const auto frames = Frames();
+  const auto frames = Relayed(Window(0x0A010000, 0x0A0100FF), 2);
   ASSERT_EQ(2u, frames.size());
   EXPECT_EQ((std::vector<std::string>{"10.1.0.7"}), Addresses(frames[0]));
   EXPECT_EQ((std::vector<std::string>{"10.1.0.5"}), Addresses(frames[1]));
@@ -238,12 +268,8 @@ int BrokenOff(CmdMSG*, std::string& answer, ZetoGnlTask*) {
 }
 
 bool ServeBrokenOff() {
-  static const bool ok = [] {
-    auto* mgr = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 41, 2);
-    if (mgr->InitEnv() == 0) return false;
-    ZetoAppMgr::Instance()->TMInsertTaskMgr(mgr, true);
-    return ZetoTaskCreator::Instance()->RegisterRawCmd(11537906, 41, nullptr, &BrokenOff) == 0;
-  }();
+  static const bool ok =
+      TestTaskMgr() && ZetoTaskCreator::Instance()->RegisterRawCmd(11537906, 41, nullptr, &BrokenOff) == 0;
   return ok;
 }
 
@@ -256,30 +282,23 @@ TEST_P(Fanout, AManagerThatBreaksOffMidAnswerIsDeliveredOnce) {
       std::to_string(ZetoGetProcHandle()) + ", 'InventoryDB', 'v_self')");
   for (bool relay : {true, false}) {
     g_brokenOffCalls = 0;
-    {
-      std::lock_guard<std::mutex> l(g_framesMutex);
-      g_frames.clear();
-    }
-    QAsnSynUsedIPRsp agg;
-    ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0x0A010000, 0x0A0100FF), agg, relay, false));
-    EXPECT_EQ(2, g_brokenOffCalls.load());
     if (relay) {
-      const auto frames = Frames();
+      const auto frames = Relayed(Window(0x0A010000, 0x0A0100FF), 2);
       ASSERT_EQ(2u, frames.size());
       EXPECT_EQ((std::vector<std::string>{"10.1.0.32"}), Addresses(frames[0]));
       EXPECT_EQ((std::vector<std::string>{"10.1.0.33"}), Addresses(frames[1]));
       EXPECT_EQ(2, frames[1].ulFrameTotal.Value());
     } else {
+      QAsnSynUsedIPRsp agg;
+      ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0x0A010000, 0x0A0100FF), agg, false, false));
       EXPECT_EQ(2u, agg.olstUsedIp.Count());
-      EXPECT_TRUE(Frames().empty());
     }
+    EXPECT_EQ(2, g_brokenOffCalls.load());
   }
 }
 
 TEST_P(Fanout, NoManagerGivesOneEmptyFrameThatFailsAll) {
-  QAsnSynUsedIPRsp agg;
-  ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0, 0xFFFFFFFF), agg, true, false));
-  const auto frames = Frames();
+  const auto frames = Relayed(Window(0, 0xFFFFFFFF), 1);
   ASSERT_EQ(1u, frames.size());
   EXPECT_EQ(1, frames[0].ulFrameTotal.Value());
   EXPECT_EQ(1, frames[0].ulFrameNo.Value());
@@ -313,9 +332,7 @@ TEST_P(Fanout, ByNeListAsksTheOwnersOnly) {
   ThePeers().Table(1, R"({"used": [)" + Used(7, "10.1.0.7", "NE=7") + "]}");
   QAsnSynUsedIPReq req = Window(0x0A010000, 0x0A0100FF);
   req.nelist.Append()->Set(6);
-  QAsnSynUsedIPRsp agg;
-  ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgrByDevID(req, agg, true));
-  const auto frames = Frames();
+  const auto frames = Relayed(req, 1);
   ASSERT_EQ(1u, frames.size());
   EXPECT_EQ((std::vector<std::string>{"10.1.0.6"}), Addresses(frames[0]));
 }
@@ -327,7 +344,6 @@ TEST_P(Fanout, CancelledWithoutATaskContextRelaysNothing) {
   EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_CANCELED),
             CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0x0A010000, 0x0A0100FF), agg, true, true));
   EXPECT_EQ(static_cast<long long>(IPALLOC_ERR_CANCELED), agg.result->result.Value());
-  EXPECT_TRUE(Frames().empty());
 }
 
 TEST_P(Fanout, RowsWithoutAPortAreReplacedByWhatTheManagersReport) {
@@ -447,5 +463,26 @@ TEST_P(Fanout, OneIdsFromTheNeManagersStandInForTheirNEs) {
 }
 
 ADDRBROKER_BOTH_BACKENDS(Fanout);
+
+// An NE manager that announces two frames and sends only the first: the
+// fan-out waits its 90 s for the second, then relays what came as the whole
+// answer. (No database is read on the way by NE.)
+TEST(FanoutWait, AFrameThatNeverComesIsWaitedForNinetySeconds) {
+  ASSERT_TRUE(ThePeers().ok) << ThePeers().why;
+  ThePeers().Table(0, R"({"frames": 2, "framesSent": 1, "used": [)" + Used(5, "10.1.0.5", "NE=5,PP=a") + "," +
+                          Used(5, "10.1.0.6", "NE=5,PP=b") + "]}");
+  QAsnSynUsedIPReq req = Window(0x0A010000, 0x0A0100FF);
+  req.nelist.Append()->Set(5);
+  const auto start = std::chrono::steady_clock::now();
+  const auto frames = Relayed(req, 1, 150000);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ThePeers().Table(0, "{}");
+  ASSERT_EQ(1u, frames.size());
+  EXPECT_EQ(1, frames[0].ulFrameTotal.Value());
+  EXPECT_EQ(1, frames[0].ulFrameNo.Value());
+  EXPECT_EQ((std::vector<std::string>{"10.1.0.5"}), Addresses(frames[0]));
+  EXPECT_GE(waited, std::chrono::seconds(89));
+  EXPECT_LT(waited, std::chrono::seconds(130));
+}
 
 }  // namespace

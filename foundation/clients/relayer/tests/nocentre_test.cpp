@@ -1,12 +1,11 @@
 // librelayer in a process whose management centre is not running: binding
-// fails at once with its trace, without an exchange with the absent centre
-// (which would wait for the exchange's time-out); once a centre runs, the
-// next call binds and resolves.
+// sends the whole-table query all the same and fails when the exchange's
+// 60 s time-out ends it; once a centre runs, the next call binds and
+// resolves.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "BasicDataMgr.h"
 #include "DFWDefs.h"
@@ -15,6 +14,7 @@
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoDebugMgr.h"
+#include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
 
 namespace {
@@ -41,7 +41,7 @@ class Traces {
   std::string m_all;
 };
 
-TEST(RelayerWithoutCentre, BindingFailsAtOnceAndSucceedsOnceACentreRuns) {
+TEST(RelayerWithoutCentre, BindingFailsByTheExchangeTimeOutAndSucceedsOnceACentreRuns) {
   tolva_test::TempDir dir;
   tolva_test::NatsServer nats(dir.Path());
   ASSERT_TRUE(nats.Start());
@@ -52,12 +52,14 @@ TEST(RelayerWithoutCentre, BindingFailsAtOnceAndSucceedsOnceACentreRuns) {
   {
     Traces traces;
     unsigned short proc = 1;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(DFW_ERR_API_INIT, RELAYER::KLDgetProcIDByLocateName(proc, "qe"));
-    char* buf = new char[3]{'a', 'b', 'c'};
-    EXPECT_EQ(DFW_ERR_API_INIT, RELAYER::KLDRespMsg(nullptr, buf, 3));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(59)) << "the query was sent and waited for";
+    EXPECT_LT(waited, std::chrono::seconds(90));
     const std::string all = traces.All();
-    EXPECT_NE(std::string::npos, all.find("no running process serves the locate-name query")) << all;
-    EXPECT_EQ(std::string::npos, all.find("CAsnPhyCmd::Exec() failed")) << all;  // nothing was asked
+    EXPECT_NE(std::string::npos, all.find("CAsnPhyCmd::Exec() failed, errCode: " + std::to_string(ZETO_ERR_TIMEOUT)))
+        << all;
   }
 
   // The centre comes up: the next call binds.
@@ -69,9 +71,8 @@ TEST(RelayerWithoutCentre, BindingFailsAtOnceAndSucceedsOnceACentreRuns) {
                        {"APP_CONF_FILE=" + conf, "SIMMC_TABLES=" + dir.File("tables.json"), "SIMMC_READY=" + ready,
                         "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
                        dir.File("mc.out")));
-  for (int i = 0; i < 200 && !tolva_test::FileExists(ready); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(dir.File("mc.out"));
+  ASSERT_TRUE(tolva_test::WaitFor([&] { return tolva_test::FileExists(ready); }, 10000, 10))
+      << tolva_test::ReadFile(dir.File("mc.out"));
   unsigned short proc = 1;
   EXPECT_EQ(0u, RELAYER::KLDgetProcIDByLocateName(proc, "qe"));
   EXPECT_EQ(2301, proc);

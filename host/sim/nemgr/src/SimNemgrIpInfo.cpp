@@ -4,6 +4,7 @@
 // table file SIMNEMGR_IPINFO (read for every command):
 //
 //   {"frames": 2,                        # frames of the 11537906 answer
+//    "framesSent": 1,                    # of them sent (the rest never come)
 //    "used": [{"neID": 5, "fdn": "NE=5,PP=1|1|1|GE1", "ip": "10.1.0.5",
 //              "mask": "255.255.255.252"}],   # one entry per address
 //    "names": {"5": "ne-5"},             # 2622074
@@ -19,6 +20,7 @@
 // device commands ({"code": c, "handle": h, ...}).
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -82,10 +84,17 @@ int UsedIp(CmdMSG* msg, std::string& answer, const Json::Value& t, Json::Value& 
     a->portIndex->strFDN.Set(u.get("fdn", "").asString());
     a->portIndex->neID.Set(static_cast<int>(ne));
   }
+  // "framesSent" below "frames": the answer stops after that many frames and
+  // the rest never come.
+  const int sent = std::min(frames, std::max(0, t.get("framesSent", frames).asInt()));
   for (int k = 0; k < frames; ++k) {
     out[static_cast<size_t>(k)].ulFrameTotal.Set(frames);
     out[static_cast<size_t>(k)].ulFrameNo.Set(k + 1);
-    if (k + 1 < frames) SendAsnRsp(out[static_cast<size_t>(k)]);
+    if (k < sent && (k + 1 < frames || sent < frames)) SendAsnRsp(out[static_cast<size_t>(k)]);
+  }
+  if (sent < frames) {
+    e["framesSent"] = sent;
+    return -1;
   }
   return AsnEncode(out.back(), answer) ? 0 : static_cast<int>(ZETO_ERR_HANDLER);
 }

@@ -2,7 +2,6 @@
 // its retries, the relay or merge of the answer frames, and the repairs of
 // the used-address table built on it.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -30,10 +29,9 @@ using qconcordmgripalloc::QAsnSynUsedIPRsp;
 namespace {
 constexpr unsigned long kUsedIpCmd = 11537906;
 constexpr int kRetryPauseSeconds = 20;
-std::atomic<int> g_nemgrTimeout{90};
-
-int SendToClient(const QAsnSynUsedIPRsp& frame) { return SendAsnRsp(&frame); }
-std::atomic<CIpPoolMgr::FrameSink> g_sink{&SendToClient};
+// Seconds a target may take per attempt, and for each further frame it
+// announced.
+constexpr int kNemgrTimeoutSeconds = 90;
 
 bool Canceled() {
   VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext();
@@ -87,7 +85,7 @@ bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool 
     const long long total = frame->ulFrameTotal.Value();
     pending.emplace_back(target, std::move(frame));
     if (ref != nullptr && static_cast<long long>(ref->CurrRspMum() & 0xFFFF) < total) {
-      ref->ResetTimeout(g_nemgrTimeout.load());
+      ref->ResetTimeout(kNemgrTimeoutSeconds);
       ref->NeedNextRsp();
     }
   }
@@ -106,7 +104,7 @@ void Relay(Fanout& f) {
     one.ulFrameTotal.Set(1);
     one.ulFrameNo.Set(1);
     one.result->result.Set(static_cast<int>(IPALLOC_ERR_ALL_FAILED));
-    g_sink.load()(one);
+    SendAsnRsp(one);
     return;
   }
   const long long n = static_cast<long long>(f.kept.size());
@@ -114,13 +112,10 @@ void Relay(Fanout& f) {
   for (auto& frame : f.kept) {
     frame->ulFrameTotal.Set(n);
     frame->ulFrameNo.Set(no++);
-    g_sink.load()(*frame);
+    SendAsnRsp(*frame);
   }
 }
 }  // namespace
-
-void CIpPoolMgr::SetFrameSink(FrameSink sink) { g_sink.store(sink != nullptr ? sink : &SendToClient); }
-void CIpPoolMgr::SetNemgrTimeoutSeconds(int seconds) { g_nemgrTimeout.store(seconds); }
 
 uint32_t CIpPoolMgr::GetUsedIPFromNemgr(const QAsnSynUsedIPReq& req, QAsnSynUsedIPRsp& agg, bool relay,
                                         bool checkCancel) {
@@ -142,7 +137,7 @@ uint32_t CIpPoolMgr::GetUsedIPFromNemgr(const QAsnSynUsedIPReq& req, QAsnSynUsed
   for (const auto& kv : views) targets.push_back(kv.first);
   if (!targets.empty()) {
     CAsnPackCmd pack;
-    for (const CProcID& t : targets) pack.AddCmd(new CAsnPhyCmd(kUsedIpCmd, &req, t, g_nemgrTimeout.load()));
+    for (const CProcID& t : targets) pack.AddCmd(new CAsnPhyCmd(kUsedIpCmd, &req, t, kNemgrTimeoutSeconds));
     pack.Send(nullptr);
     if (!ReceiveAll(*this, pack, agg, relay, checkCancel, f, false)) return IPALLOC_ERR_CANCELED;
   }
@@ -150,7 +145,7 @@ uint32_t CIpPoolMgr::GetUsedIPFromNemgr(const QAsnSynUsedIPReq& req, QAsnSynUsed
   for (int pass = 0; pass < 3 && !f.failed.empty(); ++pass) {
     Sleep(kRetryPauseSeconds);
     CAsnPackCmd pack;
-    for (const CProcID& t : f.failed) pack.AddCmd(new CAsnPhyCmd(kUsedIpCmd, &req, t, g_nemgrTimeout.load()));
+    for (const CProcID& t : f.failed) pack.AddCmd(new CAsnPhyCmd(kUsedIpCmd, &req, t, kNemgrTimeoutSeconds));
     f.failed.clear();
     pack.Send(nullptr);
     if (!ReceiveAll(*this, pack, agg, relay, checkCancel, f, true)) {
@@ -192,7 +187,7 @@ uint32_t CIpPoolMgr::GetUsedIPFromNemgrByDevID(const QAsnSynUsedIPReq& req, QAsn
       else
         FillInQAsnSynUsedIPRsp(*frame, agg);
       if (ref != nullptr && static_cast<long long>(ref->CurrRspMum() & 0xFFFF) < total) {
-        ref->ResetTimeout(g_nemgrTimeout.load());
+        ref->ResetTimeout(kNemgrTimeoutSeconds);
         ref->NeedNextRsp();
       }
     }

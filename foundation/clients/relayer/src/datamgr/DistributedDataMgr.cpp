@@ -1,7 +1,6 @@
 #include <ace/Guard_T.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "AsnFrameLocateName.h"
 #include "BasicDataMgr.h"
@@ -9,28 +8,12 @@
 #include "DFWDefs.h"
 #include "NEP.h"
 #include "TrapServer.h"
-#include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
-#include "ZetoTransport.h"
 
 namespace {
 constexpr unsigned long kLocateNameCmd = 1134596;
 constexpr uint16_t kCentreProc = 3001;
 constexpr int kCentreTimeout = 60;
-
-// Time the transport's who-serves question waits for answers.
-constexpr int kPresenceWindowMs = 300;
-
-// True when the transport knows that no running process serves the
-// locate-name query (no centre): the exchange would only run into its
-// time-out. False when some process serves it or the transport cannot tell.
-bool NoCentreRunning() {
-  std::vector<uint16_t> procs;
-  if (ZetoTransport::Instance()->QueryCodeServers(static_cast<uint32_t>(kLocateNameCmd), procs, kPresenceWindowMs) !=
-      ZETO_SUCCESS)
-    return false;
-  return procs.empty();
-}
 
 // One exchange with the centre; 0, the exchange's error or the centre's.
 uint32_t AskCentre(asn_frame::AsnQueryLocateNameReq& req, asn_frame::AsnQueryLocateNameRsp& rsp) {
@@ -82,13 +65,6 @@ uint32_t DistributedDataMgr::LoadTables() {
   asn_frame::AsnQueryLocateNameReq req;
   req.userID = 0;
   asn_frame::AsnQueryLocateNameRsp rsp;
-  // Binding asks once whether a centre runs at all, so that without one the
-  // caller hears it at once rather than after the exchange's time-out.
-  if (NoCentreRunning()) {
-    DFWTrace(1, "no running process serves the locate-name query (the management centre %u is not running)\n",
-             static_cast<unsigned>(kCentreProc));
-    return ZETO_ERR_NO_ROUTE;
-  }
   uint32_t rc = AskCentre(req, rsp);
   if (rc != 0) return rc;
   bool noExcluded = false;
