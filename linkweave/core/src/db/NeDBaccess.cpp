@@ -1,6 +1,8 @@
 // NE, ONE and resource tables: the ONE list, the NE types of the NE proxy,
 // the resource work table and the id-to-name clean-up, FDN back-fill.
 #include <cctype>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "CAsnCmd.h"
@@ -9,7 +11,7 @@
 #include "FiberDBAccess.h"
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"
-#include "NEP.h"
+#include "NEPMultiNECmd.h"
 #include "PlinthDb.h"
 #include "UtilMibIds.h"
 #include "VUDOTrace.h"
@@ -323,29 +325,25 @@ void GetNeTypeByID(uint64_t neId, int& type) {
   req.neList.Append()->Set(static_cast<int>(neId));
   req.attrTemplate->neType.GetOrCreate();
   VUDO_util::AsnTrace(&req, VUDO_util::GetDefaultDebugInterface());
-  CProcID owner;
-  const int rc = FiberBatchLookups::DevOwner(owner, neId);
-  if (rc != 0) {
-    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] no owner of the NE", rc);
-    return;
-  }
-  CAsnPhyCmd cmd(kGetNEInfo, req, owner, 30);
-  const int sent = cmd.Send(nullptr);
-  if (sent != 0) {
-    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] asncmd send failed!", sent);
-    return;
-  }
+  // The NE proxy addresses the request to the NE's manager; an NE without
+  // one answers a transport error at once.
+  std::unique_ptr<NEP::CAsnMultiNECmd> cmd(NEP::CNEPHelper::New_MultiNECmdImpl(
+      kGetNEInfo, req, &qinventoryne::QAsnGetNEInfoReq::neList,
+      std::function<uint64_t(const AsnTinyInt&)>([](const AsnTinyInt& v) { return static_cast<uint64_t>(v.Value()); }),
+      30, 0));
+  cmd->Send(nullptr);
   ZetoErrorCode err = 0;
   qinventoryne::QAsnGetNEInfoRsp rsp;
-  while (cmd.Receive(err, rsp)) {
+  while (cmd->Receive(err, &rsp)) {
     if (err != 0) {
-      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] asncmd send failed!", static_cast<int>(err));
+      FiberTraceStep("[GetNeTypeByID] asncmd send failed!,errCode[%d]", static_cast<long>(err));
+      rsp = qinventoryne::QAsnGetNEInfoRsp();
       continue;
     }
     VUDO_util::AsnTrace(&rsp, VUDO_util::GetDefaultDebugInterface());
     const int result = rsp.result->result;
     if (result != 0) {
-      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] nemgr have error!", result);
+      FiberTraceStep("[GetNeTypeByID] nemgr have error!,errCode[%d]", result);
       if (rsp.neInfoList.IsEmpty()) continue;
     }
     if (!rsp.neInfoList.IsEmpty())
