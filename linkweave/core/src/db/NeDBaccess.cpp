@@ -249,7 +249,7 @@ TmpvOneShelfCPGuard::TmpvOneShelfCPGuard(dao::CSqlSession* session) : m_pSession
 }
 
 TmpvOneShelfCPGuard::~TmpvOneShelfCPGuard() {
-  // best effort: a temporary view, which the next guard drops before making it
+  // best effort: a temporary table, which the next guard drops before making it
   if (m_pSession != nullptr && m_bExists)
     impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
 }
@@ -277,31 +277,107 @@ int InsertID2Names() {
   return 0;
 }
 
+// ---- the ONE of idle fibre ends ------------------------------------------------------
+
+namespace {
+
+constexpr uint64_t kIdleOneId = 4063232;
+
+std::mutex& OneBoardSourceMutex() {
+  static std::mutex m;
+  return m;
+}
+FiberOneBoardSource& OneBoardSource() {
+  static FiberOneBoardSource source;
+  return source;
+}
+
+}  // namespace
+
+void NeDBaccess::SetOneBoardSource(FiberOneBoardSource source) {
+  std::lock_guard<std::mutex> lock(OneBoardSourceMutex());
+  OneBoardSource() = std::move(source);
+}
+
+uint32_t NeDBaccess::GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out) {
+  FiberOneBoardSource source;
+  {
+    std::lock_guard<std::mutex> lock(OneBoardSourceMutex());
+    source = OneBoardSource();
+  }
+  if (!source) return FIBER_ERR_DB;
+  return source(oneIDs, out);
+}
+
+int NeDBaccess::InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard) {
+  std::vector<FiberOneBoardIndex> boards;
+  const uint32_t rc = GetTNCPIndexLst({kIdleOneId}, boards);
+  if (rc != 0) {
+    FiberTrace(1, "NeDBaccess::GetTNCPIndexLst failed! %d", static_cast<int>(rc));
+    guard.m_bUsable = false;
+    return static_cast<int>(rc);
+  }
+  for (const FiberOneBoardIndex& b : boards) {
+    guard.m_vecOneId.push_back(b.oneID);
+    guard.m_vecShelfId.push_back(b.neID);
+    guard.m_vecCpSlotId.push_back(b.bigSlot);
+  }
+  if (guard.m_vecOneId.empty() || guard.m_pSession == nullptr) return 0;
+  // best effort: the updates read the ONE view itself
+  const std::vector<int64_t> ones(guard.m_vecOneId.begin(), guard.m_vecOneId.end());
+  const std::vector<int64_t> shelves(guard.m_vecShelfId.begin(), guard.m_vecShelfId.end());
+  const std::vector<int64_t> slots(guard.m_vecCpSlotId.begin(), guard.m_vecCpSlotId.end());
+  Params p;
+  p.SetList("m_vecOneId", ones).SetList("m_vecShelfId", shelves).SetList("m_vecCpSlotId", slots);
+  impl_dao::CSqlSession_Impl::RunNamed(*guard.m_pSession, impl_dao::OP_INSERT,
+                                       "NeDBaccessDAO::InsertTmpvOneShelfCP__ExecSql", p, nullptr);
+  return 0;
+}
+
+OneShelfCPTempTableGuard::OneShelfCPTempTableGuard(dao::CSqlSession* session) : m_pSession(session) {
+  if (m_pSession == nullptr) {
+    m_bUsable = false;
+    return;
+  }
+  m_bUsable =
+      impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param)
+          .IsOK();
+  if (m_bUsable)
+    m_bUsable = impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql",
+                                                       dao::no_param)
+                    .IsOK();
+  if (m_bUsable) NeDBaccess::InsertTmpvOneShelfCP(*this);
+}
+
+OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() {
+  // best effort: a temporary table, which the next guard drops before making it
+  if (m_pSession != nullptr && m_bUsable)
+    impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
+}
+
 uint32_t SyncIdleOne() {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
   OrigFuncTraceGuard trace(__FILE__, __LINE__, "SyncIdleOne");
   dao::CSqlSession s(kInventoryDB);
-  TmpvOneShelfCPGuard guard(&s);
-  if (!guard.m_bExists) {
-    FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql");
-    return FIBER_ERR_DB;
-  }
+  // The updates run whatever the table's preparation gave.
+  OneShelfCPTempTableGuard guard(&s);
+  const std::string view = Plinth::CombineDbNameObject("MCDB", "vOneShelfCP");
   // The view names each board by its big slot: shelf * 65536 + slot, or the
   // slot alone without a shelf.
   for (int end = 0; end < 2; ++end) {
     const std::string p = end == 0 ? "cA" : "cZ";
     const std::string match = "one.SHELFID = " + p + "NE and one.CPSLOTID = (case " + p + "Shelf when -1 then " + p +
                               "Slot else " + p + "Shelf * 65536 + " + p + "Slot end)";
-    const std::string text = "update tFiber set " + p + "ONE = (select max(one.ONEID) from TmpvOneShelfCP one where " +
-                             match + ") where " + p +
-                             "ONE = 4063232 and exists (select 1 from TmpvOneShelfCP one where " + match + ")";
+    const std::string text = "update tFiber set " + p + "ONE = (select max(one.ONEID) from " + view +
+                             " one where " + match + ") where " + p + "ONE = 4063232 and exists (select 1 from " +
+                             view + " one where " + match + ")";
     const char* name = end == 0 ? "NeDBaccessDAO::SyncIdleOne__ExecSql" : "NeDBaccessDAO::SyncIdleOne__ExecSql_2";
     CDAFuncTraceGuard stmtTrace(__FILE__, __LINE__, name);
     stmtTrace.TraceSql(text, __LINE__);
     dao::CCursorTable cursor;
     fiberdb::RunExec(s, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
-    if (!cursor.GetExecStatus().IsOK()) {
+    if (Plinth::GetDBErrCode(cursor, text.c_str()) != 0) {
       FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", text.c_str());
       return FIBER_ERR_DB;
     }
