@@ -200,8 +200,8 @@ struct FiberOneBoardIndex {
   int subSlot = -1;
 };
 
-// Lists the boards of ONEs (appended): 0 or a code. The operations layer
-// installs its query of the inventory service at start-up.
+// Lists the boards of ONEs (appended): 0 or a code; the operations layer's
+// query of the inventory service (GetTNCPIndexLst) serves.
 using FiberOneBoardSource =
     std::function<uint32_t(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out)>;
 

@@ -283,27 +283,27 @@ namespace {
 
 constexpr uint64_t kIdleOneId = 4063232;
 
-std::mutex& OneBoardSourceMutex() {
-  static std::mutex m;
-  return m;
-}
-FiberOneBoardSource& OneBoardSource() {
-  static FiberOneBoardSource source;
-  return source;
+struct InstalledOneBoardSource {
+  std::mutex mutex;
+  FiberOneBoardSource source;
+};
+InstalledOneBoardSource& OneBoards() {
+  static InstalledOneBoardSource installed;
+  return installed;
 }
 
 }  // namespace
 
 void NeDBaccess::SetOneBoardSource(FiberOneBoardSource source) {
-  std::lock_guard<std::mutex> lock(OneBoardSourceMutex());
-  OneBoardSource() = std::move(source);
+  std::lock_guard<std::mutex> lock(OneBoards().mutex);
+  OneBoards().source = std::move(source);
 }
 
 uint32_t NeDBaccess::GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out) {
   FiberOneBoardSource source;
   {
-    std::lock_guard<std::mutex> lock(OneBoardSourceMutex());
-    source = OneBoardSource();
+    std::lock_guard<std::mutex> lock(OneBoards().mutex);
+    source = OneBoards().source;
   }
   if (!source) return FIBER_ERR_DB;
   return source(oneIDs, out);
