@@ -236,23 +236,31 @@ uint32_t NeDBaccess::GetResNotInIDNameTable(std::list<ID2NameIndex>& out) {
 
 // ---- the ONE of a board --------------------------------------------------------------
 
-TmpvOneShelfCPGuard::TmpvOneShelfCPGuard(dao::CSqlSession* session) : m_pSession(session) {
-  if (m_pSession == nullptr) return;
-  dao::CExecStatus st =
-      impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
-  m_bExists = st.IsOK();
-  if (!m_bExists) return;
-  st = impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql",
-                                              dao::no_param);
-  m_bExists = st.IsOK();
-  if (!m_bExists) FiberTrace(1, "[TmpvOneShelfCPGuard] %s", st.GetErrMsg().c_str());
+namespace {
+
+// Drops a leftover "TmpvOneShelfCP" and makes it afresh: true when both
+// statements ran.
+bool RemakeTmpvOneShelfCP(dao::CSqlSession& s) {
+  if (!impl_dao::CSqlSession_Impl::ExecAnySql(s, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param).IsOK())
+    return false;
+  const dao::CExecStatus st =
+      impl_dao::CSqlSession_Impl::ExecAnySql(s, "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql", dao::no_param);
+  if (!st.IsOK()) FiberTrace(1, "[TmpvOneShelfCPGuard] %s", st.GetErrMsg().c_str());
+  return st.IsOK();
 }
 
-TmpvOneShelfCPGuard::~TmpvOneShelfCPGuard() {
+void DropTmpvOneShelfCP(dao::CSqlSession* s, bool made) {
   // best effort: a temporary table, which the next guard drops before making it
-  if (m_pSession != nullptr && m_bExists)
-    impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
+  if (s != nullptr && made)
+    impl_dao::CSqlSession_Impl::ExecAnySql(*s, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
 }
+
+}  // namespace
+
+TmpvOneShelfCPGuard::TmpvOneShelfCPGuard(dao::CSqlSession* session)
+    : m_pSession(session), m_bExists(session != nullptr && RemakeTmpvOneShelfCP(*session)) {}
+
+TmpvOneShelfCPGuard::~TmpvOneShelfCPGuard() { DropTmpvOneShelfCP(m_pSession, m_bExists); }
 
 uint32_t TmpvOneShelfCPGuard::ReadRows() {
   if (m_pSession == nullptr || !m_bExists) return FIBER_ERR_DB;
@@ -334,26 +342,12 @@ int NeDBaccess::InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard) {
   return 0;
 }
 
-OneShelfCPTempTableGuard::OneShelfCPTempTableGuard(dao::CSqlSession* session) : m_pSession(session) {
-  if (m_pSession == nullptr) {
-    m_bUsable = false;
-    return;
-  }
-  m_bUsable =
-      impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param)
-          .IsOK();
-  if (m_bUsable)
-    m_bUsable = impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql",
-                                                       dao::no_param)
-                    .IsOK();
+OneShelfCPTempTableGuard::OneShelfCPTempTableGuard(dao::CSqlSession* session)
+    : m_pSession(session), m_bUsable(session != nullptr && RemakeTmpvOneShelfCP(*session)) {
   if (m_bUsable) NeDBaccess::InsertTmpvOneShelfCP(*this);
 }
 
-OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() {
-  // best effort: a temporary table, which the next guard drops before making it
-  if (m_pSession != nullptr && m_bUsable)
-    impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
-}
+OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() { DropTmpvOneShelfCP(m_pSession, m_bUsable); }
 
 uint32_t SyncIdleOne() {
   static std::mutex mutex;
