@@ -76,7 +76,7 @@ TEST_P(AdapterPort, MissingPortsAndFailures) {
   EXPECT_EQ(FIBER_ERR_NO_INVENT_ACCESS, TNFiberAdapter::GetPort(AdmPort(NE_B, 1), record, false));
 }
 
-TEST_P(AdapterPort, ABatchAsksABoardForAllItsWantedPortsAtOnceWithTheSameAnswers) {
+TEST_P(AdapterPort, ACreationBatchReadsEachMissedPortsBoardAsAnyRead) {
   // Ports of one board (9 is not on it) and of a board the NE does not have.
   const std::vector<TNCPPortIndex> asked{AdmPort(NE_A, 1),
                                          AdmPort(NE_A, 2),
@@ -98,20 +98,20 @@ TEST_P(AdapterPort, ABatchAsksABoardForAllItsWantedPortsAtOnceWithTheSameAnswers
     TNAdapterGuard guard;
     read(single);
   }
-  EXPECT_EQ(6, m_c->Calls("GetPortList"));
   ClearAdapterCaches();
   {
     TNAdapterGuard guard;
     FiberBatchLookups lookups;
-    for (const TNCPPortIndex& p : asked) lookups.WantPort(p.m_ulNeID, p.m_strCliName);
     read(batch);
   }
   EXPECT_EQ(single, batch);
   EXPECT_EQ("0", single[0].substr(0, 1));
-  EXPECT_EQ(6, m_c->Calls("GetPortList")) << "no one-name read in the batch";
-  // One read for the board's ports, one for the port it does not list, one
-  // per port of the unknown board.
-  EXPECT_EQ(4, m_c->Calls("GetPortsByCliNames"));
+  // One board read per missed port, each naming its port, in and out of a
+  // batch alike.
+  EXPECT_EQ(12, m_c->Calls("GetPortList"));
+  EXPECT_EQ(0, m_c->Calls("GetPortsByCliNames"));
+  ASSERT_EQ(12u, m_c->portListClis.size());
+  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(asked[i % 6].m_strCliName, m_c->portListClis[i]) << i;
 }
 
 TEST_P(AdapterPort, PortListsOfSeveralBoardsFilteredByType) {

@@ -14,15 +14,14 @@
 #include "CmdMSG.h"
 #include "FiberBatchLookups.h"
 #include "FiberErrors.h"
-#include "FiberEventHandler.h"
+#include "FiberDBAccess.h"
 #include "LinkweavePeers.h"
 #include "NeManagerSuite.h"
-#include "ReliableEventParam.h"
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
 #include "TestSupport.h"
+#include "UtilTestLog.h"
 #include "ZetoAppMgr.h"
-#include "ZetoClock.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
@@ -142,123 +141,54 @@ TEST_F(BoardQuery, AnswersOfTheNeManager) {
   EXPECT_EQ(FIBER_ERR_BOARD_NOT_FOUND, TNFiberAdapter::GetCPInfo_Enhance(NE_UNOWNED, -1, 1, "", b, unused));
 }
 
-TEST_F(BoardQuery, ABatchAsksEachNeSlotOnceAndEachEndGetsItsOwnAnswer) {
+TEST_F(BoardQuery, EveryLookupAsksTheNeManagerAlsoInACreationBatch) {
   TNAdapterGuard guard;
   SeedNe(NE_PLAIN, 21);
   SeedNe(NE_MARK, 21);
   std::map<unsigned long, int> unused;
   struct Ask {
     unsigned long ne;
-    int shelf;
     unsigned int slot;
     const char* port;
     unsigned int rc;
     const char* name;
   };
   // Several ports of the same slots, other slots and NEs in between, and
-  // answers that fail: each as it is without a batch.
+  // answers that fail.
   const Ask asks[] = {
-      {NE_PLAIN, -1, 5, "P1", 0, "B5"},
-      {NE_MARK, -1, 7, "P1", 0, "MAIN"},
-      {NE_PLAIN, -1, 4, "P2", 0, "B4"},
-      {NE_PLAIN, -1, 5, "P3", 0, "B5"},
-      {NE_REFUSE, -1, 1, "P1", FIBER_ERR_BOARD_NOT_FOUND, "untouched"},
-      {NE_MARK, -1, 7, "P9", 0, "MAIN"},
-      {NE_UNOWNED, -1, 1, "", FIBER_ERR_BOARD_NOT_FOUND, "untouched"},
-      {NE_PLAIN, -1, 6, "P4", FIBER_ERR_BOARD_NOT_FOUND, "untouched"},
-      {NE_REFUSE, -1, 1, "P2", FIBER_ERR_BOARD_NOT_FOUND, "untouched"},
-      {NE_PLAIN, -1, 4, "P5", 0, "B4"},
+      {NE_PLAIN, 5, "P1", 0, "B5"},
+      {NE_MARK, 7, "P1", 0, "MAIN"},
+      {NE_PLAIN, 5, "P3", 0, "B5"},
+      {NE_REFUSE, 1, "P1", FIBER_ERR_BOARD_NOT_FOUND, "untouched"},
+      {NE_MARK, 7, "P9", 0, "MAIN"},
+      {NE_PLAIN, 6, "P4", FIBER_ERR_BOARD_NOT_FOUND, "untouched"},
+      {NE_REFUSE, 1, "P2", FIBER_ERR_BOARD_NOT_FOUND, "untouched"},
+      {NE_PLAIN, 5, "P5", 0, "B5"},
   };
-  {
+  std::vector<std::string> expected;
+  for (const Ask& a : asks) expected.push_back(std::to_string(a.ne) + ":-:" + std::to_string(a.slot) + ":" + a.port);
+  for (int round = 0; round < 2; ++round) {
+    // A second batch is told nothing by the first.
     FiberBatchLookups batch;
     for (const Ask& a : asks) {
       TNCPInfo b;
       b.m_strName = "untouched";
-      EXPECT_EQ(a.rc, TNFiberAdapter::GetCPInfo_Enhance(a.ne, a.shelf, a.slot, a.port, b, unused))
-          << a.ne << ":" << a.slot;
+      EXPECT_EQ(a.rc, TNFiberAdapter::GetCPInfo_Enhance(a.ne, -1, a.slot, a.port, b, unused)) << a.ne << ":" << a.slot;
       EXPECT_EQ(a.name, b.m_strName) << a.ne << ":" << a.slot;
     }
-    // An inner table (a creation inside a batch) leaves the outer one in charge.
-    {
-      FiberBatchLookups inner;
-      TNCPInfo b;
-      EXPECT_EQ(0u, TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, -1, 5, "P7", b, unused));
-      EXPECT_EQ(0u, inner.BoardQueries());
-    }
-    // Another thread is not served by this batch's table.
-    std::thread([&] {
-      TNCPInfo b;
-      EXPECT_EQ(0u, TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, -1, 5, "T", b, unused));
-    }).join();
-    EXPECT_EQ(6u, batch.BoardQueries());
-    // Each owner once (the board query and the transmission-NE test both ask).
-    EXPECT_EQ(4u, batch.OwnerQueries());
-  }
-  {
     std::lock_guard<std::mutex> l(g_mutex);
-    // The first port named for a slot is the one asked with.
-    EXPECT_EQ((std::vector<std::string>{"3145729:-:5:P1", "3145730:-:7:P1", "3145729:-:4:P2", "3145731:-:1:P1",
-                                        "3145729:-:6:P4", "3145729:-:5:T"}),
-              g_asked);
+    EXPECT_EQ(expected, g_asked) << "each lookup asks with its own port name";
     g_asked.clear();
   }
-  // Without a batch every lookup asks again.
-  TNCPInfo b;
-  EXPECT_EQ(0u, TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, -1, 5, "P1", b, unused));
-  std::lock_guard<std::mutex> l(g_mutex);
-  EXPECT_EQ((std::vector<std::string>{"3145729:-:5:P1"}), g_asked);
 }
 
-TEST_F(BoardQuery, BatchesShareSuccessfulAnswersUntilAChangeEventOrTheirLifetimeEnds) {
-  TNAdapterGuard guard;
-  SeedNe(NE_PLAIN, 21);
-  zeto::ManualClock clock;
-  zeto::SetClock(&clock);
-  FiberBatchLookups::Forget();
-  std::map<unsigned long, int> unused;
-  struct Result {
-    unsigned int rc;
-    std::string name;
-    size_t boardAsks, ownerAsks;
-  };
-  auto batch = [&](unsigned int slot) {
-    FiberBatchLookups lookups;
-    TNCPInfo b;
-    const unsigned int rc = TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, -1, slot, "P1", b, unused);
-    std::lock_guard<std::mutex> l(g_mutex);
-    Result r{rc, b.m_strName, g_asked.size(), lookups.OwnerQueries()};
-    g_asked.clear();
-    return r;
-  };
-  Result r = batch(5);
-  EXPECT_EQ(0u, r.rc);
-  EXPECT_EQ("B5", r.name);
-  EXPECT_EQ(1u, r.boardAsks);
-  EXPECT_EQ(1u, r.ownerAsks);
-  r = batch(5);
-  EXPECT_EQ("B5", r.name) << "the same answer";
-  EXPECT_EQ(0u, r.boardAsks) << "the next batch is served from what the first was told";
-  EXPECT_EQ(0u, r.ownerAsks);
-  // A failed answer is asked again by every batch.
-  EXPECT_EQ(FIBER_ERR_BOARD_NOT_FOUND, batch(6).rc);
-  EXPECT_EQ(1u, batch(6).boardAsks);
-
-  clock.Advance(std::chrono::milliseconds(FiberBatchLookups::kRememberForMs + 1));
-  r = batch(5);
-  EXPECT_EQ(1u, r.boardAsks) << "past its lifetime";
-  EXPECT_EQ(1u, r.ownerAsks);
-
-  // A board change event (whatever its body) forgets everything.
-  struct Handler : TNFiberEventHandler {};
-  Handler handler;
-  const VUDO_util::ReliableEventParam changed(FIBER_EVENT_CP_MODIFY, "not ber", 2, 1);
-  EXPECT_EQ(0, handler.DispatchFiberEvent(FIBER_EVENT_CP_MODIFY, &changed));
-  r = batch(5);
-  EXPECT_EQ("B5", r.name);
-  EXPECT_EQ(1u, r.boardAsks);
-  EXPECT_EQ(1u, r.ownerAsks);
-  zeto::SetClock(nullptr);
-  FiberBatchLookups::Forget();
+TEST_F(BoardQuery, NeTypeOfAnNeWithoutManagerStaysAsPreset) {
+  const size_t mark = utiltest::Mark();
+  int type = 1234;
+  GetNeTypeByID(NE_UNOWNED, type);
+  EXPECT_EQ(1234, type);
+  EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), "FIBER_TRACE: '[GetNeTypeByID] asncmd send failed!,errCode[%d]'"))
+      << utiltest::LogText().substr(mark);
 }
 
 TEST_F(BoardQuery, ChoiceAmongBoards) {

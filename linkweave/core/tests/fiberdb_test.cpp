@@ -1188,6 +1188,70 @@ TEST_P(FiberDbTest, IdleOneEndsTakeTheOneOfTheirBoard) {
       s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from TmpvOneShelfCP", dao::no_param, r).IsOK());
 }
 
+TEST_P(FiberDbTest, IdleOneTableIsFilledFromTheInventoryServiceAndTheUpdatesRunWhateverItGave) {
+  Exec("delete from MCDB..vOneShelfCP");
+  Exec("insert into MCDB..vOneShelfCP (ONEID, SHELFID, CPSLOTID) values (6, 3145730, 7)");
+  std::vector<std::list<uint64_t>> asked;
+  uint32_t answer = 0;
+  NeDBaccess::SetOneBoardSource([&](const std::list<uint64_t>& ones, std::vector<FiberOneBoardIndex>& out) {
+    asked.push_back(ones);
+    FiberOneBoardIndex b;
+    b.oneID = 4063232;
+    b.neID = 3145731;
+    b.shelf = 2;
+    b.bigSlot = 131075;
+    out.push_back(b);
+    b.neID = 3145732;
+    b.shelf = -1;
+    b.bigSlot = 4;
+    out.push_back(b);
+    return answer;
+  });
+  dao::CSqlSession s("InventoryDB");
+  auto rows = [&s] {
+    dao::CExecResult r;
+    std::vector<std::string> out;
+    if (!s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY,
+                                "select ONEID, SHELFID, CPSLOTID from TmpvOneShelfCP order by ONEID, SHELFID",
+                                dao::no_param, r)
+             .IsOK())
+      return std::vector<std::string>{"no table"};
+    while (r.FetchNextRow())
+      out.push_back(r.GetValue(0).AsText() + ":" + r.GetValue(1).AsText() + ":" + r.GetValue(2).AsText());
+    return out;
+  };
+  {
+    OneShelfCPTempTableGuard guard(&s);
+    EXPECT_TRUE(guard.m_bUsable);
+    EXPECT_EQ((std::vector<uint64_t>{4063232, 4063232}), guard.m_vecOneId);
+    EXPECT_EQ((std::vector<uint64_t>{3145731, 3145732}), guard.m_vecShelfId);
+    EXPECT_EQ((std::vector<uint64_t>{131075, 4}), guard.m_vecCpSlotId);
+    EXPECT_EQ((std::vector<std::string>{"6:3145730:7", "4063232:3145731:131075", "4063232:3145732:4"}), rows());
+  }
+  EXPECT_EQ((std::vector<std::string>{"no table"}), rows());
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ((std::list<uint64_t>{4063232}), asked[0]) << "the idle ONE's boards";
+
+  // A failed query leaves the table unfilled and unusable; the ends are
+  // still given their ONE.
+  answer = 0x4F;
+  TELinkweave a = Fiber(1, 0x300001, 0x300002);
+  a.m_llSrcOneID = 9;
+  a.m_llSnkOneID = 4063232;
+  a.m_iSnkShelfID = -1;
+  a.m_llSnkSlotID = 7;
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(a));
+  {
+    OneShelfCPTempTableGuard guard(&s);
+    EXPECT_FALSE(guard.m_bUsable);
+    EXPECT_TRUE(guard.m_vecOneId.empty());
+  }
+  ASSERT_EQ(0u, SyncIdleOne());
+  EXPECT_EQ(3u, asked.size());
+  EXPECT_EQ(6, Count("select cZONE from InventoryDB..tFiber where cID = 1"));
+  NeDBaccess::SetOneBoardSource(FiberOneBoardSource());
+}
+
 TEST_P(FiberDbTest, AFibreWithoutARowIsLeftOutOfMessages) {
   ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(3, 0x300001, 0x300002)));
   int converted = 0;

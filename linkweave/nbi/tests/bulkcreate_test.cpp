@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AsnCodec.h"
+#include "AdapterTestEnv.h"
 #include "AsnFiberCreate.h"
 #include "CreatedEvents.h"
 #include "DaoSession.h"
@@ -121,7 +122,8 @@ class BulkCreate : public lwtest::StandInSuite<> {
     VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
     ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
     ASSERT_EQ(0, proxy->subscribe(&s_events, 0x340007, 8));
-    ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0));
+    // The host module behind a wrapper that counts the adapter's questions.
+    adaptertest::Counter();
     s_client.reset(new tolva_test::ChildProcess());
     ASSERT_TRUE(lwtest::StartClientPeer(*s_client, *s_dir, s_conf, FIBER_CLIENT_PROC_TYPE))
         << tolva_test::ReadFile(s_dir->File("client.out"));
@@ -147,11 +149,13 @@ class BulkCreate : public lwtest::StandInSuite<> {
     s_events.Clear();
   }
 
-  static bool Logged(const std::string& line) {
+  static int TimesLogged(const std::string& line) {
+    int n = 0;
     for (const std::string& l : tolva_test::SplitLines(tolva_test::ReadFile(s_dir->File("peers.log"))))
-      if (l == line) return true;
-    return false;
+      if (l == line) ++n;
+    return n;
   }
+  static bool Logged(const std::string& line) { return TimesLogged(line) > 0; }
   // The stand-ins' script: the boards of the three NEs and what is to fail.
   static void Script(const std::string& extra, const std::string& boardOfB = "SL") {
     const std::string boards = R"("boards": [
@@ -224,6 +228,26 @@ TEST_P(BulkCreate, EventsInBatchesOf201AndAddressesWithRollback) {
   EXPECT_EQ(static_cast<int>(FIBER_ERR_SAME_PORT), results.back().m_iResult);
   EXPECT_EQ((std::list<int>{451}), ids);
   EXPECT_EQ(451, Count("select count(*) from tFiber"));
+}
+
+TEST_P(BulkCreate, EachEndAsksItsNeManagerForItsBoardAndTheInventoryForItsPort) {
+  Script("");
+  adaptertest::CountingInventAccess& inventory = adaptertest::Counter();
+  inventory.Reset();
+  constexpr unsigned long kFibres = 12;
+  std::list<FiberCreateItem> items;
+  for (unsigned long p = 1; p <= kFibres; ++p) items.push_back(Item(kNeA, kNeB, p));
+  std::list<BulkFiberResult> results;
+  std::list<int> ids;
+  ASSERT_EQ(0u, CreateBulkFiber(items, {}, results, ids, ""));
+  EXPECT_EQ(static_cast<long long>(kFibres), Count("select count(*) from tFiber"));
+  // Both ends lie on board 1 of their NE: every end asks for its board, and
+  // every port not yet cached is read with its board.
+  EXPECT_EQ(static_cast<int>(kFibres), TimesLogged("board ne=3145729 slot=1"));
+  EXPECT_EQ(static_cast<int>(kFibres), TimesLogged("board ne=3145730 slot=1"));
+  EXPECT_EQ(static_cast<int>(2 * kFibres), inventory.Calls("GetPortList"));
+  EXPECT_EQ(0, inventory.Calls("GetPortsByCliNames"));
+  inventory.Reset();
 }
 
 TEST_P(BulkCreate, FibresOfVirtualNesArePostedAndTakenBackWhenThePostFails) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "FiberDBAccess.h"
+
 namespace asnfiber {
 class AsnONEAndShelfInfoList;
 }
@@ -16,15 +18,6 @@ constexpr unsigned long FIBER_CMD_GET_ONE_ATTRIB = 0x28004a;
 constexpr uint16_t FIBER_ONE_INFO_PROC = 178;
 constexpr uint32_t FIBER_ONE_QUERY_FAILED = 0x42008125;
 constexpr unsigned long FIBER_CMD_GET_PORT_DETAIL = 0xb0063f;  // 11535935
-
-// One board of a ONE.
-struct FiberOneBoardIndex {
-  uint64_t oneID = 0;
-  uint64_t neID = 0;     // the shelf's NE
-  int shelf = -1;        // -1 when the service gives none
-  uint64_t bigSlot = 0;  // shelf and slot combined
-  int subSlot = -1;
-};
 
 // Every board of the ONEs (appended). 0, the transport's code, or the code of
 // an answer that lists errors (the boards of earlier answers stay).

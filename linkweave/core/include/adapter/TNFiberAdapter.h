@@ -36,7 +36,6 @@
 #include "UtilMibLinkweave.h"
 #include "UtilMibPortIndex.h"
 
-class FiberBatchLookups;
 class FiberInventAccessIF;
 namespace qinventoryfiber {
 class QAsnFiberInfoTemplate;
@@ -279,10 +278,6 @@ class TNFiberAdapter {
   // chosen from by GetCPInfo_DataQuery. 0 or FIBER_ERR_BOARD_NOT_FOUND.
   static unsigned int GetCPInfo_Enhance(unsigned long neID, int shelf, unsigned int slot, const std::string& portName,
                                         TNCPInfo& board, std::map<unsigned long, int>& unused);
-  // GetPort with the creation batch whose wanted ports a board read asks for
-  // (null: none).
-  static unsigned int GetPortOfBatch(const ns_utilmib::TNCPPortIndex& port, TNCPPort& record, bool isVirtualFiber,
-                                     const FiberBatchLookups* batch);
   // The exact board; on a transmission NE asked without shelf a board with a
   // shelf compared by its combined slot; a board without shelf on a
   // shelf-capable NE type by its slot; on the fixed main-board NE types the
@@ -361,10 +356,6 @@ class TNFiberAdapter {
   // cached up to the match. isVirtualFiber: the fibre handled is a virtual
   // fibre (type 311).
   static unsigned int GetPort(const ns_utilmib::TNCPPortIndex& port, TNCPPort& record, bool isVirtualFiber);
-  // GetPort of both ends of a fibre, with their results in rc; when neither
-  // is cached, the two boards are read side by side.
-  static void GetPortPair(const ns_utilmib::TNCPPortIndex (&ports)[2], TNCPPort* (&records)[2], bool isVirtualFiber,
-                          unsigned int (&rc)[2]);
   static unsigned int GetPortList(const TNCircuitPack& board, const std::list<unsigned long>& portTypes,
                                   std::list<TNCPPort>& ports);
   // Ports of several boards, kept (and cached) when their type is listed; all
@@ -397,10 +388,6 @@ class TNFiberAdapter {
   ~TNFiberAdapter() = default;
 
  private:
-  // The board query itself, without the batch's table.
-  static unsigned int AskCPInfo(unsigned long neID, int shelf, unsigned int slot, const std::string& portName,
-                                TNCPInfo& board, std::map<unsigned long, int>& unused);
-
   static int m_num;
   static std::mutex m_mutexnum;
   static std::mutex m_mutexresource;

@@ -11,6 +11,7 @@
 // written when nothing ran). Record statements always run.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -190,6 +191,22 @@ uint32_t CreateFiberIDNames(const ns_utilmib::TELinkweave& fiber);
 // its names, in one transaction. 0, or the code of a failed write.
 uint32_t CreateFibersIDNames(const std::list<const ns_utilmib::TELinkweave*>& fibers);
 
+// One board of a ONE as the inventory service lists it.
+struct FiberOneBoardIndex {
+  uint64_t oneID = 0;
+  uint64_t neID = 0;     // the shelf's NE
+  int shelf = -1;        // -1 when the service gives none
+  uint64_t bigSlot = 0;  // shelf and slot combined
+  int subSlot = -1;
+};
+
+// Lists the boards of ONEs (appended): 0 or a code; the operations layer's
+// query of the inventory service (GetTNCPIndexLst) serves.
+using FiberOneBoardSource =
+    std::function<uint32_t(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out)>;
+
+class OneShelfCPTempTableGuard;
+
 class NeDBaccess {
  public:
   // The NE types of every NE of the NE proxy (entries are set, not cleared).
@@ -201,6 +218,14 @@ class NeDBaccess {
   static uint32_t QueryResourceViewInfo(std::list<RegViewInfo>& views);
   static uint32_t GetResNotInIDNameTable(std::list<ID2NameIndex>& out);
   static uint32_t SyncIdleOne();
+  // The source GetTNCPIndexLst asks (an empty one removes it).
+  static void SetOneBoardSource(FiberOneBoardSource source);
+  // The boards of the ONEs from the installed source; FIBER_ERR_DB without
+  // one.
+  static uint32_t GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out);
+  // Fills the guard's table with the boards of the idle ONE 4063232; a failed
+  // query is logged and leaves the guard's table unusable.
+  static int InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard);
 };
 
 // Removes the id-to-name rows without a name; a failure is only logged. 0.
@@ -221,9 +246,10 @@ class NeDBaccessDAO {
 // Empties the map, then NeDBaccess::GetNeTypeMap.
 uint32_t LoadNeTypeMap(std::map<uint64_t, int>& neTypes);
 
-// The temporary view "TmpvOneShelfCP" (ONEID, SHELFID, CPSLOTID: the ONE of
-// each NE shelf and big slot) for the scope of the guard. The constructor
-// drops a leftover view and creates it; the destructor drops it.
+// The temporary table "TmpvOneShelfCP" (ONEID, SHELFID, CPSLOTID: the ONE of
+// each NE shelf and big slot, copied from "MCDB..vOneShelfCP") for the scope
+// of the guard. The constructor drops a leftover table and makes it; the
+// destructor drops it.
 class TmpvOneShelfCPGuard {
  public:
   explicit TmpvOneShelfCPGuard(dao::CSqlSession* session);
@@ -240,8 +266,27 @@ class TmpvOneShelfCPGuard {
   std::vector<uint64_t> m_cpSlotIds;  // shelf * 65536 + slot, or the slot alone
 };
 
+// The temporary table "TmpvOneShelfCP" of SyncIdleOne for the scope of the
+// guard: made afresh (a copy of "MCDB..vOneShelfCP") and filled with the
+// idle ONE's boards from the inventory service. m_bUsable turns false when a
+// step fails; the destructor drops the table while it is true.
+class OneShelfCPTempTableGuard {
+ public:
+  explicit OneShelfCPTempTableGuard(dao::CSqlSession* session);
+  ~OneShelfCPTempTableGuard();
+  OneShelfCPTempTableGuard(const OneShelfCPTempTableGuard&) = delete;
+  OneShelfCPTempTableGuard& operator=(const OneShelfCPTempTableGuard&) = delete;
+
+  dao::CSqlSession* m_pSession = nullptr;
+  bool m_bUsable = true;
+  std::vector<uint64_t> m_vecOneId;
+  std::vector<uint64_t> m_vecShelfId;   // the NE of the shelf
+  std::vector<uint64_t> m_vecCpSlotId;  // shelf * 65536 + slot, or the slot alone
+};
+
 // Gives the fibre ends that carry the idle ONE id 4063232 the ONE of their
-// board. 0, or the first failing step's code. One run at a time.
+// board in "MCDB..vOneShelfCP". 0, or FIBER_ERR_DB when an update failed.
+// One run at a time.
 uint32_t SyncIdleOne();
 
 // The ONE id of the guard's row of the NE and big slot of (shelf, slot); 0

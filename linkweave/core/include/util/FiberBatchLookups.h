@@ -1,18 +1,16 @@
 #pragma once
 // The answers a creation batch would otherwise ask for fibre after fibre:
-// the owner (NE proxy) of each NE from the management centre, the board of
-// each NE slot from the NE's manager and the virtual NE types from the
-// database. A FiberBatchLookups object made on a thread serves that thread's
-// lookups until it is destroyed, at the end of its batch; an object made
-// while another one is active on the thread leaves the outer one in charge.
-// Without one every lookup asks anew.
+// the owner (NE proxy) of each NE from the management centre and the virtual
+// NE types from the database. A FiberBatchLookups object made on a thread
+// serves that thread's lookups until it is destroyed, at the end of its
+// batch; an object made while another one is active on the thread leaves the
+// outer one in charge. Without one every lookup asks anew.
 //
-// Successful owner and board answers, and whether an NE takes fibres of its
-// own (fibre sync), are also remembered across batches, for kRememberForMs at
-// most (no event tells of an NE changing its owner or of a board being
-// added); any NE, ONE or board deletion or change event the module receives
-// forgets them all at once (Forget). At most kRememberedMax answers of each
-// kind are kept.
+// Successful owner answers, and whether an NE takes fibres of its own (fibre
+// sync), are also remembered across batches, for kRememberForMs at most (no
+// event tells of an NE changing its owner); any NE, ONE or board deletion or
+// change event the module receives forgets them all at once (Forget). At
+// most kRememberedMax answers of each kind are kept.
 
 #include <cstdint>
 #include <list>
@@ -20,7 +18,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "CProcID.h"
@@ -50,16 +47,6 @@ class FiberBatchLookups {
   // has no flag and is asked again the next time.
   static unsigned int FiberSyncFlags(const std::list<unsigned long>& neIds, std::map<unsigned long, bool>& flags);
 
-  // A remembered board answer (result code and board) of the NE's manager for
-  // the NE, shelf and slot; false when the batch has not asked yet.
-  bool FindBoard(unsigned long neId, int shelf, unsigned int slot, unsigned int& rc, TNCPInfo& board) const;
-  void KeepBoard(unsigned long neId, int shelf, unsigned int slot, unsigned int rc, const TNCPInfo& board);
-
-  // The CLI names of the ports the batch's fibres end on, by NE: a port read
-  // of the batch asks its board for all of them at once.
-  void WantPort(unsigned long neId, const std::string& cliName);
-  const std::set<std::string>* WantedPorts(unsigned long neId) const;
-
   // The virtual NE types, read once per batch; false until kept.
   bool FindVirtualNeTypes(uint32_t& rc, std::vector<int>& types) const;
   void KeepVirtualNeTypes(uint32_t rc, const std::vector<int>& types);
@@ -67,20 +54,12 @@ class FiberBatchLookups {
   // How often each kind was asked of its source in this batch (for traces
   // and tests).
   size_t OwnerQueries() const { return m_ownerQueries; }
-  size_t BoardQueries() const { return m_boardQueries; }
 
  private:
-  struct Board {
-    unsigned int rc = 0;
-    TNCPInfo board;
-  };
   bool m_active = false;  // false while an outer table serves the thread
   std::map<uint64_t, std::pair<int, CProcID>> m_owners;
-  std::map<std::tuple<unsigned long, int, unsigned int>, Board> m_boards;
-  std::map<unsigned long, std::set<std::string>> m_wantedPorts;
   bool m_haveVirtualTypes = false;
   uint32_t m_virtualTypesRc = 0;
   std::vector<int> m_virtualTypes;
   size_t m_ownerQueries = 0;
-  size_t m_boardQueries = 0;
 };

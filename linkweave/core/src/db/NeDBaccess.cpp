@@ -1,6 +1,8 @@
 // NE, ONE and resource tables: the ONE list, the NE types of the NE proxy,
 // the resource work table and the id-to-name clean-up, FDN back-fill.
 #include <cctype>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "CAsnCmd.h"
@@ -9,7 +11,7 @@
 #include "FiberDBAccess.h"
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"
-#include "NEP.h"
+#include "NEPMultiNECmd.h"
 #include "PlinthDb.h"
 #include "UtilMibIds.h"
 #include "VUDOTrace.h"
@@ -234,23 +236,31 @@ uint32_t NeDBaccess::GetResNotInIDNameTable(std::list<ID2NameIndex>& out) {
 
 // ---- the ONE of a board --------------------------------------------------------------
 
-TmpvOneShelfCPGuard::TmpvOneShelfCPGuard(dao::CSqlSession* session) : m_pSession(session) {
-  if (m_pSession == nullptr) return;
-  dao::CExecStatus st =
-      impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
-  m_bExists = st.IsOK();
-  if (!m_bExists) return;
-  st = impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql",
-                                              dao::no_param);
-  m_bExists = st.IsOK();
-  if (!m_bExists) FiberTrace(1, "[TmpvOneShelfCPGuard] %s", st.GetErrMsg().c_str());
+namespace {
+
+// Drops a leftover "TmpvOneShelfCP" and makes it afresh: true when both
+// statements ran.
+bool RemakeTmpvOneShelfCP(dao::CSqlSession& s) {
+  if (!impl_dao::CSqlSession_Impl::ExecAnySql(s, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param).IsOK())
+    return false;
+  const dao::CExecStatus st =
+      impl_dao::CSqlSession_Impl::ExecAnySql(s, "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql", dao::no_param);
+  if (!st.IsOK()) FiberTrace(1, "[TmpvOneShelfCPGuard] %s", st.GetErrMsg().c_str());
+  return st.IsOK();
 }
 
-TmpvOneShelfCPGuard::~TmpvOneShelfCPGuard() {
-  // best effort: a temporary view, which the next guard drops before making it
-  if (m_pSession != nullptr && m_bExists)
-    impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
+void DropTmpvOneShelfCP(dao::CSqlSession* s, bool made) {
+  // best effort: a temporary table, which the next guard drops before making it
+  if (s != nullptr && made)
+    impl_dao::CSqlSession_Impl::ExecAnySql(*s, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
 }
+
+}  // namespace
+
+TmpvOneShelfCPGuard::TmpvOneShelfCPGuard(dao::CSqlSession* session)
+    : m_pSession(session), m_bExists(session != nullptr && RemakeTmpvOneShelfCP(*session)) {}
+
+TmpvOneShelfCPGuard::~TmpvOneShelfCPGuard() { DropTmpvOneShelfCP(m_pSession, m_bExists); }
 
 uint32_t TmpvOneShelfCPGuard::ReadRows() {
   if (m_pSession == nullptr || !m_bExists) return FIBER_ERR_DB;
@@ -275,31 +285,93 @@ int InsertID2Names() {
   return 0;
 }
 
+// ---- the ONE of idle fibre ends ------------------------------------------------------
+
+namespace {
+
+constexpr uint64_t kIdleOneId = 4063232;
+
+struct InstalledOneBoardSource {
+  std::mutex mutex;
+  FiberOneBoardSource source;
+};
+InstalledOneBoardSource& OneBoards() {
+  static InstalledOneBoardSource installed;
+  return installed;
+}
+
+}  // namespace
+
+void NeDBaccess::SetOneBoardSource(FiberOneBoardSource source) {
+  std::lock_guard<std::mutex> lock(OneBoards().mutex);
+  OneBoards().source = std::move(source);
+}
+
+uint32_t NeDBaccess::GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out) {
+  FiberOneBoardSource source;
+  {
+    std::lock_guard<std::mutex> lock(OneBoards().mutex);
+    source = OneBoards().source;
+  }
+  if (!source) return FIBER_ERR_DB;
+  return source(oneIDs, out);
+}
+
+int NeDBaccess::InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard) {
+  std::vector<FiberOneBoardIndex> boards;
+  const uint32_t rc = GetTNCPIndexLst({kIdleOneId}, boards);
+  if (rc != 0) {
+    FiberTrace(1, "NeDBaccess::GetTNCPIndexLst failed! %d", static_cast<int>(rc));
+    guard.m_bUsable = false;
+    return static_cast<int>(rc);
+  }
+  for (const FiberOneBoardIndex& b : boards) {
+    guard.m_vecOneId.push_back(b.oneID);
+    guard.m_vecShelfId.push_back(b.neID);
+    guard.m_vecCpSlotId.push_back(b.bigSlot);
+  }
+  if (guard.m_vecOneId.empty() || guard.m_pSession == nullptr) return 0;
+  // best effort: the updates read the ONE view itself
+  const std::vector<int64_t> ones(guard.m_vecOneId.begin(), guard.m_vecOneId.end());
+  const std::vector<int64_t> shelves(guard.m_vecShelfId.begin(), guard.m_vecShelfId.end());
+  const std::vector<int64_t> slots(guard.m_vecCpSlotId.begin(), guard.m_vecCpSlotId.end());
+  Params p;
+  p.SetList("m_vecOneId", ones).SetList("m_vecShelfId", shelves).SetList("m_vecCpSlotId", slots);
+  impl_dao::CSqlSession_Impl::RunNamed(*guard.m_pSession, impl_dao::OP_INSERT,
+                                       "NeDBaccessDAO::InsertTmpvOneShelfCP__ExecSql", p, nullptr);
+  return 0;
+}
+
+OneShelfCPTempTableGuard::OneShelfCPTempTableGuard(dao::CSqlSession* session)
+    : m_pSession(session), m_bUsable(session != nullptr && RemakeTmpvOneShelfCP(*session)) {
+  if (m_bUsable) NeDBaccess::InsertTmpvOneShelfCP(*this);
+}
+
+OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() { DropTmpvOneShelfCP(m_pSession, m_bUsable); }
+
 uint32_t SyncIdleOne() {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
   OrigFuncTraceGuard trace(__FILE__, __LINE__, "SyncIdleOne");
   dao::CSqlSession s(kInventoryDB);
-  TmpvOneShelfCPGuard guard(&s);
-  if (!guard.m_bExists) {
-    FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql");
-    return FIBER_ERR_DB;
-  }
+  // The updates run whatever the table's preparation gave.
+  OneShelfCPTempTableGuard guard(&s);
+  const std::string view = Plinth::CombineDbNameObject("MCDB", "vOneShelfCP");
   // The view names each board by its big slot: shelf * 65536 + slot, or the
   // slot alone without a shelf.
   for (int end = 0; end < 2; ++end) {
     const std::string p = end == 0 ? "cA" : "cZ";
     const std::string match = "one.SHELFID = " + p + "NE and one.CPSLOTID = (case " + p + "Shelf when -1 then " + p +
                               "Slot else " + p + "Shelf * 65536 + " + p + "Slot end)";
-    const std::string text = "update tFiber set " + p + "ONE = (select max(one.ONEID) from TmpvOneShelfCP one where " +
-                             match + ") where " + p +
-                             "ONE = 4063232 and exists (select 1 from TmpvOneShelfCP one where " + match + ")";
+    const std::string text = "update tFiber set " + p + "ONE = (select max(one.ONEID) from " + view +
+                             " one where " + match + ") where " + p + "ONE = 4063232 and exists (select 1 from " +
+                             view + " one where " + match + ")";
     const char* name = end == 0 ? "NeDBaccessDAO::SyncIdleOne__ExecSql" : "NeDBaccessDAO::SyncIdleOne__ExecSql_2";
     CDAFuncTraceGuard stmtTrace(__FILE__, __LINE__, name);
     stmtTrace.TraceSql(text, __LINE__);
     dao::CCursorTable cursor;
     fiberdb::RunExec(s, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
-    if (!cursor.GetExecStatus().IsOK()) {
+    if (Plinth::GetDBErrCode(cursor, text.c_str()) != 0) {
       FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", text.c_str());
       return FIBER_ERR_DB;
     }
@@ -323,29 +395,25 @@ void GetNeTypeByID(uint64_t neId, int& type) {
   req.neList.Append()->Set(static_cast<int>(neId));
   req.attrTemplate->neType.GetOrCreate();
   VUDO_util::AsnTrace(&req, VUDO_util::GetDefaultDebugInterface());
-  CProcID owner;
-  const int rc = FiberBatchLookups::DevOwner(owner, neId);
-  if (rc != 0) {
-    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] no owner of the NE", rc);
-    return;
-  }
-  CAsnPhyCmd cmd(kGetNEInfo, req, owner, 30);
-  const int sent = cmd.Send(nullptr);
-  if (sent != 0) {
-    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] asncmd send failed!", sent);
-    return;
-  }
+  // The NE proxy addresses the request to the NE's manager; an NE without
+  // one answers a transport error at once.
+  std::unique_ptr<NEP::CAsnMultiNECmd> cmd(NEP::CNEPHelper::New_MultiNECmdImpl(
+      kGetNEInfo, req, &qinventoryne::QAsnGetNEInfoReq::neList,
+      std::function<uint64_t(const AsnTinyInt&)>([](const AsnTinyInt& v) { return static_cast<uint64_t>(v.Value()); }),
+      30, 0));
+  cmd->Send(nullptr);
   ZetoErrorCode err = 0;
   qinventoryne::QAsnGetNEInfoRsp rsp;
-  while (cmd.Receive(err, rsp)) {
+  while (cmd->Receive(err, &rsp)) {
     if (err != 0) {
-      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] asncmd send failed!", static_cast<int>(err));
+      FiberTraceStep("[GetNeTypeByID] asncmd send failed!,errCode[%d]", static_cast<long>(err));
+      rsp = qinventoryne::QAsnGetNEInfoRsp();
       continue;
     }
     VUDO_util::AsnTrace(&rsp, VUDO_util::GetDefaultDebugInterface());
     const int result = rsp.result->result;
     if (result != 0) {
-      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] nemgr have error!", result);
+      FiberTraceStep("[GetNeTypeByID] nemgr have error!,errCode[%d]", result);
       if (rsp.neInfoList.IsEmpty()) continue;
     }
     if (!rsp.neInfoList.IsEmpty())

@@ -1,4 +1,4 @@
-// The per-batch table of NE owners, boards and virtual NE types.
+// The per-batch table of NE owners and virtual NE types.
 
 #include "FiberBatchLookups.h"
 
@@ -54,11 +54,6 @@ Remembered<uint64_t, CProcID>& RememberedOwners() {
   return owners;
 }
 
-Remembered<std::tuple<unsigned long, int, unsigned int>, TNCPInfo>& RememberedBoards() {
-  static Remembered<std::tuple<unsigned long, int, unsigned int>, TNCPInfo> boards;
-  return boards;
-}
-
 Remembered<unsigned long, bool>& RememberedFiberSync() {
   static Remembered<unsigned long, bool> flags;
   return flags;
@@ -68,7 +63,6 @@ Remembered<unsigned long, bool>& RememberedFiberSync() {
 
 void FiberBatchLookups::Forget() {
   RememberedOwners().Clear();
-  RememberedBoards().Clear();
   RememberedFiberSync().Clear();
 }
 
@@ -123,28 +117,6 @@ unsigned int FiberBatchLookups::FiberSyncFlags(const std::list<unsigned long>& n
   return 0;
 }
 
-bool FiberBatchLookups::FindBoard(unsigned long neId, int shelf, unsigned int slot, unsigned int& rc,
-                                  TNCPInfo& board) const {
-  auto it = m_boards.find(std::make_tuple(neId, shelf, slot));
-  if (it == m_boards.end()) {
-    if (!RememberedBoards().Find(std::make_tuple(neId, shelf, slot), board)) return false;
-    rc = 0;
-    return true;
-  }
-  rc = it->second.rc;
-  board = it->second.board;
-  return true;
-}
-
-void FiberBatchLookups::KeepBoard(unsigned long neId, int shelf, unsigned int slot, unsigned int rc,
-                                  const TNCPInfo& board) {
-  ++m_boardQueries;
-  Board& b = m_boards[std::make_tuple(neId, shelf, slot)];
-  b.rc = rc;
-  b.board = board;
-  if (rc == 0) RememberedBoards().Keep(std::make_tuple(neId, shelf, slot), board);
-}
-
 bool FiberBatchLookups::FindVirtualNeTypes(uint32_t& rc, std::vector<int>& types) const {
   if (!m_haveVirtualTypes) return false;
   rc = m_virtualTypesRc;
@@ -156,13 +128,4 @@ void FiberBatchLookups::KeepVirtualNeTypes(uint32_t rc, const std::vector<int>& 
   m_haveVirtualTypes = true;
   m_virtualTypesRc = rc;
   m_virtualTypes = types;
-}
-
-void FiberBatchLookups::WantPort(unsigned long neId, const std::string& cliName) {
-  if (!cliName.empty()) m_wantedPorts[neId].insert(cliName);
-}
-
-const std::set<std::string>* FiberBatchLookups::WantedPorts(unsigned long neId) const {
-  auto it = m_wantedPorts.find(neId);
-  return it == m_wantedPorts.end() ? nullptr : &it->second;
 }

@@ -214,17 +214,10 @@ unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::lis
 
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const FibersStored& onStored) {
   VUDO_util::TESimpleTimeGuard timer("BatchCreateFiberOnOSS:");
-  // The ends of every fibre are looked up first, each NE's owner and each
-  // board once for the batch, the ports of a board together, while other
-  // creations go on.
+  // The ends of every fibre are looked up first, each NE's owner once for
+  // the batch, while other creations go on.
   FiberBatchLookups lookups;
   TNAdapterGuard adapter;
-  if (FiberBatchLookups* table = FiberBatchLookups::Current())
-    for (const FiberCreateItem& item : items) {
-      if (item.m_ullResult != 0) continue;
-      table->WantPort(static_cast<unsigned long>(item.m_fiber.m_llSrcNeID), item.m_fiber.m_strSrcCliName);
-      table->WantPort(static_cast<unsigned long>(item.m_fiber.m_llSnkNeID), item.m_fiber.m_strSnkCliName);
-    }
   // What the verification reads of the database is read beside the look-ups
   // and kept before the turn.
   BatchVirtualNeTypes virtualTypes;

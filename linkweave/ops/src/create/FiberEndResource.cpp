@@ -166,7 +166,7 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
     if (boards[i]->m_ulSlotID == 0) e.slot = 0;
   }
   // Ports: of logical ports from their NE managers, of the others from the
-  // port cache (both ends together when both are such ports).
+  // port cache.
   unsigned int lpLevel[2] = {0, 0};
   bool lpFound[2] = {false, false};
   bool plain[2] = {false, false};
@@ -180,13 +180,6 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
                       boards[i]->m_ulSlotID != 0 ? boards[i]->m_ulSlotID : static_cast<unsigned long>(e.slot),
                       e.subSlot, static_cast<unsigned long>(e.port), e.cli);
     if (boards[i]->m_ulNeID == 0) indexes[i].m_iShelfID = e.shelf;
-  }
-  unsigned int portRc[2] = {0, 0};
-  bool portRead[2] = {false, false};
-  if (plain[0] && plain[1]) {
-    TNCPPort* records[2] = {ports[0], ports[1]};
-    TNFiberAdapter::GetPortPair(indexes, records, vf, portRc);
-    portRead[0] = portRead[1] = true;
   }
   for (int i = 0; i < 2; ++i) {
     End& e = ends[i];
@@ -212,7 +205,7 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
       lpFound[i] = true;
       continue;
     }
-    const unsigned int rc = portRead[i] ? portRc[i] : TNFiberAdapter::GetPort(indexes[i], *ports[i], vf);
+    const unsigned int rc = TNFiberAdapter::GetPort(indexes[i], *ports[i], vf);
     if (rc != 0) {
       FiberTraceStep(i == 0 ? "GetSrcSnkResource call TNFiberAdapter::GetPort src failed!"
                             : "GetSrcSnkResource call TNFiberAdapter::GetPort snk failed!",

@@ -44,8 +44,8 @@ int TNFiberEventHandler::ProcessEvent(unsigned long eventId, unsigned long, VUDO
 
 int TNFiberEventHandler::DispatchFiberEvent(unsigned long eventId, const VUDO_util::ReliableEventParam* param) {
   if (param == nullptr) return 0;
-  // NE, ONE and board changes: the owner and board answers remembered for
-  // creations are asked again.
+  // NE, ONE and board changes: the owner answers remembered for creations
+  // are asked again.
   switch (eventId) {
     case FIBER_EVENT_CP_DELETE:
     case FIBER_EVENT_NE_DELETE:

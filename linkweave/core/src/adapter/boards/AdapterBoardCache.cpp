@@ -2,17 +2,18 @@
 // checks, the bulk loads of NE, board and port data for many NEs, and the
 // board query to the NE manager that also recognises main boards.
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "CAsnCmd.h"
-#include "FiberBatchLookups.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberInventAccessIF.h"
 #include "FiberLookups.h"
 #include "Fiber_TypeMapping.h"
-#include "NEP.h"
+#include "NEPMultiNECmd.h"
 #include "TNFiberAdapter.h"
 #include "VUDOTrace.h"
 #include "qcommon.h"
@@ -227,23 +228,7 @@ unsigned int TNFiberAdapter::GetSomeResourse(
 
 unsigned int TNFiberAdapter::GetCPInfo_Enhance(unsigned long neID, int shelf, unsigned int slot,
                                                const std::string& portName, TNCPInfo& board,
-                                               std::map<unsigned long, int>& unused) {
-  // In a creation batch each NE slot is asked once: the board in a slot is
-  // the same whichever of its ports the request names.
-  FiberBatchLookups* batch = FiberBatchLookups::Current();
-  if (batch == nullptr) return AskCPInfo(neID, shelf, slot, portName, board, unused);
-  unsigned int rc = 0;
-  TNCPInfo found = board;
-  if (!batch->FindBoard(neID, shelf, slot, rc, found)) {
-    rc = AskCPInfo(neID, shelf, slot, portName, found, unused);
-    batch->KeepBoard(neID, shelf, slot, rc, found);
-  }
-  if (rc == 0) board = found;
-  return rc;
-}
-
-unsigned int TNFiberAdapter::AskCPInfo(unsigned long neID, int shelf, unsigned int slot, const std::string& portName,
-                                       TNCPInfo& board, std::map<unsigned long, int>& /*unused*/) {
+                                               std::map<unsigned long, int>& /*unused*/) {
   qinventorycp::QAsnGetCPDomainInfoReq req;
   req.userID = 0;
   qcommon::QAsnCPIndex* index = req.cpIndexList.Append();
@@ -255,17 +240,19 @@ unsigned int TNFiberAdapter::AskCPInfo(unsigned long neID, int shelf, unsigned i
   VUDO_util::AsnTrace(&req);
 
   std::list<TNCPInfo> collected;
-  CProcID owner;
-  const int ownerRc = FiberBatchLookups::DevOwner(owner, neID);
-  if (ownerRc != 0) {
-    FiberTraceStep("send asncmd failed! error=%d", ownerRc);
-  } else {
-    CAsnPhyCmd cmd(FIBER_CMD_GET_CP_DOMAIN_INFO, req, owner, 60);
-    const int sent = cmd.Send(nullptr);
-    if (sent != 0) FiberTraceStep("send asncmd failed! error=%d", sent);
+  // The NE proxy addresses the request to the NE's manager; an NE without
+  // one answers a transport error at once.
+  std::unique_ptr<NEP::CAsnMultiNECmd> cmd(NEP::CNEPHelper::New_MultiNECmdImpl(
+      FIBER_CMD_GET_CP_DOMAIN_INFO, req, &qinventorycp::QAsnGetCPDomainInfoReq::cpIndexList,
+      std::function<uint64_t(const qcommon::QAsnCPIndex&)>(
+          [](const qcommon::QAsnCPIndex& i) { return static_cast<uint64_t>(i.neID.Value()); }),
+      60));
+  // A part that cannot be sent reports its error in its answer.
+  cmd->Send(nullptr);
+  {
     ZetoErrorCode err = 0;
     qinventorycp::QAsnGetCPDomainInfoRsp rsp;
-    while (sent == 0 && cmd.Receive(err, &rsp)) {
+    while (cmd->Receive(err, &rsp)) {
       if (err != 0) {
         FiberTraceStep("send asncmd failed! error=%d", static_cast<long>(err));
         continue;

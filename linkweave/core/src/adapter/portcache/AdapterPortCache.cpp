@@ -1,11 +1,9 @@
 // The port record and port-name caches.
 #include <algorithm>
 
-#include "FiberBatchLookups.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberInventAccessIF.h"
-#include "FiberSideWork.h"
 #include "TNFiberAdapter.h"
 #include "VUDOTrace.h"
 
@@ -27,31 +25,6 @@ TNCPPortIndex LookupForm(const TNCPPortIndex& idx) {
 }  // namespace
 
 unsigned int TNFiberAdapter::GetPort(const TNCPPortIndex& port, TNCPPort& record, bool isVirtualFiber) {
-  return GetPortOfBatch(port, record, isVirtualFiber, FiberBatchLookups::Current());
-}
-
-void TNFiberAdapter::GetPortPair(const TNCPPortIndex (&ports)[2], TNCPPort* (&records)[2], bool isVirtualFiber,
-                                 unsigned int (&rc)[2]) {
-  const TNCPPortIndex a = LookupForm(ports[0]), z = LookupForm(ports[1]);
-  bool together = a.m_ulNeID != z.m_ulNeID || a.m_iShelfID != z.m_iShelfID || a.m_ulSlotID != z.m_ulSlotID ||
-                  a.m_iSubSlotID != z.m_iSubSlotID;  // one board is read once
-  if (together) {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
-    together = m_portMap.count(a) == 0 && m_portMap.count(z) == 0;
-  }
-  const FiberBatchLookups* batch = FiberBatchLookups::Current();
-  if (!together) {
-    for (int i = 0; i < 2; ++i) rc[i] = GetPortOfBatch(ports[i], *records[i], isVirtualFiber, batch);
-    return;
-  }
-  // The second end's board on a side thread, with the batch of this one.
-  FiberSideWork other([&] { rc[1] = GetPortOfBatch(ports[1], *records[1], isVirtualFiber, batch); });
-  rc[0] = GetPortOfBatch(ports[0], *records[0], isVirtualFiber, batch);
-  other.Wait();
-}
-
-unsigned int TNFiberAdapter::GetPortOfBatch(const TNCPPortIndex& port, TNCPPort& record, bool isVirtualFiber,
-                                            const FiberBatchLookups* batch) {
   const TNCPPortIndex key = LookupForm(port);
   const TNCircuitPack board(port.m_ulOneID, port.m_ulNeID, port.m_iShelfID, port.m_ulSlotID, port.m_iSubSlotID);
   const std::string cliName = port.m_strCliName;
@@ -77,14 +50,7 @@ unsigned int TNFiberAdapter::GetPortOfBatch(const TNCPPortIndex& port, TNCPPort&
     ports.push_back(vf);
   }
   unsigned long rc = 0;
-  // In a creation batch the board is asked for the ports of every end of the
-  // batch on its NE at once; the others then come from the cache.
-  const std::set<std::string>* wanted = batch != nullptr ? batch->WantedPorts(port.m_ulNeID) : nullptr;
-  const bool batched = wanted != nullptr && wanted->size() > 1 && wanted->count(cliName) != 0;
-  if (batched) {
-    VUDO_util::TESimpleTimeGuard timer("efficiency analysis: total fiberInvtIf->GetPortsByCliNames");
-    rc = itf->GetPortsByCliNames(board, *wanted, ports);
-  } else {
+  {
     VUDO_util::TESimpleTimeGuard timer("efficiency analysis: total fiberInvtIf->GetPortList");
     rc = itf->GetPortList(board, std::list<unsigned long>(), ports, cliName);
   }
@@ -95,18 +61,13 @@ unsigned int TNFiberAdapter::GetPortOfBatch(const TNCPPortIndex& port, TNCPPort&
   FiberTrace(1, "[TNFiberAdapter::GetPort]end!");
   if (!ports.empty()) {
     std::lock_guard<std::mutex> lock(m_mutexresource);
-    bool found = false;
     for (const TNCPPort& p : ports) {
       m_portMap[p.m_index] = p;
-      if (!found && p.m_index == key) {
+      if (p.m_index == key) {
         record = p;
-        found = true;
-        // A one-name read keeps the ports up to the match; a batch read
-        // keeps all it asked for.
-        if (!batched) return 0;
+        return 0;
       }
     }
-    if (found) return 0;
   }
   FiberTrace(1,
              "Failed to get the information of port! port:ne %d, shelf %d, slot %d, subslot %d, port %d, cliname %s!",
