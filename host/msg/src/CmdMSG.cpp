@@ -17,12 +17,29 @@ constexpr size_t kPrefix = 16;
 struct Prefix {
   size_t capacity;
   uint8_t origin;
-  uint8_t pad;
+  uint8_t lead;  // kLeadStep units between the allocation and the prefix
   uint16_t originProc;
   uint16_t originHandle;
   uint16_t pad2;
 };
 static_assert(sizeof(Prefix) == kPrefix, "message prefix");
+// Where a message starts in its allocation. From some 2 KiB on, a copy
+// whose destination lies 1 to 31 bytes after its source, modulo 4096, runs
+// some twenty times slower on current x86 cores (the string move's loads
+// wait on stores they seem to alias). Allocators put large blocks at or
+// near the start of a page: the NATS connection's write buffer, where a
+// publish copies a message after a protocol line of some 10 to 48 bytes,
+// and the buffers a message's body is copied from. So a message of that
+// size never starts within 64 bytes of a page boundary: it is moved
+// kLeadStep bytes on when its block would put it there.
+constexpr size_t kLeadFrom = 2048;
+constexpr uintptr_t kPage = 4096;
+constexpr uintptr_t kNear = 64;
+constexpr size_t kLeadStep = 128;
+static_assert(kLeadStep >= 2 * kNear && kLeadStep + 2 * kNear <= kPage && kLeadStep % 16 == 0, "message lead");
+bool NearPageStart(const char* p) {
+  return ((reinterpret_cast<uintptr_t>(p) + kNear) & (kPage - 1)) < 2 * kNear;
+}
 Prefix* OwnPrefixOf(const CmdMSG* msg) {
   return reinterpret_cast<Prefix*>(reinterpret_cast<char*>(const_cast<CmdMSG*>(msg)) - kPrefix);
 }
@@ -79,12 +96,15 @@ std::atomic<uint32_t> g_sn{0};
 void* Allocate(size_t total) {
   if (total < sizeof(CmdMSG)) total = sizeof(CmdMSG);
   if (total > kMaxMessage) throw std::bad_alloc();
-  void* raw = std::malloc(total + kPrefix + ZETO_MSG_TAIL_ROOM);
+  const bool large = total >= kLeadFrom;
+  char* raw = static_cast<char*>(std::malloc(total + kPrefix + (large ? kLeadStep : 0) + ZETO_MSG_TAIL_ROOM));
   if (raw == nullptr) throw std::bad_alloc();
-  Prefix* p = static_cast<Prefix*>(raw);
+  const size_t lead = large && NearPageStart(raw + kPrefix) ? 1 : 0;
+  Prefix* p = reinterpret_cast<Prefix*>(raw + lead * kLeadStep);
   std::memset(p, 0, kPrefix);
   p->capacity = total;
-  return static_cast<char*>(raw) + kPrefix;
+  p->lead = static_cast<uint8_t>(lead);
+  return reinterpret_cast<char*>(p) + kPrefix;
 }
 }  // namespace
 
@@ -105,7 +125,8 @@ void CmdMSG::operator delete(void* p) {
     release(owner);
     return;
   }
-  std::free(static_cast<char*>(p) - kPrefix);
+  Prefix* prefix = OwnPrefixOf(static_cast<const CmdMSG*>(p));
+  std::free(reinterpret_cast<char*>(prefix) - prefix->lead * kLeadStep);
 }
 void CmdMSG::operator delete(void* p, size_t) { operator delete(p); }
 

@@ -497,6 +497,26 @@ TEST(MessageTest, MessagesReadInPlaceBeyondTheTableAreRefusedAndTheRestFreedOnce
   g_released.clear();
 }
 
+TEST(MessageTest, LargeMessagesNeverStartRightAroundAPageBoundary) {
+  // A publish copies a message's bytes to just after the start of a page (the
+  // write buffer's, after its protocol line); a source a few bytes before
+  // that, modulo the page, makes the copy many times slower. Sizes from
+  // the heap and from blocks mapped on their own (the largest), many alive
+  // at once so that they land at many places.
+  for (size_t body : {size_t(2048), size_t(4096), size_t(16384), size_t(16384 + 200), size_t(300000)}) {
+    std::vector<std::unique_ptr<CmdMSG>> alive;
+    for (int i = 0; i < 64; ++i) {
+      CmdMSG* m = ZetoAllocCmdMsg(body);
+      ASSERT_NE(nullptr, m);
+      const uintptr_t at = reinterpret_cast<uintptr_t>(m->Bytes()) % 4096;
+      EXPECT_TRUE(at >= 64 && at < 4096 - 64) << "a " << body << "-byte body starts at " << at << " in its page";
+      // Every byte of its capacity and tail room is its own.
+      std::memset(m->Bytes(), 0x5a, m->Capacity() + ZetoMsgTailRoom(m));
+      alive.emplace_back(m);
+    }
+  }
+}
+
 TEST(MessageTest, SourceIpTextAndClone) {
   CmdMSG* m = ZetoMakeCmdMsg("xy", 2);
   EXPECT_EQ("", ZetoMsgGetSIP(m));
