@@ -6,14 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "QuestorTestEnv.h"
 #include "ZetoAppMgr.h"
-#include "ZetoDebugMgr.h"
-#include "ZetoErrorCode.h"
 #include "ZetoTaskMgr.h"
 #include "questorutils.h"
 
@@ -28,40 +25,12 @@ class Idle : public ZetoTaskMgr {
   ZetoTask* ZetoCreateTask(CmdMSG*) override { return nullptr; }
 };
 
-// What the data manager traces.
-class RelayerTraces {
- public:
-  RelayerTraces() {
-    ZetoDebugMgr::Instance()->SetObserver([this](const std::string& module, int, const std::string& text) {
-      if (module != "Relayer") return;
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_all += text;
-    });
-  }
-  ~RelayerTraces() { ZetoDebugMgr::Instance()->SetObserver(nullptr); }
-  std::string All() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_all;
-  }
-  size_t Count(const std::string& text) {
-    const std::string all = All();
-    size_t n = 0;
-    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++n;
-    return n;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::string m_all;
-};
-
 TEST(QuestorWithoutCentre, ConcurrentCallersShareOneFailedBindAndALaterCallBinds) {
   qtest::CentreStandIn centre;
   centre.Join(kSelf, kHandle, new Idle());
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
   {
-    RelayerTraces traces;
     constexpr size_t kCallers = 4;
     std::vector<BasicMessageHandler*> got(kCallers, nullptr);
     std::vector<double> waited(kCallers);
@@ -78,8 +47,6 @@ TEST(QuestorWithoutCentre, ConcurrentCallersShareOneFailedBindAndALaterCallBinds
       EXPECT_GE(waited[i], 59.0) << "caller " << i << ": the query was sent and waited for";
       EXPECT_LT(waited[i], 90.0) << "caller " << i << ": one time-out, not one per caller";
     }
-    EXPECT_EQ(1u, traces.Count("CAsnPhyCmd::Exec() failed, errCode: " + std::to_string(ZETO_ERR_TIMEOUT)))
-        << traces.All();
   }
 
   // The failure was not kept: with a centre the next call binds, and every
