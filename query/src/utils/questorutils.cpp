@@ -1,5 +1,6 @@
 #include "questorutils.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <xercesc/dom/DOM.hpp>
@@ -20,9 +21,10 @@ namespace Questor {
 
 namespace {
 
+// Guards binding the handler; the pointers are set once and then read freely.
 std::mutex g_bindMutex;
-BasicMessageHandler* g_pHandler = nullptr;
-BasicDataMgr* g_pDataMgr = nullptr;
+std::atomic<BasicMessageHandler*> g_pHandler{nullptr};
+std::atomic<BasicDataMgr*> g_pDataMgr{nullptr};
 
 std::string Transcode(const XMLCh* text) {
   if (text == nullptr) return std::string();
@@ -56,17 +58,21 @@ int KLDExecWriteSQL(const std::string& sql) {
   return static_cast<int>(rc);
 }
 
+// The data manager is initialised outside the mutex: that asks the management
+// centre, and concurrent callers share its one exchange rather than waiting
+// here one time-out each. A failure is not kept; the next call tries again.
 BasicMessageHandler* getMessageHandler() {
-  std::lock_guard<std::mutex> lock(g_bindMutex);
-  if (g_pHandler != nullptr) return g_pHandler;
+  if (BasicMessageHandler* bound = g_pHandler.load()) return bound;
   BasicDataMgr* dataMgr = BasicDataMgr::getInstance();
   if (dataMgr == nullptr || dataMgr->InitEnv(250, 10) != 0) return nullptr;
+  std::lock_guard<std::mutex> lock(g_bindMutex);
+  if (BasicMessageHandler* bound = g_pHandler.load()) return bound;
   BasicMessageHandler* handler = BasicMessageHandler::getInstance();
   if (handler == nullptr) return nullptr;
   handler->BindToDataMgr(dataMgr);
   g_pDataMgr = dataMgr;
   g_pHandler = handler;
-  return g_pHandler;
+  return handler;
 }
 
 void PrivateSendNotifyMsgToClient(const std::string& info, uint16_t procId, uint32_t procHandle, uint32_t errorCode) {

@@ -3,9 +3,15 @@
 // its implementation DistributedDataMgr: locate names and suppressed process
 // ids from the management centre (cached, reloaded once on the first miss of
 // a suppressed id), device owners from the host's NE proxy on every call.
+// Initialising asks the centre without holding a lock across the exchange;
+// callers that initialise while that exchange runs share its outcome.
 
 #include <ace/RW_Thread_Mutex.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "IDataMgr.h"
@@ -39,8 +45,8 @@ class BasicDataMgr : public IDataMgr {
   BasicDataMgr() = default;
   static BasicDataMgr* m_pInstance;
   static ACE_RW_Thread_Mutex m_mtxInstance;
-  bool m_bInitialized = false;
-  IDataMgr* m_pImpl = nullptr;
+  std::atomic<bool> m_bInitialized{false};
+  std::atomic<IDataMgr*> m_pImpl{nullptr};
 };
 
 class DistributedDataMgr : public IDataMgr {
@@ -78,7 +84,14 @@ class DistributedDataMgr : public IDataMgr {
 
   static DistributedDataMgr* m_pInstance;
   static ACE_RW_Thread_Mutex m_mtxInstance;
-  bool m_bInitialized = false;
+  std::atomic<bool> m_bInitialized{false};
+  // The initial load in flight: its callers after the first wait for the
+  // round to end and take its result.
+  std::mutex m_mtxInit;
+  std::condition_variable m_cvInit;
+  bool m_bLoading = false;
+  uint64_t m_loadRound = 0;
+  uint32_t m_lastLoad = 0;
   std::vector<uint16_t> m_suppressed;
   ACE_RW_Thread_Mutex m_mtxSuppressed;
   std::map<std::string, LocateValue> m_locateNames;

@@ -28,11 +28,14 @@ BasicDataMgr::~BasicDataMgr() {
   }
 }
 
+// Concurrent callers all reach the implementation's InitEnv, which asks the
+// centre once for all of them.
 uint32_t BasicDataMgr::InitEnv(uint8_t taskMgrId, int timeout) {
   if (m_bInitialized) return 0;
-  m_pImpl = DistributedDataMgr::getInstance();
+  IDataMgr* impl = DistributedDataMgr::getInstance();
+  m_pImpl = impl;
   DFWTrace(3, "BasicDataMgr::InitEnv: init DistributedDataMgr.");
-  uint32_t rc = m_pImpl->InitEnv(taskMgrId, timeout);
+  uint32_t rc = impl->InitEnv(taskMgrId, timeout);
   if (rc == 0) m_bInitialized = true;
   return rc;
 }
@@ -41,9 +44,10 @@ bool BasicDataMgr::isInitialized() { return m_bInitialized; }
 
 // Before a successful InitEnv there is no implementation: the lookups fail
 // with the code of an unprepared proxy instead of reaching a null pointer.
-#define FORWARD(call)                              \
-  if (m_pImpl == nullptr) return DFW_ERR_API_INIT; \
-  return m_pImpl->call
+#define FORWARD(call)                           \
+  IDataMgr* impl = m_pImpl;                     \
+  if (impl == nullptr) return DFW_ERR_API_INIT; \
+  return impl->call
 
 uint32_t BasicDataMgr::getVestObjByDevID(VestObject& out, uint64_t devId) { FORWARD(getVestObjByDevID(out, devId)); }
 uint32_t BasicDataMgr::getDevIDListbyVestObj(std::list<uint32_t>& out, const VestObject& owner) {
@@ -69,7 +73,10 @@ uint32_t BasicDataMgr::getTaskMgrIDByLocateName(uint8_t& out, const std::string&
 uint32_t BasicDataMgr::getProcIDByLocateName(uint16_t& out, const std::string& locateName) {
   FORWARD(getProcIDByLocateName(out, locateName));
 }
-bool BasicDataMgr::isSuppressed(uint16_t procId) { return m_pImpl != nullptr && m_pImpl->isSuppressed(procId); }
+bool BasicDataMgr::isSuppressed(uint16_t procId) {
+  IDataMgr* impl = m_pImpl;
+  return impl != nullptr && impl->isSuppressed(procId);
+}
 uint32_t BasicDataMgr::getProcHandleListByProcID(std::list<uint16_t>& out, uint16_t procId, bool sameProcOnly) {
   FORWARD(getProcHandleListByProcID(out, procId, sameProcOnly));
 }
