@@ -140,7 +140,7 @@ std::string ClosingAnswer(int status, const char* message) {
       "HTTP/1.1 " + std::to_string(status) + " " +
       Poco::Net::HTTPResponse::getReasonForStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status)) +
       "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-      "\r\nConnection: close\r\n";
+      "\r\nConnection: close\r\nDate: " + zetoweb::HttpDateNow() + "\r\n";
   if (status == 503) head += "Retry-After: " + std::to_string(kRetryAfterSec) + "\r\n";
   return head + "\r\n" + body;
 }
@@ -667,9 +667,9 @@ class Engine {
     link.stopping = &m_stopping;
     zetoweb::Response resp(link, head.method == "HEAD");
     resp.setVersion(head.version);
-    resp.setKeepAlive(m_params->getKeepAlive() && head.keepAlive);
-    // A new answer has no fields: the date is added without a look-up.
-    resp.add("Date", zetoweb::HttpDateNow());
+    // What the handler's answer falls back to if it fails.
+    const bool keepAlive = m_params->getKeepAlive() && head.keepAlive;
+    resp.setKeepAlive(keepAlive);
 
     std::string body;
     switch (ReadBody(c, link, head, resp, body)) {
@@ -709,7 +709,6 @@ class Engine {
       return resp.Finish() && resp.getKeepAlive();
     }
 
-    const bool keepAlive = resp.getKeepAlive();
     std::unique_ptr<Poco::Net::HTTPRequestHandler> handler;
     try {
       handler.reset(factory->CreateHandler());
