@@ -125,7 +125,12 @@ class TEAdapterManager {
   ~TEAdapterManager();
 
   ACE_Recursive_Thread_Mutex m_msgMapMtx;
+  // Erases a sink's entry and its place among its source's sinks.
+  void EraseSink(std::map<TEMessageUnit, TEMessageUnit>::iterator it);
   std::map<TEMessageUnit, TEMessageUnit> m_unitMap;
+  // Source unit -> the sinks m_unitMap pairs with it, so that a source's
+  // sinks are dropped without a walk over every outstanding sink.
+  std::map<TEMessageUnit, std::vector<TEMessageUnit>> m_sinksOf;
   std::map<TEMessageUnit, TEMessageInfo> m_infoMap;
   std::mutex m_adapterMutex;
   struct AdapterEntry {

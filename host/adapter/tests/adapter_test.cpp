@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "TEAsyncIOMgr.h"
@@ -74,6 +75,42 @@ TEST(AdapterMaps, PairingAndRelease) {
   EXPECT_TRUE(otherDone.load());
   EXPECT_EQ(0u, m->UnitMapSize());
   EXPECT_EQ(0u, m->InfoMapSize());
+}
+
+// Releasing a request drops its own sinks only, however a sink was paired,
+// unpaired and paired again, and costs no walk over every outstanding sink:
+// 40,000 requests in flight are released one by one well within a second.
+TEST(AdapterMaps, ReleaseDropsOnlyTheSourcesSinks) {
+  auto* m = TEAdapterManager::Instance();
+  ASSERT_TRUE(m->InsertToUnitMap(Unit(20, 3), Unit(10, 1)));
+  ASSERT_TRUE(m->InsertToUnitMap(Unit(21, 3), Unit(10, 1)));
+  ASSERT_TRUE(m->InsertToUnitMap(Unit(22, 3), Unit(10, 1)));
+  // 21 leaves request 10 and is paired with request 11; 22 leaves by its
+  // own release.
+  ASSERT_TRUE(m->EraseFromUnitMap(Unit(21, 3)));
+  EXPECT_FALSE(m->EraseFromUnitMap(Unit(21, 3)));
+  ASSERT_TRUE(m->InsertToUnitMap(Unit(21, 3), Unit(11, 1)));
+  m->UnRegisterSinkMessage(Unit(22, 3));
+  ASSERT_TRUE(m->InsertToUnitMap(Unit(22, 3), Unit(11, 1)));
+  m->UnRegisterSourceMessage(Unit(10, 1));
+  bool found = false;
+  m->FindSrcMsgUnit(Unit(20, 3), found);
+  EXPECT_FALSE(found);
+  EXPECT_TRUE(m->FindSrcMsgUnit(Unit(21, 3), found) == Unit(11, 1));
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(m->FindSrcMsgUnit(Unit(22, 3), found) == Unit(11, 1));
+  EXPECT_TRUE(found);
+  m->UnRegisterSourceMessage(Unit(11, 1));
+  EXPECT_EQ(0u, m->UnitMapSize());
+
+  constexpr unsigned long kInFlight = 40000;
+  for (unsigned long i = 0; i < kInFlight; ++i) ASSERT_TRUE(m->InsertToUnitMap(Unit(100000 + i, 3), Unit(i + 1, 2)));
+  const auto start = std::chrono::steady_clock::now();
+  for (unsigned long i = 0; i < kInFlight; ++i) m->UnRegisterSourceMessage(Unit(i + 1, 2));
+  const auto tookMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(0u, m->UnitMapSize());
+  EXPECT_LT(tookMs, 1000);
 }
 
 class TestAdapter : public ZetoProtocolAdapter {

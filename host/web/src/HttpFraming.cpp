@@ -140,8 +140,11 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
     blank = buf.find('\n', blank + 1);
   }
   if (blank == std::string::npos) return buf.size() > maxHead ? HeadResult::TooLarge : HeadResult::Incomplete;
-  std::vector<std::string_view> lines;
-  lines.reserve(16);
+  // The thread's line list, kept from one head to the next (given back after
+  // a head of many lines).
+  thread_local std::vector<std::string_view> lines;
+  if (lines.capacity() > 64) std::vector<std::string_view>().swap(lines);
+  lines.clear();
   size_t end = SplitLines(buf, start, lines);
   if (end == std::string::npos) return buf.size() > maxHead ? HeadResult::TooLarge : HeadResult::Incomplete;
   if (end > maxHead) return HeadResult::TooLarge;

@@ -120,7 +120,7 @@ long Stream::Read(char* buf, size_t size, IoWait& wait) {
   wait = IoWait::None;
   if (ssl == nullptr) {
     for (;;) {
-      ssize_t n = ::recv(fd, buf, size, 0);
+      ssize_t n = ::recv(fd, buf, size, MSG_DONTWAIT);
       if (n >= 0) return static_cast<long>(n);
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -141,7 +141,7 @@ long Stream::Write(const char* data, size_t size, IoWait& wait) {
   wait = IoWait::None;
   if (ssl == nullptr) {
     for (;;) {
-      ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+      ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n >= 0) return static_cast<long>(n);
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {

@@ -38,9 +38,10 @@ struct Stream {
 
   enum { kWouldBlock = -1, kFailed = -2 };
   // Bytes read (> 0), 0 at the end of the stream, kWouldBlock with `wait`
-  // set, or kFailed.
+  // set, or kFailed. Never waits, whether the socket blocks or not.
   long Read(char* buf, size_t size, IoWait& wait);
-  // Bytes written (> 0), kWouldBlock with `wait` set, or kFailed.
+  // Bytes written (> 0), kWouldBlock with `wait` set, or kFailed. Never
+  // waits either.
   long Write(const char* data, size_t size, IoWait& wait);
   // Bytes the TLS session holds already decrypted (never seen by poll).
   bool Buffered() const;

@@ -81,6 +81,13 @@ void AppendHead(const Poco::Net::HTTPResponse& resp, std::string& out) {
   out += ' ';
   out += resp.getReason();
   out += "\r\n";
+  // Every answer is dated; the date goes on the wire without a place among
+  // the fields, unless the handler set one of its own.
+  if (!resp.has("Date")) {
+    out += "Date: ";
+    out += HttpDateNow();
+    out += "\r\n";
+  }
   for (const auto& field : resp) {
     out += field.first;
     out += ": ";

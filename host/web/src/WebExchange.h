@@ -90,8 +90,8 @@ class Response : public Poco::Net::HTTPServerResponse {
   std::function<void()> m_end;
 };
 
-// The head of an answer as it goes on the wire: status line, fields, empty
-// line.
+// The head of an answer as it goes on the wire: status line, the date (when
+// no field gives one), fields, empty line.
 void AppendHead(const Poco::Net::HTTPResponse& resp, std::string& out);
 // The time now as an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT").
 const std::string& HttpDateNow();

@@ -79,6 +79,10 @@ constexpr int kRetryAfterSec = 1;
 // (a keep-alive client sends it right after reading the answer) before
 // handing the connection back to the event thread.
 constexpr long kNextRequestWaitUs = 1000;
+// A connection without TLS waits for it in recv itself: its socket blocks,
+// with this receive time-out (the kernel rounds it up to its clock tick),
+// so that waiting and reading are one call. Every other read and write of
+// the socket asks not to wait.
 
 struct Limits {
   long long maxBody = kDefaultMaxBody;
@@ -136,7 +140,7 @@ std::string ClosingAnswer(int status, const char* message) {
       "HTTP/1.1 " + std::to_string(status) + " " +
       Poco::Net::HTTPResponse::getReasonForStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status)) +
       "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-      "\r\nConnection: close\r\n";
+      "\r\nConnection: close\r\nDate: " + zetoweb::HttpDateNow() + "\r\n";
   if (status == 503) head += "Retry-After: " + std::to_string(kRetryAfterSec) + "\r\n";
   return head + "\r\n" + body;
 }
@@ -177,6 +181,7 @@ struct Conn {
   Clock::time_point deadline;
   bool idle = false;  // kept alive after an answer, nothing of the next request yet
   bool eof = false;   // the client has sent all it will send
+  bool recvWaits = false;  // blocking socket with the next-request receive time-out
   Poco::Net::SocketAddress client;
   Poco::Net::SocketAddress local;
   Stream IO() const { return Stream{fd, ssl}; }
@@ -341,7 +346,9 @@ class Engine {
     for (int i = 0; i < 64; ++i) {
       sockaddr_storage peer{};
       socklen_t len = sizeof peer;
-      int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      // A TLS session reads and writes the socket itself: it never blocks.
+      int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &len,
+                         m_tls ? SOCK_NONBLOCK | SOCK_CLOEXEC : SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -354,6 +361,11 @@ class Engine {
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       auto c = std::make_unique<Conn>();
       c->fd = fd;
+      if (!m_tls) {
+        const timeval wait{0, kNextRequestWaitUs};
+        c->recvWaits = ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) == 0;
+        if (!c->recvWaits) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+      }
       if (m_tls) {
         c->ssl = m_tls->NewSession(fd);
         if (c->ssl == nullptr) {
@@ -388,7 +400,7 @@ class Engine {
     if (c.phase == Conn::Phase::Closing) {
       // What a refused client still sends is dropped unread (TLS or not).
       for (int round = 0; round < 4; ++round) {
-        ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+        ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) continue;
         if (n == 0) {
           c.eof = true;
@@ -572,14 +584,24 @@ class Engine {
         if (!m_jobs.empty()) return false;
       }
       Stream io = c.IO();
-      if (!io.Buffered()) {
-        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count();
-        if (left <= 0) return false;
-        timespec wait{0, static_cast<long>(left)};
-        pollfd p{c.fd, static_cast<short>(c.wait == IoWait::Write ? POLLOUT : POLLIN), 0};
-        if (::ppoll(&p, 1, &wait, nullptr) <= 0) return false;
+      long n = 0;
+      if (c.recvWaits) {
+        // Waits (within the socket's receive time-out) and reads in one call.
+        if (Clock::now() >= until) return false;
+        const ssize_t got = ::recv(c.fd, buf, sizeof buf, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;  // nothing within the wait, or a failure the event thread sees
+        n = static_cast<long>(got);
+      } else {
+        if (!io.Buffered()) {
+          auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count();
+          if (left <= 0) return false;
+          timespec wait{0, static_cast<long>(left)};
+          pollfd p{c.fd, static_cast<short>(c.wait == IoWait::Write ? POLLOUT : POLLIN), 0};
+          if (::ppoll(&p, 1, &wait, nullptr) <= 0) return false;
+        }
+        n = io.Read(buf, sizeof buf, c.wait);
       }
-      long n = io.Read(buf, sizeof buf, c.wait);
       if (n > 0) {
         c.in.append(buf, static_cast<size_t>(n));
       } else if (n == 0) {
@@ -645,9 +667,9 @@ class Engine {
     link.stopping = &m_stopping;
     zetoweb::Response resp(link, head.method == "HEAD");
     resp.setVersion(head.version);
-    resp.setKeepAlive(m_params->getKeepAlive() && head.keepAlive);
-    // A new answer has no fields: the date is added without a look-up.
-    resp.add("Date", zetoweb::HttpDateNow());
+    // What the handler's answer falls back to if it fails.
+    const bool keepAlive = m_params->getKeepAlive() && head.keepAlive;
+    resp.setKeepAlive(keepAlive);
 
     std::string body;
     switch (ReadBody(c, link, head, resp, body)) {
@@ -687,7 +709,6 @@ class Engine {
       return resp.Finish() && resp.getKeepAlive();
     }
 
-    const bool keepAlive = resp.getKeepAlive();
     std::unique_ptr<Poco::Net::HTTPRequestHandler> handler;
     try {
       handler.reset(factory->CreateHandler());

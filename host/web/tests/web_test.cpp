@@ -732,3 +732,72 @@ TEST_F(WebServerTest, EachRequestOnAConnectionSeesItsOwnHeadOnly) {
   EXPECT_EQ("h3", echoes[2]["headers"]["host"].asString());
   EXPECT_EQ(echoes[0]["thread"].asString(), echoes[1]["thread"].asString());
 }
+
+// A client that sends its next request as soon as it has read an answer,
+// the head in pieces (request line, fields, the empty line) and the body
+// after it: every request is answered whole, in order, on the one
+// connection, whether its head comes while the request thread still waits
+// for it or after.
+TEST_F(WebServerTest, RequestsSentInPiecesRightAfterEachAnswerAreServedInOrder) {
+  int fd = web_test::ConnectLoopback(m_port);
+  ASSERT_GE(fd, 0);
+  web_test::SocketCloser closer{fd};
+  web_test::SetReceiveTimeout(fd, 10000);
+  const std::string end = "\r\n0\r\n\r\n";
+  std::string got;
+  char buf[4096];
+  for (int i = 0; i < 40; ++i) {
+    const std::string uri = "/rest/a/" + std::to_string(i);
+    const bool post = i % 2 == 1;
+    const std::vector<std::string> pieces = {
+        std::string(post ? "POST " : "GET ") + uri + " HTTP/1.1\r\n",
+        std::string("Host: h\r\n") + (post ? "Content-Length: 3\r\n" : ""), "\r\n", post ? "abc" : ""};
+    for (const std::string& p : pieces) {
+      if (!p.empty()) {
+        ASSERT_EQ(static_cast<ssize_t>(p.size()), ::send(fd, p.data(), p.size(), MSG_NOSIGNAL));
+      }
+    }
+    got.clear();
+    while (got.size() < end.size() || got.compare(got.size() - end.size(), end.size(), end) != 0) {
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      ASSERT_GT(n, 0) << "answer " << i << " not received: " << got;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    ASSERT_EQ(0u, got.find("HTTP/1.1 200")) << got;
+    Json::Value echo;
+    const size_t at = got.find("{\"body\"");
+    ASSERT_NE(std::string::npos, at) << got;
+    ASSERT_EQ(0, JsonUtils::ParseToJson(echo, got.substr(at, got.find("\r\n", at) - at))) << got;
+    EXPECT_EQ(uri, echo["uri"].asString());
+    EXPECT_EQ(post ? "abc" : "", echo["body"].asString());
+  }
+}
+
+// Every answer carries one Date field: a handler's, a failed handler's 500,
+// the server's own answers and a refusal before any handler.
+TEST_F(WebServerTest, EveryAnswerIsDatedOnce) {
+  const struct {
+    const char* request;
+    const char* status;
+  } cases[] = {
+      {"GET /rest/a HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n", "200"},
+      {"GET /rest/a HTTP/1.1\r\nHost: h\r\nX-Throw: std\r\nConnection: close\r\n\r\n", "500"},
+      {"GET /rest/a HTTP/1.1\r\nHost: h\r\nX-Send-Nothing: 1\r\nX-Answer-Status: 202\r\nConnection: close\r\n\r\n",
+       "202"},
+      {"GET /rest/none HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n", "404"},
+      {"GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n", "200"},
+      {"GET /rest/a HTTP/1.1\r\nHost h\r\n\r\n", "400"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    const std::string got = RawExchange(m_port, c.request, 5000);
+    ASSERT_EQ(0u, got.find(std::string("HTTP/1.1 ") + c.status)) << got;
+    const std::string head = got.substr(0, got.find("\r\n\r\n") + 2);
+    const size_t at = head.find("\r\nDate: ");
+    ASSERT_NE(std::string::npos, at) << head;
+    EXPECT_EQ(std::string::npos, head.find("\r\nDate: ", at + 1)) << head;
+    const std::string date = head.substr(at + 8, head.find("\r\n", at + 2) - at - 8);
+    EXPECT_EQ(29u, date.size()) << date;
+    EXPECT_EQ(" GMT", date.substr(date.size() - 4)) << date;
+  }
+}

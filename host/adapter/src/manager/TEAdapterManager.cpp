@@ -1,6 +1,7 @@
 #include <ace/Guard_T.h>
 #include <ace/Object_Manager.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "ZetoAdapter.h"
@@ -66,7 +67,23 @@ ZetoProtocolAdapter* TEAdapterManager::GetProtocolAdapter(unsigned long id) {
 
 bool TEAdapterManager::InsertToUnitMap(const TEMessageUnit& sink, const TEMessageUnit& source) {
   ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
-  return m_unitMap.emplace(sink, source).second;
+  if (!m_unitMap.emplace(sink, source).second) return false;
+  m_sinksOf[source].push_back(sink);
+  return true;
+}
+
+void TEAdapterManager::EraseSink(std::map<TEMessageUnit, TEMessageUnit>::iterator it) {
+  auto of = m_sinksOf.find(it->second);
+  if (of != m_sinksOf.end()) {
+    std::vector<TEMessageUnit>& sinks = of->second;
+    auto at = std::find(sinks.begin(), sinks.end(), it->first);
+    if (at != sinks.end()) {
+      *at = sinks.back();
+      sinks.pop_back();
+    }
+    if (sinks.empty()) m_sinksOf.erase(of);
+  }
+  m_unitMap.erase(it);
 }
 
 TEMessageUnit TEAdapterManager::FindSrcMsgUnit(const TEMessageUnit& sink, bool& found) {
@@ -78,7 +95,10 @@ TEMessageUnit TEAdapterManager::FindSrcMsgUnit(const TEMessageUnit& sink, bool& 
 
 bool TEAdapterManager::EraseFromUnitMap(const TEMessageUnit& sink) {
   ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
-  return m_unitMap.erase(sink) != 0;
+  auto it = m_unitMap.find(sink);
+  if (it == m_unitMap.end()) return false;
+  EraseSink(it);
+  return true;
 }
 
 bool TEAdapterManager::InsertToInfoMap(const TEMessageUnit& source, const TEMessageInfo& info) {
@@ -101,12 +121,10 @@ bool TEAdapterManager::EraseFromInfoMap(const TEMessageUnit& source) {
 void TEAdapterManager::UnRegisterSourceMessage(const TEMessageUnit& source) {
   ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
   m_infoMap.erase(source);
-  for (auto it = m_unitMap.begin(); it != m_unitMap.end();) {
-    if (it->second == source)
-      it = m_unitMap.erase(it);
-    else
-      ++it;
-  }
+  auto of = m_sinksOf.find(source);
+  if (of == m_sinksOf.end()) return;
+  for (const TEMessageUnit& sink : of->second) m_unitMap.erase(sink);
+  m_sinksOf.erase(of);
 }
 
 void TEAdapterManager::UnRegisterSinkMessage(const TEMessageUnit& sink) {
@@ -115,7 +133,7 @@ void TEAdapterManager::UnRegisterSinkMessage(const TEMessageUnit& sink) {
   if (it == m_unitMap.end()) return;
   auto info = m_infoMap.find(it->second);
   if (info != m_infoMap.end()) info->second.DeleteSinkMessage(sink);
-  m_unitMap.erase(it);
+  EraseSink(it);
 }
 
 int TEAdapterManager::ReleaseMsgMapMtxFully() {
