@@ -90,7 +90,7 @@ class Lines {
 
 struct Agent : tolva_test::SnmpdAgent {
   bool Start(int denseRows) {
-    const std::string script = tolva_test::SourceDir() + "/host/sim/snmptable/snmptable.py";
+    const std::string script = tolva_test::SourceDir() + "/sim/snmptable/snmptable.py";
     return SnmpdAgent::Start(
         [&] {
           return std::string("view tolvaview included .1.3.6.1.2.1\n"
