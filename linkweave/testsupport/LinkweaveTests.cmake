@@ -21,7 +21,7 @@ function(linkweave_tests)
     target_include_directories(test_linkweave_${n} PRIVATE ${CMAKE_SOURCE_DIR}/linkweave/core/src
       ${CMAKE_SOURCE_DIR}/linkweave/testsupport ${CMAKE_SOURCE_DIR}/foundation/util/toolwell/tests
       ${CMAKE_SOURCE_DIR}/foundation/util/bakkrel/tests
-      ${CMAKE_SOURCE_DIR}/host/modules/FiberInventAccess/include)
+      ${CMAKE_SOURCE_DIR}/platform/modules/FiberInventAccess/include)
     add_dependencies(test_linkweave_${n} liblinkweavepeer libfiberclientpeer libsimmc libnemgrpeer tolva-launch libFiberInventAccess
                      libstockhost tolva-dbinit tolva-token tolva-call
                      tolva-sim-ir)

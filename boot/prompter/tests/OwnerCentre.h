@@ -1,6 +1,6 @@
 #pragma once
 // The NE owners for the plug-in tests: a private NATS server, the
-// management-centre stand-in (host/sim/mc) answering NEP::GetDevOwner from a
+// management-centre stand-in (sim/mc) answering NEP::GetDevOwner from a
 // table, and this process registered on the transport.
 #include <chrono>
 #include <cstdint>

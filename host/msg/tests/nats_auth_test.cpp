@@ -65,11 +65,15 @@ struct Errors {
       return false;
     });
   }
-  bool SawNotPermitted() {
-    std::lock_guard<std::mutex> lock(mu);
-    for (natsStatus s : seen)
-      if (s == NATS_NOT_PERMITTED) return true;
-    return false;
+  // Waits up to `ms` until the server has refused `n` operations in all.
+  bool WaitRefusals(size_t n, int ms) {
+    std::unique_lock<std::mutex> lock(mu);
+    return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+      size_t refused = 0;
+      for (natsStatus s : seen)
+        if (s == NATS_NOT_PERMITTED) ++refused;
+      return refused >= n;
+    });
   }
 };
 
@@ -206,47 +210,67 @@ TEST_F(NatsAuthTest, TheClientIdentityCannotHearAProcessNorPublishAsOne) {
   natsConnection* server = nullptr;
   ASSERT_EQ(NATS_OK, Connect(nats->url, "TOLVA_NATS_IDENTITY", &server, nullptr));
 
+  // Its own answer subject it may hear.
+  Inbox mine;
+  natsSubscription* own = nullptr;
+  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&own, client, ClientSubject().c_str(), &Inbox::On, &mine));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(client, 2000));
+
   // Subscriptions to a process's subjects, to every subject, to the event
-  // streams: none delivers.
+  // streams: the server refuses each, one after the other, and none delivers.
   Inbox stolen;
   const std::string denied[] = {PeerSubject(), "tolva.q." + std::to_string(kPeer), "tolva.b." + std::to_string(kPeer),
                                 "tolva.p.>", ">", "tolva.events.>", "tolva.h.>"};
+  size_t refusals = 0;
   std::vector<natsSubscription*> subs;
   for (const auto& subject : denied) {
     natsSubscription* sub = nullptr;
     natsConnection_Subscribe(&sub, client, subject.c_str(), &Inbox::On, &stolen);
     subs.push_back(sub);
+    natsConnection_FlushTimeout(client, 2000);
+    ASSERT_TRUE(errors.WaitRefusals(++refusals, 5000)) << "subscription to " << subject << " not refused";
   }
-  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(client, 2000));
   ASSERT_EQ(NATS_OK, natsConnection_PublishString(server, PeerSubject().c_str(), "secret"));
   ASSERT_EQ(NATS_OK, natsConnection_PublishString(server, "tolva.events.MCDB.x", "secret"));
+  // The server delivers to the client in the order published: once this
+  // answer is in, the secrets went wherever they would go.
+  ASSERT_EQ(NATS_OK, natsConnection_PublishString(server, ClientSubject().c_str(), "answer"));
   ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(server, 2000));
+  std::string got;
+  ASSERT_TRUE(mine.Wait(got, 5000));
+  EXPECT_EQ("answer", got);
+  for (auto* sub : subs) {
+    // Held by the subscription, or handed to its callback so far.
+    int pending = 0, bytes = 0;
+    int64_t delivered = 0;
+    if (natsSubscription_GetPending(sub, &pending, &bytes) == NATS_OK) EXPECT_EQ(0, pending);
+    if (natsSubscription_GetDelivered(sub, &delivered) == NATS_OK) EXPECT_EQ(0, delivered);
+  }
+  EXPECT_EQ(0u, stolen.Count());
 
   // Publishing as a process: an answer to another client, a broadcast, an
-  // event, a handle claim, a stream command. Nobody hears them.
+  // event, a handle claim, a stream command. The server refuses each and
+  // nobody hears them.
   Inbox overheard;
   natsSubscription* watch = nullptr;
   ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&watch, server, ">", &Inbox::On, &overheard));
   ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(server, 2000));
   for (const char* subject : {"tolva.u.9013.50999", "tolva.b.9012", "tolva.events.MCDB.x", "tolva.h.9012.1",
-                              "$JS.API.STREAM.LIST", "tolva.c.query"})
+                              "$JS.API.STREAM.LIST", "tolva.c.query"}) {
     natsConnection_PublishString(client, subject, "forged");
-  natsConnection_FlushTimeout(client, 2000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::string got;
-  while (overheard.Wait(got, 0)) EXPECT_EQ(std::string::npos, got.find("forged")) << got;
-  EXPECT_EQ(0u, stolen.Count());
-  EXPECT_TRUE(errors.SawNotPermitted());
-
-  // Its own answer subject it may hear, and process subjects it may publish
-  // to.
-  Inbox mine;
-  natsSubscription* own = nullptr;
-  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&own, client, ClientSubject().c_str(), &Inbox::On, &mine));
+    natsConnection_FlushTimeout(client, 2000);
+    ASSERT_TRUE(errors.WaitRefusals(++refusals, 5000)) << "publish to " << subject << " not refused";
+  }
+  // A process subject it may publish to: what the client sent before this
+  // reaches the watcher before it.
+  ASSERT_EQ(NATS_OK, natsConnection_PublishString(client, StandInSubject().c_str(), "allowed"));
   ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(client, 2000));
-  ASSERT_EQ(NATS_OK, natsConnection_PublishString(server, ClientSubject().c_str(), "answer"));
-  EXPECT_TRUE(mine.Wait(got, 3000));
-  EXPECT_EQ("answer", got);
+  bool allowed = false;
+  while (!allowed && overheard.Wait(got, 5000)) {
+    EXPECT_EQ(std::string::npos, got.find("forged")) << got;
+    allowed = got == "allowed";
+  }
+  EXPECT_TRUE(allowed);
 
   for (auto* s : subs) natsSubscription_Destroy(s);
   natsSubscription_Destroy(own);

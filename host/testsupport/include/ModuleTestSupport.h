@@ -58,7 +58,7 @@ struct JoinedNats {
   }
 };
 
-// Starts the service-monitor stand-in (host/sim/svcmon: "tolva-launch --name
+// Starts the service-monitor stand-in (sim/svcmon: "tolva-launch --name
 // svcmon simsvcmon") on `net`'s NATS server: it answers from table.json of
 // net.dir and writes what it is asked to asked.txt there, its output to
 // svcmon.out. True once it is ready (within 10 s).

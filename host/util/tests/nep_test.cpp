@@ -1,5 +1,5 @@
 // The NE proxy over a private NATS server, against the management-centre
-// stand-in (host/sim/mc "simmc", from a table file) and against the NE
+// stand-in (sim/mc "simmc", from a table file) and against the NE
 // manager centre itself (module "hubkeep" with the IS service "neam" in
 // process 3001, boot library "mchubkeep", on SQLite), each answering the
 // centre's commands.

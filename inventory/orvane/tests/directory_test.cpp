@@ -1,5 +1,5 @@
 // The user directory against the user-access management stand-ins: the
-// paged role directory and a user's roles over REST (host/sim/uam's
+// paged role directory and a user's roles over REST (sim/uam's
 // service), and a user's groups from the security process (process 52,
 // command 1166) over a private NATS server.
 #include <gtest/gtest.h>

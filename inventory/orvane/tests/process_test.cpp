@@ -1,6 +1,6 @@
 // The customer module in the installed inventory process (3023), on both
 // databases: users made with tolva-token, commands sent with tolva-call, the
-// security manager's events pushed by its stand-in (host/sim/secmon). A
+// security manager's events pushed by its stand-in (sim/secmon). A
 // replacing authorisation logs what it added and what it withdrew; the
 // security manager's deletions of users and user groups remove their
 // authorisations.

@@ -1,5 +1,5 @@
 // The board query to the NE manager (command 0x2122ff): the NE's owner from
-// the management-centre stand-in (host/sim/mc), the NE manager played by a
+// the management-centre stand-in (sim/mc), the NE manager played by a
 // command handler of this process over a private NATS server. The exact
 // board, the board marked as main board, the main board of the fixed NE
 // types, refused and failing answers; and the choice among collected boards.

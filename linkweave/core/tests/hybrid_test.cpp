@@ -1,5 +1,5 @@
 // The hybrid capacity of microwave ports from their NE managers (command
-// 0x280271): the management-centre stand-in (host/sim/mc) names this process
+// 0x280271): the management-centre stand-in (sim/mc) names this process
 // as the manager of the test NEs, and this process answers the command
 // itself over a private NATS server. Then the levels of microwave links:
 // 0xE000 + the chosen end's capacity, 0xFD00 or 7424 when nobody answers.

@@ -1,5 +1,5 @@
 // The NE type from the NE's manager: the management-centre stand-in
-// (host/sim/mc) names this process as the manager of one NE, and this
+// (sim/mc) names this process as the manager of one NE, and this
 // process answers command 0x280012 itself over a private NATS server.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // NE owners through the NE proxy, answered by the management-centre stand-in
-// (host/sim/mc) over a private NATS server: transmission NEs and the owning
+// (sim/mc) over a private NATS server: transmission NEs and the owning
 // process; ONEs of end FDNs.
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FiberSideWork.h"
+#include "UtilTestLog.h"
 
 namespace {
 
@@ -59,9 +60,26 @@ TEST(FiberSideWork, StepsRunBesideTheCallerUntilEveryKeptThreadIsBusy) {
 }
 
 TEST(FiberSideWork, AFailingStepEndsAsDone) {
-  FiberSideWork step([] { throw std::runtime_error("side step failed on purpose"); });
-  step.Wait();
-  SUCCEED();
+  const size_t mark = utiltest::Mark();
+  std::atomic<bool> ran{false};
+  {
+    FiberSideWork step([&] {
+      ran = true;
+      throw std::runtime_error("side step failed on purpose");
+    });
+    step.Wait();
+  }
+  EXPECT_TRUE(ran);
+  // The failure is traced, not thrown at the caller.
+  EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), "side step failed: side step failed on purpose"));
+
+  // The kept threads go on: the next step runs beside the caller and is done.
+  std::thread::id on;
+  {
+    FiberSideWork next([&] { on = std::this_thread::get_id(); });
+  }
+  EXPECT_NE(std::thread::id(), on);
+  EXPECT_NE(std::this_thread::get_id(), on);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // NE identities for the fibre scripts against the management-centre
-// stand-in (host/sim/mc) and this process as the NE managers (process 178)
+// stand-in (sim/mc) and this process as the NE managers (process 178)
 // over a private NATS server: NE names of the NEs marked by bit 26 of their
 // physical id, the ONE of a board with its error answers. The id maps are
 // tested against the IS service in nemapsids_test.cpp.

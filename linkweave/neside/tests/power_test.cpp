@@ -3,7 +3,7 @@
 // standard-power record, time texts); then the six commands as a client sends
 // them to this process (the module's command table) over a private NATS
 // server, with the tokens of users of a real security store on both back
-// ends: two NE process stand-ins (host/sim/powerpeer) own the test NEs
+// ends: two NE process stand-ins (sim/powerpeer) own the test NEs
 // through the management-centre stand-in, a third NE has no owner. What the
 // NEs were asked, the responses and the operation-log entries are checked.
 #include <gtest/gtest.h>

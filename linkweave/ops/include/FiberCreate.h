@@ -5,6 +5,7 @@
 //
 // Result codes are unsigned; 0 is success.
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -175,6 +176,10 @@ class FiberCreationTurn {
   void LetOthersIn();
   // Adds the NE and ONE ids (those not 0) of a fibre's two ends.
   static void AddNesOf(const ns_utilmib::TELinkweave& fiber, std::set<unsigned long>& nes);
+  // Waits up to `max` until exactly `n` turns of the process are blocked
+  // (for their NEs or for the mutex); false when that did not come. How a
+  // caller sees that the turns it started wait.
+  static bool AwaitBlocked(size_t n, std::chrono::milliseconds max);
 
  private:
   std::set<unsigned long> m_nes;

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "FiberCreate.h"
 
@@ -29,54 +31,91 @@ struct TurnOnThread {
       ended.wait();
     });
   }
-  ~TurnOnThread() {
+  void Release() {
+    if (released) return;
+    released = true;
     end.set_value();
+  }
+  ~TurnOnThread() {
+    Release();
     thread.join();
+  }
+  bool released = false;
+};
+
+// Lets every turn of a test go before any is joined, whichever check failed.
+struct LetGo {
+  std::vector<std::unique_ptr<TurnOnThread>*> turns;
+  std::unique_ptr<FiberCreationTurn>* storing;
+  ~LetGo() {
+    for (auto* t : turns)
+      if (*t) (*t)->Release();
+    storing->reset();
   }
 };
 
 bool Within(std::future<void>& f, std::chrono::milliseconds ms) { return f.wait_for(ms) == std::future_status::ready; }
+bool Started(std::future<void>& f) { return Within(f, 0ms); }
 
 TEST(FiberCreationTurn, OthersWaitForTheMutexThenOnlyForTurnsStoringOnTheirNes) {
+  std::unique_ptr<TurnOnThread> sharing, other;
   auto storing = std::make_unique<FiberCreationTurn>(std::set<unsigned long>{1, 2});
+  LetGo letGo{{&sharing, &other}, &storing};
 
-  // While it verifies, every other turn waits.
-  auto other = std::make_unique<TurnOnThread>(std::set<unsigned long>{3, 4});
+  // While it verifies, every other turn waits: one on other NEs for the
+  // mutex, one on its NE 2 for the NE.
+  other = std::make_unique<TurnOnThread>(std::set<unsigned long>{3, 4});
   std::future<void> otherStarted = other->started.get_future();
-  EXPECT_FALSE(Within(otherStarted, 100ms));
-
-  // Storing, it lets turns on other NEs in; one on its NE 2 waits for its end.
-  auto sharing = std::make_unique<TurnOnThread>(std::set<unsigned long>{2, 5});
+  ASSERT_TRUE(FiberCreationTurn::AwaitBlocked(1, 5000ms));
+  EXPECT_FALSE(Started(otherStarted));
+  sharing = std::make_unique<TurnOnThread>(std::set<unsigned long>{2, 5});
   std::future<void> sharingStarted = sharing->started.get_future();
+  ASSERT_TRUE(FiberCreationTurn::AwaitBlocked(2, 5000ms));
+  EXPECT_FALSE(Started(otherStarted));
+  EXPECT_FALSE(Started(sharingStarted));
+
+  // Storing, it lets turns on other NEs in; the one on its NE 2 waits for its
+  // end.
   storing->LetOthersIn();
   ASSERT_TRUE(Within(otherStarted, 5000ms));
   other.reset();
-  EXPECT_FALSE(Within(sharingStarted, 100ms));
+  ASSERT_TRUE(FiberCreationTurn::AwaitBlocked(1, 5000ms));
+  EXPECT_FALSE(Started(sharingStarted));
   storing.reset();
   EXPECT_TRUE(Within(sharingStarted, 5000ms));
+  sharing.reset();
+  EXPECT_TRUE(FiberCreationTurn::AwaitBlocked(0, 5000ms));
 }
 
 TEST(FiberCreationTurn, ATurnNeverPassesAnEarlierOneWaitingForOneOfItsNes) {
+  std::unique_ptr<TurnOnThread> second, first;
   auto storing = std::make_unique<FiberCreationTurn>(std::set<unsigned long>{1});
+  LetGo letGo{{&first, &second}, &storing};
   storing->LetOthersIn();
   // The first waits for NE 1; the second, on NE 2 only, which is free, waits
   // behind it; one on NE 3 goes at once.
-  auto first = std::make_unique<TurnOnThread>(std::set<unsigned long>{1, 2});
+  first = std::make_unique<TurnOnThread>(std::set<unsigned long>{1, 2});
   std::future<void> firstStarted = first->started.get_future();
-  EXPECT_FALSE(Within(firstStarted, 100ms));
-  auto second = std::make_unique<TurnOnThread>(std::set<unsigned long>{2});
+  ASSERT_TRUE(FiberCreationTurn::AwaitBlocked(1, 5000ms));
+  EXPECT_FALSE(Started(firstStarted));
+  second = std::make_unique<TurnOnThread>(std::set<unsigned long>{2});
   std::future<void> secondStarted = second->started.get_future();
+  ASSERT_TRUE(FiberCreationTurn::AwaitBlocked(2, 5000ms));
   {
     TurnOnThread other(std::set<unsigned long>{3});
     std::future<void> otherStarted = other.started.get_future();
     EXPECT_TRUE(Within(otherStarted, 5000ms));
   }
-  EXPECT_FALSE(Within(secondStarted, 100ms));
+  EXPECT_FALSE(Started(secondStarted));
   storing.reset();
   ASSERT_TRUE(Within(firstStarted, 5000ms));
-  EXPECT_FALSE(Within(secondStarted, 100ms));
+  // The first holds NE 2 now: the second still waits.
+  ASSERT_TRUE(FiberCreationTurn::AwaitBlocked(1, 5000ms));
+  EXPECT_FALSE(Started(secondStarted));
   first.reset();
   EXPECT_TRUE(Within(secondStarted, 5000ms));
+  second.reset();
+  EXPECT_TRUE(FiberCreationTurn::AwaitBlocked(0, 5000ms));
 }
 
 TEST(FiberCreationTurn, NesOfAFibreAreItsEndNesAndOnes) {

@@ -1,6 +1,6 @@
 // Fibre parameters on the NEs: the three client commands sent to this
 // process over a private NATS server with tokens of users of a real security
-// store, on both back ends. Two NE process stand-ins (host/sim/powerpeer) own
+// store, on both back ends. Two NE process stand-ins (sim/powerpeer) own
 // NEs A and B through the management-centre stand-in; NE C has no owner. What
 // the NEs were sent, the responses, the stored rows, the cache and the
 // operation logs are checked; the result rules first.

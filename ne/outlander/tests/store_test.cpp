@@ -1,5 +1,5 @@
 // The foreign-NE table against the resource-service and IS stand-in
-// (host/sim/restsvc, HTTPS) on SQLite and PostgreSQL: the start-up
+// (sim/restsvc, HTTPS) on SQLite and PostgreSQL: the start-up
 // synchronisation passes, registration and removal in the inventory service
 // with their attempts, the existence question, and the topic messages "add",
 // "update" and "del" handled in this process.

@@ -1,7 +1,7 @@
 #pragma once
 // The test agent of the request tests: Debian's snmpd on a free loopback
 // port with v1/v2c communities, an SNMPv3 authPriv user, a view, IF-MIB,
-// snmpTargetAddrTable and the snmptable tables (host/sim/snmptable) through
+// snmpTargetAddrTable and the snmptable tables (sim/snmptable) through
 // pass_persist; the installation root with a port range of the process's
 // own; the MIB description and operation files of those tables; and the
 // lines the library logs.
@@ -90,7 +90,7 @@ class Lines {
 
 struct Agent : tolva_test::SnmpdAgent {
   bool Start(int denseRows) {
-    const std::string script = tolva_test::SourceDir() + "/host/sim/snmptable/snmptable.py";
+    const std::string script = tolva_test::SourceDir() + "/sim/snmptable/snmptable.py";
     return SnmpdAgent::Start(
         [&] {
           return std::string("view tolvaview included .1.3.6.1.2.1\n"

@@ -1,5 +1,5 @@
 // librelayer over a private NATS server with real processes: the
-// management-centre stand-in (3001, host/sim/mc), a service peer (2301,
+// management-centre stand-in (3001, sim/mc), a service peer (2301,
 // handle 7) and two client peers (3003, handles 4 and 5). This process is
 // 9301 with handle 7. The tests run in file order: the data manager is a
 // process singleton, and the first suppressed-id miss triggers its one reload.

@@ -1,5 +1,5 @@
 // The owner of an NE through TNWicketIF and the device-owner guard, against
-// the management-centre stand-in (host/sim/mc) over a private NATS server.
+// the management-centre stand-in (sim/mc) over a private NATS server.
 #include <gtest/gtest.h>
 
 #include <chrono>

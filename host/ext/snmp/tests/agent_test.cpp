@@ -55,7 +55,7 @@ std::string Trim(const std::string& s) {
 
 struct Agent : tolva_test::SnmpdAgent {
   bool Start() {
-    const std::string script = tolva_test::SourceDir() + "/host/sim/snmptable/snmptable.py";
+    const std::string script = tolva_test::SourceDir() + "/sim/snmptable/snmptable.py";
     return SnmpdAgent::Start(
         [&] {
           return std::string("rocommunity ") + kRead + " 127.0.0.1\n" + "rwcommunity " + kWrite + " 127.0.0.1\n" +

@@ -115,11 +115,23 @@ struct CreationTurns {
   std::condition_variable nesFreed;
   std::set<unsigned long> taken;
   std::list<const std::set<unsigned long>*> waiting;
+  // Turns that found their NEs or the mutex taken and wait for them.
+  size_t blocked = 0;
+  std::condition_variable blockedChanged;
 };
 
 CreationTurns& Turns() {
   static CreationTurns* turns = new CreationTurns();  // used until the process ends
   return *turns;
+}
+
+// Counts a turn into or out of the blocked ones; under nesMutex.
+void NoteBlocked(CreationTurns& t, bool blocked) {
+  if (blocked)
+    ++t.blocked;
+  else
+    --t.blocked;
+  t.blockedChanged.notify_all();
 }
 
 bool Meet(const std::set<unsigned long>& a, const std::set<unsigned long>& b) {
@@ -135,19 +147,38 @@ FiberCreationTurn::FiberCreationTurn(std::set<unsigned long> nes) : m_nes(std::m
   {
     std::unique_lock<std::mutex> lock(t.nesMutex);
     auto me = t.waiting.insert(t.waiting.end(), &m_nes);
-    t.nesFreed.wait(lock, [&] {
+    auto free = [&] {
       if (Meet(m_nes, t.taken)) return false;
       for (auto it = t.waiting.begin(); it != me; ++it)
         if (Meet(m_nes, **it)) return false;
       return true;
-    });
+    };
+    if (!free()) {
+      NoteBlocked(t, true);
+      t.nesFreed.wait(lock, free);
+      NoteBlocked(t, false);
+    }
     t.waiting.erase(me);
     t.taken.insert(m_nes.begin(), m_nes.end());
   }
   // Turns behind this one that share none of its NEs may take theirs now.
   t.nesFreed.notify_all();
-  t.verifying.lock();
+  if (!t.verifying.try_lock()) {
+    {
+      std::lock_guard<std::mutex> lock(t.nesMutex);
+      NoteBlocked(t, true);
+    }
+    t.verifying.lock();
+    std::lock_guard<std::mutex> lock(t.nesMutex);
+    NoteBlocked(t, false);
+  }
   m_holdsMutex = true;
+}
+
+bool FiberCreationTurn::AwaitBlocked(size_t n, std::chrono::milliseconds max) {
+  CreationTurns& t = Turns();
+  std::unique_lock<std::mutex> lock(t.nesMutex);
+  return t.blockedChanged.wait_for(lock, max, [&] { return t.blocked == n; });
 }
 
 FiberCreationTurn::~FiberCreationTurn() {
