@@ -1,5 +1,5 @@
 #pragma once
-// The lines host/sim/hubclient writes for the broadcasts it hears (header
+// The lines sim/hubclient writes for the broadcasts it hears (header
 // only, over the NE manager centre's messages of libasn_hubkeep), also read
 // by the tests that hear the same broadcasts themselves.
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The user-access management side of the gateway stand-in: the role
 // directory and a user's roles from a roles table file (--uam-roles, read
-// again for every request; the format of host/sim/uam's UamRoles.h).
+// again for every request; the format of sim/uam's UamRoles.h).
 
 #include "emf_service.h"
 

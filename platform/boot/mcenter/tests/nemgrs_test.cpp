@@ -1,6 +1,6 @@
 // The management-centre process (modules neam, mcconf, hubkeep) with three
 // NE-manager host processes, two client processes (this one and the
-// stand-in host/sim/hubclient) and the security-monitor stand-in, over one
+// stand-in sim/hubclient) and the security-monitor stand-in, over one
 // NATS server, on each back end. The NE managers load their event
 // subscriptions from mcconf's table through an HTTPS front of the centre's
 // web server and announce their start (each client hears each once as state

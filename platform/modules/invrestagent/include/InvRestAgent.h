@@ -5,7 +5,7 @@
 //
 // Requests go to the base URL given with SetBaseURL, else to the IR base URL
 // of the deployment file (ns_mantlekit::GetIRBaseURL). Bodies are JSON; the
-// formats are described in host/modules/README.md. Every call answers 0 on
+// formats are described in platform/modules/README.md. Every call answers 0 on
 // success or a non-zero code: an HTTP client result (1..99), the HTTP status
 // of a refused request (400..599), or one of the codes below.
 
