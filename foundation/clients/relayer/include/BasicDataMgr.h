@@ -5,6 +5,9 @@
 // a suppressed id), device owners from the host's NE proxy on every call.
 // Initialising asks the centre without holding a lock across the exchange;
 // callers that initialise while that exchange runs share its outcome.
+// The facade lives until the process ends: finalize returns an uninitialised
+// one to the state of a fresh one instead of deleting it, since other threads
+// and bound handlers may hold the pointer getInstance gave them.
 
 #include <ace/RW_Thread_Mutex.h>
 
@@ -43,10 +46,13 @@ class BasicDataMgr : public IDataMgr {
 
  private:
   BasicDataMgr() = default;
-  static BasicDataMgr* m_pInstance;
+  static std::atomic<BasicDataMgr*> m_pInstance;
   static ACE_RW_Thread_Mutex m_mtxInstance;
   std::atomic<bool> m_bInitialized{false};
   std::atomic<IDataMgr*> m_pImpl{nullptr};
+  // Orders a successful InitEnv's commit against finalize's reset, so an
+  // initialised facade never loses its implementation.
+  std::mutex m_mtxState;
 };
 
 class DistributedDataMgr : public IDataMgr {
@@ -82,7 +88,7 @@ class DistributedDataMgr : public IDataMgr {
   uint32_t QueryOneName(const std::string& name, LocateValue& out);
   bool FindSuppressed(uint16_t procId);
 
-  static DistributedDataMgr* m_pInstance;
+  static std::atomic<DistributedDataMgr*> m_pInstance;
   static ACE_RW_Thread_Mutex m_mtxInstance;
   std::atomic<bool> m_bInitialized{false};
   // The initial load in flight: its callers after the first wait for the

@@ -350,6 +350,11 @@ TEST(Relayer, TheFirstCallFailsWhileTheCentreRefusesAndALaterOneSucceeds) {
 TEST(Relayer, TheDataManagerReloadsOnceOnTheFirstSuppressedMiss) {
   BasicDataMgr* dm = BasicDataMgr::getInstance();
   ASSERT_EQ(0u, dm->InitEnv(250, 10));
+  // Releasing an initialised facade keeps it and its tables: the groups'
+  // handlers are bound to it.
+  BasicDataMgr::finalize();
+  EXPECT_EQ(dm, BasicDataMgr::getInstance());
+  EXPECT_TRUE(dm->isInitialized());
   EXPECT_TRUE(dm->isSuppressed(3003));
   // The centre now also names 2600 and 2700; only the first miss reloads.
   WriteTables(0, ", 2600, 2700");

@@ -4,21 +4,26 @@
 
 #include "DFWDefs.h"
 
-BasicDataMgr* BasicDataMgr::m_pInstance = nullptr;
+std::atomic<BasicDataMgr*> BasicDataMgr::m_pInstance{nullptr};
 ACE_RW_Thread_Mutex BasicDataMgr::m_mtxInstance;
 
 BasicDataMgr* BasicDataMgr::getInstance() {
-  if (m_pInstance == nullptr) {
-    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxInstance);
-    if (m_pInstance == nullptr) m_pInstance = new BasicDataMgr();
-  }
-  return m_pInstance;
+  if (BasicDataMgr* existing = m_pInstance.load()) return existing;
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxInstance);
+  if (m_pInstance.load() == nullptr) m_pInstance.store(new BasicDataMgr());
+  return m_pInstance.load();
 }
 
+// The instance is kept: another thread may be about to call it. An
+// uninitialised one drops its implementation, so the next InitEnv starts as
+// on a fresh instance; an initialised one (another caller's InitEnv
+// succeeded meanwhile) stays as it is, since handlers are bound to it.
 void BasicDataMgr::finalize() {
   ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxInstance);
-  delete m_pInstance;
-  m_pInstance = nullptr;
+  BasicDataMgr* instance = m_pInstance.load();
+  if (instance == nullptr) return;
+  std::lock_guard<std::mutex> state(instance->m_mtxState);
+  if (!instance->m_bInitialized) instance->m_pImpl = nullptr;
 }
 
 BasicDataMgr::~BasicDataMgr() {
@@ -36,7 +41,12 @@ uint32_t BasicDataMgr::InitEnv(uint8_t taskMgrId, int timeout) {
   m_pImpl = impl;
   DFWTrace(3, "BasicDataMgr::InitEnv: init DistributedDataMgr.");
   uint32_t rc = impl->InitEnv(taskMgrId, timeout);
-  if (rc == 0) m_bInitialized = true;
+  if (rc == 0) {
+    // A finalize that ran during the load may have dropped the pointer.
+    std::lock_guard<std::mutex> state(m_mtxState);
+    m_pImpl = impl;
+    m_bInitialized = true;
+  }
   return rc;
 }
 

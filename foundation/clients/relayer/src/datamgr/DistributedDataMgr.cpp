@@ -38,21 +38,19 @@ uint32_t AskCentre(asn_frame::AsnQueryLocateNameReq& req, asn_frame::AsnQueryLoc
 }
 }  // namespace
 
-DistributedDataMgr* DistributedDataMgr::m_pInstance = nullptr;
+std::atomic<DistributedDataMgr*> DistributedDataMgr::m_pInstance{nullptr};
 ACE_RW_Thread_Mutex DistributedDataMgr::m_mtxInstance;
 
 DistributedDataMgr* DistributedDataMgr::getInstance() {
-  if (m_pInstance == nullptr) {
-    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxInstance);
-    if (m_pInstance == nullptr) m_pInstance = new DistributedDataMgr();
-  }
-  return m_pInstance;
+  if (DistributedDataMgr* existing = m_pInstance.load()) return existing;
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxInstance);
+  if (m_pInstance.load() == nullptr) m_pInstance.store(new DistributedDataMgr());
+  return m_pInstance.load();
 }
 
 void DistributedDataMgr::finalize() {
   ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxInstance);
-  delete m_pInstance;
-  m_pInstance = nullptr;
+  delete m_pInstance.exchange(nullptr);
 }
 
 // One load at a time and no lock held while it asks the centre: a caller
