@@ -49,9 +49,12 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
                                       const std::function<void()>& resultsKnown = nullptr,
                                       const std::function<void()>& storesKnown = nullptr);
 // `onStored`, when given, runs with the stored fibres (their ids given) right
-// after the store, while their created event is still under way: it may read
-// them, and must not announce them.
-using FibersStored = std::function<void(const std::list<ns_utilmib::TELinkweave>&)>;
+// after the store, before their created event, on the storing thread inside
+// the transaction that holds their rows (fibres without default edge points):
+// what it writes to the inventory database stands or falls with them. It must
+// not announce them. A code other than 0 takes the whole batch back (nothing
+// stays, no created event) and is every stored item's result.
+using FibersStored = std::function<unsigned int(const std::list<ns_utilmib::TELinkweave>&)>;
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& onStored = nullptr);
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const FibersStored& onStored = nullptr);
 // Stores the fibres and hands their created event over without waiting for

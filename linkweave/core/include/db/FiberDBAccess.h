@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,24 @@ uint32_t CreateFiberIDNames(const ns_utilmib::TELinkweave& fiber);
 // The id-to-name records of many fibres: each object once with the last of
 // its names, in one transaction. 0, or the code of a failed write.
 uint32_t CreateFibersIDNames(const std::list<const ns_utilmib::TELinkweave*>& fibers);
+// The id-to-name records of many fibres written inside the caller's
+// transaction: the turns of their NEs are taken when it is made (before the
+// transaction begins, in the order every writer takes them) and held while
+// it lives, so that no other writer reads those records before the caller
+// has committed or rolled back what it wrote.
+class FibersIDNamesTurn {
+ public:
+  explicit FibersIDNamesTurn(const std::list<const ns_utilmib::TELinkweave*>& fibers);
+  ~FibersIDNamesTurn();
+  FibersIDNamesTurn(const FibersIDNamesTurn&) = delete;
+  FibersIDNamesTurn& operator=(const FibersIDNamesTurn&) = delete;
+  // Writes the records (once): 0, or FIBER_ERR_DB.
+  uint32_t Write();
+
+ private:
+  std::list<ID2NameIndex> m_names;
+  std::shared_ptr<void> m_turn;
+};
 
 class NeDBaccess {
  public:

@@ -1098,6 +1098,29 @@ uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
   return rc;
 }
 
+FibersIDNamesTurn::FibersIDNamesTurn(const std::list<const TELinkweave*>& fibers) {
+  FinalIDNameAt at;
+  for (const TELinkweave* f : fibers) {
+    std::list<ID2NameIndex> one;
+    BuildFiberID2Names(*f, one);
+    AddFinalIDNames(one, m_names, at);
+  }
+  if (!m_names.empty()) m_turn = std::make_shared<IDNamesTurn>(m_names);
+}
+
+FibersIDNamesTurn::~FibersIDNamesTurn() = default;
+
+uint32_t FibersIDNamesTurn::Write() {
+  std::list<ID2NameIndex> names;
+  names.swap(m_names);
+  if (names.empty()) return 0;
+  if (ZetoIsExit()) {
+    FiberTrace(1, "ZetoIsExit!!!");
+    return FIBER_ERR_DB;
+  }
+  return WriteIDNames(names);
+}
+
 uint32_t CreateFiberIDNames(const TELinkweave& fiber) {
   std::list<ID2NameIndex> names;
   BuildFiberID2Names(fiber, names);
