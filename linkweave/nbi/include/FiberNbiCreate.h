@@ -43,8 +43,9 @@ void CreateFiberEdgePoints(const std::list<ns_utilmib::TELinkweave>& fibers, std
 // when given, runs once every item's result is final, before listeners and
 // clients are told (not when the topology refused the fibres); the items
 // stay as they are until the call returns. `storesKnown`, when given, runs
-// once the store and its created event are through and some fibre is
-// stored, before the topology is told, which may still take them back.
+// once some fibre is stored (their ids and DNs given), before the topology is
+// told; the topology, the commit or the created event may still take them
+// back, which only the final results show.
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
                                       const std::function<void()>& resultsKnown = nullptr,
                                       const std::function<void()>& storesKnown = nullptr);

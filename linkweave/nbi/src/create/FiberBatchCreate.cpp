@@ -461,9 +461,12 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
   bool toldTopo = false;
   unsigned int topoCode = 0;
   std::set<int> toldIds;
+  bool storesTold = false;
   const TESingleReturn all = BatchCreateFiber(items, [&](const std::list<TELinkweave>& stored) -> unsigned int {
     if (stored.empty()) return 0;
     makeNotice(stored);
+    if (storesKnown) storesKnown();
+    storesTold = true;
     toldTopo = true;
     std::list<TELinkweave> drawn;
     for (const TELinkweave& f : stored) {
@@ -487,7 +490,7 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     ids.push_back(f.m_iFiberID);
     if (DrawnInTopo(f)) topo.push_back(f);
   }
-  if (storesKnown && !created.empty()) storesKnown();
+  if (storesKnown && !storesTold && !created.empty()) storesKnown();
   // The notice is of the fibres that stay: made again when those taken
   // early are not they (a creation with default edge points made none).
   const bool sameFibres =

@@ -394,9 +394,9 @@ void CreateAndAnswer(
     return;
   }
   // Which of the stored fibres the id-mapping service knows is asked while
-  // the topology is told; ids for the others are made once the fibres stay,
-  // beside the announcements to listeners and clients, which the answer
-  // follows.
+  // the topology is told and the rows committed; ids for the others are made
+  // once the fibres stay (those of the final results), beside the
+  // announcements to listeners and clients, which the answer follows.
   std::set<std::string> natives;
   std::map<std::string, std::string> known, resIds;
   std::unique_ptr<FiberSideWork> asking, mapping;  // after what they use
@@ -405,7 +405,7 @@ void CreateAndAnswer(
       [&] {
         mapping = std::make_unique<FiberSideWork>([&] {
           if (asking) asking->Wait();
-          CompleteResIDs(natives, known, resIds);
+          CompleteResIDs(CreatedNativeIDs(items), known, resIds);
         });
       },
       [&] {
