@@ -49,12 +49,12 @@ void CreateFiberEdgePoints(const std::list<ns_utilmib::TELinkweave>& fibers, std
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
                                       const std::function<void()>& resultsKnown = nullptr,
                                       const std::function<void()>& storesKnown = nullptr);
-// `onStored`, when given, runs with the stored fibres (their ids given) right
-// after the store, before their created event, on the storing thread inside
-// the transaction that holds their rows (fibres without default edge points):
-// what it writes to the inventory database stands or falls with them. It must
-// not announce them. A code other than 0 takes the whole batch back (nothing
-// stays, no created event) and is every stored item's result.
+// `onStored`, when given, runs with the newly stored fibres (their ids given)
+// right after their rows are written, on the storing thread inside their
+// transaction (fibres without default edge points), before they enter the
+// cache: what it writes to the inventory database stands or falls with them.
+// It must not announce them. A code other than 0 takes the whole batch back
+// (nothing stays, no created event) and is every stored item's result.
 using FibersStored = std::function<unsigned int(const std::list<ns_utilmib::TELinkweave>&)>;
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& onStored = nullptr);
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const FibersStored& onStored = nullptr);

@@ -35,10 +35,10 @@ using ns_utilmib::TELinkweave;
 
 // One batch's writes to the inventory database, in one transaction on this
 // thread's connection: the id-to-name rows of the new fibres' ends, the
-// fibre rows and what the caller adds before it ends (the topology links).
-// Until it ends, the names' turns are held (no other writer reads those rows
-// before they are committed) and so is the id draw (a cache load would not
-// see the rows yet). A batch write not committed is rolled back.
+// fibre rows and what the caller adds to them (the topology links). Until it
+// ends, the names' turns are held (no other writer reads those rows before
+// they are committed) and so is the id draw (a cache load would not see the
+// rows yet). A batch write not committed is rolled back.
 class BatchWrite {
  public:
   BatchWrite() = default;
@@ -114,16 +114,17 @@ void WriteFibersIDNames(const std::list<const TELinkweave*>& fibers) {
 
 // A batch store: the duplicate check against the cache, the ids, the rows,
 // the id-to-name rows of the new fibres' ends and the cache entries. With a
-// creation turn, the turn lets other creations in once the ids are drawn.
-// With a batch write, the id-to-name rows (names of the NEs, boards and
-// ports, which need no fibre id) and the fibre rows are written in its
-// transaction, which stays open for the caller to end; else the rows stand
-// by themselves and the names follow them. With a slot, the created event's
+// creation turn, the turn lets other creations in once the ids are drawn,
+// and the id-to-name rows (names of the NEs, boards and ports, which need no
+// fibre id), the fibre rows and what `withRows` (may be empty) writes with
+// the new fibres are one transaction, committed before the fibres enter the
+// cache; a failure of any leaves nothing. Without a turn the rows stand by
+// themselves and the names follow them. With a slot, the created event's
 // place is taken as the fibres enter the cache, so that nobody sees them
 // before it. `drawn` (may be empty) is called once the new fibres have their
 // ids, as their rows are written.
 uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* turn, VUDO_util::ReliableEventSlot* slot,
-                           const std::function<void()>& drawn = nullptr, BatchWrite* write = nullptr) {
+                           const std::function<void()>& drawn = nullptr, const FibersStored& withRows = nullptr) {
   SDHDataManager* cache = SDHDataManager::Instance();
   auto place = [slot] {
     VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
@@ -169,44 +170,37 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* t
   }
   const std::list<const TELinkweave*> news(pending.begin(), pending.end());
   if (turn != nullptr) turn->LetOthersIn();
-  uint32_t stored = 0;
-  if (write != nullptr) stored = write->Begin(std::move(draw), WithNamedEnds(news));
+  BatchWrite write;
+  uint32_t stored = turn != nullptr ? write.Begin(std::move(draw), WithNamedEnds(news)) : 0;
   if (drawn) drawn();
-  if (stored == 0 && write != nullptr) {
-    stored = write->WriteNames();
+  if (stored == 0 && turn != nullptr) {
+    stored = write.WriteNames();
     if (stored != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(stored));
   }
   if (stored == 0) stored = TNFiberDBAccess::CreateBatchFiber(rows);
+  if (stored != 0) FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
+  if (stored == 0 && withRows) stored = withRows(rows);
+  if (stored == 0) stored = write.Commit();
   if (draw) draw->End();
   if (stored != 0) {
-    FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
-    if (write != nullptr) write->Rollback();
+    write.Rollback();
     return stored;
   }
-  if (write == nullptr) WriteFibersIDNames(news);
+  if (turn == nullptr) WriteFibersIDNames(news);
   TNGuardRoot guard(1, 0x14);
   if (guard.m_iResult != 0) {
     FiberTrace(1, "guard.GetResult() error.%d", static_cast<int>(guard.m_iResult));
     return static_cast<uint32_t>(guard.m_iResult);
   }
   uint32_t rc = 0;
-  std::list<int> added;
   for (const TELinkweave* f : pending) {
     const uint32_t r = cache->AddFiber(*f);
     if (r != 0) {
       FiberTrace(1, "CreateBatchTEFiber BuildFiber fail");
       rc = r;
-    } else {
-      added.push_back(f->m_iFiberID);
     }
   }
-  if (rc == 0) {
-    place();
-  } else if (write != nullptr) {
-    // Nothing of the batch stays: its rows go with the transaction.
-    for (int id : added) cache->RemoveNode(id, SDHDataManager::TYPE_FIBER);
-    write->Rollback();
-  }
+  if (rc == 0) place();
   return rc;
 }
 
@@ -252,14 +246,14 @@ unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::l
 namespace {
 
 // In the creation turn: the store, which lets other creations in while the
-// rows are written in `write`'s transaction (left open), and the created
-// event's place in the event order. Its body is made while the rows are
+// rows (and what `withRows` writes with them) are written in one
+// transaction, and the created event's place in the event order. Its body is made while the rows are
 // written, from the fibres once they have their ids (`made`, else after the
 // turn).
 unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created,
                                        FiberCreationTurn& turn, VUDO_util::ReliableEventSlot& slot,
                                        TNFiberAdapter::CreatedEventBody& body, std::unique_ptr<FiberSideWork>& made,
-                                       BatchWrite& write) {
+                                       const FibersStored& withRows) {
   const uint32_t rc = StoreBatchTEFiber(
       fibers, &turn, &slot,
       [&fibers, &body, &made] {
@@ -269,7 +263,7 @@ unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::lis
           body.Make(records);
         });
       },
-      &write);
+      withRows);
   if (rc != 0) {
     FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
     slot.Release();
@@ -312,7 +306,6 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
   VUDO_util::ReliableEventPending event;
   VUDO_util::ReliableEventSlot slot;
   TNFiberAdapter::CreatedEventBody eventBody;  // the task flag of this thread
-  BatchWrite write;                            // ended after the turn, before the created event
   std::unique_ptr<FiberSideWork> eventMade;    // after what it uses
   {
     // The verification, the duplicate check, the id allocation, the store
@@ -334,7 +327,7 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
     // Default edge points follow only an event that is through: with them
     // the event is handed over and settled here.
     unsigned int rc = edgePoints.empty()
-                          ? StoreBatchAndReserveEvent(store, created, turn, slot, eventBody, eventMade, write)
+                          ? StoreBatchAndReserveEvent(store, created, turn, slot, eventBody, eventMade, onStored)
                           : CreateBatchFiberAndRelEvent(store, created, event);
     if (rc == 0 && !edgePoints.empty() && !event.Done()) rc = SettleCreatedEvent(event, created);
     if (rc != 0) {
@@ -359,24 +352,13 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
     if (ImportRunning())
       for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
   }
-  // After the turn, while other creations store: what the caller writes
-  // with the rows, the commit, then the created event in its place and the
-  // server's answer. A failure before the commit leaves nothing of the batch;
-  // a refused event takes the rows back. Nothing else announces these fibres
-  // before it is known.
-  unsigned int kept = onStored ? onStored(created) : 0;
-  if (kept == 0) kept = write.Commit();
+  // After the turn, while other creations store: the created event in its
+  // place, and the server's answer. A refused event takes the rows back.
+  // Nothing else announces these fibres before it is known.
   if (eventMade)
     eventMade->Wait();
-  if (kept != 0) {
-    write.Rollback();
-    SDHDataManager* cache = SDHDataManager::Instance();
-    for (const TELinkweave& f : created) cache->RemoveNode(f.m_iFiberID, SDHDataManager::TYPE_FIBER);
-    slot.Release();
-    for (FiberCreateItem* item : stored) item->m_ullResult = kept;
-    return TESingleReturn(kept);
-  }
-  if (!eventMade) eventBody.Make(created);
+  else
+    eventBody.Make(created);
   event = TNFiberAdapter::PostCreateFiberRelEvent(eventBody, slot);
   const unsigned int rc = SettleCreatedEvent(event, created);
   if (rc != 0) {
@@ -444,17 +426,6 @@ bool DrawnInTopo(const TELinkweave& f) {
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
                                       const std::function<void()>& resultsKnown,
                                       const std::function<void()>& storesKnown) {
-  // The clients' notice is made from the stored fibres while their created
-  // event and the topology are under way; it goes out only once they stay.
-  std::list<TELinkweave> noticed;
-  asnfiber::AsnCreateFiberNty notice;
-  bool haveNotice = false;
-  std::unique_ptr<FiberSideWork> noticeMade;  // after what it uses
-  auto makeNotice = [&](const std::list<TELinkweave>& fibers) {
-    noticed = fibers;
-    noticeMade =
-        std::make_unique<FiberSideWork>([&] { haveNotice = TNFiberToClient::MakeCreateFiberNty(noticed, notice, true); });
-  };
   // The topology links are written with the fibre rows, in their
   // transaction: a refusal leaves neither. Fibres with default edge points
   // are stored by themselves and told to the topology below.
@@ -464,7 +435,6 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
   bool storesTold = false;
   const TESingleReturn all = BatchCreateFiber(items, [&](const std::list<TELinkweave>& stored) -> unsigned int {
     if (stored.empty()) return 0;
-    makeNotice(stored);
     if (storesKnown) storesKnown();
     storesTold = true;
     toldTopo = true;
@@ -491,16 +461,10 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     if (DrawnInTopo(f)) topo.push_back(f);
   }
   if (storesKnown && !storesTold && !created.empty()) storesKnown();
-  // The notice is of the fibres that stay: made again when those taken
-  // early are not they (a creation with default edge points made none).
-  const bool sameFibres =
-      std::equal(noticed.begin(), noticed.end(), created.begin(), created.end(),
-                 [](const TELinkweave& a, const TELinkweave& b) { return a.m_iFiberID == b.m_iFiberID; });
-  if (!created.empty() && (!noticeMade || !sameFibres)) {
-    if (noticeMade) noticeMade->Wait();
-    haveNotice = false;
-    makeNotice(created);
-  }
+  // The clients' notice of the fibres that stay, from their records as
+  // stored; it goes out once nothing takes them back.
+  asnfiber::AsnCreateFiberNty notice;
+  const bool haveNotice = !created.empty() && TNFiberToClient::MakeCreateFiberNty(created, notice, true);
   if (toldTopo) {
     // Stored fibres whose created event was refused afterwards lose their
     // links; where the topology refused them, the NEs lose the fibres made
@@ -542,7 +506,6 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     notify->Notify(FIBER_NOTIFY_CREATED, ids);
   }
   if (!created.empty()) {
-    noticeMade->Wait();
     if (haveNotice) TNFiberToClient::SendMadeCreateFiberNty(notice);
     SendFiberChangeEvent(created, 1);
   }

@@ -244,12 +244,11 @@ bool FillFiberFromLink(const NbiLink& link, TELinkweave& fiber, const std::map<s
 
 bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateItem>& items, uint32_t userId,
                       NbiErrors& errors, int& status) {
-  // The user's name is read while the resource service looks up the ports.
-  RequestUserName user(0);
-  FiberSideWork named([&user, userId] { user = RequestUserName(userId); });
+  // The user's record was read when the caller was checked: this request's
+  // thread recalls it.
+  const RequestUserName user(userId);
   std::map<std::string, std::string> ports;
   if (!getPortNativeIDs(links, ports, errors, status)) return false;
-  named.Wait();
   std::list<FiberCreateItem> made;
   for (size_t i = 0; i < links.size(); ++i) {
     FiberCreateItem item;
