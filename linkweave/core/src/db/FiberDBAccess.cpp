@@ -1076,22 +1076,10 @@ uint32_t TNFiberDBAccess::CreateIDName(const std::list<ID2NameIndex>& list) {
 }
 
 uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
-  std::list<ID2NameIndex> names;
-  FinalIDNameAt at;
-  for (const TELinkweave* f : fibers) {
-    std::list<ID2NameIndex> one;
-    BuildFiberID2Names(*f, one);
-    AddFinalIDNames(one, names, at);
-  }
-  if (names.empty()) return 0;
-  if (ZetoIsExit()) {
-    FiberTrace(1, "ZetoIsExit!!!");
-    return FIBER_ERR_DB;
-  }
-  const IDNamesTurn turn(names);
-  if (WriteIDNames(names) == 0) return 0;
+  FibersIDNamesTurn batch(fibers);
+  if (batch.Write() == 0 || ZetoIsExit()) return batch.Written() ? 0 : FIBER_ERR_DB;
   uint32_t rc = 0;
-  for (const ID2NameIndex& i : names) {
+  for (const ID2NameIndex& i : batch.Names()) {
     rc = TNFiberDBAccess::CreateIDName(i, i.m_name);
     if (rc != 0) VUDO_util::TETrace("Failed to CreateIDName = %d", static_cast<int>(rc));
   }
@@ -1111,14 +1099,14 @@ FibersIDNamesTurn::FibersIDNamesTurn(const std::list<const TELinkweave*>& fibers
 FibersIDNamesTurn::~FibersIDNamesTurn() = default;
 
 uint32_t FibersIDNamesTurn::Write() {
-  std::list<ID2NameIndex> names;
-  names.swap(m_names);
-  if (names.empty()) return 0;
+  if (m_names.empty() || m_written) return 0;
   if (ZetoIsExit()) {
     FiberTrace(1, "ZetoIsExit!!!");
     return FIBER_ERR_DB;
   }
-  return WriteIDNames(names);
+  const uint32_t rc = WriteIDNames(m_names);
+  m_written = rc == 0;
+  return rc;
 }
 
 uint32_t CreateFiberIDNames(const TELinkweave& fiber) {
