@@ -39,6 +39,8 @@ using ns_utilmib::TELinkweave;
 // ends, the names' turns are held (no other writer reads those rows before
 // they are committed) and so is the id draw (a cache load would not see the
 // rows yet). A batch write not committed is rolled back.
+namespace {
+
 class BatchWrite {
  public:
   BatchWrite() = default;
@@ -78,6 +80,8 @@ class BatchWrite {
   std::unique_ptr<FibersIDNamesTurn> m_names;
   std::unique_ptr<dao::CSqlSession> m_session;
 };
+
+}  // namespace
 
 namespace {
 
@@ -247,9 +251,9 @@ namespace {
 
 // In the creation turn: the store, which lets other creations in while the
 // rows (and what `withRows` writes with them) are written in one
-// transaction, and the created event's place in the event order. Its body is made while the rows are
-// written, from the fibres once they have their ids (`made`, else after the
-// turn).
+// transaction, and the created event's place in the event order. Its body
+// is made while the rows are written, from the fibres once they have their
+// ids (`made`, else after the turn).
 unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created,
                                        FiberCreationTurn& turn, VUDO_util::ReliableEventSlot& slot,
                                        TNFiberAdapter::CreatedEventBody& body, std::unique_ptr<FiberSideWork>& made,
