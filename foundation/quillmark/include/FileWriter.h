@@ -34,9 +34,23 @@ class FileWriter : public Writer {
   // The writer of the "ulog" file itself writes no speed line about itself.
   void setSpeedLine(bool on) { m_bSpeedLine = on; }
 
+  // While one lives on a thread (the log worker's batch), what that thread
+  // writes gathers in the writers' buffers and each writer is flushed once,
+  // when the outermost one ends, instead of once per text.
+  class Batch {
+   public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+  };
+
  private:
   void join();
   void leave();
+  // Writes what gathered when enough bytes or time say so (the settings),
+  // with its speed line.
+  void flushIfDue();
 
   std::ofstream* m_pStream;
   int32_t m_nBufferSize;

@@ -346,6 +346,31 @@ TEST(Pipeline, OverloadDrainsUnderTheLockBetweenTwoMarkers) {
   EXPECT_NE(std::string::npos, (busy + 302)->find("],o300"));
 }
 
+TEST(Pipeline, TheWorkerWritesTheLinesOfABatchToTheFileTogether) {
+  Drain();
+  // The worker is held inside one line while 100 more are queued; it then
+  // takes them as one batch and is held again inside its last line.
+  Gate* first = new Gate("batch gate");
+  Gate* last = new Gate("b99");
+  LogFactory::getInstance()->getProcessLog()->addAppender(first);
+  LogFactory::getInstance()->getProcessLog()->addAppender(last);
+  const LocationInfo& none = LocationInfo::getLocationUnavailable();
+  LogProcess::Info("batch gate", none);
+  first->WaitEntered();
+  for (int i = 0; i < 100; ++i) LogProcess::Info("b" + std::to_string(i), none);
+  first->Open();
+  last->WaitEntered();
+  // Every line of the batch has reached the file's writer; none is in the
+  // file before the batch ends.
+  EXPECT_NE(std::string::npos, CurrentProcessLog().find("],batch gate\n"));
+  EXPECT_EQ(std::string::npos, CurrentProcessLog().find("],b0\n"));
+  last->Open();
+  Drain();
+  const std::string text = CurrentProcessLog();
+  EXPECT_NE(std::string::npos, text.find("],b0\n"));
+  EXPECT_NE(std::string::npos, text.find("],b99\n"));
+}
+
 TEST(Pipeline, DisableLogThreadWritesInTheCallingThread) {
   Drain();
   Touch(std::string(kBaseConfig) + "DisableLogThread=1\n");
@@ -380,7 +405,9 @@ TEST(Pipeline, OwnDiagnosticsFromInsideAnAppenderNeitherBlockNorRecurse) {
   size_t lines = 0;
   for (size_t p = text.find("to write log size:"); p != std::string::npos; p = text.find("to write log size:", p + 1))
     ++lines;
-  EXPECT_GE(lines, 6u) << text;
+  // One per line written by the calling thread, one or more for the three
+  // lines the worker takes (one per batch).
+  EXPECT_GE(lines, 4u) << text;
   EXPECT_LE(lines, 8u) << "no speed lines about the ulog file itself: " << text;
   EXPECT_NE(std::string::npos, CurrentProcessLog().find("],after ulog\n"));
 }

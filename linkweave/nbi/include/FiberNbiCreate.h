@@ -43,15 +43,19 @@ void CreateFiberEdgePoints(const std::list<ns_utilmib::TELinkweave>& fibers, std
 // when given, runs once every item's result is final, before listeners and
 // clients are told (not when the topology refused the fibres); the items
 // stay as they are until the call returns. `storesKnown`, when given, runs
-// once the store and its created event are through and some fibre is
-// stored, before the topology is told, which may still take them back.
+// once some fibre is stored (their ids and DNs given), before the topology is
+// told; the topology, the commit or the created event may still take them
+// back, which only the final results show.
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
                                       const std::function<void()>& resultsKnown = nullptr,
                                       const std::function<void()>& storesKnown = nullptr);
-// `onStored`, when given, runs with the stored fibres (their ids given) right
-// after the store, while their created event is still under way: it may read
-// them, and must not announce them.
-using FibersStored = std::function<void(const std::list<ns_utilmib::TELinkweave>&)>;
+// `onStored`, when given, runs with the newly stored fibres (their ids given)
+// right after their rows are written, on the storing thread inside their
+// transaction (fibres without default edge points), before they enter the
+// cache: what it writes to the inventory database stands or falls with them.
+// It must not announce them. A code other than 0 takes the whole batch back
+// (nothing stays, no created event) and is every stored item's result.
+using FibersStored = std::function<unsigned int(const std::list<ns_utilmib::TELinkweave>&)>;
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& onStored = nullptr);
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const FibersStored& onStored = nullptr);
 // Stores the fibres and hands their created event over without waiting for

@@ -136,7 +136,7 @@ class BulkCreate : public lwtest::StandInSuite<> {
 
   void SetUp() override {
     if (!lwtest::LoadBackendWithNats(GetParam(), s_nats->Url(), *s_dir)) return;
-    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyInventory({"tbl_Reg_TypeInfo"}));
+    ASSERT_NO_FATAL_FAILURE(lwtest::EmptyInventory({"tbl_Reg_TypeInfo", "tbl_FiberID2Names"}));
     Exec("insert into InventoryDB..tbl_Reg_TypeInfo (id, type) values (3, " + std::to_string(kVirtualType) + ")");
     ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kNetwork));
     ASSERT_NO_FATAL_FAILURE(StartFibreCache(1));
@@ -407,6 +407,48 @@ TEST_P(BulkCreate, ARefusedCreatedEventTakesTheFibresOutOfTheStoreAndTheCache) {
   const auto notices = CreateNotices();
   ASSERT_EQ(noticesBefore + 1, notices.size());
   EXPECT_EQ((std::vector<std::string>{"B40", "B41"}), notices.back());
+}
+
+TEST_P(BulkCreate, ATopologyRefusalAfterItsLinksAreWrittenLeavesNothingOfTheBatch) {
+  Script("");
+  adaptertest::CountingInventAccess& topo = adaptertest::Counter();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() { c.Reset(); }
+  } back{topo};
+  constexpr unsigned long kRefused = 0x61;
+  // The host module writes the links; the answer is then a refusal.
+  topo.Fail("SendCreateFiberToTopo", kRefused, true);
+  const size_t noticesBefore = CreateNotices().size();
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 50), Item(kNeA, kNeB, 51)};
+  EXPECT_EQ(kRefused, BatchCreateFiberAndNotif(items, nullptr, 90));
+  EXPECT_EQ(1, topo.Calls("SendCreateFiberToTopo"));
+  SDHDataManager* cache = SDHDataManager::Instance();
+  for (const FiberCreateItem& i : items) {
+    EXPECT_EQ(kRefused, i.m_ullResult);
+    TELinkweave same;
+    EXPECT_FALSE(cache->GetSameFiber(i.m_fiber, same)) << i.m_fiber.m_iFiberID;
+  }
+  EXPECT_EQ(0u, cache->GetFiberCount());
+  EXPECT_EQ(0, Count("select count(*) from tFiber"));
+  EXPECT_EQ(0, Count("select count(*) from tbl_FiberID2Names"));
+  EXPECT_EQ(0, Count("select count(*) from tbl_HostTopoLink"));
+
+  // Without the refusal the same fibres stay, with their names and links;
+  // the clients and listeners hear only of these.
+  topo.Reset();
+  std::list<FiberCreateItem> again{Item(kNeA, kNeB, 50), Item(kNeA, kNeB, 51)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(again, nullptr, 90));
+  for (const FiberCreateItem& i : again) EXPECT_EQ(0u, i.m_ullResult);
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  EXPECT_LT(0, Count("select count(*) from tbl_FiberID2Names"));
+  EXPECT_EQ(2, Count("select count(*) from tbl_HostTopoLink"));
+  ASSERT_TRUE(WaitFor([] { return !s_events.Sizes().empty(); }, 30000));
+  EXPECT_EQ((std::vector<int>{2}), s_events.Sizes());
+  ASSERT_TRUE(WaitFor([&] { return CreateNotices().size() > noticesBefore; }));
+  const auto notices = CreateNotices();
+  ASSERT_EQ(noticesBefore + 1, notices.size());
+  EXPECT_EQ((std::vector<std::string>{"B50", "B51"}), notices.back());
 }
 
 TEST_P(BulkCreate, ConcurrentBatchesStoreEachFibreOnceWithTheBoardsOfItsOwnEnds) {

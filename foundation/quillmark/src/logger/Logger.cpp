@@ -496,11 +496,16 @@ void CarryLog(CBloodFactory::Queue* queue, bool workerMode, bool fullDrain) {
       h.inFlight += batch.size();
       l.unlock();
       t_carryingBatch = true;
-      for (const CBloodEntry& entry : batch) {
-        entry.logger->OutPutEvent(*entry.event);
-        delete entry.event;
-        --h.inFlight;
+      {
+        // The files are written once per batch, not once per line; the
+        // lines count as in flight until they are.
+        FileWriter::Batch files;
+        for (const CBloodEntry& entry : batch) {
+          entry.logger->OutPutEvent(*entry.event);
+          delete entry.event;
+        }
       }
+      h.inFlight -= batch.size();
       t_carryingBatch = false;
       continue;
     }

@@ -13,6 +13,10 @@ namespace {
 // Buffer room a writer keeps after a flush.
 constexpr size_t kKeptRoom = size_t(1) << 20;
 
+// The batch of this thread: its depth and the writers written to in it.
+thread_local int t_batchDepth = 0;
+thread_local std::vector<FileWriter*> t_batched;
+
 struct WriterRegistry {
   std::shared_mutex lock;
   std::vector<FileWriter*> writers;
@@ -34,6 +38,7 @@ FileWriter::~FileWriter() {
   } catch (...) {
   }
   leave();
+  t_batched.erase(std::remove(t_batched.begin(), t_batched.end(), this), t_batched.end());
   m_pStream = nullptr;
 }
 
@@ -58,6 +63,16 @@ void FileWriter::write(const std::string& text) {
   }
   m_strBuffer.append(text);
   m_nBufferSize = static_cast<int32_t>(static_cast<uint32_t>(m_nBufferSize) + static_cast<uint32_t>(text.size()));
+  // In a batch the flush waits for its end, unless the buffer has grown past
+  // the room it keeps.
+  if (t_batchDepth > 0 && m_strBuffer.size() < kKeptRoom) {
+    if (std::find(t_batched.begin(), t_batched.end(), this) == t_batched.end()) t_batched.push_back(this);
+    return;
+  }
+  flushIfDue();
+}
+
+void FileWriter::flushIfDue() {
   LogGlobal* g = LogGlobal::getInstance();
   int32_t limit = static_cast<int32_t>(static_cast<uint32_t>(g->getIntValue("LogBufferSize")) * 1024u);
   int rate = g->getIntValue("LogBufferWriteRate");
@@ -123,6 +138,29 @@ void FileWriter::setOutstream(std::ofstream* stream) {
   m_pStream = stream;
   join();
   flush();
+}
+
+FileWriter::Batch::Batch() { ++t_batchDepth; }
+
+FileWriter::Batch::~Batch() {
+  if (--t_batchDepth > 0 || t_batched.empty()) return;
+  std::vector<FileWriter*> written;
+  written.swap(t_batched);
+  std::vector<FileWriter*> live;
+  {
+    WriterRegistry& r = WriterRegistry::instance();
+    std::shared_lock<std::shared_mutex> l(r.lock);
+    live = r.writers;
+  }
+  for (FileWriter* w : written) {
+    if (std::find(live.begin(), live.end(), w) == live.end()) continue;  // closed meanwhile
+    if (w->m_pOwnerLock != nullptr) {
+      std::lock_guard<std::recursive_mutex> l(*w->m_pOwnerLock);
+      w->flushIfDue();
+    } else {
+      w->flushIfDue();
+    }
+  }
 }
 
 void FileWriter::flushAll() {

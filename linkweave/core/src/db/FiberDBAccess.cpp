@@ -1076,25 +1076,36 @@ uint32_t TNFiberDBAccess::CreateIDName(const std::list<ID2NameIndex>& list) {
 }
 
 uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
-  std::list<ID2NameIndex> names;
+  FibersIDNamesTurn batch(fibers);
+  if (batch.Write() == 0 || ZetoIsExit()) return batch.Written() ? 0 : FIBER_ERR_DB;
+  uint32_t rc = 0;
+  for (const ID2NameIndex& i : batch.Names()) {
+    rc = TNFiberDBAccess::CreateIDName(i, i.m_name);
+    if (rc != 0) VUDO_util::TETrace("Failed to CreateIDName = %d", static_cast<int>(rc));
+  }
+  return rc;
+}
+
+FibersIDNamesTurn::FibersIDNamesTurn(const std::list<const TELinkweave*>& fibers) {
   FinalIDNameAt at;
   for (const TELinkweave* f : fibers) {
     std::list<ID2NameIndex> one;
     BuildFiberID2Names(*f, one);
-    AddFinalIDNames(one, names, at);
+    AddFinalIDNames(one, m_names, at);
   }
-  if (names.empty()) return 0;
+  if (!m_names.empty()) m_turn = std::make_shared<IDNamesTurn>(m_names);
+}
+
+FibersIDNamesTurn::~FibersIDNamesTurn() = default;
+
+uint32_t FibersIDNamesTurn::Write() {
+  if (m_names.empty() || m_written) return 0;
   if (ZetoIsExit()) {
     FiberTrace(1, "ZetoIsExit!!!");
     return FIBER_ERR_DB;
   }
-  const IDNamesTurn turn(names);
-  if (WriteIDNames(names) == 0) return 0;
-  uint32_t rc = 0;
-  for (const ID2NameIndex& i : names) {
-    rc = TNFiberDBAccess::CreateIDName(i, i.m_name);
-    if (rc != 0) VUDO_util::TETrace("Failed to CreateIDName = %d", static_cast<int>(rc));
-  }
+  const uint32_t rc = WriteIDNames(m_names);
+  m_written = rc == 0;
   return rc;
 }
 

@@ -45,7 +45,8 @@ void TNFiberToClient::SendCreateFiberNty(const std::list<TELinkweave>& fibers) {
   if (MakeCreateFiberNty(fibers, nty)) SendMadeCreateFiberNty(nty);
 }
 
-bool TNFiberToClient::MakeCreateFiberNty(const std::list<TELinkweave>& fibers, asnfiber::AsnCreateFiberNty& nty) {
+bool TNFiberToClient::MakeCreateFiberNty(const std::list<TELinkweave>& fibers, asnfiber::AsnCreateFiberNty& nty,
+                                         bool asStored) {
   if (fibers.empty() || ZetoCommonDBUtility::Instance() == nullptr) return false;
   unsigned int userID = 0;
   if (ZetoCommonDBUtility::ZetoGetUserIDByName(fibers.front().m_strBuildUser, userID) != 1) {
@@ -53,7 +54,16 @@ bool TNFiberToClient::MakeCreateFiberNty(const std::list<TELinkweave>& fibers, a
     FiberTrace(1, "call ZetoCommonDBUtility::ZetoGetUserIDByName failed!");
   }
   nty.userID = static_cast<long>(userID);
-  if (TNFiberUtil::FiberInfoList2AsnFiberList(fibers, nty.fiberList) != 0)
+  if (asStored) {
+    std::list<TELinkweave> rows;
+    for (const TELinkweave& f : fibers) {
+      TEFiberPO po;
+      Linkweave2FiberPO(f, po);
+      rows.emplace_back();
+      FiberPO2Linkweave(po, rows.back());
+    }
+    Linkweave2AsnFiberList(rows, nty.fiberList);
+  } else if (TNFiberUtil::FiberInfoList2AsnFiberList(fibers, nty.fiberList) != 0)
     FiberTrace(1, "call TNFiberUtil::FiberInfoList2AsnFiberList failed!");
   return true;
 }

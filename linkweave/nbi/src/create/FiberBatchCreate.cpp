@@ -33,6 +33,56 @@
 
 using ns_utilmib::TELinkweave;
 
+// One batch's writes to the inventory database, in one transaction on this
+// thread's connection: the id-to-name rows of the new fibres' ends, the
+// fibre rows and what the caller adds to them (the topology links). Until it
+// ends, the names' turns are held (no other writer reads those rows before
+// they are committed) and so is the id draw (a cache load would not see the
+// rows yet). A batch write not committed is rolled back.
+namespace {
+
+class BatchWrite {
+ public:
+  BatchWrite() = default;
+  ~BatchWrite() { End(); }
+  BatchWrite(const BatchWrite&) = delete;
+  BatchWrite& operator=(const BatchWrite&) = delete;
+
+  // Takes the names' turns, then begins the transaction: every writer of the
+  // names takes their turns before it writes.
+  uint32_t Begin(std::unique_ptr<IdDraws::Draw> draw, const std::list<const TELinkweave*>& fibers) {
+    m_draw = std::move(draw);
+    m_names = std::make_unique<FibersIDNamesTurn>(fibers);
+    m_session = std::make_unique<dao::CSqlSession>("InventoryDB");
+    if (m_session->BeginTransaction().IsOK()) return 0;
+    FiberTrace(1, "the batch's transaction could not begin");
+    End();
+    return FIBER_ERR_DB;
+  }
+  uint32_t WriteNames() { return m_names ? m_names->Write() : 0; }
+  // 0 when there was nothing to commit.
+  uint32_t Commit() {
+    if (!m_session) return 0;
+    const bool ok = m_session->Commit().IsOK();
+    if (!ok) FiberTrace(1, "the batch's transaction could not commit");
+    End();
+    return ok ? 0 : FIBER_ERR_DB;
+  }
+  void Rollback() { End(); }
+
+ private:
+  void End() {
+    m_session.reset();  // rolls back what was not committed
+    m_names.reset();
+    m_draw.reset();
+  }
+  std::unique_ptr<IdDraws::Draw> m_draw;
+  std::unique_ptr<FibersIDNamesTurn> m_names;
+  std::unique_ptr<dao::CSqlSession> m_session;
+};
+
+}  // namespace
+
 namespace {
 
 bool ImportRunning() {
@@ -50,28 +100,35 @@ bool CreatedOnNe(const FiberCreateItem& item, bool import) {
 
 namespace {
 
-// The id-to-name rows of the named ends of fibres just stored.
-void WriteFibersIDNames(const std::list<const TELinkweave*>& fibers) {
+// The fibres with a named end: those with id-to-name rows.
+std::list<const TELinkweave*> WithNamedEnds(const std::list<const TELinkweave*>& fibers) {
   std::list<const TELinkweave*> named;
   for (const TELinkweave* f : fibers)
     if (!f->m_strSrcNeName.empty() || !f->m_strSnkNeName.empty() || !f->m_strSrcPortName.empty() ||
         !f->m_strSnkPortName.empty())
       named.push_back(f);
-  const uint32_t n = CreateFibersIDNames(named);
+  return named;
+}
+
+// The id-to-name rows of the named ends of fibres just stored.
+void WriteFibersIDNames(const std::list<const TELinkweave*>& fibers) {
+  const uint32_t n = CreateFibersIDNames(WithNamedEnds(fibers));
   if (n != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(n));
 }
 
 // A batch store: the duplicate check against the cache, the ids, the rows,
 // the id-to-name rows of the new fibres' ends and the cache entries. With a
-// creation turn, the turn lets other creations in once the ids are drawn, and
-// the id-to-name rows (names of the NEs, boards and ports, which need no
-// fibre id) are written beside the fibre rows; without one, once the fibre
-// rows are stored. With a slot, the created event's place is taken as the
-// fibres enter the cache, so that nobody sees them before it. `drawn` (may be
-// empty) is called once the new fibres have their ids, as their rows are
-// written.
+// creation turn, the turn lets other creations in once the ids are drawn,
+// and the id-to-name rows (names of the NEs, boards and ports, which need no
+// fibre id), the fibre rows and what `withRows` (may be empty) writes with
+// the new fibres are one transaction, committed before the fibres enter the
+// cache; a failure of any leaves nothing. Without a turn the rows stand by
+// themselves and the names follow them. With a slot, the created event's
+// place is taken as the fibres enter the cache, so that nobody sees them
+// before it. `drawn` (may be empty) is called once the new fibres have their
+// ids, as their rows are written.
 uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* turn, VUDO_util::ReliableEventSlot* slot,
-                           const std::function<void()>& drawn = nullptr) {
+                           const std::function<void()>& drawn = nullptr, const FibersStored& withRows = nullptr) {
   SDHDataManager* cache = SDHDataManager::Instance();
   auto place = [slot] {
     VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
@@ -79,7 +136,7 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* t
   };
   // From the ids drawn to their rows stored: a cache load in between would
   // reset the id sequence below them.
-  IdDraws::Draw draw(cache->FiberIdDraws());
+  auto draw = std::make_unique<IdDraws::Draw>(cache->FiberIdDraws());
   std::list<TELinkweave*> pending;
   std::list<TELinkweave> rows;
   {
@@ -116,19 +173,24 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* t
     }
   }
   const std::list<const TELinkweave*> news(pending.begin(), pending.end());
-  std::unique_ptr<FiberSideWork> names;  // after `news`, which it reads until it ends
-  if (turn != nullptr) {
-    turn->LetOthersIn();
-    names = std::make_unique<FiberSideWork>([&news] { WriteFibersIDNames(news); });
-  }
+  if (turn != nullptr) turn->LetOthersIn();
+  BatchWrite write;
+  uint32_t stored = turn != nullptr ? write.Begin(std::move(draw), WithNamedEnds(news)) : 0;
   if (drawn) drawn();
-  const uint32_t stored = TNFiberDBAccess::CreateBatchFiber(rows);
-  draw.End();
+  if (stored == 0 && turn != nullptr) {
+    stored = write.WriteNames();
+    if (stored != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(stored));
+  }
+  if (stored == 0) stored = TNFiberDBAccess::CreateBatchFiber(rows);
+  if (stored != 0) FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
+  if (stored == 0 && withRows) stored = withRows(rows);
+  if (stored == 0) stored = write.Commit();
+  if (draw) draw->End();
   if (stored != 0) {
-    FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
+    write.Rollback();
     return stored;
   }
-  if (!names) WriteFibersIDNames(news);
+  if (turn == nullptr) WriteFibersIDNames(news);
   TNGuardRoot guard(1, 0x14);
   if (guard.m_iResult != 0) {
     FiberTrace(1, "guard.GetResult() error.%d", static_cast<int>(guard.m_iResult));
@@ -188,19 +250,24 @@ unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::l
 namespace {
 
 // In the creation turn: the store, which lets other creations in while the
-// rows are written, and the created event's place in the event order. Its
-// body is made while the rows are written, from the fibres once they have
-// their ids (`made`, else after the turn).
+// rows (and what `withRows` writes with them) are written in one
+// transaction, and the created event's place in the event order. Its body
+// is made while the rows are written, from the fibres once they have their
+// ids (`made`, else after the turn).
 unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created,
                                        FiberCreationTurn& turn, VUDO_util::ReliableEventSlot& slot,
-                                       TNFiberAdapter::CreatedEventBody& body, std::unique_ptr<FiberSideWork>& made) {
-  const uint32_t rc = StoreBatchTEFiber(fibers, &turn, &slot, [&fibers, &body, &made] {
-    made = std::make_unique<FiberSideWork>([fibers, &body] {
-      std::list<TELinkweave> records;
-      for (const TELinkweave* f : fibers) records.push_back(*f);
-      body.Make(records);
-    });
-  });
+                                       TNFiberAdapter::CreatedEventBody& body, std::unique_ptr<FiberSideWork>& made,
+                                       const FibersStored& withRows) {
+  const uint32_t rc = StoreBatchTEFiber(
+      fibers, &turn, &slot,
+      [&fibers, &body, &made] {
+        made = std::make_unique<FiberSideWork>([fibers, &body] {
+          std::list<TELinkweave> records;
+          for (const TELinkweave* f : fibers) records.push_back(*f);
+          body.Make(records);
+        });
+      },
+      withRows);
   if (rc != 0) {
     FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
     slot.Release();
@@ -256,8 +323,9 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
     if (store.empty()) return TESingleReturn();
     // Default edge points follow only an event that is through: with them
     // the event is handed over and settled here.
-    unsigned int rc = edgePoints.empty() ? StoreBatchAndReserveEvent(store, created, turn, slot, eventBody, eventMade)
-                                         : CreateBatchFiberAndRelEvent(store, created, event);
+    unsigned int rc = edgePoints.empty()
+                          ? StoreBatchAndReserveEvent(store, created, turn, slot, eventBody, eventMade, onStored)
+                          : CreateBatchFiberAndRelEvent(store, created, event);
     if (rc == 0 && !edgePoints.empty() && !event.Done()) rc = SettleCreatedEvent(event, created);
     if (rc != 0) {
       for (FiberCreateItem* item : stored) item->m_ullResult = rc;
@@ -284,7 +352,6 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
   // After the turn, while other creations store: the created event in its
   // place, and the server's answer. A refused event takes the rows back.
   // Nothing else announces these fibres before it is known.
-  if (onStored) onStored(created);
   if (eventMade)
     eventMade->Wait();
   else
@@ -344,22 +411,37 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersS
   return BatchCreateFiberOnOSS(items, onStored);
 }
 
+namespace {
+
+// Whether the topology draws a link for the fibre.
+bool DrawnInTopo(const TELinkweave& f) {
+  return f.m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL && f.m_usType != ns_utilmib::FIBER_TYPE_STATIC;
+}
+
+}  // namespace
+
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
                                       const std::function<void()>& resultsKnown,
                                       const std::function<void()>& storesKnown) {
-  // The clients' notice reads the stored fibres back while their created
-  // event and the topology are under way; it goes out only once they stay.
-  std::list<TELinkweave> noticed;
-  asnfiber::AsnCreateFiberNty notice;
-  bool haveNotice = false;
-  std::unique_ptr<FiberSideWork> noticeMade;  // after what it uses
-  auto makeNotice = [&](const std::list<TELinkweave>& fibers) {
-    noticed = fibers;
-    noticeMade =
-        std::make_unique<FiberSideWork>([&] { haveNotice = TNFiberToClient::MakeCreateFiberNty(noticed, notice); });
-  };
-  const TESingleReturn all = BatchCreateFiber(items, [&](const std::list<TELinkweave>& stored) {
-    if (!stored.empty()) makeNotice(stored);
+  // The topology links are written with the fibre rows, in their
+  // transaction: a refusal leaves neither. Fibres with default edge points
+  // are stored by themselves and told to the topology below.
+  bool toldTopo = false;
+  unsigned int topoCode = 0;
+  std::set<int> toldIds;
+  bool storesTold = false;
+  const TESingleReturn all = BatchCreateFiber(items, [&](const std::list<TELinkweave>& stored) -> unsigned int {
+    if (stored.empty()) return 0;
+    if (storesKnown) storesKnown();
+    storesTold = true;
+    toldTopo = true;
+    std::list<TELinkweave> drawn;
+    for (const TELinkweave& f : stored) {
+      toldIds.insert(f.m_iFiberID);
+      if (DrawnInTopo(f)) drawn.push_back(f);
+    }
+    topoCode = TNFiberAdapter::SendCreatedFibersToTopo(drawn, topoValue);
+    return topoCode == FIBER_ERR_TOPO_KEEP ? 0 : topoCode;
   });
   if (all.m_ulResult != 0)
     FiberTraceStep("BatchCreateFiberAndNotif BatchCreateFiber FAILED.", static_cast<long>(all.m_ulResult));
@@ -373,21 +455,33 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     const TELinkweave& f = item.m_fiber;
     created.push_back(f);
     ids.push_back(f.m_iFiberID);
-    if (f.m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL && f.m_usType != ns_utilmib::FIBER_TYPE_STATIC) topo.push_back(f);
+    if (DrawnInTopo(f)) topo.push_back(f);
   }
-  if (storesKnown && !created.empty()) storesKnown();
-  // The notice is of the fibres that stay: made again when those read back
-  // early are not they (a creation with default edge points made none).
-  const bool sameFibres =
-      std::equal(noticed.begin(), noticed.end(), created.begin(), created.end(),
-                 [](const TELinkweave& a, const TELinkweave& b) { return a.m_iFiberID == b.m_iFiberID; });
-  if (!created.empty() && (!noticeMade || !sameFibres)) {
-    if (noticeMade) noticeMade->Wait();
-    haveNotice = false;
-    makeNotice(created);
+  if (storesKnown && !storesTold && !created.empty()) storesKnown();
+  // The clients' notice of the fibres that stay, from their records as
+  // stored; it goes out once nothing takes them back.
+  asnfiber::AsnCreateFiberNty notice;
+  const bool haveNotice = !created.empty() && TNFiberToClient::MakeCreateFiberNty(created, notice, true);
+  if (toldTopo) {
+    // Stored fibres whose created event was refused afterwards lose their
+    // links; where the topology refused them, the NEs lose the fibres made
+    // on them, as the rows went with the transaction.
+    const bool import = ImportRunning();
+    std::list<TELinkweave> gone;
+    for (const FiberCreateItem& item : items) {
+      if (item.m_ullResult == 0 || toldIds.count(item.m_fiber.m_iFiberID) == 0) continue;
+      gone.push_back(item.m_fiber);
+      if (topoCode != 0 && topoCode != FIBER_ERR_TOPO_KEEP && CreatedOnNe(item, import))
+        DeleteFiberOnNE(item.m_fiber.GetSrcPort(), item.m_fiber.GetSnkPort());
+    }
+    if (topoCode == 0 || topoCode == FIBER_ERR_TOPO_KEEP) TNFiberAdapter::SendDeleteFiberToTopo(gone);
+    if (topoCode != 0 && topoCode != FIBER_ERR_TOPO_KEEP) {
+      FiberTraceStep("CALL TNFiberAdapter::SendCreateFiberToTopo failed!", topoCode);
+      return topoCode;
+    }
   }
-  const unsigned int topoCode = TNFiberAdapter::SendCreatedFibersToTopo(topo, topoValue);
-  if (topoCode != 0) {
+  if (!toldTopo) topoCode = TNFiberAdapter::SendCreatedFibersToTopo(topo, topoValue);
+  if (!toldTopo && topoCode != 0) {
     FiberTraceStep("CALL TNFiberAdapter::SendCreateFiberToTopo failed!", topoCode);
     if (topoCode != FIBER_ERR_TOPO_KEEP) {
       // The undo takes each fibre from wherever it was created.
@@ -409,7 +503,6 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     notify->Notify(FIBER_NOTIFY_CREATED, ids);
   }
   if (!created.empty()) {
-    noticeMade->Wait();
     if (haveNotice) TNFiberToClient::SendMadeCreateFiberNty(notice);
     SendFiberChangeEvent(created, 1);
   }

@@ -244,12 +244,11 @@ bool FillFiberFromLink(const NbiLink& link, TELinkweave& fiber, const std::map<s
 
 bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateItem>& items, uint32_t userId,
                       NbiErrors& errors, int& status) {
-  // The user's name is read while the resource service looks up the ports.
-  RequestUserName user(0);
-  FiberSideWork named([&user, userId] { user = RequestUserName(userId); });
+  // The user's record was read when the caller was checked: this request's
+  // thread recalls it.
+  const RequestUserName user(userId);
   std::map<std::string, std::string> ports;
   if (!getPortNativeIDs(links, ports, errors, status)) return false;
-  named.Wait();
   std::list<FiberCreateItem> made;
   for (size_t i = 0; i < links.size(); ++i) {
     FiberCreateItem item;
@@ -394,9 +393,9 @@ void CreateAndAnswer(
     return;
   }
   // Which of the stored fibres the id-mapping service knows is asked while
-  // the topology is told; ids for the others are made once the fibres stay,
-  // beside the announcements to listeners and clients, which the answer
-  // follows.
+  // the topology is told and the rows committed; ids for the others are made
+  // once the fibres stay (those of the final results), beside the
+  // announcements to listeners and clients, which the answer follows.
   std::set<std::string> natives;
   std::map<std::string, std::string> known, resIds;
   std::unique_ptr<FiberSideWork> asking, mapping;  // after what they use
@@ -405,7 +404,7 @@ void CreateAndAnswer(
       [&] {
         mapping = std::make_unique<FiberSideWork>([&] {
           if (asking) asking->Wait();
-          CompleteResIDs(natives, known, resIds);
+          CompleteResIDs(CreatedNativeIDs(items), known, resIds);
         });
       },
       [&] {
