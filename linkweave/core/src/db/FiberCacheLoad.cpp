@@ -1,6 +1,7 @@
 // Loading the fibre cache from the inventory database.
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "PlinthDb.h"
 #include "PlinthMemory.h"
 #include "SDHDataManager.h"
+#include "VUDOTrace.h"
 
 using ns_utilmib::TELinkweave;
 
@@ -35,6 +37,27 @@ TELinkweave* NewRecord(int id) {
     return nullptr;
   }
   return new (mem) TELinkweave();
+}
+
+// Makes room for about `bytes` of allocations of the calling thread. A
+// thread's heap grows by what each allocation lacks, a page at a time, and
+// each growth changes the protection of the process's mapping, which holds up
+// the page faults of every other thread meanwhile: a million records and their
+// index entries grew it a few hundred thousand times. Blocks below the size
+// that is mapped on its own grow it in large steps; freed, the room stays.
+void GrowHeap(size_t bytes) {
+  constexpr size_t kStep = 120 * 1024;
+  std::vector<void*> blocks;
+  blocks.reserve(bytes / kStep + 1);
+  for (size_t done = 0; done < bytes; done += kStep)
+    if (void* b = std::malloc(kStep)) blocks.push_back(b);
+  for (void* b : blocks) std::free(b);
+}
+
+// The heap room of `count` entries of a tree of T.
+template <class T>
+size_t TreeBytes(size_t count) {
+  return count * (sizeof(T) + 48);
 }
 
 // One end of a fibre, in the order of the rows (seq, from the fibre id: the
@@ -122,6 +145,7 @@ struct NativeKey {
 // The native-id map of records from their keys sorted: the last record of an
 // id stands, as when they are entered one by one.
 void BuildNativeIds(std::vector<NativeKey>& natives, NativeIdMap& out) {
+  GrowHeap(TreeBytes<NativeIdMap::value_type>(natives.size()));
   for (size_t i = 0; i < natives.size(); ++i)
     if (i + 1 == natives.size() || natives[i + 1].id != natives[i].id)
       out.emplace_hint(out.end(), std::move(natives[i].id), natives[i].fiber);
@@ -272,6 +296,7 @@ class RunSorter {
 // keep the order of the rows, as a multimap keeps what is entered one by one.
 typedef std::vector<PortEvent>::const_iterator EventIt;
 void BuildSrcPorts(EventIt from, EventIt to, SrcPortIndex& out) {
+  GrowHeap(TreeBytes<SrcPortIndex::value_type>(static_cast<size_t>(to - from) / 2));
   for (EventIt e = from; e != to; ++e) {
     if (to - e > kAhead) e[kAhead].Prefetch();
     if (e->source) out.emplace_hint(out.end(), e->Port(), e->fiberId);
@@ -281,6 +306,7 @@ void BuildSrcPorts(EventIt from, EventIt to, SrcPortIndex& out) {
 // The port-use map from the ends sorted by port and row: each port's ends in
 // row order make its entry as EnterPort makes it one end after the other.
 void BuildPortUse(EventIt from, EventIt to, PortUseMap& out) {
+  GrowHeap(TreeBytes<PortUseMap::value_type>(static_cast<size_t>(to - from)));
   for (EventIt i = from; i != to;) {
     PortUseInfo use;
     bool any = false;
@@ -344,6 +370,7 @@ uint32_t ReadRecords(const std::string& idCondition, std::vector<TELinkweave*>& 
     if (Plinth::GetDBErrCode(cursor, "") != 0) return FIBER_ERR_DB;
     size_t got = 0;
     do {
+      GrowHeap(kBatch * sizeof(TELinkweave));
       bool outOfMemory = false;
       got = fiberdb::ReadFiberRecords(cursor, kBatch, NewRecord, loaded, outOfMemory);
       if (outOfMemory) return FIBER_ERR_NO_INVENT_ACCESS;
@@ -363,8 +390,11 @@ uint32_t ReadRecords(const std::string& idCondition, std::vector<TELinkweave*>& 
 bool StoredIdRange(int64_t& lo, int64_t& hi) {
   try {
     dao::CSqlSession session("InventoryDB");
-    const std::string sql = "select coalesce(min(cID), 0), coalesce(max(cID), -1) from " +
-                            Plinth::CombineDbNameObject("InventoryDB", "tFiber");
+    // Each bound asked on its own: a select of both aggregates together
+    // walks the whole id index on SQLite, one of either reads one end of it.
+    const std::string table = Plinth::CombineDbNameObject("InventoryDB", "tFiber");
+    const std::string sql = "select coalesce((select min(cID) from " + table + "), 0), coalesce((select max(cID) from " +
+                            table + "), -1)";
     dao::CCursorTable cursor;
     const dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
         session, dao::AutoAssembleSqlID(__FILE__, "StoredIdRange", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param,
@@ -458,7 +488,10 @@ uint32_t SDHDataManager::LoadALLFibers() {
     FiberTrace(1, "load all fibers failed: %d", static_cast<int>(rc));
     return rc;
   }
-  for (const TELinkweave* f : loaded) FiberTrace(3, "id=%d, uuid=%s.", f->m_iFiberID, f->m_strUniqueID.c_str());
+  // A million lines that are not written cost a million level checks.
+  VUDO_util::TEDebugInterface* debug = GetFiberDebugInterface();
+  if (debug != nullptr && debug->IsTraceOn(3))
+    for (const TELinkweave* f : loaded) FiberTrace(3, "id=%d, uuid=%s.", f->m_iFiberID, f->m_strUniqueID.c_str());
   bool ascending = true;
   std::vector<std::vector<PortEvent>> eventRuns;
   std::vector<std::vector<NativeKey>> nativeRuns;
