@@ -7,7 +7,10 @@
 //   reads side by side (up to 4), each range on its own connection and
 //   thread (SQLite opened SQLITE_OPEN_NOMUTEX, PostgreSQL in single-row mode,
 //   rows decoded as they come) (BM_RawParallel_*).
-// After the run the load / raw ratios are printed against both. Each load also reports the process's resident memory with the
+// The process logs as an installed one does (the package's log settings, its
+// log folder, the log started before the work): a build folder has no log
+// settings, and without them every debug line of the load would be written. After the run the load / raw
+// ratios are printed against both. Each load also reports the process's resident memory with the
 // cache loaded (rss_MiB) and the heap the cache holds per fibre
 // (bytes_per_fibre: heap in use with the cache loaded less before it was made).
 //
@@ -36,6 +39,7 @@
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
+#include "VUDODebugLog.h"
 
 namespace {
 
@@ -246,6 +250,15 @@ BENCHMARK(BM_RawParallel_Postgres)->Iterations(1)->Unit(benchmark::kSecond)->Use
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the first log line: the log settings are read once.
+  tolva_test::TempDir install;
+  if (!tolva_test::InstallPackageTree(install.Path() + "/inst/")) {
+    fprintf(stderr, "cannot make the installation\n");
+    return 1;
+  }
+  setenv("APP_ROOT", (install.Path() + "/inst/").c_str(), 1);
+  setenv("_APP_LOG_DIR", (install.Path() + "/inst/var/log").c_str(), 1);
+  VUDO_util::InitDebugLog("bench_linkweave_load", 0);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (!Setup()) {

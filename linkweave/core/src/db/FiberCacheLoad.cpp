@@ -1,6 +1,7 @@
 // Loading the fibre cache from the inventory database.
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "PlinthDb.h"
 #include "PlinthMemory.h"
 #include "SDHDataManager.h"
+#include "VUDOTrace.h"
 
 using ns_utilmib::TELinkweave;
 
@@ -35,6 +37,27 @@ TELinkweave* NewRecord(int id) {
     return nullptr;
   }
   return new (mem) TELinkweave();
+}
+
+// Makes room for about `bytes` of allocations of the calling thread. A
+// thread's heap grows by what each allocation lacks, a page at a time, and
+// each growth changes the protection of the process's mapping, which holds up
+// the page faults of every other thread meanwhile: a million records and their
+// index entries grew it a few hundred thousand times. Blocks below the size
+// that is mapped on its own grow it in large steps; freed, the room stays.
+void GrowHeap(size_t bytes) {
+  constexpr size_t kStep = 120 * 1024;
+  std::vector<void*> blocks;
+  blocks.reserve(bytes / kStep + 1);
+  for (size_t done = 0; done < bytes; done += kStep)
+    if (void* b = std::malloc(kStep)) blocks.push_back(b);
+  for (void* b : blocks) std::free(b);
+}
+
+// The heap room of `count` entries of a tree of T.
+template <class T>
+size_t TreeBytes(size_t count) {
+  return count * (sizeof(T) + 48);
 }
 
 // One end of a fibre, in the order of the rows (seq, from the fibre id: the
@@ -55,20 +78,16 @@ struct PortEvent {
 
   const std::string& Cli() const { return source ? fiber->m_strSrcCliName : fiber->m_strSnkCliName; }
   ns_utilmib::TNCPPortIndex Port() const { return source ? fiber->GetSrcPort() : fiber->GetSnkPort(); }
-  // Asks for the record's port fields ahead of Port(): the ends are visited
-  // in port order, the records lie in row order.
-  void Prefetch() const {
-    __builtin_prefetch(source ? static_cast<const void*>(&fiber->m_llSrcOneID) : &fiber->m_llSnkOneID);
-    __builtin_prefetch(source ? &fiber->m_strSrcCliName : &fiber->m_strSnkCliName);
-  }
 };
 
 // The place of a fibre id in ascending order, as an unsigned number.
 uint64_t RowOrder(int32_t id) { return static_cast<uint64_t>(static_cast<uint32_t>(id) ^ 0x80000000u); }
 
+bool Bidirectional(const TELinkweave& f) { return f.m_ucDirection == 1 || f.m_ucDirection == 3; }
+
 // The end's port numbers as TELinkweave::GetSrcPort / GetSnkPort make them.
 PortEvent EndOf(TELinkweave* f, uint64_t seq, bool source, bool isVirtual) {
-  const bool both = f->m_ucDirection == 1 || f->m_ucDirection == 3;
+  const bool both = Bidirectional(*f);
   if (source)
     return PortEvent{static_cast<unsigned long>(f->m_llSrcOneID), static_cast<unsigned long>(f->m_llSrcNeID),
                      static_cast<unsigned long>(f->m_llSrcSlotID), static_cast<unsigned long>(f->m_llSrcPortID),
@@ -77,8 +96,6 @@ PortEvent EndOf(TELinkweave* f, uint64_t seq, bool source, bool isVirtual) {
                    static_cast<unsigned long>(f->m_llSnkSlotID), static_cast<unsigned long>(f->m_llSnkPortID),
                    f->m_iSnkShelfID, f->m_iSnkSubSlotID, f, seq, f->m_iFiberID, false, isVirtual, both};
 }
-
-constexpr ptrdiff_t kAhead = 16;  // ends asked for ahead of their turn
 
 // TNCPPortIndex's order (its operator<: ONE, NE, shelf, slot, sub-slot, port,
 // CLI name) on two ends: < 0, 0 or > 0.
@@ -100,13 +117,6 @@ typedef std::map<std::string, TELinkweave*> NativeIdMap;
 typedef std::multimap<ns_utilmib::TNCPPortIndex, int32_t> SrcPortIndex;
 typedef std::map<ns_utilmib::TNCPPortIndex, PortUseInfo> PortUseMap;
 
-// The entries of `upper`, every key above those of `lower`, moved to the end
-// of `lower`: no entry is made anew and none is looked for.
-template <class Tree>
-void Append(Tree& lower, Tree& upper) {
-  while (!upper.empty()) lower.insert(lower.end(), upper.extract(upper.begin()));
-}
-
 // A record's native id with its place in the rows: sorted, equal ids keep
 // the order of the rows.
 struct NativeKey {
@@ -119,73 +129,90 @@ struct NativeKey {
   }
 };
 
-// The native-id map of records from their keys sorted: the last record of an
-// id stands, as when they are entered one by one.
-void BuildNativeIds(std::vector<NativeKey>& natives, NativeIdMap& out) {
-  for (size_t i = 0; i < natives.size(); ++i)
-    if (i + 1 == natives.size() || natives[i + 1].id != natives[i].id)
-      out.emplace_hint(out.end(), std::move(natives[i].id), natives[i].fiber);
+// The place of `key` in `tree` from `at` on, keys being looked for in
+// ascending order: the first entry not below it (`afterEqual`: above it),
+// stepped to when near, else looked up.
+template <class Tree, class Key>
+typename Tree::iterator Seek(Tree& tree, typename Tree::iterator at, const Key& key, bool afterEqual) {
+  int steps = 0;
+  while (at != tree.end() && (afterEqual ? !(key < at->first) : at->first < key)) {
+    if (++steps == 16) return afterEqual ? tree.upper_bound(key) : tree.lower_bound(key);
+    ++at;
+  }
+  return at;
 }
 
-// The sorted runs merged into one sorted run in a single pass: the output is
-// cut into up to four pieces at elements of the longest run (and the places
-// of those elements in the others), each piece merged from its share of every
-// run side by side. The order is total: no two elements are equal.
-template <class T, class Less>
-std::vector<T> MergeRuns(std::vector<std::vector<T>>& runs, Less less) {
-  if (runs.empty()) return {};
-  if (runs.size() == 1) return std::move(runs.front());
-  const size_t k = runs.size();
-  size_t total = 0, longest = 0;
-  for (size_t r = 0; r < k; ++r) {
-    total += runs[r].size();
-    if (runs[r].size() > runs[longest].size()) longest = r;
+// The entry of a port after later ends of it, given as the entry they make
+// on their own: only a later end that is not bidirectional changes it, each
+// as EnterPort enters the end of a port in use (the last leaving and the
+// last entering fibre stand).
+void JoinPortUse(PortUseInfo& use, const PortUseInfo& later) {
+  if (later.m_pOutFiber != nullptr && !Bidirectional(*later.m_pOutFiber)) {
+    use.m_state = 1;
+    use.m_outFiberId = later.m_outFiberId;
+    use.m_pOutFiber = later.m_pOutFiber;
   }
-  const size_t parts = total < 65536 ? 1 : 4;
-  // cut[p][r]: where piece p starts in run r.
-  std::vector<std::vector<size_t>> cut(parts + 1, std::vector<size_t>(k, 0));
-  for (size_t r = 0; r < k; ++r) cut[parts][r] = runs[r].size();
-  for (size_t p = 1; p < parts; ++p) {
-    const T& pivot = runs[longest][runs[longest].size() * p / parts];
-    for (size_t r = 0; r < k; ++r)
-      cut[p][r] = static_cast<size_t>(std::lower_bound(runs[r].begin(), runs[r].end(), pivot, less) - runs[r].begin());
+  if (later.m_pInFiber != nullptr && !Bidirectional(*later.m_pInFiber)) {
+    use.m_state = 1;
+    use.m_inFiberId = later.m_inFiberId;
+    use.m_pInFiber = later.m_pInFiber;
   }
-  std::vector<T> out(total);
-  const auto piece = [&](size_t p) {
-    size_t at = 0;
-    for (size_t r = 0; r < k; ++r) at += cut[p][r];
-    std::vector<size_t> pos(cut[p]);
-    // A heap of the runs by their next element, the least on top.
-    std::vector<size_t> heap;
-    const auto later = [&](size_t x, size_t y) { return less(runs[y][pos[y]], runs[x][pos[x]]); };
-    for (size_t r = 0; r < k; ++r)
-      if (pos[r] < cut[p + 1][r]) heap.push_back(r);
-    std::make_heap(heap.begin(), heap.end(), later);
-    while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), later);
-      const size_t r = heap.back();
-      out[at++] = std::move(runs[r][pos[r]++]);
-      if (pos[r] < cut[p + 1][r])
-        std::push_heap(heap.begin(), heap.end(), later);
-      else
-        heap.pop_back();
+}
+
+// The entry that the ends of one port make in row order, as EnterPort makes
+// it one end after the other; false when none counts (virtual fibres only).
+typedef std::vector<PortEvent>::const_iterator EventIt;
+bool PortUseOf(EventIt from, EventIt to, PortUseInfo& use) {
+  bool any = false;
+  for (EventIt j = from; j != to; ++j) {
+    if (j->virtualFiber) continue;
+    TELinkweave* f = j->fiber;
+    const int32_t id = j->fiberId;
+    const bool first = !any;
+    any = true;
+    if (j->bidirectional) {  // holds a port it finds free
+      if (first) use = PortUseInfo{1, id, id, f, f};
+    } else if (j->source) {
+      if (first) {
+        use = PortUseInfo{2, id, -1, f, nullptr};
+      } else {
+        use.m_state = 1;
+        use.m_outFiberId = id;
+        use.m_pOutFiber = f;
+      }
+    } else {
+      if (first) {
+        use = PortUseInfo{3, -1, id, nullptr, f};
+      } else {
+        use.m_state = 1;
+        use.m_inFiberId = id;
+        use.m_pInFiber = f;
+      }
     }
-  };
-  std::vector<std::thread> others;
-  for (size_t p = 1; p < parts; ++p) others.emplace_back(piece, p);
-  piece(0);
-  for (std::thread& t : others) t.join();
-  runs.clear();
-  return out;
+  }
+  return any;
 }
 
-// While the rows come in, a thread of its own turns each chunk of records into
-// their port ends and native-id keys, each sorted as a run, so that after the
-// read only the runs are left to merge. It also sees whether the ids ascend;
-// once they do not, it stops (the row-by-row way needs none of it).
+// The three indexes of one part's records, built while its rows come in.
+struct PartIndexes {
+  NativeIdMap natives;
+  SrcPortIndex sources;
+  PortUseMap ports;
+  void Clear() {
+    natives.clear();
+    sources.clear();
+    ports.clear();
+  }
+};
+
+// While the rows of a part come in, a thread of its own enters each chunk of
+// its records into the part's indexes, the chunk's ends and native ids sorted
+// first so that each is placed near the one before; after the read only the
+// parts' indexes are left to join. It also sees whether the ids ascend; once
+// they do not, it stops (the row-by-row way needs none of it).
 class RunSorter {
  public:
-  static constexpr size_t kChunk = 131072;
+  static constexpr size_t kChunk = 16384;
   RunSorter() : m_worker([this] { Work(); }) {}
   ~RunSorter() { Finish(); }
   RunSorter(const RunSorter&) = delete;
@@ -199,7 +226,7 @@ class RunSorter {
     }
     m_ready.notify_one();
   }
-  // Waits for the chunks handed; after it the runs are complete.
+  // Waits for the chunks handed; after it the indexes are complete.
   void Finish() {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -209,8 +236,7 @@ class RunSorter {
     if (m_worker.joinable()) m_worker.join();
   }
   bool Ascending() const { return m_ascending; }
-  std::vector<std::vector<PortEvent>>& EventRuns() { return m_eventRuns; }
-  std::vector<std::vector<NativeKey>>& NativeRuns() { return m_nativeRuns; }
+  PartIndexes& Indexes() { return m_index; }
 
  private:
   void Work() {
@@ -223,21 +249,24 @@ class RunSorter {
         chunk = std::move(m_queue.front());
         m_queue.pop_front();
       }
-      if (m_ascending) Sort(chunk);
+      if (m_ascending) Enter(chunk);
     }
   }
-  void Sort(const std::vector<TELinkweave*>& records) {
+  void Enter(const std::vector<TELinkweave*>& records) {
     for (const TELinkweave* rec : records) {
       if (m_any && !(m_lastId < rec->m_iFiberID)) {
         m_ascending = false;
-        m_eventRuns.clear();
-        m_nativeRuns.clear();
+        m_index.Clear();
         return;
       }
       m_any = true;
       m_lastId = rec->m_iFiberID;
     }
-    // Two ends a record; a virtual fibre's sink end is entered nowhere.
+    GrowHeap(TreeBytes<NativeIdMap::value_type>(records.size()) +
+             TreeBytes<SrcPortIndex::value_type>(records.size()) +
+             TreeBytes<PortUseMap::value_type>(2 * records.size()));
+    // Two ends a record; a virtual fibre's ends count for the source-port
+    // index only.
     std::vector<PortEvent> events(2 * records.size());
     std::vector<NativeKey> natives;
     natives.reserve(records.size());
@@ -251,8 +280,38 @@ class RunSorter {
     }
     std::sort(events.begin(), events.end(), ByPortAndRow);
     std::sort(natives.begin(), natives.end());
-    m_eventRuns.push_back(std::move(events));
-    m_nativeRuns.push_back(std::move(natives));
+    // The last record of a native id stands, as when entered one by one.
+    auto native = m_index.natives.begin();
+    for (NativeKey& k : natives) {
+      native = Seek(m_index.natives, native, k.id, false);
+      if (native != m_index.natives.end() && native->first == k.id)
+        native->second = k.fiber;
+      else
+        native = m_index.natives.emplace_hint(native, std::move(k.id), k.fiber);
+    }
+    // Equal source ports keep the order of the rows.
+    auto source = m_index.sources.begin();
+    for (const PortEvent& e : events) {
+      if (!e.source) continue;
+      ns_utilmib::TNCPPortIndex port = e.Port();
+      source = Seek(m_index.sources, source, port, true);
+      m_index.sources.emplace_hint(source, std::move(port), e.fiberId);
+    }
+    auto use = m_index.ports.begin();
+    for (EventIt i = events.cbegin(); i != events.cend();) {
+      EventIt j = i + 1;
+      while (j != events.cend() && ComparePorts(*i, *j) == 0) ++j;
+      PortUseInfo entry;
+      if (PortUseOf(i, j, entry)) {
+        ns_utilmib::TNCPPortIndex port = i->Port();
+        use = Seek(m_index.ports, use, port, false);
+        if (use != m_index.ports.end() && !(port < use->first))
+          JoinPortUse(use->second, entry);
+        else
+          use = m_index.ports.emplace_hint(use, std::move(port), entry);
+      }
+      i = j;
+    }
   }
 
   std::mutex m_mutex;
@@ -263,57 +322,34 @@ class RunSorter {
   bool m_ascending = true;
   bool m_any = false;
   int32_t m_lastId = 0;
-  std::vector<std::vector<PortEvent>> m_eventRuns;
-  std::vector<std::vector<NativeKey>> m_nativeRuns;
+  PartIndexes m_index;
   std::thread m_worker;
 };
 
-// The source-port index from the ends sorted by port and row: equal ports
-// keep the order of the rows, as a multimap keeps what is entered one by one.
-typedef std::vector<PortEvent>::const_iterator EventIt;
-void BuildSrcPorts(EventIt from, EventIt to, SrcPortIndex& out) {
-  for (EventIt e = from; e != to; ++e) {
-    if (to - e > kAhead) e[kAhead].Prefetch();
-    if (e->source) out.emplace_hint(out.end(), e->Port(), e->fiberId);
-  }
+// The part whose first key is the least, the first such part on a tie; none
+// (parts.size()) when all are empty.
+template <class Tree>
+size_t LeastPart(const std::vector<Tree*>& parts) {
+  size_t best = parts.size();
+  for (size_t p = 0; p < parts.size(); ++p)
+    if (!parts[p]->empty() && (best == parts.size() || parts[p]->begin()->first < parts[best]->begin()->first))
+      best = p;
+  return best;
 }
 
-// The port-use map from the ends sorted by port and row: each port's ends in
-// row order make its entry as EnterPort makes it one end after the other.
-void BuildPortUse(EventIt from, EventIt to, PortUseMap& out) {
-  for (EventIt i = from; i != to;) {
-    PortUseInfo use;
-    bool any = false;
-    EventIt j = i;
-    for (; j != to && (j == i || ComparePorts(*i, *j) == 0); ++j) {
-      if (to - j > kAhead) j[kAhead].Prefetch();
-      if (j->virtualFiber) continue;
-      TELinkweave* f = j->fiber;
-      const int32_t id = j->fiberId;
-      const bool first = !any;
-      any = true;
-      if (j->bidirectional) {  // holds a port it finds free
-        if (first) use = PortUseInfo{1, id, id, f, f};
-      } else if (j->source) {
-        if (first) {
-          use = PortUseInfo{2, id, -1, f, nullptr};
-        } else {
-          use.m_state = 1;
-          use.m_outFiberId = id;
-          use.m_pOutFiber = f;
-        }
-      } else {
-        if (first) {
-          use = PortUseInfo{3, -1, id, nullptr, f};
-        } else {
-          use.m_state = 1;
-          use.m_inFiberId = id;
-          use.m_pInFiber = f;
-        }
-      }
+// The parts' trees (parts in row order) joined into `out` in key order, each
+// entry moved as it is: none is made anew and each is placed at once. An
+// entry whose key a later part has too is given to join(kept entry, later
+// entry), which tells whether the later one is dropped; a multimap keeps both.
+template <class Tree, class Join>
+void JoinParts(std::vector<Tree*> parts, Tree& out, Join join) {
+  for (size_t best; (best = LeastPart(parts)) != parts.size();) {
+    auto node = parts[best]->extract(parts[best]->begin());
+    for (size_t q = best + 1; q < parts.size(); ++q) {
+      if (parts[q]->empty() || node.key() < parts[q]->begin()->first) continue;
+      if (join(node, parts[q]->begin())) parts[q]->erase(parts[q]->begin());
     }
-    if (any) out.emplace_hint(out.end(), i->Port(), use);
-    i = j;
+    out.insert(out.end(), std::move(node));
   }
 }
 
@@ -344,6 +380,7 @@ uint32_t ReadRecords(const std::string& idCondition, std::vector<TELinkweave*>& 
     if (Plinth::GetDBErrCode(cursor, "") != 0) return FIBER_ERR_DB;
     size_t got = 0;
     do {
+      GrowHeap(kBatch * sizeof(TELinkweave));
       bool outOfMemory = false;
       got = fiberdb::ReadFiberRecords(cursor, kBatch, NewRecord, loaded, outOfMemory);
       if (outOfMemory) return FIBER_ERR_NO_INVENT_ACCESS;
@@ -363,8 +400,11 @@ uint32_t ReadRecords(const std::string& idCondition, std::vector<TELinkweave*>& 
 bool StoredIdRange(int64_t& lo, int64_t& hi) {
   try {
     dao::CSqlSession session("InventoryDB");
-    const std::string sql = "select coalesce(min(cID), 0), coalesce(max(cID), -1) from " +
-                            Plinth::CombineDbNameObject("InventoryDB", "tFiber");
+    // Each bound asked on its own: a select of both aggregates together
+    // walks the whole id index on SQLite, one of either reads one end of it.
+    const std::string table = Plinth::CombineDbNameObject("InventoryDB", "tFiber");
+    const std::string sql = "select coalesce((select min(cID) from " + table + "), 0), coalesce((select max(cID) from " +
+                            table + "), -1)";
     dao::CCursorTable cursor;
     const dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
         session, dao::AutoAssembleSqlID(__FILE__, "StoredIdRange", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param,
@@ -408,12 +448,12 @@ std::vector<std::string> SDHDataManager::LoadIdParts(int64_t lo, int64_t hi) {
 }
 
 // The rows are read as the server hands them over, the table's id ranges
-// side by side, and become records at once; their port ends and native ids
-// are sorted in runs while the rows still come in. Into an empty cache (the
-// usual case) the indexes are then built from the merged runs, each a linear
-// fill, instead of a million look-ups in trees of a million entries; what is
-// found cached already (a fibre entered during the load, a row read twice)
-// takes the row by row way, with the same outcome.
+// side by side, and become records at once; each range's records enter that
+// range's own indexes while the rows still come in. Into an empty cache (the
+// usual case) the ranges' indexes are then joined, each entry moved once,
+// instead of a million look-ups in trees of a million entries; what is found
+// cached already (a fibre entered during the load, a row read twice) takes
+// the row by row way, with the same outcome.
 uint32_t SDHDataManager::LoadALLFibers() {
   ClearPortIndex();
   {
@@ -458,50 +498,47 @@ uint32_t SDHDataManager::LoadALLFibers() {
     FiberTrace(1, "load all fibers failed: %d", static_cast<int>(rc));
     return rc;
   }
-  for (const TELinkweave* f : loaded) FiberTrace(3, "id=%d, uuid=%s.", f->m_iFiberID, f->m_strUniqueID.c_str());
+  // A million lines that are not written cost a million level checks.
+  VUDO_util::TEDebugInterface* debug = GetFiberDebugInterface();
+  if (debug != nullptr && debug->IsTraceOn(3))
+    for (const TELinkweave* f : loaded) FiberTrace(3, "id=%d, uuid=%s.", f->m_iFiberID, f->m_strUniqueID.c_str());
   bool ascending = true;
-  std::vector<std::vector<PortEvent>> eventRuns;
-  std::vector<std::vector<NativeKey>> nativeRuns;
-  for (auto& sorter : sorters) {
-    ascending = ascending && sorter->Ascending();
-    for (auto& run : sorter->EventRuns()) eventRuns.push_back(std::move(run));
-    for (auto& run : sorter->NativeRuns()) nativeRuns.push_back(std::move(run));
-  }
-  sorters.clear();
+  for (auto& sorter : sorters) ascending = ascending && sorter->Ascending();
   // Each part ascends and the parts follow one another in id: so do the rows.
   if (ascending) {
-    // The three indexes are built side by side, off the locks, and swapped
-    // in when the cache is still as the load left it.
+    // The parts' indexes joined, the three side by side, off the locks, and
+    // swapped in when the cache is still as the load left it.
     NativeIdMap natives;
     SrcPortIndex sources;
     PortUseMap ports;
-    std::thread nativeBuilder([&] {
-      std::vector<NativeKey> keys = MergeRuns(nativeRuns, std::less<NativeKey>());
-      BuildNativeIds(keys, natives);
-    });
-    const auto byPortAndRow = [](const PortEvent& a, const PortEvent& b) { return ByPortAndRow(a, b); };
-    std::vector<PortEvent> events = MergeRuns(eventRuns, byPortAndRow);
-    // Both port indexes in two halves each (split between two ports), side by
-    // side; the upper halves' entries then move to the end of the lower ones
-    // as they are, each placed at once.
-    size_t split = events.size() / 2;
-    while (split > 0 && split < events.size() && ComparePorts(events[split - 1], events[split]) == 0) ++split;
-    const EventIt mid = events.cbegin() + static_cast<std::ptrdiff_t>(split);
-    SrcPortIndex upperSources;
-    PortUseMap upperPorts;
-    {
-      std::thread lowSources([&] { BuildSrcPorts(events.cbegin(), mid, sources); });
-      std::thread highSources([&] { BuildSrcPorts(mid, events.cend(), upperSources); });
-      std::thread highPorts([&] { BuildPortUse(mid, events.cend(), upperPorts); });
-      BuildPortUse(events.cbegin(), mid, ports);
-      highPorts.join();
-      lowSources.join();
-      highSources.join();
+    std::vector<NativeIdMap*> nativeParts;
+    std::vector<SrcPortIndex*> sourceParts;
+    std::vector<PortUseMap*> portParts;
+    for (auto& sorter : sorters) {
+      nativeParts.push_back(&sorter->Indexes().natives);
+      sourceParts.push_back(&sorter->Indexes().sources);
+      portParts.push_back(&sorter->Indexes().ports);
     }
-    std::thread sourceJoin([&] { Append(sources, upperSources); });
-    Append(ports, upperPorts);
-    sourceJoin.join();
-    nativeBuilder.join();
+    {
+      // The last record of a native id stands; equal source ports keep the
+      // order of the rows; a port's later ends join its entry.
+      std::thread nativeJoin([&] {
+        JoinParts(nativeParts, natives, [](NativeIdMap::node_type& kept, NativeIdMap::iterator later) {
+          kept.mapped() = later->second;
+          return true;
+        });
+      });
+      std::thread sourceJoin([&] {
+        JoinParts(sourceParts, sources, [](SrcPortIndex::node_type&, SrcPortIndex::iterator) { return false; });
+      });
+      JoinParts(portParts, ports, [](PortUseMap::node_type& kept, PortUseMap::iterator later) {
+        JoinPortUse(kept.mapped(), later->second);
+        return true;
+      });
+      nativeJoin.join();
+      sourceJoin.join();
+    }
+    sorters.clear();
     bool bulk = false;
     {
       std::unique_lock<std::shared_mutex> lock(m_fiberLock);
@@ -517,12 +554,16 @@ uint32_t SDHDataManager::LoadALLFibers() {
       if (m_portUseMap.empty()) {
         m_portUseMap.swap(ports);
       } else {
-        for (const PortEvent& e : events)
-          if (!e.virtualFiber) EnterPort(e.Port(), e.fiber, e.source);
+        for (TELinkweave* f : loaded) {
+          if (f->m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL) continue;
+          EnterPort(f->GetSrcPort(), f, true);
+          EnterPort(f->GetSnkPort(), f, false);
+        }
       }
       return 0;
     }
   }
+  sorters.clear();
   // Row by row: a record whose id is cached already gives its row to the
   // cached one, so that each id stays once and its port entries stay as they are.
   for (TELinkweave* rec : loaded) {
