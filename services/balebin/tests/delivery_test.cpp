@@ -5,17 +5,16 @@
 // intervals, once it runs they reach it once each and its acknowledgement
 // drops them from the alarm file.
 #include <gtest/gtest.h>
-#include <json/json.h>
 #include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "BalebinAlarm.h"
+#include "JsonTestSupport.h"
 #include "SysConfReader.h"
 #include "TestServices.h"
 #include "TestSupport.h"
@@ -42,17 +41,12 @@ std::string Record(int id, int flag) {
          "[/ALARM]\n";
 }
 
+// The reports the stand-in recorded.
 std::vector<Json::Value> JsonLines(const std::string& file) {
-  std::vector<Json::Value> out;
-  if (!tolva_test::FileExists(file)) return out;
-  Json::CharReaderBuilder rb;
-  for (const std::string& line : tolva_test::SplitLines(tolva_test::ReadFile(file))) {
-    Json::Value v;
-    std::string err;
-    std::istringstream one(line);
-    EXPECT_TRUE(Json::parseFromStream(rb, one, &v, &err)) << line;
-    out.push_back(v);
-  }
+  std::string bad;
+  std::vector<Json::Value> out =
+      tolva_test::ParseJsonLines(tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : "", &bad);
+  EXPECT_EQ("", bad);
   return out;
 }
 

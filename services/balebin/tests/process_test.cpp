@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "DbTestEnv.h"
+#include "JsonTestSupport.h"
 #include "NoTokenCall.h"
 #include "TestServices.h"
 #include "TestSupport.h"
@@ -238,17 +239,9 @@ TEST_F(BalebinProcess, TheFaultServiceRefusesAUsersReport) {
   ASSERT_EQ(0, Token({"init-keys"}).first);
   const std::string received = m_root + "var/log/tolva-sim-fault.jsonl";
   auto lines = [&] {
-    std::vector<Json::Value> out;
-    std::istringstream in(Contents(received));
-    std::string line;
-    Json::CharReaderBuilder rb;
-    while (std::getline(in, line)) {
-      Json::Value v;
-      std::string err;
-      std::istringstream one(line);
-      EXPECT_TRUE(Json::parseFromStream(rb, one, &v, &err)) << line;
-      out.push_back(v);
-    }
+    std::string bad;
+    std::vector<Json::Value> out = tolva_test::ParseJsonLines(Contents(received), &bad);
+    EXPECT_EQ("", bad);
     return out;
   };
   const std::string out = m_dir.File("balebin.out");
