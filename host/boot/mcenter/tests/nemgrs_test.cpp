@@ -397,7 +397,9 @@ TEST_P(McenterWithNemgrs, StartsNeChangesAndStatesReachBothClients) {
   const auto probed = std::chrono::steady_clock::now();
   Probe();
   EXPECT_TRUE(WaitHeard("2191364 " + nm3 + " state 3 []", 300000)) << Lines(HeardHere()) << Contents(m.out);
-  EXPECT_LT(std::chrono::steady_clock::now() - probed, std::chrono::seconds(100));
+  const auto probeSeconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - probed).count();
+  EXPECT_LT(probeSeconds, 100) << "the probe took " << probeSeconds << " s";
   EXPECT_TRUE(WaitHeard(there + "3 []", 30000)) << Lines(HeardHere());
 
   // Once it answers a probe again it is running and hears state changes:
