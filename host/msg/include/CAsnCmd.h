@@ -138,7 +138,8 @@ class CAsnPackCmd : public CAsnCmd {
   int Send(ZetoTask* task) override;
   // The answer of the next command, in the order they were added: its error
   // (0, the target's code, a time-out) and its response. False once every
-  // command has reported.
+  // command has reported. A command's first answer is due one time-out after
+  // the pack was sent, so silent targets cost the pack one time-out in all.
   bool Receive(ZetoErrorCode& err, AsnType* rsp) override;
   using CAsnCmd::Receive;
   // The same, naming the command the answer belongs to.

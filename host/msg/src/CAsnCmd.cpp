@@ -120,7 +120,11 @@ bool CAsnPhyCmd::Receive(ZetoErrorCode& err, AsnType* rsp) {
     err = m_nSendError != 0 ? static_cast<ZetoErrorCode>(m_nSendError) : static_cast<ZetoErrorCode>(ZETO_ERR_SEND);
     return true;
   }
-  CmdMSG* msg = m_slot->Wait(m_nTimeout > 0 ? m_nTimeout * 1000 : 0);
+  // The first answer is due one time-out after the send, however long the
+  // caller took to come here (a pack waits for its commands in turn); each
+  // further package gets the time-out anew.
+  const int timeoutMs = m_nTimeout > 0 ? m_nTimeout * 1000 : 0;
+  CmdMSG* msg = m_usCurrRspNum == 0 ? m_slot->WaitFromStart(timeoutMs) : m_slot->Wait(timeoutMs);
   if (msg == nullptr) {
     m_bDone = true;
     if (m_usCurrRspNum != 0) return false;

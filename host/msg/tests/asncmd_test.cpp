@@ -7,7 +7,9 @@
 #include "CmdMSG.h"
 #include "PeerSuite.h"
 #include "SysConfReader.h"
+#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
+#include "ZetoClock.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
@@ -164,6 +166,49 @@ TEST_F(AsnCmdTest, PackCommandReportsEachShare) {
                                       "11|" + std::to_string(ZETO_ERR_TIMEOUT) + "|" + std::to_string(kMissing) + "|b",
                                       "12|0|8:" + std::to_string(Handle(1)) + ":c|c"}),
             got);
+}
+
+// A pack's commands are waited for one after the other, each until one
+// time-out after the pack went out: silent peers cost the pack one time-out,
+// not one each. On the host's test clock, advanced once by the time-out, and
+// on the system clock.
+TEST_F(AsnCmdTest, PackOfSilentPeersEndsAfterOneTimeOut) {
+  struct Case {
+    const char* what;
+    bool hostClock;
+    int timeout;
+    std::chrono::milliseconds within;
+  };
+  for (const Case& c : std::vector<Case>{{"host clock", true, 30, std::chrono::seconds(10)},
+                                         {"system clock", false, 2, std::chrono::milliseconds(3500)}}) {
+    zeto::ManualClock clock;
+    if (c.hostClock) {
+      zeto::SetClock(&clock);
+      ZetoAnswerSlot::SetTimeoutsOnHostClock(true);
+    }
+    CAsnPackCmd pack(0);
+    for (uint16_t p : {kMissing, static_cast<uint16_t>(kMissing - 1), static_cast<uint16_t>(kMissing - 2)})
+      pack.AddCmd(new CAsnPhyCmd(0x7101, AsnOcts("x"), CProcID(p, 0), c.timeout, 8, 0), p);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, pack.Send(nullptr)) << c.what;
+    if (c.hostClock) clock.Advance(std::chrono::seconds(c.timeout));
+    std::vector<uint32_t> timedOut;
+    ZetoErrorCode err = 0;
+    AsnOcts rsp;
+    CAsnPhyCmdBlockRef* ref = nullptr;
+    while (pack.Receive(err, &rsp, ref)) {
+      ASSERT_NE(nullptr, ref) << c.what;
+      if (err == ZETO_ERR_TIMEOUT) timedOut.push_back(ref->UserCmdNo());
+    }
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ((std::vector<uint32_t>{kMissing, kMissing - 1u, kMissing - 2u}), timedOut) << c.what;
+    EXPECT_LT(tookMs, c.within.count()) << c.what << ": " << tookMs << " ms";
+    if (c.hostClock) {
+      ZetoAnswerSlot::SetTimeoutsOnHostClock(false);
+      zeto::SetClock(nullptr);
+    }
+  }
 }
 
 TEST_F(AsnCmdTest, CommandsWithoutResponseGetNoAnswer) {

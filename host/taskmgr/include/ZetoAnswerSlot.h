@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "ZetoClock.h"
+
 class CmdMSG;
 
 class ZetoAnswerSlot {
@@ -26,6 +28,11 @@ class ZetoAnswerSlot {
   // transport reads the subscription its answer comes on while it waits
   // (ZetoTransport::ReceiveWhileWaiting) when it can.
   CmdMSG* Wait(int timeoutMs);
+  // The same with the time-out counted from when the slot was made (the
+  // command's send) instead of from this call, on the system clock and, in
+  // host-clock mode, on the host clock: commands sent together and waited
+  // for one after the other all end one time-out after they went out.
+  CmdMSG* WaitFromStart(int timeoutMs);
   // Framework use.
   void Push(CmdMSG* msg);
   // When set, a wait also ends once its time-out has passed on the host clock
@@ -35,8 +42,13 @@ class ZetoAnswerSlot {
   static void SetTimeoutsOnHostClock(bool on);
 
  private:
+  CmdMSG* WaitUntil(std::chrono::steady_clock::time_point deadline, zeto::Clock::time_point hostDeadline);
+
   uint16_t m_usSn;
   uint32_t m_ulCmdCode;
+  // When the slot was made, on the system clock and on the host clock.
+  std::chrono::steady_clock::time_point m_start;
+  zeto::Clock::time_point m_hostStart;
   std::mutex m_mutex;
   std::condition_variable m_cv;
   std::deque<CmdMSG*> m_queue;

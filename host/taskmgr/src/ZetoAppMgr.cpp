@@ -199,7 +199,11 @@ struct ZetoAppMgrAccess {
   }
 };
 
-ZetoAnswerSlot::ZetoAnswerSlot(uint16_t sn, uint32_t cmdCode) : m_usSn(sn), m_ulCmdCode(cmdCode) {
+ZetoAnswerSlot::ZetoAnswerSlot(uint16_t sn, uint32_t cmdCode)
+    : m_usSn(sn),
+      m_ulCmdCode(cmdCode),
+      m_start(std::chrono::steady_clock::now()),
+      m_hostStart(zeto::GetClock().Now()) {
   ZetoAppMgrAccess::Add(this);
 }
 
@@ -226,9 +230,17 @@ void ZetoAnswerSlot::SetTimeoutsOnHostClock(bool on) { g_slotTimeoutsOnHostClock
 
 CmdMSG* ZetoAnswerSlot::Wait(int timeoutMs) {
   const auto span = std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
-  auto deadline = std::chrono::steady_clock::now() + span;
+  return WaitUntil(std::chrono::steady_clock::now() + span, zeto::GetClock().Now() + span);
+}
+
+CmdMSG* ZetoAnswerSlot::WaitFromStart(int timeoutMs) {
+  const auto span = std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+  return WaitUntil(m_start + span, m_hostStart + span);
+}
+
+CmdMSG* ZetoAnswerSlot::WaitUntil(std::chrono::steady_clock::time_point deadline,
+                                  zeto::Clock::time_point hostDeadline) {
   const bool onHostClock = g_slotTimeoutsOnHostClock.load();
-  const auto hostDeadline = zeto::GetClock().Now() + span;
   // The answer may come on the subscription this thread reads: it reads on
   // while it waits when it can, else another thread takes over receiving
   // before this one blocks.

@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace tolva_test {
 
@@ -24,6 +25,23 @@ inline Json::Value ParseJson(const std::string& text) {
   Json::Value v;
   ParseJson(text, v);
   return v;
+}
+
+// The values of a text of one JSON value a line (a record file), in line
+// order. A line that is no JSON text is left out and, when `bad` is given,
+// the first such line is put there.
+inline std::vector<Json::Value> ParseJsonLines(const std::string& text, std::string* bad = nullptr) {
+  std::vector<Json::Value> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    Json::Value v;
+    if (ParseJson(line, v))
+      out.push_back(v);
+    else if (bad != nullptr && bad->empty())
+      *bad = line;
+  }
+  return out;
 }
 
 }  // namespace tolva_test

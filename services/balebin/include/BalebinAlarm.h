@@ -103,9 +103,9 @@ class CAlarmMgr {
   long m_pass = 0;
 };
 
-// Seconds between two passes of the alarm task: BALEBIN_ALARM_PERIOD when it
-// is a number from 1 to 600, else 600.
-int AlarmPassSeconds();
+// Seconds between two passes of the alarm task, counted from the end of the
+// previous pass.
+constexpr int kAlarmPassSeconds = 600;
 
 // Handler of command 4533 (FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO).
 void OnModifyAckAlmColumnInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);

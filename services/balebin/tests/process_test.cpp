@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "DbTestEnv.h"
+#include "JsonTestSupport.h"
 #include "NoTokenCall.h"
 #include "TestServices.h"
 #include "TestSupport.h"
@@ -38,13 +39,6 @@ std::string Contents(const std::string& file) {
 const char* const kRecord =
     "[ALARM]\nsFaultID=5002\nsReasonID=5002\ncFaultFlag=%d\ncFaultLevel=1\nlIndex=5002\nstrDetail=\n"
     "strDevIP=127.0.0.1\nstrPara=\nfaultDateTm=2024-3-7 9:5:0\n[/ALARM]\n";
-
-// The number of records in an alarm file's text.
-size_t CAlarmCount(const std::string& text) {
-  size_t n = 0;
-  for (size_t at = text.find("[ALARM]\n"); at != std::string::npos; at = text.find("[ALARM]\n", at + 1)) ++n;
-  return n;
-}
 
 std::string Record(int flag) {
   char buf[512];
@@ -237,57 +231,22 @@ TEST_F(BalebinProcess, NoTransportEndsStartUp) {
   EXPECT_EQ(std::string::npos, Contents(out).find("balebin: task ")) << Contents(out);
 }
 
-// The stored alarms go to the fault service (the stand-in, process 56) at
-// the alarm task's passes, here one a second: while it is down they stay
-// stored and are sent again at growing intervals; once it runs they reach it
-// once each, it acknowledges them and they leave the alarm file. A report
-// from a user is refused by the stand-in.
-TEST_F(BalebinProcess, DeliversStoredAlarmsToTheFaultService) {
-  std::string alarms;
-  for (int n : {5002, 5012, 5014}) {
-    std::string r = Record(n == 5002 ? 1 : 3);
-    for (size_t at = r.find("5002"); at != std::string::npos; at = r.find("5002", at + 4))
-      r.replace(at, 4, std::to_string(n));
-    alarms += r;
-  }
-  tolva_test::WriteFile(AlarmFile(), alarms);
+// Beside the running process the fault service (the stand-in, process 56)
+// takes reports from server processes only: a user's report is recorded as
+// refused and kept nowhere. (The delivery of the stored alarms at the alarm
+// task's passes is shown on a manual clock in delivery_test.cpp.)
+TEST_F(BalebinProcess, TheFaultServiceRefusesAUsersReport) {
   ASSERT_EQ(0, Token({"init-keys"}).first);
   const std::string received = m_root + "var/log/tolva-sim-fault.jsonl";
   auto lines = [&] {
-    std::vector<Json::Value> out;
-    std::istringstream in(Contents(received));
-    std::string line;
-    Json::CharReaderBuilder rb;
-    while (std::getline(in, line)) {
-      Json::Value v;
-      std::string err;
-      std::istringstream one(line);
-      EXPECT_TRUE(Json::parseFromStream(rb, one, &v, &err)) << line;
-      out.push_back(v);
-    }
+    std::string bad;
+    std::vector<Json::Value> out = tolva_test::ParseJsonLines(Contents(received), &bad);
+    EXPECT_EQ("", bad);
     return out;
   };
-  std::vector<std::string> env = Env();
-  env.push_back("BALEBIN_ALARM_PERIOD=1");
   const std::string out = m_dir.File("balebin.out");
   tolva_test::ChildProcess p;
-  ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, env, out));
-  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("balebin: process 3024 running") != std::string::npos; }, 60000))
-      << Contents(out);
-  // No fault service: sent twice into nowhere (passes 1 and 3), still stored.
-  auto sends = [&] {
-    const std::string text = Contents(out);
-    int n = 0;
-    for (size_t at = text.find("balebin: 3 alarms sent to the fault service"); at != std::string::npos;
-         at = text.find("balebin: 3 alarms sent to the fault service", at + 1))
-      ++n;
-    return n;
-  };
-  ASSERT_TRUE(WaitFor([&] { return sends() >= 2; }, 30000)) << Contents(out);
-  EXPECT_EQ(3u, CAlarmCount(Contents(AlarmFile())));
-
-  // The fault service comes up: the next send reaches it, its
-  // acknowledgement empties the alarm file.
+  ASSERT_TRUE(StartBalebin(p, out)) << Contents(out);
   const std::string ready = m_dir.File("fault.ready");
   std::vector<std::string> fenv = Env();
   fenv.push_back("SIMFAULT_READY=" + ready);
@@ -296,28 +255,7 @@ TEST_F(BalebinProcess, DeliversStoredAlarmsToTheFaultService) {
   ASSERT_TRUE(fault.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "fault", "simfault"}, fenv,
                           m_dir.File("fault.out")));
   ASSERT_TRUE(WaitFor([&] { return !Contents(ready).empty(); }, 30000)) << Contents(m_dir.File("fault.out"));
-  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(AlarmFile()) && Contents(AlarmFile()).empty(); }, 60000))
-      << Contents(AlarmFile()) << Contents(out) << Contents(m_dir.File("fault.out"));
-  std::vector<Json::Value> got = lines();
-  ASSERT_EQ(3u, got.size()) << Contents(received);
-  const struct {
-    int id, flag;
-  } want[] = {{5002, 1}, {5012, 3}, {5014, 3}};
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(want[i].id, got[i]["sFaultID"].asInt()) << i;
-    EXPECT_EQ(want[i].id, got[i]["lIndex"].asInt()) << i;
-    EXPECT_EQ(want[i].flag, got[i]["cFaultFlag"].asInt()) << i;
-    EXPECT_EQ(3024, got[i]["from"].asInt()) << i;
-    EXPECT_EQ("OS=1", got[i]["strFdn"].asString()) << i;
-    EXPECT_EQ("2024-3-7 9:5:0", got[i]["faultDateTm"].asString()) << i;
-  }
-  // Acknowledged records are never sent again.
-  const int before = sends();
-  std::this_thread::sleep_for(std::chrono::seconds(4));
-  EXPECT_EQ(before, sends()) << Contents(out);
-  EXPECT_EQ(3u, lines().size()) << Contents(received);
 
-  // A user's report is refused by the stand-in: recorded as refused only.
   const std::string user = User("reporter", {kAckRight});
   ASSERT_FALSE(user.empty());
   tolva_test::ChildProcess call;
@@ -327,7 +265,7 @@ TEST_F(BalebinProcess, DeliversStoredAlarmsToTheFaultService) {
                           "TOLVA_TOKEN=" + user},
                          m_dir.File("report.out")));
   call.Wait(30000);
-  ASSERT_TRUE(WaitFor([&] { return lines().size() == 4u; }, 10000))
+  ASSERT_TRUE(WaitFor([&] { return lines().size() == 1u; }, 10000))
       << Contents(received) << Contents(m_dir.File("report.out"));
   EXPECT_EQ(0x42005079u, lines().back()["refused"].asUInt()) << Contents(received);
   EXPECT_FALSE(lines().back().isMember("sFaultID"));

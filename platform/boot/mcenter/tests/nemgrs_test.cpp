@@ -389,13 +389,17 @@ TEST_P(McenterWithNemgrs, StartsNeChangesAndStatesReachBothClients) {
 
   // The second client stops answering, an NE manager is killed, the next
   // probe finds both gone: this client hears both stopped, the silent one
-  // neither. The probe waits 60 s for each entry that does not answer, one
-  // after the other.
+  // neither. The probe waits one 60 s for all the entries that do not
+  // answer, not 60 s for each.
   hubclient.proc.Signal(SIGSTOP);
   nemgrs[2]->proc.Kill();
   nemgrs[2]->proc.Wait(10000);
+  const auto probed = std::chrono::steady_clock::now();
   Probe();
   EXPECT_TRUE(WaitHeard("2191364 " + nm3 + " state 3 []", 300000)) << Lines(HeardHere()) << Contents(m.out);
+  const auto probeSeconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - probed).count();
+  EXPECT_LT(probeSeconds, 100) << "the probe took " << probeSeconds << " s";
   EXPECT_TRUE(WaitHeard(there + "3 []", 30000)) << Lines(HeardHere());
 
   // Once it answers a probe again it is running and hears state changes:

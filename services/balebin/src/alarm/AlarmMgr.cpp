@@ -336,23 +336,15 @@ void CAlarmMgr::Reset() {
   m_lstAlarm.clear();
 }
 
-int AlarmPassSeconds() {
-  const char* v = std::getenv("BALEBIN_ALARM_PERIOD");
-  if (v == nullptr || *v == '\0') return 600;
-  char* end = nullptr;
-  const long n = std::strtol(v, &end, 10);
-  return *end == '\0' && n >= 1 && n <= 600 ? static_cast<int>(n) : 600;
-}
-
 CAlarmTask::CAlarmTask(ZetoTaskMgr* mgr, const char* name) : ZetoTask(mgr, name) {
-  m_lTimerId = SetTaskTimeInterval(AlarmPassSeconds());
+  m_lTimerId = SetTaskTimeInterval(kAlarmPassSeconds);
 }
 
 int CAlarmTask::ZetoTaskTimeInterval(long timerId) {
   if (timerId == m_lTimerId) {
     DelTaskTimeInterval(timerId);
     CAlarmMgr::Instance()->AsycSendAllUnAckAlarm();
-    m_lTimerId = SetTaskTimeInterval(AlarmPassSeconds());
+    m_lTimerId = SetTaskTimeInterval(kAlarmPassSeconds);
   }
   return ZetoSetTaskState(5);
 }
