@@ -83,8 +83,27 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
     }
   }
 
-  // Starts the inventory process; true once it runs.
+  // The NE management service the inventory process asks at start (process
+  // 178: the NE-manager stand-in with the boards of dir/nemgr.json, if any),
+  // one per test; true once it serves.
+  bool StartNeManagement() {
+    const std::string ready = m_dir.File("nemgmt.ready");
+    if (!m_neManagement) {
+      m_neManagement.reset(new tolva_test::ChildProcess());
+      if (!m_neManagement->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgmt", "nemgrpeer"},
+                                 {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "NEMGRPEER_PROC=178",
+                                  "NEMGRPEER_SCRIPT=" + m_dir.File("nemgr.json"), "NEMGRPEER_READY=" + ready,
+                                  "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(), "TOLVA_KEY_FILE=" + KeyFile()},
+                                 m_dir.File("nemgmt.out")))
+        return false;
+    }
+    return WaitFor([&] { return tolva_test::FileExists(ready); }, 20000);
+  }
+
+  // Starts the inventory process (after the NE management service); true
+  // once it runs.
   bool StartStockhost(tolva_test::ChildProcess& p, const std::string& out) {
+    if (!StartNeManagement()) return false;
     return p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out) &&
            WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; },
                    60000);
@@ -178,6 +197,7 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
   std::string m_root;
   std::string m_conf;
   std::unique_ptr<tolva_test::NatsServer> m_nats;
+  std::unique_ptr<tolva_test::ChildProcess> m_neManagement;
   std::vector<std::unique_ptr<tolva_test::ChildProcess>> m_peers;
   int m_tokenRuns = 0;
   int m_toolRuns = 0;

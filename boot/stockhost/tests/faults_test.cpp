@@ -164,6 +164,7 @@ TEST_P(StockhostDbRestart, StartsOnceTheDatabaseAnswers) {
 
   const std::string out = m_dir.File("stockhost.out");
   tolva_test::ChildProcess p;
+  ASSERT_TRUE(StartNeManagement()) << Contents(m_dir.File("nemgmt.out"));
   ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
   ASSERT_TRUE(WaitFor([&] { return Contents(out).find("s for the database") != std::string::npos; }, 60000))
       << Contents(out);

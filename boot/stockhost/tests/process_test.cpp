@@ -361,6 +361,7 @@ void StockhostProcess::CreateLinksBetweenSamplePorts(Centre centre) {
                         R"( }, "processes": { "stockhost": { "IR": { "ip": "127.0.0.1", "port": )" +
                         std::to_string(irPort) + R"( } } }, "siteledger": { "irTrustFile": ")" + cert + "\" }"));
   const std::string out = m_dir.File("stockhost.out");
+  ASSERT_TRUE(StartNeManagement()) << Contents(m_dir.File("nemgmt.out"));
   ASSERT_TRUE(start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
   const std::string links = "http://127.0.0.1:" + std::to_string(web) + "/restconf/v1/";
   auto curl = [&](const std::string& path, const std::string& body, const std::string& tokenFile, std::string& answer) {

@@ -169,6 +169,16 @@ TEST_P(Cluster, ANodeKilledUnderTrafficLosesNothing) {
   tolva_test::WriteFile(app + "/app_info.json",
                         R"({"AppName": "Wardtower", "ProcessInfo": [{"ProcessType": "t", "ProcessID": "3006", )"
                         R"("ProcessHandle": "0", "BootLib": "wardtower", "Args": []}]})");
+  // The NE management service the inventory process asks at start (process
+  // 178: the NE-manager stand-in, no boards).
+  ChildProcess neManagement;
+  const std::string ready = m_dir.File("nemgmt.ready");
+  ASSERT_TRUE(neManagement.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgmt", "nemgrpeer"},
+                                 Env({"NEMGRPEER_PROC=178", "NEMGRPEER_READY=" + ready,
+                                      "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}),
+                                 m_dir.File("nemgmt.out")));
+  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(ready) || !neManagement.Running(); }, 20000));
+  ASSERT_TRUE(tolva_test::FileExists(ready)) << FileText(m_dir.File("nemgmt.out"));
   ChildProcess stockhost, wardtower, receiver, sender;
   ASSERT_NO_FATAL_FAILURE(Launch(stockhost, "stockhost", "stockhost: process 3023 running"));
   ASSERT_NO_FATAL_FAILURE(

@@ -8,6 +8,7 @@
 #include "FiberDebug.h"
 #include "FiberEventHandler.h"
 #include "FiberInitTimerTask.h"
+#include "FiberOneInfo.h"
 #include "Fiber_TypeMapping.h"
 #include "MantlePaths.h"
 #include "ReliableEventHandler.h"
@@ -62,8 +63,9 @@ int linkweave::Init() {
   if (scripts->Register(ScriptFiberPipeparaIF::RegInfo(), g_pScriptFiberPipe) != 0)
     FiberTrace(1, "[linkweave::Init] register script cfg-fiberpipe failed");
 
-  // Placeholder ONE ids of stored fibre ends; a failure does not stop the
-  // start.
+  // Placeholder ONE ids of stored fibre ends, with the idle ONE's boards
+  // from the inventory service; a failure does not stop the start.
+  NeDBaccess::SetOneBoardSource(&GetTNCPIndexLst);
   if (SyncIdleOne() != 0) FiberTrace(1, "NeDBaccess::SyncIdleOne() failed!");
 
   // The fibre-type configuration (file and database part) and the

@@ -161,9 +161,14 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
                                                           handle + "}]}]}");
     s_mc.reset(new tolva_test::ChildProcess());
     ASSERT_TRUE(lwtest::StartSimMc(*s_mc, *s_dir, conf)) << Contents(s_dir->File("mc.out"));
+    // The NE management service the module asks at start.
+    s_inventory.reset(new tolva_test::ChildProcess());
+    ASSERT_FALSE(
+        lwtest::StartNemgrPeer(*s_inventory, *s_dir, conf, "inventory", 178, s_dir->File("nemgr.json")).empty())
+        << Contents(s_dir->File("inventory.out"));
   }
   static void TearDownTestSuite() {
-    lwtest::StopAll({&s_mc, &s_nemgr, &s_ir});
+    lwtest::StopAll({&s_mc, &s_inventory, &s_nemgr, &s_ir});
     s_nats.reset();
     ZetoKeyStore::Instance().SetPath("");
     s_dir.reset();
@@ -327,14 +332,15 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
 
   static std::unique_ptr<tolva_test::TempDir> s_dir;
   static std::unique_ptr<tolva_test::NatsServer> s_nats;
-  static std::unique_ptr<tolva_test::ChildProcess> s_ir, s_nemgr, s_mc;
+  static std::unique_ptr<tolva_test::ChildProcess> s_ir, s_nemgr, s_mc, s_inventory;
   static std::string s_cert;
   static int s_irPort;
 };
 
 std::unique_ptr<tolva_test::TempDir> RestconfLinks::s_dir;
 std::unique_ptr<tolva_test::NatsServer> RestconfLinks::s_nats;
-std::unique_ptr<tolva_test::ChildProcess> RestconfLinks::s_ir, RestconfLinks::s_nemgr, RestconfLinks::s_mc;
+std::unique_ptr<tolva_test::ChildProcess> RestconfLinks::s_ir, RestconfLinks::s_nemgr, RestconfLinks::s_mc,
+    RestconfLinks::s_inventory;
 std::string RestconfLinks::s_cert;
 int RestconfLinks::s_irPort = 0;
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "AsnCodec.h"
+#include "AsnFiberNeSide.h"
 #include "AsnFiberCreate.h"
 #include "AsnFiberRecord.h"
 #include "BackupNginx.h"
@@ -35,6 +36,7 @@
 #include "SysConfReader.h"
 #include "TestServices.h"
 #include "TestSupport.h"
+#include "ThisProcess.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
@@ -143,6 +145,16 @@ class CreateCommands : public ::testing::TestWithParam<std::string> {
                                                               handle + "}]}]}");
     s_mc.reset(new tolva_test::ChildProcess());
     ASSERT_TRUE(lwtest::StartSimMc(*s_mc, *s_natsDir, conf)) << tolva_test::ReadFile(s_natsDir->File("mc.out"));
+    // The NE management service the module asks at start for the idle ONE's
+    // boards (slot 2 of NE A lies in it, slot 1 of NE B in ONE 7).
+    tolva_test::WriteFile(s_natsDir->File("inventory.json"), R"({"boards": [
+        {"neID": 3145729, "slot": 2, "shelf": -1, "type": 101, "one": 4063232},
+        {"neID": 3145730, "slot": 1, "shelf": 3, "subSlot": 2, "type": 101, "one": 7}]})");
+    s_inventory.reset(new tolva_test::ChildProcess());
+    ASSERT_FALSE(lwtest::StartNemgrPeer(*s_inventory, *s_natsDir, conf, "inventory", 178,
+                                        s_natsDir->File("inventory.json"), s_natsDir->File("inventory.log"))
+                     .empty())
+        << tolva_test::ReadFile(s_natsDir->File("inventory.out"));
     ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
     ZetoAppMgr* app = ZetoAppMgr::Instance();
     auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 2);
@@ -155,7 +167,7 @@ class CreateCommands : public ::testing::TestWithParam<std::string> {
   }
   static void TearDownTestSuite() {
     VUDO_util::ReliableEventProxy::Instance()->unsubscribe(&s_events, 0x340007);
-    lwtest::StopAll({&s_mc, &s_nemgr});
+    lwtest::StopAll({&s_mc, &s_inventory, &s_nemgr});
     ZetoAppMgr::Destroy();
     s_nats.reset();
     ZetoKeyStore::Instance().SetPath("");
@@ -218,7 +230,7 @@ class CreateCommands : public ::testing::TestWithParam<std::string> {
   std::string m_root, m_conf, m_out;
   static std::unique_ptr<tolva_test::TempDir> s_natsDir;
   static std::unique_ptr<tolva_test::NatsServer> s_nats;
-  static std::unique_ptr<tolva_test::ChildProcess> s_mc, s_nemgr;
+  static std::unique_ptr<tolva_test::ChildProcess> s_mc, s_nemgr, s_inventory;
   static CreatedEvents s_events;
   backuptest::Nginx m_nginx;
   std::unique_ptr<tolva_test::ChildProcess> m_proc;
@@ -226,8 +238,45 @@ class CreateCommands : public ::testing::TestWithParam<std::string> {
 
 std::unique_ptr<tolva_test::TempDir> CreateCommands::s_natsDir;
 std::unique_ptr<tolva_test::NatsServer> CreateCommands::s_nats;
-std::unique_ptr<tolva_test::ChildProcess> CreateCommands::s_mc, CreateCommands::s_nemgr;
+std::unique_ptr<tolva_test::ChildProcess> CreateCommands::s_mc, CreateCommands::s_nemgr, CreateCommands::s_inventory;
 CreatedEvents CreateCommands::s_events;
+
+// At each start the module asks the NE management service once for the
+// boards of the idle ONE, to fill its table of placeholder ONE ends.
+TEST_P(CreateCommands, EachStartAsksTheNeManagementServiceForTheIdleOnesBoards) {
+  const std::string log = s_natsDir->File("inventory.log");
+  const auto asked = [&log] {
+    const std::string text = tolva_test::FileExists(log) ? Contents(log) : std::string();
+    size_t n = 0;
+    for (size_t at = text.find("oneattrib ones=4063232\n"); at != std::string::npos;
+         at = text.find("oneattrib ones=4063232\n", at + 1))
+      ++n;
+    return n;
+  };
+  const size_t before = asked();
+  Start(m_conf, m_dir.File("stockhost.out"));
+  ASSERT_TRUE(WaitFor([&] { return asked() > before; }, 30000)) << Contents(m_out);
+  EXPECT_EQ(std::string::npos, Contents(log).find("oneattrib ones=\n")) << "only the idle ONE is asked";
+  // The module reads the stand-in's boards: ONE 7's board on shelf 3, the
+  // idle ONE's without a shelf.
+  asnfiber::AsnGetOneInfoListReq req;
+  for (long id : {7L, 4063232L, 9L}) *req.oneIDList.Append() = id;
+  asnfiber::AsnGetOneInfoListRsp rsp;
+  ASSERT_EQ(0u, lwtest::CallProcess(3023, 11534955, req, rsp, 30)) << Contents(m_out);
+  std::vector<std::string> shelves;
+  for (const asnfiber::AsnONEAndShelfInfo& one : rsp.oneAndShelfInfoList) {
+    std::string text = std::to_string(one.oneID.Value()) + ":";
+    if (one.shelfInfoList.get() != nullptr)
+      for (const asnfiber::AsnONEShelfInfo& sh : *one.shelfInfoList.get()) text += std::to_string(sh.shelfNEID.Value());
+    shelves.push_back(text);
+  }
+  EXPECT_EQ((std::vector<std::string>{"7:3", "4063232:-1", "9:"}), shelves);
+  Stop();
+  Start(m_conf, m_dir.File("stockhost2.out"));
+  ASSERT_TRUE(WaitFor([&] { return asked() > before + 1; }, 30000)) << Contents(m_out);
+  EXPECT_EQ(before + 2, asked());
+  EXPECT_EQ(std::string::npos, Contents(m_out).find("GetTNCPIndexLst failed")) << Contents(m_out);
+}
 
 TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
   Start(m_conf, m_dir.File("stockhost.out"));

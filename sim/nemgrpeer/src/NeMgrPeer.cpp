@@ -1,10 +1,12 @@
 // The NE manager and IP allocation stand-in of the fibre module's tests.
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <vector>
 #include <mutex>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 #include "qinventorycp.h"
 #include "qinventoryfiber.h"
 #include "qinventoryport.h"
+#include "qinvinventoryone.h"
 #include "qinvinterfacemodel.h"
 #include "qinvinterfaceop.h"
 #include "qsdhone.h"
@@ -225,6 +228,65 @@ void OnGetCPOne(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   }
 }
 
+// The ONEs asked for (every ONE of the script's boards when the list is
+// empty), each with its shelves and their boards when the template asks for
+// them (or names nothing): the script's "boards" whose "one" is the ONE, one
+// shelf per NE in the order the boards name them. ONEs without a board are
+// not answered; "oneAttribError" answers an error entry instead.
+void OnGetOneAttrib(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  auto* req = dynamic_cast<qinvinventoryone::QAsnGetONEAttribReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinvinventoryone::QAsnGetONEAttribRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  const Json::Value s = Script();
+  std::string asked;
+  std::vector<long long> ones;
+  for (const AsnTinyInt& id : req->oneList) {
+    asked += (asked.empty() ? "" : ",") + std::to_string(id.Value());
+    ones.push_back(id.Value());
+  }
+  Log("oneattrib ones=" + asked);
+  rsp->result->result = 0;
+  if (const unsigned code = s.get("oneAttribError", 0).asUInt()) {
+    rsp->result->errList.GetOrCreate()->Append()->errCode = static_cast<long long>(code);
+    return;
+  }
+  const Json::Value& boards = s["boards"];
+  if (ones.empty())
+    for (const Json::Value& b : boards) {
+      if (!b.isMember("one")) continue;
+      const long long one = b["one"].asInt64();
+      if (std::find(ones.begin(), ones.end(), one) == ones.end()) ones.push_back(one);
+    }
+  const qinvinventoryone::QAsnONEInfoTemplate* tmpl = req->attrTemplate.get();
+  const bool withBoards = tmpl == nullptr || tmpl->neCPList.get() != nullptr;
+  for (long long one : ones) {
+    qinvinventoryone::QAsnONEInfo* info = nullptr;
+    std::map<long long, qinvinventoryone::QAsnONEShelfInfo*> shelves;
+    for (const Json::Value& b : boards) {
+      if (!b.isMember("one") || b["one"].asInt64() != one) continue;
+      if (info == nullptr) {
+        info = rsp->oneAttribList.Append();
+        info->oneID = one;
+        info->emsID = 0;
+        info->type = 0;
+        info->name = "ONE " + std::to_string(one);
+      }
+      if (!withBoards) break;
+      const long long ne = b.get("neID", 0).asInt64();
+      qinvinventoryone::QAsnONEShelfInfo*& shelf = shelves[ne];
+      if (shelf == nullptr) {
+        shelf = info->neCPList.GetOrCreate()->Append();
+        shelf->neID = ne;
+      }
+      qinvinventoryone::QAsnCPSlotInfo* cp = shelf->circuitPackList.Append();
+      if (b.get("shelf", -1).asInt() != -1) cp->shelfID.GetOrCreate()->Set(b.get("shelf", -1).asInt());
+      cp->slotID = b.get("slot", 0).asInt64();
+      if (b.get("subSlot", -1).asInt() != -1) cp->subSlotID.GetOrCreate()->Set(b.get("subSlot", -1).asInt());
+      cp->cpType = b.get("type", 0).asInt64();
+    }
+  }
+}
+
 // Port details by port FDN from the script's "portDetails" ({"<fdn>":
 // {"name", "type", "level", "speed"}}; a port without "speed" has none);
 // "portDetailError" answers a failed result with that code.
@@ -282,6 +344,8 @@ extern "C" int Bootstrap(int, char**) {
        &qinventorycp::QAsnGetCPDomainInfoRsp::Create, 0, &OnGetCPDomainInfo},
       {8, 0x128004B, &CreateTETask, &qsdhone::QAsnGetCPONEInfoReq::Create, &qsdhone::QAsnGetCPONEInfoRsp::Create, 0,
        &OnGetCPOne},
+      {8, 0x28004a, &CreateTETask, &qinvinventoryone::QAsnGetONEAttribReq::Create,
+       &qinvinventoryone::QAsnGetONEAttribRsp::Create, 0, &OnGetOneAttrib},
       {8, 11535935, &CreateTETask, &qinvinterfaceop::QAsnGetPortDetailInfoReq::Create,
        &qinvinterfaceop::QAsnGetPortDetailInfoRsp::Create, 0, &OnGetPortDetail},
       {8, 2621492, &CreateTETask, &qinventoryport::QAsnSetPortInfoReq::Create, &qcommon::QAsnErrInfoReturn::Create, 0,
