@@ -106,6 +106,15 @@ class Pipes : public ::testing::TestWithParam<std::string> {
     return lwtest::FibreUser(name, rights, nes);
   }
   static std::vector<std::string> Query(const std::string& sql) { return lwtest::QueryRows(sql, ":"); }
+  // Stores the pipes of the ids, each named "p<id>".
+  static void StorePipes(std::initializer_list<int> ids) {
+    for (int id : ids) {
+      TEFiberPipe p;
+      p.m_iPipeId = id;
+      p.m_strName = "p" + std::to_string(id);
+      ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(p));
+    }
+  }
   std::vector<std::string> PipeRows() {
     return Query("select cID, cName, cMemo, cFiberCnt from InventoryDB..tFiberPipe order by cID");
   }
@@ -602,12 +611,7 @@ TEST_P(Pipes, EveryClientCommandChecksTokenRightAndNEs) {
 
 TEST_P(Pipes, ManagerAdditionsAndBatchStores) {
   TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
-  for (int id : {1, 2}) {
-    TEFiberPipe p;
-    p.m_iPipeId = id;
-    p.m_strName = "p" + std::to_string(id);
-    ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(p));
-  }
+  ASSERT_NO_FATAL_FAILURE(StorePipes({1, 2}));
   ASSERT_EQ(0u, mgr->AddFiber2Pipe({1}, {5}));
   // Two fibres into two pipes where one pair exists: the three new pairs.
   EXPECT_EQ(0u, mgr->AddFiber2Pipe({1, 2}, {5, 6}));
@@ -660,12 +664,7 @@ TEST_P(Pipes, ManagerAdditionsAndBatchStores) {
 // and the reads of the pipes complete, and the held one completes after.
 TEST_P(Pipes, WorkOnOnePipeNeverWaitsForAnother) {
   TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
-  for (int id : {1, 2}) {
-    TEFiberPipe p;
-    p.m_iPipeId = id;
-    p.m_strName = "p" + std::to_string(id);
-    ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(p));
-  }
+  ASSERT_NO_FATAL_FAILURE(StorePipes({1, 2}));
   std::atomic<int> added{0}, nothingNew{0};
   std::vector<std::thread> same;
   for (int i = 0; i < 4; ++i)
