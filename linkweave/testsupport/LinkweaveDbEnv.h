@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DaoSession.h"
@@ -175,6 +177,23 @@ inline long long CountOf(const std::string& sql) {
   if (s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, sql, dao::no_param, cursor).IsOK() && cursor.FetchNextRow())
     cursor >> n;
   return n;
+}
+
+// Waits (up to a minute) until `n` statements of other PostgreSQL sessions
+// wait for a lock the holder's session has; false when they never do.
+inline bool WaitForLockWaiters(dao::CSqlSession& holder, long long n) {
+  const std::string sql =
+      "select count(*) from pg_locks where not granted and pg_backend_pid() = any(pg_blocking_pids(pid))";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
+    dao::CExecResult r;
+    long long waiting = 0;
+    if (holder.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, sql, dao::no_param, r).IsOK() && r.FetchNextRow())
+      r >> waiting;
+    if (waiting >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 }  // namespace lwtest

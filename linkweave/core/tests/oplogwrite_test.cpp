@@ -7,13 +7,18 @@
 // the system (the platform's writer takes the caller), without a token error.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "AsnFiberPortIp.h"
 #include "CmdMSG.h"
 #include "FiberCaller.h"
 #include "FiberOperLog.h"
+#include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
 #include "PlinthOperLog.h"
 #include "SDHDataManager.h"
+#include "UtilTestDb.h"
 #include "UtilTestLog.h"
 #include "UtilTestSecurity.h"
 #include "VUDOText.h"
@@ -281,5 +286,54 @@ TEST_F(OperLogWrite, ReleaseRecordsDeleteLogsAndUuids) {
   EXPECT_EQ('1', u1[14]) << u1;  // time based
   EXPECT_NE(u1, u2);
 }
+
+// Entries written at the same time by several threads all land (SQLite's
+// writers wait for each other in the database layer), and a write that waits
+// for the database does not hold up the other threads' writes: on
+// PostgreSQL, with the audit table locked against writers by another
+// session, every writer's statement is waiting there at once.
+class OperLogWriteTogether : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(OperLogWriteTogether, WritersDoNotQueueBehindEachOther) {
+  UTILTEST_USE_BACKEND(GetParam(), entry);
+  utiltest::SecurityFixture sec(entry);
+  ASSERT_TRUE(sec.Ok());
+  uint32_t user = 0;
+  sec.User("olga", user);
+  ASSERT_TRUE(lwtest::InstallCommandTables());
+  constexpr int kThreads = 4, kEach = 10;
+  const bool pg = GetParam() == "postgresql";
+
+  dao::CSqlSession holder("MCDB");
+  if (pg) {
+    ASSERT_TRUE(holder.BeginTransaction().IsOK());
+    dao::CExecResult none;
+    ASSERT_TRUE(holder
+                    .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, "lock table MCDB..tbl_AuditLog in share mode",
+                                          dao::no_param, none)
+                    .IsOK());
+  }
+  std::atomic<int> failed{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t)
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        TEFiberLog log("w" + std::to_string(t) + "-" + std::to_string(i));
+        if (log.WriteOperationLog(kCmd, kClient, user, 0, 0, 3) != 0) ++failed;
+      }
+    });
+  if (pg) {
+    EXPECT_TRUE(lwtest::WaitForLockWaiters(holder, kThreads)) << "the writers waited for each other";
+    EXPECT_TRUE(holder.Commit().IsOK());
+  }
+  for (std::thread& w : writers) w.join();
+  EXPECT_EQ(0, failed.load());
+  std::vector<ZetoAuditRecord> audit;
+  ASSERT_EQ(0, sec.Store().ReadAudit(100, audit));
+  EXPECT_EQ(static_cast<size_t>(kThreads * kEach), audit.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OperLogWriteTogether, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace

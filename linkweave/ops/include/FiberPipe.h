@@ -34,8 +34,8 @@ using NeIdMap = std::map<uint64_t, uint64_t>;
 
 // ---- pipe manager work without its own lock -------------------------------------
 
-// Adds the fibre ids of the pipe to the set (under the manager's mutex);
-// nothing when they cannot be read.
+// Adds the fibre ids of the pipe to the set; nothing when they cannot be
+// read.
 void GetFiberIdByPipeId(int pipeId, std::set<int>& ids);
 // Every pipe with its cached fibres (a pipe without fibres: empty vector),
 // relations read once. A pipe whose fibres cannot be read is left out and
@@ -53,8 +53,8 @@ uint32_t CreateBatchPipe_200(const std::vector<TEFiberPipe>& pipes);
 
 class FiberPipeReport;
 // Relates imported pipes to the fibres their items name, recounts the pipes
-// and reports their fibres (script import; the caller holds the manager's
-// mutex). Without items only the counts are refreshed. Port items need the
+// and reports their fibres (script import; the caller holds the pipes' locks
+// of the manager). Without items only the counts are refreshed. Port items need the
 // physical -> logical NE id map (null: they are not resolved).
 uint32_t CreateImportFiberRelPipe(FiberPipeReport& report, const std::vector<TEFiberPipe>& pipes,
                                   const PipeItemMap& items, const NeIdMap* logical);

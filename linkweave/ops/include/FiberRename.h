@@ -34,7 +34,9 @@ struct RuleItem {
 
 namespace FiberRenameService {
 
-// One rename job of one user, built per command from the user's file.
+// One rename job of one user, built per command from the user's file. The
+// renames and saves of a user run one at a time; users never wait for each
+// other.
 class Job {
  public:
   explicit Job(int userID);
@@ -83,5 +85,8 @@ class Job {
 
 // The user's file: <root>common/inventory/res/<user>.txt.
 std::string TempFilePath(int userID);
+// How many renames and saves of the user wait for the user's file now
+// (diagnostics and tests).
+size_t FileWorkWaiting(int userID);
 
 }  // namespace FiberRenameService

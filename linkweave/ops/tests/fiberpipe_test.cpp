@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -103,6 +106,15 @@ class Pipes : public ::testing::TestWithParam<std::string> {
     return lwtest::FibreUser(name, rights, nes);
   }
   static std::vector<std::string> Query(const std::string& sql) { return lwtest::QueryRows(sql, ":"); }
+  // Stores the pipes of the ids, each named "p<id>".
+  static void StorePipes(std::initializer_list<int> ids) {
+    for (int id : ids) {
+      TEFiberPipe p;
+      p.m_iPipeId = id;
+      p.m_strName = "p" + std::to_string(id);
+      ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(p));
+    }
+  }
   std::vector<std::string> PipeRows() {
     return Query("select cID, cName, cMemo, cFiberCnt from InventoryDB..tFiberPipe order by cID");
   }
@@ -599,12 +611,7 @@ TEST_P(Pipes, EveryClientCommandChecksTokenRightAndNEs) {
 
 TEST_P(Pipes, ManagerAdditionsAndBatchStores) {
   TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
-  for (int id : {1, 2}) {
-    TEFiberPipe p;
-    p.m_iPipeId = id;
-    p.m_strName = "p" + std::to_string(id);
-    ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(p));
-  }
+  ASSERT_NO_FATAL_FAILURE(StorePipes({1, 2}));
   ASSERT_EQ(0u, mgr->AddFiber2Pipe({1}, {5}));
   // Two fibres into two pipes where one pair exists: the three new pairs.
   EXPECT_EQ(0u, mgr->AddFiber2Pipe({1, 2}, {5, 6}));
@@ -622,7 +629,7 @@ TEST_P(Pipes, ManagerAdditionsAndBatchStores) {
   empty.m_strName = "p3";
   ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(empty));
   PipeFiberMap map;
-  ASSERT_EQ(0u, mgr->GetAllPipeAndFiber(map, true));
+  ASSERT_EQ(0u, mgr->GetAllPipeAndFiber(map));
   ASSERT_EQ(3u, map.size());
   EXPECT_TRUE(map.rbegin()->second.empty());
   EXPECT_EQ(2u, map.begin()->second.size());
@@ -649,6 +656,76 @@ TEST_P(Pipes, ManagerAdditionsAndBatchStores) {
   EXPECT_EQ((std::vector<std::string>{"450"}), Query("select count(*) from InventoryDB..tFiberPipe"));
   std::vector<TEFiberPipe> tooMany(201, batch.front());
   EXPECT_EQ(FIBER_ERR_DB, CreateBatchPipe_200(tooMany));
+}
+
+// Work on one pipe waits only for work on the same pipe: additions of the
+// same pair at once store it once; on PostgreSQL, while an addition waits
+// for its pipe's row (held by another session), an addition to another pipe
+// and the reads of the pipes complete, and the held one completes after.
+TEST_P(Pipes, WorkOnOnePipeNeverWaitsForAnother) {
+  TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
+  ASSERT_NO_FATAL_FAILURE(StorePipes({1, 2}));
+  std::atomic<int> added{0}, nothingNew{0};
+  std::vector<std::thread> same;
+  for (int i = 0; i < 4; ++i)
+    same.emplace_back([&] {
+      const uint32_t rc = mgr->AddFiber2Pipe({2}, {7});
+      if (rc == 0) ++added;
+      if (rc == FIBER_ERR_PIPE_NO_NEW_FIBER) ++nothingNew;
+    });
+  for (std::thread& t : same) t.join();
+  EXPECT_EQ(1, added.load());
+  EXPECT_EQ(3, nothingNew.load());
+  EXPECT_EQ((std::vector<std::string>{"2:7"}), RelRows());
+  if (GetParam() != "postgresql") return;
+
+  dao::CSqlSession holder("InventoryDB");
+  ASSERT_TRUE(holder.BeginTransaction().IsOK());
+  dao::CExecResult none;
+  ASSERT_TRUE(holder
+                  .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_UPDATE,
+                                        "update InventoryDB..tFiberPipe set cFiberCnt = cFiberCnt where cID = 1",
+                                        dao::no_param, none)
+                  .IsOK());
+  std::mutex mu;
+  std::condition_variable cv;
+  bool heldDone = false, otherDone = false;
+  uint32_t heldRc = 1, otherRc = 1, readRc = 1;
+  size_t read = 0;
+  std::thread held([&] {
+    const uint32_t rc = mgr->AddFiber2Pipe({1}, {5});
+    std::lock_guard<std::mutex> l(mu);
+    heldRc = rc;
+    heldDone = true;
+    cv.notify_all();
+  });
+  EXPECT_TRUE(lwtest::WaitForLockWaiters(holder, 1));
+  std::thread other([&] {
+    const uint32_t rc = mgr->AddFiber2Pipe({2}, {6});
+    std::vector<TEFiberPipe> pipes;
+    const uint32_t r = mgr->GetAllPipes(pipes);
+    std::lock_guard<std::mutex> l(mu);
+    otherRc = rc;
+    readRc = r;
+    read = pipes.size();
+    otherDone = true;
+    cv.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> l(mu);
+    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(60), [&] { return otherDone; }))
+        << "the other pipe's work waited for the held one";
+    EXPECT_FALSE(heldDone);
+  }
+  EXPECT_TRUE(holder.Rollback().IsOK());
+  held.join();
+  other.join();
+  EXPECT_EQ(0u, heldRc);
+  EXPECT_EQ(0u, otherRc);
+  EXPECT_EQ(0u, readRc);
+  EXPECT_EQ(2u, read);
+  EXPECT_EQ((std::vector<std::string>{"1:5", "2:6", "2:7"}), RelRows());
+  EXPECT_EQ((std::vector<std::string>{"1:p1::1", "2:p2::2"}), PipeRows());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Pipes, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -12,8 +12,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "AsnCodec.h"
 #include "AsnFiberNeSide.h"
@@ -282,6 +286,76 @@ TEST_P(FiberRename, FailuresUnknownIdsAndUnmanagedNEs) {
   asnfiber::AsnRenameFiberBatchRsp ok;
   EXPECT_EQ(0, Rename(RenameReq(2, {3}, {{2, "mark", 10, {"24", "SL", "6"}}}), ok));
   EXPECT_NE(std::string::npos, ReadFile(m_path).find("3:-1\n")) << ReadFile(m_path);
+}
+
+// A save waiting for a fibre's row (held by another session) keeps its
+// user's file: a rename of the same user waits for it and its names are kept
+// after the save, never dropped by the save's rewrite of the file; another
+// user's rename completes meanwhile.
+TEST_P(FiberRename, ASaveHoldsUpOnlyItsOwnUser) {
+  if (GetParam() != "postgresql") return;  // a row lock held by another session: PostgreSQL
+  asnfiber::AsnRenameFiberBatchRsp first;
+  ASSERT_EQ(0, Rename(RenameReq(4, {3}, kRule), first));
+  uint32_t thirdUser = 0;
+  const std::string third = User("ren3-" + GetParam(), {kNeA, kNeB}, thirdUser);
+  const std::string thirdPath = FiberRenameService::TempFilePath(static_cast<int>(thirdUser));
+  std::remove(thirdPath.c_str());
+
+  dao::CSqlSession holder("InventoryDB");
+  ASSERT_TRUE(holder.BeginTransaction().IsOK());
+  dao::CExecResult none;
+  ASSERT_TRUE(holder
+                  .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_UPDATE,
+                                        "update InventoryDB..tFiber set cID = cID where cID = 3", dao::no_param, none)
+                  .IsOK());
+  std::mutex mu;
+  std::condition_variable cv;
+  bool otherDone = false, sameDone = false;
+  long saveRc = 1, otherRc = 1, sameRc = 1;
+  std::thread save([&] { saveRc = Save(1); });
+  ASSERT_TRUE(lwtest::WaitForLockWaiters(holder, 1));
+  std::thread same([&] {
+    asnfiber::AsnRenameFiberBatchRsp rsp;
+    const long rc = Rename(RenameReq(4, {5}, kRule), rsp);
+    std::lock_guard<std::mutex> l(mu);
+    sameRc = rc;
+    sameDone = true;
+  });
+  std::thread other([&] {
+    asnfiber::AsnRenameFiberBatchRsp rsp;
+    const long rc = Rename(RenameReq(4, {4}, kRule), rsp, third);
+    std::lock_guard<std::mutex> l(mu);
+    otherRc = rc;
+    otherDone = true;
+    cv.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> l(mu);
+    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(60), [&] { return otherDone; }))
+        << "another user's rename waited for the save";
+  }
+  // The same user's rename waits for the file, not beside the save.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (FiberRenameService::FileWorkWaiting(static_cast<int>(m_user)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard<std::mutex> l(mu);
+      if (sameDone) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(1u, FiberRenameService::FileWorkWaiting(static_cast<int>(m_user)));
+  EXPECT_TRUE(holder.Rollback().IsOK());
+  save.join();
+  same.join();
+  other.join();
+  EXPECT_EQ(0, saveRc);
+  EXPECT_EQ(0, otherRc);
+  EXPECT_EQ(0, sameRc);
+  EXPECT_EQ("FIB-SL-16-001", Stored(3));
+  EXPECT_NE(std::string::npos, ReadFile(m_path).find("\n5:FIB-SL-16-002\n")) << ReadFile(m_path);
+  EXPECT_NE(std::string::npos, ReadFile(thirdPath).find("\n4:FIB-SL-16-001\n")) << ReadFile(thirdPath);
+  std::remove(thirdPath.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FiberRename, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "DaoCursor.h"
 #include "DaoParam.h"
 #include "DaoSession.h"
+#include "FiberKeyedLock.h"
 #include "TEJumper.h"
 #include "UtilMibLinkweave.h"
 
@@ -203,13 +205,18 @@ class TEFiberPipeMgr {
                               std::map<TEFiberPipe, std::vector<ns_utilmib::TELinkweave>>& out);
   // Relates every fibre to every pipe (pairs already stored are skipped).
   uint32_t AddFiber2Pipe(const std::list<int>& pipeIds, const std::list<int>& fiberIds);
-  // Every pipe with its cached fibres; under the mutex when `lock`.
-  uint32_t GetAllPipeAndFiber(std::map<TEFiberPipe, std::vector<ns_utilmib::TELinkweave>>& out, bool lock);
+  // Every pipe with its cached fibres.
+  uint32_t GetAllPipeAndFiber(std::map<TEFiberPipe, std::vector<ns_utilmib::TELinkweave>>& out);
   uint32_t GetAllPipes(std::vector<TEFiberPipe>& out);
-  // For work that spans several statements and must see a stable set of
-  // pipes (the script import).
-  std::mutex& Mutex() { return m_mutex; }
+  // Held by the writers that check names or unique ids against the stored
+  // pipes and choose new ids (creation, change, the script import); reads
+  // and the fibres of a pipe never take it.
+  std::mutex& NamesMutex() { return m_namesMutex; }
+  // Per pipe: held while a pipe's fibre pairs and count are read and
+  // written.
+  FiberKeyedLock<int>& PipeLocks() { return m_pipeLocks; }
 
  private:
-  std::mutex m_mutex;
+  std::mutex m_namesMutex;
+  FiberKeyedLock<int> m_pipeLocks;
 };

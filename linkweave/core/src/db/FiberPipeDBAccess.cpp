@@ -373,7 +373,7 @@ void TEFiberPipeMgr::Destroy() {
 }
 
 uint32_t TEFiberPipeMgr::DeletePipes(const std::list<int>& ids) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  FiberKeyedLock<int>::Guard lock(m_pipeLocks, std::set<int>(ids.begin(), ids.end()));
   if (ids.empty()) {
     VUDO_util::TETrace(" no fiberpipes for deleteing!");
     return 0;
@@ -401,7 +401,9 @@ int TEFiberPipeMgr::GetPipeIdByUniqueId(const std::string& uniqueId, const std::
 }
 
 uint32_t TEFiberPipeMgr::RemoveFiberFromPipe(int pipeId, const std::list<int>& fiberIds) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  // One pipe: its pairs and its count, one change at a time; every pipe
+  // (0): one statement.
+  FiberKeyedLock<int>::Guard lock(m_pipeLocks, pipeId != 0 ? std::set<int>{pipeId} : std::set<int>{});
   const uint32_t rc = pipeId != 0 ? RemoveFiberAndPipeRel(pipeId, fiberIds)
                                   : TNFiberRelPipeDBAccessDAO::RemoveFiberFromAllPipes(fiberIds);
   if (rc != 0) VUDO_util::TETrace("Fail to removing the fiberpipes!");
@@ -427,7 +429,7 @@ int TEFiberPipeMgr::AllocPipeId(uint32_t* rc) {
 }
 
 uint32_t TEFiberPipeMgr::CreatePipe(TEFiberPipe& pipe) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::mutex> lock(m_namesMutex);
   if (!pipe.m_strName.empty()) {
     bool exists = false;
     // A failed check must not let a duplicate through.
@@ -454,7 +456,7 @@ uint32_t TEFiberPipeMgr::CreatePipe(TEFiberPipe& pipe) {
 }
 
 uint32_t TEFiberPipeMgr::ModifyPipe(const TEFiberPipe& pipe) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::mutex> lock(m_namesMutex);
   bool exists = false;
   uint32_t rc = TNFiberPipeDBAccessDAO::IsExistPipe(pipe, exists);
   // A failed check must not let a duplicate through.

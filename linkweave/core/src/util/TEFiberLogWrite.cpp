@@ -4,7 +4,6 @@
 // the record-less batch writer.
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 
 #include "CmdMSG.h"
 #include "DaoSession.h"
@@ -71,23 +70,12 @@ int WriteBatchEntry(const TEFiberOperLogInfo& e) {
 
 }  // namespace
 
-namespace {
-
-// The module's log entries are written one at a time: threads that log
-// together wait here for each other rather than in the database's lock
-// retries.
-std::mutex& OperLogWriteMutex() {
-  static std::mutex m;
-  return m;
-}
-
-}  // namespace
-
 int WriteOneOperLogEntry(const TEFiberOperLogInfo& entry) {
   ZetoLogInfo record;
   const int32_t filled = FillOperLogInfo(entry, record);
   if (filled != 0) return filled;
-  std::lock_guard<std::mutex> lock(OperLogWriteMutex());
+  // No lock of the module's: writers of SQLite wait for each other in the
+  // database layer (its writers' turn and busy time-out).
   const unsigned int rc = Plinth::WriteOperationLog(&record, 0);
   return rc == 1 ? 0 : static_cast<int>(rc);
 }

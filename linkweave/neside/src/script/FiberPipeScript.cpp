@@ -123,7 +123,7 @@ void WritePipeLine(VUDO_script::TScriptCmdRef& cmd, const TEFiberPipe& pipe, con
 uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMap& physical) {
   TNAdapterGuard guard;
   PipeFiberMap pipes;
-  const uint32_t rc = TEFiberPipeMgr::Instance()->GetAllPipeAndFiber(pipes, true);
+  const uint32_t rc = TEFiberPipeMgr::Instance()->GetAllPipeAndFiber(pipes);
   if (rc != 0) return rc;
   file.WriteText("\n// Fiberpipe List (Total " + std::to_string(pipes.size()) + ")\n");
   const std::map<unsigned long, unsigned long> phy(physical.begin(), physical.end());
@@ -259,7 +259,7 @@ uint32_t CreatePipesWithIds(const std::vector<int>& ids, const PipeItemMap& item
 
 uint32_t CreateImportPipes(TEFiberPipeMgr& mgr, const std::vector<TEFiberPipe>& pipes, const PipeItemMap& items,
                            const NeIdMap* logical) {
-  std::lock_guard<std::mutex> lock(mgr.Mutex());
+  std::lock_guard<std::mutex> lock(mgr.NamesMutex());
   std::vector<TEFiberPipe> stored;
   if (TNFiberPipeDBAccessDAO::GetAllPipe(stored) != 0) {
     VUDO_util::TETrace("Fail to Get the fiberpipe wher Creating fiberpipe!");
@@ -274,11 +274,19 @@ uint32_t CreateImportPipes(TEFiberPipeMgr& mgr, const std::vector<TEFiberPipe>& 
   }
   std::vector<int> ids;
   AllocatePipeIds(fresh.size(), ids, stored);
-  if (!ids.empty()) return CreatePipesWithIds(ids, items, fresh, logical);
+  if (!ids.empty()) {
+    FiberKeyedLock<int>::Guard fibres(mgr.PipeLocks(), std::set<int>(ids.begin(), ids.end()));
+    return CreatePipesWithIds(ids, items, fresh, logical);
+  }
   PipeFiberMap all;
   GetAllPipeAndFiberNoGuard(all);
   std::vector<TEFiberPipe> existing;
-  for (const auto& e : all) existing.push_back(e.first);
+  std::set<int> existingIds;
+  for (const auto& e : all) {
+    existing.push_back(e.first);
+    existingIds.insert(e.first.m_iPipeId);
+  }
+  FiberKeyedLock<int>::Guard fibres(mgr.PipeLocks(), existingIds);
   FiberPipeReport report;
   const uint32_t rc = CreateImportFiberRelPipe(report, existing, items, logical);
   if (rc != 0) VUDO_util::TETrace("Fail to creating the fiberpipeRel no pipe !");

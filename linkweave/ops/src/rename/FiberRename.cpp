@@ -6,13 +6,13 @@
 
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 
 #include "CmdMSG.h"
 #include "FiberChangeNotify.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberEnumMaps.h"
+#include "FiberKeyedLock.h"
 #include "FiberOperLog.h"
 #include "FiberQif.h"
 #include "FiberUtil.h"
@@ -33,9 +33,13 @@ namespace FiberRenameService {
 
 namespace {
 
-// Computations of new names (and their file writes) never overlap, also
-// between users.
-std::mutex g_renameMutex;
+// The work on a user's file of pending names (reading it, working out new
+// names, writing it back, saving it) is one user's at a time; users never
+// wait for each other.
+FiberKeyedLock<std::string>& RenameFileLocks() {
+  static FiberKeyedLock<std::string> locks;
+  return locks;
+}
 
 bool ParseInt(const std::string& text, int& out) {
   char* end = nullptr;
@@ -108,6 +112,8 @@ std::string TempFilePath(int userID) {
 }
 
 Job::Job(int userID) : m_strPath(TempFilePath(userID)) {}
+
+size_t FileWorkWaiting(int userID) { return RenameFileLocks().Waiting(TempFilePath(userID)); }
 
 bool Job::TempFileExists() const {
   struct stat st;
@@ -231,7 +237,7 @@ uint32_t Job::MakeFiberName(const TELinkweave& f, std::string& name, const std::
 
 uint32_t Job::FiberRenameBatch(int ruleID, const std::list<TELinkweave>& fibers,
                                const std::list<FiberRenameRule>& rules) {
-  std::lock_guard<std::mutex> lock(g_renameMutex);
+  FiberKeyedLock<std::string>::Guard lock(RenameFileLocks(), {m_strPath});
   m_mapFailures.clear();
   if (TempFileExists())
     if (const uint32_t rc = ReadTempFile(); rc != 0) return rc;
@@ -364,6 +370,7 @@ uint32_t Job::WriteTempFile(const std::map<int, std::string>& newNames) {
 
 uint32_t Job::SaveFiberRename(const CmdMSG* msg, uint32_t userID,
                               const std::function<uint32_t(const std::list<TELinkweave>&)>& allowed) {
+  FiberKeyedLock<std::string>::Guard lock(RenameFileLocks(), {m_strPath});
   if (TempFileExists())
     if (const uint32_t rc = ReadTempFile(); rc != 0) return rc;
   if (m_mapPending.empty()) return 0;
