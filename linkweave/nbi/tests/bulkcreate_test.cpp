@@ -416,6 +416,7 @@ TEST_P(BulkCreate, ATopologyRefusalAfterItsLinksAreWrittenLeavesNothingOfTheBatc
     adaptertest::CountingInventAccess& c;
     ~Back() { c.Reset(); }
   } back{topo};
+  topo.Reset();  // calls counted by the cases before this one
   constexpr unsigned long kRefused = 0x61;
   // The host module writes the links; the answer is then a refusal.
   topo.Fail("SendCreateFiberToTopo", kRefused, true);
