@@ -1,6 +1,5 @@
 #include "GarnerTestEnv.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +7,7 @@
 #include <cstdlib>
 
 #include "DaoCatalogue.h"
-#include "LogProcess.h"
+#include "LogTestSupport.h"
 #include "GarnerSql.h"
 #include "TestDatabase.h"
 #include "TestServices.h"
@@ -38,18 +37,7 @@ namespace {
 // The process log, started once, written at once into the test root's log
 // folder.
 std::string ProcessLogDir() {
-  static const std::string dir = [] {
-    const std::string root = GarnerAppRoot();
-    const std::string confDir = root + "/rtsp/DIVUdavu/zod/frame/conf";
-    const std::string logDir = root + "/var/log/Develop/garnertest";
-    for (const std::string& d : {root + "/rtsp", root + "/rtsp/DIVUdavu", root + "/rtsp/DIVUdavu/zod",
-                                 root + "/rtsp/DIVUdavu/zod/frame", confDir, root + "/var", root + "/var/log",
-                                 root + "/var/log/Develop", logDir})
-      mkdir(d.c_str(), 0755);
-    tolva_test::WriteFile(confDir + "/logconfig.cfg", "DevLogLevel=1\nDisableLogThread=1\nOutputMode=1\n");
-    LogProcess::Init("garnertest", 0);
-    return logDir;
-  }();
+  static const std::string dir = tolva_test::StartProcessLog(GarnerAppRoot(), "garnertest") + "/Develop/garnertest";
   return dir;
 }
 
