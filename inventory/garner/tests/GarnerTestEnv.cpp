@@ -17,10 +17,11 @@
 namespace {
 int g_pgSeq = 0;
 
-// The application root is read once per process: set it before main.
+// The application root is read once per process: set it, and start the
+// process log in it (every level, written at once), before main.
 struct Root {
   tolva_test::TempDir dir;
-  Root() { setenv("APP_ROOT", dir.Path().c_str(), 1); }
+  std::string logDir = tolva_test::StartProcessLog(dir.Path(), "garnertest");
 };
 Root& TheRoot() {
   static Root r;
@@ -34,14 +35,7 @@ std::string g_garnerExtraDeploy;
 std::string GarnerAppRoot() { return TheRoot().dir.Path(); }
 
 namespace {
-// The process log, started once, written at once into the test root's log
-// folder.
-std::string ProcessLogDir() {
-  static const std::string dir = tolva_test::StartProcessLog(GarnerAppRoot(), "garnertest") + "/Develop/garnertest";
-  return dir;
-}
-
-std::string ProcessLogText() { return tolva_test::ReadLogFolder(ProcessLogDir()); }
+std::string ProcessLogText() { return tolva_test::ReadLogFolder(TheRoot().logDir + "/Develop/garnertest"); }
 }  // namespace
 
 GarnerLogCatch::GarnerLogCatch() : m_mark(ProcessLogText().size()) {}
