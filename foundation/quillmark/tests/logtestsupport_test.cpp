@@ -23,7 +23,7 @@ TEST(LogTestSupport, StartsTheLogInTheRootAndWritesEachLineAtOnce) {
   EXPECT_EQ(tolva_test::ReadFile(tolva_test::SourceDir() + "/foundation/quillmark/testsupport/logconfig.cfg"),
             tolva_test::FileText(Root().Path() + kConf));
   LogProcess::Info("first line 7131", LOG_LOCATION);
-  // No worker between the call and the file.
+  // In the file by the time the call returns.
   EXPECT_NE(std::string::npos, tolva_test::ReadLogTree(dir).find("first line 7131"));
   EXPECT_NE(std::string::npos,
             tolva_test::ReadLogFolder(dir + "/Develop/logtestsupport_test").find("first line 7131"));
