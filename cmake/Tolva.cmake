@@ -60,6 +60,12 @@ function(tolva_test name)
   cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} tolva_testsupport GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Above the host layer a test may start the process log in its root
+  # (LogTestSupport.h); a static library, so only the tests that do take it.
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT rel MATCHES "^host(/|$)")
+    target_link_libraries(${name} PRIVATE tolva_logtestsupport)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(NOT A_TIMEOUT)

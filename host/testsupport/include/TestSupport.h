@@ -201,6 +201,9 @@ std::vector<std::string> SplitLines(const std::string& text);
 // The texts of the files of a folder whose names end in ".log", joined in
 // name order (a log and its later parts); empty when there is none.
 std::string ReadLogFolder(const std::string& dir);
+// The texts of every file under a folder and its subfolders, joined in path
+// order; empty when there is none.
+std::string ReadLogTree(const std::string& dir);
 
 // Path of a program: TOLVA_BINARY_DIR/bin/<name>.
 std::string BinaryPath(const std::string& name);

@@ -1,6 +1,5 @@
 #include "GarnerTestEnv.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +7,7 @@
 #include <cstdlib>
 
 #include "DaoCatalogue.h"
-#include "LogProcess.h"
+#include "LogTestSupport.h"
 #include "GarnerSql.h"
 #include "TestDatabase.h"
 #include "TestServices.h"
@@ -18,10 +17,11 @@
 namespace {
 int g_pgSeq = 0;
 
-// The application root is read once per process: set it before main.
+// The application root is read once per process: set it, and start the
+// process log in it (every level, written at once), before main.
 struct Root {
   tolva_test::TempDir dir;
-  Root() { setenv("APP_ROOT", dir.Path().c_str(), 1); }
+  std::string logDir = tolva_test::StartProcessLog(dir.Path(), "garnertest");
 };
 Root& TheRoot() {
   static Root r;
@@ -35,25 +35,7 @@ std::string g_garnerExtraDeploy;
 std::string GarnerAppRoot() { return TheRoot().dir.Path(); }
 
 namespace {
-// The process log, started once, written at once into the test root's log
-// folder.
-std::string ProcessLogDir() {
-  static const std::string dir = [] {
-    const std::string root = GarnerAppRoot();
-    const std::string confDir = root + "/rtsp/DIVUdavu/zod/frame/conf";
-    const std::string logDir = root + "/var/log/Develop/garnertest";
-    for (const std::string& d : {root + "/rtsp", root + "/rtsp/DIVUdavu", root + "/rtsp/DIVUdavu/zod",
-                                 root + "/rtsp/DIVUdavu/zod/frame", confDir, root + "/var", root + "/var/log",
-                                 root + "/var/log/Develop", logDir})
-      mkdir(d.c_str(), 0755);
-    tolva_test::WriteFile(confDir + "/logconfig.cfg", "DevLogLevel=1\nDisableLogThread=1\nOutputMode=1\n");
-    LogProcess::Init("garnertest", 0);
-    return logDir;
-  }();
-  return dir;
-}
-
-std::string ProcessLogText() { return tolva_test::ReadLogFolder(ProcessLogDir()); }
+std::string ProcessLogText() { return tolva_test::ReadLogFolder(TheRoot().logDir + "/Develop/garnertest"); }
 }  // namespace
 
 GarnerLogCatch::GarnerLogCatch() : m_mark(ProcessLogText().size()) {}

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "LogProcess.h"
+#include "LogTestSupport.h"
 #include "TESensitiveCmdList.h"
+#include "TestSupport.h"
 #include "lyrexadaptertrace.h"
-#include "support/ProcessLog.h"
 #include "support/TraceCapture.h"
 #include "tl1data.h"
 #include "tl1globalfun.h"
@@ -24,10 +26,19 @@
 
 namespace {
 
+// The process log's folder in a throwaway root, searched for what must
+// never be written (passwords, keys).
+std::string& LogDir() {
+  static std::string dir;
+  return dir;
+}
+
 class Env : public ::testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_TRUE(kgtest::ProcessLog::Open("kestrelgate_tl1parse_test"));
+    static tolva_test::TempDir root;
+    LogDir() = tolva_test::StartProcessLog(root.Path(), "kestrelgate_tl1parse_test");
+    ASSERT_FALSE(LogDir().empty());
     TESensitiveCmdList::Instance()->InitDefaultList();
   }
   void TearDown() override { ZetoTL1Parser::Destroy(); }
@@ -669,7 +680,7 @@ TEST(ZLog, RefusedCommandsShowNoPassword) {
   }
   LyrexAdapterTrace(3, "after the refusals");
   LogProcess::Destroy();
-  const std::string all = kgtest::ProcessLog::ReadAll();
+  const std::string all = tolva_test::ReadLogTree(LogDir());
   EXPECT_NE(std::string::npos, all.find("MARKER-5522")) << "ordinary refusals show the command";
   EXPECT_NE(std::string::npos, all.find("The input msg is invalid"));
   EXPECT_EQ(std::string::npos, all.find("Pw-7c1e9a"));

@@ -7,13 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "LogProcess.h"
+#include "LogTestSupport.h"
 #include "TESensitiveCmdList.h"
+#include "TestSupport.h"
 #include "ZetoAdapter.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
-#include "support/ProcessLog.h"
 
 namespace {
+
+// The process log's folder in a throwaway root, searched for what must
+// never be written (passwords, keys).
+std::string& LogDir() {
+  static std::string dir;
+  return dir;
+}
 
 std::vector<std::pair<int, std::string>> g_records;
 void Capture(int level, const std::string& text) { g_records.emplace_back(level, text); }
@@ -21,7 +30,9 @@ void Capture(int level, const std::string& text) { g_records.emplace_back(level,
 class Env : public ::testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_TRUE(kgtest::ProcessLog::Open("kestrelgate_trace_test"));
+    static tolva_test::TempDir root;
+    LogDir() = tolva_test::StartProcessLog(root.Path(), "kestrelgate_trace_test");
+    ASSERT_FALSE(LogDir().empty());
     TESensitiveCmdList::Instance()->InitDefaultList();
   }
 };
@@ -261,7 +272,7 @@ TEST(ZLog, NoPasswordInTheLog) {
   TraceHexData(plain.data(), static_cast<int>(plain.size()), 4, 0);
   LyrexAdapterTrace(3, "after the dumps");
   LogProcess::Destroy();
-  const std::string all = kgtest::ProcessLog::ReadAll();
+  const std::string all = tolva_test::ReadLogTree(LogDir());
   EXPECT_NE(std::string::npos, all.find("MARKER-4411")) << "the log holds the ordinary dump";
   EXPECT_EQ(std::string::npos, all.find("Pw-7c1e9a"));
   // Nor in hex form.

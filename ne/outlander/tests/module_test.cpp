@@ -6,13 +6,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <thread>
 
-#include "LogProcess.h"
+#include "LogTestSupport.h"
 #include "ModuleMgr.h"
 #include "OutlanderModule.h"
 #include "SysConfReader.h"
@@ -34,35 +31,20 @@ tolva_test::TempDir& Root() {
 }
 
 // The process log, every level, goes to a folder of the test.
+std::string& LogDir() {
+  static std::string dir;
+  return dir;
+}
 class Env : public ::testing::Environment {
  public:
   void SetUp() override {
-    setenv("APP_ROOT", Root().Path().c_str(), 1);
-    setenv("_APP_LOG_DIR", (Root().Path() + "/log").c_str(), 1);
-    const std::string conf = Root().Path() + "/rtsp/DIVUdavu/zod/frame/conf";
-    std::filesystem::create_directories(conf);
-    std::filesystem::create_directories(Root().Path() + "/log");
-    tolva_test::WriteFile(conf + "/logconfig.cfg", "DevLogLevel=1\n");
-    LogProcess::Init("outlander_module_test", 0);
+    LogDir() = tolva_test::StartProcessLog(Root().Path(), "outlander_module_test");
+    ASSERT_FALSE(LogDir().empty());
   }
 };
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Env);
 
-std::string AllLogs() {
-  std::string all;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(Root().Path() + "/log", ec))
-    if (e.is_regular_file()) all += tolva_test::ReadFile(e.path().string());
-  return all;
-}
-
-bool LogHas(const std::string& text) {
-  for (int i = 0; i < 200; ++i) {
-    if (AllLogs().find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
+bool LogHas(const std::string& text) { return tolva_test::WaitForLogText(LogDir(), text); }
 
 }  // namespace
 
@@ -173,7 +155,7 @@ TEST(OutlanderModule, DatabaseSettingsAreReadAndTheirCredentialsNotLogged) {
   EXPECT_EQ(-1, FrmGetDBPara("NOSUCHDB", other));
   EXPECT_EQ("kept", other.strLib);
   EXPECT_TRUE(LogHas("[FrmGetDBPara]getDBServerInfoByDBName fail"));
-  EXPECT_EQ(std::string::npos, AllLogs().find("olUser42"));
+  EXPECT_EQ(std::string::npos, tolva_test::ReadLogTree(LogDir()).find("olUser42"));
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }
 

@@ -30,6 +30,7 @@
 #include "DbTestEnv.h"
 #include "DmfResChunnelParaDBOper.h"
 #include "KafkaMock.h"
+#include "LogTestSupport.h"
 #include "OutlanderDeploy.h"
 #include "RelaywickAlarmReport.h"
 #include "ReliableEventHandler.h"
@@ -70,14 +71,6 @@ bool WaitFor(const std::function<bool()>& f, int ms = 20000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return f();
-}
-
-std::string AllFiles(const std::string& dir) {
-  std::string all;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
-    if (e.is_regular_file()) all += tolva_test::ReadFile(e.path().string());
-  return all;
 }
 
 // Debian's snmpd on a free loopback port, read-only community "tolvatest"
@@ -269,9 +262,7 @@ class OutlanderProcess : public ::testing::TestWithParam<std::string> {
         {"APP_CONF_FILE=" + deploy, "SIMNEMGR_PROC=48", "SIMNEMGR_LOG=" + dir.File("refresh.log")}, "SIMNEMGR_READY"))
         << tolva_test::ReadFile(refresh.out);
     // The module's process log, every level, under the test's folder.
-    std::filesystem::create_directories(dir.File("log"));
-    std::filesystem::create_directories(dir.File("rtsp/DIVUdavu/zod/frame/conf"));
-    tolva_test::WriteFile(dir.File("rtsp/DIVUdavu/zod/frame/conf/logconfig.cfg"), "DevLogLevel=1\n");
+    ASSERT_TRUE(tolva_test::LayOutProcessLog(dir.Path(), dir.File("log")));
     ASSERT_TRUE(proc.Start(dir, "svc3022", {tolva_test::BinaryPath("tolva-launch"), "--name", "svc3022", "svctestboot"},
                            {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3022",
                             "SVCBOOT_MODULES=toolwell,stencilry,outlander", "PROCESS_NAME=svc3022",
@@ -341,9 +332,9 @@ class OutlanderProcess : public ::testing::TestWithParam<std::string> {
     return ok;
   }
 
-  std::string Logs() { return AllFiles(dir.File("log")); }
+  std::string Logs() { return tolva_test::ReadLogTree(dir.File("log")); }
   bool LogHas(const std::string& text) {
-    if (WaitFor([&] { return Logs().find(text) != std::string::npos; }, 10000)) return true;
+    if (tolva_test::WaitForLogText(dir.File("log"), text)) return true;
     std::error_code ec;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.File("log"), ec))
       std::fprintf(stderr, "log file %s\n", e.path().c_str());

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "CmdMSG.h"
 #include "DmfResChunnelParaDBOper.h"
 #include "LogProcess.h"
+#include "LogTestSupport.h"
 #include "ResourceService.h"
 #include "StencilryLog.h"
 #include "SysConfReader.h"
@@ -68,13 +68,7 @@ World& World::Get() {
   static World* w = [] {
     World* x = new World();
     const std::string root = x->root.Path();
-    x->logDir = root + "/log";
-    setenv("APP_ROOT", root.c_str(), 1);
-    setenv("_APP_LOG_DIR", x->logDir.c_str(), 1);
-    const std::string conf = root + "/rtsp/DIVUdavu/zod/frame/conf";
-    std::system(("mkdir -p '" + conf + "' '" + x->logDir + "'").c_str());
-    std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
-    LogProcess::Init("stencilry_test", 0);
+    x->logDir = tolva_test::StartProcessLog(root, "stencilry_test");
     ZetoHostLogSetLevel(1);
     ZetoHostLogSetSink(&Capture);
     x->keyFile = x->root.File("keys/tolva.key");
@@ -107,16 +101,7 @@ std::vector<std::string> World::HostLines() {
   return Lines();
 }
 
-std::string World::ProcessLogText() const {
-  std::string all;
-  FILE* p = popen(("find '" + logDir + "' -type f -exec cat {} + 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return all;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) all.append(buf, n);
-  pclose(p);
-  return all;
-}
+std::string World::ProcessLogText() const { return tolva_test::ReadLogTree(logDir); }
 
 struct Db::Impl {
   std::unique_ptr<ZetoSecStore> store;

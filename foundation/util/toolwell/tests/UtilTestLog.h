@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "LogProcess.h"
+#include "LogTestSupport.h"
 #include "TestSupport.h"
 
 namespace utiltest {
@@ -23,17 +23,7 @@ inline void MakeParents(const std::string& path) {
 
 struct Env {
   tolva_test::TempDir dir;
-  std::string logDir;
-  Env() {
-    setenv("APP_ROOT", dir.Path().c_str(), 1);
-    logDir = dir.Path() + "/log";
-    setenv("_APP_LOG_DIR", logDir.c_str(), 1);
-    const std::string conf = dir.Path() + "/rtsp/DIVUdavu/zod/frame/conf/logconfig.cfg";
-    MakeParents(conf);
-    mkdir(logDir.c_str(), 0755);
-    tolva_test::WriteFile(conf, "DevLogLevel=1\nDisableLogThread=1\nOutputMode=1\n");
-    LogProcess::Init("utiltest", 0);
-  }
+  std::string logDir = tolva_test::StartProcessLog(dir.Path(), "utiltest");
 };
 
 inline Env& TheEnv() {
