@@ -146,6 +146,15 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
       },
       200000))
       << Contents(runOut);
+  // The inventory process's start asks process 178 for the ONEs' attributes
+  // (the idle ONEs' table): the NE manager stand-in there answers it.
+  const std::string events178 = m_prefix + "/var/log/nemgrpeer-178-events.out";
+  EXPECT_TRUE(Has(Contents(runOut), "started NE manager stand-in 178")) << Contents(runOut);
+  EXPECT_TRUE(WaitFor([&] { return Has(Contents(events178), "oneattrib ones="); }, 60000))
+      << Contents(events178) << Contents(runOut);
+  const Process inventory{"stockhost", 3023};
+  EXPECT_FALSE(Has(Log(inventory) + DevelopLogs(inventory), "GetTNCPIndexLst failed"))
+      << Log(inventory) + DevelopLogs(inventory);
   std::string body;
   EXPECT_TRUE(WaitFor(
       [&] { return Curl("quorran", "http", "GET", "/rest/profile/v1/pf_type_desc/", "", true, body) == 200; }, 30000))

@@ -13,6 +13,7 @@
 
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
+#include "NeCreation.h"
 #include "SimBoot.h"
 #include "VUDOText.h"
 #include "ZetoAppMgr.h"
@@ -352,6 +353,8 @@ extern "C" int Bootstrap(int, char**) {
        &OnSetPortName},
   };
   for (const CmdTableEntry& e : rows) ZetoTaskCreator::Instance()->RegisterCmd(e);
+  // Process 178 is also the NE creation service.
+  if (proc == 178 && !tolva_sim::ServeNeCreation(app)) return -1;
   tolva_sim::WriteReadyFile("NEMGRPEER_READY");
   return tolva_sim::Serve(app);
 }
