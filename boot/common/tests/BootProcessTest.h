@@ -127,9 +127,29 @@ class BootProcess : public ::testing::TestWithParam<std::string> {
 
   std::string Output() const { return Contents(m_out); }
 
+  // The NE management service the inventory process asks at start (process
+  // 178: the NE-manager stand-in, no boards), one per test; true once it
+  // serves.
+  bool StartNeManagement() {
+    const std::string ready = m_dir.File("nemgmt.ready");
+    if (!m_neManagementStarted) {
+      if (!m_neManagement.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgmt", "nemgrpeer"},
+                                Env({"NEMGRPEER_PROC=178", "NEMGRPEER_READY=" + ready,
+                                     "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}),
+                                m_dir.File("nemgmt.out")))
+        return false;
+      m_neManagementStarted = true;
+    }
+    return WaitFor([&] { return tolva_test::FileExists(ready) || !m_neManagement.Running(); }, 20000) &&
+           tolva_test::FileExists(ready);
+  }
+
   tolva_test::TempDir m_dir;
   std::string m_root, m_conf, m_out;
   std::unique_ptr<tolva_test::NatsServer> m_nats;
+  // Declared before the process under test, so it stops after it.
+  tolva_test::ChildProcess m_neManagement;
+  bool m_neManagementStarted = false;
   tolva_test::ChildProcess m_proc;
 };
 

@@ -58,6 +58,7 @@ class Restart : public BootProcess {
 
 TEST_P(Restart, CustomersAreReadBack) {
   MakeUser();
+  ASSERT_TRUE(StartNeManagement()) << Contents(m_dir.File("nemgmt.out"));
   ASSERT_TRUE(Launch("stockhost", "stockhost: process 3023 running")) << Output();
   const std::string customer =
       R"({"customerId": 0, "abbreviation": "", "linkman": "", "phone": "", "email": "", "address": "",
