@@ -288,8 +288,13 @@ TEST(Supervise, RotationLosesNoLine) {
   };
   // Two million lines: on a machine busy with other suites this takes a while
   // (the bound only stops a run that would never end).
-  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileText(file).find("counter done") != std::string::npos; }, 300000))
-      << tolva_test::ReadFile(out);
+  // Its last line is in the file, or in the newest older file when a
+  // rotation came right after it.
+  auto finished = [&] {
+    return tolva_test::FileText(file).find("counter done") != std::string::npos ||
+           tolva_test::FileText(file + ".1").find("counter done") != std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor(finished, 300000)) << tolva_test::ReadFile(out);
   // Read once the supervisor has stopped: no rotation moves the files under the reading.
   sup.Signal(SIGTERM);
   EXPECT_EQ(0, sup.Wait(11000)) << tolva_test::ReadFile(out);
