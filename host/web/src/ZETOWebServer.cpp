@@ -77,12 +77,12 @@ constexpr size_t kMaxHead = 64 * 1024;
 constexpr int kRetryAfterSec = 1;
 // How long a request thread waits for the next request of its connection
 // (a keep-alive client sends it right after reading the answer) before
-// handing the connection back to the event thread.
+// handing the connection back to the event thread. A connection without TLS
+// waits for it in recv itself: its socket blocks, with this as its receive
+// time-out (the kernel rounds it up to its clock tick), so that waiting and
+// reading are one call. Every other read and write of the socket asks not to
+// wait.
 constexpr long kNextRequestWaitUs = 1000;
-// A connection without TLS waits for it in recv itself: its socket blocks,
-// with this receive time-out (the kernel rounds it up to its clock tick),
-// so that waiting and reading are one call. Every other read and write of
-// the socket asks not to wait.
 
 struct Limits {
   long long maxBody = kDefaultMaxBody;
