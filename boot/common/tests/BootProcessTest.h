@@ -18,6 +18,7 @@
 
 #include "DbTestEnv.h"
 #include "TestServices.h"
+#include "BootTestSupport.h"
 #include "TestSupport.h"
 
 namespace boot_test {
@@ -131,17 +132,8 @@ class BootProcess : public ::testing::TestWithParam<std::string> {
   // 178: the NE-manager stand-in, no boards), one per test; true once it
   // serves.
   bool StartNeManagement() {
-    const std::string ready = m_dir.File("nemgmt.ready");
-    if (!m_neManagementStarted) {
-      if (!m_neManagement.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgmt", "nemgrpeer"},
-                                Env({"NEMGRPEER_PROC=178", "NEMGRPEER_READY=" + ready,
-                                     "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}),
-                                m_dir.File("nemgmt.out")))
-        return false;
-      m_neManagementStarted = true;
-    }
-    return WaitFor([&] { return tolva_test::FileExists(ready) || !m_neManagement.Running(); }, 20000) &&
-           tolva_test::FileExists(ready);
+    return tolva_test::StartNeManagementStandIn(m_neManagement, Env(), m_dir.File("nemgmt.ready"),
+                                                m_dir.File("nemgmt.out"));
   }
 
   tolva_test::TempDir m_dir;
@@ -149,7 +141,6 @@ class BootProcess : public ::testing::TestWithParam<std::string> {
   std::unique_ptr<tolva_test::NatsServer> m_nats;
   // Declared before the process under test, so it stops after it.
   tolva_test::ChildProcess m_neManagement;
-  bool m_neManagementStarted = false;
   tolva_test::ChildProcess m_proc;
 };
 

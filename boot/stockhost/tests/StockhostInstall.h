@@ -88,16 +88,13 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
   // one per test; true once it serves.
   bool StartNeManagement() {
     const std::string ready = m_dir.File("nemgmt.ready");
-    if (!m_neManagement) {
-      m_neManagement.reset(new tolva_test::ChildProcess());
-      if (!m_neManagement->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgmt", "nemgrpeer"},
-                                 {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "NEMGRPEER_PROC=178",
-                                  "NEMGRPEER_SCRIPT=" + m_dir.File("nemgr.json"), "NEMGRPEER_READY=" + ready,
-                                  "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(), "TOLVA_KEY_FILE=" + KeyFile()},
-                                 m_dir.File("nemgmt.out")))
-        return false;
-    }
-    return WaitFor([&] { return tolva_test::FileExists(ready); }, 20000);
+    if (m_neManagement) return WaitFor([&] { return tolva_test::FileExists(ready); }, 20000);
+    m_neManagement.reset(new tolva_test::ChildProcess());
+    return tolva_test::StartNeManagementStandIn(*m_neManagement,
+                                                {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root,
+                                                 "NEMGRPEER_SCRIPT=" + m_dir.File("nemgr.json"),
+                                                 "TOLVA_KEY_FILE=" + KeyFile()},
+                                                ready, m_dir.File("nemgmt.out"));
   }
 
   // Starts the inventory process (after the NE management service); true

@@ -172,13 +172,9 @@ TEST_P(Cluster, ANodeKilledUnderTrafficLosesNothing) {
   // The NE management service the inventory process asks at start (process
   // 178: the NE-manager stand-in, no boards).
   ChildProcess neManagement;
-  const std::string ready = m_dir.File("nemgmt.ready");
-  ASSERT_TRUE(neManagement.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgmt", "nemgrpeer"},
-                                 Env({"NEMGRPEER_PROC=178", "NEMGRPEER_READY=" + ready,
-                                      "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}),
-                                 m_dir.File("nemgmt.out")));
-  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(ready) || !neManagement.Running(); }, 20000));
-  ASSERT_TRUE(tolva_test::FileExists(ready)) << FileText(m_dir.File("nemgmt.out"));
+  ASSERT_TRUE(tolva_test::StartNeManagementStandIn(neManagement, Env({}), m_dir.File("nemgmt.ready"),
+                                                   m_dir.File("nemgmt.out")))
+      << FileText(m_dir.File("nemgmt.out"));
   ChildProcess stockhost, wardtower, receiver, sender;
   ASSERT_NO_FATAL_FAILURE(Launch(stockhost, "stockhost", "stockhost: process 3023 running"));
   ASSERT_NO_FATAL_FAILURE(

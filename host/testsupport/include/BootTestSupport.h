@@ -26,6 +26,20 @@
 
 namespace tolva_test {
 
+// The NE management service an inventory process asks at start (process
+// 178: the NE-manager stand-in, `tolva-launch --name nemgmt nemgrpeer`),
+// started in `proc` with the install's environment `env` (plus its own
+// settings: a script of boards in NEMGRPEER_SCRIPT when given); true once it
+// serves, false when it could not start or ended before.
+inline bool StartNeManagementStandIn(ChildProcess& proc, std::vector<std::string> env, const std::string& ready,
+                                     const std::string& out) {
+  env.push_back("NEMGRPEER_PROC=178");
+  env.push_back("NEMGRPEER_READY=" + ready);
+  env.push_back("TOLVA_MODULE_PATH=" + LibraryDir());
+  if (!proc.Start({BinaryPath("tolva-launch"), "--name", "nemgmt", "nemgrpeer"}, env, out)) return false;
+  return WaitFor([&] { return FileExists(ready) || !proc.Running(); }, 20000) && FileExists(ready);
+}
+
 // A socket listening on 127.0.0.1 at a port the system picks; the port in
 // `port`.
 inline int ListenLoopback(int backlog, uint16_t& port) {
