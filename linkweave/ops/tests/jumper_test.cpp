@@ -7,6 +7,10 @@
 // never reported as success.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -18,10 +22,13 @@
 #include "FiberJumper.h"
 #include "FiberPipeDBAccess.h"
 #include "LinkweaveDbEnv.h"
+#include "LinkweavePeers.h"
 #include "LinkweaveTestEnv.h"
 #include "LinkweaveUsers.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
+#include "TNLockMgr.h"
+#include "TNSDHDataMgrIF.h"
 #include "TestDatabase.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
@@ -239,6 +246,63 @@ TEST_P(Jumpers, ConcurrentCreationsOnOneFibreLoseNoJumper) {
   b.join();
   EXPECT_EQ(21u, ListOfFiber(5).size());
   EXPECT_EQ(21u, Rows().size());
+}
+
+// Jumper work on one fibre waits only for work on the same fibre: while a
+// change of fibre 5's jumper waits for fibre 5, whose deletion waits for its
+// row (another session holds it), a change on fibre 6 is done.
+TEST_P(Jumpers, WorkOnAnotherFibreGoesOnWhileOneWaitsForItsFibre) {
+  TELinkweave five, six;
+  ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(5, five));
+  six = five;
+  six.m_iFiberID = 6;
+  six.m_strName = "F6";
+  six.m_strUniqueID = "u6";
+  six.SetSrcPort(TNCPPortIndex(0, 0x300001, -1, 1, -1, 2));
+  six.SetSnkPort(TNCPPortIndex(0, 0x300002, -1, 1, -1, 2));
+  six.m_lstJumperID = {41};
+  TEJumper old, other;
+  ASSERT_EQ(0u, pSDHDataManager->GetJumperbyID(40, old));
+  other = old;
+  other.m_iJumperID = 41;
+  other.m_iFiberID = 6;
+  other.m_strName = "other";
+  Exec("delete from InventoryDB..tFiber");
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber({five, six}));
+  ASSERT_EQ(0u, TNJumperDBAccessDAO::CreateJumper(other));
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({five, six}, {old, other}));
+  TEJumper change5 = old, change6 = other;
+  change5.m_strName = "held";
+  change6.m_strName = "free";
+  if (GetParam() != "postgresql") {
+    // One writer at a time on this back end: the two in turn.
+    EXPECT_EQ(0u, ChangeJumper(5, change5));
+    EXPECT_EQ(0u, ChangeJumper(6, change6));
+    EXPECT_EQ((std::vector<std::string>{"40:5:held:0", "41:6:free:0"}), Rows());
+    return;
+  }
+  dao::CSqlSession holder("InventoryDB");
+  ASSERT_TRUE(holder.BeginTransaction().IsOK());
+  dao::CExecResult none;
+  ASSERT_TRUE(holder
+                  .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_UPDATE,
+                                        "update InventoryDB..tFiber set cName = cName where cID = 5", dao::no_param,
+                                        none)
+                  .IsOK());
+  auto deletion = std::async(std::launch::async, [] { return TNSDHDataMgrIF::DeleteTEFiber(5); });
+  ASSERT_TRUE(lwtest::WaitForLockWaiters(holder, 1));
+  auto held = std::async(std::launch::async, [&] { return ChangeJumper(5, change5); });
+  SynContianer* fibres = TNLockTable::Instance().GetContainer(LOCK_TYPE_FIBER);
+  EXPECT_TRUE(lwtest::WaitFor([&] { return fibres->ObjectWaiterCount(5) == 1; }, 30000));
+  auto free = std::async(std::launch::async, [&] { return ChangeJumper(6, change6); });
+  const bool done = free.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(done) << "the change on fibre 6 waited for the work on fibre 5";
+  EXPECT_EQ(std::future_status::timeout, held.wait_for(std::chrono::seconds(0)));
+  EXPECT_TRUE(holder.Rollback().IsOK());
+  EXPECT_EQ(0u, deletion.get());
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, held.get()) << "fibre 5 is gone";
+  EXPECT_EQ(0u, free.get());
+  EXPECT_EQ((std::vector<std::string>{"40:5:old:0", "41:6:free:0"}), Rows());
 }
 
 // The list names the cached jumpers of the fibre, whatever its own list of

@@ -12,6 +12,7 @@
 #include "FiberDebug.h"
 #include "FiberEndKey.h"
 #include "FiberErrors.h"
+#include "FiberKeyedLock.h"
 #include "FiberPipeDBAccess.h"
 #include "PlinthDb.h"
 #include "db/FiberDbCommon.h"
@@ -27,10 +28,11 @@ namespace {
 dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_jumperCatalogue(
     dao::CataloguePathBesideModule(&g_jumperCatalogue, "sql/linkweave_jumper.xml"));
 
-// Jumper operations run one at a time: each reads a fibre's jumper list and
-// stores a new one, and two of them on one fibre must not interleave (the
-// later store would drop the other's jumpers).
-std::mutex g_jumperOps;
+// Jumper operations on one fibre run one at a time: each reads the fibre's
+// jumper list and stores a new one, and two of them on one fibre must not
+// interleave (the later store would drop the other's jumpers). Operations on
+// other fibres go on meanwhile, also while one waits for the database.
+FiberKeyedLock<int> g_jumperFibres;
 
 constexpr int kFiberType = 1;
 constexpr int kJumperType = 2;
@@ -172,7 +174,7 @@ unsigned int DeleteBatchTEJumper(std::list<int>& ids) {
 }
 
 unsigned int CreateJumper(int fiberID, std::list<TEJumper>& jumpers) {
-  std::lock_guard<std::mutex> serial(g_jumperOps);
+  FiberKeyedLock<int>::Guard serial(g_jumperFibres, {fiberID});
   TELinkweave fiber;
   unsigned int rc = TNSDHDataMgrIF::GetFiberbyID(fiberID, fiber);
   if (rc != 0) {
@@ -217,7 +219,7 @@ unsigned int ReadFiberJumpers(int fiberID, TELinkweave& fiber, std::list<TEJumpe
 }  // namespace
 
 unsigned int ChangeJumper(int fiberID, const TEJumper& jumper) {
-  std::lock_guard<std::mutex> serial(g_jumperOps);
+  FiberKeyedLock<int>::Guard serial(g_jumperFibres, {fiberID});
   TELinkweave fiber;
   std::list<TEJumper> present;
   unsigned int rc = ReadFiberJumpers(fiberID, fiber, present);
@@ -242,7 +244,7 @@ unsigned int ChangeJumper(int fiberID, const TEJumper& jumper) {
 }
 
 unsigned int VUDO_fiber::DeleteJumper(int fiberID, const std::vector<int>& ids) {
-  std::lock_guard<std::mutex> serial(g_jumperOps);
+  FiberKeyedLock<int>::Guard serial(g_jumperFibres, {fiberID});
   TELinkweave fiber;
   std::list<TEJumper> present;
   unsigned int rc = ReadFiberJumpers(fiberID, fiber, present);
