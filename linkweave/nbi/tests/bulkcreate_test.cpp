@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -450,6 +451,43 @@ TEST_P(BulkCreate, ATopologyRefusalAfterItsLinksAreWrittenLeavesNothingOfTheBatc
   const auto notices = CreateNotices();
   ASSERT_EQ(noticesBefore + 1, notices.size());
   EXPECT_EQ((std::vector<std::string>{"B50", "B51"}), notices.back());
+}
+
+// Before the topology has started, the links of created fibres wait for
+// its start-up synchronisation: only those of fibres that stay, never those
+// of a batch taken back, and nothing is written to the topology meanwhile.
+TEST_P(BulkCreate, BeforeTheTopologyStartsOnlyFibresThatStayWaitForItsSync) {
+  Script("");
+  TNFiberAdapter::TakeDeferredTopoFibers();  // kept by the cases before this one
+  struct Back {
+    ~Back() {
+      VUDO_util::ReliableEventProxy::Instance()->init("InventoryDB", {false, false}, nullptr, 8);
+      Fiber_TypeMapping::Instance()->Init();
+      TNFiberAdapter::TakeDeferredTopoFibers();
+    }
+  } back;
+  TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource());
+  // A stopped proxy refuses the created event: the batch is taken back.
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  ASSERT_EQ(0, proxy->stop());
+  std::list<FiberCreateItem> refused{Item(kNeA, kNeB, 60), Item(kNeA, kNeB, 61)};
+  BatchCreateFiberAndNotif(refused, nullptr, 90);  // the items carry the results
+  for (const FiberCreateItem& i : refused) EXPECT_NE(0u, i.m_ullResult);
+  EXPECT_EQ(0, Count("select count(*) from tFiber"));
+  EXPECT_EQ((std::map<int, int>{}), TNFiberAdapter::TakeDeferredTopoFibers())
+      << "fibres taken back wait for the topology";
+
+  ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
+  std::list<FiberCreateItem> stay{Item(kNeA, kNeB, 60), Item(kNeA, kNeB, 61)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(stay, nullptr, 90));
+  std::map<int, int> waiting;
+  for (const FiberCreateItem& i : stay) {
+    EXPECT_EQ(0u, i.m_ullResult);
+    waiting[i.m_fiber.m_iFiberID] = 90;
+  }
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  EXPECT_EQ(0, Count("select count(*) from tbl_HostTopoLink"));
+  EXPECT_EQ(waiting, TNFiberAdapter::TakeDeferredTopoFibers());
 }
 
 TEST_P(BulkCreate, ConcurrentBatchesStoreEachFibreOnceWithTheBoardsOfItsOwnEnds) {

@@ -424,8 +424,12 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
                                       const std::function<void()>& resultsKnown,
                                       const std::function<void()>& storesKnown) {
   // The topology links are written with the fibre rows, in their
-  // transaction: a refusal leaves neither. Fibres with default edge points
-  // are stored by themselves and told to the topology below.
+  // transaction: a refusal leaves neither. Before the topology has started
+  // nothing is written or kept with the rows: the fibres that stay wait for
+  // the start-up synchronisation once they are cached (below), so that a
+  // rollback leaves none waiting and the synchronisation never misses one
+  // not cached yet. Fibres with default edge points are stored by
+  // themselves and told to the topology below.
   bool toldTopo = false;
   unsigned int topoCode = 0;
   std::set<int> toldIds;
@@ -434,13 +438,12 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     if (stored.empty()) return 0;
     if (storesKnown) storesKnown();
     storesTold = true;
-    toldTopo = true;
     std::list<TELinkweave> drawn;
-    for (const TELinkweave& f : stored) {
-      toldIds.insert(f.m_iFiberID);
+    for (const TELinkweave& f : stored)
       if (DrawnInTopo(f)) drawn.push_back(f);
-    }
-    topoCode = TNFiberAdapter::SendCreatedFibersToTopo(drawn, topoValue);
+    topoCode = TNFiberAdapter::SendStoredFibersToTopo(drawn, topoValue, toldTopo);
+    if (!toldTopo) return 0;
+    for (const TELinkweave& f : stored) toldIds.insert(f.m_iFiberID);
     return topoCode == FIBER_ERR_TOPO_KEEP ? 0 : topoCode;
   });
   if (all.m_ulResult != 0)

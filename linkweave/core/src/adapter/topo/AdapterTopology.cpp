@@ -60,6 +60,10 @@ void ParseTopoNodeText(const std::string& text, long& number, std::string& rest)
 }
 
 void TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource source) {
+  // Under the kept fibres' mutex too: a creation keeps its fibres either
+  // before the start (the start-up synchronisation, which follows, sends
+  // them) or sends them itself after it, never in between.
+  std::lock_guard<std::mutex> kept(g_deferredMutex);
   std::lock_guard<std::mutex> lock(g_styleMutex);
   g_styleSource = std::move(source);
 }
@@ -108,21 +112,34 @@ unsigned int TNFiberAdapter::SendCreateFiberToTopo(const std::list<TELinkweave>&
   return static_cast<unsigned int>(rc);
 }
 
+namespace {
+
+bool TopoStarted() {
+  std::lock_guard<std::mutex> lock(g_styleMutex);
+  return static_cast<bool>(g_styleSource);
+}
+
+}  // namespace
+
 unsigned int TNFiberAdapter::SendCreatedFibersToTopo(const std::list<TELinkweave>& fibers, int mode) {
-  bool started = false;
   {
-    std::lock_guard<std::mutex> lock(g_styleMutex);
-    started = static_cast<bool>(g_styleSource);
+    std::lock_guard<std::mutex> kept(g_deferredMutex);
+    if (!TopoStarted()) {
+      for (const TELinkweave& f : fibers) {
+        if (SameNode(f)) continue;
+        g_deferred[f.m_iFiberID] = mode;
+        FiberTrace(1, "[TNFiberAdapter::SendCreatedFibersToTopo] fibre %d waits for the start-up topology sync",
+                   f.m_iFiberID);
+      }
+      return 0;
+    }
   }
-  if (started) return SendCreateFiberToTopo(fibers, mode);
-  std::lock_guard<std::mutex> lock(g_deferredMutex);
-  for (const TELinkweave& f : fibers) {
-    if (SameNode(f)) continue;
-    g_deferred[f.m_iFiberID] = mode;
-    FiberTrace(1, "[TNFiberAdapter::SendCreatedFibersToTopo] fibre %d waits for the start-up topology sync",
-               f.m_iFiberID);
-  }
-  return 0;
+  return SendCreateFiberToTopo(fibers, mode);
+}
+
+unsigned int TNFiberAdapter::SendStoredFibersToTopo(const std::list<TELinkweave>& fibers, int mode, bool& sent) {
+  sent = TopoStarted();
+  return sent ? SendCreateFiberToTopo(fibers, mode) : 0;
 }
 
 std::map<int, int> TNFiberAdapter::TakeDeferredTopoFibers() {
