@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -157,15 +158,19 @@ class BulkCreate : public lwtest::StandInSuite<> {
     return n;
   }
   static bool Logged(const std::string& line) { return TimesLogged(line) > 0; }
-  // The stand-ins' script: the boards of the three NEs and what is to fail.
-  static void Script(const std::string& extra, const std::string& boardOfB = "SL") {
+  // The stand-ins' script: the boards of the three NEs and what is to fail;
+  // the boards of C and D are of the domains given.
+  static void Script(const std::string& extra, const std::string& boardOfB = "SL",
+                     const std::string& domainsOfCD = "1") {
     const std::string boards = R"("boards": [
         {"neID": 3145729, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
         {"neID": 3145730, "slot": 1, "type": 101, "name": ")" +
                                boardOfB + R"(", "domains": [1]},
         {"neID": 3145731, "slot": 1, "type": 102, "name": "VB", "domains": [1]},
-        {"neID": 3145732, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
-        {"neID": 3145733, "slot": 1, "type": 101, "name": "SL", "domains": [1]}])";
+        {"neID": 3145732, "slot": 1, "type": 101, "name": "SL", "domains": [)" +
+                               domainsOfCD + R"(]},
+        {"neID": 3145733, "slot": 1, "type": 101, "name": "SL", "domains": [)" +
+                               domainsOfCD + R"(]}])";
     tolva_test::WriteFile(s_dir->File("script.json"), "{" + extra + (extra.empty() ? "" : ", ") + boards + "}");
   }
 
@@ -395,6 +400,7 @@ TEST_P(BulkCreate, ARefusedCreatedEventTakesTheFibresOutOfTheStoreAndTheCache) {
   cache->GetFiberIDByNE(kNeA, ofNe);
   EXPECT_TRUE(ofNe.empty());
   EXPECT_EQ(0, Count("select count(*) from tFiber"));
+  EXPECT_EQ(0, Count("select count(*) from tbl_HostTopoLink")) << "the links written with the rows stay";
 
   // Once the proxy is back the same fibres are stored anew.
   ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
@@ -488,6 +494,53 @@ TEST_P(BulkCreate, BeforeTheTopologyStartsOnlyFibresThatStayWaitForItsSync) {
   EXPECT_EQ(2, Count("select count(*) from tFiber"));
   EXPECT_EQ(0, Count("select count(*) from tbl_HostTopoLink"));
   EXPECT_EQ(waiting, TNFiberAdapter::TakeDeferredTopoFibers());
+}
+
+// A batch with default edge points keeps its NEs, not the creations of
+// others, while it makes them: while its edge point waits for a row that
+// another session holds, a batch on other NEs is stored and announced.
+TEST_P(BulkCreate, ABatchMakingItsEdgePointsLetsBatchesOnOtherNesThrough) {
+  constexpr int kWdm = 3;
+  Script("", "SL", std::to_string(kWdm));
+  std::list<FiberCreateItem> edged{Item(kNeC, kNeD, 70)}, other{Item(kNeA, kNeB, 71)};
+  auto edgePoints = [] {
+    return Count("select count(*) from tbl_HostEdgePoint where neID in (" + std::to_string(kNeC) + ", " +
+                 std::to_string(kNeD) + ") and portID = 70");
+  };
+  if (GetParam() != "postgresql") {
+    // One writer at a time on this back end: the two in turn.
+    EXPECT_EQ(0u, BatchCreateFiberAndNotif(edged, nullptr, 90));
+    EXPECT_EQ(0u, BatchCreateFiberAndNotif(other, nullptr, 90));
+    EXPECT_EQ(0u, edged.front().m_ullResult);
+    EXPECT_EQ(0u, other.front().m_ullResult);
+    EXPECT_EQ(2, edgePoints());
+    EXPECT_EQ(2, Count("select count(*) from tFiber"));
+    return;
+  }
+  dao::CSqlSession holder("InventoryDB");
+  ASSERT_TRUE(holder.BeginTransaction().IsOK());
+  dao::CExecResult none;
+  ASSERT_TRUE(holder
+                  .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_INSERT,
+                                        "insert into InventoryDB..tbl_HostEdgePoint (neID, slotID, portID) values (" +
+                                            std::to_string(kNeC) + ", 1, 70)",
+                                        dao::no_param, none)
+                  .IsOK());
+  auto held = std::async(std::launch::async, [&] { return BatchCreateFiberAndNotif(edged, nullptr, 90); });
+  ASSERT_TRUE(lwtest::WaitForLockWaiters(holder, 1));
+  auto free = std::async(std::launch::async, [&] { return BatchCreateFiberAndNotif(other, nullptr, 90); });
+  const bool done = free.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(done) << "the batch on A and B waited for the one making its edge points";
+  EXPECT_EQ(std::future_status::timeout, held.wait_for(std::chrono::seconds(0)));
+  EXPECT_TRUE(holder.Rollback().IsOK());
+  EXPECT_EQ(0u, held.get());
+  EXPECT_EQ(0u, free.get());
+  EXPECT_EQ(0u, edged.front().m_ullResult);
+  EXPECT_EQ(0u, other.front().m_ullResult);
+  EXPECT_EQ(2, edgePoints());
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  // Both created events are through.
+  ASSERT_TRUE(WaitFor([] { return s_events.Sizes().size() == 2; }, 30000));
 }
 
 TEST_P(BulkCreate, ConcurrentBatchesStoreEachFibreOnceWithTheBoardsOfItsOwnEnds) {

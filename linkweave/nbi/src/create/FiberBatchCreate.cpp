@@ -321,12 +321,19 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
         edgePoints.push_back(item.m_fiber);
     }
     if (store.empty()) return TESingleReturn();
-    // Default edge points follow only an event that is through: with them
-    // the event is handed over and settled here.
-    unsigned int rc = edgePoints.empty()
-                          ? StoreBatchAndReserveEvent(store, created, turn, slot, eventBody, eventMade, onStored)
-                          : CreateBatchFiberAndRelEvent(store, created, event);
-    if (rc == 0 && !edgePoints.empty() && !event.Done()) rc = SettleCreatedEvent(event, created);
+    // The store lets other creations in once the ids are drawn. Default edge
+    // points follow only an event that is through: with them the event is
+    // posted in its place and settled here, in the turn (these NEs only).
+    unsigned int rc = StoreBatchAndReserveEvent(store, created, turn, slot, eventBody, eventMade,
+                                                edgePoints.empty() ? onStored : nullptr);
+    if (rc == 0 && !edgePoints.empty()) {
+      if (eventMade)
+        eventMade->Wait();
+      else
+        eventBody.Make(created);
+      event = TNFiberAdapter::PostCreateFiberRelEvent(eventBody, slot);
+      rc = SettleCreatedEvent(event, created);
+    }
     if (rc != 0) {
       for (FiberCreateItem* item : stored) item->m_ullResult = rc;
       return TESingleReturn(rc);
