@@ -179,6 +179,15 @@ inline long long CountOf(const std::string& sql) {
   return n;
 }
 
+// Begins a transaction on the holder's session and runs the statement in
+// it, so that the rows it writes stay locked until the holder ends it; false
+// when either fails.
+inline bool HoldRows(dao::CSqlSession& holder, const std::string& sql) {
+  dao::CExecResult none;
+  return holder.BeginTransaction().IsOK() &&
+         holder.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, none).IsOK();
+}
+
 // Waits (up to a minute) until `n` statements of other PostgreSQL sessions
 // wait for a lock the holder's session has; false when they never do.
 inline bool WaitForLockWaiters(dao::CSqlSession& holder, long long n) {

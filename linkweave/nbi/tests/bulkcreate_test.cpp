@@ -518,14 +518,8 @@ TEST_P(BulkCreate, ABatchMakingItsEdgePointsLetsBatchesOnOtherNesThrough) {
     return;
   }
   dao::CSqlSession holder("InventoryDB");
-  ASSERT_TRUE(holder.BeginTransaction().IsOK());
-  dao::CExecResult none;
-  ASSERT_TRUE(holder
-                  .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_INSERT,
-                                        "insert into InventoryDB..tbl_HostEdgePoint (neID, slotID, portID) values (" +
-                                            std::to_string(kNeC) + ", 1, 70)",
-                                        dao::no_param, none)
-                  .IsOK());
+  ASSERT_TRUE(lwtest::HoldRows(holder, "insert into InventoryDB..tbl_HostEdgePoint (neID, slotID, portID) values (" +
+                                           std::to_string(kNeC) + ", 1, 70)"));
   auto held = std::async(std::launch::async, [&] { return BatchCreateFiberAndNotif(edged, nullptr, 90); });
   ASSERT_TRUE(lwtest::WaitForLockWaiters(holder, 1));
   auto free = std::async(std::launch::async, [&] { return BatchCreateFiberAndNotif(other, nullptr, 90); });

@@ -282,13 +282,7 @@ TEST_P(Jumpers, WorkOnAnotherFibreGoesOnWhileOneWaitsForItsFibre) {
     return;
   }
   dao::CSqlSession holder("InventoryDB");
-  ASSERT_TRUE(holder.BeginTransaction().IsOK());
-  dao::CExecResult none;
-  ASSERT_TRUE(holder
-                  .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_UPDATE,
-                                        "update InventoryDB..tFiber set cName = cName where cID = 5", dao::no_param,
-                                        none)
-                  .IsOK());
+  ASSERT_TRUE(lwtest::HoldRows(holder, "update InventoryDB..tFiber set cName = cName where cID = 5"));
   auto deletion = std::async(std::launch::async, [] { return TNSDHDataMgrIF::DeleteTEFiber(5); });
   ASSERT_TRUE(lwtest::WaitForLockWaiters(holder, 1));
   auto held = std::async(std::launch::async, [&] { return ChangeJumper(5, change5); });
