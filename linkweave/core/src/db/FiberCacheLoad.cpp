@@ -49,6 +49,10 @@ uint32_t SDHDataManager::LoadALLFibers() {
   // A million lines that are not written cost a million level checks.
   VUDO_util::TEDebugInterface* debug = GetFiberDebugInterface();
   const bool traceIds = debug != nullptr && debug->IsTraceOn(3);
+  {
+    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+    m_fiberVec.reserve(fibers.size());
+  }
   for (; !fibers.empty(); fibers.pop_front()) {
     void* mem = Plinth::Malloc(sizeof(TELinkweave));
     if (mem == nullptr) {
