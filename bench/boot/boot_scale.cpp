@@ -11,9 +11,10 @@
 // the start-up time is printed against each raw read + empty boot: the means
 // and the min/median/max of the ratio over the repetitions (each repetition
 // paired with the same repetition of the others), with the process's VmRSS
-// once it answered. Needs nats-server; the database is SQLite unless
-// SCALE_BACKEND says "postgresql" (then the test PostgreSQL named by
-// TOLVA_TEST_PG_CONNINFO).
+// once it answered. The NE management stand-in (process 178), which the
+// inventory process asks at its start, runs throughout. Needs nats-server;
+// the database is SQLite unless SCALE_BACKEND says "postgresql" (then the
+// test PostgreSQL named by TOLVA_TEST_PG_CONNINFO).
 //
 //   build/bench/boot_scale --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 //   SCALE_BACKEND=postgresql build/bench/boot_scale --benchmark_repetitions=3 \
@@ -34,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "BootTestSupport.h"
 #include "CAsnCmd.h"
 #include "CProcID.h"
 #include "DaoSession.h"
@@ -55,6 +57,9 @@ using soak::Contents;
 using soak::WaitFor;
 
 soak::Install g_install;
+// The NE management service the inventory process asks at its start, running
+// before and throughout as in an installation.
+tolva_test::ChildProcess g_neManagement;
 std::string g_backend;
 // The mean seconds of each measure over its runs, for the summary.
 std::map<std::string, std::vector<double>> g_times;
@@ -327,6 +332,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   setenv("TOLVA_KEY_FILE", keys.c_str(), 1);
+  if (!tolva_test::StartNeManagementStandIn(g_neManagement, g_install.Env(), g_install.dir->File("nemgmt.ready"),
+                                            g_install.dir->File("nemgmt.out"))) {
+    std::fprintf(stderr, "boot_scale: the NE management stand-in does not start: %s\n",
+                 Contents(g_install.dir->File("nemgmt.out")).c_str());
+    return 1;
+  }
   if (!InitProcessEnv(5001, nullptr, false, 0, nullptr, true)) {
     std::fprintf(stderr, "boot_scale: cannot join the transport\n");
     return 1;
@@ -370,6 +381,8 @@ int main(int argc, char** argv) {
   // This client leaves the transport before its NATS server goes, so that
   // the end of the run reads as an end, not as a lost connection.
   ZetoTransport::Instance()->Close();
+  g_neManagement.Signal(SIGTERM);
+  g_neManagement.Wait(10000);
   delete g_install.nats;
   delete g_install.dir;  // the installation and its million-row database go with it
   _exit(0);              // the log writer and other threads still run
