@@ -193,18 +193,6 @@ double RawRecords(std::string& error) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void BM_RawRecords(benchmark::State& state) {
-  for (auto _ : state) {
-    std::string error;
-    const double s = RawRecords(error);
-    if (!error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    Record(state, "raw records", s);
-  }
-}
-
 // The same rows read the way the cache load reads them.
 double RawParallel(std::string& error) {
   const bool pg = g_backend == "postgresql";
@@ -232,29 +220,22 @@ double RawParallel(std::string& error) {
   return secs;
 }
 
-void BM_RawParallel(benchmark::State& state) {
+// One raw read(error) a timed iteration, its seconds recorded under `name`.
+void TimeRaw(benchmark::State& state, const char* name, double (*read)(std::string&)) {
   for (auto _ : state) {
     std::string error;
-    const double s = RawParallel(error);
+    const double s = read(error);
     if (!error.empty()) {
       state.SkipWithError(error.c_str());
       break;
     }
-    Record(state, "parallel raw", s);
+    Record(state, name, s);
   }
 }
 
-void BM_RawSelect(benchmark::State& state) {
-  for (auto _ : state) {
-    std::string error;
-    const double s = RawSelect(error);
-    if (!error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    Record(state, "raw select", s);
-  }
-}
+void BM_RawRecords(benchmark::State& state) { TimeRaw(state, "raw records", RawRecords); }
+void BM_RawSelect(benchmark::State& state) { TimeRaw(state, "raw select", RawSelect); }
+void BM_RawParallel(benchmark::State& state) { TimeRaw(state, "parallel raw", RawParallel); }
 
 // From the start of the process until a site query is answered.
 void BM_Stockhost(benchmark::State& state) {

@@ -195,10 +195,11 @@ void BM_RawSelect_Postgres(benchmark::State& state) {
   PQfinish(c);
 }
 
-// The rows into records on one connection, as the load reads them; the
-// records are freed after the timed loop, as the load's are.
-void BM_RawRecords_Sqlite(benchmark::State& state) {
-  const std::string file = g_bench.dir + "/db/inventorydb.db";
+// The rows into records on one connection, as the load reads them, by
+// read(records, error); the records are freed after the timed loop, as the
+// load's are.
+template <typename Read>
+void TimeRecords(benchmark::State& state, const char* name, Read read) {
   tolva_bench::FibreRecords records;
   int64_t rows = 0;
   double secs = 0;
@@ -206,14 +207,21 @@ void BM_RawRecords_Sqlite(benchmark::State& state) {
     records.Clear();
     std::string error;
     const auto t0 = std::chrono::steady_clock::now();
-    rows += tolva_bench::ReadFibreRecords(file, "tFiber", records, error);
+    rows += read(records, error);
     secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!error.empty()) {
       state.SkipWithError(error.c_str());
       break;
     }
   }
-  tolva_bench::Done(state, "raw records sqlite", secs, rows);
+  tolva_bench::Done(state, name, secs, rows);
+}
+
+void BM_RawRecords_Sqlite(benchmark::State& state) {
+  const std::string file = g_bench.dir + "/db/inventorydb.db";
+  TimeRecords(state, "raw records sqlite", [&](tolva_bench::FibreRecords& records, std::string& error) {
+    return tolva_bench::ReadFibreRecords(file, "tFiber", records, error);
+  });
 }
 
 void BM_RawRecords_Postgres(benchmark::State& state) {
@@ -222,21 +230,9 @@ void BM_RawRecords_Postgres(benchmark::State& state) {
     return;
   }
   PGconn* c = PQconnectdb(g_bench.PgBenchConnInfo().c_str());
-  tolva_bench::FibreRecords records;
-  int64_t rows = 0;
-  double secs = 0;
-  for (auto _ : state) {
-    records.Clear();
-    std::string error;
-    const auto t0 = std::chrono::steady_clock::now();
-    rows += tolva_bench::ReadFibreRecords(c, "inventorydb.tFiber", records, error);
-    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-  }
-  tolva_bench::Done(state, "raw records postgresql", secs, rows);
+  TimeRecords(state, "raw records postgresql", [&](tolva_bench::FibreRecords& records, std::string& error) {
+    return tolva_bench::ReadFibreRecords(c, "inventorydb.tFiber", records, error);
+  });
   PQfinish(c);
 }
 
