@@ -1,17 +1,24 @@
 // The inventory process at scale: tolva-launch with libstockhost against a
 // database of SCALE_NES NEs (default 10000) and SCALE_FIBERS fibres (default
 // 1000000), from its start until it answers its first command (a site query,
-// 11534646), next to the raw driver selecting the fibre table's 53 columns
-// (what the fibre cache reads) two ways, one connection and one select, and
-// the way the cache load reads (the id span in the same ranges, each on its
-// own connection and thread, SQLite NOMUTEX, PostgreSQL single-row mode), and
-// an empty boot (tolva-launch with the test boot library), in the same run.
-// After the run the start-up time is printed against each raw read + empty
-// boot (their ratios), with the process's VmRSS once it answered. Needs nats-server; the database is SQLite unless
-// SCALE_BACKEND says "postgresql" (then the test PostgreSQL named by
-// TOLVA_TEST_PG_CONNINFO).
+// 11534646), next to the raw driver reading the fibre table's 53 columns
+// (what the fibre cache reads) three ways: as the cache load reads (one
+// connection, SQLite NOMUTEX, PostgreSQL single-row mode, every row into a
+// fibre record of its own: the fair baseline), one connection and one select
+// of cells only, and the id span in up to 4 ranges each on its own connection
+// and thread (as an earlier form of the load read); and an empty boot
+// (tolva-launch with the test boot library), in the same run. After the run
+// the start-up time is printed against each raw read + empty boot: the means
+// and the min/median/max of the ratio over the repetitions (each repetition
+// paired with the same repetition of the others), with the process's VmRSS
+// once it answered. The NE management stand-in (process 178), which the
+// inventory process asks at its start, runs throughout. Needs nats-server;
+// the database is SQLite unless SCALE_BACKEND says "postgresql" (then the
+// test PostgreSQL named by TOLVA_TEST_PG_CONNINFO).
 //
 //   build/bench/boot_scale --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//   SCALE_BACKEND=postgresql build/bench/boot_scale --benchmark_repetitions=3 \
+//     --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 #include <libpq-fe.h>
@@ -19,6 +26,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,12 +35,12 @@
 #include <string>
 #include <vector>
 
+#include "BootTestSupport.h"
 #include "CAsnCmd.h"
 #include "CProcID.h"
 #include "DaoSession.h"
 #include "DbTestEnv.h"
 #include "FibreRows.h"
-#include "SDHDataManager.h"
 #include "SoakSupport.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -49,6 +57,9 @@ using soak::Contents;
 using soak::WaitFor;
 
 soak::Install g_install;
+// The NE management service the inventory process asks at its start, running
+// before and throughout as in an installation.
+tolva_test::ChildProcess g_neManagement;
 std::string g_backend;
 // The mean seconds of each measure over its runs, for the summary.
 std::map<std::string, std::vector<double>> g_times;
@@ -167,6 +178,21 @@ double RawSelect(std::string& error) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The same rows read as the cache load reads them: one connection, every row
+// into a record of its own; the records are freed after the clock.
+double RawRecords(std::string& error) {
+  tolva_bench::FibreRecords records;
+  const auto t0 = Clock::now();
+  if (g_backend == "postgresql") {
+    PGconn* c = PQconnectdb(tolva_test::DbBackend::Get("postgresql", "tolva").ConnInfo().c_str());
+    tolva_bench::ReadFibreRecords(c, "inventorydb.tFiber", records, error);
+    PQfinish(c);
+  } else {
+    tolva_bench::ReadFibreRecords(g_install.root + "var/db/inventorydb.db", "tFiber", records, error);
+  }
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
 // The same rows read the way the cache load reads them.
 double RawParallel(std::string& error) {
   const bool pg = g_backend == "postgresql";
@@ -181,8 +207,7 @@ double RawParallel(std::string& error) {
   } else {
     tolva_bench::FibreIdSpan(file, table, lo, hi, error);
   }
-  std::vector<std::string> ranges;
-  for (const std::string& c : SDHDataManager::LoadIdParts(lo, hi)) ranges.push_back(c.empty() ? c : " where " + c);
+  const std::vector<std::string> ranges = tolva_bench::FibreIdRanges(lo, hi);
   double secs = 0;
   if (pg) {
     std::vector<PGconn*> conns;
@@ -195,29 +220,22 @@ double RawParallel(std::string& error) {
   return secs;
 }
 
-void BM_RawParallel(benchmark::State& state) {
+// One raw read(error) a timed iteration, its seconds recorded under `name`.
+void TimeRaw(benchmark::State& state, const char* name, double (*read)(std::string&)) {
   for (auto _ : state) {
     std::string error;
-    const double s = RawParallel(error);
+    const double s = read(error);
     if (!error.empty()) {
       state.SkipWithError(error.c_str());
       break;
     }
-    Record(state, "parallel raw", s);
+    Record(state, name, s);
   }
 }
 
-void BM_RawSelect(benchmark::State& state) {
-  for (auto _ : state) {
-    std::string error;
-    const double s = RawSelect(error);
-    if (!error.empty()) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    Record(state, "raw select", s);
-  }
-}
+void BM_RawRecords(benchmark::State& state) { TimeRaw(state, "raw records", RawRecords); }
+void BM_RawSelect(benchmark::State& state) { TimeRaw(state, "raw select", RawSelect); }
+void BM_RawParallel(benchmark::State& state) { TimeRaw(state, "parallel raw", RawParallel); }
 
 // From the start of the process until a site query is answered.
 void BM_Stockhost(benchmark::State& state) {
@@ -295,11 +313,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   setenv("TOLVA_KEY_FILE", keys.c_str(), 1);
+  if (!tolva_test::StartNeManagementStandIn(g_neManagement, g_install.Env(), g_install.dir->File("nemgmt.ready"),
+                                            g_install.dir->File("nemgmt.out"))) {
+    std::fprintf(stderr, "boot_scale: the NE management stand-in does not start: %s\n",
+                 Contents(g_install.dir->File("nemgmt.out")).c_str());
+    return 1;
+  }
   if (!InitProcessEnv(5001, nullptr, false, 0, nullptr, true)) {
     std::fprintf(stderr, "boot_scale: cannot join the transport\n");
     return 1;
   }
   benchmark::RegisterBenchmark("StartUp/empty_boot_library", BM_EmptyBoot)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("StartUp/raw_records_of_the_fibres", BM_RawRecords)
       ->UseManualTime()
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
@@ -316,18 +344,26 @@ int main(int argc, char** argv) {
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
-  const double empty = Mean("empty boot"), raw = Mean("raw select"), parallel = Mean("parallel raw"),
-               start = Mean("stockhost");
-  if (empty > 0 && raw > 0 && parallel > 0 && start > 0)
-    std::printf(
-        "%s, %d NEs, %d fibres: start to first answer %.2f s; raw select %.2f s + empty boot %.2f s, ratio %.2f; "
-        "parallel raw read %.2f s + empty boot, ratio %.2f; VmRSS after the start %ld kB\n",
-        g_backend.c_str(), nes, fibres, start, raw, empty, start / (raw + empty), parallel, start / (parallel + empty),
-        g_rssKb);
+  const double empty = Mean("empty boot"), start = Mean("stockhost");
+  std::printf("%s, %d NEs, %d fibres: start to first answer %.2f s, empty boot %.2f s; VmRSS after the start %ld kB\n",
+              g_backend.c_str(), nes, fibres, start, empty, g_rssKb);
+  for (const char* raw : {"raw records", "raw select", "parallel raw"}) {
+    // Repetition i of the start against repetition i of the raw read and of
+    // the empty boot.
+    const std::vector<double>&s = g_times["stockhost"], &r = g_times[raw], &e = g_times["empty boot"];
+    std::vector<double> ratios;
+    for (size_t i = 0; i < s.size() && i < r.size() && i < e.size(); ++i) ratios.push_back(s[i] / (r[i] + e[i]));
+    if (ratios.empty()) continue;
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  start / (%s %.2f s + empty boot): ratio min %.2f median %.2f max %.2f (%zu run(s))\n", raw,
+                Mean(raw), ratios.front(), ratios[ratios.size() / 2], ratios.back(), ratios.size());
+  }
   std::fflush(stdout);
   // This client leaves the transport before its NATS server goes, so that
   // the end of the run reads as an end, not as a lost connection.
   ZetoTransport::Instance()->Close();
+  g_neManagement.Signal(SIGTERM);
+  g_neManagement.Wait(10000);
   delete g_install.nats;
   delete g_install.dir;  // the installation and its million-row database go with it
   _exit(0);              // the log writer and other threads still run

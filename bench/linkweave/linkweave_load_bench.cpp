@@ -1,21 +1,27 @@
 // The fibre cache load: SDHDataManager::LoadALLFibers of a "tFiber" table of
 // 1M fibres (LW_LOAD_FIBERS changes the count), next to the raw driver
-// (sqlite3 / libpq) selecting the same 53 columns of the same rows into
-// strings and numbers, in the same run, two ways:
-// - one connection, one select (BM_RawSelect_*);
-// - the way the load reads: the id span cut into as many ranges as the load
-//   reads side by side (up to 4), each range on its own connection and
-//   thread (SQLite opened SQLITE_OPEN_NOMUTEX, PostgreSQL in single-row mode,
-//   rows decoded as they come) (BM_RawParallel_*).
+// (sqlite3 / libpq) reading the same 53 columns of the same rows, in the same
+// run, three ways:
+// - as the load reads (BM_RawRecords_*, the fair baseline): one connection
+//   (SQLite opened SQLITE_OPEN_NOMUTEX, PostgreSQL in single-row mode), one
+//   select, every row decoded into a fibre record of its own as it comes;
+// - one connection, one select, cells into strings and numbers only, SQLite
+//   without NOMUTEX, PostgreSQL's whole result at once (BM_RawSelect_*);
+// - the id span cut into up to 4 ranges, each on its own connection and
+//   thread, as an earlier form of the load read (BM_RawParallel_*).
 // The process logs as an installed one does (the package's log settings, its
 // log folder, the log started before the work): a build folder has no log
-// settings, and without them every debug line of the load would be written. After the run the load / raw
-// ratios are printed against both. Each load also reports the process's resident memory with the
-// cache loaded (rss_MiB) and the heap the cache holds per fibre
-// (bytes_per_fibre: heap in use with the cache loaded less before it was made).
+// settings, and without them every debug line of the load would be written.
+// After the run the load's rate is printed against each baseline: the mean
+// rates and the min/median/max of load/baseline over the repetitions, each
+// repetition of the load paired with the same repetition of the baseline.
+// Each load also reports the process's resident memory with the cache loaded
+// (rss_MiB) and the heap the cache holds per fibre (bytes_per_fibre: heap in
+// use with the cache loaded less before it was made).
 //
-//   build/bench/bench_linkweave_load                 SQLite only
-//   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_linkweave_load
+//   build/bench/bench_linkweave_load --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_linkweave_load \
+//     --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <malloc.h>
@@ -189,11 +195,45 @@ void BM_RawSelect_Postgres(benchmark::State& state) {
   PQfinish(c);
 }
 
-// The id ranges the load reads side by side, as " where ..." clauses.
-std::vector<std::string> IdRanges(int64_t lo, int64_t hi) {
-  std::vector<std::string> out;
-  for (const std::string& c : SDHDataManager::LoadIdParts(lo, hi)) out.push_back(c.empty() ? c : " where " + c);
-  return out;
+// The rows into records on one connection, as the load reads them, by
+// read(records, error); the records are freed after the timed loop, as the
+// load's are.
+template <typename Read>
+void TimeRecords(benchmark::State& state, const char* name, Read read) {
+  tolva_bench::FibreRecords records;
+  int64_t rows = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    records.Clear();
+    std::string error;
+    const auto t0 = std::chrono::steady_clock::now();
+    rows += read(records, error);
+    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  tolva_bench::Done(state, name, secs, rows);
+}
+
+void BM_RawRecords_Sqlite(benchmark::State& state) {
+  const std::string file = g_bench.dir + "/db/inventorydb.db";
+  TimeRecords(state, "raw records sqlite", [&](tolva_bench::FibreRecords& records, std::string& error) {
+    return tolva_bench::ReadFibreRecords(file, "tFiber", records, error);
+  });
+}
+
+void BM_RawRecords_Postgres(benchmark::State& state) {
+  if (g_bench.pgConf.empty()) {
+    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
+    return;
+  }
+  PGconn* c = PQconnectdb(g_bench.PgBenchConnInfo().c_str());
+  TimeRecords(state, "raw records postgresql", [&](tolva_bench::FibreRecords& records, std::string& error) {
+    return tolva_bench::ReadFibreRecords(c, "inventorydb.tFiber", records, error);
+  });
+  PQfinish(c);
 }
 
 // Each timed iteration is one read(secs) of every range side by side,
@@ -216,7 +256,7 @@ void BM_RawParallel_Sqlite(benchmark::State& state) {
   int64_t lo = 0, hi = -1;
   std::string error;  // without a span the whole table is one range
   tolva_bench::FibreIdSpan(file, "tFiber", lo, hi, error);
-  const std::vector<std::string> ranges = IdRanges(lo, hi);
+  const std::vector<std::string> ranges = tolva_bench::FibreIdRanges(lo, hi);
   TimeSideBySide(state, ranges.size(), "parallel raw sqlite",
                  [&](double& s) { return tolva_bench::ReadSideBySide(file, "tFiber", ranges, s); });
 }
@@ -232,7 +272,7 @@ void BM_RawParallel_Postgres(benchmark::State& state) {
   PGconn* c = PQconnectdb(ci.c_str());
   tolva_bench::FibreIdSpan(c, "inventorydb.tFiber", lo, hi, error);
   PQfinish(c);
-  const std::vector<std::string> ranges = IdRanges(lo, hi);
+  const std::vector<std::string> ranges = tolva_bench::FibreIdRanges(lo, hi);
   std::vector<PGconn*> conns;
   for (size_t p = 0; p < ranges.size(); ++p) conns.push_back(PQconnectdb(ci.c_str()));
   TimeSideBySide(state, ranges.size(), "parallel raw postgresql",
@@ -241,8 +281,10 @@ void BM_RawParallel_Postgres(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadALLFibers_Sqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RawRecords_Sqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RawSelect_Sqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_LoadALLFibers_Postgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RawRecords_Postgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RawSelect_Postgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RawParallel_Sqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RawParallel_Postgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -265,18 +307,11 @@ int main(int argc, char** argv) {
     Teardown();
     return 1;
   }
-  benchmark::RunSpecifiedBenchmarks();
-  for (const char* kind : {"sqlite", "postgresql"}) {
-    auto l = tolva_bench::Rates().find(std::string("load ") + kind),
-         r = tolva_bench::Rates().find(std::string("raw ") + kind);
-    auto q = tolva_bench::Rates().find(std::string("parallel raw ") + kind);
-    if (l != tolva_bench::Rates().end() && r != tolva_bench::Rates().end())
-      printf("%s: LoadALLFibers %.0f fibres/s, raw select %.0f rows/s, load/raw %.2f\n", kind, l->second, r->second,
-             l->second / r->second);
-    if (l != tolva_bench::Rates().end() && q != tolva_bench::Rates().end())
-      printf("%s: LoadALLFibers %.0f fibres/s, parallel raw select %.0f rows/s, load/parallel raw %.2f\n", kind,
-             l->second, q->second, l->second / q->second);
-  }
+  tolva_bench::RatioReporter reporter(
+      {{"BM_LoadALLFibers_Sqlite", {"BM_RawRecords_Sqlite", "BM_RawSelect_Sqlite", "BM_RawParallel_Sqlite"}},
+       {"BM_LoadALLFibers_Postgres", {"BM_RawRecords_Postgres", "BM_RawSelect_Postgres", "BM_RawParallel_Postgres"}}});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
   benchmark::Shutdown();
   Teardown();
   return 0;

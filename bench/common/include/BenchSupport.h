@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolva_bench {
@@ -113,17 +114,19 @@ struct BenchDatabases {
 // baseline, the mean items per second of `ours` and of the baseline and the
 // min/median/max of their ratio over the repetitions, each repetition of
 // ours paired with the same repetition of the baseline. Names are the
-// benchmarks' function names ("BM_x").
+// benchmarks' function names ("BM_x"). Several measures of ours (one per back
+// end, say) each with their baselines: one (ours, baselines) pair each.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  typedef std::vector<std::pair<std::string, std::vector<std::string>>> Pairs;
   RatioReporter(std::string ours, std::vector<std::string> baselines)
-      : m_ours(std::move(ours)), m_baselines(std::move(baselines)) {}
+      : m_pairs{{std::move(ours), std::move(baselines)}} {}
+  explicit RatioReporter(Pairs pairs) : m_pairs(std::move(pairs)) {}
   void ReportRuns(const std::vector<Run>& runs) override;
   void PrintRatios() const;
 
  private:
-  std::string m_ours;
-  std::vector<std::string> m_baselines;
+  Pairs m_pairs;
   // Threads -> benchmark -> repetition -> items per second.
   std::map<int, std::map<std::string, std::map<int64_t, double>>> m_rates;
 };

@@ -187,27 +187,30 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
 }
 
 void RatioReporter::PrintRatios() const {
-  for (const auto& byThreads : m_rates) {
-    auto ours = byThreads.second.find(m_ours);
-    if (ours == byThreads.second.end()) continue;
-    for (const std::string& base : m_baselines) {
-      auto other = byThreads.second.find(base);
-      if (other == byThreads.second.end()) continue;
-      double oSum = 0, bSum = 0;
-      std::vector<double> ratios;
-      for (const auto& o : ours->second) {
-        auto b = other->second.find(o.first);
-        if (b == other->second.end() || b->second <= 0) continue;
-        oSum += o.second;
-        bSum += b->second;
-        ratios.push_back(o.second / b->second);
+  for (const auto& pair : m_pairs) {
+    const std::string& oursName = pair.first;
+    for (const auto& byThreads : m_rates) {
+      auto ours = byThreads.second.find(oursName);
+      if (ours == byThreads.second.end()) continue;
+      for (const std::string& base : pair.second) {
+        auto other = byThreads.second.find(base);
+        if (other == byThreads.second.end()) continue;
+        double oSum = 0, bSum = 0;
+        std::vector<double> ratios;
+        for (const auto& o : ours->second) {
+          auto b = other->second.find(o.first);
+          if (b == other->second.end() || b->second <= 0) continue;
+          oSum += o.second;
+          bSum += b->second;
+          ratios.push_back(o.second / b->second);
+        }
+        if (ratios.empty()) continue;
+        std::sort(ratios.begin(), ratios.end());
+        const double n = static_cast<double>(ratios.size());
+        std::printf("threads %d: %s %.0f/s, %s %.0f/s, ratio min %.3f median %.3f max %.3f (%zu run(s))\n",
+                    byThreads.first, oursName.c_str(), oSum / n, base.c_str(), bSum / n, ratios.front(),
+                    ratios[ratios.size() / 2], ratios.back(), ratios.size());
       }
-      if (ratios.empty()) continue;
-      std::sort(ratios.begin(), ratios.end());
-      const double n = static_cast<double>(ratios.size());
-      std::printf("threads %d: %s %.0f/s, %s %.0f/s, ratio min %.3f median %.3f max %.3f (%zu run(s))\n",
-                  byThreads.first, m_ours.c_str(), oSum / n, base.c_str(), bSum / n, ratios.front(),
-                  ratios[ratios.size() / 2], ratios.back(), ratios.size());
     }
   }
 }

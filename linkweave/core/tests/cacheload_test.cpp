@@ -1,10 +1,9 @@
-// The fibre cache loaded from the database in bulk (the table read in id
-// ranges side by side, each range's rows sorted in chunks while they come in,
-// all merged afterwards) against the same fibres entered one by one: every
-// port-use entry, every native id, the source-port lookups of the same-fibre
-// rule and the NE index agree. The rows share ports, CLI names and native
-// ids, and mix directions and virtual fibres. And the end names the load
-// refreshes first. On both back ends.
+// The fibre cache loaded from the database (every row in one query, each
+// fibre entered in the order of the rows) against the same fibres entered one
+// by one through LoadRecords: every port-use entry, every native id, the
+// source-port lookups of the same-fibre rule and the NE index agree. The rows
+// share ports, CLI names and native ids, and mix directions and virtual
+// fibres. And the end names the load refreshes first. On both back ends.
 #include <gtest/gtest.h>
 
 #include <list>
@@ -23,7 +22,7 @@ namespace {
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
-constexpr int kFibres = 300000;  // several of the load's id ranges and chunks
+constexpr int kFibres = 300000;  // enough that ports and native ids are shared many times
 constexpr long kFirstNe = 3145729;
 constexpr int kNes = 97;
 

@@ -120,17 +120,12 @@ class SDHDataManager {
   uint32_t LoadRecords(const std::vector<ns_utilmib::TELinkweave>& fibers, const std::vector<TEJumper>& jumpers);
 
   // The fibre part of the start-up and the full reload (src/db): empties the
-  // port-use map, the fibres and the native ids, then enters every row of
-  // "tFiber" (virtual fibres stay out of the port-use map); a row whose id is
-  // cached already replaces that record's content, so each id is cached
-  // once. After a failed read the cache holds no fibres. Callers keep
-  // readers and writers away (root write lock).
+  // port-use map, the fibres and the native ids, then reads every row of
+  // "tFiber" in one query and enters each fibre in the order of the rows
+  // (virtual fibres stay out of the port-use map; of fibres sharing a native
+  // id the later one is found by it). After a failed read the cache holds no
+  // fibres. Callers keep readers and writers away (root write lock).
   uint32_t LoadALLFibers();
-  // The id conditions ("cID >= a and cID < b", empty for the whole table)
-  // of the parts LoadALLFibers reads side by side for stored ids lo..hi:
-  // about equal id spans, up to four (as the machine's cores allow), the
-  // first and last open towards their end; one part when the span is small.
-  static std::vector<std::string> LoadIdParts(int64_t lo, int64_t hi);
   // LoadALLFibers, the fibre id sequence, the jumpers of "tJumper" and their
   // sequence, and the NE index.
   uint32_t LoadALLMBfromDB();

@@ -6,11 +6,11 @@
 
 #include "FiberDebug.h"
 #include "FiberErrors.h"
-#include "ZetoSingleton.h"
 #include "PlinthMemory.h"
 #include "TNLockMgr.h"
 #include "VUDOTrace.h"
 #include "WicketIdMap.h"
+#include "ZetoSingleton.h"
 #include "asnglobal.h"
 
 using ns_utilmib::TELinkweave;
@@ -603,23 +603,24 @@ void SDHDataManager::CountNEIndexChange() {
 // ---- port-use map ------------------------------------------------------------------------
 
 void SDHDataManager::EnterPort(const TNCPPortIndex& port, TELinkweave* fiber, bool source) {
-  auto it = m_portUseMap.find(port);
+  // One descent of the map: a new port goes in where the search ended.
+  auto it = m_portUseMap.lower_bound(port);
+  const bool known = it != m_portUseMap.end() && !(port < it->first);
   if (IsBidirectional(*fiber)) {
-    if (it == m_portUseMap.end())
-      m_portUseMap.emplace(port, PortUseInfo{1, fiber->m_iFiberID, fiber->m_iFiberID, fiber, fiber});
+    if (!known) m_portUseMap.emplace_hint(it, port, PortUseInfo{1, fiber->m_iFiberID, fiber->m_iFiberID, fiber, fiber});
     return;
   }
   if (source) {
-    if (it == m_portUseMap.end()) {
-      m_portUseMap.emplace(port, PortUseInfo{2, fiber->m_iFiberID, -1, fiber, nullptr});
+    if (!known) {
+      m_portUseMap.emplace_hint(it, port, PortUseInfo{2, fiber->m_iFiberID, -1, fiber, nullptr});
     } else {
       it->second.m_state = 1;
       it->second.m_outFiberId = fiber->m_iFiberID;
       it->second.m_pOutFiber = fiber;
     }
   } else {
-    if (it == m_portUseMap.end()) {
-      m_portUseMap.emplace(port, PortUseInfo{3, -1, fiber->m_iFiberID, nullptr, fiber});
+    if (!known) {
+      m_portUseMap.emplace_hint(it, port, PortUseInfo{3, -1, fiber->m_iFiberID, nullptr, fiber});
     } else {
       it->second.m_state = 1;
       it->second.m_inFiberId = fiber->m_iFiberID;

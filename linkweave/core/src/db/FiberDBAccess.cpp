@@ -427,25 +427,6 @@ size_t TNFiberDBAccess::ReadFiberRows(dao::CExecResult& cursor, std::list<TELink
   return out.size() - before;
 }
 
-size_t fiberdb::ReadFiberRecords(dao::CExecResult& cursor, size_t most, TELinkweave* (*make)(int fiberId),
-                                 std::vector<TELinkweave*>& out, bool& outOfMemory) {
-  NeNameMemo memo;
-  outOfMemory = false;
-  size_t n = 0;
-  for (; n < most && cursor.FetchNextRow(); ++n) {
-    TEFiberPO po;
-    ReadPo(cursor, po);
-    TELinkweave* rec = make(po.cID);
-    if (rec == nullptr) {
-      outOfMemory = true;
-      break;
-    }
-    PoToRecord(std::move(po), *rec, &memo);
-    out.push_back(rec);
-  }
-  return n;
-}
-
 uint32_t TNFiberDBAccess::DeleteIDName(const ID2NameIndex& index, int kind) {
   dao::CSqlSession s(kInventoryDB);
   const char* name = kind == 2   ? "TNFiberDBAccessDAO::DeleteIDName__WrapSql__branch_2"
@@ -523,6 +504,8 @@ uint32_t TNFiberDBAccess::ExcuteSQLByCondition(dao::CSqlSession& session, const 
   try {
     std::string stripped;
     dao::CCursorTable cursor;
+    // Rows become records as they arrive instead of all being held first.
+    cursor.StreamRows();
     if (!condition.empty()) {
       stripped = dao::Del_where_FromHead(condition);
       VUDO_util::TETrace("TNFiberDBAccess::ExcuteSQLByCondition! selectCondition :%s", condition.c_str());
@@ -534,6 +517,8 @@ uint32_t TNFiberDBAccess::ExcuteSQLByCondition(dao::CSqlSession& session, const 
     }
     if (Plinth::GetDBErrCode(cursor, stripped.c_str()) != 0) return FIBER_ERR_DB;
     ReadFiberRows(cursor, out);
+    // A failure while the rows came in ended them early.
+    if (Plinth::GetDBErrCode(cursor, stripped.c_str()) != 0) return FIBER_ERR_DB;
     return 0;
   } catch (...) {
     return FIBER_ERR_DB;

@@ -66,13 +66,6 @@ dao::CExecStatus RunJoined(dao::CSqlSession& session, const std::string& name, c
 dao::CExecStatus RunExec(dao::CSqlSession& session, impl_dao::StatementOp op, const std::string& name,
                          const dao::CParamSet& params, const std::string& text, dao::CExecResult& result);
 
-// Reads up to `most` rows of the fibre table's select (the columns of a
-// fibre row), each straight into the record that make(id) gives, and appends
-// the records to `out`. A null record ends the read with outOfMemory set.
-// The records appended.
-size_t ReadFiberRecords(dao::CExecResult& cursor, size_t most, ns_utilmib::TELinkweave* (*make)(int fiberId),
-                        std::vector<ns_utilmib::TELinkweave*>& out, bool& outOfMemory);
-
 // A named statement with named parameters and no SQL text in the module: run
 // only while the switch is on (else the refusal, also left in `result`).
 dao::CExecStatus RunWrap(dao::CSqlSession& s, impl_dao::StatementOp op, const std::string& name,
