@@ -41,14 +41,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// True when `s` is `lower` (given in lower case) in any case.
-bool EqualsLower(const std::string& s, const char* lower) {
-  size_t i = 0;
-  for (; lower[i] != '\0'; ++i)
-    if (i >= s.size() || LowerAscii(s[i]) != lower[i]) return false;
-  return i == s.size();
-}
-
 std::string TrimWs(const std::string& s) {
   size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return "";
@@ -66,32 +58,66 @@ bool ValidValue(const std::string& v) {
 }
 
 // One header line "name: value" as the head and the chunked trailer carry it.
+// One pass over the line: the name's characters, blanks, the value's.
 bool SplitField(std::string_view line, std::string& name, std::string& value, std::string& why) {
-  if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  if (p != end && (*p == ' ' || *p == '\t')) {
     why = "folded header line";
     return false;
   }
-  size_t colon = line.find(':');
-  if (colon == std::string::npos) {
+  const char* colon = p;
+  bool token = true;
+  for (; colon != end && *colon != ':'; ++colon) token = token && IsTokenChar(static_cast<unsigned char>(*colon));
+  if (colon == end) {
     why = "header line without a colon";
     return false;
   }
-  name.assign(line.data(), colon);
-  if (!IsToken(name)) {
+  name.assign(p, static_cast<size_t>(colon - p));
+  if (!token || name.empty()) {
     why = "malformed header name";
     return false;
   }
-  size_t b = line.find_first_not_of(" \t", colon + 1);
-  if (b == std::string_view::npos) {
-    value.clear();
-  } else {
-    value.assign(line.data() + b, line.find_last_not_of(" \t") - b + 1);
+  const char* b = colon + 1;
+  while (b != end && (*b == ' ' || *b == '\t')) ++b;
+  const char* last = b;  // just after the value's last character other than a blank
+  bool valid = true;
+  for (const char* q = b; q != end; ++q) {
+    const unsigned char c = static_cast<unsigned char>(*q);
+    if (c != ' ' && c != '\t') {
+      last = q + 1;
+      valid = valid && c >= 0x20 && c != 0x7F;
+    }
   }
-  if (!ValidValue(value)) {
+  value.assign(b, static_cast<size_t>(last - b));
+  if (!valid) {
     why = "control character in header " + name;
     return false;
   }
   return true;
+}
+
+// True when `s` is `lower` (given in lower case) in any case.
+bool EqualsLower(std::string_view s, std::string_view lower) {
+  if (s.size() != lower.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (LowerAscii(s[i]) != lower[i]) return false;
+  return true;
+}
+
+// Notes the options of a Connection value ("a, b") that decide keep-alive.
+void ConnectionOptions(std::string_view value, bool& close, bool& keepAlive) {
+  size_t pos = 0;
+  while (pos <= value.size()) {
+    size_t comma = value.find(',', pos);
+    if (comma == std::string_view::npos) comma = value.size();
+    std::string_view option = value.substr(pos, comma - pos);
+    while (!option.empty() && (option.front() == ' ' || option.front() == '\t')) option.remove_prefix(1);
+    while (!option.empty() && (option.back() == ' ' || option.back() == '\t')) option.remove_suffix(1);
+    if (EqualsLower(option, "close")) close = true;
+    if (EqualsLower(option, "keep-alive")) keepAlive = true;
+    pos = comma + 1;
+  }
 }
 
 // The lines of a head, CRLF (or a bare LF) ended, up to its empty line.
@@ -142,7 +168,8 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
   if (blank == std::string::npos) return buf.size() > maxHead ? HeadResult::TooLarge : HeadResult::Incomplete;
   // The thread's line list, kept from one head to the next (given back after
   // a head of many lines).
-  thread_local std::vector<std::string_view> lines;
+  thread_local std::vector<std::string_view> t_lines;
+  std::vector<std::string_view>& lines = t_lines;
   if (lines.capacity() > 64) std::vector<std::string_view>().swap(lines);
   lines.clear();
   size_t end = SplitLines(buf, start, lines);
@@ -187,7 +214,8 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
   bool haveLength = false;
   bool haveCoding = false;
   std::vector<std::string> codings;
-  std::string connection;
+  bool close = false;
+  bool keepAlive = false;
   for (size_t i = 1; i < lines.size(); ++i) {
     std::string& name = head.fields[i - 1].first;
     std::string& value = head.fields[i - 1].second;
@@ -215,8 +243,7 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
         pos = comma + 1;
       }
     } else if (EqualsLower(name, "connection")) {
-      connection += ',';
-      for (char c : value) connection += LowerAscii(c);
+      ConnectionOptions(value, close, keepAlive);
     } else if (EqualsLower(name, "expect")) {
       if (EqualsLower(value, "100-continue")) head.expectContinue = true;
     }
@@ -239,18 +266,7 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
     }
     head.chunked = true;
   }
-  auto has = [&connection](const char* option) {
-    size_t pos = 0;
-    const std::string want = option;
-    while (pos < connection.size()) {
-      size_t comma = connection.find(',', pos);
-      if (comma == std::string::npos) comma = connection.size();
-      if (TrimWs(connection.substr(pos, comma - pos)) == want) return true;
-      pos = comma + 1;
-    }
-    return false;
-  };
-  head.keepAlive = head.version == "HTTP/1.1" ? !has("close") : has("keep-alive");
+  head.keepAlive = head.version == "HTTP/1.1" ? !close : keepAlive;
   return HeadResult::Ok;
 }
 

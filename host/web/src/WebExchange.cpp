@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -32,24 +33,25 @@ short PollEvents(IoWait wait) { return wait == IoWait::Write ? POLLOUT : POLLIN;
 // small answer. Null when the thread's stream is in use already.
 template <class Stream>
 struct ThreadStream {
-  static thread_local Stream* stream;
-  static thread_local bool taken;
+  Stream* stream = nullptr;
+  bool taken = false;
+  // The calling thread's one.
+  static ThreadStream& Mine() {
+    thread_local ThreadStream mine;
+    return mine;
+  }
 };
-template <class Stream>
-thread_local Stream* ThreadStream<Stream>::stream = nullptr;
-template <class Stream>
-thread_local bool ThreadStream<Stream>::taken = false;
 
 template <class Stream>
 Stream* TakeThreadStream(std::streambuf* buf) {
-  using T = ThreadStream<Stream>;
-  if (T::taken) return nullptr;
-  if (T::stream == nullptr) {
+  ThreadStream<Stream>& t = ThreadStream<Stream>::Mine();
+  if (t.taken) return nullptr;
+  if (t.stream == nullptr) {
     // Kept for the life of the thread (destroyed with it).
     thread_local Stream made(nullptr);
-    T::stream = &made;
+    t.stream = &made;
   }
-  Stream& s = *T::stream;
+  Stream& s = *t.stream;
   // What an earlier handler set on it does not carry over.
   s.exceptions(std::ios_base::goodbit);
   s.rdbuf(buf);
@@ -58,32 +60,56 @@ Stream* TakeThreadStream(std::streambuf* buf) {
   s.precision(6);
   s.fill(' ');
   if (s.getloc() != std::locale()) s.imbue(std::locale());
-  T::taken = true;
+  t.taken = true;
   return &s;
 }
 
 template <class Stream>
 void GiveThreadStream(Stream* s) {
-  using T = ThreadStream<Stream>;
-  if (s == nullptr || s != T::stream) return;
+  if (s == nullptr) return;
+  ThreadStream<Stream>& t = ThreadStream<Stream>::Mine();
+  if (s != t.stream) return;
   // (a stream without a buffer is bad: no exception may be asked for then)
   s->exceptions(std::ios_base::goodbit);
   s->rdbuf(nullptr);
-  T::taken = false;
+  t.taken = false;
 }
 }  // namespace
 
-void AppendHead(const Poco::Net::HTTPResponse& resp, std::string& out) {
+bool EqualsLowerAscii(std::string_view s, std::string_view lower) {
+  if (s.size() != lower.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) return false;
+  }
+  return true;
+}
+
+const std::string* FindField(const Poco::Net::NameValueCollection& fields, std::string_view lower) {
+  for (const auto& field : fields)
+    if (EqualsLowerAscii(field.first, lower)) return &field.second;
+  return nullptr;
+}
+
+bool KeepsAlive(const Poco::Net::HTTPMessage& message) {
+  const std::string* connection = FindField(message, "connection");
+  if (connection != nullptr && !connection->empty()) return !EqualsLowerAscii(*connection, "close");
+  return message.getVersion() == Poco::Net::HTTPMessage::HTTP_1_1;
+}
+
+void AppendHead(const Poco::Net::HTTPResponse& resp, bool dated, std::string& out) {
   out.reserve(out.size() + 512);
   out += resp.getVersion();
   out += ' ';
-  out += std::to_string(static_cast<int>(resp.getStatus()));
+  char status[16];
+  const auto written = std::to_chars(status, status + sizeof status, static_cast<int>(resp.getStatus()));
+  out.append(status, written.ptr);
   out += ' ';
   out += resp.getReason();
   out += "\r\n";
   // Every answer is dated; the date goes on the wire without a place among
   // the fields, unless the handler set one of its own.
-  if (!resp.has("Date")) {
+  if (!dated) {
     out += "Date: ";
     out += HttpDateNow();
     out += "\r\n";
@@ -114,6 +140,21 @@ const std::string& HttpDateNow() {
     t_second = now;
   }
   return t_text;
+}
+
+namespace {
+// The storage of the held bytes, kept by each thread for its next answer
+// while it stays small.
+thread_local std::string t_spareHeld;
+constexpr size_t kMaxSpareHeld = 64 * 1024;
+}  // namespace
+
+Link::Link() { held.swap(t_spareHeld); }
+
+Link::~Link() {
+  if (held.capacity() > kMaxSpareHeld) return;
+  held.clear();
+  held.swap(t_spareHeld);
 }
 
 long Link::Receive(char* buf, size_t size, Clock::time_point deadline) {
@@ -268,16 +309,21 @@ void Response::sendContinue() {
   m_link.SendAll(kContinue, sizeof kContinue - 1);
 }
 
-void Response::SendHead() {
-  m_sent = true;
-  // Held for the first send of the body (a flush, a full buffer or the end).
-  AppendHead(*this, m_link.held);
-}
-
 std::ostream& Response::send() {
   if (m_sent) throw Poco::IllegalStateException("the answer was sent already");
+  // The fields that decide the framing, found in one pass (the first of each
+  // name counts, as for the collection's own look-ups).
+  const std::string* coding = nullptr;
+  bool hasLength = false;
+  bool dated = false;
+  for (const auto& field : *this) {
+    const std::string& name = field.first;
+    if (coding == nullptr && EqualsLowerAscii(name, "transfer-encoding")) coding = &field.second;
+    else if (EqualsLowerAscii(name, "content-length")) hasLength = true;
+    else if (EqualsLowerAscii(name, "date")) dated = true;
+  }
+  const bool chunked = coding != nullptr && EqualsLowerAscii(*coding, "chunked");
   BodyBuf::Mode mode = BodyBuf::Mode::ToClose;
-  const bool chunked = getChunkedTransferEncoding();
   if (m_headRequest) {
     mode = BodyBuf::Mode::Discard;
   } else if (chunked && getVersion() == HTTP_1_0) {
@@ -286,14 +332,17 @@ std::ostream& Response::send() {
     setKeepAlive(false);
   } else if (chunked) {
     mode = BodyBuf::Mode::Chunked;
-  } else if (hasContentLength()) {
+  } else if (hasLength) {
     mode = BodyBuf::Mode::Fixed;
   } else {
     setKeepAlive(false);
   }
-  long long length = hasContentLength() ? static_cast<long long>(getContentLength64()) : -1;
+  long long length = hasLength ? static_cast<long long>(getContentLength64()) : -1;
   if (m_headRequest) length = 0;
-  SendHead();
+  m_sent = true;
+  // The head is held for the first send of the body (a flush, a full buffer
+  // or the end).
+  AppendHead(*this, dated, m_link.held);
   if (t_spareBody) {
     m_buf = std::move(t_spareBody);
     m_buf->Reset(m_link, mode, length);
@@ -355,8 +404,8 @@ Request::Request(const RequestHead& head, std::string body, const Poco::Net::Soc
     : m_body(std::move(body)),
       m_buf(m_body),
       m_stream(TakeThreadStream<std::istream>(&m_buf)),
-      m_client(client),
-      m_server(server),
+      m_client(&client),
+      m_server(&server),
       m_params(params),
       m_response(response) {
   setVersion(head.version);
@@ -371,6 +420,11 @@ Request::Request(const RequestHead& head, std::string body, const Poco::Net::Soc
 
 Request::~Request() { GiveThreadStream(m_stream); }
 
+void Request::KeepAddresses() {
+  if (!m_clientCopy) m_client = &m_clientCopy.emplace(*m_client);
+  if (!m_serverCopy) m_server = &m_serverCopy.emplace(*m_server);
+}
+
 const ZetoRestCaller& Request::Caller() const {
   std::call_once(m_callerOnce, [this] { m_caller = ReadCaller(*this, &m_body); });
   return m_caller;
@@ -383,7 +437,7 @@ void SendOwnAnswer(Poco::Net::HTTPServerResponse& resp, int status, const char* 
   resp.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
   resp.setChunkedTransferEncoding(false);
   resp.setContentType("application/json");
-  resp.setKeepAlive(keepAlive && resp.getKeepAlive());
+  resp.setKeepAlive(keepAlive && KeepsAlive(resp));
   resp.sendBuffer(body.data(), body.size());
 }
 
@@ -398,7 +452,7 @@ void SendProcessStatus(Poco::Net::HTTPServerResponse& resp, bool keepAlive) {
   resp.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_OK);
   resp.setChunkedTransferEncoding(false);
   resp.setContentType("application/json");
-  resp.setKeepAlive(keepAlive && resp.getKeepAlive());
+  resp.setKeepAlive(keepAlive && KeepsAlive(resp));
   resp.sendBuffer(body.data(), body.size());
 }
 

@@ -702,11 +702,11 @@ class Engine {
     HandlerFactory* factory = m_core.Find(path);
     if (factory == nullptr && path == "/" && (head.method == "GET" || head.method == "HEAD")) {
       SendProcessStatus(resp, true);
-      return resp.Finish() && resp.getKeepAlive();
+      return resp.Finish() && zetoweb::KeepsAlive(resp);
     }
     if (factory == nullptr) {
       SendOwnAnswer(resp, 404, "no resource at this path", true);
-      return resp.Finish() && resp.getKeepAlive();
+      return resp.Finish() && zetoweb::KeepsAlive(resp);
     }
 
     std::unique_ptr<Poco::Net::HTTPRequestHandler> handler;
@@ -719,21 +719,24 @@ class Engine {
     }
     if (!handler) {
       SendOwnAnswer(resp, 500, "no handler for this request", true);
-      return resp.Finish() && resp.getKeepAlive();
+      return resp.Finish() && zetoweb::KeepsAlive(resp);
     }
 
     zetoweb::Request request(head, std::move(body), c.client, c.local, *m_params, resp);
     request.SetSecure(c.ssl != nullptr);
     // Ending the answer early hands the connection on: `conn` is empty after.
-    resp.OnEnd([&] {
+    auto endEarly = [&] {
       const bool keep = EndAnswer(resp);
       // From here the connection is not this request's: nothing more of the
-      // handler reaches the socket.
+      // handler reaches the socket, and the request keeps its own addresses.
       link.fd = -1;
       link.ssl = nullptr;
       link.broken = true;
+      request.KeepAddresses();
       HandBack(std::move(conn), keep);
-    });
+    };
+    // (one reference: the hook is kept without a heap block)
+    resp.OnEnd([&endEarly] { endEarly(); });
     const char* failure = nullptr;
     std::string what;
     try {
@@ -762,7 +765,7 @@ class Engine {
         resp.clear();
         resp.setKeepAlive(keepAlive);
         SendOwnAnswer(resp, 500, "internal error in request handler", true);
-        return resp.Finish() && resp.getKeepAlive();
+        return resp.Finish() && zetoweb::KeepsAlive(resp);
       }
       // Part of an answer is out: end the connection so it is not reused.
       link.SendHeld();
@@ -780,7 +783,7 @@ class Engine {
       resp.setContentLength(0);
       resp.send();
     }
-    return resp.Finish() && resp.getKeepAlive();
+    return resp.Finish() && zetoweb::KeepsAlive(resp);
   }
 
   ServerCore& m_core;
