@@ -135,6 +135,13 @@ size_t SplitLines(const std::string& buf, size_t start, std::vector<std::string_
   }
 }
 
+// The thread's line list (out of line: the caller keeps the address rather
+// than asking for the thread's storage at each use).
+__attribute__((noinline)) std::vector<std::string_view>& ThreadLines() {
+  thread_local std::vector<std::string_view> lines;
+  return lines;
+}
+
 bool ParseDecimal(const std::string& text, long long& value) {
   if (text.empty() || text.size() > 18) return false;
   long long v = 0;
@@ -168,8 +175,7 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
   if (blank == std::string::npos) return buf.size() > maxHead ? HeadResult::TooLarge : HeadResult::Incomplete;
   // The thread's line list, kept from one head to the next (given back after
   // a head of many lines).
-  thread_local std::vector<std::string_view> t_lines;
-  std::vector<std::string_view>& lines = t_lines;
+  std::vector<std::string_view>& lines = ThreadLines();
   if (lines.capacity() > 64) std::vector<std::string_view>().swap(lines);
   lines.clear();
   size_t end = SplitLines(buf, start, lines);

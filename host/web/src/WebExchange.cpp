@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <locale>
 #include <fstream>
@@ -35,8 +36,9 @@ template <class Stream>
 struct ThreadStream {
   Stream* stream = nullptr;
   bool taken = false;
-  // The calling thread's one.
-  static ThreadStream& Mine() {
+  // The calling thread's one (out of line: the caller keeps the address
+  // rather than asking for the thread's storage at each use).
+  __attribute__((noinline)) static ThreadStream& Mine() {
     thread_local ThreadStream mine;
     return mine;
   }
@@ -98,29 +100,42 @@ bool KeepsAlive(const Poco::Net::HTTPMessage& message) {
 }
 
 void AppendHead(const Poco::Net::HTTPResponse& resp, bool dated, std::string& out) {
-  out.reserve(out.size() + 512);
-  out += resp.getVersion();
-  out += ' ';
   char status[16];
-  const auto written = std::to_chars(status, status + sizeof status, static_cast<int>(resp.getStatus()));
-  out.append(status, written.ptr);
-  out += ' ';
-  out += resp.getReason();
-  out += "\r\n";
+  const char* const statusEnd = std::to_chars(status, status + sizeof status, static_cast<int>(resp.getStatus())).ptr;
+  const std::string& version = resp.getVersion();
+  const std::string& reason = resp.getReason();
+  const std::string* date = dated ? nullptr : &HttpDateNow();
+  // The size first, then the text in place: one growth of `out`.
+  size_t size = version.size() + 1 + static_cast<size_t>(statusEnd - status) + 1 + reason.size() + 2 + 2;
+  if (date != nullptr) size += 6 + date->size() + 2;
+  for (const auto& field : resp) size += field.first.size() + 2 + field.second.size() + 2;
+  const size_t at = out.size();
+  out.resize(at + size);
+  char* p = &out[at];
+  auto put = [&p](const char* data, size_t n) {
+    std::memcpy(p, data, n);
+    p += n;
+  };
+  put(version.data(), version.size());
+  *p++ = ' ';
+  put(status, static_cast<size_t>(statusEnd - status));
+  *p++ = ' ';
+  put(reason.data(), reason.size());
+  put("\r\n", 2);
   // Every answer is dated; the date goes on the wire without a place among
   // the fields, unless the handler set one of its own.
-  if (!dated) {
-    out += "Date: ";
-    out += HttpDateNow();
-    out += "\r\n";
+  if (date != nullptr) {
+    put("Date: ", 6);
+    put(date->data(), date->size());
+    put("\r\n", 2);
   }
   for (const auto& field : resp) {
-    out += field.first;
-    out += ": ";
-    out += field.second;
-    out += "\r\n";
+    put(field.first.data(), field.first.size());
+    put(": ", 2);
+    put(field.second.data(), field.second.size());
+    put("\r\n", 2);
   }
-  out += "\r\n";
+  put("\r\n", 2);
 }
 
 const std::string& HttpDateNow() {
