@@ -211,7 +211,8 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
     why = "malformed request target";
     return HeadResult::Bad;
   }
-  if (head.version != "HTTP/1.1" && head.version != "HTTP/1.0") {
+  const std::string_view version = head.version;
+  if (version != "HTTP/1.1" && version != "HTTP/1.0") {
     why = "unsupported HTTP version";
     return HeadResult::Bad;
   }
@@ -272,7 +273,7 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
     }
     head.chunked = true;
   }
-  head.keepAlive = head.version == "HTTP/1.1" ? !close : keepAlive;
+  head.keepAlive = version == "HTTP/1.1" ? !close : keepAlive;
   return HeadResult::Ok;
 }
 

@@ -157,21 +157,6 @@ const std::string& HttpDateNow() {
   return t_text;
 }
 
-namespace {
-// The storage of the held bytes, kept by each thread for its next answer
-// while it stays small.
-thread_local std::string t_spareHeld;
-constexpr size_t kMaxSpareHeld = 64 * 1024;
-}  // namespace
-
-Link::Link() { held.swap(t_spareHeld); }
-
-Link::~Link() {
-  if (held.capacity() > kMaxSpareHeld) return;
-  held.clear();
-  held.swap(t_spareHeld);
-}
-
 long Link::Receive(char* buf, size_t size, Clock::time_point deadline) {
   Stream stream{fd, ssl};
   for (;;) {
@@ -200,18 +185,25 @@ bool Link::SendAll(const char* data, size_t size) {
 bool Link::SendRaw(const char* data, size_t size) {
   if (broken) return false;
   Stream stream{fd, ssl};
-  auto deadline = Clock::now() + std::chrono::seconds(sendTimeoutSec);
+  // The wait for the peer starts again after each write that goes out; the
+  // clock is read only when a write has to wait.
+  bool waiting = false;
+  Clock::time_point deadline;
   while (size > 0) {
     IoWait wait = IoWait::None;
     long n = stream.Write(data, size, wait);
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
-      deadline = Clock::now() + std::chrono::seconds(sendTimeoutSec);
+      waiting = false;
       continue;
     }
     if (n == Stream::kFailed) break;
     if (wait == IoWait::None) continue;
+    if (!waiting) {
+      waiting = true;
+      deadline = Clock::now() + std::chrono::seconds(sendTimeoutSec);
+    }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0 || (stopping != nullptr && stopping->load())) break;
     pollfd p{fd, PollEvents(wait), 0};
@@ -306,17 +298,55 @@ class BodyBuf : public std::streambuf {
   char m_space[8192];
 };
 
-Response::Response(Link& link, bool headRequest) : m_link(link), m_headRequest(headRequest) {}
-
 namespace {
-// A body buffer kept by each request thread for its next answer (each holds
-// 8 KiB, taken from the heap and given back for every answer otherwise).
-thread_local std::unique_ptr<BodyBuf> t_spareBody;
+// What each request thread keeps from one exchange to the next, so that a
+// small one takes its buffers from the heap once per thread: the answer's
+// body buffer (8 KiB), the storage of the held bytes, and the field lists of
+// the request and of the answer (emptied, they keep their room).
+struct Spares {
+  std::unique_ptr<BodyBuf> body;
+  std::string held;
+  Poco::Net::NameValueCollection requestFields;
+  Poco::Net::NameValueCollection responseFields;
+};
+// Out of line: the caller keeps the address rather than asking for the
+// thread's storage at each use.
+__attribute__((noinline)) Spares& ThreadSpares() {
+  thread_local Spares spares;
+  return spares;
+}
+// Beyond these a buffer goes back to the heap.
+constexpr size_t kMaxSpareHeld = 64 * 1024;
+constexpr size_t kMaxSpareFields = 32;
+
+void TakeFields(Poco::Net::NameValueCollection& fields, Poco::Net::NameValueCollection& spare) {
+  if (fields.empty()) fields.swap(spare);
+}
+
+void GiveFields(Poco::Net::NameValueCollection& fields, Poco::Net::NameValueCollection& spare) {
+  if (fields.size() > kMaxSpareFields) return;
+  fields.clear();
+  fields.swap(spare);
+}
 }  // namespace
+
+Link::Link() { held.swap(ThreadSpares().held); }
+
+Link::~Link() {
+  if (held.capacity() > kMaxSpareHeld) return;
+  held.clear();
+  held.swap(ThreadSpares().held);
+}
+
+Response::Response(Link& link, bool headRequest) : m_link(link), m_headRequest(headRequest) {
+  TakeFields(*this, ThreadSpares().responseFields);
+}
 
 Response::~Response() {
   GiveThreadStream(m_stream);
-  if (m_buf && !t_spareBody) t_spareBody = std::move(m_buf);
+  Spares& spares = ThreadSpares();
+  if (m_buf && !spares.body) spares.body = std::move(m_buf);
+  GiveFields(*this, spares.responseFields);
 }
 
 void Response::sendContinue() {
@@ -358,8 +388,9 @@ std::ostream& Response::send() {
   // The head is held for the first send of the body (a flush, a full buffer
   // or the end).
   AppendHead(*this, dated, m_link.held);
-  if (t_spareBody) {
-    m_buf = std::move(t_spareBody);
+  Spares& spares = ThreadSpares();
+  if (spares.body) {
+    m_buf = std::move(spares.body);
     m_buf->Reset(m_link, mode, length);
   } else {
     m_buf.reset(new BodyBuf(m_link, mode, length));
@@ -426,6 +457,7 @@ Request::Request(const RequestHead& head, std::string body, const Poco::Net::Soc
   setVersion(head.version);
   setMethod(head.method);
   setURI(head.target);
+  TakeFields(*this, ThreadSpares().requestFields);
   for (const auto& field : head.fields) add(field.first, field.second);
   if (m_stream == nullptr) {
     m_own.reset(new std::istream(&m_buf));
@@ -433,7 +465,10 @@ Request::Request(const RequestHead& head, std::string body, const Poco::Net::Soc
   }
 }
 
-Request::~Request() { GiveThreadStream(m_stream); }
+Request::~Request() {
+  GiveThreadStream(m_stream);
+  GiveFields(*this, ThreadSpares().requestFields);
+}
 
 void Request::KeepAddresses() {
   if (!m_clientCopy) m_client = &m_clientCopy.emplace(*m_client);

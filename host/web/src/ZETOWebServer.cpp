@@ -230,6 +230,7 @@ class Engine {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_jobs.clear();
+      m_queued = 0;
     }
     m_jobReady.notify_all();
     for (auto& t : m_workers) t.join();
@@ -466,6 +467,7 @@ class Engine {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_jobs.size() < m_idle + kMaxQueued) {
         m_jobs.push_back(Job{std::move(c), std::move(head)});
+        m_queued = m_jobs.size();
         m_jobReady.notify_one();
         return false;
       }
@@ -517,6 +519,7 @@ class Engine {
         if (m_jobs.empty()) return;
         job = std::move(m_jobs.front());
         m_jobs.pop_front();
+        m_queued = m_jobs.size();
       }
       bool keep = false;
       for (;;) {
@@ -570,6 +573,7 @@ class Engine {
       HeadResult r = zetoweb::ParseRequestHead(c.in, kMaxHead, job.head, used, why);
       if (r == HeadResult::Ok) {
         c.in.erase(0, used);
+        if (m_queued.load(std::memory_order_relaxed) == 0) return true;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_jobs.empty()) {
           m_jobs.push_back(std::move(job));
@@ -579,10 +583,7 @@ class Engine {
         return true;
       }
       if (r != HeadResult::Incomplete || c.eof) return false;
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_jobs.empty()) return false;
-      }
+      if (m_queued.load(std::memory_order_relaxed) != 0) return false;
       Stream io = c.IO();
       long n = 0;
       if (c.recvWaits) {
@@ -798,6 +799,9 @@ class Engine {
   std::mutex m_mutex;
   std::condition_variable m_jobReady;
   std::deque<Job> m_jobs;
+  // m_jobs.size(), written under m_mutex: whether requests wait for a
+  // thread, asked without the lock.
+  std::atomic<size_t> m_queued{0};
   size_t m_idle = 0;
   std::vector<std::unique_ptr<Conn>> m_returned;
 };
