@@ -97,14 +97,6 @@ bool SplitField(std::string_view line, std::string& name, std::string& value, st
   return true;
 }
 
-// True when `s` is `lower` (given in lower case) in any case.
-bool EqualsLower(std::string_view s, std::string_view lower) {
-  if (s.size() != lower.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (LowerAscii(s[i]) != lower[i]) return false;
-  return true;
-}
-
 // Notes the options of a Connection value ("a, b") that decide keep-alive.
 void ConnectionOptions(std::string_view value, bool& close, bool& keepAlive) {
   size_t pos = 0;
@@ -114,8 +106,8 @@ void ConnectionOptions(std::string_view value, bool& close, bool& keepAlive) {
     std::string_view option = value.substr(pos, comma - pos);
     while (!option.empty() && (option.front() == ' ' || option.front() == '\t')) option.remove_prefix(1);
     while (!option.empty() && (option.back() == ' ' || option.back() == '\t')) option.remove_suffix(1);
-    if (EqualsLower(option, "close")) close = true;
-    if (EqualsLower(option, "keep-alive")) keepAlive = true;
+    if (EqualsLowerAscii(option, "close")) close = true;
+    if (EqualsLowerAscii(option, "keep-alive")) keepAlive = true;
     pos = comma + 1;
   }
 }
@@ -227,7 +219,7 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
     std::string& name = head.fields[i - 1].first;
     std::string& value = head.fields[i - 1].second;
     if (!SplitField(lines[i], name, value, why)) return HeadResult::Bad;
-    if (EqualsLower(name, "content-length")) {
+    if (EqualsLowerAscii(name, "content-length")) {
       long long n = 0;
       if (haveLength) {
         why = "repeated Content-Length";
@@ -239,7 +231,7 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
       }
       haveLength = true;
       head.contentLength = n;
-    } else if (EqualsLower(name, "transfer-encoding")) {
+    } else if (EqualsLowerAscii(name, "transfer-encoding")) {
       haveCoding = true;
       size_t pos = 0;
       for (;;) {
@@ -249,10 +241,10 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
         if (comma == std::string::npos) break;
         pos = comma + 1;
       }
-    } else if (EqualsLower(name, "connection")) {
+    } else if (EqualsLowerAscii(name, "connection")) {
       ConnectionOptions(value, close, keepAlive);
-    } else if (EqualsLower(name, "expect")) {
-      if (EqualsLower(value, "100-continue")) head.expectContinue = true;
+    } else if (EqualsLowerAscii(name, "expect")) {
+      if (EqualsLowerAscii(value, "100-continue")) head.expectContinue = true;
     }
   }
 

@@ -78,15 +78,6 @@ void GiveThreadStream(Stream* s) {
 }
 }  // namespace
 
-bool EqualsLowerAscii(std::string_view s, std::string_view lower) {
-  if (s.size() != lower.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) return false;
-  }
-  return true;
-}
-
 const std::string* FindField(const Poco::Net::NameValueCollection& fields, std::string_view lower) {
   for (const auto& field : fields)
     if (EqualsLowerAscii(field.first, lower)) return &field.second;

@@ -100,8 +100,6 @@ class Response : public Poco::Net::HTTPServerResponse {
 // The head of an answer as it goes on the wire: status line, the date (unless
 // `dated`: a field gives one), fields, empty line.
 void AppendHead(const Poco::Net::HTTPResponse& resp, bool dated, std::string& out);
-// Whether `s` is `lower` (given in lower case) in any case of ASCII.
-bool EqualsLowerAscii(std::string_view s, std::string_view lower);
 // The value of the first field of that name (given in lower case), what the
 // collection's get() finds, with a cheaper compare; null when there is none.
 const std::string* FindField(const Poco::Net::NameValueCollection& fields, std::string_view lower);

@@ -666,7 +666,7 @@ class Engine {
     link.ssl = c.ssl;
     link.sendTimeoutSec = m_core.limits.timeoutSec;
     link.stopping = &m_stopping;
-    zetoweb::Response resp(link, head.method == "HEAD");
+    zetoweb::Response resp(link, std::string_view(head.method) == "HEAD");
     resp.setVersion(head.version);
     // What the handler's answer falls back to if it fails.
     const bool keepAlive = m_params->getKeepAlive() && head.keepAlive;
