@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 namespace zetoweb {
@@ -25,8 +26,6 @@ struct TokenTable {
 };
 constexpr TokenTable kToken;
 
-bool IsTokenChar(unsigned char c) { return kToken.ok[c]; }
-
 bool IsToken(const std::string& s) {
   if (s.empty()) return false;
   for (unsigned char c : s)
@@ -48,17 +47,25 @@ std::string TrimWs(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-// A header value: visible characters, blanks and bytes above 0x7F; no other
-// control characters (NUL, CR, ...).
-bool ValidValue(const std::string& v) {
-  for (unsigned char c : v) {
-    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+// The bytes a header value may not hold: control characters other than the
+// tab (NUL, CR, ...) and DEL; visible characters, blanks and bytes above 0x7F
+// are allowed.
+struct ControlTable {
+  bool bad[256] = {};
+  constexpr ControlTable() {
+    for (int c = 0; c < 0x20; ++c) bad[c] = c != '\t';
+    bad[0x7F] = true;
   }
-  return true;
+};
+constexpr ControlTable kControl;
+
+bool ValidValue(std::string_view v) {
+  bool bad = false;
+  for (unsigned char c : v) bad |= kControl.bad[c];
+  return !bad;
 }
 
 // One header line "name: value" as the head and the chunked trailer carry it.
-// One pass over the line: the name's characters, blanks, the value's.
 bool SplitField(std::string_view line, std::string& name, std::string& value, std::string& why) {
   const char* p = line.data();
   const char* const end = p + line.size();
@@ -66,31 +73,24 @@ bool SplitField(std::string_view line, std::string& name, std::string& value, st
     why = "folded header line";
     return false;
   }
-  const char* colon = p;
-  bool token = true;
-  for (; colon != end && *colon != ':'; ++colon) token = token && IsTokenChar(static_cast<unsigned char>(*colon));
-  if (colon == end) {
+  const char* colon = static_cast<const char*>(std::memchr(p, ':', line.size()));
+  if (colon == nullptr) {
     why = "header line without a colon";
     return false;
   }
+  bool token = colon != p;
+  for (const char* q = p; q != colon; ++q) token &= kToken.ok[static_cast<unsigned char>(*q)];
   name.assign(p, static_cast<size_t>(colon - p));
-  if (!token || name.empty()) {
+  if (!token) {
     why = "malformed header name";
     return false;
   }
   const char* b = colon + 1;
-  while (b != end && (*b == ' ' || *b == '\t')) ++b;
-  const char* last = b;  // just after the value's last character other than a blank
-  bool valid = true;
-  for (const char* q = b; q != end; ++q) {
-    const unsigned char c = static_cast<unsigned char>(*q);
-    if (c != ' ' && c != '\t') {
-      last = q + 1;
-      valid = valid && c >= 0x20 && c != 0x7F;
-    }
-  }
+  const char* last = end;  // just after the value's last character other than a blank
+  while (b != last && (*b == ' ' || *b == '\t')) ++b;
+  while (last != b && (last[-1] == ' ' || last[-1] == '\t')) --last;
   value.assign(b, static_cast<size_t>(last - b));
-  if (!valid) {
+  if (!ValidValue(value)) {
     why = "control character in header " + name;
     return false;
   }
