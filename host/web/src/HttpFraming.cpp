@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 namespace zetoweb {
@@ -25,8 +26,6 @@ struct TokenTable {
 };
 constexpr TokenTable kToken;
 
-bool IsTokenChar(unsigned char c) { return kToken.ok[c]; }
-
 bool IsToken(const std::string& s) {
   if (s.empty()) return false;
   for (unsigned char c : s)
@@ -41,14 +40,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// True when `s` is `lower` (given in lower case) in any case.
-bool EqualsLower(const std::string& s, const char* lower) {
-  size_t i = 0;
-  for (; lower[i] != '\0'; ++i)
-    if (i >= s.size() || LowerAscii(s[i]) != lower[i]) return false;
-  return i == s.size();
-}
-
 std::string TrimWs(const std::string& s) {
   size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return "";
@@ -56,42 +47,69 @@ std::string TrimWs(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-// A header value: visible characters, blanks and bytes above 0x7F; no other
-// control characters (NUL, CR, ...).
-bool ValidValue(const std::string& v) {
-  for (unsigned char c : v) {
-    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+// The bytes a header value may not hold: control characters other than the
+// tab (NUL, CR, ...) and DEL; visible characters, blanks and bytes above 0x7F
+// are allowed.
+struct ControlTable {
+  bool bad[256] = {};
+  constexpr ControlTable() {
+    for (int c = 0; c < 0x20; ++c) bad[c] = c != '\t';
+    bad[0x7F] = true;
   }
-  return true;
+};
+constexpr ControlTable kControl;
+
+bool ValidValue(std::string_view v) {
+  bool bad = false;
+  for (unsigned char c : v) bad |= kControl.bad[c];
+  return !bad;
 }
 
 // One header line "name: value" as the head and the chunked trailer carry it.
 bool SplitField(std::string_view line, std::string& name, std::string& value, std::string& why) {
-  if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  if (p != end && (*p == ' ' || *p == '\t')) {
     why = "folded header line";
     return false;
   }
-  size_t colon = line.find(':');
-  if (colon == std::string::npos) {
+  const char* colon = static_cast<const char*>(std::memchr(p, ':', line.size()));
+  if (colon == nullptr) {
     why = "header line without a colon";
     return false;
   }
-  name.assign(line.data(), colon);
-  if (!IsToken(name)) {
+  bool token = colon != p;
+  for (const char* q = p; q != colon; ++q) token &= kToken.ok[static_cast<unsigned char>(*q)];
+  name.assign(p, static_cast<size_t>(colon - p));
+  if (!token) {
     why = "malformed header name";
     return false;
   }
-  size_t b = line.find_first_not_of(" \t", colon + 1);
-  if (b == std::string_view::npos) {
-    value.clear();
-  } else {
-    value.assign(line.data() + b, line.find_last_not_of(" \t") - b + 1);
-  }
+  const char* b = colon + 1;
+  const char* last = end;  // just after the value's last character other than a blank
+  while (b != last && (*b == ' ' || *b == '\t')) ++b;
+  while (last != b && (last[-1] == ' ' || last[-1] == '\t')) --last;
+  value.assign(b, static_cast<size_t>(last - b));
   if (!ValidValue(value)) {
     why = "control character in header " + name;
     return false;
   }
   return true;
+}
+
+// Notes the options of a Connection value ("a, b") that decide keep-alive.
+void ConnectionOptions(std::string_view value, bool& close, bool& keepAlive) {
+  size_t pos = 0;
+  while (pos <= value.size()) {
+    size_t comma = value.find(',', pos);
+    if (comma == std::string_view::npos) comma = value.size();
+    std::string_view option = value.substr(pos, comma - pos);
+    while (!option.empty() && (option.front() == ' ' || option.front() == '\t')) option.remove_prefix(1);
+    while (!option.empty() && (option.back() == ' ' || option.back() == '\t')) option.remove_suffix(1);
+    if (EqualsLowerAscii(option, "close")) close = true;
+    if (EqualsLowerAscii(option, "keep-alive")) keepAlive = true;
+    pos = comma + 1;
+  }
 }
 
 // The lines of a head, CRLF (or a bare LF) ended, up to its empty line.
@@ -107,6 +125,13 @@ size_t SplitLines(const std::string& buf, size_t start, std::vector<std::string_
     lines.emplace_back(buf.data() + pos, end - pos);
     pos = nl + 1;
   }
+}
+
+// The thread's line list (out of line: the caller keeps the address rather
+// than asking for the thread's storage at each use).
+__attribute__((noinline)) std::vector<std::string_view>& ThreadLines() {
+  thread_local std::vector<std::string_view> lines;
+  return lines;
 }
 
 bool ParseDecimal(const std::string& text, long long& value) {
@@ -142,7 +167,7 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
   if (blank == std::string::npos) return buf.size() > maxHead ? HeadResult::TooLarge : HeadResult::Incomplete;
   // The thread's line list, kept from one head to the next (given back after
   // a head of many lines).
-  thread_local std::vector<std::string_view> lines;
+  std::vector<std::string_view>& lines = ThreadLines();
   if (lines.capacity() > 64) std::vector<std::string_view>().swap(lines);
   lines.clear();
   size_t end = SplitLines(buf, start, lines);
@@ -178,7 +203,8 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
     why = "malformed request target";
     return HeadResult::Bad;
   }
-  if (head.version != "HTTP/1.1" && head.version != "HTTP/1.0") {
+  const std::string_view version = head.version;
+  if (version != "HTTP/1.1" && version != "HTTP/1.0") {
     why = "unsupported HTTP version";
     return HeadResult::Bad;
   }
@@ -187,12 +213,13 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
   bool haveLength = false;
   bool haveCoding = false;
   std::vector<std::string> codings;
-  std::string connection;
+  bool close = false;
+  bool keepAlive = false;
   for (size_t i = 1; i < lines.size(); ++i) {
     std::string& name = head.fields[i - 1].first;
     std::string& value = head.fields[i - 1].second;
     if (!SplitField(lines[i], name, value, why)) return HeadResult::Bad;
-    if (EqualsLower(name, "content-length")) {
+    if (EqualsLowerAscii(name, "content-length")) {
       long long n = 0;
       if (haveLength) {
         why = "repeated Content-Length";
@@ -204,7 +231,7 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
       }
       haveLength = true;
       head.contentLength = n;
-    } else if (EqualsLower(name, "transfer-encoding")) {
+    } else if (EqualsLowerAscii(name, "transfer-encoding")) {
       haveCoding = true;
       size_t pos = 0;
       for (;;) {
@@ -214,11 +241,10 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
         if (comma == std::string::npos) break;
         pos = comma + 1;
       }
-    } else if (EqualsLower(name, "connection")) {
-      connection += ',';
-      for (char c : value) connection += LowerAscii(c);
-    } else if (EqualsLower(name, "expect")) {
-      if (EqualsLower(value, "100-continue")) head.expectContinue = true;
+    } else if (EqualsLowerAscii(name, "connection")) {
+      ConnectionOptions(value, close, keepAlive);
+    } else if (EqualsLowerAscii(name, "expect")) {
+      if (EqualsLowerAscii(value, "100-continue")) head.expectContinue = true;
     }
   }
 
@@ -239,18 +265,7 @@ HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead&
     }
     head.chunked = true;
   }
-  auto has = [&connection](const char* option) {
-    size_t pos = 0;
-    const std::string want = option;
-    while (pos < connection.size()) {
-      size_t comma = connection.find(',', pos);
-      if (comma == std::string::npos) comma = connection.size();
-      if (TrimWs(connection.substr(pos, comma - pos)) == want) return true;
-      pos = comma + 1;
-    }
-    return false;
-  };
-  head.keepAlive = head.version == "HTTP/1.1" ? !has("close") : has("keep-alive");
+  head.keepAlive = version == "HTTP/1.1" ? !close : keepAlive;
   return HeadResult::Ok;
 }
 

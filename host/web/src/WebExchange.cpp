@@ -7,8 +7,10 @@
 #include <json/json.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <locale>
 #include <fstream>
@@ -32,24 +34,26 @@ short PollEvents(IoWait wait) { return wait == IoWait::Write ? POLLOUT : POLLIN;
 // small answer. Null when the thread's stream is in use already.
 template <class Stream>
 struct ThreadStream {
-  static thread_local Stream* stream;
-  static thread_local bool taken;
+  Stream* stream = nullptr;
+  bool taken = false;
+  // The calling thread's one (out of line: the caller keeps the address
+  // rather than asking for the thread's storage at each use).
+  __attribute__((noinline)) static ThreadStream& Mine() {
+    thread_local ThreadStream mine;
+    return mine;
+  }
 };
-template <class Stream>
-thread_local Stream* ThreadStream<Stream>::stream = nullptr;
-template <class Stream>
-thread_local bool ThreadStream<Stream>::taken = false;
 
 template <class Stream>
 Stream* TakeThreadStream(std::streambuf* buf) {
-  using T = ThreadStream<Stream>;
-  if (T::taken) return nullptr;
-  if (T::stream == nullptr) {
+  ThreadStream<Stream>& t = ThreadStream<Stream>::Mine();
+  if (t.taken) return nullptr;
+  if (t.stream == nullptr) {
     // Kept for the life of the thread (destroyed with it).
     thread_local Stream made(nullptr);
-    T::stream = &made;
+    t.stream = &made;
   }
-  Stream& s = *T::stream;
+  Stream& s = *t.stream;
   // What an earlier handler set on it does not carry over.
   s.exceptions(std::ios_base::goodbit);
   s.rdbuf(buf);
@@ -58,43 +62,71 @@ Stream* TakeThreadStream(std::streambuf* buf) {
   s.precision(6);
   s.fill(' ');
   if (s.getloc() != std::locale()) s.imbue(std::locale());
-  T::taken = true;
+  t.taken = true;
   return &s;
 }
 
 template <class Stream>
 void GiveThreadStream(Stream* s) {
-  using T = ThreadStream<Stream>;
-  if (s == nullptr || s != T::stream) return;
+  if (s == nullptr) return;
+  ThreadStream<Stream>& t = ThreadStream<Stream>::Mine();
+  if (s != t.stream) return;
   // (a stream without a buffer is bad: no exception may be asked for then)
   s->exceptions(std::ios_base::goodbit);
   s->rdbuf(nullptr);
-  T::taken = false;
+  t.taken = false;
 }
 }  // namespace
 
-void AppendHead(const Poco::Net::HTTPResponse& resp, std::string& out) {
-  out.reserve(out.size() + 512);
-  out += resp.getVersion();
-  out += ' ';
-  out += std::to_string(static_cast<int>(resp.getStatus()));
-  out += ' ';
-  out += resp.getReason();
-  out += "\r\n";
+const std::string* FindField(const Poco::Net::NameValueCollection& fields, std::string_view lower) {
+  for (const auto& field : fields)
+    if (EqualsLowerAscii(field.first, lower)) return &field.second;
+  return nullptr;
+}
+
+bool KeepsAlive(const Poco::Net::HTTPMessage& message) {
+  const std::string* connection = FindField(message, "connection");
+  if (connection != nullptr && !connection->empty()) return !EqualsLowerAscii(*connection, "close");
+  return message.getVersion() == Poco::Net::HTTPMessage::HTTP_1_1;
+}
+
+void AppendHead(const Poco::Net::HTTPResponse& resp, bool dated, std::string& out) {
+  char status[16];
+  const char* const statusEnd = std::to_chars(status, status + sizeof status, static_cast<int>(resp.getStatus())).ptr;
+  const std::string& version = resp.getVersion();
+  const std::string& reason = resp.getReason();
+  const std::string* date = dated ? nullptr : &HttpDateNow();
+  // The size first, then the text in place: one growth of `out`.
+  size_t size = version.size() + 1 + static_cast<size_t>(statusEnd - status) + 1 + reason.size() + 2 + 2;
+  if (date != nullptr) size += 6 + date->size() + 2;
+  for (const auto& field : resp) size += field.first.size() + 2 + field.second.size() + 2;
+  const size_t at = out.size();
+  out.resize(at + size);
+  char* p = &out[at];
+  auto put = [&p](const char* data, size_t n) {
+    std::memcpy(p, data, n);
+    p += n;
+  };
+  put(version.data(), version.size());
+  *p++ = ' ';
+  put(status, static_cast<size_t>(statusEnd - status));
+  *p++ = ' ';
+  put(reason.data(), reason.size());
+  put("\r\n", 2);
   // Every answer is dated; the date goes on the wire without a place among
   // the fields, unless the handler set one of its own.
-  if (!resp.has("Date")) {
-    out += "Date: ";
-    out += HttpDateNow();
-    out += "\r\n";
+  if (date != nullptr) {
+    put("Date: ", 6);
+    put(date->data(), date->size());
+    put("\r\n", 2);
   }
   for (const auto& field : resp) {
-    out += field.first;
-    out += ": ";
-    out += field.second;
-    out += "\r\n";
+    put(field.first.data(), field.first.size());
+    put(": ", 2);
+    put(field.second.data(), field.second.size());
+    put("\r\n", 2);
   }
-  out += "\r\n";
+  put("\r\n", 2);
 }
 
 const std::string& HttpDateNow() {
@@ -144,18 +176,25 @@ bool Link::SendAll(const char* data, size_t size) {
 bool Link::SendRaw(const char* data, size_t size) {
   if (broken) return false;
   Stream stream{fd, ssl};
-  auto deadline = Clock::now() + std::chrono::seconds(sendTimeoutSec);
+  // The wait for the peer starts again after each write that goes out; the
+  // clock is read only when a write has to wait.
+  bool waiting = false;
+  Clock::time_point deadline;
   while (size > 0) {
     IoWait wait = IoWait::None;
     long n = stream.Write(data, size, wait);
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
-      deadline = Clock::now() + std::chrono::seconds(sendTimeoutSec);
+      waiting = false;
       continue;
     }
     if (n == Stream::kFailed) break;
     if (wait == IoWait::None) continue;
+    if (!waiting) {
+      waiting = true;
+      deadline = Clock::now() + std::chrono::seconds(sendTimeoutSec);
+    }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0 || (stopping != nullptr && stopping->load())) break;
     pollfd p{fd, PollEvents(wait), 0};
@@ -250,17 +289,55 @@ class BodyBuf : public std::streambuf {
   char m_space[8192];
 };
 
-Response::Response(Link& link, bool headRequest) : m_link(link), m_headRequest(headRequest) {}
-
 namespace {
-// A body buffer kept by each request thread for its next answer (each holds
-// 8 KiB, taken from the heap and given back for every answer otherwise).
-thread_local std::unique_ptr<BodyBuf> t_spareBody;
+// What each request thread keeps from one exchange to the next, so that a
+// small one takes its buffers from the heap once per thread: the answer's
+// body buffer (8 KiB), the storage of the held bytes, and the field lists of
+// the request and of the answer (emptied, they keep their room).
+struct Spares {
+  std::unique_ptr<BodyBuf> body;
+  std::string held;
+  Poco::Net::NameValueCollection requestFields;
+  Poco::Net::NameValueCollection responseFields;
+};
+// Out of line: the caller keeps the address rather than asking for the
+// thread's storage at each use.
+__attribute__((noinline)) Spares& ThreadSpares() {
+  thread_local Spares spares;
+  return spares;
+}
+// Beyond these a buffer goes back to the heap.
+constexpr size_t kMaxSpareHeld = 64 * 1024;
+constexpr size_t kMaxSpareFields = 32;
+
+void TakeFields(Poco::Net::NameValueCollection& fields, Poco::Net::NameValueCollection& spare) {
+  if (fields.empty()) fields.swap(spare);
+}
+
+void GiveFields(Poco::Net::NameValueCollection& fields, Poco::Net::NameValueCollection& spare) {
+  if (fields.size() > kMaxSpareFields) return;
+  fields.clear();
+  fields.swap(spare);
+}
 }  // namespace
+
+Link::Link() { held.swap(ThreadSpares().held); }
+
+Link::~Link() {
+  if (held.capacity() > kMaxSpareHeld) return;
+  held.clear();
+  held.swap(ThreadSpares().held);
+}
+
+Response::Response(Link& link, bool headRequest) : m_link(link), m_headRequest(headRequest) {
+  TakeFields(*this, ThreadSpares().responseFields);
+}
 
 Response::~Response() {
   GiveThreadStream(m_stream);
-  if (m_buf && !t_spareBody) t_spareBody = std::move(m_buf);
+  Spares& spares = ThreadSpares();
+  if (m_buf && !spares.body) spares.body = std::move(m_buf);
+  GiveFields(*this, spares.responseFields);
 }
 
 void Response::sendContinue() {
@@ -268,16 +345,21 @@ void Response::sendContinue() {
   m_link.SendAll(kContinue, sizeof kContinue - 1);
 }
 
-void Response::SendHead() {
-  m_sent = true;
-  // Held for the first send of the body (a flush, a full buffer or the end).
-  AppendHead(*this, m_link.held);
-}
-
 std::ostream& Response::send() {
   if (m_sent) throw Poco::IllegalStateException("the answer was sent already");
+  // The fields that decide the framing, found in one pass (the first of each
+  // name counts, as for the collection's own look-ups).
+  const std::string* coding = nullptr;
+  bool hasLength = false;
+  bool dated = false;
+  for (const auto& field : *this) {
+    const std::string& name = field.first;
+    if (coding == nullptr && EqualsLowerAscii(name, "transfer-encoding")) coding = &field.second;
+    else if (EqualsLowerAscii(name, "content-length")) hasLength = true;
+    else if (EqualsLowerAscii(name, "date")) dated = true;
+  }
+  const bool chunked = coding != nullptr && EqualsLowerAscii(*coding, "chunked");
   BodyBuf::Mode mode = BodyBuf::Mode::ToClose;
-  const bool chunked = getChunkedTransferEncoding();
   if (m_headRequest) {
     mode = BodyBuf::Mode::Discard;
   } else if (chunked && getVersion() == HTTP_1_0) {
@@ -286,16 +368,20 @@ std::ostream& Response::send() {
     setKeepAlive(false);
   } else if (chunked) {
     mode = BodyBuf::Mode::Chunked;
-  } else if (hasContentLength()) {
+  } else if (hasLength) {
     mode = BodyBuf::Mode::Fixed;
   } else {
     setKeepAlive(false);
   }
-  long long length = hasContentLength() ? static_cast<long long>(getContentLength64()) : -1;
+  long long length = hasLength ? static_cast<long long>(getContentLength64()) : -1;
   if (m_headRequest) length = 0;
-  SendHead();
-  if (t_spareBody) {
-    m_buf = std::move(t_spareBody);
+  m_sent = true;
+  // The head is held for the first send of the body (a flush, a full buffer
+  // or the end).
+  AppendHead(*this, dated, m_link.held);
+  Spares& spares = ThreadSpares();
+  if (spares.body) {
+    m_buf = std::move(spares.body);
     m_buf->Reset(m_link, mode, length);
   } else {
     m_buf.reset(new BodyBuf(m_link, mode, length));
@@ -355,13 +441,14 @@ Request::Request(const RequestHead& head, std::string body, const Poco::Net::Soc
     : m_body(std::move(body)),
       m_buf(m_body),
       m_stream(TakeThreadStream<std::istream>(&m_buf)),
-      m_client(client),
-      m_server(server),
+      m_client(&client),
+      m_server(&server),
       m_params(params),
       m_response(response) {
   setVersion(head.version);
   setMethod(head.method);
   setURI(head.target);
+  TakeFields(*this, ThreadSpares().requestFields);
   for (const auto& field : head.fields) add(field.first, field.second);
   if (m_stream == nullptr) {
     m_own.reset(new std::istream(&m_buf));
@@ -369,7 +456,15 @@ Request::Request(const RequestHead& head, std::string body, const Poco::Net::Soc
   }
 }
 
-Request::~Request() { GiveThreadStream(m_stream); }
+Request::~Request() {
+  GiveThreadStream(m_stream);
+  GiveFields(*this, ThreadSpares().requestFields);
+}
+
+void Request::KeepAddresses() {
+  if (!m_clientCopy) m_client = &m_clientCopy.emplace(*m_client);
+  if (!m_serverCopy) m_server = &m_serverCopy.emplace(*m_server);
+}
 
 const ZetoRestCaller& Request::Caller() const {
   std::call_once(m_callerOnce, [this] { m_caller = ReadCaller(*this, &m_body); });
@@ -383,7 +478,7 @@ void SendOwnAnswer(Poco::Net::HTTPServerResponse& resp, int status, const char* 
   resp.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
   resp.setChunkedTransferEncoding(false);
   resp.setContentType("application/json");
-  resp.setKeepAlive(keepAlive && resp.getKeepAlive());
+  resp.setKeepAlive(keepAlive && KeepsAlive(resp));
   resp.sendBuffer(body.data(), body.size());
 }
 
@@ -398,7 +493,7 @@ void SendProcessStatus(Poco::Net::HTTPServerResponse& resp, bool keepAlive) {
   resp.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_OK);
   resp.setChunkedTransferEncoding(false);
   resp.setContentType("application/json");
-  resp.setKeepAlive(keepAlive && resp.getKeepAlive());
+  resp.setKeepAlive(keepAlive && KeepsAlive(resp));
   resp.sendBuffer(body.data(), body.size());
 }
 

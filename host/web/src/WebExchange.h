@@ -14,9 +14,11 @@
 #include <istream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "HttpFraming.h"
 #include "TlsLayer.h"
@@ -29,6 +31,12 @@ using Clock = std::chrono::steady_clock;
 // The socket of a connection (non-blocking) with waits bounded in time and
 // ended early when the server stops.
 struct Link {
+  // The held bytes go in storage the thread keeps from one answer to the next.
+  Link();
+  ~Link();
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
   int fd = -1;
   SSL* ssl = nullptr;  // the connection's TLS session, if it has one
   int sendTimeoutSec = 30;
@@ -80,7 +88,6 @@ class Response : public Poco::Net::HTTPServerResponse {
   bool EndNow();
 
  private:
-  void SendHead();
   Link& m_link;
   bool m_headRequest;
   bool m_sent = false;
@@ -90,9 +97,14 @@ class Response : public Poco::Net::HTTPServerResponse {
   std::function<void()> m_end;
 };
 
-// The head of an answer as it goes on the wire: status line, the date (when
-// no field gives one), fields, empty line.
-void AppendHead(const Poco::Net::HTTPResponse& resp, std::string& out);
+// The head of an answer as it goes on the wire: status line, the date (unless
+// `dated`: a field gives one), fields, empty line.
+void AppendHead(const Poco::Net::HTTPResponse& resp, bool dated, std::string& out);
+// The value of the first field of that name (given in lower case), what the
+// collection's get() finds, with a cheaper compare; null when there is none.
+const std::string* FindField(const Poco::Net::NameValueCollection& fields, std::string_view lower);
+// What HTTPMessage::getKeepAlive() answers, by the same rule.
+bool KeepsAlive(const Poco::Net::HTTPMessage& message);
 // The time now as an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT").
 const std::string& HttpDateNow();
 
@@ -107,13 +119,18 @@ class ViewBuf : public std::streambuf {
 
 class Request : public Poco::Net::HTTPServerRequest {
  public:
+  // The addresses are those of the connection, read where they are until
+  // KeepAddresses().
   Request(const RequestHead& head, std::string body, const Poco::Net::SocketAddress& client,
           const Poco::Net::SocketAddress& server, const Poco::Net::HTTPServerParams& params, Response& response);
   ~Request() override;
 
   std::istream& stream() override { return *m_stream; }
-  const Poco::Net::SocketAddress& clientAddress() const override { return m_client; }
-  const Poco::Net::SocketAddress& serverAddress() const override { return m_server; }
+  const Poco::Net::SocketAddress& clientAddress() const override { return *m_client; }
+  const Poco::Net::SocketAddress& serverAddress() const override { return *m_server; }
+  // Copies the connection's addresses, before the connection is handed on
+  // while the request lives.
+  void KeepAddresses();
   const Poco::Net::HTTPServerParams& serverParams() const override { return m_params; }
   Poco::Net::HTTPServerResponse& response() const override { return m_response; }
   bool secure() const override { return m_secure; }
@@ -129,8 +146,10 @@ class Request : public Poco::Net::HTTPServerRequest {
   ViewBuf m_buf;
   std::istream* m_stream = nullptr;      // the thread's request stream, or m_own
   std::unique_ptr<std::istream> m_own;
-  Poco::Net::SocketAddress m_client;
-  Poco::Net::SocketAddress m_server;
+  const Poco::Net::SocketAddress* m_client;
+  const Poco::Net::SocketAddress* m_server;
+  std::optional<Poco::Net::SocketAddress> m_clientCopy;
+  std::optional<Poco::Net::SocketAddress> m_serverCopy;
   const Poco::Net::HTTPServerParams& m_params;
   Response& m_response;
   bool m_secure = false;

@@ -230,6 +230,7 @@ class Engine {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_jobs.clear();
+      m_queued = 0;
     }
     m_jobReady.notify_all();
     for (auto& t : m_workers) t.join();
@@ -466,6 +467,7 @@ class Engine {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_jobs.size() < m_idle + kMaxQueued) {
         m_jobs.push_back(Job{std::move(c), std::move(head)});
+        m_queued = m_jobs.size();
         m_jobReady.notify_one();
         return false;
       }
@@ -517,6 +519,7 @@ class Engine {
         if (m_jobs.empty()) return;
         job = std::move(m_jobs.front());
         m_jobs.pop_front();
+        m_queued = m_jobs.size();
       }
       bool keep = false;
       for (;;) {
@@ -570,6 +573,7 @@ class Engine {
       HeadResult r = zetoweb::ParseRequestHead(c.in, kMaxHead, job.head, used, why);
       if (r == HeadResult::Ok) {
         c.in.erase(0, used);
+        if (m_queued.load(std::memory_order_relaxed) == 0) return true;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_jobs.empty()) {
           m_jobs.push_back(std::move(job));
@@ -579,10 +583,7 @@ class Engine {
         return true;
       }
       if (r != HeadResult::Incomplete || c.eof) return false;
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_jobs.empty()) return false;
-      }
+      if (m_queued.load(std::memory_order_relaxed) != 0) return false;
       Stream io = c.IO();
       long n = 0;
       if (c.recvWaits) {
@@ -665,7 +666,7 @@ class Engine {
     link.ssl = c.ssl;
     link.sendTimeoutSec = m_core.limits.timeoutSec;
     link.stopping = &m_stopping;
-    zetoweb::Response resp(link, head.method == "HEAD");
+    zetoweb::Response resp(link, std::string_view(head.method) == "HEAD");
     resp.setVersion(head.version);
     // What the handler's answer falls back to if it fails.
     const bool keepAlive = m_params->getKeepAlive() && head.keepAlive;
@@ -702,11 +703,11 @@ class Engine {
     HandlerFactory* factory = m_core.Find(path);
     if (factory == nullptr && path == "/" && (head.method == "GET" || head.method == "HEAD")) {
       SendProcessStatus(resp, true);
-      return resp.Finish() && resp.getKeepAlive();
+      return resp.Finish() && zetoweb::KeepsAlive(resp);
     }
     if (factory == nullptr) {
       SendOwnAnswer(resp, 404, "no resource at this path", true);
-      return resp.Finish() && resp.getKeepAlive();
+      return resp.Finish() && zetoweb::KeepsAlive(resp);
     }
 
     std::unique_ptr<Poco::Net::HTTPRequestHandler> handler;
@@ -719,21 +720,24 @@ class Engine {
     }
     if (!handler) {
       SendOwnAnswer(resp, 500, "no handler for this request", true);
-      return resp.Finish() && resp.getKeepAlive();
+      return resp.Finish() && zetoweb::KeepsAlive(resp);
     }
 
     zetoweb::Request request(head, std::move(body), c.client, c.local, *m_params, resp);
     request.SetSecure(c.ssl != nullptr);
     // Ending the answer early hands the connection on: `conn` is empty after.
-    resp.OnEnd([&] {
+    auto endEarly = [&] {
       const bool keep = EndAnswer(resp);
       // From here the connection is not this request's: nothing more of the
-      // handler reaches the socket.
+      // handler reaches the socket, and the request keeps its own addresses.
       link.fd = -1;
       link.ssl = nullptr;
       link.broken = true;
+      request.KeepAddresses();
       HandBack(std::move(conn), keep);
-    });
+    };
+    // (one reference: the hook is kept without a heap block)
+    resp.OnEnd([&endEarly] { endEarly(); });
     const char* failure = nullptr;
     std::string what;
     try {
@@ -762,7 +766,7 @@ class Engine {
         resp.clear();
         resp.setKeepAlive(keepAlive);
         SendOwnAnswer(resp, 500, "internal error in request handler", true);
-        return resp.Finish() && resp.getKeepAlive();
+        return resp.Finish() && zetoweb::KeepsAlive(resp);
       }
       // Part of an answer is out: end the connection so it is not reused.
       link.SendHeld();
@@ -780,7 +784,7 @@ class Engine {
       resp.setContentLength(0);
       resp.send();
     }
-    return resp.Finish() && resp.getKeepAlive();
+    return resp.Finish() && zetoweb::KeepsAlive(resp);
   }
 
   ServerCore& m_core;
@@ -795,6 +799,9 @@ class Engine {
   std::mutex m_mutex;
   std::condition_variable m_jobReady;
   std::deque<Job> m_jobs;
+  // m_jobs.size(), written under m_mutex: whether requests wait for a
+  // thread, asked without the lock.
+  std::atomic<size_t> m_queued{0};
   size_t m_idle = 0;
   std::vector<std::unique_ptr<Conn>> m_returned;
 };
