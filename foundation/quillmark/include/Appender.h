@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -45,9 +46,12 @@ class AppenderSkeleton : public Appender {
   bool isAsSevereAsThreshold(int level);
 
  protected:
+  // Shared with the appender's file writer, which a batch or a flush of all
+  // writers may still hold when the appender goes.
+  std::shared_ptr<std::recursive_mutex> m_pSharedLock = std::make_shared<std::recursive_mutex>();
   // Recursive only so that a delivery that logs about itself on this thread
   // cannot deadlock; re-entry is prevented by the logger.
-  std::recursive_mutex m_lock;
+  std::recursive_mutex& m_lock = *m_pSharedLock;
   Layout* m_pLayout = nullptr;
   std::string m_strName;
   unsigned int m_nThreshold = 1;

@@ -75,6 +75,7 @@ FileAppender::~FileAppender() {
 }
 
 void FileAppender::close() {
+  std::lock_guard<std::recursive_mutex> l(m_lock);
   delete m_pWriter;
   m_pWriter = nullptr;
   if (m_stream.is_open()) {
@@ -201,8 +202,7 @@ void FileAppender::openFile() {
   std::string path = openNextStream();
   m_strCurFilePath = path;
   if (m_pWriter == nullptr) {
-    m_pWriter = new FileWriter(&m_stream);
-    m_pWriter->setOwnerLock(&m_lock);
+    m_pWriter = new FileWriter(&m_stream, m_pSharedLock);
     m_pWriter->setSpeedLine(m_strFileName != "ulog");
   }
   if (m_pLayout != nullptr) {
