@@ -1,6 +1,7 @@
 #pragma once
 // The output ends of loggers: the console and the rotating log file.
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -97,6 +98,9 @@ class FileAppender : public AppenderSkeleton {
   // earlier opening of this appender used and no file holds.
   std::string nextPath(int64_t& stamp);
   std::string openNextStream();
+  // After a failed opening the file is tried again once the retry time has
+  // come; the lines in between are dropped and counted.
+  bool openDue() const;
 
   unsigned int m_nDevLogLevel = 9;
   std::string m_strLogDir;
@@ -114,4 +118,8 @@ class FileAppender : public AppenderSkeleton {
   FileWriter* m_pWriter = nullptr;
   int64_t m_nLastStamp = 0;
   bool m_bOpenFailed = false;
+  std::chrono::steady_clock::duration m_tRetryOpen{};
+  int m_nOpenErrno = 0;
+  uint64_t m_nDropped = 0;
+  std::string m_strDropSince;
 };
