@@ -1,8 +1,10 @@
 #pragma once
 // The output ends of loggers: the console and the rotating log file.
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -45,9 +47,12 @@ class AppenderSkeleton : public Appender {
   bool isAsSevereAsThreshold(int level);
 
  protected:
+  // Shared with the appender's file writer, which a batch or a flush of all
+  // writers may still hold when the appender goes.
+  std::shared_ptr<std::recursive_mutex> m_pSharedLock = std::make_shared<std::recursive_mutex>();
   // Recursive only so that a delivery that logs about itself on this thread
   // cannot deadlock; re-entry is prevented by the logger.
-  std::recursive_mutex m_lock;
+  std::recursive_mutex& m_lock = *m_pSharedLock;
   Layout* m_pLayout = nullptr;
   std::string m_strName;
   unsigned int m_nThreshold = 1;
@@ -93,6 +98,9 @@ class FileAppender : public AppenderSkeleton {
   // earlier opening of this appender used and no file holds.
   std::string nextPath(int64_t& stamp);
   std::string openNextStream();
+  // After a failed opening the file is tried again once the retry time has
+  // come; the lines in between are dropped and counted.
+  bool openDue() const;
 
   unsigned int m_nDevLogLevel = 9;
   std::string m_strLogDir;
@@ -110,4 +118,8 @@ class FileAppender : public AppenderSkeleton {
   FileWriter* m_pWriter = nullptr;
   int64_t m_nLastStamp = 0;
   bool m_bOpenFailed = false;
+  std::chrono::steady_clock::duration m_tRetryOpen{};
+  int m_nOpenErrno = 0;
+  uint64_t m_nDropped = 0;
+  std::string m_strDropSince;
 };

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -20,17 +21,19 @@ class Writer {
 
 class FileWriter : public Writer {
  public:
-  explicit FileWriter(std::ofstream* stream);
+  // `ownerLock`, when given, is the lock the owner holds around every use of
+  // the writer and its stream. It is shared so that a batch or flushAll that
+  // reached the writer can still take it after the owner and the writer are
+  // gone, and then finds the writer gone. The writer is destroyed under it.
+  explicit FileWriter(std::ofstream* stream, std::shared_ptr<std::recursive_mutex> ownerLock = nullptr);
   ~FileWriter() override;
   void close() override;
   void flush() override;
   void write(const std::string& text) override;
   // Binds the writer to a (re)opened stream; it rejoins the registry.
   void setOutstream(std::ofstream* stream) override;
-  // Flushes every live writer (shutdown). Takes each writer's owner lock
-  // when one is set.
+  // Flushes every live writer (shutdown), each under its owner lock.
   static void flushAll();
-  void setOwnerLock(std::recursive_mutex* lock) { m_pOwnerLock = lock; }
   // The writer of the "ulog" file itself writes no speed line about itself.
   void setSpeedLine(bool on) { m_bSpeedLine = on; }
 
@@ -44,6 +47,10 @@ class FileWriter : public Writer {
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
   };
+
+  // How a batch or flushAll reaches a writer: the owner lock, and the writer
+  // while it lives.
+  struct Link;
 
  private:
   void join();
@@ -59,7 +66,7 @@ class FileWriter : public Writer {
   std::string m_strBuffer;
   time_t m_tLastWrite;
   std::mutex m_timeLock;
-  std::recursive_mutex* m_pOwnerLock = nullptr;
+  std::shared_ptr<Link> m_link;
   bool m_bRegistered = false;
   bool m_bSpeedLine = true;
 };

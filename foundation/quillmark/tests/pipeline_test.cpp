@@ -576,22 +576,33 @@ TEST(Faults, UnwritableOrVanishedFolderDropsLinesWithoutCrashing) {
     EXPECT_EQ(out.find("Can't open log file"), out.rfind("Can't open log file")) << "said once";
   }
   {
-    // Every line tries the file again: once its folder exists, the next line
-    // is written.
+    // A file that could not be opened is tried again once a second, not on
+    // every line; the lines in between are counted and the count is written
+    // when the file opens.
     FileAppender appender(new DevLayout, "late");
     appender.setLogDir(dir.File("later") + "/");
     LogEvent lost("late", LOG_LEVEL_ERROR, "before the folder", LocationInfo::getLocationUnavailable());
-    LogEvent kept("late", LOG_LEVEL_ERROR, "after the folder", LocationInfo::getLocationUnavailable());
+    LogEvent kept("late", LOG_LEVEL_ERROR, "after the retry", LocationInfo::getLocationUnavailable());
     testing::internal::CaptureStdout();
-    appender.doAppend(&lost);
+    for (int i = 0; i < 200; ++i) appender.doAppend(&lost);
     ASSERT_EQ(0, MakeLogDir(dir.File("later").c_str()));
-    appender.doAppend(&kept);
-    testing::internal::GetCapturedStdout();
+    appender.doAppend(&lost);
     std::vector<std::string> names;
+    GetAllFileNames(dir.File("later"), FilterAny, names, false);
+    EXPECT_TRUE(names.empty()) << "tried again within the second";
+    g_world->clock->Advance(std::chrono::seconds(1));
+    appender.doAppend(&kept);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("Can't open log file: " + dir.File("later") + "/late_")) << out;
+    EXPECT_NE(std::string::npos, out.find("(No such file or directory)")) << out;
+    const std::string dropped = "201 log lines dropped since ####-##-## ##:##:##.### (No such file or directory)";
+    EXPECT_TRUE(Contains(out, dropped)) << out;
+    names.clear();
     GetAllFileNames(dir.File("later"), FilterAny, names, false);
     ASSERT_EQ(1u, names.size());
     const std::string text = ReadFile(dir.File("later") + "/" + names[0]);
-    EXPECT_NE(std::string::npos, text.find("after the folder")) << text;
+    EXPECT_TRUE(Contains(text, dropped)) << text;
+    EXPECT_LT(text.find("lines dropped"), text.find("after the retry")) << text;
     EXPECT_EQ(std::string::npos, text.find("before the folder")) << text;
   }
   ASSERT_EQ(0, MakeLogDir(dir.File("vanish").c_str()));

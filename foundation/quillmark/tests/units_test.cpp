@@ -5,16 +5,21 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "Appender.h"
 #include "AsnTrace.h"
 #include "FileCompress.h"
 #include "FileWatchdog.h"
+#include "FileWriter.h"
 #include "Layout.h"
 #include "LocationInfo.h"
 #include "LogBackup.h"
@@ -781,4 +786,74 @@ TEST(LogContext, EndedThreadsLeaveNothingBehind) {
     LogContext::take("k");
     EXPECT_FALSE(LogContext::hasContext());
   }).join();
+}
+
+// One thread destroys writers while another ends batches over them and a
+// third flushes every writer: each reaches a writer only while it lives and
+// never takes a lock that has gone with its owner.
+TEST(FileWriters, DestroyedWhileBatchesAndFlushAllRun) {
+  TempDir dir;
+  struct Owner {
+    std::shared_ptr<std::recursive_mutex> lock = std::make_shared<std::recursive_mutex>();
+    std::ofstream stream;
+    FileWriter* writer = nullptr;
+  };
+  std::mutex tableLock;
+  std::vector<Owner*> table;
+  std::atomic<bool> done{false};
+  std::atomic<long> batches{0}, flushes{0};
+
+  std::thread batcher([&] {
+    for (size_t i = 0; !done; ++i) {
+      FileWriter::Batch batch;
+      std::lock_guard<std::mutex> t(tableLock);
+      if (table.empty()) continue;
+      Owner* o = table[i % table.size()];
+      std::lock_guard<std::recursive_mutex> l(*o->lock);
+      o->writer->write("line\n");
+      ++batches;
+    }
+  });
+  std::thread flusher([&] {
+    while (!done) {
+      FileWriter::flushAll();
+      ++flushes;
+    }
+  });
+  for (int round = 0; round < 4000; ++round) {
+    auto* o = new Owner;
+    o->stream.open(dir.File("w" + std::to_string(round % 64)), std::ios::out | std::ios::trunc);
+    {
+      std::lock_guard<std::recursive_mutex> l(*o->lock);
+      o->writer = new FileWriter(&o->stream, o->lock);
+    }
+    Owner* gone = nullptr;
+    {
+      std::lock_guard<std::mutex> t(tableLock);
+      table.push_back(o);
+      if (table.size() > 16) {
+        gone = table.front();
+        table.erase(table.begin());
+      }
+    }
+    if (gone != nullptr) {
+      {
+        std::lock_guard<std::recursive_mutex> l(*gone->lock);
+        delete gone->writer;
+      }
+      delete gone;
+    }
+  }
+  done = true;
+  batcher.join();
+  flusher.join();
+  for (Owner* o : table) {
+    {
+      std::lock_guard<std::recursive_mutex> l(*o->lock);
+      delete o->writer;
+    }
+    delete o;
+  }
+  EXPECT_GT(batches.load(), 0);
+  EXPECT_GT(flushes.load(), 0);
 }

@@ -74,6 +74,15 @@ std::map<std::string, Row> Status(const std::string& stateFile, std::string* tex
   return rows;
 }
 
+// tolva-supervise keeping its state in `state` and its processes' logs in
+// `logs`, its own output in `out`. The supervisor and every process it starts
+// end with the test however it ends (a failed assertion included).
+bool StartSupervise(tolva_test::ChildProcess& sup, const std::string& state, const std::string& logs,
+                    const std::vector<std::string>& env, const std::string& out) {
+  sup.EndWithThisProcess();
+  return sup.Start({tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", logs}, env, out);
+}
+
 TEST(Supervise, StartsWatchesRestartsAndStops) {
   if (tolva_test::NatsMissing()) return;
   OwnerService owner;
@@ -100,10 +109,10 @@ TEST(Supervise, StartsWatchesRestartsAndStops) {
   const std::string conf = owner.DeployFile("Wardtower", tolva_test::NatsUrl());
   const std::string state = dir.File("state"), out = dir.File("supervise.log");
   tolva_test::ChildProcess sup;
-  ASSERT_TRUE(sup.Start({tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", dir.File("logs")},
-                        {"APP_CONF_FILE=" + conf, "FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
-                         "TESTWATCHPOST_CA=" + owner.CaFile(), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                        out));
+  ASSERT_TRUE(StartSupervise(sup, state, dir.File("logs"),
+                             {"APP_CONF_FILE=" + conf, "FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
+                              "TESTWATCHPOST_CA=" + owner.CaFile(), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                             out));
   auto log = [&] { return tolva_test::ReadFile(out); };
 
   // All three come up; the service monitor announces itself and raises an owner refresh.
@@ -183,8 +192,8 @@ TEST(Supervise, MissingModuleIsReportedAndNotRestarted) {
               {"Wardtower/Whole-1/app_info.json", app("Whole", 4400, R"(["watchpost"])")}});
   const std::string state = dir.File("state"), out = dir.File("supervise.log");
   tolva_test::ChildProcess sup;
-  ASSERT_TRUE(sup.Start(
-      {tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", dir.File("logs")},
+  ASSERT_TRUE(StartSupervise(
+      sup, state, dir.File("logs"),
       {"FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}, out));
   auto log = [&] { return tolva_test::ReadFile(out); };
   ASSERT_TRUE(WaitFor([&] { return Status(state)["Lacking"].state == "missing"; }, 20000)) << log();
@@ -219,11 +228,32 @@ bool SuperviseOnePeer(const tolva_test::TempDir& dir, const std::string& app, in
   const std::string conf = dir.File("deploy.json");
   tolva_test::WriteFile(conf, R"({"supervise": {"outputMaxBytes": 65536, "outputFiles": )" + std::to_string(files) +
                                   "}}");
-  return sup.Start(
-      {tolva_test::BinaryPath("tolva-supervise"), "--state", dir.File("state"), "--log-dir", dir.File("logs")},
-      {"APP_CONF_FILE=" + conf, "FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
-       "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-      dir.File("supervise.log"));
+  return StartSupervise(sup, dir.File("state"), dir.File("logs"),
+                        {"APP_CONF_FILE=" + conf, "FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
+                         "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                        dir.File("supervise.log"));
+}
+
+// A test that stops half-way (a failed assertion returns from it) leaves no
+// process behind: what the supervisor started ends with it.
+TEST(Supervise, AnAbandonedSupervisorLeavesNoProcessBehind) {
+  tolva_test::TempDir dir;
+  int peer = -1;
+  {
+    tolva_test::ChildProcess sup;
+    ASSERT_TRUE(SuperviseOnePeer(dir, "Left", 4700, "chatter", 1, sup));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Row r = Status(dir.File("state"))["Left"];
+          peer = r.state == "running" ? r.pid : -1;
+          return peer > 0;
+        },
+        20000))
+        << tolva_test::ReadFile(dir.File("supervise.log"));
+  }  // left as a failed assertion leaves it: no SIGTERM, no wait
+  // The supervisor makes each process the leader of a group of its own.
+  EXPECT_TRUE(WaitFor([&] { return tolva_test::LiveProcessesOfGroup(peer) == 0; }, 10000))
+      << "the supervised process " << peer << " outlives the test";
 }
 
 // A process writing much more than the output limit: its file is rotated,

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "FileCompress.h"
 #include "FileWriter.h"
@@ -12,6 +14,14 @@
 #include "LogProcess.h"
 #include "LogText.h"
 #include "StringUtils.h"
+#include "ZetoClock.h"
+
+namespace {
+// How long a log file that could not be opened is left before the next try.
+constexpr std::chrono::seconds kOpenRetry(1);
+
+std::chrono::steady_clock::duration ClockNow() { return zeto::GetClock().Now().time_since_epoch(); }
+}  // namespace
 
 AppenderSkeleton::~AppenderSkeleton() {
   m_bColsed = true;
@@ -75,6 +85,7 @@ FileAppender::~FileAppender() {
 }
 
 void FileAppender::close() {
+  std::lock_guard<std::recursive_mutex> l(m_lock);
   delete m_pWriter;
   m_pWriter = nullptr;
   if (m_stream.is_open()) {
@@ -120,7 +131,6 @@ void FileAppender::append(const LogEvent* event) {
   }
   std::string line;
   m_pLayout->format(line, event);
-  m_nFileSize += line.size();
   if (m_strFileName.empty() && m_bUseGlobalName) m_strFileName = LogGlobal::getInstance()->getLogFileName();
   if (m_strFileName.empty()) {
     FrameTrace("[append]: m_strFileName is empty. no logging!!!!");
@@ -136,12 +146,30 @@ void FileAppender::append(const LogEvent* event) {
     m_strPending += line;
     return;
   }
-  if (!m_stream.is_open()) openFile();
+  if (!m_stream.is_open()) {
+    if (openDue()) openFile();
+    if (!m_stream.is_open()) {
+      if (m_nDropped++ == 0) m_strDropSince = getFormatDateAndTime(LogNow());
+      return;
+    }
+  }
   if (m_pWriter == nullptr) {
     FrameTrace("[append]: no file is opened. no logging!!!!");
     LogDiagnosis::warn("Not File is opened.");
     return;
   }
+  if (m_nDropped != 0) {
+    const std::string text = std::to_string(m_nDropped) + " log lines dropped since " + m_strDropSince + " (" +
+                             std::generic_category().message(m_nOpenErrno) + ")";
+    LogDiagnosis::warn(text);
+    LogEvent dropped(m_strName, LOG_LEVEL_WARN, text, LocationInfo::getLocationUnavailable());
+    std::string note;
+    m_pLayout->format(note, &dropped);
+    m_nFileSize += note.size();
+    m_pWriter->write(note);
+    m_nDropped = 0;
+  }
+  m_nFileSize += line.size();
   if (!m_strPending.empty()) {
     m_pWriter->write(m_strPending);
     m_strPending.clear();
@@ -186,9 +214,12 @@ std::string FileAppender::openNextStream() {
   m_stream.clear();
   m_stream.open(path.c_str(), std::ios::out | std::ios::trunc);
   if (!m_stream.is_open()) {
+    m_nOpenErrno = errno;
     m_stream.setstate(std::ios::failbit);
-    if (!m_bOpenFailed) LogDiagnosis::warn("Can't open log file: " + path);
+    if (!m_bOpenFailed)
+      LogDiagnosis::warn("Can't open log file: " + path + " (" + std::generic_category().message(m_nOpenErrno) + ")");
     m_bOpenFailed = true;
+    m_tRetryOpen = ClockNow() + kOpenRetry;
   } else {
     m_bOpenFailed = false;
     m_nLastStamp = stamp;
@@ -196,13 +227,14 @@ std::string FileAppender::openNextStream() {
   return path;
 }
 
+bool FileAppender::openDue() const { return !m_bOpenFailed || ClockNow() >= m_tRetryOpen; }
+
 void FileAppender::openFile() {
   if (m_strLogDir.empty()) m_strLogDir = LogGlobal::getInstance()->getDevLogRootPath();
   std::string path = openNextStream();
   m_strCurFilePath = path;
   if (m_pWriter == nullptr) {
-    m_pWriter = new FileWriter(&m_stream);
-    m_pWriter->setOwnerLock(&m_lock);
+    m_pWriter = new FileWriter(&m_stream, m_pSharedLock);
     m_pWriter->setSpeedLine(m_strFileName != "ulog");
   }
   if (m_pLayout != nullptr) {

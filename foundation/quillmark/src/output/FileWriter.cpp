@@ -9,17 +9,22 @@
 #include "LogProcess.h"
 #include "StringUtils.h"
 
+struct FileWriter::Link {
+  std::shared_ptr<std::recursive_mutex> lock;  // never null
+  FileWriter* writer;                          // read and cleared under `lock`
+};
+
 namespace {
 // Buffer room a writer keeps after a flush.
 constexpr size_t kKeptRoom = size_t(1) << 20;
 
 // The batch of this thread: its depth and the writers written to in it.
 thread_local int t_batchDepth = 0;
-thread_local std::vector<FileWriter*> t_batched;
+thread_local std::vector<std::shared_ptr<FileWriter::Link>> t_batched;
 
 struct WriterRegistry {
   std::shared_mutex lock;
-  std::vector<FileWriter*> writers;
+  std::vector<std::shared_ptr<FileWriter::Link>> writers;
   static WriterRegistry& instance() {
     static WriterRegistry* r = new WriterRegistry;
     return *r;
@@ -27,32 +32,37 @@ struct WriterRegistry {
 };
 }  // namespace
 
-FileWriter::FileWriter(std::ofstream* stream) : m_pStream(stream), m_nBufferSize(0), m_tLastWrite(time(nullptr)) {
+FileWriter::FileWriter(std::ofstream* stream, std::shared_ptr<std::recursive_mutex> ownerLock)
+    : m_pStream(stream), m_nBufferSize(0), m_tLastWrite(time(nullptr)) {
+  if (ownerLock == nullptr) ownerLock = std::make_shared<std::recursive_mutex>();
+  m_link = std::make_shared<Link>(Link{std::move(ownerLock), this});
   if (stream == nullptr) LogDiagnosis::warn("FileWriter Pointer is Null.");
   join();
 }
 
 FileWriter::~FileWriter() {
+  // A batch or flushAll holding the link waits here, then finds no writer.
+  std::lock_guard<std::recursive_mutex> l(*m_link->lock);
   try {
     close();
   } catch (...) {
   }
   leave();
-  t_batched.erase(std::remove(t_batched.begin(), t_batched.end(), this), t_batched.end());
+  m_link->writer = nullptr;
   m_pStream = nullptr;
 }
 
 void FileWriter::join() {
   WriterRegistry& r = WriterRegistry::instance();
   std::unique_lock<std::shared_mutex> l(r.lock);
-  if (!m_bRegistered) r.writers.push_back(this);
+  if (!m_bRegistered) r.writers.push_back(m_link);
   m_bRegistered = true;
 }
 
 void FileWriter::leave() {
   WriterRegistry& r = WriterRegistry::instance();
   std::unique_lock<std::shared_mutex> l(r.lock);
-  r.writers.erase(std::remove(r.writers.begin(), r.writers.end(), this), r.writers.end());
+  r.writers.erase(std::remove(r.writers.begin(), r.writers.end(), m_link), r.writers.end());
   m_bRegistered = false;
 }
 
@@ -66,7 +76,7 @@ void FileWriter::write(const std::string& text) {
   // In a batch the flush waits for its end, unless the buffer has grown past
   // the room it keeps.
   if (t_batchDepth > 0 && m_strBuffer.size() < kKeptRoom) {
-    if (std::find(t_batched.begin(), t_batched.end(), this) == t_batched.end()) t_batched.push_back(this);
+    if (std::find(t_batched.begin(), t_batched.end(), m_link) == t_batched.end()) t_batched.push_back(m_link);
     return;
   }
   flushIfDue();
@@ -144,38 +154,25 @@ FileWriter::Batch::Batch() { ++t_batchDepth; }
 
 FileWriter::Batch::~Batch() {
   if (--t_batchDepth > 0 || t_batched.empty()) return;
-  std::vector<FileWriter*> written;
+  std::vector<std::shared_ptr<Link>> written;
   written.swap(t_batched);
-  std::vector<FileWriter*> live;
-  {
-    WriterRegistry& r = WriterRegistry::instance();
-    std::shared_lock<std::shared_mutex> l(r.lock);
-    live = r.writers;
-  }
-  for (FileWriter* w : written) {
-    if (std::find(live.begin(), live.end(), w) == live.end()) continue;  // closed meanwhile
-    if (w->m_pOwnerLock != nullptr) {
-      std::lock_guard<std::recursive_mutex> l(*w->m_pOwnerLock);
-      w->flushIfDue();
-    } else {
-      w->flushIfDue();
-    }
+  for (const auto& link : written) {
+    std::lock_guard<std::recursive_mutex> l(*link->lock);
+    // Gone or closed meanwhile: nothing to write.
+    if (link->writer != nullptr && link->writer->m_bRegistered) link->writer->flushIfDue();
   }
 }
 
 void FileWriter::flushAll() {
-  std::vector<FileWriter*> copy;
+  std::vector<std::shared_ptr<Link>> copy;
   {
     WriterRegistry& r = WriterRegistry::instance();
     std::shared_lock<std::shared_mutex> l(r.lock);
     copy = r.writers;
   }
-  for (FileWriter* w : copy) {
-    if (w->m_pOwnerLock != nullptr) {
-      std::lock_guard<std::recursive_mutex> l(*w->m_pOwnerLock);
-      w->flush();
-    } else {
-      w->flush();
-    }
+  // Each writer under its own lock, none under the registry's.
+  for (const auto& link : copy) {
+    std::lock_guard<std::recursive_mutex> l(*link->lock);
+    if (link->writer != nullptr && link->writer->m_bRegistered) link->writer->flush();
   }
 }

@@ -10,8 +10,9 @@
 // 0x227007 and 0x227008 and changes the centre's owner cache. A killed NE manager
 // is heard as stopped after the next probe, except by a client that missed
 // that probe, which hears state changes again once it answers a probe.
-// Command 1668 reaches the security monitor through the centre; its absence
-// or silence answers 0x4101F003.
+// Command 1668 reaches the security monitor through the centre and its
+// answer comes back; a monitor that answers nothing yields 0x4101F003 after
+// the relay's fixed wait (a monitor that is absent: the module's own test).
 //
 // The centre's probe and relays wait their fixed 60 s, whatever the
 // deployment file says. Its full owner copy, first loaded 300 s after
@@ -239,6 +240,22 @@ class McenterWithNemgrs : public mcenter_test::McenterTest {
     cmd->Destroy();
   }
 
+  // The security-monitor stand-in (process 52) answering from `table` (its
+  // JSON table, read for every question); the questions it was asked go to
+  // the file "asked" of the test folder.
+  void StartSecMon(const std::string& table) {
+    const std::string file = m.dir.File("secmon.json");
+    tolva_test::WriteFile(file, table);
+    secmon.ready = m.dir.File("secmon.ready");
+    secmon.out = m.dir.File("secmon.out");
+    ASSERT_TRUE(secmon.proc.Start(
+        {tolva_test::BinaryPath("tolva-launch"), "--name", "secmon", "simsecmon"},
+        m.Env({"SIMSECMON_TABLE=" + file, "SIMSECMON_READY=" + secmon.ready, "SIMSECMON_ASKED=" + m.dir.File("asked"),
+               "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}),
+        secmon.out));
+    ASSERT_TRUE(secmon.WaitReady(30000)) << Contents(secmon.out);
+  }
+
   // The NE managers' deployment: the centre's databases and NATS, the
   // management address and the HTTPS front as their IR address.
   std::string NemgrDeploy() {
@@ -427,29 +444,28 @@ TEST_P(McenterWithNemgrs, StartsNeChangesAndStatesReachBothClients) {
 TEST_P(McenterWithNemgrs, SecondaryAuthQuestionsReachTheSecurityMonitor) {
   ASSERT_TRUE(m.Start({"MCENTER_MODULES=neam,mcconf,hubkeep"})) << Contents(m.out);
   StartClient();
-  // No security monitor: the relay gives up after its time-out.
-  EXPECT_EQ(0x4101F003, AskSecondaryAuth("4193200"));
-
-  const std::string table = m.dir.File("secmon.json");
-  tolva_test::WriteFile(table, R"({"results": {"4193200": 1}, "default": 0})");
-  secmon.ready = m.dir.File("secmon.ready");
-  secmon.out = m.dir.File("secmon.out");
-  ASSERT_TRUE(secmon.proc.Start(
-      {tolva_test::BinaryPath("tolva-launch"), "--name", "secmon", "simsecmon"},
-      m.Env({"SIMSECMON_TABLE=" + table, "SIMSECMON_READY=" + secmon.ready, "SIMSECMON_ASKED=" + m.dir.File("asked"),
-             "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}),
-      secmon.out));
-  ASSERT_TRUE(secmon.WaitReady(30000)) << Contents(secmon.out);
+  ASSERT_NO_FATAL_FAILURE(StartSecMon(R"({"results": {"4193200": 1}, "default": 0})"));
   EXPECT_EQ(1, AskSecondaryAuth("4193200"));
   EXPECT_EQ(0, AskSecondaryAuth("4193201"));
-  // A monitor that answers nothing: the same code as none, after the
-  // relay's whole 60 s.
-  tolva_test::WriteFile(table, R"({"silent": true})");
+  EXPECT_EQ("NE_1 4193200\nNE_1 4193201\n", Contents(m.dir.File("asked")));
+}
+
+// The relay stores nothing: its fixed wait for a security monitor that
+// answers nothing is shown on one back end.
+class McenterRelayWait : public McenterWithNemgrs {};
+
+TEST_P(McenterRelayWait, ASilentSecurityMonitorAnswersAfterTheRelaysWholeWait) {
+  ASSERT_TRUE(m.Start({"MCENTER_MODULES=neam,mcconf,hubkeep"})) << Contents(m.out);
+  StartClient();
+  ASSERT_NO_FATAL_FAILURE(StartSecMon(R"({"silent": true})"));
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(0x4101F003, AskSecondaryAuth("4193202"));
   EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(59));
-  EXPECT_EQ("NE_1 4193200\nNE_1 4193201\nNE_1 4193202\n", Contents(m.dir.File("asked")));
+  EXPECT_EQ("NE_1 4193202\n", Contents(m.dir.File("asked")));
 }
+
+INSTANTIATE_TEST_SUITE_P(OneBackend, McenterRelayWait, ::testing::Values("sqlite"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 INSTANTIATE_TEST_SUITE_P(Backends, McenterWithNemgrs, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
