@@ -13,6 +13,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "securec.h"
 #include "tenecommustatecheck.h"
 
 namespace {
@@ -48,7 +49,10 @@ bool TECommuInfoKey::operator==(const TECommuInfoKey& o) const {
 }
 
 TEQxPacketFrames::~TEQxPacketFrames() {
-  for (auto& f : m_Frames) delete f.second;
+  for (auto& f : m_Frames) {
+    SecureWipe(f.second->m_DataVec.data(), f.second->m_DataVec.size());
+    delete f.second;
+  }
 }
 
 TEQxCommuInfo::TEQxCommuInfo(uint64_t neId, uint64_t groupId, uint64_t gneId, TEQxLinkIF& link)
@@ -306,9 +310,22 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, 
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_FrameLock);
     TEQxPacketFrames*& slot = m_Partial[fh.m_usPacketNo];
+    if (slot != nullptr && slot->m_byFrameNum != fh.m_byFrameNum) {
+      // The number came round for another message while an earlier one
+      // stayed incomplete: none of the earlier frames belong to this one.
+      LyrexAdapterTrace(2,
+                        "TEQxCommuInfo, NE %#lx: the partial message of packet No.%hu (%hu of %u frames) gives way "
+                        "to a new message of %u frames",
+                        static_cast<unsigned long>(m_ullNeId), fh.m_usPacketNo, slot->m_usFrameCount,
+                        static_cast<unsigned>(slot->m_byFrameNum), static_cast<unsigned>(fh.m_byFrameNum));
+      m_nPartialBytes -= std::min<size_t>(m_nPartialBytes, slot->m_ulTotalLen);
+      delete slot;
+      slot = nullptr;
+    }
     if (slot == nullptr) {
       slot = new TEQxPacketFrames();
       slot->m_ullSeq = ++m_ullPartialSeq;
+      slot->m_byFrameNum = fh.m_byFrameNum;
     }
     TEQxPacketFrames* pf = slot;
     {
