@@ -1,21 +1,19 @@
 // The framework's maps, the re-entrant map lock and the adapter registry.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "TEAsyncIOMgr.h"
 #include "ZetoAdapter.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
-
-#include <pthread.h>
-#include <time.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <set>
 
 namespace {
 
