@@ -356,6 +356,21 @@ TEST_F(CommuInfo, AStalePartialMessageGivesWayToTheNextOfItsNumber) {
   }
 }
 
+// A frame whose index lies beyond its message's frame count belongs to no
+// message: it neither completes one nor goes into one.
+TEST_F(CommuInfo, AFrameBeyondItsCountIsDropped) {
+  Connect(0, 1, 0);
+  TEQxCommuInfo ci(kGne, 0, kGne, link);
+  const uint32_t ne = uint32_t(kGne);
+  TEByteVec out;
+  EXPECT_EQ(0, Feed(ci, DataPacket(ne, 0, 0, 70, 0, 2, "a"), out));
+  EXPECT_EQ(0, Feed(ci, DataPacket(ne, 0, 0, 70, 5, 2, "x"), out));
+  EXPECT_EQ(0, Feed(ci, DataPacket(ne, 0, 0, 71, 1, 1, "y"), out));
+  EXPECT_EQ(1, Feed(ci, DataPacket(ne, 0, 0, 70, 1, 2, "b"), out));
+  EXPECT_EQ("ab", std::string(out.begin(), out.end()));
+  EXPECT_EQ(0u, ci.GetPartialCount());
+}
+
 TEST_F(CommuInfo, CompressedMessage) {
   Connect(0, 1, 0);
   TEQxCommuInfo ci(kGne, 0, kGne, link);

@@ -306,6 +306,16 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, 
     m_Link.SendReplyFrame(handle, packet.m_PacketHead, fh, QX_FRAME_TYPE_RESENDPKG);
     return 0;
   }
+  if (fh.m_byFrameIndex >= fh.m_byFrameNum) {
+    // Counted into a message it could never belong to, it would complete
+    // that message with a frame missing.
+    LyrexAdapterTrace(3, "Qx frame %u of %u frames of packet No.%hu from NE %#lx dropped\n",
+                      static_cast<unsigned>(fh.m_byFrameIndex), static_cast<unsigned>(fh.m_byFrameNum),
+                      fh.m_usPacketNo, static_cast<unsigned long>(packet.m_PacketHead.m_ulSrc));
+    SecureWipe(frame->m_DataVec.data(), frame->m_DataVec.size());
+    delete frame;
+    return 0;
+  }
   bool complete = false;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_FrameLock);
