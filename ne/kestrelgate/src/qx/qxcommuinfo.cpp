@@ -310,8 +310,8 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, 
     // Counted into a message it could never belong to, it would complete
     // that message with a frame missing.
     LyrexAdapterTrace(3, "Qx frame %u of %u frames of packet No.%hu from NE %#lx dropped\n",
-                      static_cast<unsigned>(fh.m_byFrameIndex), static_cast<unsigned>(fh.m_byFrameNum),
-                      fh.m_usPacketNo, static_cast<unsigned long>(packet.m_PacketHead.m_ulSrc));
+                      static_cast<unsigned>(fh.m_byFrameIndex), static_cast<unsigned>(fh.m_byFrameNum), fh.m_usPacketNo,
+                      static_cast<unsigned long>(packet.m_PacketHead.m_ulSrc));
     SecureWipe(frame->m_DataVec.data(), frame->m_DataVec.size());
     delete frame;
     return 0;
