@@ -1,18 +1,19 @@
 // The framework's maps, the re-entrant map lock and the adapter registry.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "TEAsyncIOMgr.h"
 #include "ZetoAdapter.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
-
-#include <condition_variable>
-#include <mutex>
-#include <set>
 
 namespace {
 
@@ -111,6 +112,100 @@ TEST(AdapterMaps, ReleaseDropsOnlyTheSourcesSinks) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(0u, m->UnitMapSize());
   EXPECT_LT(tookMs, 1000);
+}
+
+// An adapter whose response handling holds the source's lock until told to
+// go on.
+class HoldingAdapter : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage*, TEMessage*, void*, bool) override {
+    std::unique_lock<std::mutex> l(m);
+    holding = true;
+    cv.notify_all();
+    cv.wait(l, [&] { return go; });
+    return 0;
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  bool holding = false, go = false;
+};
+
+double CpuMs(pthread_t thread) {
+  clockid_t id;
+  timespec ts{};
+  if (pthread_getcpuclockid(thread, &id) != 0 || clock_gettime(id, &ts) != 0) return -1;
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// An answer handed over without the map lock leaves the maps to other
+// threads while its handling goes on; a second answer of the same request
+// waits for the source's lock without spinning: the waiting thread uses
+// next to no processor time meanwhile.
+TEST(AdapterMaps, AnAnswerWaitsForItsSourcesLockWithoutSpinning) {
+  auto* m = TEAdapterManager::Instance();
+  TEMessage src(nullptr);
+  HoldingAdapter adapter;
+  TEMessageInfo info;
+  info.m_pSourceMessage = &src;
+  info.m_pMessageAdapter = &adapter;
+  info.AddSinkMessage(Unit(31, 3));
+  info.AddSinkMessage(Unit(32, 3));
+  ASSERT_TRUE(m->InsertToInfoMap(Unit(30, 1), info));
+  ASSERT_TRUE(m->InsertToUnitMap(Unit(31, 3), Unit(30, 1)));
+  ASSERT_TRUE(m->InsertToUnitMap(Unit(32, 3), Unit(30, 1)));
+
+  std::thread first([&] { DeliverResponseUnlocked(Unit(31, 3), nullptr, false); });
+  {
+    std::unique_lock<std::mutex> l(adapter.m);
+    adapter.cv.wait(l, [&] { return adapter.holding; });
+  }
+  std::mutex sm;
+  std::condition_variable scv;
+  bool started = false, mapsRead = false;
+  std::thread reader([&] {
+    m->UnitMapSize();
+    std::lock_guard<std::mutex> l(sm);
+    mapsRead = true;
+    scv.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> l(sm);
+    EXPECT_TRUE(scv.wait_for(l, std::chrono::seconds(5), [&] { return mapsRead; }))
+        << "the maps stayed locked while an answer was handled";
+  }
+  std::thread second([&] {
+    {
+      std::lock_guard<std::mutex> l(sm);
+      started = true;
+    }
+    scv.notify_all();
+    DeliverResponseUnlocked(Unit(32, 3), nullptr, false);
+  });
+  {
+    std::unique_lock<std::mutex> l(sm);
+    scv.wait(l, [&] { return started; });
+  }
+  const double before = CpuMs(second.native_handle());
+  const auto start = std::chrono::steady_clock::now();
+  // The first answer's handling goes on for 300 ms of steady time.
+  {
+    std::unique_lock<std::mutex> l(sm);
+    scv.wait_until(l, start + std::chrono::milliseconds(300), [] { return false; });
+  }
+  const double spent = CpuMs(second.native_handle()) - before;
+  {
+    std::lock_guard<std::mutex> l(adapter.m);
+    adapter.go = true;
+  }
+  adapter.cv.notify_all();
+  first.join();
+  second.join();
+  reader.join();
+  ASSERT_GE(before, 0);
+  EXPECT_LT(spent, 30.0) << "the waiting thread spent " << spent << " ms of processor time in 300 ms";
+  m->UnRegisterSourceMessage(Unit(30, 1));
+  EXPECT_EQ(0u, m->UnitMapSize());
+  EXPECT_EQ(0u, m->InfoMapSize());
 }
 
 class TestAdapter : public ZetoProtocolAdapter {

@@ -3,65 +3,36 @@
 // object still holds them. The allocator of this test binary looks into
 // every block it takes back while a scan runs.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "ReleasedMemoryScan.h"
 #include "TNCustomerMgr.h"
 
 namespace {
 
-std::atomic<bool> g_scan{false};
-std::atomic<int> g_found{0};
 const char kLong[] = "customer-secret-text-0123456789";
 const char kShort[] = "Sso-7x";
-
-void Scan(void* p) {
-  if (p == nullptr || !g_scan.load()) return;
-  if (memmem(p, malloc_usable_size(p), kLong, sizeof kLong - 1) != nullptr) ++g_found;
-}
 
 // Bytes of a spent object that still hold the short text.
 bool Holds(const unsigned char* p, size_t n) { return memmem(p, n, kShort, sizeof kShort - 1) != nullptr; }
 
-}  // namespace
-
-void* operator new(size_t n) {
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-void operator delete(void* p) noexcept {
-  Scan(p);
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  Scan(p);
-  std::free(p);
-}
-
-namespace {
-
 TEST(Wiping, FilterAndCustomerTextsLeaveNoTrace) {
-  g_found = 0;
-  g_scan = true;
-  {
-    TEWaveQryCondition cond;
-    for (std::string* s : {&cond.name, &cond.abbreviation, &cond.linkman, &cond.phone, &cond.email, &cond.address,
-                           &cond.zipcode, &cond.memo, &cond.linkManJob})
-      *s = kLong;
-  }
-  {
-    TNCustomerInfo c;
-    for (std::string* s : {&c.m_name, &c.m_abbreviation, &c.m_linkman, &c.m_phone, &c.m_email, &c.m_address, &c.m_memo,
-                           &c.m_zipcode, &c.m_linkManJob})
-      *s = kLong;
-  }
-  g_scan = false;
-  EXPECT_EQ(0, g_found.load()) << "released blocks still held the texts";
+  auto useAndDrop = [] {
+    {
+      TEWaveQryCondition cond;
+      for (std::string* s : {&cond.name, &cond.abbreviation, &cond.linkman, &cond.phone, &cond.email, &cond.address,
+                             &cond.zipcode, &cond.memo, &cond.linkManJob})
+        *s = kLong;
+    }
+    {
+      TNCustomerInfo c;
+      for (std::string* s : {&c.m_name, &c.m_abbreviation, &c.m_linkman, &c.m_phone, &c.m_email, &c.m_address,
+                             &c.m_memo, &c.m_zipcode, &c.m_linkManJob})
+        *s = kLong;
+    }
+  };
+  EXPECT_EQ(0, tolva_test::ReleasedBlocksHolding(kLong, useAndDrop)) << "released blocks still held the texts";
 
   // Short texts live inside the object itself.
   alignas(TEWaveQryCondition) unsigned char cbuf[sizeof(TEWaveQryCondition)];

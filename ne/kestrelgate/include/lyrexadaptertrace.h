@@ -50,5 +50,8 @@ void SMPTraceHexData(const char* frame, int length, int type, unsigned long arg)
 // dump is one record of at most 4096 bytes, a longer message cut.
 void TraceCompressData(const unsigned char* heads, size_t headLen, const unsigned char* data, size_t length,
                        bool send);
+// Whether TraceCompressData writes anything (the adapter log and its test
+// switch are on): callers skip building its heads otherwise.
+bool IsCompressDataTraced();
 // True when the data must not be dumped.
 bool IsTraceMasked(const char* data, long length, int type);

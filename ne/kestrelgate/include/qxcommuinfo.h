@@ -71,12 +71,13 @@ class TEQxLinkIF {
   }
 };
 
-// One partly received message.
+// One partly received message; its frames' bytes are wiped when it goes.
 struct TEQxPacketFrames {
   ~TEQxPacketFrames();
   std::map<uint8_t, TEQxFrame*> m_Frames;  // owned
   uint32_t m_ulTotalLen = 0;
   uint16_t m_usFrameCount = 0;
+  uint8_t m_byFrameNum = 0;  // the frame count its frames announce
   ACE_Thread_Mutex m_Lock;
   int m_nLife = 1800;
   ACE_Thread_Mutex m_LifeLock;

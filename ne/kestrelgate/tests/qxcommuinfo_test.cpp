@@ -323,6 +323,54 @@ TEST_F(CommuInfo, ReassemblyOutOfOrderWithAck) {
   EXPECT_TRUE(link.calls.empty());
 }
 
+// A partial message whose number comes round for a message of another frame
+// count is dropped: none of its frames go into the new message.
+TEST_F(CommuInfo, AStalePartialMessageGivesWayToTheNextOfItsNumber) {
+  Connect(0, 1, 0);
+  TEQxCommuInfo ci(kGne, 0, kGne, link);
+  const uint32_t ne = uint32_t(kGne);
+  struct Case {
+    const char* what;
+    std::vector<std::string> stale;  // frames of the earlier message (index/count:data)
+    std::vector<std::string> next;
+    std::string expect;
+  } cases[] = {
+      {"one frame after two", {"0/2:old"}, {"0/1:new"}, "new"},
+      {"two frames after three", {"0/3:o0", "1/3:o1"}, {"1/2:n1", "0/2:n0"}, "n0n1"},
+      {"three frames after two", {"1/2:o1"}, {"1/3:n1", "0/3:n0", "2/3:n2"}, "n0n1n2"},
+  };
+  uint16_t no = 60;
+  for (const Case& c : cases) {
+    auto feed = [&](const std::string& f, TEByteVec& out) {
+      const uint8_t idx = uint8_t(f[0] - '0'), num = uint8_t(f[2] - '0');
+      return Feed(ci, DataPacket(ne, 0, 0, no, idx, num, f.substr(4)), out);
+    };
+    TEByteVec out;
+    for (const std::string& f : c.stale) EXPECT_EQ(0, feed(f, out)) << c.what;
+    int rc = 0;
+    for (const std::string& f : c.next) rc = feed(f, out);
+    EXPECT_EQ(1, rc) << c.what;
+    EXPECT_EQ(c.expect, std::string(out.begin(), out.end())) << c.what;
+    EXPECT_EQ(0u, ci.GetPartialCount()) << c.what;
+    ++no;
+  }
+}
+
+// A frame whose index lies beyond its message's frame count belongs to no
+// message: it neither completes one nor goes into one.
+TEST_F(CommuInfo, AFrameBeyondItsCountIsDropped) {
+  Connect(0, 1, 0);
+  TEQxCommuInfo ci(kGne, 0, kGne, link);
+  const uint32_t ne = uint32_t(kGne);
+  TEByteVec out;
+  EXPECT_EQ(0, Feed(ci, DataPacket(ne, 0, 0, 70, 0, 2, "a"), out));
+  EXPECT_EQ(0, Feed(ci, DataPacket(ne, 0, 0, 70, 5, 2, "x"), out));
+  EXPECT_EQ(0, Feed(ci, DataPacket(ne, 0, 0, 71, 1, 1, "y"), out));
+  EXPECT_EQ(1, Feed(ci, DataPacket(ne, 0, 0, 70, 1, 2, "b"), out));
+  EXPECT_EQ("ab", std::string(out.begin(), out.end()));
+  EXPECT_EQ(0u, ci.GetPartialCount());
+}
+
 TEST_F(CommuInfo, CompressedMessage) {
   Connect(0, 1, 0);
   TEQxCommuInfo ci(kGne, 0, kGne, link);

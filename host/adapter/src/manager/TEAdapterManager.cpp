@@ -7,6 +7,9 @@
 #include "ZetoAdapter.h"
 
 namespace {
+
+// More holds than any thread takes of the map lock: the bound of a full release.
+constexpr int kMaxMapLockNesting = 1 << 16;
 std::atomic<TEAdapterManager*> g_manager{nullptr};
 std::mutex g_managerMutex;
 }  // namespace
@@ -137,8 +140,10 @@ void TEAdapterManager::UnRegisterSinkMessage(const TEMessageUnit& sink) {
 }
 
 int TEAdapterManager::ReleaseMsgMapMtxFully() {
-  const int n = m_msgMapMtx.get_nesting_level();
-  for (int i = 0; i < n; ++i) m_msgMapMtx.release();
+  // The native recursive mutex does not tell its nesting level (-1): it is
+  // released until it is no longer this thread's.
+  int n = 0;
+  while (n < kMaxMapLockNesting && m_msgMapMtx.release() == 0) ++n;
   return n;
 }
 

@@ -40,6 +40,33 @@ ThreadWakeFd& WakeFd() {
 // finisher on this thread has nobody to wake.
 thread_local const void* t_readingFor = nullptr;
 
+// Releases of a source message's lock after an answer was handed over
+// without the map lock, for a delivery that waits to take that lock.
+std::mutex g_srcLockMutex;
+std::condition_variable g_srcLockCv;
+uint64_t g_srcLockReleases = 0;
+// Longest single wait for such a release: a source's lock released
+// elsewhere (a cancel) is seen after it at the latest.
+constexpr auto kSrcLockSlice = std::chrono::milliseconds(10);
+
+uint64_t SourceLockReleases() {
+  std::lock_guard<std::mutex> l(g_srcLockMutex);
+  return g_srcLockReleases;
+}
+
+void NoteSourceLockRelease() {
+  {
+    std::lock_guard<std::mutex> l(g_srcLockMutex);
+    ++g_srcLockReleases;
+  }
+  g_srcLockCv.notify_all();
+}
+
+void AwaitSourceLockRelease(uint64_t seen) {
+  std::unique_lock<std::mutex> l(g_srcLockMutex);
+  g_srcLockCv.wait_for(l, kSrcLockSlice, [&] { return g_srcLockReleases != seen; });
+}
+
 }  // namespace
 
 ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TEMessage, ZetoAdapterObject)
@@ -344,9 +371,11 @@ int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool
     if (info->m_pMessageAdapter != nullptr && src != nullptr) {
       // The source's lock is taken without waiting under the map lock: a
       // thread that holds it may need the map lock.
-      while (src->Lock().tryacquire_write() != 0) {
+      for (;;) {
+        const uint64_t seen = SourceLockReleases();
+        if (src->Lock().tryacquire_write() == 0) break;
         const int held = mgr->ReleaseMsgMapMtxFully();
-        std::this_thread::yield();
+        AwaitSourceLockRelease(seen);
         mgr->AcquireMsgMapMtx(held);
         info = mgr->FindSrcMsgInfo(source, found);
         if (!found) return 0;
@@ -359,6 +388,7 @@ int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool
       const int held = mgr->ReleaseMsgMapMtxFully();
       rc = adapter->HandleResponse(response, src, user, last);
       src->Lock().release();
+      NoteSourceLockRelease();
       mgr->AcquireMsgMapMtx(held);
       info = mgr->FindSrcMsgInfo(source, found);
       if (!found) return 0;

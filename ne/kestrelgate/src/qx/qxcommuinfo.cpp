@@ -13,6 +13,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "securec.h"
 #include "tenecommustatecheck.h"
 
 namespace {
@@ -48,7 +49,10 @@ bool TECommuInfoKey::operator==(const TECommuInfoKey& o) const {
 }
 
 TEQxPacketFrames::~TEQxPacketFrames() {
-  for (auto& f : m_Frames) delete f.second;
+  for (auto& f : m_Frames) {
+    SecureWipe(f.second->m_DataVec.data(), f.second->m_DataVec.size());
+    delete f.second;
+  }
 }
 
 TEQxCommuInfo::TEQxCommuInfo(uint64_t neId, uint64_t groupId, uint64_t gneId, TEQxLinkIF& link)
@@ -302,46 +306,81 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, 
     m_Link.SendReplyFrame(handle, packet.m_PacketHead, fh, QX_FRAME_TYPE_RESENDPKG);
     return 0;
   }
+  if (fh.m_byFrameIndex >= fh.m_byFrameNum) {
+    // Counted into a message it could never belong to, it would complete
+    // that message with a frame missing.
+    LyrexAdapterTrace(3, "Qx frame %u of %u frames of packet No.%hu from NE %#lx dropped\n",
+                      static_cast<unsigned>(fh.m_byFrameIndex), static_cast<unsigned>(fh.m_byFrameNum), fh.m_usPacketNo,
+                      static_cast<unsigned long>(packet.m_PacketHead.m_ulSrc));
+    SecureWipe(frame->m_DataVec.data(), frame->m_DataVec.size());
+    delete frame;
+    return 0;
+  }
   bool complete = false;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_FrameLock);
-    TEQxPacketFrames*& slot = m_Partial[fh.m_usPacketNo];
-    if (slot == nullptr) {
-      slot = new TEQxPacketFrames();
-      slot->m_ullSeq = ++m_ullPartialSeq;
-    }
-    TEQxPacketFrames* pf = slot;
-    {
-      ACE_Guard<ACE_Thread_Mutex> fg(pf->m_Lock);
-      if (pf->m_Frames.count(fh.m_byFrameIndex) == 0) {
-        pf->m_Frames[fh.m_byFrameIndex] = frame;
-        pf->m_usFrameCount++;
-        pf->m_ulTotalLen += static_cast<uint32_t>(frame->m_DataVec.size());
-        m_nPartialBytes += frame->m_DataVec.size();
-      } else {
-        delete frame;  // a repeated frame changes nothing
-      }
+    if (fh.m_byFrameNum == 1 && m_Partial.count(fh.m_usPacketNo) == 0) {
+      // A message of one frame, no partial one of its number: complete as
+      // it comes, without a partial message made and dropped for it.
+      out.swap(frame->m_DataVec);
+      SecureWipe(frame->m_DataVec.data(), frame->m_DataVec.size());  // what out held before
+      delete frame;
       frame = nullptr;
-      complete = pf->m_usFrameCount == fh.m_byFrameNum;
-      if (complete) {
-        out.clear();
-        out.reserve(pf->m_ulTotalLen);
-        for (const auto& f : pf->m_Frames)
-          out.insert(out.end(), f.second->m_DataVec.begin(), f.second->m_DataVec.end());
-        const bool compressed = pf->m_Frames.begin()->second->m_FrameHead.m_byFrameType == QX_FRAME_TYPE_COMPRESS_DATA;
-        if (compressed) LyrexAdapter::UncompressData(out);
-      }
-    }
-    if (complete) {
-      m_nPartialBytes -= std::min<size_t>(m_nPartialBytes, pf->m_ulTotalLen);
-      delete pf;
-      m_Partial.erase(fh.m_usPacketNo);
+      if (fh.m_byFrameType == QX_FRAME_TYPE_COMPRESS_DATA) LyrexAdapter::UncompressData(out);
+      complete = true;
     } else {
-      BoundPartialLocked(fh.m_usPacketNo);
+      TEQxPacketFrames*& slot = m_Partial[fh.m_usPacketNo];
+      if (slot != nullptr && slot->m_byFrameNum != fh.m_byFrameNum) {
+        // The number came round for another message while an earlier one
+        // stayed incomplete: none of the earlier frames belong to this one.
+        LyrexAdapterTrace(2,
+                          "TEQxCommuInfo, NE %#lx: the partial message of packet No.%hu (%hu of %u frames) gives way "
+                          "to a new message of %u frames",
+                          static_cast<unsigned long>(m_ullNeId), fh.m_usPacketNo, slot->m_usFrameCount,
+                          static_cast<unsigned>(slot->m_byFrameNum), static_cast<unsigned>(fh.m_byFrameNum));
+        m_nPartialBytes -= std::min<size_t>(m_nPartialBytes, slot->m_ulTotalLen);
+        delete slot;
+        slot = nullptr;
+      }
+      if (slot == nullptr) {
+        slot = new TEQxPacketFrames();
+        slot->m_ullSeq = ++m_ullPartialSeq;
+        slot->m_byFrameNum = fh.m_byFrameNum;
+      }
+      TEQxPacketFrames* pf = slot;
+      {
+        ACE_Guard<ACE_Thread_Mutex> fg(pf->m_Lock);
+        if (pf->m_Frames.count(fh.m_byFrameIndex) == 0) {
+          pf->m_Frames[fh.m_byFrameIndex] = frame;
+          pf->m_usFrameCount++;
+          pf->m_ulTotalLen += static_cast<uint32_t>(frame->m_DataVec.size());
+          m_nPartialBytes += frame->m_DataVec.size();
+        } else {
+          delete frame;  // a repeated frame changes nothing
+        }
+        frame = nullptr;
+        complete = pf->m_usFrameCount == fh.m_byFrameNum;
+        if (complete) {
+          out.clear();
+          out.reserve(pf->m_ulTotalLen);
+          for (const auto& f : pf->m_Frames)
+            out.insert(out.end(), f.second->m_DataVec.begin(), f.second->m_DataVec.end());
+          const bool compressed =
+              pf->m_Frames.begin()->second->m_FrameHead.m_byFrameType == QX_FRAME_TYPE_COMPRESS_DATA;
+          if (compressed) LyrexAdapter::UncompressData(out);
+        }
+      }
+      if (complete) {
+        m_nPartialBytes -= std::min<size_t>(m_nPartialBytes, pf->m_ulTotalLen);
+        delete pf;
+        m_Partial.erase(fh.m_usPacketNo);
+      } else {
+        BoundPartialLocked(fh.m_usPacketNo);
+      }
     }
   }
   if (!complete) return 0;
-  if (!out.empty()) {  // dumped outside the frame locks
+  if (!out.empty() && IsCompressDataTraced()) {  // dumped outside the frame locks
     TEByteVec heads;
     packet.m_PacketHead.AppendTo(heads);
     fh.AppendTo(heads);

@@ -7,12 +7,18 @@
 #include <utility>
 
 #include "lyrexadaptertrace.h"
+#include "securec.h"
 
 TEQxKeptPackets::TEQxKeptPackets(Writer writer, GneOf gneOf) : m_Writer(std::move(writer)), m_GneOf(std::move(gneOf)) {}
 
 void TEQxKeptPackets::Keep(uint16_t packetNo, int handle, uint32_t neId, const TEByteVec& framed) {
   ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
   TEQxSentPacket& p = m_Packets[packetNo];
+  // The earlier message of the number goes first: the new bytes may neither
+  // reuse its buffer with its tail left behind nor release it unwiped.
+  SecureWipe(p.m_Data.data(), p.m_Data.size());
+  p.m_Data.clear();
+  p.m_Data.shrink_to_fit();
   p.m_ullHandle = static_cast<uint64_t>(handle);
   p.m_ulNeId = neId;
   p.m_Data = framed;
@@ -39,7 +45,7 @@ void TEQxKeptPackets::Remove(uint16_t packetNo, int handle, uint32_t neId) {
     auto it = m_Packets.find(packetNo);
     if (it == m_Packets.end()) return;
     if (Owns(it->second, handle, neId)) {
-      std::fill(it->second.m_Data.begin(), it->second.m_Data.end(), 0);
+      SecureWipe(it->second.m_Data.data(), it->second.m_Data.size());
       m_Packets.erase(it);
       return;
     }
@@ -78,7 +84,7 @@ void TEQxKeptPackets::ResendPacket(uint16_t packetNo, int handle, uint32_t neId)
   } else {
     m_Writer(key, copy.m_Data.data(), copy.m_Data.size());
   }
-  std::fill(copy.m_Data.begin(), copy.m_Data.end(), 0);
+  SecureWipe(copy.m_Data.data(), copy.m_Data.size());
 }
 
 bool TEQxKeptPackets::ResendFrame(uint16_t packetNo, uint8_t index, int handle, uint32_t neId) {
@@ -105,12 +111,12 @@ bool TEQxKeptPackets::ResendFrame(uint16_t packetNo, uint8_t index, int handle, 
   const KeyInfoForHandle key = KeyOf(slice, slice.m_Data.size(), rc);
   if (rc != 0) {
     LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::ResendFrame Get packet head error : %d \n", rc);
-    std::fill(slice.m_Data.begin(), slice.m_Data.end(), 0);
+    SecureWipe(slice.m_Data.data(), slice.m_Data.size());
     return false;
   }
   if (slice.m_Data.size() > QX_PACKET_HEAD_LEN + 1) slice.m_Data[QX_PACKET_HEAD_LEN + 1] = QX_FRAME_TYPE_RESENT;
   m_Writer(key, slice.m_Data.data(), slice.m_Data.size());
-  std::fill(slice.m_Data.begin(), slice.m_Data.end(), 0);
+  SecureWipe(slice.m_Data.data(), slice.m_Data.size());
   return true;
 }
 
@@ -118,10 +124,12 @@ void TEQxKeptPackets::Age() {
   ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
   for (auto it = m_Packets.begin(); it != m_Packets.end();) {
     it->second.m_nLife -= 900;
-    if (it->second.m_nLife <= 0)
-      it = m_Packets.erase(it);
-    else
+    if (it->second.m_nLife > 0) {
       ++it;
+      continue;
+    }
+    SecureWipe(it->second.m_Data.data(), it->second.m_Data.size());
+    it = m_Packets.erase(it);
   }
 }
 
@@ -132,7 +140,7 @@ size_t TEQxKeptPackets::Size() {
 
 void TEQxKeptPackets::Clear() {
   ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
-  for (auto& p : m_Packets) std::fill(p.second.m_Data.begin(), p.second.m_Data.end(), 0);
+  for (auto& p : m_Packets) SecureWipe(p.second.m_Data.data(), p.second.m_Data.size());
   m_Packets.clear();
 }
 

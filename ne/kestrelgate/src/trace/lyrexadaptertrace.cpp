@@ -285,9 +285,11 @@ void SMPTraceHexData(const char* frame, int length, int type, unsigned long arg)
 
 }  // namespace LyrexAdapter
 
+bool IsCompressDataTraced() { return LyrexAdapter::g_bEnableAdapterLog && LyrexAdapter::g_bEnableLyrexadapterTest; }
+
 void TraceCompressData(const unsigned char* heads, size_t headLen, const unsigned char* data, size_t length,
                        bool send) {
-  if (!LyrexAdapter::g_bEnableAdapterLog || !LyrexAdapter::g_bEnableLyrexadapterTest) return;
+  if (!IsCompressDataTraced()) return;
   if (data == nullptr || length == 0) return;
   // The masking sees what the dump of a delivered message sees: the heads,
   // then the message.
