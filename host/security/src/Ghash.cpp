@@ -72,6 +72,9 @@ ZETO_GHASH_TARGET inline __m256i Halves(__m256i v) { return _mm256_xor_si256(v, 
 ZETO_GHASH_TARGET void BlocksWide(const GhashKey& key, uint8_t state[16], const uint8_t* p, size_t blocks) {
   __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(state));
   constexpr int kPairs = kGhashWide / 2;
+  // What the hash reads kAhead bytes on is fetched meanwhile (a received
+  // message was written by another thread, often on another core).
+  constexpr size_t kAhead = 1024;
   if (blocks >= kGhashWide) {
     __m256i k[kPairs], ks[kPairs];
     for (int i = 0; i < kPairs; ++i) {
@@ -79,6 +82,8 @@ ZETO_GHASH_TARGET void BlocksWide(const GhashKey& key, uint8_t state[16], const 
       ks[i] = Halves(k[i]);
     }
     for (; blocks >= kGhashWide; blocks -= kGhashWide, p += 16 * kGhashWide) {
+      for (int line = 0; line < 16 * kGhashWide; line += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(p + kAhead + line), _MM_HINT_T0);
       __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256(), mid = _mm256_setzero_si256();
       // The first pair, which waits for the hash so far, last.
       for (int j = 1; j <= kPairs; ++j) {
