@@ -709,7 +709,7 @@ TEST_F(FrameworkTest, ALargeAnswerLiesWhereACopyOfItsRequestsBodyRunsAtFullSpeed
   const std::string body(16384, 'r');
   std::vector<char> room(body.size() + 4096);
   std::vector<std::unique_ptr<CmdMSG>> alive;
-  for (size_t off = 0; off < 4096; off += 61) {
+  for (size_t off = 0; off < 4096; off += 13) {
     std::memcpy(room.data() + off, body.data(), body.size());
     CmdMSG* req = Request(0x7A03, std::string(room.data() + off, body.size()));
     CmdMSG* answer = nullptr;
