@@ -103,9 +103,24 @@ ZETO_GHASH_TARGET void BlocksWide(const GhashKey& key, uint8_t state[16], const 
       x = Reduce(l, h);
     }
   }
-  const __m128i h1 = _mm_load_si128(reinterpret_cast<const __m128i*>(key.powers[kGhashWide - 1]));
-  for (; blocks > 0; --blocks, p += 16)
-    x = Multiply(_mm_xor_si128(x, Reverse(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))), h1);
+  if (blocks > 0) {
+    // The last blocks the same way, by the powers H^blocks .. H^1.
+    const uint8_t(*k)[16] = key.powers + (kGhashWide - blocks);
+    __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128(), mid = _mm_setzero_si128();
+    for (size_t i = 0; i < blocks; ++i) {
+      __m128i d = Reverse(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)));
+      if (i == 0) d = _mm_xor_si128(d, x);
+      const __m128i h = _mm_load_si128(reinterpret_cast<const __m128i*>(k[i]));
+      lo = _mm_xor_si128(lo, _mm_clmulepi64_si128(d, h, 0x00));
+      hi = _mm_xor_si128(hi, _mm_clmulepi64_si128(d, h, 0x11));
+      mid = _mm_xor_si128(mid, _mm_clmulepi64_si128(_mm_xor_si128(d, _mm_shuffle_epi32(d, 0x4E)),
+                                                    _mm_xor_si128(h, _mm_shuffle_epi32(h, 0x4E)), 0x00));
+    }
+    mid = _mm_xor_si128(mid, _mm_xor_si128(lo, hi));
+    lo = _mm_xor_si128(lo, _mm_slli_si128(mid, 8));
+    hi = _mm_xor_si128(hi, _mm_srli_si128(mid, 8));
+    x = Reduce(lo, hi);
+  }
   _mm_store_si128(reinterpret_cast<__m128i*>(state), x);
 }
 
