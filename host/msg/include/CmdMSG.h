@@ -60,9 +60,14 @@ class CmdMSG {
   CmdMSG();
   // Sized allocation: `total` is header + body (+ token) in bytes.
   static void* operator new(size_t objSize, size_t total);
+  // The same for a message about to get a copy of the bytes at `from` (null
+  // when unknown) at its offset `at`: placed where that copy runs at full
+  // speed.
+  static void* operator new(size_t objSize, size_t total, const void* from, size_t at);
   static void* operator new(size_t objSize);
   static void operator delete(void* p);
   static void operator delete(void* p, size_t total);
+  static void operator delete(void* p, size_t total, const void* from, size_t at);
 
   // Bytes usable from the start of the message.
   size_t Capacity() const;
@@ -129,7 +134,9 @@ static_assert(sizeof(CmdMSG) == 52, "command message header layout");
 
 // A message with room for `bodyLen` body bytes, header zeroed (class 10) and
 // the data length set to bodyLen + 2. Null when bodyLen is absurd.
-CmdMSG* ZetoAllocCmdMsg(size_t bodyLen);
+// `bodyFrom`: where the body will be copied from, when the caller knows it
+// (a large message is placed where that copy runs at full speed).
+CmdMSG* ZetoAllocCmdMsg(size_t bodyLen, const void* bodyFrom = nullptr);
 // A message holding a copy of `body`.
 CmdMSG* ZetoMakeCmdMsg(const void* body, size_t bodyLen);
 // A deep copy (header, body, token).

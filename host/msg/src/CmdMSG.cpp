@@ -24,21 +24,29 @@ struct Prefix {
 };
 static_assert(sizeof(Prefix) == kPrefix, "message prefix");
 // Where a message starts in its allocation. From some 2 KiB on, a copy
-// whose destination lies 1 to 31 bytes after its source, modulo 4096, runs
-// some twenty times slower on current x86 cores (the string move's loads
-// wait on stores they seem to alias). Allocators put large blocks at or
-// near the start of a page: the NATS connection's write buffer, where a
-// publish copies a message after a protocol line of some 10 to 48 bytes,
-// and the buffers a message's body is copied from. So a message of that
-// size never starts within 64 bytes of a page boundary: it is moved
-// kLeadStep bytes on when its block would put it there.
+// whose destination lies 1 to 63 bytes after its source, modulo 4096, runs
+// three to twenty times slower on current x86 cores (the string move's loads
+// wait on stores they seem to alias). Allocators put large blocks at or near
+// the start of a page: the NATS connection's write buffer, where a publish
+// copies a message after a protocol line of some 10 to 48 bytes, and the
+// buffers a message's bytes are copied from, whose offsets in their pages
+// vary (a received body lies after the NATS message's subjects). So a
+// message of that size is moved on in kLeadStep steps until it neither
+// starts within 64 bytes of a page boundary nor lies 1 to 63 bytes after,
+// modulo 4096, the bytes it is filled from when its maker knows them. Of
+// kLeadSteps positions at most 8 start near a page boundary and at most 4
+// lie just after the source: one of the first 13 always does.
 constexpr size_t kLeadFrom = 2048;
 constexpr uintptr_t kPage = 4096;
 constexpr uintptr_t kNear = 64;
-constexpr size_t kLeadStep = 128;
-static_assert(kLeadStep >= 2 * kNear && kLeadStep + 2 * kNear <= kPage && kLeadStep % 16 == 0, "message lead");
-bool NearPageStart(const char* p) {
-  return ((reinterpret_cast<uintptr_t>(p) + kNear) & (kPage - 1)) < 2 * kNear;
+constexpr size_t kLeadStep = 16;
+constexpr size_t kLeadSteps = 16;
+static_assert(kLeadStep % 16 == 0 && kLeadSteps > 2 * kNear / kLeadStep + (kNear + kLeadStep - 1) / kLeadStep,
+              "message lead");
+bool NearPageStart(uintptr_t p) { return ((p + kNear) & (kPage - 1)) < 2 * kNear; }
+bool JustAfter(uintptr_t dst, uintptr_t src) {
+  const uintptr_t d = (dst - src) & (kPage - 1);
+  return d != 0 && d < kNear;
 }
 Prefix* OwnPrefixOf(const CmdMSG* msg) {
   return reinterpret_cast<Prefix*>(reinterpret_cast<char*>(const_cast<CmdMSG*>(msg)) - kPrefix);
@@ -93,18 +101,33 @@ constexpr size_t kMaxMessage = size_t(1) << 30;
 std::atomic<CmdMSG* (*)()> g_currentProvider{nullptr};
 std::atomic<uint32_t> g_sn{0};
 
-void* Allocate(size_t total) {
+// `from`: where the bytes copied to the message's start come from (a source
+// address less the offset in the message it is copied to), 0 when unknown.
+void* Allocate(size_t total, uintptr_t from) {
   if (total < sizeof(CmdMSG)) total = sizeof(CmdMSG);
   if (total > kMaxMessage) throw std::bad_alloc();
   const bool large = total >= kLeadFrom;
-  char* raw = static_cast<char*>(std::malloc(total + kPrefix + (large ? kLeadStep : 0) + ZETO_MSG_TAIL_ROOM));
+  char* raw = static_cast<char*>(
+      std::malloc(total + kPrefix + (large ? kLeadStep * (kLeadSteps - 1) : 0) + ZETO_MSG_TAIL_ROOM));
   if (raw == nullptr) throw std::bad_alloc();
-  const size_t lead = large && NearPageStart(raw + kPrefix) ? 1 : 0;
+  size_t lead = 0;
+  if (large) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw) + kPrefix;
+    while (lead + 1 < kLeadSteps) {
+      const uintptr_t at = start + lead * kLeadStep;
+      if (!NearPageStart(at) && (from == 0 || !JustAfter(at, from))) break;
+      ++lead;
+    }
+  }
   Prefix* p = reinterpret_cast<Prefix*>(raw + lead * kLeadStep);
   std::memset(p, 0, kPrefix);
   p->capacity = total;
   p->lead = static_cast<uint8_t>(lead);
   return reinterpret_cast<char*>(p) + kPrefix;
+}
+// The `from` of a copy of `src` to offset `at` of a new message.
+uintptr_t CopiedFrom(const void* src, size_t at) {
+  return src != nullptr ? reinterpret_cast<uintptr_t>(src) - at : 0;
 }
 }  // namespace
 
@@ -113,8 +136,11 @@ CmdMSG::CmdMSG() {
   m_ucMsgClass = ZETO_MSG_CLASS;
 }
 
-void* CmdMSG::operator new(size_t objSize, size_t total) { return Allocate(total > objSize ? total : objSize); }
-void* CmdMSG::operator new(size_t objSize) { return Allocate(objSize); }
+void* CmdMSG::operator new(size_t objSize, size_t total) { return Allocate(total > objSize ? total : objSize, 0); }
+void* CmdMSG::operator new(size_t objSize, size_t total, const void* from, size_t at) {
+  return Allocate(total > objSize ? total : objSize, CopiedFrom(from, at));
+}
+void* CmdMSG::operator new(size_t objSize) { return Allocate(objSize, 0); }
 void CmdMSG::operator delete(void* p) {
   if (p == nullptr) return;
   if (Adopted* a = FindAdopted(static_cast<const CmdMSG*>(p))) {
@@ -129,14 +155,15 @@ void CmdMSG::operator delete(void* p) {
   std::free(reinterpret_cast<char*>(prefix) - prefix->lead * kLeadStep);
 }
 void CmdMSG::operator delete(void* p, size_t) { operator delete(p); }
+void CmdMSG::operator delete(void* p, size_t, const void*, size_t) { operator delete(p); }
 
 size_t CmdMSG::Capacity() const { return PrefixOf(this)->capacity; }
 
-CmdMSG* ZetoAllocCmdMsg(size_t bodyLen) {
+CmdMSG* ZetoAllocCmdMsg(size_t bodyLen, const void* bodyFrom) {
   if (bodyLen > kMaxMessage) return nullptr;
   CmdMSG* msg = nullptr;
   try {
-    msg = new (bodyLen + ZETO_MSG_HEAD_LEN) CmdMSG;
+    msg = new (bodyLen + ZETO_MSG_HEAD_LEN, bodyFrom, ZETO_MSG_HEAD_LEN) CmdMSG;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -145,7 +172,7 @@ CmdMSG* ZetoAllocCmdMsg(size_t bodyLen) {
 }
 
 CmdMSG* ZetoMakeCmdMsg(const void* body, size_t bodyLen) {
-  CmdMSG* msg = ZetoAllocCmdMsg(bodyLen);
+  CmdMSG* msg = ZetoAllocCmdMsg(bodyLen, body);
   if (msg != nullptr && bodyLen > 0) std::memcpy(msg->Body(), body, bodyLen);
   return msg;
 }
@@ -153,7 +180,7 @@ CmdMSG* ZetoMakeCmdMsg(const void* body, size_t bodyLen) {
 CmdMSG* ZetoCloneCmdMsg(const CmdMSG* src) {
   if (src == nullptr || !src->LengthsValid()) return nullptr;
   size_t len = src->WireLen();
-  CmdMSG* msg = new (len) CmdMSG;
+  CmdMSG* msg = new (len, src, 0) CmdMSG;
   std::memcpy(msg->Bytes(), src->Bytes(), len);
   CopyOrigin(src, msg);
   return msg;
@@ -211,7 +238,7 @@ bool WholeMessage(const void* bytes, size_t len) {
 
 CmdMSG* ZetoParseCmdMsg(const void* bytes, size_t len) {
   if (!WholeMessage(bytes, len)) return nullptr;
-  CmdMSG* msg = new (len) CmdMSG;
+  CmdMSG* msg = new (len, bytes, 0) CmdMSG;
   std::memcpy(msg->Bytes(), bytes, len);
   OwnPrefixOf(msg)->origin = ZETO_ORIGIN_REMOTE;
   return msg;
@@ -305,7 +332,7 @@ int ZetoMsgSetToken(CmdMSG*& msg, const std::string& token) {
   if (msg == nullptr || !msg->LengthsValid() || token.size() > 0xFFFF) return -1;
   size_t need = ZETO_MSG_HEAD_LEN + msg->DataAreaLen() + token.size();
   if (need > msg->Capacity()) {
-    CmdMSG* bigger = new (need) CmdMSG;
+    CmdMSG* bigger = new (need, msg, 0) CmdMSG;
     std::memcpy(bigger->Bytes(), msg->Bytes(), ZETO_MSG_HEAD_LEN + msg->DataAreaLen());
     CopyOrigin(msg, bigger);
     delete msg;
@@ -346,7 +373,7 @@ int ZetoMsgSetTrack(CmdMSG*& msg, const ZetoTrack& track) {
     const size_t data = msg->DataAreaLen();
     const size_t need = ZETO_MSG_HEAD_LEN + data + ZETO_TRACK_LEN + msg->m_usTokenLen;
     if (data + ZETO_TRACK_LEN + 2 > 0xFFFFFFFFu) return -1;
-    CmdMSG* grown = new (need) CmdMSG;
+    CmdMSG* grown = new (need, msg, 0) CmdMSG;
     std::memcpy(grown->Bytes(), msg->Bytes(), ZETO_MSG_HEAD_LEN + data);
     std::memcpy(grown->Body() + data + ZETO_TRACK_LEN, msg->Body() + data, msg->m_usTokenLen);
     grown->m_ulDataLen = static_cast<uint32_t>(data + ZETO_TRACK_LEN + 2);

@@ -1,10 +1,11 @@
 #include "ZetoServiceSeal.h"
 
-// The seal is GMAC over a few hundred bytes per message, on every message of
-// every process: the GCM primitives are called directly, without the
-// per-call dispatch and parameter handling of the EVP layer (several times
-// the cost of the MAC itself at that size). AES only computes the hash key
-// and one block per message here.
+// The seal is GMAC over every message of every process: the GCM primitives
+// are called directly, without the per-call dispatch and parameter handling
+// of the EVP layer (several times the cost of the MAC itself at a few hundred
+// bytes), and the hash runs on 256-bit carry-less multiplies where the CPU
+// has them (Ghash.h; 16 KiB messages). AES only computes the hash key and
+// one block per message here.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/aes.h>
 #include <openssl/crypto.h>
@@ -22,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Ghash.h"
 #include "SecCrypto.h"
 #include "ZetoHostLog.h"
 #include "ZetoKeyStore.h"
@@ -68,13 +70,17 @@ uint64_t GetBe(const uint8_t* p, int bytes) {
 
 bool InWindow(int64_t sentMs, int64_t now) { return sentMs <= now + kSealMaxAheadMs && sentMs >= now - kSealMaxAgeMs; }
 
-// A GMAC key: the AES key schedule and a GCM context over it, made once.
+// A GMAC key: the AES key schedule and either the powers of its hash key
+// for the wide hash or a GCM context over it, made once.
 struct GmacKey {
   AES_KEY aes;
   GCM128_CONTEXT* gcm = nullptr;
+  bool wide = false;
+  zeto_sec::GhashKey hashKey;
   ~GmacKey() {
     if (gcm != nullptr) CRYPTO_gcm128_release(gcm);
     OPENSSL_cleanse(&aes, sizeof aes);
+    OPENSSL_cleanse(&hashKey, sizeof hashKey);
   }
 };
 using CipherPtr = std::unique_ptr<GmacKey>;
@@ -82,20 +88,47 @@ using CipherPtr = std::unique_ptr<GmacKey>;
 CipherPtr KeyedContext(const std::string& key) {
   CipherPtr k(new GmacKey);
   if (AES_set_encrypt_key(reinterpret_cast<const unsigned char*>(key.data()), 256, &k->aes) != 0) return nullptr;
+  if (zeto_sec::GhashAvailable()) {
+    uint8_t zero[16] = {}, h[16];
+    AES_encrypt(zero, h, &k->aes);
+    zeto_sec::GhashInit(k->hashKey, h);
+    OPENSSL_cleanse(h, sizeof h);
+    k->wide = true;
+    return k;
+  }
   k->gcm = CRYPTO_gcm128_new(&k->aes, reinterpret_cast<block128_f>(AES_encrypt));
   return k->gcm != nullptr ? std::move(k) : nullptr;
 }
 
-// Feeds what a seal covers: the subject, the seal's fields before its tag
-// and the message bytes. The nonce is the seal's counter.
-bool Authenticate(GmacKey* k, const char* subject, const uint8_t* seal, const uint8_t* bytes, size_t len) {
+// The tag over what a seal covers: the subject, the seal's fields before its
+// tag and the message bytes, as one stream of additional data. The nonce is
+// the seal's counter.
+bool SealTag(GmacKey* k, const char* subject, const uint8_t* seal, const uint8_t* bytes, size_t len,
+             uint8_t tag[kTagLen]) {
   uint8_t iv[12] = {};
   std::memcpy(iv, seal + kCounterOff, 8);
-  CRYPTO_gcm128_setiv(k->gcm, iv, sizeof iv);
   const size_t subjectLen = std::strlen(subject) + 1;  // with its end, so subject and body cannot trade bytes
-  if (CRYPTO_gcm128_aad(k->gcm, reinterpret_cast<const unsigned char*>(subject), subjectLen) != 0) return false;
+  const auto* subjectBytes = reinterpret_cast<const uint8_t*>(subject);
+  if (k->wide) {
+    zeto_sec::Ghash hash(k->hashKey);
+    hash.Update(subjectBytes, subjectLen);
+    hash.Update(seal, kTagOff);
+    hash.Update(bytes, len);
+    hash.Finish(subjectLen + kTagOff + len, 0, tag);
+    // GCM's counter block of a 96-bit nonce, enciphered, masks the hash.
+    uint8_t counter[16] = {}, mask[16];
+    std::memcpy(counter, iv, sizeof iv);
+    counter[15] = 1;
+    AES_encrypt(counter, mask, &k->aes);
+    for (size_t i = 0; i < kTagLen; ++i) tag[i] ^= mask[i];
+    return true;
+  }
+  CRYPTO_gcm128_setiv(k->gcm, iv, sizeof iv);
+  if (CRYPTO_gcm128_aad(k->gcm, subjectBytes, subjectLen) != 0) return false;
   if (CRYPTO_gcm128_aad(k->gcm, seal, kTagOff) != 0) return false;
-  return len == 0 || CRYPTO_gcm128_aad(k->gcm, bytes, len) == 0;
+  if (len != 0 && CRYPTO_gcm128_aad(k->gcm, bytes, len) != 0) return false;
+  CRYPTO_gcm128_tag(k->gcm, tag, kTagLen);
+  return true;
 }
 
 // The sending side: one session per process and key generation.
@@ -286,8 +319,7 @@ int SealMessage(uint16_t procId, uint16_t handle, const char* subject, const uin
   PutBe(out + kProcOff, procId, 2);
   PutBe(out + kHandleOff, handle, 2);
   PutBe(out + kSentOff, static_cast<uint64_t>(NowMs(nowMs)), 8);
-  if (!Authenticate(st.ctx.get(), subject, out, bytes, len)) return ZETO_SEC_ERR_CRYPTO;
-  CRYPTO_gcm128_tag(st.ctx->gcm, out + kTagOff, kTagLen);
+  if (!SealTag(st.ctx.get(), subject, out, bytes, len, out + kTagOff)) return ZETO_SEC_ERR_CRYPTO;
   std::memcpy(out + kMarkOff, kSealMark, sizeof kSealMark);
   return 0;
 }
@@ -300,8 +332,8 @@ int OpenMessageSeal(const char* subject, const uint8_t* bytes, size_t len, const
   int rc = 0;
   GmacKey* ctx = OpenContext(seal, rc);
   if (ctx == nullptr) return rc != 0 ? rc : ZETO_SEC_ERR_CRYPTO;
-  // (finish compares the tags in constant time)
-  if (!Authenticate(ctx, subject, seal, bytes, len) || CRYPTO_gcm128_finish(ctx->gcm, seal + kTagOff, kTagLen) != 0)
+  uint8_t tag[kTagLen];
+  if (!SealTag(ctx, subject, seal, bytes, len, tag) || CRYPTO_memcmp(tag, seal + kTagOff, kTagLen) != 0)
     return ZETO_SEC_ERR_TOKEN_SIGNATURE;
   const int64_t sent = static_cast<int64_t>(GetBe(seal + kSentOff, 8));
   if (!InWindow(sent, NowMs(nowMs))) return ZETO_SEC_ERR_TOKEN_EXPIRED;

@@ -44,10 +44,11 @@ inline CmdMSG* MakeAnswer(const CmdMSG* req, const std::string& body, uint32_t e
 }
 // Holds the answer a raw handler run in its lifetime on the calling thread
 // builds with ZetoAnswerBody; restored on scope exit, which deletes an answer
-// not taken.
+// not taken. A large answer's body is often made from its request's (`req`):
+// it is placed where a copy from there runs at full speed.
 class AnswerBodyScope {
  public:
-  AnswerBodyScope();
+  explicit AnswerBodyScope(const CmdMSG* req);
   ~AnswerBodyScope();
   // The answer built, or null; the caller's from now on.
   CmdMSG* Take();
@@ -55,6 +56,7 @@ class AnswerBodyScope {
 
  private:
   CmdMSG* m_msg = nullptr;
+  const CmdMSG* m_req;
   AnswerBodyScope* m_prev;
 };
 AnswerBodyScope* CurrentAnswerBody();

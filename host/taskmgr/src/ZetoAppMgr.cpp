@@ -580,7 +580,7 @@ void RunCommand(ZetoTaskMgr* mgr, CmdMSG* msg, const ZetoTaskCreator::Record& re
                   msg->m_usSrcProcId);
     } else if (rec.raw != nullptr) {
       int rc = 0;
-      AnswerBodyScope inPlace;
+      AnswerBodyScope inPlace(msg);
       try {
         rc = rec.raw(msg, body, task);
       } catch (...) {

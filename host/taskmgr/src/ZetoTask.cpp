@@ -62,7 +62,7 @@ namespace {
 thread_local AnswerBodyScope* t_answerBody = nullptr;
 }  // namespace
 
-AnswerBodyScope::AnswerBodyScope() : m_prev(t_answerBody) { t_answerBody = this; }
+AnswerBodyScope::AnswerBodyScope(const CmdMSG* req) : m_req(req), m_prev(t_answerBody) { t_answerBody = this; }
 AnswerBodyScope::~AnswerBodyScope() {
   t_answerBody = m_prev;
   delete m_msg;
@@ -74,7 +74,7 @@ CmdMSG* AnswerBodyScope::Take() {
 }
 uint8_t* AnswerBodyScope::Reserve(size_t len) {
   delete m_msg;
-  m_msg = ZetoAllocCmdMsg(len);
+  m_msg = ZetoAllocCmdMsg(len, m_req != nullptr ? m_req->Body() : nullptr);
   return m_msg != nullptr ? m_msg->Body() : nullptr;
 }
 

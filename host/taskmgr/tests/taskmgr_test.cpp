@@ -517,6 +517,42 @@ TEST(MessageTest, LargeMessagesNeverStartRightAroundAPageBoundary) {
   }
 }
 
+// Where a copy into a message of 2 KiB and more lands 1 to 63 bytes after its
+// source, modulo 4096, the copy runs many times slower: "" when `dst` does
+// not, else what went wrong.
+std::string SlowCopy(const void* dst, const void* src) {
+  const uintptr_t d = (reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src)) % 4096;
+  return d >= 1 && d < 64 ? "lies " + std::to_string(d) + " bytes after its source" : "";
+}
+
+TEST(MessageTest, LargeMessagesLieWhereTheCopyOfWhatTheyHoldRunsAtFullSpeed) {
+  // Sources at every offset in a page, copied by each maker of a message
+  // from bytes: the body, a received message, a whole message.
+  const size_t body = 16384;
+  std::vector<char> room(body + ZETO_MSG_HEAD_LEN + 2 * 4096);
+  for (size_t i = 0; i < room.size(); ++i) room[i] = static_cast<char>(i * 7);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(room.data());
+  const size_t first = (4096 - base % 4096) % 4096;
+  for (size_t off = 0; off < 4096; off += 3) {
+    const char* src = room.data() + first + off;
+    std::unique_ptr<CmdMSG> made(ZetoMakeCmdMsg(src, body));
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ("", SlowCopy(made->Body(), src)) << "a body copied from offset " << off;
+    EXPECT_EQ(0, std::memcmp(made->Body(), src, body));
+    std::vector<char> wire(made->Bytes(), made->Bytes() + made->WireLen());
+    std::memcpy(room.data() + first + off, wire.data(), wire.size());
+    std::unique_ptr<CmdMSG> parsed(ZetoParseCmdMsg(src, wire.size()));
+    ASSERT_NE(nullptr, parsed);
+    EXPECT_EQ("", SlowCopy(parsed->Bytes(), src)) << "received bytes at offset " << off;
+    std::unique_ptr<CmdMSG> clone(ZetoCloneCmdMsg(parsed.get()));
+    ASSERT_NE(nullptr, clone);
+    EXPECT_EQ("", SlowCopy(clone->Bytes(), parsed->Bytes())) << "a clone of a message at offset " << off;
+    EXPECT_EQ(0, std::memcmp(clone->Bytes(), wire.data(), wire.size()));
+    const uintptr_t at = reinterpret_cast<uintptr_t>(clone->Bytes()) % 4096;
+    EXPECT_TRUE(at >= 64 && at < 4096 - 64) << "a clone starts at " << at << " in its page";
+  }
+}
+
 TEST(MessageTest, SourceIpTextAndClone) {
   CmdMSG* m = ZetoMakeCmdMsg("xy", 2);
   EXPECT_EQ("", ZetoMsgGetSIP(m));
@@ -651,6 +687,41 @@ int InPlaceHandler(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   if (what == 'c') return -1;
   if (what == 'd') answer = "string";
   return 0;
+}
+
+// A large answer written in its message: where its room lies from the
+// request's body, for each request.
+std::mutex g_roomMutex;
+std::vector<std::string> g_roomSlow;
+int RoomHandler(CmdMSG* req, std::string&, ZetoGnlTask*) {
+  uint8_t* out = ZetoAnswerBody(req->BodyLen());
+  if (out == nullptr) return 98;
+  std::memcpy(out, req->Body(), req->BodyLen());
+  const std::string slow = SlowCopy(out, req->Body());
+  std::lock_guard<std::mutex> lock(g_roomMutex);
+  g_roomSlow.push_back(slow);
+  return 0;
+}
+
+TEST_F(FrameworkTest, ALargeAnswerLiesWhereACopyOfItsRequestsBodyRunsAtFullSpeed) {
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7A03, 8, nullptr, &RoomHandler);
+  // Requests whose bodies lie at many offsets in their pages.
+  const std::string body(16384, 'r');
+  std::vector<char> room(body.size() + 4096);
+  std::vector<std::unique_ptr<CmdMSG>> alive;
+  for (size_t off = 0; off < 4096; off += 13) {
+    std::memcpy(room.data() + off, body.data(), body.size());
+    CmdMSG* req = Request(0x7A03, std::string(room.data() + off, body.size()));
+    CmdMSG* answer = nullptr;
+    ASSERT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(req, answer, 5));
+    ASSERT_NE(nullptr, answer);
+    EXPECT_TRUE(body == BodyOf(answer));
+    alive.emplace_back(answer);  // kept, so that the next ones land elsewhere
+  }
+  std::lock_guard<std::mutex> lock(g_roomMutex);
+  EXPECT_EQ(alive.size(), g_roomSlow.size());
+  for (size_t i = 0; i < g_roomSlow.size(); ++i) EXPECT_EQ("", g_roomSlow[i]) << "request " << i;
+  ZetoTaskCreator::Instance()->UnregisterCmd(0x7A03);
 }
 
 TEST_F(FrameworkTest, AnswersWrittenInTheirMessageTravelAsWritten) {
