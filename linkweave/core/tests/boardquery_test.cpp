@@ -12,7 +12,6 @@
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
-#include "FiberBatchLookups.h"
 #include "FiberErrors.h"
 #include "FiberDBAccess.h"
 #include "LinkweavePeers.h"
@@ -141,7 +140,7 @@ TEST_F(BoardQuery, AnswersOfTheNeManager) {
   EXPECT_EQ(FIBER_ERR_BOARD_NOT_FOUND, TNFiberAdapter::GetCPInfo_Enhance(NE_UNOWNED, -1, 1, "", b, unused));
 }
 
-TEST_F(BoardQuery, EveryLookupAsksTheNeManagerAlsoInACreationBatch) {
+TEST_F(BoardQuery, EveryLookupAsksTheNeManager) {
   TNAdapterGuard guard;
   SeedNe(NE_PLAIN, 21);
   SeedNe(NE_MARK, 21);
@@ -168,8 +167,7 @@ TEST_F(BoardQuery, EveryLookupAsksTheNeManagerAlsoInACreationBatch) {
   std::vector<std::string> expected;
   for (const Ask& a : asks) expected.push_back(std::to_string(a.ne) + ":-:" + std::to_string(a.slot) + ":" + a.port);
   for (int round = 0; round < 2; ++round) {
-    // A second batch is told nothing by the first.
-    FiberBatchLookups batch;
+    // A second round is told nothing by the first.
     for (const Ask& a : asks) {
       TNCPInfo b;
       b.m_strName = "untouched";

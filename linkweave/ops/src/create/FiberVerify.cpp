@@ -7,12 +7,10 @@
 #include <locale>
 #include <sstream>
 
-#include "FiberBatchLookups.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberEndOps.h"
-#include "FiberSideWork.h"
 #include "FiberTextConv.h"
 #include "FiberWavePort.h"
 #include "Fiber_TypeMapping.h"
@@ -33,15 +31,8 @@ constexpr unsigned int kMicrowaveRateBase = 61440;  // 0xF000: levels above carr
 
 bool Contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
-// The virtual NE types; a creation batch reads them once.
-bool VirtualTypes(std::vector<int>& types) {
-  FiberBatchLookups* batch = FiberBatchLookups::Current();
-  uint32_t rc = 0;
-  if (batch != nullptr && batch->FindVirtualNeTypes(rc, types)) return rc == 0;
-  rc = TNFiberDBAccess::GetVirtualNeType(types);
-  if (batch != nullptr) batch->KeepVirtualNeTypes(rc, types);
-  return rc == 0;
-}
+// The virtual NE types, read from the database each time.
+bool VirtualTypes(std::vector<int>& types) { return TNFiberDBAccess::GetVirtualNeType(types) == 0; }
 
 // The port types the type mapping allows for microwave links.
 std::vector<int> MicrowavePortTypes(const Fiber_TypeMapping& conf) {
@@ -93,21 +84,6 @@ void isVirtualNe(const std::list<TNNEInfo>& nes, std::set<std::pair<unsigned lon
     return;
   }
   for (const TNNEInfo& ne : nes) out.insert(std::make_pair(ne.m_ulNeID, Contains(types, ne.m_usNeType)));
-}
-
-BatchVirtualNeTypes::BatchVirtualNeTypes() : m_batch(FiberBatchLookups::Current()) {
-  uint32_t rc = 0;
-  std::vector<int> kept;
-  if (m_batch == nullptr || m_batch->FindVirtualNeTypes(rc, kept)) return;
-  m_read = std::make_unique<FiberSideWork>([this] { m_rc = TNFiberDBAccess::GetVirtualNeType(m_types); });
-}
-
-BatchVirtualNeTypes::~BatchVirtualNeTypes() = default;
-
-void BatchVirtualNeTypes::Keep() {
-  if (!m_read) return;
-  m_read->Wait();
-  m_batch->KeepVirtualNeTypes(m_rc, m_types);
 }
 
 unsigned int VerifyFiberEnds(SrcSnkResource& res, FiberCreateItem& item) {
