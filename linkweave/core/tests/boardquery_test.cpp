@@ -213,4 +213,34 @@ TEST_F(BoardQuery, ChoiceAmongBoards) {
   EXPECT_EQ(0u, out.m_ulSlotID);
 }
 
+TEST_F(BoardQuery, OwnerIsAskedOnlyForABoardWithAShelfThatDoesNotMatch) {
+  TNAdapterGuard guard;
+  SeedNe(NE_UNOWNED, 21);
+  TNCPInfo noShelf, withShelf;
+  noShelf.m_ulNeID = withShelf.m_ulNeID = NE_UNOWNED;
+  noShelf.m_iShelfID = -1;
+  noShelf.m_ulSlotID = 3;
+  withShelf.m_iShelfID = 1;
+  withShelf.m_ulSlotID = 4;
+  const std::string asked = "VerifyTransDoPort--Failed to call NEP::GetDevOwner!ne:" + std::to_string(NE_UNOWNED);
+  struct Case {
+    int shelf;
+    unsigned int slot;
+    std::list<TNCPInfo> boards;
+    bool ownerAsked;
+  };
+  const Case cases[] = {
+      {-1, 3, {noShelf}, false},             // exact
+      {-1, 9, {noShelf}, false},             // no board with a shelf
+      {1, 9, {withShelf}, false},            // a shelf asked for
+      {-1, 9, {noShelf, withShelf}, true},  // a board with a shelf that does not match
+  };
+  for (const Case& c : cases) {
+    const size_t mark = utiltest::Mark();
+    TNCPInfo out;
+    TNFiberAdapter::GetCPInfo_DataQuery(NE_UNOWNED, c.shelf, c.slot, out, c.boards);
+    EXPECT_EQ(c.ownerAsked, utiltest::Has(utiltest::Since(mark), asked)) << c.shelf << ":" << c.slot;
+  }
+}
+
 }  // namespace
