@@ -579,6 +579,31 @@ TEST_P(BulkCreate, EachFibreMadeOnItsNesAsksWhetherTheyKeepFibresWhenItsTurnCome
   inventory.Reset();
 }
 
+TEST_P(BulkCreate, EachFibreIsVerifiedWithTheVirtualNeTypesAsTheyAreWhenItsEndsAreLookedUp) {
+  Script("");
+  std::list<FiberCreateItem> first{Item(kNeA, kNeB, 90)};
+  ASSERT_EQ(0u, BatchCreateFiberAndNotif(first, nullptr, 90));
+  ASSERT_EQ(0u, first.front().m_ullResult);
+  // Both later fibres end on the port the first one uses. Once the second
+  // one's ends are being looked up, the NEs' type is registered as virtual:
+  // its ends are then not checked.
+  adaptertest::CountingInventAccess& inventory = adaptertest::Counter();
+  inventory.Reset();
+  inventory.BeforeCall("GetPortList", [&inventory] {
+    if (!inventory.portListClis.empty() && inventory.portListClis.back() == "P92")
+      Exec("update InventoryDB..tbl_Reg_TypeInfo set type = 21 where id = 3");
+  });
+  FiberCreateItem second = Item(kNeA, kNeB, 91), third = Item(kNeA, kNeB, 92);
+  second.m_fiber.SetSnkPort(first.front().m_fiber.GetSnkPort());
+  third.m_fiber.SetSnkPort(first.front().m_fiber.GetSnkPort());
+  std::list<FiberCreateItem> items{second, third};
+  BatchCreateFiberAndNotif(items, nullptr, 90);
+  inventory.Reset();
+  EXPECT_NE(0u, items.front().m_ullResult) << "the port is in use";
+  EXPECT_EQ(0u, items.back().m_ullResult) << "an end on a virtual NE is not checked";
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BulkCreate, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace

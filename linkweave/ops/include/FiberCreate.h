@@ -68,6 +68,25 @@ struct SrcSnkResource {
   TNCPInfo m_snkBoard;
   TNCPPort m_srcPort;
   TNCPPort m_snkPort;
+  // The virtual NE types as read for this fibre when its ends were looked
+  // up (FillFiberEnds), before its creation turn; its verification reads
+  // them from here.
+  bool m_haveVirtualTypes = false;
+  bool m_virtualTypesRead = false;  // false: the read failed
+  std::vector<int> m_virtualTypes;
+};
+
+// While one is in scope on a thread, the virtual NE types of isVirtualNe
+// there are those of `res` when they were read for it.
+class VirtualNeTypesOf {
+ public:
+  explicit VirtualNeTypesOf(const SrcSnkResource& res);
+  ~VirtualNeTypesOf();
+  VirtualNeTypesOf(const VirtualNeTypesOf&) = delete;
+  VirtualNeTypesOf& operator=(const VirtualNeTypesOf&) = delete;
+
+ private:
+  const SrcSnkResource* m_outer;
 };
 
 // One fibre to create. The flag byte: 1 (default) creates the default edge
