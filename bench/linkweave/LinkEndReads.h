@@ -55,9 +55,10 @@ inline std::string PortReadSql(bool numbered, const char* schema) {
   return "select p.neID, p.shelfID, p.slotID, p.subSlotID, p.portID, p.cliName, p.portType, p.portLevel, p.name, "
          "p.useState, p.signalKind, p.fiberDir, p.fdn, p.status1, p.status2, p.ipAddr, p.ipMask, p.descr, "
          "p.waveLevel, p.regEnable, p.waves, coalesce(n.oneID, 0) from " +
-         s + "tbl_HostPort p left join " + s + "tbl_HostNE n on n.neID = p.neID where p.neID = " +
-         (numbered ? "$1" : "?") + " and p.slotID = " + (numbered ? "$2" : "?") + " and p.cliName = " +
-         (numbered ? "$3" : "?") + " and exists (select 1 from " + s +
+         s + "tbl_HostPort p left join " + s +
+         "tbl_HostNE n on n.neID = p.neID where p.neID = " + (numbered ? "$1" : "?") +
+         " and p.slotID = " + (numbered ? "$2" : "?") + " and p.cliName = " + (numbered ? "$3" : "?") +
+         " and exists (select 1 from " + s +
          "tbl_HostBoard b where b.neID = p.neID and b.slotID = p.slotID and b.subSlotID = -1)";
 }
 
@@ -67,8 +68,8 @@ constexpr int kPortColumns = 22;
 // inventory's; the statement is prepared once and kept in `st`.
 inline bool ReadPortSqlite(sqlite3* db, sqlite3_stmt*& st, unsigned long ne, int slot, const std::string& cli,
                            std::string& why) {
-  if (st == nullptr &&
-      sqlite3_prepare_v3(db, PortReadSql(false, "").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+  if (st == nullptr && sqlite3_prepare_v3(db, PortReadSql(false, "").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st,
+                                          nullptr) != SQLITE_OK) {
     why = sqlite3_errmsg(db);
     return false;
   }

@@ -87,7 +87,6 @@ double Since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-
 // Fibres of at most this many repetitions, each between an NE pair of its
 // own, after the pair of the references' rows.
 constexpr int kMaxRepetitions = 5;
@@ -335,11 +334,6 @@ void RawInsertPostgres(benchmark::State& state, bool fair) {
   Record(state, fair ? "fair reference" : "raw insert", secs, items);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // The command's ratio to each reference.
 void Summary() {
   auto command = g_rates.find("command");
@@ -347,15 +341,7 @@ void Summary() {
   for (const char* kind : {"raw insert", "fair reference"}) {
     auto reference = g_rates.find(kind);
     if (reference == g_rates.end()) continue;
-    std::vector<double> ratios;
-    for (size_t i = 0; i < command->second.size() && i < reference->second.size(); ++i)
-      ratios.push_back(command->second[i] / reference->second[i]);
-    const auto mm = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf(
-        "11534909 on %s: %.0f fibres/s (median), the %s %.0f; the command at %.2f / %.2f / %.2fx the %s (min / "
-        "median / max of %zu paired repetitions), %.2fx of the medians\n",
-        g_backend.c_str(), Median(command->second), kind, Median(reference->second), *mm.first, Median(ratios),
-        *mm.second, kind, ratios.size(), Median(command->second) / Median(reference->second));
+    tolva_bench::PrintPairedRatios("11534909 on " + g_backend, "the command", command->second, kind, reference->second);
   }
 }
 

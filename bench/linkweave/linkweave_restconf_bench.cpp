@@ -282,8 +282,8 @@ void Teardown() {
 std::string NetworkJson() {
   std::string nes;
   for (int i = 0; i < 2 * kClients; ++i)
-    nes += std::string(i ? "," : "") + R"({"neID": )" + std::to_string(Ne(i)) + R"(, "name": "NE)" +
-           std::to_string(i) + R"(", "type": "adm"})";
+    nes += std::string(i ? "," : "") + R"({"neID": )" + std::to_string(Ne(i)) + R"(, "name": "NE)" + std::to_string(i) +
+           R"(", "type": "adm"})";
   return R"({"neTypes": {"adm": {"neType": 21, "typeName": "ADM",
         "domains": [1], "fiberSync": false, "boards": [{"slot": 1, "name": "SL64", "boardType": 101, "domains": [1],
         "ports": {"count": 1024, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P"}}]}},
@@ -1039,17 +1039,10 @@ void Reference(benchmark::State& state, const std::string& conf, const char* nam
 void BM_Reference_SQLite(benchmark::State& state) { Reference(state, g_bench.sqliteConf, "sqlite", false); }
 void BM_Reference_PostgreSQL(benchmark::State& state) { Reference(state, g_bench.pgConf, "postgresql", false); }
 void BM_FairReference_SQLite(benchmark::State& state) { Reference(state, g_bench.sqliteConf, "sqlite", true); }
-void BM_FairReference_PostgreSQL(benchmark::State& state) {
-  Reference(state, g_bench.pgConf, "postgresql", true);
-}
+void BM_FairReference_PostgreSQL(benchmark::State& state) { Reference(state, g_bench.pgConf, "postgresql", true); }
 
 void BM_BatchCreate_SQLite(benchmark::State& state) { CreateLinks(state, g_bench.sqliteConf, "sqlite"); }
 void BM_BatchCreate_PostgreSQL(benchmark::State& state) { CreateLinks(state, g_bench.pgConf, "postgresql"); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 void Summary() {
   for (const auto& r : g_rates) {
@@ -1057,23 +1050,16 @@ void Summary() {
     std::printf(
         "restconf batch-create, %d clients x %d links per request, %s: %.0f / %.0f / %.0f links/s "
         "(min / median / max of %zu)\n",
-        kClients, kLinksPerRequest, r.first.c_str(), *mm.first, Median(r.second), *mm.second, r.second.size());
+        kClients, kLinksPerRequest, r.first.c_str(), *mm.first, tolva_bench::Median(r.second), *mm.second,
+        r.second.size());
   }
   for (const char* backend : {"sqlite", "postgresql"})
     for (const char* kind : {"reference", "fair reference"}) {
       auto product = g_rates.find(std::string(backend) + ", created");
       auto reference = g_rates.find(std::string(backend) + ", " + kind);
       if (product == g_rates.end() || reference == g_rates.end()) continue;
-      // The runs paired by repetition: the n-th run of each.
-      std::vector<double> ratios;
-      for (size_t i = 0; i < product->second.size() && i < reference->second.size(); ++i)
-        ratios.push_back(product->second[i] / reference->second[i]);
-      const auto mm = std::minmax_element(ratios.begin(), ratios.end());
-      std::printf(
-          "restconf batch-create, %s: the product at %.2f / %.2f / %.2fx the %s (min / median / max of %zu paired "
-          "runs), %.2fx of the medians\n",
-          backend, *mm.first, Median(ratios), *mm.second, kind, ratios.size(),
-          Median(product->second) / Median(reference->second));
+      tolva_bench::PrintPairedRatios("restconf batch-create, " + std::string(backend), "the product", product->second,
+                                     kind, reference->second);
     }
 }
 
