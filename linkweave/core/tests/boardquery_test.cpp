@@ -230,9 +230,9 @@ TEST_F(BoardQuery, OwnerIsAskedOnlyForABoardWithAShelfThatDoesNotMatch) {
     bool ownerAsked;
   };
   const Case cases[] = {
-      {-1, 3, {noShelf}, false},             // exact
-      {-1, 9, {noShelf}, false},             // no board with a shelf
-      {1, 9, {withShelf}, false},            // a shelf asked for
+      {-1, 3, {noShelf}, false},            // exact
+      {-1, 9, {noShelf}, false},            // no board with a shelf
+      {1, 9, {withShelf}, false},           // a shelf asked for
       {-1, 9, {noShelf, withShelf}, true},  // a board with a shelf that does not match
   };
   for (const Case& c : cases) {
