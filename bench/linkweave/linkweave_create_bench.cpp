@@ -3,10 +3,18 @@
 // private NATS server with JetStream, with the NE-manager and
 // management-centre stand-ins; against raw batched inserts of the same rows
 // (read back from "tFiber") through the driver (sqlite3 / libpq) into a copy
-// of the table. Each back end runs in a child process of its own.
+// of the table, and against a fair reference that also asks, before each
+// row, what the command asks of the fibre's ends: both ends' boards of the
+// same NE-manager stand-in (the same board query through the NE proxy over
+// the same transport), then both ends' port rows with their board check
+// through the driver (LinkEndReads.h). Each back end runs in a child process
+// of its own; the command's ratio to each reference is printed at the end
+// (min / median / max of the repetitions paired by their order, and of the
+// medians).
 //
 //   build/bench/bench_linkweave_create
 //   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_linkweave_create
+//   ... --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <limits.h>
@@ -20,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +44,7 @@
 #include "FibreCreateRequest.h"
 #include "FibreRows.h"
 #include "HostInvStore.h"
+#include "LinkEndReads.h"
 #include "LinkweavePeers.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -56,7 +66,6 @@ using lwtest::WaitFor;
 
 constexpr uint16_t kSelf = 9486;
 constexpr unsigned long kNeA = 3145729;
-constexpr unsigned long kNeB = 3145730;
 constexpr int kBatch = 1000;
 constexpr int kBatches = 4;
 
@@ -66,8 +75,33 @@ using tolva_bench::kFibreColumns;
 std::string g_backend;
 std::string g_dataDir;  // the SQLite files
 std::string g_pgConnInfo;
+std::map<std::string, std::vector<double>> g_rates;  // items/s of each measure, one entry per repetition
 
-asnfiber::AsnCreateFibersReq CreateRequest(int first, int count) { return lwtest::CreateRequest(first, count, 100000); }
+// Records a measure's rate of this repetition over its timed seconds.
+void Record(benchmark::State& state, const std::string& name, double secs, int64_t items) {
+  if (secs > 0 && items > 0) g_rates[name].push_back(static_cast<double>(items) / secs);
+  state.SetItemsProcessed(items);
+}
+
+double Since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Fibres of at most this many repetitions, each between an NE pair of its
+// own, after the pair of the references' rows.
+constexpr int kMaxRepetitions = 5;
+constexpr int kNes = 2 * (kMaxRepetitions + 1);
+
+// Fibres first..first+count-1 between NE pair `pair` (NEs kNeA + 2 pair and
+// the next one), ports numbered as the fibres.
+asnfiber::AsnCreateFibersReq CreateRequest(int pair, int first, int count) {
+  asnfiber::AsnCreateFibersReq req = lwtest::CreateRequest(first, count, 100000 + pair * kBatch * kBatches);
+  for (asnfiber::AsnCreateFiberReq& f : req.creatFiberReqList) {
+    f.fiber->src->neID = static_cast<long long>(kNeA + 2 * pair);
+    f.fiber->dst->neID = static_cast<long long>(kNeA + 2 * pair + 1);
+  }
+  return req;
+}
 
 // The progress reports the command sends to its client: taken and dropped.
 int OnProgress(CmdMSG*, std::string&, ZetoGnlTask*) { return 0; }
@@ -110,10 +144,14 @@ int SendCreate(const asnfiber::AsnCreateFibersReq& req) {
 }
 
 void BM_Create11534909(benchmark::State& state) {
+  // Every repetition creates its fibres between an NE pair of its own.
+  static int pair = 0;
+  if (++pair > kMaxRepetitions) return state.SkipWithError("more repetitions than NE pairs");
   int next = 1;
   int64_t created = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    const int n = SendCreate(CreateRequest(next, kBatch));
+    const int n = SendCreate(CreateRequest(pair, next, kBatch));
     next += kBatch;
     created += n;
     if (n != kBatch) {
@@ -121,7 +159,34 @@ void BM_Create11534909(benchmark::State& state) {
       break;
     }
   }
-  state.SetItemsProcessed(created);
+  Record(state, "command", Since(start), created);
+}
+
+// The fair reference's questions about a stored row's two ends (columns of
+// kFibreColumns: cANE 2, cASlot 5, cACliName 8, cZNE 9, cZSlot 12, cZCliName
+// 15): both boards, then both ports, by `readPort`.
+bool AskEnds(const std::vector<std::unique_ptr<std::string>>& row,
+             const std::function<bool(unsigned long, int, const std::string&, std::string&)>& readPort,
+             std::string& why) {
+  struct End {
+    unsigned long ne;
+    int slot;
+    std::string cli;
+  };
+  End ends[2];
+  for (int e = 0; e < 2; ++e) {
+    const int at = e == 0 ? 2 : 9;
+    if (!row[at] || !row[at + 3] || !row[at + 6]) {
+      why = "a stored row without its ends";
+      return false;
+    }
+    ends[e] = {std::stoul(*row[at]), std::stoi(*row[at + 3]), *row[at + 6]};
+  }
+  for (const End& e : ends)
+    if (!lwbench::AskBoard(e.ne, e.slot, e.cli, why)) return false;
+  for (const End& e : ends)
+    if (!readPort(e.ne, e.slot, e.cli, why)) return false;
+  return true;
 }
 
 // The rows the command stored, as texts (NULL as nullptr), for the raw inserts.
@@ -133,7 +198,10 @@ Rows ReadBack() {
   Rows out;
   dao::CSqlSession s("InventoryDB");
   dao::CCursorTable cursor;
-  if (!s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_SELECT, std::string("select ") + kFibreColumns + " from tFiber",
+  // The fibres made before the benchmarks (NE pair 0).
+  if (!s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_SELECT,
+                              std::string("select ") + kFibreColumns + " from tFiber order by cID limit " +
+                                  std::to_string(kBatch * kBatches),
                               dao::no_param, cursor)
            .IsOK())
     return out;
@@ -158,7 +226,7 @@ std::string Placeholders(int rows, bool pg) {
   return sql;
 }
 
-void BM_RawInsertSqlite(benchmark::State& state) {
+void RawInsertSqlite(benchmark::State& state, bool fair) {
   const Rows data = ReadBack();
   sqlite3* db = nullptr;
   if (sqlite3_open((g_dataDir + "/inventorydb.db").c_str(), &db) != SQLITE_OK ||
@@ -169,14 +237,25 @@ void BM_RawInsertSqlite(benchmark::State& state) {
     return;
   }
   sqlite3_busy_timeout(db, 10000);
+  sqlite3_stmt* port = nullptr;
+  const auto readPort = [&](unsigned long ne, int slot, const std::string& cli, std::string& why) {
+    return lwbench::ReadPortSqlite(db, port, ne, slot, cli, why);
+  };
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(
       db, (std::string("insert into tFiberRaw(") + kFibreColumns + ") values " + Placeholders(1, false)).c_str(), -1,
       &st, nullptr);
   int64_t items = 0;
+  std::string why;
+  double secs = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     for (const auto& row : data.rows) {
+      if (fair && !AskEnds(row, readPort, why)) {
+        state.SkipWithError(why.c_str());
+        break;
+      }
       for (int c = 0; c < kFibreColumnCount; ++c)
         if (row[c])
           sqlite3_bind_text(st, c + 1, row[c]->c_str(), static_cast<int>(row[c]->size()), SQLITE_STATIC);
@@ -194,16 +273,18 @@ void BM_RawInsertSqlite(benchmark::State& state) {
       }
     }
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    secs += Since(start);
     state.PauseTiming();
     sqlite3_exec(db, "delete from tFiberRaw", nullptr, nullptr, nullptr);
     state.ResumeTiming();
   }
   sqlite3_finalize(st);
+  sqlite3_finalize(port);
   sqlite3_close(db);
-  state.SetItemsProcessed(items);
+  Record(state, fair ? "fair reference" : "raw insert", secs, items);
 }
 
-void BM_RawInsertPostgres(benchmark::State& state) {
+void RawInsertPostgres(benchmark::State& state, bool fair) {
   const Rows data = ReadBack();
   PGconn* c = PQconnectdb(g_pgConnInfo.c_str());
   if (PQstatus(c) != CONNECTION_OK) {
@@ -213,10 +294,23 @@ void BM_RawInsertPostgres(benchmark::State& state) {
   }
   PQclear(PQexec(c, "set client_min_messages = warning"));
   PQclear(PQexec(c, "create table if not exists inventorydb.tFiberRaw (like inventorydb.tFiber)"));
+  bool portPrepared = false;
+  const auto readPort = [&](unsigned long ne, int slot, const std::string& cli, std::string& why) {
+    return lwbench::ReadPortPostgres(c, portPrepared, ne, slot, cli, why);
+  };
   int64_t items = 0;
+  std::string why;
+  double secs = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     for (size_t first = 0; first < data.rows.size(); first += kBatch) {
       const size_t n = std::min<size_t>(kBatch, data.rows.size() - first);
+      bool asked = true;
+      for (size_t r = first; fair && asked && r < first + n; ++r) asked = AskEnds(data.rows[r], readPort, why);
+      if (!asked) {
+        state.SkipWithError(why.c_str());
+        break;
+      }
       std::vector<const char*> values;
       for (size_t r = first; r < first + n; ++r)
         for (int col = 0; col < kFibreColumnCount; ++col)
@@ -231,12 +325,33 @@ void BM_RawInsertPostgres(benchmark::State& state) {
       if (!ok) break;
       items += static_cast<int64_t>(n);
     }
+    secs += Since(start);
     state.PauseTiming();
     PQclear(PQexec(c, "delete from inventorydb.tFiberRaw"));
     state.ResumeTiming();
   }
   PQfinish(c);
-  state.SetItemsProcessed(items);
+  Record(state, fair ? "fair reference" : "raw insert", secs, items);
+}
+
+// The command's ratio to each reference.
+void Summary() {
+  auto command = g_rates.find("command");
+  if (command == g_rates.end()) return;
+  for (const char* kind : {"raw insert", "fair reference"}) {
+    auto reference = g_rates.find(kind);
+    if (reference == g_rates.end()) continue;
+    tolva_bench::PrintPairedRatios("11534909 on " + g_backend, "the command", command->second, kind, reference->second);
+  }
+}
+
+// The NEs of the network: "ADM-0", "ADM-1", ...
+std::string Nes() {
+  std::string nes;
+  for (int i = 0; i < kNes; ++i)
+    nes += std::string(i ? "," : "") + R"({ "neID": )" + std::to_string(kNeA + i) + R"(, "name": "ADM-)" +
+           std::to_string(i) + R"(", "type": "adm" })";
+  return nes;
 }
 
 // The process set-up of one back end; false with the reason printed.
@@ -256,9 +371,11 @@ struct Setup {
     const std::string natsConf = nats->WriteDeployFile();
     if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(natsConf) != 0) return Fail("no NATS settings", "");
     const std::string lib = "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir();
-    tolva_test::WriteFile(dir.File("nemgr.json"), R"({"boards": [
-        {"neID": 3145729, "slot": 1, "shelf": -1, "type": 101, "name": "SL64", "domains": [1]},
-        {"neID": 3145730, "slot": 1, "shelf": -1, "type": 101, "name": "SL64", "domains": [1]}]})");
+    std::string boards;
+    for (int i = 0; i < kNes; ++i)
+      boards += std::string(i ? "," : "") + R"({"neID": )" + std::to_string(kNeA + i) +
+                R"(, "slot": 1, "shelf": -1, "type": 101, "name": "SL64", "domains": [1]})";
+    tolva_test::WriteFile(dir.File("nemgr.json"), "{\"boards\": [" + boards + "]}");
     if (!nemgr.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
                      {"APP_CONF_FILE=" + natsConf, "APP_ROOT=" + dir.Path(), "NEMGRPEER_PROC=2301",
                       "NEMGRPEER_SCRIPT=" + dir.File("nemgr.json"), "NEMGRPEER_READY=" + dir.File("nemgr.ready"), lib},
@@ -267,11 +384,11 @@ struct Setup {
       return Fail("the NE manager does not start", dir.File("nemgr.out"));
     std::string handle = tolva_test::ReadFile(dir.File("nemgr.ready"));
     handle = handle.substr(0, handle.find('\n'));
-    tolva_test::WriteFile(dir.File("tables.json"), R"({"devices": [
-        {"devId": 3145729, "neType": 21, "managers": [{"procId": 2301, "handle": )" +
-                                                       handle + R"(}]},
-        {"devId": 3145730, "neType": 21, "managers": [{"procId": 2301, "handle": )" +
-                                                       handle + "}]}]}");
+    std::string devices;
+    for (int i = 0; i < kNes; ++i)
+      devices += std::string(i ? "," : "") + R"({"devId": )" + std::to_string(kNeA + i) +
+                 R"(, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handle + "}]}";
+    tolva_test::WriteFile(dir.File("tables.json"), "{\"devices\": [" + devices + "]}");
     if (!mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
                   {"APP_CONF_FILE=" + natsConf, "SIMMC_TABLES=" + dir.File("tables.json"),
                    "SIMMC_READY=" + dir.File("mc.ready"), lib},
@@ -311,7 +428,7 @@ struct Setup {
         "fiberSync": false, "boards": [ { "slot": 1, "name": "SL64", "boardType": 101, "domains": [1],
         "ports": { "count": )" + ports +
                                 R"(, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "STM" } } ] } },
-      "nes": [ { "neID": 3145729, "name": "ADM-A", "type": "adm" }, { "neID": 3145730, "name": "ADM-B", "type": "adm" } ]})";
+      "nes": [)" + Nes() + "]}";
     long nes = 0;
     std::string error;
     if (ns_hostinv::LoadNetworkText(network, nes, error) != 0) return Fail("the network does not load: " + error, "");
@@ -359,21 +476,31 @@ int main(int argc, char** argv) {
     return g_backend == "postgresql" ? 0 : 1;
   }
   if (g_backend == "postgresql") g_pgConnInfo = tolva_test::DbBackend::Get("postgresql", "tolva").ConnInfo();
+  // The rows the references store: the command's own, between NE pair 0,
+  // made before any measure.
+  for (int b = 0; b < kBatches; ++b)
+    if (SendCreate(CreateRequest(0, 1 + b * kBatch, kBatch)) != kBatch) {
+      std::fprintf(stderr, "the references' fibres are not created\n");
+      setup.Stop();
+      return 1;
+    }
   const std::string suffix = g_backend == "sqlite" ? "/sqlite" : "/postgresql";
   benchmark::RegisterBenchmark(("BM_Create11534909" + suffix).c_str(), BM_Create11534909)
       ->Iterations(kBatches)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  if (g_backend == "sqlite")
-    benchmark::RegisterBenchmark("BM_RawInsert/sqlite", BM_RawInsertSqlite)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  else
-    benchmark::RegisterBenchmark("BM_RawInsert/postgresql", BM_RawInsertPostgres)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+  const auto insert = g_backend == "sqlite" ? RawInsertSqlite : RawInsertPostgres;
+  benchmark::RegisterBenchmark(("BM_RawInsert" + suffix).c_str(), [insert](benchmark::State& s) { insert(s, false); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(("BM_FairReference" + suffix).c_str(),
+                               [insert](benchmark::State& s) { insert(s, true); })
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  Summary();
   benchmark::Shutdown();
   setup.Stop();
   ZetoAppMgr::Destroy();

@@ -5,16 +5,23 @@
 // this process; an NE manager and the management centre stand-ins answer the
 // creation's board queries. Each run has fresh databases.
 //
-// Beside it, a reference in this process does only the irreducible work of
-// the same requests: 8 threads read the same bodies (jsoncpp), ask the same
-// stand-in for the end ports in the same one HTTPS look-up (libcurl, one
-// keep-alive connection per thread) and insert the rows the inventory process
-// writes per link (the fibre rows, the names of their ends, the topology
-// links and the operation log) with the raw driver (sqlite3 / libpq) in one
-// transaction per request, into databases made by tolva-dbinit.
+// Beside it, two references in this process, into databases made by
+// tolva-dbinit and loaded with the same network by tolva-invload. The plain
+// reference does the least work of the same requests: 8 threads read the
+// same bodies (jsoncpp), ask the same stand-in for the end ports in the same
+// one HTTPS look-up (libcurl, one keep-alive connection per thread) and
+// insert the rows the inventory process writes per link (the fibre rows, the
+// names of their ends, the topology links and the operation log) with the
+// raw driver (sqlite3 / libpq) in one transaction per request. The fair
+// reference also asks what the inventory process asks of each link's ends,
+// in the same order and from the same 8 threads: each end's board of the
+// same NE-manager stand-in (the same board query through the NE proxy over
+// the same transport; this process joins it) and each end's port row with
+// its board check through the raw driver (LinkEndReads.h).
 //
 // The rates are printed after the run as min/median/max over the runs, with
-// the ratio of the product's median to the reference's:
+// the product's ratio to each reference (min/median/max of the ratios of the
+// runs paired by repetition, and of the medians):
 //
 //   build/bench/bench_linkweave_restconf                  SQLite only
 //   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_linkweave_restconf
@@ -49,8 +56,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "LinkEndReads.h"
 #include "RestPeer.h"
+#include "SysConfReader.h"
 #include "TestSupport.h"
+#include "ZetoAppMgr.h"
 
 namespace {
 
@@ -58,6 +68,7 @@ constexpr int kClients = 8;
 constexpr int kLinksPerRequest = 30;
 constexpr int kPorts = 1024;  // per NE; client c uses NEs 2c and 2c+1
 constexpr unsigned long kFirstNe = 0x300001;
+constexpr uint16_t kSelf = 9488;  // this process on the transport, for the fair reference's board queries
 const char* const kPath = "/restconf/v1/operations/vornak-zpv-resource-links:links/action/batch-create-links";
 
 int Requests() {
@@ -208,6 +219,11 @@ bool Setup() {
   g_nats.reset(new tolva_test::NatsServer(g_dir->Path(), true));
   if (!g_nats->Start()) return false;
   const std::string conf = g_nats->WriteDeployFile();
+  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0 ||
+      !InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true)) {
+    std::fprintf(stderr, "cannot join the transport\n");
+    return false;
+  }
   g_ir.reset(new tolva_sim::RestPeer(true, g_dir->Path()));
   if (g_ir->Port() == 0) return false;
   g_ir->SetHandler(Serve);
@@ -249,6 +265,7 @@ void Teardown() {
       p->reset();
     }
   g_ir.reset();
+  ZetoAppMgr::Destroy();
   g_nats.reset();
   g_dir.reset();
   if (!g_pgDatabases.empty()) {
@@ -259,6 +276,19 @@ void Teardown() {
     PQfinish(c);
   }
   g_bench.Drop();
+}
+
+// The sample network: 16 NEs of one board of 1024 ports.
+std::string NetworkJson() {
+  std::string nes;
+  for (int i = 0; i < 2 * kClients; ++i)
+    nes += std::string(i ? "," : "") + R"({"neID": )" + std::to_string(Ne(i)) + R"(, "name": "NE)" + std::to_string(i) +
+           R"(", "type": "adm"})";
+  return R"({"neTypes": {"adm": {"neType": 21, "typeName": "ADM",
+        "domains": [1], "fiberSync": false, "boards": [{"slot": 1, "name": "SL64", "boardType": 101, "domains": [1],
+        "ports": {"count": 1024, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P"}}]}},
+        "nes": [)" +
+         nes + "]}";
 }
 
 // The inventory process on one back end, its network, a user managing every
@@ -294,14 +324,7 @@ struct Inventory {
     if (Run({tolva_test::BinaryPath("tolva-dbinit"), "--conf", conf, "--sql", tolva_test::LibraryDir() + "/sql"}, env,
             output) != 0)
       return "tolva-dbinit failed: " + output;
-    std::string nes;
-    for (int i = 0; i < 2 * kClients; ++i)
-      nes += std::string(i ? "," : "") + R"({"neID": )" + std::to_string(Ne(i)) + R"(, "name": "NE)" +
-             std::to_string(i) + R"(", "type": "adm"})";
-    tolva_test::WriteFile(root + "network.json", R"({"neTypes": {"adm": {"neType": 21, "typeName": "ADM",
-        "domains": [1], "fiberSync": false, "boards": [{"slot": 1, "name": "SL64", "boardType": 101, "domains": [1],
-        "ports": {"count": 1024, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P"}}]}},
-        "nes": [)" + nes + "]}");
+    tolva_test::WriteFile(root + "network.json", NetworkJson());
     if (Run({tolva_test::BinaryPath("tolva-invload"), "--conf", conf, root + "network.json"}, env, output) != 0)
       return "network not loaded: " + output;
     // The bench user holds the link creation right and manages every NE.
@@ -642,6 +665,8 @@ class RefStore {
   virtual bool Open(std::string& why) = 0;
   // The rows in one transaction.
   virtual bool Insert(const RefRows& rows, std::string& why) = 0;
+  // The end's port row with its board check.
+  virtual bool ReadPort(const RefEnd& end, std::string& why) = 0;
 };
 
 class RefSqlite : public RefStore {
@@ -649,6 +674,7 @@ class RefSqlite : public RefStore {
   RefSqlite(std::string dataDir, std::mutex& writers) : m_dir(std::move(dataDir)), m_writers(writers) {}
   ~RefSqlite() override {
     for (auto& p : m_statements) sqlite3_finalize(p.second);
+    sqlite3_finalize(m_port);
     if (m_db != nullptr) sqlite3_close(m_db);
   }
   bool Open(std::string& why) override {
@@ -681,6 +707,9 @@ class RefSqlite : public RefStore {
       return false;
     }
     return sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK || Fail(why);
+  }
+  bool ReadPort(const RefEnd& end, std::string& why) override {
+    return lwbench::ReadPortSqlite(m_db, m_port, end.ne, 1, end.cli, why);
   }
 
  private:
@@ -721,6 +750,7 @@ class RefSqlite : public RefStore {
   std::mutex& m_writers;
   sqlite3* m_db = nullptr;
   std::map<const char*, sqlite3_stmt*> m_statements;
+  sqlite3_stmt* m_port = nullptr;
 };
 
 class RefPostgres : public RefStore {
@@ -747,6 +777,9 @@ class RefPostgres : public RefStore {
       return false;
     }
     return Exec("commit", why);
+  }
+  bool ReadPort(const RefEnd& end, std::string& why) override {
+    return lwbench::ReadPortPostgres(m_conn, m_portPrepared, end.ne, 1, end.cli, why);
   }
 
  private:
@@ -805,6 +838,7 @@ class RefPostgres : public RefStore {
   std::string m_connInfo;
   PGconn* m_conn = nullptr;
   std::map<std::pair<const char*, int>, std::string> m_prepared;  // statement names by head and rows
+  bool m_portPrepared = false;
 };
 
 size_t CurlBody(char* data, size_t size, size_t n, void* out) {
@@ -840,7 +874,8 @@ class RefClient {
   }
 
   // One batch-create request: the number of links stored, -1 on a failure.
-  int Create(const std::string& body, const std::string& user, std::string& why) {
+  // `fair`: each link's ends are asked for as the inventory process asks.
+  int Create(const std::string& body, const std::string& user, bool fair, std::string& why) {
     Json::Value request;
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -862,6 +897,14 @@ class RefClient {
       if (a == ports.end() || z == ports.end()) {
         why = "unknown port";
         return -1;
+      }
+      if (fair) {
+        // Both ends' boards, then both ends' ports, as a link's ends are
+        // looked up.
+        for (const RefEnd* e : {&a->second, &z->second})
+          if (!lwbench::AskBoard(e->ne, 1, e->cli, why)) return -1;
+        for (const RefEnd* e : {&a->second, &z->second})
+          if (!m_store->ReadPort(*e, why)) return -1;
       }
       for (const RefEnd* e : {&a->second, &z->second})
         if (m_namedNes.insert(e->ne).second) AddNeNameRows(e->ne, rows);
@@ -935,12 +978,17 @@ std::string MakeRefDatabases(const std::string& backendConf, const std::string& 
           {"APP_ROOT=" + root, "APP_CONF_FILE=" + conf, "_APP_LOG_DIR=" + root + "var/log"}, root + "dbinit.out",
           120000, output) != 0)
     return "tolva-dbinit failed: " + output;
+  tolva_test::WriteFile(root + "network.json", NetworkJson());
+  if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-invload"), "--conf", conf, root + "network.json"},
+                           {"APP_ROOT=" + root, "APP_CONF_FILE=" + conf, "_APP_LOG_DIR=" + root + "var/log"},
+                           root + "invload.out", 120000, output) != 0)
+    return "network not loaded: " + output;
   return "";
 }
 
-void Reference(benchmark::State& state, const std::string& conf, const char* name) {
+void Reference(benchmark::State& state, const std::string& conf, const char* name, bool fair) {
   if (conf.empty()) return state.SkipWithError("back end not configured (TOLVA_TEST_PG_CONNINFO)");
-  const std::string tag = "ref" + std::string(name) + std::to_string(++g_runs);
+  const std::string tag = (fair ? "fair" : "ref") + std::string(name) + std::to_string(++g_runs);
   std::string deployText;
   const std::string why = MakeRefDatabases(conf, tag, deployText);
   if (!why.empty()) return state.SkipWithError(why.c_str());
@@ -971,7 +1019,7 @@ void Reference(benchmark::State& state, const std::string& conf, const char* nam
       threads.emplace_back([&, c] {
         for (const std::string& b : bodies[c]) {
           std::string failure;
-          const int n = clients[c]->Create(b, "bench", failure);
+          const int n = clients[c]->Create(b, "bench", fair, failure);
           if (n >= 0) {
             created += n;
             continue;
@@ -982,22 +1030,19 @@ void Reference(benchmark::State& state, const std::string& conf, const char* nam
         }
       });
     for (std::thread& t : threads) t.join();
-    Record(state, std::string(name) + ", reference", start, created.load());
+    Record(state, std::string(name) + (fair ? ", fair reference" : ", reference"), start, created.load());
   }
   state.counters["failed"] = static_cast<double>(failed.load());
   if (created.load() == 0) state.SkipWithError(("no link stored: " + g_lastFailure).c_str());
 }
 
-void BM_Reference_SQLite(benchmark::State& state) { Reference(state, g_bench.sqliteConf, "sqlite"); }
-void BM_Reference_PostgreSQL(benchmark::State& state) { Reference(state, g_bench.pgConf, "postgresql"); }
+void BM_Reference_SQLite(benchmark::State& state) { Reference(state, g_bench.sqliteConf, "sqlite", false); }
+void BM_Reference_PostgreSQL(benchmark::State& state) { Reference(state, g_bench.pgConf, "postgresql", false); }
+void BM_FairReference_SQLite(benchmark::State& state) { Reference(state, g_bench.sqliteConf, "sqlite", true); }
+void BM_FairReference_PostgreSQL(benchmark::State& state) { Reference(state, g_bench.pgConf, "postgresql", true); }
 
 void BM_BatchCreate_SQLite(benchmark::State& state) { CreateLinks(state, g_bench.sqliteConf, "sqlite"); }
 void BM_BatchCreate_PostgreSQL(benchmark::State& state) { CreateLinks(state, g_bench.pgConf, "postgresql"); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 void Summary() {
   for (const auto& r : g_rates) {
@@ -1005,22 +1050,26 @@ void Summary() {
     std::printf(
         "restconf batch-create, %d clients x %d links per request, %s: %.0f / %.0f / %.0f links/s "
         "(min / median / max of %zu)\n",
-        kClients, kLinksPerRequest, r.first.c_str(), *mm.first, Median(r.second), *mm.second, r.second.size());
+        kClients, kLinksPerRequest, r.first.c_str(), *mm.first, tolva_bench::Median(r.second), *mm.second,
+        r.second.size());
   }
-  for (const char* backend : {"sqlite", "postgresql"}) {
-    auto product = g_rates.find(std::string(backend) + ", created");
-    auto reference = g_rates.find(std::string(backend) + ", reference");
-    if (product == g_rates.end() || reference == g_rates.end()) continue;
-    std::printf("restconf batch-create, %s: the product at %.2fx the reference (medians)\n", backend,
-                Median(product->second) / Median(reference->second));
-  }
+  for (const char* backend : {"sqlite", "postgresql"})
+    for (const char* kind : {"reference", "fair reference"}) {
+      auto product = g_rates.find(std::string(backend) + ", created");
+      auto reference = g_rates.find(std::string(backend) + ", " + kind);
+      if (product == g_rates.end() || reference == g_rates.end()) continue;
+      tolva_bench::PrintPairedRatios("restconf batch-create, " + std::string(backend), "the product", product->second,
+                                     kind, reference->second);
+    }
 }
 
 }  // namespace
 
 BENCHMARK(BM_BatchCreate_SQLite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reference_SQLite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FairReference_SQLite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchCreate_PostgreSQL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reference_PostgreSQL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FairReference_PostgreSQL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) { return tolva_bench::RunBenchmarks(argc, argv, Setup, Summary, Teardown); }

@@ -131,6 +131,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<int, std::map<std::string, std::map<int64_t, double>>> m_rates;
 };
 
+// The median of the values (0 for none).
+double Median(std::vector<double> values);
+
+// Prints "<what>: <ours name> at min / median / max x the <base name> (of the
+// runs paired by their order), and the ratio of the medians", for rates of
+// the same runs in the same order (interleaved repetitions).
+void PrintPairedRatios(const std::string& what, const std::string& oursName, const std::vector<double>& ours,
+                       const std::string& baseName, const std::vector<double>& base);
+
 // The body of a main: benchmark flags, setup (1 when it fails), the run, the
 // summary, then the clean-up.
 int RunBenchmarks(int argc, char** argv, bool (*setup)(), void (*summary)(), void (*teardown)());

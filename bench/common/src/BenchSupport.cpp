@@ -186,6 +186,25 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   }
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void PrintPairedRatios(const std::string& what, const std::string& oursName, const std::vector<double>& ours,
+                       const std::string& baseName, const std::vector<double>& base) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < ours.size() && i < base.size(); ++i)
+    if (base[i] > 0) ratios.push_back(ours[i] / base[i]);
+  if (ratios.empty()) return;
+  const auto mm = std::minmax_element(ratios.begin(), ratios.end());
+  std::printf(
+      "%s: %s at %.2f / %.2f / %.2fx the %s (min / median / max of %zu runs paired by their order), %.2fx of the "
+      "medians (%.0f / %.0f per second)\n",
+      what.c_str(), oursName.c_str(), *mm.first, Median(ratios), *mm.second, baseName.c_str(), ratios.size(),
+      Median(ours) / Median(base), Median(ours), Median(base));
+}
+
 void RatioReporter::PrintRatios() const {
   for (const auto& pair : m_pairs) {
     const std::string& oursName = pair.first;

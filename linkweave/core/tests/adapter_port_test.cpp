@@ -1,7 +1,6 @@
 // The adapter's port cache with its board read-through, port lists, names,
 // registration flags and the fibre level rules, against the host module.
 #include "AdapterTestEnv.h"
-#include "FiberBatchLookups.h"
 #include "FiberErrors.h"
 
 namespace adaptertest {
@@ -76,7 +75,7 @@ TEST_P(AdapterPort, MissingPortsAndFailures) {
   EXPECT_EQ(FIBER_ERR_NO_INVENT_ACCESS, TNFiberAdapter::GetPort(AdmPort(NE_B, 1), record, false));
 }
 
-TEST_P(AdapterPort, ACreationBatchReadsEachMissedPortsBoardAsAnyRead) {
+TEST_P(AdapterPort, EveryReadOfAMissedPortReadsItsBoard) {
   // Ports of one board (9 is not on it) and of a board the NE does not have.
   const std::vector<TNCPPortIndex> asked{AdmPort(NE_A, 1),
                                          AdmPort(NE_A, 2),
@@ -101,13 +100,11 @@ TEST_P(AdapterPort, ACreationBatchReadsEachMissedPortsBoardAsAnyRead) {
   ClearAdapterCaches();
   {
     TNAdapterGuard guard;
-    FiberBatchLookups lookups;
     read(batch);
   }
   EXPECT_EQ(single, batch);
   EXPECT_EQ("0", single[0].substr(0, 1));
-  // One board read per missed port, each naming its port, in and out of a
-  // batch alike.
+  // One board read per missed port, each naming its port, on every read.
   EXPECT_EQ(12, m_c->Calls("GetPortList"));
   EXPECT_EQ(0, m_c->Calls("GetPortsByCliNames"));
   ASSERT_EQ(12u, m_c->portListClis.size());

@@ -12,7 +12,6 @@
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
-#include "FiberBatchLookups.h"
 #include "FiberErrors.h"
 #include "FiberDBAccess.h"
 #include "LinkweavePeers.h"
@@ -141,7 +140,7 @@ TEST_F(BoardQuery, AnswersOfTheNeManager) {
   EXPECT_EQ(FIBER_ERR_BOARD_NOT_FOUND, TNFiberAdapter::GetCPInfo_Enhance(NE_UNOWNED, -1, 1, "", b, unused));
 }
 
-TEST_F(BoardQuery, EveryLookupAsksTheNeManagerAlsoInACreationBatch) {
+TEST_F(BoardQuery, EveryLookupAsksTheNeManager) {
   TNAdapterGuard guard;
   SeedNe(NE_PLAIN, 21);
   SeedNe(NE_MARK, 21);
@@ -168,8 +167,7 @@ TEST_F(BoardQuery, EveryLookupAsksTheNeManagerAlsoInACreationBatch) {
   std::vector<std::string> expected;
   for (const Ask& a : asks) expected.push_back(std::to_string(a.ne) + ":-:" + std::to_string(a.slot) + ":" + a.port);
   for (int round = 0; round < 2; ++round) {
-    // A second batch is told nothing by the first.
-    FiberBatchLookups batch;
+    // A second round is told nothing by the first.
     for (const Ask& a : asks) {
       TNCPInfo b;
       b.m_strName = "untouched";
@@ -213,6 +211,36 @@ TEST_F(BoardQuery, ChoiceAmongBoards) {
   EXPECT_TRUE(TNFiberAdapter::GetCPInfo_DataQuery(NE_PLAIN, -1, 9, out, {c, a}));
   EXPECT_EQ("C", out.m_strName);
   EXPECT_EQ(0u, out.m_ulSlotID);
+}
+
+TEST_F(BoardQuery, OwnerIsAskedOnlyForABoardWithAShelfThatDoesNotMatch) {
+  TNAdapterGuard guard;
+  SeedNe(NE_UNOWNED, 21);
+  TNCPInfo noShelf, withShelf;
+  noShelf.m_ulNeID = withShelf.m_ulNeID = NE_UNOWNED;
+  noShelf.m_iShelfID = -1;
+  noShelf.m_ulSlotID = 3;
+  withShelf.m_iShelfID = 1;
+  withShelf.m_ulSlotID = 4;
+  const std::string asked = "VerifyTransDoPort--Failed to call NEP::GetDevOwner!ne:" + std::to_string(NE_UNOWNED);
+  struct Case {
+    int shelf;
+    unsigned int slot;
+    std::list<TNCPInfo> boards;
+    bool ownerAsked;
+  };
+  const Case cases[] = {
+      {-1, 3, {noShelf}, false},            // exact
+      {-1, 9, {noShelf}, false},            // no board with a shelf
+      {1, 9, {withShelf}, false},           // a shelf asked for
+      {-1, 9, {noShelf, withShelf}, true},  // a board with a shelf that does not match
+  };
+  for (const Case& c : cases) {
+    const size_t mark = utiltest::Mark();
+    TNCPInfo out;
+    TNFiberAdapter::GetCPInfo_DataQuery(NE_UNOWNED, c.shelf, c.slot, out, c.boards);
+    EXPECT_EQ(c.ownerAsked, utiltest::Has(utiltest::Since(mark), asked)) << c.shelf << ":" << c.slot;
+  }
 }
 
 }  // namespace

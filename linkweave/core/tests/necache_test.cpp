@@ -2,12 +2,10 @@
 // capability answers and the NE-modified event, against the host module.
 #include "AdapterTestEnv.h"
 #include "AsnCodec.h"
-#include "FiberBatchLookups.h"
 #include "FiberErrors.h"
 #include "FiberEventHandler.h"
 #include "FiberNeModify.h"
 #include "ReliableEventParam.h"
-#include "ZetoClock.h"
 #include "qinventoryne.h"
 
 namespace adaptertest {
@@ -262,42 +260,6 @@ TEST_P(NeCache, FibreSyncAnswerAndTheExemptRange) {
   flag = true;
   EXPECT_EQ(FIBER_ERR_NO_INVENT_ACCESS, TNFiberAdapter::IsNeSupportFiberSync(NE_A, flag));
   EXPECT_FALSE(flag);
-}
-
-TEST_P(NeCache, BatchFibreSyncFlagsAreKeptUntilAnNeEventOrTheirLifetimeEnds) {
-  static zeto::ManualClock* clock = new zeto::ManualClock;  // kept: other threads may read the clock at exit
-  zeto::SetClock(clock);
-  FiberBatchLookups::Forget();
-  using Flags = std::map<unsigned long, bool>;
-  auto ask = [&](const std::list<unsigned long>& nes, unsigned int rc, const Flags& want, int asks) {
-    m_c->Reset();
-    Flags flags;
-    EXPECT_EQ(rc, FiberBatchLookups::FiberSyncFlags(nes, flags));
-    EXPECT_EQ(want, flags);
-    EXPECT_EQ(asks, m_c->Calls("IsNeSupportFiberSync"));
-  };
-  ask({NE_A, NE_P, NE_UNKNOWN}, 0, {{NE_A, true}, {NE_P, false}}, 1);
-  ask({NE_A, NE_P}, 0, {{NE_A, true}, {NE_P, false}}, 0);
-  // An NE the answer left out has no flag and is asked again.
-  ask({NE_A, NE_UNKNOWN}, 0, {{NE_A, true}}, 1);
-  // A failure is the result; it keeps nothing.
-  m_c->Reset();
-  m_c->Fail("IsNeSupportFiberSync", 0x13);
-  Flags flags;
-  EXPECT_EQ(0x13u, FiberBatchLookups::FiberSyncFlags({NE_B}, flags));
-  ask({NE_B}, 0, {{NE_B, true}}, 1);
-
-  clock->Advance(std::chrono::milliseconds(FiberBatchLookups::kRememberForMs + 1));
-  ask({NE_A, NE_B}, 0, {{NE_A, true}, {NE_B, true}}, 1);
-  ask({NE_A, NE_B}, 0, {{NE_A, true}, {NE_B, true}}, 0);
-  // An NE change event (whatever its body) forgets them.
-  struct Handler : TNFiberEventHandler {};
-  Handler handler;
-  const VUDO_util::ReliableEventParam changed(FIBER_EVENT_NE_MODIFY, "not ber", 2, 1);
-  handler.DispatchFiberEvent(FIBER_EVENT_NE_MODIFY, &changed);
-  ask({NE_A}, 0, {{NE_A, true}}, 1);
-  zeto::SetClock(nullptr);
-  FiberBatchLookups::Forget();
 }
 
 TEST_P(NeCache, NeSideFibreCapabilityIsCachedNegativeAnswersToo) {

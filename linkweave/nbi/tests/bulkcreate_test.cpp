@@ -24,7 +24,6 @@
 #include "AsnFiberCreate.h"
 #include "CreatedEvents.h"
 #include "DaoSession.h"
-#include "FiberBatchLookups.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberNbiCreate.h"
@@ -143,8 +142,6 @@ class BulkCreate : public lwtest::StandInSuite<> {
     ASSERT_NO_FATAL_FAILURE(lwtest::LoadNetwork(kNetwork));
     ASSERT_NO_FATAL_FAILURE(StartFibreCache(1));
     ScriptPortStateCache::Instance()->Clear();
-    // Each case scripts the boards anew, without a board event.
-    FiberBatchLookups::Forget();
     TNFiberAdapter::Init();
     TNFiberAdapter::Release();
     tolva_test::WriteFile(s_dir->File("peers.log"), "");
@@ -641,6 +638,55 @@ TEST_P(BulkCreate, OnlyFibresBetweenNesThatKeepFibresAreMadeOnTheNes) {
   EXPECT_EQ(4, Count("select count(*) from tFiber"));
   // C to D only: A does not keep fibres, and the last one is for the NM alone.
   EXPECT_EQ(1, Count("select count(*) from tbl_HostNEFiber"));
+}
+
+TEST_P(BulkCreate, EachFibreMadeOnItsNesAsksWhetherTheyKeepFibresWhenItsTurnComes) {
+  Script("");
+  constexpr uint32_t kOnNmAndNe = 3;
+  constexpr unsigned long kRefused = 0x13;
+  adaptertest::CountingInventAccess& inventory = adaptertest::Counter();
+  inventory.Reset();
+  // The inventory answers the first question and fails every later one: the
+  // second fibre of the same batch hears the failure.
+  inventory.BeforeCall("IsNeSupportFiberSync", [&inventory] { inventory.Fail("IsNeSupportFiberSync", kRefused); });
+  std::list<FiberCreateItem> items{Item(kNeC, kNeD, 70, kOnNmAndNe), Item(kNeC, kNeD, 71, kOnNmAndNe)};
+  BatchCreateFiberAndNotif(items, nullptr, 90);
+  EXPECT_EQ(2, inventory.Calls("IsNeSupportFiberSync"));
+  EXPECT_EQ(0u, items.front().m_ullResult);
+  EXPECT_EQ(kRefused, items.back().m_ullResult);
+  EXPECT_EQ(1, Count("select count(*) from tFiber"));
+  EXPECT_EQ(1, Count("select count(*) from tbl_HostNEFiber"));
+  // A later batch asks again: the failure is its answer, nothing is kept.
+  std::list<FiberCreateItem> again{Item(kNeC, kNeD, 72, kOnNmAndNe)};
+  BatchCreateFiberAndNotif(again, nullptr, 90);
+  EXPECT_EQ(kRefused, again.front().m_ullResult);
+  EXPECT_EQ(1, Count("select count(*) from tFiber"));
+  inventory.Reset();
+}
+
+TEST_P(BulkCreate, EachFibreIsVerifiedWithTheVirtualNeTypesAsTheyAreWhenItsEndsAreLookedUp) {
+  Script("");
+  std::list<FiberCreateItem> first{Item(kNeA, kNeB, 90)};
+  ASSERT_EQ(0u, BatchCreateFiberAndNotif(first, nullptr, 90));
+  ASSERT_EQ(0u, first.front().m_ullResult);
+  // Both later fibres end on the port the first one uses. Once the second
+  // one's ends are being looked up, the NEs' type is registered as virtual:
+  // its ends are then not checked.
+  adaptertest::CountingInventAccess& inventory = adaptertest::Counter();
+  inventory.Reset();
+  inventory.BeforeCall("GetPortList", [&inventory] {
+    if (!inventory.portListClis.empty() && inventory.portListClis.back() == "P92")
+      Exec("update InventoryDB..tbl_Reg_TypeInfo set type = 21 where id = 3");
+  });
+  FiberCreateItem second = Item(kNeA, kNeB, 91), third = Item(kNeA, kNeB, 92);
+  second.m_fiber.SetSnkPort(first.front().m_fiber.GetSnkPort());
+  third.m_fiber.SetSnkPort(first.front().m_fiber.GetSnkPort());
+  std::list<FiberCreateItem> items{second, third};
+  BatchCreateFiberAndNotif(items, nullptr, 90);
+  inventory.Reset();
+  EXPECT_NE(0u, items.front().m_ullResult) << "the port is in use";
+  EXPECT_EQ(0u, items.back().m_ullResult) << "an end on a virtual NE is not checked";
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BulkCreate, ::testing::ValuesIn(tolva_test::DbBackendNames()));

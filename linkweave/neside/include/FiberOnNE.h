@@ -18,10 +18,6 @@
 // fibre between two NEs only when both do and both keep fibres created on
 // the NE side. Without the inventory interface nothing is done (success).
 TESingleReturn CreateFiberOnNE(const ns_utilmib::TNCPPortIndex& src, const ns_utilmib::TNCPPortIndex& snk);
-// The same with the NEs' fibre-sync flags already asked (an NE missing from
-// `syncFlags` does not sync).
-TESingleReturn CreateFiberOnNE(const ns_utilmib::TNCPPortIndex& src, const ns_utilmib::TNCPPortIndex& snk,
-                               const std::map<unsigned long, bool>& syncFlags);
 TESingleReturn DeleteFiberOnNE(const ns_utilmib::TNCPPortIndex& src, const ns_utilmib::TNCPPortIndex& snk);
 
 // "<CIRCUIT_SOURCETP><CIRCUIT_SYMBOL_COLON><NE name>-[Shelf<n>-]<board>-<port>

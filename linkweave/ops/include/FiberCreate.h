@@ -18,8 +18,6 @@
 #include "UtilMibLinkweave.h"
 
 class AsnType;
-class FiberBatchLookups;
-class FiberSideWork;
 class ZetoGnlTask;
 class Fiber_TypeMapping;
 namespace asnfiber {
@@ -70,6 +68,25 @@ struct SrcSnkResource {
   TNCPInfo m_snkBoard;
   TNCPPort m_srcPort;
   TNCPPort m_snkPort;
+  // The virtual NE types as read for this fibre when its ends were looked
+  // up (FillFiberEnds), before its creation turn; its verification reads
+  // them from here.
+  bool m_haveVirtualTypes = false;
+  bool m_virtualTypesRead = false;  // false: the read failed
+  std::vector<int> m_virtualTypes;
+};
+
+// While one is in scope on a thread, the virtual NE types of isVirtualNe
+// there are those of `res` when they were read for it.
+class VirtualNeTypesOf {
+ public:
+  explicit VirtualNeTypesOf(const SrcSnkResource& res);
+  ~VirtualNeTypesOf();
+  VirtualNeTypesOf(const VirtualNeTypesOf&) = delete;
+  VirtualNeTypesOf& operator=(const VirtualNeTypesOf&) = delete;
+
+ private:
+  const SrcSnkResource* m_outer;
 };
 
 // One fibre to create. The flag byte: 1 (default) creates the default edge
@@ -109,25 +126,6 @@ void DetectMicrowaveLink(FiberCreateItem& item, const TNNEInfo& srcNe, const TNN
                          const TNCPInfo& snkBoard, const TNCPPort& srcPort, const TNCPPort& snkPort);
 bool isVirtualNe(unsigned long neId, int neType);
 void isVirtualNe(const std::list<TNNEInfo>& nes, std::set<std::pair<unsigned long, bool>>& out);
-// The virtual NE types of the current creation batch, read beside the
-// caller's next steps from construction on; Keep hands them to the batch, so
-// that the verification of its fibres reads none. Without a batch nothing is
-// read.
-class BatchVirtualNeTypes {
- public:
-  BatchVirtualNeTypes();
-  ~BatchVirtualNeTypes();
-  BatchVirtualNeTypes(const BatchVirtualNeTypes&) = delete;
-  BatchVirtualNeTypes& operator=(const BatchVirtualNeTypes&) = delete;
-  // Waits for the read and keeps its answer in the batch.
-  void Keep();
-
- private:
-  FiberBatchLookups* m_batch;
-  uint32_t m_rc = 0;
-  std::vector<int> m_types;
-  std::unique_ptr<FiberSideWork> m_read;  // last: ends before the answer it writes
-};
 // Clears the flag when a and b differ and neither is 255 (any).
 void ClearFlagIfDiffer(bool& flag, unsigned char a, unsigned char b);
 void CheckMicrowaveLevelPair(const Fiber_TypeMapping& conf, bool& flag, unsigned int srcLevel, unsigned int snkLevel);

@@ -7,7 +7,6 @@
 
 #include "CAsnCmd.h"
 #include "DaoTrace.h"
-#include "FiberBatchLookups.h"
 #include "FiberDBAccess.h"
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"

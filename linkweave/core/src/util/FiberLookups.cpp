@@ -6,7 +6,6 @@
 #include "AsnTinyInt.h"
 #include "CProcID.h"
 #include "DaoSession.h"
-#include "FiberBatchLookups.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
@@ -75,7 +74,7 @@ void SyncAllFiberNameParam() {
 bool IsTransNe(unsigned long neId) {
   if (neId == 0 || !ns_utilmib::IsNeID(neId)) return false;
   CProcID owner;
-  if (FiberBatchLookups::DevOwner(owner, neId) != 0) {
+  if (NEP::GetDevOwner(owner, neId) != 0) {
     FiberTrace(2, "VerifyTransDoPort--Failed to call NEP::GetDevOwner!ne:%d", static_cast<int>(neId));
     return false;
   }
@@ -85,7 +84,7 @@ bool IsTransNe(unsigned long neId) {
 
 int GetProcIDbyNEID(unsigned long neId, CProcID& proc) {
   CProcID owner;
-  int rc = FiberBatchLookups::DevOwner(owner, neId);
+  int rc = NEP::GetDevOwner(owner, neId);
   if (rc == 0 && owner.GetProcType() == 0) rc = static_cast<int>(FIBER_ERR_NE_NOT_EXIST);
   if (rc != 0) {
     VUDO_util::TETrace("GetProcIDbyNEID call GetDevOwner Failed. ret:%d, dev:%d", rc, static_cast<int>(neId));

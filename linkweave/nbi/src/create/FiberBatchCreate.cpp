@@ -11,7 +11,6 @@
 #include <set>
 
 #include "AsnFiberCreate.h"
-#include "FiberBatchLookups.h"
 #include "FiberChangeNotify.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
@@ -281,13 +280,9 @@ unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::lis
 
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const FibersStored& onStored) {
   VUDO_util::TESimpleTimeGuard timer("BatchCreateFiberOnOSS:");
-  // The ends of every fibre are looked up first, each NE's owner once for
-  // the batch, while other creations go on.
-  FiberBatchLookups lookups;
+  // The ends of every fibre are looked up first, while other creations go
+  // on.
   TNAdapterGuard adapter;
-  // What the verification reads of the database is read beside the look-ups
-  // and kept before the turn.
-  BatchVirtualNeTypes virtualTypes;
   std::list<std::pair<FiberCreateItem*, SrcSnkResource>> filled;
   for (FiberCreateItem& item : items) {
     if (item.m_ullResult != 0) continue;
@@ -295,7 +290,6 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
     if (FillFiberEnds(item, res) != 0) continue;
     filled.emplace_back(&item, res);
   }
-  if (!filled.empty()) virtualTypes.Keep();
   std::set<unsigned long> nes;
   for (const auto& f : filled) FiberCreationTurn::AddNesOf(f.first->m_fiber, nes);
   std::list<FiberCreateItem*> stored;
@@ -372,31 +366,9 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
   return TESingleReturn();
 }
 
-namespace {
-
-// The fibre-sync flags of the NEs of the items created on their NEs too:
-// those remembered from earlier batches, the others in one question. False
-// when it could not be had (each item then asks).
-bool NeFiberSyncFlags(const std::list<FiberCreateItem>& items, std::map<unsigned long, bool>& flags) {
-  std::list<unsigned long> nes;
-  for (const FiberCreateItem& item : items) {
-    if (item.m_ullResult != 0 || item.m_uiOperateOn != FIBER_OPERATE_ON_NM_NE) continue;
-    nes.push_back(static_cast<unsigned long>(item.m_fiber.m_llSrcNeID));
-    nes.push_back(static_cast<unsigned long>(item.m_fiber.m_llSnkNeID));
-  }
-  nes.sort();
-  nes.unique();
-  return !nes.empty() && FiberBatchLookups::FiberSyncFlags(nes, flags) == 0;
-}
-
-}  // namespace
-
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& onStored) {
   VUDO_util::TESimpleTimeGuard timer("Create Fiber:");
   const bool import = ImportRunning();
-  // The NEs' fibre-sync flags once for the batch, not once per fibre.
-  std::map<unsigned long, bool> syncFlags;
-  const bool haveFlags = !import && NeFiberSyncFlags(items, syncFlags);
   for (FiberCreateItem& item : items) {
     if (item.m_ullResult != 0) continue;
     if (item.m_uiOperateOn == FIBER_OPERATE_ON_NONE) {
@@ -405,8 +377,7 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersS
       FiberTraceStep("BatchCreateFiber OPERATE_ON_NM_AND_NE = it->operateOn! ", 3);
       if (import) continue;
       const TELinkweave& f = item.m_fiber;
-      const TESingleReturn ne = haveFlags ? CreateFiberOnNE(f.GetSrcPort(), f.GetSnkPort(), syncFlags)
-                                          : CreateFiberOnNE(f.GetSrcPort(), f.GetSnkPort());
+      const TESingleReturn ne = CreateFiberOnNE(f.GetSrcPort(), f.GetSnkPort());
       if (ne.m_ulResult != 0) {
         DeleteFiberOnNM(f, 0, false, "");
         FiberTraceStep("[rollback]BatchCreateFiber OnNE failed", static_cast<long>(ne.m_ulResult));

@@ -146,16 +146,7 @@ TESingleReturn CreateFiberOnNE(const TNCPPortIndex& src, const TNCPPortIndex& sn
     FiberTraceStep("[CreateFiberOnNE]src end", static_cast<long>(rc));
     return TESingleReturn(rc);
   }
-  return CreateFiberOnNE(src, snk, flags);
-}
-
-TESingleReturn CreateFiberOnNE(const TNCPPortIndex& src, const TNCPPortIndex& snk,
-                               const std::map<unsigned long, bool>& flags) {
-  if (TNFiberAdapter::GetFiberInvtIf() == nullptr) {
-    FiberTrace(1, "[CreateFiberOnNE]Failed to get the pointer of fiberInvtIf");
-    return TESingleReturn();
-  }
-  if (src.m_ulNeID == snk.m_ulNeID)
+  if (sameNe)
     return Flag(flags, src.m_ulNeID) ? TNFiberAdapter::CreateFiberFromNE(src, snk) : TESingleReturn();
   if (Flag(flags, src.m_ulNeID) && Flag(flags, snk.m_ulNeID) && TNFiberAdapter::IsSupportCSFiber(src.m_ulNeID) &&
       TNFiberAdapter::IsSupportCSFiber(snk.m_ulNeID))

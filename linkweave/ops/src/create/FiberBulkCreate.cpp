@@ -4,7 +4,6 @@
 
 #include <set>
 
-#include "FiberBatchLookups.h"
 #include "FiberChangeNotify.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
@@ -37,7 +36,6 @@ void SendEventBatch(std::list<TELinkweave>& batch, const std::string& taskFlag) 
 uint64_t CreateBulkFiber(std::list<FiberCreateItem>& items, const std::map<int, int>& ipRequests,
                          std::list<BulkFiberResult>& results, std::list<int>& createdIds, const std::string& text) {
   TNAdapterGuard adapter;
-  FiberBatchLookups lookups;
   const std::string taskFlag = CurrentTaskFlag();
   const bool nmFiberMgr = taskFlag.find("nm-fibermgr") != std::string::npos;
   results.clear();

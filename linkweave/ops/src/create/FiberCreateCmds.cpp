@@ -10,7 +10,6 @@
 #include "AsnFiberCreate.h"
 #include "AsnFiberRecord.h"
 #include "DBBackupGuard.h"
-#include "FiberBatchLookups.h"
 #include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberCreate.h"
@@ -158,8 +157,6 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   std::list<TELinkweave> created;
   long sent = 0;
   size_t i = 0;
-  // Each NE's owner and each board are asked once for the whole list.
-  FiberBatchLookups lookups;
   for (asnfiber::AsnCreateFiberReq& f : req->creatFiberReqList) {
     ++i;
     if (req->taskFlag) *f.taskFlag.GetOrCreate() = taskFlag;

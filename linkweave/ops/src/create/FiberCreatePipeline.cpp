@@ -16,6 +16,7 @@
 #include "FiberChangeNotify.h"
 #include "FiberConvert.h"
 #include "FiberCreate.h"
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberEndOps.h"
 #include "FiberErrors.h"
@@ -361,6 +362,7 @@ unsigned int FillFiberInfo(FiberCreateItem& item, SrcSnkResource& res) {
 
 unsigned int FillFiberEnds(FiberCreateItem& item, SrcSnkResource& res) {
   TELinkweave& f = item.m_fiber;
+  res.m_haveVirtualTypes = false;
   std::map<int, int> boardTypes;
   const TESingleReturn found = GetSrcSnkResource(f, res.m_srcNe, res.m_snkNe, res.m_srcBoard, res.m_snkBoard,
                                                  res.m_srcPort, res.m_snkPort, boardTypes);
@@ -379,11 +381,17 @@ unsigned int FillFiberEnds(FiberCreateItem& item, SrcSnkResource& res) {
   if (f.m_strSpeed.empty()) f.m_strSpeed = GetMinPortSpeed(res.m_srcPort, res.m_snkPort);
   // The link state reads only the ports' states, never the other fibres.
   FillFiberLinkState(res.m_srcNe, res.m_snkNe, res.m_srcPort, res.m_snkPort, f, f.m_iLinkState);
+  // The virtual NE types of this fibre's verification, read with its ends:
+  // the verification runs in the creation turn, which waits on no database.
+  res.m_virtualTypes.clear();
+  res.m_virtualTypesRead = TNFiberDBAccess::GetVirtualNeType(res.m_virtualTypes) == 0;
+  res.m_haveVirtualTypes = true;
   return 0;
 }
 
 unsigned int VerifyFiberInfo(FiberCreateItem& item, SrcSnkResource& res) {
   TELinkweave& f = item.m_fiber;
+  const VirtualNeTypesOf types(res);
   const unsigned int rc = VerifyFiberEnds(res, item);
   if (rc != 0) {
     FiberTraceStep("CreateFiberOnOSS call VerifyAll error!", rc);

@@ -7,12 +7,10 @@
 #include <locale>
 #include <sstream>
 
-#include "FiberBatchLookups.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberEndOps.h"
-#include "FiberSideWork.h"
 #include "FiberTextConv.h"
 #include "FiberWavePort.h"
 #include "Fiber_TypeMapping.h"
@@ -33,14 +31,16 @@ constexpr unsigned int kMicrowaveRateBase = 61440;  // 0xF000: levels above carr
 
 bool Contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
-// The virtual NE types; a creation batch reads them once.
+thread_local const SrcSnkResource* t_fibreEnds = nullptr;
+
+// The virtual NE types: those read for the fibre being verified on this
+// thread, else from the database each time.
 bool VirtualTypes(std::vector<int>& types) {
-  FiberBatchLookups* batch = FiberBatchLookups::Current();
-  uint32_t rc = 0;
-  if (batch != nullptr && batch->FindVirtualNeTypes(rc, types)) return rc == 0;
-  rc = TNFiberDBAccess::GetVirtualNeType(types);
-  if (batch != nullptr) batch->KeepVirtualNeTypes(rc, types);
-  return rc == 0;
+  if (t_fibreEnds != nullptr && t_fibreEnds->m_haveVirtualTypes) {
+    types = t_fibreEnds->m_virtualTypes;
+    return t_fibreEnds->m_virtualTypesRead;
+  }
+  return TNFiberDBAccess::GetVirtualNeType(types) == 0;
 }
 
 // The port types the type mapping allows for microwave links.
@@ -95,20 +95,9 @@ void isVirtualNe(const std::list<TNNEInfo>& nes, std::set<std::pair<unsigned lon
   for (const TNNEInfo& ne : nes) out.insert(std::make_pair(ne.m_ulNeID, Contains(types, ne.m_usNeType)));
 }
 
-BatchVirtualNeTypes::BatchVirtualNeTypes() : m_batch(FiberBatchLookups::Current()) {
-  uint32_t rc = 0;
-  std::vector<int> kept;
-  if (m_batch == nullptr || m_batch->FindVirtualNeTypes(rc, kept)) return;
-  m_read = std::make_unique<FiberSideWork>([this] { m_rc = TNFiberDBAccess::GetVirtualNeType(m_types); });
-}
+VirtualNeTypesOf::VirtualNeTypesOf(const SrcSnkResource& res) : m_outer(t_fibreEnds) { t_fibreEnds = &res; }
 
-BatchVirtualNeTypes::~BatchVirtualNeTypes() = default;
-
-void BatchVirtualNeTypes::Keep() {
-  if (!m_read) return;
-  m_read->Wait();
-  m_batch->KeepVirtualNeTypes(m_rc, m_types);
-}
+VirtualNeTypesOf::~VirtualNeTypesOf() { t_fibreEnds = m_outer; }
 
 unsigned int VerifyFiberEnds(SrcSnkResource& res, FiberCreateItem& item) {
   const TELinkweave& f = item.m_fiber;

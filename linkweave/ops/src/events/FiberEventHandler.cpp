@@ -3,7 +3,6 @@
 
 #include "FiberEventHandler.h"
 
-#include "FiberBatchLookups.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
@@ -44,21 +43,6 @@ int TNFiberEventHandler::ProcessEvent(unsigned long eventId, unsigned long, VUDO
 
 int TNFiberEventHandler::DispatchFiberEvent(unsigned long eventId, const VUDO_util::ReliableEventParam* param) {
   if (param == nullptr) return 0;
-  // NE, ONE and board changes: the owner answers remembered for creations
-  // are asked again.
-  switch (eventId) {
-    case FIBER_EVENT_CP_DELETE:
-    case FIBER_EVENT_NE_DELETE:
-    case FIBER_EVENT_ONE_DELETE:
-    case FIBER_EVENT_NE_MODIFY:
-    case FIBER_EVENT_ONE_MODIFY:
-    case FIBER_EVENT_CP_MODIFY:
-    case FIBER_EVENT_NE_RELOAD:
-      FiberBatchLookups::Forget();
-      break;
-    default:
-      break;
-  }
   switch (eventId) {
     case FIBER_EVENT_PORT_DELETE:
       OnPortDelete(param);

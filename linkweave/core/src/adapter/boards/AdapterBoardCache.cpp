@@ -300,7 +300,10 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
   int neType = 0;
   bool first = true;
   Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
-  const bool trans = shelf == -1 && IsTransNe(neID);
+  // Whether the NE is a transmission NE, asked of its owner only for a board
+  // with a shelf that does not match a request without one (0 not asked yet,
+  // 1 yes, 2 no).
+  int trans = 0;
   for (const TNCPInfo& b : boards) {
     if (b.m_ulNeID == neID && b.m_iShelfID == shelf && b.m_ulSlotID == slot) {
       board = b;
@@ -308,7 +311,8 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
     }
     bool noShelf = b.m_iShelfID == -1;
     unsigned long boardSlot = b.m_ulSlotID;
-    if (trans && b.m_iShelfID >= 0) {
+    if (shelf == -1 && b.m_iShelfID >= 0 && trans == 0) trans = IsTransNe(neID) ? 1 : 2;
+    if (shelf == -1 && b.m_iShelfID >= 0 && trans == 1) {
       noShelf = true;
       boardSlot = b.m_ulSlotID | (static_cast<unsigned long>(b.m_iShelfID) << 16);
     }
