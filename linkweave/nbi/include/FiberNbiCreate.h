@@ -58,10 +58,3 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
 using FibersStored = std::function<unsigned int(const std::list<ns_utilmib::TELinkweave>&)>;
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& onStored = nullptr);
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const FibersStored& onStored = nullptr);
-// Stores the fibres and hands their created event over without waiting for
-// the event server (event; Wait on it after the creation turn). A
-// failed store, or an event refused at once, answers its code (the rows taken
-// back for the latter).
-unsigned int CreateBatchFiberAndRelEvent(std::list<ns_utilmib::TELinkweave*>& fibers,
-                                         std::list<ns_utilmib::TELinkweave>& created,
-                                         VUDO_util::ReliableEventPending& event);

@@ -228,25 +228,6 @@ unsigned int SettleCreatedEvent(const VUDO_util::ReliableEventPending& event, co
   return static_cast<unsigned int>(rc);
 }
 
-}  // namespace
-
-unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created,
-                                         VUDO_util::ReliableEventPending& event) {
-  uint32_t rc = TNSDHDataMgrIF::CreateBatchTEFiber(fibers);
-  if (rc != 0) {
-    FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
-    return rc;
-  }
-  std::list<TELinkweave> stored;
-  for (const TELinkweave* f : fibers) stored.push_back(*f);
-  created.insert(created.end(), stored.begin(), stored.end());
-  // Handed over in store order; a refusal known at once takes the rows back
-  // here, in the caller's creation turn.
-  event = TNFiberAdapter::PostCreateFiberRelEvent(stored, "", 0);
-  return event.Done() ? SettleCreatedEvent(event, stored) : 0;
-}
-
-namespace {
 
 // In the creation turn: the store, which lets other creations in while the
 // rows (and what `withRows` writes with them) are written in one
