@@ -15,7 +15,11 @@
 #include <ace/Thread_Manager.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
+#include <condition_variable>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -211,6 +215,75 @@ TEST_F(FrameworkTest, MessagesForAStaticTaskReachItAndItsSynchronousReceive) {
   ASSERT_NE(nullptr, none);
   EXPECT_EQ(ZETO_ERR_TIMEOUT, ZetoMsgGetErrorCode(none));
   delete none;
+}
+
+double ThreadCpuMs(pthread_t thread) {
+  clockid_t id;
+  timespec ts{};
+  if (pthread_getcpuclockid(thread, &id) != 0 || clock_gettime(id, &ts) != 0) return -1;
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// A task destroyed while a framework thread works on it is deleted once that
+// work ends; the destroying thread waits without spinning meanwhile.
+TEST_F(FrameworkTest, DestroyingATaskInUseWaitsForItsWorkWithoutSpinning) {
+  struct Held : ZetoGnlTask {
+    Held(ZetoTaskMgr* mgr, std::atomic<bool>* gone) : ZetoGnlTask(mgr, "Held"), gone(gone) {}
+    ~Held() override { gone->store(true); }
+    std::atomic<bool>* gone;
+  };
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(8);
+  std::atomic<bool> gone{false};
+  auto* task = new Held(mgr, &gone);
+  const uint16_t id = task->GetTaskID();
+
+  std::mutex m;
+  std::condition_variable cv;
+  bool working = false, go = false, destroying = false;
+  std::thread worker([&] {
+    EXPECT_TRUE(mgr->WithTask(id, [&](ZetoTask*) {
+      std::unique_lock<std::mutex> l(m);
+      working = true;
+      cv.notify_all();
+      cv.wait(l, [&] { return go; });
+    }));
+  });
+  {
+    std::unique_lock<std::mutex> l(m);
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(5), [&] { return working; }));
+  }
+  std::thread destroyer([&] {
+    {
+      std::lock_guard<std::mutex> l(m);
+      destroying = true;
+    }
+    cv.notify_all();
+    mgr->DestroyTask(task);
+  });
+  {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return destroying; });
+  }
+  const double before = ThreadCpuMs(destroyer.native_handle());
+  const auto start = std::chrono::steady_clock::now();
+  // The work goes on for 300 ms of steady time.
+  {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait_until(l, start + std::chrono::milliseconds(300), [] { return false; });
+  }
+  const double spent = ThreadCpuMs(destroyer.native_handle()) - before;
+  EXPECT_FALSE(gone.load()) << "the task was deleted while in use";
+  {
+    std::lock_guard<std::mutex> l(m);
+    go = true;
+  }
+  cv.notify_all();
+  worker.join();
+  destroyer.join();
+  EXPECT_TRUE(gone.load());
+  EXPECT_EQ(nullptr, mgr->FindTaskByID(id));
+  ASSERT_GE(before, 0);
+  EXPECT_LT(spent, 30.0) << "the destroying thread spent " << spent << " ms of processor time in 300 ms";
 }
 
 TEST_F(FrameworkTest, ATimerSetBeforeTheTaskBecomesStaticStillFires) {
