@@ -84,6 +84,8 @@ class ZetoTask {
   // ordinary processing (an answer may come before the wait starts).
   void HoldForWait();
   void ReleaseWait();
+  // Whether arriving messages are held for a wait now.
+  bool IsHeldForWait();
 
   // The message the task is handling now, or null: on a thread that delivers
   // a message to the task, that message; else the command being served.

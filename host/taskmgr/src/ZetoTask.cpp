@@ -268,6 +268,11 @@ void ZetoTask::HoldForWait() {
   ++m_nWaiters;
 }
 
+bool ZetoTask::IsHeldForWait() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nWaiters > 0;
+}
+
 void ZetoTask::ReleaseWait() {
   size_t repost = 0;
   {

@@ -187,8 +187,8 @@ TEST_F(FrameworkTest, MessagesForAStaticTaskReachItAndItsSynchronousReceive) {
 
   // A task waiting synchronously takes its messages out of turn; what it
   // does not ask for reaches ZetoTaskCmdRecv afterwards.
-  std::thread sender([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::thread sender([task] {
+    EXPECT_TRUE(WaitFor([task] { return task->IsHeldForWait(); }));
     for (auto [code, body] : std::vector<std::pair<uint32_t, const char*>>{{0x7101, "x"}, {0x7102, "y"}}) {
       CmdMSG* m = Request(code, body, 8);
       m->m_usDstTaskId = 30;
