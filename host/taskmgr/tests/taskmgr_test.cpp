@@ -3,6 +3,7 @@
 // timers on the process clock, the main loop and the stop.
 #include "CProcID.h"
 #include "CmdMSG.h"
+#include "ThreadCpuTime.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoClock.h"
@@ -14,9 +15,6 @@
 
 #include <ace/Thread_Manager.h>
 #include <gtest/gtest.h>
-
-#include <pthread.h>
-#include <time.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -217,13 +215,6 @@ TEST_F(FrameworkTest, MessagesForAStaticTaskReachItAndItsSynchronousReceive) {
   delete none;
 }
 
-double ThreadCpuMs(pthread_t thread) {
-  clockid_t id;
-  timespec ts{};
-  if (pthread_getcpuclockid(thread, &id) != 0 || clock_gettime(id, &ts) != 0) return -1;
-  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 // A task destroyed while a framework thread works on it is deleted once that
 // work ends; the destroying thread waits without spinning meanwhile.
 TEST_F(FrameworkTest, DestroyingATaskInUseWaitsForItsWorkWithoutSpinning) {
@@ -264,14 +255,8 @@ TEST_F(FrameworkTest, DestroyingATaskInUseWaitsForItsWorkWithoutSpinning) {
     std::unique_lock<std::mutex> l(m);
     cv.wait(l, [&] { return destroying; });
   }
-  const double before = ThreadCpuMs(destroyer.native_handle());
-  const auto start = std::chrono::steady_clock::now();
   // The work goes on for 300 ms of steady time.
-  {
-    std::unique_lock<std::mutex> l(m);
-    cv.wait_until(l, start + std::chrono::milliseconds(300), [] { return false; });
-  }
-  const double spent = ThreadCpuMs(destroyer.native_handle()) - before;
+  const double spent = tolva_test::ThreadCpuMsOver(destroyer.native_handle(), 300);
   EXPECT_FALSE(gone.load()) << "the task was deleted while in use";
   {
     std::lock_guard<std::mutex> l(m);
@@ -282,7 +267,7 @@ TEST_F(FrameworkTest, DestroyingATaskInUseWaitsForItsWorkWithoutSpinning) {
   destroyer.join();
   EXPECT_TRUE(gone.load());
   EXPECT_EQ(nullptr, mgr->FindTaskByID(id));
-  ASSERT_GE(before, 0);
+  ASSERT_GE(spent, 0);
   EXPECT_LT(spent, 30.0) << "the destroying thread spent " << spent << " ms of processor time in 300 ms";
 }
 
