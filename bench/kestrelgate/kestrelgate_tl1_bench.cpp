@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
                                return cmd.Send();
                              },
                              // ctags run over every connection: one counter for all.
-                             [](unsigned) { return Framed(g_ctag++ % 65535 + 1); }, ReadAnswer};
+                             [](unsigned) { return Framed(g_ctag++ % 65535 + 1); }, ReadAnswer,
+                             nullptr, nullptr};
   return roundtrip::Main(argc, argv, road);
 }

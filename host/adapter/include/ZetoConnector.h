@@ -67,6 +67,9 @@ class ZetoConnector {
   bool IsConnected() const { return m_nHandle.load() >= 0; }
   const std::string& GetAddress() const { return m_strAddress; }
   uint16_t GetPort() const { return m_usPort; }
+  // Whether a task reads the connection while it waits (see
+  // ZetoConnectorMgr::ReadWhileWaiting): what arrives now is that task's.
+  bool IsReadByTask() const { return m_nTaskReaders.load() > 0; }
 
  private:
   friend class ZetoConnectorMgr;

@@ -83,13 +83,16 @@ class ZetoAsn1Message : public TEMessage {
   friend class TEAdapterManager;
   friend int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);
   friend int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last);
+  // Waits until no finisher is in its wake-up call (see m_bWaking).
+  void AwaitWakeUpCall();
   bool m_bSync = false;
   int m_nSyncFlag = ZETO_MSG_SYNC;
   PSyncHelp* m_pSyncHelp = nullptr;
   int m_nResult = 0;
   bool m_bDone = false;
-  // Set while a finisher wakes a synchronous waiter outside the lock.
-  std::atomic<bool> m_bWaking{false};
+  // Set (under m_waitMutex) while a finisher wakes a synchronous waiter
+  // outside the lock; its end is notified on m_waitCv.
+  bool m_bWaking = false;
   // The eventfd of a synchronous waiter that reads its connection while it
   // waits (under m_waitMutex; -1 otherwise): a finisher on another thread
   // writes to it, and says so in m_bReadWoken.

@@ -1,7 +1,5 @@
 // The framework's maps, the re-entrant map lock and the adapter registry.
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "TEAsyncIOMgr.h"
+#include "ThreadCpuTime.h"
 #include "ZetoAdapter.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
@@ -130,13 +129,6 @@ class HoldingAdapter : public TEMessageAdapter {
   bool holding = false, go = false;
 };
 
-double CpuMs(pthread_t thread) {
-  clockid_t id;
-  timespec ts{};
-  if (pthread_getcpuclockid(thread, &id) != 0 || clock_gettime(id, &ts) != 0) return -1;
-  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 // An answer handed over without the map lock leaves the maps to other
 // threads while its handling goes on; a second answer of the same request
 // waits for the source's lock without spinning: the waiting thread uses
@@ -185,14 +177,8 @@ TEST(AdapterMaps, AnAnswerWaitsForItsSourcesLockWithoutSpinning) {
     std::unique_lock<std::mutex> l(sm);
     scv.wait(l, [&] { return started; });
   }
-  const double before = CpuMs(second.native_handle());
-  const auto start = std::chrono::steady_clock::now();
   // The first answer's handling goes on for 300 ms of steady time.
-  {
-    std::unique_lock<std::mutex> l(sm);
-    scv.wait_until(l, start + std::chrono::milliseconds(300), [] { return false; });
-  }
-  const double spent = CpuMs(second.native_handle()) - before;
+  const double spent = tolva_test::ThreadCpuMsOver(second.native_handle(), 300);
   {
     std::lock_guard<std::mutex> l(adapter.m);
     adapter.go = true;
@@ -201,7 +187,7 @@ TEST(AdapterMaps, AnAnswerWaitsForItsSourcesLockWithoutSpinning) {
   first.join();
   second.join();
   reader.join();
-  ASSERT_GE(before, 0);
+  ASSERT_GE(spent, 0);
   EXPECT_LT(spent, 30.0) << "the waiting thread spent " << spent << " ms of processor time in 300 ms";
   m->UnRegisterSourceMessage(Unit(30, 1));
   EXPECT_EQ(0u, m->UnitMapSize());

@@ -39,6 +39,14 @@ class Peer : public tolva_test::LoopbackPeer {
   void Write(const std::string& bytes) { ASSERT_TRUE(Send(bytes)); }
 };
 
+// Whether a waiting task reads the connection of the handle.
+bool ReadByTask(int handle) {
+  ZetoConnector* c = ZetoConnectorMgr::Instance()->Find(handle);
+  const bool reading = c != nullptr && c->IsReadByTask();
+  ZetoConnectorMgr::Instance()->Release(c);
+  return reading;
+}
+
 // Messages are one length byte and that many bytes; a length byte of 0xFF
 // is a broken stream.
 class Handler : public ZetoConnectionHandler {
@@ -388,7 +396,7 @@ TEST_F(Connectors, ARequestReadsItsConnectionWhileItWaitsAndHandsItBack) {
   Request first(&proto, handle, 60);
   std::thread peer([&] {
     const std::string q = a.Read(3);
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(tolva_test::WaitFor([&] { return ReadByTask(handle); }, 5000, 1));
     a.Write(Msg("X1") + Msg("R" + q.substr(2)));
   });
   EXPECT_EQ(0, first.SyncHandleMessage(&adapter));
@@ -437,11 +445,12 @@ TEST_F(Connectors, ARequestReadsItsConnectionWhileItWaitsAndHandsItBack) {
 
   // The connections end while a request reads its own: it leaves them
   // before they are gone and times out as before.
-  Request unanswered(&proto, handleOf(3), 2);
+  const int reread = handleOf(3);
+  Request unanswered(&proto, reread, 2);
   int result = 0;
   std::thread task([&] { result = unanswered.SyncHandleMessage(&adapter); });
   a.Read(3);
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(tolva_test::WaitFor([&] { return ReadByTask(reread); }, 5000, 1));
   ZetoConnectorMgr::Destroy();
   task.join();
   EXPECT_EQ(ZETO_ADAPTER_TIMEOUT, result);

@@ -84,6 +84,8 @@ class ZetoTask {
   // ordinary processing (an answer may come before the wait starts).
   void HoldForWait();
   void ReleaseWait();
+  // Whether arriving messages are held for a wait now.
+  bool IsHeldForWait();
 
   // The message the task is handling now, or null: on a thread that delivers
   // a message to the task, that message; else the command being served.
@@ -95,8 +97,12 @@ class ZetoTask {
   void SetCurrMsg(CmdMSG* msg) { m_pCurMsg = msg; }
   void SetTaskID(uint16_t id) { m_usTaskId = id; }
   uint16_t NextRspNum() { return ++m_usRspCount; }
-  // Framework threads working on the task right now.
-  std::atomic<int> m_nRefs{0};
+  // Framework threads working on the task right now: AddRef before the work,
+  // DropRef after it; AwaitUnreferenced blocks (without spinning) until the
+  // last of them has dropped its reference.
+  void AddRef();
+  void DropRef();
+  void AwaitUnreferenced();
   // Error code the command being handled ends with (0: none); see
   // ZetoSetCmdErrorCode.
   std::atomic<uint32_t> m_ulCmdError{0};
@@ -119,6 +125,10 @@ class ZetoTask {
   int m_nWaiters = 0;
   std::set<long> m_timers;
   std::set<uint16_t> m_sns;
+
+  std::mutex m_refMutex;
+  std::condition_variable m_refCv;
+  int m_nRefs = 0;
 };
 
 // The generic task that runs command handlers.

@@ -99,10 +99,33 @@ ZetoTask::~ZetoTask() {
   }
   for (long id : timers) ZetoAppMgr::Instance()->DelTimer(id);
   if (m_pTaskMgr != nullptr) m_pTaskMgr->RemoveTask(this);
-  while (m_nRefs.load() > 0) std::this_thread::yield();
+  AwaitUnreferenced();
   std::lock_guard<std::mutex> lock(m_mutex);
   for (CmdMSG* m : m_inbox) delete m;
   m_inbox.clear();
+}
+
+void ZetoTask::AddRef() {
+  std::lock_guard<std::mutex> lock(m_refMutex);
+  ++m_nRefs;
+}
+
+void ZetoTask::DropRef() {
+  // Notified under the lock: the waiter cannot delete the task (and its
+  // condition variable) before this call has left it.
+  std::lock_guard<std::mutex> lock(m_refMutex);
+  if (--m_nRefs == 0) m_refCv.notify_all();
+}
+
+void ZetoTask::AwaitUnreferenced() {
+  // The work of a framework thread cannot be cut short, and the task must
+  // outlive it: the wait goes on until it ends, saying so now and then.
+  constexpr auto kReport = std::chrono::seconds(10);
+  std::unique_lock<std::mutex> lock(m_refMutex);
+  while (!m_refCv.wait_for(lock, kReport, [this] { return m_nRefs == 0; })) {
+    ZetoHostLog(ZETO_HLOG_WARN, "taskmgr", "task %s: still in use by %d framework threads, waiting", m_strName.c_str(),
+                m_nRefs);
+  }
 }
 
 int ZetoTask::InitTaskCmdReqProcess(CmdMSG*) { return 0; }
@@ -243,6 +266,11 @@ bool ZetoTask::WaitMatch(CmdMSG*& out, int timeoutSec, uint32_t cmdCode, uint16_
 void ZetoTask::HoldForWait() {
   std::lock_guard<std::mutex> lock(m_mutex);
   ++m_nWaiters;
+}
+
+bool ZetoTask::IsHeldForWait() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nWaiters > 0;
 }
 
 void ZetoTask::ReleaseWait() {

@@ -276,15 +276,15 @@ bool ZetoTaskMgr::WithTask(uint16_t id, const std::function<void(ZetoTask*)>& fn
     auto it = m_tasks.find(id);
     if (it == m_tasks.end()) return false;
     task = it->second;
-    task->m_nRefs.fetch_add(1);
+    task->AddRef();
   }
   try {
     fn(task);
   } catch (...) {
-    task->m_nRefs.fetch_sub(1);
+    task->DropRef();
     throw;
   }
-  task->m_nRefs.fetch_sub(1);
+  task->DropRef();
   return true;
 }
 
@@ -295,7 +295,7 @@ void ZetoTaskMgr::PostDrain(uint16_t id) {
 void ZetoTaskMgr::DestroyTask(ZetoTask* task) {
   if (task == nullptr) return;
   RemoveTask(task);
-  while (task->m_nRefs.load() > 0) std::this_thread::yield();
+  task->AwaitUnreferenced();
   delete task;
 }
 

@@ -3,6 +3,7 @@
 // timers on the process clock, the main loop and the stop.
 #include "CProcID.h"
 #include "CmdMSG.h"
+#include "ThreadCpuTime.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoClock.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -183,8 +185,8 @@ TEST_F(FrameworkTest, MessagesForAStaticTaskReachItAndItsSynchronousReceive) {
 
   // A task waiting synchronously takes its messages out of turn; what it
   // does not ask for reaches ZetoTaskCmdRecv afterwards.
-  std::thread sender([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::thread sender([task] {
+    EXPECT_TRUE(WaitFor([task] { return task->IsHeldForWait(); }));
     for (auto [code, body] : std::vector<std::pair<uint32_t, const char*>>{{0x7101, "x"}, {0x7102, "y"}}) {
       CmdMSG* m = Request(code, body, 8);
       m->m_usDstTaskId = 30;
@@ -211,6 +213,62 @@ TEST_F(FrameworkTest, MessagesForAStaticTaskReachItAndItsSynchronousReceive) {
   ASSERT_NE(nullptr, none);
   EXPECT_EQ(ZETO_ERR_TIMEOUT, ZetoMsgGetErrorCode(none));
   delete none;
+}
+
+// A task destroyed while a framework thread works on it is deleted once that
+// work ends; the destroying thread waits without spinning meanwhile.
+TEST_F(FrameworkTest, DestroyingATaskInUseWaitsForItsWorkWithoutSpinning) {
+  struct Held : ZetoGnlTask {
+    Held(ZetoTaskMgr* mgr, std::atomic<bool>* gone) : ZetoGnlTask(mgr, "Held"), gone(gone) {}
+    ~Held() override { gone->store(true); }
+    std::atomic<bool>* gone;
+  };
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(8);
+  std::atomic<bool> gone{false};
+  auto* task = new Held(mgr, &gone);
+  const uint16_t id = task->GetTaskID();
+
+  std::mutex m;
+  std::condition_variable cv;
+  bool working = false, go = false, destroying = false;
+  std::thread worker([&] {
+    EXPECT_TRUE(mgr->WithTask(id, [&](ZetoTask*) {
+      std::unique_lock<std::mutex> l(m);
+      working = true;
+      cv.notify_all();
+      cv.wait(l, [&] { return go; });
+    }));
+  });
+  {
+    std::unique_lock<std::mutex> l(m);
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(5), [&] { return working; }));
+  }
+  std::thread destroyer([&] {
+    {
+      std::lock_guard<std::mutex> l(m);
+      destroying = true;
+    }
+    cv.notify_all();
+    mgr->DestroyTask(task);
+  });
+  {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return destroying; });
+  }
+  // The work goes on for 300 ms of steady time.
+  const double spent = tolva_test::ThreadCpuMsOver(destroyer.native_handle(), 300);
+  EXPECT_FALSE(gone.load()) << "the task was deleted while in use";
+  {
+    std::lock_guard<std::mutex> l(m);
+    go = true;
+  }
+  cv.notify_all();
+  worker.join();
+  destroyer.join();
+  EXPECT_TRUE(gone.load());
+  EXPECT_EQ(nullptr, mgr->FindTaskByID(id));
+  ASSERT_GE(spent, 0);
+  EXPECT_LT(spent, 30.0) << "the destroying thread spent " << spent << " ms of processor time in 300 ms";
 }
 
 TEST_F(FrameworkTest, ATimerSetBeforeTheTaskBecomesStaticStillFires) {

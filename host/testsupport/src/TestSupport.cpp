@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ThreadCpuTime.h"
 
 #include "NatsCluster.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -78,6 +80,22 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs, int stepMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
   }
   return pred();
+}
+
+namespace {
+double ThreadCpuMs(pthread_t thread) {
+  clockid_t id;
+  timespec ts{};
+  if (pthread_getcpuclockid(thread, &id) != 0 || clock_gettime(id, &ts) != 0) return -1;
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+}  // namespace
+
+double ThreadCpuMsOver(pthread_t thread, int intervalMs) {
+  const double before = ThreadCpuMs(thread);
+  std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs));
+  const double after = ThreadCpuMs(thread);
+  return before < 0 || after < 0 ? -1 : after - before;
 }
 
 std::vector<std::vector<std::string>> UserTokenSteps(const std::string& name,

@@ -160,7 +160,9 @@ TEST_F(Qx5Sn, ModeSettingByProcess) {
     kgtest::TraceCapture::Clear();
     ZetoSetProcIdentity(c.proc, 1, 0);
     EXPECT_EQ(c.ok, LyrexAdapter::SetQx5MsgRegMode(c.asked)) << c.proc << " " << c.asked;
-    if (*c.trace) EXPECT_TRUE(Logged(c.trace)) << c.trace;
+    if (*c.trace) {
+      EXPECT_TRUE(Logged(c.trace)) << c.trace;
+    }
     if (c.mode >= 0) {
       EXPECT_EQ(c.mode, LyrexAdapter::GetQx5MsgRegMode()) << c.proc << " " << c.asked;
       EXPECT_EQ(c.mode == 1, LyrexAdapter::IsQx5SnMapping());

@@ -32,16 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A GNE stand-in: one accepted connection on a loopback port.
-class Gne : public tolva_test::LoopbackPeer {
- public:
-  // Bytes waiting now (none arrive later in these tests).
-  size_t Pending() {
-    std::this_thread::sleep_for(50ms);
-    char buf[4096];
-    const ssize_t r = recv(Connection(), buf, sizeof(buf), MSG_DONTWAIT);
-    return r > 0 ? size_t(r) : 0;
-  }
-};
+using Gne = tolva_test::LoopbackPeer;
 
 class Handler : public ZetoConnectionHandler {
  public:
@@ -207,10 +198,12 @@ TEST_F(CommuInfo, LoopbackAnswerAndPriority) {
   EXPECT_EQ(0, Feed(ci, PacketHead(0, 0x00090003, 1, 0), out));
   EXPECT_EQ(PacketHead(0x00090003, 0, 1, 0, 0), gne.Read(16));
   LyrexAdapter::g_bNoLoopback = true;
+  // Every write of the commu info goes through the link, on this thread.
+  const int written = link.writes;
   EXPECT_EQ(0, Feed(ci, PacketHead(0, 0x00090003, 1, 0), out));
   EXPECT_EQ(0, Feed(ci, PacketHead(0, 0x00090003, 2, 0), out));    // recycle answer
   EXPECT_EQ(0, Feed(ci, PacketHead(0, 0x00090003, 100, 0), out));  // ignored type
-  EXPECT_EQ(0u, gne.Pending());
+  EXPECT_EQ(written, link.writes);  // nothing answered
   EXPECT_EQ(-5, Feed(ci, PacketHead(0, 0x00090003, 7, 0), out));
   EXPECT_TRUE(ci.IsDataReceived());
 }
@@ -288,9 +281,10 @@ TEST_F(CommuInfo, RefusedNmidIsRepeatedSixtyTimesWithoutAWaiter) {
   uint32_t rc = 1;
   std::thread waiter([&] { rc = ci.SendNMIDPacket(PKG_TYPE_APPLY_NMID, 1); });
   ASSERT_EQ(17u, gne.Read(17).size());
-  while (true) {
+  {
+    // Counted before the bytes went out.
     std::lock_guard<std::mutex> l(link.m);
-    if (link.writes == 61) break;
+    EXPECT_EQ(61, link.writes);
   }
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(0, Feed(ci, PacketHead(0, uint32_t(kGne), 103, 4) + Be32(2), out));
@@ -459,11 +453,12 @@ TEST_F(CommuInfo, RecycleVerdict) {
   EXPECT_EQ(0, Feed(ci, PacketHead(0, uint32_t(kGne), 2, 0), out));
   EXPECT_EQ(0, ci.GetRecycleCount());
   for (int i = 1; i <= 5; ++i) EXPECT_TRUE(ci.SendNERecyclePacket(changed, handle)) << i;
+  const int written = link.writes;
   EXPECT_FALSE(ci.SendNERecyclePacket(changed, handle));
   EXPECT_TRUE(changed);
   EXPECT_EQ(ci.GetHandle(), handle);
+  EXPECT_EQ(written, link.writes);  // the sixth was not sent
   ASSERT_EQ(5u * 16, gne.Read(5 * 16).size());
-  EXPECT_EQ(0u, gne.Pending());  // the sixth was not sent
   // A late answer resets the count.
   EXPECT_EQ(0, Feed(ci, PacketHead(0, uint32_t(kGne), 2, 0), out));
   EXPECT_EQ(0, ci.GetRecycleCount());

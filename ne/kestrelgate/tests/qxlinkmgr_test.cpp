@@ -591,8 +591,11 @@ TEST_F(LinkMgr, NotHeldAnswerGoesOverTheConnectionTheRequestCameIn) {
     EXPECT_EQ(kNotKept, Get16(p, 18));
     EXPECT_EQ(2, uint8_t(p[20]));
     EXPECT_EQ(5, uint8_t(p[21]));
-    for (GneSim* g : {&own, &group1, &other})
-      if (g != c.via) EXPECT_TRUE(g->Quiet(300ms));
+    for (GneSim* g : {&own, &group1, &other}) {
+      if (g != c.via) {
+        EXPECT_TRUE(g->Quiet(300ms));
+      }
+    }
   }
 
   class Sends : public TELyrexMsgSendHandler {

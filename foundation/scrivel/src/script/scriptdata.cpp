@@ -15,6 +15,7 @@
 #include "VUDOTrace.h"
 #include "ZETOAESCipher.h"
 #include "ZetoReg.h"
+#include "securec.h"
 
 namespace VUDO_script {
 
@@ -30,7 +31,7 @@ int MapAlg(int scriptAlg) {
   return 0;
 }
 
-void Wipe(std::string& s) { std::fill(s.begin(), s.end(), '0'); }
+void Wipe(std::string& s) { SecureWipe(s, '0'); }
 
 bool IsNewForm(const std::string& pwd, int scriptAlg) {
   return scriptAlg == 2 || static_cast<unsigned char>(pwd[0]) > 79;

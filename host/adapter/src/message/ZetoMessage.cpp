@@ -93,8 +93,16 @@ void TEMessage::CancelMessage() { TEAdapterManager::Instance()->UnRegisterSource
 
 ZetoAsn1Message::~ZetoAsn1Message() {
   if (m_nSyncFlag == ZETO_MSG_ASYNC) ZetoAsyncMessageReceiver::Instance()->UnRegisterAsyncMsgCallBack(this);
-  // A finisher may still be in its wake-up call of the waiter (see Finish).
-  while (m_bWaking.load(std::memory_order_acquire)) std::this_thread::yield();
+  // A finisher may still be in its wake-up call of the waiter (see Finish);
+  // it signals the end of it.
+  AwaitWakeUpCall();
+}
+
+void ZetoAsn1Message::AwaitWakeUpCall() {
+  // The finisher's wake-up call is a notify and a non-blocking write, so the
+  // wait is short; until it ends the message must live.
+  std::unique_lock<std::mutex> lock(m_waitMutex);
+  m_waitCv.wait(lock, [this] { return !m_bWaking; });
 }
 
 void ZetoAsn1Message::Finish(int result) {
@@ -120,7 +128,7 @@ void ZetoAsn1Message::Finish(int result) {
       if (m_bDone) return;
       m_nResult = result;
       m_bDone = true;
-      m_bWaking.store(true, std::memory_order_relaxed);
+      m_bWaking = true;
       wakeFd = t_readingFor != this ? m_nReadWakeFd : -1;
       m_bReadWoken = wakeFd >= 0;
     }
@@ -132,7 +140,12 @@ void ZetoAsn1Message::Finish(int result) {
       const ssize_t written = write(wakeFd, &one, sizeof(one));
       (void)written;
     }
-    m_bWaking.store(false, std::memory_order_release);
+    // Notified under the lock: whoever waits for the end of the wake-up call
+    // (and may delete the message then) cannot do so before this has left
+    // the condition variable.
+    std::lock_guard<std::mutex> lock(m_waitMutex);
+    m_bWaking = false;
+    m_waitCv.notify_all();
     return;
   }
   {
@@ -246,14 +259,14 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
     t_readingFor = nullptr;
     bool woken;
     {
-      std::lock_guard<std::mutex> lock(m_waitMutex);
+      std::unique_lock<std::mutex> lock(m_waitMutex);
       m_nReadWakeFd = -1;
       woken = m_bReadWoken;
       m_bReadWoken = false;
+      // A finisher that saw the fd has written to it, or is about to: the
+      // drain waits for the end of its wake-up call.
+      m_waitCv.wait(lock, [this] { return !m_bWaking; });
     }
-    // A finisher that saw the fd has written to it, or is about to: its
-    // m_bWaking holds this off until it has.
-    while (m_bWaking.load(std::memory_order_acquire)) std::this_thread::yield();
     if (woken) wake.Drain();
   }
   // A manual clock's steps wake the wait at once; the host clock is seen by

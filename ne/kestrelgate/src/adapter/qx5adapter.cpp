@@ -21,6 +21,7 @@
 #include "qx5snregistry.h"
 #include "qxshared.h"
 #include "tesmpcontrolprotocol.h"
+#include "securec.h"
 
 namespace {
 TEQx5ProtocolAdapter* g_pQx5Adapter = nullptr;
@@ -213,7 +214,7 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(int handle, TEMessage* message) 
     proxy->NotifyQxCmdSend(static_cast<unsigned long>(m->GetNeId(0)), codes);
   const uint32_t rc = TELyrexProtocolMgr::Instance()->SendMessage(static_cast<uint32_t>(handle), stream.data(),
                                                                   stream.size(), phy, m->m_byPriority);
-  std::fill(stream.begin(), stream.end(), 0);
+  SecureWipe(stream.data(), stream.size(), 0);
   return rc;
 }
 

@@ -12,6 +12,7 @@
 #include "lyrexprotocolmgr.h"
 #include "qxpacket.h"
 #include "tenecommustatecheck.h"
+#include "securec.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int TENeMmlProtocolAdapter::SendMessage(int handle, unsigned long neId, std::str
                        static_cast<uint32_t>(TELyrexProtocolMgr::Instance()->GetGneIdByNeId(neId)),
                        static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(handle)};
   const int r = HandleSendMessage(&key, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  std::fill(bytes.begin(), bytes.end(), 0);
+  SecureWipe(bytes.data(), bytes.size(), 0);
   return r;
 }
 

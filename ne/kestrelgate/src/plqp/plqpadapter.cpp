@@ -16,6 +16,7 @@
 #include "qx5message.h"
 #include "qxpacket.h"
 #include "tesmpcontrolprotocol.h"
+#include "securec.h"
 
 namespace {
 std::mutex g_plqpMutex;
@@ -34,7 +35,7 @@ void TEPLQPHead::NetToHost() {
 
 TEPLQPMessage::TEPLQPMessage() : TEMessage(TEPLQPProtocolAdapter::Instance(), REQUEST, 60) {}
 
-TEPLQPMessage::~TEPLQPMessage() { std::fill(m_data.begin(), m_data.end(), 0); }
+TEPLQPMessage::~TEPLQPMessage() { SecureWipe(m_data.data(), m_data.size(), 0); }
 
 int TEPLQPMessage::InitMessage(int, const std::vector<unsigned char>& bytes, int length) {
   const size_t n = std::min(bytes.size(), static_cast<size_t>(std::max(length, 0)));
@@ -147,7 +148,7 @@ int TEPLQPProtocolAdapter::SendMessage(int handle, TEQxPacket& packet) {
   KeyInfoForHandle key{4, static_cast<uint32_t>(ne), static_cast<uint32_t>(gne), static_cast<uint32_t>(bytes.size()),
                        static_cast<uint32_t>(handle)};
   const int r = HandleSendMessage(&key, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  std::fill(bytes.begin(), bytes.end(), 0);
+  SecureWipe(bytes.data(), bytes.size(), 0);
   // A failed write is reported, not taken as sent.
   if (r != 0)
     LyrexAdapterPrint("TEPLQPProtocolAdapter::SendMessage, the packet to NE %#lx was not written: %#x",

@@ -14,6 +14,7 @@
 #include "qx5adapter.h"
 #include "qxframing.h"
 #include "tesmpcontrolprotocol.h"
+#include "securec.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ uint32_t TELyrexProtocolMgr::SendMessage(uint32_t handle, const unsigned char* d
   NumberFrames(framed, packetNo);
   const int written = WriteKey(static_cast<uint32_t>(neId), static_cast<int>(handle), framed.data(), framed.size());
   m_pKept->Keep(packetNo, static_cast<int>(handle), static_cast<uint32_t>(neId), framed);
-  std::fill(framed.begin(), framed.end(), 0);
+  SecureWipe(framed.data(), framed.size(), 0);
   // A lost write is the caller's to know: it does not wait for an answer
   // that cannot come.
   return static_cast<uint32_t>(written);
@@ -206,7 +207,7 @@ void TELyrexProtocolMgr::DeliverMessage(int handle, const TEQxPacket& packet, co
                         static_cast<unsigned long>(packet.m_PacketHead.m_ulSrc), static_cast<unsigned>(rc));
   }
   if (static_cast<uint32_t>(rc) != kForeignConnection) Trace(traceCopy.data(), traceCopy.size(), kTraceRecv);
-  std::fill(traceCopy.begin(), traceCopy.end(), 0);
+  SecureWipe(traceCopy.data(), traceCopy.size(), 0);
 }
 
 int32_t TELyrexProtocolMgr::UnwrapMessage(int handle, TEQxPacket& packet, TEByteVec& data) {

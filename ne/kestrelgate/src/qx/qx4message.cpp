@@ -20,6 +20,7 @@
 #include "qxshared.h"
 #include "qxthreadinfo.h"
 #include "tesmpcontrolprotocol.h"
+#include "securec.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEQx4Command::TEQx4Command(unsigned short code, int length, const unsigned char*
   if (length > 0 && data != nullptr) m_Data.assign(data, data + length);
 }
 
-TEQx4Command::~TEQx4Command() { std::fill(m_Data.begin(), m_Data.end(), 0); }
+TEQx4Command::~TEQx4Command() { SecureWipe(m_Data.data(), m_Data.size(), 0); }
 
 uint8_t TEQx4Command::GetByte(size_t offset) const {
   return qx_detail::DataByte(m_Data, offset, "TEQx4Command::GetByte, Msg from ne error! \n");
@@ -443,7 +444,7 @@ unsigned long TEQx4ProtocolAdapter::SendMessage(int handle, TEMessage* message) 
   stream.push_back(0);
   const uint32_t rc = TELyrexProtocolMgr::Instance()->SendMessage(static_cast<uint32_t>(handle), stream.data(),
                                                                   stream.size(), m->GetNeId(1), 0);
-  std::fill(stream.begin(), stream.end(), 0);
+  SecureWipe(stream.data(), stream.size(), 0);
   return rc;
 }
 

@@ -18,6 +18,7 @@
 #include "qx5msgassemblemgr.h"
 #include "qxshared.h"
 #include "qxthreadinfo.h"
+#include "securec.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEQx5Command::TEQx5Command(const TEQx5Command& o)
       m_Data(o.m_Data),
       m_usResult(o.m_usResult) {}
 
-TEQx5Command::~TEQx5Command() { std::fill(m_Data.begin(), m_Data.end(), 0); }
+TEQx5Command::~TEQx5Command() { SecureWipe(m_Data.data(), m_Data.size(), 0); }
 
 uint64_t TEQx5Command::RequireSerial() {
   m_ullSerial = TEQx5ProtocolAdapter::Instance()->RequireMessageSerial();

@@ -20,6 +20,7 @@
 #include "qxcommuinfo.h"
 #include "qxpacket.h"
 #include "tl1protocolmgr.h"
+#include "securec.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TESMPMessage::TESMPMessage() : TEMessage(TESMPControlProtocolAdapter::Instance()
 }
 
 TESMPMessage::~TESMPMessage() {
-  std::fill(m_data.begin(), m_data.end(), 0);
+  SecureWipe(m_data.data(), m_data.size(), 0);
   m_head = TESMPControlPacketHead();
   m_head.ProtocolID = 0;
 }
@@ -282,7 +283,7 @@ int TESMPControlProtocolAdapter::SendMessage(TEMessage* message) {
                                 SMP_SEND_DATA, 0);
   const int r = TEAsyncIOMgr::Instance()->Send(handle, frame->data(), frame->size());
   if (r != 0) LyrexAdapterPrint("TESMPControlProtocolAdapter::SendMessage SendToOutBuffer faild return %d !", r);
-  std::fill(frame->begin(), frame->end(), 0);
+  SecureWipe(frame->data(), frame->size(), 0);
   return r;
 }
 
@@ -349,7 +350,7 @@ int TESMPControlProtocolAdapter::CheckMessageValid(int handle, const std::vector
             static_cast<int>(head.ProtocolID));
         break;
     }
-    std::fill(inner.begin(), inner.end(), 0);
+    SecureWipe(inner.data(), inner.size(), 0);
     delete m;
     return static_cast<int>(length);
   }
@@ -529,7 +530,7 @@ int TESMPWrapSendHandler::SendData(KeyInfoForHandle* key, const unsigned char* d
   m.SetGneID(key->m_ulGneId);
   std::vector<unsigned char> bytes(data, data + length);
   m.SetDataBuff(bytes, length);
-  std::fill(bytes.begin(), bytes.end(), 0);
+  SecureWipe(bytes.data(), bytes.size(), 0);
   m_nLast = TESMPControlProtocolAdapter::Instance()->SendMessage(&m);
   if (m_nLast != 0)
     LyrexAdapterPrint("TESMPWrapSendHandler, protocol %u data for NE %#x not written to the SMP peer: %d",

@@ -15,6 +15,7 @@
 #include "tl1protocolimpl.h"
 #include "tl1protocolmgr.h"
 #include "tl1tool.h"
+#include "securec.h"
 
 namespace {
 
@@ -209,8 +210,8 @@ int ZetoTL1ProtocolAdapter::SendFrames(ZetoTL1Msg* m, int givenHandle) {
     std::memcpy(frame.data() + 4, text.data(), text.size());
     keys[i].m_ulLength = static_cast<uint32_t>(length);
     const int rc = ZetoTL1ProtocolMgr::Instance()->SendMessage(keys[i], frame.data(), length);
-    std::fill(frame.begin(), frame.end(), 0);
-    std::fill(text.begin(), text.end(), '0');
+    SecureWipe(frame.data(), frame.size(), 0);
+    SecureWipe(text.data(), text.size(), '0');
     if (rc != 0) {
       ZetoTool::ZetoTl1Print(
           "ZetoTL1ProtocolAdapter::SendMessage, the frame of ctag %lu to handle %u was not written: %#x\n",
@@ -319,7 +320,7 @@ int ZetoTL1ProtocolAdapter::CheckMessageValid(int handle, const std::vector<unsi
     buf[end] = saved;
     pos = end;
   }
-  std::fill(buf.begin(), buf.end(), '\0');
+  SecureWipe(buf.data(), buf.size(), '\0');
   if (lastReport != static_cast<int>(TL1_FOREIGN_GNE))
     ::TraceHexData(reinterpret_cast<const char*>(data.data()), static_cast<int>(L), TL1_RECV_DATA, 0);
   return static_cast<int>(L);

@@ -13,6 +13,7 @@
 #include "VUDOTrace.h"
 #include "ZetoProcess.h"
 #include "lyrexadapter_module.h"
+#include "securec.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ void TraceCompressData(const unsigned char* heads, size_t headLen, const unsigne
   if (heads != nullptr) whole.append(reinterpret_cast<const char*>(heads), headLen);
   whole.append(reinterpret_cast<const char*>(data), length);
   const bool masked = IsTraceMasked(whole.data(), static_cast<long>(whole.size()), send ? 1 : 2);
-  std::fill(whole.begin(), whole.end(), '\0');
+  SecureWipe(whole.data(), whole.size(), '\0');
   if (masked) return;
   static const std::string kCut = "\n more data not print \n";
   Record rec;

@@ -120,7 +120,7 @@ int ParsePemRsaKey(const std::string& password, asn_security::AsnRsaKey* pub, as
       Plinth::Trace("[FRAME_CMD_GET_RSAKEY] encrypt private key part failed.");
     }
   }
-  if (!rsa.privateExponent.empty()) std::memset(rsa.privateExponent.data(), 0, rsa.privateExponent.size());
+  SecureWipe(rsa.privateExponent.data(), rsa.privateExponent.size(), 0);
   return rc;
 }
 
