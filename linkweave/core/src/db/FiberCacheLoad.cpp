@@ -1,4 +1,5 @@
 // Loading the fibre cache from the inventory database.
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <new>
@@ -52,7 +53,10 @@ uint32_t SDHDataManager::LoadALLFibers() {
   {
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
     m_fiberVec.reserve(fibers.size());
+    m_srcPortIndex.reserve(fibers.size());
   }
+  // Valid throughout: nothing else changes the cache while it loads.
+  auto nativeNext = m_nativeIdMap.end();
   for (; !fibers.empty(); fibers.pop_front()) {
     void* mem = Plinth::Malloc(sizeof(TELinkweave));
     if (mem == nullptr) {
@@ -66,7 +70,12 @@ uint32_t SDHDataManager::LoadALLFibers() {
         m_fiberVec.push_back(rec);
       else
         m_fiberVec.insert(LowerFiber(rec->m_iFiberID), rec);
-      m_nativeIdMap[rec->GetNativeID()] = rec;
+      // Rows in id order mostly give native ids ("FIBER=<id>") in text order
+      // too: each is tried right after the one before it, and found by a
+      // descent only when it does not go there.
+      auto entry = m_nativeIdMap.emplace_hint(nativeNext, rec->GetNativeID(), rec);
+      entry->second = rec;
+      nativeNext = std::next(entry);
       IndexSrcPortLocked(*rec);
     }
     if (traceIds) FiberTrace(3, "id=%d, uuid=%s.", rec->m_iFiberID, rec->m_strUniqueID.c_str());
