@@ -532,6 +532,12 @@ int TNFiberDBAccess::GetTotalFiberNum() {
 
 uint32_t TNFiberDBAccess::ExcuteSQLByCondition(dao::CSqlSession& session, const std::string& condition,
                                                std::list<TELinkweave>& out) {
+  return ExcuteSQLByCondition(session, condition, static_cast<size_t>(-1),
+                              [&out](std::list<TELinkweave>& rows) { out.splice(out.end(), rows); });
+}
+
+uint32_t TNFiberDBAccess::ExcuteSQLByCondition(dao::CSqlSession& session, const std::string& condition, size_t run,
+                                               const std::function<void(std::list<TELinkweave>&)>& take) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "ExcuteSQLByCondition");
   try {
     std::string stripped;
@@ -548,7 +554,15 @@ uint32_t TNFiberDBAccess::ExcuteSQLByCondition(dao::CSqlSession& session, const 
                                          dao::no_param, cursor);
     }
     if (Plinth::GetDBErrCode(cursor, stripped.c_str()) != 0) return FIBER_ERR_DB;
-    ReadFiberRows(cursor, out);
+    NeNameMemo memo;
+    for (;;) {
+      std::list<TELinkweave> rows;
+      ReadRows(cursor, rows, &memo, run);
+      if (rows.empty()) break;
+      const bool last = rows.size() < run;
+      take(rows);
+      if (last) break;
+    }
     // A failure while the rows came in ended them early.
     if (Plinth::GetDBErrCode(cursor, stripped.c_str()) != 0) return FIBER_ERR_DB;
     return 0;
