@@ -30,6 +30,7 @@
 #include "CHttpClient.h"
 #include "CHttpRequest.h"
 #include "CHttpResponse.h"
+#include "BootTestSupport.h"
 #include "CProcID.h"
 #include "DbTestEnv.h"
 #include "SoakSupport.h"
@@ -206,6 +207,18 @@ bool StartPeers(const std::string& source) {
   if (!WaitFor([] { return tolva_test::FileExists(g_install.dir->File("nemgr.ready")); }, 20000)) {
     std::fprintf(stderr, "boot_soak: the NE manager stand-in did not start: %s\n",
                  Contents(g_install.dir->File("nemgr.out")).c_str());
+    return false;
+  }
+  // The NE management service the inventory process asks at start (process
+  // 178, the same boards), as in an installation: without it the start waits
+  // out the time-out of its ONE board query.
+  env = g_install.Env();
+  env.push_back("NEMGRPEER_SCRIPT=" + g_install.dir->File("nemgr.json"));
+  g_peers.emplace_back(new tolva_test::ChildProcess());
+  if (!tolva_test::StartNeManagementStandIn(*g_peers.back(), env, g_install.dir->File("nemgmt.ready"),
+                                            g_install.dir->File("nemgmt.out"))) {
+    std::fprintf(stderr, "boot_soak: the NE management stand-in did not start: %s\n",
+                 Contents(g_install.dir->File("nemgmt.out")).c_str());
     return false;
   }
   std::string handle = Contents(g_install.dir->File("nemgr.ready"));

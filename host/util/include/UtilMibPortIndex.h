@@ -28,8 +28,18 @@ class TNCPPortIndex {
   // Every field equal.
   bool operator==(const TNCPPortIndex& o) const;
   bool operator!=(const TNCPPortIndex& o) const { return !(*this == o); }
-  // Strict order: ONE, NE, shelf, slot, sub-slot, port, CLI name.
-  bool operator<(const TNCPPortIndex& o) const;
+  // Strict order: ONE, NE, shelf, slot, sub-slot, port, CLI name. Inline and
+  // field by field: the port maps of the fibre cache make some twenty of
+  // these per look-up, and most pairs differ in the NE.
+  bool operator<(const TNCPPortIndex& o) const {
+    if (m_ulOneID != o.m_ulOneID) return m_ulOneID < o.m_ulOneID;
+    if (m_ulNeID != o.m_ulNeID) return m_ulNeID < o.m_ulNeID;
+    if (m_iShelfID != o.m_iShelfID) return m_iShelfID < o.m_iShelfID;
+    if (m_ulSlotID != o.m_ulSlotID) return m_ulSlotID < o.m_ulSlotID;
+    if (m_iSubSlotID != o.m_iSubSlotID) return m_iSubSlotID < o.m_iSubSlotID;
+    if (m_ulPortID != o.m_ulPortID) return m_ulPortID < o.m_ulPortID;
+    return m_strCliName < o.m_strCliName;
+  }
   // The same physical port: NE, shelf, slot, sub-slot and port equal; the ONE
   // id and the CLI name are not compared.
   bool isEqualOther(const TNCPPortIndex& o) const;

@@ -74,6 +74,27 @@ TEST(UtilMibPortIndex, OrderEqualityAndSamePort) {
   EXPECT_EQ(4u, GetPortKindOfPort(0x40001));
 }
 
+// Each port is below the next, and each step raises one field while it
+// lowers every field after it: the order holds the fields' precedence (ONE,
+// NE, shelf, slot, sub-slot, port, CLI name); the name and logic flag shown
+// with a port take no part in it.
+TEST(UtilMibPortIndex, OrderFollowsFieldPrecedence) {
+  const std::vector<TNCPPortIndex> ascending = {
+      TNCPPortIndex(0, 1, 5, 5, 5, 5, "z"),  TNCPPortIndex(0, 1, 5, 5, 5, 6, "a"),
+      TNCPPortIndex(0, 1, 5, 5, 6, 0, "a"),  TNCPPortIndex(0, 1, 5, 6, -1, 0, "a"),
+      TNCPPortIndex(0, 1, 6, 0, -1, 0, "a"), TNCPPortIndex(0, 2, -1, 0, -1, 0, "a"),
+      TNCPPortIndex(1, 0, -1, 0, -1, 0, ""), TNCPPortIndex(1, 0, -1, 0, -1, 0, "a"),
+  };
+  for (size_t i = 0; i < ascending.size(); ++i)
+    for (size_t j = 0; j < ascending.size(); ++j)
+      EXPECT_EQ(i < j, ascending[i] < ascending[j]) << i << " < " << j;
+  TNCPPortIndex shown = ascending[3];
+  shown.m_strPortName = "name";
+  shown.m_ulLogicFlag = 1;
+  EXPECT_FALSE(shown < ascending[3]);
+  EXPECT_FALSE(ascending[3] < shown);
+}
+
 TEST(UtilMibLinkweave, EndsRepairsAndUniqueId) {
   TELinkweave f;
   f.m_iFiberID = 7;

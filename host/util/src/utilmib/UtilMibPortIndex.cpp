@@ -10,11 +10,6 @@ bool TNCPPortIndex::operator==(const TNCPPortIndex& o) const {
          m_strCliName == o.m_strCliName;
 }
 
-bool TNCPPortIndex::operator<(const TNCPPortIndex& o) const {
-  return std::tie(m_ulOneID, m_ulNeID, m_iShelfID, m_ulSlotID, m_iSubSlotID, m_ulPortID, m_strCliName) <
-         std::tie(o.m_ulOneID, o.m_ulNeID, o.m_iShelfID, o.m_ulSlotID, o.m_iSubSlotID, o.m_ulPortID, o.m_strCliName);
-}
-
 bool TNCPPortIndex::isEqualOther(const TNCPPortIndex& o) const {
   return m_ulNeID == o.m_ulNeID && m_iShelfID == o.m_iShelfID && m_ulSlotID == o.m_ulSlotID &&
          m_iSubSlotID == o.m_iSubSlotID && m_ulPortID == o.m_ulPortID;

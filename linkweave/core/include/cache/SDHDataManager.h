@@ -21,6 +21,7 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -244,6 +245,8 @@ class SDHDataManager {
   // The source-port index of the records (m_fiberLock held exclusively).
   void IndexSrcPortLocked(const ns_utilmib::TELinkweave& fiber);
   void UnindexSrcPortLocked(const ns_utilmib::TELinkweave& fiber);
+  // The key of m_srcPortIndex: equal for ports that are equal by operator<.
+  static size_t SrcPortKey(const ns_utilmib::TNCPPortIndex& port);
   static void FreeFiber(ns_utilmib::TELinkweave* fiber);
   friend void FreeFiberPtrVector(std::vector<ns_utilmib::TELinkweave*>& fibers);
   static void FreeJumper(TEJumper* jumper);
@@ -254,9 +257,10 @@ class SDHDataManager {
   std::vector<TEJumper*> m_jumperVec;
   std::shared_mutex m_jumperLock;
   std::map<std::string, ns_utilmib::TELinkweave*> m_nativeIdMap;
-  // Every record's id under its source port (guarded by m_fiberLock): the
-  // same-fibre rule asks only the fibres that start at one of the two ports.
-  std::multimap<ns_utilmib::TNCPPortIndex, int32_t> m_srcPortIndex;
+  // Every record's id under the hash of its source port (guarded by
+  // m_fiberLock): the same-fibre rule asks only the fibres that start at one
+  // of the two ports, and compares each one's port itself.
+  std::unordered_multimap<size_t, int32_t> m_srcPortIndex;
   std::mutex m_portMutex;
   std::map<ns_utilmib::TNCPPortIndex, PortUseInfo> m_portUseMap;
   std::shared_mutex m_neLock;

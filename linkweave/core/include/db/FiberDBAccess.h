@@ -105,6 +105,11 @@ class TNFiberDBAccess {
   static int GetTotalFiberNum();
   static uint32_t ExcuteSQLByCondition(dao::CSqlSession& session, const std::string& condition,
                                        std::list<ns_utilmib::TELinkweave>& out);
+  // The same, the records handed to `take` as they are read, in runs of up
+  // to `run` rows in row order (`take` may take the run's records); the rows
+  // read before a failure are handed over too.
+  static uint32_t ExcuteSQLByCondition(dao::CSqlSession& session, const std::string& condition, size_t run,
+                                       const std::function<void(std::list<ns_utilmib::TELinkweave>&)>& take);
   static uint32_t GetFiberInfoByCondition(const std::string& condition, std::list<ns_utilmib::TELinkweave>& out,
                                           dao::CSqlSession& session);
   // No row: 0 and the record unchanged.

@@ -67,7 +67,7 @@ bool SDHDataManager::GetSameFiber(const TELinkweave& fiber, TELinkweave& same) {
   {
     std::shared_lock<std::shared_mutex> lock(m_fiberLock);
     auto add = [&](const TNCPPortIndex& port) {
-      auto range = m_srcPortIndex.equal_range(port);
+      auto range = m_srcPortIndex.equal_range(SrcPortKey(port));
       for (auto i = range.first; i != range.second; ++i) ids.push_back(i->second);
     };
     add(src);

@@ -819,12 +819,49 @@ void SDHDataManager::EraseLocked(int id, const TELinkweave* copy) {
   }
 }
 
+namespace {
+
+// The fields of a port key folded with a multiply-xorshift step each, the
+// CLI name last.
+size_t PortKeyHash(unsigned long one, unsigned long ne, int shelf, unsigned long slot, int subSlot,
+                   unsigned long port, const std::string& cli) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  auto fold = [&h](uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+  };
+  fold(one);
+  fold(ne);
+  fold(static_cast<uint64_t>(static_cast<int64_t>(shelf)));
+  fold(slot);
+  fold(static_cast<uint64_t>(static_cast<int64_t>(subSlot)));
+  fold(port);
+  if (!cli.empty()) fold(std::hash<std::string>()(cli));
+  return static_cast<size_t>(h);
+}
+
+// The key of a record's source port, as SrcPortKey(GetSrcPort()) without
+// making the port.
+size_t SrcPortKeyOf(const TELinkweave& f) {
+  return PortKeyHash(static_cast<unsigned long>(f.m_llSrcOneID), static_cast<unsigned long>(f.m_llSrcNeID),
+                     f.m_iSrcShelfID, static_cast<unsigned long>(f.m_llSrcSlotID), f.m_iSrcSubSlotID,
+                     static_cast<unsigned long>(f.m_llSrcPortID), f.m_strSrcCliName);
+}
+
+}  // namespace
+
+size_t SDHDataManager::SrcPortKey(const TNCPPortIndex& port) {
+  return PortKeyHash(port.m_ulOneID, port.m_ulNeID, port.m_iShelfID, port.m_ulSlotID, port.m_iSubSlotID,
+                     port.m_ulPortID, port.m_strCliName);
+}
+
 void SDHDataManager::IndexSrcPortLocked(const TELinkweave& fiber) {
-  m_srcPortIndex.emplace(fiber.GetSrcPort(), fiber.m_iFiberID);
+  m_srcPortIndex.emplace(SrcPortKeyOf(fiber), fiber.m_iFiberID);
 }
 
 void SDHDataManager::UnindexSrcPortLocked(const TELinkweave& fiber) {
-  auto range = m_srcPortIndex.equal_range(fiber.GetSrcPort());
+  auto range = m_srcPortIndex.equal_range(SrcPortKeyOf(fiber));
   for (auto i = range.first; i != range.second; ++i)
     if (i->second == fiber.m_iFiberID) {
       m_srcPortIndex.erase(i);

@@ -1,9 +1,13 @@
 // Loading the fibre cache from the inventory database.
+#include <condition_variable>
+#include <deque>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,12 +25,30 @@
 
 using ns_utilmib::TELinkweave;
 
+namespace {
+
+// Runs of records from the reading thread to the entering one, in row order;
+// at most kRunsAhead runs wait, so the reader stays at most that far ahead.
+struct FiberRuns {
+  static constexpr size_t kRun = 2048;
+  static constexpr size_t kRunsAhead = 64;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::list<TELinkweave>> runs;
+  bool ended = false;    // the reader has handed over its last run
+  bool dropped = false;  // the enterer takes no more runs
+  uint32_t rc = 0;       // the read's result, once ended
+};
+
+}  // namespace
+
 // Every row of "tFiber" in one query, then each fibre, in the order of the
 // rows, copied into a record of the cache's memory and entered: the id
 // position (rows in id order are appended), its native id (a later fibre of
-// the same native id replaces an earlier one), the source-port lookup and,
-// unless it is virtual, the port-use map. Each fibre read is given up as soon
-// as its record is made, so the rows and the records are not all held twice.
+// the same native id replaces an earlier one) and, unless it is virtual, the
+// port-use map. The rows are read on a thread of their own and entered while
+// the later ones are still being read; a failed read leaves no fibre cached.
+// The source-port lookup is built once every fibre is in.
 uint32_t SDHDataManager::LoadALLFibers() {
   ClearPortIndex();
   {
@@ -36,42 +58,88 @@ uint32_t SDHDataManager::LoadALLFibers() {
     m_nativeIdMap.clear();
     m_srcPortIndex.clear();
   }
-  std::list<TELinkweave> fibers;
-  uint32_t rc = 0;
-  {
-    dao::CSqlSession session("InventoryDB");
-    rc = TNFiberDBAccess::ExcuteSQLByCondition(session, "", fibers);
-  }
-  if (rc != 0) {
-    FiberTrace(1, "load all fibers failed: %d", static_cast<int>(rc));
-    return rc;
-  }
+  FiberRuns q;
+  std::thread reader([&q] {
+    uint32_t rc = FIBER_ERR_DB;
+    try {
+      dao::CSqlSession session("InventoryDB");
+      rc = TNFiberDBAccess::ExcuteSQLByCondition(session, "", FiberRuns::kRun, [&q](std::list<TELinkweave>& rows) {
+        std::unique_lock<std::mutex> lock(q.mutex);
+        q.changed.wait(lock, [&q] { return q.runs.size() < FiberRuns::kRunsAhead || q.dropped; });
+        if (q.dropped) return;
+        q.runs.push_back(std::move(rows));
+        q.changed.notify_all();
+      });
+    } catch (...) {
+    }
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.rc = rc;
+    q.ended = true;
+    q.changed.notify_all();
+  });
   // A million lines that are not written cost a million level checks.
   VUDO_util::TEDebugInterface* debug = GetFiberDebugInterface();
   const bool traceIds = debug != nullptr && debug->IsTraceOn(3);
-  {
-    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-    m_fiberVec.reserve(fibers.size());
-  }
-  for (; !fibers.empty(); fibers.pop_front()) {
-    void* mem = Plinth::Malloc(sizeof(TELinkweave));
-    if (mem == nullptr) {
-      FiberTrace(1, "Alloc Mem failed for fiber ID %d.", fibers.front().m_iFiberID);
-      return FIBER_ERR_NO_INVENT_ACCESS;
-    }
-    TELinkweave* rec = new (mem) TELinkweave(std::move(fibers.front()));
+  // Valid throughout: nothing else changes the cache while it loads.
+  auto nativeNext = m_nativeIdMap.end();
+  uint32_t rc = 0;
+  while (rc == 0) {
+    std::list<TELinkweave> run;
     {
-      std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-      if (m_fiberVec.empty() || rec->m_iFiberID >= m_fiberVec.back()->m_iFiberID)
-        m_fiberVec.push_back(rec);
-      else
-        m_fiberVec.insert(LowerFiber(rec->m_iFiberID), rec);
-      m_nativeIdMap[rec->GetNativeID()] = rec;
-      IndexSrcPortLocked(*rec);
+      std::unique_lock<std::mutex> lock(q.mutex);
+      q.changed.wait(lock, [&q] { return !q.runs.empty() || q.ended; });
+      if (q.runs.empty()) break;
+      run = std::move(q.runs.front());
+      q.runs.pop_front();
+      q.changed.notify_all();
     }
-    if (traceIds) FiberTrace(3, "id=%d, uuid=%s.", rec->m_iFiberID, rec->m_strUniqueID.c_str());
-    if (rec->m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL) AddFiberPorts(rec);
+    for (; !run.empty(); run.pop_front()) {
+      void* mem = Plinth::Malloc(sizeof(TELinkweave));
+      if (mem == nullptr) {
+        FiberTrace(1, "Alloc Mem failed for fiber ID %d.", run.front().m_iFiberID);
+        rc = FIBER_ERR_NO_INVENT_ACCESS;
+        break;
+      }
+      TELinkweave* rec = new (mem) TELinkweave(std::move(run.front()));
+      {
+        std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+        if (m_fiberVec.empty() || rec->m_iFiberID >= m_fiberVec.back()->m_iFiberID)
+          m_fiberVec.push_back(rec);
+        else
+          m_fiberVec.insert(LowerFiber(rec->m_iFiberID), rec);
+        // Rows in id order mostly give native ids ("FIBER=<id>") in text order
+        // too: each is tried right after the one before it, and found by a
+        // descent only when it does not go there.
+        auto entry = m_nativeIdMap.emplace_hint(nativeNext, rec->GetNativeID(), rec);
+        entry->second = rec;
+        nativeNext = std::next(entry);
+      }
+      if (traceIds) FiberTrace(3, "id=%d, uuid=%s.", rec->m_iFiberID, rec->m_strUniqueID.c_str());
+      if (rec->m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL) AddFiberPorts(rec);
+    }
   }
+  {
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.dropped = true;
+    q.changed.notify_all();
+  }
+  reader.join();
+  if (rc == 0 && q.rc != 0) {
+    rc = q.rc;
+    FiberTrace(1, "load all fibers failed: %d", static_cast<int>(rc));
+  }
+  if (rc != 0) {
+    // What was entered of a failed read goes again.
+    ClearPortIndex();
+    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+    for (TELinkweave* f : m_fiberVec) FreeFiber(f);
+    m_fiberVec.clear();
+    m_nativeIdMap.clear();
+    return rc;
+  }
+  std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+  m_srcPortIndex.reserve(m_fiberVec.size());
+  for (const TELinkweave* f : m_fiberVec) IndexSrcPortLocked(*f);
   return 0;
 }
 
