@@ -54,7 +54,15 @@ std::string AgentNeName(long ne, NeNameMemo* memo) {
   return name;
 }
 
-void PoToRecord(const TEFiberPO& po, TELinkweave& f, NeNameMemo* memo) {
+template <class PO>
+void PoToRecord(PO&& po, TELinkweave& f, NeNameMemo* memo) {
+  constexpr bool kMove = !std::is_lvalue_reference<PO>::value;
+  auto take = [](auto& from) -> decltype(auto) {
+    if constexpr (kMove)
+      return std::move(from);
+    else
+      return static_cast<const std::string&>(from);
+  };
   f.m_iFiberID = po.cID;
   f.m_iEmsFiberID = po.cEmsFiberID;
   f.m_llSrcNeID = po.cANE;
@@ -63,115 +71,75 @@ void PoToRecord(const TEFiberPO& po, TELinkweave& f, NeNameMemo* memo) {
   f.m_llSrcSlotID = po.cASlot;
   f.m_iSrcSubSlotID = po.cASubSlot;
   f.m_llSrcPortID = po.cAPort;
-  f.m_strSrcCliName = po.cACliName;
+  f.m_strSrcCliName = take(po.cACliName);
   f.m_llSnkNeID = po.cZNE;
   f.m_llSnkOneID = po.cZONE;
   f.m_iSnkShelfID = po.cZShelf;
   f.m_llSnkSlotID = po.cZSlot;
   f.m_iSnkSubSlotID = po.cZSubSlot;
   f.m_llSnkPortID = po.cZPort;
-  f.m_strSnkCliName = po.cZCliName;
+  f.m_strSnkCliName = take(po.cZCliName);
   f.m_iLevel = po.cLevel;
   f.m_ucDirection = static_cast<unsigned char>(po.cDirection);
   f.m_dLength = po.cLength;
   f.m_fWane = po.cWane;
   f.m_usType = static_cast<unsigned short>(po.cType);
   f.m_ucMediumType = static_cast<unsigned char>(po.cMediumType);
-  f.m_strName = po.cName;
-  f.m_strBuildUser = po.cBuildUser;
-  f.m_strMaintainUser = po.cMaintainUser;
+  f.m_strName = take(po.cName);
+  f.m_strBuildUser = take(po.cBuildUser);
+  f.m_strMaintainUser = take(po.cMaintainUser);
   f.m_llBuildTime = po.cBuildtime;
   f.m_ucState = static_cast<unsigned char>(po.cState);
-  f.m_strMemo = po.cMemo;
-  f.m_strUserLabel = po.cUserLabel;
-  f.m_strUserMarker = po.cUserMarker;
-  f.m_strOwner = po.cOwner;
-  f.m_strUniqueID = po.cUniqueID;
+  f.m_strMemo = take(po.cMemo);
+  f.m_strUserLabel = take(po.cUserLabel);
+  f.m_strUserMarker = take(po.cUserMarker);
+  f.m_strOwner = take(po.cOwner);
+  f.m_strUniqueID = take(po.cUniqueID);
   f.m_iPortState = po.cPortState;
   f.m_usReserveStatus = static_cast<unsigned short>(po.cReserveStatus);
-  f.m_strSrcFDN = po.cAFDN;
-  f.m_strSnkFDN = po.cZFDN;
-  f.m_strSpeed = po.cSpeed;
+  f.m_strSrcFDN = take(po.cAFDN);
+  f.m_strSnkFDN = take(po.cZFDN);
+  f.m_strSpeed = take(po.cSpeed);
   f.m_iWeight = po.cWeight;
-  f.m_strRatio = po.cRatio;
+  f.m_strRatio = take(po.cRatio);
   f.m_iMaintainState = po.cMaintainState;
   f.m_llDelayTime = po.cDelayTime;
-  f.m_strDN = po.cDN;
+  f.m_strDN = take(po.cDN);
   f.m_fFailureRate = po.cFailureRate;
   f.m_iMttr = po.cMttr;
-  f.m_strSrcOneName = po.srcOneName;
-  f.m_strSrcNeName = po.srcNeName;
-  f.m_strSrcSlotName = po.srcSlotName;
-  f.m_strSrcPortName = po.srcPortName;
-  f.m_strSnkOneName = po.dstOneName;
-  f.m_strSnkNeName = po.dstNeName;
-  f.m_strSnkSlotName = po.dstSlotName;
-  f.m_strSnkPortName = po.dstPortName;
+  f.m_strSrcOneName = take(po.srcOneName);
+  f.m_strSrcNeName = take(po.srcNeName);
+  f.m_strSrcSlotName = take(po.srcSlotName);
+  f.m_strSrcPortName = take(po.srcPortName);
+  f.m_strSnkOneName = take(po.dstOneName);
+  f.m_strSnkNeName = take(po.dstNeName);
+  f.m_strSnkSlotName = take(po.dstSlotName);
+  f.m_strSnkPortName = take(po.dstPortName);
   f.m_iEms = 0;
   f.m_strTaskFlag.clear();
   if (po.cANE >= 0 && po.cANE < kFirstRealNeId) f.m_strSrcNeName = AgentNeName(po.cANE, memo);
   if (po.cZNE >= 0 && po.cZNE < kFirstRealNeId) f.m_strSnkNeName = AgentNeName(po.cZNE, memo);
 }
 
-// The columns of the current row, in the order of the fibre table's select,
-// straight into the record, each member as PoToRecord sets it from the row
-// (numbers read as the row's int columns, then widened or narrowed).
-void ReadRecord(dao::CExecResult& cursor, TELinkweave& f, NeNameMemo* memo) {
-  auto num = [&cursor] {
-    int v = 0;
-    cursor >> v;
-    return v;
-  };
-  f.m_iFiberID = num();
-  f.m_iEmsFiberID = num();
-  f.m_llSrcNeID = num();
-  f.m_llSrcOneID = num();
-  f.m_iSrcShelfID = num();
-  f.m_llSrcSlotID = num();
-  f.m_iSrcSubSlotID = num();
-  f.m_llSrcPortID = num();
-  cursor >> f.m_strSrcCliName;
-  f.m_llSnkNeID = num();
-  f.m_llSnkOneID = num();
-  f.m_iSnkShelfID = num();
-  f.m_llSnkSlotID = num();
-  f.m_iSnkSubSlotID = num();
-  f.m_llSnkPortID = num();
-  cursor >> f.m_strSnkCliName;
-  f.m_iLevel = num();
-  num();  // cEms: the EMS word belongs to one operation, not to the cache
-  f.m_ucDirection = static_cast<unsigned char>(num());
-  cursor >> f.m_dLength >> f.m_fWane;
-  f.m_usType = static_cast<unsigned short>(num());
-  f.m_ucMediumType = static_cast<unsigned char>(num());
-  cursor >> f.m_strName >> f.m_strBuildUser >> f.m_strMaintainUser;
-  f.m_llBuildTime = num();
-  f.m_ucState = static_cast<unsigned char>(num());
-  cursor >> f.m_strMemo >> f.m_strUserLabel >> f.m_strUserMarker >> f.m_strOwner >> f.m_strUniqueID;
-  f.m_iPortState = num();
-  f.m_usReserveStatus = static_cast<unsigned short>(num());
-  cursor >> f.m_strSrcOneName >> f.m_strSrcNeName >> f.m_strSrcSlotName >> f.m_strSrcPortName >> f.m_strSnkOneName >>
-      f.m_strSnkNeName >> f.m_strSnkSlotName >> f.m_strSnkPortName >> f.m_strSpeed;
-  f.m_iWeight = num();
-  cursor >> f.m_strRatio;
-  f.m_iMaintainState = num();
-  cursor >> f.m_strSrcFDN >> f.m_strSnkFDN;
-  long long delay = 0;
-  cursor >> delay >> f.m_strDN >> f.m_fFailureRate;
-  f.m_llDelayTime = static_cast<long>(delay);
-  f.m_iMttr = num();
-  f.m_iEms = 0;
-  f.m_strTaskFlag.clear();
-  if (f.m_llSrcNeID >= 0 && f.m_llSrcNeID < kFirstRealNeId) f.m_strSrcNeName = AgentNeName(f.m_llSrcNeID, memo);
-  if (f.m_llSnkNeID >= 0 && f.m_llSnkNeID < kFirstRealNeId) f.m_strSnkNeName = AgentNeName(f.m_llSnkNeID, memo);
+// The columns of the current row, in the order of the fibre table's select.
+void ReadPo(dao::CExecResult& cursor, TEFiberPO& po) {
+  cursor >> po.cID >> po.cEmsFiberID >> po.cANE >> po.cAONE >> po.cAShelf >> po.cASlot >> po.cASubSlot >> po.cAPort >>
+      po.cACliName >> po.cZNE >> po.cZONE >> po.cZShelf >> po.cZSlot >> po.cZSubSlot >> po.cZPort >> po.cZCliName >>
+      po.cLevel >> po.cEms >> po.cDirection >> po.cLength >> po.cWane >> po.cType >> po.cMediumType >> po.cName >>
+      po.cBuildUser >> po.cMaintainUser >> po.cBuildtime >> po.cState >> po.cMemo >> po.cUserLabel >> po.cUserMarker >>
+      po.cOwner >> po.cUniqueID >> po.cPortState >> po.cReserveStatus >> po.srcOneName >> po.srcNeName >>
+      po.srcSlotName >> po.srcPortName >> po.dstOneName >> po.dstNeName >> po.dstSlotName >> po.dstPortName >>
+      po.cSpeed >> po.cWeight >> po.cRatio >> po.cMaintainState >> po.cAFDN >> po.cZFDN >> po.cDelayTime >> po.cDN >>
+      po.cFailureRate >> po.cMttr;
 }
 
-// Each row becomes a record at the end of the list as it is read.
 void ReadRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, NeNameMemo* memo,
               size_t most = static_cast<size_t>(-1)) {
   for (size_t n = 0; n < most && cursor.FetchNextRow(); ++n) {
+    TEFiberPO po;
+    ReadPo(cursor, po);
     out.emplace_back();
-    ReadRecord(cursor, out.back(), memo);
+    PoToRecord(std::move(po), out.back(), memo);
   }
 }
 
