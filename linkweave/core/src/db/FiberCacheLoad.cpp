@@ -50,14 +50,15 @@ struct FiberRuns {
 // the later ones are still being read; a failed read leaves no fibre cached.
 // The source-port lookup is built once every fibre is in.
 uint32_t SDHDataManager::LoadALLFibers() {
-  ClearPortIndex();
-  {
+  auto dropAll = [this] {
+    ClearPortIndex();
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
     for (TELinkweave* f : m_fiberVec) FreeFiber(f);
     m_fiberVec.clear();
     m_nativeIdMap.clear();
     m_srcPortIndex.clear();
-  }
+  };
+  dropAll();
   FiberRuns q;
   std::thread reader([&q] {
     uint32_t rc = FIBER_ERR_DB;
@@ -130,11 +131,7 @@ uint32_t SDHDataManager::LoadALLFibers() {
   }
   if (rc != 0) {
     // What was entered of a failed read goes again.
-    ClearPortIndex();
-    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-    for (TELinkweave* f : m_fiberVec) FreeFiber(f);
-    m_fiberVec.clear();
-    m_nativeIdMap.clear();
+    dropAll();
     return rc;
   }
   std::unique_lock<std::shared_mutex> lock(m_fiberLock);
