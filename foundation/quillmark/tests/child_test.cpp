@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -67,10 +68,16 @@ TEST(ProcessEnd, QueuedLinesAreWrittenWhenTheProcessEnds) {
     Tree tree;
     std::string err;
     ASSERT_EQ(0, tree.Run({c.mode, "5000"}, &err)) << err;
-    EXPECT_EQ(std::string::npos, err.find("queued=0\n")) << "lines were still queued at the end: " << err;
+    unsigned logged = 0;
+    size_t pending = 0;
+    const size_t at = err.find("logged=");
+    ASSERT_NE(std::string::npos, at) << err;
+    ASSERT_EQ(2, sscanf(err.c_str() + at, "logged=%u pending=%zu", &logged, &pending)) << err;
+    ASSERT_GT(pending, 0u) << "no line was waiting for the writer at the end: " << err;
     std::string text = tree.ProcessLogText();
-    EXPECT_EQ(5000u, Count(text, "],queued ")) << c.mode;
-    EXPECT_LT(text.find("],queued 4998\n"), text.find("],queued 4999\n")) << c.mode;
+    EXPECT_EQ(logged, Count(text, "],queued ")) << c.mode;
+    const std::string last = std::to_string(logged - 1), before = std::to_string(logged - 2);
+    EXPECT_LT(text.find("],queued " + before + "\n"), text.find("],queued " + last + "\n")) << c.mode;
     EXPECT_EQ(c.afterDestroy, text.find("after destroy") != std::string::npos) << c.mode;
   }
 }

@@ -16,9 +16,18 @@
 #include "ZetoProcess.h"
 
 namespace {
+// Logs runs of n lines until some are still waiting for the writer when a
+// run ends (the writer is woken by every line and may keep up with a run);
+// prints how many were logged and how many were waiting.
 void LogLines(int n) {
-  for (int i = 0; i < n; ++i) LogProcess::Info("queued " + std::to_string(i), LocationInfo::getLocationUnavailable());
-  fprintf(stderr, "queued=%zu\n", CBloodFactory::queuedCount());
+  int logged = 0;
+  size_t pending = 0;
+  for (int run = 0; run < 100 && pending == 0; ++run) {
+    for (int i = 0; i < n; ++i, ++logged)
+      LogProcess::Info("queued " + std::to_string(logged), LocationInfo::getLocationUnavailable());
+    pending = CBloodFactory::pendingCount();
+  }
+  fprintf(stderr, "logged=%d pending=%zu\n", logged, pending);
 }
 }  // namespace
 
