@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -171,10 +170,6 @@ class CountingInventAccess : public FiberInventAccessIF {
     });
     return Run("GetPortList",
                [&] { return m_real->GetPortList(board, portTypes, ports, whole ? std::string() : cliName); });
-  }
-  unsigned long GetPortsByCliNames(const TNCircuitPack& board, const std::set<std::string>& cliNames,
-                                   std::list<TNCPPort>& ports) override {
-    return Run("GetPortsByCliNames", [&] { return m_real->GetPortsByCliNames(board, cliNames, ports); });
   }
   unsigned long GetPortList(const std::list<TNCircuitPack>& boards, std::list<TNCPPort>& ports) override {
     return Run("GetPortList(boards)", [&] { return m_real->GetPortList(boards, ports); });

@@ -106,7 +106,6 @@ TEST_P(AdapterPort, EveryReadOfAMissedPortReadsItsBoard) {
   EXPECT_EQ("0", single[0].substr(0, 1));
   // One board read per missed port, each naming its port, on every read.
   EXPECT_EQ(12, m_c->Calls("GetPortList"));
-  EXPECT_EQ(0, m_c->Calls("GetPortsByCliNames"));
   ASSERT_EQ(12u, m_c->portListClis.size());
   for (size_t i = 0; i < 12; ++i) EXPECT_EQ(asked[i % 6].m_strCliName, m_c->portListClis[i]) << i;
 }

@@ -249,7 +249,6 @@ TEST_P(BulkCreate, EachEndAsksItsNeManagerForItsBoardAndTheInventoryForItsPort) 
   EXPECT_EQ(static_cast<int>(kFibres), TimesLogged("board ne=3145729 slot=1"));
   EXPECT_EQ(static_cast<int>(kFibres), TimesLogged("board ne=3145730 slot=1"));
   EXPECT_EQ(static_cast<int>(2 * kFibres), inventory.Calls("GetPortList"));
-  EXPECT_EQ(0, inventory.Calls("GetPortsByCliNames"));
   inventory.Reset();
 }
 

@@ -12,7 +12,6 @@
 
 #include <list>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -41,16 +40,6 @@ class FiberInventAccessIF : public ModuleInterface {
   // appended with their indexes. An unknown board answers FIA_ERR_BOARD_NOT_FOUND.
   virtual unsigned long GetPortList(const TNCircuitPack& board, const std::list<unsigned long>& portTypes,
                                     std::list<TNCPPort>& ports, const std::string& cliName) = 0;
-  // The ports of one board named by one of the CLI names: what GetPortList
-  // with each name (all types) gives, together, in one read.
-  virtual unsigned long GetPortsByCliNames(const TNCircuitPack& board, const std::set<std::string>& cliNames,
-                                           std::list<TNCPPort>& ports) {
-    for (const std::string& cli : cliNames) {
-      const unsigned long rc = GetPortList(board, std::list<unsigned long>(), ports, cli);
-      if (rc != 0) return rc;
-    }
-    return 0;
-  }
   // The ports of several boards; a key for all boards of an NE gives every
   // port of the NE. Unknown boards add nothing.
   virtual unsigned long GetPortList(const std::list<TNCircuitPack>& boards, std::list<TNCPPort>& ports) = 0;

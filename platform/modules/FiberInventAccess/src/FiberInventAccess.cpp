@@ -160,33 +160,6 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
     return 0;
   }
 
-  unsigned long GetPortsByCliNames(const TNCircuitPack& board, const std::set<std::string>& cliNames,
-                                   std::list<TNCPPort>& ports) override {
-    if (cliNames.empty()) return 0;
-    if (board.IsAllBoardsOfNe() || cliNames.count(std::string()) != 0)
-      return FiberInventAccessIF::GetPortsByCliNames(board, cliNames, ports);
-    TNCircuitPack key = board;
-    if (key.m_iSubSlotID <= 0) key.m_iSubSlotID = -1;
-    const TNCircuitPack k = NormaliseKey(key);
-    // The ports come with the board's check in one read; only when none come
-    // is the board looked for, to tell a missing board from missing ports.
-    std::list<HostPort> all;
-    int rc = ns_hostinv::GetPortsOfBoardSlot(board.m_ulNeID, k.m_iShelfID, k.m_ulSlotID, k.m_iSubSlotID,
-                                             std::list<std::string>(cliNames.begin(), cliNames.end()), all);
-    if (rc != 0) return Fail(rc, "GetPortsByCliNames");
-    if (all.empty()) {
-      std::list<HostBoard> boards;
-      rc = ns_hostinv::GetBoards({board.m_ulNeID}, boards);
-      if (rc != 0) return Fail(rc, "GetPortsByCliNames");
-      if (std::none_of(boards.begin(), boards.end(), [&](const HostBoard& b) { return BoardMatches(b.info, key); }))
-        return FIA_ERR_BOARD_NOT_FOUND;
-    }
-    for (const auto& p : all)
-      if (PortOnBoard(p.port.m_index, board) && cliNames.count(p.port.m_index.m_strCliName) != 0)
-        ports.push_back(p.port);
-    return 0;
-  }
-
   unsigned long GetPortList(const std::list<TNCircuitPack>& boards, std::list<TNCPPort>& ports) override {
     std::list<HostPort> all;
     int rc = ns_hostinv::GetPorts(NeIDsOfKeys(boards), all);

@@ -166,37 +166,6 @@ TEST_P(FiberInventTest, BoardPortListsByTypeCliNameSubBoardAndCombinedSlot) {
   EXPECT_EQ(7u, ports.size());
 }
 
-// The ports of a board named by CLI names: a board the NE lacks is told from
-// names it lacks; a board key takes its sub-boards' ports, a sub-board key
-// only its own.
-TEST_P(FiberInventTest, BoardPortsByCliNames) {
-  struct Case {
-    TNCircuitPack board;
-    std::set<std::string> names;
-    unsigned long rc;
-    std::set<std::string> found;
-  };
-  const Case cases[] = {
-      {TNCircuitPack(0, NE_A, -1, 1, -1), {"STM1", "STM2", "STM9"}, 0, {"STM1", "STM2"}},
-      {TNCircuitPack(0, NE_A, -1, 1, 0), {"STM2"}, 0, {"STM2"}},
-      {TNCircuitPack(0, NE_A, -1, 1, -1), {"STM9", "XGE1"}, 0, {}},
-      {TNCircuitPack(0, NE_A, -1, 7, -1), {"STM1", "STM2"}, FIA_ERR_BOARD_NOT_FOUND, {}},
-      {TNCircuitPack(0, NE_A, -1, 1, 4), {"STM1", "STM2"}, FIA_ERR_BOARD_NOT_FOUND, {}},
-      {TNCircuitPack(0, NE_UNKNOWN, -1, 1, -1), {"STM1", "STM2"}, FIA_ERR_BOARD_NOT_FOUND, {}},
-      {TNCircuitPack(0, NE_A, -1, 3, -1), {"XGE1", "GE1", "GE2"}, 0, {"XGE1", "GE1", "GE2"}},
-      {TNCircuitPack(0, NE_A, -1, 3, 1), {"XGE1", "GE1"}, 0, {"GE1"}},
-      {TNCircuitPack(ONE, SHELF, -1, (1UL << 16) | 1, -1), {"OUT1", "OUT2"}, 0, {"OUT1"}},
-  };
-  for (const Case& c : cases) {
-    std::list<TNCPPort> ports;
-    EXPECT_EQ(c.rc, m_if->GetPortsByCliNames(c.board, c.names, ports))
-        << c.board.m_ulNeID << " slot " << c.board.m_ulSlotID << " sub " << c.board.m_iSubSlotID;
-    std::set<std::string> found;
-    for (const TNCPPort& p : ports) found.insert(p.m_index.m_strCliName);
-    EXPECT_EQ(c.found, found) << c.board.m_ulNeID << " slot " << c.board.m_ulSlotID << " sub " << c.board.m_iSubSlotID;
-  }
-}
-
 TEST_P(FiberInventTest, NeInformationForAListWithAnUnknownId) {
   std::list<TNNEInfo> nes;
   ASSERT_EQ(0u, m_if->GetNeInfo({NE_B, NE_UNKNOWN, NE_A}, nes));
