@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 
 namespace {
 std::atomic<int> g_maxThreads{1000};
@@ -22,14 +22,38 @@ const char* kLog = "taskmgr";
 
 // Workers spawned and not yet running their loop. A thread the scheduler
 // starts late would meet the thread library's state already torn down if the
-// process ended meanwhile, so the end of the process waits for them (a few
-// seconds at most) and no worker is spawned from then on.
-std::atomic<int> g_startingWorkers{0};
-std::atomic<bool> g_processEnding{false};
+// process ended meanwhile, so the end of the process waits until the last of
+// them runs (5 seconds at most) and no worker is spawned from then on.
+struct StartingWorkers {
+  std::mutex lock;
+  std::condition_variable started;
+  int count = 0;        // under lock
+  bool ending = false;  // under lock
+
+  // Never destroyed: a worker the wait gave up on may still start and say so.
+  static StartingWorkers& Get() {
+    static StartingWorkers* s = new StartingWorkers;
+    return *s;
+  }
+  // False once the process is ending: no worker is spawned then.
+  bool Add(int n) {
+    std::lock_guard<std::mutex> l(lock);
+    if (ending) return false;
+    count += n;
+    return true;
+  }
+  void Remove(int n) {
+    std::lock_guard<std::mutex> l(lock);
+    count -= n;
+    if (count <= 0) started.notify_all();
+  }
+};
 
 void AwaitStartingWorkers() {
-  g_processEnding.store(true);
-  for (int i = 0; i < 5000 && g_startingWorkers.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  StartingWorkers& s = StartingWorkers::Get();
+  std::unique_lock<std::mutex> l(s.lock);
+  s.ending = true;
+  s.started.wait_for(l, std::chrono::seconds(5), [&s] { return s.count <= 0; });
 }
 
 void WatchProcessEnd() {
@@ -74,16 +98,15 @@ int ZetoTaskMgr::InitEnv() {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_bStarted) return 1;
   if (m_bStopping) return 0;
-  if (g_processEnding.load()) {
+  WatchProcessEnd();
+  if (!StartingWorkers::Get().Add(m_nThreads)) {
     ZetoHostLog(ZETO_HLOG_WARN, kLog, "task manager %u: not started, the process is ending", m_ucId);
     return 0;
   }
-  WatchProcessEnd();
-  g_startingWorkers.fetch_add(m_nThreads);
   int grp = m_pThrMgr->spawn_n(static_cast<size_t>(m_nThreads), reinterpret_cast<ACE_THR_FUNC>(&WorkerEntry), this,
                                THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED);
   if (grp == -1) {
-    g_startingWorkers.fetch_sub(m_nThreads);
+    StartingWorkers::Get().Remove(m_nThreads);
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "task manager %u: cannot start %d workers", m_ucId, m_nThreads);
     return 0;
   }
@@ -93,7 +116,7 @@ int ZetoTaskMgr::InitEnv() {
 }
 
 void* ZetoTaskMgr::WorkerEntry(void* arg) {
-  g_startingWorkers.fetch_sub(1);
+  StartingWorkers::Get().Remove(1);
   static_cast<ZetoTaskMgr*>(arg)->WorkerLoop();
   return nullptr;
 }
