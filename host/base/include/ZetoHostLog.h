@@ -30,6 +30,9 @@ void ZetoHostLogSetSink(ZetoHostLogSink sink);
 // The local time now as a log line stamps it, "YYYY-MM-DD HH:MM:SS"; its
 // milliseconds in `millis` when given.
 std::string ZetoHostLogStamp(long* millis = nullptr);
+// The text of the line that reports dropped lines: "<count> log lines dropped
+// since <since> (<reason of errno err>)". Shared by every writer of log lines.
+std::string ZetoHostLogDroppedText(unsigned long long count, const std::string& since, int err);
 
 void ZetoHostLog(int level, const char* component, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));

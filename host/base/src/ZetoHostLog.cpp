@@ -10,9 +10,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -108,6 +108,11 @@ std::string ZetoHostLogStamp(long* millis) {
   return stamp;
 }
 
+std::string ZetoHostLogDroppedText(unsigned long long count, const std::string& since, int err) {
+  return std::to_string(count) + " log lines dropped since " + since + " (" +
+         std::generic_category().message(err) + ")";
+}
+
 void ZetoHostLog(int level, const char* component, const char* fmt, ...) {
   if (level < g_level.load()) return;
   char text[2048];
@@ -127,10 +132,8 @@ void ZetoHostLog(int level, const char* component, const char* fmt, ...) {
   const std::string line = FormatLine(stamp, millis, level, component, text);
   std::lock_guard<std::mutex> lock(g_writeMutex);
   if (g_dropped > 0) {
-    char what[160];
-    std::snprintf(what, sizeof(what), "%llu log lines dropped since %s (%s)", g_dropped, g_dropSince.c_str(),
-                  std::strerror(g_dropErrno));
-    const std::string report = FormatLine(stamp, millis, ZETO_HLOG_WARN, "host", what);
+    const std::string what = ZetoHostLogDroppedText(g_dropped, g_dropSince, g_dropErrno);
+    const std::string report = FormatLine(stamp, millis, ZETO_HLOG_WARN, "host", what.c_str());
     if (WriteLine(report.data(), report.size(), false)) g_dropped = 0;
   }
   if (g_dropped == 0 && WriteLine(line.data(), line.size(), true)) return;

@@ -15,6 +15,7 @@
 #include "LogText.h"
 #include "StringUtils.h"
 #include "ZetoClock.h"
+#include "ZetoHostLog.h"
 
 namespace {
 // How long a log file that could not be opened is left before the next try.
@@ -159,8 +160,7 @@ void FileAppender::append(const LogEvent* event) {
     return;
   }
   if (m_nDropped != 0) {
-    const std::string text = std::to_string(m_nDropped) + " log lines dropped since " + m_strDropSince + " (" +
-                             std::generic_category().message(m_nOpenErrno) + ")";
+    const std::string text = ZetoHostLogDroppedText(m_nDropped, m_strDropSince, m_nOpenErrno);
     LogDiagnosis::warn(text);
     LogEvent dropped(m_strName, LOG_LEVEL_WARN, text, LocationInfo::getLocationUnavailable());
     std::string note;
