@@ -17,8 +17,6 @@
 // test PostgreSQL named by TOLVA_TEST_PG_CONNINFO).
 //
 //   build/bench/boot_scale --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
-//   SCALE_BACKEND=postgresql build/bench/boot_scale --benchmark_repetitions=3 \
-//     --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 #include <libpq-fe.h>

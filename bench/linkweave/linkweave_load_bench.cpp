@@ -20,8 +20,8 @@
 // use with the cache loaded less before it was made).
 //
 //   build/bench/bench_linkweave_load --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
-//   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_linkweave_load \
-//     --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//   export TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres"
+//   build/bench/bench_linkweave_load --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <malloc.h>

@@ -128,7 +128,9 @@ TEST_P(DispatcherTrust, QuestionsAboutOtherUsersNeedTheRightOrAServerProcess) {
     EXPECT_EQ(std::string::npos, answer.find("4242")) << answer;
     EXPECT_EQ(std::string::npos, answer.find("71")) << answer;
     EXPECT_EQ(r.holder, Ask(holder, r.code, r.req, r.json, r.rsp, answer)) << answer;
-    if (r.served != nullptr) EXPECT_NE(std::string::npos, answer.find(r.served)) << answer;
+    if (r.served != nullptr) {
+      EXPECT_NE(std::string::npos, answer.find(r.served)) << answer;
+    }
   }
 
   // A server process of the install is answered all three.

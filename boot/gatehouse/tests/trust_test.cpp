@@ -183,7 +183,9 @@ TEST_P(GatehouseTrust, EveryRestResourceServesOnlyItsCallers) {
       EXPECT_EQ(200, now.status) << now.body;
       const bool served = &c == &t.callers.back();
       EXPECT_EQ(served, now.body.find(t.made) != std::string::npos) << now.body;
-      if (!t.kept.empty()) EXPECT_EQ(!served, now.body.find(t.kept) != std::string::npos) << now.body;
+      if (!t.kept.empty()) {
+        EXPECT_EQ(!served, now.body.find(t.kept) != std::string::npos) << now.body;
+      }
     }
   }
   // The deploy announcements come from the platform's publication service.

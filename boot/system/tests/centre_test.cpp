@@ -45,7 +45,9 @@ class CentreRun : public system_test::RunTest {
     ASSERT_TRUE(WaitFor([&] { return Has(RunOutput(), "running under tolva-supervise") || !m_run.Running(); }, 180000));
     ASSERT_TRUE(m_run.Running()) << RunOutput();
     for (const auto& p : kProcesses)
-      if (centre != "stand-in" || std::string(p.boot) != "mcenter") ASSERT_NO_FATAL_FAILURE(WaitRunning(p));
+      if (centre != "stand-in" || std::string(p.boot) != "mcenter") {
+        ASSERT_NO_FATAL_FAILURE(WaitRunning(p));
+      }
   }
 
   // A user who manages the sample NEs of the IP-allocation queries and holds

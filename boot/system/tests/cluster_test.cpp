@@ -295,7 +295,9 @@ TEST_P(Cluster, ANodeKilledUnderTrafficLosesNothing) {
     const bool a = names.find("\"A" + std::to_string(c.index) + "\"") != std::string::npos;
     const bool b = names.find("\"B" + std::to_string(c.index) + "\"") != std::string::npos;
     EXPECT_EQ(a, b) << "command " << c.index << " half written";
-    if (answered.count(c.index) != 0) EXPECT_TRUE(a && b) << "command " << c.index << " answered, rows missing";
+    if (answered.count(c.index) != 0) {
+      EXPECT_TRUE(a && b) << "command " << c.index << " answered, rows missing";
+    }
   }
   size_t queued = 0;
   for (const std::string& l : tolva_test::SplitLines(FileText(sendOut))) queued += l.find(" 0") == std::string::npos;

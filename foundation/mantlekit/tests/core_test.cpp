@@ -139,7 +139,9 @@ TEST(MantlePaths, IRBaseUrlCasesThenCache) {
     mtest::ClearLog();
     EXPECT_EQ("", GetIRBaseURL()) << c.content;
     EXPECT_EQ(std::vector<std::string>{}, mtest::ErrorLines()) << c.content;
-    if (!c.message.empty()) EXPECT_TRUE(mtest::Logged(c.message)) << c.content;
+    if (!c.message.empty()) {
+      EXPECT_TRUE(mtest::Logged(c.message)) << c.content;
+    }
   }
   for (const Case& c : failing) {
     if (c.procName)

@@ -185,7 +185,9 @@ TEST(AsnPyasn1, ChoiceMembersMeanTheSameToPyasn1) {
     std::vector<std::string> out = Peer({"decode", k.type, Hex(k.bytes)});
     ASSERT_GE(out.size(), 2u);
     EXPECT_EQ(out[0], k.json);
-    if (k.sameBytes) EXPECT_EQ(out[1], Hex(k.bytes));  // pyasn1 writes the very same bytes
+    if (k.sameBytes) {
+      EXPECT_EQ(out[1], Hex(k.bytes));  // pyasn1 writes the very same bytes
+    }
   }
 }
 

@@ -243,8 +243,12 @@ TEST_F(NatsAuthTest, TheClientIdentityCannotHearAProcessNorPublishAsOne) {
     // Held by the subscription, or handed to its callback so far.
     int pending = 0, bytes = 0;
     int64_t delivered = 0;
-    if (natsSubscription_GetPending(sub, &pending, &bytes) == NATS_OK) EXPECT_EQ(0, pending);
-    if (natsSubscription_GetDelivered(sub, &delivered) == NATS_OK) EXPECT_EQ(0, delivered);
+    if (natsSubscription_GetPending(sub, &pending, &bytes) == NATS_OK) {
+      EXPECT_EQ(0, pending);
+    }
+    if (natsSubscription_GetDelivered(sub, &delivered) == NATS_OK) {
+      EXPECT_EQ(0, delivered);
+    }
   }
   EXPECT_EQ(0u, stolen.Count());
 
@@ -673,7 +677,9 @@ TEST_F(NatsAuthTest, AListenerOnTheNatsPortGetsNothingToConnectWith) {
     EXPECT_NE(std::string::npos, connect.find("\"sig\":\"")) << connect;
     const std::string seed = SeedOf(c.identityEnv);
     EXPECT_FALSE(seed.empty());
-    if (!seed.empty()) EXPECT_EQ(std::string::npos, connect.find(seed)) << connect;
+    if (!seed.empty()) {
+      EXPECT_EQ(std::string::npos, connect.find(seed)) << connect;
+    }
   }
 }
 

@@ -251,7 +251,9 @@ TEST_F(Manager, ASlowDropHoldsUpNoOtherClient) {
   EXPECT_TRUE(ready) << "client 2 waited for client 1's drop";
   mayEnd.set_value();
   third.join();
-  if (ready) EXPECT_EQ(0, served.get());
+  if (ready) {
+    EXPECT_EQ(0, served.get());
+  }
   g_dropping = nullptr;
   g_dropMayEnd = nullptr;
 }

@@ -467,7 +467,7 @@ struct Received {
   std::vector<uint8_t> bytes;
   size_t own = 0;
   Received(const std::string& body, size_t tail) : bytes(50 + body.size() + tail + 16, 0xA5), own(50 + body.size()) {
-    std::memset(bytes.data(), 0, 50);
+    std::fill_n(bytes.begin(), 50, 0);
     bytes[0] = ZETO_MSG_CLASS;
     const uint32_t len = static_cast<uint32_t>(body.size() + 2);
     std::memcpy(&bytes[44], &len, 4);

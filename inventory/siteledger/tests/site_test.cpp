@@ -218,7 +218,9 @@ TEST_P(Sites, ReadersRefuseACallerWithoutAToken) {
       AsnQueryUninstallShelfRsp ur;
       Run(11534661, u, ur, tok);
       EXPECT_EQ(nobody, refused == Result(*ur.erroResult));
-      if (nobody) EXPECT_EQ(0u, ur.oAsnShelfNameList.Count());
+      if (nobody) {
+        EXPECT_EQ(0u, ur.oAsnShelfNameList.Count());
+      }
       asninv_slidewindow::AsnDmfSlideTableQueryReq w;
       w.iSessionID = 7;
       w.iWindowPhysicalID = 1;
@@ -231,7 +233,9 @@ TEST_P(Sites, ReadersRefuseACallerWithoutAToken) {
       // (The shelf and window answers themselves are those of the shelf and
       // rack tests.)
       EXPECT_EQ(nobody, refused == wr.pResult->iResult.Value());
-      if (nobody) EXPECT_EQ(0u, wr.pResultSet->lstRowObjectList.Count());
+      if (nobody) {
+        EXPECT_EQ(0u, wr.pResultSet->lstRowObjectList.Count());
+      }
     }
   }
   m_origin = ZETO_ORIGIN_LOCAL;

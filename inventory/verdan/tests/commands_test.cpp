@@ -325,7 +325,9 @@ TEST_P(Commands, TokenAndRights) {
     bool traced = false;
     for (size_t i = mark; i < lines.size(); ++i) traced = traced || lines[i].find(c.trace) != std::string::npos;
     EXPECT_TRUE(traced);
-    if (c.rightless != 0) EXPECT_EQ(c.rightless, (this->*c.answer)(c.handler, c.code, c.req, plain));
+    if (c.rightless != 0) {
+      EXPECT_EQ(c.rightless, (this->*c.answer)(c.handler, c.code, c.req, plain));
+    }
   }
   EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan").empty());
   // The result-file list answers the factory's response.

@@ -160,7 +160,9 @@ TEST_P(ModuleProc, TheTimersRecordCases) {
   auto done = [&](NSTN_verdan::VerdanTimerTask* task) {
     const long timer = task->TimerId();
     g_tm->DestroyTask(task);
-    if (timer != 0) EXPECT_FALSE(ZetoAppMgr::Instance()->TimerAlive(timer));
+    if (timer != 0) {
+      EXPECT_FALSE(ZetoAppMgr::Instance()->TimerAlive(timer));
+    }
   };
   struct Case {
     const char* name;

@@ -292,7 +292,9 @@ TEST_P(PnpFileRest, OnlyFilesOfThePlugAndPlayFoldersAreRecorded) {
     EXPECT_EQ(c.status, a.status) << a.body;
     EXPECT_EQ(Rows("select pnpfile from MCDB..tbl_PnpFilePath"),
               c.status == 200 ? std::vector<std::string>{c.file} : std::vector<std::string>{});
-    if (c.status != 200) EXPECT_EQ("pnpfile is not a file of a plug-and-play folder.", a.Doc()["message"].asString());
+    if (c.status != 200) {
+      EXPECT_EQ("pnpfile is not a file of a plug-and-play folder.", a.Doc()["message"].asString());
+    }
   }
 }
 

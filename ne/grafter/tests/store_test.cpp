@@ -79,11 +79,13 @@ TEST_P(GrafterDb, AFailingWriteOfAListLeavesTheRowsAsTheyWere) {
     ASSERT_EQ(0, FramePNP::RecordPNPFiles(a, List({"pnp/1", "pnp/2"})));
     ASSERT_EQ(0, FramePNP::RecordPNPFiles(Res("A", "other"), List({"pnp/9"})));
     std::string err;
-    if (c.refuseDelete)
+    if (c.refuseDelete) {
       ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_PnpFilePath", "delete", "", true, &err)) << err;
+    }
     EXPECT_NE(0, c.write());
-    if (c.refuseDelete)
+    if (c.refuseDelete) {
       ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_PnpFilePath", "delete", "", false, &err)) << err;
+    }
     EXPECT_EQ(before, Files());
   }
   // The same replacement without the refused file replaces A's rows only.

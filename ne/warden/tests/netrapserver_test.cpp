@@ -201,7 +201,9 @@ TEST_P(NeTrapServerRest, AUserWritesOnlyTheBindingsOfTheNesItManages) {
                                        R"(", "trapServerID": 2}])",
                                    c.headers)
                                   .status);
-    if (c.registStatus != 200) EXPECT_EQ(before, Table());
+    if (c.registStatus != 200) {
+      EXPECT_EQ(before, Table());
+    }
     Sql("delete from MCDB..tbl_ne2trapserver where iServerId = 2");
     EXPECT_EQ(c.removeStatus,
               Curl("POST", kDelete, R"({"neIP": ["10.0.0.1", ")" + c.remove + R"("]})", c.headers).status);

@@ -174,8 +174,9 @@ TEST_P(TessicScript, ARefusedRecordLeavesNoMapNode) {
     if (!c.trigger && GetParam() != "postgresql") continue;  // SQLite keeps any length
     Clear();
     std::string err;
-    if (c.trigger)
+    if (c.trigger) {
       ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_HostVirtualClkNe", "insert", "", true, &err)) << err;
+    }
     const std::string script = m_dir.File("refused.txt");
     tolva_test::WriteFile(script, "[cfg-virtual-clock-ne] nename=\"n1\",neip=\"" + c.ip + "\"\n");
     for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -187,8 +188,9 @@ TEST_P(TessicScript, ARefusedRecordLeavesNoMapNode) {
       EXPECT_EQ("", error);
       EXPECT_TRUE(All().empty());
     }
-    if (c.trigger)
+    if (c.trigger) {
       ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_HostVirtualClkNe", "insert", "", false, &err)) << err;
+    }
   }
   // The same file with a short address makes the NE and its node once.
   tolva_test::WriteFile(m_dir.File("ok.txt"), "[cfg-virtual-clock-ne] nename=\"n1\",neip=\"10.0.0.9\"\n");

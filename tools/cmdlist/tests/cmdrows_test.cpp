@@ -145,11 +145,12 @@ TEST_F(CommandRows, EveryServedCommandHasItsRow) {
       std::set<std::string> objects;
       for (const auto& r : own.empty() ? rows : own)
         objects.insert(std::to_string(r.iObjTypeID) + "/" + std::to_string(r.iObjSubTypeID));
-      if (own.empty())
+      if (own.empty()) {
         EXPECT_LE(objects.size(), 1u) << "module " << module << " serves command " << code << " (handler " << handler
                                       << ") without a row of its own, and the rows of other modules name several "
                                          "objects: add its row to package/rtsp/"
                                       << module << "/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp";
+      }
       std::string judged = own.empty() ? "the table's row " : "its own row ";
       for (const std::string& o : objects) judged += o + " ";
       judgedBy[code][module] = judged;

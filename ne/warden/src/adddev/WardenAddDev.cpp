@@ -338,7 +338,7 @@ int GetProcInfoByDevIpAndType(const DevTypeIpPair& pair, std::list<CProcID>& own
   return rc;
 }
 
-void OnAsnCmd_TOPO_CMD_ADD_SNMP_DEV(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+void OnAsnCmd_TOPO_CMD_ADD_SNMP_DEV(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   auto* r = dynamic_cast<AsnAddSnmpDevReq*>(req);
   auto* s = dynamic_cast<AsnTopoRespMsg*>(rsp);
   if (r == nullptr || s == nullptr) return;
@@ -366,7 +366,7 @@ void OnAsnCmd_TOPO_CMD_ADD_SNMP_DEV(AsnType* req, AsnType* rsp, ZetoGnlTask* tas
                 Text(r->strDevIP).c_str(), owner.GetProcType(), owner.GetHandle());
 }
 
-void OnAsnCmd_TOPO_CMD_CREATE_DEV(AsnType* req, AsnType*, ZetoGnlTask* task) {
+void OnAsnCmd_TOPO_CMD_CREATE_DEV(AsnType* req, AsnType*, ZetoGnlTask*) {
   auto* r = dynamic_cast<AsnAddSnmpDevReq*>(req);
   if (r == nullptr || TopoCreatNECheckRight() != 0) return;
   std::list<CProcID> owners;

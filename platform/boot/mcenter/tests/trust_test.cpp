@@ -284,7 +284,9 @@ TEST_P(CentreTrust, RegistrationIsForServersAndReadsForKnownCallers) {
   for (const Rest& r : rest) {
     SCOPED_TRACE(r.what);
     std::string body;
-    if (!r.before.empty()) EXPECT_EQ(r.before, registration());
+    if (!r.before.empty()) {
+      EXPECT_EQ(r.before, registration());
+    }
     EXPECT_EQ(401, m.Http(r.method, r.path, r.body, body)) << body;
     EXPECT_EQ(401, m.Http(r.method, r.path, r.body, body, {"x-user-token: ZT1:forged"})) << body;
     EXPECT_EQ(401, m.Http(r.method, r.path, r.body, body, {"x-service-token: ZS1:forged"})) << body;
@@ -295,9 +297,13 @@ TEST_P(CentreTrust, RegistrationIsForServersAndReadsForKnownCallers) {
     } else {
       EXPECT_EQ(r.served, m.Http(r.method, r.path, r.body, body, {"x-user-token: " + plain})) << body;
     }
-    if (!r.before.empty()) EXPECT_EQ(r.before, registration());
+    if (!r.before.empty()) {
+      EXPECT_EQ(r.before, registration());
+    }
     EXPECT_EQ(r.served, m.Http(r.method, r.path, r.body, body, {asServer})) << body;
-    if (!r.after.empty()) EXPECT_EQ(r.after, registration());
+    if (!r.after.empty()) {
+      EXPECT_EQ(r.after, registration());
+    }
   }
   // What the configuration read answered the user.
   std::string body;

@@ -214,7 +214,9 @@ TEST_P(Nemgr, TheNetworkFileIsStoredWholeAndNesNotLoggedInAreUnsynchronised) {
   ASSERT_TRUE(inTables(917506));
   // Each NE keeps the group of its GNE's row it names (0 unless named).
   for (const NemgrNe& n : nemgr::GetNeList())
-    if (n.neId == 917506 || n.neId == 917508) EXPECT_EQ(n.neId == 917508 ? 1u : 0u, n.groupId) << n.neId;
+    if (n.neId == 917506 || n.neId == 917508) {
+      EXPECT_EQ(n.neId == 917508 ? 1u : 0u, n.groupId) << n.neId;
+    }
   nemgr::SetNeLogin(917506, true);
   std::string moved = R"({"gnes": [)" + gne + R"(], "nes": [)" + nes + "]}";
   moved.replace(moved.find("1500"), 4, "1501");
