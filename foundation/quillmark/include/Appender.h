@@ -98,6 +98,8 @@ class FileAppender : public AppenderSkeleton {
   // earlier opening of this appender used and no file holds.
   std::string nextPath(int64_t& stamp);
   std::string openNextStream();
+  // The layout's header into a file just opened.
+  void writeHeader();
   // After a failed opening the file is tried again once the retry time has
   // come; the lines in between are dropped and counted.
   bool openDue() const;

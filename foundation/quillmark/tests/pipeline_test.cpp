@@ -618,3 +618,41 @@ TEST(Faults, UnwritableOrVanishedFolderDropsLinesWithoutCrashing) {
     EXPECT_FALSE(FileExists(dir.File("vanish")));
   }
 }
+
+// While lines gather in the write buffer, a file that could not be opened
+// leaves no header behind: the file that opens at last has one.
+TEST(Faults, FileOpenedAfterFailedTriesHasOneHeader) {
+  struct Settings {
+    Settings() {
+      Touch(std::string(kBaseConfig) + "LogBufferSize=64\nLogBufferWriteRate=3600\n");
+      LogGlobal::reload(g_world->config.c_str());
+    }
+    ~Settings() {
+      Touch(kBaseConfig);
+      LogGlobal::reload(g_world->config.c_str());
+    }
+  } buffered;
+  ASSERT_EQ(64, LogGlobal::getInstance()->getIntValue("LogBufferSize"));
+  TempDir dir;
+  {
+    FileAppender appender(new DevLayout, "head");
+    appender.setLogDir(dir.File("later") + "/");
+    LogEvent e("head", LOG_LEVEL_INFO, "a line", LocationInfo::getLocationUnavailable());
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) {
+      appender.doAppend(&e);
+      g_world->clock->Advance(std::chrono::seconds(1));
+    }
+    ASSERT_EQ(0, MakeLogDir(dir.File("later").c_str()));
+    appender.doAppend(&e);
+    testing::internal::GetCapturedStdout();
+  }
+  std::vector<std::string> names;
+  GetAllFileNames(dir.File("later"), FilterAny, names, false);
+  ASSERT_EQ(1u, names.size());
+  const std::string text = ReadFile(dir.File("later") + "/" + names[0]);
+  EXPECT_EQ(0u, text.find("Start This Log File: ")) << text;
+  EXPECT_EQ(text.find("Start This Log File: "), text.rfind("Start This Log File: ")) << text;
+  EXPECT_TRUE(Contains(text, "3 log lines dropped since ")) << text;
+  EXPECT_NE(std::string::npos, text.find("a line")) << text;
+}

@@ -237,13 +237,20 @@ void FileAppender::openFile() {
     m_pWriter = new FileWriter(&m_stream, m_pSharedLock);
     m_pWriter->setSpeedLine(m_strFileName != "ulog");
   }
-  if (m_pLayout != nullptr) {
-    std::string header;
-    m_pLayout->getHeader(header);
-    m_pWriter->write(header);
-  } else {
+  writeHeader();
+}
+
+void FileAppender::writeHeader() {
+  // A file that did not open gets no header: the writer may keep it in its
+  // buffer, and the try that opens the file writes its own.
+  if (!m_stream.is_open()) return;
+  if (m_pLayout == nullptr) {
     LogDiagnosis::warn("m_pLayout pointer is Null.");
+    return;
   }
+  std::string header;
+  m_pLayout->getHeader(header);
+  m_pWriter->write(header);
 }
 
 void FileAppender::rollOver(unsigned int count) {
@@ -257,13 +264,7 @@ void FileAppender::rollOver(unsigned int count) {
   std::string oldPath = m_strCurFilePath;
   m_strCurFilePath = path;
   m_pWriter->setOutstream(&m_stream);
-  if (m_pLayout != nullptr) {
-    std::string header;
-    m_pLayout->getHeader(header);
-    m_pWriter->write(header);
-    m_nFileSize = 0;
-    FileCompress::instance()->startCompress(oldPath, m_nMaxFileNum - 1 >= static_cast<uint64_t>(count));
-  } else {
-    LogDiagnosis::warn("m_pLayout pointer is Null.");
-  }
+  writeHeader();
+  m_nFileSize = 0;
+  FileCompress::instance()->startCompress(oldPath, m_nMaxFileNum - 1 >= static_cast<uint64_t>(count));
 }
