@@ -52,6 +52,12 @@ TEMessageUnit SinkUnitOf(const TEQx5Command& c, uint64_t phyId) {
 }
 
 void Dispatch(TEQx5Message* m, uint64_t phyId, const TEQx5Command& k) {
+  // Handed over, m and k (one of its commands) may be gone at once (the
+  // waiting task's answer is handled on this thread, a queued one on the
+  // framework's): what the traces below name is read first.
+  const uint16_t code = k.m_usCmdCode;
+  const unsigned serial = static_cast<unsigned>(k.m_ullSerial);
+  const unsigned long ne = static_cast<unsigned long>(m->GetNeId(0));
   m->SetType(TEMessage::RESPONSE);
   // An answer that completes a request its task waits for is handed over
   // at once; the framework queues the others.
@@ -66,14 +72,13 @@ void Dispatch(TEQx5Message* m, uint64_t phyId, const TEQx5Command& k) {
   if (rc != 0) {
     LyrexAdapterTrace(2, "HandleTEQx5Message,AddTERspMessageData failed, ne phyID:%#lx(%lu-%lu), CMD =%#x,SN = %#x",
                       static_cast<unsigned long>(phyId), static_cast<unsigned long>(phyId >> 16),
-                      static_cast<unsigned long>(phyId & 0xFFFF), k.m_usCmdCode, static_cast<unsigned>(k.m_ullSerial));
+                      static_cast<unsigned long>(phyId & 0xFFFF), code, serial);
     delete m;
   } else if (TestTrace(phyId)) {
     LyrexAdapterTrace(
-        3, "S_TEST, HandleTEQx5Message, AddTERspMessageData OK, ne:%lu, phyID:%#lx(%lu-%lu), cmd=%#x, sn=%#x",
-        static_cast<unsigned long>(m->GetNeId(0)), static_cast<unsigned long>(phyId),
-        static_cast<unsigned long>(phyId >> 16), static_cast<unsigned long>(phyId & 0xFFFF), k.m_usCmdCode,
-        static_cast<unsigned>(k.m_ullSerial));
+        3, "S_TEST, HandleTEQx5Message, AddTERspMessageData OK, ne:%lu, phyID:%#lx(%lu-%lu), cmd=%#x, sn=%#x", ne,
+        static_cast<unsigned long>(phyId), static_cast<unsigned long>(phyId >> 16),
+        static_cast<unsigned long>(phyId & 0xFFFF), code, serial);
   }
 }
 
@@ -177,13 +182,17 @@ class TEQx5AssembleThread {
                         cmds.back()->m_usCmdCode);
     }
     const bool mapped = LyrexAdapter::IsQx5SnMapping();
-    for (TEQx5Command* k : cmds) {
+    // Each command taken is moved out of m (which is deleted after this)
+    // into the message it completes or waits in, not copied.
+    for (auto at = cmds.begin(); at != cmds.end();) {
+      TEQx5Command* k = *at;
       TEQx5CmdUnit key;
       key.m_ullNePhyId = mapped ? phy : 0;
       key.m_ullSerial = k->m_ullSerial;
       auto it = m_Waiting.find(key);
       if (it != m_Waiting.end()) {
-        it->second.m_pMessage->AddQx5Command(Copy(*k));
+        at = cmds.erase(at);
+        it->second.m_pMessage->AddQx5Command(k);
         if (k->IsCommandEnd()) {
           TEQx5Message* done = it->second.m_pMessage;
           m_Waiting.erase(it);
@@ -198,12 +207,14 @@ class TEQx5AssembleThread {
             "RspMsg has reach MaxQxRspMsgSize. Discard this Msg. Serial:" + std::to_string(k->m_ullSerial) +
             ", Cmd:" + std::to_string(k->m_usCmdCode);
         LyrexAdapterAssert(false, reason.c_str());
+        ++at;
         continue;
       }
+      at = cmds.erase(at);
       auto* fresh = new TEQx5Message(false);
       fresh->CopyNeIds(*m);  // the ids of phy, looked up when m was made
       fresh->m_ulNeVersion = m->m_ulNeVersion;
-      fresh->AddQx5Command(Copy(*k));
+      fresh->AddQx5Command(k);
       if (k->IsCommandEnd()) {
         Dispatch(fresh, phy, *k);
       } else {
