@@ -31,8 +31,6 @@ bool TestTrace(uint64_t phyId) {
   return LyrexAdapter::g_bEnableLyrexadapterTest || (phyId != 0 && phyId == LyrexGetPrintNEQxAckCfg());
 }
 
-TEQx5Command* Copy(const TEQx5Command& c) { return new TEQx5Command(c); }
-
 // Serials in sending order, across the wrap of their low 16 bits.
 bool SerialBefore(const TEQx5Command* a, const TEQx5Command* b) {
   const int x = static_cast<int>(a->m_ullSerial & 0xFFFF), y = static_cast<int>(b->m_ullSerial & 0xFFFF);
@@ -354,7 +352,12 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     LyrexAdapterTrace(3, " Qx5 msg has no command! \n");
     return 0;
   }
+  // The commands move into the sink message below: what the traces name of
+  // the first is read here.
   const TEQx5Command* f = response->Commands().front();
+  const uint16_t code = f->m_usCmdCode;
+  const uint64_t serial = f->m_ullSerial;
+  const size_t count = response->GetCommandCount();
   const uint64_t phy = response->GetNeId(1);
   const bool mapped = LyrexAdapter::IsQx5SnMapping();
   TEAdapterManager* mgr = TEAdapterManager::Instance();
@@ -366,26 +369,26 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   bool found = false;
   const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
   if (!found) {
-    if (f->m_usCmdCode != 0x6516 && f->m_usCmdCode != 0x6142)
+    if (code != 0x6516 && code != 0x6142)
       LyrexAdapterTrace(2,
                         "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgUnit failed, ne:%lu, phyID:%#x(%lu-%lu), "
                         "SN:%#x, cmd code:%#x",
                         static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
                         static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
-                        static_cast<unsigned>(f->m_ullSerial), f->m_usCmdCode);
+                        static_cast<unsigned>(serial), code);
     return 0;
   }
   TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
   if (!found) {
     LyrexAdapterTrace(2, "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed NEID = %#x, SN = %#x ",
-                      static_cast<unsigned>(phy), static_cast<unsigned>(f->m_ullSerial));
+                      static_cast<unsigned>(phy), static_cast<unsigned>(serial));
     mgr->EraseFromUnitMap(sink);
     LyrexAdapterTrace(2,
                       "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed, ne:%lu, phyID:%#x(%lu-%lu), "
                       "SN:%#x, cmd code:%#x",
                       static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
                       static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
-                      static_cast<unsigned>(f->m_ullSerial), f->m_usCmdCode);
+                      static_cast<unsigned>(serial), code);
     return 0;
   }
   auto* s = static_cast<TEQx5Message*>(info->m_pSinkMessage);
@@ -398,11 +401,13 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     s->CopyNeIds(*response);
     s->m_ulNeVersion = response->m_ulNeVersion;
   }
-  for (TEQx5Command* c : response->Commands()) {
-    TEQx5Command* copy = Copy(*c);
-    if (mapped) NeQxSn2InnerSn(phy, &s->SnMaps(), &copy->m_ullSerial, copy->m_usCmdCode);
-    s->AddQx5Command(copy);
+  // Moved, not copied: the response is deleted once this returns.
+  std::list<TEQx5Command*>& taken = response->Commands();
+  for (TEQx5Command* c : taken) {
+    if (mapped) NeQxSn2InnerSn(phy, &s->SnMaps(), &c->m_ullSerial, c->m_usCmdCode);
+    s->AddQx5Command(c);
   }
+  taken.clear();
   if (info->m_ulSinkCount > 1) {
     info->DeleteSinkMessage(sink);
     mgr->EraseFromUnitMap(sink);
@@ -419,18 +424,18 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   if (info->m_pMessageAdapter == nullptr) {
     LyrexAdapterAssert(false, "Adapter pointer is NULL");
     LyrexAdapterTrace(3, "HandleQx5RspMessage, no message adapter for the request of serial %#x\n",
-                      static_cast<unsigned>(f->m_ullSerial));
+                      static_cast<unsigned>(serial));
     mgr->UnRegisterSourceMessage(source);
   } else {
     // What this thread is doing, for a report of hung threads.
     char text[256];
     std::snprintf(text, sizeof text, "HandleQx5RspMessage src:%p %s cmd:%#x sn:%#lx",
-                  static_cast<const void*>(info->m_pSourceMessage), srcClass.c_str(), f->m_usCmdCode,
-                  static_cast<unsigned long>(f->m_ullSerial));
+                  static_cast<const void*>(info->m_pSourceMessage), srcClass.c_str(), code,
+                  static_cast<unsigned long>(serial));
     VUDO_util::TEMitLockErrMgr::Instance()->InsertThrIDandInfo(text);
     if (LyrexAdapter::IsThreadInfoMode()) {
-      auto ti = LyrexAdapter::QxThreadInfo(srcClass, response->GetNeId(0), f->m_usCmdCode, f->m_ullSerial,
-                                           response->GetCommandCount(), false);
+      auto ti = LyrexAdapter::QxThreadInfo(srcClass, response->GetNeId(0), code, serial,
+                                           count, false);
       rc = DeliverResponseUnlocked(sink, s, true);
     } else {
       rc = DeliverResponse(sink, s, true);
@@ -441,7 +446,7 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     LyrexAdapterTrace(3,
                       "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv last rsp(SN=%#lx, cmd=%#x) from ne:%lu, "
                       "phyID:%#x(%d-%d)",
-                      static_cast<unsigned long>(f->m_ullSerial), f->m_usCmdCode,
+                      static_cast<unsigned long>(serial), code,
                       static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
                       static_cast<int>(phy >> 16), static_cast<int>(phy & 0xFFFF));
   g.reset();
@@ -451,8 +456,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     LyrexAdapterTrace(2,
                       "TEQx5MsgAssembleMgr::HandleQx5RspMessage, HandleResponse Cost %ld ms, neid=%#lx, SRC:%p, %s, "
                       "cmd=%#x, sn=%#x, cmdlistsize=%d\n",
-                      ms, static_cast<unsigned long>(phy), srcAddr, srcClass.c_str(), f->m_usCmdCode,
-                      static_cast<unsigned>(f->m_ullSerial), static_cast<int>(s->GetCommandCount()));
+                      ms, static_cast<unsigned long>(phy), srcAddr, srcClass.c_str(), code,
+                      static_cast<unsigned>(serial), static_cast<int>(s->GetCommandCount()));
   delete s;
   return static_cast<unsigned long>(rc);
 }
