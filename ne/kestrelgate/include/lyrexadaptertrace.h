@@ -36,6 +36,9 @@ void LyrexSetQxPrintHooks(const LyrexQxPrintHooks& hooks);
 
 namespace LyrexAdapter {
 
+// Whether TraceHexData writes anything (the adapter log or its printing is
+// on): callers skip building what it would dump otherwise.
+bool IsHexDataTraced();
 // The framework's dump callback.
 void TraceHexData(const char* data, int length, int type, unsigned long arg);
 // The trace of one SMP frame (24-byte head, then data).

@@ -37,7 +37,8 @@ class TEQxKeptPackets {
 
   // Keeps a sent message. A number still held by an earlier message gets
   // the new bytes: resend requests for it concern the message just sent.
-  void Keep(uint16_t packetNo, int handle, uint32_t neId, const TEByteVec& framed);
+  // The bytes are taken over (a sender passes its buffer, no copy is made).
+  void Keep(uint16_t packetNo, int handle, uint32_t neId, TEByteVec framed);
   // NE `neId` acknowledged the message over connection `handle`.
   void Remove(uint16_t packetNo, int handle, uint32_t neId);
   // Writes the whole message again for NE `neId` asking over `handle`;

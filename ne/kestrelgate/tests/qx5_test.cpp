@@ -449,6 +449,43 @@ class InfoReports : public TEQx5ReportAdapter {
   int calls = 0;
 };
 
+// In the adapter test mode an answer handed to its waiting task is traced
+// with the NE, code and serial it had: the trace is written after the answer
+// was handled and deleted on this thread, from what was read before. The
+// waiting command's answer arrives in two parts (bit 13 on the first), so
+// that it completes one that waited for it.
+TEST_F(Qx5, TestModeTraceOfAnswersHandedToTheirWaitingTasks) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  LyrexAdapter::g_bEnableLyrexadapterTest = true;
+  TELyrexProtocolMgr* m = Start();
+  Connect(sim, kGne);
+  m->RegisterCommu(kNe, kGne, 0);
+  const std::string v = Be32(kVersion), end(1, '\0');
+  const std::string traced = "S_TEST, HandleTEQx5Message, AddTERspMessageData OK, ne:" +
+                             std::to_string(TheNes().GetDevIDByPhyID(kNe, false, nullptr)) + ", phyID:" + Hex(kNe) +
+                             "(9-2), cmd=0x6301, sn=0x4d";
+  for (const bool parts : {false, true}) {
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
+    Answers answers;
+    OneCommand req;
+    int rc = -1;
+    std::thread task([&] { rc = req.SyncHandleMessage(&answers); });
+    ASSERT_GE(sim.NextOf(0).size(), 26u);
+    if (parts) sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, v + Cmd(77, 0xA000, 0x6301, Be16(0) + "p") + end));
+    sim.Send(DataPacket(kNe, 0, 0, 2, 0, 1, v + Cmd(77, 0x8000, 0x6301, Be16(0) + "z") + end));
+    task.join();
+    kgtest::TraceCapture::Off();
+    EXPECT_EQ(0, rc) << parts;
+    std::lock_guard<std::mutex> l(answers.m);
+    EXPECT_EQ(1, answers.calls) << parts;
+    const std::vector<std::string> order = parts ? std::vector<std::string>{"77:p", "77:z"} : std::vector<std::string>{"77:z"};
+    EXPECT_EQ(order, answers.order);
+    EXPECT_TRUE(kgtest::TraceCapture::Has(traced)) << parts;
+  }
+}
+
 TEST_F(Qx5, ThreadInformationModeReleasesTheMapLock) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;

@@ -3,6 +3,7 @@
 #include <ace/Guard_T.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "ZetoConnector.h"
 #include "ZetoProcess.h"
@@ -104,8 +105,8 @@ uint32_t TELyrexProtocolMgr::SendMessage(uint32_t handle, const unsigned char* d
   }
   NumberFrames(framed, packetNo);
   const int written = WriteKey(static_cast<uint32_t>(neId), static_cast<int>(handle), framed.data(), framed.size());
-  m_pKept->Keep(packetNo, static_cast<int>(handle), static_cast<uint32_t>(neId), framed);
-  SecureWipe(framed.data(), framed.size(), 0);
+  // The kept copy is the framed buffer itself, wiped when it is let go.
+  m_pKept->Keep(packetNo, static_cast<int>(handle), static_cast<uint32_t>(neId), std::move(framed));
   // A lost write is the caller's to know: it does not wait for an answer
   // that cannot come.
   return static_cast<uint32_t>(written);
@@ -191,9 +192,13 @@ int32_t TELyrexProtocolMgr::HandleRecvData(int handle, const TEByteVec& buf, uin
 
 void TELyrexProtocolMgr::DeliverMessage(int handle, const TEQxPacket& packet, const TEByteVec& received,
                                         TEByteVec& message) {
+  // The heads and the message as received, for the dump after the handler
+  // (which may change the message); built only when dumps are written.
   TEByteVec traceCopy;
-  if (received.size() > 25) traceCopy.assign(received.begin(), received.begin() + 26);
-  traceCopy.insert(traceCopy.end(), message.begin(), message.end());
+  if (LyrexAdapter::IsHexDataTraced()) {
+    if (received.size() > 25) traceCopy.assign(received.begin(), received.begin() + 26);
+    traceCopy.insert(traceCopy.end(), message.begin(), message.end());
+  }
   const bool qx5 = IsQx5Message(message);
   int rc = 0;
   TEQxMessageHandler* handler = m_pMsgHandler.load();
@@ -206,7 +211,8 @@ void TELyrexProtocolMgr::DeliverMessage(int handle, const TEQxPacket& packet, co
       LyrexAdapterTrace(3, "Qx%d message of NE %#lx not handled, result %#x\n", qx5 ? 5 : 4,
                         static_cast<unsigned long>(packet.m_PacketHead.m_ulSrc), static_cast<unsigned>(rc));
   }
-  if (static_cast<uint32_t>(rc) != kForeignConnection) Trace(traceCopy.data(), traceCopy.size(), kTraceRecv);
+  if (static_cast<uint32_t>(rc) != kForeignConnection && !traceCopy.empty())
+    Trace(traceCopy.data(), traceCopy.size(), kTraceRecv);
   SecureWipe(traceCopy.data(), traceCopy.size(), 0);
 }
 

@@ -31,8 +31,6 @@ bool TestTrace(uint64_t phyId) {
   return LyrexAdapter::g_bEnableLyrexadapterTest || (phyId != 0 && phyId == LyrexGetPrintNEQxAckCfg());
 }
 
-TEQx5Command* Copy(const TEQx5Command& c) { return new TEQx5Command(c); }
-
 // Serials in sending order, across the wrap of their low 16 bits.
 bool SerialBefore(const TEQx5Command* a, const TEQx5Command* b) {
   const int x = static_cast<int>(a->m_ullSerial & 0xFFFF), y = static_cast<int>(b->m_ullSerial & 0xFFFF);
@@ -52,6 +50,12 @@ TEMessageUnit SinkUnitOf(const TEQx5Command& c, uint64_t phyId) {
 }
 
 void Dispatch(TEQx5Message* m, uint64_t phyId, const TEQx5Command& k) {
+  // Handed over, m and k (one of its commands) may be gone at once (the
+  // waiting task's answer is handled on this thread, a queued one on the
+  // framework's): what the traces below name is read first.
+  const uint16_t code = k.m_usCmdCode;
+  const unsigned serial = static_cast<unsigned>(k.m_ullSerial);
+  const unsigned long ne = static_cast<unsigned long>(m->GetNeId(0));
   m->SetType(TEMessage::RESPONSE);
   // An answer that completes a request its task waits for is handed over
   // at once; the framework queues the others.
@@ -66,14 +70,13 @@ void Dispatch(TEQx5Message* m, uint64_t phyId, const TEQx5Command& k) {
   if (rc != 0) {
     LyrexAdapterTrace(2, "HandleTEQx5Message,AddTERspMessageData failed, ne phyID:%#lx(%lu-%lu), CMD =%#x,SN = %#x",
                       static_cast<unsigned long>(phyId), static_cast<unsigned long>(phyId >> 16),
-                      static_cast<unsigned long>(phyId & 0xFFFF), k.m_usCmdCode, static_cast<unsigned>(k.m_ullSerial));
+                      static_cast<unsigned long>(phyId & 0xFFFF), code, serial);
     delete m;
   } else if (TestTrace(phyId)) {
     LyrexAdapterTrace(
-        3, "S_TEST, HandleTEQx5Message, AddTERspMessageData OK, ne:%lu, phyID:%#lx(%lu-%lu), cmd=%#x, sn=%#x",
-        static_cast<unsigned long>(m->GetNeId(0)), static_cast<unsigned long>(phyId),
-        static_cast<unsigned long>(phyId >> 16), static_cast<unsigned long>(phyId & 0xFFFF), k.m_usCmdCode,
-        static_cast<unsigned>(k.m_ullSerial));
+        3, "S_TEST, HandleTEQx5Message, AddTERspMessageData OK, ne:%lu, phyID:%#lx(%lu-%lu), cmd=%#x, sn=%#x", ne,
+        static_cast<unsigned long>(phyId), static_cast<unsigned long>(phyId >> 16),
+        static_cast<unsigned long>(phyId & 0xFFFF), code, serial);
   }
 }
 
@@ -177,13 +180,17 @@ class TEQx5AssembleThread {
                         cmds.back()->m_usCmdCode);
     }
     const bool mapped = LyrexAdapter::IsQx5SnMapping();
-    for (TEQx5Command* k : cmds) {
+    // Each command taken is moved out of m (which is deleted after this)
+    // into the message it completes or waits in, not copied.
+    for (auto at = cmds.begin(); at != cmds.end();) {
+      TEQx5Command* k = *at;
       TEQx5CmdUnit key;
       key.m_ullNePhyId = mapped ? phy : 0;
       key.m_ullSerial = k->m_ullSerial;
       auto it = m_Waiting.find(key);
       if (it != m_Waiting.end()) {
-        it->second.m_pMessage->AddQx5Command(Copy(*k));
+        at = cmds.erase(at);
+        it->second.m_pMessage->AddQx5Command(k);
         if (k->IsCommandEnd()) {
           TEQx5Message* done = it->second.m_pMessage;
           m_Waiting.erase(it);
@@ -198,12 +205,14 @@ class TEQx5AssembleThread {
             "RspMsg has reach MaxQxRspMsgSize. Discard this Msg. Serial:" + std::to_string(k->m_ullSerial) +
             ", Cmd:" + std::to_string(k->m_usCmdCode);
         LyrexAdapterAssert(false, reason.c_str());
+        ++at;
         continue;
       }
+      at = cmds.erase(at);
       auto* fresh = new TEQx5Message(false);
       fresh->CopyNeIds(*m);  // the ids of phy, looked up when m was made
       fresh->m_ulNeVersion = m->m_ulNeVersion;
-      fresh->AddQx5Command(Copy(*k));
+      fresh->AddQx5Command(k);
       if (k->IsCommandEnd()) {
         Dispatch(fresh, phy, *k);
       } else {
@@ -343,7 +352,12 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     LyrexAdapterTrace(3, " Qx5 msg has no command! \n");
     return 0;
   }
+  // The commands move into the sink message below: what the traces name of
+  // the first is read here.
   const TEQx5Command* f = response->Commands().front();
+  const uint16_t code = f->m_usCmdCode;
+  const uint64_t serial = f->m_ullSerial;
+  const size_t count = response->GetCommandCount();
   const uint64_t phy = response->GetNeId(1);
   const bool mapped = LyrexAdapter::IsQx5SnMapping();
   TEAdapterManager* mgr = TEAdapterManager::Instance();
@@ -355,26 +369,26 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   bool found = false;
   const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
   if (!found) {
-    if (f->m_usCmdCode != 0x6516 && f->m_usCmdCode != 0x6142)
+    if (code != 0x6516 && code != 0x6142)
       LyrexAdapterTrace(2,
                         "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgUnit failed, ne:%lu, phyID:%#x(%lu-%lu), "
                         "SN:%#x, cmd code:%#x",
                         static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
                         static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
-                        static_cast<unsigned>(f->m_ullSerial), f->m_usCmdCode);
+                        static_cast<unsigned>(serial), code);
     return 0;
   }
   TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
   if (!found) {
     LyrexAdapterTrace(2, "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed NEID = %#x, SN = %#x ",
-                      static_cast<unsigned>(phy), static_cast<unsigned>(f->m_ullSerial));
+                      static_cast<unsigned>(phy), static_cast<unsigned>(serial));
     mgr->EraseFromUnitMap(sink);
     LyrexAdapterTrace(2,
                       "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed, ne:%lu, phyID:%#x(%lu-%lu), "
                       "SN:%#x, cmd code:%#x",
                       static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
                       static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
-                      static_cast<unsigned>(f->m_ullSerial), f->m_usCmdCode);
+                      static_cast<unsigned>(serial), code);
     return 0;
   }
   auto* s = static_cast<TEQx5Message*>(info->m_pSinkMessage);
@@ -387,11 +401,13 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     s->CopyNeIds(*response);
     s->m_ulNeVersion = response->m_ulNeVersion;
   }
-  for (TEQx5Command* c : response->Commands()) {
-    TEQx5Command* copy = Copy(*c);
-    if (mapped) NeQxSn2InnerSn(phy, &s->SnMaps(), &copy->m_ullSerial, copy->m_usCmdCode);
-    s->AddQx5Command(copy);
+  // Moved, not copied: the response is deleted once this returns.
+  std::list<TEQx5Command*>& taken = response->Commands();
+  for (TEQx5Command* c : taken) {
+    if (mapped) NeQxSn2InnerSn(phy, &s->SnMaps(), &c->m_ullSerial, c->m_usCmdCode);
+    s->AddQx5Command(c);
   }
+  taken.clear();
   if (info->m_ulSinkCount > 1) {
     info->DeleteSinkMessage(sink);
     mgr->EraseFromUnitMap(sink);
@@ -408,18 +424,18 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   if (info->m_pMessageAdapter == nullptr) {
     LyrexAdapterAssert(false, "Adapter pointer is NULL");
     LyrexAdapterTrace(3, "HandleQx5RspMessage, no message adapter for the request of serial %#x\n",
-                      static_cast<unsigned>(f->m_ullSerial));
+                      static_cast<unsigned>(serial));
     mgr->UnRegisterSourceMessage(source);
   } else {
     // What this thread is doing, for a report of hung threads.
     char text[256];
     std::snprintf(text, sizeof text, "HandleQx5RspMessage src:%p %s cmd:%#x sn:%#lx",
-                  static_cast<const void*>(info->m_pSourceMessage), srcClass.c_str(), f->m_usCmdCode,
-                  static_cast<unsigned long>(f->m_ullSerial));
+                  static_cast<const void*>(info->m_pSourceMessage), srcClass.c_str(), code,
+                  static_cast<unsigned long>(serial));
     VUDO_util::TEMitLockErrMgr::Instance()->InsertThrIDandInfo(text);
     if (LyrexAdapter::IsThreadInfoMode()) {
-      auto ti = LyrexAdapter::QxThreadInfo(srcClass, response->GetNeId(0), f->m_usCmdCode, f->m_ullSerial,
-                                           response->GetCommandCount(), false);
+      auto ti = LyrexAdapter::QxThreadInfo(srcClass, response->GetNeId(0), code, serial,
+                                           count, false);
       rc = DeliverResponseUnlocked(sink, s, true);
     } else {
       rc = DeliverResponse(sink, s, true);
@@ -430,7 +446,7 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     LyrexAdapterTrace(3,
                       "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv last rsp(SN=%#lx, cmd=%#x) from ne:%lu, "
                       "phyID:%#x(%d-%d)",
-                      static_cast<unsigned long>(f->m_ullSerial), f->m_usCmdCode,
+                      static_cast<unsigned long>(serial), code,
                       static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
                       static_cast<int>(phy >> 16), static_cast<int>(phy & 0xFFFF));
   g.reset();
@@ -440,8 +456,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     LyrexAdapterTrace(2,
                       "TEQx5MsgAssembleMgr::HandleQx5RspMessage, HandleResponse Cost %ld ms, neid=%#lx, SRC:%p, %s, "
                       "cmd=%#x, sn=%#x, cmdlistsize=%d\n",
-                      ms, static_cast<unsigned long>(phy), srcAddr, srcClass.c_str(), f->m_usCmdCode,
-                      static_cast<unsigned>(f->m_ullSerial), static_cast<int>(s->GetCommandCount()));
+                      ms, static_cast<unsigned long>(phy), srcAddr, srcClass.c_str(), code,
+                      static_cast<unsigned>(serial), static_cast<int>(s->GetCommandCount()));
   delete s;
   return static_cast<unsigned long>(rc);
 }

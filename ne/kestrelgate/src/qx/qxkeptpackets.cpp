@@ -11,7 +11,7 @@
 
 TEQxKeptPackets::TEQxKeptPackets(Writer writer, GneOf gneOf) : m_Writer(std::move(writer)), m_GneOf(std::move(gneOf)) {}
 
-void TEQxKeptPackets::Keep(uint16_t packetNo, int handle, uint32_t neId, const TEByteVec& framed) {
+void TEQxKeptPackets::Keep(uint16_t packetNo, int handle, uint32_t neId, TEByteVec framed) {
   ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
   TEQxSentPacket& p = m_Packets[packetNo];
   // The earlier message of the number goes first: the new bytes may neither
@@ -21,7 +21,7 @@ void TEQxKeptPackets::Keep(uint16_t packetNo, int handle, uint32_t neId, const T
   p.m_Data.shrink_to_fit();
   p.m_ullHandle = static_cast<uint64_t>(handle);
   p.m_ulNeId = neId;
-  p.m_Data = framed;
+  p.m_Data = std::move(framed);
   p.m_nLife = 1800;
 }
 

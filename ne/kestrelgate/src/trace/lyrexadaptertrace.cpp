@@ -187,8 +187,10 @@ bool IsTraceMasked(const char* data, long length, int type) {
 
 namespace LyrexAdapter {
 
+bool IsHexDataTraced() { return g_bEnableAdapterLog || g_bEnableAdapterPrint; }
+
 void TraceHexData(const char* data, int length, int type, unsigned long arg) {
-  if (!g_bEnableAdapterLog && !g_bEnableAdapterPrint) return;
+  if (!IsHexDataTraced()) return;
   if (data == nullptr || length < 1) return;
   if (IsTraceMasked(data, length, type)) return;
   Record rec;
