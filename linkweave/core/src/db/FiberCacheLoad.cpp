@@ -74,6 +74,30 @@ class RunHandOff {
   bool m_dropped = false;
 };
 
+// Runs whose records were moved out, handed back to the reading thread that
+// made their nodes: freed there, a node does not go back to that thread's
+// heap from another thread while it makes the next ones. At most the runs
+// handed over since the reader's last run are held.
+class SpentRuns {
+ public:
+  void Give(std::list<ns_utilmib::TELinkweave>& run) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_runs.push_back(std::move(run));
+  }
+  // Frees what was given back.
+  void Free() {
+    std::vector<std::list<ns_utilmib::TELinkweave>> runs;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      runs.swap(m_runs);
+    }
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::list<ns_utilmib::TELinkweave>> m_runs;
+};
+
 constexpr size_t kRowRun = 2048;
 
 }  // namespace
@@ -97,12 +121,15 @@ uint32_t SDHDataManager::LoadALLFibers() {
   };
   dropAll();
   RunHandOff<std::list<TELinkweave>> rows;
+  SpentRuns spent;
   uint32_t readRc = FIBER_ERR_DB;
-  std::thread reader([&rows, &readRc] {
+  std::thread reader([&rows, &spent, &readRc] {
     try {
       dao::CSqlSession session("InventoryDB");
-      readRc = TNFiberDBAccess::ExcuteSQLByCondition(session, "", kRowRun,
-                                                     [&rows](std::list<TELinkweave>& run) { rows.Put(run); });
+      readRc = TNFiberDBAccess::ExcuteSQLByCondition(session, "", kRowRun, [&](std::list<TELinkweave>& run) {
+        spent.Free();
+        rows.Put(run);
+      });
     } catch (...) {
     }
     rows.End();
@@ -126,14 +153,14 @@ uint32_t SDHDataManager::LoadALLFibers() {
   while (rc == 0 && rows.Take(run)) {
     std::vector<TELinkweave*> entered;
     entered.reserve(run.size());
-    for (; !run.empty(); run.pop_front()) {
+    for (TELinkweave& row : run) {
       void* mem = Plinth::Malloc(sizeof(TELinkweave));
       if (mem == nullptr) {
-        FiberTrace(1, "Alloc Mem failed for fiber ID %d.", run.front().m_iFiberID);
+        FiberTrace(1, "Alloc Mem failed for fiber ID %d.", row.m_iFiberID);
         rc = FIBER_ERR_NO_INVENT_ACCESS;
         break;
       }
-      TELinkweave* rec = new (mem) TELinkweave(std::move(run.front()));
+      TELinkweave* rec = new (mem) TELinkweave(std::move(row));
       {
         std::unique_lock<std::shared_mutex> lock(m_fiberLock);
         if (m_fiberVec.empty() || rec->m_iFiberID >= m_fiberVec.back()->m_iFiberID)
@@ -151,6 +178,7 @@ uint32_t SDHDataManager::LoadALLFibers() {
       if (traceIds) FiberTrace(3, "id=%d, uuid=%s.", rec->m_iFiberID, rec->m_strUniqueID.c_str());
       if (rec->m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL) entered.push_back(rec);
     }
+    spent.Give(run);
     toPorts.Put(entered);
   }
   rows.Drop();
