@@ -239,6 +239,8 @@ class SDHDataManager {
   void DropStaleNEIndex(const ns_utilmib::TELinkweave& old, const ns_utilmib::TELinkweave& now);
   // Enters one end of a fibre into the map (the port mutex is held).
   void EnterPort(const ns_utilmib::TNCPPortIndex& port, ns_utilmib::TELinkweave* fiber, bool source);
+  // Both ends of a non-virtual fibre, source first (the port mutex is held).
+  void EnterFiberPortsLocked(ns_utilmib::TELinkweave* fiber);
   void RemoveFiberPortsLocked(const ns_utilmib::TELinkweave& fiber);
   // Removes the record and its native id (m_fiberLock held exclusively).
   void EraseLocked(int id, const ns_utilmib::TELinkweave* copy);

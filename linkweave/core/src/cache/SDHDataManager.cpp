@@ -629,11 +629,15 @@ void SDHDataManager::EnterPort(const TNCPPortIndex& port, TELinkweave* fiber, bo
   }
 }
 
+void SDHDataManager::EnterFiberPortsLocked(TELinkweave* fiber) {
+  EnterPort(fiber->GetSrcPort(), fiber, true);
+  EnterPort(fiber->GetSnkPort(), fiber, false);
+}
+
 void SDHDataManager::AddFiberPorts(TELinkweave* fiber) {
   if (fiber == nullptr) return;
   std::lock_guard<std::mutex> lock(m_portMutex);
-  EnterPort(fiber->GetSrcPort(), fiber, true);
-  EnterPort(fiber->GetSnkPort(), fiber, false);
+  EnterFiberPortsLocked(fiber);
 }
 
 void SDHDataManager::RemoveFiberPorts(const TELinkweave& fiber) {

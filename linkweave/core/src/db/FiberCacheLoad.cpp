@@ -27,18 +27,78 @@ using ns_utilmib::TELinkweave;
 
 namespace {
 
-// Runs of records from the reading thread to the entering one, in row order;
-// at most kRunsAhead runs wait, so the reader stays at most that far ahead.
-struct FiberRuns {
-  static constexpr size_t kRun = 2048;
+// Runs handed from one stage of the load to the next, in row order; at most
+// kRunsAhead runs wait, so a stage stays at most that far ahead of the next.
+template <typename Run>
+class RunHandOff {
+ public:
   static constexpr size_t kRunsAhead = 64;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::list<TELinkweave>> runs;
-  bool ended = false;    // the reader has handed over its last run
-  bool dropped = false;  // the enterer takes no more runs
-  uint32_t rc = 0;       // the read's result, once ended
+
+  // Waits for room; false (the run kept) once the taker takes no more.
+  bool Put(Run& run) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_runs.size() < kRunsAhead || m_dropped; });
+    if (m_dropped) return false;
+    m_runs.push_back(std::move(run));
+    m_changed.notify_all();
+    return true;
+  }
+  // Waits for the next run; false once the giver has ended and all are taken.
+  bool Take(Run& run) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_runs.empty() || m_ended; });
+    if (m_runs.empty()) return false;
+    run = std::move(m_runs.front());
+    m_runs.pop_front();
+    m_changed.notify_all();
+    return true;
+  }
+  // The giver has handed over its last run.
+  void End() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended = true;
+    m_changed.notify_all();
+  }
+  // The taker takes no more runs (a waiting giver returns).
+  void Drop() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dropped = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<Run> m_runs;
+  bool m_ended = false;
+  bool m_dropped = false;
 };
+
+// Runs whose records were moved out, handed back to the reading thread that
+// made their nodes: freed there, a node does not go back to that thread's
+// heap from another thread while it makes the next ones. At most the runs
+// handed over since the reader's last run are held.
+class SpentRuns {
+ public:
+  void Give(std::list<ns_utilmib::TELinkweave>& run) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_runs.push_back(std::move(run));
+  }
+  // Frees what was given back.
+  void Free() {
+    std::vector<std::list<ns_utilmib::TELinkweave>> runs;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      runs.swap(m_runs);
+    }
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::list<ns_utilmib::TELinkweave>> m_runs;
+};
+
+constexpr size_t kRowRun = 2048;
 
 }  // namespace
 
@@ -46,9 +106,10 @@ struct FiberRuns {
 // rows, copied into a record of the cache's memory and entered: the id
 // position (rows in id order are appended), its native id (a later fibre of
 // the same native id replaces an earlier one) and, unless it is virtual, the
-// port-use map. The rows are read on a thread of their own and entered while
-// the later ones are still being read; a failed read leaves no fibre cached.
-// The source-port lookup is built once every fibre is in.
+// port-use map. Three threads overlap: one reads the rows, one enters the
+// records by id, native id and source port, one enters their ports in the
+// port-use map; each structure is filled in row order, and nothing else reads
+// them while the cache loads. A failed read leaves no fibre cached.
 uint32_t SDHDataManager::LoadALLFibers() {
   auto dropAll = [this] {
     ClearPortIndex();
@@ -59,24 +120,28 @@ uint32_t SDHDataManager::LoadALLFibers() {
     m_srcPortIndex.clear();
   };
   dropAll();
-  FiberRuns q;
-  std::thread reader([&q] {
-    uint32_t rc = FIBER_ERR_DB;
+  RunHandOff<std::list<TELinkweave>> rows;
+  SpentRuns spent;
+  uint32_t readRc = FIBER_ERR_DB;
+  std::thread reader([&rows, &spent, &readRc] {
     try {
       dao::CSqlSession session("InventoryDB");
-      rc = TNFiberDBAccess::ExcuteSQLByCondition(session, "", FiberRuns::kRun, [&q](std::list<TELinkweave>& rows) {
-        std::unique_lock<std::mutex> lock(q.mutex);
-        q.changed.wait(lock, [&q] { return q.runs.size() < FiberRuns::kRunsAhead || q.dropped; });
-        if (q.dropped) return;
-        q.runs.push_back(std::move(rows));
-        q.changed.notify_all();
+      readRc = TNFiberDBAccess::ExcuteSQLByCondition(session, "", kRowRun, [&](std::list<TELinkweave>& run) {
+        spent.Free();
+        rows.Put(run);
       });
     } catch (...) {
     }
-    std::lock_guard<std::mutex> lock(q.mutex);
-    q.rc = rc;
-    q.ended = true;
-    q.changed.notify_all();
+    rows.End();
+  });
+  // The records of each run whose ports are entered, in row order.
+  RunHandOff<std::vector<TELinkweave*>> toPorts;
+  std::thread ports([this, &toPorts] {
+    std::vector<TELinkweave*> run;
+    while (toPorts.Take(run)) {
+      std::lock_guard<std::mutex> lock(m_portMutex);
+      for (TELinkweave* f : run) EnterFiberPortsLocked(f);
+    }
   });
   // A million lines that are not written cost a million level checks.
   VUDO_util::TEDebugInterface* debug = GetFiberDebugInterface();
@@ -84,24 +149,18 @@ uint32_t SDHDataManager::LoadALLFibers() {
   // Valid throughout: nothing else changes the cache while it loads.
   auto nativeNext = m_nativeIdMap.end();
   uint32_t rc = 0;
-  while (rc == 0) {
-    std::list<TELinkweave> run;
-    {
-      std::unique_lock<std::mutex> lock(q.mutex);
-      q.changed.wait(lock, [&q] { return !q.runs.empty() || q.ended; });
-      if (q.runs.empty()) break;
-      run = std::move(q.runs.front());
-      q.runs.pop_front();
-      q.changed.notify_all();
-    }
-    for (; !run.empty(); run.pop_front()) {
+  std::list<TELinkweave> run;
+  while (rc == 0 && rows.Take(run)) {
+    std::vector<TELinkweave*> entered;
+    entered.reserve(run.size());
+    for (TELinkweave& row : run) {
       void* mem = Plinth::Malloc(sizeof(TELinkweave));
       if (mem == nullptr) {
-        FiberTrace(1, "Alloc Mem failed for fiber ID %d.", run.front().m_iFiberID);
+        FiberTrace(1, "Alloc Mem failed for fiber ID %d.", row.m_iFiberID);
         rc = FIBER_ERR_NO_INVENT_ACCESS;
         break;
       }
-      TELinkweave* rec = new (mem) TELinkweave(std::move(run.front()));
+      TELinkweave* rec = new (mem) TELinkweave(std::move(row));
       {
         std::unique_lock<std::shared_mutex> lock(m_fiberLock);
         if (m_fiberVec.empty() || rec->m_iFiberID >= m_fiberVec.back()->m_iFiberID)
@@ -114,19 +173,20 @@ uint32_t SDHDataManager::LoadALLFibers() {
         auto entry = m_nativeIdMap.emplace_hint(nativeNext, rec->GetNativeID(), rec);
         entry->second = rec;
         nativeNext = std::next(entry);
+        IndexSrcPortLocked(*rec);
       }
       if (traceIds) FiberTrace(3, "id=%d, uuid=%s.", rec->m_iFiberID, rec->m_strUniqueID.c_str());
-      if (rec->m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL) AddFiberPorts(rec);
+      if (rec->m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL) entered.push_back(rec);
     }
+    spent.Give(run);
+    toPorts.Put(entered);
   }
-  {
-    std::lock_guard<std::mutex> lock(q.mutex);
-    q.dropped = true;
-    q.changed.notify_all();
-  }
+  rows.Drop();
+  toPorts.End();
   reader.join();
-  if (rc == 0 && q.rc != 0) {
-    rc = q.rc;
+  ports.join();
+  if (rc == 0 && readRc != 0) {
+    rc = readRc;
     FiberTrace(1, "load all fibers failed: %d", static_cast<int>(rc));
   }
   if (rc != 0) {
@@ -134,9 +194,6 @@ uint32_t SDHDataManager::LoadALLFibers() {
     dropAll();
     return rc;
   }
-  std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-  m_srcPortIndex.reserve(m_fiberVec.size());
-  for (const TELinkweave* f : m_fiberVec) IndexSrcPortLocked(*f);
   return 0;
 }
 
