@@ -180,7 +180,7 @@ TEST_F(AsnCmdTest, PackOfSilentPeersEndsAfterOneTimeOut) {
     std::chrono::milliseconds within;
   };
   for (const Case& c : std::vector<Case>{{"host clock", true, 30, std::chrono::seconds(10)},
-                                         {"system clock", false, 2, std::chrono::milliseconds(3500)}}) {
+                                         {"system clock", false, 3, std::chrono::milliseconds(6000)}}) {
     zeto::ManualClock clock;
     if (c.hostClock) {
       zeto::SetClock(&clock);

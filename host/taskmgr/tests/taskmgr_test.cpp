@@ -892,12 +892,13 @@ TEST(AnswerSlot, TimeoutsFollowTheHostClockWhenAsked) {
   zeto::SetClock(&clock);
   ZetoAnswerSlot::SetTimeoutsOnHostClock(true);
   std::atomic<bool> ended{false};
+  // The time-out counts from the slot's making, before the clock moves,
+  // however late the waiting thread comes to wait.
+  ZetoAnswerSlot slot(0xFFF0, 0x7004);
   std::thread waiter([&] {
-    ZetoAnswerSlot slot(0xFFF0, 0x7004);
-    EXPECT_EQ(nullptr, slot.Wait(120000));
+    EXPECT_EQ(nullptr, slot.WaitFromStart(120000));
     ended = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   clock.Advance(std::chrono::seconds(119));
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_FALSE(ended.load());

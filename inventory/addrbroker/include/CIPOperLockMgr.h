@@ -22,6 +22,8 @@ class CIPOperLockMgr {
 
   // Seconds a guard waits.
   static constexpr int kWaitSeconds = 20;
+  // Guards waiting now for the lock, their deadline taken.
+  static int WaitingCount();
 
  private:
   bool m_bLocked = false;

@@ -211,7 +211,7 @@ TEST_F(Records, PoolLockWaitsTwentySecondsAndIsNotReentrant) {
       secondLocked = g.IsLocked();
       done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the second guard is waiting
+    EXPECT_TRUE(tolva_test::WaitFor([] { return CIPOperLockMgr::WaitingCount() == 1; }, 20000, 5));
     clock.Advance(std::chrono::seconds(19));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_FALSE(done) << "still waiting at 19 s";
@@ -226,7 +226,7 @@ TEST_F(Records, PoolLockWaitsTwentySecondsAndIsNotReentrant) {
       CIPOperLockMgr g(0);
       third = g.IsLocked();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(tolva_test::WaitFor([] { return CIPOperLockMgr::WaitingCount() == 1; }, 20000, 5));
     clock.Advance(std::chrono::seconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_FALSE(third);

@@ -4,9 +4,7 @@
 // 0x4200811F after 100; outside a task it counts as cancelled.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "FiberErrors.h"
@@ -50,7 +48,9 @@ int OnCommand(CmdMSG* req, std::string&, ZetoGnlTask* task) {
   return 0;
 }
 
-std::vector<int> RunCommand(const std::string& body) {
+// Runs the command; the percentages reported, once `reports` of them have
+// arrived (one-way reports may come after the answer).
+std::vector<int> RunCommand(const std::string& body, size_t reports) {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_percents.clear();
@@ -59,7 +59,12 @@ std::vector<int> RunCommand(const std::string& body) {
   CmdMSG* answer = lwtest::Send(0x7A21, body);
   EXPECT_EQ(0u, ZetoMsgGetErrorCode(answer));
   delete answer;
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // one-way reports come after the answer
+  tolva_test::WaitFor(
+      [&] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        return g_percents.size() >= reports;
+      },
+      20000, 10);
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_percents;
 }
@@ -77,10 +82,10 @@ TEST(FiberProgress, PercentagesAndCancellation) {
 
   // 150/4 sends 100 and then 170 (the manager keeps it within 100); 10/0
   // sends 10; 40/2 sends 80.
-  EXPECT_EQ((std::vector<int>{100, 100, 10, 80}), RunCommand("31 0"));
+  EXPECT_EQ((std::vector<int>{100, 100, 10, 80}), RunCommand("31 0", 4));
   EXPECT_EQ((std::vector<uint32_t>{0, 0, 0, 0}), g_results);
-  // Cancelled: 100 before each refusal.
-  RunCommand("32 1");
+  // Cancelled: 100 before each refusal (150/4 sends its 100 first).
+  EXPECT_EQ((std::vector<int>{100, 100, 100, 100}), RunCommand("32 1", 4));
   EXPECT_EQ((std::vector<uint32_t>{FIBER_ERR_TASK_CANCELED, FIBER_ERR_TASK_CANCELED, 0, FIBER_ERR_TASK_CANCELED}),
             g_results);
   // Outside a task nothing is sent and the mission counts as cancelled.

@@ -46,12 +46,15 @@ constexpr unsigned long kNeA = 0x300001, kNeB = 0x300002;
 
 std::mutex g_mutex;
 std::vector<int> g_percents;
+// Each test's commands run under a mission of their own: reports of an
+// earlier test's commands that arrive late are not counted.
+int g_mission = 50;
 
 int OnReport(CmdMSG* msg, std::string&, ZetoGnlTask*) {
   VUDO_util::ProgressReport r;
   if (VUDO_util::DecodeProgressReport(msg->Body(), msg->BodyLen(), r)) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_percents.push_back(r.percent);
+    if (r.missionNo == g_mission) g_percents.push_back(r.percent);
   }
   return -1;
 }
@@ -103,9 +106,7 @@ class Packages : public TEEventHandler {
 };
 
 uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, AsnErrInfoReturn& rsp) {
-  const uint32_t err = lwtest::Call(code, req, token, rsp, 60);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // one-way progress reports come after the answer
-  return err;
+  return lwtest::Call(code, req, token, rsp, 60);
 }
 
 long Result(const AsnErrInfoReturn& r) { return r.result.get() != nullptr ? r.result.get()->Value() : -1; }
@@ -146,6 +147,7 @@ class Deletion : public ::testing::TestWithParam<std::string> {
     TENetNotifyMgr::Instance()->RegisterListener(13, &m_deleted);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_percents.clear();
+    ++g_mission;
   }
   void TearDown() override {
     if (TENetNotifyMgr::Instance() != nullptr) TENetNotifyMgr::Instance()->UnRegisterListener(&m_deleted);
@@ -183,12 +185,23 @@ class Deletion : public ::testing::TestWithParam<std::string> {
   static asnfiber::AsnDeleteFiberReq Req(const std::vector<int>& ids, int operateOn = 1) {
     asnfiber::AsnDeleteFiberReq req;
     req.userID = 999;
-    req.missionID = 51;
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      req.missionID = g_mission;
+    }
     req.operateOn = operateOn;
     for (int id : ids) *req.fiberIdList.Append() = id;
     return req;
   }
-  std::vector<int> Percents() {
+  // The percentages reported, once `n` of them have arrived (one-way reports
+  // may come after the answer).
+  std::vector<int> Percents(size_t n) {
+    tolva_test::WaitFor(
+        [&] {
+          std::lock_guard<std::mutex> lock(g_mutex);
+          return g_percents.size() >= n;
+        },
+        20000, 10);
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_percents;
   }
@@ -226,7 +239,7 @@ TEST_P(Deletion, BatchesPackagesProgressAndNotices) {
   EXPECT_TRUE(Entries(rsp).empty());
   // Each package moves the batch's window on (20-46, 46-72, 72-98), each
   // batch ends at its window's end, the command at 100.
-  EXPECT_EQ((std::vector<int>{20, 25, 30, 35, 40, 46, 46, 51, 56, 61, 66, 72, 72, 80, 89, 98, 98, 100}), Percents());
+  EXPECT_EQ((std::vector<int>{20, 25, 30, 35, 40, 46, 46, 51, 56, 61, 66, 72, 72, 80, 89, 98, 98, 100}), Percents(18));
   EXPECT_EQ(0, Rows());
   EXPECT_EQ(0u, pSDHDataManager->GetFiberCount());
   std::vector<int> notified = m_deleted.ids;
@@ -241,7 +254,7 @@ TEST_P(Deletion, CancelAfterTheFirstBatchKeepsTheRest) {
   AsnErrInfoReturn rsp;
   ASSERT_EQ(0u, Call(kDelete, Req(ids), m_ann, rsp));
   EXPECT_EQ(0, Result(rsp));
-  EXPECT_EQ((std::vector<int>{20, 25, 30, 35, 40, 46, 46}), Percents());  // the first batch only, no 100
+  EXPECT_EQ((std::vector<int>{20, 25, 30, 35, 40, 46, 46}), Percents(7));  // the first batch only, no 100
   EXPECT_EQ(150, Rows());
   EXPECT_EQ(150u, pSDHDataManager->GetFiberCount());
 }

@@ -174,6 +174,9 @@ class ZetoTL1ProtocolMgr {
   int UnregistConnectorReleated(int groupId, unsigned long gneId);
   void RecycleFrameHandler();
   void RecycleCommuInfoHandler();
+  // Ticks of the timers so far in this process (0 communication infos, 1
+  // partial messages), counted once each tick has run.
+  static uint64_t GetTimerRuns(int which);
 
  private:
   ZetoTL1ProtocolMgr() = default;

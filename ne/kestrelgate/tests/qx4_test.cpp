@@ -22,6 +22,7 @@
 #include "qxgnesim.h"
 #include "support/NeProxies.h"
 #include "support/TraceCapture.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ class Request : public TaskAsn1Message {
   int HandleMessage() override {
     if (m_login != 0) {
       RegisterSinkMessage(GetUnit(), TEMessageUnit{m_login, 2, 0});
+      registered = true;
       return 0;
     }
     TEQx4Message msg(0x1234, true);
@@ -82,6 +84,8 @@ class Request : public TaskAsn1Message {
   }
   unsigned long m_login;
   std::atomic<unsigned long> serial{0};
+  // Set once the task waits for the answer of key m_login.
+  std::atomic<bool> registered{false};
 };
 
 class Qx4 : public ::testing::Test {
@@ -279,7 +283,7 @@ TEST_F(Qx4, RequestSentAnsweredAndReported) {
   Answers login;
   Request wait(4321);
   std::thread t2([&] { rc = wait.SyncHandleMessage(&login); });
-  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(kgtest::WaitFor([&] { return wait.registered.load(); }, 20000));
   sim.Send(DataPacket(
       kNe, 0, 0, 2, 0, 1,
       Be32(0x05000000) + Be32(4321) + Be16(0x8000) + Be16(0x6101) + Be32(2) + Be16(0x12) + std::string(1, '\0')));

@@ -202,6 +202,7 @@ class Tl1Sim : public ::testing::Test {
         {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": [{"tid": "NE-C"}]}]})";
     ASSERT_TRUE(sim.Start(TL1NESIM_SCRIPT, scenario));
     zeto::SetClock(&clock);
+    for (int which : {0, 1}) ticksBefore[which] = ZetoTL1ProtocolMgr::GetTimerRuns(which);
     TELyrexProtocolMgr::Instance()->Init();
     ASSERT_EQ(0, ZetoTL1ProtocolMgr::Instance()->Init());
     adapter = ZetoTL1ProtocolAdapter::Instance();
@@ -272,10 +273,16 @@ class Tl1Sim : public ::testing::Test {
     std::atomic<bool> done{false};
     int rc = -1;
   };
+  // True once timer `which` (0 communication infos, 1 partial messages) has
+  // ticked n times since the set-up, the first tick at once.
+  bool WaitTicks(int which, uint64_t n) {
+    return WaitFor([&] { return ZetoTL1ProtocolMgr::GetTimerRuns(which) >= ticksBefore[which] + n; }, 20000);
+  }
   std::string Control(const std::string& line) { return sim.Control(line); }
   int Stat(const std::string& name) { return tolva_test::JsonNumber(Control(R"({"op": "stats"})"), name, 0); }
   tolva_test::NeSim sim;
   zeto::ManualClock clock;
+  uint64_t ticksBefore[2] = {0, 0};
   ZetoTL1ConnectionHandler handler;
   ZetoTL1ProtocolAdapter* adapter = nullptr;
   Tl1Adapter cmds;
@@ -736,17 +743,19 @@ TEST_F(Tl1Sim, RecyclingOnTheHostClock) {
   const int h = Handle(kGne);
   // Nothing was registered for NE-B's connection yet when the first ticks ran.
   const TECommuInfoKey key{kNeB, 0, kGne};
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(WaitTicks(0, 1));
+  ASSERT_TRUE(WaitTicks(1, 1));
   ASSERT_EQ(0, adapter->RegisterTL1Commu(kNeB, kGne));
   // A silent NE's info goes at the third tick after its last traffic.
   clock.Advance(60s);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(WaitTicks(0, 2));
   EXPECT_TRUE(adapter->HasCommuInfo(key));
   clock.Advance(60s);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(WaitTicks(0, 3));
   EXPECT_TRUE(adapter->HasCommuInfo(key));
   clock.Advance(60s);
-  EXPECT_TRUE(WaitFor([&] { return !adapter->HasCommuInfo(key); }));
+  ASSERT_TRUE(WaitTicks(0, 4));
+  EXPECT_FALSE(adapter->HasCommuInfo(key));
   EXPECT_TRUE(Traced("The TL1 Commuinfo  timeout"));
   // A part of an answer no request awaits is not kept; a partial answer
   // goes 200 to 400 s after its first part while its NE keeps talking.
@@ -761,22 +770,24 @@ TEST_F(Tl1Sim, RecyclingOnTheHostClock) {
   const std::vector<unsigned char> f = Frame(part(pending.ctag));
   ASSERT_EQ(int(f.size()), adapter->CheckMessageValid(h, f));
   EXPECT_EQ(1u, adapter->GetPartialCount(rx));
+  // The partial-message timer ticked at 0 s; 180 s have passed since.
   int seconds = 0;
   while (seconds < 400 && adapter->GetPartialCount(rx) == 1) {
     clock.Advance(20s);
     seconds += 20;
     adapter->RegisterTL1Commu(kNeB, kGne);
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(WaitTicks(1, 1 + uint64_t(180 + seconds) / 200)) << seconds;
   }
-  EXPECT_TRUE(WaitFor([&] { return adapter->GetPartialCount(rx) == 0; }));
+  EXPECT_EQ(0u, adapter->GetPartialCount(rx));
   EXPECT_GE(seconds, 200);
   EXPECT_LE(seconds, 400);
   pending.End();
   EXPECT_EQ(int(ZETO_ADAPTER_TIMEOUT), pending.rc);
   // While the process exits the ticks change nothing.
   ZetoSetExitFlag();
+  const uint64_t ticked = ZetoTL1ProtocolMgr::GetTimerRuns(0) - ticksBefore[0];
   clock.Advance(600s);
-  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(WaitTicks(0, ticked + 1));
   EXPECT_TRUE(adapter->HasCommuInfo(rx));
   ZetoResetExitFlag();
 }

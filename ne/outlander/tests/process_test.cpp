@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <csignal>
@@ -674,9 +675,19 @@ TEST_P(OutlanderProcess, NotificationsBecomeEventsAndRefreshes) {
   service(3);
   ASSERT_TRUE(Send(258, tab, nullptr));
   ASSERT_TRUE(Send(2251, alarms, nullptr));
-  // The one-way commands run on other threads of task manager 10: give them
-  // time to be handled while the flag is still set.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The one-way commands run on other threads of task manager 10: both are
+  // taken (the second receipt of each is logged, through the log's writer
+  // thread) before the flag is cleared.
+  const auto received = [&](const std::string& code) {
+    const std::string text = Logs(), receipt = "[OnAsnCmdRecvLog] receive cmd " + code;
+    size_t n = 0;
+    for (size_t at = text.find(receipt); at != std::string::npos; at = text.find(receipt, at + 1)) {
+      const size_t next = at + receipt.size();
+      n += next == text.size() || std::isdigit(static_cast<unsigned char>(text[next])) == 0;
+    }
+    return n;
+  };
+  ASSERT_TRUE(WaitFor([&] { return received("258") >= 2 && received("2251") >= 2; })) << Logs();
   service(2);
   // Only the alarms after the flag is cleared again reach the stand-in.
   alarms.Append()->strHostIP.Set("");

@@ -411,9 +411,14 @@ TEST_F(Guard, ExecuteCmdPassesArgumentsUnchanged) {
 
 TEST_F(Guard, MemoryCheckAgreesWithPs) {
   const std::string marker = "balebin-vm-probe-" + std::to_string(getpid());
+  // The probe marks a file once its memory is taken.
+  tolva_test::TempDir d;
+  const std::string ready = d.File("probe.ready");
   tolva_test::ChildProcess probe;
-  ASSERT_TRUE(probe.Start({"/usr/bin/python3", "-c", "import time; x = bytearray(8 << 20); time.sleep(60)", marker}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(probe.Start({"/usr/bin/python3", "-c",
+                           "import sys, time; x = bytearray(8 << 20); open(sys.argv[2], 'w').close(); time.sleep(60)",
+                           marker, ready}));
+  ASSERT_TRUE(tolva_test::WaitFor([&] { return tolva_test::FileExists(ready); }, 30000, 10));
   setenv("BALEBIN_PROC_MATCH", marker.c_str(), 1);
   CVirtualMemoryAlarmTask::ExcPythonLinuxProt();
   const std::string report = Contents(g_root + "var/log/balebin/CheckProcVm.report");

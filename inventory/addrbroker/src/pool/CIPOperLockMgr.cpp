@@ -22,17 +22,30 @@ class PoolSemaphore {
   bool TimedWait(int seconds) {
     const auto deadline = zeto::GetClock().Now() + std::chrono::seconds(seconds);
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_count > 0) {
+      --m_count;
+      return true;
+    }
+    ++m_waiting;
     for (;;) {
       if (m_count > 0) {
         --m_count;
+        --m_waiting;
         return true;
       }
       const auto now = zeto::GetClock().Now();
-      if (now >= deadline) return false;
+      if (now >= deadline) {
+        --m_waiting;
+        return false;
+      }
       const auto left = deadline - now;
       m_cv.wait_for(
           lock, left < std::chrono::milliseconds(50) ? left : std::chrono::nanoseconds(std::chrono::milliseconds(50)));
     }
+  }
+  int Waiting() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waiting;
   }
   void Post() {
     {
@@ -46,6 +59,7 @@ class PoolSemaphore {
   std::mutex m_mutex;
   std::condition_variable m_cv;
   int m_count = 1;
+  int m_waiting = 0;
   int m_listener = 0;
 };
 
@@ -57,6 +71,8 @@ PoolSemaphore& Semaphore() {
 }  // namespace
 
 CIPOperLockMgr::CIPOperLockMgr(int ownerKind) { Init(ownerKind); }
+
+int CIPOperLockMgr::WaitingCount() { return Semaphore().Waiting(); }
 
 void CIPOperLockMgr::Init(int ownerKind) {
   if (m_bLocked) return;

@@ -22,15 +22,22 @@ constexpr int kFramePeriod = 200;
 // so that no tick uses an adapter being deleted.
 std::mutex g_tl1TimerMutex;
 
+// Ticks run (communication infos, partial messages).
+std::atomic<uint64_t> g_tl1TimerRuns[2] = {{0}, {0}};
+
 // A timer of the TL1 adapter: each tick runs `Tick` on the adapter, when
-// there is one.
-template <void (ZetoTL1ProtocolAdapter::*Tick)()>
+// there is one, and is counted in g_tl1TimerRuns[Which].
+template <void (ZetoTL1ProtocolAdapter::*Tick)(), int Which>
 class ZetoTL1TimerHandler : public ACE_Event_Handler {
  public:
   int handle_timeout(const ACE_Time_Value&, const void*) override {
-    std::lock_guard<std::mutex> l(g_tl1TimerMutex);
-    if (ZetoIsExit()) return 0;
-    if (ZetoTL1ProtocolAdapter* a = ZetoTL1ProtocolAdapter::Existing()) (a->*Tick)();
+    {
+      std::lock_guard<std::mutex> l(g_tl1TimerMutex);
+      if (!ZetoIsExit()) {
+        if (ZetoTL1ProtocolAdapter* a = ZetoTL1ProtocolAdapter::Existing()) (a->*Tick)();
+      }
+    }
+    ++g_tl1TimerRuns[Which];
     return 0;
   }
 };
@@ -66,8 +73,8 @@ void CommandOfData(const ZetoTL1Data& d, Msg& msg, const char* noCmd, const char
 
 // The handlers hold no data and live for the process, so that a tick that
 // is running while the timers are cancelled never meets a freed handler.
-ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleCommuInfoHandler> g_commuHandler;
-ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleFrameHandler> g_frameHandler;
+ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleCommuInfoHandler, 0> g_commuHandler;
+ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleFrameHandler, 1> g_frameHandler;
 
 }  // namespace
 
@@ -119,6 +126,10 @@ int ZetoTL1ProtocolMgr::Init() {
   m_lFrameTimer = reactor->schedule_timer(&g_frameHandler, nullptr, ACE_Time_Value::zero, ACE_Time_Value(kFramePeriod));
   m_bInited = true;
   return 0;
+}
+
+uint64_t ZetoTL1ProtocolMgr::GetTimerRuns(int which) {
+  return which >= 0 && which < 2 ? g_tl1TimerRuns[which].load() : 0;
 }
 
 int ZetoTL1ProtocolMgr::SendMessage(KeyInfoForHandle key, const unsigned char* data, unsigned long length) {
