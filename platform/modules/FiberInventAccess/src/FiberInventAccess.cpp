@@ -137,6 +137,17 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
  public:
   unsigned long GetPortList(const TNCircuitPack& board, const std::list<unsigned long>& portTypes,
                             std::list<TNCPPort>& ports, const std::string& cliName) override {
+    if (!cliName.empty() && !board.IsAllBoardsOfNe()) {
+      // A named port of a board: the port and the board's check in one read.
+      std::list<TNCPPort> named;
+      const unsigned long rc = GetPortsByCliNames(board, {cliName}, named);
+      if (rc != 0) return rc;
+      for (const TNCPPort& p : named)
+        if (portTypes.empty() || std::find(portTypes.begin(), portTypes.end(),
+                                           static_cast<unsigned long>(p.m_iPortType)) != portTypes.end())
+          ports.push_back(p);
+      return 0;
+    }
     std::list<HostBoard> boards;
     int rc = ns_hostinv::GetBoards({board.m_ulNeID}, boards);
     if (rc != 0) return Fail(rc, "GetPortList");
