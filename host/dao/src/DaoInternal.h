@@ -274,6 +274,8 @@ bool FindCatalogueSetting(const std::string& name, std::string& value);
 
 int64_t FailureCode();
 void LogWarn(const std::string& text);
+// Counts one statement sent by the calling thread (dao::StatementsRunOnThread).
+void NoteStatementRun();
 void LogDebug(const std::string& text);
 
 }  // namespace impl_dao

@@ -185,6 +185,7 @@ class CPgConnection : public CConnection {
 
   CExecOutcome ExecuteBound(const std::string& sql, uint64_t, const dao::CDbValue* const* params, size_t n,
                             dao::CResultSet* rows) override {
+    NoteStatementRun();
     if (n == 0 && CreatesIfMissing(sql)) return CreateIfMissing(sql, rows);
     return Run(sql, params, n, rows);
   }
@@ -479,6 +480,7 @@ class CPgConnection : public CConnection {
     if (data.size() > static_cast<size_t>(INT_MAX)) return false;
     std::string list;
     for (size_t c = 0; c < cols; ++c) list += (c ? "," : "") + columns[c];
+    NoteStatementRun();
     PGresult* res = PQexec(m_conn, ("copy " + table + " (" + list + ") from stdin").c_str());
     if (res != nullptr && PQresultStatus(res) == PGRES_COPY_IN) {
       PQclear(res);

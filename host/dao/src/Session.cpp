@@ -13,6 +13,7 @@
 
 #include "DaoInternal.h"
 #include "DaoSession.h"
+#include "DaoStatementCount.h"
 #include "ZetoHostLog.h"
 
 namespace impl_dao {
@@ -1564,6 +1565,18 @@ int CSqlSession::GetDBServerType() const {
 const CExecStatus& CSqlSession::GetConnectStatus() const { return m_core->ConnectStatus(); }
 bool CSqlSession::WasReconnected() const { return m_core->Reconnected(); }
 bool CSqlSession::ServerAway() const { return m_core->ServerAway(); }
+
+namespace {
+thread_local uint64_t t_statementsRun = 0;
+}  // namespace
+
+uint64_t StatementsRunOnThread() { return t_statementsRun; }
+
+}  // namespace dao
+
+void impl_dao::NoteStatementRun() { ++dao::t_statementsRun; }
+
+namespace dao {
 
 int GetDBServerType_OnlyForFrame() {
   impl_dao::CDataSource ds;

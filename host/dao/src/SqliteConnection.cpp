@@ -367,6 +367,7 @@ class CSqliteConnection : public CConnection {
                             dao::CResultSet* rows) override {
     // Every way out returns this one object (built in the caller's place).
     CExecOutcome out;
+    NoteStatementRun();
     if (m_stream != nullptr) StepAside();
     if (rows != nullptr && rows->m_streamWanted && rows->RowCount() == 0 && rows->Stream() == nullptr &&
         Stream(sql, params, count, *rows, out))

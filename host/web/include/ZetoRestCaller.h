@@ -45,6 +45,9 @@ struct ZetoRestCaller {
   // User: the user token's text, for the handler's right checks. A bearer
   // secret: never log it (ZETOsm::TokenFingerprint names it in logs).
   std::string token;
+  // User: the terminal address the token was issued for, as the token
+  // names it.
+  std::string terminalIp;
   // Invalid: the ZETO_SEC_ERR_* code of the token that failed (a header
   // given twice counts as ZETO_SEC_ERR_TOKEN_FORMAT).
   int error = 0;

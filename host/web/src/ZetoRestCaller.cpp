@@ -81,6 +81,7 @@ ZetoRestCaller ReadCaller(const Poco::Net::HTTPServerRequest& req, const std::st
     if (rc != ZETO_SEC_OK) return Invalid(rc);
     c.kind = ZetoRestCallerKind::User;
     c.userId = claims.userId;
+    c.terminalIp = claims.terminalIp;
     c.token = std::move(user);
   }
   return c;

@@ -38,6 +38,10 @@ namespace {
 using web_test::CurlAnswer;
 
 constexpr uint32_t kAdmin = 7;  // the one user /rest/admin lets in
+// The terminal the test's user tokens are issued for (not the client's
+// address): a user caller tells it, so that nobody verifies the token again
+// to learn it.
+constexpr char kTerminal[] = "10.20.30.40";
 
 const char* KindName(ZetoRestCallerKind k) {
   switch (k) {
@@ -73,6 +77,7 @@ class CallerHandler : public Poco::Net::HTTPRequestHandler {
     a["handle"] = c.handle;
     a["tokenIsTheHeader"] = !c.token.empty() && c.token == req.get(kZetoRestUserTokenHeader, "");
     a["errorSet"] = c.error != 0;
+  a["terminal"] = c.terminalIp;
     req.set(kZetoRestUserTokenHeader, "replaced");
     a["again"] = KindName(ZetoRestCallerOf(req).kind);
     std::string text;
@@ -144,7 +149,7 @@ class CallerTest : public ::testing::Test {
 
 std::string UserToken(uint32_t user, int64_t issuedAt = -1) {
   std::string t;
-  EXPECT_EQ(0, ZETOsm::IssueToken(user, "127.0.0.1", 3600, t, issuedAt));
+  EXPECT_EQ(0, ZETOsm::IssueToken(user, kTerminal, 3600, t, issuedAt));
   return t;
 }
 
@@ -236,6 +241,7 @@ TEST_F(CallerTest, EachTokenHeaderGivesItsKindOfCaller) {
     EXPECT_EQ(c.handle, who.json["handle"].asUInt());
     EXPECT_EQ(std::string(c.kind) == "user", who.json["tokenIsTheHeader"].asBool());
     EXPECT_EQ(std::string(c.kind) == "invalid", who.json["errorSet"].asBool());
+    EXPECT_EQ(std::string(c.kind) == "user" ? kTerminal : "", who.json["terminal"].asString());
     EXPECT_EQ(c.kind, who.json["again"].asString());  // one answer per request
 
     CurlAnswer guarded = Get("/rest/admin", c.headers("/rest/admin"));

@@ -15,6 +15,7 @@
 #include "LocationInfo.h"
 #include "PlinthLog.h"
 #include "PlinthSecurity.h"
+#include "PlinthSecurityInternal.h"
 #include "PlinthTrace.h"
 #include "TECmdMsg.h"
 #include "ZETOCallChain.h"
@@ -119,9 +120,18 @@ void UseCommandRow(ZetoLogInfo& info) {
   info.m_iObjSubTypeID = rows.front().iObjSubTypeID;
 }
 
-// The token's client and, when the message's check passes, its user.
-TokenFound FindToken(CmdMSG* msg, const std::string& token, unsigned int peerIp, unsigned int userId) {
+// The token's client and, when the message's check passes, its user. A
+// REST caller's token was verified by the web server, which tells its user
+// and terminal (`rest`): it is not verified again.
+TokenFound FindToken(CmdMSG* msg, const std::string& token, unsigned int peerIp, unsigned int userId,
+                     const ZetoRestCaller* rest = nullptr) {
   TokenFound found;
+  if (rest != nullptr) {
+    TEStr2Ip(rest->terminalIp.c_str(), found.ip);
+    if (found.ip == 0) found.ip = peerIp;
+    found.userId = rest->userId;
+    return found;
+  }
   found.ip = ClientIPOfToken(token);
   if (found.ip == 0) found.ip = peerIp;
   if (msg != nullptr) {
@@ -136,17 +146,18 @@ TokenFound FindToken(CmdMSG* msg, const std::string& token, unsigned int peerIp,
 
 // A user's request: the user behind the token, and the client the token was
 // issued for (else `peerIp`).
-void UseUserToken(ZetoLogInfo& info, CmdMSG* msg, const std::string& token, unsigned int peerIp) {
+void UseUserToken(ZetoLogInfo& info, CmdMSG* msg, const std::string& token, unsigned int peerIp,
+                  const ZetoRestCaller* rest = nullptr) {
   // A REST caller's token and address are all its check reads; a message's
   // check reads the message too, and runs each time.
   TokenFound found;
   if (t_caller.depth == 0 || msg != nullptr) {
-    found = FindToken(msg, token, peerIp, info.m_uiUserID);
+    found = FindToken(msg, token, peerIp, info.m_uiUserID, rest);
   } else {
     const auto key = std::make_pair(token, peerIp);
     auto it = t_caller.tokens.find(key);
     if (it == t_caller.tokens.end())
-      it = t_caller.tokens.emplace(key, FindToken(nullptr, token, peerIp, info.m_uiUserID)).first;
+      it = t_caller.tokens.emplace(key, FindToken(nullptr, token, peerIp, info.m_uiUserID, rest)).first;
     found = it->second;
   }
   const unsigned int ip = found.ip;
@@ -200,7 +211,7 @@ void UseCaller(ZetoLogInfo& info) {
   if (!ZetoRestCurrent(rest)) return;
   if (info.m_iCmdID == 0) info.m_iCmdID = static_cast<int32_t>(rest.cmdCode);
   if (rest.caller.kind == ZetoRestCallerKind::User)
-    return UseUserToken(info, nullptr, rest.caller.token, rest.clientIp);
+    return UseUserToken(info, nullptr, rest.caller.token, rest.clientIp, &rest.caller);
   if (rest.caller.kind != ZetoRestCallerKind::Service)
     LogWarn(Format("[WriteOperationLog]cmdcode %d: the REST request has no verified caller, written as the system",
                    info.m_iCmdID),

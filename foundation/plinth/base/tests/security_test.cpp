@@ -3,6 +3,13 @@
 // issued with the service's own issuer, and the "current message" of the
 // task framework supplied by the test.
 
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/StreamCopier.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +20,7 @@
 #include <vector>
 
 #include "CmdMSG.h"
+#include "HandlerFactory.h"
 #include "LocationInfo.h"
 #include "PlinthLog.h"
 #include "PlinthOperLog.h"
@@ -22,9 +30,11 @@
 #include "TECmdMsg.h"
 #include "TestSupport.h"
 #include "ZETOCallChain.h"
+#include "ZETOWebServer.h"
 #include "ZetoKeyStore.h"
 #include "ZetoLogInfo.h"
 #include "ZetoProcess.h"
+#include "ZetoRestCaller.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
 
@@ -59,6 +69,7 @@ class SecurityTest : public ::testing::Test {
   void SetUp() override {
     tolva_test::WriteFile(m_dir.File("deploy.json"), R"({ "dataDir": ")" + m_dir.Path() +
                                                          R"(/db", "defaultDatabase": "MCDB",
+      "web": { "bind": "127.0.0.1", "port": 0 },
       "databases": { "*": [ { "type": "sqlite", "user": "", "password": "" } ] } })");
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
@@ -306,6 +317,74 @@ TEST_F(SecurityTest, OperationLogTakesUserFromTokenAndReportsFailures) {
   Plinth::WriteOperationLog(&refused, 0);
   EXPECT_EQ(refused.m_uiUserID, 4u);
   EXPECT_TRUE(Logged("[WriteOperationLog]cmdcode 79 get token error."));
+}
+
+// A REST resource that writes an operation record of command 81 for its
+// caller, as the web server verified it, and answers the record's user and
+// client. Before it writes, the process's keys are those of `keysThen` when
+// set: the token no longer verifies.
+std::string g_keysThen;
+class OperLogHandler : public Poco::Net::HTTPRequestHandler {
+ public:
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& resp) override {
+    const bool user = ZetoRestCallerOf(req).kind == ZetoRestCallerKind::User;
+    if (!g_keysThen.empty()) {
+      ZetoKeyStore::Instance().SetPath(g_keysThen);
+      ZetoKeyStore::Instance().Init();
+    }
+    ZetoLogInfo info;
+    info.m_iCmdID = 81;
+    info.m_uiUserID = 0;
+    Plinth::WriteOperationLog(&info, 0);
+    const std::string body = std::string(user ? "user " : "nobody ") + std::to_string(info.m_uiUserID) + " " +
+                             std::to_string(info.m_uiClientIP);
+    resp.setContentType("text/plain");
+    resp.sendBuffer(body.data(), body.size());
+  }
+};
+class OperLogFactory : public HandlerFactory {
+ public:
+  Poco::Net::HTTPRequestHandler* CreateHandler() override { return new OperLogHandler; }
+};
+
+// A REST request's record names the user and the terminal of the token the
+// web server verified; the token is not verified again to learn them, so
+// keys changed since (another install's here) do not change the record.
+TEST_F(SecurityTest, RestOperationLogTakesTheVerifiedCaller) {
+  ZETOWebServer* server = ZETOWebServer::Instance();
+  ASSERT_NE(server, nullptr);
+  ASSERT_EQ(ZETOWEB_OK, server->regURI("/rest/oplog", new OperLogFactory));
+  ASSERT_EQ(ZETOWEB_OK, server->start());
+  const std::string ours = m_dir.File("keys/tolva.key");
+  const std::string other = m_dir.File("keys/other.key");
+  const std::string terminal = std::to_string((10u << 24) | (1u << 16) | (2u << 8) | 3u);
+  struct Case {
+    const char* name;
+    std::string keysThen;
+    std::string want;
+  } cases[] = {
+      {"keys unchanged", "", "user 7 " + terminal},
+      {"keys changed after the request was accepted", other, "user 7 " + terminal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZetoKeyStore::Instance().SetPath(ours);
+    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
+    g_keysThen = c.keysThen;
+    Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(server->GetPort()));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/rest/oplog", Poco::Net::HTTPMessage::HTTP_1_1);
+    request.set(kZetoRestUserTokenHeader, m_token);
+    session.sendRequest(request);
+    Poco::Net::HTTPResponse response;
+    std::istream& in = session.receiveResponse(response);
+    std::string body;
+    Poco::StreamCopier::copyToString(in, body);
+    EXPECT_EQ(200, static_cast<int>(response.getStatus()));
+    EXPECT_EQ(c.want, body);
+  }
+  g_keysThen.clear();
+  ZETOWebServer::Destroy();
+  EXPECT_FALSE(Logged("cmdcode 81 get"));
 }
 
 // Records of one operation scope: each message's token is checked as it

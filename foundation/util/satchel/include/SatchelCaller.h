@@ -53,9 +53,13 @@ struct CmdObject {
 Caller CallerOf(CmdMSG* msg = nullptr);
 
 // A user caller of a REST request, from the token the web server verified
-// (SatchelRestCaller.h turns a web caller into one of these).
+// and the user it read from it (SatchelRestCaller.h turns a web caller into
+// one of these); nobody without either. The token is not verified again.
 Caller UserCaller(uint32_t userId, const std::string& token);
 Caller ServerCaller();
+// Whether a user caller is a user the security service knows and has
+// enabled (a read of the user's record); false for any other caller.
+bool KnownUser(const Caller& caller);
 
 // 0 when `caller` may have command `cmdCode` served as `need` asks, with
 // `nes` the NEs the request touches (NE ids, low 32 bits; empty: none) and

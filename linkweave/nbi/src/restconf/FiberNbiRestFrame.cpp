@@ -17,7 +17,6 @@
 #include "FiberStartupFuncs.h"
 #include "SatchelRestCaller.h"
 #include "VUDOText.h"
-#include "ZETOCheckAccess.h"
 #include "ZETOWebServer.h"
 #include "ZetoRestCaller.h"
 #include "ZetoSecurityToken.h"
@@ -64,15 +63,14 @@ uint32_t DecimalHeader(const Poco::Net::HTTPServerRequest& request, const std::s
 thread_local ns_satchel::Caller t_caller;
 
 // The caller of a request, when it is accepted: a server process (its
-// service token), or a user whose token the security service accepts for the
-// named user (any user when none is named). Nobody otherwise.
+// service token), or a user of a token the web server verified (this
+// install's, unaltered, not expired), who is the named user (any user when
+// none is named) and who the security service still knows as enabled.
+// Nobody otherwise.
 ns_satchel::Caller AcceptedCaller(const Poco::Net::HTTPServerRequest& request, uint32_t namedUser) {
   ns_satchel::Caller caller = ns_satchel::CallerOf(ZetoRestCallerOf(request));
   if (caller.kind == ns_satchel::CallerKind::kServer) return caller;
-  if (caller.kind != ns_satchel::CallerKind::kUser || caller.userId == 0 ||
-      (namedUser != 0 && namedUser != caller.userId) ||
-      ZETOCheckAccess::isValidToken(caller.token, true) != 0)
-    return ns_satchel::Caller{};
+  if ((namedUser != 0 && namedUser != caller.userId) || !ns_satchel::KnownUser(caller)) return ns_satchel::Caller{};
   return caller;
 }
 

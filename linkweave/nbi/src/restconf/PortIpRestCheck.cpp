@@ -17,7 +17,6 @@
 #include "ModuleMgr.h"
 #include "SatchelRestCaller.h"
 #include "StrUID.h"
-#include "ZETOCheckAccess.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoRestCaller.h"
 
@@ -73,8 +72,7 @@ bool IsRequestUserAuthenticated(const Poco::Net::HTTPServerRequest& request) {
   const unsigned int named = GetRequestUserId(request);
   if (named == 0) return false;
   const ns_satchel::Caller caller = ns_satchel::CallerOf(ZetoRestCallerOf(request));
-  return caller.kind == ns_satchel::CallerKind::kUser && caller.userId == named &&
-         ZETOCheckAccess::isValidToken(caller.token, true) == 0;
+  return caller.userId == named && ns_satchel::KnownUser(caller);
 }
 
 bool CheckDomainRight(const Poco::Net::HTTPServerRequest& request, const std::list<std::string>& fdns) {

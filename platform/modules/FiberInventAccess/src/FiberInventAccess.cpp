@@ -137,18 +137,30 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
  public:
   unsigned long GetPortList(const TNCircuitPack& board, const std::list<unsigned long>& portTypes,
                             std::list<TNCPPort>& ports, const std::string& cliName) override {
-    std::list<HostBoard> boards;
-    int rc = ns_hostinv::GetBoards({board.m_ulNeID}, boards);
-    if (rc != 0) return Fail(rc, "GetPortList");
     TNCircuitPack key = board;
     if (!key.IsAllBoardsOfNe() && key.m_iSubSlotID <= 0) key.m_iSubSlotID = -1;
-    bool known =
-        std::any_of(boards.begin(), boards.end(), [&](const HostBoard& b) { return BoardMatches(b.info, key); });
-    if (!known) return FIA_ERR_BOARD_NOT_FOUND;
+    auto boardKnown = [&](int& rc) {
+      std::list<HostBoard> boards;
+      rc = ns_hostinv::GetBoards({board.m_ulNeID}, boards);
+      return rc == 0 &&
+             std::any_of(boards.begin(), boards.end(), [&](const HostBoard& b) { return BoardMatches(b.info, key); });
+    };
     std::list<HostPort> all;
-    rc = key.IsAllBoardsOfNe() ? ns_hostinv::GetPorts({board.m_ulNeID}, all)
-                               : ns_hostinv::GetPortsOfSlot(board.m_ulNeID, NormaliseKey(key).m_ulSlotID, all, cliName);
-    if (rc != 0) return Fail(rc, "GetPortList");
+    int rc = 0;
+    if (!cliName.empty() && !key.IsAllBoardsOfNe()) {
+      // A named port of a board comes with the board's check in one read;
+      // only when none comes is the board looked for, to tell a missing
+      // board from a missing port.
+      const TNCircuitPack k = NormaliseKey(key);
+      rc = ns_hostinv::GetPortsOfBoardSlot(board.m_ulNeID, k.m_iShelfID, k.m_ulSlotID, k.m_iSubSlotID, {cliName}, all);
+      if (rc != 0) return Fail(rc, "GetPortList");
+      if (all.empty() && !boardKnown(rc)) return rc != 0 ? Fail(rc, "GetPortList") : FIA_ERR_BOARD_NOT_FOUND;
+    } else {
+      if (!boardKnown(rc)) return rc != 0 ? Fail(rc, "GetPortList") : FIA_ERR_BOARD_NOT_FOUND;
+      rc = key.IsAllBoardsOfNe() ? ns_hostinv::GetPorts({board.m_ulNeID}, all)
+                                 : ns_hostinv::GetPortsOfSlot(board.m_ulNeID, NormaliseKey(key).m_ulSlotID, all, cliName);
+      if (rc != 0) return Fail(rc, "GetPortList");
+    }
     for (const auto& p : all) {
       if (!PortOnBoard(p.port.m_index, board)) continue;
       if (!portTypes.empty() && std::find(portTypes.begin(), portTypes.end(),

@@ -109,6 +109,12 @@ int GetPorts(const std::list<unsigned long>& neIDs, std::list<HostPort>& out);
 // cliName when that is not empty.
 int GetPortsOfSlot(unsigned long neID, unsigned long slot, std::list<HostPort>& out,
                    const std::string& cliName = std::string());
+// The ports of one slot of an NE named by one of the CLI names, in one read
+// that finds them only when the NE has the board in that slot (on the shelf
+// given, any shelf for -1, with the sub-slot given, -1 for the main board):
+// none when it has not.
+int GetPortsOfBoardSlot(unsigned long neID, int shelf, unsigned long slot, int subSlot,
+                        const std::list<std::string>& cliNames, std::list<HostPort>& out);
 // The stored ports among the asked ones, keyed by the asked index.
 int FindPorts(const std::list<ns_utilmib::TNCPPortIndex>& asked, std::map<ns_utilmib::TNCPPortIndex, HostPort>& found);
 int GetLinks(std::list<HostLink>& out);

@@ -274,20 +274,34 @@ int GetBoards(const std::list<unsigned long>& neIDs, std::list<HostBoard>& out) 
 
 namespace {
 
+// The ports of a board named by one of some CLI names (ReadPorts): the
+// board's shelf (-1 any) and sub-slot, and the names.
+struct NamedPortsOfBoard {
+  int shelf;
+  int subSlot;
+  const std::list<std::string>& cliNames;
+};
+
 // The ports of the NEs: all of them, those numbered as portIDs says (when not
 // empty), or those in slot (when not negative; named cliName when that is
-// not empty).
+// not empty, or as `named` says of the board in the slot when given).
 int ReadPorts(const std::list<unsigned long>& neIDs, const std::list<unsigned long>& portIDs, std::list<HostPort>& out,
-              long slot = -1, const std::string& cliName = std::string()) {
+              long slot = -1, const std::string& cliName = std::string(),
+              const NamedPortsOfBoard* named = nullptr) {
   if (neIDs.empty()) return 0;
   dao::CExecResult r;
-  const int rc =
-      slot >= 0 && !cliName.empty() ? Query("HostInvDAO::GetNamedPortsOfSlot__ExecSql",
-                                            Params().List("ids", neIDs)("slot", slot)("cliName", cliName), r)
-      : slot >= 0 ? Query("HostInvDAO::GetPortsOfSlot__ExecSql", Params().List("ids", neIDs)("slot", slot), r)
-      : portIDs.empty()
-          ? Query("HostInvDAO::GetPortsOfNEs__ExecSql", Params().List("ids", neIDs), r)
-          : Query("HostInvDAO::GetPortsOfNEsByNumber__ExecSql", Params().List("ids", neIDs).List("ports", portIDs), r);
+  const int rc = slot >= 0 && named != nullptr
+             ? Query("HostInvDAO::GetPortsOfBoardByNames__ExecSql",
+                     Params()
+                         .List("ids", neIDs)("slot", slot)("shelf", named->shelf)("subSlot", named->subSlot)
+                         .List("cliNames", named->cliNames),
+                     r)
+         : slot >= 0 && !cliName.empty() ? Query("HostInvDAO::GetNamedPortsOfSlot__ExecSql",
+                                                 Params().List("ids", neIDs)("slot", slot)("cliName", cliName), r)
+         : slot >= 0       ? Query("HostInvDAO::GetPortsOfSlot__ExecSql", Params().List("ids", neIDs)("slot", slot), r)
+         : portIDs.empty() ? Query("HostInvDAO::GetPortsOfNEs__ExecSql", Params().List("ids", neIDs), r)
+                           : Query("HostInvDAO::GetPortsOfNEsByNumber__ExecSql",
+                                   Params().List("ids", neIDs).List("ports", portIDs), r);
   while (rc == 0 && r.FetchNextRow()) {
     HostPort hp;
     TNCPPort& p = hp.port;
@@ -313,6 +327,12 @@ int GetPorts(const std::list<unsigned long>& neIDs, std::list<HostPort>& out) { 
 
 int GetPortsOfSlot(unsigned long neID, unsigned long slot, std::list<HostPort>& out, const std::string& cliName) {
   return ReadPorts({neID}, {}, out, static_cast<long>(slot), cliName);
+}
+
+int GetPortsOfBoardSlot(unsigned long neID, int shelf, unsigned long slot, int subSlot,
+                        const std::list<std::string>& cliNames, std::list<HostPort>& out) {
+  const NamedPortsOfBoard named{shelf, subSlot, cliNames};
+  return ReadPorts({neID}, {}, out, static_cast<long>(slot), std::string(), &named);
 }
 
 int FindPorts(const std::list<ns_utilmib::TNCPPortIndex>& asked, std::map<ns_utilmib::TNCPPortIndex, HostPort>& found) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "DaoStatementCount.h"
 #include "FiberInventAccessIF.h"
 #include "HostInvStore.h"
 #include "HostModsTestEnv.h"
@@ -164,6 +165,40 @@ TEST_P(FiberInventTest, BoardPortListsByTypeCliNameSubBoardAndCombinedSlot) {
                                    TNCircuitPack(0, NE_UNKNOWN, -1, 1, -1)},
                                   ports));
   EXPECT_EQ(7u, ports.size());
+}
+
+// A named port of a board comes with the board's check in one read; only
+// when no port comes is the board looked for, to tell the two apart.
+TEST_P(FiberInventTest, NamedPortOfABoardIsOneRead) {
+  struct Case {
+    TNCircuitPack board;
+    std::list<unsigned long> types;
+    std::string name;
+    unsigned long rc;
+    size_t ports;
+    uint64_t reads;
+  };
+  const Case cases[] = {
+      {TNCircuitPack(0, NE_A, -1, 1, -1), {}, "STM2", 0, 1, 1},
+      {TNCircuitPack(0, NE_A, -1, 1, -1), {1}, "STM2", 0, 1, 1},
+      {TNCircuitPack(0, NE_A, -1, 1, -1), {22}, "STM2", 0, 0, 1},
+      {TNCircuitPack(0, NE_A, -1, 3, -1), {}, "GE1", 0, 1, 1},
+      {TNCircuitPack(0, NE_A, -1, 3, 1), {}, "XGE1", 0, 0, 1},
+      {TNCircuitPack(ONE, SHELF, -1, (1UL << 16) | 1, -1), {}, "OUT1", 0, 1, 1},
+      {TNCircuitPack(0, NE_A, -1, 1, -1), {}, "STM9", 0, 0, 2},
+      {TNCircuitPack(0, NE_A, -1, 7, -1), {}, "STM1", FIA_ERR_BOARD_NOT_FOUND, 0, 2},
+      {TNCircuitPack(0, NE_UNKNOWN, -1, 1, -1), {}, "STM1", FIA_ERR_BOARD_NOT_FOUND, 0, 2},
+  };
+  std::list<TNCPPort> warm;
+  ASSERT_EQ(0u, m_if->GetPortList(TNCircuitPack(0, NE_B, -1, 1, -1), {}, warm, "STM1"));
+  for (const Case& c : cases) {
+    std::list<TNCPPort> ports;
+    const uint64_t before = dao::StatementsRunOnThread();
+    EXPECT_EQ(c.rc, m_if->GetPortList(c.board, c.types, ports, c.name)) << c.name;
+    EXPECT_EQ(c.reads, dao::StatementsRunOnThread() - before) << c.name << " slot " << c.board.m_ulSlotID;
+    ASSERT_EQ(c.ports, ports.size()) << c.name << " slot " << c.board.m_ulSlotID;
+    for (const TNCPPort& p : ports) EXPECT_EQ(c.name, p.m_index.m_strCliName);
+  }
 }
 
 TEST_P(FiberInventTest, NeInformationForAListWithAnUnknownId) {

@@ -127,13 +127,19 @@ Caller CallerOf(CmdMSG* msg) {
 
 Caller UserCaller(uint32_t userId, const std::string& token) {
   Caller c;
-  unsigned int uid = 0;
-  // The token names the user; a mismatch with what the web server read is nobody.
-  if (ZETOCheckAccess::getUserIDfromToken(token, uid) != 0 || uid != userId) return c;
+  // The web server verified the token and read its user: it is not
+  // verified again.
+  if (userId == 0 || token.empty()) return c;
   c.kind = CallerKind::kUser;
-  c.userId = uid;
+  c.userId = userId;
   c.token = token;
   return c;
+}
+
+bool KnownUser(const Caller& caller) {
+  if (caller.kind != CallerKind::kUser || caller.userId == 0) return false;
+  std::vector<int> none;
+  return ZETOCheckAccess::checkAccess(std::string(), caller.userId, {}, none) == 0;
 }
 
 Caller ServerCaller() {
