@@ -23,9 +23,9 @@ unsigned int FillLogInfo(ZetoLogInfo& info, const CmdMSG* msg, unsigned long res
 void SetCallChainReslut(int errCode, const char* errDesc, const LocationInfo& loc, int opsStatus);
 
 // While one lives on a thread, the records that thread writes (the entries
-// of one operation) verify a REST caller's token and find the module serving
-// a command once: later records of the same caller and command take what the
-// first one found. Scopes nest; the outermost one ends the memory.
+// of one operation) find the module serving a command once: later records of
+// the same command take what the first one found. Scopes nest; the outermost
+// one ends the memory.
 class OperLogCallerScope {
  public:
   OperLogCallerScope();

@@ -80,17 +80,17 @@ void SetCallChainReslut(int errCode, const char* errDesc, const LocationInfo& lo
 
 namespace {
 
-// What the records of an operation scope found once: the REST callers' token
-// checks by token and peer address, the serving modules by command code.
+// What a record found of its caller's token.
 struct TokenFound {
   unsigned int ip = 0;
   unsigned int checked = 0;  // the message's token check, 0 when none was asked
   int lookup = 0;            // the user id look-up's result
   unsigned int userId = 0;
 };
+// What the records of an operation scope found once: the serving modules by
+// command code.
 struct CallerMemory {
   int depth = 0;
-  std::map<std::pair<std::string, unsigned int>, TokenFound> tokens;
   std::map<uint32_t, std::string> modules;
 };
 thread_local CallerMemory t_caller;
@@ -148,18 +148,7 @@ TokenFound FindToken(CmdMSG* msg, const std::string& token, unsigned int peerIp,
 // issued for (else `peerIp`).
 void UseUserToken(ZetoLogInfo& info, CmdMSG* msg, const std::string& token, unsigned int peerIp,
                   const ZetoRestCaller* rest = nullptr) {
-  // A REST caller's token and address are all its check reads; a message's
-  // check reads the message too, and runs each time.
-  TokenFound found;
-  if (t_caller.depth == 0 || msg != nullptr) {
-    found = FindToken(msg, token, peerIp, info.m_uiUserID, rest);
-  } else {
-    const auto key = std::make_pair(token, peerIp);
-    auto it = t_caller.tokens.find(key);
-    if (it == t_caller.tokens.end())
-      it = t_caller.tokens.emplace(key, FindToken(nullptr, token, peerIp, info.m_uiUserID, rest)).first;
-    found = it->second;
-  }
+  const TokenFound found = FindToken(msg, token, peerIp, info.m_uiUserID, rest);
   const unsigned int ip = found.ip;
   if (ip != 0) {
     LogInfo(Format("[WriteOperationLog]ipAddr = %d", static_cast<int>(ip)), Here("WriteOperationLog", __LINE__));
@@ -225,7 +214,6 @@ OperLogCallerScope::OperLogCallerScope() { ++t_caller.depth; }
 
 OperLogCallerScope::~OperLogCallerScope() {
   if (--t_caller.depth > 0) return;
-  t_caller.tokens.clear();
   t_caller.modules.clear();
 }
 
