@@ -434,8 +434,7 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
                   static_cast<unsigned long>(serial));
     VUDO_util::TEMitLockErrMgr::Instance()->InsertThrIDandInfo(text);
     if (LyrexAdapter::IsThreadInfoMode()) {
-      auto ti = LyrexAdapter::QxThreadInfo(srcClass, response->GetNeId(0), code, serial,
-                                           count, false);
+      auto ti = LyrexAdapter::QxThreadInfo(srcClass, response->GetNeId(0), code, serial, count, false);
       rc = DeliverResponseUnlocked(sink, s, true);
     } else {
       rc = DeliverResponse(sink, s, true);
@@ -446,9 +445,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     LyrexAdapterTrace(3,
                       "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv last rsp(SN=%#lx, cmd=%#x) from ne:%lu, "
                       "phyID:%#x(%d-%d)",
-                      static_cast<unsigned long>(serial), code,
-                      static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
-                      static_cast<int>(phy >> 16), static_cast<int>(phy & 0xFFFF));
+                      static_cast<unsigned long>(serial), code, static_cast<unsigned long>(response->GetNeId(0)),
+                      static_cast<unsigned>(phy), static_cast<int>(phy >> 16), static_cast<int>(phy & 0xFFFF));
   g.reset();
   const long ms = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());

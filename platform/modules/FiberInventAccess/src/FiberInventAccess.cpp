@@ -157,8 +157,9 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
       if (all.empty() && !boardKnown(rc)) return rc != 0 ? Fail(rc, "GetPortList") : FIA_ERR_BOARD_NOT_FOUND;
     } else {
       if (!boardKnown(rc)) return rc != 0 ? Fail(rc, "GetPortList") : FIA_ERR_BOARD_NOT_FOUND;
-      rc = key.IsAllBoardsOfNe() ? ns_hostinv::GetPorts({board.m_ulNeID}, all)
-                                 : ns_hostinv::GetPortsOfSlot(board.m_ulNeID, NormaliseKey(key).m_ulSlotID, all, cliName);
+      rc = key.IsAllBoardsOfNe()
+               ? ns_hostinv::GetPorts({board.m_ulNeID}, all)
+               : ns_hostinv::GetPortsOfSlot(board.m_ulNeID, NormaliseKey(key).m_ulSlotID, all, cliName);
       if (rc != 0) return Fail(rc, "GetPortList");
     }
     for (const auto& p : all) {
