@@ -132,6 +132,15 @@ class TEAdapterManager {
   // sinks are dropped without a walk over every outstanding sink.
   std::map<TEMessageUnit, std::vector<TEMessageUnit>> m_sinksOf;
   std::map<TEMessageUnit, TEMessageInfo> m_infoMap;
+  // Entries of the two unit maps let go, kept (up to kSpareEntries each) to
+  // take the next pairing without an allocation; under m_msgMapMtx.
+  using UnitNode = std::map<TEMessageUnit, TEMessageUnit>::node_type;
+  using SinksNode = std::map<TEMessageUnit, std::vector<TEMessageUnit>>::node_type;
+  static constexpr size_t kSpareEntries = 64;
+  void KeepSpare(UnitNode node);
+  void KeepSpare(SinksNode node);
+  std::vector<UnitNode> m_spareUnits;
+  std::vector<SinksNode> m_spareSinks;
   std::mutex m_adapterMutex;
   struct AdapterEntry {
     ZetoProtocolAdapter* adapter;

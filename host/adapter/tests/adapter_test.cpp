@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "AllocationCount.h"
 #include "TEAsyncIOMgr.h"
 #include "ThreadCpuTime.h"
 #include "ZetoAdapter.h"
@@ -35,6 +36,45 @@ class ReenteringAdapter : public TEMessageAdapter {
     return found ? 0 : -1;
   }
 };
+
+// A request's pairing takes the entries earlier pairings let go: made and
+// released per request, it allocates nothing once the maps are warm.
+TEST(AdapterMaps, PairingsLetGoAreReusedWithoutAllocating) {
+  auto* m = TEAdapterManager::Instance();
+  const size_t before = m->UnitMapSize();
+  auto bySource = [&](unsigned long i) {
+    ASSERT_TRUE(m->InsertToUnitMap(Unit(500000 + i, 3), Unit(400000 + i, 1)));
+    m->UnRegisterSourceMessage(Unit(400000 + i, 1));
+  };
+  auto bySink = [&](unsigned long i) {
+    ASSERT_TRUE(m->InsertToUnitMap(Unit(600000 + i, 3), Unit(700000 + i, 1)));
+    ASSERT_TRUE(m->EraseFromUnitMap(Unit(600000 + i, 3)));
+  };
+  bySource(0);
+  bySink(0);
+  EXPECT_EQ(0u, tolva_test::AllocationsOf([&] {
+    for (unsigned long i = 1; i <= 100; ++i) {
+      bySource(i);
+      bySink(i);
+    }
+  }));
+  EXPECT_EQ(before, m->UnitMapSize());
+  bool found = true;
+  m->FindSrcMsgUnit(Unit(500050, 3), found);
+  EXPECT_FALSE(found);
+
+  // A reused entry pairs as a new one would; a taken sink keeps its source.
+  ASSERT_TRUE(m->InsertToUnitMap(Unit(800001, 3), Unit(900001, 1)));
+  EXPECT_FALSE(m->InsertToUnitMap(Unit(800001, 3), Unit(900002, 1)));
+  ASSERT_TRUE(m->InsertToUnitMap(Unit(800002, 3), Unit(900001, 1)));
+  TEMessageUnit src = m->FindSrcMsgUnit(Unit(800001, 3), found);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(900001u, src.m_ulSerial);
+  m->UnRegisterSourceMessage(Unit(900001, 1));
+  m->FindSrcMsgUnit(Unit(800002, 3), found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(before, m->UnitMapSize());
+}
 
 TEST(AdapterMaps, PairingAndRelease) {
   auto* m = TEAdapterManager::Instance();

@@ -13,6 +13,7 @@ class TEMitLockErrMgr {
   static TEMitLockErrMgr* Instance();
   // Sets the calling thread's text (replacing an earlier one).
   void InsertThrIDandInfo(const std::string& info);
+  void InsertThrIDandInfo(const char* info);
   // Removes the calling thread's text.
   void EraseThrIDandInfo();
   // The text of a thread; false when it has none.
@@ -21,8 +22,15 @@ class TEMitLockErrMgr {
   std::map<unsigned long, std::string> GetAll();
 
  private:
+  using Info = std::map<unsigned long, std::string>;
+  // Sets the text into the calling thread's entry: the entry it had the
+  // last time is reused, so a thread that sets and erases its text per
+  // call allocates nothing once its text has fitted.
+  template <typename Text>
+  void Insert(const Text& info);
+
   std::mutex m_mutex;
-  std::map<unsigned long, std::string> m_info;
+  Info m_info;
 };
 
 }  // namespace VUDO_util

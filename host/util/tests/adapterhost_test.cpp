@@ -3,9 +3,11 @@
 // per-thread diagnostic registries.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "AllocationCount.h"
 #include "VUDOPath.h"
 #include "VUDOEmsUtilAgent.h"
 #include "VUDOMitLockErrMgr.h"
@@ -101,6 +103,42 @@ TEST(DiagRegistries, PerThread) {
   EXPECT_EQ(1u, mit->GetAll().size());
   mit->EraseThrIDandInfo();
   EXPECT_FALSE(mit->GetThrInfo(me, text));
+}
+
+// A thread that sets and erases its text per answer reuses its entry: no
+// allocation once the text has fitted, and the text is as set.
+TEST(ThreadTexts, SetPerAnswerWithoutAllocating) {
+  auto* mit = VUDO_util::TEMitLockErrMgr::Instance();
+  const unsigned long me = VUDO_EMSUTIL_AGENT::CurrentThreadID();
+  auto answer = [&](unsigned serial, bool check) {
+    char text[256];
+    std::snprintf(text, sizeof text, "HandleQx5RspMessage src:%p TEQx5Message cmd:%#x sn:%#x",
+                  static_cast<void*>(&g_here), 0x6301u, serial);
+    mit->InsertThrIDandInfo(text);
+    if (check) {
+      std::string seen;
+      ASSERT_TRUE(mit->GetThrInfo(me, seen));
+      EXPECT_EQ(std::string(text), seen);
+    }
+    mit->EraseThrIDandInfo();
+  };
+  answer(0x100, true);
+  EXPECT_EQ(0u, tolva_test::AllocationsOf([&] {
+    for (unsigned s = 0x101; s < 0x200; ++s) answer(s, false);
+  }));
+  answer(0x200, true);
+  std::string seen;
+  EXPECT_FALSE(mit->GetThrInfo(me, seen));
+
+  // Another thread's text is its own, also while this thread's entry waits
+  // for reuse.
+  std::thread t([&] {
+    mit->InsertThrIDandInfo("DeliverResponse, SRC:0x9");
+    EXPECT_EQ(1u, mit->GetAll().size());
+    mit->EraseThrIDandInfo();
+  });
+  t.join();
+  EXPECT_TRUE(mit->GetAll().empty());
 }
 
 }  // namespace

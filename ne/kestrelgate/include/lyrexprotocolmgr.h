@@ -228,7 +228,8 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   void ForgetUnregisteredLocked(const TECommuInfoKey& key);
   void DropUnregisteredLocked(const TECommuInfoKey& key, const char* why);
   void AgeUnregistered();
-  void DeliverMessage(int handle, const TEQxPacket& packet, const TEByteVec& received, TEByteVec& message);
+  void DeliverMessage(int handle, const TEQxPacket& packet, const unsigned char* received, size_t receivedLen,
+                      TEByteVec& message);
   int WriteKey(uint32_t ne, int handle, const unsigned char* data, size_t length);
   void DeleteCommuInfo(TEQxCommuInfo* commuInfo);
   void FillQx5Table(const std::vector<uint16_t>& extra);

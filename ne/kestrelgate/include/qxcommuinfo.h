@@ -132,7 +132,7 @@ class TEQxCommuInfo {
 
  private:
   uint8_t Priority() const;
-  int Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, TEByteVec& out);
+  int Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, TEByteVec& out);
   // Drops the oldest partial messages other than `keep` while more than
   // the most are held, in count or in bytes (frame lock held).
   void BoundPartialLocked(uint16_t keep);

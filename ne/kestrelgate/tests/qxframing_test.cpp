@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCount.h"
 #include "ZetoConnector.h"
 #include "qxcommuinfo.h"
 #include "support/QuietLink.h"
@@ -131,6 +132,34 @@ TEST(QxFraming, CompressionFromTheThreshold) {
     EXPECT_EQ(msg, got) << c.length;
     EXPECT_EQ(std::vector<uint8_t>{QX_FRAME_TYPE_ACK}, link.replies);
   }
+}
+
+// A message of one frame is handed on in the block its data was read into:
+// nothing else is allocated for it.
+TEST(QxFraming, OneFrameMessageAllocatesOnlyItsData) {
+  const TEByteVec msg = Message(500);
+  TEQxFrameOptions o;
+  TEByteVec out;
+  ASSERT_EQ(0, QxFrameMessage(msg.data(), msg.size(), o, out));
+  const std::vector<TEByteVec> packets = Packets(out);
+  ASSERT_EQ(1u, packets.size());
+  NullLink link;
+  link.replies.reserve(4);
+  TEQxCommuInfo ci(5, 7, 5, link);
+  for (int round = 0; round < 2; ++round) {
+    TEQxPacket p;
+    ASSERT_GT(p.ReadFromStream(packets[0]), 0);
+    p.m_PacketHead.m_ulSrc = 5;
+    TEByteVec got;
+    int rc = 0;
+    const unsigned long n = tolva_test::AllocationsOf([&] { rc = ci.HandleQxPacket(-1, p, got); });
+    EXPECT_EQ(1, rc);
+    EXPECT_EQ(msg, got);
+    if (round == 1) {
+      EXPECT_EQ(1u, n);
+    }
+  }
+  EXPECT_EQ(0u, ci.GetPartialCount());
 }
 
 TEST(QxFraming, ChecksumsOnProtocolThree) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "ZetoAdapter.h"
 
@@ -70,9 +71,45 @@ ZetoProtocolAdapter* TEAdapterManager::GetProtocolAdapter(unsigned long id) {
 
 bool TEAdapterManager::InsertToUnitMap(const TEMessageUnit& sink, const TEMessageUnit& source) {
   ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
-  if (!m_unitMap.emplace(sink, source).second) return false;
-  m_sinksOf[source].push_back(sink);
+  if (m_spareUnits.empty()) {
+    if (!m_unitMap.emplace(sink, source).second) return false;
+  } else {
+    UnitNode node = std::move(m_spareUnits.back());
+    m_spareUnits.pop_back();
+    node.key() = sink;
+    node.mapped() = source;
+    auto r = m_unitMap.insert(std::move(node));
+    if (!r.inserted) {
+      KeepSpare(std::move(r.node));
+      return false;
+    }
+  }
+  auto of = m_sinksOf.find(source);
+  if (of == m_sinksOf.end()) {
+    if (m_spareSinks.empty()) {
+      of = m_sinksOf.emplace(source, std::vector<TEMessageUnit>()).first;
+    } else {
+      SinksNode node = std::move(m_spareSinks.back());
+      m_spareSinks.pop_back();
+      node.key() = source;
+      node.mapped().clear();
+      of = m_sinksOf.insert(std::move(node)).position;
+    }
+  }
+  of->second.push_back(sink);
   return true;
+}
+
+void TEAdapterManager::KeepSpare(UnitNode node) {
+  if (m_spareUnits.size() >= kSpareEntries) return;
+  if (m_spareUnits.capacity() == 0) m_spareUnits.reserve(kSpareEntries);
+  m_spareUnits.push_back(std::move(node));
+}
+
+void TEAdapterManager::KeepSpare(SinksNode node) {
+  if (m_spareSinks.size() >= kSpareEntries) return;
+  if (m_spareSinks.capacity() == 0) m_spareSinks.reserve(kSpareEntries);
+  m_spareSinks.push_back(std::move(node));
 }
 
 void TEAdapterManager::EraseSink(std::map<TEMessageUnit, TEMessageUnit>::iterator it) {
@@ -84,9 +121,9 @@ void TEAdapterManager::EraseSink(std::map<TEMessageUnit, TEMessageUnit>::iterato
       *at = sinks.back();
       sinks.pop_back();
     }
-    if (sinks.empty()) m_sinksOf.erase(of);
+    if (sinks.empty()) KeepSpare(m_sinksOf.extract(of));
   }
-  m_unitMap.erase(it);
+  KeepSpare(m_unitMap.extract(it));
 }
 
 TEMessageUnit TEAdapterManager::FindSrcMsgUnit(const TEMessageUnit& sink, bool& found) {
@@ -126,8 +163,11 @@ void TEAdapterManager::UnRegisterSourceMessage(const TEMessageUnit& source) {
   m_infoMap.erase(source);
   auto of = m_sinksOf.find(source);
   if (of == m_sinksOf.end()) return;
-  for (const TEMessageUnit& sink : of->second) m_unitMap.erase(sink);
-  m_sinksOf.erase(of);
+  for (const TEMessageUnit& sink : of->second) {
+    auto it = m_unitMap.find(sink);
+    if (it != m_unitMap.end()) KeepSpare(m_unitMap.extract(it));
+  }
+  KeepSpare(m_sinksOf.extract(of));
 }
 
 void TEAdapterManager::UnRegisterSinkMessage(const TEMessageUnit& sink) {

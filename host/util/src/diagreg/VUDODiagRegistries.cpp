@@ -2,6 +2,8 @@
 
 #include <mutex>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "VUDOEmsUtilAgent.h"
 #include "VUDOMitLockErrMgr.h"
@@ -52,14 +54,41 @@ TEMitLockErrMgr* TEMitLockErrMgr::Instance() {
   return &mgr;
 }
 
-void TEMitLockErrMgr::InsertThrIDandInfo(const std::string& info) {
+namespace {
+// The calling thread's entry while it has no text: one per thread, freed
+// when the thread ends.
+thread_local std::map<unsigned long, std::string>::node_type t_spareEntry;
+}  // namespace
+
+template <typename Text>
+void TEMitLockErrMgr::Insert(const Text& info) {
+  const unsigned long self = VUDO_EMSUTIL_AGENT::CurrentThreadID();
   std::lock_guard<std::mutex> l(m_mutex);
-  m_info[VUDO_EMSUTIL_AGENT::CurrentThreadID()] = info;
+  auto it = m_info.find(self);
+  if (it != m_info.end()) {
+    it->second = info;
+    return;
+  }
+  if (t_spareEntry.empty()) {
+    m_info.emplace(self, info);
+    return;
+  }
+  t_spareEntry.key() = self;
+  t_spareEntry.mapped() = info;
+  m_info.insert(std::move(t_spareEntry));
 }
 
+void TEMitLockErrMgr::InsertThrIDandInfo(const std::string& info) { Insert(info); }
+
+void TEMitLockErrMgr::InsertThrIDandInfo(const char* info) { Insert(info != nullptr ? info : ""); }
+
 void TEMitLockErrMgr::EraseThrIDandInfo() {
+  const unsigned long self = VUDO_EMSUTIL_AGENT::CurrentThreadID();
   std::lock_guard<std::mutex> l(m_mutex);
-  m_info.erase(VUDO_EMSUTIL_AGENT::CurrentThreadID());
+  auto it = m_info.find(self);
+  if (it == m_info.end()) return;
+  auto entry = m_info.extract(it);
+  if (t_spareEntry.empty()) t_spareEntry = std::move(entry);
 }
 
 bool TEMitLockErrMgr::GetThrInfo(unsigned long threadId, std::string& info) {

@@ -95,6 +95,7 @@ void TEProtocolAdapter::RegMessageReceiveHandler(TELyrexMsgReceiveHandler* handl
   }
   ACE_Guard<ACE_Thread_Mutex> g(m_HandlerLock);
   m_RecvHandlers.insert(handler);
+  m_bHasRecvHandler.store(true, std::memory_order_release);
 }
 
 void TEProtocolAdapter::UnRegMessageReceiveHandler(TELyrexMsgReceiveHandler* handler) {
@@ -104,6 +105,7 @@ void TEProtocolAdapter::UnRegMessageReceiveHandler(TELyrexMsgReceiveHandler* han
   }
   ACE_Guard<ACE_Thread_Mutex> g(m_HandlerLock);
   m_RecvHandlers.erase(handler);
+  m_bHasRecvHandler.store(!m_RecvHandlers.empty(), std::memory_order_release);
 }
 
 void TEProtocolAdapter::RegMessageSendHandler(TELyrexMsgSendHandler* handler) {

@@ -123,14 +123,21 @@ int32_t TELyrexProtocolMgr::HandleRecvData(int handle, const TEByteVec& buf, uin
   }
   const int total = QxPacketLength(buf);
   if (total <= 0) return total;
-  TEByteVec packetBytes(buf.begin(), buf.begin() + total);
-  KeyInfoForHandle key{3, head.m_ulSrc, head.m_ulDest, static_cast<uint32_t>(total), static_cast<uint32_t>(handle)};
-  if (TEQx5ProtocolAdapter::Instance()->HandleReceiveMessage(&key, packetBytes) == 0) return total;
+  // The packet's own bytes: buf may hold more behind it.
+  const unsigned char* packetData = buf.data();
+  const size_t packetLen = static_cast<size_t>(total);
+  TEQx5ProtocolAdapter* adapter = TEQx5ProtocolAdapter::Instance();
+  if (adapter->HasReceiveHandler()) {
+    // A receive handler takes a writable copy of the packet.
+    TEByteVec packetBytes(buf.begin(), buf.begin() + total);
+    KeyInfoForHandle key{3, head.m_ulSrc, head.m_ulDest, static_cast<uint32_t>(total), static_cast<uint32_t>(handle)};
+    if (adapter->HandleReceiveMessage(&key, packetBytes) == 0) return total;
+  }
 
   TEQxPacket packet;
-  const int pr = packet.ReadFromStream(packetBytes);
+  const int pr = packet.ReadFromStream(buf);
   if (pr < 0) {
-    Trace(packetBytes.data(), packetBytes.size(), kTraceRecv);
+    Trace(packetData, std::min(packetLen, buf.size()), kTraceRecv);
     LyrexAdapterTrace(3, "Packet error, Packet.ReadFromStream Return %d\n", pr);
     return QX_PACKET_OVERFLOW;
   }
@@ -138,7 +145,7 @@ int32_t TELyrexProtocolMgr::HandleRecvData(int handle, const TEByteVec& buf, uin
 
   // EQX traffic.
   if (pd.size() >= 2 && (pd[1] == 0x30 || pd[1] == 0x31 || pd[1] == 0xB1)) {
-    if (IsPrintEQXLog()) Trace(packetBytes.data(), packetBytes.size(), kTraceRecv);
+    if (IsPrintEQXLog()) Trace(packetData, packetLen, kTraceRecv);
     LyrexAdapterTrace(3, "Deal EQX data from NE BufVec.size = %lu!\n", static_cast<unsigned long>(buf.size()));
     EqxDataHandler* eqx = m_pEqxHandler.load();
     if (eqx == nullptr) return total;
@@ -146,12 +153,13 @@ int32_t TELyrexProtocolMgr::HandleRecvData(int handle, const TEByteVec& buf, uin
     const int fr = frame.ReadFromStream(pd);
     if (fr != 0 || frame.m_FrameHead.m_byFrameNum <= 1 || (frame.m_FrameHead.m_byFrameType & 0x7F) != 0x31) {
       if (pd[1] == 0x30) SetRecvDataFlag(handle, packet.m_PacketHead);
-      eqx->HandleEqxData(packetBytes, static_cast<size_t>(total));
+      const TEByteVec packetBytes(buf.begin(), buf.begin() + total);
+      eqx->HandleEqxData(packetBytes, packetLen);
       return total;
     }
     LyrexAdapterTrace(1, "qxFrame.m_FrameHead.m_byFrameNum : %d, bufsize: %d\n", frame.m_FrameHead.m_byFrameNum,
                       static_cast<int>(buf.size()));
-    Trace(packetBytes.data(), packetBytes.size(), kTraceRecv);
+    Trace(packetData, packetLen, kTraceRecv);
     TEByteVec data;
     const int ur = UnwrapMessage(handle, packet, data);
     if (ur == QX_NOTHING_TO_DELIVER) return total;
@@ -173,9 +181,9 @@ int32_t TELyrexProtocolMgr::HandleRecvData(int handle, const TEByteVec& buf, uin
 
   // PLQP traffic.
   if (pd.size() >= 4 && std::equal(pd.begin(), pd.begin() + 4, "@SBS")) {
-    if (IsPrintPLQPLog()) Trace(packetBytes.data(), packetBytes.size(), kTraceRecv);
+    if (IsPrintPLQPLog()) Trace(packetData, packetLen, kTraceRecv);
     LyrexAdapterTrace(3, "Deal PLQP data from NE BufVec.size = %lu!\n", static_cast<unsigned long>(buf.size()));
-    TEByteVec plqp(packetBytes.begin(), packetBytes.end());
+    TEByteVec plqp(buf.begin(), buf.begin() + total);
     TEPLQPProtocolAdapter::Instance()->CheckMessageValid(handle, plqp, static_cast<int>(plqp.size()));
     return total;
   }
@@ -186,17 +194,17 @@ int32_t TELyrexProtocolMgr::HandleRecvData(int handle, const TEByteVec& buf, uin
   if (ur == QX_NOTHING_TO_DELIVER) return total;
   if (ur != 0 && ur != 1) LyrexAdapterTrace(3, "Unwrap error! UnwrapMessage Return %d\n", ur);
   if (message.empty()) return total;
-  DeliverMessage(handle, packet, packetBytes, message);
+  DeliverMessage(handle, packet, packetData, packetLen, message);
   return total;
 }
 
-void TELyrexProtocolMgr::DeliverMessage(int handle, const TEQxPacket& packet, const TEByteVec& received,
-                                        TEByteVec& message) {
+void TELyrexProtocolMgr::DeliverMessage(int handle, const TEQxPacket& packet, const unsigned char* received,
+                                        size_t receivedLen, TEByteVec& message) {
   // The heads and the message as received, for the dump after the handler
   // (which may change the message); built only when dumps are written.
   TEByteVec traceCopy;
   if (LyrexAdapter::IsHexDataTraced()) {
-    if (received.size() > 25) traceCopy.assign(received.begin(), received.begin() + 26);
+    if (receivedLen > 25) traceCopy.assign(received, received + 26);
     traceCopy.insert(traceCopy.end(), message.begin(), message.end());
   }
   const bool qx5 = IsQx5Message(message);

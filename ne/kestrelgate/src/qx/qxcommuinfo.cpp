@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <tuple>
+#include <utility>
 
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
@@ -244,20 +245,17 @@ int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out
 }
 
 int TEQxCommuInfo::HandleQxFrame(int handle, TEQxPacket& packet, TEByteVec& out) {
-  auto* pFrame = new (std::nothrow) TEQxFrame();
-  LyrexAdapterAssert(pFrame != NULL, "处理网元返回的数据帧时，创建TEQxFrame失败，也许内存空间不足");
-  TEQxFrame* frame = pFrame;
-  if (frame == nullptr) return -5;
-  const int rc = frame->ReadFromStream(packet.m_DataVec);
+  // Read on the stack: only a frame kept for a message of several frames
+  // goes to the heap.
+  TEQxFrame frame;
+  const int rc = frame.ReadFromStream(packet.m_DataVec);
   if (rc != 0) {
     LyrexAdapterTrace(3, "Error: Duruz read from stream : %d \n", rc);
-    delete frame;
     return rc;
   }
-  const TEQxFrameHead& fh = frame->m_FrameHead;
+  const TEQxFrameHead& fh = frame.m_FrameHead;
   switch (fh.m_byFrameType) {
     case QX_FRAME_TYPE_LINKTEST:
-      delete frame;
       return 0;
     case QX_FRAME_TYPE_ACK: {
       m_Link.RemoveKeptPacket(handle, packet.m_PacketHead.m_ulSrc, fh.m_usPacketNo);
@@ -271,19 +269,16 @@ int TEQxCommuInfo::HandleQxFrame(int handle, TEQxPacket& packet, TEByteVec& out)
                              : QX_PACKET_HEAD_LEN + QX_FRAME_HEAD_LEN;
         TraceRecv(wire.data(), n);
       }
-      delete frame;
       return 0;
     }
     case QX_FRAME_TYPE_RESENDPKG:
       LyrexAdapterTrace(3, "Handle QX Duruz - Receive the QX_FRAME_TYPE_RESENDPKG...\n");
       m_Link.ResendPacket(handle, packet.m_PacketHead.m_ulSrc, fh.m_usPacketNo);
-      delete frame;
       return 0;
     case QX_FRAME_TYPE_RESEND_REQ:
       LyrexAdapterTrace(3, "Handle QX Duruz - Receive the QX_FRAME_TYPE_RESEND_REQ...\n");
       if (!m_Link.ResendFrame(handle, packet.m_PacketHead.m_ulSrc, fh.m_usPacketNo, fh.m_byFrameIndex))
         m_Link.SendInvalidFrame(handle, packet);
-      delete frame;
       return 0;
     case QX_FRAME_TYPE_DATA:
     case QX_FRAME_TYPE_COMPRESS_DATA:
@@ -292,17 +287,15 @@ int TEQxCommuInfo::HandleQxFrame(int handle, TEQxPacket& packet, TEByteVec& out)
       return Reassemble(handle, packet, frame, out);
     default:
       LyrexAdapterTrace(3, "Duruz type: %d  \n", fh.m_byFrameType);
-      delete frame;
       return QX_NOTHING_TO_DELIVER;
   }
 }
 
-int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, TEByteVec& out) {
-  const TEQxFrameHead fh = frame->m_FrameHead;
+int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, TEByteVec& out) {
+  const TEQxFrameHead fh = frame.m_FrameHead;
   if (GetCommuProtType() == 3 &&
-      fh.m_usChecksum != QxCalcChecksum(frame->m_DataVec.data(), static_cast<long>(frame->m_DataVec.size()))) {
+      fh.m_usChecksum != QxCalcChecksum(frame.m_DataVec.data(), static_cast<long>(frame.m_DataVec.size()))) {
     LyrexAdapterTrace(3, "Check sum err! \n");
-    delete frame;
     m_Link.SendReplyFrame(handle, packet.m_PacketHead, fh, QX_FRAME_TYPE_RESENDPKG);
     return 0;
   }
@@ -312,8 +305,7 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, 
     LyrexAdapterTrace(3, "Qx frame %u of %u frames of packet No.%hu from NE %#lx dropped\n",
                       static_cast<unsigned>(fh.m_byFrameIndex), static_cast<unsigned>(fh.m_byFrameNum), fh.m_usPacketNo,
                       static_cast<unsigned long>(packet.m_PacketHead.m_ulSrc));
-    SecureWipe(frame->m_DataVec.data(), frame->m_DataVec.size());
-    delete frame;
+    SecureWipe(frame.m_DataVec.data(), frame.m_DataVec.size());
     return 0;
   }
   bool complete = false;
@@ -322,10 +314,8 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, 
     if (fh.m_byFrameNum == 1 && m_Partial.count(fh.m_usPacketNo) == 0) {
       // A message of one frame, no partial one of its number: complete as
       // it comes, without a partial message made and dropped for it.
-      out.swap(frame->m_DataVec);
-      SecureWipe(frame->m_DataVec.data(), frame->m_DataVec.size());  // what out held before
-      delete frame;
-      frame = nullptr;
+      out.swap(frame.m_DataVec);
+      SecureWipe(frame.m_DataVec.data(), frame.m_DataVec.size());  // what out held before
       if (fh.m_byFrameType == QX_FRAME_TYPE_COMPRESS_DATA) LyrexAdapter::UncompressData(out);
       complete = true;
     } else {
@@ -350,15 +340,13 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, 
       TEQxPacketFrames* pf = slot;
       {
         ACE_Guard<ACE_Thread_Mutex> fg(pf->m_Lock);
-        if (pf->m_Frames.count(fh.m_byFrameIndex) == 0) {
-          pf->m_Frames[fh.m_byFrameIndex] = frame;
+        if (pf->m_Frames.count(fh.m_byFrameIndex) == 0) {  // a repeated frame changes nothing
+          const size_t bytes = frame.m_DataVec.size();
+          pf->m_Frames[fh.m_byFrameIndex] = new TEQxFrame(std::move(frame));
           pf->m_usFrameCount++;
-          pf->m_ulTotalLen += static_cast<uint32_t>(frame->m_DataVec.size());
-          m_nPartialBytes += frame->m_DataVec.size();
-        } else {
-          delete frame;  // a repeated frame changes nothing
+          pf->m_ulTotalLen += static_cast<uint32_t>(bytes);
+          m_nPartialBytes += bytes;
         }
-        frame = nullptr;
         complete = pf->m_usFrameCount == fh.m_byFrameNum;
         if (complete) {
           out.clear();
