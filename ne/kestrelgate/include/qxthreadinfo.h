@@ -19,6 +19,12 @@ namespace LyrexAdapter {
 bool IsThreadInfoMode();
 // The class name of a message's runtime record ("" for null).
 std::string MessageClassName(const TEMessage* message);
+// The text a thread handing a Qx5 answer to its adapter leaves for a report
+// of hung threads, as "HandleQx5RspMessage src:%p %s cmd:%#x sn:%#lx" would
+// print it, written into `text` (replacing what it held) without the printf
+// machinery: this runs once per answer.
+void Qx5ResponseText(std::string& text, const void* src, const std::string& srcClass, unsigned code,
+                     unsigned long serial);
 // The guard registering the information for a scope; null outside the mode.
 std::unique_ptr<TEEmsThreadInfoGuard> QxThreadInfo(const std::string& srcClass, uint64_t logicNe, uint16_t code,
                                                    uint64_t serial, size_t size, bool report);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +28,7 @@
 #include "qx5message.h"
 #include "qx5msgassemblemgr.h"
 #include "qxgnesim.h"
+#include "qxthreadinfo.h"
 #include "support/Adapters.h"
 #include "support/NeProxies.h"
 #include "support/TraceCapture.h"
@@ -372,7 +374,8 @@ TEST_F(Qx5, AnInvalidHandleWithAnNeIdIsRefusedWithItsTrace) {
   kgtest::TraceCapture::On();
   EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), m.HandleMessage(-1, static_cast<unsigned long>(kNe)));
   kgtest::TraceCapture::Off();
-  EXPECT_TRUE(kgtest::TraceCapture::Has("TEQx5Message::HandleMessage with ulNeId error handlr is ACE_INVALID_HANDLE\n"));
+  EXPECT_TRUE(
+      kgtest::TraceCapture::Has("TEQx5Message::HandleMessage with ulNeId error handlr is ACE_INVALID_HANDLE\n"));
   EXPECT_EQ(kNe, m.GetNeId(1));
 }
 
@@ -480,7 +483,8 @@ TEST_F(Qx5, TestModeTraceOfAnswersHandedToTheirWaitingTasks) {
     EXPECT_EQ(0, rc) << parts;
     std::lock_guard<std::mutex> l(answers.m);
     EXPECT_EQ(1, answers.calls) << parts;
-    const std::vector<std::string> order = parts ? std::vector<std::string>{"77:p", "77:z"} : std::vector<std::string>{"77:z"};
+    const std::vector<std::string> order =
+        parts ? std::vector<std::string>{"77:p", "77:z"} : std::vector<std::string>{"77:z"};
     EXPECT_EQ(order, answers.order);
     EXPECT_TRUE(kgtest::TraceCapture::Has(traced)) << parts;
   }
@@ -737,6 +741,29 @@ TEST_F(Qx5, IdleAssemblyRunsOnTheReceivingThreadAndABusyOneQueuesInOrder) {
   EXPECT_NE(receiver, second.on);
   EXPECT_EQ(2u, second.commands);  // first part, then last
   EXPECT_EQ(0u, as->GetWaitingCount());
+}
+
+// The text left for a report of hung threads while an answer is handed
+// over reads as printf would print it.
+TEST(Qx5ResponseText, ReadsAsPrintfPrintsIt) {
+  int here = 0;
+  const struct {
+    const void* src;
+    std::string cls;
+    unsigned code;
+    unsigned long serial;
+  } cases[] = {{&here, "TaskAsn1Message", 0x6301, 0x1234},
+               {nullptr, "", 0, 0},
+               {reinterpret_cast<const void*>(uintptr_t(0x10)), "A", 0xFFFF, ~0ul},
+               {&here, std::string(300, 'c'), 1, 0xABCDEF0123ul}};
+  std::string text = "left from an earlier answer";
+  for (const auto& c : cases) {
+    char want[512];
+    std::snprintf(want, sizeof want, "HandleQx5RspMessage src:%p %s cmd:%#x sn:%#lx", c.src, c.cls.c_str(), c.code,
+                  c.serial);
+    LyrexAdapter::Qx5ResponseText(text, c.src, c.cls, c.code, c.serial);
+    EXPECT_EQ(std::string(want), text);
+  }
 }
 
 }  // namespace

@@ -428,10 +428,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     mgr->UnRegisterSourceMessage(source);
   } else {
     // What this thread is doing, for a report of hung threads.
-    char text[256];
-    std::snprintf(text, sizeof text, "HandleQx5RspMessage src:%p %s cmd:%#x sn:%#lx",
-                  static_cast<const void*>(info->m_pSourceMessage), srcClass.c_str(), code,
-                  static_cast<unsigned long>(serial));
+    thread_local std::string text;  // kept: no allocation per answer once it has fitted
+    LyrexAdapter::Qx5ResponseText(text, info->m_pSourceMessage, srcClass, code, static_cast<unsigned long>(serial));
     VUDO_util::TEMitLockErrMgr::Instance()->InsertThrIDandInfo(text);
     if (LyrexAdapter::IsThreadInfoMode()) {
       auto ti = LyrexAdapter::QxThreadInfo(srcClass, response->GetNeId(0), code, serial, count, false);

@@ -1,5 +1,6 @@
 #include "qxthreadinfo.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "ZetoMessage.h"
@@ -16,6 +17,34 @@ std::string Hex(uint64_t v) {
 }  // namespace
 
 bool IsThreadInfoMode() { return g_nMsgHandleMode == 0; }
+
+namespace {
+// printf's "%#lx": "0x" and lower-case digits, plain "0" for zero.
+void AppendAltHex(std::string& out, unsigned long v) {
+  if (v == 0) {
+    out.push_back('0');
+    return;
+  }
+  char digits[2 + 2 * sizeof v] = {'0', 'x'};
+  const auto end = std::to_chars(digits + 2, digits + sizeof digits, v, 16).ptr;
+  out.append(digits, end);
+}
+}  // namespace
+
+void Qx5ResponseText(std::string& text, const void* src, const std::string& srcClass, unsigned code,
+                     unsigned long serial) {
+  text.assign("HandleQx5RspMessage src:");
+  if (src == nullptr)
+    text += "(nil)";  // printf's "%p" of null
+  else
+    AppendAltHex(text, reinterpret_cast<uintptr_t>(src));
+  text += ' ';
+  text += srcClass;
+  text += " cmd:";
+  AppendAltHex(text, code);
+  text += " sn:";
+  AppendAltHex(text, serial);
+}
 
 std::string MessageClassName(const TEMessage* message) {
   if (message == nullptr) return "";
