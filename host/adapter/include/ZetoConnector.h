@@ -70,6 +70,10 @@ class ZetoConnector {
   // Whether a task reads the connection while it waits (see
   // ZetoConnectorMgr::ReadWhileWaiting): what arrives now is that task's.
   bool IsReadByTask() const { return m_nTaskReaders.load() > 0; }
+  // Whether the connection is held for the next request of the task that
+  // last read it: what comes meanwhile with no task reading waits up to the
+  // arming delay (2 ms) for a reader thread.
+  bool IsHeldForItsTask() const { return m_nArmDueNs.load() != 0; }
 
  private:
   friend class ZetoConnectorMgr;
@@ -92,6 +96,16 @@ class ZetoConnector {
   std::atomic<int> m_nRefs{0};
   // Tasks reading the connection while they wait (ReadWhileWaiting).
   std::atomic<int> m_nTaskReaders{0};
+  // Left unarmed by the last task that read it (write mutex): the socket
+  // it left, the thread that left it, and the steady time (ns) by which the
+  // dialer arms it again unless that thread reads it first; 0 when armed as
+  // usual.
+  int m_nUnarmedFd = -1;
+  std::thread::id m_unarmedBy;
+  std::atomic<int64_t> m_nArmDueNs{0};
+  // Tasks waiting for an answer on the connection without reading it
+  // (write mutex): while there are any, it is never left unarmed.
+  int m_nWaiters = 0;
   bool m_bClosed = false;
   int m_nBackoffMs = 0;
   int64_t m_nextDialNs = 0;
@@ -152,6 +166,10 @@ class ZetoConnectorMgr {
   // whoever completes the wait from another thread writes to it. kTimedOut
   // after timeoutMs of steady time.
   ReadWait ReadWhileWaiting(int handle, int wakeFd, bool (*done)(void*), void* arg, int timeoutMs);
+  // A task that waits for an answer on the handle's connection without
+  // reading it (ReadWhileWaiting gave kCannot): from `true` to `false` the
+  // connection is armed, so that its answer reaches a reader thread at once.
+  void WaitWithoutReading(int handle, bool waiting);
 
   ZetoConnectorMgr(const ZetoConnectorMgr&) = delete;
   ZetoConnectorMgr& operator=(const ZetoConnectorMgr&) = delete;
@@ -175,6 +193,9 @@ class ZetoConnectorMgr {
   // Arms the connection's one-shot events: reading, and writing while
   // bytes are queued (write mutex held).
   void ArmLocked(ZetoConnector& c, int fd, int op);
+  // Arms a connection a task left unarmed, once no task has read it for
+  // the arming delay (dialer thread).
+  void ArmLeft(const std::shared_ptr<ZetoConnector>& c);
   std::shared_ptr<ZetoConnector> ByHandle(int handle);
 
   int m_epoll = -1;
@@ -191,5 +212,8 @@ class ZetoConnectorMgr {
   std::atomic<size_t> m_nSendQueueBytes{4u << 20};
   std::vector<std::thread> m_readers;
   std::thread m_dialer;
+  // When the dialer next wakes by itself (steady ns): a connection left
+  // unarmed before then wakes it.
+  std::atomic<int64_t> m_nDialerWakeNs{0};
   int m_clockListener = -1;
 };

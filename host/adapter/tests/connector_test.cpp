@@ -3,8 +3,9 @@
 // that stops reading neither blocks writers nor other connections and is
 // dropped at the send deadline, and requests are answered through the maps
 // or time out leaving them empty, their answers read by the waiting thread
-// itself; a peer that cannot be reached is logged when it first fails and
-// when the retries reach their longest interval.
+// itself, the connection then held for the task's next request while
+// nobody else needs it; a peer that cannot be reached is logged when it
+// first fails and when the retries reach their longest interval.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -454,6 +455,66 @@ TEST_F(Connectors, ARequestReadsItsConnectionWhileItWaitsAndHandsItBack) {
   ZetoConnectorMgr::Destroy();
   task.join();
   EXPECT_EQ(ZETO_ADAPTER_TIMEOUT, result);
+}
+
+// A connection its task has read is held for that task's next request, the
+// reader threads left out, until the arming delay has passed; another
+// thread's bytes, and a task that waits for an answer without reading, hand
+// it back to the reader threads at once.
+TEST_F(Connectors, AConnectionIsHeldForItsTasksNextRequestOnlyWhileNobodyElseNeedsIt) {
+  Peer a;
+  auto* mgr = ZetoConnectorMgr::Instance();
+  mgr->Open(1, 3, "127.0.0.1", a.Port(), 3, 0, &h);
+  ASSERT_TRUE(a.Accept());
+  ASSERT_TRUE(h.WaitEvent("up3"));
+  ZetoConnector* c = mgr->Find(1, 3);
+  const int handle = c->GetHandle();
+  Proto proto;
+  Counting adapter;
+  const std::thread::id self = std::this_thread::get_id();
+  auto readMsg = [&] {
+    const std::string n = a.Read(1);
+    return n.empty() ? n : a.Read(size_t(uint8_t(n[0])));
+  };
+  auto ask = [&] {
+    Request r(&proto, handle, 60);
+    std::thread peer([&] { a.Write(Msg("R" + readMsg().substr(1))); });
+    EXPECT_EQ(0, r.SyncHandleMessage(&adapter));
+    peer.join();
+  };
+
+  // Held after the answer, handed back by itself: a later report is a
+  // reader thread's.
+  ask();
+  EXPECT_TRUE(c->IsHeldForItsTask());
+  EXPECT_TRUE(tolva_test::WaitFor([&] { return !c->IsHeldForItsTask(); }, 5000, 1));
+  a.Write(Msg("X1"));
+  ASSERT_TRUE(h.WaitMsg("3:X1"));
+  EXPECT_NE(self, h.HandledOn("3:X1"));
+
+  // Another thread's bytes.
+  ask();
+  EXPECT_TRUE(c->IsHeldForItsTask());
+  std::thread([&] {
+    const std::string m = Msg("async");
+    EXPECT_EQ(0, mgr->Send(handle, reinterpret_cast<const unsigned char*>(m.data()), m.size()));
+  }).join();
+  EXPECT_FALSE(c->IsHeldForItsTask());
+  EXPECT_EQ("async", readMsg());
+
+  // A task waiting without reading: handed back when it starts, and not
+  // held after a request while it waits.
+  ask();
+  EXPECT_TRUE(c->IsHeldForItsTask());
+  mgr->WaitWithoutReading(handle, true);
+  EXPECT_FALSE(c->IsHeldForItsTask());
+  ask();
+  EXPECT_FALSE(c->IsHeldForItsTask());
+  mgr->WaitWithoutReading(handle, false);
+  ask();
+  EXPECT_TRUE(c->IsHeldForItsTask());
+  EXPECT_EQ(5, adapter.calls.load());
+  mgr->Release(c);
 }
 
 }  // namespace

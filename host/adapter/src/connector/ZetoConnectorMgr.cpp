@@ -27,6 +27,11 @@ constexpr int kReaders = 4;
 constexpr int kConnectTimeoutMs = 3000;
 // Longest single poll of a task reading its connection while it waits.
 constexpr int kReadSliceMs = 100;
+// How long a connection a task has read stays unarmed for the next task
+// that reads it (a synchronous caller's next request comes within
+// microseconds): what comes meanwhile with no task reading waits this long
+// for a reader thread.
+constexpr int64_t kArmDelayNs = 2000000;
 
 // The sends of this thread (ZetoThreadSendMark) and how deep it is in the
 // handling of received bytes.
@@ -39,6 +44,13 @@ struct HandlingScope {
 };
 
 int64_t NowNs() { return zeto::GetClock().Now().time_since_epoch().count(); }
+
+// The arming of connections left unarmed runs on steady time: a manual
+// clock must not hold their bytes back.
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void Log(bool error, const std::string& text) {
   ZetoProcessLogWrite(error ? ZETO_PLOG_WARN : ZETO_PLOG_INFO, text, "ZetoConnectorMgr", "ZetoConnectorMgr", 0);
@@ -216,6 +228,9 @@ int ZetoConnectorMgr::Send(int handle, const unsigned char* data, size_t length)
       t_sendMark.handle = handle;
       t_sendMark.handleSince = t_sendMark.sends;
     }
+    // Left unarmed by a task for its next request: another thread's bytes
+    // may bring answers no task reads.
+    if (c->m_nUnarmedFd == handle && c->m_unarmedBy != std::this_thread::get_id()) ArmLocked(*c, handle, EPOLL_CTL_MOD);
     const size_t queued = c->m_sendQueue.size() - c->m_sendQueueAt;
     if (queued + length > m_nSendQueueBytes.load()) {
       Log(true, "send queue of handle " + std::to_string(handle) + " to " + Peer(*c) + " is full (" +
@@ -288,6 +303,8 @@ bool ZetoConnectorMgr::FlushLocked(ZetoConnector& c, int fd) {
 
 void ZetoConnectorMgr::ArmLocked(ZetoConnector& c, int fd, int op) {
   if (fd < 0 || c.m_nHandle.load() != fd) return;
+  c.m_nUnarmedFd = -1;
+  c.m_nArmDueNs = 0;
   epoll_event ev{};
   ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
   if (c.m_sendQueueAt < c.m_sendQueue.size()) ev.events |= EPOLLOUT;
@@ -332,6 +349,8 @@ void ZetoConnectorMgr::Drop(const std::shared_ptr<ZetoConnector>& c, bool report
     c->m_sendQueue.shrink_to_fit();
     c->m_sendQueueAt = 0;
     c->m_sendDeadlineNs = 0;
+    // What waited for answers on this socket waits no more for them.
+    c->m_nWaiters = 0;
   }
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -390,13 +409,19 @@ void ZetoConnectorMgr::Dial(const std::shared_ptr<ZetoConnector>& c) {
 void ZetoConnectorMgr::DialerLoop() {
   std::unique_lock<std::mutex> lock(m_mutex);
   while (!m_bStop) {
-    std::shared_ptr<ZetoConnector> due, late;
-    int64_t next = INT64_MAX;
-    const int64_t now = NowNs();
+    std::shared_ptr<ZetoConnector> due, late, unarmed;
+    int64_t next = INT64_MAX, nextArm = INT64_MAX;
+    const int64_t now = NowNs(), steady = SteadyNs();
     for (auto& e : m_conns) {
       auto& c = e.second;
       if (c->m_bClosed) continue;
       if (c->m_nHandle.load() >= 0) {
+        const int64_t arm = c->m_nArmDueNs.load();
+        if (arm != 0 && arm <= steady) {
+          unarmed = c;
+          break;
+        }
+        if (arm != 0) nextArm = std::min(nextArm, arm);
         // A peer that has not taken its queued bytes by the deadline.
         const int64_t deadline = c->m_sendDeadlineNs.load();
         if (deadline != 0 && deadline <= now) {
@@ -412,6 +437,12 @@ void ZetoConnectorMgr::DialerLoop() {
       }
       next = std::min(next, c->m_nextDialNs);
     }
+    if (unarmed) {
+      lock.unlock();
+      ArmLeft(unarmed);
+      lock.lock();
+      continue;
+    }
     if (late) {
       lock.unlock();
       DropLate(late);
@@ -425,10 +456,35 @@ void ZetoConnectorMgr::DialerLoop() {
       continue;
     }
     // Waits in short slices so that a manual clock's time is seen too.
-    auto slice = std::chrono::milliseconds(100);
+    auto slice = std::chrono::nanoseconds(100000000);
     if (next != INT64_MAX && next - now < 100000000) slice = std::chrono::milliseconds((next - now) / 1000000 + 1);
+    if (nextArm != INT64_MAX) slice = std::min(slice, std::chrono::nanoseconds(nextArm - steady));
+    m_nDialerWakeNs = steady + slice.count();
     m_dialCv.wait_for(lock, slice);
+    m_nDialerWakeNs = 0;
   }
+}
+
+void ZetoConnectorMgr::WaitWithoutReading(int handle, bool waiting) {
+  std::shared_ptr<ZetoConnector> c = ByHandle(handle);
+  if (!c) return;
+  std::lock_guard<std::mutex> w(c->m_writeMutex);
+  if (!waiting) {
+    if (c->m_nWaiters > 0) --c->m_nWaiters;
+    return;
+  }
+  ++c->m_nWaiters;
+  if (c->m_nUnarmedFd == handle) ArmLocked(*c, handle, EPOLL_CTL_MOD);
+}
+
+void ZetoConnectorMgr::ArmLeft(const std::shared_ptr<ZetoConnector>& c) {
+  std::lock_guard<std::mutex> w(c->m_writeMutex);
+  const int64_t due = c->m_nArmDueNs.load();
+  if (due == 0 || due > SteadyNs()) return;  // read (or armed) again meanwhile
+  const int fd = c->m_nUnarmedFd;
+  c->m_nUnarmedFd = -1;
+  c->m_nArmDueNs = 0;
+  if (fd >= 0 && fd == c->m_nHandle.load() && c->m_nTaskReaders.load() == 0) ArmLocked(*c, fd, EPOLL_CTL_MOD);
 }
 
 void ZetoConnectorMgr::DropLate(const std::shared_ptr<ZetoConnector>& c) {
@@ -536,11 +592,16 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
       --c->m_nTaskReaders;
       return ReadWait::kCannot;
     }
-    // The reader threads are not woken for what this thread reads.
-    epoll_event ev{};
-    ev.events = EPOLLONESHOT;
-    ev.data.fd = handle;
-    epoll_ctl(m_epoll, EPOLL_CTL_MOD, handle, &ev);
+    // The reader threads are not woken for what this thread reads: the
+    // connection is unarmed, unless the last task left it so.
+    if (c->m_nUnarmedFd != handle) {
+      epoll_event ev{};
+      ev.events = EPOLLONESHOT;
+      ev.data.fd = handle;
+      epoll_ctl(m_epoll, EPOLL_CTL_MOD, handle, &ev);
+    }
+    c->m_nUnarmedFd = -1;
+    c->m_nArmDueNs = 0;
   }
   using Steady = std::chrono::steady_clock;
   const Steady::time_point end = Steady::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
@@ -583,9 +644,29 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
     }
   }
   --c->m_nTaskReaders;
-  // Armed again once this thread has stopped reading: what came since wakes
-  // a reader thread at once.
-  std::lock_guard<std::mutex> w(c->m_writeMutex);
-  ArmLocked(*c, handle, EPOLL_CTL_MOD);
+  // Left unarmed for the next task that reads it (no two epoll changes per
+  // request), armed by the dialer after the arming delay; at once when
+  // bytes wait to be sent or the manager stops.
+  bool wakeDialer = false;
+  {
+    std::lock_guard<std::mutex> w(c->m_writeMutex);
+    if (c->m_nHandle.load() != handle) return result;
+    if (m_bStop.load() || c->m_sendQueueAt < c->m_sendQueue.size() || c->m_nWaiters > 0) {
+      ArmLocked(*c, handle, EPOLL_CTL_MOD);
+      return result;
+    }
+    const int64_t due = SteadyNs() + kArmDelayNs;
+    c->m_nUnarmedFd = handle;
+    c->m_unarmedBy = std::this_thread::get_id();
+    c->m_nArmDueNs = due;
+    const int64_t wake = m_nDialerWakeNs.load();
+    wakeDialer = wake == 0 || due < wake;
+  }
+  if (wakeDialer) {
+    // Under the dialer's lock: it either sees the due time in its next scan
+    // or is waiting already.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dialCv.notify_all();
+  }
   return result;
 }
