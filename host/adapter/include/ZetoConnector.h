@@ -106,6 +106,11 @@ class ZetoConnector {
   // Tasks waiting for an answer on the connection without reading it
   // (write mutex): while there are any, it is never left unarmed.
   int m_nWaiters = 0;
+  // A task blocked in a read of the socket, which a drop ends by shutting
+  // the socket's reading side (both: write mutex); and that drop, which the
+  // task's read of nothing then is, rather than the peer's end.
+  bool m_bBlockedRead = false;
+  bool m_bDropping = false;
   bool m_bClosed = false;
   int m_nBackoffMs = 0;
   int64_t m_nextDialNs = 0;
@@ -184,7 +189,10 @@ class ZetoConnectorMgr {
   void ReadReady(const std::shared_ptr<ZetoConnector>& c);
   // Flushes, reads once and hands on every whole message (io mutex held):
   // false when the connection was dropped.
-  bool ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd);
+  // `blocking`: the read waits for bytes up to the socket's receive
+  // time-out (a task reading while it waits); `timedOut` is set when none
+  // came, or when bytes to send or a drop kept the read from waiting.
+  bool ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd, bool blocking = false, bool* timedOut = nullptr);
   // Drops a connection whose send queue outlived the deadline.
   void DropLate(const std::shared_ptr<ZetoConnector>& c);
   // Writes queued bytes while the socket takes them (write mutex held):

@@ -3,8 +3,8 @@
 // that stops reading neither blocks writers nor other connections and is
 // dropped at the send deadline, and requests are answered through the maps
 // or time out leaving them empty, their answers read by the waiting thread
-// itself, the connection then held for the task's next request while
-// nobody else needs it; a peer that cannot be reached is logged when it
+// itself in blocking reads (which a close ends as a close), the connection
+// then held for the task's next request while nobody else needs it; a peer that cannot be reached is logged when it
 // first fails and when the retries reach their longest interval.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -515,6 +515,38 @@ TEST_F(Connectors, AConnectionIsHeldForItsTasksNextRequestOnlyWhileNobodyElseNee
   EXPECT_TRUE(c->IsHeldForItsTask());
   EXPECT_EQ(5, adapter.calls.load());
   mgr->Release(c);
+}
+
+// A task waits for its answer in a blocking read of its connection; closing
+// the connection ends that read as the close it is, not as the peer's end,
+// and the task goes on waiting as usual.
+TEST_F(Connectors, ClosingAConnectionATaskReadsEndsTheReadAsTheClose) {
+  ZetoProcessLogInstall(&kCatch);
+  struct Back {
+    ~Back() { ZetoProcessLogInstall(nullptr); }
+  } back;
+  Peer a;
+  auto* mgr = ZetoConnectorMgr::Instance();
+  mgr->Open(1, 3, "127.0.0.1", a.Port(), 3, 0, &h);
+  ASSERT_TRUE(a.Accept());
+  ASSERT_TRUE(h.WaitEvent("up3"));
+  ZetoConnector* c = mgr->Find(1, 3);
+  const int handle = c->GetHandle();
+  mgr->Release(c);
+  Proto proto;
+  Counting adapter;
+  Request unanswered(&proto, handle, 2);
+  int result = 0;
+  std::thread task([&] { result = unanswered.SyncHandleMessage(&adapter); });
+  EXPECT_EQ("Q", a.Read(2).substr(1));
+  EXPECT_TRUE(tolva_test::WaitFor([&] { return ReadByTask(handle); }, 5000, 1));
+  EXPECT_EQ(0, mgr->Close(1, 3));
+  EXPECT_TRUE(tolva_test::WaitFor([&] { return !ReadByTask(handle); }, 5000, 1));
+  task.join();
+  EXPECT_EQ(ZETO_ADAPTER_TIMEOUT, result);
+  ASSERT_TRUE(h.WaitEvent("down3"));
+  EXPECT_TRUE(LinesWith("dropped the connection").empty());
+  EXPECT_EQ(1u, LinesWith("closed (handle " + std::to_string(handle) + ")").size());
 }
 
 }  // namespace

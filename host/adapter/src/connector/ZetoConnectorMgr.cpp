@@ -27,6 +27,10 @@ constexpr int kReaders = 4;
 constexpr int kConnectTimeoutMs = 3000;
 // Longest single poll of a task reading its connection while it waits.
 constexpr int kReadSliceMs = 100;
+// How long a task reading its connection waits in a blocking read (the
+// sockets' receive time-out) before it polls the connection and its wake-up
+// fd instead: a finisher on another thread is seen within this.
+constexpr int kBlockingReadUs = 5000;
 // How long a connection a task has read stays unarmed for the next task
 // that reads it (a synchronous caller's next request comes within
 // microseconds): what comes meanwhile with no task reading waits this long
@@ -91,6 +95,9 @@ int ConnectTo(const std::string& address, uint16_t port, int& error) {
   fcntl(fd, F_SETFL, flags);
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+  // Bounds a task's blocking read (every other read is non-blocking).
+  const timeval rcv{0, kBlockingReadUs};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &rcv, sizeof(rcv));
   return fd;
 }
 
@@ -336,8 +343,17 @@ int ZetoConnectorMgr::Recycle(unsigned long group, unsigned long target, int pau
 void ZetoConnectorMgr::Drop(const std::shared_ptr<ZetoConnector>& c, bool report) {
   int fd;
   {
+    // A task blocked in a read of the socket holds the io mutex: its read
+    // is ended first, and no task starts one now.
+    std::lock_guard<std::mutex> w(c->m_writeMutex);
+    c->m_bDropping = true;
+    const int open = c->m_nHandle.load();
+    if (c->m_bBlockedRead && open >= 0) shutdown(open, SHUT_RD);
+  }
+  {
     std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
     std::lock_guard<std::mutex> w(c->m_writeMutex);
+    c->m_bDropping = false;
     fd = c->m_nHandle.exchange(-1);
     if (fd < 0) return;
     epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
@@ -532,12 +548,19 @@ void ZetoConnectorMgr::ReadReady(const std::shared_ptr<ZetoConnector>& c) {
   ArmLocked(*c, fd, EPOLL_CTL_MOD);
 }
 
-bool ZetoConnectorMgr::ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd) {
+bool ZetoConnectorMgr::ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd, bool blocking, bool* timedOut) {
   HandlingScope handling;
   bool flushed;
   {
     std::lock_guard<std::mutex> w(c->m_writeMutex);
     flushed = FlushLocked(*c, fd);
+    // A read that may wait is made only with nothing left to send and no
+    // drop on its way (which then ends it).
+    const bool asked = blocking;
+    blocking = blocking && flushed && !c->m_bDropping && c->m_sendQueueAt == c->m_sendQueue.size();
+    c->m_bBlockedRead = blocking;
+    // One that may not wait counts as waited for: the caller polls instead.
+    if (asked && !blocking && timedOut != nullptr) *timedOut = true;
   }
   if (!flushed) {
     Log(true, "send failed on handle " + std::to_string(fd) + " to " + Peer(*c) + ": " + std::strerror(errno));
@@ -545,7 +568,19 @@ bool ZetoConnectorMgr::ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd)
     return false;
   }
   unsigned char buf[16384];
-  const ssize_t got = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+  const ssize_t got = recv(fd, buf, sizeof(buf), blocking ? 0 : MSG_DONTWAIT);
+  if (blocking) {
+    const int err = errno;
+    bool dropping;
+    {
+      std::lock_guard<std::mutex> w(c->m_writeMutex);
+      c->m_bBlockedRead = false;
+      dropping = c->m_bDropping;
+    }
+    if (dropping) return false;  // ended by a drop: the dropper reports it
+    if (got < 0 && (err == EAGAIN || err == EWOULDBLOCK) && timedOut != nullptr) *timedOut = true;
+    errno = err;
+  }
   if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
     Log(true, "peer " + Peer(*c) + " dropped the connection (handle " + std::to_string(fd) + ")");
     Drop(c, true);
@@ -606,6 +641,10 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
   using Steady = std::chrono::steady_clock;
   const Steady::time_point end = Steady::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
   ReadWait result = ReadWait::kTimedOut;
+  // First in blocking reads, the quickest wake-up for bytes there is; once
+  // one has waited its whole time-out, in polls of the connection and
+  // wakeFd, so that a finisher on another thread is seen at once.
+  bool blocking = true;
   for (;;) {
     if (done(arg)) {
       result = ReadWait::kDone;
@@ -616,6 +655,19 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
     if (m_bStop.load() || c->m_nHandle.load() != handle) {
       result = ReadWait::kCannot;
       break;
+    }
+    // Not for a wait shorter than the read's time-out.
+    blocking = blocking && left > kBlockingReadUs / 1000;
+    if (blocking) {
+      std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
+      if (c->m_nHandle.load() != handle) continue;
+      bool timedOut = false;
+      if (!ReadOnce(c, handle, true, &timedOut)) {
+        result = done(arg) ? ReadWait::kDone : ReadWait::kCannot;
+        break;
+      }
+      blocking = !timedOut;
+      continue;
     }
     pollfd p[2] = {{handle, static_cast<short>(POLLIN | POLLRDHUP), 0}, {wakeFd, POLLIN, 0}};
     {
