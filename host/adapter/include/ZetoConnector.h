@@ -103,9 +103,10 @@ class ZetoConnector {
   int m_nUnarmedFd = -1;
   std::thread::id m_unarmedBy;
   std::atomic<int64_t> m_nArmDueNs{0};
-  // Tasks waiting for an answer on the connection without reading it
-  // (write mutex): while there are any, it is never left unarmed.
-  int m_nWaiters = 0;
+  // When a task last could not read the connection because another did
+  // (steady ns): it waits for its answer without reading, so for a while
+  // the connection is not left unarmed.
+  std::atomic<int64_t> m_nRefusedNs{0};
   // A task blocked in a read of the socket, which a drop ends by shutting
   // the socket's reading side (both: write mutex); and that drop, which the
   // task's read of nothing then is, rather than the peer's end.
@@ -169,12 +170,12 @@ class ZetoConnectorMgr {
   // goes, or the calling thread is handling received bytes already; the
   // caller then waits as usual. wakeFd (an eventfd, or -1) is watched too:
   // whoever completes the wait from another thread writes to it. kTimedOut
-  // after timeoutMs of steady time.
-  ReadWait ReadWhileWaiting(int handle, int wakeFd, bool (*done)(void*), void* arg, int timeoutMs);
-  // A task that waits for an answer on the handle's connection without
-  // reading it (ReadWhileWaiting gave kCannot): from `true` to `false` the
-  // connection is armed, so that its answer reaches a reader thread at once.
-  void WaitWithoutReading(int handle, bool waiting);
+  // after timeoutMs of steady time. With `blockingFirst` the bytes are first
+  // waited for in blocking reads, the quickest wake-up there is, until one
+  // has waited its whole time-out (about a millisecond): only for a wait
+  // that bytes read here end, as wakeFd is not watched meanwhile.
+  ReadWait ReadWhileWaiting(int handle, int wakeFd, bool (*done)(void*), void* arg, int timeoutMs,
+                            bool blockingFirst = false);
 
   ZetoConnectorMgr(const ZetoConnectorMgr&) = delete;
   ZetoConnectorMgr& operator=(const ZetoConnectorMgr&) = delete;

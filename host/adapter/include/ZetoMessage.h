@@ -50,12 +50,17 @@ class TEMessage : public ZetoAdapterObject {
   // Drops the message's entries from the maps.
   virtual void CancelMessage();
   ACE_RW_Thread_Mutex& Lock() { return m_lock; }
+  // Sinks registered for this message as a source (RegisterSinkMessage,
+  // under the map lock); read by its sender after handing it on.
+  void NoteSinkRegistered() { ++m_nSinksRegistered; }
+  int SinksRegistered() const { return m_nSinksRegistered.load(); }
 
  private:
   ZetoProtocolAdapter* m_pAdapter;
   int m_nType;
   int m_nTimeOut;
   unsigned long m_ulSerial = 0;
+  std::atomic<int> m_nSinksRegistered{0};
   ACE_RW_Thread_Mutex m_lock;
 };
 

@@ -153,10 +153,16 @@ TEST_F(Connectors, SplitAndMergedReads) {
   ASSERT_EQ(0, mgr->Open(1, 5, "127.0.0.1", p.Port(), 3, 2, &h));
   ASSERT_TRUE(p.Accept());
   ASSERT_TRUE(h.WaitEvent("up5"));
-  p.Write(std::string("\x03" "a", 2));
+  p.Write(
+      std::string("\x03"
+                  "a",
+                  2));
   std::this_thread::sleep_for(20ms);
   p.Write("bc");
-  p.Write(Msg("de") + Msg("fgh") + std::string("\x02" "x", 2));
+  p.Write(Msg("de") + Msg("fgh") +
+          std::string("\x02"
+                      "x",
+                      2));
   p.Write("y");
   ASSERT_TRUE(h.WaitMsg("5:xy"));
   EXPECT_EQ((std::vector<std::string>{"5:abc", "5:de", "5:fgh", "5:xy"}), h.got);
@@ -283,9 +289,11 @@ TEST_F(Connectors, StalledPeerIsQueuedThenDroppedAtTheDeadline) {
   zeto::SetClock(nullptr);
 }
 
+// Its answers are handed over where they are read (Handler).
 class Proto : public ZetoProtocolAdapter {
  public:
   Proto() : ZetoProtocolAdapter(77) {}
+  bool HandsOneAnswerOverWhereRead() const override { return true; }
 };
 
 // A request that sends one sink, carrying its serial, on the connection.
@@ -459,8 +467,8 @@ TEST_F(Connectors, ARequestReadsItsConnectionWhileItWaitsAndHandsItBack) {
 
 // A connection its task has read is held for that task's next request, the
 // reader threads left out, until the arming delay has passed; another
-// thread's bytes, and a task that waits for an answer without reading, hand
-// it back to the reader threads at once.
+// thread's bytes, and a task that could not read it because this one did,
+// hand it back to the reader threads at once.
 TEST_F(Connectors, AConnectionIsHeldForItsTasksNextRequestOnlyWhileNobodyElseNeedsIt) {
   Peer a;
   auto* mgr = ZetoConnectorMgr::Instance();
@@ -502,18 +510,25 @@ TEST_F(Connectors, AConnectionIsHeldForItsTasksNextRequestOnlyWhileNobodyElseNee
   EXPECT_FALSE(c->IsHeldForItsTask());
   EXPECT_EQ("async", readMsg());
 
-  // A task waiting without reading: handed back when it starts, and not
-  // held after a request while it waits.
-  ask();
-  EXPECT_TRUE(c->IsHeldForItsTask());
-  mgr->WaitWithoutReading(handle, true);
+  // Another task's request, refused the connection while this one reads it
+  // (its answer comes first, read here): not held afterwards.
+  {
+    Request mine(&proto, handle, 60), theirs(&proto, handle, 60);
+    int theirsResult = -1;
+    std::thread peer([&] {
+      const std::string q = readMsg();
+      std::thread other([&] { theirsResult = theirs.SyncHandleMessage(&adapter); });
+      const std::string q2 = readMsg();
+      a.Write(Msg("R" + q2.substr(1)));
+      other.join();
+      a.Write(Msg("R" + q.substr(1)));
+    });
+    EXPECT_EQ(0, mine.SyncHandleMessage(&adapter));
+    peer.join();
+    EXPECT_EQ(0, theirsResult);
+  }
   EXPECT_FALSE(c->IsHeldForItsTask());
-  ask();
-  EXPECT_FALSE(c->IsHeldForItsTask());
-  mgr->WaitWithoutReading(handle, false);
-  ask();
-  EXPECT_TRUE(c->IsHeldForItsTask());
-  EXPECT_EQ(5, adapter.calls.load());
+  EXPECT_EQ(4, adapter.calls.load());
   mgr->Release(c);
 }
 

@@ -28,14 +28,19 @@ constexpr int kConnectTimeoutMs = 3000;
 // Longest single poll of a task reading its connection while it waits.
 constexpr int kReadSliceMs = 100;
 // How long a task reading its connection waits in a blocking read (the
-// sockets' receive time-out) before it polls the connection and its wake-up
-// fd instead: a finisher on another thread is seen within this.
-constexpr int kBlockingReadUs = 5000;
+// sockets' receive time-out, rounded up to the kernel's tick) before it
+// polls the connection and its wake-up fd instead.
+constexpr int kBlockingReadUs = 1000;
 // How long a connection a task has read stays unarmed for the next task
 // that reads it (a synchronous caller's next request comes within
 // microseconds): what comes meanwhile with no task reading waits this long
 // for a reader thread.
 constexpr int64_t kArmDelayNs = 2000000;
+// How long after a task could not read a connection (another did, so it
+// waits without reading) that connection is not left unarmed: its answer
+// must reach a reader thread at once. A wait longer than this may see its
+// answer the arming delay late.
+constexpr int64_t kRefusedHoldNs = 200000000;
 
 // The sends of this thread (ZetoThreadSendMark) and how deep it is in the
 // handling of received bytes.
@@ -365,8 +370,6 @@ void ZetoConnectorMgr::Drop(const std::shared_ptr<ZetoConnector>& c, bool report
     c->m_sendQueue.shrink_to_fit();
     c->m_sendQueueAt = 0;
     c->m_sendDeadlineNs = 0;
-    // What waited for answers on this socket waits no more for them.
-    c->m_nWaiters = 0;
   }
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -479,18 +482,6 @@ void ZetoConnectorMgr::DialerLoop() {
     m_dialCv.wait_for(lock, slice);
     m_nDialerWakeNs = 0;
   }
-}
-
-void ZetoConnectorMgr::WaitWithoutReading(int handle, bool waiting) {
-  std::shared_ptr<ZetoConnector> c = ByHandle(handle);
-  if (!c) return;
-  std::lock_guard<std::mutex> w(c->m_writeMutex);
-  if (!waiting) {
-    if (c->m_nWaiters > 0) --c->m_nWaiters;
-    return;
-  }
-  ++c->m_nWaiters;
-  if (c->m_nUnarmedFd == handle) ArmLocked(*c, handle, EPOLL_CTL_MOD);
 }
 
 void ZetoConnectorMgr::ArmLeft(const std::shared_ptr<ZetoConnector>& c) {
@@ -607,7 +598,7 @@ bool ZetoConnectorMgr::ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd,
 }
 
 ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wakeFd, bool (*done)(void*), void* arg,
-                                                              int timeoutMs) {
+                                                              int timeoutMs, bool blockingFirst) {
   if (t_handling > 0 || handle < 0 || done == nullptr || m_bStop.load()) return ReadWait::kCannot;
   struct Inside {
     std::atomic<int>& n;
@@ -619,7 +610,15 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
   // One task at a time reads a connection; the io mutex is held only while
   // it reads, so that a drop or a close never waits for its answer.
   int none = 0;
-  if (!c->m_nTaskReaders.compare_exchange_strong(none, 1)) return ReadWait::kCannot;
+  if (!c->m_nTaskReaders.compare_exchange_strong(none, 1)) {
+    // Another task reads it: this one waits for its answer without reading,
+    // so the connection is not left unarmed for a while, and is armed now
+    // if it was.
+    c->m_nRefusedNs = SteadyNs();
+    std::lock_guard<std::mutex> w(c->m_writeMutex);
+    if (c->m_nUnarmedFd == handle) ArmLocked(*c, handle, EPOLL_CTL_MOD);
+    return ReadWait::kCannot;
+  }
   {
     std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
     std::lock_guard<std::mutex> w(c->m_writeMutex);
@@ -641,10 +640,10 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
   using Steady = std::chrono::steady_clock;
   const Steady::time_point end = Steady::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
   ReadWait result = ReadWait::kTimedOut;
-  // First in blocking reads, the quickest wake-up for bytes there is; once
-  // one has waited its whole time-out, in polls of the connection and
-  // wakeFd, so that a finisher on another thread is seen at once.
-  bool blocking = true;
+  // Asked for, first in blocking reads; once one has waited its whole
+  // time-out, in polls of the connection and wakeFd, so that a finisher on
+  // another thread is seen at once.
+  bool blocking = blockingFirst;
   for (;;) {
     if (done(arg)) {
       result = ReadWait::kDone;
@@ -656,8 +655,8 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
       result = ReadWait::kCannot;
       break;
     }
-    // Not for a wait shorter than the read's time-out.
-    blocking = blocking && left > kBlockingReadUs / 1000;
+    // Not for a wait that ends before the read's time-out would.
+    blocking = blocking && left > 20;
     if (blocking) {
       std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
       if (c->m_nHandle.load() != handle) continue;
@@ -703,11 +702,12 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
   {
     std::lock_guard<std::mutex> w(c->m_writeMutex);
     if (c->m_nHandle.load() != handle) return result;
-    if (m_bStop.load() || c->m_sendQueueAt < c->m_sendQueue.size() || c->m_nWaiters > 0) {
+    const int64_t now = SteadyNs();
+    if (m_bStop.load() || c->m_sendQueueAt < c->m_sendQueue.size() || now - c->m_nRefusedNs.load() < kRefusedHoldNs) {
       ArmLocked(*c, handle, EPOLL_CTL_MOD);
       return result;
     }
-    const int64_t due = SteadyNs() + kArmDelayNs;
+    const int64_t due = now + kArmDelayNs;
     c->m_nUnarmedFd = handle;
     c->m_unarmedBy = std::this_thread::get_id();
     c->m_nArmDueNs = due;

@@ -240,7 +240,6 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
   // The request went out from this thread on one connection: the answer is
   // read here while it is awaited, so that its bytes wake this thread
   // directly (on the host clock only; a manual clock's steps are seen below).
-  bool readHere = false;
   if (after.sends > before.sends && after.handleSince <= before.sends + 1 && !zeto::GetClock().IsManual()) {
     ThreadWakeFd& wake = WakeFd();
     {
@@ -249,14 +248,19 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
     }
     t_readingFor = this;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - zeto::GetClock().Now());
-    readHere = ZetoConnectorMgr::Instance()->ReadWhileWaiting(
-                   after.handle, wake.Fd(),
-                   [](void* self) {
-                     auto* m = static_cast<TaskAsn1Message*>(self);
-                     std::lock_guard<std::mutex> lock(m->m_waitMutex);
-                     return m->m_bDone;
-                   },
-                   this, static_cast<int>(std::max<long long>(0, left.count()))) == ZetoConnectorMgr::ReadWait::kDone;
+    // An answer that the reading thread itself hands over is waited for in
+    // blocking reads: one sink, and a protocol that hands its answers over
+    // where it reads them.
+    const bool oneSink =
+        ProtocolInstance() != nullptr && ProtocolInstance()->HandsOneAnswerOverWhereRead() && SinksRegistered() == 1;
+    ZetoConnectorMgr::Instance()->ReadWhileWaiting(
+        after.handle, wake.Fd(),
+        [](void* self) {
+          auto* m = static_cast<TaskAsn1Message*>(self);
+          std::lock_guard<std::mutex> lock(m->m_waitMutex);
+          return m->m_bDone;
+        },
+        this, static_cast<int>(std::max<long long>(0, left.count())), oneSink);
     t_readingFor = nullptr;
     bool woken;
     {
@@ -277,17 +281,6 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
     m_waitCv.notify_all();
   })
                                                    : 0;
-  // Waited for without reading the connection it went out on: no reading
-  // task leaves that connection unarmed meanwhile.
-  struct Waiting {
-    int handle;
-    explicit Waiting(int h) : handle(h) {
-      if (handle >= 0) ZetoConnectorMgr::Instance()->WaitWithoutReading(handle, true);
-    }
-    ~Waiting() {
-      if (handle >= 0) ZetoConnectorMgr::Instance()->WaitWithoutReading(handle, false);
-    }
-  } waiting(!readHere && after.sends > before.sends ? after.handle : -1);
   std::unique_lock<std::mutex> lock(m_waitMutex);
   while (!m_bDone) {
     const auto now = zeto::GetClock().Now();
@@ -337,6 +330,7 @@ void RegisterSinkMessage(const TEMessageUnit& source, const TEMessageUnit& sink)
   if (!found) return;
   mgr->InsertToUnitMap(sink, source);
   info->AddSinkMessage(sink);
+  if (info->m_pSourceMessage != nullptr) info->m_pSourceMessage->NoteSinkRegistered();
 }
 
 // The source unit and information of the message `sink` answers, under the
