@@ -39,7 +39,8 @@ struct TEMessageInfo {
   unsigned long m_ulSinkCount = 0;
   void* m_pUserParam = nullptr;
   TEMessageAdapter* m_pMessageAdapter = nullptr;
-  void AddSinkMessage(const TEMessageUnit&) { ++m_ulSinkCount; }
+  // Counted here and on the source message (TEMessage::SinksRegistered).
+  void AddSinkMessage(const TEMessageUnit& sink);
   void DeleteSinkMessage(const TEMessageUnit&) {
     if (m_ulSinkCount > 0) --m_ulSinkCount;
   }

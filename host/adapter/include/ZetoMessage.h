@@ -50,8 +50,9 @@ class TEMessage : public ZetoAdapterObject {
   // Drops the message's entries from the maps.
   virtual void CancelMessage();
   ACE_RW_Thread_Mutex& Lock() { return m_lock; }
-  // Sinks registered for this message as a source (RegisterSinkMessage,
-  // under the map lock); read by its sender after handing it on.
+  // Sinks registered for this message as a source (TEMessageInfo::
+  // AddSinkMessage, under the map lock); read by its sender after handing
+  // it on.
   void NoteSinkRegistered() { ++m_nSinksRegistered; }
   int SinksRegistered() const { return m_nSinksRegistered.load(); }
 

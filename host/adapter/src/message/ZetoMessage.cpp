@@ -330,7 +330,11 @@ void RegisterSinkMessage(const TEMessageUnit& source, const TEMessageUnit& sink)
   if (!found) return;
   mgr->InsertToUnitMap(sink, source);
   info->AddSinkMessage(sink);
-  if (info->m_pSourceMessage != nullptr) info->m_pSourceMessage->NoteSinkRegistered();
+}
+
+void TEMessageInfo::AddSinkMessage(const TEMessageUnit&) {
+  ++m_ulSinkCount;
+  if (m_pSourceMessage != nullptr) m_pSourceMessage->NoteSinkRegistered();
 }
 
 // The source unit and information of the message `sink` answers, under the
