@@ -105,6 +105,17 @@ class Connectors : public ::testing::Test {
  protected:
   void SetUp() override { ZetoConnectorMgr::Instance()->SetBackoff(20, 200); }
   void TearDown() override { ZetoConnectorMgr::Destroy(); }
+  // Opens the connection of group 1, target 3 to the peer: its handle once
+  // it is up.
+  int OpenToPeer(tolva_test::LoopbackPeer& peer) {
+    auto* mgr = ZetoConnectorMgr::Instance();
+    mgr->Open(1, 3, "127.0.0.1", peer.Port(), 3, 0, &h);
+    if (!peer.Accept() || !h.WaitEvent("up3")) return -1;
+    ZetoConnector* c = mgr->Find(1, 3);
+    const int handle = c->GetHandle();
+    mgr->Release(c);
+    return handle;
+  }
   Handler h;
 };
 
@@ -119,6 +130,11 @@ bool EveryLevel(int) { return true; }
 void NoStart(const char*, int) {}
 void NoEnd() {}
 const ZetoProcessLogHooks kCatch{&CatchLine, &EveryLevel, &NoStart, &NoEnd};
+// The process log caught while one lives.
+struct CaughtLog {
+  CaughtLog() { ZetoProcessLogInstall(&kCatch); }
+  ~CaughtLog() { ZetoProcessLogInstall(nullptr); }
+};
 
 std::vector<std::string> LinesWith(const std::string& part) {
   std::lock_guard<std::mutex> l(g_logMutex);
@@ -129,10 +145,7 @@ std::vector<std::string> LinesWith(const std::string& part) {
 }
 
 TEST_F(Connectors, AnUnreachablePeerIsLoggedWhenItFailsAndWhenRetriesAreLongest) {
-  ZetoProcessLogInstall(&kCatch);
-  struct Back {
-    ~Back() { ZetoProcessLogInstall(nullptr); }
-  } back;
+  CaughtLog caught;
   auto* mgr = ZetoConnectorMgr::Instance();
   mgr->SetBackoff(10, 40);
   const int port = tolva_test::FreePort();  // nothing listens there
@@ -323,13 +336,8 @@ class Counting : public TEMessageAdapter {
 
 TEST_F(Connectors, RequestsAnsweredOrTimedOut) {
   Peer p;
-  auto* mgr = ZetoConnectorMgr::Instance();
-  mgr->Open(1, 3, "127.0.0.1", p.Port(), 3, 0, &h);
-  ASSERT_TRUE(p.Accept());
-  ASSERT_TRUE(h.WaitEvent("up3"));
-  ZetoConnector* c = mgr->Find(1, 3);
-  const int handle = c->GetHandle();
-  mgr->Release(c);
+  const int handle = OpenToPeer(p);
+  ASSERT_GE(handle, 0);
   Proto proto;
   Counting adapter;
   auto* maps = TEAdapterManager::Instance();
@@ -472,11 +480,9 @@ TEST_F(Connectors, ARequestReadsItsConnectionWhileItWaitsAndHandsItBack) {
 TEST_F(Connectors, AConnectionIsHeldForItsTasksNextRequestOnlyWhileNobodyElseNeedsIt) {
   Peer a;
   auto* mgr = ZetoConnectorMgr::Instance();
-  mgr->Open(1, 3, "127.0.0.1", a.Port(), 3, 0, &h);
-  ASSERT_TRUE(a.Accept());
-  ASSERT_TRUE(h.WaitEvent("up3"));
-  ZetoConnector* c = mgr->Find(1, 3);
-  const int handle = c->GetHandle();
+  const int handle = OpenToPeer(a);
+  ASSERT_GE(handle, 0);
+  ZetoConnector* c = mgr->Find(handle);
   Proto proto;
   Counting adapter;
   const std::thread::id self = std::this_thread::get_id();
@@ -536,18 +542,11 @@ TEST_F(Connectors, AConnectionIsHeldForItsTasksNextRequestOnlyWhileNobodyElseNee
 // the connection ends that read as the close it is, not as the peer's end,
 // and the task goes on waiting as usual.
 TEST_F(Connectors, ClosingAConnectionATaskReadsEndsTheReadAsTheClose) {
-  ZetoProcessLogInstall(&kCatch);
-  struct Back {
-    ~Back() { ZetoProcessLogInstall(nullptr); }
-  } back;
+  CaughtLog caught;
   Peer a;
   auto* mgr = ZetoConnectorMgr::Instance();
-  mgr->Open(1, 3, "127.0.0.1", a.Port(), 3, 0, &h);
-  ASSERT_TRUE(a.Accept());
-  ASSERT_TRUE(h.WaitEvent("up3"));
-  ZetoConnector* c = mgr->Find(1, 3);
-  const int handle = c->GetHandle();
-  mgr->Release(c);
+  const int handle = OpenToPeer(a);
+  ASSERT_GE(handle, 0);
   Proto proto;
   Counting adapter;
   Request unanswered(&proto, handle, 2);
