@@ -568,7 +568,9 @@ bool ZetoConnectorMgr::ReadOnce(const std::shared_ptr<ZetoConnector>& c, int fd,
       c->m_bBlockedRead = false;
       dropping = c->m_bDropping;
     }
-    if (dropping) return false;  // ended by a drop: the dropper reports it
+    // Ended by a drop, which reports it; bytes that came before it are
+    // handled as ever.
+    if (dropping && got <= 0) return false;
     if (got < 0 && (err == EAGAIN || err == EWOULDBLOCK) && timedOut != nullptr) *timedOut = true;
     errno = err;
   }
