@@ -1,7 +1,6 @@
 #include "qxthreadinfo.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "ZetoMessage.h"
 #include "lyrexadapter_module.h"
@@ -9,18 +8,8 @@
 namespace LyrexAdapter {
 
 namespace {
-std::string Hex(uint64_t v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%#llx", static_cast<unsigned long long>(v));
-  return b;
-}
-}  // namespace
-
-bool IsThreadInfoMode() { return g_nMsgHandleMode == 0; }
-
-namespace {
 // printf's "%#lx": "0x" and lower-case digits, plain "0" for zero.
-void AppendAltHex(std::string& out, unsigned long v) {
+void AppendAltHex(std::string& out, uint64_t v) {
   if (v == 0) {
     out.push_back('0');
     return;
@@ -29,7 +18,15 @@ void AppendAltHex(std::string& out, unsigned long v) {
   const auto end = std::to_chars(digits + 2, digits + sizeof digits, v, 16).ptr;
   out.append(digits, end);
 }
+
+std::string Hex(uint64_t v) {
+  std::string text;
+  AppendAltHex(text, v);
+  return text;
+}
 }  // namespace
+
+bool IsThreadInfoMode() { return g_nMsgHandleMode == 0; }
 
 void Qx5ResponseText(std::string& text, const void* src, const std::string& srcClass, unsigned code,
                      unsigned long serial) {
