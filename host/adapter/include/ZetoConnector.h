@@ -172,8 +172,9 @@ class ZetoConnectorMgr {
   // whoever completes the wait from another thread writes to it. kTimedOut
   // after timeoutMs of steady time. With `blockingFirst` the bytes are first
   // waited for in blocking reads, the quickest wake-up there is, until one
-  // has waited its whole time-out (about a millisecond): only for a wait
-  // that bytes read here end, as wakeFd is not watched meanwhile.
+  // has waited its whole time-out (1 ms, rounded up to the kernel's tick):
+  // only for a wait that bytes read here end, as wakeFd is not watched
+  // meanwhile.
   ReadWait ReadWhileWaiting(int handle, int wakeFd, bool (*done)(void*), void* arg, int timeoutMs,
                             bool blockingFirst = false);
 

@@ -251,7 +251,7 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
     // An answer that the reading thread itself hands over is waited for in
     // blocking reads: one sink, and a protocol that hands its answers over
     // where it reads them.
-    const bool oneSink =
+    const bool answeredHere =
         ProtocolInstance() != nullptr && ProtocolInstance()->HandsOneAnswerOverWhereRead() && SinksRegistered() == 1;
     ZetoConnectorMgr::Instance()->ReadWhileWaiting(
         after.handle, wake.Fd(),
@@ -260,7 +260,7 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
           std::lock_guard<std::mutex> lock(m->m_waitMutex);
           return m->m_bDone;
         },
-        this, static_cast<int>(std::max<long long>(0, left.count())), oneSink);
+        this, static_cast<int>(std::max<long long>(0, left.count())), answeredHere);
     t_readingFor = nullptr;
     bool woken;
     {
