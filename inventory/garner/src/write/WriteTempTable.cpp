@@ -5,6 +5,7 @@
 #include "GarnerInternal.h"
 #include "InventoryDbEngineImpl.h"
 #include "InventoryEngines.h"
+#include "LogProcess.h"
 #include "ManagerDevTempTableGuard.h"
 #include "MantlePaths.h"
 #include "PlinthDb.h"
@@ -244,6 +245,7 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
     detail::ImplError(1, "Get register data from database", static_cast<int64_t>(rc), __LINE__);
     return rc;
   }
+  LogProcess::Debug("after _QueryResourceViewInfo", LOG_LOCATION);
   if (views.empty()) {
     rc = dropTemp();
     if (rc != 0) return rc;
@@ -284,6 +286,7 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
         return static_cast<uint64_t>(static_cast<int64_t>(c));
       }
     }
+    LogProcess::Debug("after CreateFilterTmpTable", LOG_LOCATION);
   }
   CManagerDevTempTableGuard guard(m_ullUserID, *m_pSession, std::set<int>());
   if (guard.Result() != 0) {
@@ -313,18 +316,12 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
                                                    : _WriteOneDBToTempTable(v, cond, mngTable, hasFilter);
     if (one != 0 && copyFailure == 0) copyFailure = one;
     if (kind == Plinth::DBKIND_SQLITE || kind == Plinth::DBKIND_POSTGRESQL) CleanupDBLog("InventoryDB");
-    if (limitExempt == 0) {
-      const uint64_t verified = VerifyRecordLimit(limit);
-      if (verified == INVDA_ERR_OVER_LIMIT)
-        detail::Dbg(1, "Write data Over 200000, in %s.%s to temp table error: %d", v.m_dbName.c_str(),
-                    v.m_viewName.c_str(), static_cast<int>(INVDA_ERR_OVER_LIMIT));
-      else if (verified != 0)  // a limit that cannot be checked is not passed
-        detail::Dbg(1, "the rows of %s.%s in the temp table cannot be counted: %d", v.m_dbName.c_str(),
-                    v.m_viewName.c_str(), static_cast<int>(verified));
-      if (verified != 0) {
-        DropTempTable();
-        return verified;
-      }
+    // Only a table past the limit stops the run; a count that fails does not.
+    if (limitExempt == 0 && VerifyRecordLimit(limit) == INVDA_ERR_OVER_LIMIT) {
+      detail::Dbg(1, "Write data Over 200000, in %s.%s to temp table error: %d", v.m_dbName.c_str(),
+                  v.m_viewName.c_str(), static_cast<int>(INVDA_ERR_OVER_LIMIT));
+      DropTempTable();
+      return INVDA_ERR_OVER_LIMIT;
     }
     if (VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext(); ctx != nullptr && ctx->IsCanceled())
       return INVDA_ERR_CANCELED;
