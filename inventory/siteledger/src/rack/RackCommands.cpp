@@ -225,8 +225,8 @@ uint32_t CInventoryRackMgr::CreateRack(const INV::SlideViewID& view, std::list<C
   if (got != 0) {
     for (CInventoryRackIro* r : created) delete r;
     SiteLog(2,
-            "CInventoryRackMgr::CreateRack, Call Fucntion[INV::CDataSourceMgr::GetInstance()->GetDataSource] "
-            "Failed!errCode[%d]",
+            "CInventoryRackMgr::CreateRack, Call Fucntion[INV::CDataSourceMgr::"
+            "GetInstance()->GetDataSource] Failed!errCode[%d]",
             got);
     return static_cast<uint32_t>(got);
   }

@@ -163,7 +163,7 @@ void OnGetPhyLocInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const uint32_t user = LogUserOf(q->userID);
   bool allNes = false;
   const std::vector<NeGroup> groups = GetNeGroupByUserRight(user, ids, allNes);
-  SiteLog(2, "the size of neGroup is :%zu", groups.size());
+  SiteLog(2, "the size of neGroup is :%d", static_cast<int>(groups.size()));
   std::list<CInventoryShelfInfo> shelves;
   std::list<CInventorySiteInfo> rooms;
   std::list<CInventoryRackInfo> racks;

@@ -39,7 +39,7 @@ void SendRssRest(const std::string& method, const std::string& label, const std:
   req.maxRspBodyBytes = siteledger::kMaxRssBodyBytes;
   for (int i = 0; i < 3; ++i) {
     NETP::DirectSendTheHttpMsg(req, rsp);
-    SiteLog(1, "[INV_COMMON::SendRssRest] rsp status code: %ld", rsp.lStatusCode);
+    SiteLog(1, "[INV_COMMON::SendRssRest] rsp status code: %d", static_cast<int>(rsp.lStatusCode));
     SiteLog(3, "[INV_COMMON::SendRssRest] strURL: %s, rsp body: %s", url.c_str(), rsp.strRspBody.c_str());
     if (rsp.lStatusCode == 200) break;
   }

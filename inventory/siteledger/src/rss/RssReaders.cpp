@@ -108,12 +108,13 @@ int ReadListing(const char* reader, const std::string& first, int stopCode, Page
 std::string PageUrl(const std::string& url, const std::string& marker) {
   return marker.empty() ? url : url + "&marker=" + marker;
 }
-std::string Written(const Json::Value& v, const char* reader, bool& ok) {
+// The filter as JSON text; without a writer `noWriter` is traced and ok is false.
+std::string Written(const Json::Value& v, const char* noWriter, bool& ok) {
   Json::StreamWriterBuilder b;
   std::unique_ptr<Json::StreamWriter> w(b.newStreamWriter());
   ok = static_cast<bool>(w);
   if (!w) {
-    SiteLog(2, "[%s] Json::StreamWriterBuilder.newStreamWriter() return null", reader);
+    SiteLog(2, "%s", noWriter);
     return "";
   }
   std::ostringstream out;
@@ -174,11 +175,25 @@ void ReadRack(const Json::Value& o, CInventoryRackInfo& r) {
   r.iSiteId = -1;
 }
 
+// A reader of the page form and its two failure traces.
+struct PageReader {
+  const char* name;     // "ParseSiteInfo"
+  const char* label;    // label of the request
+  const char* failed;   // "[<reader>] failed: %d"
+  const char* badBody;  // "[<reader>] failed! rspBody %s"
+};
+const PageReader kSitePages{"ParseSiteInfo", "get SiteInfo from ODRS", "[ParseSiteInfo] failed: %d",
+                            "[ParseSiteInfo] failed! rspBody %s"};
+const PageReader kRackPages{"ParseRackInfo", "get RackInfo from ODRS", "[ParseRackInfo] failed: %d",
+                            "[ParseRackInfo] failed! rspBody %s"};
+const PageReader kShelfPages{"ParseShelfInfo", "get ShelfInfo from ODRS", "[ParseShelfInfo] failed: %d",
+                             "[ParseShelfInfo] failed! rspBody %s"};
+
 // Parses a page body of the page form; -1 when it is no page.
-int PageBody(const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page, const char* reader) {
+int PageBody(const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page, const PageReader& reader) {
   if (JsonUtils::ParseToJson(page, rsp.strRspBody) != 0 || page.empty() || !page.isObject() ||
       !page.isMember("objList") || !page.isMember("isTruncated")) {
-    SiteLog(1, "[%s] failed! rspBody %s", reader, rsp.strRspBody.c_str());
+    SiteLog(1, reader.badBody, rsp.strRspBody.c_str());
     return -1;
   }
   return 0;
@@ -193,14 +208,14 @@ void NextPageForm(const Json::Value& page, bool& truncated, std::string& marker)
 }
 
 template <class Parse>
-int ReadPages(const std::string& url, const char* label, const char* reader, Parse parse) {
-  return ReadListing(reader, "", -1, [&](const std::string& marker, bool& truncated, std::string& next) {
+int ReadPages(const std::string& url, const PageReader& reader, Parse parse) {
+  return ReadListing(reader.name, "", -1, [&](const std::string& marker, bool& truncated, std::string& next) {
     NETP::SendHttpMsgRspStruct rsp;
-    INV_COMMON::SendRssRest("GET", label, PageUrl(url, marker), rsp);
+    INV_COMMON::SendRssRest("GET", reader.label, PageUrl(url, marker), rsp);
     Json::Value page;
     const int rc = PageBody(rsp, page, reader);
     if (rc != 0) {
-      SiteLog(1, "[%s] failed: %d", reader, rc);
+      SiteLog(1, reader.failed, rc);
       return rc;
     }
     parse(page);
@@ -226,8 +241,8 @@ void LinkShelfPageForm(const Json::Value& o, CInventoryShelfInfo& s, RackMap& ra
 }
 
 int ReadRacksPageForm(RackMap& racks) {
-  const std::string url = GetOdrsQueryUrl(std::string(kResourcePathPrefix) + "Rack");
-  return ReadPages(url, "get RackInfo from ODRS", "ParseRackInfo", [&](const Json::Value& page) {
+  const std::string url = GetOdrsQueryUrl("/rest/resource/v3/instances/objects/Rack");
+  return ReadPages(url, kRackPages, [&](const Json::Value& page) {
     for (const Json::Value& o : Objects(page)) {
       CInventoryRackInfo r;
       ReadRack(o, r);
@@ -239,8 +254,8 @@ int ReadRacksPageForm(RackMap& racks) {
 }
 
 int ReadShelvesPageForm(std::list<CInventoryShelfInfo>& shelves, RackMap& racks) {
-  const std::string url = GetOdrsQueryUrl(std::string(kResourcePathPrefix) + "FixedNetworkFrame");
-  return ReadPages(url, "get ShelfInfo from ODRS", "ParseShelfInfo", [&](const Json::Value& page) {
+  const std::string url = GetOdrsQueryUrl("/rest/resource/v3/instances/objects/FixedNetworkFrame");
+  return ReadPages(url, kShelfPages, [&](const Json::Value& page) {
     for (const Json::Value& o : Objects(page)) {
       CInventoryShelfInfo s;
       std::string ne;
@@ -259,8 +274,8 @@ int ReadShelvesPageForm(std::list<CInventoryShelfInfo>& shelves, RackMap& racks)
 }  // namespace
 
 int GetRoomInfoFromODRS(std::list<CInventorySiteInfo>& rooms) {
-  const std::string url = GetOdrsQueryUrl(std::string(kResourcePathPrefix) + "Room");
-  int rc = ReadPages(url, "get SiteInfo from ODRS", "ParseSiteInfo", [&](const Json::Value& page) {
+  const std::string url = GetOdrsQueryUrl("/rest/resource/v3/instances/objects/Room");
+  int rc = ReadPages(url, kSitePages, [&](const Json::Value& page) {
     for (const Json::Value& o : Objects(page)) {
       CInventorySiteInfo r;
       ReadRoom(o, r);
@@ -308,17 +323,39 @@ int GetShelfInfoFromODRS(std::list<CInventoryShelfInfo>& shelves) {
 
 namespace {
 
+// A reader of the NE-location form: its request label and its traces.
 struct Reader {
-  const char* name;   // "ParseSiteInfo"
-  const char* label;  // label of the request
-  const char* what;   // "Site", "Rack", "Ne", "shelf"
-  const char* lower;  // "site", "rack", "ne", "shelf"
+  const char* name;         // "ParseSiteInfo"
+  const char* label;        // label of the request
+  const char* sendFailed;   // "... QCMD_SEND_HTTPMSG <what> failed %d, rsp %s"
+  const char* parseFailed;  // "... Parse <what> buffer to json_object failed, lStatusCode:%d, rsp %s"
+  const char* notPage;      // "... jsonRsp is empty!"
+  const char* noMember;     // "... Response not contain member"
 };
-const Reader kSite{"ParseSiteInfo", "use this url to get SiteInfo from New Inventory", "Site", "site"};
-const Reader kRack{"ParseRackInfo", "use this url to get RackInfo from New Inventory", "Rack", "rack"};
-const Reader kNe{"ParseNeInfo", "use this url to get NeInfo by NeNativeId from New Inventory", "Ne", "ne"};
-const Reader kShelf{"ParseShelfInfo", "use this url to get ShelfInfo by NeNativeId from New Inventory", "shelf",
-                    "shelf"};
+const Reader kSite{"ParseSiteInfo",
+                   "use this url to get SiteInfo from New Inventory",
+                   "[ParseSiteInfo] QCMD_SEND_HTTPMSG Site failed %d, rsp %s",
+                   "[ParseSiteInfo] Parse site buffer to json_object failed, lStatusCode:%d, rsp %s",
+                   "[ParseSiteInfo] jsonRsp is empty!",
+                   "[ParseSiteInfo] Response not contain member"};
+const Reader kRack{"ParseRackInfo",
+                   "use this url to get RackInfo from New Inventory",
+                   "[ParseRackInfo] QCMD_SEND_HTTPMSG Rack failed %d, rsp %s",
+                   "[ParseRackInfo] Parse rack buffer to json_object failed, lStatusCode:%d, rsp %s",
+                   "[ParseRackInfo] jsonRsp is empty!",
+                   "[ParseRackInfo] Response not contain member"};
+const Reader kNe{"ParseNeInfo",
+                 "use this url to get NeInfo by NeNativeId from New Inventory",
+                 "[ParseNeInfo] QCMD_SEND_HTTPMSG Ne failed %d, rsp %s",
+                 "[ParseNeInfo] Parse ne buffer to json_object failed, lStatusCode:%d, rsp %s",
+                 "[ParseNeInfo] jsonRsp is empty!",
+                 "[ParseNeInfo] Response not contain member"};
+const Reader kShelf{"ParseShelfInfo",
+                    "use this url to get ShelfInfo by NeNativeId from New Inventory",
+                    "[ParseShelfInfo] QCMD_SEND_HTTPMSG shelf failed %d, rsp %s",
+                    "[ParseShelfInfo] Parse shelf buffer to json_object failed, lStatusCode:%d, rsp %s",
+                    "[ParseShelfInfo] jsonRsp is empty!",
+                    "[ParseShelfInfo] Response not contain member"};
 
 // One send of a page; 0 with the page, or the reader's code.
 int StrictSend(const Reader& r, const std::string& url, Json::Value& page) {
@@ -335,7 +372,7 @@ int StrictSend(const Reader& r, const std::string& url, Json::Value& page) {
   SiteLog(2, "[%s] response result %s", r.name, rsp.strRspBody.c_str());
   const unsigned long code = NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), RSS_ERR_SEND);
   if (code != 0) {
-    SiteLog(2, "[%s] QCMD_SEND_HTTPMSG %s failed %lu, rsp %s", r.name, r.what, code, rsp.strRspBody.c_str());
+    SiteLog(2, r.sendFailed, static_cast<int>(code), rsp.strRspBody.c_str());
     return static_cast<int>(code);
   }
   Json::CharReaderBuilder b;
@@ -347,12 +384,11 @@ int StrictSend(const Reader& r, const std::string& url, Json::Value& page) {
   std::string errs;
   const std::string& body = rsp.strRspBody;
   if (rsp.lStatusCode != 200 || !reader->parse(body.data(), body.data() + body.size(), &page, &errs) || !errs.empty()) {
-    SiteLog(2, "[%s] Parse %s buffer to json_object failed, lStatusCode:%ld, rsp %s", r.name, r.lower, rsp.lStatusCode,
-            body.c_str());
+    SiteLog(2, r.parseFailed, static_cast<int>(rsp.lStatusCode), body.c_str());
     return static_cast<int>(RSS_ERR_PAGE);
   }
   if (page.empty() || !page.isObject() || !page.isMember("objList") || !page.isMember("isTruncated")) {
-    SiteLog(2, "[%s] jsonRsp is empty!", r.name);
+    SiteLog(2, "%s", r.notPage);
     return static_cast<int>(RSS_ERR_PAGE);
   }
   return 0;
@@ -380,7 +416,7 @@ int ReadStrict(const Reader& r, const std::string& url, const std::string& first
                        if (rc != 0) return rc;
                        for (const Json::Value& o : Objects(page)) {
                          if (!HasAll(o, need)) {
-                           SiteLog(2, "[%s] Response not contain member", r.name);
+                           SiteLog(2, "%s", r.noMember);
                            continue;
                          }
                          each(o);
@@ -390,8 +426,18 @@ int ReadStrict(const Reader& r, const std::string& url, const std::string& first
                      });
 }
 
+// The two traces of a shelf linked to its rack, by the reader that links it.
+struct ShelfLinkTraces {
+  const char* siteName;   // "... shelfInfo.strSiteName is %s"
+  const char* roomAndNe;  // "... shelfInfo.iSiteRoomId is %d,neId is %d"
+};
+const ShelfLinkTraces kParseShelfLink{"[ParseShelfInfo] shelfInfo.strSiteName is %s",
+                                      "[ParseShelfInfo] shelfInfo.iSiteRoomId is %d,neId is %d"};
+const ShelfLinkTraces kMatchShelfLink{"[MatchShelfInfo2NE] shelfInfo.strSiteName is %s",
+                                      "[MatchShelfInfo2NE] shelfInfo.iSiteRoomId is %d,neId is %d"};
+
 void LinkShelfNeForm(const Json::Value& o, CInventoryShelfInfo& s, RackMap& racks, const std::string& neName,
-                     const char* reader) {
+                     const ShelfLinkTraces& traces) {
   auto it = racks.find(TextOr(o, "refHolderRackNativeId"));
   if (it == racks.end()) return;
   CInventoryRackInfo& rack = it->second;
@@ -404,8 +450,8 @@ void LinkShelfNeForm(const Json::Value& o, CInventoryShelfInfo& s, RackMap& rack
   rel.m_iShelfNo = -1;
   rel.m_strDevName = neName;
   rack.m_lstRackAndShelfRelation.push_back(rel);
-  SiteLog(2, "[%s] shelfInfo.strSiteName is %s", reader, s.strSiteName.c_str());
-  SiteLog(2, "[%s] shelfInfo.iSiteRoomId is %d,neId is %d", reader, s.iSiteRoomId, s.iNeId);
+  SiteLog(2, traces.siteName, s.strSiteName.c_str());
+  SiteLog(2, traces.roomAndNe, s.iSiteRoomId, s.iNeId);
 }
 
 // The id after "NE=" when the rest is all digits; 0 otherwise.
@@ -459,7 +505,8 @@ int ParseRackInfoNe(RackMap& racks, RoomMap& rooms, const std::string& marker, s
 int ParseNeInfo(const NeGroup& group, std::list<NeBatch>& batches, const std::string& marker, std::string url) {
   if (url.empty()) {
     bool ok = false;
-    const std::string filter = Written(InFilter("nativeId", group), kNe.name, ok);
+    const std::string filter = Written(InFilter("nativeId", group),
+                                       "[ParseNeInfo] Json::StreamWriterBuilder.newStreamWriter() return null", ok);
     if (!ok) return -1;
     url = Base() + "FixedNetworkElement" +
           "?limit=1000&content-selector=" + ns_wicket::UrlEncode("[\"resId\",\"nativeId\",\"name\"]") +
@@ -477,7 +524,8 @@ int ParseShelfInfoNe(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, co
     std::vector<std::string> resIds;
     for (const auto& kv : batch) resIds.push_back(kv.second.first);
     bool ok = false;
-    const std::string filter = Written(InFilter("refParentNE", resIds), kShelf.name, ok);
+    const std::string filter = Written(InFilter("refParentNE", resIds),
+                                       "[ParseShelfInfo] Json::StreamWriterBuilder.newStreamWriter() return null", ok);
     if (!ok) return -1;
     url = Base() + "FixedNetworkFrame" + "?limit=1000&condition=" + ns_wicket::UrlEncode(filter);
   }
@@ -493,7 +541,7 @@ int ParseShelfInfoNe(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, co
     s.iShelfNo = LeadingNumber(o, "frameId");
     auto it = batch.find(ne);
     const std::string neName = it == batch.end() ? std::string() : it->second.second;
-    LinkShelfNeForm(o, s, racks, neName, kShelf.name);
+    LinkShelfNeForm(o, s, racks, neName, kParseShelfLink);
     shelves.push_back(s);
   });
 }
@@ -530,7 +578,7 @@ int GetAllShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks) {
     SiteLog(1, "[GetAllShelfInfo] GetAllNEInfoFromRSS failed");
     return rc;
   }
-  SiteLog(1, "[ParseAllShelfInfo]the NE size is %zu", nes.size());
+  SiteLog(1, "[ParseAllShelfInfo]the NE size is %d", static_cast<int>(nes.size()));
   rc = ReadNeRest("FixedNetworkFrame",
                   "[\"neNativeId\",\"posInRack\",\"refHolderRackNativeId\",\"frameId\",\"posInRackDesc\",\"remark\"]",
                   "[GetAllShelfInfoFromRSS] CheckRestRsp failed", [&](const Json::Value& page) {
@@ -544,7 +592,7 @@ int GetAllShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks) {
                       s.iShelfNo = LeadingNumber(o, "frameId");
                       auto it = nes.find(ne);
                       if (it != nes.end()) s.strNeName = it->second;
-                      LinkShelfNeForm(o, s, racks, s.strNeName, "MatchShelfInfo2NE");
+                      LinkShelfNeForm(o, s, racks, s.strNeName, kMatchShelfLink);
                       shelves.push_back(s);
                     }
                   });

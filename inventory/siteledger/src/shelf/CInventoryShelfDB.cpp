@@ -145,10 +145,9 @@ uint32_t CInventoryRackDB::InstallShelfData(int32_t rackId, const std::string& r
     return INV_ERR_RACK_EXISTS;
   }
   const std::string devName = shelf.strDevName.str();
-  const std::string ins =
-      "insert into tbl_inventory_PostionofShelf(iRackId, iShelfPosNo, iDevId, strDevName,iShelfNo,strRackName) values "
-      "(" +
-      N(rackId) + "," + N(posNo) + "," + N(dev) + ",'" + Esc(devName) + "'," + N(no) + ",'" + Esc(rackName) + "')";
+  const std::string ins = std::string("insert into ") + "tbl_inventory_PostionofShelf" +
+                          "(iRackId, iShelfPosNo, iDevId, strDevName,iShelfNo,strRackName) values (" + N(rackId) + "," +
+                          N(posNo) + "," + N(dev) + ",'" + Esc(devName) + "'," + N(no) + ",'" + Esc(rackName) + "')";
   SiteLog(1, "InstallShelfData insert sql: %s", ins.c_str());
   guard.TraceSql(ins);
   p.Set("iShelfPosNo", V(posNo));
@@ -206,11 +205,11 @@ uint32_t CInventoryRackDB::GetSubShelf(int32_t rackId, int32_t devId, int32_t sh
 uint32_t CInventoryRackDB::InsertSubShelf(const INV_COMMON::stShelfInfo& sh) {
   OrigFuncTraceGuard guard(kSrc, "CInventoryRackDB::InsertSubShelf");
   const bool none = sh.iShelfPosNo == 3;
-  const std::string sql =
-      "insert into tbl_inventory_PostionofShelf(iRackId, iShelfPosNo, iDevId, strDevName,iShelfNo,"
-      "strRackName,iShelfPhyLocDes) values (" +
-      N(sh.iRackId) + "," + N(sh.iShelfPosNo) + "," + N(sh.iDevId) + ",'" + Esc(sh.strDevName) + "'," + N(sh.iShelfNo) +
-      ",'" + Esc(sh.strRackName) + "'," + (none ? std::string("NULL") : N(sh.iShelfPosNo + 1)) + ")";
+  const std::string sql = std::string("insert into tbl_inventory_PostionofShelf") +
+                          "(iRackId, iShelfPosNo, iDevId, strDevName,iShelfNo,strRackName,iShelfPhyLocDes) values (" +
+                          N(sh.iRackId) + "," + N(sh.iShelfPosNo) + "," + N(sh.iDevId) + ",'" + Esc(sh.strDevName) +
+                          "'," + N(sh.iShelfNo) + ",'" + Esc(sh.strRackName) +
+                          (none ? std::string("',NULL)") : "'," + N(sh.iShelfPosNo + 1) + ")");
   dao::CParamSet p;
   p.Set("iRackId", V(sh.iRackId));
   p.Set("iShelfPosNo", V(sh.iShelfPosNo));
