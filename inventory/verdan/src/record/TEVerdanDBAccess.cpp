@@ -41,6 +41,7 @@ dao::CParamSet RecordParams(const TEVerdanRecord& r) {
   p.Set("strMemo", V(r.m_strMemo));
   p.Set("strUserLabel", V(r.m_strUserLabel));
   p.Set("strUserName", V(r.m_userName));
+  p.Set("in_record_GetUserName", V(r.m_userName));
   p.Set("strCreateTime", V(r.m_strCreateTime));
   return p;
 }
@@ -115,30 +116,41 @@ void TEVerdanRecord::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpeci
 }
 
 std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbKind) {
-  const std::string t = TableName(dbKind);
-  const std::string cols =
-      "iPAddress,iIsVerdan,strMemo,iNMID,strNMName,strOwner,iDevType,strUserLabel,strUserName,strCreateTime";
   const std::string flag = r.m_isVerdan ? "1" : "0";
+  std::string text;
   switch (op) {
     case SQL_READ_ALL:
-      return "select " + cols + " from " + t + "  order by iNMID";
+      text =
+          "select iPAddress,iIsVerdan,strMemo,iNMID,strNMName,"
+          "strOwner,iDevType,strUserLabel,strUserName,strCreateTime from MCDB..tbl_Verdan  order by iNMID";
+      break;
     case SQL_READ_ONE:
-      return "select " + cols + " from " + t + " where iNMID=" + N(r.m_NMID);
+      text =
+          "select iPAddress,iIsVerdan,strMemo,iNMID,strNMName,"
+          "strOwner,iDevType,strUserLabel,strUserName,strCreateTime from MCDB..tbl_Verdan where iNMID=" +
+          N(r.m_NMID);
+      break;
     case SQL_DELETE:
-      return "delete from " + t + " where iNMID=" + N(r.m_NMID);
+      text = "delete from MCDB..tbl_Verdan where iNMID=" + N(r.m_NMID);
+      break;
     case SQL_UPDATE:
-      return "update " + t + " set strNMName=" + Q(r.m_strName) + ",strMemo=" + Q(r.m_strMemo) + ",iIsVerdan=" + flag +
-             ",iPAddress=" + N(r.m_ipAddress) + ", strUserLabel=" + Q(r.m_strUserLabel) +
-             ", strOwner=" + Q(r.m_strOwner) + " where iNMID=" + N(r.m_NMID);
+      text = "update MCDB..tbl_Verdan set strNMName='" + ns_satchel::EscapeSqlChar(r.m_strName) + "',strMemo='" +
+             ns_satchel::EscapeSqlChar(r.m_strMemo) + "',iIsVerdan=" + flag + ",iPAddress=" + N(r.m_ipAddress) +
+             ", strUserLabel='" + ns_satchel::EscapeSqlChar(r.m_strUserLabel) + "', strOwner='" +
+             ns_satchel::EscapeSqlChar(r.m_strOwner) + "' " + "where iNMID=" + N(r.m_NMID);
+      break;
     case SQL_INSERT:
-      return "insert into " + t +
-             " (iPAddress,iIsVerdan,iNMID, iDevType, strNMName,strOwner,strMemo,strUserLabel,strUserName,"
-             "strCreateTime) values(" +
-             N(r.m_ipAddress) + "," + flag + "," + N(r.m_NMID) + "," + std::to_string(r.m_sType) + "," +
-             Q(r.m_strName) + "," + Q(r.m_strOwner) + "," + Q(r.m_strMemo) + "," + Q(r.m_strUserLabel) + "," +
-             Q(r.m_userName) + "," + Q(r.m_strCreateTime) + ")";
+      text =
+          "insert into MCDB..tbl_Verdan (iPAddress,iIsVerdan,iNMID, iDevType, "
+          "strNMName,strOwner,strMemo,strUserLabel,strUserName,strCreateTime) values(" +
+          N(r.m_ipAddress) + "," + flag + "," + N(r.m_NMID) + "," + std::to_string(r.m_sType) + "," + Q(r.m_strName) +
+          "," + Q(r.m_strOwner) + "," + Q(r.m_strMemo) + "," + Q(r.m_strUserLabel) + "," + Q(r.m_userName) + "," +
+          Q(r.m_strCreateTime) + ")";
+      break;
   }
-  return "";
+  // The texts name the table in the form of every kind but 2.
+  if (dbKind == 2) text.replace(text.find("MCDB..tbl_Verdan"), 16, TableName(dbKind));
+  return text;
 }
 
 uint32_t TEVerdanDBAccess::CreateTable() {
