@@ -36,14 +36,15 @@ Json::Value NameValue(const std::string& name, const std::string& value) {
 }
 
 // Walks the features of a product-name record; the value of the first
-// "DevTypeName" feature into `name` (unchanged when there is none).
-unsigned long WalkFeatures(const Json::Value& rec, const char* who, std::string& name) {
+// "DevTypeName" feature into `name` (unchanged when there is none);
+// `notArray` is traced when the features are no list.
+unsigned long WalkFeatures(const Json::Value& rec, const char* notArray, std::string& name) {
   if (!rec.isObject() || !rec.isMember("feature")) {
     VERDAN_NO_MEMBER("feature");
     return 3;
   }
   if (!rec["feature"].isArray()) {
-    verdan::Trace(1, "InvEmfRestAgent::%s feature is not array", who);
+    verdan::Trace(1, "%s", notArray);
     return 3;
   }
   for (const auto& f : rec["feature"]) {
@@ -102,7 +103,7 @@ unsigned long InvEmfRestAgent::GetDevTypeNameByTypeID(uint16_t devTypeId, std::s
   unsigned long rc = GetProductNameInfos("DevTypeID", std::to_string(devTypeId), recs);
   if (rc != 0) return rc;
   for (const auto& rec : recs) {
-    rc = WalkFeatures(rec, "GetDevTypeNameByTypeID", name);
+    rc = WalkFeatures(rec, "InvEmfRestAgent::GetDevTypeNameByTypeID feature is not array", name);
     if (rc != 0) return rc;
     if (!name.empty()) return 0;
   }
@@ -122,7 +123,7 @@ unsigned long InvEmfRestAgent::GetDevTypeInfo(std::list<DevTypeInfo>& types) {
     DevTypeInfo info;
     info.uiVersionID = InvEmfRestUtil::GetEmfDevVersionID(typeId);
     info.uiDevTypeID = InvEmfRestUtil::GetEmfDevTypeID(typeId);
-    rc = WalkFeatures(rec, "GetDevTypeInfo", info.strTypeName);
+    rc = WalkFeatures(rec, "InvEmfRestAgent::GetDevTypeInfo feature is not array", info.strTypeName);
     if (rc != 0) return rc;
     types.push_back(info);
   }

@@ -256,12 +256,14 @@ void OnGetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
 }
 
 namespace {
-// The forwarding of both alarm commands; its code.
-uint64_t ForwardAlarm(const char* who, asnkolnadalarm::AsnSynNEAlmReq* req, asnkolnadalarm::AsnSynNEAlmRetList* rsp) {
+// The forwarding of both alarm commands; its code, traced with `failed` when
+// it is not 0.
+uint64_t ForwardAlarm(const char* failed, asnkolnadalarm::AsnSynNEAlmReq* req,
+                      asnkolnadalarm::AsnSynNEAlmRetList* rsp) {
   VUDO_util::AsnTrace(req);
   TEVerdanProxyImpl proxy;
   const uint64_t code = proxy.NotifyQeuryAlarmOfVerdan(req, rsp);
-  if (code != 0) ::verdan::Trace(1, "[%s]NotifyQeuryAlarmOfVerdan failed:%d\n", who, static_cast<int>(code));
+  if (code != 0) ::verdan::Trace(1, failed, static_cast<int>(code));
   VUDO_util::AsnTrace(rsp);
   return code;
 }
@@ -276,7 +278,7 @@ void OnAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   if (!TokenOk(task, "[OnAlarmOfVerdan] CheckTokenUserValid failed\n")) return;
   uint32_t caller = kServerCaller;
   if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &caller) != 0) return;
-  const uint64_t code = ForwardAlarm("OnAlarmOfVerdan", req, rsp);
+  const uint64_t code = ForwardAlarm("[OnAlarmOfVerdan]NotifyQeuryAlarmOfVerdan failed:%d\n", req, rsp);
   const char* detail = ZetoGetResString("VERDAN_SYN_LOCAL_ALARM");
   WriteVerdanOperLog(task->GetCurReqMsg(), RecordUser(caller, req->userID.Value()), static_cast<uint32_t>(code), 201,
                      100, detail != nullptr ? detail : "");
@@ -291,7 +293,7 @@ void OnQimplAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr) return;
   // Checked like the other entry: a client may not trigger it unchecked.
   if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight) != 0) return;
-  ForwardAlarm("OnQimplAlarmOfVerdan", req, rsp);
+  ForwardAlarm("[OnQimplAlarmOfVerdan]NotifyQeuryAlarmOfVerdan failed:%d\n", req, rsp);
   ::verdan::Trace(1, "[OnQimplAlarmOfVerdan] end");
 }
 
