@@ -28,7 +28,7 @@ bool ViewsFound(uint64_t rc, bool empty, int line);
 // joins it with the parameters and the joined text runs — else `text`. Rows
 // go to `result` when given. Returns the data-access code (0 = success); an id
 // the catalogue does not hold is an error, never a success. `joinTrace`, when
-// given, names the statement in a trace of the join's code (level 1).
+// given, is the format ("...: %d") of a trace of the join's code (level 1).
 uint64_t Run(dao::CSqlSession* session, const std::string& id, const dao::CParamSet& params, const std::string& text,
              dao::CExecResult* result, bool byId = false, const char* joinTrace = nullptr);
 

@@ -19,7 +19,9 @@ struct Vocab {
   const char* marker;
   std::vector<std::string> keys;
   std::vector<const char*> groups;
-  const char* stmt;     // statement id without "__branch_N"
+  // Statement ids of the layout: branch 0 for the varchar dialects, branch 1
+  // for database code 0.
+  const char* stmt[2];
   const char* context;  // null: nothing of its own is logged
   const char* failure;
 };
@@ -34,7 +36,8 @@ const Vocab& Of(int32_t kind) {
                         "tbl_NEUserMarker",
                         {"iDevIdMarker"},
                         {"iDevType", "strDevVersion", "iDevType,strDevVersion"},
-                        "VUDO_invda::CInventoryNEDBEngineDAO::CreateTmpTable_2__ExecSql",
+                        {"VUDO_invda::CInventoryNEDBEngineDAO::CreateTmpTable_2__ExecSql__branch_0",
+                         "VUDO_invda::CInventoryNEDBEngineDAO::CreateTmpTable_2__ExecSql__branch_1"},
                         "CInventoryNEDBEngine::CreateTmpTable",
                         "Crate NE TMPTABLE FAILED!"};
   static const Vocab neeuq{INV_RES_NEEUQ,
@@ -43,7 +46,8 @@ const Vocab& Of(int32_t kind) {
                            "",
                            {""},
                            {},
-                           "VUDO_invda::CInventoryNEEUQDBEngineDAO::CreateTmpTable_3__ExecSql",
+                           {"VUDO_invda::CInventoryNEEUQDBEngineDAO::CreateTmpTable_3__ExecSql__branch_0",
+                            "VUDO_invda::CInventoryNEEUQDBEngineDAO::CreateTmpTable_3__ExecSql__branch_1"},
                            "CInventoryNEEUQDBEngine::CreateTmpTable",
                            "Crate NEeup TMPTABLE FAILED!"};
   static const Vocab shelf{INV_RES_SHELF,
@@ -53,7 +57,8 @@ const Vocab& Of(int32_t kind) {
                            "tbl_ShelfUserMarker",
                            {"iDevIdMarker", "iShelfNoMarker"},
                            {"iShelfType", "strEquipmentRoomNm", "strRackNm", "iDevType"},
-                           "VUDO_invda::CInventoryShelfDBEngineDAO::CreateTmpTable_5__ExecSql",
+                           {"VUDO_invda::CInventoryShelfDBEngineDAO::CreateTmpTable_5__ExecSql__branch_0",
+                            "VUDO_invda::CInventoryShelfDBEngineDAO::CreateTmpTable_5__ExecSql__branch_1"},
                            "CInventoryShelfDBEngine::CreateTmpTable",
                            "Crate Shelf TMPTABLE FAILED!"};
   static const Vocab board{
@@ -65,7 +70,8 @@ const Vocab& Of(int32_t kind) {
       "tbl_BoardUserMarker",
       {"iDevIdMarker", "iShelfNoMarker", "iSlotNoMarker"},
       {"strTypeNm", "strTypeNm,strHardVersion", "strTypeNm,strOSVersion"},
-      "VUDO_invda::CInventoryBoardDBEngineDAO::CreateTmpTable__ExecSql",
+      {"VUDO_invda::CInventoryBoardDBEngineDAO::CreateTmpTable__ExecSql__branch_0",
+       "VUDO_invda::CInventoryBoardDBEngineDAO::CreateTmpTable__ExecSql__branch_1"},
       nullptr,
       nullptr};
   static const Vocab sub{INV_RES_SUBBOARD,
@@ -76,7 +82,8 @@ const Vocab& Of(int32_t kind) {
                          "tbl_SubBoardUserMarker",
                          {"iDevIdMarker", "iShelfNoMarker", "iSlotNoMarker", "iSubSlotNoMarker"},
                          {"strTypeNm", "strTypeNm,strHardVersion", "strTypeNm,strOSVersion"},
-                         "VUDO_invda::CInventorySubBoardDBEngineDAO::CreateTmpTable_6__ExecSql",
+                         {"VUDO_invda::CInventorySubBoardDBEngineDAO::CreateTmpTable_6__ExecSql__branch_0",
+                          "VUDO_invda::CInventorySubBoardDBEngineDAO::CreateTmpTable_6__ExecSql__branch_1"},
                          "CInventorySubBoardDBEngine::CreateTmpTable",
                          "Crate SubBoard TMPTABLE FAILED!"};
   static const Vocab port{INV_RES_PORT,
@@ -86,7 +93,8 @@ const Vocab& Of(int32_t kind) {
                           "tbl_PortUserMarker",
                           {"iDevIdMarker", "iShelfNoMarker", "iSlotNoMarker", "iSubSlotNoMarker", "iPortNoMarker"},
                           {},
-                          "VUDO_invda::CInventoryPortDBEngineDAO::CreateTmpTable_4__ExecSql",
+                          {"VUDO_invda::CInventoryPortDBEngineDAO::CreateTmpTable_4__ExecSql__branch_0",
+                           "VUDO_invda::CInventoryPortDBEngineDAO::CreateTmpTable_4__ExecSql__branch_1"},
                           "CInventoryPortDBEngine::CreateTmpTable",
                           "Crate PORT TMPTABLE FAILED!"};
   static const Vocab site{
@@ -97,19 +105,19 @@ const Vocab& Of(int32_t kind) {
       "",
       {},
       {"strParentSiteNm", "strCountry,strProvince,strCity", "strCountry,strProvince,strCity,strRoomID", "iCableArrage"},
-      "",
+      {"", ""},
       nullptr,
       nullptr};
   static const Vocab rack{
       INV_RES_RACK,
       "iRackId,strRackName,strSiteName,strType,iHeight,iWidth,iDepth,strPowerType,iVoltage,"
-      "iAccumulatorCount,iInnerAccumulator,iInnerPower,iInnerMDF,iInnerTransport,iShelfNumber,"
-      "strParentSubMap,strMemo",
+      "iAccumulatorCount,iInnerAccumulator,iInnerPower,iInnerMDF,"
+      "iInnerTransport,iShelfNumber,strParentSubMap,strMemo",
       "iRackId,strRackName,strParentSubMap",
       "",
       {},
       {"strType", "iHeight", "iWidth", "iDepth", "iHeight,iWidth,iDepth", "strPowerType", "iVoltage"},
-      "",
+      {"", ""},
       nullptr,
       nullptr};
   switch (kind) {
@@ -149,7 +157,7 @@ int CreateTable(const CInventoryDbEngine& e, int32_t kind, const std::string& na
     p.Set("tableName", Txt(name));
     size_t open = text.find(" (");
     p.Set("columns", Txt(open == std::string::npos ? std::string() : text.substr(open + 2, text.size() - open - 3)));
-    std::string id = std::string(v.stmt) + (db == 0 ? "__branch_1" : "__branch_0");
+    const std::string id = v.stmt[db == 0 ? 1 : 0];
     rc = detail::Run(e.GetDBConn(), id, p, text, &result);
   }
   // The board engine logs nothing of its own.

@@ -1,9 +1,9 @@
 // Markers, serial numbers and rack placements of deleted resources. These
 // statements live only in the catalogue, so they run by id in both modes.
-#include "GarnerInternal.h"
-#include "InventoryEngines.h"
 #include <vector>
 
+#include "GarnerInternal.h"
+#include "InventoryEngines.h"
 #include "PlinthDb.h"
 #include "TESqlManager.h"
 
@@ -11,9 +11,18 @@ namespace VUDO_invda {
 
 namespace {
 
-uint64_t RunDelete(CInventoryDbEngine* e, const std::string& id, const dao::CParamSet& p, const char* failText,
-                   int level, int line) {
-  uint64_t rc = detail::Run(e->GetDBConn(), id, p, "", nullptr, true);
+// Runs a statement by id; a failure's status is logged with the operation's
+// context text.
+uint64_t RunById(dao::CSqlSession* s, const std::string& id, const dao::CParamSet& p, const char* context) {
+  dao::CExecResult r;
+  const uint64_t rc = detail::Run(s, id, p, "", &r, true);
+  Plinth::GetDBErrCode(r, context);
+  return rc;
+}
+
+uint64_t RunDelete(CInventoryDbEngine* e, const std::string& id, const dao::CParamSet& p, const char* context,
+                   const char* failText, int level, int line) {
+  uint64_t rc = RunById(e->GetDBConn(), id, p, context);
   if (rc != 0) detail::ImplError(level, failText, static_cast<int64_t>(rc), line);
   return rc;
 }
@@ -24,12 +33,16 @@ dao::CParamSet Keys(std::initializer_list<std::pair<const char*, int32_t>> keys)
   return p;
 }
 
+// The context of the erases of one resource or of all of an NE's.
+const char* const kEraseContext = "Execute delete usermarker for table";
+
 using KeyList = std::vector<std::pair<const char*, int32_t>>;
 
 // Updates the texts given in the user's temporary table, then stores a given
 // marker for the user through the engine's procedure.
 uint64_t UpdateMark(CInventoryDbEngine* e, const std::string& stmtBase, const KeyList& keys, const std::string* marker,
-                    const std::string* memo, const std::string* alias, const char* proc, int procLevel) {
+                    const std::string* memo, const std::string* alias, const char* proc, int procLevel,
+                    const char* context) {
   const int branch = (marker ? 1 : 0) + (memo ? 2 : 0) + (alias ? 4 : 0);
   dao::CParamSet p;
   for (const auto& k : keys) p.Set(k.first, detail::Num(k.second));
@@ -37,7 +50,7 @@ uint64_t UpdateMark(CInventoryDbEngine* e, const std::string& stmtBase, const Ke
   if (marker) p.Set("pstrUserMark", detail::Txt(*marker));
   if (memo) p.Set("pstrMemo", detail::Txt(*memo));
   if (alias) p.Set("pstrAlias", detail::Txt(*alias));
-  uint64_t rc = detail::Run(e->GetDBConn(), stmtBase + std::to_string(branch), p, "", nullptr, true);
+  uint64_t rc = RunById(e->GetDBConn(), stmtBase + std::to_string(branch), p, context);
   if (rc != 0) {
     detail::ImplError(1, "Update temp table", static_cast<int64_t>(rc), __LINE__);
     return rc;
@@ -49,7 +62,7 @@ uint64_t UpdateMark(CInventoryDbEngine* e, const std::string& stmtBase, const Ke
   pp.Set("pstrUserMark", detail::Txt(*marker));
   Plinth::TESqlManager mgr(e->GetDBConn());
   dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecStoredProc(*mgr.Session(), proc, pp);
-  int64_t code = Plinth::GetDBErrCode(st, "Execute update usermarker");
+  int64_t code = Plinth::GetDBErrCode(st, context);
   if (code == 0 && !st.IsOK()) code = static_cast<int64_t>(INVDA_ERR_GENERAL);
   if (code != 0) detail::ImplError(procLevel, "Update usermarker", code, __LINE__);
   return static_cast<uint64_t>(code);
@@ -58,14 +71,16 @@ uint64_t UpdateMark(CInventoryDbEngine* e, const std::string& stmtBase, const Ke
 }  // namespace
 
 uint64_t CInventoryNEDBEngine::UpdateUsermark(int32_t devId, const std::string* marker, const std::string* memo) {
-  return UpdateMark(this, "VUDO_invda::CInventoryNEDBEngineDAO::UpdateUsermark_2__WrapSql__branch_", {{"iDevID", devId}},
-                    marker, memo, nullptr, "p_UpdateNEUserMarker", 1);
+  return UpdateMark(this, "VUDO_invda::CInventoryNEDBEngineDAO::UpdateUsermark_2__WrapSql__branch_",
+                    {{"iDevID", devId}}, marker, memo, nullptr, "p_UpdateNEUserMarker", 1,
+                    "Execute update usermarker for NE temp table");
 }
 
 uint64_t CInventoryShelfDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, const std::string* marker,
                                                  const std::string* memo, const std::string* alias) {
   return UpdateMark(this, "VUDO_invda::CInventoryShelfDBEngineDAO::UpdateUsermark_4__WrapSql__branch_",
-                    {{"iDevID", devId}, {"iShelfID", shelfId}}, marker, memo, alias, "p_UpdateShelfUserMarker", 3);
+                    {{"iDevID", devId}, {"iShelfID", shelfId}}, marker, memo, alias, "p_UpdateShelfUserMarker", 3,
+                    "Execute update usermarker for shelf temp table");
 }
 
 uint64_t CInventoryShelfDBEngine::UpdateSeriNo(int32_t devId, int32_t shelfId, int32_t posShelfNo, std::string serialNo,
@@ -80,7 +95,7 @@ uint64_t CInventoryShelfDBEngine::UpdateSeriNo(int32_t devId, int32_t shelfId, i
     p.Set("iPosShelfNo", detail::Num(posShelfNo));
     id = "VUDO_invda::CInventoryShelfDBEngineDAO::UpdateSeriNo__WrapSql__branch_1";
   }
-  uint64_t rc = detail::Run(&session, id, p, "", nullptr, true);
+  uint64_t rc = RunById(&session, id, p, "Execute update usermarker for NE temp table");
   if (rc != 0) detail::ImplError(1, "Update temp table", static_cast<int64_t>(rc), __LINE__);
   return rc;
 }
@@ -89,14 +104,15 @@ uint64_t CInventoryBoardDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId,
                                                  const std::string* marker, const std::string* memo) {
   return UpdateMark(this, "VUDO_invda::CInventoryBoardDBEngineDAO::UpdateUsermark__WrapSql__branch_",
                     {{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}}, marker, memo, nullptr,
-                    "p_UpdateBoardUserMarker", 1);
+                    "p_UpdateBoardUserMarker", 1, "Execute update usermarker for board temp table");
 }
 
 uint64_t CInventorySubBoardDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
                                                     const std::string* marker, const std::string* memo) {
   return UpdateMark(this, "VUDO_invda::CInventorySubBoardDBEngineDAO::UpdateUsermark_5__WrapSql__branch_",
                     {{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}, {"iSubSlotID", subSlotId}}, marker,
-                    memo, nullptr, "p_UpdateSubBoardUserMarker", 3);
+                    memo, nullptr, "p_UpdateSubBoardUserMarker", 3,
+                    "Execute update usermarker for subboard temp table");
 }
 
 uint64_t CInventoryPortDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
@@ -109,71 +125,75 @@ uint64_t CInventoryPortDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, 
                      {"iSubSlotID", subSlotId},
                      {"iPortID", portId},
                      {"iPortDomainNo", portDomainNo}},
-                    marker, memo, nullptr, "p_UpdateInvPortUserMarker", 1);
+                    marker, memo, nullptr, "p_UpdateInvPortUserMarker", 1,
+                    "Execute update usermarker for InvPort temp table");
 }
 
 uint64_t CInventoryRackDBEngine::DelNEInRack(int32_t devId) {
   return RunDelete(this, "VUDO_invda::CInventoryRackDBEngineDAO::DelNEInRack__WrapSql", Keys({{"iDevID", devId}}),
-                   "Delete  tbl_inventory_PostionofShelf table", 1, __LINE__);
+                   "Execute delete ne From Rack", "Delete  tbl_inventory_PostionofShelf table", 1, __LINE__);
 }
 
 uint64_t CInventoryRackDBEngine::DelShlefInRack(int32_t devId, int32_t shelfId) {
   return RunDelete(this, "VUDO_invda::CInventoryRackDBEngineDAO::DelShlefInRack__WrapSql",
-                   Keys({{"iDevID", devId}, {"iShelfID", shelfId}}), "Delete  tbl_inventory_PostionofShelf table", 1,
-                   __LINE__);
+                   Keys({{"iDevID", devId}, {"iShelfID", shelfId}}), "Execute delete shelf From Rack",
+                   "Delete  tbl_inventory_PostionofShelf table", 1, __LINE__);
 }
 
 uint64_t CInventoryRackDBEngine::DelNM(int32_t nmId) {
   return RunDelete(this, "VUDO_invda::CInventoryRackDBEngineDAO::DelNM__WrapSql", Keys({{"iNMID", nmId}}),
-                   "Delete  tbl_relation_siterack table", 1, __LINE__);
+                   "Execute delete NM From SITE", "Delete  tbl_relation_siterack table", 1, __LINE__);
 }
 
 uint64_t CInventoryNEDBEngine::EraseUsermark(int32_t devId) {
   return RunDelete(this, "VUDO_invda::CInventoryNEDBEngineDAO::EraseUsermark_2__WrapSql", Keys({{"iDevID", devId}}),
-                   "Delete usermarker table", 3, __LINE__);
+                   "Execute delete usermarker for NE table", "Delete usermarker table", 3, __LINE__);
 }
 
 uint64_t CInventoryNEDBEngine::EraseNeSeriNo(int32_t devId) {
   return RunDelete(this, "VUDO_invda::CInventoryNEDBEngineDAO::EraseNeSeriNo__WrapSql", Keys({{"iDevID", devId}}),
-                   "Delete NeSerioNo table", 1, __LINE__);
+                   "Execute delete NeSerioNo for NESERIONO table", "Delete NeSerioNo table", 1, __LINE__);
 }
 
 uint64_t CInventoryShelfDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, const std::string& scope) {
   const std::string id = "VUDO_invda::CInventoryShelfDBEngineDAO::EraseUsermark_4__WrapSql__branch_";
-  if (scope == "ne") return RunDelete(this, id + "1", Keys({{"iDevID", devId}}), "Delete usermarker table", 1, __LINE__);
-  return RunDelete(this, id + "0", Keys({{"iDevID", devId}, {"iShelfID", shelfId}}), "Delete usermarker table", 1,
-                   __LINE__);
+  if (scope == "ne")
+    return RunDelete(this, id + "1", Keys({{"iDevID", devId}}), kEraseContext, "Delete usermarker table", 1, __LINE__);
+  return RunDelete(this, id + "0", Keys({{"iDevID", devId}, {"iShelfID", shelfId}}), kEraseContext,
+                   "Delete usermarker table", 1, __LINE__);
 }
 
 uint64_t CInventoryBoardDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
                                                 const std::string& scope) {
   const std::string id = "VUDO_invda::CInventoryBoardDBEngineDAO::EraseUsermark__WrapSql__branch_";
-  if (scope == "ne") return RunDelete(this, id + "1", Keys({{"iDevID", devId}}), "Delete usermarker table", 1, __LINE__);
-  return RunDelete(this, id + "0", Keys({{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}}),
+  if (scope == "ne")
+    return RunDelete(this, id + "1", Keys({{"iDevID", devId}}), kEraseContext, "Delete usermarker table", 1, __LINE__);
+  return RunDelete(this, id + "0", Keys({{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}}), kEraseContext,
                    "Delete usermarker table", 1, __LINE__);
 }
 
 uint64_t CInventorySubBoardDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
                                                    const std::string& scope) {
   const std::string id = "VUDO_invda::CInventorySubBoardDBEngineDAO::EraseUsermark_5__WrapSql__branch_";
-  if (scope == "ne") return RunDelete(this, id + "1", Keys({{"iDevID", devId}}), "Delete usermarker table", 1, __LINE__);
+  if (scope == "ne")
+    return RunDelete(this, id + "1", Keys({{"iDevID", devId}}), kEraseContext, "Delete usermarker table", 1, __LINE__);
   return RunDelete(this, id + "0",
                    Keys({{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}, {"iSubSlotID", subSlotId}}),
-                   "Delete usermarker table", 1, __LINE__);
+                   kEraseContext, "Delete usermarker table", 1, __LINE__);
 }
 
 uint64_t CInventoryPortDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
                                                int32_t portId, const std::string& scope) {
   const std::string id = "VUDO_invda::CInventoryPortDBEngineDAO::EraseUsermark_3__WrapSql__branch_";
   const char* fail = "CInventoryPortDBEngine::EraseUsermark of Delete usermarker table";
-  if (scope == "ne") return RunDelete(this, id + "1", Keys({{"iDevID", devId}}), fail, 1, __LINE__);
+  if (scope == "ne") return RunDelete(this, id + "1", Keys({{"iDevID", devId}}), kEraseContext, fail, 1, __LINE__);
   return RunDelete(this, id + "0",
                    Keys({{"iDevID", devId},
                          {"iShelfID", shelfId},
                          {"iSlotID", slotId},
                          {"iSubSlotID", subSlotId},
                          {"iPortID", portId}}),
-                   fail, 1, __LINE__);
+                   kEraseContext, fail, 1, __LINE__);
 }
 
 }  // namespace VUDO_invda

@@ -101,7 +101,7 @@ uint64_t Run(dao::CSqlSession* session, const std::string& id, const dao::CParam
   std::string sql = text;
   if (!id.empty() && (byId || Named())) {
     dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql(*mgr.Session(), id, params, sql);
-    if (joinTrace != nullptr) Dbg(1, "%s: %d", joinTrace, static_cast<int>(st.GetErrCode()));
+    if (joinTrace != nullptr) Dbg(1, joinTrace, static_cast<int>(st.GetErrCode()));
     if (!st.IsOK()) {
       int64_t code = Plinth::GetDBErrCode(st, nullptr);
       if (code == 0) code = static_cast<int64_t>(INVDA_ERR_GENERAL);

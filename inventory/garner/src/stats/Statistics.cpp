@@ -119,7 +119,7 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
     p.Set("stream2_1454_AppendByLoop", detail::Txt(selects));
     dao::CExecResult own;
     rc = detail::Run(m_pSession, "VUDO_invda::CInventoryDbEngineImplDAO::StatisticData__JoinSql", p, text,
-                     rows != nullptr ? rows : &own, false, "StatisticData__JoinSql");
+                     rows != nullptr ? rows : &own, false, "StatisticData__JoinSql: %d");
     Progress(80);
     detail::Dbg(1, "Statistic SQL:%s", text.c_str());
     if (rc != 0) detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(rc), __LINE__);
@@ -152,7 +152,7 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
     p.Set("strGroup", detail::Txt(g));
   }
   dao::CExecResult own;
-  rc = detail::Run(m_pSession, id, p, text, rows != nullptr ? rows : &own, false, "StatisticData__JoinSql");
+  rc = detail::Run(m_pSession, id, p, text, rows != nullptr ? rows : &own, false, "StatisticData__JoinSql: %d");
   if (rc != 0) detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(rc), __LINE__);
   detail::Dbg(1, "Statistic SQL:%s", text.c_str());
   Progress(90);
@@ -218,6 +218,8 @@ uint64_t CInventoryDbEngineImpl::_StatisticPortData(int32_t resourceType, std::m
         ps, text, &r);
     if (one != 0) {
       detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(one), __LINE__);
+    } else if (Plinth::GetDBErrCode(r, "_StatisticDBEngine") != 0) {
+      one = INVDA_ERR_COUNT_FAILED;
     } else {
       while (r.FetchNextRow())
         out[static_cast<int32_t>(r.GetValue(0).AsInt64())] += static_cast<int32_t>(r.GetValue(1).AsInt64());

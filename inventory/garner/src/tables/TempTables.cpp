@@ -106,9 +106,12 @@ int CInventoryDbEngineImpl::CreateFilterTmpTable(uint32_t userId, int32_t, const
   dao::CParamSet p;
   p.SetUnnamed(Txt(full));
   dao::CExecResult created;
-  uint64_t rc =
-      detail::Run(s, "VUDO_invda::CInventoryDbEngineImplDAO::CreateFilterTmpTable__ExecSql_2", p,
-                  "create table  " + full + "(iNeFilterId int  not null, primary key (iNeFilterId))", &created);
+  // Our servers name the table's database in their dotted form.
+  const std::string create = kind == Plinth::DBKIND_SQLITE || kind == Plinth::DBKIND_POSTGRESQL
+                                 ? "create table  " + full
+                                 : "create table  tempdb.." + m_strFilterTalName;
+  uint64_t rc = detail::Run(s, "VUDO_invda::CInventoryDbEngineImplDAO::CreateFilterTmpTable__ExecSql_2", p,
+                            create + "(iNeFilterId int  not null, primary key (iNeFilterId))", &created);
   if (const int64_t code = Plinth::GetDBErrCode(created, "CInventoryDbEngineImpl::CreateFilterTmpTable"); code != 0)
     rc = static_cast<uint64_t>(code);
   if (rc != 0) {

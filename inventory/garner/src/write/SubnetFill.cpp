@@ -67,9 +67,10 @@ uint64_t InsertDataIntoTmpTable(dao::CSqlSession* s, const std::string& table, s
   return rc;
 }
 
-// The joined update of one pass; "where" is the match of a row t and a node v.
+// The joined update of one pass; `match` is the match of a row t and a node v
+// on our servers, `where` the clause of the other kinds.
 std::string UpdateText(const std::string& t, const std::string& s, const char* col1, const char* col2,
-                       const std::string& match, int kind) {
+                       const std::string& match, const char* where, int kind) {
   if (kind == 3 || kind == 4) {
     std::string m = match;
     for (size_t at = 0; (at = m.find("t.", at)) != std::string::npos; at += t.size() + 1) m.replace(at, 2, t + ".");
@@ -78,11 +79,8 @@ std::string UpdateText(const std::string& t, const std::string& s, const char* c
            " = (select cast(max(cast(v.Submapid as bigint)) as varchar(32))" + from + ") where exists (select 1" +
            from + ")";
   }
-  std::string m = match;
-  for (size_t at = 0; (at = m.find("cast(v.neid as int)", at)) != std::string::npos;)
-    m.replace(at, 19, "convert(int,v.neid)");
   return "update " + t + " set " + col1 + " = v.label, " + col2 + " = LTRIM(STR(v.Submapid)) from " + t + " t, " + s +
-         " v where " + m;
+         " v " + where;
 }
 
 }  // namespace
@@ -107,24 +105,27 @@ uint64_t CInventoryDbEngineImpl::SubnetFill() {
     const char* col1;
     const char* col2;
     std::string match;
+    const char* where;
     const char *insertMsg, *updateMsg, *dropMsg;
   };
   const std::string byOne = "substr(t.strSubNet, 5, 10) = v.neid";
   std::vector<Pass> passes;
   if (ne) {
-    passes = {
-        {"ONE=", 3, 4, "strSubNet", "strSubnetID", byOne, "ResType is NE,select ONE,InsertDataIntoTmpTable filed!",
-         "update temp table error 2", "drop submap temp table failed 2"},
-        {"NE=", 6, 7, "strSubNet", "strSubnetID", "t.iDevId = cast(v.neid as int) and t.strSubNet = '--'",
-         "ResType is NE,select NE,InsertDataIntoTmpTable filed!", "update temp table error",
-         "drop submap temp table failed"}};
-  } else {
-    passes = {{"NE=", 9, 10, "strSubnet", "strSubnetPath", "t.iDevId = cast(v.neid as int)",
-               "ResType is Duruz,select NE,InsertDataIntoTmpTable filed!", "update temp table error",
-               "drop submap temp table failed"},
-              {"ONE=", 12, 13, "strSubnet", "strSubnetPath", "t.iRelevantOneId = cast(v.neid as int)",
-               "ResType is Duruz,select ONE,InsertDataIntoTmpTable filed!", "update temp table error 2",
+    passes = {{"ONE=", 3, 4, "strSubNet", "strSubnetID", byOne, "where SUBSTRING(t.strSubNet, 5, 10) = v.neid",
+               "ResType is NE,select ONE,InsertDataIntoTmpTable filed!", "update temp table error 2",
+               "drop submap temp table failed 2"},
+              {"NE=", 6, 7, "strSubNet", "strSubnetID", "t.iDevId = cast(v.neid as int) and t.strSubNet = '--'",
+               "where t.iDevId = convert(int,v.neid) and t.strSubNet = '--'",
+               "ResType is NE,select NE,InsertDataIntoTmpTable filed!", "update temp table error",
                "drop submap temp table failed"}};
+  } else {
+    passes = {
+        {"NE=", 9, 10, "strSubnet", "strSubnetPath", "t.iDevId = cast(v.neid as int)",
+         "where t.iDevId = convert(int,v.neid)", "ResType is Duruz,select NE,InsertDataIntoTmpTable filed!",
+         "update temp table error", "drop submap temp table failed"},
+        {"ONE=", 12, 13, "strSubnet", "strSubnetPath", "t.iRelevantOneId = cast(v.neid as int)",
+         "where t.iRelevantOneId = convert(int,v.neid)", "ResType is Duruz,select ONE,InsertDataIntoTmpTable filed!",
+         "update temp table error 2", "drop submap temp table failed"}};
   }
   std::map<std::string, std::string> cond;
   std::list<NodeStruct> nodes;
@@ -142,7 +143,7 @@ uint64_t CInventoryDbEngineImpl::SubnetFill() {
     up.Set("strSubMapTemp", Txt(s));
     rc = detail::Run(m_pSession,
                      "VUDO_invda::CInventoryDbEngineImplDAO::WriteTempTable__ExecSql_" + std::to_string(p.update), up,
-                     UpdateText(t, s, p.col1, p.col2, p.match, kind), nullptr);
+                     UpdateText(t, s, p.col1, p.col2, p.match, p.where, kind), nullptr);
     if (rc != 0) {
       detail::ImplError(1, p.updateMsg, static_cast<int64_t>(rc), __LINE__);
       return rc;

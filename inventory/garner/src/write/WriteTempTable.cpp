@@ -110,9 +110,11 @@ uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTable(const RegViewInfo& view,
                                                         const std::string& mngTable, bool hasFilter) {
   if (m_iResourceType == INV_RES_NEEUQ && view.m_viewName == "view_inv_ne") {
     std::string up = view.m_dbName;
-    for (char& c : up) c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
-    for (const char* db : {"NEMGR_WDMDB", "NEMGR_OTNDB", "NEMGR_NAOTNDB", "NEMGR_TRANSDB", "NEMGR_V8TRANSDB"})
-      if (up.find(db) != std::string::npos) return 0;
+    VUDO_util::StrToUpper(up);
+    for (const char* db : {"nemgr_wdmDB", "nemgr_otnDB", "nemgr_naotnDB", "nemgr_transDB", "nemgr_v8transDB"}) {
+      std::string name = db;
+      if (up.find(VUDO_util::StrToUpper(name)) != std::string::npos) return 0;
+    }
   }
   const int kind = detail::DbKind();
   if (ZetoCommonDBUtility::Instance() == nullptr) return INVDA_ERR_MISSING;
