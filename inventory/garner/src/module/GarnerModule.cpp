@@ -27,10 +27,19 @@ uint64_t DropExistAllTempTable() {
         "table_type = 'BASE TABLE' and table_name like 'invtmp\\_%' escape '\\'";
   else
     return INVDA_ERR_GENERAL;  // other servers: the catalogue's statement (not held here)
+  // The listing is the clean-up's statement in both modes: the catalogue
+  // holds none, since each server lists its tables its own way.
+  const std::string id = "VUDO_invda::CInventoryDbEngineImplDAO::DropExistAllTempTable";
   dao::CSqlSession session("InventoryDB");
   dao::CExecResult r;
-  uint64_t rc = detail::Run(&session, "", dao::CParamSet(), list, &r);
-  if (rc != 0) return rc;
+  detail::TraceSql(id, list);
+  const dao::CExecStatus listed =
+      impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session, id, dao::SQL_TYPE_ANY, list, dao::no_param, r);
+  if (!listed.IsOK()) {
+    detail::Dbg(1, "DropExistAllTempTable: the tables of an earlier run cannot be listed: %s",
+                listed.GetErrMsg().c_str());
+    return listed.GetErrCode() != 0 ? static_cast<uint64_t>(listed.GetErrCode()) : INVDA_ERR_GENERAL;
+  }
   std::list<std::string> names;
   while (r.FetchNextRow()) names.push_back(r.GetValue(0).AsText());
   for (const std::string& n : names) {
