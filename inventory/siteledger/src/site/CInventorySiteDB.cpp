@@ -2,8 +2,8 @@
 // rack lookups. Every method opens its own session; values are bound by the
 // data-access layer, and the SQL text each statement stands for is traced.
 #include "DaoHelpers.h"
-#include "DaoTransaction.h"
 #include "DaoTrace.h"
+#include "DaoTransaction.h"
 #include "PlinthDb.h"
 #include "SatchelUtil.h"
 #include "SiteCommands.h"
@@ -23,8 +23,6 @@ uint32_t Code(const dao::CExecStatus& st, const char* context) {
 }
 
 std::string Esc(const std::string& s) { return ns_satchel::EscapeSqlChar(s); }
-
-std::string VerdanTable() { return Plinth::GetDbType() == 2 ? "MCDB.tbl_Verdan" : "MCDB..tbl_Verdan"; }
 
 }  // namespace
 
@@ -335,8 +333,9 @@ uint32_t CInventorySiteDB::ImpotRoomAndNMData(const stNMInfo& nm, const std::str
 
 bool CInventorySiteDB::IsNMExist(int32_t nmId, const std::string& nmName) {
   OrigFuncTraceGuard guard(kSrc, "CInventorySiteDB::IsNMExist");
-  const std::string sql = "select iNMID from " + VerdanTable() + " where strNMName = '" + Esc(nmName) + "' and " +
-                          "iNMID =" + std::to_string(nmId);
+  const std::string sql = std::string(Plinth::GetDbType() == 2 ? "select iNMID from MCDB.tbl_Verdan"
+                                                               : "select iNMID from MCDB..tbl_Verdan") +
+                          " where strNMName = '" + Esc(nmName) + "' and " + "iNMID =" + std::to_string(nmId);
   guard.TraceSql(sql);
   if (!IsEnableXDAOCode()) return false;
   dao::CSqlSession s;
