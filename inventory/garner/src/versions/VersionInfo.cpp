@@ -282,8 +282,8 @@ uint64_t CInventoryVersionInfoDBEngineImpl::GetShelfTypeList(std::string& f, dao
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetBoardTypeList(std::string& f, dao::CExecResult& r) {
   return TypeList(5, "iBoardType", "strBoardTypeName", f, 0,
-                  "select distinct typeID,typeName from tbl_getresourcetypelist inner join vw_CPType_for_inv on  "
-                  "iresourcetype = typeID",
+                  "select distinct typeID,typeName from tbl_getresourcetypelist "
+                  "inner join vw_CPType_for_inv on  iresourcetype = typeID",
                   r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetSubBoardTypeList(std::string& f, dao::CExecResult& r) {
