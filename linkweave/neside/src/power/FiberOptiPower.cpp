@@ -117,7 +117,7 @@ void OnGetOptiPowerSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     if (e.stmLevel.get() != nullptr) q->stmLevel.GetOrCreate()->Set(static_cast<int>(e.stmLevel.get()->Value()));
     if (e.peerPortInfo.get() != nullptr)
       ConvertOptiPowerPortInfo(*e.peerPortInfo.get(), *q->peerPortInfo.GetOrCreate());
-    pending[OptiPowerPortKey(*e.portInfo)] = e;
+    pending.emplace(OptiPowerPortKey(*e.portInfo), e);
   }
   FiberPowerNeAsk<qinventoryfiber::QAsnGetOptiPowerSupportRsp> ask(
       FIBER_CMD_NE_OPTIPOWER_SUPPORT, neReq, &qinventoryfiber::QAsnGetOptiPowerSupportReq::fiberPortList,
@@ -127,7 +127,8 @@ void OnGetOptiPowerSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
                      ConvertOptiPowerFiberPortList(reply.supPortList, rsp->supportList, pending);
                      ConvertOptiPowerFiberPortList(reply.unsupPortList, rsp->unsupportList, pending);
                    });
-  // Ports no NE answered about count as unsupported.
+  // Ports no NE answered about count as unsupported, each requested element
+  // (two fibres on one port both come back).
   for (const auto& entry : pending) rsp->unsupportList.Append(entry.second);
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }
