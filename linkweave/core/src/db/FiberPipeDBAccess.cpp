@@ -416,15 +416,13 @@ int TEFiberPipeMgr::AllocPipeId(uint32_t* rc) {
   if (rc != nullptr) *rc = read;
   if (read != 0) return 0;
   if (pipes.empty()) return 1;
-  std::vector<int> ids;
-  for (const TEFiberPipe& p : pipes) ids.push_back(p.m_iPipeId);
-  std::sort(ids.begin(), ids.end());
-  const int n = static_cast<int>(ids.size());
-  const int last = ids.back();
+  std::sort(pipes.begin(), pipes.end(), ComparePipeID);
+  const int n = static_cast<int>(pipes.size());
+  const int last = pipes.back().m_iPipeId;
   if (last <= n) return last + 1;
-  if (n < 2 || ids.front() != 1) return 1;
+  if (n < 2 || pipes.front().m_iPipeId != 1) return 1;
   for (int k = 2; k < n; ++k)
-    if (ids[static_cast<size_t>(k - 1)] != k) return k;
+    if (pipes[static_cast<size_t>(k - 1)].m_iPipeId != k) return k;
   return n;
 }
 
