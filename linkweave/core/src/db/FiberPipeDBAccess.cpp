@@ -150,8 +150,11 @@ uint32_t TNFiberPipeDBAccessDAO::GetPartPipe(const std::vector<int>& ids, std::v
   out.clear();
   try {
     const std::string list = JoinIds(ids);
-    const std::string text = std::string("select cID,cName,cBuildUser,cMemo,cBuildtime,cFiberCnt,cUniqueId from ") +
-                             PipeTableText() + " where   cID in (" + list + " )";
+    const char* head =
+        Plinth::GetDbType() == 2
+            ? "select cID,cName,cBuildUser,cMemo,cBuildtime,cFiberCnt,cUniqueId from InventoryDB.tFiberPipe"
+            : "select cID,cName,cBuildUser,cMemo,cBuildtime,cFiberCnt,cUniqueId from InventoryDB..tFiberPipe";
+    const std::string text = std::string(head) + " where   cID in (" + list + " )";
     guard.TraceSql(text, __LINE__);
     dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
@@ -178,8 +181,11 @@ uint32_t TNFiberPipeDBAccessDAO::FilterFiberPipe(const TEFiberPipeFilter& filter
   const std::string cond = BuildPipeFilterCondition(filter);
   if (cond.empty()) return 0;
   try {
-    const std::string text = std::string("select cID,cName,cMemo,cFiberCnt,cBuildUser,cUniqueId,cBuildtime from ") +
-                             PipeTableText() + " where " + cond;
+    const char* head =
+        Plinth::GetDbType() == 2
+            ? "select cID,cName,cMemo,cFiberCnt,cBuildUser,cUniqueId,cBuildtime from InventoryDB.tFiberPipe"
+            : "select cID,cName,cMemo,cFiberCnt,cBuildUser,cUniqueId,cBuildtime from InventoryDB..tFiberPipe";
+    const std::string text = std::string(head) + " where " + cond;
     guard.TraceSql(text, __LINE__);
     dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
