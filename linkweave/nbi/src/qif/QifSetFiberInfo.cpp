@@ -60,7 +60,7 @@ void OnCorbaSetFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   // A server process, or a user with the command's right; the fibre's ends
   // are checked once it is found.
   if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight); refused != 0) {
-    FiberTrace(1, "[OnCorbaSetFiberInfo] caller refused");
+    FiberTrace(1, "[OnCorbaSetFiberInfo] CheckTokenValid failed");
     VUDO_util::CfgFillRspRslt(refused, *rsp);
     return;
   }
