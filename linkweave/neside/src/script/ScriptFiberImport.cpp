@@ -369,10 +369,11 @@ unsigned long ResolvePorts(FiberInventAccessIF& inv, const std::vector<TNScriptP
   return 0;
 }
 
-void SendNotice(uint32_t code, uint16_t proc, const char* what) {
+// `failed` takes the send's code.
+void SendNotice(uint32_t code, uint16_t proc, const char* failed) {
   AsnInt req(0), rsp(0);
   const int rc = CAsnPhyCmd::Exec(code, req, rsp, CProcID(proc, 0), 20);
-  if (rc != 0) FiberTrace(1, "%s error: %d", what, rc);
+  if (rc != 0) FiberTrace(1, failed, rc);
 }
 
 }  // namespace
@@ -496,7 +497,8 @@ void ScriptFiberparaIF::PreImport(bool skip) {
 
 void ScriptFiberparaIF::PostImport() {
   ScriptPortStateCache::Instance()->Clear();
-  for (uint16_t proc : {1089, 165, 164}) SendNotice(FIBER_SCRIPT_IMPORT_END, proc, "ScriptFiberparaIF::PostImport");
+  for (uint16_t proc : {1089, 165, 164})
+    SendNotice(FIBER_SCRIPT_IMPORT_END, proc, "ScriptFiberparaIF::PostImport error: %d");
   if (m_iSkip == 0) TNFiberAdapter::Release();
   m_lstUniqueIDs.clear();
   FiberTrace(3, "[ScriptFiberparaIF::PostImport]TNFiberUtil::SyncNameFromNemgr begin");
