@@ -13,6 +13,7 @@
 #include "DaoSession.h"
 #include "FiberConvert.h"
 #include "FiberDBAccess.h"
+#include "FiberErrors.h"
 #include "FiberFilterSql.h"
 #include "Fiber_TypeMapping.h"
 #include "LinkweaveDbEnv.h"
@@ -501,6 +502,55 @@ TEST_P(FiberFilterDbTest, ManyCandidateIdsGoThroughATemporaryTable) {
   ASSERT_EQ(150u, ids.size());
   EXPECT_EQ(150, ids.front());
   EXPECT_EQ(1, ids.back());
+}
+
+// A temporary id table that cannot be made (its name taken by a view on the
+// thread's connection) fails the query; it never drops the id or NE term and
+// answers every fibre of the other terms.
+TEST_P(FiberFilterDbTest, FailedIdTableFailsTheQuery) {
+  std::vector<Row> rows;
+  for (int id = 1; id <= 3; ++id)
+    rows.push_back({id, "f" + std::to_string(id), 7, 8, 0, 0, "", "", id, 1, 310, "", 1, ""});
+  Store(rows);
+  std::list<int> many;
+  for (int id = 1000; id < 1150; ++id) many.push_back(id);
+  struct Case {
+    const char* what;
+    std::function<void(FiberFilterCondition&)> set;
+  };
+  const std::vector<Case> cases{
+      {"candidate ids", [&](FiberFilterCondition& c) { c.m_lstFiberID = many; }},
+      {"source NEs",
+       [&](FiberFilterCondition& c) {
+         c.m_lstSrcNeID = many;
+         c.m_srcPortIndex.m_ulPortID = 0x7FFFFFFF;
+       }},
+      {"sink NEs",
+       [&](FiberFilterCondition& c) {
+         c.m_lstSnkNeID = many;
+         c.m_snkPortIndex.m_ulPortID = 0x7FFFFFFF;
+       }},
+      {"pass-through NEs",
+       [&](FiberFilterCondition& c) {
+         c.m_lstPassNeID = many;
+         c.m_passPortIndex.m_ulPortID = 0x7FFFFFFF;
+       }},
+  };
+  dao::CSqlSession s("InventoryDB");
+  dao::CExecResult r;
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "create temporary view tmp_fiberId_88 as select 1 as id",
+                                     dao::no_param, r)
+                  .IsOK());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FiberFilterCondition cond;
+    c.set(cond);
+    IDTempTableGuard::SetNextTempTableNumber(88);
+    std::vector<int> ids;
+    EXPECT_EQ(FIBER_ERR_DB, TNFiberDBAccess::GetAllFiberIDByCondition(ids, cond));
+    EXPECT_TRUE(ids.empty());
+  }
+  EXPECT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "drop view tmp_fiberId_88", dao::no_param, r).IsOK());
 }
 
 // Names a client types, matched as they stand: a quote, a LIKE wildcard, an

@@ -273,7 +273,7 @@ TEST_F(LockMgr, GuardsHoldForTheirScope) {
 TEST_F(LockMgr, TheLogFilesRotateAfter100001Messages) {
   OpenObjLockLog();
   const std::string first = GetObjLockLogPath();
-  EXPECT_NE(std::string::npos, first.find("/rtsp/Zeto_Common/conf/log/objlocklog")) << first;
+  EXPECT_NE(std::string::npos, first.find("/rtsp/Zeto_Common/conflog/objlocklog")) << first;
   EXPECT_EQ(0, first.find(utiltest::Root())) << first;
   WriteObjLockLog("%s\n", std::string(400, 'x').c_str());
   for (int i = 1; i < 100000; ++i) WriteObjLockLog("m%d\n", i);

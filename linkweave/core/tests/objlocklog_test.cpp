@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string LogDir() { return utiltest::Root() + "/rtsp/Zeto_Common/conf/log"; }
+std::string LogDir() { return utiltest::Root() + "/rtsp/Zeto_Common/conflog"; }
 
 // The object-lock log files of the folder and their sizes.
 std::vector<std::pair<std::string, long long>> LogFiles() {

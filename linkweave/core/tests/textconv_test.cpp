@@ -18,6 +18,7 @@
 #include "FiberPort.h"
 #include "FiberQueryCond.h"
 #include "FiberTextConv.h"
+#include "HostInvRecords.h"
 #include "UtilTestLog.h"
 #include "asnglobal.h"
 #include "qcommon.h"
@@ -229,7 +230,7 @@ TEST(FiberTextConv, OptionalMembers) {
 }
 
 // Pipes sorted by pipe id alone keep the order of equal ids; a port
-// selection drops the ports of type 1.
+// selection drops the ports in use.
 TEST(FiberTextConv, PipeOrderAndPortTypeFilter) {
   std::vector<TEFiberPipe> pipes(3);
   pipes[0].m_iPipeId = 7;
@@ -241,10 +242,12 @@ TEST(FiberTextConv, PipeOrderAndPortTypeFilter) {
   EXPECT_EQ(3, pipes[0].m_iPipeId);
   EXPECT_EQ("b", pipes[1].m_strUniqueId);
   EXPECT_EQ("a", pipes[2].m_strUniqueId);
-  TEFiberPort port;
-  for (const auto& [type, notOne] : std::vector<std::pair<int, bool>>{{1, false}, {0x10001, false}, {2, true}, {0, true}}) {
-    port.type = type;
-    EXPECT_EQ(notOne, IsPortTypeNotOne(port)) << type;
+  TNCPPort port;
+  for (const auto& [state, usable] :
+       std::vector<std::pair<unsigned short, bool>>{{1, false}, {0, true}, {2, true}, {3, true}, {4, true}}) {
+    port.m_usUseState = state;
+    port.m_iPortType = 1;  // the port type plays no part
+    EXPECT_EQ(usable, IsPortTypeNotOne(port)) << state;
   }
 }
 

@@ -69,8 +69,9 @@ using PowerPortMap = std::map<TEPowerPortKey, asnfiber::AsnPowerPortIndexNew>;
 using StdPowRecordMap = std::map<int32_t, asnfiber::AsnStdPowNew>;
 // Port names by port key.
 using PowerPortNameMap = std::map<TEPowerPortKey, std::string>;
-// Requested ports of the support query not answered yet.
-using OptiPowerPendingMap = std::map<TEPowerPortKey, asnfiber::AsnOptiPowerFiberPortInfo>;
+// Requested ports of the support query not answered yet: every requested
+// element, those of one key in request order.
+using OptiPowerPendingMap = std::multimap<TEPowerPortKey, asnfiber::AsnOptiPowerFiberPortInfo>;
 
 // Port keys.
 TEPowerPortKey PowerPortKey(const asnfiber::AsnPowerPortInfoNew& port);

@@ -57,10 +57,11 @@ int ScriptFiberType(unsigned short type, unsigned char medium);
 bool EndFdnHasSlot(const std::string& fdn, int& frame);
 
 // Resolves an end's NE from "srcne"/"srcneip" (or the sink's) into the FDN
-// text: true when the FDN names an NE afterwards. `ipCache` keeps the
-// resource service's answers for the call.
+// text: true when the FDN names an NE afterwards. An address that `ipMap`
+// does not hold is asked of the resource service's agent each time.
 bool FillFDN_LogicNeID(long line, const VUDO_script::TScriptCmdRef& cmd, const ScriptNeIds& ids,
-                       std::map<std::string, uint64_t>& ipCache, std::string& fdn, bool source, uint64_t& logicalNe);
+                       const std::map<std::string, uint64_t>& ipMap, std::string& fdn, bool source,
+                       uint64_t& logicalNe);
 
 // The items of the accepted lines, in line order (failed ends give items with
 // a result code).

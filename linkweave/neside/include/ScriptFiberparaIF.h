@@ -42,4 +42,5 @@ class ScriptFiberPipeparaIF : public VUDO_script::ScriptRegeisterIF {
   int GetCmdClass(uint32_t cmdCode) override;
   VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
   VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  void PostImport() override;
 };

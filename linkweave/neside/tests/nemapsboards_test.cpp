@@ -19,6 +19,24 @@ using OneBoards = AdapterTest;
 constexpr unsigned long ONE_NORTH = 4063233, ONE_SOUTH = 4063234;
 constexpr unsigned long NORTH_3 = 3145985, NORTH_4 = 3145986, SOUTH_1 = 3145987;
 
+// A process without the data layer cannot read the boards: a failure, not an
+// empty list. (The test program links the module; it is taken out of the
+// module manager for the test.)
+TEST(OneBoardsWithoutDataLayer, ReadingTheBoardsFails) {
+  ModuleObject* layer = ModuleMgr::Instance()->FindModule("tn_invtdatalayer");
+  if (layer != nullptr) ModuleMgr::Instance()->UnregisterModule(layer);
+  struct Back {
+    ModuleObject* m;
+    ~Back() { ModuleMgr::Instance()->RegisterModule(m); }
+  } back{layer};
+  ASSERT_EQ(nullptr, ModuleMgr::Instance()->FindModule("tn_invtdatalayer"));
+  std::list<ns_utilmib::TNOneCPKey> boards;
+  EXPECT_NE(0u, GetOneShelfSlot(boards, 0, 0));
+  EXPECT_NE(0u, GetOneShelfSlot(boards, ONE_SOUTH, 0));
+  EXPECT_NE(0u, GetOneShelfSlot(boards));
+  EXPECT_TRUE(boards.empty());
+}
+
 void LoadDataLayer() {
   static bool loaded = ModuleMgr::Instance()->LoadModuleByName("tn_invtdatalayer", 0) != nullptr;
   ASSERT_TRUE(loaded);

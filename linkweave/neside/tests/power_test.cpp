@@ -407,13 +407,13 @@ TEST_P(PowerCommands, SupportQueryListsUnansweredPortsAsUnsupported) {
   AddSupportPort(req, 2, kNeB, 1, 2);  // unsupported
   AddSupportPort(req, 3, kNeA, 1, 3);  // not answered
   AddSupportPort(req, 4, kNeC, 1, 1);  // an NE nobody owns
-  AddSupportPort(req, 5, kNeA, 1, 3);  // the same port again: replaces fibre 3
+  AddSupportPort(req, 5, kNeA, 1, 3);  // another fibre on the same port: both unanswered
   auto rsp = Call<asnfiber::AsnGetOptiPowerSupportRsp>(kSupport, req, m_ann);
   EXPECT_EQ(0, ResultCode(*rsp.result));
   EXPECT_EQ((std::vector<std::string>{"1@" + PeerKey(kNeA, 1, 1)}), FibreKeys(rsp.supportList));
-  EXPECT_EQ(
-      (std::vector<std::string>{"2@" + PeerKey(kNeB, 1, 2), "5@" + PeerKey(kNeA, 1, 3), "4@" + PeerKey(kNeC, 1, 1)}),
-      FibreKeys(rsp.unsupportList));
+  EXPECT_EQ((std::vector<std::string>{"2@" + PeerKey(kNeB, 1, 2), "3@" + PeerKey(kNeA, 1, 3),
+                                      "5@" + PeerKey(kNeA, 1, 3), "4@" + PeerKey(kNeC, 1, 1)}),
+            FibreKeys(rsp.unsupportList));
   ASSERT_EQ(1u, rsp.supportList.size());
   ASSERT_NE(nullptr, rsp.supportList.First()->stmLevel.get());
   EXPECT_EQ(16, rsp.supportList.First()->stmLevel.get()->Value());

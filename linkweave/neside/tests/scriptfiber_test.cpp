@@ -431,6 +431,24 @@ TEST_P(ScriptFiber, BadLinesAreReportedAndTheGoodOnesImported) {
   EXPECT_EQ(3u, cached.size());
 }
 
+// An NE address the resource service could not resolve once (the service
+// away) is asked again for the next line: a transient failure is not kept.
+TEST_P(ScriptFiber, AnAddressIsAskedAgainAfterAFailedLookup) {
+  const ScriptNeIds ids;  // the address alone names the NE
+  std::map<std::string, uint64_t> ips;
+  VUDO_script::TScriptCmdRef cmd(FIBER_SCRIPT_CMD);
+  cmd.SetParam("srcneip", "10.0.0.1");
+  std::string fdn = "S=1,PP=0|0|3|P3";
+  uint64_t ne = 0;
+  GetInvEmfRestAgent().SetBaseURL("http://127.0.0.1:" + std::to_string(tolva_test::FreePort()));
+  EXPECT_FALSE(FillFDN_LogicNeID(1, cmd, ids, ips, fdn, true, ne));
+  EXPECT_EQ(0u, ne);
+  GetInvEmfRestAgent().SetBaseURL("http://127.0.0.1:" + std::to_string(s_irPort));
+  EXPECT_TRUE(FillFDN_LogicNeID(2, cmd, ids, ips, fdn, true, ne));
+  EXPECT_EQ(NE_A, ne);
+  EXPECT_EQ("NE=3145729,S=1,PP=0|0|3|P3", fdn);
+}
+
 TEST_P(ScriptFiber, CommandsAreTakenInBatchesOf501) {
   std::vector<VUDO_script::TScriptCmdRef> cmds(1200, Line({{"name", "x"}, {"level", "16"}}));
   const std::string path = WriteScript(cmds);

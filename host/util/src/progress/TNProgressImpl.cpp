@@ -7,15 +7,12 @@ namespace {
 
 std::mutex g_instanceMutex;
 
-void Assert(int line, const char* what) {
-  GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "tnprogressimpl", line,
-                                    what);
-}
+void Trace(const char* text) { GetDefaultDebugInterface()->Trace(1, "%s", text); }
 
-// The current task, or the assert line and null.
-ZetoTask* CurrentTask(int line) {
+// The current task, or the operation's trace and null.
+ZetoTask* CurrentTask(const char* noTask) {
   ZetoTask* task = ZetoGetCurrentTask();
-  if (task == nullptr) Assert(line, "pTask != NULL");
+  if (task == nullptr) Trace(noTask);
   return task;
 }
 
@@ -38,17 +35,28 @@ void TNProgressIF::Destroy() {
 }
 
 void TNProgressImpl::Report(ZetoTask* task, int percent, const char* text) {
-  if (ProgressMgr* mgr = ProgressMgr::Instance()) mgr->SendProgress(percent, TaskProgressInfo(text), task, task);
+  ProgressMgr* mgr = ProgressMgr::Instance();
+  if (mgr == nullptr) {
+    Trace("ProgressMgr::Instance() is null");
+    return;
+  }
+  mgr->SendProgress(percent, TaskProgressInfo(text), task, task);
 }
 
 void TNProgressImpl::Register(long missionNo, ZetoGnlTask* task) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (task == nullptr) return;
+  if (task == nullptr) {
+    Trace("Register pTask is null");
+    return;
+  }
   const CmdMSG* req = task->GetCurReqMsg();
-  if (req == nullptr) Assert(__LINE__, "pReqMsg != NULL");
+  if (req == nullptr) Trace("Register pReqMsg is null");
   const ClientMissionID mission(static_cast<int32_t>(missionNo), req);
-  if (ProgressMgr* mgr = ProgressMgr::Instance()) mgr->RegisterMission(mission, task);
-  m_mapMission.emplace(task, mission);  // a kept mission is not replaced
+  ProgressMgr* mgr = ProgressMgr::Instance();
+  if (mgr == nullptr) return;
+  mgr->RegisterMission(mission, task);
+  // A second registration replaces the first, as in the progress manager.
+  m_mapMission[task] = mission;
 }
 
 void TNProgressImpl::UnRegister(ZetoGnlTask* task) {
@@ -60,7 +68,7 @@ void TNProgressImpl::UnRegister(ZetoGnlTask* task) {
 
 bool TNProgressImpl::IsAbort() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = ZetoGetCurrentTask();
+  ZetoTask* task = CurrentTask("IsAbort pTask is null");
   if (task == nullptr) return true;
   ProgressMgr* mgr = ProgressMgr::Instance();
   return mgr != nullptr && mgr->IsTaskCanceled(task);
@@ -68,12 +76,12 @@ bool TNProgressImpl::IsAbort() {
 
 void TNProgressImpl::SendProgress(int percent, const char* text) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (ZetoTask* task = CurrentTask(__LINE__)) Report(task, percent, text);
+  if (ZetoTask* task = CurrentTask("SendProgress pTask is null")) Report(task, percent, text);
 }
 
 bool TNProgressImpl::SendProgressWithAbort(int percent, const char* text) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask(__LINE__);
+  ZetoTask* task = CurrentTask("SendProgressWithAbort pTask is null");
   if (task == nullptr) return true;
   ProgressMgr* mgr = ProgressMgr::Instance();
   if (mgr != nullptr && mgr->IsTaskCanceled(task)) return true;
@@ -83,7 +91,7 @@ bool TNProgressImpl::SendProgressWithAbort(int percent, const char* text) {
 
 void TNProgressImpl::SetProgressScale(int scale) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask(__LINE__);
+  ZetoTask* task = CurrentTask("SetProgressScale pTask is null");
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
   ProgressMgr* mgr = ProgressMgr::Instance();
@@ -92,7 +100,7 @@ void TNProgressImpl::SetProgressScale(int scale) {
 
 void TNProgressImpl::RestoreProgressScale() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask(__LINE__);
+  ZetoTask* task = CurrentTask("RestoreProgressScale pTask is null");
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
   ProgressMgr* mgr = ProgressMgr::Instance();
@@ -101,8 +109,11 @@ void TNProgressImpl::RestoreProgressScale() {
 
 void TNProgressImpl::SetProgressSection(int range, int steps) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (range < 0 || range > 100 || steps <= 0) return;
-  ZetoTask* task = CurrentTask(__LINE__);
+  if (range < 0 || range > 100 || steps < 1) {
+    Trace("SetProgressSection nSection nTotalStep out of section");
+    return;
+  }
+  ZetoTask* task = CurrentTask("SetProgressSection pTask is null");
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
   if (it == m_mapMission.end()) return;
@@ -116,7 +127,7 @@ void TNProgressImpl::SetProgressSection(int range, int steps) {
 
 void TNProgressImpl::SendSectionStep(const char* text) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask(__LINE__);
+  ZetoTask* task = CurrentTask("SendSectionStep pTask is null");
   if (task == nullptr) return;
   auto it = m_mapSection.find(task);
   if (it == m_mapSection.end() || it->second.done >= it->second.steps) return;
@@ -128,7 +139,7 @@ void TNProgressImpl::SendSectionStep(const char* text) {
 
 void TNProgressImpl::SendStep(int step, const char* text) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask(__LINE__);
+  ZetoTask* task = CurrentTask("SendStep pTask is null");
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
   ProgressMgr* mgr = ProgressMgr::Instance();
@@ -141,7 +152,7 @@ void TNProgressImpl::SendStep(int step, const char* text) {
 
 int TNProgressImpl::GetMissionID() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask(__LINE__);
+  ZetoTask* task = CurrentTask("GetMissionID pTask is null");
   if (task == nullptr) return 0;
   auto it = m_mapMission.find(task);
   return it != m_mapMission.end() ? it->second.m_lMissionID : 0;
@@ -149,7 +160,7 @@ int TNProgressImpl::GetMissionID() {
 
 int TNProgressImpl::GetCurProgress() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask(__LINE__);
+  ZetoTask* task = CurrentTask("GetCurProgress pTask is null");
   if (task == nullptr) return 0;
   auto it = m_mapMission.find(task);
   ProgressMgr* mgr = ProgressMgr::Instance();

@@ -207,7 +207,7 @@ class TNGuardRoot {
   bool m_bReleased = true;
 };
 
-// The object-lock log: "<root>rtsp/Zeto_Common/conf/log/objlocklog<secs>.txt",
+// The object-lock log: "<root>rtsp/Zeto_Common/conflog/objlocklog<secs>.txt",
 // opened on the first message (the folder is made when missing; a name taken
 // in the same second gets "-<n>" before ".txt"). Messages are cut at 249
 // characters; after 100001 messages, or once the file holds

@@ -38,10 +38,6 @@ struct TEFiberPort {
   std::list<std::pair<std::string, std::string>> nvList;
 };
 
-// Filter of a port selection: true when the port's type (its 16-bit type
-// word) is not 1.
-inline bool IsPortTypeNotOne(const TEFiberPort& port) { return (port.type & 0xFFFF) != 1; }
-
 // One message per port, in order: the NE name (asked again only when the
 // NE changes), the fibre types of the port type and the medium types of its
 // last code from the fibre configuration. 0; -1 without the configuration;
@@ -54,6 +50,10 @@ class TNCPPort;
 namespace ns_utilmib {
 class TNCPPortIndex;
 }
+
+// Filter of the port selection of OnGetFilterFiberPort: true unless the
+// port's inventory use state is 1 (in use).
+bool IsPortTypeNotOne(TNCPPort& port);
 
 // NE, shelf, slot, port and type of a port record into a fibre-port record,
 // which becomes unusable until checked.

@@ -84,7 +84,9 @@ class TNFiberDBAccess {
   // counts) in one transaction: a failed step leaves every row as it was.
   // With mustExist a missing row fails (DeleteFiberRecord, one id), else ids
   // without a row are no failure. 0 or the code of the failing step.
-  static uint32_t DeleteFibersAndRelations(const std::list<int>& ids, bool mustExist = false);
+  // `relationsFailed` (when given) tells whether the pipe relations failed.
+  static uint32_t DeleteFibersAndRelations(const std::list<int>& ids, bool mustExist = false,
+                                           bool* relationsFailed = nullptr);
   // Under the jumper root write lock: the rows of the ids and their pipe
   // relations (DeleteFibersAndRelations), then, under the fibre root write
   // lock, the cached fibres (sorted, each once). A failed deletion changes

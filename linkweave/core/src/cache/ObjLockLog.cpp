@@ -112,17 +112,26 @@ void OpenLocked() {
     g_bNoRootTraced = true;
     return;
   }
-  const std::string dir = root + "rtsp/Zeto_Common/conf/log";
+  // The folder text ends in "conf" and the name adds "log/": the files lie
+  // in <root>rtsp/Zeto_Common/conflog/.
+  const std::string conf = root + "rtsp/Zeto_Common/conf";
+  const long now = static_cast<long>(std::time(nullptr));
+  char first[256] = {0};
+  if (std::snprintf(first, sizeof first, "%slog/objlocklog%ld.txt", conf.c_str(), now) < 0)
+    VUDO_util::TETrace("sprintf_s failed at line %d", __LINE__);
+  const std::string firstName = first;
+  const std::string dir = conf + "log";
   if (!MakeFolders(dir)) FiberTrace(1, "[OpenObjLockLog] cannot create %s", dir.c_str());
   g_ullMaxBytes = Setting("maxFileBytes", kDefaultMaxFileBytes, 1ULL << 40);
   g_ulMaxFiles = static_cast<unsigned long>(Setting("maxFiles", kDefaultMaxFiles, 1000));
-  const long now = static_cast<long>(std::time(nullptr));
   // Within one second the serials only grow, so the names keep the order of
-  // making even when older files of that second were deleted.
+  // making even when older files of that second were deleted; a second file
+  // of the second never replaces the first.
   static long lastSecs = 0, lastSerial = 0;
   long n = now == lastSecs ? lastSerial + 1 : 0;
   auto name = [&] {
-    return dir + "/objlocklog" + std::to_string(now) + (n == 0 ? "" : "-" + std::to_string(n)) + ".txt";
+    if (n == 0) return firstName;
+    return dir + "/objlocklog" + std::to_string(now) + "-" + std::to_string(n) + ".txt";
   };
   std::string path = name();
   while (Exists(path)) {

@@ -884,7 +884,7 @@ void SDHDataManager::RemoveNode(int id, uint8_t type) {
         ret = 0;
       }
     }
-    FiberTrace(1, "[SDHDataManager::RemoveNode]Delete Fiber ID is %d,ret=%u.", id, ret);
+    FiberTrace(1, "[SDHDataManager::RemoveNode]Delete Fiber ID is %d,ret=%d.", id, static_cast<int>(ret));
     if (copy.m_usType == kVirtual) {
       ClearFiberPortRef(copy);
       std::unique_lock<std::shared_mutex> lock(m_fiberLock);

@@ -203,7 +203,7 @@ void SynContianer::WakeRootWaiters(bool objectsToo) {
 
 uint32_t SynContianer::Lock(uint32_t id, int8_t mode, int timeoutSec) {
   const uint64_t tid = Self();
-  WriteObjLockLog("thread (%d) try (%u:%d) type (%d)\n", LogTid(tid), id, m_type, mode);
+  WriteObjLockLog("thread (%d) try (%d:%d) type (%d)\n", LogTid(tid), static_cast<int>(id), m_type, mode);
   ThreadInfoEx* me = TNLockMgr::Instance().GetThreadInfo(tid);
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
@@ -217,7 +217,7 @@ uint32_t SynContianer::Lock(uint32_t id, int8_t mode, int timeoutSec) {
       ObjectLock& o = m_objLocks[id];
       if (ObjectPasses(o, mode)) {
         GrantObject(o, mode);
-        WriteObjLockLog("thread (%d) acquire (%u:%d) type (%d)\n", LogTid(tid), id, m_type, mode);
+        WriteObjLockLog("thread (%d) acquire (%d:%d) type (%d)\n", LogTid(tid), static_cast<int>(id), m_type, mode);
         me->AddHeldLock(static_cast<int32_t>(id), m_type, mode);
         return LOCK_OK;
       }
@@ -240,14 +240,15 @@ uint32_t SynContianer::Lock(uint32_t id, int8_t mode, int timeoutSec) {
         if (it->second.Free()) m_objLocks.erase(it);
       }
     }
-    WriteObjLockLog("thread (%d) lock (%u:%d) type (%d) failed(%u)\n", LogTid(tid), id, m_type, mode, result);
+    WriteObjLockLog("thread (%d) lock (%d:%d) type (%d) failed(%d)\n", LogTid(tid), static_cast<int>(id), m_type, mode,
+                    static_cast<int>(result));
     return result;
   }
 }
 
 uint32_t SynContianer::TryLock(uint32_t id, int8_t mode) {
   const uint64_t tid = Self();
-  WriteObjLockLog("thread (%d) try (%u:%d) type (%d)\n", LogTid(tid), id, m_type, mode);
+  WriteObjLockLog("thread (%d) try (%d:%d) type (%d)\n", LogTid(tid), static_cast<int>(id), m_type, mode);
   ThreadInfoEx* me = TNLockMgr::Instance().GetThreadInfo(tid);
   std::lock_guard<std::mutex> lock(m_mutex);
   const int root = ObjectPassesRoot(mode);
@@ -256,7 +257,7 @@ uint32_t SynContianer::TryLock(uint32_t id, int8_t mode) {
   ObjectLock& o = m_objLocks[id];
   if (!ObjectPasses(o, mode)) return LOCK_BUSY;
   GrantObject(o, mode);
-  WriteObjLockLog("thread (%d) acquire (%u:%d) type (%d)\n", LogTid(tid), id, m_type, mode);
+  WriteObjLockLog("thread (%d) acquire (%d:%d) type (%d)\n", LogTid(tid), static_cast<int>(id), m_type, mode);
   me->AddHeldLock(static_cast<int32_t>(id), m_type, mode);
   return LOCK_OK;
 }
@@ -286,7 +287,7 @@ uint32_t SynContianer::Unlock(uint32_t id, int8_t mode) {
       break;
     default:
       if (o.Free()) m_objLocks.erase(it);
-      WriteObjLockLog("thread (%d) release (%u:%d) type (%d)\n", LogTid(tid), id, m_type, mode);
+      WriteObjLockLog("thread (%d) release (%d:%d) type (%d)\n", LogTid(tid), static_cast<int>(id), m_type, mode);
       return LOCK_OK;
   }
   --m_objModeCnt[mode - 1];
@@ -306,7 +307,7 @@ uint32_t SynContianer::Unlock(uint32_t id, int8_t mode) {
     }
   }
   if (typeFree && !m_rootWaiters.empty()) WakeRootWaiters(false);
-  WriteObjLockLog("thread (%d) release (%u:%d) type (%d)\n", LogTid(tid), id, m_type, mode);
+  WriteObjLockLog("thread (%d) release (%d:%d) type (%d)\n", LogTid(tid), static_cast<int>(id), m_type, mode);
   return LOCK_OK;
 }
 
@@ -334,7 +335,8 @@ uint32_t SynContianer::LockRoot(int8_t mode, int timeoutSec) {
     lock.lock();
     if (result == 0) continue;
     RemoveWaiter(m_rootWaiters, tid, mode);
-    WriteObjLockLog("thread (%d) lock (root:%d) type (%d) failed(%u)\n", LogTid(tid), m_type, mode, result);
+    WriteObjLockLog("thread (%d) lock (root:%d) type (%d) failed(%d)\n", LogTid(tid), m_type, mode,
+                    static_cast<int>(result));
     return result;
   }
 }

@@ -3,6 +3,7 @@
 // requests of create and change commands back into records.
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -291,7 +292,9 @@ uint32_t TEFiber2AsnFiber(const std::list<TELinkweave>& fibers, asnfiber::AsnFib
     FillListTail(f, f.GetNativeID(), msg);
     const long long state = msg.almState.get()->Value();
     if (state != 0 && state != 5) {
-      summary += std::to_string(f.m_iFiberID) + ":" + std::to_string(state) + ",";
+      char item[32];
+      std::snprintf(item, sizeof item, "%d:%d,", f.m_iFiberID, static_cast<int>(state));
+      summary += item;
       if (summary.size() > 1000) flush();
     }
     *out.Append() = msg;

@@ -78,6 +78,8 @@ void TraceFiberPort(std::ostringstream& work, const TEFiberPort& p, int level) {
   work.str("");
 }
 
+bool IsPortTypeNotOne(TNCPPort& port) { return port.m_usUseState != 1; }
+
 void FiberPort2TEFiberPort(const TNCPPort& port, TEFiberPort& out) {
   out.neID = port.m_index.m_ulNeID;
   out.shelfID = port.m_index.m_iShelfID;

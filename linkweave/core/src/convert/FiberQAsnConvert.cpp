@@ -90,7 +90,7 @@ void PortToRecord(const qcommon::QAsnPortIndex& p, long& ne, long& slot, long& p
 // The ONE of an end: the message's value when it is a ONE id; otherwise the
 // ONE that holds the end's board, asked of the NE's manager (0 when that
 // fails).
-long OneOfEnd(const qcommon::QAsnPortIndex& p, const char* which) {
+long OneOfEnd(const qcommon::QAsnPortIndex& p, bool source) {
   const unsigned long one = static_cast<unsigned long>(p.oneID.Value());
   if (TNFiberAdapter::IsWDMNe(one)) return static_cast<long>(one);
   const int shelf = p.shelfID.get() != nullptr ? static_cast<int>(p.shelfID.get()->Value()) : -1;
@@ -98,7 +98,10 @@ long OneOfEnd(const qcommon::QAsnPortIndex& p, const char* which) {
   const unsigned long rc = QiGetCPOneInfo(static_cast<uint64_t>(p.neID.Value()), shelf,
                                           static_cast<uint64_t>(p.slotID.Value()), found);
   if (rc != 0) {
-    FiberTrace(1, "[QAsnFiber2FiberData]get NeDBaccess::QiGetCPOneInfo %s failed %d", which, static_cast<int>(rc));
+    FiberTrace(1,
+               source ? "[QAsnFiber2FiberData]get NeDBaccess::QiGetCPOneInfo src failed %d"
+                      : "[QAsnFiber2FiberData]get NeDBaccess::QiGetCPOneInfo SNK failed %d",
+               static_cast<int>(rc));
     return 0;
   }
   return static_cast<long>(found);
@@ -289,10 +292,10 @@ void QAsnFiber2FiberData(const qinventoryfiber::QAsnFiberInfo& msg, TELinkweave&
   f.m_iFiberID = static_cast<int>(msg.fiberPhyID.Value());
   PortToRecord(*msg.srcPort, f.m_llSrcNeID, f.m_llSrcSlotID, f.m_llSrcPortID, f.m_iSrcShelfID, f.m_iSrcSubSlotID,
                f.m_strSrcCliName);
-  f.m_llSrcOneID = OneOfEnd(*msg.srcPort, "src");
+  f.m_llSrcOneID = OneOfEnd(*msg.srcPort, true);
   PortToRecord(*msg.snkPort, f.m_llSnkNeID, f.m_llSnkSlotID, f.m_llSnkPortID, f.m_iSnkShelfID, f.m_iSnkSubSlotID,
                f.m_strSnkCliName);
-  f.m_llSnkOneID = OneOfEnd(*msg.snkPort, "SNK");
+  f.m_llSnkOneID = OneOfEnd(*msg.snkPort, false);
   f.m_iLevel = msg.level.get() != nullptr ? static_cast<int>(msg.level.get()->Value()) : -1;
   f.m_ucState = msg.state.get() != nullptr ? static_cast<unsigned char>(msg.state.get()->Value()) : 0;
   f.m_strBuildUser = msg.builder.get() != nullptr ? msg.builder.get()->str() : std::string();

@@ -1,6 +1,8 @@
 // Fibre records, port indexes and the messages the module sends.
 
+#include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "AsnFiberRecord.h"
 #include "FiberConvert.h"
@@ -45,10 +47,15 @@ bool ScriptEnd(long ne, int shelf, long slot, int subSlot, long port, unsigned l
                        static_cast<int>(slot), static_cast<int>(rc));
     return false;
   }
-  std::string text = std::to_string(ns_utilmib::GetBigSlotByShelfSlot(shelf, static_cast<unsigned long>(slot))) + "-" +
-                     board.m_strLabel + "-" + std::to_string(static_cast<unsigned long>(port) & 0xFFFF);
-  if (subSlot != -1) text += "-" + std::to_string(subSlot);
-  out = VUDO_util::TENEID2Str(physicalNe) + "&" + text;
+  const int big = static_cast<int>(ns_utilmib::GetBigSlotByShelfSlot(shelf, static_cast<unsigned long>(slot)));
+  const int portNo = static_cast<int>(static_cast<unsigned long>(port) & 0xFFFF);
+  // Sized for the board's label: the text is never cut.
+  std::vector<char> buf(board.m_strLabel.size() + 64);
+  if (subSlot != -1)
+    std::snprintf(buf.data(), buf.size(), "%d-%s-%d-%d", big, board.m_strLabel.c_str(), portNo, subSlot);
+  else
+    std::snprintf(buf.data(), buf.size(), "%d-%s-%d", big, board.m_strLabel.c_str(), portNo);
+  out = VUDO_util::TENEID2Str(physicalNe) + "&" + buf.data();
   return true;
 }
 

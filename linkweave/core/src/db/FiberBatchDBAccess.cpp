@@ -91,7 +91,8 @@ uint32_t TNFiberDBAccess::CreateBatchFiber(const std::list<TELinkweave>& fibers)
 
 // As above: the deletions of the helpers run inside this session's
 // transaction.
-uint32_t TNFiberDBAccess::DeleteFibersAndRelations(const std::list<int>& ids, bool mustExist) {
+uint32_t TNFiberDBAccess::DeleteFibersAndRelations(const std::list<int>& ids, bool mustExist, bool* relationsFailed) {
+  if (relationsFailed != nullptr) *relationsFailed = false;
   if (ids.empty()) return 0;
   dao::CSqlSession s(kInventoryDB);
   dao::CExecStatus st = s.BeginTransaction();
@@ -101,6 +102,7 @@ uint32_t TNFiberDBAccess::DeleteFibersAndRelations(const std::list<int>& ids, bo
     FiberTraceStep("[TNFiberDBAccess::DeleteFibersAndRelations] the fibre rows were not deleted", static_cast<long>(rc));
   } else {
     rc = DeleteFiberPipeRelByFiber(ids);
+    if (rc != 0 && relationsFailed != nullptr) *relationsFailed = true;
     if (rc != 0)
       FiberTraceStep("[TNFiberDBAccess::DeleteFibersAndRelations] the pipe relations were not deleted",
                      static_cast<long>(rc));

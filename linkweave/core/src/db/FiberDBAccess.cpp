@@ -184,20 +184,20 @@ uint32_t CheckConnection(const char* text, int level) {
 
 // One kind of end name ("NE", "ONE", "Port", "Slot") renamed in the A and Z
 // ends of the fibre and the link rows (the four updates
-// TNFiberDBAccessDAO::Modify<A|Z><kind>NameFor<Fiber|Link>), for the
-// operation `who`. An empty name changes nothing when `skipEmpty`; an
-// exception is traced as `failure`.
-uint32_t RenameEnds(const char* who, const char* kind, const char* failure, bool skipEmpty, const std::string& name,
-                    const std::function<dao::CParamSet()>& params) {
+// TNFiberDBAccessDAO::Modify<A|Z><kind>NameFor<Fiber|Link>). A failed
+// connection check is traced as `checkFailed`; an empty name changes nothing
+// when `emptyName` is given (and traced), else it is renamed as any other;
+// an exception is traced as `failure`.
+uint32_t RenameEnds(const char* checkFailed, const char* emptyName, const char* kind, const char* failure,
+                    const std::string& name, const std::function<dao::CParamSet()>& params) {
   const std::string dao = "TNFiberDBAccessDAO::Modify";
   const std::string names[4] = {dao + "A" + kind + "NameForFiber__ExecSql", dao + "Z" + kind + "NameForFiber__ExecSql",
                                 dao + "A" + kind + "NameForLink__ExecSql", dao + "Z" + kind + "NameForLink__ExecSql"};
   try {
-    const std::string check = std::string("Failed to check the Database connection when ") + who + "!";
-    uint32_t rc = CheckConnection(check.c_str(), 3);
+    uint32_t rc = CheckConnection(checkFailed, 3);
     if (rc != 0) return rc;
-    if (skipEmpty && name.empty()) {
-      VUDO_util::TETrace("[%s] name is empty !", who);
+    if (emptyName != nullptr && name.empty()) {
+      VUDO_util::TETrace("%s", emptyName);
       return 0;
     }
     return RunRenames(names, params());
@@ -771,22 +771,26 @@ uint32_t TNFiberDBAccess::ModifyIDName(const ID2NameIndex& index, const std::str
 }
 
 uint32_t TNFiberDBAccess::ModifyNeName(int neId, const std::string& name) {
-  return RenameEnds("ModifyNeName", "NE", "Failed to update tbl_Fiber, catch exceptions!", false, name,
+  return RenameEnds("Failed to check the Database connection when ModifyNeName!", nullptr, "NE",
+                    "Failed to update tbl_Fiber, catch exceptions!", name,
                     [&] { return Params().Set("neID", neId).Set("name", name).Get(); });
 }
 
 uint32_t TNFiberDBAccess::ModifyONEName(int oneId, const std::string& name) {
-  return RenameEnds("ModifyONEName", "ONE", "Failed to update ModifyONEName, catch exceptions!", false, name,
+  return RenameEnds("Failed to check the Database connection when ModifyONEName!", nullptr, "ONE",
+                    "Failed to update ModifyONEName, catch exceptions!", name,
                     [&] { return Params().Set("neID", oneId).Set("name", name).Get(); });
 }
 
 uint32_t TNFiberDBAccess::ModifyPortName(const ID2NameIndex& port, const std::string& name) {
-  return RenameEnds("ModifyPortName", "Port", "Failed to update tbl_Link and tFiber, catch exceptions!", true, name,
+  return RenameEnds("Failed to check the Database connection when ModifyPortName!", "[ModifyPortName] name is empty !",
+                    "Port", "Failed to update tbl_Link and tFiber, catch exceptions!", name,
                     [&] { return IndexParams(port, "name", name); });
 }
 
 uint32_t TNFiberDBAccess::ModifyCpName(const ID2NameIndex& board, const std::string& name) {
-  return RenameEnds("ModifyCpName", "Slot", "Failed to update ModifyCpName, catch exceptions!", true, name,
+  return RenameEnds("Failed to check the Database connection when ModifyCpName!", "[ModifyCpName] name is empty !",
+                    "Slot", "Failed to update ModifyCpName, catch exceptions!", name,
                     [&] { return IndexParams(board, "name", name); });
 }
 

@@ -150,8 +150,11 @@ uint32_t TNFiberPipeDBAccessDAO::GetPartPipe(const std::vector<int>& ids, std::v
   out.clear();
   try {
     const std::string list = JoinIds(ids);
-    const std::string text = std::string("select cID,cName,cBuildUser,cMemo,cBuildtime,cFiberCnt,cUniqueId from ") +
-                             PipeTableText() + " where   cID in (" + list + " )";
+    const char* head =
+        Plinth::GetDbType() == 2
+            ? "select cID,cName,cBuildUser,cMemo,cBuildtime,cFiberCnt,cUniqueId from InventoryDB.tFiberPipe"
+            : "select cID,cName,cBuildUser,cMemo,cBuildtime,cFiberCnt,cUniqueId from InventoryDB..tFiberPipe";
+    const std::string text = std::string(head) + " where   cID in (" + list + " )";
     guard.TraceSql(text, __LINE__);
     dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
@@ -178,8 +181,11 @@ uint32_t TNFiberPipeDBAccessDAO::FilterFiberPipe(const TEFiberPipeFilter& filter
   const std::string cond = BuildPipeFilterCondition(filter);
   if (cond.empty()) return 0;
   try {
-    const std::string text = std::string("select cID,cName,cMemo,cFiberCnt,cBuildUser,cUniqueId,cBuildtime from ") +
-                             PipeTableText() + " where " + cond;
+    const char* head =
+        Plinth::GetDbType() == 2
+            ? "select cID,cName,cMemo,cFiberCnt,cBuildUser,cUniqueId,cBuildtime from InventoryDB.tFiberPipe"
+            : "select cID,cName,cMemo,cFiberCnt,cBuildUser,cUniqueId,cBuildtime from InventoryDB..tFiberPipe";
+    const std::string text = std::string(head) + " where " + cond;
     guard.TraceSql(text, __LINE__);
     dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
@@ -416,15 +422,13 @@ int TEFiberPipeMgr::AllocPipeId(uint32_t* rc) {
   if (rc != nullptr) *rc = read;
   if (read != 0) return 0;
   if (pipes.empty()) return 1;
-  std::vector<int> ids;
-  for (const TEFiberPipe& p : pipes) ids.push_back(p.m_iPipeId);
-  std::sort(ids.begin(), ids.end());
-  const int n = static_cast<int>(ids.size());
-  const int last = ids.back();
+  std::sort(pipes.begin(), pipes.end(), ComparePipeID);
+  const int n = static_cast<int>(pipes.size());
+  const int last = pipes.back().m_iPipeId;
   if (last <= n) return last + 1;
-  if (n < 2 || ids.front() != 1) return 1;
+  if (n < 2 || pipes.front().m_iPipeId != 1) return 1;
   for (int k = 2; k < n; ++k)
-    if (ids[static_cast<size_t>(k - 1)] != k) return k;
+    if (pipes[static_cast<size_t>(k - 1)].m_iPipeId != k) return k;
   return n;
 }
 

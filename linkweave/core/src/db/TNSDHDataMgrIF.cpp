@@ -162,9 +162,13 @@ uint32_t TNSDHDataMgrIF::DeleteTEFiber(int id) {
   }
   // The row and its pipe relations in one transaction; the cache follows
   // only what was committed.
-  const uint32_t rc = TNFiberDBAccess::DeleteFibersAndRelations(std::list<int>{id}, true);
+  bool relations = false;
+  const uint32_t rc = TNFiberDBAccess::DeleteFibersAndRelations(std::list<int>{id}, true, &relations);
   if (rc != 0) {
-    VUDO_util::TETrace("Fail to deleting a fiber ID = %d!", id);
+    if (relations)
+      VUDO_util::TETrace("Fail to deleting a fiber and pipe ID = %d!", id);
+    else
+      VUDO_util::TETrace("Fail to deleting a fiber ID = %d!", id);
     return rc;
   }
   pSDHDataManager->RemoveNode(id, SDHDataManager::TYPE_FIBER);

@@ -239,6 +239,15 @@ uint32_t TNFiberDBAccess::GetAllFiberIDByCondition(std::vector<int>& ids, const 
   // Every temporary id table stays until the query has run.
   std::list<std::unique_ptr<IDTempTableGuard>> guards;
   const std::string w = BuildFiberFilterWhere(session, cond, guards);
+  // A guard whose table could not be made leaves its id or NE term out, and
+  // the query would answer every fibre of the other terms; its failure is
+  // answered instead.
+  for (const auto& g : guards)
+    if (g->m_iResult != 0) {
+      FiberTraceStep("TNFiberDBAccess::GetAllFiberIDByCondition temporary id table failed",
+                     static_cast<long>(g->m_iResult));
+      return g->m_iResult;
+    }
   std::map<int, FiberSqlColumnList> columns;
   VUDO_fiber::GetFiberFilterColumnExpr(cond, columns);
   return GetAllFiberIDByFilter(session, ids, cond.m_iOrderBy, cond.m_bAscend, columns, w);

@@ -5,12 +5,14 @@
 #include <limits>
 #include <map>
 
+#include "AlarmCommonIF.h"
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberToClient.h"
 #include "Fiber_TypeMapping.h"
+#include "ModuleMgr.h"
 #include "SDHDataManager.h"
 #include "TEFiberIF.h"
 #include "TNLockMgr.h"
@@ -211,12 +213,28 @@ std::map<TNCPPortIndex, std::pair<int, int>> AlarmValues(const std::map<TNCPPort
 }
 
 // Port states, then colours; the port-state step's code.
-uint32_t ColourFibres(const std::list<TELinkweave>& fibers, FiberColorList& out) {
-  std::map<TNCPPortIndex, int64_t> states;
-  const uint32_t rc = GetPortStatusMap(states, fibers);
-  if (rc != 0) FiberTraceStep("Call GetPortStatusMap faild.", static_cast<long>(rc));
+// The colours of the fibres from their ports' states: 0, or 0x42008101
+// when the alarm interface is missing (no colour then).
+uint32_t GetFiberColor(const std::map<TNCPPortIndex, int64_t>& states, const std::list<TELinkweave>& fibers,
+                       FiberColorList& out) {
+  uint64_t v = ALARMCOMMON_IF_VERSION;
+  if (ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &v) == nullptr) {
+    FiberTrace(1, "Failed to get the pointer of AlarmCommonIF!");
+    return FIBER_ERR_NO_INVENT_ACCESS;
+  }
   std::map<TNCPPortIndex, std::pair<int, int>> alarms = AlarmValues(states);
   CalcFiberAlarmColor(out, alarms, fibers);
+  return 0;
+}
+
+// The port states of the fibres, then their colours; `statusRc` takes the
+// port states' code, the colour step's code is answered.
+uint32_t ColourFibres(const std::list<TELinkweave>& fibers, FiberColorList& out, uint32_t& statusRc) {
+  std::map<TNCPPortIndex, int64_t> states;
+  statusRc = GetPortStatusMap(states, fibers);
+  if (statusRc != 0) FiberTraceStep("Call GetPortStatusMap faild.", static_cast<long>(statusRc));
+  const uint32_t rc = GetFiberColor(states, fibers, out);
+  if (rc != 0) FiberTraceStep("Call GetFiberColor faild.", static_cast<long>(rc));
   return rc;
 }
 
@@ -229,7 +247,9 @@ uint32_t TEFiberIFImpl::GetAllFiberColor(FiberColorList& out) {
     FiberTraceStep("Call TNSDHDataMgrIF::GetAllFiber faild.", static_cast<long>(rc));
     return rc;
   }
-  return ColourFibres(all, out);
+  uint32_t statusRc = 0;
+  ColourFibres(all, out, statusRc);
+  return statusRc;
 }
 
 uint32_t TEFiberIFImpl::GetFiberColorByNE(const std::vector<uint64_t>& neIds, FiberColorList& out) {
@@ -240,7 +260,8 @@ uint32_t TEFiberIFImpl::GetFiberColorByNE(const std::vector<uint64_t>& neIds, Fi
     FiberTraceStep("Call TNSDHDataMgrIF::GetFiberByNE faild.", static_cast<long>(rc));
     return rc;
   }
-  return ColourFibres(fibers, out);
+  uint32_t statusRc = 0;
+  return ColourFibres(fibers, out, statusRc);
 }
 
 uint32_t TEFiberIFImpl::GetFiberIDByPort(const TNCPPortIndex& port, int& outId, int& inId) {

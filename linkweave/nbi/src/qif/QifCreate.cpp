@@ -278,7 +278,7 @@ void OnQifCreateFibers(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qcommon::QAsnErrInfoReturn*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
   if (const uint32_t refused = CheckCreator(*req, task); refused != 0) {
-    FiberTrace(1, "[OnQifCreateFibers] caller refused.");
+    FiberTrace(1, "[OnQifCreateFibers] CheckTokenValid failed.");
     rsp->result = static_cast<long long>(refused);
     return;
   }
@@ -292,7 +292,7 @@ void OnQifNMCreateFibers(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnNMCreateFibersRsp*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
   if (const uint32_t refused = CheckCreator(*req, task); refused != 0) {
-    FiberTrace(1, "[OnQifNMCreateFibers] caller refused.");
+    FiberTrace(1, "[OnQifNMCreateFibers] CheckTokenValid failed.");
     rsp->result->result = static_cast<long long>(refused);
     return;
   }

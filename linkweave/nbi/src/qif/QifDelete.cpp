@@ -138,7 +138,7 @@ void OnQifDeleteFibers(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   // ends of every fibre named and of every fibre they resolve to: else
   // refused before anything is asked or deleted.
   auto refuse = [&](uint32_t code) {
-    FiberTrace(1, "[OnQifDeleteFibers] caller refused.");
+    FiberTrace(1, "[OnQifDeleteFibers] CheckTokenValid failed.");
     rsp->result = static_cast<long long>(code);
   };
   if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight); refused != 0)

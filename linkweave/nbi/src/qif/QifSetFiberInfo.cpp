@@ -60,7 +60,7 @@ void OnCorbaSetFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   // A server process, or a user with the command's right; the fibre's ends
   // are checked once it is found.
   if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight); refused != 0) {
-    FiberTrace(1, "[OnCorbaSetFiberInfo] caller refused");
+    FiberTrace(1, "[OnCorbaSetFiberInfo] CheckTokenValid failed");
     VUDO_util::CfgFillRspRslt(refused, *rsp);
     return;
   }
@@ -107,19 +107,17 @@ void OnCorbaSetFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (t.owner && msg->owner) fiber.m_strOwner = Text(msg->owner.get());
   if (t.level) {
     // The topology draws links by level: the link is withdrawn and drawn
-    // again. A failure is answered (the caller must know the link may be
-    // missing from the topology), never left as an untouched answer.
+    // again. A failed send stops the change with the answer untouched (not
+    // successful, without a code).
     unsigned int rc = TNFiberAdapter::SendDeleteFiberToTopo({fiber});
     if (rc != 0) {
       FiberTrace(1, "[OnCorbaSetFiberInfo]SendDeleteFiberToTopo failed! error=%d", static_cast<int>(rc));
-      VUDO_util::CfgFillRspRslt(rc, *rsp);
       return;
     }
     if (msg->level) fiber.m_iLevel = msg->level.get()->Value();
     rc = TNFiberAdapter::SendCreateFiberToTopo({fiber}, 90);
     if (rc != 0) {
       FiberTrace(1, "[OnCorbaSetFiberInfo]SendCreateFiberToTopo failed! error=%d", static_cast<int>(rc));
-      VUDO_util::CfgFillRspRslt(rc, *rsp);
       return;
     }
   }

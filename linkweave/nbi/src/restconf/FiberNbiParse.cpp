@@ -150,7 +150,8 @@ bool parseName(const Json::Value& req, NbiLink& link, bool required, NbiErrors& 
   return true;
 }
 
-// 8-4-4-4-12 hexadecimal digits.
+// 8-4-4-4-12 hexadecimal digits: the whole text matches
+// "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}".
 bool IsUuidText(const std::string& text) {
   if (text.size() != 36) return false;
   for (size_t i = 0; i < text.size(); ++i) {

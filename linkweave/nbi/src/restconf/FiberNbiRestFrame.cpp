@@ -44,9 +44,9 @@ void SendEmpty(Poco::Net::HTTPServerResponse& response, int status) {
   response.send();
 }
 
-void TraceUnsupported(const char* who, Poco::Net::HTTPServerRequest& request) {
-  FiberTrace(1, "%s RegRequestHandler %s,%s,%d,%d does not support!", who, request.getURI().c_str(),
-             request.getVersion().c_str(), static_cast<int>(request.size()),
+// `format` takes URI, HTTP version, header count and content length.
+void TraceUnsupported(const char* format, Poco::Net::HTTPServerRequest& request) {
+  FiberTrace(1, format, request.getURI().c_str(), request.getVersion().c_str(), static_cast<int>(request.size()),
              static_cast<int>(request.getContentLength()));
 }
 
@@ -129,7 +129,7 @@ bool CheckRequestWithContext(Poco::Net::HTTPServerRequest& request, Poco::Net::H
   FiberTrace(3, "[FiberNBIRestHandler] recieve rest request: URI: %s, Method: %s", request.getURI().c_str(),
              request.getMethod().c_str());
   if (request.getMethod() != method) {
-    TraceUnsupported("[FiberNBIRestHandler]", request);
+    TraceUnsupported("[FiberNBIRestHandler] RegRequestHandler %s,%s,%d,%d does not support!", request);
     SendEmpty(response, 405);
     return false;
   }
@@ -336,7 +336,7 @@ void FiberNBISingleHandler::handleRequest(Poco::Net::HTTPServerRequest& request,
     if (it->second == NBI_PATCH) handler.reset(new FiberNBIUpdateHandler);
   }
   if (!handler) {
-    TraceUnsupported("[FiberNBISingleHandler]", request);
+    TraceUnsupported("[FiberNBISingleHandler] RegRequestHandler %s,%s,%d,%d does not support!", request);
     SendEmpty(response, 405);
     return;
   }

@@ -499,7 +499,7 @@ int CFiberReportsExport::Start(const std::map<std::string, std::string>& params)
 void CFiberReportsExport::RunTask(std::map<std::string, std::string> params) {
   CFiberReportsExport* self = Instance();
   const int rc = self->Export(1, params);
-  if (rc != 0) FiberTrace(1, "CFiberReportsExport::Instance()->Export failed: %d", rc);
+  if (rc != 0) FiberTrace(1, "CFiberReportsExport::Instance()->Export failed.");
   {
     std::unique_lock<std::shared_mutex> l(self->m_lock);
     self->m_iResult = rc;
@@ -559,7 +559,11 @@ int CFiberReportsExport::Export(int type, const std::map<std::string, std::strin
     std::list<ns_utilmib::TELinkweave> fibres;
     const uint32_t r = TNFiberDBAccess::GetFiberByID(batch, fibres);
     if (r != 0) {
-      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "GetFiberByID failed!", static_cast<int>(r));
+      // Fewer fibres than a batch are read at once, with their own trace.
+      if (t < n)
+        FiberTrace(1, "[CFiberReportsExport::Export] call function GetFiberbyID failed:%d", static_cast<int>(r));
+      else
+        FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "GetFiberByID failed!", static_cast<int>(r));
       result = static_cast<int>(r);
       return;
     }

@@ -29,15 +29,15 @@ constexpr uint64_t kNameBit = 0x4000000;
 // Reads the NE id pairs of the IS service and enters each pair into `into`
 // by `key` (the later pair of a key wins; other entries stay).
 template <class Key>
-unsigned long FillIdMap(std::map<uint64_t, uint64_t>& into, std::map<std::string, uint64_t>* ipMap, const char* name,
-                        const char* firstFormat, const char* totalFormat, Key key) {
+unsigned long FillIdMap(std::map<uint64_t, uint64_t>& into, std::map<std::string, uint64_t>* ipMap,
+                        const char* sizeFormat, const char* firstFormat, const char* totalFormat, Key key) {
   std::vector<NETP::DevIDPhyID> pairs;
   const unsigned long rc = ns_wicket::GetDevIDPhyIDPair(pairs, ipMap);
   if (rc != 0) {
     FiberTraceStep("Exec p_GetDevIDPhyIDPair fail!", static_cast<long>(rc));
     return rc;
   }
-  FiberTrace(1, "%s, NETP::GetDevIDPhyIDPair, size:%d", name, static_cast<int>(pairs.size()));
+  FiberTrace(1, sizeFormat, static_cast<int>(pairs.size()));
   bool first = true;
   for (const NETP::DevIDPhyID& p : pairs) {
     key(into, p);
@@ -50,14 +50,24 @@ unsigned long FillIdMap(std::map<uint64_t, uint64_t>& into, std::map<std::string
   return 0;
 }
 
+// The traces of one form of the name query.
+struct NameTexts {
+  const char* listResult;  // the NE list's result, traced always; or null
+  const char* listFailed;  // traced when the NE list fails; or null
+  const char* sendFailed;
+  const char* nemgrError;
+  bool traceLastAnswer;
+};
+
 // Asks the managers of the NEs with bit 26 for their names; `store` takes
 // each (id, name) of the answers.
 template <class Store>
-unsigned long AskNames(std::map<uint64_t, uint64_t>& physical, const char* who, Store store) {
+unsigned long AskNames(std::map<uint64_t, uint64_t>& physical, const NameTexts& texts, Store store) {
   std::list<NEP::NEInstInfo> nes;
   const int rc = NEP::GetNEInstList(nes);
+  if (texts.listResult != nullptr) FiberTrace(1, texts.listResult, rc);
   if (rc != 0) {
-    FiberTraceStep((std::string(who) + " NEP::GetNEIDList failed").c_str(), rc);
+    if (texts.listFailed != nullptr) FiberTraceStep(texts.listFailed, rc);
     return static_cast<unsigned long>(rc);
   }
   // One request per managing process, the NEs in list order.
@@ -80,31 +90,34 @@ unsigned long AskNames(std::map<uint64_t, uint64_t>& physical, const char* who, 
   pack.Send(nullptr);
   ZetoErrorCode err = 0;
   qinventoryne::QAsnGetNeNameRsp rsp;
+  qinventoryne::QAsnGetNeNameRsp last;
   while (pack.Receive(err, &rsp)) {
     if (err != 0) {
-      FiberTrace(1, "%s asncmd send failed! %d", who, static_cast<int>(err));
+      FiberTrace(1, texts.sendFailed, static_cast<int>(err));
     } else {
       if (rsp.errInfo->result.Value() != 0)
-        FiberTrace(1, "%s nemgr have error! %d", who, static_cast<int>(rsp.errInfo->result.Value()));
+        FiberTrace(1, texts.nemgrError, static_cast<int>(rsp.errInfo->result.Value()));
       for (const qinventoryne::QAsnNeName& n : rsp.neNameList)
         store(static_cast<uint64_t>(n.neID.Value()), n.neName.str());
+      if (texts.traceLastAnswer) last = rsp;
     }
     rsp = qinventoryne::QAsnGetNeNameRsp();
   }
+  if (texts.traceLastAnswer) VUDO_util::AsnTrace(&last);
   return 0;
 }
 
 }  // namespace
 
 unsigned long GetPhyIDMap(std::map<uint64_t, uint64_t>& physical, std::map<std::string, uint64_t>* ipMap) {
-  return FillIdMap(physical, ipMap, "GetPhyIDMap", "NeDBaccess::GetPhyIDMap, devID=%d, phyID=%d",
-                   "NeDBaccess::GetPhyIDMap, total %d",
+  return FillIdMap(physical, ipMap, "GetPhyIDMap, NETP::GetDevIDPhyIDPair, size:%d",
+                   "NeDBaccess::GetPhyIDMap, devID=%d, phyID=%d", "NeDBaccess::GetPhyIDMap, total %d",
                    [](std::map<uint64_t, uint64_t>& m, const NETP::DevIDPhyID& p) { m[p.devID] = p.phyID; });
 }
 
 unsigned long GetLogicIDMap(std::map<uint64_t, uint64_t>& logical, std::map<std::string, uint64_t>* ipMap) {
-  return FillIdMap(logical, ipMap, "GetLogicIDMap", "NeDBaccess::GetLogicIDMap,devID=%d, phyID=%d",
-                   "NeDBaccess::GetLogicIDMap,total %d",
+  return FillIdMap(logical, ipMap, "GetLogicIDMap, NETP::GetDevIDPhyIDPair, size:%d",
+                   "NeDBaccess::GetLogicIDMap,devID=%d, phyID=%d", "NeDBaccess::GetLogicIDMap,total %d",
                    [](std::map<uint64_t, uint64_t>& m, const NETP::DevIDPhyID& p) { m[p.phyID] = p.devID; });
 }
 
@@ -134,11 +147,17 @@ VUDO_script::TESingleReturn GetNeScriptInfoMap(std::map<uint64_t, NeScriptInfo>&
 }
 
 unsigned long GetNaNeName2IDMap(std::map<uint64_t, uint64_t>& physical, std::map<std::string, uint64_t>& byName) {
-  return AskNames(physical, "GetNaNeName2IDMap", [&](uint64_t id, const std::string& name) { byName[name] = id; });
+  return AskNames(physical,
+                  {"NEP::GetNEIDList the result is: %d", nullptr, "GetNaNeName2IDMap asncmd send failed! %d",
+                   "GetNaNeName2IDMap nemgr have error! %d", false},
+                  [&](uint64_t id, const std::string& name) { byName[name] = id; });
 }
 
 unsigned long GetNaNeID2NameMap(std::map<uint64_t, uint64_t>& physical, std::map<uint64_t, std::string>& byId) {
-  return AskNames(physical, "GetNaNeID2NameMap", [&](uint64_t id, const std::string& name) { byId[id] = name; });
+  return AskNames(physical,
+                  {nullptr, "GetNaNeID2NameMap NEP::GetNEIDList failed", "GetNaNeID2NameMap asncmd send failed! %d",
+                   "GetNaNeID2NameMap nemgr have error! %d", true},
+                  [&](uint64_t id, const std::string& name) { byId[id] = name; });
 }
 
 bool IsShelfCapableNe(uint64_t neID) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "FiberDebug.h"
+#include "FiberErrors.h"
 #include "FiberLookups.h"
 #include "FiberNeMaps.h"
 #include "Fiber_TypeMapping.h"
@@ -16,8 +17,10 @@ unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigne
   auto* dl = dynamic_cast<TNInvtDataLayerIF*>(
       ModuleMgr::Instance()->GetModuleInterface("tn_invtdatalayer", "TNInvtDataLayerIF", &version));
   if (dl == nullptr) {
+    // Answered as a failure: an empty list read as success would make every
+    // ONE port look unusable.
     FiberTrace(2, "GetOneShelfSlot pDataLayerIF is NULL!");
-    return 0;
+    return FIBER_ERR_NO_INVENT_ACCESS;
   }
   std::list<unsigned long> ones;
   unsigned long rc = 0;

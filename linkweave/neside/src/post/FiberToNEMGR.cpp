@@ -10,7 +10,13 @@
 
 namespace {
 
-int Post(unsigned long code, const char* name, const std::list<ns_utilmib::TELinkweave>& fibers) {
+// The traces of one kind of post.
+struct PostTexts {
+  const char* sendFailed;
+  const char* answerError;
+};
+
+int Post(unsigned long code, const PostTexts& texts, const std::list<ns_utilmib::TELinkweave>& fibers) {
   qinventoryfiber::QAsnCreateFiberPostReq req;
   req.userID = 0;
   req.needRsp = 0;
@@ -20,18 +26,18 @@ int Post(unsigned long code, const char* name, const std::list<ns_utilmib::TELin
   ZetoErrorCode err = ZETO_SUCCESS;
   int rc = cmd.Send(nullptr);
   if (rc != 0) {
-    FiberTrace(1, "in FiberToNEMGR::%s call asncmd.Send() failed!", name);
+    FiberTrace(1, "%s", texts.sendFailed);
     return rc;
   }
   qinventoryfiber::QAsnCreateFiberPostRsp rsp;
   while (cmd.Receive(err, rsp)) {
     rc = static_cast<int>(err);
     if (err != ZETO_SUCCESS) {
-      FiberTrace(1, "in FiberToNEMGR::%s call asncmd.Send() failed!", name);
+      FiberTrace(1, "%s", texts.sendFailed);
       continue;
     }
     if (static_cast<long long>(rsp.result->result) == 0 && rsp.result->errList) {
-      FiberTrace(1, "in FiberToNEMGR::%s asn return error!", name);
+      FiberTrace(1, "%s", texts.answerError);
       VUDO_util::AsnTrace(&rsp, GetFiberDebugInterface());
       return 0;
     }
@@ -42,11 +48,17 @@ int Post(unsigned long code, const char* name, const std::list<ns_utilmib::TELin
 }  // namespace
 
 int FiberToNEMGR::CreateFiberPost(const std::list<ns_utilmib::TELinkweave>& fibers) {
-  return Post(FIBER_CMD_CREATE_FIBER_POST, "CreateFiberPost", fibers);
+  return Post(FIBER_CMD_CREATE_FIBER_POST,
+              {"in FiberToNEMGR::CreateFiberPost call asncmd.Send() failed!",
+               "in FiberToNEMGR::CreateFiberPost asn return error!"},
+              fibers);
 }
 
 int FiberToNEMGR::DeleteFiberPost(const std::list<ns_utilmib::TELinkweave>& fibers) {
-  return Post(FIBER_CMD_DELETE_FIBER_POST, "DeleteFiberPost", fibers);
+  return Post(FIBER_CMD_DELETE_FIBER_POST,
+              {"in FiberToNEMGR::DeleteFiberPost call asncmd.Send() failed!",
+               "in FiberToNEMGR::DeleteFiberPost asn return error!"},
+              fibers);
 }
 
 unsigned int CreateFiberOnNeMgr(FiberCreateItem& item, const TNNEInfo& srcNe) {

@@ -31,8 +31,8 @@ uint64_t NeOfPort(const qinventoryfiber::QAsnOptiPowerPortInfo& e) {
 // Steps shared by the three handlers up to the command-specific part: false
 // when the handler ends here (refused token, or nothing asked).
 template <class Req, class Rsp>
-bool BeginOptiPower(const char* name, const Req& req, Rsp& rsp, ZetoGnlTask* task, size_t asked) {
-  if (task == nullptr) FiberTrace(1, "[%s] pTask is null", name);
+bool BeginOptiPower(const char* noTask, const Req& req, Rsp& rsp, ZetoGnlTask* task, size_t asked) {
+  if (task == nullptr) FiberTrace(1, "%s", noTask);
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
     FiberTrace(1, "CheckTokenValid failed\n");
     return false;
@@ -83,7 +83,7 @@ void OnGetOptiPowerSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     FiberTrace(1, "[OnGetOptiPowerSupport] unexpected message types");
     return;
   }
-  if (!BeginOptiPower("OnGetOptiPowerSupport", *req, *rsp, task, req->fiberPortList.size())) return;
+  if (!BeginOptiPower("[OnGetOptiPowerSupport] pTask is null", *req, *rsp, task, req->fiberPortList.size())) return;
   AsnInt& result = *rsp->result->result.GetOrCreate();
   result = 0;
 
@@ -117,7 +117,7 @@ void OnGetOptiPowerSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     if (e.stmLevel.get() != nullptr) q->stmLevel.GetOrCreate()->Set(static_cast<int>(e.stmLevel.get()->Value()));
     if (e.peerPortInfo.get() != nullptr)
       ConvertOptiPowerPortInfo(*e.peerPortInfo.get(), *q->peerPortInfo.GetOrCreate());
-    pending[OptiPowerPortKey(*e.portInfo)] = e;
+    pending.emplace(OptiPowerPortKey(*e.portInfo), e);
   }
   FiberPowerNeAsk<qinventoryfiber::QAsnGetOptiPowerSupportRsp> ask(
       FIBER_CMD_NE_OPTIPOWER_SUPPORT, neReq, &qinventoryfiber::QAsnGetOptiPowerSupportReq::fiberPortList,
@@ -127,7 +127,8 @@ void OnGetOptiPowerSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
                      ConvertOptiPowerFiberPortList(reply.supPortList, rsp->supportList, pending);
                      ConvertOptiPowerFiberPortList(reply.unsupPortList, rsp->unsupportList, pending);
                    });
-  // Ports no NE answered about count as unsupported.
+  // Ports no NE answered about count as unsupported, each requested element
+  // (two fibres on one port both come back).
   for (const auto& entry : pending) rsp->unsupportList.Append(entry.second);
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }
@@ -139,7 +140,7 @@ void OnGetOptiPowerName(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     FiberTrace(1, "[OnGetOptiPowerName] unexpected message types");
     return;
   }
-  if (!BeginOptiPower("OnGetOptiPowerName", *req, *rsp, task, req->portInfoList.size())) return;
+  if (!BeginOptiPower("[OnGetOptiPowerName] pTask is null", *req, *rsp, task, req->portInfoList.size())) return;
   qinventoryfiber::QAsnGetOptiPowerNameReq neReq;
   neReq.nameType = std::to_string(req->nameType.Value());
   CopyOptiPowerPortList(req->portInfoList, neReq.portInfoList);
@@ -163,7 +164,7 @@ void OnGetOptiPowerDisplayInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task
     FiberTrace(1, "[OnGetOptiPowerDisplayInfo] unexpected message types");
     return;
   }
-  if (!BeginOptiPower("OnGetOptiPowerDisplayInfo", *req, *rsp, task, req->portInfoList.size())) return;
+  if (!BeginOptiPower("[OnGetOptiPowerDisplayInfo] pTask is null", *req, *rsp, task, req->portInfoList.size())) return;
   qinventoryfiber::QAsnGetOptiPowerDisplayInfoReq neReq;
   CopyOptiPowerPortList(req->portInfoList, neReq.portInfoList);
   FiberPowerNeAsk<qinventoryfiber::QAsnGetOptiPowerDisplayInfoRsp> ask(

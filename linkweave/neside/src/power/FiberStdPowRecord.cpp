@@ -1,6 +1,7 @@
 // The standard-power record of a fibre: made on first need, filled from an
 // NE's extra name/value parameters and its per-attribute results, and copied
 // into the response list in fibre-id order.
+#include <array>
 #include <initializer_list>
 #include <map>
 #include <vector>
@@ -63,13 +64,21 @@ void ApplyInts(const ns_utilmib::TENVList& list, const std::vector<NamedInt>& na
   for (const NamedInt& n : names) TENVIntAttr2AsnInt(list, n.name, r.*n.member);
 }
 
-void ApplyTime(const ns_utilmib::TENVList& list, const std::string& prefix, AsnDateTimeType& t) {
-  TENVIntAttr2AsnInt(list, prefix + ".year", t.year);
-  TENVIntAttr2AsnInt(list, prefix + ".month", t.month);
-  TENVIntAttr2AsnInt(list, prefix + ".day", t.day);
-  TENVIntAttr2AsnInt(list, prefix + ".hour", t.hour);
-  TENVIntAttr2AsnInt(list, prefix + ".minute", t.minute);
-  TENVIntAttr2AsnInt(list, prefix + ".second", t.second);
+// The names of a time stamp's six fields: year, month, day, hour, minute,
+// second.
+using TimeNames = std::array<const char*, 6>;
+constexpr TimeNames kStdInPowTime{"stdInPowTime.year", "stdInPowTime.month",  "stdInPowTime.day",
+                                  "stdInPowTime.hour", "stdInPowTime.minute", "stdInPowTime.second"};
+constexpr TimeNames kStdOutPowTime{"stdOutPowTime.year", "stdOutPowTime.month",  "stdOutPowTime.day",
+                                   "stdOutPowTime.hour", "stdOutPowTime.minute", "stdOutPowTime.second"};
+
+void ApplyTime(const ns_utilmib::TENVList& list, const TimeNames& names, AsnDateTimeType& t) {
+  TENVIntAttr2AsnInt(list, names[0], t.year);
+  TENVIntAttr2AsnInt(list, names[1], t.month);
+  TENVIntAttr2AsnInt(list, names[2], t.day);
+  TENVIntAttr2AsnInt(list, names[3], t.hour);
+  TENVIntAttr2AsnInt(list, names[4], t.minute);
+  TENVIntAttr2AsnInt(list, names[5], t.second);
 }
 
 // Which result members an NE attribute id reports, per side.
@@ -155,8 +164,8 @@ void ApplyPowerExParams(const qcommon::QAsnNVSList& params, asnfiber::AsnStdPowN
   const bool out = side == 1;
   ApplyInts(list, out ? kOutValues : kInValues, r);
   ApplyInts(list, kBothValues, r);
-  ApplyTime(list, "stdInPowTime", out ? *r.stdOutPowTime : *r.stdInPowTime);
-  ApplyTime(list, "stdOutPowTime", *r.stdOutPowTime);
+  ApplyTime(list, kStdInPowTime, out ? *r.stdOutPowTime : *r.stdInPowTime);
+  ApplyTime(list, kStdOutPowTime, *r.stdOutPowTime);
   ApplyInts(list, out ? kOutFlags : kInLimits, r);
   ApplyInts(list, kBothFlags, r);
   asnfiber::AsnNVSList& texts = out ? *r.outNvList.GetOrCreate() : r.nvList;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -105,6 +106,8 @@ VUDO_script::TESingleReturn ScriptFiberPipeparaIF::Import(uint32_t, VUDO_script:
   return Result(ImportFiberPipes(*file, rc == 0 ? &logical : nullptr));
 }
 
+void ScriptFiberPipeparaIF::PostImport() { FiberTrace(3, "End Import fiberPipes"); }
+
 // ---- export -------------------------------------------------------------------------
 
 void WritePipeLine(VUDO_script::TScriptCmdRef& cmd, const TEFiberPipe& pipe, const std::string& fibers,
@@ -125,7 +128,9 @@ uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMap& physica
   PipeFiberMap pipes;
   const uint32_t rc = TEFiberPipeMgr::Instance()->GetAllPipeAndFiber(pipes);
   if (rc != 0) return rc;
-  file.WriteText("\n// Fiberpipe List (Total " + std::to_string(pipes.size()) + ")\n");
+  char header[64];
+  std::snprintf(header, sizeof header, "\n// Fiberpipe List (Total %d)\n", static_cast<int>(pipes.size()));
+  file.WriteText(header);
   const std::map<unsigned long, unsigned long> phy(physical.begin(), physical.end());
   for (const auto& e : pipes) {
     std::string acc;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "FiberDebug.h"
 #include "FiberInvRestAgent.h"
@@ -73,9 +74,15 @@ int AddEndPort(VUDO_script::TScriptCmdRef& cmd, const ns_utilmib::TNCPPortIndex&
   const unsigned long boardNo = trans ? ns_utilmib::GetBigSlotByShelfSlot(end.m_iShelfID, end.m_ulSlotID) : 0;
   const unsigned long portNo = end.m_ulPortID & 0xFFFFUL;
   const unsigned long domain = (end.m_ulPortID >> 16) & 0xFFFFUL;
-  std::string text = std::to_string(boardNo) + "-" + board.m_strLabel + "-";
-  if (end.m_iSubSlotID != -1) text += std::to_string(end.m_iSubSlotID) + "-";
-  text += std::to_string(portNo);
+  // Sized for the board's label: the text is never cut.
+  std::vector<char> buf(board.m_strLabel.size() + 64);
+  if (end.m_iSubSlotID != -1)
+    std::snprintf(buf.data(), buf.size(), "%d-%s-%d-%d", static_cast<int>(boardNo), board.m_strLabel.c_str(),
+                  end.m_iSubSlotID, static_cast<int>(portNo));
+  else
+    std::snprintf(buf.data(), buf.size(), "%d-%s-%d", static_cast<int>(boardNo), board.m_strLabel.c_str(),
+                  static_cast<int>(portNo));
+  const std::string text = buf.data();
   if (trans) cmd.AddPara(source ? "src" : "snk", text, true, false);
   cmd.AddPara(source ? "srcdomain" : "snkdomain", std::to_string(domain), true, false);
   cmd.AddPara(source ? "scrfdn" : "snkfdn", fdn, true, false);
@@ -231,7 +238,9 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
     return ret;
   }
   VUDO_script::SendDetail();
-  file->WriteText("// Fiber List (Total " + std::to_string(fibres.size()) + ")\n");
+  char header[64];
+  std::snprintf(header, sizeof header, "// Fiber List (Total %d)\n", static_cast<int>(fibres.size()));
+  file->WriteText(header);
   std::map<uint64_t, NeScriptInfo> nes;
   if (const VUDO_script::TESingleReturn neRc = GetNeScriptInfoMap(nes); neRc.m_ulRetCode != 0) return neRc;
   std::map<TNCircuitPack, TNCPInfo> boards;

@@ -16,6 +16,7 @@
 #include "FiberInventAccessIF.h"
 #include "FiberLookups.h"
 #include "FiberNeMaps.h"
+#include "FiberPipe.h"
 #include "FiberScriptSupport.h"
 #include "FiberStartupFuncs.h"
 #include "Fiber_TypeMapping.h"
@@ -119,8 +120,12 @@ int CopyEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>& po
             const TNScriptPortKey& key, bool slotKey, int frame, bool source) {
   auto it = ports.find(key);
   if (it == ports.end()) {
-    FiberTrace(1, source ? "[GetAFiberInfo]:find fdn:%s fail" : "[GetZFiberInfo]:find fdn:%s fail",
-               key.m_strFDN.c_str());
+    if (slotKey)
+      FiberTrace(1, source ? "[GetAFiberInfo]:find fdn:%s fail" : "[GetZFiberInfo]:find fdn:%s fail",
+                 key.m_strFDN.c_str());
+    else
+      FiberTrace(1, source ? "[GetNotAFiberInfo]: find fdn:%s fail" : "[GetNotZFiberInfo]: find fdn:%s fail",
+                 key.m_strFDN.c_str());
     return -1;
   }
   const TNCPPortIndex& p = it->second;
@@ -201,6 +206,7 @@ int ResolveEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>&
   if (copied != 0) return copied;
   const int rc = SetEndOne(ctx, key, item, slotKey, source);
   if (rc != 0) out.push_back(item);
+  if (source) FiberTrace(3, "GetAFiberAndOpticalNEId End: %s ms", GetCurTimeMsStr().c_str());
   return rc;
 }
 
@@ -219,7 +225,9 @@ void FillNameAndUniqueID(ScriptFiberparaIF& scriptIF, LineContext& ctx, const VU
     FiberTrace(1, "[ScriptFiberparaIF::FillFiberInfo] fiber name:%s", name.c_str());
   }
   std::string unique = Param(cmd, "uniqueid", present);
+  FiberTrace(3, "[ScriptFiberparaIF::FillFiberInfo]strUniqueID reset begin \n");
   if (!unique.empty()) {
+    FiberTrace(3, "[ScriptFiberparaIF::FillFiberInfo]the current strUniqueID is %s ! \n", unique.c_str());
     std::list<std::string>& taken = scriptIF.ImportUniqueIDs();
     bool used = ctx.cachedUniqueIDs.count(unique) != 0;
     for (auto it = taken.begin(); !used && it != taken.end(); ++it) used = *it == unique;
@@ -227,6 +235,7 @@ void FillNameAndUniqueID(ScriptFiberparaIF& scriptIF, LineContext& ctx, const VU
       unique.clear();
     else
       taken.push_back(unique);
+    FiberTrace(3, "[ScriptFiberparaIF::FillFiberInfo]the reseted strUniqueID is %s ! \n", unique.c_str());
   }
   item.m_fiber.m_strName = name;
   item.m_fiber.m_strUniqueID = unique;
@@ -360,16 +369,18 @@ unsigned long ResolvePorts(FiberInventAccessIF& inv, const std::vector<TNScriptP
   return 0;
 }
 
-void SendNotice(uint32_t code, uint16_t proc, const char* what) {
+// `failed` takes the send's code.
+void SendNotice(uint32_t code, uint16_t proc, const char* failed) {
   AsnInt req(0), rsp(0);
   const int rc = CAsnPhyCmd::Exec(code, req, rsp, CProcID(proc, 0), 20);
-  if (rc != 0) FiberTrace(1, "%s error: %d", what, rc);
+  if (rc != 0) FiberTrace(1, failed, rc);
 }
 
 }  // namespace
 
 bool FillFDN_LogicNeID(long line, const VUDO_script::TScriptCmdRef& cmd, const ScriptNeIds& ids,
-                       std::map<std::string, uint64_t>& ipCache, std::string& fdn, bool source, uint64_t& logicalNe) {
+                       const std::map<std::string, uint64_t>& ipMap, std::string& fdn, bool source,
+                       uint64_t& logicalNe) {
   uint64_t logical = logicalNe;
   std::string neText, ipText;
   if (logical == 0) {
@@ -384,24 +395,28 @@ bool FillFDN_LogicNeID(long line, const VUDO_script::TScriptCmdRef& cmd, const S
         logical = ids.Logical(phy);
         if (logical == 0)
           FiberTrace(2,
-                     "FillFDN_LogicNeID:phyIDToNEIDMap find failed! phyneid %d, strPhyNeName %s, portFdn %s; lineNO %d",
-                     static_cast<int>(phy), neText.c_str(), fdn.c_str(), static_cast<int>(line));
+                     "FillFDN_LogicNeID:phyIDToNEIDMap find failed! phyneid %d, strPhyNeName %s, portFdn %s; "
+                     "phyIDToNEIDMap size %d, lineNO %d",
+                     static_cast<int>(phy), neText.c_str(), fdn.c_str(), static_cast<int>(ids.PhysicalMap().size()),
+                     static_cast<int>(line));
       }
     } else {
       ipText = Param(cmd, source ? "srcneip" : "snkneip", present);
       if (!present) {
         FiberTrace(1, "FillFDN_LogicNeID for %s failed, lineNO %d", fdn.c_str(), static_cast<int>(line));
       } else if (!ipText.empty()) {
-        auto known = ipCache.find(ipText);
-        if (known == ipCache.end()) {
+        // The agent's answer is used for this line only: the IP map is not
+        // extended, so a transient failure fails no later line.
+        auto known = ipMap.find(ipText);
+        if (known != ipMap.end()) {
+          logical = known->second;
+        } else {
           unsigned long dev = 0;
-          const int rc = GetInvEmfRestAgent().GetDevIDByDevIP(ipText, dev);
-          known = ipCache.emplace(ipText, rc >= 0 && rc == 0 ? dev : 0).first;
+          if (GetInvEmfRestAgent().GetDevIDByDevIP(ipText, dev) >= 0) logical = dev;
         }
-        logical = known->second;
         if (logical == 0)
           FiberTrace(2, "FillFDN_LogicNeID:mapStrNeIp2LogNeID size %d find failed! strNeIp %s, portFdn %s, lineNO %d",
-                     static_cast<int>(ipCache.size()), ipText.c_str(), fdn.c_str(), static_cast<int>(line));
+                     static_cast<int>(ipMap.size()), ipText.c_str(), fdn.c_str(), static_cast<int>(line));
       }
     }
   }
@@ -482,7 +497,8 @@ void ScriptFiberparaIF::PreImport(bool skip) {
 
 void ScriptFiberparaIF::PostImport() {
   ScriptPortStateCache::Instance()->Clear();
-  for (uint16_t proc : {1089, 165, 164}) SendNotice(FIBER_SCRIPT_IMPORT_END, proc, "ScriptFiberparaIF::PostImport");
+  for (uint16_t proc : {1089, 165, 164})
+    SendNotice(FIBER_SCRIPT_IMPORT_END, proc, "ScriptFiberparaIF::PostImport error: %d");
   if (m_iSkip == 0) TNFiberAdapter::Release();
   m_lstUniqueIDs.clear();
   FiberTrace(3, "[ScriptFiberparaIF::PostImport]TNFiberUtil::SyncNameFromNemgr begin");
@@ -516,7 +532,8 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetNaNeName2IDMap error ",
                static_cast<int>(nameRc));
   VUDO_script::TEScriptEnumDataMgr enums;
-  std::map<std::string, uint64_t> ipCache;
+  // Not filled: an address is asked of the resource service's agent.
+  const std::map<std::string, uint64_t> ipMap;
 
   ScriptImportBatch batch;
   size_t taken = 0;
@@ -554,8 +571,8 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
     snkFdn = Param(cmd, "snkfdn", snkFdnPresent);
     if (srcFdnPresent && snkFdnPresent) {
       uint64_t a = srcLogic, z = snkLogic;
-      if (FillFDN_LogicNeID(line, cmd, ids, ipCache, srcFdn, true, a) &&
-          FillFDN_LogicNeID(line, cmd, ids, ipCache, snkFdn, false, z)) {
+      if (FillFDN_LogicNeID(line, cmd, ids, ipMap, srcFdn, true, a) &&
+          FillFDN_LogicNeID(line, cmd, ids, ipMap, snkFdn, false, z)) {
         fdnResolved = true;
         srcLogic = a;
         snkLogic = z;

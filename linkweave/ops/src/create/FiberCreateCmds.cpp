@@ -87,6 +87,11 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   asnfiber::AsnCreateFibersRsp pkg;
   pkg.errCode = 0;
   pkg.totalPackage = 0;
+  // A caller that shows no valid token gets no answer at all.
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
+    FiberTrace(1, "[OnCreateFiber] CheckTokenUserValid failed.");
+    return;
+  }
   VUDO_util::AsnTrace(req);
   VUDO_util::TETaskContext context(task);
   const long missionId = static_cast<long long>(req->missionID);
@@ -238,24 +243,36 @@ void OnCreateSingleFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
 
 namespace {
 
+// The missing-argument traces of one command.
+struct MissingTexts {
+  const char* req;
+  const char* rsp;
+  const char* task;
+};
+
 // Commands that change nothing: any known caller.
 template <class Req, class Rsp>
-void TokenOnly(const char* name, AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
-  if (dynamic_cast<Req*>(reqIn) == nullptr) FiberTrace(1, "[%s] pReq is null", name);
-  if (dynamic_cast<Rsp*>(rspIn) == nullptr) FiberTrace(1, "[%s] pRsp is null", name);
-  if (task == nullptr) FiberTrace(1, "[%s] pTask is null", name);
+void TokenOnly(const MissingTexts& texts, AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  if (dynamic_cast<Req*>(reqIn) == nullptr) FiberTrace(1, "%s", texts.req);
+  if (dynamic_cast<Rsp*>(rspIn) == nullptr) FiberTrace(1, "%s", texts.rsp);
+  if (task == nullptr) FiberTrace(1, "%s", texts.task);
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) VUDO_util::TETrace("CheckTokenValid failed\n");
 }
 
 }  // namespace
 
 void OnGetCreateFibersRes(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  TokenOnly<asnfiber::AsnGetCreateFiberBatchResReq, asnfiber::AsnGetCreateFiberBatchResRsp>("OnGetCreateFibersRes", req,
-                                                                                            rsp, task);
+  TokenOnly<asnfiber::AsnGetCreateFiberBatchResReq, asnfiber::AsnGetCreateFiberBatchResRsp>(
+      {"[OnGetCreateFibersRes] pReq is null", "[OnGetCreateFibersRes] pRsp is null",
+       "[OnGetCreateFibersRes] pTask is null"},
+      req, rsp, task);
 }
 
 void OnCreateFibersBatch(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  TokenOnly<asnfiber::AsnCreateFiberBatchReq, asnfiber::AsnCreateFiberBatchRsp>("OnCreateFibersBatch", req, rsp, task);
+  TokenOnly<asnfiber::AsnCreateFiberBatchReq, asnfiber::AsnCreateFiberBatchRsp>(
+      {"[OnCreateFibersBatch] pReq is null", "[OnCreateFibersBatch] pRsp is null",
+       "[OnCreateFibersBatch] pTask is null"},
+      req, rsp, task);
 }
 
 void OnCreateFiberByInputLink(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
@@ -263,7 +280,7 @@ void OnCreateFiberByInputLink(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task)
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnCreateFibersByInputLinkRsp*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
   if (const uint32_t refused = CheckQifCreator(*req, task); refused != 0) {
-    FiberTrace(1, "[OnCreateFiberByInputLink] caller refused.");
+    FiberTrace(1, "[OnCreateFiberByInputLink] CheckTokenValid failed.");
     rsp->result->result = static_cast<long long>(refused);
     return;
   }

@@ -50,11 +50,10 @@ int SetCreateFiberOnNEResult(const std::list<TELinkweave>& fibers, qinventoryfib
 // The caller: a server process, or a user with the command's right who
 // manages every NE listed and both ends of every fibre written.
 void Download(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool inter) {
-  const char* tag = inter ? "[QCMD_DOWNLOAD_FIBER_INTERNE]" : "[QCMD_DOWNLOAD_FIBER_INTRA]";
   auto* req = dynamic_cast<qinventoryfiber::QAsnDownloadFiberReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnDownloadFiberRsp*>(rspIn);
   auto refuse = [&](uint32_t code) {
-    VUDO_util::TETrace("%s caller refused\n", tag);
+    VUDO_util::TETrace("CheckTokenValid failed\n");
     if (rsp != nullptr) rsp->errInfo->result = static_cast<long long>(code);
   };
   if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight); refused != 0)
@@ -64,15 +63,16 @@ void Download(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool inter) {
   std::set<long> nes;
   for (const AsnTinyInt& ne : req->neIDList) nes.insert(static_cast<long>(static_cast<long long>(ne)));
   if (rsp == nullptr) {
-    FiberTrace(1, "%s pRsp->errInfo is null", tag);
+    FiberTrace(1, inter ? "[QCMD_DOWNLOAD_FIBER_INTERNE] pRsp->errInfo is null"
+                        : "[QCMD_DOWNLOAD_FIBER_INTRA] pRsp->errInfo is null");
     return;
   }
   if (nes.size() < (inter ? 2u : 1u)) {
     rsp->errInfo->result = 0;
     if (inter)
-      FiberTrace(1, "%s ne count = %d", tag, static_cast<int>(nes.size()));
+      FiberTrace(1, "[QCMD_DOWNLOAD_FIBER_INTERNE] ne count = %d", static_cast<int>(nes.size()));
     else
-      FiberTrace(1, "%s ne count = 0", tag);
+      FiberTrace(1, "[QCMD_DOWNLOAD_FIBER_INTRA] ne count = 0");
     return;
   }
   std::list<TELinkweave> all;

@@ -309,16 +309,24 @@ std::string PortStateText(const TNCPPort& p, bool usable) {
          ",bUsful=" + std::to_string(usable ? 1 : 0);
 }
 
-bool Usable(TNCPPort& port, unsigned short other, const char* label) {
+// Free, or used only on the side `other` names, in the inventory and in the
+// fibre cache (whose use state the port record takes).
+bool Usable(TNCPPort& port, unsigned short other) {
   port.m_usUseState2 = SDHDataManager::Instance()->GetPortUseState(port.m_index);
-  const bool usable = (port.m_usUseState == 0 || port.m_usUseState == other) &&
-                      (port.m_usUseState2 == 0 || port.m_usUseState2 == other);
-  FiberTrace(3, "[%s]portState:%s,err=%d", label, PortStateText(port, usable).c_str(), 0);
-  return usable;
+  return (port.m_usUseState == 0 || port.m_usUseState == other) &&
+         (port.m_usUseState2 == 0 || port.m_usUseState2 == other);
 }
 
 }  // namespace
 
-bool FilterSrcPort(TNCPPort& port) { return Usable(port, 3, "FilterSrcPort"); }
+bool FilterSrcPort(TNCPPort& port) {
+  const bool usable = Usable(port, 3);
+  FiberTrace(3, "[FilterSrcPort]portState:%s,err=%d", PortStateText(port, usable).c_str(), 0);
+  return usable;
+}
 
-bool FilterDstPort(TNCPPort& port) { return Usable(port, 2, "FilterDstPort"); }
+bool FilterDstPort(TNCPPort& port) {
+  const bool usable = Usable(port, 2);
+  FiberTrace(3, "[FilterDstPort]portState:%s,err=%d", PortStateText(port, usable).c_str(), 0);
+  return usable;
+}

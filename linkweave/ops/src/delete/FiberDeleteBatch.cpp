@@ -11,6 +11,7 @@
 #include "FiberErrors.h"
 #include "FiberOnNE.h"
 #include "FiberToClient.h"
+#include "SDHDataManager.h"
 #include "TENetNotifyMgr.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
@@ -32,26 +33,24 @@ void SplitVirtualFibers(const std::list<TELinkweave>& fibers, std::map<int, TELi
 
 unsigned int GetALLRelateFiber(std::map<int, TELinkweave>& virtualFibers, const std::list<TELinkweave>& realFibers,
                                std::vector<int>& usedIDs, bool forced) {
-  std::list<TNCPPortIndex> ports;
-  for (const TELinkweave& f : realFibers) {
-    ports.push_back(f.GetSrcPort());
-    ports.push_back(f.GetSnkPort());
+  std::list<TELinkweave> virtuals;
+  if (const uint32_t rc = SDHDataManager::Instance()->GetAllVirtualFiber(virtuals); rc != 0) {
+    FiberTraceStep("GetAllVirtualFiber FAILED.", static_cast<long>(rc));
+    return rc;
   }
-  if (ports.empty()) return 0;
-  std::map<TNCPPortIndex, std::list<TELinkweave>> byPort;
-  if (const uint32_t rc = TNSDHDataMgrIF::GetFiberByPort(ports, byPort); rc != 0) return rc;
-  for (const TELinkweave& f : realFibers) {
-    for (const TNCPPortIndex& p : {f.GetSrcPort(), f.GetSnkPort()}) {
-      auto it = byPort.find(p);
-      if (it == byPort.end()) continue;
-      for (const TELinkweave& other : it->second) {
-        if (other.m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL || virtualFibers.count(other.m_iFiberID) != 0) continue;
-        if (forced)
-          virtualFibers[other.m_iFiberID] = other;
-        else
-          usedIDs.push_back(f.m_iFiberID);
-      }
+  for (const TELinkweave& v : virtuals) {
+    const TNCPPortIndex vSrc = v.GetSrcPort();
+    const TNCPPortIndex vSnk = v.GetSnkPort();
+    bool related = false;
+    for (const TELinkweave& f : realFibers) {
+      const TNCPPortIndex fSrc = f.GetSrcPort();
+      const TNCPPortIndex fSnk = f.GetSnkPort();
+      if (!(fSrc == vSrc || fSrc == vSnk || fSnk == vSrc || fSnk == vSnk)) continue;
+      related = true;
+      // A virtual fibre that is not deleted with it still uses the fibre.
+      if (virtualFibers.count(v.m_iFiberID) == 0) usedIDs.push_back(f.m_iFiberID);
     }
+    if (related && forced) virtualFibers[v.m_iFiberID] = v;
   }
   return 0;
 }

@@ -226,7 +226,11 @@ unsigned int CheckOneViewRegInfo(bool trace, const std::list<TELinkweave>& fiber
     auto it = trails.find(f);
     if (it == trails.end() || it->second.empty()) continue;
     const ns_utilmib::TETrailPrgp& first = it->second.front();
-    if (trace) FiberTrace(2, "first trail %lu %s", first.m_ulTrailID, first.m_strTrailName.c_str());
+    if (trace) {
+      const std::string text = std::to_string(first.m_ulTrailID) + " " + first.m_strTrailName + " type " +
+                               std::to_string(first.m_iTrailType) + " role " + std::to_string(first.m_iProtectRole);
+      FiberTrace(2, "first trail %s", text.c_str());
+    }
     traceText += Int2Str(f.m_iFiberID) + "," + Int2Str(static_cast<long>(first.m_ulTrailID)) + ",";
     usedIDs.push_back(f.m_iFiberID);
     found.push_back(f.m_iFiberID);

@@ -5,6 +5,8 @@
 #include <sys/time.h>
 
 #include <chrono>
+#include <memory>
+#include <sstream>
 #include <thread>
 
 #include "FiberDebug.h"
@@ -80,7 +82,14 @@ void FiberPipeReport::SendRssRest(const Json::Value& body, const std::string& pa
   NETP::SendHttpMsgReqStruct req("POST", path, 60);
   req.strURL = ns_mantlekit::GetIRBaseURL() + path;
   Json::StreamWriterBuilder builder;
-  req.strReqBody = Json::writeString(builder, body);
+  const std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+  if (writer == nullptr) {
+    FiberTrace(1, "[FiberPipeReport::SendRssRest] Json::StreamWriterBuilder.newStreamWriter() return null");
+    return;
+  }
+  std::ostringstream text;
+  writer->write(body, &text);
+  req.strReqBody = text.str();
   NETP::SendHttpMsgRspStruct rsp;
   for (int i = 0; i < kSendTries; ++i) {
     NETP::DirectSendTheHttpMsg(req, rsp);

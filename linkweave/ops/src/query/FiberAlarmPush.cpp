@@ -13,6 +13,7 @@
 #include "FiberToClient.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
+#include "VUDOTrace.h"
 #include "ZetoTask.h"
 #include "asnglobal.h"
 
@@ -39,7 +40,10 @@ void OnGetFiberAlarmInfo(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     return;
   }
   std::vector<SSAlarmInfo> alarms;
-  TNFiberAdapter::QueryAlarmByFiberID(idSet, alarms);
+  {
+    VUDO_util::TESimpleTimeGuard timer("QueryAlarmByFiberID: ");
+    TNFiberAdapter::QueryAlarmByFiberID(idSet, alarms);
+  }
   for (size_t at = 0; at < fibers.size(); at += kFibersPerNotice) {
     const size_t end = std::min(fibers.size(), at + kFibersPerNotice);
     TNFiberToClient::SendFiberAlmChgNty(std::vector<ns_utilmib::TELinkweave>(fibers.begin() + at, fibers.begin() + end),

@@ -95,6 +95,7 @@ void OnGetAllFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr) return;
   lwcaller::Caller caller;
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
+  VUDO_util::TESimpleTimeGuard timer("efficiency analysis: OnGetAllFiberID");
   FiberFilterCondition cond;
   ClientFilterReqAsn2Ems(*req, cond);
   FiberTrace(3, "OnGetAllFiberID: ClientFilterReqAsn2Ems finished!");
@@ -134,6 +135,7 @@ void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   } else {
     VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   }
+  VUDO_util::TESimpleTimeGuard timer("efficiency analysis: OnGetSomeRangeFiber");
   std::list<TELinkweave> fibers;
   if (const uint32_t rc = TNFiberDBAccess::GetFiberByID(ids, fibers); rc != 0) {
     FiberTrace(1, "OnGetSomeRangeFiber GetFiberByID failed. %d", static_cast<int>(rc));

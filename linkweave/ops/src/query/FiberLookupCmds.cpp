@@ -114,8 +114,8 @@ void OnGetFiberInfoByID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
 void OnQueryFiberByPort(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnQueryFiberByPortReq*>(reqPtr);
   auto* rsp = dynamic_cast<asnfiber::AsnQueryFiberByPortRsp*>(rspPtr);
-  FiberTrace(1, "%s:%d:%ld,QueryFiber:OnQueryFiberByPort begin!", __FILE__, __LINE__,
-             static_cast<long>(std::time(nullptr)));
+  const std::string stamp = std::to_string(static_cast<long>(std::time(nullptr)));
+  FiberTrace(1, "%s:%d:%s,QueryFiber:OnQueryFiberByPort begin!", __FILE__, __LINE__, stamp.c_str());
   if (task == nullptr) FiberTrace(1, "[OnQueryFiberByPort] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
   lwcaller::Caller caller;

@@ -12,6 +12,7 @@
 #include "FiberDebug.h"
 #include "FiberQueryCommon.h"
 #include "NEPMultiNECmd.h"
+#include "TEOperErrorLogIF.h"
 #include "UtilMibIds.h"
 #include "UtilMibTrail.h"
 #include "VUDOTrace.h"
@@ -33,9 +34,15 @@ uint32_t AnswerError(const qcommon::QAsnErrInfoReturn& r) {
   return code != 0 ? static_cast<uint32_t>(code) : FIBER_ONE_QUERY_FAILED;
 }
 
-// The boards of the ONEs as the NE management service lists them; `who`
-// names the caller in the failure traces.
-uint32_t AskOneBoards(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out, const char* who) {
+// The failure traces of one caller of AskOneBoards.
+struct OneBoardsTexts {
+  const char* sendFailed;    // "... call asncmd.Send() failed! %d"
+  const char* returnFailed;  // "... asn return failed! %d"
+};
+
+// The boards of the ONEs as the NE management service lists them.
+uint32_t AskOneBoards(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out,
+                      const OneBoardsTexts& texts) {
   qinvinventoryone::QAsnGetONEAttribReq req;
   req.userID = 0;
   for (uint64_t id : oneIDs) *req.oneList.Append() = static_cast<long long>(id);
@@ -44,19 +51,19 @@ uint32_t AskOneBoards(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoa
   CAsnPhyCmd cmd(FIBER_CMD_GET_ONE_ATTRIB, req, CProcID(FIBER_ONE_INFO_PROC, 0), 60);
   const int sent = cmd.Send(nullptr);
   if (sent != 0) {
-    FiberTrace(1, "%s call asncmd.Send() failed! %d", who, sent);
+    FiberTrace(1, texts.sendFailed, sent);
     return static_cast<uint32_t>(sent);
   }
   ZetoErrorCode err = 0;
   qinvinventoryone::QAsnGetONEAttribRsp rsp;
   while (cmd.Receive(err, &rsp)) {
     if (err != 0) {
-      FiberTrace(1, "%s call asncmd.Send() failed! %d", who, static_cast<int>(err));
+      FiberTrace(1, texts.sendFailed, static_cast<int>(err));
       return static_cast<uint32_t>(err);
     }
     // An answer that lists errors is a failure, also with result 0.
     if (const uint32_t code = AnswerError(*rsp.result); code != 0) {
-      FiberTrace(1, "%s asn return failed! %d", who, static_cast<int>(code));
+      FiberTrace(1, texts.returnFailed, static_cast<int>(code));
       return code;
     }
     for (const qinvinventoryone::QAsnONEInfo& one : rsp.oneAttribList) {
@@ -81,13 +88,17 @@ uint32_t AskOneBoards(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoa
 }  // namespace
 
 uint32_t GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out) {
-  return AskOneBoards(oneIDs, out, "NeDBaccess::GetTNCPIndexLst");
+  return AskOneBoards(oneIDs, out,
+                      {"NeDBaccess::GetTNCPIndexLst call asncmd.Send() failed! %d",
+                       "NeDBaccess::GetTNCPIndexLst asn return failed! %d"});
 }
 
 uint32_t TNInvtDataLayerMgr::GetOneCPKeyList(uint64_t oneID, uint64_t neID, std::list<ns_utilmib::TNOneCPKey>& keys) {
   FiberTrace(3, "GetOneCPKeyList");
   std::vector<FiberOneBoardIndex> boards;
-  const uint32_t rc = AskOneBoards({oneID}, boards, "TNInvtDataLayerMgr::GetOneCPKeyList");
+  const uint32_t rc = AskOneBoards({oneID}, boards,
+                                   {"TNInvtDataLayerMgr::GetOneCPKeyList call asncmd.Send() failed! %d",
+                                    "TNInvtDataLayerMgr::GetOneCPKeyList asn return failed! %d"});
   if (rc != 0) return rc;
   const bool idle = ns_utilmib::IsIdelONeID(static_cast<unsigned long>(oneID));
   for (const FiberOneBoardIndex& b : boards) {
@@ -145,11 +156,19 @@ void OnGetOneInfoList(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask*) {
   auto* req = dynamic_cast<asnfiber::AsnGetOneInfoListReq*>(reqPtr);
   auto* rsp = dynamic_cast<asnfiber::AsnGetOneInfoListRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
+  VUDO_util::TEOperErrorLogIF* log = VUDO_util::TEOperErrorLogIF::Instance();
+  if (log != nullptr) log->Begin();
   std::list<uint64_t> ids;
   for (const AsnInt& i : req->oneIDList) ids.push_back(static_cast<uint64_t>(i.Value()));
   const uint32_t rc = GetONEAttribListFromPub(ids, rsp->oneAndShelfInfoList);
   if (rc != 0) FiberTrace(1, "Call GetONEAttribListFromPub faild.");
-  lwquery::SetResult(*rsp->result, rc);
+  if (log == nullptr) {
+    lwquery::SetResult(*rsp->result, rc);
+    return;
+  }
+  log->SetResult(rc);
+  log->FillErrInfoReturn(*rsp->result);
+  log->End();
 }
 
 uint32_t QCmd_GetPortDetailInfo(const std::string& portFdn, uint64_t neID, std::string& name, unsigned int& level,

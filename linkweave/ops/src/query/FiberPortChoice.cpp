@@ -75,8 +75,6 @@ bool SignalsJoin(int a, int b) { return a == b || a == 255 || b == 255; }
 
 bool LevelsJoin(const Fiber_TypeMapping& conf, int src, int dst) { return conf.IsPortLevelPairAllowed(src, dst); }
 
-bool StateNotInUse(TNCPPort& port) { return port.m_usUseState != 1; }
-
 // The NEs (shelves) that make up a ONE.
 }  // namespace
 
@@ -104,6 +102,7 @@ void GetMicrowavePortTypes(std::list<unsigned long>& types) {
 uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneId, unsigned long slotId,
                        std::list<TEFiberPort>& ports, const std::list<unsigned long>& portTypes, FiberPortFilter filter,
                        int linkType, unsigned long cmdCode) {
+  VUDO_util::TESimpleTimeGuard timer("GetSrcFiberPort -> GetFiberPorts");
   ports.clear();
   Fiber_TypeMapping* conf = Fiber_TypeMapping::Instance();
   VirtualFiberConf* portConf = VirtualFiberConf::Instance();
@@ -126,14 +125,24 @@ uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneI
     ports.push_back(vf);
   }
   std::list<TNCPPort> raw;
-  rc = TNFiberAdapter::GetPortList(keys, portTypes, raw);
+  {
+    VUDO_util::TESimpleTimeGuard listTimer("GetSrcFiberPort -> GetFiberPorts->GetPortList");
+    rc = TNFiberAdapter::GetPortList(keys, portTypes, raw);
+  }
   if (rc != 0) {
     FiberTraceStep("call TNFiberAdapter::GetPortList failed!", static_cast<long>(rc));
     return rc;
   }
-  const std::list<ns_utilmib::TNOneCPKey> oneBoards = BoardsOfOne(oneId);
+  std::list<ns_utilmib::TNOneCPKey> oneBoards;
+  if (oneId != 0) {
+    VUDO_util::TESimpleTimeGuard oneTimer("GetSrcFiberPort -> GetFiberPorts->GetOneShelfSlot");
+    oneBoards = BoardsOfOne(oneId);
+  }
   std::map<TNCircuitPack, TNCPInfo> boards;
-  rc = TNFiberAdapter::GetCPInfo(neIds, boards);
+  {
+    VUDO_util::TESimpleTimeGuard boardTimer("GetSrcFiberPort -> GetFiberPorts->GetCPInfo");
+    rc = TNFiberAdapter::GetCPInfo(neIds, boards);
+  }
   if (rc != 0) {
     FiberTraceStep("call TNFiberAdapter::GetCPInfo(mapCp) failed!", static_cast<long>(rc));
     return rc;
@@ -206,6 +215,7 @@ uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneI
 
 uint32_t GetSrcFiberPort(const std::list<unsigned long>& neIds, unsigned long oneId, unsigned long slotId,
                          std::list<TEFiberPort>& ports, int linkType) {
+  VUDO_util::TESimpleTimeGuard timer("GetSrcFiberPort");
   std::list<unsigned long> types;
   if (linkType == kLinkMicrowave) GetMicrowavePortTypes(types);
   return GetFiberPorts(neIds, oneId, slotId, ports, types, &FilterSrcPort, linkType, 0);
@@ -352,7 +362,7 @@ uint32_t GetFilterFiberPorts(unsigned long neId, unsigned long oneId, std::list<
                              unsigned long cmdCode) {
   const std::list<unsigned long> types = AllowedPortTypes(linkType);
   FiberTrace(1, "[GetFilterFiberPorts]typelst: %s", TypeListText(types).c_str());
-  const uint32_t rc = GetFiberPorts({neId}, oneId, 0, ports, types, &StateNotInUse, linkType, cmdCode);
+  const uint32_t rc = GetFiberPorts({neId}, oneId, 0, ports, types, &IsPortTypeNotOne, linkType, cmdCode);
   if (rc != 0) {
     FiberTraceStep("Call GetFiberPorts!", static_cast<long>(rc));
     return rc;

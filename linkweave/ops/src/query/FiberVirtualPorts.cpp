@@ -107,7 +107,11 @@ uint32_t GetPortsOtherEndIsWdm(unsigned long neId, unsigned long oneId, std::lis
   VirtualFiberConf* conf = VirtualFiberConf::Instance();
   if (conf == nullptr) return static_cast<uint32_t>(-1);
   uint32_t result = 0;
-  const std::list<ns_utilmib::TNOneCPKey> oneBoards = BoardsOfOne(oneId, &result);
+  std::list<ns_utilmib::TNOneCPKey> oneBoards;
+  if (oneId != 0) {
+    VUDO_util::TESimpleTimeGuard oneTimer("GetSrcFiberPort -> GetFiberPorts->GetOneShelfSlot");
+    oneBoards = BoardsOfOne(oneId, &result);
+  }
   auto oneCheck = [&](TEFiberPort& p) {
     if (oneId != 0 && p.type != FIBER_PORT_TYPE_NO_BOARD &&
         !IsBoardOfOne(oneBoards, oneId, static_cast<unsigned long>(p.neID), p.shelfID,

@@ -168,8 +168,8 @@ unsigned int TNFiberAdapter::GetNEListbyONE(unsigned long oneID, std::list<unsig
   const unsigned long rc = itf->GetShelfIDListByDWDMNEID(oneID, neIDs);
   if (rc != 0)
     FiberTrace(1,
-               "In TNFiberAdapter::GetNEListbyONE: Called GetShelfIDListByDWDMNEID. result: %d. Failed to get the "
-               "information of one: %d !",
+               "In TNFiberAdapter::GetNEListbyONE: Called GetShelfIDListByDWDMNEID. result: %d. "
+               "Failed to get the information of one: %d !",
                static_cast<int>(rc), static_cast<int>(oneID));
   return static_cast<unsigned int>(rc);
 }

@@ -146,8 +146,8 @@ unsigned int TNFiberAdapter::GetNEListbyONE(const std::list<unsigned long>& oneI
     for (const TNONEInfo& one : ones) neIDs[one.m_ulOneID] = one.m_lstNeID;
   } else {
     FiberTrace(1,
-               "In TNFiberAdapter::GetNEListbyONE: Called GetShelfIDListByDWDMNEID. result: %d. Failed to get the "
-               "information of one: %d !",
+               "In TNFiberAdapter::GetNEListbyONE: Called GetShelfIDListByDWDMNEID. result: %d. "
+               "Failed to get the information of one: %d !",
                static_cast<int>(rc), static_cast<int>(oneIDs.size()));
   }
   return static_cast<unsigned int>(rc);

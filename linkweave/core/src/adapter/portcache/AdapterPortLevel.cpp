@@ -10,21 +10,31 @@ namespace {
 
 bool IsQmrPortType(int type) { return type == FIBER_PORT_TYPE_QMR_1 || type == FIBER_PORT_TYPE_QMR_2; }
 
-unsigned int QueryWaveLevel(const TNCPPortIndex& port, unsigned int& level, const char* prefix) {
+// The failure traces of one form of the query.
+struct WaveLevelTexts {
+  const char* noInterface;
+  const char* failed;  // result, then NE id, slot and port
+};
+
+constexpr WaveLevelTexts kIndexTexts{"In TNFiberAdapter::GetPortLevel: Failed to get the pointer of fiberInvtIf",
+                                     "In TNFiberAdapter::GetPortLevel: Called GetWavePortLevel. result: %d. "
+                                     "Failed to get the level of ports : ne %d slot %d port %d"};
+constexpr WaveLevelTexts kRecordTexts{
+    "[GetQmrPortLevel]In TNFiberAdapter::GetPortLevel: Failed to get the pointer of fiberInvtIf",
+    "[GetQmrPortLevel]In TNFiberAdapter::GetPortLevel: Called GetWavePortLevel. result: %d. "
+    "Failed to get the level of ports : ne %d slot %d port %d"};
+
+unsigned int QueryWaveLevel(const TNCPPortIndex& port, unsigned int& level, const WaveLevelTexts& texts) {
   FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
   if (itf == nullptr) {
-    FiberTrace(1, "%sIn TNFiberAdapter::GetPortLevel: Failed to get the pointer of fiberInvtIf", prefix);
+    FiberTrace(1, "%s", texts.noInterface);
     return FIBER_ERR_NO_INVENT_ACCESS;
   }
   std::map<TNCPPortIndex, int> levels;
   const unsigned long rc = itf->GetWavePortLevel(std::list<TNCPPortIndex>{port}, levels);
   if (rc != 0) {
-    FiberTrace(
-        1,
-        "%sIn TNFiberAdapter::GetPortLevel: Called GetWavePortLevel. result: %d. Failed to get the level of ports "
-        ": ne %d slot %d port %d",
-        prefix, static_cast<int>(rc), static_cast<int>(port.m_ulNeID), static_cast<int>(port.m_ulSlotID),
-        static_cast<int>(port.m_ulPortID));
+    FiberTrace(1, texts.failed, static_cast<int>(rc), static_cast<int>(port.m_ulNeID),
+               static_cast<int>(port.m_ulSlotID), static_cast<int>(port.m_ulPortID));
     return static_cast<unsigned int>(rc);
   }
   auto it = levels.find(port);
@@ -35,12 +45,12 @@ unsigned int QueryWaveLevel(const TNCPPortIndex& port, unsigned int& level, cons
 }  // namespace
 
 unsigned int TNFiberAdapter::GetQmrPortLevel(const TNCPPortIndex& port, unsigned int& level) {
-  return QueryWaveLevel(port, level, "");
+  return QueryWaveLevel(port, level, kIndexTexts);
 }
 
 unsigned int TNFiberAdapter::GetQmrPortLevel(const TNCPPort& port, unsigned int& level) {
   if (!IsQmrPortType(port.m_iPortType)) return 0;
-  return QueryWaveLevel(port.m_index, level, "[GetQmrPortLevel]");
+  return QueryWaveLevel(port.m_index, level, kRecordTexts);
 }
 
 unsigned int GetFiberEndLevel(const TNCPInfo& board, const TNCPPort& port) {
