@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -26,8 +27,21 @@ namespace bootsteps {
 // boot library's name.
 inline void Report(const char* boot, const std::string& why) {
   Plinth::Trace("%s", why.c_str());
-  std::fprintf(stderr, "%s: %s\n", boot, why.c_str());
+  std::string line = why;
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  std::fprintf(stderr, "%s: %s\n", boot, line.c_str());
   std::fflush(stderr);
+}
+
+// The same for a printf-style reason.
+inline void Reportf(const char* boot, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+inline void Reportf(const char* boot, const char* fmt, ...) {
+  char buf[1024];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof(buf), fmt, args);
+  va_end(args);
+  Report(boot, buf);
 }
 
 // Task manager `id` with `threads` workers on the ACE thread manager,
@@ -36,7 +50,10 @@ inline void Report(const char* boot, const std::string& why) {
 // ends the process with status 1.
 inline void MakeFrameTaskMgr(ZetoAppMgr* app, uint8_t id, int threads, bool announce) {
   if (app->FindTaskMgrByID(id) != nullptr) {
-    Plinth::Trace("the task manager %d has been Initialized!", static_cast<int>(id));
+    if (id == 1)
+      Plinth::Trace("the task manager 1 has been Initialized!");
+    else
+      Plinth::Trace("the task manager %d has been Initialized!", static_cast<int>(id));
     return;
   }
   if (announce) Plinth::Trace("Initialize frame task manager %d with max threads num %d", static_cast<int>(id), threads);

@@ -47,14 +47,14 @@ bool Start(int, char** argv) {
   Plinth::Trace("Load Moudle relaywick");
   std::string failed;
   if (!bootsteps::LoadModules(mgr, {"relaywick"}, failed)) {
-    bootsteps::Report(kBoot, "Error: Load Module " + failed + " failed, ferrystone will exit!");
+    bootsteps::Reportf(kBoot, "Error: Load Module %s failed, ferrystone will exit!\n", failed.c_str());
     return false;
   }
   Plinth::LoadMRBRestGroup();
   Plinth::Trace("start init Moudle and TaskMgr");
   if (!bootsteps::WaitForDatabase(kBoot)) return false;
   if (mgr->InitAllModules() != 0) {
-    bootsteps::Report(kBoot, "Error: Modules Init failed, ems will exit! ");
+    bootsteps::Report(kBoot, "Error: Modules Init failed, ems will exit! \n");
     mgr->FiniAllModules();
     return false;
   }

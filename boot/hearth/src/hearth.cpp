@@ -83,7 +83,7 @@ bool LoadModule(const std::string& root) {
   }
   std::string failed;
   if (bootsteps::LoadModules(mgr, hearth::ModuleList(root + kModuleFile), failed)) return true;
-  bootsteps::Report(kBoot, "Error: Load Module " + failed + " failed, Hearth will exit!");
+  bootsteps::Reportf(kBoot, "Error: Load Module %s failed, Hearth will exit!", failed.c_str());
   return false;
 }
 

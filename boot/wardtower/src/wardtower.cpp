@@ -36,6 +36,12 @@ bool Fail(const std::string& why) {
   return false;
 }
 
+bool FailLoading(const std::string& name) {
+  bootsteps::Reportf(kBoot, "Error: Load Module %s failed!\n", name.c_str());
+  LogProcess::Destroy();
+  return false;
+}
+
 bool Start(char** argv) {
   ACE::init();
   LogProcess::Init(LogProcess::MakeProcessName(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot), 0);
@@ -59,14 +65,14 @@ bool Start(char** argv) {
   if (mgr == nullptr) return Fail("no module manager");
   Plinth::Trace("Load Moudle watchpost");
   std::string failed;
-  if (!bootsteps::LoadModules(mgr, {"watchpost"}, failed)) return Fail("Error: Load Module " + failed + " failed!");
+  if (!bootsteps::LoadModules(mgr, {"watchpost"}, failed)) return FailLoading(failed);
   Plinth::LoadMRBRestGroup();
   Plinth::Trace("start init Moudle and TaskMgr");
   bootsteps::MakeFrameTaskMgr(app, 1, wardtower::FrameThreads(Plinth::GetMGMTSize()), true);
   if (!bootsteps::WaitForDatabase(kBoot)) return false;
   if (mgr->InitAllModules() != 0) {
     mgr->FiniAllModules();
-    return Fail("Error: Modules Init failed, ems will exit! ");
+    return Fail("Error: Modules Init failed, ems will exit! \n");
   }
   Plinth::Trace("\n===== Wardtower start !!! =====");
   bootsteps::AnnounceRunning(kBoot, kProcNo);
