@@ -22,13 +22,17 @@
 
 namespace {
 
-// Replaces the file at `path` with `text`: written beside it and renamed over
+// Replaces the alarm file at `path` with `text`: written beside it and renamed over
 // it, so that a reader never sees a half-written file. False (traced under
 // `who`, the file as it was) when it could not be written.
 bool ReplaceFile(const std::string& path, const std::string& text, const char* who) {
   const std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::trunc);
+    if (!out.is_open()) {
+      BalebinTrace(1, "[CAlarmMgr::SaveFile] nmslogalarm.cfg is not exist!");
+      return false;
+    }
     out << text;
     out.flush();
     if (!out.good()) {

@@ -163,26 +163,27 @@ bool TakeEventFile(const std::string& path, std::string& text, const char* delet
 
 namespace {
 
-// An event file of the configuration folder ("" when the server path is
-// unknown, traced as `who`'s failure).
-std::string EventFilePath(const char* file, const char* who) {
+// An event file below the server root ("" when the server path is unknown,
+// `failure` traced).
+std::string EventFilePath(const char* file, const char* failure) {
   std::string root;
-  if (ns_mantlekit::EmfGetServerPath(root, "", "")) return root + "common/balebin/conf/" + file;
-  BalebinTrace(1, "%s call EmfGetServerPath failure !", who);
+  if (ns_mantlekit::EmfGetServerPath(root, "", "")) return root + file;
+  BalebinTrace(1, "%s", failure);
   return "";
 }
 
-// The text of an event file, taken over; false (traced) when there is none.
-bool ReadEventFile(const std::string& path, const char* who, const char* file, const char* deleteFailed,
-                   std::string& text) {
+// The text of an event file, taken over; false (`missing` traced) when there
+// is none.
+bool ReadEventFile(const std::string& path, const char* missing, const char* deleteFailed, std::string& text) {
   if (TakeEventFile(path, text, deleteFailed)) return true;
-  BalebinTrace(3, "[%s] %s is not exist!", who, file);
+  BalebinTrace(3, "%s", missing);
   return false;
 }
 
 }  // namespace
 
-CDiskClearEvent::CDiskClearEvent() : m_strPath(EventFilePath("DiskClear_.cfg", "CDiskClearEvent")) {}
+CDiskClearEvent::CDiskClearEvent()
+    : m_strPath(EventFilePath("common/balebin/conf/DiskClear_.cfg", "CDiskClearEvent call EmfGetServerPath failure !")) {}
 
 CDiskClearEvent* CDiskClearEvent::Instance() {
   static CDiskClearEvent* s = new CDiskClearEvent();
@@ -192,8 +193,8 @@ CDiskClearEvent* CDiskClearEvent::Instance() {
 void CDiskClearEvent::GetDiskClearEvent() {
   m_records.clear();
   std::string text;
-  if (ReadEventFile(m_strPath, "CDiskClearEvent", "DiskClear_.cfg", "[GetDiskClearEvent] Delete DiskClear_.cfg failed!",
-                    text))
+  if (ReadEventFile(m_strPath, "[CDiskClearEvent] DiskClear_.cfg is not exist!",
+                    "[GetDiskClearEvent] Delete DiskClear_.cfg failed!", text))
     m_records = ParseDiskClearText(text);
 }
 
@@ -214,7 +215,9 @@ void CDiskClearEvent::SendDiskClearEvents() {
   }
 }
 
-CDiskTransferEvent::CDiskTransferEvent() : m_strPath(EventFilePath("DiskTransfer_.cfg", "CDiskTransferEvent")) {}
+CDiskTransferEvent::CDiskTransferEvent()
+    : m_strPath(EventFilePath("common/balebin/conf/DiskTransfer_.cfg",
+                              "CDiskTransferEvent call EmfGetServerPath failure !")) {}
 
 CDiskTransferEvent* CDiskTransferEvent::Instance() {
   static CDiskTransferEvent* s = new CDiskTransferEvent();
@@ -224,7 +227,7 @@ CDiskTransferEvent* CDiskTransferEvent::Instance() {
 void CDiskTransferEvent::GetDiskTransferEvent() {
   m_records.clear();
   std::string text;
-  if (ReadEventFile(m_strPath, "CDiskTransferEvent", "DiskTransfer_.cfg",
+  if (ReadEventFile(m_strPath, "[CDiskTransferEvent] DiskTransfer_.cfg is not exist!",
                     "[GetDiskTransferEvent] Delete DiskTransfer_.cfg failed!", text))
     m_records = ParseDiskTransferText(text);
 }
