@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -27,21 +26,8 @@ namespace bootsteps {
 // boot library's name.
 inline void Report(const char* boot, const std::string& why) {
   Plinth::Trace("%s", why.c_str());
-  std::string line = why;
-  while (!line.empty() && line.back() == '\n') line.pop_back();
-  std::fprintf(stderr, "%s: %s\n", boot, line.c_str());
+  std::fprintf(stderr, "%s: %s\n", boot, why.c_str());
   std::fflush(stderr);
-}
-
-// The same for a printf-style reason.
-inline void Reportf(const char* boot, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-inline void Reportf(const char* boot, const char* fmt, ...) {
-  char buf[1024];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buf, sizeof(buf), fmt, args);
-  va_end(args);
-  Report(boot, buf);
 }
 
 // Task manager `id` with `threads` workers on the ACE thread manager,

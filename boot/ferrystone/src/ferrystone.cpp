@@ -14,6 +14,7 @@
 #include "ModuleMgr.h"
 #include "PlinthTrace.h"
 #include "RestGroup.h"
+#include "StringUtils.h"
 #include "TraceClient.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -47,7 +48,7 @@ bool Start(int, char** argv) {
   Plinth::Trace("Load Moudle relaywick");
   std::string failed;
   if (!bootsteps::LoadModules(mgr, {"relaywick"}, failed)) {
-    bootsteps::Reportf(kBoot, "Error: Load Module %s failed, ferrystone will exit!\n", failed.c_str());
+    bootsteps::Report(kBoot, format("Error: Load Module %s failed, ferrystone will exit!\n", failed.c_str()));
     return false;
   }
   Plinth::LoadMRBRestGroup();

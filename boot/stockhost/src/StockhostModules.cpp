@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,12 +33,12 @@ std::string PluginDir(const std::string& root) { return root + "common/inventory
 namespace {
 
 // A description value read into a zeroed 1024-byte buffer, as the registry
-// reader gives it; empty, with `failure` traced, when the key is missing.
-std::string ReadValue(const char* key, const std::string& file, const char* failure) {
+// reader gives it; empty (with `missing` traced) when the key is missing.
+std::string ReadValue(const char* key, const std::string& file, const char* missing) {
   char buf[1024] = {0};
   int len = 1023;
   if (ZetoGetRegString(key, buf, len, file.c_str()) != 1) {
-    VUDO_util::TETrace("%s", failure);
+    VUDO_util::TETrace("%s", missing);
     return "";
   }
   return buf;
@@ -117,7 +116,10 @@ std::vector<std::string> LoadPluginModules(const std::string& root) {
 bool LoadModule(const std::string& list, const std::string& root, std::string& failed) {
   ModuleMgr* mgr = ModuleMgr::Instance();
   if (mgr == nullptr) return false;
-  for (const std::string& name : split(list, ",")) {
+  std::vector<std::string> names;
+  VUDO_util::TEStr2StrVec(list, names);
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
     VUDO_util::TETrace("Load Module %s Begin!\n", name.c_str());
     if (mgr->LoadModuleByName(name, 0) == nullptr) {
       failed = "Module name is:" + name + " failed!";

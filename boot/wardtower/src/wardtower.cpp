@@ -17,6 +17,7 @@
 #include "PlinthProcess.h"
 #include "PlinthTrace.h"
 #include "RestGroup.h"
+#include "StringUtils.h"
 #include "TraceClient.h"
 #include "WardtowerBoot.h"
 #include "ZETOHttpUtils.h"
@@ -32,12 +33,6 @@ const char* const kBoot = "wardtower";
 
 bool Fail(const std::string& why) {
   bootsteps::Report(kBoot, why);
-  LogProcess::Destroy();
-  return false;
-}
-
-bool FailLoading(const std::string& name) {
-  bootsteps::Reportf(kBoot, "Error: Load Module %s failed!\n", name.c_str());
   LogProcess::Destroy();
   return false;
 }
@@ -65,7 +60,8 @@ bool Start(char** argv) {
   if (mgr == nullptr) return Fail("no module manager");
   Plinth::Trace("Load Moudle watchpost");
   std::string failed;
-  if (!bootsteps::LoadModules(mgr, {"watchpost"}, failed)) return FailLoading(failed);
+  if (!bootsteps::LoadModules(mgr, {"watchpost"}, failed))
+    return Fail(format("Error: Load Module %s failed!\n", failed.c_str()));
   Plinth::LoadMRBRestGroup();
   Plinth::Trace("start init Moudle and TaskMgr");
   bootsteps::MakeFrameTaskMgr(app, 1, wardtower::FrameThreads(Plinth::GetMGMTSize()), true);

@@ -163,17 +163,18 @@ bool TakeEventFile(const std::string& path, std::string& text, const char* delet
 
 namespace {
 
-// An event file below the server root ("" when the server path is unknown,
-// `failure` traced).
-std::string EventFilePath(const char* file, const char* failure) {
+// An event file of the configuration folder ("" when the server path is
+// unknown, traced as `who`'s failure).
+// An event file under the server root; empty (with `noRoot` written) when
+// the root cannot be had.
+std::string EventFilePath(const char* relative, const char* noRoot) {
   std::string root;
-  if (ns_mantlekit::EmfGetServerPath(root, "", "")) return root + file;
-  BalebinTrace(1, "%s", failure);
+  if (ns_mantlekit::EmfGetServerPath(root, "", "")) return root + relative;
+  BalebinTrace(1, "%s", noRoot);
   return "";
 }
 
-// The text of an event file, taken over; false (`missing` traced) when there
-// is none.
+// The text of an event file, taken over; false (traced) when there is none.
 bool ReadEventFile(const std::string& path, const char* missing, const char* deleteFailed, std::string& text) {
   if (TakeEventFile(path, text, deleteFailed)) return true;
   BalebinTrace(3, "%s", missing);
@@ -183,7 +184,8 @@ bool ReadEventFile(const std::string& path, const char* missing, const char* del
 }  // namespace
 
 CDiskClearEvent::CDiskClearEvent()
-    : m_strPath(EventFilePath("common/balebin/conf/DiskClear_.cfg", "CDiskClearEvent call EmfGetServerPath failure !")) {}
+    : m_strPath(
+          EventFilePath("common/balebin/conf/DiskClear_.cfg", "CDiskClearEvent call EmfGetServerPath failure !")) {}
 
 CDiskClearEvent* CDiskClearEvent::Instance() {
   static CDiskClearEvent* s = new CDiskClearEvent();
