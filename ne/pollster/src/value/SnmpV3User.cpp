@@ -84,19 +84,16 @@ int addSnmpv3User(const OctetStr& engineID, const OctetStr& securityName, long a
           LocalizedMatches(usm, localized, engineID, authProtocol, authPassword, privProtocol, privPassword))
         return SNMPv3_USM_OK;
     }
-    return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword,
-                        true);
+    return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword, true);
   }
 
   UsmUser* user = usm->get_user(engineID, securityName);
   if (user == nullptr)
-    return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword,
-                        false);
+    return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword, false);
   // Compare the keys the given pass phrases give for this engine.
   if (LocalizedMatches(usm, user, engineID, authProtocol, authPassword, privProtocol, privPassword))
     return SNMPv3_USM_OK;
-  return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword,
-                      true);
+  return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword, true);
 }
 
 }  // namespace UFSNMP
