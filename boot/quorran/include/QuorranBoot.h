@@ -11,8 +11,9 @@ std::string LoadModuleDir(const std::string& root);
 
 // The module names of the folder's regular files named "load<name>.cfg"
 // (".cfg" occurring only at the end; "load.cfg" names the empty module), in
-// directory order. The folder is read by its path; the working directory of
-// the process is never changed. False when the folder cannot be opened.
+// directory order. The folder is read as the working directory and the one
+// before is set back at the end. False when the folder cannot be entered or
+// opened, or the working directory not set back.
 bool ModuleList(const std::string& dir, std::vector<std::string>& names);
 
 }  // namespace quorran

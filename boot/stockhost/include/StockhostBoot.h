@@ -28,10 +28,12 @@ bool LoadModule(const std::string& list, const std::string& root, std::string& f
 std::string PluginDir(const std::string& root);
 
 // Loads the plug-ins described by every entry of the plug-in folder whose
-// name contains ".ini": the description's "MODULELIST" names, each from the
-// folder root + "../" + "MODULEPATH" by its absolute path (else from the
-// module path). The working directory of the process is never changed.
-// Problems are only logged; the names loaded, in order, are returned.
+// name contains ".ini", in the order the folder yields them: the
+// description's "MODULELIST" names, each loaded while the working directory is
+// root + "../" + "MODULEPATH" (from that folder, else from the module path).
+// The scan works inside the plug-in folder and sets the working directory
+// back at its end, also when a folder it cannot change into ends it early. Problems are
+// only logged; the names loaded, in order, are returned.
 std::vector<std::string> LoadPluginModules(const std::string& root);
 
 }  // namespace stockhost

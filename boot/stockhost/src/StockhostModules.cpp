@@ -1,13 +1,14 @@
 // Loading the built-in module list and the plug-ins of the inventory process.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ModuleMgr.h"
 #include "StockhostBoot.h"
+#include "StringUtils.h"
 #include "VUDOPath.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
@@ -32,12 +33,12 @@ std::string PluginDir(const std::string& root) { return root + "common/inventory
 namespace {
 
 // A description value read into a zeroed 1024-byte buffer, as the registry
-// reader gives it; empty when the key is missing.
-std::string ReadValue(const char* key, const std::string& file) {
+// reader gives it; empty (with `missing` traced) when the key is missing.
+std::string ReadValue(const char* key, const std::string& file, const char* missing) {
   char buf[1024] = {0};
   int len = 1023;
   if (ZetoGetRegString(key, buf, len, file.c_str()) != 1) {
-    VUDO_util::TETrace("Fail to get resource value %s!", key);
+    VUDO_util::TETrace("%s", missing);
     return "";
   }
   return buf;
@@ -48,41 +49,67 @@ std::string ReadValue(const char* key, const std::string& file) {
 std::vector<std::string> LoadPluginModules(const std::string& root) {
   std::vector<std::string> loaded;
   if (root.empty()) {
-    VUDO_util::TETrace("get server path failure !");
+    VUDO_util::TETrace("get server path failure !\n");
+    return loaded;
+  }
+  char original[4097] = {0};
+  if (::getcwd(original, sizeof(original) - 1) == nullptr) {
+    VUDO_util::TETrace("Get original default dir failed!");
     return loaded;
   }
   const std::string dir = PluginDir(root);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) {
-    VUDO_util::TETrace("no plug-in folder %s", dir.c_str());
+  if (::chdir(dir.c_str()) != 0) {
+    VUDO_util::TETrace("Set work dir failed!");
     return loaded;
   }
-  // Entries in name order, so that start-ups are repeatable.
-  std::vector<std::string> names;
-  while (struct dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
-  ::closedir(d);
-  std::sort(names.begin(), names.end());
+  auto restore = [&original] {
+    if (::chdir(original) != 0) VUDO_util::TETrace("Restore the original dir failed!");
+  };
+  DIR* d = ::opendir(".");
+  if (d == nullptr) {
+    restore();
+    return loaded;
+  }
   ModuleMgr* mgr = ModuleMgr::Instance();
-  for (const std::string& name : names) {
-    const std::string file = dir + "/" + name;
+  // Entries in the order the folder yields them; each description is read by
+  // its name relative to the plug-in folder, the working directory then.
+  while (struct dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
     struct stat st;
-    if (::stat(file.c_str(), &st) != 0) {
+    if (::stat(name.c_str(), &st) != 0) {
       VUDO_util::TETrace("Get state value from dirent failed, ignored!");
       continue;
     }
-    if (name.find(".ini") == std::string::npos || !S_ISREG(st.st_mode)) continue;
-    std::string workDir = root + "../" + ReadValue("MODULEPATH", file);
-    VUDO_util::ConvertAbsolutePath(workDir);  // folds "." and "..", for the loader and the log
+    if (name.find(".ini") == std::string::npos) continue;
+    std::string workDir = root + "../" + ReadValue("MODULEPATH", name, "Fail to get resource value MODULEPATH!");
     std::vector<std::string> modules;
-    VUDO_util::TEStr2StrVec(ReadValue("MODULELIST", file), modules);
+    VUDO_util::TEStr2StrVec(ReadValue("MODULELIST", name, "Fail to get resource value MODULELIST!"), modules);
+    if (::chdir(workDir.c_str()) != 0) {
+      replaceAll(workDir, root, "");
+      VUDO_util::TETrace("Set work dir failed! dir=%s\n", workDir.c_str());
+      ::closedir(d);
+      restore();
+      return loaded;
+    }
+    // Each module is taken from the folder it is described in, the working
+    // directory while it loads, before the module path.
+    VUDO_util::ConvertAbsolutePath(workDir);
     for (const std::string& m : modules) {
       if (mgr->LoadModuleFromDir(m, workDir, 0) == nullptr) {
-        VUDO_util::TETrace("load plugins failed! %s", m.c_str());
+        VUDO_util::TETrace("load plugins failed! %s\n", m.c_str());
         continue;
       }
       loaded.push_back(m);
     }
+    if (::chdir(dir.c_str()) != 0) {
+      VUDO_util::TETrace("Set work dir failed! dir=%s\n", dir.c_str());
+      ::closedir(d);
+      restore();
+      return loaded;
+    }
   }
+  restore();
+  ::closedir(d);
   return loaded;
 }
 
@@ -93,13 +120,13 @@ bool LoadModule(const std::string& list, const std::string& root, std::string& f
   VUDO_util::TEStr2StrVec(list, names);
   for (const std::string& name : names) {
     if (name.empty()) continue;
-    VUDO_util::TETrace("Load Module %s Begin!", name.c_str());
+    VUDO_util::TETrace("Load Module %s Begin!\n", name.c_str());
     if (mgr->LoadModuleByName(name, 0) == nullptr) {
       failed = "Module name is:" + name + " failed!";
       VUDO_util::TETrace("LoadModule has error:%s ", failed.c_str());
       return false;
     }
-    VUDO_util::TETrace("Load Module %s Success!", name.c_str());
+    VUDO_util::TETrace("Load Module %s Success!\n", name.c_str());
   }
   LoadPluginModules(root);
   return true;

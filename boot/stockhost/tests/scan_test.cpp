@@ -1,10 +1,12 @@
 // The module list and the plug-in scan against real module libraries: a
 // description whose name merely contains ".ini", one without MODULELIST, a
-// plug-in that does not load, and the working directory left alone.
+// plug-in that does not load, a folder that cannot be entered, and the
+// working directory set back.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -47,8 +49,8 @@ TEST(StockhostBoot, PluginScan) {
                             tolva_test::LibraryDir() + "/libstockhostprobe.so' '" + probeDir + "/'")
                                .c_str()));
   tolva_test::WriteFile(plugins + "/a.ini", "MODULEPATH = plugins/probe\nMODULELIST = stockhostprobe,nosuchplugin\n");
-  tolva_test::WriteFile(plugins + "/b.ini.bak", "MODULEPATH = nowhere\nMODULELIST = tn_clock\n");
-  tolva_test::WriteFile(plugins + "/c.ini", "MODULEPATH = nowhere\n");
+  tolva_test::WriteFile(plugins + "/b.ini.bak", "MODULEPATH = plugins\nMODULELIST = tn_clock\n");
+  tolva_test::WriteFile(plugins + "/c.ini", "# no keys: the root's parent, nothing loaded\n");
   tolva_test::WriteFile(plugins + "/readme.txt", "MODULELIST = tn_commondb\n");
   const std::string before = Cwd();
   std::vector<std::string> loaded = stockhost::LoadPluginModules(root);
@@ -56,6 +58,7 @@ TEST(StockhostBoot, PluginScan) {
   // a.ini: the probe from its folder, the missing one skipped; b.ini.bak read
   // like a description (its module found on the module path); c.ini loads
   // nothing; readme.txt and the folder are no descriptions.
+  std::sort(loaded.begin(), loaded.end());  // the folder's own order
   EXPECT_EQ((std::vector<std::string>{"stockhostprobe", "tn_clock"}), loaded);
   EXPECT_TRUE(Loaded("stockhostprobe"));
   // Loaded from its own folder by full path, not from the module path.
@@ -65,6 +68,19 @@ TEST(StockhostBoot, PluginScan) {
 
   // No plug-in folder: nothing loaded, nothing fails.
   EXPECT_TRUE(stockhost::LoadPluginModules(dir.Path() + "/other/").empty());
+  EXPECT_EQ(before, Cwd());
+}
+
+TEST(StockhostBoot, AFolderThatCannotBeEnteredEndsTheScan) {
+  tolva_test::TempDir dir;
+  const std::string root = dir.Path() + "/inst/";
+  const std::string plugins = stockhost::PluginDir(root);
+  ASSERT_EQ(0, std::system(("mkdir -p '" + plugins + "'").c_str()));
+  tolva_test::WriteFile(plugins + "/a.ini", "MODULEPATH = nowhere\nMODULELIST = tn_invtdatalayer\n");
+  const std::string before = Cwd();
+  EXPECT_TRUE(stockhost::LoadPluginModules(root).empty());
+  EXPECT_FALSE(Loaded("tn_invtdatalayer"));
+  EXPECT_EQ(before, Cwd());
 }
 
 TEST(StockhostBoot, ListStopsAtTheFirstModuleThatDoesNotLoad) {
@@ -72,7 +88,7 @@ TEST(StockhostBoot, ListStopsAtTheFirstModuleThatDoesNotLoad) {
   const std::string root = dir.Path() + "/";
   const std::string plugins = stockhost::PluginDir(root);
   ASSERT_EQ(0, std::system(("mkdir -p '" + plugins + "'").c_str()));
-  tolva_test::WriteFile(plugins + "/p.ini", "MODULEPATH = x\nMODULELIST = tn_namingrule\n");
+  tolva_test::WriteFile(plugins + "/p.ini", "MODULELIST = tn_namingrule\n");
   std::string failed;
   EXPECT_FALSE(stockhost::LoadModule("tn_utilmib,,nosuchmodule,te_nmscript", root, failed));
   EXPECT_EQ("Module name is:nosuchmodule failed!", failed);

@@ -136,6 +136,11 @@ TEST(OperationBase, ValuesAndTargets) {
   TEValue v;
   op.VbToValue(VC_COUNTER64, v, vb);
   EXPECT_DOUBLE_EQ(static_cast<double>(v), 4294967297.0);
+  // A number beyond 64 bits, or none, is not sent as a counter at all.
+  for (const char* bad : {"99999999999999999999", "x1"}) {
+    op.ValueToVb(VC_COUNTER64, TEValue(bad), vb);
+    EXPECT_EQ(vb.get_syntax(), sNMP_SYNTAX_NULL) << bad;
+  }
   op.ValueToVb(VC_MACADDRESS, TEValue("00:1a:2b:01:02:03"), vb);
   op.VbToValue(VC_MACADDRESS, v, vb);
   EXPECT_EQ(v.As_std_string(), "00:1a:2b:01:02:03");

@@ -50,8 +50,8 @@ class ServiceProcInfoCatache {
 int RefreshAllProcCatche(ServiceProcInfoCatache* cache);
 
 // Answers 4193202 from the cache. An empty cache is refreshed and the timer
-// started; that answer carries ulResult 0 and no list, or the error code of a
-// timer that cannot start.
+// started (a timer that cannot start is traced only); that answer carries
+// ulResult 0 and no list.
 void GetServiceProcInfoFromCatche(ServiceProcInfoCatache* cache, AsnMoniUserID* req, AsnMoniGetAllProcInfoAck* rsp);
 
 // Makes sure task manager 201 exists and runs the one refresh timer task on

@@ -3,11 +3,15 @@
 // per device the known, accepted fingerprint and a newly reported one not
 // yet accepted ("--" stored for no value).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "SshFingerprint.h"
 
 namespace Warden {
+
+// The table's qualified name.
+std::string SshFingerprintTable();
 
 // Creates the table when missing: 0, or the database error code.
 int CreateSshFingerprintTable();

@@ -26,8 +26,8 @@ extern const char* const kRsaPemPath;
 void OnAsnCmd_4193198(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_4193199(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 
-// The enciphered password of a key-password setting: the text after the
-// prefix "privateKeyPassword=" (the whole value when it lacks the prefix),
+// The enciphered password of a key-password setting: the text after the last
+// prefix "privateKeyPassword=" (empty when the value lacks the prefix),
 // blanks, tabs, CR and LF trimmed.
 std::string KeyPasswordCipher(const std::string& value);
 // 0, or the code of the failed step; `priv` may be null (public part only).

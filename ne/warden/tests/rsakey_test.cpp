@@ -178,7 +178,8 @@ TEST(RsaKeyPassword, TheLiteralPrefixIsCutOff) {
   const std::pair<const char*, const char*> cases[] = {
       {"privateKeyPassword=Z19$k1$a0d9", "Z19$k1$a0d9"},  // letters of the prefix in the cipher text stay
       {" privateKeyPassword= Z19$x \r\n", "Z19$x"},
-      {"Z19$only", "Z19$only"},
+      {"Z19$only", ""},  // no prefix: no password
+      {"privateKeyPassword=old privateKeyPassword=Z19$n", "Z19$n"},
       {"privateKeyPassword=", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.second, Warden::KeyPasswordCipher(c.first)) << c.first;

@@ -162,7 +162,6 @@ std::string UfSnmpConfigurationMgrImpl::Resolve(const LString& entry, EServiceFl
 int UfSnmpConfigurationMgrImpl::LoadDigests(const std::string& dir, const std::string& what, EServiceFlow flow,
                                             bool useRegex) {
   if (g_destroyed) return 0;
-  const char* fn = useRegex ? "LoadConfByDigestFile" : "LoadConfByDigestFileWithSuffix";
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
     Plinth::Trace("error:%s", dir.c_str());
@@ -200,7 +199,8 @@ int UfSnmpConfigurationMgrImpl::LoadDigests(const std::string& dir, const std::s
     } else if (name.find(what) == std::string::npos) {
       continue;
     }
-    Plinth::Trace("%s() load file %s", fn, full.c_str());
+    Plinth::Trace(useRegex ? "LoadConfByDigestFile() load file %s" : "LoadConfByDigestFileWithSuffix() load file %s",
+                  full.c_str());
     std::vector<LString> descFiles, operFiles;
     int rc = 0;
     {
@@ -208,18 +208,24 @@ int UfSnmpConfigurationMgrImpl::LoadDigests(const std::string& dir, const std::s
       rc = m_parser != nullptr ? m_parser->GetFileList(full, descFiles, operFiles) : 0;
     }
     if (rc != 0) {
-      Plinth::Trace("%s::GetFileList() return failed. %s", fn, full.c_str());
+      Plinth::Trace(useRegex ? "LoadConfByDigestFile::GetFileList() return failed. %s"
+                             : "LoadConfByDigestFileWithSuffix::GetFileList() return failed. %s",
+                    full.c_str());
       closedir(d);
       return rc;
     }
     std::string base;
     for (const LString& entry : descFiles) {
       if (LoadMibDescFile(Resolve(entry, flow, base), flow) != 0)
-        Plinth::Trace("%s::LoadMibDescFile() return failed. %s", fn, entry.c_str());
+        Plinth::Trace(useRegex ? "LoadConfByDigestFile::LoadMibDescFile() return failed. %s"
+                               : "LoadConfByDigestFileWithSuffix::LoadMibDescFile() return failed. %s",
+                      entry.c_str());
     }
     for (const LString& entry : operFiles) {
       if (LoadMibOperFile(Resolve(entry, flow, base), flow) != 0)
-        Plinth::Trace("%s::LoadMibOperFile() return failed. %s", fn, entry.c_str());
+        Plinth::Trace(useRegex ? "LoadConfByDigestFile::LoadMibOperFile() return failed. %s"
+                               : "LoadConfByDigestFileWithSuffix::LoadMibOperFile() return failed. %s",
+                      entry.c_str());
     }
   }
   closedir(d);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include "CAbstractSnmpOper.h"
 #include "ConfigFileParser.h"
@@ -655,9 +657,14 @@ void CAbstractSnmpOper::ValueToVb(int valueClass, const TEValue& value, Vb& vb) 
       vb.set_value(Gauge32(static_cast<unsigned long>(UnsignedOf(value))));
       break;
     case VC_COUNTER64: {
-      char* endp = nullptr;
-      long long n = std::strtoll(text.c_str(), &endp, 10);
-      if (endp == text.c_str()) {
+      long long n = 0;
+      try {
+        n = std::stoll(text);
+      } catch (const std::exception& ex) {
+        Plinth::Trace("COUNTER64 exception. std::exception.why: %s, %s", ex.what(), text.c_str());
+        vb.set_null();
+        break;
+      } catch (...) {
         Plinth::Trace("COUNTER64 exception. exception! %s", text.c_str());
         vb.set_null();
         break;

@@ -2,6 +2,8 @@
 // parameter lists, provides the session and forwards the caller's calls.
 #include <arpa/inet.h>
 
+#include <new>
+
 #include "CSnmpObjPool.h"
 #include "CUfSnmp.h"
 #include "PlinthProcess.h"
@@ -240,41 +242,45 @@ bool CUfSnmpImpl::InitOperation(MibOperation* operation, MibTable* table, bool b
   CAbstractSnmpOper* op = nullptr;
   switch (type) {
     case OPER_GET:
-      op = new CGet(type, m_para, session);
+      op = new (std::nothrow) CGet(type, m_para, session);
       break;
     case OPER_GETNEXT:
-      op = new CGetNext(type, m_para, session);
+      op = new (std::nothrow) CGetNext(type, m_para, session);
       break;
     case OPER_SET:
-      op = new CSet(type, m_para, session);
+      op = new (std::nothrow) CSet(type, m_para, session);
       break;
     case OPER_GETBULK:
-      op = new CGetBulk(type, m_para, session);
+      op = new (std::nothrow) CGetBulk(type, m_para, session);
       break;
     case OPER_CREATEANDGO:
-      op = new CCreateAndGo(type, m_para, session);
+      op = new (std::nothrow) CCreateAndGo(type, m_para, session);
       break;
     case OPER_CREATE:
-      op = new CCreate(type, m_para, session);
+      op = new (std::nothrow) CCreate(type, m_para, session);
       break;
     case OPER_DESTROY:
-      op = new CDestroy(type, m_para, session);
+      op = new (std::nothrow) CDestroy(type, m_para, session);
       break;
     case OPER_GETALL:
-      op = new CGetAll(type, m_para, session);
+      op = new (std::nothrow) CGetAll(type, m_para, session);
       break;
     case OPER_GETCOUNT:
-      op = new CGetCount(type, m_para, session);
+      op = new (std::nothrow) CGetCount(type, m_para, session);
       break;
     case OPER_GETTOINDEX:
-      op = new CGetToIndex(type, m_para, session);
+      op = new (std::nothrow) CGetToIndex(type, m_para, session);
       break;
     case OPER_GETFROMTOINDEX:
-      op = new CGetFromToIndex(type, m_para, session);
+      op = new (std::nothrow) CGetFromToIndex(type, m_para, session);
       break;
     default:
       Plinth::Trace("[CUfSnmpImpl::InitOperation] operation is not supported, enumSnmpOperType: %d", type);
       return false;
+  }
+  if (op == nullptr) {
+    Plinth::Trace("[CUfSnmpImpl::InitOperation] m_pAbstractSnmpOper is null.");
+    return false;
   }
   op->SetReqIDMode(m_bReqIDMode);
   if (!op->Init(m_strTableName)) {

@@ -250,7 +250,8 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
             continue;
           }
           RequestLogError(0,
-                          std::string("[") + where + "]The vb count is more than m_VectorForResult size, vb=" +
+                          std::string(count ? "[GetCount]The vb count is more than m_VectorForResult size, vb="
+                                            : "[GetToIndex]The vb count is more than m_VectorForResult size, vb=") +
                               std::to_string(n) + ", m_Vec=" + std::to_string(m_VectorForResult.size()),
                           where, "SendSnmpRequest", __LINE__);
           continue;

@@ -40,10 +40,15 @@ bool LocalizedMatches(USM* usm, UsmUser* user, const OctetStr& engineID, long au
 }
 
 int AddLocalized(USM* usm, const OctetStr& engineID, const OctetStr& securityName, long authProtocol,
-                 const OctetStr& authPassword, long privProtocol, const OctetStr& privPassword, const char* tag) {
+                 const OctetStr& authPassword, long privProtocol, const OctetStr& privPassword, bool again) {
   const int rc =
       usm->add_usm_user(securityName, securityName, authProtocol, privProtocol, authPassword, privPassword, engineID);
-  if (rc != SNMPv3_USM_OK) Plinth::Trace("[%s] add usm user fail, ret = %d", tag, rc);
+  if (rc != SNMPv3_USM_OK) {
+    if (again)
+      Plinth::Trace("[addSnmpv3User_3] add usm user fail, ret = %d", rc);
+    else
+      Plinth::Trace("[addSnmpv3User] add usm user fail, ret = %d", rc);
+  }
   return rc;
 }
 
@@ -79,19 +84,16 @@ int addSnmpv3User(const OctetStr& engineID, const OctetStr& securityName, long a
           LocalizedMatches(usm, localized, engineID, authProtocol, authPassword, privProtocol, privPassword))
         return SNMPv3_USM_OK;
     }
-    return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword,
-                        "addSnmpv3User_3");
+    return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword, true);
   }
 
   UsmUser* user = usm->get_user(engineID, securityName);
   if (user == nullptr)
-    return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword,
-                        "addSnmpv3User");
+    return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword, false);
   // Compare the keys the given pass phrases give for this engine.
   if (LocalizedMatches(usm, user, engineID, authProtocol, authPassword, privProtocol, privPassword))
     return SNMPv3_USM_OK;
-  return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword,
-                      "addSnmpv3User_3");
+  return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword, true);
 }
 
 }  // namespace UFSNMP

@@ -10,6 +10,7 @@
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
 #include "SshFingerprintStore.h"
+#include "StringUtils.h"
 #include "WardenSecurity.h"
 #include "ZetoLogInfo.h"
 #include "ZetoTask.h"
@@ -67,11 +68,16 @@ int ReplaceFingerprints(dao::CSqlSession& s, const asn_security::AsnSSHFingerLis
       return rc;
     }
   }
-  if (int rc = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_3", dao::CParamSet(), nullptr); rc != 0) {
+  const std::string table = SshFingerprintTable();
+  const std::string deleteSql =
+      format("delete from %s where DevID in (select DevID from tempdb..#tbl_SshFingerprint)", table.c_str());
+  if (int rc = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_3", dao::CParamSet(), deleteSql.c_str()); rc != 0) {
     Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] delete from tempdb..#tbl_SshFingerprint error");
     return rc;
   }
-  if (int rc = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_4", dao::CParamSet(), nullptr); rc != 0) {
+  const std::string copySql = format(
+      "insert into %s select DevID,DevIP,Fingerprint,NewFingerprint  from tempdb..#tbl_SshFingerprint", table.c_str());
+  if (int rc = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_4", dao::CParamSet(), copySql.c_str()); rc != 0) {
     Plinth::Trace(
         "[FRAME_CMD_SAVE_FINGERPRINT] insert into MCDB..tbl_SshFingerprint select "
         "DevID,DevIP,Fingerprint,NewFingerprint  from tempdb..#tbl_SshFingerprint");

@@ -4,6 +4,7 @@
 
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
+#include "StringUtils.h"
 #include "quillet.h"
 #include "udao.h"
 
@@ -14,18 +15,16 @@ namespace {
 constexpr size_t kBatch = 100;
 const char* kNoValue = "--";
 
-std::string Table() { return Plinth::CombineDbNameObject("MCDB", "tbl_SshFingerprint"); }
-
 // Runs one select (no ids: all rows) and appends what it yields; `cond` is
 // the condition's text for the log.
 int SelectInto(const std::vector<int32_t>& ids, const std::string& cond, bool withIds,
                std::vector<SshFingerprintRecord>& out) {
-  const std::string context = "SELECT DevID, DevIP, Fingerprint, NewFingerprint FROM " + Table() + cond;
+  const std::string context = "SELECT DevID, DevIP, Fingerprint, NewFingerprint FROM " + SshFingerprintTable() + cond;
   dao::CSqlSession s;
   dao::CCursorTable r;
   if (IsEnableXDAOCode()) {
     dao::CParamSet p;
-    p.Set("strTblName", dao::CParamValue(dao::CDbValue::Text(Table())));
+    p.Set("strTblName", dao::CParamValue(dao::CDbValue::Text(SshFingerprintTable())));
     if (ids.empty()) {
       r.SetExecStatus(s.Select("GlobalDAO::OnAsnCmd_4193227__ExecSql__branch_0", p, r));
     } else {
@@ -54,6 +53,8 @@ int SelectInto(const std::vector<int32_t>& ids, const std::string& cond, bool wi
 }
 
 }  // namespace
+
+std::string SshFingerprintTable() { return Plinth::CombineDbNameObject("MCDB", "tbl_SshFingerprint"); }
 
 int CreateSshFingerprintTable() {
   dao::CSqlSession s;
@@ -86,7 +87,7 @@ int GetFingerprints(const std::vector<int32_t>& ids, std::vector<SshFingerprintR
 
 void OnDelDev(int32_t devId) {
   if (devId == 0) return;
-  const std::string context = "delete from " + Table() + " where DevID=" + std::to_string(devId);
+  const std::string context = format("delete from %s where DevID=%d", SshFingerprintTable().c_str(), devId);
   dao::CParamSet p;
   p.Set("DevID", dao::CParamValue(dao::CDbValue::Int(devId)));
   dao::CSqlSession s;

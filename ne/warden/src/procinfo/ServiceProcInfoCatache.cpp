@@ -1,7 +1,6 @@
 #include "ServiceProcInfoCatache.h"
 
 #include <cstdlib>
-#include <exception>
 #include <new>
 #include <sstream>
 
@@ -81,8 +80,7 @@ void GetServiceProcInfoFromCatche(ServiceProcInfoCatache* cache, AsnMoniUserID*,
     Plinth::Trace("right now the ServiceProcInfoCatache is empty, refresh it");
     lock.unlock();
     RefreshAllProcCatche(cache);
-    const int ret = StartServiceProcInfoCatacheTimer();
-    if (ret != 0) rsp->ulResult = ret;
+    StartServiceProcInfoCatacheTimer();
     return;
   }
   Plinth::Trace("find ServiceProcInfoCatache, back it to rsp");
@@ -180,7 +178,7 @@ int ServiceProcInfoTimer::ZetoTaskTimeInterval(long timerId) {
     RefreshAllProcCatche(ServiceProcInfoCatache::Instance());
     m_lTimerId = SetTaskTimeInterval(kRefreshSec);
     if (ZetoSetTaskState(5) == 0) Plinth::Trace("[ServiceProcInfoTimer]timer set state error");
-  } catch (const std::exception&) {
+  } catch (...) {
     Plinth::Trace("[ServiceProcInfoTimer]found an error in ref func");
     m_lTimerId = SetTaskTimeInterval(kRefreshSec);
     if (ZetoSetTaskState(5) == 0) Plinth::Trace("[ServiceProcInfoTimer]timer set state error in catch");

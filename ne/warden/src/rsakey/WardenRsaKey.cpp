@@ -66,8 +66,8 @@ int ReadKey(asn_security::AsnRsaKey* pub, asn_security::AsnRsaKey* priv, bool wi
 }  // namespace
 
 std::string KeyPasswordCipher(const std::string& value) {
-  const size_t at = value.find(kPrefix);
-  return Trim(at == std::string::npos ? value : value.substr(at + std::strlen(kPrefix)));
+  const size_t at = value.rfind(kPrefix);
+  return at == std::string::npos ? std::string() : Trim(value.substr(at + std::strlen(kPrefix)));
 }
 
 int RsaComponentToHex(const std::vector<uint8_t>& c, AsnOcts& out, bool isPublic) {

@@ -79,8 +79,8 @@ int CFrameStoreProc::ModifyUserCfg(const std::string& subSystem, const std::stri
     return static_cast<int>(kErrInvalidArg);
   }
   const std::string sub = Upper(subSystem);
-  const std::string where = " where strSubSystemName = " + Quoted(sub) + " and strItemName=" + Quoted(item) +
-                            " and strFileName=" + Quoted(file);
+  const std::string where = " where strSubSystemName = '" + Plinth::EscapeQuotation(sub) + "' and strItemName='" +
+                            Plinth::EscapeQuotation(item) + "' and strFileName='" + Plinth::EscapeQuotation(file) + "'";
   const std::string countSql = "select count(strItemName) from " + Table() + where;
   Plinth::Trace("[CFrameStoreProc::ModifyUserCfg] osSQL: %s", countSql.c_str());
   // Without named statements nothing can be changed: a failure, not a
@@ -116,8 +116,8 @@ int CFrameStoreProc::ModifyUserCfg(const std::string& subSystem, const std::stri
   r >> count;
   if (count != 1) {
     Plinth::Trace(
-        "[CFrameStoreProc::ModifyUserCfg] more than one restusls gotted by condition, not permitted to modify CfgParm, "
-        "count=%d. sql=%s.",
+        "[CFrameStoreProc::ModifyUserCfg] more than one restusls gotted "
+        "by condition, not permitted to modify CfgParm, count=%d. sql=%s.",
         static_cast<int>(count), countSql.c_str());
     return static_cast<int>(kErrInvalidArg);
   }

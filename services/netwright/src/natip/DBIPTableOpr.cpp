@@ -152,14 +152,17 @@ int CDBIPTableOpr::ReplaceRows(const std::vector<SDBIPTable>& rows) {
         if (rc == 0 && rows.empty()) Plinth::Trace("UpdateDBIPTable: vecTable is empty.");
         for (size_t i = 0; rc == 0 && i < rows.size(); ++i) {
           const SDBIPTable& r = rows[i];
-          Plinth::Trace("UpdateDBIPTable. row: %s", RowText(r).c_str());
+          // The statement as it runs, its values bound (shown quoted).
+          const std::string sql = "insert into " + Plinth::CombineDbNameObject("MCDB", "tbl_neip2nmsip") +
+                                  "(beginNEIP, endNEIP, nmsip, natip) values ('" + r.strBeginNEIP + "', '" +
+                                  r.strEndNEIP + "', '" + r.strNMSIP + "', '" + r.strNATIP + "')";
+          Plinth::Trace("UpdateDBIPTable. sql: %s", sql.c_str());
           dao::CParamSet p;
           p.Set("strBeginNEIP", T(r.strBeginNEIP));
           p.Set("strEndNEIP", T(r.strEndNEIP));
           p.Set("strNMSIP", T(r.strNMSIP));
           p.Set("strNATIP", T(r.strNATIP));
-          rc = DbCode(s.Insert("NETWRIGHT::CDBIPTableOprDAO::UpdateDBIPTable__ExecSql", p),
-                      "insert into tbl_neip2nmsip " + RowText(r));
+          rc = DbCode(s.Insert("NETWRIGHT::CDBIPTableOprDAO::UpdateDBIPTable__JoinSql", p), sql);
         }
         return rc;
       },

@@ -217,8 +217,8 @@ uint32_t CustomerDBI::BatchAddCustomer(const std::list<TNCustomerInfo>& customer
 
 std::string CustomerDBI::ImportInsertText(const std::string& table, const TNCustomerInfo& c) {
   std::string sql = "insert into " + table +
-                    "(cCustomerID,cAddress,cEmail,cLinkMan,cMemo,cName,cPhone,cZipCode,cLinkManJob,cAbbreviation,"
-                    "iVpnID,iGroupID,iVcn)values(" +
+                    "(cCustomerID,cAddress,cEmail,cLinkMan,cMemo,cName,cPhone,"
+                    "cZipCode,cLinkManJob,cAbbreviation,iVpnID,iGroupID,iVcn)values(" +
                     std::to_string(c.m_customerId);
   for (const std::string* t : {&c.m_address, &c.m_email, &c.m_linkman, &c.m_memo, &c.m_name, &c.m_phone, &c.m_zipcode,
                                &c.m_linkManJob, &c.m_abbreviation})

@@ -79,19 +79,20 @@ int64_t Setting(const char* name, int64_t fallback, int64_t most) {
 
 bool g_firstCall = true;
 
-// Writes "<prefix>%s" lines of at most 32 items each.
-void TraceChunks(const char* prefix, const std::vector<std::string>& items) {
+// Hands `write` the items in lines of at most 32 items each.
+template <typename Write>
+void TraceChunks(const std::vector<std::string>& items, Write write) {
   std::string line;
   int n = 0;
   for (const std::string& item : items) {
     line += item;
     if (++n == 32) {
-      Plinth::TraceInfo("%s%s", prefix, line.c_str());
+      write(line);
       line.clear();
       n = 0;
     }
   }
-  if (n != 0) Plinth::TraceInfo("%s%s", prefix, line.c_str());
+  if (n != 0) write(line);
 }
 
 }  // namespace
@@ -233,7 +234,7 @@ void ProcCmd(AsnType*, AsnType* rsp, ZetoGnlTask*) {
       Plinth::TraceInfo("[ProcCmd]Module:%s------", module.c_str());
       std::vector<std::string> items;
       for (int code : codes) items.push_back(std::to_string(code) + ",");
-      TraceChunks("[ProcCmd]cmd:", items);
+      TraceChunks(items, [](const std::string& l) { Plinth::TraceInfo("[ProcCmd]cmd:%s", l.c_str()); });
     }
   }
   for (const auto& [proc, modules] : procModules) {
@@ -244,7 +245,7 @@ void ProcCmd(AsnType*, AsnType* rsp, ZetoGnlTask*) {
       Plinth::TraceInfo("[ProcCmd]iProcID:%d------", proc);
       std::vector<std::string> items;
       for (const std::string& m : modules) items.push_back(m + ",");
-      TraceChunks("[ProcCmd]Modules:", items);
+      TraceChunks(items, [](const std::string& l) { Plinth::TraceInfo("[ProcCmd]Modules:%s", l.c_str()); });
     }
   }
 }
