@@ -236,8 +236,9 @@ int main(int argc, char** argv) {
   }
   const int updated = handler->Update();
   if (updated != 0 && confCount > 0 && ZETOsm::RestoreDeployFile(confPath, confBefore) != 0)
-    ZetoHostLog(ZETO_HLOG_ERROR, "rekey", "the deployment file %s could not be put back; its passwords stay under key %s",
-                confPath.c_str(), newId.c_str());
+    ZetoHostLog(ZETO_HLOG_ERROR, "rekey",
+                "the deployment file %s could not be put back; its passwords stay under key %s", confPath.c_str(),
+                newId.c_str());
   if (updated == 0) {
     const int finished = handler->Finish();
     delete handler;
