@@ -27,6 +27,7 @@
 #include "DaoSession.h"
 #include "SysConfReader.h"
 #include "ZetoDbPasswords.h"
+#include "ZetoHostLog.h"
 #include "ZetoProcess.h"
 
 namespace {
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tolva-dbinit: cannot read the deployment file %s\n", conf.c_str());
     return 2;
   }
+  // Its own lines say what failed; the data-access layer's warnings would
+  // say it a second time (TOLVA_HOST_LOG_LEVEL set shows them).
+  if (std::getenv("TOLVA_HOST_LOG_LEVEL") == nullptr) ZetoHostLogSetLevel(ZETO_HLOG_ERROR);
   // A password the install key does not decipher (one written in the clear)
   // is refused before any database is opened.
   if (std::string why; !ZETOsm::CheckDbPasswords(why)) {
