@@ -45,6 +45,43 @@ inline size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The README's section "## <title>", up to the next heading of its level.
+inline std::string Section(const std::string& readme, const std::string& title) {
+  const size_t from = readme.find("\n## " + title + "\n");
+  if (from == std::string::npos) return std::string();
+  const size_t to = readme.find("\n## ", from + 1);
+  return readme.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// The fenced ```sh blocks of a text, in order.
+inline std::vector<std::string> ShBlocks(const std::string& text) {
+  std::vector<std::string> blocks;
+  for (size_t at = text.find("```sh\n"); at != std::string::npos; at = text.find("```sh\n", at)) {
+    const size_t end = text.find("\n```", at + 6);
+    if (end == std::string::npos) break;
+    blocks.push_back(text.substr(at + 6, end - at - 6 + 1));
+    at = end + 4;
+  }
+  return blocks;
+}
+
+// The example indented by four spaces right after the text `lead`, its
+// indentation taken off ("" when there is none).
+inline std::string IndentedAfter(const std::string& text, const std::string& lead) {
+  size_t at = text.find(lead);
+  if (at == std::string::npos) return std::string();
+  at = text.find("\n\n", at);
+  if (at == std::string::npos) return std::string();
+  std::string example;
+  for (at += 2; text.compare(at, 4, "    ") == 0;) {
+    const size_t end = text.find('\n', at);
+    example += text.substr(at + 4, end - at - 4) + "\n";
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return example;
+}
+
 struct Process {
   const char* boot;
   int number;

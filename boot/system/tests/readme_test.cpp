@@ -24,44 +24,10 @@ namespace {
 
 using system_test::Contents;
 using system_test::Has;
+using system_test::IndentedAfter;
+using system_test::Section;
+using system_test::ShBlocks;
 using system_test::WaitFor;
-
-// The README's section "## <title>", up to the next heading of its level.
-std::string Section(const std::string& readme, const std::string& title) {
-  const size_t from = readme.find("\n## " + title + "\n");
-  if (from == std::string::npos) return std::string();
-  const size_t to = readme.find("\n## ", from + 1);
-  return readme.substr(from, to == std::string::npos ? std::string::npos : to - from);
-}
-
-// The fenced ```sh blocks of a text, in order.
-std::vector<std::string> ShBlocks(const std::string& text) {
-  std::vector<std::string> blocks;
-  for (size_t at = text.find("```sh\n"); at != std::string::npos; at = text.find("```sh\n", at)) {
-    const size_t end = text.find("\n```", at + 6);
-    if (end == std::string::npos) break;
-    blocks.push_back(text.substr(at + 6, end - at - 6 + 1));
-    at = end + 4;
-  }
-  return blocks;
-}
-
-// The example indented by four spaces right after the text `lead`, its
-// indentation taken off ("" when there is none).
-std::string IndentedAfter(const std::string& text, const std::string& lead) {
-  size_t at = text.find(lead);
-  if (at == std::string::npos) return std::string();
-  at = text.find("\n\n", at);
-  if (at == std::string::npos) return std::string();
-  std::string example;
-  for (at += 2; text.compare(at, 4, "    ") == 0;) {
-    const size_t end = text.find('\n', at);
-    example += text.substr(at + 4, end - at - 4) + "\n";
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return example;
-}
 
 // Whether a secret shows in any process's command line or environment, as
 // ps shows them: sampled until stopped.
@@ -329,6 +295,13 @@ void Readme::PostgresOfItsOwn() {
     EXPECT_EQ(1u, tolva_test::SplitLines(out).size()) << out;
     EXPECT_TRUE(Has(out, "is not enciphered") && Has(out, "tolva-token set-db-password '*'")) << out;
   }
+  // scripts/run with it starts nothing.
+  const std::string own = m_conf;
+  m_conf = clear;
+  EXPECT_EQ(1, tolva_test::RunToEnd(RunArgv(), RunEnv(), m_dir.File("run-clear.out"), 120000, out)) << out;
+  EXPECT_TRUE(Has(out, "tolva-dbinit: the password of database entry \"*\"")) << out;
+  EXPECT_FALSE(Has(out, "running under tolva-supervise")) << out;
+  m_conf = own;
   // The right one again, from the file of a user's own.
   tolva_test::WriteFile(input, m_password + "\n");
   ::chmod(input.c_str(), 0600);
