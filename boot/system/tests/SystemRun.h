@@ -177,8 +177,23 @@ class RunInstall {
     ASSERT_TRUE(m_run.Running()) << RunOutput();
   }
 
-  // scripts/run and its environment, as Start runs it.
-  std::vector<std::string> RunArgv() const { return {m_source + "/scripts/run"}; }
+  // The start of a command run in the environment of a new terminal (PATH,
+  // HOME and LANG only): `env` and its arguments.
+  static std::vector<std::string> UserEnvArgv() {
+    const char* home = std::getenv("HOME");
+    return {"env", "-i", std::string("PATH=") + std::getenv("PATH"),
+            std::string("HOME=") + (home != nullptr ? home : "/"), "LANG=C.UTF-8"};
+  }
+
+  // scripts/run and its environment, as Start runs it; in a checkout
+  // (PrepareCheckout) with a user's environment and nothing of the test's.
+  std::vector<std::string> RunArgv() const {
+    if (!m_shipped) return {m_source + "/scripts/run"};
+    std::vector<std::string> argv = UserEnvArgv();
+    for (const std::string& e : RunEnv()) argv.push_back(e);
+    argv.push_back(m_source + "/scripts/run");
+    return argv;
+  }
   std::vector<std::string> RunEnv() const {
     std::vector<std::string> env = {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build,
                                     "TOLVA_MODULE_PATH="};  // the installation's own modules only

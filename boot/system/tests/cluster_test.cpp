@@ -68,7 +68,7 @@ class Cluster : public ::testing::TestWithParam<std::string> {
     // this cluster's; the identities it names are the cluster's.
     const std::string example =
         system_test::IndentedAfter(FileText(std::string(std::getenv("TOLVA_SOURCE_DIR")) + "/README.md"),
-                                   "name its nodes in the deployment file of every node of tolva:");
+                                   "its nodes in the deployment file of every node of tolva:");
     const std::regex nodes("\"servers\": \\[[^\\]]*\\]");
     ASSERT_TRUE(std::regex_search(example, nodes)) << "the README shows no cluster's deployment entry:\n" << example;
     ::mkdir((m_root + "etc/keys").c_str(), 0700);

@@ -98,9 +98,7 @@ class Readme : public ::testing::TestWithParam<std::string>, protected system_te
                 const std::string& input = "/dev/null") {
     const std::string file = m_dir.File("user-" + std::to_string(++m_scripts) + ".sh");
     tolva_test::WriteFile(file, script);
-    std::vector<std::string> argv = {"env", "-i", std::string("PATH=") + std::getenv("PATH"),
-                                     std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/"),
-                                     "LANG=C.UTF-8"};
+    std::vector<std::string> argv = UserEnvArgv();
     argv.insert(argv.end(), env.begin(), env.end());
     argv.insert(argv.end(), {"bash", "-c", "cd \"$1\" && exec bash -eo pipefail \"$2\" < \"$3\"", "user-shell",
                              Checkout(), file, input});
