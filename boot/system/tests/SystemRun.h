@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,6 +43,43 @@ inline size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// The README's section "## <title>", up to the next heading of its level.
+inline std::string Section(const std::string& readme, const std::string& title) {
+  const size_t from = readme.find("\n## " + title + "\n");
+  if (from == std::string::npos) return std::string();
+  const size_t to = readme.find("\n## ", from + 1);
+  return readme.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// The fenced ```sh blocks of a text, in order.
+inline std::vector<std::string> ShBlocks(const std::string& text) {
+  std::vector<std::string> blocks;
+  for (size_t at = text.find("```sh\n"); at != std::string::npos; at = text.find("```sh\n", at)) {
+    const size_t end = text.find("\n```", at + 6);
+    if (end == std::string::npos) break;
+    blocks.push_back(text.substr(at + 6, end - at - 6 + 1));
+    at = end + 4;
+  }
+  return blocks;
+}
+
+// The example indented by four spaces right after the text `lead`, its
+// indentation taken off ("" when there is none).
+inline std::string IndentedAfter(const std::string& text, const std::string& lead) {
+  size_t at = text.find(lead);
+  if (at == std::string::npos) return std::string();
+  at = text.find("\n\n", at);
+  if (at == std::string::npos) return std::string();
+  std::string example;
+  for (at += 2; text.compare(at, 4, "    ") == 0;) {
+    const size_t end = text.find('\n', at);
+    example += text.substr(at + 4, end - at - 4) + "\n";
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return example;
 }
 
 struct Process {
@@ -92,6 +131,37 @@ class RunInstall {
         << out;
   }
 
+  // The installation as a user makes it at the top of a checkout: in the
+  // folder Checkout(), which has the checkout's scripts and build-run (the
+  // built tree), scripts/run installs into .local/tolva and reads the
+  // shipped deployment file as it stands, its ports included (until
+  // m_conf names a file of the user's). The test fails there when one of
+  // those ports is taken.
+  void PrepareCheckout() {
+    const char* src = std::getenv("TOLVA_SOURCE_DIR");
+    const char* bin = std::getenv("TOLVA_BINARY_DIR");
+    ASSERT_NE(nullptr, src);
+    ASSERT_NE(nullptr, bin);
+    m_source = src;
+    m_build = bin;
+    m_shipped = true;
+    std::filesystem::create_directories(Checkout() + "/.local");
+    std::filesystem::create_directory_symlink(m_source + "/scripts", Checkout() + "/scripts");
+    std::filesystem::create_directory_symlink(m_build, Checkout() + "/build-run");
+    m_prefix = Checkout() + "/.local/tolva";
+    std::string ports;
+    ASSERT_EQ(0, tolva_test::RunToEnd({"jq", "-r",
+                                       R"jq("mcenter=\(.web.port)", (.processes | to_entries[])jq"
+                                       R"jq( | select(.value.web.port) | "\(.key)=\(.value.web.port)"))jq",
+                                       m_source + "/package/etc/conf/tolva-deploy.json"},
+                                      {}, m_dir.File("ports.out"), 10000, ports))
+        << ports;
+    for (const std::string& line : tolva_test::SplitLines(ports))
+      if (line.find('=') != std::string::npos)
+        m_ports[line.substr(0, line.find('='))] = std::atoi(line.c_str() + line.find('=') + 1);
+  }
+  std::string Checkout() const { return m_dir.Path() + "/checkout"; }
+
   // Starts scripts/run; returns once it runs under the supervisor.
   void Start() { Start(m_dir.File("run.out")); }
 
@@ -107,12 +177,29 @@ class RunInstall {
     ASSERT_TRUE(m_run.Running()) << RunOutput();
   }
 
-  // scripts/run and its environment, as Start runs it.
-  std::vector<std::string> RunArgv() const { return {m_source + "/scripts/run"}; }
+  // The start of a command run in the environment of a new terminal (PATH,
+  // HOME and LANG only): `env` and its arguments.
+  static std::vector<std::string> UserEnvArgv() {
+    const char* home = std::getenv("HOME");
+    return {"env", "-i", std::string("PATH=") + std::getenv("PATH"),
+            std::string("HOME=") + (home != nullptr ? home : "/"), "LANG=C.UTF-8"};
+  }
+
+  // scripts/run and its environment, as Start runs it; in a checkout
+  // (PrepareCheckout) with a user's environment and nothing of the test's.
+  std::vector<std::string> RunArgv() const {
+    if (!m_shipped) return {m_source + "/scripts/run"};
+    std::vector<std::string> argv = UserEnvArgv();
+    for (const std::string& e : RunEnv()) argv.push_back(e);
+    argv.push_back(m_source + "/scripts/run");
+    return argv;
+  }
   std::vector<std::string> RunEnv() const {
-    return {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
-            "TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort()),
-            "TOLVA_MODULE_PATH="};  // the installation's own modules only
+    std::vector<std::string> env = {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build,
+                                    "TOLVA_MODULE_PATH="};  // the installation's own modules only
+    if (!m_conf.empty()) env.push_back("APP_CONF_FILE=" + m_conf);
+    if (!m_shipped) env.push_back("TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort()));
+    return env;
   }
 
   // Waits until every process wrote its "running" line since the last Start.
@@ -276,12 +363,46 @@ class RunInstall {
 
   tolva_test::TempDir m_dir;
   std::string m_source, m_build, m_prefix, m_conf, m_runOut;
-  int m_natsPort = 0;  // the NATS server's, in the deployment file
+  int m_natsPort = 0;      // the NATS server's, in the deployment file
+  bool m_shipped = false;  // the shipped ports (PrepareCheckout)
   std::map<std::string, int> m_ports;
   std::map<std::string, size_t> m_logStart;  // by process: the size of its log when the last Start began
   tolva_test::ChildProcess m_run;
   int m_tools = 0;
 };
+
+// The names of every command the installation writes to the operation log
+// (log flag 1 in its command tables), by command code.
+inline std::map<long long, std::set<std::string>> LoggedCommands(const std::string& prefix) {
+  std::map<long long, std::set<std::string>> names;
+  std::vector<std::string> tables;
+  for (const char* dir : {"/rtsp", "/etc"}) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(
+             prefix + dir, std::filesystem::directory_options::skip_permission_denied, ec))
+      if (e.is_regular_file() && e.path().filename() == "MCDB..tbl_CmdInfo.bcp") tables.push_back(e.path().string());
+  }
+  for (const std::string& table : tables) {
+    std::string text = Contents(table);
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    const std::string rowEnd = "\t#$#$#$#$#$#$", fieldEnd = "\t#$#$#$\t";
+    for (size_t row = 0; row < text.size();) {
+      size_t end = text.find(rowEnd, row);
+      if (end == std::string::npos) end = text.size();
+      std::vector<std::string> fields;
+      const std::string line = text.substr(row, end - row);
+      for (size_t at = 0;;) {
+        const size_t next = line.find(fieldEnd, at);
+        fields.push_back(line.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos) break;
+        at = next + fieldEnd.size();
+      }
+      if (fields.size() >= 7 && fields[6] == "1") names[std::atoll(fields[2].c_str())].insert(fields[3]);
+      row = end + rowEnd.size();
+    }
+  }
+  return names;
+}
 
 // A test of one run per back end (the parameter): the install is prepared
 // in SetUp (failed when the back end's service is missing) and stopped in

@@ -4,9 +4,12 @@
 // consumer, the node most of them are connected to is killed with SIGKILL,
 // and started again. Every command ends (answered, or with its time-out),
 // every process is connected again within seconds, no event is lost or
-// handled twice, and no command's rows are half written.
+// handled twice, and no command's rows are half written. The deployment
+// file's NATS and events members are the README's example for a cluster,
+// its nodes this cluster's.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "BootProcessTest.h"
 #include "DbTestEnv.h"
 #include "NatsCluster.h"
+#include "SystemRun.h"
 #include "TestSupport.h"
 
 namespace {
@@ -60,12 +64,24 @@ class Cluster : public ::testing::TestWithParam<std::string> {
     std::string servers;
     for (int i = 0; i < m_cluster->Nodes(); ++i)
       servers += std::string(i == 0 ? "" : ", ") + "\"" + m_cluster->Url(i) + "\"";
+    // The README's members for a cluster, its example nodes replaced by
+    // this cluster's; the identities it names are the cluster's.
+    const std::string example =
+        system_test::IndentedAfter(FileText(std::string(std::getenv("TOLVA_SOURCE_DIR")) + "/README.md"),
+                                   "its nodes in the deployment file of every node of tolva:");
+    const std::regex nodes("\"servers\": \\[[^\\]]*\\]");
+    ASSERT_TRUE(std::regex_search(example, nodes)) << "the README shows no cluster's deployment entry:\n" << example;
+    ::mkdir((m_root + "etc/keys").c_str(), 0700);
+    for (const char* id : {"TOLVA_NATS_IDENTITY", "TOLVA_NATS_CLIENT_IDENTITY"}) {
+      const std::string file = std::getenv(id), name = file.substr(file.rfind('/') + 1);
+      tolva_test::WriteFile(m_root + "etc/keys/" + name, FileText(file));
+      ::chmod((m_root + "etc/keys/" + name).c_str(), 0600);
+    }
     m_conf = m_dir.File("deploy.json");
     const std::string why = tolva_test::WriteDbDeployFile(
         m_conf, GetParam(), m_root + "var/db",
-        R"("defaultDatabase": "MCDB", "nats": { "servers": [)" + servers +
-            R"(] }, "events": { "replicas": 3, "queueDir": ")" + m_dir.File("queue") +
-            R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
+        R"("defaultDatabase": "MCDB", )" + std::regex_replace(example, nodes, "\"servers\": [" + servers + "]") +
+            R"(, "web": { "bind": "127.0.0.1", "port": 0 })");
     ASSERT_TRUE(why.empty()) << why;
     std::string output;
     ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql",

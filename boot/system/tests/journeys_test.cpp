@@ -2,10 +2,9 @@
 // it, on each back end (one run per back end, shared by its journeys): a
 // new user made with tolva-token, then links over restconf read back over
 // ASN.1, sites and racks, IP ranges and allocations, customers, telnet
-// templates and parameters behind the second factor, NE auto-detection, a
-// process restarted while its reliable events are published, and the
-// commands of the README's "First steps", each answer checked and the state
-// read back.
+// templates and parameters behind the second factor, NE auto-detection and
+// a process restarted while its reliable events are published, each answer
+// checked and the state read back.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -767,53 +766,6 @@ TEST_P(Journeys, EventsPublishedWhileAProcessRestarts) {
   EXPECT_FALSE(Has(m_run->Log(inventory), "delivered again")) << m_run->Log(inventory);
 }
 
-// The README's "First steps": every fenced block, in order, in one shell
-// under a folder whose .local/tolva is this run's installation (the shipped
-// web ports replaced by this run's); each block ends with status 0 and
-// every result code it prints is 0.
-TEST_P(Journeys, ReadmeFirstSteps) {
-  const std::string readme = Contents(m_run->m_source + "/README.md");
-  const size_t from = readme.find("\n## First steps\n");
-  ASSERT_NE(std::string::npos, from) << "README.md has no \"First steps\" section";
-  const size_t to = readme.find("\n## ", from + 1);
-  const std::string section = readme.substr(from, to == std::string::npos ? std::string::npos : to - from);
-  std::vector<std::string> blocks;
-  for (size_t at = section.find("```sh\n"); at != std::string::npos; at = section.find("```sh\n", at)) {
-    const size_t end = section.find("\n```", at + 6);
-    ASSERT_NE(std::string::npos, end);
-    blocks.push_back(section.substr(at + 6, end - at - 6 + 1));
-    at = end + 4;
-  }
-  ASSERT_GE(blocks.size(), 5u) << section;
-  // The link resources are there (again, after a restart of the inventory process).
-  std::string body;
-  ASSERT_TRUE(WaitFor([&] { return Rest("GET", kLinks, "", body, false) == 405; }, 60000));
-  const std::string home = m_run->m_dir.Path() + "/checkout";
-  ASSERT_EQ(0, std::system(("mkdir -p '" + home + "/.local' && ln -sfn '" + m_run->m_prefix + "' '" + home +
-                            "/.local/tolva' && ln -sfn '" + m_run->m_source + "/scripts' '" + home + "/scripts'")
-                               .c_str()));
-  const std::map<std::string, std::string> ports = {{"18081", std::to_string(m_run->m_ports["stockhost"])},
-                                                    {"18082", std::to_string(m_run->m_ports["hearth"])}};
-  std::string script = "set -e\ncd '" + home + "'\n";
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    std::string b = blocks[i];
-    for (const auto& p : ports)
-      for (size_t at = b.find("127.0.0.1:" + p.first); at != std::string::npos; at = b.find("127.0.0.1:" + p.first))
-        b.replace(at + 10, p.first.size(), p.second);
-    script += b + "echo '@@ step " + std::to_string(i + 1) + " done'\n";
-  }
-  tolva_test::WriteFile(m_run->m_dir.File("first-steps.sh"), script);
-  std::string out;
-  const int status = m_run->Tool({"bash", m_run->m_dir.File("first-steps.sh")}, out);
-  EXPECT_EQ(0, status) << out;
-  EXPECT_TRUE(Has(out, "@@ step " + std::to_string(blocks.size()) + " done")) << out;
-  std::vector<long long> failed;
-  for (const char* member : {"errorCode", "result", "retCode", "ret-code", "iCode"})
-    for (long long v : Numbers(out, member))
-      if (v != 0) failed.push_back(v);
-  EXPECT_TRUE(failed.empty()) << out;
-}
-
 // A range added and deleted by the command form that carries the user's id
 // (11535411); both in the operation log (OperationsInTheOperationLog).
 TEST_P(Journeys, IpRangeOfTheUserForm) {
@@ -849,42 +801,9 @@ TEST_P(Journeys, DeviceAccessResourcesRefuseAUserWithoutTheRight) {
       << body;
 }
 
-// The names of every command the installation writes to the operation log
-// (log flag 1 in its command tables), by command code.
-std::map<long long, std::set<std::string>> LoggedCommands(const std::string& prefix) {
-  std::map<long long, std::set<std::string>> names;
-  std::vector<std::string> tables;
-  for (const char* dir : {"/rtsp", "/etc"}) {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(
-             prefix + dir, std::filesystem::directory_options::skip_permission_denied, ec))
-      if (e.is_regular_file() && e.path().filename() == "MCDB..tbl_CmdInfo.bcp") tables.push_back(e.path().string());
-  }
-  for (const std::string& table : tables) {
-    std::string text = Contents(table);
-    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
-    const std::string rowEnd = "\t#$#$#$#$#$#$", fieldEnd = "\t#$#$#$\t";
-    for (size_t row = 0; row < text.size();) {
-      size_t end = text.find(rowEnd, row);
-      if (end == std::string::npos) end = text.size();
-      std::vector<std::string> fields;
-      const std::string line = text.substr(row, end - row);
-      for (size_t at = 0;;) {
-        const size_t next = line.find(fieldEnd, at);
-        fields.push_back(line.substr(at, next == std::string::npos ? std::string::npos : next - at));
-        if (next == std::string::npos) break;
-        at = next + fieldEnd.size();
-      }
-      if (fields.size() >= 7 && fields[6] == "1") names[std::atoll(fields[2].c_str())].insert(fields[3]);
-      row = end + rowEnd.size();
-    }
-  }
-  return names;
-}
-
 // Every operation of the journeys is in the operation log with its user, as
 // the platform's operation-log resource gives it back: the operator's
-// commands and REST requests, the README's under the user it makes.
+// commands and REST requests.
 TEST_P(Journeys, OperationsInTheOperationLog) {
   struct Operation {
     const char* user;
@@ -919,18 +838,8 @@ TEST_P(Journeys, OperationsInTheOperationLog) {
       {"operator", 103, "NM deleted"},
       {"viewer", 11538236, "FTP account refused at 3000"},
       {"viewer", 4193228, "fingerprint refused at 3000"},
-      {"alice", 11534909, "README: link created"},
-      {"alice", 11534912, "README: link renamed"},
-      {"alice", 11535413, "README: link deleted"},
-      {"alice", 11534643, "README: site added"},
-      {"alice", 11534652, "README: rack added"},
-      {"alice", 11534647, "README: rack placed"},
-      {"alice", 11535168, "README: customer added"},
-      {"alice", 11545996, "README: IP range added"},
-      {"alice", 11536368, "README: link addresses allocated"},
-      {"alice", 11536371, "README: addresses released"},
   };
-  const std::map<long long, std::set<std::string>> logged = LoggedCommands(m_run->m_prefix);
+  const std::map<long long, std::set<std::string>> logged = system_test::LoggedCommands(m_run->m_prefix);
   std::string body;
   ASSERT_EQ(200, m_run->Curl("mcenter", "https", "GET", "/rest/plat/auditlog/v1/operationlogs?limit=10000", "",
                              m_token, body))

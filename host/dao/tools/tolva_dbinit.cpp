@@ -26,6 +26,8 @@
 #include "DaoCatalogue.h"
 #include "DaoSession.h"
 #include "SysConfReader.h"
+#include "ZetoDbPasswords.h"
+#include "ZetoHostLog.h"
 #include "ZetoProcess.h"
 
 namespace {
@@ -65,6 +67,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tolva-dbinit: cannot read the deployment file %s\n", conf.c_str());
     return 2;
   }
+  // Its own lines say what failed; the data-access layer's warnings would
+  // say it a second time (TOLVA_HOST_LOG_LEVEL set shows them).
+  if (std::getenv("TOLVA_HOST_LOG_LEVEL") == nullptr) ZetoHostLogSetLevel(ZETO_HLOG_ERROR);
+  // A password the install key does not decipher (one written in the clear)
+  // is refused before any database is opened.
+  if (std::string why; !ZETOsm::CheckDbPasswords(why)) {
+    std::fprintf(stderr, "tolva-dbinit: %s\n", why.c_str());
+    return 2;
+  }
   if (list.empty()) list = root + "etc/conf/dbinit.list";
   std::ifstream in(list);
   if (!in) {
@@ -100,6 +111,13 @@ int main(int argc, char** argv) {
     const std::string stmt = b.empty() ? a : b;
     std::unique_ptr<dao::CSqlSession> s(db.empty() ? new dao::CSqlSession() : new dao::CSqlSession(db));
     dao::CExecStatus st = s->ExecAnySql(stmt, dao::no_param);
+    if (!st.IsOK() && st.GetServerCode() == "08001") {
+      // No statement can run on a database that cannot be opened (its server
+      // away, a login refused): one line, not one per statement.
+      std::fprintf(stderr, "tolva-dbinit: %s%s cannot be used: %s; %d table statements run before\n",
+                   db.empty() ? "the default database" : "database ", db.c_str(), st.GetErrMsg().c_str(), done);
+      return 1;
+    }
     if (!st.IsOK()) {
       std::fprintf(stderr, "tolva-dbinit: %s%s%s failed: %s\n", db.c_str(), db.empty() ? "" : " ", stmt.c_str(),
                    st.GetErrMsg().c_str());

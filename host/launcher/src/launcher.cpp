@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ZetoDbPasswords.h"
 #include "ZetoProcess.h"
 #include "ZetoTransport.h"
 
@@ -165,6 +166,13 @@ int main(int argc, char** argv) {
       char real[PATH_MAX];
       if (realpath((exe + "/..").c_str(), real) != nullptr) setenv("APP_ROOT", (std::string(real) + "/").c_str(), 0);
     }
+  }
+
+  // A database password the install key does not decipher (one written in
+  // the clear) is refused here, before the process opens anything.
+  if (std::string why; !ZETOsm::CheckDbPasswords(why)) {
+    std::fprintf(stderr, "tolva-launch: %s\n", why.c_str());
+    return 2;
   }
 
   // Block the stop signals before any thread exists, so that threads made by

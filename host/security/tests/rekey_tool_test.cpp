@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -21,6 +22,8 @@
 #include "HearthInstall.h"
 #include "TRsaAlgorithm.h"
 #include "TestDatabase.h"
+#include "ZETOAESCipher.h"
+#include "ZetoKeyStore.h"
 #include "qconcordmgrtelnet.h"
 #include "udao.h"
 
@@ -185,7 +188,31 @@ TEST_P(RekeyTool, StoredCredentialsMoveToTheNewKeyAndAFailedRunChangesNothing) {
   ASSERT_EQ(0, FirstAnswer(out)["answer"]["oResult"]["iCode"].asInt64()) << out;
   ASSERT_EQ(kPlain, ReadBack());
 
+  // A database password of the deployment file, stored by tolva-token.
+  ASSERT_EQ(0, Tool({"sh", "-c",
+                     "jq '.databases.SPAREDB = [{\"type\": \"sqlite\"}]' \"$0\" > \"$0.new\" && mv \"$0.new\" \"$0\"",
+                     m_conf},
+                    {}, out))
+      << out;
+  ASSERT_EQ(0, Tool({"sh", "-c",
+                     "printf 'spare-db-secret\\n' | \"$0\" --key-file \"$1\" --conf \"$2\" set-db-password SPAREDB",
+                     tolva_test::BinaryPath("tolva-token"), KeyFile(), m_conf},
+                    Env(), out))
+      << out;
+  auto dbPassword = [&] {
+    std::smatch m;
+    const std::string conf = Contents(m_conf);
+    return std::regex_search(conf, m, std::regex("\"password\": \"(Z19\\$[^\"]*)\"")) ? m[1].str() : std::string();
+  };
+  auto deciphered = [&](const std::string& stored) {
+    std::string plain;
+    ZetoKeyStore::Instance().SetPath(KeyFile());
+    ZetoKeyStore::Instance().Forget();
+    return ZETOAESCipher::decryptEx(stored, plain, ZETOAESCipher::ALGID_AES256_GCM) == 0 ? plain : std::string();
+  };
   const std::string firstKey = KeyFileEntry(KeyFile(), "current");
+  const std::string passwordBefore = dbPassword(), confBefore = Contents(m_conf);
+  ASSERT_EQ("Z19$" + firstKey + "$", passwordBefore.substr(0, 13)) << Contents(m_conf);
   const std::map<std::string, std::string> before = Stored();
   for (const auto& [col, plain] : kPlain)
     ASSERT_EQ("Z19$" + firstKey + "$", before.at("ours " + col).substr(0, 13)) << col;
@@ -208,6 +235,14 @@ TEST_P(RekeyTool, StoredCredentialsMoveToTheNewKeyAndAFailedRunChangesNothing) {
     }
   }
   EXPECT_EQ(kPlain, ReadBack()) << "the process reads them under the new key";
+  // The deployment file's password with them, nothing else of the file changed.
+  const std::string passwordAfter = dbPassword();
+  EXPECT_EQ("Z19$" + secondKey + "$", passwordAfter.substr(0, 13)) << Contents(m_conf);
+  EXPECT_EQ("spare-db-secret", deciphered(passwordAfter));
+  const std::string confAfter = Contents(m_conf);
+  std::string was = confAfter;
+  was.replace(was.find(passwordAfter), passwordAfter.size(), passwordBefore);
+  EXPECT_EQ(confBefore, was);
   ExpectNoSecret(out, "the result line");
   const std::string log = Contents(m_root + "var/log/tolva-rekey.log");
   EXPECT_FALSE(log.empty());
@@ -227,6 +262,7 @@ TEST_P(RekeyTool, StoredCredentialsMoveToTheNewKeyAndAFailedRunChangesNothing) {
       << out;
   EXPECT_EQ(secondKey, KeyFileEntry(KeyFile(), "current"));
   EXPECT_EQ(after, Stored());
+  EXPECT_EQ(confAfter, Contents(m_conf)) << "the deployment file put back";
   EXPECT_EQ(kPlain, ReadBack());
   ExpectNoSecret(out, "the failure line");
   ExpectNoSecret(Contents(m_root + "var/log/tolva-rekey.log"), "the tool's log");

@@ -159,6 +159,68 @@ TEST_P(ToolTest, StoresASecureSettingReadFromStandardInput) {
   EXPECT_EQ("pem-pass-XYZ", value);
 }
 
+// set-db-password: the password read from standard input, enciphered under
+// the install key into the entry's first object, wherever the entry stands
+// and whatever it holds; every other byte of the file as it was, the file
+// 0600. An entry the file does not have is refused and nothing is written.
+TEST_P(ToolTest, StoresADatabasePasswordEncipheredInItsEntry) {
+  ASSERT_EQ(0, Tool({"init-keys"}).status);
+  // The tool with the password on a pipe.
+  auto SetDb = [&](const std::string& conf, const std::string& entry) {
+    tolva_test::ChildProcess p;
+    EXPECT_TRUE(p.Start({"/bin/sh", "-c",
+                         "printf '%s\\n' 'db-pass-Q1' | \"$0\" --key-file \"$1\" --conf \"$2\" set-db-password \"$3\"",
+                         tolva_test::BinaryPath("tolva-token"), KeyFile(), conf, entry},
+                        {}, m_dir.File("setdb.out")));
+    const int status = p.Wait(30000);
+    return ToolRun{status, tolva_test::ReadFile(m_dir.File("setdb.out"))};
+  };
+  struct Case {
+    const char* what;
+    const char* entry;  // the database entry given to the tool
+    std::string before, after;  // the file; in `after`, @ stands for the enciphered text
+  };
+  const Case kCases[] = {
+      {"an array's first object, its password replaced", "*",
+       "{\n  \"databases\": {\n    \"*\": [ { \"type\": \"postgresql\", \"password\": \"\", \"user\": \"u\" },\n"
+       "             { \"password\": \"\" } ] },\n  \"web\": { \"port\": 1 }\n}\n",
+       "{\n  \"databases\": {\n    \"*\": [ { \"type\": \"postgresql\", \"password\": \"@\", \"user\": \"u\" },\n"
+       "             { \"password\": \"\" } ] },\n  \"web\": { \"port\": 1 }\n}\n"},
+      {"a named object without a password", "MCDB",
+       "{ \"databases\": { \"*\": [ {} ], \"MCDB\": {\"type\": \"postgresql\"} } }",
+       "{ \"databases\": { \"*\": [ {} ], \"MCDB\": { \"password\": \"@\",\"type\": \"postgresql\"} } }"},
+      {"an empty object", "MCDB", "{\"databases\":{\"MCDB\":[{}]}}", "{\"databases\":{\"MCDB\":[{ \"password\": \"@\" }]}}"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string conf = m_dir.File("db-deploy.json");
+    tolva_test::WriteFile(conf, c.before);
+    const ToolRun set = SetDb(conf, c.entry);
+    ASSERT_EQ(0, set.status) << set.output;
+    const std::string text = tolva_test::ReadFile(conf);
+    const size_t at = text.find("\"Z19$");
+    ASSERT_NE(std::string::npos, at) << text;
+    const std::string stored = text.substr(at + 1, text.find('"', at + 1) - at - 1);
+    std::string expected = c.after;
+    expected.replace(expected.find('@'), 1, stored);
+    EXPECT_EQ(expected, text);
+    std::string plain;
+    ZetoKeyStore::Instance().Forget();
+    ASSERT_EQ(0, ZETOAESCipher::decryptEx(stored, plain, ZETOAESCipher::ALGID_AES256_GCM));
+    EXPECT_EQ("db-pass-Q1", plain);
+    struct stat st;
+    ASSERT_EQ(0, stat(conf.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+  }
+  // No such entry: refused, the file unchanged.
+  const std::string conf = m_dir.File("db-deploy.json");
+  tolva_test::WriteFile(conf, "{ \"databases\": { \"*\": [ {} ] } }");
+  const ToolRun r = SetDb(conf, "OTHERDB");
+  EXPECT_EQ(1, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("no \"databases\" entry \"OTHERDB\"")) << r.output;
+  EXPECT_EQ("{ \"databases\": { \"*\": [ {} ] } }", tolva_test::ReadFile(conf));
+}
+
 TEST_P(ToolTest, PutsUsersAmongTheAdministrators) {
   ASSERT_EQ(0, Tool({"add-user", "ann", "--id", "21"}).status);
   ASSERT_EQ(0, Tool({"add-user", "bob", "--id", "22"}).status);

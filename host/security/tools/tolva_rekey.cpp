@@ -11,8 +11,10 @@
 // Steps: the key-change plug-in lib/librekeyer.so of the install the tool
 // belongs to is loaded (a fixed name beside the tool's bin folder) and asked
 // whether it can run here; the install key is rotated (the old key stays in
-// the key file); the plug-in re-enciphers what it owns. When that fails the
-// plug-in puts the old values back and the old key is made current again, so
+// the key file); the database passwords of the deployment file are
+// re-enciphered under the new key, then the plug-in re-enciphers what it
+// owns. When that fails the deployment file is put back, the plug-in puts
+// the old values back and the old key is made current again, so
 // nothing is lost. Exit status: 0 when every step succeeded, 1 when the
 // change failed and was undone (or nothing was changed), 3 when a step
 // failed that could not be undone (values that could not be put back stay
@@ -38,6 +40,7 @@
 #include "DaoProduct.h"
 #include "KeyChangeHandler.h"
 #include "SysConfReader.h"
+#include "ZetoDbPasswords.h"
 #include "ZetoHostLog.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
@@ -211,7 +214,31 @@ int main(int argc, char** argv) {
     return Result(1, "the key cannot be rotated (" + Hex(rc) + ")" + seeLog + "; nothing changed");
   }
   ZetoHostLog(ZETO_HLOG_INFO, "rekey", "key %s replaces %s; re-enciphering", newId.c_str(), oldId.c_str());
+  // The database passwords of the deployment file first: when that fails
+  // nothing was written there, and the plug-in has not run.
+  const std::string confPath = ZETOcommon::SysConfReader::Instance()->getConfFilePath();
+  std::string confBefore, confError;
+  int confCount = 0;
+  if (!confPath.empty()) {
+    if (int rc = ZETOsm::ReencipherDbPasswords(confPath, confBefore, confCount, confError); rc != 0) {
+      ZetoHostLog(ZETO_HLOG_ERROR, "rekey", "deployment file %s: %s", confPath.c_str(), confError.c_str());
+      delete handler;
+      const int restored = ZetoKeyStore::Instance().MakeCurrent(oldId);
+      sigprocmask(SIG_SETMASK, &previous, nullptr);
+      if (restored != 0)
+        return Result(3, "the database passwords of " + confPath + " cannot be re-enciphered: " + confError + "; key " +
+                             oldId + " could not be made current again (" + Hex(restored) + "), key " + newId +
+                             " stays current");
+      return Result(1, "the database passwords of " + confPath + " cannot be re-enciphered: " + confError + "; key " +
+                           oldId + " is current again; nothing changed");
+    }
+    ZetoHostLog(ZETO_HLOG_INFO, "rekey", "%d database password(s) of %s re-enciphered", confCount, confPath.c_str());
+  }
   const int updated = handler->Update();
+  if (updated != 0 && confCount > 0 && ZETOsm::RestoreDeployFile(confPath, confBefore) != 0)
+    ZetoHostLog(ZETO_HLOG_ERROR, "rekey",
+                "the deployment file %s could not be put back; its passwords stay under key %s", confPath.c_str(),
+                newId.c_str());
   if (updated == 0) {
     const int finished = handler->Finish();
     delete handler;

@@ -18,11 +18,18 @@
 //   tolva-token remove-admin USER               take a user out of the administrators
 //   tolva-token issue USER [--ip A] [--ttl S]   print a token for the user
 //   tolva-token set-secure NAME                 store a secure setting read from stdin
+//   tolva-token set-db-password DATABASE        store the password of the deployment
+//                                               file's "databases" entry DATABASE ("*"
+//                                               or a database name), read from stdin,
+//                                               enciphered under the install key
 //
 // USER is a user name or a numeric user id. Global options, before the
 // command: --key-file PATH, --conf FILE (the deployment file, which names the
 // management-centre database; default: APP_CONF_FILE or the install's),
 // --secure-settings PATH.
+
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -35,6 +42,7 @@
 
 #include "SecureSetting.h"
 #include "SysConfReader.h"
+#include "ZetoDbPasswords.h"
 #include "ZetoInstallTls.h"
 #include "ZetoKeyStore.h"
 #include "ZetoNatsCredentials.h"
@@ -52,7 +60,8 @@ int Usage() {
                "  init-keys | init-nats DIR [--replace] | init-tls [SERVER...] | rotate-key | import-keys FILE\n"
                "  add-user NAME [--id N] | grant USER OTID OSTID OID CMD | add-device USER NE\n"
                "  add-admin USER | remove-admin USER\n"
-               "  issue USER [--ip ADDRESS] [--ttl SECONDS] | set-secure NAME  (value on stdin)\n");
+               "  issue USER [--ip ADDRESS] [--ttl SECONDS] | set-secure NAME  (value on stdin)\n"
+               "  set-db-password DATABASE  (value on stdin)\n");
   return 2;
 }
 
@@ -95,6 +104,27 @@ int ResolveUser(const std::string& who, uint32_t& userId) {
   }
   userId = user.userId;
   return 0;
+}
+
+// One line of standard input (its end of line taken off); not echoed when
+// standard input is a terminal.
+std::string ReadSecretLine(const char* prompt) {
+  termios saved{};
+  const bool tty = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (tty) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::fprintf(stderr, "%s", prompt);
+  }
+  std::string value;
+  std::getline(std::cin, value);
+  if (tty) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fprintf(stderr, "\n");
+  }
+  if (!value.empty() && value.back() == '\r') value.pop_back();
+  return value;
 }
 
 }  // namespace
@@ -235,6 +265,29 @@ int main(int argc, char** argv) {
     rc = ZETOSetting::SecureSetting::Instance()->SetParam(rest[0], value);
     std::fill(value.begin(), value.end(), '\0');
     if (rc != 0) return Fail("set-secure", rc);
+    return 0;
+  }
+  if (cmd == "set-db-password" && rest.size() == 1) {
+    // On standard input, as set-secure's value, so that it shows in no
+    // process list or shell history.
+    std::string value = ReadSecretLine("password: ");
+    if (value.empty()) {
+      std::fprintf(stderr, "tolva-token: no password on standard input; nothing changed\n");
+      return 1;
+    }
+    std::string conf = ZETOcommon::SysConfReader::Instance()->getConfFilePath(), error;
+    if (conf.empty()) {
+      std::fprintf(stderr, "tolva-token: no deployment file (--conf, APP_CONF_FILE or the install's)\n");
+      std::fill(value.begin(), value.end(), '\0');
+      return 1;
+    }
+    rc = ZETOsm::SetDbPassword(conf, rest[0], value, error);
+    std::fill(value.begin(), value.end(), '\0');
+    if (rc != 0) {
+      std::fprintf(stderr, "tolva-token: set-db-password: %s; nothing changed\n", error.c_str());
+      return 1;
+    }
+    std::printf("password of database entry \"%s\" stored enciphered in %s\n", rest[0].c_str(), conf.c_str());
     return 0;
   }
   return Usage();
