@@ -946,6 +946,10 @@ TEST_P(Changes, ScriptRoundTrip) {
     VUDO_script::TScriptFile out(sections);
     ASSERT_EQ(0, out.OpenForWrite(path));
     EXPECT_EQ(0u, script->Export(0x650001, &out).m_ulRetCode);
+    EXPECT_EQ(1u, Traced("[ScriptCommonIF::ExportFunc]m_pExport is null").size()) << "outside an export";
+    script->ExportBegin();
+    EXPECT_EQ(0u, script->Export(0x650001, &out).m_ulRetCode);
+    script->ExportEnd();
     ASSERT_EQ(0, out.Close());
   }
   const std::string text = tolva_test::ReadFile(path);
@@ -967,7 +971,9 @@ TEST_P(Changes, ScriptRoundTrip) {
   {
     VUDO_script::TScriptFile in(sections);
     ASSERT_EQ(0, in.OpenForRead(path));
+    script->PreImport();
     EXPECT_EQ(0u, script->Import(0x650001, &in).m_ulRetCode);
+    script->PostImport();
     in.Close();
   }
   // Errors name the script and the command's line (the first line is the
@@ -1003,7 +1009,9 @@ TEST_P(Changes, ScriptRoundTrip) {
   {
     VUDO_script::TScriptFile in(sections);
     ASSERT_EQ(0, in.OpenForRead(path));
+    script->PreImport();
     EXPECT_EQ(0x42008271u, script->Import(0x650001, &in).m_ulRetCode);
+    script->PostImport();
     in.Close();
   }
   VUDO_script::ScriptManagerIF::Instance()->ImportScript(m_dir.File("no such file"));  // clears the cancel
