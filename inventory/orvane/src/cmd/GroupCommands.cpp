@@ -41,7 +41,7 @@ enum class GroupOp { Add, Delete, Update };
 
 // One operation-log entry per handled group: created (a name that existed
 // before is refused without one), deleted, renamed or moved.
-void LogGroups(GroupOp op, int operation, const std::list<TNCustomerGroupInfo>& before,
+void LogGroups(GroupOp op, int operation, int stored, const std::list<TNCustomerGroupInfo>& before,
                const asncustomer::AsnCustomerGroupOperationReq& req,
                const asncustomer::AsnCustomerGroupOperationRsp& rsp, ZetoGnlTask* task, int user) {
   auto code = [](const asncustomer::AsnCustomerOperationRet& r) {
@@ -61,10 +61,10 @@ void LogGroups(GroupOp op, int operation, const std::list<TNCustomerGroupInfo>& 
     for (auto r = rsp.resultList.begin(); r != rsp.resultList.end(); ++r)
       WriteLog(code(*r), task, Format(fmt, {nameOf(static_cast<int>(r->objID))}), user);
   } else {
-    // The groups could not be read: one entry says so.
-    auto first = rsp.resultList.begin();
-    if (first != rsp.resultList.end() && code(*first) == ORVANE_ERR_DB) {
-      WriteLog(ORVANE_ERR_DB, task, Res("CMDCODE_GET_CUSTOM_FAIL"), user);
+    // The groups could not be read (the store returns the read's code): one
+    // entry says so.
+    if (stored != 0) {
+      WriteLog(static_cast<uint32_t>(stored), task, Res("CMDCODE_GET_CUSTOM_FAIL"), user);
       return;
     }
     const std::string fmt = operation == kRename ? Res("CMDCODE_MODIFY_CUSTOMER_GROUP")
@@ -126,7 +126,7 @@ void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp
       break;
   }
   if (rc != 0) Trace("TNCustomerMgr::%s error!", store);
-  LogGroups(op, static_cast<int>(req->operationId), stored, *req, *rsp, task, user);
+  LogGroups(op, static_cast<int>(req->operationId), rc, stored, *req, *rsp, task, user);
   Trace("[%s] end", name);
 }
 
