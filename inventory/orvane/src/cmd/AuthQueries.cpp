@@ -5,6 +5,7 @@
 #include <set>
 
 #include "CmdUtil.h"
+#include "OperLog.h"
 #include "OrvaneCmds.h"
 #include "StoreUtil.h"
 #include "ZetoCommonDBUtility.h"
@@ -38,11 +39,16 @@ bool Start(const char* handler, AsnSingleReturn& result, ZetoGnlTask* task, bool
   return true;
 }
 
-void FillCustomers(const std::list<int>& ids, asncustomer::AsnCustomerList& out) {
-  std::set<int> wanted(ids.begin(), ids.end());
-  std::list<TNCustomerInfo> customers;
-  if (!wanted.empty()) TNCustomerMgr::GetCustomerInfoByIDBatch(wanted, customers);
-  for (const TNCustomerInfo& c : customers) FillCustomer(c, *out.Append());
+// The customers of the ids authorised to the user, as OnGetCustomer reads
+// them (with its read log).
+void QueryCustomersOfUser(int target, const std::list<int>& ids, asncustomer::AsnCustomerList& out, ZetoGnlTask* task) {
+  out.Clear();
+  asncustomer::AsnGetCustomerReq req;
+  req.userId = target;
+  for (int id : ids) req.customerIdList.Append()->Set(id);
+  asncustomer::AsnGetCustomerRsp rsp;
+  OnGetCustomer(&req, &rsp, task);
+  for (auto it = rsp.customerList.begin(); it != rsp.customerList.end(); ++it) *out.Append() = *it;
 }
 
 // The customers of the ids authorised to the user group, as the group sees
@@ -123,37 +129,36 @@ void OnGetCustomByUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   std::list<int> asked;
   for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
     asked.push_back(static_cast<int>(static_cast<long long>(*it)));
-  // Another user's customers only for an administrator.
-  const bool admin = IsAdmin(user);
-  for (int a : asked)
-    if (a != user && !admin) {
-      FillResult(*rsp->result, 0x42005079);
-      return;
-    }
+  // The target is the last user asked; another user's customers only for an
+  // administrator.
+  const int target = asked.empty() ? user : asked.back();
+  if (target != user && !IsAdmin(user)) {
+    FillResult(*rsp->result, 0x42005079);
+    return;
+  }
   std::map<int, std::list<int>> byUser;
   if (int rc = TNCustomerMgr::GetAllCustomerAndUser(byUser)) {
     FillResult(*rsp->result, static_cast<uint32_t>(rc));
-    Trace("[OnGetCustomByUser]GetAllCustomerAndUser failed");
+    orvane_store::ImplementError("[OnGetCustomByUser]GetAllCustomerAndUser failed", rc);
     return;
   }
-  // One entry per asked user, each with that user's own customers (direct
-  // and through its user groups).
-  std::list<int> flags;
-  for (int a : asked) {
-    std::list<int>& mine = byUser[a];
-    std::list<int> groups;
-    TNCustomerMgr::GetAllUsergroupIdAndUser(a, groups);
-    for (int g : groups) {
-      std::list<int> gi;
-      TNCustomerMgr::GetAllCustomerIDByUsergroup(gi, g);
-      for (int c : gi)
-        if (!Contains(mine, c)) mine.push_back(c);
-    }
-    asncustomer::AsnCustomersForUserInfo* e = rsp->customersForUserList.Append();
-    e->userId = a;
-    FillCustomers(mine, e->customerList);
-    TNCustomerMgr::GetIsAutoAuthorizeandUser(a, flags);
+  // The target's customers: direct and through its user groups.
+  std::list<int>& mine = byUser[target];
+  std::list<int> groups;
+  TNCustomerMgr::GetAllUsergroupIdAndUser(target, groups);
+  for (int g : groups) {
+    std::list<int> gi;
+    TNCustomerMgr::GetAllCustomerIDByUsergroup(gi, g);
+    for (int c : gi)
+      if (!Contains(mine, c)) mine.push_back(c);
   }
+  std::list<int> flags;
+  for (size_t i = 0; i < asked.size(); ++i) {
+    asncustomer::AsnCustomersForUserInfo* e = rsp->customersForUserList.Append();
+    e->userId = target;
+    QueryCustomersOfUser(target, mine, e->customerList, task);
+  }
+  for (int a : asked) TNCustomerMgr::GetIsAutoAuthorizeandUser(a, flags);
   for (int f : flags) {
     if (f == 1 || f == 2)
       *rsp->autoAuthorize = f;
@@ -185,7 +190,8 @@ void OnGetCustomByUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
   std::map<int, std::list<int>> byGroup;
   if (int rc = TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup)) {
     FillResult(*rsp->result, static_cast<uint32_t>(rc));
-    Trace("[OnGetCustomByUsergroup]GetAllCustomerAndUserGroup failed");
+    orvane_store::ImplementError("[OnGetCustomByUsergroup]GetAllCustomerAndUserGroup failed", rc);
+    WriteLog_subType(16, static_cast<uint32_t>(rc), task, Res("CMDCODE_GET_CUSTOM_FAIL"), user);
     return;
   }
   for (int g : asked) {
