@@ -558,7 +558,7 @@ int32_t CKLD175Query::_InsertIntoTmpTable(const std::vector<int>& rows, const st
     AddIdMember(rec, lists, member, c, cells[c]);
     values += ",{" + member + ".node}";
   }
-  const std::string sql = "insert into " + table + " values ( " + values + " )";
+  const std::string sql = InsertValuesSql(table, values);
   int32_t r = 0;
   {
     dao::CSqlSession session;
