@@ -862,6 +862,31 @@ TEST_P(Changes, GroupAuthorisationsReportTheGroupsMembers) {
   EXPECT_EQ(1u, Traced("[NotifyDeleteCustomer]send 0 customer 1 user").size());
 }
 
+// A user command that also names user groups sends its report after each
+// part: the second time with the users and customers of both.
+TEST_P(Changes, AUserCommandsReportGrowsOverItsTwoParts) {
+  std::vector<int> ids = AddCustomers({"A"});
+  uint32_t admin = 0, target = 0;
+  std::string adminToken = Token("admin", false, true, admin);
+  Token("target", false, false, target);
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.isCancelExistedCustomer = 0;
+  req.userList.Append()->Set(target);
+  asncustomer::AsnCustomerIdAndName* g =
+      asncustomer::AsnCustomerIdAndNameList::GetOrCreate(&req.userGroupList)->Append();
+  g->customerId = 40;
+  g->name = "g40";
+  asncustomer::AsnGroupAndUserInfo* m = req.groupanduserList.GetOrCreate()->Append();
+  m->userGroupID = 40;
+  m->userIDList.Append()->Set(7);
+  req.customerList.Append()->Set(ids[0]);
+  asncustomer::AsnCustomerAuthorizeRsp rsp;
+  Run(11534725, req, rsp, adminToken);
+  ASSERT_EQ(0, Code(*rsp.result));
+  EXPECT_EQ(1u, Traced("[OnAuthorizeCustomToUser]2 SendReliayEvent 1 count").size());
+  EXPECT_EQ(1u, Traced("[OnAuthorizeCustomToUserGroup]4 SendReliayEvent 2 count").size());
+}
+
 TEST_P(Changes, AFailedReplaceKeepsTheOldAuthorisations) {
   std::vector<int> ids = AddCustomers({"A", "B", "C"});
   uint32_t admin = 0, target = 0;
@@ -960,6 +985,8 @@ TEST_P(Changes, ScriptRoundTrip) {
   EXPECT_LT(text.rfind("customer_vcnstate"), firstGroup) << "customers, then groups";
   EXPECT_LT(firstGroup, text.find("custom_procHandle")) << "then user authorisations";
   EXPECT_NE(std::string::npos, text.find("custom_procHandle=77"));
+  // A command of kind 0 is read and ignored.
+  tolva_test::WriteFile(path, text + "[cfg-customer] custom_identity=0,customer_name=\"K0\"\n");
 
   // Into a fresh inventory where B exists and another customer holds A's
   // VPN id.
@@ -1003,6 +1030,7 @@ TEST_P(Changes, ScriptRoundTrip) {
   EXPECT_EQ((std::vector<long long>{c.m_customerId}), Authorised(u));
   TNCustomerInfo a;
   EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("A", a)) << "refused: not stored under any id";
+  EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("K0", a)) << "kind 0 creates nothing";
   EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser where cCustomerID = 0"));
 
   // A cancelled import stops between two commands.
