@@ -104,6 +104,7 @@ void OnAddCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     rpt.action = 0;
     SendReliayEvent(kEventAuthorize, rpt);
     Trace("[OnAddCustomer] SendReliayEvent %d count", static_cast<int>(added.size()));
+    VUDO_util::AsnTrace(&rpt, VUDO_util::GetDefaultDebugInterface());
   }
 
   const std::string fmt = Res("CMDCODE_CREATE_CUSTOMER", "%s");
@@ -276,12 +277,13 @@ void OnDeleteCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
 
 namespace {
 
-void OperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, const char* key) {
+void OperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, const char* key, bool dumpReply) {
   const Checked c = CheckCaller("OperLog", task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) {
     VUDO_util::TETrace("CheckTokenValid failed\n");
     return;
   }
+  if (reqType != nullptr) VUDO_util::AsnTrace(reqType, VUDO_util::GetDefaultDebugInterface());
   auto* req = dynamic_cast<asncustomer::AsnCustomerOperLogReq*>(reqType);
   auto* rsp = dynamic_cast<AsnSingleReturn*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
@@ -295,14 +297,17 @@ void OperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, const char* 
   if (!c.User(user)) return;
   int rc = WriteLog(static_cast<uint32_t>(static_cast<long long>(req->errorCode)), task, Res(key, ""), user);
   *rsp->retCode = rc == 1 ? 0 : static_cast<long long>(kLogFailed);
+  if (dumpReply) VUDO_util::AsnTrace(rsp, VUDO_util::GetDefaultDebugInterface());
 }
 
 }  // namespace
 
-void OnSaveCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { OperLog(req, rsp, task, "CMDCODE_SAVE_CUSTOMER"); }
+void OnSaveCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OperLog(req, rsp, task, "CMDCODE_SAVE_CUSTOMER", true);
+}
 
 void OnPrintCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  OperLog(req, rsp, task, "CMDCODE_PRINT_CUSTOMER");
+  OperLog(req, rsp, task, "CMDCODE_PRINT_CUSTOMER", false);
 }
 
 void OnSaveAsOperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
@@ -329,4 +334,5 @@ void OnSaveAsOperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   int rc = static_cast<int>(Plinth::WriteOperationLog(&info, 0));
   Trace("OnSaveAsOperLog [WriteLog]err=%d", rc);
   *rsp->retCode = rc == 1 ? 0 : static_cast<long long>(kLogFailed);
+  VUDO_util::AsnTrace(rsp, VUDO_util::GetDefaultDebugInterface());
 }
