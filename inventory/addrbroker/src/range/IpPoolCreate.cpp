@@ -2,8 +2,6 @@
 // resolved into resource ids and full paths through the resource service.
 #include <json/json.h>
 
-#include <cstdio>
-
 #include "CIPRangeCfg.h"
 #include "HttpMsgHandler.h"
 #include "InvGetJsonValue.h"
@@ -73,9 +71,7 @@ unsigned long CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch
   Json::Value rsp;
   const unsigned long rc = handler.Send(para, rsp);
   if (rc != 0) {
-    char text[80];
-    std::snprintf(text, sizeof text, "[CreatIPPool]Send httpMsg failed, %lu", rc);
-    IpAllocErr(text, static_cast<long long>(rc));
+    IpAllocErrFmt(static_cast<long long>(rc), "[CreatIPPool]Send httpMsg failed, %lu", rc);
     return rc;
   }
   const unsigned long ret = GetIPPoolRetCode(rsp);

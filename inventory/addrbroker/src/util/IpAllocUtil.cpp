@@ -88,6 +88,14 @@ void IpAllocErr(const std::string& text, long long code) {
   IpAllocLog("ERROR: '%s', errCode(%d)\n", text.c_str(), static_cast<int>(code));
 }
 
+void IpAllocErrFmt(long long code, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const std::string text = Format(fmt, args);
+  va_end(args);
+  IpAllocErr(text, code);
+}
+
 uint32_t IpAllocTokenStep(ZetoGnlTask* task, const char* trace) {
   const uint32_t rc = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken);
   if (rc != 0) VUDO_util::TETrace(trace);
