@@ -292,8 +292,8 @@ class CommandTransaction {
   bool m_open = false;
 };
 
-bool Start(const char* handler, asncustomer::AsnCustomerAuthorizeRsp& rsp, ZetoGnlTask* task, int& user) {
-  const Checked c = CheckCaller(handler, task, ns_satchel::CallerNeed::kRight);
+bool Start(const char* failTrace, asncustomer::AsnCustomerAuthorizeRsp& rsp, ZetoGnlTask* task, int& user) {
+  const Checked c = CheckCaller(failTrace, task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return false;
   *rsp.result->retCode = 0;
   if (c.refused != 0) {
@@ -314,7 +314,7 @@ void OnAuthorizeCustomToUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* ta
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerAuthorizeRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Start("OnAuthorizeCustomToUser", *rsp, task, user)) return;
+  if (!Start("[OnAuthorizeCustomToUser] CheckTokenUserValid failed.", *rsp, task, user)) return;
   std::string desc;
   Reports reports;
   CommandTransaction tx;
@@ -362,7 +362,7 @@ void OnAuthorizeCustomToUserGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTas
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerAuthorizeRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Start("OnAuthorizeCustomToUserGroup", *rsp, task, user)) return;
+  if (!Start("[OnAuthorizeCustomToUserGroup] CheckTokenUserValid failed.", *rsp, task, user)) return;
   std::string desc;
   Reports reports;
   CommandTransaction tx;

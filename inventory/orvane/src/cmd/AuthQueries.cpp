@@ -24,8 +24,8 @@ bool Contains(const std::list<int>& l, int v) { return std::find(l.begin(), l.en
 
 // Token, rights and (when asked) the token's user; false when the handler
 // ends. The reply's retCode exists afterwards.
-bool Start(const char* handler, AsnSingleReturn& result, ZetoGnlTask* task, bool needUser, int& user) {
-  const Checked c = CheckCaller(handler, task, ns_satchel::CallerNeed::kRight);
+bool Start(const char* failTrace, AsnSingleReturn& result, ZetoGnlTask* task, bool needUser, int& user) {
+  const Checked c = CheckCaller(failTrace, task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return false;
   *result.retCode = 0;
   if (c.refused != 0) {
@@ -76,7 +76,7 @@ void OnGetUserByCustom(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asncustomer::AsnUsersForCustomerQueryRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Start("OnGetUserByCustom", *rsp->result, task, true, user)) return;
+  if (!Start("[OnGetUserByCustom] CheckTokenUserValid failed.", *rsp->result, task, true, user)) return;
   const int customer = static_cast<int>(req->customerId);
   std::map<int, std::list<int>> byUser;
   if (int rc = TNCustomerMgr::GetAllCustomerAndUser(byUser)) {
@@ -106,7 +106,7 @@ void OnGetUsergroupByCustom(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
   auto* rsp = dynamic_cast<asncustomer::AsnUsersForCustomerQueryRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Start("OnGetUsergroupByCustom", *rsp->result, task, false, user)) return;
+  if (!Start("[OnGetUsergroupByCustom] CheckTokenUserValid failed.", *rsp->result, task, false, user)) return;
   std::map<int, std::list<int>> byGroup;
   if (int rc = TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup)) {
     FillResult(*rsp->result, static_cast<uint32_t>(rc));
@@ -125,7 +125,7 @@ void OnGetCustomByUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   Trace("[OnGetCustomByUser] begin.");
   int user = 0;
-  if (!Start("OnGetCustomByUser", *rsp->result, task, true, user)) return;
+  if (!Start("[OnGetCustomByUser] CheckTokenUserValid failed.", *rsp->result, task, true, user)) return;
   std::list<int> asked;
   for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
     asked.push_back(static_cast<int>(static_cast<long long>(*it)));
@@ -174,7 +174,7 @@ void OnGetCustomByUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
   auto* rsp = dynamic_cast<asncustomer::AsnCustomersForUsersQueryRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Start("OnGetCustomByUsergroup", *rsp->result, task, true, user)) return;
+  if (!Start("[OnGetCustomByUsergroup] CheckTokenUserValid failed.", *rsp->result, task, true, user)) return;
   std::list<int> asked;
   for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
     asked.push_back(static_cast<int>(static_cast<long long>(*it)));
@@ -211,7 +211,7 @@ void QOnUserAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qcustomer::QAsnUserAuthorizeReq*>(reqType);
   auto* rsp = dynamic_cast<qcustomer::QAsnUserAuthorizeRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller("QOnUserAuthorize", task, ns_satchel::CallerNeed::kToken);
+  const Checked c = CheckCaller("[QOnUserAuthorize] CheckTokenValid failed.", task, ns_satchel::CallerNeed::kToken);
   if (c.nobody) return;
   std::list<int> users, done;
   for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
@@ -236,7 +236,7 @@ void QOnUserAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
 void QOnGetCustomerAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomerAuthorizeRsp*>(rspType);
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller("QOnGetCustomerAuthorize", task, ns_satchel::CallerNeed::kToken);
+  const Checked c = CheckCaller("[QOnGetCustomerAuthorize] CheckTokenValid failed.", task, ns_satchel::CallerNeed::kToken);
   if (c.nobody) return;
   // The customers of the token's user; the request's userID is not taken.
   int user = 0;

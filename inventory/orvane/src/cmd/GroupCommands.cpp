@@ -77,11 +77,19 @@ void LogGroups(GroupOp op, int operation, int stored, const std::list<TNCustomer
   }
 }
 
-void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp op, const char* name) {
+// A group command's name and the texts it traces.
+struct GroupHandler {
+  const char* name;
+  const char* tokenFailed;
+  const char* end;
+};
+
+void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp op, const GroupHandler& h) {
+  const char* name = h.name;
   auto* req = dynamic_cast<asncustomer::AsnCustomerGroupOperationReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerGroupOperationRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller(name, task, ns_satchel::CallerNeed::kRight);
+  const Checked c = CheckCaller(h.tokenFailed, task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return;
   int user = 0;
   if (!c.User(user)) return;
@@ -109,25 +117,23 @@ void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp
   }
   AsnInt userId(user);
   int rc = 0;
-  const char* store = "";
   switch (op) {
     case GroupOp::Add:
       rc = TNCustomerMgr::InsertCustomerGroup(userId, req->customerGroupList, rsp->resultList);
-      store = "InsertCustomerGroup";
+      if (rc != 0) Trace("TNCustomerMgr::InsertCustomerGroup error!");
       break;
     case GroupOp::Delete:
       rc = TNCustomerMgr::DeleteCustomerGroup(userId, req->customerGroupList, rsp->resultList);
-      store = "DeleteCustomerGroup";
+      if (rc != 0) Trace("TNCustomerMgr::DeleteCustomerGroup error!");
       break;
     case GroupOp::Update:
       rc = TNCustomerMgr::UpdateCustomerGroup(userId, static_cast<int>(req->operationId), req->customerGroupList,
                                               rsp->resultList);
-      store = "UpdateCustomerGroup";
+      if (rc != 0) Trace("TNCustomerMgr::UpdateCustomerGroup error!");
       break;
   }
-  if (rc != 0) Trace("TNCustomerMgr::%s error!", store);
   LogGroups(op, static_cast<int>(req->operationId), rc, stored, *req, *rsp, task, user);
-  Trace("[%s] end", name);
+  orvane_store::TraceAtLevel(1, h.end);
 }
 
 }  // namespace
@@ -176,25 +182,29 @@ int TNCustomerMgr::UpdateCustomerGroup(const AsnInt& userId, int operation,
 }
 
 void OnAddGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  GroupCommand(req, rsp, task, GroupOp::Add, "OnAddGroup");
+  GroupCommand(req, rsp, task, GroupOp::Add,
+               {"OnAddGroup", "[OnAddGroup] CheckTokenUserValid failed.", "[OnAddGroup] end"});
 }
 
 void OnDelGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  GroupCommand(req, rsp, task, GroupOp::Delete, "OnDelGroup");
+  GroupCommand(req, rsp, task, GroupOp::Delete,
+               {"OnDelGroup", "[OnDelGroup] CheckTokenUserValid failed.", "[OnDelGroup] end"});
 }
 
 void OnModifyGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  GroupCommand(req, rsp, task, GroupOp::Update, "OnModifyGroup");
+  GroupCommand(req, rsp, task, GroupOp::Update,
+               {"OnModifyGroup", "[OnModifyGroup] CheckTokenUserValid failed.", "[OnModifyGroup] end"});
 }
 
 void OnShiftGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  GroupCommand(req, rsp, task, GroupOp::Update, "OnShiftGroup");
+  GroupCommand(req, rsp, task, GroupOp::Update,
+               {"OnShiftGroup", "[OnShiftGroup] CheckTokenUserValid failed.", "[OnShiftGroup] end"});
 }
 
 void OnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerQueryRsp*>(rspType);
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller("OnGetCustomerAndGroup", task, ns_satchel::CallerNeed::kRight);
+  const Checked c = CheckCaller("[OnGetCustomerAndGroup] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kRight);
   if (!c.Admits(*rsp->result)) return;
   FillResult(*rsp->result, 0);
   int user = 0;
@@ -244,7 +254,7 @@ void QOnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
   // Every stored customer is answered, whoever they are authorised to:
   // server processes only.
-  const Checked c = CheckCaller("QOnGetCustomerAndGroup", task, ns_satchel::CallerNeed::kServer);
+  const Checked c = CheckCaller("[QOnGetCustomerAndGroup] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kServer);
   if (!c.Admits(*rsp->result)) return;
   std::list<TNCustomerGroupInfo> groups;
   int rc = TNCustomerMgr::GetAllGroupInfo(groups);
