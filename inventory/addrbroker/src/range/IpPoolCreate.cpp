@@ -60,39 +60,33 @@ unsigned long CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch
     FillIPPoolJson(r, pool);
     pools.append(pool);
   }
-  Json::Value body(Json::objectValue);
-  body["ipv4Pools"] = pools;
-  UMINV_util::HttpMsgPara para;
-  UMINV_util::HttpMsgParaBase* part = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_BODY);
-  if (part == nullptr) return IPALLOC_REST_FAILED;
-  part->m_jsonPara = body;
-  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolPath,
-                                     IpAllocRestAgent::kServiceSeconds);
-  Json::Value rsp;
-  const unsigned long rc = handler.Send(para, rsp);
-  if (rc != 0) {
-    IpAllocErrFmt(static_cast<long long>(rc), "[CreatIPPool]Send httpMsg failed, %lu", rc);
-    return rc;
+  bool answered = false;
+  const unsigned long rc = SendIPPools(PoolRequest::kAdd, pools, nullptr, &answered);
+  if (answered) {  // taken or refused: the batch is done
+    progress += static_cast<float>(share) * 0.8f;
+    VUDO_util::SendProgress(static_cast<int>(progress));
   }
-  const unsigned long ret = GetIPPoolRetCode(rsp);
-  if (ret != 0) IpAllocLog("[CreatIPPool]Creat IP pool failed, %lu", ret);
-  progress += static_cast<float>(share) * 0.8f;
-  VUDO_util::SendProgress(static_cast<int>(progress));
-  return ret;
+  return rc;
 }
 
 unsigned long CIPRangeCfg::SendIPPools(PoolRequest kind, const Json::Value& pools, IpAllocCallBudget* budget,
                                        bool* answered) {
+  // The send failure is an error line, the refusal a plain one; both with
+  // the code.
   struct Way {
     UMINV_util::HttpMsgHandler::ENMHttpReqType method;
     const char* path;
     const char* tag;
+    const char* sendFailed;
     const char* refused;
   };
   static const Way kWays[] = {
-      {UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolPath, "[CreatIPPool]", "Creat IP pool failed"},
-      {UMINV_util::HttpMsgHandler::HTTP_REQ_PUT, kPoolPath, "[ChangeIPPool]", "Change IP pool failed"},
-      {UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolDeletePath, "[DeleteIPPool]", "Delete IP pool failed"},
+      {UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolPath, "[CreatIPPool]", "[CreatIPPool]Send httpMsg failed, %lu",
+       "[CreatIPPool]Creat IP pool failed, %lu"},
+      {UMINV_util::HttpMsgHandler::HTTP_REQ_PUT, kPoolPath, "[ChangeIPPool]", "[ChangeIPPool]Send httpMsg failed, %lu",
+       "[ChangeIPPool]Change IP pool failed, %lu"},
+      {UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolDeletePath, "[DeleteIPPool]",
+       "[DeleteIPPool]Send httpMsg failed, %lu", "[DeleteIPPool]Delete IP pool failed, %lu"},
   };
   const Way& way = kWays[static_cast<int>(kind)];
   Json::Value body(Json::objectValue);
@@ -107,12 +101,12 @@ unsigned long CIPRangeCfg::SendIPPools(PoolRequest kind, const Json::Value& pool
   Json::Value rsp;
   const unsigned long rc = handler.Send(para, rsp);
   if (rc != 0) {
-    IpAllocLog("%sSend httpMsg failed, %lu", way.tag, rc);
+    IpAllocErrFmt(static_cast<long long>(rc), way.sendFailed, rc);
     return rc;
   }
   if (answered != nullptr) *answered = true;
   const unsigned long ret = GetIPPoolRetCode(rsp);
-  if (ret != 0) IpAllocLog("%s%s, %lu", way.tag, way.refused, ret);
+  if (ret != 0) IpAllocLog(way.refused, ret);
   return ret;
 }
 

@@ -39,29 +39,18 @@ bool Start(const char* failTrace, AsnSingleReturn& result, ZetoGnlTask* task, bo
   return true;
 }
 
-// The customers of the ids authorised to the user, as OnGetCustomer reads
-// them (with its read log).
-void QueryCustomersOfUser(int target, const std::list<int>& ids, asncustomer::AsnCustomerList& out, ZetoGnlTask* task) {
-  out.Clear();
-  asncustomer::AsnGetCustomerReq req;
-  req.userId = target;
-  for (int id : ids) req.customerIdList.Append()->Set(id);
-  asncustomer::AsnGetCustomerRsp rsp;
-  OnGetCustomer(&req, &rsp, task);
-  for (auto it = rsp.customerList.begin(); it != rsp.customerList.end(); ++it) *out.Append() = *it;
-}
-
-// The customers of the ids authorised to the user group, as the group sees
-// them (OnGetCustomerandUsergroup).
-void QueryCustomersOfUserGroup(int group, const std::list<int>& ids, asncustomer::AsnCustomerList& out,
-                               ZetoGnlTask* task) {
+// The customers of the ids authorised to a user (through OnGetCustomer, with
+// its read log) or a user group (through OnGetCustomerandUsergroup), as that
+// handler reads them; with a null task the output is only emptied.
+void QueryCustomersThrough(void (*read)(AsnType*, AsnType*, ZetoGnlTask*), int owner, const std::list<int>& ids,
+                           asncustomer::AsnCustomerList& out, ZetoGnlTask* task) {
   out.Clear();
   if (task == nullptr) return;
   asncustomer::AsnGetCustomerReq req;
-  req.userId = group;
+  req.userId = owner;
   for (int id : ids) req.customerIdList.Append()->Set(id);
   asncustomer::AsnGetCustomerRsp rsp;
-  OnGetCustomerandUsergroup(&req, &rsp, task);
+  read(&req, &rsp, task);
   for (auto it = rsp.customerList.begin(); it != rsp.customerList.end(); ++it) *out.Append() = *it;
 }
 
@@ -156,7 +145,7 @@ void OnGetCustomByUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   for (size_t i = 0; i < asked.size(); ++i) {
     asncustomer::AsnCustomersForUserInfo* e = rsp->customersForUserList.Append();
     e->userId = target;
-    QueryCustomersOfUser(target, mine, e->customerList, task);
+    QueryCustomersThrough(&OnGetCustomer, target, mine, e->customerList, task);
   }
   for (int a : asked) TNCustomerMgr::GetIsAutoAuthorizeandUser(a, flags);
   for (int f : flags) {
@@ -199,7 +188,7 @@ void OnGetCustomByUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
     e->userId = g;
     auto f = byGroup.find(g);
     if (f != byGroup.end())
-      QueryCustomersOfUserGroup(g, f->second, e->customerList, task);
+      QueryCustomersThrough(&OnGetCustomerandUsergroup, g, f->second, e->customerList, task);
     else
       Trace("[OnGetCustomByUsergroup]iuserGroupID %d nod found.", g);
   }
