@@ -423,6 +423,26 @@ TEST_P(Groups, AddRenameMoveDelete) {
   EXPECT_EQ(-1, Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'renamed'"));
 }
 
+// A rename or move whose group read fails answers every group with
+// ORVANE_ERR_DB and logs once, with the read's own code.
+TEST_P(Groups, AFailedGroupReadIsLoggedWithItsCode) {
+  uint32_t op = 0;
+  std::string token = Token("op", true, false, op);
+  ASSERT_EQ((std::vector<long long>{0}), Op(11535436, {{0, "g1", -1}}, 0, token));
+  const int g1 = IdOf("g1");
+  const size_t audits = Audits();
+  Sql("alter table InventoryDB..tCustomerGroup rename to tCustomerGroupGone");
+  const std::vector<long long> codes = Op(11535437, {{g1, "g1r", 0}, {9999, "x", 0}}, 2, token);
+  Sql("alter table InventoryDB..tCustomerGroupGone rename to tCustomerGroup");
+  EXPECT_EQ((std::vector<long long>{ORVANE_ERR_DB, ORVANE_ERR_DB}), codes);
+  ASSERT_EQ(audits + 1, Audits());
+  std::vector<ZetoAuditRecord> a;
+  ZetoGetSecStore().ReadAudit(1, a);
+  ASSERT_EQ(1u, a.size());
+  EXPECT_NE(0, a[0].errCode);
+  EXPECT_NE(static_cast<long long>(ORVANE_ERR_DB), static_cast<long long>(a[0].errCode)) << "the read's own code";
+}
+
 TEST_P(Groups, GroupChangesAndCustomerReadsAreLogged) {
   uint32_t op = 0;
   std::string token = Token("op", true, false, op);
