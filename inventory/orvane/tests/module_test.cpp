@@ -965,6 +965,35 @@ TEST_P(Changes, ProcessRegistrationsAndAUsersCustomerIds) {
   EXPECT_EQ(static_cast<long long>(ORVANE_ERR_BAD_ACTION), static_cast<long long>(bad.result->result));
 }
 
+// A parent the database refuses to set does not stop an import: its
+// customers are still created, and the import answers the failure.
+TEST_P(Changes, AnImportGoesOnPastAParentItCouldNotSet) {
+  const std::string path = m_dir.File("parents.txt");
+  tolva_test::WriteFile(path,
+                        "[cfg-customer] custom_identity=2,customer_groupname=\"gp\"\n"
+                        "[cfg-customer] custom_identity=2,customer_groupname=\"gc\",customer_groupparentname=\"gp\"\n"
+                        "[cfg-customer] custom_identity=1,customer_name=\"K1\"\n");
+  const tolva_test::FailTriggerTarget triggers =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.File("db"), "InventoryDB");
+  std::string e;
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerGroup", "update", "", true, &e)) << e;
+  std::unique_ptr<VUDO_script::ScriptRegeisterIF> script(NewOrvaneScriptIF());
+  uint32_t code = 0;
+  {
+    VUDO_script::TScriptFile in({{0x650001, "cfg-customer"}});
+    ASSERT_EQ(0, in.OpenForRead(path));
+    script->PreImport();
+    code = script->Import(0x650001, &in).m_ulRetCode;
+    script->PostImport();
+    in.Close();
+  }
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerGroup", "update", "", false, &e)) << e;
+  EXPECT_NE(0u, code);
+  TNCustomerInfo k;
+  EXPECT_EQ(0, TNCustomerMgr::GetCustomerByName("K1", k));
+  EXPECT_EQ(2, Scalar("select count(*) from InventoryDB..tCustomerGroup"));
+}
+
 TEST_P(Changes, ScriptRoundTrip) {
   uint32_t u = AddUser("scriptuser", false);
   std::vector<int> ids = AddCustomers({"A", "B", "C"});

@@ -257,7 +257,10 @@ int Import(VUDO_script::TScriptFile& file) {
         groupAuths[group].push_back(customer);
     }
   }
-  // Groups first, at the top of the tree; then their parents by name.
+  // Groups first, at the top of the tree; then their parents by name. A
+  // parent that could not be set does not stop the import; it is its answer
+  // unless a later step fails.
+  int parentsRc = 0;
   if (!newGroups.empty()) {
     TNCustomerMgr::InsertCustomerGroup(newGroups);
     std::list<TNCustomerGroupInfo> reloaded;
@@ -265,10 +268,7 @@ int Import(VUDO_script::TScriptFile& file) {
     for (TNCustomerGroupInfo& g : newGroups)
       for (const TNCustomerGroupInfo& r : reloaded)
         if (!g.m_parentName.empty() && r.m_strGroupName == g.m_parentName) g.m_iParentID = r.m_iGroupID;
-    if (int rc = TNCustomerMgr::UpdateCustomerGroup(newGroups)) {
-      Trace("[loadCustomData]error=%d", rc);
-      return rc;
-    }
+    parentsRc = TNCustomerMgr::UpdateCustomerGroup(newGroups);
     groups = reloaded;
   }
   // Customers, their groups by name.
@@ -371,7 +371,7 @@ int Import(VUDO_script::TScriptFile& file) {
   const int rc = TNCustomerMgr::InsertCustomerUserGroup(result);
   orvane_cmd::NotifyAddCustomer(result);
   Trace("[ImportCustomerInfo]finish import customer,%d", rc);
-  return rc;
+  return rc != 0 ? rc : parentsRc;
 }
 
 // Export runs between ExportBegin and ExportEnd, import between PreImport
