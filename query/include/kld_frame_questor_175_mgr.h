@@ -183,7 +183,7 @@ class CKLD175QuestorMgr {
 
  private:
   template <typename Change>
-  int32_t ToEveryQuery(const char* fn, const std::string& resType, Change&& change);
+  int32_t ToEveryQuery(const char* failedTrace, const std::string& resType, Change&& change);
   // The query of the request, or null with `refused` set when the window
   // is another owner's.
   CKLD175Query* ChooseQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras,

@@ -52,8 +52,9 @@ class CKLDUnifyQueryChangeMgr_R {
 
  private:
   CKLDUnifyQueryChangeMgr_R() = default;
-  const CKLDUnifyChangeNotifier& Pick(const std::string& resType, const char* op, const char* foundText,
-                                      const char* defaultText);
+  // The notifier registered for the type (`foundText` traced), else the
+  // default one (`defaultText` traced).
+  const CKLDUnifyChangeNotifier& Pick(const std::string& resType, const char* foundText, const char* defaultText);
 
   CKLDUnifyChangeNotifier m_oKLDUnifyChangeNotifier;
   std::map<std::string, CKLDUnifyChangeNotifier*> m_mapNotifier;

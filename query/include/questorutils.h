@@ -37,6 +37,10 @@ void TraceFmt(const char* fmt, Args... args) {
   if (n >= 0) Plinth::Trace("%s", buf);
 }
 
+// The statement "insert into <table> values ( <values> )" of a temporary
+// table's rows.
+std::string InsertValuesSql(const std::string& table, const std::string& values);
+
 // Runs a statement with the caller's manager into result: 0 or the
 // data-access error code.
 int KLDExecReadSQL(Plinth::TESqlManager& mgr, dao::CExecResult& result, const std::string& sql);

@@ -98,29 +98,15 @@ class CIPRangeCfg {
   // Posting imported ranges to the IP pool service as new pools, 10 to a
   // request; each pool names its subnets by resource id, resolved through the
   // resource service (subnet instances by name, then their parent nodes for
-  // the full path). The subnets of every range are resolved first: when
-  // that fails for one (the resource service could not be asked, its answer
-  // not read, or its pages not followed to their end), nothing is posted and
-  // the result is that failure (the range's name in *failedRange). Subnets
-  // the service does not know keep an empty resource id. Otherwise every
-  // batch is posted; the result is 0, or the failure of the first batch
-  // refused or unsent (IPALLOC_ERR_CANCELED when the task was cancelled
-  // before the first). Progress: 5, then share x 0.8 per batch sent (share =
-  // 100 / number of ranges). The service calls of one import share one
-  // budget of IpAllocRestAgent::kServiceSeconds (or `budget` when given):
-  // once it is used up, what is left fails with IPALLOC_REST_TRANSPORT.
-  unsigned long CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges, std::string* failedRange = nullptr,
-                             IpAllocCallBudget* budget = nullptr);
-  // One batch: 0, the subnet resolution's failure (nothing posted), the
-  // send's failure, or the pool service's refusal code. The functions below
-  // that call a service take the operation's budget (without one, each call
-  // waits at most 60 s).
-  unsigned long CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress,
-                            IpAllocCallBudget* budget = nullptr);
-  // Posts pool objects made by FillIPPoolJson as one request: 0, the send's
-  // failure, or the pool service's refusal code.
-  unsigned long PostIPPools(const Json::Value& pools, uint16_t share, float& progress,
-                            IpAllocCallBudget* budget = nullptr);
+  // the full path). Subnets the service does not know, or that a failed
+  // query left unresolved, are posted with an empty resource id. The result
+  // is 0, or the failure of the first batch refused or unsent
+  // (IPALLOC_ERR_CANCELED when the task was cancelled before the first). Progress: 5, then share x 0.8 per batch
+  // answered (share = 100 / number of ranges). Each request waits at most
+  // IpAllocRestAgent::kServiceSeconds.
+  unsigned long CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges);
+  // One batch: 0, the send's failure, or the pool service's refusal code.
+  unsigned long CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress);
   // The requests that keep the IP pool service's pools those of the range
   // table: a pool added (POST "/rest/ippoolservice/v1/ipv4pools"), a pool
   // changed (PUT on the same path; the pool object's "originPoolInfo" names
@@ -138,7 +124,8 @@ class CIPRangeCfg {
   unsigned long ChangePoolOfRange(const CIPRangeDtlInfo& present, const CIPRangeDtlInfo& changed,
                                   IpAllocCallBudget* budget = nullptr);
   unsigned long DeletePoolOfRange(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget = nullptr);
-  // 0, or the failure of the range's subnet resolution (pool incomplete).
+  // 0, or the failure of the range's subnet resolution (the pool then holds
+  // the subnets unresolved).
   unsigned long FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool, IpAllocCallBudget* budget = nullptr);
   unsigned long GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted, IpAllocCallBudget* budget = nullptr);
   void AddSubnetPath(const std::string& subnet, SubnetMap& wanted);

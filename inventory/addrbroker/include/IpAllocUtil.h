@@ -35,6 +35,8 @@ void IpAllocLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void IpAllocLogLevel(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // "ERROR: '<text>', errCode(<code>)" on the module channel at level 1.
 void IpAllocErr(const std::string& text, long long code);
+// The same with a printf-style text.
+void IpAllocErrFmt(long long code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // Every line written by the functions above is also handed to the observer
 // (tests); null removes it.

@@ -1678,9 +1678,9 @@ TEST_P(ScriptRanges, ImportReadsAtMostThousandAndOneCommandsOfItsCode) {
 }
 
 // A command without a valid address range refuses the whole import as a
-// script error naming the range, and nothing is posted; so does a range
-// whose subnets could not be resolved, with the resolution's failure; a
-// posting the pool service refuses or never gets is the import's failure.
+// script error naming the range, and nothing is posted; a posting the pool
+// service refuses or never gets is the import's failure; a range whose
+// subnets could not be resolved is posted with them unresolved.
 TEST_P(ScriptRanges, AnImportThatCreatesNothingFails) {
   const std::string good = Cmd("good", "10.41.0.1", "10.41.0.9");
   // At the smallest management scale a subnet listing is given up after 250
@@ -1712,8 +1712,7 @@ TEST_P(ScriptRanges, AnImportThatCreatesNothingFails) {
       {"a refused posting", good, "refuse", 1107316737u, "", 1, ""},
       {"an unreachable pool service", good, "down", 1, "", 0, ""},
       {"one address", Cmd("one", "10.40.0.7", "10.40.0.7"), "", 0, "", 1, ""},
-      {"a subnet listing given up", good + far + good, "", static_cast<uint32_t>(IPALLOC_REST_FAILED), "far", 0,
-       endless},
+      {"a subnet listing given up", good + far + good, "", 0, "", 1, endless},
       {"the listing's last page", good + far + good, "", 0, "", 1,
        R"({"pageSize": 2, "subnets": [{"name": "far", "resId": "61", "nativeId": "nf", "ownerId": 7,
            "parents": ["Root"]}]})"},
@@ -1733,7 +1732,14 @@ TEST_P(ScriptRanges, AnImportThatCreatesNothingFails) {
     else
       EXPECT_EQ(c.code, r.m_ulRetCode);
     EXPECT_EQ(c.named, r.m_strText1);
-    EXPECT_EQ(c.posts, PoolRequests()["posts"].size());
+    const Json::Value req = PoolRequests();
+    EXPECT_EQ(c.posts, req["posts"].size());
+    for (const Json::Value& pool : req["posted"])
+      if (pool["rangeName"].asString() == "far") {
+        ASSERT_EQ(1u, pool["subnets"].size());
+        EXPECT_EQ("far", pool["subnets"][0]["name"].asString());
+        EXPECT_EQ(c.subnets == endless ? "" : "61", pool["subnets"][0]["resId"].asString());
+      }
   }
   if (scale != nullptr)
     setenv("MGMTSIZE", oldScale.c_str(), 1);

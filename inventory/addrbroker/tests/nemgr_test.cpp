@@ -355,6 +355,12 @@ TEST_P(Fanout, RowsWithoutAPortAreReplacedByWhatTheManagersReport) {
   ThePeers().Table(0,
                    R"({"used": [)" + Used(5, "10.1.0.5", "NE=5,PP=a") + "," + Used(5, "10.1.0.9", "NE=5,PP=b") + "]}");
   ThePeers().Table(1, R"({"used": []})");
+  // A refused insert leaves NE 5 with the rows it had.
+  FailWhen("nw_usedIPInfo", "insert", "new.ip = 167837705");
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_DB), CIpPoolMgr::Instance()->ProcNullFDNIPInfo());
+  NoFail("nw_usedIPInfo", "insert");
+  EXPECT_EQ((std::vector<std::string>{"167837701||5", "167837702|NE=5,PP=old|5", "167837703||7"}),
+            Rows("select ip, coalesce(portfdn, ''), neID from MCDB..nw_usedIPInfo order by ip"));
   ASSERT_EQ(0u, CIpPoolMgr::Instance()->ProcNullFDNIPInfo());
   EXPECT_EQ((std::vector<std::string>{"167837701|NE=5,PP=a|5", "167837703||7", "167837705|NE=5,PP=b|5"}),
             Rows("select ip, coalesce(portfdn, ''), neID from MCDB..nw_usedIPInfo order by ip"))

@@ -423,6 +423,26 @@ TEST_P(Groups, AddRenameMoveDelete) {
   EXPECT_EQ(-1, Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'renamed'"));
 }
 
+// A rename or move whose group read fails answers every group with
+// ORVANE_ERR_DB and logs once, with the read's own code.
+TEST_P(Groups, AFailedGroupReadIsLoggedWithItsCode) {
+  uint32_t op = 0;
+  std::string token = Token("op", true, false, op);
+  ASSERT_EQ((std::vector<long long>{0}), Op(11535436, {{0, "g1", -1}}, 0, token));
+  const int g1 = IdOf("g1");
+  const size_t audits = Audits();
+  Sql("alter table InventoryDB..tCustomerGroup rename to tCustomerGroupGone");
+  const std::vector<long long> codes = Op(11535437, {{g1, "g1r", 0}, {9999, "x", 0}}, 2, token);
+  Sql("alter table InventoryDB..tCustomerGroupGone rename to tCustomerGroup");
+  EXPECT_EQ((std::vector<long long>{ORVANE_ERR_DB, ORVANE_ERR_DB}), codes);
+  ASSERT_EQ(audits + 1, Audits());
+  std::vector<ZetoAuditRecord> a;
+  ZetoGetSecStore().ReadAudit(1, a);
+  ASSERT_EQ(1u, a.size());
+  EXPECT_NE(0, a[0].errCode);
+  EXPECT_NE(static_cast<long long>(ORVANE_ERR_DB), static_cast<long long>(a[0].errCode)) << "the read's own code";
+}
+
 TEST_P(Groups, GroupChangesAndCustomerReadsAreLogged) {
   uint32_t op = 0;
   std::string token = Token("op", true, false, op);
@@ -765,11 +785,12 @@ TEST_P(Changes, WhoSeesWhat) {
   customersOf(11534727, {static_cast<int>(other)}, opToken, refused);
   EXPECT_EQ(0x42005079, Code(*refused.result)) << "another user's customers: administrators only";
   customersOf(11534727, {static_cast<int>(op), static_cast<int>(other)}, adminToken, both);
-  ASSERT_EQ(2u, both.customersForUserList.Count()) << "one entry per asked user, each its own";
-  EXPECT_EQ(static_cast<long long>(op), static_cast<long long>(both.customersForUserList.First()->userId));
-  EXPECT_EQ("A", both.customersForUserList.First()->customerList.First()->name.str());
-  EXPECT_EQ(static_cast<long long>(other), static_cast<long long>(both.customersForUserList.Last()->userId));
-  EXPECT_EQ("B", both.customersForUserList.Last()->customerList.First()->name.str());
+  ASSERT_EQ(2u, both.customersForUserList.Count()) << "one entry per asked user, each the last one's";
+  for (auto e = both.customersForUserList.begin(); e != both.customersForUserList.end(); ++e) {
+    EXPECT_EQ(static_cast<long long>(other), static_cast<long long>(e->userId));
+    ASSERT_EQ(1u, e->customerList.Count());
+    EXPECT_EQ("B", e->customerList.First()->name.str());
+  }
   customersOf(11535497, {40}, adminToken, groups);
   ASSERT_EQ(1u, groups.customersForUserList.Count());
   EXPECT_EQ("B", groups.customersForUserList.First()->customerList.First()->name.str());
@@ -861,6 +882,31 @@ TEST_P(Changes, GroupAuthorisationsReportTheGroupsMembers) {
   EXPECT_EQ(1u, Traced("[NotifyDeleteCustomer]send 0 customer 1 user").size());
 }
 
+// A user command that also names user groups sends its report after each
+// part: the second time with the users and customers of both.
+TEST_P(Changes, AUserCommandsReportGrowsOverItsTwoParts) {
+  std::vector<int> ids = AddCustomers({"A"});
+  uint32_t admin = 0, target = 0;
+  std::string adminToken = Token("admin", false, true, admin);
+  Token("target", false, false, target);
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.isCancelExistedCustomer = 0;
+  req.userList.Append()->Set(target);
+  asncustomer::AsnCustomerIdAndName* g =
+      asncustomer::AsnCustomerIdAndNameList::GetOrCreate(&req.userGroupList)->Append();
+  g->customerId = 40;
+  g->name = "g40";
+  asncustomer::AsnGroupAndUserInfo* m = req.groupanduserList.GetOrCreate()->Append();
+  m->userGroupID = 40;
+  m->userIDList.Append()->Set(7);
+  req.customerList.Append()->Set(ids[0]);
+  asncustomer::AsnCustomerAuthorizeRsp rsp;
+  Run(11534725, req, rsp, adminToken);
+  ASSERT_EQ(0, Code(*rsp.result));
+  EXPECT_EQ(1u, Traced("[OnAuthorizeCustomToUser]2 SendReliayEvent 1 count").size());
+  EXPECT_EQ(1u, Traced("[OnAuthorizeCustomToUserGroup]4 SendReliayEvent 2 count").size());
+}
+
 TEST_P(Changes, AFailedReplaceKeepsTheOldAuthorisations) {
   std::vector<int> ids = AddCustomers({"A", "B", "C"});
   uint32_t admin = 0, target = 0;
@@ -919,6 +965,35 @@ TEST_P(Changes, ProcessRegistrationsAndAUsersCustomerIds) {
   EXPECT_EQ(static_cast<long long>(ORVANE_ERR_BAD_ACTION), static_cast<long long>(bad.result->result));
 }
 
+// A parent the database refuses to set does not stop an import: its
+// customers are still created, and the import answers the failure.
+TEST_P(Changes, AnImportGoesOnPastAParentItCouldNotSet) {
+  const std::string path = m_dir.File("parents.txt");
+  tolva_test::WriteFile(path,
+                        "[cfg-customer] custom_identity=2,customer_groupname=\"gp\"\n"
+                        "[cfg-customer] custom_identity=2,customer_groupname=\"gc\",customer_groupparentname=\"gp\"\n"
+                        "[cfg-customer] custom_identity=1,customer_name=\"K1\"\n");
+  const tolva_test::FailTriggerTarget triggers =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.File("db"), "InventoryDB");
+  std::string e;
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerGroup", "update", "", true, &e)) << e;
+  std::unique_ptr<VUDO_script::ScriptRegeisterIF> script(NewOrvaneScriptIF());
+  uint32_t code = 0;
+  {
+    VUDO_script::TScriptFile in({{0x650001, "cfg-customer"}});
+    ASSERT_EQ(0, in.OpenForRead(path));
+    script->PreImport();
+    code = script->Import(0x650001, &in).m_ulRetCode;
+    script->PostImport();
+    in.Close();
+  }
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerGroup", "update", "", false, &e)) << e;
+  EXPECT_NE(0u, code);
+  TNCustomerInfo k;
+  EXPECT_EQ(0, TNCustomerMgr::GetCustomerByName("K1", k));
+  EXPECT_EQ(2, Scalar("select count(*) from InventoryDB..tCustomerGroup"));
+}
+
 TEST_P(Changes, ScriptRoundTrip) {
   uint32_t u = AddUser("scriptuser", false);
   std::vector<int> ids = AddCustomers({"A", "B", "C"});
@@ -946,6 +1021,10 @@ TEST_P(Changes, ScriptRoundTrip) {
     VUDO_script::TScriptFile out(sections);
     ASSERT_EQ(0, out.OpenForWrite(path));
     EXPECT_EQ(0u, script->Export(0x650001, &out).m_ulRetCode);
+    EXPECT_EQ(1u, Traced("[ScriptCommonIF::ExportFunc]m_pExport is null").size()) << "outside an export";
+    script->ExportBegin();
+    EXPECT_EQ(0u, script->Export(0x650001, &out).m_ulRetCode);
+    script->ExportEnd();
     ASSERT_EQ(0, out.Close());
   }
   const std::string text = tolva_test::ReadFile(path);
@@ -955,6 +1034,8 @@ TEST_P(Changes, ScriptRoundTrip) {
   EXPECT_LT(text.rfind("customer_vcnstate"), firstGroup) << "customers, then groups";
   EXPECT_LT(firstGroup, text.find("custom_procHandle")) << "then user authorisations";
   EXPECT_NE(std::string::npos, text.find("custom_procHandle=77"));
+  // A command of kind 0 is read and ignored.
+  tolva_test::WriteFile(path, text + "[cfg-customer] custom_identity=0,customer_name=\"K0\"\n");
 
   // Into a fresh inventory where B exists and another customer holds A's
   // VPN id.
@@ -967,7 +1048,9 @@ TEST_P(Changes, ScriptRoundTrip) {
   {
     VUDO_script::TScriptFile in(sections);
     ASSERT_EQ(0, in.OpenForRead(path));
+    script->PreImport();
     EXPECT_EQ(0u, script->Import(0x650001, &in).m_ulRetCode);
+    script->PostImport();
     in.Close();
   }
   // Errors name the script and the command's line (the first line is the
@@ -996,6 +1079,7 @@ TEST_P(Changes, ScriptRoundTrip) {
   EXPECT_EQ((std::vector<long long>{c.m_customerId}), Authorised(u));
   TNCustomerInfo a;
   EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("A", a)) << "refused: not stored under any id";
+  EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("K0", a)) << "kind 0 creates nothing";
   EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser where cCustomerID = 0"));
 
   // A cancelled import stops between two commands.
@@ -1003,7 +1087,9 @@ TEST_P(Changes, ScriptRoundTrip) {
   {
     VUDO_script::TScriptFile in(sections);
     ASSERT_EQ(0, in.OpenForRead(path));
+    script->PreImport();
     EXPECT_EQ(0x42008271u, script->Import(0x650001, &in).m_ulRetCode);
+    script->PostImport();
     in.Close();
   }
   VUDO_script::ScriptManagerIF::Instance()->ImportScript(m_dir.File("no such file"));  // clears the cancel

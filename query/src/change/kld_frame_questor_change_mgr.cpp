@@ -173,14 +173,14 @@ int32_t CKLDUnifyQueryChangeMgr_R::UnRegister(const std::string& resType) {
   return 0;
 }
 
-const CKLDUnifyChangeNotifier& CKLDUnifyQueryChangeMgr_R::Pick(const std::string& resType, const char* op,
-                                                               const char* foundText, const char* defaultText) {
+const CKLDUnifyChangeNotifier& CKLDUnifyQueryChangeMgr_R::Pick(const std::string& resType, const char* foundText,
+                                                               const char* defaultText) {
   auto it = m_mapNotifier.find(resType);
   if (it != m_mapNotifier.end() && it->second != nullptr) {
-    TraceText(std::string("[CKLDUnifyQueryChangeMgr_R::") + op + "] : " + foundText);
+    TraceText(foundText);
     return *it->second;
   }
-  TraceText(std::string("[CKLDUnifyQueryChangeMgr_R::") + op + "] : " + defaultText);
+  TraceText(defaultText);
   return m_oKLDUnifyChangeNotifier;
 }
 
@@ -190,8 +190,8 @@ int32_t CKLDUnifyQueryChangeMgr_R::NotifyAddTail(const std::string& resType, con
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyAddTail] : enter. ");
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyAddTail] : strResType is " + resType);
   std::shared_lock<std::shared_mutex> r(m_lock);
-  int32_t ret = Pick(resType, "NotifyAddTail", "find register notify..",
-                     "Default m_oKLDUnifyChangeNotifier is used.")
+  int32_t ret = Pick(resType, "[CKLDUnifyQueryChangeMgr_R::NotifyAddTail] : find register notify..",
+                     "[CKLDUnifyQueryChangeMgr_R::NotifyAddTail] : Default m_oKLDUnifyChangeNotifier is used.")
                     .NotifyAddTail(rows, change, handle);
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyAddTail] : exit.");
   return ret;
@@ -202,9 +202,9 @@ int32_t CKLDUnifyQueryChangeMgr_R::NotifyDelete(const std::string& resType, cons
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyDelete] : enter.");
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyDelete] : strResType is " + resType);
   std::shared_lock<std::shared_mutex> r(m_lock);
-  int32_t ret =
-      Pick(resType, "NotifyDelete", "find register notify..", "Default m_oKLDUnifyChangeNotifier is used.")
-          .NotifyDelete(change, handle);
+  int32_t ret = Pick(resType, "[CKLDUnifyQueryChangeMgr_R::NotifyDelete] : find register notify..",
+                     "[CKLDUnifyQueryChangeMgr_R::NotifyDelete] : Default m_oKLDUnifyChangeNotifier is used.")
+                    .NotifyDelete(change, handle);
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyDelete] : exit.");
   return ret;
 }
@@ -214,9 +214,9 @@ int32_t CKLDUnifyQueryChangeMgr_R::NotifyUpdate(const std::string& resType, cons
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyUpdate] : enter.");
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyUpdate] : strResType is " + resType);
   std::shared_lock<std::shared_mutex> r(m_lock);
-  int32_t ret =
-      Pick(resType, "NotifyUpdate", "Find register notify..", "Default m_oKLDUnifyChangeNotifier is used.")
-          .NotifyUpdate(change, handle);
+  int32_t ret = Pick(resType, "[CKLDUnifyQueryChangeMgr_R::NotifyUpdate] : Find register notify..",
+                     "[CKLDUnifyQueryChangeMgr_R::NotifyUpdate] : Default m_oKLDUnifyChangeNotifier is used.")
+                    .NotifyUpdate(change, handle);
   TraceText("[CKLDUnifyQueryChangeMgr_R::NotifyUpdate] : exit.");
   return ret;
 }

@@ -28,14 +28,31 @@ CKLDHandshakeMgr* CKLDHandshakeMgr::Instance() {
   return mgr;
 }
 
+namespace {
+
+// The handshake lines, each on one line.
+// clang-format off
+const char kRegisterBegin[] =
+    "[CHandshakeMgr::Register] Begin, ClientHandle: Procid = %d, ControlHandle = %d, DeskID = %d, ProcHandle = %d";
+const char kClearGarbage[] =
+    "[CHandshakeMgr::ClearGarbage],Unregister KLDQueryClientHandle: Procid = %d, ControlHandle = %d, DeskID = %d, ProcHandle = %d";
+const char kUnRegisterBegin[] =
+    "[CKLDHandshakeMgr::UnRegister] Begin, ClientHandle: Procid = %d, ControlHandle = %d, DeskID = %d, ProcHandle = %d";
+const char kUnRegisterNotFound[] =
+    "[CKLDHandshakeMgr::UnRegister], not find ClientHandle: Procid = %d, ControlHandle = %d, DeskID = %d, ProcHandle = %d";
+const char kUnRegisterErase[] =
+    "[CKLDHandshakeMgr::UnRegister],erase KLDQueryClientHandle: Procid = %d, ControlHandle = %d, DeskID = %d, ProcHandle = %d";
+// clang-format on
+
+}  // namespace
+
 CKLDHandshakeMgr::CKLDHandshakeMgr() { pthread_rwlock_init(&m_lock, nullptr); }
 
 CKLDHandshakeMgr::~CKLDHandshakeMgr() { pthread_rwlock_destroy(&m_lock); }
 
 void CKLDHandshakeMgr::Register(const KLDQueryClientHandle& h, CHandshakeEventHandler* handler) {
   TraceFmt("snprintf_s failed at line 48.",
-           "[CHandshakeMgr::Register] Begin, ClientHandle: Procid = %d, ControlHandle = %d, DeskID = %d, "
-           "ProcHandle = %d",
+           kRegisterBegin,
            static_cast<int>(h.iProcID), static_cast<int>(h.iControlHandle), static_cast<int>(h.iDeskID),
            static_cast<int>(h.iProcHandle));
   std::unique_ptr<CHandshakeEventHandler> clone(handler != nullptr ? handler->Clone() : nullptr);
@@ -95,8 +112,7 @@ int CKLDHandshakeMgr::ClearGarbage(int threshold) {
     result = g.second->OnClearGarbage(h);
     g.second.reset();
     TraceFmt("snprintf_s failed at line 169.",
-             "[CHandshakeMgr::ClearGarbage],Unregister KLDQueryClientHandle: Procid = %d, ControlHandle = %d, "
-             "DeskID = %d, ProcHandle = %d",
+             kClearGarbage,
              static_cast<int>(h.iProcID), static_cast<int>(h.iControlHandle), static_cast<int>(h.iDeskID),
              static_cast<int>(h.iProcHandle));
   }
@@ -105,16 +121,14 @@ int CKLDHandshakeMgr::ClearGarbage(int threshold) {
 
 void CKLDHandshakeMgr::UnRegister(const KLDQueryClientHandle& h) {
   TraceFmt("snprintf_s failed at line 185.",
-           "[CKLDHandshakeMgr::UnRegister] Begin, ClientHandle: Procid = %d, ControlHandle = %d, DeskID = %d, "
-           "ProcHandle = %d",
+           kUnRegisterBegin,
            static_cast<int>(h.iProcID), static_cast<int>(h.iControlHandle), static_cast<int>(h.iDeskID),
            static_cast<int>(h.iProcHandle));
   CKLDFrameGuard guard(&m_lock, CKLDFrameGuard::LOCK_WRITE);
   auto it = m_mapHandlers.find(h);
   if (it == m_mapHandlers.end()) {
     TraceFmt("snprintf_s failed at line 221.",
-             "[CKLDHandshakeMgr::UnRegister], not find ClientHandle: Procid = %d, ControlHandle = %d, DeskID = %d, "
-             "ProcHandle = %d",
+             kUnRegisterNotFound,
              static_cast<int>(h.iProcID), static_cast<int>(h.iControlHandle), static_cast<int>(h.iDeskID),
              static_cast<int>(h.iProcHandle));
     return;
@@ -122,8 +136,7 @@ void CKLDHandshakeMgr::UnRegister(const KLDQueryClientHandle& h) {
   m_mapHandlers.erase(it);
   m_mapHandshakeCount.erase(h);
   TraceFmt("snprintf_s failed at line 211.",
-           "[CKLDHandshakeMgr::UnRegister],erase KLDQueryClientHandle: Procid = %d, ControlHandle = %d, DeskID = %d, "
-           "ProcHandle = %d",
+           kUnRegisterErase,
            static_cast<int>(h.iProcID), static_cast<int>(h.iControlHandle), static_cast<int>(h.iDeskID),
            static_cast<int>(h.iProcHandle));
 }

@@ -33,20 +33,37 @@ void LogNoticeError(int32_t code, const char* call, const char* fn, int line) {
                     LocationInfo("kld_frame_questor_175_mgr", fn, line));
 }
 
-// The opening of every change of the view: traced as "[CKLD175Query::<fn>] :
-// <op> <start>", refused without parameters, done at once without rows. True
-// when the change goes on; otherwise `r` is its answer.
-bool OpenChange(const char* fn, const char* op, const char* start, bool parasSet, const Plinth::CKLDTableObject& table,
-                int32_t& r) {
-  const std::string head = std::string("[CKLD175Query::") + fn + "] : " + op;
-  TraceText(head + " " + start);
+// The traces of the opening of a change of the view.
+struct ChangeTexts {
+  const char* start;
+  const char* noParameters;
+  const char* noRows;
+};
+const ChangeTexts kAddTailTexts = {"[CKLD175Query::AddTail] : AddTail begin",
+                                   "[CKLD175Query::AddTail] : AddTail end, Para has not inited!",
+                                   "[CKLD175Query::AddTail] : AddTail end, rowcount = 0"};
+const ChangeTexts kDeleteTexts = {"[CKLD175Query::Delete] : Delete begin",
+                                  "[CKLD175Query::Delete] : Delete end, Para has not inited!",
+                                  "[CKLD175Query::Delete] : Delete end, rowcount = 0"};
+const ChangeTexts kUpdateTexts = {"[CKLD175Query::Update] : Update start",
+                                  "[CKLD175Query::Update] : Update end, Para has not inited!",
+                                  "[CKLD175Query::Update] : Update end, rowcount = 0"};
+const ChangeTexts kUpdateIndexTexts = {"[CKLD175Query::UpdateIndex] : Update start",
+                                       "[CKLD175Query::UpdateIndex] : Update end, Para has not inited!",
+                                       "[CKLD175Query::UpdateIndex] : Update end, rowcount = 0"};
+
+// The opening of every change of the view: traced, refused without
+// parameters, done at once without rows. True when the change goes on;
+// otherwise `r` is its answer.
+bool OpenChange(const ChangeTexts& texts, bool parasSet, const Plinth::CKLDTableObject& table, int32_t& r) {
+  TraceText(texts.start);
   if (!parasSet) {
-    TraceText(head + " end, Para has not inited!");
+    TraceText(texts.noParameters);
     r = kErrNoParameters;
     return false;
   }
   if (table.GetRowCount() == 0) {
-    TraceText(head + " end, rowcount = 0");
+    TraceText(texts.noRows);
     r = 0;
     return false;
   }
@@ -558,7 +575,7 @@ int32_t CKLD175Query::_InsertIntoTmpTable(const std::vector<int>& rows, const st
     AddIdMember(rec, lists, member, c, cells[c]);
     values += ",{" + member + ".node}";
   }
-  const std::string sql = "insert into " + table + " values ( " + values + " )";
+  const std::string sql = InsertValuesSql(table, values);
   int32_t r = 0;
   {
     dao::CSqlSession session;
@@ -618,7 +635,7 @@ void CKLD175Query::MakeResultTable(Plinth::CKLDTableObject& change, const std::s
 int32_t CKLD175Query::AddTail(Plinth::CKLDTableObject& table, bool notify) {
   CFrameUQUnRegistGuard guard(this, "AddTail");
   int32_t r = 0;
-  if (!OpenChange("AddTail", "AddTail", "begin", ParasSet(), table, r)) return r;
+  if (!OpenChange(kAddTailTexts, ParasSet(), table, r)) return r;
   Plinth::CKLDTableObject ids;
   r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), ids, 0);
   if (r != 0) {
@@ -647,7 +664,7 @@ int32_t CKLD175Query::AddTail(Plinth::CKLDTableObject& table, bool notify) {
 int32_t CKLD175Query::Delete(Plinth::CKLDTableObject& table, bool notify) {
   CFrameUQUnRegistGuard guard(this, "Delete");
   int32_t r = 0;
-  if (!OpenChange("Delete", "Delete", "begin", ParasSet(), table, r)) return r;
+  if (!OpenChange(kDeleteTexts, ParasSet(), table, r)) return r;
   Plinth::CKLDTableObject result, ids;
   MakeResultTable(table, "UQ_DELETE_RESULT", result);
   r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), ids, 0);
@@ -679,7 +696,8 @@ int32_t CKLD175Query::Delete(Plinth::CKLDTableObject& table, bool notify) {
 
 // Tells the query's clients of the updated rows of `result` (none: traced).
 int32_t CKLD175Query::NotifyUpdated(const char* fn, int line, Plinth::CKLDTableObject& result) {
-  const std::string head = std::string("[CKLD175Query::") + fn + "] : update ,row count=";
+  const std::string head = std::string(fn) == "Update" ? "[CKLD175Query::Update] : update ,row count="
+                                                       : "[CKLD175Query::UpdateIndex] : update ,row count=";
   if (result.GetRowCount() == 0) {
     TraceText(head + "0. and no need update.");
     return 0;
@@ -698,7 +716,7 @@ int32_t CKLD175Query::NotifyUpdated(const char* fn, int line, Plinth::CKLDTableO
 int32_t CKLD175Query::Update(Plinth::CKLDTableObject& table, bool notify) {
   CFrameUQUnRegistGuard guard(this, "Update");
   int32_t r = 0;
-  if (!OpenChange("Update", "Update", "start", ParasSet(), table, r)) return r;
+  if (!OpenChange(kUpdateTexts, ParasSet(), table, r)) return r;
   Plinth::CKLDTableObject result, ids;
   MakeResultTable(table, "UQ_UPDATE_RESULT", result);
   r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), ids, 0);
@@ -718,7 +736,7 @@ int32_t CKLD175Query::Update(Plinth::CKLDTableObject& table, bool notify) {
 int32_t CKLD175Query::UpdateIndex(Plinth::CKLDTableObject& table, bool notify) {
   CFrameUQUnRegistGuard guard(this, "UpdateIndex");
   int32_t r = 0;
-  if (!OpenChange("UpdateIndex", "Update", "start", ParasSet(), table, r)) return r;
+  if (!OpenChange(kUpdateIndexTexts, ParasSet(), table, r)) return r;
   Plinth::CKLDTableObject result, oldIds, newIds;
   MakeResultTable(table, "UQ_UPDATE_RESULT", result);
   int n = static_cast<int>(m_lstIDParaDesp.size());

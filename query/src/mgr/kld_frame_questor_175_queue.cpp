@@ -270,11 +270,11 @@ int32_t CKLD175QuestorMgr::AddTail(const KLDQueryClientHandle& handle, const std
 // Runs `change` on every query of the resource type; a failed look-up is
 // traced and answered 0, as the changes of the queries are.
 template <typename Change>
-int32_t CKLD175QuestorMgr::ToEveryQuery(const char* fn, const std::string& resType, Change&& change) {
+int32_t CKLD175QuestorMgr::ToEveryQuery(const char* failedTrace, const std::string& resType, Change&& change) {
   std::vector<CKLD175Query*> queries;
   int r = m_oQueue.Get175QuestorInstance(resType, queries);
   if (r != 0) {
-    TraceText(std::string("[CKLD175QuestorMgr::") + fn + "] : Get Instance Vector failed! iRet=" + std::to_string(r));
+    TraceText(failedTrace + std::to_string(r));
     return 0;
   }
   for (auto* q : queries) change(q);
@@ -282,15 +282,15 @@ int32_t CKLD175QuestorMgr::ToEveryQuery(const char* fn, const std::string& resTy
 }
 
 int32_t CKLD175QuestorMgr::Delete(const std::string& resType, Plinth::CKLDTableObject& table, bool notify) {
-  return ToEveryQuery("Delete", resType, [&](CKLD175Query* q) { q->Delete(table, notify); });
+  return ToEveryQuery("[CKLD175QuestorMgr::Delete] : Get Instance Vector failed! iRet=", resType, [&](CKLD175Query* q) { q->Delete(table, notify); });
 }
 
 int32_t CKLD175QuestorMgr::Update(const std::string& resType, Plinth::CKLDTableObject& table, bool notify) {
-  return ToEveryQuery("Update", resType, [&](CKLD175Query* q) { q->Update(table, notify); });
+  return ToEveryQuery("[CKLD175QuestorMgr::Update] : Get Instance Vector failed! iRet=", resType, [&](CKLD175Query* q) { q->Update(table, notify); });
 }
 
 int32_t CKLD175QuestorMgr::UpdateIndex(const std::string& resType, Plinth::CKLDTableObject& table, bool notify) {
-  return ToEveryQuery("UpdateIndex", resType, [&](CKLD175Query* q) { q->UpdateIndex(table, notify); });
+  return ToEveryQuery("[CKLD175QuestorMgr::UpdateIndex] : Get Instance Vector failed! iRet=", resType, [&](CKLD175Query* q) { q->UpdateIndex(table, notify); });
 }
 
 int32_t CKLD175QuestorMgr::CreateTmpTableForFliter(Plinth::CKLDTableObject& table, Plinth::CKLDTableObject& add,

@@ -458,7 +458,7 @@ int32_t UQBulkInsert(const Plinth::CKLDTableObject& table, const std::string& na
     else
       params.AddMember(member, texts[c]);
   }
-  std::string sql = "insert into " + name + " values ( " + values + " )";
+  std::string sql = InsertValuesSql(name, values);
   dao::CSqlSession session;
   dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(
       session, dao::AutoAssembleSqlID("kld_frame_questor_mgr", "UQBulkInsert", 405), 1, sql, params);

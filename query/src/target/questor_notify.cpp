@@ -1,5 +1,7 @@
 // The value-list table of a client window and the change notices of query
 // targets.
+#include <cstdio>
+
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthCommon.h"
@@ -120,8 +122,16 @@ void AppendCommonTable(Plinth::AsnCommonResponse& rsp, const std::string& name, 
 
 // ---- the window's value-list table ---------------------------------------------------
 
-// The bare names hold only numbers, far below the 255-character limit.
-std::string CTmpTablePrc::GetTblName(int windowId) { return Qualify("tmp_tbl_uniq_" + std::to_string(windowId)); }
+std::string CTmpTablePrc::GetTblName(int windowId) {
+  char bare[256] = {0};
+  const int n = std::snprintf(bare, sizeof bare, "tmp_tbl_uniq_%d", windowId);
+  if (n < 0) {
+    char warning[64];
+    std::snprintf(warning, sizeof warning, "snprintf_s failed errno: %d", n);
+    LogProcess::Warn(warning, Here("GetTblName"));
+  }
+  return Qualify(bare);
+}
 
 std::string CTmpTablePrc::GetTblName(const KLDQueryClientHandle& owner) {
   return Qualify("tmp_tbl_uniq_" + std::to_string(owner.iProcID) + "_" + std::to_string(owner.iProcHandle) + "_" +

@@ -185,13 +185,15 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
     DoSortTransfer(ctx, desc, in);
     before(ctx, in);
 
-    const std::string n = indexNo == -1 ? std::string() : "_" + std::to_string(indexNo);
-    const std::string restype = "questor.query.restype" + n + ".#text";
-    const std::string sql = "questor.query.sql" + n + ".#text";
-    const std::string indexfield = "questor.query.indexfield" + n + ".#text";
-    const std::string indextype = "questor.query.indextype" + n + ".#text";
-    const std::string ischeck = "questor.query.ischeck" + n + ".#text";
-    const std::string necolumn = "questor.query.necolumn" + n + ".#text";
+    // The plain elements, or the variant numbered `indexNo`.
+    const bool plain = indexNo == -1;
+    const std::string n = std::to_string(indexNo) + ".#text";
+    const std::string restype = plain ? "questor.query.restype.#text" : "questor.query.restype_" + n;
+    const std::string sql = plain ? "questor.query.sql.#text" : "questor.query.sql_" + n;
+    const std::string indexfield = plain ? "questor.query.indexfield.#text" : "questor.query.indexfield_" + n;
+    const std::string indextype = plain ? "questor.query.indextype.#text" : "questor.query.indextype_" + n;
+    const std::string ischeck = plain ? "questor.query.ischeck.#text" : "questor.query.ischeck_" + n;
+    const std::string necolumn = plain ? "questor.query.necolumn.#text" : "questor.query.necolumn_" + n;
 
     GetIndexDesc(TextAt(desc, indexfield), cond);
     cond.strResType = TextAt(desc, restype);

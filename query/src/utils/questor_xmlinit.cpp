@@ -1,32 +1,33 @@
-// The XML platform of the library: set up when the library is loaded and
-// shut down when it is unloaded. The platform counts its set-ups, so the
+// The XML platform of the library. The platform counts its set-ups, so the
 // shutdown ends it only when no other user set it up too.
+#include "questor_xmlinit.h"
+
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include "LogProcess.h"
 
-namespace {
+void TXmlParserInitial::SetUpPlatform() { xercesc::XMLPlatformUtils::Initialize(); }
 
-class TXmlParserInitial {
- public:
-  TXmlParserInitial() {
-    try {
-      xercesc::XMLPlatformUtils::Initialize();
-    } catch (const xercesc::XMLException&) {
-      LogProcess::Error(1, "Init xml parser failed.", LocationInfo("questor_xmlinit", "TXmlParserInitial", 17));
-    }
+void TXmlParserInitial::ShutDownPlatform() { xercesc::XMLPlatformUtils::Terminate(); }
+
+TXmlParserInitial::TXmlParserInitial(Step setUp, Step shutDown) : m_shutDown(shutDown) {
+  try {
+    setUp();
+  } catch (const xercesc::XMLException&) {
+    LogProcess::Error(1, "Init xml parser failed.", LocationInfo("questor_xmlinit", "TXmlParserInitial", 17));
   }
-  ~TXmlParserInitial() {
-    try {
-      xercesc::XMLPlatformUtils::Terminate();
-    } catch (...) {
-      LogProcess::Error(1, "Fini xml parser failed.", LocationInfo("questor_xmlinit", "~TXmlParserInitial", 24));
-    }
+}
+
+TXmlParserInitial::~TXmlParserInitial() {
+  try {
+    m_shutDown();
+  } catch (...) {
+    LogProcess::Error(1, "Fini xml parser failed.", LocationInfo("questor_xmlinit", "~TXmlParserInitial", 24));
   }
-  TXmlParserInitial(const TXmlParserInitial&) = delete;
-  TXmlParserInitial& operator=(const TXmlParserInitial&) = delete;
-};
+}
+
+namespace {
 
 TXmlParserInitial g_xmlParserInitial;
 

@@ -45,6 +45,15 @@ int KLDExecReadSQL(Plinth::TESqlManager& mgr, dao::CExecResult& result, const st
   return static_cast<int>(rc);
 }
 
+std::string InsertValuesSql(const std::string& table, const std::string& values) {
+  static const char* const kFmt = "insert into %s values ( %s )";
+  const int n = std::snprintf(nullptr, 0, kFmt, table.c_str(), values.c_str());
+  if (n <= 0) return std::string();
+  std::string sql(static_cast<size_t>(n), '\0');
+  std::snprintf(&sql[0], sql.size() + 1, kFmt, table.c_str(), values.c_str());
+  return sql;
+}
+
 int KLDExecWriteSQL(const std::string& sql) {
   _TraceFunction trace(LocationInfo("questorutils", "KLDExecWriteSQL", 100));
   std::string text = sql;

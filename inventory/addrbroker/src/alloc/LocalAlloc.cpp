@@ -254,7 +254,7 @@ uint32_t CIpPoolMgr::AllocLinkIP(std::vector<CLinkAllocIPInfo>& pairs) {
       break;
     }
     if (!done) {
-      IpAllocLog(lastRc != 0 ? "Get IP from nw_linkIPInfo Error:%u" : "there is not enough IP!!%u", lastRc);
+      IpAllocLog("there is not enough IP!!");
       SetPairResult(pair, static_cast<int32_t>(lastRc != 0 ? lastRc : kNotEnough));
     }
   }
@@ -347,7 +347,9 @@ uint32_t CIpPoolMgr::AllocLSRID(std::vector<CPortIPInfo>& requests) {
       break;
     }
     if (!done) {
-      IpAllocLog(lastRc != 0 ? "Get IP from nw_linkIPInfo Error:%u" : "there is not enough IP!!%u", lastRc);
+      if (lastRc != 0)
+        IpAllocLog("Get IP from nw_linkIPInfo Error:%ld, %s", static_cast<long>(lastRc), req.m_strFDN.c_str());
+      IpAllocLog("there is not enough IP!!%s", req.m_strFDN.c_str());
       SetLsrIDResult(req, static_cast<int32_t>(lastRc != 0 ? lastRc : kNotEnough));
     }
   }

@@ -362,8 +362,15 @@ void OnAsnCmd_IPINFO_CMD_SYNC(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535569);
   auto* req = static_cast<asnkolnacommon::AsnIPRangeSynReq*>(r);
   auto* rsp = static_cast<asnkolnacommon::AsnIPRangeSynRsp*>(s);
+  if (IpAllocTokenStep(task, "[IPINFO_CMD_SYNC]CheckTokenValid failed\n") != 0) return;
   uint32_t user = 0;
-  if (!QueryAllowed(task, *rsp->result, "[IPINFO_CMD_SYNC]CheckTokenValid failed\n", &user)) return;
+  if (GetCmdUserID(user) != 0) {
+    IpAllocLog("get userId failed.");
+    return;
+  }
+  const uint32_t right = IpAllocRightStep(task);
+  rsp->result->result.GetOrCreate()->Set(right);
+  if (right != 0) return;
   Trace(req);
   VUDO_util::TETaskContext ctx(task);
   ctx.SetMissionID(static_cast<long>(req->iMissionId.Value()));
@@ -416,7 +423,7 @@ void OnAsnCmd_IPALLOC_GET_IPOCCUPYINFO(AsnType* r, AsnType* s, ZetoGnlTask* task
   ctx.SendProgress(10);
   uint32_t user = 0;
   if (GetCmdUserID(user) != 0) {
-    IpAllocErr("[IPALLOC_GET_IPOCCUPYINFO ]GetUserID failed:-1", -1);
+    IpAllocErrFmt(-1, "[IPALLOC_GET_IPOCCUPYINFO ]GetUserID failed:%d", -1);
     user = 0;
   }
   std::vector<CAllocIPInfo> rows;

@@ -85,7 +85,7 @@ int64_t SecondAuth(const AsnOcts* name, const AsnOcts* pass, int ranges, uint32_
   if (name == nullptr && pass == nullptr) {
     const int rc =
         ns_satchel::ChkNeedSecondaryAuth(token, "201_100", "11535411", "DelIPRange", ranges, std::list<std::string>());
-    if (rc != 0) IpAllocErr("[Del IP Range]ChkNeedSecondaryAuth:" + std::to_string(rc), rc);
+    if (rc != 0) IpAllocErrFmt(rc, "[Del IP Range]ChkNeedSecondaryAuth:%d", static_cast<int>(rc));
     return rc;
   }
   int64_t rc = 0;
@@ -107,7 +107,7 @@ int64_t SecondAuth(const AsnOcts* name, const AsnOcts* pass, int ranges, uint32_
   IpAllocLogInput log;
   log.m_ulUserID = userId;
   if (rc != 0) {
-    IpAllocErr("[Del IP Range]DoSecondaryAuth:" + std::to_string(rc), rc);
+    IpAllocErrFmt(rc, "[Del IP Range]DoSecondaryAuth:%d", static_cast<int>(rc));
     log.m_lResult = IPALLOC_ERR_ALL_FAILED;
     log.m_strDesc = ResText("DELIP_SECAUTH_FAIL");
   } else {

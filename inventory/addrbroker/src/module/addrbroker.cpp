@@ -1,4 +1,6 @@
 // The module object "addrbroker" (id 180) and its start-up.
+#include <new>
+
 #include "CIPOperLockMgr.h"
 #include "CIPRangeCfg.h"
 #include "CmdMSG.h"
@@ -137,9 +139,9 @@ int addrbroker::Init() {
   ZetoTimerTaskImpl::Instance()->Init();
   g_TimerID = ZetoTimerTaskImpl::Instance()->SetDayPeriods(startDay, endDay, timeOfDay, ADDRBROKER_TASKMGRID,
                                                            ADDRBROKER_DAY_TIMER_CODE, ADDRBROKER_FIX_TASK);
-  IpAllocLog("SetDayPeriods g_TimerID : %ld", g_TimerID);
+  IpAllocLog("SetDayPeriods g_TimerID : %d", static_cast<int>(g_TimerID));
 
-  auto* handler = new CAddrbrokerEventHandle();
+  auto* handler = new (std::nothrow) CAddrbrokerEventHandle();
   const std::pair<unsigned long, CAddrbrokerEventHandle::Handler> events[] = {
       {CAddrbrokerEventHandle::kCreateNE, &CAddrbrokerEventHandle::OnCreateNE},
       {CAddrbrokerEventHandle::kNEInfoChg, &CAddrbrokerEventHandle::OnNEInfoChg},
@@ -147,10 +149,12 @@ int addrbroker::Init() {
       {CAddrbrokerEventHandle::kMplsInfoChg, &CAddrbrokerEventHandle::OnMplsInfoChg},
   };
   for (const auto& [id, fn] : events) {
+    if (handler == nullptr) break;
     TEEventMgr::Instance()->SubscibeEvent(handler, id, ADDRBROKER_TASKMGRID, 0);
     handler->Add(id, fn);
   }
   g_pIpAllocEventHandler = handler;
+  if (g_pIpAllocEventHandler == nullptr) IpAllocLog("NULL == g_pIpAllocEventHandler,init failed !\n");
 
   RegIpPreAllocRest();
   m_state = 1;

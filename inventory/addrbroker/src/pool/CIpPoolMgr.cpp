@@ -200,7 +200,7 @@ void CIpPoolMgr::GetUsageByType(int type, unsigned& usage) {
     usage = at->second;
     return;
   }
-  if (type != 0) IpAllocErr("[GetUsageByType]the type is out of range. type:" + std::to_string(type), type);
+  if (type != 0) IpAllocErrFmt(type, "[GetUsageByType]the type is out of range. type:%d", type);
 }
 
 void CIpPoolMgr::GetLinkBlockWindow(const CIPRangeDtlInfo& range, CIPBlockRange& out) {

@@ -355,12 +355,23 @@ uint32_t CIpPoolMgr::ProcNullFDNIPInfo() {
     GetUsedIPFromQASN(kv.first, start, end, agg, reported);
     for (const auto& ne : reported) {
       if (ne.second.empty()) continue;
+      // The NE's rows are replaced in one transaction: a refused insert
+      // leaves the rows it had.
+      if (!session.BeginTransaction().IsOK()) {
+        IpAllocErr("[ProcNullFDNIPInfo]BeginTransaction failed", IPALLOC_ERR_DB);
+        return IPALLOC_ERR_DB;
+      }
       if (DelIPByDevID(&session, ne.first, kv.first) != 0)
         IpAllocLog("[ProcNullFDNIPInfo]DeleteIPByDevID failed, DevID:%d", ne.first);
       rc = db.InsertIPInfo2DB(ne.second);
       if (rc != 0) {
         IpAllocLog("[ProcNullFDNIPInfo]InsertIPInfo2DB failed, DevID:%d", ne.first);
+        session.Rollback();
         return rc;
+      }
+      if (!session.Commit().IsOK()) {
+        IpAllocErr("[ProcNullFDNIPInfo]Commit failed", IPALLOC_ERR_DB);
+        return IPALLOC_ERR_DB;
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <json/json.h>
 
 #include <chrono>
+#include <memory>
 #include <ctime>
 #include <thread>
 
@@ -67,13 +68,15 @@ std::string Condition(const Json::Value& filter) {
 }
 
 // Reads a page answer: 0 with the marker and the flag, or -1 (and the line).
-int ReadPage(const std::string& body, Json::Value& root, std::string& marker, bool& truncated, const char* who) {
+// `unreadable` is the line written for a body that is no JSON (with the body).
+int ReadPage(const std::string& body, Json::Value& root, std::string& marker, bool& truncated,
+             const char* unreadable) {
   truncated = false;
   Json::CharReaderBuilder b;
   std::string errs;
   std::istringstream in(body);
   if (!Json::parseFromStream(b, in, &root, &errs)) {
-    IpAllocLog("[CIpPoolMgr::%s]Parse buffer to jsonRsp failed,rspBody %s", who, body.c_str());
+    IpAllocLog(unreadable, body.c_str());
     return IPALLOC_RSS_FAILED;
   }
   if (!root.isObject() || root.empty() || !root["objList"].isArray() || !root.isMember("isTruncated") ||
@@ -146,7 +149,8 @@ int CIpPoolMgr::SendQueryReq(const std::string& path, const std::string& query, 
 int CIpPoolMgr::ParseNEInfo(const NETP::SendHttpMsgRspStruct& rsp, std::string& marker, bool& truncated,
                             std::vector<CAllocIPInfo>& out) {
   Json::Value root;
-  if (ReadPage(rsp.strRspBody, root, marker, truncated, "ParseNEInfo") != 0) return IPALLOC_RSS_FAILED;
+  if (ReadPage(rsp.strRspBody, root, marker, truncated,
+               "[CIpPoolMgr::ParseNEInfo]Parse buffer to jsonRsp failed,rspBody %s") != 0) return IPALLOC_RSS_FAILED;
   for (const Json::Value& obj : root["objList"]) {
     const std::string fdn = TextOf(obj, "nativeId");
     if (fdn.empty()) continue;
@@ -169,7 +173,8 @@ int CIpPoolMgr::ParseNEInfo(const NETP::SendHttpMsgRspStruct& rsp, std::string& 
 int CIpPoolMgr::ParseRangeLtpInfo(const CIPRangeDtlInfo& range, const NETP::SendHttpMsgRspStruct& rsp,
                                   std::string& marker, bool& truncated, std::vector<CAllocIPInfo>& out) {
   Json::Value root;
-  if (ReadPage(rsp.strRspBody, root, marker, truncated, "ParseRangeLtpInfo") != 0) return IPALLOC_RSS_FAILED;
+  if (ReadPage(rsp.strRspBody, root, marker, truncated,
+               "[CIpPoolMgr::ParseRangeLtpInfo]Parse buffer to jsonRsp failed,rspBody %s") != 0) return IPALLOC_RSS_FAILED;
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   for (const Json::Value& obj : root["objList"]) {
     const std::string fdn = TextOf(obj, "nativeId"), ip = TextOf(obj, "IP.addrv4");
@@ -308,9 +313,14 @@ uint32_t CIpPoolMgr::WaitForRSS() {
 int CIpPoolMgr::ParseLtpInfo(const NETP::SendHttpMsgRspStruct& rsp, std::string& ip) {
   Json::Value root;
   Json::CharReaderBuilder b;
+  std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+  if (reader == nullptr) {
+    IpAllocLog("[CIpPoolMgr::ParseLtpInfo] Json::CharReaderBuilder.newCharReader() return null");
+    return IPALLOC_RSS_FAILED;
+  }
   std::string errs;
-  std::istringstream in(rsp.strRspBody);
-  if (!Json::parseFromStream(b, in, &root, &errs) || !errs.empty()) {
+  const char* text = rsp.strRspBody.data();
+  if (!reader->parse(text, text + rsp.strRspBody.size(), &root, &errs) || !errs.empty()) {
     IpAllocLog("[CIpPoolMgr::ParseLtpInfo]Parse buffer to jsonRsp failed,rspBody %s", rsp.strRspBody.c_str());
     return IPALLOC_RSS_FAILED;
   }

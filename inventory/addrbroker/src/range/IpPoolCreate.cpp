@@ -26,66 +26,42 @@ void AddSubnet(SubnetMap& map, const std::string& key, const CSubnetInfo& info) 
 
 }  // namespace
 
-unsigned long CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges, std::string* failedRange,
-                                        IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges) {
   VUDO_util::TESimpleTimeGuard guard("IPPOOL_TM:CreatIPPools():");
   if (ranges.empty()) return 0;
-  IpAllocCallBudget own(IpAllocRestAgent::kServiceSeconds);
-  IpAllocCallBudget* time = budget != nullptr ? budget : &own;
   float progress = 5.0f;
   VUDO_util::SendProgress(static_cast<int>(progress));
   if (VUDO_util::IsTaskCanceled()) {
     IpAllocLog("the task of add iprange is canlced!!");
     return IPALLOC_ERR_CANCELED;
   }
-  // Every range's subnets are resolved before the first posting: a range
-  // whose subnets could not be resolved posts nothing at all.
-  std::vector<Json::Value> all(ranges.size(), Json::Value(Json::objectValue));
-  for (size_t i = 0; i < ranges.size(); ++i) {
-    const unsigned long rc = FillIPPoolJson(ranges[i], all[i], time);
-    if (rc != 0) {
-      IpAllocErr("[CreatIPPools]the subnets of range " + ranges[i].m_strName + " could not be resolved; nothing posted",
-                 static_cast<long long>(rc));
-      if (failedRange != nullptr) *failedRange = ranges[i].m_strName;
-      return rc;
-    }
-  }
   const uint16_t share = static_cast<uint16_t>(100 / ranges.size());
   unsigned long first = 0;
-  Json::Value pools(Json::arrayValue);
+  std::vector<CIPRangeDtlInfo> batch;
   auto post = [&]() {
-    const unsigned long rc = PostIPPools(pools, share, progress, time);
+    const unsigned long rc = CreatIPPool(batch, share, progress);
     if (first == 0) first = rc;
-    pools = Json::Value(Json::arrayValue);
+    batch.clear();
   };
-  for (Json::Value& pool : all) {
-    pools.append(std::move(pool));
-    if (pools.size() == kPoolBatch) post();
+  for (const CIPRangeDtlInfo& r : ranges) {
+    batch.push_back(r);
+    if (batch.size() == kPoolBatch) post();
   }
-  if (!pools.empty()) post();
+  if (!batch.empty()) post();
   return first;
 }
 
-unsigned long CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress,
-                                       IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress) {
+  // Each request waits its own 60 s; subnets a failed query left unresolved
+  // are posted with their names and empty resource ids.
   Json::Value pools(Json::arrayValue);
   for (const CIPRangeDtlInfo& r : batch) {
     Json::Value pool(Json::objectValue);
-    const unsigned long rc = FillIPPoolJson(r, pool, budget);
-    if (rc != 0) {
-      IpAllocErr("[CreatIPPool]the subnets of range " + r.m_strName + " could not be resolved; nothing posted",
-                 static_cast<long long>(rc));
-      return rc;
-    }
+    FillIPPoolJson(r, pool);
     pools.append(pool);
   }
-  return PostIPPools(pools, share, progress, budget);
-}
-
-unsigned long CIPRangeCfg::PostIPPools(const Json::Value& pools, uint16_t share, float& progress,
-                                       IpAllocCallBudget* budget) {
   bool answered = false;
-  const unsigned long rc = SendIPPools(PoolRequest::kAdd, pools, budget, &answered);
+  const unsigned long rc = SendIPPools(PoolRequest::kAdd, pools, nullptr, &answered);
   if (answered) {  // taken or refused: the batch is done
     progress += static_cast<float>(share) * 0.8f;
     VUDO_util::SendProgress(static_cast<int>(progress));
@@ -95,16 +71,22 @@ unsigned long CIPRangeCfg::PostIPPools(const Json::Value& pools, uint16_t share,
 
 unsigned long CIPRangeCfg::SendIPPools(PoolRequest kind, const Json::Value& pools, IpAllocCallBudget* budget,
                                        bool* answered) {
+  // The send failure is an error line, the refusal a plain one; both with
+  // the code.
   struct Way {
     UMINV_util::HttpMsgHandler::ENMHttpReqType method;
     const char* path;
     const char* tag;
+    const char* sendFailed;
     const char* refused;
   };
   static const Way kWays[] = {
-      {UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolPath, "[CreatIPPool]", "Creat IP pool failed"},
-      {UMINV_util::HttpMsgHandler::HTTP_REQ_PUT, kPoolPath, "[ChangeIPPool]", "Change IP pool failed"},
-      {UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolDeletePath, "[DeleteIPPool]", "Delete IP pool failed"},
+      {UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolPath, "[CreatIPPool]", "[CreatIPPool]Send httpMsg failed, %lu",
+       "[CreatIPPool]Creat IP pool failed, %lu"},
+      {UMINV_util::HttpMsgHandler::HTTP_REQ_PUT, kPoolPath, "[ChangeIPPool]", "[ChangeIPPool]Send httpMsg failed, %lu",
+       "[ChangeIPPool]Change IP pool failed, %lu"},
+      {UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolDeletePath, "[DeleteIPPool]",
+       "[DeleteIPPool]Send httpMsg failed, %lu", "[DeleteIPPool]Delete IP pool failed, %lu"},
   };
   const Way& way = kWays[static_cast<int>(kind)];
   Json::Value body(Json::objectValue);
@@ -119,12 +101,12 @@ unsigned long CIPRangeCfg::SendIPPools(PoolRequest kind, const Json::Value& pool
   Json::Value rsp;
   const unsigned long rc = handler.Send(para, rsp);
   if (rc != 0) {
-    IpAllocLog("%sSend httpMsg failed, %lu", way.tag, rc);
+    IpAllocErrFmt(static_cast<long long>(rc), way.sendFailed, rc);
     return rc;
   }
   if (answered != nullptr) *answered = true;
   const unsigned long ret = GetIPPoolRetCode(rsp);
-  if (ret != 0) IpAllocLog("%s%s, %lu", way.tag, way.refused, ret);
+  if (ret != 0) IpAllocLog(way.refused, ret);
   return ret;
 }
 
@@ -177,14 +159,13 @@ unsigned long CIPRangeCfg::FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Va
   Json::Value& subnets = pool["subnets"];  // null until a subnet is added
   SubnetMap wanted;
   const unsigned long rc = GetRangeSubnets(range, wanted, budget);
-  if (rc != 0) return rc;
   for (const auto& kv : wanted) {
     Json::Value s(Json::objectValue);
     s["resId"] = kv.second.m_strResId;
     s["name"] = kv.second.m_strName;
     subnets.append(s);
   }
-  return 0;
+  return rc;
 }
 
 unsigned long CIPRangeCfg::GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted, IpAllocCallBudget* budget) {

@@ -11,6 +11,7 @@
 #include "IpAllocUtil.h"
 #include "VUDOProgress.h"
 #include "VUDOText.h"
+#include "VUDOTrace.h"
 #include "ZetoProcess.h"
 
 namespace {
@@ -125,6 +126,7 @@ unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpA
 
 unsigned long CIPRangeCfg::AddIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress,
                                       IpAllocCallBudget* budget) {
+  VUDO_util::TESimpleTimeGuard guard("IPPOOL_TM:AddIPRange():");
   progress += static_cast<float>(share) * 0.1f;
   Report(progress);
   if (VUDO_util::IsTaskCanceled()) {

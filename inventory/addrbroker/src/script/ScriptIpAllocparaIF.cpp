@@ -104,7 +104,7 @@ VUDO_script::TESingleReturn ScriptIpAllocparaIF::Import(uint32_t, VUDO_script::T
     ranges.push_back(range);
   }
   if (ret.m_ulRetCode != 0) return ret;
-  ret.m_ulRetCode = static_cast<uint32_t>(CIPRangeCfg::Instance()->CreatIPPools(ranges, &ret.m_strText1));
+  ret.m_ulRetCode = static_cast<uint32_t>(CIPRangeCfg::Instance()->CreatIPPools(ranges));
   IpAllocLog("ScriptIpAllocparaIF::ImportFunc finish");
   return ret;
 }

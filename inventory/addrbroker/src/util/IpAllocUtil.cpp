@@ -85,7 +85,15 @@ void IpAllocLogLevel(int level, const char* fmt, ...) {
 }
 
 void IpAllocErr(const std::string& text, long long code) {
-  ToModule(1, "ERROR: '" + text + "', errCode(" + std::to_string(static_cast<int>(code)) + ")\n");
+  IpAllocLog("ERROR: '%s', errCode(%d)\n", text.c_str(), static_cast<int>(code));
+}
+
+void IpAllocErrFmt(long long code, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const std::string text = Format(fmt, args);
+  va_end(args);
+  IpAllocErr(text, code);
 }
 
 uint32_t IpAllocTokenStep(ZetoGnlTask* task, const char* trace) {

@@ -9,6 +9,7 @@
 #include "OperLog.h"
 #include "OrvaneCmds.h"
 #include "StoreUtil.h"
+#include "VUDOTrace.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
@@ -138,24 +139,52 @@ std::string DescReplaceGroups(const asncustomer::AsnCustomerAuthorizeReq& req) {
   return d;
 }
 
+// Which report of which command was sent (the trace line after it).
+enum class Sent { kUserRemoval, kUserAdded, kGroupRemoval, kGroupAdded, kGroupCmdRemoval, kGroupCmdAdded };
+
+void TraceSent(Sent which, int count) {
+  switch (which) {
+    case Sent::kUserRemoval:
+      Trace("[OnAuthorizeCustomToUser]SendReliayEvent %d count", count);
+      break;
+    case Sent::kUserAdded:
+      Trace("[OnAuthorizeCustomToUser]2 SendReliayEvent %d count", count);
+      break;
+    case Sent::kGroupRemoval:
+      Trace("[OnAuthorizeCustomToUserGroup]3 SendReliayEvent %d count", count);
+      break;
+    case Sent::kGroupAdded:
+      Trace("[OnAuthorizeCustomToUserGroup]4 SendReliayEvent %d count", count);
+      break;
+    case Sent::kGroupCmdRemoval:
+      break;
+    case Sent::kGroupCmdAdded:
+      Trace("[OnAuthorizeCustomToUserGroup]2 SendReliayEvent %d count", count);
+      break;
+  }
+}
+
 // The reliable events and notifications of one command, sent once its
 // writes are committed: a command that fails sends none, so no removal is
 // reported that did not happen.
 class Reports {
  public:
-  // An addition is reported when it holds a customer; a withdrawal given
-  // `always` is reported whatever it holds.
-  void Add(const qcustomer::QAsnCustomerAuthorizeRpt& r, int action, bool notifyRemoval, const char* what,
+  // A report is sent as it stands now, when it holds a customer (an
+  // addition also a user); a withdrawal given `always` is sent whatever it
+  // holds.
+  void Add(const qcustomer::QAsnCustomerAuthorizeRpt& r, int action, bool notifyRemoval, Sent which,
            bool always = false) {
-    if (!always && r.customerIDList.Count() == 0) return;
-    m_items.push_back(Item{r, action, notifyRemoval, what});
+    if (!always && (r.customerIDList.Count() == 0 || (action == 0 && r.userIDList.Count() == 0))) return;
+    m_items.push_back(Item{r, action, notifyRemoval, which});
   }
   void Send() {
     for (Item& i : m_items) {
       i.rpt.action = i.action;
       SendReliayEvent(kEventAuthorize, i.rpt);
       if (i.notifyRemoval) NotifyDeleteCustomer(i.rpt);
-      Trace("%s SendReliayEvent %d count", i.what, static_cast<int>(i.rpt.customerIDList.Count()));
+      TraceSent(i.which, static_cast<int>(i.rpt.customerIDList.Count()));
+      if (i.which == Sent::kGroupAdded || i.which == Sent::kGroupCmdRemoval || i.which == Sent::kGroupCmdAdded)
+        VUDO_util::AsnTrace(&i.rpt, VUDO_util::GetDefaultDebugInterface());
     }
     m_items.clear();
   }
@@ -165,7 +194,7 @@ class Reports {
     qcustomer::QAsnCustomerAuthorizeRpt rpt;
     int action;
     bool notifyRemoval;
-    const char* what;
+    Sent which;
   };
   std::list<Item> m_items;
 };
@@ -182,20 +211,25 @@ void AddMembers(const asncustomer::AsnCustomerAuthorizeReq& req, qcustomer::QAsn
 // (`groupCommand`) reports one withdrawal naming every member of the groups;
 // the user command tells apart the members who keep no customer at all from
 // those who lose only what they do not hold directly.
+// `added` is the command's report R: the user command's holds the users
+// and customers of its users part already.
 int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer::AsnCustomerAuthorizeRsp& rsp,
-                    std::string& desc, Reports& reports, bool groupCommand) {
-  qcustomer::QAsnCustomerAuthorizeRpt added;
+                    std::string& desc, Reports& reports, bool groupCommand,
+                    qcustomer::QAsnCustomerAuthorizeRpt& added) {
   if (static_cast<long long>(req.isCancelExistedCustomer) >= 1) {
     desc = DescReplaceGroups(req);
     qcustomer::QAsnCustomerAuthorizeRpt removed, lostDirect;
     if (int rc = TNCustomerMgr::DeleteCustomerAndUserGroup(req, removed)) {
-      Trace("[OnAuthorizeCustomToUser]DeleteCustomerAndUserGroup failed");
+      if (groupCommand)
+        ImplementError("[OnAuthorizeCustomToUserGroup]DeleteCustomerAndUserGroup failed", rc);
+      else
+        Trace("[OnAuthorizeCustomToUser]DeleteCustomerAndUserGroup failed");
       FillResult(*rsp.result, static_cast<uint32_t>(rc));
       return rc;
     }
     if (groupCommand) {
       AddMembers(req, removed);
-      reports.Add(removed, 1, true, "[OnAuthorizeCustomToUserGroup]", true);
+      reports.Add(removed, 1, true, Sent::kGroupCmdRemoval, true);
     } else {
       // Members lose the removed customers unless authorised to them directly.
       if (req.groupanduserList)
@@ -211,8 +245,8 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
                 lostDirect.customerIDList.Append()->Set(static_cast<long long>(*c));
             lostDirect.userIDList.Append()->Set(member);
           }
-      reports.Add(removed, 1, true, "[OnAuthorizeCustomToUserGroup]3");
-      reports.Add(lostDirect, 1, true, "[OnAuthorizeCustomToUserGroup]3");
+      reports.Add(removed, 1, true, Sent::kGroupRemoval);
+      reports.Add(lostDirect, 1, true, Sent::kGroupRemoval);
     }
   } else {
     desc = DescGroups(req);
@@ -224,8 +258,7 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
     return rc;
   }
   AddMembers(req, added);
-  if (added.userIDList.Count() > 0)
-    reports.Add(added, 0, false, groupCommand ? "[OnAuthorizeCustomToUserGroup]2" : "[OnAuthorizeCustomToUserGroup]4");
+  reports.Add(added, 0, false, groupCommand ? Sent::kGroupCmdAdded : Sent::kGroupAdded);
   Trace("[OnAuthorizeCustomToUserGroup]rsp.result=%d", 0);
   return 0;
 }
@@ -259,8 +292,8 @@ class CommandTransaction {
   bool m_open = false;
 };
 
-bool Start(const char* handler, asncustomer::AsnCustomerAuthorizeRsp& rsp, ZetoGnlTask* task, int& user) {
-  const Checked c = CheckCaller(handler, task, ns_satchel::CallerNeed::kRight);
+bool Start(const char* failTrace, asncustomer::AsnCustomerAuthorizeRsp& rsp, ZetoGnlTask* task, int& user) {
+  const Checked c = CheckCaller(failTrace, task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return false;
   *rsp.result->retCode = 0;
   if (c.refused != 0) {
@@ -281,13 +314,13 @@ void OnAuthorizeCustomToUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* ta
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerAuthorizeRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Start("OnAuthorizeCustomToUser", *rsp, task, user)) return;
+  if (!Start("[OnAuthorizeCustomToUser] CheckTokenUserValid failed.", *rsp, task, user)) return;
   std::string desc;
   Reports reports;
   CommandTransaction tx;
   int code = tx.Begin();
+  qcustomer::QAsnCustomerAuthorizeRpt added;
   if (code == 0 && req->userList.Count() > 0) {
-    qcustomer::QAsnCustomerAuthorizeRpt added;
     const bool replace = static_cast<long long>(req->isCancelExistedCustomer) >= 1;
     desc = replace ? DescReplaceUsers(*req) : DescUsers(*req);
     if (replace) {
@@ -296,7 +329,7 @@ void OnAuthorizeCustomToUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* ta
       if (code != 0)
         Trace("[OnAuthorizeCustomToUser]DeleteCustomerAndUser failed");
       else
-        reports.Add(removed, 1, true, "[OnAuthorizeCustomToUser]", true);
+        reports.Add(removed, 1, true, Sent::kUserRemoval, true);
     }
     if (code == 0) {
       code = TNCustomerMgr::InsertCustomerAndUser(*req, added);
@@ -309,17 +342,18 @@ void OnAuthorizeCustomToUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* ta
       else if ((code = TNCustomerMgr::InsertisAutoAuthorizeAndUser(*req)) != 0)
         ImplementError("[OnAuthorizeCustomToUser]InsertisAutoAuthorizeAndUser fail", code);
     }
-    if (code == 0 && added.userIDList.Count() > 0) reports.Add(added, 0, false, "[OnAuthorizeCustomToUser]2");
+    if (code == 0) reports.Add(added, 0, false, Sent::kUserAdded);
     Trace("[OnAuthorizeCustomToUser]rsp.result=%d", code);
   }
   if (code == 0 && req->userGroupList) {
     std::string groups;
-    code = AuthoriseGroups(*req, *rsp, groups, reports, false);
+    code = AuthoriseGroups(*req, *rsp, groups, reports, false, added);
     desc += groups;
   }
   code = tx.End(code);
   FillResult(*rsp->result, static_cast<uint32_t>(code));
   if (code == 0) reports.Send();
+  VUDO_util::AsnTrace(rsp, VUDO_util::GetDefaultDebugInterface());
   WriteLog_subType(16, static_cast<uint32_t>(code), task, desc, user);
 }
 
@@ -328,12 +362,13 @@ void OnAuthorizeCustomToUserGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTas
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerAuthorizeRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Start("OnAuthorizeCustomToUserGroup", *rsp, task, user)) return;
+  if (!Start("[OnAuthorizeCustomToUserGroup] CheckTokenUserValid failed.", *rsp, task, user)) return;
   std::string desc;
   Reports reports;
   CommandTransaction tx;
   int code = tx.Begin();
-  if (code == 0) code = AuthoriseGroups(*req, *rsp, desc, reports, true);
+  qcustomer::QAsnCustomerAuthorizeRpt added;
+  if (code == 0) code = AuthoriseGroups(*req, *rsp, desc, reports, true, added);
   code = tx.End(code);
   FillResult(*rsp->result, static_cast<uint32_t>(code));
   if (code == 0) reports.Send();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "CmdUtil.h"
+#include "OperLog.h"
 #include "OrvaneCmds.h"
 #include "StoreUtil.h"
 #include "ZetoCommonDBUtility.h"
@@ -23,8 +24,8 @@ bool Contains(const std::list<int>& l, int v) { return std::find(l.begin(), l.en
 
 // Token, rights and (when asked) the token's user; false when the handler
 // ends. The reply's retCode exists afterwards.
-bool Start(const char* handler, AsnSingleReturn& result, ZetoGnlTask* task, bool needUser, int& user) {
-  const Checked c = CheckCaller(handler, task, ns_satchel::CallerNeed::kRight);
+bool Start(const char* failTrace, AsnSingleReturn& result, ZetoGnlTask* task, bool needUser, int& user) {
+  const Checked c = CheckCaller(failTrace, task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return false;
   *result.retCode = 0;
   if (c.refused != 0) {
@@ -38,24 +39,18 @@ bool Start(const char* handler, AsnSingleReturn& result, ZetoGnlTask* task, bool
   return true;
 }
 
-void FillCustomers(const std::list<int>& ids, asncustomer::AsnCustomerList& out) {
-  std::set<int> wanted(ids.begin(), ids.end());
-  std::list<TNCustomerInfo> customers;
-  if (!wanted.empty()) TNCustomerMgr::GetCustomerInfoByIDBatch(wanted, customers);
-  for (const TNCustomerInfo& c : customers) FillCustomer(c, *out.Append());
-}
-
-// The customers of the ids authorised to the user group, as the group sees
-// them (OnGetCustomerandUsergroup).
-void QueryCustomersOfUserGroup(int group, const std::list<int>& ids, asncustomer::AsnCustomerList& out,
-                               ZetoGnlTask* task) {
+// The customers of the ids authorised to a user (through OnGetCustomer, with
+// its read log) or a user group (through OnGetCustomerandUsergroup), as that
+// handler reads them; with a null task the output is only emptied.
+void QueryCustomersThrough(void (*read)(AsnType*, AsnType*, ZetoGnlTask*), int owner, const std::list<int>& ids,
+                           asncustomer::AsnCustomerList& out, ZetoGnlTask* task) {
   out.Clear();
   if (task == nullptr) return;
   asncustomer::AsnGetCustomerReq req;
-  req.userId = group;
+  req.userId = owner;
   for (int id : ids) req.customerIdList.Append()->Set(id);
   asncustomer::AsnGetCustomerRsp rsp;
-  OnGetCustomerandUsergroup(&req, &rsp, task);
+  read(&req, &rsp, task);
   for (auto it = rsp.customerList.begin(); it != rsp.customerList.end(); ++it) *out.Append() = *it;
 }
 
@@ -70,7 +65,7 @@ void OnGetUserByCustom(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asncustomer::AsnUsersForCustomerQueryRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Start("OnGetUserByCustom", *rsp->result, task, true, user)) return;
+  if (!Start("[OnGetUserByCustom] CheckTokenUserValid failed.", *rsp->result, task, true, user)) return;
   const int customer = static_cast<int>(req->customerId);
   std::map<int, std::list<int>> byUser;
   if (int rc = TNCustomerMgr::GetAllCustomerAndUser(byUser)) {
@@ -100,7 +95,7 @@ void OnGetUsergroupByCustom(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
   auto* rsp = dynamic_cast<asncustomer::AsnUsersForCustomerQueryRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Start("OnGetUsergroupByCustom", *rsp->result, task, false, user)) return;
+  if (!Start("[OnGetUsergroupByCustom] CheckTokenUserValid failed.", *rsp->result, task, false, user)) return;
   std::map<int, std::list<int>> byGroup;
   if (int rc = TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup)) {
     FillResult(*rsp->result, static_cast<uint32_t>(rc));
@@ -119,41 +114,40 @@ void OnGetCustomByUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   Trace("[OnGetCustomByUser] begin.");
   int user = 0;
-  if (!Start("OnGetCustomByUser", *rsp->result, task, true, user)) return;
+  if (!Start("[OnGetCustomByUser] CheckTokenUserValid failed.", *rsp->result, task, true, user)) return;
   std::list<int> asked;
   for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
     asked.push_back(static_cast<int>(static_cast<long long>(*it)));
-  // Another user's customers only for an administrator.
-  const bool admin = IsAdmin(user);
-  for (int a : asked)
-    if (a != user && !admin) {
-      FillResult(*rsp->result, 0x42005079);
-      return;
-    }
+  // The target is the last user asked; another user's customers only for an
+  // administrator.
+  const int target = asked.empty() ? user : asked.back();
+  if (target != user && !IsAdmin(user)) {
+    FillResult(*rsp->result, 0x42005079);
+    return;
+  }
   std::map<int, std::list<int>> byUser;
   if (int rc = TNCustomerMgr::GetAllCustomerAndUser(byUser)) {
     FillResult(*rsp->result, static_cast<uint32_t>(rc));
-    Trace("[OnGetCustomByUser]GetAllCustomerAndUser failed");
+    orvane_store::ImplementError("[OnGetCustomByUser]GetAllCustomerAndUser failed", rc);
     return;
   }
-  // One entry per asked user, each with that user's own customers (direct
-  // and through its user groups).
-  std::list<int> flags;
-  for (int a : asked) {
-    std::list<int>& mine = byUser[a];
-    std::list<int> groups;
-    TNCustomerMgr::GetAllUsergroupIdAndUser(a, groups);
-    for (int g : groups) {
-      std::list<int> gi;
-      TNCustomerMgr::GetAllCustomerIDByUsergroup(gi, g);
-      for (int c : gi)
-        if (!Contains(mine, c)) mine.push_back(c);
-    }
-    asncustomer::AsnCustomersForUserInfo* e = rsp->customersForUserList.Append();
-    e->userId = a;
-    FillCustomers(mine, e->customerList);
-    TNCustomerMgr::GetIsAutoAuthorizeandUser(a, flags);
+  // The target's customers: direct and through its user groups.
+  std::list<int>& mine = byUser[target];
+  std::list<int> groups;
+  TNCustomerMgr::GetAllUsergroupIdAndUser(target, groups);
+  for (int g : groups) {
+    std::list<int> gi;
+    TNCustomerMgr::GetAllCustomerIDByUsergroup(gi, g);
+    for (int c : gi)
+      if (!Contains(mine, c)) mine.push_back(c);
   }
+  std::list<int> flags;
+  for (size_t i = 0; i < asked.size(); ++i) {
+    asncustomer::AsnCustomersForUserInfo* e = rsp->customersForUserList.Append();
+    e->userId = target;
+    QueryCustomersThrough(&OnGetCustomer, target, mine, e->customerList, task);
+  }
+  for (int a : asked) TNCustomerMgr::GetIsAutoAuthorizeandUser(a, flags);
   for (int f : flags) {
     if (f == 1 || f == 2)
       *rsp->autoAuthorize = f;
@@ -169,7 +163,7 @@ void OnGetCustomByUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
   auto* rsp = dynamic_cast<asncustomer::AsnCustomersForUsersQueryRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Start("OnGetCustomByUsergroup", *rsp->result, task, true, user)) return;
+  if (!Start("[OnGetCustomByUsergroup] CheckTokenUserValid failed.", *rsp->result, task, true, user)) return;
   std::list<int> asked;
   for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
     asked.push_back(static_cast<int>(static_cast<long long>(*it)));
@@ -185,7 +179,8 @@ void OnGetCustomByUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
   std::map<int, std::list<int>> byGroup;
   if (int rc = TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup)) {
     FillResult(*rsp->result, static_cast<uint32_t>(rc));
-    Trace("[OnGetCustomByUsergroup]GetAllCustomerAndUserGroup failed");
+    orvane_store::ImplementError("[OnGetCustomByUsergroup]GetAllCustomerAndUserGroup failed", rc);
+    WriteLog_subType(16, static_cast<uint32_t>(rc), task, Res("CMDCODE_GET_CUSTOM_FAIL"), user);
     return;
   }
   for (int g : asked) {
@@ -193,7 +188,7 @@ void OnGetCustomByUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
     e->userId = g;
     auto f = byGroup.find(g);
     if (f != byGroup.end())
-      QueryCustomersOfUserGroup(g, f->second, e->customerList, task);
+      QueryCustomersThrough(&OnGetCustomerandUsergroup, g, f->second, e->customerList, task);
     else
       Trace("[OnGetCustomByUsergroup]iuserGroupID %d nod found.", g);
   }
@@ -205,7 +200,7 @@ void QOnUserAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qcustomer::QAsnUserAuthorizeReq*>(reqType);
   auto* rsp = dynamic_cast<qcustomer::QAsnUserAuthorizeRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller("QOnUserAuthorize", task, ns_satchel::CallerNeed::kToken);
+  const Checked c = CheckCaller("[QOnUserAuthorize] CheckTokenValid failed.", task, ns_satchel::CallerNeed::kToken);
   if (c.nobody) return;
   std::list<int> users, done;
   for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
@@ -230,7 +225,7 @@ void QOnUserAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
 void QOnGetCustomerAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomerAuthorizeRsp*>(rspType);
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller("QOnGetCustomerAuthorize", task, ns_satchel::CallerNeed::kToken);
+  const Checked c = CheckCaller("[QOnGetCustomerAuthorize] CheckTokenValid failed.", task, ns_satchel::CallerNeed::kToken);
   if (c.nobody) return;
   // The customers of the token's user; the request's userID is not taken.
   int user = 0;

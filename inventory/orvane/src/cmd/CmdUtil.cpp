@@ -25,17 +25,13 @@ void FillResult(qcommon::QAsnSingleReturn& r, uint32_t code) {
   *r.retCode = static_cast<long long>(code);
 }
 
-Checked CheckCaller(const char* handler, ZetoGnlTask* task, ns_satchel::CallerNeed need) {
+Checked CheckCaller(const char* failTrace, ZetoGnlTask* task, ns_satchel::CallerNeed need) {
   Checked c;
   CmdMSG* m = task != nullptr ? task->GetCurReqMsg() : nullptr;
   if (m == nullptr) m = ZetoMsgCurrent();
-  if (m == nullptr) {
-    Trace("[%s] CheckTokenUserValid failed.", handler);
-    return c;
-  }
-  c.caller = ns_satchel::CallerOf(m);
+  if (m != nullptr) c.caller = ns_satchel::CallerOf(m);
   if (c.caller.kind == ns_satchel::CallerKind::kNone) {
-    Trace("[%s] CheckTokenUserValid failed.", handler);
+    if (failTrace != nullptr) orvane_store::TraceAtLevel(1, failTrace);
     return c;
   }
   c.nobody = false;

@@ -24,8 +24,8 @@ namespace orvane_cmd {
 // The caller of the command the task serves, checked as `need` asks with
 // the one caller check (SatchelCaller.h).
 struct Checked {
-  // No valid token (traced "[<handler>] CheckTokenUserValid failed."): the
-  // handler ends and leaves the reply untouched.
+  // No valid token (`failTrace` traced, unless null): the handler ends and
+  // leaves the reply untouched.
   bool nobody = true;
   // The refusal code (0x42005079) when the caller may not have it served.
   uint32_t refused = 0;
@@ -41,7 +41,7 @@ struct Checked {
   // process), whose reply then carries ORVANE_ERR_NO_TOKEN_USER.
   bool ReadingUser(int& user, AsnSingleReturn& result) const;
 };
-Checked CheckCaller(const char* handler, ZetoGnlTask* task, ns_satchel::CallerNeed need);
+Checked CheckCaller(const char* failTrace, ZetoGnlTask* task, ns_satchel::CallerNeed need);
 
 // Whether a user who is not the administrator may change these customers:
 // only those authorised to the user directly. 0, ORVANE_ERR_READ_ONE when

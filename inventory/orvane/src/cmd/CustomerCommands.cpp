@@ -1,6 +1,7 @@
 // The customer commands: add, modify, delete, the bulk addition of server
 // processes, and the operation-log records clients ask for.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "CmdMSG.h"
@@ -33,8 +34,8 @@ constexpr uint32_t kLogFailed = 0x4101F011;
 // Shared start of add, modify and delete: the caller needs the command's
 // right, and these commands act for a user (the token's). False when the
 // handler ends.
-bool Prologue(const char* handler, AsnSingleReturn& result, ZetoGnlTask* task, int& user) {
-  const Checked c = CheckCaller(handler, task, ns_satchel::CallerNeed::kRight);
+bool Prologue(const char* failTrace, AsnSingleReturn& result, ZetoGnlTask* task, int& user) {
+  const Checked c = CheckCaller(failTrace, task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return false;
   *result.retCode = 0;
   if (c.refused != 0) {
@@ -65,7 +66,7 @@ void OnAddCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asncustomer::AsnAddCustomerRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Prologue("OnAddCustomer", *rsp->result, task, user)) return;
+  if (!Prologue("[OnAddCustomer] CheckTokenUserValid failed.", *rsp->result, task, user)) return;
 
   std::map<int, std::pair<TNCustomerInfo, uint32_t>> failed;
   std::list<TNCustomerInfo> customers;
@@ -104,6 +105,7 @@ void OnAddCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     rpt.action = 0;
     SendReliayEvent(kEventAuthorize, rpt);
     Trace("[OnAddCustomer] SendReliayEvent %d count", static_cast<int>(added.size()));
+    VUDO_util::AsnTrace(&rpt, VUDO_util::GetDefaultDebugInterface());
   }
 
   const std::string fmt = Res("CMDCODE_CREATE_CUSTOMER", "%s");
@@ -142,7 +144,7 @@ void QOnAddCustomers(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qcustomer::QAsnAddCustomersReq*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   // A server process, or a user holding the right of the command's row.
-  const Checked c = CheckCaller("QOnAddCustomers", task, ns_satchel::CallerNeed::kRight);
+  const Checked c = CheckCaller("[QOnAddCustomers] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return;
   if (c.refused != 0) {
     Trace("[QOnAddCustomers] refused: the caller holds no right to add customers");
@@ -174,12 +176,39 @@ void QOnAddCustomers(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   }
 }
 
+namespace {
+
+// The records of a deletion, each for the user of the current message's
+// token.
+void WriteOperationLog(std::list<ZetoLogInfo>& records) {
+  const ns_satchel::Caller caller = ns_satchel::CallerOf(ZetoMsgCurrent());
+  if (caller.kind == ns_satchel::CallerKind::kNone) {
+    Trace("[WriteOperationLog] CheckTokenValid failed(%d).", static_cast<int>(ORVANE_ERR_NO_TOKEN_USER));
+    return;
+  }
+  if (caller.kind != ns_satchel::CallerKind::kUser) {
+    Trace("[WriteOperationLog] getUserIDfromToken failed(%d).", static_cast<int>(ORVANE_ERR_NO_TOKEN_USER));
+    return;
+  }
+  for (ZetoLogInfo& info : records) {
+    if (info.m_uiUserID != caller.userId) {
+      Trace("[WriteOperationLog]cmdcode %d change userid from %d to %d", info.m_iCmdID,
+            static_cast<int>(info.m_uiUserID), static_cast<int>(caller.userId));
+      info.m_uiUserID = caller.userId;
+    }
+    Plinth::WriteOperationLog(&info, 0);
+  }
+  Trace("writeDeleteCustomerOpLog finish.");
+}
+
+}  // namespace
+
 void OnModifyCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asncustomer::AsnAddCustomerReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnDeleteCustomerRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Prologue("OnModifyCustomer", *rsp->result, task, user)) return;
+  if (!Prologue("[OnModifyCustomer] CheckTokenUserValid failed.", *rsp->result, task, user)) return;
   // As for a deletion, a user who is not the administrator changes only the
   // customers authorised to the user directly; one other customer in the
   // request refuses the whole request and nothing is changed.
@@ -198,6 +227,11 @@ void OnModifyCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     TNCustomerInfo c;
     ToRecord(*it, c);
     TNCustomerMgr::SetVpnAndGroupFromAsn(*it, c);
+    if (customers.empty()) {
+      char line[64];
+      std::snprintf(line, sizeof line, "[OnModifyCustomer]req.customerId=%d", c.m_customerId);
+      orvane_store::TraceAtLevel(3, line);
+    }
     customers.push_back(c);
   }
   std::list<unsigned long> results;
@@ -227,7 +261,7 @@ void OnDeleteCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asncustomer::AsnDeleteCustomerRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
-  if (!Prologue("OnDeleteCustomer", *rsp->result, task, user)) return;
+  if (!Prologue("[OnDeleteCustomer] CheckTokenUserValid failed.", *rsp->result, task, user)) return;
   std::map<int, std::string> names;
   std::list<int> ids;
   for (auto it = req->customerIdList.begin(); it != req->customerIdList.end(); ++it) {
@@ -254,15 +288,16 @@ void OnDeleteCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   TNCustomerMgr::DeleteCustomerList(ids, results);
   const std::string fmt = Res("CMDCODE_DEL_CUSTOMER", "%s");
   qcustomer::QAsnDeleteCustomerRpt rpt;
+  std::list<ZetoLogInfo> records;
   auto r = results.begin();
   for (auto id = ids.begin(); id != ids.end() && r != results.end(); ++id, ++r) {
     rsp->resultList.Append()->Set(static_cast<long long>(*r));
     rpt.customerIDList.Append()->Set(*id);
     auto n = names.find(*id);
     std::string text = Format(fmt, {n != names.end() ? n->second : "--"});
-    ZetoLogInfo info = Record(static_cast<uint32_t>(*r), 16, text, text, user);
-    Plinth::WriteOperationLog(&info, 0);
+    records.push_back(Record(static_cast<uint32_t>(*r), 16, text, text, user));
   }
+  WriteOperationLog(records);
   NotifyDeleteCustomer(ids);
   SendReliayEvent(kEventDelete, rpt);
   Trace("[OnDeleteCustomer]SendReliayEvent %d customers", static_cast<int>(rpt.customerIDList.Count()));
@@ -276,12 +311,13 @@ void OnDeleteCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
 
 namespace {
 
-void OperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, const char* key) {
-  const Checked c = CheckCaller("OperLog", task, ns_satchel::CallerNeed::kRight);
+void OperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, const char* key, bool dumpReply) {
+  const Checked c = CheckCaller(nullptr, task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) {
     VUDO_util::TETrace("CheckTokenValid failed\n");
     return;
   }
+  if (reqType != nullptr) VUDO_util::AsnTrace(reqType, VUDO_util::GetDefaultDebugInterface());
   auto* req = dynamic_cast<asncustomer::AsnCustomerOperLogReq*>(reqType);
   auto* rsp = dynamic_cast<AsnSingleReturn*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
@@ -295,20 +331,23 @@ void OperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, const char* 
   if (!c.User(user)) return;
   int rc = WriteLog(static_cast<uint32_t>(static_cast<long long>(req->errorCode)), task, Res(key, ""), user);
   *rsp->retCode = rc == 1 ? 0 : static_cast<long long>(kLogFailed);
+  if (dumpReply) VUDO_util::AsnTrace(rsp, VUDO_util::GetDefaultDebugInterface());
 }
 
 }  // namespace
 
-void OnSaveCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { OperLog(req, rsp, task, "CMDCODE_SAVE_CUSTOMER"); }
+void OnSaveCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OperLog(req, rsp, task, "CMDCODE_SAVE_CUSTOMER", true);
+}
 
 void OnPrintCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  OperLog(req, rsp, task, "CMDCODE_PRINT_CUSTOMER");
+  OperLog(req, rsp, task, "CMDCODE_PRINT_CUSTOMER", false);
 }
 
 void OnSaveAsOperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   // A client records its own "save as": any known caller, the record the
   // token user's.
-  const Checked c = CheckCaller("OnSaveAsOperLog", task, ns_satchel::CallerNeed::kToken);
+  const Checked c = CheckCaller(nullptr, task, ns_satchel::CallerNeed::kToken);
   if (c.nobody) {
     VUDO_util::TETrace("CheckTokenValid failed\n");
     return;
@@ -329,4 +368,5 @@ void OnSaveAsOperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   int rc = static_cast<int>(Plinth::WriteOperationLog(&info, 0));
   Trace("OnSaveAsOperLog [WriteLog]err=%d", rc);
   *rsp->retCode = rc == 1 ? 0 : static_cast<long long>(kLogFailed);
+  VUDO_util::AsnTrace(rsp, VUDO_util::GetDefaultDebugInterface());
 }

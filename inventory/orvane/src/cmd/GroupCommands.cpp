@@ -41,7 +41,7 @@ enum class GroupOp { Add, Delete, Update };
 
 // One operation-log entry per handled group: created (a name that existed
 // before is refused without one), deleted, renamed or moved.
-void LogGroups(GroupOp op, int operation, const std::list<TNCustomerGroupInfo>& before,
+void LogGroups(GroupOp op, int operation, int stored, const std::list<TNCustomerGroupInfo>& before,
                const asncustomer::AsnCustomerGroupOperationReq& req,
                const asncustomer::AsnCustomerGroupOperationRsp& rsp, ZetoGnlTask* task, int user) {
   auto code = [](const asncustomer::AsnCustomerOperationRet& r) {
@@ -61,10 +61,10 @@ void LogGroups(GroupOp op, int operation, const std::list<TNCustomerGroupInfo>& 
     for (auto r = rsp.resultList.begin(); r != rsp.resultList.end(); ++r)
       WriteLog(code(*r), task, Format(fmt, {nameOf(static_cast<int>(r->objID))}), user);
   } else {
-    // The groups could not be read: one entry says so.
-    auto first = rsp.resultList.begin();
-    if (first != rsp.resultList.end() && code(*first) == ORVANE_ERR_DB) {
-      WriteLog(ORVANE_ERR_DB, task, Res("CMDCODE_GET_CUSTOM_FAIL"), user);
+    // The groups could not be read (the store returns the read's code): one
+    // entry says so.
+    if (stored != 0) {
+      WriteLog(static_cast<uint32_t>(stored), task, Res("CMDCODE_GET_CUSTOM_FAIL"), user);
       return;
     }
     const std::string fmt = operation == kRename ? Res("CMDCODE_MODIFY_CUSTOMER_GROUP")
@@ -77,11 +77,19 @@ void LogGroups(GroupOp op, int operation, const std::list<TNCustomerGroupInfo>& 
   }
 }
 
-void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp op, const char* name) {
+// A group command's name and the texts it traces.
+struct GroupHandler {
+  const char* name;
+  const char* tokenFailed;
+  const char* end;
+};
+
+void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp op, const GroupHandler& h) {
+  const char* name = h.name;
   auto* req = dynamic_cast<asncustomer::AsnCustomerGroupOperationReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerGroupOperationRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller(name, task, ns_satchel::CallerNeed::kRight);
+  const Checked c = CheckCaller(h.tokenFailed, task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return;
   int user = 0;
   if (!c.User(user)) return;
@@ -109,25 +117,23 @@ void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp
   }
   AsnInt userId(user);
   int rc = 0;
-  const char* store = "";
   switch (op) {
     case GroupOp::Add:
       rc = TNCustomerMgr::InsertCustomerGroup(userId, req->customerGroupList, rsp->resultList);
-      store = "InsertCustomerGroup";
+      if (rc != 0) Trace("TNCustomerMgr::InsertCustomerGroup error!");
       break;
     case GroupOp::Delete:
       rc = TNCustomerMgr::DeleteCustomerGroup(userId, req->customerGroupList, rsp->resultList);
-      store = "DeleteCustomerGroup";
+      if (rc != 0) Trace("TNCustomerMgr::DeleteCustomerGroup error!");
       break;
     case GroupOp::Update:
       rc = TNCustomerMgr::UpdateCustomerGroup(userId, static_cast<int>(req->operationId), req->customerGroupList,
                                               rsp->resultList);
-      store = "UpdateCustomerGroup";
+      if (rc != 0) Trace("TNCustomerMgr::UpdateCustomerGroup error!");
       break;
   }
-  if (rc != 0) Trace("TNCustomerMgr::%s error!", store);
-  LogGroups(op, static_cast<int>(req->operationId), stored, *req, *rsp, task, user);
-  Trace("[%s] end", name);
+  LogGroups(op, static_cast<int>(req->operationId), rc, stored, *req, *rsp, task, user);
+  orvane_store::TraceAtLevel(1, h.end);
 }
 
 }  // namespace
@@ -176,25 +182,29 @@ int TNCustomerMgr::UpdateCustomerGroup(const AsnInt& userId, int operation,
 }
 
 void OnAddGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  GroupCommand(req, rsp, task, GroupOp::Add, "OnAddGroup");
+  GroupCommand(req, rsp, task, GroupOp::Add,
+               {"OnAddGroup", "[OnAddGroup] CheckTokenUserValid failed.", "[OnAddGroup] end"});
 }
 
 void OnDelGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  GroupCommand(req, rsp, task, GroupOp::Delete, "OnDelGroup");
+  GroupCommand(req, rsp, task, GroupOp::Delete,
+               {"OnDelGroup", "[OnDelGroup] CheckTokenUserValid failed.", "[OnDelGroup] end"});
 }
 
 void OnModifyGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  GroupCommand(req, rsp, task, GroupOp::Update, "OnModifyGroup");
+  GroupCommand(req, rsp, task, GroupOp::Update,
+               {"OnModifyGroup", "[OnModifyGroup] CheckTokenUserValid failed.", "[OnModifyGroup] end"});
 }
 
 void OnShiftGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  GroupCommand(req, rsp, task, GroupOp::Update, "OnShiftGroup");
+  GroupCommand(req, rsp, task, GroupOp::Update,
+               {"OnShiftGroup", "[OnShiftGroup] CheckTokenUserValid failed.", "[OnShiftGroup] end"});
 }
 
 void OnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerQueryRsp*>(rspType);
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller("OnGetCustomerAndGroup", task, ns_satchel::CallerNeed::kRight);
+  const Checked c = CheckCaller("[OnGetCustomerAndGroup] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kRight);
   if (!c.Admits(*rsp->result)) return;
   FillResult(*rsp->result, 0);
   int user = 0;
@@ -244,7 +254,7 @@ void QOnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
   // Every stored customer is answered, whoever they are authorised to:
   // server processes only.
-  const Checked c = CheckCaller("QOnGetCustomerAndGroup", task, ns_satchel::CallerNeed::kServer);
+  const Checked c = CheckCaller("[QOnGetCustomerAndGroup] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kServer);
   if (!c.Admits(*rsp->result)) return;
   std::list<TNCustomerGroupInfo> groups;
   int rc = TNCustomerMgr::GetAllGroupInfo(groups);

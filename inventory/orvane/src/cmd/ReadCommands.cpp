@@ -40,7 +40,7 @@ void OnGetAllCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     Trace("[OnGetAllCustomer]Input para invalid");
     return;
   }
-  const Checked c = CheckCaller("OnGetAllCustomer", task, ns_satchel::CallerNeed::kRight);
+  const Checked c = CheckCaller("[OnGetAllCustomer] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kRight);
   if (!c.Admits(*rsp->result)) return;
   FillResult(*rsp->result, 0);
   int user = 0;
@@ -75,7 +75,7 @@ void OnGetAllCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
 void OnGetAllCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asncustomer::AsnGetAllCustomerNameRsp*>(rspType);
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller("OnGetAllCustomerName", task, ns_satchel::CallerNeed::kToken);
+  const Checked c = CheckCaller("[OnGetAllCustomerName] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kToken);
   if (c.nobody) return;
   int user = 0;
   if (c.refused != 0 || !c.User(user)) {
@@ -97,10 +97,11 @@ void OnGetAllCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task)
 namespace {
 
 // The pattern of the id/name look-ups: the store's code (0x42008126 as 0)
-// and every (id, name) pair.
+// and every (id, name) pair; `errTrace` ("[<handler>]err=%d") is traced with
+// the store's code.
 template <class Rsp, class Pair>
-void AnswerPairs(Rsp& rsp, int rc, const std::list<TNCustomerIDAndName>& out, const char* what) {
-  Trace("[%s]err=%d", what, rc);
+void AnswerPairs(Rsp& rsp, int rc, const std::list<TNCustomerIDAndName>& out, const char* errTrace) {
+  Trace(errTrace, rc);
   if (static_cast<uint32_t>(rc) == ORVANE_ERR_NO_INTERFACE) rc = 0;
   FillResult(*rsp.result, static_cast<uint32_t>(rc));
   for (const TNCustomerIDAndName& p : out) {
@@ -123,40 +124,41 @@ void OnGetCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asncustomer::AsnGetCustomerNameReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnGetCustomerNameRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller("OnGetCustomerName", task, ns_satchel::CallerNeed::kRight);
+  const Checked c = CheckCaller("[OnGetCustomerName] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kRight);
   if (!c.Admits(*rsp->result)) return;
   FillResult(*rsp->result, 0);
   std::list<int> ids = Ids(req->customerIdList);
   std::list<TNCustomerIDAndName> out;
   int rc = TNCustomerMgr::GetCustomerNameByID(out, ids);
   AnswerPairs<asncustomer::AsnGetCustomerNameRsp, asncustomer::AsnCustomerIdAndName>(*rsp, rc, out,
-                                                                                     "OnGetCustomerName");
+                                                                                     "[OnGetCustomerName]err=%d");
 }
 
 void OnGetCustomerNameEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qcustomer::QAsnGetCustomersNameReq*>(reqType);
   auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersNameRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller("OnGetCustomerNameEx", task, ns_satchel::CallerNeed::kToken);
+  const Checked c = CheckCaller("[OnGetCustomerNameEx] CheckTokenValid failed.", task, ns_satchel::CallerNeed::kToken);
   if (!c.Admits(*rsp->result)) return;
   std::list<int> ids = Ids(req->customerIdList);
   std::list<TNCustomerIDAndName> out;
   int rc = TNCustomerMgr::GetCustomerNameByID(out, ids);
   AnswerPairs<qcustomer::QAsnGetCustomersNameRsp, qcustomer::QAsnCustomerIdAndName>(*rsp, rc, out,
-                                                                                    "OnGetCustomerNameEx");
+                                                                                    "[OnGetCustomerNameEx]err=%d");
 }
 
 void QOnGetCustomerID(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qcustomer::QAsnGetCustomersIDReq*>(reqType);
   auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersIDRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller("QOnGetCustomerID", task, ns_satchel::CallerNeed::kToken);
+  const Checked c = CheckCaller("[QOnGetCustomerID] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kToken);
   if (!c.Admits(*rsp->result)) return;
   std::list<std::string> names;
   for (auto it = req->customerNameList.begin(); it != req->customerNameList.end(); ++it) names.push_back(it->str());
   std::list<TNCustomerIDAndName> out;
   int rc = TNCustomerMgr::GetCustomerIDByName(out, names);
-  AnswerPairs<qcustomer::QAsnGetCustomersIDRsp, qcustomer::QAsnCustomerIdAndName>(*rsp, rc, out, "QOnGetCustomerID");
+  AnswerPairs<qcustomer::QAsnGetCustomersIDRsp, qcustomer::QAsnCustomerIdAndName>(*rsp, rc, out,
+                                                                                  "[QOnGetCustomerID]err=%d");
 }
 
 namespace {
@@ -185,7 +187,7 @@ void OnGetCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asncustomer::AsnGetCustomerReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnGetCustomerRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  const Checked c = CheckCaller("OnGetCustomer", task, ns_satchel::CallerNeed::kRight);
+  const Checked c = CheckCaller("[OnGetCustomer] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return;
   Trace("[OnGetCustomer]begin");
   if (!c.Admits(*rsp->result)) return;
@@ -232,7 +234,7 @@ void OnGetCustomerandUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* 
   // The log names the user of the command that asks (when it has one).
   int logUser = -1;
   if (task != nullptr) {
-    const Checked c = CheckCaller("OnGetCustomerandUsergroup", task, ns_satchel::CallerNeed::kToken);
+    const Checked c = CheckCaller("[OnGetCustomerandUsergroup] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kToken);
     if (!c.nobody && !c.User(logUser)) logUser = -1;
   }
   GetCustomerCommon(*req, *rsp, task, true, static_cast<int>(req->userId), logUser);
@@ -245,7 +247,7 @@ void OnGetCustomerEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   // Server processes name the user in the request and without ids read
   // every customer: server processes only.
-  const Checked c = CheckCaller("OnGetCustomerEx", task, ns_satchel::CallerNeed::kServer);
+  const Checked c = CheckCaller("[OnGetCustomerEx] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kServer);
   if (!c.Admits(*rsp->result)) return;
   int user = static_cast<int>(static_cast<long long>(req->userId));
   std::list<int> ids = Ids(req->customerIdList);

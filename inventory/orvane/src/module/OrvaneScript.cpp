@@ -14,6 +14,7 @@
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
 #include "VUDOScriptErrMgr.h"
+#include "VUDOText.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoRes.h"
 #include "qcustomer.h"
@@ -44,7 +45,8 @@ int Export(VUDO_script::TScriptFile& file) {
   std::list<TNCustomerGroupInfo> groups;
   TNCustomerMgr::GetAllGroupInfo(groups);
   std::map<int, std::string> nameOf;
-  if (!customers.empty()) file.WriteText("// Customer List (Total " + std::to_string(customers.size()) + ")\n");
+  if (!customers.empty())
+    file.WriteText(VUDO_util::TEFormat("// Customer List (Total %d)\n", static_cast<int>(customers.size())));
   for (const TNCustomerInfo& c : customers) {
     nameOf[c.m_customerId] = c.m_name;
     VUDO_script::TScriptCmdRef cmd(kCmd);
@@ -185,7 +187,6 @@ int Import(VUDO_script::TScriptFile& file) {
     if (!file.ReadCmd(cmd)) break;
     int kind = 1;
     cmd.GetPara("custom_identity", kind, true);
-    if (kind == 0) kind = 1;
     if (kind == 1) {
       TNCustomerInfo c;
       cmd.GetPara("customer_name", c.m_name, true);
@@ -256,7 +257,10 @@ int Import(VUDO_script::TScriptFile& file) {
         groupAuths[group].push_back(customer);
     }
   }
-  // Groups first, at the top of the tree; then their parents by name.
+  // Groups first, at the top of the tree; then their parents by name. A
+  // parent that could not be set does not stop the import; it is its answer
+  // unless a later step fails.
+  int parentsRc = 0;
   if (!newGroups.empty()) {
     TNCustomerMgr::InsertCustomerGroup(newGroups);
     std::list<TNCustomerGroupInfo> reloaded;
@@ -264,10 +268,7 @@ int Import(VUDO_script::TScriptFile& file) {
     for (TNCustomerGroupInfo& g : newGroups)
       for (const TNCustomerGroupInfo& r : reloaded)
         if (!g.m_parentName.empty() && r.m_strGroupName == g.m_parentName) g.m_iParentID = r.m_iGroupID;
-    if (int rc = TNCustomerMgr::UpdateCustomerGroup(newGroups)) {
-      Trace("[loadCustomData]error=%d", rc);
-      return rc;
-    }
+    parentsRc = TNCustomerMgr::UpdateCustomerGroup(newGroups);
     groups = reloaded;
   }
   // Customers, their groups by name.
@@ -343,6 +344,10 @@ int Import(VUDO_script::TScriptFile& file) {
   TNCustomerMgr::GetAllUserGroupIdAndName(names, ids);
   std::map<int, std::list<int>> existing, result;
   TNCustomerMgr::GetAllCustomerAndUserGroup(existing);
+  std::list<TNCustomerInfo> storedNow;
+  if (int got = TNCustomerMgr::GetAllDBCustomer(storedNow);
+      got != 0 && static_cast<uint32_t>(got) != ORVANE_ERR_NO_INTERFACE)
+    Trace("[ImportCustomerInfo]GetAllCustomer error,%d", got);
   for (const auto& [group, customerNames] : groupAuths) {
     auto g = ids.find(group);
     if (g == ids.end()) {
@@ -352,12 +357,13 @@ int Import(VUDO_script::TScriptFile& file) {
     std::list<int>& entry = result[g->second];
     const std::list<int>& have = existing[g->second];
     for (const std::string& cn : customerNames) {
-      auto c = idByName.find(cn);
-      if (c == idByName.end() || c->second < 0) {
+      auto c =
+          std::find_if(storedNow.begin(), storedNow.end(), [&cn](const TNCustomerInfo& s) { return s.m_name == cn; });
+      if (c == storedNow.end() || c->m_customerId < 0) {
         Trace("[ImportCustomerInfo]find CustomName error,%s", cn.c_str());
         continue;
       }
-      if (std::find(have.begin(), have.end(), c->second) == have.end()) entry.push_back(c->second);
+      if (std::find(have.begin(), have.end(), c->m_customerId) == have.end()) entry.push_back(c->m_customerId);
     }
     entry.sort();
     entry.unique();
@@ -365,16 +371,24 @@ int Import(VUDO_script::TScriptFile& file) {
   const int rc = TNCustomerMgr::InsertCustomerUserGroup(result);
   orvane_cmd::NotifyAddCustomer(result);
   Trace("[ImportCustomerInfo]finish import customer,%d", rc);
-  return rc;
+  return rc != 0 ? rc : parentsRc;
 }
 
+// Export runs between ExportBegin and ExportEnd, import between PreImport
+// and PostImport; outside them the calls do nothing.
 class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
  public:
   int GetCmdClass(uint32_t) override { return 1; }
+  void ExportBegin() override { m_exporting = true; }
+  void ExportEnd() override { m_exporting = false; }
   VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override {
     VUDO_script::TESingleReturn r;
     if (file == nullptr) {
       Trace("[ScriptCommonIF::ExportFunc]ScriptObj is null");
+      return r;
+    }
+    if (!m_exporting) {
+      Trace("[ScriptCommonIF::ExportFunc]m_pExport is null");
       return r;
     }
     if (cmdCode != kCmd) {
@@ -390,6 +404,10 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
       Trace("[ScriptCommonIF::ImportFunc]ScriptObj is null");
       return r;
     }
+    if (!m_importing) {
+      Trace("[ScriptCommonIF::ImportFunc]m_pImport is null");
+      return r;
+    }
     if (cmdCode != kCmd) {
       Trace("[ScriptCommonIF::ImportFunc]Not supported cmd 0x%x", cmdCode);
       VUDO_script::TScriptCmdRef skipped;
@@ -401,14 +419,20 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
   }
   // The customers' events of an import go out as one batch of sends.
   void PreImport() override {
+    m_importing = true;
     if (VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance()) proxy->BeginBatch();
   }
   void PostImport() override {
+    m_importing = false;
     if (VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance()) {
       proxy->EndBatch();
       orvane_store::TraceAtLevel(3, "End Import Customers");
     }
   }
+
+ private:
+  bool m_exporting = false;
+  bool m_importing = false;
 };
 
 }  // namespace

@@ -62,7 +62,7 @@ int InTransaction(const char* what, F body) {
   return dao::RunInTransaction(s, body, [what](dao::TransactionStep step, const dao::CExecStatus& st) {
     const bool begin = step == dao::TransactionStep::kBegin;
     const int rc = TransactionCode(st, begin);
-    ImplementError(std::string(what) + (begin ? " begin" : " commit"), rc);
+    ImplementError(std::string(what) + (begin ? "1 TransactionOper fail" : "2 TransactionOper fail"), rc);
     return rc;
   });
 }
@@ -346,7 +346,7 @@ int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorize
                                          qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   std::list<strCustomAndUser> rows;
   if (int rc = GetAllCustomerAndUser(rows)) {
-    ImplementError("[InsertCustomerAndUser]GetAllCustomerAndUser failed: " + std::to_string(rc), rc);
+    ImplementErrorFmt(rc, "[InsertCustomerAndUser]GetAllCustomerAndUser failed: %d", rc);
     return rc;
   }
   std::set<strCustomAndUser> existing(rows.begin(), rows.end());
@@ -368,9 +368,10 @@ int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorize
       [](dao::TransactionStep step, const dao::CExecStatus& st) {
         const bool begin = step == dao::TransactionStep::kBegin;
         const int rc = TransactionCode(st, begin);
-        ImplementError(begin ? "[InsertCustomerAndUser]1 TransactionOper failed: " + std::to_string(rc)
-                             : "[InsertCustomerAndUser]2 TransactionOper failed: ",
-                       rc);
+        if (begin)
+          ImplementErrorFmt(rc, "[InsertCustomerAndUser]1 TransactionOper failed: %d", rc);
+        else
+          ImplementError("[InsertCustomerAndUser]2 TransactionOper failed: ", rc);
         return rc;
       });
 }
@@ -378,7 +379,7 @@ int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorize
 int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
                                               qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   if (!req.userGroupList) return 0;
-  return InTransaction("[InsertCustomerAndUserGroup]", [&](dao::CSqlSession& s) {
+  return InTransaction("[TNCustomerMgr::InsertCustomerAndUserGroup]", [&](dao::CSqlSession& s) {
     for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
       int group = static_cast<int>((*g).customerId);
       for (auto c = req.customerList.begin(); c != req.customerList.end(); ++c) {
@@ -403,7 +404,7 @@ int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
         p.Set("iCustomID", V(customer));
         p.Set("iUserGroupId", V(group));
         if (int rc = Code(s.Insert(G("InsertCustomerAndUserGroup__WrapSql"), p))) {
-          ImplementError("[InsertCustomerAndUserGroup__WrapSql]execute fail", rc);
+          ImplementError("[TNCustomerMgr::InsertCustomerAndUserGroup]execute fail", rc);
           return rc;
         }
         rpt.customerIDList.Append()->Set(customer);
@@ -415,7 +416,7 @@ int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuth
 
 int TNCustomerMgr::InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAuthorizeReq& req) {
   int flag = req.autoAuthorize ? static_cast<int>(*req.autoAuthorize.get()) : 0;
-  return InTransaction("[InsertisAutoAuthorizeAndUser]", [&](dao::CSqlSession& s) {
+  return InTransaction("[TNCustomerMgr::InsertisAutoAuthorizeAndUser]", [&](dao::CSqlSession& s) {
     for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
       int user = static_cast<int>(*it);
       dao::CParamSet q;
@@ -434,7 +435,7 @@ int TNCustomerMgr::InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAu
         continue;
       }
       if (int rc = Code(s.Insert(G("InsertisAutoAuthorizeAndUser__WrapSql"), q))) {
-        ImplementError("[InsertisAutoAuthorizeAndUser__WrapSql]execute fail", rc);
+        ImplementError("[TNCustomerMgr::InsertisAutoAuthorizeAndUser]execute fail", rc);
         return rc;
       }
     }
@@ -444,7 +445,7 @@ int TNCustomerMgr::InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAu
 
 int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorizeReq& req,
                                          qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
-  return InTransaction("[DeleteCustomerAndUser]", [&](dao::CSqlSession& s) {
+  return InTransaction("[TNCustomerMgr::DeleteCustomerAndUser]", [&](dao::CSqlSession& s) {
     // The report names every customer withdrawn: without it nothing is.
     std::map<int, std::list<int>> all;
     if (int rc = GetAllCustomerAndUser(all)) {
@@ -475,7 +476,7 @@ int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorize
 
 int TNCustomerMgr::DeleteCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
                                               qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
-  return InTransaction("[DeleteCustomerAndUserGroup]", [&](dao::CSqlSession& s) {
+  return InTransaction("[TNCustomerMgr::DeleteCustomerAndUserGroup]", [&](dao::CSqlSession& s) {
     if (!req.userGroupList) return 0;
     std::map<int, std::list<int>> all;
     if (int rc = GetAllCustomerAndUserGroup(all)) {
@@ -513,19 +514,19 @@ std::vector<int> Ids(const qcustomer::QAsnCustomerIDList& l) {
 }  // namespace
 
 int TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer(const qcustomer::QAsnDeleteCustomerRpt& rpt) {
-  return DeleteEach("[DeleteCustomerAndNmsUserByCustomer]", "DeleteCustomerAndNmsUserByCustomer__WrapSql",
+  return DeleteEach("[TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer]", "DeleteCustomerAndNmsUserByCustomer__WrapSql",
                     "[TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer]1 execute del customer(%d) fail,error(%d)",
                     Ids(rpt.customerIDList));
 }
 
 int TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer(const qcustomer::QAsnDeleteCustomerRpt& rpt) {
-  return DeleteEach("[DeleteCustomerAndNmsUsergroupByCustomer]", "DeleteCustomerAndNmsUsergroupByCustomer__WrapSql",
+  return DeleteEach("[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer]", "DeleteCustomerAndNmsUsergroupByCustomer__WrapSql",
                     "[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer]1 execute del customer(%d) fail,error(%d)",
                     Ids(rpt.customerIDList));
 }
 
 int TNCustomerMgr::DeleteCustomerAndNmsUserByUserId(const std::list<int>& users) {
-  return DeleteEach("[DeleteCustomerAndNmsUserByUserId]", "DeleteCustomerAndNmsUserByUserId__WrapSql",
+  return DeleteEach("[TNCustomerMgr::DeleteCustomerAndNmsUserByUserId]", "DeleteCustomerAndNmsUserByUserId__WrapSql",
                     "[TNCustomerMgr::DeleteCustomerAndNmsUserByUserId]1 execute del iUserID(%d) fail,error(%d)", users);
 }
 
@@ -537,13 +538,13 @@ int TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId(const std::list<in
 }
 
 int TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId(const std::list<int>& users) {
-  return DeleteEach("[DeleteAutoAuthorizeAndUserByUserId]", "DeleteAutoAuthorizeAndUserByUserId__WrapSql",
+  return DeleteEach("[TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId]", "DeleteAutoAuthorizeAndUserByUserId__WrapSql",
                     "[TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId]user(%d) error(%d)", users);
 }
 
 int TNCustomerMgr::DeleteAutoAuthorizeAndUser(const asncustomer::AsnCustomerAuthorizeReq& req) {
   std::vector<int> users;
   for (auto it = req.userList.begin(); it != req.userList.end(); ++it) users.push_back(static_cast<int>(*it));
-  return DeleteEach("[DeleteAutoAuthorizeAndUser]", "DeleteAutoAuthorizeAndUser__WrapSql",
+  return DeleteEach("[TNCustomerMgr::DeleteAutoAuthorizeAndUser]", "DeleteAutoAuthorizeAndUser__WrapSql",
                     "[TNCustomerMgr::DeleteAutoAuthorizeAndUser]1 execute del user(%d) fail,error(%d)", users);
 }

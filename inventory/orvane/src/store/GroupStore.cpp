@@ -94,13 +94,10 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
       if (rc != 0) {
         Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
       } else {
-        // The id the database gave the new row, found with bound values.
-        dao::CParamSet q;
-        q.Set("name", V(name));
-        q.Set("parentId", V(parent));
-        dao::CExecResult r;
-        if (Code(s.Select(G("GetGroupIdByNameAndParent__ExecSql"), q, r)) == 0 && r.FetchNextRow()) r >> id;
-        if (id == 0) id = 1;
+        // The id the database gave the new row.
+        const std::string where =
+            "cGroupName = '" + ns_satchel::EscapeSqlChar(name) + "' and iParentId = " + std::to_string(parent);
+        id = static_cast<int>(GetMaxID("InventoryDB..tCustomerGroup", "iGroupID", where.c_str()));
       }
     }
     if (rc == 0) {

@@ -60,6 +60,15 @@ void ImplementError(const std::string& what, int64_t code) {
   Trace("orvane [IMPLEMENT ERROR]%s, errCode(%d).\n", what.c_str(), static_cast<int>(code));
 }
 
+void ImplementErrorFmt(int64_t code, const char* fmt, ...) {
+  char buf[4096];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  ImplementError(buf, code);
+}
+
 int Code(const dao::CExecStatus& st) { return static_cast<int>(Plinth::GetDBErrCode(st, nullptr)); }
 
 }  // namespace orvane_store

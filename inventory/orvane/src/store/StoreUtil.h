@@ -22,6 +22,8 @@ using TraceObserver = void (*)(const std::string& line);
 void SetTraceObserver(TraceObserver observer);
 // "orvane [IMPLEMENT ERROR]<what>, errCode(<code>)."
 void ImplementError(const std::string& what, int64_t code);
+// The same with a printf-style <what>.
+void ImplementErrorFmt(int64_t code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 inline dao::CParamValue V(const std::string& s) { return dao::CParamValue(dao::ToDbValue(s)); }
 inline dao::CParamValue V(int32_t i) { return dao::CParamValue(dao::ToDbValue(i)); }
