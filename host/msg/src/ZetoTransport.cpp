@@ -912,8 +912,14 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
   if (s == NATS_OK) s = ZetoNatsConnect(&d.nc, opts);
   natsOptions_Destroy(opts);
   if (s == NATS_OK) d.current.store(d.nc);
+  const std::string where = ZetoNatsUrlForLog(url);
   if (s != NATS_OK) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot connect to %s: %s", url.c_str(), natsStatus_GetText(s));
+    // A server that did not prove itself got nothing: the handshake comes
+    // before the identity and any message.
+    const bool unproven = s == NATS_SSL_ERROR || s == NATS_SECURE_CONNECTION_WANTED;
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot connect to %s: %s%s%s%s", where.c_str(), ZetoNatsErrorText(s).c_str(),
+                unproven ? " (the server presents no certificate of the certificate authority " : "",
+                unproven ? ZetoNatsTrustFile().c_str() : "", unproven ? " for the host named; nothing was sent)" : "");
     d.nc = nullptr;
     return ZETO_ERR_SEND;
   }
@@ -927,7 +933,8 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     bool ok = d.SubscribeInbound(ClientSubject(procId, h), nullptr, true) &&
               natsConnection_FlushTimeout(d.nc, 3000) == NATS_OK;
     if (!ok) {
-      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "client %u/%u cannot subscribe to its answers on %s", procId, h, url.c_str());
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "client %u/%u cannot subscribe to its answers on %s", procId, h,
+                  where.c_str());
       d.Disconnect();
       return ZETO_ERR_SEND;
     }
@@ -969,7 +976,7 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
   d.open.store(true);
   // Prepared now, so that a process without a usable key says so at start.
   ZETOsm::PrepareMessageSeals();
-  ZetoHostLog(ZETO_HLOG_INFO, kLog, "process %u registered as handle %u on %s", procId, h, url.c_str());
+  ZetoHostLog(ZETO_HLOG_INFO, kLog, "process %u registered as handle %u on %s", procId, h, where.c_str());
   return ZETO_SUCCESS;
 }
 
