@@ -887,7 +887,8 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     return ZETO_ERR_SEND;
   }
   // One server or the nodes of a cluster; a lost connection is made again,
-  // to any node, for as long as the process runs, a try every 200-300 ms.
+  // to any node of the list, for as long as the process runs, a try every
+  // 200-300 ms (the jitter over TLS is the same).
   if (s == NATS_OK) s = ZetoNatsSetServers(opts, url);
   // Named after the process, as the server's connection list shows it.
   const std::string name = std::string(d.clientMode ? "tolva-client-" : "tolva-") + std::to_string(procId);
@@ -895,7 +896,7 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
   if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 3000);
   if (s == NATS_OK) s = natsOptions_SetMaxReconnect(opts, -1);
   if (s == NATS_OK) s = natsOptions_SetReconnectWait(opts, 200);
-  if (s == NATS_OK) s = natsOptions_SetReconnectJitter(opts, 100, 0);
+  if (s == NATS_OK) s = natsOptions_SetReconnectJitter(opts, 100, 100);
   // What is sent while away waits for the reconnect up to this much (sends
   // beyond it fail at once); a command's answer waited for meanwhile ends with
   // its time-out.
