@@ -551,10 +551,12 @@ TEST_F(NatsAuthTest, AServerThatDoesNotProveItselfGetsNothing) {
   ASSERT_TRUE(CopyAuthority(installCa, certs.File("own/")));
   ASSERT_EQ(0, ZETOsm::MakeInstallTls(certs.File("own/"), {"elsewhere"}, {"elsewhere.example"}, made, error, false))
       << error;
+  ASSERT_EQ(0, ZETOsm::MakeInstallTls(certs.File("own/"), {"localhost"}, {"localhost"}, made, error, false)) << error;
   struct Listener {
     const char* name;
     tolva_test::FakeNats::Options options;
-    const char* why;  // in the refusal
+    const char* why;   // in the refusal
+    std::string more;  // other servers of the list
   };
   const Listener listeners[] = {
       {"a plain listener", {0, false, "", "", {}}, "Secure Connection not available"},
@@ -565,6 +567,11 @@ TEST_F(NatsAuthTest, AServerThatDoesNotProveItselfGetsNothing) {
       {"the install's authority, for another host",
        {0, true, certs.File("own/server/elsewhere.crt"), certs.File("own/server/elsewhere.key"), {}},
        "IP address mismatch"},
+      // Servers on two hosts: each is checked for the name it was dialled by.
+      {"the install's authority for the list's other host",
+       {0, true, certs.File("own/server/localhost.crt"), certs.File("own/server/localhost.key"), {}},
+       "",
+       ",tls://localhost:" + std::to_string(tolva_test::FreePort())},
   };
   struct Client {
     const char* name;
@@ -588,8 +595,8 @@ TEST_F(NatsAuthTest, AServerThatDoesNotProveItselfGetsNothing) {
       ASSERT_TRUE(fake.Listening());
       const std::string conf = dir->File("fake-" + std::to_string(++n) + ".json");
       // (with a user and password in the URL: never logged)
-      tolva_test::WriteFile(
-          conf, "{ \"nats\": { \"url\": \"tls://op:secret@127.0.0.1:" + std::to_string(fake.Port()) + "\" } }\n");
+      tolva_test::WriteFile(conf, "{ \"nats\": { \"url\": \"tls://op:secret@127.0.0.1:" + std::to_string(fake.Port()) +
+                                      l.more + "\" } }\n");
       std::vector<std::string> env = c.env;
       env.push_back("APP_CONF_FILE=" + conf);
       const std::string log = dir->File("fake-" + std::to_string(n) + ".log");
