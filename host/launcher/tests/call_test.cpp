@@ -310,9 +310,9 @@ TEST_F(CallTest, AListenerOnTheNatsPortGetsNoToken) {
     tolva_test::FakeNats fake({0, c.tlsRequired, "", "", {}});
     ASSERT_TRUE(fake.Listening());
     const std::string conf = s_dir->File(std::string("deploy-fake-") + (c.tlsRequired ? "tls" : "plain") + ".json");
-    ASSERT_EQ("", tolva_test::WriteDbDeployFile(conf, "sqlite", s_dir->Path() + "/db",
-                                                R"("nats": { "url": "tls://op:secret@127.0.0.1:)" +
-                                                    std::to_string(fake.Port()) + R"(" })"));
+    ASSERT_EQ("", tolva_test::WriteDbDeployFile(
+                      conf, "sqlite", s_dir->Path() + "/db",
+                      R"("nats": { "url": "tls://op:secret@127.0.0.1:)" + std::to_string(fake.Port()) + R"(" })"));
     std::string out, err;
     EXPECT_EQ(4, Call({"--token-file", s_dir->File("token"), "--raw", "3022", "0x7C0F02", "callpeer 2"},
                       {"APP_CONF_FILE=" + conf}, out, err))
