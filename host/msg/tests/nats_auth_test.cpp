@@ -559,14 +559,16 @@ TEST_F(NatsAuthTest, AServerThatDoesNotProveItselfGetsNothing) {
     std::string more;  // other servers of the list
   };
   const Listener listeners[] = {
-      {"a plain listener", {0, false, "", "", {}}, "Secure Connection not available"},
-      {"a listener asking for TLS it cannot take", {0, true, "", "", {}}, "SSL"},
+      {"a plain listener", {0, false, "", "", {}}, "Secure Connection not available", ""},
+      {"a listener asking for TLS it cannot take", {0, true, "", "", {}}, "SSL", ""},
       {"another authority's certificate",
        {0, true, certs.File("other/server/nats.crt"), certs.File("other/server/nats.key"), {}},
-       "unable to get local issuer certificate"},
+       "unable to get local issuer certificate",
+       ""},
       {"the install's authority, for another host",
        {0, true, certs.File("own/server/elsewhere.crt"), certs.File("own/server/elsewhere.key"), {}},
-       "IP address mismatch"},
+       "IP address mismatch",
+       ""},
       // Servers on two hosts: each is checked for the name it was dialled by.
       {"the install's authority for the list's other host",
        {0, true, certs.File("own/server/localhost.crt"), certs.File("own/server/localhost.key"), {}},
