@@ -190,19 +190,29 @@ tolva_stop_children() {
   return 0
 }
 
-# tolva_start_nats WORKDIR PORT IDDIR: nats-server with JetStream, store under
-# WORKDIR, with authorisation: IDDIR holds the identities made by
+# tolva_start_nats WORKDIR PORT IDDIR SSLDIR: nats-server with JetStream,
+# store under WORKDIR, with authorisation: IDDIR holds the identities made by
 # "tolva-token init-nats" or "init-keys" (nats-auth.conf, nats-server.id,
-# nats-client.id: NKeys); a connection without one of them is refused.
+# nats-client.id: NKeys); a connection without one of them is refused. Over
+# TLS only, with the certificate SSLDIR/server/nats.crt (and .key) that
+# "tolva-token init-tls nats" signs with the CA SSLDIR/ca/ca.crt, which the
+# clients check it against; client certificates are not asked for (the
+# identities prove the clients).
 tolva_start_nats() {
-  local work=$1 port=$2 iddir=$3
+  local work=$1 port=$2 iddir=$3 ssl=$4
   [ -f "$iddir/nats-auth.conf" ] || { echo "no NATS identities in $iddir (tolva-token init-nats $iddir)" >&2; return 1; }
+  [ -f "$ssl/server/nats.crt" ] && [ -f "$ssl/server/nats.key" ] ||
+    { echo "no NATS server certificate in $ssl/server (tolva-token init-tls nats)" >&2; return 1; }
   mkdir -p "$work/nats"
   # Messages up to 8 MiB: plug-and-play file packets run to 2 MB and the
   # transport does not split messages (the server's default is 1 MiB).
   # (nats-server resolves an include beside its configuration file, so the
   # users are copied in.)
-  (umask 077 && { printf 'max_payload: 8388608\n'; cat "$iddir/nats-auth.conf"; } >"$work/nats/nats.conf")
+  (umask 077 && {
+    printf 'max_payload: 8388608\n'
+    printf 'tls {\n  cert_file: "%s"\n  key_file: "%s"\n  verify: false\n}\n' "$ssl/server/nats.crt" "$ssl/server/nats.key"
+    cat "$iddir/nats-auth.conf"
+  } >"$work/nats/nats.conf")
   nats-server -c "$work/nats/nats.conf" -a 127.0.0.1 -p "$port" -js -sd "$work/nats/store" \
     >"$work/nats/nats.log" 2>&1 &
   local pid=$! i

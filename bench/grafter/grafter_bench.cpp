@@ -98,7 +98,7 @@ struct Env {
     natsOptions* opts = nullptr;
     natsStatus st = natsOptions_Create(&opts);
     if (st == NATS_OK && ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) != 0) st = NATS_NOT_PERMITTED;
-    if (st == NATS_OK) st = natsOptions_SetURL(opts, nats.Url().c_str());
+    if (st == NATS_OK) st = ZetoNatsSetServers(opts, nats.Url());
     if (st == NATS_OK) st = ZetoNatsConnect(&raw, opts);
     natsOptions_Destroy(opts);
     if (st != NATS_OK || natsConnection_Subscribe(&echo, raw, "bench.grafter.echo", &Echo, raw) != NATS_OK)

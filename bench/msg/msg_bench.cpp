@@ -1,9 +1,11 @@
 // Request/answer round trips between two processes: this process (number
 // 9101) and a test peer (tolva-launch, number 9102), over a private NATS
-// server. The framework's synchronous request (serial-number matching, task
-// manager dispatch on the peer) runs side by side with a raw NATS
-// request/reply of the same payload on the same connection, each in its own
-// case and both in one (BM_PairedRoundTrip, which reports their ratios).
+// server that speaks TLS only, as the system runs it. The framework's
+// synchronous request (serial-number matching, task manager dispatch on the
+// peer) runs side by side with a raw NATS request/reply of the same payload
+// on the same connections (so the baseline runs over TLS too, with the same
+// options on both sides), each in its own case and both in one
+// (BM_PairedRoundTrip, which reports their ratios).
 // req_cs and srv_cs count the wake-ups (voluntary context switches of all
 // threads) per round trip in this process and in the peer, req_cpu_us and
 // srv_cpu_us the CPU time of all their threads per round trip.

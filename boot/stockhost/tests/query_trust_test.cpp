@@ -65,7 +65,7 @@ class Client {
   explicit Client(const std::string& url) {
     natsOptions* opts = nullptr;
     natsStatus s = natsOptions_Create(&opts);
-    if (s == NATS_OK) s = natsOptions_SetURL(opts, url.c_str());
+    if (s == NATS_OK) s = ZetoNatsSetServers(opts, url);
     if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 2000);
     if (s == NATS_OK && ZetoNatsApplyIdentity(opts, ZetoNatsRole::Client) != 0) s = NATS_NOT_PERMITTED;
     if (s == NATS_OK) s = ZetoNatsConnect(&m_nc, opts);

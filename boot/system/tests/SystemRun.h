@@ -120,9 +120,8 @@ class RunInstall {
     std::string out;
     ASSERT_EQ(0, tolva_test::RunToEnd(
                      {"sh", "-c",
-                      "jq --slurpfile db '" + db + "' --argjson p '{" + procs +
-                          "}' --arg nats 'nats://127.0.0.1:" + std::to_string(m_natsPort) +
-                          "' --argjson web " + std::to_string(tolva_test::FreePort()) +
+                      "jq --slurpfile db '" + db + "' --argjson p '{" + procs + "}' --arg nats 'tls://127.0.0.1:" +
+                          std::to_string(m_natsPort) + "' --argjson web " + std::to_string(tolva_test::FreePort()) +
                           " '.nats.url = $nats | .web.port = $web | .databases = $db[0].databases"
                           " | reduce ($p | to_entries[]) as $e (.; if $e.key == \"mcenter\""
                           " or .processes[$e.key].web.port then .processes[$e.key].web.port = $e.value else . end)' '" +
@@ -281,9 +280,10 @@ class RunInstall {
     return lines;
   }
 
-  // The environment of a tool run against the running installation.
+  // The environment of a tool run against the running installation (the
+  // NATS server checked against the install's own CA, as for its users).
   std::vector<std::string> ToolEnv() const {
-    return {"APP_ROOT=" + m_prefix + "/", "APP_CONF_FILE=" + m_prefix + "/var/run/tolva-deploy.json"};
+    return {"APP_ROOT=" + m_prefix + "/", "APP_CONF_FILE=" + m_prefix + "/var/run/tolva-deploy.json", "TOLVA_NATS_CA="};
   }
 
   int Tool(const std::vector<std::string>& argv, std::string& out) {

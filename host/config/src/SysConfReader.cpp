@@ -19,7 +19,7 @@ const char* kDefaultDeployment = R"({
     "localMaintenanceIP": "127.0.0.1"
   },
   "language": "en_US",
-  "nats": { "url": "nats://127.0.0.1:4222" },
+  "nats": { "url": "tls://127.0.0.1:4222" },
   "web": { "bind": "127.0.0.1", "port": 0 },
   "dataDir": "var/db",
   "databases": {
@@ -174,7 +174,7 @@ std::string SysConfReader::getNatsUrl() const {
     }
     if (!urls.empty()) break;
   }
-  return urls.empty() ? "nats://127.0.0.1:4222" : urls;
+  return urls.empty() ? "tls://127.0.0.1:4222" : urls;
 }
 std::string SysConfReader::getWebBindAddress() const {
   std::string bind = getText("web/bind");

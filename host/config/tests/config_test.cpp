@@ -183,7 +183,7 @@ TEST(Deployment, ReaderCases) {
   // The built-in defaults: embedded SQLite for every database, local NATS.
   r->LoadDefaults();
   EXPECT_EQ(r->getConfFilePath(), "");
-  EXPECT_EQ(r->getNatsUrl(), "nats://127.0.0.1:4222");
+  EXPECT_EQ(r->getNatsUrl(), "tls://127.0.0.1:4222");
   EXPECT_EQ(r->getWebBindAddress(), "127.0.0.1");
   EXPECT_EQ(r->getDBInfo("AnyDB", info), 0);
   EXPECT_EQ(r->getDBType("AnyDB", 0), "sqlite");
@@ -203,7 +203,7 @@ TEST(Deployment, NatsServersOfOneServerOrACluster) {
       {R"({"servers": [], "url": "nats://x:9"})", "nats://x:9"},
       {R"({"url": ["nats://a:1", "", "nats://b:2"]})", "nats://a:1,nats://b:2"},
       {R"({"url": "nats://a:1,nats://b:2"})", "nats://a:1,nats://b:2"},
-      {R"({})", "nats://127.0.0.1:4222"},
+      {R"({})", "tls://127.0.0.1:4222"},
   };
   for (const auto& c : cases) {
     WriteFile(dir.File("deploy.json"), std::string(R"({"nats": )") + c.nats + "}");
@@ -246,7 +246,7 @@ TEST(Deployment, PackagedDefaultFileParses) {
   std::string path = tolva_test::SourceDir() + "/package/etc/conf/tolva-deploy.json";
   ASSERT_EQ(r->LoadFromFile(path), 0) << path;
   EXPECT_EQ(r->getDBType("InventoryDB", 0), "sqlite");
-  EXPECT_EQ(r->getNatsUrl(), "nats://127.0.0.1:4222");
+  EXPECT_EQ(r->getNatsUrl(), "tls://127.0.0.1:4222");
   EXPECT_EQ(r->getWebBindAddress(), "127.0.0.1");
   r->LoadDefaults();
 }

@@ -13,6 +13,7 @@
 #include "NatsLink.h"
 #include "SysConfReader.h"
 #include "ZetoHostLog.h"
+#include "ZetoNatsIdentity.h"
 
 namespace ZETOem {
 
@@ -141,8 +142,8 @@ int EventConsumerProxy::asynSubscribe(const std::string& domain, const ZETOcommo
                                         m_autoReconnect);
     if (s != NATS_OK) {
       m_link->m_nc = nullptr;
-      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "asynSubscribe: cannot connect to %s: %s",
-                  zeto_events::UrlForLog(url).c_str(), zeto_events::StatusText(s).c_str());
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "asynSubscribe: cannot connect to %s: %s", zeto_events::UrlForLog(url).c_str(),
+                  ZetoNatsErrorText(s).c_str());
       return EVENT_CONSUMER_ERR_CONNECT;
     }
   }
@@ -211,7 +212,7 @@ int PushEvent(EventBase& event) {
     if (s != NATS_OK) {
       g_supplier = nullptr;
       ZetoHostLog(ZETO_HLOG_ERROR, kLog, "PushEvent: cannot connect to %s: %s", zeto_events::UrlForLog(url).c_str(),
-                  zeto_events::StatusText(s).c_str());
+                  ZetoNatsErrorText(s).c_str());
       return EVENT_CONSUMER_ERR_CONNECT;
     }
   }

@@ -36,7 +36,7 @@ natsStatus Connect(const std::string& url, const std::string& name, natsConnecti
   // By default never give up on the server: its restart must not end delivery.
   if (s == NATS_OK) s = natsOptions_SetMaxReconnect(opts, reconnect ? -1 : 0);
   if (s == NATS_OK) s = natsOptions_SetReconnectWait(opts, 100);
-  if (s == NATS_OK) s = natsOptions_SetReconnectJitter(opts, 50, 0);
+  if (s == NATS_OK) s = natsOptions_SetReconnectJitter(opts, 50, 50);
   if (s == NATS_OK) s = natsOptions_SetPingInterval(opts, 5000);
   // The library's buffer would send its messages after the reconnect, ahead
   // of earlier ones that were lost with the old connection: one byte (0

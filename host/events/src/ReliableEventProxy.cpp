@@ -27,6 +27,7 @@
 #include "ReliableEventParam.h"
 #include "SysConfReader.h"
 #include "ZetoHostLog.h"
+#include "ZetoNatsIdentity.h"
 #include "ZetoProcess.h"
 
 namespace VUDO_util {
@@ -390,7 +391,7 @@ int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOptio
   natsStatus s = zeto_events::Connect(url, "tolva-events-" + zeto_events::ProcessTag(), &nc, true, false);
   if (s != NATS_OK) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "init(%s): cannot connect to %s: %s", db.c_str(),
-                zeto_events::UrlForLog(url).c_str(), StatusText(s).c_str());
+                zeto_events::UrlForLog(url).c_str(), ZetoNatsErrorText(s).c_str());
     return RELIABLE_EVENT_ERR_CONNECT;
   }
   jsOptions jsOpts;

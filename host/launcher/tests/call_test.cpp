@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DbTestEnv.h"
+#include "FakeNats.h"
 #include "TestSupport.h"
 
 namespace {
@@ -288,6 +289,43 @@ TEST_F(CallTest, SendsOnlyWithATokenAndPrintsAnswersAndReports) {
   // The peer's transport turned the bad tokens away.
   EXPECT_NE(std::string::npos, Contents(s_peerLog).find("refused message 0x280030")) << Contents(s_peerLog);
   EXPECT_TRUE(s_peer->Running()) << Contents(s_peerLog);
+}
+
+// A user's valid token, while a program that is not the NATS server holds
+// the port the deployment file names (greeting as a server without TLS, or
+// asking for TLS with no certificate of the install's authority): the tool
+// ends with an error that names the server (its password masked) and why,
+// and the program hears no CONNECT, no request and no token.
+TEST_F(CallTest, AListenerOnTheNatsPortGetsNoToken) {
+  const std::string secret = s_token.substr(s_token.rfind(':') + 1);
+  struct Case {
+    const char* what;
+    bool tlsRequired;
+    const char* why;
+  };
+  const Case cases[] = {{"no TLS offered", false, "Secure Connection not available"},
+                        {"TLS asked for, no certificate", true, "SSL"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tolva_test::FakeNats fake({0, c.tlsRequired, "", "", {}});
+    ASSERT_TRUE(fake.Listening());
+    const std::string conf = s_dir->File(std::string("deploy-fake-") + (c.tlsRequired ? "tls" : "plain") + ".json");
+    ASSERT_EQ("", tolva_test::WriteDbDeployFile(
+                      conf, "sqlite", s_dir->Path() + "/db",
+                      R"("nats": { "url": "tls://op:secret@127.0.0.1:)" + std::to_string(fake.Port()) + R"(" })"));
+    std::string out, err;
+    EXPECT_EQ(4, Call({"--token-file", s_dir->File("token"), "--raw", "3022", "0x7C0F02", "callpeer 2"},
+                      {"APP_CONF_FILE=" + conf}, out, err))
+        << out << err;
+    fake.Stop();
+    EXPECT_GE(fake.Connections(), 1u);
+    EXPECT_NE(std::string::npos, err.find("cannot connect to tls://***@127.0.0.1:" + std::to_string(fake.Port())))
+        << err;
+    EXPECT_NE(std::string::npos, err.find(c.why)) << err;
+    EXPECT_EQ(std::string::npos, err.find("secret")) << err;
+    EXPECT_FALSE(fake.HeardProtocol());
+    for (const std::string& r : fake.Received()) EXPECT_EQ(std::string::npos, r.find(secret)) << r;
+  }
 }
 
 }  // namespace

@@ -35,11 +35,28 @@ int ZetoNatsApplyIdentity(natsOptions* opts, ZetoNatsRole role);
 // such an attempt by themselves (it fails before anything is sent).
 natsStatus ZetoNatsConnect(natsConnection** nc, natsOptions* opts);
 
-// The servers of a connection: `urls` is one URL or the nodes of a cluster
-// separated by commas (SysConfReader::getNatsUrl). The library tries them in
-// turn on connecting and reconnecting, and adds the nodes the cluster
-// announces. NATS_INVALID_ARG when the list names none.
+// The file of the certificate authority the NATS servers' certificates must
+// chain to: TOLVA_NATS_CA when set and not empty, else the install's trust
+// file (ZetoInstallTrustFile(): the CA that `tolva-token init-tls` made,
+// which issues nats-server's certificate). Empty when neither is known.
+std::string ZetoNatsTrustFile();
+
+// The servers of a connection and how they are trusted: `urls` is one URL or
+// the nodes of a cluster separated by commas (SysConfReader::getNatsUrl),
+// each "tls://host:port" ("nats://" is taken the same way). The connection
+// is TLS whatever the scheme: a server must present a certificate of the CA
+// of ZetoNatsTrustFile() for the host it was dialled by (one host named by
+// every URL is set as the expected name; several are each checked by the
+// name they were dialled by), and one that does not is refused before
+// anything is sent. The nodes a cluster announces are not taken: only the
+// servers named here are dialled, on connecting and reconnecting.
+// NATS_INVALID_ARG when the list names none; NATS_SSL_ERROR (logged, with
+// the file) when the CA cannot be loaded.
 natsStatus ZetoNatsSetServers(natsOptions* opts, const std::string& urls);
+
+// The library's text for a failed call: the status and, when it left one on
+// this thread, its detailed error ("SSL Error: SSL handshake error: ...").
+std::string ZetoNatsErrorText(natsStatus s);
 
 // A URL as it may be logged: a user and password in it replaced by "***".
 std::string ZetoNatsUrlForLog(const std::string& url);

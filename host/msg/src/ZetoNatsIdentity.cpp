@@ -1,10 +1,10 @@
 #include "ZetoNatsIdentity.h"
 
 #include <atomic>
-#include <map>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "ZetoErrorCode.h"
 #include "ZetoHostLog.h"
 #include "ZetoNatsCredentials.h"
+#include "ZetoProcess.h"
 
 namespace {
 
@@ -189,31 +190,101 @@ natsStatus ZetoNatsConnect(natsConnection** nc, natsOptions* opts) {
   return s;
 }
 
-natsStatus ZetoNatsSetServers(natsOptions* opts, const std::string& urls) {
-  std::vector<std::string> list;
+namespace {
+
+// The comma-separated items of a list, blanks around each taken off, empty
+// ones left out.
+std::vector<std::string> ListItems(const std::string& list) {
+  std::vector<std::string> items;
   size_t start = 0;
-  while (start <= urls.size()) {
-    size_t comma = urls.find(',', start);
-    std::string one = urls.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+  while (start <= list.size()) {
+    const size_t comma = list.find(',', start);
+    const std::string one = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     const size_t first = one.find_first_not_of(" \t");
     const size_t last = one.find_last_not_of(" \t");
-    if (first != std::string::npos) list.push_back(one.substr(first, last - first + 1));
+    if (first != std::string::npos) items.push_back(one.substr(first, last - first + 1));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  if (list.empty()) return NATS_INVALID_ARG;
-  std::vector<const char*> servers;
-  for (const std::string& u : list) servers.push_back(u.c_str());
-  return natsOptions_SetServers(opts, servers.data(), static_cast<int>(servers.size()));
+  return items;
 }
 
-std::string ZetoNatsUrlForLog(const std::string& url) {
-  // nats://user:secret@host:port -> nats://***@host:port
-  const std::string::size_type scheme = url.find("://");
-  const std::string::size_type start = scheme == std::string::npos ? 0 : scheme + 3;
-  const std::string::size_type at = url.find('@', start);
-  if (at == std::string::npos) return url;
-  return url.substr(0, start) + "***" + url.substr(at);
+// The host of "scheme://[user[:password]@]host[:port][/...]", brackets of an
+// IPv6 literal taken off.
+std::string HostOf(const std::string& url) {
+  const size_t scheme = url.find("://");
+  size_t from = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t end = url.find('/', from);
+  std::string authority = url.substr(from, end == std::string::npos ? std::string::npos : end - from);
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority = authority.substr(at + 1);
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    return close == std::string::npos ? authority.substr(1) : authority.substr(1, close - 1);
+  }
+  return authority.substr(0, authority.find(':'));
+}
+
+}  // namespace
+
+std::string ZetoNatsTrustFile() {
+  const char* env = std::getenv("TOLVA_NATS_CA");
+  if (env != nullptr && *env != '\0') return env;
+  return ZetoInstallTrustFile();
+}
+
+natsStatus ZetoNatsSetServers(natsOptions* opts, const std::string& urls) {
+  const std::vector<std::string> list = ListItems(urls);
+  if (list.empty()) return NATS_INVALID_ARG;
+  std::vector<const char*> servers;
+  std::set<std::string> hosts;
+  for (const std::string& u : list) {
+    servers.push_back(u.c_str());
+    hosts.insert(HostOf(u));
+  }
+  natsStatus s = natsOptions_SetServers(opts, servers.data(), static_cast<int>(servers.size()));
+  // A server's INFO may name other servers ("connect_urls"): they are not
+  // dialled, so what answers on a port never widens where the process goes.
+  if (s == NATS_OK) s = natsOptions_SetIgnoreDiscoveredServers(opts, true);
+  // TLS, never plain: the handshake comes before the identity is shown.
+  if (s == NATS_OK) s = natsOptions_SetSecure(opts, true);
+  if (s != NATS_OK) return s;
+  const std::string ca = ZetoNatsTrustFile();
+  s = ca.empty() ? NATS_SSL_ERROR : natsOptions_LoadCATrustedCertificates(opts, ca.c_str());
+  if (s != NATS_OK) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog,
+                "the certificate authority of the NATS servers (%s) cannot be loaded: %s; no connection is made "
+                "(tolva-token init-tls makes it)",
+                ca.empty() ? "set APP_ROOT, SSL_ROOT or TOLVA_NATS_CA" : ca.c_str(),
+                ca.empty() ? "no file" : ZetoNatsErrorText(s).c_str());
+    return NATS_SSL_ERROR;
+  }
+  // The library checks each server's certificate for the host it dialled;
+  // naming the one host of a single server or a one-host cluster makes that
+  // check explicit.
+  if (hosts.size() == 1 && !hosts.begin()->empty()) s = natsOptions_SetExpectedHostname(opts, hosts.begin()->c_str());
+  return s;
+}
+
+std::string ZetoNatsErrorText(natsStatus s) {
+  std::string text = natsStatus_GetText(s);
+  const char* detail = s != NATS_OK ? nats_GetLastError(nullptr) : nullptr;
+  if (detail != nullptr && *detail != '\0') text += std::string(": ") + detail;
+  return text;
+}
+
+std::string ZetoNatsUrlForLog(const std::string& urls) {
+  // nats://user:secret@host:port -> nats://***@host:port, each URL of a list.
+  std::string out;
+  for (const std::string& url : ListItems(urls)) {
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = url.find('/', start);
+    const size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end);
+    out += out.empty() ? "" : ",";
+    out += at == std::string::npos || at < start ? url : url.substr(0, start) + "***" + url.substr(at);
+  }
+  return out;
 }
 
 natsStatus ZetoNatsWatch(natsOptions* opts, const ZetoNatsWatchText* text) {

@@ -887,7 +887,8 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     return ZETO_ERR_SEND;
   }
   // One server or the nodes of a cluster; a lost connection is made again,
-  // to any node, for as long as the process runs, a try every 200-300 ms.
+  // to any node of the list, for as long as the process runs, a try every
+  // 200-300 ms (the jitter over TLS is the same).
   if (s == NATS_OK) s = ZetoNatsSetServers(opts, url);
   // Named after the process, as the server's connection list shows it.
   const std::string name = std::string(d.clientMode ? "tolva-client-" : "tolva-") + std::to_string(procId);
@@ -895,7 +896,7 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
   if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 3000);
   if (s == NATS_OK) s = natsOptions_SetMaxReconnect(opts, -1);
   if (s == NATS_OK) s = natsOptions_SetReconnectWait(opts, 200);
-  if (s == NATS_OK) s = natsOptions_SetReconnectJitter(opts, 100, 0);
+  if (s == NATS_OK) s = natsOptions_SetReconnectJitter(opts, 100, 100);
   // What is sent while away waits for the reconnect up to this much (sends
   // beyond it fail at once); a command's answer waited for meanwhile ends with
   // its time-out.
@@ -912,8 +913,14 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
   if (s == NATS_OK) s = ZetoNatsConnect(&d.nc, opts);
   natsOptions_Destroy(opts);
   if (s == NATS_OK) d.current.store(d.nc);
+  const std::string where = ZetoNatsUrlForLog(url);
   if (s != NATS_OK) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot connect to %s: %s", url.c_str(), natsStatus_GetText(s));
+    // A server that did not prove itself got nothing: the handshake comes
+    // before the identity and any message.
+    const bool unproven = s == NATS_SSL_ERROR || s == NATS_SECURE_CONNECTION_WANTED;
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot connect to %s: %s%s%s%s", where.c_str(), ZetoNatsErrorText(s).c_str(),
+                unproven ? " (the server presents no certificate of the certificate authority " : "",
+                unproven ? ZetoNatsTrustFile().c_str() : "", unproven ? " for the host named; nothing was sent)" : "");
     d.nc = nullptr;
     return ZETO_ERR_SEND;
   }
@@ -927,7 +934,8 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     bool ok = d.SubscribeInbound(ClientSubject(procId, h), nullptr, true) &&
               natsConnection_FlushTimeout(d.nc, 3000) == NATS_OK;
     if (!ok) {
-      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "client %u/%u cannot subscribe to its answers on %s", procId, h, url.c_str());
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "client %u/%u cannot subscribe to its answers on %s", procId, h,
+                  where.c_str());
       d.Disconnect();
       return ZETO_ERR_SEND;
     }
@@ -969,7 +977,7 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
   d.open.store(true);
   // Prepared now, so that a process without a usable key says so at start.
   ZETOsm::PrepareMessageSeals();
-  ZetoHostLog(ZETO_HLOG_INFO, kLog, "process %u registered as handle %u on %s", procId, h, url.c_str());
+  ZetoHostLog(ZETO_HLOG_INFO, kLog, "process %u registered as handle %u on %s", procId, h, where.c_str());
   return ZETO_SUCCESS;
 }
 

@@ -74,7 +74,7 @@ TEST(WarnLimit, AFloodOfGarbageFromNatsLogsOneLine) {
   natsOptions* opts = nullptr;
   ASSERT_EQ(NATS_OK, natsOptions_Create(&opts));
   ASSERT_EQ(0, ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server));
-  ASSERT_EQ(NATS_OK, natsOptions_SetURL(opts, nats.url.c_str()));
+  ASSERT_EQ(NATS_OK, ZetoNatsSetServers(opts, nats.url));
   ASSERT_EQ(NATS_OK, ZetoNatsConnect(&peer, opts));
   natsOptions_Destroy(opts);
   CmdMSG* marker = ZetoMakeCmdMsg("m", 1);

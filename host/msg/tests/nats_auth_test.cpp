@@ -3,24 +3,11 @@
 // identity it cannot hear a process or publish as one; and a request that
 // carries neither a service token nor a valid user token is answered with a
 // refusal by a real service process. A program listening where a process
-// expects the NATS server gets nothing it could connect with.
-#include "CmdMSG.h"
-#include "PeerHarness.h"
-#include "ZetoErrorCode.h"
-#include "ZetoKeyStore.h"
-#include "ZetoNatsCredentials.h"
-#include "ZetoNatsIdentity.h"
-#include "ZetoSecurityToken.h"
-#include "ZetoServiceSeal.h"
-#include "ZetoTransport.h"
-
-#include <arpa/inet.h>
+// expects the NATS server, without the install's certificate for that host,
+// gets nothing of the protocol.
 #include <gtest/gtest.h>
 #include <nats/nats.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,10 +16,23 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "CmdMSG.h"
+#include "FakeNats.h"
+#include "PeerHarness.h"
+#include "ZetoErrorCode.h"
+#include "ZetoInstallTls.h"
+#include "ZetoKeyStore.h"
+#include "ZetoNatsCredentials.h"
+#include "ZetoNatsIdentity.h"
+#include "ZetoSecurityToken.h"
+#include "ZetoServiceSeal.h"
+#include "ZetoTransport.h"
 
 using peer_harness::Nats;
 using peer_harness::Peer;
@@ -80,7 +80,7 @@ struct Errors {
 natsStatus Connect(const std::string& url, const char* identityEnv, natsConnection** nc, Errors* errors) {
   natsOptions* opts = nullptr;
   natsStatus s = natsOptions_Create(&opts);
-  if (s == NATS_OK) s = natsOptions_SetURL(opts, url.c_str());
+  if (s == NATS_OK) s = ZetoNatsSetServers(opts, url);
   if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 2000);
   if (s == NATS_OK) s = natsOptions_SetMaxReconnect(opts, 0);
   if (s == NATS_OK && errors != nullptr) s = natsOptions_SetErrorHandler(opts, &Errors::OnError, errors);
@@ -517,168 +517,106 @@ TEST_F(NatsAuthTest, ARefusalGoesOnlyToAClient) {
   natsConnection_Destroy(server);
 }
 
-// A program on the NATS port that is not nats-server: it greets each
-// connection as nats-server does (an INFO line with a nonce of its own) and
-// records the CONNECT line the client answers with.
-class FakeNats {
- public:
-  FakeNats() : port(tolva_test::FreePort()) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    listening = ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(m_fd, 8) == 0;
-    if (listening) m_thread = std::thread([this] { Serve(); });
+// A copy of a certificate authority (its certificate and key) in `root`,
+// as MakeInstallTls finds one there.
+bool CopyAuthority(const std::string& caCert, const std::string& root) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(root + "ca", ec);
+  for (const char* name : {"ca.crt", "ca.key"}) {
+    const std::string to = root + "ca/" + name;
+    if (!fs::copy_file(fs::path(caCert).parent_path() / name, to, fs::copy_options::overwrite_existing, ec))
+      return false;
+    ::chmod(to.c_str(), 0600);
   }
-  ~FakeNats() {
-    m_stop = true;
-    if (m_thread.joinable()) m_thread.join();
-    ::close(m_fd);
-  }
-  std::string Url() const { return "nats://127.0.0.1:" + std::to_string(port); }
-  // The first CONNECT line received within `ms`, or "".
-  std::string WaitConnect(int ms) {
-    std::unique_lock<std::mutex> lock(m_mu);
-    m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !m_connects.empty(); });
-    return m_connects.empty() ? std::string() : m_connects.front();
-  }
-
-  const int port;
-  bool listening = false;
-
- private:
-  void Serve() {
-    while (!m_stop) {
-      pollfd p{m_fd, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) continue;
-      const std::string info = "INFO {\"server_id\":\"NFAKE\",\"server_name\":\"NFAKE\",\"version\":\"2.9.10\","
-                               "\"proto\":1,\"go\":\"go1.19\",\"host\":\"127.0.0.1\",\"port\":" +
-                               std::to_string(port) +
-                               ",\"headers\":true,\"auth_required\":true,\"max_payload\":1048576,"
-                               "\"client_id\":1,\"client_ip\":\"127.0.0.1\",\"nonce\":\"fakeNonce-42abc\"}\r\n";
-      std::string line;
-      if (::send(c, info.data(), info.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(info.size())) {
-        // The client's first line, read within 5 s.
-        char ch = 0;
-        for (int i = 0; i < 50 && line.size() < 65536;) {
-          pollfd q{c, POLLIN, 0};
-          if (::poll(&q, 1, 100) <= 0) {
-            ++i;
-            continue;
-          }
-          if (::recv(c, &ch, 1, 0) != 1) break;
-          line += ch;
-          if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) break;
-        }
-      }
-      ::close(c);
-      if (line.compare(0, 8, "CONNECT ") == 0) {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_connects.push_back(line);
-        m_cv.notify_all();
-      }
-    }
-  }
-  int m_fd = -1;
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-  std::mutex m_mu;
-  std::condition_variable m_cv;
-  std::vector<std::string> m_connects;
-};
-
-// What the real server answers a recorded CONNECT line sent on a connection
-// of its own (with a PING after it): its lines until it closes or answers
-// the PING, read within 5 s.
-std::string Replay(int port, const std::string& connectLine) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  std::string got;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    const std::string out = connectLine + "PING\r\n";
-    bool sent = false;
-    char buf[4096];
-    for (int idle = 0; idle < 50;) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) {
-        ++idle;
-        continue;
-      }
-      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-      // The server's INFO first, then the replayed lines.
-      if (!sent && got.find("\r\n") != std::string::npos) {
-        sent = ::send(fd, out.data(), out.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(out.size());
-        if (!sent) break;
-      }
-      if (got.find("PONG") != std::string::npos || got.find("-ERR") != std::string::npos) break;
-    }
-  }
-  ::close(fd);
-  return got;
+  return !ec;
 }
 
-std::string SeedOf(const char* identityEnv) {
-  const std::string text = tolva_test::ReadFile(std::getenv(identityEnv));
-  const size_t at = text.find("seed=");
-  return at == std::string::npos ? std::string() : text.substr(at + 5, text.find('\n', at) - at - 5);
-}
-
-// A process (the server identity) and a client tool (the client identity)
-// starting against a fake server: what they send proves the identity for
-// that nonce only. Neither a password nor the seed is in it, and the real
-// server refuses it on a connection of its own.
-TEST_F(NatsAuthTest, AListenerOnTheNatsPortGetsNothingToConnectWith) {
-  struct Case {
+// Programs on the NATS port that are not the install's NATS server: one
+// greeting as a server without TLS does (as the server itself did before it
+// took TLS), one asking for TLS it cannot take, one with a certificate of
+// another authority for this host, and one with a certificate of the
+// install's own authority made for another host. A server process and a
+// client tool each refuse it with the URL and why, and send it nothing of
+// the NATS protocol: no CONNECT (so no proof of an identity for it to
+// relay), no subscription, no command, no token.
+TEST_F(NatsAuthTest, AServerThatDoesNotProveItselfGetsNothing) {
+  tolva_test::TempDir certs;
+  std::vector<std::string> made;
+  std::string error;
+  ASSERT_EQ(0, ZETOsm::MakeInstallTls(certs.File("other/"), {"nats"}, {"127.0.0.1", "localhost"}, made, error, false))
+      << error;
+  const char* installCa = std::getenv("TOLVA_NATS_CA");
+  ASSERT_NE(nullptr, installCa);
+  ASSERT_TRUE(CopyAuthority(installCa, certs.File("own/")));
+  ASSERT_EQ(0, ZETOsm::MakeInstallTls(certs.File("own/"), {"elsewhere"}, {"elsewhere.example"}, made, error, false))
+      << error;
+  ASSERT_EQ(0, ZETOsm::MakeInstallTls(certs.File("own/"), {"localhost"}, {"localhost"}, made, error, false)) << error;
+  struct Listener {
     const char* name;
-    const char* identityEnv;
+    tolva_test::FakeNats::Options options;
+    const char* why;   // in the refusal
+    std::string more;  // other servers of the list
+  };
+  const Listener listeners[] = {
+      {"a plain listener", {0, false, "", "", {}}, "Secure Connection not available", ""},
+      {"a listener asking for TLS it cannot take", {0, true, "", "", {}}, "SSL", ""},
+      {"another authority's certificate",
+       {0, true, certs.File("other/server/nats.crt"), certs.File("other/server/nats.key"), {}},
+       "unable to get local issuer certificate",
+       ""},
+      {"the install's authority, for another host",
+       {0, true, certs.File("own/server/elsewhere.crt"), certs.File("own/server/elsewhere.key"), {}},
+       "IP address mismatch",
+       ""},
+      // Servers on two hosts: each is checked for the name it was dialled by.
+      {"the install's authority for the list's other host",
+       {0, true, certs.File("own/server/localhost.crt"), certs.File("own/server/localhost.key"), {}},
+       "",
+       ",tls://localhost:" + std::to_string(tolva_test::FreePort())},
+  };
+  struct Client {
+    const char* name;
     std::vector<std::string> argv;
     std::vector<std::string> env;
   };
-  const Case cases[] = {
-      {"a server process starting", "TOLVA_NATS_IDENTITY",
+  const Client clients[] = {
+      {"a server process starting",
        {tolva_test::BinaryPath("tolva-launch"), "--name", "fakepeer", "testpeer"},
        {"TESTPEER_PROC=9014", "TESTPEER_READY=" + dir->File("fakepeer.ready"),
         "TESTPEER_DONE=" + dir->File("fakepeer.done"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}},
-      {"a client tool", "TOLVA_NATS_CLIENT_IDENTITY",
+      {"a client tool",
        {tolva_test::BinaryPath("tolva-call"), "--timeout", "2", "--raw", std::to_string(kPeer), "0x7001", "hello"},
-       {"TOLVA_TOKEN=not-a-token"}},
+       {"TOLVA_TOKEN=a-user-token-for-nobody-else"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeNats fake;
-    ASSERT_TRUE(fake.listening);
-    const std::string conf = dir->File(std::string("fake-") + c.identityEnv + ".json");
-    tolva_test::WriteFile(conf, "{ \"nats\": { \"url\": \"" + fake.Url() + "\" } }\n");
-    std::vector<std::string> env = c.env;
-    env.push_back("APP_CONF_FILE=" + conf);
-    tolva_test::ChildProcess proc;
-    ASSERT_TRUE(proc.Start(c.argv, env, dir->File(std::string("fake-") + c.identityEnv + ".log")));
-    const std::string connect = fake.WaitConnect(20000);
-    proc.Kill();
-    ASSERT_FALSE(connect.empty()) << tolva_test::ReadFile(dir->File(std::string("fake-") + c.identityEnv + ".log"));
-    EXPECT_EQ(std::string::npos, connect.find("\"pass\"")) << connect;
-    EXPECT_EQ(std::string::npos, connect.find("\"auth_token\"")) << connect;
-    // Replayed to the real server: refused, never answered as connected.
-    const std::string answer = Replay(nats->server->Port(), connect);
-    EXPECT_NE(std::string::npos, answer.find("-ERR 'Authorization Violation'")) << answer;
-    EXPECT_EQ(std::string::npos, answer.find("PONG")) << answer;
-    // It proves the key for the fake's nonce, and holds no seed.
-    EXPECT_NE(std::string::npos, connect.find("\"nkey\":\"U")) << connect;
-    EXPECT_NE(std::string::npos, connect.find("\"sig\":\"")) << connect;
-    const std::string seed = SeedOf(c.identityEnv);
-    EXPECT_FALSE(seed.empty());
-    if (!seed.empty()) {
-      EXPECT_EQ(std::string::npos, connect.find(seed)) << connect;
+  int n = 0;
+  for (const Listener& l : listeners) {
+    for (const Client& c : clients) {
+      SCOPED_TRACE(std::string(l.name) + ", " + c.name);
+      tolva_test::FakeNats fake(l.options);
+      ASSERT_TRUE(fake.Listening());
+      const std::string conf = dir->File("fake-" + std::to_string(++n) + ".json");
+      // (with a user and password in the URL: never logged)
+      tolva_test::WriteFile(conf, "{ \"nats\": { \"url\": \"tls://op:secret@127.0.0.1:" + std::to_string(fake.Port()) +
+                                      l.more + "\" } }\n");
+      std::vector<std::string> env = c.env;
+      env.push_back("APP_CONF_FILE=" + conf);
+      const std::string log = dir->File("fake-" + std::to_string(n) + ".log");
+      tolva_test::ChildProcess proc;
+      ASSERT_TRUE(proc.Start(c.argv, env, log));
+      const std::string refusal = "cannot connect to tls://***@127.0.0.1:" + std::to_string(fake.Port());
+      EXPECT_TRUE(fake.WaitConnections(1, 20000)) << tolva_test::ReadFile(log);
+      EXPECT_TRUE(
+          tolva_test::WaitFor([&] { return tolva_test::ReadFile(log).find(refusal) != std::string::npos; }, 20000))
+          << tolva_test::ReadFile(log);
+      proc.Kill();
+      fake.Stop();
+      const std::string out = tolva_test::ReadFile(log);
+      EXPECT_NE(std::string::npos, out.find(l.why)) << out;
+      EXPECT_EQ(std::string::npos, out.find("secret")) << out;
+      EXPECT_FALSE(fake.HeardProtocol());
+      EXPECT_EQ(0u, fake.Handshakes());
+      for (const std::string& r : fake.Received()) EXPECT_EQ(std::string::npos, r.find("a-user-token")) << r;
     }
   }
 }

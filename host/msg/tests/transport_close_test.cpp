@@ -78,7 +78,7 @@ TEST(TransportClose, TheServersLossAndReturnAreLoggedAndACloseIsNot) {
   ZetoTransport* t = ZetoTransport::Instance();
   ASSERT_EQ(ZETO_SUCCESS, t->Open(9301, 200, nats.Url(), false, [](CmdMSG* m) { delete m; }));
   const std::string lost = "4 transport: connection to the NATS server lost, reconnecting";
-  const std::string again = "3 transport: connection to the NATS server nats://127.0.0.1:";
+  const std::string again = "3 transport: connection to the NATS server tls://127.0.0.1:";
   nats.Kill();
   EXPECT_TRUE(tolva_test::WaitFor([&] { return Lines(lost) == 1; }, 10000));
   ASSERT_TRUE(nats.Start());  // on the same port
@@ -102,12 +102,12 @@ TEST(TransportClose, OnAClusterTheLossOfItsNodeMovesItToAnotherNode) {
   ASSERT_TRUE(cluster.Start());
   ZetoTransport* t = ZetoTransport::Instance();
   // A node of the list that does not answer is passed over.
-  const std::string urls = "nats://127.0.0.1:" + std::to_string(tolva_test::FreePort()) + "," + cluster.Urls();
+  const std::string urls = "tls://127.0.0.1:" + std::to_string(tolva_test::FreePort()) + "," + cluster.Urls();
   ASSERT_EQ(ZETO_SUCCESS, t->Open(9302, 201, urls, false, [](CmdMSG* m) { delete m; }));
   const int node = cluster.BusiestNode("tolva-9302");
   ASSERT_GE(node, 0);
   cluster.KillNode(node);
-  const std::string moved = "3 transport: connection to the NATS server nats://127.0.0.1:";
+  const std::string moved = "3 transport: connection to the NATS server tls://127.0.0.1:";
   EXPECT_TRUE(tolva_test::WaitFor([&] { return Lines(", on another node than " + cluster.Url(node)) == 1; }, 10000));
   EXPECT_EQ(1u, Lines("4 transport: connection to the NATS server lost, reconnecting (it was on " +
                       cluster.Url(node) + ")"));

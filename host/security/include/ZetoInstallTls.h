@@ -10,7 +10,8 @@
 //                                     install key ("filelist"/"server.p12"/
 //                                     "keyPass")
 //   server/<name>.crt, <name>.key     the server certificate of each named
-//                                     HTTPS server, for the node's addresses
+//                                     HTTPS server (and of the NATS server,
+//                                     "nats"), for the node's addresses
 // Every file is written with mode 0600 (folders 0700). What exists is kept:
 // an operator's own files stay as they are; a missing certificate is signed
 // with ca/ca.key, so replacing the authority without its key leaves missing
@@ -31,7 +32,10 @@ std::vector<std::string> InstallTlsAddresses();
 // written. 0 on success; else an errno value (EINVAL for a bad name or a
 // missing authority key, EIO for a failed OpenSSL step), `error` saying
 // what failed. The install key must exist (the password is enciphered).
+// `clientIdentity` false leaves out the internal/ files (the authority and
+// the server certificates only: no install key is needed).
 int MakeInstallTls(const std::string& sslRoot, const std::vector<std::string>& servers,
-                   const std::vector<std::string>& addresses, std::vector<std::string>& made, std::string& error);
+                   const std::vector<std::string>& addresses, std::vector<std::string>& made, std::string& error,
+                   bool clientIdentity = true);
 
 }  // namespace ZETOsm

@@ -176,7 +176,8 @@ std::vector<std::string> InstallTlsAddresses() {
 }
 
 int MakeInstallTls(const std::string& sslRoot, const std::vector<std::string>& servers,
-                   const std::vector<std::string>& addresses, std::vector<std::string>& made, std::string& error) {
+                   const std::vector<std::string>& addresses, std::vector<std::string>& made, std::string& error,
+                   bool clientIdentity) {
   made.clear();
   error.clear();
   for (const std::string& s : servers)
@@ -208,7 +209,7 @@ int MakeInstallTls(const std::string& sslRoot, const std::vector<std::string>& s
     zeto_sec::Wipe(pem);
     if (rc != 0 || (rc = Written(caCert, CertPem(ca.get()), made, error)) != 0) return rc;
   }
-  if (!Exists(trust)) {
+  if (clientIdentity && !Exists(trust)) {
     std::string pem;
     if ((rc = zeto_sec::ReadSecretFile(caCert, pem, false)) != 0) {
       error = "no authority certificate " + caCert;
@@ -216,7 +217,7 @@ int MakeInstallTls(const std::string& sslRoot, const std::vector<std::string>& s
     }
     if ((rc = Written(trust, pem, made, error)) != 0) return rc;
   }
-  const bool needInternal = !Exists(p12) || !Exists(manifest);
+  const bool needInternal = clientIdentity && (!Exists(p12) || !Exists(manifest));
   bool needServer = false;
   for (const std::string& s : servers)
     needServer = needServer || !Exists(root + "server/" + s + ".crt") || !Exists(root + "server/" + s + ".key");

@@ -7,8 +7,9 @@
 //   tolva-token init-tls [SERVER...]            make what is missing of the install's
 //                                               CA, the processes' client certificate
 //                                               and the server certificates of the
-//                                               named HTTPS servers (default:
-//                                               mcenter) under etc/ssl (install step)
+//                                               named servers (default: mcenter and
+//                                               nats, the NATS server's) under
+//                                               etc/ssl (install step)
 //   tolva-token rotate-key                      add a new current key
 //   tolva-token import-keys FILE                read texts made by another install
 //   tolva-token add-user NAME [--id N]          add a user
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> made;
     std::string error;
-    if ((rc = ZETOsm::MakeInstallTls(root, rest.empty() ? std::vector<std::string>{"mcenter"} : rest,
+    if ((rc = ZETOsm::MakeInstallTls(root, rest.empty() ? std::vector<std::string>{"mcenter", "nats"} : rest,
                                      ZETOsm::InstallTlsAddresses(), made, error)) != 0) {
       std::fprintf(stderr, "tolva-token: init-tls in %s failed: %s (%s)\n", root.c_str(), error.c_str(),
                    std::strerror(rc));

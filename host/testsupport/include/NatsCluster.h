@@ -1,7 +1,7 @@
 #pragma once
 // A NATS cluster on loopback for tests: nodes routed to each other, each
 // with JetStream on a store of its own, free ports picked at start, with the
-// authorisation the single test server has (NatsServer). A node can be
+// authorisation and TLS the single test server has (NatsServer). A node can be
 // killed (SIGKILL) and started again on its ports and store.
 #include <memory>
 #include <string>
@@ -16,6 +16,12 @@ namespace tolva_test {
 // else new ones under `dir`, which this process and its children then use.
 // Empty when none could be made.
 std::string NatsAuthConf(const std::string& dir);
+// The TLS part of a NATS server's configuration (clients check the server;
+// the identities prove the clients): the certificate of the test run
+// (beside TOLVA_NATS_CA, made by scripts/test) when it is there, else one
+// of a new authority under `dir`, which TOLVA_NATS_CA then names for this
+// process and its children. Empty when none could be made.
+std::string NatsTlsConf(const std::string& dir);
 
 class NatsCluster {
  public:

@@ -164,7 +164,8 @@ std::vector<std::vector<std::string>> UserTokenSteps(const std::string& name,
 std::vector<std::string> TokenCommand(const std::string& keyFile, const std::string& conf,
                                       const std::vector<std::string>& args);
 
-// A private nats-server on a free loopback port. With JetStream its store
+// A private nats-server on a free loopback port, over TLS only (NatsTlsConf)
+// and with authorisation (NatsAuthConf). With JetStream its store
 // lives under the work folder and survives Kill/Start, which reuse the port.
 class NatsServer {
  public:

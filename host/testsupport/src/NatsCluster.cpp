@@ -14,7 +14,7 @@ NatsCluster::~NatsCluster() {
     if (n.proc) n.proc->Kill();
 }
 
-std::string NatsCluster::Url(int i) const { return "nats://127.0.0.1:" + std::to_string(m_nodes[i].port); }
+std::string NatsCluster::Url(int i) const { return "tls://127.0.0.1:" + std::to_string(m_nodes[i].port); }
 
 std::string NatsCluster::Urls() const {
   std::string urls;
@@ -43,7 +43,8 @@ void NatsCluster::KillNode(int i) {
 
 bool NatsCluster::Launch(int i) {
   const std::string auth = NatsAuthConf(m_dir);
-  if (auth.empty()) return false;
+  const std::string tls = NatsTlsConf(m_dir);
+  if (auth.empty() || tls.empty()) return false;
   const std::string dir = m_dir + "/n" + std::to_string(i);
   if (std::system(("mkdir -p '" + dir + "/store'").c_str()) != 0) return false;
   std::string routes;
@@ -53,11 +54,12 @@ bool NatsCluster::Launch(int i) {
   const Node& n = m_nodes[i];
   // (The users copied in: nats-server resolves an include beside its own
   // configuration.)
-  WriteFile(dir + "/nats.conf", "server_name: n" + std::to_string(i) + "\nlisten: 127.0.0.1:" + std::to_string(n.port) +
-                                    "\nhttp: 127.0.0.1:" + std::to_string(n.monitorPort) +
-                                    "\nmax_payload: 8388608\njetstream { store_dir: \"" + dir +
-                                    "/store\" }\ncluster { name: tolva, listen: 127.0.0.1:" +
-                                    std::to_string(n.routePort) + ", routes: [" + routes + "] }\n" + ReadFile(auth));
+  WriteFile(dir + "/nats.conf",
+            "server_name: n" + std::to_string(i) + "\nlisten: 127.0.0.1:" + std::to_string(n.port) +
+                "\nhttp: 127.0.0.1:" + std::to_string(n.monitorPort) +
+                "\nmax_payload: 8388608\njetstream { store_dir: \"" + dir +
+                "/store\" }\ncluster { name: tolva, listen: 127.0.0.1:" + std::to_string(n.routePort) + ", routes: [" +
+                routes + "] }\n" + tls + ReadFile(auth));
   m_nodes[i].proc = std::make_unique<ChildProcess>();
   m_nodes[i].proc->EndWithThisProcess();
   if (!m_nodes[i].proc->Start({"nats-server", "-c", dir + "/nats.conf"}, {}, dir + "/nats.log")) return false;

@@ -42,7 +42,7 @@ long CallWithoutToken(const std::string& natsUrl, uint16_t proc, uint32_t cmdCod
   natsOptions* opts = nullptr;
   natsConnection* nc = nullptr;
   natsStatus s = natsOptions_Create(&opts);
-  if (s == NATS_OK) s = natsOptions_SetURL(opts, natsUrl.c_str());
+  if (s == NATS_OK) s = ZetoNatsSetServers(opts, natsUrl);
   if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 2000);
   if (s == NATS_OK && ZetoNatsApplyIdentity(opts, ZetoNatsRole::Client) != 0) s = NATS_NOT_PERMITTED;
   if (s == NATS_OK) s = ZetoNatsConnect(&nc, opts);

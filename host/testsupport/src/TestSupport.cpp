@@ -1,15 +1,19 @@
 #include "TestSupport.h"
-#include "ThreadCpuTime.h"
 
-#include "NatsCluster.h"
-
-#include "ZetoKeyStore.h"
-#include "ZetoNatsCredentials.h"
-
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,24 +22,20 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <set>
-#include <ftw.h>
-#include <netinet/in.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
+
+#include "NatsCluster.h"
+#include "ThreadCpuTime.h"
+#include "ZetoInstallTls.h"
+#include "ZetoKeyStore.h"
+#include "ZetoNatsCredentials.h"
 
 extern char** environ;
 
@@ -632,6 +632,31 @@ std::string NatsAuthConf(const std::string& dir) {
   return own + "/" + ZETOsm::kNatsAuthConfFile;
 }
 
+std::string NatsTlsConf(const std::string& dir) {
+  // The server certificate beside the authority the test processes check
+  // against (scripts/test's), else a new authority and certificate under
+  // `dir`, which this process and its children then check against.
+  std::string root;
+  if (const char* ca = std::getenv("TOLVA_NATS_CA"); ca != nullptr && *ca != '\0') {
+    const std::string p(ca);
+    const size_t slash = p.rfind('/');
+    const size_t up = slash == std::string::npos || slash == 0 ? std::string::npos : p.rfind('/', slash - 1);
+    if (up != std::string::npos) root = p.substr(0, up + 1);
+  }
+  if (root.empty() || !FileExists(root + "server/nats.crt") || !FileExists(root + "server/nats.key")) {
+    root = dir + "/natsssl/";
+    std::vector<std::string> made;
+    std::string error;
+    if (ZETOsm::MakeInstallTls(root, {"nats"}, {"127.0.0.1", "::1", "localhost"}, made, error, false) != 0) {
+      std::fprintf(stderr, "no NATS server certificate in %s: %s\n", root.c_str(), error.c_str());
+      return std::string();
+    }
+    ::setenv("TOLVA_NATS_CA", (root + "ca/ca.crt").c_str(), 1);
+  }
+  return "tls {\n  cert_file: \"" + root + "server/nats.crt\"\n  key_file: \"" + root +
+         "server/nats.key\"\n  verify: false\n}\n";
+}
+
 const std::string& InstallKeyFile() {
   static TempDir dir;
   static const std::string path = [] {
@@ -660,9 +685,10 @@ bool NatsServer::Start() {
   // With authorisation, as installed: a connection without an identity is
   // refused.
   const std::string auth = NatsAuthConf(m_dir);
-  if (auth.empty()) return false;
+  const std::string tls = NatsTlsConf(m_dir);
+  if (auth.empty() || tls.empty()) return false;
   // (Copied in: nats-server resolves an include relative to its own file.)
-  std::string text = ReadFile(auth);
+  std::string text = tls + ReadFile(auth);
   if (!m_maxPayload.empty()) text += "max_payload: " + m_maxPayload + "\n";
   const std::string conf = m_dir + "/nats.conf";
   WriteFile(conf, text);
@@ -678,7 +704,7 @@ void NatsServer::Kill() {
   if (m_proc) m_proc->Kill();
 }
 
-std::string NatsServer::Url() const { return "nats://127.0.0.1:" + std::to_string(m_port); }
+std::string NatsServer::Url() const { return "tls://127.0.0.1:" + std::to_string(m_port); }
 
 std::string NatsServer::WriteDeployFile() const {
   std::string path = m_dir + "/deploy.json";
