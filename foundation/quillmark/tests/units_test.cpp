@@ -545,7 +545,7 @@ TEST(Compression, GzipFileIsValidIdenticalAndReadOnly) {
   EXPECT_EQ(content, ReadFile(dir.File("out")));
   struct stat st;
   ASSERT_EQ(0, stat(gz.c_str(), &st));
-  EXPECT_EQ(0440u, st.st_mode & 0777);
+  EXPECT_EQ(0600u, st.st_mode & 0777);
 
   // An empty source gives a valid empty gzip file; a missing one is done.
   WriteFile(dir.File("empty.log"), "");

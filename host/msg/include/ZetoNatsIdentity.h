@@ -41,7 +41,8 @@ natsStatus ZetoNatsConnect(natsConnection** nc, natsOptions* opts);
 // announces. NATS_INVALID_ARG when the list names none.
 natsStatus ZetoNatsSetServers(natsOptions* opts, const std::string& urls);
 
-// A URL as it may be logged: a user and password in it replaced by "***".
+// A URL as it may be logged: a user and password in it replaced by "***"
+// (ZetoUrlForLog.h; each URL of a list).
 std::string ZetoNatsUrlForLog(const std::string& url);
 
 // What ZetoNatsWatch writes for one kind of connection (static storage):

@@ -13,6 +13,7 @@
 #include "ZetoErrorCode.h"
 #include "ZetoHostLog.h"
 #include "ZetoNatsCredentials.h"
+#include "ZetoUrlForLog.h"
 
 namespace {
 
@@ -207,14 +208,7 @@ natsStatus ZetoNatsSetServers(natsOptions* opts, const std::string& urls) {
   return natsOptions_SetServers(opts, servers.data(), static_cast<int>(servers.size()));
 }
 
-std::string ZetoNatsUrlForLog(const std::string& url) {
-  // nats://user:secret@host:port -> nats://***@host:port
-  const std::string::size_type scheme = url.find("://");
-  const std::string::size_type start = scheme == std::string::npos ? 0 : scheme + 3;
-  const std::string::size_type at = url.find('@', start);
-  if (at == std::string::npos) return url;
-  return url.substr(0, start) + "***" + url.substr(at);
-}
+std::string ZetoNatsUrlForLog(const std::string& url) { return ZetoUrlForLog(url); }
 
 natsStatus ZetoNatsWatch(natsOptions* opts, const ZetoNatsWatchText* text) {
   void* closure = const_cast<ZetoNatsWatchText*>(text);
