@@ -1,14 +1,15 @@
-#include <ctime>
 #include <atomic>
 #include <cctype>
+#include <ctime>
 
 #include "CHttpClient.h"
 #include "HttpMsgOperImpl.h"
-#include "ZetoUrl.h"
 #include "LogProcess.h"
 #include "OpenProxyMgr.h"
 #include "PlatformEnv.h"
 #include "ZetoProcess.h"
+#include "ZetoUrl.h"
+#include "ZetoUrlForLog.h"
 
 using COURIER::s_HttpHeader;
 using COURIER::s_HttpMsgReq;
@@ -311,7 +312,7 @@ int CHttpMsgOperImpl::SendPlatform(int httpType, const std::string& url, const s
   std::string scheme, host, path;
   int port = 0;
   if (!ParseHttpUrl(url, scheme, host, port, path)) {
-    LogError(COURIER::HTTPMSG_BAD_URL, "[SendHttpMsgWithBody]Invalid Http URL:" + url, LOG_LOCATION);
+    LogError(COURIER::HTTPMSG_BAD_URL, "[SendHttpMsgWithBody]Invalid Http URL:" + ZetoUrlForLog(url), LOG_LOCATION);
     return COURIER::HTTPMSG_BAD_URL;
   }
   CHttpClient client;
@@ -367,13 +368,15 @@ int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, 
     // Parsed once: what is signed for is what libcurl contacts.
     ZetoUrl target;
     if (!target.Parse(url)) {
-      LogError(COURIER::HTTPMSG_BAD_URL, "[SendHttpMsgWithBody]Invalid Http URL:" + url, LOG_LOCATION);
+      LogError(COURIER::HTTPMSG_BAD_URL, "[SendHttpMsgWithBody]Invalid Http URL:" + ZetoUrlForLog(url), LOG_LOCATION);
       return COURIER::HTTPMSG_BAD_URL;
     }
     s_HttpMsgReq req = given;
     if (!NamesServiceToken(given)) {
-      const std::string signature =
-          ZetoServiceSignatureFor(target, MethodOf(httpType), httpType == HTTP_TYPE_GET ? std::string() : given.strReqBody);
+      std::vector<std::pair<std::string, std::string>> headers;
+      for (const s_HttpHeader& h : given.lstHttpHeader) headers.emplace_back(h.strName, h.strValue);
+      const std::string signature = ZetoServiceSignatureFor(
+          target, MethodOf(httpType), httpType == HTTP_TYPE_GET ? std::string() : given.strReqBody, headers);
       if (!signature.empty()) req.lstHttpHeader.push_back(s_HttpHeader{"x-service-token", signature});
     }
     if (!m_inited) {
@@ -446,7 +449,7 @@ int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, 
       rc = reset;
     }
   }
-  LogProcess::Debug("[HTTP]url:" + url + ", oHttpMsgRsp:lStatusCode:" + std::to_string(rsp.lStatusCode) +
+  LogProcess::Debug("[HTTP]url:" + ZetoUrlForLog(url) + ", oHttpMsgRsp:lStatusCode:" + std::to_string(rsp.lStatusCode) +
                         "  strRspHeader:" + rsp.strRspHeader + "  strRspBody:",
                     LOG_LOCATION);
   return rc;
@@ -527,7 +530,7 @@ int CHttpMsgOperImpl::SendHttpMsg(const std::string& url, CURLU* target, curl_sl
   auto refused = [&](CURLcode rc, const char* message, bool withUrl) {
     if (rc == CURLE_OK) return false;
     std::string text = message + CurlText(rc);
-    if (withUrl) text += ",URL:" + url;
+    if (withUrl) text += ",URL:" + ZetoUrlForLog(url);
     LogError(MapCurlCode(rc), text, LOG_LOCATION);
     return true;
   };
@@ -548,7 +551,8 @@ int CHttpMsgOperImpl::SendHttpMsg(const std::string& url, CURLU* target, curl_sl
   CURLcode c = curl_easy_perform(m_curl);
   if (c != CURLE_OK) {
     if (!(c == CURLE_OPERATION_TIMEDOUT && IsBinlog(url))) {
-      LogError(MapCurlCode(c), "[SendHttpMsg]execute curl_easy_perform failed, urlCode:" + CurlText(c) + ",URL:" + url,
+      LogError(MapCurlCode(c),
+               "[SendHttpMsg]execute curl_easy_perform failed, urlCode:" + CurlText(c) + ",URL:" + ZetoUrlForLog(url),
                LOG_LOCATION);
     }
     return MapCurlCode(c);
@@ -556,7 +560,8 @@ int CHttpMsgOperImpl::SendHttpMsg(const std::string& url, CURLU* target, curl_sl
   long status = 0;
   c = curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
   if (c != CURLE_OK) {
-    LogError(MapCurlCode(c), "[SendHttpMsg]execute curl_easy_getinfo failed, urlCode:" + CurlText(c) + ",URL:" + url,
+    LogError(MapCurlCode(c),
+             "[SendHttpMsg]execute curl_easy_getinfo failed, urlCode:" + CurlText(c) + ",URL:" + ZetoUrlForLog(url),
              LOG_LOCATION);
     return MapCurlCode(c);
   }

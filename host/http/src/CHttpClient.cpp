@@ -1,5 +1,4 @@
 #include "CHttpClient.h"
-#include "ZetoUrl.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 
 #include "ZetoHostLog.h"
 #include "ZetoProcess.h"
+#include "ZetoUrl.h"
+#include "ZetoUrlForLog.h"
 
 namespace {
 
@@ -298,10 +299,11 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   std::string url = (https ? "https://" : "http://") + host;
   if (m_impl->port != 0) url += ":" + std::to_string(m_impl->port);
   url += path;
+  const std::string shown = ZetoUrlForLog(url);  // as the log shows it
   // Parsed once: the host and port signed for are the ones contacted.
   ZetoUrl target;
   if (!target.Parse(url)) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "URL \"%s\" refused", url.c_str());
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "URL \"%s\" refused", shown.c_str());
     curl_slist_free_all(heads);
     return HTTP_RESULT_BAD_REQUEST;
   }
@@ -309,7 +311,8 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   // carry its signature of the request (unless the request relays one), so
   // that they are told apart from anybody's.
   if (!namesService) {
-    const std::string service = ZetoServiceSignatureFor(target, method, request.getContent());
+    const std::string service =
+        ZetoServiceSignatureFor(target, method, request.getContent(), request.getRequestHeads());
     if (!service.empty()) headsOk = headsOk && addHead("x-service-token: " + service);
   }
   if (!IsFieldValue(request.getContentType())) {
@@ -371,7 +374,7 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   }
   if (rc != CURLE_OK) {
     curl_slist_free_all(heads);
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "request to %s not set up: %s", url.c_str(), curl_easy_strerror(rc));
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "request to %s not set up: %s", shown.c_str(), curl_easy_strerror(rc));
     return HTTP_RESULT_INTERNAL;
   }
 
@@ -383,20 +386,20 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   curl_slist_free_all(heads);
   if (rc == CURLE_WRITE_ERROR && body.tooLarge) {
     ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s: answer body longer than %zu bytes; not read further", method,
-                url.c_str(), m_impl->maxResponseBytes);
+                shown.c_str(), m_impl->maxResponseBytes);
     response.m_status = 0;
     response.m_body.clear();
     return HTTP_RESULT_TOO_LARGE;
   }
   if (rc != CURLE_OK) {
     int result = MapCurlCode(rc);
-    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s failed: %s (result %d)", method, url.c_str(), curl_easy_strerror(rc),
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s failed: %s (result %d)", method, shown.c_str(), curl_easy_strerror(rc),
                 result);
     response.m_status = 0;
     return result;
   }
   if (status < 100 || status > 999) {
-    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s: answer without a usable status (%ld)", method, url.c_str(), status);
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s: answer without a usable status (%ld)", method, shown.c_str(), status);
     return HTTP_RESULT_RECV_FAILED;
   }
   response.m_status = static_cast<int>(status);
