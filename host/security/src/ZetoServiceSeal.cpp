@@ -14,6 +14,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -278,8 +279,17 @@ struct TakenSeals {
   int64_t latestMs = 0;                        // latest sent time taken
   uint64_t bits[kSealCountersKept / 64] = {};  // counter c at bit c % kSealCountersKept
 };
+// A sending session: its salt and key id as the seal carries them.
+using SessionId = std::array<uint8_t, kSaltLen + kKeyIdLen>;
+struct SessionHash {
+  size_t operator()(const SessionId& id) const {
+    uint64_t h = 0;
+    std::memcpy(&h, id.data(), sizeof h);  // the salt is random
+    return static_cast<size_t>(h);
+  }
+};
 std::mutex g_takenMutex;
-std::unordered_map<std::string, std::unique_ptr<TakenSeals>> g_taken;
+std::unordered_map<SessionId, std::unique_ptr<TakenSeals>, SessionHash> g_taken;
 
 bool BitTaken(const TakenSeals& t, uint64_t c) { return (t.bits[(c % kSealCountersKept) / 64] >> (c % 64)) & 1u; }
 void SetBit(TakenSeals& t, uint64_t c, bool on) {
@@ -291,7 +301,8 @@ void SetBit(TakenSeals& t, uint64_t c, bool on) {
 // False when the seal (its session, counter and sent time) was taken
 // already or is too far behind its session's latest to tell.
 bool TakeSealOnce(const uint8_t* seal, int64_t sentMs, int64_t now) {
-  const std::string session(reinterpret_cast<const char*>(seal + kSaltOff), kSaltLen + kKeyIdLen);
+  SessionId session;
+  std::memcpy(session.data(), seal + kSaltOff, session.size());
   const uint64_t c = GetBe(seal + kCounterOff, 8);
   std::lock_guard<std::mutex> lock(g_takenMutex);
   auto it = g_taken.find(session);
