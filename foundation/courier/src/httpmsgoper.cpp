@@ -5,7 +5,6 @@
 #include "CHttpRequest.h"
 #include "HttpMsgOperImpl.h"
 #include "LogProcess.h"
-#include "ZetoUrlForLog.h"
 
 namespace COURIER {
 namespace {
@@ -27,7 +26,7 @@ CHttpMsgOper::CHttpMsgOper(const std::string& certPath) : m_pImpl(new (std::noth
 CHttpMsgOper::~CHttpMsgOper() = default;
 
 int CHttpMsgOper::SendHttpMsg_Post(const std::string& url, const s_HttpMsgReq& req, s_HttpMsgRsp& rsp, long timeout) {
-  LogProcess::Debug("[POST]url:" + ZetoUrlForLog(url) + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
+  LogProcess::Debug("[POST]url:" + url + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
   if (!m_pImpl) {
     LogProcess::Error(HTTPMSG_INTERNAL, "[SendHttpMsg_Post]m_pImpl is null.", LOG_LOCATION);
     return HTTPMSG_INTERNAL;
@@ -43,7 +42,7 @@ int CHttpMsgOper::SendHttpMsg_Post(const std::string& url, const s_HttpMsgReq& r
 
 int CHttpMsgOper::SendHttpMsg_Get(const std::string& url, const std::list<s_HttpHeader>& headers, s_HttpMsgRsp& rsp,
                                   long timeout) {
-  LogProcess::Debug("[GET] url:" + ZetoUrlForLog(url) + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
+  LogProcess::Debug("[GET] url:" + url + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
   if (!m_pImpl) {
     LogProcess::Error(HTTPMSG_INTERNAL, "[SendHttpMsg_Get]m_pImpl is null.", LOG_LOCATION);
     return HTTPMSG_INTERNAL;
@@ -58,7 +57,7 @@ int CHttpMsgOper::SendHttpMsg_Get(const std::string& url, const std::list<s_Http
 }
 
 int CHttpMsgOper::SendHttpMsg_Put(const std::string& url, const s_HttpMsgReq& req, s_HttpMsgRsp& rsp, long timeout) {
-  LogProcess::Debug("[PUT]url:" + ZetoUrlForLog(url) + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
+  LogProcess::Debug("[PUT]url:" + url + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
   if (!m_pImpl) {
     LogProcess::Error(HTTPMSG_INTERNAL, "[SendHttpMsg_Put]m_pImpl is null.", LOG_LOCATION);
     return HTTPMSG_INTERNAL;
@@ -73,7 +72,7 @@ int CHttpMsgOper::SendHttpMsg_Put(const std::string& url, const s_HttpMsgReq& re
 }
 
 int CHttpMsgOper::SendHttpMsg_Del(const std::string& url, const s_HttpMsgReq& req, s_HttpMsgRsp& rsp, long timeout) {
-  LogProcess::Debug("[DEL]url:" + ZetoUrlForLog(url) + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
+  LogProcess::Debug("[DEL]url:" + url + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
   if (!m_pImpl) {
     LogProcess::Error(HTTPMSG_INTERNAL, "[SendHttpMsg_Del]m_pImpl is null.", LOG_LOCATION);
     return HTTPMSG_INTERNAL;
@@ -88,7 +87,7 @@ int CHttpMsgOper::SendHttpMsg_Del(const std::string& url, const s_HttpMsgReq& re
 }
 
 int CHttpMsgOper::SendHttpMsg_Get(const std::string& url, s_HttpMsgRsp& rsp, long timeout) {
-  LogProcess::Debug("[GET]url:" + ZetoUrlForLog(url) + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
+  LogProcess::Debug("[GET]url:" + url + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
   if (!m_pImpl) {
     LogProcess::Error(HTTPMSG_INTERNAL, "[SendHttpMsg_Get1]m_pImpl is null.", LOG_LOCATION);
     return HTTPMSG_INTERNAL;

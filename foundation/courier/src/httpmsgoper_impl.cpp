@@ -1,15 +1,14 @@
+#include <ctime>
 #include <atomic>
 #include <cctype>
-#include <ctime>
 
 #include "CHttpClient.h"
 #include "HttpMsgOperImpl.h"
+#include "ZetoUrl.h"
 #include "LogProcess.h"
 #include "OpenProxyMgr.h"
 #include "PlatformEnv.h"
 #include "ZetoProcess.h"
-#include "ZetoUrl.h"
-#include "ZetoUrlForLog.h"
 
 using COURIER::s_HttpHeader;
 using COURIER::s_HttpMsgReq;
@@ -312,7 +311,7 @@ int CHttpMsgOperImpl::SendPlatform(int httpType, const std::string& url, const s
   std::string scheme, host, path;
   int port = 0;
   if (!ParseHttpUrl(url, scheme, host, port, path)) {
-    LogError(COURIER::HTTPMSG_BAD_URL, "[SendHttpMsgWithBody]Invalid Http URL:" + ZetoUrlForLog(url), LOG_LOCATION);
+    LogError(COURIER::HTTPMSG_BAD_URL, "[SendHttpMsgWithBody]Invalid Http URL:" + url, LOG_LOCATION);
     return COURIER::HTTPMSG_BAD_URL;
   }
   CHttpClient client;
@@ -368,7 +367,7 @@ int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, 
     // Parsed once: what is signed for is what libcurl contacts.
     ZetoUrl target;
     if (!target.Parse(url)) {
-      LogError(COURIER::HTTPMSG_BAD_URL, "[SendHttpMsgWithBody]Invalid Http URL:" + ZetoUrlForLog(url), LOG_LOCATION);
+      LogError(COURIER::HTTPMSG_BAD_URL, "[SendHttpMsgWithBody]Invalid Http URL:" + url, LOG_LOCATION);
       return COURIER::HTTPMSG_BAD_URL;
     }
     s_HttpMsgReq req = given;
@@ -449,7 +448,7 @@ int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, 
       rc = reset;
     }
   }
-  LogProcess::Debug("[HTTP]url:" + ZetoUrlForLog(url) + ", oHttpMsgRsp:lStatusCode:" + std::to_string(rsp.lStatusCode) +
+  LogProcess::Debug("[HTTP]url:" + url + ", oHttpMsgRsp:lStatusCode:" + std::to_string(rsp.lStatusCode) +
                         "  strRspHeader:" + rsp.strRspHeader + "  strRspBody:",
                     LOG_LOCATION);
   return rc;
@@ -530,7 +529,7 @@ int CHttpMsgOperImpl::SendHttpMsg(const std::string& url, CURLU* target, curl_sl
   auto refused = [&](CURLcode rc, const char* message, bool withUrl) {
     if (rc == CURLE_OK) return false;
     std::string text = message + CurlText(rc);
-    if (withUrl) text += ",URL:" + ZetoUrlForLog(url);
+    if (withUrl) text += ",URL:" + url;
     LogError(MapCurlCode(rc), text, LOG_LOCATION);
     return true;
   };
@@ -551,8 +550,7 @@ int CHttpMsgOperImpl::SendHttpMsg(const std::string& url, CURLU* target, curl_sl
   CURLcode c = curl_easy_perform(m_curl);
   if (c != CURLE_OK) {
     if (!(c == CURLE_OPERATION_TIMEDOUT && IsBinlog(url))) {
-      LogError(MapCurlCode(c),
-               "[SendHttpMsg]execute curl_easy_perform failed, urlCode:" + CurlText(c) + ",URL:" + ZetoUrlForLog(url),
+      LogError(MapCurlCode(c), "[SendHttpMsg]execute curl_easy_perform failed, urlCode:" + CurlText(c) + ",URL:" + url,
                LOG_LOCATION);
     }
     return MapCurlCode(c);
@@ -560,8 +558,7 @@ int CHttpMsgOperImpl::SendHttpMsg(const std::string& url, CURLU* target, curl_sl
   long status = 0;
   c = curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
   if (c != CURLE_OK) {
-    LogError(MapCurlCode(c),
-             "[SendHttpMsg]execute curl_easy_getinfo failed, urlCode:" + CurlText(c) + ",URL:" + ZetoUrlForLog(url),
+    LogError(MapCurlCode(c), "[SendHttpMsg]execute curl_easy_getinfo failed, urlCode:" + CurlText(c) + ",URL:" + url,
              LOG_LOCATION);
     return MapCurlCode(c);
   }

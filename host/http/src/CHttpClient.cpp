@@ -1,4 +1,5 @@
 #include "CHttpClient.h"
+#include "ZetoUrl.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 
 #include "ZetoHostLog.h"
 #include "ZetoProcess.h"
-#include "ZetoUrl.h"
-#include "ZetoUrlForLog.h"
 
 namespace {
 
@@ -299,11 +298,10 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   std::string url = (https ? "https://" : "http://") + host;
   if (m_impl->port != 0) url += ":" + std::to_string(m_impl->port);
   url += path;
-  const std::string shown = ZetoUrlForLog(url);  // as the log shows it
   // Parsed once: the host and port signed for are the ones contacted.
   ZetoUrl target;
   if (!target.Parse(url)) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "URL \"%s\" refused", shown.c_str());
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "URL \"%s\" refused", url.c_str());
     curl_slist_free_all(heads);
     return HTTP_RESULT_BAD_REQUEST;
   }
@@ -374,7 +372,7 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   }
   if (rc != CURLE_OK) {
     curl_slist_free_all(heads);
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "request to %s not set up: %s", shown.c_str(), curl_easy_strerror(rc));
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "request to %s not set up: %s", url.c_str(), curl_easy_strerror(rc));
     return HTTP_RESULT_INTERNAL;
   }
 
@@ -386,20 +384,20 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   curl_slist_free_all(heads);
   if (rc == CURLE_WRITE_ERROR && body.tooLarge) {
     ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s: answer body longer than %zu bytes; not read further", method,
-                shown.c_str(), m_impl->maxResponseBytes);
+                url.c_str(), m_impl->maxResponseBytes);
     response.m_status = 0;
     response.m_body.clear();
     return HTTP_RESULT_TOO_LARGE;
   }
   if (rc != CURLE_OK) {
     int result = MapCurlCode(rc);
-    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s failed: %s (result %d)", method, shown.c_str(), curl_easy_strerror(rc),
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s failed: %s (result %d)", method, url.c_str(), curl_easy_strerror(rc),
                 result);
     response.m_status = 0;
     return result;
   }
   if (status < 100 || status > 999) {
-    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s: answer without a usable status (%ld)", method, shown.c_str(), status);
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s: answer without a usable status (%ld)", method, url.c_str(), status);
     return HTTP_RESULT_RECV_FAILED;
   }
   response.m_status = static_cast<int>(status);

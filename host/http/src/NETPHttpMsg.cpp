@@ -3,17 +3,16 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "CHttpClient.h"
 #include "SysConfReader.h"
 #include "ZetoHostLog.h"
-#include "ZetoUrlForLog.h"
 
 namespace NETP {
 
@@ -171,7 +170,7 @@ int DirectSendTheHttpMsg(const SendHttpMsgReqStruct& req, SendHttpMsgRspStruct& 
   rsp.strRspBody.clear();
 
   auto fail = [&rsp, &req](int result, const char* why) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "%s %s (%s): %s", req.strMethod.c_str(), ZetoUrlForLog(req.strURL).c_str(),
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "%s %s (%s): %s", req.strMethod.c_str(), req.strURL.c_str(),
                 req.strReqName.c_str(), why);
     rsp.result = static_cast<unsigned long>(result);
     return result;
@@ -224,8 +223,8 @@ int DirectSendTheHttpMsg(const SendHttpMsgReqStruct& req, SendHttpMsgRspStruct& 
   rsp.strRspHeader = response.getResponseHead();
   rsp.strRspBody = response.getResponseBody();
   if (!HttpResultIsSuccess(result)) {
-    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s (%s) got no answer: result %d", req.strMethod.c_str(),
-                ZetoUrlForLog(url).c_str(), req.strReqName.c_str(), result);
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s (%s) got no answer: result %d", req.strMethod.c_str(), url.c_str(),
+                req.strReqName.c_str(), result);
   }
   return result;
 }

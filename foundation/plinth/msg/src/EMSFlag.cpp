@@ -11,7 +11,6 @@
 #include "LogProcess.h"
 #include "MsgTrace.h"
 #include "PlinthProcess.h"
-#include "ZetoUrlForLog.h"
 
 namespace Plinth {
 namespace {
@@ -41,8 +40,7 @@ void GetEMSFlag(std::string& flag) {
   COURIER::s_HttpMsgRsp rsp;
   int rc = oper.SendHttpMsg_Get(url, rsp, 60);
   if (rc != 0) {
-    LogProcess::Error(static_cast<unsigned int>(rc), "SendHttpMsg_Get fail: strURL:" + ZetoUrlForLog(url),
-                      Loc("GetEMSFlag"));
+    LogProcess::Error(static_cast<unsigned int>(rc), "SendHttpMsg_Get fail: strURL:" + url, Loc("GetEMSFlag"));
     return;
   }
   msgdetail::Trace("[SendHttpMsg_Get] rsp:%s", rsp.strRspBody.c_str());
@@ -86,8 +84,7 @@ unsigned int SetEMSFlag(const std::string& flag) {
   COURIER::s_HttpMsgRsp rsp;
   int rc = oper.SendHttpMsg_Put(url, req, rsp, 60);
   if (rc != 0) {
-    LogProcess::Error(static_cast<unsigned int>(rc), "SendHttpMsg_Put fail: strURL:" + ZetoUrlForLog(url),
-                      Loc("SetEMSFlag"));
+    LogProcess::Error(static_cast<unsigned int>(rc), "SendHttpMsg_Put fail: strURL:" + url, Loc("SetEMSFlag"));
     return static_cast<unsigned int>(rc);
   }
   msgdetail::Trace("[SendHttpMsg_Put] req:%s", req.strReqBody.c_str());
