@@ -269,9 +269,9 @@ GmacKey* OpenContext(const uint8_t* seal, int& rc) {
 // the receiver keeps the highest counter taken and which of the
 // kSealCountersKept counters below it were taken. A seal further below is
 // refused like a stale one. A session whose latest seal is out of the time
-// window is forgotten (none of its seals taken so far could pass that check
-// again); at most kSealSessionsKept sessions are kept, and a seal of a
-// further one is refused while the table is full.
+// window is forgotten when a new one comes (none of its seals taken so far
+// could pass that check again); at most kSealSessionsKept sessions are kept,
+// and a seal of a further one is refused while the table is full.
 constexpr uint64_t kSealCountersKept = 16384;
 constexpr size_t kSealSessionsKept = 4096;
 struct TakenSeals {
@@ -307,7 +307,11 @@ bool TakeSealOnce(const uint8_t* seal, int64_t sentMs, int64_t now) {
   std::lock_guard<std::mutex> lock(g_takenMutex);
   auto it = g_taken.find(session);
   if (it == g_taken.end()) {
-    if (g_taken.size() >= kSealSessionsKept) {
+    // A new session: those out of the window go first (looked for at most
+    // once a window, or when the table is full).
+    static int64_t sweptMs = 0;
+    if (g_taken.size() >= kSealSessionsKept || now - sweptMs >= kSealMaxAgeMs) {
+      sweptMs = now;
       for (auto old = g_taken.begin(); old != g_taken.end();) {
         if (old->second->latestMs < now - kSealMaxAgeMs - kSealMaxAheadMs)
           old = g_taken.erase(old);
