@@ -34,9 +34,10 @@ inline CurlAnswer Curl(const tolva_test::TempDir& dir, int port, const std::stri
     tolva_test::WriteFile(in, body);
     argv.insert(argv.end(), {"-H", "Content-Type: application/json", "--data-binary", "@" + in});
   }
+  const ZETOsm::RequestHeaders fields(headers.begin(), headers.end());
   for (const auto& h : headers) {
-    const std::string value = h.first == "x-service-token" ? tolva_test::SignedValue(h.second, method, path, body)
-                                                           : h.second;
+    const std::string value =
+        h.first == "x-service-token" ? tolva_test::SignedValue(h.second, method, path, body, fields) : h.second;
     argv.insert(argv.end(), {"-H", h.first + ": " + value});
   }
   std::string output;

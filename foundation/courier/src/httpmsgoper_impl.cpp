@@ -372,8 +372,10 @@ int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, 
     }
     s_HttpMsgReq req = given;
     if (!NamesServiceToken(given)) {
-      const std::string signature =
-          ZetoServiceSignatureFor(target, MethodOf(httpType), httpType == HTTP_TYPE_GET ? std::string() : given.strReqBody);
+      std::vector<std::pair<std::string, std::string>> headers;
+      for (const s_HttpHeader& h : given.lstHttpHeader) headers.emplace_back(h.strName, h.strValue);
+      const std::string signature = ZetoServiceSignatureFor(
+          target, MethodOf(httpType), httpType == HTTP_TYPE_GET ? std::string() : given.strReqBody, headers);
       if (!signature.empty()) req.lstHttpHeader.push_back(s_HttpHeader{"x-service-token", signature});
     }
     if (!m_inited) {

@@ -559,7 +559,7 @@ TEST(Pipeline, RotationAtMaxFileSizeThenCompression) {
   EXPECT_EQ(closed, ReadFile(out.File("plain")));
   struct stat st;
   ASSERT_EQ(0, stat((first + ".gz").c_str(), &st));
-  EXPECT_EQ(0440u, st.st_mode & 0777);
+  EXPECT_EQ(0600u, st.st_mode & 0777);
 }
 
 TEST(Faults, UnwritableOrVanishedFolderDropsLinesWithoutCrashing) {

@@ -545,7 +545,7 @@ TEST(Compression, GzipFileIsValidIdenticalAndReadOnly) {
   EXPECT_EQ(content, ReadFile(dir.File("out")));
   struct stat st;
   ASSERT_EQ(0, stat(gz.c_str(), &st));
-  EXPECT_EQ(0440u, st.st_mode & 0777);
+  EXPECT_EQ(0600u, st.st_mode & 0777);
 
   // An empty source gives a valid empty gzip file; a missing one is done.
   WriteFile(dir.File("empty.log"), "");
@@ -856,4 +856,14 @@ TEST(FileWriters, DestroyedWhileBatchesAndFlushAllRun) {
   }
   EXPECT_GT(batches.load(), 0);
   EXPECT_GT(flushes.load(), 0);
+}
+
+// A line shows no password of a URL it names, whatever layout writes it.
+TEST(Layouts, AUrlsPasswordIsMasked) {
+  LogEvent e("x", LOG_LEVEL_ERROR, "[SendHttpMsg]URL:https://op:secret@192.0.2.1:31943/rest/x failed",
+             LocationInfo("a.src", "A::f", 7));
+  std::string out;
+  DevLayout().format(out, &e);
+  EXPECT_EQ(std::string::npos, out.find("secret")) << out;
+  EXPECT_NE(std::string::npos, out.find("URL:https://***@192.0.2.1:31943/rest/x failed")) << out;
 }

@@ -26,6 +26,16 @@ bool ZetoWaitExitFlag(int timeoutMs);
 // Lowers the flag again (tests only).
 void ZetoResetExitFlag();
 
+// A socket the process is to serve on (its web server's) cannot be opened;
+// `what` names its address and the error. A process must not run on
+// without it: whoever holds that port would get the requests meant for it.
+// In a service process the launcher's handler ends the process there with a
+// non-zero status (its supervisor then restarts it after its back-off);
+// without a handler (tests, tools) the caller goes on with its error.
+using ZetoListenFailedFn = void (*)(const char* what);
+void ZetoSetListenFailedHandler(ZetoListenFailedFn fn);
+void ZetoListenFailed(const char* what);
+
 // The folder of the running executable (no trailing "/"); empty when it
 // cannot be read.
 std::string ZetoExeDir();

@@ -10,9 +10,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <system_error>
+
+#include "ZetoUrlForLog.h"
 
 namespace {
 
@@ -122,14 +125,21 @@ void ZetoHostLog(int level, const char* component, const char* fmt, ...) {
   va_end(ap);
   if (n < 0) text[0] = '\0';
   if (component == nullptr) component = "host";
+  // No line shows the password of a URL it names.
+  std::string masked;
+  const char* shown = text;
+  if (std::strstr(text, "://") != nullptr) {
+    masked = text;
+    if (ZetoMaskUrlsInText(masked)) shown = masked.c_str();
+  }
 
   if (ZetoHostLogSink sink = g_sink.load()) {
-    sink(level, component, text);
+    sink(level, component, shown);
     return;
   }
   long millis = 0;
   const std::string stamp = ZetoHostLogStamp(&millis);
-  const std::string line = FormatLine(stamp, millis, level, component, text);
+  const std::string line = FormatLine(stamp, millis, level, component, shown);
   std::lock_guard<std::mutex> lock(g_writeMutex);
   if (g_dropped > 0) {
     const std::string what = ZetoHostLogDroppedText(g_dropped, g_dropSince, g_dropErrno);

@@ -18,7 +18,14 @@ std::atomic<uint16_t> g_deskId{0};
 std::atomic<bool> g_exit{false};
 std::mutex g_exitMutex;
 std::condition_variable g_exitCv;
+std::atomic<ZetoListenFailedFn> g_listenFailed{nullptr};
 }  // namespace
+
+void ZetoSetListenFailedHandler(ZetoListenFailedFn fn) { g_listenFailed.store(fn); }
+
+void ZetoListenFailed(const char* what) {
+  if (ZetoListenFailedFn fn = g_listenFailed.load()) fn(what != nullptr ? what : "");
+}
 
 uint32_t ZetoGetProcId() { return g_procId.load(); }
 uint16_t ZetoGetProcHandle() { return g_handle.load(); }

@@ -7,6 +7,8 @@
 #include <curl/curl.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class ZetoUrl {
  public:
@@ -44,8 +46,11 @@ class ZetoUrl {
 // (rest.url). Host names are compared as written, without resolving them.
 bool ZetoIsDeploymentPeer(const std::string& host, int port);
 
-// What a server process sends as "x-service-token" with a request to `url`:
-// its signature of the request when the URL names no user-info and its host
+// What a server process sends as "x-service-token" with a request to `url`
+// with `headers` (those that name a user, "x-user-token" among them, are
+// signed with it): its signature of the request when the URL names no
+// user-info and its host
 // and port are a peer the deployment file names; empty otherwise (a URL that
 // came from a request or a record never gets a credential).
-std::string ZetoServiceSignatureFor(const ZetoUrl& url, const std::string& method, const std::string& body);
+std::string ZetoServiceSignatureFor(const ZetoUrl& url, const std::string& method, const std::string& body,
+                                    const std::vector<std::pair<std::string, std::string>>& headers);

@@ -309,7 +309,8 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   // carry its signature of the request (unless the request relays one), so
   // that they are told apart from anybody's.
   if (!namesService) {
-    const std::string service = ZetoServiceSignatureFor(target, method, request.getContent());
+    const std::string service =
+        ZetoServiceSignatureFor(target, method, request.getContent(), request.getRequestHeads());
     if (!service.empty()) headsOk = headsOk && addHead("x-service-token: " + service);
   }
   if (!IsFieldValue(request.getContentType())) {

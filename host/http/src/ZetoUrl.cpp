@@ -104,10 +104,11 @@ bool ZetoIsDeploymentPeer(const std::string& hostGiven, int port) {
   return rest.Parse(conf->getText("rest/url")) && !rest.HasUserInfo() && rest.Host() == host && rest.Port() == port;
 }
 
-std::string ZetoServiceSignatureFor(const ZetoUrl& url, const std::string& method, const std::string& body) {
+std::string ZetoServiceSignatureFor(const ZetoUrl& url, const std::string& method, const std::string& body,
+                                    const std::vector<std::pair<std::string, std::string>>& headers) {
   const uint32_t procId = ZetoGetProcId();
   if (url.Handle() == nullptr || url.HasUserInfo() || procId == 0 || procId > 0xFFFF ||
       !ZetoIsDeploymentPeer(url.Host(), url.Port()))
     return std::string();
-  return ZETOsm::SignRequest(method, url.Target(), body, static_cast<uint16_t>(procId), ZetoGetProcHandle());
+  return ZETOsm::SignRequest(method, url.Target(), body, headers, static_cast<uint16_t>(procId), ZetoGetProcHandle());
 }

@@ -129,15 +129,29 @@ TEST_F(NetpTest, RequestsToDeploymentPeersCarryTheirSignature) {
   NETP::SendHttpMsgRspStruct rsp;
   ASSERT_EQ(200, NETP::DirectSendTheHttpMsg(req, rsp));
   const std::string sent = Parse(rsp.strRspBody)["headers"]["x-service-token"].asString();
+  const ZETOsm::RequestHeaders none;
   ZETOsm::SealClaims claims;
-  ASSERT_EQ(0, ZETOsm::VerifyRequestSignature(sent, "GET", "/rest/echo/token?x=1", "", claims, false))
+  ASSERT_EQ(0, ZETOsm::VerifyRequestSignature(sent, "GET", "/rest/echo/token?x=1", "", none, claims, false))
       << "no signature of this request sent: " << sent;
   EXPECT_EQ(3022, claims.procId);
   EXPECT_EQ(7, claims.handle);
   // It proves this request only.
-  EXPECT_NE(0, ZETOsm::VerifyRequestSignature(sent, "GET", "/rest/echo/other", "", claims, false));
-  EXPECT_NE(0, ZETOsm::VerifyRequestSignature(sent, "POST", "/rest/echo/token?x=1", "", claims, false));
-  EXPECT_NE(0, ZETOsm::VerifyRequestSignature(sent, "GET", "/rest/echo/token?x=1", "{}", claims, false));
+  EXPECT_NE(0, ZETOsm::VerifyRequestSignature(sent, "GET", "/rest/echo/other", "", none, claims, false));
+  EXPECT_NE(0, ZETOsm::VerifyRequestSignature(sent, "POST", "/rest/echo/token?x=1", "", none, claims, false));
+  EXPECT_NE(0, ZETOsm::VerifyRequestSignature(sent, "GET", "/rest/echo/token?x=1", "{}", none, claims, false));
+  EXPECT_NE(0, ZETOsm::VerifyRequestSignature(sent, "GET", "/rest/echo/token?x=1", "", {{"x-user-token", "ZT1:a"}},
+                                              claims, false));
+
+  // A request that relays a user's call: its user token is signed with it.
+  req.mapHttpHeader["x-user-token"] = "ZT1:a";
+  ASSERT_EQ(200, NETP::DirectSendTheHttpMsg(req, rsp));
+  const std::string relayed = Parse(rsp.strRspBody)["headers"]["x-service-token"].asString();
+  EXPECT_EQ(0, ZETOsm::VerifyRequestSignature(relayed, "GET", "/rest/echo/token?x=1", "", {{"X-User-Token", "ZT1:a"}},
+                                              claims, false));
+  EXPECT_NE(0, ZETOsm::VerifyRequestSignature(relayed, "GET", "/rest/echo/token?x=1", "", none, claims, false));
+  EXPECT_NE(0, ZETOsm::VerifyRequestSignature(relayed, "GET", "/rest/echo/token?x=1", "", {{"x-user-token", "ZT1:b"}},
+                                              claims, false));
+  req.mapHttpHeader.erase("x-user-token");
 
   req.mapHttpHeader["x-service-token"] = "relayed";
   ASSERT_EQ(200, NETP::DirectSendTheHttpMsg(req, rsp));
@@ -162,12 +176,12 @@ TEST_F(NetpTest, RequestsToDeploymentPeersCarryTheirSignature) {
   for (const Case& c : cases) {
     ZetoUrl url;
     ASSERT_TRUE(url.Parse(c.url)) << c.url;
-    EXPECT_EQ(c.signed_, !ZetoServiceSignatureFor(url, "GET", "").empty()) << c.url;
+    EXPECT_EQ(c.signed_, !ZetoServiceSignatureFor(url, "GET", "", {}).empty()) << c.url;
   }
   ZetoSetProcIdentity(0, 0, 0);
   ZetoUrl url;
   ASSERT_TRUE(url.Parse(Base() + "/rest/x"));
-  EXPECT_TRUE(ZetoServiceSignatureFor(url, "GET", "").empty()) << "a process without a number signs nothing";
+  EXPECT_TRUE(ZetoServiceSignatureFor(url, "GET", "", {}).empty()) << "a process without a number signs nothing";
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
   ZetoKeyStore::Instance().SetPath("");
 }

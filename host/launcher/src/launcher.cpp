@@ -125,6 +125,16 @@ int OnlineFd() {
   return static_cast<int>(fd);
 }
 
+// A socket the service is to serve on cannot be opened: the process ends
+// rather than run without it.
+constexpr int kListenFailedStatus = 4;
+void OnListenFailed(const char* what) {
+  std::fprintf(stderr, "tolva-launch: %s; the process does not run without it, exiting with status %d\n", what,
+               kListenFailedStatus);
+  std::fflush(nullptr);
+  _exit(kListenFailedStatus);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,6 +210,7 @@ int main(int argc, char** argv) {
   if (g_stop == nullptr) std::fprintf(stderr, "tolva-launch: %s exports no StopService; signals end the process\n",
                                       path.c_str());
 
+  ZetoSetListenFailedHandler(&OnListenFailed);
   std::thread(SignalThread, set).detach();
   if (const int fd = OnlineFd(); fd >= 0) std::thread(ReportOnline, fd).detach();
   if (g_stop == nullptr) {

@@ -497,8 +497,9 @@ class Announcer {
       return v.empty() ? conf->getText(std::string("web/tls/") + member) : v;
     };
     const char* method = verb == HTTP_OPERATION_GET ? "GET" : verb == HTTP_OPERATION_PUT ? "PUT" : "POST";
-    const std::string signature = ZETOsm::SignRequest(method, path, body, static_cast<uint16_t>(c.number),
-                                                      static_cast<uint16_t>(c.handle), true);
+    const std::string signature =
+        ZETOsm::SignRequest(method, path, body, ZETOsm::RequestHeaders(), static_cast<uint16_t>(c.number),
+                            static_cast<uint16_t>(c.handle), true);
     if (signature.empty()) return 0;
     CHttpClient client;
     client.setDomain(host);

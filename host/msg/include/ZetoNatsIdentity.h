@@ -58,7 +58,8 @@ natsStatus ZetoNatsSetServers(natsOptions* opts, const std::string& urls);
 // this thread, its detailed error ("SSL Error: SSL handshake error: ...").
 std::string ZetoNatsErrorText(natsStatus s);
 
-// A URL as it may be logged: a user and password in it replaced by "***".
+// A URL as it may be logged: a user and password in it replaced by "***"
+// (ZetoUrlForLog.h; each URL of a list).
 std::string ZetoNatsUrlForLog(const std::string& url);
 
 // What ZetoNatsWatch writes for one kind of connection (static storage):

@@ -14,6 +14,7 @@
 #include "ZetoHostLog.h"
 #include "ZetoNatsCredentials.h"
 #include "ZetoProcess.h"
+#include "ZetoUrlForLog.h"
 
 namespace {
 
@@ -273,19 +274,7 @@ std::string ZetoNatsErrorText(natsStatus s) {
   return text;
 }
 
-std::string ZetoNatsUrlForLog(const std::string& urls) {
-  // nats://user:secret@host:port -> nats://***@host:port, each URL of a list.
-  std::string out;
-  for (const std::string& url : ListItems(urls)) {
-    const size_t scheme = url.find("://");
-    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-    const size_t end = url.find('/', start);
-    const size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end);
-    out += out.empty() ? "" : ",";
-    out += at == std::string::npos || at < start ? url : url.substr(0, start) + "***" + url.substr(at);
-  }
-  return out;
-}
+std::string ZetoNatsUrlForLog(const std::string& url) { return ZetoUrlForLog(url); }
 
 natsStatus ZetoNatsWatch(natsOptions* opts, const ZetoNatsWatchText* text) {
   void* closure = const_cast<ZetoNatsWatchText*>(text);

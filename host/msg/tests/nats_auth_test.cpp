@@ -444,6 +444,97 @@ TEST_F(NatsAuthTest, AClientGetsNoServiceTokenToReplay) {
   natsConnection_Destroy(server);
 }
 
+// A sealed command one service process sent another, captured and published
+// again within its window by the client identity, is dropped by the
+// receiver with the line of a stale seal: it is served once.
+TEST_F(NatsAuthTest, ACapturedSealedCommandIsServedOnce) {
+  constexpr uint16_t kOther = 9014;
+  Peer other;
+  ASSERT_TRUE(other.Start(*dir, *nats, kOther, "other")) << tolva_test::ReadFile(other.log);
+  const std::string otherSubject = "tolva.p." + std::to_string(kOther) + "." + std::to_string(other.handle);
+  natsConnection* client = nullptr;
+  natsConnection* server = nullptr;
+  ASSERT_EQ(NATS_OK, Connect(nats->url, "TOLVA_NATS_CLIENT_IDENTITY", &client, nullptr));
+  ASSERT_EQ(NATS_OK, Connect(nats->url, "TOLVA_NATS_IDENTITY", &server, nullptr));
+  // What the client is answered, what the other process is sent and what
+  // comes back to the peer (the other process's answers).
+  Inbox answers, toOther, toPeer;
+  // The subscriptions and connections end before the inboxes, however the
+  // test ends.
+  struct Links {
+    natsConnection* client = nullptr;
+    natsConnection* server = nullptr;
+    natsSubscription* subs[3] = {};
+    ~Links() {
+      for (auto* sub : subs) natsSubscription_Destroy(sub);
+      natsConnection_Destroy(client);
+      natsConnection_Destroy(server);
+    }
+  } links;
+  links.client = client;
+  links.server = server;
+  natsSubscription** subs = links.subs;
+  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&subs[0], client, ClientSubject().c_str(), &Inbox::On, &answers));
+  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&subs[1], server, otherSubject.c_str(), &Inbox::On, &toOther));
+  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&subs[2], server, PeerSubject().c_str(), &Inbox::On, &toPeer));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(client, 2000));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(server, 2000));
+  std::string valid;
+  ASSERT_EQ(0, ZETOsm::IssueToken(1, "127.0.0.1", 600, valid));
+
+  // The peer asks the other process for its echo, sealed.
+  std::string bytes = PeerRequest(0x7007, std::to_string(kOther) + "/" + std::to_string(other.handle), valid);
+  ASSERT_EQ(NATS_OK,
+            natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
+  std::string got, captured;
+  ASSERT_TRUE(answers.Wait(got, 5000));
+  size_t own = 0;
+  CmdMSG* a = MessageOf(got, own);
+  ASSERT_NE(nullptr, a);
+  EXPECT_EQ("8:" + std::to_string(other.handle) + ":relayed",
+            std::string(reinterpret_cast<const char*>(a->Body()), a->BodyLen()));
+  delete a;
+  ASSERT_TRUE(toOther.Wait(captured, 5000));
+  ASSERT_EQ("ZSv2", captured.substr(captured.size() - 4));
+  // The other process's answers to the peer among what the peer hears.
+  int answered = 0;
+  auto countAnswers = [&] {
+    std::string m;
+    while (toPeer.Wait(m, 0)) {
+      size_t n = 0;
+      CmdMSG* msg = MessageOf(m, n);
+      if (msg != nullptr && msg->m_usSrcProcId == kOther) ++answered;
+      delete msg;
+    }
+    return answered;
+  };
+  ASSERT_TRUE(tolva_test::WaitFor([&] { return countAnswers() == 1; }, 5000));
+
+  // The copy, published again at once.
+  ASSERT_EQ(NATS_OK,
+            natsConnection_Publish(client, otherSubject.c_str(), captured.data(), static_cast<int>(captured.size())));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(client, 2000));
+  const std::string dropped =
+      "from " + std::to_string(kPeer) + "/" + std::to_string(peer->handle) + ": its seal is out of its time window";
+  ASSERT_TRUE(tolva_test::WaitFor(
+      [&] {
+        const std::string log = tolva_test::ReadFile(other.log);
+        const size_t at = log.find("dropped message 0x7001 ");
+        return at != std::string::npos && log.find(dropped, at) != std::string::npos;
+      },
+      5000))
+      << tolva_test::ReadFile(other.log);
+  // A request served after it: once its answer is in, an answer to the copy
+  // would be in too.
+  bytes = PeerRequest(0x7007, std::to_string(kOther) + "/" + std::to_string(other.handle), valid);
+  ASSERT_EQ(NATS_OK,
+            natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
+  ASSERT_TRUE(answers.Wait(got, 5000));
+  ASSERT_TRUE(tolva_test::WaitFor([&] { return countAnswers() >= 2; }, 5000));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(server, 2000));
+  EXPECT_EQ(2, countAnswers());
+}
+
 // A request naming a process as its source is dropped, with or without a
 // valid user token: its answer (or refusal) would reach that process, sealed
 // by the peer, as the answer to its own request of that serial number and

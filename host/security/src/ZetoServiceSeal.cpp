@@ -11,8 +11,10 @@
 #include <openssl/crypto.h>
 #include <openssl/modes.h>
 #include <pthread.h>
+#include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -261,6 +263,97 @@ GmacKey* OpenContext(const uint8_t* seal, int& rc) {
   return slot.ctx.get();
 }
 
+// Message seals taken, so that a copy of a message is never taken again.
+// Each sending session (key id and salt) numbers its seals with a counter
+// that rises with every message it seals, to whichever process: per session
+// the receiver keeps the highest counter taken and which of the
+// kSealCountersKept counters below it were taken. A seal further below is
+// refused like a stale one. A session whose latest seal is out of the time
+// window is forgotten when a new one comes (none of its seals taken so far
+// could pass that check again); at most kSealSessionsKept sessions are kept,
+// and a seal of a further one is refused while the table is full.
+constexpr uint64_t kSealCountersKept = 16384;
+constexpr size_t kSealSessionsKept = 4096;
+struct TakenSeals {
+  uint64_t top = 0;                            // highest counter taken, plus one
+  int64_t latestMs = 0;                        // latest sent time taken
+  uint64_t bits[kSealCountersKept / 64] = {};  // counter c at bit c % kSealCountersKept
+};
+// A sending session: its salt and key id as the seal carries them.
+using SessionId = std::array<uint8_t, kSaltLen + kKeyIdLen>;
+struct SessionHash {
+  size_t operator()(const SessionId& id) const {
+    uint64_t h = 0;
+    std::memcpy(&h, id.data(), sizeof h);  // the salt is random
+    return static_cast<size_t>(h);
+  }
+};
+std::mutex g_takenMutex;
+std::unordered_map<SessionId, std::unique_ptr<TakenSeals>, SessionHash> g_taken;
+
+bool BitTaken(const TakenSeals& t, uint64_t c) { return (t.bits[(c % kSealCountersKept) / 64] >> (c % 64)) & 1u; }
+void SetBit(TakenSeals& t, uint64_t c, bool on) {
+  uint64_t& word = t.bits[(c % kSealCountersKept) / 64];
+  const uint64_t bit = uint64_t{1} << (c % 64);
+  word = on ? (word | bit) : (word & ~bit);
+}
+
+// False when the seal (its session, counter and sent time) was taken
+// already or is too far behind its session's latest to tell.
+bool TakeSealOnce(const uint8_t* seal, int64_t sentMs, int64_t now) {
+  SessionId session;
+  std::memcpy(session.data(), seal + kSaltOff, session.size());
+  const uint64_t c = GetBe(seal + kCounterOff, 8);
+  std::lock_guard<std::mutex> lock(g_takenMutex);
+  auto it = g_taken.find(session);
+  if (it == g_taken.end()) {
+    // A new session: those out of the window go first (looked for at most
+    // once a window, or when the table is full).
+    static int64_t sweptMs = 0;
+    if (g_taken.size() >= kSealSessionsKept || now - sweptMs >= kSealMaxAgeMs) {
+      sweptMs = now;
+      for (auto old = g_taken.begin(); old != g_taken.end();) {
+        if (old->second->latestMs < now - kSealMaxAgeMs - kSealMaxAheadMs)
+          old = g_taken.erase(old);
+        else
+          ++old;
+      }
+      if (g_taken.size() >= kSealSessionsKept) {
+        static int64_t reportedMs = 0;
+        if (now - reportedMs >= 10000) {
+          reportedMs = now;
+          ZetoHostLog(ZETO_HLOG_ERROR, kLog, "seals of more than %zu sender sessions within their window: refused",
+                      kSealSessionsKept);
+        }
+        return false;
+      }
+    }
+    it = g_taken.emplace(session, std::make_unique<TakenSeals>()).first;
+  }
+  TakenSeals& t = *it->second;
+  if (c >= t.top) {
+    // The counters skipped on the way up were not taken (yet).
+    if (c - t.top >= kSealCountersKept) {
+      std::memset(t.bits, 0, sizeof t.bits);
+    } else {
+      for (uint64_t k = t.top; k < c;) {
+        if (k % 64 == 0 && c - k >= 64) {
+          t.bits[(k % kSealCountersKept) / 64] = 0;
+          k += 64;
+        } else {
+          SetBit(t, k++, false);
+        }
+      }
+    }
+    t.top = c + 1;
+  } else if (t.top - c > kSealCountersKept || BitTaken(t, c)) {
+    return false;
+  }
+  SetBit(t, c, true);
+  t.latestMs = std::max(t.latestMs, sentMs);
+  return true;
+}
+
 // Request signatures taken, so that one is never taken twice: each kept
 // until it is out of its window; at most kSeenMax (the oldest go first).
 constexpr size_t kSeenMax = 65536;
@@ -281,12 +374,36 @@ bool TakeOnce(const std::string& mac, int64_t sentMs, int64_t now) {
   return true;
 }
 
+// The signed headers, each named and followed by its values in the order
+// given (space and tab around a value left out, as a server reads it), each
+// value with its length so that none can be read as two.
+std::string SignedHeaderText(const RequestHeaders& headers) {
+  std::string out;
+  for (const char* name : kSignedRequestHeaders) {
+    out += "\n";
+    out += name;
+    for (const auto& h : headers) {
+      if (strcasecmp(h.first.c_str(), name) != 0) continue;
+      const size_t first = h.second.find_first_not_of(" \t");
+      const std::string value = first == std::string::npos
+                                    ? std::string()
+                                    : h.second.substr(first, h.second.find_last_not_of(" \t") + 1 - first);
+      out += " " + std::to_string(value.size()) + ":" + value;
+    }
+  }
+  return out;
+}
+
 std::string SignedText(const std::string& fields, const std::string& method, const std::string& target,
-                       const std::string& body) {
-  return fields + "\n" + method + "\n" + target + "\n" + zeto_sec::ToHex(zeto_sec::Sha256(body));
+                       const std::string& body, const RequestHeaders& headers) {
+  return fields + "\n" + method + "\n" + target + "\n" + zeto_sec::ToHex(zeto_sec::Sha256(body)) +
+         SignedHeaderText(headers);
 }
 
 }  // namespace
+
+const char* const kSignedRequestHeaders[5] = {"x-user-token", "x-user-id", "x-user-name", "x-real-client-addr",
+                                              "userid"};
 
 bool EndsInMessageSeal(const uint8_t* data, size_t len) {
   return data != nullptr && len >= kMessageSealLen && std::memcmp(data + len - sizeof kSealMark, kSealMark, 4) == 0;
@@ -336,16 +453,22 @@ int OpenMessageSeal(const char* subject, const uint8_t* bytes, size_t len, const
   if (!SealTag(ctx, subject, seal, bytes, len, tag) || CRYPTO_memcmp(tag, seal + kTagOff, kTagLen) != 0)
     return ZETO_SEC_ERR_TOKEN_SIGNATURE;
   const int64_t sent = static_cast<int64_t>(GetBe(seal + kSentOff, 8));
-  if (!InWindow(sent, NowMs(nowMs))) return ZETO_SEC_ERR_TOKEN_EXPIRED;
+  const int64_t now = NowMs(nowMs);
+  if (!InWindow(sent, now)) return ZETO_SEC_ERR_TOKEN_EXPIRED;
+  const uint16_t procId = static_cast<uint16_t>(GetBe(seal + kProcOff, 2));
+  if (procId == 0) return ZETO_SEC_ERR_TOKEN_FORMAT;
+  // A seal taken before is a copy of a message that was taken already.
+  if (!TakeSealOnce(seal, sent, now)) return ZETO_SEC_ERR_TOKEN_EXPIRED;
   claims = SealClaims();
-  claims.procId = static_cast<uint16_t>(GetBe(seal + kProcOff, 2));
+  claims.procId = procId;
   claims.handle = static_cast<uint16_t>(GetBe(seal + kHandleOff, 2));
   claims.sentMs = sent;
-  return claims.procId != 0 ? 0 : ZETO_SEC_ERR_TOKEN_FORMAT;
+  return 0;
 }
 
-std::string SignRequest(const std::string& method, const std::string& target, const std::string& body, uint16_t procId,
-                        uint16_t handle, bool bySupervisor, int64_t nowMs) {
+std::string SignRequest(const std::string& method, const std::string& target, const std::string& body,
+                        const RequestHeaders& headers, uint16_t procId, uint16_t handle, bool bySupervisor,
+                        int64_t nowMs) {
   if (procId == 0) return std::string();
   std::string keyId;
   zeto_sec::SecretString key;
@@ -355,13 +478,14 @@ std::string SignRequest(const std::string& method, const std::string& target, co
   const std::string fields = std::string(kSignPrefix) + ":" + keyId + ":" + std::to_string(procId) + ":" +
                              std::to_string(handle) + ":" + (bySupervisor ? "s" : "p") + ":" +
                              std::to_string(NowMs(nowMs)) + ":" + zeto_sec::ToHex(nonce);
-  const std::string mac = zeto_sec::HmacSha256(key.str(), SignedText(fields, method, target, body));
+  const std::string mac = zeto_sec::HmacSha256(key.str(), SignedText(fields, method, target, body, headers));
   if (mac.empty()) return std::string();
   return fields + ":" + zeto_sec::ToHex(mac);
 }
 
 int VerifyRequestSignature(const std::string& signature, const std::string& method, const std::string& target,
-                           const std::string& body, SealClaims& claims, bool remember, int64_t nowMs) {
+                           const std::string& body, const RequestHeaders& headers, SealClaims& claims, bool remember,
+                           int64_t nowMs) {
   if (signature.size() > 256) return ZETO_SEC_ERR_TOKEN_FORMAT;
   const std::vector<std::string> f = zeto_sec::Split(signature, ':');
   int64_t proc = 0, handle = 0, sent = 0;
@@ -377,7 +501,8 @@ int VerifyRequestSignature(const std::string& signature, const std::string& meth
   if (rc == ZETO_SEC_ERR_UNKNOWN_KEY) return ZETO_SEC_ERR_TOKEN_SIGNATURE;
   if (rc != 0) return rc;
   const std::string fields = signature.substr(0, signature.size() - 65);
-  if (!zeto_sec::ConstantTimeEqual(zeto_sec::HmacSha256(key.str(), SignedText(fields, method, target, body)), mac))
+  if (!zeto_sec::ConstantTimeEqual(zeto_sec::HmacSha256(key.str(), SignedText(fields, method, target, body, headers)),
+                                   mac))
     return ZETO_SEC_ERR_TOKEN_SIGNATURE;
   const int64_t now = NowMs(nowMs);
   if (!InWindow(sent, now)) return ZETO_SEC_ERR_TOKEN_EXPIRED;

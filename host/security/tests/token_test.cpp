@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -328,4 +329,40 @@ TEST_F(TokenTest, AForkedChildSealsUnderASessionOfItsOwn) {
   ZETOsm::SealClaims claims;
   EXPECT_EQ(0, ZETOsm::OpenMessageSeal("tolva.p.7.1", body, sizeof body, child, claims));
   EXPECT_EQ(0, ZETOsm::OpenMessageSeal("tolva.p.7.1", body, sizeof body, again, claims));
+}
+
+// A receiver takes each seal once: seals that come out of order are each
+// taken, a second copy of any is refused as stale, and so is one too far
+// behind the latest of its sender's session to tell whether it was taken.
+TEST_F(TokenTest, ASealIsTakenOnce) {
+  const uint8_t body[] = "a message";
+  const char* subject = "tolva.p.8.1";
+  using Seal = std::array<uint8_t, ZETOsm::kMessageSealLen>;
+  auto seal = [&] {
+    Seal s{};
+    EXPECT_EQ(0, ZETOsm::SealMessage(8, 1, subject, body, sizeof body, s.data()));
+    return s;
+  };
+  ZETOsm::SealClaims claims;
+  auto open = [&](const Seal& s) { return ZETOsm::OpenMessageSeal(subject, body, sizeof body, s.data(), claims); };
+  const Seal first = seal(), second = seal(), third = seal();
+  EXPECT_EQ(0, open(third));
+  EXPECT_EQ(0, open(first));
+  EXPECT_EQ(ZETO_SEC_ERR_TOKEN_EXPIRED, open(first));
+  EXPECT_EQ(ZETO_SEC_ERR_TOKEN_EXPIRED, open(third));
+  EXPECT_EQ(0, open(second));
+  EXPECT_EQ(ZETO_SEC_ERR_TOKEN_EXPIRED, open(second));
+  // A seal that does not verify takes nothing: the true one is taken after it.
+  const Seal fourth = seal();
+  Seal forged = fourth;
+  forged[45] ^= 1;
+  EXPECT_EQ(ZETO_SEC_ERR_TOKEN_SIGNATURE, open(forged));
+  EXPECT_EQ(0, open(fourth));
+  // Far behind: more than the receiver keeps of the session were sealed
+  // (and one of the latest taken) since.
+  const Seal old = seal();
+  Seal latest{};
+  for (int i = 0; i < 20000; ++i) latest = seal();
+  EXPECT_EQ(0, open(latest));
+  EXPECT_EQ(ZETO_SEC_ERR_TOKEN_EXPIRED, open(old));
 }

@@ -3,7 +3,7 @@
 //   x-service-token: @server            this process's number and handle
 //   x-service-token: @server:<proc>:<handle>
 // and the curl helpers replace it, request by request, with the signature of
-// that request (method, target, body), as the product's HTTP clients sign
+// that request (method, target, body, the headers naming a user), as the product's HTTP clients sign
 // theirs.
 
 #include <strings.h>
@@ -31,9 +31,10 @@ inline std::string TargetOf(const std::string& url) {
 }
 
 // `value` of a header named x-service-token: the signature it stands for
-// when it is an @server placeholder, else itself.
+// when it is an @server placeholder (of a request with `headers`), else
+// itself.
 inline std::string SignedValue(const std::string& value, const std::string& method, const std::string& target,
-                               const std::string& body) {
+                               const std::string& body, const ZETOsm::RequestHeaders& headers = {}) {
   if (value.compare(0, 7, "@server") != 0) return value;
   uint32_t proc = ZetoGetProcId();
   uint32_t handle = ZetoGetProcHandle();
@@ -43,19 +44,22 @@ inline std::string SignedValue(const std::string& value, const std::string& meth
     handle =
         colon == std::string::npos ? 0 : static_cast<uint32_t>(std::strtoul(value.c_str() + colon + 1, nullptr, 10));
   }
-  return ZETOsm::SignRequest(method, target, body, static_cast<uint16_t>(proc), static_cast<uint16_t>(handle));
+  return ZETOsm::SignRequest(method, target, body, headers, static_cast<uint16_t>(proc), static_cast<uint16_t>(handle));
 }
 
 // Header lines "Name: value" with every placeholder signed.
 inline std::vector<std::string> SignedHeaders(const std::vector<std::string>& headers, const std::string& method,
                                               const std::string& url, const std::string& body) {
+  ZETOsm::RequestHeaders fields;
+  for (const std::string& h : headers)
+    if (h.find(':') != std::string::npos) fields.emplace_back(h.substr(0, h.find(':')), h.substr(h.find(':') + 1));
   std::vector<std::string> out;
   for (const std::string& h : headers) {
     const std::string name = "x-service-token:";
     if (h.size() > name.size() && strncasecmp(h.c_str(), name.c_str(), name.size()) == 0) {
       size_t v = name.size();
       while (v < h.size() && h[v] == ' ') ++v;
-      out.push_back("x-service-token: " + SignedValue(h.substr(v), method, TargetOf(url), body));
+      out.push_back("x-service-token: " + SignedValue(h.substr(v), method, TargetOf(url), body, fields));
     } else {
       out.push_back(h);
     }

@@ -3,7 +3,8 @@
 //
 // A client names its user with a user token (ZetoSecurityToken.h) in the
 // header "x-user-token"; a server process proves itself with its signature
-// of this request (ZetoServiceSeal.h: method, target, body digest, time) in
+// of this request (ZetoServiceSeal.h: method, target, body digest, the
+// headers naming the user, among them "x-user-token", time) in
 // "x-service-token". The caller is
 //   None     neither header present
 //   User     a user token of this install, not expired (whether the user
@@ -23,6 +24,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Poco {
 namespace Net {
@@ -84,9 +87,11 @@ int ZetoRestRefuse(const Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServe
 
 // For a server process calling another process's REST resource: the value
 // of the header kZetoRestServiceTokenHeader for this one request (method,
-// target as sent: path and query, and body), signed for the process's
+// target as sent: path and query, body, and the headers it carries: those
+// that name a user, "x-user-token" among them, are signed), signed for the process's
 // number and handle (ZetoProcess.h). Empty when the process has no number
 // yet or no usable install key. The process's HTTP clients add it
 // themselves for the peers the deployment file names; this is for callers
 // that build requests of their own.
-std::string ZetoRestSignature(const std::string& method, const std::string& target, const std::string& body);
+std::string ZetoRestSignature(const std::string& method, const std::string& target, const std::string& body,
+                              const std::vector<std::pair<std::string, std::string>>& headers = {});

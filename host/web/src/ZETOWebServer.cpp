@@ -36,11 +36,12 @@
 
 #include "HandlerFactory.h"
 #include "HttpFraming.h"
-#include "TlsLayer.h"
 #include "SysConfReader.h"
+#include "TlsLayer.h"
 #include "WebExchange.h"
 #include "ZETOHttpUtils.h"
 #include "ZetoHostLog.h"
+#include "ZetoProcess.h"
 #include "ZetoSecStore.h"
 
 HandlerFactory::~HandlerFactory() = default;
@@ -925,8 +926,10 @@ int ZETOWebServer::start() {
   int on = 1;
   if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
       ::bind(fd, where.addr(), where.length()) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot listen on %s: %s", where.toString().c_str(), std::strerror(errno));
+    const std::string what = "cannot listen on " + where.toString() + ": " + std::strerror(errno);
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "%s", what.c_str());
     if (fd >= 0) ::close(fd);
+    ZetoListenFailed(("web server: " + what).c_str());
     return ZETOWEB_ERR_BIND;
   }
   sockaddr_storage bound{};

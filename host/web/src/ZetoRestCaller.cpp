@@ -65,10 +65,13 @@ ZetoRestCaller ReadCaller(const Poco::Net::HTTPServerRequest& req, const std::st
   // Two tokens of one kind leave it open who calls.
   if (users > 1 || services > 1) return Invalid(ZETO_SEC_ERR_TOKEN_FORMAT);
   if (services == 1) {
-    // The signature proves this request: its method, target and body.
+    // The signature proves this request: its method, target, body and the
+    // headers that say whose call it is (the user token among them).
     if (body == nullptr) return Invalid(ZETO_SEC_ERR_TOKEN_SIGNATURE);
+    ZETOsm::RequestHeaders headers;
+    for (const auto& field : req) headers.emplace_back(field.first, field.second);
     ZETOsm::SealClaims claims;
-    int rc = ZETOsm::VerifyRequestSignature(service, req.getMethod(), req.getURI(), *body, claims);
+    int rc = ZETOsm::VerifyRequestSignature(service, req.getMethod(), req.getURI(), *body, headers, claims);
     if (rc != ZETO_SEC_OK) return Invalid(rc);
     c.kind = ZetoRestCallerKind::Service;
     c.procId = claims.procId;
@@ -157,9 +160,10 @@ int ZetoRestRefuse(const Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServe
   return status;
 }
 
-std::string ZetoRestSignature(const std::string& method, const std::string& target, const std::string& body) {
+std::string ZetoRestSignature(const std::string& method, const std::string& target, const std::string& body,
+                              const std::vector<std::pair<std::string, std::string>>& headers) {
   const uint32_t procId = ZetoGetProcId();
   // Before registration the process has no number a signature could name.
   if (procId == 0 || procId > 0xFFFF) return std::string();
-  return ZETOsm::SignRequest(method, target, body, static_cast<uint16_t>(procId), ZetoGetProcHandle());
+  return ZETOsm::SignRequest(method, target, body, headers, static_cast<uint16_t>(procId), ZetoGetProcHandle());
 }

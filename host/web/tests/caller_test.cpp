@@ -16,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,10 +154,13 @@ std::string UserToken(uint32_t user, int64_t issuedAt = -1) {
   return t;
 }
 
-// A server process's signature of one request.
+// A server process's signature of one request (with header lines
+// "name: value").
 std::string Signature(const std::string& target, uint16_t proc = 4100, uint16_t handle = 3, int64_t sentMs = -1,
-                      const std::string& method = "GET") {
-  const std::string t = ZETOsm::SignRequest(method, target, "", proc, handle, false, sentMs);
+                      const std::string& method = "GET", const std::vector<std::string>& lines = {}) {
+  ZETOsm::RequestHeaders headers;
+  for (const std::string& l : lines) headers.emplace_back(l.substr(0, l.find(':')), l.substr(l.find(':') + 1));
+  const std::string t = ZETOsm::SignRequest(method, target, "", headers, proc, handle, false, sentMs);
   EXPECT_FALSE(t.empty());
   return t;
 }
@@ -181,13 +185,14 @@ TEST_F(CallerTest, EachTokenHeaderGivesItsKindOfCaller) {
   const std::string S = std::string(kZetoRestServiceTokenHeader) + ": ";
   using Headers = std::function<std::vector<std::string>(const std::string& target)>;
   auto fixed = [](std::vector<std::string> h) -> Headers { return [h](const std::string&) { return h; }; };
-  // A signature each request, made for it, or made for something else.
-  auto signed_ = [S](std::vector<std::string> more = {}) -> Headers {
-    return [S, more](const std::string& target) {
-      std::vector<std::string> h{S + Signature(target)};
+  // A signature each request, made for it (with the headers `signedWith`),
+  // or made for something else; then the headers `more`.
+  auto signed_ = [S](std::vector<std::string> more = {}, std::optional<std::vector<std::string>> signedWith = {}) {
+    return Headers([S, more, signedWith](const std::string& target) {
+      std::vector<std::string> h{S + Signature(target, 4100, 3, -1, "GET", signedWith.value_or(more))};
       h.insert(h.end(), more.begin(), more.end());
       return h;
-    };
+    });
   };
   auto alteredSig = [S](const std::string& target) { return std::vector<std::string>{S + Altered(Signature(target))}; };
 
@@ -222,13 +227,25 @@ TEST_F(CallerTest, EachTokenHeaderGivesItsKindOfCaller) {
        [S](const std::string& t) { return std::vector<std::string>{S + Signature(t, 4100, 3, -1, "DELETE")}; },
        "invalid", 0, 0, 0, 401},
       {"a signature of another install",
-       [&](const std::string& t) { return std::vector<std::string>{S + (t == "/rest/who" ? foreignWho : foreignAdmin)}; },
+       [&](const std::string& t) {
+         return std::vector<std::string>{S + (t == "/rest/who" ? foreignWho : foreignAdmin)};
+       },
        "invalid", 0, 0, 0, 401},
       {"user token as signature", fixed({S + admin}), "invalid", 0, 0, 0, 401},
       {"both valid: the user, relayed", signed_({U + admin}), "user", kAdmin, 4100, 3, 200},
-      {"both, signature forged",
-       [&](const std::string& t) { return std::vector<std::string>{S + Altered(Signature(t)), U + admin}; }, "invalid",
+      {"a signature without a user token, a token added", signed_({U + admin}, std::vector<std::string>{}), "invalid",
        0, 0, 0, 401},
+      {"a signature with a user token, the token left out", signed_({}, std::vector<std::string>{U + admin}), "invalid",
+       0, 0, 0, 401},
+      {"a signature with another user's token", signed_({U + admin}, std::vector<std::string>{U + other}), "invalid", 0,
+       0, 0, 401},
+      {"a signature without a user id, an id added", signed_({"x-user-id: 1"}, std::vector<std::string>{}), "invalid",
+       0, 0, 0, 401},
+      {"both, signature forged",
+       [&](const std::string& t) {
+         return std::vector<std::string>{S + Altered(Signature(t)), U + admin};
+       },
+       "invalid", 0, 0, 0, 401},
       {"both, user token expired", signed_({U + UserToken(kAdmin, longAgo)}), "invalid", 0, 0, 0, 401},
   };
   for (const auto& c : cases) {

@@ -140,7 +140,7 @@ TEST_F(Zip, TarCommandRunsInTheRuleFolder) {
   EXPECT_EQ("a.log\nb.log\n", Shell("cd '" + d + "' && tar -tzf a.tar.gz"));
   struct stat st;
   ASSERT_EQ(0, stat((d + "/a.tar.gz").c_str(), &st));
-  EXPECT_EQ(0440u, st.st_mode & 0777);
+  EXPECT_EQ(0600u, st.st_mode & 0777);
 
   const std::string e = Dir("dotted");
   Touch(e, {"app.log.1", "app.log.2", "app.log.3"});

@@ -1,10 +1,14 @@
 // The host supervisor with the real service monitor: three processes start
 // from their app_info.json files; one killed comes back and is announced; one
 // that keeps failing is given up; SIGTERM ends everything. A process whose
-// listed module is missing from the module path is reported and left down.
+// listed module is missing from the module path is reported and left down;
+// one whose web port is taken is down until it holds it.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,10 +219,11 @@ TEST(Supervise, MissingModuleIsReportedAndNotRestarted) {
 
 // tolva-supervise over one test peer process (named app, numbered number,
 // its one argument arg) whose output is kept below 64 KiB with `files` older
-// files: its files in dir, its logs in dir/logs, its own output in
+// files (`moreConf`: further members of the deployment file, each after a
+// comma): its files in dir, its logs in dir/logs, its own output in
 // dir/supervise.log.
 bool SuperviseOnePeer(const tolva_test::TempDir& dir, const std::string& app, int number, const std::string& arg,
-                      int files, tolva_test::ChildProcess& sup) {
+                      int files, tolva_test::ChildProcess& sup, const std::string& moreConf = "") {
   const std::string pub = dir.Path() + "/pub";
   WriteFiles(pub + "/WardtowerService",
              {{"Wardtower/" + app + "-1/app_info.json",
@@ -227,11 +232,61 @@ bool SuperviseOnePeer(const tolva_test::TempDir& dir, const std::string& app, in
                    arg + R"("]}]})"}});
   const std::string conf = dir.File("deploy.json");
   tolva_test::WriteFile(conf, R"({"supervise": {"outputMaxBytes": 65536, "outputFiles": )" + std::to_string(files) +
-                                  "}}");
+                                  "}" + moreConf + "}");
   return StartSupervise(sup, dir.File("state"), dir.File("logs"),
                         {"APP_CONF_FILE=" + conf, "FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
                         dir.File("supervise.log"));
+}
+
+// A process whose web port somebody else holds fails its start, with the
+// address and the error in its log and a non-zero status: the supervisor
+// lists it down and starts it again after its back-off. Once the port is
+// free the process holds it and serves.
+TEST(Supervise, AProcessIsDownWhileItsWebPortIsTaken) {
+  tolva_test::TempDir dir;
+  const int port = tolva_test::FreePort();
+  const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  ASSERT_EQ(0, ::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+  ASSERT_EQ(0, ::listen(holder, 4));
+  tolva_test::ChildProcess sup;
+  ASSERT_TRUE(SuperviseOnePeer(
+      dir, "Webbed", 4800, "web", 1, sup,
+      R"(, "web": {"bind": "127.0.0.1"}, "processes": {"Webbed": {"web": {"port": )" + std::to_string(port) + "}}}"));
+  const std::string state = dir.File("state"), processLog = dir.File("logs/Webbed-4800-0.log");
+  auto log = [&] { return tolva_test::ReadFile(dir.File("supervise.log")) + tolva_test::ReadFile(processLog); };
+  const std::string where = "127.0.0.1:" + std::to_string(port);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return tolva_test::ReadFile(dir.File("supervise.log"))
+                   .find("Webbed (process 4800/0) ended with status 4; restart in ") != std::string::npos;
+      },
+      20000))
+      << log();
+  EXPECT_NE(std::string::npos,
+            tolva_test::ReadFile(processLog).find("cannot listen on " + where + ": Address already in use"))
+      << log();
+  ASSERT_TRUE(WaitFor([&] { return Status(state)["Webbed"].state == "backoff"; }, 10000)) << log();
+
+  ::close(holder);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return Status(state)["Webbed"].state == "running" &&
+               tolva_test::ReadFile(processLog).find("web server listening on " + where) != std::string::npos;
+      },
+      30000))
+      << log();
+  EXPECT_GE(Status(state)["Webbed"].restarts, 1);
+  std::string status;
+  tolva_test::RunToEnd({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "http://" + where + "/rest/nothing"}, {},
+                       dir.File("curl.log"), 10000, status);
+  EXPECT_EQ("404", status) << log();
+  sup.Signal(SIGTERM);
+  EXPECT_EQ(0, sup.Wait(11000)) << log();
 }
 
 // A test that stops half-way (a failed assertion returns from it) leaves no

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "LogContext.h"
+#include "ZetoUrlForLog.h"
 
 const char* GetLogLevelName(int level) {
   switch (level) {
@@ -40,6 +41,7 @@ LogEvent::LogEvent(const std::string& loggerName, EN_LOG_LEVEL level, const std:
       m_nThreadId(LogGetThreadId()),
       m_strLoggerName(loggerName),
       m_strMessage(message) {
+  ZetoMaskUrlsInText(m_strMessage);  // no line shows the password of a URL it names
   if (gettimeofday(&m_time, nullptr) != 0) {
     m_time.tv_sec = -1;
     m_time.tv_usec = 0;

@@ -156,7 +156,7 @@ bool FileCompress::compressFile(const std::string& path) {
     ::unlink(target.c_str());
     return false;
   }
-  chmod(target.c_str(), 0440);
+  chmod(target.c_str(), 0600);  // closed to other users, as every log is
   if (ZETO_OS::unlink(source.c_str(), "UTF-8") != 0)
     Error(" [compressFile]unlink file error." + source + " " + IntToString(errno), "compressFile");
   return true;

@@ -425,7 +425,7 @@ void TEZipFileMgr::GzipFiles(const ZipFileDesc& rule, const std::list<std::strin
     argv.push_back(balebin::AsFileArgument(tar));
     if (!SpawnAndWait(rule, argv)) continue;
     compressed.push_back(tar + ".gz");
-    chmod((rule.path + "/" + tar + ".gz").c_str(), 0440);
+    chmod((rule.path + "/" + tar + ".gz").c_str(), 0600);  // closed to other users, as every log is
   }
 }
 

@@ -11,6 +11,9 @@
 // about three seconds, then "chatter done", and waits to be stopped.
 // "counter" writes the lines 00000000 to 01999999 (18 MB) as fast as it can,
 // one write each, then "counter done", and waits to be stopped.
+// "web" starts the web server on the process's port of the deployment file
+// (no route: it answers every request with its own 404) and waits to be
+// stopped.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +22,7 @@
 
 #include "CmdMSG.h"
 #include "TestPeerSupport.h"
+#include "ZETOWebServer.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
 
@@ -59,6 +63,11 @@ extern "C" int Bootstrap(int argc, char** argv) {
       if (write(1, line, 9) != 9) return 1;
     }
     if (write(1, "counter done\n", 13) != 13) return 1;
+    while (!ZetoIsExit()) usleep(100000);
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "web") {
+    if (ZETOWebServer::Instance()->start() != 0) return 1;
     while (!ZetoIsExit()) usleep(100000);
     return 0;
   }
