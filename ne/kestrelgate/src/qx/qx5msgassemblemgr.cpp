@@ -98,9 +98,12 @@ class TEQx5AssembleThread {
     for (auto& e : m_Waiting) delete e.second.m_pMessage;
     for (auto& i : m_Queue) delete i.m_pMessage;
   }
+  // A message waits for room in a full queue (the thread keeps taking
+  // entries until its stop entry); a control entry is refused there.
   bool Post(const TEQx5MsgHandleInfo& info, const char* poster) {
-    std::lock_guard<std::mutex> l(m_Lock);
-    if (m_Queue.size() >= kQueueEntries) {
+    std::unique_lock<std::mutex> l(m_Lock);
+    if (info.m_nKind == 0) m_RoomCv.wait(l, [&] { return m_Queue.size() < m_nLimit || m_bStopped; });
+    if (m_Queue.size() >= m_nLimit) {
       LyrexAdapterTrace(3, "%s, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n", poster,
                         static_cast<unsigned long>(m_Queue.size()), static_cast<unsigned long>(m_Queue.size() * 16));
       return false;
@@ -118,8 +121,10 @@ class TEQx5AssembleThread {
         m_Cv.wait(l, [&] { return !m_Queue.empty() && !m_bBusy; });
         info = m_Queue.front();
         m_Queue.pop_front();
+        m_RoomCv.notify_one();
         if (info.m_nKind != 0 && info.m_nKind != 2) {
           m_bStopped = true;
+          m_RoomCv.notify_all();
           return;
         }
         m_bBusy = true;
@@ -151,6 +156,10 @@ class TEQx5AssembleThread {
     m_bBusy = false;
     if (!m_Queue.empty()) m_Cv.notify_one();  // posted meanwhile
     return true;
+  }
+  void SetLimit(size_t entries) {
+    std::lock_guard<std::mutex> l(m_Lock);
+    m_nLimit = entries;
   }
   size_t Waiting() {
     std::lock_guard<std::mutex> l(m_Lock);
@@ -251,7 +260,9 @@ class TEQx5AssembleThread {
   int m_nIndex;
   std::mutex m_Lock;
   std::condition_variable m_Cv;
+  std::condition_variable m_RoomCv;  // an entry was taken from a queue at its limit
   std::deque<TEQx5MsgHandleInfo> m_Queue;
+  size_t m_nLimit = kQueueEntries;
   // A runner (this thread or a caller) is assembling; the stop entry was
   // taken. The waiting map is touched by the one busy runner only.
   bool m_bBusy = false;
@@ -328,6 +339,11 @@ int TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage() {
   std::lock_guard<std::mutex> l(m_Lock);
   for (TEQx5AssembleThread* t : m_Threads) t->Post({nullptr, 2}, "TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage");
   return 0;
+}
+
+void TEQx5MsgAssembleMgr::SetQueueLimit(size_t entries) {
+  std::lock_guard<std::mutex> l(m_Lock);
+  for (TEQx5AssembleThread* t : m_Threads) t->SetLimit(entries);
 }
 
 size_t TEQx5MsgAssembleMgr::GetThreadCount() {
@@ -410,6 +426,16 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   if (info->m_ulSinkCount > 1) {
     info->DeleteSinkMessage(sink);
     mgr->EraseFromUnitMap(sink);
+    if (TestTrace(phy)) {
+      TEMessageUnit first;
+      mgr->FirstSinkOf(source, first);
+      LyrexAdapterTrace(3,
+                        "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv new rsp(SN=%#lx, cmd=%#x) from ne:%lu, "
+                        "phyID:%#lx(%ld-%ld). waiting rsp count=%d, first SN=%#x",
+                        static_cast<unsigned long>(serial), code, static_cast<unsigned long>(response->GetNeId(0)),
+                        static_cast<unsigned long>(phy), static_cast<long>(phy >> 16), static_cast<long>(phy & 0xFFFF),
+                        static_cast<int>(info->m_ulSinkCount), static_cast<unsigned>(first.m_ulSerial));
+    }
     return 0;
   }
   // The last awaited answer: one adapter call with every command in
@@ -422,9 +448,11 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   int rc = 0;
   if (info->m_pMessageAdapter == nullptr) {
     LyrexAdapterAssert(false, "Adapter pointer is NULL");
-    LyrexAdapterTrace(3, "HandleQx5RspMessage, no message adapter for the request of serial %#x\n",
+    LyrexAdapterTrace(3, "HandleQx5RspMessage, no message adapter for the request %s of serial %#x\n", srcClass.c_str(),
                       static_cast<unsigned>(serial));
-    mgr->UnRegisterSourceMessage(source);
+    // The request is finished all the same: its task is answered now
+    // rather than at its time-out.
+    DeliverResponse(sink, s, true);
   } else {
     // What this thread is doing, for a report of hung threads.
     thread_local std::string text;  // kept: no allocation per answer once it has fitted
