@@ -386,8 +386,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   if (!found) {
     if (code != 0x6516 && code != 0x6142)
       LyrexAdapterTrace(2,
-                        "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgUnit failed, ne:%lu, phyID:%#x(%lu-%lu), "
-                        "SN:%#x, cmd code:%#x",
+                        "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgUnit "
+                        "failed, ne:%lu, phyID:%#x(%lu-%lu), SN:%#x, cmd code:%#x",
                         static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
                         static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
                         static_cast<unsigned>(serial), code);
@@ -399,8 +399,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
                       static_cast<unsigned>(phy), static_cast<unsigned>(serial));
     mgr->EraseFromUnitMap(sink);
     LyrexAdapterTrace(2,
-                      "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed, ne:%lu, phyID:%#x(%lu-%lu), "
-                      "SN:%#x, cmd code:%#x",
+                      "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo "
+                      "failed, ne:%lu, phyID:%#x(%lu-%lu), SN:%#x, cmd code:%#x",
                       static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
                       static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
                       static_cast<unsigned>(serial), code);
@@ -468,8 +468,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   }
   if (TestTrace(phy))
     LyrexAdapterTrace(3,
-                      "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv last rsp(SN=%#lx, cmd=%#x) from ne:%lu, "
-                      "phyID:%#x(%d-%d)",
+                      "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv "
+                      "last rsp(SN=%#lx, cmd=%#x) from ne:%lu, phyID:%#x(%d-%d)",
                       static_cast<unsigned long>(serial), code, static_cast<unsigned long>(response->GetNeId(0)),
                       static_cast<unsigned>(phy), static_cast<int>(phy >> 16), static_cast<int>(phy & 0xFFFF));
   g.reset();
@@ -477,8 +477,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
   if (ms >= TELyrexProtocolMgr::Instance()->GetRspRptTimeCostToLog())
     LyrexAdapterTrace(2,
-                      "TEQx5MsgAssembleMgr::HandleQx5RspMessage, HandleResponse Cost %ld ms, neid=%#lx, SRC:%p, %s, "
-                      "cmd=%#x, sn=%#x, cmdlistsize=%d\n",
+                      "TEQx5MsgAssembleMgr::HandleQx5RspMessage, HandleResponse Cost "
+                      "%ld ms, neid=%#lx, SRC:%p, %s, cmd=%#x, sn=%#x, cmdlistsize=%d\n",
                       ms, static_cast<unsigned long>(phy), srcAddr, srcClass.c_str(), code,
                       static_cast<unsigned>(serial), static_cast<int>(s->GetCommandCount()));
   delete s;
