@@ -36,7 +36,10 @@ inline void Report(const char* boot, const std::string& why) {
 // ends the process with status 1.
 inline void MakeFrameTaskMgr(ZetoAppMgr* app, uint8_t id, int threads, bool announce) {
   if (app->FindTaskMgrByID(id) != nullptr) {
-    Plinth::Trace("the task manager %d has been Initialized!", static_cast<int>(id));
+    if (id == 1)
+      Plinth::Trace("the task manager 1 has been Initialized!");
+    else
+      Plinth::Trace("the task manager %d has been Initialized!", static_cast<int>(id));
     return;
   }
   if (announce) Plinth::Trace("Initialize frame task manager %d with max threads num %d", static_cast<int>(id), threads);

@@ -14,6 +14,7 @@
 #include "ModuleMgr.h"
 #include "PlinthTrace.h"
 #include "RestGroup.h"
+#include "StringUtils.h"
 #include "TraceClient.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -47,14 +48,14 @@ bool Start(int, char** argv) {
   Plinth::Trace("Load Moudle relaywick");
   std::string failed;
   if (!bootsteps::LoadModules(mgr, {"relaywick"}, failed)) {
-    bootsteps::Report(kBoot, "Error: Load Module " + failed + " failed, ferrystone will exit!");
+    bootsteps::Report(kBoot, format("Error: Load Module %s failed, ferrystone will exit!\n", failed.c_str()));
     return false;
   }
   Plinth::LoadMRBRestGroup();
   Plinth::Trace("start init Moudle and TaskMgr");
   if (!bootsteps::WaitForDatabase(kBoot)) return false;
   if (mgr->InitAllModules() != 0) {
-    bootsteps::Report(kBoot, "Error: Modules Init failed, ems will exit! ");
+    bootsteps::Report(kBoot, "Error: Modules Init failed, ems will exit! \n");
     mgr->FiniAllModules();
     return false;
   }

@@ -25,6 +25,7 @@
 #include "PlinthTrace.h"
 #include "ReliableEventProxy.h"
 #include "RestGroup.h"
+#include "StringUtils.h"
 #include "TAO_POA_Initializer.h"
 #include "TNCfgMgr.h"
 #include "TraceClient.h"
@@ -83,7 +84,7 @@ bool LoadModule(const std::string& root) {
   }
   std::string failed;
   if (bootsteps::LoadModules(mgr, hearth::ModuleList(root + kModuleFile), failed)) return true;
-  bootsteps::Report(kBoot, "Error: Load Module " + failed + " failed, Hearth will exit!");
+  bootsteps::Report(kBoot, format("Error: Load Module %s failed, Hearth will exit!", failed.c_str()));
   return false;
 }
 

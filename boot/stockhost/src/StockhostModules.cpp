@@ -32,12 +32,12 @@ std::string PluginDir(const std::string& root) { return root + "common/inventory
 namespace {
 
 // A description value read into a zeroed 1024-byte buffer, as the registry
-// reader gives it; empty when the key is missing.
-std::string ReadValue(const char* key, const std::string& file) {
+// reader gives it; empty (with `missing` traced) when the key is missing.
+std::string ReadValue(const char* key, const std::string& file, const char* missing) {
   char buf[1024] = {0};
   int len = 1023;
   if (ZetoGetRegString(key, buf, len, file.c_str()) != 1) {
-    VUDO_util::TETrace("Fail to get resource value %s!", key);
+    VUDO_util::TETrace("%s", missing);
     return "";
   }
   return buf;
@@ -48,7 +48,7 @@ std::string ReadValue(const char* key, const std::string& file) {
 std::vector<std::string> LoadPluginModules(const std::string& root) {
   std::vector<std::string> loaded;
   if (root.empty()) {
-    VUDO_util::TETrace("get server path failure !");
+    VUDO_util::TETrace("get server path failure !\n");
     return loaded;
   }
   const std::string dir = PluginDir(root);
@@ -71,13 +71,13 @@ std::vector<std::string> LoadPluginModules(const std::string& root) {
       continue;
     }
     if (name.find(".ini") == std::string::npos || !S_ISREG(st.st_mode)) continue;
-    std::string workDir = root + "../" + ReadValue("MODULEPATH", file);
+    std::string workDir = root + "../" + ReadValue("MODULEPATH", file, "Fail to get resource value MODULEPATH!");
     VUDO_util::ConvertAbsolutePath(workDir);  // folds "." and "..", for the loader and the log
     std::vector<std::string> modules;
-    VUDO_util::TEStr2StrVec(ReadValue("MODULELIST", file), modules);
+    VUDO_util::TEStr2StrVec(ReadValue("MODULELIST", file, "Fail to get resource value MODULELIST!"), modules);
     for (const std::string& m : modules) {
       if (mgr->LoadModuleFromDir(m, workDir, 0) == nullptr) {
-        VUDO_util::TETrace("load plugins failed! %s", m.c_str());
+        VUDO_util::TETrace("load plugins failed! %s\n", m.c_str());
         continue;
       }
       loaded.push_back(m);
@@ -93,13 +93,13 @@ bool LoadModule(const std::string& list, const std::string& root, std::string& f
   VUDO_util::TEStr2StrVec(list, names);
   for (const std::string& name : names) {
     if (name.empty()) continue;
-    VUDO_util::TETrace("Load Module %s Begin!", name.c_str());
+    VUDO_util::TETrace("Load Module %s Begin!\n", name.c_str());
     if (mgr->LoadModuleByName(name, 0) == nullptr) {
       failed = "Module name is:" + name + " failed!";
       VUDO_util::TETrace("LoadModule has error:%s ", failed.c_str());
       return false;
     }
-    VUDO_util::TETrace("Load Module %s Success!", name.c_str());
+    VUDO_util::TETrace("Load Module %s Success!\n", name.c_str());
   }
   LoadPluginModules(root);
   return true;

@@ -17,6 +17,7 @@
 #include "PlinthProcess.h"
 #include "PlinthTrace.h"
 #include "RestGroup.h"
+#include "StringUtils.h"
 #include "TraceClient.h"
 #include "WardtowerBoot.h"
 #include "ZETOHttpUtils.h"
@@ -59,14 +60,15 @@ bool Start(char** argv) {
   if (mgr == nullptr) return Fail("no module manager");
   Plinth::Trace("Load Moudle watchpost");
   std::string failed;
-  if (!bootsteps::LoadModules(mgr, {"watchpost"}, failed)) return Fail("Error: Load Module " + failed + " failed!");
+  if (!bootsteps::LoadModules(mgr, {"watchpost"}, failed))
+    return Fail(format("Error: Load Module %s failed!\n", failed.c_str()));
   Plinth::LoadMRBRestGroup();
   Plinth::Trace("start init Moudle and TaskMgr");
   bootsteps::MakeFrameTaskMgr(app, 1, wardtower::FrameThreads(Plinth::GetMGMTSize()), true);
   if (!bootsteps::WaitForDatabase(kBoot)) return false;
   if (mgr->InitAllModules() != 0) {
     mgr->FiniAllModules();
-    return Fail("Error: Modules Init failed, ems will exit! ");
+    return Fail("Error: Modules Init failed, ems will exit! \n");
   }
   Plinth::Trace("\n===== Wardtower start !!! =====");
   bootsteps::AnnounceRunning(kBoot, kProcNo);

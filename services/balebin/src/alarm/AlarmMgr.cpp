@@ -24,15 +24,16 @@ namespace {
 
 // Replaces the file at `path` with `text`: written beside it and renamed over
 // it, so that a reader never sees a half-written file. False (traced under
-// `who`, the file as it was) when it could not be written.
-bool ReplaceFile(const std::string& path, const std::string& text, const char* who) {
+// `who`, the file as it was) when it could not be written; `notWritten` is
+// the line of a file that cannot be written.
+bool ReplaceFile(const std::string& path, const std::string& text, const char* who, const char* notWritten) {
   const std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::trunc);
     out << text;
     out.flush();
     if (!out.good()) {
-      BalebinTrace(1, "[%s] writing %s failed", who, tmp.c_str());
+      BalebinTrace(1, "%s", notWritten);
       out.close();
       std::remove(tmp.c_str());
       return false;
@@ -221,7 +222,9 @@ void CAlarmMgr::SaveFile() {
   }
   std::lock_guard<std::mutex> g(m_lock);
   BalebinTrace(3, "[CAlarmMgr::SaveFile] begin");
-  if (!ReplaceFile(path, FormatFile(m_lstAlarm), "CAlarmMgr::SaveFile")) return;
+  if (!ReplaceFile(path, FormatFile(m_lstAlarm), "CAlarmMgr::SaveFile",
+                   "[CAlarmMgr::SaveFile] nmslogalarm.cfg is not exist!"))
+    return;
   for (const FaultRecord& r : m_lstAlarm)
     BalebinTrace(3, "[CAlarmMgr::SaveFile] sFaultID=%d cFaultFlag=%d", r.sFaultID, r.cFaultFlag);
   BalebinTrace(3, "[CAlarmMgr::SaveFile] end");

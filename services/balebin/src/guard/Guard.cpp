@@ -165,24 +165,27 @@ namespace {
 
 // An event file of the configuration folder ("" when the server path is
 // unknown, traced as `who`'s failure).
-std::string EventFilePath(const char* file, const char* who) {
+// An event file under the server root; empty (with `noRoot` written) when
+// the root cannot be had.
+std::string EventFilePath(const char* relative, const char* noRoot) {
   std::string root;
-  if (ns_mantlekit::EmfGetServerPath(root, "", "")) return root + "common/balebin/conf/" + file;
-  BalebinTrace(1, "%s call EmfGetServerPath failure !", who);
+  if (ns_mantlekit::EmfGetServerPath(root, "", "")) return root + relative;
+  BalebinTrace(1, "%s", noRoot);
   return "";
 }
 
 // The text of an event file, taken over; false (traced) when there is none.
-bool ReadEventFile(const std::string& path, const char* who, const char* file, const char* deleteFailed,
-                   std::string& text) {
+bool ReadEventFile(const std::string& path, const char* missing, const char* deleteFailed, std::string& text) {
   if (TakeEventFile(path, text, deleteFailed)) return true;
-  BalebinTrace(3, "[%s] %s is not exist!", who, file);
+  BalebinTrace(3, "%s", missing);
   return false;
 }
 
 }  // namespace
 
-CDiskClearEvent::CDiskClearEvent() : m_strPath(EventFilePath("DiskClear_.cfg", "CDiskClearEvent")) {}
+CDiskClearEvent::CDiskClearEvent()
+    : m_strPath(
+          EventFilePath("common/balebin/conf/DiskClear_.cfg", "CDiskClearEvent call EmfGetServerPath failure !")) {}
 
 CDiskClearEvent* CDiskClearEvent::Instance() {
   static CDiskClearEvent* s = new CDiskClearEvent();
@@ -192,8 +195,8 @@ CDiskClearEvent* CDiskClearEvent::Instance() {
 void CDiskClearEvent::GetDiskClearEvent() {
   m_records.clear();
   std::string text;
-  if (ReadEventFile(m_strPath, "CDiskClearEvent", "DiskClear_.cfg", "[GetDiskClearEvent] Delete DiskClear_.cfg failed!",
-                    text))
+  if (ReadEventFile(m_strPath, "[CDiskClearEvent] DiskClear_.cfg is not exist!",
+                    "[GetDiskClearEvent] Delete DiskClear_.cfg failed!", text))
     m_records = ParseDiskClearText(text);
 }
 
@@ -214,7 +217,9 @@ void CDiskClearEvent::SendDiskClearEvents() {
   }
 }
 
-CDiskTransferEvent::CDiskTransferEvent() : m_strPath(EventFilePath("DiskTransfer_.cfg", "CDiskTransferEvent")) {}
+CDiskTransferEvent::CDiskTransferEvent()
+    : m_strPath(EventFilePath("common/balebin/conf/DiskTransfer_.cfg",
+                              "CDiskTransferEvent call EmfGetServerPath failure !")) {}
 
 CDiskTransferEvent* CDiskTransferEvent::Instance() {
   static CDiskTransferEvent* s = new CDiskTransferEvent();
@@ -224,7 +229,7 @@ CDiskTransferEvent* CDiskTransferEvent::Instance() {
 void CDiskTransferEvent::GetDiskTransferEvent() {
   m_records.clear();
   std::string text;
-  if (ReadEventFile(m_strPath, "CDiskTransferEvent", "DiskTransfer_.cfg",
+  if (ReadEventFile(m_strPath, "[CDiskTransferEvent] DiskTransfer_.cfg is not exist!",
                     "[GetDiskTransferEvent] Delete DiskTransfer_.cfg failed!", text))
     m_records = ParseDiskTransferText(text);
 }

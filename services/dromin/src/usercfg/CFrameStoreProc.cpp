@@ -116,8 +116,8 @@ int CFrameStoreProc::ModifyUserCfg(const std::string& subSystem, const std::stri
   r >> count;
   if (count != 1) {
     Plinth::Trace(
-        "[CFrameStoreProc::ModifyUserCfg] more than one restusls gotted by condition, not permitted to modify CfgParm, "
-        "count=%d. sql=%s.",
+        "[CFrameStoreProc::ModifyUserCfg] more than one restusls gotted "
+        "by condition, not permitted to modify CfgParm, count=%d. sql=%s.",
         static_cast<int>(count), countSql.c_str());
     return static_cast<int>(kErrInvalidArg);
   }
