@@ -7,6 +7,7 @@
 #include "ModuleMgr.h"
 #include "PlinthTrace.h"
 #include "SatchelRestCaller.h"
+#include "StringUtils.h"
 #include "SysConfReader.h"
 #include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
@@ -65,7 +66,7 @@ int InitDromin() {
   }
   while (!root.empty() && root.back() == '/') root.pop_back();
   const std::string res =
-      root + "/common/frame/mc/res/" + ZETOcommon::ZETOMsg::instance()->getLanguage() + "/frame.res";
+      root + format("/common/frame/mc/res/%s/frame.res", ZETOcommon::ZETOMsg::instance()->getLanguage().c_str());
   Plinth::TraceInfo("[InitDromin] resource file %s", res.c_str());
   ZetoAddResFileWithAbsolute(res.c_str());
   if (!ns_mantlekit::IsCloudNode()) return 0;

@@ -10,6 +10,7 @@
 #include "DaoTransaction.h"
 #include "ModuleMgr.h"
 #include "PlinthTrace.h"
+#include "StringUtils.h"
 #include "TNClockTopoIF.h"
 #include "TemporaModule.h"
 #include "VUDOScript.h"
@@ -93,7 +94,7 @@ uint32_t VirtualClkNeExport::Export(VUDO_script::TScriptFile* file) {
   int count = 0;
   if (int rc = ReadAll(nes, infos, count); rc != 0) return static_cast<uint32_t>(rc);
   uint32_t result = 0;
-  if (file->WriteText("// virtual node List (Total " + std::to_string(static_cast<int>(infos.size())) + ")\n") != 0)
+  if (file->WriteText(format("// virtual node List (Total %d)\n", static_cast<int>(infos.size()))) != 0)
     result = TESSIC_ERR_WRITE;
   if (count < 1) {
     if (VUDO_util::TEDebugInterface* d = GetClockDebugInterface())
