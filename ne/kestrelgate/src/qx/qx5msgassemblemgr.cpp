@@ -98,11 +98,12 @@ class TEQx5AssembleThread {
     for (auto& e : m_Waiting) delete e.second.m_pMessage;
     for (auto& i : m_Queue) delete i.m_pMessage;
   }
-  // A message waits for room in a full queue (the thread keeps taking
-  // entries until its stop entry); a control entry is refused there.
+  // A message or the stop entry waits for room in a full queue (the thread
+  // keeps taking entries until its stop entry, so the join that follows a
+  // stop ends); a time-out sweep is refused there.
   bool Post(const TEQx5MsgHandleInfo& info, const char* poster) {
     std::unique_lock<std::mutex> l(m_Lock);
-    if (info.m_nKind == 0) m_RoomCv.wait(l, [&] { return m_Queue.size() < m_nLimit || m_bStopped; });
+    if (info.m_nKind != 2) m_RoomCv.wait(l, [&] { return m_Queue.size() < m_nLimit || m_bStopped; });
     if (m_Queue.size() >= m_nLimit) {
       LyrexAdapterTrace(3, "%s, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n", poster,
                         static_cast<unsigned long>(m_Queue.size()), static_cast<unsigned long>(m_Queue.size() * 16));
