@@ -111,6 +111,8 @@ class TEAdapterManager {
   // Drops the info of a source and every sink entry that points at it.
   void UnRegisterSourceMessage(const TEMessageUnit& source);
   void UnRegisterSinkMessage(const TEMessageUnit& sink);
+  // The first sink still paired with a source; false when it has none.
+  bool FirstSinkOf(const TEMessageUnit& source, TEMessageUnit& sink);
   size_t UnitMapSize();
   size_t InfoMapSize();
 

@@ -139,8 +139,9 @@ bool AwaitedBySyncTask(const TEMessageUnit& sink);
 // Registers a sink sent for a source (both maps).
 void RegisterSinkMessage(const TEMessageUnit& source, const TEMessageUnit& sink);
 // An answer to a sink: the source's adapter handles it under the map lock;
-// on the last one the entries go and the waiting task wakes. 0, or
-// ZETO_ADAPTER_NO_CONNECTION when no source waits for that sink.
+// on the last one the entries go and the waiting task wakes. The adapter's
+// result (0 without an adapter), or ZETO_ADAPTER_NO_CONNECTION when no
+// source waits for that sink.
 int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);
 // The time-out a source carries while an answer is handed to its adapter
 // with the map lock released: its waiter and the time-out watcher leave it

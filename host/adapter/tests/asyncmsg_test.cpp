@@ -114,7 +114,7 @@ TEST_F(Async, AnsweredMessageCallsBackOnceAndIsDeleted) {
   ASSERT_EQ(0, r->AsyncHandleMessage(&echo, ZetoAsyncCallBack{&OnDone, &h, &tag}));
   EXPECT_EQ(1u, ZetoAsyncMessageReceiver::Instance()->RegisteredCount());
   TEMessage answer(nullptr, TEMessage::RESPONSE);
-  EXPECT_EQ(0, DeliverResponse(TEMessageUnit{41, 3, 0}, &answer, true));
+  EXPECT_EQ(7, DeliverResponse(TEMessageUnit{41, 3, 0}, &answer, true));  // the adapter's result
   EXPECT_EQ(1, h.calls.load());
   EXPECT_EQ(7, h.result.load());  // the adapter's result
   EXPECT_EQ(&tag, h.second.load());
@@ -237,8 +237,8 @@ TEST_F(Async, AnswerThatWakesAWaitingTaskIsHandedOverAtOnce) {
                {99, false}};  // nobody's
   for (const auto& c : cases) EXPECT_EQ(c.wakes, AwaitedBySyncTask(TEMessageUnit{c.serial, 3, 0})) << c.serial;
   TEMessage first(nullptr, TEMessage::RESPONSE);
-  EXPECT_EQ(0, DeliverResponse(TEMessageUnit{62, 3, 0}, &first, false));
-  EXPECT_EQ(0, DeliverResponse(TEMessageUnit{62, 3, 0}, &first, true));
+  EXPECT_EQ(7, DeliverResponse(TEMessageUnit{62, 3, 0}, &first, false));
+  EXPECT_EQ(7, DeliverResponse(TEMessageUnit{62, 3, 0}, &first, true));
   ASSERT_TRUE(AwaitedBySyncTask(TEMessageUnit{61, 3, 0}));  // now the last one
   auto* io = TEAsyncIOMgr::Instance();
   std::thread::id ranOn;
@@ -268,7 +268,7 @@ TEST_F(Async, AnswerThatWakesAWaitingTaskIsHandedOverAtOnce) {
   EXPECT_NE(std::this_thread::get_id(), queuedOn.load());
   EXPECT_EQ(1, h.calls.load());
   TEMessage answer(nullptr, TEMessage::RESPONSE);
-  EXPECT_EQ(0, DeliverResponse(TEMessageUnit{64, 3, 0}, &answer, true));
+  EXPECT_EQ(7, DeliverResponse(TEMessageUnit{64, 3, 0}, &answer, true));
   EXPECT_TRUE(helper.Wait());
   TEAsyncIOMgr::Destroy();
   EXPECT_EQ(0u, TEAdapterManager::Instance()->InfoMapSize());

@@ -96,3 +96,42 @@ TEST(ModuleMgr, LoadInitInterfacesFini) {
   EXPECT_EQ(names, (std::vector<std::string>{"testmod_alpha", "testmod_failing"}));
   ZetoHostLogSetSink(nullptr);
 }
+
+// A static-data reload reaches the initialised modules it names ("all": every
+// one), each once, while they serve; a failed reload is reported by name.
+TEST(ModuleMgr, ReloadReachesTheInitialisedModulesNamed) {
+  struct Counting : ModuleObject {
+    Counting(std::string n, int r) : name(std::move(n)), result(r) {}
+    std::string GetModuleName() override { return name; }
+    int Reload() override {
+      ++reloads;
+      return result;
+    }
+    std::string name;
+    int result;
+    int reloads = 0;
+  };
+  ModuleMgr* mgr = ModuleMgr::Instance();
+  Counting one("reload_one", 0), two("reload_two", 7);
+  mgr->RegisterModule(&one);
+  mgr->RegisterModule(&two);
+  EXPECT_TRUE(mgr->ReloadModules({"all"}).empty());  // not initialised yet
+  EXPECT_EQ(0, one.reloads + two.reloads);
+  mgr->InitAllModules();
+  const struct {
+    std::vector<std::string> names;
+    int one, two;
+    std::vector<std::pair<std::string, int>> failed;
+  } cases[] = {{{"reload_one"}, 1, 0, {}},
+               {{"all"}, 1, 1, {{"reload_two", 7}}},
+               {{"reload_two", "nobody"}, 0, 1, {{"reload_two", 7}}},
+               {{}, 0, 0, {}}};
+  for (const auto& c : cases) {
+    one.reloads = two.reloads = 0;
+    EXPECT_EQ(c.failed, mgr->ReloadModules(c.names));
+    EXPECT_EQ(c.one, one.reloads);
+    EXPECT_EQ(c.two, two.reloads);
+  }
+  mgr->UnregisterModule(&one);
+  mgr->UnregisterModule(&two);
+}

@@ -95,6 +95,10 @@ class TEAsn1Message : public TaskAsn1Message {
   // sending: -6, or for an asynchronous message its callback with result 0
   // and 0), then the adapter's conversion and send.
   int HandleMessage() override;
+  // The command path for an NE of a known version (written into the target
+  // first), without the preconfiguration check: 0x41018006 without an
+  // adapter; an adapter's refusal unregisters the message as a source.
+  int HandleMessage(uint64_t neVersion);
   // Sends and waits for the answer through the adapter it picks: 0x41018006
   // without one, else the answer's result or the send's error.
   int Send();

@@ -44,8 +44,7 @@ namespace LyrexAdapter {
 
 using VersionRange = std::pair<uint64_t, uint64_t>;
 
-// Report command registries the Qx4, Qx5 and TL1 adapters fill as they start.
-void RegisterQxRptCmd(unsigned short protocolType, unsigned short code);
+// The TL1 adapter's report command registry, filled as its adapters register.
 void RegisterTL1RptCmd(const std::string& command);
 
 // Rebuilds the three version range lists from osplct.cfg.

@@ -4,10 +4,13 @@
 // sensitive or noisy data out of them.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Channel levels 1 to 3 as the adapter writes them.
 void LyrexAdapterTrace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// An object's address as the traces print it with "%#x" (its low 32 bits).
+inline unsigned TraceAddress(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 // Level 3 with a line end added.
 void LyrexAdapterPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "ASSERT: file %s, line %d assertion failed for '%s'.\n REASON: %s .\n";

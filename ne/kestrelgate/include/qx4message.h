@@ -68,6 +68,12 @@ class TEQx4Message : public TEMessage {
   int HandleMessage() override;
   // Sends on the connection of the GNE `neId`.
   unsigned long HandleMessage(unsigned long neId);
+  // Sent on a handle (the second for that physical NE first); a handle of -1
+  // is traced and refused by the send.
+  unsigned long SendOnHandle(int handle);
+  unsigned long HandleMessage(int handle, unsigned long neId);
+  // A report's adapter (that of its command key); other messages have none.
+  TEMessageAdapter* GetMessageAdapter();
   uint32_t HandleResponse();
   // Parses a received stream (the result table is the adapter's
   // documentation of the Qx4 answers).

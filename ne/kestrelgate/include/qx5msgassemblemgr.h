@@ -30,12 +30,16 @@ class TEQx5MsgAssembleMgr {
   // file; 4 when absent).
   void StartAssembleProcess();
   bool StopAssembleProcess();
-  // 0: the queue owns the message; -1: refused (the caller keeps it).
+  // 0: the queue owns the message (the caller waits while the NE's queue is
+  // full); -1: refused (the caller keeps it).
   int AddQx5Msg2AssembleQue(TEQx5Message* message);
   // Asks every thread to drop answers whose first part is 900 s old.
   int HandleTimeoutQx5Mssage();
   unsigned long HandleQx5RspMessage(TEQx5Message* response);
 
+  // Entries each running thread's queue holds before a message waits for
+  // room (640,000: 10,240,000 bytes of 16-byte entries).
+  void SetQueueLimit(size_t entries);
   size_t GetThreadCount();
   // Answers waiting for further parts, over all threads.
   size_t GetWaitingCount();

@@ -124,6 +124,9 @@ class ZetoTL1Msg : public TEMessage {
   // adapter of its command.
   int HandleMessage() override;
   int HandleResponse();
+  // TL1 messages find their adapters through the framework's message
+  // information or the report registry: none here.
+  TEMessageAdapter* GetMessageAdapter();
   int HandleReport();
 
   // The sink unit through which a type-2 message reaches the framework's

@@ -221,6 +221,19 @@ TEST_F(Asn1Command, PreconfiguredNesAndTheAdapterChoice) {
   Command plqp;
   plqp.SetNeId(0x11, SINK_PHYSICAL_NE);
   EXPECT_EQ(nullptr, plqp.GetMessageAdapter());
+  // With an NE version: no preconfiguration check, the version's adapter.
+  Command versioned(1);
+  versioned.SetNeId(0x21, SINK_PHYSICAL_NE);
+  const int before4 = qx4.calls, before5 = qx5.calls;
+  versioned.HandleMessage(uint64_t{83886080});  // 5.0.0.0: Qx5
+  EXPECT_EQ("83886080", std::to_string(versioned.GetTargetId().GetVersion()));
+  EXPECT_EQ(before4, qx4.calls);
+  EXPECT_EQ(before5 + 1, qx5.calls);
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  EXPECT_EQ(int(ASN1_NO_ADAPTER), plain.HandleMessage(uint64_t{83886080}));
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(kgtest::TraceCapture::Has("NO messaeg adapter! \n"));
   // A sink without commands registers nothing.
   qx5.empty = true;
   Command nothing;

@@ -743,6 +743,109 @@ TEST_F(Qx5, IdleAssemblyRunsOnTheReceivingThreadAndABusyOneQueuesInOrder) {
   EXPECT_EQ(0u, as->GetWaitingCount());
 }
 
+// A full queue of an NE's assembly thread holds the receiving thread until
+// the assembly thread takes an entry: the answer is queued, not refused.
+TEST_F(Qx5, AFullAssemblyQueueHoldsTheReceiverUntilThereIsRoom) {
+  LyrexAdapter::g_bNoLoopback = true;
+  TELyrexProtocolMgr::Instance()->Init();
+  TEQx5MsgAssembleMgr* as = TEQx5MsgAssembleMgr::Instance();
+  as->SetQueueLimit(1);
+  HeldAnswers first, second;
+  first.released = false;
+  AwaitedCommand one(91), two(92);
+  int rcOne = -1, rcTwo = -1;
+  std::thread taskOne([&] { rcOne = one.SyncHandleMessage(&first); });
+  std::thread taskTwo([&] { rcTwo = two.SyncHandleMessage(&second); });
+  auto bothWait = [] { return AwaitedBySyncTask({91, 3, 0}) && AwaitedBySyncTask({92, 3, 0}); };
+  for (int i = 0; i < 500 && !bothWait(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(bothWait());
+  std::thread receiving([&] { EXPECT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(91, false))); });
+  {
+    std::unique_lock<std::mutex> l(first.m);
+    ASSERT_TRUE(first.cv.wait_for(l, std::chrono::seconds(5), [&] { return first.entered; }));
+  }
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, true)));  // the queue's one entry
+  std::atomic<int> lastPart{-2};
+  std::thread waiting([&] { lastPart = as->AddQx5Msg2AssembleQue(AnswerPart(92, false)); });
+  for (int i = 0; i < 50 && lastPart == -2; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(-2, lastPart.load());  // waits for room while the queue is full
+  {
+    std::lock_guard<std::mutex> l(first.m);
+    first.released = true;
+  }
+  first.cv.notify_all();
+  waiting.join();
+  receiving.join();
+  taskOne.join();
+  taskTwo.join();
+  EXPECT_EQ(0, lastPart.load());
+  EXPECT_EQ(0, rcOne);
+  EXPECT_EQ(0, rcTwo);
+  EXPECT_EQ(2u, second.commands);
+}
+
+// What the last answer of a request hands on: the adapter's result, and
+// with no adapter the request is finished (its task answered at once). In
+// the test mode an answer that leaves others awaited is traced with what
+// still waits.
+class Returns : public TEMessageAdapter {
+ public:
+  explicit Returns(int rc) : m_rc(rc) {}
+  int HandleResponse(TEMessage*, TEMessage*, void*, bool) override { return m_rc; }
+
+ private:
+  int m_rc;
+};
+
+class TwoCommands : public TaskAsn1Message {
+ public:
+  TwoCommands() : TaskAsn1Message(TEQx5ProtocolAdapter::Instance(), REQUEST, 10) {}
+  int HandleMessage() override {
+    RegisterSinkMessage(GetUnit(), TEMessageUnit{93, 3, 0});
+    RegisterSinkMessage(GetUnit(), TEMessageUnit{94, 3, 0});
+    return 0;
+  }
+};
+
+TEST_F(Qx5, TheLastAnswerHandsOnTheAdaptersResultAndFinishesARequestWithoutAdapter) {
+  LyrexAdapter::g_bEnableLyrexadapterTest = true;
+  TEQx5MsgAssembleMgr* as = TEQx5MsgAssembleMgr::Instance();
+  const auto answer = [](unsigned long serial) {
+    std::unique_ptr<TEQx5Message> r(AnswerPart(serial, false));
+    r->SetType(TEMessage::RESPONSE);
+    return r;
+  };
+  const struct {
+    TEMessageAdapter* adapter;
+    unsigned long handedOn;
+    int taskResult;
+  } cases[] = {{new Returns(7), 7, 7}, {nullptr, 0, 0}};
+  for (const auto& c : cases) {
+    TwoCommands req;
+    int rc = -1;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread task([&] { rc = req.SyncHandleMessage(c.adapter); });
+    bool found = false;
+    for (int i = 0; i < 500 && !found; ++i) {
+      TEAdapterManager::Instance()->FindSrcMsgUnit({94, 3, 0}, found);
+      if (!found) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(found);
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
+    EXPECT_EQ(0u, as->HandleQx5RspMessage(answer(93).get()));
+    kgtest::TraceCapture::Off();
+    EXPECT_TRUE(kgtest::TraceCapture::Has(
+        "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv new rsp(SN=0x5d, cmd=0x6301) from ne:" +
+        std::to_string(kNe) + ", phyID:" + Hex(kNe) + "(9-2). waiting rsp count=1, first SN=0x5e"));
+    EXPECT_EQ(c.handedOn, as->HandleQx5RspMessage(answer(94).get()));
+    task.join();
+    EXPECT_EQ(c.taskResult, rc);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);  // not at the 10 s time-out
+  }
+  delete cases[0].adapter;
+}
+
 // The text left for a report of hung threads while an answer is handed
 // over reads as printf would print it.
 TEST(Qx5ResponseText, ReadsAsPrintfPrintsIt) {

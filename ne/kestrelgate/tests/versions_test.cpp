@@ -10,12 +10,14 @@
 #include "SDXMLInterpreterMgr.h"
 #include "TELyrexAdapterFuncMgr.h"
 #include "TestSupport.h"
+#include "VUDOFilePath.h"
 #include "VUDOModuleFile.h"
 #include "VUDOStaticData.h"
 #include "ZetoAdapter.h"
 #include "lyrexadaptermgr.h"
 #include "lyrexadapterpublic.h"
-#include "VUDOFilePath.h"
+#include "qx4message.h"
+#include "qx5adapter.h"
 
 TEMessageAdapter* KestrelgateTestModAdapter();
 
@@ -99,15 +101,19 @@ TEST(VersionRules, LctOnlyWhenSwitchedOn) {
   EXPECT_TRUE(LyrexAdapter::GetLctVersionRanges().empty());
 }
 
+// Report adapters as modules register them at load time, asked of the
+// running Qx4 and Qx5 adapters.
+const TEInitQx5ReportMsgAdapter g_qx5Rpt1(0x6F56, KestrelgateTestModAdapter());
+const TEInitQx5ReportMsgAdapter g_qx5Rpt2(0x05CA, KestrelgateTestModAdapter());
+const TEInitQx4ReportMsgAdapter g_qx4Rpt(0x21, KestrelgateTestModAdapter());
+
 TEST(ReportCommands, ByProtocolType) {
-  LyrexAdapter::RegisterQxRptCmd(5, 0x05CA);
-  LyrexAdapter::RegisterQxRptCmd(4, 0x21);
   LyrexAdapter::RegisterTL1RptCmd("REPT ALM");
   std::list<unsigned short> codes{1, 2};
   EXPECT_FALSE(GetAllQxRegRptCmd(2, codes));
   EXPECT_TRUE(codes.empty());
   EXPECT_TRUE(GetAllQxRegRptCmd(5, codes));
-  EXPECT_EQ((std::list<unsigned short>{0x05CA}), codes);
+  EXPECT_EQ((std::list<unsigned short>{0x05CA, 0x6F56}), codes);
   EXPECT_TRUE(GetAllQxRegRptCmd(4, codes));
   EXPECT_EQ((std::list<unsigned short>{0x21}), codes);
   std::list<std::string> tl1{"old"};

@@ -54,12 +54,12 @@ TEST_F(Crypto, LengthsPlaceholdersAndAlgorithms) {
   ASSERT_EQ(0, ZETOAESCipher::encryptEx("legacy", old, ZETOAESCipher::ALGID_AES128_ECB));
   for (const Case& c : std::vector<Case>{
            {"placeholder", " ", 0, "", "3 [ZetoDecrypt]LoginPwd.len=1, devid=7, err="},
-           {"empty", "", 0, "", "3 [ZetoDecrypt]LoginPwd.len=0\n"},
+           {"empty", "", 0, "", "3 [ZetoDecrypt]LoginPwd.len=0"},
            {"algorithm 18", old, 0, "legacy", ""},
            {"not a cipher text", "hello", ERR_READ_OR_INSERT, "", "3 [ZetoDecrypt]LoginPwd.len=5, devid=7, err="},
            {"unknown key", "Z19$00000000$00ff", ERR_READ_OR_INSERT, "", "3 [ZetoDecrypt]LoginPwd.len=17, devid=7"},
            {"too long to be stored", std::string(kMaxStoredCredentialLen + 1, 'a'), ERR_READ_OR_INSERT, "",
-            "3 [ZetoDecrypt]LoginPwd.len=" + std::to_string(kMaxStoredCredentialLen + 1) + "\n"}}) {
+            "3 [ZetoDecrypt]LoginPwd.len=" + std::to_string(kMaxStoredCredentialLen + 1)}}) {
     SecretText f(c.stored);
     const size_t before = stentest::World::ModuleLines().size();
     EXPECT_EQ(c.rc, ZetoDecrypt(f, 7, "LoginPwd")) << c.what;

@@ -144,6 +144,27 @@ TEST(FtpServerTest, AgainstPyftpdlib) {
   EXPECT_EQ(Warden::kFtpMkdirFailed, RunTest("tester", "s3cret pw", "present", w.ftpPort, "0", w.dir.File("nowhere")));
 }
 
+// A server that lists names with their directory's path: the local test
+// file is found all the same.
+TEST(FtpServerTest, AServerListingPathPrefixedNames) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  const char* source = std::getenv("TOLVA_SOURCE_DIR");
+  ASSERT_NE(nullptr, source);
+  const std::string root = w.dir.File("prefixed");
+  std::filesystem::create_directories(root + "/present");
+  const int port = tolva_test::FreePort();
+  tolva_test::ChildProcess ftpd;
+  ASSERT_TRUE(ftpd.Start({"/usr/bin/python3", std::string(source) + "/ne/warden/tests/ftpd_prefixed.py",
+                          std::to_string(port), root, w.dir.File("prefixed.ready")},
+                         {"FTPD_USER=tester", "FTPD_PASSWORD=s3cret pw"}, w.dir.File("prefixed.out")));
+  ASSERT_TRUE(WaitFor(w.dir.File("prefixed.ready"))) << tolva_test::ReadFile(w.dir.File("prefixed.out"));
+  EXPECT_EQ(0, RunTest("tester", "s3cret pw", "present", port, "0", root));
+  EXPECT_FALSE(std::filesystem::exists(root + "/present/testftp.temp"));
+  ftpd.Signal(SIGTERM);
+  ftpd.Wait(10000);
+}
+
 TEST(FtpServerTest, RefusedValuesAndValuesThatStayData) {
   World& w = TheWorld();
   ASSERT_TRUE(w.ok);

@@ -226,6 +226,17 @@ TEST_P(Dromin, UserConfigurationUpdateNeedsTheRightAndReportsFailures) {
   EXPECT_EQ((std::vector<std::string>{"it's"}),
             Rows("select strItemValue from MCDB..tbl_usercfg_param where strItemName = 'b'"));
   EXPECT_EQ(500, Http("POST", "/rest/mc/v1/usercfg/update_usercfg", "not json", body, {Auth()}));
+  // A list that is an object: each of its members is an element that fails.
+  ASSERT_EQ(
+      500,
+      Http(
+          "POST", "/rest/mc/v1/usercfg/update_usercfg",
+          R"({"UserCfgInfoList": {"strSubSystemName": "NEMGR", "strItemName": "b", "strItemValue": "5", "strfileName": "f"}})",
+          body, {Auth()}));
+  EXPECT_EQ(4u, Parse(body)["failednum"].asUInt()) << body;
+  EXPECT_EQ(",,,,", Parse(body)["failedItem"].asString());
+  EXPECT_EQ((std::vector<std::string>{"it's"}),
+            Rows("select strItemValue from MCDB..tbl_usercfg_param where strItemName = 'b'"));
 }
 
 TEST_P(Dromin, SubscribedEvents) {

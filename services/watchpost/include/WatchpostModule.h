@@ -13,8 +13,7 @@ class WatchpostModule : public ModuleObject {
   int Init() override;
   int Stop() override;
   // The host's reload slot: the REST group map again, and an owner refresh.
-  int Fini() override { return Reload(); }
-  int Reload();
+  int Reload() override;
   int32_t State() const { return m_state; }
 
  private:

@@ -351,7 +351,7 @@ TEST_F(NotifyTest, ModuleStartAndStop) {
   Publish({{"Wardtower/Wardtower-1/app_info.json", R"({"AppName": "Wardtower", "ProcessInfo": []})"},
            {"Wardtower/App-1/app_info.json", R"({"AppName": "App", "ProcessInfo": )" + Procs({{4000, 1}}) + "}"}});
   DeploymentFactory::Instance()->ClearApps();
-  ASSERT_EQ(0, m.Init());
+  ASSERT_EQ(0, ModuleMgr::Instance()->InitAllModules());  // as the process starts it
   EXPECT_EQ(1, m.State());
   ASSERT_NE(nullptr, GetNotifyTask());
   // The start announced the service monitor itself (type 3, "Wardtower") after
@@ -373,7 +373,12 @@ TEST_F(NotifyTest, ModuleStartAndStop) {
   ASSERT_TRUE(WaitFor([&] { return !g_owner->Requests().empty() && !task->IsNeedNotify(); }, 5000));
   const size_t asked = g_owner->Requests().size();
   ModuleObject& hosted = m;
-  EXPECT_EQ(0, hosted.Fini());
+  // A static-data reload reaching the running process reloads the module.
+  AsnReloadReq reload;
+  reload.moduleList.Append()->Set("all");
+  CAsnBcastCmd* cmd = new CAsnBcastCmd(FRAMECMDCODE_RELOAD_STATIC_DATA, reload, {CProcID(3006, 500)}, 60, 0);
+  cmd->Send(nullptr);
+  cmd->Destroy();
   EXPECT_TRUE(WaitFor([&] { return g_owner->Requests().size() > asked && !task->IsNeedNotify(); }, 5000));
   // Stop answers the state it leaves the module in, through the host's interface.
   EXPECT_EQ(3, hosted.Stop());

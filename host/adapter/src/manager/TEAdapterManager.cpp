@@ -170,6 +170,14 @@ void TEAdapterManager::UnRegisterSourceMessage(const TEMessageUnit& source) {
   KeepSpare(m_sinksOf.extract(of));
 }
 
+bool TEAdapterManager::FirstSinkOf(const TEMessageUnit& source, TEMessageUnit& sink) {
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
+  auto of = m_sinksOf.find(source);
+  if (of == m_sinksOf.end() || of->second.empty()) return false;
+  sink = of->second.front();
+  return true;
+}
+
 void TEAdapterManager::UnRegisterSinkMessage(const TEMessageUnit& sink) {
   ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
   auto it = m_unitMap.find(sink);

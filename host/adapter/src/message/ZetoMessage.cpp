@@ -382,7 +382,7 @@ int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last) {
     if (info->m_pMessageAdapter != nullptr)
       rc = info->m_pMessageAdapter->HandleResponse(response, src, info->m_pUserParam, last);
     if (last) EndSink(mgr, sink, source, src, rc);
-    return 0;
+    return rc;
   });
 }
 
@@ -418,6 +418,6 @@ int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool
       src->SetTimeOut(saved);
     }
     if (last) EndSink(mgr, sink, source, src, rc);
-    return 0;
+    return rc;
   });
 }

@@ -22,6 +22,7 @@
 #include "GrafterPnp.h"
 #include "HFS.h"
 #include "HubkeepPnp.h"
+#include "StringUtils.h"
 #include "ZETOCommonUtils.h"
 #include "ZetoTask.h"
 
@@ -102,9 +103,7 @@ int GetPNPFileSize(const std::string& path, int32_t& size) {
     return kErrFile;
   }
   size = static_cast<int32_t>(st.st_size);
-  char line[64];
-  std::snprintf(line, sizeof(line), "the size of file is:%d, ", static_cast<int>(size));
-  LogProcess::Debug(line + path, GRAFTER_HERE);
+  LogProcess::Debug(format("the size of file is:%d, %s", static_cast<int>(size), path.c_str()), GRAFTER_HERE);
   return 0;
 }
 
@@ -196,7 +195,8 @@ int GetPNPFileContent(AsnPnpFile& file) {
   const long long size = StreamSize(in);
   char line[160];
   std::snprintf(line, sizeof(line),
-                "GetPNPFileContent:(here the file' size more than 1M)  The file's size before compress is:%lld", size);
+                "GetPNPFileContent:(here the file' size more than 1M)  The file's size before compress is:%d",
+                static_cast<int>(size));
   LogProcess::Debug(line, GRAFTER_HERE);
   if (size > INT32_MAX) {
     LogProcess::Error(kErrFile, "The file is too large to be sent (2 GiB or more): " + path, GRAFTER_HERE);

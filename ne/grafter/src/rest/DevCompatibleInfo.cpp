@@ -28,14 +28,26 @@ const std::string kSelect =
 
 std::string TableName() { return Plinth::CombineDbNameObject("MCDB", "tbl_devcompatibleinfo"); }
 
-uint32_t ReadRows(dao::CExecResult& r, std::list<DevCompatibleInfo>& out, const std::string& sql, const char* tag) {
+// The traces of a failed select and of an invalid result table (formats
+// taking the select text).
+struct ReadTraces {
+  const char* failed;
+  const char* invalid;
+};
+const ReadTraces kOneTraces{"[GlobalDAO::QueryDevCompatibleInfo_ExecSql] exec sql failed. sql=%s.",
+                            "[GlobalDAO::QueryDevCompatibleInfo_ExecSql] resultTable is in Valid. sql=%s."};
+const ReadTraces kAllTraces{"[GlobalDAO::QueryAllDevCompatibleInfo__ExecSql] exec sql failed. sql=%s.",
+                            "[GlobalDAO::QueryAllDevCompatibleInfo__ExecSql] resultTable is in Valid. sql=%s."};
+
+uint32_t ReadRows(dao::CExecResult& r, std::list<DevCompatibleInfo>& out, const std::string& sql,
+                  const ReadTraces& traces) {
   const uint32_t code = static_cast<uint32_t>(Plinth::GetDBErrCode(r, sql.c_str()));
   if (code != 0) {
-    Plinth::Trace("[GlobalDAO::%s] exec sql failed. sql=%s.", tag, sql.c_str());
+    Plinth::Trace(traces.failed, sql.c_str());
     return code;
   }
   if (r.GetExecStatus().m_iStatus != 0) {
-    Plinth::Trace("[GlobalDAO::%s] resultTable is in Valid. sql=%s.", tag, sql.c_str());
+    Plinth::Trace(traces.invalid, sql.c_str());
     return kErrDatabase;
   }
   while (r.FetchNextRow()) {
@@ -196,14 +208,14 @@ uint32_t FramePNP::GlobalDAO::QueryDevCompatibleInfo(std::list<DevCompatibleInfo
   dao::CSqlSession s;
   dao::CExecResult r;
   r.SetExecStatus(s.Select("FramePNP::GlobalDAO::QueryDevCompatibleInfo__ExecSql", p, r));
-  return ReadRows(r, out, sql, "QueryDevCompatibleInfo_ExecSql");
+  return ReadRows(r, out, sql, kOneTraces);
 }
 
 uint32_t FramePNP::GlobalDAO::QueryAllDevCompatibleInfo(std::list<DevCompatibleInfo>& out) {
   dao::CSqlSession s;
   dao::CExecResult r;
   r.SetExecStatus(s.Select("FramePNP::GlobalDAO::QueryAllDevCompatibleInfo__ExecSql", dao::no_param, r));
-  return ReadRows(r, out, kSelect, "QueryAllDevCompatibleInfo__ExecSql");
+  return ReadRows(r, out, kSelect, kAllTraces);
 }
 
 Poco::Net::HTTPRequestHandler* FramePNP::DevCompatibleInfoFactory::CreateHandler() {

@@ -19,27 +19,44 @@ namespace Hubkeep {
 
 namespace {
 
+// A GET of the IS service: its request name, path and trace formats.
+struct IsQuery {
+  const char* name;
+  const char* path;
+  const char* urlTrace;     // the URL
+  const char* sendFailed;   // the transport code and the body
+  const char* parseFailed;  // the HTTP status and the body
+};
+const IsQuery kOwners{"GetALLNEmgrDevTypeListFromIS", "/svc/neam/v2/owner",
+                      "[NETP::GetALLNEmgrDevTypeListFromIS] require parameters url %s",
+                      "[NETP::GetALLNEmgrDevTypeListFromIS]QCMD_SEND_HTTPMSG failed %d, rsp %s",
+                      "[NETP::GetALLNEmgrDevTypeListFromIS]Parse buffer to json_object failed, lStatusCode:%d, rsp %s"};
+const IsQuery kEqualNums{
+    "GetNemgrEqualNumInfoFromIS", "/svc/neam/v2/equalnum/all",
+    "[NETP::GetNemgrEqualNumInfoFromIS] require parameters url %s",
+    "[NETP::GetNemgrEqualNumInfoFromIS]QCMD_SEND_HTTPMSG failed %d, rsp %s",
+    "[NETP::GetNemgrEqualNumInfoFromIS]Parse buffer to json_object failed, lStatusCode:%d, rsp %s"};
+
 // One GET of the IS service; 0 and the parsed body, or the error code.
-unsigned long GetFromIS(const char* name, const char* path, Json::Value& value) {
-  NETP::SendHttpMsgReqStruct req("GET", name, 60);
+unsigned long GetFromIS(const IsQuery& q, Json::Value& value) {
+  const char* path = q.path;
+  NETP::SendHttpMsgReqStruct req("GET", q.name, 60);
   req.strURL = NETP::GetHttpReqIPAddr() + path;
   // The service's paths hang off the host of the REST access point.
   const std::string::size_type scheme = req.strURL.find("://");
   const std::string::size_type slash = scheme == std::string::npos ? 0 : req.strURL.find('/', scheme + 3);
   if (slash != std::string::npos && slash != 0) req.strURL = req.strURL.substr(0, slash) + path;
-  Plinth::Trace("[NETP::%s] require parameters url %s", name, req.strURL.c_str());
+  Plinth::Trace(q.urlTrace, req.strURL.c_str());
   NETP::SendHttpMsgRspStruct rsp;
   NETP::DirectSendTheHttpMsg(req, rsp);
   unsigned long code = NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), 0x41032196);
   if (code != 0) {
-    Plinth::Trace("[NETP::%s]QCMD_SEND_HTTPMSG failed %d, rsp %s", name, static_cast<int>(code),
-                  rsp.strRspBody.c_str());
+    Plinth::Trace(q.sendFailed, static_cast<int>(code), rsp.strRspBody.c_str());
     return code;
   }
   int parsed = JsonUtils::ParseToJson(value, rsp.strRspBody);
   if (rsp.lStatusCode != 200 || parsed != 0) {
-    Plinth::Trace("[NETP::%s]Parse buffer to json_object failed, lStatusCode:%d, rsp %s", name,
-                  static_cast<int>(rsp.lStatusCode), rsp.strRspBody.c_str());
+    Plinth::Trace(q.parseFailed, static_cast<int>(rsp.lStatusCode), rsp.strRspBody.c_str());
     return ERR_IS_ANSWER;
   }
   return 0;
@@ -54,7 +71,7 @@ uint16_t Number16(const Json::Value& v) {
 
 unsigned long GetALLNEmgrDevTypeListFromIS(std::vector<NETP::NeTypeInfo>& out) {
   Json::Value v;
-  unsigned long code = GetFromIS("GetALLNEmgrDevTypeListFromIS", "/svc/neam/v2/owner", v);
+  unsigned long code = GetFromIS(kOwners, v);
   if (code != 0) return code;
   if (v.isNull() || !v.isArray() || v.empty()) return 0;
   for (const Json::Value& e : v) {
@@ -75,7 +92,7 @@ unsigned long GetALLNEmgrDevTypeListFromIS(std::vector<NETP::NeTypeInfo>& out) {
 
 unsigned long GetNemgrEqualNumInfoFromIS(std::vector<CNEMgrEqualNum>& out) {
   Json::Value v;
-  unsigned long code = GetFromIS("GetNemgrEqualNumInfoFromIS", "/svc/neam/v2/equalnum/all", v);
+  unsigned long code = GetFromIS(kEqualNums, v);
   if (code != 0) return code;
   if (v.isNull() || !v.isArray() || v.empty()) return 0;
   for (const Json::Value& e : v) {

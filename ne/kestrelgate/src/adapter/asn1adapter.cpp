@@ -184,6 +184,18 @@ int TEAsn1Message::HandleMessage() {
   return r;
 }
 
+int TEAsn1Message::HandleMessage(uint64_t neVersion) {
+  m_Target.SetVersion(neVersion);
+  TEAsn1MessageAdapter* adapter = GetMessageAdapter();
+  if (adapter == nullptr) {
+    LyrexAdapterTrace(3, "NO messaeg adapter! \n");
+    return static_cast<int>(ASN1_NO_ADAPTER);
+  }
+  const int r = adapter->HandleMessage(this);
+  if (r != 0) TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit());
+  return r;
+}
+
 int TEAsn1Message::Send() { return SyncHandleMessage(GetMessageAdapter()); }
 
 bool TEAsn1MessageAdapter::CanTranslate(TEMessage* message) {

@@ -124,8 +124,8 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(TEMessage* message) {
   }
   if (protType != 3 && !link->CheckGneNmid(static_cast<int>(group), gne)) {
     LyrexAdapterTrace(3,
-                      "TEQx5ProtocolAdapter::SendMessage, Apply for NM ID Fail,can not send message, ulNeId=%#lx, "
-                      "ulGneID=%#lx\n",
+                      "TEQx5ProtocolAdapter::SendMessage, Apply for NM ID "
+                      "Fail,can not send message, ulNeId=%#lx, ulGneID=%#lx\n",
                       ne, gne);
     return QX5_NMID_REFUSED;
   }
@@ -133,8 +133,8 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(TEMessage* message) {
     TELyrexCommuMgrProxy* proxy = TELyrexCommuMgrProxy::Instance();
     if (proxy == nullptr || !proxy->IsNeLogin(ne)) {
       LyrexAdapterTrace(2,
-                        "TEQx5ProtocolAdapter::SendMessage, ne is not login, return NSERR_SM_NOT_LOGIN, ne "
-                        "phyID:%#lx(%lu-%lu), ulGneID=%#lx",
+                        "TEQx5ProtocolAdapter::SendMessage, ne is not login, return "
+                        "NSERR_SM_NOT_LOGIN, ne phyID:%#lx(%lu-%lu), ulGneID=%#lx",
                         ne, ne >> 16, ne & 0xFFFF, gne);
       return NSERR_SM_NOT_LOGIN;
     }

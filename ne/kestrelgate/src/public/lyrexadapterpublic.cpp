@@ -8,6 +8,7 @@
 #include <set>
 
 #include "LyrexAppProxy4Zeto.h"
+#include "TELyrexAdapterFuncMgr.h"
 #include "UserCfg.h"
 #include "VUDOFilePath.h"
 #include "ZetoCfgFileName.h"
@@ -15,14 +16,14 @@
 #include "ZetoReg.h"
 #include "lyrexadaptermgr.h"
 #include "lyrexadaptertrace.h"
-#include "TELyrexAdapterFuncMgr.h"
+#include "qx4message.h"
+#include "qx5adapter.h"
 
 namespace {
 
 std::atomic<TELyrexCommuMgrProxy*> g_commuProxy{nullptr};
 
 std::mutex g_rptMutex;
-std::set<unsigned short> g_qx4Rpt, g_qx5Rpt;
 std::set<std::string> g_tl1Rpt;
 
 std::vector<LyrexAdapter::VersionRange> g_osp, g_ospEncrypt, g_lct;
@@ -64,13 +65,12 @@ TELyrexCommuMgrProxy* TELyrexCommuMgrProxy::Instance() {
 
 bool GetAllQxRegRptCmd(unsigned short protocolType, std::list<unsigned short>& codes) {
   codes.clear();
-  std::lock_guard<std::mutex> lock(g_rptMutex);
   if (protocolType == 4) {
-    codes.assign(g_qx4Rpt.begin(), g_qx4Rpt.end());
+    TEQx4ProtocolAdapter::Instance()->GetAllRegRptCmd(codes);
     return true;
   }
   if (protocolType == 5) {
-    codes.assign(g_qx5Rpt.begin(), g_qx5Rpt.end());
+    TEQx5ProtocolAdapter::Instance()->GetAllRegRptCmd(codes);
     return true;
   }
   LyrexAdapterTrace(3, "GetAllQxRegRptCmd, inputpara error, nProtolType=%d", protocolType);
@@ -107,12 +107,6 @@ bool ZetoIsOspVersion(unsigned long neId) { return ZetoIsOspNeVersion(NeVersion(
 bool ZetoIsOspEncryptVersion(unsigned long neId) { return ZetoIsOspEncryptNeVersion(NeVersion(neId)); }
 
 namespace LyrexAdapter {
-
-void RegisterQxRptCmd(unsigned short protocolType, unsigned short code) {
-  std::lock_guard<std::mutex> lock(g_rptMutex);
-  if (protocolType == 4) g_qx4Rpt.insert(code);
-  if (protocolType == 5) g_qx5Rpt.insert(code);
-}
 
 void RegisterTL1RptCmd(const std::string& command) {
   std::lock_guard<std::mutex> lock(g_rptMutex);

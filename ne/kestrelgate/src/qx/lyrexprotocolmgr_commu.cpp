@@ -192,8 +192,8 @@ void TELyrexProtocolMgr::Stop() {
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
     for (auto& e : m_CommuMap) {
-      LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::~TELyrexProtocolMgrImpl_, Delete commuinfo %#lx. \n",
-                        reinterpret_cast<unsigned long>(e.second));
+      LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::~TELyrexProtocolMgrImpl_, Delete commuinfo %#x. \n",
+                        TraceAddress(e.second));
       delete e.second;
     }
     m_CommuMap.clear();
@@ -204,7 +204,7 @@ void TELyrexProtocolMgr::Stop() {
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_RubbishLock);
     for (TEQxCommuInfo* c : m_Rubbish) {
-      LyrexAdapterTrace(3, "delete the Rubbish Commuinfo - %#lx. \n", reinterpret_cast<unsigned long>(c));
+      LyrexAdapterTrace(3, "delete the Rubbish Commuinfo - %#x. \n", TraceAddress(c));
       delete c;
     }
     m_Rubbish.clear();
@@ -314,7 +314,7 @@ uint64_t TELyrexProtocolMgr::UpdateCommuInfo(uint64_t neId, uint64_t newGneId) {
   auto c = m_CommuMap.find(TECommuInfoKey(neId, group, oldGne));
   if (c != m_CommuMap.end()) {
     if (c->second != nullptr) {
-      LyrexAdapterTrace(3, "Recycle rubbish commuinfo %p.\n", c->second);
+      LyrexAdapterTrace(3, "Recycle rubbish commuinfo %p.\n", static_cast<void*>(c->second));
       ToRubbish(c->second);
     }
     m_CommuMap.erase(c);
@@ -391,7 +391,7 @@ void TELyrexProtocolMgr::RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo) {
   auto it = m_CommuMap.find(key);
   if (it == m_CommuMap.end()) return;
   if (it->second == commuInfo) {
-    LyrexAdapterTrace(3, "Recycle rubbish commuinfo %#lx.\n", reinterpret_cast<unsigned long>(commuInfo));
+    LyrexAdapterTrace(3, "Recycle rubbish commuinfo %#x.\n", TraceAddress(commuInfo));
     ToRubbish(commuInfo);
   } else {
     LyrexAdapterTrace(3, "Error:when Recycle rubbish neid = %#lx, commuinfo  %p.\n",
@@ -537,8 +537,8 @@ void TELyrexProtocolMgr::LinkTimeHandler() {
   });
   for (TEQxCommuInfo* c : due) {
     if (!c->SendNELinkPacket()) {
-      LyrexAdapterTrace(2, "LinkTimeHandler,SendNELinkPacket err,neid=%#lx, begin recycle commuinfo %#lx.\n",
-                        static_cast<unsigned long>(c->GetNeId()), reinterpret_cast<unsigned long>(c));
+      LyrexAdapterTrace(2, "LinkTimeHandler,SendNELinkPacket err,neid=%#lx, begin recycle commuinfo %#x.\n",
+                        static_cast<unsigned long>(c->GetNeId()), TraceAddress(c));
       RecycleTEQxCommuInfo(c);
     }
     DropCommuRef(c);

@@ -137,6 +137,23 @@ unsigned long TEQx4Message::HandleMessage(unsigned long neId) {
   return TEQx4ProtocolAdapter::Instance()->SendMessage(static_cast<int>(h), this);
 }
 
+unsigned long TEQx4Message::SendOnHandle(int handle) {
+  if (handle == -1)
+    LyrexAdapterTrace(1, "下发Qx4消息时传入的handle为空,网元ID= %lu", static_cast<unsigned long>(m_ullPhyNeId));
+  return TEQx4ProtocolAdapter::Instance()->SendMessage(handle, this);
+}
+
+unsigned long TEQx4Message::HandleMessage(int handle, unsigned long neId) {
+  SetNeId(neId, 1);
+  return SendOnHandle(handle);
+}
+
+TEMessageAdapter* TEQx4Message::GetMessageAdapter() {
+  if (GetType() == REPORT) return TEQx4ProtocolAdapter::Instance()->GetRptMsgAdapter(m_usCmdKey);
+  LyrexAdapterTrace(3, "No msg adapter, qx4 msg type : %d \n", GetType());
+  return nullptr;
+}
+
 int TEQx4Message::HandleMessage() {
   if (ProtocolInstance() == nullptr) return ZETO_ADAPTER_WRONG_TYPE;
   switch (GetType()) {
@@ -389,8 +406,8 @@ unsigned long TEQx4ProtocolAdapter::SendMessage(TEMessage* message) {
     TELyrexCommuMgrProxy* proxy = TELyrexCommuMgrProxy::Instance();
     if (proxy == nullptr || !proxy->IsNeLogin(ne)) {
       LyrexAdapterTrace(2,
-                        "TEQx4ProtocolAdapter::SendMessage, ne is not login, return NSERR_SM_NOT_LOGIN, ne phyID: "
-                        "%#lx(%lu-%lu), ulGneID = %#lx",
+                        "TEQx4ProtocolAdapter::SendMessage, ne is not login, return "
+                        "NSERR_SM_NOT_LOGIN, ne phyID: %#lx(%lu-%lu), ulGneID = %#lx",
                         ne, ne >> 16, ne & 0xFFFF, gne);
       return NSERR_SM_NOT_LOGIN;
     }

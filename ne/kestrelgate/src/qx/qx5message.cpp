@@ -157,8 +157,8 @@ int TEQx5Message::HandleMessage() {
       if (LyrexAdapter::IsThreadInfoMode() && !m_Commands.empty() &&
           VUDO_EMSUTIL_AGENT::IsEmsThreadReport(m_ulCreateThread))
         LyrexAdapterTrace(1,
-                          "TEQx5Message::HandleMessage ReverseQuery SrcMessage=%s NeId=%#x CommandKey=%#x Serial=%#x "
-                          "Size=%d\n",
+                          "TEQx5Message::HandleMessage ReverseQuery SrcMessa"
+                          "ge=%s NeId=%#x CommandKey=%#x Serial=%#x Size=%d\n",
                           LyrexAdapter::MessageClassName(this).c_str(), static_cast<unsigned>(m_ullLogicNeId),
                           m_Commands.front()->m_usCmdCode, static_cast<unsigned>(m_Commands.front()->m_ullSerial),
                           static_cast<int>(m_Commands.size()));
@@ -190,6 +190,11 @@ unsigned long TEQx5Message::HandleMessage(int handle, unsigned long neId) {
     return ZETO_ADAPTER_NO_CONNECTION;
   }
   return TEQx5ProtocolAdapter::Instance()->SendMessage(handle, this);
+}
+
+TEMessageAdapter* TEQx5Message::GetMessageAdapter() {
+  LyrexAdapterTrace(3, "Qx5 message get msg adapter! \n");
+  return nullptr;
 }
 
 unsigned long TEQx5Message::SendOnHandle(int handle) {
@@ -346,8 +351,8 @@ unsigned long TEQx5Message::HandleReportMessage() {
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
       if (ms >= costToLog)
         LyrexAdapterTrace(1,
-                          "TEQx5Message::HandleReportMessage, HandleReport Cost %ld ms, batch mode, neid=%#lx, "
-                          "cmd=%#x, sn=%#lx, cmdlistsize=%d\n",
+                          "TEQx5Message::HandleReportMessage, HandleReport Cost %ld ms,"
+                          " batch mode, neid=%#lx, cmd=%#x, sn=%#lx, cmdlistsize=%d\n",
                           ms, ne, first->m_usCmdCode, static_cast<unsigned long>(first->m_ullSerial),
                           static_cast<int>(m_Commands.size()));
       if (rc != 0) LyrexAdapterTrace(3, "Qx5 Handle report msg error: %d  cmd: %d \n", rc, first->m_usCmdCode);
@@ -372,8 +377,8 @@ unsigned long TEQx5Message::HandleReportMessage() {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
     if (ms >= costToLog)
       LyrexAdapterTrace(1,
-                        "TEQx5Message::HandleReportMessage, HandleReport Cost %ld ms, neid=%#lx, cmd=%#x, sn=%#lx, "
-                        "cmdlistsize=%d\n",
+                        "TEQx5Message::HandleReportMessage, HandleReport Cost "
+                        "%ld ms, neid=%#lx, cmd=%#x, sn=%#lx, cmdlistsize=%d\n",
                         ms, static_cast<unsigned long>(m_ullPhyNeId), c->m_usCmdCode,
                         static_cast<unsigned long>(c->m_ullSerial), 1);
     if (rc != 0) LyrexAdapterTrace(3, "Qx5 Handle report msg error: %d  cmd: %d \n", rc, c->m_usCmdCode);

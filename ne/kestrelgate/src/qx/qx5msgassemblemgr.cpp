@@ -98,9 +98,13 @@ class TEQx5AssembleThread {
     for (auto& e : m_Waiting) delete e.second.m_pMessage;
     for (auto& i : m_Queue) delete i.m_pMessage;
   }
+  // A message or the stop entry waits for room in a full queue (the thread
+  // keeps taking entries until its stop entry, so the join that follows a
+  // stop ends); a time-out sweep is refused there.
   bool Post(const TEQx5MsgHandleInfo& info, const char* poster) {
-    std::lock_guard<std::mutex> l(m_Lock);
-    if (m_Queue.size() >= kQueueEntries) {
+    std::unique_lock<std::mutex> l(m_Lock);
+    if (info.m_nKind != 2) m_RoomCv.wait(l, [&] { return m_Queue.size() < m_nLimit || m_bStopped; });
+    if (m_Queue.size() >= m_nLimit) {
       LyrexAdapterTrace(3, "%s, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n", poster,
                         static_cast<unsigned long>(m_Queue.size()), static_cast<unsigned long>(m_Queue.size() * 16));
       return false;
@@ -118,8 +122,10 @@ class TEQx5AssembleThread {
         m_Cv.wait(l, [&] { return !m_Queue.empty() && !m_bBusy; });
         info = m_Queue.front();
         m_Queue.pop_front();
+        m_RoomCv.notify_one();
         if (info.m_nKind != 0 && info.m_nKind != 2) {
           m_bStopped = true;
+          m_RoomCv.notify_all();
           return;
         }
         m_bBusy = true;
@@ -151,6 +157,10 @@ class TEQx5AssembleThread {
     m_bBusy = false;
     if (!m_Queue.empty()) m_Cv.notify_one();  // posted meanwhile
     return true;
+  }
+  void SetLimit(size_t entries) {
+    std::lock_guard<std::mutex> l(m_Lock);
+    m_nLimit = entries;
   }
   size_t Waiting() {
     std::lock_guard<std::mutex> l(m_Lock);
@@ -251,7 +261,9 @@ class TEQx5AssembleThread {
   int m_nIndex;
   std::mutex m_Lock;
   std::condition_variable m_Cv;
+  std::condition_variable m_RoomCv;  // an entry was taken from a queue at its limit
   std::deque<TEQx5MsgHandleInfo> m_Queue;
+  size_t m_nLimit = kQueueEntries;
   // A runner (this thread or a caller) is assembling; the stop entry was
   // taken. The waiting map is touched by the one busy runner only.
   bool m_bBusy = false;
@@ -330,6 +342,11 @@ int TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage() {
   return 0;
 }
 
+void TEQx5MsgAssembleMgr::SetQueueLimit(size_t entries) {
+  std::lock_guard<std::mutex> l(m_Lock);
+  for (TEQx5AssembleThread* t : m_Threads) t->SetLimit(entries);
+}
+
 size_t TEQx5MsgAssembleMgr::GetThreadCount() {
   std::lock_guard<std::mutex> l(m_Lock);
   return m_Threads.size();
@@ -370,8 +387,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   if (!found) {
     if (code != 0x6516 && code != 0x6142)
       LyrexAdapterTrace(2,
-                        "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgUnit failed, ne:%lu, phyID:%#x(%lu-%lu), "
-                        "SN:%#x, cmd code:%#x",
+                        "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgUnit "
+                        "failed, ne:%lu, phyID:%#x(%lu-%lu), SN:%#x, cmd code:%#x",
                         static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
                         static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
                         static_cast<unsigned>(serial), code);
@@ -383,8 +400,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
                       static_cast<unsigned>(phy), static_cast<unsigned>(serial));
     mgr->EraseFromUnitMap(sink);
     LyrexAdapterTrace(2,
-                      "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed, ne:%lu, phyID:%#x(%lu-%lu), "
-                      "SN:%#x, cmd code:%#x",
+                      "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo "
+                      "failed, ne:%lu, phyID:%#x(%lu-%lu), SN:%#x, cmd code:%#x",
                       static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
                       static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
                       static_cast<unsigned>(serial), code);
@@ -410,6 +427,16 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   if (info->m_ulSinkCount > 1) {
     info->DeleteSinkMessage(sink);
     mgr->EraseFromUnitMap(sink);
+    if (TestTrace(phy)) {
+      TEMessageUnit first;
+      mgr->FirstSinkOf(source, first);
+      LyrexAdapterTrace(3,
+                        "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv new rsp(SN=%#lx, cmd=%#x) from ne:%lu, "
+                        "phyID:%#lx(%ld-%ld). waiting rsp count=%d, first SN=%#x",
+                        static_cast<unsigned long>(serial), code, static_cast<unsigned long>(response->GetNeId(0)),
+                        static_cast<unsigned long>(phy), static_cast<long>(phy >> 16), static_cast<long>(phy & 0xFFFF),
+                        static_cast<int>(info->m_ulSinkCount), static_cast<unsigned>(first.m_ulSerial));
+    }
     return 0;
   }
   // The last awaited answer: one adapter call with every command in
@@ -422,9 +449,11 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   int rc = 0;
   if (info->m_pMessageAdapter == nullptr) {
     LyrexAdapterAssert(false, "Adapter pointer is NULL");
-    LyrexAdapterTrace(3, "HandleQx5RspMessage, no message adapter for the request of serial %#x\n",
+    LyrexAdapterTrace(3, "HandleQx5RspMessage, no message adapter for the request %s of serial %#x\n", srcClass.c_str(),
                       static_cast<unsigned>(serial));
-    mgr->UnRegisterSourceMessage(source);
+    // The request is finished all the same: its task is answered now
+    // rather than at its time-out.
+    DeliverResponse(sink, s, true);
   } else {
     // What this thread is doing, for a report of hung threads.
     thread_local std::string text;  // kept: no allocation per answer once it has fitted
@@ -440,8 +469,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   }
   if (TestTrace(phy))
     LyrexAdapterTrace(3,
-                      "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv last rsp(SN=%#lx, cmd=%#x) from ne:%lu, "
-                      "phyID:%#x(%d-%d)",
+                      "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv "
+                      "last rsp(SN=%#lx, cmd=%#x) from ne:%lu, phyID:%#x(%d-%d)",
                       static_cast<unsigned long>(serial), code, static_cast<unsigned long>(response->GetNeId(0)),
                       static_cast<unsigned>(phy), static_cast<int>(phy >> 16), static_cast<int>(phy & 0xFFFF));
   g.reset();
@@ -449,8 +478,8 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
   if (ms >= TELyrexProtocolMgr::Instance()->GetRspRptTimeCostToLog())
     LyrexAdapterTrace(2,
-                      "TEQx5MsgAssembleMgr::HandleQx5RspMessage, HandleResponse Cost %ld ms, neid=%#lx, SRC:%p, %s, "
-                      "cmd=%#x, sn=%#x, cmdlistsize=%d\n",
+                      "TEQx5MsgAssembleMgr::HandleQx5RspMessage, HandleResponse Cost "
+                      "%ld ms, neid=%#lx, SRC:%p, %s, cmd=%#x, sn=%#x, cmdlistsize=%d\n",
                       ms, static_cast<unsigned long>(phy), srcAddr, srcClass.c_str(), code,
                       static_cast<unsigned>(serial), static_cast<int>(s->GetCommandCount()));
   delete s;

@@ -103,8 +103,8 @@ TESMPMessage::~TESMPMessage() {
 void TESMPMessage::SetDataBuff(const std::vector<unsigned char>& bytes, unsigned long size) {
   if (bytes.empty() || size == 0) {
     LyrexAdapterTrace(1,
-                      "TESMPMessage::SetDataBuff size, vecBuff.size() is empty or size is 0 vecBuff.size = %lu size "
-                      "= %lu !",
+                      "TESMPMessage::SetDataBuff size, vecBuff.size() is "
+                      "empty or size is 0 vecBuff.size = %lu size = %lu !",
                       static_cast<unsigned long>(bytes.size()), size);
     m_data.clear();
     return;

@@ -315,8 +315,8 @@ int ZetoTL1Msg::HandleMessage() {
           VUDO_EMSUTIL_AGENT::IsEmsThreadReport(static_cast<unsigned long>(m_creator))) {
         ZetoTL1NeMsg* first = m_vctMsg->front();
         LyrexAdapterTrace(1,
-                          "ZetoTL1Msg::HandleMessage ReverseQuery SrcMessage=%s NeId=%#x CommandKey=%s Serial=%#x "
-                          "Size=%d\n",
+                          "ZetoTL1Msg::HandleMessage ReverseQuery SrcMessag"
+                          "e=%s NeId=%#x CommandKey=%s Serial=%#x Size=%d\n",
                           LyrexAdapter::MessageClassName(this).c_str(), static_cast<unsigned>(first->getNEID(0)),
                           first->getCmdCode().c_str(), static_cast<unsigned>(first->getSerial()),
                           static_cast<int>(GetCommandCount()));
@@ -326,6 +326,11 @@ int ZetoTL1Msg::HandleMessage() {
       ZetoTool::ZetoTl1Print(" Message type error : %d \n", GetType());
       return ZETO_ADAPTER_WRONG_TYPE;
   }
+}
+
+TEMessageAdapter* ZetoTL1Msg::GetMessageAdapter() {
+  ZetoTool::ZetoTl1Print("No GetMessageAdapter For TL1!");
+  return nullptr;
 }
 
 int ZetoTL1Msg::HandleResponse() {
@@ -340,10 +345,14 @@ int ZetoTL1Msg::HandleResponse() {
     info->m_pSinkMessage = nullptr;
   }
   const std::string srcClass = LyrexAdapter::MessageClassName(info->m_pSourceMessage);
-  char where[64];
-  std::snprintf(where, sizeof where, "%p", static_cast<void*>(info->m_pSourceMessage));
-  VUDO_util::TEMitLockErrMgr::Instance()->InsertThrIDandInfo(
-      "ZetoTL1Msg::HandleResponse, HandleResponse, SRC:" + std::string(where) + "," + srcClass);
+  char where[32];
+  std::snprintf(where, sizeof where, "%lx",
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(info->m_pSourceMessage)));
+  VUDO_util::TEMitLockErrMgr::Instance()->InsertThrIDandInfo("ZetoTL1Msg::HandleResponse, HandleResponse, SRC:0x" +
+                                                             std::string(where) + "," + srcClass);
+  if (info->m_pSourceMessage == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pMessage != NULL",
+                             "ZetoTL1Msg::HandleResponse中发送同步消息时，源消息指针为空");
   const auto start = std::chrono::steady_clock::now();
   // The source's adapter gets this message; the last answer wakes the task.
   // With MsgHandleMode 0 the adapter runs with the map lock released, the
@@ -362,8 +371,8 @@ int ZetoTL1Msg::HandleResponse() {
   if (cost >= TELyrexProtocolMgr::Instance()->GetRspRptTimeCostToLog()) {
     ZetoTL1NeMsg* first = m_vctMsg->empty() ? nullptr : m_vctMsg->front();
     LyrexAdapterTrace(1,
-                      "ZetoTL1Msg::HandleResponse, HandleResponse Cost %ld ms, SRC:%p, %s, neid=%#x, cmd=%s, sn=%#x, "
-                      "MsgVectSize=%d\n",
+                      "ZetoTL1Msg::HandleResponse, HandleResponse Cost %ld ms,"
+                      " SRC:%p, %s, neid=%#x, cmd=%s, sn=%#x, MsgVectSize=%d\n",
                       cost, static_cast<void*>(info->m_pSourceMessage), srcClass.c_str(),
                       first != nullptr ? static_cast<unsigned>(first->getNEID(1)) : 0u,
                       first != nullptr ? first->getCmdCode().c_str() : "",

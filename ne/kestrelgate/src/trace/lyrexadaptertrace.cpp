@@ -210,7 +210,7 @@ void TraceHexData(const char* data, int length, int type, unsigned long arg) {
           break;
         }
         char note[64];
-        std::snprintf(note, sizeof(note), "Packet:%ld, more data print next.", k);
+        std::snprintf(note, sizeof(note), "Packet:%d, more data print next.", static_cast<int>(k));
         rec.Append(note);
         rec.Append("\n\n", 2);
         rec.Flush();

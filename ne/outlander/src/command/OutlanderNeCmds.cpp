@@ -52,7 +52,7 @@ bool ReadListedNEs(ZetoGnlTask* task, const char* what, const qcommon::QAsnNEIDL
   }
   const long rc = CThirdNeDBAccess::SelectNEInstFromDB(Ids(list), rows);
   if (rc != 0) {
-    OutlanderTrace(1, "CThirdNeDBAccess::SelectNEInstFromDB failed. error. %ld", rc);
+    OutlanderTrace(1, "CThirdNeDBAccess::SelectNEInstFromDB failed. error. %d", static_cast<int>(rc));
     s->result->result.Set(static_cast<long long>(rc));
     return false;
   }
@@ -125,7 +125,7 @@ void OnQueryNEList(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   std::list<ThirdNeDevInfo> rows;
   const long rc = CThirdNeDBAccess::SelectNEInstFromDB({}, rows);
   if (rc != 0) {
-    VUDO_util::TETrace("CThirdNeDBAccess::SelectNEInstFromDB failed. error. %ld", rc);
+    VUDO_util::TETrace("CThirdNeDBAccess::SelectNEInstFromDB failed. error. %d", static_cast<int>(rc));
     s->errCode.Set(static_cast<long long>(rc));
     return;
   }

@@ -97,16 +97,17 @@ void OnForwardAlarmEvent(AsnType* req, AsnType*, ZetoGnlTask* task) {
       OutlanderTrace(1, "[FAULT_CMD_FORWARD_ALM_EVENT]Thirdmgr: receive alarm point is null");
     const std::string fdn = AsnOctsToString(alarm.strFdn);
     if (alarm.strHostIP.Len() == 0) {
-      OutlanderTrace(1, "Thirdmgr: receive alarm. sn:%lld, id:%lld, fdn:%s, hostip is null", sn, id, fdn.c_str());
+      OutlanderTrace(1, "Thirdmgr: receive alarm. sn:%d, id:%d, fdn:%s, hostip is null", static_cast<int>(sn),
+                     static_cast<int>(id), fdn.c_str());
       continue;
     }
     const std::string hostip = AsnOctsToString(alarm.strHostIP);
-    OutlanderTrace(1, "Thirdmgr: receive alarm. sn:%lld, id:%lld, fdn:%s, hostip:%s", sn, id, fdn.c_str(),
-                   hostip.c_str());
+    OutlanderTrace(1, "Thirdmgr: receive alarm. sn:%d, id:%d, fdn:%s, hostip:%s", static_cast<int>(sn),
+                   static_cast<int>(id), fdn.c_str(), hostip.c_str());
     ThirdNeDevInfo dev;
     const long rc = CThirdNeDBAccess::SelectDevFromDB(hostip, dev);
     if (rc != 0) {
-      OutlanderTrace(1, "CThirdNeDBAccess::SelectDevFromDB failed. error. %ld", rc);
+      OutlanderTrace(1, "CThirdNeDBAccess::SelectDevFromDB failed. error. %d", static_cast<int>(rc));
       continue;
     }
     if (dev.iDevID == 0) {

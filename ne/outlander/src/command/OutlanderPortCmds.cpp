@@ -107,13 +107,15 @@ int RestGetPorDetailFromTopo(const std::list<int>& neIds, std::list<IfInfo>& ifs
     const int sent = NETP::DirectSendTheHttpMsg(req, rsp);
     const unsigned long code = NETP::GetRetCodeByHttpRspResult(sent, 0);
     if (code != 0) {
-      OutlanderTrace(1, "RestGetPorDetailFromTopo failed %lu, rsp %s", code, rsp.strRspBody.c_str());
+      OutlanderTrace(1, "RestGetPorDetailFromTopo failed %d, rsp %s", static_cast<int>(code), rsp.strRspBody.c_str());
       return static_cast<int>(code);
     }
-    OutlanderTrace(3, "RestGetPorDetailFromTopo success %ld, rsp %s", rsp.lStatusCode, rsp.strRspBody.c_str());
+    OutlanderTrace(3, "RestGetPorDetailFromTopo success %d, rsp %s", static_cast<int>(rsp.lStatusCode),
+                   rsp.strRspBody.c_str());
     Json::Value body;
     if (!rsp.IsSucceedStatusCode() || JsonUtils::ParseToJson(body, rsp.strRspBody) != 0) {
-      OutlanderTrace(1, "RestGetDevTypeByTypeID failed %ld, rsp %s", rsp.lStatusCode, rsp.strRspBody.c_str());
+      OutlanderTrace(1, "RestGetDevTypeByTypeID failed %d, rsp %s", static_cast<int>(rsp.lStatusCode),
+                     rsp.strRspBody.c_str());
       return OUTLANDER_ERR_REST_ANSWER;
     }
     if (body.isObject() && body.isMember("objList") && body["objList"].isArray()) {

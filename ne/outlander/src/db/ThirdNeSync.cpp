@@ -51,7 +51,7 @@ long CThirdNeDBAccess::InsertDevFromEAMDB() {
   }
   std::list<ThirdNeDevInfo> rows;
   if (long rc = SelectNEInstFromDB({}, rows); rc != 0) {
-    OutlanderTrace(1, "[InsertDevFromEAMDB] SelectNEInstFromDB failed error = %ld", rc);
+    OutlanderTrace(1, "[InsertDevFromEAMDB] SelectNEInstFromDB failed error = %d", static_cast<int>(rc));
     return OUTLANDER_ERR_DB;
   }
   std::set<int> stored;
@@ -73,7 +73,7 @@ long CThirdNeDBAccess::InsertDevFromEAMDB() {
     OutlanderTrace(1, "[InsertDevFromEAMDB]toInsert DevID %d ", id);
   }
   if (long rc = InsertDevToDB(toInsert); rc != 0) {
-    OutlanderTrace(1, "[InsertDevFromEAMDB] InsertDevToDB failed error = %ld", rc);
+    OutlanderTrace(1, "[InsertDevFromEAMDB] InsertDevToDB failed error = %d", static_cast<int>(rc));
     return OUTLANDER_ERR_DB;
   }
   return 0;
@@ -82,7 +82,7 @@ long CThirdNeDBAccess::InsertDevFromEAMDB() {
 long CThirdNeDBAccess::DeleteDevFromEAMDB(std::list<int>& lstDevDelete) {
   std::list<ThirdNeDevInfo> rows;
   if (long rc = SelectNEInstFromDB({}, rows); rc != 0) {
-    OutlanderTrace(1, "SelectNEInstFromDB error, errcode=%ld", rc);
+    OutlanderTrace(1, "SelectNEInstFromDB error, errcode=%d", static_cast<int>(rc));
     return rc;
   }
   OutlanderTrace(1, "[DeleteDevFromEAMDB]num dev in tbl %d ", static_cast<int>(rows.size()));
@@ -134,7 +134,7 @@ long CThirdNeDBAccess::DeleteDevFromEAMDB(std::list<int>& lstDevDelete) {
   OutlanderTrace(1, "[DeleteDevFromEAMDB]All lstDevDelete num %d toDeleteDev num %d ",
                  static_cast<int>(lstDevDelete.size()), static_cast<int>(toDelete.size()));
   if (long rc = DeleteDevFromDB(toDelete); rc != 0) {
-    OutlanderTrace(1, "DeleteDevFromDB error, errcode=%ld", rc);
+    OutlanderTrace(1, "DeleteDevFromDB error, errcode=%d", static_cast<int>(rc));
     return rc;
   }
   return 0;
@@ -143,7 +143,7 @@ long CThirdNeDBAccess::DeleteDevFromEAMDB(std::list<int>& lstDevDelete) {
 long CThirdNeDBAccess::UpdateDevFromEAMDB() {
   std::list<ThirdNeDevInfo> rows;
   if (long rc = SelectNEInstFromDB({}, rows); rc != 0) {
-    OutlanderTrace(1, "[UpdateDevFromEAMDB] SelectNEInstFromDB failed error = %ld", rc);
+    OutlanderTrace(1, "[UpdateDevFromEAMDB] SelectNEInstFromDB failed error = %d", static_cast<int>(rc));
     return OUTLANDER_ERR_DB;
   }
   OutlanderTrace(1, "[UpdateDevFromEAMDB] total dev num in tbl %d", static_cast<int>(rows.size()));
@@ -162,7 +162,7 @@ long CThirdNeDBAccess::UpdateDevFromEAMDB() {
     dao::CSqlSession s(outlander_db::kDbName);
     DataTempTableGuard guard(&s, fresh);
     if (guard.m_retCode != 0) {
-      OutlanderTrace(1, "Failed to init tmp table errcode = %lld", static_cast<long long>(guard.m_retCode));
+      OutlanderTrace(1, "Failed to init tmp table errcode = %d", static_cast<int>(guard.m_retCode));
       return guard.m_retCode;
     }
     std::map<std::string, std::string> p{{"tableName", guard.m_strTempTable}};

@@ -111,11 +111,11 @@ int ThirdNETimer::ZetoTaskTimeInterval(long timerId) {
     VUDO_util::TETrace("CThirdNeDBAccess::InsertDevFromEAMDB error. %ld", rc);
   std::list<int> removed;
   if (long rc = CThirdNeDBAccess::DeleteDevFromEAMDB(removed); rc != 0)
-    VUDO_util::TETrace("CThirdNeDBAccess::DeleteDevFromEAMDB error. %ld", rc);
+    VUDO_util::TETrace("CThirdNeDBAccess::DeleteDevFromEAMDB error. %d", static_cast<int>(rc));
   else
     OutlanderAnnounceDeleted(removed);
   if (long rc = CThirdNeDBAccess::UpdateDevFromEAMDB(); rc != 0)
-    VUDO_util::TETrace("CThirdNeDBAccess::UpdateDevFromEAMDB error. %ld", rc);
+    VUDO_util::TETrace("CThirdNeDBAccess::UpdateDevFromEAMDB error. %d", static_cast<int>(rc));
   if (ZetoIsExit()) return 0;
 
   std::list<ThirdNeDevInfo> rows;

@@ -29,10 +29,7 @@ void TNOutlander::ParseIsRouterDeployed() {
   asn_serviceinfo::AsnGetServiceInfoRsp rsp;
   CAsnPhyCmd cmd(OUTLANDER_CMD_GET_SERVICE_INFO, &req, CProcID(OUTLANDER_SERVICE_MONITOR_PROC, 0), 30, 0, 0);
   if (int sent = cmd.Send(nullptr); sent != 0) {
-    OutlanderTrace(1,
-                   "[TNOutlander::ParseIsRouterDeployed]asn send failed\xEF\xBC\x8C"
-                   "errCode=%d",
-                   sent);
+    OutlanderTrace(1, "[TNOutlander::ParseIsRouterDeployed]asn send failed，errCode=%d", sent);
     return;
   }
   for (;;) {
@@ -42,10 +39,7 @@ void TNOutlander::ParseIsRouterDeployed() {
       return;
     }
     if (err != 0) {
-      OutlanderTrace(1,
-                     "[TNOutlander::ParseIsRouterDeployed]asn send failed\xEF\xBC\x8C"
-                     "errCode=%d",
-                     static_cast<int>(err));
+      OutlanderTrace(1, "[TNOutlander::ParseIsRouterDeployed]asn send failed，errCode=%d", static_cast<int>(err));
       return;
     }
     if (rsp.iResult != 0) {

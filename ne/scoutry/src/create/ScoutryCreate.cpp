@@ -25,23 +25,34 @@ std::shared_ptr<ScoutryCreateSender> Sender() {
   return g_sender;
 }
 
+// The lines of a failed step, encrypting and decrypting.
+struct RsaTexts {
+  const char* setBuffer;
+  const char* failed;
+  const char* noBuffer;
+};
+const RsaTexts kEncryptTexts{"[ScoutryRSA::Encrypt] setBuffer failed", "[ScoutryRSA::Encrypt] Encrypt failed",
+                             "[ScoutryRSA::Encrypt] getBuffer null"};
+const RsaTexts kDecryptTexts{"[ScoutryRSA::Decrypt] setBuffer failed", "[ScoutryRSA::Decrypt] Decrypt failed",
+                             "[ScoutryRSA::Decrypt] getBuffer null"};
+
 int32_t RsaStep(std::string& text, bool encrypt) {
   if (text.empty()) return 0;
-  const char* what = encrypt ? "Encrypt" : "Decrypt";
+  const RsaTexts& texts = encrypt ? kEncryptTexts : kDecryptTexts;
   AutoPassword in, out;
   if (in.Set(text.data(), static_cast<uint32_t>(text.size())) != 0) {
-    ScoutryTrace(1, "[ScoutryRSA::%s] setBuffer failed", what);
+    ScoutryTrace(1, "%s", texts.setBuffer);
     WipeSecret(text);
     return SCOUTRY_ERR_RSA;
   }
   const int rc = encrypt ? TRsaAlgorithm::encrypt(in, out) : TRsaAlgorithm::decrypt(in, out);
   if (rc != 0) {
-    ScoutryTrace(1, "[ScoutryRSA::%s] %s failed", what, what);
+    ScoutryTrace(1, "%s", texts.failed);
     WipeSecret(text);
     return SCOUTRY_ERR_RSA;
   }
   if (out.GetData() == nullptr || out.GetLength() == 0) {
-    ScoutryTrace(1, "[ScoutryRSA::%s] getBuffer null", what);
+    ScoutryTrace(1, "%s", texts.noBuffer);
     WipeSecret(text);
     return SCOUTRY_ERR_RSA;
   }
@@ -255,8 +266,9 @@ ScoutryCreateCommandResult RunCreateCommand(const std::vector<uint64_t>& serials
   size_t at = 0;
   for (size_t b = 0; b < sizes.size(); ++b) {
     if (cancelled && cancelled()) {
-      ScoutryTrace(1, "[KVTCMD_NEDT_CREATE_NE]Canceled! batch %zu total req %zu sent %zu failed %zu", sizes.size(),
-                   serials.size(), res.sent, res.failed);
+      ScoutryTrace(1, "[KVTCMD_NEDT_CREATE_NE]Canceled! batch %d total req %d sent %d failed %d",
+                   static_cast<int>(sizes.size()), static_cast<int>(serials.size()), static_cast<int>(res.sent),
+                   static_cast<int>(res.failed));
       if (cancelLog) cancelLog(res.detail);
       wasCancelled = true;
       break;
@@ -279,8 +291,8 @@ ScoutryCreateCommandResult RunCreateCommand(const std::vector<uint64_t>& serials
       if (!res.detail.empty()) res.detail += "\n";
       res.detail += ScoutryResultLine(r.name, r.result == 0);
     }
-    ScoutryTrace(1, "[KVTCMD_NEDT_CREATE_NE]batch %zu total req %zu sent %zu failed %zu", sizes.size(), serials.size(),
-                 res.sent, res.failed);
+    ScoutryTrace(1, "[KVTCMD_NEDT_CREATE_NE]batch %d total req %d sent %d failed %d", static_cast<int>(sizes.size()),
+                 static_cast<int>(serials.size()), static_cast<int>(res.sent), static_cast<int>(res.failed));
   }
   if (progress) progress(100);
   if (wasCancelled)

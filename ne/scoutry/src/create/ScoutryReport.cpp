@@ -54,8 +54,7 @@ ScoutryReportAnswer HandleNEReport(const std::vector<ScoutryNeReport>& reports) 
     const int32_t rc = ProcessTransMsg(rep, serials);
     last = rc;
     if (rc != 0) {
-      ScoutryTrace(1, "[QCMD_NE_AUTO_CREATE] !ProcessTransMsg error %llu\n",
-                   static_cast<unsigned long long>(rep.phyID));
+      ScoutryTrace(1, "[QCMD_NE_AUTO_CREATE] !ProcessTransMsg error %d\n", static_cast<int>(rep.phyID));
       ans.errList.emplace_back(rep.phyID, SCOUTRY_ERR_NOT_TAKEN);
     }
   }

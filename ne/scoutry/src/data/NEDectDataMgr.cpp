@@ -4,7 +4,8 @@
 #include "ScoutryUtil.h"
 
 namespace {
-unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
+// An id as the traces print it with "%d".
+int I(uint64_t v) { return static_cast<int>(v); }
 }  // namespace
 
 NEDectDataMgr& NEDectDataMgr::instance() {
@@ -64,7 +65,7 @@ void NEDectDataMgr::ClearBusy(const std::vector<uint64_t>& phys) {
 }
 
 int32_t NEDectDataMgr::NewNE(TransNERecord& record) {
-  ScoutryTrace(2, "[NEDectDataMgr::NewNE]%llu:%llu:%s", U(record.mNeId), U(record.mPhyID), record.mName.c_str());
+  ScoutryTrace(2, "[NEDectDataMgr::NewNE]%d:%d:%s", I(record.mNeId), I(record.mPhyID), record.mName.c_str());
   std::vector<uint64_t> busy;
   {
     std::unique_lock<std::shared_mutex> lock(mLock);
@@ -76,7 +77,7 @@ int32_t NEDectDataMgr::NewNE(TransNERecord& record) {
       record.mSerial = known->second.mSerial;
       lock.unlock();
       ClearBusy(busy);
-      ScoutryTrace(1, "[NEDectDataMgr::NewNE]mNEData is existed,phyID=%llu", U(record.mPhyID));
+      ScoutryTrace(1, "[NEDectDataMgr::NewNE]mNEData is existed,phyID=%d", I(record.mPhyID));
       return 0;
     }
     if (mNEData.size() + mPendingNew >= SCOUTRY_MAX_RECORDS) {
@@ -113,7 +114,7 @@ int32_t NEDectDataMgr::NewNE(TransNERecord& record) {
 }
 
 int32_t NEDectDataMgr::UpdateNE(const TENEUpdateInfo& info) {
-  ScoutryTrace(2, "[NEDectDataMgr::UpdateNE]%llu:%llu:%s", U(info.neId), U(info.phyID), info.name.c_str());
+  ScoutryTrace(2, "[NEDectDataMgr::UpdateNE]%d:%d:%s", I(info.neId), I(info.phyID), info.name.c_str());
   std::vector<uint64_t> busy;
   TransNERecord changed;
   {
@@ -147,7 +148,7 @@ int32_t NEDectDataMgr::UpdateNE(const TENEUpdateInfo& info) {
 }
 
 int32_t NEDectDataMgr::DelNE(const std::vector<uint64_t>& serials) {
-  ScoutryTrace(2, "[NEDectDataMgr::DelNE]%zu:%s", serials.size(), JoinIds(serials, ", ").c_str());
+  ScoutryTrace(2, "[NEDectDataMgr::DelNE]%d:%s", static_cast<int>(serials.size()), JoinIds(serials, ", ").c_str());
   std::vector<uint64_t> busy;
   {
     std::unique_lock<std::shared_mutex> lock(mLock);
@@ -180,7 +181,7 @@ int32_t NEDectDataMgr::DelNE(const std::vector<uint64_t>& serials) {
 }
 
 void NEDectDataMgr::ResetNeID(uint64_t neId) {
-  ScoutryTrace(2, "[NEDectDataMgr::ResetNeID]%llu", U(neId));
+  ScoutryTrace(2, "[NEDectDataMgr::ResetNeID]%d", I(neId));
   std::vector<uint64_t> busy;
   {
     std::unique_lock<std::shared_mutex> lock(mLock);

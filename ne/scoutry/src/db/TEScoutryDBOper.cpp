@@ -121,8 +121,8 @@ int32_t TEScoutryDBOper::UpdateNEData(const TransNERecord& rec) {
     ok = false;
   }
   if (!ok) {
-    ScoutryTrace(3, "TEScoutryDBOper::UpdateNEData failed!Serial:%llu,neid:%llu",
-                 static_cast<unsigned long long>(rec.mSerial), static_cast<unsigned long long>(rec.mNeId));
+    ScoutryTrace(3, "TEScoutryDBOper::UpdateNEData failed!Serial:%d,neid:%d", static_cast<int>(rec.mSerial),
+                 static_cast<int>(rec.mNeId));
     return SCOUTRY_ERR_DB;
   }
   return 0;
@@ -166,7 +166,7 @@ int32_t TEScoutryDBOper::ResetNeID(uint64_t neId, uint64_t& foundNeId, uint64_t&
       return SCOUTRY_ERR_DB;
     }
     if (!r.FetchNextRow()) {
-      ScoutryTrace(1, "[TEScoutryDBOper::ResetNeID] neid[%llu] not found.", static_cast<unsigned long long>(neId));
+      ScoutryTrace(1, "[TEScoutryDBOper::ResetNeID] neid[%d] not found.", static_cast<int>(neId));
       return SCOUTRY_ERR_DB;
     }
     int64_t a = 0, b = 0;
@@ -175,7 +175,7 @@ int32_t TEScoutryDBOper::ResetNeID(uint64_t neId, uint64_t& foundNeId, uint64_t&
     phyID = static_cast<uint64_t>(b);
     if (Plinth::GetDBErrCode(s.Update("TEScoutryDBOperDAO::ResetNeID__ExecSql_2", p), "TEScoutryDBOper::ResetNeID") !=
         0) {
-      ScoutryTrace(1, "TEScoutryDBOper::ResetNeID failed! neid:%llu", static_cast<unsigned long long>(neId));
+      ScoutryTrace(1, "TEScoutryDBOper::ResetNeID failed! neid:%d", static_cast<int>(neId));
       return SCOUTRY_ERR_DB;
     }
     return 0;

@@ -2,6 +2,7 @@
 // from server processes only).
 #include "ScoutryModule.h"
 
+#include "AsnTrace.h"
 #include "CAsnCmd.h"
 #include "MantlePaths.h"
 #include "NEDectDataMgr.h"
@@ -74,6 +75,8 @@ class PhyCmdCreateSender : public ScoutryCreateSender {
     int rc =
         CAsnPhyCmd::Exec(SCOUTRY_CMD_AUTO_CREATE_NE, r, rsp, CProcID(SCOUTRY_CREATOR_PROC_TYPE, 0), timeoutSeconds);
     if (rc != 0) return rc;
+    AsnTraceParam param;
+    AsnTraceULog(&rsp, LocationInfo("scoutry_task", "CreateNEHelper", 554), &param);
     for (unsigned long i = 0; i < rsp.Count(); ++i) {
       const q_scoutry::QAsnAutoCreateNERst& a = *rsp.At(i);
       ScoutryCreateRst o;

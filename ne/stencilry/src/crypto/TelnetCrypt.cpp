@@ -14,14 +14,15 @@ void WipeText(std::string& text) { SecureWipe(text); }
 
 namespace {
 
-// Enciphers one field; the field name only serves the log.
-int EncryptField(SecretText& field, const char* name) {
+// Enciphers one field; `invalid` is the line logged for a field too long to
+// encipher, the field name only serves the log.
+int EncryptField(SecretText& field, const char* name, const char* invalid) {
   if (field.empty()) {
     field = kEmptyPlaceholder;
     return 0;
   }
   if (field.size() > kMaxCredentialLen) {
-    Log(1, "[ ZetoEncrypt]%s invalid, len=%zu\n", name, field.size());
+    Log(1, "%s", invalid);
     return ERR_READ_OR_INSERT;
   }
   // The cipher stops at an embedded zero byte, as the stored text does.
@@ -42,12 +43,13 @@ int ZetoEncrypt(TelnetParaRecord& record) {
   struct F {
     SecretText* field;
     const char* name;
-  } fields[] = {{&record.LoginPwd, "LoginPwd"},
-                {&record.PrivilegePwd, "PrivilegePwd"},
-                {&record.UserPrivateKey, "UsePrivateKey"},
-                {&record.UserPrivateKeyPwd, "UsePrivateKeyPwd"}};
+    const char* invalid;
+  } fields[] = {{&record.LoginPwd, "LoginPwd", "[ ZetoEncrypt]LoginPwd invalid"},
+                {&record.PrivilegePwd, "PrivilegePwd", "[ ZetoEncrypt]PrivilegePwd invalid"},
+                {&record.UserPrivateKey, "UsePrivateKey", "[ ZetoEncrypt]UsePrivateKey invalid"},
+                {&record.UserPrivateKeyPwd, "UsePrivateKeyPwd", "[ ZetoEncrypt]UsePrivateKeyPwd invalid"}};
   for (F& f : fields) {
-    const int rc = EncryptField(*f.field, f.name);
+    const int rc = EncryptField(*f.field, f.name, f.invalid);
     if (rc != 0) {
       // Nothing half-enciphered may be stored: every field is emptied.
       for (F& g : fields) g.field->clear();
@@ -60,14 +62,14 @@ int ZetoEncrypt(TelnetParaRecord& record) {
 int ZetoDecrypt(SecretText& field, int devId, const char* name) {
   const size_t len = field.size();
   if (len == 0) {
-    Log(3, "[ZetoDecrypt]%s.len=%zu\n", name, len);
+    Log(3, "[ZetoDecrypt]%s.len=%d", name, static_cast<int>(len));
     return 0;
   }
   // The placeholder of an empty credential: its decryption fails and is
   // logged like any other, but the field is empty, not unreadable.
   const bool placeholder = len == 1 && field.str() == kEmptyPlaceholder;
   if (len > kMaxStoredCredentialLen) {
-    Log(3, "[ZetoDecrypt]%s.len=%zu\n", name, len);
+    Log(3, "[ZetoDecrypt]%s.len=%d", name, static_cast<int>(len));
     field.clear();
     return ERR_READ_OR_INSERT;
   }
@@ -79,7 +81,7 @@ int ZetoDecrypt(SecretText& field, int devId, const char* name) {
     rc = ZETOAESCipher::decryptEx(cipher.str(), out.mutable_str(), ZETOAESCipher::ALGID_AES128_ECB);
   }
   if (rc != 0 || out.empty()) {
-    Log(3, "[ZetoDecrypt]%s.len=%zu, devid=%d, err=%d\n", name, len, devId, rc);
+    Log(3, "[ZetoDecrypt]%s.len=%d, devid=%d, err=%d", name, static_cast<int>(len), devId, rc);
     field.clear();
     return placeholder ? 0 : ERR_READ_OR_INSERT;
   }

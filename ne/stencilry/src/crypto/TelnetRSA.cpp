@@ -19,21 +19,31 @@ void WipeOcts(AsnOcts& o) {
   SecureWipe(b.empty() ? nullptr : b.data(), b.length());
 }
 
+// The lines of a failed conversion step.
+struct ConvertTexts {
+  const char* setBuffer;
+  const char* failed;
+  const char* noBuffer;
+};
+const ConvertTexts kDecryptTexts{"[TelnetRSA::Decrypt] setBuffer failed", "[TelnetRSA::Decrypt] Decrypt failed",
+                                 "[TelnetRSA::Decrypt] getBuffer null"};
+const ConvertTexts kEncryptTexts{"setBuffer failed", "Encrypt failed", "getBuffer null"};
+
 int Convert(AsnOcts& field, bool decrypt) {
   if (field.Len() == 0) return 0;
   AutoPassword in, out;
-  const char* prefix = decrypt ? "[TelnetRSA::Decrypt] " : "";
+  const ConvertTexts& texts = decrypt ? kDecryptTexts : kEncryptTexts;
   if (in.Set(field.data(), static_cast<uint32_t>(field.Len())) != 0) {
-    Log(1, "%ssetBuffer failed\n", prefix);
+    Log(1, "%s\n", texts.setBuffer);
     WipeOcts(field);
     field.Set("", 0);
     return ERR_TRANSPORT;
   }
   const int rc = decrypt ? TRsaAlgorithm::decrypt(in, out) : TRsaAlgorithm::encrypt(in, out);
   if (rc != 0) {
-    Log(1, "%s%s failed\n", prefix, decrypt ? "Decrypt" : "Encrypt");
+    Log(1, "%s\n", texts.failed);
   } else if (out.GetData() == nullptr) {
-    Log(1, "%sgetBuffer null\n", prefix);
+    Log(1, "%s\n", texts.noBuffer);
   }
   WipeOcts(field);
   if (rc != 0 || out.GetData() == nullptr) {
@@ -44,18 +54,22 @@ int Convert(AsnOcts& field, bool decrypt) {
   return 0;
 }
 
+// The line of a failed field, per message type in field order.
+using FieldTexts = const char* const[4];
+FieldTexts kDmfTexts = {"AsnResTelnetPara log fail", "AsnResTelnetPara pri fail", "AsnResTelnetPara prikey fail",
+                        "AsnResTelnetPara prikeypwd fail"};
+FieldTexts kQTexts = {"QAsnResTelnetPara log fail", "QAsnResTelnetPara pri fail", "QAsnResTelnetPara prikey fail",
+                      "QAsnResTelnetPara prikeypwd fail"};
+FieldTexts kDevTexts = {"AsnDevProperties pass fail", "AsnDevProperties pri fail", "AsnDevProperties prikey fail",
+                        "AsnDevProperties prikeypwd fail"};
+
 template <class M>
-int Fields(M& m, AsnOcts M::*a, AsnOcts M::*b, AsnOcts M::*c, AsnOcts M::*d, const char* type, const char* first,
-           bool decrypt) {
-  struct F {
-    AsnOcts M::*field;
-    const char* word;
-  } fields[] = {{a, first}, {b, "pri"}, {c, "prikey"}, {d, "prikeypwd"}};
-  for (const F& f : fields) {
-    const int rc = Convert(m.*(f.field), decrypt);
+int Fields(M& m, AsnOcts M::*a, AsnOcts M::*b, AsnOcts M::*c, AsnOcts M::*d, FieldTexts& texts, bool decrypt) {
+  AsnOcts M::*const fields[] = {a, b, c, d};
+  for (int i = 0; i < 4; ++i) {
+    const int rc = Convert(m.*(fields[i]), decrypt);
     if (rc != 0) {
-      const std::string text = std::string(type) + " " + f.word + " fail";
-      LogError(text.c_str(), rc);
+      LogError(texts[i], rc);
       return rc;
     }
   }
@@ -73,27 +87,27 @@ using DevProp = asndevproperties::AsnDevProperties;
 
 int TelnetRSA::DecryptFields(DmfPara& m) {
   return Fields(m, &DmfPara::strLoginPwd, &DmfPara::strPrivilegePwd, &DmfPara::strUsePrivateKey,
-                &DmfPara::strUsePrivateKeyPwd, "AsnResTelnetPara", "log", true);
+                &DmfPara::strUsePrivateKeyPwd, kDmfTexts, true);
 }
 int TelnetRSA::EncryptFields(DmfPara& m) {
   return Fields(m, &DmfPara::strLoginPwd, &DmfPara::strPrivilegePwd, &DmfPara::strUsePrivateKey,
-                &DmfPara::strUsePrivateKeyPwd, "AsnResTelnetPara", "log", false);
+                &DmfPara::strUsePrivateKeyPwd, kDmfTexts, false);
 }
 int TelnetRSA::DecryptFields(QPara& m) {
   return Fields(m, &QPara::strLoginPwd, &QPara::strPrivilegePwd, &QPara::strUsePrivateKey, &QPara::strUsePrivateKeyPwd,
-                "QAsnResTelnetPara", "log", true);
+                kQTexts, true);
 }
 int TelnetRSA::EncryptFields(QPara& m) {
   return Fields(m, &QPara::strLoginPwd, &QPara::strPrivilegePwd, &QPara::strUsePrivateKey, &QPara::strUsePrivateKeyPwd,
-                "QAsnResTelnetPara", "log", false);
+                kQTexts, false);
 }
 int TelnetRSA::DecryptFields(DevProp& m) {
   return Fields(m, &DevProp::strPassword, &DevProp::iPrivilegePwd, &DevProp::strUserPrivateKey,
-                &DevProp::strUserPrivateKeyPwd, "AsnDevProperties", "pass", true);
+                &DevProp::strUserPrivateKeyPwd, kDevTexts, true);
 }
 int TelnetRSA::EncryptFields(DevProp& m) {
   return Fields(m, &DevProp::strPassword, &DevProp::iPrivilegePwd, &DevProp::strUserPrivateKey,
-                &DevProp::strUserPrivateKeyPwd, "AsnDevProperties", "pass", false);
+                &DevProp::strUserPrivateKeyPwd, kDevTexts, false);
 }
 
 void WipeCredentialFields(DmfPara& m) {

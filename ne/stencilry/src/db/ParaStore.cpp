@@ -139,7 +139,7 @@ int DmfResChunnelParaDBOper::GetTelnetPara(const dmf_res_asn::AsnResIDLst& ids, 
   if (ids.Count() == 0) return 0;
   std::list<uint32_t> nes;
   for (const AsnInt& i : ids) nes.push_back(static_cast<uint32_t>(i.Value()));
-  Log(1, "[GetTelnetPara]size of lstDevID:%zu\n", nes.size());
+  Log(1, "[GetTelnetPara]size of lstDevID:%d\n", static_cast<int>(nes.size()));
   nes.sort();
   nes.unique();
   TelnetParaRecordList records;
@@ -148,7 +148,8 @@ int DmfResChunnelParaDBOper::GetTelnetPara(const dmf_res_asn::AsnResIDLst& ids, 
     LogError("[DmfResChunnelParaDBOper::GetTelnetPara]", rc);
     return rc;
   }
-  Log(1, "[GetTelnetPara]size of lstDevID:%zu, size of lstNotParaDevID:%zu\n", nes.size(), notFound.size());
+  Log(1, "[GetTelnetPara]size of lstDevID:%d, size of lstNotParaDevID:%d\n", static_cast<int>(nes.size()),
+      static_cast<int>(notFound.size()));
   for (const TelnetParaRecord& r : records) {
     dmf_res_asn::AsnResTelnetPara* p = out.Append();
     p->iDevID.reset(new AsnInt(r.DevID));
@@ -377,7 +378,7 @@ int DmfResChunnelParaDBOper::DelDevChunnelPara(uint32_t ne) {
     p.Set("iDevID", dao::CParamValue(dao::CDbValue::Int(ne)));
     const int64_t code = Plinth::GetDBErrCode(s.Delete("DmfResChunnelParaDBOperDAO::DelDevChunnelPara__ExecSql", p),
                                               "DmfResChunnelParaDBOper::DelDevChunnelPara");
-    Log(1, "[DmfResChunnelParaDBOper::DelDevChunnelPara]id=%u,err=%ld\n", ne, static_cast<long>(code));
+    Log(1, "[DmfResChunnelParaDBOper::DelDevChunnelPara]id=%d,err=%d\n", static_cast<int>(ne), static_cast<int>(code));
     if (code != 0) {
       Log(1, "[DmfResChunnelParaDBOper::DelDevChunnelPara]db abnormal\n");
       return ERR_DB_OPERATION;

@@ -212,6 +212,7 @@ int DmfResChunnelParaDBOper::ModifyTelnetTmpl(const dmf_res_asn::AsnResTelnetTmp
 
 int DmfResChunnelParaDBOper::DelTelnetTmpl(const std::list<int32_t>& ids) {
   if (ids.empty()) return 0;
+  std::string sql;  // the delete text of the batch at hand
   try {
     dao::CSqlSession s;
     return dao::RunInTransaction(
@@ -223,7 +224,7 @@ int DmfResChunnelParaDBOper::DelTelnetTmpl(const std::list<int32_t>& ids) {
             for (; it != ids.end() && batch.size() < 50; ++it) batch.push_back(*it);
             dao::CParamSet p;
             p.Set("ids", detail::IdListParam(batch));
-            std::string sql;
+            sql.clear();
             dao::CExecStatus st = s.JoinAnySql("DmfResChunnelParaDBOperDAO::DelTelnetTmpl__JoinSql", p, sql);
             if (st.IsOK()) {
               dao::CExecResult r;
@@ -244,7 +245,7 @@ int DmfResChunnelParaDBOper::DelTelnetTmpl(const std::list<int32_t>& ids) {
           return static_cast<int>(ERR_DB_OPERATION);
         });
   } catch (const std::exception&) {
-    Log(1, "[DmfResChunnelParaDBOper::DelTelnetTmpl]oper abnormal\n");
+    Log(1, "[DmfResChunnelParaDBOper::DelTelnetTmpl]oper abnormal,%s\n", sql.c_str());
     return ERR_DB_OPERATION;
   }
 }

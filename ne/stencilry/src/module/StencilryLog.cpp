@@ -48,7 +48,7 @@ void Log(int level, const char* fmt, ...) {
 }
 
 void LogError(const char* context, long long code) {
-  Log(1, "stencilry [IMPLEMENT ERROR]%s, errCode(%lld).\n", context, code);
+  Log(1, "stencilry [IMPLEMENT ERROR]%s, errCode(%d).\n", context, static_cast<int>(code));
 }
 
 TemplateIdGenerator& TemplateIdGenerator::Instance() {

@@ -121,7 +121,7 @@ VUDO_script::TESingleReturn ScriptTelnetemplateparaIF::Export(uint32_t, VUDO_scr
   }
   VUDO_script::TEScriptEnumDataMgr enums;
   char head[128];
-  std::snprintf(head, sizeof head, "// TelnetTempl List (Total %lu)\n", all.Count());
+  std::snprintf(head, sizeof head, "// TelnetTempl List (Total %d)\n", static_cast<int>(all.Count()));
   file->WriteText(head);
   for (const dmf_res_asn::AsnResTelnetTmpl& t : all) {
     VUDO_script::TScriptCmdRef cmd;

@@ -16,6 +16,7 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthTrace.h"
+#include "StringUtils.h"
 #include "securec.h"
 #include "TRsaAlgorithm.h"
 #include "WardenSecurity.h"
@@ -161,8 +162,8 @@ void ReleasePythonCode(bool idleOnly) {
   if (code->mainState != nullptr) {
     try {
       PyEval_RestoreThread(code->mainState);
-      LogProcess::Debug("cThread=" + std::to_string(reinterpret_cast<uintptr_t>(PyThreadState_Get())) +
-                            ", mainThread=" + std::to_string(reinterpret_cast<uintptr_t>(code->mainState)),
+      LogProcess::Debug(format("cThread=%p, mainThread=%p", static_cast<void*>(PyThreadState_Get()),
+                               static_cast<void*>(code->mainState)),
                         LocationInfo(kFile, "ReleasePythonCode", __LINE__));
       Py_Finalize();
     } catch (...) {
@@ -221,20 +222,39 @@ std::string Str(PyObject* o) {
   return t != nullptr ? t : std::string();
 }
 
+// Logs the pending Python error: its value's text, then each line of its
+// traceback as the traceback module formats it. The error stays pending.
 void LogPythonError() {
+  const LocationInfo at(kFile, "log_python_exception", __LINE__);
+  if (!Py_IsInitialized()) {
+    LogProcess::Info("Python unInitialized", at);
+    return;
+  }
+  if (PyErr_Occurred() == nullptr) {
+    LogProcess::Info("", at);
+    return;
+  }
   PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
   PyErr_Fetch(&type, &value, &tb);
   PyErr_NormalizeException(&type, &value, &tb);
-  std::string text;
   if (value != nullptr) {
     PyObject* s = PyObject_Str(value);
-    text = Str(s);
+    std::string text = Str(s);
     Py_XDECREF(s);
+    if (tb != nullptr) {
+      PyObject* module = PyImport_ImportModule("traceback");
+      PyObject* fn = module != nullptr ? PyObject_GetAttrString(module, "format_exception") : nullptr;
+      PyObject* lines = fn != nullptr ? PyObject_CallFunctionObjArgs(fn, type, value, tb, nullptr) : nullptr;
+      if (lines != nullptr && PyList_Check(lines))
+        for (Py_ssize_t i = 0; i < PyList_Size(lines); ++i) text += "Traceback:" + Str(PyList_GetItem(lines, i));
+      if (lines == nullptr) PyErr_Clear();
+      Py_XDECREF(lines);
+      Py_XDECREF(fn);
+      Py_XDECREF(module);
+    }
+    LogProcess::Info(text, at);
   }
-  LogProcess::Info("python: " + text, LocationInfo(kFile, "log_python_exception", __LINE__));
-  Py_XDECREF(type);
-  Py_XDECREF(value);
-  Py_XDECREF(tb);
+  PyErr_Restore(type, value, tb);
 }
 
 unsigned int RunFtpProgram(const FtpTestInfo& info, bool createDir, std::string& errMsg, std::string& files) {
@@ -252,8 +272,19 @@ unsigned int RunFtpProgram(const FtpTestInfo& info, bool createDir, std::string&
   unsigned int rc = 0;
   {
     PyThreadStateGuard guard;
-    PyObject* globals = PyDict_New();
-    PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
+    PyObject* main = PyImport_ImportModule("__main__");
+    if (main == nullptr) {
+      PyErr_Clear();
+      LogProcess::Error(kFtpScriptFailed, "PyImport_ImportModule error", LocationInfo(kFile, "test_ftp", __LINE__));
+      std::fill(copy.begin(), copy.end(), '\0');
+      return kFtpScriptFailed;
+    }
+    // A copy of the module's dictionary: the program's globals ("err_msg",
+    // "ftp_files") stay apart from those of tests running at the same time.
+    PyObject* globals = PyDict_Copy(PyModule_GetDict(main));
+    Py_DECREF(main);
+    if (PyDict_GetItemString(globals, "__builtins__") == nullptr)
+      PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
     PyObject* ran = PyRun_String(kProgram, Py_file_input, globals, globals);
     PyObject* fn = ran != nullptr ? PyDict_GetItemString(globals, "test_ftp") : nullptr;
     PyObject* result = nullptr;
@@ -265,6 +296,7 @@ unsigned int RunFtpProgram(const FtpTestInfo& info, bool createDir, std::string&
     }
     if (result == nullptr) {
       LogPythonError();
+      PyErr_Print();
       LogProcess::Error(kFtpScriptFailed, "PyRun_StringFlags error", LocationInfo(kFile, "test_ftp", __LINE__));
       rc = kFtpScriptFailed;
     } else {
@@ -313,7 +345,8 @@ unsigned int test_ftp(const FtpTestInfo& info) {
   }
   if (!local.empty()) std::remove(local.c_str());
   if (info.strHomePath.empty()) return 0;
-  if (("\n" + files + "\n").find("\ntestftp.temp\n") != std::string::npos) return 0;
+  // A server may list the names with their directory's path.
+  if (files.find("testftp.temp") != std::string::npos) return 0;
   LogProcess::Error(kFtpDirMissing, "test ftp result. " + errMsg, LocationInfo(kFile, "test_ftp", __LINE__));
   return kFtpDirMissing;
 }
@@ -345,10 +378,17 @@ bool ServerKeyAccepted(ssh_session s, const FtpTestInfo& info) {
   return false;
 }
 
+// A failed step of the SFTP test with the library's last error.
+void SftpError(unsigned int code, int myError, ssh_session s) {
+  LogProcess::Error(code,
+                    format("FTPConfMgr::testFTPFunc: test sftp myError=%d,lastError=%d(%s)", myError,
+                           ssh_get_error_code(s), ssh_get_error(s)),
+                    LocationInfo(kFile, "test_sftp", __LINE__));
+}
+
 unsigned int SftpSteps(ssh_session s, const FtpTestInfo& info) {
-  if (ssh_connect(s) != SSH_OK) {
-    LogProcess::Error(kFtpConnectFailed, std::string("test sftp: connect failed: ") + ssh_get_error(s),
-                      LocationInfo(kFile, "test_sftp", __LINE__));
+  if (const int r = ssh_connect(s); r != SSH_OK) {
+    SftpError(static_cast<unsigned int>(r), r, s);
     return kFtpConnectFailed;
   }
   if (!ServerKeyAccepted(s, info)) return kFtpKeyRefused;
@@ -360,8 +400,7 @@ unsigned int SftpSteps(ssh_session s, const FtpTestInfo& info) {
     if (ssh_pki_import_privkey_base64(info.strKeyContent.c_str(),
                                       info.strKeyPassword.empty() ? nullptr : info.strKeyPassword.c_str(), nullptr,
                                       nullptr, &key) != SSH_OK) {
-      LogProcess::Error(kFtpSftpKeyFailed, "test sftp: the private key cannot be set",
-                        LocationInfo(kFile, "test_sftp", __LINE__));
+      SftpError(kFtpSftpKeyFailed, static_cast<int>(kFtpSftpKeyFailed), s);
       return kFtpSftpKeyFailed;
     }
     auth = ssh_userauth_publickey(s, nullptr, key);
@@ -381,7 +420,9 @@ unsigned int SftpSteps(ssh_session s, const FtpTestInfo& info) {
       if (noMkdir) {
         rc = kFtpDirMissing;
       } else if (sftp_mkdir(sftp, info.strWorkPath.c_str(), 0755) != 0) {
-        LogProcess::Error(0, "mkdir " + info.strWorkPath + " failed: " + ssh_get_error(s),
+        LogProcess::Error(0,
+                          format("mkdir %s failed: test sftp myError=%d,lastError=%d(%s)", info.strWorkPath.c_str(), 0,
+                                 ssh_get_error_code(s), ssh_get_error(s)),
                           LocationInfo(kFile, "test_sftp", __LINE__));
         rc = kFtpMkdirFailed;
       }
@@ -435,7 +476,7 @@ FtpTestInfo::~FtpTestInfo() {
 unsigned int TestLocalFile(const std::string& path) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
-    LogProcess::Error(kFtpMkdirFailed, "TestLocalDir: read/write " + path + " failed)",
+    LogProcess::Error(kFtpMkdirFailed, format("TestLocalDir: read/write %s failed)", path.c_str()),
                       LocationInfo(kFile, "TestLocalFile", __LINE__));
     return kFtpMkdirFailed;
   }

@@ -82,8 +82,10 @@ int HandleUserCfgRequestForUpdate(const std::string& body, Json::Value& out) {
   const Json::Value& list = req["UserCfgInfoList"];
   std::string failed;
   unsigned failedCount = 0;
-  for (Json::ArrayIndex i = 0; list.isArray() && i < list.size(); ++i) {
-    const Json::Value& e = list[i];
+  // A list that is not an array counts each of its members as an element
+  // of empty texts (so a JSON object fails once per member).
+  for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+    const Json::Value& e = list.isArray() ? list[i] : Json::Value::nullSingleton();
     const std::string sub = Member(e, "strSubSystemName"), item = Member(e, "strItemName"),
                       value = Member(e, "strItemValue"), file = Member(e, "strfileName");
     Plinth::TraceInfo(

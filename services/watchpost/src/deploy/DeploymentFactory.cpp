@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "NETPPubFiles.h"
 #include "PlinthTrace.h"
+#include "StringUtils.h"
 #include "ZetoClock.h"
 #include "ZetoProcess.h"
 #include "serviceinfo.h"
@@ -91,16 +91,14 @@ void GetDirFileList(const std::string& dir, std::map<std::string, std::string>& 
     std::memset(&st, 0, sizeof(st));
     int rc = ::stat(full.c_str(), &st);
     if (rc != 0) {
-      std::ostringstream os;
-      os << "stat error[" << full << "], ret=" << rc << ".\n";
-      LogProcess::Warn(os.str(), Loc("GetDirFileList", __LINE__));
+      LogProcess::Warn(format("stat error[%s], ret=%d.\n", full.c_str(), rc), Loc("GetDirFileList", __LINE__));
       continue;
     }
     if (S_ISDIR(st.st_mode)) {
-      LogProcess::Info("dir:" + full + ".", Loc("GetDirFileList", __LINE__));
+      LogProcess::Info(format("dir:%s.", full.c_str()), Loc("GetDirFileList", __LINE__));
       GetDirFileList(full, files);
     } else {
-      LogProcess::Info("fileName=" + full + ".", Loc("GetDirFileList", __LINE__));
+      LogProcess::Info(format("fileName=%s.", full.c_str()), Loc("GetDirFileList", __LINE__));
       if (full.find("app_info.json") != std::string::npos) files.emplace(full, "");
     }
   }

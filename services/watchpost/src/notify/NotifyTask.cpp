@@ -7,6 +7,7 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "MantlePaths.h"
+#include "StringUtils.h"
 #include "ZetoAppMgr.h"
 #include "ZetoRestCaller.h"
 #include "ZetoTaskMgr.h"
@@ -67,9 +68,10 @@ int NotifyTask::NotifyReloadOwner() {
   int rc = oper.SendHttpMsg_Put(url, req, rsp, 10);
   LogProcess::Info("Send reload notify to IS", Loc("NotifyReloadOwner", __LINE__));
   if (rc == 0 && (rsp.lStatusCode & ~4L) == 200) return 0;
-  LogProcess::Error(static_cast<unsigned>(rc),
-                    "NotifyReloadOwner: strURL: " + url + ", lStatusCode:" + std::to_string(rsp.lStatusCode),
-                    Loc("NotifyReloadOwner", __LINE__));
+  LogProcess::Error(
+      static_cast<unsigned>(rc),
+      format("NotifyReloadOwner: strURL: %s, lStatusCode:%d", url.c_str(), static_cast<int>(rsp.lStatusCode)),
+      Loc("NotifyReloadOwner", __LINE__));
   return -1;
 }
 

@@ -9,6 +9,7 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthTrace.h"
+#include "StringUtils.h"
 #include "ZetoRes.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool ErrorManage::LoadExeceptionRes(const std::string& id, const char* attr, std
   std::string key = id + "." + attr;
   const char* found = ZetoGetResString(key.c_str());
   if (found == nullptr) {
-    LogProcess::Warn("not find attr=" + key + ".", Loc("LoadExeceptionRes", __LINE__));
+    LogProcess::Warn(format("not find attr=%s.", key.c_str()), Loc("LoadExeceptionRes", __LINE__));
     return false;
   }
   text = found;
@@ -64,7 +65,7 @@ bool ErrorManage::LoadLocked(const std::string& id) {
 bool ErrorManage::ReloadExeceptionRes(const std::string& id) {
   if (m_cache.count(id) != 0) return true;
   if (LoadLocked(id)) return true;
-  LogProcess::Warn("not find exception ID=" + id, Loc("ReloadExeceptionRes", __LINE__));
+  LogProcess::Warn(format("not find exception ID=%s", id.c_str()), Loc("ReloadExeceptionRes", __LINE__));
   return false;
 }
 
@@ -81,7 +82,7 @@ uint32_t ErrorManage::FormatAttr(const std::string& id, int attrIndex, ...) {
   // values of its own request.
   std::string* attr = AttrOf(m_cache[id].templates, attrIndex);
   if (attr == nullptr) {
-    LogProcess::Warn("attrIndex=" + std::to_string(attrIndex) + " is not in range.", Loc("FormatAttr", __LINE__));
+    LogProcess::Warn(format("attrIndex=%d is not in range.", attrIndex), Loc("FormatAttr", __LINE__));
     return WP_ERR_RES_NOT_FOUND;
   }
   char buf[5000];
@@ -104,7 +105,8 @@ void ErrorManage::AppendError(const std::string& id, Json::Value& json) {
   if (it == m_cache.end() && LoadLocked(id)) it = m_cache.find(id);
   if (it == m_cache.end()) {
     for (const char* a : {"descArgs", "detailArgs", "reasonArgs", "adviceArgs"}) json[a].append("");
-    LogProcess::Error(WP_ERR_RES_NOT_FOUND, "Resource(" + id + ") is not exist", Loc("AppendError", __LINE__));
+    LogProcess::Error(WP_ERR_RES_NOT_FOUND, format("Resource(%s) is not exist", id.c_str()),
+                      Loc("AppendError", __LINE__));
     return;
   }
   const ExceptionRes& t = it->second.texts;

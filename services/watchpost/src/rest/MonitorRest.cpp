@@ -10,6 +10,7 @@
 #include "MonitorErrorManage.h"
 #include "PlinthTrace.h"
 #include "SatchelRestCaller.h"
+#include "StringUtils.h"
 #include "ZETOWebServer.h"
 #include "ZetoRestBody.h"
 #include "ZetoRestCaller.h"
@@ -109,7 +110,7 @@ int CheckRequest(Poco::Net::HTTPServerRequest& req, const std::string& operName,
 
 void MakeErrRsp(const std::string& operName, const std::string& failName, int errType, int& status,
                 Json::Value& reply) {
-  LogProcess::Info("OperName=" + operName + ", errType=" + std::to_string(errType) + ".", Loc("MakeErrRsp", __LINE__));
+  LogProcess::Info(format("OperName=%s, errType=%d.", operName.c_str(), errType), Loc("MakeErrRsp", __LINE__));
   status = StatusOf(errType);
   std::string key = operName + Suffix(errType);
   reply["exceptionId"] = operName + "." + failName;
