@@ -147,8 +147,9 @@ TEST_P(Progress, ACancelStopsTheList) {
   EXPECT_EQ("dup", r.erroResult->errList.First()->strObjName.str());
 }
 
-// A cancelled site list still ends with its 100, as every list command does.
-TEST_P(Progress, ACancelledSiteListStillReportsItsEnd) {
+// A cancelled site creation ends without its 100; a creation that runs to
+// its end sends it.
+TEST_P(Progress, ACancelledSiteCreationEndsWithoutItsHundred) {
   // The first site (its name too long) is refused before it needs an id; the
   // second waits for its id while this thread holds the id lock.
   siteledger::ModuleLocks().id.lock();
@@ -160,9 +161,23 @@ TEST_P(Progress, ACancelledSiteListStillReportsItsEnd) {
   client.join();
   EXPECT_TRUE(accepted);
   EXPECT_TRUE(Rows("select strSiteName from tbl_inventory_site where strSiteName = 'c'").empty());
-  const std::vector<int> seen = WaitForPercent(100);
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(100, seen.back());
+  // The next creation's reports (47, 95, 100) come after every report of the
+  // cancelled one.
+  asninventorymgr::AsnInventorySiteNewRsp next = CreateSites(44, {"y", "z"});
+  EXPECT_EQ(0, next.erroResult->result.get()->Value());
+  std::vector<int> seen;
+  {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_cv.wait_for(lock, std::chrono::seconds(20), [&] {
+      auto from = std::find(g_percents.begin(), g_percents.end(), 47);
+      return from != g_percents.end() && std::find(from, g_percents.end(), 100) != g_percents.end();
+    });
+    seen = g_percents;
+  }
+  const auto second = std::find(seen.begin(), seen.end(), 47);
+  ASSERT_NE(seen.end(), second);
+  EXPECT_EQ(second, std::find(seen.begin(), second, 100)) << ::testing::PrintToString(seen);
+  EXPECT_EQ((std::vector<int>{47, 95, 100}), std::vector<int>(second, seen.end()));
 }
 
 SITELEDGER_BOTH_BACKENDS(Progress);

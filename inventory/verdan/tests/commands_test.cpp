@@ -262,12 +262,19 @@ TEST_P(Commands, CreateListReadChange) {
   sq.strMemo = "m2";
   sq.isVerdan = true;
   sq.ipAddress = static_cast<int32_t>(0xC0A80101u);
+  const int events = g_osInfoEvents->count.load();
   asnverdan::AsnSetNMAttribRsp sa;
   Run(&NSTN_verdan::OnSetNMAttrib, 11534895, sq, sa, token);
   EXPECT_EQ(0, Code(*sa.result));
   EXPECT_EQ((std::vector<std::string>{"nm-renamed|0|m2"}),
             Rows("select strNMName, iIsVerdan, strMemo from MCDB..tbl_Verdan where iNMID = " +
                  std::to_string(a.nmID.Value())));
+  EXPECT_EQ(events + 1, OsInfoEventsReceived(events + 1));
+  // The same change again stores nothing new and is announced all the same.
+  asnverdan::AsnSetNMAttribRsp again;
+  Run(&NSTN_verdan::OnSetNMAttrib, 11534895, sq, again, token);
+  EXPECT_EQ(0, Code(*again.result));
+  EXPECT_EQ(events + 2, OsInfoEventsReceived(events + 2));
   // A change of an id no record has is checked against the others (here the
   // address of nm-renamed), then, without a conflict, answers success and
   // changes nothing.

@@ -224,6 +224,10 @@ bool CInventoryDbEngineImpl::VerifyIsHasUserMark(const std::string& table) {
                 static_cast<int>(rc), text.c_str());
     return false;
   }
+  if (const int64_t code = Plinth::GetDBErrCode(r, nullptr); code != 0) {
+    detail::Dbg(1, "CInventoryDbEngineImpl::VerifyIsHasUserMark failed error=%d", static_cast<int>(code));
+    return false;
+  }
   return r.FetchNextRow();
 }
 

@@ -172,14 +172,14 @@ uint32_t CInventorySiteDB::SetSiteData(int32_t userId, const CInventorySiteInfo&
   dao::CSqlSession s;
   dao::CParamSet p;
   p.Set("iUserId", V(userId));
-  p.Set("iSiteId", V(site.iSiteId));
+  p.Set("in_oSiteInfo_iSiteId", V(site.iSiteId));
   dao::CExecResult r;
   uint32_t rc = Code(s.Select("CInventorySiteDBDAO::SetSiteData__ExecSql", p, r), "CInventorySiteDB::SetSiteData");
   if (rc != 0) {
     SiteLog(1, "DB OPER FAILED!");
     return rc;
   }
-  p.Set("strUserMarker", V(site.strUserMarker));
+  p.Set("in_oSiteInfo_strUserMarker", V(site.strUserMarker));
   const std::string marker = Esc(site.strUserMarker);
   if (r.FetchNextRow()) {
     guard.TraceSql("update tbl_inventory_siteUserMarker set strUserMarker  = '" + marker + "' where  iUserId = " + uid +
@@ -288,8 +288,6 @@ uint32_t CInventorySiteDB::ImpotRoomAndNMData(const stNMInfo& nm, const std::str
   dao::CSqlSession s;
   dao::CParamSet p;
   p.Set("strRoomNm", V(roomName));
-  p.Set("iNMId", V(nm.iNMId));
-  p.Set("strNMNm", V(nm.strNMNm));
   dao::CExecResult r;
   uint32_t rc = Code(s.Select("CInventorySiteDBDAO::ImpotRoomAndNMData__ExecSql", p, r), ctx);
   if (rc != 0) {
@@ -307,6 +305,8 @@ uint32_t CInventorySiteDB::ImpotRoomAndNMData(const stNMInfo& nm, const std::str
     return INV_ERR_NO_ROOM;
   }
   p.Set("iRoomId", V(roomId));
+  p.Set("in_stMyNMInfo_iNMId", V(nm.iNMId));
+  p.Set("in_stMyNMInfo_strNMNm", V(nm.strNMNm));
   const std::string del = "delete from tbl_relation_siterack where iRackId = " + std::to_string(nm.iNMId) +
                           " and strRackName = '" + Esc(nm.strNMNm) + "' and iResType = 2";
   const std::string ins =

@@ -129,7 +129,8 @@ void OnCreateSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const uint32_t user = LogUserOf(q->iUserID);
   for (const CInventorySiteInfo& s : in)
     InvWriteLog(s.iErrCode, task, InvFormatRes("INVCMDCODE_CREATE_SITE", s.strSiteName.c_str()), user);
-  run.Context().SendProgress(100);
+  // A cancelled creation ends without its 100.
+  if (!run.Context().IsCanceled()) run.Context().SendProgress(100);
 }
 
 void OnDelSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {

@@ -189,13 +189,12 @@ void OnSetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
     r.m_strUserLabel = stored.m_strUserLabel;
     r.m_sType = stored.m_sType;
     r.m_ipAddress = static_cast<uint32_t>(req->ipAddress.Value());
-    TEVerdanProxyImpl* proxy = TEVerdanProxyImpl::Instance();
-    const bool unchanged = proxy->IsNMUnchanged(r);
-    code = proxy->CheckNMConflict(r);
+    code = TEVerdanProxyImpl::Instance()->CheckNMConflict(r);
     std::string oldName;
     if (code == 0) code = TEVerdanMgr::SetNMAttrib(task, userId, r, oldName);
-    if (code == 0 && !unchanged) {
-      // Published for a stored change only.
+    if (code == 0) {
+      // Announced when the change stands (an unchanged record included); a
+      // refused change announces no address the record does not have.
       qinventorynm::QAsnSetOSInfoReq ev;
       ev.userID = 0;
       ev.osInfo->emsID = static_cast<int>(req->nmID.Value());

@@ -3,7 +3,6 @@
 
 #include <strings.h>
 
-#include <cstring>
 #include <functional>
 #include <list>
 #include <map>
@@ -794,45 +793,13 @@ uint32_t TNFiberDBAccess::ModifyCpName(const ID2NameIndex& board, const std::str
                     [&] { return IndexParams(board, "name", name); });
 }
 
-namespace {
-
-// What the id-to-name table holds: ONE names (NE id -1, asked through its NE
-// index) and any row at all. Both true when the database did not answer.
-void StoredNameKinds(dao::CSqlSession& session, bool& oneNames, bool& anyNames) {
-  oneNames = anyNames = true;
-  try {
-    const std::string table = Plinth::CombineDbNameObject("InventoryDB", "tbl_FiberID2Names");
-    const std::string sql = "select case when exists (select 1 from " + table +
-                            " where neID = -1) then 1 else 0 end, case when exists (select 1 from " + table +
-                            ") then 1 else 0 end";
-    dao::CCursorTable cursor;
-    const dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
-        session, dao::AutoAssembleSqlID(__FILE__, "StoredNameKinds", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param,
-        cursor);
-    if (!st.IsOK() || !cursor.FetchNextRow()) return;
-    int ones = 1, any = 1;
-    cursor >> ones >> any;
-    oneNames = ones != 0;
-    anyNames = any != 0;
-  } catch (...) {
-  }
-}
-
-}  // namespace
-
 void TNFiberDBAccessDAO::ModifyFiberNames(dao::CSqlSession& session) {
-  // Each update sets names from rows of the id-to-name table only, the ONE
-  // names from its rows of NE id -1: an update without such rows changes no
-  // fibre, and is left out rather than pass over the whole fibre table
-  // (seconds at a million fibres).
-  bool oneNames = true, anyNames = true;
-  StoredNameKinds(session, oneNames, anyNames);
+  // Every update runs; a failing one does not stop the others.
   for (const char* name :
        {"TNFiberDBAccessDAO::ModifyFiberAONEName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberANEName__WrapSql",
         "TNFiberDBAccessDAO::ModifyFiberASlotName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberAPortName__WrapSql",
         "TNFiberDBAccessDAO::ModifyFiberZONEName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberZNEName__WrapSql",
         "TNFiberDBAccessDAO::ModifyFiberZSlotName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberZPortName__WrapSql"}) {
-    if (!(std::strstr(name, "ONEName") != nullptr ? oneNames : anyNames)) continue;
     dao::CExecStatus st = impl_dao::CSqlSession_Impl::Update(session, name, dao::no_param);
     if (!st.IsOK()) FiberTrace(1, "[TNFiberDBAccessDAO::ModifyFiberNames] %s: %s", name, st.GetErrMsg().c_str());
   }
