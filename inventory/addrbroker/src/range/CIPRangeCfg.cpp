@@ -105,8 +105,7 @@ bool CIPRangeCfg::ParseIPPool(const Json::Value& pool, CIPRangeDtlInfo& out) {
 }
 
 unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out) {
-  // A service whose pages never run out is given up at the page cap, or
-  // once the operation's time is used up.
+  // A service whose pages never run out is given up at the page cap.
   const unsigned maxPages = static_cast<unsigned>(std::max(1, Plinth::MaxListingPages()));
   for (unsigned page = 1;; ++page) {
     if (page > maxPages) {

@@ -227,7 +227,7 @@ unsigned long CIPRangeCfg::ResolveSubnets(SubnetMap& wanted) {
     const int rc = GetsubnetPathsOnTopo(found);
     if (rc != 0) {
       IpAllocLog("GetsubnetPathsOnTopo failed: %lu", static_cast<unsigned long>(rc));
-      return rc == IPALLOC_REST_TRANSPORT ? static_cast<unsigned long>(rc) : IPALLOC_REST_FAILED;
+      return IPALLOC_REST_FAILED;
     }
   }
   MergeSubnetInfo(found, wanted);
@@ -256,8 +256,7 @@ int CIPRangeCfg::FillGetSubnetReq(const SubnetMap& wanted, const std::string& ma
 
 unsigned long CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found) {
   // A page without a marker ends the query; one that hands out a marker a
-  // second time, or a query not ended within the page cap, fails like a send;
-  // past the operation's time it stops with IPALLOC_REST_TRANSPORT.
+  // second time, or a query not ended within the page cap, fails like a send.
   Plinth::PageMarkers paging;
   for (;;) {
     std::string marker = paging.Marker();
