@@ -14,7 +14,6 @@
 namespace Json {
 class Value;
 }
-class IpAllocCallBudget;
 
 // A subnet of a range as the resource service knows it.
 struct CSubnetInfo {
@@ -35,10 +34,8 @@ class CIPRangeCfg {
   // Every pool of the IP pool service, in service order, at most
   // Plinth::MaxListingPages() pages (past them IPALLOC_REST_FAILED). On a
   // failed page the output keeps the pools of the pages before it and the
-  // page's code is returned. Each page waits at most 60 s; with a budget
-  // (the operation's under the pool lock) at most what is left of it, and
-  // once it is used up the list stops with IPALLOC_REST_TRANSPORT.
-  unsigned long GetIPRanges(std::vector<CIPRangeDtlInfo>& out, IpAllocCallBudget* budget = nullptr);
+  // page's code is returned. Each page waits at most 60 s of its own.
+  unsigned long GetIPRanges(std::vector<CIPRangeDtlInfo>& out);
   // The range-table rows of a kind.
   unsigned long GetIPRanges(std::vector<CIPRangeDtlInfo>& out, unsigned kind);
   unsigned long GetMaxRangeIdx(unsigned& maxId);
@@ -67,22 +64,18 @@ class CIPRangeCfg {
   // not kept), a change of a stored range changes its pool (one it does not
   // take puts the row back), a deletion deletes the pool of the range's
   // bounds first (the row stays when that fails). Progress: 5 at the start,
-  // then per range. The service calls (the pool list, the used addresses of
-  // the resource service) run on `budget`, the one of the command's hold of
-  // the pool lock: once it is used up a range that still needs the service
-  // is not added or changed and answers IPALLOC_REST_TRANSPORT.
-  unsigned long AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
-  unsigned long AddIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress,
-                           IpAllocCallBudget* budget = nullptr);
-  unsigned long UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
+  // then per range. Each service call waits at most 60 s of its own.
+  unsigned long AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges);
+  unsigned long AddIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress);
+  unsigned long UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges);
   // `present`: the range's row before the change (its pool in the service is
   // changed too); null changes the row alone.
   unsigned long UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress,
-                              IpAllocCallBudget* budget = nullptr, const CIPRangeDtlInfo* present = nullptr);
+                              const CIPRangeDtlInfo* present = nullptr);
   // 0 when the change is allowed, 1 when not; `own` is the pool that holds
   // the range's present addresses, or null.
   int CheckIPRangeChange(const CIPRangeDtlInfo* own, const CIPRangeDtlInfo& range);
-  unsigned long DelIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
+  unsigned long DelIPRanges(std::vector<CIPRangeDtlInfo>& ranges);
   // 0x4200503D when used addresses belong to the range.
   unsigned long DelAffirmIPRange(const CIPRangeDtlInfo& range);
 
@@ -116,31 +109,29 @@ class CIPRangeCfg {
   // the send's failure, or the service's refusal code; *answered tells
   // whether the service answered at all.
   enum class PoolRequest { kAdd = 0, kChange = 1, kDelete = 2 };
-  unsigned long SendIPPools(PoolRequest kind, const Json::Value& pools, IpAllocCallBudget* budget = nullptr,
-                            bool* answered = nullptr);
+  unsigned long SendIPPools(PoolRequest kind, const Json::Value& pools, bool* answered = nullptr);
   // The pool of one range added, changed (from the bounds of `present`, the
   // range as the table held it) or deleted (by its bounds).
-  unsigned long AddPoolOfRange(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget = nullptr);
-  unsigned long ChangePoolOfRange(const CIPRangeDtlInfo& present, const CIPRangeDtlInfo& changed,
-                                  IpAllocCallBudget* budget = nullptr);
-  unsigned long DeletePoolOfRange(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget = nullptr);
+  unsigned long AddPoolOfRange(const CIPRangeDtlInfo& range);
+  unsigned long ChangePoolOfRange(const CIPRangeDtlInfo& present, const CIPRangeDtlInfo& changed);
+  unsigned long DeletePoolOfRange(const CIPRangeDtlInfo& range);
   // 0, or the failure of the range's subnet resolution (the pool then holds
   // the subnets unresolved).
-  unsigned long FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool, IpAllocCallBudget* budget = nullptr);
-  unsigned long GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted, IpAllocCallBudget* budget = nullptr);
+  unsigned long FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool);
+  unsigned long GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted);
   void AddSubnetPath(const std::string& subnet, SubnetMap& wanted);
   static void ReplaceRootSubnet(const std::string& root, const std::string& productRoot, std::string& path);
   static void SplitString(const std::string& text, const std::string& delimiter, std::vector<std::string>& out);
   // 0, or the failure: the send's code, the reader's code of an unreadable
   // page, IPALLOC_REST_FAILED for a request that could not be made, a
   // listing given up (pages repeated or past the cap) or a failed parent
-  // query; IPALLOC_REST_TRANSPORT once the budget is used up.
-  unsigned long ResolveSubnets(SubnetMap& wanted, IpAllocCallBudget* budget = nullptr);
-  unsigned long QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found, IpAllocCallBudget* budget = nullptr);
+  // query.
+  unsigned long ResolveSubnets(SubnetMap& wanted);
+  unsigned long QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found);
   int FillGetSubnetReq(const SubnetMap& wanted, const std::string& marker, Json::Value& query);
   // 0, or the reader's code of a member missing from the page or an entry.
   unsigned long ParseSubnetRsp(const Json::Value& rsp, std::string& marker, bool& truncated, SubnetMap& found);
-  int GetsubnetPathsOnTopo(SubnetMap& found, IpAllocCallBudget* budget = nullptr);
+  int GetsubnetPathsOnTopo(SubnetMap& found);
   int FillGetParentNodeReq(const SubnetMap& found, Json::Value& query, Json::Value& body);
   unsigned long ParseParentNodeRsp(const Json::Value& rsp, SubnetMap& found);
   unsigned long ParseSubnetFromRsp(const Json::Value& element, SubnetMap& found);

@@ -25,7 +25,6 @@ class Value;
 namespace NETP {
 struct SendHttpMsgRspStruct;
 }
-class IpAllocCallBudget;
 namespace qconcordmgripalloc {
 class QAsnOccupyIPReq;
 class QAsnOccupyIPRsp;
@@ -78,9 +77,7 @@ class CIpPoolMgr {
   uint32_t HandleDBOper(const std::vector<CAllocIPInfo>& insert, const std::vector<CAllocIPInfo>& replace,
                         const std::vector<CAllocIPInfo>& update);
   uint32_t ReplaceOccupyIPByFDNAndType(std::vector<CAllocIPInfo>& records);
-  // The pool list is read on `budget` (the command's hold of the pool lock).
-  uint32_t StorePushIP2DB(const qconcordmgripalloc::QAsnPushUsedIPReq& req, bool keepStored,
-                          IpAllocCallBudget* budget = nullptr);
+  uint32_t StorePushIP2DB(const qconcordmgripalloc::QAsnPushUsedIPReq& req, bool keepStored);
   uint32_t GetIPNotInDB(dao::CSqlSession* session, std::vector<CAllocIPInfo>& records);
   static bool HasSamePortIP(const std::vector<CAllocIPInfo>& rows, const CAllocIPInfo& rec);
   uint32_t InsertUsedNEIPToDB(std::vector<CAllocIPInfo>& records);
@@ -113,17 +110,14 @@ class CIpPoolMgr {
 
   // --- the resource service ---
   // The listings stop at Plinth::MaxListingPages() pages or on a marker
-  // handed out before. Each page try waits at most 60 s; with a budget (the
-  // operation's under the pool lock) at most what is left of it, and once it
-  // is used up the sync stops with IPALLOC_REST_TRANSPORT.
-  uint32_t SyncUsedIPFromRSS(const std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
-  uint32_t SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
-  uint32_t SyncAllLtpIp(const std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget = nullptr);
-  uint32_t SyncLtpIp(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget = nullptr);
-  int GetNEIPFromRSS(std::string& marker, bool& truncated, std::vector<CAllocIPInfo>& out,
-                     IpAllocCallBudget* budget = nullptr);
+  // handed out before. Each page try waits at most 60 s of its own.
+  uint32_t SyncUsedIPFromRSS(const std::vector<CIPRangeDtlInfo>& ranges);
+  uint32_t SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges);
+  uint32_t SyncAllLtpIp(const std::vector<CIPRangeDtlInfo>& ranges);
+  uint32_t SyncLtpIp(const CIPRangeDtlInfo& range);
+  int GetNEIPFromRSS(std::string& marker, bool& truncated, std::vector<CAllocIPInfo>& out);
   int GetLtpIPFromRSS(const CIPRangeDtlInfo& range, std::string& marker, bool& truncated,
-                      std::vector<CAllocIPInfo>& out, IpAllocCallBudget* budget = nullptr);
+                      std::vector<CAllocIPInfo>& out);
   int ParseNEInfo(const NETP::SendHttpMsgRspStruct& rsp, std::string& marker, bool& truncated,
                   std::vector<CAllocIPInfo>& out);
   int ParseRangeLtpInfo(const CIPRangeDtlInfo& range, const NETP::SendHttpMsgRspStruct& rsp, std::string& marker,

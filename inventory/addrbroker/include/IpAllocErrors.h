@@ -39,9 +39,7 @@ constexpr unsigned long IPALLOC_JSON_MEMBER = 3;
 // A request to a REST service could not be formed or sent.
 constexpr unsigned long IPALLOC_REST_FAILED = static_cast<unsigned long>(-1);
 // The code of the request layer (UMINV_util::HttpMsgHandler) for an exchange
-// that failed in transport, a time-out included; also the code of the items
-// of a batch not sent because its operation's time for the service was used
-// up.
+// that failed in transport, a time-out included.
 constexpr int IPALLOC_REST_TRANSPORT = 0x41032196;
 
 // The code of an information line ("ERROR: ..." written, nothing failed).

@@ -3,15 +3,10 @@
 // link IPs (both ends of a link), LSR IDs, pre-allocations for a subnet,
 // occupation (normal or forced), release and the use check. ASN.1 requests
 // become JSON bodies posted in batches; answers fill the ASN.1 responses.
-// Callers hold the pool lock (CIPOperLockMgr) for the whole call, so the
-// service calls of one operation share one time budget (kServiceSeconds):
-// each POST gets at most what is left of it as its time-out, and a batch
-// whose turn comes when less than a second is left is not sent. After a
-// batch that could not be sent or read, or once the budget is used up, the
-// remaining batches of the operation are not sent either: their items are
-// answered like a batch that could not be sent, with the failed batch's code
-// or IPALLOC_REST_TRANSPORT. A request of more than kMaxRequestItems items
-// is refused before anything is sent (IPALLOC_ERR_TOO_MANY as the result).
+// Callers hold the pool lock (CIPOperLockMgr) for the whole call; each POST
+// waits at most kServiceSeconds of its own. A request of more than
+// kMaxRequestItems items is refused before anything is sent
+// (IPALLOC_ERR_TOO_MANY as the result).
 //
 // Results: 0; the code of the REST request (UMINV_util::HttpMsgHandler)
 // when it could not be sent or answered; 3 (IPALLOC_JSON_MEMBER) when the
@@ -24,9 +19,7 @@
 
 #include <json/json.h>
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace qcommon {
@@ -43,28 +36,6 @@ class QAsnReleasePortIpReq;
 class QAsnPortIpInfo;
 }  // namespace qconcordmgripalloc
 
-// The time the service calls of one operation may take together, on the
-// steady clock (the request layer's time-outs are real time); the clock can
-// be given.
-class IpAllocCallBudget {
- public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  explicit IpAllocCallBudget(long seconds, Clock now = &std::chrono::steady_clock::now);
-  // The time-out of the next call: the whole seconds left, 0 when less than
-  // one is left (the call is not made).
-  long NextTimeout() const;
-  // The time-out of a service call `call` made under the pool lock outside
-  // the agent (the pool list, the resource-service pages, the subnet
-  // queries): NextTimeout() of the budget, 0 (logged: the call is not made
-  // and the operation stops with IPALLOC_REST_TRANSPORT) once it is used up;
-  // without a budget the call's own kServiceSeconds.
-  static long TimeoutOf(const IpAllocCallBudget* budget, const char* call);
-
- private:
-  Clock m_now;
-  std::chrono::steady_clock::time_point m_deadline;
-};
-
 class IpAllocRestAgent {
  public:
   static IpAllocRestAgent* Instance();
@@ -79,14 +50,11 @@ class IpAllocRestAgent {
   int OccupyIPAddr(const qconcordmgripalloc::QAsnOccupyIPReq& req, qconcordmgripalloc::QAsnOccupyIPRsp& rsp,
                    bool isForce);
   int ReleasePortIP(const qconcordmgripalloc::QAsnReleasePortIpReq& req, qcommon::QAsnErrInfoReturn& rsp);
-  // The single requests run on the budget given, else on one of
-  // kServiceSeconds of their own.
-  int CheckIPUseStatus(const qconcordmgripalloc::QAsnOccupyIPReq& req, qconcordmgripalloc::QAsnOccupyIPRsp& rsp,
-                       IpAllocCallBudget* budget = nullptr);
+  int CheckIPUseStatus(const qconcordmgripalloc::QAsnOccupyIPReq& req, qconcordmgripalloc::QAsnOccupyIPRsp& rsp);
   // The service's "retCode" when its answer was read (out: "ipInfos" and
   // "retCode" 0), else the code of the request.
   int PreallocateIP(const std::string& type, const std::string& poolId, const std::string& subnetId, unsigned count,
-                    Json::Value& out, IpAllocCallBudget* budget = nullptr);
+                    Json::Value& out);
 
   // Service code → module code; -1 for a code the module does not know.
   static int64_t GetErrorCode(int serviceCode);
@@ -105,7 +73,7 @@ class IpAllocRestAgent {
   static constexpr size_t kReleaseBatch = 100;
   // The items one request may name (links, NEs, addresses).
   static constexpr size_t kMaxRequestItems = 5000;
-  // The time all service calls of one operation may take together.
+  // The time-out of each request to a service.
   static constexpr long kServiceSeconds = 60;
 
   // Service paths below the IR base URL.

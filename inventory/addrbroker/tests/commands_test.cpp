@@ -524,32 +524,6 @@ TEST_P(Commands, ARequestOverTheItemBoundIsRefusedAndNothingPosted) {
   EXPECT_EQ(IpAllocRestAgent::kMaxRequestItems / IpAllocRestAgent::kReleaseBatch, Requests().size());
 }
 
-// A budget gives each call what is left of its time, and a single call
-// whose turn comes with less than a second left is not made.
-TEST_P(Commands, ACallPastItsBudgetIsNotMade) {
-  using std::chrono::seconds;
-  using std::chrono::steady_clock;
-  steady_clock::time_point now{};
-  IpAllocCallBudget fixed(60, [&] { return now; });
-  const struct {
-    steady_clock::duration at;
-    long timeout;
-  } table[] = {{seconds(0), 60}, {seconds(30), 30}, {seconds(59), 1}, {std::chrono::milliseconds(59500), 0},
-               {seconds(60), 0}, {seconds(90), 0}};
-  for (const auto& t : table) {
-    now = steady_clock::time_point{} + t.at;
-    EXPECT_EQ(t.timeout, fixed.NextTimeout()) << std::chrono::duration_cast<seconds>(t.at).count();
-  }
-
-  steady_clock::time_point clock{};
-  IpAllocCallBudget spent(IpAllocRestAgent::kServiceSeconds, [&] { return clock += seconds(70); });
-  QAsnOccupyIPReq check;
-  Item(check, "NE=3,SH=1,SL=1,PP=1", "10.0.0.1");
-  QAsnOccupyIPRsp c;
-  EXPECT_EQ(IPALLOC_REST_TRANSPORT, IpAllocRestAgent::Instance()->CheckIPUseStatus(check, c, &spent));
-  EXPECT_EQ(0u, Requests().size());
-}
-
 TEST_P(Commands, TheUseCheckPostsTheAddresses) {
   QAsnOccupyIPReq occupy;
   Item(occupy, "NE=9,SH=1,SL=1,PP=1", "10.0.0.9");

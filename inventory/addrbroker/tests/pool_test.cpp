@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "AddrbrokerTestEnv.h"
 #include "CIPRangeCfg.h"
@@ -353,65 +354,34 @@ TEST_P(Pool, ResourceListingsThatDoNotEndStopWithACode) {
   unsetenv("MGMTSIZE");
 }
 
-// The service calls of a range configuration share the time of its hold of
-// the pool lock (IpAllocCallBudget of kServiceSeconds; here its clock is the
-// test's and moves 10 s at every reading, so six readings use it up): a pool
-// list or an NE listing that would not end is given up once the time is
-// used up, not at the page cap, with IPALLOC_REST_TRANSPORT, and the range
-// being added is not kept.
-TEST_P(Pool, ServiceCallsUnderThePoolLockShareOneBudget) {
-  setenv("MGMTSIZE", "2000", 1);  // a cap of 250 pages
-  ASSERT_EQ(250, Plinth::MaxListingPages());
-  struct Case {
-    const char* what;
-    bool endlessPools;  // every pool-list page holds a pool
-    bool add;           // AddIPRanges, else the pool list alone
-    size_t poolPages;   // pool-list pages asked
-    int resourcePages;  // NE listing pages asked
-  };
-  // Readings of the clock: at 10 s the budget is made (up to 70 s), at 20,
-  // 30, 40, 50 and 60 s a call is made, at 70 s none is left.
-  const Case cases[] = {
-      {"a pool list that does not end", true, false, 5, 0},
-      {"an NE listing that does not end", false, true, 2, 3},
-  };
+// Each service call of a range configuration waits its own 60 s: an
+// addition whose pool-list pages take 31 s each (62 s together) is still
+// stored and posted as a pool.
+TEST_P(Pool, EachServiceCallOfARangeAdditionHasItsOwnTimeOut) {
   RestPeer& peer = abtest::Peer();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto resource = std::make_shared<std::atomic<int>>(0);
-    auto pools = std::make_shared<std::atomic<size_t>>(0);
-    peer.SetHandler([c, resource, pools](const RestPeer::Request& r) {
-      if (r.path == "/rest/ippoolservice/v1/ipv4pools") {
-        ++*pools;
-        if (c.endlessPools || tolva_sim::QueryParam(r.query, "pageNo") == "1")
-          return RestPeer::Answer{200, abtest::PoolPage(abtest::Pool("link", 1, "10.1.0.0", "10.1.0.255"))};
-        return RestPeer::Answer{200, abtest::PoolPage("")};
-      }
-      const int n = ++*resource;
-      return RestPeer::Answer{200,
-                              R"({"objList": [], "isTruncated": true, "marker": "m)" + std::to_string(n) + R"("})"};
-    });
-    std::chrono::steady_clock::time_point now{};
-    IpAllocCallBudget budget(IpAllocRestAgent::kServiceSeconds, [&now] { return now += std::chrono::seconds(10); });
-    if (c.add) {
-      std::vector<CIPRangeDtlInfo> ranges(1);
-      ranges[0].m_strName = "new";
-      ranges[0].m_dwInitIP = 0x0A050000;
-      ranges[0].m_dwEndIP = 0x0A0500FF;
-      EXPECT_EQ(static_cast<unsigned long>(IPALLOC_REST_TRANSPORT),
-                CIPRangeCfg::Instance()->AddIPRanges(ranges, &budget));
-      EXPECT_EQ(static_cast<int64_t>(IPALLOC_REST_TRANSPORT), ranges[0].m_lResult);
-      EXPECT_EQ(0, Count("nw_IPRangeInfo")) << "the range is not kept";
-    } else {
-      std::vector<CIPRangeDtlInfo> got;
-      EXPECT_EQ(static_cast<unsigned long>(IPALLOC_REST_TRANSPORT), CIPRangeCfg::Instance()->GetIPRanges(got, &budget));
-      EXPECT_EQ(c.poolPages, got.size()) << "the pools of the pages read";
+  auto posts = std::make_shared<std::atomic<int>>(0);
+  peer.SetHandler([posts](const RestPeer::Request& r) {
+    if (r.path == "/rest/ippoolservice/v1/ipv4pools" && r.method == "GET") {
+      std::this_thread::sleep_for(std::chrono::seconds(31));
+      if (tolva_sim::QueryParam(r.query, "pageNo") == "1")
+        return RestPeer::Answer{200, abtest::PoolPage(abtest::Pool("link", 1, "10.1.0.0", "10.1.0.255"))};
+      return RestPeer::Answer{200, abtest::PoolPage("")};
     }
-    EXPECT_EQ(c.poolPages, pools->load());
-    EXPECT_EQ(c.resourcePages, resource->load());
-    EXPECT_EQ(0, budget.NextTimeout());
-  }
-  unsetenv("MGMTSIZE");
+    if (r.path == "/rest/ippoolservice/v1/ipv4pools") {
+      ++*posts;
+      return RestPeer::Answer{200, R"({"result": "success", "retCode": 0})"};
+    }
+    return RestPeer::Answer{200, R"({"objList": [], "isTruncated": false})"};
+  });
+  std::vector<CIPRangeDtlInfo> ranges(1);
+  ranges[0].m_strName = "new";
+  ranges[0].m_isAutoAlloc = 3;
+  ranges[0].m_dwInitIP = 0x0A050000;
+  ranges[0].m_dwEndIP = 0x0A0500FF;
+  EXPECT_EQ(0u, CIPRangeCfg::Instance()->AddIPRanges(ranges));
+  EXPECT_EQ(0, ranges[0].m_lResult);
+  EXPECT_EQ(1, Count("nw_IPRangeInfo"));
+  EXPECT_EQ(1, posts->load());
 }
 
 }  // namespace

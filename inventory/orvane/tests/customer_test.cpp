@@ -121,7 +121,7 @@ TEST_P(CustomerStore, AddChecksNamesAndVpnIds) {
   auto it = in.begin();
   std::advance(it, 5);
   it->m_iVpnID = 7;
-  it->m_customerId = 99;  // a client's id must not survive a refusal
+  it->m_customerId = 99;  // a VPN refusal leaves the client's id
   (++it)->m_iVpnID = 0;
   std::list<TNCustomerInfo> stored;
   std::list<unsigned long> results;
@@ -134,7 +134,7 @@ TEST_P(CustomerStore, AddChecksNamesAndVpnIds) {
   EXPECT_NE(ids[0], 0);
   EXPECT_EQ(ids[1], 0);
   EXPECT_EQ(ids[2], 0);
-  EXPECT_EQ(ids[5], 0);
+  EXPECT_EQ(ids[5], 99);
   EXPECT_NE(ids[6], 0);
   // The stored list: the new one, the existing one (with its id), the last one.
   ASSERT_EQ(stored.size(), 3u);

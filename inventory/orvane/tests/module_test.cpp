@@ -584,7 +584,7 @@ TEST_P(Changes, AddAuthorisesOnlyWhatItStored) {
   Put(req, "n1");
   Put(req, "n1");
   Put(req, "old", old[0]);  // an existing customer the client names
-  Put(req, "vpn", 0, 7);    // a VPN id in use: refused, its id as sent
+  Put(req, "vpn", old[0], 7);  // a VPN id in use: refused, its id as sent
   Put(req, "", 0);
   asncustomer::AsnAddCustomerRsp rsp;
   Run(11535168, req, rsp, token);
@@ -599,6 +599,7 @@ TEST_P(Changes, AddAuthorisesOnlyWhatItStored) {
   TNCustomerInfo n1;
   ASSERT_EQ(0, TNCustomerMgr::GetCustomerByName("n1", n1));
   EXPECT_EQ(n1.m_customerId, ids[0]);
+  EXPECT_EQ(old[0], ids[3]) << "a VPN refusal answers the id as sent";
   // The creator and the automatic user hold the new customer only; never
   // customer 0 nor the existing one the client named.
   EXPECT_EQ((std::vector<long long>{n1.m_customerId}), Authorised(op));

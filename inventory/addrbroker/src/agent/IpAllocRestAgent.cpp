@@ -407,23 +407,6 @@ int SendRelease(const std::vector<const QAsnPortIpInfo*>& batch, const std::stri
 
 }  // namespace
 
-IpAllocCallBudget::IpAllocCallBudget(long seconds, Clock now)
-    : m_now(std::move(now)), m_deadline(m_now() + std::chrono::seconds(seconds)) {}
-
-long IpAllocCallBudget::NextTimeout() const {
-  const auto left = std::chrono::duration_cast<std::chrono::seconds>(m_deadline - m_now()).count();
-  return left > 0 ? static_cast<long>(left) : 0;
-}
-
-long IpAllocCallBudget::TimeoutOf(const IpAllocCallBudget* budget, const char* call) {
-  if (budget == nullptr) return IpAllocRestAgent::kServiceSeconds;
-  const long seconds = budget->NextTimeout();
-  if (seconds <= 0)
-    IpAllocErr(std::string(call) + ": not sent (the time for the service calls of the operation is used up)",
-               IPALLOC_REST_TRANSPORT);
-  return seconds;
-}
-
 IpAllocRestAgent* IpAllocRestAgent::Instance() {
   static IpAllocRestAgent agent;
   return &agent;
@@ -600,14 +583,11 @@ int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QA
 
 // The address list goes in the body of a POST: the request layer carries a
 // body only with POST and PUT.
-int IpAllocRestAgent::CheckIPUseStatus(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp, IpAllocCallBudget* budget) {
+int IpAllocRestAgent::CheckIPUseStatus(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp) {
   if (TooMany(req.olstOccuIP.Count(), "CheckIPUseStatus")) {
     rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
     return static_cast<int>(IPALLOC_ERR_TOO_MANY);
   }
-  IpAllocCallBudget own(kServiceSeconds);
-  const long seconds = (budget != nullptr ? *budget : own).NextTimeout();
-  if (seconds <= 0) return IPALLOC_REST_TRANSPORT;
   Json::Value body;  // an empty request sends no payload
   for (AsnListNode* n = req.olstOccuIP.FirstNode(); n != nullptr; n = n->next) {
     const auto* item = static_cast<const QAsnPortIpInfo*>(n->data);
@@ -617,7 +597,7 @@ int IpAllocRestAgent::CheckIPUseStatus(const QAsnOccupyIPReq& req, QAsnOccupyIPR
     body.append(o);
   }
   Json::Value answer;
-  const int rc = Post(kUsagePath, body, answer, seconds);
+  const int rc = Post(kUsagePath, body, answer, kServiceSeconds);
   if (rc != 0) return rc;
   if (!Need(answer, "pageParam", Json::objectValue) || !Need(answer["pageParam"], "total", Json::intValue) ||
       !Need(answer, "ipOccupyList", Json::arrayValue))
@@ -639,17 +619,14 @@ int IpAllocRestAgent::CheckIPUseStatus(const QAsnOccupyIPReq& req, QAsnOccupyIPR
 }
 
 int IpAllocRestAgent::PreallocateIP(const std::string& type, const std::string& poolId, const std::string& subnetId,
-                                    unsigned count, Json::Value& out, IpAllocCallBudget* budget) {
-  IpAllocCallBudget own(kServiceSeconds);
-  const long seconds = (budget != nullptr ? *budget : own).NextTimeout();
-  if (seconds <= 0) return IPALLOC_REST_TRANSPORT;
+                                    unsigned count, Json::Value& out) {
   Json::Value body(Json::objectValue);
   body["allocateType"] = type;
   if (!poolId.empty()) body["allocatePoolID"] = poolId;
   body["allocateSubnet"] = subnetId;
   body["allocateNum"] = count;
   Json::Value answer;
-  const int rc = Post(kPreallocatePath, body, answer, seconds);
+  const int rc = Post(kPreallocatePath, body, answer, kServiceSeconds);
   Json::FastWriter w;
   std::string req = w.write(body), ans = w.write(answer);
   if (!req.empty() && req.back() == '\n') req.pop_back();

@@ -345,8 +345,7 @@ void OnAsnCmd_QCMD_SET_USEDIP_INFO(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   CIPOperLockMgr lock(1);
   if (lock.IsLocked()) {
     rsp->result->result.Set(0);
-    IpAllocCallBudget budget(IpAllocRestAgent::kServiceSeconds);
-    const uint32_t rc = CIpPoolMgr::Instance()->StorePushIP2DB(*req, false, &budget);
+    const uint32_t rc = CIpPoolMgr::Instance()->StorePushIP2DB(*req, false);
     if (rc != 0) {
       IpAllocErr("[QCMD_SET_USEDIP_INFO]StorePushIP2DB failed", rc);
       rsp->result->result.Set(static_cast<int>(rc));

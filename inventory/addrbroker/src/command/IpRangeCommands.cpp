@@ -62,17 +62,14 @@ int64_t OverallCode(const std::vector<CIPRangeDtlInfo>& ranges) {
   return failed == ranges.size() ? IPALLOC_ERR_ALL_FAILED : IPALLOC_ERR_PART_FAILED;
 }
 
-// The service calls of one configuration share the budget of its hold of the
-// pool lock.
-unsigned long Apply(int64_t cfgType, std::vector<CIPRangeDtlInfo>& ranges, std::string& text,
-                    IpAllocCallBudget& budget) {
+unsigned long Apply(int64_t cfgType, std::vector<CIPRangeDtlInfo>& ranges, std::string& text) {
   const char* key = cfgType == 1 ? "IPALLOC_ADD" : cfgType == 2 ? "IPALLOC_DEL" : "IPALLOC_UPD";
   const char* res = ZetoGetResString(key);
   text = res != nullptr ? res : "";
   CIPRangeCfg* cfg = CIPRangeCfg::Instance();
-  if (cfgType == 1) return cfg->AddIPRanges(ranges, &budget);
-  if (cfgType == 2) return cfg->DelIPRanges(ranges, &budget);
-  return cfg->UpdateIPRanges(ranges, &budget);
+  if (cfgType == 1) return cfg->AddIPRanges(ranges);
+  if (cfgType == 2) return cfg->DelIPRanges(ranges);
+  return cfg->UpdateIPRanges(ranges);
 }
 
 void AddLine(const CIPRangeDtlInfo& r, std::string& text) { text += IpRangeLogLine(r); }
@@ -286,11 +283,10 @@ void OnAsnCmd_CfgIPRange(AsnType* r, AsnType* s, ZetoGnlTask* task) {
     Trace(rsp);
     return;
   }
-  IpAllocCallBudget budget(IpAllocRestAgent::kServiceSeconds);
   std::vector<CIPRangeDtlInfo> ranges;
   for (const asnkolnacommon::AsnIPRangeDtlInfo& m : req->ipranges) ranges.emplace_back(m);
   std::string text;
-  const unsigned long rc = Apply(req->cfgType.Value(), ranges, text, budget);
+  const unsigned long rc = Apply(req->cfgType.Value(), ranges, text);
   std::list<IpAllocItemResult> failures;
   for (const CIPRangeDtlInfo& range : ranges) {
     if (range.m_lResult != 0) {
@@ -341,11 +337,10 @@ void OnAsnCmd_QCMD_CONFIG_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
     ChainResult(IPALLOC_ERR_LOCKED, "ip pool locked", "OnAsnCmd_QCMD_CONFIG_IPRANGE", __LINE__);
     return;
   }
-  IpAllocCallBudget budget(IpAllocRestAgent::kServiceSeconds);
   std::vector<CIPRangeDtlInfo> accepted, rejected;
   ConvertQIPRangeList(*req, accepted, rejected);
   std::string text;
-  Apply(req->cfgType.Value(), accepted, text, budget);
+  Apply(req->cfgType.Value(), accepted, text);
   std::list<IpAllocItemResult> failures;
   for (const CIPRangeDtlInfo& range : accepted) {
     if (range.m_lResult != 0) {

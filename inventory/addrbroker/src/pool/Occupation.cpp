@@ -209,11 +209,10 @@ uint32_t CIpPoolMgr::GetIPNotInDB(dao::CSqlSession* session, std::vector<CAllocI
   return 0;
 }
 
-uint32_t CIpPoolMgr::StorePushIP2DB(const qconcordmgripalloc::QAsnPushUsedIPReq& req, bool keepStored,
-                                    IpAllocCallBudget* budget) {
+uint32_t CIpPoolMgr::StorePushIP2DB(const qconcordmgripalloc::QAsnPushUsedIPReq& req, bool keepStored) {
   dao::CSqlSession session("MCDB");
   std::vector<CIPRangeDtlInfo> ranges;
-  const unsigned long grc = CIPRangeCfg::Instance()->GetIPRanges(ranges, budget);
+  const unsigned long grc = CIPRangeCfg::Instance()->GetIPRanges(ranges);
   if (grc != 0) {
     IpAllocErr("[StorePushIP2DB]GetIPRanges failed", static_cast<long long>(grc));
     return static_cast<uint32_t>(grc);

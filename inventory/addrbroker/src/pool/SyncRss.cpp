@@ -193,13 +193,10 @@ int CIpPoolMgr::ParseRangeLtpInfo(const CIPRangeDtlInfo& range, const NETP::Send
   return 0;
 }
 
-int CIpPoolMgr::GetNEIPFromRSS(std::string& marker, bool& truncated, std::vector<CAllocIPInfo>& out,
-                               IpAllocCallBudget* budget) {
+int CIpPoolMgr::GetNEIPFromRSS(std::string& marker, bool& truncated, std::vector<CAllocIPInfo>& out) {
   for (int attempt = 0; attempt < kPageTries; ++attempt) {
-    const long seconds = IpAllocCallBudget::TimeoutOf(budget, "GetNEIPFromRSS");
-    if (seconds <= 0) return IPALLOC_REST_TRANSPORT;
     NETP::SendHttpMsgRspStruct rsp;
-    if (SendQueryReq(kNePath, BuildQueryNECondition(marker), rsp, seconds) == 0)
+    if (SendQueryReq(kNePath, BuildQueryNECondition(marker), rsp, IpAllocRestAgent::kServiceSeconds) == 0)
       return ParseNEInfo(rsp, marker, truncated, out);
     Pause(kPauseSeconds);
   }
@@ -207,12 +204,10 @@ int CIpPoolMgr::GetNEIPFromRSS(std::string& marker, bool& truncated, std::vector
 }
 
 int CIpPoolMgr::GetLtpIPFromRSS(const CIPRangeDtlInfo& range, std::string& marker, bool& truncated,
-                                std::vector<CAllocIPInfo>& out, IpAllocCallBudget* budget) {
+                                std::vector<CAllocIPInfo>& out) {
   for (int attempt = 0; attempt < kPageTries; ++attempt) {
-    const long seconds = IpAllocCallBudget::TimeoutOf(budget, "GetLtpIPFromRSS");
-    if (seconds <= 0) return IPALLOC_REST_TRANSPORT;
     NETP::SendHttpMsgRspStruct rsp;
-    if (SendQueryReq(kLtpPath, BuildQueryLtpRangeCondition(range, marker), rsp, seconds) == 0)
+    if (SendQueryReq(kLtpPath, BuildQueryLtpRangeCondition(range, marker), rsp, IpAllocRestAgent::kServiceSeconds) == 0)
       return ParseRangeLtpInfo(range, rsp, marker, truncated, out);
     Pause(kPauseSeconds);
   }
@@ -239,13 +234,13 @@ uint32_t NextPage(Plinth::PageMarkers& paging, bool truncated, const std::string
 }
 }  // namespace
 
-uint32_t CIpPoolMgr::SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget) {
+uint32_t CIpPoolMgr::SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges) {
   Plinth::PageMarkers paging;
   for (;;) {
     std::vector<CAllocIPInfo> page;
     bool truncated = false;
     std::string marker = paging.Marker();
-    const int rc = GetNEIPFromRSS(marker, truncated, page, budget);
+    const int rc = GetNEIPFromRSS(marker, truncated, page);
     if (rc != 0) {
       IpAllocErr("[CIpPoolMgr::SyncNeIp]GetNEIPFromRSS failed.", rc);
       return static_cast<uint32_t>(rc);
@@ -263,13 +258,13 @@ uint32_t CIpPoolMgr::SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges, IpAllo
   }
 }
 
-uint32_t CIpPoolMgr::SyncLtpIp(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget) {
+uint32_t CIpPoolMgr::SyncLtpIp(const CIPRangeDtlInfo& range) {
   Plinth::PageMarkers paging;
   for (;;) {
     std::vector<CAllocIPInfo> page;
     bool truncated = false;
     std::string marker = paging.Marker();
-    const int rc = GetLtpIPFromRSS(range, marker, truncated, page, budget);
+    const int rc = GetLtpIPFromRSS(range, marker, truncated, page);
     if (rc != 0) {
       IpAllocErr("[CIpPoolMgr::SyncLtpIp]GetLtpIPFromRSS failed.", rc);
       return static_cast<uint32_t>(rc);
@@ -285,18 +280,18 @@ uint32_t CIpPoolMgr::SyncLtpIp(const CIPRangeDtlInfo& range, IpAllocCallBudget* 
   }
 }
 
-uint32_t CIpPoolMgr::SyncAllLtpIp(const std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget) {
+uint32_t CIpPoolMgr::SyncAllLtpIp(const std::vector<CIPRangeDtlInfo>& ranges) {
   for (const CIPRangeDtlInfo& r : ranges) {
-    const uint32_t rc = SyncLtpIp(r, budget);
+    const uint32_t rc = SyncLtpIp(r);
     if (rc != 0) return rc;
   }
   return 0;
 }
 
-uint32_t CIpPoolMgr::SyncUsedIPFromRSS(const std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget) {
-  const uint32_t rc = SyncNeIp(ranges, budget);
+uint32_t CIpPoolMgr::SyncUsedIPFromRSS(const std::vector<CIPRangeDtlInfo>& ranges) {
+  const uint32_t rc = SyncNeIp(ranges);
   if (rc != 0) return rc;
-  return SyncAllLtpIp(ranges, budget);
+  return SyncAllLtpIp(ranges);
 }
 
 uint32_t CIpPoolMgr::WaitForRSS() {

@@ -104,9 +104,8 @@ bool CIPRangeCfg::ParseIPPool(const Json::Value& pool, CIPRangeDtlInfo& out) {
   return true;
 }
 
-unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out, IpAllocCallBudget* budget) {
-  // A service whose pages never run out is given up at the page cap, or
-  // once the operation's time is used up.
+unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out) {
+  // A service whose pages never run out is given up at the page cap.
   const unsigned maxPages = static_cast<unsigned>(std::max(1, Plinth::MaxListingPages()));
   for (unsigned page = 1;; ++page) {
     if (page > maxPages) {
@@ -118,9 +117,8 @@ unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out, IpAllo
       IpAllocLog("FillGetIPRangesMsg failed: %lu", IPALLOC_REST_FAILED);
       return IPALLOC_REST_FAILED;
     }
-    const long seconds = IpAllocCallBudget::TimeoutOf(budget, "GetIPRanges");
-    if (seconds <= 0) return static_cast<unsigned long>(IPALLOC_REST_TRANSPORT);
-    UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kPoolPath, seconds);
+    UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kPoolPath,
+                                       IpAllocRestAgent::kServiceSeconds);
     Json::Value rsp;
     const unsigned long rc = handler.Send(query, rsp);
     if (rc != 0) {

@@ -61,7 +61,7 @@ unsigned long CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch
     pools.append(pool);
   }
   bool answered = false;
-  const unsigned long rc = SendIPPools(PoolRequest::kAdd, pools, nullptr, &answered);
+  const unsigned long rc = SendIPPools(PoolRequest::kAdd, pools, &answered);
   if (answered) {  // taken or refused: the batch is done
     progress += static_cast<float>(share) * 0.8f;
     VUDO_util::SendProgress(static_cast<int>(progress));
@@ -69,8 +69,7 @@ unsigned long CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch
   return rc;
 }
 
-unsigned long CIPRangeCfg::SendIPPools(PoolRequest kind, const Json::Value& pools, IpAllocCallBudget* budget,
-                                       bool* answered) {
+unsigned long CIPRangeCfg::SendIPPools(PoolRequest kind, const Json::Value& pools, bool* answered) {
   // The send failure is an error line, the refusal a plain one; both with
   // the code.
   struct Way {
@@ -95,9 +94,7 @@ unsigned long CIPRangeCfg::SendIPPools(PoolRequest kind, const Json::Value& pool
   UMINV_util::HttpMsgParaBase* part = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_BODY);
   if (part == nullptr) return IPALLOC_REST_FAILED;
   part->m_jsonPara = body;
-  const long seconds = IpAllocCallBudget::TimeoutOf(budget, (std::string(way.tag) + "Send httpMsg").c_str());
-  if (seconds <= 0) return static_cast<unsigned long>(IPALLOC_REST_TRANSPORT);
-  UMINV_util::HttpMsgHandler handler(way.method, way.path, seconds);
+  UMINV_util::HttpMsgHandler handler(way.method, way.path, IpAllocRestAgent::kServiceSeconds);
   Json::Value rsp;
   const unsigned long rc = handler.Send(para, rsp);
   if (rc != 0) {
@@ -110,35 +107,34 @@ unsigned long CIPRangeCfg::SendIPPools(PoolRequest kind, const Json::Value& pool
   return ret;
 }
 
-unsigned long CIPRangeCfg::AddPoolOfRange(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::AddPoolOfRange(const CIPRangeDtlInfo& range) {
   Json::Value pool(Json::objectValue);
-  const unsigned long rc = FillIPPoolJson(range, pool, budget);
+  const unsigned long rc = FillIPPoolJson(range, pool);
   if (rc != 0) return rc;
   Json::Value pools(Json::arrayValue);
   pools.append(pool);
-  return SendIPPools(PoolRequest::kAdd, pools, budget);
+  return SendIPPools(PoolRequest::kAdd, pools);
 }
 
-unsigned long CIPRangeCfg::ChangePoolOfRange(const CIPRangeDtlInfo& present, const CIPRangeDtlInfo& changed,
-                                             IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::ChangePoolOfRange(const CIPRangeDtlInfo& present, const CIPRangeDtlInfo& changed) {
   Json::Value pool(Json::objectValue);
-  const unsigned long rc = FillIPPoolJson(changed, pool, budget);
+  const unsigned long rc = FillIPPoolJson(changed, pool);
   if (rc != 0) return rc;
   pool["originPoolInfo"]["startIP"] = VUDO_util::TEIP2Str(present.m_dwInitIP);
   pool["originPoolInfo"]["endIP"] = VUDO_util::TEIP2Str(present.m_dwEndIP);
   Json::Value pools(Json::arrayValue);
   pools.append(pool);
-  return SendIPPools(PoolRequest::kChange, pools, budget);
+  return SendIPPools(PoolRequest::kChange, pools);
 }
 
-unsigned long CIPRangeCfg::DeletePoolOfRange(const CIPRangeDtlInfo& range, IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::DeletePoolOfRange(const CIPRangeDtlInfo& range) {
   Json::Value pool(Json::objectValue);
   pool["rangeName"] = range.m_strName;
   pool["poolInfo"]["startIP"] = VUDO_util::TEIP2Str(range.m_dwInitIP);
   pool["poolInfo"]["endIP"] = VUDO_util::TEIP2Str(range.m_dwEndIP);
   Json::Value pools(Json::arrayValue);
   pools.append(pool);
-  return SendIPPools(PoolRequest::kDelete, pools, budget);
+  return SendIPPools(PoolRequest::kDelete, pools);
 }
 
 unsigned long CIPRangeCfg::GetIPPoolRetCode(const Json::Value& rsp) {
@@ -151,14 +147,14 @@ unsigned long CIPRangeCfg::GetIPPoolRetCode(const Json::Value& rsp) {
   return static_cast<unsigned long>(code);
 }
 
-unsigned long CIPRangeCfg::FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool, IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool) {
   pool["rangeName"] = range.m_strName;
   pool["isAutoAlloc"] = static_cast<Json::UInt>(range.m_isAutoAlloc);
   pool["poolInfo"]["startIP"] = VUDO_util::TEIP2Str(range.m_dwInitIP);
   pool["poolInfo"]["endIP"] = VUDO_util::TEIP2Str(range.m_dwEndIP);
   Json::Value& subnets = pool["subnets"];  // null until a subnet is added
   SubnetMap wanted;
-  const unsigned long rc = GetRangeSubnets(range, wanted, budget);
+  const unsigned long rc = GetRangeSubnets(range, wanted);
   for (const auto& kv : wanted) {
     Json::Value s(Json::objectValue);
     s["resId"] = kv.second.m_strResId;
@@ -168,11 +164,11 @@ unsigned long CIPRangeCfg::FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Va
   return rc;
 }
 
-unsigned long CIPRangeCfg::GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted, IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted) {
   std::vector<std::string> pieces;
   SplitString(range.m_subnet, ";", pieces);
   for (const std::string& p : pieces) AddSubnetPath(p, wanted);
-  return ResolveSubnets(wanted, budget);
+  return ResolveSubnets(wanted);
 }
 
 void CIPRangeCfg::SplitString(const std::string& text, const std::string& delimiter, std::vector<std::string>& out) {
@@ -222,16 +218,16 @@ void CIPRangeCfg::AddSubnetPath(const std::string& subnet, SubnetMap& wanted) {
   AddSubnet(wanted, path, info);
 }
 
-unsigned long CIPRangeCfg::ResolveSubnets(SubnetMap& wanted, IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::ResolveSubnets(SubnetMap& wanted) {
   if (wanted.empty()) return 0;
   SubnetMap found;
-  const unsigned long queried = QuerySubnetsByName(wanted, found, budget);
+  const unsigned long queried = QuerySubnetsByName(wanted, found);
   if (queried != 0) return queried;
   if (!found.empty()) {
-    const int rc = GetsubnetPathsOnTopo(found, budget);
+    const int rc = GetsubnetPathsOnTopo(found);
     if (rc != 0) {
       IpAllocLog("GetsubnetPathsOnTopo failed: %lu", static_cast<unsigned long>(rc));
-      return rc == IPALLOC_REST_TRANSPORT ? static_cast<unsigned long>(rc) : IPALLOC_REST_FAILED;
+      return IPALLOC_REST_FAILED;
     }
   }
   MergeSubnetInfo(found, wanted);
@@ -258,10 +254,9 @@ int CIPRangeCfg::FillGetSubnetReq(const SubnetMap& wanted, const std::string& ma
   return 0;
 }
 
-unsigned long CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found, IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found) {
   // A page without a marker ends the query; one that hands out a marker a
-  // second time, or a query not ended within the page cap, fails like a send;
-  // past the operation's time it stops with IPALLOC_REST_TRANSPORT.
+  // second time, or a query not ended within the page cap, fails like a send.
   Plinth::PageMarkers paging;
   for (;;) {
     std::string marker = paging.Marker();
@@ -272,9 +267,8 @@ unsigned long CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap
       IpAllocLog("FillGetSubnetReq failed, result: %lu, marker: %s", static_cast<unsigned long>(-1), marker.c_str());
       return IPALLOC_REST_FAILED;
     }
-    const long seconds = IpAllocCallBudget::TimeoutOf(budget, "GetSubnetReq");
-    if (seconds <= 0) return static_cast<unsigned long>(IPALLOC_REST_TRANSPORT);
-    UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kSubnetPath, seconds);
+    UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kSubnetPath,
+                                       IpAllocRestAgent::kServiceSeconds);
     Json::Value rsp;
     const unsigned long rc = handler.Send(para, rsp);
     if (rc != 0) {
@@ -334,7 +328,7 @@ int CIPRangeCfg::FillGetParentNodeReq(const SubnetMap& found, Json::Value& query
   return 0;
 }
 
-int CIPRangeCfg::GetsubnetPathsOnTopo(SubnetMap& found, IpAllocCallBudget* budget) {
+int CIPRangeCfg::GetsubnetPathsOnTopo(SubnetMap& found) {
   UMINV_util::HttpMsgPara para;
   UMINV_util::HttpMsgParaBase* query = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_QUERY);
   UMINV_util::HttpMsgParaBase* body = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_BODY);
@@ -342,9 +336,8 @@ int CIPRangeCfg::GetsubnetPathsOnTopo(SubnetMap& found, IpAllocCallBudget* budge
     IpAllocLog("FillGetParentNodeReq failed, result: %lu", static_cast<unsigned long>(-1));
     return -1;
   }
-  const long seconds = IpAllocCallBudget::TimeoutOf(budget, "GetParentNodeReq");
-  if (seconds <= 0) return IPALLOC_REST_TRANSPORT;
-  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kParentPath, seconds);
+  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kParentPath,
+                                     IpAllocRestAgent::kServiceSeconds);
   Json::Value rsp;
   const unsigned long rc = handler.Send(para, rsp);
   if (rc != 0) {

@@ -66,12 +66,11 @@ struct RangeBatch {
 };
 
 // Starts a batch of ranges: reports its first progress and reads what the
-// ranges are checked against (the pool list on the batch's budget): 0, or the
+// ranges are checked against (the pool list): 0, or the
 // error code of the reading, then every range's result.
-unsigned long StartBatch(CIPRangeCfg& cfg, std::vector<CIPRangeDtlInfo>& ranges, RangeBatch& b,
-                         IpAllocCallBudget& budget) {
+unsigned long StartBatch(CIPRangeCfg& cfg, std::vector<CIPRangeDtlInfo>& ranges, RangeBatch& b) {
   Report(b.progress);
-  unsigned long rc = cfg.GetIPRanges(b.pools, &budget);
+  unsigned long rc = cfg.GetIPRanges(b.pools);
   if (rc == 0) rc = StoredRanges(b.stored);
   for (CIPRangeDtlInfo& r : ranges) r.m_lResult = static_cast<int64_t>(rc);
   // The progress share of each range of the batch.
@@ -82,12 +81,10 @@ unsigned long StartBatch(CIPRangeCfg& cfg, std::vector<CIPRangeDtlInfo>& ranges,
 
 }  // namespace
 
-unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
   if (ranges.empty()) return 0;
-  IpAllocCallBudget own(IpAllocRestAgent::kServiceSeconds);
-  IpAllocCallBudget& time = budget != nullptr ? *budget : own;
   RangeBatch b;
-  if (const unsigned long rc = StartBatch(*this, ranges, b, time); rc != 0) return rc;
+  if (const unsigned long rc = StartBatch(*this, ranges, b); rc != 0) return rc;
   unsigned long result = 0;
   for (CIPRangeDtlInfo& r : ranges) {
     if (ZetoIsExit()) {
@@ -113,7 +110,7 @@ unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpA
       r.m_lResult = static_cast<int64_t>(result = kSameName);
       continue;
     }
-    const unsigned long one = AddIPRange(r, b.share, b.progress, &time);
+    const unsigned long one = AddIPRange(r, b.share, b.progress);
     r.m_lResult = static_cast<int64_t>(one);
     if (one == 0) {  // the service holds it now: a later range of the same request is checked against it
       b.stored.push_back(r);
@@ -124,8 +121,7 @@ unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpA
   return result;
 }
 
-unsigned long CIPRangeCfg::AddIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress,
-                                      IpAllocCallBudget* budget) {
+unsigned long CIPRangeCfg::AddIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress) {
   VUDO_util::TESimpleTimeGuard guard("IPPOOL_TM:AddIPRange():");
   progress += static_cast<float>(share) * 0.1f;
   Report(progress);
@@ -147,11 +143,11 @@ unsigned long CIPRangeCfg::AddIPRange(CIPRangeDtlInfo& range, uint16_t share, fl
     range.m_iRangeID = static_cast<int32_t>(id);
     range.m_dwReserved = id;
     rc = CIpPoolMgr::Instance()->UpdateUsedIPOwner(range);
-    if (rc == 0) rc = CIpPoolMgr::Instance()->SyncUsedIPFromRSS({range}, budget);
+    if (rc == 0) rc = CIpPoolMgr::Instance()->SyncUsedIPFromRSS({range});
     if (rc != 0) {
       DelIPRange(id);
       IpAllocErr("CIPRangeCfg::AddIPRange SynAllUsedIPbyRange failed", static_cast<long long>(rc));
-    } else if ((rc = AddPoolOfRange(range, budget)) != 0) {
+    } else if ((rc = AddPoolOfRange(range)) != 0) {
       // The pool service is where ranges are listed and checked: a range it
       // did not take is not kept.
       DelIPRange(id);
@@ -180,11 +176,9 @@ int CIPRangeCfg::CheckIPRangeChange(const CIPRangeDtlInfo* own, const CIPRangeDt
   return 0;
 }
 
-unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget) {
-  IpAllocCallBudget own(IpAllocRestAgent::kServiceSeconds);
-  IpAllocCallBudget& time = budget != nullptr ? *budget : own;
+unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
   RangeBatch b;
-  if (const unsigned long rc = StartBatch(*this, ranges, b, time); rc != 0) return rc;
+  if (const unsigned long rc = StartBatch(*this, ranges, b); rc != 0) return rc;
   unsigned long result = 0;
   for (CIPRangeDtlInfo& r : ranges) {
     const CIPRangeDtlInfo* own = OwnPool(b.pools, r);
@@ -202,7 +196,7 @@ unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges, 
     const CIPRangeDtlInfo* present = nullptr;
     for (const CIPRangeDtlInfo& s : b.stored)
       if (r.m_iRangeID > 0 && s.m_iRangeID == r.m_iRangeID) present = &s;
-    const unsigned long one = UpdateIPRange(r, b.share, b.progress, &time, present);
+    const unsigned long one = UpdateIPRange(r, b.share, b.progress, present);
     r.m_lResult = static_cast<int64_t>(one);
     if (result == 0) result = one;
   }
@@ -210,7 +204,7 @@ unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges, 
 }
 
 unsigned long CIPRangeCfg::UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress,
-                                         IpAllocCallBudget* budget, const CIPRangeDtlInfo* present) {
+                                         const CIPRangeDtlInfo* present) {
   uint32_t rc = 0;
   {
     dao::CSqlSession session("MCDB");
@@ -227,7 +221,7 @@ unsigned long CIPRangeCfg::UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share,
     CIPRangeDtlInfo changed = range;
     changed.m_strName = present->m_strName;
     changed.m_isAutoAlloc = present->m_isAutoAlloc;
-    const unsigned long told = ChangePoolOfRange(*present, changed, budget);
+    const unsigned long told = ChangePoolOfRange(*present, changed);
     if (told != 0) {
       IpAllocErr("[UpdateIPRange]the IP pool service did not take the change of range " + present->m_strName,
                  static_cast<long long>(told));
@@ -245,22 +239,20 @@ unsigned long CIPRangeCfg::UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share,
     IpAllocErr("CIPRangeCfg::Expand IPRange UpdateRelationBetweenUsedIPAndRange failed", rc);
     return rc;
   }
-  rc = CIpPoolMgr::Instance()->SyncUsedIPFromRSS({range}, budget);
+  rc = CIpPoolMgr::Instance()->SyncUsedIPFromRSS({range});
   if (rc != 0) IpAllocErr("CIPRangeCfg::Expand IPRange SynAllUsedIPbyRange failed", rc);
   progress = std::min(100.0f, progress + static_cast<float>(share) * 0.5f);
   Report(progress);
   return rc;
 }
 
-unsigned long CIPRangeCfg::DelIPRanges(std::vector<CIPRangeDtlInfo>& ranges, IpAllocCallBudget* budget) {
-  IpAllocCallBudget own(IpAllocRestAgent::kServiceSeconds);
-  IpAllocCallBudget& time = budget != nullptr ? *budget : own;
+unsigned long CIPRangeCfg::DelIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
   unsigned long first = 0;
   for (CIPRangeDtlInfo& r : ranges) {
     // The pool goes first: a range the service still lists stays in the
     // table too. A row whose deletion then fails is deleted by a retry (the
     // service takes the deletion of a pool it no longer has).
-    unsigned long rc = DeletePoolOfRange(r, &time);
+    unsigned long rc = DeletePoolOfRange(r);
     if (rc == 0) {
       rc = DelIPRange(r);
       if (rc != 0)

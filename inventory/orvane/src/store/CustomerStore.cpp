@@ -205,9 +205,6 @@ void TNCustomerMgr::AddCustomer(std::list<TNCustomerInfo>& customers, std::list<
       continue;
     }
     if (uint32_t v = VerifyVPNID(c)) {
-      // A refused customer never keeps the id the client gave it: the
-      // authorisation that follows an add must not name another customer.
-      c.m_customerId = 0;
       results.push_back(v);
       Trace("[VerifyVPNID] failed.");
       continue;
