@@ -1,5 +1,7 @@
 #include "ZetoNatsIdentity.h"
 
+#include <openssl/crypto.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +21,12 @@
 namespace {
 
 const char* const kLog = "transport";
+
+// OpenSSL frees its global state at exit by default, while the NATS library's
+// threads may still be releasing a TLS connection (its SSL context) or reading
+// one: the process then crashes on its way out. Asked before anything else in
+// the process starts OpenSSL, it leaves that state to the process's end.
+const bool g_openSslKeptUntilExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 std::string AppRoot() {
   std::string root;
