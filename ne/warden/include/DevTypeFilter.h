@@ -33,10 +33,10 @@ class DevTypeFilter {
   void readDevTypeFlie(const PubFileList& files);
   // The paths that count, sorted, without duplicates.
   static std::vector<std::string> getNeAccessFiles(const PubFileList& files);
-  // One trimmed, non-comment line. A range merges with the held ranges it
-  // overlaps into one range covering them all; a single type n is added as
-  // n..n unless a range starts at n; a range whose start is not below its
-  // end is ignored.
+  // One trimmed, non-comment line. A range replaces the held ranges that
+  // hold its start or start inside it (a held range of its start takes its
+  // end); a single type n is added as n..n unless a range starts at n; a
+  // range whose start is not below its end is ignored.
   void addTypeRange(const std::string& line);
 
   // The held ranges, start to end.

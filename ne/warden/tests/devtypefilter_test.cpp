@@ -1,6 +1,5 @@
-// The NeAccess device-type filter: the line format, range merging (a new
-// range never drops types held before), the file order and the stop at an
-// unreadable file.
+// The NeAccess device-type filter: the line format, how a new range replaces
+// the ranges it overlaps, the file order and the stop at an unreadable file.
 #include "DevTypeFilter.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +15,7 @@ namespace {
 
 using Ranges = std::map<int32_t, int32_t>;
 
-TEST(DevTypeFilter, LinesAndMerges) {
+TEST(DevTypeFilter, LinesAndOverlaps) {
   struct Case {
     const char* what;
     std::vector<std::string> lines;
@@ -26,12 +25,14 @@ TEST(DevTypeFilter, LinesAndMerges) {
       {"start not below end rejected", {"300:200", "5:5", "5"}, {{5, 5}}},
       {"letters read as 0", {"abc"}, {{0, 0}}},
       {"sign and trailing text", {"-3", "+7x"}, {{-3, -3}, {7, 7}}},
-      {"overlap on the right merges", {"10:20", "15:30"}, {{10, 30}}},
-      {"same start keeps the wider", {"10:20", "10:15"}, {{10, 20}}},
+      // A new range replaces a held range that holds its start or starts
+      // inside it: types only the replaced range held are no longer filtered.
+      {"overlap on the right replaces", {"10:20", "15:30"}, {{15, 30}}},
+      {"same start takes the new end", {"10:20", "10:15"}, {{10, 15}}},
       {"disjoint stays beside", {"10:20", "5:8"}, {{5, 8}, {10, 20}}},
-      {"overlap on the left merges", {"10:20", "5:12"}, {{5, 20}}},
-      {"inside keeps the outer", {"1:100", "10:20"}, {{1, 100}}},
-      {"bridging two ranges", {"1:5", "10:20", "4:11"}, {{1, 20}}},
+      {"overlap on the left replaces", {"10:20", "5:12"}, {{5, 12}}},
+      {"inside replaces the outer", {"1:100", "10:20"}, {{10, 20}}},
+      {"bridging two ranges replaces both", {"1:5", "10:20", "4:11"}, {{4, 11}}},
       {"single type inside a range sits beside it", {"10:20", "15"}, {{10, 20}, {15, 15}}},
       {"single type at a range start changes nothing", {"10:20", "10"}, {{10, 20}}},
   };

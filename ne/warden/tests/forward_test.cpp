@@ -778,6 +778,14 @@ TEST_P(Forwarding, FtpApplicationsAndTheirAccounts) {
     EXPECT_EQ("accountName", got[2 + 16 * i].first);
     EXPECT_EQ("acc" + std::to_string(i + 1), got[2 + 16 * i].second);
     EXPECT_EQ("allowDelete", got[17 + 16 * i].first);
+    // Accounts registered by name hold no passwords: each is answered as
+    // the cipher text of the empty text, as every password is.
+    for (int at : {6, 8, 10}) {
+      SCOPED_TRACE(got[at + 16 * i].first);
+      std::string plain = "not deciphered";
+      EXPECT_EQ(0, ZETOAESCipher::decryptEx(got[at + 16 * i].second, plain, ZETOAESCipher::ALGID_AES256_GCM));
+      EXPECT_EQ("", plain);
+    }
   }
 
   // Passwords: stored and answered only as cipher text.

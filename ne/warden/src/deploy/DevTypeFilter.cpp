@@ -120,22 +120,24 @@ void DevTypeFilter::addTypeRange(const std::string& line) {
     m_ranges.emplace(n, n);
     return;
   }
-  int32_t s = Number(line.substr(0, colon));
-  int32_t e = Number(line.substr(colon + 1));
+  const int32_t s = Number(line.substr(0, colon));
+  const int32_t e = Number(line.substr(colon + 1));
   if (s >= e) {
     Plinth::Trace("[start type equal or bigger than end type], start type:%d, end type:%d", s, e);
     return;
   }
-  // Merge with every held range that overlaps s..e: nothing filtered before
-  // stops being filtered.
+  // A range of a start already held replaces its end (a file announced again
+  // with a narrower range narrows it). Otherwise the new range replaces the
+  // held ranges that hold its start or start inside it.
+  if (m_ranges.empty() || m_ranges.count(s) != 0) {
+    m_ranges[s] = e;
+    return;
+  }
   for (auto it = m_ranges.begin(); it != m_ranges.end();) {
-    if (it->first <= e && s <= it->second) {
-      if (it->first < s) s = it->first;
-      if (it->second > e) e = it->second;
+    if ((it->first < s && s <= it->second) || (s < it->first && it->first <= e))
       it = m_ranges.erase(it);
-    } else {
+    else
       ++it;
-    }
   }
   m_ranges[s] = e;
 }

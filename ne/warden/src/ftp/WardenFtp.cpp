@@ -24,11 +24,12 @@ void Put(asn_frame::AsnNameList& out, const char* name, const std::string& value
 
 void Put(asn_frame::AsnNameList& out, const char* name, long long value) { Put(out, name, std::to_string(value)); }
 
-// A password as cipher text; the plain copy is wiped. An empty password
-// stays empty; one that cannot be enciphered is left out (empty).
+// A password as cipher text, an empty one too (the asker deciphers every
+// password entry); the plain copy is wiped. One that cannot be enciphered is
+// left out (empty).
 void PutPassword(asn_frame::AsnNameList& out, const char* name, std::string plain) {
   std::string cipher;
-  if (!plain.empty() && ZETOAESCipher::encryptEx(plain, cipher, ZETOAESCipher::ALGID_AES256_GCM) != 0) cipher.clear();
+  if (ZETOAESCipher::encryptEx(plain, cipher, ZETOAESCipher::ALGID_AES256_GCM) != 0) cipher.clear();
   SecureWipe(plain);
   Put(out, name, cipher);
 }
