@@ -1027,6 +1027,19 @@ TEST_P(OutlanderProcess, StartupRunThenTopicMessagesEndToEnd) {
   EXPECT_TRUE(LogHas("commit [InvUnionInterfaceService_mes]-[0]-[0] ret:0"));
   EXPECT_TRUE(LogHas("[OutlanderTopicHandler::HandleEvent] wrong request, no body"));
   EXPECT_TRUE(LogHas("[OutlanderTopicHandler::HandleEvent] wrong request, no content"));
+
+  // An NE that left the store is announced deleted also when its row cannot
+  // be deleted from the table.
+  topo->RemoveNe(70);
+  Exec("alter table MCDB..tbl_ThirdNeDev rename to tbl_ThirdNeDev_away");
+  produce(msg("del", "[{}]", R"(, "enhancedDeleteContent": [{"nativeId": "NE=70"}])"));
+  const bool announced = AdvanceUntil([&] {
+    const std::vector<long long> d = events.DeletedNes();
+    return std::find(d.begin(), d.end(), 70) != d.end();
+  });
+  Exec("alter table MCDB..tbl_ThirdNeDev_away rename to tbl_ThirdNeDev");
+  EXPECT_TRUE(announced) << tolva_test::ReadFile(proc.out);
+  EXPECT_TRUE(LogHas("CThirdNeDBAccess::DeleteDevFromDB failed."));
   EXPECT_TRUE(proc.child.Running());
 }
 

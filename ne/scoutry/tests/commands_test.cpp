@@ -448,13 +448,18 @@ TEST_P(ScoutryCommands, InfoFilterAndDelete) {
   EXPECT_EQ(0x42005079, logs[0].errCode);  // the refusal's record
   EXPECT_EQ("NE2-1: succeeded\nNE2-2: succeeded", logs[1].detail);
 
-  // An empty selection deletes nothing (it does not mean every record).
+  // An empty selection deletes nothing (it does not mean every record); the
+  // deletion of nothing is still run, so the clients hear of it.
   AsnNeDeleteReq empty;
   empty.userId.Set(m_uid);
   AsnNeDeleteRsp emptyRsp;
   ASSERT_TRUE(Send(SCOUTRY_CMD_DEL_NE_RECORD, empty, emptyRsp, m_token));
   EXPECT_EQ(0, Code(*emptyRsp.result));
   EXPECT_EQ(1u, NEDectDataMgr::instance().Count());
+  EXPECT_TRUE(scoutry_test::Lines().Has("[NEDectDataMgr::DelNE]0:"));
+  const std::vector<ZetoAuditRecord> withEmpty = NewAudit();
+  ASSERT_EQ(3u, withEmpty.size());
+  EXPECT_EQ("", withEmpty[2].detail);
 }
 
 TEST_P(ScoutryCommands, CreateBatchesFailuresAndRights) {

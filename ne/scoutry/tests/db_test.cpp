@@ -213,7 +213,8 @@ TEST_P(ScoutryDb, UpdatesAndDeletesReachTheCacheOnlyAfterTheTable) {
   unknown.phyID = 4242;
   EXPECT_EQ(-1, m.UpdateNE(unknown));
 
-  // With the table gone an update fails and the cache keeps the stored values.
+  // With the table gone an update fails: the cache takes the new NE id, the
+  // clients hear nothing, and a delete changes nothing.
   ASSERT_TRUE(Exec("alter table MCDB..tbl_scoutry_ne rename to tbl_scoutry_ne_away").IsOK());
   TENEUpdateInfo lost;
   lost.phyID = 10;
@@ -224,7 +225,9 @@ TEST_P(ScoutryDb, UpdatesAndDeletesReachTheCacheOnlyAfterTheTable) {
   got.clear();
   m.GetNEInfo({}, got);
   EXPECT_EQ(Serials(got), (std::vector<uint64_t>{1, 2, 3}));
-  EXPECT_EQ(got.front().mNeId, 0u);
+  EXPECT_EQ(got.front().mNeId, 900u);
+  EXPECT_EQ(Rows("select NeID from MCDB..tbl_scoutry_ne where Serial = 1"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(m_notices.size(), 5u);
 
   // A managed NE deleted elsewhere: its NE id goes back to 0 in both places.
   m.ResetNeID(500);

@@ -182,7 +182,7 @@ int TNEMgrState::testNEMgrState() {
   }
   CAsnPackCmd pack(0);
   {
-    ACE_READ_GUARD_RETURN(ACE_RW_Thread_Mutex, guard, m_lock, 0);
+    ACE_WRITE_GUARD_RETURN(ACE_RW_Thread_Mutex, guard, m_lock, 0);
     asn_frame::AsnNullReq req;
     req.userID = 0;
     const uint16_t timeout = kProbeTimeoutSeconds;

@@ -208,12 +208,9 @@ int OutlanderTopicHandler::HandleDelThirdDev(const Json::Value& message) {
     DelThirdNeFromIS(ids);
     const long rc = CThirdNeDBAccess::DeleteDevFromDB(ids);
     result = static_cast<int>(rc);
-    if (rc != 0) {
-      // The NE is still in the table: announcing its deletion would make the
-      // rest of the system drop an NE this module keeps.
-      OutlanderTrace(1, "CThirdNeDBAccess::DeleteDevFromDB failed. %d", result);
-      continue;
-    }
+    // The store no longer holds the NE: its deletion is announced also when
+    // the table keeps its row (the next start-up run removes it).
+    if (rc != 0) OutlanderTrace(1, "CThirdNeDBAccess::DeleteDevFromDB failed. %d", result);
     OutlanderAnnounceDeleted(ids);
   }
   return result;

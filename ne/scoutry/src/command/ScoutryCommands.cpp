@@ -308,9 +308,10 @@ void OnDelNERecord(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   }
   const std::vector<uint64_t> serials = Serials(r->serialIDLst);
   std::list<TransNERecord> records;
-  // An empty selection would read every record: nothing to delete then.
+  // An empty selection would read every record for the log: it deletes
+  // nothing, and the clients are told of an empty deletion.
   if (!serials.empty()) NEDectDataMgr::instance().GetNEInfo(serials, records);
-  const int32_t rc = serials.empty() ? 0 : NEDectDataMgr::instance().DelNE(serials);
+  const int32_t rc = NEDectDataMgr::instance().DelNE(serials);
   if (rc != 0) ScoutryTrace(1, "[KVTCMD_NEDT_DEL_NERECORD]DelNE fail, err=%d", rc);
   code->Set(rc);
   std::string detail;

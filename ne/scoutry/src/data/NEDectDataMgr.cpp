@@ -132,15 +132,17 @@ int32_t NEDectDataMgr::UpdateNE(const TENEUpdateInfo& info) {
   if (!info.name.empty()) changed.mName = info.name;
   changed.mResult = info.result;
   const int32_t rc = mDBOper->UpdateNEData(changed);
-  if (rc != 0) {
-    ClearBusy(busy);
-    return rc;  // the cache keeps what the database holds
-  }
   {
-    // The record cannot have gone: a delete waits for the busy mark.
+    // The cache takes the creation's result also when the table write
+    // failed: the managed NE exists either way. The record cannot have gone:
+    // a delete waits for the busy mark.
     std::unique_lock<std::shared_mutex> lock(mLock);
     auto it = mNEData.find(info.phyID);
     if (it != mNEData.end()) it->second = changed;
+  }
+  if (rc != 0) {
+    ClearBusy(busy);
+    return rc;  // clients hear only of what was stored
   }
   ScoutryNotifyMgr::instance().NEUpdate(changed);
   ClearBusy(busy);

@@ -103,10 +103,9 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   VUDO_util::AsnTrace(rsp);
 }
 
-// The topology dropped one NE: its parameters go, under the same guards as
-// the clients' deletion (the caller's right over the NE, the backup guard)
-// and with an operation-log record. The command has no answer: a refusal is
-// only logged.
+// The topology dropped one NE: its parameters go, for a caller with the
+// right over the NE, with an operation-log record. The command has no answer
+// and is not repeated, so a running backup does not hold it back.
 void OnDelTelnetPara(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnEmsIfDelDevReq*>(reqT);
   if (req == nullptr) return;
@@ -115,15 +114,8 @@ void OnDelTelnetPara(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
     Log(1, "[OnDelTelnetPara] CheckTokenUserValid failed\n");
     return;
   }
-  BAKKREL::DBBackupGuard guard(kBackupGuard);
-  int32_t code = 0;
-  if (guard.IsBlocked()) {
-    code = ERR_BACKUP_RUNNING;
-    LogError("[OnDelTelnetPara] DBBackUp is running[%d]", code);
-  } else {
-    code = DmfResChunnelParaDBOper::DelDevChunnelPara(ne);
-    if (code != 0) LogError("[OnDelTelnetPara]DelDevChunnelPara", code);
-  }
+  const int32_t code = DmfResChunnelParaDBOper::DelDevChunnelPara(ne);
+  if (code != 0) LogError("[OnDelTelnetPara]DelDevChunnelPara", code);
   const std::string res = ResText("TELNET_DEVICE_NAME");
   WriteTelnetOperationLog(TokenUserID(), ClientAddress(), CMD_REMOVE_DEV,
                           (res.empty() ? "" : res + " ") + ":" + std::to_string(ne), code,

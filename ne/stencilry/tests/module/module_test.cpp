@@ -1516,6 +1516,19 @@ TEST_P(StencilryModuleTest, DeletionIsRefusedWhileABackupRuns) {
   EXPECT_EQ(0, rsp.secAuthResult.Value());
   EXPECT_EQ(ERR_BACKUP_RUNNING, rsp.result->result->Value());
   EXPECT_EQ(51, Count("DevID > 0"));
+  // The removed-NE command (no answer, never repeated) is not held back.
+  {
+    AsnEmsIfDelDevReq removed;
+    removed.iUserID.Set(0);
+    removed.iDevID.Set(1);
+    std::string enc;
+    ASSERT_TRUE(AsnEncode(removed, enc));
+    CmdMSG* m = Request(13, enc, 1, "");
+    ASSERT_NE(nullptr, m);
+    ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(m));
+  }
+  EXPECT_TRUE(WaitFor([&] { return Count("DevID = 1") == 0; }));
+  EXPECT_EQ(50, Count("DevID > 0"));
   {
     std::lock_guard<std::mutex> l(TheWorld().restMutex);
     TheWorld().timeDiff = 5000;
@@ -1602,8 +1615,7 @@ TEST_P(StencilryModuleTest, RemovedNeCommandDropsTheRowForCallersWithTheRight) {
   NeedSecondFactor(true);
   // Command 13 (no answer) drops one NE's row for a caller with the right
   // over the NE: another part of the process, or a user managing it; a user
-  // without the right changes nothing, and neither does anybody during a
-  // backup. Each served one leaves its record.
+  // without the right changes nothing. Each served one leaves its record.
   ASSERT_EQ(0, SetParas({7, 8, 9}, Para(kLoginPwd)).iCode.Value());
   auto drop = [&](uint32_t ne, const std::string& token) {
     AsnEmsIfDelDevReq r;
