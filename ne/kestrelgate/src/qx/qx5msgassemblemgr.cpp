@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <optional>
 
 #include "TEAsyncIOMgr.h"
 #include "VUDOMitLockErrMgr.h"
@@ -377,10 +376,9 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   const uint64_t phy = response->GetNeId(1);
   const bool mapped = LyrexAdapter::IsQx5SnMapping();
   TEAdapterManager* mgr = TEAdapterManager::Instance();
-  // Released once the answer is handed over: the woken task needs the maps
-  // for its next request at once.
-  std::optional<TEMsgMapGuard> g;
-  g.emplace();
+  // Held for the whole matching, the cost trace and the disposal of the
+  // collected answer included.
+  TEMsgMapGuard g;
   const TEMessageUnit sink = SinkUnitOf(*f, phy);
   bool found = false;
   const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
@@ -473,7 +471,6 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
                       "last rsp(SN=%#lx, cmd=%#x) from ne:%lu, phyID:%#x(%d-%d)",
                       static_cast<unsigned long>(serial), code, static_cast<unsigned long>(response->GetNeId(0)),
                       static_cast<unsigned>(phy), static_cast<int>(phy >> 16), static_cast<int>(phy & 0xFFFF));
-  g.reset();
   const long ms = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
   if (ms >= TELyrexProtocolMgr::Instance()->GetRspRptTimeCostToLog())
