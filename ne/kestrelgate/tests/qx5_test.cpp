@@ -784,6 +784,53 @@ TEST_F(Qx5, AFullAssemblyQueueHoldsTheReceiverUntilThereIsRoom) {
   EXPECT_EQ(2u, second.commands);
 }
 
+// A time-out sweep waits for room in a full queue as an answer does: the
+// waiting answers of that thread are swept once it takes entries again.
+TEST_F(Qx5, ASweepWaitsForRoomInAFullAssemblyQueue) {
+  UseClock();
+  LyrexAdapter::g_bNoLoopback = true;
+  TELyrexProtocolMgr::Instance()->Init();
+  TEQx5MsgAssembleMgr* as = TEQx5MsgAssembleMgr::Instance();
+  auto waitFor = [&](size_t n) {
+    for (int i = 0; i < 500 && as->GetWaitingCount() != n; ++i) std::this_thread::sleep_for(10ms);
+    return as->GetWaitingCount();
+  };
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(90, true)));  // a first part, waiting
+  ASSERT_EQ(1u, waitFor(1));
+  as->SetQueueLimit(1);
+  HeldAnswers held;
+  held.released = false;
+  AwaitedCommand one(91);
+  int rcOne = -1;
+  std::thread task([&] { rcOne = one.SyncHandleMessage(&held); });
+  for (int i = 0; i < 500 && !AwaitedBySyncTask({91, 3, 0}); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(AwaitedBySyncTask({91, 3, 0}));
+  std::thread receiving([&] { EXPECT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(91, false))); });
+  {
+    std::unique_lock<std::mutex> l(held.m);
+    ASSERT_TRUE(held.cv.wait_for(l, std::chrono::seconds(5), [&] { return held.entered; }));
+  }
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, true)));  // the queue's one entry
+  clock.Advance(900s);                                            // the first part is due
+  std::atomic<bool> swept{false};
+  std::thread sweeper([&] {
+    as->HandleTimeoutQx5Mssage();
+    swept = true;
+  });
+  for (int i = 0; i < 50 && !swept; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(swept.load());  // waits for room
+  {
+    std::lock_guard<std::mutex> l(held.m);
+    held.released = true;
+  }
+  held.cv.notify_all();
+  sweeper.join();
+  receiving.join();
+  task.join();
+  EXPECT_EQ(0, rcOne);
+  EXPECT_EQ(1u, waitFor(1));  // 90 swept, 92 (just begun) waits on
+}
+
 // What the last answer of a request hands on: the adapter's result, and
 // with no adapter the request is finished (its task answered at once). In
 // the test mode an answer that leaves others awaited is traced with what
