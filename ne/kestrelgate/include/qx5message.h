@@ -101,8 +101,10 @@ class TEQx5Message : public TEMessage {
   int HandleMessage() override;
   // Sends on the connection of a GNE, or on a handle.
   unsigned long HandleMessage(unsigned long gneId);
+  // An invalid handle (-1) is refused with its trace in the SMP process;
+  // elsewhere the send goes on (the link layer finds no connection).
   unsigned long SendOnHandle(int handle);
-  // The message for that physical NE, sent on the handle (-1 refused).
+  // The message for that physical NE, sent on the handle.
   unsigned long HandleMessage(int handle, unsigned long neId);
   // Qx5 messages find their adapters through the framework's maps or the
   // report registry: none here.
@@ -126,6 +128,8 @@ class TEQx5Message : public TEMessage {
   unsigned long m_ulCreateThread;
 
  private:
+  unsigned long SendOnHandle(int handle, const char* invalidText);
+
   uint64_t m_ullPhyNeId = 0;
   uint64_t m_ullLogicNeId = 0;
   bool m_bTransaction;

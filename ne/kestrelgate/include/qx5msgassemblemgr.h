@@ -49,6 +49,6 @@ class TEQx5MsgAssembleMgr {
   ~TEQx5MsgAssembleMgr();
   std::mutex m_Lock;
   std::vector<TEQx5AssembleThread*> m_Threads;
-  int m_nCallers = 0;  // AddQx5Msg2AssembleQue calls using a thread outside m_Lock
+  int m_nCallers = 0;  // posters (messages, sweeps) using a thread outside m_Lock
   std::condition_variable m_CallersCv;
 };

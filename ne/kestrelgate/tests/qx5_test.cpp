@@ -21,6 +21,7 @@
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
+#include "ZetoProcess.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexprotocolmgr.h"
@@ -364,21 +365,45 @@ TEST_F(Qx5, ThreeAnswersInSeveralStreamsGiveOneSortedAdapterCall) {
   EXPECT_EQ((std::vector<std::string>{"65530:a", "65535:p1", "65535:p2", "3:c"}), answers.order);
 }
 
+// A send on the invalid handle: the SMP process refuses it with its trace;
+// elsewhere the send goes on and the link layer finds no connection.
+TEST_F(Qx5, AnInvalidHandleIsRefusedInTheSmpProcessAndTriedElsewhere) {
+  const struct {
+    bool smp;
+    bool withNe;
+    const char* shown;
+    const char* absent;
+  } cases[] = {
+      {true, true, "TEQx5Message::HandleMessage with ulNeId error handlr is ACE_INVALID_HANDLE\n",
+       "cannot find ZetoConnector by hanle"},
+      {true, false, "TEQx5Message::HandleMessage error handlr is ACE_INVALID_HANDLE\n",
+       "cannot find ZetoConnector by hanle"},
+      {false, true, "cannot find ZetoConnector by hanle", "ACE_INVALID_HANDLE"},
+      {false, false, "cannot find ZetoConnector by hanle", "ACE_INVALID_HANDLE"},
+  };
+  for (const auto& c : cases) {
+    LyrexAdapter::g_bEnableSMP = c.smp;
+    ZetoSetProcIdentity(c.smp ? 4025 : 0, c.smp ? 1 : 0, 0);
+    TEQx5Message m(false);
+    m.AddQx5Command(new TEQx5Command(0x6301, QX5_NO_SERIAL));
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
+    const unsigned long rc = c.withNe ? m.HandleMessage(-1, static_cast<unsigned long>(kNe)) : m.SendOnHandle(-1);
+    kgtest::TraceCapture::Off();
+    EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), rc) << c.smp << c.withNe;
+    EXPECT_TRUE(kgtest::TraceCapture::Has(c.shown)) << c.smp << c.withNe;
+    EXPECT_FALSE(kgtest::TraceCapture::Has(c.absent)) << c.smp << c.withNe;
+    EXPECT_EQ(!c.smp, kgtest::TraceCapture::Has("assertion failed")) << c.smp << c.withNe;
+    if (c.withNe) {
+      EXPECT_EQ(kNe, m.GetNeId(1));
+    }
+  }
+  ZetoSetProcIdentity(0, 0, 0);
+}
+
 // In the adapter test mode the delivery of the last awaited answer is traced;
 // an answer whose request unit is known but whose request is gone is traced
 // with its NE and serial before the unit is dropped.
-TEST_F(Qx5, AnInvalidHandleWithAnNeIdIsRefusedWithItsTrace) {
-  TEQx5Message m(false);
-  m.AddQx5Command(new TEQx5Command(0x6301, QX5_NO_SERIAL));
-  kgtest::TraceCapture::Clear();
-  kgtest::TraceCapture::On();
-  EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), m.HandleMessage(-1, static_cast<unsigned long>(kNe)));
-  kgtest::TraceCapture::Off();
-  EXPECT_TRUE(
-      kgtest::TraceCapture::Has("TEQx5Message::HandleMessage with ulNeId error handlr is ACE_INVALID_HANDLE\n"));
-  EXPECT_EQ(kNe, m.GetNeId(1));
-}
-
 TEST_F(Qx5, LastAnswerAndLostRequestTraces) {
   LyrexAdapter::g_bEnableLyrexadapterTest = true;
   kgtest::TraceCapture::Clear();
@@ -782,6 +807,53 @@ TEST_F(Qx5, AFullAssemblyQueueHoldsTheReceiverUntilThereIsRoom) {
   EXPECT_EQ(0, rcOne);
   EXPECT_EQ(0, rcTwo);
   EXPECT_EQ(2u, second.commands);
+}
+
+// A time-out sweep waits for room in a full queue as an answer does: the
+// waiting answers of that thread are swept once it takes entries again.
+TEST_F(Qx5, ASweepWaitsForRoomInAFullAssemblyQueue) {
+  UseClock();
+  LyrexAdapter::g_bNoLoopback = true;
+  TELyrexProtocolMgr::Instance()->Init();
+  TEQx5MsgAssembleMgr* as = TEQx5MsgAssembleMgr::Instance();
+  auto waitFor = [&](size_t n) {
+    for (int i = 0; i < 500 && as->GetWaitingCount() != n; ++i) std::this_thread::sleep_for(10ms);
+    return as->GetWaitingCount();
+  };
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(90, true)));  // a first part, waiting
+  ASSERT_EQ(1u, waitFor(1));
+  as->SetQueueLimit(1);
+  HeldAnswers held;
+  held.released = false;
+  AwaitedCommand one(91);
+  int rcOne = -1;
+  std::thread task([&] { rcOne = one.SyncHandleMessage(&held); });
+  for (int i = 0; i < 500 && !AwaitedBySyncTask({91, 3, 0}); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(AwaitedBySyncTask({91, 3, 0}));
+  std::thread receiving([&] { EXPECT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(91, false))); });
+  {
+    std::unique_lock<std::mutex> l(held.m);
+    ASSERT_TRUE(held.cv.wait_for(l, std::chrono::seconds(5), [&] { return held.entered; }));
+  }
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, true)));  // the queue's one entry
+  clock.Advance(900s);                                            // the first part is due
+  std::atomic<bool> swept{false};
+  std::thread sweeper([&] {
+    as->HandleTimeoutQx5Mssage();
+    swept = true;
+  });
+  for (int i = 0; i < 50 && !swept; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(swept.load());  // waits for room
+  {
+    std::lock_guard<std::mutex> l(held.m);
+    held.released = true;
+  }
+  held.cv.notify_all();
+  sweeper.join();
+  receiving.join();
+  task.join();
+  EXPECT_EQ(0, rcOne);
+  EXPECT_EQ(1u, waitFor(1));  // 90 swept, 92 (just begun) waits on
 }
 
 // What the last answer of a request hands on: the adapter's result, and

@@ -19,6 +19,7 @@
 #include "qxshared.h"
 #include "qxthreadinfo.h"
 #include "securec.h"
+#include "tesmpcontrolprotocol.h"
 
 namespace {
 
@@ -185,11 +186,7 @@ unsigned long TEQx5Message::HandleMessage(unsigned long gneId) {
 
 unsigned long TEQx5Message::HandleMessage(int handle, unsigned long neId) {
   SetNeId(neId, 1);
-  if (handle < 0) {
-    LyrexAdapterTrace(2, "TEQx5Message::HandleMessage with ulNeId error handlr is ACE_INVALID_HANDLE\n");
-    return ZETO_ADAPTER_NO_CONNECTION;
-  }
-  return TEQx5ProtocolAdapter::Instance()->SendMessage(handle, this);
+  return SendOnHandle(handle, "TEQx5Message::HandleMessage with ulNeId error handlr is ACE_INVALID_HANDLE\n");
 }
 
 TEMessageAdapter* TEQx5Message::GetMessageAdapter() {
@@ -198,9 +195,18 @@ TEMessageAdapter* TEQx5Message::GetMessageAdapter() {
 }
 
 unsigned long TEQx5Message::SendOnHandle(int handle) {
+  return SendOnHandle(handle, "TEQx5Message::HandleMessage error handlr is ACE_INVALID_HANDLE\n");
+}
+
+unsigned long TEQx5Message::SendOnHandle(int handle, const char* invalidText) {
   if (handle < 0) {
-    LyrexAdapterTrace(2, "TEQx5Message::HandleMessage error handlr is ACE_INVALID_HANDLE\n");
-    return ZETO_ADAPTER_NO_CONNECTION;
+    // The SMP process refuses it; elsewhere the send goes on and the link
+    // layer answers that no connection has that handle.
+    if (LyrexIsSmpProcess()) {
+      LyrexAdapterTrace(2, "%s", invalidText);
+      return ZETO_ADAPTER_NO_CONNECTION;
+    }
+    LyrexAdapterAssert(handle >= 0, "a Qx5 message sent on an invalid handle");
   }
   return TEQx5ProtocolAdapter::Instance()->SendMessage(handle, this);
 }

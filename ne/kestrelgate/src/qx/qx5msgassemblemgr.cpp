@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <optional>
 
 #include "TEAsyncIOMgr.h"
 #include "VUDOMitLockErrMgr.h"
@@ -98,12 +97,11 @@ class TEQx5AssembleThread {
     for (auto& e : m_Waiting) delete e.second.m_pMessage;
     for (auto& i : m_Queue) delete i.m_pMessage;
   }
-  // A message or the stop entry waits for room in a full queue (the thread
-  // keeps taking entries until its stop entry, so the join that follows a
-  // stop ends); a time-out sweep is refused there.
+  // Every entry waits for room in a full queue (the thread keeps taking
+  // entries until its stop entry, so the join that follows a stop ends).
   bool Post(const TEQx5MsgHandleInfo& info, const char* poster) {
     std::unique_lock<std::mutex> l(m_Lock);
-    if (info.m_nKind != 2) m_RoomCv.wait(l, [&] { return m_Queue.size() < m_nLimit || m_bStopped; });
+    m_RoomCv.wait(l, [&] { return m_Queue.size() < m_nLimit || m_bStopped; });
     if (m_Queue.size() >= m_nLimit) {
       LyrexAdapterTrace(3, "%s, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n", poster,
                         static_cast<unsigned long>(m_Queue.size()), static_cast<unsigned long>(m_Queue.size() * 16));
@@ -337,8 +335,17 @@ int TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue(TEQx5Message* message) {
 
 int TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage() {
   LyrexAdapterTrace(3, "int TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage");
+  // Posted outside the manager's lock: a full queue holds this caller only,
+  // not the receivers of the other threads.
+  std::vector<TEQx5AssembleThread*> threads;
+  {
+    std::lock_guard<std::mutex> l(m_Lock);
+    threads = m_Threads;
+    ++m_nCallers;
+  }
+  for (TEQx5AssembleThread* t : threads) t->Post({nullptr, 2}, "TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage");
   std::lock_guard<std::mutex> l(m_Lock);
-  for (TEQx5AssembleThread* t : m_Threads) t->Post({nullptr, 2}, "TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage");
+  if (--m_nCallers == 0) m_CallersCv.notify_all();
   return 0;
 }
 
@@ -377,10 +384,9 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   const uint64_t phy = response->GetNeId(1);
   const bool mapped = LyrexAdapter::IsQx5SnMapping();
   TEAdapterManager* mgr = TEAdapterManager::Instance();
-  // Released once the answer is handed over: the woken task needs the maps
-  // for its next request at once.
-  std::optional<TEMsgMapGuard> g;
-  g.emplace();
+  // Held for the whole matching, the cost trace and the disposal of the
+  // collected answer included.
+  TEMsgMapGuard g;
   const TEMessageUnit sink = SinkUnitOf(*f, phy);
   bool found = false;
   const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
@@ -473,7 +479,6 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
                       "last rsp(SN=%#lx, cmd=%#x) from ne:%lu, phyID:%#x(%d-%d)",
                       static_cast<unsigned long>(serial), code, static_cast<unsigned long>(response->GetNeId(0)),
                       static_cast<unsigned>(phy), static_cast<int>(phy >> 16), static_cast<int>(phy & 0xFFFF));
-  g.reset();
   const long ms = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
   if (ms >= TELyrexProtocolMgr::Instance()->GetRspRptTimeCostToLog())
