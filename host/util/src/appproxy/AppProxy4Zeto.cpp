@@ -50,7 +50,11 @@ void ToProxy(int level, const char* component, const char* text) {
   }
   const std::string line = std::string(LevelName(slot)) + " " + (component != nullptr ? component : "host") + ": " +
                            (text != nullptr ? text : "");
-  inside = true;
+  struct Inside {
+    explicit Inside(bool& f) : flag(f) { flag = true; }
+    ~Inside() { flag = false; }
+    bool& flag;
+  } guard(inside);
   switch (slot) {
     case ZETO_HLOG_TRACE:
       proxy->WriteDebug(line.c_str());
@@ -66,7 +70,6 @@ void ToProxy(int level, const char* component, const char* text) {
       proxy->WriteException(line.c_str());
       break;
   }
-  inside = false;
   if (g_copy.load()) ZetoHostLogWriteStderr(level, component, text);
 }
 
