@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -127,6 +128,17 @@ class BootProcess : public ::testing::TestWithParam<std::string> {
   }
 
   std::string Output() const { return Contents(m_out); }
+
+  // The first line of the install's log files that holds `text` (empty: none).
+  std::string LoggedLine(const std::string& text) const {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m_root + "var/log", ec)) {
+      if (!e.is_regular_file()) continue;
+      for (const std::string& line : tolva_test::SplitLines(Contents(e.path().string())))
+        if (line.find(text) != std::string::npos) return line;
+    }
+    return "";
+  }
 
   // The NE management service the inventory process asks at start (process
   // 178: the NE-manager stand-in, no boards), one per test; true once it

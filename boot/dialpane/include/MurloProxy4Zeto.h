@@ -1,45 +1,38 @@
 #pragma once
-// The clock view's application proxy for the host: the host queries about
-// the application, and the writes and answers that libraries inside the
-// process ask of it. Its writes go to the process's "zeto" debug channel.
-#include <cstdint>
-#include <string>
-
+// The clock view's application proxy: the host's lines and notices reach the
+// process through it. Its writes go to the process's "zeto" debug channel,
+// error lines to the exception channel; it takes every host line, wants
+// every notice and gives standard error no copy.
 #include "AppProxy4Zeto.h"
 
 namespace VUDO_util {
 class TEDebugInterface;
 }
 
-class MurloProxy4Zeto : public AppProxy4Zeto {
+class MurloProxy4Zeto : public AppProxy4ZetoEx {
  public:
-  std::string GetAppName() const override;
-  uint16_t GetAppProcID() const override;
-  bool IsAppReady() const override;
-  unsigned long GetAppVersion() const override;
-
   // The text at level 3 (debug) on the "zeto" channel.
-  virtual void WriteLevel3(const char* text);
+  void WriteLog(const char* text) override;
   // The text as it stands on the "zeto" channel.
-  virtual void WriteText(const char* text);
-  // As WriteLevel3.
-  virtual void WriteDebug(const char* text);
-  virtual void Notify6() {}
-  // The text of an exception caught where it cannot be handled.
-  virtual void WriteException(const char* text);
-  virtual void Notify8() {}
-  virtual void Notify9() {}
-  virtual void Notify10() {}
-  virtual bool Query11() const { return true; }
-  virtual bool Query12() const { return true; }
-  virtual bool Query13() const { return true; }
-  virtual bool Query14() const { return true; }
-  virtual bool Query15() const { return true; }
-  virtual bool Query16() const { return true; }
-  virtual bool Query17() const { return true; }
-  virtual bool Query18() const { return true; }
-  virtual bool Query19() const { return true; }
-  virtual bool Query20() const { return false; }
+  void WriteText(const char* text) override;
+  // As WriteLog.
+  void WriteDebug(const char* text) override;
+  void OnUtilInit() override {}
+  // The text to the host's exception channel.
+  void WriteException(const char* text) override;
+  void OnStartupComplete() override {}
+  void OnDebugLevel(const char*, int) override {}
+  void OnDebugLogFini() override {}
+  bool IsTakeHostLog() const override { return true; }
+  bool IsTakeTrace() const override { return true; }
+  bool IsTakeDebug() const override { return true; }
+  bool IsTakeInfo() const override { return true; }
+  bool IsTakeWarn() const override { return true; }
+  bool IsTakeError() const override { return true; }
+  bool IsTakeFatal() const override { return true; }
+  bool IsNotifyStartup() const override { return true; }
+  bool IsNotifyDebugLevel() const override { return true; }
+  bool IsCopyToStderr() const override { return false; }
 };
 
 // The process's proxy (one, made when the library is loaded).

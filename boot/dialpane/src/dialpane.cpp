@@ -70,19 +70,14 @@ void LoadLanguage(const std::string& root) {
 
 }  // namespace
 
-std::string MurloProxy4Zeto::GetAppName() const { return "dialpane"; }
-uint16_t MurloProxy4Zeto::GetAppProcID() const { return kProcNo; }
-bool MurloProxy4Zeto::IsAppReady() const { return VUDO_util::IsStartupComplete(); }
-unsigned long MurloProxy4Zeto::GetAppVersion() const { return 1; }
-
-void MurloProxy4Zeto::WriteLevel3(const char* text) {
+void MurloProxy4Zeto::WriteLog(const char* text) {
   DialpaneZetoChannel()->TraceText(ZETO_PLOG_DEBUG, text != nullptr ? text : "");
 }
 // The channel's write without a level of its own: an info line.
 void MurloProxy4Zeto::WriteText(const char* text) {
   DialpaneZetoChannel()->TraceText(ZETO_PLOG_INFO, text != nullptr ? text : "");
 }
-void MurloProxy4Zeto::WriteDebug(const char* text) { WriteLevel3(text); }
+void MurloProxy4Zeto::WriteDebug(const char* text) { WriteLog(text); }
 void MurloProxy4Zeto::WriteException(const char* text) { VUDO_util::WriteException(text != nullptr ? text : ""); }
 
 MurloProxy4Zeto& DialpaneAppProxy() { return g_proxy; }

@@ -1,6 +1,6 @@
-// The clock view's application proxy: its writes reach the "zeto" debug
-// channel (level 3, or as text), exceptions the exception channel, and its
-// fixed answers.
+// The clock view's application proxy as the host reaches it: the host's
+// lines on the "zeto" debug channel (level 3, or as text), its error lines
+// on the exception channel.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "MurloProxy4Zeto.h"
+#include "VUDODebugTask.h"
 #include "VUDOTrace.h"
+#include "ZetoHostLog.h"
 #include "ZetoProcessLog.h"
 
 namespace {
@@ -37,34 +39,39 @@ std::vector<Line> Take() {
   return out;
 }
 
-TEST(DialpaneProxy, WritesToTheZetoChannelAndAnswers) {
+// The host hands its lines to the clock view's proxy from ZETOUtilInit on:
+// each level to the "zeto" channel (errors to the exception channel), none
+// to standard error.
+TEST(DialpaneProxy, TheHostWritesThroughIt) {
   ZetoProcessLogInstall(&kHooks);
-  MurloProxy4Zeto& p = DialpaneAppProxy();
+  EXPECT_EQ(static_cast<AppProxy4Zeto*>(&DialpaneAppProxy()), AppProxy4Zeto::Instance());
+  ZetoHostLogSetLevel(ZETO_HLOG_TRACE);
+  ASSERT_TRUE(ZETOUtilInit(false));
   EXPECT_EQ(VUDO_util::GetDebugInterface("zeto"), DialpaneZetoChannel());
-  Take();
-  p.WriteLevel3("three");
-  p.WriteText("plain");
-  p.WriteDebug("five");
-  p.Notify6();
-  p.Notify8();
-  p.Notify9();
-  p.Notify10();
-  EXPECT_EQ(
-      (std::vector<Line>{
-          {ZETO_PLOG_DEBUG, "zeto", "three"}, {ZETO_PLOG_INFO, "zeto", "plain"}, {ZETO_PLOG_DEBUG, "zeto", "five"}}),
-      Take());
-  p.WriteException("caught");
-  const std::vector<Line> ex = Take();
-  ASSERT_EQ(1u, ex.size());
-  EXPECT_EQ(ZETO_PLOG_ERROR, ex[0].level);
-  EXPECT_NE(std::string::npos, ex[0].text.find("caught")) << ex[0].text;
-  EXPECT_NE("zeto", ex[0].channel);
-  const bool answers[] = {p.Query11(), p.Query12(), p.Query13(), p.Query14(), p.Query15(),
-                          p.Query16(), p.Query17(), p.Query18(), p.Query19()};
-  for (bool a : answers) EXPECT_TRUE(a);
-  EXPECT_FALSE(p.Query20());
-  EXPECT_EQ("dialpane", p.GetAppName());
-  EXPECT_EQ(3088, p.GetAppProcID());
+  EXPECT_EQ((std::vector<Line>{{ZETO_PLOG_INFO, "zeto", "INFO util: host lines go to the application proxy"}}), Take());
+
+  const struct {
+    int level;
+    Line line;
+  } cases[] = {
+      {ZETO_HLOG_TRACE, {ZETO_PLOG_DEBUG, "zeto", "TRACE t: line"}},
+      {ZETO_HLOG_DEBUG, {ZETO_PLOG_DEBUG, "zeto", "DEBUG t: line"}},
+      {ZETO_HLOG_INFO, {ZETO_PLOG_INFO, "zeto", "INFO t: line"}},
+      {ZETO_HLOG_WARN, {ZETO_PLOG_INFO, "zeto", "WARN t: line"}},
+  };
+  for (const auto& c : cases) {
+    ZetoHostLog(c.level, "t", "line");
+    EXPECT_EQ(std::vector<Line>{c.line}, Take()) << c.level;
+  }
+  for (int level : {ZETO_HLOG_ERROR, ZETO_HLOG_FATAL}) {
+    ZetoHostLog(level, "t", "caught");
+    const std::vector<Line> ex = Take();
+    ASSERT_EQ(1u, ex.size()) << level;
+    EXPECT_EQ(ZETO_PLOG_ERROR, ex[0].level);
+    EXPECT_NE(std::string::npos, ex[0].text.find("t: caught")) << ex[0].text;
+    EXPECT_NE("zeto", ex[0].channel);
+  }
+  ZetoHostLogSetLevel(ZETO_HLOG_INFO);
   ZetoProcessLogInstall(nullptr);
 }
 

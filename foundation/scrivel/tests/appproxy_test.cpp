@@ -2,17 +2,14 @@
 // every operation a host does not override.
 #include <gtest/gtest.h>
 
+#include "AppProxyTestSupport.h"
 #include "LyrexAppProxy4Zeto.h"
 #include "ZetoAsn1Message.h"
 
 namespace {
 
-class HostProxy : public LyrexAppProxy4Zeto {
+class HostProxy : public tolva_test::QuietAppProxy<LyrexAppProxy4Zeto> {
  public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 2010; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
 };
 
 TEST(LyrexAppProxy, InstanceIsNullUntilConstructedThenTheLastOne) {

@@ -36,3 +36,6 @@ std::string ZetoHostLogDroppedText(unsigned long long count, const std::string& 
 
 void ZetoHostLog(int level, const char* component, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
+// One line onto standard error as ZetoHostLog writes it without a sink (no
+// threshold, no masking): for a sink that hands a line back.
+void ZetoHostLogWriteStderr(int level, const char* component, const char* text);

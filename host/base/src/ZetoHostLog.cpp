@@ -137,9 +137,15 @@ void ZetoHostLog(int level, const char* component, const char* fmt, ...) {
     sink(level, component, shown);
     return;
   }
+  ZetoHostLogWriteStderr(level, component, shown);
+}
+
+void ZetoHostLogWriteStderr(int level, const char* component, const char* text) {
+  if (component == nullptr) component = "host";
+  if (text == nullptr) text = "";
   long millis = 0;
   const std::string stamp = ZetoHostLogStamp(&millis);
-  const std::string line = FormatLine(stamp, millis, level, component, shown);
+  const std::string line = FormatLine(stamp, millis, level, component, text);
   std::lock_guard<std::mutex> lock(g_writeMutex);
   if (g_dropped > 0) {
     const std::string what = ZetoHostLogDroppedText(g_dropped, g_dropSince, g_dropErrno);

@@ -34,6 +34,8 @@ void WriteException(const char* text);
 }  // namespace VUDO_util
 
 // Start-up of the host utilities of a process: the debug switch that stops
-// failed internal checks in the debugger, and the default and "zeto" debug
-// channels made. True once done (a second call only sets the switch).
+// failed internal checks in the debugger, the default and "zeto" debug
+// channels made, and the host's lines handed to the registered application
+// proxy (AppProxy4Zeto.h), when there is one. True once done (a second call
+// only sets the switch).
 bool ZETOUtilInit(bool enableInt3);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AppProxyTestSupport.h"
 #include "LyrexAppProxy4Zeto.h"
 #include "TEAsyncIOMgr.h"
 #include "TESensitiveCmdList.h"
@@ -17,12 +18,8 @@
 namespace {
 
 // The host's NE application proxy: NE names of the sample network.
-class Names : public LyrexAppProxy4Zeto {
+class Names : public tolva_test::QuietAppProxy<LyrexAppProxy4Zeto> {
  public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
   bool GetNENeid(const char* name, unsigned long& ne) override {
     auto it = ids.find(name);
     if (it == ids.end()) return false;

@@ -51,7 +51,7 @@ bool Traced(const std::string& part) { return kgtest::TraceCapture::Has(part); }
 void Install() {
   static kgtest::TestNes* nes = nullptr;
   if (nes == nullptr) {
-    nes = new kgtest::TestNes(0x05000000, 4025);
+    nes = new kgtest::TestNes(0x05000000);
     nes->ProtocolTypes([](unsigned long ne) { return ne == kNe ? 10 : 2; }).SamePhysicalIds();
     nes->Add(kNe, "NE-A");
   }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "AppProxyTestSupport.h"
 #include "LyrexAppProxy4Zeto.h"
 #include "SDXMLInterpreterMgr.h"
 #include "TELyrexAdapterFuncMgr.h"
@@ -134,12 +135,8 @@ unsigned long Ver(int a, int b, int c, int d) {
   return (static_cast<unsigned long>(a) << 24) + (b << 16) + (c << 8) + d;
 }
 
-class Osp : public LyrexAppProxy4Zeto {
+class Osp : public tolva_test::QuietAppProxy<LyrexAppProxy4Zeto> {
  public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 4025; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
   bool GetNEVersion(unsigned long& v, unsigned long neId) override {
     if (neId != 0x000C0022) return false;
     v = Ver(7, 0, 0, 3);

@@ -12,6 +12,7 @@
 #include "ZetoErrorCode.h"
 #include "ZetoHostLog.h"
 #include "ZetoTaskCreator.h"
+#include "appproxy/AppProxyHost.h"
 
 namespace VUDO_util {
 namespace {
@@ -40,19 +41,26 @@ int OnDebugLevel(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
 }  // namespace
 
 bool ApplyDebugLevel(const std::string& body, std::string& answer) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (!body.empty()) {
-    std::istringstream in(body);
-    std::string module, level, rest;
-    if (!(in >> module >> level) || (in >> rest) || level.size() != 1 || level[0] < '0' || level[0] > '4')
-      return false;
-    const int value = level[0] - '0';
-    ZetoDebugMgr::Instance()->SetModuleLevel(module, value);
-    g_levels[module] = value;
-    ZetoHostLog(ZETO_HLOG_INFO, "debug", "trace threshold of %s set to %d", module.c_str(), value);
+  std::string module;
+  int value = -1;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!body.empty()) {
+      std::istringstream in(body);
+      std::string level, rest;
+      if (!(in >> module >> level) || (in >> rest) || level.size() != 1 || level[0] < '0' || level[0] > '4')
+        return false;
+      value = level[0] - '0';
+      ZetoDebugMgr::Instance()->SetModuleLevel(module, value);
+      g_levels[module] = value;
+    }
+    answer.clear();
+    for (const auto& kv : g_levels) answer += kv.first + " " + std::to_string(kv.second) + "\n";
   }
-  answer.clear();
-  for (const auto& kv : g_levels) answer += kv.first + " " + std::to_string(kv.second) + "\n";
+  if (value >= 0) {
+    ZetoHostLog(ZETO_HLOG_INFO, "debug", "trace threshold of %s set to %d", module.c_str(), value);
+    appproxy::NotifyDebugLevel(module, value);
+  }
   return true;
 }
 
@@ -78,5 +86,7 @@ void WriteException(const char* text) {
 
 bool ZETOUtilInit(bool enableInt3) {
   VUDO_util::g_bEnableInt3 = enableInt3;
-  return VUDO_util::GetDefaultDebugInterface() != nullptr && VUDO_util::GetDebugInterface("zeto") != nullptr;
+  if (VUDO_util::GetDefaultDebugInterface() == nullptr || VUDO_util::GetDebugInterface("zeto") == nullptr) return false;
+  VUDO_util::appproxy::StartHostLines();
+  return true;
 }

@@ -5,6 +5,7 @@
 
 #include "VUDOTrace.h"
 #include "ZetoProcessLog.h"
+#include "appproxy/AppProxyHost.h"
 
 namespace VUDO_util {
 
@@ -21,12 +22,14 @@ int InitDebugLog(const char* name, int handle) {
 
 void FiniDebugLog() {
   if (g_finished.exchange(true)) return;
+  appproxy::EndHostLines();
   ZetoProcessLogEnd();
 }
 
 void SwapSDMgrInst() {
   if (g_complete.exchange(true)) return;
   GetDefaultDebugInterface()->TraceText(2, "start-up complete");
+  appproxy::NotifyStartup();
 }
 
 bool IsStartupComplete() { return g_complete.load(); }

@@ -13,29 +13,19 @@
 #include <string>
 #include <utility>
 
+#include "AppProxyTestSupport.h"
 #include "LyrexAppProxy4Zeto.h"
 #include "lyrexadapterpublic.h"
 
 namespace kgtest {
 
-// The hosting module as every stand-in names it: "nemgr" of process
-// `procId`, ready, of version 1.
-class ReadyApp : public LyrexAppProxy4Zeto {
- public:
-  explicit ReadyApp(uint16_t procId = 3000) : m_procId(procId) {}
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return m_procId; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-
- private:
-  const uint16_t m_procId;
-};
+// The hosting module as every stand-in has it: no use for the host's lines.
+class ReadyApp : public tolva_test::QuietAppProxy<LyrexAppProxy4Zeto> {};
 
 class TestNes : public ReadyApp {
  public:
   using LyrexAppProxy4Zeto::GetNEName;
-  explicit TestNes(unsigned long version, uint16_t procId = 3000) : ReadyApp(procId), m_version(version) {}
+  explicit TestNes(unsigned long version) : m_version(version) {}
 
   // The protocol type of each NE; without one the question goes unanswered.
   TestNes& ProtocolTypes(std::function<int(unsigned long ne)> type) {

@@ -38,7 +38,9 @@
 #include "OnAsnCmdRecvLog.h"
 #include "SatchelCaller.h"
 #include "TEEventMgrEx.h"
+#include "VUDODebugTask.h"
 #include "VUDOPath.h"
+#include "VUDOTrace.h"
 #include "ZetoHostLog.h"
 #include "ZetoProcess.h"
 #include "ZetoReg.h"
@@ -275,10 +277,16 @@ void StoreLogin(unsigned long neId, bool login) {
 
 class NemgrAppProxy : public LyrexAppProxy4Zeto {
  public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return static_cast<uint16_t>(ZetoGetProcId() & 0xFFFFu); }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
+  // The host's lines, into the process log.
+  void WriteLog(const char* text) override {
+    VUDO_util::GetDefaultDebugInterface()->TraceText(3, text != nullptr ? text : "");
+  }
+  void WriteText(const char* text) override {
+    VUDO_util::GetDefaultDebugInterface()->TraceText(2, text != nullptr ? text : "");
+  }
+  void WriteDebug(const char* text) override { WriteLog(text); }
+  void OnUtilInit() override {}
+  void WriteException(const char* text) override { VUDO_util::WriteException(text != nullptr ? text : ""); }
 
   bool IsTENEExist(unsigned long neId) override {
     NemgrNe ne;
