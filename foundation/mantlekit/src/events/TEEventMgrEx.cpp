@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -240,14 +241,14 @@ int TEEventMgrExImpl::RegEventHandler(TEEventHandlerEx* handler) {
   std::unique_lock<std::shared_mutex> w(m_lock);
   unsigned int id = handler->GetHandlerID();
   if (m_handlers.count(id) != 0) {
-    ZetoEmgrTrace(1, "TEEventMgrExImpl::RegEventHandler handler is repeat. HandlerID=%d, TEEventHandlerEx=0x%p",
-                  static_cast<int>(id), static_cast<void*>(handler));
+    ZetoEmgrTrace(1, "TEEventMgrExImpl::RegEventHandler handler is repeat. HandlerID=%d, TEEventHandlerEx=0x%x",
+                  static_cast<int>(id), static_cast<unsigned int>(reinterpret_cast<uintptr_t>(handler)));
     delete handler;
     return -1;
   }
   m_handlers[id] = handler;
-  ZetoEmgrTrace(3, "TEEventMgrExImpl::RegEventHandler register handler success. HandlerID=%d, TEEventHandlerEx=0x%p",
-                static_cast<int>(id), static_cast<void*>(handler));
+  ZetoEmgrTrace(3, "TEEventMgrExImpl::RegEventHandler register handler success. HandlerID=%d, TEEventHandlerEx=0x%x",
+                static_cast<int>(id), static_cast<unsigned int>(reinterpret_cast<uintptr_t>(handler)));
   return 0;
 }
 
