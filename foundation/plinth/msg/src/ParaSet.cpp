@@ -87,10 +87,10 @@ CParaSet& CParaSet::operator=(int iValue) {
     case VT_DOUBLE: v.m_dValue = iValue; break;
     case VT_INT: v.m_iValue = iValue; break;
     default:
-      msgdetail::Trace(
+      static const char* const kWrongPlace =
           "[CParaSet::operator=(const int iValue)], Some one recall this function at a wrong place, Please check, "
-          "m_iValType = %d",
-          v.m_iValType);
+          "m_iValType = %d";
+      msgdetail::Trace(kWrongPlace, v.m_iValType);
       v.m_iValType = VT_INT;
       v.m_iValue = iValue;
   }
