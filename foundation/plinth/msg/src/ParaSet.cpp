@@ -88,8 +88,7 @@ CParaSet& CParaSet::operator=(int iValue) {
     case VT_INT: v.m_iValue = iValue; break;
     default:
       static const char* const kWrongPlace =
-          "[CParaSet::operator=(const int iValue)], Some one recall this function at a wrong place, Please check, "
-          "m_iValType = %d";
+          R"t([CParaSet::operator=(const int iValue)], Some one recall this function at a wrong place, Please check, m_iValType = %d)t";
       msgdetail::Trace(kWrongPlace, v.m_iValType);
       v.m_iValType = VT_INT;
       v.m_iValue = iValue;
