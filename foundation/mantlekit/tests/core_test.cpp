@@ -392,8 +392,8 @@ TEST(ConfigWrapper, SouthIpAndDatabaseSettings) {
   EXPECT_EQ("libquenrix-m.so", m["lib"]);
 
   // The password as stored is always deciphered: enciphered but unreadable,
-  // or written in the clear, it fails both algorithms, gives none and leaves
-  // both error lines; an empty one needs no deciphering.
+  // written in the clear or empty, it fails both algorithms, gives none and
+  // leaves both error lines.
   const std::vector<std::string> failed = {"[Duruz] decryptEx failed Passwd", "[Duruz] decryptEx ALGID_AES128_ECB "};
   const struct {
     const char* db;
@@ -401,7 +401,7 @@ TEST(ConfigWrapper, SouthIpAndDatabaseSettings) {
   } passwords[] = {
       {"BAD", failed},
       {"CLEAR", failed},
-      {"NOPASS", {}},
+      {"NOPASS", failed},
   };
   for (const auto& c : passwords) {
     mtest::ClearLog();

@@ -145,9 +145,6 @@ bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
     CHttpResponse rsp;
     client.synSendRequest(req, rsp, true);
     int status = rsp.getStatusCode();
-    // An attempt that is tried again (the centre may still be starting) is a
-    // warning; only the last one's failure is an error.
-    const int level = i + 1 < attempts ? 2 : 1;
     if (status == 200) {
       std::vector<EventSubscibe> recs;
       if (ParseRecords(rsp.getResponseBody(), recs)) {
@@ -156,10 +153,10 @@ bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
         ZetoEmgrTrace(3, "end get subscibeevent from mc by /rest/mc/v1/subscibeevent/query<<<<<<<<<<<<<<");
         return true;
       }
-      ZetoEmgrTrace(level, "[GetEventSubscibeFromMC] failure,url is <%s>, response content does not parse: <%s>",
+      ZetoEmgrTrace(1, "[GetEventSubscibeFromMC] failure,url is <%s>, response content does not parse: <%s>",
                     kQueryPath, rsp.getResponseBody().c_str());
     } else {
-      ZetoEmgrTrace(level,
+      ZetoEmgrTrace(1,
                     "[GetEventSubscibeFromMC] failure,url is <%s>, response status is <%d>, response content is <%s>",
                     kQueryPath, status, rsp.getResponseBody().c_str());
     }
