@@ -1,6 +1,7 @@
 #include "ProductInterfaceTolva.h"
 
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -8,11 +9,11 @@
 
 #include "LogProcess.h"
 #include "ReflValue.h"
-#include "securec.h"
 #include "SqlNormalizer.h"
 #include "SysConfReader.h"
 #include "ZETOAESCipher.h"
 #include "ZetoProcess.h"
+#include "securec.h"
 
 namespace {
 
@@ -20,6 +21,58 @@ constexpr unsigned int kPluginLogCode = 0xA2C2B;
 constexpr int64_t kProductErrorCode = 0x0B000013;
 
 LocationInfo Where(const char* function, int line) { return LocationInfo("getproductinterface", function, line); }
+
+// The data-access layer asks the plug-in in every process that opens a
+// database, command-line tools included. A line written before the process
+// log runs is held (the newest kHeldLines of them) and written ahead of the
+// first line once it runs; nothing reaches a tool's own output.
+enum class Level { Error, Warn, Debug };
+struct HeldLine {
+  Level level;
+  unsigned int code;
+  std::string text;
+  LocationInfo where;
+};
+constexpr size_t kHeldLines = 256;
+
+std::mutex& HeldMutex() {
+  static std::mutex* m = new std::mutex;  // used until the process ends
+  return *m;
+}
+std::deque<HeldLine>& Held() {
+  static std::deque<HeldLine>* d = new std::deque<HeldLine>;
+  return *d;
+}
+
+void Write(const HeldLine& line) {
+  switch (line.level) {
+    case Level::Error:
+      LogProcess::Error(line.code, line.text, line.where);
+      break;
+    case Level::Warn:
+      LogProcess::Warn(line.text, line.where);
+      break;
+    case Level::Debug:
+      LogProcess::Debug(line.text, line.where);
+      break;
+  }
+}
+
+void Log(Level level, unsigned int code, const std::string& text, const LocationInfo& where) {
+  HeldLine line{level, code, text, where};
+  std::deque<HeldLine> ready;
+  {
+    std::lock_guard<std::mutex> lock(HeldMutex());
+    if (!IsLogInitialised()) {
+      if (Held().size() == kHeldLines) Held().pop_front();
+      Held().push_back(std::move(line));
+      return;
+    }
+    ready.swap(Held());
+  }
+  for (const HeldLine& held : ready) Write(held);
+  Write(line);
+}
 
 // Overwrites a deciphered secret before its memory goes back.
 void Wipe(std::string& secret) {
@@ -39,15 +92,15 @@ CProductInterface_Tolva g_product;
 }  // namespace
 
 void CProductInterface_Tolva::LogError(const char* text) {
-  LogProcess::Error(kPluginLogCode, text ? text : "", Where("LogError", __LINE__));
+  Log(Level::Error, kPluginLogCode, text ? text : "", Where("LogError", __LINE__));
 }
 
 void CProductInterface_Tolva::LogWarning(const char* text) {
-  LogProcess::Warn(text ? text : "", Where("LogWarning", __LINE__));
+  Log(Level::Warn, 0, text ? text : "", Where("LogWarning", __LINE__));
 }
 
 void CProductInterface_Tolva::LogDebug(const char* text) {
-  LogProcess::Debug(text ? text : "", Where("LogDebug", __LINE__));
+  Log(Level::Debug, 0, text ? text : "", Where("LogDebug", __LINE__));
 }
 
 int64_t CProductInterface_Tolva::GetProductErrorCode(int result) { return result != 0 ? kProductErrorCode : 0; }
@@ -62,11 +115,11 @@ bool CProductInterface_Tolva::GetDBUserAndPassword(std::string& user, std::strin
   // included) fails both algorithms and gives none.
   int rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES256_GCM);
   if (rc != 0) {
-    LogProcess::Error(static_cast<unsigned int>(rc), "[storehint] decryptEx failed Passwd",
-                      Where("GetDBUserAndPassword", __LINE__));
+    Log(Level::Error, static_cast<unsigned int>(rc), "[storehint] decryptEx failed Passwd",
+        Where("GetDBUserAndPassword", __LINE__));
     rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES128_ECB);
-    LogProcess::Error(static_cast<unsigned int>(rc), "[storehint] decryptEx ALGID_AES128_ECB ",
-                      Where("GetDBUserAndPassword", __LINE__));
+    Log(Level::Error, static_cast<unsigned int>(rc), "[storehint] decryptEx ALGID_AES128_ECB ",
+        Where("GetDBUserAndPassword", __LINE__));
   }
   password = plain;
   const std::string type = conf->getDBType(dbName, 0);
@@ -149,14 +202,14 @@ void CProductInterface_Tolva::NormalizeSql(std::string& sql) {
 std::string getSSLMode() {
   const char* path = std::getenv("APP_CONF_FILE");
   if (path == nullptr) {
-    LogProcess::Warn("[storehint] getSSLmdoe error : APP_CONF_FILE = NULL", Where("getSSLMode", __LINE__));
+    Log(Level::Warn, 0, "[storehint] getSSLmdoe error : APP_CONF_FILE = NULL", Where("getSSLMode", __LINE__));
     return "1";
   }
   std::string text;
   {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-      LogProcess::Warn("[storehint] Fail to read sslmode, open file error", Where("getSSLMode", __LINE__));
+      Log(Level::Warn, 0, "[storehint] Fail to read sslmode, open file error", Where("getSSLMode", __LINE__));
       return "1";
     }
     std::ostringstream all;
@@ -173,7 +226,7 @@ std::string getSSLMode() {
     if (QuotedWithin(text, "true", p, p + 5, 8)) return "2";
     if (QuotedWithin(text, "false", p, p + 5, 8)) return "0";
   }
-  LogProcess::Warn("[storehint] Fail to read ssl in config file", Where("getSSLMode", __LINE__));
+  Log(Level::Warn, 0, "[storehint] Fail to read ssl in config file", Where("getSSLMode", __LINE__));
   return "1";
 }
 
