@@ -160,29 +160,13 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
       [&] { return Curl("quorran", "http", "GET", "/rest/profile/v1/pf_type_desc/", "", true, body) == 200; }, 30000))
       << body;
   // A clean first start: no process wrote an error line, neither in its log
-  // nor in its detailed logs, but for those every first start of this
-  // install writes by design: the data-access plug-in's database type (code
-  // 0xA2C2B, on every statement), the deciphering of an empty database
-  // password, a subscription read of the centre while it is still
-  // starting, and, in the centre itself, which the run's deployment gives no
-  // IR service, the IR lookup and the REST-group load without a URL.
-  const auto expected = [](const Process& p, const std::string& line) {
-    if (Has(line, "ErrorCode: 0x000A2C2B, ") || Has(line, "ErrorCode: 0x48FE0003, [Duruz] decryptEx ") ||
-        Has(line, "ErrorCode: 0x48FE0003, [storehint] decryptEx ") ||
-        Has(line, "[GetEventSubscibeFromMC] failure,url is </rest/mc/v1/subscibeevent/query>"))
-      return true;
-    return std::string(p.boot) == "mcenter" &&
-           (Has(line, "[GetIRBaseURL]parse processes mcenter port failed!") ||
-            Has(line, "/rest/mrb/v1/getrestgroupinfo") ||
-            Has(line, "ErrorCode: 0x42000042, [SendHttpMsg_Get]SendHttpMsgWithBody fail.") ||
-            Has(line, "ErrorCode: 0x42000042, [SendHttpMsg_Get]SendHttpMsg_Get failed 1107296322"));
-  };
+  // nor in its detailed logs, but for those it writes by design.
   for (const Process& p : kProcesses) {
     std::string errors;
     for (const std::string& line : tolva_test::SplitLines(Log(p)))
       if (Has(line, " ERROR ")) errors += line + "\n";
     for (const std::string& line : tolva_test::SplitLines(DevelopLogs(p)))
-      if (Has(line, ",Error,") && !expected(p, line)) errors += line + "\n";
+      if (Has(line, ",Error,") && !system_test::ErrorLineByDesign(p.boot, line)) errors += line + "\n";
     EXPECT_EQ("", errors) << p.boot;
   }
 
