@@ -39,6 +39,29 @@ inline std::string Contents(const std::string& f) { return tolva_test::FileExist
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// An error line of a detailed log that this install writes by design: the
+// data-access plug-in's database type (code 0xA2C2B, on every statement),
+// the deciphering of an empty database password, a subscription read of the
+// centre while it is still starting, the remote-client node list a token
+// check reads (this install has none: no OSS_ROOT), and, in the centre
+// itself, which the
+// run's deployment gives no IR service, the IR lookup and the REST-group
+// load without a URL. `process` names the process (its boot name, or its
+// folder of var/log/Develop).
+inline bool ErrorLineByDesign(const std::string& process, const std::string& line) {
+  if (Has(line, "ErrorCode: 0x000A2C2B, ") || Has(line, "ErrorCode: 0x48FE0003, [Duruz] decryptEx ") ||
+      Has(line, "ErrorCode: 0x48FE0003, [storehint] decryptEx ") ||
+      Has(line, "[GetEventSubscibeFromMC] failure,url is </rest/mc/v1/subscibeevent/query>") ||
+      Has(line, "ErrorCode: 0x4101F011, IsInRemoteClient getenv OSS_ROOT faild") ||
+      Has(line, "ErrorCode: 0x4101F011, [ParseJsonFile]open file failed nodelists.json"))
+    return true;
+  return process.compare(0, 7, "mcenter") == 0 &&
+         (Has(line, "[GetIRBaseURL]parse processes mcenter port failed!") ||
+          Has(line, "/rest/mrb/v1/getrestgroupinfo") ||
+          Has(line, "ErrorCode: 0x42000042, [SendHttpMsg_Get]SendHttpMsgWithBody fail.") ||
+          Has(line, "ErrorCode: 0x42000042, [SendHttpMsg_Get]SendHttpMsg_Get failed 1107296322"));
+}
+
 inline size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;

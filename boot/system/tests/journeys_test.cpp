@@ -891,10 +891,11 @@ TEST_P(Journeys, NoUnexplainedErrorLine) {
   for (const std::string& line : m_run->DevelopErrorLines()) {
     std::smatch t;
     const std::string key = line.substr(0, line.find(':')) + (std::regex_search(line, t, thread) ? t[1].str() : "");
-    const bool allowed = std::any_of(std::begin(kAllowedErrors), std::end(kAllowedErrors), [&](const AllowedError& a) {
-      return line.compare(0, std::strlen(a.process) + 2, std::string(a.process) + ": ") == 0 &&
-             std::regex_search(line, std::regex(a.pattern)) && (!a.followOn || lastAllowed[key]);
-    });
+    const bool allowed = system_test::ErrorLineByDesign(line.substr(0, line.find(':')), line) ||
+                         std::any_of(std::begin(kAllowedErrors), std::end(kAllowedErrors), [&](const AllowedError& a) {
+                           return line.compare(0, std::strlen(a.process) + 2, std::string(a.process) + ": ") == 0 &&
+                                  std::regex_search(line, std::regex(a.pattern)) && (!a.followOn || lastAllowed[key]);
+                         });
     lastAllowed[key] = allowed;
     if (!allowed) unexplained.push_back(line);
   }

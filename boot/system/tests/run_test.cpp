@@ -160,13 +160,13 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
       [&] { return Curl("quorran", "http", "GET", "/rest/profile/v1/pf_type_desc/", "", true, body) == 200; }, 30000))
       << body;
   // A clean first start: no process wrote an error line, neither in its log
-  // nor in its detailed logs.
+  // nor in its detailed logs, but for those it writes by design.
   for (const Process& p : kProcesses) {
     std::string errors;
     for (const std::string& line : tolva_test::SplitLines(Log(p)))
       if (Has(line, " ERROR ")) errors += line + "\n";
     for (const std::string& line : tolva_test::SplitLines(DevelopLogs(p)))
-      if (Has(line, ",Error,")) errors += line + "\n";
+      if (Has(line, ",Error,") && !system_test::ErrorLineByDesign(p.boot, line)) errors += line + "\n";
     EXPECT_EQ("", errors) << p.boot;
   }
 

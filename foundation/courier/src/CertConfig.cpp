@@ -139,7 +139,6 @@ char16_t* XMLString_transcode_autorelease_Guard::Record_transcode(char16_t* text
 }  // namespace COURIER
 
 int CCertXmlParser::ParseXml(const std::string& path, bool certFile) {
-  const char* tag = certFile ? "[parseCertConfXml]" : "[parseOptionXml]";
   std::unique_ptr<XercesDOMParser> parser;
   try {
     parser = std::make_unique<XercesDOMParser>();
@@ -152,36 +151,47 @@ int CCertXmlParser::ParseXml(const std::string& path, bool certFile) {
     parser->parse(path.c_str());
     DOMDocument* document = parser->getDocument();
     if (document == nullptr) {
-      LogProcess::Error(CERT_ERR_MISSING, std::string(tag) + "Error getting the xml document", LOG_LOCATION);
+      LogProcess::Error(CERT_ERR_MISSING,
+                        certFile ? "[parseCertConfXml]Error getting the xml document"
+                                 : "[parseOptionXml]Error getting the xml document",
+                        LOG_LOCATION);
       return CERT_ERR_MISSING;
     }
     DOMElement* root = document->getDocumentElement();
     if (root == nullptr) {
-      LogProcess::Error(CERT_ERR_MISSING, std::string(tag) + "Error getting the xml document element", LOG_LOCATION);
+      LogProcess::Error(CERT_ERR_MISSING,
+                        certFile ? "[parseCertConfXml]Error getting the xml document element"
+                                 : "[parseOptionXml]Error getting the xml document element",
+                        LOG_LOCATION);
       return CERT_ERR_MISSING;
     }
     XMLCh* descTag = XMLString::transcode("DESC");
     DOMNodeList* nodes = root->getElementsByTagName(descTag);
     XMLString::release(&descTag);
-    const char* walk = certFile ? "[readSSLCertificateConf]" : "[readOptionConf]";
     unsigned int rc = 0;
     if (nodes == nullptr) {
-      LogProcess::Error(CERT_ERR_MISSING,
-                        std::string(walk) + (certFile ? "lstCertNodes is null." : "lstOptNodes is null"),
-                        LOG_LOCATION);
+      LogProcess::Error(
+          CERT_ERR_MISSING,
+          certFile ? "[readSSLCertificateConf]lstCertNodes is null." : "[readOptionConf]lstOptNodes is null",
+          LOG_LOCATION);
       rc = CERT_ERR_MISSING;
     }
     for (XMLSize_t i = certFile ? 1 : 0; rc == 0 && i < nodes->getLength(); ++i) {
       DOMNode* desc = nodes->item(i);
       if (desc == nullptr) {
-        LogProcess::Error(CERT_ERR_MISSING, std::string(walk) + "Error in getting items for DESC", LOG_LOCATION);
+        LogProcess::Error(CERT_ERR_MISSING,
+                          certFile ? "[readSSLCertificateConf]Error in getting items for DESC"
+                                   : "[readOptionConf]Error in getting items for DESC",
+                          LOG_LOCATION);
         rc = CERT_ERR_MISSING;
         break;
       }
       std::string name;
       if (GetAttributeNameValue(desc, name) != 0) {
         LogProcess::Error(CERT_ERR_ATTRIBUTE,
-                          std::string(walk) + "Error in getting attribute name value for DESC", LOG_LOCATION);
+                          certFile ? "[readSSLCertificateConf]Error in getting attribute name value for DESC"
+                                   : "[readOptionConf]Error in getting attribute name value for DESC",
+                          LOG_LOCATION);
         rc = CERT_ERR_ATTRIBUTE;
         break;
       }
@@ -196,15 +206,16 @@ int CCertXmlParser::ParseXml(const std::string& path, bool certFile) {
     }
     if (rc != 0) {
       LogProcess::Error(rc,
-                        std::string(tag) +
-                            (certFile ? "Error in parsing certificate config xml" : "Error in parsing option xml"),
+                        certFile ? "[parseCertConfXml]Error in parsing certificate config xml"
+                                 : "[parseOptionXml]Error in parsing option xml",
                         LOG_LOCATION);
     }
     return static_cast<int>(rc);
   } catch (...) {
     // Not well-formed or unreadable: nothing is collected, so the list
     // lookup that follows fails.
-    LogProcess::Warn(std::string(tag) + "Exception thrown...", LOG_LOCATION);
+    LogProcess::Warn(certFile ? "[parseCertConfXml]Exception thrown..." : "[parseOptionXml]Exception thrown...",
+                     LOG_LOCATION);
     m_certParams.clear();
     m_optParams.clear();
     return 0;
@@ -424,8 +435,7 @@ int SetSSLParam(CURL* curl, const std::string& certPath, SslSettings& settings) 
 std::string GetSSLRootPath() {
   // Without SSL_ROOT the installation's own "etc/ssl/" (not the file system's
   // root).
-  if (courier_env::GetEnvValue("SSL_ROOT", false, false).empty())
-    return courier_env::GetPackageRelativePath("", "") + "etc/ssl/";
+  if (courier_env::GetEnvValue("SSL_ROOT", false, false).empty()) return courier_env::InstallRoot() + "/etc/ssl/";
   return courier_env::GetEnvValue("SSL_ROOT", false, true);
 }
 

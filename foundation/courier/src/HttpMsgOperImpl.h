@@ -53,8 +53,8 @@ class CHttpMsgOperImpl {
                            std::string& path);
 
  private:
-  int Send(int httpType, const char* name, const std::string& url, const COURIER::s_HttpMsgReq& req,
-           COURIER::s_HttpMsgRsp& rsp, long timeout);
+  int Send(int httpType, const char* name, const char* failText, const std::string& url,
+           const COURIER::s_HttpMsgReq& req, COURIER::s_HttpMsgRsp& rsp, long timeout);
   int SendHttpMsgWithBody(int httpType, const std::string& url, const COURIER::s_HttpMsgReq& req,
                           COURIER::s_HttpMsgRsp& rsp, long timeout, bool platform, bool local);
   int SendPlatform(int httpType, const std::string& url, const COURIER::s_HttpMsgReq& req,

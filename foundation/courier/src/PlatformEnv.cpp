@@ -8,6 +8,12 @@ std::string GetPackageRelativePath(const std::string& package, const std::string
   return ns_mantlekit::GetPackageRelativePath(package, relative);
 }
 
+std::string InstallRoot() {
+  std::string root = GetPackageRelativePath("", "");
+  if (!root.empty() && root.back() == '/') root.pop_back();
+  return root;
+}
+
 std::string GetEnvValue(const std::string& name, bool refresh, bool pathForm) {
   return ns_mantlekit::GetEnvValue(name, refresh, pathForm);
 }

@@ -14,8 +14,6 @@ namespace {
 std::mutex g_mutex;
 std::map<std::string, ServiceConfig> g_cache;
 
-std::string JwtDir() { return courier_env::GetPackageRelativePath("", "") + "etc/authconf/jwt/"; }
-
 std::string MemberText(const Json::Value& object, const char* member) {
   try {
     if (object.isObject() && object.isMember(member)) return object[member].asString();
@@ -46,7 +44,7 @@ bool ReadJson(const std::string& path, Json::Value& root, int& rc, const char* o
 
 int LoadLocked() {
   g_cache.clear();
-  const std::string path = JwtDir() + "service_url_config.json";
+  const std::string path = courier_env::InstallRoot() + "/etc/authconf/jwt/service_url_config.json";
   LogProcess::Info("[GetServiceConfigFromFile] serverconfig json file is = " + path, LOG_LOCATION);
   Json::Value root;
   int rc = 0;
@@ -97,7 +95,7 @@ int GetjwtFromFile(std::string& token) {
   std::string app = courier_env::GetEnvValue("APP_NAME", false, true);
   const size_t slash = app.rfind('/');
   if (slash != std::string::npos) app = app.substr(0, slash);
-  const std::string path = JwtDir() + "jwt_" + app + ".json";
+  const std::string path = courier_env::InstallRoot() + "/etc/authconf/jwt/" + "jwt_" + app + ".json";
   LogProcess::Info("[GetjwtFromFile] jwt json file is  " + path, LOG_LOCATION);
   Json::Value root;
   int rc = 0;

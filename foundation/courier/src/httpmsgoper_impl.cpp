@@ -1,14 +1,15 @@
-#include <ctime>
 #include <atomic>
 #include <cctype>
+#include <ctime>
 
 #include "CHttpClient.h"
 #include "HttpMsgOperImpl.h"
-#include "ZetoUrl.h"
 #include "LogProcess.h"
 #include "OpenProxyMgr.h"
 #include "PlatformEnv.h"
+#include "StringUtils.h"
 #include "ZetoProcess.h"
+#include "ZetoUrl.h"
 
 using COURIER::s_HttpHeader;
 using COURIER::s_HttpMsgReq;
@@ -235,8 +236,8 @@ bool CHttpMsgOperImpl::ParseHttpUrl(const std::string& url, std::string& scheme,
   return true;
 }
 
-int CHttpMsgOperImpl::Send(int httpType, const char* name, const std::string& url, const s_HttpMsgReq& req,
-                           s_HttpMsgRsp& rsp, long timeout) {
+int CHttpMsgOperImpl::Send(int httpType, const char* name, const char* failText, const std::string& url,
+                           const s_HttpMsgReq& req, s_HttpMsgRsp& rsp, long timeout) {
   // A header line is never allowed to end early: a CR, LF or NUL in a value
   // would start a header (or a request) of the caller's making.
   for (const s_HttpHeader& h : req.lstHttpHeader) {
@@ -255,23 +256,24 @@ int CHttpMsgOperImpl::Send(int httpType, const char* name, const std::string& ur
     std::lock_guard<std::mutex> lock(m_mutex);
     rc = SendHttpMsgWithBody(httpType, url, req, rsp, timeout, false, local);
   }
-  if (rc != 0) LogError(rc, std::string(name) + "SendHttpMsgWithBody fail.", LOG_LOCATION);
+  if (rc != 0) LogError(rc, failText, LOG_LOCATION);
   return rc;
 }
 
 int CHttpMsgOperImpl::SendHttpMsg_Post(const std::string& url, const s_HttpMsgReq& req, s_HttpMsgRsp& rsp,
                                        long timeout) {
-  return Send(HTTP_TYPE_POST, "[SendHttpMsg_Post]", url, req, rsp, timeout);
+  return Send(HTTP_TYPE_POST, "[SendHttpMsg_Post]", "[SendHttpMsg_Post]SendHttpMsgWithBody fail.", url, req, rsp,
+              timeout);
 }
 
 int CHttpMsgOperImpl::SendHttpMsg_Put(const std::string& url, const s_HttpMsgReq& req, s_HttpMsgRsp& rsp,
                                       long timeout) {
-  return Send(HTTP_TYPE_PUT, "[SendHttpMsg_Put]", url, req, rsp, timeout);
+  return Send(HTTP_TYPE_PUT, "[SendHttpMsg_Put]", "[SendHttpMsg_Put]SendHttpMsgWithBody fail.", url, req, rsp, timeout);
 }
 
 int CHttpMsgOperImpl::SendHttpMsg_Del(const std::string& url, const s_HttpMsgReq& req, s_HttpMsgRsp& rsp,
                                       long timeout) {
-  return Send(HTTP_TYPE_DEL, "[SendHttpMsg_Del]", url, req, rsp, timeout);
+  return Send(HTTP_TYPE_DEL, "[SendHttpMsg_Del]", "[SendHttpMsg_Del]SendHttpMsgWithBody fail.", url, req, rsp, timeout);
 }
 
 int CHttpMsgOperImpl::SendHttpMsg_Get(const std::string& url, const std::list<s_HttpHeader>& headers,
@@ -279,7 +281,7 @@ int CHttpMsgOperImpl::SendHttpMsg_Get(const std::string& url, const std::list<s_
   s_HttpMsgReq req;
   req.iContentType = 1;
   req.lstHttpHeader = headers;
-  return Send(HTTP_TYPE_GET, "[SendHttpMsg_Get]", url, req, rsp, timeout);
+  return Send(HTTP_TYPE_GET, "[SendHttpMsg_Get]", "[SendHttpMsg_Get]SendHttpMsgWithBody fail.", url, req, rsp, timeout);
 }
 
 int CHttpMsgOperImpl::SendPlatform(int httpType, const std::string& url, const s_HttpMsgReq& req,
@@ -326,7 +328,7 @@ int CHttpMsgOperImpl::SendPlatform(int httpType, const std::string& url, const s
   const int result = client.synSendRequest(request, response, true);
   int rc = 0;
   if (result <= 99) {
-    LogError(COURIER::HTTPMSG_TRANSFER, "[SendHttpMsgWithBody]synSendRequest failed: result " + std::to_string(result),
+    LogError(COURIER::HTTPMSG_TRANSFER, format("[SendHttpMsgWithBody]synSendRequest failed: result %d", result),
              LOG_LOCATION);
     rc = COURIER::HTTPMSG_TRANSFER;
   }

@@ -45,5 +45,6 @@ class ZetoLogInfo {
   char OperateTime[TIME_LEN];
 
  private:
-  void CopyFrom(const ZetoLogInfo& other, const char* who);
+  // The three failure texts name the object, description and time copies.
+  void CopyFrom(const ZetoLogInfo& other, const char* const (&failed)[3]);
 };

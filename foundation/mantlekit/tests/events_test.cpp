@@ -175,9 +175,10 @@ class EventsTest : public ::testing::Test {
     ASSERT_NE(0, g_mc->Port());
     CHttpClient::setTrustedCAFile(g_mc->CertFile());
     std::string conf = g_dir->File("deploy.json");
-    // "evtX" only shares a prefix with this process's name: its port must not be used.
+    // "evt" has no IR: the first entry in name order that begins with the
+    // process name and has one is taken.
     tolva_test::WriteFile(conf, R"({"system": {"maintenanceIP": "127.0.0.1"},
-      "processes": {"evtX": {"IR": {"port": 1}}, "evt_1": {"IR": {"ip": "127.0.0.1", "port": )" +
+      "processes": {"evt": {"web": {"port": 1}}, "evt_1": {"IR": {"ip": "127.0.0.1", "port": )" +
                                     std::to_string(g_mc->Port()) + "}}}}");
     setenv("APP_CONF_FILE", conf.c_str(), 1);
     setenv("PROCESS_NAME", "evt", 1);

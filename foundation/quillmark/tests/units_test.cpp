@@ -867,3 +867,37 @@ TEST(Layouts, AUrlsPasswordIsMasked) {
   EXPECT_EQ(std::string::npos, out.find("secret")) << out;
   EXPECT_NE(std::string::npos, out.find("URL:https://***@192.0.2.1:31943/rest/x failed")) << out;
 }
+
+// Lines held while the file name is unknown go to the first file and count
+// towards its size: it is rotated at MaxFileSize like any other.
+TEST(Appenders, LinesHeldForALateFileNameCountTowardsTheFileSize) {
+  ASSERT_EQ("", LogGlobal::getInstance()->getLogFileName()) << "no process name, so the appender holds its lines";
+  const uint64_t max = static_cast<uint64_t>(LogGlobal::getInstance()->getMaxFileSize());
+  TempDir dir;
+  LogEvent e("late", LOG_LEVEL_INFO, std::string(1000, 'p'), LocationInfo::getLocationUnavailable());
+  DevLayout layout;
+  std::string line, header;
+  layout.format(line, &e);
+  layout.getHeader(header);
+  const std::string footer = "**********file closed normally*************";
+  std::string first;
+  {
+    FileAppender appender(new DevLayout);
+    appender.setLogDir(dir.Path() + "/");
+    for (int i = 0; i < 8; ++i) appender.doAppend(&e);
+    appender.setFile("late", true);
+    testing::internal::CaptureStdout();
+    appender.doAppend(&e);
+    first = appender.getCurFilePath();
+    ASSERT_FALSE(first.empty());
+    for (uint64_t i = 0; appender.getCurFilePath() == first && i < 2 * max / line.size(); ++i) appender.doAppend(&e);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(first, appender.getCurFilePath()) << "rotated";
+  }
+  ASSERT_TRUE(tolva_test::FileExists(first)) << "the rotated file is only queued for compression";
+  const std::string closed = ReadFile(first);
+  EXPECT_EQ(0u, closed.find(header));
+  EXPECT_EQ(closed.size() - footer.size(), closed.rfind(footer));
+  EXPECT_GT(closed.size() - header.size() - footer.size(), max);
+  EXPECT_LE(closed.size() - header.size() - footer.size(), max + line.size()) << "at most one line past MaxFileSize";
+}

@@ -1019,12 +1019,12 @@ TEST_P(OutlanderProcess, StartupRunThenTopicMessagesEndToEnd) {
   ASSERT_TRUE(changed[0].attrTemplate);
   EXPECT_TRUE(changed[0].attrTemplate->name);
   EXPECT_TRUE(changed[0].attrTemplate->address);
-  // The message that is no JSON was logged and committed in its place (the
-  // first of the topic), not retried; the dropped messages left their lines
-  // and stopped nothing.
-  EXPECT_TRUE(LogHas(
-      "[TNKafkaConsumerMgr::FetchEventLoop] parse Err topic [InvUnionInterfaceService_mes] partition[0] offset[0]"));
-  EXPECT_TRUE(LogHas("commit [InvUnionInterfaceService_mes]-[0]-[0] ret:0"));
+  // The message that is no JSON (the first of the topic) was logged and
+  // dropped, not committed; the next commit of its partition moves the group
+  // past it. The dropped messages left their lines and stopped nothing.
+  EXPECT_TRUE(LogHas("[TNKafkaConsumerMgr::FetchEventLoop] parse Err"));
+  EXPECT_FALSE(LogHas("commit [InvUnionInterfaceService_mes]-[0]-[0] ret:"));
+  EXPECT_TRUE(LogHas("commit [InvUnionInterfaceService_mes]-[0]-[1] ret:0"));
   EXPECT_TRUE(LogHas("[OutlanderTopicHandler::HandleEvent] wrong request, no body"));
   EXPECT_TRUE(LogHas("[OutlanderTopicHandler::HandleEvent] wrong request, no content"));
 

@@ -45,14 +45,12 @@ struct TNKafkaSubscribeInfo {
   std::map<std::string, std::shared_ptr<KafkaTopicConsumeHandler>> m_handlers;
 };
 
-// One fetched event. An event whose payload is no JSON keeps its place in
-// the queue with m_bValid false: it is committed in order, never handled.
+// One fetched event whose payload parsed as JSON.
 struct TNKafkaTopicEvent {
   std::string m_topic;
   int m_partition = 0;
   int64_t m_offset = 0;
   Json::Value m_body;
-  bool m_bValid = true;
 };
 
 class TNKafkaConsumerMgr {

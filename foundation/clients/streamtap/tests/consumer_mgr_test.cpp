@@ -154,8 +154,9 @@ size_t HostLines(const std::string& part) {
 }
 
 // A deployment without a "kafka" section: the manager says once, as a
-// warning, that Kafka is off; its threads end at once, no consumer retries.
-TEST(KafkaConsumerMgr, WithoutBrokersKafkaIsOffSaidOnceAndNothingRetries) {
+// warning, that Kafka is off, and its fetch thread tries to make the
+// consumer every 5 s until it is stopped.
+TEST(KafkaConsumerMgr, WithoutBrokersKafkaIsOffSaidOnceAndTheConsumerIsTriedAgain) {
   tolva_test::TempDir dir;
   const std::string deploy = dir.File("deploy.json");
   tolva_test::WriteFile(deploy, R"({"web": {"port": 0}})");
@@ -166,12 +167,15 @@ TEST(KafkaConsumerMgr, WithoutBrokersKafkaIsOffSaidOnceAndNothingRetries) {
   ZetoHostLogSetSink(&HostSink);
   TNKafkaConsumerMgr::RegisterGroupName("g-off");
   TNKafkaConsumerMgr::Register("t", std::make_shared<Recorder>("n"));
-  for (size_t start = 1; start <= 2; ++start) {
-    TNKafkaConsumerMgr::Start();
-    ASSERT_TRUE(AdvanceUntil(
-        clock, [&] { return lines.Count("cur thread exit") == start; }, 30))
-        << lines.Matching("TNKafkaConsumerMgr");
-  }
+  TNKafkaConsumerMgr::Start();
+  ASSERT_TRUE(AdvanceUntil(
+      clock, [&] { return lines.Count("[TNKafkaConsumerMgr::FetchConsumerEvent] initConsumer failed, ret:") >= 3; },
+      30))
+      << lines.Matching("TNKafkaConsumerMgr");
+  TNKafkaConsumerMgr::LogoutKafkaConsumer();
+  ASSERT_TRUE(AdvanceUntil(
+      clock, [&] { return lines.Count("cur thread exit") == 1; }, 30))
+      << lines.Matching("TNKafkaConsumerMgr");
   ACE_Thread_Manager::instance()->wait();
   ZetoHostLogSetSink(nullptr);
   zeto::SetClock(nullptr);
@@ -180,12 +184,12 @@ TEST(KafkaConsumerMgr, WithoutBrokersKafkaIsOffSaidOnceAndNothingRetries) {
     std::lock_guard<std::mutex> lock(g_hostMutex);
     host.swap(g_hostLines);
   }
-  ASSERT_EQ(1u, host.size()) << ::testing::PrintToString(host);
+  ASSERT_EQ(2u, host.size()) << ::testing::PrintToString(host);
   EXPECT_EQ(std::to_string(ZETO_HLOG_WARN) + " kafka: Kafka is off: the deployment file names no \"kafka\" "
                                               "\"bootstrap.servers\"; group g-off does not consume its 1 topics",
             host[0]);
-  EXPECT_EQ(2u, lines.Count("Kafka is off"));
-  EXPECT_EQ(0u, lines.Count("initConsumer failed"));
+  EXPECT_EQ(std::to_string(ZETO_HLOG_WARN) + " kafka: initConsumer: no bootstrap.servers configured", host[1]);
+  EXPECT_EQ(1u, lines.Count("[TNKafkaConsumerMgr::FetchConsumerEvent] Subscribe failed -1"));
 }
 
 TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterRestart) {
@@ -225,11 +229,11 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
 
   // Every event is queued before the first batch is taken.
   ASSERT_TRUE(WaitFor([&] { return lines.Count("FetchEventLoop] fetchEvent topic") == 9; }, 60));
-  EXPECT_EQ(1u, lines.Count("[TNKafkaConsumerMgr::FetchEventLoop] parse Err topic [inv] partition[0] offset[1]"));
+  EXPECT_EQ(1u, lines.Count("[TNKafkaConsumerMgr::FetchEventLoop] parse Err"));
   ASSERT_TRUE(AdvanceUntil(
-      clock, [&] { return lines.Count("RunConsumerLoop] commit [") == 9; }, 60));
+      clock, [&] { return lines.Count("RunConsumerLoop] commit [") == 8; }, 60));
 
-  // Partition 0 before partition 1; the bad payload is skipped; of the sync
+  // Partition 0 before partition 1; the bad payload is dropped; of the sync
   // topic only the last event. A failing handler is traced and its event is
   // not committed but handed out again in the next pass, the later events of
   // its partition behind it: 2 succeeds on its third pass; 9 always fails
@@ -238,8 +242,8 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   EXPECT_EQ((std::vector<int>{3}), sync->Seen());
   EXPECT_EQ(5u, lines.Count("[TNKafkaConsumerMgr::RunConsumerLoop] HandleEvent [inv] failed, ret:7"));
   EXPECT_EQ(1u, HostLines("5 kafka: event inv-1-1: its handler failed 3 times (last 7); given up and committed"));
-  EXPECT_EQ(9u, lines.Count("] ret:0"));
-  EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[1] ret:0"));
+  EXPECT_EQ(8u, lines.Count("] ret:0"));
+  EXPECT_EQ(0u, lines.Count("commit [inv]-[0]-[1]")) << "the bad payload is not committed";
   EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[2] ret:0"));
 
   // Stop, add an event while stopped, start again: only the new event comes.
@@ -255,7 +259,7 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
       clock, [&] { return lines.Count("commit [inv]-[0]-[3]") == 1; }, 60));
   EXPECT_EQ((std::vector<int>{0, 2, 1, 9, 2, 9, 2, 9, 3, 4}), inv->Seen());
   EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[3] ret:0")) << lines.Matching("commit [");
-  EXPECT_EQ(10u, lines.Count("RunConsumerLoop] commit ["));
+  EXPECT_EQ(9u, lines.Count("RunConsumerLoop] commit ["));
 
   // A stop while a batch is handled ends the dispatch before the next event:
   // the handler of 5 stops the manager, 6 is neither handled nor committed.

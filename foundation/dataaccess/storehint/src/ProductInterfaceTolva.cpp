@@ -1,6 +1,7 @@
 #include "ProductInterfaceTolva.h"
 
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -8,11 +9,11 @@
 
 #include "LogProcess.h"
 #include "ReflValue.h"
-#include "securec.h"
 #include "SqlNormalizer.h"
 #include "SysConfReader.h"
 #include "ZETOAESCipher.h"
 #include "ZetoProcess.h"
+#include "securec.h"
 
 namespace {
 
@@ -22,17 +23,55 @@ constexpr int64_t kProductErrorCode = 0x0B000013;
 LocationInfo Where(const char* function, int line) { return LocationInfo("getproductinterface", function, line); }
 
 // The data-access layer asks the plug-in in every process that opens a
-// database, command-line tools included. Lines are written only once the
-// process has started its log, so a tool's output is never mixed with log
-// start-up lines.
-void Error(unsigned int code, const std::string& text, const LocationInfo& where) {
-  if (IsLogInitialised()) LogProcess::Error(code, text, where);
+// database, command-line tools included. A line written before the process
+// log runs is held (the newest kHeldLines of them) and written ahead of the
+// first line once it runs; nothing reaches a tool's own output.
+enum class Level { Error, Warn, Debug };
+struct HeldLine {
+  Level level;
+  unsigned int code;
+  std::string text;
+  LocationInfo where;
+};
+constexpr size_t kHeldLines = 256;
+
+std::mutex& HeldMutex() {
+  static std::mutex* m = new std::mutex;  // used until the process ends
+  return *m;
 }
-void Warn(const std::string& text, const LocationInfo& where) {
-  if (IsLogInitialised()) LogProcess::Warn(text, where);
+std::deque<HeldLine>& Held() {
+  static std::deque<HeldLine>* d = new std::deque<HeldLine>;
+  return *d;
 }
-void Debug(const std::string& text, const LocationInfo& where) {
-  if (IsLogInitialised()) LogProcess::Debug(text, where);
+
+void Write(const HeldLine& line) {
+  switch (line.level) {
+    case Level::Error:
+      LogProcess::Error(line.code, line.text, line.where);
+      break;
+    case Level::Warn:
+      LogProcess::Warn(line.text, line.where);
+      break;
+    case Level::Debug:
+      LogProcess::Debug(line.text, line.where);
+      break;
+  }
+}
+
+void Log(Level level, unsigned int code, const std::string& text, const LocationInfo& where) {
+  HeldLine line{level, code, text, where};
+  std::deque<HeldLine> ready;
+  {
+    std::lock_guard<std::mutex> lock(HeldMutex());
+    if (!IsLogInitialised()) {
+      if (Held().size() == kHeldLines) Held().pop_front();
+      Held().push_back(std::move(line));
+      return;
+    }
+    ready.swap(Held());
+  }
+  for (const HeldLine& held : ready) Write(held);
+  Write(line);
 }
 
 // Overwrites a deciphered secret before its memory goes back.
@@ -53,15 +92,15 @@ CProductInterface_Tolva g_product;
 }  // namespace
 
 void CProductInterface_Tolva::LogError(const char* text) {
-  Error(kPluginLogCode, text ? text : "", Where("LogError", __LINE__));
+  Log(Level::Error, kPluginLogCode, text ? text : "", Where("LogError", __LINE__));
 }
 
 void CProductInterface_Tolva::LogWarning(const char* text) {
-  Warn(text ? text : "", Where("LogWarning", __LINE__));
+  Log(Level::Warn, 0, text ? text : "", Where("LogWarning", __LINE__));
 }
 
 void CProductInterface_Tolva::LogDebug(const char* text) {
-  Debug(text ? text : "", Where("LogDebug", __LINE__));
+  Log(Level::Debug, 0, text ? text : "", Where("LogDebug", __LINE__));
 }
 
 int64_t CProductInterface_Tolva::GetProductErrorCode(int result) { return result != 0 ? kProductErrorCode : 0; }
@@ -72,18 +111,15 @@ bool CProductInterface_Tolva::GetDBUserAndPassword(std::string& user, std::strin
   user = conf->getDBUserName(dbName, 0);
   const std::string enciphered = conf->getDBPassword(dbName, 0);
   std::string plain;
-  // The stored password is enciphered; one that does not decipher (written
-  // in the clear included) fails both algorithms and gives none. An empty
-  // one (a local SQLite file, a PostgreSQL server trusting loopback) needs
-  // no deciphering.
-  if (!enciphered.empty()) {
-    int rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES256_GCM);
-    if (rc != 0) {
-      Error(static_cast<unsigned int>(rc), "[storehint] decryptEx failed Passwd", Where("GetDBUserAndPassword", __LINE__));
-      rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES128_ECB);
-      Error(static_cast<unsigned int>(rc), "[storehint] decryptEx ALGID_AES128_ECB ",
-            Where("GetDBUserAndPassword", __LINE__));
-    }
+  // A stored password that does not decipher (written in the clear
+  // included) fails both algorithms and gives none.
+  int rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES256_GCM);
+  if (rc != 0) {
+    Log(Level::Error, static_cast<unsigned int>(rc), "[storehint] decryptEx failed Passwd",
+        Where("GetDBUserAndPassword", __LINE__));
+    rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES128_ECB);
+    Log(Level::Error, static_cast<unsigned int>(rc), "[storehint] decryptEx ALGID_AES128_ECB ",
+        Where("GetDBUserAndPassword", __LINE__));
   }
   password = plain;
   const std::string type = conf->getDBType(dbName, 0);
@@ -115,16 +151,14 @@ bool CProductInterface_Tolva::GetDBExtendedSettings(std::map<std::string, refl::
   name += "_";
   name += std::to_string(ZetoGetProcHandle() & 0xFFFF);
   settings["defaultDBName"].ReadFrom(name);
-  // Asked for every database session opened: a trace, not a warning each.
-  LogDebug(name.c_str());
+  LogWarning(name.c_str());
   settings["SSLMODE"].ReadFrom(getSSLMode());
   return true;
 }
 
 bool CProductInterface_Tolva::GetDBType(std::string& type, const std::string& dbName) {
   type = ZETOcommon::SysConfReader::Instance()->getDBType(dbName, 0);
-  // Asked on every statement: a trace, not an error line per request.
-  LogDebug(type.c_str());
+  LogError(type.c_str());
   return true;
 }
 
@@ -168,14 +202,14 @@ void CProductInterface_Tolva::NormalizeSql(std::string& sql) {
 std::string getSSLMode() {
   const char* path = std::getenv("APP_CONF_FILE");
   if (path == nullptr) {
-    Warn("[storehint] getSSLmdoe error : APP_CONF_FILE = NULL", Where("getSSLMode", __LINE__));
+    Log(Level::Warn, 0, "[storehint] getSSLmdoe error : APP_CONF_FILE = NULL", Where("getSSLMode", __LINE__));
     return "1";
   }
   std::string text;
   {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-      Warn("[storehint] Fail to read sslmode, open file error", Where("getSSLMode", __LINE__));
+      Log(Level::Warn, 0, "[storehint] Fail to read sslmode, open file error", Where("getSSLMode", __LINE__));
       return "1";
     }
     std::ostringstream all;
@@ -192,7 +226,7 @@ std::string getSSLMode() {
     if (QuotedWithin(text, "true", p, p + 5, 8)) return "2";
     if (QuotedWithin(text, "false", p, p + 5, 8)) return "0";
   }
-  Warn("[storehint] Fail to read ssl in config file", Where("getSSLMode", __LINE__));
+  Log(Level::Warn, 0, "[storehint] Fail to read ssl in config file", Where("getSSLMode", __LINE__));
   return "1";
 }
 

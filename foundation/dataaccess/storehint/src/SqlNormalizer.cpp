@@ -22,8 +22,7 @@ const regex g_quoted("\\A\\s*\"\\s*(.*)\\s*\"\\s*\\Z", kPlain);
 const regex g_decimal("\\b\\d+\\.\\d+([Ee][+-]?\\d+)?\\b", kPlain);
 const regex g_hex("\\b0[xX][0-9a-fA-F]{1,8}\\b", kPlain);
 const regex g_parenCompare(
-    "\\((\\s*(\\w+\\.)?\\w+\\s*(=|>=|<=|>|<|!=)\\s*(\\w+\\.)?\\w+"
-    "(\\s+and\\s+(\\w+\\.)?\\w+\\s*(=|>=|<=|>|<|!=)\\s*(\\w+\\.)?\\w+)*)\\)",
+    R"re(\((\s*(\w+\.)?\w+\s*(=|>=|<=|>|<|!=)\s*(\w+\.)?\w+(\s+and\s+(\w+\.)?\w+\s*(=|>=|<=|>|<|!=)\s*(\w+\.)?\w+)*)\))re",
     kNoCase);
 const regex g_notIn("\\bNOT\\s*\\(\\s*((?:\\w+\\.)?\\w+)\\s+IN\\s*\\(([^()]+)\\)\\s*\\)", kNoCase);
 const regex g_paramList("\\(\\s*@\\s*p\\d+(\\s*,\\s*@\\s*p\\d+)*\\s*\\)", kPlain);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,22 @@ std::string RunAndRead(const std::vector<std::string>& argv) {
   child.Wait(10000);
   return tolva_test::ReadFile(out.File("out"));
 }
+
+// The installation root and log folder of the test process, set before any
+// test: every operation of the plug-in writes to the process log.
+class LogRoot : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    m_root.reset(new TempDir);
+    const std::string conf = m_root->Path() + "/rtsp/DIVUdavu/zod/frame/conf";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + conf + "' '" + m_root->Path() + "/log'").c_str()));
+    WriteFile(conf + "/logconfig.cfg", "DevLogLevel=2\nDisableLogThread=1\nLogBufferSize=0\n");
+    setenv("APP_ROOT", m_root->Path().c_str(), 1);
+    setenv("_APP_LOG_DIR", (m_root->Path() + "/log").c_str(), 1);
+  }
+  std::unique_ptr<TempDir> m_root;
+};
+::testing::Environment* const g_logRoot = ::testing::AddGlobalTestEnvironment(new LogRoot);
 
 class ProductPlugin : public ::testing::Test {
  protected:
@@ -184,15 +201,9 @@ TEST_F(ProductPlugin, NormalizeSqlInPlaceKeepsUnreadableText) {
   }
 }
 
-// The plug-in's logging entries write nothing before the process log starts
-// and then reach it at their levels, a null text included.
+// The plug-in's logging entries reach the process log at their levels, a
+// null text included; a line written before the log starts is kept for it.
 TEST_F(ProductPlugin, LoggingEntriesReachTheProcessLog) {
-  TempDir root;
-  const std::string conf = root.Path() + "/rtsp/DIVUdavu/zod/frame/conf";
-  ASSERT_EQ(0, std::system(("mkdir -p '" + conf + "' '" + root.Path() + "/log'").c_str()));
-  WriteFile(conf + "/logconfig.cfg", "DevLogLevel=2\nDisableLogThread=1\nLogBufferSize=0\n");
-  setenv("APP_ROOT", root.Path().c_str(), 1);
-  setenv("_APP_LOG_DIR", (root.Path() + "/log").c_str(), 1);
   product->LogError("before the log starts");
   LogProcess::Init("storehint_test", 4);
   product->LogError("plug-in error line");
@@ -200,7 +211,7 @@ TEST_F(ProductPlugin, LoggingEntriesReachTheProcessLog) {
   product->LogDebug("plug-in debug line");
   product->LogError(nullptr);
   std::string text;
-  const std::string dev = root.Path() + "/log/Develop/storehint_test_4";
+  const std::string dev = std::string(std::getenv("_APP_LOG_DIR")) + "/Develop/storehint_test_4";
   for (const std::string& line : tolva_test::SplitLines(RunAndRead({"sh", "-c", "cat '" + dev + "'/*.log"})))
     text += line + "\n";
   EXPECT_NE(std::string::npos, text.find(",Error,[T")) << text;
@@ -211,7 +222,7 @@ TEST_F(ProductPlugin, LoggingEntriesReachTheProcessLog) {
   EXPECT_NE(std::string::npos, text.find(",Debug,[T")) << text;
   EXPECT_NE(std::string::npos, text.find("plug-in debug line [LogDebug|getproductinterface|")) << text;
   EXPECT_NE(std::string::npos, text.find("ErrorCode: 0x000A2C2B,  [LogError|getproductinterface|")) << text;
-  EXPECT_EQ(std::string::npos, text.find("before the log starts")) << text;
+  EXPECT_NE(std::string::npos, text.find("before the log starts")) << text;
 }
 
 }  // namespace

@@ -36,20 +36,16 @@ int SysConfigure::getDBServerInfoByDBName(const std::string& dbName, std::map<st
   std::string type = r->getDBType(dbName, 0);
   info["type"] = type;
   // The stored password is enciphered; one that does not decipher (written
-  // in the clear included) fails both algorithms and gives none. An empty
-  // one (a local SQLite file, a PostgreSQL server trusting loopback) needs
-  // no deciphering.
+  // in the clear included) fails both algorithms and gives none.
   const std::string stored = r->getDBPassword(dbName, 0);
   std::string plain;
-  if (!stored.empty()) {
-    int dr = ZETOAESCipher::decryptEx(stored, plain, ZETOAESCipher::ALGID_AES256_GCM);
-    if (dr != 0) {
-      d::Error(static_cast<unsigned int>(dr), "[Duruz] decryptEx failed Passwd");
-      plain.clear();
-      dr = ZETOAESCipher::decryptEx(stored, plain, ZETOAESCipher::ALGID_AES128_ECB);
-      d::Error(static_cast<unsigned int>(dr), "[Duruz] decryptEx ALGID_AES128_ECB ");
-      if (dr != 0) plain.clear();
-    }
+  int dr = ZETOAESCipher::decryptEx(stored, plain, ZETOAESCipher::ALGID_AES256_GCM);
+  if (dr != 0) {
+    d::Error(static_cast<unsigned int>(dr), "[Duruz] decryptEx failed Passwd");
+    plain.clear();
+    dr = ZETOAESCipher::decryptEx(stored, plain, ZETOAESCipher::ALGID_AES128_ECB);
+    d::Error(static_cast<unsigned int>(dr), "[Duruz] decryptEx ALGID_AES128_ECB ");
+    if (dr != 0) plain.clear();
   }
   info["adminPassword"] = plain;
   info["password"] = plain;

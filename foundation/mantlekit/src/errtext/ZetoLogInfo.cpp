@@ -39,7 +39,10 @@ ZetoLogInfo::ZetoLogInfo() : OperateDesc(new char[DESC_LEN]) {
 
 ZetoLogInfo::ZetoLogInfo(const ZetoLogInfo& other) : OperateDesc(new char[DESC_LEN]) {
   std::memset(OperateDesc, 0, DESC_LEN);
-  CopyFrom(other, "ZetoLogInfo::ZetoLogInfo");
+  static const char* const kFailed[3] = {"ZetoLogInfo::ZetoLogInfo>>copy OperateObject failed, err: %d",
+                                         "ZetoLogInfo::ZetoLogInfo>>copy OperateDesc failed, err: %d",
+                                         "ZetoLogInfo::ZetoLogInfo>>copy OperateTime failed, err: %d"};
+  CopyFrom(other, kFailed);
 }
 
 ZetoLogInfo& ZetoLogInfo::operator=(const ZetoLogInfo& other) {
@@ -48,13 +51,16 @@ ZetoLogInfo& ZetoLogInfo::operator=(const ZetoLogInfo& other) {
     OperateDesc = new char[DESC_LEN];
     std::memset(OperateDesc, 0, DESC_LEN);
   }
-  CopyFrom(other, "ZetoLogInfo::operator=");
+  static const char* const kFailed[3] = {"ZetoLogInfo::operator=>>copy OperateObject failed, err: %d",
+                                         "ZetoLogInfo::operator=>>copy OperateDesc failed, err: %d",
+                                         "ZetoLogInfo::operator=>>copy OperateTime failed, err: %d"};
+  CopyFrom(other, kFailed);
   return *this;
 }
 
 ZetoLogInfo::~ZetoLogInfo() { delete[] OperateDesc; }
 
-void ZetoLogInfo::CopyFrom(const ZetoLogInfo& o, const char* who) {
+void ZetoLogInfo::CopyFrom(const ZetoLogInfo& o, const char* const (&failed)[3]) {
   m_uiUserID = o.m_uiUserID;
   m_uiClientIP = o.m_uiClientIP;
   m_iObjSubTypeID = o.m_iObjSubTypeID;
@@ -67,11 +73,10 @@ void ZetoLogInfo::CopyFrom(const ZetoLogInfo& o, const char* who) {
   m_strReserved = o.m_strReserved;
   m_tOperateTime = o.m_tOperateTime;
   if (!CopyText(OperateObject, OBJECT_LEN, o.OperateObject))
-    ns_mantlekit::detail::Error(0xFFFFFFFF, format("%s>>copy OperateObject failed, err: %d", who, -1));
+    ns_mantlekit::detail::Error(0xFFFFFFFF, format(failed[0], -1));
   if (!CopyText(OperateDesc, DESC_LEN, o.OperateDesc != nullptr ? o.OperateDesc : ""))
-    ns_mantlekit::detail::Error(0xFFFFFFFF, format("%s>>copy OperateDesc failed, err: %d", who, -1));
-  if (!CopyText(OperateTime, TIME_LEN, o.OperateTime))
-    ns_mantlekit::detail::Error(0xFFFFFFFF, format("%s>>copy OperateTime failed, err: %d", who, -1));
+    ns_mantlekit::detail::Error(0xFFFFFFFF, format(failed[1], -1));
+  if (!CopyText(OperateTime, TIME_LEN, o.OperateTime)) ns_mantlekit::detail::Error(0xFFFFFFFF, format(failed[2], -1));
 }
 
 void ZetoLogInfo::SetOperateTime(long t) {

@@ -140,9 +140,9 @@ int ZetoCommonDBUtility::ZetoWriteLog(ZetoLogInfo* info, int /*reserved*/) {
     return 0;
   }
   if (cmd.strCmdName.empty()) {
-    detail::Error(0xFFFFFFFF, format("[ZetoWriteLog] get tmpCmdName from tbl_CmdInfo cache with cmdcode[%d] is empty, "
-                                     "retry refresh from DB",
-                                     info->m_iCmdID));
+    static const char* const kRetry =
+        "[ZetoWriteLog] get tmpCmdName from tbl_CmdInfo cache with cmdcode[%d] is empty, retry refresh from DB";
+    detail::Error(0xFFFFFFFF, format(kRetry, info->m_iCmdID));
     SetCmdLoaded(false);
     if (!getCmdInfoForLog(key, cmd)) {
       detail::Error(0xFFFFFFFF, format("ZetoCommonDBUtilityImpl::ZetoWriteLog get log info ret %d.", -1));

@@ -36,7 +36,7 @@ TEAsnEventParam::TEAsnEventParam(AsnType& value) : m_pLock(new TECountedLockEx) 
 
 TEAsnEventParam::TEAsnEventParam(const char* buf, long len) : m_pLock(new TECountedLockEx) {
   if (buf == nullptr || len <= 0) {
-    ZetoEmgrTrace(3, "TEAsnEventParam::TEAsnEventParam input pBuf is null, the Length is %ld.", len);
+    ZetoEmgrTrace(3, "TEAsnEventParam::TEAsnEventParam input pBuf is null, the Length is %d.", static_cast<int>(len));
     return;
   }
   m_pBuf = new char[static_cast<size_t>(len)];

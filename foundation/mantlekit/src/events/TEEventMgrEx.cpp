@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -144,9 +145,6 @@ bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
     CHttpResponse rsp;
     client.synSendRequest(req, rsp, true);
     int status = rsp.getStatusCode();
-    // An attempt that is tried again (the centre may still be starting) is a
-    // warning; only the last one's failure is an error.
-    const int level = i + 1 < attempts ? 2 : 1;
     if (status == 200) {
       std::vector<EventSubscibe> recs;
       if (ParseRecords(rsp.getResponseBody(), recs)) {
@@ -155,10 +153,10 @@ bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
         ZetoEmgrTrace(3, "end get subscibeevent from mc by /rest/mc/v1/subscibeevent/query<<<<<<<<<<<<<<");
         return true;
       }
-      ZetoEmgrTrace(level, "[GetEventSubscibeFromMC] failure,url is <%s>, response content does not parse: <%s>",
+      ZetoEmgrTrace(1, "[GetEventSubscibeFromMC] failure,url is <%s>, response content does not parse: <%s>",
                     kQueryPath, rsp.getResponseBody().c_str());
     } else {
-      ZetoEmgrTrace(level,
+      ZetoEmgrTrace(1,
                     "[GetEventSubscibeFromMC] failure,url is <%s>, response status is <%d>, response content is <%s>",
                     kQueryPath, status, rsp.getResponseBody().c_str());
     }
@@ -240,14 +238,14 @@ int TEEventMgrExImpl::RegEventHandler(TEEventHandlerEx* handler) {
   std::unique_lock<std::shared_mutex> w(m_lock);
   unsigned int id = handler->GetHandlerID();
   if (m_handlers.count(id) != 0) {
-    ZetoEmgrTrace(1, "TEEventMgrExImpl::RegEventHandler handler is repeat. HandlerID=%d, TEEventHandlerEx=0x%p",
-                  static_cast<int>(id), static_cast<void*>(handler));
+    ZetoEmgrTrace(1, "TEEventMgrExImpl::RegEventHandler handler is repeat. HandlerID=%d, TEEventHandlerEx=0x%x",
+                  static_cast<int>(id), static_cast<unsigned int>(reinterpret_cast<uintptr_t>(handler)));
     delete handler;
     return -1;
   }
   m_handlers[id] = handler;
-  ZetoEmgrTrace(3, "TEEventMgrExImpl::RegEventHandler register handler success. HandlerID=%d, TEEventHandlerEx=0x%p",
-                static_cast<int>(id), static_cast<void*>(handler));
+  ZetoEmgrTrace(3, "TEEventMgrExImpl::RegEventHandler register handler success. HandlerID=%d, TEEventHandlerEx=0x%x",
+                static_cast<int>(id), static_cast<unsigned int>(reinterpret_cast<uintptr_t>(handler)));
   return 0;
 }
 

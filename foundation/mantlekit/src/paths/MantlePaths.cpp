@@ -40,18 +40,14 @@ void LogJsonException(const char* member, const std::exception* e) {
   }
 }
 
-// The process entry for PROCESS_NAME: the entry of that exact name, else the
-// first (in name order) of its instances "<name>_<suffix>". Only entries whose
-// value is an object with "IR" count.
+// The process entry for PROCESS_NAME: the first entry, in name order, whose
+// name begins with it and whose value is an object with "IR".
 const Json::Value* FindProcess(const Json::Value& processes, const std::string& name) {
-  auto usable = [](const Json::Value& v) { return v.isObject() && v.isMember("IR"); };
-  if (processes.isMember(name) && usable(processes[name])) return &processes[name];
   std::vector<std::string> names = processes.getMemberNames();
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) {
-    if (n.size() > name.size() + 1 && n.compare(0, name.size(), name) == 0 && n[name.size()] == '_' &&
-        usable(processes[n]))
-      return &processes[n];
+    const Json::Value& v = processes[n];
+    if (n.compare(0, name.size(), name) == 0 && v.isObject() && v.isMember("IR")) return &v;
   }
   return nullptr;
 }
@@ -133,11 +129,7 @@ std::string GetIRBaseURL() {
   const Json::Value& processes = root["processes"];
   const Json::Value* entry = processes.isObject() ? FindProcess(processes, proc) : nullptr;
   if (entry == nullptr) {
-    // The deployment gives this process no IR service (an installation
-    // without the platform gateway): no base URL, which callers take as
-    // "no IR service". Said once per process; every call reads the file again.
-    static std::once_flag once;
-    std::call_once(once, [proc] { detail::Info(format("[GetIRBaseURL]no IR service for process %s", proc)); });
+    detail::Error(10, format("[GetIRBaseURL]parse processes %s port failed!", proc));
     return "";
   }
   const Json::Value& ir = (*entry)["IR"];

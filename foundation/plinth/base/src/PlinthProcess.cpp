@@ -116,13 +116,14 @@ size_t GetAllIPEx(std::list<std::string>& ips) {
 namespace {
 
 // This host's addresses: the interfaces first, the host name's addresses
-// when the interfaces give none. `tag` names the caller in the traces.
-bool CollectLocalIPs(std::list<std::string>& ips, const char* tag) {
+// when the interfaces give none. `noneEx` and `none` are the traces of the
+// two empty answers.
+bool CollectLocalIPs(std::list<std::string>& ips, const char* noneEx, const char* none) {
   if (GetAllIPEx(ips) == 0) {
-    Trace("[%s] The count of all ips is %d", tag, 0);
+    Trace(noneEx, 0);
     ips.clear();
     if (GetAllIP(ips) == 0) {
-      Trace("[%s2] The count of all ips is %d", tag, 0);
+      Trace(none, 0);
       return false;
     }
   }
@@ -134,11 +135,12 @@ bool CollectLocalIPs(std::list<std::string>& ips, const char* tag) {
 bool IsLocalIP(const std::string& ip) {
   Trace("[IsLocalIP] strIP = %s", ip.c_str());
   std::list<std::string> ips;
-  if (!CollectLocalIPs(ips, "IsLocalIP")) return false;
+  if (!CollectLocalIPs(ips, "[IsLocalIP] The count of all ips is %d", "[IsLocalIP2] The count of all ips is %d"))
+    return false;
   std::string lines;
   for (const auto& local : ips) {
     if (local == ip) return true;
-    lines += "[IsLocalIP] localIP is " + local;
+    lines += Format("[IsLocalIP] localIP is %s", local.c_str());
   }
   Trace("%s", lines.c_str());
   return false;
@@ -146,14 +148,15 @@ bool IsLocalIP(const std::string& ip) {
 
 bool IsMasterNode() {
   std::list<std::string> ips;
-  if (!CollectLocalIPs(ips, "IsMasterNode")) return false;
+  if (!CollectLocalIPs(ips, "[IsMasterNode] The count of all ips is %d", "[IsMasterNode2] The count of all ips is %d"))
+    return false;
   ZETOcommon::SysConfigure holder;
   std::string fix = ZETOcommon::SysConfReader::Instance()->getLocalMaintenanceIP();
   Trace("[IsMasterNode] Primary fix ip is %s", fix.c_str());
   std::string lines;
   for (const auto& ip : ips) {
     if (!fix.empty() && ip == fix) return true;
-    lines += "[IsMasterNode] Local ip is " + ip + "\n";
+    lines += Format("[IsMasterNode] Local ip is %s\n", ip.c_str());
   }
   Trace("%s", lines.c_str());
   return false;

@@ -2,10 +2,9 @@
 
 #include <json/json.h>
 #include <strings.h>
-
-#include <cstdlib>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
@@ -45,19 +44,16 @@ unsigned int ValidOrRefuse(const std::string& token, const char* refusedText) {
 
 bool VerifyBySystemIpWhiteList(const std::string& clientIp) {
   std::string base = GetHttpReqHeadByIsInfoCfg();
-  if (base.empty()) {
-    LogError(PLINTH_TOKEN_REFUSED, "verifyWebClientBySystemIpWhiteList fail, no service address",
-             Here("verifyWebClientBySystemIpWhiteList", __LINE__));
-    return false;
-  }
   COURIER::CHttpMsgOper http;
   COURIER::s_HttpMsgRsp rsp;
   std::list<COURIER::s_HttpHeader> headers;
-  int rc = http.SendHttpMsg_Get(base + "/svc/is/v2/abs/systems/local/ip_whitelist", headers, rsp, 60);
+  // Without a service address there is nobody to ask: the send fails.
+  int rc =
+      base.empty() ? -1 : http.SendHttpMsg_Get(base + "/svc/is/v2/abs/systems/local/ip_whitelist", headers, rsp, 60);
   if (rc != 0 || rsp.lStatusCode != 200) {
     LogError(static_cast<unsigned int>(rc),
-             Format("verifyWebClientBySystemIpWhiteList fail, rsp:%s, lStatusCode:%ld", rsp.strRspBody.c_str(),
-                    rsp.lStatusCode),
+             Format("verifyWebClientBySystemIpWhiteList fail, rsp:%s, lStatusCode:%d", rsp.strRspBody.c_str(),
+                    static_cast<int>(rsp.lStatusCode)),
              Here("verifyWebClientBySystemIpWhiteList", __LINE__));
     return false;
   }
@@ -95,20 +91,12 @@ void TEStr2Ip(const char* text, unsigned int& addr) {
 bool IsInRemoteClient(const std::string& ip) {
   const char* root = std::getenv("OSS_ROOT");
   LocationInfo loc = Here("IsInRemoteClient", __LINE__);
-  // An install without remote clients has no node list (no OSS_ROOT, or no
-  // file under it): nobody is a remote client, and that is no error. A list
-  // that is there but unreadable is one.
   if (root == nullptr) {
-    LogDebug("IsInRemoteClient getenv OSS_ROOT faild", loc);
+    LogError(PLINTH_REMOTE_CLIENT_LIST_ERROR, "IsInRemoteClient getenv OSS_ROOT faild", loc);
     return false;
   }
-  const std::string list = std::string(root) + "/../manager/etc/sysconf/nodelists.json";
-  std::ifstream in(list);
+  std::ifstream in(std::string(root) + "/../manager/etc/sysconf/nodelists.json");
   if (!in) {
-    if (access(list.c_str(), F_OK) != 0) {
-      LogDebug("[ParseJsonFile]no file nodelists.json", loc);
-      return false;
-    }
     LogError(PLINTH_REMOTE_CLIENT_LIST_ERROR, "[ParseJsonFile]open file failed nodelists.json", loc);
     return false;
   }
@@ -192,7 +180,7 @@ int PreworkMessage(CmdMSG* msg) {
   }
   const bool checkUser = false;
   if (ZETOCheckAccess::isValidToken(token, checkUser) != 0) {
-    Trace("[PreworkMessage] Message's token is invalid, cmdcode=%u", msg->m_ulCmdCode);
+    Trace("[PreworkMessage] Message's token is invalid, cmdcode=%d", static_cast<int>(msg->m_ulCmdCode));
     return 0;
   }
   return 1;

@@ -11,6 +11,7 @@
 #include "LogProcess.h"
 #include "MsgTrace.h"
 #include "PlinthProcess.h"
+#include "StringUtils.h"
 
 namespace Plinth {
 namespace {
@@ -40,7 +41,8 @@ void GetEMSFlag(std::string& flag) {
   COURIER::s_HttpMsgRsp rsp;
   int rc = oper.SendHttpMsg_Get(url, rsp, 60);
   if (rc != 0) {
-    LogProcess::Error(static_cast<unsigned int>(rc), "SendHttpMsg_Get fail: strURL:" + url, Loc("GetEMSFlag"));
+    LogProcess::Error(static_cast<unsigned int>(rc), format("SendHttpMsg_Get fail: strURL:%s", url.c_str()),
+                      Loc("GetEMSFlag"));
     return;
   }
   msgdetail::Trace("[SendHttpMsg_Get] rsp:%s", rsp.strRspBody.c_str());
@@ -49,7 +51,7 @@ void GetEMSFlag(std::string& flag) {
     return;
   }
   if (rsp.lStatusCode != 200) {
-    LogProcess::Error(kBadStatus, "oHttpMsgRsp.lStatusCode failed " + std::to_string(rsp.lStatusCode) + "!",
+    LogProcess::Error(kBadStatus, format("oHttpMsgRsp.lStatusCode failed %d!", static_cast<int>(rsp.lStatusCode)),
                       Loc("GetEMSFlag"));
     return;
   }
@@ -84,14 +86,15 @@ unsigned int SetEMSFlag(const std::string& flag) {
   COURIER::s_HttpMsgRsp rsp;
   int rc = oper.SendHttpMsg_Put(url, req, rsp, 60);
   if (rc != 0) {
-    LogProcess::Error(static_cast<unsigned int>(rc), "SendHttpMsg_Put fail: strURL:" + url, Loc("SetEMSFlag"));
+    LogProcess::Error(static_cast<unsigned int>(rc), format("SendHttpMsg_Put fail: strURL:%s", url.c_str()),
+                      Loc("SetEMSFlag"));
     return static_cast<unsigned int>(rc);
   }
   msgdetail::Trace("[SendHttpMsg_Put] req:%s", req.strReqBody.c_str());
   msgdetail::Trace("[SendHttpMsg_Put] rsp:%s", rsp.strRspBody.c_str());
   if (rsp.lStatusCode != 204) {
     // The service did not take the flag: the cache keeps what it had.
-    LogProcess::Error(kBadStatus, "oHttpMsgRsp.lStatusCode failed " + std::to_string(rsp.lStatusCode) + "!",
+    LogProcess::Error(kBadStatus, format("oHttpMsgRsp.lStatusCode failed %d!", static_cast<int>(rsp.lStatusCode)),
                       Loc("SetEMSFlag"));
     return kBadStatus;
   }

@@ -10,6 +10,7 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "MsgTrace.h"
+#include "StringUtils.h"
 #include "ZetoRes.h"
 
 namespace Plinth {
@@ -44,7 +45,7 @@ struct ErrorManage::Impl {
       std::string key = id + "." + a.name;
       const char* text = ZetoGetResString(key.c_str());
       if (!text) {
-        LogProcess::Warn("not find attr=" + key + ".", Loc("LoadExeceptionRes"));
+        LogProcess::Warn(format("not find attr=%s.", key.c_str()), Loc("LoadExeceptionRes"));
         return false;
       }
       out.*a.field = text;
@@ -94,7 +95,7 @@ int ErrorManage::AppendError(const std::string& id, Json::Value& out) {
   out["detailArgs"].append(d.detail);
   out["reasonArgs"].append(d.reason);
   out["adviceArgs"].append(d.advice);
-  if (rc) LogProcess::Error(kNotFound, "Resource(" + id + ") is not exist", Loc("AppendError"));
+  if (rc) LogProcess::Error(kNotFound, format("Resource(%s) is not exist", id.c_str()), Loc("AppendError"));
   return rc;
 }
 
@@ -104,7 +105,7 @@ int ErrorManage::FormatAttr(const std::string& id, enAttrType attr, ...) {
   if (fmt == m_impl->formats.end()) {
     ErrDetail d;
     if (!m_impl->Load(id, d)) {
-      LogProcess::Warn("not find exception ID=" + id, Loc("FormatAttr"));
+      LogProcess::Warn(format("not find exception ID=%s", id.c_str()), Loc("FormatAttr"));
       return kNotFound;
     }
     fmt = m_impl->formats.emplace(id, d).first;
@@ -117,7 +118,7 @@ int ErrorManage::FormatAttr(const std::string& id, enAttrType attr, ...) {
     case ATTR_REASON: member = &ErrDetail::reason; break;
     case ATTR_ADVICE: member = &ErrDetail::advice; break;
     default:
-      LogProcess::Warn("attrIndex=" + std::to_string(static_cast<int>(attr)) + " is not in range.", Loc("FormatAttr"));
+      LogProcess::Warn(format("attrIndex=%d is not in range.", static_cast<int>(attr)), Loc("FormatAttr"));
       return kNotFound;
   }
   std::string* field = &(it->second.*member);

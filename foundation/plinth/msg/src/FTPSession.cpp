@@ -8,6 +8,7 @@
 #include "LogProcess.h"
 #include "PlinthProcess.h"
 #include "SFTPClient.h"
+#include "StringUtils.h"
 
 namespace Plinth {
 
@@ -22,10 +23,10 @@ LocationInfo Loc(const char* fn) { return LocationInfo("ftpsession", fn, 0); }
 
 int NoLog(int, const char*) { return 0; }
 
-std::string ErrText(const char* where, int rc) {
+// `fmt` takes the result, the library's last error and its description.
+std::string ErrText(const char* fmt, int rc) {
   int last = SFTP_getLastError();
-  return std::string(where) + ": Error=" + std::to_string(rc) + ",lastError=" + std::to_string(last) + "(" +
-         SFTP_getErrorDesc(last) + ")";
+  return format(fmt, rc, last, SFTP_getErrorDesc(last));
 }
 
 enum class Kind { File, Dir, Other };
@@ -47,7 +48,7 @@ void PrepareUploadList(const std::string& base, const std::string& rel, std::vec
   } else if (k == Kind::Dir) {
     DIR* d = opendir(full.c_str());
     if (!d) {
-      LogProcess::Warn("Open directory " + rel + " failed!", Loc("PrepareUploadList"));
+      LogProcess::Warn(format("Open directory %s failed!", rel.c_str()), Loc("PrepareUploadList"));
       return;
     }
     list.push_back(rel);
@@ -59,7 +60,8 @@ void PrepareUploadList(const std::string& base, const std::string& rel, std::vec
     }
     closedir(d);
   } else {
-    LogProcess::Warn(rel + " is not a symbolic link, file, or directory, skip!", Loc("PrepareUploadList"));
+    LogProcess::Warn(format("%s is not a symbolic link, file, or directory, skip!", rel.c_str()),
+                     Loc("PrepareUploadList"));
   }
 }
 
@@ -128,7 +130,8 @@ public:
     } else {
       s->setLoginMethods({SFTP_AUTH_PUBLICKEY});
       if (s->loadPrivateKey(m_privateKey, 2, m_passPhrase) != 0) {
-        LogProcess::Error(0x42000086, ErrText("FTPSession::GetSession", 0x42000086), Loc("GetSession"));
+        LogProcess::Error(0x42000086, ErrText("FTPSession::GetSession: Error=%d,lastError=%d(%s)", 0x42000086),
+                          Loc("GetSession"));
       }
     }
     s->setCallback(this);
@@ -161,7 +164,8 @@ int FTPSession::Put(const std::string& localPath, const std::string& remoteDir, 
   if (!s) return -1;
   int rc = s->connect();
   if (rc != 0) {
-    LogProcess::Error(static_cast<unsigned int>(rc), ErrText("FTPSession::Put", rc), Loc("Put"));
+    LogProcess::Error(static_cast<unsigned int>(rc), ErrText("FTPSession::Put: Error=%d,lastError=%d(%s)", rc),
+                      Loc("Put"));
     int last = SFTP_getLastError();
     FTPSessionImpl::Close(s);
     if (last == SFTP_ERR_CONNECT || (last == SFTP_ERR_HOSTKEY && !m_pImpl->m_verify)) return kConnectFailed;
@@ -172,7 +176,7 @@ int FTPSession::Put(const std::string& localPath, const std::string& remoteDir, 
   if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
-    LogProcess::Warn(localPath + " is not abs path", Loc("Put"));
+    LogProcess::Warn(format("%s is not abs path", localPath.c_str()), Loc("Put"));
     FTPSessionImpl::Close(s);
     return -1;
   }
@@ -197,7 +201,8 @@ int FTPSession::Put(const std::string& localPath, const std::string& remoteDir, 
       if (r != 0) {
         ++failures;
         failed.push_back(local);
-        LogProcess::Error(static_cast<unsigned int>(r), ErrText("FTPSession::Put", r), Loc("Put"));
+        LogProcess::Error(static_cast<unsigned int>(r), ErrText("FTPSession::Put: Error=%d,lastError=%d(%s)", r),
+                          Loc("Put"));
       }
     }
     if (i % 100 == 0) progress.OnProgessChange(10 + static_cast<int>(90 * i / list.size()));

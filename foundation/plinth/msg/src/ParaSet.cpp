@@ -87,10 +87,9 @@ CParaSet& CParaSet::operator=(int iValue) {
     case VT_DOUBLE: v.m_dValue = iValue; break;
     case VT_INT: v.m_iValue = iValue; break;
     default:
-      msgdetail::Trace(
-          "[CParaSet::operator=(const int iValue)], Some one recall this function at a wrong place, Please check, "
-          "m_iValType = %d",
-          v.m_iValType);
+      static const char* const kWrongPlace =
+          R"t([CParaSet::operator=(const int iValue)], Some one recall this function at a wrong place, Please check, m_iValType = %d)t";
+      msgdetail::Trace(kWrongPlace, v.m_iValType);
       v.m_iValType = VT_INT;
       v.m_iValue = iValue;
   }

@@ -105,7 +105,7 @@ int GetRHMessage(const RHM_TOPIC& topic, Json::Value& messages) {
     return rc;
   }
   msgdetail::Trace("[GetRHMessage] ReqBody=%s.", "");
-  msgdetail::Trace("[GetRHMessage] oHttpMsgRsp.lStatusCode=%ld.", rsp.lStatusCode);
+  msgdetail::Trace("[GetRHMessage] oHttpMsgRsp.lStatusCode=%d.", static_cast<int>(rsp.lStatusCode));
   msgdetail::Trace("[GetRHMessage] oHttpMsgRsp=%s.", rsp.strRspBody.c_str());
   Json::Reader r;
   if (!r.parse(rsp.strRspBody, messages)) {
@@ -142,7 +142,7 @@ int AckRHMessage(const RHM_TOPIC& topic, const std::list<HANDLER_REPLYINFO>& rep
   COURIER::s_HttpMsgRsp rsp;
   rc = oper.SendHttpMsg_Post(TopicUrl(ip, port, topic) + "/ack", req, rsp, 60);
   if (rc != 0) Err(static_cast<unsigned int>(rc), "[AckRHMessage]SendHttpMsg_Post failed");
-  msgdetail::Trace("[AckRHMessage] oHttpMsgRsp.lStatusCode=%ld.", rsp.lStatusCode);
+  msgdetail::Trace("[AckRHMessage] oHttpMsgRsp.lStatusCode=%d.", static_cast<int>(rsp.lStatusCode));
   msgdetail::Trace("[AckRHMessage] oHttpMsgRsp=%s.", rsp.strRspBody.c_str());
   // An acknowledgement the service did not take is no success.
   if (rc == 0 && (rsp.lStatusCode < 200 || rsp.lStatusCode > 299)) return kBadAnswer;

@@ -13,6 +13,7 @@
 #include "LogProcess.h"
 #include "MantlePaths.h"
 #include "MsgTrace.h"
+#include "StringUtils.h"
 
 namespace Plinth {
 namespace {
@@ -36,14 +37,7 @@ void Err(unsigned int code, const std::string& text) {
 int ToId(const std::string& s) { return static_cast<int>(std::strtol(s.c_str(), nullptr, 10)); }
 
 int LoadZetoMRBRestGroup(GroupMap& out) {
-  const std::string base = ns_mantlekit::GetIRBaseURL();
-  if (base.empty()) {
-    // The deployment gives this process no IR service: there is nobody to
-    // ask, and the map stays as it is.
-    msgdetail::Trace("LoadZetoMRBRestGroup: no IR service, the REST group map is not loaded");
-    return COURIER::HTTPMSG_BAD_URL;
-  }
-  std::string url = base + "/rest/mrb/v1/getrestgroupinfo";
+  std::string url = ns_mantlekit::GetIRBaseURL() + "/rest/mrb/v1/getrestgroupinfo";
   std::list<COURIER::s_HttpHeader> headers;
   COURIER::s_HttpHeader h;
   h.strName = "XX-Forward-Filter";
@@ -54,35 +48,35 @@ int LoadZetoMRBRestGroup(GroupMap& out) {
   int rc = oper.SendHttpMsg_Get(url, headers, rsp, 60);
   if (rc != 0 || rsp.lStatusCode != 200) {
     Err(static_cast<unsigned int>(rc),
-        "LoadZetoMRBRestGroup: strURL: " + url + ", lStatusCode:" + std::to_string(rsp.lStatusCode));
+        format("LoadZetoMRBRestGroup: strURL: %s, lStatusCode:%d", url.c_str(), static_cast<int>(rsp.lStatusCode)));
     return rc != 0 ? rc : kBadRestAnswer;
   }
   Json::Value root;
   Json::Reader reader;
   if (!reader.parse(rsp.strRspBody, root, true) || !root.isObject()) {
-    Err(kBadRestAnswer, "LoadZetoMRBRestGroup: parse json fail: " + rsp.strRspBody);
+    Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: parse json fail: %s", rsp.strRspBody.c_str()));
     return kBadRestAnswer;
   }
   const Json::Value& gm = root["groupmap"];
   if (!gm.isObject()) {
-    Err(kBadRestAnswer, "LoadZetoMRBRestGroup: invalid json rsp: " + rsp.strRspBody);
+    Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid json rsp: %s", rsp.strRspBody.c_str()));
     return kBadRestAnswer;
   }
   for (const std::string& pname : gm.getMemberNames()) {
     int pid = ToId(pname);
     if (pid <= 0) {
-      Err(kBadRestAnswer, "LoadZetoMRBRestGroup: invalid procid " + std::to_string(pid) + ", " + pname);
+      Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid procid %d, %s", pid, pname.c_str()));
       continue;
     }
     const Json::Value& procs = gm[pname];
     if (!procs.isObject()) {
-      Err(kBadRestAnswer, "LoadZetoMRBRestGroup: invalid json rsp: " + rsp.strRspBody);
+      Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid json rsp: %s", rsp.strRspBody.c_str()));
       continue;
     }
     for (const std::string& hname : procs.getMemberNames()) {
       int handle = ToId(hname);
       if (handle < 0) {
-        Err(kBadRestAnswer, "LoadZetoMRBRestGroup: invalid prochandle " + std::to_string(handle) + ", " + hname);
+        Err(kBadRestAnswer, format("LoadZetoMRBRestGroup: invalid prochandle %d, %s", handle, hname.c_str()));
         continue;
       }
       std::string group;

@@ -11,6 +11,7 @@
 #include "LogProcess.h"
 #include "MsgTrace.h"
 #include "PlinthProcess.h"
+#include "StringUtils.h"
 
 namespace {
 
@@ -214,7 +215,8 @@ int UserCfgMgrByRest::ModifyUserCfgRest(const std::string& subSystem, const std:
   int rc = Post(url, body, rsp);
   if (rc != 0 || rsp.lStatusCode != 200) {
     LogProcess::Error(static_cast<unsigned int>(rc),
-                      "[ModifyUserCfgRest] fail, rsp:" + rsp.strRspBody + ", lStatusCode:" + std::to_string(rsp.lStatusCode),
+                      format("[ModifyUserCfgRest] fail, rsp:%s, lStatusCode:%d", rsp.strRspBody.c_str(),
+                             static_cast<int>(rsp.lStatusCode)),
                       Loc("ModifyUserCfgRest"));
     return kHttpFailed;
   }

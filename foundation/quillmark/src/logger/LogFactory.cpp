@@ -1,6 +1,7 @@
 #include "LogFactory.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "Appender.h"
 #include "Layout.h"
@@ -83,7 +84,12 @@ Log* LogFactory::findOrCreateLog(const char* name) {
     LogDiagnosis::warn(std::string("FileAppender failed: ") + name);
     return nullptr;
   }
-  Logger* logger = new Logger(name, 0);
+  Logger* logger = new (std::nothrow) Logger(name, 0);
+  if (logger == nullptr) {
+    delete appender;
+    LogDiagnosis::warn(std::string("Logger new failed: ") + name);
+    return nullptr;
+  }
   LogGlobal* g = LogGlobal::getInstance();
   appender->setMaxFileNum(static_cast<uint64_t>(g->getMaxFileNum()));
   appender->setMaxFileSize(static_cast<uint64_t>(g->getMaxFileSize()));
@@ -105,7 +111,12 @@ FileAppender* LogFactory::createAppender(const char* name) {
     layout = new TaskLayout;
   else
     layout = new DevLayout;
-  FileAppender* appender = new FileAppender(layout, n);
+  FileAppender* appender = new (std::nothrow) FileAppender(layout, n);
+  if (appender == nullptr) {
+    delete layout;
+    LogDiagnosis::warn("File appender not found." + n);
+    return nullptr;
+  }
   if (LogGlobal::getInstance()->isEnableFor(n.c_str(), true)) {
     appender->setDevLogLevel(2);
   } else {

@@ -169,7 +169,9 @@ void FileAppender::append(const LogEvent* event) {
     m_pWriter->write(note);
     m_nDropped = 0;
   }
-  m_nFileSize += line.size();
+  // Lines held for a late file name count towards the file they go to;
+  // lines dropped while no file would open count towards none.
+  m_nFileSize += m_strPending.size() + line.size();
   if (!m_strPending.empty()) {
     m_pWriter->write(m_strPending);
     m_strPending.clear();

@@ -51,18 +51,29 @@ bool TEClientStru::operator<(const TEClientStru& o) const {
          std::tie(o.m_ullClientNo, o.m_usWord1, o.m_usProcInstance, o.m_usProcNumber, o.m_usExtraWord, o.m_ucExtraByte);
 }
 
+namespace {
+// A missing argument of a topology send: the check line of this module.
+bool Given(const void* arg, int line, const char* check) {
+  if (arg != nullptr) return true;
+  GetDefaultDebugInterface()->Trace(1, "file:%s:%d,%s", "clientstru", line, check);
+  return false;
+}
+}  // namespace
+
 int SendTopoMsg(ZetoGnlTask* pTask, unsigned long cmdCode, AsnType* pTopoMsg, unsigned char procNumber,
                 unsigned char taskMgrId, unsigned short taskId) {
-  TE_RETURN_ERRORCODE_IF_NOT_TRUE(pTask != NULL, static_cast<int>(TE_ERR_SEND_ARG));
-  TE_RETURN_ERRORCODE_IF_NOT_TRUE(pTopoMsg != NULL, static_cast<int>(TE_ERR_SEND_ARG));
+  if (!Given(pTask, __LINE__, "TE_RETURN_ERRORCODE_IF_NOT_TRUE: pTask != NULL") ||
+      !Given(pTopoMsg, __LINE__, "TE_RETURN_ERRORCODE_IF_NOT_TRUE: pTopoMsg != NULL"))
+    return static_cast<int>(TE_ERR_SEND_ARG);
   AsnTrace(pTopoMsg, GetDefaultDebugInterface());
   SendNoWait(cmdCode, pTopoMsg, CProcID(procNumber, 0), 0, taskMgrId, taskId);
   return 0;
 }
 
 int SendTopoMsg(ZetoGnlTask* pTask, unsigned long cmdCode, AsnType* pTopoMsg) {
-  TE_RETURN_ERRORCODE_IF_NOT_TRUE(pTask != NULL, static_cast<int>(TE_ERR_SEND_ARG));
-  TE_RETURN_ERRORCODE_IF_NOT_TRUE(pTopoMsg != NULL, static_cast<int>(TE_ERR_SEND_ARG));
+  if (!Given(pTask, __LINE__, "TE_RETURN_ERRORCODE_IF_NOT_TRUE: pTask != NULL") ||
+      !Given(pTopoMsg, __LINE__, "TE_RETURN_ERRORCODE_IF_NOT_TRUE: pTopoMsg != NULL"))
+    return static_cast<int>(TE_ERR_SEND_ARG);
   AsnTrace(pTopoMsg, GetDefaultDebugInterface());
   SendNoWait(cmdCode, pTopoMsg, CProcID(kTopoProc, 0), kTopoTimeout, 0, 0);
   return 0;

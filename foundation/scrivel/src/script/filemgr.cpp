@@ -75,11 +75,9 @@ int ProcessFileMgr::CreateADir(const char* dir) {
 }
 
 namespace {
-std::string NeIdText(uint64_t id) {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%" PRIu64 "-%" PRIu64, id >> 16, id & 0xFFFF);
-  return buf;
-}
+// The two parts of an NE id as the error list writes them.
+unsigned long NeIdHigh(uint64_t id) { return static_cast<unsigned long>(id >> 16); }
+unsigned long NeIdLow(uint64_t id) { return static_cast<unsigned long>(id & 0xFFFF); }
 }  // namespace
 
 void WriteErrInfo(const char* fileName, const TScriptManagementResult& result, const char* author,
@@ -107,30 +105,33 @@ void WriteErrInfo(const char* fileName, const TScriptManagementResult& result, c
     out << VUDO_util::TEFormat("ErrList for export:(Total count %d)\n",
                                static_cast<int>(result.m_vecNEExportErr.size()));
     for (const TNEExportErr& e : result.m_vecNEExportErr) {
-      out << VUDO_util::TEFormat("ErrorCode:%" PRIu64 " (%#" PRIX64 "), NEId:%s, ConfigItem(%d)\n", e.ulErrCode,
-                                 e.ulErrCode, NeIdText(e.ulNEID).c_str(), e.iConfigItem);
+      const unsigned long code = e.ulErrCode;
+      out << VUDO_util::TEFormat("ErrorCode:%lu (%#lX), NEId:%lu-%lu, ConfigItem(%d)\n", code, code, NeIdHigh(e.ulNEID),
+                                 NeIdLow(e.ulNEID), e.iConfigItem);
     }
   }
   if (!result.m_vecPortExportErr.empty()) {
     out << VUDO_util::TEFormat("ErrList for export:(Total count %d)\n",
                                static_cast<int>(result.m_vecPortExportErr.size()));
     for (const TPortExportErr& e : result.m_vecPortExportErr) {
+      const unsigned long code = e.ulErrCode;
       out << VUDO_util::TEFormat(
-          "ErrorCode:%" PRIu64 " (%#" PRIX64 "), NEId:%s, ShelfID: %d, SlotID:%d, PortID:%" PRIu64 ", ConfigItem(%d)\n",
-          e.ulErrCode, e.ulErrCode, NeIdText(e.ulNEID).c_str(), static_cast<int>(e.ulShelfSlot >> 16),
-          static_cast<int>(e.ulShelfSlot & 0xFFFF), e.ulPortID, e.iConfigItem);
+          "ErrorCode:%lu (%#lX), NEId:%lu-%lu, ShelfID: %d, SlotID:%d, PortID:%lu, ConfigItem(%d)\n", code, code,
+          NeIdHigh(e.ulNEID), NeIdLow(e.ulNEID), static_cast<int>(e.ulShelfSlot >> 16),
+          static_cast<int>(e.ulShelfSlot & 0xFFFF), static_cast<unsigned long>(e.ulPortID), e.iConfigItem);
     }
   }
   if (!result.m_vecImportErr.empty()) {
-    out << VUDO_util::TEFormat("// Imported file version:%#" PRIx64 "\n\n", importVersion);
+    out << VUDO_util::TEFormat("// Imported file version:%#lx\n\n", static_cast<unsigned long>(importVersion));
     out << VUDO_util::TEFormat("ErrList for import:(Total count %d)\n", static_cast<int>(result.m_vecImportErr.size()));
     for (const TImportErr& e : result.m_vecImportErr) {
+      const unsigned long code = e.ulErrCode;
       if (e.strDesc.empty()) {
-        out << VUDO_util::TEFormat("ErrorCode:%" PRIu64 "(%" PRIx64 "), Filename:%s, Line(%d)\n", e.ulErrCode,
-                                   e.ulErrCode, e.strFileName.c_str(), e.iLine);
+        out << VUDO_util::TEFormat("ErrorCode:%lu(%lx), Filename:%s, Line(%d)\n", code, code, e.strFileName.c_str(),
+                                   e.iLine);
       } else {
-        out << VUDO_util::TEFormat("ErrorCode:%" PRIu64 "(%" PRIx64 "), Filename:%s, Line(%d), %s\n", e.ulErrCode,
-                                   e.ulErrCode, e.strFileName.c_str(), e.iLine, e.strDesc.c_str());
+        out << VUDO_util::TEFormat("ErrorCode:%lu(%lx), Filename:%s, Line(%d), %s\n", code, code, e.strFileName.c_str(),
+                                   e.iLine, e.strDesc.c_str());
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <json/json.h>
 #include <librdkafka/rdkafka.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <shared_mutex>
@@ -64,6 +65,7 @@ struct CKafkaClient::Impl {
   mutable std::shared_mutex mutex;  // shared: calls on the consumer; exclusive: its creation and end
   rd_kafka_t* rk = nullptr;
   std::string group;
+  std::atomic<bool> noBrokersSaid{false};
 
   void Release(bool leaveGroup) {
     std::unique_lock<std::shared_mutex> lock(mutex);
@@ -122,7 +124,10 @@ int CKafkaClient::initConsumer(const std::map<std::string, std::string>& conf) {
   }
   std::map<std::string, std::string> all = EffectiveSettings(m_impl->settings);
   if (all["bootstrap.servers"].empty()) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "initConsumer: no bootstrap.servers configured");
+    // An install without Kafka: its consumers try again every few seconds,
+    // so this is said once per client.
+    if (!m_impl->noBrokersSaid.exchange(true))
+      ZetoHostLog(ZETO_HLOG_WARN, kLog, "initConsumer: no bootstrap.servers configured");
     return KAFKA_ERR_CONFIG;
   }
   // The local queue of fetched events is bounded: once it holds the cap the

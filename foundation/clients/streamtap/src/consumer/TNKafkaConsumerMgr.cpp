@@ -95,8 +95,8 @@ void TNKafkaConsumerMgr::Start() {
     Plinth::Trace("[TNKafkaConsumerMgr::Register] groupName or handler empty error");
     return;
   }
-  // No broker in the deployment: said once, here. The fetch thread then
-  // ends at once instead of retrying a consumer no retry can make.
+  // No broker in the deployment: said once, here; the fetch thread tries to
+  // make its consumer every 5 s all the same.
   if (!m_objKafkaConsumer.hasBrokers() && !g_offReported) {
     g_offReported = true;
     ZetoHostLog(ZETO_HLOG_WARN, "kafka",
@@ -139,10 +139,6 @@ void TNKafkaConsumerMgr::Start() {
 void TNKafkaConsumerMgr::LogoutKafkaConsumer() { m_KafkaConsumerRunning.store(false); }
 
 int TNKafkaConsumerMgr::Subscribe(TNKafkaSubscribeInfoInner& info) {
-  if (!m_objKafkaConsumer.hasBrokers()) {
-    Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] no bootstrap.servers configured: Kafka is off");
-    return -1;
-  }
   bool initialised = false;
   while (!ZetoIsExit() && m_KafkaConsumerRunning.load()) {
     std::map<std::string, std::string> conf{{"group.id", info.m_groupName}};
@@ -182,17 +178,14 @@ void TNKafkaConsumerMgr::FetchEventLoop() {
     TNKafkaTopicEvent ev;
     std::string payload;
     if (m_objKafkaConsumer.fetchEvent(ev.m_topic, payload, ev.m_partition, ev.m_offset, kFetchWait) != 0) continue;
-    Plinth::Trace("[TNKafkaConsumerMgr::FetchEventLoop] fetchEvent topic [%s] partition[%d] offset[%lld]",
-                  ev.m_topic.c_str(), ev.m_partition, static_cast<long long>(ev.m_offset));
+    Plinth::Trace("[TNKafkaConsumerMgr::FetchEventLoop] fetchEvent topic [%s] partition[%d] offset[%d]",
+                  ev.m_topic.c_str(), ev.m_partition, static_cast<int>(ev.m_offset));
     std::string errs;
     if (!reader->parse(payload.data(), payload.data() + payload.size(), &ev.m_body, &errs)) {
-      // Not handed to any handler, but kept in order so that its offset is
-      // committed after the events before it: a bad payload must not stop
-      // the partition or come back after a restart.
-      Plinth::Trace("[TNKafkaConsumerMgr::FetchEventLoop] parse Err topic [%s] partition[%d] offset[%lld]: %s",
-                    ev.m_topic.c_str(), ev.m_partition, static_cast<long long>(ev.m_offset), errs.c_str());
-      ev.m_body = Json::Value();
-      ev.m_bValid = false;
+      // Neither handed on nor committed; a later commit of its partition
+      // moves the group past it.
+      Plinth::Trace("[TNKafkaConsumerMgr::FetchEventLoop] parse Err");
+      continue;
     }
     ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_Mutex);
     m_topicEvents.push_back(std::move(ev));
@@ -275,7 +268,7 @@ void* TNKafkaConsumerMgr::RunConsumerLoop(void*) {
       size_t& waiting = perTopic[e.m_topic];
       if (m_syncTopics.count(e.m_topic) != 0 && waiting > 1) {
         --waiting;
-      } else if (e.m_bValid) {
+      } else {
         if (KafkaTopicConsumeHandler* h = GetHandlerByTopic(e.m_topic)) {
           int ret = h->HandleEvent(e.m_topic, e.m_body);
           if (ret != 0) {
@@ -301,8 +294,8 @@ void* TNKafkaConsumerMgr::RunConsumerLoop(void*) {
         }
       }
       int ret = m_objKafkaConsumer.commit(e.m_topic, e.m_partition, e.m_offset, 0);
-      Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] commit [%s]-[%d]-[%lld] ret:%d", e.m_topic.c_str(),
-                    e.m_partition, static_cast<long long>(e.m_offset), ret);
+      Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] commit [%s]-[%d]-[%ld] ret:%d", e.m_topic.c_str(),
+                    e.m_partition, static_cast<long>(e.m_offset), ret);
       Released(1);
     }
     Pause(kPauseSeconds);

@@ -25,7 +25,8 @@ int PutAlarmToFault(const Json::Value& alarms) {
     rc = FaultExchange("PUT", "urlid_fault_v1_alarms_url", &body, "", req, rsp);
     ok = rc == 0 && rsp.IsSucceedStatusCode();
     if (!ok)
-      WICKET_TRACE(3, "[PutAlarmToFault]QCMD_SEND_HTTPMSG failed %d:%ld, try_time %d", rc, rsp.lStatusCode, attempt);
+      WICKET_TRACE(3, "[PutAlarmToFault]QCMD_SEND_HTTPMSG failed %d:%d, try_time %d", rc,
+                   static_cast<int>(rsp.lStatusCode), attempt);
     // The fault service is given a second after every hand-over.
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
@@ -47,13 +48,14 @@ int RegAlarmToFault(const Json::Value& rule) {
     return 0;
   }
   if (rsp.lStatusCode == 409) {
-    WICKET_TRACE(1, "[RegAlarmToFault]Subscribe failed,resource conflict, asnRsp.result %d,asnRsp.lStatusCode %ld",
-                 static_cast<int>(rsp.result), rsp.lStatusCode);
+    WICKET_TRACE(1, "[RegAlarmToFault]Subscribe failed,resource conflict, asnRsp.result %d,asnRsp.lStatusCode %d",
+                 static_cast<int>(rsp.result), static_cast<int>(rsp.lStatusCode));
   } else if (rsp.lStatusCode == 500) {
-    WICKET_TRACE(1, "[RegAlarmToFault]Subscribe failed, asnRsp.result %d,asnRsp.lStatusCode %ld",
-                 static_cast<int>(rsp.result), rsp.lStatusCode);
+    WICKET_TRACE(1, "[RegAlarmToFault]Subscribe failed, asnRsp.result %d,asnRsp.lStatusCode %d",
+                 static_cast<int>(rsp.result), static_cast<int>(rsp.lStatusCode));
   } else {
-    WICKET_TRACE(1, "[RegAlarmToFault]Subscribe failed, unrecognized lStatusCode %ld", rsp.lStatusCode);
+    WICKET_TRACE(1, "[RegAlarmToFault]Subscribe failed, unrecognized lStatusCode %d",
+                 static_cast<int>(rsp.lStatusCode));
   }
   return -1;
 }

@@ -56,13 +56,14 @@ std::string QueryValue(const std::string& text) {
   return out;
 }
 
-std::string LinkQueryUrl(int limit, const char* key, const std::vector<std::string>& ids) {
+// `batch`: up to 200 links in the answer, else up to 5.
+std::string LinkQueryUrl(bool batch, const char* key, const std::vector<std::string>& ids) {
   Json::Value selector(Json::arrayValue);
   selector.append("resId");
   selector.append("nativeId");
-  return ns_mantlekit::GetIRBaseURL() +
-         "/rest/resource/v3/instances/objects/FixedNetworkLink?limit=" + std::to_string(limit) +
-         "&content-selector=" + QueryValue(WriteJsonText(selector)) + "&condition=" + QueryValue(Condition(key, ids));
+  return ns_mantlekit::GetIRBaseURL() + "/rest/resource/v3/instances/objects/FixedNetworkLink" +
+         (batch ? "?limit=200&content-selector=" : "?limit=5&content-selector=") + QueryValue(WriteJsonText(selector)) +
+         "&condition=" + QueryValue(Condition(key, ids));
 }
 
 // A string member, or null when missing or not a string.
@@ -71,25 +72,47 @@ const Json::Value* StringMember(const Json::Value& v, const char* name) {
   return &v[name];
 }
 
+// The traces of one single lookup.
+struct LookupTexts {
+  const char* require;
+  const char* response;
+  const char* sendFailed;
+  const char* parseFailed;
+  const char* notContained;
+};
+const LookupTexts kResIdTexts = {
+    "[GetResIDByNativeID] require parameters url %s",
+    "[GetResIDByNativeID] response result %s",
+    "[GetResIDByNativeID]QCMD_SEND_HTTPMSG failed %d, rsp %s",
+    "[GetResIDByNativeID]Parse buffer to json_object failed, lStatusCode:%d, rsp %s",
+    "[GetResIDByNativeID] Response not contain resId",
+};
+const LookupTexts kNativeIdTexts = {
+    "[GetNativeIDByResID] require parameters url %s",
+    "[GetNativeIDByResID] response result %s",
+    "[GetNativeIDByResID]QCMD_SEND_HTTPMSG failed %d, rsp %s",
+    "[GetNativeIDByResID]Parse buffer to json_object failed, lStatusCode:%d, rsp %s",
+    "[GetNativeIDByResID] Response not contain nativeId",
+};
+
 // The single lookups: one id by the other through the resource service.
-int LookupOne(const char* fn, const char* label, const char* key, const char* wanted, const std::string& id,
+int LookupOne(const LookupTexts& texts, const char* label, const char* key, const char* wanted, const std::string& id,
               std::string& out, bool& found) {
   found = false;
   NETP::SendHttpMsgReqStruct req("GET", label, 60);
   NETP::SendHttpMsgRspStruct rsp;
-  req.strURL = LinkQueryUrl(5, key, {id});
-  WICKET_TRACE(1, "[%s] require parameters url %s", fn, req.strURL.c_str());
+  req.strURL = LinkQueryUrl(false, key, {id});
+  WICKET_TRACE(1, texts.require, req.strURL.c_str());
   NETP::DirectSendTheHttpMsg(req, rsp);
-  WICKET_TRACE(1, "[%s] response result %s", fn, rsp.strRspBody.c_str());
+  WICKET_TRACE(1, texts.response, rsp.strRspBody.c_str());
   const int rc = static_cast<int>(NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), 0x41032196));
   if (rc != 0) {
-    WICKET_TRACE(1, "[%s]QCMD_SEND_HTTPMSG failed %d, rsp %s", fn, rc, rsp.strRspBody.c_str());
+    WICKET_TRACE(1, texts.sendFailed, rc, rsp.strRspBody.c_str());
     return rc;
   }
   Json::Value answer;
   if (rsp.lStatusCode != 200 || !ParseJsonText(rsp.strRspBody, answer)) {
-    WICKET_TRACE(1, "[%s]Parse buffer to json_object failed, lStatusCode:%ld, rsp %s", fn, rsp.lStatusCode,
-                 rsp.strRspBody.c_str());
+    WICKET_TRACE(1, texts.parseFailed, static_cast<int>(rsp.lStatusCode), rsp.strRspBody.c_str());
     return 0x0B00001A;
   }
   if (!answer.isObject() || answer.empty() || !answer.isMember("objList") || !answer["objList"].isArray() ||
@@ -101,7 +124,7 @@ int LookupOne(const char* fn, const char* label, const char* key, const char* wa
     out = v.isString() ? v.asString() : WriteJsonText(v);
     found = true;
   } else {
-    WICKET_TRACE(1, "[%s] Response not contain %s", fn, wanted);
+    WICKET_TRACE(1, "%s", texts.notContained);
   }
   return 0;
 }
@@ -109,7 +132,7 @@ int LookupOne(const char* fn, const char* label, const char* key, const char* wa
 void BatchLookup(const std::vector<std::string>& ids, std::map<std::string, std::string>& local) {
   NETP::SendHttpMsgReqStruct req("GET", kByNative, 60);
   NETP::SendHttpMsgRspStruct rsp;
-  req.strURL = LinkQueryUrl(200, "nativeId", ids);
+  req.strURL = LinkQueryUrl(true, "nativeId", ids);
   WICKET_TRACE(3, "[GetMapNativeID2ResIDByNativeID] require parameters url %s", req.strURL.c_str());
   NETP::DirectSendTheHttpMsg(req, rsp);
   WICKET_TRACE(3, "[GetMapNativeID2ResIDByNativeID] response result %s", rsp.strRspBody.c_str());
@@ -120,8 +143,8 @@ void BatchLookup(const std::vector<std::string>& ids, std::map<std::string, std:
   }
   Json::Value answer;
   if (rsp.lStatusCode != 200 || !ParseJsonText(rsp.strRspBody, answer)) {
-    WICKET_TRACE(1, "[GetMapNativeID2ResIDByNativeID]Parse buffer to json_object failed, lStatusCode:%ld, rsp %s",
-                 rsp.lStatusCode, rsp.strRspBody.c_str());
+    WICKET_TRACE(1, "[GetMapNativeID2ResIDByNativeID]Parse buffer to json_object failed, lStatusCode:%d, rsp %s",
+                 static_cast<int>(rsp.lStatusCode), rsp.strRspBody.c_str());
     return;
   }
   if (answer.empty() || !answer.isObject() || !answer.isMember("objList")) {
@@ -185,7 +208,7 @@ int GetResIDByNativeID(const std::string& nativeId, std::string& resId) {
   // the answers already cached.
   std::string found;
   bool ok = false;
-  const int rc = LookupOne("GetResIDByNativeID", kByNative, "nativeId", "resId", nativeId, found, ok);
+  const int rc = LookupOne(kResIdTexts, kByNative, "nativeId", "resId", nativeId, found, ok);
   if (rc == 0 && ok) {
     std::lock_guard<std::mutex> lock(CacheMutex());
     // A concurrent lookup of the same id may have stored its answer first;
@@ -199,7 +222,7 @@ int GetNativeIDByResID(std::string resId, std::string& nativeId) {
   if (resId.empty()) return 0;
   std::string found;
   bool ok = false;
-  const int rc = LookupOne("GetNativeIDByResID", kByRes, "resId", "nativeId", resId, found, ok);
+  const int rc = LookupOne(kNativeIdTexts, kByRes, "resId", "nativeId", resId, found, ok);
   if (rc == 0 && ok) {
     nativeId = found;
     WICKET_TRACE(1, "[GetNativeIDByResID]strNativeID = %s", nativeId.c_str());
@@ -242,8 +265,8 @@ int GetMapNativeID2ResID(const std::vector<std::string>& nativeIds, std::map<std
   NETP::DirectSendTheHttpMsg(req, rsp);
   Json::Value answer;
   if (rsp.lStatusCode != 200 || !ParseJsonText(rsp.strRspBody, answer)) {
-    WICKET_TRACE(1, "[GetMapNativeID2ResID]Parse buffer to jRsp failed, lStatusCode:%ld, rsp %s", rsp.lStatusCode,
-                 rsp.strRspBody.c_str());
+    WICKET_TRACE(1, "[GetMapNativeID2ResID]Parse buffer to jRsp failed, lStatusCode:%d, rsp %s",
+                 static_cast<int>(rsp.lStatusCode), rsp.strRspBody.c_str());
     return -1;
   }
   if (answer.empty() || !answer.isObject() || !answer.isMember("idMappings") || !answer["idMappings"].isArray()) {

@@ -38,35 +38,56 @@ std::string CsnQuery(const std::vector<int>& csns, size_t from, size_t to) {
   return q;
 }
 
-// One GET of CSNs, appending the answer's records to `alarms`. `tag` names
-// the function in the traces; `infoTraces` writes the first two at info
-// level.
-int AlarmsByCsn(const char* tag, const char* urlId, const std::vector<int>& csns, size_t from, size_t to,
-                Json::Value& alarms, bool infoTraces, bool sizeTrace) {
+// The traces of one kind of GET of CSNs; `size` is null when it writes none.
+struct CsnTexts {
+  const char* require;
+  const char* response;
+  const char* sendFailed;
+  const char* parseFailed;
+  const char* notArray;
+  const char* size;
+};
+const CsnTexts kAlarmsByCsnTexts = {
+    "[GetAlarmArrayByCsn_i] require parameters %s, url %s",
+    "[GetAlarmArrayByCsn_i] response result %s",
+    "[GetAlarmArrayByCsn_i]QCMD_SEND_HTTPMSG failed %d, rsp %s",
+    "[GetAlarmArrayByCsn_i]Parse buffer failed, lStatusCode:%d, rsp %s",
+    "[GetAlarmArrayByCsn_i]the jsonRspAlarmArray is empty, lStatusCode:%d, rsp %s",
+    "[GetAlarmArrayByCsn_i]result json size: %d",
+};
+const CsnTexts kCurrentAlarmsTexts = {
+    "[GetAlmArrayByCsn] require parameters %s, url %s",
+    "[GetAlmArrayByCsn] response result %s",
+    "[GetAlmArrayByCsn]QCMD_SEND_HTTPMSG failed %d, rsp %s",
+    "[GetAlmArrayByCsn]Parse buffer to json_object failed, lStatusCode:%d, rsp %s",
+    "[GetAlmArrayByCsn]the jsonRspAlarmArray is empty, lStatusCode:%d, rsp %s",
+    nullptr,
+};
+
+// One GET of CSNs, appending the answer's records to `alarms`.
+// `infoTraces` writes the first two traces at info level.
+int AlarmsByCsn(const CsnTexts& texts, const char* urlId, const std::vector<int>& csns, size_t from, size_t to,
+                Json::Value& alarms, bool infoTraces) {
   NETP::SendHttpMsgReqStruct req;
   NETP::SendHttpMsgRspStruct rsp;
   const std::string query = CsnQuery(csns, from, to);
   const int traceLevel = infoTraces ? 2 : 1;
   // The request is traced with its URL before it goes out.
-  WICKET_TRACE(traceLevel, "[%s] require parameters %s, url %s", tag, "",
+  WICKET_TRACE(traceLevel, texts.require, "",
                (Plinth::GetIRReqHeadByAppVerJson() + NETP::GetUrlByUrlID(urlId) + query).c_str());
   const int rc = FaultExchange("GET", urlId, nullptr, query, req, rsp);
-  WICKET_TRACE(traceLevel, "[%s] response result %s", tag, rsp.strRspBody.c_str());
+  WICKET_TRACE(traceLevel, texts.response, rsp.strRspBody.c_str());
   if (rc != 0) {
-    WICKET_TRACE(1, "[%s]QCMD_SEND_HTTPMSG failed %d, rsp %s", tag, rc, rsp.strRspBody.c_str());
+    WICKET_TRACE(1, texts.sendFailed, rc, rsp.strRspBody.c_str());
     return rc;
   }
   Json::Value answer;
   if (!ParseJsonText(rsp.strRspBody, answer)) {
-    WICKET_TRACE(1,
-                 infoTraces ? "[%s]Parse buffer to json_object failed, lStatusCode:%ld, rsp %s"
-                            : "[%s]Parse buffer failed, lStatusCode:%ld, rsp %s",
-                 tag, rsp.lStatusCode, rsp.strRspBody.c_str());
+    WICKET_TRACE(1, texts.parseFailed, static_cast<int>(rsp.lStatusCode), rsp.strRspBody.c_str());
     return WICKET_ERR_JSON;
   }
   if (!answer.isArray()) {
-    WICKET_TRACE(1, "[%s]the jsonRspAlarmArray is empty, lStatusCode:%ld, rsp %s", tag, rsp.lStatusCode,
-                 rsp.strRspBody.c_str());
+    WICKET_TRACE(1, texts.notArray, static_cast<int>(rsp.lStatusCode), rsp.strRspBody.c_str());
     return WICKET_ERR_NOT_ARRAY;
   }
   if (answer.size() < to - from) {
@@ -79,7 +100,7 @@ int AlarmsByCsn(const char* tag, const char* urlId, const std::vector<int>& csns
   }
   if (alarms.type() != Json::arrayValue) alarms = Json::Value(Json::arrayValue);
   for (const Json::Value& a : answer) alarms.append(a);
-  if (sizeTrace) WICKET_TRACE(1, "[%s]result json size: %d", tag, static_cast<int>(alarms.size()));
+  if (texts.size != nullptr) WICKET_TRACE(1, texts.size, static_cast<int>(alarms.size()));
   return 0;
 }
 
@@ -209,8 +230,7 @@ int GetAlmCsnByFilter(const Json::Value& query, const Json::Value& sort, std::ve
 }
 
 int GetAlmArrayByCsn(const std::vector<int>& csns, Json::Value& alarms) {
-  return AlarmsByCsn("GetAlmArrayByCsn", "urlid_fault_v1_current_alarms_url", csns, 0, csns.size(), alarms, true,
-                     false);
+  return AlarmsByCsn(kCurrentAlarmsTexts, "urlid_fault_v1_current_alarms_url", csns, 0, csns.size(), alarms, true);
 }
 
 int GetAlarmArrayByCsn(const std::vector<int>& csns, Json::Value& alarms) {
@@ -219,8 +239,7 @@ int GetAlarmArrayByCsn(const std::vector<int>& csns, Json::Value& alarms) {
   int result = 0;
   for (size_t from = 0; from < csns.size(); from += kAlarmCsnBatch) {
     const size_t to = std::min(csns.size(), from + kAlarmCsnBatch);
-    const int rc =
-        AlarmsByCsn("GetAlarmArrayByCsn_i", "urlid_fault_v1_AlarmsByCsn_url", csns, from, to, alarms, false, true);
+    const int rc = AlarmsByCsn(kAlarmsByCsnTexts, "urlid_fault_v1_AlarmsByCsn_url", csns, from, to, alarms, false);
     if (rc != 0 && result == 0) result = rc;
   }
   if (alarms.size() >= csns.size()) return result;

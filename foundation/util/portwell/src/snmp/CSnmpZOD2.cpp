@@ -1,8 +1,9 @@
 #include <vector>
 
-#include "pool/PortwellLog.h"
 #include "SnmpPortPool.h"
+#include "StringUtils.h"
 #include "pool/CPortPool.h"
+#include "pool/PortwellLog.h"
 
 namespace Plinth {
 
@@ -30,8 +31,7 @@ CSnmpZOD2* CreateSnmpObj(int& status, bool ipv6) {
       for (CSnmpZOD2* r : rejected) delete r;
       return obj;
     }
-    portwell::Info("status=" + std::to_string(status) + ", port=" + std::to_string(port), "Plinth::CreateSnmpObj",
-                   __LINE__);
+    portwell::Info(format("status=%d, port=%d", status, static_cast<int>(port)), "Plinth::CreateSnmpObj", __LINE__);
     rejected.push_back(obj);  // its port stays busy, so the next attempt gets another
   }
   for (CSnmpZOD2* r : rejected) delete r;

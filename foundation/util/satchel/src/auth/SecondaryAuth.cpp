@@ -17,18 +17,18 @@ constexpr int kTimeoutSec = 60;
 // Sends the request to the security service and waits for its answer:
 // the answer's result, or -100 when the exchange fails.
 template <class Rsp>
-int Exchange(unsigned long cmdCode, const AsnType& req, const char* what) {
+int Exchange(unsigned long cmdCode, const AsnType& req, const char* failText) {
   Rsp rsp;
   CAsnPhyCmd* cmd = new CAsnPhyCmd(cmdCode, &req, CProcID(kSecurityProc, 0), kTimeoutSec, 0, 0);
   int answer = SECONDARY_AUTH_SEND_FAILED;
   ZetoErrorCode err = 0;
   const int sent = cmd->Send(nullptr);
   if (sent != 0) {
-    LogProcess::Error(static_cast<unsigned int>(sent), std::string("[") + what + "]asn send failed", SATCHEL_LOC);
+    LogProcess::Error(static_cast<unsigned int>(sent), failText, SATCHEL_LOC);
   } else if (!cmd->Receive(err, &rsp) || err != 0) {
     // No answer within the time-out, or the transport or the service
     // reported an error instead of one.
-    LogProcess::Error(static_cast<unsigned int>(err), std::string("[") + what + "]asn send failed", SATCHEL_LOC);
+    LogProcess::Error(static_cast<unsigned int>(err), failText, SATCHEL_LOC);
   } else {
     answer = static_cast<int>(rsp.result.Value());
   }
@@ -48,7 +48,7 @@ int ChkNeedSecondaryAuth(const std::string& token, const std::string& objectClas
   OperationCondition* cond = req.operationObj.Append();
   cond->type.Set(operationType);
   cond->number->Set(number);
-  return Exchange<AsnIsNeedSecondaryAuthRsp>(kCmdIsNeedSecondaryAuth, req, "ChkNeedSecondaryAuth");
+  return Exchange<AsnIsNeedSecondaryAuthRsp>(kCmdIsNeedSecondaryAuth, req, "[ChkNeedSecondaryAuth]asn send failed");
 }
 
 int DoSecondaryAuth(const std::string& token, const AsnOcts* userName, const AsnOcts* password) {
@@ -56,7 +56,7 @@ int DoSecondaryAuth(const std::string& token, const AsnOcts* userName, const Asn
   req.token.Set(token);
   if (userName != nullptr) req.userName.Set(userName->data(), userName->length());
   if (password != nullptr) req.password.Set(password->data(), password->length());
-  const int rc = Exchange<AsnSecondaryAuthRsp>(kCmdSecondaryAuth, req, "DoSecondaryAuth");
+  const int rc = Exchange<AsnSecondaryAuthRsp>(kCmdSecondaryAuth, req, "[DoSecondaryAuth]asn send failed");
   // The password copy is wiped before it is released.
   if (req.password.length() > 0) {
     std::string wipe(req.password.length(), '\0');

@@ -28,10 +28,9 @@ int32_t UMGetManagedNE(const std::set<uint64_t>& request, std::set<uint64_t>& ma
                     SATCHEL_LOC);
   std::list<uint32_t> found;
   const int got = ZetoCommonDBUtility::ZetoGetMngDevice(uid, &asked, &found, 0, false);
-  LogProcess::Debug(SatchelFormat("ZetoCommonDBUtility::ZetoGetMngDevice, retCode = %d, userid = %d, "
-                                  "setManagedNE.size() = %d\n",
-                                  got, static_cast<int>(uid), static_cast<int>(found.size())),
-                    SATCHEL_LOC);
+  static const char* const kFound =
+      "ZetoCommonDBUtility::ZetoGetMngDevice, retCode = %d, userid = %d, setManagedNE.size() = %d\n";
+  LogProcess::Debug(SatchelFormat(kFound, got, static_cast<int>(uid), static_cast<int>(found.size())), SATCHEL_LOC);
   if (got != 1) {
     LogProcess::Warn("ZetoCommonDBUtility::ZetoGetMngDevice error!", SATCHEL_LOC);
     return got;

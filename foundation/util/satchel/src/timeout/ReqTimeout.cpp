@@ -99,8 +99,7 @@ bool TEReqTimeoutImpl::LoadCfg(const std::string& path) {
   std::map<std::string, std::list<std::string>> sections;
   if (ns_utility::TNSectionCfgFileReader::LoadCfgFileContent2Map(path, sections) != 0) {
     std::printf(
-        "Warning:missing cfg file(load failed)\npath : (%s)\nThis will cause reqtimeout to "
-        "TIME_OUT_DEFAULT(60s)\n",
+        "Warning:missing cfg file(load failed)\npath : (%s)\nThis will cause reqtimeout to TIME_OUT_DEFAULT(60s)\n",
         path.c_str());
     return false;
   }
