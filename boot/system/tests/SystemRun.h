@@ -58,6 +58,15 @@ inline bool ErrorLineByDesign(const std::string& process, const std::string& lin
           Has(line, "ErrorCode: 0x42000042, [SendHttpMsg_Get]SendHttpMsg_Get failed 1107296322"));
 }
 
+// Every number an answer gives members of that name, in order.
+inline std::vector<long long> Numbers(const std::string& answer, const std::string& member) {
+  std::vector<long long> all;
+  const std::regex re("\"" + member + "\" : (-?[0-9]+)");
+  for (auto it = std::sregex_iterator(answer.begin(), answer.end(), re); it != std::sregex_iterator(); ++it)
+    all.push_back(std::stoll((*it)[1]));
+  return all;
+}
+
 inline size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -116,16 +125,22 @@ class RunInstall {
   RunInstall() { m_run.EndWithThisProcess(); }
   ~RunInstall() { Stop(); }
 
-  // The deployment file: the shipped one on free ports (each web port it
-  // names, and the centre's), with the databases of `backend`. The test
-  // fails when the back end's service is missing.
-  void Prepare(const std::string& backend) {
+  // The checkout and the build tree, from the test's environment.
+  void ReadTreePaths() {
     const char* src = std::getenv("TOLVA_SOURCE_DIR");
     const char* bin = std::getenv("TOLVA_BINARY_DIR");
     ASSERT_NE(nullptr, src);
     ASSERT_NE(nullptr, bin);
     m_source = src;
     m_build = bin;
+  }
+
+  // The deployment file: the shipped one on free ports (each web port it
+  // names, and the centre's), with the databases of `backend`. The test
+  // fails when the back end's service is missing.
+  void Prepare(const std::string& backend) {
+    ReadTreePaths();
+    if (::testing::Test::HasFatalFailure()) return;
     m_prefix = m_dir.Path() + "/prefix";
     std::string procs;
     for (const Process& p : kProcesses) {
@@ -156,12 +171,8 @@ class RunInstall {
   // m_conf names a file of the user's). The test fails there when one of
   // those ports is taken.
   void PrepareCheckout() {
-    const char* src = std::getenv("TOLVA_SOURCE_DIR");
-    const char* bin = std::getenv("TOLVA_BINARY_DIR");
-    ASSERT_NE(nullptr, src);
-    ASSERT_NE(nullptr, bin);
-    m_source = src;
-    m_build = bin;
+    ReadTreePaths();
+    if (::testing::Test::HasFatalFailure()) return;
     m_shipped = true;
     std::filesystem::create_directories(Checkout() + "/.local");
     std::filesystem::create_directory_symlink(m_source + "/scripts", Checkout() + "/scripts");

@@ -27,6 +27,7 @@ namespace {
 using system_test::Contents;
 using system_test::Count;
 using system_test::Has;
+using system_test::Numbers;
 using system_test::WaitFor;
 
 // The first number the answer gives a member of that name (-1 when none).
@@ -34,15 +35,6 @@ long long Number(const std::string& answer, const std::string& member) {
   std::smatch m;
   if (!std::regex_search(answer, m, std::regex("\"" + member + "\" : (-?[0-9]+)"))) return -1;
   return std::stoll(m[1]);
-}
-
-// Every number the answer gives members of that name.
-std::vector<long long> Numbers(const std::string& answer, const std::string& member) {
-  std::vector<long long> all;
-  const std::regex re("\"" + member + "\" : (-?[0-9]+)");
-  for (auto it = std::sregex_iterator(answer.begin(), answer.end(), re); it != std::sregex_iterator(); ++it)
-    all.push_back(std::stoll((*it)[1]));
-  return all;
 }
 
 // The number member `id` of the record whose member `nameKey` is `name`

@@ -25,6 +25,7 @@ namespace {
 using system_test::Contents;
 using system_test::Has;
 using system_test::IndentedAfter;
+using system_test::Numbers;
 using system_test::Section;
 using system_test::ShBlocks;
 using system_test::WaitFor;
@@ -119,15 +120,6 @@ class Readme : public ::testing::TestWithParam<std::string>, protected system_te
   std::string m_password;
   std::unique_ptr<ProcessListWatch> m_watch;
 };
-
-// The numbers a block's answers give members of that name.
-std::vector<long long> Numbers(const std::string& answer, const std::string& member) {
-  std::vector<long long> all;
-  const std::regex re("\"" + member + "\" : (-?[0-9]+)");
-  for (auto it = std::sregex_iterator(answer.begin(), answer.end(), re); it != std::sregex_iterator(); ++it)
-    all.push_back(std::stoll((*it)[1]));
-  return all;
-}
 
 void Readme::FirstSteps(const std::vector<std::string>& env) {
   const std::vector<std::string> blocks = ShBlocks(Section(m_readme, "First steps"));
