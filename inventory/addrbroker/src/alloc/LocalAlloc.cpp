@@ -71,6 +71,16 @@ class RangeTxn {
   }
   uint64_t Cursor() const { return m_cursor; }
 
+  // The number of distinct addresses of the range in [low, high]; false on a
+  // database failure (code in m_rc).
+  bool CountUsed(uint64_t low, uint64_t high, int64_t& count) {
+    dao::CExecResult used;
+    if (RunNamed(m_session, Id("LocalAllocCountUsed__ExecSql"), Window(m_range.m_iRangeID, low, high), &used) != 0)
+      return Fail(IPALLOC_ERR_DB);
+    count = ReadOne(used, 0);
+    return true;
+  }
+
   // The first address in [from, end] that no row of the range holds; false
   // when there is none.
   bool FirstFree(uint64_t from, uint64_t end, uint64_t& out) {
@@ -203,6 +213,27 @@ uint32_t CIpPoolMgr::AllocLinkIP(std::vector<CLinkAllocIPInfo>& pairs) {
     return kNoRange;
   }
   ResolveRangeSubnets(ranges);
+  // One search of a range's window [from, end of the range] for a free block.
+  auto searchRange = [this](RangeTxn& txn, const CIPRangeDtlInfo& range, uint64_t from, uint64_t& block) {
+    int64_t used = 0;
+    if (!txn.CountUsed(from, range.m_dwEndIP, used)) {
+      IpAllocErr("CIpPoolMgr::AllocLinkIPbyRange LoadAllUseAndLockIPbyRange fail", txn.m_rc);
+      return false;
+    }
+    IpAllocLog("used ip size:%d", static_cast<int>(used));
+    if (used >= static_cast<int64_t>(range.m_dwEndIP - from + 1)) return false;
+    CIPRangeDtlInfo window = range;
+    window.m_dwInitIP = static_cast<uint32_t>(from);
+    CIPBlockRange blocks;
+    GetLinkBlockWindow(window, blocks);
+    IpAllocLog("link IP:AnalysisUserIP dwMin = %d, dwMax = %d", static_cast<int>(blocks.m_dwFirst),
+               static_cast<int>(blocks.m_dwLast));
+    if (range.m_dwEndIP < 2 || blocks.m_dwFirst > blocks.m_dwLast) {
+      IpAllocErr("link IP:AnalysisUserIP dwMin >= dwMax", IPALLOC_ERR_LINK_COUNT);
+      return false;
+    }
+    return txn.FirstFreeBlock(from, range.m_dwEndIP, block);
+  };
   for (CLinkAllocIPInfo& pair : pairs) {
     // The candidates: the ranges whose subnets cover both NEs.
     std::list<std::string> srcNets, dstNets;
@@ -229,8 +260,14 @@ uint32_t CIpPoolMgr::AllocLinkIP(std::vector<CLinkAllocIPInfo>& pairs) {
         continue;
       }
       uint64_t block = 0;
-      bool found = txn.FirstFreeBlock(std::max<uint64_t>(range.m_dwInitIP, txn.Cursor()), range.m_dwEndIP, block);
-      if (!found && txn.m_rc == 0) found = txn.FirstFreeBlock(range.m_dwInitIP, range.m_dwEndIP, block);
+      bool found = false;
+      const uint64_t from = std::max<uint64_t>(range.m_dwInitIP, txn.Cursor());
+      if (range.m_dwEndIP > from) found = searchRange(txn, range, from, block);
+      if (!found && txn.m_rc == 0) {
+        // Once more from the start of the range.
+        found = searchRange(txn, range, range.m_dwInitIP, block);
+        if (!found && txn.m_rc != 0) IpAllocErr("Get IP from nw_linkIPInfo Error again", txn.m_rc);
+      }
       if (!found) {
         if (txn.m_rc != 0) IpAllocErr("Get IP from nw_linkIPInfo Error:", txn.m_rc);
         lastRc = txn.m_rc;
