@@ -26,14 +26,20 @@ std::string PreallocText(int neID, int procType, int procHandle) {
 std::string FreeText(int neID) { return "delete from " + TableName() + " where neID = " + std::to_string(neID); }
 
 // The table is made on first use of each data source in a process (again
-// after a failure).
+// after a failure). The statement runs outside the lock, so that a slow
+// database holds up only its own callers; callers that meet a source not
+// yet marked may each run it, which "if not exists" makes harmless.
 void EnsureTable(dao::CSqlSession& s) {
   static std::mutex m;
   static std::set<std::string> made;
-  std::string source = std::to_string(s.GetDBServerType()) + "/" + s.GetDBName();
+  const std::string source = std::to_string(s.GetDBServerType()) + "/" + s.GetDBName();
+  {
+    std::lock_guard<std::mutex> lock(m);
+    if (made.count(source) != 0) return;
+  }
+  if (!s.ExecAnySql("Plinth::GlobalDAO::CreatePreallocTable__ExecSql", dao::no_param).IsOK()) return;
   std::lock_guard<std::mutex> lock(m);
-  if (made.count(source) != 0) return;
-  if (s.ExecAnySql("Plinth::GlobalDAO::CreatePreallocTable__ExecSql", dao::no_param).IsOK()) made.insert(source);
+  made.insert(source);
 }
 
 // With the named-statement mode off the SQL text itself runs (it holds

@@ -44,7 +44,7 @@ int32_t UMGetManagedNE(const std::set<uint64_t>& request, std::set<uint64_t>& ma
   auto g = managed.begin();
   while (r != request.end() && named < 20) {
     if (g == managed.end() || *r < *g) {
-      text += std::to_string(*r & 0xFFFFFFFFu) + ",";
+      text += std::to_string(*r) + ",";
       ++named;
       ++r;
     } else if (*g < *r) {
