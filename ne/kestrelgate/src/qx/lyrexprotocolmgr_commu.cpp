@@ -226,7 +226,7 @@ void TELyrexProtocolMgr::Stop() {
 
 bool TELyrexProtocolMgr::IsStopping() const { return m_bStopping.load() || ZetoIsExit(); }
 
-bool TELyrexProtocolMgr::IsSmpProcess() const { return LyrexAdapter::g_bEnableSMP; }
+bool TELyrexProtocolMgr::IsSmpProcess() const { return LyrexIsSmpProcess(); }
 
 void TELyrexProtocolMgr::ToRubbish(TEQxCommuInfo* commuInfo) {
   ACE_Guard<ACE_Thread_Mutex> g(m_RubbishLock);
