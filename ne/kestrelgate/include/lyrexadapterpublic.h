@@ -44,9 +44,6 @@ namespace LyrexAdapter {
 
 using VersionRange = std::pair<uint64_t, uint64_t>;
 
-// The TL1 adapter's report command registry, filled as its adapters register.
-void RegisterTL1RptCmd(const std::string& command);
-
 // Rebuilds the three version range lists from osplct.cfg.
 void LoadNeVersionRules();
 // The lists as loaded (OSP, OSP encryption, LCT).

@@ -409,9 +409,11 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
   adapter = ZetoTL1ProtocolAdapter::Instance();
   adapter->AddMmlMsgAdapter("A", &a);
   EXPECT_EQ(&a, adapter->GetMessageAdapter("A_B_C"));
-  std::list<std::string> keys;
+  // The report commands are the running adapter's: those of the destroyed
+  // one are gone with it.
+  std::list<std::string> keys{"old"};
   EXPECT_TRUE(GetAllTL1RegRptCmd(keys));
-  EXPECT_NE(keys.end(), std::find(keys.begin(), keys.end(), "B_C"));
+  EXPECT_EQ((std::list<std::string>{"A"}), keys);
   // Texts to messages: an input keeps its serial, a response gets no
   // positional names, an acknowledgement gives no message.
   ZetoTL1NeMsg* msg = nullptr;

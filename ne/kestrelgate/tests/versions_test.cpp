@@ -19,6 +19,7 @@
 #include "lyrexadapterpublic.h"
 #include "qx4message.h"
 #include "qx5adapter.h"
+#include "tl1protocolmgr.h"
 
 TEMessageAdapter* KestrelgateTestModAdapter();
 
@@ -109,7 +110,7 @@ const TEInitQx5ReportMsgAdapter g_qx5Rpt2(0x05CA, KestrelgateTestModAdapter());
 const TEInitQx4ReportMsgAdapter g_qx4Rpt(0x21, KestrelgateTestModAdapter());
 
 TEST(ReportCommands, ByProtocolType) {
-  LyrexAdapter::RegisterTL1RptCmd("REPT ALM");
+  ZetoTL1ProtocolAdapter::Instance()->AddMmlMsgAdapter("REPT ALM", KestrelgateTestModAdapter());
   std::list<unsigned short> codes{1, 2};
   EXPECT_FALSE(GetAllQxRegRptCmd(2, codes));
   EXPECT_TRUE(codes.empty());

@@ -87,15 +87,16 @@ void ResetSettings() {
 
 uint32_t ParsePrintNEQxAck(const std::string& text) {
   if (text.empty()) return 0;
-  unsigned int a = 0, b = 0;
-  if (std::sscanf(text.c_str(), "%u-%u", &a, &b) < 1) {
+  int a = 0, b = 0;
+  if (std::sscanf(text.c_str(), "%d-%d", &a, &b) < 1) {
     VUDO_util::GetDefaultDebugInterface()->Trace(3, "file:%s:%d,%s", "lyrexadapter_module", __LINE__,
                                                  "sscanf PrintNEQxAck");
     a = b = 0;
   }
-  if (a > 65535u || b > 65535u) a = b = 0;
-  LyrexAdapterTrace(2, "PrintNEQxAck:%s, get NEID:%u-%u", text.c_str(), a, b);
-  return (a != 0 && b != 0) ? a * 65536u + b : 0;
+  // A negative number counts as a large one.
+  if (static_cast<unsigned>(a) > 65535u || static_cast<unsigned>(b) > 65535u) a = b = 0;
+  LyrexAdapterTrace(2, "PrintNEQxAck:%s, get NEID:%d-%d", text.c_str(), a, b);
+  return (a != 0 && b != 0) ? static_cast<uint32_t>(a) * 65536u + static_cast<uint32_t>(b) : 0;
 }
 
 TEStrTokenizer::TEStrTokenizer(char* text, const std::string& delimiters, const std::string& overwrite)

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
-#include <set>
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TELyrexAdapterFuncMgr.h"
@@ -18,13 +17,11 @@
 #include "lyrexadaptertrace.h"
 #include "qx4message.h"
 #include "qx5adapter.h"
+#include "tl1protocolmgr.h"
 
 namespace {
 
 std::atomic<TELyrexCommuMgrProxy*> g_commuProxy{nullptr};
-
-std::mutex g_rptMutex;
-std::set<std::string> g_tl1Rpt;
 
 std::vector<LyrexAdapter::VersionRange> g_osp, g_ospEncrypt, g_lct;
 
@@ -79,8 +76,7 @@ bool GetAllQxRegRptCmd(unsigned short protocolType, std::list<unsigned short>& c
 
 bool GetAllTL1RegRptCmd(std::list<std::string>& commands) {
   commands.clear();
-  std::lock_guard<std::mutex> lock(g_rptMutex);
-  commands.assign(g_tl1Rpt.begin(), g_tl1Rpt.end());
+  ZetoTL1ProtocolAdapter::Instance()->GetAllRegRptCmd(commands);
   return true;
 }
 
@@ -107,11 +103,6 @@ bool ZetoIsOspVersion(unsigned long neId) { return ZetoIsOspNeVersion(NeVersion(
 bool ZetoIsOspEncryptVersion(unsigned long neId) { return ZetoIsOspEncryptNeVersion(NeVersion(neId)); }
 
 namespace LyrexAdapter {
-
-void RegisterTL1RptCmd(const std::string& command) {
-  std::lock_guard<std::mutex> lock(g_rptMutex);
-  g_tl1Rpt.insert(command);
-}
 
 void LoadNeVersionRules() {
   g_osp.clear();

@@ -145,14 +145,15 @@ uint64_t TELyrexProtocolMgr::Init() {
 }
 
 ACE_THR_FUNC_RETURN TELyrexProtocolMgr::ProcessTimerEventLoop(void* arg) {
-  auto* self = static_cast<TELyrexProtocolMgr*>(arg);
+  auto* p = static_cast<TELyrexProtocolMgr*>(arg);
   const unsigned long tid = static_cast<unsigned long>(pthread_self());
   LyrexAdapterTrace(3, "Thread process timer eventLoop is %#lx. \n", tid);
-  if (self == nullptr) {
-    LyrexAdapterAssert(self != nullptr, "the param pAsyncIOMgr is null");
+  if (p == NULL) {
+    LyrexAdapterAssert(p != NULL, "the param pAsyncIOMgr is null");
+    LyrexAdapterTrace(3, "Thread process timer eventLoop is %#lx. quit because of NULL TEAsyncIOMgr_* \n", tid);
     return 0;
   }
-  ACE_Reactor* reactor = self->m_pReactor;
+  ACE_Reactor* reactor = p->m_pReactor;
   if (reactor == nullptr) {
     LyrexAdapterTrace(3, "Thread process timer eventLoop is %#lx. quit because of NULLACE_Reactor * \n", tid);
     return 0;
@@ -225,7 +226,7 @@ void TELyrexProtocolMgr::Stop() {
 
 bool TELyrexProtocolMgr::IsStopping() const { return m_bStopping.load() || ZetoIsExit(); }
 
-bool TELyrexProtocolMgr::IsSmpProcess() const { return LyrexAdapter::g_bEnableSMP; }
+bool TELyrexProtocolMgr::IsSmpProcess() const { return LyrexIsSmpProcess(); }
 
 void TELyrexProtocolMgr::ToRubbish(TEQxCommuInfo* commuInfo) {
   ACE_Guard<ACE_Thread_Mutex> g(m_RubbishLock);

@@ -496,7 +496,6 @@ void ZetoTL1ProtocolAdapter::AddMmlMsgAdapter(const std::string& key, TEMessageA
     return;
   }
   m_RptAdapters[key] = adapter;
-  LyrexAdapter::RegisterTL1RptCmd(key);
 }
 
 TEMessageAdapter* ZetoTL1ProtocolAdapter::GetMessageAdapter(const std::string& key) {
