@@ -7,6 +7,7 @@
 #include "AsnFiberNeSide.h"
 #include "DaoCatalogue.h"
 #include "DaoSession.h"
+#include "DaoTrace.h"
 #include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
@@ -77,6 +78,7 @@ dao::CExecStatus Fiber_TypeMappingDAO::InsertDefaultLinkStyle(dao::CSqlSession& 
 }
 
 unsigned int Fiber_TypeMapping::GetDefaultLinkStyleFromDB() {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "GetDefaultLinkStyleFromDB", "", "");
   try {
     dao::CSqlSession session(fiberdb::kInventoryDB);
     dao::CExecResult cursor;
@@ -121,6 +123,7 @@ void Fiber_TypeMapping::GetDefaultLinkStyle(std::map<int, FiberLinkStyle>& out) 
 }
 
 unsigned int Fiber_TypeMapping::UpdateDefaultLinkStyle(int fiberType, const FiberLinkStyle& style) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "UpdateDefaultLinkStyle", "", "");
   try {
     dao::CSqlSession session(fiberdb::kInventoryDB);
     long long changed = 0;

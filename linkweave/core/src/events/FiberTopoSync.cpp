@@ -148,14 +148,17 @@ uint32_t getLinksNotinFiber(std::list<LinkStruct>& links) {
   std::list<TELinkweave> fibers;
   std::list<LinkStruct> topo;
   if (const uint32_t rc = ReadFibersAndTopo(fibers, topo); rc != 0) return rc;
-  // The link id of a cached fibre is the one FiberIdToLinkID gives: the DN of
-  // its record, read here from the copies in hand. A link is stale unless a
-  // fibre that the topology shows has its id.
+  // The cached fibres indexed by the link id FiberIdToLinkID gives for each.
+  // A link is stale unless a fibre that the topology shows has its id.
   auto usable = [](unsigned short type) {
     return type != ns_utilmib::FIBER_TYPE_STATIC && type != ns_utilmib::FIBER_TYPE_VIRTUAL;
   };
   std::map<std::string, unsigned short> typeByLink;
-  for (const TELinkweave& f : fibers) typeByLink[f.m_strDN] = f.m_usType;
+  for (const TELinkweave& f : fibers) {
+    std::string id;
+    FiberIdToLinkID(f.m_iFiberID, id);
+    typeByLink[id] = f.m_usType;
+  }
   const LogGlobal* log = LogGlobal::getInstance();
   for (const LinkStruct& l : topo) {
     if (!IsFiberLinkType(l.m_iLinkType)) continue;
