@@ -268,6 +268,14 @@ TEST_P(Store, NeParametersInChunksWithNotFoundList) {
   TelnetParaRecordList nothing;
   EXPECT_EQ(0, DB::GetTelnetPara({}, none, nothing, true));
   EXPECT_TRUE(nothing.empty() && none.empty());
+  // No NE named: every row is read, and those the caller's not-found list
+  // still names are delivered and taken off it.
+  std::list<uint32_t> pending{9, 10};
+  TelnetParaRecordList late;
+  EXPECT_EQ(0, DB::GetTelnetPara({}, pending, late, true));
+  ASSERT_EQ(1u, late.size());
+  EXPECT_EQ(9, late.front().DevID);
+  EXPECT_EQ(std::list<uint32_t>{10}, pending);
   TelnetParaRecord one;
   EXPECT_EQ(ERR_NO_DATA, DB::GetTelnetParaOfNE(2, one));
   EXPECT_EQ(0, DB::GetTelnetParaOfNE(3, one));

@@ -14,6 +14,8 @@ TEST(CstrUtil, Replacements) {
   EXPECT_TRUE(ReplaceFirst(t, "-", "+"));
   EXPECT_EQ("x+y-z", t);
   EXPECT_FALSE(ReplaceFirst(t, "#", "+"));
+  EXPECT_TRUE(ReplaceFirst(t, "", ">"));  // an empty pattern occurs at the start
+  EXPECT_EQ(">x+y-z", t);
   t = "pre<!-- a -->mid<!-- b -->";
   EXPECT_TRUE(ReplaceBetween(t, "<!--", "-->", ""));
   EXPECT_EQ("premid<!-- b -->", t);

@@ -11,6 +11,7 @@
 #include "CmdMSG.h"
 #include "GetProcTypeListByCmd.h"
 #include "HubkeepCommands.h"
+#include "HubkeepDb.h"
 #include "HubkeepFrame.h"
 #include "HubkeepModule.h"
 #include "HubkeepSettings.h"
@@ -143,9 +144,8 @@ void OnAsnCmd_11534345(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = static_cast<AsnFrameProcIDList*>(rspT);
   if (!IsEnableXDAOCode()) return;
   const std::string context =
-      "select publicEMProcType, publicEMProcHandle from MCDB..tbl_RegPublicEMProcTable "
-      "where ownerEMProcType = " +
-      std::to_string(static_cast<int32_t>(req->procType.Value())) +
+      "select publicEMProcType, publicEMProcHandle from " + CombineDbNameObject("MCDB", "tbl_RegPublicEMProcTable") +
+      " where ownerEMProcType = " + std::to_string(static_cast<int32_t>(req->procType.Value())) +
       " and ownerEMProcHandle = " + std::to_string(static_cast<int32_t>(req->procHandle.Value()));
   dao::CParamSet p;
   p.Set("in_pReq_procHandle", dao::CParamValue(dao::CDbValue::Int(static_cast<int32_t>(req->procHandle.Value()))));

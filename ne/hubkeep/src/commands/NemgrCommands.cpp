@@ -8,6 +8,7 @@
 #include "CmdMSG.h"
 #include "HubkeepClients.h"
 #include "HubkeepCommands.h"
+#include "HubkeepDb.h"
 #include "HubkeepFrame.h"
 #include "HubkeepModule.h"
 #include "HubkeepNemgrInfo.h"
@@ -295,7 +296,8 @@ void OnAsnCmd_2256909(AsnType*, AsnType* rspT, ZetoGnlTask*) {
   dao::CSqlSession s;
   dao::CExecResult r;
   dao::CExecStatus st = s.Select("Hubkeep::GlobalDAO::OnAsnCmd_2256909__ExecSql", dao::no_param, r);
-  if (Plinth::GetDBErrCode(st, "select iProcType, iProcHandle from MCDB..tbl_NEMgrCapacity") != 0) {
+  const std::string context = "select iProcType, iProcHandle from " + CombineDbNameObject("MCDB", "tbl_NEMgrCapacity");
+  if (Plinth::GetDBErrCode(st, context.c_str()) != 0) {
     rsp->result = ERR_HUBKEEP_DB;
     return;
   }

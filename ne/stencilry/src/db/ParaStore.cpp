@@ -101,7 +101,6 @@ int DmfResChunnelParaDBOper::GetTelnetPara(const std::list<uint32_t>& nes, std::
     }
     return failed;
   }
-  if (nes.empty()) return 0;  // no NE asked for: no row to give (the table is not read)
   std::string condition;
   bool useCondition = false;
   GenLoopConditionForGetTelPara(nes, notFound, condition, useCondition);

@@ -77,6 +77,10 @@ int DmfResChunnelParaDBOper::GetCurrentUserID(uint32_t& userId) {
   // The user of the current message's verified token; server processes and
   // nobody have none.
   const ns_satchel::Caller caller = ns_satchel::CallerOf();
+  if (caller.kind == ns_satchel::CallerKind::kNone) {  // no token, or one that does not verify
+    Log(1, "get token fail\n");
+    return ERR_NO_USER;
+  }
   if (caller.kind != ns_satchel::CallerKind::kUser) {
     Log(1, "get userid fail\n");
     return ERR_NO_USER;

@@ -18,7 +18,7 @@ bool ReplaceBetween(std::string& text, const std::string& begin, const std::stri
 
 bool ReplaceFirst(std::string& text, const std::string& pattern, const std::string& replacement) {
   size_t p = text.find(pattern);
-  if (pattern.empty() || p == std::string::npos) return false;
+  if (p == std::string::npos) return false;
   text.replace(p, pattern.size(), replacement);
   return true;
 }
