@@ -143,6 +143,9 @@ class CKLD175Query : public CKLDQuestor {
   // Cuts the n ID columns from column first on out of a change table.
   int32_t _ConvertUserChgTblObj2PureChgTblObj(Plinth::CKLDTableObject& change, int rows,
                                               Plinth::CKLDTableObject& ids, int first);
+  // Writes the IDs of the listed index rows into the temporary table (one
+  // batched statement): 0, 0x4200003f or the failing row fetch's code.
+  int32_t _InsertIntoTmpTable(const std::vector<int>& rows, const std::string& table);
 
  private:
   struct RetContext {
@@ -169,7 +172,6 @@ class CKLD175Query : public CKLDQuestor {
   int32_t _CoolQuery(Plinth::CKLDTableObject& out, AsnKLDUnifyQueryRet& ret, Plinth::CKLDTableObject& ids,
                      bool firstScreen);
   int32_t _InsertIntoTmpTable(Plinth::CKLDTableObject& ids, const std::string& table);
-  int32_t _InsertIntoTmpTable(const std::vector<int>& rows, const std::string& table);
   // The typed lists a bulk record binds (by address) until it has run.
   struct IdLists {
     std::list<std::vector<int32_t>> ints;

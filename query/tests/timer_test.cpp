@@ -186,6 +186,19 @@ TEST_F(TimerTest, ProgressTimerFiresOnceAndUnknownTimersGo) {
   EXPECT_EQ(1u, tap.Lines().size());
 
   task->Switch(true);
+  const long earlier = task->GetTimerID();
+  EXPECT_GT(earlier, 0);
+  // Switching on again arms a new timer; the earlier one runs on, and its
+  // event is taken for an unknown timer and deleted.
+  task->Switch(true);
+  EXPECT_NE(earlier, task->GetTimerID());
+  EXPECT_TRUE(ZetoAppMgr::Instance()->TimerAlive(earlier));
+  tap.Clear();
+  clock.Advance(std::chrono::seconds(2));
+  ASSERT_TRUE(WaitFor([&] { return !ZetoAppMgr::Instance()->TimerAlive(earlier); }));
+  EXPECT_TRUE(tap.Has("[CKLDReportProgressTimerTask::ZetoTaskTimeInterval] : unkonwn timer."));
+  ASSERT_TRUE(WaitFor([&] { return task->GetTimerID() == -1; }));
+  task->Switch(true);
   EXPECT_GT(task->GetTimerID(), 0);
   task->Switch(false);
   EXPECT_EQ(-1, task->GetTimerID());

@@ -295,6 +295,34 @@ TEST_P(WindowDbTest, ListedRowsWithTenIdColumns) {
   EXPECT_EQ(0, mgr->UnRegisterClient(3003, 7, 1, 5));
 }
 
+// Listed rows written into a temporary table the database does not hold:
+// the batched insert fails, the fallback statement runs and the fetch
+// answers 0x4200003f; a row the index cannot give stops before any insert.
+TEST_P(WindowDbTest, ListedRowsIntoAMissingTemporaryTable) {
+  MakePorts(10);
+  auto* mgr = CKLD175QuestorMgr::GetInstance();
+  Plinth::CKLDTableObject out;
+  AsnKLDUnifyQueryRet ret;
+  int flag = 0;
+  ASSERT_EQ(0, mgr->DoQuery(Condition("select PortID, Name from MCDB..tQwPort order by PortID"), Paras(-1, 5, 31), out,
+                            ret, KLD_INDEX_INT, flag));
+  CKLD175Query* q = mgr->Queue().Get175QuestorInstance(Handle(31), "test");
+  ASSERT_NE(nullptr, q);
+  std::string name;
+  mgr->GetTmpTableName(name);  // never created
+  qtest::TraceTap tap;
+  EXPECT_EQ(kErrFetchFailed, q->_InsertIntoTmpTable({3, 0}, name));
+  EXPECT_TRUE(tap.Has("[CKLD175Query::_InsertIntoTmpTable---2] : exec end.nRowCount=2"));
+  // The named fallback statement is in the store and runs with its parameter.
+  EXPECT_TRUE(tap.Matching("InsertIntoTmpTable__ExecSql").empty());
+  tap.Clear();
+  EXPECT_NE(0, q->_InsertIntoTmpTable({1, 99}, name));
+  EXPECT_TRUE(tap.Has("[CKLD175Query::_InsertIntoTmpTable] : GetData error. RowNo=99."));
+  EXPECT_TRUE(tap.Starting("[CKLD175Query::_InsertIntoTmpTable---2] : exec end").empty());
+  q->UnRegisteOper("test");
+  EXPECT_EQ(0, mgr->UnRegisterClient(3003, 7, 1, 31));
+}
+
 TEST_P(WindowDbTest, EmptyResultAndFirstScreenThroughResultFunction) {
   MakePorts(30);
   auto* mgr = CKLD175QuestorMgr::GetInstance();

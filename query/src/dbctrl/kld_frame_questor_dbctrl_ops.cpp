@@ -1,5 +1,6 @@
 // The query database control's query and change operations.
 #include <mutex>
+#include <sstream>
 
 #include "MessageHandlers.h"
 #include "PlinthTrace.h"
@@ -97,6 +98,9 @@ int CKLDUnifyQueryDBCtrl::EncodeAsnMemChgNotify2Tbl(const AsnKLDMemTableChgNotif
                                                     Plinth::CKLDTableObject& table, std::string& resType,
                                                     bool& notify) {
   try {
+    std::ostringstream printed;
+    msg.Print(printed, 0, true);
+    TraceText(printed.str());
     if (msg.poLstDataTable.get() == nullptr) {
       TraceText("[CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl] : oMemTableChgNotify.poLstDataTable == NULL.");
       return kErrNoResultFunction;
@@ -108,6 +112,10 @@ int CKLDUnifyQueryDBCtrl::EncodeAsnMemChgNotify2Tbl(const AsnKLDMemTableChgNotif
     const AsnMemCellDataLstLst& rows = *msg.poLstDataTable.get();
     if (rows.size() == 0) return 0;
     const AsnMemCellDataLst* first = rows.First();
+    if (first == nullptr) {
+      TraceText("[CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl] : oMemTableChgNotify.poLstDataTable->Curr() == NULL.");
+      return kErrNoResultFunction;
+    }
     for (const AsnMemCellData& cell : *first) table.AddCol(cell.strName.c_str());
     size_t width = first->size();
     for (const AsnMemCellDataLst& row : rows) {

@@ -98,8 +98,7 @@ void CKLDReportProgressTimerTask::Stop() {
 void CKLDReportProgressTimerTask::Switch(bool on) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (on) {
-    // A timer still armed is replaced, never left running unseen.
-    if (m_lTimerID != -1) DelTaskTimeInterval(m_lTimerID);
+    // A timer still armed runs on; its event is then an unknown one.
     m_iStarted = 1;
     m_lTimerID = SetTaskTimeInterval(m_iPeriod);
   } else {
