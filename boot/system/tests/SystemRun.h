@@ -54,8 +54,8 @@ inline bool ErrorLineByDesign(const std::string& process, const std::string& lin
   return process.compare(0, 7, "mcenter") == 0 &&
          (Has(line, "[GetIRBaseURL]parse processes mcenter port failed!") ||
           Has(line, "/rest/mrb/v1/getrestgroupinfo") ||
-          Has(line, "ErrorCode: 0x42000042, [SendHttpMsg_Get]SendHttpMsgWithBody fail.") ||
-          Has(line, "ErrorCode: 0x42000042, [SendHttpMsg_Get]SendHttpMsg_Get failed 1107296322"));
+          Has(line, "ErrorCode: 0x41032196, [SendHttpMsg_Get]SendHttpMsgWithBody fail.") ||
+          Has(line, "ErrorCode: 0x41032196, [SendHttpMsg_Get]SendHttpMsg_Get failed 1090724246"));
 }
 
 // Every number an answer gives members of that name, in order.

@@ -366,11 +366,17 @@ int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, 
     rc = SendPlatform(httpType, url, req, rsp, timeout);
     if (rc == COURIER::HTTPMSG_BAD_URL) return rc;
   } else {
-    // Parsed once: what is signed for is what libcurl contacts.
+    // Parsed once: what is signed for is what libcurl contacts. A text that
+    // is no http(s) URL is not handed to libcurl; it fails as a transfer
+    // libcurl refuses for its URL would, with the response reset.
     ZetoUrl target;
     if (!target.Parse(url)) {
-      LogError(COURIER::HTTPMSG_BAD_URL, "[SendHttpMsgWithBody]Invalid Http URL:" + url, LOG_LOCATION);
-      return COURIER::HTTPMSG_BAD_URL;
+      rsp.lStatusCode = 0;
+      rsp.strRspHeader.clear();
+      rsp.strRspBody.clear();
+      const int code = MapCurlCode(CURLE_URL_MALFORMAT);
+      LogError(code, "[SendHttpMsgWithBody]Invalid Http URL:" + url, LOG_LOCATION);
+      return code;
     }
     s_HttpMsgReq req = given;
     if (!NamesServiceToken(given)) {

@@ -171,6 +171,14 @@ TEST(CourierRequest, TransferFailureCodes) {
   EXPECT_EQ("", rsp.strRspBody);
   // Nothing listens on a fresh port: connection refused (libcurl 7).
   EXPECT_EQ(HTTPMSG_TRANSFER, oper.SendHttpMsg_Get(Url(tolva_test::FreePort(), "/"), rsp, 5));
+  // A text that is no http(s) URL fails as a transfer, the response reset.
+  for (const char* url : {"/rest/no/host", "ftp://127.0.0.1/x", "http://"}) {
+    rsp.lStatusCode = 7;
+    rsp.strRspBody = "stale";
+    EXPECT_EQ(HTTPMSG_TRANSFER, oper.SendHttpMsg_Get(url, rsp, 5)) << url;
+    EXPECT_EQ(0, rsp.lStatusCode) << url;
+    EXPECT_EQ("", rsp.strRspBody) << url;
+  }
   // After failures the handle still works.
   EXPECT_EQ(0, oper.SendHttpMsg_Get(Url(Env().httpPort, "/ok"), rsp, 10));
   EXPECT_EQ("ok", rsp.strRspBody);

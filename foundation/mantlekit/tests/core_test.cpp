@@ -642,6 +642,17 @@ TEST_F(WriteLogTest, Cases) {
   EXPECT_EQ(-1, u->ZetoWriteLog(&refusedSys, 0));
 }
 
+// Every record of a local client looks this host's address up afresh.
+TEST_F(WriteLogTest, EachLocalRecordResolvesThisHost) {
+  mtest::ClearLog();
+  for (int i = 0; i < 2; ++i) {
+    ZetoLogInfo r = Record(100, uid);
+    r.m_uiClientIP = 0x7F000001;
+    u->ZetoWriteLog(&r, 0);
+  }
+  EXPECT_EQ(2, mtest::CountLines("Get hostname return "));
+}
+
 // Descriptions in UTF-8 reach the system log whole; bytes that are not UTF-8
 // are replaced, never the whole text lost.
 TEST_F(WriteLogTest, NonAsciiDescriptionsAreWrittenWhole) {

@@ -6,9 +6,7 @@
 #include <netdb.h>
 #include <sys/utsname.h>
 
-#include <chrono>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "CmdInfoUtil.h"
@@ -51,7 +49,7 @@ std::wstring Wide(const std::string& s) {
 }
 
 // This host's first IPv4 address; empty when the name does not resolve.
-std::string ResolveLocalHostAddress() {
+std::string LocalHostAddress() {
   struct utsname u;
   int rc = uname(&u) == 0 ? 0 : -1;
   detail::Info(format("Get hostname return %d.", rc));
@@ -69,26 +67,6 @@ std::string ResolveLocalHostAddress() {
   const char* p = inet_ntop(AF_INET, res->h_addr_list[0], text, sizeof text);
   detail::Info(format("ZetoCommonDBUtilityImpl::ZetoWriteLog>>copy h_addr_list, return: %d", p != nullptr ? 0 : -1));
   return p != nullptr ? text : "";
-}
-
-// The address above, resolved again once a second old: a local client's
-// records (an operation writes many) do not each resolve the host's name.
-// The name is resolved outside the lock.
-std::string LocalHostAddress() {
-  using Clock = std::chrono::steady_clock;
-  static std::mutex mutex;
-  static std::string address;
-  static Clock::time_point resolved;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    // An unresolved name (empty) is asked again by the next record.
-    if (!address.empty() && Clock::now() - resolved < std::chrono::seconds(1)) return address;
-  }
-  std::string fresh = ResolveLocalHostAddress();
-  std::lock_guard<std::mutex> lock(mutex);
-  address = fresh;
-  resolved = Clock::now();
-  return fresh;
 }
 
 // The client address of a user action; -1 when none can be found.

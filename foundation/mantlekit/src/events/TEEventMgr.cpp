@@ -249,10 +249,10 @@ int TEEventMgrImpl::SendEvent(unsigned long eventId, unsigned long subId, TEEven
     TEEventBlock answer;
     if (WaitEventBlock(answer, sn, slot) != 0) {
       ZetoEmgrTrace(1, "Time out when wait the response of event:%d \n", static_cast<int>(eventId));
-      result = -1;
-      break;  // the window is used up: the other answers cannot come in time either
+      result = -1;  // each subscriber has its own window: the others are still waited for
+    } else if (answer.iResult != 0) {
+      result = answer.iResult;
     }
-    if (answer.iResult != 0) result = answer.iResult;
   }
   if (param != nullptr) param->Release(1);
   m_idMgr.Release(sn);

@@ -321,8 +321,8 @@ int TEEventMgrExImpl::SendEvent(unsigned long eventId, unsigned long subId, TEAs
   int sent = SendEventMsgI(eventId, subId, param, 1, resultSn, receiptSn);
   int receipts = 0;
   for (int i = 0; i < sent; ++i) {
-    CmdMSG* a = receiptSlot.Wait(30000);
-    if (a == nullptr) break;
+    CmdMSG* a = receiptSlot.Wait(30000);  // each message has its own window
+    if (a == nullptr) continue;
     ++receipts;
     delete a;
   }
@@ -331,7 +331,7 @@ int TEEventMgrExImpl::SendEvent(unsigned long eventId, unsigned long subId, TEAs
   int results = 0;
   for (int i = 0; i < receipts; ++i) {
     CmdMSG* a = resultSlot.Wait(30000);
-    if (a == nullptr) break;
+    if (a == nullptr) continue;
     if (a->m_ulDataLen == kAnswerLen + 2) {
       ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEvent one event result is %d.",
                     static_cast<int32_t>(GetBE32(a->Body() + 12)));

@@ -57,8 +57,8 @@ TEST(RestGroupWithoutIR, TheLoadFailsAndTheMapStaysEmpty) {
   const int load = Plinth::LoadMRBRestGroup();
   Groups g;
   const int lookup = Plinth::GetRestGroupByMRBProcHandle(5, 1, g);
-  EXPECT_EQ(0x42000042, load);  // COURIER::HTTPMSG_BAD_URL: no URL to ask
-  EXPECT_EQ(0x42000042, lookup);
+  EXPECT_EQ(0x41032196, load);  // COURIER::HTTPMSG_TRANSFER: no URL to ask
+  EXPECT_EQ(0x41032196, lookup);
   EXPECT_TRUE(g.empty());
   unsetenv("APP_CONF_FILE");
 }
