@@ -269,6 +269,26 @@ TEST_P(PortIpCmds, AssignReportsAHeldAddressWithItsText) {
   EXPECT_EQ(1, Count("release 10.9.3.2"));
 }
 
+// An address the pool holds keeps its pair out of the batch's setting; the
+// allocation module refusing to take the addresses back is logged only, the
+// answer still reports the port.
+TEST_P(PortIpCmds, AssignReportsAPoolAddressWhenItsReleaseIsRefused) {
+  Script(R"({"support": {"11600008": {"*": 0}}, "releaseResult": 1107329312})");
+  Json::Value body(Json::objectValue);
+  body["allocateObjs"].append(Pair(kNeA, 1, "10.9.0.9", kNeB, 1, "10.9.0.10"));
+  const restconftest::CurlAnswer a = Assign(body, m_admin, m_adminToken);
+  ASSERT_EQ(200, a.status) << a.body;
+  Json::Value answer;
+  ASSERT_EQ(0, JsonUtils::ParseToJson(answer, a.body)) << a.body;
+  EXPECT_EQ(2, answer["result"]["retCode"].asInt());
+  ASSERT_EQ(1u, answer["result"]["errors"].size()) << a.body;
+  EXPECT_EQ(Fdn(kNeB, 1), answer["result"]["errors"][0]["errObj"].asString());
+  EXPECT_EQ(1107316779, answer["result"]["errors"][0]["errorCode"].asInt());
+  EXPECT_EQ(0u, answer["ipInfos"].size());
+  EXPECT_EQ(0, Count("set " + Fdn(kNeA, 1) + " 10.9.0.9 flag=0"));
+  EXPECT_EQ(1, Count("release 10.9.0.9"));
+}
+
 TEST_P(PortIpCmds, AssignRefusals) {
   Json::Value body(Json::objectValue);
   body["allocateObjs"].append(Pair(kNeA, 1, "10.9.2.1", kNeB, 1, "10.9.2.2"));
