@@ -427,7 +427,7 @@ TEST_P(PortIpCmds, ApplyAndReleaseCheckTheNEsOfTheFdns) {
   AsnErrInfoReturn relRsp;
   ASSERT_EQ(0u, call(11535591, rel, relRsp));
   ASSERT_TRUE(relRsp.result);
-  EXPECT_EQ(0x42005079, relRsp.result.get()->Value());
+  EXPECT_EQ(0x42008136, relRsp.result.get()->Value());  // an NE the user does not manage
   EXPECT_EQ(0, Count("release 10.9.6.3"));
   // ... and one of NE A's own.
   asnfiber::AsnReleasePreAllotIpReq own;
