@@ -343,6 +343,12 @@ TEST_P(PortIpCmds, ReleaseAndScheduleCommands) {
   AsnErrInfoReturn refused;
   ASSERT_EQ(0u, Call(11535591, rel, refused));
   EXPECT_EQ(1107329312, refused.result.get()->Value());
+  // An empty release is the module's to answer as well.
+  asnfiber::AsnReleasePreAllotIpReq none;
+  AsnErrInfoReturn noneRsp;
+  ASSERT_EQ(0u, Call(11535591, none, noneRsp));
+  ASSERT_TRUE(noneRsp.result);
+  EXPECT_EQ(1107329312, noneRsp.result.get()->Value());
 
   // Two static fibres and an ordinary one: the first static one is
   // reported, the ordinary one gets a pair, nothing is set on the NEs.

@@ -523,7 +523,6 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     *rsp->result.GetOrCreate() = static_cast<long long>(right);
     return;
   }
-  if (req->olstPortIp.size() == 0) return;  // nothing to give back
   qconcordmgripalloc::QAsnReleasePortIpReq release;
   release.userID = static_cast<long long>(req->userID.Value());
   if (req->poIPType) *release.poIPType.GetOrCreate() = req->poIPType.get()->Value();
