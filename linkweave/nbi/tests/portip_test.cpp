@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "FiberPortIP.h"
+#include "FiberPortIPRest.h"
 #include "LinkweavePeers.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -158,6 +159,12 @@ TEST_F(PortIP, AllocationAndQueryFailures) {
   EXPECT_EQ(0u, GetPortIsSupportIP({"not an fdn", kSrcFdn}, UM_PORT_SUPPORT_IP_ALLOC, values, results));
   EXPECT_EQ(1u, values.size());
   EXPECT_EQ(1, values[kSrcFdn]);
+  // The addresses the NE managers report, without the inventory access
+  // module: nothing to ask for sub-interfaces alone, a failure otherwise.
+  PortIPAddrMap addrs;
+  EXPECT_EQ(0u, GetFiberPortIpAddress(std::list<std::string>{"NE=3145729,S=1,SUBIF=2"}, addrs));
+  EXPECT_EQ(static_cast<unsigned int>(-1), GetFiberPortIpAddress(std::list<std::string>{kSrcFdn}, addrs));
+  EXPECT_TRUE(addrs.empty());
 }
 
 }  // namespace

@@ -269,6 +269,26 @@ TEST_P(PortIpCmds, AssignReportsAHeldAddressWithItsText) {
   EXPECT_EQ(1, Count("release 10.9.3.2"));
 }
 
+// An address the pool holds keeps its pair out of the batch's setting; the
+// allocation module refusing to take the addresses back is logged only, the
+// answer still reports the port.
+TEST_P(PortIpCmds, AssignReportsAPoolAddressWhenItsReleaseIsRefused) {
+  Script(R"({"support": {"11600008": {"*": 0}}, "releaseResult": 1107329312})");
+  Json::Value body(Json::objectValue);
+  body["allocateObjs"].append(Pair(kNeA, 1, "10.9.0.9", kNeB, 1, "10.9.0.10"));
+  const restconftest::CurlAnswer a = Assign(body, m_admin, m_adminToken);
+  ASSERT_EQ(200, a.status) << a.body;
+  Json::Value answer;
+  ASSERT_EQ(0, JsonUtils::ParseToJson(answer, a.body)) << a.body;
+  EXPECT_EQ(2, answer["result"]["retCode"].asInt());
+  ASSERT_EQ(1u, answer["result"]["errors"].size()) << a.body;
+  EXPECT_EQ(Fdn(kNeB, 1), answer["result"]["errors"][0]["errObj"].asString());
+  EXPECT_EQ(1107316779, answer["result"]["errors"][0]["errorCode"].asInt());
+  EXPECT_EQ(0u, answer["ipInfos"].size());
+  EXPECT_EQ(0, Count("set " + Fdn(kNeA, 1) + " 10.9.0.9 flag=0"));
+  EXPECT_EQ(1, Count("release 10.9.0.9"));
+}
+
 TEST_P(PortIpCmds, AssignRefusals) {
   Json::Value body(Json::objectValue);
   body["allocateObjs"].append(Pair(kNeA, 1, "10.9.2.1", kNeB, 1, "10.9.2.2"));
@@ -323,6 +343,12 @@ TEST_P(PortIpCmds, ReleaseAndScheduleCommands) {
   AsnErrInfoReturn refused;
   ASSERT_EQ(0u, Call(11535591, rel, refused));
   EXPECT_EQ(1107329312, refused.result.get()->Value());
+  // An empty release is the module's to answer as well.
+  asnfiber::AsnReleasePreAllotIpReq none;
+  AsnErrInfoReturn noneRsp;
+  ASSERT_EQ(0u, Call(11535591, none, noneRsp));
+  ASSERT_TRUE(noneRsp.result);
+  EXPECT_EQ(1107329312, noneRsp.result.get()->Value());
 
   // Two static fibres and an ordinary one: the first static one is
   // reported, the ordinary one gets a pair, nothing is set on the NEs.
@@ -407,7 +433,7 @@ TEST_P(PortIpCmds, ApplyAndReleaseCheckTheNEsOfTheFdns) {
   AsnErrInfoReturn relRsp;
   ASSERT_EQ(0u, call(11535591, rel, relRsp));
   ASSERT_TRUE(relRsp.result);
-  EXPECT_EQ(0x42005079, relRsp.result.get()->Value());
+  EXPECT_EQ(0x42008136, relRsp.result.get()->Value());  // an NE the user does not manage
   EXPECT_EQ(0, Count("release 10.9.6.3"));
   // ... and one of NE A's own.
   asnfiber::AsnReleasePreAllotIpReq own;

@@ -523,7 +523,6 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     *rsp->result.GetOrCreate() = static_cast<long long>(right);
     return;
   }
-  if (req->olstPortIp.size() == 0) return;  // nothing to give back
   qconcordmgripalloc::QAsnReleasePortIpReq release;
   release.userID = static_cast<long long>(req->userID.Value());
   if (req->poIPType) *release.poIPType.GetOrCreate() = req->poIPType.get()->Value();
@@ -549,6 +548,10 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   }
   std::set<uint64_t> managed, unmanaged;
   const int32_t split = ns_satchel::UMGetManagedNE(nes, managed, unmanaged);
+  // An NE asked that is not among the managed ones is one the user does not
+  // manage, whether or not the split names it.
+  for (uint64_t ne : nes)
+    if (managed.count(ne) == 0) unmanaged.insert(ne);
   const unsigned int manage = split != 0                    ? static_cast<unsigned int>(split)
                               : !unmanaged.empty()          ? kNotManaged
                               : managed.size() < nes.size() ? lwcaller::kRefused

@@ -138,10 +138,10 @@ unsigned int PortIPAllocateRestHandler::CheckAndApplicatePortIP(const std::list<
   std::list<AllocPortInfo> batch;
   for (const AllocPortInfo& p : pairs) {
     PortIPAddrMap two{{p.m_strFdn1, p.m_strIp1}, {p.m_strFdn2, p.m_strIp2}};
-    PortIPCodeMap pairCodes;
-    PortIPResultMap pairResults;
-    const unsigned int rc = GetIPUseStatusPara(two, pairCodes, pairResults);
-    if (rc == 0 && pairCodes.empty()) {
+    // An address the pool holds marks its port; the batch then leaves the
+    // pair out and gives its addresses back.
+    const unsigned int rc = GetIPUseStatusPara(two, codes, results);
+    if (rc == 0) {
       batch.push_back(p);
       if (batch.size() >= FIBER_PORTIP_BATCH) {
         ApplyBatch(batch, success, results, codes);
@@ -149,13 +149,10 @@ unsigned int PortIPAllocateRestHandler::CheckAndApplicatePortIP(const std::list<
       }
       continue;
     }
-    // The pool holds one of the addresses (or could not be asked): the pair
-    // is not set and its addresses are given back.
+    // The pool could not be asked: the pair is not set and its addresses are
+    // given back.
     failedPairs.insert(two.begin(), two.end());
-    for (const auto& [fdn, item] : pairResults) {
-      results[fdn] = item;
-      codes[fdn] = item.m_iCode;
-    }
+    codes[p.m_strFdn2] = static_cast<int>(rc);
   }
   if (!batch.empty()) ApplyBatch(batch, success, results, codes);
   if (failedPairs.empty()) return 0;

@@ -281,12 +281,12 @@ unsigned int GetFiberPortIpAddress(const std::list<TELinkweave>& fibers, PortIPA
 unsigned int GetFiberPortIpAddress(const std::list<std::string>& fdns, PortIPAddrMap& addrs) {
   std::list<std::string> plain;
   VUDO_fiber::GetNonSubIfFdns(fdns, plain);
+  if (plain.empty()) return 0;
   FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
   if (itf == nullptr) {
     FiberTrace(1, "Failed to get the pointer of fiberInvtIf!");
     return static_cast<unsigned int>(-1);
   }
-  if (plain.empty()) return 0;
   std::list<TNCPPortIndex> ports;
   std::map<TNCPPortIndex, std::string> fdnOf;
   for (const std::string& f : plain) {

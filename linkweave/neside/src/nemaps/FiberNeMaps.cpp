@@ -164,7 +164,7 @@ bool IsShelfCapableNe(uint64_t neID) {
   TNNEInfo ne;
   const unsigned int rc = TNFiberAdapter::GetNE(static_cast<unsigned long>(neID), ne);
   if (rc != 0) {
-    FiberTraceStep("call TNFiberAdapter::GetNE error.", static_cast<long>(rc));
+    FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call TNFiberAdapter::GetNE error.", static_cast<int>(rc));
     return false;
   }
   Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
