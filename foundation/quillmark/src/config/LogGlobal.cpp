@@ -339,8 +339,11 @@ int64_t LogGlobal::getMaxModuleDirNum(const std::string& module) const {
 
 int LogGlobal::getIntValue(const char* key) const {
   if (key == nullptr) return 0;
-  for (HotKey& hot : g_hotKeys)
-    if (strcmp(hot.key(), key) == 0) return static_cast<int>(hot.get(0));
+  // With the diagnosis switch on, every look-up reads the entries, so that
+  // each one shows its property line.
+  if (!LogDiagnosis::isEnabled())
+    for (HotKey& hot : g_hotKeys)
+      if (strcmp(hot.key(), key) == 0) return static_cast<int>(hot.get(0));
   std::string name;
   uint16_t h;
   ProcIdentity(name, h);
