@@ -339,8 +339,11 @@ int64_t LogGlobal::getMaxModuleDirNum(const std::string& module) const {
 
 int LogGlobal::getIntValue(const char* key) const {
   if (key == nullptr) return 0;
-  for (HotKey& hot : g_hotKeys)
-    if (strcmp(hot.key(), key) == 0) return static_cast<int>(hot.get(0));
+  // With the diagnosis switch on, every look-up reads the entries, so that
+  // each one shows its property line.
+  if (!LogDiagnosis::isEnabled())
+    for (HotKey& hot : g_hotKeys)
+      if (strcmp(hot.key(), key) == 0) return static_cast<int>(hot.get(0));
   std::string name;
   uint16_t h;
   ProcIdentity(name, h);
@@ -433,21 +436,24 @@ void LogGlobal::reload(const char* path) {
   ReportBadLiveValues(*g_pLogProperties, name, h);
   LogSettings& s = LogSettings::instance();
   bool changed = false;
-  auto report = [&](bool differs, const std::string& text) {
+  // Each stored value is read under its own shared hold of the lock.
+  auto report = [&](const auto& field, const auto& value, const std::string& text) {
+    bool differs;
+    {
+      std::shared_lock<std::shared_mutex> l(s.m_configLock);
+      differs = field != value;
+    }
     if (!differs) return;
     changed = true;
     if (LogDiagnosis::isEnabled()) LogDiagnosis::debug(text);
   };
-  {
-    std::shared_lock<std::shared_mutex> l(s.m_configLock);
-    report(s.m_nDevLogLevel != v.devLogLevel, "DevLogLevel: " + IntToString(v.devLogLevel));
-    report(s.m_nBackDate != v.backDate, "BackDate: " + IntToString(v.backDate));
-    report(s.m_nLogBufferNum != v.logBufferNum, "LogBufferNum: " + IntToString(v.logBufferNum));
-    report(s.m_bSuppress != v.suppress, "Suppress: " + toString(v.suppress));
-    report(s.m_bSnap != v.snap, "Snap: " + toString(v.snap));
-    report(s.m_bTimeExpand != v.timeExpand, "TimeExpand: " + toString(v.timeExpand));
-    report(s.m_nTimeThreshold != v.timeThreshold, "TimeThreshold: " + IntToString(v.timeThreshold));
-  }
+  report(s.m_nDevLogLevel, v.devLogLevel, "DevLogLevel: " + IntToString(v.devLogLevel));
+  report(s.m_nBackDate, v.backDate, "BackDate: " + IntToString(v.backDate));
+  report(s.m_nLogBufferNum, v.logBufferNum, "LogBufferNum: " + IntToString(v.logBufferNum));
+  report(s.m_bSuppress, v.suppress, "Suppress: " + toString(v.suppress));
+  report(s.m_bSnap, v.snap, "Snap: " + toString(v.snap));
+  report(s.m_bTimeExpand, v.timeExpand, "TimeExpand: " + toString(v.timeExpand));
+  report(s.m_nTimeThreshold, v.timeThreshold, "TimeThreshold: " + IntToString(v.timeThreshold));
   if (!changed) return;
   std::unique_lock<std::shared_mutex> l(s.m_configLock);
   s.m_nDevLogLevel = v.devLogLevel;

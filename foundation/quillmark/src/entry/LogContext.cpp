@@ -30,8 +30,8 @@ Registry& registry() {
   return *r;
 }
 
-// Only the owning thread enters or removes its own registry entry, so this
-// mirror of the entry spares the registry lock on every look-up.
+// The context this thread entered, so that the end of the thread removes its
+// own entry only.
 thread_local ContextData* t_context = nullptr;
 
 // Removes the thread's context when the thread ends, so that a later thread
@@ -57,7 +57,10 @@ thread_local ContextOwner t_owner;
 
 ContextData* current() {
   if (ZetoIsExit()) return nullptr;
-  return t_context;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.map.find(pthread_self());
+  return it == r.map.end() || it->second != t_context ? nullptr : it->second;
 }
 
 ContextData* currentOrCreate() {
