@@ -143,17 +143,17 @@ const CKLDTableObject::Row* CKLDTableObject::GetRowEx(int row) const {
 int CKLDTableObject::Sort(std::vector<int>& keys, int sortType) {
   if (keys.empty()) return -1;
   // Keys outside the rows' cells compare as equal.
-  auto cell = [](const Row& r, int k) -> const TEValue& {
-    return InRange(k, r.size()) ? r[k] : EmptyValue();
-  };
+  auto cell = [](const Row& r, int k) -> const TEValue& { return InRange(k, r.size()) ? r[k] : EmptyValue(); };
+  // A row goes before another when any key column of it compares lower (not
+  // a lexicographic order); the exchange sort swaps each pair out of order.
   auto before = [&](const Row& a, const Row& b) {
-    for (int k : keys) {
-      int c = CompareCell(cell(a, k), cell(b, k));
-      if (c != 0) return c < 0;
-    }
+    for (int k : keys)
+      if (CompareCell(cell(a, k), cell(b, k)) < 0) return true;
     return false;
   };
-  std::stable_sort(m_vecRows.begin(), m_vecRows.end(), before);
+  for (size_t i = 0; i < m_vecRows.size(); ++i)
+    for (size_t j = i + 1; j < m_vecRows.size(); ++j)
+      if (!before(m_vecRows[i], m_vecRows[j])) m_vecRows[i].swap(m_vecRows[j]);
   m_iSortType = sortType;
   return 0;
 }

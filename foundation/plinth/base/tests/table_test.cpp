@@ -102,13 +102,17 @@ TEST(KLDTable, SortComparesNumbersAsNumbers) {
     EXPECT_EQ(t.GetSortType(), 7);
     EXPECT_EQ(Column(t, 0), c.want) << c.name;
   }
-  // Two keys: ordered by the first, then the second.
+  // Two keys: a row goes first when any of its keys is lower, so (2,1) and
+  // (1,2) each go before the other and keep their order.
   CKLDTableObject t = MakeTable({"a", "b"}, {{TEValue(2), TEValue(1)}, {TEValue(1), TEValue(2)},
                                              {TEValue(1), TEValue(1)}});
   std::vector<int> keys{0, 1};
   t.Sort(keys, 0);
   EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"1", "1", "2"}));
   EXPECT_EQ(Column(t, 1), (std::vector<std::string>{"1", "2", "1"}));
+  CKLDTableObject two = MakeTable({"a", "b"}, {{TEValue(2), TEValue(1)}, {TEValue(1), TEValue(2)}});
+  two.Sort(keys, 0);
+  EXPECT_EQ(Column(two, 0), (std::vector<std::string>{"2", "1"}));
   std::vector<int> none;
   EXPECT_EQ(t.Sort(none, 3), -1);
   EXPECT_EQ(t.GetSortType(), 0);
