@@ -294,10 +294,10 @@ int64_t CIpAllocDBAccessMgr::InsertMaxAllocIp(const std::map<unsigned, unsigned>
     return IPALLOC_ERR_STATEMENTS_OFF;
   }
   std::vector<int32_t> ids;
-  std::vector<int64_t> values;
+  std::vector<double> values;
   for (const auto& kv : cursors) {
     ids.push_back(static_cast<int32_t>(kv.first));
-    values.push_back(static_cast<int64_t>(kv.second));
+    values.push_back(static_cast<double>(kv.second));
   }
   dao::CParamSet p;
   Put(p, "varvecrangeid", ids);

@@ -23,10 +23,13 @@ namespace {
 bool Contains(const std::list<int>& l, int v) { return std::find(l.begin(), l.end(), v) != l.end(); }
 
 // Token, rights and (when asked) the token's user; false when the handler
-// ends. The reply's retCode exists afterwards.
-bool Start(const char* failTrace, AsnSingleReturn& result, ZetoGnlTask* task, bool needUser, int& user) {
+// ends. The reply's retCode exists afterwards. afterToken, when given, is
+// traced once the token has passed.
+bool Start(const char* failTrace, AsnSingleReturn& result, ZetoGnlTask* task, bool needUser, int& user,
+           const char* afterToken = nullptr) {
   const Checked c = CheckCaller(failTrace, task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return false;
+  if (afterToken != nullptr) Trace("%s", afterToken);
   *result.retCode = 0;
   if (c.refused != 0) {
     *result.retCode = static_cast<long long>(c.refused);
@@ -39,9 +42,8 @@ bool Start(const char* failTrace, AsnSingleReturn& result, ZetoGnlTask* task, bo
   return true;
 }
 
-// The customers of the ids authorised to a user (through OnGetCustomer, with
-// its read log) or a user group (through OnGetCustomerandUsergroup), as that
-// handler reads them; with a null task the output is only emptied.
+// The customers of the ids authorised to an owner, as the given read handler
+// answers them; with a null task the output is only emptied.
 void QueryCustomersThrough(void (*read)(AsnType*, AsnType*, ZetoGnlTask*), int owner, const std::list<int>& ids,
                            asncustomer::AsnCustomerList& out, ZetoGnlTask* task) {
   out.Clear();
@@ -52,6 +54,17 @@ void QueryCustomersThrough(void (*read)(AsnType*, AsnType*, ZetoGnlTask*), int o
   asncustomer::AsnGetCustomerRsp rsp;
   read(&req, &rsp, task);
   for (auto it = rsp.customerList.begin(); it != rsp.customerList.end(); ++it) *out.Append() = *it;
+}
+
+// The customers of a user's ids, through OnGetCustomer and its read log.
+void QueryCustomersOfUser(int user, const std::list<int>& ids, asncustomer::AsnCustomerList& out, ZetoGnlTask* task) {
+  QueryCustomersThrough(&OnGetCustomer, user, ids, out, task);
+}
+
+// The customers of a user group's ids, through OnGetCustomerandUsergroup.
+void QueryCustomersOfUserGroup(int group, const std::list<int>& ids, asncustomer::AsnCustomerList& out,
+                               ZetoGnlTask* task) {
+  QueryCustomersThrough(&OnGetCustomerandUsergroup, group, ids, out, task);
 }
 
 bool IsAdmin(int user) {
@@ -112,9 +125,10 @@ void OnGetCustomByUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asncustomer::AsnCustomersForUsersQueryReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnCustomersForUsersQueryRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  Trace("[OnGetCustomByUser] begin.");
   int user = 0;
-  if (!Start("[OnGetCustomByUser] CheckTokenUserValid failed.", *rsp->result, task, true, user)) return;
+  if (!Start("[OnGetCustomByUser] CheckTokenUserValid failed.", *rsp->result, task, true, user,
+             "[OnGetCustomByUser] begin."))
+    return;
   std::list<int> asked;
   for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
     asked.push_back(static_cast<int>(static_cast<long long>(*it)));
@@ -145,7 +159,7 @@ void OnGetCustomByUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   for (size_t i = 0; i < asked.size(); ++i) {
     asncustomer::AsnCustomersForUserInfo* e = rsp->customersForUserList.Append();
     e->userId = target;
-    QueryCustomersThrough(&OnGetCustomer, target, mine, e->customerList, task);
+    QueryCustomersOfUser(target, mine, e->customerList, task);
   }
   for (int a : asked) TNCustomerMgr::GetIsAutoAuthorizeandUser(a, flags);
   for (int f : flags) {
@@ -188,7 +202,7 @@ void OnGetCustomByUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
     e->userId = g;
     auto f = byGroup.find(g);
     if (f != byGroup.end())
-      QueryCustomersThrough(&OnGetCustomerandUsergroup, g, f->second, e->customerList, task);
+      QueryCustomersOfUserGroup(g, f->second, e->customerList, task);
     else
       Trace("[OnGetCustomByUsergroup]iuserGroupID %d nod found.", g);
   }
