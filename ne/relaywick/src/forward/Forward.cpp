@@ -133,6 +133,7 @@ void OnMsgDispatchHandle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
       }
       rc = static_cast<int>(err);
     }
+    if (rc != 0) Plinth::Trace("CAsnPhyCmd::Exec faild: %d", rc);
     if (rc == static_cast<int>(ZETO_ERR_CALLER_REFUSED)) {
       Plinth::Trace("OnMsgDispatchHandle: CMD=%d refused by %d", h.cmd, h.rpid);
       ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
@@ -143,10 +144,7 @@ void OnMsgDispatchHandle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
       ZetoSetCmdErrorCode(ZETO_ERR_TIMEOUT);
       return;
     }
-    if (rc != 0) {
-      Plinth::Trace("CAsnPhyCmd::Exec faild: %d", rc);
-      ResetToDefaults(h.cmd, rsp);
-    }
+    if (rc != 0) ResetToDefaults(h.cmd, rsp);
     return;
   }
   Plinth::Trace("OnMsgDispatchHandle: forward asyn msg : rectaskid=%d ", h.rectaskid);
