@@ -877,7 +877,10 @@ TEST_P(Commands, EventsBecomeUsedAddressRows) {
   *e->address.GetOrCreate() = "10.1.1.12";
   EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kNEInfoChg, 0, Param(set).get()));
   EXPECT_EQ(0, Count("nw_usedIPInfo", "neID = 12"));
-  set.attrTemplate.GetOrCreate()->address.GetOrCreate();
+  qcommon::QAsnColumn* column = set.attrTemplate.GetOrCreate()->address.GetOrCreate();
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kNEInfoChg, 0, Param(set).get()));
+  EXPECT_EQ(0, Count("nw_usedIPInfo", "neID = 12"));
+  column->strCondition = "address";
   EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kNEInfoChg, 0, Param(set).get()));
   EXPECT_EQ((std::vector<std::string>{"NE=12|3|3"}),
             Rows("select portfdn, usage, ipConf from MCDB..nw_usedIPInfo where neID = 12"));

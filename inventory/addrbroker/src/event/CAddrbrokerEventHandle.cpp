@@ -122,7 +122,8 @@ int CAddrbrokerEventHandle::OnNEInfoChg(unsigned long, TEEventParam* param) {
   }
   std::vector<CAllocIPInfo> records;
   const qinventoryne::QAsnNEInfoTemplate* tpl = req.attrTemplate.get();
-  if (tpl != nullptr && tpl->address.get() != nullptr) {
+  // Only a request that sets the NE addresses: its address column carries text.
+  if (tpl != nullptr && tpl->address.get() != nullptr && tpl->address->strCondition.Len() != 0) {
     VUDO_util::AsnTrace(&req, GetIpAllocDbgLog(), 1);
     const int64_t now = static_cast<int64_t>(time(nullptr));
     for (const qinventoryne::QAsnNEInfo& ne : req.neInfoList) {

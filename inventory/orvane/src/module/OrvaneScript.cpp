@@ -27,10 +27,11 @@ constexpr uint32_t kCmd = 0x650001;
 
 // The message is the resource text of the key, or the key itself.
 void Append(const std::string& object, int line, uint32_t code, const char* key) {
+  const char* text = ZetoGetResString(key);
+  const char* message = text != nullptr ? text : key;
   VUDO_script::TEScriptErrMgr* errors = VUDO_script::TEScriptErrMgr::Instance();
   if (errors == nullptr) return;
-  const char* text = ZetoGetResString(key);
-  errors->AppendScriptResult(object, line, code, text != nullptr ? text : key);
+  errors->AppendScriptResult(object, line, code, message);
 }
 
 void SkipTrace(const char* type, const std::string& key) { Trace("[IN_DB_CONTINUE]%s key=%s", type, key.c_str()); }

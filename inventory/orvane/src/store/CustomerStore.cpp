@@ -33,10 +33,6 @@ bool RefusedAsNamedEarlier(std::list<TNCustomerInfo>& customers, std::list<TNCus
 
 const char kPhoneAlphabet[] = "0123456789 ()#*-+";
 
-void Wipe(std::string& s) {
-  for (char& c : s) c = static_cast<char>(0xCC);
-}
-
 // Chooses the lowest free VPN id and stores the customer in one transaction
 // that holds the database's VPN-id lock row, so that no other process picks
 // the same value before this insert is committed. The database module begins
@@ -60,7 +56,7 @@ uint32_t AddWithNewVpnId(NMLDataBaseAccessIF* db, TNCustomerInfo& c) {
 
 TEWaveQryCondition::~TEWaveQryCondition() {
   for (std::string* s : {&name, &abbreviation, &linkman, &phone, &email, &address, &zipcode, &memo, &linkManJob})
-    Wipe(*s);
+    SecureWipe(*s);
 }
 
 uint32_t TNCustomerMgr::VerifyCustomer(const TNCustomerInfo& c) {
