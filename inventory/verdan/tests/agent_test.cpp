@@ -387,6 +387,10 @@ TEST_F(Agent, ProductNamesResourceIdsAndPositions) {
   EXPECT_EQ(0, devs[8].vecNodes[0].iPosX);
   EXPECT_EQ("S102", devs[8].vecNodes[1].strParentSubmapID);
   EXPECT_EQ(20, devs[8].vecNodes[1].iPosY);
+  const Json::Value r2 = LastRequest();
+  EXPECT_EQ("POST", r2["method"].asString());
+  EXPECT_EQ("/rest/topology/v3/tsnodes", r2["path"].asString());
+  EXPECT_EQ(Arr({"NE=8"}), Parse(Parse(r2["body"].asString())["conditions"].asString())[0]["simple"]["value"]);
   EXPECT_EQ(3u, InvEmfRestAgent::GetBulkDevInfo({9}, devs));
 }
 

@@ -337,7 +337,7 @@ unsigned long InvEmfRestAgent::GetBulkDevInfo(const std::list<uint32_t>& devIds,
   if (devIds.empty()) return 0;
   Json::Value natives(Json::arrayValue), list;
   for (uint32_t id : devIds) natives.append(NativeId(id));
-  unsigned long rc = GetTopoNodes({{"nativeId", natives}}, {"nativeId", "posX", "posY", "parentId"}, list);
+  unsigned long rc = GetTopoTsnodes({{"nativeId", natives}}, {"nativeId", "posX", "posY", "parentId"}, list);
   if (rc != 0) return rc;
   for (const auto& e : list) {
     if (e.isMember("nativeId") && !e["nativeId"].isString()) {
