@@ -326,7 +326,7 @@ unsigned long InvEmfRestAgent::GetNodesBySubmapIDRecursive(const std::string& su
     if (!Optional(e, "nativeId", IsStr)) return 3;
     n.strNativeID = Str(e, "nativeId");
     uint32_t devId = 0;
-    if (!n.strNativeID.empty() && InvEmfRestUtil::EmfNativeID2DevID(n.strNativeID, devId) == 0) n.uiDevID = devId;
+    if (InvEmfRestUtil::EmfNativeID2DevID(n.strNativeID, devId) == 0) n.uiDevID = devId;
     if (!Optional(e, "topoId", IsInt)) return 3;
     n.uiTopoID = static_cast<int32_t>(Int(e, "topoId"));
     if (!Optional(e, "exInfo", IsStr)) return 3;
