@@ -101,10 +101,19 @@ size_t GetAllIPEx(std::list<std::string>& ips) {
     return 0;
   }
   for (struct ifaddrs* p = list; p != nullptr; p = p->ifa_next) {
-    if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != AF_INET) continue;
-    char text[INET_ADDRSTRLEN] = {0};
-    if (inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(p->ifa_addr)->sin_addr, text, sizeof text) == nullptr)
+    if (p->ifa_addr == nullptr) continue;
+    // Every IP address of an interface is listed; only IPv4 ones are kept.
+    char text[INET6_ADDRSTRLEN] = {0};
+    const int family = p->ifa_addr->sa_family;
+    const void* addr = nullptr;
+    if (family == AF_INET) {
+      addr = &reinterpret_cast<sockaddr_in*>(p->ifa_addr)->sin_addr;
+    } else if (family == AF_INET6) {
+      addr = &reinterpret_cast<sockaddr_in6*>(p->ifa_addr)->sin6_addr;
+    } else {
       continue;
+    }
+    if (inet_ntop(family, addr, text, sizeof text) == nullptr) continue;
     LogDebug(std::string("Get ") + text, LocationInfo("api", "GetAllIPEx", __LINE__));
     std::string s(text);
     if (s != "127.0.0.1" && s.find('.') != std::string::npos) ips.push_back(s);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <list>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "ReflDateTime.h"
@@ -24,9 +25,15 @@ int g_depth = 0;
 std::list<XMLTag*> g_stack;
 XMLTag* g_current = nullptr;
 
-char* Copy(const char* s) {
+// A copy of an attribute text in an array of its own; null, traced at the
+// source line `line` with `check`, when memory runs out (parsing goes on).
+char* Copy(const char* s, int line, const char* check) {
   const size_t n = std::strlen(s);
-  char* p = new char[n + 1];
+  char* p = new (std::nothrow) char[n + 1];
+  if (p == nullptr) {
+    VUDO_util::GetDefaultDebugInterface()->Trace(1, "file:%s:%d,%s", "_xmlparse", line, check);
+    return nullptr;
+  }
   std::memcpy(p, s, n + 1);
   return p;
 }
@@ -50,8 +57,8 @@ void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** attrs) {
   size_t k = 0;
   for (size_t i = 0; i < count; i += 2) {
     auto* item = new XMLItem();
-    item->pName = Copy(attrs[i]);
-    item->pValue = Copy(attrs[i + 1] != nullptr ? attrs[i + 1] : "");
+    item->pName = Copy(attrs[i], 228, "TE_LOG_IF_NOT_TRUE: pName != NULL");
+    item->pValue = Copy(attrs[i + 1] != nullptr ? attrs[i + 1] : "", 234, "TE_LOG_IF_NOT_TRUE: pValue != NULL");
     items[k++] = item;
   }
   items[k] = nullptr;

@@ -49,6 +49,7 @@ uint32_t CInventoryRackDB::QueryShelfPosData(int32_t rackId, asninventorymgr::As
       "select iShelfPosNo, iDevId, strDevName, iShelfNo,iShelfPhyLocDes from "
       "tbl_inventory_PostionofShelf where iRackId = " +
       N(rackId) + " order by iShelfPosNo";
+  guard.TraceSql(sql);
   SiteLog(1, "CInventoryRackDB::QueryShelfPosData sql:%s", sql.c_str());
   dao::CParamSet p;
   p.Set("iRackId", V(rackId));
@@ -86,6 +87,7 @@ uint32_t CInventoryRackDB::QueryShelfInRack(int32_t rackId, int32_t posNo,
   OrigFuncTraceGuard guard(kSrc, "CInventoryRackDB::QueryShelfInRack");
   const std::string sql = "select iDevId, iShelfNo from tbl_inventory_PostionofShelf where iRackId = " + N(rackId) +
                           " and iShelfPosNo = " + N(posNo);
+  guard.TraceSql(sql);
   SiteLog(1, "CInventoryRackDB::QueryShelfInRack sql:%s", sql.c_str());
   dao::CParamSet p;
   p.Set("iRackID", V(rackId));
@@ -135,7 +137,12 @@ uint32_t CInventoryRackDB::InstallShelfData(int32_t rackId, const std::string& r
   p.Set("in__int_pAsnSlfName_iDevId", V(dev));
   p.Set("in_int_pAsnSlfName_iShelfNo", V(no));
   dao::CExecResult r;
-  uint32_t rc = Code(s.Select("CInventoryRackDBDAO::InstallShelfData__ExecSql", p, r), r, sel.c_str());
+  uint32_t rc = 0;
+  {
+    CDAFuncTraceGuard statement(kSrc, __LINE__, "InstallShelfData__ExecSql", "", "");
+    statement.TraceSql(sel);
+    rc = Code(s.Select("CInventoryRackDBDAO::InstallShelfData__ExecSql", p, r), r, sel.c_str());
+  }
   if (rc != 0) {
     SiteLog(1, "InstallShelfData failed! errcode: %d", static_cast<int>(rc));
     return INV_ERR_READ;
@@ -155,8 +162,16 @@ uint32_t CInventoryRackDB::InstallShelfData(int32_t rackId, const std::string& r
   p.Set("in_int_pAsnSlfName_iShelfNo_2", V(no));
   p.Set("strRackName", V(rackName));
   p.Set("strTmp", V(devName));
-  if (devName.size() > 255 || rackName.size() > 255 ||
-      (rc = Code(s.Insert("CInventoryRackDBDAO::InstallShelfData__ExecSql_2", p), ins.c_str())) != 0) {
+  // Names longer than their columns are refused on every back end; the line
+  // then carries the refusal's own code.
+  if (devName.size() > 255 || rackName.size() > 255) {
+    rc = INV_ERR_RACK_INSERT;
+  } else {
+    CDAFuncTraceGuard statement(kSrc, __LINE__, "InstallShelfData__ExecSql_2", "", "");
+    statement.TraceSql(ins);
+    rc = Code(s.Insert("CInventoryRackDBDAO::InstallShelfData__ExecSql_2", p), ins.c_str());
+  }
+  if (rc != 0) {
     SiteLog(1, "InstallShelfData failed! errcode: %d", static_cast<int>(rc));
     return INV_ERR_RACK_INSERT;
   }
@@ -168,6 +183,7 @@ uint32_t CInventoryRackDB::UnInstallShelfData(int32_t rackId, int32_t posNo, con
   const std::string sql = "delete from tbl_inventory_PostionofShelf where iRackId = " + N(rackId) +
                           " and iShelfPosNo = " + N(posNo) + " and iDevId = " + N(shelf.iDevId) +
                           " and iShelfNo = " + N(shelf.iShelfNo);
+  guard.TraceSql(sql);
   SiteLog(1, "CInventoryRackDB::UnInstallShelfData sql:%s", sql.c_str());
   dao::CParamSet p;
   p.Set("iRackID", V(rackId));
@@ -187,6 +203,7 @@ uint32_t CInventoryRackDB::GetSubShelf(int32_t rackId, int32_t devId, int32_t sh
   const std::string sql =
       "select iRackId,iDevId,iShelfNo from tbl_inventory_PostionofShelf where iRackId = " + N(rackId) +
       " and iDevId=" + N(devId) + " and iShelfNo=" + N(shelfNo);
+  guard.TraceSql(sql);
   dao::CParamSet p;
   p.Set("iDevId", V(devId));
   p.Set("iRackID", V(rackId));
@@ -210,6 +227,7 @@ uint32_t CInventoryRackDB::InsertSubShelf(const INV_COMMON::stShelfInfo& sh) {
                           N(sh.iRackId) + "," + N(sh.iShelfPosNo) + "," + N(sh.iDevId) + ",'" + Esc(sh.strDevName) +
                           "'," + N(sh.iShelfNo) + ",'" + Esc(sh.strRackName) +
                           (none ? std::string("',NULL)") : "'," + N(sh.iShelfPosNo + 1) + ")");
+  guard.TraceSql(sql);
   dao::CParamSet p;
   p.Set("iRackId", V(sh.iRackId));
   p.Set("iShelfPosNo", V(sh.iShelfPosNo));
@@ -218,10 +236,13 @@ uint32_t CInventoryRackDB::InsertSubShelf(const INV_COMMON::stShelfInfo& sh) {
   p.Set("iShelfNo", V(sh.iShelfNo));
   p.Set("strRackName", V(sh.strRackName));
   if (!none) p.Set("in_shelfInfo_iShelfPosNo_1", V(sh.iShelfPosNo + 1));
-  if (sh.strDevName.size() > 255 || sh.strRackName.size() > 255) return INV_ERR_RACK_INSERT;
-  // Without a description the record is the statement's one parameter.
-  uint32_t rc = none ? Write("InsertSubShelf__ExecSql__branch_1", sh, sql, "CInventoryRackDB::InsertSubShelf")
-                     : Write("InsertSubShelf__ExecSql__branch_0", p, sql, "CInventoryRackDB::InsertSubShelf");
+  // Names longer than their columns are refused on every back end.
+  uint32_t rc = INV_ERR_RACK_INSERT;
+  if (sh.strDevName.size() <= 255 && sh.strRackName.size() <= 255) {
+    // Without a description the record is the statement's one parameter.
+    rc = none ? Write("InsertSubShelf__ExecSql__branch_1", sh, sql, "CInventoryRackDB::InsertSubShelf")
+              : Write("InsertSubShelf__ExecSql__branch_0", p, sql, "CInventoryRackDB::InsertSubShelf");
+  }
   if (rc != 0) SiteLog(1, "CInventoryRackDB::InsertSubShelf failed! sql[%s]", sql.c_str());
   return rc;
 }
@@ -232,16 +253,22 @@ uint32_t CInventoryRackDB::UpdateSubShelf(const INV_COMMON::stShelfInfo& sh) {
   // position, as a new row does; the statement always carries a value.
   dao::CParamValue des = DerivedDescription(sh.iShelfPosNo);
   std::string desText = sh.iShelfPosNo == 3 ? "NULL" : N(sh.iShelfPosNo + 1);
+  bool number = true;
   if (!sh.strPhyLocDes.empty()) {
     char* end = nullptr;
     const long v = std::strtol(sh.strPhyLocDes.c_str(), &end, 10);
-    if (end == sh.strPhyLocDes.c_str() || *end != '\0') return INV_ERR_BAD_INPUT;
+    number = end != sh.strPhyLocDes.c_str() && *end == '\0';
     des = V(static_cast<int32_t>(v));
-    desText = N(static_cast<int32_t>(v));
+    desText = number ? N(static_cast<int32_t>(v)) : "'" + Esc(sh.strPhyLocDes) + "'";
   }
   const std::string sql = "update tbl_inventory_PostionofShelf set iShelfPosNo=" + N(sh.iShelfPosNo) +
                           ",iShelfPhyLocDes= " + desText + " where iRackId = " + N(sh.iRackId) +
                           " and iDevId= " + N(sh.iDevId) + " and iShelfNo= " + N(sh.iShelfNo);
+  guard.TraceSql(sql);
+  if (!number) {
+    SiteLog(1, "CInventoryRackDB::UpdateSubShelf failed! sql[%s]", sql.c_str());
+    return INV_ERR_BAD_INPUT;
+  }
   dao::CParamSet p;
   p.Set("iShelfPosNo", V(sh.iShelfPosNo));
   p.Set("strPhyLocDes", des);
@@ -257,6 +284,7 @@ uint32_t CInventoryRackDB::ModifyShelfPosDesData(const INV_COMMON::stRackShelfPo
   OrigFuncTraceGuard guard(kSrc, "CInventoryRackDB::ModifyShelfPosDesData");
   const std::string sql = "update  tbl_inventory_PostionofShelf set iShelfPhyLocDes = " + N(pos.iShelfPosDes) +
                           " where iRackId =" + N(pos.iRackId) + " and iShelfPosNo = " + N(pos.iShelfNo);
+  guard.TraceSql(sql);
   uint32_t rc = Write("ModifyShelfPosDesData__ExecSql", pos, sql, "CInventoryRackDB::ModifyShelfPosDesData");
   if (rc != 0) SiteLog(1, "CInventoryRackDB::ModifyShelfPosDesData failed! sql[%s]", sql.c_str());
   return rc;
@@ -265,6 +293,7 @@ uint32_t CInventoryRackDB::ModifyShelfPosDesData(const INV_COMMON::stRackShelfPo
 uint32_t CInventoryRackDB::GetRackIDByName(const std::string& name, int32_t& rackId) {
   OrigFuncTraceGuard guard(kSrc, "CInventoryRackDB::GetRackIDByName");
   const std::string sql = "select iRackId from tbl_inventory_rack where strRackName = '" + Esc(name) + "'";
+  guard.TraceSql(sql);
   dao::CParamSet p;
   p.Set("strRackName", V(name));
   dao::CExecResult r;
@@ -281,6 +310,7 @@ uint32_t CInventoryRackDB::GetRackIDByName(const std::string& name, int32_t& rac
 uint32_t CInventoryRackDB::GetSiteIDByName(const std::string& name, int32_t& siteId) {
   OrigFuncTraceGuard guard(kSrc, "CInventoryRackDB::GetSiteIDByName");
   const std::string sql = "select iSiteId from tbl_inventory_site where strSiteName = '" + Esc(name) + "'";
+  guard.TraceSql(sql);
   dao::CParamSet p;
   p.Set("strSiteName", V(name));
   dao::CExecResult r;
@@ -300,6 +330,7 @@ uint32_t CInventoryRackDB::GetRelationRackAndSite(int32_t rackId, int32_t siteId
       "select iSiteId,strSiteName,iRackId,strRackName,iResType from tbl_relation_siterack where "
       "iRackId = " +
       N(rackId) + " and iSiteId= " + N(siteId) + " and iResType = 1";
+  guard.TraceSql(sql);
   dao::CParamSet p;
   p.Set("iRackId", V(rackId));
   p.Set("iSiteId", V(siteId));
