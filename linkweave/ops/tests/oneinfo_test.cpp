@@ -1,8 +1,8 @@
 // The shelves of optical NEs: this process answers as the NE management
 // service (process 178) with the boards of its ONEs; one shelf entry per
 // board with the board's shelf number, an unknown ONE with none, a board
-// without shelf as -1, and an answer that lists errors reported as the
-// failure it is.
+// without shelf as -1; an answer with result 0 and an error list is a
+// failure, reported as one, and any other answer is read.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,7 +27,14 @@
 namespace {
 
 std::mutex g_mutex;
-bool g_failNext = false;
+// How the next answer is made.
+enum class NextAnswer {
+  kBoards,            // result 0, the boards
+  kZeroWithError,     // result 0 with one error, no boards
+  kZeroWithNoErrors,  // result 0 with an empty error list, no boards
+  kErrorWithBoards,   // an error result with one error, and the boards
+};
+NextAnswer g_next = NextAnswer::kBoards;
 std::vector<std::string> g_asked;
 
 // ONE 5: three shelves of four boards each (shelf numbers 1..3); ONE 6: one
@@ -41,11 +48,17 @@ int OneService(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   g_asked.push_back(
       std::to_string(q.oneList.Count()) +
       (q.attrTemplate.get() != nullptr && q.attrTemplate.get()->neCPList.get() != nullptr ? " boards" : " plain"));
-  if (g_failNext) {
-    g_failNext = false;
-    rsp.result->errList.GetOrCreate()->Append()->errCode = 0x4F000077;  // result 0 with an error
+  const NextAnswer next = g_next;
+  g_next = NextAnswer::kBoards;
+  if (next == NextAnswer::kZeroWithError || next == NextAnswer::kZeroWithNoErrors) {
+    rsp.result->errList.GetOrCreate();
+    if (next == NextAnswer::kZeroWithError) rsp.result->errList.get()->Append()->errCode = 0x4F000077;
     AsnEncode(rsp, answer);
     return 0;
+  }
+  if (next == NextAnswer::kErrorWithBoards) {
+    rsp.result->result = 0x4F000078;
+    rsp.result->errList.GetOrCreate()->Append()->errCode = 0x4F000079;
   }
   for (const auto& id : q.oneList) {
     const long long one = id.Value();
@@ -113,7 +126,7 @@ TEST_F(OneInfo, ShelvesOfOnes) {
   {
     std::lock_guard<std::mutex> l(g_mutex);
     EXPECT_EQ("3 boards", g_asked.front());
-    g_failNext = true;
+    g_next = NextAnswer::kZeroWithError;
   }
   // An answer listing an error is a failure, never an empty success.
   asnfiber::AsnGetOneInfoListRsp failed;
@@ -148,10 +161,35 @@ TEST_F(OneInfo, BoardKeysOfOneOne) {
   EXPECT_TRUE(none.empty());
   {
     std::lock_guard<std::mutex> l(g_mutex);
-    g_failNext = true;
+    g_next = NextAnswer::kZeroWithError;
   }
   EXPECT_EQ(0x4F000077u, TNInvtDataLayerMgr::GetOneCPKeyList(5, 0, none));
   EXPECT_TRUE(none.empty());
+}
+
+// Which answers fail: result 0 with an error list, also an empty one (the
+// code then 0x42008125); an error result is read with its boards.
+TEST_F(OneInfo, FailedAnswers) {
+  struct Case {
+    const char* name;
+    NextAnswer answer;
+    uint32_t code;
+    size_t boards;
+  };
+  const Case cases[] = {
+      {"result 0 with an error", NextAnswer::kZeroWithError, 0x4F000077u, 0},
+      {"result 0 with an empty error list", NextAnswer::kZeroWithNoErrors, FIBER_ONE_QUERY_FAILED, 0},
+      {"an error result with its errors", NextAnswer::kErrorWithBoards, 0u, 1},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard<std::mutex> l(g_mutex);
+      g_next = c.answer;
+    }
+    std::vector<FiberOneBoardIndex> boards;
+    EXPECT_EQ(c.code, GetTNCPIndexLst({6}, boards)) << c.name;
+    EXPECT_EQ(c.boards, boards.size()) << c.name;
+  }
 }
 
 }  // namespace

@@ -25,12 +25,16 @@
 
 namespace {
 
-// The code of an answer that lists errors: its result, else its first
-// error's code, else 0x42008125; 0 for an answer without errors.
-uint32_t AnswerError(const qcommon::QAsnErrInfoReturn& r) {
-  if (r.errList.get() == nullptr || r.errList.get()->Count() == 0) return 0;
-  long long code = static_cast<long long>(r.result);
-  if (code == 0) code = static_cast<long long>(r.errList.get()->At(0)->errCode);
+// An answer whose result is 0 and that carries an error list, empty or not,
+// is a failure; any other answer is read, whatever its result.
+bool AnswerFailed(const qcommon::QAsnErrInfoReturn& r) {
+  return static_cast<long long>(r.result) == 0 && r.errList.get() != nullptr;
+}
+
+// The code a failed answer is returned as, so that the callers do not take
+// it for success: its first error's code, else 0x42008125.
+uint32_t FailureCode(const qcommon::QAsnErrInfoReturn& r) {
+  const long long code = r.errList.get()->Count() != 0 ? static_cast<long long>(r.errList.get()->At(0)->errCode) : 0;
   return code != 0 ? static_cast<uint32_t>(code) : FIBER_ONE_QUERY_FAILED;
 }
 
@@ -61,10 +65,9 @@ uint32_t AskOneBoards(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoa
       FiberTrace(1, texts.sendFailed, static_cast<int>(err));
       return static_cast<uint32_t>(err);
     }
-    // An answer that lists errors is a failure, also with result 0.
-    if (const uint32_t code = AnswerError(*rsp.result); code != 0) {
-      FiberTrace(1, texts.returnFailed, static_cast<int>(code));
-      return code;
+    if (AnswerFailed(*rsp.result)) {
+      FiberTrace(1, texts.returnFailed, static_cast<int>(static_cast<long long>(rsp.result->result)));
+      return FailureCode(*rsp.result);
     }
     for (const qinvinventoryone::QAsnONEInfo& one : rsp.oneAttribList) {
       if (one.neCPList.get() == nullptr) continue;
