@@ -15,6 +15,7 @@
 #include "FiberNeMaps.h"
 #include "LinkweavePeers.h"
 #include "NeManagerSuite.h"
+#include "TNFiberAdapter.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
@@ -67,6 +68,12 @@ int OneManager(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
     lwtest::AnswerCpOne(rsp, i, 0x3E0001);
   } else if (i.neID.Value() == 0x300002) {
     rsp.result->errList.GetOrCreate()->Append()->errCode = 0x4F000077;  // an error answer with result 0
+  } else if (i.neID.Value() == 0x300004) {
+    rsp.result->errList.GetOrCreate();  // result 0 with an empty error list: a refusal too
+  } else if (i.neID.Value() == 0x300005) {
+    rsp.result->result = 7;  // an error result with errors listed: its ONE is still read
+    rsp.result->errList.GetOrCreate()->Append()->errCode = 0x4F000078;
+    lwtest::AnswerCpOne(rsp, i, 0x3E0005);
   }
   AsnEncode(rsp, answer);
   return 0;
@@ -78,7 +85,7 @@ class NeMaps : public lwtest::NeManagerSuite<> {
     StartSuite(FIBER_CP_ONE_PROC);
     ZetoTaskCreator::Instance()->RegisterRawCmd(FIBER_CMD_GET_NE_NAME, 8, nullptr, &NameManager);
     ZetoTaskCreator::Instance()->RegisterRawCmd(FIBER_CMD_GET_CP_ONE, 8, nullptr, &OneManager);
-    ManageNes(178, {3145729L, 3145730L, 3145731L});
+    ManageNes(178, {3145729L, 3145730L, 3145731L, 3145732L, 3145733L});
   }
 };
 
@@ -110,7 +117,7 @@ TEST_F(NeMaps, OneOfABoard) {
   EXPECT_EQ(0x3E0001u, one);
   // Shelf 2, slot 3 asked as the combined slot.
   EXPECT_EQ(0x3E0001u, GetONEIDByShelfSlot(0x300001, 2, 3));
-  // An answer listing an error fails, also with result 0; no ONE id.
+  // An answer with result 0 listing an error fails; no ONE id.
   one = 0;
   EXPECT_EQ(0x4F000077u, QiGetCPOneInfo(0x300002, -1, 1, one));
   EXPECT_EQ(0u, one);
@@ -120,8 +127,14 @@ TEST_F(NeMaps, OneOfABoard) {
   EXPECT_EQ(0u, QiGetCPOneInfo(0x300003, -1, 1, one));
   EXPECT_EQ(9u, one);
   EXPECT_NE(0u, QiGetCPOneInfo(0x300009, -1, 1, one));  // no manager
+  // Result 0 with an empty error list is refused; an error result is read.
+  one = 9;
+  EXPECT_EQ(static_cast<unsigned long>(FIBER_ERR_BOARD_NOT_FOUND), QiGetCPOneInfo(0x300004, -1, 1, one));
+  EXPECT_EQ(9u, one);
+  EXPECT_EQ(0u, QiGetCPOneInfo(0x300005, -1, 1, one));
+  EXPECT_EQ(0x3E0005u, one);
   std::lock_guard<std::mutex> l(g_mutex);
-  ASSERT_EQ(5u, g_oneAsks.size());
+  ASSERT_EQ(7u, g_oneAsks.size());
   EXPECT_EQ("3145729:-:5", g_oneAsks[0]);  // no shelf for -1
   EXPECT_EQ("3145729:2:" + std::to_string((2UL << 16) | 3), g_oneAsks[1]);
 }

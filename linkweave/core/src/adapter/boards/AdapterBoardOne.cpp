@@ -39,12 +39,14 @@ unsigned long QiGetCPOneInfo(uint64_t neID, int shelf, uint64_t slot, uint64_t& 
       return static_cast<unsigned long>(err);
     }
     const qcommon::QAsnErrInfoReturn& r = *rsp.result;
-    if (r.errList.get() != nullptr && r.errList.get()->Count() > 0) {
-      // An answer that lists errors is a failure, also with result 0.
-      long code = r.result.Value();
-      if (code == 0) code = r.errList.get()->At(0)->errCode.Value();
+    // An answer with result 0 that carries an error list, also an empty one,
+    // is the NE manager's refusal; any other answer is read, whatever its
+    // result. The refusal is returned as its first error's code so that the
+    // caller does not take it for a board without a ONE.
+    if (r.result.Value() == 0 && r.errList.get() != nullptr) {
+      FiberTrace(1, "NeDBaccess::QiGetCPOneInfo asn return failed! %d", static_cast<int>(r.result.Value()));
+      long code = r.errList.get()->Count() > 0 ? r.errList.get()->At(0)->errCode.Value() : 0;
       if (code == 0) code = FIBER_ERR_BOARD_NOT_FOUND;
-      FiberTrace(1, "NeDBaccess::QiGetCPOneInfo asn return failed! %d", static_cast<int>(code));
       return static_cast<unsigned long>(code);
     }
     if (rsp.cpOneInfoList.Count() > 0) {
