@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <list>
 #include <memory>
 #include <numeric>
@@ -477,6 +479,94 @@ TEST_P(TemporaDb, AClockTableIsCopiedOnceAndClearedAfterwards) {
   Sql("drop table " + copy);
   EXPECT_EQ(mdbi.CopyTableStruct("tbl_clocklink", copy, 3, false), TNMDBI_ERR_DB);
   EXPECT_EQ(mdbi.CopyTableStruct("tbl_nosuchtable", "tbl_copy_of_nothing_" + GetParam(), 1, false), TNMDBI_ERR_DB);
+}
+
+// A second session that runs a statement in a transaction it keeps open
+// until it is let go, so that statements of other sessions on what it
+// changed wait (PostgreSQL until the end of the transaction, SQLite for its
+// busy time-out).
+class OpenTransaction {
+ public:
+  explicit OpenTransaction(const std::string& sql) {
+    m_thread = std::thread([this, sql] {
+      dao::CSqlSession s;
+      dao::CExecResult r;
+      bool ok = s.BeginTransaction().IsOK() &&
+                s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK();
+      m_ran.set_value(ok);
+      m_release.get_future().wait();
+      s.Rollback();
+    });
+  }
+  ~OpenTransaction() {
+    Release();
+    m_thread.join();
+  }
+  bool Ran() { return m_ran.get_future().get(); }
+  void Release() {
+    if (!m_released) m_release.set_value();
+    m_released = true;
+  }
+
+ private:
+  std::promise<bool> m_ran;
+  std::promise<void> m_release;
+  bool m_released = false;
+  std::thread m_thread;
+};
+
+// A thread with a TNMDBI of its own, made at once (on SQLite a connection is
+// opened only while no other writer works), that runs `work` with it when
+// told to.
+template <class R>
+class DbWorker {
+ public:
+  explicit DbWorker(std::function<R(TNMDBI&)> work) {
+    m_result = std::async(std::launch::async, [this, work] {
+      TNMDBI own;
+      m_opened.set_value();
+      m_go.get_future().wait();
+      return work(own);
+    });
+    m_opened.get_future().wait();
+  }
+  ~DbWorker() { Go(); }
+  void Go() {
+    if (!m_started) m_go.set_value();
+    m_started = true;
+  }
+  // Whether the work ended within `d` of now.
+  bool EndsWithin(std::chrono::seconds d) { return m_result.wait_for(d) == std::future_status::ready; }
+  R Get() { return m_result.get(); }
+
+ private:
+  std::promise<void> m_opened, m_go;
+  bool m_started = false;
+  std::future<R> m_result;
+};
+
+TEST_P(TemporaDb, AClearThatWaitsForTheDatabaseHoldsNoOtherThread) {
+  const std::string copy = "tbl_clocklink_held_" + GetParam();
+  TNMDBI mdbi;
+  ASSERT_EQ(mdbi.CopyTableStruct("tbl_clocklink", copy, 1, false), 0);
+  Sql("insert into " + copy + " (cID, cDevID, cName) values (1, 2, 'x')");
+  DbWorker<int> copying([&](TNMDBI& own) { return own.CopyTableStruct("tbl_clocklink", copy, 2, false); });
+  DbWorker<bool> other([](TNMDBI& owner) {
+    TNMDBI sharer;
+    return owner.GetSqlSession() != nullptr && sharer.GetSqlSession() == owner.GetSqlSession();
+  });
+  OpenTransaction locker("delete from " + copy);
+  ASSERT_TRUE(locker.Ran());
+  ttest::TraceTap tap;
+  copying.Go();
+  while (tap.Matching("Clear temp table " + copy + " operation!").empty()) std::this_thread::yield();
+  other.Go();  // while the clear waits for the locked rows
+  EXPECT_TRUE(other.EndsWithin(std::chrono::seconds(20))) << "another thread waited for the clear's round trip";
+  EXPECT_FALSE(copying.EndsWithin(std::chrono::seconds(0))) << "the clear did not wait";
+  locker.Release();
+  EXPECT_EQ(copying.Get(), 0);
+  EXPECT_TRUE(other.Get());
+  EXPECT_EQ(Count(copy), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TemporaDb, ::testing::ValuesIn(tolva_test::DbBackendNames()),
