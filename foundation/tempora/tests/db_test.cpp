@@ -19,6 +19,7 @@
 #include "TemporaDbEnv.h"
 #include "TemporaTestEnv.h"
 #include "ZetoProcess.h"
+#include "temptbl/TempTblPool.h"
 #include "udao.h"
 
 using NSTN_TempTbl::TNTempTblKey;
@@ -567,6 +568,79 @@ TEST_P(TemporaDb, AClearThatWaitsForTheDatabaseHoldsNoOtherThread) {
   EXPECT_EQ(copying.Get(), 0);
   EXPECT_TRUE(other.Get());
   EXPECT_EQ(Count(copy), 0);
+}
+
+TEST_P(TemporaDb, ASlowTableCreateHoldsNoOtherUserOfThePool) {
+  tempora_detail::TempTblPool pool(2, "temp_slowmake");
+  const std::vector<const char*> creates{"NSTN_TempTbl::TNTempTblKeyDAO::GetTblName__JoinSql"};
+  TNMDBI mdbi;
+  std::string first;
+  ASSERT_EQ(tempora_detail::PoolGetTblName(pool, mdbi, first, creates, nullptr), 0);
+  ASSERT_EQ(first.back(), '1');
+  const std::string second = first.substr(0, first.size() - 1) + "2";  // the pool's next new name
+  std::string got;
+  DbWorker<int> making([&](TNMDBI& own) { return tempora_detail::PoolGetTblName(pool, own, got, creates, nullptr); });
+  // Another session creates that name in a transaction it keeps open: the
+  // pool's create of it waits for that transaction.
+  OpenTransaction creator("create table " + second + " (cKey int)");
+  ASSERT_TRUE(creator.Ran());
+  making.Go();
+  // Until the call has drawn its number (or, holding the pool's mutex, is
+  // making the table).
+  for (;;) {
+    if (pool.m_tblNameMutex.tryacquire() != 0) break;
+    const int seq = pool.m_seq;
+    pool.m_tblNameMutex.release();
+    if (seq >= 2) break;
+    std::this_thread::yield();
+  }
+  auto giving = std::async(std::launch::async, [&] { tempora_detail::PoolRelease(pool, first); });
+  EXPECT_EQ(giving.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "a table given back waited for another table's create";
+  EXPECT_FALSE(making.EndsWithin(std::chrono::seconds(0))) << "the create did not wait";
+  creator.Release();
+  EXPECT_EQ(making.Get(), 0);
+  EXPECT_EQ(got, second);
+  giving.get();
+  EXPECT_TRUE(TableExists(second));
+  Sql("drop table " + first);
+  Sql("drop table " + second);
+}
+
+TEST_P(TemporaDb, AnActivationWaitsABoundedTimeForAFreeTable) {
+  tempora_detail::SetTableWait(200);
+  TNMDBI mdbi;
+  std::vector<std::unique_ptr<TNTempTblKeyString>> held;
+  for (int i = 0; i < 10; ++i) {
+    held.push_back(std::make_unique<TNTempTblKeyString>(mdbi));
+    held.back()->SetKeyValue(std::vector<int>{i}, std::vector<std::string>{"v"});
+    ASSERT_EQ(held.back()->ActiveTempTbl(), 0);
+  }
+  // Each activation on a thread of its own, so that one that never ends
+  // shows as such.
+  auto activate = [] {
+    return std::async(std::launch::async, [] {
+      TNMDBI own;
+      TNTempTblKeyString keys(own);
+      keys.SetKeyValue(std::vector<int>{1}, std::vector<std::string>{"v"});
+      int rc = keys.ActiveTempTbl();
+      return std::make_pair(rc, keys.ReftblName());
+    });
+  };
+  ttest::TraceTap tap;
+  for (int round = 0; round < 2; ++round) {  // the failed one gave back no table it did not take
+    auto late = activate();
+    const bool ended = late.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the 11th activation waited for ever";
+    if (!ended) held.pop_back();
+    auto got = late.get();
+    EXPECT_EQ(got.first, TNMDBI_ERR_DB);
+    EXPECT_EQ(got.second, "");
+  }
+  EXPECT_EQ(tap.Matching("temptable: no temp_keystring table free after 200 ms!").size(), 2u);
+  held.pop_back();
+  EXPECT_EQ(activate().get().first, 0) << "a table given back is taken";
+  tempora_detail::SetTableWait(tempora_detail::kTableWaitMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TemporaDb, ::testing::ValuesIn(tolva_test::DbBackendNames()),
