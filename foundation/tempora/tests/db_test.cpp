@@ -19,6 +19,7 @@
 #include "TemporaDbEnv.h"
 #include "TemporaTestEnv.h"
 #include "ZetoProcess.h"
+#include "db/DbInternal.h"
 #include "temptbl/TempTblPool.h"
 #include "udao.h"
 
@@ -546,12 +547,15 @@ class DbWorker {
   std::future<R> m_result;
 };
 
-TEST_P(TemporaDb, AClearThatWaitsForTheDatabaseHoldsNoOtherThread) {
+// A copy whose clear waits for the database holds no other thread's TNMDBI;
+// a second copy to the same name waits for it, a bounded time.
+TEST_P(TemporaDb, AClearThatWaitsForTheDatabaseHoldsOnlyCopiesToItsName) {
   const std::string copy = "tbl_clocklink_held_" + GetParam();
   TNMDBI mdbi;
   ASSERT_EQ(mdbi.CopyTableStruct("tbl_clocklink", copy, 1, false), 0);
   Sql("insert into " + copy + " (cID, cDevID, cName) values (1, 2, 'x')");
   DbWorker<int> copying([&](TNMDBI& own) { return own.CopyTableStruct("tbl_clocklink", copy, 2, false); });
+  DbWorker<int> sameName([&](TNMDBI& own) { return own.CopyTableStruct("tbl_clocklink", copy, 3, false); });
   DbWorker<bool> other([](TNMDBI& owner) {
     TNMDBI sharer;
     return owner.GetSqlSession() != nullptr && sharer.GetSqlSession() == owner.GetSqlSession();
@@ -561,8 +565,16 @@ TEST_P(TemporaDb, AClearThatWaitsForTheDatabaseHoldsNoOtherThread) {
   ttest::TraceTap tap;
   copying.Go();
   while (tap.Matching("Clear temp table " + copy + " operation!").empty()) std::this_thread::yield();
-  other.Go();  // while the clear waits for the locked rows
+  // While that clear waits for the locked rows:
+  other.Go();
   EXPECT_TRUE(other.EndsWithin(std::chrono::seconds(20))) << "another thread waited for the clear's round trip";
+  tempora_detail::SetCopyWait(200);
+  sameName.Go();
+  EXPECT_TRUE(sameName.EndsWithin(std::chrono::seconds(20)));
+  EXPECT_EQ(sameName.Get(), TNMDBI_ERR_DB);
+  tempora_detail::SetCopyWait(tempora_detail::kCopyWaitMs);
+  EXPECT_EQ(tap.Matching("Copy to temp table " + copy + " still running after 200 ms, give up!").size(), 1u);
+  EXPECT_EQ(tap.Matching("Clear temp table " + copy + " operation!").size(), 1u) << "two copies to one name overlapped";
   EXPECT_FALSE(copying.EndsWithin(std::chrono::seconds(0))) << "the clear did not wait";
   locker.Release();
   EXPECT_EQ(copying.Get(), 0);

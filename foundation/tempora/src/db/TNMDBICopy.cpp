@@ -1,6 +1,7 @@
 // TNMDBI temporary table copies: empty a table, copy a clock table's
 // structure once per process and name.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -41,8 +42,7 @@ CopyRegistry& Registry() {
   return *registry;
 }
 
-// How long a copy waits for another copy to the same name before it fails.
-constexpr std::chrono::seconds kCopyWait(120);
+std::atomic<long> g_copyWaitMs{tempora_detail::kCopyWaitMs};
 
 // Holds a table name for one copy; not held when the wait timed out.
 class NameHold {
@@ -50,7 +50,8 @@ class NameHold {
   explicit NameHold(const std::string& name) : m_name(name) {
     CopyRegistry& r = Registry();
     std::unique_lock<std::mutex> l(r.lock);
-    m_held = r.freed.wait_for(l, kCopyWait, [&] { return r.copying.count(name) == 0; });
+    m_held =
+        r.freed.wait_for(l, std::chrono::milliseconds(g_copyWaitMs.load()), [&] { return r.copying.count(name) == 0; });
     if (m_held) r.copying.insert(name);
   }
   ~NameHold() {
@@ -129,6 +130,8 @@ dao::CParamSet OneText(const std::string& v) {
 
 }  // namespace
 
+void tempora_detail::SetCopyWait(long ms) { g_copyWaitMs = ms; }
+
 int TNMDBI::CleareTmpTable(const std::string& table, int /*count*/) {
   Plinth::Trace("Clear temp table %s operation! ", table.c_str());
   if (m_pSession == nullptr) return TNMDBI_ERR_DB;
@@ -146,8 +149,7 @@ int TNMDBI::CopyTableStruct(const std::string& existTable, const std::string& ne
   if (m_pSession == nullptr) return TNMDBI_ERR_DB;
   NameHold hold(newTable);
   if (!hold.Held()) {
-    Plinth::Trace("Copy to temp table %s still running after %d s, give up! ", newTable.c_str(),
-                  static_cast<int>(kCopyWait.count()));
+    Plinth::Trace("Copy to temp table %s still running after %ld ms, give up! ", newTable.c_str(), g_copyWaitMs.load());
     return TNMDBI_ERR_DB;
   }
   if (existTable == newTable) {
