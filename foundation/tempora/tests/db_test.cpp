@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <list>
 #include <memory>
 #include <numeric>
@@ -17,6 +19,8 @@
 #include "TemporaDbEnv.h"
 #include "TemporaTestEnv.h"
 #include "ZetoProcess.h"
+#include "db/DbInternal.h"
+#include "temptbl/TempTblPool.h"
 #include "udao.h"
 
 using NSTN_TempTbl::TNTempTblKey;
@@ -477,6 +481,178 @@ TEST_P(TemporaDb, AClockTableIsCopiedOnceAndClearedAfterwards) {
   Sql("drop table " + copy);
   EXPECT_EQ(mdbi.CopyTableStruct("tbl_clocklink", copy, 3, false), TNMDBI_ERR_DB);
   EXPECT_EQ(mdbi.CopyTableStruct("tbl_nosuchtable", "tbl_copy_of_nothing_" + GetParam(), 1, false), TNMDBI_ERR_DB);
+}
+
+// A second session that runs a statement in a transaction it keeps open
+// until it is let go, so that statements of other sessions on what it
+// changed wait (PostgreSQL until the end of the transaction, SQLite for its
+// busy time-out).
+class OpenTransaction {
+ public:
+  explicit OpenTransaction(const std::string& sql) {
+    m_thread = std::thread([this, sql] {
+      dao::CSqlSession s;
+      dao::CExecResult r;
+      bool ok = s.BeginTransaction().IsOK() &&
+                s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK();
+      m_ran.set_value(ok);
+      m_release.get_future().wait();
+      s.Rollback();
+    });
+  }
+  ~OpenTransaction() {
+    Release();
+    m_thread.join();
+  }
+  bool Ran() { return m_ran.get_future().get(); }
+  void Release() {
+    if (!m_released) m_release.set_value();
+    m_released = true;
+  }
+
+ private:
+  std::promise<bool> m_ran;
+  std::promise<void> m_release;
+  bool m_released = false;
+  std::thread m_thread;
+};
+
+// A thread with a TNMDBI of its own, made at once (on SQLite a connection is
+// opened only while no other writer works), that runs `work` with it when
+// told to.
+template <class R>
+class DbWorker {
+ public:
+  explicit DbWorker(std::function<R(TNMDBI&)> work) {
+    m_result = std::async(std::launch::async, [this, work] {
+      TNMDBI own;
+      m_opened.set_value();
+      m_go.get_future().wait();
+      return work(own);
+    });
+    m_opened.get_future().wait();
+  }
+  ~DbWorker() { Go(); }
+  void Go() {
+    if (!m_started) m_go.set_value();
+    m_started = true;
+  }
+  // Whether the work ended within `d` of now.
+  bool EndsWithin(std::chrono::seconds d) { return m_result.wait_for(d) == std::future_status::ready; }
+  R Get() { return m_result.get(); }
+
+ private:
+  std::promise<void> m_opened, m_go;
+  bool m_started = false;
+  std::future<R> m_result;
+};
+
+// A copy whose clear waits for the database holds no other thread's TNMDBI;
+// a second copy to the same name waits for it, a bounded time.
+TEST_P(TemporaDb, AClearThatWaitsForTheDatabaseHoldsOnlyCopiesToItsName) {
+  const std::string copy = "tbl_clocklink_held_" + GetParam();
+  TNMDBI mdbi;
+  ASSERT_EQ(mdbi.CopyTableStruct("tbl_clocklink", copy, 1, false), 0);
+  Sql("insert into " + copy + " (cID, cDevID, cName) values (1, 2, 'x')");
+  DbWorker<int> copying([&](TNMDBI& own) { return own.CopyTableStruct("tbl_clocklink", copy, 2, false); });
+  DbWorker<int> sameName([&](TNMDBI& own) { return own.CopyTableStruct("tbl_clocklink", copy, 3, false); });
+  DbWorker<bool> other([](TNMDBI& owner) {
+    TNMDBI sharer;
+    return owner.GetSqlSession() != nullptr && sharer.GetSqlSession() == owner.GetSqlSession();
+  });
+  OpenTransaction locker("delete from " + copy);
+  ASSERT_TRUE(locker.Ran());
+  ttest::TraceTap tap;
+  copying.Go();
+  while (tap.Matching("Clear temp table " + copy + " operation!").empty()) std::this_thread::yield();
+  // While that clear waits for the locked rows:
+  other.Go();
+  EXPECT_TRUE(other.EndsWithin(std::chrono::seconds(20))) << "another thread waited for the clear's round trip";
+  tempora_detail::SetCopyWait(200);
+  sameName.Go();
+  EXPECT_TRUE(sameName.EndsWithin(std::chrono::seconds(20)));
+  EXPECT_EQ(sameName.Get(), TNMDBI_ERR_DB);
+  tempora_detail::SetCopyWait(tempora_detail::kCopyWaitMs);
+  EXPECT_EQ(tap.Matching("Copy to temp table " + copy + " still running after 200 ms, give up!").size(), 1u);
+  EXPECT_EQ(tap.Matching("Clear temp table " + copy + " operation!").size(), 1u) << "two copies to one name overlapped";
+  EXPECT_FALSE(copying.EndsWithin(std::chrono::seconds(0))) << "the clear did not wait";
+  locker.Release();
+  EXPECT_EQ(copying.Get(), 0);
+  EXPECT_TRUE(other.Get());
+  EXPECT_EQ(Count(copy), 0);
+}
+
+TEST_P(TemporaDb, ASlowTableCreateHoldsNoOtherUserOfThePool) {
+  tempora_detail::TempTblPool pool(2, "temp_slowmake");
+  const std::vector<const char*> creates{"NSTN_TempTbl::TNTempTblKeyDAO::GetTblName__JoinSql"};
+  TNMDBI mdbi;
+  std::string first;
+  ASSERT_EQ(tempora_detail::PoolGetTblName(pool, mdbi, first, creates, nullptr), 0);
+  ASSERT_EQ(first.back(), '1');
+  const std::string second = first.substr(0, first.size() - 1) + "2";  // the pool's next new name
+  std::string got;
+  DbWorker<int> making([&](TNMDBI& own) { return tempora_detail::PoolGetTblName(pool, own, got, creates, nullptr); });
+  // Another session creates that name in a transaction it keeps open: the
+  // pool's create of it waits for that transaction.
+  OpenTransaction creator("create table " + second + " (cKey int)");
+  ASSERT_TRUE(creator.Ran());
+  making.Go();
+  // Until the call has drawn its number (or, holding the pool's mutex, is
+  // making the table).
+  for (;;) {
+    if (pool.m_tblNameMutex.tryacquire() != 0) break;
+    const int seq = pool.m_seq;
+    pool.m_tblNameMutex.release();
+    if (seq >= 2) break;
+    std::this_thread::yield();
+  }
+  auto giving = std::async(std::launch::async, [&] { tempora_detail::PoolRelease(pool, first); });
+  EXPECT_EQ(giving.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "a table given back waited for another table's create";
+  EXPECT_FALSE(making.EndsWithin(std::chrono::seconds(0))) << "the create did not wait";
+  creator.Release();
+  EXPECT_EQ(making.Get(), 0);
+  EXPECT_EQ(got, second);
+  giving.get();
+  EXPECT_TRUE(TableExists(second));
+  Sql("drop table " + first);
+  Sql("drop table " + second);
+}
+
+TEST_P(TemporaDb, AnActivationWaitsABoundedTimeForAFreeTable) {
+  tempora_detail::SetTableWait(200);
+  TNMDBI mdbi;
+  std::vector<std::unique_ptr<TNTempTblKeyString>> held;
+  for (int i = 0; i < 10; ++i) {
+    held.push_back(std::make_unique<TNTempTblKeyString>(mdbi));
+    held.back()->SetKeyValue(std::vector<int>{i}, std::vector<std::string>{"v"});
+    ASSERT_EQ(held.back()->ActiveTempTbl(), 0);
+  }
+  // Each activation on a thread of its own, so that one that never ends
+  // shows as such.
+  auto activate = [] {
+    return std::async(std::launch::async, [] {
+      TNMDBI own;
+      TNTempTblKeyString keys(own);
+      keys.SetKeyValue(std::vector<int>{1}, std::vector<std::string>{"v"});
+      int rc = keys.ActiveTempTbl();
+      return std::make_pair(rc, keys.ReftblName());
+    });
+  };
+  ttest::TraceTap tap;
+  for (int round = 0; round < 2; ++round) {  // the failed one gave back no table it did not take
+    auto late = activate();
+    const bool ended = late.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the 11th activation waited for ever";
+    if (!ended) held.pop_back();
+    auto got = late.get();
+    EXPECT_EQ(got.first, TNMDBI_ERR_DB);
+    EXPECT_EQ(got.second, "");
+  }
+  EXPECT_EQ(tap.Matching("temptable: no temp_keystring table free after 200 ms!").size(), 2u);
+  held.pop_back();
+  EXPECT_EQ(activate().get().first, 0) << "a table given back is taken";
+  tempora_detail::SetTableWait(tempora_detail::kTableWaitMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TemporaDb, ::testing::ValuesIn(tolva_test::DbBackendNames()),

@@ -139,13 +139,27 @@ TEST_F(CentreTest, SwitchesRetryAndKeepTheirAnswer) {
   const size_t before = Asked();
   EXPECT_TRUE(IsSupportCopyNE());  // from memory
   EXPECT_EQ(before, Asked());
+  mc->SetDefault({200, R"({"ProcessEvent": []})"});
+}
 
+TEST_F(CentreTest, ASecondCallerIsNotHeldWhileAFetchWaitsToRetry) {
   mc->SetDefault({200, Answer("bSupportIPL2LinkTrail", "2")});
-  EXPECT_EQ(1u, ReadsOf([] { return IsSupportIPL2LinkTrail(); }, on));
-  EXPECT_FALSE(on);  // known, and not 1
-  const size_t known = Asked();
-  EXPECT_FALSE(IsSupportIPL2LinkTrail());
-  EXPECT_EQ(known, Asked());
+  mc->Queue({500, "{}"});  // the first read fails, so the first caller waits 3 s to retry
+  const size_t before = Asked();
+  auto first = std::async(std::launch::async, [] { return IsSupportIPL2LinkTrail(); });
+  while (Asked() == before) std::this_thread::yield();
+  // The clock stands still: the first caller stays in its wait while the
+  // second one reads and answers.
+  auto second = std::async(std::launch::async, [] { return IsSupportIPL2LinkTrail(); });
+  const bool notHeld = second.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(notHeld) << "the second caller waited for the first one's retry";
+  while (first.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+    clock.Advance(std::chrono::seconds(1));
+  EXPECT_FALSE(first.get());
+  EXPECT_FALSE(second.get());  // known, and not 1
+  EXPECT_EQ(before + 3, Asked());
+  EXPECT_FALSE(IsSupportIPL2LinkTrail());  // from memory
+  EXPECT_EQ(before + 3, Asked());
   mc->SetDefault({200, R"({"ProcessEvent": []})"});
 }
 

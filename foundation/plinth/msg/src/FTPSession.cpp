@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <set>
+#include <utility>
+
 #include "LocationInfo.h"
 #include "LogGlobal.h"
 #include "LogProcess.h"
@@ -31,21 +34,34 @@ std::string ErrText(const char* fmt, int rc) {
 
 enum class Kind { File, Dir, Other };
 
-Kind Examine(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return Kind::Other;
+Kind KindOf(const struct stat& st) {
   if (S_ISREG(st.st_mode)) return Kind::File;
   if (S_ISDIR(st.st_mode)) return Kind::Dir;
   return Kind::Other;
 }
 
-// Directories come before their contents.
-void PrepareUploadList(const std::string& base, const std::string& rel, std::vector<std::string>& list) {
+Kind Examine(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? KindOf(st) : Kind::Other;
+}
+
+using DirId = std::pair<dev_t, ino_t>;
+
+// Directories come before their contents. Links are followed, but a
+// directory already listed (a link back up the tree, or two links to one
+// place) is listed once: a link loop would otherwise go on without end.
+void PrepareUploadList(const std::string& base, const std::string& rel, std::vector<std::string>& list,
+                       std::set<DirId>& listed) {
   std::string full = base + "/" + rel;
-  Kind k = Examine(full);
+  struct stat st;
+  Kind k = stat(full.c_str(), &st) == 0 ? KindOf(st) : Kind::Other;
   if (k == Kind::File) {
     list.push_back(rel);
   } else if (k == Kind::Dir) {
+    if (!listed.insert(DirId(st.st_dev, st.st_ino)).second) {
+      LogProcess::Warn(format("%s is a directory already listed, skip!", rel.c_str()), Loc("PrepareUploadList"));
+      return;
+    }
     DIR* d = opendir(full.c_str());
     if (!d) {
       LogProcess::Warn(format("Open directory %s failed!", rel.c_str()), Loc("PrepareUploadList"));
@@ -55,8 +71,8 @@ void PrepareUploadList(const std::string& base, const std::string& rel, std::vec
     while (struct dirent* e = readdir(d)) {
       std::string name = e->d_name;
       if (name == "." || name == "..") continue;
-      struct stat st;
-      if (stat((full + "/" + name).c_str(), &st) == 0) PrepareUploadList(base, rel + "/" + name, list);
+      struct stat entry;
+      if (stat((full + "/" + name).c_str(), &entry) == 0) PrepareUploadList(base, rel + "/" + name, list, listed);
     }
     closedir(d);
   } else {
@@ -183,7 +199,8 @@ int FTPSession::Put(const std::string& localPath, const std::string& remoteDir, 
   std::string base = path.substr(0, slash), name = path.substr(slash + 1);
   if (Examine(path) == Kind::File) s->mkdir(remoteDir);
   std::vector<std::string> list;
-  PrepareUploadList(base, name, list);
+  std::set<DirId> listed;
+  PrepareUploadList(base, name, list, listed);
   progress.OnProgessChange(10);
   if (list.empty()) {
     progress.OnProgessChange(100);

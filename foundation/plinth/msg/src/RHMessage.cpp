@@ -249,10 +249,16 @@ int CRHMessageImpl::ReceiveEvent(unsigned long eventId, unsigned long, TEEventPa
     }
     list.push_back(cb);
   }
-  std::shared_lock<std::shared_mutex> r(m_lock);
-  auto it = m_topics.find(p->m_topic);
-  if (it == m_topics.end() || !it->second) return 0;
-  int rc = it->second->HandleRHMesagge(list);
+  int rc = 0;
+  {
+    // Held while the handler runs, so that a handler unsubscribed is no longer
+    // called once that returns; the acknowledgement (a REST round trip) is
+    // sent after it is released.
+    std::shared_lock<std::shared_mutex> r(m_lock);
+    auto it = m_topics.find(p->m_topic);
+    if (it == m_topics.end() || !it->second) return 0;
+    rc = it->second->HandleRHMesagge(list);
+  }
   if (rc != 0) msgdetail::Trace("RHMessageHandler::HandleRHMesagge! result is failed!");
   std::list<HANDLER_REPLYINFO> replies;
   CRHMessage::GetAckInfoFromCallbackRsp(list, replies);

@@ -122,6 +122,22 @@ TEST_F(Sftp, KeyLoginUploadsATree) {
   EXPECT_EQ("alpha", Slurp(remote.Path() + "/single/a.txt"));
 }
 
+TEST_F(Sftp, LinksAreFollowedButADirectoryIsListedOnce) {
+  tolva_test::TempDir local, remote, elsewhere;
+  std::string t = Tree(local);
+  Write(elsewhere.Path() + "/c.txt", "gamma");
+  ASSERT_EQ(0, ::symlink(elsewhere.Path().c_str(), (t + "/ext").c_str()));
+  ASSERT_EQ(0, ::symlink("a.txt", (t + "/link.txt").c_str()));
+  ASSERT_EQ(0, ::symlink("..", (t + "/sub/up").c_str()));  // a loop back to the top
+  std::vector<std::string> failed;
+  ASSERT_EQ(0, KeySession(true, s_hostKey).Put(t, remote.Path(), failed));
+  EXPECT_TRUE(failed.empty());
+  EXPECT_EQ("alpha", Slurp(remote.Path() + "/t/link.txt"));
+  EXPECT_EQ("gamma", Slurp(remote.Path() + "/t/ext/c.txt"));
+  EXPECT_EQ(std::string(100000, 'b'), Slurp(remote.Path() + "/t/sub/b.txt"));
+  EXPECT_FALSE(Exists(remote.Path() + "/t/sub/up")) << "the loop was followed";
+}
+
 TEST_F(Sftp, ServerKeyChecking) {
   tolva_test::TempDir local, remote;
   std::string t = Tree(local);

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -35,7 +37,27 @@ int FakeFetch(const RHM_TOPIC& t, Json::Value& out) {
   return 0;
 }
 
+// While the gate is closed an acknowledgement waits in it, as one to a slow
+// queue service does.
+std::mutex g_gateMutex;
+std::condition_variable g_gateChanged;
+bool g_gateClosed = false;
+bool g_ackWaiting = false;
+
+void SetGate(bool closed) {
+  std::lock_guard<std::mutex> l(g_gateMutex);
+  g_gateClosed = closed;
+  g_gateChanged.notify_all();
+}
+
 int FakeAck(const RHM_TOPIC&, const std::list<HANDLER_REPLYINFO>& r) {
+  {
+    std::unique_lock<std::mutex> l(g_gateMutex);
+    g_ackWaiting = true;
+    g_gateChanged.notify_all();
+    g_gateChanged.wait(l, [] { return !g_gateClosed; });
+    g_ackWaiting = false;
+  }
   std::lock_guard<std::mutex> l(g_mutex);
   g_acks.push_back(r);
   return 0;
@@ -140,6 +162,37 @@ TEST_F(Consumer, ResubscribingAfterTheLastTopicDispatchesAgain) {
   ASSERT_TRUE(WaitFor([&] { return !g_acks.empty(); }));
   std::lock_guard<std::mutex> l(g_mutex);
   EXPECT_EQ("fail", g_acks[0].front().strStatus);  // untouched entries are acknowledged as failed
+  c->UnSubscibeRHMessage(h, t);
+}
+
+TEST_F(Consumer, ASlowAcknowledgementHoldsNoSubscriptionChange) {
+  RHM_TOPIC t{"grp", "slowack"}, other{"grp", "other"};
+  Recorder h("ok");
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    g_acks.clear();
+    g_pending[t].push_back(Msg("h", 1));
+  }
+  SetGate(true);
+  CRHMessage* c = CRHMessage::Instance();
+  c->SubscibeRHMessage(h, t);
+  {
+    std::unique_lock<std::mutex> l(g_gateMutex);
+    ASSERT_TRUE(g_gateChanged.wait_for(l, std::chrono::seconds(15), [] { return g_ackWaiting; }));
+  }
+  auto changing = std::async(std::launch::async, [&] {
+    c->SubscibeRHMessage(h, other);
+    c->UnSubscibeRHMessage(h, other);
+  });
+  const bool notHeld = changing.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  SetGate(false);
+  EXPECT_TRUE(notHeld) << "a subscription change waited for the acknowledgement";
+  changing.get();
+  ASSERT_TRUE(WaitFor([&] { return !g_acks.empty(); }));
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    EXPECT_EQ("ok:h", g_acks[0].front().strStatus);
+  }
   c->UnSubscibeRHMessage(h, t);
 }
 

@@ -1,7 +1,9 @@
 #include "temptbl/TempTblPool.h"
 
 #include <ace/Guard_T.h>
+#include <ace/OS_NS_sys_time.h>
 
+#include <atomic>
 #include <cctype>
 #include <climits>
 
@@ -38,6 +40,8 @@ TempTblPool& MulitStrPool() {
 }
 
 namespace {
+std::atomic<long> g_tableWaitMs{kTableWaitMs};
+
 // Table names take letters, digits and '_' only.
 std::string PlainPart(const std::string& s) {
   std::string out = s;
@@ -54,22 +58,34 @@ std::string Bare(const std::string& table) {
 
 int PoolGetTblName(TempTblPool& pool, TNMDBI& mdbi, std::string& name, const std::vector<const char*>& creates,
                    const char* noSessionTrace) {
-  ACE_Guard<ACE_Thread_Mutex> guard(pool.m_tblNameMutex);
   dao::CSqlSession* s = mdbi.GetSqlSession();
   if (s == nullptr) {
     if (noSessionTrace != nullptr) Plinth::Trace("%s", noSessionTrace);
     return TNMDBI_ERR_DB;
   }
-  if (!pool.m_tblNameList.empty()) {
-    name = pool.m_tblNameList.back();
-    pool.m_tblNameList.pop_back();
+  // The name mutex guards the list and the sequence number only; the checks,
+  // drops and creates run without it, so that a slow database holds no other
+  // user of the class.
+  bool reused = false;
+  {
+    ACE_Guard<ACE_Thread_Mutex> guard(pool.m_tblNameMutex);
+    if (!pool.m_tblNameList.empty()) {
+      name = pool.m_tblNameList.back();
+      pool.m_tblNameList.pop_back();
+      reused = true;
+    }
+  }
+  if (reused) {
     bool exists = false;
     s->IsTableExists(name, exists);
     if (exists) return 0;
   }
-  ++pool.m_seq;
-  name =
-      TNMDBI::CoverTNIPDBName(pool.m_prefix + PlainPart(mdbi.GetProcessName()) + std::to_string(pool.m_seq), "tempdb");
+  int seq = 0;
+  {
+    ACE_Guard<ACE_Thread_Mutex> guard(pool.m_tblNameMutex);
+    seq = ++pool.m_seq;
+  }
+  name = TNMDBI::CoverTNIPDBName(pool.m_prefix + PlainPart(mdbi.GetProcessName()) + std::to_string(seq), "tempdb");
   s->DropTable(name);
   dao::CParamSet p;
   p.SetUnnamed(dao::CParamValue(dao::CDbValue::Text(name)));
@@ -81,6 +97,8 @@ int PoolGetTblName(TempTblPool& pool, TNMDBI& mdbi, std::string& name, const std
   return st.IsOK() ? 0 : TNMDBI_ERR_DB;
 }
 
+void SetTableWait(long ms) { g_tableWaitMs = ms; }
+
 int CheckPairCounts(size_t keys, size_t values) {
   if (keys != 0 && values != 0 && keys == values) return 0;
   Plinth::Trace("m_vecKey.size() = %d,  m_vecValue.size() = %d", static_cast<int>(keys), static_cast<int>(values));
@@ -90,9 +108,20 @@ int CheckPairCounts(size_t keys, size_t values) {
 int PoolActivate(TempTblPool& pool, bool& active, TNMDBI* mdbi, std::string& name,
                  const std::function<int(TNMDBI&, std::string&)>& getTblName) {
   if (active) return 0;
-  pool.m_tblmutex.acquire();
-  active = true;
-  int rc = mdbi == nullptr ? TNMDBI_ERR_DB : getTblName(*mdbi, name);
+  const long waitMs = g_tableWaitMs.load();
+  ACE_Time_Value wait;
+  wait.msec(waitMs);
+  ACE_Time_Value until = ACE_OS::gettimeofday() + wait;
+  int rc = 0;
+  if (pool.m_tblmutex.acquire(until) != 0) {
+    // Every table of the class stayed in use: fail rather than wait for ever
+    // (a caller holding the whole count itself would never be let go).
+    Plinth::Trace("temptable: no %s table free after %ld ms!", pool.m_prefix, waitMs);
+    rc = TNMDBI_ERR_DB;
+  } else {
+    active = true;
+    rc = mdbi == nullptr ? TNMDBI_ERR_DB : getTblName(*mdbi, name);
+  }
   if (rc != 0) {
     Plinth::Trace("temptable: GetTblName error result = %d table name =%s!", rc, name.c_str());
     name.clear();

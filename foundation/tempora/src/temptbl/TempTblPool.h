@@ -24,6 +24,11 @@ struct TempTblPool {
   const char* m_prefix;
 };
 
+// How long an activation waits for a table of its class to come free.
+constexpr long kTableWaitMs = 120000;
+// Changes that wait (tests).
+void SetTableWait(long ms);
+
 TempTblPool& KeyPool();
 TempTblPool& KeyValuePool();
 TempTblPool& KeyStringPool();
@@ -39,7 +44,8 @@ int CheckPairCounts(size_t keys, size_t values);
 // The first activation of an owner's table: takes a unit of the pool's
 // semaphore (held until the owner gives it back, also when this fails) and a
 // table from `getTblName`; a failure is traced and leaves the name empty.
-// Nothing to do when `active` is already set.
+// When no unit comes free within the table wait, TNMDBI_ERR_DB and `active`
+// stays clear. Nothing to do when `active` is already set.
 int PoolActivate(TempTblPool& pool, bool& active, TNMDBI* mdbi, std::string& name,
                  const std::function<int(TNMDBI&, std::string&)>& getTblName);
 // Empties an owner's table before `n` rows are loaded into it; a failure is

@@ -34,7 +34,10 @@ bool PlainDecimal(const std::string& text) {
   return true;
 }
 
-// A feature switch read once from the management centre.
+// A feature switch read once from the management centre. The read (a REST
+// round trip with waits between tries) runs outside the lock, so callers of
+// a known switch, and other callers while a read is slow, are never held by
+// it; a read that fails never overwrites one that succeeded meanwhile.
 struct Switch {
   const char* item;
   const char* failText;
@@ -44,14 +47,25 @@ struct Switch {
   bool firstFetch = true;
 
   bool Get() {
+    bool retryThrice = false;
     {
       std::shared_lock<std::shared_mutex> r(lock);
       if (known) return value == 1;
     }
+    {
+      std::unique_lock<std::shared_mutex> w(lock);
+      if (known) return value == 1;
+      retryThrice = firstFetch;  // only the first fetch of the process tries four times
+      firstFetch = false;
+    }
+    bool ok = false;
+    const int fetched = GetBoolIntEnvVarFromMC("Nml_common", item, retryThrice, ok);
+    if (!ok) ClockTrace(failText);
     std::unique_lock<std::shared_mutex> w(lock);
-    value = GetBoolIntEnvVarFromMC("Nml_common", item, firstFetch, known);
-    if (!known) ClockTrace(failText);
-    firstFetch = false;
+    if (!known) {
+      value = fetched;
+      known = ok;
+    }
     return value == 1;
   }
 };
