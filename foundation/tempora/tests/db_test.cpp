@@ -236,7 +236,8 @@ TEST_P(TemporaDb, TheTwentyFirstActivationWaitsForARelease) {
     gotName = keys.ReftblName();
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(tolva_test::WaitFor([] { return tempora_detail::KeyPool().m_waiting.load() == 1; }, 10000, 5))
+      << "the 21st activation waits for a table";
   EXPECT_FALSE(done.load()) << "the 21st activation must wait";
   std::string released = held[7]->ReftblName();
   held[7].reset();

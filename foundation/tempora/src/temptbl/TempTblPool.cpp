@@ -113,7 +113,10 @@ int PoolActivate(TempTblPool& pool, bool& active, TNMDBI* mdbi, std::string& nam
   wait.msec(waitMs);
   ACE_Time_Value until = ACE_OS::gettimeofday() + wait;
   int rc = 0;
-  if (pool.m_tblmutex.acquire(until) != 0) {
+  ++pool.m_waiting;
+  const int taken = pool.m_tblmutex.acquire(until);
+  --pool.m_waiting;
+  if (taken != 0) {
     // Every table of the class stayed in use: fail rather than wait for ever
     // (a caller holding the whole count itself would never be let go).
     Plinth::Trace("temptable: no %s table free after %ld ms!", pool.m_prefix, waitMs);

@@ -6,6 +6,7 @@
 #include <ace/Thread_Mutex.h>
 #include <ace/Thread_Semaphore.h>
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <string>
@@ -22,6 +23,8 @@ struct TempTblPool {
   std::list<std::string> m_tblNameList;
   int m_seq = 0;
   const char* m_prefix;
+  // Activations waiting for a unit of the semaphore (read by tests).
+  std::atomic<int> m_waiting{0};
 };
 
 // How long an activation waits for a table of its class to come free.
