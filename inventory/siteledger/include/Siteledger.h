@@ -473,6 +473,9 @@ void InvWriteRackLog(const std::list<CInventoryRackInfo>& racks, const char* key
                      ZetoGnlTask* task, uint32_t userId);
 // The resource text of a key formatted with the arguments (empty without the key).
 std::string InvFormatRes(const char* key, ...);
+// The same into a description of at most 1024 characters: a longer text is
+// cut there, and a formatting that fails or cuts traces `failure`.
+std::string InvFormatResShort(const char* failure, const char* key, ...);
 
 // Query conditions.
 int InvGenerateQuerySQL(const asninv_slidewindow::AsnDmfCommonFilterConditionList* conditions, std::string& sql);

@@ -223,6 +223,14 @@ TEST_P(Racks, MarkersBelongToTheTokensUser) {
   EXPECT_EQ((std::vector<std::string>{std::to_string(uid) + "|1|it's mine"}),
             Rows("select iUserId, iRackId, strUserMarker from tbl_inventory_rackUserMarker"));
   EXPECT_EQ("Set rack r1: UserMarker = it's mine", Audit().back().detail);
+  // A description is cut at 1024 characters.
+  const std::string longMarker(1000, 'm');
+  m.oAsnRackList.First()->strUserMarker = longMarker;
+  Run(11534662, m, r, token);
+  EXPECT_EQ(0, Result(*r.erroResult));
+  EXPECT_EQ(("Set rack r1: UserMarker = " + longMarker).substr(0, 1024), Audit().back().detail);
+  m.oAsnRackList.First()->strUserMarker = "it's mine";
+  Run(11534662, m, r, token);
   // Another user's marker stays out of this user's window.
   Sql("insert into tbl_inventory_rackUserMarker values (4242, 2, 'theirs')");
   Page p = Query(true);

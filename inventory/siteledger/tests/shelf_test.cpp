@@ -326,6 +326,61 @@ TEST_P(Shelves, DescriptionsStopAtTheFirstFailure) {
   EXPECT_EQ(2u, records);
 }
 
+// The descriptions of installation, removal and description change are cut
+// at 1024 characters (a failed item's record has its error text in front).
+TEST_P(Shelves, LongDescriptionsAreCutAt1024Characters) {
+  const std::string rack(1500, 'r');
+  struct Case {
+    std::function<void()> run;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {[&] {
+         AsnInventoryAddShelfReq q;  // a shelf of a device the user does not manage
+         q.iUserID = 999;
+         q.iRackID = 1;
+         q.strRackName = rack;
+         q.iShelfPosNo = 2;
+         Shelf(q.oAsnShelfNameList, 9, 1, "s91");
+         AsnInventoryAddShelfRsp r;
+         Run(11534658, q, r, token);
+         EXPECT_NE(0, Result(*r.erroResult));
+       },
+       "Install in rack " + rack + " at position 2: NE-9/shelf1"},
+      {[&] {
+         AsnInventoryDelShelfReq d;
+         d.iRackID = 1;
+         d.strRackName = rack;
+         d.iShelfPosNo = 2;
+         Shelf(d.oAsnShelfNameLst, 5, 1, "s51");
+         AsnInventoryDelShelfRsp r;
+         Run(11534659, d, r, token);
+         EXPECT_EQ(0, Result(*r.erroResult));
+       },
+       "Remove from rack " + rack + " at position 2: NE-5/shelf1"},
+      {[&] {
+         AsnModifyRackPosDesReq m;
+         m.iUserId = uid;
+         AsnShelfPosIndexAndDes* e = m.oAsnShelfPosIndexAndDesList.Append();
+         e->iRackId = 1;
+         e->strRackNm = rack;
+         e->iShelfNo = 2;
+         e->iShelfPosDes = 1;
+         AsnModifyRackPosDesRsp r;
+         Run(11534703, m, r, token);
+         EXPECT_EQ(0, Result(*r.erroResult));
+       },
+       "Rack " + rack + ", position 2: up"},
+  };
+  for (const Case& c : cases) {
+    c.run();
+    const std::string detail = Audit().back().detail;
+    const std::string cut = c.text.substr(0, 1024);
+    ASSERT_GE(detail.size(), cut.size()) << c.text.substr(0, 20);
+    EXPECT_EQ(cut, detail.substr(detail.size() - cut.size())) << c.text.substr(0, 20);
+  }
+}
+
 // The rack, room and shelf-position readers: a sender without a token that
 // nobody vouched for is refused and gets nothing; a user's token is served.
 TEST_P(Shelves, RackAndPositionReadersRefuseACallerWithoutAToken) {

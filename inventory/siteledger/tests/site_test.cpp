@@ -572,6 +572,25 @@ TEST_P(Sites, RackLogTexts) {
             log[1].detail.find("Create rack rb (type T, height 2000, width 600, depth 300, power DC, voltage 48, "
                                "shelves 3)"));
   EXPECT_NE(0, log[1].result);
+
+  // A description is cut at 1024 characters, in either form.
+  a.strName = std::string(1500, 'n');
+  b.strName = a.strName;
+  b.iErrCode = 0;
+  m = utiltest::MakeClientMsg(11534652, token);
+  delete utiltest::CurrentSlot();
+  utiltest::CurrentSlot() = ZetoCloneCmdMsg(m);
+  {
+    ZetoGnlTask task(nullptr, "ZetoGnlTask");
+    task.SetCurrMsg(m);
+    InvWriteRackLog({a, b}, "INVCMDCODE_CREATE_RACK_ONE", "INVCMDCODE_CREATE_RACK_TWO", &task, uid);
+    task.SetCurrMsg(nullptr);
+  }
+  delete m;
+  log = Audit();
+  ASSERT_EQ(4u, log.size());
+  EXPECT_EQ(("Create rack " + a.strName).substr(0, 1024), log[2].detail);
+  EXPECT_EQ(log[2].detail, log[3].detail);
 }
 
 SITELEDGER_BOTH_BACKENDS(Sites);

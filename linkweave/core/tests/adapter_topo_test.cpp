@@ -2,8 +2,10 @@
 // module, which records the topology links, and the topology's nodes from
 // the stand-in resource and topology service.
 #include "AdapterTestEnv.h"
+#include "FiberDBAccess.h"
 #include "FiberErrors.h"
 #include "FiberInvRestAgent.h"
+#include "Fiber_TypeMapping.h"
 #include "InvRestAgent.h"
 #include "NSUN_INVCOREMgr.h"
 #include "adapter/topo/TopoNodeText.h"
@@ -41,31 +43,34 @@ std::map<std::string, ns_hostinv::TopoLinkRow> TopoLinks() {
   return out;
 }
 
+// A fibre type no default link style is set for.
+constexpr unsigned short kTypeWithoutStyle = 399;
+
 class AdapterTopo : public AdapterTest {
  protected:
   void SetUp() override {
     AdapterTest::SetUp();
-    // The type mapping's link-style mirror: a type it has no style for gets
-    // a zero entry.
-    m_styles = std::make_shared<std::map<int, TNDefaultLinkStyle>>();
-    TNDefaultLinkStyle fibre;
+    // The default link style of fibres, in the type mapping's table and
+    // mirror; the module has not started (its type mapping is not
+    // initialised in this process).
+    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+    FiberLinkStyle fibre;
     fibre.m_iLinkStyle = 2;
     fibre.m_iLinkWidth = 3;
     fibre.m_iLinkDirection = 1;
-    (*m_styles)[310] = fibre;
-    auto styles = m_styles;
-    TNFiberAdapter::SetDefaultLinkStyleSource([styles](int type) { return (*styles)[type]; });
+    ASSERT_EQ(0u, Fiber_TypeMapping::Instance()->UpdateDefaultLinkStyle(310, fibre));
   }
-  void TearDown() override {
-    TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource());
-    AdapterTest::TearDown();
+  // Whether the mirror has an entry for the type.
+  static bool Mirrored(int type) {
+    std::map<int, FiberLinkStyle> styles;
+    Fiber_TypeMapping::Instance()->GetDefaultLinkStyle(styles);
+    return styles.count(type) != 0;
   }
-  std::shared_ptr<std::map<int, TNDefaultLinkStyle>> m_styles;
 };
 
 TEST_P(AdapterTopo, CreatedFibresBetweenTwoNodesBecomeLinks) {
   const std::list<TELinkweave> fibers{Fiber(1, 0, 7, 0, 7), Fiber(2, 0, 7, 0, 8), Fiber(3, 0x3E0001, 7, 0x3E0002, 7),
-                                      Fiber(4, 0, NE_A, 0, NE_B, 312)};
+                                      Fiber(4, 0, NE_A, 0, NE_B, kTypeWithoutStyle)};
   ASSERT_EQ(0u, TNFiberAdapter::SendCreateFiberToTopo(fibers, 90));
   ASSERT_EQ(1, m_c->Calls("SendCreateFiberToTopo")) << "one call for the list";
   const std::list<LinkStruct>& links = m_c->topoLinks.at(0);
@@ -88,7 +93,7 @@ TEST_P(AdapterTopo, CreatedFibresBetweenTwoNodesBecomeLinks) {
   const LinkStruct& cable = links.back();
   EXPECT_EQ(0, cable.m_iDirection) << "a type without a default style: zeros";
   EXPECT_EQ(0, cable.m_iNumber1);
-  EXPECT_EQ(1u, m_styles->count(312)) << "and the mirror holds a zero entry for it";
+  EXPECT_TRUE(Mirrored(kTypeWithoutStyle)) << "and the mirror holds a zero entry for it";
   EXPECT_EQ(90, m_c->topoModes.at(0));
 
   auto stored = TopoLinks();
@@ -108,8 +113,6 @@ TEST_P(AdapterTopo, CreationWithoutLinksOrStylesOrInterface) {
   EXPECT_EQ(0x61u, TNFiberAdapter::SendCreateFiberToTopo({Fiber(2, 0, 7, 0, 8)}, 90));
   HideInterface(true);
   EXPECT_EQ(FIBER_ERR_NO_INVENT_ACCESS, TNFiberAdapter::SendCreateFiberToTopo({Fiber(2, 0, 7, 0, 8)}, 90));
-  TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource());
-  EXPECT_EQ(0xFFFFFFFFu, TNFiberAdapter::SendCreateFiberToTopo({Fiber(2, 0, 7, 0, 8)}, 90)) << "no link-style source";
 }
 
 TEST_P(AdapterTopo, DeletedFibres) {

@@ -1,7 +1,7 @@
 // Default link styles on both back ends: the table read into the mirror,
 // changes written to the table before the mirror, command 11537610 and
-// 11535409, the installed default-style source of the adapter, and the
-// link-style dump file of upgrades (parse, filter, write-back).
+// 11535409, and the link-style dump file of upgrades (parse, filter,
+// write-back).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -119,7 +119,7 @@ TEST_P(LinkStyleTest, MirrorChangesOnlyAfterTheTable) {
   ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
 }
 
-TEST_P(LinkStyleTest, CommandsAndTheAdapterSource) {
+TEST_P(LinkStyleTest, Commands) {
   Fiber_TypeMapping* process = Fiber_TypeMapping::Instance();
   ASSERT_EQ(0u, process->Init());  // no fiber.cfg here: defaults, and the table
   NullTask task;

@@ -4,6 +4,8 @@
 // inventory (both back ends).
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "AdapterTestEnv.h"
 #include "FiberConvert.h"
 #include "FiberErrors.h"
@@ -56,6 +58,39 @@ TEST(FiberOperLog, FillStatusesAndIds) {
     EXPECT_EQ(16, r.m_iObjSubTypeID);
     EXPECT_EQ(201, r.m_ucObjTypeID);
   }
+}
+
+// While a thread's operation-log context is set, its records take the
+// context's ids; another thread's context is its own, made empty.
+TEST(FiberOperLog, ThreadContextIds) {
+  TEFiberOperLogInfo e;
+  e.m_uiFirstID = 7;
+  e.m_uiSecondID = 9;
+  e.m_ulCmdCode = 11534897;
+  auto ids = [&e](int32_t& rc) {
+    ZetoLogInfo r;
+    rc = FillOperLogInfo(e, r);
+    return std::make_pair(r.m_uiUserID, r.m_uiClientIP);
+  };
+  int32_t rc = -1;
+  EXPECT_EQ(std::make_pair(7u, 9u), ids(rc));
+  FiberOperLogContext& context = CurrentFiberOperLogContext();
+  context.m_bActive = true;
+  context.m_uiFirstID = 21;
+  context.m_uiSecondID = 22;
+  EXPECT_EQ(std::make_pair(21u, 22u), ids(rc));
+  EXPECT_EQ(0, rc);
+  std::thread([&] {
+    EXPECT_FALSE(CurrentFiberOperLogContext().m_bActive);
+    int32_t other = -1;
+    EXPECT_EQ(std::make_pair(7u, 9u), ids(other));
+  }).join();
+  // The context's client without a user: nothing more is filled.
+  context.m_uiFirstID = 0;
+  ids(rc);
+  EXPECT_EQ(1, rc);
+  context = FiberOperLogContext();
+  EXPECT_EQ(std::make_pair(7u, 9u), ids(rc));
 }
 
 TEST(FiberOperLog, LongTextsAreCut) {

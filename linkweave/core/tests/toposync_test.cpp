@@ -228,10 +228,10 @@ TEST_P(TopoSync, LinksOnlyJoiningAFibresEndsAreStaleAndCreationsBeforeTheStart) 
       << "LINK=7 joins the ends of fibre 2 but is not its link";
 
   // Created before the start: nothing reaches the topology yet.
-  TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource());
+  TNFiberAdapter::SetTopoStarted(false);
   EXPECT_EQ(0u, TNFiberAdapter::SendCreatedFibersToTopo({m_fibers[0], m_fibers[4]}, 90));
   EXPECT_EQ(0, m_c->Calls("SendCreateFiberToTopo"));
-  TNFiberAdapter::SetDefaultLinkStyleSource([](int) { return TNDefaultLinkStyle(); });
+  TNFiberAdapter::SetTopoStarted(true);
 
   // Each run: the (mode, link ids) of its create calls and its delete calls.
   using Sent = std::vector<std::pair<int, std::vector<std::string>>>;
@@ -255,7 +255,7 @@ TEST_P(TopoSync, LinksOnlyJoiningAFibresEndsAreStaleAndCreationsBeforeTheStart) 
   EXPECT_EQ((Sent{{90, {"link-1"}}, {1800, {"link-2"}}}), run(false, deletes));
   EXPECT_EQ(1, deletes) << "one call for the links no fibre carries";
   EXPECT_EQ((Sent{{1800, {"link-2"}}}), run(false, deletes)) << "the kept fibres are sent once";
-  TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource());
+  TNFiberAdapter::SetTopoStarted(false);
 }
 
 TEST_P(TopoSync, WithoutTheInventoryTheRunFails) {

@@ -70,7 +70,8 @@ TEST_P(TypeMappingStyleSource, CreatedLinksCarryTheTableStyle) {
     dao::CExecResult r;
     ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
   }
-  // Init (no fiber.cfg in this process: the defaults) installs the source.
+  // Init (no fiber.cfg in this process: the defaults) reads the table into
+  // the mirror the links are drawn from.
   ASSERT_EQ(0u, Fiber_TypeMapping::Instance()->Init());
   ns_utilmib::TELinkweave f;
   f.m_iFiberID = 1;
@@ -83,7 +84,7 @@ TEST_P(TypeMappingStyleSource, CreatedLinksCarryTheTableStyle) {
   EXPECT_EQ(6, l.m_iNumber1);
   EXPECT_EQ(4, l.m_iNumber2);
   EXPECT_EQ(1, l.m_iDirection);
-  TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource());
+  TNFiberAdapter::SetTopoStarted(false);
 }
 
 ADAPTER_BOTH_BACKENDS(TypeMappingStyleSource);

@@ -468,7 +468,7 @@ TEST_P(BulkCreate, BeforeTheTopologyStartsOnlyFibresThatStayWaitForItsSync) {
       TNFiberAdapter::TakeDeferredTopoFibers();
     }
   } back;
-  TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource());
+  TNFiberAdapter::SetTopoStarted(false);
   // A stopped proxy refuses the created event: the batch is taken back.
   VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
   ASSERT_EQ(0, proxy->stop());

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "CmdMSG.h"
 #include "PlinthOperLog.h"
@@ -91,16 +92,37 @@ void FillErrInfoReturn(AsnErrInfoReturn* ret, const std::list<stErrInfo>& errors
   }
 }
 
-std::string InvFormatRes(const char* key, ...) {
+namespace {
+
+// The template of the key formatted into `size` bytes (a longer text is cut
+// there); `failure`, when given, is traced when the formatting fails or
+// cuts. Empty without the key.
+std::string FormatRes(size_t size, const char* failure, const char* key, va_list ap) {
   const char* tpl = ZetoGetResString(key);
   if (tpl == nullptr) return std::string();
-  char buf[5000];
+  std::vector<char> buf(size, '\0');
+  const int n = std::vsnprintf(buf.data(), size, tpl, ap);
+  if ((n < 0 || static_cast<size_t>(n) >= size) && failure != nullptr) VUDO_util::TETrace("%s", failure);
+  if (n < 0) return std::string();
+  return std::string(buf.data());
+}
+
+}  // namespace
+
+std::string InvFormatRes(const char* key, ...) {
   va_list ap;
   va_start(ap, key);
-  int n = std::vsnprintf(buf, sizeof buf, tpl, ap);
+  std::string text = FormatRes(5000, nullptr, key, ap);
   va_end(ap);
-  if (n < 0) return std::string();
-  return std::string(buf);
+  return text;
+}
+
+std::string InvFormatResShort(const char* failure, const char* key, ...) {
+  va_list ap;
+  va_start(ap, key);
+  std::string text = FormatRes(1025, failure, key, ap);
+  va_end(ap);
+  return text;
 }
 
 void InvWriteLog(uint32_t errCode, ZetoGnlTask* task, const std::string& desc, uint32_t userId) {
@@ -131,10 +153,11 @@ void InvWriteRackLog(const std::list<CInventoryRackInfo>& racks, const char* key
   for (const CInventoryRackInfo& r : racks) {
     const std::string h = dim(r.iHeight), w = dim(r.iWidth), d = dim(r.iDepth);
     const std::string desc =
-        r.iVoltage != 1000 ? InvFormatRes(keyWithVoltage, r.strName.c_str(), r.strType.c_str(), h.c_str(), w.c_str(),
-                                          d.c_str(), r.strPowerType.c_str(), r.iVoltage, r.iShelfNumber)
-                           : InvFormatRes(keyWithout, r.strName.c_str(), r.strType.c_str(), h.c_str(), w.c_str(),
-                                          d.c_str(), r.strPowerType.c_str(), "--", r.iShelfNumber);
+        r.iVoltage != 1000
+            ? InvFormatResShort("sprintf_s failed at line 98", keyWithVoltage, r.strName.c_str(), r.strType.c_str(),
+                                h.c_str(), w.c_str(), d.c_str(), r.strPowerType.c_str(), r.iVoltage, r.iShelfNumber)
+            : InvFormatResShort("sprintf_s failed at line 84", keyWithout, r.strName.c_str(), r.strType.c_str(),
+                                h.c_str(), w.c_str(), d.c_str(), r.strPowerType.c_str(), "--", r.iShelfNumber);
     InvWriteLog(static_cast<uint32_t>(r.iErrCode), task, desc, userId);
   }
 }

@@ -108,7 +108,8 @@ void OnDelRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (rc != 0) SiteLog(2, "Call Function[DelRack] failed!");
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   for (const stRackIDAndName& r : racks)
-    InvWriteLog(static_cast<uint32_t>(r.iErrCode), task, InvFormatRes("INVCMDCODE_DEL_RACK", r.strRackName.c_str()),
+    InvWriteLog(static_cast<uint32_t>(r.iErrCode), task,
+                InvFormatResShort("sprintf_s failed at line 263", "INVCMDCODE_DEL_RACK", r.strRackName.c_str()),
                 LogUserOf(q->iUserID));
   run.Context().SendProgress(100);
 }
@@ -144,7 +145,8 @@ void OnSetRackMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const std::string label = !q->strUserMarkerNm.IsNull() ? q->strUserMarkerNm.get()->str() : "UserMarker";
   for (const CInventoryRackInfo& r : racks)
     InvWriteLog(static_cast<uint32_t>(r.iErrCode), task,
-                InvFormatRes("INVCMDCODE_SET_RACK_MARKER", r.strName.c_str(), label.c_str(), r.strUserMarker.c_str()),
+                InvFormatResShort("sprintf_s failed at line 742", "INVCMDCODE_SET_RACK_MARKER", r.strName.c_str(),
+                                  label.c_str(), r.strUserMarker.c_str()),
                 LogUserOf(q->iUserID));
   run.Context().SendProgress(100);
 }

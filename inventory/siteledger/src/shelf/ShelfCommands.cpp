@@ -63,8 +63,8 @@ void OnAddShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (rc != 0) SiteLog(1, "Call Funciton InstallShelf() failed!");
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   InvWriteLog(rc, task,
-              InvFormatRes("INVCMDCODE_ADD_SHELF", q->strRackName.str().c_str(),
-                           static_cast<int>(q->iShelfPosNo.Value()), ShelfText(q->oAsnShelfNameList).c_str()),
+              InvFormatResShort("sprintf_s failed at line 499", "INVCMDCODE_ADD_SHELF", q->strRackName.str().c_str(),
+                                static_cast<int>(q->iShelfPosNo.Value()), ShelfText(q->oAsnShelfNameList).c_str()),
               LogUserOf(q->iUserID));
 }
 
@@ -78,8 +78,8 @@ void OnDelShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (rc != 0) SiteLog(1, "Call Funciton UnInstallShelf() failed!");
   SetCode(a->erroResult.get(), rc);
   InvWriteLog(rc, task,
-              InvFormatRes("INVCMDCODE_DEL_SHELF", q->strRackName.str().c_str(),
-                           static_cast<int>(q->iShelfPosNo.Value()), ShelfText(q->oAsnShelfNameLst).c_str()),
+              InvFormatResShort("snprintf_s failed at line 568", "INVCMDCODE_DEL_SHELF", q->strRackName.str().c_str(),
+                                static_cast<int>(q->iShelfPosNo.Value()), ShelfText(q->oAsnShelfNameLst).c_str()),
               LogUserOf(q->iUserID));
 }
 
@@ -305,10 +305,11 @@ uint32_t CInventoryRackMgr::ModifyShelfPosDes(const std::list<INV_COMMON::stRack
                                               ZetoGnlTask* task) {
   for (const INV_COMMON::stRackShelfPos& p : list) {
     const uint32_t rc = CInventoryRackDB().ModifyShelfPosDesData(p);
-    InvWriteLog(rc, task,
-                InvFormatRes("UM_INVCMDCODE_MODIFY_SHELFPOSDES", p.strRackNm.c_str(), static_cast<int>(p.iShelfNo),
-                             GetShelfPosDesText(p.iShelfPosDes).c_str()),
-                static_cast<uint32_t>(userId));
+    InvWriteLog(
+        rc, task,
+        InvFormatResShort("snprintf_s failed at line 1166", "UM_INVCMDCODE_MODIFY_SHELFPOSDES", p.strRackNm.c_str(),
+                          static_cast<int>(p.iShelfNo), GetShelfPosDesText(p.iShelfPosDes).c_str()),
+        static_cast<uint32_t>(userId));
     if (rc != 0) {
       SiteLog(2, "Call Function[ModifyShelfPosDesData] Failed! errCode[%d]", static_cast<int>(rc));
       return rc;

@@ -111,17 +111,6 @@ class SSAlarmInfo {
   int FaultFlag() const { return m_aiFlag[1]; }
 };
 
-// The default link style of a fibre type: style, width, direction.
-class TNDefaultLinkStyle {
- public:
-  int m_iLinkStyle = 0;
-  int m_iLinkWidth = 0;
-  int m_iLinkDirection = 0;
-};
-// Reads the default link style of a fibre type from the type mapping's
-// link-style mirror.
-using FiberDefaultLinkStyleSource = std::function<TNDefaultLinkStyle(int fiberType)>;
-
 class TNFiberAdapter {
  public:
   // ---- user count and interface ----
@@ -210,13 +199,13 @@ class TNFiberAdapter {
   // inventory core's fibre-name record.
   static unsigned int SendChangeFiberToTopo(const std::list<ns_utilmib::TELinkweave>& fibers);
   // Links of the created fibres between two nodes, drawn with the default
-  // link style of their type, in one call with the mode. 0xFFFFFFFF when no
-  // link-style source is installed.
+  // link style of their type from the type mapping's mirror, in one call
+  // with the mode. 0xFFFFFFFF without the type mapping.
   static unsigned int SendCreateFiberToTopo(const std::list<ns_utilmib::TELinkweave>& fibers, int mode);
   // The topology notice of fibres just created. Until the module has started
-  // (no link-style source yet: the process serves commands while its modules
-  // start) the fibres between two nodes are kept, with the mode, for the
-  // start-up topology synchronisation and 0 is answered; afterwards
+  // (SetTopoStarted: the process serves commands while its modules start)
+  // the fibres between two nodes are kept, with the mode, for the start-up
+  // topology synchronisation and 0 is answered; afterwards
   // SendCreateFiberToTopo.
   static unsigned int SendCreatedFibersToTopo(const std::list<ns_utilmib::TELinkweave>& fibers, int mode);
   // The same for fibres whose rows are not committed yet: once the module
@@ -241,9 +230,9 @@ class TNFiberAdapter {
   // The JSON form: 0, -1 without the module manager or a JSON writer, 0 and
   // no alarms without the fibre interface, else the fault service's result.
   static int QueryAlarmByFiberIDJson_i(const std::set<int>& fiberIDs, std::vector<SSAlarmInfo>& alarms);
-  // The source SendCreateFiberToTopo reads default link styles from; the
-  // type mapping installs it (an empty one removes it).
-  static void SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource source);
+  // Marks the module started (its type mapping initialised) or not: from
+  // the start on, created fibres go to the topology at once.
+  static void SetTopoStarted(bool started);
 
   // ---- boards by NE and slot (cached while a guard lives) ----
   // One board. Only a request with shelf -1 and a slot up to 65535 is

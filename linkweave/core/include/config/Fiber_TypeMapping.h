@@ -56,7 +56,8 @@ class Fiber_TypeMapping {
 
   // Loads the configuration and the default link styles; every step runs
   // whatever the earlier ones gave (failures are logged); always 0. The
-  // process's object also becomes the adapter's default-link-style source.
+  // process's object also marks the module started for the topology
+  // notices of created fibres.
   unsigned int Init();
 
   unsigned int readFiber2PortFromDB();

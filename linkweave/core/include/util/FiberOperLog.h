@@ -70,14 +70,33 @@ struct TEFiberOperLogInfo {
   std::string m_strObject;
 };
 
-// Fills the record from the entry: 0 when it is to be written; 1 (nothing
-// more filled) for a second id without a first; -2 for command code 0.
-// Status 1 for 0x42008121 (some items failed), else the result's low byte.
+// The operation-log context of one thread, made empty (flag clear) on the
+// thread's first use. While its flag is set, the thread's operation logs
+// take their two ids (user, client) from it in place of their entries' and
+// are written straight through the operation-log utility.
+struct FiberOperLogContext {
+  bool m_bActive = false;
+  uint32_t m_uiFirstID = 0;
+  uint32_t m_uiSecondID = 0;
+  std::string m_strUserName;
+  std::string m_strClientAddr;
+};
+// This thread's context.
+FiberOperLogContext& CurrentFiberOperLogContext();
+
+// Fills the record from the entry (its ids from the thread's context while
+// that is set): 0 when it is to be written; 1 (nothing more filled) for a
+// second id without a first; -2 for command code 0. Status 1 for 0x42008121
+// (some items failed), else the result's low byte.
 int32_t FillOperLogInfo(const TEFiberOperLogInfo& entry, ZetoLogInfo& record);
-// Writes one entry through the platform's writer, which takes the user and
-// client of the request being served (a command's token, a REST caller; the
-// system for a server process). 0 written, 1 skipped, -2 for command code 0,
-// else the writer's code.
+// Writes a record through the operation-log utility: 0 written, -2 without
+// the utility, else the utility's answer.
+int WriteOperLog(ZetoLogInfo& record);
+// Writes one entry: while the thread's context is set through WriteOperLog,
+// otherwise through the platform's writer, which takes the user and client
+// of the request being served (a command's token, a REST caller; the system
+// for a server process). 0 written, 1 skipped, -2 for command code 0, else
+// the writer's code.
 int WriteOneOperLogEntry(const TEFiberOperLogInfo& entry);
 
 // The object of an operation on the system's operation log.

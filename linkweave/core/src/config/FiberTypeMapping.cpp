@@ -74,16 +74,9 @@ unsigned int Fiber_TypeMapping::Init() {
   if (unsigned int rc = readFiber2MediumFromDB()) TraceStep3("Call readFiber2MediumFromDB!", rc);
   if (unsigned int rc = GetConfiguration()) TraceStep3("Call GetConfiguration!", rc);
   if (unsigned int rc = GetDefaultLinkStyleFromDB()) TraceStep3("Call GetDefaultLinkStyleFromDB!", rc);
-  if (this == Instance()) {
-    TNFiberAdapter::SetDefaultLinkStyleSource([](int fiberType) {
-      const FiberLinkStyle s = Fiber_TypeMapping::Instance()->GetDefaultLinkStyle(fiberType);
-      TNDefaultLinkStyle out;
-      out.m_iLinkStyle = s.m_iLinkStyle;
-      out.m_iLinkWidth = s.m_iLinkWidth;
-      out.m_iLinkDirection = s.m_iLinkDirection;
-      return out;
-    });
-  }
+  // The module's own mapping initialised: created fibres go to the topology
+  // from now on (before, they wait for the start-up synchronisation).
+  if (this == Instance()) TNFiberAdapter::SetTopoStarted(true);
   return 0;
 }
 

@@ -48,9 +48,15 @@ std::string Tm2UTCStr(const tm& utc) {
   return buf;
 }
 
+FiberOperLogContext& CurrentFiberOperLogContext() {
+  thread_local FiberOperLogContext context;
+  return context;
+}
+
 int32_t FillOperLogInfo(const TEFiberOperLogInfo& entry, ZetoLogInfo& record) {
-  record.m_uiUserID = entry.m_uiFirstID;
-  record.m_uiClientIP = entry.m_uiSecondID;
+  const FiberOperLogContext& context = CurrentFiberOperLogContext();
+  record.m_uiUserID = context.m_bActive ? context.m_uiFirstID : entry.m_uiFirstID;
+  record.m_uiClientIP = context.m_bActive ? context.m_uiSecondID : entry.m_uiSecondID;
   record.m_iCmdID = static_cast<int32_t>(entry.m_ulCmdCode & 0xFFFFFFFFu);
   if (record.m_uiClientIP != 0 && record.m_uiUserID == 0) return 1;
   if (record.m_iCmdID == 0) {
@@ -66,3 +72,9 @@ int32_t FillOperLogInfo(const TEFiberOperLogInfo& entry, ZetoLogInfo& record) {
   return 0;
 }
 
+int WriteOperLog(ZetoLogInfo& record) {
+  ns_mantlekit::ZetoCommonDBUtility* utility = ns_mantlekit::ZetoCommonDBUtility::Instance();
+  if (utility == nullptr) return -2;
+  const int rc = utility->ZetoWriteLog(&record, 0);
+  return rc == 1 ? 0 : rc;
+}

@@ -74,6 +74,7 @@ int WriteOneOperLogEntry(const TEFiberOperLogInfo& entry) {
   ZetoLogInfo record;
   const int32_t filled = FillOperLogInfo(entry, record);
   if (filled != 0) return filled;
+  if (CurrentFiberOperLogContext().m_bActive) return WriteOperLog(record);
   // No lock of the module's: writers of SQLite wait for each other in the
   // database layer (its writers' turn and busy time-out).
   const unsigned int rc = Plinth::WriteOperationLog(&record, 0);

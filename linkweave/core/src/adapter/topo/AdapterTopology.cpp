@@ -10,6 +10,7 @@
 #include "FiberErrors.h"
 #include "FiberInvRestAgent.h"
 #include "FiberInventAccessIF.h"
+#include "Fiber_TypeMapping.h"
 #include "InvRestAgent.h"
 #include "InvUtil.h"
 #include "NSUN_INVCOREMgr.h"
@@ -24,8 +25,8 @@ using ns_utilmib::TELinkweave;
 
 namespace {
 
-std::mutex g_styleMutex;
-FiberDefaultLinkStyleSource g_styleSource;
+std::mutex g_startMutex;
+bool g_topoStarted = false;
 // Fibres created before the module had started, with their topology mode,
 // for the start-up topology synchronisation.
 std::mutex g_deferredMutex;
@@ -59,26 +60,22 @@ void ParseTopoNodeText(const std::string& text, long& number, std::string& rest)
   if (third != std::string::npos) rest = after.substr(third + 1);
 }
 
-void TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource source) {
+void TNFiberAdapter::SetTopoStarted(bool started) {
   // Under the kept fibres' mutex too: a creation keeps its fibres either
   // before the start (the start-up synchronisation, which follows, sends
   // them) or sends them itself after it, never in between.
   std::lock_guard<std::mutex> kept(g_deferredMutex);
-  std::lock_guard<std::mutex> lock(g_styleMutex);
-  g_styleSource = std::move(source);
+  std::lock_guard<std::mutex> lock(g_startMutex);
+  g_topoStarted = started;
 }
 
 unsigned int TNFiberAdapter::SendCreateFiberToTopo(const std::list<TELinkweave>& fibers, int mode) {
   if (fibers.empty()) return 0;
-  FiberDefaultLinkStyleSource source;
-  {
-    std::lock_guard<std::mutex> lock(g_styleMutex);
-    source = g_styleSource;
-  }
-  if (!source) return 0xFFFFFFFFu;
+  Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
+  if (mapping == nullptr) return 0xFFFFFFFFu;
   std::list<LinkStruct> links;
   for (const TELinkweave& f : fibers) {
-    const TNDefaultLinkStyle style = source(f.m_usType);
+    const FiberLinkStyle style = mapping->GetDefaultLinkStyle(f.m_usType);
     if (SameNode(f)) continue;
     LinkStruct l;
     l.m_iFiberID = 0;
@@ -115,8 +112,8 @@ unsigned int TNFiberAdapter::SendCreateFiberToTopo(const std::list<TELinkweave>&
 namespace {
 
 bool TopoStarted() {
-  std::lock_guard<std::mutex> lock(g_styleMutex);
-  return static_cast<bool>(g_styleSource);
+  std::lock_guard<std::mutex> lock(g_startMutex);
+  return g_topoStarted;
 }
 
 }  // namespace
