@@ -57,6 +57,9 @@ namespace emfdetail {
 uint32_t TextToUInt(const std::string& text);
 int TextToInt(const std::string& text);
 void SplitText(const std::string& text, char delimiter, std::vector<std::string>& out);
+// An integer of an answer that asInt64 reads: not a boolean, and within the
+// signed 64-bit range (a larger one would throw).
+bool IsJsonInt(const Json::Value& v);
 }  // namespace emfdetail
 
 }  // namespace UMINV_util

@@ -21,6 +21,9 @@ void Error(unsigned int code, const std::string& text, const char* file, const c
 void ErrorNoMember(const std::string& member, const char* file, const char* func, int line);
 // "<member> error type!" with code 3.
 void ErrorType(const std::string& member, const char* file, const char* func, int line);
+// "element should be an object." with code 3: an answer's list holds
+// something other than records.
+void ErrorNotObject(const char* file, const char* func, int line);
 
 // An argument check's line "ASSERT: file <unit>, line <line> assertion failed
 // for '<condition>'." on the host's default channel; the caller goes on.
@@ -39,3 +42,4 @@ void SetLineObserver(LineObserver observer);
 
 #define VERDAN_NO_MEMBER(member) ::verdan::ErrorNoMember((member), __FILE__, __func__, __LINE__)
 #define VERDAN_ERROR_TYPE(member) ::verdan::ErrorType((member), __FILE__, __func__, __LINE__)
+#define VERDAN_NOT_OBJECT() ::verdan::ErrorNotObject(__FILE__, __func__, __LINE__)

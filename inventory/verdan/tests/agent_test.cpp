@@ -1,6 +1,9 @@
 // The resource and topology agent: identifier forms and filters, then the
 // topology and resource queries and NE creation, update and deletion against
 // the stand-in service.
+#include <algorithm>
+#include <functional>
+
 #include "InvEmfRestAgent.h"
 #include "VerdanRestEnv.h"
 #include "asnemsif.h"
@@ -392,6 +395,82 @@ TEST_F(Agent, ProductNamesResourceIdsAndPositions) {
   EXPECT_EQ("/rest/topology/v3/tsnodes", r2["path"].asString());
   EXPECT_EQ(Arr({"NE=8"}), Parse(Parse(r2["body"].asString())["conditions"].asString())[0]["simple"]["value"]);
   EXPECT_EQ(3u, InvEmfRestAgent::GetBulkDevInfo({9}, devs));
+}
+
+// Malformed answers of the topology and resource services: a list element
+// that is no object, and integers beyond the signed 64-bit range. Each read
+// answers its failure code with a line that names the fault, and nothing
+// throws.
+TEST_F(Agent, MalformedAnswersAreRefused) {
+  const Json::Value big(Json::UInt64(18446744073709551615ULL));
+  std::map<std::string, SubmapStruct> submaps;
+  std::map<std::string, NodeStruct> byNative;
+  std::list<NodeStruct> nodes;
+  std::list<LinkStruct> links;
+  std::map<uint32_t, stDevProperty> devs;
+  std::string text;
+  uint32_t id = 0;
+  struct Case {
+    const char* name;
+    const char* table;
+    Json::Value rows;
+    std::function<unsigned long()> read;
+    const char* line;
+  } cases[] = {
+      {"submap element", "nodes", Arr({5}), [&] { return InvEmfRestAgent::GetBulkSubmapInfo({}, submaps); },
+       "element should be an object."},
+      {"submap by id element", "nodes", Arr({"x"}),
+       [&] { return InvEmfRestAgent::GetSubmapsBySubmapID({"S1"}, submaps); }, "element should be an object."},
+      {"node by native id element", "nodes", Arr({7}),
+       [&] { return InvEmfRestAgent::GetNodesByNativeID({"NE=8"}, byNative); }, "element should be an object."},
+      {"query node element", "nodes", Arr({Arr({1})}),
+       [&] {
+         return InvEmfRestAgent::GetQueryNodes({{"parentId", Arr({102})}}, nodes);
+       },
+       "element should be an object."},
+      {"recursive node element", "nodes", Arr({true}),
+       [&] { return InvEmfRestAgent::GetNodesBySubmapIDRecursive("S9", nodes); }, "element should be an object."},
+      {"link element", "links", Arr({1}), [&] { return InvEmfRestAgent::GetPhyLinksByViewID(4, links); },
+       "element should be an object."},
+      {"device position element", "nodes", Arr({4}), [&] { return InvEmfRestAgent::GetBulkDevInfo({8}, devs); },
+       "element should be an object."},
+      {"native id to submap element", "nodes", Arr({3}),
+       [&] { return InvEmfRestAgent::AdpNativeID2SubmapID("NE=5", 1, text); }, "no objId found or error type!"},
+      {"submap to native id element", "nodes", Arr({3}),
+       [&] { return InvEmfRestAgent::AdpSubmapID2NativeID("S1", text, id); }, "no topoId found or error type!"},
+      {"main view element", "views", Arr({3}), [&] { return InvEmfRestAgent::GetPhyMainViewID(id); },
+       "no objId found or error type!"},
+      {"submap object id", "nodes", Arr({Obj({{"objId", big}, {"label", "x"}})}),
+       [&] { return InvEmfRestAgent::GetBulkSubmapInfo({}, submaps); }, "objId error type!"},
+      {"submap parent path", "nodes", Arr({Obj({{"objId", 6}, {"parentIdPath", Arr({big})}})}),
+       [&] { return InvEmfRestAgent::GetBulkSubmapInfo({}, submaps); }, "element should be an integer."},
+      {"query node parent", "nodes", Arr({Obj({{"nativeId", "NE=8"}, {"parentId", big}})}),
+       [&] {
+         return InvEmfRestAgent::GetQueryNodes({{"nativeId", Arr({"NE=8"})}}, nodes);
+       },
+       "parentId error type!"},
+      {"native id to submap", "nodes", Arr({Obj({{"objId", big}, {"nativeId", "NE=5"}, {"topoId", 1}})}),
+       [&] { return InvEmfRestAgent::AdpNativeID2SubmapID("NE=5", 1, text); }, "no objId found or error type!"},
+      {"submap to native id", "nodes", Arr({Obj({{"objId", 9}, {"nativeId", "NE=9"}, {"topoId", big}})}),
+       [&] { return InvEmfRestAgent::AdpSubmapID2NativeID("S9", text, id); }, "no topoId found or error type!"},
+      {"main view", "views", Arr({Obj({{"objId", big}, {"topoClassId", 3001}})}),
+       [&] { return InvEmfRestAgent::GetPhyMainViewID(id); }, "no objId found or error type!"},
+      {"device position", "nodes", Arr({Obj({{"objId", 2}, {"nativeId", "NE=8"}, {"posX", big}})}),
+       [&] { return InvEmfRestAgent::GetBulkDevInfo({8}, devs); }, "posX error type!"},
+      {"type id", "nes", Arr({Obj({{"nativeId", "NE=3"}, {"typeId", big}})}),
+       [&] { return InvEmfRestAgent::GetTypeIDByDevID(3, id); }, "no typeId found or error type!"},
+  };
+  for (const Case& c : cases) {
+    PutTable(c.table, c.rows);
+    const size_t before = Lines().size();
+    unsigned long rc = 0;
+    EXPECT_NO_THROW(rc = c.read()) << c.name;
+    EXPECT_EQ(3u, rc) << c.name;
+    const std::vector<std::string> lines = Lines();
+    EXPECT_TRUE(std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(std::min(before, lines.size())), lines.end(),
+                            [&](const std::string& l) { return l.find(c.line) != std::string::npos; }))
+        << c.name;
+  }
 }
 
 AsnEmsIfCreateDevReq CreateReq(uint32_t devId, const char* name) {

@@ -32,10 +32,10 @@ extern int g_nMsgHandleMode;             // 1
 //   nGneSendTimeoutMs is dropped; at most nGneSendQueueKB wait per connection;
 // - at most nQxPartialMsgMax partly received messages of nQxPartialKBMax
 //   kilobytes (at least 256) per NE, the oldest dropped first;
-// - at most nTL1PartialMsgMax partly received TL1 messages of
+// - at most nTL1PartialMsgMax partly received TL1 responses of
 //   nTL1PartialKBMax kilobytes of text (at least 256) per NE and
-//   connection, the oldest dropped first, a message alone over the bytes
-//   dropped too;
+//   connection, and as many autonomous messages, the oldest of each kind
+//   dropped first, a message alone over the bytes dropped too;
 // - at most nQxUnknownNeMax commu infos of NEs the host did not register,
 //   each dropped after nQxUnknownNeIdleSec seconds without a packet.
 extern int g_nGneSendTimeoutMs;    // 30000

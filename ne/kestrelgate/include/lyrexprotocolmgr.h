@@ -71,7 +71,10 @@ constexpr int QX_SHORT_BUFFER = -2;
 class TELyrexProtocolMgr : public TEQxLinkIF {
  public:
   static TELyrexProtocolMgr* Instance();
-  static void Destroy();
+  // The link layer's tear-down: 0 once the manager is gone (or there was
+  // none), -1 when it could not be deleted (no static object lock) and
+  // still runs.
+  static int64_t Destroy();
 
   // Starts the link layer: reactor and its thread, the timers (recycle and
   // link unless loopback is off), the Qx5 serial registry when it is on,

@@ -3,10 +3,11 @@
 // autonomous messages sent in several frames ("\r\n>" on all parts but the
 // last) are joined here, and the info and its partial messages age so that
 // nothing waits for ever. A partial message ages from its first part; at
-// most nTL1PartialMsgMax of them holding nTL1PartialKBMax kilobytes of text
-// are kept (lyrexadapter_module.h), the oldest dropped first, and a dropped
-// message's later parts are dropped as well (its last part is never taken
-// for a whole message).
+// most nTL1PartialMsgMax responses holding nTL1PartialKBMax kilobytes of
+// text are kept, and as many autonomous messages (lyrexadapter_module.h),
+// the oldest of each kind dropped first, and a dropped message's later
+// parts are dropped as well (its last part is never taken for a whole
+// message).
 
 #include <ace/Guard_T.h>
 #include <ace/Thread_Mutex.h>
@@ -60,21 +61,38 @@ class ZetoTL1CommuInfo {
   };
   static const int kDroppedStep = 900;
 
-  // Frees the oldest partial messages other than `keep` while more than the
-  // most are held, in count or in bytes; `keep` itself goes when it alone
-  // holds more than the most bytes. Their keys stay as dropped marks, of
-  // which at most as many as partial messages are kept (lock held).
-  void BoundLocked(const std::string& keep, const std::string& tid);
-  void DropLocked(Partial& p, const std::string& key, const std::string& tid, const char* why);
+  // The partial messages of one kind (responses by ctag, autonomous
+  // messages by report key) under their own lock, so that merging into one
+  // kind and aging the other do not wait for each other. Each kind is held
+  // to the most messages and bytes on its own.
+  class PartialMap {
+   public:
+    ~PartialMap();
+    ZetoTL1Data* Add(const std::string& key, ZetoTL1Data* frame);
+    void Recycle();
+    size_t Count() const;
+    size_t Bytes() const;
 
-  mutable ACE_Thread_Mutex m_partLock;
+   private:
+    // Frees the oldest partial messages other than `keep` while more than
+    // the most are held, in count or in bytes; `keep` itself goes when it
+    // alone holds more than the most bytes. Their keys stay as dropped
+    // marks, of which at most as many as partial messages are kept (lock
+    // held).
+    void BoundLocked(const std::string& keep, const std::string& tid);
+    void DropLocked(Partial& p, const std::string& key, const std::string& tid, const char* why);
+
+    mutable ACE_Thread_Mutex m_lock;
+    std::map<std::string, Partial*> m_partial;
+    size_t m_nPartialCount = 0;  // entries with data
+    size_t m_nPartialBytes = 0;
+    size_t m_nDroppedCount = 0;  // entries without
+    uint64_t m_ullSeq = 0;
+  };
+
+  PartialMap m_responses;  // keyed by ctag
+  PartialMap m_reports;    // keyed by ReportKey
   mutable ACE_Thread_Mutex m_keepLock;
-  // "M<ctag>" for responses, "A<report key>" for autonomous messages.
-  std::map<std::string, Partial*> m_partial;
-  size_t m_nPartialCount = 0;  // entries with data
-  size_t m_nPartialBytes = 0;
-  size_t m_nDroppedCount = 0;  // entries without
-  uint64_t m_ullSeq = 0;
   int m_nKeepTime = kKeepTime;
 };
 

@@ -76,7 +76,7 @@ TEST_F(Settings, ModuleObject) {
   TraceHexData(alarm.data(), static_cast<int>(alarm.size()), 5, 0);
   ASSERT_EQ(1u, g_lines.size());
   EXPECT_NE(std::string::npos, g_lines[0].find("RTRV-ALM-ALL"));
-  m->Stop();
+  EXPECT_EQ(0, m->Stop());  // the link layer's tear-down
   EXPECT_EQ(0, GetKestrelgateModule()->GetInitFlag());
   g_lines.clear();
   TraceHexData(alarm.data(), static_cast<int>(alarm.size()), 5, 0);

@@ -134,6 +134,26 @@ TEST_F(Tl1Commu, PartialMessagesBoundedInCount) {
   }
 }
 
+// Responses and autonomous messages are held to the most each on their own:
+// alarms a GNE leaves open never push out the responses requests await.
+TEST_F(Tl1Commu, ResponsesAndAlarmsBoundedApart) {
+  LyrexAdapter::g_nTL1PartialMsgMax = 4;
+  ZetoTL1CommuInfo info;
+  for (unsigned i = 1; i <= 4; ++i) EXPECT_EQ(nullptr, info.AddFrame(Parsed(Response(i, false))));
+  for (unsigned i = 1; i <= 6; ++i) EXPECT_EQ(nullptr, info.AddFrame(Parsed(Alarm(i, false))));
+  EXPECT_EQ(8u, info.PartialCount());
+  for (unsigned i = 1; i <= 4; ++i) {
+    std::unique_ptr<ZetoTL1Data> whole(info.AddFrame(Parsed(Response(i, true))));
+    ASSERT_NE(nullptr, whole) << i;
+    EXPECT_EQ(2u, whole->paramLines().size()) << i;
+  }
+  EXPECT_EQ(4u, info.PartialCount());
+  // The two oldest alarms were dropped, the four newest are whole.
+  EXPECT_EQ(nullptr, info.AddFrame(Parsed(Alarm(2, true))));
+  std::unique_ptr<ZetoTL1Data> alarm(info.AddFrame(Parsed(Alarm(3, true))));
+  EXPECT_NE(nullptr, alarm);
+}
+
 // One ctag fed a part between every two recycling ticks (every 200 s) lives
 // on: each part renews its keep time, and it holds no more than the most
 // bytes. Without further parts it goes at the second tick after the last.

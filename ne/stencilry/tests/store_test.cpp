@@ -238,6 +238,14 @@ TEST_P(Store, DefaultTemplateOfAUser) {
   EXPECT_EQ(0, DB::IsExistTemplateName(0, "n3", 3));
 }
 
+// The NE parameter selections made so far.
+size_t ParaSelections() {
+  size_t n = 0;
+  for (const std::string& l : stentest::World::ModuleLines())
+    if (l.find("[GetTelnetPara]select of") != std::string::npos) ++n;
+  return n;
+}
+
 TEST_P(Store, NeParametersInChunksWithNotFoundList) {
   for (int i = 1; i <= 120; i += 2)
     ASSERT_EQ("", db->Sql("insert into MCDB..tbl_TelnetPara (DevID, LoginUser, LoginPwd, Port) values (" +
@@ -246,15 +254,9 @@ TEST_P(Store, NeParametersInChunksWithNotFoundList) {
   for (uint32_t i = 1; i <= 120; ++i) nes.push_back(i);
   nes.push_back(7);  // a duplicate is read once
   TelnetParaRecordList rows;
-  auto selects = [] {
-    size_t n = 0;
-    for (const std::string& l : stentest::World::ModuleLines())
-      if (l.find("[GetTelnetPara]select of") != std::string::npos) ++n;
-    return n;
-  };
-  const size_t before = selects();
+  const size_t before = ParaSelections();
   ASSERT_EQ(0, DB::GetTelnetPara(nes, notFound, rows, true));
-  EXPECT_EQ(3u, selects() - before);  // 50, 50 and 20 ids
+  EXPECT_EQ(3u, ParaSelections() - before);  // 50, 50 and 20 ids
   EXPECT_EQ(60u, rows.size());
   std::list<uint32_t> even;
   for (uint32_t i = 2; i <= 120; i += 2) even.push_back(i);
@@ -288,6 +290,35 @@ TEST_P(Store, NeParametersInChunksWithNotFoundList) {
   EXPECT_EQ(0, DB::DelDevChunnelPara(7));
   EXPECT_EQ(0, DB::DelDevChunnelPara(8));  // no row: fine
   EXPECT_EQ(db->Rows("select count(*) from MCDB..tbl_TelnetPara"), (std::vector<std::string>{"56"}));
+}
+
+// A credential that does not decipher leaves its field empty and the read
+// goes on through every selection; a selection that fails ends the read.
+TEST_P(Store, NeParametersFailingSelectionEndsTheRead) {
+  for (int i = 1; i <= 120; i += 2)
+    ASSERT_EQ("", db->Sql("insert into MCDB..tbl_TelnetPara (DevID, LoginUser, LoginPwd) values (" + std::to_string(i) +
+                          ", 'u', " + (i == 3 ? "'Z19$bogus$00'" : "' '") + ")"));
+  std::list<uint32_t> nes;
+  for (uint32_t i = 1; i <= 120; ++i) nes.push_back(i);
+  size_t before = ParaSelections();
+  std::list<uint32_t> notFound;
+  TelnetParaRecordList rows;
+  EXPECT_EQ(ERR_READ_OR_INSERT, DB::GetTelnetPara(nes, notFound, rows, true));
+  EXPECT_EQ(3u, ParaSelections() - before);
+  EXPECT_EQ(60u, rows.size());
+  auto three = std::find_if(rows.begin(), rows.end(), [](const TelnetParaRecord& r) { return r.DevID == 3; });
+  ASSERT_NE(rows.end(), three);
+  EXPECT_EQ("", three->LoginPwd.str());
+  EXPECT_EQ("u", three->LoginUser.str());
+  // Without the table the first selection fails and no other is made.
+  ASSERT_EQ("", db->Sql("drop table MCDB..tbl_TelnetPara"));
+  before = ParaSelections();
+  notFound.clear();
+  rows.clear();
+  EXPECT_EQ(ERR_READ_OR_INSERT, DB::GetTelnetPara(nes, notFound, rows, true));
+  EXPECT_EQ(1u, ParaSelections() - before);
+  EXPECT_EQ(50u, notFound.size());
+  EXPECT_TRUE(rows.empty());
 }
 
 dmf_res_asn::AsnResTelnetPara Para(const std::string& pwd) {

@@ -27,9 +27,10 @@
 //        [{"nativeId"}], "contentSelector"} → the NEs found, a JSON array
 //
 // PUT /sim/reset restores the tables as loaded. Test controls: PUT /sim/emf/{views|nodes|links|nes|productnames} (a
-// JSON array) replaces a table, GET /sim/emf/{...|states} shows one; GET /sim/http-log lists the requests received
-// (method, path, raw query, query, body, headers); /sim/echo/... answers with what it received; /sim/status/N answers
-// status N; GET /sim/text answers a text that is no JSON; GET /sim/slow?ms=N answers after N ms (30 s at most); GET
+// JSON array) replaces a table (a row that is no object is answered to every read of the table as it stands, a
+// malformed answer), GET /sim/emf/{...|states} shows one; GET /sim/http-log lists the requests received (method,
+// path, raw query, query, body, headers); /sim/echo/... answers with what it received; /sim/status/N answers status
+// N; GET /sim/text answers a text that is no JSON; GET /sim/slow?ms=N answers after N ms (30 s at most); GET
 // /sim/truncated declares more body than it sends; GET
 // /sim/big?bytes=N answers a JSON body of about N bytes; PUT /sim/delay {"method", "path", "ms"} holds every
 // answer to that method and path for ms milliseconds (150 s at most, 0 ends it; /sim/reset ends them all), a
@@ -149,6 +150,11 @@ bool Select(const Json::Value& table, const Json::Value& filters, const Json::Va
     return false;
   }
   for (const auto& o : table) {
+    // A row that is no object is answered as it stands.
+    if (!o.isObject()) {
+      out.append(o);
+      continue;
+    }
     bool pass = true, ok = true;
     std::string why;
     for (const auto& f : filters) {
@@ -189,14 +195,14 @@ bool GetQuery(const Request& req, Json::Value& filters, Json::Value& selector, R
 
 Json::Value* FindByNative(Json::Value& table, const std::string& nativeId) {
   for (auto& o : table)
-    if (o.get("nativeId", "").asString() == nativeId) return &o;
+    if (o.isObject() && o.get("nativeId", "").asString() == nativeId) return &o;
   return nullptr;
 }
 
 void RemoveByNative(Json::Value& table, const std::string& nativeId) {
   Json::Value kept(Json::arrayValue);
   for (const auto& o : table)
-    if (o.get("nativeId", "").asString() != nativeId) kept.append(o);
+    if (!o.isObject() || o.get("nativeId", "").asString() != nativeId) kept.append(o);
   table = kept;
 }
 

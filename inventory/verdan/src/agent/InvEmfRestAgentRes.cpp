@@ -18,7 +18,7 @@ constexpr unsigned long kAllOnes = 0xFFFFFFFFFFFFFFFFUL;
 constexpr long kTimeOut = 60;
 constexpr long kCreateTimeOut = 120;
 
-bool IsInt(const Json::Value& v) { return v.isIntegral() && !v.isBool(); }
+bool IsInt(const Json::Value& v) { return emfdetail::IsJsonInt(v); }
 bool HasString(const Json::Value& e, const char* name) {
   return e.isObject() && e.isMember(name) && e[name].isString();
 }
@@ -340,6 +340,10 @@ unsigned long InvEmfRestAgent::GetBulkDevInfo(const std::list<uint32_t>& devIds,
   unsigned long rc = GetTopoTsnodes({{"nativeId", natives}}, {"nativeId", "posX", "posY", "parentId"}, list);
   if (rc != 0) return rc;
   for (const auto& e : list) {
+    if (!e.isObject()) {
+      VERDAN_NOT_OBJECT();
+      return 3;
+    }
     if (e.isMember("nativeId") && !e["nativeId"].isString()) {
       VERDAN_ERROR_TYPE("nativeId");
       return 3;

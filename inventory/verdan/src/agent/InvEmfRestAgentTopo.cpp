@@ -29,14 +29,19 @@ Json::Value OneValue(const Json::Value& v) {
   return a;
 }
 
-// An optional member of an element: absent is fine, present must pass `is`.
+// An optional member of an element, which must be an object: absent is
+// fine, present must pass `is`.
 template <typename Is>
 bool Optional(const Json::Value& e, const char* name, Is is) {
+  if (!e.isObject()) {
+    VERDAN_NOT_OBJECT();
+    return false;
+  }
   if (!e.isMember(name) || is(e[name])) return true;
   VERDAN_ERROR_TYPE(name);
   return false;
 }
-bool IsInt(const Json::Value& v) { return v.isIntegral() && !v.isBool(); }
+bool IsInt(const Json::Value& v) { return emfdetail::IsJsonInt(v); }
 bool IsStr(const Json::Value& v) { return v.isString(); }
 std::string Str(const Json::Value& e, const char* name) { return e.isMember(name) ? e[name].asString() : ""; }
 long long Int(const Json::Value& e, const char* name) { return e.isMember(name) ? e[name].asInt64() : 0; }
@@ -160,7 +165,7 @@ unsigned long InvEmfRestAgent::GetPhyMainViewID(uint32_t& viewId) {
     verdan::Trace(1, "InvEmfRestAgent::GetPhyMainViewID not found, %lu", static_cast<unsigned long>(list.size()));
     return kAllOnes;
   }
-  if (!list[0].isMember("objId") || !IsInt(list[0]["objId"])) {
+  if (!list[0].isObject() || !list[0].isMember("objId") || !IsInt(list[0]["objId"])) {
     VERDAN_NO_MEMBER("objId");
     return 3;
   }
@@ -195,7 +200,7 @@ unsigned long InvEmfRestAgent::AdpNativeID2SubmapID(const std::string& nativeId,
                   static_cast<unsigned long>(list.size()), nativeId.c_str(), topoId);
     return kAllOnes;
   }
-  if (!list[0].isMember("objId") || !IsInt(list[0]["objId"])) {
+  if (!list[0].isObject() || !list[0].isMember("objId") || !IsInt(list[0]["objId"])) {
     VERDAN_NO_MEMBER("objId");
     return 3;
   }
@@ -215,7 +220,7 @@ unsigned long InvEmfRestAgent::AdpSubmapID2NativeID(const std::string& submapId,
     return kAllOnes;
   }
   const Json::Value& e = list[0];
-  if (!e.isMember("topoId") || !IsInt(e["topoId"])) {
+  if (!e.isObject() || !e.isMember("topoId") || !IsInt(e["topoId"])) {
     VERDAN_NO_MEMBER("topoId");
     return 3;
   }

@@ -44,6 +44,8 @@ void SplitText(const std::string& text, char delimiter, std::vector<std::string>
   }
 }
 
+bool IsJsonInt(const Json::Value& v) { return v.isInt64() && !v.isBool(); }
+
 }  // namespace emfdetail
 
 uint32_t InvEmfRestUtil::GetEmfTypeID(uint16_t devTypeId, int versionId) {

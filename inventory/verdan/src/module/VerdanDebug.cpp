@@ -58,6 +58,10 @@ void ErrorType(const std::string& member, const char* file, const char* func, in
   Error(3, member + " error type!", file, func, line);
 }
 
+void ErrorNotObject(const char* file, const char* func, int line) {
+  Error(3, "element should be an object.", file, func, line);
+}
+
 void Assertion(const char* unit, int line, const char* condition) {
   VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", unit, line,
                                                condition);

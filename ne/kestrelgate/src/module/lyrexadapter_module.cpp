@@ -267,10 +267,10 @@ int KestrelgateModule::Init() {
 int KestrelgateModule::Stop() {
   ZetoTL1ProtocolMgr::Destroy();
   ZetoTool::fini();
-  TELyrexProtocolMgr::Destroy();
+  const int64_t result = TELyrexProtocolMgr::Destroy();
   RegisterTraceHexDataCBFunc(nullptr);
   m_nInitFlag = 0;
-  return 0;
+  return static_cast<int>(result);
 }
 
 namespace {

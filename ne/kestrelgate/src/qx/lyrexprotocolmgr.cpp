@@ -127,9 +127,10 @@ int32_t TELyrexProtocolMgr::DeliverRecvData(int handle, const TEByteVec& buf, ui
   return Instance()->HandleRecvData(handle, buf, protocol);
 }
 
-void TELyrexProtocolMgr::Destroy() {
+int64_t TELyrexProtocolMgr::Destroy() {
   g_closing = true;
   std::unique_lock<std::shared_mutex> gate(RecvGate());
+  int64_t result = -1;
   ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
   if (lock != nullptr) {
     ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
@@ -138,8 +139,10 @@ void TELyrexProtocolMgr::Destroy() {
       delete m_pInstance;
       m_pInstance = nullptr;
     }
+    result = 0;
   }
   g_closing = false;
+  return result;
 }
 
 void TELyrexProtocolMgr::ZetoCommuInitCfgEnv() {

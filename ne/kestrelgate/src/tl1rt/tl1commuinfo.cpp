@@ -7,7 +7,9 @@
 #include "lyrexadapter_module.h"
 #include "tl1tool.h"
 
-ZetoTL1CommuInfo::~ZetoTL1CommuInfo() {
+ZetoTL1CommuInfo::~ZetoTL1CommuInfo() = default;
+
+ZetoTL1CommuInfo::PartialMap::~PartialMap() {
   for (auto& e : m_partial) delete e.second;
 }
 
@@ -48,7 +50,8 @@ size_t MostPartialBytes() { return static_cast<size_t>(std::max(256, LyrexAdapte
 
 }  // namespace
 
-void ZetoTL1CommuInfo::DropLocked(Partial& p, const std::string& key, const std::string& tid, const char* why) {
+void ZetoTL1CommuInfo::PartialMap::DropLocked(Partial& p, const std::string& key, const std::string& tid,
+                                              const char* why) {
   uint64_t held = 0;
   if (g_dropWarn.Allow(held))
     LyrexAdapterTrace(2,
@@ -67,7 +70,7 @@ void ZetoTL1CommuInfo::DropLocked(Partial& p, const std::string& key, const std:
   ++m_nDroppedCount;
 }
 
-void ZetoTL1CommuInfo::BoundLocked(const std::string& keep, const std::string& tid) {
+void ZetoTL1CommuInfo::PartialMap::BoundLocked(const std::string& keep, const std::string& tid) {
   const size_t most = MostPartials();
   const size_t mostBytes = MostPartialBytes();
   // The oldest entry `pick` takes; end() when it takes none.
@@ -97,23 +100,24 @@ void ZetoTL1CommuInfo::BoundLocked(const std::string& keep, const std::string& t
 
 ZetoTL1Data* ZetoTL1CommuInfo::AddFrame(ZetoTL1Data* frame) {
   if (frame == nullptr) return nullptr;
-  std::string key;
   if (frame->m_msgType == ZetoTL1_AUTO) {
     std::string cmd;
     const bool r = frame->getData(TL1_KEY_CMDCODE, cmd);
     LyrexAdapterAssert(r, "从ZetoTL1Data中取COMMANDCODE对应的命令值为空");
-    key = "A" + ReportKey(*frame);
-  } else if (frame->m_msgType == ZetoTL1_RESPONSE) {
-    key = "M" + std::to_string(static_cast<uint32_t>(frame->m_ctag));
-  } else {
-    delete frame;
-    return nullptr;
+    return m_reports.Add(ReportKey(*frame), frame);
   }
+  if (frame->m_msgType == ZetoTL1_RESPONSE)
+    return m_responses.Add(std::to_string(static_cast<int32_t>(frame->m_ctag)), frame);
+  delete frame;
+  return nullptr;
+}
+
+ZetoTL1Data* ZetoTL1CommuInfo::PartialMap::Add(const std::string& key, ZetoTL1Data* frame) {
   std::string tid;
   frame->getData(TL1_KEY_TID, tid);
   const size_t bytes = TextBytes(*frame);
   const bool complete = frame->m_bComplete;
-  ACE_Guard<ACE_Thread_Mutex> g(m_partLock);
+  ACE_Guard<ACE_Thread_Mutex> g(m_lock);
   auto it = m_partial.find(key);
   if (it == m_partial.end()) {
     if (complete) return frame;
@@ -160,9 +164,14 @@ ZetoTL1Data* ZetoTL1CommuInfo::AddFrame(ZetoTL1Data* frame) {
 }
 
 void ZetoTL1CommuInfo::RecycleFrames() {
+  m_responses.Recycle();
+  m_reports.Recycle();
+}
+
+void ZetoTL1CommuInfo::PartialMap::Recycle() {
   // The counts follow the entries that age out (the callback runs before
   // an entry goes, under the lock RefreshInfo holds).
-  RefreshInfo(m_partLock, m_partial, [this](const std::string& key) {
+  RefreshInfo(m_lock, m_partial, [this](const std::string& key) {
     Partial* p = m_partial[key];
     if (p->m_pData == nullptr) {
       --m_nDroppedCount;
@@ -173,12 +182,16 @@ void ZetoTL1CommuInfo::RecycleFrames() {
   });
 }
 
-size_t ZetoTL1CommuInfo::PartialCount() const {
-  ACE_Guard<ACE_Thread_Mutex> g(m_partLock);
+size_t ZetoTL1CommuInfo::PartialMap::Count() const {
+  ACE_Guard<ACE_Thread_Mutex> g(m_lock);
   return m_nPartialCount;
 }
 
-size_t ZetoTL1CommuInfo::PartialBytes() const {
-  ACE_Guard<ACE_Thread_Mutex> g(m_partLock);
+size_t ZetoTL1CommuInfo::PartialMap::Bytes() const {
+  ACE_Guard<ACE_Thread_Mutex> g(m_lock);
   return m_nPartialBytes;
 }
+
+size_t ZetoTL1CommuInfo::PartialCount() const { return m_responses.Count() + m_reports.Count(); }
+
+size_t ZetoTL1CommuInfo::PartialBytes() const { return m_responses.Bytes() + m_reports.Bytes(); }

@@ -81,29 +81,33 @@ void DmfResChunnelParaDBOper::GenLoopConditionForGetTelPara(const std::list<uint
   for (uint32_t id : nes) condition += (condition.empty() ? "" : ",") + std::to_string(id);
 }
 
-int DmfResChunnelParaDBOper::GetTelnetPara(const std::list<uint32_t>& nes, std::list<uint32_t>& notFound,
-                                           TelnetParaRecordList& out, bool decrypt) {
+namespace {
+
+// The rows of the NEs, in selections of at most 50 ids: 0, or
+// ERR_READ_OR_INSERT when a selection failed, which ends the read with the
+// rows read before it. `undeciphered` is set when a credential read did not
+// decipher (that field is empty, the read goes on).
+int ReadTelnetPara(const std::list<uint32_t>& nes, std::list<uint32_t>& notFound, TelnetParaRecordList& out,
+                   bool decrypt, bool& undeciphered) {
   if (nes.size() > kChunk) {
     // An NE named twice is read once, in the order first named.
     std::list<uint32_t> unique;
     std::set<uint32_t> seen;
     for (uint32_t id : nes)
       if (seen.insert(id).second) unique.push_back(id);
-    if (unique.size() <= kChunk) return GetTelnetPara(unique, notFound, out, decrypt);
-    int failed = 0;
+    if (unique.size() <= kChunk) return ReadTelnetPara(unique, notFound, out, decrypt, undeciphered);
     auto it = unique.begin();
     while (it != unique.end()) {
       std::list<uint32_t> chunk;
       for (; it != unique.end() && chunk.size() < kChunk; ++it) chunk.push_back(*it);
-      const int rc = GetTelnetPara(chunk, notFound, out, decrypt);
-      if (rc == ERR_READ_OR_INSERT && failed == 0) failed = rc;  // a credential that did not decipher
-      if (rc != 0 && rc != ERR_READ_OR_INSERT) return rc;
+      const int rc = ReadTelnetPara(chunk, notFound, out, decrypt, undeciphered);
+      if (rc != 0) return rc;
     }
-    return failed;
+    return 0;
   }
   std::string condition;
   bool useCondition = false;
-  GenLoopConditionForGetTelPara(nes, notFound, condition, useCondition);
+  DmfResChunnelParaDBOper::GenLoopConditionForGetTelPara(nes, notFound, condition, useCondition);
   try {
     dao::CSqlSession s;
     dao::CCursorTable cur;
@@ -120,17 +124,27 @@ int DmfResChunnelParaDBOper::GetTelnetPara(const std::list<uint32_t>& nes, std::
       st = s.Select("DmfResChunnelParaDBOperDAO::GetTelnetPara__ExecSql__branch_0", dao::no_param, cur);
     }
     if (Plinth::GetDBErrCode(st, "DmfResChunnelParaDBOper::GetTelnetPara") != 0) return ERR_READ_OR_INSERT;
-    int failed = 0;
     while (cur.FetchNextRow()) {
       TelnetParaRecord r;
       if (!ReadParaRow(cur, notFound, r)) continue;
-      if (decrypt && ZetoDecryptRecord(r) != 0) failed = ERR_READ_OR_INSERT;
+      if (decrypt && ZetoDecryptRecord(r) != 0) undeciphered = true;
       out.push_back(r);
     }
-    return failed;
+    return 0;
   } catch (const std::exception&) {
     return ERR_READ_OR_INSERT;
   }
+}
+
+}  // namespace
+
+// A failed selection answers its code; so does a credential that did not
+// decipher, once every row is read.
+int DmfResChunnelParaDBOper::GetTelnetPara(const std::list<uint32_t>& nes, std::list<uint32_t>& notFound,
+                                           TelnetParaRecordList& out, bool decrypt) {
+  bool undeciphered = false;
+  const int rc = ReadTelnetPara(nes, notFound, out, decrypt, undeciphered);
+  return rc != 0 ? rc : (undeciphered ? ERR_READ_OR_INSERT : 0);
 }
 
 int DmfResChunnelParaDBOper::GetTelnetPara(const dmf_res_asn::AsnResIDLst& ids, dmf_res_asn::AsnResTelnetParaLst& out,
@@ -142,8 +156,9 @@ int DmfResChunnelParaDBOper::GetTelnetPara(const dmf_res_asn::AsnResIDLst& ids, 
   nes.sort();
   nes.unique();
   TelnetParaRecordList records;
-  const int rc = GetTelnetPara(nes, notFound, records, decrypt);
-  if (rc != 0 && rc != ERR_READ_OR_INSERT) {
+  bool undeciphered = false;
+  int rc = ReadTelnetPara(nes, notFound, records, decrypt, undeciphered);
+  if (rc != 0) {
     LogError("[DmfResChunnelParaDBOper::GetTelnetPara]", rc);
     return rc;
   }
@@ -173,7 +188,11 @@ int DmfResChunnelParaDBOper::GetTelnetPara(const dmf_res_asn::AsnResIDLst& ids, 
     p->iPort = r.Port;
     p->iProctocolType = r.ProtocolType;
   }
-  if (rc != 0) LogError("[DmfResChunnelParaDBOper::GetTelnetPara]", rc);
+  // The rows are delivered; a credential that did not decipher is said.
+  if (undeciphered) {
+    rc = ERR_READ_OR_INSERT;
+    LogError("[DmfResChunnelParaDBOper::GetTelnetPara]", rc);
+  }
   return rc;
 }
 
@@ -191,8 +210,9 @@ int DmfResChunnelParaDBOper::GetDevPropertiesList(const std::list<uint32_t>& nes
                                                   asndevproperties::AsnDevPropertiesLst& out) {
   std::list<uint32_t> notFound;
   TelnetParaRecordList records;
-  const int rc = GetTelnetPara(nes, notFound, records, true);
-  if (rc != 0 && rc != ERR_READ_OR_INSERT) return rc;
+  bool undeciphered = false;
+  const int rc = ReadTelnetPara(nes, notFound, records, true, undeciphered);
+  if (rc != 0) return rc;
   for (const TelnetParaRecord& r : records) {
     asndevproperties::AsnDevProperties* d = out.Append();
     d->iDevID = r.DevID;
@@ -210,7 +230,7 @@ int DmfResChunnelParaDBOper::GetDevPropertiesList(const std::list<uint32_t>& nes
     d->strUserPrivateKeyPwd = r.UserPrivateKeyPwd.str();
     d->iEnableFlag = r.IsEnable;
   }
-  return rc;
+  return undeciphered ? ERR_READ_OR_INSERT : 0;
 }
 
 void AppendSetTelnetResult(dmf_res_private_asn::AsnUMSetTelnetResp& rsp, int32_t neId, int32_t code) {
