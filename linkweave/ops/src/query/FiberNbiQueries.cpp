@@ -19,6 +19,7 @@
 #include "FiberTextConv.h"
 #include "StrUID.h"
 #include "TEEventMgr.h"
+#include "TEOperErrorLogIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOCfgReturn.h"
 #include "VUDOTrace.h"
@@ -69,6 +70,7 @@ void OnNetFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetFiberInfoRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
   FiberFilterCondition cond;
+  VUDO_util::TEOperErrorLogGuard collector;
   if (req->fiberFilter.get() != nullptr) QAsnFiberFilter2FiberFilterCondition(*req->fiberFilter.get(), cond);
   std::vector<int> ids;
   uint32_t rc = TNFiberDBAccess::GetAllFiberIDByCondition(ids, cond);
@@ -93,7 +95,13 @@ void OnNetFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     FillUniResID(f.m_strSnkFDN, f.m_llSnkNeID, *q->poSnkPortFDN.GetOrCreate());
   }
   // A failed read is an error, not an empty success.
-  lwquery::SetResult(*rsp->result, rc);
+  VUDO_util::TEOperErrorLogIF* log = collector.Log();
+  if (log == nullptr) {
+    lwquery::SetResult(*rsp->result, rc);
+    return;
+  }
+  log->SetResult(rc);
+  log->FillQErrInfoReturn(*rsp->result);
 }
 
 void OnQueryFiberBetweenNe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
