@@ -96,9 +96,9 @@ const FiberCmd kCommands[] = {
                                            &asnfiber::AsnGetFiberPipeRsp::Create, "OnFilterFiberPipe"),  // 0xb00239
     ByObject<11534906, &OnGetFiberPipe>(&asnfiber::AsnGetFiberPipeReq::Create, &asnfiber::AsnGetFiberPipeRsp::Create,
                                         "OnGetFiberPipe"),  // 0xb0023a
-    ByObject<11534907, &OnAddOrRemoveFiber>(&asnfiber::AsnAddOrRemoveFiberReq::Create,
-                                            &asnfiber::AsnAddOrRemoveFiberRsp::Create,
-                                            "OnAddOrRemoveFiber"),  // 0xb0023b
+    ByObject<11534907, &OnAddOrRemovePipeFiber>(&asnfiber::AsnAddOrRemoveFiberReq::Create,
+                                                &asnfiber::AsnAddOrRemoveFiberRsp::Create,
+                                                "OnAddOrRemovePipeFiber"),  // 0xb0023b
     ByObject<11534908, &OnGetAllDuckInfo>(&qinventoryfiber::QAsnGetAllDuckInfoReq::Create,
                                           &qinventoryfiber::QAsnGetAllDuckInfoRsp::Create,
                                           "OnGetAllDuckInfo"),  // 0xb0023c
@@ -129,9 +129,9 @@ const FiberCmd kCommands[] = {
     ByObject<11536427, &OnGetWaveLinkInfo>(&qinventoryfiber::QAsnQueryFiberForNEReq::Create,
                                            &qinventoryfiber::QAsnGetFiberLinkInfoRsp::Create,
                                            "OnGetWaveLinkInfo"),  // 0xb0082b
-    ByObject<11536436, &OnQueryFiberByPortIndex>(&qinventoryfiber::QAsnQueryFiberByPortReq::Create,
-                                                 &qinventoryfiber::QAsnQueryFiberByPortRsp::Create,
-                                                 "OnQueryFiberByPortIndex"),  // 0xb00834
+    ByObject<11536436, &QCMD_QueryFiberByPort>(&qinventoryfiber::QAsnQueryFiberByPortReq::Create,
+                                               &qinventoryfiber::QAsnQueryFiberByPortRsp::Create,
+                                               "QCMD_QueryFiberByPort"),  // 0xb00834
     ByObject<11535434, &OnGetFiberNameByID>(&asnfiber::AsnGetFiberNameByIDReq::Create,
                                             &asnfiber::AsnGetFiberNameByIDRsp::Create,
                                             "OnGetFiberNameByID"),  // 0xb0044a

@@ -21,7 +21,7 @@ void OnModifyFiberPipe(AsnType* req, AsnType* rsp, ZetoGnlTask* task);         /
 void OnDeleteFiberPipe(AsnType* req, AsnType* rsp, ZetoGnlTask* task);         // 11534904
 void OnFilterFiberPipe(AsnType* req, AsnType* rsp, ZetoGnlTask* task);         // 11534905
 void OnGetFiberPipe(AsnType* req, AsnType* rsp, ZetoGnlTask* task);            // 11534906
-void OnAddOrRemoveFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);        // 11534907
+void OnAddOrRemovePipeFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);    // 11534907
 void OnGetAllDuckInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          // 11534908
 void QCmd_GetPortFDNByFiberID(AsnType* req, AsnType* rsp, ZetoGnlTask* task);  // 11536212
 void OnRefreshFiberColor(AsnType* req, AsnType* rsp, ZetoGnlTask* task);       // 11536197
@@ -29,7 +29,7 @@ void OnDownloadFiberIntra(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      /
 void OnDownloadFiberInterNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task);    // 11536343
 void OnGetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11535408
 void OnDeleteFiberByRight(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      // 11535413
-void OnQueryFiberByPortIndex(AsnType* req, AsnType* rsp, ZetoGnlTask* task);   // 11536436
+void QCMD_QueryFiberByPort(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11536436
 void OnGetFiberNameByID(AsnType* req, AsnType* rsp, ZetoGnlTask* task);        // 11535434
 void OnGetFiberIDByUniqueID(AsnType* req, AsnType* rsp, ZetoGnlTask* task);    // 11535514
 void OnCreateFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);             // 11534909, 11534939

@@ -19,7 +19,6 @@
 #include "FiberTextConv.h"
 #include "StrUID.h"
 #include "TEEventMgr.h"
-#include "TEOperErrorLogIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOCfgReturn.h"
 #include "VUDOTrace.h"
@@ -95,13 +94,7 @@ void OnNetFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     FillUniResID(f.m_strSnkFDN, f.m_llSnkNeID, *q->poSnkPortFDN.GetOrCreate());
   }
   // A failed read is an error, not an empty success.
-  VUDO_util::TEOperErrorLogIF* log = collector.Log();
-  if (log == nullptr) {
-    lwquery::SetResult(*rsp->result, rc);
-    return;
-  }
-  log->SetResult(rc);
-  log->FillQErrInfoReturn(*rsp->result);
+  lwquery::SetResult(collector.Log(), *rsp->result, rc);
 }
 
 void OnQueryFiberBetweenNe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
