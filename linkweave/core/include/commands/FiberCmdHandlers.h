@@ -57,7 +57,7 @@ void OnCreateSingleFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);       /
 void OnGetVirtualFiberPort(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11534929
 void OnGetCreateFibersRes(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      // 11534940
 void OnCreateFibersBatch(AsnType* req, AsnType* rsp, ZetoGnlTask* task);       // 11534941
-void OnLockObj(AsnType* req, AsnType* rsp, ZetoGnlTask* task);                 // 2621802
+void HandleLockObjReq(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          // 2621802
 void OnNetFilterFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          // 5658198
 void OnGetOneInfoList(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          // 11534955
 void OnGetFiberByPortIndex(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11534952
@@ -92,8 +92,8 @@ void OnAllotPortIpAddress(AsnType* req, AsnType* rsp, ZetoGnlTask* task);    // 
 // NE-side services and import/export.
 void OnGetPortStatus(AsnType* req, AsnType* rsp, ZetoGnlTask* task);            // 11534860
 void OnGetWaveLinkInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          // 11536427
-void OnQueryFiberInfoFromNe(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11535453
-void OnQueryFiberInfoFromNeAll(AsnType* req, AsnType* rsp, ZetoGnlTask* task);  // 11535406
+void OnQueryFiberInfoFromNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11535453
+void OnSetFiberParaToNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task);         // 11535406
 void OnSetFiberPara(AsnType* req, AsnType* rsp, ZetoGnlTask* task);             // 11537091
 void OnScriptFiberImportBegin(AsnType* req, AsnType* rsp, ZetoGnlTask* task);   // 2179656
 void OnScriptFiberImportEnd(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 2179657
@@ -102,8 +102,8 @@ void OnDeleteFiberOnNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          
 void OnGetOptiPowerSupport(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      // 11535556
 void OnGetOptiPowerName(AsnType* req, AsnType* rsp, ZetoGnlTask* task);         // 11535557
 void OnGetOptiPowerDisplayInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);  // 11535558
-void OnGetStdPowFromNemgr(AsnType* req, AsnType* rsp, ZetoGnlTask* task);       // 2105606
-void OnGetStdPowDisplay(AsnType* req, AsnType* rsp, ZetoGnlTask* task);         // 2105607
+void OnGetStdPow2106(AsnType* req, AsnType* rsp, ZetoGnlTask* task);            // 2105606
+void OnGetStdPow2107(AsnType* req, AsnType* rsp, ZetoGnlTask* task);            // 2105607
 void OnSetStdPow(AsnType* req, AsnType* rsp, ZetoGnlTask* task);                // 2105605
 void OnFiberExportRun(AsnType* req, AsnType* rsp, ZetoGnlTask* task);           // 11535065
 void OnFiberExportCancel(AsnType* req, AsnType* rsp, ZetoGnlTask* task);        // 11535066
