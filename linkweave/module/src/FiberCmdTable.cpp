@@ -96,9 +96,9 @@ const FiberCmd kCommands[] = {
                                            &asnfiber::AsnGetFiberPipeRsp::Create, "OnFilterFiberPipe"),  // 0xb00239
     ByObject<11534906, &OnGetFiberPipe>(&asnfiber::AsnGetFiberPipeReq::Create, &asnfiber::AsnGetFiberPipeRsp::Create,
                                         "OnGetFiberPipe"),  // 0xb0023a
-    ByObject<11534907, &OnAddOrRemoveFiber>(&asnfiber::AsnAddOrRemoveFiberReq::Create,
-                                            &asnfiber::AsnAddOrRemoveFiberRsp::Create,
-                                            "OnAddOrRemoveFiber"),  // 0xb0023b
+    ByObject<11534907, &OnAddOrRemovePipeFiber>(&asnfiber::AsnAddOrRemoveFiberReq::Create,
+                                                &asnfiber::AsnAddOrRemoveFiberRsp::Create,
+                                                "OnAddOrRemovePipeFiber"),  // 0xb0023b
     ByObject<11534908, &OnGetAllDuckInfo>(&qinventoryfiber::QAsnGetAllDuckInfoReq::Create,
                                           &qinventoryfiber::QAsnGetAllDuckInfoRsp::Create,
                                           "OnGetAllDuckInfo"),  // 0xb0023c
@@ -129,18 +129,18 @@ const FiberCmd kCommands[] = {
     ByObject<11536427, &OnGetWaveLinkInfo>(&qinventoryfiber::QAsnQueryFiberForNEReq::Create,
                                            &qinventoryfiber::QAsnGetFiberLinkInfoRsp::Create,
                                            "OnGetWaveLinkInfo"),  // 0xb0082b
-    ByObject<11536436, &OnQueryFiberByPortIndex>(&qinventoryfiber::QAsnQueryFiberByPortReq::Create,
-                                                 &qinventoryfiber::QAsnQueryFiberByPortRsp::Create,
-                                                 "OnQueryFiberByPortIndex"),  // 0xb00834
+    ByObject<11536436, &QCMD_QueryFiberByPort>(&qinventoryfiber::QAsnQueryFiberByPortReq::Create,
+                                               &qinventoryfiber::QAsnQueryFiberByPortRsp::Create,
+                                               "QCMD_QueryFiberByPort"),  // 0xb00834
     ByObject<11535434, &OnGetFiberNameByID>(&asnfiber::AsnGetFiberNameByIDReq::Create,
                                             &asnfiber::AsnGetFiberNameByIDRsp::Create,
                                             "OnGetFiberNameByID"),  // 0xb0044a
-    ByObject<11535453, &OnQueryFiberInfoFromNe>(&asnfiber::AsnQueryFiberInfoFromNeReq::Create,
+    ByObject<11535453, &OnQueryFiberInfoFromNE>(&asnfiber::AsnQueryFiberInfoFromNeReq::Create,
                                                 &asnfiber::AsnQueryFiberInfoFromNeRsp::Create,
-                                                "OnQueryFiberInfoFromNe"),  // 0xb0045d
-    ByObject<11535406, &OnQueryFiberInfoFromNeAll>(&asnfiber::AsnQueryFiberInfoFromNeReq::Create,
-                                                   &asnfiber::AsnQueryFiberInfoFromNeRsp::Create,
-                                                   "OnQueryFiberInfoFromNeAll"),  // 0xb0042e
+                                                "OnQueryFiberInfoFromNE"),  // 0xb0045d
+    ByObject<11535406, &OnSetFiberParaToNE>(&asnfiber::AsnQueryFiberInfoFromNeReq::Create,
+                                            &asnfiber::AsnQueryFiberInfoFromNeRsp::Create,
+                                            "OnSetFiberParaToNE"),  // 0xb0042e
     ByObject<11537091, &OnSetFiberPara>(&qinvtolvarq4410::QAsnSetFiberParaReq::Create,
                                         &qinvtolvarq4410::QAsnSetFiberParaRsp::Create, "OnSetFiberPara"),  // 0xb00ac3
     ByObject<11535514, &OnGetFiberIDByUniqueID>(&asnfiber::AsnGetFiberIDByUniqueIDReq::Create,
@@ -248,8 +248,8 @@ const FiberCmd kCommands[] = {
             "OnGetCreateFibersRes"),  // 0xb0025c
     ByTable(8, 11534941, &asnfiber::AsnCreateFiberBatchReq::Create, &asnfiber::AsnCreateFiberBatchRsp::Create,
             &OnCreateFibersBatch, "OnCreateFibersBatch"),  // 0xb0025d
-    ByTable(8, 2621802, &qinventoryne::QAsnLockObjReq::Create, &qinventoryne::QAsnLockObjRsp::Create, &OnLockObj,
-            "OnLockObj", kCodeMarker),  // 0x28016a
+    ByTable(8, 2621802, &qinventoryne::QAsnLockObjReq::Create, &qinventoryne::QAsnLockObjRsp::Create, &HandleLockObjReq,
+            "HandleLockObjReq", kCodeMarker),  // 0x28016a
     ByTable(8, 2621853, &qinventoryfiber::QAsnGetFiberStatisticReq::Create,
             &qinventoryfiber::QAsnGetFiberStatisticRsp::Create, &OnGetFiberCountForNE, "OnGetFiberCountForNE",
             kCodeMarker),  // 0x28019d
@@ -278,10 +278,10 @@ const FiberCmd kCommands[] = {
     ByTable(8, 11535558, &asnfiber::AsnGetOptiPowerDisplayInfoReq::Create,
             &asnfiber::AsnGetOptiPowerDisplayInfoRsp::Create, &OnGetOptiPowerDisplayInfo,
             "OnGetOptiPowerDisplayInfo"),  // 0xb004c6
-    ByTable(8, 2105606, &asnfiber::AsnGetStdPowReq::Create, &asnfiber::AsnGetStdPowNewRsp::Create,
-            &OnGetStdPowFromNemgr, "OnGetStdPowFromNemgr"),  // 0x202106
-    ByTable(8, 2105607, &asnfiber::AsnGetStdPowReq::Create, &asnfiber::AsnGetStdPowNewRsp::Create, &OnGetStdPowDisplay,
-            "OnGetStdPowDisplay"),  // 0x202107
+    ByTable(8, 2105606, &asnfiber::AsnGetStdPowReq::Create, &asnfiber::AsnGetStdPowNewRsp::Create, &OnGetStdPow2106,
+            "OnGetStdPow2106"),  // 0x202106
+    ByTable(8, 2105607, &asnfiber::AsnGetStdPowReq::Create, &asnfiber::AsnGetStdPowNewRsp::Create, &OnGetStdPow2107,
+            "OnGetStdPow2107"),  // 0x202107
     ByTable(8, 2105605, &asnfiber::AsnGetStdPowReq::Create, &asnfiber::AsnGetStdPowNewRsp::Create, &OnSetStdPow,
             "OnSetStdPow"),  // 0x202105
     ByTable(8, 11535582, &asnfiber::AsnAllotPortIpAddressReq::Create, &asnfiber::AsnAllotPortIpAddressRsp::Create,

@@ -94,7 +94,12 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
     // The import notices are relayed to process 1089, which is not running
     // here: answered once the relay has waited its 20 seconds.
     const bool relayed = code == 2179656 || code == 2179657;
-    CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, relayed ? 30 : 10);
+    // The fibre-on-NE commands read the NE types from the management centre,
+    // which is not running here either: answered once that read has waited
+    // its 10 seconds.
+    const bool asksCentre = code == 11534930 || code == 11534931;
+    CmdMSG* answer =
+        lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, relayed || asksCentre ? 30 : 10);
     ASSERT_NE(nullptr, answer) << code;
     const bool served =
         code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 || code == 11535407 ||

@@ -14,6 +14,7 @@
 #include "AsnCodec.h"
 #include "AsnFiberNeSide.h"
 #include "FiberOneBoards.h"
+#include "FiberWavePort.h"
 #include "HostInvStore.h"
 #include "LinkweavePeers.h"
 #include "LinkweaveTestEnv.h"
@@ -254,6 +255,21 @@ TEST_P(OnNEOnes, CommandsCarryTheOnesOfTheEnds) {
   std::list<PairPort> left;
   EXPECT_EQ(0u, TNFiberAdapter::QueryFiberOnNe(EAST_2, left));
   EXPECT_TRUE(left.empty());
+}
+
+// A port of a ONE shelf suits a microwave link only when the boards of its
+// ONE (inventory data layer) list its board.
+TEST_P(OnNEOnes, MicrowavePortCheckReadsTheBoardsOfItsOne) {
+  TNNEInfo ne;
+  ASSERT_EQ(0u, TNFiberAdapter::GetNE(EAST_2, ne));
+  TNCPInfo board;
+  ASSERT_EQ(0u, TNFiberAdapter::GetCPInfo(EAST_2, 2, 5, board));
+  TNCPPort port;  // a free port of the board
+  port.m_index = TNCPPortIndex(ONE_EAST, EAST_2, 2, 5, -1, OauPortNo(1));
+  port.m_usUseState = 0;
+  EXPECT_TRUE(IsPortSupportWave(ne, board, port, {}));
+  port.m_index.m_ulOneID = ONE_WEST;
+  EXPECT_FALSE(IsPortSupportWave(ne, board, port, {})) << "the board is ONE-East's";
 }
 
 ADAPTER_BOTH_BACKENDS(OnNEOnes);

@@ -1,5 +1,5 @@
 #pragma once
-// The object locks of command 2621802 (OnLockObj): how many the command
+// The object locks of command 2621802 (HandleLockObjReq): how many the command
 // holds at once in the process's mutex-operation manager.
 
 #include <cstddef>

@@ -444,9 +444,14 @@ TEST_P(Pipes, FibresJoinAndLeavePipesWithTheirReports) {
   ASSERT_EQ(1u, unknown.size());
   EXPECT_TRUE(unknown[0]["data"].isArray());
   EXPECT_EQ(0u, unknown[0]["data"].size());
-  // Relations with an empty side are not sent.
+  // A relation notification with an empty side is posted as the JSON null
+  // value.
   report.SendSrlgLinkAddEvent({2}, {});
-  EXPECT_EQ(1u, IrPeer::Get().Bodies(IrPeer::kNotify).size());
+  report.SendSrlgLinkDeleteEvent({}, {5});
+  const auto posted = IrPeer::Get().Bodies(IrPeer::kNotify);
+  ASSERT_EQ(3u, posted.size());
+  EXPECT_TRUE(posted[1].isNull());
+  EXPECT_TRUE(posted[2].isNull());
 }
 
 TEST_P(Pipes, QueriesShowOnlyWhatTheUserMaySee) {

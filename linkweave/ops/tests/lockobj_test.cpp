@@ -39,7 +39,7 @@ long long Request(const std::string& token, long long obj, int lockType) {
   req.objID = obj;
   req.lockType = lockType;
   qinventoryne::QAsnLockObjRsp rsp;
-  OnLockObj(&req, &rsp, &task);
+  HandleLockObjReq(&req, &rsp, &task);
   return rsp.result->result.Value();
 }
 
@@ -82,7 +82,7 @@ TEST(FiberLockObj, HandlerRefusesWithoutAReadableToken) {
     req.objID = 4242;
     req.lockType = lockType;
     qinventoryne::QAsnLockObjRsp rsp;
-    OnLockObj(&req, &rsp, nullptr);
+    HandleLockObjReq(&req, &rsp, nullptr);
     EXPECT_EQ(4242, rsp.objID.Value());
     EXPECT_EQ(0x42005079, rsp.result->result.Value()) << lockType;
     EXPECT_FALSE(TEMutexOperMgr::Instance()->IsLocked(0x28016a, TEOperObject(4242)));

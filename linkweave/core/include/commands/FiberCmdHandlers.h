@@ -21,7 +21,7 @@ void OnModifyFiberPipe(AsnType* req, AsnType* rsp, ZetoGnlTask* task);         /
 void OnDeleteFiberPipe(AsnType* req, AsnType* rsp, ZetoGnlTask* task);         // 11534904
 void OnFilterFiberPipe(AsnType* req, AsnType* rsp, ZetoGnlTask* task);         // 11534905
 void OnGetFiberPipe(AsnType* req, AsnType* rsp, ZetoGnlTask* task);            // 11534906
-void OnAddOrRemoveFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);        // 11534907
+void OnAddOrRemovePipeFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);    // 11534907
 void OnGetAllDuckInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          // 11534908
 void QCmd_GetPortFDNByFiberID(AsnType* req, AsnType* rsp, ZetoGnlTask* task);  // 11536212
 void OnRefreshFiberColor(AsnType* req, AsnType* rsp, ZetoGnlTask* task);       // 11536197
@@ -29,7 +29,7 @@ void OnDownloadFiberIntra(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      /
 void OnDownloadFiberInterNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task);    // 11536343
 void OnGetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11535408
 void OnDeleteFiberByRight(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      // 11535413
-void OnQueryFiberByPortIndex(AsnType* req, AsnType* rsp, ZetoGnlTask* task);   // 11536436
+void QCMD_QueryFiberByPort(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11536436
 void OnGetFiberNameByID(AsnType* req, AsnType* rsp, ZetoGnlTask* task);        // 11535434
 void OnGetFiberIDByUniqueID(AsnType* req, AsnType* rsp, ZetoGnlTask* task);    // 11535514
 void OnCreateFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);             // 11534909, 11534939
@@ -57,7 +57,7 @@ void OnCreateSingleFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);       /
 void OnGetVirtualFiberPort(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11534929
 void OnGetCreateFibersRes(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      // 11534940
 void OnCreateFibersBatch(AsnType* req, AsnType* rsp, ZetoGnlTask* task);       // 11534941
-void OnLockObj(AsnType* req, AsnType* rsp, ZetoGnlTask* task);                 // 2621802
+void HandleLockObjReq(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          // 2621802
 void OnNetFilterFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          // 5658198
 void OnGetOneInfoList(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          // 11534955
 void OnGetFiberByPortIndex(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11534952
@@ -92,8 +92,8 @@ void OnAllotPortIpAddress(AsnType* req, AsnType* rsp, ZetoGnlTask* task);    // 
 // NE-side services and import/export.
 void OnGetPortStatus(AsnType* req, AsnType* rsp, ZetoGnlTask* task);            // 11534860
 void OnGetWaveLinkInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          // 11536427
-void OnQueryFiberInfoFromNe(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11535453
-void OnQueryFiberInfoFromNeAll(AsnType* req, AsnType* rsp, ZetoGnlTask* task);  // 11535406
+void OnQueryFiberInfoFromNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11535453
+void OnSetFiberParaToNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task);         // 11535406
 void OnSetFiberPara(AsnType* req, AsnType* rsp, ZetoGnlTask* task);             // 11537091
 void OnScriptFiberImportBegin(AsnType* req, AsnType* rsp, ZetoGnlTask* task);   // 2179656
 void OnScriptFiberImportEnd(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 2179657
@@ -102,8 +102,8 @@ void OnDeleteFiberOnNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          
 void OnGetOptiPowerSupport(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      // 11535556
 void OnGetOptiPowerName(AsnType* req, AsnType* rsp, ZetoGnlTask* task);         // 11535557
 void OnGetOptiPowerDisplayInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);  // 11535558
-void OnGetStdPowFromNemgr(AsnType* req, AsnType* rsp, ZetoGnlTask* task);       // 2105606
-void OnGetStdPowDisplay(AsnType* req, AsnType* rsp, ZetoGnlTask* task);         // 2105607
+void OnGetStdPow2106(AsnType* req, AsnType* rsp, ZetoGnlTask* task);            // 2105606
+void OnGetStdPow2107(AsnType* req, AsnType* rsp, ZetoGnlTask* task);            // 2105607
 void OnSetStdPow(AsnType* req, AsnType* rsp, ZetoGnlTask* task);                // 2105605
 void OnFiberExportRun(AsnType* req, AsnType* rsp, ZetoGnlTask* task);           // 11535065
 void OnFiberExportCancel(AsnType* req, AsnType* rsp, ZetoGnlTask* task);        // 11535066

@@ -19,6 +19,8 @@
 #include "FiberLookups.h"
 #include "FiberOperLog.h"
 #include "FiberPipeDBAccess.h"
+#include "LocationInfo.h"
+#include "LogProcess.h"
 #include "ModuleMgr.h"
 #include "UtilMibNVList.h"
 #include "VUDOTime.h"
@@ -274,16 +276,17 @@ void Linkweave2AsnFiberForCreate(const TELinkweave& f, asnfiber::AsnFiber& msg) 
 uint32_t TEFiber2AsnFiber(const std::list<TELinkweave>& fibers, asnfiber::AsnFiberList& out) {
   FiberTrace(1, "[TEFiber2AsnFiber] start!");
   std::string summary;
+  // Fibres in alarm go to the module log in pieces of just over 1000
+  // characters.
   auto flush = [&summary] {
     if (summary.empty()) return;
-    VUDO_util::TETrace("TEFiber2AsnFiber: %s", summary.c_str());
+    LogProcess::Debug(summary, LocationInfo(__FILE__, "TEFiber2AsnFiber", __LINE__));
     summary.clear();
   };
   for (const TELinkweave& f : fibers) {
     AlarmCommonIF* alarm = AlarmInterface();
     if (alarm == nullptr) {
       FiberTrace(1, "[TEFiber2AsnFiber]Failed to get the pointer of AlarmCommonIF!");
-      flush();
       return FIBER_ERR_NO_INVENT_ACCESS;
     }
     asnfiber::AsnFiber msg;

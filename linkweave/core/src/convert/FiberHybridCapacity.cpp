@@ -1,13 +1,15 @@
 // The hybrid capacity of microwave ports from their NE managers and the
 // capacity level of a microwave link.
 
-#include <map>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "CAsnCmd.h"
 #include "FiberDebug.h"
 #include "FiberHybrid.h"
 #include "NEP.h"
+#include "NEPMultiNECmd.h"
 #include "TNCfgMgr.h"
 #include "UtilMibNVList.h"
 #include "qcommon.h"
@@ -31,44 +33,32 @@ TNCPPortIndex CapacityKey(const qcommon::QAsnPortIndex& p) {
   return key;
 }
 
-// Sends the request's ports to their owners, one command per owner, and
-// hands every answered port (its index and attributes, null when the answer
-// has none) to `onPort`.
+// Sends the request's ports to their owners in one NE-proxy command, one
+// part per owner sent together, and hands every answered port (its index
+// and attributes, null when the answer has none) to `onPort`.
 template <class OnPort>
 void AskOwners(const qinventoryport::QAsnGetQMRPortInfoReq& req, int timeoutSec, OnPort onPort) {
-  std::map<CProcID, qinventoryport::QAsnGetQMRPortInfoReq> byOwner;
-  for (AsnListNode* n = req.portIndexList.FirstNode(); n != nullptr; n = n->next) {
-    auto* port = static_cast<const qcommon::QAsnPortIndex*>(n->data);
-    if (port == nullptr) continue;
-    CProcID owner;
-    int rc = NEP::GetDevOwner(owner, static_cast<uint64_t>(port->neID.Value()));
-    if (rc != 0) {
-      FiberTrace(1, "[GetHybirdECByPortIndex]fail,recvErr=%d,rsp", rc);
-      continue;
-    }
-    auto it = byOwner.find(owner);
-    if (it == byOwner.end()) {
-      it = byOwner.emplace(owner, qinventoryport::QAsnGetQMRPortInfoReq()).first;
-      it->second.userID = req.userID.Value();
-      if (req.attrTemplate.get() != nullptr) *it->second.attrTemplate.GetOrCreate() = *req.attrTemplate.get();
-    }
-    *it->second.portIndexList.Append() = *port;
-  }
-  for (auto& [owner, part] : byOwner) {
-    qinventoryport::QAsnGetQMRPortInfoRsp rsp;
-    int rc = CAsnPhyCmd::Exec(FIBER_CMD_GET_QMR_PORT_INFO, part, rsp, owner, timeoutSec);
-    if (rc != 0) {
-      FiberTrace(1, "[GetHybirdECByPortIndex]fail,recvErr=%d,rsp", rc);
-      continue;
-    }
-    if (rsp.result->retCode.get() != nullptr && rsp.result->retCode.get()->Value() != 0) {
+  std::unique_ptr<NEP::CAsnMultiNECmd> cmd(NEP::CNEPHelper::New_MultiNECmdImpl(
+      FIBER_CMD_GET_QMR_PORT_INFO, req, &qinventoryport::QAsnGetQMRPortInfoReq::portIndexList,
+      std::function<uint64_t(const qcommon::QAsnPortIndex&)>(
+          [](const qcommon::QAsnPortIndex& p) { return static_cast<uint64_t>(p.neID.Value()); }),
+      timeoutSec));
+  if (cmd == nullptr) return;
+  cmd->Send(nullptr);
+  ZetoErrorCode err = 0;
+  qinventoryport::QAsnGetQMRPortInfoRsp rsp;
+  while (cmd->Receive(err, &rsp)) {
+    if (err != 0) {
+      FiberTrace(1, "[GetHybirdECByPortIndex]fail,recvErr=%d,rsp", static_cast<int>(err));
+    } else if (rsp.result->retCode.get() != nullptr && rsp.result->retCode.get()->Value() != 0) {
       FiberTrace(1, "[GetHybirdECByPortIndex]fail,rsp.Err=%d", static_cast<int>(rsp.result->retCode.get()->Value()));
-      continue;
+    } else {
+      for (AsnListNode* n = rsp.portInfoList.FirstNode(); n != nullptr; n = n->next) {
+        auto* info = static_cast<const qinventoryport::QAsnQMRPortInfo*>(n->data);
+        if (info != nullptr) onPort(*info->portIndex, info->qmrPortAttr->exAttribList.get());
+      }
     }
-    for (AsnListNode* n = rsp.portInfoList.FirstNode(); n != nullptr; n = n->next) {
-      auto* info = static_cast<const qinventoryport::QAsnQMRPortInfo*>(n->data);
-      if (info != nullptr) onPort(*info->portIndex, info->qmrPortAttr->exAttribList.get());
-    }
+    rsp = qinventoryport::QAsnGetQMRPortInfoRsp();
   }
 }
 

@@ -438,7 +438,7 @@ uint32_t TEFiberPipeMgr::CreatePipe(TEFiberPipe& pipe) {
     bool exists = false;
     // A failed check must not let a duplicate through.
     if (const uint32_t checked = TNFiberPipeDBAccessDAO::IsExistPipe(pipe, exists); checked != 0) {
-      FiberTraceStep("Fail to creating a fiberpipe: the names cannot be checked", static_cast<long>(checked));
+      VUDO_util::TETrace("Fail to creating a fiberpipe id = %d!", pipe.m_iPipeId);
       return checked;
     }
     if (exists) return FIBER_ERR_PIPE_NAME_EXISTS;

@@ -15,6 +15,7 @@
 #include "FiberOperLog.h"
 #include "Fiber_TypeMapping.h"
 #include "SatchelRight.h"
+#include "TEOperErrorLogIF.h"
 #include "TNFiberAdapter.h"
 #include "TNProgressIF.h"
 #include "VUDOProgress.h"
@@ -92,9 +93,8 @@ unsigned int ReadEntries(const asnfiber::AsnNEFiberList& list, std::list<FiberEn
   const unsigned long boardRc = GetOneShelfSlot(boards, 0, 0);
   if (boardRc != 0)
     FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call GetOneShelfSlotList error", static_cast<int>(boardRc));
-  // The NE types (from the management centre) only for a list with entries.
   std::map<uint64_t, int> neTypes;
-  if (list.Count() > 0) LoadNeTypeMap(neTypes);
+  LoadNeTypeMap(neTypes);
   FiberTrace(1, "neFiberList size is %d", static_cast<int>(list.Count()));
   for (const asnfiber::AsnNEFiber& e : list) {
     FiberEndPair p;
@@ -227,6 +227,7 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     result = static_cast<long>(right);
     return;
   }
+  VUDO_util::TEOperErrorLogGuard operation;
   CmdMSG* msg = task->GetCurReqMsg();
   VUDO_util::TNProgressRegister progress(static_cast<long>(req->missionID.Value()), task);
   std::list<FiberEndPair> pairs;
@@ -281,6 +282,7 @@ void OnDeleteFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     return;
   }
   FiberTrace(1, "[OnDeleteFiberOnNE]num=%d", static_cast<int>(req->neFiberList.Count()));
+  VUDO_util::TEOperErrorLogGuard operation;
   std::list<FiberEndPair> pairs;
   const unsigned int checked = ReadEntries(req->neFiberList, pairs);
   if (checked != 0) {

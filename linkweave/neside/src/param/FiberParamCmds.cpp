@@ -237,8 +237,8 @@ void FiberParaOnNE(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, int mode) 
 
 }  // namespace
 
-void OnQueryFiberInfoFromNe(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { FiberParaOnNE(req, rsp, task, 0); }
-void OnQueryFiberInfoFromNeAll(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { FiberParaOnNE(req, rsp, task, 1); }
+void OnQueryFiberInfoFromNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { FiberParaOnNE(req, rsp, task, 0); }
+void OnSetFiberParaToNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { FiberParaOnNE(req, rsp, task, 1); }
 
 void OnSetFiberPara(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <list>
 
-#include "DaoSession.h"
 #include "FiberCreate.h"
-#include "FiberDBAccess.h"
 #include "FiberDebug.h"
+#include "FiberOneBoards.h"
 #include "TNFiberAdapter.h"
 #include "UtilMibIds.h"
 
@@ -34,12 +33,11 @@ bool IsPortSupportWave(const TNNEInfo& ne, const TNCPInfo& board, const TNCPPort
   if (!FilterSrcPort(port)) return false;
   const ns_utilmib::TNCPPortIndex& x = port.m_index;
   if (x.m_ulOneID == 0) return true;
-  // The ONE of every NE shelf and board, from the management centre's view.
-  dao::CSqlSession session("InventoryDB");
-  TmpvOneShelfCPGuard boards(&session);
-  const uint32_t rc = boards.ReadRows();
-  if (rc != 0) FiberTraceStep("call NeDBaccess::GetOneShelfSlot failed!", rc);
-  const unsigned long one = FindOneByShelfSlot(boards, x.m_ulNeID, x.m_iShelfID, x.m_ulSlotID);
+  // The boards of the port's ONE, from the inventory data layer.
+  std::list<ns_utilmib::TNOneCPKey> boards;
+  const unsigned long rc = GetOneShelfSlot(boards, x.m_ulOneID, x.m_ulNeID);
+  if (rc != 0) FiberTraceStep("call NeDBaccess::GetOneShelfSlot failed!", static_cast<long>(rc));
+  const uint64_t one = FindOneOfBoard(boards, x.m_ulNeID, x.m_iShelfID, x.m_ulSlotID);
   if (one != x.m_ulOneID) {
     FiberTrace(1, "[IsPortSupportWave]ne %d, shelf %d, slot %d not in one %d", static_cast<int>(x.m_ulNeID),
                x.m_iShelfID, static_cast<int>(x.m_ulSlotID), static_cast<int>(x.m_ulOneID));

@@ -201,6 +201,6 @@ void GetStdPowFromNemgr(asnfiber::AsnGetStdPowReq& req, asnfiber::AsnGetStdPowNe
   FiberPowerProgress(100);
 }
 
-void OnGetStdPowFromNemgr(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { StdPowQuery(req, rsp, task, true); }
+void OnGetStdPow2106(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { StdPowQuery(req, rsp, task, true); }
 
-void OnGetStdPowDisplay(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { StdPowQuery(req, rsp, task, false); }
+void OnGetStdPow2107(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { StdPowQuery(req, rsp, task, false); }

@@ -28,7 +28,7 @@ constexpr unsigned long kLockOpCode = 0x28016a;
 
 size_t LockObjHeldCount() { return VUDO_util::TEMutexOperMgr::Instance()->HeldCount(kLockOpCode); }
 
-void OnLockObj(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+void HandleLockObjReq(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryne::QAsnLockObjReq*>(reqType);
   auto* rsp = dynamic_cast<qinventoryne::QAsnLockObjRsp*>(rspType);
   if (req == nullptr || rsp == nullptr) return;
@@ -36,7 +36,7 @@ void OnLockObj(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   lwcaller::Caller caller;
   const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
   if (refused != 0) {
-    FiberTraceStep("OnLockObj caller refused.", static_cast<long>(refused));
+    FiberTraceStep("HandleLockObjReq caller refused.", static_cast<long>(refused));
     rsp->result->result = static_cast<long long>(refused);
     return;
   }
@@ -46,7 +46,7 @@ void OnLockObj(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     if (id >= 0 && id <= std::numeric_limits<int>::max()) fibre.push_back(static_cast<int>(id));
     lwcaller::KeepVisible(caller, fibre);
     if (fibre.empty()) {
-      FiberTrace(1, "[OnLockObj] user %u may not lock object %lld: no fibre of the user's", caller.userId, id);
+      FiberTrace(1, "[HandleLockObjReq] user %u may not lock object %lld: no fibre of the user's", caller.userId, id);
       rsp->result->result = static_cast<long long>(lwcaller::kRefused);
       return;
     }
@@ -67,6 +67,6 @@ void OnLockObj(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
       break;
   }
   if (rsp->result->result.Value() != 0)
-    FiberTrace(1, "[OnLockObj] object %lld lock type %lld: %lld", static_cast<long long>(req->objID.Value()),
+    FiberTrace(1, "[HandleLockObjReq] object %lld lock type %lld: %lld", static_cast<long long>(req->objID.Value()),
                static_cast<long long>(req->lockType.Value()), static_cast<long long>(rsp->result->result.Value()));
 }

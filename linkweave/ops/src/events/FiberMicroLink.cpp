@@ -129,8 +129,10 @@ void TNFiberEventHandler::OnWorkModeChange(const VUDO_util::ReliableEventParam* 
     }
     const bool atSource = link.GetSrcPort().isEqualOther(port);
     unsigned int other = 0;
-    if (TNFiberAdapter::GetQmrPortLevel(atSource ? link.GetSnkPort() : link.GetSrcPort(), other) != 0) {
-      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "TNFiberAdapter::GetQmrPortLevel failed.", 0);
+    if (const unsigned int rc =
+            TNFiberAdapter::GetQmrPortLevel(atSource ? link.GetSnkPort() : link.GetSrcPort(), other);
+        rc != 0) {
+      FiberTraceStep("TNFiberAdapter::GetQmrPortLevel failed.", static_cast<long>(rc));
       continue;
     }
     FiberTrace(1, "OnWorkModeChange GetQmrPortLevel get other level: %d", static_cast<int>(other));
@@ -147,16 +149,16 @@ void TNFiberEventHandler::OnWorkModeChange(const VUDO_util::ReliableEventParam* 
                           "Mbps:" + std::to_string(static_cast<long>(snkLevel) - 0xF000) + "Mbps";
         link.m_iLevel = static_cast<int>(srcLevel);
       }
-      if (VUDO_fiber::ChangeFiber(link, log, 0, "") != 0)
-        FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::ChangeFiber failed.", 0);
-      if (VUDO_fiber::SendTopoQMRStateChg(0, link) != 0)
-        FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::SendTopoQMRStateChg  State clear failed.", 0);
+      if (const uint32_t rc = VUDO_fiber::ChangeFiber(link, log, 0, ""); rc != 0)
+        FiberTraceStep("VUDO_fiber::ChangeFiber failed.", static_cast<long>(rc));
+      if (const uint32_t rc = VUDO_fiber::SendTopoQMRStateChg(0, link); rc != 0)
+        FiberTraceStep("VUDO_fiber::SendTopoQMRStateChg  State clear failed.", static_cast<long>(rc));
     } else {
       FiberTrace(1, "micro link lever wrong.");
-      if (VUDO_fiber::ChangeFiber(link, log, 1, "") != 0)
-        FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::ChangeFiber failed.", 0);
-      if (VUDO_fiber::SendTopoQMRStateChg(7, link) != 0)
-        FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::SendTopoQMRStateChg failed.", 0);
+      if (const uint32_t rc = VUDO_fiber::ChangeFiber(link, log, 1, ""); rc != 0)
+        FiberTraceStep("VUDO_fiber::ChangeFiber failed.", static_cast<long>(rc));
+      if (const uint32_t rc = VUDO_fiber::SendTopoQMRStateChg(7, link); rc != 0)
+        FiberTraceStep("VUDO_fiber::SendTopoQMRStateChg failed.", static_cast<long>(rc));
     }
   }
 }

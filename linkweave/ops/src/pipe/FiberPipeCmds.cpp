@@ -313,7 +313,7 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   VUDO_util::CfgFillRspRslt(result, *rsp->result);
 }
 
-void OnAddOrRemoveFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
+void OnAddOrRemovePipeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnAddOrRemoveFiberReq*>(reqPtr);
   auto* rsp = dynamic_cast<asnfiber::AsnAddOrRemoveFiberRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
@@ -321,7 +321,7 @@ void OnAddOrRemoveFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   uint32_t user = 0;
   uint32_t rc = CheckCaller(task, user);
   if (rc != 0) {
-    FiberTrace(1, "[OnAddOrRemoveFiber] refused: %d", static_cast<int>(rc));
+    FiberTrace(1, "[OnAddOrRemovePipeFiber] refused: %d", static_cast<int>(rc));
     VUDO_util::CfgFillRspRslt(rc, *rsp->result);
     return;
   }

@@ -339,6 +339,8 @@ Json::Value FiberPipeReport::BuildEventDataList(const std::vector<int>& pipeIds,
 
 Json::Value FiberPipeReport::BuildSrlgLinkBody(const char* event, const std::vector<int>& pipeIds,
                                                const std::vector<int>& fiberIds) {
+  // With an empty side the body stays the JSON null value (and is posted).
+  if (pipeIds.empty() || fiberIds.empty()) return Json::Value();
   Json::Value body = BuildRelationReportHead(event, pipeIds.size() * fiberIds.size());
   Json::Value data = BuildEventDataList(pipeIds, fiberIds);
   if (!data.isNull()) body["data"] = data;
@@ -355,14 +357,11 @@ Json::Value FiberPipeReport::BuildSrlgLinkDeleteBody(const std::vector<int>& pip
 }
 
 void FiberPipeReport::SendSrlgLinkAddEvent(const std::vector<int>& pipeIds, const std::vector<int>& fiberIds) {
-  // A notification needs both sides; an empty one is not sent.
-  if (pipeIds.empty() || fiberIds.empty()) return;
   SendRssRest(BuildSrlgLinkAddBody(pipeIds, fiberIds), kSrlgNotifyPath);
 }
 
 void FiberPipeReport::SendSrlgLinkDeleteEvent(const std::vector<int>& pipeIds, const std::vector<int>& fiberIds) {
   if (!pipeIds.empty() && pipeIds.front() == 0) return;
-  if (pipeIds.empty() || fiberIds.empty()) return;
   SendRssRest(BuildSrlgLinkDeleteBody(pipeIds, fiberIds), kSrlgNotifyPath);
 }
 

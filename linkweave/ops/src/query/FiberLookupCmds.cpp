@@ -60,6 +60,7 @@ void OnGetFiberByPortIndex(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) 
   auto* rsp = dynamic_cast<asnfiber::AsnGetFiberByPortIndexRsp*>(rspPtr);
   if (task == nullptr) FiberTrace(1, "[OnGetFiberByPortIndex] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
+  VUDO_util::TEOperErrorLogGuard collector;
   lwcaller::Caller caller;
   if (const uint32_t refused =
           lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller)) {
@@ -76,7 +77,7 @@ void OnGetFiberByPortIndex(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) 
   } else {
     FiberTraceStep("TNFiberDBAccess::GetFiberInfoBySQl.", static_cast<long>(rc));
   }
-  lwquery::SetResult(*rsp->result, rc);
+  lwquery::SetResult(collector.Log(), *rsp->result, rc);
 }
 
 void OnGetFiberInfoByID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
@@ -151,7 +152,7 @@ void OnQueryFiberByPort(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
 }
 
 // Command 11536436: fibres by (A, Z) port FDN pairs.
-void OnQueryFiberByPortIndex(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
+void QCMD_QueryFiberByPort(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnQueryFiberByPortReq*>(reqPtr);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnQueryFiberByPortRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr || task == nullptr) {
@@ -313,6 +314,9 @@ void OnGetFiberNameByID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   std::vector<int> ids;
   for (const AsnInt& i : req->lstFiberID) ids.push_back(static_cast<int>(i.Value()));
   if (ids.empty()) TNSDHDataMgrIF::GetAllFiberID(ids);
+  VUDO_util::TEOperErrorLogGuard collector;
+  VUDO_util::TEOperErrorLogIF* log = collector.Log();
+  if (log == nullptr) return;
   uint32_t last = 0;
   for (int id : ids) {
     TELinkweave fiber;
@@ -323,10 +327,10 @@ void OnGetFiberNameByID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       e->id = id;
       e->name = fiber.m_strName;
     } else {
-      lwquery::AddError(*rsp->result, "", rc);
+      log->AddError(rc, std::string());
       FiberTrace(1, "Failed to get the information of the fiber id: %d !", id);
       last = rc;
     }
   }
-  lwquery::SetResult(*rsp->result, last);
+  lwquery::SetResult(log, *rsp->result, last);
 }

@@ -69,6 +69,7 @@ void OnNetFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetFiberInfoRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
   FiberFilterCondition cond;
+  VUDO_util::TEOperErrorLogGuard collector;
   if (req->fiberFilter.get() != nullptr) QAsnFiberFilter2FiberFilterCondition(*req->fiberFilter.get(), cond);
   std::vector<int> ids;
   uint32_t rc = TNFiberDBAccess::GetAllFiberIDByCondition(ids, cond);
@@ -93,7 +94,7 @@ void OnNetFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     FillUniResID(f.m_strSnkFDN, f.m_llSnkNeID, *q->poSnkPortFDN.GetOrCreate());
   }
   // A failed read is an error, not an empty success.
-  lwquery::SetResult(*rsp->result, rc);
+  lwquery::SetResult(collector.Log(), *rsp->result, rc);
 }
 
 void OnQueryFiberBetweenNe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {

@@ -19,6 +19,18 @@ void SetResult(AsnErrInfoReturn& out, uint32_t code) { *out.result.GetOrCreate()
 
 void SetResult(qcommon::QAsnErrInfoReturn& out, uint32_t code) { out.result = static_cast<long long>(code); }
 
+void SetResult(VUDO_util::TEOperErrorLogIF* log, AsnErrInfoReturn& out, uint32_t code) {
+  if (log == nullptr) return SetResult(out, code);
+  log->SetResult(code);
+  log->FillErrInfoReturn(out);
+}
+
+void SetResult(VUDO_util::TEOperErrorLogIF* log, qcommon::QAsnErrInfoReturn& out, uint32_t code) {
+  if (log == nullptr) return SetResult(out, code);
+  log->SetResult(code);
+  log->FillQErrInfoReturn(out);
+}
+
 uint32_t CheckManagedEnds(const std::list<ns_utilmib::TELinkweave>& fibers) {
   std::set<uint64_t> ends;
   for (const ns_utilmib::TELinkweave& f : fibers) CollectFiberEndKeys(f, ends);

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "TEOperErrorLogIF.h"
 #include "UtilMibLinkweave.h"
 #include "asnglobal.h"
 #include "qcommon.h"
@@ -21,6 +22,10 @@ constexpr uint32_t kNotFound = 0x4200812e;
 void AddError(AsnErrInfoReturn& out, const std::string& objName, uint32_t code);
 void SetResult(AsnErrInfoReturn& out, uint32_t code);
 void SetResult(qcommon::QAsnErrInfoReturn& out, uint32_t code);
+// Sets the result through the operation's error log, which writes the errors
+// recorded with it; without a log, the result alone.
+void SetResult(VUDO_util::TEOperErrorLogIF* log, AsnErrInfoReturn& out, uint32_t code);
+void SetResult(VUDO_util::TEOperErrorLogIF* log, qcommon::QAsnErrInfoReturn& out, uint32_t code);
 
 // 0 when the current user manages every end key (ONE id when not 0, else
 // NE id) of the fibres; the split's code, or 0x42005079 when some are not.
