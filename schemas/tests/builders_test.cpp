@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "AsnAlarmQuery.h"
 #include "AsnCodec.h"
 #include "AsnDateTimeText.h"
 #include "AsnErrInfoConvert.h"
@@ -26,12 +25,6 @@ namespace {
 
 std::string Text(const AsnOcts& o) { return std::string(o.c_str(), o.Len()); }
 
-std::vector<std::string> Values(const AsnOtherToSvrQryAlmEventReq& req) {
-  std::vector<std::string> v;
-  for (const AsnOcts& o : req.asnExtQryCon.get()->First()->lstStrExtFieldValue) v.push_back(Text(o));
-  return v;
-}
-
 std::string Enc(const AsnType& v) {
   std::string s;
   EXPECT_TRUE(AsnEncode(v, s, 1 << 24));
@@ -48,97 +41,6 @@ class FixedZone : public ::testing::Test {
 };
 
 }  // namespace
-
-TEST(AlarmQuery, FiberIdsGoOutOnceEachInAscendingOrder) {
-  struct Case {
-    std::vector<long long> ids;
-    long long compare;
-    std::vector<std::string> values;
-  };
-  // An empty set carries the fault service's placeholder value (not 0).
-  const Case cases[] = {
-      {{}, 4, {"631152000"}},
-      {{12, 5, 40}, 6, {"5", "12", "40"}},
-      {{7}, 6, {"7"}},
-      {{9, 9, 1, 9}, 6, {"1", "9"}},
-      {{100000000000LL, -3}, 6, {"-3", "100000000000"}},
-  };
-  for (const Case& c : cases) {
-    AsnOtherToSvrQryAlmEventReq req;
-    BuildAlarmQueryByFiberIds(c.ids, req);
-    ASSERT_TRUE(req.asnExtQryCon);
-    ASSERT_EQ(req.asnExtQryCon.get()->Count(), 1u);
-    const AsnAlmQryExtendCondition& cond = *req.asnExtQryCon.get()->First();
-    EXPECT_EQ(Text(cond.strExtFieldName), "FiberID");
-    EXPECT_EQ(static_cast<long long>(cond.ucCompareType), c.compare);
-    EXPECT_EQ(static_cast<long long>(cond.ucExtFieldType), 0);
-    EXPECT_EQ(static_cast<long long>(cond.ucIsNotFalg), 0);
-    EXPECT_EQ(Values(req), c.values);
-    EXPECT_EQ(static_cast<long long>(req.ucTypeFlag), 1);
-    // Everything else stays at its default.
-    EXPECT_FALSE(req.lstSeverity || req.lstFunctionType || req.lstEventType || req.lstStatus || req.lstFaultID ||
-                 req.recoverBeginTm || req.recoverEndTm || req.rCorflag || req.resTypeFlag || req.lstSerialNo ||
-                 req.addiInfoList);
-    EXPECT_EQ(Enc(*req.occurBeginTm), Enc(AsnYkalDateTimeStrc()));
-    EXPECT_EQ(Enc(*req.occurEndTm), Enc(AsnYkalDateTimeStrc()));
-    EXPECT_TRUE(req.lstTopoOID.IsEmpty());
-    EXPECT_EQ(req.strPara.Len(), 0u);
-    // Building again replaces the condition rather than adding one.
-    BuildAlarmQueryByFiberIds(c.ids, req);
-    EXPECT_EQ(req.asnExtQryCon.get()->Count(), 1u);
-    AsnOtherToSvrQryAlmEventReq back;
-    ASSERT_TRUE(AsnDecode(back, Enc(req)));
-    EXPECT_EQ(Values(back), c.values);
-  }
-}
-
-TEST(AlarmQuery, AnswerRecordsAreReadInOrderSkippingThoseWithoutFdn) {
-  AsnSvrToOtherQryResp rsp;
-  auto add = [&](const char* fdn, const char* fiberId, bool flag) {
-    AsnSvrToOtherQryRespResultStrc* r = rsp.lstItem.Append();
-    if (fdn) r->strFdn->Set(fdn);
-    r->ulSerialNo = 10;
-    r->ulDevSerialNo = 11;
-    r->ucDevType = 12;
-    r->ulFaultID = 13;
-    r->ucSeverity = 2;
-    r->ucEventType = 3;
-    r->faultTime->sYear = 2020;
-    r->faultTime->cMonth = 1;
-    r->faultTime->cDay = 2;
-    r->faultTime->cHour = 3;
-    r->faultTime->cMinute = 4;
-    r->faultTime->cSecond = 5;
-    if (flag) r->ucFaultFlag->Set(0);
-    if (fiberId) {
-      AsnAddiInfo* other = r->addiInfoList->Append();
-      other->columnName = "Other";
-      other->value = "77";
-      AsnAddiInfo* a = r->addiInfoList->Append();
-      a->columnName = "FiberID";
-      a->value = fiberId;
-    }
-  };
-  add("NE=1,PORT=2", "42", false);
-  add(nullptr, "43", true);
-  add("NE=3,PORT=4", "x", true);
-  AsnSvrToOtherQryResp back;
-  ASSERT_TRUE(AsnDecode(back, Enc(rsp)));
-  int skipped = 0;
-  std::vector<AlarmRecordSummary> recs = ReadAlarmRecords(back, &skipped);
-  EXPECT_EQ(skipped, 1);
-  ASSERT_EQ(recs.size(), 2u);
-  EXPECT_EQ(recs[0].portFdn, "NE=1,PORT=2");
-  EXPECT_EQ(recs[0].fiberId, 42);
-  EXPECT_EQ(recs[0].faultFlag, 1);  // absent
-  EXPECT_EQ(recs[0].faultTime, 1577934245);  // 2020-01-02 03:04:05 UTC
-  EXPECT_EQ(recs[0].ackTime, 0);
-  EXPECT_EQ(recs[0].serialNo, 10);
-  EXPECT_EQ(recs[0].severity, 2);
-  EXPECT_EQ(recs[1].portFdn, "NE=3,PORT=4");
-  EXPECT_EQ(recs[1].fiberId, -1);  // not a number
-  EXPECT_EQ(recs[1].faultFlag, 0);
-}
 
 // The irregular optional indices 0, 1, 2, 3, 5, 4 of the alarm record.
 TEST(AlarmQuery, IrregularOptionalIndicesRoundTrip) {

@@ -1,7 +1,5 @@
 // Builders and readers of the global messages.
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "AsnAlarmQuery.h"
 #include "AsnDateTimeText.h"
@@ -42,26 +40,6 @@ void ConvertErrInfoReturn(const qcommon::QAsnErrInfoReturn& src, AsnErrInfoRetur
   out.result->Set(out.errList.IsEmpty() ? static_cast<int>(src.result) : kAsnConvertedErrorsResult);
 }
 
-void BuildAlarmQueryByFiberIds(const std::vector<long long>& fiberIds, AsnOtherToSvrQryAlmEventReq& req) {
-  req.ucTypeFlag = 1;
-  AsnLstAlmQryExtendCondition* conds = req.asnExtQryCon.GetOrCreate();
-  conds->Clear();
-  AsnAlmQryExtendCondition* c = conds->Append();
-  c->strExtFieldName = "FiberID";
-  c->ucExtFieldType = 0;
-  c->ucIsNotFalg = 0;
-  std::vector<long long> ids(fiberIds);
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  if (ids.empty()) {
-    c->ucCompareType = 4;
-    c->lstStrExtFieldValue.Append()->Set(kAlarmQueryNoFibreValue);
-    return;
-  }
-  c->ucCompareType = 6;
-  for (long long id : ids) c->lstStrExtFieldValue.Append()->Set(std::to_string(id));
-}
-
 time_t AlarmTimeToEpoch(const AsnYkalDateTimeStrc& t) {
   struct tm tm = {};
   tm.tm_year = static_cast<int>(static_cast<long long>(t.sYear) - 1900);
@@ -71,48 +49,6 @@ time_t AlarmTimeToEpoch(const AsnYkalDateTimeStrc& t) {
   tm.tm_min = static_cast<int>(t.cMinute);
   tm.tm_sec = static_cast<int>(t.cSecond);
   return timegm(&tm);
-}
-
-namespace {
-
-long long FiberIdOf(const AsnSvrToOtherQryRespResultStrc& r) {
-  if (!r.addiInfoList) return -1;
-  for (const AsnAddiInfo& a : *r.addiInfoList.get()) {
-    if (std::string(a.columnName.c_str(), a.columnName.Len()) != "FiberID") continue;
-    std::string v(a.value.c_str(), a.value.Len());
-    char* end = nullptr;
-    long long id = std::strtoll(v.c_str(), &end, 10);
-    return (v.empty() || *end != '\0') ? -1 : id;
-  }
-  return -1;
-}
-
-}  // namespace
-
-std::vector<AlarmRecordSummary> ReadAlarmRecords(const AsnSvrToOtherQryResp& rsp, int* skipped) {
-  std::vector<AlarmRecordSummary> out;
-  if (skipped) *skipped = 0;
-  for (const AsnSvrToOtherQryRespResultStrc& r : rsp.lstItem) {
-    if (!r.strFdn) {
-      if (skipped) ++*skipped;
-      continue;
-    }
-    AlarmRecordSummary s;
-    s.portFdn.assign(r.strFdn.get()->c_str(), r.strFdn.get()->Len());
-    s.serialNo = r.ulSerialNo;
-    s.devSerialNo = r.ulDevSerialNo;
-    s.devType = r.ucDevType;
-    s.faultId = r.ulFaultID;
-    s.severity = r.ucSeverity;
-    s.eventType = r.ucEventType;
-    s.faultFlag = r.ucFaultFlag ? static_cast<long long>(*r.ucFaultFlag.get()) : 1;
-    s.faultTime = AlarmTimeToEpoch(*r.faultTime);
-    if (r.ackTime) s.ackTime = AlarmTimeToEpoch(*r.ackTime.get());
-    if (r.clearTime) s.clearTime = AlarmTimeToEpoch(*r.clearTime.get());
-    s.fiberId = FiberIdOf(r);
-    out.push_back(s);
-  }
-  return out;
 }
 
 size_t BuildLinkPropertyBatches(long long userId, const std::vector<LinkStyleTarget>& fibres, long long width,
