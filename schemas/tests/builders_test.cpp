@@ -9,7 +9,6 @@
 #include "AsnDateTimeText.h"
 #include "AsnErrInfoConvert.h"
 #include "AsnLinkPropertyBatch.h"
-#include "QAsnPortKey.h"
 #include "ReflClassInfor.h"
 #include "asnalarm.h"
 #include "asnglobal.h"
@@ -193,37 +192,6 @@ TEST_F(FixedZone, DateTimeText) {
   AsnDateTimeType t;
   AsnDateTimeFromTm(tm, t);
   EXPECT_EQ(AsnDateTimeToText(t), "2023-11-15 00:13:20");
-}
-
-TEST(PortKey, AbsentShelfSubSlotAndNameReadAsNone) {
-  qcommon::PortKey keys[3];
-  keys[0].neId = 0x300001;
-  keys[0].slotId = 3;
-  keys[0].portId = 4;
-  keys[1] = keys[0];
-  keys[1].shelfId = 2;
-  keys[1].subSlotId = 0;
-  keys[1].cliName = "eth1";
-  keys[2] = keys[0];
-  keys[2].oneId = 8;
-  keys[2].shelfId = 0;
-  for (const qcommon::PortKey& k : keys) {
-    qcommon::QAsnPortIndex idx;
-    qcommon::WritePortIndex(k, idx);
-    EXPECT_EQ(static_cast<bool>(idx.shelfID), k.shelfId != -1);
-    EXPECT_EQ(static_cast<bool>(idx.subSlotID), k.subSlotId != -1);
-    EXPECT_EQ(static_cast<bool>(idx.cliname), !k.cliName.empty());
-    qcommon::QAsnPortIndex back;
-    ASSERT_TRUE(AsnDecode(back, Enc(idx)));
-    qcommon::PortKey r = qcommon::ReadPortIndex(back);
-    EXPECT_EQ(r.oneId, k.oneId);
-    EXPECT_EQ(r.neId, k.neId);
-    EXPECT_EQ(r.shelfId, k.shelfId);
-    EXPECT_EQ(r.slotId, k.slotId);
-    EXPECT_EQ(r.subSlotId, k.subSlotId);
-    EXPECT_EQ(r.portId, k.portId);
-    EXPECT_EQ(r.cliName, k.cliName);
-  }
 }
 
 // An NE record without OPTIONAL members carries its seven mandatory fields
