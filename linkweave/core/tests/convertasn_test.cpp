@@ -266,6 +266,16 @@ TEST(FiberAsnConvert, ChangeRequestBackIntoTheRecord) {
   EXPECT_EQ(1, f.m_ucDirection) << "a change never takes the direction";
   EXPECT_EQ("", f.m_strSrcNeName) << "a change takes the ends' ids only";
   EXPECT_EQ("", f.m_strSrcCliName);
+
+  // Present members replace the record's values.
+  asnfiber::AsnFiber full;
+  Linkweave2AsnFiberForCreate(Sample(), full);
+  AsnFiber2Linkweave(full, f);
+  EXPECT_EQ(24, f.m_ucMediumType);
+  EXPECT_EQ(40, f.m_llDelayTime);
+  EXPECT_EQ(4, f.m_iWeight);
+  EXPECT_EQ(2, f.m_iMaintainState);
+  EXPECT_EQ("1:2", f.m_strRatio);
   unsetenv("TZ");
   tzset();
 }
