@@ -8,11 +8,9 @@
 #include "AsnCodec.h"
 #include "AsnDateTimeText.h"
 #include "AsnErrInfoConvert.h"
-#include "AsnLinkPropertyBatch.h"
 #include "ReflClassInfor.h"
 #include "asnalarm.h"
 #include "asnglobal.h"
-#include "asntopo.h"
 #include "qcommon.h"
 #include "qinventoryne.h"
 
@@ -57,79 +55,6 @@ TEST(AlarmQuery, IrregularOptionalIndicesRoundTrip) {
     EXPECT_EQ(static_cast<bool>(back.strFdn), c.fdn);
     EXPECT_EQ(static_cast<bool>(back.addiInfoList), c.list);
     EXPECT_EQ(Enc(back), bytes);
-  }
-}
-
-TEST(LinkProperty, BatchesOfAHundredAndTheRest) {
-  struct Case {
-    size_t fibres;
-    long long direction;
-    std::vector<size_t> sizes;
-  };
-  const Case cases[] = {
-      {250, 1, {100, 100, 50}}, {100, 2, {100}}, {101, -1, {100, 1}}, {0, 1, {}}, {3, -1, {3}},
-  };
-  for (const Case& c : cases) {
-    std::vector<LinkStyleTarget> fibres(c.fibres);
-    for (size_t i = 0; i < c.fibres; ++i) {
-      fibres[i].topoLinkId = "link" + std::to_string(i);
-      fibres[i].fiberType = 310;
-    }
-    std::vector<size_t> sizes;
-    std::vector<std::string> ids;
-    size_t n = BuildLinkPropertyBatches(
-        9, fibres, 3, 4, c.direction,
-        [&](const AsnMapIfUpdateLinkPropertyReq& req) {
-          EXPECT_EQ(static_cast<long long>(req.iUserID), 9);
-          sizes.push_back(req.lstLink.Count());
-          for (const AsnLinkProperty& p : req.lstLink) {
-            ids.push_back(Text(p.strLinkID));
-            EXPECT_EQ(static_cast<long long>(*p.iLineWidth.get()), 3);
-            EXPECT_EQ(static_cast<long long>(*p.iLineType.get()), 4);
-            EXPECT_EQ(static_cast<long long>(*p.iViewID.get()), 101);
-            EXPECT_EQ(static_cast<bool>(p.iDirection), c.direction != -1);
-            if (p.iDirection) {
-              EXPECT_EQ(static_cast<long long>(*p.iDirection.get()), c.direction);
-            }
-            EXPECT_FALSE(p.strLabel || p.strLeftPortID || p.iLeftPortType || p.strRightPortID ||
-                         p.iRightPortType || p.iStatusDmPID || p.iAppProcID || p.strComment);
-          }
-        });
-    EXPECT_EQ(sizes, c.sizes) << c.fibres;
-    EXPECT_EQ(n, c.sizes.size());
-    ASSERT_EQ(ids.size(), c.fibres);
-    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], "link" + std::to_string(i));
-  }
-}
-
-TEST(LinkProperty, VirtualStaticAndOtmInnerFibresAreSkipped) {
-  std::vector<LinkStyleTarget> fibres = {
-      {"a", 310, false, "A"}, {"b", 311, false, "B"}, {"c", 314, false, "C"},
-      {"d", 312, true, "D"},  {"e", 313, false, "E"},
-  };
-  std::vector<std::string> ids, skipped;
-  BuildLinkPropertyBatches(
-      1, fibres, 1, 1, 1,
-      [&](const AsnMapIfUpdateLinkPropertyReq& req) {
-        for (const AsnLinkProperty& p : req.lstLink) ids.push_back(Text(p.strLinkID));
-      },
-      &skipped);
-  EXPECT_EQ(ids, (std::vector<std::string>{"a", "e"}));
-  EXPECT_EQ(skipped, (std::vector<std::string>{"B", "C", "D"}));
-}
-
-TEST(LinkProperty, MicrowaveLinkState) {
-  for (bool mismatch : {true, false}) {
-    AsnTopoStatusInfoReq req;
-    BuildMicroLinkTopoStatus("L1", mismatch, req);
-    BuildMicroLinkTopoStatus("L1", mismatch, req);
-    ASSERT_EQ(req.Count(), 1u);
-    EXPECT_EQ(Text(req.First()->strObjID), "L1");
-    ASSERT_EQ(req.First()->oStatus.Count(), 1u);
-    const AsnSeviceState& s = *req.First()->oStatus.First();
-    EXPECT_EQ(static_cast<long long>(s.iStatus), mismatch ? 7 : 0);
-    EXPECT_EQ(static_cast<long long>(s.iStatusMask), 7);
-    EXPECT_EQ(static_cast<long long>(s.iPos), 1);
   }
 }
 

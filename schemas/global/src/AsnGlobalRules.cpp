@@ -4,10 +4,8 @@
 #include "AsnAlarmQuery.h"
 #include "AsnDateTimeText.h"
 #include "AsnErrInfoConvert.h"
-#include "AsnLinkPropertyBatch.h"
 #include "asnalarm.h"
 #include "asnglobal.h"
-#include "asntopo.h"
 #include "qcommon.h"
 
 std::string AsnDateTimeToText(const AsnDateTimeType& t) {
@@ -49,45 +47,4 @@ time_t AlarmTimeToEpoch(const AsnYkalDateTimeStrc& t) {
   tm.tm_min = static_cast<int>(t.cMinute);
   tm.tm_sec = static_cast<int>(t.cSecond);
   return timegm(&tm);
-}
-
-size_t BuildLinkPropertyBatches(long long userId, const std::vector<LinkStyleTarget>& fibres, long long width,
-                                long long style, long long direction,
-                                const std::function<void(const AsnMapIfUpdateLinkPropertyReq&)>& send,
-                                std::vector<std::string>* skipped) {
-  size_t sent = 0;
-  AsnMapIfUpdateLinkPropertyReq req;
-  req.iUserID = userId;
-  for (const LinkStyleTarget& f : fibres) {
-    if (f.fiberType == 311 || f.fiberType == 314 || f.insideOtm) {
-      if (skipped) skipped->push_back(f.name);
-      continue;
-    }
-    AsnLinkProperty* p = req.lstLink.Append();
-    p->strLinkID = f.topoLinkId;
-    p->iLineWidth->Set(width);
-    p->iLineType->Set(style);
-    p->iViewID->Set(kLinkPropertyViewId);
-    if (direction != -1) p->iDirection->Set(direction);
-    if (req.lstLink.Count() == kLinkPropertyBatch) {
-      send(req);
-      ++sent;
-      req.lstLink.Clear();
-    }
-  }
-  if (!req.lstLink.IsEmpty()) {
-    send(req);
-    ++sent;
-  }
-  return sent;
-}
-
-void BuildMicroLinkTopoStatus(const std::string& topoLinkId, bool levelsMismatch, AsnTopoStatusInfoReq& out) {
-  out.Clear();
-  AsnTopoStatusInfo* info = out.Append();
-  info->strObjID = topoLinkId;
-  AsnSeviceState* st = info->oStatus.Append();
-  st->iStatus = levelsMismatch ? 7 : 0;
-  st->iStatusMask = 7;
-  st->iPos = 1;
 }
