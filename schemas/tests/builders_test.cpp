@@ -7,16 +7,12 @@
 
 #include "AsnCodec.h"
 #include "AsnDateTimeText.h"
-#include "AsnErrInfoConvert.h"
 #include "ReflClassInfor.h"
 #include "asnalarm.h"
 #include "asnglobal.h"
-#include "qcommon.h"
 #include "qinventoryne.h"
 
 namespace {
-
-std::string Text(const AsnOcts& o) { return std::string(o.c_str(), o.Len()); }
 
 std::string Enc(const AsnType& v) {
   std::string s;
@@ -55,39 +51,6 @@ TEST(AlarmQuery, IrregularOptionalIndicesRoundTrip) {
     EXPECT_EQ(static_cast<bool>(back.strFdn), c.fdn);
     EXPECT_EQ(static_cast<bool>(back.addiInfoList), c.list);
     EXPECT_EQ(Enc(back), bytes);
-  }
-}
-
-TEST(ErrInfoConvert, ErrorsInOrderAndTheConvertedErrorsResult) {
-  struct Case {
-    int errors;
-    int srcResult;
-    long long result;
-  };
-  for (const Case& c : {Case{2, 0, 0x42008121}, Case{2, 77, 0x42008121}, Case{0, 0, 0}, Case{0, 55, 55}}) {
-    qcommon::QAsnErrInfoReturn src;
-    src.result = c.srcResult;
-    for (int i = 0; i < c.errors; ++i) {
-      qcommon::QAsnErrInfo* e = src.errList->Append();
-      e->objID.Append()->Set(100 + i);
-      if (i == 0) e->objName->Set("first");
-      e->errCode = 10 + i;
-      if (i == 1) e->strOperDesc->Set("second op");
-    }
-    AsnErrInfoReturn out;
-    out.errList.Append()->strObjName = "stale";
-    ConvertErrInfoReturn(src, out);
-    ASSERT_TRUE(out.result);
-    EXPECT_EQ(static_cast<long long>(*out.result.get()), c.result);
-    ASSERT_EQ(out.errList.Count(), static_cast<unsigned long>(c.errors));
-    if (c.errors) {
-      EXPECT_EQ(Text(out.errList.At(0)->strObjName), "first");
-      EXPECT_EQ(static_cast<long long>(out.errList.At(0)->errCode), 10);
-      EXPECT_EQ(out.errList.At(0)->strOperDesc.Len(), 0u);
-      EXPECT_EQ(out.errList.At(1)->strObjName.Len(), 0u);
-      EXPECT_EQ(static_cast<long long>(out.errList.At(1)->errCode), 11);
-      EXPECT_EQ(Text(out.errList.At(1)->strOperDesc), "second op");
-    }
   }
 }
 

@@ -3,10 +3,8 @@
 
 #include "AsnAlarmQuery.h"
 #include "AsnDateTimeText.h"
-#include "AsnErrInfoConvert.h"
 #include "asnalarm.h"
 #include "asnglobal.h"
-#include "qcommon.h"
 
 std::string AsnDateTimeToText(const AsnDateTimeType& t) {
   char buf[96];
@@ -23,19 +21,6 @@ void AsnDateTimeFromTm(const struct tm& tm, AsnDateTimeType& out) {
   out.hour = tm.tm_hour;
   out.minute = tm.tm_min;
   out.second = tm.tm_sec;
-}
-
-void ConvertErrInfoReturn(const qcommon::QAsnErrInfoReturn& src, AsnErrInfoReturn& out) {
-  out.errList.Clear();
-  if (src.errList) {
-    for (const qcommon::QAsnErrInfo& e : *src.errList.get()) {
-      AsnErrInfo* d = out.errList.Append();
-      if (e.objName) d->strObjName = *e.objName.get();
-      d->errCode = static_cast<int>(e.errCode);
-      if (e.strOperDesc) d->strOperDesc = *e.strOperDesc.get();
-    }
-  }
-  out.result->Set(out.errList.IsEmpty() ? static_cast<int>(src.result) : kAsnConvertedErrorsResult);
 }
 
 time_t AlarmTimeToEpoch(const AsnYkalDateTimeStrc& t) {
