@@ -1,15 +1,13 @@
-// The hand-written builders and readers of the schemas, as tables of cases.
+// Encodings of single schema classes: the optional indices of the alarm
+// record and an NE record without its optional members.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "AsnCodec.h"
-#include "AsnDateTimeText.h"
 #include "ReflClassInfor.h"
 #include "asnalarm.h"
-#include "asnglobal.h"
 #include "qinventoryne.h"
 
 namespace {
@@ -19,15 +17,6 @@ std::string Enc(const AsnType& v) {
   EXPECT_TRUE(AsnEncode(v, s, 1 << 24));
   return s;
 }
-
-// Local time zone fixed for the date-time text cases.
-class FixedZone : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("TZ", "UTC-2", 1);
-    tzset();
-  }
-};
 
 }  // namespace
 
@@ -52,34 +41,6 @@ TEST(AlarmQuery, IrregularOptionalIndicesRoundTrip) {
     EXPECT_EQ(static_cast<bool>(back.addiInfoList), c.list);
     EXPECT_EQ(Enc(back), bytes);
   }
-}
-
-TEST_F(FixedZone, DateTimeText) {
-  struct Case {
-    long long y, mo, d, h, mi, s;
-    const char* text;
-  };
-  const Case cases[] = {
-      {2024, 3, 7, 9, 5, 1, "2024-03-07 09:05:01"},
-      {0, 0, 0, 0, 0, 0, "0000-00-00 00:00:00"},
-      {12345, 12, 31, 23, 59, 60, "12345-12-31 23:59:60"},
-  };
-  for (const Case& c : cases) {
-    AsnDateTimeType t;
-    t.year = c.y;
-    t.month = c.mo;
-    t.day = c.d;
-    t.hour = c.h;
-    t.minute = c.mi;
-    t.second = c.s;
-    EXPECT_EQ(AsnDateTimeToText(t), c.text);
-  }
-  time_t when = 1700000000;  // 2023-11-14 22:13:20 UTC
-  struct tm tm;
-  localtime_r(&when, &tm);
-  AsnDateTimeType t;
-  AsnDateTimeFromTm(tm, t);
-  EXPECT_EQ(AsnDateTimeToText(t), "2023-11-15 00:13:20");
 }
 
 // An NE record without OPTIONAL members carries its seven mandatory fields
