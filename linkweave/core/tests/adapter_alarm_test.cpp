@@ -105,6 +105,11 @@ TEST_F(FibreAlarms, RequestCarriesTheIdsAscendingOrZero) {
   EXPECT_EQ(0, static_cast<long long>(c.ucIsNotFalg));
   EXPECT_EQ(6, static_cast<long long>(c.ucCompareType));
   EXPECT_EQ((std::vector<std::string>{"-4", "3", "12"}), Values(c));
+  // Nothing else narrows the query.
+  EXPECT_FALSE(g_lastRequest.recoverBeginTm || g_lastRequest.recoverEndTm || g_lastRequest.lstSeverity ||
+               g_lastRequest.lstEventType || g_lastRequest.lstFaultID || g_lastRequest.addiInfoList);
+  EXPECT_EQ(0, static_cast<long long>(g_lastRequest.occurBeginTm->sYear));
+  EXPECT_EQ(0, static_cast<long long>(g_lastRequest.occurEndTm->sYear));
 
   EXPECT_EQ(0u, TNFiberAdapter::QueryAlarmByFiberIDAsn_i({}, alarms));
   c = Condition();

@@ -122,10 +122,13 @@ TEST(FiberConvert, PortIndexesAndFibreEnds) {
   qcommon::QAsnPortIndexList list;
   TNCPPortIndex2QAsnPortIndex(TNCPPortIndex(0, 0x300001, -1, 4, -1, 7), 0, *list.Append());
   TNCPPortIndex2QAsnPortIndex(TNCPPortIndex(0, 0x300002, 3, 5, 2, 8, "x"), 0x3E0001, *list.Append());
+  // Shelf and sub-slot 0 are ids, not "none".
+  TNCPPortIndex2QAsnPortIndex(TNCPPortIndex(0, 0x300003, 0, 6, 0, 9), 0, *list.Append());
   ASSERT_EQ(0u, QAsnPortIndexList2TNCPPortIndexList(&list, out));
-  ASSERT_EQ(2u, out.size());
+  ASSERT_EQ(3u, out.size());
   EXPECT_EQ(TNCPPortIndex(0, 0x300001, -1, 4, -1, 7), out.front());
-  EXPECT_EQ(TNCPPortIndex(0x3E0001, 0x300002, 3, 5, 2, 8, "x"), out.back());
+  EXPECT_EQ(TNCPPortIndex(0x3E0001, 0x300002, 3, 5, 2, 8, "x"), *std::next(out.begin()));
+  EXPECT_EQ(TNCPPortIndex(0, 0x300003, 0, 6, 0, 9), out.back());
 }
 
 }  // namespace

@@ -266,6 +266,16 @@ TEST(FiberAsnConvert, ChangeRequestBackIntoTheRecord) {
   EXPECT_EQ(1, f.m_ucDirection) << "a change never takes the direction";
   EXPECT_EQ("", f.m_strSrcNeName) << "a change takes the ends' ids only";
   EXPECT_EQ("", f.m_strSrcCliName);
+
+  // Present members replace the record's values.
+  asnfiber::AsnFiber full;
+  Linkweave2AsnFiberForCreate(Sample(), full);
+  AsnFiber2Linkweave(full, f);
+  EXPECT_EQ(24, f.m_ucMediumType);
+  EXPECT_EQ(40, f.m_llDelayTime);
+  EXPECT_EQ(4, f.m_iWeight);
+  EXPECT_EQ(2, f.m_iMaintainState);
+  EXPECT_EQ("1:2", f.m_strRatio);
   unsetenv("TZ");
   tzset();
 }
@@ -551,6 +561,26 @@ TEST(FiberQAsnConvert, MessageIntoTheRecord) {
   EXPECT_GE(g.m_llBuildTime, before);
   EXPECT_EQ(-1, g.m_iLevel);
   EXPECT_EQ(0, g.m_llSrcOneID);
+
+  // Length and loss come from their members, else from their items.
+  struct Case {
+    const char *length, *wane;  // the members; nullptr: absent
+    double expLength;
+    float expWane;
+  };
+  for (const Case& c : std::vector<Case>{{nullptr, nullptr, 3.5, 0.5f}, {"    7.0000", "2.0", 7.0, 2.0f}}) {
+    qinventoryfiber::QAsnFiberInfo items;
+    if (c.length != nullptr) *items.length.GetOrCreate() = c.length;
+    if (c.wane != nullptr) *items.wane.GetOrCreate() = c.wane;
+    for (const auto& [name, value] : {std::make_pair("Length", "3.5"), std::make_pair("Wane", "0.5")}) {
+      qcommon::QAsnNameAndValueString* item = items.exAttribList.GetOrCreate()->Append();
+      item->name = name;
+      item->value = value;
+    }
+    QAsnFiber2FiberData(items, g);
+    EXPECT_DOUBLE_EQ(c.expLength, g.m_dLength);
+    EXPECT_FLOAT_EQ(c.expWane, g.m_fWane);
+  }
 
   // A build time text that does not parse falls back to the seconds.
   qinventoryfiber::QAsnFiberInfo seconds;

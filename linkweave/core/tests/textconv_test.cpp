@@ -157,6 +157,15 @@ TEST(FiberTextConv, ErrorListsBetweenTheMessageFamilies) {
   EXPECT_EQ("F1", out2.errList.First()->strObjName.str());
   EXPECT_EQ(7, out2.errList.First()->errCode.Value());
   EXPECT_EQ("", out2.errList.First()->strOperDesc.str());
+  // Entries make the result "some failed" also over the NE's own code.
+  qcommon::QAsnErrInfoReturn neFailed;
+  neFailed.result = 77;
+  AddErr(neFailed, 8, nullptr, "op");
+  AsnErrInfoReturn out5;
+  EXPECT_EQ(FIBER_ERR_SOME_ITEMS, QAsnErrInfoReturn2AsnErrInfoReturn(neFailed, out5));
+  EXPECT_EQ(FIBER_ERR_SOME_ITEMS, out5.result.get()->Value());
+  ASSERT_EQ(1u, out5.errList.Count());
+  EXPECT_EQ("op", out5.errList.First()->strOperDesc.str());
 
   // The Ex form copies nothing for a source that succeeded.
   std::list<std::string> names;
