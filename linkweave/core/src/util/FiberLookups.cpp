@@ -9,6 +9,7 @@
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
+#include "FiberTextConv.h"
 #include "NEP.h"
 #include "SDHDataManager.h"
 #include "StrUID.h"
@@ -151,14 +152,7 @@ void SetOptIntFromTinyInt(const AsnTinyInt* source, refl::MayNullPointer<AsnInt>
   target.GetOrCreate()->Set(source->Value());
 }
 
-void Tm2AsnFiberDateTime(const tm& t, AsnDateTimeType& out) {
-  out.year = t.tm_year + 1900;
-  out.month = t.tm_mon + 1;
-  out.day = t.tm_mday;
-  out.hour = t.tm_hour;
-  out.minute = t.tm_min;
-  out.second = t.tm_sec;
-}
+void Tm2AsnFiberDateTime(const tm& t, AsnDateTimeType& out) { Tm2AsnDateTime(t, out); }
 
 void SDHDataManager::GetJumperListByID(int fiberId, std::list<TEJumper>& out) {
   out.clear();
