@@ -41,6 +41,12 @@ constexpr int64_t kArmDelayNs = 2000000;
 // must reach a reader thread at once. A wait longer than this may see its
 // answer the arming delay late.
 constexpr int64_t kRefusedHoldNs = 200000000;
+// How long after a task left a connection unarmed the dialer, while the
+// next task reads it, looks again every arming delay rather than sleeping
+// until a task's notice: the due time that read leaves then falls after the
+// dialer's wake and needs no notice (requests in quick succession would
+// otherwise wake the dialer once each).
+constexpr int64_t kHeldLookNs = 100000000;
 
 // The sends of this thread (ZetoThreadSendMark) and how deep it is in the
 // handling of received bytes.
@@ -441,6 +447,8 @@ void ZetoConnectorMgr::DialerLoop() {
           break;
         }
         if (arm != 0) nextArm = std::min(nextArm, arm);
+        if (arm == 0 && c->m_nTaskReaders.load() > 0 && steady - c->m_nLeftNs.load() < kHeldLookNs)
+          nextArm = std::min(nextArm, steady + kArmDelayNs);
         // A peer that has not taken its queued bytes by the deadline.
         const int64_t deadline = c->m_sendDeadlineNs.load();
         if (deadline != 0 && deadline <= now) {
@@ -713,6 +721,7 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
     c->m_nUnarmedFd = handle;
     c->m_unarmedBy = std::this_thread::get_id();
     c->m_nArmDueNs = due;
+    c->m_nLeftNs = now;
     const int64_t wake = m_nDialerWakeNs.load();
     wakeDialer = wake == 0 || due < wake;
   }
