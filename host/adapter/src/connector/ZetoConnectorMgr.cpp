@@ -624,7 +624,13 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
     // Another task reads it: this one waits for its answer without reading,
     // so the connection is not left unarmed for a while, and is armed now
     // if it was.
+    // A connection left unarmed has its due time set (both under the write
+    // mutex, after the leaving task read the refusal time): one not seen
+    // left here is not left afterwards, as that task then sees this refusal.
+    // So only a connection seen left takes the write mutex, which the
+    // senders hold over their writes.
     c->m_nRefusedNs = SteadyNs();
+    if (c->m_nArmDueNs.load() == 0) return ReadWait::kCannot;
     std::lock_guard<std::mutex> w(c->m_writeMutex);
     if (c->m_nUnarmedFd == handle) ArmLocked(*c, handle, EPOLL_CTL_MOD);
     return ReadWait::kCannot;
