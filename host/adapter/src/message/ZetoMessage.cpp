@@ -139,9 +139,10 @@ void ZetoAsn1Message::Finish(int result) {
   // the message as soon as it sees it done.
   PSyncHelp* const helper = m_nSyncFlag == ZETO_MSG_PSYNC ? m_pSyncHelp : nullptr;
   if (m_nSyncFlag == ZETO_MSG_SYNC) {
-    // The waiter is woken after the lock is released, so that it does not
-    // wake only to wait for the lock; m_bWaking holds off the deletion of
-    // the message until the wake-up call has returned.
+    // The waiter is woken after the map lock is released (when this thread
+    // holds it), so that it does not wake only to wait for that lock;
+    // m_bWaking holds off the deletion of the message until the wake-up
+    // call has returned.
     int wakeFd;
     {
       std::lock_guard<std::mutex> lock(m_waitMutex);
@@ -173,7 +174,6 @@ void ZetoAsn1Message::Finish(int result) {
 }
 
 void ZetoAsn1Message::WakeWaiter(int wakeFd) {
-  m_waitCv.notify_all();
   if (wakeFd >= 0) {
     // An eventfd write only fails when its counter is full, and then the
     // waiter wakes anyway.
@@ -181,9 +181,10 @@ void ZetoAsn1Message::WakeWaiter(int wakeFd) {
     const ssize_t written = write(wakeFd, &one, sizeof(one));
     (void)written;
   }
-  // Notified under the lock: whoever waits for the end of the wake-up call
-  // (and may delete the message then) cannot do so before this has left
-  // the condition variable.
+  // One notice for both waits, the answer's and the end of the wake-up
+  // call's, so the waiter wakes once. Notified under the lock: whoever waits
+  // for the end of the wake-up call (and may delete the message then)
+  // cannot do so before this has left the condition variable.
   std::lock_guard<std::mutex> lock(m_waitMutex);
   m_bWaking = false;
   m_waitCv.notify_all();
