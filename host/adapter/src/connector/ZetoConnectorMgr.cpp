@@ -624,11 +624,10 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
     // Another task reads it: this one waits for its answer without reading,
     // so the connection is not left unarmed for a while, and is armed now
     // if it was.
-    // A connection left unarmed has its due time set (both under the write
-    // mutex, after the leaving task read the refusal time): one not seen
-    // left here is not left afterwards, as that task then sees this refusal.
-    // So only a connection seen left takes the write mutex, which the
-    // senders hold over their writes.
+    // A task leaving a connection unarmed sets its due time before it reads
+    // the refusal time: with no due time seen here it sees this refusal and
+    // arms the connection itself. So only a connection with a due time
+    // takes the write mutex, which the senders hold over their writes.
     c->m_nRefusedNs = SteadyNs();
     if (c->m_nArmDueNs.load() == 0) return ReadWait::kCannot;
     std::lock_guard<std::mutex> w(c->m_writeMutex);
@@ -719,14 +718,18 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
     std::lock_guard<std::mutex> w(c->m_writeMutex);
     if (c->m_nHandle.load() != handle) return result;
     const int64_t now = SteadyNs();
+    const int64_t due = now + kArmDelayNs;
+    // The due time is set before the refusal time is read, and a refused
+    // task sets that before it reads the due time: either this sees the
+    // refusal and arms the connection, or that task sees the due time and
+    // arms it.
+    c->m_nArmDueNs = due;
     if (m_bStop.load() || c->m_sendQueueAt < c->m_sendQueue.size() || now - c->m_nRefusedNs.load() < kRefusedHoldNs) {
       ArmLocked(*c, handle, EPOLL_CTL_MOD);
       return result;
     }
-    const int64_t due = now + kArmDelayNs;
     c->m_nUnarmedFd = handle;
     c->m_unarmedBy = std::this_thread::get_id();
-    c->m_nArmDueNs = due;
     c->m_nLeftNs = now;
     const int64_t wake = m_nDialerWakeNs.load();
     wakeDialer = wake == 0 || due < wake;
