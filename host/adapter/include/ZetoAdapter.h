@@ -158,11 +158,13 @@ class TEAdapterManager {
   std::map<unsigned long, AdapterEntry> m_adapters;
 };
 
-// Holds the message-map lock for a scope.
+// Holds the message-map lock for a scope. A synchronous waiter finished
+// under it is woken once the thread's outermost guard has released the
+// lock, so that it does not wake only to wait for it.
 class TEMsgMapGuard {
  public:
-  TEMsgMapGuard() { TEAdapterManager::Instance()->AcquireMsgMapMtx(); }
-  ~TEMsgMapGuard() { TEAdapterManager::Instance()->ReleaseMsgMapMtx(); }
+  TEMsgMapGuard();
+  ~TEMsgMapGuard();
   TEMsgMapGuard(const TEMsgMapGuard&) = delete;
   TEMsgMapGuard& operator=(const TEMsgMapGuard&) = delete;
 };

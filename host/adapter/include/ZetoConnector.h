@@ -103,6 +103,7 @@ class ZetoConnector {
   int m_nUnarmedFd = -1;
   std::thread::id m_unarmedBy;
   std::atomic<int64_t> m_nArmDueNs{0};
+  std::atomic<int64_t> m_nLeftNs{0};  // steady ns when a task last left it unarmed
   // When a task last could not read the connection because another did
   // (steady ns): it waits for its answer without reading, so for a while
   // the connection is not left unarmed.

@@ -89,8 +89,12 @@ class ZetoAsn1Message : public TEMessage {
   friend class TEAdapterManager;
   friend int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);
   friend int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last);
+  friend class TEMsgMapGuard;
   // Waits until no finisher is in its wake-up call (see m_bWaking).
   void AwaitWakeUpCall();
+  // The wake-up call of a finished synchronous waiter (m_bWaking set):
+  // notifies it, writes to its eventfd when wakeFd >= 0, and ends the call.
+  void WakeWaiter(int wakeFd);
   bool m_bSync = false;
   int m_nSyncFlag = ZETO_MSG_SYNC;
   PSyncHelp* m_pSyncHelp = nullptr;

@@ -43,6 +43,9 @@ class TEQx5MsgAssembleMgr {
   size_t GetThreadCount();
   // Answers waiting for further parts, over all threads.
   size_t GetWaitingCount();
+  // Posters (answers, sweeps) waiting for room in a full queue, over all
+  // threads.
+  size_t GetRoomWaiterCount();
 
  private:
   TEQx5MsgAssembleMgr() = default;

@@ -768,6 +768,13 @@ TEST_F(Qx5, IdleAssemblyRunsOnTheReceivingThreadAndABusyOneQueuesInOrder) {
   EXPECT_EQ(0u, as->GetWaitingCount());
 }
 
+// Waits (up to 5 s) until `n` posters wait for room in the assembly queues;
+// the count then seen.
+size_t RoomWaitersReach(TEQx5MsgAssembleMgr* as, size_t n) {
+  for (int i = 0; i < 500 && as->GetRoomWaiterCount() < n; ++i) std::this_thread::sleep_for(10ms);
+  return as->GetRoomWaiterCount();
+}
+
 // A full queue of an NE's assembly thread holds the receiving thread until
 // the assembly thread takes an entry: the answer is queued, not refused.
 TEST_F(Qx5, AFullAssemblyQueueHoldsTheReceiverUntilThereIsRoom) {
@@ -792,8 +799,8 @@ TEST_F(Qx5, AFullAssemblyQueueHoldsTheReceiverUntilThereIsRoom) {
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, true)));  // the queue's one entry
   std::atomic<int> lastPart{-2};
   std::thread waiting([&] { lastPart = as->AddQx5Msg2AssembleQue(AnswerPart(92, false)); });
-  for (int i = 0; i < 50 && lastPart == -2; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(-2, lastPart.load());  // waits for room while the queue is full
+  EXPECT_EQ(1u, RoomWaitersReach(as, 1));  // waits for room while the queue is full
+  EXPECT_EQ(-2, lastPart.load());
   {
     std::lock_guard<std::mutex> l(first.m);
     first.released = true;
@@ -836,14 +843,17 @@ TEST_F(Qx5, ASweepWaitsForRoomInAFullAssemblyQueue) {
     ASSERT_TRUE(held.cv.wait_for(l, std::chrono::seconds(5), [&] { return held.entered; }));
   }
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, true)));  // the queue's one entry
-  clock.Advance(900s);                                            // the first part is due
   std::atomic<bool> swept{false};
   std::thread sweeper([&] {
     as->HandleTimeoutQx5Mssage();
     swept = true;
   });
-  for (int i = 0; i < 50 && !swept; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(swept.load());  // waits for room
+  // The receiving thread is held in the adapter, not in the queue: the one
+  // poster waiting for room is the sweep. The clock is advanced only then,
+  // as the frame timer's own sweep would wait too.
+  EXPECT_EQ(1u, RoomWaitersReach(as, 1));
+  EXPECT_FALSE(swept.load());
+  clock.Advance(900s);  // the first part is due when the sweep runs
   {
     std::lock_guard<std::mutex> l(held.m);
     held.released = true;

@@ -41,6 +41,12 @@ constexpr int64_t kArmDelayNs = 2000000;
 // must reach a reader thread at once. A wait longer than this may see its
 // answer the arming delay late.
 constexpr int64_t kRefusedHoldNs = 200000000;
+// How long after a task left a connection unarmed the dialer, while the
+// next task reads it, looks again every arming delay rather than sleeping
+// until a task's notice: the due time that read leaves then falls after the
+// dialer's wake and needs no notice (requests in quick succession would
+// otherwise wake the dialer once each).
+constexpr int64_t kHeldLookNs = 100000000;
 
 // The sends of this thread (ZetoThreadSendMark) and how deep it is in the
 // handling of received bytes.
@@ -441,6 +447,8 @@ void ZetoConnectorMgr::DialerLoop() {
           break;
         }
         if (arm != 0) nextArm = std::min(nextArm, arm);
+        if (arm == 0 && c->m_nTaskReaders.load() > 0 && steady - c->m_nLeftNs.load() < kHeldLookNs)
+          nextArm = std::min(nextArm, steady + kArmDelayNs);
         // A peer that has not taken its queued bytes by the deadline.
         const int64_t deadline = c->m_sendDeadlineNs.load();
         if (deadline != 0 && deadline <= now) {
@@ -616,7 +624,12 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
     // Another task reads it: this one waits for its answer without reading,
     // so the connection is not left unarmed for a while, and is armed now
     // if it was.
+    // A task leaving a connection unarmed sets its due time before it reads
+    // the refusal time: with no due time seen here it sees this refusal and
+    // arms the connection itself. So only a connection with a due time
+    // takes the write mutex, which the senders hold over their writes.
     c->m_nRefusedNs = SteadyNs();
+    if (c->m_nArmDueNs.load() == 0) return ReadWait::kCannot;
     std::lock_guard<std::mutex> w(c->m_writeMutex);
     if (c->m_nUnarmedFd == handle) ArmLocked(*c, handle, EPOLL_CTL_MOD);
     return ReadWait::kCannot;
@@ -705,14 +718,19 @@ ZetoConnectorMgr::ReadWait ZetoConnectorMgr::ReadWhileWaiting(int handle, int wa
     std::lock_guard<std::mutex> w(c->m_writeMutex);
     if (c->m_nHandle.load() != handle) return result;
     const int64_t now = SteadyNs();
+    const int64_t due = now + kArmDelayNs;
+    // The due time is set before the refusal time is read, and a refused
+    // task sets that before it reads the due time: either this sees the
+    // refusal and arms the connection, or that task sees the due time and
+    // arms it.
+    c->m_nArmDueNs = due;
     if (m_bStop.load() || c->m_sendQueueAt < c->m_sendQueue.size() || now - c->m_nRefusedNs.load() < kRefusedHoldNs) {
       ArmLocked(*c, handle, EPOLL_CTL_MOD);
       return result;
     }
-    const int64_t due = now + kArmDelayNs;
     c->m_nUnarmedFd = handle;
     c->m_unarmedBy = std::this_thread::get_id();
-    c->m_nArmDueNs = due;
+    c->m_nLeftNs = now;
     const int64_t wake = m_nDialerWakeNs.load();
     wakeDialer = wake == 0 || due < wake;
   }

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
@@ -67,7 +69,25 @@ void AwaitSourceLockRelease(uint64_t seen) {
   g_srcLockCv.wait_for(l, kSrcLockSlice, [&] { return g_srcLockReleases != seen; });
 }
 
+// The message-map guards this thread holds, and the wake-up calls of the
+// synchronous waiters it finished under them, made once the last is gone.
+thread_local int t_mapGuards = 0;
+thread_local std::vector<std::pair<ZetoAsn1Message*, int>> t_pendingWakes;
+
 }  // namespace
+
+TEMsgMapGuard::TEMsgMapGuard() {
+  TEAdapterManager::Instance()->AcquireMsgMapMtx();
+  ++t_mapGuards;
+}
+
+TEMsgMapGuard::~TEMsgMapGuard() {
+  TEAdapterManager::Instance()->ReleaseMsgMapMtx();
+  if (--t_mapGuards != 0 || t_pendingWakes.empty()) return;
+  // Each waiter lives until its wake-up call has ended (m_bWaking).
+  for (size_t i = 0; i < t_pendingWakes.size(); ++i) t_pendingWakes[i].first->WakeWaiter(t_pendingWakes[i].second);
+  t_pendingWakes.clear();
+}
 
 ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TEMessage, ZetoAdapterObject)
 ZETO_ADAPTER_IMPLEMENT_DYNAMIC(ZetoAsn1Message, TEMessage)
@@ -119,9 +139,10 @@ void ZetoAsn1Message::Finish(int result) {
   // the message as soon as it sees it done.
   PSyncHelp* const helper = m_nSyncFlag == ZETO_MSG_PSYNC ? m_pSyncHelp : nullptr;
   if (m_nSyncFlag == ZETO_MSG_SYNC) {
-    // The waiter is woken after the lock is released, so that it does not
-    // wake only to wait for the lock; m_bWaking holds off the deletion of
-    // the message until the wake-up call has returned.
+    // The waiter is woken after the map lock is released (when this thread
+    // holds it), so that it does not wake only to wait for that lock;
+    // m_bWaking holds off the deletion of the message until the wake-up
+    // call has returned.
     int wakeFd;
     {
       std::lock_guard<std::mutex> lock(m_waitMutex);
@@ -132,20 +153,10 @@ void ZetoAsn1Message::Finish(int result) {
       wakeFd = t_readingFor != this ? m_nReadWakeFd : -1;
       m_bReadWoken = wakeFd >= 0;
     }
-    m_waitCv.notify_all();
-    if (wakeFd >= 0) {
-      // An eventfd write only fails when its counter is full, and then the
-      // waiter wakes anyway.
-      const uint64_t one = 1;
-      const ssize_t written = write(wakeFd, &one, sizeof(one));
-      (void)written;
-    }
-    // Notified under the lock: whoever waits for the end of the wake-up call
-    // (and may delete the message then) cannot do so before this has left
-    // the condition variable.
-    std::lock_guard<std::mutex> lock(m_waitMutex);
-    m_bWaking = false;
-    m_waitCv.notify_all();
+    if (t_mapGuards > 0)
+      t_pendingWakes.emplace_back(this, wakeFd);
+    else
+      WakeWaiter(wakeFd);
     return;
   }
   {
@@ -160,6 +171,23 @@ void ZetoAsn1Message::Finish(int result) {
     helper->ReceiveRespMsg(this, last);
     if (last) helper->Signal();
   }
+}
+
+void ZetoAsn1Message::WakeWaiter(int wakeFd) {
+  if (wakeFd >= 0) {
+    // An eventfd write only fails when its counter is full, and then the
+    // waiter wakes anyway.
+    const uint64_t one = 1;
+    const ssize_t written = write(wakeFd, &one, sizeof(one));
+    (void)written;
+  }
+  // One notice for both waits, the answer's and the end of the wake-up
+  // call's, so the waiter wakes once. Notified under the lock: whoever waits
+  // for the end of the wake-up call (and may delete the message then)
+  // cannot do so before this has left the condition variable.
+  std::lock_guard<std::mutex> lock(m_waitMutex);
+  m_bWaking = false;
+  m_waitCv.notify_all();
 }
 
 void ZetoAsn1Message::CancelSyncHandle() { Finish(ZETO_ADAPTER_CANCELLED); }

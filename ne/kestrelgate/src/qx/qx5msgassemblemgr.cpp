@@ -101,7 +101,11 @@ class TEQx5AssembleThread {
   // entries until its stop entry, so the join that follows a stop ends).
   bool Post(const TEQx5MsgHandleInfo& info, const char* poster) {
     std::unique_lock<std::mutex> l(m_Lock);
-    m_RoomCv.wait(l, [&] { return m_Queue.size() < m_nLimit || m_bStopped; });
+    if (m_Queue.size() >= m_nLimit && !m_bStopped) {
+      ++m_nRoomWaiters;
+      m_RoomCv.wait(l, [&] { return m_Queue.size() < m_nLimit || m_bStopped; });
+      --m_nRoomWaiters;
+    }
     if (m_Queue.size() >= m_nLimit) {
       LyrexAdapterTrace(3, "%s, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n", poster,
                         static_cast<unsigned long>(m_Queue.size()), static_cast<unsigned long>(m_Queue.size() * 16));
@@ -163,6 +167,10 @@ class TEQx5AssembleThread {
   size_t Waiting() {
     std::lock_guard<std::mutex> l(m_Lock);
     return m_nWaiting;
+  }
+  size_t RoomWaiters() {
+    std::lock_guard<std::mutex> l(m_Lock);
+    return m_nRoomWaiters;
   }
   std::thread m_Thread;
 
@@ -268,6 +276,7 @@ class TEQx5AssembleThread {
   bool m_bStopped = false;
   std::map<TEQx5CmdUnit, TEQx5AssembleEntry> m_Waiting;
   size_t m_nWaiting = 0;
+  size_t m_nRoomWaiters = 0;  // posters held in Post until the queue has room
 };
 
 TEQx5MsgAssembleMgr* TEQx5MsgAssembleMgr::Instance() {
@@ -347,6 +356,13 @@ int TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage() {
   std::lock_guard<std::mutex> l(m_Lock);
   if (--m_nCallers == 0) m_CallersCv.notify_all();
   return 0;
+}
+
+size_t TEQx5MsgAssembleMgr::GetRoomWaiterCount() {
+  std::lock_guard<std::mutex> l(m_Lock);
+  size_t n = 0;
+  for (TEQx5AssembleThread* t : m_Threads) n += t->RoomWaiters();
+  return n;
 }
 
 void TEQx5MsgAssembleMgr::SetQueueLimit(size_t entries) {
