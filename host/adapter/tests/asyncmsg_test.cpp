@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "TEAsyncIOMgr.h"
@@ -200,12 +201,21 @@ TEST_F(Async, PSyncHelpCollectsItsMessages) {
   ASSERT_EQ(0, c.PSyncHandleMessage(&some, &echo));
   TEMessage answer(nullptr, TEMessage::RESPONSE);
   DeliverResponse(TEMessageUnit{51, 3, 0}, &answer, true);
-  std::thread t([&] {
-    std::this_thread::sleep_for(50ms);
-    clock.Advance(11s);
+  // The wait takes its deadline from the clock as it begins, so the clock is
+  // moved once the owner is about to wait; in the rare case that the move
+  // still came first, the next one passes the deadline.
+  std::atomic<bool> waiting{false};
+  auto waited = std::async(std::launch::async, [&] {
+    waiting = true;
+    return some.Wait();
   });
-  EXPECT_FALSE(some.Wait());
-  t.join();
+  ASSERT_TRUE(WaitFor([&] { return waiting.load(); }));
+  for (int i = 0; i < 50; ++i) {
+    clock.Advance(11s);
+    if (waited.wait_for(200ms) == std::future_status::ready) break;
+  }
+  ASSERT_EQ(std::future_status::ready, waited.wait_for(0s)) << "the clock passed the time-out";
+  EXPECT_FALSE(waited.get());
   EXPECT_EQ(ZETO_ADAPTER_TIMEOUT, c.GetResult());
   EXPECT_EQ(0u, TEAdapterManager::Instance()->InfoMapSize());
   EXPECT_EQ(0u, TEAdapterManager::Instance()->UnitMapSize());

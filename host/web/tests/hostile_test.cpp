@@ -208,6 +208,8 @@ class Trickle {
     for (int fd : m_fds) ::close(fd);
   }
   size_t Opened() const { return m_fds.size(); }
+  // Rounds of one more byte to every open connection sent so far.
+  size_t Rounds() const { return m_rounds; }
   // Waits (at most maxMs) until the server has closed every connection;
   // returns how many it answered with status.
   size_t WaitAnswered(const std::string& status, int maxMs) {
@@ -242,6 +244,7 @@ class Trickle {
           break;
         }
       }
+      ++m_rounds;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
   }
@@ -249,6 +252,7 @@ class Trickle {
   std::vector<std::string> m_answers;
   std::vector<bool> m_open;
   std::atomic<size_t> m_closed{0};
+  std::atomic<size_t> m_rounds{0};
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
 };
@@ -259,7 +263,7 @@ TEST_F(HostileClientTest, SlowClientsDoNotStarveTheServer) {
   Start(R"(, "maxThreads": 4, "headerTimeout": 2, "requestTimeout": 3)");
   Trickle slow(m_port, 300, "GET /rest/a HTTP/1.1\r\nHost: h\r\nX-Pad: ");
   ASSERT_EQ(300u, slow.Opened());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(tolva_test::WaitFor([&] { return slow.Rounds() >= 1; }, 10000, 10)) << "every client trickles";
   for (int i = 0; i < 10; ++i) EXPECT_EQ("HTTP/1.1 200", Good());
   // Their head deadline ends them, however steadily they send.
   EXPECT_EQ(300u, slow.WaitAnswered("HTTP/1.1 408", 10000));

@@ -77,7 +77,9 @@ class Progress : public ::testing::Test {
       if (Grafter::ClockSleepers() == 1) {
         const int done = Grafter::ClockSleepsDone();
         m_clock.Advance(std::chrono::seconds(5));
-        while (Grafter::ClockSleepsDone() == done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 20000 && Grafter::ClockSleepsDone() == done; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_NE(done, Grafter::ClockSleepsDone()) << "the advance ends the sleep";
       }
     }
     return {run.get(), std::chrono::duration_cast<std::chrono::seconds>(m_clock.Now() - start)};

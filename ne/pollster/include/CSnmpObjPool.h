@@ -31,6 +31,8 @@ class CSnmpObjPool {
   int GetUsedCount(int family);
   int GetAvailableCount(int family);
   int GetTotalCount(int family);
+  // Callers waiting for a session of the family to come back.
+  int GetWaitingCount(int family);
   // How long getSnmpObj waits for a session (60 s by default).
   void SetWaitLimit(std::chrono::milliseconds limit);
 
@@ -40,6 +42,7 @@ class CSnmpObjPool {
     std::deque<Snmp*> free;
     std::map<Snmp*, std::thread::id> used;
     int creating = 0;  // sessions being made, counted against the capacity
+    int waiting = 0;   // callers waiting for a session to come back
     std::condition_variable_any cond;
   };
   Family& Of(int family) { return family == 2 ? m_v6 : m_v4; }

@@ -63,7 +63,8 @@ TEST(SetPool, ThirtyPerFamilyAndAWaitingThirtyFirst) {
     EXPECT_EQ(f.SendSnmpRequest(1), 0);
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(tolva_test::WaitFor([&] { return pool->GetWaitingCount(1) == 1; }, 20000, 5))
+      << "the 31st waits for a session";
   EXPECT_FALSE(done.load());
   Snmp* released = sessions[7];
   held[7].reset();

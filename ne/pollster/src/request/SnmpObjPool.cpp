@@ -66,7 +66,10 @@ Snmp* CSnmpObjPool::getSnmpObj(int family) {
       Plinth::Trace("[getSnmpObj] every session of the family is held by this thread, none can come back");
       return nullptr;
     }
-    if (f.cond.wait_until(lock, deadline) == std::cv_status::timeout && f.free.empty() &&
+    ++f.waiting;
+    const std::cv_status woken = f.cond.wait_until(lock, deadline);
+    --f.waiting;
+    if (woken == std::cv_status::timeout && f.free.empty() &&
         static_cast<int>(f.used.size()) + f.creating >= m_capacity) {
       Plinth::Trace("[getSnmpObj] no session came back within %lld ms", static_cast<long long>(m_waitLimit.count()));
       return nullptr;
@@ -100,6 +103,11 @@ int CSnmpObjPool::GetTotalCount(int family) {
   std::lock_guard<std::recursive_mutex> lock(LibraryMutex());
   Family& f = Of(family);
   return static_cast<int>(f.free.size() + f.used.size());
+}
+
+int CSnmpObjPool::GetWaitingCount(int family) {
+  std::lock_guard<std::recursive_mutex> lock(LibraryMutex());
+  return Of(family).waiting;
 }
 
 void CSnmpObjPool::SetWaitLimit(std::chrono::milliseconds limit) {
