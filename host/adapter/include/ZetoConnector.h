@@ -117,6 +117,11 @@ class ZetoConnector {
   int m_nBackoffMs = 0;
   int64_t m_nextDialNs = 0;
   int64_t m_nPauseUntilNs = 0;  // no dial before (set by Recycle)
+  // Drops of the connection whose close is still being reported to its
+  // handler (manager's mutex): it is not dialled again until they are done,
+  // so that a late report of the old connection never undoes the work of
+  // the new one's.
+  int m_nDropsReporting = 0;
 };
 
 class ZetoConnectorMgr {

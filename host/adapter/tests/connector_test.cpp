@@ -239,6 +239,38 @@ TEST_F(Connectors, DropIsReopenedAndCloseIsFinal) {
   EXPECT_EQ(ZETO_ADAPTER_BAD_ARGUMENT, mgr->Open(4, 9, "", 1, 0, 0, &h));
 }
 
+// A handler slow to take a close: its report waits (at most a second) for a
+// reconnection, which must not come before the report has returned.
+class SlowCloseHandler : public Handler {
+ public:
+  void OnDisconnected(ZetoConnector& c) override {
+    const std::string up = "up" + std::to_string(c.GetTargetID());
+    std::unique_lock<std::mutex> l(m);
+    cv.wait_for(l, 1s, [&] { return std::count(events.begin(), events.end(), up) >= 2; });
+    events.push_back("down" + std::to_string(c.GetTargetID()));
+    cv.notify_all();
+  }
+};
+
+TEST_F(Connectors, ADroppedConnectionIsDialledAgainOnlyOnceItsCloseIsReported) {
+  Peer p;
+  SlowCloseHandler slow;
+  auto* mgr = ZetoConnectorMgr::Instance();
+  mgr->Open(4, 9, "127.0.0.1", p.Port(), 10, 0, &slow);
+  ASSERT_TRUE(p.Accept());
+  ASSERT_TRUE(slow.WaitEvent("up9"));
+  p.Hangup();
+  ASSERT_TRUE(p.Accept());
+  {
+    std::unique_lock<std::mutex> l(slow.m);
+    ASSERT_TRUE(slow.cv.wait_for(l, 5s, [&] { return slow.events.size() >= 3; }));
+    // The handler of the new connection works on what the old one's close
+    // has already cleared away, never the other way round.
+    EXPECT_EQ((std::vector<std::string>{"up9", "down9", "up9"}), slow.events);
+  }
+  EXPECT_EQ(0, mgr->Close(4, 9));
+}
+
 // A peer that reads nothing: writes to it return at once, what its socket
 // does not take waits in a bounded queue, other connections carry on, and
 // at the send deadline (host clock) it is dropped and reported.

@@ -352,6 +352,24 @@ int ZetoConnectorMgr::Recycle(unsigned long group, unsigned long target, int pau
 }
 
 void ZetoConnectorMgr::Drop(const std::shared_ptr<ZetoConnector>& c, bool report) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++c->m_nDropsReporting;
+  }
+  // However it ends, the connection may be dialled again once this drop
+  // has reported its close.
+  struct Reported {
+    std::mutex& mutex;
+    std::condition_variable& dial;
+    int& count;
+    ~Reported() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        --count;
+      }
+      dial.notify_all();
+    }
+  } reported{m_mutex, m_dialCv, c->m_nDropsReporting};
   int fd;
   {
     // A task blocked in a read of the socket holds the io mutex: its read
@@ -439,7 +457,7 @@ void ZetoConnectorMgr::DialerLoop() {
     const int64_t now = NowNs(), steady = SteadyNs();
     for (auto& e : m_conns) {
       auto& c = e.second;
-      if (c->m_bClosed) continue;
+      if (c->m_bClosed || c->m_nDropsReporting > 0) continue;
       if (c->m_nHandle.load() >= 0) {
         const int64_t arm = c->m_nArmDueNs.load();
         if (arm != 0 && arm <= steady) {
