@@ -178,50 +178,6 @@ TEST_P(FiberLogNames, PortFullNamesAndObjectNames) {
   std::string out = "unchanged";
   EXPECT_NE(0u, log.GetPortFullNameStr(TNCPPortIndex(0, adaptertest::NE_UNKNOWN, -1, 1, -1, 1), out, "", ""));
   EXPECT_EQ("unchanged", out);
-  // Names kept for many records give each port its own NE and board, twice
-  // over, and an NE that cannot be read stays unnamed.
-  FiberEndNames names;
-  for (int round = 0; round < 2; ++round) {
-    for (const Case& c : std::vector<Case>{
-             {adaptertest::AdmPort(adaptertest::NE_A, 2), "", "", "ADM-A-1-SL16-2"},
-             {TNCPPortIndex(0, adaptertest::NE_A, -1, 3, 1, (1UL << 24) | 1), "", "SFP", "ADM-A-3-EX2-1-SFP-1"},
-             {adaptertest::AdmPort(adaptertest::NE_B, 4), "", "", "ADM-B-1-SL16-4"},
-             {adaptertest::OauPort(adaptertest::SHELF3, 3, 2), "", "", "North-3-Shelf3-5-OAU-2"},
-         }) {
-      std::string kept = "unchanged";
-      EXPECT_EQ(0u, log.GetPortFullNameStr(c.port, kept, c.remark, c.subBoard, &names)) << c.want;
-      EXPECT_EQ(c.want, kept);
-    }
-    std::string none = "unchanged";
-    EXPECT_NE(0u, log.GetPortFullNameStr(TNCPPortIndex(0, adaptertest::NE_UNKNOWN, -1, 1, -1, 1), none, "", "",
-                                         &names));
-    EXPECT_EQ("unchanged", none);
-  }
-  // The boards of many records read ahead in one read give the same names,
-  // and no board is read again; a board that is not there stays unread.
-  const std::vector<Case> many = {
-      {adaptertest::AdmPort(adaptertest::NE_A, 2), "", "", "ADM-A-1-SL16-2"},
-      {TNCPPortIndex(0, adaptertest::NE_A, -1, 3, 1, (1UL << 24) | 1), "", "SFP", "ADM-A-3-EX2-1-SFP-1"},
-      {adaptertest::AdmPort(adaptertest::NE_B, 4), "", "", "ADM-B-1-SL16-4"},
-      {adaptertest::OauPort(adaptertest::SHELF3, 3, 2), "", "", "North-3-Shelf3-5-OAU-2"},
-      {TNCPPortIndex(adaptertest::ONE, adaptertest::SHELF4, 4, (4UL << 16) | 5, -1, (3UL << 16) | 1), "", "",
-       "North-4-Shelf4-5-OAU-1"},
-  };
-  std::list<TNCPPortIndex> ends = {TNCPPortIndex(0, adaptertest::NE_UNKNOWN, -1, 1, -1, 1)};
-  for (const Case& c : many) ends.push_back(c.port);
-  FiberEndNames ahead;
-  m_c->Reset();
-  ahead.KeepBoardsOf(ends);
-  EXPECT_EQ(1, m_c->Calls("GetCPInfo(list)"));
-  for (const Case& c : many) {
-    std::string got = "unchanged";
-    EXPECT_EQ(0u, log.GetPortFullNameStr(c.port, got, c.remark, c.subBoard, &ahead)) << c.want;
-    EXPECT_EQ(c.want, got);
-  }
-  EXPECT_EQ(1, m_c->Calls("GetCPInfo(list)"));
-  TEFiberLog kept(adaptertest::AdmPort(adaptertest::NE_A, 1), adaptertest::AdmPort(adaptertest::NE_B, 2), "F1", "",
-                  "", &names);
-  EXPECT_EQ("FiberF1, Source[ADM-A-1-SL16-1], Sink[ADM-B-1-SL16-2]", kept.m_strObjName);
 
   TEFiberLog byPorts(adaptertest::AdmPort(adaptertest::NE_A, 1), adaptertest::AdmPort(adaptertest::NE_B, 2), "F1", "",
                      "");

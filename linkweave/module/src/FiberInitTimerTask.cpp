@@ -78,16 +78,16 @@ void FiberInitTimerTask::FireNameSync() {
 }
 
 // The synchronisation holds the fibre synchronisation lock for writing, so
-// that no fibre change runs beside it. The timer is armed again whatever
-// happened: a missed run must not end the periodic synchronisation.
+// that no fibre change runs beside it. Without that lock the timer is not
+// armed again.
 void FiberInitTimerTask::FireTopology() {
   const FiberStartupWork& work = GetFiberStartupWork();
-  if (ACE_RW_Thread_Mutex* lock = work.getSyncMutex()) {
+  ACE_RW_Thread_Mutex* lock = work.getSyncMutex();
+  if (lock == nullptr) return;
+  {
     ACE_Write_Guard<ACE_RW_Thread_Mutex> held(*lock);
     const int rc = held.locked() ? work.syncLinkWithTopo() : -1;
     if (rc != 0) FiberTraceStep("Call SyncLinkWithTopoFiber failed", rc);
-  } else {
-    FiberTraceStep("Call SyncLinkWithTopoFiber failed: no synchronisation lock", -1);
   }
   m_lTimer[TOPOLOGY] = SetTaskTimeInterval(TOPOLOGY_PERIOD);
 }

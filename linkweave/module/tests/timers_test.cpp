@@ -143,7 +143,7 @@ TEST_F(Timers, FirstTaskTopologyPortFdnAndCacheCheck) {
   StopTimers(task);
 }
 
-TEST_F(Timers, TopologyTimerStaysArmedWithoutTheSynchronisationLock) {
+TEST_F(Timers, TopologyTimerStopsWithoutTheSynchronisationLock) {
   ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(8);
   FiberStartupWork& w = GetFiberStartupWork();
   auto saved = w.getSyncMutex;
@@ -151,18 +151,14 @@ TEST_F(Timers, TopologyTimerStaysArmedWithoutTheSynchronisationLock) {
   auto* task = new FiberInitTimerTask(mgr, "FiberInitTimerTask", false);
   ASSERT_TRUE(mgr->TMInsertStaticTask(task, 212));
   const int topo = g_topo;
-  const long first = task->GetTimerId(FiberInitTimerTask::TOPOLOGY);
   clock.Advance(std::chrono::seconds(2));
-  // Without the lock nothing is synchronised, but the next run is armed.
-  ASSERT_TRUE(WaitFor([&] {
-    const long id = task->GetTimerId(FiberInitTimerTask::TOPOLOGY);
-    return id > 0 && id != first;
-  }));
-  Settle();
-  EXPECT_EQ(topo, g_topo.load());
+  // Without the lock nothing is synchronised and no later run is armed.
+  ASSERT_TRUE(WaitFor([&] { return task->GetTimerId(FiberInitTimerTask::TOPOLOGY) == -1; }));
   w.getSyncMutex = saved;
   clock.Advance(std::chrono::seconds(FiberInitTimerTask::TOPOLOGY_PERIOD));
-  ASSERT_TRUE(WaitFor([&] { return g_topo == topo + 1; }));
+  Settle();
+  EXPECT_EQ(topo, g_topo.load());
+  EXPECT_EQ(-1, task->GetTimerId(FiberInitTimerTask::TOPOLOGY));
   StopTimers(task);
   EXPECT_NE(nullptr, GetFiberSyncRWMutex());
 }

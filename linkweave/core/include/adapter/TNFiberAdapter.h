@@ -27,7 +27,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "HostInvRecords.h"
@@ -149,10 +148,6 @@ class TNFiberAdapter {
   // FIBER_ERR_BOARD_NOT_FOUND (output unchanged) when the inventory's answer
   // holds no board of that NE, shelf and slot.
   static unsigned int GetCPInfo(unsigned long neID, int shelf, unsigned long slot, TNCPInfo& board);
-  // The boards of several (NE, shelf, slot) places in one read, as the
-  // single read finds them: the map gets those found, under the place asked.
-  using BoardPlace = std::tuple<unsigned long, int, unsigned long>;
-  static unsigned int GetCPInfo(const std::set<BoardPlace>& places, std::map<BoardPlace, TNCPInfo>& boards);
   // Whether the board is a WDM board; false and the read's code on failure.
   static unsigned int IsWDMSlot(unsigned long neID, int shelf, unsigned long slot, bool& isWDM);
   // Names of sub-boards; each name is cut to what follows its first "-".

@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <tuple>
 
 #include "HostInvRecords.h"
 #include "UtilMibLinkweave.h"
@@ -107,29 +106,12 @@ class TENWLog {
   std::string m_strModuleName;
 };
 
-// The NE names and boards of fibre ends, each read once for the records of
-// one operation (the fibres of a batch share few NEs and boards). Only what
-// was found is kept; a failed read is tried again for the next end.
-class FiberEndNames {
- public:
-  unsigned int NeName(unsigned long neID, std::string& name);
-  unsigned int Board(unsigned long neID, int shelf, unsigned long slot, TNCPInfo& board);
-  // Reads the boards of the ports' slots at once (those it cannot have are
-  // read one by one when they are asked for).
-  void KeepBoardsOf(const std::list<ns_utilmib::TNCPPortIndex>& ports);
-
- private:
-  std::map<unsigned long, std::string> m_neNames;
-  std::map<std::tuple<unsigned long, int, unsigned long>, TNCPInfo> m_boards;
-};
-
 class TEFiberLog : public TENWLog {
  public:
   // A fibre by its two end ports; the remarks follow port names without a
-  // logical flag. `names` (optional) serves the NE and board reads of many
-  // records.
+  // logical flag.
   TEFiberLog(const ns_utilmib::TNCPPortIndex& src, const ns_utilmib::TNCPPortIndex& snk, const std::string& fiberName,
-             const std::string& srcRemark, const std::string& snkRemark, FiberEndNames* names = nullptr);
+             const std::string& srcRemark, const std::string& snkRemark);
   // A fibre by the NE, slot, shelf and port of its two ends.
   TEFiberLog(uint64_t srcNe, int srcSlot, int srcShelf, uint64_t srcPort, uint64_t snkNe, int snkSlot, int snkShelf,
              uint64_t snkPort, std::string fiberName);
@@ -169,7 +151,7 @@ class TEFiberLog : public TENWLog {
   // e.g. "NE-12-Shelf2-5-LINE1-3". 0, or the code of the NE or port read
   // (output unchanged).
   unsigned int GetPortFullNameStr(const ns_utilmib::TNCPPortIndex& port, std::string& out, const std::string& remark,
-                                  const std::string& subBoardName, FiberEndNames* names = nullptr);
+                                  const std::string& subBoardName);
 
  private:
   // The object name from the fibre name and the two full port names.

@@ -75,7 +75,8 @@ uint32_t TNFiberDBAccess::CreateBatchFiber(const std::list<TELinkweave>& fibers)
     chunk.push_back(*it);
     if (chunk.size() < kBatchRows && std::next(it) != fibers.end()) continue;
     rc = CreateFixNumFiber(chunk);
-    if (rc != 0)
+    // A full chunk's failure is traced; the final, shorter chunk's is not.
+    if (rc != 0 && chunk.size() == kBatchRows)
       VUDO_util::TETrace("[TNFiberDBAccess::CreateBatchFiber]CreateFixNumFiber Failed,error=%d", static_cast<int>(rc));
     chunk.clear();
   }

@@ -17,7 +17,6 @@
 #include "ZetoRes.h"
 
 using ns_utilmib::TELinkweave;
-using ns_utilmib::TNCPPortIndex;
 
 TEFiberLog::TEFiberLog(const asnfiber::AsnReleasePreAllotIpReq& req, const std::list<std::string>& notReleased) {
   m_strModuleName = FiberLangRes::GetResStr("FIBER_MODULE_NAME");
@@ -45,16 +44,9 @@ void WriteDeleteFiberLog(const std::list<std::pair<TELinkweave, TESingleReturn>>
   // caller found once.
   ZETOaudit::CWriteBatch batch;
   Plinth::OperLogCallerScope caller;
-  FiberEndNames names;
-  std::list<TNCPPortIndex> ends;
-  for (const auto& pair : fibers) {
-    ends.push_back(pair.first.GetSrcPort());
-    ends.push_back(pair.first.GetSnkPort());
-  }
-  names.KeepBoardsOf(ends);
   for (const auto& pair : fibers) {
     const TELinkweave& f = pair.first;
-    TEFiberLog log(f.GetSrcPort(), f.GetSnkPort(), f.m_strName, "", "", &names);
+    TEFiberLog log(f.GetSrcPort(), f.GetSnkPort(), f.m_strName, "", "");
     if (cancelled) {
       const char* text = ZetoGetResString("FIBER_CANCEL_DELETE");
       log.PrependText(text != nullptr && *text != '\0' ? text : "Cancel Delete");

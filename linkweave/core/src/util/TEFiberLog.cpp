@@ -1,8 +1,6 @@
 // TEFiberLog: the object of a fibre operation on the operation log, named by
 // the fibre and the full names of its two end ports.
 
-#include <set>
-
 #include "FiberDebug.h"
 #include "FiberOperLog.h"
 #include "StrUID.h"
@@ -11,48 +9,12 @@
 
 using ns_utilmib::TNCPPortIndex;
 
-unsigned int FiberEndNames::NeName(unsigned long neID, std::string& name) {
-  auto it = m_neNames.find(neID);
-  if (it != m_neNames.end()) {
-    name = it->second;
-    return 0;
-  }
-  const unsigned int rc = TNFiberAdapter::GetNeName(neID, name);
-  if (rc == 0) m_neNames.emplace(neID, name);
-  return rc;
-}
-
-unsigned int FiberEndNames::Board(unsigned long neID, int shelf, unsigned long slot, TNCPInfo& board) {
-  const auto key = std::make_tuple(neID, shelf, slot);
-  auto it = m_boards.find(key);
-  if (it != m_boards.end()) {
-    board = it->second;
-    return 0;
-  }
-  const unsigned int rc = TNFiberAdapter::GetCPInfo(neID, shelf, slot, board);
-  if (rc == 0) m_boards.emplace(key, board);
-  return rc;
-}
-
-void FiberEndNames::KeepBoardsOf(const std::list<TNCPPortIndex>& ports) {
-  std::set<TNFiberAdapter::BoardPlace> places;
-  for (const TNCPPortIndex& p : ports) {
-    const TNFiberAdapter::BoardPlace place(p.m_ulNeID, p.m_iShelfID, p.m_ulSlotID);
-    if (m_boards.count(place) == 0) places.insert(place);
-  }
-  if (places.empty()) return;
-  std::map<TNFiberAdapter::BoardPlace, TNCPInfo> found;
-  if (TNFiberAdapter::GetCPInfo(places, found) != 0) return;
-  m_boards.insert(found.begin(), found.end());
-}
-
 TEFiberLog::TEFiberLog(const TNCPPortIndex& src, const TNCPPortIndex& snk, const std::string& fiberName,
-                       const std::string& srcRemark, const std::string& snkRemark, FiberEndNames* names) {
+                       const std::string& srcRemark, const std::string& snkRemark) {
   m_strModuleName = FiberLangRes::GetResStr("FIBER_MODULE_NAME");
   std::string srcName;
   std::string snkName;
-  if (GetPortFullNameStr(src, srcName, srcRemark, "", names) != 0 ||
-      GetPortFullNameStr(snk, snkName, snkRemark, "", names) != 0) {
+  if (GetPortFullNameStr(src, srcName, srcRemark, "") != 0 || GetPortFullNameStr(snk, snkName, snkRemark, "") != 0) {
     m_strObjName = FiberLangRes::GetResStr("FIBER_NAME_RES") + fiberName;
     return;
   }
@@ -86,18 +48,16 @@ void TEFiberLog::BuildObjName(const std::string& fiberName, const std::string& s
 }
 
 unsigned int TEFiberLog::GetPortFullNameStr(const TNCPPortIndex& port, std::string& out, const std::string& remark,
-                                            const std::string& subBoardName, FiberEndNames* names) {
-  FiberEndNames own;  // for this record alone when the caller keeps none
-  FiberEndNames& reads = names != nullptr ? *names : own;
+                                            const std::string& subBoardName) {
   std::string neName;
-  unsigned int rc = reads.NeName(port.m_ulNeID, neName);
+  unsigned int rc = TNFiberAdapter::GetNeName(port.m_ulNeID, neName);
   if (rc != 0) return rc;
 
   std::string boardName;
   unsigned long slot = port.m_ulSlotID;
   bool boardFound = false;
   TNCPInfo board;
-  if (reads.Board(port.m_ulNeID, port.m_iShelfID, port.m_ulSlotID, board) == 0) {
+  if (TNFiberAdapter::GetCPInfo(port.m_ulNeID, port.m_iShelfID, port.m_ulSlotID, board) == 0) {
     boardName = board.m_strName;
     slot = board.m_ulSlotID;
     boardFound = true;

@@ -126,13 +126,9 @@ void TNFiberEventHandler::OnNeDelete(const VUDO_util::ReliableEventParam* param)
   FiberTrace(1, "The notification of deleting NE, ID=%d", static_cast<int>(ne));
   SDHDataManager* cache = SDHDataManager::Instance();
   if (cache == nullptr) return;
+  // The NE's fibres from the NE index: those between the NE and itself.
   std::vector<int> ids;
-  {
-    // The NE index is read under the fibre root lock like every facade read.
-    std::list<TELinkweave> all;
-    if (TNSDHDataMgrIF::GetFiberByNE({ne}, all) == 0)
-      for (const TELinkweave& f : all) ids.push_back(f.m_iFiberID);
-  }
+  cache->GetFiberIDBetweenNE(ne, ne, ids);
   std::list<TELinkweave> fibers;
   if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(ids, fibers); rc != 0) {
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "TNSDHDataMgrIF::GetFiberbyID failed.", static_cast<int>(rc));

@@ -48,47 +48,28 @@ unsigned int TNFiberAdapter::GetCPInfo(unsigned long neID, std::map<TNCircuitPac
 }
 
 unsigned int TNFiberAdapter::GetCPInfo(unsigned long neID, int shelf, unsigned long slot, TNCPInfo& board) {
-  std::map<BoardPlace, TNCPInfo> found;
-  const BoardPlace place(neID, shelf, slot);
-  const unsigned int rc = GetCPInfo(std::set<BoardPlace>{place}, found);
-  if (rc != 0) return rc;
-  auto it = found.find(place);
-  if (it != found.end()) {
-    board = it->second;
-    return 0;
-  }
-  FiberTrace(1, "[TNFiberAdapter::GetCPInfo]Failed to get the information of slot! slot:ne %d shelf %d slot %d !",
-             static_cast<int>(neID), shelf, static_cast<int>(slot));
-  return FIBER_ERR_BOARD_NOT_FOUND;
-}
-
-unsigned int TNFiberAdapter::GetCPInfo(const std::set<BoardPlace>& places, std::map<BoardPlace, TNCPInfo>& boards) {
   FiberInventAccessIF* itf = GetFiberInvtIf();
   if (itf == nullptr) {
     FiberTrace(1, "[TNFiberAdapter::GetCPInfo]Failed to get the pointer of fiberInvtIf!");
     return FIBER_ERR_NO_INVENT_ACCESS;
   }
-  // A slot above 0x10000 is asked by its low 16 bits.
-  auto asked = [](unsigned long slot) { return slot > 0x10000UL ? (slot & 0xFFFFUL) : slot; };
-  std::vector<TNCircuitPack> keys;
-  keys.reserve(places.size());
-  for (const BoardPlace& p : places)
-    keys.emplace_back(0, std::get<0>(p), std::get<1>(p), asked(std::get<2>(p)), -1);
+  const unsigned long asked = slot > 0x10000UL ? (slot & 0xFFFFUL) : slot;
+  std::vector<TNCircuitPack> keys{TNCircuitPack(0, neID, shelf, asked, -1)};
   std::list<TNCPInfo> found;
   const unsigned long rc = itf->GetCPInfo(keys, found);
   if (rc != 0) {
     FiberTrace(1, "[TNFiberAdapter::GetCPInfo]Call fiberInvtIf->GetCPInfo failed! error %d", static_cast<int>(rc));
     return static_cast<unsigned int>(rc);
   }
-  for (const BoardPlace& p : places) {
-    for (const TNCPInfo& b : found) {
-      if (b.m_ulNeID == std::get<0>(p) && b.m_iShelfID == std::get<1>(p) && b.m_ulSlotID == asked(std::get<2>(p))) {
-        boards[p] = b;
-        break;
-      }
+  for (const TNCPInfo& b : found) {
+    if (b.m_ulNeID == neID && b.m_iShelfID == shelf && b.m_ulSlotID == asked) {
+      board = b;
+      return 0;
     }
   }
-  return 0;
+  FiberTrace(1, "[TNFiberAdapter::GetCPInfo]Failed to get the information of slot! slot:ne %d shelf %d slot %d !",
+             static_cast<int>(neID), shelf, static_cast<int>(slot));
+  return FIBER_ERR_BOARD_NOT_FOUND;
 }
 
 unsigned int TNFiberAdapter::IsWDMSlot(unsigned long neID, int shelf, unsigned long slot, bool& isWDM) {
