@@ -169,16 +169,10 @@ typedef std::list<std::pair<ns_utilmib::TELinkweave, TESingleReturn>> NbiFiberRe
 void CollectFiberEndNeIDs(std::set<uint64_t>& ids, const ns_utilmib::TELinkweave& fiber);
 bool getPortNativeIDs(const std::vector<NbiLink>& links, std::map<std::string, std::string>& ports, NbiErrors& errors,
                       int& status);
-// The name of the requesting user, read once for all links of a request (the
-// build and maintain user of each fibre); not found for user 0.
-struct RequestUserName {
-  explicit RequestUserName(uint32_t userId);
-  bool found = false;
-  std::string name;
-};
+// The fibre of one link; its build and maintain user are the name of the
+// requesting user (none for user 0).
 bool FillFiberFromLink(const NbiLink& link, ns_utilmib::TELinkweave& fiber,
-                       const std::map<std::string, std::string>& ports, const RequestUserName& user,
-                       NbiErrors& errors);
+                       const std::map<std::string, std::string>& ports, uint32_t userId, NbiErrors& errors);
 bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateItem>& items, uint32_t userId,
                       NbiErrors& errors, int& status);
 // The same for the one link of a single create.

@@ -200,23 +200,18 @@ bool FillEnd(const NbiKeyValue& end, const std::map<std::string, std::string>& p
 
 }  // namespace
 
-RequestUserName::RequestUserName(uint32_t userId) {
-  char text[256] = {0};
-  found = userId != 0 && ZetoCommonDBUtility::ZetoGetUserName(userId, text) == 1;
-  if (found) name = text;
-}
-
 bool FillFiberFromLink(const NbiLink& link, TELinkweave& fiber, const std::map<std::string, std::string>& ports,
-                       const RequestUserName& user, NbiErrors& errors) {
+                       uint32_t userId, NbiErrors& errors) {
   fiber.m_strName = link.name.value;
   fiber.m_ucMediumType = static_cast<unsigned char>(link.mediumType.value);
   fiber.m_usType = static_cast<unsigned short>(link.type.value);
   fiber.m_ucDirection = static_cast<unsigned char>(link.direction.value);
   if (!FillEnd(link.aEndLtpId, ports, true, fiber, errors)) return false;
   if (!FillEnd(link.zEndLtpId, ports, false, fiber, errors)) return false;
-  if (user.found) {
-    fiber.m_strBuildUser = user.name;
-    fiber.m_strMaintainUser = user.name;
+  char user[256] = {0};
+  if (userId != 0 && ZetoCommonDBUtility::ZetoGetUserName(userId, user) == 1) {
+    fiber.m_strBuildUser = user;
+    fiber.m_strMaintainUser = user;
   }
   fiber.m_dLength = link.length.value;
   fiber.m_fWane = static_cast<float>(link.designPowerLoss.value);
@@ -230,9 +225,6 @@ bool FillFiberFromLink(const NbiLink& link, TELinkweave& fiber, const std::map<s
 
 bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateItem>& items, uint32_t userId,
                       NbiErrors& errors, int& status) {
-  // The user's record was read when the caller was checked: this request's
-  // thread recalls it.
-  const RequestUserName user(userId);
   std::map<std::string, std::string> ports;
   if (!getPortNativeIDs(links, ports, errors, status)) return false;
   std::list<FiberCreateItem> made;
@@ -242,7 +234,7 @@ bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateIt
     item.m_ucFlag = 1;
     item.m_ullResult = 0;
     item.m_ullLineNo = i;
-    if (!FillFiberFromLink(links[i], item.m_fiber, ports, user, errors)) {
+    if (!FillFiberFromLink(links[i], item.m_fiber, ports, userId, errors)) {
       status = 400;
       return false;
     }
