@@ -39,16 +39,8 @@ void CreateFiberEdgePoints(const std::list<ns_utilmib::TELinkweave>& fibers, std
                            std::list<ns_utilmib::TELinkweave>& created, std::list<ns_utilmib::TELinkweave>& failed);
 
 // ---- creation of a list ----
-// The whole creation; every item carries its own result back. `resultsKnown`,
-// when given, runs once every item's result is final, before listeners and
-// clients are told (not when the topology refused the fibres); the items
-// stay as they are until the call returns. `storesKnown`, when given, runs
-// once some fibre is stored (their ids and DNs given), before the topology is
-// told; the topology, the commit or the created event may still take them
-// back, which only the final results show.
-unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
-                                      const std::function<void()>& resultsKnown = nullptr,
-                                      const std::function<void()>& storesKnown = nullptr);
+// The whole creation; every item carries its own result back.
+unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue);
 // `onStored`, when given, runs with the newly stored fibres (their ids given)
 // right after their rows are written, on the storing thread inside their
 // transaction (fibres without default edge points), before they enter the

@@ -158,15 +158,10 @@ bool GetNativeIDByResID(const std::string& className, const std::vector<std::str
 // Registers a new UUID for each native id with the id-mapping service: 0, or
 // -1 when no body could be written.
 int InsertUUID2IDmapping(const std::set<std::string>& nativeIds);
-// The resource ids of native ids: those the id-mapping service knows (Ask),
-// then, with them, new ones registered for the others and all read back
-// (Complete); MapNativeIDs2ResIDs does both.
-void AskNativeIDsResIDs(const std::set<std::string>& nativeIds, std::map<std::string, std::string>& known);
-void CompleteResIDs(const std::set<std::string>& nativeIds, const std::map<std::string, std::string>& known,
-                    std::map<std::string, std::string>& resIds);
+// The resource ids of native ids: those the id-mapping service knows, then,
+// with new ones registered for the others, all read back.
 void MapNativeIDs2ResIDs(const std::set<std::string>& nativeIds, std::map<std::string, std::string>& resIds);
-// The native ids of the items created so far.
-std::set<std::string> CreatedNativeIDs(const std::list<FiberCreateItem>& items);
+// The same for the native ids of the items created.
 void MapCreatedFiberResIDs(const std::list<FiberCreateItem>& items, std::map<std::string, std::string>& resIds);
 
 // ---- create ----
@@ -174,16 +169,10 @@ typedef std::list<std::pair<ns_utilmib::TELinkweave, TESingleReturn>> NbiFiberRe
 void CollectFiberEndNeIDs(std::set<uint64_t>& ids, const ns_utilmib::TELinkweave& fiber);
 bool getPortNativeIDs(const std::vector<NbiLink>& links, std::map<std::string, std::string>& ports, NbiErrors& errors,
                       int& status);
-// The name of the requesting user, read once for all links of a request (the
-// build and maintain user of each fibre); not found for user 0.
-struct RequestUserName {
-  explicit RequestUserName(uint32_t userId);
-  bool found = false;
-  std::string name;
-};
+// The fibre of one link; its build and maintain user are the name of the
+// requesting user (none for user 0).
 bool FillFiberFromLink(const NbiLink& link, ns_utilmib::TELinkweave& fiber,
-                       const std::map<std::string, std::string>& ports, const RequestUserName& user,
-                       NbiErrors& errors);
+                       const std::map<std::string, std::string>& ports, uint32_t userId, NbiErrors& errors);
 bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateItem>& items, uint32_t userId,
                       NbiErrors& errors, int& status);
 // The same for the one link of a single create.
@@ -193,15 +182,12 @@ bool fillCreateOneFiber(const NbiLink& link, std::list<FiberCreateItem>& items, 
 // proved): false with "fibernbi.no_device_right".
 bool checkDomainRight(const NbiHandlerField& field, const std::list<ns_utilmib::TELinkweave>& fibers,
                       NbiErrors& errors);
-// The resource ids of a creation's created fibres (MapCreatedFiberResIDs of
-// its items), native id to resource id: the call waits until they are known.
-using CreatedResIDs = std::function<const std::map<std::string, std::string>&()>;
-// The answers of a creation, with the resource ids of its created fibres.
-// The batch answer is made before it asks for them.
+// The answers of a creation, with the resource ids of its created fibres
+// (MapCreatedFiberResIDs of its items).
 void fillBatchCreateRsp(const std::list<FiberCreateItem>& items, const std::vector<NbiLink>& links,
-                        const CreatedResIDs& resIds, Poco::Net::HTTPServerResponse& response, NbiFiberResults& results);
-void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body, const CreatedResIDs& resIds,
-                   Poco::Net::HTTPServerResponse& response, NbiFiberResults& results, const NbiHandlerField& field);
+                        Poco::Net::HTTPServerResponse& response, NbiFiberResults& results);
+void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body, Poco::Net::HTTPServerResponse& response,
+                   NbiFiberResults& results, const NbiHandlerField& field);
 void handleBatchCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 

@@ -18,7 +18,6 @@
 #include "FiberErrors.h"
 #include "FiberNbiCreate.h"
 #include "FiberOnNE.h"
-#include "FiberSideWork.h"
 #include "FiberToClient.h"
 #include "FiberUtil.h"
 #include "ReliableEventProxy.h"
@@ -124,10 +123,9 @@ void WriteFibersIDNames(const std::list<const TELinkweave*>& fibers) {
 // cache; a failure of any leaves nothing. Without a turn the rows stand by
 // themselves and the names follow them. With a slot, the created event's
 // place is taken as the fibres enter the cache, so that nobody sees them
-// before it. `drawn` (may be empty) is called once the new fibres have their
-// ids, as their rows are written.
+// before it.
 uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* turn, VUDO_util::ReliableEventSlot* slot,
-                           const std::function<void()>& drawn = nullptr, const FibersStored& withRows = nullptr) {
+                           const FibersStored& withRows = nullptr) {
   SDHDataManager* cache = SDHDataManager::Instance();
   auto place = [slot] {
     VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
@@ -175,7 +173,6 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* t
   if (turn != nullptr) turn->LetOthersIn();
   BatchWrite write;
   uint32_t stored = turn != nullptr ? write.Begin(std::move(draw), WithNamedEnds(news)) : 0;
-  if (drawn) drawn();
   if (stored == 0 && turn != nullptr) {
     stored = write.WriteNames();
     if (stored != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(stored));
@@ -228,26 +225,13 @@ unsigned int SettleCreatedEvent(const VUDO_util::ReliableEventPending& event, co
   return static_cast<unsigned int>(rc);
 }
 
-
 // In the creation turn: the store, which lets other creations in while the
 // rows (and what `withRows` writes with them) are written in one
-// transaction, and the created event's place in the event order. Its body
-// is made while the rows are written, from the fibres once they have their
-// ids (`made`, else after the turn).
+// transaction, and the created event's place in the event order.
 unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created,
                                        FiberCreationTurn& turn, VUDO_util::ReliableEventSlot& slot,
-                                       TNFiberAdapter::CreatedEventBody& body, std::unique_ptr<FiberSideWork>& made,
                                        const FibersStored& withRows) {
-  const uint32_t rc = StoreBatchTEFiber(
-      fibers, &turn, &slot,
-      [&fibers, &body, &made] {
-        made = std::make_unique<FiberSideWork>([fibers, &body] {
-          std::list<TELinkweave> records;
-          for (const TELinkweave* f : fibers) records.push_back(*f);
-          body.Make(records);
-        });
-      },
-      withRows);
+  const uint32_t rc = StoreBatchTEFiber(fibers, &turn, &slot, withRows);
   if (rc != 0) {
     FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
     slot.Release();
@@ -278,7 +262,6 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
   VUDO_util::ReliableEventPending event;
   VUDO_util::ReliableEventSlot slot;
   TNFiberAdapter::CreatedEventBody eventBody;  // the task flag of this thread
-  std::unique_ptr<FiberSideWork> eventMade;    // after what it uses
   {
     // The verification, the duplicate check, the id allocation, the store
     // and the created event's place in the event order see no other creation
@@ -299,13 +282,9 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
     // The store lets other creations in once the ids are drawn. Default edge
     // points follow only an event that is through: with them the event is
     // posted in its place and settled here, in the turn (these NEs only).
-    unsigned int rc = StoreBatchAndReserveEvent(store, created, turn, slot, eventBody, eventMade,
-                                                edgePoints.empty() ? onStored : nullptr);
+    unsigned int rc = StoreBatchAndReserveEvent(store, created, turn, slot, edgePoints.empty() ? onStored : nullptr);
     if (rc == 0 && !edgePoints.empty()) {
-      if (eventMade)
-        eventMade->Wait();
-      else
-        eventBody.Make(created);
+      eventBody.Make(created);
       event = TNFiberAdapter::PostCreateFiberRelEvent(eventBody, slot);
       rc = SettleCreatedEvent(event, created);
     }
@@ -334,10 +313,7 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
   // After the turn, while other creations store: the created event in its
   // place, and the server's answer. A refused event takes the rows back.
   // Nothing else announces these fibres before it is known.
-  if (eventMade)
-    eventMade->Wait();
-  else
-    eventBody.Make(created);
+  eventBody.Make(created);
   event = TNFiberAdapter::PostCreateFiberRelEvent(eventBody, slot);
   const unsigned int rc = SettleCreatedEvent(event, created);
   if (rc != 0) {
@@ -379,9 +355,7 @@ bool DrawnInTopo(const TELinkweave& f) {
 
 }  // namespace
 
-unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue,
-                                      const std::function<void()>& resultsKnown,
-                                      const std::function<void()>& storesKnown) {
+unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue) {
   // The topology links are written with the fibre rows, in their
   // transaction: a refusal leaves neither. Before the topology has started
   // nothing is written or kept with the rows: the fibres that stay wait for
@@ -392,11 +366,8 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
   bool toldTopo = false;
   unsigned int topoCode = 0;
   std::set<int> toldIds;
-  bool storesTold = false;
   const TESingleReturn all = BatchCreateFiber(items, [&](const std::list<TELinkweave>& stored) -> unsigned int {
     if (stored.empty()) return 0;
-    if (storesKnown) storesKnown();
-    storesTold = true;
     std::list<TELinkweave> drawn;
     for (const TELinkweave& f : stored)
       if (DrawnInTopo(f)) drawn.push_back(f);
@@ -419,7 +390,6 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     ids.push_back(f.m_iFiberID);
     if (DrawnInTopo(f)) topo.push_back(f);
   }
-  if (storesKnown && !storesTold && !created.empty()) storesKnown();
   // The clients' notice of the fibres that stay, from their records as
   // stored; it goes out once nothing takes them back.
   asnfiber::AsnCreateFiberNty notice;
@@ -456,7 +426,6 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
       return topoCode;
     }
   }
-  if (resultsKnown) resultsKnown();
   // Fibres that stay (also when the topology keeps them without drawing
   // them) are announced, so that clients and listeners know every stored one.
   if (!ids.empty()) {

@@ -22,7 +22,6 @@
 #include "FiberNbiRest.h"
 #include "FiberOperLog.h"
 #include "FiberRestCheck.h"
-#include "FiberSideWork.h"
 #include "FiberTextConv.h"
 #include "InvUtil.h"
 #include "JsonUtils.h"
@@ -31,6 +30,7 @@
 #include "WicketIdMap.h"
 #include "ZETOWebServer.h"
 #include "ZetoCommonDBUtility.h"
+#include "ZetoTask.h"
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -115,15 +115,11 @@ int InsertUUID2IDmapping(const std::set<std::string>& nativeIds) {
   return 0;
 }
 
-void AskNativeIDsResIDs(const std::set<std::string>& nativeIds, std::map<std::string, std::string>& known) {
-  if (nativeIds.empty()) return;
-  ns_wicket::GetMapNativeID2ResID(std::vector<std::string>(nativeIds.begin(), nativeIds.end()), known);
-}
-
-void CompleteResIDs(const std::set<std::string>& nativeIds, const std::map<std::string, std::string>& first,
-                    std::map<std::string, std::string>& resIds) {
+void MapNativeIDs2ResIDs(const std::set<std::string>& nativeIds, std::map<std::string, std::string>& resIds) {
   if (nativeIds.empty()) return;
   const std::vector<std::string> all(nativeIds.begin(), nativeIds.end());
+  std::map<std::string, std::string> first;
+  ns_wicket::GetMapNativeID2ResID(all, first);
   std::set<std::string> missing;
   for (const std::string& n : nativeIds)
     if (first.find(n) == first.end()) missing.insert(n);
@@ -136,21 +132,11 @@ void CompleteResIDs(const std::set<std::string>& nativeIds, const std::map<std::
   resIds.insert(second.begin(), second.end());
 }
 
-void MapNativeIDs2ResIDs(const std::set<std::string>& nativeIds, std::map<std::string, std::string>& resIds) {
-  std::map<std::string, std::string> first;
-  AskNativeIDsResIDs(nativeIds, first);
-  CompleteResIDs(nativeIds, first, resIds);
-}
-
-std::set<std::string> CreatedNativeIDs(const std::list<FiberCreateItem>& items) {
+void MapCreatedFiberResIDs(const std::list<FiberCreateItem>& items, std::map<std::string, std::string>& resIds) {
   std::set<std::string> natives;
   for (const FiberCreateItem& item : items)
     if (item.m_ullResult == 0) natives.insert(item.m_fiber.GetNativeID());
-  return natives;
-}
-
-void MapCreatedFiberResIDs(const std::list<FiberCreateItem>& items, std::map<std::string, std::string>& resIds) {
-  MapNativeIDs2ResIDs(CreatedNativeIDs(items), resIds);
+  MapNativeIDs2ResIDs(natives, resIds);
 }
 
 // ---- fibre records from links ----
@@ -214,23 +200,18 @@ bool FillEnd(const NbiKeyValue& end, const std::map<std::string, std::string>& p
 
 }  // namespace
 
-RequestUserName::RequestUserName(uint32_t userId) {
-  char text[256] = {0};
-  found = userId != 0 && ZetoCommonDBUtility::ZetoGetUserName(userId, text) == 1;
-  if (found) name = text;
-}
-
 bool FillFiberFromLink(const NbiLink& link, TELinkweave& fiber, const std::map<std::string, std::string>& ports,
-                       const RequestUserName& user, NbiErrors& errors) {
+                       uint32_t userId, NbiErrors& errors) {
   fiber.m_strName = link.name.value;
   fiber.m_ucMediumType = static_cast<unsigned char>(link.mediumType.value);
   fiber.m_usType = static_cast<unsigned short>(link.type.value);
   fiber.m_ucDirection = static_cast<unsigned char>(link.direction.value);
   if (!FillEnd(link.aEndLtpId, ports, true, fiber, errors)) return false;
   if (!FillEnd(link.zEndLtpId, ports, false, fiber, errors)) return false;
-  if (user.found) {
-    fiber.m_strBuildUser = user.name;
-    fiber.m_strMaintainUser = user.name;
+  char user[256] = {0};
+  if (userId != 0 && ZetoCommonDBUtility::ZetoGetUserName(userId, user) == 1) {
+    fiber.m_strBuildUser = user;
+    fiber.m_strMaintainUser = user;
   }
   fiber.m_dLength = link.length.value;
   fiber.m_fWane = static_cast<float>(link.designPowerLoss.value);
@@ -244,9 +225,6 @@ bool FillFiberFromLink(const NbiLink& link, TELinkweave& fiber, const std::map<s
 
 bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateItem>& items, uint32_t userId,
                       NbiErrors& errors, int& status) {
-  // The user's record was read when the caller was checked: this request's
-  // thread recalls it.
-  const RequestUserName user(userId);
   std::map<std::string, std::string> ports;
   if (!getPortNativeIDs(links, ports, errors, status)) return false;
   std::list<FiberCreateItem> made;
@@ -256,7 +234,7 @@ bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateIt
     item.m_ucFlag = 1;
     item.m_ullResult = 0;
     item.m_ullLineNo = i;
-    if (!FillFiberFromLink(links[i], item.m_fiber, ports, user, errors)) {
+    if (!FillFiberFromLink(links[i], item.m_fiber, ports, userId, errors)) {
       status = 400;
       return false;
     }
@@ -303,16 +281,21 @@ bool checkDomainRight(const NbiHandlerField& field, const std::list<TELinkweave>
 // ---- answers ----
 
 void fillBatchCreateRsp(const std::list<FiberCreateItem>& items, const std::vector<NbiLink>& links,
-                        const CreatedResIDs& resIdsKnown, Poco::Net::HTTPServerResponse& response,
-                        NbiFiberResults& results) {
+                        Poco::Net::HTTPServerResponse& response, NbiFiberResults& results) {
+  std::map<std::string, std::string> resIds;
+  MapCreatedFiberResIDs(items, resIds);
   NbiLinkResults body;
-  std::vector<std::pair<size_t, std::string>> created;  // line and native id of each success link
   for (const FiberCreateItem& item : items) {
     results.emplace_back(item.m_fiber, TESingleReturn(item.m_ullResult, item.m_strErrText, ""));
     const size_t at = static_cast<size_t>(item.m_ullLineNo);
     NbiLink link = at < links.size() ? links[at] : NbiLink();
     if (item.m_ullResult == 0) {
-      created.emplace_back(at, item.m_fiber.GetNativeID());
+      const std::string native = item.m_fiber.GetNativeID();
+      auto it = resIds.find(native);
+      link.resId.value = it != resIds.end() ? it->second : "";
+      if (link.resId.value.empty())
+        FiberTrace(1, "[FiberNBIRestHandler::fillBatchCreateRsp]The resId of line: %d is empty, nativeId:%s",
+                   static_cast<int>(at), native.c_str());
       body.successLinks.push_back(std::move(link));
     } else {
       NbiLinkResult failed;
@@ -323,26 +306,13 @@ void fillBatchCreateRsp(const std::list<FiberCreateItem>& items, const std::vect
     }
   }
   body.retCode.value = body.failureLinks.empty() && !body.successLinks.empty() ? 0 : body.successLinks.empty() ? 1 : 2;
-  // The answer is made while the id-mapping service is asked; the resource
-  // ids of the success links are written into it once known.
-  Json::Value answer;
-  BatchLinksRspToJson(body, answer);
-  const std::map<std::string, std::string>& resIds = resIdsKnown();
-  Json::Value& success = answer[body.outputName][body.successName];
-  for (size_t i = 0; i < created.size(); ++i) {
-    auto it = resIds.find(created[i].second);
-    const std::string resId = it != resIds.end() ? it->second : "";
-    if (resId.empty())
-      FiberTrace(1, "[FiberNBIRestHandler::fillBatchCreateRsp]The resId of line: %d is empty, nativeId:%s",
-                 static_cast<int>(created[i].first), created[i].second.c_str());
-    success[static_cast<Json::ArrayIndex>(i)][body.successLinks[i].resId.key] = resId;
-  }
-  SendHttpResult(response, answer);
+  SendBatchLinksRsp(body, response);
 }
 
-void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body, const CreatedResIDs& resIdsKnown,
-                   Poco::Net::HTTPServerResponse& response, NbiFiberResults& results, const NbiHandlerField& field) {
-  const std::map<std::string, std::string>& resIds = resIdsKnown();
+void sendCreateRsp(const std::list<FiberCreateItem>& items, NbiLinkBody& body, Poco::Net::HTTPServerResponse& response,
+                   NbiFiberResults& results, const NbiHandlerField& field) {
+  std::map<std::string, std::string> resIds;
+  MapCreatedFiberResIDs(items, resIds);
   if (items.empty()) return;
   const FiberCreateItem& item = items.front();
   results.emplace_back(item.m_fiber, TESingleReturn(item.m_ullResult, item.m_strErrText, ""));
@@ -373,13 +343,11 @@ std::list<TELinkweave> Fibers(const std::list<FiberCreateItem>& items) {
 
 // Makes the fibres of the links; refuses them (the status and the errors
 // answered) when a link is not usable or the caller may not create fibres
-// on its NEs; else creates them, lets `answer` answer with their results and
-// the resource ids of the created ones (which it may start on before they
-// are known), ends the answer and logs the results.
-void CreateAndAnswer(
-    const std::function<bool(std::list<FiberCreateItem>&, NbiErrors&, int&)>& fill, const NbiHandlerField& field,
-    NbiErrors& errors, Poco::Net::HTTPServerResponse& response,
-    const std::function<void(std::list<FiberCreateItem>&, const CreatedResIDs&, NbiFiberResults&)>& answer) {
+// on its NEs; else creates them, lets `answer` answer with their results,
+// ends the answer and logs the results.
+void CreateAndAnswer(const std::function<bool(std::list<FiberCreateItem>&, NbiErrors&, int&)>& fill,
+                     const NbiHandlerField& field, NbiErrors& errors, Poco::Net::HTTPServerResponse& response,
+                     const std::function<void(std::list<FiberCreateItem>&, NbiFiberResults&)>& answer) {
   std::list<FiberCreateItem> items;
   int status = 400;
   if (!fill(items, errors, status)) {
@@ -392,41 +360,10 @@ void CreateAndAnswer(
     SendNbiErrors(response, errors, field);
     return;
   }
-  // Which of the stored fibres the id-mapping service knows is asked while
-  // the topology is told and the rows committed; ids for the others are made
-  // once the fibres stay (those of the final results), beside the
-  // announcements to listeners and clients, which the answer follows.
-  std::set<std::string> natives;
-  std::map<std::string, std::string> known, resIds;
-  std::unique_ptr<FiberSideWork> asking, mapping;  // after what they use
-  const unsigned int rc = BatchCreateFiberAndNotif(
-      items, nullptr, 90,
-      [&] {
-        mapping = std::make_unique<FiberSideWork>([&] {
-          if (asking) asking->Wait();
-          CompleteResIDs(CreatedNativeIDs(items), known, resIds);
-        });
-      },
-      [&] {
-        natives = CreatedNativeIDs(items);
-        asking = std::make_unique<FiberSideWork>([&] { AskNativeIDsResIDs(natives, known); });
-      });
+  const unsigned int rc = BatchCreateFiberAndNotif(items, dynamic_cast<ZetoGnlTask*>(ZetoGetCurrentTask()), 90);
   if (rc != 0) FiberTrace(1, "[FiberNBIRestHandler::handleBatchCreateRequest]Fail to batch create fiber! error=%d", rc);
-  bool mapped = false;
-  const CreatedResIDs resIdsKnown = [&]() -> const std::map<std::string, std::string>& {
-    if (mapped) return resIds;
-    mapped = true;
-    if (mapping) {
-      mapping->Wait();
-    } else {
-      if (asking) asking->Wait();
-      MapCreatedFiberResIDs(items, resIds);
-    }
-    return resIds;
-  };
   NbiFiberResults results;
-  answer(items, resIdsKnown, results);
-  resIdsKnown();  // the created fibres have their ids also when the answer needed none
+  answer(items, results);
   // The caller has its answer before the operation logs are written, and its
   // connection carries its next request meanwhile.
   ZETOWebEndAnswer(response);
@@ -449,8 +386,8 @@ void handleBatchCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::
   CreateAndAnswer([&](std::list<FiberCreateItem>& items, NbiErrors& errs,
                       int& status) { return fillCreateFibers(links, items, field.tokenUserId, errs, status); },
                   field, errors, response,
-                  [&](std::list<FiberCreateItem>& items, const CreatedResIDs& resIds, NbiFiberResults& results) {
-                    fillBatchCreateRsp(items, links, resIds, response, results);
+                  [&](std::list<FiberCreateItem>& items, NbiFiberResults& results) {
+                    fillBatchCreateRsp(items, links, response, results);
                   });
 }
 
@@ -468,8 +405,8 @@ void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPS
   CreateAndAnswer([&](std::list<FiberCreateItem>& items, NbiErrors& errs,
                       int& status) { return fillCreateOneFiber(body.link, items, field.tokenUserId, errs, status); },
                   field, errors, response,
-                  [&](std::list<FiberCreateItem>& items, const CreatedResIDs& resIds, NbiFiberResults& results) {
-                    sendCreateRsp(items, body, resIds, response, results, field);
+                  [&](std::list<FiberCreateItem>& items, NbiFiberResults& results) {
+                    sendCreateRsp(items, body, response, results, field);
                   });
 }
 

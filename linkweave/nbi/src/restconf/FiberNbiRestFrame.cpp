@@ -188,10 +188,11 @@ int parseBatchCreateReq(Poco::Net::HTTPServerRequest& request, Json::Value& out,
       parsed = false;
     }
   } else {
-    why = "body longer than " + std::to_string(NBI_MAX_BODY) + " bytes";
+    FiberTrace(1, "[parseBatchCreateReq] body longer than %u bytes", static_cast<unsigned>(NBI_MAX_BODY));
   }
   if (!parsed) {
-    FiberTrace(1, "[parseBatchCreateReq] parse req failed! %s", why.c_str());
+    FiberTrace(1, "[parseBatchCreateReq] parse req failed!");
+    if (!why.empty()) FiberTrace(3, "[parseBatchCreateReq] %s", why.c_str());
     AddNbiError(errors, "", NBI_ERR_CODE_INPUT, GetResStrOrKey("fibernbi.parse_req_failed"));
     out = Json::Value();
     return -1;
