@@ -306,23 +306,11 @@ void ParsePipeFiberList(const std::vector<std::string>& items, std::set<int>& re
   }
   const size_t at = items.front().find("&&");
   if (at == std::string::npos || at == 0) {
-    // One cache read for all items; a unique id shared by several fibres
-    // names the lowest of their ids.
-    std::list<TELinkweave> found;
-    std::map<std::string, uint64_t> missing;
-    if (TNSDHDataMgrIF::GetFiberbyUniqueID(std::set<std::string>(items.begin(), items.end()), found, missing) != 0) {
-      VUDO_util::TETrace("Fail to  get the fiber by unque string !");
-      return;
-    }
-    std::map<std::string, int> byUnique;
-    for (const TELinkweave& f : found) {
-      auto it = byUnique.emplace(f.m_strUniqueID, f.m_iFiberID).first;
-      it->second = std::min(it->second, f.m_iFiberID);
-    }
+    TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
+    if (mgr == nullptr) return;
     for (const std::string& item : items) {
-      auto it = byUnique.find(item);
-      if (it != byUnique.end() && it->second != 0 && related.insert(it->second).second)
-        out.push_back(FiberPipeRel{pipeId, it->second});
+      const int id = mgr->GetFiberByUniqueStr(item);
+      if (id != 0 && related.insert(id).second) out.push_back(FiberPipeRel{pipeId, id});
     }
     return;
   }
