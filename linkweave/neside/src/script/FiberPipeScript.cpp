@@ -100,10 +100,7 @@ VUDO_script::TESingleReturn ScriptFiberPipeparaIF::Export(uint32_t, VUDO_script:
 
 VUDO_script::TESingleReturn ScriptFiberPipeparaIF::Import(uint32_t, VUDO_script::TScriptFile* file) {
   if (file == nullptr) return Result(static_cast<uint32_t>(-1));
-  NeIdMap logical;
-  const unsigned long rc = GetLogicIDMap(logical, nullptr);
-  if (rc != 0) FiberTrace(1, "Failed to get GetLogicIDMap from inv datagration! error:%d", static_cast<int>(rc));
-  return Result(ImportFiberPipes(*file, rc == 0 ? &logical : nullptr));
+  return Result(ImportFiberPipes(*file, [](NeIdMap& logical) { return GetLogicIDMap(logical, nullptr); }));
 }
 
 void ScriptFiberPipeparaIF::PostImport() { FiberTrace(3, "End Import fiberPipes"); }
@@ -158,7 +155,7 @@ uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMap& physica
 
 // ---- import -------------------------------------------------------------------------
 
-uint32_t ImportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMap* logical) {
+uint32_t ImportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& logical) {
   FiberTrace(1, "start ScriptFiberPipeparaIF::ImportFunc %d", static_cast<int>(file.GetLineNo()));
   VUDO_util::TESimpleTimeGuard timer("Script FiberPipe:");
   std::vector<VUDO_script::TScriptCmdRef> cmds;
@@ -248,7 +245,7 @@ void AllocatePipeIds(size_t count, std::vector<int>& ids, const std::vector<TEFi
 }
 
 uint32_t CreatePipesWithIds(const std::vector<int>& ids, const PipeItemMap& items, std::vector<TEFiberPipe>& pipes,
-                            const NeIdMap* logical) {
+                            const NeIdMapSource& logical) {
   for (size_t i = 0; i < pipes.size() && i < ids.size(); ++i) pipes[i].m_iPipeId = ids[i];
   uint32_t rc = CreateBatchPipe(pipes);
   if (rc != 0) {
@@ -263,7 +260,7 @@ uint32_t CreatePipesWithIds(const std::vector<int>& ids, const PipeItemMap& item
 }
 
 uint32_t CreateImportPipes(TEFiberPipeMgr& mgr, const std::vector<TEFiberPipe>& pipes, const PipeItemMap& items,
-                           const NeIdMap* logical) {
+                           const NeIdMapSource& logical) {
   std::lock_guard<std::mutex> lock(mgr.NamesMutex());
   std::vector<TEFiberPipe> stored;
   if (TNFiberPipeDBAccessDAO::GetAllPipe(stored) != 0) {
@@ -299,9 +296,15 @@ uint32_t CreateImportPipes(TEFiberPipeMgr& mgr, const std::vector<TEFiberPipe>& 
 }
 
 void ParsePipeFiberList(const std::vector<std::string>& items, std::set<int>& related, int pipeId,
-                        const NeIdMap* logical, std::vector<FiberPipeRel>& out) {
+                        const NeIdMapSource& logical, std::vector<FiberPipeRel>& out) {
   if (items.empty()) {
     VUDO_util::TETrace("Failed to get GetLogicIDMap, vecTmp is empty");
+    return;
+  }
+  NeIdMap neIds;
+  const unsigned long rc = logical(neIds);
+  if (rc != 0) {
+    VUDO_util::TETrace("Failed to get GetLogicIDMap from inv datagration! error:%d", static_cast<int>(rc));
     return;
   }
   const size_t at = items.front().find("&&");
@@ -314,10 +317,6 @@ void ParsePipeFiberList(const std::vector<std::string>& items, std::set<int>& re
     }
     return;
   }
-  if (logical == nullptr) {
-    VUDO_util::TETrace("Failed to get GetLogicIDMap from inv datagration! error:%d", -1);
-    return;
-  }
   std::list<TNCPPortIndex> ports;
   for (std::string item : items) {
     VUDO_util::ReplaceString(item, "&&", "+");
@@ -325,7 +324,7 @@ void ParsePipeFiberList(const std::vector<std::string>& items, std::set<int>& re
     TNCPPortIndex port;
     // A port text that does not parse names no port: relating by a half-read
     // index could hit another fibre.
-    if (ParsePipePortText(item, port, *logical))
+    if (ParsePipePortText(item, port, neIds))
       ports.push_back(port);
     else
       FiberTrace(1, "[ParsePipeFiberList] port item not understood, skipped: %s", item.c_str());
