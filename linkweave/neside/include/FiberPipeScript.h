@@ -23,9 +23,12 @@ constexpr uint32_t FIBER_SCRIPT_PIPE_CMD = 0x620002;
 constexpr size_t FIBER_SCRIPT_PIPE_CHUNK = 330;
 constexpr size_t FIBER_SCRIPT_PIPE_BATCH = 501;
 
-// Writes the pipe list header and every pipe, the NEs named by the physical
-// ids of the map (0 for an NE not in it). 0 or the pipe read's code.
-uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMap& physical);
+// Writes the pipe list header, then reads the physical NE id map from
+// `physical` and writes every pipe, the NEs named by their physical ids (0
+// for an NE not in the map). 0, or the code of the pipe read (nothing
+// written) or of the map read (the header written); -1 without the pipe
+// manager.
+uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& physical);
 // Reads the next batch of pipe commands and creates what is new; the items
 // of each pipe are resolved with the physical -> logical NE id map read from
 // `logical` for that pipe (when it fails, the pipe's items relate nothing).

@@ -83,13 +83,17 @@ class PipeScripts : public adaptertest::AdapterTest {
     }
   }
   static std::map<uint32_t, std::string> Sections() { return {{FIBER_SCRIPT_PIPE_CMD, "cfg-fiberpipe"}}; }
-  std::string Export() {
+  std::string Export(const NeIdMapSource& physical = Physical, uint32_t result = 0) {
     const std::string path = m_dir.File("pipes.txt");
     VUDO_script::TScriptFile file(Sections());
     EXPECT_EQ(0, file.OpenForWrite(path));
-    EXPECT_EQ(0u, ExportFiberPipes(file, {{NE_A, PHY_A}, {NE_B, PHY_B}}));
+    EXPECT_EQ(result, ExportFiberPipes(file, physical));
     EXPECT_EQ(0, file.Close());
     return path;
+  }
+  static unsigned long Physical(NeIdMap& map) {
+    map = {{NE_A, PHY_A}, {NE_B, PHY_B}};
+    return 0;
   }
   void Import(const std::string& path, const NeIdMapSource& logical) {
     VUDO_script::TScriptFile file(Sections());
@@ -157,6 +161,13 @@ TEST_P(PipeScripts, ExportAndImportAreInverse) {
   Import(path, m_logical);
   EXPECT_EQ(back, Pipes());
   EXPECT_EQ((std::vector<std::string>{"1|1", "1|2", "2|3"}), Rels());
+}
+
+TEST_P(PipeScripts, AFailedNeMapReadEndsTheExportAfterTheHeader) {
+  StorePipe(1, "North duct", {1, 2});
+  const std::string text = Text(Export([](NeIdMap&) { return 0x42008125UL; }, 0x42008125u));
+  EXPECT_NE(std::string::npos, text.find("// Fiberpipe List (Total 1)")) << text;
+  EXPECT_EQ(std::string::npos, text.find("[cfg-fiberpipe]")) << text;
 }
 
 TEST_P(PipeScripts, LongFibreListsAreCutIntoChunks) {

@@ -89,13 +89,7 @@ int ScriptFiberPipeparaIF::GetCmdClass(uint32_t) { return 2; }
 
 VUDO_script::TESingleReturn ScriptFiberPipeparaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
   if (file == nullptr) return Result(static_cast<uint32_t>(-1));
-  NeIdMap physical;
-  const unsigned long rc = GetPhyIDMap(physical, nullptr);
-  if (rc != 0) {
-    FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetPhyIDMap error ", static_cast<int>(rc));
-    return Result(static_cast<uint32_t>(rc));
-  }
-  return Result(ExportFiberPipes(*file, physical));
+  return Result(ExportFiberPipes(*file, [](NeIdMap& physical) { return GetPhyIDMap(physical, nullptr); }));
 }
 
 VUDO_script::TESingleReturn ScriptFiberPipeparaIF::Import(uint32_t, VUDO_script::TScriptFile* file) {
@@ -120,15 +114,23 @@ void WritePipeLine(VUDO_script::TScriptCmdRef& cmd, const TEFiberPipe& pipe, con
   if (file.WriteCmd(cmd) == 0) cmd = VUDO_script::TScriptCmdRef(FIBER_SCRIPT_PIPE_CMD);
 }
 
-uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMap& physical) {
+uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& physical) {
   TNAdapterGuard guard;
+  TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
+  if (mgr == nullptr) return static_cast<uint32_t>(-1);
   PipeFiberMap pipes;
-  const uint32_t rc = TEFiberPipeMgr::Instance()->GetAllPipeAndFiber(pipes);
+  const uint32_t rc = mgr->GetAllPipeAndFiber(pipes);
   if (rc != 0) return rc;
   char header[64];
   std::snprintf(header, sizeof header, "\n// Fiberpipe List (Total %d)\n", static_cast<int>(pipes.size()));
   file.WriteText(header);
-  const std::map<unsigned long, unsigned long> phy(physical.begin(), physical.end());
+  NeIdMap ids;
+  const unsigned long mapRc = physical(ids);
+  if (mapRc != 0) {
+    FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetPhyIDMap error ", static_cast<int>(mapRc));
+    return static_cast<uint32_t>(mapRc);
+  }
+  const std::map<unsigned long, unsigned long> phy(ids.begin(), ids.end());
   for (const auto& e : pipes) {
     std::string acc;
     std::set<std::string> chunks;
