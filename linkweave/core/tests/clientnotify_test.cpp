@@ -42,6 +42,7 @@ class ClientNotify : public lwtest::ClientPeerSuite<kSelf> {
     f.m_strName = "stored" + std::to_string(id);
     f.m_strUniqueID = "u" + std::to_string(id);
     f.m_strBuildUser = builder;
+    f.m_fWane = 2.5f;
     f.SetSrcPort(TNCPPortIndex(0, 0x300001, -1, 1, -1, static_cast<unsigned long>(id)));
     f.SetSnkPort(TNCPPortIndex(0, 0x300002, -1, 1, -1, static_cast<unsigned long>(id)));
     EXPECT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
@@ -72,6 +73,21 @@ TEST_P(ClientNotify, CreatedFibresWithTheBuildersUser) {
   std::vector<std::string> names;
   for (const asnfiber::AsnFiber& f : nty.fiberList) names.push_back(f.name.str());
   EXPECT_EQ((std::vector<std::string>{"stored1", "stored2"}), names);
+  // Each fibre as the list of records gives it: wane to four places, named
+  // by its native id.
+  auto expectListForm = [](const asnfiber::AsnFiberList& list) {
+    for (const asnfiber::AsnFiber& f : list) {
+      EXPECT_EQ("2.5000", f.wane.str());
+      ASSERT_NE(nullptr, f.cUniqueID.get());
+      EXPECT_EQ("FIBER=" + std::to_string(f.id.Value()), f.cUniqueID.get()->str());
+    }
+  };
+  expectListForm(nty.fiberList);
+  // Made from the records as stored, without reading them, it is the same.
+  asnfiber::AsnCreateFiberNty made;
+  ASSERT_TRUE(TNFiberToClient::MakeCreateFiberNty({b}, made, true));
+  ASSERT_EQ(1u, made.fiberList.Count());
+  expectListForm(made.fiberList);
 
   // An unknown builder: user 0.
   TELinkweave c = Stored(3, "no-such-user");

@@ -126,9 +126,7 @@ TEST_P(AlarmConvertTest, NumberFormatsAndAlarmMarksOfTheThreeRecordToMessageForm
                                          {21, "create", "2.5000", 7},
                                          {22, "list", "2.50", 3},
                                          {22, "records", "2.5000", 3},
-                                         {22, "create", "2.5000", 1},
-                                         {21, "batch", "2.50", 7},
-                                         {22, "batch", "2.50", 3}}) {
+                                         {22, "create", "2.5000", 1}}) {
     SCOPED_TRACE(std::string(c.form) + " " + std::to_string(c.id));
     asnfiber::AsnFiber msg;
     const std::string form = c.form;
@@ -136,14 +134,6 @@ TEST_P(AlarmConvertTest, NumberFormatsAndAlarmMarksOfTheThreeRecordToMessageForm
       ASSERT_EQ(0u, Linkweave2AsnFiber(Sample(c.id), msg));
     } else if (form == "create") {
       Linkweave2AsnFiberForCreate(Sample(c.id), msg);
-    } else if (form == "batch") {
-      // The list form of several records, their alarms read together.
-      asnfiber::AsnFiberList list;
-      ASSERT_EQ(0u, Linkweave2AsnFiberList({Sample(21), Sample(22), Sample(23)}, list));
-      ASSERT_EQ(3u, list.Count());
-      for (const asnfiber::AsnFiber& e : list)
-        if (e.id.Value() == c.id) msg = e;
-      ASSERT_EQ(c.id, msg.id.Value());
     } else {
       asnfiber::AsnFiberList list;
       ASSERT_EQ(0u, TEFiber2AsnFiber({Sample(c.id)}, list));
@@ -183,8 +173,7 @@ TEST_P(AlarmConvertTest, NumberFormatsAndAlarmMarksOfTheThreeRecordToMessageForm
       EXPECT_EQ(1, msg.reserve.Value());
       EXPECT_EQ(nullptr, msg.weight.get());
       // The list of records names a fibre by its native id.
-      EXPECT_EQ(form == "list" || form == "batch" ? "u" + std::to_string(c.id) : Sample(c.id).GetNativeID(),
-                msg.cUniqueID.get()->str());
+      EXPECT_EQ(form == "list" ? "u" + std::to_string(c.id) : Sample(c.id).GetNativeID(), msg.cUniqueID.get()->str());
     }
     EXPECT_EQ(40, msg.delaytime.get()->Value());
     EXPECT_EQ(2, msg.maintenState.get()->Value());

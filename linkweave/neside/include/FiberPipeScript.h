@@ -23,13 +23,17 @@ constexpr uint32_t FIBER_SCRIPT_PIPE_CMD = 0x620002;
 constexpr size_t FIBER_SCRIPT_PIPE_CHUNK = 330;
 constexpr size_t FIBER_SCRIPT_PIPE_BATCH = 501;
 
-// Writes the pipe list header and every pipe, the NEs named by the physical
-// ids of the map (0 for an NE not in it). 0 or the pipe read's code.
-uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMap& physical);
-// Reads the next batch of pipe commands and creates what is new; port items
-// are resolved through the physical -> logical map (null: only unique-string
-// items are related). 0; -1 without the pipe manager.
-uint32_t ImportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMap* logical);
+// Writes the pipe list header, then reads the physical NE id map from
+// `physical` and writes every pipe, the NEs named by their physical ids (0
+// for an NE not in the map). 0, or the code of the pipe read (nothing
+// written) or of the map read (the header written); -1 without the pipe
+// manager.
+uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& physical);
+// Reads the next batch of pipe commands and creates what is new; the items
+// of each pipe are resolved with the physical -> logical NE id map read from
+// `logical` for that pipe (when it fails, the pipe's items relate nothing).
+// 0; -1 without the pipe manager.
+uint32_t ImportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& logical);
 
 // One pipe command with the chunk of its fibre list.
 void WritePipeLine(VUDO_script::TScriptCmdRef& cmd, const TEFiberPipe& pipe, const std::string& fibers,
@@ -43,16 +47,16 @@ uint32_t FillFiberPipeInfo(const std::vector<VUDO_script::TScriptCmdRef>& cmds, 
 // When nothing is new the items are related
 // to the stored pipes of their unique ids.
 uint32_t CreateImportPipes(TEFiberPipeMgr& mgr, const std::vector<TEFiberPipe>& pipes, const PipeItemMap& items,
-                           const NeIdMap* logical);
+                           const NeIdMapSource& logical);
 // `count` new ids: the gaps below the highest stored id first, then above it.
 void AllocatePipeIds(size_t count, std::vector<int>& ids, const std::vector<TEFiberPipe>& stored);
 uint32_t CreatePipesWithIds(const std::vector<int>& ids, const PipeItemMap& items, std::vector<TEFiberPipe>& pipes,
-                            const NeIdMap* logical);
+                            const NeIdMapSource& logical);
 // Appends a relation (pipe, fibre) for every fibre the items name that is not
 // in `related` (which grows with them). The first item decides: "&&" after
 // its first character makes every item a port item, else a unique string.
 void ParsePipeFiberList(const std::vector<std::string>& items, std::set<int>& related, int pipeId,
-                        const NeIdMap* logical, std::vector<FiberPipeRel>& out);
+                        const NeIdMapSource& logical, std::vector<FiberPipeRel>& out);
 // The A end of a port item ("<NE>&<port>+<...>"): false, the index
 // incomplete, when it is not "<NE id>&<number>-<board>-<number>[-<number>]".
 bool ParsePipePortText(const std::string& item, ns_utilmib::TNCPPortIndex& port, const NeIdMap& logical);

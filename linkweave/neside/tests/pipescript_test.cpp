@@ -83,15 +83,19 @@ class PipeScripts : public adaptertest::AdapterTest {
     }
   }
   static std::map<uint32_t, std::string> Sections() { return {{FIBER_SCRIPT_PIPE_CMD, "cfg-fiberpipe"}}; }
-  std::string Export() {
+  std::string Export(const NeIdMapSource& physical = Physical, uint32_t result = 0) {
     const std::string path = m_dir.File("pipes.txt");
     VUDO_script::TScriptFile file(Sections());
     EXPECT_EQ(0, file.OpenForWrite(path));
-    EXPECT_EQ(0u, ExportFiberPipes(file, {{NE_A, PHY_A}, {NE_B, PHY_B}}));
+    EXPECT_EQ(result, ExportFiberPipes(file, physical));
     EXPECT_EQ(0, file.Close());
     return path;
   }
-  void Import(const std::string& path, const NeIdMap* logical) {
+  static unsigned long Physical(NeIdMap& map) {
+    map = {{NE_A, PHY_A}, {NE_B, PHY_B}};
+    return 0;
+  }
+  void Import(const std::string& path, const NeIdMapSource& logical) {
     VUDO_script::TScriptFile file(Sections());
     ASSERT_EQ(0, file.OpenForRead(path));
     uint32_t code = 0;
@@ -106,7 +110,13 @@ class PipeScripts : public adaptertest::AdapterTest {
   }
 
   tolva_test::TempDir m_dir;
-  const NeIdMap m_logical{{PHY_A, NE_A}, {PHY_B, NE_B}};
+  // The physical -> logical NE id map of the test NEs; its reads are counted.
+  int m_mapReads = 0;
+  const NeIdMapSource m_logical = [this](NeIdMap& map) {
+    ++m_mapReads;
+    map = {{PHY_A, NE_A}, {PHY_B, NE_B}};
+    return 0UL;
+  };
 };
 
 TEST_P(PipeScripts, ExportAndImportAreInverse) {
@@ -126,7 +136,7 @@ TEST_P(PipeScripts, ExportAndImportAreInverse) {
   Exec("delete from InventoryDB..tFiberPipe");
   Exec("delete from InventoryDB..tFiberPipeRel");
   IrPeer::Get().Reset({{"FIBER-S1", "res-S1"}, {"FIBER-S2", "res-S2"}, {"FIBER-S3", "res-S3"}});
-  Import(path, &m_logical);
+  Import(path, m_logical);
   // Ids are given afresh (1, 2, 3 on an empty table); everything else returns.
   std::vector<std::string> back = Pipes();
   ASSERT_EQ(3u, back.size());
@@ -148,9 +158,16 @@ TEST_P(PipeScripts, ExportAndImportAreInverse) {
 
   // Importing the same file again: every name is taken (reported per line),
   // nothing is new, and no relation is doubled.
-  Import(path, &m_logical);
+  Import(path, m_logical);
   EXPECT_EQ(back, Pipes());
   EXPECT_EQ((std::vector<std::string>{"1|1", "1|2", "2|3"}), Rels());
+}
+
+TEST_P(PipeScripts, AFailedNeMapReadEndsTheExportAfterTheHeader) {
+  StorePipe(1, "North duct", {1, 2});
+  const std::string text = Text(Export([](NeIdMap&) { return 0x42008125UL; }, 0x42008125u));
+  EXPECT_NE(std::string::npos, text.find("// Fiberpipe List (Total 1)")) << text;
+  EXPECT_EQ(std::string::npos, text.find("[cfg-fiberpipe]")) << text;
 }
 
 TEST_P(PipeScripts, LongFibreListsAreCutIntoChunks) {
@@ -176,7 +193,7 @@ TEST_P(PipeScripts, LongFibreListsAreCutIntoChunks) {
     // Unique strings of cached fibres, one trailing comma.
     out << "[cfg-fiberpipe] name=\"ByUid\",uniqueid=\"U-uid\",fiber=\"uniq-2,uniq-3,\"\n";
   }
-  Import(path, &m_logical);
+  Import(path, m_logical);
   const std::vector<std::string> pipes = Pipes();
   ASSERT_EQ(3u, pipes.size());
   EXPECT_EQ(0u, pipes[0].find("1|Long|r|me|1714979289|0|U-long")) << pipes[0];  // no such fibres: count 0
@@ -185,7 +202,8 @@ TEST_P(PipeScripts, LongFibreListsAreCutIntoChunks) {
   EXPECT_EQ(0u, pipes[2].find("3|ByUid|")) << pipes[2];
   EXPECT_EQ((std::vector<std::string>{"3|2", "3|3"}), Rels());
 
-  // Without the NE map only unique-string items can be related.
+  // Each pipe reads the NE map for its items; a pipe whose read fails relates
+  // none of them, unique strings included.
   Exec("delete from InventoryDB..tFiberPipe");
   Exec("delete from InventoryDB..tFiberPipeRel");
   const std::string mixed = m_dir.File("mixed.txt");
@@ -195,12 +213,15 @@ TEST_P(PipeScripts, LongFibreListsAreCutIntoChunks) {
         << VUDO_util::TENEID2Str(PHY_B) << "&3-EX2-1-1\"\n";
     out << "[cfg-fiberpipe] name=\"Uids\",uniqueid=\"U-u\",fiber=\"uniq-1\"\n";
   }
-  Import(mixed, nullptr);
-  EXPECT_EQ((std::vector<std::string>{"2|1"}), Rels());
+  Import(mixed, [](NeIdMap&) { return 0x42008125UL; });
+  EXPECT_EQ(2u, Pipes().size());
+  EXPECT_TRUE(Rels().empty());
   Exec("delete from InventoryDB..tFiberPipeRel");
   Exec("delete from InventoryDB..tFiberPipe");
-  Import(mixed, &m_logical);
+  m_mapReads = 0;
+  Import(mixed, m_logical);
   EXPECT_EQ((std::vector<std::string>{"1|1", "2|1"}), Rels());
+  EXPECT_EQ(2, m_mapReads);
 }
 
 TEST_P(PipeScripts, ChunksOfOnePipeAreWrittenInTextOrder) {
@@ -252,7 +273,7 @@ TEST_P(PipeScripts, ChunksOfOnePipeAreWrittenInTextOrder) {
   // name), related to every fibre on those ports.
   Exec("delete from InventoryDB..tFiberPipe");
   Exec("delete from InventoryDB..tFiberPipeRel");
-  Import(path, &m_logical);
+  Import(path, m_logical);
   const std::vector<std::string> pipes = Pipes();
   ASSERT_EQ(1u, pipes.size());
   EXPECT_EQ(0u, pipes[0].find("1|Many|memo Many|maker|1700000001|12|")) << pipes[0];
@@ -268,7 +289,7 @@ TEST_P(PipeScripts, ADuplicateNameIsReportedOnItsLine) {
     out << "[cfg-fiberpipe] name=\"Taken\",uniqueid=\"2024-01-01 00:00:00 - 1\",fiber=\"uniq-1\"\n";
   }
   VUDO_script::TEScriptErrMgr::Instance()->Clear();
-  Import(path, &m_logical);
+  Import(path, m_logical);
   const auto results = VUDO_script::TEScriptErrMgr::Instance()->GetImportResults();
   ASSERT_EQ(1u, results.size());
   EXPECT_EQ(0x42008131u, results.back().ulErrCode);
@@ -287,12 +308,12 @@ TEST_P(PipeScripts, OneCallReadsAtMost501Commands) {
   }
   VUDO_script::TScriptFile file(Sections());
   ASSERT_EQ(0, file.OpenForRead(path));
-  ASSERT_EQ(0u, ImportFiberPipes(file, &m_logical));
+  ASSERT_EQ(0u, ImportFiberPipes(file, m_logical));
   EXPECT_EQ((std::vector<std::string>{"501"}), Query("select count(*) from InventoryDB..tFiberPipe"));
   uint32_t code = 0;
   ASSERT_TRUE(file.PeekCmdCode(code));
   EXPECT_EQ(502, file.GetLineNo());
-  ASSERT_EQ(0u, ImportFiberPipes(file, &m_logical));
+  ASSERT_EQ(0u, ImportFiberPipes(file, m_logical));
   EXPECT_FALSE(file.PeekCmdCode(code));
   EXPECT_EQ((std::vector<std::string>{"502|P501"}),
             Query("select cID, cName from InventoryDB..tFiberPipe where cUniqueId = 'U501'"));
@@ -301,7 +322,7 @@ TEST_P(PipeScripts, OneCallReadsAtMost501Commands) {
 
 TEST_P(PipeScripts, TheRegisteredInterfaceImportsThroughTheScriptManager) {
   // Without NE id pairs in this build the interface's export refuses and its
-  // import relates unique-string items only.
+  // import, whose NE map read fails, relates no items.
   ScriptFiberPipeparaIF iface;
   EXPECT_EQ(2, iface.GetCmdClass(FIBER_SCRIPT_PIPE_CMD));
   EXPECT_EQ(0x62, ScriptFiberPipeparaIF::RegInfo().m_iOrder);
@@ -320,7 +341,7 @@ TEST_P(PipeScripts, TheRegisteredInterfaceImportsThroughTheScriptManager) {
   EXPECT_EQ(0, scripts->ImportScript(path));
   EXPECT_EQ(0, scripts->Unregister(ScriptFiberPipeparaIF::RegInfo(), &iface));
   EXPECT_EQ(3u, Pipes().size());
-  EXPECT_EQ((std::vector<std::string>{"1|1", "2|2", "2|3"}), Rels());
+  EXPECT_EQ((std::vector<std::string>{"1|1"}), Rels());
 }
 
 ADAPTER_BOTH_BACKENDS(PipeScripts);

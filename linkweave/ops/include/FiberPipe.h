@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -31,6 +32,8 @@ using PipeFiberListMap = std::map<TEFiberPipe, std::list<ns_utilmib::TELinkweave
 using PipeItemMap = std::map<std::string, std::vector<std::string>>;
 // NE id -> NE id (the logical and physical NE id maps of the script files).
 using NeIdMap = std::map<uint64_t, uint64_t>;
+// Fills an NE id map: 0, or the code of the failed read.
+using NeIdMapSource = std::function<unsigned long(NeIdMap&)>;
 
 // ---- pipe manager work without its own lock -------------------------------------
 
@@ -54,10 +57,10 @@ uint32_t CreateBatchPipe_200(const std::vector<TEFiberPipe>& pipes);
 class FiberPipeReport;
 // Relates imported pipes to the fibres their items name, recounts the pipes
 // and reports their fibres (script import; the caller holds the pipes' locks
-// of the manager). Without items only the counts are refreshed. Port items need the
-// physical -> logical NE id map (null: they are not resolved).
+// of the manager). Without items only the counts are refreshed. Each pipe's
+// items read the physical -> logical NE id map afresh from `logical`.
 uint32_t CreateImportFiberRelPipe(FiberPipeReport& report, const std::vector<TEFiberPipe>& pipes,
-                                  const PipeItemMap& items, const NeIdMap* logical);
+                                  const PipeItemMap& items, const NeIdMapSource& logical);
 
 // The pipe message: id, name, build time (UTC), build person, memo, fibre
 // count; the unique id is not carried.

@@ -104,8 +104,6 @@ void FillQAsnFiberInfoTemplate(const ns_utilmib::TELinkweave& fiber, qinventoryf
 // almNotAck/almNotEnd are the state, or 7 when it is 0. 0, or 0x42008101 when
 // the alarm interface is missing (the members after the alarm stay unset).
 uint32_t Linkweave2AsnFiber(const ns_utilmib::TELinkweave& fiber, asnfiber::AsnFiber& msg);
-// The same for a list, appended in order, the alarms of all read at once.
-uint32_t Linkweave2AsnFiberList(const std::list<ns_utilmib::TELinkweave>& fibers, asnfiber::AsnFiberList& out);
 // The answer of a create: ends without CLI name and FDN, wane "%10.4f",
 // weight, no reserve and unique id, marks 7 (no alarm) or 1. Without the
 // alarm interface almState is 0 and almTime absent.

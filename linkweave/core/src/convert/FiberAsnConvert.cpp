@@ -216,28 +216,6 @@ uint32_t Linkweave2AsnFiber(const TELinkweave& f, asnfiber::AsnFiber& msg) {
   return 0;
 }
 
-uint32_t Linkweave2AsnFiberList(const std::list<TELinkweave>& fibers, asnfiber::AsnFiberList& out) {
-  AlarmCommonIF* alarm = AlarmInterface();
-  if (alarm == nullptr) {
-    for (const TELinkweave& f : fibers) Linkweave2AsnFiber(f, *out.Append());
-    return FIBER_ERR_NO_INVENT_ACCESS;
-  }
-  std::list<int> ids;
-  for (const TELinkweave& f : fibers) ids.push_back(f.m_iFiberID);
-  // A failed read leaves every fibre without alarm, as a failed read of
-  // each does.
-  std::map<int, std::pair<int, int>> alarms;
-  if (alarm->GetFiberAlarms(ids, alarms) != 0) alarms.clear();
-  for (const TELinkweave& f : fibers) {
-    asnfiber::AsnFiber& msg = *out.Append();
-    FillListHead(f, msg, "%10.2f");
-    auto it = alarms.find(f.m_iFiberID);
-    FillAlarmValues(it != alarms.end() ? it->second.first : 0, it != alarms.end() ? it->second.second : 0, msg);
-    FillListTail(f, f.m_strUniqueID, msg);
-  }
-  return 0;
-}
-
 void Linkweave2AsnFiberForCreate(const TELinkweave& f, asnfiber::AsnFiber& msg) {
   msg.id = f.m_iFiberID;
   msg.name = f.m_strName;

@@ -36,7 +36,7 @@ unsigned int TNFiberUtil::FiberInfoList2AsnFiberList(const std::list<TELinkweave
                    static_cast<long>(rc));
     return rc;
   }
-  Linkweave2AsnFiberList(stored, out);
+  TEFiber2AsnFiber(stored, out);
   return 0;
 }
 
@@ -62,7 +62,7 @@ bool TNFiberToClient::MakeCreateFiberNty(const std::list<TELinkweave>& fibers, a
       rows.emplace_back();
       FiberPO2Linkweave(po, rows.back());
     }
-    Linkweave2AsnFiberList(rows, nty.fiberList);
+    TEFiber2AsnFiber(rows, nty.fiberList);
   } else if (TNFiberUtil::FiberInfoList2AsnFiberList(fibers, nty.fiberList) != 0)
     FiberTrace(1, "call TNFiberUtil::FiberInfoList2AsnFiberList failed!");
   return true;

@@ -217,7 +217,7 @@ uint32_t WritePowerLog(const CmdMSG* msg, uint32_t userId, const asnfiber::AsnSt
   }
   neIds.sort();
   neIds.unique();
-  if (!neIds.empty() && TNFiberAdapter::BuildNeName(neIds) != 0)
+  if (TNFiberAdapter::BuildNeName(neIds) != 0)
     FiberTrace(1, "BuildNeName Failed, maybe need sometime to query neNames");
 
   uint32_t ret = 0;

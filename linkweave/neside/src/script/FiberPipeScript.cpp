@@ -89,21 +89,12 @@ int ScriptFiberPipeparaIF::GetCmdClass(uint32_t) { return 2; }
 
 VUDO_script::TESingleReturn ScriptFiberPipeparaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
   if (file == nullptr) return Result(static_cast<uint32_t>(-1));
-  NeIdMap physical;
-  const unsigned long rc = GetPhyIDMap(physical, nullptr);
-  if (rc != 0) {
-    FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetPhyIDMap error ", static_cast<int>(rc));
-    return Result(static_cast<uint32_t>(rc));
-  }
-  return Result(ExportFiberPipes(*file, physical));
+  return Result(ExportFiberPipes(*file, [](NeIdMap& physical) { return GetPhyIDMap(physical, nullptr); }));
 }
 
 VUDO_script::TESingleReturn ScriptFiberPipeparaIF::Import(uint32_t, VUDO_script::TScriptFile* file) {
   if (file == nullptr) return Result(static_cast<uint32_t>(-1));
-  NeIdMap logical;
-  const unsigned long rc = GetLogicIDMap(logical, nullptr);
-  if (rc != 0) FiberTrace(1, "Failed to get GetLogicIDMap from inv datagration! error:%d", static_cast<int>(rc));
-  return Result(ImportFiberPipes(*file, rc == 0 ? &logical : nullptr));
+  return Result(ImportFiberPipes(*file, [](NeIdMap& logical) { return GetLogicIDMap(logical, nullptr); }));
 }
 
 void ScriptFiberPipeparaIF::PostImport() { FiberTrace(3, "End Import fiberPipes"); }
@@ -123,15 +114,23 @@ void WritePipeLine(VUDO_script::TScriptCmdRef& cmd, const TEFiberPipe& pipe, con
   if (file.WriteCmd(cmd) == 0) cmd = VUDO_script::TScriptCmdRef(FIBER_SCRIPT_PIPE_CMD);
 }
 
-uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMap& physical) {
+uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& physical) {
   TNAdapterGuard guard;
+  TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
+  if (mgr == nullptr) return static_cast<uint32_t>(-1);
   PipeFiberMap pipes;
-  const uint32_t rc = TEFiberPipeMgr::Instance()->GetAllPipeAndFiber(pipes);
+  const uint32_t rc = mgr->GetAllPipeAndFiber(pipes);
   if (rc != 0) return rc;
   char header[64];
   std::snprintf(header, sizeof header, "\n// Fiberpipe List (Total %d)\n", static_cast<int>(pipes.size()));
   file.WriteText(header);
-  const std::map<unsigned long, unsigned long> phy(physical.begin(), physical.end());
+  NeIdMap ids;
+  const unsigned long mapRc = physical(ids);
+  if (mapRc != 0) {
+    FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetPhyIDMap error ", static_cast<int>(mapRc));
+    return static_cast<uint32_t>(mapRc);
+  }
+  const std::map<unsigned long, unsigned long> phy(ids.begin(), ids.end());
   for (const auto& e : pipes) {
     std::string acc;
     std::set<std::string> chunks;
@@ -158,7 +157,7 @@ uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMap& physica
 
 // ---- import -------------------------------------------------------------------------
 
-uint32_t ImportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMap* logical) {
+uint32_t ImportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& logical) {
   FiberTrace(1, "start ScriptFiberPipeparaIF::ImportFunc %d", static_cast<int>(file.GetLineNo()));
   VUDO_util::TESimpleTimeGuard timer("Script FiberPipe:");
   std::vector<VUDO_script::TScriptCmdRef> cmds;
@@ -248,7 +247,7 @@ void AllocatePipeIds(size_t count, std::vector<int>& ids, const std::vector<TEFi
 }
 
 uint32_t CreatePipesWithIds(const std::vector<int>& ids, const PipeItemMap& items, std::vector<TEFiberPipe>& pipes,
-                            const NeIdMap* logical) {
+                            const NeIdMapSource& logical) {
   for (size_t i = 0; i < pipes.size() && i < ids.size(); ++i) pipes[i].m_iPipeId = ids[i];
   uint32_t rc = CreateBatchPipe(pipes);
   if (rc != 0) {
@@ -263,7 +262,7 @@ uint32_t CreatePipesWithIds(const std::vector<int>& ids, const PipeItemMap& item
 }
 
 uint32_t CreateImportPipes(TEFiberPipeMgr& mgr, const std::vector<TEFiberPipe>& pipes, const PipeItemMap& items,
-                           const NeIdMap* logical) {
+                           const NeIdMapSource& logical) {
   std::lock_guard<std::mutex> lock(mgr.NamesMutex());
   std::vector<TEFiberPipe> stored;
   if (TNFiberPipeDBAccessDAO::GetAllPipe(stored) != 0) {
@@ -299,35 +298,25 @@ uint32_t CreateImportPipes(TEFiberPipeMgr& mgr, const std::vector<TEFiberPipe>& 
 }
 
 void ParsePipeFiberList(const std::vector<std::string>& items, std::set<int>& related, int pipeId,
-                        const NeIdMap* logical, std::vector<FiberPipeRel>& out) {
+                        const NeIdMapSource& logical, std::vector<FiberPipeRel>& out) {
   if (items.empty()) {
     VUDO_util::TETrace("Failed to get GetLogicIDMap, vecTmp is empty");
     return;
   }
-  const size_t at = items.front().find("&&");
-  if (at == std::string::npos || at == 0) {
-    // One cache read for all items; a unique id shared by several fibres
-    // names the lowest of their ids.
-    std::list<TELinkweave> found;
-    std::map<std::string, uint64_t> missing;
-    if (TNSDHDataMgrIF::GetFiberbyUniqueID(std::set<std::string>(items.begin(), items.end()), found, missing) != 0) {
-      VUDO_util::TETrace("Fail to  get the fiber by unque string !");
-      return;
-    }
-    std::map<std::string, int> byUnique;
-    for (const TELinkweave& f : found) {
-      auto it = byUnique.emplace(f.m_strUniqueID, f.m_iFiberID).first;
-      it->second = std::min(it->second, f.m_iFiberID);
-    }
-    for (const std::string& item : items) {
-      auto it = byUnique.find(item);
-      if (it != byUnique.end() && it->second != 0 && related.insert(it->second).second)
-        out.push_back(FiberPipeRel{pipeId, it->second});
-    }
+  NeIdMap neIds;
+  const unsigned long rc = logical(neIds);
+  if (rc != 0) {
+    VUDO_util::TETrace("Failed to get GetLogicIDMap from inv datagration! error:%d", static_cast<int>(rc));
     return;
   }
-  if (logical == nullptr) {
-    VUDO_util::TETrace("Failed to get GetLogicIDMap from inv datagration! error:%d", -1);
+  const size_t at = items.front().find("&&");
+  if (at == std::string::npos || at == 0) {
+    TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
+    if (mgr == nullptr) return;
+    for (const std::string& item : items) {
+      const int id = mgr->GetFiberByUniqueStr(item);
+      if (id != 0 && related.insert(id).second) out.push_back(FiberPipeRel{pipeId, id});
+    }
     return;
   }
   std::list<TNCPPortIndex> ports;
@@ -337,7 +326,7 @@ void ParsePipeFiberList(const std::vector<std::string>& items, std::set<int>& re
     TNCPPortIndex port;
     // A port text that does not parse names no port: relating by a half-read
     // index could hit another fibre.
-    if (ParsePipePortText(item, port, *logical))
+    if (ParsePipePortText(item, port, neIds))
       ports.push_back(port);
     else
       FiberTrace(1, "[ParsePipeFiberList] port item not understood, skipped: %s", item.c_str());

@@ -223,7 +223,7 @@ uint32_t CreateBatchPipe(const std::vector<TEFiberPipe>& pipes) {
 }
 
 uint32_t CreateImportFiberRelPipe(FiberPipeReport& report, const std::vector<TEFiberPipe>& pipes,
-                                  const PipeItemMap& items, const NeIdMap* logical) {
+                                  const PipeItemMap& items, const NeIdMapSource& logical) {
   if (items.empty()) {
     for (const TEFiberPipe& p : pipes) {
       std::vector<int> ids;
