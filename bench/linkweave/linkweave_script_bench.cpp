@@ -31,6 +31,7 @@
 #include "HostInvStore.h"
 #include "InvRestAgent.h"
 #include "ModuleMgr.h"
+#include "NeamService.h"
 #include "ReliableEventProxy.h"
 #include "SDHDataManager.h"
 #include "ScriptFiberLines.h"
@@ -172,8 +173,13 @@ bool UseBackend(benchmark::State& state, const std::string& conf) {
     state.SkipWithError("back end not configured (TOLVA_TEST_PG_CONNINFO)");
     return false;
   }
+  // The IS service's NE id pairs are served by this process's "neam" module
+  // on its web server: each NE is its own physical NE.
+  static const std::string web = std::to_string(tolva_test::FreePort());
   std::string deploy = tolva_test::ReadFile(conf);
-  deploy.replace(deploy.find('{'), 1, "{ \"nats\": { \"url\": \"" + g_nats->Url() + "\" }, ");
+  deploy.replace(deploy.find('{'), 1,
+                 "{ \"nats\": { \"url\": \"" + g_nats->Url() + "\" }, \"web\": {\"bind\": \"127.0.0.1\", \"port\": " +
+                     web + "}, \"rest\": {\"url\": \"http://127.0.0.1:" + web + "\"}, ");
   const std::string path = conf + ".nats.json";
   tolva_test::WriteFile(path, deploy);
   if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(path) != 0 || TNFiberDBAccess::EnsureTables() != 0 ||
@@ -181,6 +187,20 @@ bool UseBackend(benchmark::State& state, const std::string& conf) {
     state.SkipWithError("back end not usable");
     return false;
   }
+  static const bool neamUp = [] {
+    ModuleObject* neam = ModuleMgr::Instance()->FindModule("neam");
+    return neam != nullptr && neam->Init() == 0;
+  }();
+  if (!neamUp || neam::Clear() != 0) {
+    state.SkipWithError("the IS service's module did not start");
+    return false;
+  }
+  for (int k = 0; k < Pairs(); ++k)
+    for (bool sink : {false, true})
+      if (neam::PutPhyID(NeOf(k, sink), NeOf(k, sink)) != 0) {
+        state.SkipWithError("NE id pairs not stored");
+        return false;
+      }
   for (const char* t : {"tbl_HostONE", "tbl_HostNE", "tbl_HostBoard", "tbl_HostPort", "tbl_HostTopoLink",
                         "tbl_HostEdgePoint", "tbl_HostNEFiber", "tFiber"})
     Exec(std::string("delete from InventoryDB..") + t);
