@@ -26,19 +26,6 @@ uint32_t AskStates(FiberInventAccessIF* itf, std::list<TNCPPortIndex>& ports, st
   return static_cast<uint32_t>(rc);
 }
 
-// Whether an NE is a transport NE (IsTransNe), each NE asked once per call.
-class TransNeMemo {
- public:
-  bool operator()(unsigned long ne) {
-    auto it = m_known.find(ne);
-    if (it == m_known.end()) it = m_known.emplace(ne, IsTransNe(ne)).first;
-    return it->second;
-  }
-
- private:
-  std::map<unsigned long, bool> m_known;
-};
-
 }  // namespace
 
 uint32_t GetPortStatusMap(std::map<TNCPPortIndex, int64_t>& states, const std::list<TELinkweave>& fibers) {
@@ -51,15 +38,14 @@ uint32_t GetPortStatusMap(std::map<TNCPPortIndex, int64_t>& states, const std::l
   }
   uint32_t result = 0;
   std::list<TNCPPortIndex> query;
-  TransNeMemo isTrans;
   for (const TELinkweave& f : fibers) {
     const unsigned long src = static_cast<unsigned long>(f.m_llSrcNeID);
     const unsigned long snk = static_cast<unsigned long>(f.m_llSnkNeID);
-    if (isTrans(src) && isTrans(snk)) continue;
+    if (IsTransNe(src) && IsTransNe(snk)) continue;
     for (int end = 0; end < 2; ++end) {
       const unsigned long ne = end == 0 ? src : snk;
       const TNCPPortIndex port = end == 0 ? f.GetSrcPort() : f.GetSnkPort();
-      if (ns_utilmib::IsNeID(ne) && !isTrans(ne))
+      if (ns_utilmib::IsNeID(ne) && !IsTransNe(ne))
         query.push_back(port);
       else
         states[port] = -1;
@@ -84,15 +70,14 @@ void CalcFiberAlarmColor(std::vector<std::pair<std::string, int>>& out,
     FiberTrace(1, "Failed to get the pointer of AlarmCommonIF!");
     return;
   }
-  TransNeMemo isTrans;
   for (const TELinkweave& f : fibers) {
     const unsigned long src = static_cast<unsigned long>(f.m_llSrcNeID);
     const unsigned long snk = static_cast<unsigned long>(f.m_llSnkNeID);
-    if (isTrans(src) && isTrans(snk)) continue;
+    if (IsTransNe(src) && IsTransNe(snk)) continue;
     // A port not yet in the map enters it with zeros.
     std::pair<int, int> a = alarms.emplace(f.GetSrcPort(), std::make_pair(0, 0)).first->second;
     std::pair<int, int> z = alarms.emplace(f.GetSnkPort(), std::make_pair(0, 0)).first->second;
-    if (isTrans(src)) a = z = std::make_pair(-1, -1);
+    if (IsTransNe(src)) a = z = std::make_pair(-1, -1);
     const int colour = alarm->GetFiberColor(src, snk, a.first, a.second, z.first, z.second);
     if (colour < 0) continue;
     std::string linkId;
