@@ -21,7 +21,6 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -244,11 +243,6 @@ class SDHDataManager {
   void RemoveFiberPortsLocked(const ns_utilmib::TELinkweave& fiber);
   // Removes the record and its native id (m_fiberLock held exclusively).
   void EraseLocked(int id, const ns_utilmib::TELinkweave* copy);
-  // The source-port index of the records (m_fiberLock held exclusively).
-  void IndexSrcPortLocked(const ns_utilmib::TELinkweave& fiber);
-  void UnindexSrcPortLocked(const ns_utilmib::TELinkweave& fiber);
-  // The key of m_srcPortIndex: equal for ports that are equal by operator<.
-  static size_t SrcPortKey(const ns_utilmib::TNCPPortIndex& port);
   static void FreeFiber(ns_utilmib::TELinkweave* fiber);
   friend void FreeFiberPtrVector(std::vector<ns_utilmib::TELinkweave*>& fibers);
   static void FreeJumper(TEJumper* jumper);
@@ -259,10 +253,6 @@ class SDHDataManager {
   std::vector<TEJumper*> m_jumperVec;
   std::shared_mutex m_jumperLock;
   std::map<std::string, ns_utilmib::TELinkweave*> m_nativeIdMap;
-  // Every record's id under the hash of its source port (guarded by
-  // m_fiberLock): the same-fibre rule asks only the fibres that start at one
-  // of the two ports, and compares each one's port itself.
-  std::unordered_multimap<size_t, int32_t> m_srcPortIndex;
   std::mutex m_portMutex;
   std::map<ns_utilmib::TNCPPortIndex, PortUseInfo> m_portUseMap;
   std::shared_mutex m_neLock;

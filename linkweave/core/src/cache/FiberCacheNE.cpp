@@ -58,37 +58,12 @@ uint32_t SDHDataManager::GetFiberByNE(const std::list<uint64_t>& neIds, std::lis
 }
 
 bool SDHDataManager::GetSameFiber(const TELinkweave& fiber, TELinkweave& same) {
-  const uint64_t ne1 = static_cast<uint64_t>(fiber.m_llSrcNeID), ne2 = static_cast<uint64_t>(fiber.m_llSnkNeID);
   const TNCPPortIndex src = fiber.GetSrcPort(), snk = fiber.GetSnkPort();
   const bool reversible = fiber.m_ucDirection == 1 || fiber.m_ucDirection == 3;
-  // The same fibre starts at the source port (or, reversible, at the sink
-  // port): only those fibres are asked, not every fibre between the two NEs.
+  // The fibres between the two end NEs, in id order: the first that matches
+  // is the answer.
   std::vector<int> ids;
-  {
-    std::shared_lock<std::shared_mutex> lock(m_fiberLock);
-    auto add = [&](const TNCPPortIndex& port) {
-      auto range = m_srcPortIndex.equal_range(SrcPortKey(port));
-      for (auto i = range.first; i != range.second; ++i) ids.push_back(i->second);
-    };
-    add(src);
-    if (reversible && !SamePort(src, snk)) add(snk);
-  }
-  if (ids.empty()) return false;
-  {
-    // Only fibres the NE index holds between the two NEs count, as for every
-    // lookup between NEs.
-    std::shared_lock<std::shared_mutex> neLock(m_neLock);
-    auto i1 = m_neFiberMap.find(ne1), i2 = m_neFiberMap.find(ne2);
-    if (i1 == m_neFiberMap.end() || i2 == m_neFiberMap.end()) return false;
-    auto listed = [](const std::vector<int32_t>& list, int id) {
-      return std::find(list.begin(), list.end(), id) != list.end();
-    };
-    ids.erase(std::remove_if(ids.begin(), ids.end(),
-                             [&](int id) { return !listed(i1->second, id) || !listed(i2->second, id); }),
-              ids.end());
-  }
-  // The lowest id that matches, when several do.
-  std::sort(ids.begin(), ids.end());
+  GetFiberIDBetweenNE(static_cast<uint64_t>(fiber.m_llSrcNeID), static_cast<uint64_t>(fiber.m_llSnkNeID), ids);
   std::shared_lock<std::shared_mutex> lock(m_fiberLock);
   for (int id : ids) {
     const TELinkweave* f = FindFiberLocked(id);

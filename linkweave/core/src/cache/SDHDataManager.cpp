@@ -129,7 +129,6 @@ void SDHDataManager::ClearAll() {
     for (TELinkweave* f : m_fiberVec) FreeFiber(f);
     m_fiberVec.clear();
     m_nativeIdMap.clear();
-    m_srcPortIndex.clear();
   }
   {
     std::unique_lock<std::shared_mutex> lock(m_jumperLock);
@@ -188,10 +187,7 @@ uint32_t SDHDataManager::LoadRecords(const std::vector<TELinkweave>& fibers, con
       }
     }
     m_fiberVec.swap(unique);
-    for (TELinkweave* f : m_fiberVec) {
-      m_nativeIdMap[f->GetNativeID()] = f;
-      IndexSrcPortLocked(*f);
-    }
+    for (TELinkweave* f : m_fiberVec) m_nativeIdMap[f->GetNativeID()] = f;
   }
   {
     std::lock_guard<std::mutex> lock(m_portMutex);
@@ -236,7 +232,6 @@ void SDHDataManager::EraseFiber(int id) {
   std::unique_lock<std::shared_mutex> lock(m_fiberLock);
   auto it = LowerFiber(id);
   if (it == m_fiberVec.end() || (*it)->m_iFiberID != id) return;
-  UnindexSrcPortLocked(**it);
   FreeFiber(*it);
   m_fiberVec.erase(it);
 }
@@ -301,7 +296,6 @@ uint32_t SDHDataManager::AddFiber(const TELinkweave& fiber) {
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
     m_fiberVec.insert(LowerFiber(fiber.m_iFiberID), rec);
     m_nativeIdMap[rec->GetNativeID()] = rec;
-    IndexSrcPortLocked(*rec);
   }
   if (rec->m_usType != kVirtual) AddFiberPorts(rec);
   return 0;
@@ -327,9 +321,7 @@ uint32_t SDHDataManager::UpdateFiber(const TELinkweave& fiber) {
     {
       // Exclusive, so that no reader of another record meets a half-copied one.
       std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-      UnindexSrcPortLocked(*rec);
       *rec = fiber;
-      IndexSrcPortLocked(*rec);
       rec->m_iEms = 0;
       rec->m_strTaskFlag.clear();
       if (old.GetNativeID() != rec->GetNativeID()) {
@@ -817,60 +809,9 @@ void SDHDataManager::EraseLocked(int id, const TELinkweave* copy) {
   }
   auto it = LowerFiber(id);
   if (it != m_fiberVec.end() && (*it)->m_iFiberID == id) {
-    UnindexSrcPortLocked(**it);
     FreeFiber(*it);
     m_fiberVec.erase(it);
   }
-}
-
-namespace {
-
-// The fields of a port key folded with a multiply-xorshift step each, the
-// CLI name last.
-size_t PortKeyHash(unsigned long one, unsigned long ne, int shelf, unsigned long slot, int subSlot,
-                   unsigned long port, const std::string& cli) {
-  uint64_t h = 0x9E3779B97F4A7C15ull;
-  auto fold = [&h](uint64_t v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-  };
-  fold(one);
-  fold(ne);
-  fold(static_cast<uint64_t>(static_cast<int64_t>(shelf)));
-  fold(slot);
-  fold(static_cast<uint64_t>(static_cast<int64_t>(subSlot)));
-  fold(port);
-  if (!cli.empty()) fold(std::hash<std::string>()(cli));
-  return static_cast<size_t>(h);
-}
-
-// The key of a record's source port, as SrcPortKey(GetSrcPort()) without
-// making the port.
-size_t SrcPortKeyOf(const TELinkweave& f) {
-  return PortKeyHash(static_cast<unsigned long>(f.m_llSrcOneID), static_cast<unsigned long>(f.m_llSrcNeID),
-                     f.m_iSrcShelfID, static_cast<unsigned long>(f.m_llSrcSlotID), f.m_iSrcSubSlotID,
-                     static_cast<unsigned long>(f.m_llSrcPortID), f.m_strSrcCliName);
-}
-
-}  // namespace
-
-size_t SDHDataManager::SrcPortKey(const TNCPPortIndex& port) {
-  return PortKeyHash(port.m_ulOneID, port.m_ulNeID, port.m_iShelfID, port.m_ulSlotID, port.m_iSubSlotID,
-                     port.m_ulPortID, port.m_strCliName);
-}
-
-void SDHDataManager::IndexSrcPortLocked(const TELinkweave& fiber) {
-  m_srcPortIndex.emplace(SrcPortKeyOf(fiber), fiber.m_iFiberID);
-}
-
-void SDHDataManager::UnindexSrcPortLocked(const TELinkweave& fiber) {
-  auto range = m_srcPortIndex.equal_range(SrcPortKeyOf(fiber));
-  for (auto i = range.first; i != range.second; ++i)
-    if (i->second == fiber.m_iFiberID) {
-      m_srcPortIndex.erase(i);
-      return;
-    }
 }
 
 void SDHDataManager::RemoveNode(int id, uint8_t type) {

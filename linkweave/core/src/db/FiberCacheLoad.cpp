@@ -107,9 +107,9 @@ constexpr size_t kRowRun = 2048;
 // position (rows in id order are appended), its native id (a later fibre of
 // the same native id replaces an earlier one) and, unless it is virtual, the
 // port-use map. Three threads overlap: one reads the rows, one enters the
-// records by id, native id and source port, one enters their ports in the
-// port-use map; each structure is filled in row order, and nothing else reads
-// them while the cache loads. A failed read leaves no fibre cached.
+// records by id and native id, one enters their ports in the port-use map;
+// each structure is filled in row order, and nothing else reads them while the
+// cache loads. A failed read leaves no fibre cached.
 uint32_t SDHDataManager::LoadALLFibers() {
   auto dropAll = [this] {
     ClearPortIndex();
@@ -117,7 +117,6 @@ uint32_t SDHDataManager::LoadALLFibers() {
     for (TELinkweave* f : m_fiberVec) FreeFiber(f);
     m_fiberVec.clear();
     m_nativeIdMap.clear();
-    m_srcPortIndex.clear();
   };
   dropAll();
   RunHandOff<std::list<TELinkweave>> rows;
@@ -173,7 +172,6 @@ uint32_t SDHDataManager::LoadALLFibers() {
         auto entry = m_nativeIdMap.emplace_hint(nativeNext, rec->GetNativeID(), rec);
         entry->second = rec;
         nativeNext = std::next(entry);
-        IndexSrcPortLocked(*rec);
       }
       if (traceIds) FiberTrace(3, "id=%d, uuid=%s.", rec->m_iFiberID, rec->m_strUniqueID.c_str());
       if (rec->m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL) entered.push_back(rec);
