@@ -300,10 +300,6 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
   int neType = 0;
   bool first = true;
   Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
-  // Whether the NE is a transmission NE, asked of its owner only for a board
-  // with a shelf that does not match a request without one (0 not asked yet,
-  // 1 yes, 2 no).
-  int trans = 0;
   for (const TNCPInfo& b : boards) {
     if (b.m_ulNeID == neID && b.m_iShelfID == shelf && b.m_ulSlotID == slot) {
       board = b;
@@ -311,8 +307,9 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
     }
     bool noShelf = b.m_iShelfID == -1;
     unsigned long boardSlot = b.m_ulSlotID;
-    if (shelf == -1 && b.m_iShelfID >= 0 && trans == 0) trans = IsTransNe(neID) ? 1 : 2;
-    if (shelf == -1 && b.m_iShelfID >= 0 && trans == 1) {
+    // A transmission NE's board with a shelf is compared by its combined slot
+    // number when no shelf is asked for; the NE is asked for each such board.
+    if (shelf == -1 && b.m_iShelfID >= 0 && IsTransNe(neID)) {
       noShelf = true;
       boardSlot = b.m_ulSlotID | (static_cast<unsigned long>(b.m_iShelfID) << 16);
     }
