@@ -555,16 +555,20 @@ TEST_P(Sites, RackLogTexts) {
   b.iHeight = 2000;
   b.iVoltage = 48;
   b.iErrCode = 0x42008154;
-  CmdMSG* m = utiltest::MakeClientMsg(11534652, token);
-  delete utiltest::CurrentSlot();
-  utiltest::CurrentSlot() = ZetoCloneCmdMsg(m);
-  {
-    ZetoGnlTask task(nullptr, "ZetoGnlTask");
-    task.SetCurrMsg(m);
-    InvWriteRackLog({a, b}, "INVCMDCODE_CREATE_RACK_ONE", "INVCMDCODE_CREATE_RACK_TWO", &task, uid);
-    task.SetCurrMsg(nullptr);
-  }
-  delete m;
+  // Writes the creation log of racks a and b as the command's task does.
+  auto writeLog = [&] {
+    CmdMSG* m = utiltest::MakeClientMsg(11534652, token);
+    delete utiltest::CurrentSlot();
+    utiltest::CurrentSlot() = ZetoCloneCmdMsg(m);
+    {
+      ZetoGnlTask task(nullptr, "ZetoGnlTask");
+      task.SetCurrMsg(m);
+      InvWriteRackLog({a, b}, "INVCMDCODE_CREATE_RACK_ONE", "INVCMDCODE_CREATE_RACK_TWO", &task, uid);
+      task.SetCurrMsg(nullptr);
+    }
+    delete m;
+  };
+  writeLog();
   std::vector<ZetoAuditRecord> log = Audit();
   ASSERT_EQ(2u, log.size());
   EXPECT_EQ("Create rack ra (type T, height --, width 600, depth 300, power DC, voltage --, shelves 3)", log[0].detail);
@@ -577,16 +581,7 @@ TEST_P(Sites, RackLogTexts) {
   a.strName = std::string(1500, 'n');
   b.strName = a.strName;
   b.iErrCode = 0;
-  m = utiltest::MakeClientMsg(11534652, token);
-  delete utiltest::CurrentSlot();
-  utiltest::CurrentSlot() = ZetoCloneCmdMsg(m);
-  {
-    ZetoGnlTask task(nullptr, "ZetoGnlTask");
-    task.SetCurrMsg(m);
-    InvWriteRackLog({a, b}, "INVCMDCODE_CREATE_RACK_ONE", "INVCMDCODE_CREATE_RACK_TWO", &task, uid);
-    task.SetCurrMsg(nullptr);
-  }
-  delete m;
+  writeLog();
   log = Audit();
   ASSERT_EQ(4u, log.size());
   EXPECT_EQ(("Create rack " + a.strName).substr(0, 1024), log[2].detail);
