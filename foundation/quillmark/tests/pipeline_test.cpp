@@ -346,29 +346,39 @@ TEST(Pipeline, OverloadDrainsUnderTheLockBetweenTwoMarkers) {
   EXPECT_NE(std::string::npos, (busy + 302)->find("],o300"));
 }
 
-TEST(Pipeline, TheWorkerWritesTheLinesOfABatchToTheFileTogether) {
+TEST(Pipeline, TheWorkerTestsForOverloadBeforeEachLineItTakes) {
   Drain();
-  // The worker is held inside one line while 100 more are queued; it then
-  // takes them as one batch and is held again inside its last line.
-  Gate* first = new Gate("batch gate");
-  Gate* last = new Gate("b99");
+  // The worker is held inside "hold 1" while "hold 2" and ten lines are
+  // queued, then inside "hold 2" while 10001 more are queued behind those ten.
+  Gate* first = new Gate("hold 1");
+  Gate* second = new Gate("hold 2");
   LogFactory::getInstance()->getProcessLog()->addAppender(first);
-  LogFactory::getInstance()->getProcessLog()->addAppender(last);
+  LogFactory::getInstance()->getProcessLog()->addAppender(second);
   const LocationInfo& none = LocationInfo::getLocationUnavailable();
-  LogProcess::Info("batch gate", none);
+  LogProcess::Info("hold 1", none);
   first->WaitEntered();
-  for (int i = 0; i < 100; ++i) LogProcess::Info("b" + std::to_string(i), none);
+  LogProcess::Info("hold 2", none);
+  for (int i = 0; i < 10; ++i) LogProcess::Info("b" + std::to_string(i), none);
   first->Open();
-  last->WaitEntered();
-  // Every line of the batch has reached the file's writer; none is in the
-  // file before the batch ends.
-  EXPECT_NE(std::string::npos, CurrentProcessLog().find("],batch gate\n"));
-  EXPECT_EQ(std::string::npos, CurrentProcessLog().find("],b0\n"));
-  last->Open();
-  Drain();
-  const std::string text = CurrentProcessLog();
-  EXPECT_NE(std::string::npos, text.find("],b0\n"));
-  EXPECT_NE(std::string::npos, text.find("],b99\n"));
+  second->WaitEntered();
+  for (int i = 0; i < 10001; ++i) LogProcess::Info("c" + std::to_string(i), none);
+  second->Open();
+  ASSERT_TRUE(WaitFor([] { return CurrentProcessLog().find("],c10000\n") != std::string::npos; }, true));
+  std::vector<std::string> lines;
+  std::istringstream in(CurrentProcessLog());
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  auto hold = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("],hold 2") != std::string::npos; });
+  ASSERT_LT(hold + 303, lines.end());
+  // The ten lines queued before the overload are drained with it, under the
+  // lock, between the two markers.
+  EXPECT_NE(std::string::npos, (hold + 1)->find("[CarryLog]I am so busy, stop the other threads."));
+  EXPECT_NE(std::string::npos, (hold + 2)->find("],b0"));
+  EXPECT_NE(std::string::npos, (hold + 11)->find("],b9"));
+  EXPECT_NE(std::string::npos, (hold + 12)->find("],c0"));
+  EXPECT_NE(std::string::npos, (hold + 301)->find("],c289"));
+  EXPECT_NE(std::string::npos, (hold + 302)->find("[CarryLog]Release threads"));
+  EXPECT_NE(std::string::npos, (hold + 303)->find("],c290"));
 }
 
 TEST(Pipeline, DisableLogThreadWritesInTheCallingThread) {
@@ -405,8 +415,7 @@ TEST(Pipeline, OwnDiagnosticsFromInsideAnAppenderNeitherBlockNorRecurse) {
   size_t lines = 0;
   for (size_t p = text.find("to write log size:"); p != std::string::npos; p = text.find("to write log size:", p + 1))
     ++lines;
-  // One per line written by the calling thread, one or more for the three
-  // lines the worker takes (one per batch).
+  // One per line written, by the calling thread or by the worker.
   EXPECT_GE(lines, 4u) << text;
   EXPECT_LE(lines, 8u) << "no speed lines about the ulog file itself: " << text;
   EXPECT_NE(std::string::npos, CurrentProcessLog().find("],after ulog\n"));
