@@ -69,10 +69,14 @@ class Env : public ::testing::Environment {
 
 // Every line handed over is written: the worker drains the queue as lines
 // arrive; this waits until nothing is queued or being written.
+// The worker pauses a second of the clock between its passes: the clock is
+// moved on a second at a time until every handed-over line is written.
 void Drain() {
   CBloodFactory::getQueue();
-  for (int i = 0; i < 20000 && CBloodFactory::pendingCount() != 0; ++i)
+  for (int i = 0; i < 20000 && CBloodFactory::pendingCount() != 0; ++i) {
+    if (i % 50 == 0) g_world->clock->Advance(std::chrono::seconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // True when `pattern` occurs in `text`; "#" in the pattern stands for one or
@@ -153,9 +157,11 @@ class Gate : public AppenderSkeleton {
     m_cond.notify_all();
     m_cond.wait(l, [this] { return m_open; });
   }
+  // The clock moves on, so that the worker's pause ends and it takes the line.
   void WaitEntered() {
     std::unique_lock<std::mutex> l(m_mutex);
-    m_cond.wait(l, [this] { return m_entered; });
+    while (!m_cond.wait_for(l, std::chrono::milliseconds(10), [this] { return m_entered; }))
+      g_world->clock->Advance(std::chrono::seconds(1));
   }
   void Open() {
     std::lock_guard<std::mutex> l(m_mutex);
@@ -379,6 +385,21 @@ TEST(Pipeline, TheWorkerTestsForOverloadBeforeEachLineItTakes) {
   EXPECT_NE(std::string::npos, (hold + 301)->find("],c289"));
   EXPECT_NE(std::string::npos, (hold + 302)->find("[CarryLog]Release threads"));
   EXPECT_NE(std::string::npos, (hold + 303)->find("],c290"));
+}
+
+TEST(Pipeline, AQueuedLineWaitsForTheWorkersNextPass) {
+  Drain();
+  const LocationInfo& none = LocationInfo::getLocationUnavailable();
+  LogProcess::Info("next pass", none);
+  auto written = [] { return CurrentProcessLog().find("],next pass\n") != std::string::npos; };
+  // While the clock stands still the worker is in its pause.
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_FALSE(written());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(1u, CBloodFactory::queuedCount());
+  g_world->clock->Advance(std::chrono::seconds(1));
+  EXPECT_TRUE(WaitFor(written));
 }
 
 TEST(Pipeline, DisableLogThreadWritesInTheCallingThread) {

@@ -409,10 +409,6 @@ void CBloodFactory::enqueue(Queue* queue, Logger* logger, LogEvent* event) {
     return;
   }
   queue->splice(queue->end(), one);
-  LogTask* worker = h.worker;
-  if (l.owns_lock()) l.unlock();
-  // The worker writes the line now instead of after its pause.
-  if (worker != nullptr) worker->wake();
 }
 
 size_t CBloodFactory::queuedCount() {
