@@ -47,7 +47,7 @@ class AppenderSkeleton : public Appender {
   bool isAsSevereAsThreshold(int level);
 
  protected:
-  // Shared with the appender's file writer, which a flush of all
+  // Shared with the appender's file writer, which a batch or a flush of all
   // writers may still hold when the appender goes.
   std::shared_ptr<std::recursive_mutex> m_pSharedLock = std::make_shared<std::recursive_mutex>();
   // Recursive only so that a delivery that logs about itself on this thread

@@ -69,14 +69,10 @@ class Env : public ::testing::Environment {
 
 // Every line handed over is written: the worker drains the queue as lines
 // arrive; this waits until nothing is queued or being written.
-// The worker pauses a second of the clock between its passes: the clock is
-// moved on a second at a time until every handed-over line is written.
 void Drain() {
   CBloodFactory::getQueue();
-  for (int i = 0; i < 20000 && CBloodFactory::pendingCount() != 0; ++i) {
-    if (i % 50 == 0) g_world->clock->Advance(std::chrono::seconds(1));
+  for (int i = 0; i < 20000 && CBloodFactory::pendingCount() != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
 }
 
 // True when `pattern` occurs in `text`; "#" in the pattern stands for one or
@@ -157,11 +153,9 @@ class Gate : public AppenderSkeleton {
     m_cond.notify_all();
     m_cond.wait(l, [this] { return m_open; });
   }
-  // The clock moves on, so that the worker's pause ends and it takes the line.
   void WaitEntered() {
     std::unique_lock<std::mutex> l(m_mutex);
-    while (!m_cond.wait_for(l, std::chrono::milliseconds(10), [this] { return m_entered; }))
-      g_world->clock->Advance(std::chrono::seconds(1));
+    m_cond.wait(l, [this] { return m_entered; });
   }
   void Open() {
     std::lock_guard<std::mutex> l(m_mutex);
@@ -352,54 +346,29 @@ TEST(Pipeline, OverloadDrainsUnderTheLockBetweenTwoMarkers) {
   EXPECT_NE(std::string::npos, (busy + 302)->find("],o300"));
 }
 
-TEST(Pipeline, TheWorkerTestsForOverloadBeforeEachLineItTakes) {
+TEST(Pipeline, TheWorkerWritesTheLinesOfABatchToTheFileTogether) {
   Drain();
-  // The worker is held inside "hold 1" while "hold 2" and ten lines are
-  // queued, then inside "hold 2" while 10001 more are queued behind those ten.
-  Gate* first = new Gate("hold 1");
-  Gate* second = new Gate("hold 2");
+  // The worker is held inside one line while 100 more are queued; it then
+  // takes them as one batch and is held again inside its last line.
+  Gate* first = new Gate("batch gate");
+  Gate* last = new Gate("b99");
   LogFactory::getInstance()->getProcessLog()->addAppender(first);
-  LogFactory::getInstance()->getProcessLog()->addAppender(second);
+  LogFactory::getInstance()->getProcessLog()->addAppender(last);
   const LocationInfo& none = LocationInfo::getLocationUnavailable();
-  LogProcess::Info("hold 1", none);
+  LogProcess::Info("batch gate", none);
   first->WaitEntered();
-  LogProcess::Info("hold 2", none);
-  for (int i = 0; i < 10; ++i) LogProcess::Info("b" + std::to_string(i), none);
+  for (int i = 0; i < 100; ++i) LogProcess::Info("b" + std::to_string(i), none);
   first->Open();
-  second->WaitEntered();
-  for (int i = 0; i < 10001; ++i) LogProcess::Info("c" + std::to_string(i), none);
-  second->Open();
-  ASSERT_TRUE(WaitFor([] { return CurrentProcessLog().find("],c10000\n") != std::string::npos; }, true));
-  std::vector<std::string> lines;
-  std::istringstream in(CurrentProcessLog());
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  auto hold = std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& l) { return l.find("],hold 2") != std::string::npos; });
-  ASSERT_LT(hold + 303, lines.end());
-  // The ten lines queued before the overload are drained with it, under the
-  // lock, between the two markers.
-  EXPECT_NE(std::string::npos, (hold + 1)->find("[CarryLog]I am so busy, stop the other threads."));
-  EXPECT_NE(std::string::npos, (hold + 2)->find("],b0"));
-  EXPECT_NE(std::string::npos, (hold + 11)->find("],b9"));
-  EXPECT_NE(std::string::npos, (hold + 12)->find("],c0"));
-  EXPECT_NE(std::string::npos, (hold + 301)->find("],c289"));
-  EXPECT_NE(std::string::npos, (hold + 302)->find("[CarryLog]Release threads"));
-  EXPECT_NE(std::string::npos, (hold + 303)->find("],c290"));
-}
-
-TEST(Pipeline, AQueuedLineWaitsForTheWorkersNextPass) {
+  last->WaitEntered();
+  // Every line of the batch has reached the file's writer; none is in the
+  // file before the batch ends.
+  EXPECT_NE(std::string::npos, CurrentProcessLog().find("],batch gate\n"));
+  EXPECT_EQ(std::string::npos, CurrentProcessLog().find("],b0\n"));
+  last->Open();
   Drain();
-  const LocationInfo& none = LocationInfo::getLocationUnavailable();
-  LogProcess::Info("next pass", none);
-  auto written = [] { return CurrentProcessLog().find("],next pass\n") != std::string::npos; };
-  // While the clock stands still the worker is in its pause.
-  for (int i = 0; i < 20; ++i) {
-    EXPECT_FALSE(written());
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(1u, CBloodFactory::queuedCount());
-  g_world->clock->Advance(std::chrono::seconds(1));
-  EXPECT_TRUE(WaitFor(written));
+  const std::string text = CurrentProcessLog();
+  EXPECT_NE(std::string::npos, text.find("],b0\n"));
+  EXPECT_NE(std::string::npos, text.find("],b99\n"));
 }
 
 TEST(Pipeline, DisableLogThreadWritesInTheCallingThread) {
@@ -436,7 +405,8 @@ TEST(Pipeline, OwnDiagnosticsFromInsideAnAppenderNeitherBlockNorRecurse) {
   size_t lines = 0;
   for (size_t p = text.find("to write log size:"); p != std::string::npos; p = text.find("to write log size:", p + 1))
     ++lines;
-  // One per line written, by the calling thread or by the worker.
+  // One per line written by the calling thread, one or more for the three
+  // lines the worker takes (one per batch).
   EXPECT_GE(lines, 4u) << text;
   EXPECT_LE(lines, 8u) << "no speed lines about the ulog file itself: " << text;
   EXPECT_NE(std::string::npos, CurrentProcessLog().find("],after ulog\n"));

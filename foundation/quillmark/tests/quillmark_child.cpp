@@ -17,7 +17,7 @@
 
 namespace {
 // Logs runs of n lines until some are still waiting for the writer when a
-// run ends (the writer may keep up with a run);
+// run ends (the writer is woken by every line and may keep up with a run);
 // prints how many were logged and how many were waiting.
 void LogLines(int n) {
   int logged = 0;

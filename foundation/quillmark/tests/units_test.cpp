@@ -788,10 +788,10 @@ TEST(LogContext, EndedThreadsLeaveNothingBehind) {
   }).join();
 }
 
-// One thread destroys writers while another writes through them and a
+// One thread destroys writers while another ends batches over them and a
 // third flushes every writer: each reaches a writer only while it lives and
 // never takes a lock that has gone with its owner.
-TEST(FileWriters, DestroyedWhileWritesAndFlushAllRun) {
+TEST(FileWriters, DestroyedWhileBatchesAndFlushAllRun) {
   TempDir dir;
   struct Owner {
     std::shared_ptr<std::recursive_mutex> lock = std::make_shared<std::recursive_mutex>();
@@ -801,16 +801,17 @@ TEST(FileWriters, DestroyedWhileWritesAndFlushAllRun) {
   std::mutex tableLock;
   std::vector<Owner*> table;
   std::atomic<bool> done{false};
-  std::atomic<long> writes{0}, flushes{0};
+  std::atomic<long> batches{0}, flushes{0};
 
-  std::thread writer([&] {
+  std::thread batcher([&] {
     for (size_t i = 0; !done; ++i) {
+      FileWriter::Batch batch;
       std::lock_guard<std::mutex> t(tableLock);
       if (table.empty()) continue;
       Owner* o = table[i % table.size()];
       std::lock_guard<std::recursive_mutex> l(*o->lock);
       o->writer->write("line\n");
-      ++writes;
+      ++batches;
     }
   });
   std::thread flusher([&] {
@@ -844,7 +845,7 @@ TEST(FileWriters, DestroyedWhileWritesAndFlushAllRun) {
     }
   }
   done = true;
-  writer.join();
+  batcher.join();
   flusher.join();
   for (Owner* o : table) {
     {
@@ -853,7 +854,7 @@ TEST(FileWriters, DestroyedWhileWritesAndFlushAllRun) {
     }
     delete o;
   }
-  EXPECT_GT(writes.load(), 0);
+  EXPECT_GT(batches.load(), 0);
   EXPECT_GT(flushes.load(), 0);
 }
 

@@ -27,8 +27,8 @@ namespace {
 thread_local int t_inDelivery = 0;
 // Set while this thread holds the hand-over lock in a drain.
 thread_local bool t_holdsHandOver = false;
-// Set while this thread writes an entry it took off the queue.
-thread_local bool t_carryingEntry = false;
+// Set on the worker while it writes a batch it took off the queue.
+thread_local bool t_carryingBatch = false;
 
 // The hand-over lock is held for a few instructions by many threads at once:
 // a waiter spins briefly before it sleeps, instead of a sleep and a wake-up
@@ -409,6 +409,10 @@ void CBloodFactory::enqueue(Queue* queue, Logger* logger, LogEvent* event) {
     return;
   }
   queue->splice(queue->end(), one);
+  LogTask* worker = h.worker;
+  if (l.owns_lock()) l.unlock();
+  // The worker writes the line now instead of after its pause.
+  if (worker != nullptr) worker->wake();
 }
 
 size_t CBloodFactory::queuedCount() {
@@ -441,9 +445,9 @@ std::vector<LogEvent*> CBloodFactory::takeEntriesOf(Logger* logger) {
       ++it;
     }
   }
-  // The entry being written may belong to the logger too: it is written
-  // before the logger goes.
-  if (!t_carryingEntry) {
+  // Entries the worker has taken in its current batch may belong to the
+  // logger too: they are written before it goes.
+  if (!t_carryingBatch) {
     if (l.owns_lock()) l.unlock();
     while (h.inFlight.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -484,16 +488,32 @@ void CarryLog(CBloodFactory::Queue* queue, bool workerMode, bool fullDrain) {
         steps = 1;
       }
     }
+    if (workerMode) {
+      // Everything queued is taken at once, so that the callers meet the lock
+      // once per batch rather than once per line.
+      CBloodFactory::Queue batch;
+      batch.swap(*queue);
+      h.inFlight += batch.size();
+      l.unlock();
+      t_carryingBatch = true;
+      {
+        // The files are written once per batch, not once per line; the
+        // lines count as in flight until they are.
+        FileWriter::Batch files;
+        for (const CBloodEntry& entry : batch) {
+          entry.logger->OutPutEvent(*entry.event);
+          delete entry.event;
+        }
+      }
+      h.inFlight -= batch.size();
+      t_carryingBatch = false;
+      continue;
+    }
     CBloodEntry entry = queue->front();
     queue->pop_front();
     ++h.inFlight;
-    // The worker writes outside the lock: a producer waits only while one
-    // entry is taken off.
-    if (workerMode) l.unlock();
-    t_carryingEntry = true;
     entry.logger->OutPutEvent(*entry.event);
     delete entry.event;
-    t_carryingEntry = false;
     --h.inFlight;
   }
 }
@@ -522,7 +542,7 @@ void CBloodFactory::finalFlush() {
   if (q == nullptr) h.closed = true;
   if (q != nullptr && !h.closed) {
     std::lock_guard<HandOverMutex> l(h.lock);
-    // The worker finishes the line it is writing (it needs no lock for it)
+    // The worker finishes the batch it is writing (it needs no lock for it)
     // and takes no other while the lock is held; at most 10 s.
     for (int i = 0; i < 10000 && h.inFlight.load() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     HoldScope hold;

@@ -18,6 +18,10 @@ namespace {
 // Buffer room a writer keeps after a flush.
 constexpr size_t kKeptRoom = size_t(1) << 20;
 
+// The batch of this thread: its depth and the writers written to in it.
+thread_local int t_batchDepth = 0;
+thread_local std::vector<std::shared_ptr<FileWriter::Link>> t_batched;
+
 struct WriterRegistry {
   std::shared_mutex lock;
   std::vector<std::shared_ptr<FileWriter::Link>> writers;
@@ -37,7 +41,7 @@ FileWriter::FileWriter(std::ofstream* stream, std::shared_ptr<std::recursive_mut
 }
 
 FileWriter::~FileWriter() {
-  // A flushAll holding the link waits here, then finds no writer.
+  // A batch or flushAll holding the link waits here, then finds no writer.
   std::lock_guard<std::recursive_mutex> l(*m_link->lock);
   try {
     close();
@@ -69,6 +73,12 @@ void FileWriter::write(const std::string& text) {
   }
   m_strBuffer.append(text);
   m_nBufferSize = static_cast<int32_t>(static_cast<uint32_t>(m_nBufferSize) + static_cast<uint32_t>(text.size()));
+  // In a batch the flush waits for its end, unless the buffer has grown past
+  // the room it keeps.
+  if (t_batchDepth > 0 && m_strBuffer.size() < kKeptRoom) {
+    if (std::find(t_batched.begin(), t_batched.end(), m_link) == t_batched.end()) t_batched.push_back(m_link);
+    return;
+  }
   flushIfDue();
 }
 
@@ -138,6 +148,19 @@ void FileWriter::setOutstream(std::ofstream* stream) {
   m_pStream = stream;
   join();
   flush();
+}
+
+FileWriter::Batch::Batch() { ++t_batchDepth; }
+
+FileWriter::Batch::~Batch() {
+  if (--t_batchDepth > 0 || t_batched.empty()) return;
+  std::vector<std::shared_ptr<Link>> written;
+  written.swap(t_batched);
+  for (const auto& link : written) {
+    std::lock_guard<std::recursive_mutex> l(*link->lock);
+    // Gone or closed meanwhile: nothing to write.
+    if (link->writer != nullptr && link->writer->m_bRegistered) link->writer->flushIfDue();
+  }
 }
 
 void FileWriter::flushAll() {
