@@ -28,13 +28,10 @@ int CKLDTableObject::CompareCell(const TEValue& a, const TEValue& b) {
     case refl::Enum::DT_UInt:
       return Cmp(static_cast<long>(a), static_cast<long>(b));
     case refl::Enum::DT_ULong:
-    case refl::Enum::DT_ULongLong:
-      return Cmp(static_cast<unsigned long long>(a), static_cast<unsigned long long>(b));
-    case refl::Enum::DT_Float:
-    case refl::Enum::DT_Double:
-    case refl::Enum::DT_LongDouble:
-      return Cmp(static_cast<long double>(a), static_cast<long double>(b));
+      return Cmp(static_cast<unsigned long>(a), static_cast<unsigned long>(b));
     default: {
+      // Every other kind, the floating ones and unsigned long long included,
+      // compares as text: 10.5 sorts before 9.5.
       int c = a.As_TEString().compare(b.As_TEString());
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }

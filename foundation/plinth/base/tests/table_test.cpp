@@ -81,7 +81,7 @@ std::vector<std::string> Column(const CKLDTableObject& t, int col) {
   return out;
 }
 
-TEST(KLDTable, SortComparesNumbersAsNumbers) {
+TEST(KLDTable, SortComparesIntegersAsNumbersAndTheRestAsText) {
   struct {
     const char* name;
     std::vector<std::vector<TEValue>> rows;
@@ -89,7 +89,9 @@ TEST(KLDTable, SortComparesNumbersAsNumbers) {
     std::vector<std::string> want;  // column 0 afterwards
   } cases[] = {
       {"int", {{TEValue(3)}, {TEValue(1)}, {TEValue(2)}}, {0}, {"1", "2", "3"}},
-      {"double", {{TEValue(10.5)}, {TEValue(9.5)}, {TEValue(-1.25)}}, {0}, {"-1.25", "9.5", "10.5"}},
+      // Floating cells and unsigned long long cells compare as texts.
+      {"double", {{TEValue(9.5)}, {TEValue(10.5)}, {TEValue(-1.25)}}, {0}, {"-1.25", "10.5", "9.5"}},
+      {"unsigned long long", {{TEValue(9ull)}, {TEValue(10ull)}}, {0}, {"10", "9"}},
       {"unsigned long",
        {{TEValue(0xFFFFFFFFFFFFFFF0ul)}, {TEValue(1ul)}},
        {0},
@@ -146,6 +148,14 @@ TEST(KLDTable, FindAndDetectChanges) {
   EXPECT_EQ(mine.DetectIfEqual(&other, 0, 1, idKey, idKey), 1);
   EXPECT_EQ(mine.DetectIfEqual(&other, 0, 1, cols, cols), 0);
   EXPECT_EQ(mine.DetectIfEqual(&other, 0, 9, idKey, idKey), 0);
+
+  // A floating cell is compared by its text: 10.5 and "10.50" differ.
+  CKLDTableObject f = MakeTable({"v"}, {{TEValue(10.5)}});
+  CKLDTableObject g = MakeTable({"v"}, {{TEValue(std::string("10.50"))}});
+  std::vector<int> v{0};
+  EXPECT_EQ(g.DetectIfEqual(&f, 0, 0, v, v), 0);
+  EXPECT_EQ(g.DetectIfModified(&f, 0, 0, v, v, true, names), 1);
+  EXPECT_EQ(names, "v");
 }
 
 TEST(FrmTable, CursorWalksRowsAndReadsTypedCells) {
