@@ -5,7 +5,9 @@
 #include <fstream>
 #include <string>
 
+#include "AsnBuf.h"
 #include "AsnCodec.h"
+#include "CSM_Exception.h"
 #include "ParaSet.h"
 #include "PlinthCommon.h"
 #include "PlinthTrap.h"
@@ -248,3 +250,48 @@ TEST(TrapMessages, RoundTripsAndIndependentDecoders) {
   EXPECT_EQ(1u, copy->lstTrapServerConnState.Count());
   delete copy;
 }
+
+namespace {
+
+// Decoding errors of the lists name their unit: "api" for the trap-server
+// lists, "paraset" for the frame's common lists.
+template <class List>
+void ExpectListError(const char* name, const std::string& bytes, long wantCode, const char* wantText,
+                     const char* wantUnit) {
+  List list;
+  AsnBuf b(bytes.data(), bytes.size());
+  long code = 0;
+  std::string text, unit;
+  try {
+    list.BDec(b, 0);
+  } catch (CSM_Exception* e) {
+    code = e->GetCode();
+    text = e->GetText();
+    unit = e->GetSource();
+    delete e;
+  }
+  EXPECT_EQ(wantCode, code) << name;
+  EXPECT_EQ(wantText, text) << name;
+  EXPECT_EQ(wantUnit, unit) << name;
+}
+
+TEST(MessageLists, DecodingErrorsNameTheirUnit) {
+  const std::string wrongTag("\xa0\x03\x02\x01\x07", 5);
+  const std::string none;
+  // Indefinite length with an INTEGER where an element SEQUENCE belongs.
+  const std::string wrongElement("\x30\x80\x02\x01\x07\x00\x00", 7);
+  const char* listTag = "AsnList::BDec: ERROR tag on SEQUENCE OF is wrong.";
+  for (const std::string& bytes : {wrongTag, none}) {
+    ExpectListError<AsnTrapServerStateLst>("AsnTrapServerStateLst", bytes, -54, listTag, "api");
+    ExpectListError<AsnTrapServerStateSeqOf>("AsnTrapServerStateSeqOf", bytes, -54, listTag, "api");
+    ExpectListError<AsnYkalErrorSeqOf>("AsnYkalErrorSeqOf", bytes, -54, listTag, "api");
+    ExpectListError<AsnYkalErrorSeqOf1>("AsnYkalErrorSeqOf1", bytes, -54, listTag, "api");
+    ExpectListError<Plinth::AsnCommonRequestSeqOf>("AsnCommonRequestSeqOf", bytes, -54, listTag, "paraset");
+    ExpectListError<Plinth::AsnDataRow>("AsnDataRow", bytes, -54, listTag, "paraset");
+  }
+  ExpectListError<AsnTrapServerStateLst>("AsnTrapServerStateLst", wrongElement, -1, "Unexpected Tag", "api");
+  ExpectListError<AsnYkalErrorSeqOf1>("AsnYkalErrorSeqOf1", wrongElement, -1, "Unexpected Tag", "api");
+  ExpectListError<Plinth::AsnCommonResponseSeqOf>("AsnCommonResponseSeqOf", wrongElement, -1, "Unexpected Tag", "paraset");
+}
+
+}  // namespace
