@@ -195,16 +195,15 @@ public:
         msgdetail::Trace("CRHMessageTimerTask::ZetoTaskTimeInterval,GetRHMessage failed!result[%ld]", static_cast<long>(rc));
         continue;
       }
-      // Bounded: the queue hands out each message once.
-      for (;;) {
-        int n = static_cast<int>(batch.size());
-        msgdetail::Trace("CRHMessageTimerTask::ZetoTaskTimeInterval! iSize is [%d]", n);
-        if (n < 1) break;
+      int n = static_cast<int>(batch.size());
+      msgdetail::Trace("CRHMessageTimerTask::ZetoTaskTimeInterval! iSize is [%d]", n);
+      if (n < 1) continue;
+      // The topic is drained batch by batch (bounded: the queue hands out each
+      // message once) until it answers none, a fetch fails or a dispatch fails.
+      do {
         if (ev->SendEvent(TE_EVENT_RHMESSAGE, 0, new TEEventRHMParam(kv.first, batch)) != 0) break;
-        batch.clear();
         batch = Json::Value();
-        if (Fetch(kv.first, batch) != 0) break;
-      }
+      } while (Fetch(kv.first, batch) == 0 && batch.size() >= 1);
     }
     m_lTimerId = SetTaskTimeInterval(g_nextPoll);
     ZetoSetTaskState(5);
@@ -243,22 +242,21 @@ int CRHMessageImpl::ReceiveEvent(unsigned long eventId, unsigned long, TEEventPa
         } catch (const std::exception& ex) {
           LogProcess::Error(0, std::string("json exception:") + ex.what() + "handler", LocationInfo("rhmessage", "HandleEvent", 0));
           cb.strHandler.clear();
+        } catch (...) {
+          LogProcess::Error(0, std::string("json exception unknow what ") + "handler", LocationInfo("rhmessage", "HandleEvent", 0));
+          cb.strHandler.clear();
         }
         if (e.isMember("message")) cb.jMessage = e["message"];
       }
     }
     list.push_back(cb);
   }
-  int rc = 0;
-  {
-    // Held while the handler runs, so that a handler unsubscribed is no longer
-    // called once that returns; the acknowledgement (a REST round trip) is
-    // sent after it is released.
-    std::shared_lock<std::shared_mutex> r(m_lock);
-    auto it = m_topics.find(p->m_topic);
-    if (it == m_topics.end() || !it->second) return 0;
-    rc = it->second->HandleRHMesagge(list);
-  }
+  // Held while the handler runs and its acknowledgement is sent, so that
+  // subscription changes wait for a running dispatch.
+  std::shared_lock<std::shared_mutex> r(m_lock);
+  auto it = m_topics.find(p->m_topic);
+  if (it == m_topics.end() || !it->second) return 0;
+  int rc = it->second->HandleRHMesagge(list);
   if (rc != 0) msgdetail::Trace("RHMessageHandler::HandleRHMesagge! result is failed!");
   std::list<HANDLER_REPLYINFO> replies;
   CRHMessage::GetAckInfoFromCallbackRsp(list, replies);
