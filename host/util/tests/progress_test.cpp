@@ -141,11 +141,12 @@ TEST_F(ProgressTest, SectionStepsAndStepsPlaceTheirPercentages) {
 
   EXPECT_EQ(0u, RunInTask([&](ZetoGnlTask* task) {
               TNProgressRegister reg(7, task);
-              TNProgressIF::Instance()->Register(9, task);  // the second mission replaces 7, here as in the manager
+              // The host is told 9 (its reports go out under 9), the task keeps 7.
+              TNProgressIF::Instance()->Register(9, task);
               kept = TNProgressIF::Instance()->GetMissionID();
               TNProgressIF::Instance()->SendProgress(60, nullptr);
             }));
-  EXPECT_EQ(9, kept);
+  EXPECT_EQ(7, kept);
   std::vector<ProgressReport> got = Reports(1);
   ASSERT_EQ(1u, got.size());
   EXPECT_EQ(9, got[0].missionNo);

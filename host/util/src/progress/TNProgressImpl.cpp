@@ -9,10 +9,17 @@ std::mutex g_instanceMutex;
 
 void Trace(const char* text) { GetDefaultDebugInterface()->Trace(1, "%s", text); }
 
-// The current task, or the operation's trace and null.
-ZetoTask* CurrentTask(const char* noTask) {
+// A broken assumption is traced and the operation goes on.
+void Assert(int line, const char* what) {
+  GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "tnprogressimpl", line,
+                                    what);
+}
+
+// The calling thread's task; without one, the assert trace and null.
+#define TN_CURRENT_TASK() CurrentTask(__LINE__)
+ZetoTask* CurrentTask(int line) {
   ZetoTask* task = ZetoGetCurrentTask();
-  if (task == nullptr) Trace(noTask);
+  if (task == nullptr) Assert(line, "pTask != NULL");
   return task;
 }
 
@@ -45,18 +52,15 @@ void TNProgressImpl::Report(ZetoTask* task, int percent, const char* text) {
 
 void TNProgressImpl::Register(long missionNo, ZetoGnlTask* task) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (task == nullptr) {
-    Trace("Register pTask is null");
-    return;
-  }
+  if (task == nullptr) return;
   const CmdMSG* req = task->GetCurReqMsg();
-  if (req == nullptr) Trace("Register pReqMsg is null");
+  if (req == nullptr) Assert(__LINE__, "pReqMsg != NULL");
   const ClientMissionID mission(static_cast<int32_t>(missionNo), req);
   ProgressMgr* mgr = ProgressMgr::Instance();
   if (mgr == nullptr) return;
   mgr->RegisterMission(mission, task);
-  // A second registration replaces the first, as in the progress manager.
-  m_mapMission[task] = mission;
+  // The host is told every mission; the first one stays the task's own.
+  m_mapMission.emplace(task, mission);
 }
 
 void TNProgressImpl::UnRegister(ZetoGnlTask* task) {
@@ -68,7 +72,7 @@ void TNProgressImpl::UnRegister(ZetoGnlTask* task) {
 
 bool TNProgressImpl::IsAbort() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask("IsAbort pTask is null");
+  ZetoTask* task = ZetoGetCurrentTask();  // no task: cancelled, without a trace
   if (task == nullptr) return true;
   ProgressMgr* mgr = ProgressMgr::Instance();
   return mgr != nullptr && mgr->IsTaskCanceled(task);
@@ -76,12 +80,12 @@ bool TNProgressImpl::IsAbort() {
 
 void TNProgressImpl::SendProgress(int percent, const char* text) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (ZetoTask* task = CurrentTask("SendProgress pTask is null")) Report(task, percent, text);
+  if (ZetoTask* task = TN_CURRENT_TASK()) Report(task, percent, text);
 }
 
 bool TNProgressImpl::SendProgressWithAbort(int percent, const char* text) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask("SendProgressWithAbort pTask is null");
+  ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return true;
   ProgressMgr* mgr = ProgressMgr::Instance();
   if (mgr != nullptr && mgr->IsTaskCanceled(task)) return true;
@@ -91,7 +95,7 @@ bool TNProgressImpl::SendProgressWithAbort(int percent, const char* text) {
 
 void TNProgressImpl::SetProgressScale(int scale) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask("SetProgressScale pTask is null");
+  ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
   ProgressMgr* mgr = ProgressMgr::Instance();
@@ -100,7 +104,7 @@ void TNProgressImpl::SetProgressScale(int scale) {
 
 void TNProgressImpl::RestoreProgressScale() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask("RestoreProgressScale pTask is null");
+  ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
   ProgressMgr* mgr = ProgressMgr::Instance();
@@ -109,11 +113,8 @@ void TNProgressImpl::RestoreProgressScale() {
 
 void TNProgressImpl::SetProgressSection(int range, int steps) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (range < 0 || range > 100 || steps < 1) {
-    Trace("SetProgressSection nSection nTotalStep out of section");
-    return;
-  }
-  ZetoTask* task = CurrentTask("SetProgressSection pTask is null");
+  if (range < 0 || range > 100 || steps < 1) return;
+  ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
   if (it == m_mapMission.end()) return;
@@ -127,7 +128,7 @@ void TNProgressImpl::SetProgressSection(int range, int steps) {
 
 void TNProgressImpl::SendSectionStep(const char* text) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask("SendSectionStep pTask is null");
+  ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapSection.find(task);
   if (it == m_mapSection.end() || it->second.done >= it->second.steps) return;
@@ -139,20 +140,20 @@ void TNProgressImpl::SendSectionStep(const char* text) {
 
 void TNProgressImpl::SendStep(int step, const char* text) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask("SendStep pTask is null");
+  ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return;
   auto it = m_mapMission.find(task);
   ProgressMgr* mgr = ProgressMgr::Instance();
   if (it == m_mapMission.end() || mgr == nullptr) return;
   int current = 0;
   float scale = 1.0f;
-  if (mgr->GetCurProgress(it->second, current, scale) != 0) return;
+  mgr->GetCurProgress(it->second, current, scale);
   Report(task, static_cast<int>(static_cast<float>(step) * scale + static_cast<float>(current)), text);
 }
 
 int TNProgressImpl::GetMissionID() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask("GetMissionID pTask is null");
+  ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return 0;
   auto it = m_mapMission.find(task);
   return it != m_mapMission.end() ? it->second.m_lMissionID : 0;
@@ -160,7 +161,7 @@ int TNProgressImpl::GetMissionID() {
 
 int TNProgressImpl::GetCurProgress() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ZetoTask* task = CurrentTask("GetCurProgress pTask is null");
+  ZetoTask* task = TN_CURRENT_TASK();
   if (task == nullptr) return 0;
   auto it = m_mapMission.find(task);
   ProgressMgr* mgr = ProgressMgr::Instance();
