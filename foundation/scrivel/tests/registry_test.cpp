@@ -83,6 +83,10 @@ TEST_F(Registry, ShapesOfTheAnswer) {
       {"object", R"({"agent_port":5,"protocol":"x"})", 0, -1, 1, {}, nullptr},
       {"notArray", R"([{"system_ip":{"ip":"1.1.1.1"}}])", 0, -1, 1, {}, nullptr},
       {"empty", "[]", Plinth::SVC_ERR_JSON, -1, 1, {}, "[GetSvcInfoFromAbs]the jRsp is empty, svc:s"},
+      // A plain value has no elements either.
+      {"number", "42", Plinth::SVC_ERR_JSON, -1, 1, {}, "[GetSvcInfoFromAbs]the jRsp is empty, svc:s"},
+      {"text", R"("x")", Plinth::SVC_ERR_JSON, -1, 1, {}, "[GetSvcInfoFromAbs]the jRsp is empty, svc:s"},
+      {"true", "true", Plinth::SVC_ERR_JSON, -1, 1, {}, "[GetSvcInfoFromAbs]the jRsp is empty, svc:s"},
       {"garbage", "{not json", Plinth::SVC_ERR_JSON, -1, 1, {}, "Parse buffer to json_object failed, svc:s"},
   };
   for (const Case& c : cases) {

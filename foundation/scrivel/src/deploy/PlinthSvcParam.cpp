@@ -95,7 +95,8 @@ uint64_t GetSvcHttpParamFromAbs(const std::string& svcType, SvcHttpParam& param)
     LogProcess::Error(static_cast<unsigned>(SVC_ERR_JSON), "rsp:" + rsp.strRspBody, SVC_LOC);
     return SVC_ERR_JSON;
   }
-  if (root.empty()) {
+  // No elements: null, an empty array or object, or a plain value.
+  if (root.size() == 0) {
     LogProcess::Error(static_cast<unsigned>(SVC_ERR_JSON), "[GetSvcInfoFromAbs]the jRsp is empty, svc:" + svcType,
                       SVC_LOC);
     LogProcess::Error(static_cast<unsigned>(SVC_ERR_JSON), "rsp:" + rsp.strRspBody, SVC_LOC);
@@ -118,9 +119,9 @@ uint64_t GetSvcHttpParamFromAbs(const std::string& svcType, SvcHttpParam& param)
     text("service_type", param.m_strServiceType);
     integer("agent_port", param.m_iAgentPort, -1);
     text("protocol", param.m_strProtocol);
+    integer("admin_status", param.m_ucAdminStatus, static_cast<uint8_t>(1));
     ReadAddresses(first, "system_ip", param.m_lstSystemIp);
     ReadAddresses(first, "active_ip", param.m_lstActiveIp);
-    integer("admin_status", param.m_ucAdminStatus, static_cast<uint8_t>(1));
   }
   if (param.m_lstSystemIp.empty()) param.m_lstSystemIp = param.m_lstActiveIp;
   return 0;
