@@ -7,6 +7,7 @@
 #include "HttpMsgTypes.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
+#include "MantleJsonRead.h"
 #include "MsgTrace.h"
 #include "PlinthProcess.h"
 #include "TEEventHandler.h"
@@ -237,15 +238,10 @@ int CRHMessageImpl::ReceiveEvent(unsigned long eventId, unsigned long, TEEventPa
     if (msgs.isArray()) {
       const Json::Value& e = msgs[i];
       if (e.isObject()) {
-        try {
-          if (e.isMember("handler")) cb.strHandler = e["handler"].asString();
-        } catch (const std::exception& ex) {
-          LogProcess::Error(0, std::string("json exception:") + ex.what() + "handler", LocationInfo("rhmessage", "HandleEvent", 0));
+        if (e.isMember("handler") &&
+            !ns_mantlekit::GuardedJsonRead("handler", LocationInfo("rhmessage", "HandleEvent", 0),
+                                           [&] { cb.strHandler = e["handler"].asString(); }))
           cb.strHandler.clear();
-        } catch (...) {
-          LogProcess::Error(0, std::string("json exception unknow what ") + "handler", LocationInfo("rhmessage", "HandleEvent", 0));
-          cb.strHandler.clear();
-        }
         if (e.isMember("message")) cb.jMessage = e["message"];
       }
     }
