@@ -228,9 +228,12 @@ CManagerDevTempTableGuard::CManagerDevTempTableGuard(unsigned long userId, dao::
                   dropText, nullptr));
   size_t t = name.rfind('t');
   std::string key = t == std::string::npos ? "" : "p_" + name.substr(t);
-  // Create.
-  std::string createText = key.empty() ? "create table " + name + " (ID1 int)"
-                                       : "create table " + name + " (ID1 int,constraint " + key + " primary key (ID1))";
+  // Create. The data-access layer rewrites the table name into its server's
+  // form; the guard keeps the rewritten name and builds the statement from it.
+  dao::CorrectGrammar_ForTableName(name);
+  const std::string createText =
+      key.empty() ? "create table " + name + " (ID1 int)"
+                  : "create table " + name + " (ID1 int,constraint " + key + " primary key (ID1))";
   dao::CParamSet cp;
   cp.Set("strTableName", Txt(name));
   uint64_t crc;
@@ -270,10 +273,12 @@ CManagerDevTempTableGuard::CManagerDevTempTableGuard(unsigned long userId, dao::
 CManagerDevTempTableGuard::~CManagerDevTempTableGuard() {
   if (m_pSession != nullptr && m_bCreated) {
     try {
+      OrigFuncTraceGuard guard(__FILE__, "drop_table");
+      const std::string text = "drop table " + m_strTableName;
+      detail::Dbg(1, "%s\n", text.c_str());
       dao::CParamSet p;
       p.SetUnnamed(Txt(m_strTableName));
-      uint64_t rc = detail::Run(m_pSession, "VUDO_invda::GlobalDAO::drop_table__JoinSql", p,
-                                "drop table " + m_strTableName, nullptr);
+      uint64_t rc = detail::Run(m_pSession, "VUDO_invda::GlobalDAO::drop_table__JoinSql", p, text, nullptr);
       if (rc != 0) detail::ImplError(1, "Drop Managerdevid temp table", static_cast<int64_t>(rc), __LINE__);
     } catch (...) {
     }
