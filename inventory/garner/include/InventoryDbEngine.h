@@ -14,6 +14,7 @@
 
 #include "DaoCursor.h"
 #include "DaoSession.h"
+#include "ReflClassInfor.h"
 #include "SlideWindow.h"
 
 namespace asninv_slidewindow {
@@ -50,6 +51,12 @@ struct RegViewInfo {
   int32_t m_iviewUpdatable = 0;
   int32_t m_iSupportQuery = 0;
   int32_t m_iSupprttAliasSet = 0;
+
+  // The reflection description "RegViewInfo": the five fields in this order,
+  // so that a query row (two texts, three integers) fills a record and a
+  // statement can take one as its parameter.
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);
 };
 
 class CInventoryProgressInfo {

@@ -16,6 +16,49 @@ namespace {
 const char* const kS =
     "select DbName, ViewName, viewUpdatable , iSupportQuery, iSupportAliasSet from tbl_RegInventoryView where "
     "ResourceType=";
+
+// The NE-proxy process identity as statements take it: reflected as
+// "CProcID" with the fields m_Type and m_Handle.
+struct StmtProcID {
+  uint16_t m_Type = 0;
+  uint16_t m_Handle = 0;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "CProcID", sizeof(StmtProcID), refl::ReflCreateOf<StmtProcID>,
+                                             refl::ReflDestroyOf<StmtProcID>, &ReflRegister);
+  }
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, StmtProcID, m_Type);
+    REFL_FIELD(ci, a, StmtProcID, m_Handle);
+  }
+};
+
+// The parameters of the one-NE query: the kind and the owner's identity.
+struct OneViewParams {
+  int32_t m_iResourceType = 0;
+  StmtProcID neMgrOwnerProcID;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "QueryOneResourceViewInfoParams", sizeof(OneViewParams),
+                                             refl::ReflCreateOf<OneViewParams>, refl::ReflDestroyOf<OneViewParams>,
+                                             &ReflRegister);
+  }
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, OneViewParams, m_iResourceType);
+    REFL_FIELD(ci, a, OneViewParams, neMgrOwnerProcID);
+  }
+};
+}  // namespace
+
+refl::CClassInfor* RegViewInfo::ReflInitClassInfor(refl::CClassInfor*& slot) {
+  return refl::CClassInfor::InitClassInfor(slot, "RegViewInfo", sizeof(RegViewInfo), refl::ReflCreateOf<RegViewInfo>,
+                                           refl::ReflDestroyOf<RegViewInfo>, &RegViewInfo::ReflRegister);
+}
+
+void RegViewInfo::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+  REFL_FIELD(ci, a, RegViewInfo, m_dbName);
+  REFL_FIELD(ci, a, RegViewInfo, m_viewName);
+  REFL_FIELD(ci, a, RegViewInfo, m_iviewUpdatable);
+  REFL_FIELD(ci, a, RegViewInfo, m_iSupportQuery);
+  REFL_FIELD(ci, a, RegViewInfo, m_iSupprttAliasSet);
 }
 
 uint64_t CInventoryDbEngineImpl::QueryViews(std::list<RegViewInfo>& out, const std::string& id,
@@ -26,11 +69,7 @@ uint64_t CInventoryDbEngineImpl::QueryViews(std::list<RegViewInfo>& out, const s
   do {
     while (r.FetchNextRow()) {
       RegViewInfo v;
-      v.m_dbName = r.GetValue(0).AsText();
-      v.m_viewName = r.GetValue(1).AsText();
-      v.m_iviewUpdatable = static_cast<int32_t>(r.GetValue(2).AsInt64());
-      v.m_iSupportQuery = static_cast<int32_t>(r.GetValue(3).AsInt64());
-      v.m_iSupprttAliasSet = static_cast<int32_t>(r.GetValue(4).AsInt64());
+      dao::ReflRecordFromRow(refl::CClassInfor::GetClassInforImpl<RegViewInfo>(), r, &v);
       out.push_back(v);
     }
   } while (r.NextResultSet());
@@ -125,11 +164,12 @@ uint64_t CInventoryDbEngineImpl::_QueryOneResourceViewInfo(std::list<RegViewInfo
                      " and NeMgrSvrProcType=" + std::to_string(owner.GetProcType()) +
                      " and NeMgrSvrProcHandle=" + std::to_string(owner.GetHandle());
   detail::Dbg(1, "CInventoryDbEngineImpl::_QueryOneResourceViewInfo:%s", text.c_str());
-  dao::CParamSet p;
-  p.Set("m_iResourceType", Num(m_iResourceType));
-  p.Set("neMgrOwnerProcID_m_Type", Num(owner.GetProcType()));
-  p.Set("neMgrOwnerProcID_m_Handle", Num(owner.GetHandle()));
-  return QueryViews(out, "VUDO_invda::CInventoryDbEngineImpl_DAO::QueryOneResourceViewInfo__JoinSql", p, text);
+  OneViewParams params;
+  params.m_iResourceType = m_iResourceType;
+  params.neMgrOwnerProcID.m_Type = owner.GetProcType();
+  params.neMgrOwnerProcID.m_Handle = owner.GetHandle();
+  return QueryViews(out, "VUDO_invda::CInventoryDbEngineImpl_DAO::QueryOneResourceViewInfo__JoinSql",
+                    dao::MakeParamSet(params), text);
 }
 
 }  // namespace VUDO_invda
