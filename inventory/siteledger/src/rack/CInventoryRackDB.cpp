@@ -65,6 +65,7 @@ uint32_t CInventoryRackDB::CreateRackData(std::list<CInventoryRackInfo>& racks, 
     r.iErrCode = code;
     ItemProgress(k, n);
   };
+  dao::CSqlSession s;
   for (CInventoryRackInfo& r : racks) {
     if (!TaskGoesOn()) return result;
     ++k;
@@ -72,7 +73,6 @@ uint32_t CInventoryRackDB::CreateRackData(std::list<CInventoryRackInfo>& racks, 
       fail(r, INV_ERR_STATEMENTS_OFF);
       continue;
     }
-    dao::CSqlSession s;
     dao::CParamSet byName;
     byName.Set("strRackName", V(r.strName));
     dao::CExecResult found;
@@ -170,14 +170,15 @@ uint32_t CInventoryRackDB::ModifyRackData(const asninventorymgr::AsnInventoryRac
   size_t m = 0;
   unsigned long i = 0;
   for (auto it = racks.begin(); it != racks.end() && i < templates.Count(); ++it, ++i) {
+    if (!TaskGoesOn()) return result;
     const asninventorymgr::AsnInventoryRackTemplate* t = templates.At(i);
     if (t == nullptr) break;
     CInventoryRackInfo& r = *it;
-    // The rack is found by its name, and the row written is the one found.
+    // The rack is found by its name, and the row written is the one found
+    // (never another rack whose id the request carries).
     int32_t storedId = 0;
-    const uint32_t look = GetRackIDByName(r.strName, storedId);
-    if (look != 0 || storedId == 0) {
-      const uint32_t code = look != 0 ? look : static_cast<uint32_t>(INV_ERR_NO_RACK);
+    if (GetRackIDByName(r.strName, storedId) != 0 || storedId == 0) {
+      const uint32_t code = INV_ERR_NO_RACK;
       SiteLog(1, "CInventoryRackDB::ModifyRackData, DB Oper Failed! errCode[%d]", static_cast<int>(code));
       ItemProgress(++m, n);
       errors.push_back(stErrInfo{r.strName, code});
@@ -247,6 +248,7 @@ uint32_t CInventoryRackDB::DelRackData(std::list<stRackIDAndName>& racks, std::l
   const size_t n = racks.size();
   size_t k = 0;
   for (stRackIDAndName& e : racks) {
+    if (!TaskGoesOn()) return result;
     ++k;
     dao::CParamSet p;
     p.Set("iRackId", V(e.iRackId));
@@ -308,10 +310,12 @@ uint32_t CInventoryRackDB::SetRackData(int32_t userId, const CInventoryRackInfo&
   if (!IsEnableXDAOCode()) return INV_ERR_STATEMENTS_OFF;
   if (rack.strUserMarker.size() > 1024) return INV_ERR_RACK_UPDATE;
   dao::CSqlSession s;
+  // "iUserId" and the rack record as "oRackInfo" (its fields "oRackInfo.<name>").
   dao::CParamSet p;
   p.Set("iUserId", V(userId));
-  p.Set("iRackId", V(rack.iRackId));
-  p.Set("strUserMarker", V(rack.strUserMarker));
+  const auto& layout = dao::CRecordTraits<CInventoryRackInfo>::Layout();
+  const std::vector<std::string> fields = layout.FieldNames();
+  layout.EachValue(rack, [&](size_t i, dao::CDbValue v) { p.Set("oRackInfo." + fields[i], dao::CParamValue(std::move(v))); });
   dao::CExecResult r;
   uint32_t rc = Code(s.Select("CInventoryRackDBDAO::SetRackData__ExecSql", p, r), r, ctx);
   if (rc != 0) {
