@@ -47,9 +47,9 @@ uint32_t GetAllPipeAndFiberNoGuard(PipeFiberMap& out);
 // Keeps in every pipe the fibres the user may see (administrators keep all).
 void GetFiberPipeByDomain(PipeFiberMap& map, uint32_t userID);
 void FilterPipeFiberListByDomain(PipeFiberListMap& map, uint32_t userID);
-// Stores pipes that carry their ids, FIBER_PIPE_BATCH per statement. A
-// failing statement removes the rows the earlier ones wrote and answers its
-// code, so a batch is stored whole or not at all.
+// Stores pipes that carry their ids, FIBER_PIPE_BATCH per statement, all
+// statements in one transaction: a failing statement answers its code and
+// leaves none of the pipes stored.
 uint32_t CreateBatchPipe(const std::vector<TEFiberPipe>& pipes);
 // One statement; more than FIBER_PIPE_BATCH pipes: FIBER_ERR_DB.
 uint32_t CreateBatchPipe_200(const std::vector<TEFiberPipe>& pipes);

@@ -82,7 +82,8 @@ class Pipes : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     IrPeer::Get();
     lwtest::StartProcess();
-    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
+    m_backend = lwtest::LoadBackend(GetParam());
+    if (m_backend == nullptr) return;
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
     for (const char* t : {"tFiber", "tFiberPipe", "tFiberPipeRel"}) Exec(std::string("delete from InventoryDB..") + t);
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
@@ -181,6 +182,7 @@ class Pipes : public ::testing::TestWithParam<std::string> {
   }
 
   tolva_test::TempDir m_dir;
+  const tolva_test::DbBackend* m_backend = nullptr;
   std::string m_ann, m_ben, m_cid;
 };
 
@@ -639,8 +641,9 @@ TEST_P(Pipes, ManagerAdditionsAndBatchStores) {
   EXPECT_TRUE(map.rbegin()->second.empty());
   EXPECT_EQ(2u, map.begin()->second.size());
 
-  // 450 pipes in statements of 200, 200 and 50; a failing second statement
-  // leaves nothing of the batch behind.
+  // 450 pipes in statements of 200, 200 and 50, all in one transaction: a
+  // failing second statement leaves nothing of the batch behind, also where
+  // no pipe row could be deleted afterwards.
   Exec("delete from InventoryDB..tFiberPipe");
   std::vector<TEFiberPipe> batch;
   for (int i = 0; i < 450; ++i) {
@@ -654,7 +657,9 @@ TEST_P(Pipes, ManagerAdditionsAndBatchStores) {
   blocker.m_iPipeId = 1300;  // in the second statement
   blocker.m_strName = "blocker";
   ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(blocker));
+  ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tFiberPipe", "delete", ""));
   EXPECT_EQ(FIBER_ERR_DB, CreateBatchPipe(batch));
+  ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiberPipe", "delete"));
   EXPECT_EQ((std::vector<std::string>{"1300:blocker::0"}), PipeRows());
   Exec("delete from InventoryDB..tFiberPipe");
   EXPECT_EQ(0u, CreateBatchPipe(batch));

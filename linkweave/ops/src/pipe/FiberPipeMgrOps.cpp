@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "AsnFiberPipe.h"
+#include "DaoSession.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberPipe.h"
@@ -196,6 +197,9 @@ uint32_t CreateBatchPipe_200(const std::vector<TEFiberPipe>& pipes) {
   return TNFiberPipeDBAccessDAO::CreateBatchPipe_200__WrapSql(pipes);
 }
 
+// More than one statement: they run on this thread's connection to the
+// inventory database inside the transaction of the session opened here, so
+// that a failing statement leaves none of the pipes stored.
 uint32_t CreateBatchPipe(const std::vector<TEFiberPipe>& pipes) {
   if (pipes.empty()) {
     VUDO_util::TETrace("Record is empty when create batch fiberPipe!");
@@ -205,19 +209,33 @@ uint32_t CreateBatchPipe(const std::vector<TEFiberPipe>& pipes) {
     VUDO_util::TETrace("Only single record  when create batch fiberPipe!");
     return TNFiberPipeDBAccess::CreatePipe(pipes.front());
   }
-  std::list<int> stored;
-  for (size_t at = 0; at < pipes.size(); at += FIBER_PIPE_BATCH) {
-    const size_t end = std::min(pipes.size(), at + FIBER_PIPE_BATCH);
-    const std::vector<TEFiberPipe> chunk(pipes.begin() + static_cast<long>(at), pipes.begin() + static_cast<long>(end));
+  if (pipes.size() <= FIBER_PIPE_BATCH) return CreateBatchPipe_200(pipes);
+  dao::CSqlSession session("InventoryDB");
+  if (!session.BeginTransaction().IsOK()) {
+    FiberTraceStep("[CreateBatchPipe] the transaction cannot be begun", static_cast<long>(FIBER_ERR_DB));
+    return FIBER_ERR_DB;
+  }
+  std::vector<TEFiberPipe> chunk;
+  for (const TEFiberPipe& p : pipes) {
+    chunk.push_back(p);
+    if (chunk.size() < FIBER_PIPE_BATCH) continue;
     const uint32_t rc = CreateBatchPipe_200(chunk);
     if (rc != 0) {
       VUDO_util::TETrace("[CreateBatchPipe] call CreateBatchPipe_200 fail.");
-      if (!stored.empty() && TNFiberPipeDBAccess::DeletePipeRecords(stored) != 0)
-        FiberTraceStep("[CreateBatchPipe] the pipes of the earlier statements could not be removed again",
-                       static_cast<long>(stored.size()));
+      session.Rollback();
       return rc;
     }
-    for (const TEFiberPipe& p : chunk) stored.push_back(p.m_iPipeId);
+    chunk.clear();
+  }
+  const uint32_t rc = chunk.empty() ? 0 : CreateBatchPipe_200(chunk);
+  if (rc != 0) {
+    session.Rollback();
+    return rc;
+  }
+  if (!session.Commit().IsOK()) {
+    FiberTraceStep("[CreateBatchPipe] the transaction cannot be committed", static_cast<long>(FIBER_ERR_DB));
+    if (session.InTransaction()) session.Rollback();
+    return FIBER_ERR_DB;
   }
   return 0;
 }
