@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -636,7 +635,7 @@ TEST_P(Pipes, ManagerAdditionsAndBatchStores) {
   empty.m_strName = "p3";
   ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(empty));
   PipeFiberMap map;
-  ASSERT_EQ(0u, mgr->GetAllPipeAndFiber(map));
+  ASSERT_EQ(0u, mgr->GetAllPipeAndFiber(map, true));
   ASSERT_EQ(3u, map.size());
   EXPECT_TRUE(map.rbegin()->second.empty());
   EXPECT_EQ(2u, map.begin()->second.size());
@@ -668,11 +667,12 @@ TEST_P(Pipes, ManagerAdditionsAndBatchStores) {
   EXPECT_EQ(FIBER_ERR_DB, CreateBatchPipe_200(tooMany));
 }
 
-// Work on one pipe waits only for work on the same pipe: additions of the
-// same pair at once store it once; on PostgreSQL, while an addition waits
-// for its pipe's row (held by another session), an addition to another pipe
-// and the reads of the pipes complete, and the held one completes after.
-TEST_P(Pipes, WorkOnOnePipeNeverWaitsForAnother) {
+// Pipe reads and changes run one at a time under the manager's mutex:
+// additions of the same pair at once store it once; on PostgreSQL, an
+// addition that waits for its pipe's row (held by another session) holds the
+// mutex meanwhile, and an addition to another pipe and a read of the pipes
+// complete after it.
+TEST_P(Pipes, PipeWorkIsSerialisedByTheManager) {
   TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
   ASSERT_NO_FATAL_FAILURE(StorePipes({1, 2}));
   std::atomic<int> added{0}, nothingNew{0};
@@ -697,39 +697,30 @@ TEST_P(Pipes, WorkOnOnePipeNeverWaitsForAnother) {
                                         "update InventoryDB..tFiberPipe set cFiberCnt = cFiberCnt where cID = 1",
                                         dao::no_param, none)
                   .IsOK());
-  std::mutex mu;
-  std::condition_variable cv;
-  bool heldDone = false, otherDone = false;
+  std::atomic<int> order{0};
+  int heldAt = 0, otherAt = 0;
   uint32_t heldRc = 1, otherRc = 1, readRc = 1;
   size_t read = 0;
   std::thread held([&] {
-    const uint32_t rc = mgr->AddFiber2Pipe({1}, {5});
-    std::lock_guard<std::mutex> l(mu);
-    heldRc = rc;
-    heldDone = true;
-    cv.notify_all();
+    heldRc = mgr->AddFiber2Pipe({1}, {5});
+    heldAt = ++order;
   });
   EXPECT_TRUE(lwtest::WaitForLockWaiters(holder, 1));
+  const bool free = mgr->Mutex().try_lock();
+  if (free) mgr->Mutex().unlock();
+  EXPECT_FALSE(free) << "the addition waits for the row without the manager's mutex";
   std::thread other([&] {
-    const uint32_t rc = mgr->AddFiber2Pipe({2}, {6});
+    otherRc = mgr->AddFiber2Pipe({2}, {6});
     std::vector<TEFiberPipe> pipes;
-    const uint32_t r = mgr->GetAllPipes(pipes);
-    std::lock_guard<std::mutex> l(mu);
-    otherRc = rc;
-    readRc = r;
+    readRc = mgr->GetAllPipes(pipes);
     read = pipes.size();
-    otherDone = true;
-    cv.notify_all();
+    otherAt = ++order;
   });
-  {
-    std::unique_lock<std::mutex> l(mu);
-    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(60), [&] { return otherDone; }))
-        << "the other pipe's work waited for the held one";
-    EXPECT_FALSE(heldDone);
-  }
   EXPECT_TRUE(holder.Rollback().IsOK());
   held.join();
   other.join();
+  EXPECT_EQ(1, heldAt);
+  EXPECT_EQ(2, otherAt);
   EXPECT_EQ(0u, heldRc);
   EXPECT_EQ(0u, otherRc);
   EXPECT_EQ(0u, readRc);

@@ -1,6 +1,7 @@
 // The pipe manager's reads, fibre additions, user filters and bulk stores.
 #include <algorithm>
 #include <ctime>
+#include <mutex>
 
 #include "AsnFiberPipe.h"
 #include "DaoSession.h"
@@ -53,15 +54,18 @@ uint32_t ReadPipeAndFiber(int id, std::vector<TEFiberPipe>& pipes, Container& fi
 
 uint32_t TEFiberPipeMgr::GetPipeAndFiber(int id, std::vector<TEFiberPipe>& pipes, std::vector<TELinkweave>& fibers,
                                          bool byPipe) {
+  std::lock_guard<std::mutex> lock(m_mutex);
   return ReadPipeAndFiber(id, pipes, fibers, byPipe);
 }
 
 uint32_t TEFiberPipeMgr::GetPipeAndFiber(int id, std::vector<TEFiberPipe>& pipes, std::list<TELinkweave>& fibers,
                                          bool byPipe) {
+  std::lock_guard<std::mutex> lock(m_mutex);
   return ReadPipeAndFiber(id, pipes, fibers, byPipe);
 }
 
 void GetFiberIdByPipeId(int pipeId, std::set<int>& ids) {
+  std::lock_guard<std::mutex> lock(TEFiberPipeMgr::Instance()->Mutex());
   std::vector<int> read;
   const uint32_t rc = TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(pipeId, read, true);
   FiberTrace(1, "[GetFiberIdByPipeId] vecfiberId size:%d", static_cast<int>(read.size()));
@@ -73,6 +77,7 @@ void GetFiberIdByPipeId(int pipeId, std::set<int>& ids) {
 }
 
 uint32_t TEFiberPipeMgr::FilterPipeAndFiber(const TEFiberPipeFilter& filter, PipeFiberMap& out) {
+  std::lock_guard<std::mutex> lock(m_mutex);
   std::vector<TEFiberPipe> pipes;
   uint32_t rc = TNFiberPipeDBAccessDAO::FilterFiberPipe(filter, pipes);
   if (rc != 0) {
@@ -106,7 +111,7 @@ uint32_t GetAllPipeAndFiberNoGuard(PipeFiberMap& out) {
   std::vector<FiberPipeRel> rels;
   rc = TNFiberRelPipeDBAccessDAO::GetFiberRelPipe(rels);
   if (rc != 0) {
-    FiberTrace(1, "GetAllPipeAndFiberNoGuard call GetFiberRelPipe failed. %d", static_cast<int>(rc));
+    FiberTraceStep("GetAllPipeAndFiberNoGuard call GetFiberRelPipe failed.", static_cast<long>(rc));
     return rc;
   }
   std::map<int, std::vector<int>> byPipe;
@@ -128,14 +133,19 @@ uint32_t GetAllPipeAndFiberNoGuard(PipeFiberMap& out) {
   return result;
 }
 
-uint32_t TEFiberPipeMgr::GetAllPipeAndFiber(PipeFiberMap& out) { return GetAllPipeAndFiberNoGuard(out); }
+uint32_t TEFiberPipeMgr::GetAllPipeAndFiber(PipeFiberMap& out, bool lock) {
+  if (!lock) return GetAllPipeAndFiberNoGuard(out);
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return GetAllPipeAndFiberNoGuard(out);
+}
 
-uint32_t TEFiberPipeMgr::GetAllPipes(std::vector<TEFiberPipe>& out) { return TNFiberPipeDBAccessDAO::GetAllPipe(out); }
+uint32_t TEFiberPipeMgr::GetAllPipes(std::vector<TEFiberPipe>& out) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return TNFiberPipeDBAccessDAO::GetAllPipe(out);
+}
 
 uint32_t TEFiberPipeMgr::AddFiber2Pipe(const std::list<int>& pipeIds, const std::list<int>& fiberIds) {
-  // The pipes' present fibres and the new pairs are read and written by one
-  // addition at a time per pipe.
-  FiberKeyedLock<int>::Guard lock(m_pipeLocks, std::set<int>(pipeIds.begin(), pipeIds.end()));
+  std::lock_guard<std::mutex> lock(m_mutex);
   std::vector<FiberPipeRel> fresh;
   for (int pipe : pipeIds) {
     std::vector<int> have;
