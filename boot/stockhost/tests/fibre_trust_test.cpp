@@ -30,7 +30,7 @@ using stockhost_test::kRefused;
 using stockhost_test::Number;
 using stockhost_test::WaitFor;
 
-constexpr long kNotManaged = 0x42008136;      // an end NE not managed (link style, jumper, power)
+constexpr long kNotManaged = 0x42008136;      // an end NE not managed (link style, power)
 constexpr long kObjInOperation = 0x42000054;  // the object is held by another holder
 
 // Four ADMs of the sample ring: fibres run X-Y and Z-W on the ports the
@@ -349,7 +349,7 @@ TEST_P(FibreTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnBothEnds) {
                 jumperId() + R"(, "name": "trust-j-changed", "inIndex": 1, "outIndex": 2, "addr": "rack 2",
                     "memo": ""}})";
        },
-       jumpers, retCode, kNotManaged,
+       jumpers, retCode, kRefused,  // fewer of the fibre's NEs managed than it has
        [&](const std::string& o, const std::string& before, const std::string& after) {
          EXPECT_EQ(0, Number(o, "retCode")) << o;
          EXPECT_NE(std::string::npos, before.find("\"trust-j\"")) << before;

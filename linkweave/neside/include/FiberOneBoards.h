@@ -17,9 +17,19 @@ unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigne
 // Empties the list, then the boards of every ONE.
 unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards);
 
-// The ONE of the board of the NE at shelf and slot (a slot of 65536 or more
-// carries its shelf), 0 when the list has no such board.
-uint64_t FindOneOfBoard(const std::list<ns_utilmib::TNOneCPKey>& boards, uint64_t neID, int shelf, uint64_t slot);
+// The ONE of the first board of the NE whose big slot is that of shelf and
+// slot (ns_utilmib::GetBigSlotByShelfSlot), 0 when the list has none.
+uint64_t FindOneByShelfSlot(const std::list<ns_utilmib::TNOneCPKey>& boards, uint64_t neID, int shelf,
+                            uint64_t slot);
+
+// A ONE and its boards.
+struct FiberOneBoards {
+  uint64_t m_oneID = 0;
+  std::list<ns_utilmib::TNOneCPKey> m_boards;
+};
+// The first ONE that lists a board of the NE at shelf 0 and the slot; 0 when
+// none does.
+uint64_t FindOneOfBoard(const std::list<FiberOneBoards>& ones, uint64_t neID, uint64_t slot);
 
 // Gives the port index of a fibre end on a transmission NE the ONE of its
 // board: shelf and slot are taken from a combined slot (65536 or more) or,

@@ -43,9 +43,8 @@ void WritePipeLine(VUDO_script::TScriptCmdRef& cmd, const TEFiberPipe& pipe, con
 uint32_t FillFiberPipeInfo(const std::vector<VUDO_script::TScriptCmdRef>& cmds, const std::vector<long>& lines,
                            std::vector<TEFiberPipe>& pipes, PipeItemMap& items, const std::string& fileName);
 // Creates the pipes whose unique ids are new and the relations of the items,
-// under the pipe manager's names mutex and the locks of the pipes related.
-// When nothing is new the items are related
-// to the stored pipes of their unique ids.
+// under the pipe manager's mutex for the whole run. When nothing is new the
+// items are related to the stored pipes of their unique ids.
 uint32_t CreateImportPipes(TEFiberPipeMgr& mgr, const std::vector<TEFiberPipe>& pipes, const PipeItemMap& items,
                            const NeIdMapSource& logical);
 // `count` new ids: the gaps below the highest stored id first, then above it.

@@ -74,10 +74,25 @@ TEST_P(OneBoards, BoardsOfOnesAndTheOneOfABoard) {
   unsigned long slot = 0;
   ns_utilmib::SplitBigSlot(n3.m_ulBigSlotID, shelf, slot);
   EXPECT_EQ(5u, slot);
-  EXPECT_EQ(ONE_NORTH, FindOneOfBoard(boards, NORTH_3, shelf, slot));
-  EXPECT_EQ(ONE_NORTH, FindOneOfBoard(boards, NORTH_3, -1, n3.m_ulBigSlotID));
-  EXPECT_EQ(0u, FindOneOfBoard(boards, NORTH_3, shelf, 6));
-  EXPECT_EQ(0u, FindOneOfBoard(boards, NE_A, -1, 1));
+  EXPECT_EQ(ONE_NORTH, FindOneByShelfSlot(boards, NORTH_3, shelf, slot));
+  EXPECT_EQ(ONE_NORTH, FindOneByShelfSlot(boards, NORTH_3, -1, n3.m_ulBigSlotID));
+  EXPECT_EQ(0u, FindOneByShelfSlot(boards, NORTH_3, shelf, 6));
+  EXPECT_EQ(0u, FindOneByShelfSlot(boards, NE_A, -1, 1));
+
+  // The ONE whose board list holds the NE's board at shelf 0 and the slot:
+  // a board of the same slot on another shelf does not count.
+  auto key = [](unsigned long ne, int shelf, unsigned long slot) {
+    ns_utilmib::TNOneCPKey k;
+    k.m_ulNeID = ne;
+    k.m_iShelfID = shelf;
+    k.m_ulBigSlotID = ns_utilmib::GetBigSlotByShelfSlot(shelf, slot);
+    return k;
+  };
+  const std::list<FiberOneBoards> ones = {{ONE_SOUTH, {key(NORTH_3, 1, 5)}}, {ONE_NORTH, {key(NORTH_3, 0, 5)}}};
+  EXPECT_EQ(ONE_NORTH, FindOneOfBoard(ones, NORTH_3, 5));
+  EXPECT_EQ(0u, FindOneOfBoard(ones, NORTH_3, 6));
+  EXPECT_EQ(0u, FindOneOfBoard(ones, NE_A, 5));
+  EXPECT_EQ(0u, FindOneOfBoard({}, NORTH_3, 5));
 }
 
 ADAPTER_BOTH_BACKENDS(OneBoards);

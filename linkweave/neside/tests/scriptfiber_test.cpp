@@ -500,6 +500,14 @@ TEST(ScriptFiberLines, FibreTypesAndFdnNes) {
   EXPECT_FALSE(
       FillFDN_LogicNeID(1, VUDO_script::TScriptCmdRef(FIBER_SCRIPT_CMD), ids, ips, fdn, true, ne));  // no NE given
   EXPECT_EQ("S=3", fdn);
+  // An address given empty is looked up like any other: here the map
+  // names an NE for it.
+  VUDO_script::TScriptCmdRef empty(FIBER_SCRIPT_CMD);
+  empty.SetParam("snkneip", "");
+  ips[""] = 3145768;
+  EXPECT_TRUE(FillFDN_LogicNeID(1, empty, ids, ips, fdn, false, ne));
+  EXPECT_EQ(3145768u, ne);
+  EXPECT_EQ("NE=3145768,S=3", fdn);
 }
 
 }  // namespace

@@ -35,11 +35,12 @@ using NeIdMap = std::map<uint64_t, uint64_t>;
 // Fills an NE id map: 0, or the code of the failed read.
 using NeIdMapSource = std::function<unsigned long(NeIdMap&)>;
 
-// ---- pipe manager work without its own lock -------------------------------------
-
-// Adds the fibre ids of the pipe to the set; nothing when they cannot be
-// read.
+// Adds the fibre ids of the pipe to the set, under the pipe manager's
+// mutex; nothing when they cannot be read.
 void GetFiberIdByPipeId(int pipeId, std::set<int>& ids);
+
+// ---- pipe manager work without its lock (the script import holds it) -------------
+
 // Every pipe with its cached fibres (a pipe without fibres: empty vector),
 // relations read once. A pipe whose fibres cannot be read is left out and
 // its code answered.
@@ -47,17 +48,17 @@ uint32_t GetAllPipeAndFiberNoGuard(PipeFiberMap& out);
 // Keeps in every pipe the fibres the user may see (administrators keep all).
 void GetFiberPipeByDomain(PipeFiberMap& map, uint32_t userID);
 void FilterPipeFiberListByDomain(PipeFiberListMap& map, uint32_t userID);
-// Stores pipes that carry their ids, FIBER_PIPE_BATCH per statement. A
-// failing statement removes the rows the earlier ones wrote and answers its
-// code, so a batch is stored whole or not at all.
+// Stores pipes that carry their ids, FIBER_PIPE_BATCH per statement, all
+// statements in one transaction: a failing statement answers its code and
+// leaves none of the pipes stored.
 uint32_t CreateBatchPipe(const std::vector<TEFiberPipe>& pipes);
 // One statement; more than FIBER_PIPE_BATCH pipes: FIBER_ERR_DB.
 uint32_t CreateBatchPipe_200(const std::vector<TEFiberPipe>& pipes);
 
 class FiberPipeReport;
 // Relates imported pipes to the fibres their items name, recounts the pipes
-// and reports their fibres (script import; the caller holds the pipes' locks
-// of the manager). Without items only the counts are refreshed. Each pipe's
+// and reports their fibres (script import; the caller holds the manager's
+// mutex). Without items only the counts are refreshed. Each pipe's
 // items read the physical -> logical NE id map afresh from `logical`.
 uint32_t CreateImportFiberRelPipe(FiberPipeReport& report, const std::vector<TEFiberPipe>& pipes,
                                   const PipeItemMap& items, const NeIdMapSource& logical);

@@ -34,9 +34,9 @@ struct RuleItem {
 
 namespace FiberRenameService {
 
-// One rename job of one user, built per command from the user's file. The
-// renames and saves of a user run one at a time; users never wait for each
-// other.
+// One rename job of one user, built per command from the user's file.
+// FiberRenameBatch and SaveFiberRename hold the module's one rename lock for
+// writing for their whole run: no two of them overlap, of any users.
 class Job {
  public:
   explicit Job(int userID);
@@ -85,8 +85,8 @@ class Job {
 
 // The user's file: <root>common/inventory/res/<user>.txt.
 std::string TempFilePath(int userID);
-// How many renames and saves of the user wait for the user's file now
-// (diagnostics and tests).
-size_t FileWorkWaiting(int userID);
+// How many renames and saves wait for the rename lock now (diagnostics and
+// tests).
+size_t RenameWorkWaiting();
 
 }  // namespace FiberRenameService

@@ -191,7 +191,7 @@ TEST_P(ChangeCommands, ChangeJumper) {
   AsnSingleReturn refused;
   ASSERT_EQ(0u, Call(kJumper, req, m_tokenA, refused));  // the sink NE is not the user's
   EXPECT_FALSE(refused.isSuccess.Value());
-  EXPECT_EQ(static_cast<long long>(FIBER_ERR_NE_NOT_EXIST), refused.retCode.get()->Value());
+  EXPECT_EQ(0x42005079, refused.retCode.get()->Value());  // fewer NEs managed than the fibre has
   TEJumper j;
   ASSERT_EQ(0u, pSDHDataManager->GetJumperbyID(40, j));
   EXPECT_EQ("old", j.m_strName);

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -82,7 +81,8 @@ class Pipes : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     IrPeer::Get();
     lwtest::StartProcess();
-    if (lwtest::LoadBackend(GetParam()) == nullptr) return;
+    m_backend = lwtest::LoadBackend(GetParam());
+    if (m_backend == nullptr) return;
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
     for (const char* t : {"tFiber", "tFiberPipe", "tFiberPipeRel"}) Exec(std::string("delete from InventoryDB..") + t);
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
@@ -181,6 +181,7 @@ class Pipes : public ::testing::TestWithParam<std::string> {
   }
 
   tolva_test::TempDir m_dir;
+  const tolva_test::DbBackend* m_backend = nullptr;
   std::string m_ann, m_ben, m_cid;
 };
 
@@ -634,13 +635,14 @@ TEST_P(Pipes, ManagerAdditionsAndBatchStores) {
   empty.m_strName = "p3";
   ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(empty));
   PipeFiberMap map;
-  ASSERT_EQ(0u, mgr->GetAllPipeAndFiber(map));
+  ASSERT_EQ(0u, mgr->GetAllPipeAndFiber(map, true));
   ASSERT_EQ(3u, map.size());
   EXPECT_TRUE(map.rbegin()->second.empty());
   EXPECT_EQ(2u, map.begin()->second.size());
 
-  // 450 pipes in statements of 200, 200 and 50; a failing second statement
-  // leaves nothing of the batch behind.
+  // 450 pipes in statements of 200, 200 and 50, all in one transaction: a
+  // failing second statement leaves nothing of the batch behind, also where
+  // no pipe row could be deleted afterwards.
   Exec("delete from InventoryDB..tFiberPipe");
   std::vector<TEFiberPipe> batch;
   for (int i = 0; i < 450; ++i) {
@@ -654,7 +656,9 @@ TEST_P(Pipes, ManagerAdditionsAndBatchStores) {
   blocker.m_iPipeId = 1300;  // in the second statement
   blocker.m_strName = "blocker";
   ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(blocker));
+  ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tFiberPipe", "delete", ""));
   EXPECT_EQ(FIBER_ERR_DB, CreateBatchPipe(batch));
+  ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiberPipe", "delete"));
   EXPECT_EQ((std::vector<std::string>{"1300:blocker::0"}), PipeRows());
   Exec("delete from InventoryDB..tFiberPipe");
   EXPECT_EQ(0u, CreateBatchPipe(batch));
@@ -663,11 +667,12 @@ TEST_P(Pipes, ManagerAdditionsAndBatchStores) {
   EXPECT_EQ(FIBER_ERR_DB, CreateBatchPipe_200(tooMany));
 }
 
-// Work on one pipe waits only for work on the same pipe: additions of the
-// same pair at once store it once; on PostgreSQL, while an addition waits
-// for its pipe's row (held by another session), an addition to another pipe
-// and the reads of the pipes complete, and the held one completes after.
-TEST_P(Pipes, WorkOnOnePipeNeverWaitsForAnother) {
+// Pipe reads and changes run one at a time under the manager's mutex:
+// additions of the same pair at once store it once; on PostgreSQL, an
+// addition that waits for its pipe's row (held by another session) holds the
+// mutex meanwhile, and an addition to another pipe and a read of the pipes
+// complete after it.
+TEST_P(Pipes, PipeWorkIsSerialisedByTheManager) {
   TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
   ASSERT_NO_FATAL_FAILURE(StorePipes({1, 2}));
   std::atomic<int> added{0}, nothingNew{0};
@@ -692,39 +697,30 @@ TEST_P(Pipes, WorkOnOnePipeNeverWaitsForAnother) {
                                         "update InventoryDB..tFiberPipe set cFiberCnt = cFiberCnt where cID = 1",
                                         dao::no_param, none)
                   .IsOK());
-  std::mutex mu;
-  std::condition_variable cv;
-  bool heldDone = false, otherDone = false;
+  std::atomic<int> order{0};
+  int heldAt = 0, otherAt = 0;
   uint32_t heldRc = 1, otherRc = 1, readRc = 1;
   size_t read = 0;
   std::thread held([&] {
-    const uint32_t rc = mgr->AddFiber2Pipe({1}, {5});
-    std::lock_guard<std::mutex> l(mu);
-    heldRc = rc;
-    heldDone = true;
-    cv.notify_all();
+    heldRc = mgr->AddFiber2Pipe({1}, {5});
+    heldAt = ++order;
   });
   EXPECT_TRUE(lwtest::WaitForLockWaiters(holder, 1));
+  const bool free = mgr->Mutex().try_lock();
+  if (free) mgr->Mutex().unlock();
+  EXPECT_FALSE(free) << "the addition waits for the row without the manager's mutex";
   std::thread other([&] {
-    const uint32_t rc = mgr->AddFiber2Pipe({2}, {6});
+    otherRc = mgr->AddFiber2Pipe({2}, {6});
     std::vector<TEFiberPipe> pipes;
-    const uint32_t r = mgr->GetAllPipes(pipes);
-    std::lock_guard<std::mutex> l(mu);
-    otherRc = rc;
-    readRc = r;
+    readRc = mgr->GetAllPipes(pipes);
     read = pipes.size();
-    otherDone = true;
-    cv.notify_all();
+    otherAt = ++order;
   });
-  {
-    std::unique_lock<std::mutex> l(mu);
-    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(60), [&] { return otherDone; }))
-        << "the other pipe's work waited for the held one";
-    EXPECT_FALSE(heldDone);
-  }
   EXPECT_TRUE(holder.Rollback().IsOK());
   held.join();
   other.join();
+  EXPECT_EQ(1, heldAt);
+  EXPECT_EQ(2, otherAt);
   EXPECT_EQ(0u, heldRc);
   EXPECT_EQ(0u, otherRc);
   EXPECT_EQ(0u, readRc);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -288,11 +289,11 @@ TEST_P(FiberRename, FailuresUnknownIdsAndUnmanagedNEs) {
   EXPECT_NE(std::string::npos, ReadFile(m_path).find("3:-1\n")) << ReadFile(m_path);
 }
 
-// A save waiting for a fibre's row (held by another session) keeps its
-// user's file: a rename of the same user waits for it and its names are kept
-// after the save, never dropped by the save's rewrite of the file; another
-// user's rename completes meanwhile.
-TEST_P(FiberRename, ASaveHoldsUpOnlyItsOwnUser) {
+// A save waiting for a fibre's row (held by another session) holds the
+// module's rename lock: renames of its own user and of another user wait for
+// it, and the names of the same user's rename are kept after the save, never
+// dropped by the save's rewrite of the file.
+TEST_P(FiberRename, ASaveHoldsTheRenameLock) {
   if (GetParam() != "postgresql") return;  // a row lock held by another session: PostgreSQL
   asnfiber::AsnRenameFiberBatchRsp first;
   ASSERT_EQ(0, Rename(RenameReq(4, {3}, kRule), first));
@@ -308,43 +309,28 @@ TEST_P(FiberRename, ASaveHoldsUpOnlyItsOwnUser) {
                   .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_UPDATE,
                                         "update InventoryDB..tFiber set cID = cID where cID = 3", dao::no_param, none)
                   .IsOK());
-  std::mutex mu;
-  std::condition_variable cv;
-  bool otherDone = false, sameDone = false;
+  std::atomic<bool> sameDone{false}, otherDone{false};
   long saveRc = 1, otherRc = 1, sameRc = 1;
   std::thread save([&] { saveRc = Save(1); });
   ASSERT_TRUE(lwtest::WaitForLockWaiters(holder, 1));
   std::thread same([&] {
     asnfiber::AsnRenameFiberBatchRsp rsp;
-    const long rc = Rename(RenameReq(4, {5}, kRule), rsp);
-    std::lock_guard<std::mutex> l(mu);
-    sameRc = rc;
+    sameRc = Rename(RenameReq(4, {5}, kRule), rsp);
     sameDone = true;
   });
   std::thread other([&] {
     asnfiber::AsnRenameFiberBatchRsp rsp;
-    const long rc = Rename(RenameReq(4, {4}, kRule), rsp, third);
-    std::lock_guard<std::mutex> l(mu);
-    otherRc = rc;
+    otherRc = Rename(RenameReq(4, {4}, kRule), rsp, third);
     otherDone = true;
-    cv.notify_all();
   });
-  {
-    std::unique_lock<std::mutex> l(mu);
-    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(60), [&] { return otherDone; }))
-        << "another user's rename waited for the save";
-  }
-  // The same user's rename waits for the file, not beside the save.
+  // Both renames come to wait for the lock the save holds.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (FiberRenameService::FileWorkWaiting(static_cast<int>(m_user)) == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    {
-      std::lock_guard<std::mutex> l(mu);
-      if (sameDone) break;
-    }
+  while (FiberRenameService::RenameWorkWaiting() < 2 && !sameDone && !otherDone &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(1u, FiberRenameService::FileWorkWaiting(static_cast<int>(m_user)));
+  EXPECT_EQ(2u, FiberRenameService::RenameWorkWaiting());
+  EXPECT_FALSE(sameDone);
+  EXPECT_FALSE(otherDone);
   EXPECT_TRUE(holder.Rollback().IsOK());
   save.join();
   same.join();

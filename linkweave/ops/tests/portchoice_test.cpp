@@ -259,6 +259,59 @@ TEST_P(PortChoice, SourceAndSinkByUseStateSignalLevelAndBoard) {
   EXPECT_EQ("A:1.1=0", Marks(ports).front());
 }
 
+// Each candidate carries its board's kinds and the port's further
+// attributes as the inventory has them, in the records and in the answer.
+TEST_P(PortChoice, CandidatesCarryBoardKindsAndPortAttributes) {
+  Modify(Stm(NE_A, 1), [](TNCPPort& p) {
+    p.m_strText5 = "10000";
+    p.m_uiNumber3 = 1;
+    p.m_ucFiberDir = 3;
+  });
+  TNFiberAdapter::Release();
+  TNFiberAdapter::Init();
+  std::list<TEFiberPort> ports;
+  ASSERT_EQ(0u, GetSrcFiberPort({NE_A}, 0, 0, ports, 310));
+  std::map<std::string, const TEFiberPort*> byMark;
+  const std::vector<std::string> marks = Marks(ports);
+  auto at = ports.begin();
+  for (const std::string& m : marks) byMark[m.substr(0, m.find('='))] = &*at++;
+  ASSERT_EQ(1u, byMark.count("A:1.1"));
+  const TEFiberPort& stm = *byMark.at("A:1.1");
+  EXPECT_EQ("10000", stm.speed);
+  EXPECT_EQ(1, stm.tdd);
+  EXPECT_EQ(3, stm.direction);
+  EXPECT_FALSE(stm.portFDN.empty());
+  EXPECT_EQ("", byMark.at("A:1.2")->speed);
+  struct Case {
+    const char* port;
+    bool eth, wdm, ifBoard;
+  };
+  for (const Case& c : std::vector<Case>{{"A:1.1", false, false, false}, {"A:4.1", false, true, false}}) {
+    ASSERT_EQ(1u, byMark.count(c.port)) << c.port;
+    EXPECT_EQ(c.eth, byMark.at(c.port)->bETH) << c.port;
+    EXPECT_EQ(c.wdm, byMark.at(c.port)->bWDM) << c.port;
+    EXPECT_EQ(c.ifBoard, byMark.at(c.port)->bIF) << c.port;
+  }
+  ASSERT_EQ(0u, GetSrcFiberPort({NE_M}, 0, 0, ports, 313));
+  ASSERT_EQ(1u, ports.size());
+  EXPECT_TRUE(ports.front().bIF);
+  EXPECT_FALSE(ports.front().bWDM);
+
+  // The command's answer carries the speed.
+  asnfiber::AsnGetBoardFromNeListReq req;
+  req.userId = 1;
+  req.slotID = 1;
+  asnfiber::AsnOneIDShelfIDPair* pair = req.oneIDShelfIDPairList.Append();
+  pair->oneID = 0;
+  pair->shelfID = static_cast<long long>(NE_A);
+  pair->linkType = 310;
+  asnfiber::AsnGetFiberPortFromNeRsp rsp;
+  ASSERT_EQ(0u, Call(kGetPort, req, m_token, rsp));
+  ASSERT_EQ(6u, rsp.fiberPortList.Count());
+  EXPECT_EQ("10000", rsp.fiberPortList.At(0)->speed.get()->str());
+  EXPECT_EQ(1, rsp.fiberPortList.At(0)->isTDD.get()->Value());
+}
+
 TEST_P(PortChoice, PortKindsMicrowaveAndPtn) {
   std::list<TEFiberPort> ports;
   // Virtual fibres: the virtual ETH port is read, the virtual entry first.

@@ -31,6 +31,10 @@ struct TEFiberPort {
   int useState = 0;
   int bdtype = 0;  // board type
   std::string boardName;
+  // The port's board is an Ethernet, a WDM, an interface board.
+  bool bETH = false;
+  bool bWDM = false;
+  bool bIF = false;
   int direction = 0;
   std::string speed;
   int tdd = 0;

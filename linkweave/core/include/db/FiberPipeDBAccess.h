@@ -1,7 +1,7 @@
 #pragma once
 // Fibre pipes ("tFiberPipe"), fibre-to-pipe relations ("tFiberPipeRel") and
-// jumpers ("tJumper") in the inventory database, and the pipe manager that
-// serialises pipe changes. Conventions as FiberDBAccess.h.
+// jumpers ("tJumper") in the inventory database, and the pipe manager whose
+// mutex serialises pipe reads and changes. Conventions as FiberDBAccess.h.
 
 #include <cstdint>
 #include <list>
@@ -15,7 +15,6 @@
 #include "DaoCursor.h"
 #include "DaoParam.h"
 #include "DaoSession.h"
-#include "FiberKeyedLock.h"
 #include "TEJumper.h"
 #include "UtilMibLinkweave.h"
 
@@ -168,7 +167,9 @@ class TNJumperDBAccessDAO {
   static uint32_t LoadJumper(std::vector<TEJumper>& out);
 };
 
-// The one object through which pipe changes run, one at a time.
+// The pipe manager: one mutex, held for the whole run of each of its pipe
+// reads and changes below, so that pipe reads and changes of all threads
+// are serialised (a name test, id choice and insert form one step).
 class TEFiberPipeMgr {
  public:
   static TEFiberPipeMgr* Instance();
@@ -180,7 +181,7 @@ class TEFiberPipeMgr {
   int GetPipeIdByUniqueId(const std::string& uniqueId, const std::vector<TEFiberPipe>& pipes);
   // FIBER_ERR_PIPE_NAME_EXISTS when another pipe has the name.
   uint32_t ModifyPipe(const TEFiberPipe& pipe);
-  // Pipe id 0: from every pipe. Serialised with the other pipe changes.
+  // Pipe id 0: from every pipe.
   uint32_t RemoveFiberFromPipe(int pipeId, const std::list<int>& fiberIds);
   // A new pipe: name check (FIBER_ERR_PIPE_NAME_EXISTS), the next free id
   // (AllocPipeId), a generated unique id when it has none, fibre count 0,
@@ -189,11 +190,10 @@ class TEFiberPipeMgr {
   uint32_t CreatePipe(TEFiberPipe& pipe);
   // The id for a new pipe: 1 without pipes; the highest + 1 without gaps,
   // else the first gap. 0 when the pipes cannot be read (rc then holds the
-  // code).
+  // code). Takes no lock: it runs inside CreatePipe.
   int AllocPipeId(uint32_t* rc = nullptr);
 
-  // ---- reads and fibre additions (ops/src/pipe/FiberPipeMgrOps.cpp), each
-  // under the manager's mutex.
+  // ---- reads and fibre additions (ops/src/pipe/FiberPipeMgrOps.cpp).
   // byPipe: the pipe `id` (when stored) and its cached fibres; otherwise the
   // pipes holding the fibre `id` (the fibre container untouched).
   uint32_t GetPipeAndFiber(int id, std::vector<TEFiberPipe>& pipes, std::vector<ns_utilmib::TELinkweave>& fibers,
@@ -205,18 +205,14 @@ class TEFiberPipeMgr {
                               std::map<TEFiberPipe, std::vector<ns_utilmib::TELinkweave>>& out);
   // Relates every fibre to every pipe (pairs already stored are skipped).
   uint32_t AddFiber2Pipe(const std::list<int>& pipeIds, const std::list<int>& fiberIds);
-  // Every pipe with its cached fibres.
-  uint32_t GetAllPipeAndFiber(std::map<TEFiberPipe, std::vector<ns_utilmib::TELinkweave>>& out);
+  // Every pipe with its cached fibres (GetAllPipeAndFiberNoGuard), under
+  // the mutex when `lock` is set.
+  uint32_t GetAllPipeAndFiber(std::map<TEFiberPipe, std::vector<ns_utilmib::TELinkweave>>& out, bool lock);
   uint32_t GetAllPipes(std::vector<TEFiberPipe>& out);
-  // Held by the writers that check names or unique ids against the stored
-  // pipes and choose new ids (creation, change, the script import); reads
-  // and the fibres of a pipe never take it.
-  std::mutex& NamesMutex() { return m_namesMutex; }
-  // Per pipe: held while a pipe's fibre pairs and count are read and
-  // written.
-  FiberKeyedLock<int>& PipeLocks() { return m_pipeLocks; }
+  // The manager's mutex, for the work that holds it around calls that take
+  // none (GetFiberIdByPipeId, the script import of pipes).
+  std::mutex& Mutex() { return m_mutex; }
 
  private:
-  std::mutex m_namesMutex;
-  FiberKeyedLock<int> m_pipeLocks;
+  std::mutex m_mutex;
 };

@@ -286,7 +286,7 @@ uint32_t TNFiberPipeDBAccessDAO::CreateBatchPipe_200__WrapSql(const std::vector<
       .SetList("varvecFiberCnt", counts)
       .SetList("varvecUniqueId", uniques);
   return Eval(RunWrap(s, impl_dao::OP_INSERT, "TNFiberPipeDBAccessDAO::CreateBatchPipe_200__WrapSql", params),
-              "CreateBatchPipe_200");
+              "Create batch fiber");
 }
 
 uint32_t TNFiberPipeDBAccess::DeletePipeRecords(const std::list<int>& ids) {
@@ -379,7 +379,7 @@ void TEFiberPipeMgr::Destroy() {
 }
 
 uint32_t TEFiberPipeMgr::DeletePipes(const std::list<int>& ids) {
-  FiberKeyedLock<int>::Guard lock(m_pipeLocks, std::set<int>(ids.begin(), ids.end()));
+  std::lock_guard<std::mutex> lock(m_mutex);
   if (ids.empty()) {
     VUDO_util::TETrace(" no fiberpipes for deleteing!");
     return 0;
@@ -407,9 +407,7 @@ int TEFiberPipeMgr::GetPipeIdByUniqueId(const std::string& uniqueId, const std::
 }
 
 uint32_t TEFiberPipeMgr::RemoveFiberFromPipe(int pipeId, const std::list<int>& fiberIds) {
-  // One pipe: its pairs and its count, one change at a time; every pipe
-  // (0): one statement.
-  FiberKeyedLock<int>::Guard lock(m_pipeLocks, pipeId != 0 ? std::set<int>{pipeId} : std::set<int>{});
+  std::lock_guard<std::mutex> lock(m_mutex);
   const uint32_t rc = pipeId != 0 ? RemoveFiberAndPipeRel(pipeId, fiberIds)
                                   : TNFiberRelPipeDBAccessDAO::RemoveFiberFromAllPipes(fiberIds);
   if (rc != 0) VUDO_util::TETrace("Fail to removing the fiberpipes!");
@@ -433,7 +431,7 @@ int TEFiberPipeMgr::AllocPipeId(uint32_t* rc) {
 }
 
 uint32_t TEFiberPipeMgr::CreatePipe(TEFiberPipe& pipe) {
-  std::lock_guard<std::mutex> lock(m_namesMutex);
+  std::lock_guard<std::mutex> lock(m_mutex);
   if (!pipe.m_strName.empty()) {
     bool exists = false;
     // A failed check must not let a duplicate through.
@@ -460,7 +458,7 @@ uint32_t TEFiberPipeMgr::CreatePipe(TEFiberPipe& pipe) {
 }
 
 uint32_t TEFiberPipeMgr::ModifyPipe(const TEFiberPipe& pipe) {
-  std::lock_guard<std::mutex> lock(m_namesMutex);
+  std::lock_guard<std::mutex> lock(m_mutex);
   bool exists = false;
   uint32_t rc = TNFiberPipeDBAccessDAO::IsExistPipe(pipe, exists);
   // A failed check must not let a duplicate through.

@@ -49,12 +49,18 @@ unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards) {
   return GetOneShelfSlot(boards, 0, 0);
 }
 
-uint64_t FindOneOfBoard(const std::list<ns_utilmib::TNOneCPKey>& boards, uint64_t neID, int shelf, uint64_t slot) {
-  const unsigned long big = slot >= 0x10000
-                                ? static_cast<unsigned long>(slot)
-                                : ns_utilmib::GetBigSlotByShelfSlot(shelf, static_cast<unsigned long>(slot));
+uint64_t FindOneByShelfSlot(const std::list<ns_utilmib::TNOneCPKey>& boards, uint64_t neID, int shelf,
+                            uint64_t slot) {
+  const unsigned long big = ns_utilmib::GetBigSlotByShelfSlot(shelf, static_cast<unsigned long>(slot));
   for (const ns_utilmib::TNOneCPKey& k : boards)
     if (k.m_ulNeID == neID && k.m_ulBigSlotID == big) return k.m_ulOneID;
+  return 0;
+}
+
+uint64_t FindOneOfBoard(const std::list<FiberOneBoards>& ones, uint64_t neID, uint64_t slot) {
+  for (const FiberOneBoards& one : ones)
+    for (const ns_utilmib::TNOneCPKey& k : one.m_boards)
+      if (k.m_ulNeID == neID && k.m_iShelfID == 0 && k.m_ulBigSlotID == slot) return one.m_oneID;
   return 0;
 }
 
@@ -72,7 +78,7 @@ unsigned long GetPortOneInfo(const std::list<ns_utilmib::TNOneCPKey>& boards, st
   } else if (shelfCapable && shelf < 0) {
     shelf = 0;
   }
-  uint64_t one = FindOneOfBoard(boards, neID, shelf, slot);
+  uint64_t one = FindOneByShelfSlot(boards, neID, shelf, slot);
   port.m_ulOneID = static_cast<unsigned long>(one);
   if (!ns_utilmib::IsIdelONeID(static_cast<unsigned long>(one))) return 0;
   // A ONE not yet resolved: its NE's manager knows the board's ONE.

@@ -37,7 +37,7 @@ bool IsPortSupportWave(const TNNEInfo& ne, const TNCPInfo& board, const TNCPPort
   std::list<ns_utilmib::TNOneCPKey> boards;
   const unsigned long rc = GetOneShelfSlot(boards, x.m_ulOneID, x.m_ulNeID);
   if (rc != 0) FiberTraceStep("call NeDBaccess::GetOneShelfSlot failed!", static_cast<long>(rc));
-  const uint64_t one = FindOneOfBoard(boards, x.m_ulNeID, x.m_iShelfID, x.m_ulSlotID);
+  const uint64_t one = FindOneByShelfSlot(boards, x.m_ulNeID, x.m_iShelfID, x.m_ulSlotID);
   if (one != x.m_ulOneID) {
     FiberTrace(1, "[IsPortSupportWave]ne %d, shelf %d, slot %d not in one %d", static_cast<int>(x.m_ulNeID),
                x.m_iShelfID, static_cast<int>(x.m_ulSlotID), static_cast<int>(x.m_ulOneID));

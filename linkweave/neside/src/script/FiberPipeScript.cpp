@@ -119,7 +119,7 @@ uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& p
   TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
   if (mgr == nullptr) return static_cast<uint32_t>(-1);
   PipeFiberMap pipes;
-  const uint32_t rc = mgr->GetAllPipeAndFiber(pipes);
+  const uint32_t rc = mgr->GetAllPipeAndFiber(pipes, true);
   if (rc != 0) return rc;
   char header[64];
   std::snprintf(header, sizeof header, "\n// Fiberpipe List (Total %d)\n", static_cast<int>(pipes.size()));
@@ -263,7 +263,7 @@ uint32_t CreatePipesWithIds(const std::vector<int>& ids, const PipeItemMap& item
 
 uint32_t CreateImportPipes(TEFiberPipeMgr& mgr, const std::vector<TEFiberPipe>& pipes, const PipeItemMap& items,
                            const NeIdMapSource& logical) {
-  std::lock_guard<std::mutex> lock(mgr.NamesMutex());
+  std::lock_guard<std::mutex> lock(mgr.Mutex());
   std::vector<TEFiberPipe> stored;
   if (TNFiberPipeDBAccessDAO::GetAllPipe(stored) != 0) {
     VUDO_util::TETrace("Fail to Get the fiberpipe wher Creating fiberpipe!");
@@ -278,19 +278,11 @@ uint32_t CreateImportPipes(TEFiberPipeMgr& mgr, const std::vector<TEFiberPipe>& 
   }
   std::vector<int> ids;
   AllocatePipeIds(fresh.size(), ids, stored);
-  if (!ids.empty()) {
-    FiberKeyedLock<int>::Guard fibres(mgr.PipeLocks(), std::set<int>(ids.begin(), ids.end()));
-    return CreatePipesWithIds(ids, items, fresh, logical);
-  }
+  if (!ids.empty()) return CreatePipesWithIds(ids, items, fresh, logical);
   PipeFiberMap all;
   GetAllPipeAndFiberNoGuard(all);
   std::vector<TEFiberPipe> existing;
-  std::set<int> existingIds;
-  for (const auto& e : all) {
-    existing.push_back(e.first);
-    existingIds.insert(e.first.m_iPipeId);
-  }
-  FiberKeyedLock<int>::Guard fibres(mgr.PipeLocks(), existingIds);
+  for (const auto& e : all) existing.push_back(e.first);
   FiberPipeReport report;
   const uint32_t rc = CreateImportFiberRelPipe(report, existing, items, logical);
   if (rc != 0) VUDO_util::TETrace("Fail to creating the fiberpipeRel no pipe !");

@@ -404,17 +404,16 @@ bool FillFDN_LogicNeID(long line, const VUDO_script::TScriptCmdRef& cmd, const S
       ipText = Param(cmd, source ? "srcneip" : "snkneip", present);
       if (!present) {
         FiberTrace(1, "FillFDN_LogicNeID for %s failed, lineNO %d", fdn.c_str(), static_cast<int>(line));
-      } else if (!ipText.empty()) {
+      } else {
         // The agent's answer is used for this line only: the IP map is not
         // extended, so a transient failure fails no later line.
         auto known = ipMap.find(ipText);
-        if (known != ipMap.end()) {
-          logical = known->second;
-        } else {
-          unsigned long dev = 0;
-          if (GetInvEmfRestAgent().GetDevIDByDevIP(ipText, dev) >= 0) logical = dev;
-        }
-        if (logical == 0)
+        unsigned long dev = 0;
+        if (known != ipMap.end())
+          logical = known->second;  // a found 0 fails the line without the trace
+        else if (GetInvEmfRestAgent().GetDevIDByDevIP(ipText, dev) >= 0 && dev != 0)
+          logical = dev;
+        else
           FiberTrace(2, "FillFDN_LogicNeID:mapStrNeIp2LogNeID size %d find failed! strNeIp %s, portFdn %s, lineNO %d",
                      static_cast<int>(ipMap.size()), ipText.c_str(), fdn.c_str(), static_cast<int>(line));
       }

@@ -36,10 +36,14 @@ void OnChangeJumper(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "OnChangeJumper GetFiberbyID failed.", static_cast<int>(rc));
     return fail(rc);
   }
-  // The caller holds the right: a refusal now is an end NE it does not manage.
   std::set<uint64_t> ends;
   lwcaller::AddEnds(fiber, ends);
-  if (lwcaller::Check(task, lwcaller::CallerNeed::kRight, ends) != 0) return fail(FIBER_ERR_NE_NOT_EXIST);
+  std::set<uint64_t> managed;
+  std::set<uint64_t> unmanaged;
+  if (const int32_t rc = ns_satchel::UMGetManagedNE(ends, managed, unmanaged); rc != 0)
+    return fail(static_cast<uint32_t>(rc));
+  if (!unmanaged.empty()) return fail(FIBER_ERR_NE_NOT_EXIST);
+  if (managed.size() < ends.size()) return fail(lwcaller::kRefused);
   const asnfiber::AsnJumper& j = *req->chgAsnJumper;
   TEJumper jumper;
   jumper.m_iJumperID = static_cast<int>(j.id.Value());

@@ -176,12 +176,15 @@ void FillFiberLinkState(const TNNEInfo& srcNe, const TNNEInfo& snkNe, TNCPPort& 
     linkState = -1;
   } else if (srcTrans) {
     // The other (sink) end decides.
-    (void)f;
-    linkState = alarm->GetSingleEndLinkState(snk.m_uiNumber1, snk.m_uiNumber2);
+    linkState = alarm->GetSingleEndLinkState(static_cast<unsigned long>(f.m_llSnkNeID), snk.m_uiNumber1,
+                                             snk.m_uiNumber2);
   } else if (snkTrans) {
-    linkState = alarm->GetSingleEndLinkState(src.m_uiNumber1, src.m_uiNumber2);
+    linkState = alarm->GetSingleEndLinkState(static_cast<unsigned long>(f.m_llSrcNeID), src.m_uiNumber1,
+                                             src.m_uiNumber2);
   } else {
-    linkState = alarm->GetTwoEndLinkState(src.m_uiNumber1, src.m_uiNumber2, snk.m_uiNumber1, snk.m_uiNumber2);
+    linkState = alarm->GetTwoEndLinkState(static_cast<unsigned long>(f.m_llSrcNeID),
+                                          static_cast<unsigned long>(f.m_llSnkNeID), src.m_uiNumber1, src.m_uiNumber2,
+                                          snk.m_uiNumber1, snk.m_uiNumber2);
   }
 }
 

@@ -248,7 +248,7 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   switch (req->staus.Value()) {
     case 0: {  // every pipe with its fibres
       PipeFiberMap pipes;
-      result = mgr->GetAllPipeAndFiber(pipes);
+      result = mgr->GetAllPipeAndFiber(pipes, true);
       KeepVisible(pipes, user, all);
       if (result != 0) break;
       std::list<TELinkweave> all;
@@ -399,7 +399,7 @@ void OnGetAllDuckInfo(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     return;
   }
   PipeFiberMap pipes;
-  const uint32_t rc = TEFiberPipeMgr::Instance()->GetAllPipeAndFiber(pipes);
+  const uint32_t rc = TEFiberPipeMgr::Instance()->GetAllPipeAndFiber(pipes, true);
   if (caller.kind == lwcaller::CallerKind::kUser)
     GetFiberPipeByDomain(pipes, caller.userId);
   else if (req->userID.Value() != -1)

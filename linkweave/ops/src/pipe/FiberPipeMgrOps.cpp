@@ -1,8 +1,10 @@
 // The pipe manager's reads, fibre additions, user filters and bulk stores.
 #include <algorithm>
 #include <ctime>
+#include <mutex>
 
 #include "AsnFiberPipe.h"
+#include "DaoSession.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberPipe.h"
@@ -52,15 +54,18 @@ uint32_t ReadPipeAndFiber(int id, std::vector<TEFiberPipe>& pipes, Container& fi
 
 uint32_t TEFiberPipeMgr::GetPipeAndFiber(int id, std::vector<TEFiberPipe>& pipes, std::vector<TELinkweave>& fibers,
                                          bool byPipe) {
+  std::lock_guard<std::mutex> lock(m_mutex);
   return ReadPipeAndFiber(id, pipes, fibers, byPipe);
 }
 
 uint32_t TEFiberPipeMgr::GetPipeAndFiber(int id, std::vector<TEFiberPipe>& pipes, std::list<TELinkweave>& fibers,
                                          bool byPipe) {
+  std::lock_guard<std::mutex> lock(m_mutex);
   return ReadPipeAndFiber(id, pipes, fibers, byPipe);
 }
 
 void GetFiberIdByPipeId(int pipeId, std::set<int>& ids) {
+  std::lock_guard<std::mutex> lock(TEFiberPipeMgr::Instance()->Mutex());
   std::vector<int> read;
   const uint32_t rc = TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(pipeId, read, true);
   FiberTrace(1, "[GetFiberIdByPipeId] vecfiberId size:%d", static_cast<int>(read.size()));
@@ -72,6 +77,7 @@ void GetFiberIdByPipeId(int pipeId, std::set<int>& ids) {
 }
 
 uint32_t TEFiberPipeMgr::FilterPipeAndFiber(const TEFiberPipeFilter& filter, PipeFiberMap& out) {
+  std::lock_guard<std::mutex> lock(m_mutex);
   std::vector<TEFiberPipe> pipes;
   uint32_t rc = TNFiberPipeDBAccessDAO::FilterFiberPipe(filter, pipes);
   if (rc != 0) {
@@ -105,7 +111,7 @@ uint32_t GetAllPipeAndFiberNoGuard(PipeFiberMap& out) {
   std::vector<FiberPipeRel> rels;
   rc = TNFiberRelPipeDBAccessDAO::GetFiberRelPipe(rels);
   if (rc != 0) {
-    FiberTrace(1, "GetAllPipeAndFiberNoGuard call GetFiberRelPipe failed. %d", static_cast<int>(rc));
+    FiberTraceStep("GetAllPipeAndFiberNoGuard call GetFiberRelPipe failed.", static_cast<long>(rc));
     return rc;
   }
   std::map<int, std::vector<int>> byPipe;
@@ -127,14 +133,19 @@ uint32_t GetAllPipeAndFiberNoGuard(PipeFiberMap& out) {
   return result;
 }
 
-uint32_t TEFiberPipeMgr::GetAllPipeAndFiber(PipeFiberMap& out) { return GetAllPipeAndFiberNoGuard(out); }
+uint32_t TEFiberPipeMgr::GetAllPipeAndFiber(PipeFiberMap& out, bool lock) {
+  if (!lock) return GetAllPipeAndFiberNoGuard(out);
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return GetAllPipeAndFiberNoGuard(out);
+}
 
-uint32_t TEFiberPipeMgr::GetAllPipes(std::vector<TEFiberPipe>& out) { return TNFiberPipeDBAccessDAO::GetAllPipe(out); }
+uint32_t TEFiberPipeMgr::GetAllPipes(std::vector<TEFiberPipe>& out) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return TNFiberPipeDBAccessDAO::GetAllPipe(out);
+}
 
 uint32_t TEFiberPipeMgr::AddFiber2Pipe(const std::list<int>& pipeIds, const std::list<int>& fiberIds) {
-  // The pipes' present fibres and the new pairs are read and written by one
-  // addition at a time per pipe.
-  FiberKeyedLock<int>::Guard lock(m_pipeLocks, std::set<int>(pipeIds.begin(), pipeIds.end()));
+  std::lock_guard<std::mutex> lock(m_mutex);
   std::vector<FiberPipeRel> fresh;
   for (int pipe : pipeIds) {
     std::vector<int> have;
@@ -196,6 +207,9 @@ uint32_t CreateBatchPipe_200(const std::vector<TEFiberPipe>& pipes) {
   return TNFiberPipeDBAccessDAO::CreateBatchPipe_200__WrapSql(pipes);
 }
 
+// More than one statement: they run on this thread's connection to the
+// inventory database inside the transaction of the session opened here, so
+// that a failing statement leaves none of the pipes stored.
 uint32_t CreateBatchPipe(const std::vector<TEFiberPipe>& pipes) {
   if (pipes.empty()) {
     VUDO_util::TETrace("Record is empty when create batch fiberPipe!");
@@ -205,19 +219,33 @@ uint32_t CreateBatchPipe(const std::vector<TEFiberPipe>& pipes) {
     VUDO_util::TETrace("Only single record  when create batch fiberPipe!");
     return TNFiberPipeDBAccess::CreatePipe(pipes.front());
   }
-  std::list<int> stored;
-  for (size_t at = 0; at < pipes.size(); at += FIBER_PIPE_BATCH) {
-    const size_t end = std::min(pipes.size(), at + FIBER_PIPE_BATCH);
-    const std::vector<TEFiberPipe> chunk(pipes.begin() + static_cast<long>(at), pipes.begin() + static_cast<long>(end));
+  if (pipes.size() <= FIBER_PIPE_BATCH) return CreateBatchPipe_200(pipes);
+  dao::CSqlSession session("InventoryDB");
+  if (!session.BeginTransaction().IsOK()) {
+    FiberTraceStep("[CreateBatchPipe] the transaction cannot be begun", static_cast<long>(FIBER_ERR_DB));
+    return FIBER_ERR_DB;
+  }
+  std::vector<TEFiberPipe> chunk;
+  for (const TEFiberPipe& p : pipes) {
+    chunk.push_back(p);
+    if (chunk.size() < FIBER_PIPE_BATCH) continue;
     const uint32_t rc = CreateBatchPipe_200(chunk);
     if (rc != 0) {
       VUDO_util::TETrace("[CreateBatchPipe] call CreateBatchPipe_200 fail.");
-      if (!stored.empty() && TNFiberPipeDBAccess::DeletePipeRecords(stored) != 0)
-        FiberTraceStep("[CreateBatchPipe] the pipes of the earlier statements could not be removed again",
-                       static_cast<long>(stored.size()));
+      session.Rollback();
       return rc;
     }
-    for (const TEFiberPipe& p : chunk) stored.push_back(p.m_iPipeId);
+    chunk.clear();
+  }
+  const uint32_t rc = chunk.empty() ? 0 : CreateBatchPipe_200(chunk);
+  if (rc != 0) {
+    session.Rollback();
+    return rc;
+  }
+  if (!session.Commit().IsOK()) {
+    FiberTraceStep("[CreateBatchPipe] the transaction cannot be committed", static_cast<long>(FIBER_ERR_DB));
+    if (session.InTransaction()) session.Rollback();
+    return FIBER_ERR_DB;
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "AsnFiberNeSide.h"
 #include "CAsnCmd.h"
+#include "DaoTrace.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberQueryCommon.h"
@@ -97,7 +98,7 @@ uint32_t GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOne
 }
 
 uint32_t TNInvtDataLayerMgr::GetOneCPKeyList(uint64_t oneID, uint64_t neID, std::list<ns_utilmib::TNOneCPKey>& keys) {
-  FiberTrace(3, "GetOneCPKeyList");
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "GetOneCPKeyList");
   std::vector<FiberOneBoardIndex> boards;
   const uint32_t rc = AskOneBoards({oneID}, boards,
                                    {"TNInvtDataLayerMgr::GetOneCPKeyList call asncmd.Send() failed! %d",
@@ -121,7 +122,7 @@ uint32_t TNInvtDataLayerMgr::GetOneCPKeyList(uint64_t oneID, uint64_t neID, std:
 }
 
 uint32_t GetOneShelfList(const std::list<uint64_t>& oneIDs, std::map<uint64_t, std::vector<int64_t>>& out) {
-  FiberTrace(3, "GetOneShelfList");
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "GetOneShelfList");
   try {
     std::vector<FiberOneBoardIndex> boards;
     const uint32_t rc = GetTNCPIndexLst(oneIDs, boards);

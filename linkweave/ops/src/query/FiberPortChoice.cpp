@@ -91,7 +91,7 @@ std::list<ns_utilmib::TNOneCPKey> BoardsOfOne(unsigned long oneId, uint32_t* rc)
 
 bool IsBoardOfOne(const std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneId, unsigned long neId, int shelf,
                   unsigned long slot) {
-  return FindOneOfBoard(boards, neId, shelf, slot) == oneId;
+  return FindOneByShelfSlot(boards, neId, shelf, slot) == oneId;
 }
 
 void GetMicrowavePortTypes(std::list<unsigned long>& types) {
@@ -180,6 +180,8 @@ uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneI
     p.state = port.m_usUseState;
     p.portFDN = port.m_strFDN;
     p.direction = port.m_ucFiberDir;
+    p.speed = port.m_strText5;
+    p.tdd = static_cast<int>(port.m_uiNumber3);
     const bool virtualPortType = port.m_iPortType == FIBER_PORT_TYPE_VIRTUAL_SDH ||
                                  port.m_iPortType == FIBER_PORT_TYPE_VIRTUAL_ETH ||
                                  port.m_iPortType == FIBER_PORT_TYPE_NO_BOARD;
@@ -192,6 +194,11 @@ uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneI
     if (conf->GetPortSupportFiber(port.m_iPortType, port.m_ucSignalKind, linkType, p.codes) != 0 && !neVirtual) {
       FiberTrace(1, "[GetFiberPorts]GetPortSupportFiber failed:%s", PortText(p).c_str());
       continue;
+    }
+    if (board != nullptr) {
+      p.bETH = TNFiberAdapter::IsETHSlot(*board);
+      p.bWDM = TNFiberAdapter::IsWDMSlot(*board);
+      p.bIF = TNFiberAdapter::IsIFSlot(*board);
     }
     p.level = static_cast<int>(port.m_uiLevel);
     p.usable = filter != nullptr ? filter(port) : true;
@@ -276,15 +283,12 @@ uint32_t GetPtnDstFiberPort(const std::list<unsigned long>& neIds, unsigned long
       if (!LevelsJoin(*conf, static_cast<int>(src.m_uiLevel), p.level)) p.usable = false;
     }
     unsigned short state = 0;
-    if (TNFiberAdapter::GetPortUseState(IndexOf(p), state) != 0) {
-      FiberTrace(1, "call TNSDHDataMgrIF::GetPortUseState fiberstate failed! %d", static_cast<int>(rc));
+    if (const uint32_t read = TNFiberAdapter::GetPortUseState(IndexOf(p), state); read != 0) {
+      FiberTrace(1, "call TNSDHDataMgrIF::GetPortUseState fiberstate failed! %d", static_cast<int>(read));
       p.usable = false;
       continue;
     }
-    bool dstWdm = false;
-    TNFiberAdapter::IsWDMSlot(static_cast<unsigned long>(p.neID), p.shelfID, static_cast<unsigned long>(p.slotID),
-                              dstWdm);
-    if (srcWdm || dstWdm)
+    if (srcWdm || p.bWDM)
       p.usable = true;
     else if (p.useState == 1 || p.useState == 3 || state == 1 || state == 3)
       p.usable = false;
@@ -310,12 +314,13 @@ uint32_t GetDstFiberPort(const std::list<unsigned long>& neIds, unsigned long on
     FiberTraceStep("call GetFiberPorts error!", static_cast<long>(rc));
     return rc;
   }
-  bool srcWdm = false;
-  rc = TNFiberAdapter::IsWDMSlot(srcIndex.m_ulNeID, srcIndex.m_iShelfID, srcIndex.m_ulSlotID, srcWdm);
+  TNCPInfo srcBoard;
+  rc = TNFiberAdapter::GetCPInfo(srcIndex.m_ulNeID, srcIndex.m_iShelfID, srcIndex.m_ulSlotID, srcBoard);
   if (rc != 0) {
     FiberTraceStep("call TNFiberAdapter::GetCPInfo error!", static_cast<long>(rc));
     return rc;
   }
+  const bool srcWdm = TNFiberAdapter::IsWDMSlot(srcBoard);
   TNNEInfo srcNe;
   rc = TNFiberAdapter::GetNE(srcIndex.m_ulNeID, srcNe);
   if (rc != 0) {
@@ -335,12 +340,9 @@ uint32_t GetDstFiberPort(const std::list<unsigned long>& neIds, unsigned long on
       FiberTrace(3, "[GetDstFiberPort]FilterPortBySignal%s", PortText(p).c_str());
       if (!SignalsJoin(src.m_ucSignalKind, p.singnal)) p.usable = false;
     }
-    bool dstWdm = false;
-    TNFiberAdapter::IsWDMSlot(static_cast<unsigned long>(p.neID), p.shelfID, static_cast<unsigned long>(p.slotID),
-                              dstWdm);
     if (srcWdm) {
       FiberTrace(3, "[GetDstFiberPort]bSrcWDMBoard=%d", 1);
-    } else if (dstWdm) {
+    } else if (p.bWDM) {
       FiberTrace(3, "[GetDstFiberPort]bDstWDMBoard=%d", 1);
     } else {
       if (!LevelsJoin(*conf, static_cast<int>(src.m_uiLevel), p.level)) p.usable = false;
@@ -398,12 +400,15 @@ void OnGetFiberPortTemp(const asnfiber::AsnGetBoardFromNeListReq& req, const asn
   std::list<unsigned long> shelves;
   uint32_t rc = TNFiberAdapter::GetNEListbyONE(oneId, shelves);
   if (rc == 0) rc = CheckManagedIds({oneId});
-  if (rc == 0) {
-    std::list<TEFiberPort> ports;
-    rc = PortsOfNes(shelves, oneId, 0, req, static_cast<int>(pair.linkType.Value()), ports, rsp);
-    if (rc == 0) FiberPortList2AsnPhyFiberPort(oneId, ports, rsp.fiberPortList);
+  if (rc != 0) {
+    VUDO_util::CfgFillRspRslt(rc, *rsp.result);
+    return;
   }
+  std::list<TEFiberPort> ports;
+  rc = PortsOfNes(shelves, oneId, 0, req, static_cast<int>(pair.linkType.Value()), ports, rsp);
+  if (rc == 0) FiberPortList2AsnPhyFiberPort(oneId, ports, rsp.fiberPortList);
   VUDO_util::CfgFillRspRslt(rc, *rsp.result);
+  VUDO_util::AsnTrace(&rsp, GetFiberDebugInterface());
 }
 
 }  // namespace

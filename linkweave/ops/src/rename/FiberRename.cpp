@@ -4,15 +4,17 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <shared_mutex>
 
 #include "CmdMSG.h"
 #include "FiberChangeNotify.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberEnumMaps.h"
-#include "FiberKeyedLock.h"
 #include "FiberOperLog.h"
 #include "FiberQif.h"
 #include "FiberUtil.h"
@@ -33,12 +35,20 @@ namespace FiberRenameService {
 
 namespace {
 
-// The work on a user's file of pending names (reading it, working out new
-// names, writing it back, saving it) is one user's at a time; users never
-// wait for each other.
-FiberKeyedLock<std::string>& RenameFileLocks() {
-  static FiberKeyedLock<std::string> locks;
-  return locks;
+// The module's rename lock: working out new names (with the file write) and
+// saving pending names hold it for writing, so that they never overlap, also
+// between users.
+std::shared_mutex& RenameLock() {
+  static std::shared_mutex lock;
+  return lock;
+}
+std::atomic<size_t> g_renameWaiting{0};
+
+std::unique_lock<std::shared_mutex> TakeRenameLock() {
+  ++g_renameWaiting;
+  std::unique_lock<std::shared_mutex> lock(RenameLock());
+  --g_renameWaiting;
+  return lock;
 }
 
 bool ParseInt(const std::string& text, int& out) {
@@ -113,7 +123,7 @@ std::string TempFilePath(int userID) {
 
 Job::Job(int userID) : m_strPath(TempFilePath(userID)) {}
 
-size_t FileWorkWaiting(int userID) { return RenameFileLocks().Waiting(TempFilePath(userID)); }
+size_t RenameWorkWaiting() { return g_renameWaiting.load(); }
 
 bool Job::TempFileExists() const {
   struct stat st;
@@ -237,7 +247,7 @@ uint32_t Job::MakeFiberName(const TELinkweave& f, std::string& name, const std::
 
 uint32_t Job::FiberRenameBatch(int ruleID, const std::list<TELinkweave>& fibers,
                                const std::list<FiberRenameRule>& rules) {
-  FiberKeyedLock<std::string>::Guard lock(RenameFileLocks(), {m_strPath});
+  std::unique_lock<std::shared_mutex> lock = TakeRenameLock();
   m_mapFailures.clear();
   if (TempFileExists())
     if (const uint32_t rc = ReadTempFile(); rc != 0) return rc;
@@ -370,7 +380,7 @@ uint32_t Job::WriteTempFile(const std::map<int, std::string>& newNames) {
 
 uint32_t Job::SaveFiberRename(const CmdMSG* msg, uint32_t userID,
                               const std::function<uint32_t(const std::list<TELinkweave>&)>& allowed) {
-  FiberKeyedLock<std::string>::Guard lock(RenameFileLocks(), {m_strPath});
+  std::unique_lock<std::shared_mutex> lock = TakeRenameLock();
   if (TempFileExists())
     if (const uint32_t rc = ReadTempFile(); rc != 0) return rc;
   if (m_mapPending.empty()) return 0;

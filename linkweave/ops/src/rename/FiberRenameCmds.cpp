@@ -169,7 +169,7 @@ void OnDelRenameTempFile(AsnType*, AsnType* rspPtr, ZetoGnlTask* task) {
   if (rspPtr == nullptr) FiberTrace(1, "[OnDelRenameTempFile] pRsp is null");
   if (task == nullptr) FiberTrace(1, "[OnDelRenameTempFile] pTask is null");
   lwcaller::Caller caller;
-  if (lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller) != 0) return;
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
   FiberRenameService::Job job(static_cast<int>(lwcaller::UserOf(caller)));
   if (job.TempFileExists()) {
     ::unlink(job.FilePath().c_str());

@@ -50,11 +50,12 @@ class AlarmCommonIF : public ModuleInterface {
                             int snkAlarm2) = 0;
   // Reads the alarms of the fibres again so that their colours follow them.
   virtual unsigned long RefreshColorByFiberID(const std::list<int>& fiberIDs) = 0;
-  // Link state from one end's port state: 0 up, 1 down, -1 unknown.
-  virtual int GetSingleEndLinkState(unsigned int state1, unsigned int state2) = 0;
-  // Link state from both ends: 0 when both are up, 1 when either is down, -1 otherwise.
-  virtual int GetTwoEndLinkState(unsigned int srcState1, unsigned int srcState2, unsigned int snkState1,
-                                 unsigned int snkState2) = 0;
+  // Link state from the port state of one end on the NE: 0 up, 1 down, -1 unknown.
+  virtual int GetSingleEndLinkState(unsigned long neID, unsigned int state1, unsigned int state2) = 0;
+  // Link state from both ends (source NE and port state, then sink): 0 when
+  // both are up, 1 when either is down, -1 otherwise.
+  virtual int GetTwoEndLinkState(unsigned long srcNeID, unsigned long snkNeID, unsigned int srcState1,
+                                 unsigned int srcState2, unsigned int snkState1, unsigned int snkState2) = 0;
   // The poll state carried by a port's state words; -1 when there is none.
   virtual int GetPollState(unsigned int state1, unsigned int state2) = 0;
 };

@@ -78,14 +78,14 @@ class AlarmCommonImpl : public AlarmCommonIF {
     return 0;
   }
 
-  int GetSingleEndLinkState(unsigned int state1, unsigned int) override {
+  int GetSingleEndLinkState(unsigned long, unsigned int state1, unsigned int) override {
     return state1 == 1 ? 0 : state1 == 2 ? 1 : -1;
   }
 
-  int GetTwoEndLinkState(unsigned int srcState1, unsigned int srcState2, unsigned int snkState1,
-                         unsigned int snkState2) override {
-    int a = GetSingleEndLinkState(srcState1, srcState2);
-    int b = GetSingleEndLinkState(snkState1, snkState2);
+  int GetTwoEndLinkState(unsigned long srcNeID, unsigned long snkNeID, unsigned int srcState1, unsigned int srcState2,
+                         unsigned int snkState1, unsigned int snkState2) override {
+    int a = GetSingleEndLinkState(srcNeID, srcState1, srcState2);
+    int b = GetSingleEndLinkState(snkNeID, snkState1, snkState2);
     if (a == 1 || b == 1) return 1;
     if (a == 0 && b == 0) return 0;
     return -1;

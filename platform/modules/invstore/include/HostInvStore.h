@@ -36,7 +36,7 @@ struct HostBoard {
 };
 
 struct HostPort {
-  TNCPPort port;  // index, type, level, name, states, FDN
+  TNCPPort port;  // index, type, level, name, states, FDN, speed (m_strText5), TDD flag (m_uiNumber3)
   TNPortStatus status;
   TNPortIpDesc ip;
   int waveLevel = 0;

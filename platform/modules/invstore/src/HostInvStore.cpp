@@ -187,7 +187,8 @@ int PutPort(const HostPort& hp) {
           "useState", int(p.m_usUseState))("signalKind", int(p.m_ucSignalKind))("fiberDir", int(p.m_ucFiberDir))(
           "fdn", p.m_strFDN)("status1", hp.status.m_uiState1)("status2", hp.status.m_uiState2)(
           "ipAddr", hp.ip.m_strIpAddr)("ipMask", hp.ip.m_strMask)("descr", hp.ip.m_strDesc)("waveLevel", hp.waveLevel)(
-          "regEnable", hp.regEnable ? 1 : 0)("waves", JoinNumbers(waves)));
+          "regEnable", hp.regEnable ? 1 : 0)("waves", JoinNumbers(waves))("speed", p.m_strText5)(
+          "tdd", static_cast<int>(p.m_uiNumber3)));
 }
 
 int PutLink(const HostLink& l) {
@@ -305,12 +306,14 @@ int ReadPorts(const std::list<unsigned long>& neIDs, const std::list<unsigned lo
   while (rc == 0 && r.FetchNextRow()) {
     HostPort hp;
     TNCPPort& p = hp.port;
-    int useState = 0, signalKind = 0, fiberDir = 0, reg = 0;
+    int useState = 0, signalKind = 0, fiberDir = 0, reg = 0, tdd = 0;
     std::string waves;
     r >> p.m_index.m_ulNeID >> p.m_index.m_iShelfID >> p.m_index.m_ulSlotID >> p.m_index.m_iSubSlotID >>
         p.m_index.m_ulPortID >> p.m_index.m_strCliName >> p.m_iPortType >> p.m_uiLevel >> p.m_strPortName >> useState >>
         signalKind >> fiberDir >> p.m_strFDN >> hp.status.m_uiState1 >> hp.status.m_uiState2 >> hp.ip.m_strIpAddr >>
-        hp.ip.m_strMask >> hp.ip.m_strDesc >> hp.waveLevel >> reg >> waves >> p.m_index.m_ulOneID;
+        hp.ip.m_strMask >> hp.ip.m_strDesc >> hp.waveLevel >> reg >> waves >> p.m_index.m_ulOneID >> p.m_strText5 >>
+        tdd;
+    p.m_uiNumber3 = static_cast<unsigned int>(tdd);
     p.m_usUseState = static_cast<unsigned short>(useState);
     p.m_ucSignalKind = static_cast<unsigned char>(signalKind);
     p.m_ucFiberDir = static_cast<unsigned char>(fiberDir);

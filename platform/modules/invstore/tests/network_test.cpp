@@ -333,12 +333,12 @@ TEST_P(NetworkTest, AlarmColoursStatesAndFibreRecords) {
   EXPECT_EQ(-1, a->GetFiberColor(1, 2, -1, -1, -1, -1));
   EXPECT_EQ(0, a->GetFiberColor(1, 2, 0, 0, 0, 0));
   EXPECT_EQ(2, a->GetFiberColor(1, 2, 3, 0, 2, 4));
-  EXPECT_EQ(0, a->GetSingleEndLinkState(1, 0));
-  EXPECT_EQ(1, a->GetSingleEndLinkState(2, 0));
-  EXPECT_EQ(-1, a->GetSingleEndLinkState(0, 0));
-  EXPECT_EQ(1, a->GetTwoEndLinkState(1, 0, 2, 0));
-  EXPECT_EQ(0, a->GetTwoEndLinkState(1, 0, 1, 0));
-  EXPECT_EQ(-1, a->GetTwoEndLinkState(1, 0, 0, 0));
+  EXPECT_EQ(0, a->GetSingleEndLinkState(0x300001, 1, 0));
+  EXPECT_EQ(1, a->GetSingleEndLinkState(0x300001, 2, 0));
+  EXPECT_EQ(-1, a->GetSingleEndLinkState(0x300001, 0, 0));
+  EXPECT_EQ(1, a->GetTwoEndLinkState(0x300001, 0x300002, 1, 0, 2, 0));
+  EXPECT_EQ(0, a->GetTwoEndLinkState(0x300001, 0x300002, 1, 0, 1, 0));
+  EXPECT_EQ(-1, a->GetTwoEndLinkState(0x300001, 0x300002, 1, 0, 0, 0));
   EXPECT_EQ(5, a->GetPollState(1, 0x105));
   EXPECT_EQ(-1, a->GetPollState(0, 5));
   EXPECT_EQ(0u, a->RefreshColorByFiberID({1, 3}));
