@@ -213,7 +213,7 @@ TEST_F(ProductPlugin, LoggingEntriesReachTheProcessLog) {
   // A line held on another thread keeps that thread and its own time, though
   // this thread writes it out later.
   int heldThread = 0;
-  struct timeval before {}, after {};
+  struct timeval before = {}, after = {};
   std::thread([&] {
     heldThread = static_cast<int>(syscall(SYS_gettid));
     gettimeofday(&before, nullptr);
