@@ -17,6 +17,7 @@
 #include "ModuleMgr.h"
 #include "PlinthTrace.h"
 #include "ZetoAppMgr.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTaskMgr.h"
 #include "ZetoProcess.h"
 
@@ -53,7 +54,7 @@ inline void MakeFrameTaskMgr(ZetoAppMgr* app, uint8_t id, int threads, bool anno
     ZetoAppMgr::Destroy();
     delete mgr;
     std::fflush(stderr);
-    _exit(1);
+    ZetoProcessLogExit(1);
   }
   app->TMInsertTaskMgr(mgr, true);
 }

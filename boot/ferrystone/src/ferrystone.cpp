@@ -18,6 +18,7 @@
 #include "TraceClient.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ bool Start(int, char** argv) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char** argv) {
-  _exit(bootsteps::RunGuarded(kBoot, [&] { return Start(argc, argv); }) ? 0 : 1);
+  ZetoProcessLogExit(bootsteps::RunGuarded(kBoot, [&] { return Start(argc, argv); }) ? 0 : 1);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

@@ -36,6 +36,7 @@
 #include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTaskMgr.h"
 
 namespace {
@@ -135,7 +136,7 @@ uint16_t ProcNo(int argc, char** argv) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char** argv) {
-  _exit(bootsteps::RunGuarded(kBoot, [&] { return Start(ProcNo(argc, argv), argv); }) ? 0 : 1);
+  ZetoProcessLogExit(bootsteps::RunGuarded(kBoot, [&] { return Start(ProcNo(argc, argv), argv); }) ? 0 : 1);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

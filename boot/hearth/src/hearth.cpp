@@ -38,6 +38,7 @@
 #include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTaskMgr.h"
 
 namespace {
@@ -57,7 +58,7 @@ const int g_poa = TAO_POA_Initializer::init();
   std::fprintf(stderr, "%s: %s\n", kBoot, why.c_str());
   std::fflush(stderr);
   VUDO_util::FiniDebugLog();
-  _exit(1);
+  ZetoProcessLogExit(1);
 }
 
 bool InitTaskMgr() {

@@ -26,6 +26,7 @@
 #include "TrapServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ bool StartProcess() {
 
 extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv) {
   LogProcess::Init(LogProcess::MakeProcessName(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot), 0);
-  _exit(bootsteps::RunGuarded(kBoot, StartProcess) ? 0 : 1);
+  ZetoProcessLogExit(bootsteps::RunGuarded(kBoot, StartProcess) ? 0 : 1);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

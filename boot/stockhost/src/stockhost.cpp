@@ -35,6 +35,7 @@
 #include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTaskMgr.h"
 
 namespace {
@@ -50,7 +51,7 @@ const char* const kUrlFile = "/common/inventory/conf/url_batis.json";
   std::fprintf(stderr, "%s: %s\n", kBoot, why);
   std::fflush(stderr);
   VUDO_util::FiniDebugLog();
-  _exit(-1);
+  ZetoProcessLogExit(-1);
 }
 
 bool InitTaskMgr() {

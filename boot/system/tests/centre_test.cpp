@@ -103,8 +103,15 @@ TEST_P(CentreRun, TheStandInAnswersWhatTheKolnaManagerAndTheProcessesAskTheCentr
   EXPECT_TRUE(Has(RunOutput(), "started management-centre stand-in 3001")) << RunOutput();
   // The kolna manager's event subscriptions came at the first ask (none:
   // the stand-in handles no events), not after the query's retries.
-  const std::string trace = DevelopLogs({"hearth", 3022});
-  EXPECT_TRUE(Has(trace, "subscibeevent get success, total 0")) << trace;
+  // The log worker writes about once a second.
+  std::string trace;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        trace = DevelopLogs({"hearth", 3022});
+        return Has(trace, "subscibeevent get success, total 0");
+      },
+      10000))
+      << trace;
   EXPECT_FALSE(Has(trace, "[GetEventSubscibeFromMC] failure")) << trace;
   const std::string tokenFile = Operator("standin-operator");
   ExpectIpQueryServed(tokenFile);

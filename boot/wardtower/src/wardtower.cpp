@@ -24,6 +24,7 @@
 #include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTaskMgr.h"
 
 namespace {
@@ -86,7 +87,7 @@ bool Start(char** argv) {
 
 extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv) {
   Plinth::Trace("start Wardtower begin");
-  _exit(bootsteps::RunGuarded(kBoot, [&] { return Start(argv); }) ? 0 : 1);
+  ZetoProcessLogExit(bootsteps::RunGuarded(kBoot, [&] { return Start(argv); }) ? 0 : 1);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

@@ -61,14 +61,6 @@ void Option(CURLcode rc, const char* message) {
   }
 }
 
-std::list<DOMElement*> ElementChildren(DOMNode* node) {
-  std::list<DOMElement*> out;
-  for (DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-    if (child->getNodeType() == DOMNode::ELEMENT_NODE) out.push_back(static_cast<DOMElement*>(child));
-  }
-  return out;
-}
-
 // The value of the node's first attribute.
 unsigned int GetAttributeNameValue(DOMNode* node, std::string& name) {
   if (node == nullptr) {
@@ -88,33 +80,93 @@ unsigned int GetAttributeNameValue(DOMNode* node, std::string& name) {
   return 0;
 }
 
-// A parameter element: first attribute's value, last attribute's value.
-std::pair<std::string, std::string> ReadParameter(DOMElement* element) {
-  DOMNamedNodeMap* attributes = element->getAttributes();
-  const XMLSize_t n = attributes ? attributes->getLength() : 0;
-  if (n == 0) return {"", ""};
-  std::string name = Text(attributes->item(0)->getNodeValue());
-  std::string value = n > 1 ? Text(attributes->item(n - 1)->getNodeValue()) : "";
-  return {name, value};
-}
-
-// The pairs of every group element under node, in document order.
-void GetChildParas(DOMNode* node, ParamList& out) {
-  for (DOMElement* group : ElementChildren(node)) {
-    for (DOMElement* parameter : ElementChildren(group)) out.push_back(ReadParameter(parameter));
+// The pairs of one group element's parameter elements, in document order:
+// each one's name is its first attribute's value, its value the last
+// attribute's after the first. A parameter without a name fails the file.
+unsigned int GetChildPara(DOMNode* paras, ParamList& out) {
+  if (paras == nullptr) {
+    LogProcess::Error(CERT_ERR_MISSING, "[getChildPara]pParasNode is null.", LOG_LOCATION);
+    return CERT_ERR_MISSING;
   }
+  DOMNodeList* children = paras->getChildNodes();
+  if (children == nullptr) {
+    LogProcess::Error(CERT_ERR_MISSING, "[getChildPara]pChildParaList is null.", LOG_LOCATION);
+    return CERT_ERR_MISSING;
+  }
+  for (XMLSize_t i = 0; i < children->getLength(); ++i) {
+    DOMNode* para = children->item(i);
+    if (para == nullptr) {
+      LogProcess::Error(CERT_ERR_MISSING, "[getChildPara]pChildParas is null.", LOG_LOCATION);
+      return CERT_ERR_MISSING;
+    }
+    if (para->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+    std::string name;
+    if (GetAttributeNameValue(para, name) != 0) {
+      LogProcess::Error(CERT_ERR_ATTRIBUTE, "[getChildPara]Error in getting attribute name value for PARA",
+                        LOG_LOCATION);
+      return CERT_ERR_ATTRIBUTE;
+    }
+    DOMNamedNodeMap* attributes = para->getAttributes();
+    const XMLSize_t n = attributes->getLength();
+    out.emplace_back(name, n > 1 ? Text(attributes->item(n - 1)->getNodeValue()) : "");
+  }
+  return 0;
 }
 
-// The first element child whose first attribute's value is "client", else
-// the node itself.
-DOMNode* GetChildClientCert(DOMNode* desc) {
-  for (DOMElement* child : ElementChildren(desc)) {
-    DOMNamedNodeMap* attributes = child->getAttributes();
-    if (attributes && attributes->getLength() > 0 && Text(attributes->item(0)->getNodeValue()) == "client") {
-      return child;
+// The pairs of every group element under the node, in document order.
+unsigned int GetChildParas(DOMNode* desc, ParamList& out) {
+  if (desc == nullptr) {
+    LogProcess::Error(CERT_ERR_MISSING, "[getChildParas]pDescNode is null.", LOG_LOCATION);
+    return CERT_ERR_MISSING;
+  }
+  DOMNodeList* children = desc->getChildNodes();
+  if (children == nullptr) {
+    LogProcess::Error(CERT_ERR_MISSING, "[getChildParas]pChildParasList is null.", LOG_LOCATION);
+    return CERT_ERR_MISSING;
+  }
+  for (XMLSize_t i = 0; i < children->getLength(); ++i) {
+    DOMNode* group = children->item(i);
+    if (group == nullptr) {
+      LogProcess::Error(CERT_ERR_MISSING, "[getChildParas]pChildParas is null.", LOG_LOCATION);
+      return CERT_ERR_MISSING;
+    }
+    if (group->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+    if (GetChildPara(group, out) != 0) {
+      LogProcess::Error(CERT_ERR_ATTRIBUTE, "[getChildParas]Error in getting child para for para", LOG_LOCATION);
+      return CERT_ERR_ATTRIBUTE;
     }
   }
-  return desc;
+  return 0;
+}
+
+// The first element child whose name (first attribute's value) is "client",
+// else the node itself. A child without a name before it fails the file.
+unsigned int GetChildClientCert(DOMNode* desc, DOMNode*& cert) {
+  cert = desc;
+  DOMNodeList* children = desc->getChildNodes();
+  if (children == nullptr) {
+    LogProcess::Error(CERT_ERR_MISSING, "[getChildClientCert]pChildCertList is null.", LOG_LOCATION);
+    return CERT_ERR_MISSING;
+  }
+  for (XMLSize_t i = 0; i < children->getLength(); ++i) {
+    DOMNode* child = children->item(i);
+    if (child == nullptr) {
+      LogProcess::Error(CERT_ERR_MISSING, "[getChildClientCert]pChildCert is null.", LOG_LOCATION);
+      return CERT_ERR_MISSING;
+    }
+    if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+    std::string name;
+    if (GetAttributeNameValue(child, name) != 0) {
+      LogProcess::Error(CERT_ERR_ATTRIBUTE, "[getChildClientCert]Error in getting attribute name value for CERT",
+                        LOG_LOCATION);
+      return CERT_ERR_ATTRIBUTE;
+    }
+    if (name == "client") {
+      cert = child;
+      return 0;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -196,7 +248,16 @@ int CCertXmlParser::ParseXml(const std::string& path, bool certFile) {
         break;
       }
       ParamList pairs;
-      GetChildParas(certFile && name == "keyStore" ? GetChildClientCert(desc) : desc, pairs);
+      DOMNode* groups = desc;
+      if ((certFile && name == "keyStore" && GetChildClientCert(desc, groups) != 0) ||
+          GetChildParas(groups, pairs) != 0) {
+        LogProcess::Error(CERT_ERR_ATTRIBUTE,
+                          certFile ? "[readSSLCertificateConf]Error in getting childs paras for desc"
+                                   : "[readOptionConf]Error in getting childs paras for desc",
+                          LOG_LOCATION);
+        rc = CERT_ERR_ATTRIBUTE;
+        break;
+      }
       if (certFile) {
         ParamList& list = m_certParams[name];
         list.insert(list.end(), pairs.begin(), pairs.end());
@@ -446,7 +507,13 @@ void SetDefCertPath(std::string& path) {
 
 std::string GetNodeDeployType(const std::string& root) {
   const std::string file = root + "etc/oss_cfg/frame/sysdesc.cfg";
-  char buffer[1024] = {0};
+  char buffer[1024];
+  const errno_t cleared = memset_s(buffer, sizeof(buffer), 0, sizeof(buffer));
+  if (cleared != 0) {
+    char text[64] = {0};
+    snprintf_s(text, sizeof(text), sizeof(text) - 1, "memset_s failed errno: %d", static_cast<int>(cleared));
+    LogProcess::Warn(text, LOG_LOCATION);
+  }
   int len = sizeof(buffer);
   if (ZetoGetRegString("system_type", buffer, len, file.c_str()) != 1) {
     LogProcess::Warn("It is failed to get system_type from:" + file, LOG_LOCATION);

@@ -125,7 +125,7 @@ const char* const kCertXml = R"(<?xml version="1.0"?>
   <DESC name="trust"><G><P name="type" value="jks"/><P name="file" value="a.cer"/></G></DESC>
   <wrap><DESC name="trust"><G><P name="file" value="b.cer"/><P name="unknown" value="z"/></G></DESC></wrap>
   <DESC name="keyStore">
-    <G><P name="type" value="p12"/><P name="file" value="own.p12"/><P name="keyPassword"/></G>
+    <G name="own"><P name="type" value="p12"/><P name="file" value="own.p12"/><P name="keyPassword"/></G>
   </DESC>
 </root>
 )";
@@ -151,6 +151,15 @@ TEST(CourierConfig, CertificateConfigFailures) {
       {R"(<r><DESC name="keyStore"><G><P name="file" value="k"/></G></DESC></r>)", 0x45312D16},
       {R"(<r><DESC name="h"/><DESC name="trust"><G><P name="file" value="t"/></G></DESC></r>)", 0x45312D16},
       {R"(<r><DESC name="h"/><DESC><G/></DESC></r>)", 0x42000003},
+      // A parameter without its name attribute, or with an empty one.
+      {R"(<r><DESC name="h"/><DESC name="trust"><G><P name="file" value="t"/><P/></G></DESC></r>)", 0x42000003},
+      {R"(<r><DESC name="h"/><DESC name="trust"><G><P name="" value="t"/></G></DESC></r>)", 0x42000003},
+      // A certificate element of the key store without its name, before the
+      // client one.
+      {R"(<r><DESC name="h"/><DESC name="trust"><G><P name="file" value="t"/></G></DESC>
+          <DESC name="keyStore"><CERT><G><P name="file" value="s"/></G></CERT>
+          <CERT name="client"><G><P name="file" value="k"/></G></CERT></DESC></r>)",
+       0x42000003},
       {"<r><DESC", 0x45312D16},  // not well-formed: nothing collected
   };
   for (const auto& c : cases) {
@@ -188,6 +197,11 @@ TEST(CourierConfig, ManifestWinsAndOptionFile) {
   WriteFile(dir.File("option.xml"), "<options");
   SslSettings t;
   EXPECT_EQ(0x45312D16, ParseCertConfig(dir.Path(), t));
+  // An option without its name attribute fails the file.
+  WriteFile(dir.File("option.xml"), courier_test::OptionXml("      <P name=\"version\" value=\"TLSv1.2\"/><P/>\n"));
+  SslSettings v;
+  EXPECT_EQ(0x42000003, ParseCertConfig(dir.Path(), v));
+  EXPECT_EQ("", v.version);
   // keyPass of the wrong kind: empty, still success.
   WriteFile(dir.File("manifest.json"), R"({"filelist": {"server.p12": {"keyPass": {"a": 1}, "storePass": [1]}}})");
   ::unlink(dir.File("option.xml").c_str());

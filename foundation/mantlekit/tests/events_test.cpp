@@ -26,7 +26,9 @@
 #include "TEEventHandlerEx.h"
 #include "TEEventMgr.h"
 #include "TEEventMgrEx.h"
+#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
+#include "ZetoClock.h"
 #include "ZetoIDMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
@@ -319,6 +321,41 @@ TEST_F(EventsTest, SendEventBlocksUntilTheAnswerPostEventDoesNot) {
   EXPECT_EQ(-1, mgr->SendEvent(1101, 0, nullptr));
   EXPECT_EQ(1u, blocked.SeenAll().size());
   for (Handler* h : {&blocked, &p1, &p2, &p3}) mgr->UnSubscibeEvent(h, 0);
+}
+
+// A subscriber that never answers (its module has no task manager, so its
+// block is never sent) is waited for 300 s of the host clock, then the send
+// returns -1; the handlers that answered are still counted.
+TEST_F(EventsTest, ASubscriberThatNeverAnswersIsWaitedForThreeHundredSeconds) {
+  Handler answers(4), silent(6);
+  mgr->SubscibeEvent(&answers, 1103, 14, 0);
+  mgr->SubscibeEvent(&silent, 1103, 77, 1);
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  ZetoAnswerSlot::SetTimeoutsOnHostClock(true);
+  std::promise<int> sent;
+  std::future<int> result = sent.get_future();
+  // The job's own synchronous wait follows the host clock too: the result
+  // comes through the promise.
+  std::thread t([&] { RunOnTask([&] { sent.set_value(mgr->SendEvent(1103, 0, nullptr)); }); });
+  ASSERT_TRUE(WaitFor([&] { return answers.m_calls.load() == 1; }));
+  // The clock is moved on ten seconds at a time, each step given time to be
+  // seen, until the send returns: not before its window has passed, and
+  // within a receive slice (10 s) after.
+  int advanced = 0;
+  while (result.wait_for(std::chrono::milliseconds(300)) != std::future_status::ready && advanced < 400) {
+    clock.Advance(std::chrono::seconds(10));
+    advanced += 10;
+  }
+  EXPECT_GE(advanced, 300) << "returned before its window had passed";
+  EXPECT_LE(advanced, 320) << "still waiting well after its window";
+  ASSERT_EQ(std::future_status::ready, result.wait_for(std::chrono::seconds(20)));
+  EXPECT_EQ(-1, result.get());
+  t.join();
+  ZetoAnswerSlot::SetTimeoutsOnHostClock(false);
+  zeto::SetClock(nullptr);
+  EXPECT_EQ(0, silent.m_calls.load());
+  for (Handler* h : {&answers, &silent}) mgr->UnSubscibeEvent(h, 0);
 }
 
 TEST_F(EventsTest, EventMessagesCarryTheTabledHeaderAndBlock) {

@@ -47,7 +47,7 @@ class AppenderSkeleton : public Appender {
   bool isAsSevereAsThreshold(int level);
 
  protected:
-  // Shared with the appender's file writer, which a batch or a flush of all
+  // Shared with the appender's file writer, which a flush of all
   // writers may still hold when the appender goes.
   std::shared_ptr<std::recursive_mutex> m_pSharedLock = std::make_shared<std::recursive_mutex>();
   // Recursive only so that a delivery that logs about itself on this thread
@@ -98,11 +98,9 @@ class FileAppender : public AppenderSkeleton {
   // earlier opening of this appender used and no file holds.
   std::string nextPath(int64_t& stamp);
   std::string openNextStream();
-  // The layout's header into a file just opened.
+  // The layout's header into a file just opened, ahead of the lines the
+  // writer still holds.
   void writeHeader();
-  // After a failed opening the file is tried again once the retry time has
-  // come; the lines in between are dropped and counted.
-  bool openDue() const;
 
   unsigned int m_nDevLogLevel = 9;
   std::string m_strLogDir;
@@ -119,9 +117,4 @@ class FileAppender : public AppenderSkeleton {
   std::ofstream m_stream;
   FileWriter* m_pWriter = nullptr;
   int64_t m_nLastStamp = 0;
-  bool m_bOpenFailed = false;
-  std::chrono::steady_clock::duration m_tRetryOpen{};
-  int m_nOpenErrno = 0;
-  uint64_t m_nDropped = 0;
-  std::string m_strDropSince;
 };

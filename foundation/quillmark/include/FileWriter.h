@@ -22,7 +22,7 @@ class Writer {
 class FileWriter : public Writer {
  public:
   // `ownerLock`, when given, is the lock the owner holds around every use of
-  // the writer and its stream. It is shared so that a batch or flushAll that
+  // the writer and its stream. It is shared so that a flushAll that
   // reached the writer can still take it after the owner and the writer are
   // gone, and then finds the writer gone. The writer is destroyed under it.
   explicit FileWriter(std::ofstream* stream, std::shared_ptr<std::recursive_mutex> ownerLock = nullptr);
@@ -30,6 +30,9 @@ class FileWriter : public Writer {
   void close() override;
   void flush() override;
   void write(const std::string& text) override;
+  // Puts the text ahead of those still buffered (a new file's header, when
+  // the lines of a file that did not open wait for it).
+  void writeAhead(const std::string& text);
   // Binds the writer to a (re)opened stream; it rejoins the registry.
   void setOutstream(std::ofstream* stream) override;
   // Flushes every live writer (shutdown), each under its owner lock.
@@ -37,18 +40,7 @@ class FileWriter : public Writer {
   // The writer of the "ulog" file itself writes no speed line about itself.
   void setSpeedLine(bool on) { m_bSpeedLine = on; }
 
-  // While one lives on a thread (the log worker's batch), what that thread
-  // writes gathers in the writers' buffers and each writer is flushed once,
-  // when the outermost one ends, instead of once per text.
-  class Batch {
-   public:
-    Batch();
-    ~Batch();
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
-  };
-
-  // How a batch or flushAll reaches a writer: the owner lock, and the writer
+  // How flushAll reaches a writer: the owner lock, and the writer
   // while it lives.
   struct Link;
 

@@ -42,3 +42,22 @@ class LogEvent {
 
 // The OS id of the calling thread.
 int LogGetThreadId();
+
+// While one lives on a thread, the events that thread builds take its time
+// and thread id instead of the current ones: a line kept back and written
+// later keeps the moment and the thread it was logged at.
+class LogEventOrigin {
+ public:
+  LogEventOrigin(const struct timeval& time, int threadId);
+  ~LogEventOrigin();
+  LogEventOrigin(const LogEventOrigin&) = delete;
+  LogEventOrigin& operator=(const LogEventOrigin&) = delete;
+
+  // The innermost origin of the calling thread, or null.
+  static const LogEventOrigin* current();
+  const struct timeval m_time;
+  const int m_nThreadId;
+
+ private:
+  const LogEventOrigin* m_pOuter;
+};

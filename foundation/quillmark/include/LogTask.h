@@ -37,10 +37,6 @@ class LogTask {
   int activate();
   // Waits until the thread has ended.
   void wait();
-  // Ends the task's current pause early (the entry function then runs at
-  // once); a wake while the entry runs skips the next pause. Cheap when a
-  // wake is already pending.
-  void wake();
   virtual bool is_exit();
   int svc();
 
@@ -59,9 +55,7 @@ class LogTask {
   int m_nInterval;
   LogThreadManager* m_pMgr;
   void* m_pThread = nullptr;
-  std::atomic<bool> m_bWakeRequested{false};
-  std::atomic<bool> m_bPausing{false};
   // Waited on (with the library's thread mutex) while the task pauses: a
-  // wake reaches only this task's thread.
+  // shutdown or a clock step reaches it through the list of pausing tasks.
   std::condition_variable m_cond;
 };

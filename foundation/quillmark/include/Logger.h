@@ -109,7 +109,7 @@ class Logger : public Log {
   void ProcessBackdate() override;
   void ThreadBackdate() override;
   void setLevel(unsigned int level) override;
-  unsigned int getLevel() override { return static_cast<unsigned int>(m_nLevel.load()); }
+  unsigned int getLevel() override { return static_cast<unsigned int>(m_nLevel); }
   void setBufferNum(int count) override;
   unsigned int getBufferNum() override;
   void addAppender(AppenderSkeleton* appender) override;
@@ -126,16 +126,11 @@ class Logger : public Log {
  private:
   int level();
 
-  std::atomic<int> m_nLevel;
+  int m_nLevel;
   int m_nBufferNum;
   std::shared_mutex m_levelLock;
   struct timeval m_tLastDate;
   std::mutex m_dateLock;
-  // The local day of m_tLastDate as [start, end) in seconds, so that most
-  // lines compare two numbers instead of two date texts.
-  std::atomic<int64_t> m_nDayStart{0};
-  std::atomic<int64_t> m_nDayEnd{0};
-  void setDayRange(time_t t);
   std::string m_strLoggerName;
   std::shared_mutex m_appenderLock;
   std::mutex m_backdateMutex;

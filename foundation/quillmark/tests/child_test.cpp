@@ -82,6 +82,18 @@ TEST(ProcessEnd, QueuedLinesAreWrittenWhenTheProcessEnds) {
   }
 }
 
+// A process that ends within a moment of its start (its start-up fails)
+// leaves every line it logged in its file, although the log worker writes
+// only once a second.
+TEST(ProcessEnd, AProcessThatEndsRightAfterItStartsLeavesAllItsLines) {
+  Tree tree;
+  std::string err;
+  ASSERT_EQ(0, tree.Run({"quick", "20"}, &err)) << err;
+  const std::string text = tree.ProcessLogText();
+  EXPECT_EQ(20u, Count(text, "],started ")) << text;
+  EXPECT_LT(text.find("],started 0\n"), text.find("],started 19\n")) << text;
+}
+
 TEST(LazyStart, LoggingStartsByItself) {
   Tree tree;
   ASSERT_EQ(0, system(("mkdir -p '" + tree.root.Path() + "/log/Develop/quillmark_child' '" + tree.root.Path() +

@@ -69,10 +69,14 @@ class Env : public ::testing::Environment {
 
 // Every line handed over is written: the worker drains the queue as lines
 // arrive; this waits until nothing is queued or being written.
+// The worker pauses a second of the clock between its passes: the clock is
+// moved on a second at a time until every handed-over line is written.
 void Drain() {
   CBloodFactory::getQueue();
-  for (int i = 0; i < 20000 && CBloodFactory::pendingCount() != 0; ++i)
+  for (int i = 0; i < 20000 && CBloodFactory::pendingCount() != 0; ++i) {
+    if (i % 50 == 0) g_world->clock->Advance(std::chrono::seconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // True when `pattern` occurs in `text`; "#" in the pattern stands for one or
@@ -153,9 +157,11 @@ class Gate : public AppenderSkeleton {
     m_cond.notify_all();
     m_cond.wait(l, [this] { return m_open; });
   }
+  // The clock moves on, so that the worker's pause ends and it takes the line.
   void WaitEntered() {
     std::unique_lock<std::mutex> l(m_mutex);
-    m_cond.wait(l, [this] { return m_entered; });
+    while (!m_cond.wait_for(l, std::chrono::milliseconds(10), [this] { return m_entered; }))
+      g_world->clock->Advance(std::chrono::seconds(1));
   }
   void Open() {
     std::lock_guard<std::mutex> l(m_mutex);
@@ -346,29 +352,54 @@ TEST(Pipeline, OverloadDrainsUnderTheLockBetweenTwoMarkers) {
   EXPECT_NE(std::string::npos, (busy + 302)->find("],o300"));
 }
 
-TEST(Pipeline, TheWorkerWritesTheLinesOfABatchToTheFileTogether) {
+TEST(Pipeline, TheWorkerTestsForOverloadBeforeEachLineItTakes) {
   Drain();
-  // The worker is held inside one line while 100 more are queued; it then
-  // takes them as one batch and is held again inside its last line.
-  Gate* first = new Gate("batch gate");
-  Gate* last = new Gate("b99");
+  // The worker is held inside "hold 1" while "hold 2" and ten lines are
+  // queued, then inside "hold 2" while 10001 more are queued behind those ten.
+  Gate* first = new Gate("hold 1");
+  Gate* second = new Gate("hold 2");
   LogFactory::getInstance()->getProcessLog()->addAppender(first);
-  LogFactory::getInstance()->getProcessLog()->addAppender(last);
+  LogFactory::getInstance()->getProcessLog()->addAppender(second);
   const LocationInfo& none = LocationInfo::getLocationUnavailable();
-  LogProcess::Info("batch gate", none);
+  LogProcess::Info("hold 1", none);
   first->WaitEntered();
-  for (int i = 0; i < 100; ++i) LogProcess::Info("b" + std::to_string(i), none);
+  LogProcess::Info("hold 2", none);
+  for (int i = 0; i < 10; ++i) LogProcess::Info("b" + std::to_string(i), none);
   first->Open();
-  last->WaitEntered();
-  // Every line of the batch has reached the file's writer; none is in the
-  // file before the batch ends.
-  EXPECT_NE(std::string::npos, CurrentProcessLog().find("],batch gate\n"));
-  EXPECT_EQ(std::string::npos, CurrentProcessLog().find("],b0\n"));
-  last->Open();
+  second->WaitEntered();
+  for (int i = 0; i < 10001; ++i) LogProcess::Info("c" + std::to_string(i), none);
+  second->Open();
+  ASSERT_TRUE(WaitFor([] { return CurrentProcessLog().find("],c10000\n") != std::string::npos; }, true));
+  std::vector<std::string> lines;
+  std::istringstream in(CurrentProcessLog());
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  auto hold = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("],hold 2") != std::string::npos; });
+  ASSERT_LT(hold + 303, lines.end());
+  // The ten lines queued before the overload are drained with it, under the
+  // lock, between the two markers.
+  EXPECT_NE(std::string::npos, (hold + 1)->find("[CarryLog]I am so busy, stop the other threads."));
+  EXPECT_NE(std::string::npos, (hold + 2)->find("],b0"));
+  EXPECT_NE(std::string::npos, (hold + 11)->find("],b9"));
+  EXPECT_NE(std::string::npos, (hold + 12)->find("],c0"));
+  EXPECT_NE(std::string::npos, (hold + 301)->find("],c289"));
+  EXPECT_NE(std::string::npos, (hold + 302)->find("[CarryLog]Release threads"));
+  EXPECT_NE(std::string::npos, (hold + 303)->find("],c290"));
+}
+
+TEST(Pipeline, AQueuedLineWaitsForTheWorkersNextPass) {
   Drain();
-  const std::string text = CurrentProcessLog();
-  EXPECT_NE(std::string::npos, text.find("],b0\n"));
-  EXPECT_NE(std::string::npos, text.find("],b99\n"));
+  const LocationInfo& none = LocationInfo::getLocationUnavailable();
+  LogProcess::Info("next pass", none);
+  auto written = [] { return CurrentProcessLog().find("],next pass\n") != std::string::npos; };
+  // While the clock stands still the worker is in its pause.
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_FALSE(written());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(1u, CBloodFactory::queuedCount());
+  g_world->clock->Advance(std::chrono::seconds(1));
+  EXPECT_TRUE(WaitFor(written));
 }
 
 TEST(Pipeline, DisableLogThreadWritesInTheCallingThread) {
@@ -405,8 +436,7 @@ TEST(Pipeline, OwnDiagnosticsFromInsideAnAppenderNeitherBlockNorRecurse) {
   size_t lines = 0;
   for (size_t p = text.find("to write log size:"); p != std::string::npos; p = text.find("to write log size:", p + 1))
     ++lines;
-  // One per line written by the calling thread, one or more for the three
-  // lines the worker takes (one per batch).
+  // One per line written, by the calling thread or by the worker.
   EXPECT_GE(lines, 4u) << text;
   EXPECT_LE(lines, 8u) << "no speed lines about the ulog file itself: " << text;
   EXPECT_NE(std::string::npos, CurrentProcessLog().find("],after ulog\n"));
@@ -562,48 +592,36 @@ TEST(Pipeline, RotationAtMaxFileSizeThenCompression) {
   EXPECT_EQ(0600u, st.st_mode & 0777);
 }
 
-TEST(Faults, UnwritableOrVanishedFolderDropsLinesWithoutCrashing) {
+TEST(Faults, UnwritableOrVanishedFolderKeepsLinesWithoutCrashing) {
   TempDir dir;
   WriteFile(dir.File("afile"), "a file where a folder should be");
   {
     FileAppender appender(new DevLayout, "dead");
     appender.setLogDir(dir.File("afile") + "/");
-    LogEvent e("dead", LOG_LEVEL_ERROR, "lost line", LocationInfo::getLocationUnavailable());
-    testing::internal::CaptureStdout();
+    LogEvent e("dead", LOG_LEVEL_ERROR, "kept line", LocationInfo::getLocationUnavailable());
     for (int i = 0; i < 200; ++i) appender.doAppend(&e);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(std::string::npos, out.find("Can't open log file: " + dir.File("afile") + "/dead_"));
-    EXPECT_EQ(out.find("Can't open log file"), out.rfind("Can't open log file")) << "said once";
   }
   {
-    // A file that could not be opened is tried again once a second, not on
-    // every line; the lines in between are counted and the count is written
-    // when the file opens.
+    // A file that could not be opened is tried again with the next line; the
+    // lines in between wait in the writer and reach the file that opens,
+    // after its header.
     FileAppender appender(new DevLayout, "late");
     appender.setLogDir(dir.File("later") + "/");
-    LogEvent lost("late", LOG_LEVEL_ERROR, "before the folder", LocationInfo::getLocationUnavailable());
+    LogEvent early("late", LOG_LEVEL_ERROR, "before the folder", LocationInfo::getLocationUnavailable());
     LogEvent kept("late", LOG_LEVEL_ERROR, "after the retry", LocationInfo::getLocationUnavailable());
-    testing::internal::CaptureStdout();
-    for (int i = 0; i < 200; ++i) appender.doAppend(&lost);
+    for (int i = 0; i < 200; ++i) appender.doAppend(&early);
     ASSERT_EQ(0, MakeLogDir(dir.File("later").c_str()));
-    appender.doAppend(&lost);
-    std::vector<std::string> names;
-    GetAllFileNames(dir.File("later"), FilterAny, names, false);
-    EXPECT_TRUE(names.empty()) << "tried again within the second";
-    g_world->clock->Advance(std::chrono::seconds(1));
     appender.doAppend(&kept);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(std::string::npos, out.find("Can't open log file: " + dir.File("later") + "/late_")) << out;
-    EXPECT_NE(std::string::npos, out.find("(No such file or directory)")) << out;
-    const std::string dropped = "201 log lines dropped since ####-##-## ##:##:##.### (No such file or directory)";
-    EXPECT_TRUE(Contains(out, dropped)) << out;
-    names.clear();
+    std::vector<std::string> names;
     GetAllFileNames(dir.File("later"), FilterAny, names, false);
     ASSERT_EQ(1u, names.size());
     const std::string text = ReadFile(dir.File("later") + "/" + names[0]);
-    EXPECT_TRUE(Contains(text, dropped)) << text;
-    EXPECT_LT(text.find("lines dropped"), text.find("after the retry")) << text;
-    EXPECT_EQ(std::string::npos, text.find("before the folder")) << text;
+    EXPECT_EQ(0u, text.find("Start This Log File: ")) << text;
+    size_t n = 0;
+    for (size_t p = text.find("before the folder"); p != std::string::npos; p = text.find("before the folder", p + 1))
+      ++n;
+    EXPECT_EQ(200u, n) << text;
+    EXPECT_LT(text.rfind("before the folder"), text.find("after the retry")) << text;
   }
   ASSERT_EQ(0, MakeLogDir(dir.File("vanish").c_str()));
   {
@@ -653,6 +671,7 @@ TEST(Faults, FileOpenedAfterFailedTriesHasOneHeader) {
   const std::string text = ReadFile(dir.File("later") + "/" + names[0]);
   EXPECT_EQ(0u, text.find("Start This Log File: ")) << text;
   EXPECT_EQ(text.find("Start This Log File: "), text.rfind("Start This Log File: ")) << text;
-  EXPECT_TRUE(Contains(text, "3 log lines dropped since ")) << text;
-  EXPECT_NE(std::string::npos, text.find("a line")) << text;
+  size_t lines = 0;
+  for (size_t p = text.find("a line"); p != std::string::npos; p = text.find("a line", p + 1)) ++lines;
+  EXPECT_EQ(4u, lines) << "the three lines of the failed tries are kept: " << text;
 }

@@ -14,10 +14,11 @@
 #include "Logger.h"
 #include "Stdout.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 
 namespace {
 // Logs runs of n lines until some are still waiting for the writer when a
-// run ends (the writer is woken by every line and may keep up with a run);
+// run ends (the writer may keep up with a run);
 // prints how many were logged and how many were waiting.
 void LogLines(int n) {
   int logged = 0;
@@ -54,6 +55,13 @@ int main(int argc, char** argv) {
   if (mode == "exit") {
     LogLines(n);
     return 0;  // the exit handler writes the queue out
+  }
+  if (mode == "quick") {
+    // Ends right after it starts, without exit handlers or static
+    // destructors, as the service processes and tools do.
+    for (int i = 0; i < n; ++i)
+      LogProcess::Info("started " + std::to_string(i), LocationInfo::getLocationUnavailable());
+    ZetoProcessLogExit(0);
   }
   if (mode == "destroy") {
     LogLines(n);

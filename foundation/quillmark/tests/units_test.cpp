@@ -788,10 +788,10 @@ TEST(LogContext, EndedThreadsLeaveNothingBehind) {
   }).join();
 }
 
-// One thread destroys writers while another ends batches over them and a
+// One thread destroys writers while another writes through them and a
 // third flushes every writer: each reaches a writer only while it lives and
 // never takes a lock that has gone with its owner.
-TEST(FileWriters, DestroyedWhileBatchesAndFlushAllRun) {
+TEST(FileWriters, DestroyedWhileWritesAndFlushAllRun) {
   TempDir dir;
   struct Owner {
     std::shared_ptr<std::recursive_mutex> lock = std::make_shared<std::recursive_mutex>();
@@ -801,17 +801,16 @@ TEST(FileWriters, DestroyedWhileBatchesAndFlushAllRun) {
   std::mutex tableLock;
   std::vector<Owner*> table;
   std::atomic<bool> done{false};
-  std::atomic<long> batches{0}, flushes{0};
+  std::atomic<long> writes{0}, flushes{0};
 
-  std::thread batcher([&] {
+  std::thread writer([&] {
     for (size_t i = 0; !done; ++i) {
-      FileWriter::Batch batch;
       std::lock_guard<std::mutex> t(tableLock);
       if (table.empty()) continue;
       Owner* o = table[i % table.size()];
       std::lock_guard<std::recursive_mutex> l(*o->lock);
       o->writer->write("line\n");
-      ++batches;
+      ++writes;
     }
   });
   std::thread flusher([&] {
@@ -845,7 +844,7 @@ TEST(FileWriters, DestroyedWhileBatchesAndFlushAllRun) {
     }
   }
   done = true;
-  batcher.join();
+  writer.join();
   flusher.join();
   for (Owner* o : table) {
     {
@@ -854,7 +853,7 @@ TEST(FileWriters, DestroyedWhileBatchesAndFlushAllRun) {
     }
     delete o;
   }
-  EXPECT_GT(batches.load(), 0);
+  EXPECT_GT(writes.load(), 0);
   EXPECT_GT(flushes.load(), 0);
 }
 

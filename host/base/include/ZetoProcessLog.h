@@ -37,3 +37,10 @@ void ZetoProcessLogWrite(int level, const std::string& text, const char* file = 
 bool ZetoProcessLogEnabled(int level);
 void ZetoProcessLogStart(const char* name, int handle);
 void ZetoProcessLogEnd();
+
+// Ends the process with `status` without running static destructors (as
+// _exit does), once the process log is written out (ZetoProcessLogEnd) and
+// standard output and error are flushed: what the process logged before,
+// also just before, reaches its files. The writing out is given at most
+// five seconds; a log that has not finished by then is left as it is.
+[[noreturn]] void ZetoProcessLogExit(int status);

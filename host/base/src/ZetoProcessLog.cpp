@@ -1,6 +1,15 @@
 #include "ZetoProcessLog.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "ZetoHostLog.h"
 
@@ -40,4 +49,31 @@ void ZetoProcessLogStart(const char* name, int handle) {
 
 void ZetoProcessLogEnd() {
   if (const ZetoProcessLogHooks* hooks = g_hooks.load()) hooks->end();
+}
+
+void ZetoProcessLogExit(int status) {
+  struct Ended {
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool done = false;
+  };
+  auto ended = std::make_shared<Ended>();
+  try {
+    // On a thread of its own, so that a log that never finishes cannot keep
+    // the process from ending.
+    std::thread([ended] {
+      ZetoProcessLogEnd();
+      {
+        std::lock_guard<std::mutex> l(ended->mutex);
+        ended->done = true;
+      }
+      ended->cond.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> l(ended->mutex);
+    ended->cond.wait_for(l, std::chrono::seconds(5), [&] { return ended->done; });
+  } catch (const std::system_error&) {
+    ZetoProcessLogEnd();
+  }
+  std::fflush(nullptr);
+  _exit(status);
 }

@@ -69,6 +69,7 @@
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
@@ -420,5 +421,5 @@ int main(int argc, char** argv) {
   if (status == 3) std::fprintf(stderr, "tolva-call: no answer within %d s\n", timeout);
   std::fflush(stdout);
   std::fflush(stderr);
-  _exit(status);  // transport threads may still run: leave without static destructors
+  ZetoProcessLogExit(status);  // transport threads may still run: leave without static destructors
 }

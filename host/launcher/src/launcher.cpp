@@ -32,6 +32,7 @@
 
 #include "ZetoDbPasswords.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTransport.h"
 
 namespace {
@@ -87,7 +88,7 @@ void SignalThread(sigset_t set) {
       if (g_stop != nullptr) g_stop();
     } else {
       std::fprintf(stderr, "tolva-launch: %s received again, exiting now\n", strsignal(sig));
-      _exit(128 + sig);
+      ZetoProcessLogExit(128 + sig);
     }
   }
 }
@@ -132,7 +133,7 @@ void OnListenFailed(const char* what) {
   std::fprintf(stderr, "tolva-launch: %s; the process does not run without it, exiting with status %d\n", what,
                kListenFailedStatus);
   std::fflush(nullptr);
-  _exit(kListenFailedStatus);
+  ZetoProcessLogExit(kListenFailedStatus);
 }
 
 }  // namespace
@@ -230,5 +231,5 @@ int main(int argc, char** argv) {
   int status = r & 0xff;
   std::fprintf(stderr, "tolva-launch: Bootstrap of %s returned %d; exiting with status %d\n", name.c_str(), r, status);
   std::fflush(stderr);
-  _exit(status);  // module threads may still run: leave without static destructors
+  ZetoProcessLogExit(status);  // module threads may still run: leave without static destructors
 }

@@ -265,13 +265,16 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
         all += tolva_test::ReadFile(e.path().string());
     return all;
   }
-  // Waits until the process logged the text `count` times.
+  // Waits until the process logged the text `count` times. The log worker
+  // writes about once a second of the process's clock: a manual one is moved
+  // on a second at a time while the test waits.
   bool WaitLogged(const std::string& text, size_t count = 1) {
     for (int i = 0; i < 400; ++i) {
       const std::string all = AllLogs();
       size_t n = 0;
       for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
       if (n >= count) return true;
+      if (m_manualClock && i % 20 == 19) ClockAt(m_clockAt + 1);
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return false;
@@ -279,6 +282,7 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
   std::string Out() { return tolva_test::ReadFile(m_dir.File("3000.out")); }
   // Moves the device access process's manual clock to `seconds` after its start.
   void ClockAt(int seconds) {
+    m_clockAt = seconds;
     tolva_test::WriteFile(m_dir.File("clock.tmp"), std::to_string(seconds) + "\n");
     std::filesystem::rename(m_dir.File("clock.tmp"), m_dir.File("clock"));
   }
@@ -306,6 +310,7 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
 
   bool m_centre = false;       // the owners from the NE manager centre, not the stand-in
   bool m_manualClock = false;  // the device access process on a manual clock
+  int m_clockAt = 0;           // where ClockAt last moved it
   bool m_web = false;          // and with its web server
   tolva_test::TempDir m_dir;
   std::string m_deploy;

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "ModuleMgr.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTaskCreator.h"
 
 namespace {
@@ -86,5 +87,5 @@ int main(int argc, char** argv) {
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   // Module threads may still run: leave without static destructors.
-  _exit(0);
+  ZetoProcessLogExit(0);
 }

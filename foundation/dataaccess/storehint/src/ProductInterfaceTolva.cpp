@@ -4,9 +4,10 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
-#include <unordered_map>
 
+#include "LogEvent.h"
 #include "LogProcess.h"
 #include "ReflValue.h"
 #include "SqlNormalizer.h"
@@ -25,13 +26,16 @@ LocationInfo Where(const char* function, int line) { return LocationInfo("getpro
 // The data-access layer asks the plug-in in every process that opens a
 // database, command-line tools included. A line written before the process
 // log runs is held (the newest kHeldLines of them) and written ahead of the
-// first line once it runs; nothing reaches a tool's own output.
+// first line once it runs, with the time and the thread it was logged at;
+// nothing reaches a tool's own output.
 enum class Level { Error, Warn, Debug };
 struct HeldLine {
   Level level;
   unsigned int code;
   std::string text;
   LocationInfo where;
+  struct timeval time;
+  int threadId;
 };
 constexpr size_t kHeldLines = 256;
 
@@ -44,7 +48,9 @@ std::deque<HeldLine>& Held() {
   return *d;
 }
 
-void Write(const HeldLine& line) {
+void Write(const HeldLine& line, bool held) {
+  std::optional<LogEventOrigin> origin;
+  if (held) origin.emplace(line.time, line.threadId);
   switch (line.level) {
     case Level::Error:
       LogProcess::Error(line.code, line.text, line.where);
@@ -59,19 +65,21 @@ void Write(const HeldLine& line) {
 }
 
 void Log(Level level, unsigned int code, const std::string& text, const LocationInfo& where) {
-  HeldLine line{level, code, text, where};
+  HeldLine line{level, code, text, where, {}, 0};
   std::deque<HeldLine> ready;
   {
     std::lock_guard<std::mutex> lock(HeldMutex());
     if (!IsLogInitialised()) {
+      if (gettimeofday(&line.time, nullptr) != 0) line.time = {-1, 0};
+      line.threadId = LogGetThreadId();
       if (Held().size() == kHeldLines) Held().pop_front();
       Held().push_back(std::move(line));
       return;
     }
     ready.swap(Held());
   }
-  for (const HeldLine& held : ready) Write(held);
-  Write(line);
+  for (const HeldLine& held : ready) Write(held, true);
+  Write(line, false);
 }
 
 // Overwrites a deciphered secret before its memory goes back.
@@ -162,41 +170,10 @@ bool CProductInterface_Tolva::GetDBType(std::string& type, const std::string& db
   return true;
 }
 
-namespace {
-// Normalised texts by their original: callers normalise the same catalogue
-// texts over and over, and the rewriting chain costs tens of microseconds.
-// Bounded; a text the normaliser refuses is not kept.
-struct CNormalizedTexts {
-  static constexpr size_t kMaxEntries = 4096;
-  static constexpr size_t kMaxTextBytes = 16 * 1024;
-  std::mutex mutex;
-  std::unordered_map<std::string, std::string> byText;
-};
-CNormalizedTexts& NormalizedTexts() {
-  static CNormalizedTexts* t = new CNormalizedTexts();  // used until the process ends
-  return *t;
-}
-}  // namespace
-
 void CProductInterface_Tolva::NormalizeSql(std::string& sql) {
-  CNormalizedTexts& memo = NormalizedTexts();
-  {
-    std::lock_guard<std::mutex> lock(memo.mutex);
-    auto it = memo.byText.find(sql);
-    if (it != memo.byText.end()) {
-      sql = it->second;
-      return;
-    }
-  }
   // A text the normaliser cannot read (a number beyond a double) throws to
   // the caller and stays as it was.
-  std::string normalized = storehint::NormalizeSqlText(sql);
-  if (sql.size() <= CNormalizedTexts::kMaxTextBytes) {
-    std::lock_guard<std::mutex> lock(memo.mutex);
-    if (memo.byText.size() >= CNormalizedTexts::kMaxEntries) memo.byText.clear();
-    memo.byText.emplace(sql, normalized);
-  }
-  sql = std::move(normalized);
+  sql = storehint::NormalizeSqlText(sql);
 }
 
 std::string getSSLMode() {

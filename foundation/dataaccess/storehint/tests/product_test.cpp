@@ -3,15 +3,20 @@
 #include <boost/lexical_cast.hpp>
 
 #include <dlfcn.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DaoProduct.h"
 #include "LogProcess.h"
+#include "LogText.h"
 #include "ReflValue.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -185,7 +190,7 @@ TEST_F(ProductPlugin, ExtendedSettingsFromTheApplicationConfiguration) {
 }
 
 TEST_F(ProductPlugin, NormalizeSqlInPlaceKeepsUnreadableText) {
-  // Twice each: the second answer comes from the texts already normalised.
+  // Twice each: every call normalises afresh.
   for (int round = 0; round < 2; ++round) {
     std::string sql = "INSERT INTO tbl(c1,c2) VALUES (1,2),(3,4),(5,6)";
     product->NormalizeSql(sql);
@@ -205,6 +210,19 @@ TEST_F(ProductPlugin, NormalizeSqlInPlaceKeepsUnreadableText) {
 // null text included; a line written before the log starts is kept for it.
 TEST_F(ProductPlugin, LoggingEntriesReachTheProcessLog) {
   product->LogError("before the log starts");
+  // A line held on another thread keeps that thread and its own time, though
+  // this thread writes it out later.
+  int heldThread = 0;
+  struct timeval before = {}, after = {};
+  std::thread([&] {
+    heldThread = static_cast<int>(syscall(SYS_gettid));
+    gettimeofday(&before, nullptr);
+    product->LogWarning("held on another thread");
+    gettimeofday(&after, nullptr);
+  }).join();
+  // Until the clock has moved on past the held line's millisecond.
+  for (struct timeval now{}; gettimeofday(&now, nullptr) == 0 && getFormatTime(now) <= getFormatTime(after);)
+    std::this_thread::yield();
   LogProcess::Init("storehint_test", 4);
   product->LogError("plug-in error line");
   product->LogWarning("plug-in warning line");
@@ -223,6 +241,13 @@ TEST_F(ProductPlugin, LoggingEntriesReachTheProcessLog) {
   EXPECT_NE(std::string::npos, text.find("plug-in debug line [LogDebug|getproductinterface|")) << text;
   EXPECT_NE(std::string::npos, text.find("ErrorCode: 0x000A2C2B,  [LogError|getproductinterface|")) << text;
   EXPECT_NE(std::string::npos, text.find("before the log starts")) << text;
+  const size_t held = text.find("held on another thread");
+  ASSERT_NE(std::string::npos, held) << text;
+  const std::string line = text.substr(text.rfind('\n', held) + 1, held - text.rfind('\n', held) - 1);
+  EXPECT_NE(std::string::npos, line.find(",Warn ,[T" + std::to_string(heldThread) + "],")) << line;
+  const std::string stamp = line.substr(1, getFormatTime(after).size());
+  EXPECT_LE(getFormatTime(before), stamp) << line;
+  EXPECT_GE(getFormatTime(after), stamp) << line;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "TEReliableBridge.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
+#include "ZetoClock.h"
 #include "ZetoEmgrTrace.h"
 #include "ZetoIDMgr.h"
 #include "ZetoProcess.h"
@@ -374,8 +375,9 @@ int TEEventMgrImpl::SendEventBlock(const TEEventBlock& issued, ZetoTask* task, u
 }
 
 int TEEventMgrImpl::WaitEventBlock(TEEventBlock& block, uint16_t sn, ZetoAnswerSlot& slot) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TE_EVENT_WAIT_SECONDS);
-  while (std::chrono::steady_clock::now() < deadline) {
+  // The window is measured on the host clock, so that a test can pass it.
+  const auto deadline = zeto::GetClock().Now() + std::chrono::seconds(TE_EVENT_WAIT_SECONDS);
+  while (zeto::GetClock().Now() < deadline) {
     if (ZetoIsExit()) {
       ZetoEmgrTrace(3, "TEEventMgrImpl::WaitEventBlock return because of ExitFlag==TRUE!\n");
       return -1;

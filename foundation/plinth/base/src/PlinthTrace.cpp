@@ -14,6 +14,7 @@
 #include "LogProcess.h"
 #include "PlinthLog.h"
 #include "ZetoAppMgr.h"
+#include "ZetoProcessLog.h"
 
 namespace Plinth {
 namespace {
@@ -138,7 +139,7 @@ void EndStopped(const char* name, int boundMs) {
     _exit(0);
   }).detach();
   DestroyZeto();
-  _exit(0);
+  ZetoProcessLogExit(0);
 }
 
 }  // namespace Plinth

@@ -109,18 +109,6 @@ int LogTask::activate() { return m_pMgr->spawn(this); }
 
 void LogTask::wait() { m_pMgr->wait(this); }
 
-void LogTask::wake() {
-  if (m_bWakeRequested.load(std::memory_order_relaxed) || m_bWakeRequested.exchange(true)) return;
-  // Either the pausing thread sees the request before it waits, or it is
-  // waiting once this has had the lock its wait holds. It is notified after
-  // the lock is released, so that it does not wake only to wait for the lock.
-  if (m_bPausing.load()) {
-    LogThreadControl& c = control();
-    { std::lock_guard<std::mutex> l(c.mutex); }
-    m_cond.notify_one();
-  }
-}
-
 LogThreadManager* LogTask::getThrMgr() { return &control().manager; }
 
 bool LogTask::isShuttingDown() {
@@ -150,18 +138,13 @@ bool LogTask::is_exit() {
   LogThreadControl& c = control();
   std::unique_lock<std::mutex> l(c.mutex);
   if (c.state > 0) return true;
-  m_bPausing.store(true);
   c.pausing.push_back(&m_cond);
   // Runs before the lock is released.
   struct PauseEnd {
     LogTask* task;
     LogThreadControl& c;
-    ~PauseEnd() {
-      c.pausing.erase(std::find(c.pausing.begin(), c.pausing.end(), &task->m_cond));
-      task->m_bPausing.store(false);
-    }
+    ~PauseEnd() { c.pausing.erase(std::find(c.pausing.begin(), c.pausing.end(), &task->m_cond)); }
   } pauseEnd{this, c};
-  if (m_bWakeRequested.exchange(false)) return false;
   zeto::Clock& clock = zeto::GetClock();
   const auto t0 = clock.Now();
   // Slices of one second counted from the start of the pause, so a clock that
@@ -170,7 +153,6 @@ bool LogTask::is_exit() {
     const auto deadline = t0 + std::chrono::seconds(i + 1);
     if (c.state != 0) return true;
     while (c.state < 1) {
-      if (m_bWakeRequested.exchange(false)) return false;
       zeto::Clock& now = zeto::GetClock();
       auto left = deadline - now.Now();
       if (left <= zeto::Clock::duration::zero()) break;

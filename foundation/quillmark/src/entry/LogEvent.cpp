@@ -34,6 +34,19 @@ int LogGetThreadId() {
   return tid;
 }
 
+namespace {
+thread_local const LogEventOrigin* t_origin = nullptr;
+}
+
+LogEventOrigin::LogEventOrigin(const struct timeval& time, int threadId)
+    : m_time(time), m_nThreadId(threadId), m_pOuter(t_origin) {
+  t_origin = this;
+}
+
+LogEventOrigin::~LogEventOrigin() { t_origin = m_pOuter; }
+
+const LogEventOrigin* LogEventOrigin::current() { return t_origin; }
+
 LogEvent::LogEvent(const std::string& loggerName, EN_LOG_LEVEL level, const std::string& message,
                    const LocationInfo& location)
     : m_nLevel(static_cast<unsigned int>(level)),
@@ -42,7 +55,10 @@ LogEvent::LogEvent(const std::string& loggerName, EN_LOG_LEVEL level, const std:
       m_strLoggerName(loggerName),
       m_strMessage(message) {
   ZetoMaskUrlsInText(m_strMessage);  // no line shows the password of a URL it names
-  if (gettimeofday(&m_time, nullptr) != 0) {
+  if (const LogEventOrigin* origin = t_origin) {
+    m_time = origin->m_time;
+    m_nThreadId = origin->m_nThreadId;
+  } else if (gettimeofday(&m_time, nullptr) != 0) {
     m_time.tv_sec = -1;
     m_time.tv_usec = 0;
   }

@@ -27,8 +27,8 @@ namespace {
 thread_local int t_inDelivery = 0;
 // Set while this thread holds the hand-over lock in a drain.
 thread_local bool t_holdsHandOver = false;
-// Set on the worker while it writes a batch it took off the queue.
-thread_local bool t_carryingBatch = false;
+// Set while this thread writes an entry it took off the queue.
+thread_local bool t_carryingEntry = false;
 
 // The hand-over lock is held for a few instructions by many threads at once:
 // a waiter spins briefly before it sleeps, instead of a sleep and a wake-up
@@ -160,7 +160,6 @@ Logger::Logger(const char* name, unsigned int level)
       m_tLastDate(LogNow()),
       m_strLoggerName(name != nullptr ? name : ""),
       m_bBuffered(false) {
-  setDayRange(m_tLastDate.tv_sec);
   m_pListener = new LogerListener(this);
   LogGlobal* g = LogGlobal::getInstance();
   setLevel(static_cast<unsigned int>(g->getDevLogLevel()));
@@ -190,12 +189,15 @@ Logger::~Logger() {
   delete m_pListener;
 }
 
-// Asked several times for every line by every logging thread: the atomic is
-// read without the lock (a shared lock is a write to one cache line that all
-// those threads share).
-int Logger::level() { return m_nLevel.load(std::memory_order_acquire); }
+int Logger::level() {
+  std::shared_lock<std::shared_mutex> l(m_levelLock);
+  return m_nLevel;
+}
 
-void Logger::setLevel(unsigned int level) { m_nLevel.store(static_cast<int>(level), std::memory_order_release); }
+void Logger::setLevel(unsigned int level) {
+  std::unique_lock<std::shared_mutex> l(m_levelLock);
+  m_nLevel = static_cast<int>(level);
+}
 
 void Logger::setBufferNum(int count) {
   std::unique_lock<std::shared_mutex> l(m_levelLock);
@@ -216,24 +218,6 @@ void Logger::addAppender(AppenderSkeleton* appender) {
 void Logger::setLastDate(const struct timeval& time) {
   std::lock_guard<std::mutex> l(m_dateLock);
   m_tLastDate = time;
-  setDayRange(time.tv_sec);
-}
-
-void Logger::setDayRange(time_t t) {
-  struct tm day {};
-  if (localtime_r(&t, &day) == nullptr) {
-    m_nDayStart = 1;
-    m_nDayEnd = 0;  // an empty range: every line compares the texts
-    return;
-  }
-  day.tm_hour = day.tm_min = day.tm_sec = 0;
-  day.tm_isdst = -1;
-  time_t start = mktime(&day);
-  day.tm_mday += 1;
-  day.tm_isdst = -1;
-  time_t end = mktime(&day);
-  m_nDayStart = static_cast<int64_t>(start);
-  m_nDayEnd = static_cast<int64_t>(end);
 }
 
 size_t Logger::backdateCount() {
@@ -263,22 +247,17 @@ void Logger::_log(EN_LOG_LEVEL level, const std::string& text, const LocationInf
   // leave the stack to the scopes that own it.
   if (static_cast<int>(level) >= LOG_LEVEL_ERROR)
     event.captureContext(static_cast<int>(level) <= LOG_LEVEL_FIXME);
-  const int64_t now = static_cast<int64_t>(event.m_time.tv_sec);
-  bool sameDay = now >= m_nDayStart.load(std::memory_order_relaxed) && now < m_nDayEnd.load(std::memory_order_relaxed);
-  if (!sameDay) {
-    struct timeval last;
-    {
-      std::lock_guard<std::mutex> l(m_dateLock);
-      last = m_tLastDate;
-    }
-    sameDay = getFormatUnderlineDate(last) == getFormatUnderlineDate(event.m_time);
+  // The last date is read under its lock: another thread may be changing it.
+  struct timeval last;
+  {
+    std::lock_guard<std::mutex> l(m_dateLock);
+    last = m_tLastDate;
   }
-  if (!sameDay) {
+  if (getFormatUnderlineDate(last) != getFormatUnderlineDate(event.m_time)) {
     std::string marker;
     {
       std::lock_guard<std::mutex> l(m_dateLock);
       m_tLastDate = event.m_time;
-      setDayRange(m_tLastDate.tv_sec);
       marker = "@@@@@@@@@@@@@@:" + getFormatUnderlineDate(m_tLastDate);
     }
     FrameTrace("[_log]: date change.");
@@ -409,10 +388,6 @@ void CBloodFactory::enqueue(Queue* queue, Logger* logger, LogEvent* event) {
     return;
   }
   queue->splice(queue->end(), one);
-  LogTask* worker = h.worker;
-  if (l.owns_lock()) l.unlock();
-  // The worker writes the line now instead of after its pause.
-  if (worker != nullptr) worker->wake();
 }
 
 size_t CBloodFactory::queuedCount() {
@@ -445,9 +420,9 @@ std::vector<LogEvent*> CBloodFactory::takeEntriesOf(Logger* logger) {
       ++it;
     }
   }
-  // Entries the worker has taken in its current batch may belong to the
-  // logger too: they are written before it goes.
-  if (!t_carryingBatch) {
+  // The entry being written may belong to the logger too: it is written
+  // before the logger goes.
+  if (!t_carryingEntry) {
     if (l.owns_lock()) l.unlock();
     while (h.inFlight.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -488,32 +463,16 @@ void CarryLog(CBloodFactory::Queue* queue, bool workerMode, bool fullDrain) {
         steps = 1;
       }
     }
-    if (workerMode) {
-      // Everything queued is taken at once, so that the callers meet the lock
-      // once per batch rather than once per line.
-      CBloodFactory::Queue batch;
-      batch.swap(*queue);
-      h.inFlight += batch.size();
-      l.unlock();
-      t_carryingBatch = true;
-      {
-        // The files are written once per batch, not once per line; the
-        // lines count as in flight until they are.
-        FileWriter::Batch files;
-        for (const CBloodEntry& entry : batch) {
-          entry.logger->OutPutEvent(*entry.event);
-          delete entry.event;
-        }
-      }
-      h.inFlight -= batch.size();
-      t_carryingBatch = false;
-      continue;
-    }
     CBloodEntry entry = queue->front();
     queue->pop_front();
     ++h.inFlight;
+    // The worker writes outside the lock: a producer waits only while one
+    // entry is taken off.
+    if (workerMode) l.unlock();
+    t_carryingEntry = true;
     entry.logger->OutPutEvent(*entry.event);
     delete entry.event;
+    t_carryingEntry = false;
     --h.inFlight;
   }
 }
@@ -542,7 +501,7 @@ void CBloodFactory::finalFlush() {
   if (q == nullptr) h.closed = true;
   if (q != nullptr && !h.closed) {
     std::lock_guard<HandOverMutex> l(h.lock);
-    // The worker finishes the batch it is writing (it needs no lock for it)
+    // The worker finishes the line it is writing (it needs no lock for it)
     // and takes no other while the lock is held; at most 10 s.
     for (int i = 0; i < 10000 && h.inFlight.load() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     HoldScope hold;

@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <system_error>
 
 #include "FileCompress.h"
 #include "FileWriter.h"
@@ -14,15 +12,6 @@
 #include "LogProcess.h"
 #include "LogText.h"
 #include "StringUtils.h"
-#include "ZetoClock.h"
-#include "ZetoHostLog.h"
-
-namespace {
-// How long a log file that could not be opened is left before the next try.
-constexpr std::chrono::seconds kOpenRetry(1);
-
-std::chrono::steady_clock::duration ClockNow() { return zeto::GetClock().Now().time_since_epoch(); }
-}  // namespace
 
 AppenderSkeleton::~AppenderSkeleton() {
   m_bColsed = true;
@@ -132,6 +121,7 @@ void FileAppender::append(const LogEvent* event) {
   }
   std::string line;
   m_pLayout->format(line, event);
+  m_nFileSize += line.size();
   if (m_strFileName.empty() && m_bUseGlobalName) m_strFileName = LogGlobal::getInstance()->getLogFileName();
   if (m_strFileName.empty()) {
     FrameTrace("[append]: m_strFileName is empty. no logging!!!!");
@@ -147,31 +137,14 @@ void FileAppender::append(const LogEvent* event) {
     m_strPending += line;
     return;
   }
-  if (!m_stream.is_open()) {
-    if (openDue()) openFile();
-    if (!m_stream.is_open()) {
-      if (m_nDropped++ == 0) m_strDropSince = getFormatDateAndTime(LogNow());
-      return;
-    }
-  }
+  // A file that could not be opened is tried again, under a new name, with
+  // every line; the writer keeps the lines until one opens.
+  if (!m_stream.is_open()) openFile();
   if (m_pWriter == nullptr) {
     FrameTrace("[append]: no file is opened. no logging!!!!");
     LogDiagnosis::warn("Not File is opened.");
     return;
   }
-  if (m_nDropped != 0) {
-    const std::string text = ZetoHostLogDroppedText(m_nDropped, m_strDropSince, m_nOpenErrno);
-    LogDiagnosis::warn(text);
-    LogEvent dropped(m_strName, LOG_LEVEL_WARN, text, LocationInfo::getLocationUnavailable());
-    std::string note;
-    m_pLayout->format(note, &dropped);
-    m_nFileSize += note.size();
-    m_pWriter->write(note);
-    m_nDropped = 0;
-  }
-  // Lines held for a late file name count towards the file they go to;
-  // lines dropped while no file would open count towards none.
-  m_nFileSize += m_strPending.size() + line.size();
   if (!m_strPending.empty()) {
     m_pWriter->write(m_strPending);
     m_strPending.clear();
@@ -208,28 +181,19 @@ std::string FileAppender::nextPath(int64_t& chosen) {
   return m_strLogDir + m_strFileName + "_" + getFormatUnderlineDateAndTime(tv) + ".log";
 }
 
-// Opens the stream on the next file name; a failure is reported once per
-// streak of failures and leaves the stream failed (lines are dropped).
+// Opens the stream on the next file name; a failure leaves it closed and in
+// its fail state.
 std::string FileAppender::openNextStream() {
   int64_t stamp = 0;
   std::string path = nextPath(stamp);
   m_stream.clear();
   m_stream.open(path.c_str(), std::ios::out | std::ios::trunc);
-  if (!m_stream.is_open()) {
-    m_nOpenErrno = errno;
-    m_stream.setstate(std::ios::failbit);
-    if (!m_bOpenFailed)
-      LogDiagnosis::warn("Can't open log file: " + path + " (" + std::generic_category().message(m_nOpenErrno) + ")");
-    m_bOpenFailed = true;
-    m_tRetryOpen = ClockNow() + kOpenRetry;
-  } else {
-    m_bOpenFailed = false;
+  if (m_stream.is_open())
     m_nLastStamp = stamp;
-  }
+  else
+    m_stream.setstate(std::ios::failbit);
   return path;
 }
-
-bool FileAppender::openDue() const { return !m_bOpenFailed || ClockNow() >= m_tRetryOpen; }
 
 void FileAppender::openFile() {
   if (m_strLogDir.empty()) m_strLogDir = LogGlobal::getInstance()->getDevLogRootPath();
@@ -252,7 +216,7 @@ void FileAppender::writeHeader() {
   }
   std::string header;
   m_pLayout->getHeader(header);
-  m_pWriter->write(header);
+  m_pWriter->writeAhead(header);
 }
 
 void FileAppender::rollOver(unsigned int count) {
@@ -266,6 +230,10 @@ void FileAppender::rollOver(unsigned int count) {
   std::string oldPath = m_strCurFilePath;
   m_strCurFilePath = path;
   m_pWriter->setOutstream(&m_stream);
+  if (m_pLayout == nullptr) {
+    LogDiagnosis::warn("m_pLayout pointer is Null.");
+    return;
+  }
   writeHeader();
   m_nFileSize = 0;
   FileCompress::instance()->startCompress(oldPath, m_nMaxFileNum - 1 >= static_cast<uint64_t>(count));

@@ -18,10 +18,6 @@ namespace {
 // Buffer room a writer keeps after a flush.
 constexpr size_t kKeptRoom = size_t(1) << 20;
 
-// The batch of this thread: its depth and the writers written to in it.
-thread_local int t_batchDepth = 0;
-thread_local std::vector<std::shared_ptr<FileWriter::Link>> t_batched;
-
 struct WriterRegistry {
   std::shared_mutex lock;
   std::vector<std::shared_ptr<FileWriter::Link>> writers;
@@ -41,7 +37,7 @@ FileWriter::FileWriter(std::ofstream* stream, std::shared_ptr<std::recursive_mut
 }
 
 FileWriter::~FileWriter() {
-  // A batch or flushAll holding the link waits here, then finds no writer.
+  // A flushAll holding the link waits here, then finds no writer.
   std::lock_guard<std::recursive_mutex> l(*m_link->lock);
   try {
     close();
@@ -73,12 +69,16 @@ void FileWriter::write(const std::string& text) {
   }
   m_strBuffer.append(text);
   m_nBufferSize = static_cast<int32_t>(static_cast<uint32_t>(m_nBufferSize) + static_cast<uint32_t>(text.size()));
-  // In a batch the flush waits for its end, unless the buffer has grown past
-  // the room it keeps.
-  if (t_batchDepth > 0 && m_strBuffer.size() < kKeptRoom) {
-    if (std::find(t_batched.begin(), t_batched.end(), m_link) == t_batched.end()) t_batched.push_back(m_link);
+  flushIfDue();
+}
+
+void FileWriter::writeAhead(const std::string& text) {
+  if (m_pStream == nullptr) {
+    FrameTrace("[write]: m_pStream is null, no logging!!!");
     return;
   }
+  m_strBuffer.insert(0, text);
+  m_nBufferSize = static_cast<int32_t>(static_cast<uint32_t>(m_nBufferSize) + static_cast<uint32_t>(text.size()));
   flushIfDue();
 }
 
@@ -113,6 +113,18 @@ void FileWriter::flush() {
     return;
   }
   if (!m_pStream->good()) m_pStream->clear();
+  if (!m_pStream->is_open()) {
+    // The file did not open: the texts wait for the one that does, the
+    // newest kept room's worth of them.
+    while (m_strBuffer.size() > kKeptRoom) {
+      const size_t nl = m_strBuffer.find('\n');
+      m_strBuffer.erase(0, nl == std::string::npos ? m_strBuffer.size() : nl + 1);
+      FrameTrace("[flush]: buffer is full, erase some log.");
+      LogDiagnosis::warn("buffer is full, erase some log.");
+    }
+    m_nBufferSize = static_cast<int32_t>(m_strBuffer.size());
+    return;
+  }
   if (!m_strBuffer.empty()) m_pStream->write(m_strBuffer.data(), static_cast<std::streamsize>(m_strBuffer.size()));
   m_pStream->flush();
   m_nBufferSize = 0;
@@ -148,19 +160,6 @@ void FileWriter::setOutstream(std::ofstream* stream) {
   m_pStream = stream;
   join();
   flush();
-}
-
-FileWriter::Batch::Batch() { ++t_batchDepth; }
-
-FileWriter::Batch::~Batch() {
-  if (--t_batchDepth > 0 || t_batched.empty()) return;
-  std::vector<std::shared_ptr<Link>> written;
-  written.swap(t_batched);
-  for (const auto& link : written) {
-    std::lock_guard<std::recursive_mutex> l(*link->lock);
-    // Gone or closed meanwhile: nothing to write.
-    if (link->writer != nullptr && link->writer->m_bRegistered) link->writer->flushIfDue();
-  }
 }
 
 void FileWriter::flushAll() {

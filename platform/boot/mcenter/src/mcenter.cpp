@@ -31,6 +31,7 @@
 #include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTaskMgr.h"
 
 namespace {
@@ -53,7 +54,7 @@ constexpr uint8_t kFrameTaskMgr = 200;
   std::fprintf(stderr, "mcenter: %s\n", why.c_str());
   std::fflush(stderr);
   VUDO_util::FiniDebugLog();
-  _exit(-1);
+  ZetoProcessLogExit(-1);
 }
 
 std::vector<std::string> ModuleNames() {

@@ -385,9 +385,16 @@ TEST_F(NemgrTl1ThreadInfoMode, CommandsAndAlarms) {
   Control(R"({"op": "report", "gne": "10-1", "tid": "NE-C", "count": 1, "atag": 40})");
   ASSERT_TRUE(WaitHeard(1));
   EXPECT_EQ("7>" + std::to_string(kNeC) + ":NE-C:REPT_ALM_EQPT:40:1-1-40:CR,LOS,p0:AID=1-1-40,NTFCNCDE=CR", Heard()[0]);
-  std::string logs = tolva_test::ReadFile(procOut);
-  ReadAll(dir.Path() + "/log", logs);
-  EXPECT_NE(std::string::npos, logs.find("g_nMsgHandleMode=0")) << logs.substr(0, 2000);
+  // The log worker writes about once a second.
+  std::string logs;
+  EXPECT_TRUE(tolva_test::WaitFor(
+      [&] {
+        logs = tolva_test::ReadFile(procOut);
+        ReadAll(dir.Path() + "/log", logs);
+        return logs.find("g_nMsgHandleMode=0") != std::string::npos;
+      },
+      10000))
+      << logs.substr(0, 2000);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
@@ -349,5 +350,5 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   std::fflush(stderr);
-  _exit(status);  // transport threads may still run: leave without static destructors
+  ZetoProcessLogExit(status);  // transport threads may still run: leave without static destructors
 }

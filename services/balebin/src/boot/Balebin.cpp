@@ -26,6 +26,7 @@
 #include "VUDOTrace.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoProcessLog.h"
 #include "ZetoRes.h"
 #include "ZetoTaskMgr.h"
 
@@ -66,7 +67,7 @@ void AssertLine(int line) {
   std::fprintf(stderr, "balebin: %s\n", why);
   AssertLine(line);
   std::fflush(stderr);
-  _exit(1);
+  ZetoProcessLogExit(1);
 }
 
 class BalebinModule : public ModuleObject {
@@ -186,7 +187,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
     FailExit("Fail to connect with MDP! [main]", __LINE__);
   if (BalebinInitTaskMgr() != 0) {
     std::fflush(stderr);
-    _exit(1);
+    ZetoProcessLogExit(1);
   }
   Plinth::Init();
   if (ZETOcommon::TraceClient* trace = ZETOcommon::TraceClient::Instance()) trace->initMonitor();
