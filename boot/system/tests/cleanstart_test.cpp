@@ -73,6 +73,20 @@ TEST_P(CleanStart, NoLogOfTheRunHoldsAnErrorLine) {
     if (Unclean(line) && ++count <= 60) unclean += line.substr(0, 400) + "\n";
   EXPECT_EQ(0, count) << count << " error lines:\n" << unclean;
   for (const auto& p : kProcesses) EXPECT_NE(0, PidOf(p.boot)) << p.boot;
+
+  // What the start's look-ups read is installed: the labels of the error
+  // texts, in the form the loader reads ("key = text" lines), and an IR
+  // entry with a port for every process in the run's deployment file.
+  const std::string labels = Contents(m_prefix + "/rtsp/DIVUdavu/etc/conf/ires/en_US/frame.res");
+  EXPECT_TRUE(Has(labels, "\nERROR_CODE = ")) << labels;
+  EXPECT_TRUE(Has(labels, "\nERROR_CAUSE = ")) << labels;
+  for (const auto& p : kProcesses) {
+    std::string port;
+    EXPECT_EQ(0, Tool({"jq", "-e", "--arg", "p", p.boot, ".processes[$p].IR.port | numbers",
+                       m_prefix + "/var/run/tolva-deploy.json"},
+                      port))
+        << p.boot << " " << port;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CleanStart, ::testing::Values("sqlite"),
