@@ -40,22 +40,12 @@ inline std::string Contents(const std::string& f) { return tolva_test::FileExist
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // An error line of a detailed log that this install writes by design: the
-// data-access plug-in's database type (code 0xA2C2B, on every statement),
-// the deciphering of an empty database password, a subscription read of the
-// centre while it is still starting, and, in the centre itself, which the
-// run's deployment gives no IR service, the IR lookup and the REST-group
-// load without a URL. `process` names the process (its boot name, or its
-// folder of var/log/Develop).
+// data-access plug-in's database type (code 0xA2C2B, on every look-up).
+// `process` names the process (its boot name, or its folder of
+// var/log/Develop).
 inline bool ErrorLineByDesign(const std::string& process, const std::string& line) {
-  if (Has(line, "ErrorCode: 0x000A2C2B, ") || Has(line, "ErrorCode: 0x48FE0003, [Duruz] decryptEx ") ||
-      Has(line, "ErrorCode: 0x48FE0003, [storehint] decryptEx ") ||
-      Has(line, "[GetEventSubscibeFromMC] failure,url is </rest/mc/v1/subscibeevent/query>"))
-    return true;
-  return process.compare(0, 7, "mcenter") == 0 &&
-         (Has(line, "[GetIRBaseURL]parse processes mcenter port failed!") ||
-          Has(line, "/rest/mrb/v1/getrestgroupinfo") ||
-          Has(line, "ErrorCode: 0x41032196, [SendHttpMsg_Get]SendHttpMsgWithBody fail.") ||
-          Has(line, "ErrorCode: 0x41032196, [SendHttpMsg_Get]SendHttpMsg_Get failed 1090724246"));
+  (void)process;
+  return Has(line, "ErrorCode: 0x000A2C2B, ");
 }
 
 // Every number an answer gives members of that name, in order.

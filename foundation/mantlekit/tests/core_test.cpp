@@ -357,6 +357,7 @@ TEST(ConfigWrapper, SouthIpAndDatabaseSettings) {
       "BAD": [{"type": "sarnoth", "user": "u3", "password": "Z19$00000000$00ff", "accessHost": "h3", "accessPort": 1}],
       "CLEAR": [{"type": "postgresql", "user": "u4", "password": "in-the-clear"}],
       "NOPASS": [{"type": "sqlite", "user": "", "password": ""}],
+      "UNSET": [{"type": "sqlite", "user": ""}],
       "EMPTY": []
     }})");
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
@@ -391,9 +392,10 @@ TEST(ConfigWrapper, SouthIpAndDatabaseSettings) {
   EXPECT_EQ("h3:1", m["serviceName"]);
   EXPECT_EQ("libquenrix-m.so", m["lib"]);
 
-  // The password as stored is always deciphered: enciphered but unreadable,
-  // written in the clear or empty, it fails both algorithms, gives none and
-  // leaves both error lines.
+  // The password as stored is always deciphered: enciphered but unreadable
+  // or written in the clear, it fails both algorithms, gives none and leaves
+  // both error lines; none stored (empty or not set) deciphers to none at
+  // the first algorithm, without a line.
   const std::vector<std::string> failed = {"[Duruz] decryptEx failed Passwd", "[Duruz] decryptEx ALGID_AES128_ECB "};
   const struct {
     const char* db;
@@ -401,7 +403,8 @@ TEST(ConfigWrapper, SouthIpAndDatabaseSettings) {
   } passwords[] = {
       {"BAD", failed},
       {"CLEAR", failed},
-      {"NOPASS", failed},
+      {"NOPASS", {}},
+      {"UNSET", {}},
   };
   for (const auto& c : passwords) {
     mtest::ClearLog();

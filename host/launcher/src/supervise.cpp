@@ -17,7 +17,10 @@
 // those modules is missing there is reported and not started again (it
 // cannot come up until the installation is mended). A process that ends is started
 // again after a back-off of 1 s, doubling up to 30 s (back to 1 s once it ran
-// for a minute); after 5 failures within 60 s it is given up.
+// for a minute); after 5 failures within 60 s it is given up. "StartAfter"
+// names a file (what a process writes once it serves, such as the management
+// centre's ready file): the process is first started once that file exists,
+// or after 120 s without it, said so.
 //
 // Online and offline: each process is started with TOLVA_ONLINE_FD, on which
 // tolva-launch reports the handle the process holds once it has registered
@@ -92,6 +95,7 @@ constexpr int kStopGraceSec = 10;
 
 constexpr int kMonitorProcess = 3006;
 constexpr int kViewWaitMs = 10000;
+constexpr int kStartAfterSec = 120;
 
 struct Proc {
   std::string app, bootLib, source;
@@ -100,6 +104,7 @@ struct Proc {
   int element = 0;             // its index in the file's "ProcessInfo"
   bool publishesHandle = false;  // "LaunchHandle" given: "ProcessHandle" is kept current
   bool restart = true;
+  std::string startAfter;  // a file that must exist before the first start
   // Run state.
   pid_t pid = -1;
   std::string state = "waiting";  // waiting, running, backoff, stopped, given up, missing
@@ -351,6 +356,7 @@ std::vector<Proc> ReadDeployment() {
       p.publishesHandle = e.isMember("LaunchHandle");
       p.handle = std::atoi(Text(e, p.publishesHandle ? "LaunchHandle" : "ProcessHandle").c_str());
       if (e.isMember("Restart") && e["Restart"].isBool()) p.restart = e["Restart"].asBool();
+      p.startAfter = Text(e, "StartAfter");
       if (e["Args"].isArray())
         for (const auto& a : e["Args"])
           if (a.isString()) p.args.push_back(a.asString());
@@ -582,7 +588,9 @@ class Supervisor {
     // A handle left in a file by an earlier run is nobody's now.
     for (auto& p : m_procs)
       if (p.publishesHandle) WriteHeldHandle(p.source, p.element, 0);
-    for (auto& p : m_procs) Start(p);
+    const auto begun = Clock::now();
+    for (auto& p : m_procs)
+      if (p.startAfter.empty()) Start(p);
     Clock::time_point nextState{};
     for (;;) {
       timespec ts{0, 100 * 1000 * 1000};
@@ -598,6 +606,8 @@ class Supervisor {
       auto now = Clock::now();
       for (auto& p : m_procs)
         if (p.state == "backoff" && now >= p.nextStart) Start(p);
+      for (auto& p : m_procs)
+        if (p.state == "waiting" && !p.startAfter.empty()) StartWhenDue(p, now - begun);
       if (now >= nextState || m_dirty) {
         if (now >= nextState) KeepOutputFilesSmall();
         m_dirty = false;
@@ -666,6 +676,19 @@ class Supervisor {
     m_order.push_back(&p);
     Log("started %s (process %d/%d) as pid %d: %s %s", p.app.c_str(), p.number, p.handle, static_cast<int>(pid),
         p.bootLib.c_str(), logFile.c_str());
+  }
+
+  // A process waiting for its "StartAfter" file: started once it exists, or
+  // once the wait has run out.
+  void StartWhenDue(Proc& p, Clock::duration waited) {
+    struct stat st;
+    if (stat(p.startAfter.c_str(), &st) == 0) {
+      Start(p);
+    } else if (waited >= std::chrono::seconds(kStartAfterSec)) {
+      Log("%s (process %d): %s is not there after %d s; started all the same", p.app.c_str(), p.number,
+          p.startAfter.c_str(), kStartAfterSec);
+      Start(p);
+    }
   }
 
   // Every output file past its size is rotated: the processes' files and the

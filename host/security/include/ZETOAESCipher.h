@@ -15,6 +15,8 @@ class ZETOAESCipher {
   enum { ALGID_AES128_ECB = 18, ALGID_AES256_GCM = 19 };
 
   static int encryptEx(const std::string& plain, std::string& enciphered, int algId);
+  // An empty text (nothing stored) gives an empty plain text and 0 for
+  // either algorithm.
   static int decryptEx(const std::string& enciphered, std::string& plain, int algId);
   // True for a text in the form above ("Z19$…" / "Z18$…"); whether it
   // deciphers is decryptEx's to say.

@@ -94,6 +94,12 @@ int ZETOAESCipher::decryptEx(const std::string& enciphered, std::string& plain, 
     plain.clear();
     return ZETO_SEC_ERR_ALGORITHM;
   }
+  // Nothing stored deciphers to nothing: a setting left empty (a database
+  // without a password) is no text of either algorithm and no failure.
+  if (enciphered.empty()) {
+    plain.clear();
+    return ZETO_SEC_OK;
+  }
   Parsed p;
   int rc = ParseText(enciphered, p);
   if (rc == 0 && p.alg != algId) rc = ZETO_SEC_ERR_FORMAT;

@@ -121,8 +121,7 @@ TEST_F(CipherTest, BadArgumentsGiveCodesNotCrashes) {
     EXPECT_EQ(ZETO_SEC_ERR_ALGORITHM, ZETOAESCipher::encryptEx("x", out, alg));
     EXPECT_EQ(ZETO_SEC_ERR_ALGORITHM, ZETOAESCipher::decryptEx(enc18, out, alg));
   }
-  const std::vector<std::string> garbage = {"",
-                                            "Z19$",
+  const std::vector<std::string> garbage = {"Z19$",
                                             "Z19$00000000$",
                                             "Z19$zzzzzzzz$00",
                                             "Z19$00000000$abc",
@@ -135,6 +134,15 @@ TEST_F(CipherTest, BadArgumentsGiveCodesNotCrashes) {
     EXPECT_NE(0, ZETOAESCipher::decryptEx(g, out, 18)) << g;
     EXPECT_NE(0, ZETOAESCipher::keyTransform(g, out)) << g;
   }
+  // Nothing stored deciphers to nothing with either algorithm; an unknown
+  // algorithm is refused all the same. There is nothing to re-encipher.
+  for (int alg : {18, 19}) {
+    out = "left over";
+    EXPECT_EQ(0, ZETOAESCipher::decryptEx("", out, alg)) << alg;
+    EXPECT_EQ("", out) << alg;
+  }
+  EXPECT_EQ(ZETO_SEC_ERR_ALGORITHM, ZETOAESCipher::decryptEx("", out, 17));
+  EXPECT_NE(0, ZETOAESCipher::keyTransform("", out));
 }
 
 TEST_F(CipherTest, RotationKeepsOldTextsReadableAndKeyTransformMovesThem) {

@@ -350,7 +350,10 @@ TEST_P(RoutebookKey, AClientOrAMissingOrDamagedKeyGetsACodeAndNoKey) {
   } cases[] = {
       {"no PEM", "-", keypass, ROUTEBOOK::kErrNoKey, "get SETTING_PATH_RSA_PEM failed."},
       {"no password", pem, "-", ROUTEBOOK::kErrNoKey, "get SETTING_PATH_RSA_KEYPASS failed."},
-      {"no password mark", pem, "password=abc", -1, "decrypt error!"},
+      // (no mark: an empty text, which deciphers to an empty password that
+      // does not open the key)
+      {"no password mark", pem, "password=abc", ROUTEBOOK::kErrBadKey, "pstSecPkey is NULL."},
+      {"password not deciphered", pem, "privateKeyPassword=Z19$00000000$00ff", -1, "decrypt error!"},
       {"damaged PEM", "bm90IGEga2V5", keypass, ROUTEBOOK::kErrBadKey, "pstSecPkey_decode is NULL."},
       {"PEM not base64", "***", keypass, ROUTEBOOK::kErrBadKey, "pstSecPkey_decode is NULL."},
       {"blanks around the password", pem, "privateKeyPassword=  " + keypass.substr(19) + " \n", 0, nullptr},

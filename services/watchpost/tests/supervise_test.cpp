@@ -216,6 +216,36 @@ TEST(Supervise, MissingModuleIsReportedAndNotRestarted) {
   EXPECT_EQ(0, sup.Wait(11000)) << log();
 }
 
+// A process with "StartAfter" is first started once that file exists; the
+// others start at once.
+TEST(Supervise, AProcessWithStartAfterWaitsForItsFile) {
+  tolva_test::TempDir dir;
+  const std::string pub = dir.Path() + "/pub", ready = dir.File("first.ready");
+  auto app = [](const std::string& name, int number, const std::string& more) {
+    return R"({"AppName": ")" + name + R"(", "ProcessInfo": [{"ProcessType": "t", "ProcessID": ")" +
+           std::to_string(number) + R"(", "ProcessHandle": "0", "BootLib": "watchpostpeer", "Args": ["crash"])" +
+           more + "}]}";
+  };
+  WriteFiles(pub + "/WardtowerService", {{"Wardtower/First-1/app_info.json", app("First", 4300, "")},
+                                         {"Wardtower/Later-1/app_info.json",
+                                          app("Later", 4400, R"(, "StartAfter": ")" + ready + "\"")}});
+  const std::string state = dir.File("state"), out = dir.File("supervise.log");
+  tolva_test::ChildProcess sup;
+  ASSERT_TRUE(StartSupervise(
+      sup, state, dir.File("logs"),
+      {"FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}, out));
+  auto log = [&] { return tolva_test::ReadFile(out); };
+  // First has been started and restarted; Later still waits for its file.
+  ASSERT_TRUE(WaitFor([&] { return Status(state)["First"].restarts >= 1; }, 20000)) << log();
+  EXPECT_EQ("waiting", Status(state)["Later"].state) << log();
+  EXPECT_EQ(std::string::npos, log().find("started Later")) << log();
+  tolva_test::WriteFile(ready, "1\n");
+  EXPECT_TRUE(WaitFor([&] { return log().find("started Later (process 4400/0)") != std::string::npos; }, 10000))
+      << log();
+  sup.Signal(SIGTERM);
+  EXPECT_EQ(0, sup.Wait(11000)) << log();
+}
+
 // tolva-supervise over one test peer process (named app, numbered number,
 // its one argument arg) whose output is kept below 64 KiB with `files` older
 // files (`moreConf`: further members of the deployment file, each after a

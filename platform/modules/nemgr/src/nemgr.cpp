@@ -7,6 +7,7 @@
 // 4025101 to 4025103. An NE that is not logged in is recorded in the NE
 // synchronisation state (libsyncroll) as not synchronised; users read the
 // states of their NEs with 4025106.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -390,9 +391,32 @@ class NemgrCommuProxy : public TELyrexCommuMgrProxy {
   }
 };
 
+std::atomic<bool> g_announceStop{false};
+
+// NEMGR_ANNOUNCE_AFTER names a file the management centre writes once it
+// serves (its ready file): the subscriptions are first read then, so that a
+// centre still starting is not asked. Waits 120 s at most (the read's own
+// retries are for a centre that does not answer), less when the process
+// stops.
+void WaitForCentre() {
+  const char* file = std::getenv("NEMGR_ANNOUNCE_AFTER");
+  if (file == nullptr || *file == '\0') return;
+  struct stat st;
+  for (int waited = 0; stat(file, &st) != 0; waited += 200) {
+    if (g_announceStop.load() || ZetoIsExit()) return;
+    if (waited >= 120000) {
+      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "%s is not there after 120 s: the subscriptions are read all the same", file);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
 // Loads the event subscriptions from the management centre (which may take
-// its retries when the centre is not up yet), then announces the start.
+// its retries when the centre does not answer), then announces the start.
 void AnnounceStart() {
+  WaitForCentre();
+  if (g_announceStop.load()) return;
   TEEventMgrEx* events = TEEventMgrEx::Instance();
   if (events == nullptr || events->Init() != 0) {
     ZetoHostLog(ZETO_HLOG_WARN, "nemgr",
@@ -430,7 +454,10 @@ class NemgrModule : public ModuleObject {
     nemgr_qx::Start();
     // Only a registered process announces itself; the start-up goes on
     // while the subscriptions load.
-    if (ZetoGetProcId() != 0 && !m_announcer.joinable()) m_announcer = std::thread(&AnnounceStart);
+    if (ZetoGetProcId() != 0 && !m_announcer.joinable()) {
+      g_announceStop = false;
+      m_announcer = std::thread(&AnnounceStart);
+    }
     nemgr_tl1::Start();
     nemgr_plqp::Start();
     nemgr_mml::Start();
@@ -451,6 +478,7 @@ class NemgrModule : public ModuleObject {
 
  private:
   void Join() {
+    g_announceStop = true;
     if (m_announcer.joinable()) m_announcer.join();
   }
   // The GNE table is read again every nGneReloadInterval seconds (nemgr.cfg;
