@@ -170,9 +170,11 @@ class SDHDataManager {
   uint32_t GetUniqueIDByNE(const std::vector<uint64_t>& neIds, std::list<std::string>& out);
   uint32_t GetFiberCountOfNE(const std::list<uint64_t>& neIds, std::map<uint64_t, int>& counts);
   uint32_t GetFiberIDByPort(const ns_utilmib::TNCPPortIndex& port, std::vector<int>& ids);
-  // Resource ids of cached fibres from the resource service (by native id);
-  // an empty text where it has none. One service call per fibre. The fibre
-  // root read lock is held while the fibres are read, not across the calls.
+  // Resource ids of cached fibres from the resource service (by native id):
+  // the single form writes what the service answers into the text (an empty
+  // id too; nothing when it answers none), the list form appends one text
+  // per cached fibre, empty where the service has none. One service call per
+  // fibre; the caller holds the fibre root read lock across the calls.
   uint32_t GetResIDByFiberID(int id, std::string& resId);
   uint32_t GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds);
 

@@ -501,27 +501,21 @@ uint32_t SDHDataManager::GetFiberIDByPort(const TNCPPortIndex& port, std::vector
 }
 
 uint32_t SDHDataManager::GetResIDByFiberID(int id, std::string& resId) {
-  std::vector<std::string> resIds;
-  const uint32_t rc = GetResIDByFiberIDs({id}, resIds);
-  if (rc == 0 && !resIds.empty() && !resIds.front().empty()) resId = resIds.front();
-  return rc;
+  // The caller holds the fibre root read lock, also while the resource
+  // service answers.
+  TELinkweave f;
+  if (GetFiberbyID(id, f) == 0) ns_wicket::GetResIDByNativeID(f.GetNativeID(), resId);
+  return 0;
 }
 
 uint32_t SDHDataManager::GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds) {
-  // The native ids are read under the fibre root read lock, which is let go
-  // before the resource service is asked: a slow service must not hold up
-  // changes of fibres for its time-out.
-  std::vector<std::string> nativeIds;
-  {
-    TNGuardRoot guard(LOCK_TYPE_FIBER, LOCK_ROOT_READ);
-    if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-    TELinkweave f;
-    for (int id : ids)
-      if (GetFiberbyID(id, f) == 0) nativeIds.push_back(f.GetNativeID());
-  }
-  for (const std::string& nativeId : nativeIds) {
+  // The caller holds the fibre root read lock, also while the resource
+  // service answers.
+  TELinkweave f;
+  for (int id : ids) {
+    if (GetFiberbyID(id, f) != 0) continue;
     std::string resId;
-    ns_wicket::GetResIDByNativeID(nativeId, resId);
+    ns_wicket::GetResIDByNativeID(f.GetNativeID(), resId);
     resIds.push_back(resId);
   }
   return 0;
