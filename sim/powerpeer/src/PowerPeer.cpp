@@ -71,8 +71,8 @@ void AddErrors(const Json::Value& s, const char* name, qcommon::QAsnErrInfoRetur
   }
 }
 
-// 0xb00da5: "support" {"ne:slot:port": true | false}; ports not named stay
-// unanswered.
+// 0xb00da5: "support" {"ne:slot:port": true | false}, a "fibre@ne:slot:port"
+// key answering that fibre's end alone; ports not named stay unanswered.
 void OnSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnGetOptiPowerSupportReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetOptiPowerSupportRsp*>(rspIn);
@@ -83,7 +83,8 @@ void OnSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   for (const qinventoryfiber::QAsnOptiPowerFiberPortInfo& p : req->fiberPortList) {
     const std::string key = Key(*p.portInfo);
     line += " " + p.fiberID.str() + "@" + key;
-    const Json::Value& answer = s["support"][key];
+    const Json::Value& byFibre = s["support"][p.fiberID.str() + "@" + key];
+    const Json::Value& answer = byFibre.isNull() ? s["support"][key] : byFibre;
     if (answer.isNull()) continue;
     qinventoryfiber::QAsnOptiPowerFiberPortInfo* out =
         answer.asBool() ? rsp->supPortList.Append(p) : rsp->unsupPortList.Append(p);
