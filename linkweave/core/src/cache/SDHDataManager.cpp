@@ -330,6 +330,7 @@ uint32_t SDHDataManager::AddFiber(const TELinkweave& fiber) {
     EraseLocked(copy.m_iFiberID, &copy);
   }
   if (replacing) DropStaleNEIndex(replaced, fiber);
+  AddNEIndex(fiber);
   void* mem = Plinth::Malloc(sizeof(TELinkweave));
   if (mem == nullptr) {
     FiberTrace(1, "Alloc Mem failed for fiber ID %d.", fiber.m_iFiberID);
@@ -338,7 +339,6 @@ uint32_t SDHDataManager::AddFiber(const TELinkweave& fiber) {
   TELinkweave* rec = new (mem) TELinkweave(fiber);
   rec->m_iEms = 0;
   rec->m_strTaskFlag.clear();
-  AddNEIndex(fiber);
   {
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
     if (m_idBatchMode == IdBatchMode::kInsert)
