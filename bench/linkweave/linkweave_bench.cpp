@@ -1,9 +1,9 @@
 // The fibre cache with 1M fibres loaded (10000 NEs, 100 fibres each, every
 // fibre on its own pair of ports): lookups per second by fibre id, by port
-// and by NE; the same-fibre check between two busy NEs; and the lock
-// manager's lock/unlock pairs per second from 1 to 8 threads, each pair
-// writing its four lines to the object-lock log (under a temporary
-// installation root).
+// and by NE; one fibre added and removed again; the same-fibre check between
+// two busy NEs; and the lock manager's lock/unlock pairs per second from 1 to
+// 8 threads, each pair writing its four lines to the object-lock log (under a
+// temporary installation root).
 //
 //   build/bench/bench_linkweave
 #include <benchmark/benchmark.h>
@@ -73,6 +73,22 @@ void BM_CacheLookupByNE(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CacheLookupByNE);
+
+// One fibre added to the loaded cache and removed again (all indexes).
+void BM_AddAndRemoveFiber(benchmark::State& state) {
+  SDHDataManager& c = Cache();
+  ns_utilmib::TELinkweave f;
+  f.m_iFiberID = kFibers + 1;
+  f.m_strName = "added";
+  f.SetSrcPort(PortOf(1, kFibers + 1));
+  f.SetSnkPort(PortOf(2, kFibers + 1));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(c.AddFiber(f));
+    c.RemoveNode(f.m_iFiberID, 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AddAndRemoveFiber);
 
 // The same-fibre check of a creation: a new fibre between two NEs that
 // already share `range(0)` fibres (none on its ports).

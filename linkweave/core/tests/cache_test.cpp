@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <list>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -294,6 +295,50 @@ TEST(FibreCache, RemovalsAndTheNEIndexRebuild) {
   const size_t mark2 = utiltest::Mark();
   c.RemoveNode(3, 9);
   EXPECT_TRUE(utiltest::Has(utiltest::Since(mark2), "SDHDataManager::RemoveNode cType fail to default case"));
+}
+
+// An open batch of the id index: added records join in id order when it
+// closes (a record added twice in it once, the later); erased entries stay
+// found until it closes and are then gone, other records kept.
+TEST(FibreCache, IdIndexBatches) {
+  SDHDataManager c;
+  ASSERT_EQ(0u, c.LoadRecords({Fiber(2, 5, 2, 6, 2), Fiber(5, 5, 5, 6, 5)}, {}));
+  TELinkweave got;
+  c.OpenIdBatch(SDHDataManager::IdBatchMode::kInsert);
+  for (int id : {7, 1, 4}) ASSERT_EQ(0u, c.AddFiber(Fiber(id, 5, id, 6, id)));
+  TELinkweave again = Fiber(4, 5, 4, 6, 4);
+  again.m_strName = "again";
+  ASSERT_EQ(0u, c.AddFiber(again));
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, c.GetFiberbyID(4, got));
+  EXPECT_EQ(2u, c.GetFiberCount());
+  c.CloseIdBatch();
+  std::list<TELinkweave> all;
+  ASSERT_EQ(0u, c.GetAllFiber(all, 100));
+  std::vector<int> ids;
+  for (const TELinkweave& f : all) ids.push_back(f.m_iFiberID);
+  EXPECT_EQ((std::vector<int>{1, 2, 4, 5, 7}), ids);
+  ASSERT_EQ(0u, c.GetFiberbyID(4, got));
+  EXPECT_EQ("again", got.m_strName);
+  got = TELinkweave();
+  c.GetFiberbyUniqueID("u7", got);
+  EXPECT_EQ(7, got.m_iFiberID);
+
+  // Virtual fibres leave through the erase path.
+  ASSERT_EQ(0u, c.AddFiber(Fiber(9, 5, 9, 6, 9, 1, 311)));
+  c.OpenIdBatch(SDHDataManager::IdBatchMode::kErase);
+  c.EraseFiber(2);
+  c.EraseFiber(2);
+  c.RemoveNode(9, 1);
+  c.EraseFiber(42);  // not cached: nothing
+  EXPECT_EQ(0u, c.GetFiberbyID(2, got));
+  EXPECT_EQ(6u, c.GetFiberCount());
+  c.CloseIdBatch();
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, c.GetFiberbyID(2, got));
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, c.GetFiberbyID(9, got));
+  EXPECT_EQ(4u, c.GetFiberCount());
+  // Without a batch an erasure is at once.
+  c.EraseFiber(5);
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, c.GetFiberbyID(5, got));
 }
 
 TEST(FibreCache, ThreadsAddReadAndRemove) {

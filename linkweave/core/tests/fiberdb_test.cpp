@@ -1086,6 +1086,48 @@ TEST_P(FiberDbTest, ResourceTableRebuildCutsTheLog) {
   EXPECT_EQ("0|0|0", rows.front()) << "frames left in the log";
 }
 
+// The name inserts expand into SQL text that the caller runs: the ONE names
+// of the ONE list into the id-to-name table, and each kind of name of that
+// table into a table of the caller's choice.
+TEST_P(FiberDbTest, NameInsertTextsRunAsTheCallerChooses) {
+  Exec("insert into MCDB..tTEDWDMNE (cDWDMNEID, cName, cType) values (7, 'one-a', 1)");
+  std::string sql;
+  NeDBaccess::GenInsertOneNameSQL(sql);
+  ASSERT_FALSE(sql.empty());
+  Exec(sql);
+  EXPECT_EQ("one-a", Value("select cName from InventoryDB..tbl_FiberID2Names where oneID = 7"));
+
+  const char* const rows[] = {"(-1, 3145729, -1, -1, -1, -1, '', 'ne')", "(-1, 3145729, 1, 2, -1, -1, '', 'board')",
+                              "(-1, 3145729, 1, 2, -1, 3, 'eth3', 'port')",
+                              "(-1, 3145729, 1, 2, 4, 5, 'eth5', 'sub')"};
+  for (const char* r : rows)
+    Exec(std::string("insert into InventoryDB..tbl_FiberID2Names (oneID, neID, shelfID, slotID, subSlotID, portID, "
+                     "cliName, cName) values ") +
+         r);
+  Exec("drop table if exists InventoryDB..tbl_NameCopy");
+  Exec("create table InventoryDB..tbl_NameCopy (oneID bigint, neID bigint, shelfID bigint, slotID bigint, "
+       "subSlotID bigint, portID bigint, cliName varchar(64), cName varchar(256))");
+  using Gen = void (*)(std::string&, const std::string&, const std::string&);
+  const std::pair<Gen, const char*> cases[] = {{&NeDBaccessDAO::GenInsertNeNameSQL__JoinSql, "ne"},
+                                               {&NeDBaccessDAO::GenInsertCpNameSQL__JoinSql, "board"},
+                                               {&NeDBaccessDAO::GenInsertPortNameSQL__JoinSql, "port"},
+                                               {&NeDBaccessDAO::GenInsertPTNSubSlotPortNameSQL__JoinSql, "sub"}};
+  for (const auto& [gen, name] : cases) {
+    SCOPED_TRACE(name);
+    Exec("delete from InventoryDB..tbl_NameCopy");
+    std::string text;
+    gen(text, "InventoryDB", "tbl_NameCopy");
+    ASSERT_FALSE(text.empty());
+    Exec(text);
+    EXPECT_EQ((std::vector<std::string>{name}), lwtest::QueryRows("select cName from InventoryDB..tbl_NameCopy", ":"));
+  }
+  // A table name that is no plain name expands to nothing.
+  std::string refused = "kept";
+  NeDBaccessDAO::GenInsertNeNameSQL__JoinSql(refused, "InventoryDB", "tbl_NameCopy; drop table tFiber");
+  EXPECT_EQ("kept", refused);
+  Exec("drop table InventoryDB..tbl_NameCopy");
+}
+
 TEST_P(FiberDbTest, ResourceTablesOnesAndAddresses) {
   TELinkweave f = Fiber(1, 0x300001, 0x300002);
   f.m_llSrcOneID = 7;

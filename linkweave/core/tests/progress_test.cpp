@@ -1,14 +1,18 @@
 // Progress of the fibre commands: a command task registered under its
 // client's mission reports SendFiberProgress percentages to the client (this
 // process, over the process-local transport); a cancelled mission ends with
-// 0x4200811F after 100; outside a task it counts as cancelled.
+// 0x4200811F after 100; outside a task it counts as cancelled. The module's
+// own service: sections and steps send 0, and without a progress manager
+// every question of cancellation answers yes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
 #include "FiberErrors.h"
 #include "FiberProgress.h"
+#include "FiberProgressIF.h"
 #include "LinkweaveTestEnv.h"
 #include "TNProgressIF.h"
 #include "VUDOProgress.h"
@@ -48,15 +52,44 @@ int OnCommand(CmdMSG* req, std::string&, ZetoGnlTask* task) {
   return 0;
 }
 
+// Body "<mission>": the module's service registers the task, opens a
+// section of 50 in 4 steps, sends two section steps and step 3; the
+// progress read and the mission id go to g_results.
+int OnSections(CmdMSG* req, std::string&, ZetoGnlTask* task) {
+  const int mission = std::atoi(std::string(reinterpret_cast<const char*>(req->Body()), req->BodyLen()).c_str());
+  VUDO_util::TNProgressRegister reg(mission, task);
+  VUDO_util::fibre::TNProgressIF* progress = VUDO_util::fibre::TNProgressIF::Instance();
+  progress->Register(mission, task);
+  progress->SetProgressSection(50, 4);
+  progress->SendSectionStep("a");
+  progress->SendSectionStep("b");
+  progress->SendStep(3, "c");
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_results.push_back(static_cast<uint32_t>(progress->GetCurProgress()));
+  g_results.push_back(static_cast<uint32_t>(progress->GetMissionID()));
+  progress->UnRegister(task);
+  g_results.push_back(static_cast<uint32_t>(progress->GetMissionID()));
+  return 0;
+}
+
+// Without a progress manager: IsAbort, then SendProgressWithAbort (1: true).
+int OnNoManager(CmdMSG*, std::string&, ZetoGnlTask*) {
+  VUDO_util::fibre::TNProgressIF* progress = VUDO_util::fibre::TNProgressIF::Instance();
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_results.push_back(progress->IsAbort() ? 1 : 0);
+  g_results.push_back(progress->SendProgressWithAbort(40, "x") ? 1 : 0);
+  return 0;
+}
+
 // Runs the command; the percentages reported, once `reports` of them have
 // arrived (one-way reports may come after the answer).
-std::vector<int> RunCommand(const std::string& body, size_t reports) {
+std::vector<int> RunCommand(const std::string& body, size_t reports, uint32_t code = 0x7A21) {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_percents.clear();
     g_results.clear();
   }
-  CmdMSG* answer = lwtest::Send(0x7A21, body);
+  CmdMSG* answer = lwtest::Send(code, body);
   EXPECT_EQ(0u, ZetoMsgGetErrorCode(answer));
   delete answer;
   tolva_test::WaitFor(
@@ -71,6 +104,11 @@ std::vector<int> RunCommand(const std::string& body, size_t reports) {
 
 TEST(FiberProgress, PercentagesAndCancellation) {
   lwtest::StartProcess();
+  // Before the progress manager exists, inside a task.
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7A23, 8, nullptr, &OnNoManager);
+  ASSERT_EQ(nullptr, VUDO_util::ProgressMgr::Instance());
+  RunCommand("", 0, 0x7A23);
+  EXPECT_EQ((std::vector<uint32_t>{1, 1}), g_results);
   ASSERT_EQ(0, VUDO_util::InitProgressTask(246));
   // Reports are taken in order by a task manager of one thread.
   ZetoAppMgr* app = ZetoAppMgr::Instance();
@@ -90,6 +128,12 @@ TEST(FiberProgress, PercentagesAndCancellation) {
             g_results);
   // Outside a task nothing is sent and the mission counts as cancelled.
   EXPECT_EQ(FIBER_ERR_TASK_CANCELED, SendFiberProgress(10, 1));
+
+  // Section steps and steps send 0 (base and scale 0, the step not
+  // advancing); the progress read is 0; the mission id while registered.
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7A22, 8, nullptr, &OnSections);
+  EXPECT_EQ((std::vector<int>{0, 0, 0}), RunCommand("33", 3, 0x7A22));
+  EXPECT_EQ((std::vector<uint32_t>{0, 33, 0}), g_results);
 }
 
 }  // namespace

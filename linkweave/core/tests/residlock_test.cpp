@@ -1,8 +1,7 @@
 // Resource-id lookups of fibres through the module's interfaces hold the
-// fibre root read lock only while they read the fibres: with the resource
-// service silent on one fibre's native id, another fibre can be locked for
-// change and the root for write at once, and the hanging lookup still ends
-// with its answer.
+// fibre root read lock while the resource service answers: with the service
+// silent on one fibre's native id, no other fibre can be locked for change
+// and a root write lock waits until the lookup has ended with its answer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +18,7 @@
 #include "RestPeer.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
+#include "TestSupport.h"
 #include "TEFiberIF.h"
 #include "TNLockMgr.h"
 #include "TNSDHDataMgrIF.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-TEST(FibreResourceIdLock, ASilentServiceHoldsNoFibreLock) {
+TEST(FibreResourceIdLock, TheRootReadLockIsHeldWhileTheServiceAnswers) {
   std::mutex m;
   std::condition_variable cv;
   std::string silent;  // the native id the service does not answer yet
@@ -87,23 +87,30 @@ TEST(FibreResourceIdLock, ASilentServiceHoldsNoFibreLock) {
       std::unique_lock<std::mutex> l(m);
       EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(120), [&] { return asked; }));
     }
-    // While the service holds its answer: a change lock on fibre 2, then the
-    // root write lock, are granted.
-    {
-      TNGuard guard(LOCK_TYPE_FIBER, 2, LOCK_OBJ_CHANGE);
-      EXPECT_EQ(0, guard.m_iResult);
-    }
-    {
+    // While the service holds its answer: a change lock on fibre 2 is not
+    // available, and a root write lock waits.
+    SynContianer* fibres = TNLockTable::Instance().GetContainer(LOCK_TYPE_FIBER);
+    ASSERT_NE(nullptr, fibres);
+    EXPECT_EQ(LOCK_BUSY, fibres->TryLock(2, LOCK_OBJ_CHANGE));
+    // The writer is granted only once the service has let its answer go.
+    std::atomic<bool> writerGranted{false}, answeredAtGrant{false};
+    std::thread writer([&] {
       TNGuardRoot guard(LOCK_TYPE_FIBER, LOCK_ROOT_WRITE);
-      EXPECT_EQ(0, guard.m_iResult);
-    }
-    EXPECT_FALSE(done.load()) << "the fibre locks were granted only after the lookup ended";
+      std::lock_guard<std::mutex> l(m);
+      answeredAtGrant = release;
+      writerGranted = guard.m_iResult == 0;
+    });
+    EXPECT_TRUE(tolva_test::WaitFor([&] { return fibres->RootWaiterCount() == 1; }, 60000));
+    EXPECT_FALSE(done.load());
     {
       std::lock_guard<std::mutex> l(m);
       release = true;
     }
     cv.notify_all();
     lookup.join();
+    writer.join();
+    EXPECT_TRUE(writerGranted.load());
+    EXPECT_TRUE(answeredAtGrant.load()) << "the root write lock was granted while the service held its answer";
     EXPECT_EQ(0u, rc);
     EXPECT_EQ(std::string("R-") + c.native, resId);
   }

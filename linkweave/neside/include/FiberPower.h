@@ -102,8 +102,9 @@ void SetAllPowerFlags(asnfiber::AsnStdPowNew& record);
 // attribute leaves it.
 void TENVIntAttr2AsnInt(const ns_utilmib::TENVList& list, const std::string& name, AsnInt& member);
 
-// The NE answers of the support query into the response list; every answered
-// port leaves the pending map.
+// The NE answers of the support query into the response list; each answer
+// takes one requested end of its port out of the pending map (that of its
+// fibre when the port carries several).
 void ConvertOptiPowerFiberPortList(const qinventoryfiber::QAsnOptiPowerFiberPortInfoList& answered,
                                    asnfiber::AsnOptiPowerFiberPortInfoList& out, OptiPowerPendingMap& pending);
 

@@ -11,6 +11,7 @@
 #include "FiberOperLog.h"
 #include "LinkweaveTestEnv.h"
 #include "OnNeUsers.h"
+#include "VUDOProgress.h"
 #include "asnglobal.h"
 
 namespace {
@@ -129,6 +130,8 @@ std::vector<int> Fakes(const asnfiber::AsnNEFiberList& list) {
 // command table), with the token of a user who manages the NEs.
 TEST_P(OnNE, CreateAndDeleteCommands) {
   lwtest::StartProcess();
+  // The progress manager, as the host process starts it.
+  ASSERT_EQ(0, VUDO_util::InitProgressTask(246));
   lwtest::OnNeUsers users;
   const std::string ann = users.Token("ann-" + GetParam(), true, {NE_A, NE_B, NE_P});
   asnfiber::AsnCreateFiberOnNEReq create;
@@ -171,6 +174,7 @@ TEST_P(OnNE, CreateAndDeleteCommands) {
 // and every end NE managed; a refused request sends nothing.
 TEST_P(OnNE, CommandsCheckTokenRightAndNEs) {
   lwtest::StartProcess();
+  ASSERT_EQ(0, VUDO_util::InitProgressTask(246));
   lwtest::OnNeUsers users;
   struct Case {
     const char* what;

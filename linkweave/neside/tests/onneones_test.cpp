@@ -22,6 +22,7 @@
 #include "OnNeUsers.h"
 #include "TestSupport.h"
 #include "ThisProcess.h"
+#include "VUDOProgress.h"
 #include "UtilMibIds.h"
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
@@ -77,6 +78,8 @@ class NeManagers {
     // The module's commands are served on task manager 8; a handler asks the
     // NE's manager while it runs.
     ready = lwtest::JoinAsProcess(kSelf, {{8, 3}});
+    // The progress manager, as the host process starts it.
+    ready = ready && VUDO_util::InitProgressTask(8) == 0;
   }
   ~NeManagers() {
     for (tolva_test::ChildProcess* p : {&mc, &m178, &m189}) {

@@ -438,6 +438,17 @@ TEST_P(PowerCommands, SupportQueryListsUnansweredPortsAsUnsupported) {
   EXPECT_EQ(99, rsp.result->errList.First()->errCode.Value());
   EXPECT_EQ((std::vector<std::string>{"0@" + PeerKey(kNeB, 1, 2)}), FibreKeys(rsp.supportList));
   EXPECT_EQ(0u, rsp.unsupportList.size());
+
+  // Two fibres on one port, the NE answering for the second only: that one
+  // is supported, the first is listed as unsupported.
+  Script(R"({"support": {"7@)" + PeerKey(kNeA, 1, 4) + R"(": true}})");
+  asnfiber::AsnGetOptiPowerSupportReq shared;
+  AddSupportPort(shared, 6, kNeA, 1, 4);
+  AddSupportPort(shared, 7, kNeA, 1, 4);
+  rsp = Call<asnfiber::AsnGetOptiPowerSupportRsp>(kSupport, shared, m_ann);
+  EXPECT_EQ(0, ResultCode(*rsp.result));
+  EXPECT_EQ((std::vector<std::string>{"7@" + PeerKey(kNeA, 1, 4)}), FibreKeys(rsp.supportList));
+  EXPECT_EQ((std::vector<std::string>{"6@" + PeerKey(kNeA, 1, 4)}), FibreKeys(rsp.unsupportList));
 }
 
 TEST_P(PowerCommands, SupportQueryRefusalsAndEmptyRequests) {

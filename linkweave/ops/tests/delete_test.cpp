@@ -14,6 +14,7 @@
 #include "CmdInfoUtil.h"
 #include "FiberDBAccess.h"
 #include "FiberDelete.h"
+#include "FiberProgressIF.h"
 #include "FiberQif.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
@@ -23,7 +24,6 @@
 #include "SysConfReader.h"
 #include "TEEventMgr.h"
 #include "TENetNotifyMgr.h"
-#include "TNProgressIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "TestDatabase.h"
 #include "VUDOProgress.h"
@@ -296,7 +296,7 @@ TEST_P(Deletion, GuardsAndEdgeCases) {
 }
 
 // The progress interface of the package steps, recording what is sent.
-class RecordedProgress : public VUDO_util::TNProgressIF {
+class RecordedProgress : public VUDO_util::fibre::TNProgressIF {
  public:
   void Register(long, ZetoGnlTask*) override {}
   void UnRegister(ZetoGnlTask*) override {}
@@ -327,16 +327,16 @@ TEST_P(Deletion, PackagesOfTwentyReportTheirShareOfTheRange) {
       {21, 0, 100, {50, 100}},     // 20 and 1
       {30, 40, 40, {}},            // an empty range reports nothing
   };
-  VUDO_util::TNProgressIF* const before = VUDO_util::TNProgressIF::Instance();
+  VUDO_util::fibre::TNProgressIF* const before = VUDO_util::fibre::TNProgressIF::Instance();
   for (const Case& c : cases) {
     const std::vector<int> ids = StoreNumbered(c.fibres);
     std::list<TELinkweave> fibres;
     ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(ids, fibres));
     RecordedProgress progress;
-    VUDO_util::TNProgressIF::m_pInstance = &progress;
+    VUDO_util::fibre::TNProgressIF::m_pInstance = &progress;
     FiberDeletePairList pairs;
     const TESingleReturn r = DeleteFibersByPackage(fibres, 1, false, "", pairs, {c.from, c.to});
-    VUDO_util::TNProgressIF::m_pInstance = before;
+    VUDO_util::fibre::TNProgressIF::m_pInstance = before;
     EXPECT_EQ(0u, r.m_ulResult) << c.fibres;
     EXPECT_EQ(c.sent, progress.sent) << c.fibres;
     EXPECT_EQ(static_cast<size_t>(c.fibres), pairs.size());

@@ -34,6 +34,7 @@
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
 #include "TestDatabase.h"
+#include "VUDOProgress.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
@@ -113,6 +114,8 @@ class FiberRename : public lwtest::StandInSuite<> {
     ASSERT_NO_FATAL_FAILURE(StartNemgrPeers({{"nemgr", 2301}}));
     ASSERT_NO_FATAL_FAILURE(StartMc({{kNeA, 2301, s_handles[0]}, {kNeB, 2301, s_handles[0]}}));
     ASSERT_NO_FATAL_FAILURE(JoinAs(lwtest::kProc, {{8, 3}, {246, 2}}));
+    // The progress manager, as the host process starts it.
+    ASSERT_EQ(0, VUDO_util::InitProgressTask(246));
     ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0));
   }
 

@@ -71,8 +71,8 @@ void AddErrors(const Json::Value& s, const char* name, qcommon::QAsnErrInfoRetur
   }
 }
 
-// 0xb00da5: "support" {"ne:slot:port": true | false}; ports not named stay
-// unanswered.
+// 0xb00da5: "support" {"ne:slot:port": true | false}, a "fibre@ne:slot:port"
+// key answering that fibre's end alone; ports not named stay unanswered.
 void OnSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnGetOptiPowerSupportReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetOptiPowerSupportRsp*>(rspIn);
@@ -83,7 +83,8 @@ void OnSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   for (const qinventoryfiber::QAsnOptiPowerFiberPortInfo& p : req->fiberPortList) {
     const std::string key = Key(*p.portInfo);
     line += " " + p.fiberID.str() + "@" + key;
-    const Json::Value& answer = s["support"][key];
+    const Json::Value& byFibre = s["support"][p.fiberID.str() + "@" + key];
+    const Json::Value& answer = byFibre.isNull() ? s["support"][key] : byFibre;
     if (answer.isNull()) continue;
     qinventoryfiber::QAsnOptiPowerFiberPortInfo* out =
         answer.asBool() ? rsp->supPortList.Append(p) : rsp->unsupPortList.Append(p);
@@ -268,6 +269,38 @@ void OnSet(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   }
 }
 
+// 0xb0023c, as another management system's pipe query: "ducks" [{"id": n,
+// "name": "..", "attrs": [["cMemo", ".."], ...], "fibres": ["name", ...]}]
+// answered as they stand, "duckRetCode" the result's retCode; logs "ducks
+// <userID> <duck ids: none or their count>".
+void OnDucks(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  auto* req = dynamic_cast<qinventoryfiber::QAsnGetAllDuckInfoReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetAllDuckInfoRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  const Json::Value s = Script();
+  Log("ducks " + std::to_string(req->userID.Value()) + " " +
+      (req->duckIDList.get() != nullptr ? std::to_string(req->duckIDList.get()->size()) : std::string("none")));
+  if (FailCommand(s, "duckError")) return;
+  for (const Json::Value& d : s["ducks"]) {
+    qinventoryfiber::QAsnDuckInfo* duck = rsp->duckInfoList.Append();
+    duck->duckID = d.get("id", 0).asInt64();
+    *duck->duckName.GetOrCreate() = d.get("name", "").asString();
+    qcommon::QAsnNVSList& attrs = *duck->poExAttrList.GetOrCreate();
+    for (const Json::Value& a : d["attrs"]) {
+      qcommon::QAsnNameAndValueString* nv = attrs.Append();
+      nv->name = a[0].asString();
+      nv->value = a[1].asString();
+    }
+    for (const Json::Value& f : d["fibres"]) {
+      qinventoryfiber::QAsnFiberInfo* info = duck->fiberList.Append();
+      info->name = f.asString();
+      info->fiberUniqueID = "u-" + f.asString();
+    }
+  }
+  rsp->result->isSuccess = !s.isMember("duckRetCode");
+  if (s.isMember("duckRetCode")) *rsp->result->retCode.GetOrCreate() = s["duckRetCode"].asInt64();
+}
+
 int EnvInt(const char* name, int def) {
   const char* v = std::getenv(name);
   return v != nullptr ? std::atoi(v) : def;
@@ -293,6 +326,8 @@ extern "C" int Bootstrap(int, char**) {
        &qinventoryport::QAsnGetPortOpticalPowerRsp::Create, 0, &OnQuery},
       {8, 0xb00bb5, &CreateTETask, &qinventoryport::QAsnSetStdPowNewReq::Create,
        &qinventoryport::QAsnSetStdPowNewRsp::Create, 0, &OnSet},
+      {8, 0xb0023c, &CreateTETask, &qinventoryfiber::QAsnGetAllDuckInfoReq::Create,
+       &qinventoryfiber::QAsnGetAllDuckInfoRsp::Create, 0, &OnDucks},
   };
   for (const CmdTableEntry& e : rows) ZetoTaskCreator::Instance()->RegisterCmd(e);
   RegisterFiberParamCmds();

@@ -145,7 +145,19 @@ class SDHDataManager {
   uint32_t UpdateFiber(const ns_utilmib::TELinkweave& fiber);
   // The cached record or null (no copy).
   ns_utilmib::TELinkweave* FindFiber(int id);
+  // Takes the record out of the id index (an open erase batch is handed the
+  // entry instead).
   void EraseFiber(int id);
+
+  // An open batch of the id index, for work on many records at once. Insert
+  // mode: AddFiber keeps its new records aside; they join the index in id
+  // order when the batch closes, and the id look-ups see them only from
+  // then on. Erase mode: EraseFiber hands the entry to the batch; the
+  // entries stay in the index until the batch closes and removes them, and
+  // their records, in one pass. Opening a batch closes the one before.
+  enum class IdBatchMode { kNone, kInsert, kErase };
+  void OpenIdBatch(IdBatchMode mode);
+  void CloseIdBatch();
   size_t GetFiberCount();
 
   // Lookups by id (copies).
@@ -170,9 +182,11 @@ class SDHDataManager {
   uint32_t GetUniqueIDByNE(const std::vector<uint64_t>& neIds, std::list<std::string>& out);
   uint32_t GetFiberCountOfNE(const std::list<uint64_t>& neIds, std::map<uint64_t, int>& counts);
   uint32_t GetFiberIDByPort(const ns_utilmib::TNCPPortIndex& port, std::vector<int>& ids);
-  // Resource ids of cached fibres from the resource service (by native id);
-  // an empty text where it has none. One service call per fibre. The fibre
-  // root read lock is held while the fibres are read, not across the calls.
+  // Resource ids of cached fibres from the resource service (by native id):
+  // the single form writes what the service answers into the text (an empty
+  // id too; nothing when it answers none), the list form appends one text
+  // per cached fibre, empty where the service has none. One service call per
+  // fibre; the caller holds the fibre root read lock across the calls.
   uint32_t GetResIDByFiberID(int id, std::string& resId);
   uint32_t GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds);
 
@@ -247,9 +261,16 @@ class SDHDataManager {
   friend void FreeFiberPtrVector(std::vector<ns_utilmib::TELinkweave*>& fibers);
   static void FreeJumper(TEJumper* jumper);
   void ClearAll();
+  // Closes the open batch (m_fiberLock held exclusively).
+  void CloseIdBatchLocked();
 
   FiberVec m_fiberVec;
   std::shared_mutex m_fiberLock;
+  // The open batch of the id index (guarded by m_fiberLock): the records
+  // added by id, or the entries erased.
+  IdBatchMode m_idBatchMode = IdBatchMode::kNone;
+  std::map<int, ns_utilmib::TELinkweave*> m_idBatchAdded;
+  std::set<const ns_utilmib::TELinkweave*> m_idBatchErased;
   std::vector<TEJumper*> m_jumperVec;
   std::shared_mutex m_jumperLock;
   std::map<std::string, ns_utilmib::TELinkweave*> m_nativeIdMap;

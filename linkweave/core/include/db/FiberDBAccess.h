@@ -256,6 +256,9 @@ class NeDBaccess {
   // Fills the guard's table with the boards of the idle ONE 4063232; a failed
   // query is logged and leaves the guard's table unusable.
   static int InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard);
+  // The SQL text that inserts the ONE names into the id-to-name table (the
+  // expansion's failure leaves the text as it was).
+  static void GenInsertOneNameSQL(std::string& sql);
 };
 
 // Removes the id-to-name rows without a name; a failure is only logged. 0.
@@ -271,6 +274,15 @@ class NeDBaccessDAO {
   // Deletes the id-to-name rows without a name (runs its text with the switch
   // off).
   static uint32_t InsertID2Names__ExecSql();
+  // The SQL text that inserts the names of the NEs, boards, ports or
+  // sub-slot ports of the id-to-name table into the table `tableName` of the
+  // database `dbName` (plain names; the expansion's failure leaves the text
+  // as it was).
+  static void GenInsertNeNameSQL__JoinSql(std::string& sql, const std::string& dbName, const std::string& tableName);
+  static void GenInsertCpNameSQL__JoinSql(std::string& sql, const std::string& dbName, const std::string& tableName);
+  static void GenInsertPortNameSQL__JoinSql(std::string& sql, const std::string& dbName, const std::string& tableName);
+  static void GenInsertPTNSubSlotPortNameSQL__JoinSql(std::string& sql, const std::string& dbName,
+                                                      const std::string& tableName);
 };
 
 // Empties the map, then NeDBaccess::GetNeTypeMap.

@@ -1,6 +1,6 @@
 #pragma once
-// Progress of the long fibre commands, reported through the host's progress
-// service (TNProgressIF.h) for the task of the calling thread.
+// Progress of the long fibre commands, reported through the module's
+// progress service (FiberProgressIF.h) for the task of the calling thread.
 
 #include <cstdint>
 

@@ -98,10 +98,11 @@ int SDHDataManager::Init() {
       return -1;
     }
   }
-  if (VUDO_util::ReliableEventProxy::Instance() == nullptr) {
-    FiberTrace(1, "SDHDataManager::Init() ReliableEventProxy::Instance() return null");
-    return -1;
-  }
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  if (proxy == nullptr) return -1;
+  // The proxy's call without arguments once the cache is loaded: the end of
+  // this thread's send batch (none is open here, so it answers 0; unused).
+  (void)proxy->EndBatch();
   return 0;
 }
 

@@ -126,6 +126,7 @@ void SDHDataManager::ClearAll() {
   ClearPortIndex();
   {
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+    CloseIdBatchLocked();
     for (TELinkweave* f : m_fiberVec) FreeFiber(f);
     m_fiberVec.clear();
     m_nativeIdMap.clear();
@@ -232,8 +233,48 @@ void SDHDataManager::EraseFiber(int id) {
   std::unique_lock<std::shared_mutex> lock(m_fiberLock);
   auto it = LowerFiber(id);
   if (it == m_fiberVec.end() || (*it)->m_iFiberID != id) return;
+  if (m_idBatchMode == IdBatchMode::kErase) {
+    m_idBatchErased.insert(*it);
+    return;
+  }
   FreeFiber(*it);
   m_fiberVec.erase(it);
+}
+
+void SDHDataManager::OpenIdBatch(IdBatchMode mode) {
+  std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+  CloseIdBatchLocked();
+  m_idBatchMode = mode;
+}
+
+void SDHDataManager::CloseIdBatch() {
+  std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+  CloseIdBatchLocked();
+}
+
+void SDHDataManager::CloseIdBatchLocked() {
+  if (m_idBatchMode == IdBatchMode::kInsert && !m_idBatchAdded.empty()) {
+    // One merge of two id-ordered runs (AddFiber let no id into both).
+    FiberVec merged;
+    merged.reserve(m_fiberVec.size() + m_idBatchAdded.size());
+    auto added = m_idBatchAdded.begin();
+    for (TELinkweave* f : m_fiberVec) {
+      for (; added != m_idBatchAdded.end() && added->first < f->m_iFiberID; ++added) merged.push_back(added->second);
+      merged.push_back(f);
+    }
+    for (; added != m_idBatchAdded.end(); ++added) merged.push_back(added->second);
+    m_fiberVec.swap(merged);
+  } else if (m_idBatchMode == IdBatchMode::kErase && !m_idBatchErased.empty()) {
+    auto kept = std::remove_if(m_fiberVec.begin(), m_fiberVec.end(), [&](TELinkweave* f) {
+      if (m_idBatchErased.count(f) == 0) return false;
+      FreeFiber(f);
+      return true;
+    });
+    m_fiberVec.erase(kept, m_fiberVec.end());
+  }
+  m_idBatchAdded.clear();
+  m_idBatchErased.clear();
+  m_idBatchMode = IdBatchMode::kNone;
 }
 
 size_t SDHDataManager::GetFiberCount() {
@@ -270,6 +311,12 @@ void SDHDataManager::AddFiberToNEIndex(uint64_t srcNe, uint64_t snkNe, int id) {
 
 uint32_t SDHDataManager::AddFiber(const TELinkweave& fiber) {
   const TELinkweave* old = FindFiber(fiber.m_iFiberID);
+  if (old == nullptr) {
+    // A record of that id may wait in an open insert batch.
+    std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+    auto pending = m_idBatchAdded.find(fiber.m_iFiberID);
+    if (pending != m_idBatchAdded.end()) old = pending->second;
+  }
   const bool replacing = old != nullptr;
   TELinkweave replaced;
   if (replacing) {
@@ -283,6 +330,7 @@ uint32_t SDHDataManager::AddFiber(const TELinkweave& fiber) {
     EraseLocked(copy.m_iFiberID, &copy);
   }
   if (replacing) DropStaleNEIndex(replaced, fiber);
+  AddNEIndex(fiber);
   void* mem = Plinth::Malloc(sizeof(TELinkweave));
   if (mem == nullptr) {
     FiberTrace(1, "Alloc Mem failed for fiber ID %d.", fiber.m_iFiberID);
@@ -291,10 +339,12 @@ uint32_t SDHDataManager::AddFiber(const TELinkweave& fiber) {
   TELinkweave* rec = new (mem) TELinkweave(fiber);
   rec->m_iEms = 0;
   rec->m_strTaskFlag.clear();
-  AddNEIndex(fiber);
   {
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-    m_fiberVec.insert(LowerFiber(fiber.m_iFiberID), rec);
+    if (m_idBatchMode == IdBatchMode::kInsert)
+      m_idBatchAdded[fiber.m_iFiberID] = rec;
+    else
+      m_fiberVec.insert(LowerFiber(fiber.m_iFiberID), rec);
     m_nativeIdMap[rec->GetNativeID()] = rec;
   }
   if (rec->m_usType != kVirtual) AddFiberPorts(rec);
@@ -501,27 +551,21 @@ uint32_t SDHDataManager::GetFiberIDByPort(const TNCPPortIndex& port, std::vector
 }
 
 uint32_t SDHDataManager::GetResIDByFiberID(int id, std::string& resId) {
-  std::vector<std::string> resIds;
-  const uint32_t rc = GetResIDByFiberIDs({id}, resIds);
-  if (rc == 0 && !resIds.empty() && !resIds.front().empty()) resId = resIds.front();
-  return rc;
+  // The caller holds the fibre root read lock, also while the resource
+  // service answers.
+  TELinkweave f;
+  if (GetFiberbyID(id, f) == 0) ns_wicket::GetResIDByNativeID(f.GetNativeID(), resId);
+  return 0;
 }
 
 uint32_t SDHDataManager::GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds) {
-  // The native ids are read under the fibre root read lock, which is let go
-  // before the resource service is asked: a slow service must not hold up
-  // changes of fibres for its time-out.
-  std::vector<std::string> nativeIds;
-  {
-    TNGuardRoot guard(LOCK_TYPE_FIBER, LOCK_ROOT_READ);
-    if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-    TELinkweave f;
-    for (int id : ids)
-      if (GetFiberbyID(id, f) == 0) nativeIds.push_back(f.GetNativeID());
-  }
-  for (const std::string& nativeId : nativeIds) {
+  // The caller holds the fibre root read lock, also while the resource
+  // service answers.
+  TELinkweave f;
+  for (int id : ids) {
+    if (GetFiberbyID(id, f) != 0) continue;
     std::string resId;
-    ns_wicket::GetResIDByNativeID(nativeId, resId);
+    ns_wicket::GetResIDByNativeID(f.GetNativeID(), resId);
     resIds.push_back(resId);
   }
   return 0;
@@ -809,27 +853,38 @@ void SDHDataManager::EraseLocked(int id, const TELinkweave* copy) {
   }
   auto it = LowerFiber(id);
   if (it != m_fiberVec.end() && (*it)->m_iFiberID == id) {
+    m_idBatchErased.erase(*it);
     FreeFiber(*it);
     m_fiberVec.erase(it);
+  }
+  auto pending = m_idBatchAdded.find(id);
+  if (pending != m_idBatchAdded.end()) {
+    FreeFiber(pending->second);
+    m_idBatchAdded.erase(pending);
   }
 }
 
 void SDHDataManager::RemoveNode(int id, uint8_t type) {
   if (type == TYPE_FIBER) {
     TELinkweave copy;
+    const TELinkweave* cached = nullptr;
     uint32_t ret = FIBER_ERR_NOT_CACHED;
     {
       std::shared_lock<std::shared_mutex> lock(m_fiberLock);
       if (TELinkweave* f = FindFiberLocked(id)) {
         copy = *f;
+        cached = f;
         ret = 0;
       }
     }
     FiberTrace(1, "[SDHDataManager::RemoveNode]Delete Fiber ID is %d,ret=%d.", id, static_cast<int>(ret));
     if (copy.m_usType == kVirtual) {
       ClearFiberPortRef(copy);
+      EraseFiber(id);
+      // Compared by address only: the record may be freed already.
       std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-      EraseLocked(id, &copy);
+      auto n = m_nativeIdMap.find(copy.GetNativeID());
+      if (n != m_nativeIdMap.end() && n->second == cached) m_nativeIdMap.erase(n);
       return;
     }
     {

@@ -80,6 +80,46 @@ uint32_t NeDBaccessDAO::InsertID2Names__ExecSql() {
   return fiberdb::Eval(cursor, "NeDBaccessDAO::InsertID2Names__ExecSql");
 }
 
+void NeDBaccess::GenInsertOneNameSQL(std::string& sql) {
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::GenInsertOneNameSQL__JoinSql");
+  dao::CSqlSession s(kInventoryDB);
+  impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, "NeDBaccessDAO::GenInsertOneNameSQL__JoinSql", dao::no_param, sql);
+}
+
+namespace {
+
+// Expands one of the name-insert templates with its database and table.
+void JoinNameInsert(const char* name, std::string& sql, const std::string& dbName, const std::string& tableName) {
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
+  dao::CSqlSession s(kInventoryDB);
+  // The code is read and not reported: the text is the only answer.
+  (void)impl_dao::CSqlSession_Impl::JoinAnySql_Impl(
+      s, name, Params().Set("dbName", dbName).Set("tableName", tableName).Get(), sql)
+      .GetErrCode();
+}
+
+}  // namespace
+
+void NeDBaccessDAO::GenInsertNeNameSQL__JoinSql(std::string& sql, const std::string& dbName,
+                                                const std::string& tableName) {
+  JoinNameInsert("NeDBaccessDAO::GenInsertNeNameSQL__JoinSql", sql, dbName, tableName);
+}
+
+void NeDBaccessDAO::GenInsertCpNameSQL__JoinSql(std::string& sql, const std::string& dbName,
+                                                const std::string& tableName) {
+  JoinNameInsert("NeDBaccessDAO::GenInsertCpNameSQL__JoinSql", sql, dbName, tableName);
+}
+
+void NeDBaccessDAO::GenInsertPortNameSQL__JoinSql(std::string& sql, const std::string& dbName,
+                                                  const std::string& tableName) {
+  JoinNameInsert("NeDBaccessDAO::GenInsertPortNameSQL__JoinSql", sql, dbName, tableName);
+}
+
+void NeDBaccessDAO::GenInsertPTNSubSlotPortNameSQL__JoinSql(std::string& sql, const std::string& dbName,
+                                                            const std::string& tableName) {
+  JoinNameInsert("NeDBaccessDAO::GenInsertPTNSubSlotPortNameSQL__JoinSql", sql, dbName, tableName);
+}
+
 uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
   for (const RegViewInfo& v : views) {
     if (v.m_resourceType != 41) continue;

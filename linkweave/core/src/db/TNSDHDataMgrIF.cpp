@@ -89,7 +89,8 @@ uint32_t TNSDHDataMgrIF::GetFiberCountOfNE(const std::list<uint64_t>& neIds, std
 
 uint32_t TNSDHDataMgrIF::GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds) {
   if (ids.empty()) return 0;
-  // The manager holds the root read lock only while it reads the fibres.
+  TNGuardRoot guard(kFiberType, kRootRead);
+  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
   return pSDHDataManager->GetResIDByFiberIDs(ids, resIds);
 }
 

@@ -159,7 +159,8 @@ uint32_t TEFiberIFImpl::GetResIDByFiberIDs(const std::vector<int>& ids, std::vec
 }
 
 uint32_t TEFiberIFImpl::GetResIDByFiberID(uint32_t id, std::string& resId) {
-  // The manager holds the root read lock only while it reads the fibre.
+  TNGuardRoot guard(kFiberType, kRootRead);
+  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
   return pSDHDataManager->GetResIDByFiberID(static_cast<int>(id), resId);
 }
 

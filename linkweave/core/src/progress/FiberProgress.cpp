@@ -1,10 +1,10 @@
 #include "FiberProgress.h"
 
 #include "FiberErrors.h"
-#include "TNProgressIF.h"
+#include "FiberProgressIF.h"
 
 uint32_t SendFiberProgress(int base, int count) {
-  VUDO_util::TNProgressIF* progress = VUDO_util::TNProgressIF::Instance();
+  VUDO_util::fibre::TNProgressIF* progress = VUDO_util::fibre::TNProgressIF::Instance();
   if (progress == nullptr) return static_cast<uint32_t>(-1);
   if (base > 99) progress->SendProgress(100, nullptr);
   if (progress->IsAbort()) {

@@ -28,6 +28,7 @@
 #include "FiberTextConv.h"
 #include "SatchelRight.h"
 #include "SatchelUtil.h"
+#include "FiberProgressIF.h"
 #include "TNProgressIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOTaskContext.h"
@@ -54,7 +55,7 @@ constexpr size_t kMaxAllot = 1000;
 constexpr int kReleaseTimeout = 90;
 
 void Progress(int percent) {
-  if (VUDO_util::TNProgressIF* p = VUDO_util::TNProgressIF::Instance()) p->SendProgress(percent, "");
+  if (VUDO_util::fibre::TNProgressIF* p = VUDO_util::fibre::TNProgressIF::Instance()) p->SendProgress(percent, "");
 }
 
 // Any known caller of the message being served (the writes check the

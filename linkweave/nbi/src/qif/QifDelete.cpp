@@ -24,7 +24,7 @@
 #include "ModuleMgr.h"
 #include "TEFiberIF.h"
 #include "TNFiberAdapter.h"
-#include "TNProgressIF.h"
+#include "FiberProgressIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOMutexOperNE.h"
 #include "VUDOTaskContext.h"
@@ -103,7 +103,7 @@ TESingleReturn DeleteFibersByPackage(const std::list<TELinkweave>& fibers, int m
                                      const std::pair<int, int>& progress) {
   const int start = progress.first, end = progress.second;
   const bool report = end > start && start >= 0 && end <= 100;
-  VUDO_util::TNProgressIF* progressIf = VUDO_util::TNProgressIF::Instance();
+  VUDO_util::fibre::TNProgressIF* progressIf = VUDO_util::fibre::TNProgressIF::Instance();
   if (fibers.size() <= FIBER_DELETE_PACKAGE) {
     if (progressIf == nullptr) return TESingleReturn(0);
     const TESingleReturn r = DeleteFiberBatchAndNotif(fibers, mode, forced, text, pairs);

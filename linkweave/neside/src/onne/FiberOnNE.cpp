@@ -17,6 +17,7 @@
 #include "SatchelRight.h"
 #include "TEOperErrorLogIF.h"
 #include "TNFiberAdapter.h"
+#include "FiberProgressIF.h"
 #include "TNProgressIF.h"
 #include "VUDOProgress.h"
 #include "VUDOTrace.h"
@@ -251,7 +252,7 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     }
     TEFiberLog log(p.src, p.snk, "", "", "");
     log.WriteOperationLog(msg, user, static_cast<uint32_t>(r.m_ulResult), 0);
-    VUDO_util::TNProgressIF* pi = VUDO_util::TNProgressIF::Instance();
+    VUDO_util::fibre::TNProgressIF* pi = VUDO_util::fibre::TNProgressIF::Instance();
     if (pi == nullptr) {
       // Without progress reporting the batch stops here; the entries not
       // processed count as failed.
@@ -262,7 +263,7 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     if (pi->IsAbort()) break;
   }
   result = static_cast<long>(BatchResult(n, rsp->createSuccessFiberList.Count()));
-  if (VUDO_util::TNProgressIF* pi = VUDO_util::TNProgressIF::Instance()) pi->SendProgress(100, nullptr);
+  if (VUDO_util::fibre::TNProgressIF* pi = VUDO_util::fibre::TNProgressIF::Instance()) pi->SendProgress(100, nullptr);
   progress.UnRegister();
 }
 

@@ -72,7 +72,16 @@ void ConvertOptiPowerFiberPortList(const qinventoryfiber::QAsnOptiPowerFiberPort
     a->fiberID = std::strtoll(q.fiberID.str().c_str(), nullptr, 10);
     ConvertQOptiPowerPortInfo(*q.portInfo, *a->portInfo);
     if (q.stmLevel.get() != nullptr) a->stmLevel.GetOrCreate()->Set(q.stmLevel.get()->Value());
-    pending.erase(OptiPowerPortKey(*a->portInfo));
+    // One answer settles one requested end: the one of its fibre where the
+    // port carries several, else the first of the port.
+    const auto [first, last] = pending.equal_range(OptiPowerPortKey(*a->portInfo));
+    auto settled = first;
+    for (auto it = first; it != last; ++it)
+      if (it->second.fiberID.Value() == a->fiberID.Value()) {
+        settled = it;
+        break;
+      }
+    if (settled != last) pending.erase(settled);
   }
 }
 

@@ -7,7 +7,7 @@
 #include "FiberLookups.h"
 #include "FiberPower.h"
 #include "FiberPowerNeAsk.h"
-#include "TNProgressIF.h"
+#include "FiberProgressIF.h"
 #include "UtilMibNVList.h"
 #include "asnglobal.h"
 #include "qcommon.h"
@@ -159,7 +159,7 @@ void TENVIntAttr2AsnInt(const ns_utilmib::TENVList& list, const std::string& nam
 }
 
 void FiberPowerProgress(int percent) {
-  if (VUDO_util::TNProgressIF* p = VUDO_util::TNProgressIF::Instance()) p->SendProgress(percent, "");
+  if (VUDO_util::fibre::TNProgressIF* p = VUDO_util::fibre::TNProgressIF::Instance()) p->SendProgress(percent, "");
 }
 
 long long FiberPowerDecimal(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }

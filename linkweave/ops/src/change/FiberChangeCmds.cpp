@@ -21,6 +21,7 @@
 #include "SatchelRight.h"
 #include "TEOperErrorLogIF.h"
 #include "TNFiberAdapter.h"
+#include "FiberProgressIF.h"
 #include "TNProgressIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOProgress.h"
@@ -165,7 +166,7 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     changes.push_back(f);
   }
   if (progress) {
-    VUDO_util::TNProgressIF* p = VUDO_util::TNProgressIF::Instance();
+    VUDO_util::fibre::TNProgressIF* p = VUDO_util::fibre::TNProgressIF::Instance();
     if (p == nullptr) return;
     p->SendProgress(10, "");
   }

@@ -18,6 +18,7 @@
 #include "FiberQif.h"
 #include "SatchelUtil.h"
 #include "TNFiberAdapter.h"
+#include "FiberProgressIF.h"
 #include "TNProgressIF.h"
 #include "VUDOCfgReturn.h"
 #include "VUDOMutexOperNE.h"
@@ -44,7 +45,7 @@ void SendPackage(ZetoGnlTask* task, asnfiber::AsnCreateFibersRsp& pkg) {
 
 // Reports the progress of the mission registered for the task.
 bool Progress(int percent) {
-  VUDO_util::TNProgressIF* progress = VUDO_util::TNProgressIF::Instance();
+  VUDO_util::fibre::TNProgressIF* progress = VUDO_util::fibre::TNProgressIF::Instance();
   if (progress == nullptr) {
     FiberTrace(1, "[OnCreateFiber] VUDO_util::TNProgressIF::Instance() return null");
     return false;
@@ -154,7 +155,7 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   const size_t n = req->creatFiberReqList.size();
   if (n < 1) return;
   const std::string taskFlag = req->taskFlag ? (*req->taskFlag).str() : std::string();
-  VUDO_util::TNProgressIF* progress = VUDO_util::TNProgressIF::Instance();
+  VUDO_util::fibre::TNProgressIF* progress = VUDO_util::fibre::TNProgressIF::Instance();
   if (progress == nullptr) {
     FiberTrace(1, "[OnCreateFiber] VUDO_util::TNProgressIF::Instance() return null");
     return;

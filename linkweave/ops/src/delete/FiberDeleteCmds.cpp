@@ -16,6 +16,7 @@
 #include "FiberOperLog.h"
 #include "FiberQif.h"
 #include "TNFiberAdapter.h"
+#include "FiberProgressIF.h"
 #include "TNProgressIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOMutexOperNE.h"
@@ -48,7 +49,7 @@ uint32_t ClientIP(ZetoGnlTask* task) {
 }
 
 void Progress(int percent) {
-  if (VUDO_util::TNProgressIF* p = VUDO_util::TNProgressIF::Instance()) p->SendProgress(percent, "");
+  if (VUDO_util::fibre::TNProgressIF* p = VUDO_util::fibre::TNProgressIF::Instance()) p->SendProgress(percent, "");
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ unsigned int DelOneBatchFiber(const asnfiber::AsnDeleteFiberReq& req, ZetoGnlTas
   const uint32_t user = static_cast<uint32_t>(static_cast<long long>(req.userID));
   WriteDeleteFiberLog(pairs, forced ? 11535413 : kDeleteCmd, static_cast<uint32_t>(operateOn), ClientIP(task), user,
                       false);
-  VUDO_util::TNProgressIF* progress = VUDO_util::TNProgressIF::Instance();
+  VUDO_util::fibre::TNProgressIF* progress = VUDO_util::fibre::TNProgressIF::Instance();
   if (progress == nullptr) return static_cast<unsigned int>(-1);
   progress->SendProgress(window.to, "");
   size_t failed = 0;
@@ -151,7 +152,7 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
   Progress(20);
   const int step = static_cast<int>(80 / batches);
   FiberProgressWindow window;
-  if (VUDO_util::TNProgressIF::Instance() == nullptr) return;
+  if (VUDO_util::fibre::TNProgressIF::Instance() == nullptr) return;
 
   unsigned int lastError = 0;
   bool cancelled = false;

@@ -21,7 +21,7 @@
 #include "Fiber_TypeMapping.h"
 #include "TNFiberAdapter.h"
 #include "TNFolderCreater.h"
-#include "TNProgressIF.h"
+#include "FiberProgressIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOPath.h"
 #include "VUDOText.h"
@@ -111,7 +111,7 @@ std::string OneOrNeName(long oneId, long neId, const std::string& neName) {
   return name;
 }
 
-VUDO_util::TNProgressIF* Progress() { return VUDO_util::TNProgressIF::Instance(); }
+VUDO_util::fibre::TNProgressIF* Progress() { return VUDO_util::fibre::TNProgressIF::Instance(); }
 
 }  // namespace
 
@@ -252,7 +252,7 @@ uint32_t Job::FiberRenameBatch(int ruleID, const std::list<TELinkweave>& fibers,
   if (TempFileExists())
     if (const uint32_t rc = ReadTempFile(); rc != 0) return rc;
   if (const uint32_t rc = SetRules(ruleID, rules); rc != 0) return rc;
-  VUDO_util::TNProgressIF* progress = Progress();
+  VUDO_util::fibre::TNProgressIF* progress = Progress();
   if (progress == nullptr) return static_cast<uint32_t>(-1);
   progress->SendProgress(6, "");
   std::map<uint64_t, int> neTypes;
@@ -425,7 +425,7 @@ uint32_t Job::SaveFiberRename(const CmdMSG* msg, uint32_t userID,
     log.WriteOperationLog(msg, userID, 0, 0);
     ++done;
     if (++sinceFlush > 1000) flush();
-    VUDO_util::TNProgressIF* progress = Progress();
+    VUDO_util::fibre::TNProgressIF* progress = Progress();
     if (progress == nullptr) return static_cast<uint32_t>(-1);
     if (progress->IsAbort()) return FIBER_RENAME_CANCELLED;
     if (done % 50 == 0) progress->SendProgress(static_cast<int>(100 * done / total), "");

@@ -20,6 +20,7 @@
 #include "FiberJumper.h"
 #include "FiberRename.h"
 #include "SatchelRight.h"
+#include "FiberProgressIF.h"
 #include "TNProgressIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOCfgReturn.h"
@@ -33,7 +34,7 @@ using ns_utilmib::TELinkweave;
 namespace {
 
 void Report(int percent) {
-  if (VUDO_util::TNProgressIF* p = VUDO_util::TNProgressIF::Instance()) p->SendProgress(percent, "");
+  if (VUDO_util::fibre::TNProgressIF* p = VUDO_util::fibre::TNProgressIF::Instance()) p->SendProgress(percent, "");
 }
 
 void SetRenameResult(AsnErrInfoReturn& r, uint32_t code) { *r.result.GetOrCreate() = static_cast<long long>(code); }
@@ -68,7 +69,7 @@ void OnFiberRename(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
 
   std::vector<int> ids;
   for (const AsnInt& i : req->fiberIdList) ids.push_back(static_cast<int>(i.Value()));
-  if (VUDO_util::TNProgressIF::Instance() == nullptr) return;
+  if (VUDO_util::fibre::TNProgressIF::Instance() == nullptr) return;
   Report(1);
   std::list<TELinkweave> fibers;
   if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(ids, fibers); rc != 0) {
