@@ -53,7 +53,7 @@ void SMPTraceHexData(const char* frame, int length, int type, unsigned long arg)
 // not), in test mode only: `heads` the packet and frame heads it travels
 // with (26 bytes), `data` the message. Masked as the Qx dumps are
 // (IsTraceMasked of heads and message, type 1 sent, 2 received); the hex
-// dump is one record of at most 4096 bytes, a longer message cut.
+// dump of the whole message is one record.
 void TraceCompressData(const unsigned char* heads, size_t headLen, const unsigned char* data, size_t length,
                        bool send);
 // Whether TraceCompressData writes anything (the adapter log and its test

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "KeyInfoForHandle.h"
@@ -132,11 +133,11 @@ class TEQxCommuInfo {
 
  private:
   uint8_t Priority() const;
-  int Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, TEByteVec& out);
+  int Reassemble(int handle, TEQxPacket& packet, std::unique_ptr<TEQxFrame>& frame, TEByteVec& out);
   // Drops the oldest partial messages other than `keep` while more than
   // the most are held, in count or in bytes (frame lock held).
   void BoundPartialLocked(uint16_t keep);
-  KeyInfoForHandle Key(uint64_t ne, size_t length, int handle) const;
+  KeyInfoForHandle Key(uint64_t ne, int handle) const;
 
   TEQxLinkIF& m_Link;
   uint64_t m_ullNeId;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <tuple>
 #include <utility>
 
@@ -24,10 +26,13 @@ constexpr int kNmidWaitSeconds = 5;
 constexpr int kNmidRetryLimit = 60;
 constexpr int kFrameAgeStep = 900;
 
-// The connection of (group, GNE), else of (group, 0xFFFFFFFF) that serves
-// every NE of the group; null when none.
+// The connection of (group, 0xFFFFFFFF) that serves every NE of the group,
+// else that of (group, GNE); null when none.
 ZetoConnector* FindConnection(uint64_t group, uint64_t gne) {
-  return TELyrexProtocolMgr::FindGneConnection(group, gne);
+  ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
+  ZetoConnector* c = mgr->FindExact(static_cast<unsigned long>(group), kAnyTarget);
+  if (c == nullptr) c = mgr->FindExact(static_cast<unsigned long>(group), static_cast<unsigned long>(gne));
+  return c;
 }
 
 bool RecordReasons() {
@@ -164,13 +169,12 @@ int TEQxCommuInfo::GetRecycleCount() {
 
 uint8_t TEQxCommuInfo::Priority() const { return LyrexAdapter::g_bEnableFastDCNDetectFlag ? 2 : 0; }
 
-KeyInfoForHandle TEQxCommuInfo::Key(uint64_t ne, size_t length, int handle) const {
-  return KeyInfoForHandle{3, static_cast<uint32_t>(ne), static_cast<uint32_t>(m_ullGneId),
-                          static_cast<uint32_t>(length), static_cast<uint32_t>(handle)};
+KeyInfoForHandle TEQxCommuInfo::Key(uint64_t ne, int handle) const {
+  return KeyInfoForHandle{3, static_cast<uint32_t>(ne), static_cast<uint32_t>(m_ullGneId), 0,
+                          static_cast<uint32_t>(handle)};
 }
 
 int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out) {
-  m_bDataReceived = true;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_RecycleLock);
     m_bReceivedSince = true;
@@ -191,7 +195,7 @@ int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out
       answer.SetPakcetPri(Priority());
       TEByteVec bytes;
       answer.AppendTo(bytes);
-      m_Link.WriteQxData(Key(m_ullGneId, bytes.size(), handle), bytes.data(), bytes.size());
+      m_Link.WriteQxData(Key(m_ullGneId, handle), bytes.data(), bytes.size());
       return 0;
     }
     case PKG_TYPE_IGNORED:
@@ -245,9 +249,11 @@ int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out
 }
 
 int TEQxCommuInfo::HandleQxFrame(int handle, TEQxPacket& packet, TEByteVec& out) {
-  // Read on the stack: only a frame kept for a message of several frames
-  // goes to the heap.
-  TEQxFrame frame;
+  TEQxFrame* pFrame = new (std::nothrow) TEQxFrame();
+  LyrexAdapterAssert(pFrame != NULL, "处理网元返回的数据帧时，创建TEQxFrame失败，也许内存空间不足");
+  if (pFrame == nullptr) return QX_NOTHING_TO_DELIVER;
+  std::unique_ptr<TEQxFrame> owned(pFrame);
+  TEQxFrame& frame = *pFrame;
   const int rc = frame.ReadFromStream(packet.m_DataVec);
   if (rc != 0) {
     LyrexAdapterTrace(3, "Error: Duruz read from stream : %d \n", rc);
@@ -284,14 +290,15 @@ int TEQxCommuInfo::HandleQxFrame(int handle, TEQxPacket& packet, TEByteVec& out)
     case QX_FRAME_TYPE_COMPRESS_DATA:
     case QX_FRAME_TYPE_EQX_DATA0:
     case QX_FRAME_TYPE_EQX_DATA1:
-      return Reassemble(handle, packet, frame, out);
+      return Reassemble(handle, packet, owned, out);
     default:
       LyrexAdapterTrace(3, "Duruz type: %d  \n", fh.m_byFrameType);
       return QX_NOTHING_TO_DELIVER;
   }
 }
 
-int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, TEByteVec& out) {
+int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, std::unique_ptr<TEQxFrame>& owned, TEByteVec& out) {
+  TEQxFrame& frame = *owned;
   const TEQxFrameHead fh = frame.m_FrameHead;
   if (GetCommuProtType() == 3 &&
       fh.m_usChecksum != QxCalcChecksum(frame.m_DataVec.data(), static_cast<long>(frame.m_DataVec.size()))) {
@@ -311,14 +318,7 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, 
   bool complete = false;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_FrameLock);
-    if (fh.m_byFrameNum == 1 && m_Partial.count(fh.m_usPacketNo) == 0) {
-      // A message of one frame, no partial one of its number: complete as
-      // it comes, without a partial message made and dropped for it.
-      out.swap(frame.m_DataVec);
-      SecureWipe(frame.m_DataVec.data(), frame.m_DataVec.size());  // what out held before
-      if (fh.m_byFrameType == QX_FRAME_TYPE_COMPRESS_DATA) LyrexAdapter::UncompressData(out);
-      complete = true;
-    } else {
+    {
       TEQxPacketFrames*& slot = m_Partial[fh.m_usPacketNo];
       if (slot != nullptr && slot->m_byFrameNum != fh.m_byFrameNum) {
         // The number came round for another message while an earlier one
@@ -342,7 +342,7 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, 
         ACE_Guard<ACE_Thread_Mutex> fg(pf->m_Lock);
         if (pf->m_Frames.count(fh.m_byFrameIndex) == 0) {  // a repeated frame changes nothing
           const size_t bytes = frame.m_DataVec.size();
-          pf->m_Frames[fh.m_byFrameIndex] = new TEQxFrame(std::move(frame));
+          pf->m_Frames[fh.m_byFrameIndex] = owned.release();
           pf->m_usFrameCount++;
           pf->m_ulTotalLen += static_cast<uint32_t>(bytes);
           m_nPartialBytes += bytes;
@@ -359,6 +359,12 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, 
         }
       }
       if (complete) {
+        if (!out.empty() && IsCompressDataTraced()) {
+          TEByteVec heads;
+          packet.m_PacketHead.AppendTo(heads);
+          fh.AppendTo(heads);
+          TraceCompressData(heads.data(), heads.size(), out.data(), out.size(), false);
+        }
         m_nPartialBytes -= std::min<size_t>(m_nPartialBytes, pf->m_ulTotalLen);
         delete pf;
         m_Partial.erase(fh.m_usPacketNo);
@@ -368,12 +374,6 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, 
     }
   }
   if (!complete) return 0;
-  if (!out.empty() && IsCompressDataTraced()) {  // dumped outside the frame locks
-    TEByteVec heads;
-    packet.m_PacketHead.AppendTo(heads);
-    fh.AppendTo(heads);
-    TraceCompressData(heads.data(), heads.size(), out.data(), out.size(), false);
-  }
   if (fh.m_byAckFlag == QX_FRAME_ACK_REQUIRED)
     m_Link.SendReplyFrame(handle, packet.m_PacketHead, fh, QX_FRAME_TYPE_ACK);
   return 1;
@@ -385,7 +385,7 @@ bool TEQxCommuInfo::SendNERecyclePacket(bool& changed, int& handle) {
   handle = -1;
   const int h = GetHandle();
   if (h < 0) {
-    if (m_Link.IsSmpGne(m_ullGneId)) {
+    if (m_Link.IsSmpProcess()) {
       LyrexAdapterTrace(3, "Invalid handle, maybe smp is shutdown! ne : %lu \n", static_cast<unsigned long>(m_ullNeId));
     } else {
       LyrexAdapterTrace(3, "Invalid handle, maybe demo ne first commuinfo! ne : %lu \n",
@@ -419,7 +419,7 @@ bool TEQxCommuInfo::SendNERecyclePacket(bool& changed, int& handle) {
   head.SetPakcetPri(Priority());
   TEByteVec bytes;
   head.AppendTo(bytes);
-  m_Link.WriteQxData(Key(m_ullNeId, bytes.size(), h), bytes.data(), bytes.size());
+  m_Link.WriteQxData(Key(m_ullNeId, h), bytes.data(), bytes.size());
   return true;
 }
 
@@ -443,35 +443,27 @@ bool TEQxCommuInfo::SendNELinkPacket() {
   head.AppendTo(bytes);
   fh.AppendTo(bytes);
   bytes.resize(QX_PACKET_HEAD_LEN + 4);  // only the first 4 bytes of the frame head
-  m_Link.WriteQxData(Key(m_ullNeId, bytes.size(), h), bytes.data(), bytes.size());
+  m_Link.WriteQxData(Key(m_ullNeId, h), bytes.data(), bytes.size());
   return true;
 }
 
 uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
   if (LyrexAdapter::g_bNoApplyNMID) return 0;
-  // A GNE reached through the connection that serves every GNE (the SMP
-  // peer's) takes no NMID: it counts as applied. GNEs of their own
-  // connection apply theirs even while such a connection is up.
-  ZetoConnector* via = FindConnection(0, m_ullGneId);
-  const bool viaAny = via != nullptr && via->GetTargetID() == kAnyTarget;
-  if (via != nullptr) ZetoConnectorMgr::Instance()->Release(via);
-  if (m_ullGneId == kAnyTarget) {
+  // Behind the connection that serves every GNE (the SMP peer's), or for the
+  // commu infos of that connection, no NMID is applied: all count as applied.
+  bool viaAny = m_ullGneId == kAnyTarget;
+  if (!viaAny) {
+    ZetoConnector* any = ZetoConnectorMgr::Instance()->FindExact(0, kAnyTarget);
+    viaAny = any != nullptr;
+    if (any != nullptr) ZetoConnectorMgr::Instance()->Release(any);
+  }
+  if (viaAny) {
     m_Link.MarkAllNmidApplied();
     return 0;
   }
-  if (viaAny) {
-    MarkNmidApplied();
-    return 0;
-  }
   if (wait != 0) m_nNmidRetry = 0;
-  if (m_ullNeId != m_ullGneId) return 0;
-  // Only group 0 applies NMIDs. A GNE's own commu info in another group
-  // needs none: it counts as answered, so that the keep-alive tests run on
-  // its connection as on a group-0 GNE's.
-  if (m_ullGroupId != 0) {
-    MarkNmidApplied();
-    return 0;
-  }
+  // Only a GNE's own commu info in group 0 applies.
+  if (m_ullGroupId != 0 || m_ullNeId != m_ullGneId) return 0;
   const int h = GetHandle();
   if (h < 0) {
     LyrexAdapterTrace(3,
@@ -503,7 +495,7 @@ uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
   }
   LyrexAdapterTrace(2, "Applying NMID for NE - %#lx, NMID:%d ...\n", static_cast<unsigned long>(m_ullNeId), nmid);
   const auto sentAt = zeto::GetClock().Now();
-  const int rc = m_Link.WriteQxData(Key(m_ullGneId, bytes.size(), h), bytes.data(), bytes.size());
+  const int rc = m_Link.WriteQxData(Key(m_ullGneId, h), bytes.data(), bytes.size());
   if (wait != 0 && rc == 0) {
     const auto deadline = sentAt + std::chrono::seconds(kNmidWaitSeconds);
     // A test clock wakes the waiter when it moves; the real clock by time.

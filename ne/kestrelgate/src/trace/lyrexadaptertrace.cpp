@@ -47,11 +47,6 @@ std::string Format2048(const char* format, va_list args, bool& failed) {
   return std::string(buf);
 }
 
-const char* BaseName(const char* path) {
-  const char* s = std::strrchr(path, '/');
-  return s ? s + 1 : path;
-}
-
 // The 4096-byte record buffer of one dump (at most 4095 characters).
 class Record {
  public:
@@ -158,12 +153,9 @@ void LyrexAdapterPrint(const char* format, ...) {
 }
 
 void LyrexAdapterAssertReport(const char* file, int line, const char* cond, const char* reason) {
-  std::string name = BaseName(file);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
   char buf[2048];
-  std::snprintf(buf, sizeof(buf), "ASSERT: file %s, line %d assertion failed for '%s'.\n REASON: %s .\n",
-                name.c_str(), line, cond, reason);
+  std::snprintf(buf, sizeof(buf), "ASSERT: file %s, line %d assertion failed for '%s'.\n REASON: %s .\n", file, line,
+                cond, reason);
   Write(0, buf);
 }
 
@@ -303,15 +295,15 @@ void TraceCompressData(const unsigned char* heads, size_t headLen, const unsigne
   const bool masked = IsTraceMasked(whole.data(), static_cast<long>(whole.size()), send ? 1 : 2);
   SecureWipe(whole.data(), whole.size(), '\0');
   if (masked) return;
-  static const std::string kCut = "\n more data not print \n";
-  Record rec;
-  rec.Append(send ? "QX_SEND_COMPRESS_DATA >>>...\n" : "QX_RECV_COMPRESS_DATA <<<...\n");
-  size_t i = 0;
-  // Room for one byte ("xx "), its line end and the cut note.
-  for (; i < length && rec.m_text.size() + 4 + kCut.size() <= 4095; ++i) {
-    rec.Hex(data[i]);
-    if ((i + 1) % 16 == 0) rec.Append("\n", 1);
+  // One record of the whole message, however long.
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text = send ? "QX_SEND_COMPRESS_DATA >>>...\n" : "QX_RECV_COMPRESS_DATA <<<...\n";
+  text.reserve(text.size() + length * 3 + length / 16);
+  for (size_t i = 0; i < length; ++i) {
+    text.push_back(kDigits[data[i] >> 4]);
+    text.push_back(kDigits[data[i] & 0xF]);
+    text.push_back(' ');
+    if ((i + 1) % 16 == 0) text.push_back('\n');
   }
-  if (i < length) rec.Append(kCut);
-  Write(3, rec.m_text);
+  Write(3, text);
 }
