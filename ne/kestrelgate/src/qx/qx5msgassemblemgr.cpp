@@ -8,6 +8,13 @@
 #include <ctime>
 #include <optional>
 
+#include <ace/Message_Block.h>
+#include <ace/Message_Queue_T.h>
+#include <ace/Synch_Traits.h>
+#include <ace/Thread_Manager.h>
+
+#include <new>
+
 #include "TEAsyncIOMgr.h"
 #include "VUDOMitLockErrMgr.h"
 #include "ZetoCfgFileName.h"
@@ -22,7 +29,7 @@
 
 namespace {
 
-constexpr size_t kQueueEntries = 640000;  // 10,240,000 bytes of 16-byte entries
+constexpr size_t kQueueBytes = 10240000;  // 640,000 entries of 16 bytes
 constexpr int kAnswerLifeSeconds = 900;
 
 TEQx5MsgAssembleMgr* g_pAssemble = nullptr;
@@ -92,68 +99,109 @@ struct TEQx5MsgHandleInfo {
   int m_nKind = 0;  // 0 message, 1 stop, 2 time-out sweep
 };
 
+// The texts a poster traces when its entry cannot be made or queued.
+struct PostTexts {
+  const char* noInfo;
+  const char* noBlock;
+  const char* full;  // with the queue's entry count and bytes
+};
+constexpr PostTexts kAddTexts{
+    "TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue error,failed to new TEQx5MsgHandleInfo\n",
+    "TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue error,failed to new ACE_Message_Block\n",
+    "TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n"};
+constexpr PostTexts kStopTexts{
+    "TEQx5MsgAssembleMgr::StopAssembleProcess error,failed to new TEQx5MsgHandleInfo\n",
+    "TEQx5MsgAssembleMgr::StopAssembleProcess error,failed to new ACE_Message_Block\n",
+    "TEQx5MsgAssembleMgr::StopAssembleProcess, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n"};
+constexpr PostTexts kSweepTexts{
+    "TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage error,failed to new TEQx5MsgHandleInfo\n",
+    "TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage error,failed to new ACE_Message_Block\n",
+    "TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n"};
+
+enum PostResult { POSTED, NO_INFO, NO_BLOCK, NOT_QUEUED };
+
+using Qx5MsgQueue = ACE_Message_Queue<ACE_MT_SYNCH>;
+
 class TEQx5AssembleThread {
  public:
-  explicit TEQx5AssembleThread(int index) : m_nIndex(index) {}
+  explicit TEQx5AssembleThread(int index) : m_nIndex(index) {
+    m_Qx5MsgQueue = new (std::nothrow) Qx5MsgQueue(16384, 16384);
+    if (m_Qx5MsgQueue != nullptr) {
+      m_Qx5MsgQueue->high_water_mark(kQueueBytes);
+      m_Qx5MsgQueue->low_water_mark(kQueueBytes);
+    }
+  }
   ~TEQx5AssembleThread() {
     for (auto& e : m_Waiting) delete e.second.m_pMessage;
-    for (auto& i : m_Queue) delete i.m_pMessage;
+    if (m_Qx5MsgQueue == nullptr) return;
+    ACE_Message_Block* mb = nullptr;
+    while (!m_Qx5MsgQueue->is_empty() && m_Qx5MsgQueue->dequeue_head(mb) >= 0) Free(mb, true);
+    delete m_Qx5MsgQueue;
   }
-  // Every entry waits for room in a full queue (the thread keeps taking
-  // entries until its stop entry, so the join that follows a stop ends).
-  bool Post(const TEQx5MsgHandleInfo& info, const char* poster) {
-    std::unique_lock<std::mutex> l(m_Lock);
-    if (m_Queue.size() >= m_nLimit && !m_bStopped) {
-      ++m_nRoomWaiters;
-      m_RoomCv.wait(l, [&] { return m_Queue.size() < m_nLimit || m_bStopped; });
-      --m_nRoomWaiters;
+  // Queues an entry, waiting while the queue is full; a queue whose thread
+  // has ended takes nothing more (and lets its waiting posters go).
+  PostResult Post(TEQx5Message* message, int kind, const PostTexts& texts) {
+    auto* info = new (std::nothrow) TEQx5MsgHandleInfo{message, kind};
+    if (info == nullptr) {
+      LyrexAdapterTrace(3, "%s", texts.noInfo);
+      return NO_INFO;
     }
-    if (m_Queue.size() >= m_nLimit) {
-      LyrexAdapterTrace(3, "%s, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n", poster,
-                        static_cast<unsigned long>(m_Queue.size()), static_cast<unsigned long>(m_Queue.size() * 16));
-      return false;
+    auto* mb = new (std::nothrow) ACE_Message_Block(reinterpret_cast<const char*>(info), sizeof(TEQx5MsgHandleInfo));
+    if (mb == nullptr) {
+      LyrexAdapterTrace(3, "%s", texts.noBlock);
+      delete info;
+      return NO_BLOCK;
     }
-    m_Queue.push_back(info);
-    m_Cv.notify_one();
-    return true;
+    mb->wr_ptr(sizeof(TEQx5MsgHandleInfo));
+    const bool full = m_Qx5MsgQueue != nullptr && m_Qx5MsgQueue->is_full();
+    if (full) ++m_nRoomWaiters;
+    const int rc = m_Qx5MsgQueue != nullptr ? m_Qx5MsgQueue->enqueue_tail(mb) : -1;
+    if (full) --m_nRoomWaiters;
+    if (rc < 0) {
+      const size_t count = m_Qx5MsgQueue != nullptr ? m_Qx5MsgQueue->message_count() : 0;
+      const size_t bytes = m_Qx5MsgQueue != nullptr ? m_Qx5MsgQueue->message_bytes() : 0;
+      LyrexAdapterTrace(3, texts.full, static_cast<unsigned long>(count), static_cast<unsigned long>(bytes));
+      Free(mb, false);
+      return NOT_QUEUED;
+    }
+    return POSTED;
+  }
+  static ACE_THR_FUNC_RETURN Main(void* self) {
+    static_cast<TEQx5AssembleThread*>(self)->Run();
+    return 0;
   }
   void Run() {
     LyrexAdapterTrace(3, "Thread Handling TEQx5MsgAssemble is %#x. \n", static_cast<unsigned>(pthread_self()));
-    while (!ZetoIsExit()) {
-      TEQx5MsgHandleInfo info;
-      {
-        std::unique_lock<std::mutex> l(m_Lock);
-        m_Cv.wait(l, [&] { return !m_Queue.empty(); });
-        info = m_Queue.front();
-        m_Queue.pop_front();
-        m_RoomCv.notify_one();
-      }
-      if (info.m_nKind == 0) {
-        HandleTEQx5Message(info.m_pMessage);
-        delete info.m_pMessage;
-      } else if (info.m_nKind == 2) {
-        HandleTimeoutQx5Message();
-      } else {
-        break;
-      }
+    if (m_Qx5MsgQueue == nullptr) {
+      LyrexAdapterTrace(3, "Thread Handling TEQx5MsgAssemble  quit,pmsgq is NULL");
+      return;
     }
-    std::lock_guard<std::mutex> l(m_Lock);
-    m_bStopped = true;
-    m_RoomCv.notify_all();
+    while (!ZetoIsExit()) {
+      ACE_Message_Block* mb = nullptr;
+      if (m_Qx5MsgQueue->dequeue_head(mb) < 0) break;
+      auto* info = reinterpret_cast<TEQx5MsgHandleInfo*>(mb->base());
+      const int kind = info->m_nKind;
+      if (kind == 0) {
+        HandleTEQx5Message(info->m_pMessage);
+        delete info->m_pMessage;
+      } else if (kind == 2) {
+        HandleTimeoutQx5Message();
+      }
+      Free(mb, false);
+      if (kind != 0 && kind != 2) break;
+    }
+    m_Qx5MsgQueue->deactivate();
   }
   void SetLimit(size_t entries) {
-    std::lock_guard<std::mutex> l(m_Lock);
-    m_nLimit = entries;
+    if (m_Qx5MsgQueue == nullptr) return;
+    m_Qx5MsgQueue->high_water_mark(entries * sizeof(TEQx5MsgHandleInfo));
+    m_Qx5MsgQueue->low_water_mark(entries * sizeof(TEQx5MsgHandleInfo));
   }
   size_t Waiting() {
     std::lock_guard<std::mutex> l(m_Lock);
     return m_nWaiting;
   }
-  size_t RoomWaiters() {
-    std::lock_guard<std::mutex> l(m_Lock);
-    return m_nRoomWaiters;
-  }
-  std::thread m_Thread;
+  size_t RoomWaiters() { return m_nRoomWaiters.load(); }
 
  private:
   void HandleTEQx5Message(TEQx5Message* m) {
@@ -237,17 +285,21 @@ class TEQx5AssembleThread {
     m_nWaiting = m_Waiting.size();
   }
 
+  // An entry and its block; with `message` the queued message too.
+  static void Free(ACE_Message_Block* mb, bool message) {
+    auto* info = reinterpret_cast<TEQx5MsgHandleInfo*>(mb->base());
+    if (message) delete info->m_pMessage;
+    delete info;
+    mb->release();
+  }
+
   int m_nIndex;
-  std::mutex m_Lock;
-  std::condition_variable m_Cv;
-  std::condition_variable m_RoomCv;  // an entry was taken from a queue at its limit
-  std::deque<TEQx5MsgHandleInfo> m_Queue;
-  size_t m_nLimit = kQueueEntries;
-  bool m_bStopped = false;  // the thread has ended: posters wait for room no more
+  Qx5MsgQueue* m_Qx5MsgQueue = nullptr;  // owned
   // Waiting answers: touched by this thread only.
   std::map<TEQx5CmdUnit, TEQx5AssembleEntry> m_Waiting;
-  size_t m_nWaiting = 0;
-  size_t m_nRoomWaiters = 0;  // posters held in Post until the queue has room
+  std::mutex m_Lock;      // m_nWaiting
+  size_t m_nWaiting = 0;  // the size of m_Waiting, for other threads
+  std::atomic<size_t> m_nRoomWaiters{0};  // posters that found the queue full
 };
 
 TEQx5MsgAssembleMgr* TEQx5MsgAssembleMgr::Instance() {
@@ -267,9 +319,7 @@ void TEQx5MsgAssembleMgr::StartAssembleProcess() {
   if (cfg != nullptr && ZetoGetRegInt("TEQx5MsgAssembleThreadNum", v, cfg) == 1) count = v;
   for (int i = 0; i < count; ++i) {
     auto* t = new TEQx5AssembleThread(static_cast<int>(m_Threads.size()));
-    try {
-      t->m_Thread = std::thread([t] { t->Run(); });
-    } catch (const std::exception&) {
+    if (m_ThreadMgr.spawn(&TEQx5AssembleThread::Main, t, THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED) == -1) {
       LyrexAdapterAssert(false, "TEQx5MsgAssembleMgr::StartAssembleProcess,failed to spawn thread,");
       delete t;
       continue;
@@ -283,11 +333,12 @@ bool TEQx5MsgAssembleMgr::StopAssembleProcess() {
   std::unique_lock<std::mutex> l(m_Lock);
   // Callers that picked a thread before finish with it first.
   m_CallersCv.wait(l, [this] { return m_nCallers == 0; });
-  for (TEQx5AssembleThread* t : m_Threads) t->Post({nullptr, 1}, "TEQx5MsgAssembleMgr::StopAssembleProcess");
   for (TEQx5AssembleThread* t : m_Threads) {
-    if (t->m_Thread.joinable()) t->m_Thread.join();
-    delete t;
+    const PostResult r = t->Post(nullptr, 1, kStopTexts);
+    if (r == NO_INFO || r == NO_BLOCK) return false;
   }
+  m_ThreadMgr.wait();
+  for (TEQx5AssembleThread* t : m_Threads) delete t;
   m_Threads.clear();
   return true;
 }
@@ -305,7 +356,7 @@ int TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue(TEQx5Message* message) {
     t = m_Threads[message->GetNeId(0) % m_Threads.size()];
     ++m_nCallers;
   }
-  const bool done = t->Post({message, 0}, "TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue");
+  const bool done = t->Post(message, 0, kAddTexts) == POSTED;
   {
     std::lock_guard<std::mutex> l(m_Lock);
     if (--m_nCallers == 0) m_CallersCv.notify_all();
@@ -323,10 +374,17 @@ int TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage() {
     threads = m_Threads;
     ++m_nCallers;
   }
-  for (TEQx5AssembleThread* t : threads) t->Post({nullptr, 2}, "TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage");
+  int rc = 0;
+  for (TEQx5AssembleThread* t : threads) {
+    const PostResult r = t->Post(nullptr, 2, kSweepTexts);
+    if (r == NO_INFO || r == NO_BLOCK) {
+      rc = -1;
+      break;
+    }
+  }
   std::lock_guard<std::mutex> l(m_Lock);
   if (--m_nCallers == 0) m_CallersCv.notify_all();
-  return 0;
+  return rc;
 }
 
 size_t TEQx5MsgAssembleMgr::GetRoomWaiterCount() {
