@@ -498,21 +498,27 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     LyrexAdapterAssert(info->m_pMessageAdapter != nullptr, "Adapter pointer is NULL");
     LyrexAdapterTrace(3, "HandleQx5RspMessage, no message adapter for the request %s of serial %#x\n", srcClass.c_str(),
                       static_cast<unsigned>(serial));
-  } else if (!LyrexAdapter::IsThreadInfoMode()) {
-    started = std::chrono::steady_clock::now();
-    rc = info->m_pMessageAdapter->HandleResponse(s, src, info->m_pUserParam, true);
-    ended = std::chrono::steady_clock::now();
   } else {
-    auto ti = LyrexAdapter::QxThreadInfo(srcClass, ne, code, serial, response->GetCommandCount(), false);
-    started = std::chrono::steady_clock::now();
-    const bool still = HandResponseUnlocked(source, info, s, true, rc);
-    ended = std::chrono::steady_clock::now();
+    bool still = true;
+    if (!LyrexAdapter::IsThreadInfoMode()) {
+      started = std::chrono::steady_clock::now();
+      rc = info->m_pMessageAdapter->HandleResponse(s, src, info->m_pUserParam, true);
+      ended = std::chrono::steady_clock::now();
+      // The adapter may have cancelled the request under the map lock.
+      info = mgr->FindSrcMsgInfo(source, still);
+    } else {
+      auto ti = LyrexAdapter::QxThreadInfo(srcClass, ne, code, serial, response->GetCommandCount(), false);
+      started = std::chrono::steady_clock::now();
+      still = HandResponseUnlocked(source, info, s, true, rc);
+      ended = std::chrono::steady_clock::now();
+      if (!still) rc = 0;
+    }
     if (!still) {
       // The request went while its adapter ran: nobody holds the collected
       // answer any more, and this thread is done with it.
       VUDO_util::TEMitLockErrMgr::Instance()->EraseThrIDandInfo();
       delete s;
-      return 0;
+      return static_cast<unsigned long>(rc);
     }
   }
   const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - started).count());
