@@ -97,7 +97,7 @@ uint32_t BigEndian32(const unsigned char* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-// Qx rules; 1 masked, 0 not masked, -1 undecided (the MML test follows).
+// Qx rules; 1 masked, otherwise 0 or -1 (the MML test follows).
 int QxRules(const char* data, long length, int type) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   if (length < 16) return 0;
@@ -130,23 +130,28 @@ int QxRules(const char* data, long length, int type) {
 void LyrexSetTraceSink(LyrexTraceSink sink) { g_sink.store(sink); }
 void LyrexSetQxPrintHooks(const LyrexQxPrintHooks& hooks) { g_hooks = hooks; }
 
-void LyrexAdapterTrace(int level, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+// The text of a trace call; a formatting failure is reported.
+static std::string TraceText(const char* format, va_list args) {
   bool failed = false;
   std::string text = Format2048(format, args, failed);
-  va_end(args);
   if (failed)
     LyrexAdapterAssertReport(__FILE__, __LINE__, "nBuf >= 0",
                              "LyrexAdapterTrace, an output error occurs when call vsnprintf_s");
+  return text;
+}
+
+void LyrexAdapterTrace(int level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = TraceText(format, args);
+  va_end(args);
   Write(level, text);
 }
 
 void LyrexAdapterPrint(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  bool failed = false;
-  std::string text = Format2048(format, args, failed);
+  std::string text = TraceText(format, args);
   va_end(args);
   if (text.size() <= 2046) text += "\n";
   Write(3, text);
@@ -163,8 +168,7 @@ bool IsTraceMasked(const char* data, long length, int type) {
   if (data == nullptr) return true;
   switch (type) {
     case 1: case 2: case 7: case 8: {
-      const int r = QxRules(data, length, type);
-      if (r >= 0) return r == 1;
+      if (QxRules(data, length, type) == 1) return true;
       return TESensitiveCmdList::Instance()->IsSensitiveMmlCmd(data, static_cast<unsigned long>(length));
     }
     case 9: case 10:
