@@ -192,7 +192,7 @@ int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out
       TEQxPacketHead answer = head;
       answer.m_ulDest = head.m_ulSrc;
       answer.m_ulSrc = 0;
-      answer.SetPakcetPri(Priority());
+      if (LyrexAdapter::g_bEnableFastDCNDetectFlag) answer.SetPakcetPri(2);  // else the priority it came with
       TEByteVec bytes;
       answer.AppendTo(bytes);
       m_Link.WriteQxData(Key(m_ullGneId, handle), bytes.data(), bytes.size());
