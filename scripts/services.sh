@@ -288,3 +288,75 @@ tolva_stop_services() {
     tolva_as_pg "$bin/pg_ctl" -D "$work/pg/data" -m immediate -w stop >/dev/null 2>&1 || true
   fi
 }
+
+# tolva_leftovers PID DIR...: the processes started since process PID (the
+# caller's shell) that still run a program under one of the DIRs, or name one
+# in their command line or working folder: what a test started and did not
+# end. Those still ending get 10 s to go; each one left is named on stderr
+# with its command line, then killed. False when there was any.
+tolva_leftovers() {
+  python3 - "$@" <<'PY'
+import os, signal, sys, time
+
+def stat(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        s = f.read()
+    rest = s[s.rindex(")") + 2:].split()
+    return rest[0], int(rest[1]), int(rest[19])  # state, parent, start (clock ticks since boot)
+
+def under(path, dirs):
+    return any(path == d or path.startswith(d + "/") for d in dirs)
+
+caller = int(sys.argv[1])
+dirs = [os.path.realpath(d) for d in sys.argv[2:]]
+since = stat(caller)[2]
+mine = set()
+pid = os.getpid()
+while pid > 1:  # this check and its callers
+    mine.add(pid)
+    try:
+        pid = stat(pid)[1]
+    except OSError:
+        break
+
+def left():
+    found = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) in mine:
+            continue
+        pid = int(name)
+        try:
+            state, _, start = stat(pid)
+            if state == "Z" or start < since:
+                continue
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                cmd = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            exe = cwd = ""
+            try:
+                exe = os.path.realpath(f"/proc/{pid}/exe")
+                cwd = os.path.realpath(f"/proc/{pid}/cwd")
+            except OSError:
+                pass
+        except OSError:
+            continue  # gone meanwhile
+        if under(exe, dirs) or under(cwd, dirs) or any(d + "/" in cmd or under(t, dirs) for d in dirs for t in cmd.split()):
+            found[pid] = cmd
+    return found
+
+deadline = time.monotonic() + 10
+found = left()
+while found and time.monotonic() < deadline:
+    time.sleep(0.2)
+    found = left()
+if not found:
+    sys.exit(0)
+print(f"{len(found)} process(es) a test started still run after the tests; killed now:", file=sys.stderr)
+for pid, cmd in sorted(found.items()):
+    print(f"  {pid}: {cmd}", file=sys.stderr)
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except OSError:
+        pass
+sys.exit(1)
+PY
+}

@@ -491,7 +491,6 @@ TEST_P(StockhostProcess, EndsSoonAfterOneSigtermUnderLoad) {
   std::vector<std::unique_ptr<tolva_test::ChildProcess>> load;
   for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency() / 3); ++i) {
     load.emplace_back(new tolva_test::ChildProcess());
-    load.back()->EndWithThisProcess();
     ASSERT_TRUE(load.back()->Start({"sh", "-c", "while :; do :; done"}));
   }
   for (int run = 1; run <= 4; ++run) {

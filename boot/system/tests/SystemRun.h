@@ -121,8 +121,8 @@ const Process kProcesses[] = {{"stockhost", 3023},  {"hearth", 3022},    {"quorr
 class RunInstall {
  public:
   // scripts/run and everything it starts (the NATS server, the stand-ins,
-  // the supervisor and its processes) end with this test however it ends.
-  RunInstall() { m_run.EndWithThisProcess(); }
+  // the supervisor and its processes) end with this test however it ends
+  // (m_run is a ChildProcess).
   ~RunInstall() { Stop(); }
 
   // The checkout and the build tree, from the test's environment.

@@ -69,7 +69,6 @@ TEST_P(NatsTrust, AProgramOnTheNatsPortDuringARestartHearsNothing) {
   // The NATS server again, as scripts/run starts it; the processes come back
   // to it and serve the user.
   tolva_test::ChildProcess nats;
-  nats.EndWithThisProcess();
   ASSERT_TRUE(nats.Start({"nats-server", "-c", natsDir + "/nats.conf", "-a", "127.0.0.1", "-p",
                           std::to_string(m_natsPort), "-js", "-sd", natsDir + "/store"},
                          {}, natsDir + "/nats-again.log"));

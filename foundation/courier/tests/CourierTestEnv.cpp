@@ -144,7 +144,6 @@ class PeersEnvironment : public ::testing::Environment {
       }
     }
     WriteFile(ngx + "/nginx.conf", text);
-    m_nginx.EndWithThisProcess();
     ASSERT_TRUE(m_nginx.Start({"nginx", "-p", ngx, "-e", ngx + "/logs/error.log", "-c", ngx + "/nginx.conf", "-g",
                                "daemon off;"},
                               {}, ngx + "/logs/stdout.log"));
@@ -159,7 +158,6 @@ class PeersEnvironment : public ::testing::Environment {
                                           "/tinyproxy.log\"\nPidFile \"" + tp +
                                           "/tinyproxy.pid\"\nLogLevel Info\nMaxClients 20\nAllow 127.0.0.1\n"
                                           "ViaProxyName \"tolvaproxy\"\n");
-    m_proxy.EndWithThisProcess();
     ASSERT_TRUE(m_proxy.Start({"tinyproxy", "-d", "-c", tp + "/tinyproxy.conf"}, {}, tp + "/stdout.log"));
     ASSERT_TRUE(tolva_test::WaitForPort(p.proxyPort, 10000)) << tolva_test::ReadFile(tp + "/stdout.log");
     WriteFile(p.appRoot + "/rtsp/DIVUdavu/zod/frame/conf/frame.cfg",

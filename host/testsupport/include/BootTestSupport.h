@@ -127,7 +127,6 @@ class NginxServer {
                              "/proxy;\n  fastcgi_temp_path " + dir + "/fastcgi;\n  uwsgi_temp_path " + dir +
                              "/uwsgi;\n  scgi_temp_path " + dir + "/scgi;\n  server {\n" + server + "  }\n}\n";
     WriteFile(dir + "/nginx.conf", conf);
-    m_proc.EndWithThisProcess();
     if (!m_proc.Start({"nginx", "-p", dir, "-e", dir + "/logs/error.log", "-c", dir + "/nginx.conf", "-g", "daemon off;"},
                       {}, dir + "/logs/stdout.log"))
       return false;
@@ -157,7 +156,6 @@ struct SnmpdAgent {
       port = FreePort();
       mkdir(dir.File("persist").c_str(), 0700);
       WriteFile(dir.File("snmpd.conf"), conf());
-      proc.EndWithThisProcess();
       if (proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", dir.File("snmpd.conf"), "-Lf", dir.File("snmpd.log"), "-I",
                       "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
                      {"SNMP_PERSISTENT_DIR=" + dir.File("persist"), "MIBS=", "MIBDIRS=/nonexistent"},

@@ -39,8 +39,16 @@ int FreePort();
 // Waits until something accepts connections on 127.0.0.1:port.
 bool WaitForPort(int port, int timeoutMs);
 
-// A child process started from an argument vector (no shell). Killed with
-// SIGKILL on destruction unless it already ended.
+// A child process started from an argument vector (no shell), so that
+// nothing a test started outlives the test: the child leads a session of its
+// own (and so a process group), Kill ends every process of the session (those
+// a descendant put in groups of their own as well: nginx's workers, a
+// supervisor's processes), and a keeper process ends them too when this
+// process ends in any way (a failure, an exception, exit without destructors,
+// SIGTERM or SIGKILL from ctest's time-out included). Killed with SIGKILL on
+// destruction unless it already ended. A leader that ended stays unreaped
+// (Pid() keeps its pid) until Kill or destruction: its pid is the session's
+// id, which no other process can take meanwhile.
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -51,17 +59,6 @@ class ChildProcess {
   // Starts argv[0] (looked up on PATH). Output goes to logFile when given.
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
              const std::string& logFile = "");
-  // Before Start, for servers that fork helpers of their own (nginx's
-  // workers, snmpd's scripts, scripts/run and its supervisor): the child
-  // leads a session of its own (and so a process group), Kill ends every
-  // process of the session (those a descendant put in groups of their own as
-  // well), and a keeper process ends them too when this process ends in any
-  // way (a failure, an exception, SIGTERM or SIGKILL from ctest's time-out
-  // included), so that nothing a test started outlives the test. A leader
-  // that ended stays unreaped (Pid() keeps its pid) until Kill or
-  // destruction: its pid is the session's id, which no other process can
-  // take meanwhile.
-  void EndWithThisProcess() { m_ownGroup = true; }
   pid_t Pid() const { return m_pid; }
   bool Running();
   void Signal(int sig);
@@ -79,7 +76,6 @@ class ChildProcess {
   void ReleaseKeeper();
   pid_t m_pid = -1;
   int m_status = -1;
-  bool m_ownGroup = false;
   pid_t m_group = -1;   // the child's process group while it may have members
   pid_t m_keeper = -1;  // the keeper process of that group
   int m_keeperFd = -1;  // this process's end of the keeper's pipe

@@ -61,7 +61,6 @@ bool NatsCluster::Launch(int i) {
                 "/store\" }\ncluster { name: tolva, listen: 127.0.0.1:" + std::to_string(n.routePort) + ", routes: [" +
                 routes + "] }\n" + tls + ReadFile(auth));
   m_nodes[i].proc = std::make_unique<ChildProcess>();
-  m_nodes[i].proc->EndWithThisProcess();
   if (!m_nodes[i].proc->Start({"nats-server", "-c", dir + "/nats.conf"}, {}, dir + "/nats.log")) return false;
   if (WaitFor([&] { return Log(i).find("Server is ready") != std::string::npos || !m_nodes[i].proc->Running(); },
               20000) &&

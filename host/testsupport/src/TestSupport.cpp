@@ -451,9 +451,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
   posix_spawnattr_init(&attr);
   // A session of its own: its process group, and any group a descendant
   // makes (a supervisor does), are found again by the session's id.
-  if (m_ownGroup) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  // A group left from an earlier start of this object goes first.
-  if (m_ownGroup) Kill();
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  // A child left from an earlier start of this object goes first.
+  Kill();
   int r = posix_spawnp(&m_pid, args[0], &actions, &attr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
@@ -462,14 +462,12 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
     return false;
   }
   m_status = -1;
-  if (m_ownGroup) {
-    m_group = m_pid;
-    m_keeper = StartKeeper(m_group, m_keeperFd);
-    if (m_keeper < 0) {
-      // Without a keeper the group could outlive this process.
-      Kill();
-      return false;
-    }
+  m_group = m_pid;
+  m_keeper = StartKeeper(m_group, m_keeperFd);
+  if (m_keeper < 0) {
+    // Without a keeper the session could outlive this process.
+    Kill();
+    return false;
   }
   return true;
 }
@@ -669,8 +667,6 @@ const std::string& InstallKeyFile() {
 
 bool NatsServer::Start() {
   m_proc = std::make_unique<ChildProcess>();
-  // Not left running when the test is killed.
-  m_proc->EndWithThisProcess();
   std::vector<std::string> argv{"nats-server", "-a", "127.0.0.1", "-p", std::to_string(m_port)};
   if (m_jetStream) {
     argv.push_back("-js");

@@ -28,7 +28,6 @@ char StateOf(pid_t pid) {
 TEST(ChildProcessGroup, AnEndedLeaderHoldsTheGroupUntilKill) {
   tolva_test::TempDir dir;
   tolva_test::ChildProcess p;
-  p.EndWithThisProcess();
   const std::string helper = dir.File("helper.pid");
   ASSERT_TRUE(p.Start({"sh", "-c", "sleep 60 & echo $! > '" + helper + "'; exit 3"}));
   EXPECT_EQ(3, p.Wait(10000));
@@ -49,7 +48,6 @@ TEST(ChildProcessGroup, AnEndedLeaderHoldsTheGroupUntilKill) {
 // any child: the status of its end, a stop that reports as such.
 TEST(ChildProcessGroup, StopAndSignalOfALeader) {
   tolva_test::ChildProcess p;
-  p.EndWithThisProcess();
   ASSERT_TRUE(p.Start({"sleep", "60"}));
   EXPECT_TRUE(p.Stop());
   EXPECT_TRUE(p.Running());
@@ -141,7 +139,8 @@ std::string ThisProgram() {
 // Run by KilledTestProgram as a test program of its own: starts what a
 // system test starts (a NATS server of the suite, and a run that puts a
 // process in a group of its own and another in a group of that one's, as
-// scripts/run and its supervisor do), says so, and waits to be ended.
+// scripts/run and its supervisor do) and a plain stand-in, says so, and
+// waits to be ended.
 TEST(KilledTestOwner, DISABLED_StartsAndWaits) {
   const char* ready = std::getenv("TOLVA_TEST_OWNER_READY");
   ASSERT_NE(nullptr, ready);
@@ -149,11 +148,13 @@ TEST(KilledTestOwner, DISABLED_StartsAndWaits) {
   tolva_test::NatsServer nats(dir.Path());
   ASSERT_TRUE(nats.Start());
   tolva_test::ChildProcess run;
-  run.EndWithThisProcess();
   const std::string started = dir.File("started");
   ASSERT_TRUE(run.Start({"bash", "-c",
                          "set -m; sleep 600 & (sleep 600 & wait) & echo started > '" + started + "'; wait"}));
   ASSERT_TRUE(tolva_test::WaitFor([&] { return !tolva_test::FileText(started).empty(); }, 20000));
+  // A stand-in as the fixtures start one, held by an object never destroyed.
+  auto* standIn = new tolva_test::ChildProcess();
+  ASSERT_TRUE(standIn->Start({"sleep", "600"}));
   tolva_test::WriteFile(ready, "ready\n");
   // Ended by the test that started this program, well before this.
   tolva_test::WaitFor([] { return false; }, 120000, 1000);
@@ -174,8 +175,9 @@ TEST_P(KilledTestProgram, LeavesNothingRunning) {
   ASSERT_TRUE(tolva_test::WaitFor([&] { return !tolva_test::FileText(ready).empty() || !owner.Running(); }, 60000));
   ASSERT_TRUE(owner.Running()) << tolva_test::FileText(dir.File("owner.out"));
   const std::vector<Proc> started = Descendants(owner.Pid());
-  // nats-server, the shell, its two jobs and the second's child (and keepers)
-  ASSERT_GE(started.size(), 5u) << tolva_test::FileText(dir.File("owner.out"));
+  // nats-server, the shell, its two jobs and the second's child, the
+  // stand-in (and keepers)
+  ASSERT_GE(started.size(), 6u) << tolva_test::FileText(dir.File("owner.out"));
 
   owner.Signal(GetParam());
   EXPECT_EQ(128 + GetParam(), owner.Wait(30000));

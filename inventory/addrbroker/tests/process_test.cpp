@@ -27,15 +27,17 @@ namespace {
 // tolva-sim-ir as the IP pool service of the process (the pools of the
 // ranges it configures), for the whole test program; its certificate is the
 // process's trust.
+// It ends, with its folder, when the program ends.
 addrbroker_test::Ir& TheIr() {
-  static addrbroker_test::Ir* ir = [] {
-    auto* made = new addrbroker_test::Ir("abproc");
-    // Those of the test program, not of the processes it starts.
+  static addrbroker_test::Ir ir("abproc");
+  // Those of the test program, not of the processes it starts.
+  static const bool unset = [] {
     unsetenv("APP_CONF_FILE");
     unsetenv("PROCESS_NAME");
-    return made;
+    return true;
   }();
-  return *ir;
+  (void)unset;
+  return ir;
 }
 
 struct Proc : tolva_test::SvcBootProcess {

@@ -86,7 +86,6 @@ struct Snmpd {
                           "view tolvaview included .1.3.6.1.2.1.2\n"
                           "view tolvaview included .1.3.6.1.2.1.4\n"
                           "rocommunity tolvatest 127.0.0.1 -V tolvaview\n");
-    proc.EndWithThisProcess();
     if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", dir.File("snmpd.log"), "-I",
                      "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
                     {"SNMP_PERSISTENT_DIR=" + dir.Path(), "MIBS=", "MIBDIRS=/nonexistent"}, dir.File("snmpd.out")))

@@ -241,7 +241,6 @@ bool OwnerService::Start(std::string& why) {
        << "      if (!-f " << root << "/mode/silent) { return 204; }\n    }\n"
        << "    location / { return 404; }\n  }\n}\n";
   tolva_test::WriteFile(ngx + "/nginx.conf", conf.str());
-  m_nginx.EndWithThisProcess();
   if (!m_nginx.Start(
           {"nginx", "-p", ngx, "-e", ngx + "/logs/error.log", "-c", ngx + "/nginx.conf", "-g", "daemon off;"}, {},
           ngx + "/logs/stdout.log") ||

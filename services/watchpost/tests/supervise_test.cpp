@@ -83,7 +83,6 @@ std::map<std::string, Row> Status(const std::string& stateFile, std::string* tex
 // end with the test however it ends (a failed assertion included).
 bool StartSupervise(tolva_test::ChildProcess& sup, const std::string& state, const std::string& logs,
                     const std::vector<std::string>& env, const std::string& out) {
-  sup.EndWithThisProcess();
   return sup.Start({tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", logs}, env, out);
 }
 

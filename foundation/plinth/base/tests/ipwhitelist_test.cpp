@@ -58,7 +58,6 @@ class IpWhiteListTest : public ::testing::Test {
                        "      return 200 '[\"10.20.30.40\", \" 10.20.30.41 \"]';\n    }\n"
                        "    location / { return 404 'none'; }\n  }\n}\n";
     tolva_test::WriteFile(ngx + "/nginx.conf", conf);
-    m_nginx.EndWithThisProcess();
     ASSERT_TRUE(m_nginx.Start({"nginx", "-p", ngx, "-e", ngx + "/logs/error.log", "-c", ngx + "/nginx.conf", "-g",
                                "daemon off;"},
                               {}, ngx + "/logs/stdout.log"));

@@ -28,7 +28,6 @@ struct Snmpd {
                           "sysLocation tolva-test-lab\n"
                           "sysContact tolva@example.invalid\n"
                           "sysServices 72\n" + extraConf);
-    proc.EndWithThisProcess();
     if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", log, "-d", "-I",
                      "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
                     {"SNMP_PERSISTENT_DIR=" + dir.Path(), "MIBS=", "MIBDIRS=/nonexistent"}, dir.File("snmpd.out"))) {
