@@ -243,19 +243,21 @@ TEST_F(Dump, TextTracesAndAssertions) {
 
 TEST_F(Dump, CompressedDataOnlyInTestMode) {
   const unsigned char bytes[17] = {1, 2, 3};
-  const std::string heads = Qx(26);
-  const auto* h = reinterpret_cast<const unsigned char*>(heads.data());
-  TraceCompressData(h, heads.size(), bytes, 17, true);
+  TraceCompressData(bytes, 17, true);
   EXPECT_TRUE(g_records.empty());
   LyrexAdapter::g_bEnableLyrexadapterTest = true;
-  TraceCompressData(h, heads.size(), bytes, 17, false);
+  TraceCompressData(bytes, 17, false);
+  ASSERT_EQ(1u, g_records.size());
+  // Nothing without data.
+  TraceCompressData(nullptr, 17, false);
+  TraceCompressData(bytes, 0, false);
   ASSERT_EQ(1u, g_records.size());
   EXPECT_EQ(3, g_records[0].first);
   EXPECT_EQ(0u, g_records[0].second.find("QX_RECV_COMPRESS_DATA <<<...\n01 02 03 "));
   // However long the message, one record holds all of it.
   const std::vector<unsigned char> big(5000, 0xAB);
   g_records.clear();
-  TraceCompressData(h, heads.size(), big.data(), big.size(), true);
+  TraceCompressData(big.data(), static_cast<int>(big.size()), true);
   ASSERT_EQ(1u, g_records.size());
   const std::string& text = g_records[0].second;
   const std::string head = "QX_SEND_COMPRESS_DATA >>>...\n";

@@ -286,24 +286,14 @@ void SMPTraceHexData(const char* frame, int length, int type, unsigned long arg)
 
 bool IsCompressDataTraced() { return LyrexAdapter::g_bEnableAdapterLog && LyrexAdapter::g_bEnableLyrexadapterTest; }
 
-void TraceCompressData(const unsigned char* heads, size_t headLen, const unsigned char* data, size_t length,
-                       bool send) {
+void TraceCompressData(const unsigned char* data, int length, bool send) {
   if (!IsCompressDataTraced()) return;
-  if (data == nullptr || length == 0) return;
-  // The masking sees what the dump of a delivered message sees: the heads,
-  // then the message.
-  std::string whole;
-  whole.reserve(headLen + length);
-  if (heads != nullptr) whole.append(reinterpret_cast<const char*>(heads), headLen);
-  whole.append(reinterpret_cast<const char*>(data), length);
-  const bool masked = IsTraceMasked(whole.data(), static_cast<long>(whole.size()), send ? 1 : 2);
-  SecureWipe(whole.data(), whole.size(), '\0');
-  if (masked) return;
-  // One record of the whole message, however long.
+  if (data == nullptr || length <= 0) return;
   static const char kDigits[] = "0123456789abcdef";
+  const size_t n = static_cast<size_t>(length);
   std::string text = send ? "QX_SEND_COMPRESS_DATA >>>...\n" : "QX_RECV_COMPRESS_DATA <<<...\n";
-  text.reserve(text.size() + length * 3 + length / 16);
-  for (size_t i = 0; i < length; ++i) {
+  text.reserve(text.size() + n * 3 + n / 16);
+  for (size_t i = 0; i < n; ++i) {
     text.push_back(kDigits[data[i] >> 4]);
     text.push_back(kDigits[data[i] & 0xF]);
     text.push_back(' ');
