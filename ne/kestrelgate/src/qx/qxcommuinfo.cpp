@@ -2,12 +2,16 @@
 #include "qxcommuinfo.h"
 
 #include <ace/Guard_T.h>
+#include <ace/OS_NS_sys_time.h>
+#include <ace/Recursive_Thread_Mutex.h>
+#include <ace/Static_Object_Lock.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -44,6 +48,20 @@ void TraceRecv(const unsigned char* data, size_t length) {
   LyrexAdapter::TraceHexData(reinterpret_cast<const char*>(data), static_cast<int>(length), 2, 0);
 }
 
+// Whether a received message must stay out of the test-mode dump: the
+// masking of the Qx dumps, applied to the message behind its packet and
+// frame heads (an answer may carry a password or a no-print command).
+bool IsMessageMasked(const TEQxPacketHead& packet, const TEQxFrameHead& frame, const TEByteVec& message) {
+  TEByteVec whole;
+  whole.reserve(QX_PACKET_HEAD_LEN + QX_FRAME_HEAD_LEN + message.size());
+  packet.AppendTo(whole);
+  frame.AppendTo(whole);
+  whole.insert(whole.end(), message.begin(), message.end());
+  const bool masked = IsTraceMasked(reinterpret_cast<const char*>(whole.data()), static_cast<long>(whole.size()), 2);
+  SecureWipe(whole.data(), whole.size());
+  return masked;
+}
+
 }  // namespace
 
 bool TECommuInfoKey::operator<(const TECommuInfoKey& o) const {
@@ -63,6 +81,8 @@ TEQxPacketFrames::~TEQxPacketFrames() {
 
 TEQxCommuInfo::TEQxCommuInfo(uint64_t neId, uint64_t groupId, uint64_t gneId, TEQxLinkIF& link)
     : m_Link(link), m_ullNeId(neId), m_ullGneId(gneId), m_ullGroupId(groupId) {
+  m_pSema = new (std::nothrow) ACE_Condition_Thread_Mutex(m_NmidLock);
+  LyrexAdapterAssert(m_pSema != 0, "在TEQxCommuInfo的构造函数中,创建条件变量失败");
   if (ZetoConnector* c = FindConnection(groupId, gneId)) {
     m_ulCommuProtType = static_cast<uint32_t>(c->GetCommuProtType());
     if (m_ulCommuProtType == 2) {
@@ -74,8 +94,13 @@ TEQxCommuInfo::TEQxCommuInfo(uint64_t neId, uint64_t groupId, uint64_t gneId, TE
     ZetoConnectorMgr::Instance()->Release(c);
   }
   // Every commu info starts from the same seed, hence the same NMID.
-  unsigned int seed = 1;
-  const int r = rand_r(&seed);
+  int r;
+  {
+    static unsigned int s_seed;
+    ACE_Guard<ACE_Recursive_Thread_Mutex> g(*ACE_Static_Object_Lock::instance());
+    s_seed = 1;
+    r = rand_r(&s_seed);
+  }
   m_usNmid = static_cast<uint16_t>(m_usNmidLow + r % (m_usNmidHigh - m_usNmidLow));
 }
 
@@ -86,8 +111,14 @@ TEQxCommuInfo::~TEQxCommuInfo() {
     m_Partial.clear();
     m_nPartialBytes = 0;
   }
+  delete m_pSema;
+  m_pSema = nullptr;
   ACE_Guard<ACE_Thread_Mutex> g(m_SettingsLock);
   m_ullNeId = 0;
+}
+
+void TEQxCommuInfo::Signal() {
+  if (m_pSema != nullptr) m_pSema->broadcast();
 }
 
 uint64_t TEQxCommuInfo::GetNeId() {
@@ -120,25 +151,25 @@ int TEQxCommuInfo::GetRef() {
 
 void TEQxCommuInfo::MarkNmidApplied() {
   if (GetNeId() == 0) return;
-  std::lock_guard<std::mutex> g(m_NmidLock);
+  ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
   m_bNmidAnswered = true;
   m_bNmidValid = true;
-  if (m_bWaiting) m_Sema.notify_all();
+  if (m_bWaiting) Signal();
 }
 
 bool TEQxCommuInfo::IsNmidAnswered() {
   if (LyrexAdapter::g_bNoApplyNMID) return true;
-  std::lock_guard<std::mutex> g(m_NmidLock);
+  ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
   return m_bNmidAnswered;
 }
 
 bool TEQxCommuInfo::IsNmidAwaited() {
-  std::lock_guard<std::mutex> g(m_NmidLock);
+  ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
   return m_bWaiting;
 }
 
 bool TEQxCommuInfo::IsNmidValid() {
-  std::lock_guard<std::mutex> g(m_NmidLock);
+  ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
   return m_bNmidValid;
 }
 
@@ -214,18 +245,18 @@ int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out
       const uint32_t code = (uint32_t{d[0]} << 24) | (uint32_t{d[1]} << 16) | (uint32_t{d[2]} << 8) | d[3];
       if (code == 0) {
         if (GetNeId() == 0) m_Link.RaiseNmidEvent();
-        std::lock_guard<std::mutex> g(m_NmidLock);
+        ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
         if (!m_bNmidAnswered) {
           m_bNmidValid = head.m_ulSrc == m_ullNeId;
           m_bNmidAnswered = true;
-          if (m_bWaiting) m_Sema.notify_all();
+          if (m_bWaiting) Signal();
         }
         return 0;
       }
       if (code <= 4) {
         bool waiting;
         {
-          std::lock_guard<std::mutex> g(m_NmidLock);
+          ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
           waiting = m_bWaiting;
         }
         if (waiting) {
@@ -359,12 +390,8 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, std::unique_ptr<TE
         }
       }
       if (complete) {
-        if (!out.empty() && IsCompressDataTraced()) {
-          TEByteVec heads;
-          packet.m_PacketHead.AppendTo(heads);
-          fh.AppendTo(heads);
-          TraceCompressData(heads.data(), heads.size(), out.data(), out.size(), false);
-        }
+        if (!out.empty() && IsCompressDataTraced() && !IsMessageMasked(packet.m_PacketHead, fh, out))
+          TraceCompressData(out.data(), static_cast<int>(out.size()), false);
         m_nPartialBytes -= std::min<size_t>(m_nPartialBytes, pf->m_ulTotalLen);
         delete pf;
         m_Partial.erase(fh.m_usPacketNo);
@@ -488,9 +515,8 @@ uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
   head.AppendTo(bytes);
   bytes.push_back(static_cast<unsigned char>(nmid & 0xFF));
 
-  std::unique_lock<std::mutex> lock(m_NmidLock, std::defer_lock);
   if (wait != 0) {
-    lock.lock();
+    m_NmidLock.acquire();
     m_bWaiting = true;
   }
   LyrexAdapterTrace(2, "Applying NMID for NE - %#lx, NMID:%d ...\n", static_cast<unsigned long>(m_ullNeId), nmid);
@@ -500,18 +526,27 @@ uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
     const auto deadline = sentAt + std::chrono::seconds(kNmidWaitSeconds);
     // A test clock wakes the waiter when it moves; the real clock by time.
     const int listener = zeto::AddClockListener([this] {
-      std::lock_guard<std::mutex> g(m_NmidLock);
-      m_Sema.notify_all();
+      ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
+      Signal();
     });
     while (!m_bNmidAnswered) {
       const auto now = zeto::GetClock().Now();
       if (now >= deadline) break;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-      m_Sema.wait_for(lock, std::min(left + std::chrono::milliseconds(1), std::chrono::milliseconds(100)));
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
+      const auto slice = std::min(left + std::chrono::milliseconds(1), std::chrono::microseconds(100000));
+      if (m_pSema != nullptr) {
+        ACE_Time_Value until = ACE_OS::gettimeofday();
+        until += ACE_Time_Value(0, static_cast<suseconds_t>(slice.count()));
+        m_pSema->wait(&until);
+      } else {  // no condition: the answer is looked for at each slice
+        m_NmidLock.release();
+        std::this_thread::sleep_for(slice);
+        m_NmidLock.acquire();
+      }
     }
     m_bWaiting = false;
     const bool answered = m_bNmidAnswered, valid = m_bNmidValid;
-    lock.unlock();
+    m_NmidLock.release();
     zeto::RemoveClockListener(listener);
     if (!answered) {
       LyrexAdapterTrace(2, "Applying NMID for NE - %#lx failed, timeout.\n", static_cast<unsigned long>(m_ullNeId));
@@ -528,7 +563,7 @@ uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
   }
   if (wait != 0) {
     m_bWaiting = false;
-    lock.unlock();
+    m_NmidLock.release();
   }
   if (rc != 0) {
     LyrexAdapterTrace(2, "Applying NMID for NE - %#lx failed, return code is %d.\n",
