@@ -466,7 +466,7 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   }
   for (const TEQx5Command* c : response->Commands()) {
     auto* copy = new TEQx5Command(*c);
-    if (mapped) NeQxSn2InnerSn(phy, &s->SnMaps(), &copy->m_ullSerial, copy->m_usCmdCode);
+    if (mapped) NeQxSn2InnerSn(phy, s, copy);
     s->AddQx5Command(copy);
   }
   info->DeleteSinkMessage(sink);
