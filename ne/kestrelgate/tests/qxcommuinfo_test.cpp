@@ -166,30 +166,49 @@ TEST_F(CommuInfo, SettingsFromTheConnection) {
   EXPECT_EQ(1, own.DropRef());
 }
 
-// The connection that serves the whole group (target 0xFFFFFFFF) is the
-// commu info's when there is one, also for a GNE with a connection of its
-// own; while group 0 has such a connection no NMID is applied at all.
-TEST_F(CommuInfo, TheWholeGroupsConnectionComesFirst) {
-  Connect(0, 1, 0);
+// Beside the connection that serves the whole group (target 0xFFFFFFFF, the
+// SMP peer's), a GNE with a connection of its own keeps it: its control
+// packets and its NMID go there, and it applies its NMID. A GNE without one
+// is served by the whole group's connection and applies none: every commu
+// info counts as applied.
+TEST_F(CommuInfo, AGneOfItsOwnConnectionKeepsItBesideTheWholeGroups) {
+  Connect(0, 1, 6);
+  ZetoConnector* c = ZetoConnectorMgr::Instance()->FindExact(0, kGne);
+  ASSERT_NE(nullptr, c);
+  const int direct = c->GetHandle();
+  ZetoConnectorMgr::Instance()->Release(c);
   Gne peer;
   Handler ph;
   ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFFul, "127.0.0.1", peer.Port(), 2, 0, &ph));
   ASSERT_TRUE(peer.Accept());
   ASSERT_TRUE(ph.WaitUp());
-  ZetoConnector* c = ZetoConnectorMgr::Instance()->FindExact(0, 0xFFFFFFFFul);
+  c = ZetoConnectorMgr::Instance()->FindExact(0, 0xFFFFFFFFul);
   ASSERT_NE(nullptr, c);
   const int any = c->GetHandle();
   ZetoConnectorMgr::Instance()->Release(c);
+  ASSERT_NE(direct, any);
+
   TEQxCommuInfo own(kGne, 0, kGne, link);
-  EXPECT_EQ(any, own.GetHandle());
-  EXPECT_EQ(2u, own.GetCommuProtType());  // the settings are that connection's
-  EXPECT_EQ(0u, own.SendNMIDPacket(PKG_TYPE_APPLY_NMID, 1));
+  EXPECT_EQ(direct, own.GetHandle());
+  EXPECT_EQ(1u, own.GetCommuProtType());  // the settings are its own connection's
+  EXPECT_TRUE(own.IsRecycleEnabled());
+  bool changed = false;
+  int handle = -1;
+  ASSERT_TRUE(own.SendNERecyclePacket(changed, handle));
+  EXPECT_EQ(0u, own.SendNMIDPacket(PKG_TYPE_APPLY_NMID, 0));
+  EXPECT_TRUE(link.calls.empty());  // nothing marked applied
+  ASSERT_EQ(2u, link.keys.size());
+  for (const KeyInfoForHandle& k : link.keys) EXPECT_EQ(uint32_t(direct), k.m_ulHandle);
+
+  constexpr uint64_t kBehindSmp = 0x000A0001;
+  link.keys.clear();
+  link.writes = 0;
+  TEQxCommuInfo smp(kBehindSmp, 0, kBehindSmp, link);
+  EXPECT_EQ(any, smp.GetHandle());
+  EXPECT_EQ(2u, smp.GetCommuProtType());
+  EXPECT_EQ(0u, smp.SendNMIDPacket(PKG_TYPE_APPLY_NMID, 1));
   EXPECT_EQ(std::vector<std::string>{"markall"}, link.calls);
   EXPECT_EQ(0, link.writes);
-  ZetoConnectorMgr::Instance()->Close(0, 0xFFFFFFFFul);
-  TEQxCommuInfo after(kGne, 0, kGne, link);
-  EXPECT_NE(any, after.GetHandle());
-  EXPECT_GE(after.GetHandle(), 0);
 }
 
 // Which commu infos apply an NMID: the GNE's own in group 0 only; the others

@@ -730,10 +730,9 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   EXPECT_TRUE(WaitFor([&] { return sim.Log().find("raw") != std::string::npos; }));
 }
 
-// In the SMP process a GNE with a connection of its own keeps it for its
-// traffic while the SMP link is up, and the packets it brings are its own;
-// a GNE without one is reached through the SMP link. While the SMP link is
-// up no GNE takes an NMID: every commu info counts as applied.
+// In the SMP process a GNE with a connection of its own keeps it while the
+// SMP link is up: its traffic, its NMID and the packets it brings are its
+// own; a GNE without one is reached through the SMP link and takes no NMID.
 TEST_F(SmpSim, DirectGnesKeepTheirOwnConnections) {
   constexpr unsigned long kDirect = 0x00140001, kBehind = 0x00140002;
   qxtest::GneSim direct(kDirect);
@@ -746,10 +745,10 @@ TEST_F(SmpSim, DirectGnesKeepTheirOwnConnections) {
   EXPECT_EQ(smp, m->GetHandleByGneId(kQxGne));
   EXPECT_FALSE(TELyrexProtocolMgr::IsSmpConnection(static_cast<int>(m->GetHandleByGneId(kDirect))));
   EXPECT_TRUE(TELyrexProtocolMgr::IsSmpConnection(static_cast<int>(smp)));
-  // The direct GNE counts as applied without an NMID sent.
+  // The direct GNE applies its NMID on its own connection.
   EXPECT_EQ(0u, m->RegisterCommu(kDirect, kDirect, 1));
+  EXPECT_FALSE(direct.NextOf(104).empty());
   EXPECT_TRUE(m->CheckGneNmid(0, kDirect));
-  EXPECT_TRUE(direct.NextOf(104, std::chrono::milliseconds(0)).empty());  // an NMID sent would have been answered by now
   // The GNE behind the peer counts as applied without an NMID sent.
   EXPECT_EQ(0u, m->RegisterCommu(kQxGne, kQxGne, 0));
   EXPECT_TRUE(m->CheckGneNmid(0, kQxGne));

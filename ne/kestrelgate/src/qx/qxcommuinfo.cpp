@@ -30,14 +30,13 @@ constexpr int kNmidWaitSeconds = 5;
 constexpr int kNmidRetryLimit = 60;
 constexpr int kFrameAgeStep = 900;
 
-// The connection of (group, 0xFFFFFFFF) that serves every NE of the group,
-// else that of (group, GNE); null when none.
-ZetoConnector* FindConnection(uint64_t group, uint64_t gne) {
-  ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
-  ZetoConnector* c = mgr->FindExact(static_cast<unsigned long>(group), kAnyTarget);
-  if (c == nullptr) c = mgr->FindExact(static_cast<unsigned long>(group), static_cast<unsigned long>(gne));
-  return c;
-}
+// The connection that carries the GNE's traffic, as the link layer finds
+// it: the GNE's own connection (group, GNE), else the one of (group,
+// 0xFFFFFFFF) that serves every GNE of the group; null when none. A process
+// with the SMP peer's link beside GNEs of their own connection would
+// otherwise send those GNEs' recycle, link-test, loopback and NMID packets to
+// the SMP peer, lose them, and drop the GNE's connection for its silence.
+ZetoConnector* FindConnection(uint64_t group, uint64_t gne) { return TELyrexProtocolMgr::FindGneConnection(group, gne); }
 
 bool RecordReasons() {
   JudgeIfOpenOptimization* j = JudgeIfOpenOptimization::Instance();
@@ -476,13 +475,15 @@ bool TEQxCommuInfo::SendNELinkPacket() {
 
 uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
   if (LyrexAdapter::g_bNoApplyNMID) return 0;
-  // Behind the connection that serves every GNE (the SMP peer's), or for the
-  // commu infos of that connection, no NMID is applied: all count as applied.
+  // Behind the connection of group 0 that serves every GNE (the SMP
+  // peer's), or for the commu infos of that connection, no NMID is applied:
+  // all count as applied. A GNE of its own connection applies its NMID even
+  // while that connection is up: the GNE takes no messages without one.
   bool viaAny = m_ullGneId == kAnyTarget;
   if (!viaAny) {
-    ZetoConnector* any = ZetoConnectorMgr::Instance()->FindExact(0, kAnyTarget);
-    viaAny = any != nullptr;
-    if (any != nullptr) ZetoConnectorMgr::Instance()->Release(any);
+    ZetoConnector* via = FindConnection(0, m_ullGneId);
+    viaAny = via != nullptr && via->GetGroupID() == 0 && via->GetTargetID() == kAnyTarget;
+    if (via != nullptr) ZetoConnectorMgr::Instance()->Release(via);
   }
   if (viaAny) {
     m_Link.MarkAllNmidApplied();
