@@ -1,8 +1,7 @@
 #pragma once
 // Asynchronous I/O of the adapter framework: sends on connections, and the
 // response and report queues that a fixed pool of workers hands to their
-// handlers, so that receiving threads never wait for message handling (an
-// answer that only wakes a waiting task is handed over at once).
+// handlers, so that receiving threads never wait for message handling.
 
 #include <condition_variable>
 #include <deque>
@@ -29,12 +28,8 @@ class TEAsyncIOMgr {
 
   // Queues a response or a report for the handler: 0 when taken over (the
   // handler then owns the message), else non-zero and the caller keeps it.
-  // A response whose handling only hands the answer to a task that waits
-  // for it (`wakesWaitingTask`, see AwaitedBySyncTask) runs on the calling
-  // thread instead: the woken task does the rest, and the hand-off to a
-  // worker would only add to its wait.
   using Handler = std::function<void(TEMessage*)>;
-  int AddTERspMessageData(TEMessage* response, Handler handler, bool wakesWaitingTask = false);
+  int AddTERspMessageData(TEMessage* response, Handler handler);
   int AddTERptMessageData(TEMessage* report, Handler handler);
   // Most queued items of each queue; beyond it a message is refused.
   void SetQueueLimit(size_t limit);

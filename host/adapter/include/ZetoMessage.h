@@ -89,6 +89,14 @@ class ZetoAsn1Message : public TEMessage {
   friend class TEAdapterManager;
   friend int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);
   friend int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last);
+// The adapter call of DeliverResponseUnlocked, for a caller that holds the
+// map lock and has found the source's info itself: the adapter of `info`
+// gets the response (its result in `rc`, 0 without an adapter or source)
+// with every hold of the map lock released and the source write-locked,
+// carrying ZETO_IN_DELIVERY_TIMEOUT; the map lock is then taken again and
+// `info` looked up anew. False when the source went meanwhile (`info` is
+// then stale).
+bool HandResponseUnlocked(const TEMessageUnit& source, TEMessageInfo*& info, TEMessage* response, bool last, int& rc);
   friend class TEMsgMapGuard;
   // Waits until no finisher is in its wake-up call (see m_bWaking).
   void AwaitWakeUpCall();
@@ -137,8 +145,8 @@ class TaskAsn1Message : public ZetoAsn1Message {
   int Register(TEMessageAdapter* adapter, void* userParam);
 };
 
-// Whether an answer to `sink` would be the last one that a task waiting
-// synchronously awaits, so that handing it over just wakes that task.
+// Whether `sink` is the last answer that a task waiting synchronously
+// awaits.
 bool AwaitedBySyncTask(const TEMessageUnit& sink);
 // Registers a sink sent for a source (both maps).
 void RegisterSinkMessage(const TEMessageUnit& source, const TEMessageUnit& sink);
@@ -156,3 +164,11 @@ constexpr int ZETO_IN_DELIVERY_TIMEOUT = 0x7fffffff;
 // other answers are matched meanwhile; the map lock is then taken again and
 // the source looked up anew (0 when it went meanwhile).
 int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last);
+// The adapter call of DeliverResponseUnlocked, for a caller that holds the
+// map lock and has found the source's info itself: the adapter of `info`
+// gets the response (its result in `rc`, 0 without an adapter or source)
+// with every hold of the map lock released and the source write-locked,
+// carrying ZETO_IN_DELIVERY_TIMEOUT; the map lock is then taken again and
+// `info` looked up anew. False when the source went meanwhile (`info` is
+// then stale).
+bool HandResponseUnlocked(const TEMessageUnit& source, TEMessageInfo*& info, TEMessage* response, bool last, int& rc);

@@ -221,9 +221,9 @@ TEST_F(Async, PSyncHelpCollectsItsMessages) {
   EXPECT_EQ(0u, TEAdapterManager::Instance()->UnitMapSize());
 }
 
-// Only the last answer a synchronously waiting task awaits is handed over on
-// the answering thread; other answers stay with the response workers.
-TEST_F(Async, AnswerThatWakesAWaitingTaskIsHandedOverAtOnce) {
+// Every queued response runs on a response worker, also the last answer a
+// synchronously waiting task awaits (AwaitedBySyncTask tells that one).
+TEST_F(Async, QueuedResponsesRunOnTheWorkers) {
   Request waiting;
   waiting.sink = TEMessageUnit{61, 3, 0};
   waiting.second = TEMessageUnit{62, 3, 0};
@@ -251,20 +251,17 @@ TEST_F(Async, AnswerThatWakesAWaitingTaskIsHandedOverAtOnce) {
   EXPECT_EQ(7, DeliverResponse(TEMessageUnit{62, 3, 0}, &first, true));
   ASSERT_TRUE(AwaitedBySyncTask(TEMessageUnit{61, 3, 0}));  // now the last one
   auto* io = TEAsyncIOMgr::Instance();
-  std::thread::id ranOn;
+  std::atomic<std::thread::id> ranOn{};
   auto* last = new TEMessage(nullptr, TEMessage::RESPONSE);
-  EXPECT_EQ(0, io->AddTERspMessageData(
-                   last,
-                   [&](TEMessage* m) {
-                     ranOn = std::this_thread::get_id();
-                     DeliverResponse(TEMessageUnit{61, 3, 0}, m, true);
-                     delete m;
-                   },
-                   true));
-  EXPECT_EQ(std::this_thread::get_id(), ranOn);
+  EXPECT_EQ(0, io->AddTERspMessageData(last, [&](TEMessage* m) {
+    ranOn = std::this_thread::get_id();
+    DeliverResponse(TEMessageUnit{61, 3, 0}, m, true);
+    delete m;
+  }));
   task.join();
+  EXPECT_NE(std::thread::id(), ranOn.load());
+  EXPECT_NE(std::this_thread::get_id(), ranOn.load());
   EXPECT_EQ(7, result);
-  // The others still go through the workers.
   std::atomic<bool> queuedRan{false};
   std::atomic<std::thread::id> queuedOn{};
   auto* queued = new TEMessage(nullptr, TEMessage::RESPONSE);

@@ -50,14 +50,10 @@ void SMPTraceHexData(const char* frame, int length, int type, unsigned long arg)
 }  // namespace LyrexAdapter
 
 // Dump of a whole Qx message (sent or received, compressed on the wire or
-// not), in test mode only: `heads` the packet and frame heads it travels
-// with (26 bytes), `data` the message. Masked as the Qx dumps are
-// (IsTraceMasked of heads and message, type 1 sent, 2 received); the hex
-// dump is one record of at most 4096 bytes, a longer message cut.
-void TraceCompressData(const unsigned char* heads, size_t headLen, const unsigned char* data, size_t length,
-                       bool send);
+// not), in test mode only: every byte in hex, one record however long.
+void TraceCompressData(const unsigned char* data, int length, bool send);
 // Whether TraceCompressData writes anything (the adapter log and its test
-// switch are on): callers skip building its heads otherwise.
+// switch are on): callers skip what they would build for it otherwise.
 bool IsCompressDataTraced();
 // True when the data must not be dumped.
 bool IsTraceMasked(const char* data, long length, int type);

@@ -78,6 +78,9 @@ class TEPLQPProtocolAdapter : public TEProtocolAdapter {
 class ZetoPLQPMessageAdapter : public TEAsn1MessageAdapter {
  public:
   ZetoPLQPMessageAdapter() : TEAsn1MessageAdapter(4, "ZetoPLQPMessageAdapter") { TEPLQPProtocolAdapter::Instance(); }
+  // A TEAsn1Message whose version the adapter supports; the refusals are
+  // printed.
+  bool CanTranslate(TEMessage* message) override;
   int HandleMessage(TEMessage* message) override { return HandleMessageImpl(message); }
   int HandleResponse(TEMessage* response, TEMessage* source, void* userData, bool last) override;
   int HandleReport(TEMessage*) override { return -1; }

@@ -26,9 +26,6 @@ class TEQx5ProtocolAdapter : public TEProtocolAdapter, public TEQxMessageHandler
   // Serials 1, 2, ...: in the normal registration mode 65535 is never
   // handed out (1 follows 65534), in the others 0xFFFFFFFF.
   unsigned long RequireMessageSerial() override;
-  // An awaited answer that completes its request is handed over where it
-  // is read (see the response assembly).
-  bool HandsOneAnswerOverWhereRead() const override { return true; }
   unsigned long GetCurrentSerialNo();
 
   // Request: SendMessage; response or report: the message's HandleMessage.

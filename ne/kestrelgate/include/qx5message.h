@@ -119,7 +119,21 @@ class TEQx5Message : public TEMessage {
   unsigned long FillTransBegin();
   unsigned long FillTransEnd();
 
-  TEQx5SnMaps& SnMaps() { return m_SnMaps; }
+  // The serial translations of registration mode 1: inner serial -> unit
+  // in a sent message, unit -> inner serial in the message that collects a
+  // request's answers (each insertion replaces).
+  void InsertInnerSN2Qx5CmdUnit(unsigned long inner, const TEQx5CmdUnit& unit) {
+    m_SnMaps.InsertInnerSN2Qx5CmdUnit(inner, unit);
+  }
+  bool FindQx5CmdByInnerSn(const unsigned long& inner, TEQx5CmdUnit& unit) const {
+    return m_SnMaps.FindQx5CmdByInnerSn(inner, unit);
+  }
+  void InsertQx5CmdUnit2InnerSN(unsigned long inner, const TEQx5CmdUnit& unit) {
+    m_SnMaps.InsertQx5CmdUnit2InnerSN(inner, unit);
+  }
+  bool FindInnerSnByQx5Cmd(const TEQx5CmdUnit& unit, unsigned long& inner) const {
+    return m_SnMaps.FindInnerSnByQx5Cmd(unit, inner);
+  }
 
   uint32_t m_ulNeVersion = 0;
   bool m_bSkipLoginCheck = false;

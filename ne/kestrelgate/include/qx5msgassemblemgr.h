@@ -1,19 +1,17 @@
 #pragma once
 // Assembly of Qx5 answers sent in several parts (bit 13 of the control word
 // set on every part but the last). A small pool of threads collects the
-// parts; all messages of one NE go to the same thread, in arrival order. A
-// message whose thread is idle is assembled on the receiving thread itself,
-// in that thread's place.
+// parts; all messages of one NE go to the same thread, in arrival order.
 // Completed answers go to the framework's response queue; when they run,
 // HandleQx5RspMessage matches them to the request that caused them and
 // delivers the answers of all its commands in one adapter call.
 
+#include <ace/Thread_Manager.h>
+
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "ZetoClock.h"
@@ -52,6 +50,7 @@ class TEQx5MsgAssembleMgr {
   ~TEQx5MsgAssembleMgr();
   std::mutex m_Lock;
   std::vector<TEQx5AssembleThread*> m_Threads;
+  ACE_Thread_Manager m_ThreadMgr;  // spawns and joins the threads
   int m_nCallers = 0;  // posters (messages, sweeps) using a thread outside m_Lock
   std::condition_variable m_CallersCv;
 };

@@ -77,6 +77,8 @@ class TEQx5SnMaps {
 
 // The per-NE serial for an inner serial (inner 0 gives 0).
 void InnerSn2NeQxSn(uint64_t nePhyId, uint64_t inner, uint64_t& qx5Serial);
-// Replaces a received command's per-NE serial with its inner serial when
-// the maps know it; otherwise the serial stays.
-void NeQxSn2InnerSn(uint64_t nePhyId, const TEQx5SnMaps* maps, uint64_t* serial, unsigned cmdKey = 0);
+class TEQx5Message;
+class TEQx5Command;
+// Replaces a received command's per-NE serial with the inner serial the
+// message's map records for it; otherwise the serial stays.
+void NeQxSn2InnerSn(uint64_t nePhyId, const TEQx5Message* message, TEQx5Command* command);

@@ -5,12 +5,12 @@
 // answers the NE's loopback tests and NMID answers, reassembles frames into
 // messages, acknowledges them and asks for resends on checksum errors.
 
+#include <ace/Condition_Thread_Mutex.h>
 #include <ace/Thread_Mutex.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
-#include <mutex>
+#include <memory>
 
 #include "KeyInfoForHandle.h"
 #include "qxpacket.h"
@@ -132,11 +132,13 @@ class TEQxCommuInfo {
 
  private:
   uint8_t Priority() const;
-  int Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, TEByteVec& out);
+  // Wakes the thread waiting for the NMID answer (NMID lock held).
+  void Signal();
+  int Reassemble(int handle, TEQxPacket& packet, std::unique_ptr<TEQxFrame>& frame, TEByteVec& out);
   // Drops the oldest partial messages other than `keep` while more than
   // the most are held, in count or in bytes (frame lock held).
   void BoundPartialLocked(uint16_t keep);
-  KeyInfoForHandle Key(uint64_t ne, size_t length, int handle) const;
+  KeyInfoForHandle Key(uint64_t ne, int handle) const;
 
   TEQxLinkIF& m_Link;
   uint64_t m_ullNeId;
@@ -153,8 +155,8 @@ class TEQxCommuInfo {
   bool m_bReceivedSince = false;
   volatile bool m_bDataReceived = false;
 
-  std::mutex m_NmidLock;  // with m_Sema: wakes a thread waiting for the answer
-  std::condition_variable m_Sema;
+  ACE_Thread_Mutex m_NmidLock;
+  ACE_Condition_Thread_Mutex* m_pSema = nullptr;  // on m_NmidLock: wakes a thread waiting for the answer
   bool m_bWaiting = false, m_bNmidValid = false, m_bNmidAnswered = false;
   int m_nNmidRetry = 0;
 

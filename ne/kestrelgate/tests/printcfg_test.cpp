@@ -196,9 +196,12 @@ TEST_F(PrintCfg, ReassembledAnswersInTheTestModeDump) {
   EXPECT_EQ(1, feed(2, plain));
   const std::vector<std::string> d = dumps();
   ASSERT_EQ(1u, d.size());
-  EXPECT_LE(d[0].size(), 4095u);
-  EXPECT_EQ(0u, d[0].find("QX_RECV_COMPRESS_DATA <<<...\n08 6f 6f "));
-  EXPECT_NE(std::string::npos, d[0].find("more data not print"));
+  // Dumped whole: 2724 bytes of three hex digits each, a line end after
+  // every 16th.
+  const std::string head = "QX_RECV_COMPRESS_DATA <<<...\n";
+  EXPECT_EQ(0u, d[0].find(head + "08 6f 6f "));
+  EXPECT_EQ(head.size() + 2724 * 3 + 2724 / 16, d[0].size());
+  EXPECT_EQ(std::string::npos, d[0].find("more data not print"));
 
   // A short ordinary one is dumped whole.
   kgtest::TraceCapture::Clear();

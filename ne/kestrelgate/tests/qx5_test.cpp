@@ -3,13 +3,15 @@
 // login) and the bytes sent, a request of three commands answered in
 // several streams and parts (one adapter call, commands in sending order),
 // reports by code and in batches, the response assembly's cap and 900 s
-// sweep on the injected clock, and where assembly and hand-over run.
+// sweep on the injected clock, and where assembly and hand-over run (the
+// NE's assembly thread, then the framework's response workers).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "VUDOEmsUtilAgent.h"
+#include "VUDOMitLockErrMgr.h"
 #include "ZetoAdapter.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
@@ -667,8 +670,12 @@ TEST_F(Qx5, AssemblyCapAndSweepOnTheInjectedClock) {
     for (int i = 0; i < 500 && as->GetWaitingCount() != n; ++i) std::this_thread::sleep_for(10ms);
     return as->GetWaitingCount();
   };
+  const std::time_t madeFrom = std::time(nullptr);
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(1, true)));
   EXPECT_EQ(1u, waitFor(1));
+  const std::time_t madeBy = std::time(nullptr);
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
   clock.Advance(899s);
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(2, true)));  // 0 s old at the first sweep
   EXPECT_EQ(2u, waitFor(2));
@@ -677,6 +684,15 @@ TEST_F(Qx5, AssemblyCapAndSweepOnTheInjectedClock) {
   clock.Advance(1s);
   as->HandleTimeoutQx5Mssage();
   EXPECT_EQ(1u, waitFor(1));  // 900 s old: dropped
+  kgtest::TraceCapture::Off();
+  // The drop names when the first part came, in UTC seconds.
+  unsigned long utc = 0;
+  for (const std::string& l : kgtest::TraceCapture::Lines()) {
+    const size_t at = l.find("SN:0x1, rsp cmd count:1, last rsp UTC time:");
+    if (at != std::string::npos) utc = std::stoul(l.substr(l.rfind(':') + 1));
+  }
+  EXPECT_LE(static_cast<unsigned long>(madeFrom), utc);
+  EXPECT_GE(static_cast<unsigned long>(madeBy), utc);
   // Up to 3000 waiting answers in a thread (all parts of one NE go to one).
   for (uint64_t s = 3; s < 3002; ++s) ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(s, true)));
   EXPECT_EQ(3000u, waitFor(3000));
@@ -689,10 +705,8 @@ TEST_F(Qx5, AssemblyCapAndSweepOnTheInjectedClock) {
   EXPECT_EQ(0u, waitFor(0));
 }
 
-// An answer whose NE's assembly thread is idle is assembled on the thread
-// that received it, and an answer that completes a waiting request reaches
-// the task from there. Messages of that NE arriving meanwhile are queued to
-// its thread, which assembles them afterwards in their arrival order.
+// The adapter that takes an awaited answer: which thread it runs on, the
+// commands it is given; `released` false holds it until the test lets go.
 class HeldAnswers : public TEMessageAdapter {
  public:
   int HandleResponse(TEMessage* response, TEMessage*, void*, bool) override {
@@ -724,7 +738,62 @@ class AwaitedCommand : public TaskAsn1Message {
   unsigned long m_serial;
 };
 
-TEST_F(Qx5, IdleAssemblyRunsOnTheReceivingThreadAndABusyOneQueuesInOrder) {
+// Holds the thread that writes a trace line holding `s_at` until Open: with
+// the test mode on, an assembly thread writes "S_TEST, HandleTEQx5Message,
+// recv msg ..." before it assembles a message, so the gate keeps that
+// thread busy.
+class AssemblyGate {
+ public:
+  explicit AssemblyGate(const std::string& at) {
+    std::lock_guard<std::mutex> l(s_m);
+    s_at = at;
+    s_open = false;
+    s_held = false;
+    LyrexAdapter::g_bEnableLyrexadapterTest = true;
+    LyrexSetTraceSink(&Sink);
+  }
+  ~AssemblyGate() {
+    Open();
+    LyrexSetTraceSink(nullptr);
+  }
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> l(s_m);
+    return s_cv.wait_for(l, 5s, [] { return s_held; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> l(s_m);
+    s_open = true;
+    s_cv.notify_all();
+  }
+
+ private:
+  static void Sink(int, const std::string& text) {
+    std::unique_lock<std::mutex> l(s_m);
+    if (text.find(s_at) == std::string::npos) return;
+    s_held = true;
+    s_cv.notify_all();
+    s_cv.wait(l, [] { return s_open; });
+  }
+  static inline std::mutex s_m;
+  static inline std::condition_variable s_cv;
+  static inline std::string s_at;
+  static inline bool s_open = true, s_held = false;
+};
+
+// The line the assembly thread writes before it assembles an answer of kNe
+// whose first command has `serial`.
+std::string AssemblyLine(unsigned serial) {
+  char t[64];
+  std::snprintf(t, sizeof t, "FirstCmd: sn=%#x cmd=0x6301", serial);
+  return t;
+}
+
+// A received answer is queued to its NE's assembly thread: the receiver
+// returns at once, and the completed answer is handed to the waiting
+// task's adapter by a response worker of the framework, not on the
+// receiving thread. The NE's messages are assembled in arrival order, also
+// while an adapter still holds an earlier answer.
+TEST_F(Qx5, AnswersAreAssembledOnTheirThreadAndHandedOverByTheResponseWorkers) {
   UseClock();
   LyrexAdapter::g_bNoLoopback = true;
   TELyrexProtocolMgr::Instance()->Init();
@@ -743,29 +812,32 @@ TEST_F(Qx5, IdleAssemblyRunsOnTheReceivingThreadAndABusyOneQueuesInOrder) {
     receiver = std::this_thread::get_id();
     EXPECT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(91, false)));
   });
+  receiving.join();  // the receiver is not held by the adapter
   {
     std::unique_lock<std::mutex> l(first.m);
     ASSERT_TRUE(first.cv.wait_for(l, std::chrono::seconds(5), [&] { return first.entered; }));
   }
-  // The NE's runner is busy: both parts of the second answer are queued.
+  // The first adapter still holds its answer: the parts of the second are
+  // assembled meanwhile, in their order.
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, true)));
+  for (int i = 0; i < 500 && as->GetWaitingCount() != 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(1u, as->GetWaitingCount());
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, false)));
+  for (int i = 0; i < 500 && as->GetWaitingCount() != 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(0u, as->GetWaitingCount());
   {
     std::lock_guard<std::mutex> l(first.m);
     first.released = true;
   }
   first.cv.notify_all();
-  receiving.join();
   taskOne.join();
   taskTwo.join();
   EXPECT_EQ(0, rcOne);
-  EXPECT_EQ(receiver, first.on);
+  EXPECT_NE(receiver, first.on);
   EXPECT_EQ(1u, first.commands);
   EXPECT_EQ(0, rcTwo);
   EXPECT_NE(receiver, second.on);
   EXPECT_EQ(2u, second.commands);  // first part, then last
-  EXPECT_EQ(0u, as->GetWaitingCount());
 }
 
 // Waits (up to 5 s) until `n` posters wait for room in the assembly queues;
@@ -783,7 +855,6 @@ TEST_F(Qx5, AFullAssemblyQueueHoldsTheReceiverUntilThereIsRoom) {
   TEQx5MsgAssembleMgr* as = TEQx5MsgAssembleMgr::Instance();
   as->SetQueueLimit(1);
   HeldAnswers first, second;
-  first.released = false;
   AwaitedCommand one(91), two(92);
   int rcOne = -1, rcTwo = -1;
   std::thread taskOne([&] { rcOne = one.SyncHandleMessage(&first); });
@@ -791,23 +862,16 @@ TEST_F(Qx5, AFullAssemblyQueueHoldsTheReceiverUntilThereIsRoom) {
   auto bothWait = [] { return AwaitedBySyncTask({91, 3, 0}) && AwaitedBySyncTask({92, 3, 0}); };
   for (int i = 0; i < 500 && !bothWait(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(bothWait());
-  std::thread receiving([&] { EXPECT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(91, false))); });
-  {
-    std::unique_lock<std::mutex> l(first.m);
-    ASSERT_TRUE(first.cv.wait_for(l, std::chrono::seconds(5), [&] { return first.entered; }));
-  }
+  AssemblyGate gate(AssemblyLine(91));
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(91, false)));
+  ASSERT_TRUE(gate.WaitHeld());  // the NE's assembly thread is busy with it
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, true)));  // the queue's one entry
   std::atomic<int> lastPart{-2};
   std::thread waiting([&] { lastPart = as->AddQx5Msg2AssembleQue(AnswerPart(92, false)); });
   EXPECT_EQ(1u, RoomWaitersReach(as, 1));  // waits for room while the queue is full
   EXPECT_EQ(-2, lastPart.load());
-  {
-    std::lock_guard<std::mutex> l(first.m);
-    first.released = true;
-  }
-  first.cv.notify_all();
+  gate.Open();
   waiting.join();
-  receiving.join();
   taskOne.join();
   taskTwo.join();
   EXPECT_EQ(0, lastPart.load());
@@ -830,39 +894,23 @@ TEST_F(Qx5, ASweepWaitsForRoomInAFullAssemblyQueue) {
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(90, true)));  // a first part, waiting
   ASSERT_EQ(1u, waitFor(1));
   as->SetQueueLimit(1);
-  HeldAnswers held;
-  held.released = false;
-  AwaitedCommand one(91);
-  int rcOne = -1;
-  std::thread task([&] { rcOne = one.SyncHandleMessage(&held); });
-  for (int i = 0; i < 500 && !AwaitedBySyncTask({91, 3, 0}); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(AwaitedBySyncTask({91, 3, 0}));
-  std::thread receiving([&] { EXPECT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(91, false))); });
-  {
-    std::unique_lock<std::mutex> l(held.m);
-    ASSERT_TRUE(held.cv.wait_for(l, std::chrono::seconds(5), [&] { return held.entered; }));
-  }
+  // An answer nobody awaits keeps the thread busy.
+  AssemblyGate gate(AssemblyLine(91));
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(91, false)));
+  ASSERT_TRUE(gate.WaitHeld());
   ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(AnswerPart(92, true)));  // the queue's one entry
   std::atomic<bool> swept{false};
   std::thread sweeper([&] {
     as->HandleTimeoutQx5Mssage();
     swept = true;
   });
-  // The receiving thread is held in the adapter, not in the queue: the one
-  // poster waiting for room is the sweep. The clock is advanced only then,
-  // as the frame timer's own sweep would wait too.
+  // The one poster waiting for room is the sweep. The clock is advanced
+  // only then, as the frame timer's own sweep would wait too.
   EXPECT_EQ(1u, RoomWaitersReach(as, 1));
   EXPECT_FALSE(swept.load());
   clock.Advance(900s);  // the first part is due when the sweep runs
-  {
-    std::lock_guard<std::mutex> l(held.m);
-    held.released = true;
-  }
-  held.cv.notify_all();
+  gate.Open();
   sweeper.join();
-  receiving.join();
-  task.join();
-  EXPECT_EQ(0, rcOne);
   EXPECT_EQ(1u, waitFor(1));  // 90 swept, 92 (just begun) waits on
 }
 
@@ -888,6 +936,15 @@ class TwoCommands : public TaskAsn1Message {
     return 0;
   }
 };
+
+// The trace lines of the test's thread, each with the text that thread has
+// left for a report of hung threads when it wrote the line.
+std::vector<std::string> g_withThreadText;
+void CaptureWithThreadText(int, const std::string& text) {
+  std::string busy;
+  VUDO_util::TEMitLockErrMgr::Instance()->GetThrInfo(VUDO_EMSUTIL_AGENT::CurrentThreadID(), busy);
+  g_withThreadText.push_back(text + " | " + busy);
+}
 
 TEST_F(Qx5, TheLastAnswerHandsOnTheAdaptersResultAndFinishesARequestWithoutAdapter) {
   LyrexAdapter::g_bEnableLyrexadapterTest = true;
@@ -920,7 +977,21 @@ TEST_F(Qx5, TheLastAnswerHandsOnTheAdaptersResultAndFinishesARequestWithoutAdapt
     EXPECT_TRUE(kgtest::TraceCapture::Has(
         "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv new rsp(SN=0x5d, cmd=0x6301) from ne:" +
         std::to_string(kNe) + ", phyID:" + Hex(kNe) + "(9-2). waiting rsp count=1, first SN=0x5e"));
+    g_withThreadText.clear();
+    LyrexSetTraceSink(&CaptureWithThreadText);
     EXPECT_EQ(c.handedOn, as->HandleQx5RspMessage(answer(94).get()));
+    LyrexSetTraceSink(nullptr);
+    if (c.adapter == nullptr) {
+      // Without an adapter the thread leaves its text all the same.
+      char want[160];
+      std::snprintf(want, sizeof want, "no message adapter for the request TaskAsn1Message of serial 0x5e\n | "
+                    "HandleQx5RspMessage src:%p TaskAsn1Message cmd:0x6301 sn:0x5e", static_cast<void*>(&req));
+      bool seen = false;
+      for (const std::string& l : g_withThreadText) seen = seen || l.find(want) != std::string::npos;
+      EXPECT_TRUE(seen) << want;
+    }
+    std::string left;
+    EXPECT_FALSE(VUDO_util::TEMitLockErrMgr::Instance()->GetThrInfo(VUDO_EMSUTIL_AGENT::CurrentThreadID(), left));
     task.join();
     EXPECT_EQ(c.taskResult, rc);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);  // not at the 10 s time-out

@@ -11,6 +11,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
+#include "qx5message.h"
 #include "qx5snregistry.h"
 #include "support/TraceCapture.h"
 
@@ -88,7 +89,7 @@ TEST_F(Qx5Sn, MapsAndTranslation) {
   InnerSn2NeQxSn(0x20001, 5000, qx);
   EXPECT_EQ(1u, qx);
 
-  TEQx5SnMaps sent, collecting;
+  TEQx5Message sent(false), collecting(false);
   const TEQx5CmdUnit unit{0x20001, qx};
   sent.InsertInnerSN2Qx5CmdUnit(5000, unit);
   collecting.InsertQx5CmdUnit2InnerSN(5000, unit);
@@ -100,23 +101,25 @@ TEST_F(Qx5Sn, MapsAndTranslation) {
   EXPECT_TRUE(collecting.FindInnerSnByQx5Cmd(unit, inner));
   EXPECT_EQ(5000u, inner);
 
-  uint64_t serial = 1;
-  NeQxSn2InnerSn(0x20001, &collecting, &serial);
-  EXPECT_EQ(5000u, serial);
-  serial = 2;  // not recorded: stays
-  NeQxSn2InnerSn(0x20001, &collecting, &serial, 0x6101);
-  EXPECT_EQ(2u, serial);
+  TEQx5Command cmd(0x6101);
+  cmd.m_ullSerial = 1;
+  NeQxSn2InnerSn(0x20001, &collecting, &cmd);
+  EXPECT_EQ(5000u, cmd.m_ullSerial);
+  cmd.m_ullSerial = 2;  // not recorded: stays
+  NeQxSn2InnerSn(0x20001, &collecting, &cmd);
+  EXPECT_EQ(2u, cmd.m_ullSerial);
   EXPECT_TRUE(Logged("FindInnerSnByQx5Cmd fail, nePhyID:0x20001, qx sn:0x2. map size:1"));
   EXPECT_TRUE(Logged("innerSN NOT found, cmdKey:0x6101"));
-  serial = 1;  // same serial of another NE
-  NeQxSn2InnerSn(0x20002, &collecting, &serial);
-  EXPECT_EQ(1u, serial);
-  serial = 0x100000000ull;  // low 32 bits 0: nothing happens
+  cmd.m_ullSerial = 1;  // same serial of another NE
+  NeQxSn2InnerSn(0x20002, &collecting, &cmd);
+  EXPECT_EQ(1u, cmd.m_ullSerial);
+  cmd.m_ullSerial = 0x100000000ull;  // low 32 bits 0: nothing happens
   kgtest::TraceCapture::Clear();
-  NeQxSn2InnerSn(0x20001, &collecting, &serial);
-  EXPECT_EQ(0x100000000ull, serial);
+  NeQxSn2InnerSn(0x20001, &collecting, &cmd);
+  EXPECT_EQ(0x100000000ull, cmd.m_ullSerial);
   EXPECT_TRUE(kgtest::TraceCapture::Lines().empty());
-  NeQxSn2InnerSn(0x20001, nullptr, &serial);
+  NeQxSn2InnerSn(0x20001, nullptr, &cmd);
+  NeQxSn2InnerSn(0x20001, &collecting, nullptr);
   // A unit recorded again replaces the earlier inner serial.
   collecting.InsertQx5CmdUnit2InnerSN(6000, unit);
   EXPECT_TRUE(collecting.FindInnerSnByQx5Cmd(unit, inner));

@@ -166,6 +166,71 @@ TEST_F(CommuInfo, SettingsFromTheConnection) {
   EXPECT_EQ(1, own.DropRef());
 }
 
+// Beside the connection that serves the whole group (target 0xFFFFFFFF, the
+// SMP peer's), a GNE with a connection of its own keeps it: its control
+// packets and its NMID go there, and it applies its NMID. A GNE without one
+// is served by the whole group's connection and applies none: every commu
+// info counts as applied.
+TEST_F(CommuInfo, AGneOfItsOwnConnectionKeepsItBesideTheWholeGroups) {
+  Connect(0, 1, 6);
+  ZetoConnector* c = ZetoConnectorMgr::Instance()->FindExact(0, kGne);
+  ASSERT_NE(nullptr, c);
+  const int direct = c->GetHandle();
+  ZetoConnectorMgr::Instance()->Release(c);
+  Gne peer;
+  Handler ph;
+  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFFul, "127.0.0.1", peer.Port(), 2, 0, &ph));
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(ph.WaitUp());
+  c = ZetoConnectorMgr::Instance()->FindExact(0, 0xFFFFFFFFul);
+  ASSERT_NE(nullptr, c);
+  const int any = c->GetHandle();
+  ZetoConnectorMgr::Instance()->Release(c);
+  ASSERT_NE(direct, any);
+
+  TEQxCommuInfo own(kGne, 0, kGne, link);
+  EXPECT_EQ(direct, own.GetHandle());
+  EXPECT_EQ(1u, own.GetCommuProtType());  // the settings are its own connection's
+  EXPECT_TRUE(own.IsRecycleEnabled());
+  bool changed = false;
+  int handle = -1;
+  ASSERT_TRUE(own.SendNERecyclePacket(changed, handle));
+  EXPECT_EQ(0u, own.SendNMIDPacket(PKG_TYPE_APPLY_NMID, 0));
+  EXPECT_TRUE(link.calls.empty());  // nothing marked applied
+  ASSERT_EQ(2u, link.keys.size());
+  for (const KeyInfoForHandle& k : link.keys) EXPECT_EQ(uint32_t(direct), k.m_ulHandle);
+
+  constexpr uint64_t kBehindSmp = 0x000A0001;
+  link.keys.clear();
+  link.writes = 0;
+  TEQxCommuInfo smp(kBehindSmp, 0, kBehindSmp, link);
+  EXPECT_EQ(any, smp.GetHandle());
+  EXPECT_EQ(2u, smp.GetCommuProtType());
+  EXPECT_EQ(0u, smp.SendNMIDPacket(PKG_TYPE_APPLY_NMID, 1));
+  EXPECT_EQ(std::vector<std::string>{"markall"}, link.calls);
+  EXPECT_EQ(0, link.writes);
+}
+
+// Which commu infos apply an NMID: the GNE's own in group 0 only; the others
+// answer 0 and stay unanswered. A GNE id 0xFFFFFFFF marks every commu info
+// applied.
+TEST_F(CommuInfo, OnlyAGnesOwnCommuInfoInGroupZeroApplies) {
+  Connect(0, 1, 0);
+  const struct {
+    uint64_t ne, group, gne;
+    bool marksAll;
+  } cases[] = {{kGne + 1, 0, kGne, false}, {kGne, 5, kGne, false}, {kGne, 0, 0xFFFFFFFFull, true}};
+  for (const auto& c : cases) {
+    link.calls.clear();
+    link.writes = 0;
+    TEQxCommuInfo ci(c.ne, c.group, c.gne, link);
+    EXPECT_EQ(0u, ci.SendNMIDPacket(PKG_TYPE_APPLY_NMID, 1)) << c.ne << "/" << c.group;
+    EXPECT_EQ(0, link.writes);
+    EXPECT_EQ(c.marksAll, link.calls == std::vector<std::string>{"markall"}) << c.ne << "/" << c.group;
+    EXPECT_FALSE(ci.IsNmidAnswered()) << c.ne << "/" << c.group;
+  }
+}
+
 TEST_F(CommuInfo, NmidRangeAndProtocolThree) {
   Connect(0, 2, 0);
   TEQxCommuInfo ci(kGne, 0, kGne, link);
@@ -197,6 +262,9 @@ TEST_F(CommuInfo, LoopbackAnswerAndPriority) {
   LyrexAdapter::g_bEnableFastDCNDetectFlag = false;
   EXPECT_EQ(0, Feed(ci, PacketHead(0, 0x00090003, 1, 0), out));
   EXPECT_EQ(PacketHead(0x00090003, 0, 1, 0, 0), gne.Read(16));
+  // Without fast DCN detection the answer keeps the priority it came with.
+  EXPECT_EQ(0, Feed(ci, PacketHead(0, 0x00090003, 1, 0, 1), out));
+  EXPECT_EQ(PacketHead(0x00090003, 0, 1, 0, 1), gne.Read(16));
   LyrexAdapter::g_bNoLoopback = true;
   // Every write of the commu info goes through the link, on this thread.
   const int written = link.writes;
@@ -205,7 +273,7 @@ TEST_F(CommuInfo, LoopbackAnswerAndPriority) {
   EXPECT_EQ(0, Feed(ci, PacketHead(0, 0x00090003, 100, 0), out));  // ignored type
   EXPECT_EQ(written, link.writes);  // nothing answered
   EXPECT_EQ(-5, Feed(ci, PacketHead(0, 0x00090003, 7, 0), out));
-  EXPECT_TRUE(ci.IsDataReceived());
+  EXPECT_FALSE(ci.IsDataReceived());  // the link layer sets it when it hands a packet on
 }
 
 TEST_F(CommuInfo, NmidAcceptedWithAWaiter) {
@@ -462,6 +530,29 @@ TEST_F(CommuInfo, RecycleVerdict) {
   // A late answer resets the count.
   EXPECT_EQ(0, Feed(ci, PacketHead(0, uint32_t(kGne), 2, 0), out));
   EXPECT_EQ(0, ci.GetRecycleCount());
+}
+
+// The keys of the commu info's own packets: protocol 3, the NE (the GNE for
+// the loopback answer and the NMID application), its GNE, length 0 and the
+// connection's handle.
+TEST_F(CommuInfo, ControlPacketKeys) {
+  Connect(0, 1, 6);
+  TEQxCommuInfo ci(kGne, 0, kGne, link);
+  bool changed = false;
+  int handle = -1;
+  TEByteVec out;
+  ASSERT_TRUE(ci.SendNERecyclePacket(changed, handle));
+  ASSERT_TRUE(ci.SendNELinkPacket());
+  ASSERT_EQ(0, Feed(ci, PacketHead(0, uint32_t(kGne), 1, 0), out));
+  ASSERT_EQ(0u, ci.SendNMIDPacket(PKG_TYPE_APPLY_NMID, 0));
+  ASSERT_EQ(4u, link.keys.size());
+  for (const KeyInfoForHandle& k : link.keys) {
+    EXPECT_EQ(3u, k.m_ulProtocolType);
+    EXPECT_EQ(uint32_t(kGne), k.m_ulNeId);
+    EXPECT_EQ(uint32_t(kGne), k.m_ulGneId);
+    EXPECT_EQ(0u, k.m_ulLength);
+    EXPECT_EQ(uint32_t(ci.GetHandle()), k.m_ulHandle);
+  }
 }
 
 TEST_F(CommuInfo, LinkTestPacket) {

@@ -14,6 +14,7 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "qx5msgassemblemgr.h"
 #include "support/SettingsEnv.h"
 
 namespace {
@@ -292,6 +293,34 @@ TEST_F(Settings, ListTokenizer) {
   while (char* tok = q.Next()) codes.push_back(std::atoi(tok));
   EXPECT_EQ((std::vector<int>{12, 34}), codes);
   EXPECT_STREQ("12,,34", qx);  // delimiters kept
+}
+
+// The number of Qx5 assembly threads comes from the process's own file; a
+// count of 0 or below starts none, and then no answer can be queued.
+TEST_F(Settings, Qx5AssemblyThreadCount) {
+  const struct {
+    const char* file;
+    size_t threads;
+  } cases[] = {{"", 4}, {"TEQx5MsgAssembleThreadNum = 2\n", 2}, {"TEQx5MsgAssembleThreadNum = 0\n", 0},
+               {"TEQx5MsgAssembleThreadNum = -3\n", 0}};
+  for (const auto& c : cases) {
+    Write("kestrel_test.cfg", c.file);
+    g_lines.clear();
+    TEQx5MsgAssembleMgr::Destroy();
+    TEQx5MsgAssembleMgr* as = TEQx5MsgAssembleMgr::Instance();
+    as->StartAssembleProcess();
+    EXPECT_EQ(c.threads, as->GetThreadCount()) << c.file;
+    EXPECT_EQ(c.threads == 0, Logged("assertion failed for '!m_Threads.empty()'.\n REASON: "
+                                     "TEQx5MsgAssembleMgr::StartAssembleProcess failed .\n"))
+        << c.file;
+    auto* answer = new TEQx5Message(false);
+    answer->AddQx5Command(new TEQx5Command(0x6301, QX5_NO_SERIAL));
+    const int rc = as->AddQx5Msg2AssembleQue(answer);
+    EXPECT_EQ(c.threads == 0 ? -1 : 0, rc) << c.file;
+    if (rc != 0) delete answer;
+    TEQx5MsgAssembleMgr::Destroy();
+  }
+  Write("kestrel_test.cfg", "");
 }
 
 }  // namespace

@@ -431,6 +431,20 @@ TEST_F(SmpUnit, PlqpEdges) {
   kgtest::TraceCapture::Off();
   EXPECT_TRUE(Traced(
       "assertion failed for 'pResult != NULL'.\n REASON: ZetoPLQPMessageAdapter::HandleResponse，宿消息指针为空 ."));
+  // What it translates: task-side messages of a version it supports; the
+  // refusals are printed (level 3, a line end added).
+  {
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
+    EXPECT_FALSE(nullSink.CanTranslate(nullptr));
+    TEPLQPMessage plain;
+    EXPECT_FALSE(nullSink.CanTranslate(&plain));
+    TEAsn1Message task;
+    EXPECT_TRUE(nullSink.CanTranslate(&task));
+    kgtest::TraceCapture::Off();
+    EXPECT_TRUE(Traced("ZetoPLQPMessageAdapter::CanTranslate,NULL ==pMessage\n\n"));
+    EXPECT_TRUE(Traced("ZetoPLQPMessageAdapter::CanTranslate, not a TEAsn1Message\n\n"));
+  }
   // The head's two byte orders.
   TEPLQPHead h{};
   for (int i = 0; i < 4; ++i) h.m_byField[i] = static_cast<uint8_t>(i + 1);

@@ -235,7 +235,7 @@ TEST_F(Dump, TextTracesAndAssertions) {
   ASSERT_EQ(3u, g_records.size());
   EXPECT_EQ(std::make_pair(2, std::string("value 5")), g_records[0]);
   EXPECT_EQ(std::make_pair(3, std::string("printed x\n")), g_records[1]);
-  EXPECT_EQ(0u, g_records[2].second.find("ASSERT: file trace_test, line "));
+  EXPECT_EQ(0u, g_records[2].second.find(std::string("ASSERT: file ") + __FILE__ + ", line "));  // the file named whole
   EXPECT_NE(std::string::npos, g_records[2].second.find("assertion failed for '1 == 2'.\n REASON: numbers differ .\n"));
   LyrexAdapterTrace(1, "%s", std::string(3000, 'y').c_str());
   EXPECT_EQ(2047u, g_records.back().second.size());
@@ -243,15 +243,30 @@ TEST_F(Dump, TextTracesAndAssertions) {
 
 TEST_F(Dump, CompressedDataOnlyInTestMode) {
   const unsigned char bytes[17] = {1, 2, 3};
-  const std::string heads = Qx(26);
-  const auto* h = reinterpret_cast<const unsigned char*>(heads.data());
-  TraceCompressData(h, heads.size(), bytes, 17, true);
+  TraceCompressData(bytes, 17, true);
   EXPECT_TRUE(g_records.empty());
   LyrexAdapter::g_bEnableLyrexadapterTest = true;
-  TraceCompressData(h, heads.size(), bytes, 17, false);
+  TraceCompressData(bytes, 17, false);
+  ASSERT_EQ(1u, g_records.size());
+  // Nothing without data.
+  TraceCompressData(nullptr, 17, false);
+  TraceCompressData(bytes, 0, false);
   ASSERT_EQ(1u, g_records.size());
   EXPECT_EQ(3, g_records[0].first);
   EXPECT_EQ(0u, g_records[0].second.find("QX_RECV_COMPRESS_DATA <<<...\n01 02 03 "));
+  // However long the message, one record holds all of it.
+  const std::vector<unsigned char> big(5000, 0xAB);
+  g_records.clear();
+  TraceCompressData(big.data(), static_cast<int>(big.size()), true);
+  ASSERT_EQ(1u, g_records.size());
+  const std::string& text = g_records[0].second;
+  const std::string head = "QX_SEND_COMPRESS_DATA >>>...\n";
+  EXPECT_EQ(0u, text.find(head));
+  EXPECT_EQ(head.size() + 5000 * 3 + 5000 / 16, text.size());
+  std::string row;
+  for (int i = 0; i < 16; ++i) row += "ab ";
+  EXPECT_EQ(row + "\n", text.substr(head.size(), row.size() + 1));  // a line end after every 16th byte
+  EXPECT_EQ("ab ab ab ab ab ab ab ab ", text.substr(text.size() - 24));  // 5000 = 312 x 16 + 8
 }
 
 // Runs last: the dumps go to the real process log, which is then searched.

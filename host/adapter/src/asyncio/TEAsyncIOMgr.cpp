@@ -53,15 +53,8 @@ int TEAsyncIOMgr::Queue(std::deque<Item>& q, TEMessage* m, Handler h) {
   return 0;
 }
 
-int TEAsyncIOMgr::AddTERspMessageData(TEMessage* response, Handler handler, bool wakesWaitingTask) {
-  if (!wakesWaitingTask) return Queue(m_rsp, response, std::move(handler));
-  if (response == nullptr || !handler) return ZETO_ADAPTER_BAD_ARGUMENT;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_bStop) return ZETO_ADAPTER_NO_CONNECTION;
-  }
-  handler(response);
-  return 0;
+int TEAsyncIOMgr::AddTERspMessageData(TEMessage* response, Handler handler) {
+  return Queue(m_rsp, response, std::move(handler));
 }
 
 int TEAsyncIOMgr::AddTERptMessageData(TEMessage* report, Handler handler) {

@@ -414,38 +414,46 @@ int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last) {
   });
 }
 
+bool HandResponseUnlocked(const TEMessageUnit& source, TEMessageInfo*& info, TEMessage* response, bool last,
+                          int& rc) {
+  auto* mgr = TEAdapterManager::Instance();
+  TEMessage* src = info->m_pSourceMessage;
+  rc = 0;
+  if (info->m_pMessageAdapter == nullptr || src == nullptr) return true;
+  bool found = true;
+  // The source's lock is taken without waiting under the map lock: a
+  // thread that holds it may need the map lock.
+  for (;;) {
+    const uint64_t seen = SourceLockReleases();
+    if (src->Lock().tryacquire_write() == 0) break;
+    const int held = mgr->ReleaseMsgMapMtxFully();
+    AwaitSourceLockRelease(seen);
+    mgr->AcquireMsgMapMtx(held);
+    info = mgr->FindSrcMsgInfo(source, found);
+    if (!found) return false;
+    src = info->m_pSourceMessage;
+  }
+  TEMessageAdapter* adapter = info->m_pMessageAdapter;
+  void* user = info->m_pUserParam;
+  const int saved = src->GetTimeOut();
+  src->SetTimeOut(ZETO_IN_DELIVERY_TIMEOUT);
+  const int held = mgr->ReleaseMsgMapMtxFully();
+  rc = adapter->HandleResponse(response, src, user, last);
+  src->Lock().release();
+  NoteSourceLockRelease();
+  mgr->AcquireMsgMapMtx(held);
+  // Gone meanwhile, the source may be deleted: its time-out is left alone.
+  info = mgr->FindSrcMsgInfo(source, found);
+  if (!found) return false;
+  src->SetTimeOut(saved);
+  return true;
+}
+
 int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last) {
   return WithSourceOf(sink, [&](TEAdapterManager* mgr, const TEMessageUnit& source, TEMessageInfo*& info) {
-    TEMessage* src = info->m_pSourceMessage;
     int rc = 0;
-    bool found = true;
-    if (info->m_pMessageAdapter != nullptr && src != nullptr) {
-      // The source's lock is taken without waiting under the map lock: a
-      // thread that holds it may need the map lock.
-      for (;;) {
-        const uint64_t seen = SourceLockReleases();
-        if (src->Lock().tryacquire_write() == 0) break;
-        const int held = mgr->ReleaseMsgMapMtxFully();
-        AwaitSourceLockRelease(seen);
-        mgr->AcquireMsgMapMtx(held);
-        info = mgr->FindSrcMsgInfo(source, found);
-        if (!found) return 0;
-        src = info->m_pSourceMessage;
-      }
-      TEMessageAdapter* adapter = info->m_pMessageAdapter;
-      void* user = info->m_pUserParam;
-      const int saved = src->GetTimeOut();
-      src->SetTimeOut(ZETO_IN_DELIVERY_TIMEOUT);
-      const int held = mgr->ReleaseMsgMapMtxFully();
-      rc = adapter->HandleResponse(response, src, user, last);
-      src->Lock().release();
-      NoteSourceLockRelease();
-      mgr->AcquireMsgMapMtx(held);
-      info = mgr->FindSrcMsgInfo(source, found);
-      if (!found) return 0;
-      src->SetTimeOut(saved);
-    }
-    if (last) EndSink(mgr, sink, source, src, rc);
+    if (!HandResponseUnlocked(source, info, response, last, rc)) return 0;
+    if (last) EndSink(mgr, sink, source, info->m_pSourceMessage, rc);
     return rc;
   });
 }

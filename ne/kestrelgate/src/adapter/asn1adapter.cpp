@@ -268,12 +268,12 @@ int TEAsn1Qx5MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx5Message
     TEQx5CmdUnit q;
     if (extended && inner != 0) {
       const unsigned long key = static_cast<unsigned long>(inner);
-      if (!sink->SnMaps().FindQx5CmdByInnerSn(key, q)) {
+      if (!sink->FindQx5CmdByInnerSn(key, q)) {
         uint64_t qs = 0;
         InnerSn2NeQxSn(ne, inner, qs);
         q.m_ullNePhyId = ne;
         q.m_ullSerial = qs;
-        sink->SnMaps().InsertInnerSN2Qx5CmdUnit(key, q);
+        sink->InsertInnerSN2Qx5CmdUnit(key, q);
       }
       unit = TEMessageUnit{static_cast<unsigned long>(q.m_ullSerial), 3, static_cast<unsigned long>(ne)};
     }
@@ -293,7 +293,7 @@ int TEAsn1Qx5MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx5Message
         collect = new TEQx5Message(false);
         info->m_pSinkMessage = collect;
       }
-      collect->SnMaps().InsertQx5CmdUnit2InnerSN(static_cast<unsigned long>(inner), q);
+      collect->InsertQx5CmdUnit2InnerSN(static_cast<unsigned long>(inner), q);
       collect->SetNeId(ne, 1);
       collect->m_ulNeVersion = sink->m_ulNeVersion;
     }

@@ -178,7 +178,7 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(int handle, TEMessage* message) 
     if (mapped) {
       TEQx5CmdUnit unit;
       const unsigned long inner = static_cast<unsigned long>(c->m_ullSerial);
-      if (m->SnMaps().FindQx5CmdByInnerSn(inner, unit)) {
+      if (m->FindQx5CmdByInnerSn(inner, unit)) {
         serial = static_cast<uint32_t>(unit.m_ullSerial);
       } else {
         if (c->m_ullSerial == 0) {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <new>
 
 #include "LyrexAppProxy4Zeto.h"
 #include "ZetoConnector.h"
@@ -96,14 +98,19 @@ void TEPLQPProtocolAdapter::Destroy() {
 TEPLQPProtocolAdapter::TEPLQPProtocolAdapter() : TEProtocolAdapter(4) {}
 
 int TEPLQPProtocolAdapter::CheckMessageValid(int handle, std::vector<unsigned char>& bytes, int length) {
-  TEPLQPMessage m;
-  m.InitMessage(handle, bytes, length);
+  TEPLQPMessage* pSinkMsg = new (std::nothrow) TEPLQPMessage();
+  if (pSinkMsg == nullptr) {
+    LyrexAdapterAssert(pSinkMsg != NULL, "创建TEPLQPMessage失败，内存空间不足");
+    return length;
+  }
+  std::unique_ptr<TEPLQPMessage> m(pSinkMsg);
+  m->InitMessage(handle, bytes, length);
   if (bytes.size() >= 8) {
     const unsigned long src =
         (unsigned long)bytes[4] << 24 | (unsigned long)bytes[5] << 16 | (unsigned long)bytes[6] << 8 | bytes[7];
-    m.SetNeId(src, SINK_PHYSICAL_NE);
+    m->SetNeId(src, SINK_PHYSICAL_NE);
   }
-  m.HandleResponse();
+  m->HandleResponse();
   return length;
 }
 
@@ -154,6 +161,19 @@ int TEPLQPProtocolAdapter::SendMessage(int handle, TEQxPacket& packet) {
     LyrexAdapterPrint("TEPLQPProtocolAdapter::SendMessage, the packet to NE %#lx was not written: %#x",
                       static_cast<unsigned long>(ne), static_cast<unsigned>(r));
   return r;
+}
+
+bool ZetoPLQPMessageAdapter::CanTranslate(TEMessage* message) {
+  if (message == nullptr) {
+    LyrexAdapterPrint("ZetoPLQPMessageAdapter::CanTranslate,NULL ==pMessage\n");
+    return false;
+  }
+  auto* m = dynamic_cast<TEAsn1Message*>(message);
+  if (m == nullptr) {
+    LyrexAdapterPrint("ZetoPLQPMessageAdapter::CanTranslate, not a TEAsn1Message\n");
+    return false;
+  }
+  return IsVersionSupport(m);
 }
 
 int ZetoPLQPMessageAdapter::HandleResponse(TEMessage* response, TEMessage* source, void* userData, bool) {

@@ -501,6 +501,10 @@ void TELyrexProtocolMgr::RecycleTimeHandler() {
     return c.IsNmidAnswered() || (IsForceLoopback() && c.IsRecycleEnabled());
   });
   for (TEQxCommuInfo* c : due) {
+    if (c == nullptr) {
+      LyrexAdapterTrace(3, "Error: RecycleTimeHandler ,pCommuInfo = NULL! \n");
+      continue;
+    }
     bool changed = false;
     int handle = -1;
     if (c->SendNERecyclePacket(changed, handle)) {
@@ -537,6 +541,10 @@ void TELyrexProtocolMgr::LinkTimeHandler() {
     return !(key.m_ullNeId == key.m_ullGneId && !c.IsNmidAnswered());
   });
   for (TEQxCommuInfo* c : due) {
+    if (c == nullptr) {
+      LyrexAdapterTrace(3, "Error:LinkTimeHandler,pCommuInfo = NULL\n ");
+      continue;
+    }
     if (!c->SendNELinkPacket()) {
       LyrexAdapterTrace(2, "LinkTimeHandler,SendNELinkPacket err,neid=%#lx, begin recycle commuinfo %#x.\n",
                         static_cast<unsigned long>(c->GetNeId()), TraceAddress(c));

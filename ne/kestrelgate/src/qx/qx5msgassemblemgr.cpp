@@ -5,6 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <optional>
+
+#include <ace/Message_Block.h>
+#include <ace/Message_Queue_T.h>
+#include <ace/Synch_Traits.h>
+#include <ace/Thread_Manager.h>
+
+#include <new>
 
 #include "TEAsyncIOMgr.h"
 #include "VUDOMitLockErrMgr.h"
@@ -15,11 +24,12 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
 #include "qx5adapter.h"
+#include "qxshared.h"
 #include "qxthreadinfo.h"
 
 namespace {
 
-constexpr size_t kQueueEntries = 640000;  // 10,240,000 bytes of 16-byte entries
+constexpr size_t kQueueBytes = 10240000;  // 640,000 entries of 16 bytes
 constexpr int kAnswerLifeSeconds = 900;
 
 TEQx5MsgAssembleMgr* g_pAssemble = nullptr;
@@ -48,23 +58,13 @@ TEMessageUnit SinkUnitOf(const TEQx5Command& c, uint64_t phyId) {
 }
 
 void Dispatch(TEQx5Message* m, uint64_t phyId, const TEQx5Command& k) {
-  // Handed over, m and k (one of its commands) may be gone at once (the
-  // waiting task's answer is handled on this thread, a queued one on the
-  // framework's): what the traces below name is read first.
+  // Once queued, m may be run and deleted by a response worker at once:
+  // what the traces below name is read first.
   const uint16_t code = k.m_usCmdCode;
   const unsigned serial = static_cast<unsigned>(k.m_ullSerial);
   const unsigned long ne = static_cast<unsigned long>(m->GetNeId(0));
   m->SetType(TEMessage::RESPONSE);
-  // An answer that completes a request its task waits for is handed over
-  // at once; the framework queues the others.
-  const bool wakes = m->GetCommandCount() != 0 && AwaitedBySyncTask(SinkUnitOf(*m->Commands().front(), phyId));
-  const int rc = TEAsyncIOMgr::Instance()->AddTERspMessageData(
-      m,
-      [](TEMessage* done) {
-        done->HandleMessage();
-        delete done;
-      },
-      wakes);
+  const int rc = TEAsyncIOMgr::Instance()->AddTERspMessageData(m, qx_detail::HandleAndDelete);
   if (rc != 0) {
     LyrexAdapterTrace(2, "HandleTEQx5Message,AddTERspMessageData failed, ne phyID:%#lx(%lu-%lu), CMD =%#x,SN = %#x",
                       static_cast<unsigned long>(phyId), static_cast<unsigned long>(phyId >> 16),
@@ -78,11 +78,20 @@ void Dispatch(TEQx5Message* m, uint64_t phyId, const TEQx5Command& k) {
   }
 }
 
+// A new message of NE `phyId` (no transaction) with the NE version of `from`.
+TEQx5Message* NewAnswer(uint64_t phyId, const TEQx5Message& from) {
+  auto* m = new TEQx5Message(false);
+  m->SetNeId(phyId, 1);
+  m->m_ulNeVersion = from.m_ulNeVersion;
+  return m;
+}
+
 }  // namespace
 
 struct TEQx5AssembleEntry {
   TEQx5Message* m_pMessage = nullptr;  // owned
-  zeto::Clock::time_point m_Time;
+  zeto::Clock::time_point m_Time;      // the age of the entry is measured on the process clock
+  std::time_t m_UtcTime = 0;           // when it was made, UTC seconds, for the time-out trace
 };
 
 struct TEQx5MsgHandleInfo {
@@ -90,92 +99,112 @@ struct TEQx5MsgHandleInfo {
   int m_nKind = 0;  // 0 message, 1 stop, 2 time-out sweep
 };
 
+// The texts a poster traces when its entry cannot be made or queued.
+struct PostTexts {
+  const char* noInfo;
+  const char* noBlock;
+  const char* full;  // with the queue's entry count and bytes
+};
+constexpr PostTexts kAddTexts{
+    "TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue error,failed to new TEQx5MsgHandleInfo\n",
+    "TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue error,failed to new ACE_Message_Block\n",
+    "TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n"};
+constexpr PostTexts kStopTexts{
+    "TEQx5MsgAssembleMgr::StopAssembleProcess error,failed to new TEQx5MsgHandleInfo\n",
+    "TEQx5MsgAssembleMgr::StopAssembleProcess error,failed to new ACE_Message_Block\n",
+    "TEQx5MsgAssembleMgr::StopAssembleProcess, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n"};
+constexpr PostTexts kSweepTexts{
+    "TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage error,failed to new TEQx5MsgHandleInfo\n",
+    "TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage error,failed to new ACE_Message_Block\n",
+    "TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n"};
+
+enum PostResult { POSTED, NO_INFO, NO_BLOCK, NOT_QUEUED };
+
+using Qx5MsgQueue = ACE_Message_Queue<ACE_MT_SYNCH>;
+
 class TEQx5AssembleThread {
  public:
-  explicit TEQx5AssembleThread(int index) : m_nIndex(index) {}
+  explicit TEQx5AssembleThread(int index) : m_nIndex(index) {
+    m_Qx5MsgQueue = new (std::nothrow) Qx5MsgQueue(16384, 16384);
+    if (m_Qx5MsgQueue != nullptr) {
+      m_Qx5MsgQueue->high_water_mark(kQueueBytes);
+      m_Qx5MsgQueue->low_water_mark(kQueueBytes);
+    }
+  }
   ~TEQx5AssembleThread() {
     for (auto& e : m_Waiting) delete e.second.m_pMessage;
-    for (auto& i : m_Queue) delete i.m_pMessage;
+    if (m_Qx5MsgQueue == nullptr) return;
+    ACE_Message_Block* mb = nullptr;
+    while (!m_Qx5MsgQueue->is_empty() && m_Qx5MsgQueue->dequeue_head(mb) >= 0) Free(mb, true);
+    delete m_Qx5MsgQueue;
   }
-  // Every entry waits for room in a full queue (the thread keeps taking
-  // entries until its stop entry, so the join that follows a stop ends).
-  bool Post(const TEQx5MsgHandleInfo& info, const char* poster) {
-    std::unique_lock<std::mutex> l(m_Lock);
-    if (m_Queue.size() >= m_nLimit && !m_bStopped) {
-      ++m_nRoomWaiters;
-      m_RoomCv.wait(l, [&] { return m_Queue.size() < m_nLimit || m_bStopped; });
-      --m_nRoomWaiters;
+  // Queues an entry, waiting while the queue is full; a queue whose thread
+  // has ended takes nothing more (and lets its waiting posters go).
+  PostResult Post(TEQx5Message* message, int kind, const PostTexts& texts) {
+    auto* info = new (std::nothrow) TEQx5MsgHandleInfo{message, kind};
+    if (info == nullptr) {
+      LyrexAdapterTrace(3, "%s", texts.noInfo);
+      return NO_INFO;
     }
-    if (m_Queue.size() >= m_nLimit) {
-      LyrexAdapterTrace(3, "%s, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n", poster,
-                        static_cast<unsigned long>(m_Queue.size()), static_cast<unsigned long>(m_Queue.size() * 16));
-      return false;
+    auto* mb = new (std::nothrow) ACE_Message_Block(reinterpret_cast<const char*>(info), sizeof(TEQx5MsgHandleInfo));
+    if (mb == nullptr) {
+      LyrexAdapterTrace(3, "%s", texts.noBlock);
+      delete info;
+      return NO_BLOCK;
     }
-    m_Queue.push_back(info);
-    m_Cv.notify_one();
-    return true;
+    mb->wr_ptr(sizeof(TEQx5MsgHandleInfo));
+    const bool full = m_Qx5MsgQueue != nullptr && m_Qx5MsgQueue->is_full();
+    if (full) ++m_nRoomWaiters;
+    const int rc = m_Qx5MsgQueue != nullptr ? m_Qx5MsgQueue->enqueue_tail(mb) : -1;
+    if (full) --m_nRoomWaiters;
+    if (rc < 0) {
+      const size_t count = m_Qx5MsgQueue != nullptr ? m_Qx5MsgQueue->message_count() : 0;
+      const size_t bytes = m_Qx5MsgQueue != nullptr ? m_Qx5MsgQueue->message_bytes() : 0;
+      LyrexAdapterTrace(3, texts.full, static_cast<unsigned long>(count), static_cast<unsigned long>(bytes));
+      Free(mb, false);
+      return NOT_QUEUED;
+    }
+    return POSTED;
+  }
+  static ACE_THR_FUNC_RETURN Main(void* self) {
+    static_cast<TEQx5AssembleThread*>(self)->Run();
+    return 0;
   }
   void Run() {
     LyrexAdapterTrace(3, "Thread Handling TEQx5MsgAssemble is %#x. \n", static_cast<unsigned>(pthread_self()));
-    for (;;) {
-      TEQx5MsgHandleInfo info;
-      {
-        std::unique_lock<std::mutex> l(m_Lock);
-        m_Cv.wait(l, [&] { return !m_Queue.empty() && !m_bBusy; });
-        info = m_Queue.front();
-        m_Queue.pop_front();
-        m_RoomCv.notify_one();
-        if (info.m_nKind != 0 && info.m_nKind != 2) {
-          m_bStopped = true;
-          m_RoomCv.notify_all();
-          return;
-        }
-        m_bBusy = true;
-      }
-      if (info.m_nKind == 0) {
-        Assemble(info.m_pMessage);
-        delete info.m_pMessage;
-      } else {
-        Sweep();
-      }
-      std::lock_guard<std::mutex> l(m_Lock);
-      m_bBusy = false;
+    if (m_Qx5MsgQueue == nullptr) {
+      LyrexAdapterTrace(3, "Thread Handling TEQx5MsgAssemble  quit,pmsgq is NULL");
+      return;
     }
-  }
-  // Assembles the message on the calling thread when this thread has
-  // nothing queued and is not assembling: the answer then skips a thread
-  // hand-off, and the NE's messages keep their order because the queue is
-  // empty and only one runner touches the waiting map at a time. True when
-  // done (the message is deleted); false when it has to be queued.
-  bool TryRunHere(TEQx5Message* message) {
-    {
-      std::lock_guard<std::mutex> l(m_Lock);
-      if (m_bBusy || m_bStopped || !m_Queue.empty()) return false;
-      m_bBusy = true;
+    while (!ZetoIsExit()) {
+      ACE_Message_Block* mb = nullptr;
+      if (m_Qx5MsgQueue->dequeue_head(mb) < 0) break;
+      auto* info = reinterpret_cast<TEQx5MsgHandleInfo*>(mb->base());
+      const int kind = info->m_nKind;
+      if (kind == 0) {
+        HandleTEQx5Message(info->m_pMessage);
+        delete info->m_pMessage;
+      } else if (kind == 2) {
+        HandleTimeoutQx5Message();
+      }
+      Free(mb, false);
+      if (kind != 0 && kind != 2) break;
     }
-    Assemble(message);
-    delete message;
-    std::lock_guard<std::mutex> l(m_Lock);
-    m_bBusy = false;
-    if (!m_Queue.empty()) m_Cv.notify_one();  // posted meanwhile
-    return true;
+    m_Qx5MsgQueue->deactivate();
   }
   void SetLimit(size_t entries) {
-    std::lock_guard<std::mutex> l(m_Lock);
-    m_nLimit = entries;
+    if (m_Qx5MsgQueue == nullptr) return;
+    m_Qx5MsgQueue->high_water_mark(entries * sizeof(TEQx5MsgHandleInfo));
+    m_Qx5MsgQueue->low_water_mark(entries * sizeof(TEQx5MsgHandleInfo));
   }
   size_t Waiting() {
     std::lock_guard<std::mutex> l(m_Lock);
     return m_nWaiting;
   }
-  size_t RoomWaiters() {
-    std::lock_guard<std::mutex> l(m_Lock);
-    return m_nRoomWaiters;
-  }
-  std::thread m_Thread;
+  size_t RoomWaiters() { return m_nRoomWaiters.load(); }
 
  private:
-  void Assemble(TEQx5Message* m) {
+  void HandleTEQx5Message(TEQx5Message* m) {
     std::list<TEQx5Command*>& cmds = m->Commands();
     if (cmds.empty()) {
       LyrexAdapterTrace(3, " Qx5 msg has no command! \n");
@@ -195,17 +224,13 @@ class TEQx5AssembleThread {
                         cmds.back()->m_usCmdCode);
     }
     const bool mapped = LyrexAdapter::IsQx5SnMapping();
-    // Each command taken is moved out of m (which is deleted after this)
-    // into the message it completes or waits in, not copied.
-    for (auto at = cmds.begin(); at != cmds.end();) {
-      TEQx5Command* k = *at;
+    for (TEQx5Command* k : cmds) {
       TEQx5CmdUnit key;
       key.m_ullNePhyId = mapped ? phy : 0;
       key.m_ullSerial = k->m_ullSerial;
       auto it = m_Waiting.find(key);
       if (it != m_Waiting.end()) {
-        at = cmds.erase(at);
-        it->second.m_pMessage->AddQx5Command(k);
+        it->second.m_pMessage->AddQx5Command(new TEQx5Command(*k));
         if (k->IsCommandEnd()) {
           TEQx5Message* done = it->second.m_pMessage;
           m_Waiting.erase(it);
@@ -214,29 +239,27 @@ class TEQx5AssembleThread {
         }
         continue;
       }
-      if (!k->IsCommandEnd() &&
-          m_Waiting.size() >= static_cast<size_t>(std::max(2000, LyrexAdapter::g_nMaxQxRspMsgSize))) {
+      if (k->IsCommandEnd()) {
+        TEQx5Message* fresh = NewAnswer(phy, *m);
+        fresh->AddQx5Command(new TEQx5Command(*k));
+        Dispatch(fresh, phy, *k);
+        continue;
+      }
+      const size_t most = static_cast<size_t>(std::max(2000, LyrexAdapter::g_nMaxQxRspMsgSize));
+      if (m_Waiting.size() >= most) {
         const std::string reason =
             "RspMsg has reach MaxQxRspMsgSize. Discard this Msg. Serial:" + std::to_string(k->m_ullSerial) +
             ", Cmd:" + std::to_string(k->m_usCmdCode);
-        LyrexAdapterAssert(false, reason.c_str());
-        ++at;
+        LyrexAdapterAssert(m_Waiting.size() < most, reason.c_str());
         continue;
       }
-      at = cmds.erase(at);
-      auto* fresh = new TEQx5Message(false);
-      fresh->CopyNeIds(*m);  // the ids of phy, looked up when m was made
-      fresh->m_ulNeVersion = m->m_ulNeVersion;
-      fresh->AddQx5Command(k);
-      if (k->IsCommandEnd()) {
-        Dispatch(fresh, phy, *k);
-      } else {
-        m_Waiting[key] = TEQx5AssembleEntry{fresh, zeto::GetClock().Now()};
-        SetWaiting();
-      }
+      TEQx5Message* fresh = NewAnswer(phy, *m);
+      fresh->AddQx5Command(new TEQx5Command(*k));
+      m_Waiting[key] = TEQx5AssembleEntry{fresh, zeto::GetClock().Now(), std::time(nullptr)};
+      SetWaiting();
     }
   }
-  void Sweep() {
+  void HandleTimeoutQx5Message() {
     const auto now = zeto::GetClock().Now();
     for (auto it = m_Waiting.begin(); it != m_Waiting.end();) {
       if (now - it->second.m_Time < std::chrono::seconds(kAnswerLifeSeconds)) {
@@ -251,9 +274,7 @@ class TEQx5AssembleThread {
           "phyID:%#x(%ld-%ld), SN:%#x, rsp cmd count:%lu, last rsp UTC time:%lu",
           static_cast<unsigned long>(m->GetNeId(0)), static_cast<unsigned>(phy), static_cast<long>(phy >> 16),
           static_cast<long>(phy & 0xFFFF), static_cast<unsigned>(it->first.m_ullSerial),
-          static_cast<unsigned long>(m->GetCommandCount()),
-          static_cast<unsigned long>(
-              std::chrono::duration_cast<std::chrono::seconds>(it->second.m_Time.time_since_epoch()).count()));
+          static_cast<unsigned long>(m->GetCommandCount()), static_cast<unsigned long>(it->second.m_UtcTime));
       delete m;
       it = m_Waiting.erase(it);
     }
@@ -264,19 +285,21 @@ class TEQx5AssembleThread {
     m_nWaiting = m_Waiting.size();
   }
 
+  // An entry and its block; with `message` the queued message too.
+  static void Free(ACE_Message_Block* mb, bool message) {
+    auto* info = reinterpret_cast<TEQx5MsgHandleInfo*>(mb->base());
+    if (message) delete info->m_pMessage;
+    delete info;
+    mb->release();
+  }
+
   int m_nIndex;
-  std::mutex m_Lock;
-  std::condition_variable m_Cv;
-  std::condition_variable m_RoomCv;  // an entry was taken from a queue at its limit
-  std::deque<TEQx5MsgHandleInfo> m_Queue;
-  size_t m_nLimit = kQueueEntries;
-  // A runner (this thread or a caller) is assembling; the stop entry was
-  // taken. The waiting map is touched by the one busy runner only.
-  bool m_bBusy = false;
-  bool m_bStopped = false;
+  Qx5MsgQueue* m_Qx5MsgQueue = nullptr;  // owned
+  // Waiting answers: touched by this thread only.
   std::map<TEQx5CmdUnit, TEQx5AssembleEntry> m_Waiting;
-  size_t m_nWaiting = 0;
-  size_t m_nRoomWaiters = 0;  // posters held in Post until the queue has room
+  std::mutex m_Lock;      // m_nWaiting
+  size_t m_nWaiting = 0;  // the size of m_Waiting, for other threads
+  std::atomic<size_t> m_nRoomWaiters{0};  // posters that found the queue full
 };
 
 TEQx5MsgAssembleMgr* TEQx5MsgAssembleMgr::Instance() {
@@ -293,12 +316,10 @@ void TEQx5MsgAssembleMgr::StartAssembleProcess() {
   int count = 4;
   const char* cfg = ZetoGetCfgFileName();
   int v = 0;
-  if (cfg != nullptr && ZetoGetRegInt("TEQx5MsgAssembleThreadNum", v, cfg) == 1 && v > 0) count = v;
+  if (cfg != nullptr && ZetoGetRegInt("TEQx5MsgAssembleThreadNum", v, cfg) == 1) count = v;
   for (int i = 0; i < count; ++i) {
     auto* t = new TEQx5AssembleThread(static_cast<int>(m_Threads.size()));
-    try {
-      t->m_Thread = std::thread([t] { t->Run(); });
-    } catch (const std::exception&) {
+    if (m_ThreadMgr.spawn(&TEQx5AssembleThread::Main, t, THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED) == -1) {
       LyrexAdapterAssert(false, "TEQx5MsgAssembleMgr::StartAssembleProcess,failed to spawn thread,");
       delete t;
       continue;
@@ -312,11 +333,12 @@ bool TEQx5MsgAssembleMgr::StopAssembleProcess() {
   std::unique_lock<std::mutex> l(m_Lock);
   // Callers that picked a thread before finish with it first.
   m_CallersCv.wait(l, [this] { return m_nCallers == 0; });
-  for (TEQx5AssembleThread* t : m_Threads) t->Post({nullptr, 1}, "TEQx5MsgAssembleMgr::StopAssembleProcess");
   for (TEQx5AssembleThread* t : m_Threads) {
-    if (t->m_Thread.joinable()) t->m_Thread.join();
-    delete t;
+    const PostResult r = t->Post(nullptr, 1, kStopTexts);
+    if (r == NO_INFO || r == NO_BLOCK) return false;
   }
+  m_ThreadMgr.wait();
+  for (TEQx5AssembleThread* t : m_Threads) delete t;
   m_Threads.clear();
   return true;
 }
@@ -334,7 +356,7 @@ int TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue(TEQx5Message* message) {
     t = m_Threads[message->GetNeId(0) % m_Threads.size()];
     ++m_nCallers;
   }
-  const bool done = t->TryRunHere(message) || t->Post({message, 0}, "TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue");
+  const bool done = t->Post(message, 0, kAddTexts) == POSTED;
   {
     std::lock_guard<std::mutex> l(m_Lock);
     if (--m_nCallers == 0) m_CallersCv.notify_all();
@@ -352,10 +374,17 @@ int TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage() {
     threads = m_Threads;
     ++m_nCallers;
   }
-  for (TEQx5AssembleThread* t : threads) t->Post({nullptr, 2}, "TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage");
+  int rc = 0;
+  for (TEQx5AssembleThread* t : threads) {
+    const PostResult r = t->Post(nullptr, 2, kSweepTexts);
+    if (r == NO_INFO || r == NO_BLOCK) {
+      rc = -1;
+      break;
+    }
+  }
   std::lock_guard<std::mutex> l(m_Lock);
   if (--m_nCallers == 0) m_CallersCv.notify_all();
-  return 0;
+  return rc;
 }
 
 size_t TEQx5MsgAssembleMgr::GetRoomWaiterCount() {
@@ -391,29 +420,25 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     LyrexAdapterTrace(3, " Qx5 msg has no command! \n");
     return 0;
   }
-  // The commands move into the sink message below: what the traces name of
-  // the first is read here.
   const TEQx5Command* f = response->Commands().front();
   const uint16_t code = f->m_usCmdCode;
   const uint64_t serial = f->m_ullSerial;
-  const size_t count = response->GetCommandCount();
   const uint64_t phy = response->GetNeId(1);
+  const unsigned long ne = static_cast<unsigned long>(response->GetNeId(0));
   const bool mapped = LyrexAdapter::IsQx5SnMapping();
   TEAdapterManager* mgr = TEAdapterManager::Instance();
-  // Held for the whole matching, the cost trace and the disposal of the
-  // collected answer included.
-  TEMsgMapGuard g;
+  std::optional<TEMsgMapGuard> g(std::in_place);
   const TEMessageUnit sink = SinkUnitOf(*f, phy);
   bool found = false;
   const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
   if (!found) {
+    g.reset();
     if (code != 0x6516 && code != 0x6142)
       LyrexAdapterTrace(2,
                         "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgUnit "
                         "failed, ne:%lu, phyID:%#x(%lu-%lu), SN:%#x, cmd code:%#x",
-                        static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
-                        static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
-                        static_cast<unsigned>(serial), code);
+                        ne, static_cast<unsigned>(phy), static_cast<unsigned long>(phy >> 16),
+                        static_cast<unsigned long>(phy & 0xFFFF), static_cast<unsigned>(serial), code);
     return 0;
   }
   TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
@@ -421,88 +446,107 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     LyrexAdapterTrace(2, "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed NEID = %#x, SN = %#x ",
                       static_cast<unsigned>(phy), static_cast<unsigned>(serial));
     mgr->EraseFromUnitMap(sink);
+    g.reset();
     LyrexAdapterTrace(2,
                       "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo "
                       "failed, ne:%lu, phyID:%#x(%lu-%lu), SN:%#x, cmd code:%#x",
-                      static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
-                      static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
-                      static_cast<unsigned>(serial), code);
+                      ne, static_cast<unsigned>(phy), static_cast<unsigned long>(phy >> 16),
+                      static_cast<unsigned long>(phy & 0xFFFF), static_cast<unsigned>(serial), code);
     return 0;
   }
+  // The answers of all commands of the request are collected in one sink
+  // message.
   auto* s = static_cast<TEQx5Message*>(info->m_pSinkMessage);
   if (s == nullptr) {
-    s = new TEQx5Message(false);
-    s->CopyNeIds(*response);  // the ids of phy
-    s->m_ulNeVersion = response->m_ulNeVersion;
+    s = NewAnswer(phy, *response);
     info->m_pSinkMessage = s;
   } else if (mapped) {
-    s->CopyNeIds(*response);
+    s->SetNeId(phy, 1);
     s->m_ulNeVersion = response->m_ulNeVersion;
   }
-  // Moved, not copied: the response is deleted once this returns.
-  std::list<TEQx5Command*>& taken = response->Commands();
-  for (TEQx5Command* c : taken) {
-    if (mapped) NeQxSn2InnerSn(phy, &s->SnMaps(), &c->m_ullSerial, c->m_usCmdCode);
-    s->AddQx5Command(c);
+  for (const TEQx5Command* c : response->Commands()) {
+    auto* copy = new TEQx5Command(*c);
+    if (mapped) NeQxSn2InnerSn(phy, s, copy);
+    s->AddQx5Command(copy);
   }
-  taken.clear();
-  if (info->m_ulSinkCount > 1) {
-    info->DeleteSinkMessage(sink);
-    mgr->EraseFromUnitMap(sink);
+  info->DeleteSinkMessage(sink);
+  mgr->EraseFromUnitMap(sink);
+  if (info->m_ulSinkCount > 0) {
     if (TestTrace(phy)) {
       TEMessageUnit first;
       mgr->FirstSinkOf(source, first);
       LyrexAdapterTrace(3,
                         "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv new rsp(SN=%#lx, cmd=%#x) from ne:%lu, "
                         "phyID:%#lx(%ld-%ld). waiting rsp count=%d, first SN=%#x",
-                        static_cast<unsigned long>(serial), code, static_cast<unsigned long>(response->GetNeId(0)),
-                        static_cast<unsigned long>(phy), static_cast<long>(phy >> 16), static_cast<long>(phy & 0xFFFF),
+                        static_cast<unsigned long>(serial), code, ne, static_cast<unsigned long>(phy),
+                        static_cast<long>(phy >> 16), static_cast<long>(phy & 0xFFFF),
                         static_cast<int>(info->m_ulSinkCount), static_cast<unsigned>(first.m_ulSerial));
     }
     return 0;
   }
-  // The last awaited answer: one adapter call with every command in
-  // sending order; the framework then wakes the task.
+  // Every answer is in: one adapter call with the commands in sending order.
   s->Commands().sort(&SerialBefore);
-  info->m_pSinkMessage = nullptr;
-  const void* srcAddr = info->m_pSourceMessage;
-  const std::string srcClass = LyrexAdapter::MessageClassName(info->m_pSourceMessage);
-  const auto started = std::chrono::steady_clock::now();
+  TEMessage* src = info->m_pSourceMessage;
+  const std::string srcClass = LyrexAdapter::MessageClassName(src);
+  // What this thread is doing, for a report of hung threads.
+  thread_local std::string text;  // kept: no allocation per answer once it has fitted
+  LyrexAdapter::Qx5ResponseText(text, src, srcClass, code, static_cast<unsigned long>(serial));
+  VUDO_util::TEMitLockErrMgr::Instance()->InsertThrIDandInfo(text);
   int rc = 0;
+  auto started = std::chrono::steady_clock::now(), ended = started;
   if (info->m_pMessageAdapter == nullptr) {
-    LyrexAdapterAssert(false, "Adapter pointer is NULL");
+    LyrexAdapterAssert(info->m_pMessageAdapter != nullptr, "Adapter pointer is NULL");
     LyrexAdapterTrace(3, "HandleQx5RspMessage, no message adapter for the request %s of serial %#x\n", srcClass.c_str(),
                       static_cast<unsigned>(serial));
-    // The request is finished all the same: its task is answered now
-    // rather than at its time-out.
-    DeliverResponse(sink, s, true);
   } else {
-    // What this thread is doing, for a report of hung threads.
-    thread_local std::string text;  // kept: no allocation per answer once it has fitted
-    LyrexAdapter::Qx5ResponseText(text, info->m_pSourceMessage, srcClass, code, static_cast<unsigned long>(serial));
-    VUDO_util::TEMitLockErrMgr::Instance()->InsertThrIDandInfo(text);
-    if (LyrexAdapter::IsThreadInfoMode()) {
-      auto ti = LyrexAdapter::QxThreadInfo(srcClass, response->GetNeId(0), code, serial, count, false);
-      rc = DeliverResponseUnlocked(sink, s, true);
+    bool still = true;
+    if (!LyrexAdapter::IsThreadInfoMode()) {
+      started = std::chrono::steady_clock::now();
+      rc = info->m_pMessageAdapter->HandleResponse(s, src, info->m_pUserParam, true);
+      ended = std::chrono::steady_clock::now();
+      // The adapter may have cancelled the request under the map lock.
+      info = mgr->FindSrcMsgInfo(source, still);
     } else {
-      rc = DeliverResponse(sink, s, true);
+      auto ti = LyrexAdapter::QxThreadInfo(srcClass, ne, code, serial, response->GetCommandCount(), false);
+      started = std::chrono::steady_clock::now();
+      still = HandResponseUnlocked(source, info, s, true, rc);
+      ended = std::chrono::steady_clock::now();
+      if (!still) rc = 0;
     }
-    VUDO_util::TEMitLockErrMgr::Instance()->EraseThrIDandInfo();
+    if (!still) {
+      // The request went while its adapter ran: nobody holds the collected
+      // answer any more, and this thread is done with it.
+      VUDO_util::TEMitLockErrMgr::Instance()->EraseThrIDandInfo();
+      delete s;
+      return static_cast<unsigned long>(rc);
+    }
   }
-  if (TestTrace(phy))
-    LyrexAdapterTrace(3,
-                      "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv "
-                      "last rsp(SN=%#lx, cmd=%#x) from ne:%lu, phyID:%#x(%d-%d)",
-                      static_cast<unsigned long>(serial), code, static_cast<unsigned long>(response->GetNeId(0)),
-                      static_cast<unsigned>(phy), static_cast<int>(phy >> 16), static_cast<int>(phy & 0xFFFF));
-  const long ms = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - started).count());
   if (ms >= TELyrexProtocolMgr::Instance()->GetRspRptTimeCostToLog())
     LyrexAdapterTrace(2,
                       "TEQx5MsgAssembleMgr::HandleQx5RspMessage, HandleResponse Cost "
                       "%ld ms, neid=%#lx, SRC:%p, %s, cmd=%#x, sn=%#x, cmdlistsize=%d\n",
-                      ms, static_cast<unsigned long>(phy), srcAddr, srcClass.c_str(), code,
-                      static_cast<unsigned>(serial), static_cast<int>(s->GetCommandCount()));
-  delete s;
+                      ms, static_cast<unsigned long>(s->GetNeId(1)), static_cast<const void*>(src), srcClass.c_str(),
+                      code, static_cast<unsigned>(serial), static_cast<int>(s->GetCommandCount()));
+  VUDO_util::TEMitLockErrMgr::Instance()->EraseThrIDandInfo();
+  s->ClearCommand();
+  if (info->m_ulSinkCount == 0) {
+    if (TestTrace(phy))
+      LyrexAdapterTrace(3,
+                        "S_TEST, TEQx5MsgAssembleMgr::HandleQx5RspMessage, recv "
+                        "last rsp(SN=%#lx, cmd=%#x) from ne:%lu, phyID:%#x(%d-%d)",
+                        static_cast<unsigned long>(serial), code, ne, static_cast<unsigned>(phy),
+                        static_cast<int>(phy >> 16), static_cast<int>(phy & 0xFFFF));
+    delete s;
+    info->m_pSinkMessage = nullptr;
+    mgr->EraseFromInfoMap(source);
+    // The source is answered: the framework wakes its waiting task, runs its
+    // callback or tells its helper.
+    LyrexAdapterAssert(src != nullptr, "the request of a Qx5 answer is gone");
+    if (src != nullptr) {
+      src->SetType(TEMessage::RESPONSE);
+      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
+    }
+  }
   return static_cast<unsigned long>(rc);
 }

@@ -8,6 +8,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
+#include "qx5message.h"
 
 TEQx5SnRegistry* TEQx5SnRegistry::m_pInstance = nullptr;
 
@@ -147,13 +148,15 @@ void InnerSn2NeQxSn(uint64_t nePhyId, uint64_t inner, uint64_t& qx5Serial) {
                       static_cast<unsigned long>(qx5Serial));
 }
 
-void NeQxSn2InnerSn(uint64_t nePhyId, const TEQx5SnMaps* maps, uint64_t* serial, unsigned cmdKey) {
-  if (maps == nullptr || serial == nullptr || (*serial & 0xFFFFFFFFull) == 0) return;
+void NeQxSn2InnerSn(uint64_t nePhyId, const TEQx5Message* message, TEQx5Command* command) {
+  if (message == nullptr || command == nullptr || (command->m_ullSerial & 0xFFFFFFFFull) == 0) return;
+  uint64_t* serial = &command->m_ullSerial;
+  const unsigned cmdKey = command->m_usCmdCode;
   TEQx5CmdUnit unit;
   unit.m_ullNePhyId = nePhyId;
   unit.m_ullSerial = *serial & 0xFFFFFFFFull;
   unsigned long inner = 0;
-  if (maps->FindInnerSnByQx5Cmd(unit, inner)) {
+  if (message->FindInnerSnByQx5Cmd(unit, inner)) {
     if (LyrexGetPrintNEQxAckCfg() != 0 && LyrexGetPrintNEQxAckCfg() == nePhyId)
       LyrexAdapterTrace(2, "+++NeQxSn2InnerSn+++, qxsn(nePhyID:0x%lx, sn:0x%lx), innerSN(0x%lx)",
                         static_cast<unsigned long>(nePhyId), static_cast<unsigned long>(unit.m_ullSerial), inner);

@@ -2,10 +2,16 @@
 #include "qxcommuinfo.h"
 
 #include <ace/Guard_T.h>
+#include <ace/OS_NS_sys_time.h>
+#include <ace/Recursive_Thread_Mutex.h>
+#include <ace/Static_Object_Lock.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <new>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -24,11 +30,13 @@ constexpr int kNmidWaitSeconds = 5;
 constexpr int kNmidRetryLimit = 60;
 constexpr int kFrameAgeStep = 900;
 
-// The connection of (group, GNE), else of (group, 0xFFFFFFFF) that serves
-// every NE of the group; null when none.
-ZetoConnector* FindConnection(uint64_t group, uint64_t gne) {
-  return TELyrexProtocolMgr::FindGneConnection(group, gne);
-}
+// The connection that carries the GNE's traffic, as the link layer finds
+// it: the GNE's own connection (group, GNE), else the one of (group,
+// 0xFFFFFFFF) that serves every GNE of the group; null when none. A process
+// with the SMP peer's link beside GNEs of their own connection would
+// otherwise send those GNEs' recycle, link-test, loopback and NMID packets to
+// the SMP peer, lose them, and drop the GNE's connection for its silence.
+ZetoConnector* FindConnection(uint64_t group, uint64_t gne) { return TELyrexProtocolMgr::FindGneConnection(group, gne); }
 
 bool RecordReasons() {
   JudgeIfOpenOptimization* j = JudgeIfOpenOptimization::Instance();
@@ -37,6 +45,20 @@ bool RecordReasons() {
 
 void TraceRecv(const unsigned char* data, size_t length) {
   LyrexAdapter::TraceHexData(reinterpret_cast<const char*>(data), static_cast<int>(length), 2, 0);
+}
+
+// Whether a received message must stay out of the test-mode dump: the
+// masking of the Qx dumps, applied to the message behind its packet and
+// frame heads (an answer may carry a password or a no-print command).
+bool IsMessageMasked(const TEQxPacketHead& packet, const TEQxFrameHead& frame, const TEByteVec& message) {
+  TEByteVec whole;
+  whole.reserve(QX_PACKET_HEAD_LEN + QX_FRAME_HEAD_LEN + message.size());
+  packet.AppendTo(whole);
+  frame.AppendTo(whole);
+  whole.insert(whole.end(), message.begin(), message.end());
+  const bool masked = IsTraceMasked(reinterpret_cast<const char*>(whole.data()), static_cast<long>(whole.size()), 2);
+  SecureWipe(whole.data(), whole.size());
+  return masked;
 }
 
 }  // namespace
@@ -58,6 +80,8 @@ TEQxPacketFrames::~TEQxPacketFrames() {
 
 TEQxCommuInfo::TEQxCommuInfo(uint64_t neId, uint64_t groupId, uint64_t gneId, TEQxLinkIF& link)
     : m_Link(link), m_ullNeId(neId), m_ullGneId(gneId), m_ullGroupId(groupId) {
+  m_pSema = new (std::nothrow) ACE_Condition_Thread_Mutex(m_NmidLock);
+  LyrexAdapterAssert(m_pSema != 0, "在TEQxCommuInfo的构造函数中,创建条件变量失败");
   if (ZetoConnector* c = FindConnection(groupId, gneId)) {
     m_ulCommuProtType = static_cast<uint32_t>(c->GetCommuProtType());
     if (m_ulCommuProtType == 2) {
@@ -69,8 +93,13 @@ TEQxCommuInfo::TEQxCommuInfo(uint64_t neId, uint64_t groupId, uint64_t gneId, TE
     ZetoConnectorMgr::Instance()->Release(c);
   }
   // Every commu info starts from the same seed, hence the same NMID.
-  unsigned int seed = 1;
-  const int r = rand_r(&seed);
+  int r;
+  {
+    static unsigned int s_seed;
+    ACE_Guard<ACE_Recursive_Thread_Mutex> g(*ACE_Static_Object_Lock::instance());
+    s_seed = 1;
+    r = rand_r(&s_seed);
+  }
   m_usNmid = static_cast<uint16_t>(m_usNmidLow + r % (m_usNmidHigh - m_usNmidLow));
 }
 
@@ -81,8 +110,14 @@ TEQxCommuInfo::~TEQxCommuInfo() {
     m_Partial.clear();
     m_nPartialBytes = 0;
   }
+  delete m_pSema;
+  m_pSema = nullptr;
   ACE_Guard<ACE_Thread_Mutex> g(m_SettingsLock);
   m_ullNeId = 0;
+}
+
+void TEQxCommuInfo::Signal() {
+  if (m_pSema != nullptr) m_pSema->broadcast();
 }
 
 uint64_t TEQxCommuInfo::GetNeId() {
@@ -115,25 +150,25 @@ int TEQxCommuInfo::GetRef() {
 
 void TEQxCommuInfo::MarkNmidApplied() {
   if (GetNeId() == 0) return;
-  std::lock_guard<std::mutex> g(m_NmidLock);
+  ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
   m_bNmidAnswered = true;
   m_bNmidValid = true;
-  if (m_bWaiting) m_Sema.notify_all();
+  if (m_bWaiting) Signal();
 }
 
 bool TEQxCommuInfo::IsNmidAnswered() {
   if (LyrexAdapter::g_bNoApplyNMID) return true;
-  std::lock_guard<std::mutex> g(m_NmidLock);
+  ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
   return m_bNmidAnswered;
 }
 
 bool TEQxCommuInfo::IsNmidAwaited() {
-  std::lock_guard<std::mutex> g(m_NmidLock);
+  ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
   return m_bWaiting;
 }
 
 bool TEQxCommuInfo::IsNmidValid() {
-  std::lock_guard<std::mutex> g(m_NmidLock);
+  ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
   return m_bNmidValid;
 }
 
@@ -164,13 +199,12 @@ int TEQxCommuInfo::GetRecycleCount() {
 
 uint8_t TEQxCommuInfo::Priority() const { return LyrexAdapter::g_bEnableFastDCNDetectFlag ? 2 : 0; }
 
-KeyInfoForHandle TEQxCommuInfo::Key(uint64_t ne, size_t length, int handle) const {
-  return KeyInfoForHandle{3, static_cast<uint32_t>(ne), static_cast<uint32_t>(m_ullGneId),
-                          static_cast<uint32_t>(length), static_cast<uint32_t>(handle)};
+KeyInfoForHandle TEQxCommuInfo::Key(uint64_t ne, int handle) const {
+  return KeyInfoForHandle{3, static_cast<uint32_t>(ne), static_cast<uint32_t>(m_ullGneId), 0,
+                          static_cast<uint32_t>(handle)};
 }
 
 int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out) {
-  m_bDataReceived = true;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_RecycleLock);
     m_bReceivedSince = true;
@@ -188,10 +222,10 @@ int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out
       TEQxPacketHead answer = head;
       answer.m_ulDest = head.m_ulSrc;
       answer.m_ulSrc = 0;
-      answer.SetPakcetPri(Priority());
+      if (LyrexAdapter::g_bEnableFastDCNDetectFlag) answer.SetPakcetPri(2);  // else the priority it came with
       TEByteVec bytes;
       answer.AppendTo(bytes);
-      m_Link.WriteQxData(Key(m_ullGneId, bytes.size(), handle), bytes.data(), bytes.size());
+      m_Link.WriteQxData(Key(m_ullGneId, handle), bytes.data(), bytes.size());
       return 0;
     }
     case PKG_TYPE_IGNORED:
@@ -210,18 +244,18 @@ int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out
       const uint32_t code = (uint32_t{d[0]} << 24) | (uint32_t{d[1]} << 16) | (uint32_t{d[2]} << 8) | d[3];
       if (code == 0) {
         if (GetNeId() == 0) m_Link.RaiseNmidEvent();
-        std::lock_guard<std::mutex> g(m_NmidLock);
+        ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
         if (!m_bNmidAnswered) {
           m_bNmidValid = head.m_ulSrc == m_ullNeId;
           m_bNmidAnswered = true;
-          if (m_bWaiting) m_Sema.notify_all();
+          if (m_bWaiting) Signal();
         }
         return 0;
       }
       if (code <= 4) {
         bool waiting;
         {
-          std::lock_guard<std::mutex> g(m_NmidLock);
+          ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
           waiting = m_bWaiting;
         }
         if (waiting) {
@@ -245,9 +279,11 @@ int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out
 }
 
 int TEQxCommuInfo::HandleQxFrame(int handle, TEQxPacket& packet, TEByteVec& out) {
-  // Read on the stack: only a frame kept for a message of several frames
-  // goes to the heap.
-  TEQxFrame frame;
+  TEQxFrame* pFrame = new (std::nothrow) TEQxFrame();
+  LyrexAdapterAssert(pFrame != NULL, "处理网元返回的数据帧时，创建TEQxFrame失败，也许内存空间不足");
+  if (pFrame == nullptr) return QX_NOTHING_TO_DELIVER;
+  std::unique_ptr<TEQxFrame> owned(pFrame);
+  TEQxFrame& frame = *pFrame;
   const int rc = frame.ReadFromStream(packet.m_DataVec);
   if (rc != 0) {
     LyrexAdapterTrace(3, "Error: Duruz read from stream : %d \n", rc);
@@ -284,14 +320,15 @@ int TEQxCommuInfo::HandleQxFrame(int handle, TEQxPacket& packet, TEByteVec& out)
     case QX_FRAME_TYPE_COMPRESS_DATA:
     case QX_FRAME_TYPE_EQX_DATA0:
     case QX_FRAME_TYPE_EQX_DATA1:
-      return Reassemble(handle, packet, frame, out);
+      return Reassemble(handle, packet, owned, out);
     default:
       LyrexAdapterTrace(3, "Duruz type: %d  \n", fh.m_byFrameType);
       return QX_NOTHING_TO_DELIVER;
   }
 }
 
-int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, TEByteVec& out) {
+int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, std::unique_ptr<TEQxFrame>& owned, TEByteVec& out) {
+  TEQxFrame& frame = *owned;
   const TEQxFrameHead fh = frame.m_FrameHead;
   if (GetCommuProtType() == 3 &&
       fh.m_usChecksum != QxCalcChecksum(frame.m_DataVec.data(), static_cast<long>(frame.m_DataVec.size()))) {
@@ -311,14 +348,7 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, 
   bool complete = false;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_FrameLock);
-    if (fh.m_byFrameNum == 1 && m_Partial.count(fh.m_usPacketNo) == 0) {
-      // A message of one frame, no partial one of its number: complete as
-      // it comes, without a partial message made and dropped for it.
-      out.swap(frame.m_DataVec);
-      SecureWipe(frame.m_DataVec.data(), frame.m_DataVec.size());  // what out held before
-      if (fh.m_byFrameType == QX_FRAME_TYPE_COMPRESS_DATA) LyrexAdapter::UncompressData(out);
-      complete = true;
-    } else {
+    {
       TEQxPacketFrames*& slot = m_Partial[fh.m_usPacketNo];
       if (slot != nullptr && slot->m_byFrameNum != fh.m_byFrameNum) {
         // The number came round for another message while an earlier one
@@ -342,7 +372,7 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, 
         ACE_Guard<ACE_Thread_Mutex> fg(pf->m_Lock);
         if (pf->m_Frames.count(fh.m_byFrameIndex) == 0) {  // a repeated frame changes nothing
           const size_t bytes = frame.m_DataVec.size();
-          pf->m_Frames[fh.m_byFrameIndex] = new TEQxFrame(std::move(frame));
+          pf->m_Frames[fh.m_byFrameIndex] = owned.release();
           pf->m_usFrameCount++;
           pf->m_ulTotalLen += static_cast<uint32_t>(bytes);
           m_nPartialBytes += bytes;
@@ -359,6 +389,8 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, 
         }
       }
       if (complete) {
+        if (!out.empty() && IsCompressDataTraced() && !IsMessageMasked(packet.m_PacketHead, fh, out))
+          TraceCompressData(out.data(), static_cast<int>(out.size()), false);
         m_nPartialBytes -= std::min<size_t>(m_nPartialBytes, pf->m_ulTotalLen);
         delete pf;
         m_Partial.erase(fh.m_usPacketNo);
@@ -368,12 +400,6 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame& frame, 
     }
   }
   if (!complete) return 0;
-  if (!out.empty() && IsCompressDataTraced()) {  // dumped outside the frame locks
-    TEByteVec heads;
-    packet.m_PacketHead.AppendTo(heads);
-    fh.AppendTo(heads);
-    TraceCompressData(heads.data(), heads.size(), out.data(), out.size(), false);
-  }
   if (fh.m_byAckFlag == QX_FRAME_ACK_REQUIRED)
     m_Link.SendReplyFrame(handle, packet.m_PacketHead, fh, QX_FRAME_TYPE_ACK);
   return 1;
@@ -385,7 +411,7 @@ bool TEQxCommuInfo::SendNERecyclePacket(bool& changed, int& handle) {
   handle = -1;
   const int h = GetHandle();
   if (h < 0) {
-    if (m_Link.IsSmpGne(m_ullGneId)) {
+    if (m_Link.IsSmpProcess()) {
       LyrexAdapterTrace(3, "Invalid handle, maybe smp is shutdown! ne : %lu \n", static_cast<unsigned long>(m_ullNeId));
     } else {
       LyrexAdapterTrace(3, "Invalid handle, maybe demo ne first commuinfo! ne : %lu \n",
@@ -419,7 +445,7 @@ bool TEQxCommuInfo::SendNERecyclePacket(bool& changed, int& handle) {
   head.SetPakcetPri(Priority());
   TEByteVec bytes;
   head.AppendTo(bytes);
-  m_Link.WriteQxData(Key(m_ullNeId, bytes.size(), h), bytes.data(), bytes.size());
+  m_Link.WriteQxData(Key(m_ullNeId, h), bytes.data(), bytes.size());
   return true;
 }
 
@@ -443,35 +469,29 @@ bool TEQxCommuInfo::SendNELinkPacket() {
   head.AppendTo(bytes);
   fh.AppendTo(bytes);
   bytes.resize(QX_PACKET_HEAD_LEN + 4);  // only the first 4 bytes of the frame head
-  m_Link.WriteQxData(Key(m_ullNeId, bytes.size(), h), bytes.data(), bytes.size());
+  m_Link.WriteQxData(Key(m_ullNeId, h), bytes.data(), bytes.size());
   return true;
 }
 
 uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
   if (LyrexAdapter::g_bNoApplyNMID) return 0;
-  // A GNE reached through the connection that serves every GNE (the SMP
-  // peer's) takes no NMID: it counts as applied. GNEs of their own
-  // connection apply theirs even while such a connection is up.
-  ZetoConnector* via = FindConnection(0, m_ullGneId);
-  const bool viaAny = via != nullptr && via->GetTargetID() == kAnyTarget;
-  if (via != nullptr) ZetoConnectorMgr::Instance()->Release(via);
-  if (m_ullGneId == kAnyTarget) {
+  // Behind the connection of group 0 that serves every GNE (the SMP
+  // peer's), or for the commu infos of that connection, no NMID is applied:
+  // all count as applied. A GNE of its own connection applies its NMID even
+  // while that connection is up: the GNE takes no messages without one.
+  bool viaAny = m_ullGneId == kAnyTarget;
+  if (!viaAny) {
+    ZetoConnector* via = FindConnection(0, m_ullGneId);
+    viaAny = via != nullptr && via->GetGroupID() == 0 && via->GetTargetID() == kAnyTarget;
+    if (via != nullptr) ZetoConnectorMgr::Instance()->Release(via);
+  }
+  if (viaAny) {
     m_Link.MarkAllNmidApplied();
     return 0;
   }
-  if (viaAny) {
-    MarkNmidApplied();
-    return 0;
-  }
   if (wait != 0) m_nNmidRetry = 0;
-  if (m_ullNeId != m_ullGneId) return 0;
-  // Only group 0 applies NMIDs. A GNE's own commu info in another group
-  // needs none: it counts as answered, so that the keep-alive tests run on
-  // its connection as on a group-0 GNE's.
-  if (m_ullGroupId != 0) {
-    MarkNmidApplied();
-    return 0;
-  }
+  // Only a GNE's own commu info in group 0 applies.
+  if (m_ullGroupId != 0 || m_ullNeId != m_ullGneId) return 0;
   const int h = GetHandle();
   if (h < 0) {
     LyrexAdapterTrace(3,
@@ -496,30 +516,38 @@ uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
   head.AppendTo(bytes);
   bytes.push_back(static_cast<unsigned char>(nmid & 0xFF));
 
-  std::unique_lock<std::mutex> lock(m_NmidLock, std::defer_lock);
   if (wait != 0) {
-    lock.lock();
+    m_NmidLock.acquire();
     m_bWaiting = true;
   }
   LyrexAdapterTrace(2, "Applying NMID for NE - %#lx, NMID:%d ...\n", static_cast<unsigned long>(m_ullNeId), nmid);
   const auto sentAt = zeto::GetClock().Now();
-  const int rc = m_Link.WriteQxData(Key(m_ullGneId, bytes.size(), h), bytes.data(), bytes.size());
+  const int rc = m_Link.WriteQxData(Key(m_ullGneId, h), bytes.data(), bytes.size());
   if (wait != 0 && rc == 0) {
     const auto deadline = sentAt + std::chrono::seconds(kNmidWaitSeconds);
     // A test clock wakes the waiter when it moves; the real clock by time.
     const int listener = zeto::AddClockListener([this] {
-      std::lock_guard<std::mutex> g(m_NmidLock);
-      m_Sema.notify_all();
+      ACE_Guard<ACE_Thread_Mutex> g(m_NmidLock);
+      Signal();
     });
     while (!m_bNmidAnswered) {
       const auto now = zeto::GetClock().Now();
       if (now >= deadline) break;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-      m_Sema.wait_for(lock, std::min(left + std::chrono::milliseconds(1), std::chrono::milliseconds(100)));
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
+      const auto slice = std::min(left + std::chrono::milliseconds(1), std::chrono::microseconds(100000));
+      if (m_pSema != nullptr) {
+        ACE_Time_Value until = ACE_OS::gettimeofday();
+        until += ACE_Time_Value(0, static_cast<suseconds_t>(slice.count()));
+        m_pSema->wait(&until);
+      } else {  // no condition: the answer is looked for at each slice
+        m_NmidLock.release();
+        std::this_thread::sleep_for(slice);
+        m_NmidLock.acquire();
+      }
     }
     m_bWaiting = false;
     const bool answered = m_bNmidAnswered, valid = m_bNmidValid;
-    lock.unlock();
+    m_NmidLock.release();
     zeto::RemoveClockListener(listener);
     if (!answered) {
       LyrexAdapterTrace(2, "Applying NMID for NE - %#lx failed, timeout.\n", static_cast<unsigned long>(m_ullNeId));
@@ -536,7 +564,7 @@ uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
   }
   if (wait != 0) {
     m_bWaiting = false;
-    lock.unlock();
+    m_NmidLock.release();
   }
   if (rc != 0) {
     LyrexAdapterTrace(2, "Applying NMID for NE - %#lx failed, return code is %d.\n",

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "lyrexadaptertrace.h"
 #include "tl1inputmsgparser.h"
@@ -199,7 +200,11 @@ bool ZetoTL1ParserImplBase::parseTextBlock(char* text, ZetoTL1Data& record) {
         gathered += piece;
       }
       gathered.pop_back();
-      auto* blocks = new ZetoTL1ParamBlockVct();
+      auto* blocks = new (std::nothrow) ZetoTL1ParamBlockVct();
+      if (blocks == nullptr) {
+        ZetoTool::ZetoTl1Print("No memory!\n");
+        return false;
+      }
       record.addParamBlockVct(blocks);
       std::vector<char> content(gathered.begin(), gathered.end());
       content.push_back('\0');
@@ -231,7 +236,11 @@ bool ZetoTL1ParserImplBase::parseTextBlock(char* text, ZetoTL1Data& record) {
 bool ZetoTL1ParserImplBase::parseParamLines(char* text, ZetoTL1ParamBlockVct& blocks) {
   const size_t n = std::strlen(text);
   if (n > 0 && text[0] == '\\' && text[n - 1] == '"') {
-    auto* b = new ZetoTL1PosParamBlock();
+    auto* b = new (std::nothrow) ZetoTL1PosParamBlock();
+    if (b == nullptr) {
+      ZetoTool::ZetoTl1Print("No memory when ZetoTL1ParserImplBase::parseParamLines!\n");
+      return false;
+    }
     blocks.push_back(b);
     return b->setStrParam(text);
   }
@@ -241,9 +250,13 @@ bool ZetoTL1ParserImplBase::parseParamLines(char* text, ZetoTL1ParamBlockVct& bl
     std::vector<size_t> pos, scratch;
     ZetoTL1ParamBlock* b = nullptr;
     if (TL1StringVector::findUnprotected(pos, piece, "=", scratch, true))
-      b = new ZetoTL1NameParamBlock();
+      b = new (std::nothrow) ZetoTL1NameParamBlock();
     else
-      b = new ZetoTL1PosParamBlock();
+      b = new (std::nothrow) ZetoTL1PosParamBlock();
+    if (b == nullptr) {
+      ZetoTool::ZetoTl1Print("No memory when ZetoTL1ParserImplBase::parseParamLines!\n");
+      return false;
+    }
     if (!b->setStrParam(piece)) {
       delete b;
       ZetoTool::ZetoTl1Print("The string of parameter is invalid,string=%s,whole text Block is %s\n", piece, text);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TEAsyncIOMgr.h"
@@ -59,7 +60,11 @@ bool ZetoTL1InputMessage::addAIDParam(const std::string& value) {
     ZetoTool::ZetoTl1Print("The length of aid parameter is too long\n");
     return false;
   }
-  if (m_pPosAid == nullptr) m_pPosAid = new ZetoTL1PosParamBlock();
+  if (m_pPosAid == nullptr) {
+    m_pPosAid = new (std::nothrow) ZetoTL1PosParamBlock();
+    LyrexAdapterAssert(m_pPosAid, "创建ZetoTL1InputMessage的位置AID失败，内存空间不足");
+    if (m_pPosAid == nullptr) return false;
+  }
   LyrexAdapterAssert(!m_pNameAid, "增加ZetoTL1InputMessage位置AID时，名字AID不为空");
   if (m_pPosAid->count() >= 2) {
     ZetoTool::ZetoTl1Print("There are already two aid parameters\n");
@@ -70,7 +75,11 @@ bool ZetoTL1InputMessage::addAIDParam(const std::string& value) {
 }
 
 bool ZetoTL1InputMessage::addAIDNameParam(const std::string& name, const std::string& value) {
-  if (m_pNameAid == nullptr) m_pNameAid = new ZetoTL1NameParamBlock();
+  if (m_pNameAid == nullptr) {
+    m_pNameAid = new (std::nothrow) ZetoTL1NameParamBlock();
+    LyrexAdapterAssert(m_pNameAid, "增加ZetoTL1InputMessage的名字AID时，创建名字AID失败");
+    if (m_pNameAid == nullptr) return false;
+  }
   LyrexAdapterAssert(!m_pPosAid, "增加ZetoTL1InputMessage的名字AID时，位置AID不为空");
   if (m_pNameAid->count() >= 2) {
     ZetoTool::ZetoTl1Print("There are already two aid parameters\n");

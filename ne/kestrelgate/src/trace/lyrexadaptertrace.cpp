@@ -47,11 +47,6 @@ std::string Format2048(const char* format, va_list args, bool& failed) {
   return std::string(buf);
 }
 
-const char* BaseName(const char* path) {
-  const char* s = std::strrchr(path, '/');
-  return s ? s + 1 : path;
-}
-
 // The 4096-byte record buffer of one dump (at most 4095 characters).
 class Record {
  public:
@@ -102,7 +97,7 @@ uint32_t BigEndian32(const unsigned char* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-// Qx rules; 1 masked, 0 not masked, -1 undecided (the MML test follows).
+// Qx rules; 1 masked, otherwise 0 or -1 (the MML test follows).
 int QxRules(const char* data, long length, int type) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   if (length < 16) return 0;
@@ -135,35 +130,37 @@ int QxRules(const char* data, long length, int type) {
 void LyrexSetTraceSink(LyrexTraceSink sink) { g_sink.store(sink); }
 void LyrexSetQxPrintHooks(const LyrexQxPrintHooks& hooks) { g_hooks = hooks; }
 
-void LyrexAdapterTrace(int level, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+// The text of a trace call; a formatting failure is reported.
+static std::string TraceText(const char* format, va_list args) {
   bool failed = false;
   std::string text = Format2048(format, args, failed);
-  va_end(args);
   if (failed)
     LyrexAdapterAssertReport(__FILE__, __LINE__, "nBuf >= 0",
                              "LyrexAdapterTrace, an output error occurs when call vsnprintf_s");
+  return text;
+}
+
+void LyrexAdapterTrace(int level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = TraceText(format, args);
+  va_end(args);
   Write(level, text);
 }
 
 void LyrexAdapterPrint(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  bool failed = false;
-  std::string text = Format2048(format, args, failed);
+  std::string text = TraceText(format, args);
   va_end(args);
   if (text.size() <= 2046) text += "\n";
   Write(3, text);
 }
 
 void LyrexAdapterAssertReport(const char* file, int line, const char* cond, const char* reason) {
-  std::string name = BaseName(file);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
   char buf[2048];
-  std::snprintf(buf, sizeof(buf), "ASSERT: file %s, line %d assertion failed for '%s'.\n REASON: %s .\n",
-                name.c_str(), line, cond, reason);
+  std::snprintf(buf, sizeof(buf), "ASSERT: file %s, line %d assertion failed for '%s'.\n REASON: %s .\n", file, line,
+                cond, reason);
   Write(0, buf);
 }
 
@@ -171,8 +168,7 @@ bool IsTraceMasked(const char* data, long length, int type) {
   if (data == nullptr) return true;
   switch (type) {
     case 1: case 2: case 7: case 8: {
-      const int r = QxRules(data, length, type);
-      if (r >= 0) return r == 1;
+      if (QxRules(data, length, type) == 1) return true;
       return TESensitiveCmdList::Instance()->IsSensitiveMmlCmd(data, static_cast<unsigned long>(length));
     }
     case 9: case 10:
@@ -290,28 +286,18 @@ void SMPTraceHexData(const char* frame, int length, int type, unsigned long arg)
 
 bool IsCompressDataTraced() { return LyrexAdapter::g_bEnableAdapterLog && LyrexAdapter::g_bEnableLyrexadapterTest; }
 
-void TraceCompressData(const unsigned char* heads, size_t headLen, const unsigned char* data, size_t length,
-                       bool send) {
+void TraceCompressData(const unsigned char* data, int length, bool send) {
   if (!IsCompressDataTraced()) return;
-  if (data == nullptr || length == 0) return;
-  // The masking sees what the dump of a delivered message sees: the heads,
-  // then the message.
-  std::string whole;
-  whole.reserve(headLen + length);
-  if (heads != nullptr) whole.append(reinterpret_cast<const char*>(heads), headLen);
-  whole.append(reinterpret_cast<const char*>(data), length);
-  const bool masked = IsTraceMasked(whole.data(), static_cast<long>(whole.size()), send ? 1 : 2);
-  SecureWipe(whole.data(), whole.size(), '\0');
-  if (masked) return;
-  static const std::string kCut = "\n more data not print \n";
-  Record rec;
-  rec.Append(send ? "QX_SEND_COMPRESS_DATA >>>...\n" : "QX_RECV_COMPRESS_DATA <<<...\n");
-  size_t i = 0;
-  // Room for one byte ("xx "), its line end and the cut note.
-  for (; i < length && rec.m_text.size() + 4 + kCut.size() <= 4095; ++i) {
-    rec.Hex(data[i]);
-    if ((i + 1) % 16 == 0) rec.Append("\n", 1);
+  if (data == nullptr || length <= 0) return;
+  static const char kDigits[] = "0123456789abcdef";
+  const size_t n = static_cast<size_t>(length);
+  std::string text = send ? "QX_SEND_COMPRESS_DATA >>>...\n" : "QX_RECV_COMPRESS_DATA <<<...\n";
+  text.reserve(text.size() + n * 3 + n / 16);
+  for (size_t i = 0; i < n; ++i) {
+    text.push_back(kDigits[data[i] >> 4]);
+    text.push_back(kDigits[data[i] & 0xF]);
+    text.push_back(' ');
+    if ((i + 1) % 16 == 0) text.push_back('\n');
   }
-  if (i < length) rec.Append(kCut);
-  Write(3, rec.m_text);
+  Write(3, text);
 }

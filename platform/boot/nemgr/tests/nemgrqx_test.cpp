@@ -292,7 +292,8 @@ TEST_F(NemgrQx, ASilentGneIsRecycledAndServedAgain) {
 
 // GNE 9-1 has a row in group 0 and another in group 1 (the simulator's second
 // 9-1, at its own address): each connection serves its own group's NEs, and
-// only group 0 applies the NMID.
+// only group 0 applies the NMID (the GNE of group 1 has none answered, so its
+// connection gets no recycle tests).
 TEST_F(NemgrQx, OneGneIdInTwoGroupsServesEachGroupsNesOverItsOwnConnection) {
   constexpr uint32_t kNeOfGroup1 = 0x00090005;
   NemgrGne second = GneRow(kGne, "127.0.19.1", tolva_test::JsonNumber(simReady, "589825"), 1);
@@ -311,7 +312,7 @@ TEST_F(NemgrQx, OneGneIdInTwoGroupsServesEachGroupsNesOverItsOwnConnection) {
   ASSERT_EQ(0, nemgr::AddNe(ne));
   StartProcess();
   ASSERT_TRUE(WaitLog("\"event\": \"nmid\", \"gne\": \"9-1\"")) << tolva_test::ReadFile(simLog);
-  ASSERT_TRUE(WaitLog("\"event\": \"recycle\", \"gne\": \"589825\"")) << tolva_test::ReadFile(simLog);
+  ASSERT_TRUE(WaitLog("\"event\": \"connected\", \"gne\": \"589825\"")) << tolva_test::ReadFile(simLog);
 
   // Each NE's answer is the one of the simulated GNE behind its own group.
   struct Case {
@@ -333,6 +334,7 @@ TEST_F(NemgrQx, OneGneIdInTwoGroupsServesEachGroupsNesOverItsOwnConnection) {
   }
   const std::string log = tolva_test::ReadFile(simLog);
   EXPECT_EQ(0u, Count(log, "\"event\": \"nmid\", \"gne\": \"589825\"")) << log;
+  EXPECT_EQ(0u, Count(log, "\"event\": \"recycle\", \"gne\": \"589825\"")) << log;
   EXPECT_EQ(0u, Count(log, "unknown-ne")) << log;
 }
 

@@ -184,7 +184,7 @@ class NemgrQx5Adapter : public TEAsn1Qx5MessageAdapter {
       TEQx5CmdUnit unit;
       unit.m_ullNePhyId = ne;
       unit.m_ullSerial = wire;
-      sink.SnMaps().InsertInnerSN2Qx5CmdUnit(static_cast<unsigned long>(c->m_ullSerial), unit);
+      sink.InsertInnerSN2Qx5CmdUnit(static_cast<unsigned long>(c->m_ullSerial), unit);
     }
     if (!AwaitedLogins().Take(wire)) return ZETO_ADAPTER_TIMEOUT;
     cmd->m_loginSerial = wire;
