@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,7 +204,7 @@ TEST_F(NetpTest, SignedRequestsGoOnlyToPeersThatAreOnline) {
   const std::string pub = m_dir.File("pub");
   ASSERT_EQ(0, ::setenv("FILE_PUB_ROOT", pub.c_str(), 1));
   const std::string appFile = pub + "/WardtowerService/echo/echo-1/app_info.json";
-  ASSERT_EQ(0, std::system(("mkdir -p " + pub + "/WardtowerService/echo/echo-1").c_str()));
+  std::filesystem::create_directories(pub + "/WardtowerService/echo/echo-1");
   // Written beside it and renamed into place, as the supervisor writes it.
   auto writeApp = [&](const std::string& id, const std::string& handle, bool launched) {
     tolva_test::WriteFile(appFile + ".tmp", R"({"AppName": "echo", "ProcessInfo": [{"ProcessID": ")" + id +
