@@ -7,7 +7,6 @@
 // offline there and comes back online with its new handle once the
 // supervisor has restarted it.
 #include <gtest/gtest.h>
-#include <json/json.h>
 #include <signal.h>
 
 #include <map>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "MonitorView.h"
 #include "SystemRun.h"
 
 namespace {
@@ -31,25 +31,6 @@ const char* const kForeignNe = "16777301";
 
 class KafkaOnline : public system_test::RunTest {
  protected:
-  // The handle of every application as the service monitor's services
-  // query answers it (-1: the query failed).
-  std::map<std::string, std::pair<int, int>> View(const std::string& token) {
-    std::map<std::string, std::pair<int, int>> out;
-    std::string body;
-    if (Curl("wardtower", "http", "GET", "/rest/monitor/v1/services", R"({"appName": "ALL"})", token, body) != 200)
-      return out;
-    Json::Value root;
-    Json::CharReaderBuilder b;
-    std::string errs;
-    std::istringstream in(body);
-    if (!Json::parseFromStream(b, in, &root, &errs)) return out;
-    for (const Json::Value& app : root["AppInfos"])
-      for (const Json::Value& p : app["ProcessInfo"])
-        out[app["AppName"].asString()] = {std::atoi(p["ProcessID"].asString().c_str()),
-                                          std::atoi(p["ProcessHandle"].asString().c_str())};
-    return out;
-  }
-
   // The supervisor's state table of an application: pid and handle.
   std::pair<int, int> Supervised(const std::string& app) const {
     for (const std::string& line : tolva_test::SplitLines(Contents(m_prefix + "/var/run/tolva-supervise.state"))) {
@@ -94,7 +75,7 @@ TEST_P(KafkaOnline, ForeignNesFromTheBrokerAndProcessesOnlineWithTheirHandles) {
   // Every process online in the service monitor's view with the handle it
   // holds (the supervisor's table), and the online event went out.
   auto allOnline = [&](std::string& why) {
-    const auto view = View(token);
+    const auto view = system_test::MonitorView(*this, token);
     for (const Process& p : kProcesses) {
       const auto [pid, held] = Supervised(p.boot);
       const auto it = view.find(p.boot);
@@ -172,7 +153,7 @@ TEST_P(KafkaOnline, ForeignNesFromTheBrokerAndProcessesOnlineWithTheirHandles) {
   ASSERT_EQ(0, kill(oldPid, SIGKILL));
   bool offline = false;
   for (int i = 0; i < 600 && !offline; ++i) {  // up to about a minute, looked at without pause
-    const auto view = View(token);
+    const auto view = system_test::MonitorView(*this, token);
     offline = view.count(clock.boot) != 0 && view.at(clock.boot).second == 0;
   }
   EXPECT_TRUE(offline) << RunOutput();
@@ -180,7 +161,7 @@ TEST_P(KafkaOnline, ForeignNesFromTheBrokerAndProcessesOnlineWithTheirHandles) {
   ASSERT_TRUE(WaitFor(
       [&] {
         now = Supervised(clock.boot);
-        const auto view = View(token);
+        const auto view = system_test::MonitorView(*this, token);
         return now.first > 0 && now.first != oldPid && now.second != 0 && view.count(clock.boot) != 0 &&
                view.at(clock.boot).second == now.second;
       },

@@ -386,6 +386,17 @@ int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, 
           target, MethodOf(httpType), httpType == HTTP_TYPE_GET ? std::string() : given.strReqBody, headers);
       if (!signature.empty()) req.lstHttpHeader.push_back(s_HttpHeader{"x-service-token", signature});
     }
+    // What is signed goes only to a peer process that is online.
+    const int waitMs = timeout > 0 && timeout < kZetoPeerOnlineWaitMs / 1000 ? static_cast<int>(timeout) * 1000
+                                                                             : kZetoPeerOnlineWaitMs;
+    if (NamesServiceToken(req) && !ZetoAwaitWebPeerOnline(target, waitMs)) {
+      rsp.lStatusCode = 0;
+      rsp.strRspHeader.clear();
+      rsp.strRspBody.clear();
+      const int code = MapCurlCode(CURLE_COULDNT_CONNECT);
+      LogError(code, "[SendHttpMsgWithBody]peer not online, not sent:" + url, LOG_LOCATION);
+      return code;
+    }
     if (!m_inited) {
       rc = InitHttpBaseParam(local);
       if (rc != 0) {

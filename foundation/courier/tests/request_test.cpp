@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "CourierTestEnv.h"
 #include "HttpMsgOper.h"
 #include "HttpMsgOperImpl.h"
+#include "SysConfReader.h"
 #include "TestSupport.h"
 
 using namespace COURIER;
@@ -159,6 +163,41 @@ TEST(CourierRequest, NotFoundIsAnAnswerNotAFailure) {
   ASSERT_EQ(0, oper.SendHttpMsg_Get(Url(Env().httpPort, "/headers"), rsp, 10));
   EXPECT_EQ(200, rsp.lStatusCode);
   EXPECT_NE(std::string::npos, rsp.strRspHeader.find("X-Answer: forty-two\r\n"));
+}
+
+// A request carrying a service signature goes to a peer process's web port
+// only while the supervisor keeps that peer online in its application file;
+// otherwise nothing reaches the port and the call fails as an unreachable
+// peer does.
+TEST(CourierRequest, SignedRequestsGoOnlyToPeersThatAreOnline) {
+  CHttpMsgOper oper;
+  const std::string root = Env().root + "/online";
+  const std::string conf = root + "/app.json", app = root + "/pub/WardtowerService/echo/echo-1/app_info.json";
+  ASSERT_TRUE(courier_test::Run({"mkdir", "-p", root + "/pub/WardtowerService/echo/echo-1"}));
+  tolva_test::WriteFile(conf, R"({"web": {"bind": "127.0.0.1"}, "processes": {"echo": {"web": {"port": )" +
+                                  std::to_string(Env().httpPort) + "}}}}");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
+  ASSERT_EQ(0, ::setenv("FILE_PUB_ROOT", (root + "/pub").c_str(), 1));
+  struct Case {
+    const char* handle;
+    bool signedRequest, sent;
+  } cases[] = {{"0", true, false}, {"4", true, true}, {"0", false, true}};
+  TakeEchoLog();
+  for (const Case& c : cases) {
+    tolva_test::WriteFile(app + ".tmp", std::string(R"({"AppName": "echo", "ProcessInfo": [{"ProcessID": "3006",)") +
+                                            R"( "ProcessHandle": ")" + c.handle + R"(", "LaunchHandle": "0"}]})");
+    ASSERT_EQ(0, std::rename((app + ".tmp").c_str(), app.c_str()));
+    s_HttpMsgReq req;
+    if (c.signedRequest) req.lstHttpHeader = {{"x-service-token", "relayed"}};
+    s_HttpMsgRsp rsp;
+    EXPECT_EQ(c.sent ? 0 : HTTPMSG_TRANSFER,
+              oper.SendHttpMsg_Get(Url(Env().httpPort, "/echo"), req.lstHttpHeader, rsp, 1))
+        << c.handle << " " << c.signedRequest;
+    const std::string logged = TakeEchoLog(c.sent ? 1 : 0);
+    EXPECT_EQ(c.sent ? 1 : 0, std::count(logged.begin(), logged.end(), '\n')) << logged;
+  }
+  ::unsetenv("FILE_PUB_ROOT");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(Env().root + "/app.json"));
 }
 
 TEST(CourierRequest, TransferFailureCodes) {

@@ -1,4 +1,5 @@
 #include "ZetoProcess.h"
+#include "ZetoServing.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -19,6 +20,7 @@ std::atomic<bool> g_exit{false};
 std::mutex g_exitMutex;
 std::condition_variable g_exitCv;
 std::atomic<ZetoListenFailedFn> g_listenFailed{nullptr};
+std::atomic<bool> g_serving{false};
 }  // namespace
 
 void ZetoSetListenFailedHandler(ZetoListenFailedFn fn) { g_listenFailed.store(fn); }
@@ -26,6 +28,9 @@ void ZetoSetListenFailedHandler(ZetoListenFailedFn fn) { g_listenFailed.store(fn
 void ZetoListenFailed(const char* what) {
   if (ZetoListenFailedFn fn = g_listenFailed.load()) fn(what != nullptr ? what : "");
 }
+
+void ZetoSetServing() { g_serving.store(true); }
+bool ZetoIsServing() { return g_serving.load(); }
 
 uint32_t ZetoGetProcId() { return g_procId.load(); }
 uint16_t ZetoGetProcHandle() { return g_handle.load(); }

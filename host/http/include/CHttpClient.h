@@ -16,7 +16,8 @@ enum HTTPCLIENTRESULT {
   HTTP_RESULT_BAD_REQUEST = 1,      // client or request unusable; nothing was sent
   HTTP_RESULT_INTERNAL = 2,         // the transfer could not be set up
   HTTP_RESULT_RESOLVE_FAILED = 6,   // the domain does not resolve
-  HTTP_RESULT_CONNECT_FAILED = 7,   // connection refused or unreachable
+  // connection refused or unreachable; or, nothing sent, a signed request's peer process not online
+  HTTP_RESULT_CONNECT_FAILED = 7,
   HTTP_RESULT_TIMEOUT = 28,         // connect or request time-out
   HTTP_RESULT_TLS_FAILED = 35,      // TLS handshake or certificate check failed
   HTTP_RESULT_SEND_FAILED = 55,     // the request could not be sent in full

@@ -54,3 +54,22 @@ bool ZetoIsDeploymentPeer(const std::string& host, int port);
 // came from a request or a record never gets a credential).
 std::string ZetoServiceSignatureFor(const ZetoUrl& url, const std::string& method, const std::string& body,
                                     const std::vector<std::pair<std::string, std::string>>& headers);
+
+// True when (host, port) is the web server of a process of the deployment
+// (processes.<name>.web.port) whose handle the host supervisor keeps in its
+// application file (an element with "LaunchHandle") and none of them holds
+// a handle now ("ProcessHandle" "0"): the process is not online, and
+// whatever answers on its port is not it. Nothing signed is sent there.
+// False for every other address, for this process's own port, and for a
+// process whose application file keeps no handle (nobody tells whether it
+// is online).
+bool ZetoWebPeerOffline(const std::string& host, int port);
+
+// How long a signed request waits for its peer to come online at most.
+constexpr int kZetoPeerOnlineWaitMs = 10000;
+
+// Whether a signed request to `url` may go: true at once unless its peer
+// is offline (ZetoWebPeerOffline); else it waits, up to `maxWaitMs` and at
+// most kZetoPeerOnlineWaitMs, and is sent once the peer is online. False
+// (logged, nothing sent) when the peer is still offline then.
+bool ZetoAwaitWebPeerOnline(const ZetoUrl& url, int maxWaitMs);

@@ -308,10 +308,19 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   // A server process's requests to the peers the deployment file names
   // carry its signature of the request (unless the request relays one), so
   // that they are told apart from anybody's.
+  bool signedRequest = namesService;
   if (!namesService) {
     const std::string service =
         ZetoServiceSignatureFor(target, method, request.getContent(), request.getRequestHeads());
     if (!service.empty()) headsOk = headsOk && addHead("x-service-token: " + service);
+    signedRequest = !service.empty();
+  }
+  // What is signed goes only to a peer process that is online (whatever
+  // holds the port of one that is down is not it); a peer coming back
+  // within the wait gets the request.
+  if (signedRequest && !ZetoAwaitWebPeerOnline(target, static_cast<int>(m_impl->connectTimeout) * 1000)) {
+    curl_slist_free_all(heads);
+    return HTTP_RESULT_CONNECT_FAILED;
   }
   if (!IsFieldValue(request.getContentType())) {
     curl_slist_free_all(heads);

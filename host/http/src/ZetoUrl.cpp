@@ -2,10 +2,18 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
 
+#include "NETPPubFiles.h"
 #include "SysConfReader.h"
+#include "ZetoHostLog.h"
 #include "ZetoProcess.h"
 #include "ZetoServiceSeal.h"
 
@@ -28,6 +36,18 @@ std::string Lower(std::string s) {
 bool IsLoopbackName(const std::string& h) {
   return h == "localhost" || h == "::1" ||
          (h.compare(0, 4, "127.") == 0 && h.find_first_not_of("0123456789.") == std::string::npos);
+}
+
+// True when `host` (lower case) reaches the processes' web servers: their
+// bind address, or loopback and the service address when they bind a
+// loopback or wildcard address.
+bool IsWebHost(const std::string& host) {
+  ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
+  std::string bind = Lower(conf->getWebBindAddress());
+  if (bind.empty()) bind = "127.0.0.1";
+  const bool wildcard = bind == "0.0.0.0" || bind == "::";
+  return host == bind || ((wildcard || IsLoopbackName(bind)) && IsLoopbackName(host)) ||
+         (wildcard && host == Lower(conf->getLocalServiceIP()));
 }
 
 }  // namespace
@@ -74,11 +94,7 @@ bool ZetoIsDeploymentPeer(const std::string& hostGiven, int port) {
   ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
 
   // The processes' web servers.
-  std::string bind = Lower(conf->getWebBindAddress());
-  if (bind.empty()) bind = "127.0.0.1";
-  const bool wildcard = bind == "0.0.0.0" || bind == "::";
-  const bool webHost = host == bind || ((wildcard || IsLoopbackName(bind)) && IsLoopbackName(host)) ||
-                       (wildcard && host == Lower(conf->getLocalServiceIP()));
+  const bool webHost = IsWebHost(host);
   Json::Value processes;
   conf->getValue("processes", processes);
   if (webHost) {
@@ -111,4 +127,53 @@ std::string ZetoServiceSignatureFor(const ZetoUrl& url, const std::string& metho
       !ZetoIsDeploymentPeer(url.Host(), url.Port()))
     return std::string();
   return ZETOsm::SignRequest(method, url.Target(), body, headers, static_cast<uint16_t>(procId), ZetoGetProcHandle());
+}
+
+bool ZetoWebPeerOffline(const std::string& hostGiven, int port) {
+  if (port <= 0 || port > 65535 || hostGiven.empty() || !IsWebHost(Lower(hostGiven))) return false;
+  ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
+  Json::Value processes;
+  conf->getValue("processes", processes);
+  if (!processes.isObject()) return false;
+  std::set<std::string> names;  // the processes serving on that port
+  for (const auto& name : processes.getMemberNames())
+    if (conf->getWebPort(name) == port) names.insert(name);
+  if (names.empty()) return false;
+  std::map<std::string, std::string> files;
+  if (NETP::getFullPubFileList(files) != NETP::PUBFILE_OK) return false;
+  bool supervised = false;
+  for (const auto& kv : files) {
+    Json::Value app;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::ifstream in(kv.first);
+    if (!in || !Json::parseFromStream(b, in, &app, &errs) || !app.isObject() || !app["AppName"].isString() ||
+        names.count(app["AppName"].asString()) == 0 || !app["ProcessInfo"].isArray())
+      continue;
+    for (const Json::Value& e : app["ProcessInfo"]) {
+      if (!e.isObject() || !e.isMember("LaunchHandle")) continue;  // its handle is not kept current
+      supervised = true;
+      const Json::Value& id = e["ProcessID"];
+      const Json::Value& handle = e["ProcessHandle"];
+      // The process itself, and a peer that holds a handle, are online.
+      if (id.isString() && std::atoi(id.asCString()) != 0 &&
+          static_cast<uint32_t>(std::atoi(id.asCString())) == ZetoGetProcId())
+        return false;
+      if (handle.isString() && !handle.asString().empty() && handle.asString() != "0") return false;
+    }
+  }
+  return supervised;
+}
+
+bool ZetoAwaitWebPeerOnline(const ZetoUrl& url, int maxWaitMs) {
+  if (!ZetoWebPeerOffline(url.Host(), url.Port())) return true;
+  const auto end =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(maxWaitMs, kZetoPeerOnlineWaitMs));
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!ZetoWebPeerOffline(url.Host(), url.Port())) return true;
+  }
+  ZetoHostLog(ZETO_HLOG_WARN, "http", "the process serving on %s:%d is not online: request to %s not sent",
+              url.Host().c_str(), url.Port(), url.Target().c_str());
+  return false;
 }

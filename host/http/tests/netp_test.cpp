@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,11 +18,11 @@
 #include "CHttpClient.h"
 #include "NETPHttpMsg.h"
 #include "NETPUrlTable.h"
+#include "SysConfReader.h"
 #include "TestServer.h"
 #include "ZetoHostLog.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
-#include "SysConfReader.h"
 #include "ZetoServiceSeal.h"
 #include "ZetoUrl.h"
 
@@ -182,6 +185,81 @@ TEST_F(NetpTest, RequestsToDeploymentPeersCarryTheirSignature) {
   ZetoUrl url;
   ASSERT_TRUE(url.Parse(Base() + "/rest/x"));
   EXPECT_TRUE(ZetoServiceSignatureFor(url, "GET", "", {}).empty()) << "a process without a number signs nothing";
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+  ZetoKeyStore::Instance().SetPath("");
+}
+
+// A signed request to a peer process's web port goes only while the peer is
+// online as the supervisor keeps it in its application file ("ProcessHandle"
+// of an element with "LaunchHandle"); one that comes online within the wait
+// gets it. Unsigned requests, peers whose file keeps no handle and the
+// process's own port are not held back.
+TEST_F(NetpTest, SignedRequestsGoOnlyToPeersThatAreOnline) {
+  ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+  const std::string conf = m_dir.File("deploy.json");
+  tolva_test::WriteFile(conf, R"({"web": {"bind": "127.0.0.1", "port": 18999},
+    "processes": {"echo": {"web": {"port": )" +
+                                  std::to_string(m_port) + R"(}}}})");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
+  const std::string pub = m_dir.File("pub");
+  ASSERT_EQ(0, ::setenv("FILE_PUB_ROOT", pub.c_str(), 1));
+  const std::string appFile = pub + "/WardtowerService/echo/echo-1/app_info.json";
+  std::filesystem::create_directories(pub + "/WardtowerService/echo/echo-1");
+  // Written beside it and renamed into place, as the supervisor writes it.
+  auto writeApp = [&](const std::string& id, const std::string& handle, bool launched) {
+    tolva_test::WriteFile(appFile + ".tmp", R"({"AppName": "echo", "ProcessInfo": [{"ProcessID": ")" + id +
+                                                R"(", "ProcessHandle": ")" + handle + "\"" +
+                                                (launched ? R"(, "LaunchHandle": "0")" : "") + "}]}");
+    ASSERT_EQ(0, std::rename((appFile + ".tmp").c_str(), appFile.c_str()));
+  };
+
+  struct Case {
+    const char* what;
+    uint32_t self;  // this process's number (0: it signs nothing)
+    std::string id, handle;
+    bool launched, sent;
+  } cases[] = {
+      {"a peer that is down", 3022, "3006", "0", true, false},
+      {"a peer that is online", 3022, "3006", "5", true, true},
+      {"a request nobody signs", 0, "3006", "0", true, true},
+      {"a peer whose handle is not kept", 3022, "3006", "0", false, true},
+      {"the process's own port", 3006, "3006", "0", true, true},
+  };
+  for (const Case& c : cases) {
+    ZetoSetProcIdentity(c.self, 7, 0);
+    writeApp(c.id, c.handle, c.launched);
+    NETP::SendHttpMsgReqStruct req("GET", "echo", 1);
+    req.strURL = Base() + "/rest/echo/token";
+    NETP::SendHttpMsgRspStruct rsp;
+    const int result = NETP::DirectSendTheHttpMsg(req, rsp);
+    EXPECT_EQ(c.sent ? 200 : HTTP_RESULT_CONNECT_FAILED, result) << c.what;
+    if (result == 200) {
+      EXPECT_EQ(c.self != 0, !Parse(rsp.strRspBody)["headers"]["x-service-token"].asString().empty()) << c.what;
+    }
+    ZetoUrl url;
+    ASSERT_TRUE(url.Parse(req.strURL));
+    EXPECT_EQ(c.launched && c.handle == "0" && c.id != std::to_string(c.self), ZetoWebPeerOffline("127.0.0.1", m_port))
+        << c.what;
+  }
+
+  // Down when the request is made, online half a second later: sent then.
+  ZetoSetProcIdentity(3022, 7, 0);
+  writeApp("3006", "0", true);
+  std::thread comesOnline([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    writeApp("3006", "9", true);
+  });
+  NETP::SendHttpMsgReqStruct req("GET", "echo", 5);
+  req.strURL = Base() + "/rest/echo/token";
+  NETP::SendHttpMsgRspStruct rsp;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(200, NETP::DirectSendTheHttpMsg(req, rsp));
+  comesOnline.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  EXPECT_FALSE(Parse(rsp.strRspBody)["headers"]["x-service-token"].asString().empty());
+
+  ZetoSetProcIdentity(0, 0, 0);
+  ::unsetenv("FILE_PUB_ROOT");
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
   ZetoKeyStore::Instance().SetPath("");
 }

@@ -10,8 +10,10 @@
 //
 // TOLVA_ONLINE_FD names a descriptor (a pipe from the host supervisor) on
 // which the launcher writes "online <process> <handle>\n" each time the
-// process has registered on the message transport, so that the supervisor
-// learns the handle the process holds (also one it chose itself).
+// process holds a handle on the message transport while it serves (its web
+// server holds its address; without a web server, its start-up is done), so
+// that the supervisor learns the handle the process holds (also one it chose
+// itself). A process that cannot hold its web port ends before it writes.
 
 #include <atomic>
 #include <cerrno>
@@ -33,6 +35,7 @@
 #include "ZetoDbPasswords.h"
 #include "ZetoProcess.h"
 #include "ZetoProcessLog.h"
+#include "ZetoServing.h"
 #include "ZetoTransport.h"
 
 namespace {
@@ -94,12 +97,12 @@ void SignalThread(sigset_t set) {
 }
 
 // Reports on `fd` every registration of this process on the transport
-// (number and handle), until the reader is gone.
+// (number and handle) from the moment it serves, until the reader is gone.
 void ReportOnline(int fd) {
   uint16_t reported = 0;
   for (;;) {
     ZetoTransport* t = ZetoTransport::Instance();
-    const uint16_t handle = t->IsOpen() ? t->Handle() : 0;
+    const uint16_t handle = t->IsOpen() && ZetoIsServing() ? t->Handle() : 0;
     if (handle != reported) {
       reported = handle;
       if (handle != 0) {
@@ -128,12 +131,11 @@ int OnlineFd() {
 
 // A socket the service is to serve on cannot be opened: the process ends
 // rather than run without it.
-constexpr int kListenFailedStatus = 4;
 void OnListenFailed(const char* what) {
   std::fprintf(stderr, "tolva-launch: %s; the process does not run without it, exiting with status %d\n", what,
-               kListenFailedStatus);
+               kZetoListenFailedStatus);
   std::fflush(nullptr);
-  ZetoProcessLogExit(kListenFailedStatus);
+  ZetoProcessLogExit(kZetoListenFailedStatus);
 }
 
 }  // namespace

@@ -17,14 +17,18 @@
 // those modules is missing there is reported and not started again (it
 // cannot come up until the installation is mended). A process that ends is started
 // again after a back-off of 1 s, doubling up to 30 s (back to 1 s once it ran
-// for a minute); after 5 failures within 60 s it is given up. "StartAfter"
-// names a file (what a process writes once it serves, such as the management
-// centre's ready file): the process is first started once that file exists,
-// or after 120 s without it, said so.
+// for a minute); after 5 failures within 60 s it is given up. One given up
+// because its web port was held (status 4) is started again once the port
+// is free, looked at every 30 s. "StartAfter" names a file (what a process
+// writes once it serves, such as the management centre's ready file): the
+// process is first started once that file exists, or after 120 s without
+// it, said so.
 //
 // Online and offline: each process is started with TOLVA_ONLINE_FD, on which
 // tolva-launch reports the handle the process holds once it has registered
-// on the transport (a fixed handle or one it chose). The supervisor then
+// on the transport (a fixed handle or one it chose) and serves (its web
+// server holds its address, or its start is done). A report read after the
+// process ended is dropped, and no process that ended is announced. The supervisor then
 // announces it online with the event "App_Online_Broadcast", source class
 // "<number>:<handle>:<AppName>-0-0" (the service monitor tells the other
 // processes). An element with "LaunchHandle" is started with that handle (0:
@@ -35,7 +39,8 @@
 // /rest/monitor/v1/deploy/pub-files with {"files": {}}) and waits, up to
 // 10 s, until its services query shows the handle before it announces the
 // process online. Its requests carry a service token naming the process it
-// reports on. These announcements run on a thread of their own, in order.
+// reports on, and go only to a monitor that is online (a reload owed
+// meanwhile is sent once it is). These announcements run on a thread of their own, in order.
 //
 // Output: each process's standard output and error go to
 // "<log dir>/<AppName>-<number>-<handle>.log", the supervisor's lines to
@@ -50,16 +55,20 @@
 // SIGINT sends SIGTERM to every process at once, in reverse start order
 // (SIGKILL for what still runs 10 s after), and exits with status 0.
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <json/json.h>
 #include <limits.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -70,6 +79,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -83,6 +93,7 @@
 #include "NETPPubFiles.h"
 #include "SysConfReader.h"
 #include "ZetoServiceSeal.h"
+#include "ZetoServing.h"
 
 namespace {
 
@@ -114,6 +125,10 @@ struct Proc {
   int backoff = 1;
   int lastStatus = -1;
   std::deque<Clock::time_point> failures;
+  int waitedPort = 0;   // given up for want of this web port: started again once it is free
+  // Its current run has not ended yet; its announcements look before they
+  // tell anyone it is online.
+  std::shared_ptr<std::atomic<bool>> live;
   int held = 0;         // the handle it holds on the transport; 0 while not online
   int reportFd = -1;    // read end of its TOLVA_ONLINE_FD pipe
   std::string pending;  // a report line not complete yet
@@ -427,6 +442,7 @@ class Announcer {
     std::string app, source;
     int number = 0, element = 0, handle = 0;  // handle 0: offline
     bool publishesHandle = false;
+    std::shared_ptr<const std::atomic<bool>> live;  // the run it reports on has not ended
   };
 
   Announcer() : m_thread([this] { Loop(); }) {}
@@ -462,23 +478,43 @@ class Announcer {
     }
   }
 
+  // True while the run of the process `c` reports on has not ended.
+  static bool Live(const Change& c) { return c.live != nullptr && c.live->load(); }
+
+  // An online change whose process has ended is not announced (one line).
+  static bool StillLive(const Change& c) {
+    if (Live(c)) return true;
+    Log("%s (process %d/%d) ended before it was announced online", c.app.c_str(), c.number, c.handle);
+    return false;
+  }
+
+  // The service monitor is online: it told its handle and has not ended
+  // since. Nothing is sent to its web port otherwise.
+  bool MonitorOnline() const { return m_monitorHandle != 0 && m_monitorLive != nullptr && m_monitorLive->load(); }
+
   void Announce(const Change& c) {
     const bool online = c.handle != 0;
+    if (online && !StillLive(c)) return;
     if (c.number == kMonitorProcess) {
       m_monitorApp = c.app;
       m_monitorHandle = c.handle;
+      m_monitorLive = c.live;
     }
-    if (c.publishesHandle && WriteHeldHandle(c.source, c.element, c.handle) && m_monitorHandle != 0) {
-      // The service monitor reads its files again; before an online
-      // announcement, until its view shows the handle.
-      const int wait = online ? kViewWaitMs : 0;
-      if (!RefreshMonitor(c, wait) && online)
+    const bool written = c.publishesHandle && WriteHeldHandle(c.source, c.element, c.handle);
+    if (written) m_reloadWaiting = true;
+    if (m_reloadWaiting && MonitorOnline()) {
+      // The service monitor reads its files again (a reload that waited for
+      // it to be online included); before an online announcement of a handle
+      // written, until its view shows it.
+      const int wait = online && written ? kViewWaitMs : 0;
+      if (!RefreshMonitor(c, wait) && wait != 0 && Live(c))
         Log("the service monitor does not show %s (process %d) with handle %d yet", c.app.c_str(), c.number, c.handle);
     }
     if (!online) {
       Log("%s (process %d) is offline", c.app.c_str(), c.number);
       return;
     }
+    if (!StillLive(c)) return;
     ZETOem::EventBase e;
     e.setEventType("App_Online_Broadcast");
     e.setSourceClass(std::to_string(c.number) + ":" + std::to_string(c.handle) + ":" + c.app + "-0-0");
@@ -492,6 +528,7 @@ class Announcer {
   // answer.
   int MonitorRequest(const Change& c, HTTPOPERATIONTYPE verb, const std::string& path, const std::string& body,
                      std::string& answer) {
+    if (!MonitorOnline()) return 0;
     ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
     const int port = conf->getWebPort(m_monitorApp);
     if (port <= 0 || port > 65535) return 0;
@@ -550,12 +587,16 @@ class Announcer {
 
   // Has the service monitor reload its files, again each second, until its
   // view shows the change or `waitMs` ran out (0: one reload, unchecked).
+  // The wait ends early when the monitor or the process `c` reports on has
+  // ended.
   bool RefreshMonitor(const Change& c, int waitMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
+      if (!MonitorOnline() || (waitMs != 0 && !Live(c))) return false;
       std::string ignored;
       const int status = MonitorRequest(c, HTTP_OPERATION_PUT, "/rest/monitor/v1/deploy/pub-files", R"({"files": {}})",
                                         ignored);
+      if (status == 200) m_reloadWaiting = false;
       if (waitMs == 0) return status == 200;
       for (int i = 0; i < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -572,6 +613,8 @@ class Announcer {
   // The service monitor as the changes told it (used on the thread only).
   std::string m_monitorApp;
   int m_monitorHandle = 0;
+  std::shared_ptr<const std::atomic<bool>> m_monitorLive;
+  bool m_reloadWaiting = false;  // a handle written that the monitor has not reloaded yet
   std::thread m_thread;
 };
 
@@ -604,10 +647,11 @@ class Supervisor {
       for (auto& p : m_procs) ReadReports(p);
       Reap();
       auto now = Clock::now();
-      for (auto& p : m_procs)
+      for (auto& p : m_procs) {
         if (p.state == "backoff" && now >= p.nextStart) Start(p);
-      for (auto& p : m_procs)
+        if (p.state == "given up" && p.waitedPort != 0 && now >= p.nextStart) StartOncePortFree(p, now);
         if (p.state == "waiting" && !p.startAfter.empty()) StartWhenDue(p, now - begun);
+      }
       if (now >= nextState || m_dirty) {
         if (now >= nextState) KeepOutputFilesSmall();
         m_dirty = false;
@@ -669,6 +713,7 @@ class Supervisor {
     if (report[0] >= 0) fcntl(report[0], F_SETFL, O_NONBLOCK);
     p.reportFd = report[0];
     p.pending.clear();
+    p.live = std::make_shared<std::atomic<bool>>(true);
     p.pid = pid;
     p.state = "running";
     p.started = Clock::now();
@@ -750,15 +795,29 @@ class Supervisor {
       if (number != p.number)
         Log("%s registered as process %d, not %d as its file says", p.app.c_str(), number, p.number);
       if (handle == p.held) continue;
+      if (p.live == nullptr || !p.live->load() || HasEnded(p)) {
+        // Read after the process ended: it is online no more.
+        Log("%s (process %d) claimed handle %d after it ended: dropped", p.app.c_str(), p.number, handle);
+        continue;
+      }
       p.held = handle;
       m_dirty = true;
-      m_announcer.Push({p.app, p.source, p.number, p.element, handle, p.publishesHandle});
+      m_announcer.Push({p.app, p.source, p.number, p.element, handle, p.publishesHandle, p.live});
     }
     if (p.pending.size() > 4096) p.pending.clear();
   }
 
-  // The process has ended: its pipe read to the end, offline if it was online.
+  // True when the process has ended and is not reaped yet (it stays so).
+  static bool HasEnded(const Proc& p) {
+    siginfo_t info{};
+    return p.pid > 0 && waitid(P_PID, static_cast<id_t>(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == p.pid;
+  }
+
+  // The process has ended: its pipe read to the end (a claim found there
+  // dropped), offline if it was online.
   void Ended(Proc& p) {
+    if (p.live != nullptr) p.live->store(false);
     ReadReports(p);
     if (p.reportFd >= 0) {
       close(p.reportFd);
@@ -766,7 +825,7 @@ class Supervisor {
     }
     if (p.held != 0) {
       p.held = 0;
-      m_announcer.Push({p.app, p.source, p.number, p.element, 0, p.publishesHandle});
+      m_announcer.Push({p.app, p.source, p.number, p.element, 0, p.publishesHandle, p.live});
     }
   }
 
@@ -796,6 +855,14 @@ class Supervisor {
       p.state = "given up";
       Log("giving up on %s (process %d/%d): %d failures within %d s, last status %d", p.app.c_str(), p.number, p.handle,
           kMaxFailures, kFailureWindowSec, status);
+      // Its web port held by another program: it is started again once the
+      // port is free, looked at the pace of its longest back-off.
+      p.waitedPort = status == kZetoListenFailedStatus ? WebPort(p) : 0;
+      if (p.waitedPort != 0) {
+        p.nextStart = now + std::chrono::seconds(kMaxBackoffSec);
+        Log("%s (process %d/%d) is started again once its port %d is free (looked at every %d s)", p.app.c_str(),
+            p.number, p.handle, p.waitedPort, kMaxBackoffSec);
+      }
       return;
     }
     p.state = "backoff";
@@ -804,6 +871,56 @@ class Supervisor {
         p.backoff);
     p.backoff = std::min(p.backoff * 2, kMaxBackoffSec);
     ++p.restarts;
+  }
+
+  // The web port of the process in the deployment file (0: none).
+  static int WebPort(const Proc& p) {
+    const int port = ZETOcommon::SysConfReader::Instance()->getWebPort(p.app);
+    return port > 0 && port <= 65535 ? port : 0;
+  }
+
+  // True when a socket can be bound to `port` on the web servers' address
+  // (as a web server binds it): no other program holds it.
+  static bool PortFree(int port) {
+    std::string host = ZETOcommon::SysConfReader::Instance()->getWebBindAddress();
+    sockaddr_storage where{};
+    socklen_t len = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&where);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&where);
+    if (host.empty()) host = "0.0.0.0";
+    if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+      v4->sin_family = AF_INET;
+      v4->sin_port = htons(static_cast<uint16_t>(port));
+      len = sizeof *v4;
+    } else if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+      v6->sin6_family = AF_INET6;
+      v6->sin6_port = htons(static_cast<uint16_t>(port));
+      len = sizeof *v6;
+    } else {
+      return true;  // not an address: the process reports that itself
+    }
+    const int fd = socket(where.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return true;
+    const int on = 1;
+    const bool bound = setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+                       bind(fd, reinterpret_cast<sockaddr*>(&where), len) == 0;
+    close(fd);
+    return bound;
+  }
+
+  // A process given up for its held web port: started again (its failures
+  // forgotten) when the port is free, else looked at again later.
+  void StartOncePortFree(Proc& p, Clock::time_point now) {
+    if (!PortFree(p.waitedPort)) {
+      p.nextStart = now + std::chrono::seconds(kMaxBackoffSec);
+      return;
+    }
+    Log("%s (process %d/%d): port %d is free again; starting it", p.app.c_str(), p.number, p.handle, p.waitedPort);
+    p.waitedPort = 0;
+    p.failures.clear();
+    p.backoff = 1;
+    ++p.restarts;
+    Start(p);
   }
 
   // The folders modules are loaded from, as the launcher and the module

@@ -11,6 +11,7 @@
 #include "ZetoErrorCode.h"
 #include "ZetoHostLog.h"
 #include "ZetoProcess.h"
+#include "ZetoServing.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
@@ -377,6 +378,7 @@ ACE_Reactor* ZetoAppMgr::GetReactor() {
 int ZetoAppMgr::Run() {
   ACE_Reactor* reactor = GetReactor();
   reactor->owner(ACE_Thread::self());
+  ZetoSetServing();  // the start-up is done
   while (!ZetoIsExit()) {
     ACE_Time_Value tv(0, 50000);
     reactor->handle_events(tv);

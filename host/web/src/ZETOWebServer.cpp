@@ -42,6 +42,7 @@
 #include "ZETOHttpUtils.h"
 #include "ZetoHostLog.h"
 #include "ZetoProcess.h"
+#include "ZetoServing.h"
 #include "ZetoSecStore.h"
 
 HandlerFactory::~HandlerFactory() = default;
@@ -945,6 +946,7 @@ int ZETOWebServer::start() {
   }
   m_impl->engine = std::move(engine);
   m_impl->port = boundPort;
+  ZetoSetServing();
   ZetoHostLog(ZETO_HLOG_INFO, kLog, "web server listening on %s:%d (%s)", address.c_str(), boundPort,
               secure ? "https" : "http");
   return ZETOWEB_OK;
