@@ -162,6 +162,11 @@ void Db::ActAs(uint32_t userId) {
   Current() = m;
 }
 
+void Db::ActAsServer() {
+  delete Current();
+  Current() = ZetoAllocCmdMsg(4);
+}
+
 std::string Db::Sql(const std::string& sql) {
   dao::CSqlSession s;
   dao::CExecResult r;
