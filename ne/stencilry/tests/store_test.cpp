@@ -119,6 +119,7 @@ TEST_P(Store, NoUserIsLoggedAtTheStepThatFailed) {
   } cases[] = {
       {"no message", [&] { db->ActAs(0); }, "get token fail"},
       {"a server process", [&] { db->ActAsServer(); }, "get token fail"},
+      {"a token that does not verify", [&] { db->ActAsToken("not-a-token"); }, "get token fail"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.who);
