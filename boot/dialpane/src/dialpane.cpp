@@ -157,12 +157,10 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char**) {
     return GiveUp("Error: ZETOInit for Murlo failed, ems will exit!");
   }
   DialpaneZetoChannel();
-  if (!bootsteps::WaitForDatabase(kBoot)) return GiveUp("Error: the database did not answer, ems will exit!");
   if (mgr->InitAllModules() != 0) {
     Debug("Error: init module failed! \n");
     VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n",
                                                  "starter", 176, "0 == ret");
-    std::fprintf(stderr, "%s: Error: init module failed!\n", kBoot);
   }
   VUDO_util::SwapSDMgrInst();
   ACE_OS::printf("\n===================================");

@@ -341,10 +341,6 @@ TEST_P(GatehouseTrust, ServerOnlyCommandsRefuseEveryUser) {
       {"an NE ACL rule",
        {"3000", "4193203", "asn_security::AsnPortTrunkReq", R"({"ip": "10.77.0.7", "portList": "22"})",
         "asn_security::AsnPortTrunkRsp"}},
-      {"plug-and-play data of an NE manager",
-       {"3000", "4193186", "AsnGetPnpComReq",
-        R"({"neID": 7, "resID": {"domain": "d", "devSerials": "s", "resType": 0, "resName": "GatehouseTrustR"}, "devVersion": "V"})",
-        "AsnGetPnpComRsp"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -353,6 +349,15 @@ TEST_P(GatehouseTrust, ServerOnlyCommandsRefuseEveryUser) {
     // No key part or account leaves with a refusal.
     EXPECT_EQ(std::string::npos, a.toStyledString().find("modulus")) << a;
   }
+  // Plug-and-play data of an NE manager asked with a user's token: dropped,
+  // nothing is answered.
+  std::string out;
+  Call(everything,
+       {"--timeout", "5", "3000", "4193186", "AsnGetPnpComReq",
+        R"({"neID": 7, "resID": {"domain": "d", "devSerials": "s", "resType": 0, "resName": "GatehouseTrustR"}, "devVersion": "V"})",
+        "AsnGetPnpComRsp"},
+       out);
+  EXPECT_TRUE(Answers(out).empty()) << out;
   for (uint32_t code : {4193199u, 4193197u, 4193203u, 4193186u}) EXPECT_EQ(kRefused, Nobody(3000, code)) << code;
 }
 

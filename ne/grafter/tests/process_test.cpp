@@ -203,7 +203,10 @@ TEST_P(PnpProcesses, ARequestWithAClientTokenIsDroppedUnanswered) {
   m->m_ucDstTmId = 4;
   m->m_ucKind = ZETO_MSG_SYN_REQ;
   CmdMSG* answer = nullptr;
-  EXPECT_FALSE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 3) && answer != nullptr);
+  EXPECT_FALSE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 3));
+  // No answer came: the wait ran out.
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_TIMEOUT), answer->m_ulErrorCode);
   delete answer;
   EXPECT_TRUE(NotedCode("nemgr", 4193187).empty());
 }

@@ -102,7 +102,8 @@ void BroadcastToClients(uint32_t cmdCode, const AsnType& msg, const std::vector<
 void RegisterRequestSender(ZetoGnlTask* task);
 // True when the current request comes from a server process (the one caller
 // check, ns_satchel::CallerNeed::kServer); otherwise traces "CMD:%d not from
-// server,please Check !", answers the refusal 0x42005079 and returns false.
+// server,please Check !" and returns false; the refused command goes on
+// answering as it would without effect (nothing for a notification).
 bool FromServer(uint32_t cmdCode, ZetoGnlTask* task);
 // Appends owner records for the request's NEs (or for its NE manager).
 void ExecOracleGET_DEVOWNER(const asn_frame::AsnGetDevOwnerReq& req, asn_frame::AsnGetDevOwnerRsp& rsp,

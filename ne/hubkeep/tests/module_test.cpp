@@ -88,9 +88,29 @@ std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, co
   return tolva_test::SendForAnswers(m, waitMs, most == 0 ? SIZE_MAX : most);
 }
 
-// The error code of a single answer (a refusal), or 0xFFFFFFFF without one.
-uint32_t ErrorOf(const std::vector<std::unique_ptr<CmdMSG>>& answers) {
-  return answers.size() == 1 ? ZetoMsgGetErrorCode(answers[0].get()) : 0xFFFFFFFFu;
+// Sends a command with a client token: the server-only guard refuses it with
+// its warning and, the command having no response, nothing is answered.
+bool RefusedUnanswered(uint32_t code, const AsnType* body, const std::string& token) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) {
+    std::lock_guard<std::mutex> l(mutex);
+    lines.push_back(text);
+  });
+  const std::string warning = "CMD:" + std::to_string(code) + " not from server,please Check !";
+  const auto answers = Send(code, body, token, 300);
+  const bool warned = tolva_test::WaitFor(
+      [&] {
+        std::lock_guard<std::mutex> l(mutex);
+        for (const std::string& line : lines)
+          if (line.find(warning) != std::string::npos) return true;
+        return false;
+      },
+      10000);
+  Plinth::SetLogTap(nullptr);
+  EXPECT_TRUE(warned) << code;
+  EXPECT_TRUE(answers.empty()) << code;
+  return warned && answers.empty();
 }
 
 bool Decode(const CmdMSG& m, AsnType& into) {
@@ -360,11 +380,9 @@ TEST_P(HubkeepModuleTest, AnOwnerlessNeIsAskedAgainOnlyAfterTheServerForgetsItsM
   ASSERT_EQ(1u, Send(1134592, &req).size());
   EXPECT_EQ(asked, neam::RequestCount("devowner"));  // miss remembered
 
-  // From a client (a token): refused, the miss stays.
+  // From a client (a token): refused unanswered, the miss stays.
   AsnDevIDListOfNEMgr notice = Announcement({N(40)}, 3010, 1);
-  auto refused = Send(2256903, &notice, Token(), 300);
-  ASSERT_EQ(1u, refused.size());
-  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ZetoMsgGetErrorCode(refused[0].get()));
+  ASSERT_TRUE(RefusedUnanswered(2256903, &notice, Token()));
   ASSERT_EQ(1u, Send(1134592, &req).size());
   EXPECT_EQ(asked, neam::RequestCount("devowner"));
 
@@ -376,18 +394,19 @@ TEST_P(HubkeepModuleTest, AnOwnerlessNeIsAskedAgainOnlyAfterTheServerForgetsItsM
 
 TEST_P(HubkeepModuleTest, ServerOnlyTransfersAndDeletionsChangeTheCacheOnlyWithoutAToken) {
   AsnDevIDListOfNEMgr moved = Announcement({77}, 3010, 9);
-  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ErrorOf(Send(1134594, &moved, Token(), 300)));
+  EXPECT_TRUE(RefusedUnanswered(1134594, &moved, Token()));
   EXPECT_EQ("0/0", Cached(77));
   EXPECT_TRUE(Send(1134594, &moved, "", 300).empty());
   EXPECT_EQ("3010/9", Cached(77));
 
   AsnDevIDListOfNEMgr gone = Announcement({77});
-  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ErrorOf(Send(2256904, &gone, Token(), 300)));
+  EXPECT_TRUE(RefusedUnanswered(2256904, &gone, Token()));
   EXPECT_EQ("3010/9", Cached(77));
   EXPECT_TRUE(Send(2256904, &gone, "", 300).empty());
   EXPECT_EQ("0/0", Cached(77));
 
   AsnMissPNPReq pnp;
+  EXPECT_TRUE(RefusedUnanswered(4193194, &pnp, Token()));
   EXPECT_TRUE(Send(4193194, &pnp, "", 300).empty());
 }
 
@@ -453,23 +472,15 @@ TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
   EXPECT_EQ(0, drsp.deployType.Value());
   EXPECT_EQ(0, drsp.result.Value());
 
-  // The security question is passed on for a server process or a valid
-  // user token (no security monitor (52) here), never for a bad token.
-  struct Relay {
-    const char* who;
-    std::string token;
-    long long result;
-  };
-  const std::vector<Relay> relays = {{"bad token", "not-a-token", 0x42000030},
-                                     {"user", Token(), static_cast<long long>(ERR_SECMON_SILENT)},
-                                     {"server process", "", static_cast<long long>(ERR_SECMON_SILENT)}};
-  for (const Relay& r : relays) {
+  // The security question is passed on whoever asks it (no security
+  // monitor (52) here): it changes nothing and tells no secret.
+  for (const std::string& token : {std::string("not-a-token"), Token(), std::string()}) {
     ns_satchel::AsnIsNeedSecondaryAuthReq sreq;
-    answers = Send(1668, &sreq, r.token, 30000);
-    ASSERT_EQ(1u, answers.size()) << r.who;
+    answers = Send(1668, &sreq, token, 30000);
+    ASSERT_EQ(1u, answers.size()) << token;
     ns_satchel::AsnIsNeedSecondaryAuthRsp srsp;
-    ASSERT_TRUE(Decode(*answers[0], srsp)) << r.who;
-    EXPECT_EQ(r.result, srsp.result.Value()) << r.who;
+    ASSERT_TRUE(Decode(*answers[0], srsp)) << token;
+    EXPECT_EQ(static_cast<long long>(ERR_SECMON_SILENT), srsp.result.Value()) << token;
   }
 
   // No service monitor (3006) here.
@@ -547,7 +558,7 @@ TEST_P(HubkeepModuleTest, StateRulesAndTheProbe) {
   AsnFrameProcID marked;
   marked.procType = t + 2;
   marked.procHandle = 1;
-  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ErrorOf(Send(2191364, &marked, Token(), 300)));
+  EXPECT_TRUE(RefusedUnanswered(2191364, &marked, Token()));
   EXPECT_EQ(99u, StateOf(CProcID(t + 2, 1)));
   EXPECT_TRUE(Send(2191364, &marked, "", 300).empty());
   EXPECT_EQ(2u, StateOf(CProcID(t + 2, 1)));
@@ -561,7 +572,7 @@ TEST_P(HubkeepModuleTest, StateRulesAndTheProbe) {
   if (StateOf(gone) == 99) st->SetNEMgrSvrState(gone, 0, 0, "UnknownHost");
   AsnInt zero(0);
   // The probe only for a server process.
-  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ErrorOf(Send(CMD_TEST_NEMGR_STATE, &zero, Token(), 300)));
+  EXPECT_TRUE(RefusedUnanswered(CMD_TEST_NEMGR_STATE, &zero, Token()));
   Send(CMD_TEST_NEMGR_STATE, &zero, "", 200);
   EXPECT_TRUE(WaitState(self, 2));
   EXPECT_TRUE(WaitState(gone, 3));
@@ -1005,9 +1016,11 @@ TEST_P(HubkeepModuleTest, DatabaseSettingsOnlyForServersWithPasswordsEncrypted) 
   req.name = "SECDB";
   auto answers = Send(4193200, &req, Token());
   ASSERT_EQ(1u, answers.size());
-  // A user's request is answered as a refusal, with nothing in it.
-  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ZetoMsgGetErrorCode(answers[0].get()));
-  EXPECT_EQ(0u, answers[0]->BodyLen());
+  // A user's request is answered with an empty list.
+  EXPECT_EQ(0u, ZetoMsgGetErrorCode(answers[0].get()));
+  AsnNameList refused;
+  ASSERT_TRUE(Decode(*answers[0], refused));
+  EXPECT_EQ(0u, refused.Count());
 
   // A database with an account: settings in name order, the password only
   // as RSA ciphertext that the system key's holder can read.

@@ -1,15 +1,23 @@
 // With the statement switch off: the EM-process query runs nothing and
 // answers 0, the client table is not written, and the equivalent-NE resource
 // answers 200 without touching the table; the backup flag still runs its
-// statements.
+// statements; a partition-rule replacement traces its rules and answers 0
+// without touching the table.
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "AsnCodec.h"
 #include "CMCStoreProc.h"
+#include "CmdMSG.h"
 #include "HubkeepClients.h"
+#include "HubkeepDeploy.h"
 #include "HubkeepRest.h"
 #include "HubkeepTestEnv.h"
+#include "ModuleMgr.h"
+#include "ModuleTestSupport.h"
+#include "PlinthLog.h"
 
 using hktest::HubkeepDbTest;
 
@@ -68,6 +76,59 @@ TEST_P(SwitchOff, RestAnswers200WithoutWriting) {
   }
   EXPECT_EQ(std::vector<std::string>{"12|1|1"},
             Rows("select EquipmentType, EquNum, EquAsonNENum from MCDB..NETypeEquNE"));
+}
+
+TEST_P(SwitchOff, ARuleReplacementTracesItsRulesAndAnswersZero) {
+  static bool started = false;
+  if (!started) {
+    started = true;
+    ASSERT_TRUE(tolva_test::StartProcess(3001, {{200, 8}, {1, 2}, {202, 3}}));
+    ModuleObject* m = ModuleMgr::Instance()->FindModule("hubkeep");
+    ASSERT_NE(nullptr, m);
+    ASSERT_EQ(0, m->Init());
+  }
+  Sql("insert into MCDB..tbl_NEPartitionRule(iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue) "
+      "values (1, 1, 1, 5, 6)");
+  uint32_t user = 0;
+  const std::string token = Token(&user);
+  Grant(user, 4193224, 201, 100);
+  q_nedeployment::QAsnSetPartitionRuleReq set;
+  for (int handle : {1, 2}) {
+    q_nedeployment::QAsnPartitionRule* r = set.oRuleList.Append();
+    r->procID = 3000;
+    r->procHandle = handle;
+    r->iRuleType = 0;
+    r->iBeginValue = 0x0A000001;
+    r->iEndValue = 0x0A0000FF;
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) {
+    std::lock_guard<std::mutex> l(mutex);
+    lines.push_back(text);
+  });
+  std::string bytes;
+  AsnEncode(set, bytes, 1 << 20);
+  CmdMSG* m = tolva_test::NewRequestToSelf(4193224, bytes, 10);
+  tolva_test::SetClientToken(m, token);
+  const auto answers = tolva_test::SendForAnswers(m, 5000, 1);
+  Plinth::SetLogTap(nullptr);
+  ASSERT_EQ(1u, answers.size());
+  q_nedeployment::QAsnSetPartitionRuleRsp rsp;
+  ASSERT_NE(0, AsnDecode(rsp, reinterpret_cast<const char*>(answers[0]->Body()),
+                         static_cast<long>(answers[0]->BodyLen())));
+  EXPECT_EQ(0, rsp.iErrorCode.Value());
+  size_t traced = 0;
+  for (const std::string& line : lines)
+    for (int handle : {1, 2})
+      if (line.find("FRAMECMDCODE_SET_NEPARTITION_RULE. procid: 3000, prochandle: " + std::to_string(handle) +
+                    ", ruletype: 0, beginvalue: 167772161, endvalue: 167772415") != std::string::npos)
+        ++traced;
+  EXPECT_EQ(2u, traced);
+  // Neither the clear nor the inserts ran.
+  EXPECT_EQ(std::vector<std::string>{"1|1|1|5|6"},
+            Rows("select iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue from MCDB..tbl_NEPartitionRule"));
+  Sql("delete from MCDB..tbl_NEPartitionRule");
 }
 
 HUBKEEP_BOTH_BACKENDS(SwitchOff);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -210,6 +211,17 @@ TEST_P(OutlanderDb, IdGuardLiteralBelowAHundredTableFromAHundred) {
     ASSERT_EQ(name.compare(0, 12, "tmp_3rdNeId_"), 0) << name;
     EXPECT_EQ(g.mRetCode, 0);
     EXPECT_EQ(g.mStrInCond, " in ( select id from " + name + ")");
+    // The table comes with its index on id, named after it.
+    const std::string index = name + "idIndex";
+    std::string folded = index;  // PostgreSQL folds unquoted names to lower case
+    std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return std::tolower(c); });
+    bool listed = false;
+    const std::vector<std::string> indexes =
+        GetParam() == "sqlite"
+            ? Rows(s, "select tbl_name from sqlite_master where type = 'index' and name = '" + index + "'", &listed)
+            : Rows(s, "select tablename from pg_indexes where indexname = '" + folded + "'", &listed);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(indexes.size(), 1u) << index;
     // Another thread has a connection of its own: the table is a plain one.
     std::vector<std::string> seen;
     std::thread other([&] {

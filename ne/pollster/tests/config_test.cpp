@@ -144,13 +144,28 @@ TEST(ConfigFileParser, DescriptionCodes) {
     EXPECT_EQ(map.size(), c.code == 0 ? 1u : 0u);
     DeleteTables(map);
   }
-  // The first failing table's code is reported; the good table still loads,
-  // in either order.
+  // A failing table leaves nothing and does not stop the file; the result is
+  // that of the last table element.
   const std::string good = "<MibTable name=\"g\">" + leaf + index + dev + "</MibTable>";
   const std::string bad = "<MibTable name=\"b\">" + index + dev + "</MibTable>";
-  for (const std::string& xml : {"<r>" + bad + good + "</r>", "<r>" + good + bad + "</r>"}) {
+  const std::string noSyntax =
+      "<MibTable name=\"n\"><leaf><name>a</name><accessright>READ_ONLY</accessright><oid>1</oid></leaf>" + index +
+      dev + "</MibTable>";
+  struct Order {
+    std::string xml;
+    int code;
+  } orders[] = {
+      {"<r>" + bad + good + "</r>", 0},
+      {"<r>" + good + bad + "</r>", 1111},
+      {"<r>" + noSyntax + good + "</r>", 0},
+      {"<r>" + good + noSyntax + "</r>", 1116},
+      {"<r>" + bad + good + noSyntax + "</r>", 1116},
+      {"<r>" + noSyntax + bad + good + "</r>", 0},
+  };
+  for (const Order& o : orders) {
+    SCOPED_TRACE(o.xml);
     MibTableMap map;
-    EXPECT_EQ(p.LoadDescFile(Write(dir, "t.xml", xml), map, NEMGR_FLOW), 1111);
+    EXPECT_EQ(p.LoadDescFile(Write(dir, "t.xml", o.xml), map, NEMGR_FLOW), o.code);
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(map.begin()->second->GetTableName(), "g");
     DeleteTables(map);
@@ -411,16 +426,30 @@ TEST(UfSnmpConfigurationMgr, DigestLoadAndLookups) {
   EXPECT_EQ(mgr->LoadConfByDigestFileWithSuffix(bad.Path(), "miblist.xml", NEMGR_FLOW), 1102);
 }
 
-// A description file the parser refuses registers none of its tables, also
-// those it could read.
-TEST(UfSnmpConfigurationMgr, ARefusedDescriptionFileRegistersNothing) {
+// A bad table of a description file does not cost the file its good tables;
+// a file whose last table fails is refused whole.
+TEST(UfSnmpConfigurationMgr, BadTablesAndTheFilesGoodTables) {
   tolva_test::TempDir dir;
   UfSnmpConfigurationMgr* mgr = UfSnmpConfigurationMgr::Instance();
-  const std::string good = Table(std::string(kLeaf) + kIndex + kDev, "refusedgood");
-  const std::string bad = Table(std::string(kIndex) + kDev, "refusedbad");
-  const std::string xml = "<r>" + good.substr(3, good.size() - 7) + bad.substr(3, bad.size() - 7) + "</r>";
-  EXPECT_EQ(mgr->LoadMibDescFile(Write(dir, "refused.xml", xml), NEMGR_FLOW), 1111);
-  EXPECT_EQ(mgr->GetMibTable(MibTableID(L("refusedgood"), L("D"), L("V1"))), nullptr);
+  auto element = [](const std::string& body, const std::string& name) {
+    const std::string t = Table(body, name);
+    return t.substr(3, t.size() - 7);
+  };
+  const std::string bad = element(std::string(kIndex) + kDev, "badtable");
+  struct Case {
+    const char* name;
+    bool badLast;
+    int code;
+    bool registered;
+  } cases[] = {{"goodafterbad", false, 0, true}, {"goodbeforebad", true, 1111, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string good = element(std::string(kLeaf) + kIndex + kDev, c.name);
+    const std::string xml = "<r>" + (c.badLast ? good + bad : bad + good) + "</r>";
+    EXPECT_EQ(mgr->LoadMibDescFile(Write(dir, std::string(c.name) + ".xml", xml), NEMGR_FLOW), c.code);
+    EXPECT_EQ(mgr->GetMibTable(MibTableID(L(c.name), L("D"), L("V1"))) != nullptr, c.registered);
+    EXPECT_EQ(mgr->GetMibTable(MibTableID(L("badtable"), L("D"), L("V1"))), nullptr);
+  }
 }
 
 TEST(UfSnmpConfigurationMgr, ServiceFlowOperationsAndVersions) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ReflClassInfor.h"
+
 // Gateway of a detected NE.
 struct TransGNEParam {
   uint32_t mGneType = 0;
@@ -15,6 +17,9 @@ struct TransGNEParam {
   uint64_t mPort = 0;  // 5432 with SSL, 1400 without
   std::string mTp4GNEAddr;
   std::string mTp4GNESAP;
+  // The reflection description under the class name, fields in this order.
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);
 };
 
 // One detected NE.
@@ -28,6 +33,9 @@ struct TransNERecord {
   bool mIsNewTunnel = false;
 
   bool IsGateway() const { return mGne.mGneID == mPhyID; }
+  // The reflection description under the class name, fields in this order.
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);
 };
 
 // Overwrites every byte of a secret text with 0xCC, then empties it.
@@ -46,6 +54,9 @@ struct TECreatePara {
   TECreatePara(const TECreatePara&) = default;
   TECreatePara& operator=(const TECreatePara&) = default;
   ~TECreatePara() { WipeSecret(mPasswd); }
+  // The reflection description under the class name, fields in this order.
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);
 };
 
 // Detection parameters.
@@ -53,6 +64,9 @@ struct TEUserPara {
   bool mEnableOld = false;  // NEs reporting the old way
   bool mEnableNew = false;  // NEs reporting through the new tunnel
   TECreatePara mPara;
+  // The reflection description under the class name, fields in this order.
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);
 };
 
 // The list query's conditions; empty texts and any status other than 0 or 1

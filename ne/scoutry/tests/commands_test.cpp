@@ -21,6 +21,7 @@
 #include "DbTestEnv.h"
 #include "ModuleMgr.h"
 #include "NEDectDataMgr.h"
+#include "QScoutry.h"
 #include "ScoutryCommands.h"
 #include "ScoutryCreate.h"
 #include "ScoutryNotifyMgr.h"
@@ -308,6 +309,18 @@ TEST_P(ScoutryCommands, ParametersSwitchesRightsAndKeptPassword) {
   ASSERT_TRUE(refused.result->retCode);
   EXPECT_EQ(0x42005079, refused.result->retCode->Value());
   EXPECT_FALSE(NEDectDataMgr::instance().GetUsrPara().mEnableOld);
+
+  // The two switches are told whoever asks: the question changes nothing
+  // and reveals nothing.
+  for (const std::string& who : {m_token, m_plain, std::string("not-a-token"), std::string()}) {
+    q_scoutry::QAsnReportSwitchReq sw;
+    q_scoutry::QAsnReportSwitchRsp swr;
+    ASSERT_TRUE(Send(69894, sw, swr, who)) << who;
+    EXPECT_TRUE(swr.result->isSuccess.Value()) << who;
+    ASSERT_TRUE(swr.result->retCode) << who;
+    EXPECT_EQ(0, swr.result->retCode->Value()) << who;
+    EXPECT_EQ(0, swr.newSwitch.Value()) << who;
+  }
 
   // The switch bits: 5 is old on, new off; each value read back.
   struct Case {

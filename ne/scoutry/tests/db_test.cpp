@@ -100,6 +100,33 @@ class ScoutryDb : public scoutry_test::ScoutryDbTest {
   std::vector<std::string> m_notices;
 };
 
+// The records are described to the data-access layer under their class
+// names, fields in their order; a default record holds nothing.
+TEST(ScoutryRecords, ReflectionNamesTheFieldsInOrder) {
+  struct Case {
+    const refl::CClassInfor& ci;
+    const char* name;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {refl::CClassInfor::GetClassInforImpl<TransNERecord>(), "TransNERecord",
+       {"mSerial", "mNeId", "mPhyID", "mName", "mGne", "mResult", "mIsNewTunnel"}},
+      {refl::CClassInfor::GetClassInforImpl<TransGNEParam>(), "TransGNEParam",
+       {"mGneType", "mGneID", "mGneName", "mIpAddr", "mPort", "mTp4GNEAddr", "mTp4GNESAP"}},
+      {refl::CClassInfor::GetClassInforImpl<TEUserPara>(), "TEUserPara", {"mEnableOld", "mEnableNew", "mPara"}},
+      {refl::CClassInfor::GetClassInforImpl<TECreatePara>(), "TECreatePara",
+       {"mCreate", "mUpload", "mSSL", "mUsrName", "mPasswd"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(c.name, c.ci.GetName());
+    ASSERT_EQ(c.fields.size(), c.ci.GetAttribCount()) << c.name;
+    for (size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(c.fields[i], c.ci.GetAttrib(i).GetName()) << c.name;
+  }
+  const TransNERecord r;
+  EXPECT_EQ(0u, r.mSerial);
+  EXPECT_TRUE(r.mName.empty());
+  EXPECT_FALSE(r.mIsNewTunnel);
+}
+
 TEST_P(ScoutryDb, SerialsRepeatsAndTheCap) {
   NEDectDataMgr& m = NEDectDataMgr::instance();
   ASSERT_EQ(0, m.Init());
@@ -332,8 +359,14 @@ TEST_P(ScoutryDb, ParameterRowAndItsPassword) {
   none.mEnableOld = false;
   none.mEnableNew = true;
   none.mPara.mCreate = false;
+  scoutry_test::Lines().Clear();
   ASSERT_EQ(0, m.SetUsrPara(none));
+  EXPECT_TRUE(Saw("source text is invalid for encryption"));
   EXPECT_EQ(Rows("select iEnable, sPwd from MCDB..tbl_scoutry_para"), (std::vector<std::string>{"2|"}));
+  EXPECT_TRUE(m.GetUsrPara().mPara.mPasswd.empty());
+  // Read back, the empty cipher text gives an empty password.
+  ASSERT_EQ(0, m.Init());
+  EXPECT_TRUE(Saw("source text is invalid for decryption"));
   EXPECT_TRUE(m.GetUsrPara().mPara.mPasswd.empty());
   EXPECT_FALSE(m.IsEnableDetect());
   EXPECT_TRUE(m.IsEnableDetectNew());

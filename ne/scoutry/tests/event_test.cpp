@@ -106,6 +106,12 @@ TEST_P(ScoutryEvent, DeletedNeGetsItsRecordBackToUncreated) {
   EXPECT_EQ(stored.front().mPhyID, 2u);
 }
 
+TEST(ScoutryEventCodes, AnEventWithoutAHandlerAnswersAllOnes) {
+  CNeDedetectEventHandle h;
+  EXPECT_EQ(static_cast<int>(0xFFFFFFFFu), h.ProcessEvent(SCOUTRY_EVT_NE_DELETED + 1, 0, nullptr));
+  EXPECT_EQ(0, h.ProcessEvent(SCOUTRY_EVT_NE_DELETED, 0, nullptr));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ScoutryEvent, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 

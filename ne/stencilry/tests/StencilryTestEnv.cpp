@@ -152,6 +152,11 @@ void Db::ActAs(uint32_t userId) {
   if (userId == 0) return;
   std::string token;
   ZETOsm::IssueToken(userId, "10.1.2.3", 3600, token);
+  ActAsToken(token);
+}
+
+void Db::ActAsToken(const std::string& token) {
+  delete Current();
   CmdMSG* m = ZetoAllocCmdMsg(4);
   uint8_t* x = m->Bytes();  // the client terminal 10.1.2.3
   x[4] = 10;
@@ -160,6 +165,11 @@ void Db::ActAs(uint32_t userId) {
   x[7] = 3;
   ZetoMsgSetToken(m, token);
   Current() = m;
+}
+
+void Db::ActAsServer() {
+  delete Current();
+  Current() = ZetoAllocCmdMsg(4);
 }
 
 std::string Db::Sql(const std::string& sql) {

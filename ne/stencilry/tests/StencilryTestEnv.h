@@ -51,6 +51,10 @@ class Db {
   uint32_t AddUser(const std::string& name, bool admin);
   // The message being handled carries this user's token (0: no message).
   void ActAs(uint32_t userId);
+  // The message being handled carries this token text.
+  void ActAsToken(const std::string& token);
+  // The message being handled is this process's own and carries no token.
+  void ActAsServer();
   // Runs SQL text on the default session; empty or the error.
   std::string Sql(const std::string& sql);
   // Cells of a select, one text per row, cells joined with '|'.

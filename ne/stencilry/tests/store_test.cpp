@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "DmfResChunnelParaDBOper.h"
 #include "ResourceService.h"
@@ -105,6 +106,35 @@ TEST_P(Store, TemplateIdsNamesAndOwners) {
   EXPECT_EQ(3u, seen.Count());
   EXPECT_EQ(0, DB::ModifyTelnetTmpl(other));
   EXPECT_EQ(Templates()[1], "2|alice-renamed|" + std::to_string(alice));  // the owner stays
+}
+
+// Without a user the operation is refused, logged at the step that failed:
+// no token (none at all, or a message that carries none) or one that does
+// not verify fails at the token.
+TEST_P(Store, NoUserIsLoggedAtTheStepThatFailed) {
+  struct Case {
+    const char* who;
+    std::function<void()> act;
+    const char* line;
+  } cases[] = {
+      {"no message", [&] { db->ActAs(0); }, "get token fail"},
+      {"a server process", [&] { db->ActAsServer(); }, "get token fail"},
+      {"a token that does not verify", [&] { db->ActAsToken("not-a-token"); }, "get token fail"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    c.act();
+    const size_t before = stentest::World::ModuleLines().size();
+    EXPECT_EQ(ERR_NO_USER, DB::AddTelnetTmpl(Tmpl("y", 1), 0, false));
+    const std::vector<std::string> lines = stentest::World::ModuleLines();
+    std::vector<std::string> refusals;
+    for (size_t i = before; i < lines.size(); ++i)
+      if (lines[i].find("get token fail") != std::string::npos || lines[i].find("get userid fail") != std::string::npos)
+        refusals.push_back(lines[i].substr(lines[i].find(' ') + 1));
+    EXPECT_EQ(refusals, (std::vector<std::string>{std::string(c.line) + "\n"}));
+  }
+  db->ActAs(alice);
+  EXPECT_EQ(0, DB::AddTelnetTmpl(Tmpl("y", 1), 0, false));
 }
 
 TEST_P(Store, ChangeResolvesPlaceholdersNamingOtherTemplates) {

@@ -53,6 +53,17 @@ struct FtpTestInfo {
 
 // 0 or one of the codes above.
 unsigned int TestFtpServer(const FtpTestInfo& info);
+// A line of the SFTP library at its level: 2 an error line with code 0, 4 a
+// debug line, 1 a fatal line with code 0, any other an info line.
+void LogSftpCallBack(int level, const char* text);
+// The SFTP library's level for a process log level: 5 gives 2, 1 and 2 give
+// 4, 6 gives 1, any other 3.
+int MapSftpLogLevel(int processLevel);
+// The test's code for the SFTP library's last error of a failed login:
+// 0x40000D a refused login, 0x400014 a refused server key (0x45312D02 when
+// the key check is on, else a refused login), anything else a failed
+// connection.
+unsigned int MapSftpError(int libError, const FtpTestInfo& info);
 // Writes the 33-byte test file: 0 or 0x42000053.
 unsigned int TestLocalFile(const std::string& path);
 // The plain text of an RSA-encrypted hex password (system key pair); `out`

@@ -271,14 +271,15 @@ TEST(FtpServerTest, AgainstSshd) {
   EXPECT_EQ(0, Sftp(d, work, "", true, ""));
   EXPECT_TRUE(std::filesystem::is_directory(work));
   EXPECT_EQ(0, Sftp(d, work, "", true, d.hostLine, "true"));
-  // Another host key: refused whenever a fingerprint is given.
+  // Another host key: refused whenever a fingerprint is given, reported as
+  // a refused key only with the key check on.
   std::string other;
   ASSERT_EQ(0, tolva_test::RunToEnd({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", d.dir.File("other")}, {},
                                     "/dev/null", 30000, other));
   const std::string otherLine = tolva_test::ReadFile(d.dir.File("other.pub"));
   EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, otherLine, "true"));
-  EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, otherLine));
-  EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, otherLine, "false"));
+  EXPECT_EQ(Warden::kFtpLoginFailed, Sftp(d, work, "", true, otherLine));
+  EXPECT_EQ(Warden::kFtpLoginFailed, Sftp(d, work, "", true, otherLine, "false"));
   EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, "", "true"));
   // Password login with a wrong password; a missing directory not to be made.
   EXPECT_EQ(Warden::kFtpLoginFailed, Sftp(d, work, "", false, ""));
@@ -292,6 +293,29 @@ TEST(FtpServerTest, AgainstSshd) {
   asn_security::AsnTestFtpRsp rsp;
   Warden::OnAsnCmd_4193210(&req, &rsp, nullptr);
   EXPECT_EQ(Warden::kFtpKeyUndecryptable, rsp.result.Value());
+}
+
+TEST(FtpServerTest, SftpLevelsAndErrors) {
+  struct Level {
+    int process, sftp;
+  } levels[] = {{1, 4}, {2, 4}, {3, 3}, {4, 3}, {5, 2}, {6, 1}, {7, 3}, {0, 3}};
+  for (const Level& l : levels) EXPECT_EQ(l.sftp, Warden::MapSftpLogLevel(l.process)) << l.process;
+  struct Error {
+    int lib;
+    const char* authenticate;
+    unsigned int code;
+  } errors[] = {{0x40000D, "true", Warden::kFtpLoginFailed},
+                {0x40000D, "", Warden::kFtpLoginFailed},
+                {0x400014, "true", Warden::kFtpKeyRefused},
+                {0x400014, "false", Warden::kFtpLoginFailed},
+                {0x400014, "", Warden::kFtpLoginFailed},
+                {1, "true", Warden::kFtpConnectFailed},
+                {0, "", Warden::kFtpConnectFailed}};
+  for (const Error& e : errors) {
+    Warden::FtpTestInfo info;
+    info.strAuthServer = e.authenticate;
+    EXPECT_EQ(e.code, Warden::MapSftpError(e.lib, info)) << e.lib << " " << e.authenticate;
+  }
 }
 
 TEST(FtpServerTest, SftpPasswordLogin) {

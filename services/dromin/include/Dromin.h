@@ -21,7 +21,6 @@ namespace Dromin {
 
 constexpr uint32_t kErrInvalidArg = 0x45312D1A;
 constexpr uint32_t kErrBadResult = 0xB000013;
-constexpr uint32_t kErrNoStatements = 0x42000001;
 
 int InitDromin();
 

@@ -19,6 +19,8 @@
 #include "CHttpClient.h"
 #include "McModuleTestEnv.h"
 #include "ModuleMgr.h"
+#include "PlinthDb.h"
+#include "PlinthLog.h"
 #include "TlsFront.h"
 #include "UserCfg.h"
 #include "ZetoSecStore.h"
@@ -237,6 +239,24 @@ TEST_P(Dromin, UserConfigurationUpdateNeedsTheRightAndReportsFailures) {
   EXPECT_EQ(",,,,", Parse(body)["failedItem"].asString());
   EXPECT_EQ((std::vector<std::string>{"it's"}),
             Rows("select strItemValue from MCDB..tbl_usercfg_param where strItemName = 'b'"));
+}
+
+// The modification's statement texts, as traced: the count and the update
+// of the one row, quotes doubled, one blank before each "where".
+TEST_P(Dromin, ModificationTracesItsStatementTexts) {
+  Item("NEMGR", "q", "1");
+  tolva_test::CaughtLines lines;
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) { lines.Add(text); });
+  const int rc = ::Dromin::CFrameStoreProc::ModifyUserCfg("nemgr", "q", "f", "it's");
+  Plinth::SetLogTap(nullptr);
+  ASSERT_EQ(0, rc);
+  const std::string table = Plinth::CombineDbNameObject("MCDB", "tbl_usercfg_param");
+  const std::string where = " where strSubSystemName = 'NEMGR' and strItemName='q' and strFileName='f'";
+  EXPECT_TRUE(lines.Has("[CFrameStoreProc::ModifyUserCfg] osSQL: select count(strItemName) from " + table + where));
+  EXPECT_TRUE(
+      lines.Has("[CFrameStoreProc::ModifyUserCfg] osSQL: update " + table + " set strItemValue = 'it''s'" + where));
+  EXPECT_EQ((std::vector<std::string>{"it's"}),
+            Rows("select strItemValue from MCDB..tbl_usercfg_param where strItemName = 'q'"));
 }
 
 TEST_P(Dromin, SubscribedEvents) {

@@ -10,6 +10,7 @@
 #include "Dromin.h"
 #include "McModuleTestEnv.h"
 #include "ModuleMgr.h"
+#include "PlinthLog.h"
 #include "quillet.h"
 #include "udao.h"
 
@@ -60,6 +61,14 @@ TEST_P(DrominSwitchedOff, UpdatesFailAndQueriesFindNothing) {
   ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", "", body, {"x-user-token: " + token}));
   std::istringstream(body) >> v;
   EXPECT_TRUE(v["UserCfgInfoList"][0].isNull()) << body;
+
+  // The count is not run: its cursor has no row.
+  tolva_test::CaughtLines lines;
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) { lines.Add(text); });
+  const int rc = ::Dromin::CFrameStoreProc::ModifyUserCfg("NEMGR", "a", "f", "3");
+  Plinth::SetLogTap(nullptr);
+  EXPECT_EQ(static_cast<int>(::Dromin::kErrBadResult), rc);
+  EXPECT_TRUE(lines.Has("[CFrameStoreProc::ModifyUserCfg] reader is invalid(). sql=select count(strItemName) from "));
 }
 
 MC_BOTH_BACKENDS(DrominSwitchedOff);

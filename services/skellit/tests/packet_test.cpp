@@ -48,6 +48,19 @@ class Packet : public ::testing::Test {
   std::string m_mac, m_masked;
 };
 
+// Empty lists are written as "--", an empty deploy type as nothing; a list
+// of two entries as the two joined by one blank.
+TEST(PacketRows, EmptyListsAndValues) {
+  StructNMInfo empty;
+  const std::string doc = BuildDataPacket(empty);
+  for (const char* row : {"<ROW PatchVerInfo=\"--\"/>", "<ROW DiskArrayInfo=\"--\"/>", "<ROW DeployType=\"\"/>",
+                          "<ROW VeritasVersion=\"--\"/>"})
+    EXPECT_NE(std::string::npos, doc.find(std::string(16, ' ') + row + "\r\n")) << row;
+  StructNMInfo two;
+  two.PatchVerInfo = {"SPH1", "SPH2"};
+  EXPECT_NE(std::string::npos, BuildDataPacket(two).find("<ROW PatchVerInfo=\"SPH1 SPH2\"/>"));
+}
+
 TEST_F(Packet, ServerAndClientFilesMatchGolden) {
   for (int clients : {0, 3}) {
     tolva_test::TempDir out;

@@ -14,12 +14,12 @@
 
 namespace {
 
-// GET_PNP_DATA comes from the NE managers (server processes) only.
+// GET_PNP_DATA comes from the NE managers (server processes) only; a refused
+// one is dropped unanswered.
 void GetPnpEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4193186);
   if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer) != 0) {
     Plinth::TraceWarn("CMD:%d not from server,please Check !", 4193186);
-    ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
     return;
   }
   Grafter::OnAsnCmd_4193186(req, rsp, task);

@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include "GrafterLog.h"
 #include "GrafterRest.h"
 #include "HFS.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "MantlePaths.h"
-#include "PnpStore.h"
 #include "ZetoRunProgram.h"
 
 namespace {
@@ -41,8 +39,6 @@ std::string grafter::GetModuleName() { return "grafter"; }
 int grafter::GetModuleID() { return 1; }
 
 int grafter::Init() {
-  if (int rc = FramePNP::CreatePnpTables(); rc != 0)
-    LogProcess::Error(static_cast<unsigned int>(rc), "the plug-and-play tables cannot be created", GRAFTER_HERE);
   RegInvQueryRest();
   RegPnpFileRest();
   std::string root;
@@ -54,8 +50,9 @@ int grafter::Init() {
     // The same command as the line, run without a shell so that the paths
     // are taken as they are.
     const Cleanup c = CleanupPaths(root, cloud);
+    // Its result is not looked at; only a run cut off at the bound is told.
     const int rc = ZetoRunProgram({c.interpreter, c.script, "rm_error"}, kCleanupTimeoutMs);
-    if (rc != 0)
+    if (rc == ZETO_RUN_TIMED_OUT)
       LogProcess::Error(0, "the clean-up script " + ZetoRunResultText(rc, kCleanupTimeoutMs),
                         LocationInfo("modulemgr", "Init", __LINE__));
   }

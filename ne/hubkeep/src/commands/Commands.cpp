@@ -197,15 +197,8 @@ void OnAsnCmd_4193194(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
   BroadcastToClients(4193194, *static_cast<AsnMissPNPReq*>(reqT), clients);
 }
 
-void OnAsnCmd_1668(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
+void OnAsnCmd_1668(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
   OnAsnCmdRecvLog(1668);
-  // The question concerns a user's operation: a server process asking for
-  // one, or a user with a valid token; nobody is not passed on.
-  if (const uint32_t refused = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken); refused != 0) {
-    Plinth::TraceWarn("CMD:%d refused: no valid token (0x%x)", 1668, refused);
-    static_cast<ns_satchel::AsnIsNeedSecondaryAuthRsp*>(rspT)->result = static_cast<long long>(refused);
-    return;
-  }
   int rc = CAsnPhyCmd::Exec(1668, reqT, rspT, CProcID(52, 0), kRelayTimeoutSeconds, 0, 0);
   if (rc != 0) {
     Plinth::Trace("Send a message to security monitor failed! ErrorCode=%d", rc);
@@ -299,7 +292,6 @@ bool FromServer(uint32_t cmdCode, ZetoGnlTask* task) {
   CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
   if (msg != nullptr && ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer) == 0) return true;
   Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(cmdCode));
-  ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);  // answered as a refusal, not as an empty success
   return false;
 }
 

@@ -58,11 +58,14 @@ bool InList(const std::vector<CProcID>& list, const CProcID& p) {
   return false;
 }
 
-void AppendInst(AsnNemgrInstList& list, const CProcID& p, uint32_t state) {
+// False when no entry could be appended.
+bool AppendInst(AsnNemgrInstList& list, const CProcID& p, uint32_t state) {
   AsnNemgrInst* e = list.Append();
+  if (e == nullptr) return false;
   e->procID->procType = p.GetProcType();
   e->procID->procHandle = p.GetHandle();
   e->svcState = state;
+  return true;
 }
 
 // The NE managers that support the device type, running ones first.
@@ -126,15 +129,19 @@ void OnAsnCmd_2256899(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   const std::vector<Candidate>& list = selected.empty() ? cands : selected;
   std::vector<CProcID> beyond;
   GetNEMgrBeyondCapacity(beyond);
+  auto append = [&](const Candidate& c) {
+    if (!AppendInst(rsp->neMgrList, c.proc, c.state))
+      Plinth::Trace("[TECMDCODE_GET_NEMGR_SUPPORT_DEV_TYPE] neMgrList.Append failed.");
+  };
   size_t added = 0;
   for (const auto& c : list) {
     if (InList(beyond, c.proc)) continue;
     Plinth::Trace("[TECMDCODE_GET_NEMGR_SUPPORT_DEV_TYPE] nemgr: [%d,%d]", c.proc.GetProcType(), c.proc.GetHandle());
-    AppendInst(rsp->neMgrList, c.proc, c.state);
+    append(c);
     ++added;
   }
   if (added == 0)
-    for (const auto& c : list) AppendInst(rsp->neMgrList, c.proc, c.state);
+    for (const auto& c : list) append(c);
   if (!selected.empty()) AppendInst(rsp->neMgrList, CProcID(0, 0), 0);
 }
 

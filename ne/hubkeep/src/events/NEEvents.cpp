@@ -53,9 +53,7 @@ std::string NeListText(const std::vector<uint64_t>& ids) {
 void BroadcastToClients(uint32_t cmdCode, const AsnType& msg, const std::vector<CProcID>& clients) {
   std::list<CProcID> targets(clients.begin(), clients.end());
   auto* cmd = new CAsnBcastCmd(cmdCode, &msg, targets, 60, 0);
-  int rc = cmd->Send(nullptr);
-  if (rc != 0 && !targets.empty())
-    Plinth::Trace("[Hubkeep] broadcast of cmd %u to %zu clients failed: %d", cmdCode, targets.size(), rc);
+  cmd->Send(nullptr);  // not awaited: a failed send is not reported
   cmd->Destroy();
 }
 

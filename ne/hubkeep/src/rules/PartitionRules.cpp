@@ -71,9 +71,7 @@ void WritePartitionRuleLog(ZetoGnlTask* task, uint32_t cmdCode, const std::strin
   ZetoLogInfo info;
   Plinth::FillLogInfo(info, msg, result);
   info.m_iCmdID = static_cast<int32_t>(cmdCode);
-  // The user is the one the request's token names (a server process names none).
-  const ns_satchel::Caller caller = ns_satchel::CallerOf(msg);
-  if (caller.kind == ns_satchel::CallerKind::kUser) info.m_uiUserID = caller.userId;
+  Plinth::GetUserIDFromToken(info.m_uiUserID);
   info.SetOperateDesc(desc.substr(0, ZetoLogInfo::DESC_LEN - 1));
   Plinth::WriteOperationLog(&info, 0);
 }
@@ -124,8 +122,8 @@ void OnAsnCmd_4193225(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
   rsp->iErrorCode = 0;
 }
 
-// The rule set is replaced in one transaction: a failing insert leaves the
-// rules as they were.
+// The table is emptied and the rules inserted in one transaction: a failing
+// statement leaves the rules as they were.
 void OnAsnCmd_4193224(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4193224);
   auto* req = static_cast<q_nedeployment::QAsnSetPartitionRuleReq*>(reqT);
@@ -146,54 +144,53 @@ void OnAsnCmd_4193224(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     return;
   }
   if (task == nullptr || task->GetCurReqMsg() == nullptr) return;
-  if (!IsEnableXDAOCode()) return;
 
-  // The rules as stored (32-bit patterns) and their text for the operation log.
-  std::vector<std::array<uint32_t, 5>> values;
   std::string desc;
-  for (const q_nedeployment::QAsnPartitionRule& rule : req->oRuleList) {
-    const std::array<uint32_t, 5> v = {
-        static_cast<uint32_t>(rule.procID.Value()), static_cast<uint32_t>(rule.procHandle.Value()),
-        static_cast<uint32_t>(rule.iRuleType.Value()), static_cast<uint32_t>(rule.iBeginValue.Value()),
-        static_cast<uint32_t>(rule.iEndValue.Value())};
-    Plinth::Trace(
-        "FRAMECMDCODE_SET_NEPARTITION_RULE. procid: %u, prochandle: %u, ruletype: %u, beginvalue: %u, endvalue: %u",
-        v[0], v[1], v[2], v[3], v[4]);
-    values.push_back(v);
-    desc += GetPartitionRuleText(rule);
-  }
-  dao::CSqlSession s;
-  const int rc = dao::RunInTransaction(
-      s,
-      [&] {
-        if (s.Delete("Hubkeep::GlobalDAO::ClearRuleTable__ExecSql", dao::no_param).GetErrCode() != 0) {
-          Plinth::TraceWarn("delete data of tbl_NEPartitionRule failed.");
-          return static_cast<int>(ERR_RULE_DB);
-        }
-        for (const std::array<uint32_t, 5>& v : values) {
-          dao::CParamSet p;
-          p.Set("in__unsigned_int_oPartitionRule_iBeginValue", I(v[3]));
-          p.Set("in__unsigned_int_oPartitionRule_iEndValue", I(v[4]));
-          p.Set("in__unsigned_int_oPartitionRule_iRuleType", I(v[2]));
-          p.Set("in__unsigned_int_oPartitionRule_procHandle", I(v[1]));
-          p.Set("in__unsigned_int_oPartitionRule_procID", I(v[0]));
-          if (Plinth::GetDBErrCode(s.Insert("Hubkeep::GlobalDAO::OnAsnCmd_4193224__JoinSql", p),
-                                   "FRAMECMDCODE_SET_NEPARTITION_RULE") != 0)
-            return static_cast<int>(ERR_RULE_DB);
-        }
-        return 0;
-      },
-      [](dao::TransactionStep, const dao::CExecStatus& st) {
-        Plinth::GetDBErrCode(st, "FRAMECMDCODE_SET_NEPARTITION_RULE");
+  for (const q_nedeployment::QAsnPartitionRule& rule : req->oRuleList) desc += GetPartitionRuleText(rule);
+  // Each rule as stored (32-bit patterns), traced before its insert; with the
+  // statements off nothing is inserted.
+  auto replace = [&] {
+    ClearRuleTable();
+    for (const q_nedeployment::QAsnPartitionRule& rule : req->oRuleList) {
+      const std::array<uint32_t, 5> v = {
+          static_cast<uint32_t>(rule.procID.Value()), static_cast<uint32_t>(rule.procHandle.Value()),
+          static_cast<uint32_t>(rule.iRuleType.Value()), static_cast<uint32_t>(rule.iBeginValue.Value()),
+          static_cast<uint32_t>(rule.iEndValue.Value())};
+      Plinth::Trace(
+          "FRAMECMDCODE_SET_NEPARTITION_RULE. procid: %u, prochandle: %u, ruletype: %u, beginvalue: %u, endvalue: %u",
+          v[0], v[1], v[2], v[3], v[4]);
+      if (!IsEnableXDAOCode()) continue;
+      dao::CParamSet p;
+      p.Set("in__unsigned_int_oPartitionRule_iBeginValue", I(v[3]));
+      p.Set("in__unsigned_int_oPartitionRule_iEndValue", I(v[4]));
+      p.Set("in__unsigned_int_oPartitionRule_iRuleType", I(v[2]));
+      p.Set("in__unsigned_int_oPartitionRule_procHandle", I(v[1]));
+      p.Set("in__unsigned_int_oPartitionRule_procID", I(v[0]));
+      dao::CSqlSession s;
+      if (Plinth::GetDBErrCode(s.Insert("Hubkeep::GlobalDAO::OnAsnCmd_4193224__JoinSql", p),
+                               "FRAMECMDCODE_SET_NEPARTITION_RULE") != 0)
         return static_cast<int>(ERR_RULE_DB);
-      });
+    }
+    return 0;
+  };
+  int rc = 0;
+  if (IsEnableXDAOCode()) {
+    // The sessions of the clear and of the inserts join this one's transaction.
+    dao::CSqlSession s;
+    rc = dao::RunInTransaction(s, replace, [](dao::TransactionStep, const dao::CExecStatus& st) {
+      Plinth::GetDBErrCode(st, "FRAMECMDCODE_SET_NEPARTITION_RULE");
+      return static_cast<int>(ERR_RULE_DB);
+    });
+  } else {
+    rc = replace();
+  }
   if (rc != 0) {
     rsp->iErrorCode = ERR_RULE_DB;
     WritePartitionRuleLog(task, 4193224, desc, ERR_RULE_DB);
     return;
   }
-  if (req->oRuleList.Count() == 0) Plinth::Trace("partition rules removed.");
   rsp->iErrorCode = 0;
+  if (req->oRuleList.Count() == 0) Plinth::Trace("partition rules removed.");
   WritePartitionRuleLog(task, 4193224, desc, 0);
 }
 
@@ -201,8 +198,9 @@ void GetNeMgrListByPartitionRule(std::vector<CProcID>& procs, uint32_t ruleType,
   procs.clear();
   Plinth::Trace(
       "GetNeMgrListByPartitionRule sql: %s",
-      ("select distinct ProcType,ProcHandle from MCDB..tbl_NEPartitionRule where RuleType=" + NumberToText(ruleType) +
-       " and BeginValue<=" + NumberToText(value) + " and EndValue>=" + NumberToText(value))
+      ("select distinct ProcType,ProcHandle from " + Plinth::CombineDbNameObject("MCDB", "tbl_NEPartitionRule") +
+       " where RuleType=" + NumberToText(ruleType) + " and BeginValue<=" + NumberToText(value) +
+       " and EndValue>=" + NumberToText(value))
           .c_str());
   if (!IsEnableXDAOCode()) return;
   dao::CParamSet p;

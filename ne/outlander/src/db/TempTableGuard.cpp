@@ -76,9 +76,6 @@ int64_t IDTempTableGuard::CreateTempTblByID(const std::vector<int>& ids) {
     if (Plinth::GetDBErrCode(mSession->ExecAnySql("IDTempTableGuardDAO::CreateTempTblByID__createTbl", names),
                              "IDTempTableGuard::CreateTempTblByID") != 0)
       return OUTLANDER_ERR_DB;
-    if (Plinth::GetDBErrCode(mSession->ExecAnySql("IDTempTableGuardDAO::CreateTempTblByID__createIdx", names),
-                             "IDTempTableGuard::CreateTempTblByID") != 0)
-      return OUTLANDER_ERR_DB;
     dao::CParamSet p;
     p.Set("mStrTempTable", dao::CParamValue(dao::CDbValue::Text(mStrTempTable)));
     p.Set("varvectInit", dao::detail::ToParamValue(ids));

@@ -192,6 +192,9 @@ int ProcessDevinfoNode(DOMElement* node, LString& devType, LString& devVersion) 
   return 0;
 }
 
+// The location of a log line written by the parser.
+LocationInfo Here(const char* function, int line) { return LocationInfo("ConfigFileParser", function, line); }
+
 DOMElement* AsElement(DOMNode* n) {
   return (n != nullptr && n->getNodeType() == DOMNode::ELEMENT_NODE) ? static_cast<DOMElement*>(n) : nullptr;
 }
@@ -203,13 +206,13 @@ int ProcessMibTableNode(DOMElement* node, std::list<MibTableID>& devices, MibTab
 
   DOMNodeList* leaves = Elements(node, "leaf");
   if (leaves == nullptr || leaves->item(0) == nullptr) {
-    if (leaves == nullptr) Plinth::Trace("pLstLeaf is NULL.");
+    if (leaves == nullptr) LogProcess::Warn("pLstLeaf is NULL.", Here("ProcessMibTableNode", __LINE__));
     return 1111;
   }
   for (XMLSize_t i = 0, n = Len(leaves); i < n; ++i) {
     DOMElement* e = AsElement(leaves->item(i));
     if (e == nullptr) {
-      Plinth::Trace("pLeafNode is NULL.");
+      LogProcess::Warn("pLeafNode is NULL.", Here("ProcessMibTableNode", __LINE__));
       return 1111;
     }
     MibLeaf* leaf = nullptr;
@@ -220,7 +223,7 @@ int ProcessMibTableNode(DOMElement* node, std::list<MibTableID>& devices, MibTab
 
   DOMNodeList* indexes = Elements(node, "index");
   if (indexes == nullptr || indexes->item(0) == nullptr) {
-    if (indexes == nullptr) Plinth::Trace("pLstIndex is NULL.");
+    if (indexes == nullptr) LogProcess::Warn("pLstIndex is NULL.", Here("ProcessMibTableNode", __LINE__));
     return 1112;
   }
   for (XMLSize_t i = 0, n = Len(indexes); i < n; ++i) {
@@ -232,11 +235,11 @@ int ProcessMibTableNode(DOMElement* node, std::list<MibTableID>& devices, MibTab
   }
 
   DOMNodeList* rows = Elements(node, "rowstatus");
-  if (rows == nullptr) Plinth::Trace("!pLstRowstatus");
+  if (rows == nullptr) LogProcess::Warn("!pLstRowstatus", Here("ProcessMibTableNode", __LINE__));
   for (XMLSize_t i = 0, n = Len(rows); i < n; ++i) {
     DOMElement* e = AsElement(rows->item(i));
     if (e == nullptr) {
-      Plinth::Trace("!pRowstatusNode");
+      LogProcess::Warn("!pRowstatusNode", Here("ProcessMibTableNode", __LINE__));
       continue;
     }
     MibRowStatus* rs = nullptr;
@@ -291,7 +294,7 @@ int ConfigFileParser::GetFileList(const std::string& path, std::vector<LString>&
       for (XMLSize_t i = 0, n = Len(list); i < n; ++i) {
         DOMElement* e = AsElement(list->item(i));
         if (e == nullptr) {
-          Plinth::Trace("!pMibDescSet (ConfigFileParser, GetFileList)");
+          LogProcess::Warn("!pMibDescSet", Here("GetFileList", __LINE__));
           continue;
         }
         if (int rc = GetChildNodeListByName(e, "DescFile", *s.out)) return rc;
@@ -299,13 +302,10 @@ int ConfigFileParser::GetFileList(const std::string& path, std::vector<LString>&
     }
     return 0;
   } catch (const XMLException&) {
-    Plinth::Trace("[ConfigFileParser::GetFileList] XMLException");
     return 1103;
   } catch (const DOMException&) {
-    Plinth::Trace("[ConfigFileParser::GetFileList] DOMException");
     return 1104;
   } catch (...) {
-    Plinth::Trace("[ConfigFileParser::GetFileList] unkown exception");
     return 1105;
   }
 }
@@ -328,23 +328,16 @@ int ConfigFileParser::LoadDescFile(const std::string& path, MibTableMap& tables,
     DOMNodeList* list = Elements(root, "MibTable");
     if (list == nullptr || list->item(0) == nullptr) return 1106;
 
-    // Every table's failure is traced; the result is the first failing
-    // table's code, so a bad table is never hidden by a good one after it.
+    // A failing table is skipped and leaves nothing; the result is that of
+    // the last table element handled.
     int result = 0;
     for (XMLSize_t i = 0, n = Len(list); i < n; ++i) {
       DOMElement* e = AsElement(list->item(i));
       if (e == nullptr) continue;
       std::list<MibTableID> devices;
       MibTable* table = nullptr;
-      const int rc = ProcessMibTableNode(e, devices, table, flow);
-      if (rc != 0) {
-        LString name;
-        GetAttr(e, "name", name);
-        Plinth::Trace("[ConfigFileParser::LoadDescFile] table %s of %s not loaded, ret=%d", name.c_str(),
-                      path.c_str(), rc);
-        if (result == 0) result = rc;
-        continue;
-      }
+      result = ProcessMibTableNode(e, devices, table, flow);
+      if (result != 0) continue;
       bool stored = false;
       if (flow == SERVICE_FLOW) {
         const std::string n = table->GetTableName();
@@ -362,13 +355,10 @@ int ConfigFileParser::LoadDescFile(const std::string& path, MibTableMap& tables,
     }
     return result;
   } catch (const XMLException&) {
-    Plinth::Trace("[ConfigFileParser::LoadDescFile] XMLException");
     return 1107;
   } catch (const DOMException&) {
-    Plinth::Trace("[ConfigFileParser::LoadDescFile] DOMException");
     return 1108;
   } catch (...) {
-    Plinth::Trace("[ConfigFileParser::LoadDescFile] unkown exception");
     return 1109;
   }
 }
@@ -420,20 +410,17 @@ int ConfigFileParser::LoadOperFile(const std::string& path, OperVerRangeMap& ran
     for (XMLSize_t i = 0, n = Len(list); i < n; ++i) {
       DOMElement* e = AsElement(list->item(i));
       if (e == nullptr) {
-        Plinth::TraceInfo("!pConfigNode (ConfigFileParser, LoadOperFile)");
+        LogProcess::Info("!pConfigNode", Here("LoadOperFile", __LINE__));
         continue;
       }
       if (int rc = LoadOperConfig(e, ranges, records, flow)) return rc;
     }
     return 0;
   } catch (const XMLException&) {
-    Plinth::Trace("[ConfigFileParser::LoadOperFile] XMLException");
     return 1136;
   } catch (const DOMException&) {
-    Plinth::Trace("[ConfigFileParser::LoadOperFile] DOMException");
     return 1137;
   } catch (...) {
-    Plinth::Trace("[ConfigFileParser::LoadOperFile] unkown exception");
     return 1138;
   }
 }

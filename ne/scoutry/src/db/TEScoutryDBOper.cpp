@@ -187,10 +187,11 @@ int32_t TEScoutryDBOper::ResetNeID(uint64_t neId, uint64_t& foundNeId, uint64_t&
 
 bool TEScoutryDBOper::EncryptPasswd(const std::string& plain, std::string& cipher) {
   cipher.clear();
-  if (plain.empty()) return true;
-  if (plain.size() > SCOUTRY_MAX_PASSWD) {
+  // An empty password is stored as an empty cipher text; a longer one than
+  // the limit is refused, so the stored one stays.
+  if (plain.empty() || plain.size() > SCOUTRY_MAX_PASSWD) {
     ScoutryTrace(1, "[SCOUTRY::ZetoEncrypt] source text is invalid for encryption (length %zu).", plain.size());
-    return false;
+    return plain.empty();
   }
   if (ZETOAESCipher::encryptEx(plain, cipher, ZETOAESCipher::ALGID_AES256_GCM) != 0 || cipher.empty()) {
     ScoutryTrace(1, "[SCOUTRY::ZetoEncrypt fail.");
@@ -203,7 +204,7 @@ bool TEScoutryDBOper::EncryptPasswd(const std::string& plain, std::string& ciphe
 bool TEScoutryDBOper::DecryptPasswd(const std::string& cipher, std::string& plain) {
   WipeSecret(plain);
   if (cipher.empty() || cipher.size() > SCOUTRY_MAX_PASSWD * 4) {
-    if (!cipher.empty()) ScoutryTrace(1, "[SCOUTRY::ZETODecrypt] source text is invalid for decryption.");
+    ScoutryTrace(1, "[SCOUTRY::ZETODecrypt] source text is invalid for decryption.");
     return cipher.empty();
   }
   if (ZETOAESCipher::decryptEx(cipher, plain, ZETOAESCipher::ALGID_AES256_GCM) != 0) {

@@ -196,16 +196,10 @@ int scoutry::Start() {
   return 3;
 }
 
-void OnReportSwitch(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
+void OnReportSwitch(AsnType*, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(kCmdReportSwitch);
   auto* s = dynamic_cast<q_scoutry::QAsnReportSwitchRsp*>(rsp);
   if (s == nullptr) return;
-  const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kToken, "QCMD_REPORT_SWITCH");
-  if (refused != 0) {
-    s->result->retCode.GetOrCreate()->Set(refused);
-    s->result->isSuccess.Set(false);
-    return;
-  }
   NEDectDataMgr& m = NEDectDataMgr::instance();
   s->oldSwitch.Set(m.IsEnableDetect() ? 1 : 0);
   s->newSwitch.Set(m.IsEnableDetectNew() ? 1 : 0);

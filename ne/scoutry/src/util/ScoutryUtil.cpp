@@ -63,3 +63,49 @@ std::string JoinIds(const std::vector<uint64_t>& ids, const std::string& separat
   if (at != std::string::npos) s.erase(at);
   return s;
 }
+
+// The records as the data-access layer binds them.
+#define SCOUTRY_REFL_CLASS(C)                                                                                   \
+  refl::CClassInfor* C::ReflInitClassInfor(refl::CClassInfor*& slot) {                                         \
+    return refl::CClassInfor::InitClassInfor(slot, #C, sizeof(C), refl::ReflCreateOf<C>, refl::ReflDestroyOf<C>, \
+                                             &C::ReflRegister);                                                 \
+  }
+SCOUTRY_REFL_CLASS(TransGNEParam)
+SCOUTRY_REFL_CLASS(TransNERecord)
+SCOUTRY_REFL_CLASS(TECreatePara)
+SCOUTRY_REFL_CLASS(TEUserPara)
+#undef SCOUTRY_REFL_CLASS
+
+void TransGNEParam::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+  REFL_FIELD(ci, a, TransGNEParam, mGneType);
+  REFL_FIELD(ci, a, TransGNEParam, mGneID);
+  REFL_FIELD(ci, a, TransGNEParam, mGneName);
+  REFL_FIELD(ci, a, TransGNEParam, mIpAddr);
+  REFL_FIELD(ci, a, TransGNEParam, mPort);
+  REFL_FIELD(ci, a, TransGNEParam, mTp4GNEAddr);
+  REFL_FIELD(ci, a, TransGNEParam, mTp4GNESAP);
+}
+
+void TransNERecord::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+  REFL_FIELD(ci, a, TransNERecord, mSerial);
+  REFL_FIELD(ci, a, TransNERecord, mNeId);
+  REFL_FIELD(ci, a, TransNERecord, mPhyID);
+  REFL_FIELD(ci, a, TransNERecord, mName);
+  REFL_FIELD(ci, a, TransNERecord, mGne);
+  REFL_FIELD(ci, a, TransNERecord, mResult);
+  REFL_FIELD(ci, a, TransNERecord, mIsNewTunnel);
+}
+
+void TECreatePara::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+  REFL_FIELD(ci, a, TECreatePara, mCreate);
+  REFL_FIELD(ci, a, TECreatePara, mUpload);
+  REFL_FIELD(ci, a, TECreatePara, mSSL);
+  REFL_FIELD(ci, a, TECreatePara, mUsrName);
+  REFL_FIELD(ci, a, TECreatePara, mPasswd);
+}
+
+void TEUserPara::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+  REFL_FIELD(ci, a, TEUserPara, mEnableOld);
+  REFL_FIELD(ci, a, TEUserPara, mEnableNew);
+  REFL_FIELD(ci, a, TEUserPara, mPara);
+}

@@ -4,9 +4,11 @@
 
 #include "DmfResChunnelParaDBOper.h"
 #include "PlinthDb.h"
+#include "PlinthSecurity.h"
 #include "SatchelCaller.h"
 #include "StencilryLog.h"
 #include "StoreInternal.h"
+#include "VUDOText.h"
 #include "udao.h"
 
 namespace stencilry {
@@ -74,13 +76,14 @@ int DmfResChunnelParaDBOper::CreateTables() {
 }
 
 int DmfResChunnelParaDBOper::GetCurrentUserID(uint32_t& userId) {
-  // The user of the current message's verified token; server processes and
-  // nobody have none.
-  const ns_satchel::Caller caller = ns_satchel::CallerOf();
-  if (caller.kind == ns_satchel::CallerKind::kNone) {  // no token, or one that does not verify
+  // The token of the current message, then the user of that verified token;
+  // a server process has no user.
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0 || token.empty()) {
     Log(1, "get token fail\n");
     return ERR_NO_USER;
   }
+  const ns_satchel::Caller caller = ns_satchel::CallerOf();
   if (caller.kind != ns_satchel::CallerKind::kUser) {
     Log(1, "get userid fail\n");
     return ERR_NO_USER;
@@ -163,11 +166,11 @@ int DmfResChunnelParaDBOper::UpdateOneTelnetRecord(dao::CSqlSession& session, co
         haveKey = true;
         continue;
       }
-      sql += (first ? "" : ",") + c + "={" + c + "}";
+      sql += (first ? "" : ",") + VUDO_util::TEFormat("%s={%s}", c.c_str(), c.c_str());
       first = false;
     }
     if (!haveKey || first) return ERR_DB_OPERATION;  // no update without a key (or without a value)
-    sql += " where " + keyColumn + "={" + keyColumn + "}";
+    sql += " where " + VUDO_util::TEFormat("%s={%s}", keyColumn.c_str(), keyColumn.c_str());
     bool ok = false;
     dao::CParamSet p = ValuesOf(columns, values, ok);
     if (!ok) return ERR_DB_OPERATION;

@@ -1,6 +1,7 @@
 #include "FtpServerTest.h"
 
 #include <Python.h>
+#include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
@@ -14,6 +15,7 @@
 #include "AutoPassword.h"
 #include "FileWatchdog.h"
 #include "LocationInfo.h"
+#include "LogGlobal.h"
 #include "LogProcess.h"
 #include "PlinthTrace.h"
 #include "StringUtils.h"
@@ -378,35 +380,59 @@ bool ServerKeyAccepted(ssh_session s, const FtpTestInfo& info) {
   return false;
 }
 
+// The library's last error of a failed login step, in the SFTP library's
+// codes: a refused login, a refused server key, anything else.
+constexpr int kSftpErrAuth = 0x40000D;
+constexpr int kSftpErrHostKey = 0x400014;
+
+struct SftpFailure {
+  int result = 0;     // what the failing step returned
+  int lastError = 0;  // the library's last error
+};
+
 // A failed step of the SFTP test with the library's last error.
-void SftpError(unsigned int code, int myError, ssh_session s) {
+void SftpError(unsigned int code, int myError, int lastError, ssh_session s) {
   LogProcess::Error(code,
-                    format("FTPConfMgr::testFTPFunc: test sftp myError=%d,lastError=%d(%s)", myError,
-                           ssh_get_error_code(s), ssh_get_error(s)),
+                    format("FTPConfMgr::testFTPFunc: test sftp myError=%d,lastError=%d(%s)", myError, lastError,
+                           ssh_get_error(s)),
                     LocationInfo(kFile, "test_sftp", __LINE__));
 }
 
+// The SFTP library's lines in the process log, at the level the process logs.
+void SshLogLine(int priority, const char*, const char* text, void*) {
+  LogSftpCallBack(priority <= SSH_LOG_WARNING ? 2 : priority == SSH_LOG_PROTOCOL ? 3 : 4, text);
+}
+
+int SshLogLevel(int sftpLevel) {
+  return sftpLevel <= 2 ? SSH_LOG_WARNING : sftpLevel == 3 ? SSH_LOG_PROTOCOL : SSH_LOG_FUNCTIONS;
+}
+
+// Connects, checks the server's key and logs in; 0, or the failing step's
+// result with the library's last error.
+SftpFailure SftpConnect(ssh_session s, const FtpTestInfo& info, ssh_key key) {
+  if (const int r = ssh_connect(s); r != SSH_OK) return {r, ssh_get_error_code(s)};
+  if (!ServerKeyAccepted(s, info)) return {2, kSftpErrHostKey};
+  const int auth = key == nullptr ? ssh_userauth_password(s, nullptr, info.strPassword.c_str())
+                                  : ssh_userauth_publickey(s, nullptr, key);
+  if (auth != SSH_AUTH_SUCCESS) return {auth, kSftpErrAuth};
+  return {};
+}
+
 unsigned int SftpSteps(ssh_session s, const FtpTestInfo& info) {
-  if (const int r = ssh_connect(s); r != SSH_OK) {
-    SftpError(static_cast<unsigned int>(r), r, s);
-    return kFtpConnectFailed;
+  ssh_key key = nullptr;
+  if (!info.strKeyContent.empty() &&
+      ssh_pki_import_privkey_base64(info.strKeyContent.c_str(),
+                                    info.strKeyPassword.empty() ? nullptr : info.strKeyPassword.c_str(), nullptr,
+                                    nullptr, &key) != SSH_OK) {
+    SftpError(kFtpSftpKeyFailed, static_cast<int>(kFtpSftpKeyFailed), ssh_get_error_code(s), s);
+    return kFtpSftpKeyFailed;
   }
-  if (!ServerKeyAccepted(s, info)) return kFtpKeyRefused;
-  int auth = SSH_AUTH_ERROR;
-  if (info.strKeyContent.empty()) {
-    auth = ssh_userauth_password(s, nullptr, info.strPassword.c_str());
-  } else {
-    ssh_key key = nullptr;
-    if (ssh_pki_import_privkey_base64(info.strKeyContent.c_str(),
-                                      info.strKeyPassword.empty() ? nullptr : info.strKeyPassword.c_str(), nullptr,
-                                      nullptr, &key) != SSH_OK) {
-      SftpError(kFtpSftpKeyFailed, static_cast<int>(kFtpSftpKeyFailed), s);
-      return kFtpSftpKeyFailed;
-    }
-    auth = ssh_userauth_publickey(s, nullptr, key);
-    ssh_key_free(key);
+  const SftpFailure f = SftpConnect(s, info, key);
+  ssh_key_free(key);
+  if (f.result != 0) {
+    SftpError(static_cast<unsigned int>(f.result), f.result, f.lastError, s);
+    return MapSftpError(f.lastError, info);
   }
-  if (auth != SSH_AUTH_SUCCESS) return kFtpLoginFailed;
   sftp_session sftp = sftp_new(s);
   if (sftp == nullptr) return kFtpConnectFailed;
   unsigned int rc = sftp_init(sftp) == SSH_OK ? 0 : kFtpConnectFailed;
@@ -459,9 +485,13 @@ unsigned int test_sftp(const FtpTestInfo& info) {
   ssh_options_set(s, SSH_OPTIONS_USER, info.strUser.c_str());
   ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
   ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
+  // The library's log level and callback belong to the calling thread.
+  ssh_set_log_level(SshLogLevel(MapSftpLogLevel(LogGlobal::getInstance()->getDevLogLevel())));
+  ssh_set_log_callback(&SshLogLine);
   const unsigned int rc = SftpSteps(s, info);
   ssh_disconnect(s);
   ssh_free(s);
+  ssh_set_log_callback(nullptr);
   return rc;
 }
 
@@ -471,6 +501,44 @@ FtpTestInfo::~FtpTestInfo() {
   Wipe(strPassword);
   Wipe(strKeyPassword);
   Wipe(strKeyContent);
+}
+
+void LogSftpCallBack(int level, const char* text) {
+  const std::string line = text != nullptr ? text : "";
+  const LocationInfo loc(kFile, "LogSftpCallBack", __LINE__);
+  switch (level) {
+    case 2:
+      LogProcess::Error(0, line, loc);
+      break;
+    case 4:
+      LogProcess::Debug(line, loc);
+      break;
+    case 1:
+      LogProcess::Fatal(0, line, loc);
+      break;
+    default:
+      LogProcess::Info(line, loc);
+  }
+}
+
+int MapSftpLogLevel(int processLevel) {
+  switch (processLevel) {
+    case 5:
+      return 2;
+    case 1:
+    case 2:
+      return 4;
+    case 6:
+      return 1;
+    default:
+      return 3;
+  }
+}
+
+unsigned int MapSftpError(int libError, const FtpTestInfo& info) {
+  if (libError == kSftpErrAuth) return kFtpLoginFailed;
+  if (libError == kSftpErrHostKey) return info.strAuthServer == "true" ? kFtpKeyRefused : kFtpLoginFailed;
+  return kFtpConnectFailed;
 }
 
 unsigned int TestLocalFile(const std::string& path) {

@@ -83,19 +83,15 @@ int CFrameStoreProc::ModifyUserCfg(const std::string& subSystem, const std::stri
                             Plinth::EscapeQuotation(item) + "' and strFileName='" + Plinth::EscapeQuotation(file) + "'";
   const std::string countSql = "select count(strItemName) from " + Table() + where;
   Plinth::Trace("[CFrameStoreProc::ModifyUserCfg] osSQL: %s", countSql.c_str());
-  // Without named statements nothing can be changed: a failure, not a
-  // success that changed nothing.
-  if (!IsEnableXDAOCode()) {
-    Plinth::Trace("[CFrameStoreProc::ModifyUserCfg] failed to exec sql statement. sql=%s.", countSql.c_str());
-    return static_cast<int>(kErrNoStatements);
-  }
   dao::CParamSet p;
   p.Set("strSubName_toupper_", T(sub));
   p.Set("strItemName", T(item));
   p.Set("strFileName", T(file));
   dao::CExecResult r;
   dao::CExecStatus st;
-  {
+  // With the named statements off the count is not run: its cursor has no
+  // row, so nothing can be changed.
+  if (IsEnableXDAOCode()) {
     dao::CSqlSession s;
     st = s.Select("CFrameStoreProcDAO::ModifyUserCfg__ExecSql1", p, r);
   }
@@ -121,7 +117,7 @@ int CFrameStoreProc::ModifyUserCfg(const std::string& subSystem, const std::stri
         static_cast<int>(count), countSql.c_str());
     return static_cast<int>(kErrInvalidArg);
   }
-  const std::string updateSql = "update " + Table() + " set strItemValue = " + Quoted(value) + " " + where;
+  const std::string updateSql = "update " + Table() + " set strItemValue = " + Quoted(value) + where;
   Plinth::Trace("[CFrameStoreProc::ModifyUserCfg] osSQL: %s", updateSql.c_str());
   p.Set("strItemVal", T(value));
   dao::CSqlSession s;

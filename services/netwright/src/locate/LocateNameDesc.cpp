@@ -33,15 +33,11 @@ CLocateNameDesc* CLocateNameDesc::Instance() {
 }
 
 void CLocateNameDesc::init() {
-  // Both tables are read without the cache lock, then swapped in together.
-  std::map<std::string, LocateNameRec> info;
-  std::vector<int> excludedProcs;
-  auto store = [&] {
-    std::unique_lock<std::shared_mutex> w(m_lock);
-    m_lstInfo.swap(info);
-    m_lstExcludeProcID.swap(excludedProcs);
-  };
-  if (!StatementsOn()) return store();
+  // Both tables are emptied and read again under the write lock.
+  std::unique_lock<std::shared_mutex> w(m_lock);
+  m_lstExcludeProcID.clear();
+  m_lstInfo.clear();
+  if (!StatementsOn()) return;
   const std::string sql = "select LocateName, ProcID, TaskMgrID from MCDB..tbl_LocateNameDesc";
   dao::CExecResult names;
   dao::CExecStatus st;
@@ -49,30 +45,30 @@ void CLocateNameDesc::init() {
     dao::CSqlSession s;
     st = s.Select("NETWRIGHT::CLocateNameDescDAO::init__ExecSql", dao::no_param, names);
   }
-  if (DbCode(st, sql) != 0) return store();
+  if (DbCode(st, sql) != 0) return;
   while (names.FetchNextRow()) {
     LocateNameRec rec;
     int64_t proc = 0, tm = 0;
     names >> rec.name >> proc >> tm;
     rec.procId = static_cast<int>(proc);
     rec.taskMgrId = static_cast<int>(tm);
-    info.emplace(rec.name, rec);  // of two rows of one name the first stays
+    m_lstInfo.emplace(rec.name, rec);  // of two rows of one name the first stays
   }
-  Plinth::Trace("[CLocateNameDesc::init] The size of locateNameDesc is %d", static_cast<int>(info.size()));
+  Plinth::Trace("[CLocateNameDesc::init] The size of locateNameDesc is %d", static_cast<int>(m_lstInfo.size()));
   const std::string sql2 = "select ProcID from tbl_ExcludeProcID";
   dao::CExecResult excluded;
   {
     dao::CSqlSession s;
     st = s.Select("NETWRIGHT::CLocateNameDescDAO::init__ExecSql_2", dao::no_param, excluded);
   }
-  if (DbCode(st, sql2) != 0) return store();
+  if (DbCode(st, sql2) != 0) return;
   while (excluded.FetchNextRow()) {
     int64_t proc = 0;
     excluded >> proc;
-    excludedProcs.push_back(static_cast<int>(proc));
+    m_lstExcludeProcID.push_back(static_cast<int>(proc));
   }
-  Plinth::Trace("[CLocateNameDesc::init] The size of excludeProcID is %d", static_cast<int>(excludedProcs.size()));
-  store();
+  Plinth::Trace("[CLocateNameDesc::init] The size of excludeProcID is %d",
+                static_cast<int>(m_lstExcludeProcID.size()));
 }
 
 int CLocateNameDesc::getInfoFromDB(LocateNameRec& rec) {
@@ -108,19 +104,20 @@ void CLocateNameDesc::getInfo(LocateNameRec& rec) {
     Plinth::Trace("Get location info by locatename failure, the len is zero");
     return;
   }
-  {
-    std::shared_lock<std::shared_mutex> r(m_lock);
-    auto it = m_lstInfo.find(rec.name);
-    if (it != m_lstInfo.end()) {
-      rec.procId = it->second.procId;
-      rec.taskMgrId = it->second.taskMgrId;
-      return;
-    }
+  std::shared_lock<std::shared_mutex> r(m_lock);
+  auto it = m_lstInfo.find(rec.name);
+  if (it != m_lstInfo.end()) {
+    rec.procId = it->second.procId;
+    rec.taskMgrId = it->second.taskMgrId;
+    return;
   }
+  // The database is read under the read lock; the insert takes the write
+  // lock anew, so another thread may have put the name in between.
   Plinth::Trace("_locate have no this locateName");
   if (getInfoFromDB(rec) != 0) Plinth::Trace("getInfoFromDB failed");
   if (rec.procId != 0) {
     Plinth::Trace("get locate from db:%s", rec.name.c_str());
+    r.unlock();
     std::unique_lock<std::shared_mutex> w(m_lock);
     m_lstInfo[rec.name] = rec;
   }

@@ -115,6 +115,7 @@ int GetChangedProcesses(const std::string& body, std::list<std::string>& deploye
   }
   if (!root.isObject()) return WP_ERR_BODY_SHAPE;
   std::vector<std::string> names;
+  // Of the body only "files" is read; its "basePath" member is not used.
   const Json::Value& files = root["files"];
   if (root.isMember("files")) {
     if (!files.isObject()) return WP_ERR_BODY_SHAPE;
