@@ -335,6 +335,15 @@ TEST_P(Reads, CustomersByIdForTheTokensUser) {
   qcustomer::QAsnGetCustomersInfoRsp ar, refused;
   Run(2113934, all, ar, "");
   EXPECT_EQ(3u, ar.customerList.Count());
+  // By ids, for the request's user: an id asked twice is answered twice.
+  qcustomer::QAsnGetCustomersInfoReq twice;
+  twice.userId = static_cast<int>(op);
+  for (int id : {ids[0], ids[1], ids[0]}) twice.customerIdList.Append()->Set(id);
+  qcustomer::QAsnGetCustomersInfoRsp tr;
+  Run(2113934, twice, tr, "");
+  ASSERT_EQ(2u, tr.customerList.Count());
+  EXPECT_EQ("mine", tr.customerList.First()->name.str());
+  EXPECT_EQ("mine", tr.customerList.Last()->name.str());
   Run(2113934, all, refused, plainToken);
   EXPECT_EQ(0u, refused.customerList.Count());
   ASSERT_TRUE(refused.result->retCode);
