@@ -73,6 +73,8 @@ class CKLD175MemIndexMgr {
 
  private:
   int32_t Fill(dao::CCursorTable& cursor, const KLDQueryClientHandle& handle, int& loaded, uint32_t querySN);
+  // Writes the cursor's current row into row `row` of the block.
+  void _Load_GetRowData(CKLD175TableObjectEx* block, int row, dao::CCursorTable& cursor, size_t cols) const;
   bool Stopped();
   void SetState(int state);
   std::vector<TEValue> RowOf(Plinth::CKLDTableObject& table, int row) const;

@@ -321,6 +321,17 @@ TEST_P(WindowDbTest, ListedRowsIntoAMissingTemporaryTable) {
   EXPECT_TRUE(tap.Starting("[CKLD175Query::_InsertIntoTmpTable---2] : exec end").empty());
   q->UnRegisteOper("test");
   EXPECT_EQ(0, mgr->UnRegisterClient(3003, 7, 1, 31));
+
+  // A numeric ID column names the in-memory query in its trace.
+  ASSERT_EQ(0, mgr->DoQuery(Condition("select PortID, Name from MCDB..tQwPort order by PortID"), Paras(-1, 5, 32), out,
+                            ret, KLD_INDEX_UINT64, flag));
+  CKLD175Query* numeric = mgr->Queue().Get175QuestorInstance(Handle(32), "test");
+  ASSERT_NE(nullptr, numeric);
+  tap.Clear();
+  EXPECT_NE(0, numeric->_InsertIntoTmpTable({1, 99}, name));
+  EXPECT_TRUE(tap.Has("[CKLDQueryMem::_InsertIntoTmpTable] : GetData error. RowNo=99."));
+  numeric->UnRegisteOper("test");
+  EXPECT_EQ(0, mgr->UnRegisterClient(3003, 7, 1, 32));
 }
 
 TEST_P(WindowDbTest, EmptyResultAndFirstScreenThroughResultFunction) {

@@ -168,7 +168,7 @@ void Readme::FirstSteps(const std::vector<std::string>& env) {
            byAlice.insert((*it)[1]);
          std::string missing;
          for (long long code : {11534909LL, 11534912LL, 11535413LL, 11534643LL, 11534652LL, 11534647LL, 11535168LL,
-                                11545996LL, 11536368LL, 11536371LL}) {
+                                11535411LL}) {
            const auto names = logged.find(code);
            if (names == logged.end() || std::none_of(names->second.begin(), names->second.end(),
                                                      [&](const std::string& n) { return byAlice.count(n) != 0; }))

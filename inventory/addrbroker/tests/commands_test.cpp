@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -981,6 +982,8 @@ TEST_P(Commands, RangesAreCheckedAgainstThePoolsByAddress) {
   EXPECT_NE(std::string::npos, chain[0].second.find("\ngood : 10.11.0.1 - 10.11.0.8")) << chain[0].second;
   for (const char* refused : {"overlap", "pool :", "flat", "six"})
     EXPECT_EQ(std::string::npos, chain[0].second.find(refused)) << chain[0].second;
+  // The operation text goes to the call chain only, not to the process log.
+  EXPECT_FALSE(Logged("good : 10.11.0.1 - 10.11.0.8"));
   std::vector<std::string> errors;
   for (const qcommon::QAsnErrInfo& e : *rsp.error->errList.get())
     errors.push_back(AsnOcts2String(*e.objName.get()) + ":" + std::to_string(static_cast<uint32_t>(e.errCode.Value())));
@@ -1657,7 +1660,7 @@ TEST_P(ScriptRanges, ImportReadsAtMostThousandAndOneCommandsOfItsCode) {
 // A command without a valid address range refuses the whole import as a
 // script error naming the range, and nothing is posted; a posting the pool
 // service refuses or never gets is the import's failure; a range whose
-// subnets could not be resolved is posted with them unresolved.
+// subnet listing was given up is posted with the subnets listed so far.
 TEST_P(ScriptRanges, AnImportThatCreatesNothingFails) {
   const std::string good = Cmd("good", "10.41.0.1", "10.41.0.9");
   // At the smallest management scale a subnet listing is given up after 250
@@ -1715,7 +1718,12 @@ TEST_P(ScriptRanges, AnImportThatCreatesNothingFails) {
       if (pool["rangeName"].asString() == "far") {
         ASSERT_EQ(1u, pool["subnets"].size());
         EXPECT_EQ("far", pool["subnets"][0]["name"].asString());
-        EXPECT_EQ(c.subnets == endless ? "" : "61", pool["subnets"][0]["resId"].asString());
+        // A listing given up still resolves the subnet by what it listed.
+        if (c.subnets == endless) {
+          const int id = std::atoi(pool["subnets"][0]["resId"].asString().c_str());
+          EXPECT_TRUE(id >= 500 && id < 751) << pool["subnets"][0]["resId"].asString();
+        } else
+          EXPECT_EQ("61", pool["subnets"][0]["resId"].asString());
       }
   }
   if (scale != nullptr)

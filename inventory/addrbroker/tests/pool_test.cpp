@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -276,19 +277,23 @@ TEST(PoolList, PagesUntilAnEmptyOneAndKeepsEarlierPagesOnFailure) {
   }
 }
 
-// A subnet page without "marker" ends the query with its subnets; a bad
-// element of the parents' answer is left out and the others get their paths.
+// A subnet page without "marker" ends the query before its subnets are
+// read; a bad element of the parents' answer is left out and the others get
+// their paths.
 TEST_P(Pool, SubnetPagesWithoutMarkerAndBadParentElements) {
   RestPeer& peer = abtest::Peer();
-  peer.SetHandler([](const RestPeer::Request&) {
-    return RestPeer::Answer{
-        200, R"({"isTruncated": true, "objList": [{"name": "x", "resId": "r1", "nativeId": "n1", "ownerId": 1}]})"};
-  });
+  const std::string page = R"("isTruncated": true, "objList": [{"name": "x", "resId": "r1", "nativeId": "n1", "ownerId": 1}]})";
+  peer.SetHandler([&page](const RestPeer::Request&) { return RestPeer::Answer{200, "{" + page}; });
   peer.ClearRequests();
   SubnetMap wanted, found;
   CSubnetInfo x;
   x.m_strName = "x";
   wanted.emplace("/Root/x", x);
+  EXPECT_EQ(3u, CIPRangeCfg::Instance()->QuerySubnetsByName(wanted, found));
+  EXPECT_EQ(1u, peer.Requests().size());
+  EXPECT_TRUE(found.empty());
+  peer.SetHandler([&page](const RestPeer::Request&) { return RestPeer::Answer{200, R"({"marker": "", )" + page}; });
+  peer.ClearRequests();
   EXPECT_EQ(0u, CIPRangeCfg::Instance()->QuerySubnetsByName(wanted, found));
   EXPECT_EQ(1u, peer.Requests().size());
   ASSERT_EQ(1u, found.count("r1"));
@@ -299,6 +304,59 @@ TEST_P(Pool, SubnetPagesWithoutMarkerAndBadParentElements) {
   EXPECT_EQ(0u, CIPRangeCfg::Instance()->ParseParentNodeRsp(parents, found));
   EXPECT_EQ("/Root/x", found["r1"].m_strPath);
   EXPECT_TRUE(Logged("ParseSubnetFromRsp failed, 3"));
+}
+
+// Subnets found before a subnet query stops are still given their paths and
+// resolved: a later page that fails stops the query with its code; an entry
+// with a member missing ends its page, and the query goes on to the next.
+TEST_P(Pool, SubnetsFoundBeforeAQueryStopsAreResolved) {
+  const std::string x = R"({"name": "x", "resId": "r1", "nativeId": "n1", "ownerId": 1})";
+  const std::string z = R"({"name": "z", "resId": "r3", "nativeId": "n3", "ownerId": 1})";
+  const struct {
+    const char* what;
+    RestPeer::Answer first, second;  // the two subnet pages
+    bool fails;
+    std::map<std::string, std::string> resolved;  // path key -> resId
+  } cases[] = {
+      {"a later page fails",
+       {200, R"({"marker": "m1", "isTruncated": true, "objList": [)" + x + "]}"},
+       {503, ""},
+       true,
+       {{"/Root/x", "r1"}, {"/Root/y", ""}, {"/Root/z", ""}}},
+      {"an entry without its owner",
+       {200, R"({"marker": "m1", "isTruncated": true, "objList": [)" + x +
+                 R"(, {"name": "y", "resId": "r2", "nativeId": "n2"}, )" + z + "]}"},
+       {200, R"({"marker": "", "isTruncated": false, "objList": [)" + z + "]}"},
+       false,
+       {{"/Root/x", "r1"}, {"/Root/y", ""}, {"/Root/z", "r3"}}},
+  };
+  RestPeer& peer = abtest::Peer();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto pages = std::make_shared<std::atomic<int>>(0);
+    peer.SetHandler([&c, pages](const RestPeer::Request& r) {
+      if (r.path == "/rest/resource/v1/subnets/instances") return ++*pages == 1 ? c.first : c.second;
+      const Json::Value nodes = tolva_test::ParseJson(r.body);
+      std::string parents = "[";
+      for (const Json::Value& n : nodes)
+        parents += std::string(parents.size() > 1 ? "," : "") + R"({"resId": "r)" +
+                   n["nativeId"].asString().substr(1) + R"(", "parent": [{"name": "Root"}]})";
+      return RestPeer::Answer{200, parents + "]"};
+    });
+    SubnetMap wanted;
+    for (const char* name : {"x", "y", "z"}) {
+      CSubnetInfo s;
+      s.m_strName = name;
+      s.m_strPath = std::string("/Root/") + name;
+      wanted.emplace(s.m_strPath, s);
+    }
+    const unsigned long rc = CIPRangeCfg::Instance()->ResolveSubnets(wanted);
+    EXPECT_EQ(c.fails, rc != 0) << rc;
+    EXPECT_EQ(2, pages->load());
+    std::map<std::string, std::string> got;
+    for (const auto& kv : wanted) got[kv.first] = kv.second.m_strResId;
+    EXPECT_EQ(c.resolved, got);
+  }
 }
 
 // Resource-service listings that do not end, at the smallest management

@@ -230,3 +230,9 @@ int UpdateCustomerGroupRow(dao::CSqlSession& session, bool changeName, bool chan
 int UpdateParentID(dao::CSqlSession& session, int groupId);
 // Removes the user authorisations of deleted customers.
 void DeleteCustomerRelated(std::list<int>& ids);
+// Whether the user group holds the customer, counted on the session (and so
+// in its transaction); false after a failed count.
+bool isCustomerAndUserGroupExist(dao::CSqlSession& session, int userGroupId, int customerId);
+// Whether the user has a row with that automatic-authorisation flag, counted
+// on the session; false after a failed count.
+bool isCustomerAutoAuthorizeAndUserExist(dao::CSqlSession& session, int userId, int isAutoAuthorize);

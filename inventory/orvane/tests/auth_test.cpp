@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <list>
+#include <map>
 
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
 #include "OrvaneTestEnv.h"
+#include "ZetoHostLog.h"
 #include "asncustomer.h"
 #include "qcustomer.h"
 
@@ -251,9 +254,10 @@ TEST_P(AuthStore, AWithdrawalWhoseReportCannotBeReadWithdrawsNothing) {
   }
 }
 
-// An authorisation whose check for the rows already there fails writes
-// nothing and answers the failure.
-TEST_P(AuthStore, AnAuthorisationWhoseExistenceCheckFailsWritesNothing) {
+// A failed check for the rows already there counts as no row: the pair is
+// written after the check's trace. (On PostgreSQL the table is away, so the
+// write fails too and the authorisation rolls back.)
+TEST_P(AuthStore, AFailedExistenceCheckCountsAsAbsent) {
   asncustomer::AsnCustomerAuthorizeReq req;
   req.userList.Append()->Set(5);
   req.userGroupList->Append()->customerId = 40;
@@ -263,23 +267,52 @@ TEST_P(AuthStore, AnAuthorisationWhoseExistenceCheckFailsWritesNothing) {
     const char* what;
     Unreadable table;
     std::function<int()> authorise;
+    const char* trace;
+    int64_t rows;
   };
   const std::vector<Case> cases = {
       {"user groups", kGroupPairs,
        [&] {
          qcustomer::QAsnCustomerAuthorizeRpt rpt;
          return TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt);
-       }},
-      {"automatic authorisation", kAutoFlags, [&] { return TNCustomerMgr::InsertisAutoAuthorizeAndUser(req); }},
+       },
+       "[isCustomerAndUserGroupExist]query usergroup 40 and custom 1 there is an error", 2},
+      {"automatic authorisation", kAutoFlags, [&] { return TNCustomerMgr::InsertisAutoAuthorizeAndUser(req); },
+       "[isCustomerAutoAuthorizeAndUserExist]query userid 5 and isAutoAuthorize 1 there is an error", 1},
   };
+  const bool sqlite = GetParam() == "sqlite";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FailReads(c.table);
     if (HasFatalFailure()) return;
-    EXPECT_NE(c.authorise(), 0);
+    const int rc = c.authorise();
+    EXPECT_EQ(sqlite, rc == 0) << rc;
     Restore(c.table);
-    EXPECT_EQ(Scalar(std::string("select count(*) from InventoryDB..") + c.table.table), 0);
+    EXPECT_EQ(1u, Traced(c.trace).size());
+    EXPECT_EQ(Scalar(std::string("select count(*) from InventoryDB..") + c.table.table), sqlite ? c.rows : 0);
   }
+}
+
+// The store's statements are handed to the function trace: the fixed reads
+// with their texts, the others with their values.
+TEST_P(AuthStore, StatementsGoToTheFunctionTrace) {
+  const int level = ZetoHostLogGetLevel();
+  ZetoHostLogSetLevel(ZETO_HLOG_TRACE);
+  std::list<int> ids;
+  EXPECT_EQ(TNCustomerMgr::GetAllUserIsAutoAuthorize(ids), 0);
+  std::list<strCustomAndUser> rows;
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerAndUser(rows), 0);
+  std::map<int, std::list<int>> byUser, byGroup;
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerAndUser(byUser), 0);
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup), 0);
+  EXPECT_TRUE(TNCustomerMgr::isCustomerAndUserExist(4711, 8) == false);
+  for (const char* text : {"select distinct iUserID from tCustomerIsAutoAuthorize where isAutoAuthorize = 1",
+                           "select distinct cCustomerID,iUserID,iProcID,iProcHandle from tCustomerAndNmsUser",
+                           "select distinct iUserID, cCustomerID from tCustomerAndNmsUser order by iUserID",
+                           "select distinct iUserGroupID, cCustomerID from tCustomerAndNmsUserGroup order by iUserGroupID",
+                           "4711"})
+    EXPECT_FALSE(Traced(text).empty()) << text;
+  ZetoHostLogSetLevel(level);
 }
 
 TEST(AuthRecords, DescriptionsNameTheColumnsOfTheStatements) {

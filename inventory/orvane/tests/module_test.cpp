@@ -335,6 +335,15 @@ TEST_P(Reads, CustomersByIdForTheTokensUser) {
   qcustomer::QAsnGetCustomersInfoRsp ar, refused;
   Run(2113934, all, ar, "");
   EXPECT_EQ(3u, ar.customerList.Count());
+  // By ids, for the request's user: an id asked twice is answered twice.
+  qcustomer::QAsnGetCustomersInfoReq twice;
+  twice.userId = static_cast<int>(op);
+  for (int id : {ids[0], ids[1], ids[0]}) twice.customerIdList.Append()->Set(id);
+  qcustomer::QAsnGetCustomersInfoRsp tr;
+  Run(2113934, twice, tr, "");
+  ASSERT_EQ(2u, tr.customerList.Count());
+  EXPECT_EQ("mine", tr.customerList.First()->name.str());
+  EXPECT_EQ("mine", tr.customerList.Last()->name.str());
   Run(2113934, all, refused, plainToken);
   EXPECT_EQ(0u, refused.customerList.Count());
   ASSERT_TRUE(refused.result->retCode);
@@ -421,6 +430,28 @@ TEST_P(Groups, AddRenameMoveDelete) {
   // Deleting top moves its child to the top level.
   EXPECT_EQ((std::vector<long long>{0}), Op(11535438, {{top, "top", -1}}, 0, token));
   EXPECT_EQ(-1, Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'renamed'"));
+}
+
+// A group is changed by any user with the right, also after another user
+// (here an administrator) changed it last: the group's last changer is no
+// owner.
+TEST_P(Groups, AGroupAnotherUserChangedLastIsStillChangedByItsCreator) {
+  uint32_t op = 0, admin = 0;
+  const std::string token = Token("op", true, false, op);
+  const std::string adminToken = Token("admin", true, true, admin);
+  ASSERT_EQ((std::vector<long long>{0, 0}), Op(11535436, {{0, "own", -1}, {0, "other", -1}}, 0, token));
+  const int own = IdOf("own"), other = IdOf("other");
+  ASSERT_EQ((std::vector<long long>{0}), Op(11535437, {{own, "own2", 0}}, 2, adminToken));
+  ASSERT_EQ((std::vector<long long>{0}), Op(11534724, {{other, "", own}}, 3, adminToken));
+  ASSERT_EQ(static_cast<long long>(admin),
+            Scalar("select iUserID from InventoryDB..tCustomerGroup where cGroupName = 'own2'"));
+  EXPECT_EQ((std::vector<long long>{0}), Op(11535437, {{own, "own3", 0}}, 2, token));
+  EXPECT_EQ((std::vector<long long>{0}), Op(11534724, {{other, "", -1}}, 3, token));
+  EXPECT_EQ(static_cast<long long>(op),
+            Scalar("select iUserID from InventoryDB..tCustomerGroup where cGroupName = 'own3'"));
+  ASSERT_EQ((std::vector<long long>{0}), Op(11535437, {{other, "other2", 0}}, 2, adminToken));
+  EXPECT_EQ((std::vector<long long>{0, 0}), Op(11535438, {{own, "", -1}, {other, "", -1}}, 0, token));
+  EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerGroup"));
 }
 
 // A rename or move whose group read fails answers every group with

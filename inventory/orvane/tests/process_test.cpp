@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DbTestEnv.h"
 #include "StockhostInstall.h"
 #include "SysConfReader.h"
 #include "ZetoSecStore.h"
@@ -238,6 +239,34 @@ TEST_P(CustomerProcess, SecurityEventsRemoveTheAuthorisationsOfDeletedUsersAndGr
   for (const User* u : {&five, &six})
     EXPECT_EQ(-1, Field(CustomersOf(boss, u->id), "autoAuthorize")) << "the automatic authorisation goes too";
   EXPECT_TRUE(sees(boss)) << "the creator keeps the customer";
+}
+
+// The two removals for a deleted user run one after the other, each on its
+// own: when the user's customer authorisations cannot be removed, the
+// automatic authorisation still goes.
+TEST_P(CustomerProcess, ADeletedUsersAutomaticAuthorisationGoesWhenItsCustomersCannot) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const User boss = MakeUser("fboss", {{"-1", "-1", "-1", "-1"}});
+  const User five = MakeUser("ffive", {});
+  const std::string tag = std::to_string(getpid()) + "-" + GetParam();
+  const long x = AddCustomer(boss, "FX-" + tag);
+  ASSERT_GT(x, 0);
+  ASSERT_EQ(0, Authorise(boss, {five.id}, {x}, 0, R"(, "autoAuthorize": 1)"));
+  ASSERT_EQ(1, Field(CustomersOf(boss, five.id), "autoAuthorize"));
+  const tolva_test::FailTriggerTarget target =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_root + "var/db", "InventoryDB");
+  std::string err;
+  const std::string when = "old.iuserid = " + std::to_string(five.id);
+  ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tcustomerandnmsuser", "delete", when, true, &err)) << err;
+  const bool pushed = PushSecurityEvent(R"({"mainType": 1, "subType": 7, "users": [{"id": )" +
+                                        std::to_string(five.id) + R"(, "name": "a"}]})");
+  const bool gone =
+      pushed && stockhost_test::WaitFor([&] { return Field(CustomersOf(boss, five.id), "autoAuthorize") == -1; }, 20000);
+  const std::string seen = CustomersOf(boss, five.id);
+  EXPECT_TRUE(tolva_test::SetFailTrigger(target, "tcustomerandnmsuser", "delete", "", false, &err)) << err;
+  ASSERT_TRUE(pushed);
+  EXPECT_TRUE(gone) << stockhost_test::Contents(Out());
+  EXPECT_NE(std::string::npos, seen.find("FX-" + tag)) << "the refused removal keeps the customer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CustomerProcess, ::testing::Values("sqlite", "postgresql"),

@@ -153,9 +153,7 @@ int32_t CKLD175MemIndexMgr::Fill(dao::CCursorTable& cursor, const KLDQueryClient
         end = true;
         break;
       }
-      for (int c = 0; c < m_iColCount; ++c) {
-        if (static_cast<size_t>(c) < cols) block->LoadCell(c, rows, cursor);
-      }
+      _Load_GetRowData(block, rows, cursor, cols);
       ++rows;
       ++total;
     }
@@ -185,6 +183,16 @@ int32_t CKLD175MemIndexMgr::Fill(dao::CCursorTable& cursor, const KLDQueryClient
     }
     if (lastNotice != 0) TraceText("[CKLD175MemIndexMgr::_Load_DataIntoMem] : progress notify error.");
   }
+}
+
+void CKLD175MemIndexMgr::_Load_GetRowData(CKLD175TableObjectEx* block, int row, dao::CCursorTable& cursor,
+                                          size_t cols) const {
+  if (block == nullptr) {
+    TraceText("[CKLD175MemIndexMgr::_Load_GetRowData] : pKLDTblObjEx == NULL.");
+    return;
+  }
+  for (int c = 0; c < m_iColCount; ++c)
+    if (static_cast<size_t>(c) < cols) block->LoadCell(c, row, cursor);
 }
 
 int32_t CKLD175MemIndexMgr::GetData(int first, int last, Plinth::CKLDTableObject& table, bool setWindow) {

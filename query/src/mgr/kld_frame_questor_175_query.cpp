@@ -554,18 +554,24 @@ int32_t CKLD175Query::_InsertIntoTmpTable(const std::vector<int>& rows, const st
   std::vector<int32_t> seq;
   for (int i = 0; i < n; ++i) seq.push_back(i);
   rec.AddMember("col0", seq);
+  // Each ID column's values, row by row, each fetched alone.
   std::vector<std::vector<TEValue>> cells(idCols);
-  for (int rowNo : rows) {
-    Plinth::CKLDTableObject one(m_vctIDColName);
-    int32_t r = m_oDataMgr.GetData(rowNo, rowNo, one, false);
-    if (r == 0 && one.GetRowCount() == 0) r = -1;
-    if (r != 0) {
-      TraceText("[CKLD175Query::_InsertIntoTmpTable] : GetData error. RowNo=" + std::to_string(rowNo) + ".");
-      TraceText("[CKLD175Query::_InsertIntoTmpTable---2] : failed and No Bulk insert into TmpTable,nRet=" +
-                std::to_string(r));
-      return r;
+  for (size_t c = 0; c < idCols; ++c) {
+    const bool numeric = c < m_vctIndexColType.size() && m_vctIndexColType[c] == 1;
+    for (int rowNo : rows) {
+      Plinth::CKLDTableObject one(m_vctIDColName);
+      int32_t r = m_oDataMgr.GetData(rowNo, rowNo, one, false);
+      if (r == 0 && one.GetRowCount() == 0) r = -1;
+      if (r != 0) {
+        TraceText(std::string(numeric ? "[CKLDQueryMem::_InsertIntoTmpTable] : GetData error. RowNo="
+                                      : "[CKLD175Query::_InsertIntoTmpTable] : GetData error. RowNo=") +
+                  std::to_string(rowNo) + ".");
+        TraceText("[CKLD175Query::_InsertIntoTmpTable---2] : failed and No Bulk insert into TmpTable,nRet=" +
+                  std::to_string(r));
+        return r;
+      }
+      cells[c].push_back(one.GetCellValue(static_cast<int>(c), 0));
     }
-    for (size_t c = 0; c < idCols; ++c) cells[c].push_back(one.GetCellValue(static_cast<int>(c), 0));
   }
   // The placeholders name the members in the table's column order (col0,
   // col1, ..., col10, ...), whatever order the record keeps them in.

@@ -125,20 +125,6 @@ void ChainResult(long long code, const char* text, const char* handler, int line
   Plinth::SetCallChainReslut(static_cast<int>(code), text, LocationInfo("ipalloctsk", handler, line), 4);
 }
 
-// A port and its address as a line of a pool command's operation log.
-std::string PortLine(const QAsnPortIpInfo& port) {
-  return "\n" + port.portIndex->strFDN.str() + " : " + VUDO_util::TEIP2Str(Ipv4Of(port.portIp));
-}
-
-// The operation log of a pool command that hands out or takes back
-// addresses: its outcome and the ports with their addresses.
-void PoolOperLog(ZetoGnlTask* task, long long code, const std::string& desc) {
-  IpAllocLogInput log;
-  log.m_lResult = code;
-  log.m_strDesc = desc;
-  LinkWriteLog(log, task);
-}
-
 // Items of an occupation request answered as refused for the lock.
 void LockedOccupy(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp) {
   rsp.result.Set(static_cast<int>(IPALLOC_ERR_ALL_FAILED));
@@ -215,10 +201,6 @@ void OnAsnCmd_QCMD_GETPORTIP(AsnType* r, AsnType* s, ZetoGnlTask* task) {
     if (rc != 0) IpAllocErr("OnAsnCmd QCMD_GETPORTIP AllocLinkIP failed", rc);
     Trace(rsp);
     ChainResult(rc, "query failed", "OnAsnCmd_QCMD_GETPORTIP", __LINE__);
-    std::string desc;
-    for (const QAsnPortAllocIpInfo& link : rsp->olstPortIpInfo)
-      desc += PortLine(*link.srcPortAllocIp) + PortLine(*link.dstPortAllocIp);
-    PoolOperLog(task, rc != 0 ? rc : rsp->result.Value(), desc);
   } else {
     rsp->result.Set(static_cast<int>(IPALLOC_ERR_LOCKED));
     Trace(rsp);
@@ -259,9 +241,6 @@ void OnAsnCmd_CONCORDMGR_RELEASEPORTIP_REQ(AsnType* r, AsnType* s, ZetoGnlTask* 
   if (lock.IsLocked()) {
     const int rc = IpAllocRestAgent::Instance()->ReleasePortIP(*req, *rsp);
     if (rc != 0) IpAllocErr("OnAsnCmd CONCORDMGR_RELEASEPORTIP_REQ failed", rc);
-    std::string desc;
-    for (const QAsnPortIpInfo& item : req->olstPortIp) desc += PortLine(item);
-    PoolOperLog(task, rc != 0 ? rc : rsp->result.Value(), desc);
   } else {
     rsp->result.Set(static_cast<int>(IPALLOC_ERR_ALL_FAILED));
     qcommon::QAsnErrInfoList* list = rsp->errList.GetOrCreate();

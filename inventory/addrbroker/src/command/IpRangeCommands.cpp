@@ -360,14 +360,7 @@ void OnAsnCmd_QCMD_CONFIG_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   all.insert(all.end(), rejected.begin(), rejected.end());
   const int64_t overall = OverallCode(all);
   rsp->error->result.Set(static_cast<int>(overall));
-  IpAllocLog("%s", text.c_str());
   ChainResult(overall, text, "OnAsnCmd_QCMD_CONFIG_IPRANGE", __LINE__);
-  // A configuration is an operation of the operation log in this form too.
-  IpAllocLogInput log;
-  log.m_ulUserID = user;
-  log.m_lResult = overall;
-  log.m_strDesc = text;
-  LinkWriteLog(log, task);
   qcommon::QAsnErrInfoList* list = rsp->error->errList.GetOrCreate();
   for (const IpAllocItemResult& f : failures) {
     qcommon::QAsnErrInfo* e = list->Append();

@@ -197,27 +197,57 @@ uint32_t CIpPoolMgr::GetUsedIPFromNemgrByDevID(const QAsnSynUsedIPReq& req, QAsn
 }
 
 void CIpPoolMgr::FillInQAsnSynUsedIPRsp(const QAsnSynUsedIPRsp& frame, QAsnSynUsedIPRsp& agg) {
+  // An element that cannot be added fails the aggregate with its own line.
+  auto fail = [&agg](const char* text) {
+    agg.result->result.Set(static_cast<int>(IPALLOC_ERR_FILL));
+    IpAllocErr(text, IPALLOC_ERR_FILL);
+  };
   if (frame.result->result.Value() != 0) agg.result->result.Set(frame.result->result.Value());
-  for (AsnListNode* n = frame.olstUsedIp.FirstNode(); n != nullptr; n = n->next)
-    *agg.olstUsedIp.Append() = *static_cast<const qconcordmgripalloc::QAsnUsedIpInfo*>(n->data);
+  for (AsnListNode* n = frame.olstUsedIp.FirstNode(); n != nullptr; n = n->next) {
+    qconcordmgripalloc::QAsnUsedIpInfo* info = agg.olstUsedIp.Append();
+    if (info == nullptr) {
+      fail("[FillInQAsnSynUsedIPRsp]pUsedIPInfo is NULL.");
+      continue;
+    }
+    *info = *static_cast<const qconcordmgripalloc::QAsnUsedIpInfo*>(n->data);
+  }
   const qcommon::QAsnErrInfoList* errs = frame.result->errList.get();
   if (errs == nullptr || errs->Count() == 0) return;
   qcommon::QAsnErrInfoList* into = agg.result->errList.GetOrCreate();
-  if (into->Count() == 0) into->Append();
+  if (into == nullptr) return fail("[FillInQAsnSynUsedIPRsp1]errList is NULL.");
+  if (into->Count() == 0 && into->Append() == nullptr) return fail("[FillInQAsnSynUsedIPRsp1]pErr is NULL.");
   auto* first = static_cast<qcommon::QAsnErrInfo*>(into->FirstNode()->data);
   for (AsnListNode* e = errs->FirstNode(); e != nullptr; e = e->next) {
     const auto* err = static_cast<const qcommon::QAsnErrInfo*>(e->data);
-    for (AsnListNode* id = err->objID.FirstNode(); id != nullptr; id = id->next)
-      first->objID.Append()->Set(static_cast<const AsnTinyInt*>(id->data)->Value());
+    for (AsnListNode* id = err->objID.FirstNode(); id != nullptr; id = id->next) {
+      AsnTinyInt* dev = first->objID.Append();
+      if (dev == nullptr) {
+        fail("[FillInQAsnSynUsedIPRsp1]pDevID is NULL.");
+        continue;
+      }
+      dev->Set(static_cast<const AsnTinyInt*>(id->data)->Value());
+    }
   }
 }
 
 void CIpPoolMgr::FillInQAsnSynUsedIPRsp2(const std::map<int, std::vector<CAllocIPInfo>>& byNe, QAsnSynUsedIPRsp& out) {
+  auto fail = [&out](const char* text) {
+    out.result->result.Set(static_cast<int>(IPALLOC_ERR_FILL));
+    IpAllocErr(text, IPALLOC_ERR_FILL);
+  };
   for (const auto& kv : byNe) {
     qconcordmgripalloc::QAsnUsedIpInfo* ne = out.olstUsedIp.Append();
+    if (ne == nullptr) {
+      fail("[FillInQAsnSynUsedIPRsp2]pUsedIPInfo is NULL.");
+      continue;
+    }
     ne->neID.Set(kv.first);
     for (const CAllocIPInfo& r : kv.second) {
       qconcordmgripalloc::QAsnNeUsedIpInfo* u = ne->olstUsedIp.Append();
+      if (u == nullptr) {
+        fail("[FillInQAsnSynUsedIPRsp2]pNeUsedIP is NULL.");
+        continue;
+      }
       qconcordmgripalloc::SetIpv4(u->portIp, r.m_dwIP);
       qconcordmgripalloc::SetIpv4(u->ipMask, r.m_dwNetmask);
       u->portIndex->strFDN.Set(r.m_strResFDN);
@@ -348,7 +378,14 @@ uint32_t CIpPoolMgr::ProcNullFDNIPInfo() {
     QAsnSynUsedIPReq req;
     qconcordmgripalloc::SetIpv4(req.startIP, start);
     qconcordmgripalloc::SetIpv4(req.endIP, end);
-    for (int ne : kv.second) req.nelist.Append()->Set(ne);
+    for (int ne : kv.second) {
+      AsnTinyInt* id = req.nelist.Append();
+      if (id == nullptr) {
+        IpAllocLog("[ProcNullFDNIPInfo]pNEID is null, ne id:%d", ne);
+        continue;
+      }
+      id->Set(ne);
+    }
     QAsnSynUsedIPRsp agg;
     GetUsedIPFromNemgrByDevID(req, agg, false);
     std::map<int, std::vector<CAllocIPInfo>> reported;

@@ -126,6 +126,12 @@ std::string CIpPoolMgr::BuildQueryLtpRangeCondition(const CIPRangeDtlInfo& range
 }
 
 void CIpPoolMgr::BuildQueryLtpCondition(const std::string& portFdn, std::string& query) {
+  Json::StreamWriterBuilder b;
+  std::unique_ptr<Json::StreamWriter> writer(b.newStreamWriter());
+  if (writer == nullptr) {
+    IpAllocLog("[CIpPoolMgr::BuildQueryLtpCondition] Json::StreamWriterBuilder.newStreamWriter() return null");
+    return;
+  }
   Json::Value filter(Json::objectValue);
   filter["logOp"] = "and";
   filter["simple"].append(Term("nativeId", "equal", portFdn));

@@ -220,9 +220,10 @@ void CIPRangeCfg::AddSubnetPath(const std::string& subnet, SubnetMap& wanted) {
 
 unsigned long CIPRangeCfg::ResolveSubnets(SubnetMap& wanted) {
   if (wanted.empty()) return 0;
+  // The subnets found before a query stopped are still resolved; the query's
+  // failure is the result.
   SubnetMap found;
   const unsigned long queried = QuerySubnetsByName(wanted, found);
-  if (queried != 0) return queried;
   if (!found.empty()) {
     const int rc = GetsubnetPathsOnTopo(found);
     if (rc != 0) {
@@ -231,7 +232,7 @@ unsigned long CIPRangeCfg::ResolveSubnets(SubnetMap& wanted) {
     }
   }
   MergeSubnetInfo(found, wanted);
-  return 0;
+  return queried;
 }
 
 int CIPRangeCfg::FillGetSubnetReq(const SubnetMap& wanted, const std::string& marker, Json::Value& query) {
@@ -276,10 +277,8 @@ unsigned long CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap
       return rc;
     }
     marker.clear();
-    if (const unsigned long bad = ParseSubnetRsp(rsp, marker, truncated, found); bad != 0) {
-      IpAllocLog("GetSubnetReq page unreadable, result: %lu", bad);
-      return bad;
-    }
+    // A page whose marker, flag or list cannot be read ends the query.
+    if (const unsigned long bad = ParseSubnetRsp(rsp, marker, truncated, found); bad != 0) return bad;
     const Plinth::PageMarkers::Step step = paging.After(truncated, marker);
     if (step == Plinth::PageMarkers::Step::kNext) continue;
     if (step == Plinth::PageMarkers::Step::kEnd || step == Plinth::PageMarkers::Step::kNoMarker) return 0;
@@ -293,9 +292,8 @@ unsigned long CIPRangeCfg::ParseSubnetRsp(const Json::Value& rsp, std::string& m
                                           SubnetMap& found) {
   Json::Value list;
   unsigned long rc = 0;
-  // A page without "marker" is the last one (its subnets are still read).
-  if ((rc = InvGetJsonValueLenient(rsp, "marker", marker)) != 0 ||
-      (rc = InvGetJsonValue(rsp, "isTruncated", truncated)) != 0 || (rc = InvGetJsonValue(rsp, "objList", list)) != 0) {
+  if ((rc = InvGetJsonValue(rsp, "marker", marker)) != 0 || (rc = InvGetJsonValue(rsp, "isTruncated", truncated)) != 0 ||
+      (rc = InvGetJsonValue(rsp, "objList", list)) != 0) {
     truncated = false;
     return rc;
   }
@@ -303,12 +301,14 @@ unsigned long CIPRangeCfg::ParseSubnetRsp(const Json::Value& rsp, std::string& m
     IpAllocLog("subnetObjList empty.");
     return 0;
   }
+  // The first element with a member missing ends the page; the truncated
+  // flag as read decides whether the query goes on.
   for (const Json::Value& e : list) {
     CSubnetInfo s;
     if ((rc = InvGetJsonValue(e, "name", s.m_strName)) != 0 || (rc = InvGetJsonValue(e, "resId", s.m_strResId)) != 0 ||
         (rc = InvGetJsonValue(e, "nativeId", s.m_strNativeId)) != 0 ||
         (rc = InvGetJsonValue(e, "ownerId", s.m_iOwnerId)) != 0)
-      return rc;
+      break;
     AddSubnet(found, s.m_strResId, s);
   }
   return 0;

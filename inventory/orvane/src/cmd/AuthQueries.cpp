@@ -83,7 +83,7 @@ void OnGetUserByCustom(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   std::map<int, std::list<int>> byUser;
   if (int rc = TNCustomerMgr::GetAllCustomerAndUser(byUser)) {
     FillResult(*rsp->result, static_cast<uint32_t>(rc));
-    Trace("[OnGetUserByCustom]GetAllCustomerAndUser failed");
+    orvane_store::ImplementError("[OnGetUserByCustom]GetAllCustomerAndUser failed", rc);
     return;
   }
   std::set<int> users;
@@ -112,7 +112,7 @@ void OnGetUsergroupByCustom(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
   std::map<int, std::list<int>> byGroup;
   if (int rc = TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup)) {
     FillResult(*rsp->result, static_cast<uint32_t>(rc));
-    Trace("[OnGetUsergroupByCustom]GetAllCustomerAndUserGroup failed");
+    orvane_store::ImplementError("[OnGetUsergroupByCustom]GetAllCustomerAndUserGroup failed", rc);
     return;
   }
   for (const auto& [g, customers] : byGroup)

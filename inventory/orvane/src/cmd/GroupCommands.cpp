@@ -85,7 +85,6 @@ struct GroupHandler {
 };
 
 void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp op, const GroupHandler& h) {
-  const char* name = h.name;
   auto* req = dynamic_cast<asncustomer::AsnCustomerGroupOperationReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerGroupOperationRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
@@ -97,24 +96,9 @@ void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp
     FillResult(*rsp->resultList.Append()->result, c.refused);
     return;
   }
-  // Read first: the names of the operation log, and the creators.
+  // Read first: the names of the operation log.
   std::list<TNCustomerGroupInfo> stored;
   TNCustomerMgr::GetAllGroupInfo(stored);
-  // A group is changed or deleted by the user who created it (or an
-  // administrator): a group of another user in the request refuses the
-  // whole request and nothing is changed.
-  if (op != GroupOp::Add && !ZetoCommonDBUtility::isInAdmins(static_cast<unsigned int>(user))) {
-    std::map<int, int> creatorOf;
-    for (const TNCustomerGroupInfo& g : stored) creatorOf.emplace(g.m_iGroupID, g.m_iUserID);
-    for (auto it = req->customerGroupList.begin(); it != req->customerGroupList.end(); ++it) {
-      auto f = creatorOf.find(static_cast<int>(it->customerGroupId));
-      if (f != creatorOf.end() && f->second != user) {
-        Trace("[%s] refused: group %d is not user %d's", name, f->first, user);
-        FillResult(*rsp->resultList.Append()->result, 0x42005079);
-        return;
-      }
-    }
-  }
   AsnInt userId(user);
   int rc = 0;
   switch (op) {
@@ -230,7 +214,8 @@ void OnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task
     }
     groups.remove_if([&](const TNCustomerGroupInfo& g) {
       bool drop = g.m_iUserID != user && keep.count(g.m_iGroupID) == 0;
-      if (drop) Trace("[OnGetCustomerAndGroup]RemoveGroup groupid=%d", g.m_iGroupID);
+      if (drop)
+        orvane_store::TraceLevel(3, "[OnGetCustomerAndGroup]RemoveGroup groupid=%d", g.m_iGroupID);
       return drop;
     });
   }

@@ -257,17 +257,17 @@ void OnGetCustomerEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     if (ZetoCommonDBUtility::Instance() == nullptr) return;
     rc = TNCustomerMgr::GetAllCustomer(customers, static_cast<int>(ZetoCommonDBUtility::GetAdminID()));
     if (rc != 0) {
-      Trace("[OnGetCustomerEx]IDList GetAllCustomer failed,error=%d", rc);
+      orvane_store::TraceLevel(3, "[OnGetCustomerEx]IDList GetAllCustomer failed,error=%d", rc);
       customers.clear();
     }
   } else {
+    // Per requested id, in request order, the first customer of that id: an
+    // id asked twice is answered twice.
     std::list<TNCustomerInfo> visible;
     rc = TNCustomerMgr::GetAllCustomer(visible, user);
-    if (rc != 0) Trace("[OnGetCustomerEx]GetAllCustomer failed,error=%d", rc);
-    std::list<int> unique;
-    for (int id : ids)
-      if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
-    customers = Pick(visible, unique);
+    if (rc != 0)
+      orvane_store::TraceLevel(3, "[OnGetCustomerEx]GetAllCustomer failed,error=%d", rc);
+    customers = Pick(visible, ids);
   }
   if (req->ovpn) customers.remove_if([](const TNCustomerInfo& c) { return c.m_iVpnID == -1; });
   if (req->vcn) customers.remove_if([](const TNCustomerInfo& c) { return c.m_vcn != 2; });
@@ -278,5 +278,5 @@ void OnGetCustomerEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     if (c.m_vcn >= 1) *e->vcn = c.m_vcn;
   }
   FillResult(*rsp->result, static_cast<uint32_t>(rc));
-  Trace("[OnGetCustomerEx]rsp.result=%d", rc);
+  orvane_store::TraceLevel(3, "[OnGetCustomerEx]rsp.result=%d", rc);
 }

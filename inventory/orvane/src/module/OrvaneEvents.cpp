@@ -8,9 +8,7 @@
 #include "SecurityManagerEvent.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
-#include "udao.h"
 
-using orvane_store::ImplementError;
 using orvane_store::Trace;
 
 namespace {
@@ -40,17 +38,8 @@ class TNCustomerMgrEventReceiver : public ZETOem::EventConsumerProxy {
         Trace("[TNCustomerMgrEventReceiver::pushEvent]******userId:%ld", static_cast<long>(u.id));
         ids.push_back(static_cast<int>(u.id));
       }
-      // Both removals of the users stand or fall together.
-      dao::CSqlSession session;
-      int rc = TNCustomerMgr::TransactionOper(session, true);
-      if (rc == 0) rc = TNCustomerMgr::DeleteCustomerAndNmsUserByUserId(ids);
-      if (rc == 0) rc = TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId(ids);
-      if (rc == 0) {
-        rc = TNCustomerMgr::TransactionOper(session, false);
-      } else {
-        session.Rollback();
-        ImplementError("[TNCustomerMgrEventReceiver::pushEvent]deleting the users' authorisations failed", rc);
-      }
+      TNCustomerMgr::DeleteCustomerAndNmsUserByUserId(ids);
+      TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId(ids);
     }
   }
 };

@@ -174,7 +174,6 @@ int Import(VUDO_script::TScriptFile& file) {
   std::vector<TNCustomerGroupInfo> newGroups;
   std::list<strCustomAndUser> auths;
   std::map<std::string, std::list<std::string>> groupAuths;
-  std::set<std::string> scriptNames;
   VUDO_script::ScriptManagerIF* manager = VUDO_script::ScriptManagerIF::Instance();
   for (long n = 0; file.GetNextCmdCode() == kCmd; ++n) {
     if (manager->IsCancel()) return static_cast<int>(VUDO_script::SCRIPT_ERR_CANCELED);
@@ -194,9 +193,7 @@ int Import(VUDO_script::TScriptFile& file) {
       if (n == 0) Trace("[ImportCustomerInfo]first line=%d, name=%s", static_cast<int>(line), c.m_name.c_str());
       ErrObjHandler err;
       err.Set(scriptName, static_cast<int>(line));
-      // A second customer of one name in the script is refused as an existing
-      // name: it would otherwise modify the first before that one has an id.
-      if (idByName.count(c.m_name) != 0 || scriptNames.count(c.m_name) != 0) {
+      if (idByName.count(c.m_name) != 0) {
         SkipTrace("TNCustomerInfo", c.m_name);
         err.ReportNameExist(0);
         continue;
@@ -219,7 +216,6 @@ int Import(VUDO_script::TScriptFile& file) {
         err.ReportVpnIdExist(0);
         continue;
       }
-      scriptNames.insert(c.m_name);
       toAdd.push_back(c);
     } else if (kind == 2) {
       TNCustomerGroupInfo g;
@@ -272,19 +268,43 @@ int Import(VUDO_script::TScriptFile& file) {
     parentsRc = TNCustomerMgr::UpdateCustomerGroup(newGroups);
     groups = reloaded;
   }
-  // Customers, their groups by name.
+  // Customers, their groups by name; a name the index holds (one that came
+  // earlier in the script) changes that customer, the others are added.
+  std::list<TNCustomerInfo> toUpdate, adds;
   for (TNCustomerInfo& c : toAdd) {
-    if (c.m_iGroupID == -1) continue;
-    c.m_iGroupID = -1;
-    for (const TNCustomerGroupInfo& g : groups)
-      if (g.m_strGroupName == c.m_groupName) c.m_iGroupID = g.m_iGroupID;
-    if (c.m_iGroupID == -1)
-      Trace("[UpdateCustomer]can not find group,G:%s,C:%s", c.m_groupName.c_str(), c.m_name.c_str());
+    if (c.m_iGroupID != -1) {
+      c.m_iGroupID = -1;
+      for (const TNCustomerGroupInfo& g : groups)
+        if (g.m_strGroupName == c.m_groupName) c.m_iGroupID = g.m_iGroupID;
+      if (c.m_iGroupID == -1)
+        Trace("[UpdateCustomer]can not find group,G:%s,C:%s", c.m_groupName.c_str(), c.m_name.c_str());
+    }
+    auto f = idByName.find(c.m_name);
+    if (f != idByName.end()) {
+      toUpdate.push_back(c);
+      toUpdate.back().m_customerId = f->second;
+    } else {
+      adds.push_back(c);
+      idByName[c.m_name] = c.m_customerId;
+    }
   }
-  Trace("[TEScriptCommonImport::UpdateCustomer]lstAdd(%d), lstUpdt(%d)", static_cast<int>(toAdd.size()), 0);
+  Trace("[TEScriptCommonImport::UpdateCustomer]lstAdd(%d), lstUpdt(%d)", static_cast<int>(adds.size()),
+        static_cast<int>(toUpdate.size()));
+  CustomerReport report;
+  {
+    std::list<unsigned long> modified;
+    TNCustomerMgr::ModifyCustomer(toUpdate, modified);
+    if (!modified.empty() && modified.front() != 0)
+      Trace("[TEScriptCommonImport::UpdateCustomer]ModifyCustomer error(%d)", static_cast<int>(modified.front()));
+    std::list<TNCustomerInfo> changed;
+    auto r = modified.begin();
+    for (auto c = toUpdate.begin(); c != toUpdate.end() && r != modified.end(); ++c, ++r)
+      if (*r == 0) changed.push_back(*c);
+    report.SendCustomerUpdateEvent(changed);
+  }
   std::list<TNCustomerInfo> stored;
   std::list<unsigned long> results;
-  TNCustomerMgr::AddCustomer(toAdd, stored, results);
+  TNCustomerMgr::AddCustomer(adds, stored, results);
   if (!results.empty() && results.front() != 0)
     Trace("[TEScriptCommonImport::UpdateCustomer]AddCustomer error(%d)", static_cast<int>(results.front()));
   std::list<TNCustomerIDAndName> notice;
@@ -292,7 +312,7 @@ int Import(VUDO_script::TScriptFile& file) {
   std::list<int> added;
   {
     auto r = results.begin();
-    for (auto c = toAdd.begin(); c != toAdd.end() && r != results.end(); ++c, ++r) {
+    for (auto c = adds.begin(); c != adds.end() && r != results.end(); ++c, ++r) {
       // A refused customer is not stored under any id.
       if (*r != 0 || c->m_customerId <= 0) continue;
       idByName[c->m_name] = c->m_customerId;
@@ -305,7 +325,6 @@ int Import(VUDO_script::TScriptFile& file) {
       notice.push_back(n);
     }
   }
-  CustomerReport report;
   report.SendCustomerAddEvent(accepted);
   std::list<int> autoUsers;
   TNCustomerMgr::GetAllUserIsAutoAuthorize(autoUsers);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CmdMSG.h"
+#include "DaoHelpers.h"
 #include "DaoTrace.h"
 #include "DaoTransaction.h"
 #include "PlinthDb.h"
@@ -20,11 +21,13 @@ namespace {
 
 constexpr size_t kBatch = 1000;
 
-// Runs a read of one integer column with one bound value (or none).
+// Runs a read of one integer column with one bound value (or none); its text
+// (`text`, or the statement's with its values) goes to the function trace.
 template <class P>
-int ReadInts(const char* stmt, const P& param, std::vector<int>& out) {
-  if (!IsEnableXDAOCode()) return 0;
+int ReadInts(OrigFuncTraceGuard& guard, const char* stmt, const char* text, const P& param, std::vector<int>& out) {
   dao::CSqlSession s;
+  guard.TraceSql(text != nullptr ? std::string(text) : Joined(s, stmt, param));
+  if (!IsEnableXDAOCode()) return 0;
   dao::CExecResult r;
   int rc = Code(s.Select(G(stmt), param, r));
   if (rc != 0) return rc;
@@ -37,10 +40,29 @@ int ReadInts(const char* stmt, const P& param, std::vector<int>& out) {
 }
 
 // The count a query answers; `rc` the query's code (ORVANE_ERR_DB when it
-// answered no row).
-int Count(dao::CSqlSession& s, const char* stmt, const dao::CParamSet& p, int& rc) {
+// answered no row). Its text goes to the function trace.
+int Count(OrigFuncTraceGuard& guard, dao::CSqlSession& s, const char* stmt, const dao::CParamSet& p, int& rc) {
+  guard.TraceSql(Joined(s, stmt, p));
   dao::CExecResult r;
   rc = Code(s.Select(G(stmt), p, r));
+  if (rc == 0 && !r.FetchNextRow()) rc = static_cast<int>(ORVANE_ERR_DB);
+  int n = 0;
+  if (rc == 0) r >> n;
+  return n;
+}
+
+// A count of a join statement: its text is made by the data-access layer and
+// run on the caller's session as a text of its own. Its text goes to the
+// function trace.
+int JoinCount(OrigFuncTraceGuard& guard, dao::CSqlSession& s, const char* stmt, const char* func,
+              const dao::CParamSet& p, int& rc) {
+  std::string sql;
+  rc = Code(impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, G(stmt), p, sql));
+  if (rc != 0) return 0;
+  guard.TraceSql(sql);
+  dao::CExecResult r;
+  rc = Code(impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(s, dao::AutoAssembleSqlID(__FILE__, func, __LINE__),
+                                                                  dao::SQL_TYPE_SELECT, sql, dao::no_param, r));
   if (rc == 0 && !r.FetchNextRow()) rc = static_cast<int>(ORVANE_ERR_DB);
   int n = 0;
   if (rc == 0) r >> n;
@@ -54,22 +76,32 @@ int TransactionCode(const dao::CExecStatus& st, bool begin) {
   return rc;
 }
 
-// Begin, run, commit; the first failure rolls back and is returned.
+// An operation's name and the texts of its failed begin and commit (a null
+// commit text: the commit's code alone).
+struct TxTexts {
+  const char* func;
+  const char* begin;
+  const char* commit;
+};
+
+// Begin, run, commit; the first failure rolls back and is returned. A
+// failed begin or commit is traced with its text and code.
 template <class F>
-int InTransaction(const char* what, F body) {
+int InTransaction(const TxTexts& t, F body) {
   if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
-  return dao::RunInTransaction(s, body, [what](dao::TransactionStep step, const dao::CExecStatus& st) {
+  return dao::RunInTransaction(s, body, [&t](dao::TransactionStep step, const dao::CExecStatus& st) {
     const bool begin = step == dao::TransactionStep::kBegin;
     const int rc = TransactionCode(st, begin);
-    ImplementError(std::string(what) + (begin ? "1 TransactionOper fail" : "2 TransactionOper fail"), rc);
+    ImplementError(begin ? t.begin : t.commit != nullptr ? t.commit : "", rc);
     return rc;
   });
 }
 
 template <class L>
-int DeleteEach(const char* what, const char* stmt, const char* fmt, const L& ids) {
-  return InTransaction(what, [&](dao::CSqlSession& s) {
+int DeleteEach(const TxTexts& t, const char* stmt, const char* fmt, const L& ids) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, t.func);
+  return InTransaction(t, [&](dao::CSqlSession& s) {
     for (int id : ids) {
       if (int rc = Code(s.Delete(G(stmt), id))) {
         Trace(fmt, id, rc);
@@ -87,47 +119,56 @@ int TNCustomerMgr::TransactionOper(dao::CSqlSession& session, bool begin) {
 }
 
 int TNCustomerMgr::GetAllCustomerIDByUser(std::list<int>& out, int userId) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllCustomerIDByUser");
   std::vector<int> v;
-  int rc = ReadInts("GetAllCustomerIDByUser__ExecSql", userId, v);
+  int rc = ReadInts(guard, "GetAllCustomerIDByUser__ExecSql", nullptr, userId, v);
   if (rc != 0) Trace("[GetAllCustomerByUser]executeSql error=%d", rc);
   out.insert(out.end(), v.begin(), v.end());
   return rc;
 }
 
 int TNCustomerMgr::GetAllCustomerIDByUser(std::set<int>& out, int userId) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllCustomerIDByUser");
   std::vector<int> v;
-  int rc = ReadInts("GetAllCustomerIDByUser__ExecSql", userId, v);
+  int rc = ReadInts(guard, "GetAllCustomerIDByUser__ExecSql", nullptr, userId, v);
   if (rc != 0) Trace("[GetAllCustomerByUser]executeSql error=%d", rc);
   out.insert(v.begin(), v.end());
   return rc;
 }
 
 int TNCustomerMgr::GetAllCustomerIDByUsergroup(std::list<int>& out, int userGroupId) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllCustomerIDByUsergroup");
   out.clear();
   std::vector<int> v;
-  int rc = ReadInts("GetAllCustomerIDByUsergroup__ExecSql", userGroupId, v);
+  int rc = ReadInts(guard, "GetAllCustomerIDByUsergroup__ExecSql", nullptr, userGroupId, v);
   if (rc != 0) Trace("[GetAllCustomerByUser]executeSql error=%d", rc);
   out.assign(v.begin(), v.end());
   return rc;
 }
 
 int TNCustomerMgr::GetIsAutoAuthorizeandUser(int userId, std::list<int>& out) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetIsAutoAuthorizeandUser");
   std::vector<int> v;
-  int rc = ReadInts("GetIsAutoAuthorizeandUser__ExecSql", userId, v);
+  int rc = ReadInts(guard, "GetIsAutoAuthorizeandUser__ExecSql", nullptr, userId, v);
   if (rc != 0) Trace("[GetIsAutoAuthorizeandUser]executeSql err=%d", rc);
   out.insert(out.end(), v.begin(), v.end());
   return rc;
 }
 
 int TNCustomerMgr::GetAllUserIsAutoAuthorize(std::list<int>& out) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllUserIsAutoAuthorize");
   std::vector<int> v;
-  int rc = ReadInts("GetAllUserIsAutoAuthorize__ExecSql", dao::no_param, v);
+  int rc =
+      ReadInts(guard, "GetAllUserIsAutoAuthorize__ExecSql",
+               "select distinct iUserID from tCustomerIsAutoAuthorize where isAutoAuthorize = 1", dao::no_param, v);
   if (rc != 0) Trace("[GetAllUserIsAutoAuthorize]executeSql err=%d", rc);
   out.insert(out.end(), v.begin(), v.end());
   return rc;
 }
 
 int TNCustomerMgr::GetAllCustomerAndUser(std::list<strCustomAndUser>& out) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllCustomerAndUser");
+  guard.TraceSql("select distinct cCustomerID,iUserID,iProcID,iProcHandle from tCustomerAndNmsUser");
   if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
   dao::CExecResult r;
@@ -145,7 +186,8 @@ int TNCustomerMgr::GetAllCustomerAndUser(std::list<strCustomAndUser>& out) {
 }
 
 namespace {
-int ReadMap(const char* stmt, std::map<int, std::list<int>>& out) {
+int ReadMap(OrigFuncTraceGuard& guard, const char* stmt, const char* text, std::map<int, std::list<int>>& out) {
+  guard.TraceSql(text);
   if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
   dao::CExecResult r;
@@ -161,55 +203,72 @@ int ReadMap(const char* stmt, std::map<int, std::list<int>>& out) {
 }  // namespace
 
 int TNCustomerMgr::GetAllCustomerAndUser(std::map<int, std::list<int>>& out) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllCustomerAndUser");
   Trace("[TNCustomerMgr::GetAllCustomerAndUser]executeSql map begin");
-  int rc = ReadMap("GetAllCustomerAndUser_2__ExecSql", out);
+  int rc = ReadMap(guard, "GetAllCustomerAndUser_2__ExecSql",
+                   "select distinct iUserID, cCustomerID from tCustomerAndNmsUser order by iUserID", out);
   Trace("[TNCustomerMgr::GetAllCustomerAndUser]executeSql map end,err=%d", rc);
   return rc;
 }
 
 int TNCustomerMgr::GetAllCustomerAndUserGroup(std::map<int, std::list<int>>& out) {
-  int rc = ReadMap("GetAllCustomerAndUserGroup__ExecSql", out);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllCustomerAndUserGroup");
+  int rc =
+      ReadMap(guard, "GetAllCustomerAndUserGroup__ExecSql",
+              "select distinct iUserGroupID, cCustomerID from tCustomerAndNmsUserGroup order by iUserGroupID", out);
   Trace("[TNCustomerMgr::GetAllCustomerAndUserGroup]executeSql map end,err=%d", rc);
   return rc;
 }
 
 bool TNCustomerMgr::isCustomerAndUserExist(int userId) {
-  if (!IsEnableXDAOCode()) return false;
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::isCustomerAndUserExist");
   dao::CSqlSession s;
   dao::CParamSet p;
   p.Set("userId", V(userId));
+  if (!IsEnableXDAOCode()) {
+    guard.TraceSql(Joined(s, "isCustomerAndUserExist_3__ExecSql", p));
+    return false;
+  }
   int rc = 0;
-  int n = Count(s, "isCustomerAndUserExist_3__ExecSql", p, rc);
+  int n = Count(guard, s, "isCustomerAndUserExist_3__ExecSql", p, rc);
   if (rc != 0) Trace("[isCustomerAndUserExist]query user %d there is an error", userId);
   return rc == 0 && n > 0;
 }
 
 bool TNCustomerMgr::isCustomerAndUserExist(int customerId, int userId) {
-  if (!IsEnableXDAOCode()) return false;
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::isCustomerAndUserExist");
   dao::CSqlSession s;
   dao::CParamSet p;
   p.Set("iCustom", V(customerId));
   p.Set("iUser", V(userId));
+  if (!IsEnableXDAOCode()) {
+    guard.TraceSql(Joined(s, "isCustomerAndUserExist_2__ExecSql", p));
+    return false;
+  }
   int rc = 0;
-  int n = Count(s, "isCustomerAndUserExist_2__ExecSql", p, rc);
+  int n = Count(guard, s, "isCustomerAndUserExist_2__ExecSql", p, rc);
   if (rc != 0) Trace("[isCustomerAndUserExist]query custom %d and user %d there is an error", customerId, userId);
   return rc == 0 && n > 0;
 }
 
 int TNCustomerMgr::GetCustomerAuthorize(int userId, std::list<int>& out) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetCustomerAuthorize");
   if (ZetoCommonDBUtility::Instance() == nullptr) return -1;
   std::vector<int> v;
   int rc = ZetoCommonDBUtility::isInAdmins(static_cast<unsigned int>(userId))
-               ? ReadInts("GetCustomerAuthorize__ExecSql__branch_0", dao::no_param, v)
-               : ReadInts("GetCustomerAuthorize__ExecSql__branch_1", userId, v);
+               ? ReadInts(guard, "GetCustomerAuthorize__ExecSql__branch_0", "select cCustomerID from tCustomer",
+                          dao::no_param, v)
+               : ReadInts(guard, "GetCustomerAuthorize__ExecSql__branch_1", nullptr, userId, v);
   out.insert(out.end(), v.begin(), v.end());
   return rc;
 }
 
 namespace {
-int Insert(const char* stmt, const dao::CParamSet& p, const char* what) {
-  if (!IsEnableXDAOCode()) return 0;
+int Insert(const char* func, const char* stmt, const dao::CParamSet& p, const char* what) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, func);
   dao::CSqlSession s;
+  guard.TraceSql(Joined(s, stmt, p));
+  if (!IsEnableXDAOCode()) return 0;
   int rc = Code(s.Insert(G(stmt), p));
   if (rc != 0) ImplementError(what, rc);
   return rc;
@@ -225,7 +284,7 @@ int TNCustomerMgr::InsertUserInfo(int userId, const CmdMSG* msg) {
   p.Set("iUserID", V(userId));
   p.Set("iProcID", V(static_cast<int32_t>(msg->m_usSrcProcId)));
   p.Set("iProcHandle", V(static_cast<int32_t>(msg->m_usSrcHandle)));
-  return Insert("InsertUserInfo__ExecSql", p, "A [InsertUserInfo]executeSql failed");
+  return Insert("TNCustomerMgr::InsertUserInfo", "InsertUserInfo__ExecSql", p, "A [InsertUserInfo]executeSql failed");
 }
 
 int TNCustomerMgr::InsertUserInfo(int customerId, int userId, const CmdMSG* msg) {
@@ -238,7 +297,7 @@ int TNCustomerMgr::InsertUserInfo(int customerId, int userId, const CmdMSG* msg)
   p.Set("iUserID", V(userId));
   p.Set("iProcID", V(static_cast<int32_t>(msg->m_usSrcProcId)));
   p.Set("iProcHandle", V(static_cast<int32_t>(msg->m_usSrcHandle)));
-  return Insert("InsertUserInfo_2__ExecSql", p, "B [InsertUserInfo]executeSql failed");
+  return Insert("TNCustomerMgr::InsertUserInfo", "InsertUserInfo_2__ExecSql", p, "B [InsertUserInfo]executeSql failed");
 }
 
 int TNCustomerMgr::InsertUserInfo(const strCustomAndUser& row) {
@@ -247,18 +306,18 @@ int TNCustomerMgr::InsertUserInfo(const strCustomAndUser& row) {
   p.Set("iuserID", V(row.iuserID));
   p.Set("iProcID", V(row.iProcID));
   p.Set("iProcHandle", V(row.iProcHandle));
-  return Insert("InsertUserInfo_4__ExecSql", p, "C [InsertUserInfo]executeSql failed");
+  return Insert("TNCustomerMgr::InsertUserInfo", "InsertUserInfo_4__ExecSql", p, "C [InsertUserInfo]executeSql failed");
 }
 
 int TNCustomerMgr::InsertUserInfo(int customerId, int userId) {
   dao::CParamSet p;
   p.Set("customerId", V(customerId));
   p.Set("iUserID", V(userId));
-  return Insert("InsertUserInfo_3__ExecSql", p, "D [InsertUserInfo]executeSql failed");
+  return Insert("TNCustomerMgr::InsertUserInfo", "InsertUserInfo_3__ExecSql", p, "D [InsertUserInfo]executeSql failed");
 }
 
 int TNCustomerMgr::InsertCustomerUserGroup(const std::map<int, std::list<int>>& groupCustomers) {
-  if (!IsEnableXDAOCode()) return 0;
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertCustomerUserGroup");
   int last = 0;
   dao::CSqlSession s;
   for (const auto& g : groupCustomers)
@@ -266,6 +325,8 @@ int TNCustomerMgr::InsertCustomerUserGroup(const std::map<int, std::list<int>>& 
       dao::CParamSet p;
       p.Set("in__iterList", V(c));
       p.Set("in_iterMap_first", V(g.first));
+      guard.TraceSql(Joined(s, "InsertCustomerUserGroup__ExecSql", p));
+      if (!IsEnableXDAOCode()) continue;
       last = Code(s.Insert(G("InsertCustomerUserGroup__ExecSql"), p));
       if (last != 0) Trace("[TNCustomerMgr::InsertCustomerUserGroup]executeSql error(%d)", last);
     }
@@ -273,14 +334,16 @@ int TNCustomerMgr::InsertCustomerUserGroup(const std::map<int, std::list<int>>& 
 }
 
 int TNCustomerMgr::DelUserInfoDB(const std::list<int>& users, const CmdMSG* msg, std::list<int>& done) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "DelUserInfoDB");
   if (msg == nullptr) return static_cast<int>(ORVANE_ERR_NO_MESSAGE_DEL);
-  if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
   for (int u : users) {
     dao::CParamSet p;
     p.Set("iUserID", V(u));
     p.Set("iProcID", V(static_cast<int32_t>(msg->m_usSrcProcId)));
     p.Set("iProcHandle", V(static_cast<int32_t>(msg->m_usSrcHandle)));
+    guard.TraceSql(Joined(s, "DelUserInfoDB__ExecSql", p));
+    if (!IsEnableXDAOCode()) continue;
     if (int rc = Code(s.Delete(G("DelUserInfoDB__ExecSql"), p))) return rc;
     done.push_back(u);
   }
@@ -289,6 +352,7 @@ int TNCustomerMgr::DelUserInfoDB(const std::list<int>& users, const CmdMSG* msg,
 
 int TNCustomerMgr::CheckUserAuthorize(int action, const std::list<int>& users, const CmdMSG* msg,
                                       std::list<int>& done) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::CheckUserAuthorize");
   if (action == 0) {
     for (int u : users) {
       if (int rc = InsertUserInfo(u, msg)) return rc;
@@ -300,20 +364,58 @@ int TNCustomerMgr::CheckUserAuthorize(int action, const std::list<int>& users, c
   return static_cast<int>(ORVANE_ERR_BAD_ACTION);
 }
 
+// Whether the user group holds the customer, counted on the caller's
+// session (so the pairs its transaction wrote count); false after a failed
+// count.
+bool isCustomerAndUserGroupExist(dao::CSqlSession& s, int group, int customer) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "isCustomerAndUserGroupExist");
+  dao::CParamSet q;
+  q.Set("iCustom", V(customer));
+  q.Set("iUserGroup", V(group));
+  int rc = 0;
+  const int n = JoinCount(guard, s, "isCustomerAndUserGroupExist__JoinSql", "isCustomerAndUserGroupExist", q, rc);
+  if (rc != 0) {
+    Trace("[isCustomerAndUserGroupExist]query usergroup %d and custom %d there is an error", group, customer);
+    return false;
+  }
+  return n > 0;
+}
+
+// Whether the user has a row with the flag value, counted on the caller's
+// session; false after a failed count.
+bool isCustomerAutoAuthorizeAndUserExist(dao::CSqlSession& s, int user, int flag) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "isCustomerAutoAuthorizeAndUserExist");
+  dao::CParamSet q;
+  q.Set("iUserid", V(user));
+  q.Set("isAutoAuthorize", V(flag));
+  int rc = 0;
+  const int n =
+      JoinCount(guard, s, "isCustomerAutoAuthorizeAndUserExist__JoinSql", "isCustomerAutoAuthorizeAndUserExist", q, rc);
+  if (rc != 0) {
+    Trace("[isCustomerAutoAuthorizeAndUserExist]query userid %d and isAutoAuthorize %d there is an error", user, flag);
+    return false;
+  }
+  return n > 0;
+}
+
 namespace {
 
 int BatchInsertCustomerAndUser(dao::CSqlSession& s, std::vector<int>& customers, std::vector<int>& users,
                                qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
   if (customers.empty()) return 0;
-  // One statement per pending pair, all inside the caller's transaction.
-  int rc = 0;
-  for (size_t i = 0; i < customers.size() && rc == 0; ++i) {
-    dao::CParamSet p;
-    p.Set("varvecCustomID", V(customers[i]));
-    p.Set("varvecUserID", V(users[i]));
-    rc = Code(s.Insert(G("BatchInsertCustomerAndUser__WrapSql"), p));
+  // The pending pairs in one statement with both vectors, inside the
+  // caller's transaction.
+  std::vector<dao::CDbValue> c, u;
+  for (size_t i = 0; i < customers.size(); ++i) {
+    c.push_back(dao::ToDbValue(customers[i]));
+    u.push_back(dao::ToDbValue(users[i]));
   }
+  dao::CParamSet p;
+  p.Set("varvecCustomID", dao::CParamValue::List(std::move(c)));
+  p.Set("varvecUserID", dao::CParamValue::List(std::move(u)));
+  const int rc = Code(s.Insert(G("BatchInsertCustomerAndUser__WrapSql"), p));
   if (rc != 0) {
+    s.Rollback();
     ImplementError("[BatchInsertCustomerAndUser__WrapSql]execute fail", rc);
     return rc;
   }
@@ -344,6 +446,7 @@ int InsertCustomerAndUserWrap(const std::set<strCustomAndUser>& existing, int us
 
 int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorizeReq& req,
                                          qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertCustomerAndUser");
   std::list<strCustomAndUser> rows;
   if (int rc = GetAllCustomerAndUser(rows)) {
     ImplementErrorFmt(rc, "[InsertCustomerAndUser]GetAllCustomerAndUser failed: %d", rc);
@@ -378,131 +481,129 @@ int TNCustomerMgr::InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorize
 
 int TNCustomerMgr::InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
                                               qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
-  if (!req.userGroupList) return 0;
-  return InTransaction("[TNCustomerMgr::InsertCustomerAndUserGroup]", [&](dao::CSqlSession& s) {
-    for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
-      int group = static_cast<int>((*g).customerId);
-      for (auto c = req.customerList.begin(); c != req.customerList.end(); ++c) {
-        int customer = static_cast<int>(*c);
-        dao::CParamSet q;
-        q.Set("iCustom", V(customer));
-        q.Set("iUserGroup", V(group));
-        // A pair whose presence is unknown is not written: the whole
-        // authorisation fails and rolls back.
-        int rc = 0;
-        int n = Count(s, "isCustomerAndUserGroupExist__JoinSql", q, rc);
-        if (rc != 0) {
-          Trace("[isCustomerAndUserGroupExist]query usergroup %d and custom %d there is an error(%d)", group, customer,
-                rc);
-          return rc;
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertCustomerAndUserGroup");
+  return InTransaction(
+      {"TNCustomerMgr::InsertCustomerAndUserGroup", "[TNCustomerMgr::InsertCustomerAndUserGroup]1 TransactionOper fail",
+       "[TNCustomerMgr::InsertCustomerAndUserGroup]2 TransactionOper fail"},
+      [&](dao::CSqlSession& s) {
+        if (!req.userGroupList) return 0;
+        for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
+          int group = static_cast<int>((*g).customerId);
+          for (auto c = req.customerList.begin(); c != req.customerList.end(); ++c) {
+            int customer = static_cast<int>(*c);
+            if (isCustomerAndUserGroupExist(s, group, customer)) {
+              Trace("[isCustomerAndUserGroupExist] usergroup %d and custom %d is exist", group, customer);
+              continue;
+            }
+            dao::CParamSet p;
+            p.Set("iCustomID", V(customer));
+            p.Set("iUserGroupId", V(group));
+            if (int rc = Code(s.Insert(G("InsertCustomerAndUserGroup__WrapSql"), p))) {
+              ImplementError("[TNCustomerMgr::InsertCustomerAndUserGroup]execute fail", rc);
+              return rc;
+            }
+            rpt.customerIDList.Append()->Set(customer);
+          }
         }
-        if (n > 0) {
-          Trace("[isCustomerAndUserGroupExist] usergroup %d and custom %d is exist", group, customer);
-          continue;
-        }
-        dao::CParamSet p;
-        p.Set("iCustomID", V(customer));
-        p.Set("iUserGroupId", V(group));
-        if (int rc = Code(s.Insert(G("InsertCustomerAndUserGroup__WrapSql"), p))) {
-          ImplementError("[TNCustomerMgr::InsertCustomerAndUserGroup]execute fail", rc);
-          return rc;
-        }
-        rpt.customerIDList.Append()->Set(customer);
-      }
-    }
-    return 0;
-  });
+        return 0;
+      });
 }
 
 int TNCustomerMgr::InsertisAutoAuthorizeAndUser(const asncustomer::AsnCustomerAuthorizeReq& req) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertisAutoAuthorizeAndUser");
   int flag = req.autoAuthorize ? static_cast<int>(*req.autoAuthorize.get()) : 0;
-  return InTransaction("[TNCustomerMgr::InsertisAutoAuthorizeAndUser]", [&](dao::CSqlSession& s) {
-    for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
-      int user = static_cast<int>(*it);
-      dao::CParamSet q;
-      q.Set("iUserid", V(user));
-      q.Set("isAutoAuthorize", V(flag));
-      int rc = 0;
-      int n = Count(s, "isCustomerAutoAuthorizeAndUserExist__JoinSql", q, rc);
-      if (rc != 0) {
-        Trace("[isCustomerAutoAuthorizeAndUserExist]query userid %d and isAutoAuthorize %d there is an error(%d)", user,
-              flag, rc);
-        return rc;
-      }
-      if (n > 0) {
-        Trace("[[TNCustomerMgr::InsertisAutoAuthorizeAndUser]the iUserid %d and isAutoAuthorize %d is exist", user,
-              flag);
-        continue;
-      }
-      if (int rc = Code(s.Insert(G("InsertisAutoAuthorizeAndUser__WrapSql"), q))) {
-        ImplementError("[TNCustomerMgr::InsertisAutoAuthorizeAndUser]execute fail", rc);
-        return rc;
-      }
-    }
-    return 0;
-  });
+  return InTransaction(
+      {"TNCustomerMgr::InsertisAutoAuthorizeAndUser",
+       "[TNCustomerMgr::InsertisAutoAuthorizeAndUser]1 TransactionOper fail",
+       "[TNCustomerMgr::InsertisAutoAuthorizeAndUser]2 TransactionOper fail"},
+      [&](dao::CSqlSession& s) {
+        for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
+          int user = static_cast<int>(*it);
+          dao::CParamSet q;
+          q.Set("iUserid", V(user));
+          q.Set("isAutoAuthorize", V(flag));
+          if (isCustomerAutoAuthorizeAndUserExist(s, user, flag)) {
+            Trace("[[TNCustomerMgr::InsertisAutoAuthorizeAndUser]the iUserid %d and isAutoAuthorize %d is exist", user,
+                  flag);
+            continue;
+          }
+          if (int rc = Code(s.Insert(G("InsertisAutoAuthorizeAndUser__WrapSql"), q))) {
+            ImplementError("[TNCustomerMgr::InsertisAutoAuthorizeAndUser]execute fail", rc);
+            return rc;
+          }
+        }
+        return 0;
+      });
 }
 
 int TNCustomerMgr::DeleteCustomerAndUser(const asncustomer::AsnCustomerAuthorizeReq& req,
                                          qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
-  return InTransaction("[TNCustomerMgr::DeleteCustomerAndUser]", [&](dao::CSqlSession& s) {
-    // The report names every customer withdrawn: without it nothing is.
-    std::map<int, std::list<int>> all;
-    if (int rc = GetAllCustomerAndUser(all)) {
-      Trace(
-          "[TNCustomerMgr::DeleteCustomerAndUser]read of the users' customers (GetAllCustomerAndUser) failed, "
-          "error(%d): nothing withdrawn",
-          rc);
-      return rc;
-    }
-    std::set<int> reported;
-    for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
-      auto f = all.find(static_cast<int>(*it));
-      if (f == all.end()) continue;
-      for (int c : f->second)
-        if (reported.insert(c).second) rpt.customerIDList.Append()->Set(c);
-    }
-    for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
-      int user = static_cast<int>(*it);
-      rpt.userIDList.Append()->Set(user);
-      if (int rc = Code(s.Delete(G("DeleteCustomerAndUser__WrapSql"), user))) {
-        Trace("[TNCustomerMgr::DeleteCustomerAndUser]1 execute del user(%d) fail,error(%d)", user, rc);
-        return rc;
-      }
-    }
-    return 0;
-  });
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::DeleteCustomerAndUser");
+  return InTransaction(
+      {"TNCustomerMgr::DeleteCustomerAndUser", "[TNCustomerMgr::DeleteCustomerAndUser]1 TransactionOper fail",
+       "[TNCustomerMgr::DeleteCustomerAndUser]2 TransactionOper fail"},
+      [&](dao::CSqlSession& s) {
+        // The report names every customer withdrawn: without it nothing is.
+        std::map<int, std::list<int>> all;
+        if (int rc = GetAllCustomerAndUser(all)) {
+          Trace(
+              "[TNCustomerMgr::DeleteCustomerAndUser]read of the users' customers (GetAllCustomerAndUser) failed, "
+              "error(%d): nothing withdrawn",
+              rc);
+          return rc;
+        }
+        std::set<int> reported;
+        for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
+          auto f = all.find(static_cast<int>(*it));
+          if (f == all.end()) continue;
+          for (int c : f->second)
+            if (reported.insert(c).second) rpt.customerIDList.Append()->Set(c);
+        }
+        for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
+          int user = static_cast<int>(*it);
+          rpt.userIDList.Append()->Set(user);
+          if (int rc = Code(s.Delete(G("DeleteCustomerAndUser__WrapSql"), user))) {
+            Trace("[TNCustomerMgr::DeleteCustomerAndUser]1 execute del user(%d) fail,error(%d)", user, rc);
+            return rc;
+          }
+        }
+        return 0;
+      });
 }
 
 int TNCustomerMgr::DeleteCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
                                               qcustomer::QAsnCustomerAuthorizeRpt& rpt) {
-  return InTransaction("[TNCustomerMgr::DeleteCustomerAndUserGroup]", [&](dao::CSqlSession& s) {
-    if (!req.userGroupList) return 0;
-    std::map<int, std::list<int>> all;
-    if (int rc = GetAllCustomerAndUserGroup(all)) {
-      Trace(
-          "[TNCustomerMgr::DeleteCustomerAndUserGroup]read of the groups' customers (GetAllCustomerAndUserGroup) "
-          "failed, error(%d): nothing withdrawn",
-          rc);
-      return rc;
-    }
-    std::set<int> reported;
-    for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
-      auto f = all.find(static_cast<int>((*g).customerId));
-      if (f == all.end()) continue;
-      for (int c : f->second)
-        if (reported.insert(c).second) rpt.customerIDList.Append()->Set(c);
-    }
-    for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
-      int group = static_cast<int>((*g).customerId);
-      Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d)", group);
-      if (int rc = Code(s.Delete(G("DeleteCustomerAndUserGroup__WrapSql"), group))) {
-        Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d) fail,error(%d)", group, rc);
-        return rc;
-      }
-    }
-    return 0;
-  });
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::DeleteCustomerAndUserGroup");
+  return InTransaction(
+      {"TNCustomerMgr::DeleteCustomerAndUserGroup", "[TNCustomerMgr::DeleteCustomerAndUserGroup]1 TransactionOper fail",
+       "[TNCustomerMgr::DeleteCustomerAndUserGroup]2 TransactionOper fail"},
+      [&](dao::CSqlSession& s) {
+        std::map<int, std::list<int>> all;
+        if (int rc = GetAllCustomerAndUserGroup(all)) {
+          Trace(
+              "[TNCustomerMgr::DeleteCustomerAndUserGroup]read of the groups' customers (GetAllCustomerAndUserGroup) "
+              "failed, error(%d): nothing withdrawn",
+              rc);
+          return rc;
+        }
+        if (!req.userGroupList) return 0;
+        std::set<int> reported;
+        for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
+          auto f = all.find(static_cast<int>((*g).customerId));
+          if (f == all.end()) continue;
+          for (int c : f->second)
+            if (reported.insert(c).second) rpt.customerIDList.Append()->Set(c);
+        }
+        for (auto g = req.userGroupList.get()->begin(); g != req.userGroupList.get()->end(); ++g) {
+          int group = static_cast<int>((*g).customerId);
+          Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d)", group);
+          if (int rc = Code(s.Delete(G("DeleteCustomerAndUserGroup__WrapSql"), group))) {
+            Trace("[TNCustomerMgr::DeleteCustomerAndUserGroup]1 execute del user(%d) fail,error(%d)", group, rc);
+            return rc;
+          }
+        }
+        return 0;
+      });
 }
 
 namespace {
@@ -514,37 +615,54 @@ std::vector<int> Ids(const qcustomer::QAsnCustomerIDList& l) {
 }  // namespace
 
 int TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer(const qcustomer::QAsnDeleteCustomerRpt& rpt) {
-  return DeleteEach("[TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer]", "DeleteCustomerAndNmsUserByCustomer__WrapSql",
+  return DeleteEach({"TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer",
+                     "[TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer]1 TransactionOper fail",
+                     "[TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer]2 TransactionOper fail"},
+                    "DeleteCustomerAndNmsUserByCustomer__WrapSql",
                     "[TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer]1 execute del customer(%d) fail,error(%d)",
                     Ids(rpt.customerIDList));
 }
 
 int TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer(const qcustomer::QAsnDeleteCustomerRpt& rpt) {
-  return DeleteEach("[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer]", "DeleteCustomerAndNmsUsergroupByCustomer__WrapSql",
+  return DeleteEach({"TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer",
+                     "[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer]1 TransactionOper fail",
+                     "[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer]2 TransactionOper fail"},
+                    "DeleteCustomerAndNmsUsergroupByCustomer__WrapSql",
                     "[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer]1 execute del customer(%d) fail,error(%d)",
                     Ids(rpt.customerIDList));
 }
 
 int TNCustomerMgr::DeleteCustomerAndNmsUserByUserId(const std::list<int>& users) {
-  return DeleteEach("[TNCustomerMgr::DeleteCustomerAndNmsUserByUserId]", "DeleteCustomerAndNmsUserByUserId__WrapSql",
+  return DeleteEach({"TNCustomerMgr::DeleteCustomerAndNmsUserByUserId",
+                     "[TNCustomerMgr::DeleteCustomerAndNmsUserByUserId]1 TransactionOper fail",
+                     "[TNCustomerMgr::DeleteCustomerAndNmsUserByUserId]2 TransactionOper fail"},
+                    "DeleteCustomerAndNmsUserByUserId__WrapSql",
                     "[TNCustomerMgr::DeleteCustomerAndNmsUserByUserId]1 execute del iUserID(%d) fail,error(%d)", users);
 }
 
 int TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId(const std::list<int>& groups) {
   return DeleteEach(
-      "[DeleteCustomerAndNmsUsergroupByUserGroupId]", "DeleteCustomerAndNmsUsergroupByUserGroupId__WrapSql",
+      {"TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId",
+       "[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId]1 TransactionOper fail",
+       "[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId]2 TransactionOper fail"},
+      "DeleteCustomerAndNmsUsergroupByUserGroupId__WrapSql",
       "[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId]1 execute del iUserGroupID(%d) fail,error(%d)",
       groups);
 }
 
 int TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId(const std::list<int>& users) {
-  return DeleteEach("[TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId]", "DeleteAutoAuthorizeAndUserByUserId__WrapSql",
+  return DeleteEach({"TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId",
+                     "[TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId]1 TransactionOper fail", nullptr},
+                    "DeleteAutoAuthorizeAndUserByUserId__WrapSql",
                     "[TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId]user(%d) error(%d)", users);
 }
 
 int TNCustomerMgr::DeleteAutoAuthorizeAndUser(const asncustomer::AsnCustomerAuthorizeReq& req) {
   std::vector<int> users;
   for (auto it = req.userList.begin(); it != req.userList.end(); ++it) users.push_back(static_cast<int>(*it));
-  return DeleteEach("[TNCustomerMgr::DeleteAutoAuthorizeAndUser]", "DeleteAutoAuthorizeAndUser__WrapSql",
-                    "[TNCustomerMgr::DeleteAutoAuthorizeAndUser]1 execute del user(%d) fail,error(%d)", users);
+  return DeleteEach(
+      {"TNCustomerMgr::DeleteAutoAuthorizeAndUser", "[TNCustomerMgr::DeleteAutoAuthorizeAndUser]1 TransactionOper fail",
+       "[TNCustomerMgr::DeleteAutoAuthorizeAndUser]2 TransactionOper fail"},
+      "DeleteAutoAuthorizeAndUser__WrapSql",
+      "[TNCustomerMgr::DeleteAutoAuthorizeAndUser]1 execute del user(%d) fail,error(%d)", users);
 }

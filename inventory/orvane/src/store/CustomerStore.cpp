@@ -78,6 +78,7 @@ uint32_t TNCustomerMgr::VerifyCustomer(const TNCustomerInfo& c) {
 uint32_t TNCustomerMgr::VerifyVPNID(const TNCustomerInfo& c) {
   if (c.m_iVpnID == -1 || c.m_iVpnID == 0) return 0;
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::VerifyVPNID");
+  guard.TraceSql("select iVpnID from tCustomer");
   if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
   dao::CExecResult r;

@@ -114,10 +114,13 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
 }
 
 int UpdateParentID(dao::CSqlSession& s, int groupId) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "UpdateParentID");
+  guard.TraceSql(Joined(s, "UpdateParentID__ExecSql", groupId));
   if (int rc = Code(s.Update(G("UpdateParentID__ExecSql"), groupId))) {
     Trace("[UpdateParentID]update Group %d an error %d occurred.", groupId, rc);
     return rc;
   }
+  guard.TraceSql(Joined(s, "UpdateParentID__ExecSql_2", groupId));
   if (int rc = Code(s.Update(G("UpdateParentID__ExecSql_2"), groupId))) {
     Trace("[UpdateParentID]update tCustomer %d an error %d occurred.", groupId, rc);
     return rc;
@@ -181,12 +184,15 @@ int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& g
   std::list<TNCustomerGroupInfo> existing;
   if (int rc = GetAllGroupInfo(existing)) return rc;
   if (!IsEnableXDAOCode()) return 0;
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertCustomerGroup");
   dao::CSqlSession s;
   for (const TNCustomerGroupInfo& g : groups) {
     if (NameTaken(existing, g.m_strGroupName)) continue;
     dao::CParamSet p;
     p.Set("m_strGroupName", V(g.m_strGroupName));
     p.Set("m_iUserID", V(g.m_iUserID));
+    guard.TraceSql("insert into tCustomerGroup(cGroupName,iParentId,iUserID) values('" +
+                   ns_satchel::EscapeSqlChar(g.m_strGroupName) + "',-1," + std::to_string(g.m_iUserID) + ")");
     dao::CExecStatus st = s.Insert(G("InsertCustomerGroup_2__JoinSql"), p);
     if (IsDuplicate(st)) continue;  // added meanwhile by another caller
     if (int rc = Code(st)) Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);

@@ -56,6 +56,15 @@ void Trace(const char* fmt, ...) {
 
 void TraceAtLevel(int level, const char* text) { TraceText(level, text); }
 
+void TraceLevel(int level, const char* fmt, ...) {
+  char buf[4096];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  TraceText(level, buf);
+}
+
 void ImplementError(const std::string& what, int64_t code) {
   Trace("orvane [IMPLEMENT ERROR]%s, errCode(%d).\n", what.c_str(), static_cast<int>(code));
 }

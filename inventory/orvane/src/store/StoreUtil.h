@@ -17,6 +17,8 @@ NMLDataBaseAccessIF* DbInterface();
 void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // A text as it stands, at a level of the channel (Trace writes at 1).
 void TraceAtLevel(int level, const char* text);
+// A printf-style line at a level of the channel.
+void TraceLevel(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Also hands every trace line to `observer` while one is set (null: none).
 using TraceObserver = void (*)(const std::string& line);
 void SetTraceObserver(TraceObserver observer);
@@ -32,5 +34,15 @@ inline dao::CParamValue V(int32_t i) { return dao::CParamValue(dao::ToDbValue(i)
 inline std::string G(const char* name) { return std::string("GlobalDAO::") + name; }
 
 int Code(const dao::CExecStatus& st);
+
+// The text of a named statement (its name without the common prefix) with
+// its values written in, for a function trace; the name when it cannot be
+// made.
+template <class P>
+std::string Joined(dao::CSqlSession& s, const char* stmt, const P& param) {
+  std::string sql;
+  if (!impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, G(stmt), param, sql).IsOK()) return G(stmt);
+  return sql;
+}
 
 }  // namespace orvane_store
