@@ -89,13 +89,13 @@ TEST(MapWrightFdn, PrefixesByIdRangeAndReadingBack) {
 
 TEST_F(MapWrightTest, GuardedReadsGiveDefaults) {
   Json::Value obj = ParseJson(R"({"t": true, "n": 5, "s": "x", "o": {"a": 1}})");
-  EXPECT_EQ("true", MapWright::detail::JsonText(obj, "t"));
-  EXPECT_EQ("5", MapWright::detail::JsonText(obj, "n"));
-  EXPECT_EQ("", MapWright::detail::JsonText(obj, "missing"));
-  EXPECT_EQ("", MapWright::detail::JsonText(obj, "o")) << "an object is no text";
-  EXPECT_EQ(0, MapWright::detail::JsonInt(obj, "s"));
-  EXPECT_FALSE(MapWright::detail::JsonBool(obj, "s"));
-  EXPECT_EQ("", MapWright::detail::JsonText(ParseJson("[1,2]"), "s")) << "no object";
+  EXPECT_EQ("true", MapWright::detail::JsonText(obj, "t", "GuardedReadsGiveDefaults"));
+  EXPECT_EQ("5", MapWright::detail::JsonText(obj, "n", "GuardedReadsGiveDefaults"));
+  EXPECT_EQ("", MapWright::detail::JsonText(obj, "missing", "GuardedReadsGiveDefaults"));
+  EXPECT_EQ("", MapWright::detail::JsonText(obj, "o", "GuardedReadsGiveDefaults")) << "an object is no text";
+  EXPECT_EQ(0, MapWright::detail::JsonInt(obj, "s", "GuardedReadsGiveDefaults"));
+  EXPECT_FALSE(MapWright::detail::JsonBool(obj, "s", "GuardedReadsGiveDefaults"));
+  EXPECT_EQ("", MapWright::detail::JsonText(ParseJson("[1,2]"), "s", "GuardedReadsGiveDefaults")) << "no object";
 }
 
 TEST_F(MapWrightTest, DeviceIdByIpAddress) {

@@ -3,8 +3,6 @@
 // its implementation DistributedDataMgr: locate names and suppressed process
 // ids from the management centre (cached, reloaded once on the first miss of
 // a suppressed id), device owners from the host's NE proxy on every call.
-// Initialising asks the centre without holding a lock across the exchange;
-// callers that initialise while that exchange runs share its outcome.
 // The facade lives until the process ends: finalize returns an uninitialised
 // one to the state of a fresh one instead of deleting it, since other threads
 // and bound handlers may hold the pointer getInstance gave them.
@@ -91,13 +89,6 @@ class DistributedDataMgr : public IDataMgr {
   static std::atomic<DistributedDataMgr*> m_pInstance;
   static ACE_RW_Thread_Mutex m_mtxInstance;
   std::atomic<bool> m_bInitialized{false};
-  // The initial load in flight: its callers after the first wait for the
-  // round to end and take its result.
-  std::mutex m_mtxInit;
-  std::condition_variable m_cvInit;
-  bool m_bLoading = false;
-  uint64_t m_loadRound = 0;
-  uint32_t m_lastLoad = 0;
   std::vector<uint16_t> m_suppressed;
   ACE_RW_Thread_Mutex m_mtxSuppressed;
   std::map<std::string, LocateValue> m_locateNames;

@@ -42,6 +42,7 @@ TEST(WicketModule, InterfaceFoundByNameAndVersionOnly) {
   const CProcID none = wicket->GetDevOwner(5);  // no NE id: the NE proxy is not asked
   EXPECT_EQ(0, none.GetProcType());
   EXPECT_EQ(0, none.GetHandle());
+  EXPECT_EQ(0, m->Stop());
   EXPECT_EQ(0, m->Fini());
 }
 

@@ -281,46 +281,48 @@ TEST(IdMap, SingleLookupIsCachedAndBadAnswersAreCodes) {
   EXPECT_EQ("untouched", out);
 }
 
-TEST(IdMap, AHangingLookupHoldsUpNoOtherId) {
+TEST(IdMap, ConcurrentLookupsWaitForEachOther) {
   // The service holds its answer for "N-slow" until the test lets it go.
   std::mutex m;
   std::condition_variable cv;
-  bool asked = false, release = false;
+  bool asked = false, release = false, fastAsked = false;
   Answer([&](const RestPeer::Request& r) {
     const std::string cond = tolva_sim::QueryParam(r.query, "condition");
+    std::unique_lock<std::mutex> l(m);
     if (cond.find("N-slow") != std::string::npos) {
-      std::unique_lock<std::mutex> l(m);
       asked = true;
       cv.notify_all();
       cv.wait_for(l, std::chrono::seconds(120), [&] { return release; });
       return RestPeer::Answer{200, R"({"objList": [{"resId": "R-slow", "nativeId": "N-slow"}]})"};
     }
+    fastAsked = true;
+    cv.notify_all();
     return RestPeer::Answer{200, R"({"objList": [{"resId": "R-fast", "nativeId": "N-fast"}]})"};
   });
-  std::atomic<bool> slowDone{false};
-  std::string slowRes;
-  int slowRc = -2;
-  std::thread slow([&] {
-    slowRc = GetResIDByNativeID("N-slow", slowRes);
-    slowDone = true;
-  });
+  std::string slowRes, fastRes;
+  int slowRc = -2, fastRc = -2;
+  std::thread slow([&] { slowRc = GetResIDByNativeID("N-slow", slowRes); });
   {
     std::unique_lock<std::mutex> l(m);
-    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(120), [&] { return asked; }));
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(120), [&] { return asked; }));
   }
-  // Another id is looked up and answered while "N-slow" is outstanding.
-  std::string fast;
-  EXPECT_EQ(0, GetResIDByNativeID("N-fast", fast));
-  EXPECT_EQ("R-fast", fast);
-  EXPECT_FALSE(slowDone.load()) << "the other lookup was answered only after the hanging one";
+  std::thread fast([&] { fastRc = GetResIDByNativeID("N-fast", fastRes); });
   {
-    std::lock_guard<std::mutex> l(m);
+    // While "N-slow" is outstanding the other lookup does not reach the
+    // service: it waits for the cache lock.
+    std::unique_lock<std::mutex> l(m);
+    EXPECT_FALSE(cv.wait_for(l, std::chrono::seconds(2), [&] { return fastAsked; }))
+        << "a lookup went out while another held the cache";
     release = true;
   }
   cv.notify_all();
   slow.join();
+  fast.join();
   EXPECT_EQ(0, slowRc);
   EXPECT_EQ("R-slow", slowRes);
+  EXPECT_EQ(0, fastRc);
+  EXPECT_EQ("R-fast", fastRes);
+  EXPECT_TRUE(fastAsked);
   // Both answers are cached now.
   g_peer->ClearRequests();
   std::string again;

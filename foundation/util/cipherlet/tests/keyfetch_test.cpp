@@ -1,8 +1,8 @@
-// The system key pair is fetched outside the library's locks: while the
-// management centre (this process on the in-process transport) holds back
-// its answer, a call with the caller's own key is served at once, a second
-// call needing the system key waits for the same fetch, and both system-key
-// calls succeed once the key comes.
+// Calls run one at a time, the first fetch of the system key pair included:
+// while the management centre (this process on the in-process transport)
+// holds back its answer, a call with the caller's own key and a second call
+// needing the system key both wait; once the key comes all succeed, with one
+// fetch.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -86,7 +86,7 @@ int RsaKeyPair(CmdMSG*, std::string& answer, ZetoGnlTask*) {
 
 std::string Text(const AutoPassword& p) { return std::string(p.GetData() ? p.GetData() : "", p.GetLength()); }
 
-TEST(SystemKeyFetch, ASilentCentreHoldsUpOnlyTheSystemKeyCalls) {
+TEST(SystemKeyFetch, CallsWaitForTheFetchRunning) {
   setenv("TOLVA_KEY_FILE", g_dir.File("keys/tolva.key").c_str(), 1);
   g_pem = g_dir.File("rsa.pem");
   {
@@ -118,18 +118,30 @@ TEST(SystemKeyFetch, ASilentCentreHoldsUpOnlyTheSystemKeyCalls) {
     secondRc = TRsaAlgorithm::encrypt(plain, second);
     ++done;
   });
-  // The caller's own key: both ways at once, while the fetch is outstanding.
+  // The caller's own key: the call waits for the fetch running.
   RsaKey own = KeyOfPem();
   AutoPassword enc, dec;
-  EXPECT_EQ(0, TRsaAlgorithm::encrypt(plain, enc, &own));
-  EXPECT_EQ(0, TRsaAlgorithm::decrypt(enc, dec, &own));
-  EXPECT_EQ("s3cret-Pa55", Text(dec));
-  EXPECT_EQ(0, done.load()) << "a call with its own key waited for the system key";
+  int encRc = -2, decRc = -2;
+  std::thread three([&] {
+    encRc = TRsaAlgorithm::encrypt(plain, enc, &own);
+    decRc = TRsaAlgorithm::decrypt(enc, dec, &own);
+    {
+      std::lock_guard<std::mutex> l(g_mu);
+      ++done;
+    }
+    g_cv.notify_all();
+  });
   {
-    std::lock_guard<std::mutex> l(g_mu);
+    std::unique_lock<std::mutex> l(g_mu);
+    EXPECT_FALSE(g_cv.wait_for(l, std::chrono::seconds(2), [&] { return done.load() > 0; }))
+        << "a call went on while the fetch of the key pair held the call lock";
     g_release = true;
   }
   g_cv.notify_all();
+  three.join();
+  EXPECT_EQ(0, encRc);
+  EXPECT_EQ(0, decRc);
+  EXPECT_EQ("s3cret-Pa55", Text(dec));
   one.join();
   two.join();
   EXPECT_EQ(0, firstRc);

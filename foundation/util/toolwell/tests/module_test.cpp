@@ -70,8 +70,11 @@ TEST(ToolwellModule, InitJoinsTheServiceAndOnlyTracesItsFailure) {
   EXPECT_EQ(0, VUDO_util::ReliableEventProxy::Instance()->Send(0xB0762A, std::string("x")));
 
   ns_utility::TNCfgMgr::Instance();
-  EXPECT_EQ(3, m->Fini());
+  EXPECT_EQ(3, m->Stop());
   EXPECT_EQ(nullptr, ns_utility::TNCfgMgr::m_pInstance) << "finalisation releases the item manager";
+  ns_utility::TNCfgMgr::Instance();
+  EXPECT_EQ(0, m->Fini()) << "the last operation releases nothing";
+  EXPECT_NE(nullptr, ns_utility::TNCfgMgr::m_pInstance);
   VUDO_util::ReliableEventProxy::Instance()->stop();
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }

@@ -22,7 +22,7 @@ int RestGetDevIDByDevIP(const std::string& ipAddress, uint32_t& devId) {
     return rc;
   }
   if (answer.isObject() && answer["objList"].isArray() && !answer["objList"].empty()) {
-    const std::string nativeId = JsonText(answer["objList"][0], "nativeId");
+    const std::string nativeId = JsonText(answer["objList"][0], "nativeId", "RestGetDevIDByDevIP");
     if (!nativeId.empty()) {
       Plinth::Trace("[RestGetDevIDByDevIP] rest get nativeId is %s", nativeId.c_str());
       const size_t eq = nativeId.find('=');
@@ -51,7 +51,7 @@ int GetNameByDevidFromTopo(int devId, std::string& name) {
     return rc;
   }
   if (answer.isArray()) {
-    for (const Json::Value& item : answer) name = JsonText(item, "name");
+    for (const Json::Value& item : answer) name = JsonText(item, "name", "GetNameByDevidFromTopo");
   }
   return 0;
 }
@@ -81,7 +81,7 @@ int RestGetDevIpByDevId(int devId, std::string& ipAddress) {
     return -1;
   }
   if (answer.isArray() && !answer.empty() && answer[0].isObject() && answer[0].isMember("ipAddress")) {
-    ipAddress = JsonText(answer[0], "ipAddress");
+    ipAddress = JsonText(answer[0], "ipAddress", "RestGetDevIpByDevId");
     return 1;
   }
   return -1;

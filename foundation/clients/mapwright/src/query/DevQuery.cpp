@@ -76,8 +76,8 @@ int PagedGet(const std::string& firstUrl, const PageTexts& texts, Store store) {
       return -1;
     }
     store(answer);
-    if (JsonText(answer, "isTruncated") != "true") return 0;
-    const std::string marker = COURIER::EncodeParam(JsonText(answer, "marker"));
+    if (JsonText(answer, "isTruncated", texts.func) != "true") return 0;
+    const std::string marker = COURIER::EncodeParam(JsonText(answer, "marker", texts.func));
     if (marker.empty()) return 0;
     if (!markers.insert(marker).second || page + 1 >= MaxPages()) {
       LogProcess::Error(
@@ -94,7 +94,7 @@ void GetDevIdByTypeIdDataAndStore(const Json::Value& answer, std::list<uint32_t>
   const Json::Value& list = answer["objList"];
   if (!list.isArray()) return;
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
-    const std::string nativeId = JsonText(list[i], "nativeId");
+    const std::string nativeId = JsonText(list[i], "nativeId", "GetDevIdByTypeIdDataAndStore");
     if (nativeId.empty()) continue;
     const uint32_t id = MakeDevidByFdn(nativeId);
     if (id == 0) {
@@ -109,12 +109,12 @@ void GetDevIdByTypeIdDataAndStore(const Json::Value& answer, std::list<uint32_t>
 void RestGetDevPropertyParseData(const Json::Value& answer, std::list<StDevProperty>& props) {
   if (!answer.isArray() || answer.empty()) return;
   for (const Json::Value& item : answer) {
-    const std::string typeText = JsonText(item, "typeId");
-    const std::string nativeId = JsonText(item, "nativeId");
+    const std::string typeText = JsonText(item, "typeId", "RestGetDevPropertyParseData");
+    const std::string nativeId = JsonText(item, "nativeId", "RestGetDevPropertyParseData");
     StDevProperty p;
-    p.strName = JsonText(item, "name");
-    p.strIpAddress = JsonText(item, "ipAddress");
-    p.strCodeSet = JsonText(item, "codeset");
+    p.strName = JsonText(item, "name", "RestGetDevPropertyParseData");
+    p.strIpAddress = JsonText(item, "ipAddress", "RestGetDevPropertyParseData");
+    p.strCodeSet = JsonText(item, "codeset", "RestGetDevPropertyParseData");
     uint64_t type = 0;
     for (char c : typeText) {
       if (c < '0' || c > '9') break;
@@ -163,8 +163,8 @@ void GetDevIpAddressParseData(const Json::Value& answer, std::map<uint32_t, std:
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     const Json::Value& item = list[i];
     if (!item.isObject() || !item.isMember("nativeId") || !item.isMember("ipAddress")) continue;
-    const std::string nativeId = JsonText(item, "nativeId");
-    const std::string ip = JsonText(item, "ipAddress");
+    const std::string nativeId = JsonText(item, "nativeId", "GetDevIpAddressParseData");
+    const std::string ip = JsonText(item, "ipAddress", "GetDevIpAddressParseData");
     if (nativeId.empty() || ip.empty() || inet_addr(ip.c_str()) == INADDR_NONE) continue;
     const uint32_t id = MakeDevidByFdn(nativeId);
     if (id == 0) {

@@ -24,10 +24,10 @@ const std::string kTopoNodesPath = "/topology/v3/nodes";
 namespace {
 
 template <class T, class F>
-T Guarded(const Json::Value& obj, const char* key, T fallback, F convert) {
+T Guarded(const Json::Value& obj, const char* key, const char* where, T fallback, F convert) {
   if (!obj.isObject() || !obj.isMember(key)) return fallback;
   T value = fallback;
-  if (!ns_mantlekit::GuardedJsonRead(key, LocationInfo(kFile, "JsonRead", __LINE__),
+  if (!ns_mantlekit::GuardedJsonRead(key, LocationInfo(kFile, where, __LINE__),
                                      [&] { value = convert(obj[key]); }))
     return fallback;
   return value;
@@ -35,20 +35,20 @@ T Guarded(const Json::Value& obj, const char* key, T fallback, F convert) {
 
 }  // namespace
 
-std::string JsonText(const Json::Value& obj, const char* key) {
-  return Guarded<std::string>(obj, key, std::string(), [](const Json::Value& v) { return v.asString(); });
+std::string JsonText(const Json::Value& obj, const char* key, const char* where) {
+  return Guarded<std::string>(obj, key, where, std::string(), [](const Json::Value& v) { return v.asString(); });
 }
 
-bool JsonBool(const Json::Value& obj, const char* key) {
-  return Guarded<bool>(obj, key, false, [](const Json::Value& v) { return v.asBool(); });
+bool JsonBool(const Json::Value& obj, const char* key, const char* where) {
+  return Guarded<bool>(obj, key, where, false, [](const Json::Value& v) { return v.asBool(); });
 }
 
-int JsonInt(const Json::Value& obj, const char* key) {
-  return Guarded<int>(obj, key, 0, [](const Json::Value& v) { return v.asInt(); });
+int JsonInt(const Json::Value& obj, const char* key, const char* where) {
+  return Guarded<int>(obj, key, where, 0, [](const Json::Value& v) { return v.asInt(); });
 }
 
-int64_t JsonInt64(const Json::Value& obj, const char* key) {
-  return Guarded<int64_t>(obj, key, 0, [](const Json::Value& v) { return static_cast<int64_t>(v.asInt64()); });
+int64_t JsonInt64(const Json::Value& obj, const char* key, const char* where) {
+  return Guarded<int64_t>(obj, key, where, 0, [](const Json::Value& v) { return static_cast<int64_t>(v.asInt64()); });
 }
 
 std::string WriteJson(const Json::Value& v, bool compact) {
@@ -129,8 +129,17 @@ int SendRestGetDevIdByDevIPRequest(const std::string& ip, Json::Value& answer) {
   simple["value"] = ip;
   item["simple"] = simple;
   cond.append(item);
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+  if (!writer) {
+    Plinth::Trace("[SendRestGetDevIdByDevIPRequest] ToString get ptr failed");
+    return -1;
+  }
+  std::ostringstream condText;
+  writer->write(cond, &condText);
   const std::string url = ns_mantlekit::GetIRBaseURL() + kNeInstancesPath +
-                          "?conditions=" + COURIER::EncodeParam(WriteJson(cond, true)) +
+                          "?conditions=" + COURIER::EncodeParam(condText.str()) +
                           "&limit=1&content-selector=" + COURIER::EncodeParam("[\"nativeId\"]");
   Plinth::Trace("[SendRestGetDevIdByDevIPRequest] require parameters url %s", url.c_str());
   return RestSendHttpGet(url, answer);
@@ -171,20 +180,21 @@ uint64_t LeadingNumber(const std::string& text) {
 }  // namespace
 
 int ParseJsonIntoSubMapMap(const Json::Value& answer, std::map<std::string, SubmapStruct>& maps) {
+  static const char* const kWhere = "ParseJsonIntoSubMapMap";
   if (!answer.isObject() || !answer["dataList"].isArray()) return 0;
   for (const Json::Value& node : answer["dataList"]) {
-    const uint32_t objId = static_cast<uint32_t>(JsonInt64(node, "objId"));
-    const uint32_t parentId = static_cast<uint32_t>(JsonInt64(node, "parentId"));
+    const uint32_t objId = static_cast<uint32_t>(JsonInt64(node, "objId", kWhere));
+    const uint32_t parentId = static_cast<uint32_t>(JsonInt64(node, "parentId", kWhere));
     SubmapStruct s;
-    s.iPosX = JsonInt(node, "posX");
-    s.iPosY = JsonInt(node, "posY");
-    s.iTopoId = JsonInt(node, "topoId");
-    s.strIconFile = JsonText(node, "iconFile");
-    s.strLabel = JsonText(node, "label");
-    s.strBackgroundFile = JsonText(node, "backgroundFile");
-    s.strRemark = JsonText(node, "remark");
-    s.usTypeId = static_cast<uint16_t>(LeadingNumber(JsonText(node, "typeId")));
-    s.strNativeId = JsonText(node, "nativeId");
+    s.iPosX = JsonInt(node, "posX", kWhere);
+    s.iPosY = JsonInt(node, "posY", kWhere);
+    s.iTopoId = JsonInt(node, "topoId", kWhere);
+    s.strIconFile = JsonText(node, "iconFile", kWhere);
+    s.strLabel = JsonText(node, "label", kWhere);
+    s.strBackgroundFile = JsonText(node, "backgroundFile", kWhere);
+    s.strRemark = JsonText(node, "remark", kWhere);
+    s.usTypeId = static_cast<uint16_t>(LeadingNumber(JsonText(node, "typeId", kWhere)));
+    s.strNativeId = JsonText(node, "nativeId", kWhere);
     s.strObjId = "S" + std::to_string(objId);
     s.strParentId = "S" + std::to_string(parentId);
     if (s.strParentId != s.strObjId) {

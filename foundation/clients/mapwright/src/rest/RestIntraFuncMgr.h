@@ -23,10 +23,12 @@ extern const std::string kTopoNodesPath;         // "/topology/v3/nodes"
 
 // Members of JSON answers: the kind's default when the value is no object or
 // lacks the key; a failed conversion is logged and gives the default.
-std::string JsonText(const Json::Value& obj, const char* key);
-bool JsonBool(const Json::Value& obj, const char* key);
-int JsonInt(const Json::Value& obj, const char* key);
-int64_t JsonInt64(const Json::Value& obj, const char* key);
+// Member reads; a read the JSON library refuses is logged at (unit, `where`)
+// and gives the default.
+std::string JsonText(const Json::Value& obj, const char* key, const char* where);
+bool JsonBool(const Json::Value& obj, const char* key, const char* where);
+int JsonInt(const Json::Value& obj, const char* key, const char* where);
+int64_t JsonInt64(const Json::Value& obj, const char* key, const char* where);
 
 // jsoncpp stream-writer text (default settings, or compact).
 std::string WriteJson(const Json::Value& v, bool compact = false);

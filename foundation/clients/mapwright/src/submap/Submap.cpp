@@ -29,8 +29,8 @@ int RestGetBulkSubmapInfo(std::list<std::string>& keys, std::map<std::string, Su
   }
   std::set<std::string> markers;
   int pages = 1;
-  while (JsonBool(answer, "hasNext")) {
-    const std::string marker = JsonText(answer, "marker");
+  while (JsonBool(answer, "hasNext", "RestGetBulkSubmapInfo")) {
+    const std::string marker = JsonText(answer, "marker", "RestGetBulkSubmapInfo");
     if (marker.empty()) break;
     if (!markers.insert(marker).second || pages >= MaxPages()) {
       LogProcess::Error(

@@ -16,19 +16,16 @@ constexpr int kInitTimeout = 10;
 constexpr uint16_t kClientProc = 3003;
 constexpr unsigned kNoDevice = 0xFFFFFFFFu;
 
-// One lazily prepared handler: bound and set once under its own mutex, then
-// read freely. The data manager is initialised before the mutex is taken:
-// that asks the management centre, and concurrent callers share the one
-// exchange there instead of queueing here one time-out after another.
+// One lazily prepared handler: set once under its own mutex, then read freely.
 template <typename H>
 class Group {
  public:
   H* Get() {
     if (H* h = m_handler.load()) return h;
-    BasicDataMgr* dm = BasicDataMgr::getInstance();
-    if (dm->InitEnv(kTaskMgr, kInitTimeout) != 0) return nullptr;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (H* h = m_handler.load()) return h;
+    BasicDataMgr* dm = BasicDataMgr::getInstance();
+    if (dm->InitEnv(kTaskMgr, kInitTimeout) != 0) return nullptr;
     H* h = H::getInstance();
     h->BindToDataMgr(dm);
     m_handler.store(h);

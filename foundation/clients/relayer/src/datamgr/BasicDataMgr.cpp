@@ -33,8 +33,6 @@ BasicDataMgr::~BasicDataMgr() {
   }
 }
 
-// Concurrent callers all reach the implementation's InitEnv, which asks the
-// centre once for all of them.
 uint32_t BasicDataMgr::InitEnv(uint8_t taskMgrId, int timeout) {
   if (m_bInitialized) return 0;
   IDataMgr* impl = DistributedDataMgr::getInstance();

@@ -16,9 +16,6 @@ namespace {
 constexpr unsigned long kLocateNameCmd = 1134596;
 constexpr uint16_t kCentreProc = 3001;
 constexpr int kCentreTimeout = 60;
-// How much longer than the exchange's own time-out a caller waits for
-// another caller's load.
-constexpr int kLoadGrace = 15;
 
 // One exchange with the centre; 0, the exchange's error or the centre's.
 uint32_t AskCentre(asn_frame::AsnQueryLocateNameReq& req, asn_frame::AsnQueryLocateNameRsp& rsp) {
@@ -53,41 +50,12 @@ void DistributedDataMgr::finalize() {
   delete m_pInstance.exchange(nullptr);
 }
 
-// One load at a time and no lock held while it asks the centre: a caller
-// that finds a load running waits for that load's result (bounded by the
-// exchange's time-out) instead of sending a query of its own. A failed load
-// is not kept; the next caller loads again.
 uint32_t DistributedDataMgr::InitEnv(uint8_t, int) {
   if (m_bInitialized) return 0;
-  std::unique_lock<std::mutex> lock(m_mtxInit);
-  if (m_bInitialized) return 0;
-  if (m_bLoading) {
-    const uint64_t round = m_loadRound;
-    if (!m_cvInit.wait_for(lock, std::chrono::seconds(kCentreTimeout + kLoadGrace),
-                           [&] { return m_loadRound != round; }))
-      return static_cast<uint32_t>(ZETO_ERR_TIMEOUT);
-    return m_lastLoad;
-  }
-  m_bLoading = true;
-  lock.unlock();
-  uint32_t rc = DFW_ERR_LOCATENAME_QUERY;  // what the waiters get should the load throw
-  auto endRound = [&] {
-    lock.lock();
-    if (rc == 0) m_bInitialized = true;
-    m_bLoading = false;
-    m_lastLoad = rc;
-    ++m_loadRound;
-    m_cvInit.notify_all();
-  };
-  try {
-    Plinth::Init();
-    DFWTrace(1, "DistributedDataMgr::InitEnv.");
-    rc = LoadTables();
-  } catch (...) {
-    endRound();
-    throw;
-  }
-  endRound();
+  Plinth::Init();
+  DFWTrace(1, "DistributedDataMgr::InitEnv.");
+  const uint32_t rc = LoadTables();
+  if (rc == 0) m_bInitialized = true;
   return rc;
 }
 

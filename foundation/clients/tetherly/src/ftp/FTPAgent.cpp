@@ -259,13 +259,20 @@ void CDirectoryMgr::CDDir(const std::string& path) {
 }
 
 int CDirectoryMgr::CDAction(const std::string& path) {
-  // The directory is checked directly: it must exist and be enterable by
-  // this process.
-  Plinth::Trace("[CDirectoryMgr::CDAction] check directory %s", path.c_str());
+  // "cd" is a shell built-in with no program of its own here, so what the
+  // command would do is checked directly: a path that cannot be looked up
+  // is the command failing with that errno; one that is no directory or is
+  // not enterable by this process is the command ending with status 1.
+  const std::string strCmd = "cd " + path;
+  Plinth::Trace("[CDirectoryMgr::CDAction] strCmd = %s", strCmd.c_str());
   struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(path.c_str(), X_OK) != 0) {
-    const int err = path.empty() ? ENOENT : (errno != 0 ? errno : ENOTDIR);
-    Plinth::Trace("[CDirectoryMgr::CDAction] %s failed,  errcode=%d", path.c_str(), err);
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    const int err = path.empty() ? ENOENT : errno;
+    Plinth::Trace("[CDirectoryMgr::CDAction] %s failed,  errcode=%d", strCmd.c_str(), err);
+    return -1;
+  }
+  if (!S_ISDIR(st.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+    Plinth::Trace("[CDirectoryMgr::CDAction] %s failed, status = %d", strCmd.c_str(), 1);
     return -1;
   }
   return 0;

@@ -195,25 +195,20 @@ std::string UrlEncode(const std::string& text) {
 
 int GetResIDByNativeID(const std::string& nativeId, std::string& resId) {
   if (nativeId.empty()) return 0;
-  {
-    std::lock_guard<std::mutex> lock(CacheMutex());
-    auto it = Cache().find(nativeId);
-    if (it != Cache().end()) {
-      resId = it->second;
-      return 0;
-    }
+  // Held across the exchange: concurrent lookups wait for each other and
+  // find the answer in the cache.
+  std::lock_guard<std::mutex> lock(CacheMutex());
+  auto it = Cache().find(nativeId);
+  if (it != Cache().end()) {
+    resId = it->second;
+    return 0;
   }
-  // The exchange runs without the cache lock: a slow or silent resource
-  // service holds up only the lookups of this id, not those of other ids or
-  // the answers already cached.
   std::string found;
   bool ok = false;
   const int rc = LookupOne(kResIdTexts, kByNative, "nativeId", "resId", nativeId, found, ok);
   if (rc == 0 && ok) {
-    std::lock_guard<std::mutex> lock(CacheMutex());
-    // A concurrent lookup of the same id may have stored its answer first;
-    // the first stored answer stays, so every caller sees one value.
-    resId = Cache().emplace(nativeId, found).first->second;
+    resId = found;
+    Cache()[nativeId] = found;
   }
   return rc;
 }

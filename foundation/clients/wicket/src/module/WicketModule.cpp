@@ -47,7 +47,8 @@ class wicket : public ModuleObject {
     m_iState = 1;
     return 0;
   }
-  int Fini() override {
+  // Finalisation; the host's last call (Fini) keeps its default, 0.
+  int Stop() override {
     m_iState = 3;
     return 0;
   }

@@ -186,8 +186,8 @@ int GetAlarmCsnByFilter(const std::string& dataType, const Json::Value& query, c
     return WICKET_ERR_JSON;
   }
   if (!ParseJsonText(rsp.strRspBody, answer)) {
-    WICKET_TRACE(1, "[GetAlarmCsnByFilter]Parse buffer to json_object failed, lStatusCode:%ld, rsp %s", rsp.lStatusCode,
-                 rsp.strRspBody.c_str());
+    WICKET_TRACE(1, "[GetAlarmCsnByFilter]Parse buffer to json_object failed, lStatusCode:%d, rsp %s",
+                 static_cast<int>(rsp.lStatusCode), rsp.strRspBody.c_str());
     return WICKET_ERR_JSON;
   }
   return 0;
@@ -208,8 +208,8 @@ int GetAlmCsnByFilter(const Json::Value& query, const Json::Value& sort, std::ve
   }
   Json::Value answer;
   if (!ParseJsonText(rsp.strRspBody, answer)) {
-    WICKET_TRACE(1, "[GetAlmCsnByFilter]Parse buffer to json_object failed, lStatusCode:%ld, rsp %s", rsp.lStatusCode,
-                 rsp.strRspBody.c_str());
+    WICKET_TRACE(1, "[GetAlmCsnByFilter]Parse buffer to json_object failed, lStatusCode:%d, rsp %s",
+                 static_cast<int>(rsp.lStatusCode), rsp.strRspBody.c_str());
     return WICKET_ERR_JSON;
   }
   // Members of the wrong kind are read as absent, never as a crash.

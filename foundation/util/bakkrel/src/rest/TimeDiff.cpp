@@ -47,8 +47,8 @@ int GetTimeDiffForDbBackup(int& timeDiff) {
   std::string errs;
   const char* b = rsp.strRspBody.data();
   if (!reader->parse(b, b + rsp.strRspBody.size(), &root, &errs)) {
-    Plinth::Trace("[GetTimeDiffForDbBackup]Parse buffer to json_object failed, lStatusCode:%ld, rsp %s",
-                  rsp.lStatusCode, rsp.strRspBody.c_str());
+    Plinth::Trace("[GetTimeDiffForDbBackup]Parse buffer to json_object failed, lStatusCode:%d, rsp %s",
+                  static_cast<int>(rsp.lStatusCode), rsp.strRspBody.c_str());
     return -1;
   }
   if (rsp.lStatusCode == 200) {

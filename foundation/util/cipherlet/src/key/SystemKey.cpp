@@ -1,6 +1,5 @@
 #include "SystemKey.h"
 
-#include <condition_variable>
 #include <mutex>
 
 #include "CAsnCmd.h"
@@ -15,8 +14,6 @@ namespace {
 
 std::mutex g_keyLock;
 RsaKey* g_systemKey = nullptr;
-bool g_fetching = false;  // a fetch of the system key is running
-std::condition_variable g_fetched;
 
 // Wipes a text that held a secret.
 void WipeText(std::string& s) {
@@ -24,8 +21,17 @@ void WipeText(std::string& s) {
   s.clear();
 }
 
-// The key pair from the management centre, its private parts deciphered.
-bool FetchKey(std::string& modulus, std::string& exponent, std::string& publicExponent) {
+}  // namespace
+
+RsaKey* GetSystemKey() {
+  std::lock_guard<std::mutex> l(g_keyLock);
+  if (g_systemKey == nullptr) g_systemKey = new RsaKey();
+  return g_systemKey;
+}
+
+bool LoadSystemKey(RsaKey* key) {
+  std::lock_guard<std::mutex> l(g_keyLock);
+  if (key->m_bLoaded) return true;
   asn_security::AsnGetRsaKeyReq req;
   req.userID.Set(0);
   asn_security::AsnGetRsaKeyRsp rsp;
@@ -40,6 +46,7 @@ bool FetchKey(std::string& modulus, std::string& exponent, std::string& publicEx
     LogError(static_cast<unsigned int>(rsp.result.Value()), "FRAME_CMD_GET_RSAKEY error.", "LoadSystemKey", __LINE__);
     return false;
   }
+  std::string modulus, exponent;
   rc = ZETOAESCipher::decryptEx(rsp.privateKey->modulus.str(), modulus, ZETOAESCipher::ALGID_AES256_GCM);
   if (rc != 0) {
     LogError(static_cast<unsigned int>(rc), "decryptEx privateKey->modulus error.", "LoadSystemKey", __LINE__);
@@ -51,51 +58,20 @@ bool FetchKey(std::string& modulus, std::string& exponent, std::string& publicEx
     LogError(static_cast<unsigned int>(rc), "decryptEx privateKey->exponent error.", "LoadSystemKey", __LINE__);
     return false;
   }
-  publicExponent = rsp.publicKey->exponent.str();
+  std::string publicExponent = rsp.publicKey->exponent.str();
   if (modulus.empty() || exponent.empty() || publicExponent.empty()) {
     WipeText(modulus);
     WipeText(exponent);
     LogError(0xFFFFFFFF, "FRAME_CMD_GET_RSAKEY error.", "LoadSystemKey", __LINE__);
     return false;
   }
-  return true;
-}
-
-}  // namespace
-
-RsaKey* GetSystemKey() {
-  std::lock_guard<std::mutex> l(g_keyLock);
-  if (g_systemKey == nullptr) g_systemKey = new RsaKey();
-  return g_systemKey;
-}
-
-// The exchange with the management centre runs without the key lock, so
-// that a silent centre holds up only the callers that need the system key:
-// one fetch at a time, and callers arriving meanwhile take its outcome.
-bool LoadSystemKey(RsaKey* key) {
-  std::unique_lock<std::mutex> l(g_keyLock);
-  if (key->m_bLoaded) return true;
-  if (g_fetching) {
-    g_fetched.wait(l, [] { return !g_fetching; });
-    return key->m_bLoaded;
-  }
-  g_fetching = true;
-  l.unlock();
-  std::string modulus, exponent, publicExponent;
-  const bool ok = FetchKey(modulus, exponent, publicExponent);
-  l.lock();
-  if (ok) {
-    key->m_strModulus = modulus;
-    key->m_strPrivateExponent = exponent;
-    key->m_strPublicExponent = publicExponent;
-    key->m_bLoaded = true;
-  }
-  g_fetching = false;
-  l.unlock();
-  g_fetched.notify_all();
+  key->m_strModulus = modulus;
+  key->m_strPrivateExponent = exponent;
+  key->m_strPublicExponent = publicExponent;
+  key->m_bLoaded = true;
   WipeText(modulus);
   WipeText(exponent);
-  return ok;
+  return true;
 }
 
 }  // namespace ns_cipherlet

@@ -5,8 +5,6 @@ namespace ns_cipherlet {
 // The process-wide system key, created empty on first use; fetched from the
 // management centre until a fetch succeeds.
 RsaKey* GetSystemKey();
-// Fetches the key pair unless it is loaded. True when it is loaded. One
-// fetch runs at a time, with no lock held across it; calls arriving during
-// a fetch wait for its outcome.
+// Fetches the key pair unless it is loaded. True when it is loaded.
 bool LoadSystemKey(RsaKey* key);
 }  // namespace ns_cipherlet

@@ -40,8 +40,8 @@ RSA* BuildKey(const RsaKey& k) {
 }
 
 // The caller's key, or the system key once loaded; null when it cannot be
-// loaded. Called before the call lock is taken: loading may wait for the
-// management centre, and calls with a key of their own must not wait for it.
+// loaded. Called under the call lock, so the first fetch of the key pair is
+// one of the calls that run one at a time.
 RsaKey* KeyFor(RsaKey* key) {
   if (key != nullptr) return key;
   RsaKey* sys = ns_cipherlet::GetSystemKey();
@@ -55,9 +55,9 @@ struct RsaFree {
 }  // namespace
 
 int TRsaAlgorithm::encrypt(const AutoPassword& in, AutoPassword& out, RsaKey* key) {
+  std::lock_guard<std::mutex> l(g_callLock);
   RsaKey* k = KeyFor(key);
   if (k == nullptr) return RSA_ALGORITHM_FAILED;
-  std::lock_guard<std::mutex> l(g_callLock);
   if (in.GetData() == nullptr || k->m_strModulus.empty()) return RSA_ALGORITHM_FAILED;
   std::unique_ptr<RSA, RsaFree> rsa(BuildKey(*k));
   if (!rsa) return RSA_ALGORITHM_FAILED;
@@ -98,9 +98,9 @@ int TRsaAlgorithm::encrypt(const AutoPassword& in, AutoPassword& out, RsaKey* ke
 }
 
 int TRsaAlgorithm::decrypt(const AutoPassword& in, AutoPassword& out, RsaKey* key) {
+  std::lock_guard<std::mutex> l(g_callLock);
   RsaKey* k = KeyFor(key);
   if (k == nullptr) return RSA_ALGORITHM_FAILED;
-  std::lock_guard<std::mutex> l(g_callLock);
   if (in.GetData() == nullptr || in.GetLength() == 0 || k->m_strModulus.empty()) return RSA_ALGORITHM_FAILED;
   std::unique_ptr<RSA, RsaFree> rsa(BuildKey(*k));
   if (!rsa) return RSA_ALGORITHM_FAILED;

@@ -1,7 +1,6 @@
 #include "CPortPool.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <string>
 
 #include "AsnInt.h"
@@ -20,38 +19,20 @@ const int kMaxFetchedGroups = 16;
 const unsigned long kCmdGetPortGroup = 4193219;
 const unsigned short kMcProcType = 3001;
 
-// The pool is published once its first group is in. The thread that makes
-// it asks the management centre without holding the creation mutex; others
-// that come meanwhile wait for it, at most the request's own time-out and a
-// margin.
-const int kGroupRequestSeconds = 60;
-const std::chrono::seconds kFirstGroupWait(kGroupRequestSeconds + 10);
 std::mutex g_poolCreateLock;
-std::condition_variable g_poolMade;
 CPortPool* g_pool = nullptr;
-CPortPool* g_poolMaking = nullptr;
 std::mutex g_tableCreateLock;
 CPortReqIdTable* g_table = nullptr;
 
 }  // namespace
 
 CPortPool* CPortPool::Instance() {
-  std::unique_lock<std::mutex> l(g_poolCreateLock);
-  if (g_pool != nullptr) return g_pool;
-  if (g_poolMaking != nullptr) {
-    // Past the wait the pool is used as it stands: its groups have a lock of
-    // their own.
-    g_poolMade.wait_for(l, kFirstGroupWait, [] { return g_pool != nullptr; });
-    return g_pool != nullptr ? g_pool : g_poolMaking;
+  std::lock_guard<std::mutex> l(g_poolCreateLock);
+  if (g_pool == nullptr) {
+    g_pool = new CPortPool();
+    g_pool->init();
   }
-  CPortPool* pool = new CPortPool();
-  g_poolMaking = pool;
-  l.unlock();
-  pool->init();
-  l.lock();
-  g_pool = pool;
-  g_poolMade.notify_all();
-  return pool;
+  return g_pool;
 }
 
 void CPortPool::init() {
@@ -89,7 +70,7 @@ int CPortPool::getGroupFromMC(int requestValue) {
   target.procType = kMcProcType;
   AsnInt req(requestValue);
   AsnInt rsp(-1);
-  int rc = Plinth::SynSendMsg(target, kCmdGetPortGroup, req, &rsp, kGroupRequestSeconds);
+  int rc = Plinth::SynSendMsg(target, kCmdGetPortGroup, req, &rsp, 60);
   if (rc != 0) {
     Warn("[CPortPool::getGroupFromMC] Error to get group " + std::to_string(static_cast<unsigned int>(-1)),
          "CPortPool::getGroupFromMC", __LINE__);

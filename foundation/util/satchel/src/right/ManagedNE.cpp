@@ -44,7 +44,8 @@ int32_t UMGetManagedNE(const std::set<uint64_t>& request, std::set<uint64_t>& ma
   auto g = managed.begin();
   while (r != request.end() && named < 20) {
     if (g == managed.end() || *r < *g) {
-      text += std::to_string(*r) + ",";
+      // Named by the low 32 bits, the id the host was asked about.
+      text += std::to_string(static_cast<uint32_t>(*r & 0xFFFFFFFFu)) + ",";
       ++named;
       ++r;
     } else if (*g < *r) {

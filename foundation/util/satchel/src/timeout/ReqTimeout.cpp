@@ -99,14 +99,16 @@ bool TEReqTimeoutImpl::LoadCfg(const std::string& path) {
   std::map<std::string, std::list<std::string>> sections;
   if (ns_utility::TNSectionCfgFileReader::LoadCfgFileContent2Map(path, sections) != 0) {
     std::printf(
-        "Warning:missing cfg file(load failed)\npath : (%s)\nThis will cause reqtimeout to TIME_OUT_DEFAULT(60s)\n",
+        "Warning:missing cfg file(load failed)\npath : (%s)\nThis will cause reqtimeout to TIME_OUT_DEFAULT(60s)",
         path.c_str());
+    std::fflush(stdout);
     return false;
   }
   bool result = false;
   auto common = sections.find(kCommon);
   if (common == sections.end()) {
-    std::printf("Warning:cfg file (%s) missing section %s, load failed!\n", path.c_str(), kCommon);
+    std::printf("Warning:cfg file (%s) missing section %s, load failed!", path.c_str(), kCommon);
+    std::fflush(stdout);
   } else {
     result = true;
     unsigned int def = kBuiltInDefault;

@@ -38,7 +38,8 @@ class toolwell : public ModuleObject {
     return 0;
   }
 
-  int Fini() override {
+  // Finalisation; the host's last call (Fini) keeps its default, 0.
+  int Stop() override {
     TNCfgMgr::Destroy();
     m_iState = 3;
     return 3;
