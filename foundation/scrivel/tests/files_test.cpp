@@ -107,10 +107,8 @@ TEST(Commands, ExtractsWithTheReal7z) {
 
   // A damaged or missing archive is a failure.
   tolva_test::WriteFile(src.File("bad.7z"), "this is no archive");
-  const size_t mark = utiltest::Mark();
   EXPECT_NE(0, extractFile(out.Path(), src.File("bad.7z")));
   EXPECT_NE(0, extractFile(out.Path(), src.File("missing.7z")));
-  EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), "extractFile " + src.File("bad.7z")));
   // A name that begins with "-" is a name, not a switch.
   tolva_test::WriteFile(out.File("-y.7z"), "x");
   EXPECT_NE(0, extractFile(out.Path(), "-y.7z"));

@@ -510,7 +510,11 @@ TEST(BackupWait, WaitsAtMost180TimesFortySeconds) {
   TEDBBackUpChecker checker("scriptimport");
   int sleeps = 0;
   int slept = 0;
-  checker.SetBlockedFn([] { return true; });
+  int asked = 0;
+  checker.SetBlockedFn([&] {
+    ++asked;
+    return true;
+  });
   checker.SetSleepFn([&](int s) {
     ++sleeps;
     slept += s;
@@ -518,6 +522,7 @@ TEST(BackupWait, WaitsAtMost180TimesFortySeconds) {
   ResetIncreaseGauge();
   checker.RunFirst(true);
   EXPECT_EQ(180, sleeps);
+  EXPECT_EQ(181, asked) << "the guard is asked before the budget is looked at";
   EXPECT_EQ(7200, slept);
   EXPECT_EQ(99, GetIncreaseGauge()) << "raised once per wait, kept below 100";
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "UtilTestLog.h"
 #include "VUDOScriptBase.h"
 #include "VUDOTime.h"
 #include "VUDOTimeZone.h"
@@ -122,6 +123,17 @@ TEST_F(TimeZone, ScriptClockIsTheServers) {
   VUDO_script::TEUTC2LOCAL(1593561600, local);  // 2020-07-01 00:00:00 UTC
   EXPECT_EQ("2020-07-01 01:00:00", Text(local));
   EXPECT_EQ(0, local.tm_isdst);
+}
+
+TEST_F(TimeZone, SecondsOfAUtcRecordTheServiceRefuses) {
+  int64_t seconds = 5;
+  const size_t mark = utiltest::Mark();
+  TEUTC2UTC(Utc(2024, 2, 30, 1, 2, 3), seconds);
+  EXPECT_EQ(0, seconds);
+  EXPECT_TRUE(utiltest::Has(utiltest::Since(mark),
+                            "TEUTC2UTC::toLongTime is fail!: 2024/2/30/1:2:3/zone=0/isdst=0/longtime=-1"));
+  TEUTC2UTC(Utc(2024, 2, 29, 1, 2, 3), seconds);
+  EXPECT_EQ(1709168523, seconds);
 }
 
 TEST_F(TimeZone, ZoneTexts) {

@@ -12,9 +12,9 @@ namespace VUDO_util {
 std::string DateTime2TEStr(const tm& t);
 // Date-time texts are read by TEStr2DateTime of the script base library
 // (VUDOTimeZone.h), whose callers need its field rules.
-// The seconds since 1970 of a broken-down UTC time; 0 (and a log line
-// "TEUTC2UTC::toLongTime is fail!") when the fields are out of range or
-// before 1970.
+// The seconds since 1970 of a broken-down UTC time (the time-zone service's
+// toLongTime); 0, with a level-1 line "TEUTC2UTC::toLongTime is fail!" on the
+// default debug interface, when the fields are out of range or before 1970.
 void TEUTC2UTC(const tm& utc, int64_t& seconds);
 int64_t TEUTC2UTC(const tm& utc);
 // The server's local time as UTC; false when it cannot be converted.

@@ -18,15 +18,12 @@ namespace {
 constexpr uint16_t kTopoProc = 51;
 constexpr int kTopoTimeout = 30;
 
-// Sends without waiting for an answer. A refused send is traced; the senders
-// report success as the callers expect of a notification.
+// Sends without waiting for an answer; the transport's result is not looked
+// at, as the senders report success for a notification.
 void SendNoWait(unsigned long cmdCode, const AsnType* msg, const CProcID& target, int timeout, unsigned char tm,
                 unsigned short taskId) {
   CAsnPhyCmd* cmd = new CAsnPhyCmd(cmdCode, msg, target, timeout, tm, taskId);
-  int rc = cmd->Send(nullptr);
-  if (rc != 0)
-    GetDefaultDebugInterface()->Trace(1, "send of command 0x%lx to %u/%u failed: %d", cmdCode, target.GetProcType(),
-                                      target.GetHandle(), rc);
+  (void)cmd->Send(nullptr);
   cmd->Destroy();
 }
 

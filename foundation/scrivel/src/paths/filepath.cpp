@@ -11,8 +11,10 @@
 #include "VUDOFilePath.h"
 #include "VUDOPath.h"
 #include "VUDOTrace.h"
+#include "ZetoOS.h"
 #include "ZetoReg.h"
 #include "ZetoRunProgram.h"
+#include "securec.h"
 
 namespace VUDO_util {
 
@@ -74,7 +76,7 @@ std::string GetNeMgrFile(const std::string& name) {
 }
 
 bool IsFileExist(const std::string& path) {
-  FILE* fp = std::fopen(path.c_str(), "r");
+  FILE* fp = ZETO_OS::fopen(path.c_str(), "rt", "UTF-8");
   if (fp != nullptr) {
     std::fclose(fp);
     return true;
@@ -125,10 +127,7 @@ std::string GetArchiveProgram() {
 
 int extractFile(std::string dir, std::string archive) {
   // The archive goes after "--", so a name beginning with "-" stays a name.
-  const int ret = execCMD(dir, std::vector<std::string>{GetArchiveProgram(), "x", "-y", "--", archive});
-  if (ret != 0)
-    GetDefaultDebugInterface()->Trace(1, "extractFile %s into %s failed: %d", archive.c_str(), dir.c_str(), ret);
-  return ret;
+  return execCMD(dir, std::vector<std::string>{GetArchiveProgram(), "x", "-y", "--", archive});
 }
 
 }  // namespace VUDO_util
@@ -150,7 +149,13 @@ std::string GetDeployType() {
   if (!set) {
     const std::string file = GetSysDescCfgFilePath();
     LogProcess::Info("[Duruz srtEmsFilePath]" + file, LocationInfo::getLocationUnavailable());
-    char buf[1024] = {0};
+    char buf[1024];
+    const errno_t cleared = memset_s(buf, sizeof(buf), 0, sizeof(buf));
+    if (cleared != EOK) {
+      char text[64] = {0};
+      std::snprintf(text, sizeof(text), "memset_s failed errno: %d", static_cast<int>(cleared));
+      LogProcess::Warn(text, LocationInfo("_api", "GetDeployType", 49));
+    }
     int len = sizeof(buf);
     if (ZetoGetRegString("system_type", buf, len, file.c_str()) == 1) {
       std::string value(buf);

@@ -12,6 +12,7 @@
 #include "VUDOScriptBase.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
+#include "ZetoOS.h"
 
 namespace VUDO_script {
 
@@ -45,7 +46,7 @@ bool ProcessFileMgr::CheckIfCurrentProcVoted(uint16_t a, uint16_t b) {
   const std::string dir = GetProcVoteDir();
   const std::string name = GetProcVoteFileName(a, b);
   struct stat st {};
-  if (::stat((dir + "/" + name).c_str(), &st) == 0) WriteProcFile(a, b);
+  if (ZETO_OS::stat((dir + "/" + name).c_str(), &st, "UTF-8") == 0) WriteProcFile(a, b);
   std::vector<std::string> names;
   GetFilesInDir(names, dir);
   if (names.empty()) return false;
@@ -54,24 +55,26 @@ bool ProcessFileMgr::CheckIfCurrentProcVoted(uint16_t a, uint16_t b) {
 }
 
 int ProcessFileMgr::GetFilesInDir(std::vector<std::string>& names, const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
+  DIR* d = ZETO_OS::opendir(dir.c_str(), "UTF-8");
   if (d == nullptr) {
     VUDO_util::TETrace("Open Dir failed! Check the Dir name is correct or Operation right. %s, %d", dir.c_str(),
                        PROCVOTE_ERR_OPENDIR);
     return PROCVOTE_ERR_OPENDIR;
   }
-  while (dirent* e = ::readdir(d)) {
+  dirent entry {};
+  dirent* e = nullptr;
+  while (ZETO_OS::readdir_r(d, &entry, &e) == 0 && e != nullptr) {
     struct stat st {};
     const std::string path = dir + "/" + e->d_name;
-    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == S_IFREG) names.emplace_back(e->d_name);
+    if (ZETO_OS::stat(path.c_str(), &st, "UTF-8") == 0 && (st.st_mode & 0100000) != 0) names.emplace_back(e->d_name);
   }
-  ::closedir(d);
+  ZETO_OS::closedir(d);
   return 0;
 }
 
 int ProcessFileMgr::CreateADir(const char* dir) {
   if (dir == nullptr) return -1;
-  return ::mkdir(dir, 0755) == 0 ? 0 : -1;
+  return ZETO_OS::mkdir(dir, 0755, "UTF-8") == 0 ? 0 : -1;
 }
 
 namespace {

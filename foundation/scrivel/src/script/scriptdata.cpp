@@ -157,7 +157,13 @@ int TEScriptDecryptPasswordEx(std::string& pwd, std::string& keyInfo, int script
 
 void TEDecryptPassword(std::string& group) {
   if (group.size() != 16) return;
-  std::string key = GetOldScriptPwdKey();
+  // The key copy and the result buffer are 9 bytes each, with their terminators.
+  char key[9] = {0};
+  {
+    std::string k = GetOldScriptPwdKey();
+    std::memcpy(key, k.data(), std::min<size_t>(k.size(), 8));
+    Wipe(k);
+  }
   unsigned char result[9] = {0};
   bool ok = true;
   for (int i = 0; i < 8 && ok; ++i) {
@@ -171,8 +177,10 @@ void TEDecryptPassword(std::string& group) {
     result[i] = b == 0x7F ? 0 : b;
   }
   if (ok) group = reinterpret_cast<const char*>(result);
-  Wipe(key);
-  std::memset(result, 0, sizeof(result));
+  if (memset_s(key, sizeof(key), 0, sizeof(key)) != EOK)
+    Dbg()->Trace(1, "file:%s:%d,%s", "scriptdata", 283, "TE_CHECK_SECUREC_RET: memset_s(key) != EOK");
+  if (memset_s(result, sizeof(result), 0, sizeof(result)) != EOK)
+    Dbg()->Trace(1, "file:%s:%d,%s", "scriptdata", 287, "TE_CHECK_SECUREC_RET: memset_s(result) != EOK");
 }
 
 std::string TEEncodeOldPassword(const std::string& plain) {
@@ -202,7 +210,7 @@ void TEDBBackUpChecker::RunFirst(bool progress) {
   }
   int budget = 7200;
   auto blocked = [this] { return m_blocked ? m_blocked() : m_pFrmBDBkp->IsBlocked(); };
-  while (budget > 0 && blocked()) {
+  while (blocked() && budget > 0) {
     VUDO_util::TETrace("Import wait:Waiting database backup finished");
     if (m_sleep) {
       m_sleep(40);
@@ -212,7 +220,6 @@ void TEDBBackUpChecker::RunFirst(bool progress) {
     budget -= 40;
     if (progress) SendIncreaseGauge(1, nullptr);
   }
-  if (budget <= 0) VUDO_util::TETrace("Import wait: the database backup still runs after 7200 s; the import goes on");
 }
 
 std::string GetNeMmlScriptRootDirectory() {

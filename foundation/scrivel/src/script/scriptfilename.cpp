@@ -53,7 +53,11 @@ TFileName* TFileName::Instance() {
   return scrivel_detail::LockedInstance(m_pInstance, [] { return new TFileName(); });
 }
 
-void TFileName::destroy() { scrivel_detail::LockedDestroy(m_pInstance); }
+// Unlike its creation, the object is deleted without the static-object lock.
+void TFileName::destroy() {
+  delete m_pInstance;
+  m_pInstance = nullptr;
+}
 
 std::string TFileName::GetTypeName(uint32_t type) const {
   const bool old = m_eFileNameStyle == 1;

@@ -71,8 +71,13 @@ void TESCGuageMgr::SendPortIncGuage(double inc, const char* text) {
 void TESCGuageMgr::SendNetIncGuage(double inc, const char* text) { AddAndReport(nullptr, inc * m_dNetPercent, text); }
 
 void TESCGuageMgr::SendStepPercent(double inc, const char* text) {
-  VUDO_util::TETrace(">>Script m_TotalGuage: %d \n", static_cast<int>(GetTotalGuage()));
-  AddAndReport(nullptr, inc, text);
+  {
+    // The total before the addition is traced under the same hold of the lock.
+    ACE_Guard<ACE_Thread_Mutex> guard(m_lock);
+    VUDO_util::TETrace(">>Script m_TotalGuage: %d \n", static_cast<int>(m_TotalGuage));
+    m_TotalGuage += inc;
+  }
+  SendGuageToC(text);
 }
 
 void TESCGuageMgr::SendMutiNeIncGuage(ZetoGnlTask* task, double inc, const char* text) {

@@ -8,6 +8,7 @@
 #include "VUDOTimeZone.h"
 #include "VUDOTrace.h"
 #include "ZetoTZone.h"
+#include "securec.h"
 
 namespace VUDO_util {
 
@@ -20,9 +21,12 @@ void FailureTrace(const char* text, const ZetoTime& t, long seconds) {
              t.second, t.zone, t.dst, seconds);
 }
 
-// Day 1, everything else 0.
+// Day 1, everything else 0. A failed clear is traced and the conversion goes on.
 void Neutral(tm& t) {
-  std::memset(&t, 0, sizeof t);
+  if (memset_s(&t, sizeof t, 0, sizeof t) != EOK) {
+    if (TEDebugInterface* dbg = GetDefaultDebugInterface())
+      dbg->Trace(1, "file:%s:%d,%s", "_stringutil", __LINE__, "TE_CHECK_SECUREC_RET: memset_s(tm) != EOK");
+  }
   t.tm_mday = 1;
 }
 

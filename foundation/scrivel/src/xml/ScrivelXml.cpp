@@ -87,8 +87,9 @@ bool xml_parse(const char* fileName, XMLTag& root) {
   }
   XML_SetUserData(parser.get(), &root);
   XML_SetElementHandler(parser.get(), &OnStart, &OnEnd);
+  // Out of memory here fails the parse rather than ending the process.
   if (XML_SetBase(parser.get(), fileName) == XML_STATUS_ERROR) {
-    std::fprintf(stderr, "%s: out of memory\n", fileName);
+    std::fprintf(stderr, "%s: out of memory", fileName);
     return false;
   }
   FILE* fp = std::fopen(fileName, "rb");

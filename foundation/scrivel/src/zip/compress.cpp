@@ -1,5 +1,4 @@
 #include <errno.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 
 #include "VUDOCompress.h"
 #include "VUDOTrace.h"
+#include "ZetoOS.h"
 #include "scrivelfile.h"
 
 namespace VUDO_util {
@@ -78,7 +78,7 @@ constexpr size_t kBlock = 16384;
 int CompressFile(const std::string& src, const std::string& gzPath) {
   std::unique_ptr<char[]> buf(new (std::nothrow) char[kBlock]);
   if (!buf) return -1;
-  FILE* in = std::fopen(src.c_str(), "rb");
+  FILE* in = ZETO_OS::fopen(src.c_str(), "rb", "UTF-8");
   if (in == nullptr) {
     TETrace("CompressFile: fopen error! filename: %s, lasterr: %d\n", src.c_str(), errno);
     return ZIP_ERR_FILE;
@@ -117,7 +117,7 @@ int UncompressFile(const std::string& gzPath, const std::string& target) {
     TETrace("UncompressFile: can't gzopen %s\n", gzPath.c_str());
     return ZIP_ERR_FILE;
   }
-  FILE* out = std::fopen(target.c_str(), "wb");
+  FILE* out = ZETO_OS::fopen(target.c_str(), "wb", "UTF-8");
   if (out == nullptr) {
     TETrace("UncompressFile: fopen error! filename: %s, lasterr: %d\n", target.c_str(), errno);
     gzclose(in);
@@ -143,7 +143,7 @@ int UncompressFile(const std::string& gzPath, const std::string& target) {
 }
 
 void File2Asn(const std::string& path, AsnOcts& out) {
-  FILE* fp = std::fopen(path.c_str(), "rb");
+  FILE* fp = ZETO_OS::fopen(path.c_str(), "rb", "UTF-8");
   if (fp == nullptr) return;
   if (std::fseek(fp, 0, SEEK_END) == 0) {
     const long size = std::ftell(fp);
@@ -179,10 +179,10 @@ int EncodeFileToAsnFile(const std::string& dir, const std::string& name, AsnFile
   const int ret = CompressFile(full, gz);
   if (ret != 0) {
     TETrace("\nGZip File fail! filename:%s, zipFile:%s\n", full.c_str(), gz.c_str());
-    ::unlink(gz.c_str());
+    ZETO_OS::unlink(gz.c_str(), "UTF-8");
     return ret;
   }
-  ::unlink(full.c_str());
+  ZETO_OS::unlink(full.c_str(), "UTF-8");
   File2Asn(gz, file.fileData);
   file.fileName.Set(name);
   file.iFlag = 1;
@@ -198,25 +198,25 @@ int BuildFileFromAsnStream(const std::string& dir, const AsnFile& file) {
   const std::string d = WithSlash(dir);
   const std::string gz = d + name + ".gz";
   const std::string target = d + name;
-  FILE* fp = std::fopen(gz.c_str(), "w+b");
+  FILE* fp = ZETO_OS::fopen(gz.c_str(), "w+b", "UTF-8");
   const size_t len = file.fileData.Len();
   if (fp == nullptr || std::fwrite(file.fileData.data(), 1, len, fp) != len) {
     TETrace("\nOpen File for write error!filename:%s, lasterr:%d\n", gz.c_str(), errno);
     if (fp != nullptr) std::fclose(fp);
-    ::unlink(gz.c_str());
+    ZETO_OS::unlink(gz.c_str(), "UTF-8");
     return ZIP_ERR_WRITE;
   }
   if (std::fclose(fp) != 0) {
     TETrace("\nOpen File for write error!filename:%s, lasterr:%d\n", gz.c_str(), errno);
-    ::unlink(gz.c_str());
+    ZETO_OS::unlink(gz.c_str(), "UTF-8");
     return ZIP_ERR_WRITE;
   }
   const int ret = UncompressFile(gz, target);
   if (ret != 0) {
     TETrace("\nUnZip File fail! filename:%s, unzipFile:%s\n", gz.c_str(), target.c_str());
-    ::unlink(target.c_str());
+    ZETO_OS::unlink(target.c_str(), "UTF-8");
   }
-  ::unlink(gz.c_str());
+  ZETO_OS::unlink(gz.c_str(), "UTF-8");
   return ret;
 }
 

@@ -2,26 +2,10 @@
 
 #include <cstdio>
 
-#include "ZetoProcessLog.h"
+#include "VUDOTrace.h"
+#include "ZetoTZone.h"
 
 namespace VUDO_util {
-namespace {
-
-bool FieldsValid(const tm& t) {
-  return t.tm_year >= 70 && t.tm_mon >= 0 && t.tm_mon <= 11 && t.tm_mday >= 1 && t.tm_mday <= 31 &&
-         t.tm_hour >= 0 && t.tm_hour <= 23 && t.tm_min >= 0 && t.tm_min <= 59 && t.tm_sec >= 0 && t.tm_sec <= 60;
-}
-
-int DaysInMonth(int year, int month0) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month0 == 1) {
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return leap ? 29 : 28;
-  }
-  return days[month0];
-}
-
-}  // namespace
 
 std::string DateTime2TEStr(const tm& t) {
   char buf[64];
@@ -31,13 +15,24 @@ std::string DateTime2TEStr(const tm& t) {
 }
 
 void TEUTC2UTC(const tm& utc, int64_t& seconds) {
-  if (!FieldsValid(utc) || utc.tm_mday > DaysInMonth(utc.tm_year + 1900, utc.tm_mon)) {
-    ZetoProcessLogWrite(ZETO_PLOG_WARN, "TEUTC2UTC::toLongTime is fail!", "TEUTC2UTC", "TEUTC2UTC", 0);
+  ZetoTime z;
+  z.year = utc.tm_year + 1900;
+  z.month = utc.tm_mon + 1;
+  z.day = utc.tm_mday;
+  z.hour = utc.tm_hour;
+  z.minute = utc.tm_min;
+  z.second = utc.tm_sec;
+  z.zone = 0;
+  z.dst = 0;
+  const long s = ZetoTZone::toLongTime(z);
+  if (s == -1) {
+    if (TEDebugInterface* dbg = GetDefaultDebugInterface())
+      dbg->Trace(1, "%s: %d/%d/%d/%d:%d:%d/zone=%d/isdst=%d/longtime=%ld", "TEUTC2UTC::toLongTime is fail!", z.year,
+                 z.month, z.day, z.hour, z.minute, z.second, z.zone, z.dst, -1L);
     seconds = 0;
     return;
   }
-  tm copy = utc;
-  seconds = static_cast<int64_t>(timegm(&copy));
+  seconds = s;
 }
 
 int64_t TEUTC2UTC(const tm& utc) {
