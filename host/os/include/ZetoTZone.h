@@ -32,6 +32,8 @@ class ZetoTZone {
   static long toLongTime(const ZetoTime& utc);
   // The UTC record of seconds since the epoch.
   static ZetoTime toZetoTime(long seconds);
+  // The record of a broken-down time, with the zone offset and DST flag given.
+  static ZetoTime fromTm(const tm& t, int zone, int dst);
   // The local record of a UTC record that carries the zone offset and DST
   // flag to apply: the instant moved by the offset, the flag kept. 0 or -1.
   int getLocalTime(const ZetoTime& utc, ZetoTime& local) const;

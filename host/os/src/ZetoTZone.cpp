@@ -11,19 +11,6 @@ time_t Now() {
   return f != nullptr ? f() : std::time(nullptr);
 }
 
-ZetoTime FromTm(const tm& t, int zone, int dst) {
-  ZetoTime z;
-  z.year = t.tm_year + 1900;
-  z.month = t.tm_mon + 1;
-  z.day = t.tm_mday;
-  z.hour = t.tm_hour;
-  z.minute = t.tm_min;
-  z.second = t.tm_sec;
-  z.zone = zone;
-  z.dst = dst;
-  return z;
-}
-
 int DaysInMonth(int year, int month) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2) return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
@@ -48,7 +35,7 @@ int ZetoTZone::getServerLocalTime(ZetoTime& out) {
   const time_t now = Now();
   tm local{};
   if (localtime_r(&now, &local) == nullptr) return -1;
-  out = FromTm(local, static_cast<int>(local.tm_gmtoff), local.tm_isdst > 0 ? 1 : 0);
+  out = ZetoTZone::fromTm(local, static_cast<int>(local.tm_gmtoff), local.tm_isdst > 0 ? 1 : 0);
   return 0;
 }
 
@@ -56,7 +43,7 @@ int ZetoTZone::getServerUTCTime(ZetoTime& out) {
   const time_t now = Now();
   tm utc{};
   if (gmtime_r(&now, &utc) == nullptr) return -1;
-  out = FromTm(utc, 0, 0);
+  out = ZetoTZone::fromTm(utc, 0, 0);
   return 0;
 }
 
@@ -76,7 +63,7 @@ ZetoTime ZetoTZone::toZetoTime(long seconds) {
   const time_t s = static_cast<time_t>(seconds);
   tm utc{};
   gmtime_r(&s, &utc);
-  return FromTm(utc, 0, 0);
+  return ZetoTZone::fromTm(utc, 0, 0);
 }
 
 int ZetoTZone::getLocalTime(const ZetoTime& utc, ZetoTime& local) const {
@@ -90,3 +77,16 @@ int ZetoTZone::getLocalTime(const ZetoTime& utc, ZetoTime& local) const {
 }
 
 void ZetoTZone::SetNowSource(time_t (*now)()) { g_now.store(now); }
+
+ZetoTime ZetoTZone::fromTm(const tm& t, int zone, int dst) {
+  ZetoTime z;
+  z.year = t.tm_year + 1900;
+  z.month = t.tm_mon + 1;
+  z.day = t.tm_mday;
+  z.hour = t.tm_hour;
+  z.minute = t.tm_min;
+  z.second = t.tm_sec;
+  z.zone = zone;
+  z.dst = dst;
+  return z;
+}

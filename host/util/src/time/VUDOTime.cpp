@@ -15,15 +15,7 @@ std::string DateTime2TEStr(const tm& t) {
 }
 
 void TEUTC2UTC(const tm& utc, int64_t& seconds) {
-  ZetoTime z;
-  z.year = utc.tm_year + 1900;
-  z.month = utc.tm_mon + 1;
-  z.day = utc.tm_mday;
-  z.hour = utc.tm_hour;
-  z.minute = utc.tm_min;
-  z.second = utc.tm_sec;
-  z.zone = 0;
-  z.dst = 0;
+  const ZetoTime z = ZetoTZone::fromTm(utc, 0, 0);
   const long s = ZetoTZone::toLongTime(z);
   if (s == -1) {
     if (TEDebugInterface* dbg = GetDefaultDebugInterface())
