@@ -369,15 +369,17 @@ int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, 
     // Parsed once: what is signed for is what libcurl contacts. A text that
     // is no http(s) URL is not handed to libcurl; it fails as a transfer
     // libcurl refuses for its URL would, with the response reset.
-    ZetoUrl target;
-    if (!target.Parse(url)) {
+    // Fails as libcurl's refusal `curlCode` would, with the response reset.
+    auto refuse = [&](CURLcode curlCode, const std::string& text) {
       rsp.lStatusCode = 0;
       rsp.strRspHeader.clear();
       rsp.strRspBody.clear();
-      const int code = MapCurlCode(CURLE_URL_MALFORMAT);
-      LogError(code, "[SendHttpMsgWithBody]Invalid Http URL:" + url, LOG_LOCATION);
+      const int code = MapCurlCode(curlCode);
+      LogError(code, text + url, LOG_LOCATION);
       return code;
-    }
+    };
+    ZetoUrl target;
+    if (!target.Parse(url)) return refuse(CURLE_URL_MALFORMAT, "[SendHttpMsgWithBody]Invalid Http URL:");
     s_HttpMsgReq req = given;
     if (!NamesServiceToken(given)) {
       std::vector<std::pair<std::string, std::string>> headers;
@@ -389,14 +391,8 @@ int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, 
     // What is signed goes only to a peer process that is online.
     const int waitMs = timeout > 0 && timeout < kZetoPeerOnlineWaitMs / 1000 ? static_cast<int>(timeout) * 1000
                                                                              : kZetoPeerOnlineWaitMs;
-    if (NamesServiceToken(req) && !ZetoAwaitWebPeerOnline(target, waitMs)) {
-      rsp.lStatusCode = 0;
-      rsp.strRspHeader.clear();
-      rsp.strRspBody.clear();
-      const int code = MapCurlCode(CURLE_COULDNT_CONNECT);
-      LogError(code, "[SendHttpMsgWithBody]peer not online, not sent:" + url, LOG_LOCATION);
-      return code;
-    }
+    if (NamesServiceToken(req) && !ZetoAwaitWebPeerOnline(target, waitMs))
+      return refuse(CURLE_COULDNT_CONNECT, "[SendHttpMsgWithBody]peer not online, not sent:");
     if (!m_inited) {
       rc = InitHttpBaseParam(local);
       if (rc != 0) {
