@@ -277,24 +277,41 @@ class RunInstall {
     return all;
   }
 
+  // Each regular file below `dir` with its text, compressed backups of
+  // rotated files (.gz) uncompressed; `read` is false for one gzip cannot
+  // uncompress.
+  struct LogFile {
+    std::filesystem::path path;
+    std::string text;
+    bool read = true;
+  };
+  std::vector<LogFile> LogFilesBelow(const std::string& dir) {
+    std::vector<LogFile> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
+      if (!e.is_regular_file()) continue;
+      LogFile f;
+      f.path = e.path();
+      const std::string path = f.path.string();
+      if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0)
+        f.read = Tool({"gzip", "-dc", path}, f.text) == 0;
+      else
+        f.text = Contents(path);
+      files.push_back(std::move(f));
+    }
+    return files;
+  }
+
   // Every ",Error," line of the processes' detailed logs (var/log/Develop,
   // the compressed backups of rotated files included), each as
   // "<folder>: <line>".
   std::vector<std::string> DevelopErrorLines() {
     std::vector<std::string> lines;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(m_prefix + "/var/log/Develop", ec)) {
-      if (!e.is_regular_file()) continue;
-      const std::string path = e.path().string();
-      std::string text;
-      if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
-        if (Tool({"gzip", "-dc", path}, text) != 0) lines.push_back(path + ": cannot be read");
-      } else {
-        text = Contents(path);
-      }
-      std::string folder = e.path().parent_path().filename().string();
-      if (folder.compare(0, 7, "backup_") == 0) folder = e.path().parent_path().parent_path().filename().string();
-      for (const std::string& line : tolva_test::SplitLines(text))
+    for (const LogFile& f : LogFilesBelow(m_prefix + "/var/log/Develop")) {
+      if (!f.read) lines.push_back(f.path.string() + ": cannot be read");
+      std::string folder = f.path.parent_path().filename().string();
+      if (folder.compare(0, 7, "backup_") == 0) folder = f.path.parent_path().parent_path().filename().string();
+      for (const std::string& line : tolva_test::SplitLines(f.text))
         if (Has(line, ",Error,")) lines.push_back(folder + ": " + line);
     }
     return lines;

@@ -23,18 +23,11 @@ class CleanStart : public system_test::RunTest {
   // (compressed backups of rotated files included).
   std::vector<std::string> AllLogLines() {
     std::vector<std::string> lines;
-    std::error_code ec;
     const std::string logs = m_prefix + "/var/log";
-    for (const auto& e : std::filesystem::recursive_directory_iterator(logs, ec)) {
-      if (!e.is_regular_file()) continue;
-      const std::string path = e.path().string();
-      std::string text;
-      if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
-        if (Tool({"gzip", "-dc", path}, text) != 0) lines.push_back(path + ": cannot be uncompressed");
-      } else {
-        text = Contents(path);
-      }
-      for (const std::string& line : tolva_test::SplitLines(text)) lines.push_back(path.substr(logs.size() + 1) + ": " + line);
+    for (const LogFile& f : LogFilesBelow(logs)) {
+      const std::string path = f.path.string();
+      if (!f.read) lines.push_back(path + ": cannot be uncompressed");
+      for (const std::string& line : tolva_test::SplitLines(f.text)) lines.push_back(path.substr(logs.size() + 1) + ": " + line);
     }
     return lines;
   }
