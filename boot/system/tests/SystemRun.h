@@ -39,14 +39,9 @@ inline std::string Contents(const std::string& f) { return tolva_test::FileExist
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// An error line of a detailed log that this install writes by design: the
+// An error line of a log that this install writes by design: the
 // data-access plug-in's database type (code 0xA2C2B, on every look-up).
-// `process` names the process (its boot name, or its folder of
-// var/log/Develop).
-inline bool ErrorLineByDesign(const std::string& process, const std::string& line) {
-  (void)process;
-  return Has(line, "ErrorCode: 0x000A2C2B, ");
-}
+inline bool ErrorLineByDesign(const std::string& line) { return Has(line, "ErrorCode: 0x000A2C2B, "); }
 
 // Every number an answer gives members of that name, in order.
 inline std::vector<long long> Numbers(const std::string& answer, const std::string& member) {

@@ -26,7 +26,7 @@ class CleanStart : public system_test::RunTest {
     const std::string logs = m_prefix + "/var/log";
     for (const LogFile& f : LogFilesBelow(logs)) {
       const std::string path = f.path.string();
-      if (!f.read) lines.push_back(path + ": cannot be uncompressed");
+      if (!f.read) lines.push_back(path + ": cannot be read");
       for (const std::string& line : tolva_test::SplitLines(f.text)) lines.push_back(path.substr(logs.size() + 1) + ": " + line);
     }
     return lines;
@@ -36,7 +36,7 @@ class CleanStart : public system_test::RunTest {
 // An error line of any log: the host log's level word, the detailed log's
 // level field, or a file the process could not read.
 bool Unclean(const std::string& line) {
-  if (Has(line, "ErrorCode: 0x000A2C2B, ")) return false;  // the plug-in's database-type line
+  if (system_test::ErrorLineByDesign(line)) return false;
   return Has(line, " ERROR ") || Has(line, ",Error,") || Has(line, "cannot be read");
 }
 

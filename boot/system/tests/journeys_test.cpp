@@ -880,7 +880,7 @@ TEST_P(Journeys, NoUnexplainedErrorLine) {
   for (const std::string& line : m_run->DevelopErrorLines()) {
     std::smatch t;
     const std::string key = line.substr(0, line.find(':')) + (std::regex_search(line, t, thread) ? t[1].str() : "");
-    const bool allowed = system_test::ErrorLineByDesign(line.substr(0, line.find(':')), line) ||
+    const bool allowed = system_test::ErrorLineByDesign(line) ||
                          std::any_of(std::begin(kAllowedErrors), std::end(kAllowedErrors), [&](const AllowedError& a) {
                            return line.compare(0, std::strlen(a.process) + 2, std::string(a.process) + ": ") == 0 &&
                                   std::regex_search(line, std::regex(a.pattern)) && (!a.followOn || lastAllowed[key]);

@@ -166,7 +166,7 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
     for (const std::string& line : tolva_test::SplitLines(Log(p)))
       if (Has(line, " ERROR ")) errors += line + "\n";
     for (const std::string& line : tolva_test::SplitLines(DevelopLogs(p)))
-      if (Has(line, ",Error,") && !system_test::ErrorLineByDesign(p.boot, line)) errors += line + "\n";
+      if (Has(line, ",Error,") && !system_test::ErrorLineByDesign(line)) errors += line + "\n";
     EXPECT_EQ("", errors) << p.boot;
   }
 
