@@ -5,10 +5,10 @@
 #include "DmfResChunnelParaDBOper.h"
 #include "PlinthDb.h"
 #include "PlinthSecurity.h"
-#include "SatchelCaller.h"
 #include "StencilryLog.h"
 #include "StoreInternal.h"
 #include "VUDOText.h"
+#include "ZETOCheckAccess.h"
 #include "udao.h"
 
 namespace stencilry {
@@ -83,12 +83,12 @@ int DmfResChunnelParaDBOper::GetCurrentUserID(uint32_t& userId) {
     Log(1, "get token fail\n");
     return ERR_NO_USER;
   }
-  const ns_satchel::Caller caller = ns_satchel::CallerOf();
-  if (caller.kind != ns_satchel::CallerKind::kUser) {
+  unsigned int uid = 0;
+  if (ZETOCheckAccess::getUserIDfromToken(token, uid) != 0) {
     Log(1, "get userid fail\n");
     return ERR_NO_USER;
   }
-  userId = caller.userId;
+  userId = uid;
   return 0;
 }
 
