@@ -53,7 +53,6 @@ inline void MakeFrameTaskMgr(ZetoAppMgr* app, uint8_t id, int threads, bool anno
     std::fprintf(stderr, "task manager %d did not start\n", static_cast<int>(id));
     ZetoAppMgr::Destroy();
     delete mgr;
-    std::fflush(stderr);
     ZetoProcessLogExit(1);
   }
   app->TMInsertTaskMgr(mgr, true);

@@ -56,7 +56,6 @@ const int g_poa = TAO_POA_Initializer::init();
   VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n",
                                                "kolnautil", line, "false");
   std::fprintf(stderr, "%s: %s\n", kBoot, why.c_str());
-  std::fflush(stderr);
   VUDO_util::FiniDebugLog();
   ZetoProcessLogExit(1);
 }

@@ -49,7 +49,6 @@ const char* const kUrlFile = "/common/inventory/conf/url_batis.json";
 [[noreturn]] void Fatal(const char* why) {
   VUDO_util::TETrace("%s", why);
   std::fprintf(stderr, "%s: %s\n", kBoot, why);
-  std::fflush(stderr);
   VUDO_util::FiniDebugLog();
   ZetoProcessLogExit(-1);
 }
