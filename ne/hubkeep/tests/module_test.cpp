@@ -91,22 +91,11 @@ std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, co
 // Sends a command with a client token: the server-only guard refuses it with
 // its warning and, the command having no response, nothing is answered.
 bool RefusedUnanswered(uint32_t code, const AsnType* body, const std::string& token) {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) {
-    std::lock_guard<std::mutex> l(mutex);
-    lines.push_back(text);
-  });
+  tolva_test::CaughtLines lines;
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) { lines.Add(text); });
   const std::string warning = "CMD:" + std::to_string(code) + " not from server,please Check !";
   const auto answers = Send(code, body, token, 300);
-  const bool warned = tolva_test::WaitFor(
-      [&] {
-        std::lock_guard<std::mutex> l(mutex);
-        for (const std::string& line : lines)
-          if (line.find(warning) != std::string::npos) return true;
-        return false;
-      },
-      10000);
+  const bool warned = tolva_test::WaitFor([&] { return lines.Has(warning); }, 10000);
   Plinth::SetLogTap(nullptr);
   EXPECT_TRUE(warned) << code;
   EXPECT_TRUE(answers.empty()) << code;

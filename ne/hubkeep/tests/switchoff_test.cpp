@@ -4,7 +4,6 @@
 // statements; a partition-rule replacement traces its rules and answers 0
 // without touching the table.
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -101,12 +100,8 @@ TEST_P(SwitchOff, ARuleReplacementTracesItsRulesAndAnswersZero) {
     r->iBeginValue = 0x0A000001;
     r->iEndValue = 0x0A0000FF;
   }
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) {
-    std::lock_guard<std::mutex> l(mutex);
-    lines.push_back(text);
-  });
+  tolva_test::CaughtLines lines;
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) { lines.Add(text); });
   std::string bytes;
   AsnEncode(set, bytes, 1 << 20);
   CmdMSG* m = tolva_test::NewRequestToSelf(4193224, bytes, 10);
@@ -119,11 +114,9 @@ TEST_P(SwitchOff, ARuleReplacementTracesItsRulesAndAnswersZero) {
                          static_cast<long>(answers[0]->BodyLen())));
   EXPECT_EQ(0, rsp.iErrorCode.Value());
   size_t traced = 0;
-  for (const std::string& line : lines)
-    for (int handle : {1, 2})
-      if (line.find("FRAMECMDCODE_SET_NEPARTITION_RULE. procid: 3000, prochandle: " + std::to_string(handle) +
-                    ", ruletype: 0, beginvalue: 167772161, endvalue: 167772415") != std::string::npos)
-        ++traced;
+  for (int handle : {1, 2})
+    traced += lines.With("FRAMECMDCODE_SET_NEPARTITION_RULE. procid: 3000, prochandle: " + std::to_string(handle) +
+                         ", ruletype: 0, beginvalue: 167772161, endvalue: 167772415").size();
   EXPECT_EQ(2u, traced);
   // Neither the clear nor the inserts ran.
   EXPECT_EQ(std::vector<std::string>{"1|1|1|5|6"},

@@ -123,7 +123,7 @@ void OnAsnCmd_4193225(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
 }
 
 // The table is emptied and the rules inserted in one transaction: a failing
-// statement leaves the rules as they were.
+// insert leaves the rules as they were (a failed clear is only warned of).
 void OnAsnCmd_4193224(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4193224);
   auto* req = static_cast<q_nedeployment::QAsnSetPartitionRuleReq*>(reqT);
