@@ -89,14 +89,6 @@ class ZetoAsn1Message : public TEMessage {
   friend class TEAdapterManager;
   friend int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);
   friend int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last);
-// The adapter call of DeliverResponseUnlocked, for a caller that holds the
-// map lock and has found the source's info itself: the adapter of `info`
-// gets the response (its result in `rc`, 0 without an adapter or source)
-// with every hold of the map lock released and the source write-locked,
-// carrying ZETO_IN_DELIVERY_TIMEOUT; the map lock is then taken again and
-// `info` looked up anew. False when the source went meanwhile (`info` is
-// then stale).
-bool HandResponseUnlocked(const TEMessageUnit& source, TEMessageInfo*& info, TEMessage* response, bool last, int& rc);
   friend class TEMsgMapGuard;
   // Waits until no finisher is in its wake-up call (see m_bWaking).
   void AwaitWakeUpCall();
