@@ -887,7 +887,6 @@ class Supervisor {
     socklen_t len = 0;
     auto* v4 = reinterpret_cast<sockaddr_in*>(&where);
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&where);
-    if (host.empty()) host = "0.0.0.0";
     if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
       v4->sin_family = AF_INET;
       v4->sin_port = htons(static_cast<uint16_t>(port));
