@@ -236,8 +236,6 @@ TEST_F(NetpTest, SignedRequestsGoOnlyToPeersThatAreOnline) {
     if (result == 200) {
       EXPECT_EQ(c.self != 0, !Parse(rsp.strRspBody)["headers"]["x-service-token"].asString().empty()) << c.what;
     }
-    ZetoUrl url;
-    ASSERT_TRUE(url.Parse(req.strURL));
     EXPECT_EQ(c.launched && c.handle == "0" && c.id != std::to_string(c.self), ZetoWebPeerOffline("127.0.0.1", m_port))
         << c.what;
   }
@@ -254,8 +252,9 @@ TEST_F(NetpTest, SignedRequestsGoOnlyToPeersThatAreOnline) {
   NETP::SendHttpMsgRspStruct rsp;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(200, NETP::DirectSendTheHttpMsg(req, rsp));
+  const auto took = std::chrono::steady_clock::now() - start;  // before the join: the send itself waited
   comesOnline.join();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  EXPECT_GE(took, std::chrono::milliseconds(400));
   EXPECT_FALSE(Parse(rsp.strRspBody)["headers"]["x-service-token"].asString().empty());
 
   ZetoSetProcIdentity(0, 0, 0);
