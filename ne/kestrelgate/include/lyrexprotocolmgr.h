@@ -178,9 +178,6 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   void RaiseNmidEvent() override;
   bool IsStopping() const override;
   bool IsSmpProcess() const override;
-  // In the SMP process, a GNE the hosting module serves through the SMP
-  // peer (its GNE-state callback knows it); direct GNEs are not.
-  bool IsSmpGne(uint64_t gneId) const override;
 
   // Reads the TRANS switches and the no-print command lists and rebuilds
   // both no-print tables. Called once at start-up.

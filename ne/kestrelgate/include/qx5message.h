@@ -84,11 +84,6 @@ class TEQx5Message : public TEMessage {
   // type 0: id is the logical id.
   void SetNeId(uint64_t id, int type);
   uint64_t GetNeId(int type) const { return type != 0 ? m_ullPhyNeId : m_ullLogicNeId; }
-  // Both ids as another message of the same NE has them, without a look-up.
-  void CopyNeIds(const TEQx5Message& other) {
-    m_ullPhyNeId = other.m_ullPhyNeId;
-    m_ullLogicNeId = other.m_ullLogicNeId;
-  }
   void AddQx5Command(TEQx5Command* command);
   void ClearCommand();
   std::list<TEQx5Command*>& Commands() { return m_Commands; }

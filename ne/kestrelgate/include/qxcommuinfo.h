@@ -62,13 +62,6 @@ class TEQxLinkIF {
   virtual void RaiseNmidEvent() = 0;
   virtual bool IsStopping() const = 0;
   virtual bool IsSmpProcess() const = 0;
-  // Whether the GNE is reached through the SMP peer (then a missing
-  // connection is the SMP link's, not the GNE's); by default every GNE of
-  // an SMP process is.
-  virtual bool IsSmpGne(uint64_t gneId) const {
-    (void)gneId;
-    return IsSmpProcess();
-  }
 };
 
 // One partly received message; its frames' bytes are wiped when it goes.

@@ -431,8 +431,6 @@ bool TELyrexProtocolMgr::IsSmpConnection(int handle) {
   return smp;
 }
 
-bool TELyrexProtocolMgr::IsSmpGne(uint64_t gneId) const { return LyrexIsSmpGne(static_cast<unsigned long>(gneId)); }
-
 uint32_t TELyrexProtocolMgr::GetHandleByGneId(uint64_t gneId, uint64_t groupId) {
   ZetoConnector* c = FindGneConnection(groupId, gneId);
   if (c == nullptr) return 0xFFFFFFFFu;

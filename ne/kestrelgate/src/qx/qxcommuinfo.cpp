@@ -482,7 +482,7 @@ uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
   bool viaAny = m_ullGneId == kAnyTarget;
   if (!viaAny) {
     ZetoConnector* via = FindConnection(0, m_ullGneId);
-    viaAny = via != nullptr && via->GetGroupID() == 0 && via->GetTargetID() == kAnyTarget;
+    viaAny = via != nullptr && via->GetTargetID() == kAnyTarget;  // a connection of group 0
     if (via != nullptr) ZetoConnectorMgr::Instance()->Release(via);
   }
   if (viaAny) {
