@@ -867,24 +867,25 @@ void SDHDataManager::EraseLocked(int id, const TELinkweave* copy) {
 void SDHDataManager::RemoveNode(int id, uint8_t type) {
   if (type == TYPE_FIBER) {
     TELinkweave copy;
-    const TELinkweave* cached = nullptr;
     uint32_t ret = FIBER_ERR_NOT_CACHED;
     {
       std::shared_lock<std::shared_mutex> lock(m_fiberLock);
       if (TELinkweave* f = FindFiberLocked(id)) {
         copy = *f;
-        cached = f;
         ret = 0;
       }
     }
     FiberTrace(1, "[SDHDataManager::RemoveNode]Delete Fiber ID is %d,ret=%d.", id, static_cast<int>(ret));
     if (copy.m_usType == kVirtual) {
       ClearFiberPortRef(copy);
+      {
+        // The native-id entry goes while its record is still in the cache
+        // (matched by fibre id), then the record the way every erasure goes.
+        std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+        auto n = m_nativeIdMap.find(copy.GetNativeID());
+        if (n != m_nativeIdMap.end() && n->second->m_iFiberID == id) m_nativeIdMap.erase(n);
+      }
       EraseFiber(id);
-      // Compared by address only: the record may be freed already.
-      std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-      auto n = m_nativeIdMap.find(copy.GetNativeID());
-      if (n != m_nativeIdMap.end() && n->second == cached) m_nativeIdMap.erase(n);
       return;
     }
     {
