@@ -235,7 +235,7 @@ TEST_F(Dump, TextTracesAndAssertions) {
   ASSERT_EQ(3u, g_records.size());
   EXPECT_EQ(std::make_pair(2, std::string("value 5")), g_records[0]);
   EXPECT_EQ(std::make_pair(3, std::string("printed x\n")), g_records[1]);
-  EXPECT_EQ(0u, g_records[2].second.find(std::string("ASSERT: file ") + __FILE__ + ", line "));  // the file named whole
+  EXPECT_EQ(0u, g_records[2].second.find("ASSERT: file trace_test, line "));  // its name without extension
   EXPECT_NE(std::string::npos, g_records[2].second.find("assertion failed for '1 == 2'.\n REASON: numbers differ .\n"));
   LyrexAdapterTrace(1, "%s", std::string(3000, 'y').c_str());
   EXPECT_EQ(2047u, g_records.back().second.size());

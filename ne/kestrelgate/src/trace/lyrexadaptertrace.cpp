@@ -47,6 +47,12 @@ std::string Format2048(const char* format, va_list args, bool& failed) {
   return std::string(buf);
 }
 
+// The source file's name, without its folders.
+const char* BaseName(const char* path) {
+  const char* s = std::strrchr(path, '/');
+  return s ? s + 1 : path;
+}
+
 // The 4096-byte record buffer of one dump (at most 4095 characters).
 class Record {
  public:
@@ -158,9 +164,13 @@ void LyrexAdapterPrint(const char* format, ...) {
 }
 
 void LyrexAdapterAssertReport(const char* file, int line, const char* cond, const char* reason) {
+  // The source file is named without its extension.
+  std::string name = BaseName(file);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
   char buf[2048];
-  std::snprintf(buf, sizeof(buf), "ASSERT: file %s, line %d assertion failed for '%s'.\n REASON: %s .\n", file, line,
-                cond, reason);
+  std::snprintf(buf, sizeof(buf), "ASSERT: file %s, line %d assertion failed for '%s'.\n REASON: %s .\n",
+                name.c_str(), line, cond, reason);
   Write(0, buf);
 }
 
