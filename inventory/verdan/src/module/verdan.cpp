@@ -127,9 +127,6 @@ int verdan::Init() {
       delete timer;
   }
 
-  // The second script registration, at the end of Init: the host calls slot
-  // 5 only at finalisation.
-  VUDO_script::ScriptManagerIF::Instance()->Register(ScriptVerdanparaIF::Record(), g_scriptIF);
   m_iState = 1;
   return rc;
 }
