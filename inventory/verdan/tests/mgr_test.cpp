@@ -178,7 +178,8 @@ TEST(VerdanMgr, AddressTexts) {
 TEST_P(Mgr, CreateChangeDestroy) {
   TEVerdanRecord r = Rec("nm-a", 0);
   uint64_t id = 0;
-  ASSERT_EQ(0u, TEVerdanMgr::CreateNM(nullptr, r, Para(), id));
+  ZetoGnlTask creator(nullptr, "ZetoGnlTask");
+  ASSERT_EQ(0u, TEVerdanMgr::CreateNM(&creator, r, Para(), id));
   EXPECT_GE(id, 0x3f8000u);  // the shared proxy's counter runs on from earlier tests
   const std::string native = "OS=" + std::to_string(id);
   const Json::Value ne = NeOf(native);

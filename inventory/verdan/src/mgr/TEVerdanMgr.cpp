@@ -15,6 +15,7 @@
 #include "asntopo.h"
 #include "asnverdan.h"
 #include "msg_if_verdan.h"
+#include "securec.h"
 #include "qinventoryequipmenttree.h"
 #include "qinventorynm.h"
 
@@ -58,8 +59,18 @@ void FillNtf(asnverdan::AsnCreateNMNtfToC& ntf, uint32_t userId, const TEVerdanR
 }  // namespace
 
 void TEVerdanMgr::IPToString(uint32_t ip, std::string& text) {
-  text = std::to_string((ip >> 24) & 0xFF) + "." + std::to_string((ip >> 16) & 0xFF) + "." +
-         std::to_string((ip >> 8) & 0xFF) + "." + std::to_string(ip & 0xFF);
+  // Each byte from the highest down, formatted on its own; a failed
+  // formatting is traced with the line it is known by and the text goes on.
+  static const char* const kFailed[4] = {"sprintf_s failed at line 308", "sprintf_s failed at line 312",
+                                         "sprintf_s failed at line 316", "sprintf_s failed at line 320"};
+  text.clear();
+  for (int i = 0; i < 4; ++i) {
+    char buf[65] = {0};
+    const unsigned long byte = (ip >> (24 - 8 * i)) & 0xFFu;
+    if (sprintf_s(buf, sizeof(buf), "%lu", byte) < 0) verdan::Trace(1, "%s", kFailed[i]);
+    if (i != 0) text += ".";
+    text += buf;
+  }
 }
 
 void TEVerdanMgr::AddTopoNodeState(int mask, const NMTopoNodeState& state, AsnTopoStatus& list) {
@@ -256,8 +267,8 @@ void TEVerdanMgr::QGetRoomInfo(const qinventorynm::QGetAsnNMInfoListReq* req, co
   rsp->nmInfoList.get()->Curr()->room->Set(a.roomName.c_str(), a.roomName.length());
 }
 
-void TEVerdanMgr::SendCreateNMNtfToC(ZetoGnlTask*, const asnverdan::AsnCreateNMNtfToC* ntf) {
-  if (ntf == nullptr) return;
+void TEVerdanMgr::SendCreateNMNtfToC(ZetoGnlTask* task, const asnverdan::AsnCreateNMNtfToC* ntf) {
+  if (task == nullptr || ntf == nullptr) return;
   Broadcast(kCreateNtf, *ntf);
 }
 
