@@ -12,6 +12,8 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "AsnBuf.h"
+#include "CSM_Exception.h"
 #include "NEP.h"
 #include "ScriptVerdanparaIF.h"
 #include "TEVerdanProxy.h"
@@ -26,7 +28,9 @@
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
+#include "asnverdan.h"
 #include "msg_if_verdan.h"
+#include "qinventorynm.h"
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -326,6 +330,39 @@ TEST_F(Xml, FactsFile) {
   // The reader's own start and stop of the parser leave this suite's in place.
   XercesDOMParser parser;
   EXPECT_NO_THROW(parser.parse(dir.File("good.xml").c_str()));
+}
+
+// A list's decoding error: its code, text and the unit it names.
+template <class List>
+void ExpectListError(const char* name, const std::string& bytes, long wantCode, const char* wantText) {
+  List list;
+  AsnBuf b(bytes.data(), bytes.size());
+  long code = 0;
+  std::string text, unit;
+  try {
+    list.BDec(b, 0);
+  } catch (CSM_Exception* e) {
+    code = e->GetCode();
+    text = e->GetText();
+    unit = e->GetSource();
+    delete e;
+  }
+  EXPECT_EQ(wantCode, code) << name;
+  EXPECT_EQ(wantText, text) << name;
+  EXPECT_EQ("tnverdanMgr", unit) << name;
+}
+
+TEST(VerdanMessages, ListDecodingErrorsNameTheManagerUnit) {
+  const std::string wrongTag("\xa0\x03\x02\x01\x07", 5);
+  const std::string none;
+  const std::string wrongElement("\x30\x80\x02\x01\x07\x00\x00", 7);
+  const char* listTag = "AsnList::BDec: ERROR tag on SEQUENCE OF is wrong.";
+  for (const std::string& bytes : {wrongTag, none}) {
+    ExpectListError<qinventorynm::QAsnNMInfoList>("QAsnNMInfoList", bytes, -54, listTag);
+    ExpectListError<asnverdan::AsnLoadNMAttribRspSeqOf>("AsnLoadNMAttribRspSeqOf", bytes, -54, listTag);
+  }
+  ExpectListError<qinventorynm::QAsnNMInfoList>("QAsnNMInfoList", wrongElement, -1, "Unexpected Tag");
+  ExpectListError<asnverdan::AsnLoadNMAttribRspSeqOf>("AsnLoadNMAttribRspSeqOf", wrongElement, -1, "Unexpected Tag");
 }
 
 }  // namespace
