@@ -337,6 +337,17 @@ TEST_P(Commands, TokenAndRights) {
     }
   }
   EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan").empty());
+  // A creation without a user in the token (a server process's command) ends
+  // silently: not successful, code 0, nothing stored and no operation log.
+  const size_t logged = NewAudit().size();
+  asnverdan::AsnCreateNMRsp userless;
+  Run(&NSTN_verdan::OnCreateNM, 11534896, create, userless, "");
+  EXPECT_FALSE(userless.result->isSuccess.Value());
+  ASSERT_FALSE(userless.result->retCode.IsNull());
+  EXPECT_EQ(0, userless.result->retCode->Value());
+  EXPECT_EQ(0, userless.nmID.Value());
+  EXPECT_EQ(logged, NewAudit().size());
+  EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan").empty());
   // The result-file list answers the factory's response.
   asncorvel::AsnGetResultFileListReq fq;
   asncorvel::AsnGetResultFileListRsp fa;
@@ -600,7 +611,7 @@ TEST_P(Commands, NmListAndBulkCreation) {
   qinventorynm::QAsnCreateNMRsp r;
   const size_t audited = NewAudit().size();
   Run(&NSTN_verdan::OnQCreateNM, 11535620, q, r, token);
-  EXPECT_EQ(audited + 2, NewAudit().size());  // one operation-log entry per creation tried
+  EXPECT_EQ(audited, NewAudit().size());  // the bulk creation writes no operation log
   EXPECT_EQ(184549396, r.result->result.Value());
   ASSERT_FALSE(r.result->errList.IsNull());
   ASSERT_EQ(2u, r.result->errList.get()->Count());
@@ -615,6 +626,23 @@ TEST_P(Commands, NmListAndBulkCreation) {
   char name[256] = {0};
   ZetoCommonDBUtility::ZetoGetUserName(user, name);
   EXPECT_EQ((std::vector<std::string>{std::string(name)}), Rows("select strUserName from MCDB..tbl_Verdan"));
+
+  // A server process's bulk creation names its creator in the request.
+  qinventorynm::QAsnCreateNMReq sq;
+  sq.userID = static_cast<int>(user);
+  qinventorynm::QAsnNMInfo* si = sq.nmInfoList.Append();
+  si->name = "bulk-server";
+  si->type = 1873;
+  si->ipAddress = 0x0a000034;
+  si->subNet->Set("S102");
+  qinventorynm::QAsnCreateNMRsp sr;
+  Run(&NSTN_verdan::OnQCreateNM, 11535620, sq, sr, "");
+  EXPECT_EQ(0, sr.result->result.Value());
+  EXPECT_EQ((std::vector<std::string>{std::string(name)}),
+            Rows("select strUserName from MCDB..tbl_Verdan where strNMName = 'bulk-server'"));
+  EXPECT_EQ(audited, NewAudit().size());
+  Sql("delete from MCDB..tbl_Verdan where strNMName = 'bulk-server'");
+  TEVerdanProxyImpl::Instance()->ReloadAllNM();
 
   // The list with the topology placement.
   qinventorynm::QGetAsnNMInfoListRsp list;

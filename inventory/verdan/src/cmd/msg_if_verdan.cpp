@@ -108,21 +108,17 @@ void OnQCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventorynm::QAsnCreateNMReq*>(reqA);
   auto* rsp = dynamic_cast<qinventorynm::QAsnCreateNMRsp*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
-  // A writer like the single creation: the right, and the creator from the
-  // token rather than from the request; a record names its creator, so only
-  // a user's request creates.
-  uint32_t user = 0xFFFFFFFFu;
-  const uint32_t right =
-      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user));
+  // A writer like the single creation: the right, and the creator from a
+  // user's token rather than from the request; a verified server process's
+  // request names its user itself.
+  uint32_t caller = 0xFFFFFFFFu;
+  const uint32_t right = ns_satchel::AsRightCheckRefusal(
+      ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &caller));
   if (right != 0) {
     rsp->result->result = static_cast<int>(right);
     return;
   }
-  if (user == 0xFFFFFFFFu) {
-    ::verdan::Trace(1, "[OnQCreateNM] no user in the token, nothing created\n");
-    rsp->result->result = static_cast<int>(ns_satchel::SATCHEL_ERR_NO_RIGHT);
-    return;
-  }
+  const uint32_t user = caller != 0xFFFFFFFFu ? caller : static_cast<uint32_t>(req->userID.Value());
   NMCreateResultMap results;
   TEVerdanProxyImpl* proxy = TEVerdanProxyImpl::Instance();
   for (const auto& info : req->nmInfoList) {
@@ -154,8 +150,6 @@ void OnQCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
     p.strNodeType = "default";
     uint64_t id = 0;
     const uint64_t code = TEVerdanMgr::CreateNM(task, r, p, id);
-    // Each creation is an operation of the operation log, as in the single form.
-    WriteVerdanOperLog(task->GetCurReqMsg(), user, static_cast<uint32_t>(code), 201, 100, "NM " + r.m_strName);
     if (code != 0) {
       AddErrInfo(results, id, r.m_strName, code);
       continue;

@@ -28,6 +28,7 @@
 #include "asntopo.h"
 #include "asnverdan.h"
 #include "qinventorynm.h"
+#include "securec.h"
 
 namespace NSTN_verdan {
 
@@ -78,8 +79,11 @@ void Fill(AsnSingleReturn& result, uint64_t code) {
 }
 
 // A detail text: the resource text of `key` with the name, memo and
-// address text in place of its "%s" (at most three).
-std::string Detail(const char* key, const std::string& name, const std::string& memo, const std::string& ip) {
+// address text in place of its "%s" (at most three; the text is never used
+// as a format itself), cut to the 4096-byte buffer of the log. A text that
+// does not fit is traced with `cutTrace`, as a failed formatting is.
+std::string Detail(const char* key, const std::string& name, const std::string& memo, const std::string& ip,
+                   const char* cutTrace) {
   const char* tpl = ZetoGetResString(key);
   if (tpl == nullptr) return "";
   const std::string args[3] = {name, memo, ip};
@@ -93,7 +97,11 @@ std::string Detail(const char* key, const std::string& name, const std::string& 
       out += *p;
     }
   }
-  return out.substr(0, 4095);
+  if (out.size() > 4095) {
+    VUDO_util::TETrace("%s", cutTrace);
+    out.resize(4095);
+  }
+  return out;
 }
 
 }  // namespace
@@ -110,11 +118,22 @@ void WriteVerdanOperLog(const CmdMSG* msg, uint32_t userId, uint32_t code, uint8
   }
   info.m_ucObjTypeID = objType;
   info.m_iObjSubTypeID = static_cast<int32_t>(subType);
+  // The operated object and the description in their fixed buffers; a
+  // failure or cut-off is traced and the record written all the same.
+  std::unique_ptr<char[]> object(new char[256]);
+  std::unique_ptr<char[]> desc(new char[4096]);
+  errno_t e = memset_s(object.get(), 256, 0, 256);
+  if (e != 0) VUDO_util::TETrace("memset_s failed at line 715 errno: %d", static_cast<int>(e));
+  e = memset_s(desc.get(), 4096, 0, 4096);
+  if (e != 0) VUDO_util::TETrace("memset_s failed at line 716 errno: %d", static_cast<int>(e));
   info.m_ucResult = code != 0 ? 2 : 0;
   info.m_iErrorCode = static_cast<int32_t>(code);
-  const char* object = ZetoGetResString("CMDCODE_VERDAN");
-  info.SetOperateObject(std::string(object != nullptr ? object : "").substr(0, 255));
-  info.SetOperateDesc(detail.substr(0, 4095));
+  const char* text = ZetoGetResString("CMDCODE_VERDAN");
+  if (sprintf_s(object.get(), 256, "%s", text != nullptr ? text : "") < 0)
+    VUDO_util::TETrace("sprintf_s failed at line 729");
+  if (sprintf_s(desc.get(), 4096, "%s", detail.c_str()) < 0) VUDO_util::TETrace("sprintf_s failed at line 730");
+  info.SetOperateObject(object.get());
+  info.SetOperateDesc(desc.get());
   Plinth::WriteOperationLog(&info, 0);
 }
 
@@ -126,12 +145,9 @@ void OnCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   if (!TokenOk(task, "[OnCreateNM] CheckTokenValid failed\n")) return;  // nobody: the response stays as created
   uint32_t user = kServerCaller;
   if (!RightOk(*rsp->result, task, &user)) return;
-  // A record names its creator: only a user's token gives one.
-  if (user == kServerCaller) {
-    ::verdan::Trace(1, "[OnCreateNM] no user in the token, nothing created\n");
-    rsp->result->retCode->Set(static_cast<long long>(ns_satchel::SATCHEL_ERR_NO_RIGHT));
-    return;
-  }
+  // A record names its creator: without a user in the token the command ends
+  // here, its result as preset.
+  if (user == kServerCaller) return;
   TEVerdanRecord r;
   r.m_sType = static_cast<uint16_t>(req->iDevTypeID.Value());
   r.m_strName = Text(req->strName);
@@ -158,7 +174,8 @@ void OnCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   }
   Fill(*rsp->result, code);
   WriteVerdanOperLog(task->GetCurReqMsg(), user, static_cast<uint32_t>(code), 201, 100,
-                     Detail("VERDAN_CREATE", Text(req->strName), Text(req->strMemo), IpText(req->ipAddress.Value())));
+                     Detail("VERDAN_CREATE", Text(req->strName), Text(req->strMemo), IpText(req->ipAddress.Value()),
+                            "sprintf_s failed at line 197"));
 }
 
 void OnSetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
@@ -208,7 +225,8 @@ void OnSetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   // nothing (the change of an uncached id is a no-op).
   Fill(*rsp->result, code);
   WriteVerdanOperLog(task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 100,
-                     Detail("VERDAN_SET", Text(req->strName), Text(req->strMemo), IpText(req->ipAddress.Value())));
+                     Detail("VERDAN_SET", Text(req->strName), Text(req->strMemo), IpText(req->ipAddress.Value()),
+                            "sprintf_s failed at line 287"));
 }
 
 void OnLoadAllNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
@@ -365,7 +383,8 @@ void OnTopoDeleteEquipment(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   VUDO_util::AsnTrace(rsp);
   WriteVerdanOperLog(
       task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 3,
-      Detail("VERDAN_DELETE", Text(req->strDevName), r.m_strMemo, IpText(static_cast<int64_t>(r.m_ipAddress))));
+      Detail("VERDAN_DELETE", Text(req->strDevName), r.m_strMemo, IpText(static_cast<int64_t>(r.m_ipAddress)),
+             "sprintf_s failed at line 573"));
 }
 
 void OnGetResultFileList(AsnType*, AsnType*, ZetoGnlTask* task) {
