@@ -183,6 +183,17 @@ TEST(TallyRowFilter, SqlTranslation) {
   EXPECT_EQ(cap.Count(11), 1);
 }
 
+// A comparison without a right operand renders its missing operand as
+// nothing, with the info line of a missing node.
+TEST(TallyRowFilter, NeIdIsNullRendersTheMissingOperand) {
+  Captured cap;
+  CDefaultRowFilter f("neId is null and x = 1", {});
+  std::string sql;
+  EXPECT_EQ(f.getNEIdSQLExp("neId", "c", sql), 0);
+  EXPECT_EQ(sql, "c is null");
+  EXPECT_TRUE(cap.Has("NULL Expression tree node has received"));
+}
+
 TEST(TallyRowFilter, NeIdTranslation) {
   struct {
     const char* filter;

@@ -274,8 +274,9 @@ std::string InorderForNEIdSQL(const CExpressionTreeNode* n, const std::string& a
   if (n == nullptr) return std::string();
   if (n->m_pLeft != nullptr && n->m_pLeft->m_nKind == CExpressionTreeNode::ATTRIBUTE) {
     if (n->m_pLeft->m_strText != attr) return std::string();
-    return PreHandle(n->m_pLeft, ctx) + " " + PreHandle(n, ctx) + " " +
-           (n->m_pRight != nullptr ? PreHandle(n->m_pRight, ctx) : std::string()) + " ";
+    // An "is null" comparison has no right operand: its rendering is empty,
+    // with the info line of a missing node.
+    return PreHandle(n->m_pLeft, ctx) + " " + PreHandle(n, ctx) + " " + PreHandle(n->m_pRight, ctx) + " ";
   }
   if (n->m_nKind == CExpressionTreeNode::LOGICAL) {
     const std::string& op = n->m_strText;
