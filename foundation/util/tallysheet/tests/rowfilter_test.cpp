@@ -68,7 +68,11 @@ TEST(TallyRowFilter, Trees) {
       {"a between 1 and 5", "between(a,v:1 and 5)"},
       {"a not between (1, 5) or b >= 2", "or(not between(a,v:(1, 5)),>=(b,v:2))"},
       {"not (a = 1 and b = 2)", "not(_,and(=(a,v:1),=(b,v:2)))"},
-      {"\"EM=e,1\" = neName", "=(v:\"EM=e,1\",neName)"},  // a value on the left
+      // A left operand is an attribute, also when it is quoted or a number.
+      {"\"EM=e,1\" = neName", "=(\"EM=e,1\",neName)"},
+      {"5 = a", "=(5,a)"},
+      {"not 5", "not(_,5)"},
+      {"a = 1 and 5", "and(=(a,v:1),v:5)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Tree(c.filter), c.tree) << c.filter;
 }
@@ -229,7 +233,9 @@ TEST(TallyRowFilter, EmsFlagRemoval) {
       {"neName in (\"EM=em1,a\",\"b\")", "neName in ('a','b')", 1},
       {"neName between (\"EM=e,1\",\"EM=e,9\")", "neName between '1' and '9'", 0},
       {"neName between (\"EM=e,1\")", "", 0},  // a single bound: nothing changes (and no SQL: one bound)
-      {"\"EM=em1,ne-7\" = neName", "'ne-7' = neName", 0},
+      // A quoted left operand is an attribute of that name: not listed, not
+      // stripped, and no name an SQL text may carry.
+      {"\"EM=em1,ne-7\" = neName", "", 0},
       {"neName = \"plain\"", "neName = 'plain'", 1},
       {"other = \"EM=em1,x\"", "other = 'EM=em1,x'", 0},
       {"neName = other", "neName = other", 0},

@@ -105,9 +105,9 @@ CExpressionTreeNode* TreeBuilder::ExpressionNode(const std::string& token) {
 CExpressionTreeNode* TreeBuilder::AttrOrValueNode(const std::string& token) {
   std::string t = Trim(token);
   if (t.empty()) return nullptr;
-  // A bare word is an attribute; quoted texts, numbers and lists are values,
-  // wherever they stand.
-  CExpressionTreeNode* n = Make(t, StartsWithLetter(t) ? CExpressionTreeNode::ATTRIBUTE : CExpressionTreeNode::VALUE);
+  // An operand that starts a tree, follows a "not" or fills a free left place
+  // is an attribute; a right operand is a value unless it is a bare word.
+  CExpressionTreeNode* n = Make(t, CExpressionTreeNode::ATTRIBUTE);
   n->m_pParent = m_cur;
   auto refuse = [&]() -> CExpressionTreeNode* {
     LogError(5, "The input Row Filter is of wrong format in constructAttrOrValueNode", "constructAttrOrValueNode",
@@ -127,6 +127,7 @@ CExpressionTreeNode* TreeBuilder::AttrOrValueNode(const std::string& token) {
     return n;
   }
   if (m_cur->m_pRight != nullptr) return refuse();
+  if (!StartsWithLetter(t)) n->m_nKind = CExpressionTreeNode::VALUE;
   m_cur->setRight(n);
   return n;
 }
