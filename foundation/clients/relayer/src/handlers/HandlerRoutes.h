@@ -47,12 +47,12 @@ uint32_t AsyncBuf(uint64_t cmdCode, const DFWTarget& t, const void* buf, uint32_
 
 }  // namespace dfw_routes
 
-#define DFW_REQUIRE_DATAMGR(prefix, text) \
-  do {                                    \
-    if (m_pDataMgr == nullptr) {          \
-      DFWTrace(1, "%s%s", prefix, text);  \
-      return DFW_ERR_NO_DATAMGR;          \
-    }                                     \
+#define DFW_REQUIRE_DATAMGR(text) \
+  do {                            \
+    if (m_pDataMgr == nullptr) {  \
+      DFWTrace(1, "%s", text);    \
+      return DFW_ERR_NO_DATAMGR;  \
+    }                             \
   } while (0)
 
 #define DFW_SINGLETON_BODY(Class)                                \

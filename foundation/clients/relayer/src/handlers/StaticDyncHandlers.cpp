@@ -6,9 +6,6 @@
 
 using namespace dfw_routes;
 
-#define S_CLS "BasicStaticMessageHandler::"
-#define D_CLS "BasicDyncMessageHandler::"
-
 // ---- BasicStaticMessageHandler ---------------------------------------------
 
 DFW_SINGLETON_BODY(BasicStaticMessageHandler)
@@ -22,16 +19,16 @@ void BasicStaticMessageHandler::BindToDataMgr(IDataMgr* dataMgr) {
 }
 
 uint32_t BasicStaticMessageHandler::SendDFWResp(const CmdMSG* request, AsnType* response) {
-  DFWTrace(3, "call " S_CLS "SendDFWResp \n");
-  DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " S_CLS "SendDFWResp().\n");
+  DFWTrace(3, "call BasicStaticMessageHandler::SendDFWResp \n");
+  DFW_REQUIRE_DATAMGR("the m_pDataMgr is null in BasicStaticMessageHandler::SendDFWResp().\n");
   return MessageHelper::SendDFWResp(request, response, false, 0);
 }
 
 uint32_t BasicStaticMessageHandler::SendDFWSynMsg(uint64_t cmdCode, uint64_t devId, const AsnType& request,
                                                   AsnType* response, uint16_t procId, uint8_t taskMgrId, int timeout) {
-  DFWTrace(3, "call " S_CLS "SendDFWSynMsg, the parameter:CMD=%d, DEV=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode),
-           static_cast<int>(devId), procId, taskMgrId);
-  DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " S_CLS "SendDFWSynMsg().\n");
+  DFWTrace(3, "call BasicStaticMessageHandler::SendDFWSynMsg, the parameter:CMD=%d, DEV=%d, PID=%d, TID=%d \n",
+           static_cast<int>(cmdCode), static_cast<int>(devId), procId, taskMgrId);
+  DFW_REQUIRE_DATAMGR("No.1 the m_pDataMgr is null in BasicStaticMessageHandler::SendDFWSynMsg().\n");
   DFWTarget t;
   t.m_ucTaskMgrID = taskMgrId;
   uint32_t rc = Device(m_pDataMgr, devId, procId, t);
@@ -41,9 +38,9 @@ uint32_t BasicStaticMessageHandler::SendDFWSynMsg(uint64_t cmdCode, uint64_t dev
 
 uint32_t BasicStaticMessageHandler::SendDFWSynMsg(uint64_t cmdCode, uint64_t devId, const AsnType& request,
                                                   AsnType* response, int timeout) {
-  DFWTrace(3, "call " S_CLS "SendDFWSynMsg, the parameter:CMD=%d, DEV=%d \n", static_cast<int>(cmdCode),
-           static_cast<int>(devId));
-  DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " S_CLS "SendDFWSynMsg().\n");
+  DFWTrace(3, "call BasicStaticMessageHandler::SendDFWSynMsg, the parameter:CMD=%d, DEV=%d \n",
+           static_cast<int>(cmdCode), static_cast<int>(devId));
+  DFW_REQUIRE_DATAMGR("No.2 the m_pDataMgr is null in BasicStaticMessageHandler::SendDFWSynMsg().\n");
   DFWTarget t;
   uint32_t rc = DeviceAndCommand(m_pDataMgr, devId, cmdCode, t);
   if (rc != 0) return rc;
@@ -53,16 +50,16 @@ uint32_t BasicStaticMessageHandler::SendDFWSynMsg(uint64_t cmdCode, uint64_t dev
 uint32_t BasicStaticMessageHandler::SendDFWSynMsg(uint64_t cmdCode, uint16_t procId, uint16_t procHandle,
                                                   const AsnType& request, AsnType* response, uint8_t taskMgrId,
                                                   int timeout) {
-  DFWTrace(3, "call " S_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n", static_cast<int>(cmdCode),
-           procId, procHandle, taskMgrId);
-  DFW_REQUIRE_DATAMGR("No.3 ", "the m_pDataMgr is null in " S_CLS "SendDFWSynMsg().\n");
+  DFWTrace(3, "call BasicStaticMessageHandler::SendDFWSynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n",
+           static_cast<int>(cmdCode), procId, procHandle, taskMgrId);
+  DFW_REQUIRE_DATAMGR("No.3 the m_pDataMgr is null in BasicStaticMessageHandler::SendDFWSynMsg().\n");
   return SyncAsn(cmdCode, Address(procId, procHandle, taskMgrId), request, response, timeout, false);
 }
 
 uint32_t BasicStaticMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint64_t devId, const AsnType& request) {
-  DFWTrace(3, "call " S_CLS "SendDFWAsynMsg, the parameter:CMD=%d, DEV=%d \n", static_cast<int>(cmdCode),
-           static_cast<int>(devId));
-  DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " S_CLS "SendDFWAsynMsg().\n");
+  DFWTrace(3, "call BasicStaticMessageHandler::SendDFWAsynMsg, the parameter:CMD=%d, DEV=%d \n",
+           static_cast<int>(cmdCode), static_cast<int>(devId));
+  DFW_REQUIRE_DATAMGR("No.1 the m_pDataMgr is null in BasicStaticMessageHandler::SendDFWAsynMsg().\n");
   DFWTarget t;
   uint32_t rc = DeviceAndCommand(m_pDataMgr, devId, cmdCode, t);
   if (rc != 0) return rc;
@@ -71,9 +68,9 @@ uint32_t BasicStaticMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint64_t de
 
 uint32_t BasicStaticMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint64_t devId, const AsnType& request,
                                                    uint16_t procId, uint8_t taskMgrId) {
-  DFWTrace(3, "call " S_CLS "SendDFWAsynMsg, the parameter:CMD=%d, DEV=%d, PID=%d, TID=%d \n",
+  DFWTrace(3, "call BasicStaticMessageHandler::SendDFWAsynMsg, the parameter:CMD=%d, DEV=%d, PID=%d, TID=%d \n",
            static_cast<int>(cmdCode), static_cast<int>(devId), procId, taskMgrId);
-  DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " S_CLS "SendDFWAsynMsg().\n");
+  DFW_REQUIRE_DATAMGR("No.2 the m_pDataMgr is null in BasicStaticMessageHandler::SendDFWAsynMsg().\n");
   DFWTarget t;
   t.m_ucTaskMgrID = taskMgrId;
   uint32_t rc = Device(m_pDataMgr, devId, procId, t);
@@ -83,25 +80,25 @@ uint32_t BasicStaticMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint64_t de
 
 uint32_t BasicStaticMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint16_t procId, uint16_t procHandle,
                                                    const AsnType& request, uint8_t taskMgrId) {
-  DFWTrace(3, "call " S_CLS "SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n", static_cast<int>(cmdCode),
-           procId, procHandle, taskMgrId);
-  DFW_REQUIRE_DATAMGR("No.3 ", "the m_pDataMgr is nullin " S_CLS "SendDFWAsynMsg().\n");
+  DFWTrace(3, "call BasicStaticMessageHandler::SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n",
+           static_cast<int>(cmdCode), procId, procHandle, taskMgrId);
+  DFW_REQUIRE_DATAMGR("No.3 the m_pDataMgr is nullin BasicStaticMessageHandler::SendDFWAsynMsg().\n");
   return AsyncAsn(cmdCode, Address(procId, procHandle, taskMgrId), request, false);
 }
 
 uint32_t BasicStaticMessageHandler::SendDFWBCMsg(uint64_t cmdCode, const AsnType& request, uint16_t procId,
                                                  uint8_t taskMgrId) {
-  DFWTrace(3, "call " S_CLS "SendDFWBCMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode), procId,
-           taskMgrId);
-  DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " S_CLS "SendDFWBCMsg().\n");
+  DFWTrace(3, "call BasicStaticMessageHandler::SendDFWBCMsg, the parameter:CMD=%d, PID=%d, TID=%d \n",
+           static_cast<int>(cmdCode), procId, taskMgrId);
+  DFW_REQUIRE_DATAMGR("the m_pDataMgr is null in BasicStaticMessageHandler::SendDFWBCMsg().\n");
   return AsyncAsn(cmdCode, Broadcast(procId, taskMgrId), request, false);
 }
 
 uint32_t BasicStaticMessageHandler::SendDFWBCMsgInLocalMDP(uint64_t cmdCode, const AsnType& request, uint16_t procId,
                                                            uint8_t taskMgrId) {
-  DFWTrace(3, "call " S_CLS "SendDFWBCMsgInLocalMDP, the parameter:CMD=%d, PID=%d, TID=%d \n",
+  DFWTrace(3, "call BasicStaticMessageHandler::SendDFWBCMsgInLocalMDP, the parameter:CMD=%d, PID=%d, TID=%d \n",
            static_cast<int>(cmdCode), procId, taskMgrId);
-  DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " S_CLS "SendDFWBCMsgInLocalMDP().\n");
+  DFW_REQUIRE_DATAMGR("the m_pDataMgr is null in BasicStaticMessageHandler::SendDFWBCMsgInLocalMDP().\n");
   return AsyncAsn(cmdCode, Broadcast(procId, taskMgrId), request, true);
 }
 
@@ -119,9 +116,9 @@ void BasicDyncMessageHandler::BindToDataMgr(IDataMgr* dataMgr) {
 
 uint32_t BasicDyncMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const AsnType& request, AsnType* response,
                                                 uint16_t procId, uint8_t taskMgrId, int timeout) {
-  DFWTrace(3, "call " D_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode), procId,
-           taskMgrId);
-  DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " D_CLS "SendDFWSynMsg().\n");
+  DFWTrace(3, "call BasicDyncMessageHandler::SendDFWSynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n",
+           static_cast<int>(cmdCode), procId, taskMgrId);
+  DFW_REQUIRE_DATAMGR("No.1 the m_pDataMgr is null in BasicDyncMessageHandler::SendDFWSynMsg().\n");
   DFWTarget t = Address(procId, 0, taskMgrId);
   bool trans = false;
   uint32_t rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
@@ -131,8 +128,8 @@ uint32_t BasicDyncMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const AsnType&
 
 uint32_t BasicDyncMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const AsnType& request, AsnType* response,
                                                 int timeout) {
-  DFWTrace(3, "call " D_CLS "SendDFWSynMsg, the parameter:CMD=%d \n", static_cast<int>(cmdCode));
-  DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " D_CLS "SendDFWSynMsg().\n");
+  DFWTrace(3, "call BasicDyncMessageHandler::SendDFWSynMsg, the parameter:CMD=%d \n", static_cast<int>(cmdCode));
+  DFW_REQUIRE_DATAMGR("No.2 the m_pDataMgr is null in BasicDyncMessageHandler::SendDFWSynMsg().\n");
   DFWTarget t;
   bool trans = false;
   uint32_t rc = CommandDynamic(m_pDataMgr, *m_pDecision, cmdCode, t, trans);
@@ -141,8 +138,8 @@ uint32_t BasicDyncMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const AsnType&
 }
 
 uint32_t BasicDyncMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const AsnType& request) {
-  DFWTrace(3, "call " D_CLS "SendDFWAsynMsg, the parameter:CMD=%d \n", static_cast<int>(cmdCode));
-  DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " D_CLS "SendDFWAsynMsg().\n");
+  DFWTrace(3, "call BasicDyncMessageHandler::SendDFWAsynMsg, the parameter:CMD=%d \n", static_cast<int>(cmdCode));
+  DFW_REQUIRE_DATAMGR("No.1 the m_pDataMgr is null in BasicDyncMessageHandler::SendDFWAsynMsg().\n");
   DFWTarget t;
   bool trans = false;
   uint32_t rc = CommandDynamic(m_pDataMgr, *m_pDecision, cmdCode, t, trans);
@@ -152,9 +149,9 @@ uint32_t BasicDyncMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const AsnType
 
 uint32_t BasicDyncMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const AsnType& request, uint16_t procId,
                                                  uint8_t taskMgrId) {
-  DFWTrace(3, "call " D_CLS "SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode),
-           procId, taskMgrId);
-  DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " D_CLS "SendDFWAsynMsg().\n");
+  DFWTrace(3, "call BasicDyncMessageHandler::SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n",
+           static_cast<int>(cmdCode), procId, taskMgrId);
+  DFW_REQUIRE_DATAMGR("No.2 the m_pDataMgr is null in BasicDyncMessageHandler::SendDFWAsynMsg().\n");
   DFWTarget t = Address(procId, 0, taskMgrId);
   bool trans = false;
   uint32_t rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
