@@ -17,6 +17,8 @@ std::string DateTime2TEStr(const tm& t);
 // default debug interface, when the fields are out of range or before 1970.
 void TEUTC2UTC(const tm& utc, int64_t& seconds);
 int64_t TEUTC2UTC(const tm& utc);
+// The current time as a broken-down UTC time.
+void GetNMUTCTime(tm& utc);
 // The server's local time as UTC; false when it cannot be converted.
 bool TELOCAL2UTC(const tm& local, tm& utc);
 bool TELOCAL2UTC(tm& t);

@@ -161,6 +161,20 @@ TEST(VudoTimeUtc, SecondsOfUtcFields) {
   EXPECT_EQ(secs, 0);
 }
 
+// The current UTC time's fields give back the seconds of now, whatever the
+// server's zone.
+TEST(VudoTimeUtc, NowAsUtcFields) {
+  const time_t before = std::time(nullptr);
+  tm now{};
+  now.tm_year = 1;  // overwritten
+  GetNMUTCTime(now);
+  const time_t after = std::time(nullptr);
+  int64_t secs = 0;
+  TEUTC2UTC(now, secs);
+  EXPECT_GE(secs, static_cast<int64_t>(before));
+  EXPECT_LE(secs, static_cast<int64_t>(after));
+}
+
 TEST(VudoPath, RootAndFolders) {
   tolva_test::TempDir dir;
   setenv("APP_ROOT", dir.Path().c_str(), 1);

@@ -14,6 +14,12 @@ std::string DateTime2TEStr(const tm& t) {
   return buf;
 }
 
+void GetNMUTCTime(tm& utc) {
+  const time_t now = std::time(nullptr);
+  utc = tm{};
+  gmtime_r(&now, &utc);
+}
+
 void TEUTC2UTC(const tm& utc, int64_t& seconds) {
   const ZetoTime z = ZetoTZone::fromTm(utc, 0, 0);
   const long s = ZetoTZone::toLongTime(z);

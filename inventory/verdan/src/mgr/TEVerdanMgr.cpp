@@ -6,6 +6,7 @@
 #include "CProcID.h"
 #include "InvEmfRestAgent.h"
 #include "ReliableEventProxy.h"
+#include "StrUID.h"
 #include "TEVerdanProxy.h"
 #include "VUDOTrace.h"
 #include "VerdanDebug.h"
@@ -85,7 +86,9 @@ void TEVerdanMgr::FillTopoNode(const NMCreatePara& para, const std::string& ip, 
                                AsnEmsIfCreateNodeReq& node) {
   node.strParentSubmapID = para.strParentSubmapID;
   node.strDevIPAddr = ip;
-  node.oResIDList->resDN = "OS=" + std::to_string(nmId);
+  Plinth::StrUIDFactory uid;
+  uid.Append("OS", static_cast<long>(nmId));
+  node.oResIDList->resDN = uid.GetStr();
   node.iDevID = static_cast<long long>(nmId);
   node.iDaemoniProcID->Set(static_cast<long long>(ZetoGetProcId() & 0xFFFF));
   node.strNodeType = "1:" + std::to_string(type) + ":0:NMS";

@@ -227,10 +227,10 @@ uint64_t TEVerdanProxyImpl::GetNewNMID(uint64_t& nmId) {
 }
 
 std::string TEVerdanProxyImpl::GetCurrentTimeString() {
-  const time_t now = std::time(nullptr);
   tm utc{};
-  gmtime_r(&now, &utc);
-  const int64_t s = VUDO_util::TEUTC2UTC(utc);
+  VUDO_util::GetNMUTCTime(utc);
+  int64_t s = 0;
+  VUDO_util::TEUTC2UTC(utc, s);
   return std::to_string(s < 0 ? 0 : s);
 }
 
