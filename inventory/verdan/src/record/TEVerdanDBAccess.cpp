@@ -13,12 +13,6 @@ namespace {
 
 const char* const kSrc = "tnverdanDBAccess";
 
-dao::CParamValue V(const std::string& s) { return dao::CParamValue(dao::ToDbValue(s)); }
-// An id or address is bound as the bigint of the same bits (the data layer's
-// form of an unsigned 64-bit value), so every value keeps its bits.
-dao::CParamValue V(uint64_t v) { return dao::CParamValue(dao::ToDbValue(v)); }
-dao::CParamValue V(int v) { return dao::CParamValue(dao::ToDbValue(v)); }
-
 std::string Q(const std::string& s) { return "'" + ns_satchel::EscapeSqlChar(s) + "'"; }
 
 // An id or address in SQL text: the bigint the column holds for it.
@@ -30,19 +24,39 @@ uint32_t Code(const dao::CExecStatus& st, const char* context) {
   return c == 0 ? VERDAN_ERR_DB_EXCEPTION : static_cast<uint32_t>(c);
 }
 
-dao::CParamSet RecordParams(const TEVerdanRecord& r) {
-  dao::CParamSet p;
-  p.Set("iPAddress", V(r.m_ipAddress));
-  p.Set("iIsVerdan", V(r.m_isVerdan ? 1 : 0));
-  p.Set("iNMID", V(r.m_NMID));
-  p.Set("iDevType", V(static_cast<int>(r.m_sType)));
-  p.Set("strNMName", V(r.m_strName));
-  p.Set("strOwner", V(r.m_strOwner));
-  p.Set("strMemo", V(r.m_strMemo));
-  p.Set("strUserLabel", V(r.m_strUserLabel));
-  p.Set("strUserName", V(r.m_userName));
-  p.Set("in_record_GetUserName", V(r.m_userName));
-  p.Set("strCreateTime", V(r.m_strCreateTime));
+// A memo with each single quote doubled, the search going on behind each
+// inserted pair: the statements' "strTmp".
+std::string PreparedMemo(const std::string& memo) {
+  std::string out = memo;
+  for (size_t at = out.find('\''); at != std::string::npos; at = out.find('\'', at + 2)) out.insert(at, 1, '\'');
+  return out;
+}
+
+// The parameters of the update ("record", "strTmp") and of the insert
+// ("in_record_GetUserName", "record", "strTmp"). The statements store the
+// record's own memo: "strTmp" is ready to stand between quotes in SQL text,
+// and bound as a value it would store each quote twice.
+struct WriteParams {
+  std::string in_record_GetUserName;
+  TEVerdanRecord record;
+  std::string strTmp;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "TEVerdanDBAccessDAOParams", sizeof(WriteParams),
+                                             refl::ReflCreateOf<WriteParams>, refl::ReflDestroyOf<WriteParams>,
+                                             &ReflRegister);
+  }
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, WriteParams, in_record_GetUserName);
+    REFL_FIELD(ci, a, WriteParams, record);
+    REFL_FIELD(ci, a, WriteParams, strTmp);
+  }
+};
+
+WriteParams ParamsOf(const TEVerdanRecord& r, bool withUser) {
+  WriteParams p;
+  if (withUser) p.in_record_GetUserName = r.m_userName;
+  p.record = r;
+  p.strTmp = PreparedMemo(r.m_strMemo);
   return p;
 }
 
@@ -56,7 +70,8 @@ void ReadRow(dao::CExecResult& r, TEVerdanRecord& rec) {
 
 // Runs one write statement; the failure line names the SQL text.
 // kind: 0 insert, 1 update, 2 delete.
-uint32_t Write(const char* member, const std::string& sql, const dao::CParamSet& p, int kind) {
+template <class P>
+uint32_t Write(const char* member, const std::string& sql, const P& p, int kind) {
   CDAFuncTraceGuard guard(kSrc, __LINE__, member, "", "");
   guard.TraceSql(sql);
   if (!IsEnableXDAOCode()) {
@@ -76,7 +91,8 @@ uint32_t Write(const char* member, const std::string& sql, const dao::CParamSet&
 
 // Runs one read: the named statement, or the SQL text while statements are
 // switched off (its only value is a number).
-uint32_t Read(const char* member, const char* op, const std::string& sql, const dao::CParamSet& p, dao::CSqlSession& s,
+template <class P>
+uint32_t Read(const char* member, const char* op, const std::string& sql, const P& p, dao::CSqlSession& s,
               dao::CExecResult& r) {
   CDAFuncTraceGuard guard(kSrc, __LINE__, member, "", "");
   guard.TraceSql(sql);
@@ -163,7 +179,7 @@ uint32_t TEVerdanDBAccess::GetAllNMFromDB(std::vector<TEVerdanRecord>& records) 
     const std::string sql = SqlText(SQL_READ_ALL, TEVerdanRecord(), Plinth::GetDbType());
     dao::CSqlSession s;
     dao::CExecResult r;
-    const uint32_t rc = Read("GetAllNMFromDB__JoinSql", "GetAllNMFromDB", sql, dao::CParamSet(), s, r);
+    const uint32_t rc = Read("GetAllNMFromDB__JoinSql", "GetAllNMFromDB", sql, dao::no_param, s, r);
     if (rc != 0) return rc;
     records.clear();
     while (r.FetchNextRow()) {
@@ -183,11 +199,9 @@ uint32_t TEVerdanDBAccess::GetNMFromDB(TEVerdanRecord& record, uint64_t nmId) {
     TEVerdanRecord key;
     key.m_NMID = nmId;
     const std::string sql = SqlText(SQL_READ_ONE, key, Plinth::GetDbType());
-    dao::CParamSet p;
-    p.Set("iNMID", V(nmId));
     dao::CSqlSession s;
     dao::CExecResult r;
-    const uint32_t rc = Read("GetNMFromDB__JoinSql", "GetNMFromDB", sql, p, s, r);
+    const uint32_t rc = Read("GetNMFromDB__JoinSql", "GetNMFromDB", sql, nmId, s, r);
     if (rc != 0) return rc;
     if (r.FetchNextRow()) ReadRow(r, record);
     return 0;
@@ -199,7 +213,7 @@ uint32_t TEVerdanDBAccess::GetNMFromDB(TEVerdanRecord& record, uint64_t nmId) {
 
 uint32_t TEVerdanDBAccess::InsertNM2DB(const TEVerdanRecord& record) {
   try {
-    return Write("InsertNM2DB__ExecSql", SqlText(SQL_INSERT, record, Plinth::GetDbType()), RecordParams(record), 0);
+    return Write("InsertNM2DB__ExecSql", SqlText(SQL_INSERT, record, Plinth::GetDbType()), ParamsOf(record, true), 0);
   } catch (...) {
     verdan::Trace(1, "TEVerdanDBAccess::InsertNM2DB  Failed! SQL");
     return VERDAN_ERR_DB_EXCEPTION;
@@ -208,7 +222,8 @@ uint32_t TEVerdanDBAccess::InsertNM2DB(const TEVerdanRecord& record) {
 
 uint32_t TEVerdanDBAccess::UpdateNM2DB(const TEVerdanRecord& record) {
   try {
-    return Write("UpdateNM2DB__ExecSql", SqlText(SQL_UPDATE, record, Plinth::GetDbType()), RecordParams(record), 1);
+    return Write("UpdateNM2DB__ExecSql", SqlText(SQL_UPDATE, record, Plinth::GetDbType()), ParamsOf(record, false),
+                 1);
   } catch (...) {
     verdan::Trace(1, "TEVerdanDBAccess::UpdateNM2DB  Failed! SQL");
     return VERDAN_ERR_DB_EXCEPTION;
@@ -219,9 +234,7 @@ uint32_t TEVerdanDBAccess::DeleteNM2DB(uint64_t nmId) {
   try {
     TEVerdanRecord key;
     key.m_NMID = nmId;
-    dao::CParamSet p;
-    p.Set("iNMID", V(nmId));
-    return Write("DeleteNM2DB_2__ExecSql", SqlText(SQL_DELETE, key, Plinth::GetDbType()), p, 2);
+    return Write("DeleteNM2DB_2__ExecSql", SqlText(SQL_DELETE, key, Plinth::GetDbType()), nmId, 2);
   } catch (...) {
     verdan::Trace(1, "TEVerdanDBAccess::DeleteNM2DB  Failed! SQL");
     return VERDAN_ERR_DB_EXCEPTION;
@@ -230,9 +243,7 @@ uint32_t TEVerdanDBAccess::DeleteNM2DB(uint64_t nmId) {
 
 uint32_t TEVerdanDBAccess::DeleteNM2DB(const TEVerdanRecord& record) {
   try {
-    dao::CParamSet p;
-    p.Set("iNMID", V(record.m_NMID));
-    return Write("DeleteNM2DB__ExecSql", SqlText(SQL_DELETE, record, Plinth::GetDbType()), p, 2);
+    return Write("DeleteNM2DB__ExecSql", SqlText(SQL_DELETE, record, Plinth::GetDbType()), record, 2);
   } catch (...) {
     verdan::Trace(1, "TEVerdanDBAccess::DeleteNM2DB  Failed! SQL");
     return VERDAN_ERR_DB_EXCEPTION;
