@@ -8,6 +8,7 @@
 #include "ReliableEventProxy.h"
 #include "StrUID.h"
 #include "TEVerdanProxy.h"
+#include "VUDOClientMsg.h"
 #include "VUDOTrace.h"
 #include "VerdanDebug.h"
 #include "ZetoAppMgr.h"
@@ -39,12 +40,7 @@ void Assertion(int line, const char* condition) { verdan::Assertion("tnverdanMgr
 
 // One notification to every client process, not waiting for answers.
 void Broadcast(uint32_t code, const AsnType& msg) {
-  if (!ZetoAppMgr::IsReady()) {
-    verdan::Trace(1, "broadcast %u: this process is not on the message transport", code);
-    return;
-  }
-  CAsnBcastCmd cmd(code, msg, TEVerdanMgr::kClients, 5, 0);
-  const int rc = cmd.Send(nullptr);
+  const int rc = VUDO_util::SendClientBCMsg(code, &msg, TEVerdanMgr::kClients);
   if (rc != 0) verdan::Trace(1, "broadcast %u to the clients failed (%d)", code, rc);
 }
 
