@@ -381,10 +381,9 @@ void OnTopoDeleteEquipment(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   }
   rsp->iReturnCode = static_cast<long long>(static_cast<uint32_t>(code));
   VUDO_util::AsnTrace(rsp);
-  WriteVerdanOperLog(
-      task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 3,
-      Detail("VERDAN_DELETE", Text(req->strDevName), r.m_strMemo, IpText(static_cast<int64_t>(r.m_ipAddress)),
-             "sprintf_s failed at line 573"));
+  WriteVerdanOperLog(task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 3,
+                     Detail("VERDAN_DELETE", Text(req->strDevName), r.m_strMemo,
+                            IpText(static_cast<int64_t>(r.m_ipAddress)), "sprintf_s failed at line 573"));
 }
 
 void OnGetResultFileList(AsnType*, AsnType*, ZetoGnlTask* task) {

@@ -17,9 +17,9 @@
 #include "asntopo.h"
 #include "asnverdan.h"
 #include "msg_if_verdan.h"
-#include "securec.h"
 #include "qinventoryequipmenttree.h"
 #include "qinventorynm.h"
+#include "securec.h"
 
 namespace {
 

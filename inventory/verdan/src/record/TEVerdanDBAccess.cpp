@@ -222,8 +222,7 @@ uint32_t TEVerdanDBAccess::InsertNM2DB(const TEVerdanRecord& record) {
 
 uint32_t TEVerdanDBAccess::UpdateNM2DB(const TEVerdanRecord& record) {
   try {
-    return Write("UpdateNM2DB__ExecSql", SqlText(SQL_UPDATE, record, Plinth::GetDbType()), ParamsOf(record, false),
-                 1);
+    return Write("UpdateNM2DB__ExecSql", SqlText(SQL_UPDATE, record, Plinth::GetDbType()), ParamsOf(record, false), 1);
   } catch (...) {
     verdan::Trace(1, "TEVerdanDBAccess::UpdateNM2DB  Failed! SQL");
     return VERDAN_ERR_DB_EXCEPTION;
