@@ -11,6 +11,7 @@
 #include "CInfoObjImp.h"
 #include "SkellitTestEnv.h"
 #include "TestSupport.h"
+#include "cstr_util.h"
 #include "ZetoOS.h"
 
 namespace {
@@ -59,6 +60,16 @@ TEST(PacketRows, EmptyListsAndValues) {
   StructNMInfo two;
   two.PatchVerInfo = {"SPH1", "SPH2"};
   EXPECT_NE(std::string::npos, BuildDataPacket(two).find("<ROW PatchVerInfo=\"SPH1 SPH2\"/>"));
+}
+
+// The database version comes escaped from the export; its entities are
+// written once, while any other ampersand is still escaped.
+TEST(PacketRows, DatabaseVersionEscapedOnce) {
+  StructNMInfo r;
+  r.DBVersion = "A<B> & x";
+  ReplaceAllFirstPos(r.DBVersion, "<", "&lt;");
+  ReplaceAllFirstPos(r.DBVersion, ">", "&gt;");
+  EXPECT_NE(std::string::npos, BuildDataPacket(r).find("<ROW DBVersion=\"A&lt;B&gt; &amp; x\"/>"));
 }
 
 TEST_F(Packet, ServerAndClientFilesMatchGolden) {
