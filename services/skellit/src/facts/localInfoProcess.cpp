@@ -153,7 +153,7 @@ bool IsDeployService(const std::string& appName) {
     }
     if (static_cast<int>(rsp.iResult) != 0) {
       Out("[IsDeployService]The " + appName + " is not Deployed!");
-      Out(VUDO_util::toString(rsp));
+      VUDO_util::AsnTrace(&rsp);
       return false;
     }
   }
@@ -164,7 +164,7 @@ bool IsDeployService(const std::string& appName) {
         std::to_string(static_cast<int>(err)));
     return false;
   }
-  Out(VUDO_util::toString(rsp));
+  VUDO_util::AsnTrace(&rsp);
   return true;
 }
 
