@@ -13,6 +13,7 @@
 class AsnType;
 class CmdMSG;
 class ZetoGnlTask;
+class ZetoTaskMgr;
 class AsnSingleReturn;
 namespace ns_satchel {
 enum class CallerNeed;
@@ -24,6 +25,10 @@ constexpr uint32_t SCOUTRY_CMD_GET_NE_INFO = 11534851;
 constexpr uint32_t SCOUTRY_CMD_CREATE_NE = 11534852;
 constexpr uint32_t SCOUTRY_CMD_DEL_NE_RECORD = 11534853;
 constexpr uint32_t SCOUTRY_CMD_FILTER_NE = 11534859;
+
+// The task factory of every command of the module: a generic task named
+// "ZetoGnlTask" on the given task manager.
+ZetoGnlTask* CreateScoutryCmdTask(ZetoTaskMgr* mgr);
 
 void OnGetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task);

@@ -29,8 +29,8 @@ class TimerBufNtfer : public ScoutryNtfer {
 };
 
 // Passes each notice to its notifiers in order; answers 0 whatever they do.
-// Starts with the notifiers added by AddNtfer (the client broadcast is added
-// by the module's start-up) followed by the buffer's.
+// Starts with the client broadcast, then the notifiers added by AddNtfer,
+// then the buffer's.
 class ScoutryNotifyMgr {
  public:
   static ScoutryNotifyMgr& instance();
@@ -39,7 +39,7 @@ class ScoutryNotifyMgr {
 
   // Adds a notifier before the buffer's, in the order of the calls.
   void AddNtfer(std::unique_ptr<ScoutryNtfer> ntfer);
-  // Removes every notifier but the buffer's (tests and shut-down).
+  // Removes the notifiers added by AddNtfer.
   void ResetNtfers();
 
   virtual int32_t NENew(const TransNERecord& record);

@@ -16,6 +16,7 @@
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
 #include "asnglobal.h"
 #include "asnscoutry.h"
 
@@ -241,7 +242,6 @@ void OnFilterNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 void OnCreateNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  OnAsnCmdRecvLog(SCOUTRY_CMD_CREATE_NE);
   auto* r = dynamic_cast<asnscoutry::AsnNeCreateReq*>(req);
   auto* s = dynamic_cast<asnscoutry::AsnNeCreateRsp*>(rsp);
   if (r == nullptr || s == nullptr || r->neInfoLst.Count() == 0) return;
@@ -296,7 +296,6 @@ void OnCreateNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 void OnDelNERecord(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  OnAsnCmdRecvLog(SCOUTRY_CMD_DEL_NE_RECORD);
   auto* r = dynamic_cast<asnscoutry::AsnNeDeleteReq*>(req);
   auto* s = dynamic_cast<asnscoutry::AsnNeDeleteRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
@@ -322,3 +321,44 @@ void OnDelNERecord(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const int32_t logged = WriteScoutryLog(LogUser(task), ClientIp(task), SCOUTRY_CMD_DEL_NE_RECORD, detail, rc, nullptr);
   if (logged != 0) ScoutryTrace(1, "[KVTCMD_NEDT_DEL_NERECORD]WriteScoutryLog fail, err=%d", logged);
 }
+
+namespace {
+
+AsnType* NewCfgGetReq() { return new asnscoutry::AsnScoutryCfgGetReq(); }
+AsnType* NewCfgSetReq() { return new asnscoutry::AsnScoutryCfgSetReq(); }
+AsnType* NewCfgRsp() { return new asnscoutry::AsnScoutryCfgGetRsp(); }
+AsnType* NewInfoReq() { return new asnscoutry::AsnScoutryInfoReq(); }
+AsnType* NewFilterReq() { return new asnscoutry::AsnScoutryFilterReq(); }
+AsnType* NewInfoRsp() { return new asnscoutry::AsnScoutryInfoRsp(); }
+AsnType* NewCreateReq() { return new asnscoutry::AsnNeCreateReq(); }
+AsnType* NewCreateRsp() { return new asnscoutry::AsnNeCreateRsp(); }
+AsnType* NewDeleteReq() { return new asnscoutry::AsnNeDeleteReq(); }
+AsnType* NewDeleteRsp() { return new asnscoutry::AsnNeDeleteRsp(); }
+
+// The registered entries of creation and deletion: the receipt line, then
+// the handler.
+void OnAsnCmd_CreateNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(SCOUTRY_CMD_CREATE_NE);
+  OnCreateNE(req, rsp, task);
+}
+
+void OnAsnCmd_DelNERecord(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(SCOUTRY_CMD_DEL_NE_RECORD);
+  OnDelNERecord(req, rsp, task);
+}
+
+constexpr unsigned char kTaskMgr = 1;
+CRegisterAsnCmd_WhenLoadModule g_regGetUsrParam(SCOUTRY_CMD_GET_USR_PARAM, &NewCfgGetReq, &NewCfgRsp, kTaskMgr,
+                                                &CreateScoutryCmdTask, &OnGetUsrParam, false);
+CRegisterAsnCmd_WhenLoadModule g_regSetUsrParam(SCOUTRY_CMD_SET_USR_PARAM, &NewCfgSetReq, &NewCfgRsp, kTaskMgr,
+                                                &CreateScoutryCmdTask, &OnSetUsrParam, false);
+CRegisterAsnCmd_WhenLoadModule g_regGetNEInfo(SCOUTRY_CMD_GET_NE_INFO, &NewInfoReq, &NewInfoRsp, kTaskMgr,
+                                              &CreateScoutryCmdTask, &OnGetNEInfo, false);
+CRegisterAsnCmd_WhenLoadModule g_regCreateNE(SCOUTRY_CMD_CREATE_NE, &NewCreateReq, &NewCreateRsp, kTaskMgr,
+                                             &CreateScoutryCmdTask, &OnAsnCmd_CreateNE, false);
+CRegisterAsnCmd_WhenLoadModule g_regDelNERecord(SCOUTRY_CMD_DEL_NE_RECORD, &NewDeleteReq, &NewDeleteRsp, kTaskMgr,
+                                                &CreateScoutryCmdTask, &OnAsnCmd_DelNERecord, false);
+CRegisterAsnCmd_WhenLoadModule g_regFilterNE(SCOUTRY_CMD_FILTER_NE, &NewFilterReq, &NewInfoRsp, kTaskMgr,
+                                             &CreateScoutryCmdTask, &OnFilterNE, false);
+
+}  // namespace
