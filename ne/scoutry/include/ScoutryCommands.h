@@ -3,10 +3,10 @@
 // task manager 1: the detection parameters (11534849 read, 11534850 set),
 // the detected NEs by serial (11534851) and by filter (11534859), creation of
 // NEs from detected records (11534852) and deletion of records (11534853).
-// Every caller is checked with the one caller check: the readers need a
-// known caller, the three that change something the command's right (a
-// server process, or a user holding it); those three write an operation log
-// with the user of the token. No password is ever written to a log.
+// The three that change something check the caller (a server process, or a
+// user holding the command's right) and write an operation log with the
+// user of the token; the readers check nothing. No password is ever written
+// to a log.
 #include <cstdint>
 #include <string>
 
@@ -49,12 +49,9 @@ std::string ScoutryText(const char* key);
 // and the success or failure text.
 std::string ScoutryResultLine(const std::string& name, bool ok);
 
-// The refusal of a caller (0x42005079).
-constexpr int32_t SCOUTRY_ERR_NO_RIGHT = 0x42005079;
 
-// The caller check of the request `task` serves: 0, or SCOUTRY_ERR_NO_RIGHT
-// (traced with `name`; a user's refusal is in the operation log).
+// The caller check of the request `task` serves: 0, or the check's refusal
+// code (0x42005079 for a user without the right; traced with `name`, a
+// user's refusal is in the operation log).
 int32_t ScoutryCheckCaller(ZetoGnlTask* task, ns_satchel::CallerNeed need, const char* name);
 
-// A single-result answer from a code: success for 0, else the code.
-void ScoutryFillResult(int32_t code, AsnSingleReturn& result);
