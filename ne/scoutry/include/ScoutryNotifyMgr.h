@@ -37,9 +37,11 @@ class ScoutryNotifyMgr {
   ScoutryNotifyMgr();
   virtual ~ScoutryNotifyMgr() = default;
 
-  // Adds a notifier before the buffer's, in the order of the calls.
+  // Adds a notifier before the buffer's, in the order of the calls; only
+  // while no notice is given (notices take no lock of their own: they come
+  // one at a time under the data manager's write lock).
   void AddNtfer(std::unique_ptr<ScoutryNtfer> ntfer);
-  // Removes the notifiers added by AddNtfer.
+  // Removes the notifiers added by AddNtfer, under the same condition.
   void ResetNtfers();
 
   virtual int32_t NENew(const TransNERecord& record);
@@ -47,7 +49,6 @@ class ScoutryNotifyMgr {
   virtual int32_t NEUpdate(const TransNERecord& record);
 
  private:
-  std::mutex mMutex;
   std::vector<std::unique_ptr<ScoutryNtfer>> mNtfers;  // the buffer's last
 };
 

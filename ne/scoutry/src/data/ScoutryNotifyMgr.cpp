@@ -28,29 +28,24 @@ ScoutryNotifyMgr::ScoutryNotifyMgr() {
 }
 
 void ScoutryNotifyMgr::AddNtfer(std::unique_ptr<ScoutryNtfer> ntfer) {
-  std::lock_guard<std::mutex> lock(mMutex);
   mNtfers.insert(mNtfers.end() - 1, std::move(ntfer));
 }
 
 void ScoutryNotifyMgr::ResetNtfers() {
-  std::lock_guard<std::mutex> lock(mMutex);
   mNtfers.erase(mNtfers.begin() + 1, mNtfers.end() - 1);
 }
 
 int32_t ScoutryNotifyMgr::NENew(const TransNERecord& record) {
-  std::lock_guard<std::mutex> lock(mMutex);
   for (auto& n : mNtfers) n->NENew(record);
   return 0;
 }
 
 int32_t ScoutryNotifyMgr::NEDel(const std::vector<uint64_t>& serials) {
-  std::lock_guard<std::mutex> lock(mMutex);
   for (auto& n : mNtfers) n->NEDel(serials);
   return 0;
 }
 
 int32_t ScoutryNotifyMgr::NEUpdate(const TransNERecord& record) {
-  std::lock_guard<std::mutex> lock(mMutex);
   for (auto& n : mNtfers) n->NEUpdate(record);
   return 0;
 }
