@@ -316,14 +316,68 @@ TEST_P(Netwright, AFailingRowKeepsTheOldTable) {
             Rows("select beginNEIP, endNEIP, nmsip, natip from MCDB..tbl_neip2nmsip"));
 }
 
-// A write the database holds up (its table locked by another transaction)
-// holds up no request of another object: while a replace of the address
-// table waits, the table is read and the cache answered; while a port group
-// is being stored, the map of the groups answers. Each write then completes.
-TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
+// The insert of a new port group runs under the pool's lock: while one is
+// held up in the database (its table locked by another transaction), a
+// second request waits for it; both complete once it is released, the held
+// one first, each with a group of its own.
+TEST_P(Netwright, AGroupInsertHeldInTheDatabaseHoldsUpTheNextRequest) {
   if (GetParam() != "postgresql") GTEST_SKIP() << "table locks of another transaction: PostgreSQL";
   PortRange(7000, 7019);  // two groups
   NETWRIGHT::CSnmpPortMgr::Reload();
+  dao::CSqlSession holder;
+  dao::CExecResult none;
+  ASSERT_TRUE(holder.BeginTransaction().IsOK());
+  ASSERT_TRUE(holder
+                  .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, "lock table MCDB..tbl_snmpportgroup in exclusive mode",
+                                        dao::no_param, none)
+                  .IsOK());
+  std::mutex mu;
+  int order = 0, firstOrder = 0, secondOrder = 0, first = -2, second = -2;
+  std::thread a([&] {
+    const int g = NETWRIGHT::CSnmpPortMgr::Instance()->Request(1, 3050, 1);
+    std::lock_guard<std::mutex> l(mu);
+    first = g;
+    firstOrder = ++order;
+  });
+  bool waiting = false;
+  for (int i = 0; i < 1200 && !waiting; ++i) {
+    dao::CExecResult r;
+    int64_t n = 0;
+    if (holder
+            .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT,
+                                  "select count(*) from pg_locks where not granted and pg_backend_pid() = "
+                                  "any(pg_blocking_pids(pid))",
+                                  dao::no_param, r)
+            .IsOK() &&
+        r.FetchNextRow())
+      r >> n;
+    waiting = n > 0;
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(waiting);
+  std::thread b([&] {
+    const int g = NETWRIGHT::CSnmpPortMgr::Instance()->Request(1, 3051, 1);
+    std::lock_guard<std::mutex> l(mu);
+    second = g;
+    secondOrder = ++order;
+  });
+  EXPECT_TRUE(holder.Rollback().IsOK());
+  a.join();
+  b.join();
+  EXPECT_EQ(0, first);
+  EXPECT_EQ(1, second);
+  EXPECT_EQ(1, firstOrder);
+  EXPECT_EQ(2, secondOrder);
+  EXPECT_EQ((std::vector<std::string>{"0|3050|1", "1|3051|1"}),
+            Rows("select groupid, procid, prochandle from MCDB..tbl_snmpportgroup order by groupid"));
+}
+
+// A write the database holds up (its table locked by another transaction)
+// holds up no request of another object: while a replace of the address
+// table waits, the table is read and the cache answered. The write then
+// completes.
+TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
+  if (GetParam() != "postgresql") GTEST_SKIP() << "table locks of another transaction: PostgreSQL";
   NETWRIGHT::CDBIPTableOpr* table = NETWRIGHT::CDBIPTableOpr::Instance();
   std::vector<NETWRIGHT::SDBIPTable> newRows(1);
   newRows[0] = {"10.0.0.1", "10.0.0.9", "1.1.1.1", ""};
@@ -343,15 +397,6 @@ TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
          EXPECT_EQ(table->Cache(), newRows);
          EXPECT_EQ((std::vector<std::string>{"10.0.0.1|10.0.0.9|1.1.1.1|"}),
                    Rows("select beginNEIP, endNEIP, nmsip, natip from MCDB..tbl_neip2nmsip"));
-       }},
-      {"tbl_snmpportgroup", [&] { return NETWRIGHT::CSnmpPortMgr::Instance()->Request(1, 3050, 1); },
-       [&] {
-         NETWRIGHT::CSnmpPortMgr* mgr = NETWRIGHT::CSnmpPortMgr::Instance();
-         return mgr->IsUsed(0) && !mgr->IsUsed(1);  // group 0 taken for the held write
-       },
-       [&] {
-         EXPECT_EQ((std::vector<std::string>{"0|3050|1"}),
-                   Rows("select groupid, procid, prochandle from MCDB..tbl_snmpportgroup"));
        }},
   };
   for (const Case& c : cases) {
