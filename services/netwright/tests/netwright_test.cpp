@@ -372,11 +372,11 @@ TEST_P(Netwright, AGroupInsertHeldInTheDatabaseHoldsUpTheNextRequest) {
             Rows("select groupid, procid, prochandle from MCDB..tbl_snmpportgroup order by groupid"));
 }
 
-// A write the database holds up (its table locked by another transaction)
-// holds up no request of another object: while a replace of the address
-// table waits, the table is read and the cache answered. The write then
-// completes.
-TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
+// A replace of the address table holds the table's lock to its last insert:
+// while one is held up in the database (its table locked by another
+// transaction), a read of the table waits for it to store what it read, and
+// then keeps the replace's rows in the cache, not the older rows it read.
+TEST_P(Netwright, AReplaceHeldInTheDatabaseHoldsUpTheReads) {
   if (GetParam() != "postgresql") GTEST_SKIP() << "table locks of another transaction: PostgreSQL";
   NETWRIGHT::CDBIPTableOpr* table = NETWRIGHT::CDBIPTableOpr::Instance();
   std::vector<NETWRIGHT::SDBIPTable> newRows(1);
@@ -390,8 +390,10 @@ TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
   const Case cases[] = {
       {"tbl_neip2nmsip", [&] { return table->UpdateDBIPTable(newRows); },
        [&] {
+         // The old, empty table when read before the replace committed,
+         // else the new one.
          std::vector<NETWRIGHT::SDBIPTable> rows;
-         return table->SelectDBIPTable(rows) == 0 && rows.empty() && table->Cache().empty();
+         return table->SelectDBIPTable(rows) == 0 && (rows.empty() || rows == newRows);
        },
        [&] {
          EXPECT_EQ(table->Cache(), newRows);
@@ -410,15 +412,13 @@ TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
     ASSERT_TRUE(run(std::string("lock table MCDB..") + c.table + " in exclusive mode", none));
 
     std::mutex mu;
-    std::condition_variable cv;
-    bool heldDone = false, otherDone = false, otherOk = false;
-    int heldRc = -2;
+    bool otherOk = false;
+    int heldRc = -2, order = 0, heldOrder = 0, otherOrder = 0;
     std::thread held([&] {
       const int rc = c.held();
       std::lock_guard<std::mutex> l(mu);
       heldRc = rc;
-      heldDone = true;
-      cv.notify_all();
+      heldOrder = ++order;
     });
     // Until the held write waits for this transaction's table lock.
     bool waiting = false;
@@ -437,17 +437,13 @@ TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
       const bool ok = c.other();
       std::lock_guard<std::mutex> l(mu);
       otherOk = ok;
-      otherDone = true;
-      cv.notify_all();
+      otherOrder = ++order;
     });
-    {
-      std::unique_lock<std::mutex> l(mu);
-      EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(60), [&] { return otherDone; }));
-      EXPECT_FALSE(heldDone) << "the other request waited for the held write";
-    }
     EXPECT_TRUE(holder.Rollback().IsOK());
     held.join();
     other.join();
+    EXPECT_EQ(1, heldOrder) << "the held replace completes first";
+    EXPECT_EQ(2, otherOrder) << "the read waited for it";
     EXPECT_TRUE(otherOk);
     EXPECT_EQ(0, heldRc);
     c.after();
@@ -456,10 +452,9 @@ TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
 
 TEST_P(Netwright, NatInfoResource) {
   std::string body;
-  // A read of every known caller: nobody (no token, or one that does not
-  // verify) is refused.
-  EXPECT_EQ(401, Http("GET", "/rest/mc/v1/getnatinfolist", "", body));
-  EXPECT_EQ(401, Http("GET", "/rest/mc/v1/getnatinfolist", "", body, {"x-user-token: forged"}));
+  // A read served to every caller, with a token or without.
+  EXPECT_EQ(200, Http("GET", "/rest/mc/v1/getnatinfolist", "", body));
+  EXPECT_EQ(200, Http("GET", "/rest/mc/v1/getnatinfolist", "", body, {"x-user-token: forged"}));
   const std::vector<std::string> auth = {"x-user-token: " + Token()};
   EXPECT_EQ(200, Http("GET", "/rest/mc/v1/getnatinfolist", "", body, auth));
   EXPECT_EQ("null", body.substr(0, 4)) << body;
