@@ -1,4 +1,6 @@
+#include <ace/OS_NS_stdio.h>
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include "LogProcess.h"
 #include "PlinthTrace.h"
 #include "QuorranBoot.h"
+#include "ZetoOS.h"
 
 namespace quorran {
 
@@ -27,18 +30,19 @@ void BootLine(int line, const char* text) {
 
 bool ModuleList(const std::string& dir, std::vector<std::string>& names) {
   char original[4097] = {0};
-  if (::getcwd(original, sizeof(original) - 1) == nullptr) {
+  if (ZETO_OS::getcwd(original, sizeof(original) - 1, "UTF-8") == nullptr) {
     BootLine(241, "Error: ProcessInitMgr::getMoudleLst(): Get original default dir failed!");
     return false;
   }
-  if (::chdir(dir.c_str()) != 0) {
+  if (ZETO_OS::chdir(dir.c_str(), "UTF-8") != 0) {
     BootLine(253, "Error:ProcessInitMgr::getMoudleLst():Set work dir failed!");
     return false;
   }
-  DIR* d = ::opendir(".");
+  DIR* d = ZETO_OS::opendir(".", "UTF-8");
   if (d == nullptr) {
     Plinth::Trace("Open Directory %s Failed!", dir.c_str());
-    if (::chdir(original) != 0) std::printf("Restore the original dir failed!");
+    // Not left in the module folder.
+    if (ZETO_OS::chdir(original, "UTF-8") != 0) ACE_OS::printf("Restore the original dir failed!");
     return false;
   }
   // Entries in directory order, each by its name inside the folder, the
@@ -46,7 +50,7 @@ bool ModuleList(const std::string& dir, std::vector<std::string>& names) {
   while (dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) {
+    if (ZETO_OS::stat(name.c_str(), &st, "UTF-8") != 0) {
       BootLine(273, "Warn: ProcessInitMgr::getMoudleLst():Get state value failed, ignored!");
       continue;
     }
@@ -55,14 +59,14 @@ bool ModuleList(const std::string& dir, std::vector<std::string>& names) {
     if (name.compare(0, 4, "load") != 0 || cfg == std::string::npos || cfg + 4 != name.size()) continue;
     names.push_back(name.substr(4, cfg - 4));
   }
-  char resolved[4096] = {0};
-  if (::realpath(original, resolved) == nullptr) {
-    std::printf("Restore the original dir failed! dir=%s\n", original);
+  char resolved[PATH_MAX > 4096 ? PATH_MAX : 4096] = {0};
+  if (ZETO_OS::realpath(original, resolved, "UTF-8") == nullptr) {
+    ACE_OS::printf("Restore the original dir failed! dir=%s\n", original);
     ::closedir(d);
     return false;
   }
-  if (::chdir(resolved) != 0) {
-    std::printf("Restore the original dir failed!");
+  if (ZETO_OS::chdir(resolved, "UTF-8") != 0) {
+    ACE_OS::printf("Restore the original dir failed!");
     ::closedir(d);
     return false;
   }

@@ -27,6 +27,12 @@ int mkdir(const char* path, mode_t mode, const char* encoding);
 int rmdir(const char* path, const char* encoding);
 // fopen(3) with the path in `encoding`; null (errno set) on failure.
 FILE* fopen(const char* path, const char* mode, const char* encoding);
+// The working directory into `buffer` of `size` bytes; null on failure.
+char* getcwd(char* buffer, size_t size, const char* encoding);
+int chdir(const char* dir, const char* encoding);
+// The absolute path without links into `resolved` (PATH_MAX bytes); null on
+// failure.
+char* realpath(const char* path, char* resolved, const char* encoding);
 DIR* opendir(const char* dir, const char* encoding);
 // Reads the next entry into `entry`; *result is null at the end. 0 on success.
 int readdir_r(DIR* dir, struct dirent* entry, struct dirent** result);

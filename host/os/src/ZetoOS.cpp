@@ -70,6 +70,23 @@ FILE* fopen(const char* path, const char* mode, const char* encoding) {
   return std::fopen(path, mode);
 }
 
+char* getcwd(char* buffer, size_t size, const char* encoding) {
+  if (buffer == nullptr || !EncodingOk(encoding)) return errno = EINVAL, nullptr;
+  return ::getcwd(buffer, size);
+}
+
+int chdir(const char* dir, const char* encoding) {
+  if (!EncodingOk(encoding)) return errno = EINVAL, -1;
+  if (!PathOk(dir)) return -1;
+  return ::chdir(dir);
+}
+
+char* realpath(const char* path, char* resolved, const char* encoding) {
+  if (resolved == nullptr || !EncodingOk(encoding)) return errno = EINVAL, nullptr;
+  if (!PathOk(path)) return nullptr;
+  return ::realpath(path, resolved);
+}
+
 DIR* opendir(const char* dir, const char* encoding) {
   if (!EncodingOk(encoding)) return errno = EINVAL, nullptr;
   if (!PathOk(dir)) return nullptr;

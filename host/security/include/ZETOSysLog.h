@@ -17,4 +17,9 @@ int ZETO_LOG_EX(int level, const std::wstring& objTypeName, const std::string& c
 int ZETO_LOG_EX(int level, const std::wstring& objTypeName, const std::wstring& cmdName, int result,
                 const std::wstring& description, time_t operateTime);
 
+// One system-log record of an event, stamped with the current time; the
+// event id is its command name. Returns 0 or the store's code.
+int ZETO_LOG(int level, const std::wstring& objTypeName, unsigned long eventId, int result,
+             const std::wstring& description);
+
 }  // namespace ZETOcommon

@@ -291,4 +291,9 @@ int ZETO_LOG_EX(int level, const std::wstring& objTypeName, const std::wstring& 
   return ZETO_LOG_EX(level, objTypeName, zeto_sec::WideToUtf8(cmdName), result, description, operateTime);
 }
 
+int ZETO_LOG(int level, const std::wstring& objTypeName, unsigned long eventId, int result,
+             const std::wstring& description) {
+  return ZETO_LOG_EX(level, objTypeName, std::to_string(eventId), result, description, time(nullptr));
+}
+
 }  // namespace ZETOcommon

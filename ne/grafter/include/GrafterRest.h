@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
+
+#include "DaoCursor.h"
+#include "DaoSession.h"
+#include "DaoStatus.h"
 
 #include "HandlerFactory.h"
 #include "PnpStore.h"
@@ -35,14 +40,24 @@ struct DevCompatibleInfo {
 };
 
 namespace DevCompatibleInfoMgr {
-// 0, or 0x0B000013 after a database error, 0x0B000014 when the statements
-// are switched off (nothing written).
+// 0, or 0x0B000013 after a database error (also when the statements are
+// switched off and nothing is written).
 uint32_t InsertDevCompatibleInfo(const std::list<DevCompatibleInfo>& list);
 }  // namespace DevCompatibleInfoMgr
 
 namespace FramePNP {
 
 namespace GlobalDAO {
+// The statements of the compatibility table.
+dao::CExecStatus QueryDevCompatibleInfo__ExecSql(dao::CExecResult& r, const std::string& sysOid);
+dao::CExecStatus QueryAllDevCompatibleInfo__ExecSql(dao::CExecResult& r);
+dao::CExecStatus InsertDevCompatibleInfo__WrapSql(dao::CSqlSession& s, const DevCompatibleInfo& info,
+                                                  const std::string& strTblName);
+dao::CExecStatus InsertDevCompatibleInfo__WrapSql2(
+    dao::CSqlSession& s, const std::string& strTblName, const std::vector<std::string>& veczrSysOid,
+    const std::vector<std::string>& veczrVersion, const std::vector<std::string>& veczrCompatibleSysOid,
+    const std::vector<std::string>& veczrCompatibleVersion, const std::vector<std::string>& veczrCompatibleVRCB,
+    const std::vector<std::string>& veczrProductName);
 uint32_t QueryDevCompatibleInfo(std::list<DevCompatibleInfo>& out, const std::string& sysOid);
 uint32_t QueryAllDevCompatibleInfo(std::list<DevCompatibleInfo>& out);
 }  // namespace GlobalDAO

@@ -223,7 +223,9 @@ TEST_P(PnpFileRest, DatabaseFailuresAnswer590WithTheCode) {
   ASSERT_EQ(0, FramePNP::CreatePnpTables());
 }
 
-TEST_P(PnpFileRest, ReadsNeedAKnownCallerWritesTheRight) {
+// The listings are served to anyone; recording, deleting and adding need
+// the right of the plug-and-play data.
+TEST_P(PnpFileRest, WritesNeedTheRight) {
   const std::vector<std::string> none{"x-none: 1"}, plain{UserHeader(Unique("plain"), {})},
       other{UserHeader(Unique("other"), {ZetoRight{201, 331, -1, 4193192}})}, keeper = m_caller;
   const std::string del = R"({"domain": "d", "devSerials": "s", "resName": "R", "resType": 0})";
@@ -232,8 +234,8 @@ TEST_P(PnpFileRest, ReadsNeedAKnownCallerWritesTheRight) {
     std::vector<std::string> headers;
     int read, regist, remove, compatRead, compatAdd;
   } cases[] = {
-      {"no token", none, 401, 401, 401, 401, 401},
-      {"forged token", {"x-user-token: forged"}, 401, 401, 401, 401, 401},
+      {"no token", none, 200, 401, 401, 200, 401},
+      {"forged token", {"x-user-token: forged"}, 200, 401, 401, 200, 401},
       {"a user without a right", plain, 200, 403, 403, 200, 403},
       {"a user with another right of the module", other, 200, 403, 403, 200, 403},
       {"a user with the right", keeper, 200, 200, 200, 200, 200},

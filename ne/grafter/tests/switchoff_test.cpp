@@ -16,7 +16,7 @@ class SwitchedOffRest : public GrafterRestTest {
 TEST_P(SwitchedOffRest, ACompatibilityPostFailsWithACode) {
   const Answer a = Curl("POST", kCompat, "[" + Record("1", "a") + "]");
   EXPECT_EQ(590, a.status);
-  EXPECT_EQ(184549396u, a.Doc()["errorcode"].asUInt()) << a.body;
+  EXPECT_EQ(184549395u, a.Doc()["errorcode"].asUInt()) << a.body;
   EXPECT_EQ("NE Compatible Information Regist failed", a.Doc()["message"].asString());
   EXPECT_TRUE(Compat().empty());
   EXPECT_EQ(200, Curl("POST", kCompat, "[]").status);  // nothing to write

@@ -1,19 +1,15 @@
 #pragma once
 // The process-wide keeper of the detected NEs: the cache keyed by physical
 // id, the serial index, the serial counter, and the two admission counters
-// of the auto-create timer. Every change is written to the database first
-// and reaches the cache and the notices only when the write succeeded. The
-// database is never used under the cache lock: a record being written is
-// marked busy instead, and other changes of that record wait for it, while
-// reads and changes of other records go on.
+// of the auto-create timer. Every change is written to the database under
+// the same write lock as the change of the cache, and announced to the
+// notice manager while that lock is held.
 
-#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <shared_mutex>
 #include <vector>
 
@@ -64,18 +60,7 @@ class NEDectDataMgr {
  private:
   NEDectDataMgr();
 
-  // Under mLock: waits until none of the physical ids `phys()` names is busy
-  // (asked again after every wake-up), then marks them busy and returns them.
-  template <typename Phys>
-  std::vector<uint64_t> MarkBusy(std::unique_lock<std::shared_mutex>& lock, Phys phys);
-  // Takes the lock, clears the marks and wakes the waiters.
-  void ClearBusy(const std::vector<uint64_t>& phys);
-
   std::shared_mutex mLock;
-  std::condition_variable_any mBusyCv;
-  std::set<uint64_t> mBusy;   // physical ids with a database write running
-  size_t mPendingNew = 0;     // inserts running, counted against the cap
-  std::mutex mParaMutex;      // one parameter write at a time
   std::map<uint64_t, TransNERecord> mNEData;
   std::map<uint64_t, uint64_t> mSerialIndex;
   uint64_t mMaxSerial = 0;

@@ -3,16 +3,17 @@
 // task manager 1: the detection parameters (11534849 read, 11534850 set),
 // the detected NEs by serial (11534851) and by filter (11534859), creation of
 // NEs from detected records (11534852) and deletion of records (11534853).
-// Every caller is checked with the one caller check: the readers need a
-// known caller, the three that change something the command's right (a
-// server process, or a user holding it); those three write an operation log
-// with the user of the token. No password is ever written to a log.
+// The three that change something check the caller (a server process, or a
+// user holding the command's right) and write an operation log with the
+// user of the token; the readers check nothing. No password is ever written
+// to a log.
 #include <cstdint>
 #include <string>
 
 class AsnType;
 class CmdMSG;
 class ZetoGnlTask;
+class ZetoTaskMgr;
 class AsnSingleReturn;
 namespace ns_satchel {
 enum class CallerNeed;
@@ -24,6 +25,10 @@ constexpr uint32_t SCOUTRY_CMD_GET_NE_INFO = 11534851;
 constexpr uint32_t SCOUTRY_CMD_CREATE_NE = 11534852;
 constexpr uint32_t SCOUTRY_CMD_DEL_NE_RECORD = 11534853;
 constexpr uint32_t SCOUTRY_CMD_FILTER_NE = 11534859;
+
+// The task factory of every command of the module: a generic task named
+// "ZetoGnlTask" on the given task manager.
+ZetoGnlTask* CreateScoutryCmdTask(ZetoTaskMgr* mgr);
 
 void OnGetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
@@ -44,12 +49,9 @@ std::string ScoutryText(const char* key);
 // and the success or failure text.
 std::string ScoutryResultLine(const std::string& name, bool ok);
 
-// The refusal of a caller (0x42005079).
-constexpr int32_t SCOUTRY_ERR_NO_RIGHT = 0x42005079;
 
-// The caller check of the request `task` serves: 0, or SCOUTRY_ERR_NO_RIGHT
-// (traced with `name`; a user's refusal is in the operation log).
+// The caller check of the request `task` serves: 0, or the check's refusal
+// code (0x42005079 for a user without the right; traced with `name`, a
+// user's refusal is in the operation log).
 int32_t ScoutryCheckCaller(ZetoGnlTask* task, ns_satchel::CallerNeed need, const char* name);
 
-// A single-result answer from a code: success for 0, else the code.
-void ScoutryFillResult(int32_t code, AsnSingleReturn& result);

@@ -29,17 +29,19 @@ class TimerBufNtfer : public ScoutryNtfer {
 };
 
 // Passes each notice to its notifiers in order; answers 0 whatever they do.
-// Starts with the notifiers added by AddNtfer (the client broadcast is added
-// by the module's start-up) followed by the buffer's.
+// Starts with the client broadcast, then the notifiers added by AddNtfer,
+// then the buffer's.
 class ScoutryNotifyMgr {
  public:
   static ScoutryNotifyMgr& instance();
   ScoutryNotifyMgr();
   virtual ~ScoutryNotifyMgr() = default;
 
-  // Adds a notifier before the buffer's, in the order of the calls.
+  // Adds a notifier before the buffer's, in the order of the calls; only
+  // while no notice is given (notices take no lock of their own: they come
+  // one at a time under the data manager's write lock).
   void AddNtfer(std::unique_ptr<ScoutryNtfer> ntfer);
-  // Removes every notifier but the buffer's (tests and shut-down).
+  // Removes the notifiers added by AddNtfer, under the same condition.
   void ResetNtfers();
 
   virtual int32_t NENew(const TransNERecord& record);
@@ -47,7 +49,6 @@ class ScoutryNotifyMgr {
   virtual int32_t NEUpdate(const TransNERecord& record);
 
  private:
-  std::mutex mMutex;
   std::vector<std::unique_ptr<ScoutryNtfer>> mNtfers;  // the buffer's last
 };
 

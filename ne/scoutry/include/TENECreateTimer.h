@@ -4,14 +4,14 @@
 
 #include "ZetoTask.h"
 
-class TENECreateTimer : public ZetoTask {
+class TENECreateTimer : public ZetoGnlTask {
  public:
   static constexpr long kPeriodSeconds = 5;
   static constexpr size_t kMaxSerials = 20;
 
   explicit TENECreateTimer(ZetoTaskMgr* mgr);
-  // Arms the first timer; false when the task has no manager.
-  bool Start();
+  // Arms the first timer and keeps its id; the task state becomes 5.
+  void Start();
   int ZetoTaskTimeInterval(long timerId) override;
   long TimerId() const { return mTimerId.load(); }
 

@@ -606,10 +606,11 @@ TEST_P(ScoutryCreateDb, ReportsBecomeRecordsAndAnswerResults) {
             (std::vector<std::pair<uint64_t, int64_t>>{{8, SCOUTRY_ERR_NOT_TAKEN}, {9, SCOUTRY_ERR_NOT_TAKEN}}));
 }
 
-// A record whose write the database holds up (its row locked by another
-// transaction) holds up no other record: another record is updated, a new
-// one stored and the cache read while that write waits; it then completes.
-TEST_P(ScoutryDb, AWriteHeldInTheDatabaseHoldsUpNoOtherRecord) {
+// The database writes of the manager run under its write lock: while one
+// record's write is held up in the database (its row locked by another
+// transaction), another record's change, a new record and a cache read wait
+// for it, and all complete once it is released, in that order.
+TEST_P(ScoutryDb, AWriteHeldInTheDatabaseHoldsUpTheOtherChanges) {
   if (GetParam() != "postgresql") GTEST_SKIP() << "row locks of another transaction: PostgreSQL";
   NEDectDataMgr& m = NEDectDataMgr::instance();
   ASSERT_EQ(0, m.Init());
@@ -628,8 +629,8 @@ TEST_P(ScoutryDb, AWriteHeldInTheDatabaseHoldsUpNoOtherRecord) {
                   .IsOK());
 
   std::mutex mu;
-  std::condition_variable cv;
   bool heldDone = false, otherDone = false;
+  int order = 0, heldOrder = 0, otherOrder = 0;
   int32_t heldRc = -2;
   std::thread held([&] {
     TENEUpdateInfo made;
@@ -639,7 +640,7 @@ TEST_P(ScoutryDb, AWriteHeldInTheDatabaseHoldsUpNoOtherRecord) {
     std::lock_guard<std::mutex> l(mu);
     heldRc = rc;
     heldDone = true;
-    cv.notify_all();
+    heldOrder = ++order;
   });
   // Wait until the update of x waits for this transaction's row lock.
   const std::string kLockWaits =
@@ -671,16 +672,14 @@ TEST_P(ScoutryDb, AWriteHeldInTheDatabaseHoldsUpNoOtherRecord) {
     std::lock_guard<std::mutex> l(mu);
     seen = all.size();
     otherDone = true;
-    cv.notify_all();
+    otherOrder = ++order;
   });
-  {
-    std::unique_lock<std::mutex> l(mu);
-    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(60), [&] { return otherDone; }));
-    EXPECT_FALSE(heldDone) << "the other record's changes waited for the held one";
-  }
   EXPECT_TRUE(holder.Rollback().IsOK());
   held.join();
   other.join();
+  EXPECT_TRUE(heldDone && otherDone);
+  EXPECT_EQ(1, heldOrder) << "the held write completes first";
+  EXPECT_EQ(2, otherOrder) << "the other changes waited for it";
   EXPECT_EQ(0, heldRc);
   EXPECT_EQ(0, updRc);
   EXPECT_EQ(0, newRc);

@@ -190,7 +190,8 @@ TEST_P(ScoutryTimer, RunsEveryFiveSecondsWithTwentySerials) {
   ZetoTaskMgr* tm = ZetoAppMgr::Instance()->FindTaskMgrByID(1);
   auto* timer = new TENECreateTimer(tm);
   ASSERT_TRUE(tm->TMInsertStaticTask(timer, m_taskNo++));
-  ASSERT_TRUE(timer->Start());
+  timer->Start();
+  ASSERT_GT(timer->TimerId(), 0);
   const long first = timer->TimerId();
   m_clock.Advance(std::chrono::seconds(4));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -7,7 +7,6 @@
 // manager 200.
 #include <cstdint>
 #include <map>
-#include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -104,12 +103,9 @@ class CDBIPTableOpr {
  private:
   // The delete and inserts of a replace in one transaction: 0 or the code.
   int ReplaceRows(const std::vector<SDBIPTable>& rows);
-  // The cache lock is never held across the database: a replace marks the
-  // table busy (a second replace waits for it), a read stores what it read
-  // only when no replace ran or runs meanwhile.
+  // Held through a whole replace and while a read stores its rows; a read
+  // stores what it read only when no replace committed meanwhile.
   std::mutex m_lock;
-  std::condition_variable m_writeCv;
-  bool m_writing = false;
   uint64_t m_writeGen = 0;  // replaces committed
   std::vector<SDBIPTable> m_cache;
 };

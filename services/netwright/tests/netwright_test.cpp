@@ -316,14 +316,68 @@ TEST_P(Netwright, AFailingRowKeepsTheOldTable) {
             Rows("select beginNEIP, endNEIP, nmsip, natip from MCDB..tbl_neip2nmsip"));
 }
 
-// A write the database holds up (its table locked by another transaction)
-// holds up no request of another object: while a replace of the address
-// table waits, the table is read and the cache answered; while a port group
-// is being stored, the map of the groups answers. Each write then completes.
-TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
+// The insert of a new port group runs under the pool's lock: while one is
+// held up in the database (its table locked by another transaction), a
+// second request waits for it; both complete once it is released, the held
+// one first, each with a group of its own.
+TEST_P(Netwright, AGroupInsertHeldInTheDatabaseHoldsUpTheNextRequest) {
   if (GetParam() != "postgresql") GTEST_SKIP() << "table locks of another transaction: PostgreSQL";
   PortRange(7000, 7019);  // two groups
   NETWRIGHT::CSnmpPortMgr::Reload();
+  dao::CSqlSession holder;
+  dao::CExecResult none;
+  ASSERT_TRUE(holder.BeginTransaction().IsOK());
+  ASSERT_TRUE(holder
+                  .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, "lock table MCDB..tbl_snmpportgroup in exclusive mode",
+                                        dao::no_param, none)
+                  .IsOK());
+  std::mutex mu;
+  int order = 0, firstOrder = 0, secondOrder = 0, first = -2, second = -2;
+  std::thread a([&] {
+    const int g = NETWRIGHT::CSnmpPortMgr::Instance()->Request(1, 3050, 1);
+    std::lock_guard<std::mutex> l(mu);
+    first = g;
+    firstOrder = ++order;
+  });
+  bool waiting = false;
+  for (int i = 0; i < 1200 && !waiting; ++i) {
+    dao::CExecResult r;
+    int64_t n = 0;
+    if (holder
+            .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT,
+                                  "select count(*) from pg_locks where not granted and pg_backend_pid() = "
+                                  "any(pg_blocking_pids(pid))",
+                                  dao::no_param, r)
+            .IsOK() &&
+        r.FetchNextRow())
+      r >> n;
+    waiting = n > 0;
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(waiting);
+  std::thread b([&] {
+    const int g = NETWRIGHT::CSnmpPortMgr::Instance()->Request(1, 3051, 1);
+    std::lock_guard<std::mutex> l(mu);
+    second = g;
+    secondOrder = ++order;
+  });
+  EXPECT_TRUE(holder.Rollback().IsOK());
+  a.join();
+  b.join();
+  EXPECT_EQ(0, first);
+  EXPECT_EQ(1, second);
+  EXPECT_EQ(1, firstOrder);
+  EXPECT_EQ(2, secondOrder);
+  EXPECT_EQ((std::vector<std::string>{"0|3050|1", "1|3051|1"}),
+            Rows("select groupid, procid, prochandle from MCDB..tbl_snmpportgroup order by groupid"));
+}
+
+// A replace of the address table holds the table's lock to its last insert:
+// while one is held up in the database (its table locked by another
+// transaction), a read of the table waits for it to store what it read, and
+// then keeps the replace's rows in the cache, not the older rows it read.
+TEST_P(Netwright, AReplaceHeldInTheDatabaseHoldsUpTheReads) {
+  if (GetParam() != "postgresql") GTEST_SKIP() << "table locks of another transaction: PostgreSQL";
   NETWRIGHT::CDBIPTableOpr* table = NETWRIGHT::CDBIPTableOpr::Instance();
   std::vector<NETWRIGHT::SDBIPTable> newRows(1);
   newRows[0] = {"10.0.0.1", "10.0.0.9", "1.1.1.1", ""};
@@ -336,22 +390,15 @@ TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
   const Case cases[] = {
       {"tbl_neip2nmsip", [&] { return table->UpdateDBIPTable(newRows); },
        [&] {
+         // The old, empty table when read before the replace committed,
+         // else the new one.
          std::vector<NETWRIGHT::SDBIPTable> rows;
-         return table->SelectDBIPTable(rows) == 0 && rows.empty() && table->Cache().empty();
+         return table->SelectDBIPTable(rows) == 0 && (rows.empty() || rows == newRows);
        },
        [&] {
          EXPECT_EQ(table->Cache(), newRows);
          EXPECT_EQ((std::vector<std::string>{"10.0.0.1|10.0.0.9|1.1.1.1|"}),
                    Rows("select beginNEIP, endNEIP, nmsip, natip from MCDB..tbl_neip2nmsip"));
-       }},
-      {"tbl_snmpportgroup", [&] { return NETWRIGHT::CSnmpPortMgr::Instance()->Request(1, 3050, 1); },
-       [&] {
-         NETWRIGHT::CSnmpPortMgr* mgr = NETWRIGHT::CSnmpPortMgr::Instance();
-         return mgr->IsUsed(0) && !mgr->IsUsed(1);  // group 0 taken for the held write
-       },
-       [&] {
-         EXPECT_EQ((std::vector<std::string>{"0|3050|1"}),
-                   Rows("select groupid, procid, prochandle from MCDB..tbl_snmpportgroup"));
        }},
   };
   for (const Case& c : cases) {
@@ -365,15 +412,13 @@ TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
     ASSERT_TRUE(run(std::string("lock table MCDB..") + c.table + " in exclusive mode", none));
 
     std::mutex mu;
-    std::condition_variable cv;
-    bool heldDone = false, otherDone = false, otherOk = false;
-    int heldRc = -2;
+    bool otherOk = false;
+    int heldRc = -2, order = 0, heldOrder = 0, otherOrder = 0;
     std::thread held([&] {
       const int rc = c.held();
       std::lock_guard<std::mutex> l(mu);
       heldRc = rc;
-      heldDone = true;
-      cv.notify_all();
+      heldOrder = ++order;
     });
     // Until the held write waits for this transaction's table lock.
     bool waiting = false;
@@ -392,17 +437,13 @@ TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
       const bool ok = c.other();
       std::lock_guard<std::mutex> l(mu);
       otherOk = ok;
-      otherDone = true;
-      cv.notify_all();
+      otherOrder = ++order;
     });
-    {
-      std::unique_lock<std::mutex> l(mu);
-      EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(60), [&] { return otherDone; }));
-      EXPECT_FALSE(heldDone) << "the other request waited for the held write";
-    }
     EXPECT_TRUE(holder.Rollback().IsOK());
     held.join();
     other.join();
+    EXPECT_EQ(1, heldOrder) << "the held replace completes first";
+    EXPECT_EQ(2, otherOrder) << "the read waited for it";
     EXPECT_TRUE(otherOk);
     EXPECT_EQ(0, heldRc);
     c.after();
@@ -411,10 +452,9 @@ TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
 
 TEST_P(Netwright, NatInfoResource) {
   std::string body;
-  // A read of every known caller: nobody (no token, or one that does not
-  // verify) is refused.
-  EXPECT_EQ(401, Http("GET", "/rest/mc/v1/getnatinfolist", "", body));
-  EXPECT_EQ(401, Http("GET", "/rest/mc/v1/getnatinfolist", "", body, {"x-user-token: forged"}));
+  // A read served to every caller, with a token or without.
+  EXPECT_EQ(200, Http("GET", "/rest/mc/v1/getnatinfolist", "", body));
+  EXPECT_EQ(200, Http("GET", "/rest/mc/v1/getnatinfolist", "", body, {"x-user-token: forged"}));
   const std::vector<std::string> auth = {"x-user-token: " + Token()};
   EXPECT_EQ(200, Http("GET", "/rest/mc/v1/getnatinfolist", "", body, auth));
   EXPECT_EQ("null", body.substr(0, 4)) << body;

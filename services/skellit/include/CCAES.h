@@ -7,6 +7,10 @@
 #include <sstream>
 #include <string>
 
+namespace dao {
+class CExecResult;
+}
+
 // The domain names of the export: access, IP and transport.
 constexpr const char* kAccessDomain = "Zpv-B";
 constexpr const char* kIPDomain = "Tolva-IP";
@@ -106,10 +110,13 @@ bool GetExecCmdResult(const std::string& command, std::string& output);
 bool IsDeployService(const std::string& appName);
 // Normalises one line of command output and keeps its column (1-based).
 void getColumnText(std::string& text, unsigned column);
+void execDBVersionSql(dao::CExecResult& rows);
 // The document text of a data packet (without the byte-order mark).
 std::string BuildDataPacket(const StructNMInfo& info);
 // The text with &, <, >, " and ' written as entity references.
-std::string XmlEscape(const std::string& text);
+// Text made safe inside a double-quoted attribute. With keepAngleEntities
+// "&lt;" and "&gt;" already in the text stand as they are.
+std::string XmlEscape(const std::string& text, bool keepAngleEntities = false);
 
 // Where exports may be written: the folder of the setting "EXPORT_ROOT_PATH"
 // of "common/concordmgr/conf/verdan_init.cfg" (default "var/export"; relative

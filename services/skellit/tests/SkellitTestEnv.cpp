@@ -42,8 +42,6 @@ struct Env {
     script("lsscsi",
            "printf '[0:0:0:0]    disk    ATA      SSD 860  RVT0  /dev/sda \\n'\n"
            "printf '[1:0:0:0]    cd/dvd  QEMU     DVD-ROM  2.5+  /dev/sr0 \\n'\n");
-    script("dmidecode", "printf '\\tProduct Name:   PowerEdge  R740\\n\\tProduct Name: other\\n'\n");
-    script("hwinfo", "printf '  Hardware Class: cpu\\n  Hardware Class: cpu\\n'\n");
     script("rpm", "echo 'VRTSvcs-7.4.2.0000-RHEL8.x86_64'\n");
     script("cat",
            "if [ \"$1\" = /proc/cpuinfo ]; then\n"

@@ -1,6 +1,6 @@
 #pragma once
 // The test installation: APP_ROOT in a temporary folder, a folder of fixture
-// commands first in PATH (hostname, free, uname, lsscsi, dmidecode, hwinfo,
+// commands first in PATH (hostname, free, uname, lsscsi,
 // rpm, and cat and ls that answer fixed text for the system files the getters
 // read), and the node name "host1" in a UTS namespace of this process.
 #include <string>

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "CCAES.h"
 #include "CInfoObjImp.h"
 #include "SkellitTestEnv.h"
 #include "TestSupport.h"
+#include "cstr_util.h"
 #include "ZetoOS.h"
 
 namespace {
@@ -23,7 +25,17 @@ std::string Golden(const std::string& name, const std::string& mac) {
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
     out += text[i];
   }
-  for (size_t p = out.find("{MAC}"); p != std::string::npos; p = out.find("{MAC}")) out.replace(p, 5, mac);
+  // The server type and processor count come from this machine's system
+  // tools; the export retries them when they give nothing.
+  std::string serverType, cpuCount;
+  CCAES facts;
+  for (int i = 0; i < 11 && serverType.empty(); ++i) facts.getServerTypeInfo(serverType);
+  for (int i = 0; i < 11 && cpuCount.empty(); ++i) facts.getCpuCount(cpuCount);
+  const std::pair<const char*, std::string> values[] = {
+      {"{MAC}", mac}, {"{SERVERTYPE}", XmlEscape(serverType)}, {"{CPUCOUNT}", cpuCount}};
+  for (const auto& v : values)
+    for (size_t p = out.find(v.first); p != std::string::npos; p = out.find(v.first))
+      out.replace(p, std::strlen(v.first), v.second);
   return "\xEF\xBB\xBF" + out;
 }
 
@@ -59,6 +71,16 @@ TEST(PacketRows, EmptyListsAndValues) {
   StructNMInfo two;
   two.PatchVerInfo = {"SPH1", "SPH2"};
   EXPECT_NE(std::string::npos, BuildDataPacket(two).find("<ROW PatchVerInfo=\"SPH1 SPH2\"/>"));
+}
+
+// The database version comes escaped from the export; its entities are
+// written once, while any other ampersand is still escaped.
+TEST(PacketRows, DatabaseVersionEscapedOnce) {
+  StructNMInfo r;
+  r.DBVersion = "A<B> & x";
+  ReplaceAllFirstPos(r.DBVersion, "<", "&lt;");
+  ReplaceAllFirstPos(r.DBVersion, ">", "&gt;");
+  EXPECT_NE(std::string::npos, BuildDataPacket(r).find("<ROW DBVersion=\"A&lt;B&gt; &amp; x\"/>"));
 }
 
 TEST_F(Packet, ServerAndClientFilesMatchGolden) {

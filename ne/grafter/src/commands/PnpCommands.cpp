@@ -5,13 +5,15 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <ace/Guard_T.h>
+#include <ace/Thread_Mutex.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <sstream>
 #include <vector>
@@ -42,7 +44,7 @@ constexpr int kQueryRounds = 30;
 constexpr std::chrono::seconds kQueryPause(5);
 
 // Serialises the replacement of a resource's recorded files.
-std::mutex g_replaceMutex;
+ACE_Thread_Mutex g_replaceMutex;
 
 CProcID Requester(const CmdMSG* m) { return CProcID(m->m_usSrcProcId, m->m_usSrcHandle); }
 
@@ -356,7 +358,7 @@ int PNPScheduler(const FramePNP::ResourceID& resID, AsnGetPnpComReq& req, AsnGet
   }
   int recorded = 0;
   {
-    std::lock_guard<std::mutex> lock(g_replaceMutex);
+    ACE_Guard<ACE_Thread_Mutex> lock(g_replaceMutex);
     recorded = FramePNP::ReplacePNPFiles(resID, post.pnpFileList);
   }
   if (recorded != 0) {

@@ -18,13 +18,19 @@ const std::string kDevCompatibleInfoPath = "/rest/gatehouse/v1/devcompatibleinfo
 namespace {
 
 constexpr uint32_t kErrDatabase = 0x0B000013;
-// The insert statements are switched off (IsEnableXDAOCode): nothing written.
-constexpr uint32_t kErrStatementsOff = 0x0B000014;
 const char* const kKeys[] = {"zrSysOid",         "zrVersion",    "zrCompatibleSysOid", "zrCompatibleVersion",
                              "zrCompatibleVRCB", "zrProductName"};
 const std::string kSelect =
     "select zrSysOid, zrVersion, zrCompatibleSysOid, zrCompatibleVersion, zrCompatibleVRCB, zrProductName from "
     "MCDB..tbl_devcompatibleinfo ";
+
+// With the statements switched off an insert writes nothing: its status
+// says so, so that the request is not answered as stored.
+dao::CExecStatus StatementsOff() {
+  dao::CExecStatus st;
+  st.SetError(static_cast<int64_t>(kErrDatabase), "the insert statements are switched off: nothing written");
+  return st;
+}
 
 std::string TableName() { return Plinth::CombineDbNameObject("MCDB", "tbl_devcompatibleinfo"); }
 
@@ -140,15 +146,9 @@ void RegistDevCompatibleInfoHandler(Poco::Net::HTTPServerRequest& req, Poco::Net
 class DevCompatibleInfoHandler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
-    // Reading needs a known caller, adding records the right of the
-    // plug-and-play data.
+    // Adding records needs the right of the plug-and-play data.
     const std::string m = req.getMethod();
-    if (m == "GET") {
-      if (!GrafterRest::CallerServed(req, rsp, GrafterRest::kPnpDataRight, ns_satchel::CallerNeed::kToken,
-                                     "DevCompatibleInfoHandler"))
-        return;
-      return QueryDevCompatibleInfoHandler(req, rsp);
-    }
+    if (m == "GET") return QueryDevCompatibleInfoHandler(req, rsp);
     if (m == "POST") {
       if (!GrafterRest::CallerServed(req, rsp, GrafterRest::kPnpDataRight, ns_satchel::CallerNeed::kRight,
                                      "DevCompatibleInfoHandler"))
@@ -162,37 +162,81 @@ class DevCompatibleInfoHandler : public Poco::Net::HTTPRequestHandler {
 
 }  // namespace
 
+dao::CExecStatus FramePNP::GlobalDAO::InsertDevCompatibleInfo__WrapSql(dao::CSqlSession& s, const DevCompatibleInfo& i,
+                                                                        const std::string& strTblName) {
+  if (!IsEnableXDAOCode()) return StatementsOff();
+  dao::CParamSet p;
+  p.Set("zrSysOid", dao::CParamValue(dao::CDbValue::Text(i.zrSysOid)));
+  p.Set("zrVersion", dao::CParamValue(dao::CDbValue::Text(i.zrVersion)));
+  p.Set("zrCompatibleSysOid", dao::CParamValue(dao::CDbValue::Text(i.zrCompatibleSysOid)));
+  p.Set("zrCompatibleVersion", dao::CParamValue(dao::CDbValue::Text(i.zrCompatibleVersion)));
+  p.Set("zrCompatibleVRCB", dao::CParamValue(dao::CDbValue::Text(i.zrCompatibleVRCB)));
+  p.Set("zrProductName", dao::CParamValue(dao::CDbValue::Text(i.zrProductName)));
+  p.Set("strTblName", dao::CParamValue(dao::CDbValue::Text(strTblName)));
+  return s.Insert("FramePNP::GlobalDAO::InsertDevCompatibleInfo__WrapSql", p);
+}
+
+dao::CExecStatus FramePNP::GlobalDAO::InsertDevCompatibleInfo__WrapSql2(
+    dao::CSqlSession& s, const std::string& strTblName, const std::vector<std::string>& veczrSysOid,
+    const std::vector<std::string>& veczrVersion, const std::vector<std::string>& veczrCompatibleSysOid,
+    const std::vector<std::string>& veczrCompatibleVersion, const std::vector<std::string>& veczrCompatibleVRCB,
+    const std::vector<std::string>& veczrProductName) {
+  if (!IsEnableXDAOCode()) return StatementsOff();
+  dao::CParamSet p;
+  p.Set("strTblName", dao::CParamValue(dao::CDbValue::Text(strTblName)));
+  const std::pair<const char*, const std::vector<std::string>*> cols[] = {
+      {"veczrSysOid", &veczrSysOid},
+      {"veczrVersion", &veczrVersion},
+      {"veczrCompatibleSysOid", &veczrCompatibleSysOid},
+      {"veczrCompatibleVersion", &veczrCompatibleVersion},
+      {"veczrCompatibleVRCB", &veczrCompatibleVRCB},
+      {"veczrProductName", &veczrProductName}};
+  for (const auto& c : cols) {
+    std::vector<dao::CDbValue> values;
+    values.reserve(c.second->size());
+    for (const std::string& v : *c.second) values.push_back(dao::CDbValue::Text(v));
+    p.Set(c.first, dao::CParamValue::List(std::move(values)));
+  }
+  return s.Insert("FramePNP::GlobalDAO::InsertDevCompatibleInfo__WrapSql2", p);
+}
+
+dao::CExecStatus FramePNP::GlobalDAO::QueryDevCompatibleInfo__ExecSql(dao::CExecResult& r, const std::string& sysOid) {
+  dao::CSqlSession s;
+  dao::CParamSet p;
+  p.Set("zrSysOid", dao::CParamValue(dao::CDbValue::Text(sysOid)));
+  r.SetExecStatus(s.Select("FramePNP::GlobalDAO::QueryDevCompatibleInfo__ExecSql", p, r));
+  return r.GetExecStatus();
+}
+
+dao::CExecStatus FramePNP::GlobalDAO::QueryAllDevCompatibleInfo__ExecSql(dao::CExecResult& r) {
+  dao::CSqlSession s;
+  r.SetExecStatus(s.Select("FramePNP::GlobalDAO::QueryAllDevCompatibleInfo__ExecSql", dao::no_param, r));
+  return r.GetExecStatus();
+}
+
 uint32_t DevCompatibleInfoMgr::InsertDevCompatibleInfo(const std::list<DevCompatibleInfo>& list) {
   dao::CSqlSession s;
   Plinth::Trace("devCompatibleInfoList size is %d", static_cast<int>(list.size()));
+  const std::string tbl = TableName();
   const int32_t count = static_cast<int32_t>(list.size());
   if (count < 1) return 0;
-  if (!IsEnableXDAOCode()) {
-    // Nothing would be written: a failure, not a success.
-    Plinth::Trace("[InsertDevCompatibleInfo] the statements are switched off, nothing written.");
-    return kErrStatementsOff;
-  }
-  dao::CParamSet p;
-  p.Set("strTblName", dao::CParamValue(dao::CDbValue::Text(TableName())));
   dao::CExecStatus st;
   if (count == 1) {
-    const DevCompatibleInfo& i = list.front();
-    const std::string* v[] = {&i.zrSysOid,         &i.zrVersion,    &i.zrCompatibleSysOid, &i.zrCompatibleVersion,
-                              &i.zrCompatibleVRCB, &i.zrProductName};
-    for (int k = 0; k < 6; ++k) p.Set(kKeys[k], dao::CParamValue(dao::CDbValue::Text(*v[k])));
-    st = s.Insert("FramePNP::GlobalDAO::InsertDevCompatibleInfo__WrapSql", p);
+    const DevCompatibleInfo one = list.front();
+    st = FramePNP::GlobalDAO::InsertDevCompatibleInfo__WrapSql(s, one, tbl);
   } else {
-    std::vector<dao::CDbValue> cols[6];
+    std::vector<std::string> cols[6];
+    for (std::vector<std::string>& c : cols) c.reserve(list.size());
     for (const DevCompatibleInfo& i : list) {
-      cols[0].push_back(dao::CDbValue::Text(i.zrSysOid));
-      cols[1].push_back(dao::CDbValue::Text(i.zrVersion));
-      cols[2].push_back(dao::CDbValue::Text(i.zrCompatibleSysOid));
-      cols[3].push_back(dao::CDbValue::Text(i.zrCompatibleVersion));
-      cols[4].push_back(dao::CDbValue::Text(i.zrCompatibleVRCB));
-      cols[5].push_back(dao::CDbValue::Text(i.zrProductName));
+      cols[0].push_back(i.zrSysOid);
+      cols[1].push_back(i.zrVersion);
+      cols[2].push_back(i.zrCompatibleSysOid);
+      cols[3].push_back(i.zrCompatibleVersion);
+      cols[4].push_back(i.zrCompatibleVRCB);
+      cols[5].push_back(i.zrProductName);
     }
-    for (int k = 0; k < 6; ++k) p.Set(std::string("vec") + kKeys[k], dao::CParamValue::List(std::move(cols[k])));
-    st = s.Insert("FramePNP::GlobalDAO::InsertDevCompatibleInfo__WrapSql2", p);
+    st = FramePNP::GlobalDAO::InsertDevCompatibleInfo__WrapSql2(s, tbl, cols[0], cols[1], cols[2], cols[3], cols[4],
+                                                                cols[5]);
   }
   if (Plinth::GetDBErrCode(st, "DevCompatibleInfoMgr::InsertDevCompatibleInfo") != 0) {
     LogProcess::Warn(st.GetErrMsg(), GRAFTER_HERE);
@@ -203,18 +247,14 @@ uint32_t DevCompatibleInfoMgr::InsertDevCompatibleInfo(const std::list<DevCompat
 
 uint32_t FramePNP::GlobalDAO::QueryDevCompatibleInfo(std::list<DevCompatibleInfo>& out, const std::string& sysOid) {
   const std::string sql = kSelect + "where zrSysOid = '" + sysOid + "'";
-  dao::CParamSet p;
-  p.Set("zrSysOid", dao::CParamValue(dao::CDbValue::Text(sysOid)));
-  dao::CSqlSession s;
   dao::CExecResult r;
-  r.SetExecStatus(s.Select("FramePNP::GlobalDAO::QueryDevCompatibleInfo__ExecSql", p, r));
+  QueryDevCompatibleInfo__ExecSql(r, sysOid);
   return ReadRows(r, out, sql, kOneTraces);
 }
 
 uint32_t FramePNP::GlobalDAO::QueryAllDevCompatibleInfo(std::list<DevCompatibleInfo>& out) {
-  dao::CSqlSession s;
   dao::CExecResult r;
-  r.SetExecStatus(s.Select("FramePNP::GlobalDAO::QueryAllDevCompatibleInfo__ExecSql", dao::no_param, r));
+  QueryAllDevCompatibleInfo__ExecSql(r);
   return ReadRows(r, out, kSelect, kAllTraces);
 }
 

@@ -55,14 +55,12 @@ class QueryFramePnpHandler : public Poco::Net::HTTPRequestHandler {
     const std::string body = ZetoRestBodyText(req);
     LogProcess::Info("Request content : " + body, GRAFTER_HERE);
     // Recording and deleting files need the right of the plug-and-play
-    // data; listing them a known caller.
+    // data; the listing names no file and is served to anyone.
     const bool regist = uri == kPnpFileRegistPath && method == "PUT";
     const bool remove = uri == kPnpFileDeletePath && method == "POST";
     const bool query = !regist && !remove && startsWith(uri, kPnpFilePath) && method == "GET";
-    if ((regist || remove || query) &&
-        !GrafterRest::CallerServed(req, rsp, GrafterRest::kPnpDataRight,
-                                   query ? ns_satchel::CallerNeed::kToken : ns_satchel::CallerNeed::kRight,
-                                   "QueryFramePnpHandler"))
+    if ((regist || remove) && !GrafterRest::CallerServed(req, rsp, GrafterRest::kPnpDataRight,
+                                                         ns_satchel::CallerNeed::kRight, "QueryFramePnpHandler"))
       return;
     if (regist) {
       RegisterPNPFilesInfo(body, root, status);

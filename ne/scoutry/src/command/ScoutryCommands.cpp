@@ -12,10 +12,12 @@
 #include "ScoutryCreate.h"
 #include "ScoutryUtil.h"
 #include "TECmdMsg.h"
+#include "VUDOCfgReturn.h"
 #include "VUDOTaskContext.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
 #include "asnglobal.h"
 #include "asnscoutry.h"
 
@@ -101,14 +103,10 @@ std::string ScoutryResultLine(const std::string& name, bool ok) {
 }
 
 int32_t ScoutryCheckCaller(ZetoGnlTask* task, ns_satchel::CallerNeed need, const char* name) {
-  if (ns_satchel::CheckRequestCaller(task, need) == 0) return 0;
+  const uint32_t refused = ns_satchel::CheckRequestCaller(task, need);
+  if (refused == 0) return 0;
   ScoutryTrace(1, "[%s] refused: the caller may not have it served", name);
-  return SCOUTRY_ERR_NO_RIGHT;
-}
-
-void ScoutryFillResult(int32_t code, AsnSingleReturn& result) {
-  result.isSuccess.Set(code == 0);
-  result.retCode.GetOrCreate()->Set(code);
+  return static_cast<int32_t>(refused);
 }
 
 int32_t WriteScoutryLog(uint32_t userId, uint32_t clientIp, uint32_t cmdCode, const std::string& detail, int32_t result,
@@ -133,12 +131,10 @@ int32_t WriteScoutryLog(uint32_t userId, uint32_t clientIp, uint32_t cmdCode, co
   return Plinth::WriteOperationLog(&info, 0) == 1 ? 0 : 2;
 }
 
-void OnGetUsrParam(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
+void OnGetUsrParam(AsnType*, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(SCOUTRY_CMD_GET_USR_PARAM);
   auto* s = dynamic_cast<asnscoutry::AsnScoutryCfgGetRsp*>(rsp);
   if (s == nullptr) return;
-  const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kToken, "KVTCMD_NEDT_GET_USR_PARAM");
-  if (refused != 0) return ScoutryFillResult(refused, *s->result);
   TEUserPara p = NEDectDataMgr::instance().GetUsrPara();
   const int detect = (p.mEnableOld ? 1 : 0) | (p.mEnableNew ? 2 : 0);
   s->isAutoDetect.Set(detect);
@@ -154,7 +150,7 @@ void OnGetUsrParam(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
     c->strPassWord.Set(code == 0 ? placeholder : std::string());
     s->isAutoUpload.GetOrCreate()->Set(p.mPara.mUpload ? 1 : 0);
   }
-  ScoutryFillResult(code, *s->result);
+  VUDO_util::CfgFillRspRslt(static_cast<unsigned long>(static_cast<uint32_t>(code)), *s->result);
 }
 
 void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
@@ -166,7 +162,7 @@ void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (!s->result->retCode) s->result->retCode.GetOrCreate()->Set(0);
   const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kRight, "KVTCMD_NEDT_SET_USR_PARAM");
   if (refused != 0) {
-    ScoutryFillResult(refused, *s->result);
+    VUDO_util::CfgFillRspRslt(static_cast<unsigned long>(static_cast<uint32_t>(refused)), *s->result);
     return;
   }
   std::lock_guard<std::mutex> lock(SetParamMutex());
@@ -183,7 +179,7 @@ void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     p.mPara.mPasswd = c.strPassWord.str();
     const int32_t rc = ScoutryRSA::Decrypt(p.mPara.mPasswd);
     if (rc != 0) {
-      ScoutryFillResult(rc, *s->result);
+      VUDO_util::CfgFillRspRslt(static_cast<unsigned long>(static_cast<uint32_t>(rc)), *s->result);
       return;
     }
     // The placeholder of the get command keeps the stored password.
@@ -194,7 +190,7 @@ void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   }
   p.mPara.mUpload = r->isAutoUpload && r->isAutoUpload->Value() != 0;
   const int32_t code = NEDectDataMgr::instance().SetUsrPara(p);
-  ScoutryFillResult(code, *s->result);
+  VUDO_util::CfgFillRspRslt(static_cast<unsigned long>(static_cast<uint32_t>(code)), *s->result);
   if (code != 0) ScoutryTrace(1, "[KVTCMD_NEDT_SET_USR_PARAM]SetUsrPara fail, err=%d", code);
   const int32_t logged = WriteScoutryLog(LogUser(task), ClientIp(task), SCOUTRY_CMD_SET_USR_PARAM, SetUsrParamDetail(p),
                                          code, CurrentRequest(task));
@@ -202,13 +198,11 @@ void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   ScoutryTrace(2, "[KVTCMD_NEDT_SET_USR_PARAM] exit");
 }
 
-void OnGetNEInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+void OnGetNEInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(SCOUTRY_CMD_GET_NE_INFO);
   auto* r = dynamic_cast<asnscoutry::AsnScoutryInfoReq*>(req);
   auto* s = dynamic_cast<asnscoutry::AsnScoutryInfoRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
-  const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kToken, "KVTCMD_NEDT_GET_NE_INFO");
-  if (refused != 0) return ScoutryFillResult(refused, *s->result);
   std::vector<uint64_t> serials;
   if (r->serialIDLst) serials = Serials(*r->serialIDLst);
   std::list<TransNERecord> records;
@@ -217,13 +211,11 @@ void OnGetNEInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   s->result->isSuccess.Set(true);
 }
 
-void OnFilterNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+void OnFilterNE(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(SCOUTRY_CMD_FILTER_NE);
   auto* r = dynamic_cast<asnscoutry::AsnScoutryFilterReq*>(req);
   auto* s = dynamic_cast<asnscoutry::AsnScoutryInfoRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
-  const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kToken, "KVTCMD_NEDT_FILTER_NE");
-  if (refused != 0) return ScoutryFillResult(refused, *s->result);
   TENEFilter f;
   if (r->neName) f.neName = r->neName->str();
   if (r->gatewayName) f.gatewayName = r->gatewayName->str();
@@ -241,7 +233,6 @@ void OnFilterNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 void OnCreateNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  OnAsnCmdRecvLog(SCOUTRY_CMD_CREATE_NE);
   auto* r = dynamic_cast<asnscoutry::AsnNeCreateReq*>(req);
   auto* s = dynamic_cast<asnscoutry::AsnNeCreateRsp*>(rsp);
   if (r == nullptr || s == nullptr || r->neInfoLst.Count() == 0) return;
@@ -296,7 +287,6 @@ void OnCreateNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 void OnDelNERecord(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  OnAsnCmdRecvLog(SCOUTRY_CMD_DEL_NE_RECORD);
   auto* r = dynamic_cast<asnscoutry::AsnNeDeleteReq*>(req);
   auto* s = dynamic_cast<asnscoutry::AsnNeDeleteRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
@@ -322,3 +312,44 @@ void OnDelNERecord(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const int32_t logged = WriteScoutryLog(LogUser(task), ClientIp(task), SCOUTRY_CMD_DEL_NE_RECORD, detail, rc, nullptr);
   if (logged != 0) ScoutryTrace(1, "[KVTCMD_NEDT_DEL_NERECORD]WriteScoutryLog fail, err=%d", logged);
 }
+
+namespace {
+
+AsnType* NewCfgGetReq() { return new asnscoutry::AsnScoutryCfgGetReq(); }
+AsnType* NewCfgSetReq() { return new asnscoutry::AsnScoutryCfgSetReq(); }
+AsnType* NewCfgRsp() { return new asnscoutry::AsnScoutryCfgGetRsp(); }
+AsnType* NewInfoReq() { return new asnscoutry::AsnScoutryInfoReq(); }
+AsnType* NewFilterReq() { return new asnscoutry::AsnScoutryFilterReq(); }
+AsnType* NewInfoRsp() { return new asnscoutry::AsnScoutryInfoRsp(); }
+AsnType* NewCreateReq() { return new asnscoutry::AsnNeCreateReq(); }
+AsnType* NewCreateRsp() { return new asnscoutry::AsnNeCreateRsp(); }
+AsnType* NewDeleteReq() { return new asnscoutry::AsnNeDeleteReq(); }
+AsnType* NewDeleteRsp() { return new asnscoutry::AsnNeDeleteRsp(); }
+
+// The registered entries of creation and deletion: the receipt line, then
+// the handler.
+void OnAsnCmd_CreateNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(SCOUTRY_CMD_CREATE_NE);
+  OnCreateNE(req, rsp, task);
+}
+
+void OnAsnCmd_DelNERecord(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(SCOUTRY_CMD_DEL_NE_RECORD);
+  OnDelNERecord(req, rsp, task);
+}
+
+constexpr unsigned char kTaskMgr = 1;
+CRegisterAsnCmd_WhenLoadModule g_regGetUsrParam(SCOUTRY_CMD_GET_USR_PARAM, &NewCfgGetReq, &NewCfgRsp, kTaskMgr,
+                                                &CreateScoutryCmdTask, &OnGetUsrParam, false);
+CRegisterAsnCmd_WhenLoadModule g_regSetUsrParam(SCOUTRY_CMD_SET_USR_PARAM, &NewCfgSetReq, &NewCfgRsp, kTaskMgr,
+                                                &CreateScoutryCmdTask, &OnSetUsrParam, false);
+CRegisterAsnCmd_WhenLoadModule g_regGetNEInfo(SCOUTRY_CMD_GET_NE_INFO, &NewInfoReq, &NewInfoRsp, kTaskMgr,
+                                              &CreateScoutryCmdTask, &OnGetNEInfo, false);
+CRegisterAsnCmd_WhenLoadModule g_regCreateNE(SCOUTRY_CMD_CREATE_NE, &NewCreateReq, &NewCreateRsp, kTaskMgr,
+                                             &CreateScoutryCmdTask, &OnAsnCmd_CreateNE, false);
+CRegisterAsnCmd_WhenLoadModule g_regDelNERecord(SCOUTRY_CMD_DEL_NE_RECORD, &NewDeleteReq, &NewDeleteRsp, kTaskMgr,
+                                                &CreateScoutryCmdTask, &OnAsnCmd_DelNERecord, false);
+CRegisterAsnCmd_WhenLoadModule g_regFilterNE(SCOUTRY_CMD_FILTER_NE, &NewFilterReq, &NewInfoRsp, kTaskMgr,
+                                             &CreateScoutryCmdTask, &OnFilterNE, false);
+
+}  // namespace

@@ -201,13 +201,9 @@ void LogNECreateResult(const std::list<TENEUpdateInfo>& results) {
     list += r.name;
   }
   // System-log records (event 500003): flag 1 for the created NEs, 0 for the
-  // failed ones. A store failure is only traced; the records are applied.
-  if (nCreated != 0 && ZETOcommon::ZETO_LOG_EX(3, source, "500003", 1, ZETOcommon::ZETO_STRING(L"%s", created.c_str()),
-                                               time(nullptr)) != 0)
-    ScoutryTrace(1, "[LogNECreateResult]system log not written: created %s", created.c_str());
-  if (nFailed != 0 && ZETOcommon::ZETO_LOG_EX(3, source, "500003", 0, ZETOcommon::ZETO_STRING(L"%s", failed.c_str()),
-                                              time(nullptr)) != 0)
-    ScoutryTrace(1, "[LogNECreateResult]system log not written: failed %s", failed.c_str());
+  // failed ones.
+  if (nCreated != 0) ZETOcommon::ZETO_LOG(3, source, 500003, 1, ZETOcommon::ZETO_STRING(L"%s", created.c_str()));
+  if (nFailed != 0) ZETOcommon::ZETO_LOG(3, source, 500003, 0, ZETOcommon::ZETO_STRING(L"%s", failed.c_str()));
 }
 
 void CreateNEBatch(std::list<TENEUpdateInfo>& out, size_t maxSerials) {

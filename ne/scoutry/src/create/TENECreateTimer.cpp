@@ -6,17 +6,11 @@
 #include "ScoutryUtil.h"
 #include "ZetoProcess.h"
 
-TENECreateTimer::TENECreateTimer(ZetoTaskMgr* mgr) : ZetoTask(mgr, "TENECreateTimer") {}
+TENECreateTimer::TENECreateTimer(ZetoTaskMgr* mgr) : ZetoGnlTask(mgr, "TENECreateTimer") {}
 
-bool TENECreateTimer::Start() {
-  const long id = SetTaskTimeInterval(kPeriodSeconds);
-  if (id <= 0) {
-    ScoutryTrace(1, "[TENECreateTimer::Start]timer not armed");
-    return false;
-  }
-  mTimerId.store(id);
+void TENECreateTimer::Start() {
+  mTimerId.store(SetTaskTimeInterval(kPeriodSeconds));
   ZetoSetTaskState(5);
-  return true;
 }
 
 int TENECreateTimer::ZetoTaskTimeInterval(long timerId) {

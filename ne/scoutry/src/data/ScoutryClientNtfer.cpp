@@ -12,10 +12,9 @@ long long Low32(uint64_t v) { return static_cast<long long>(static_cast<uint32_t
 void Broadcast(const asnscoutry::AsnScoutryBroadCastInfo& msg, const char* what, int line) {
   AsnTraceParam param;
   AsnTraceULog(&msg, LocationInfo("scoutry_notify", what, line), &param);
+  // A lost notice is not looked at: clients re-read with the list command.
   CAsnBcastCmd cmd(SCOUTRY_CMD_BROADCAST, msg, SCOUTRY_CLIENT_PROC_TYPE);
-  const int rc = cmd.Send(nullptr);
-  // A lost notice is not the data manager's concern: clients re-read with the list command.
-  if (rc != 0) ScoutryTrace(2, "[ClientNtfer::%s]broadcast not sent, err=%d", what, rc);
+  cmd.Send(nullptr);
 }
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "ScoutryClientNtfer.h"
+
 int32_t TimerBufNtfer::NENew(const TransNERecord& record) {
   TENECreateTimerBuf::instance().Push(record.mSerial, record.IsGateway());
   return 0;
@@ -18,32 +20,32 @@ ScoutryNotifyMgr& ScoutryNotifyMgr::instance() {
   return mgr;
 }
 
-ScoutryNotifyMgr::ScoutryNotifyMgr() { mNtfers.push_back(std::make_unique<TimerBufNtfer>()); }
+// The clients' broadcast goes before the creation buffer's notifier, so a
+// new record is announced before it is queued.
+ScoutryNotifyMgr::ScoutryNotifyMgr() {
+  mNtfers.push_back(std::make_unique<ClientNtfer>());
+  mNtfers.push_back(std::make_unique<TimerBufNtfer>());
+}
 
 void ScoutryNotifyMgr::AddNtfer(std::unique_ptr<ScoutryNtfer> ntfer) {
-  std::lock_guard<std::mutex> lock(mMutex);
   mNtfers.insert(mNtfers.end() - 1, std::move(ntfer));
 }
 
 void ScoutryNotifyMgr::ResetNtfers() {
-  std::lock_guard<std::mutex> lock(mMutex);
-  mNtfers.erase(mNtfers.begin(), mNtfers.end() - 1);
+  mNtfers.erase(mNtfers.begin() + 1, mNtfers.end() - 1);
 }
 
 int32_t ScoutryNotifyMgr::NENew(const TransNERecord& record) {
-  std::lock_guard<std::mutex> lock(mMutex);
   for (auto& n : mNtfers) n->NENew(record);
   return 0;
 }
 
 int32_t ScoutryNotifyMgr::NEDel(const std::vector<uint64_t>& serials) {
-  std::lock_guard<std::mutex> lock(mMutex);
   for (auto& n : mNtfers) n->NEDel(serials);
   return 0;
 }
 
 int32_t ScoutryNotifyMgr::NEUpdate(const TransNERecord& record) {
-  std::lock_guard<std::mutex> lock(mMutex);
   for (auto& n : mNtfers) n->NEUpdate(record);
   return 0;
 }

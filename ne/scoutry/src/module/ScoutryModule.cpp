@@ -37,7 +37,6 @@ constexpr uint32_t kCmdNeAutoCreate = 11537909;
 CNeDedetectEventHandle* g_eventHandler = nullptr;
 TENECreateTimer* g_timer = nullptr;
 ScriptScoutryParaIF* g_scriptIF = nullptr;
-bool g_clientNtferAdded = false;
 
 // The creation service (process type 178, any instance) over the transport.
 class PhyCmdCreateSender : public ScoutryCreateSender {
@@ -96,38 +95,18 @@ AsnType* NewSwitchReq() { return new q_scoutry::QAsnReportSwitchReq(); }
 AsnType* NewSwitchRsp() { return new q_scoutry::QAsnReportSwitchRsp(); }
 AsnType* NewReportReq() { return new q_scoutry::QAsnReportNEReq(); }
 AsnType* NewReportRsp() { return new q_scoutry::QAsnReportNERsp(); }
-AsnType* NewCfgGetReq() { return new asnscoutry::AsnScoutryCfgGetReq(); }
-AsnType* NewCfgSetReq() { return new asnscoutry::AsnScoutryCfgSetReq(); }
-AsnType* NewCfgRsp() { return new asnscoutry::AsnScoutryCfgGetRsp(); }
-AsnType* NewInfoReq() { return new asnscoutry::AsnScoutryInfoReq(); }
-AsnType* NewFilterReq() { return new asnscoutry::AsnScoutryFilterReq(); }
-AsnType* NewInfoRsp() { return new asnscoutry::AsnScoutryInfoRsp(); }
-AsnType* NewCreateReq() { return new asnscoutry::AsnNeCreateReq(); }
-AsnType* NewCreateRsp() { return new asnscoutry::AsnNeCreateRsp(); }
-AsnType* NewDeleteReq() { return new asnscoutry::AsnNeDeleteReq(); }
-AsnType* NewDeleteRsp() { return new asnscoutry::AsnNeDeleteRsp(); }
 
-const CmdTableEntry kCommands[] = {
-    {kTaskMgr, kCmdNeAutoCreate, nullptr, &NewReportReq, &NewReportRsp, 0, &OnNEAutoCreate},
-    {kTaskMgr, kCmdReportSwitch, nullptr, &NewSwitchReq, &NewSwitchRsp, 0, &OnReportSwitch},
-    {kTaskMgr, SCOUTRY_CMD_GET_USR_PARAM, nullptr, &NewCfgGetReq, &NewCfgRsp, 0, &OnGetUsrParam},
-    {kTaskMgr, SCOUTRY_CMD_SET_USR_PARAM, nullptr, &NewCfgSetReq, &NewCfgRsp, 0, &OnSetUsrParam},
-    {kTaskMgr, SCOUTRY_CMD_GET_NE_INFO, nullptr, &NewInfoReq, &NewInfoRsp, 0, &OnGetNEInfo},
-    {kTaskMgr, SCOUTRY_CMD_CREATE_NE, nullptr, &NewCreateReq, &NewCreateRsp, 0, &OnCreateNE},
-    {kTaskMgr, SCOUTRY_CMD_DEL_NE_RECORD, nullptr, &NewDeleteReq, &NewDeleteRsp, 0, &OnDelNERecord},
-    {kTaskMgr, SCOUTRY_CMD_FILTER_NE, nullptr, &NewFilterReq, &NewInfoRsp, 0, &OnFilterNE},
-    {0, 0, nullptr, nullptr, nullptr, 0, nullptr}};
+// The NE managers' two commands; the clients' six are registered with their
+// handlers.
+CRegisterAsnCmd_WhenLoadModule g_regNeAutoCreate(kCmdNeAutoCreate, &NewReportReq, &NewReportRsp, kTaskMgr,
+                                                 &CreateScoutryCmdTask, &OnNEAutoCreate, false);
+CRegisterAsnCmd_WhenLoadModule g_regReportSwitch(kCmdReportSwitch, &NewSwitchReq, &NewSwitchRsp, kTaskMgr,
+                                                 &CreateScoutryCmdTask, &OnReportSwitch, false);
 
 struct Registrar {
   scoutry module;
-  Registrar() {
-    ZetoTaskCreator::Instance()->RegisterCmdTable(kCommands);
-    ModuleMgr::Instance()->RegisterModule(&module);
-  }
-  ~Registrar() {
-    ModuleMgr::Instance()->UnregisterModule(&module);
-    ZetoTaskCreator::Instance()->UnregisterCmdTable(kCommands);
-  }
+  Registrar() { ModuleMgr::Instance()->RegisterModule(&module); }
+  ~Registrar() { ModuleMgr::Instance()->UnregisterModule(&module); }
 };
 Registrar g_registrar;
 
@@ -138,31 +117,27 @@ void Assert(int line) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void cmdcode___11537909() {}
-extern "C" __attribute__((visibility("default"))) void cmdcode___69894() {}
-extern "C" __attribute__((visibility("default"))) void cmdcode___11534849() {}
-extern "C" __attribute__((visibility("default"))) void cmdcode___11534850() {}
-extern "C" __attribute__((visibility("default"))) void cmdcode___11534851() {}
-extern "C" __attribute__((visibility("default"))) void cmdcode___11534852() {}
-extern "C" __attribute__((visibility("default"))) void cmdcode___11534853() {}
-extern "C" __attribute__((visibility("default"))) void cmdcode___11534859() {}
+extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___11537909(unsigned long c) { return c; }
+extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___69894(unsigned long c) { return c; }
+extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___11534849(unsigned long c) { return c; }
+extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___11534850(unsigned long c) { return c; }
+extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___11534851(unsigned long c) { return c; }
+extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___11534852(unsigned long c) { return c; }
+extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___11534853(unsigned long c) { return c; }
+extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___11534859(unsigned long c) { return c; }
+
+ZetoGnlTask* CreateScoutryCmdTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
 
 int scoutry::Init() {
   ns_satchel::HighLevelTimeLog timeLog("Init scoutry");
   std::string root;
   if (!ns_mantlekit::EmfGetServerPath(root, "", "")) ScoutryTrace(1, "get config file path failure !");
   const std::string res =
-      root + "common/concordmgr/res/" + ZETOcommon::SysConfReader::Instance()->getLanguage() + "/scoutry.res";
+      root + "common/concordmgr/res/" + ZETOcommon::ZETOMsg::instance()->getLanguage() + "/scoutry.res";
   ZetoInitResMgr();
   if (ZetoAddResFileWithAbsolute(res.c_str()) != 1) ScoutryTrace(1, "Initializing resource file scoutry.res failed...");
   g_scriptIF = new ScriptScoutryParaIF();  // lives with the process
   VUDO_script::ScriptManagerIF::Instance()->Register(ScriptScoutryParaIF::Record(), g_scriptIF);
-  // The clients' broadcast goes before the creation buffer's notifier, so a
-  // new record is announced before it is queued.
-  if (!g_clientNtferAdded) {
-    ScoutryNotifyMgr::instance().AddNtfer(std::make_unique<ClientNtfer>());
-    g_clientNtferAdded = true;
-  }
   if (g_eventHandler == nullptr) {
     g_eventHandler = new CNeDedetectEventHandle();
     g_eventHandler->Subscribe(kTaskMgr);

@@ -18,18 +18,15 @@ std::mutex g_create;
 CLocateNameDesc* g_desc = nullptr;
 }  // namespace
 
+// Made and loaded under the creation lock, so concurrent first users make
+// and load one cache.
 CLocateNameDesc* CLocateNameDesc::Instance() {
-  CLocateNameDesc* created = nullptr;
-  CLocateNameDesc* desc = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(g_create);
-    if (g_desc == nullptr) g_desc = created = new CLocateNameDesc();
-    desc = g_desc;
+  std::lock_guard<std::mutex> lock(g_create);
+  if (g_desc == nullptr) {
+    g_desc = new CLocateNameDesc();  // lives until the process ends
+    g_desc->init();
   }
-  // Loaded outside the creation lock: until the tables are read, a name is
-  // looked up in the table and a query for all loads them itself.
-  if (created != nullptr) created->init();
-  return desc;
+  return g_desc;
 }
 
 void CLocateNameDesc::init() {

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "CmdMSG.h"
+#include "DaoHelpers.h"
+#include "DaoSession.h"
 #include "DaoTransaction.h"
 #include "HandlerFactory.h"
 #include "Netwright.h"
@@ -20,7 +22,7 @@
 #include "PlinthDb.h"
 #include "PlinthOperLog.h"
 #include "PlinthTrace.h"
-#include "SatchelRestCaller.h"
+#include "SatchelCaller.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
 #include "ZetoSingleton.h"
@@ -111,32 +113,24 @@ int CDBIPTableOpr::SelectDBIPTable(std::vector<SDBIPTable>& rows) {
   // A replace that ran meanwhile may have committed after this read: its
   // rows are what the cache keeps.
   std::lock_guard<std::mutex> lock(m_lock);
-  if (!m_writing && m_writeGen == gen) m_cache = rows;
+  if (m_writeGen == gen) m_cache = rows;
   return 0;
 }
 
 int CDBIPTableOpr::UpdateDBIPTable(const std::vector<SDBIPTable>& rows) {
-  {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_writeCv.wait(lock, [&] { return !m_writing; });
-    if (!rows.empty() && rows.size() == m_cache.size() &&
-        std::all_of(rows.begin(), rows.end(), [&](const SDBIPTable& r) { return Contains(m_cache, r); })) {
-      Plinth::Trace("UpdateDBIPTable: no need to update dbiptable");
-      return 1;
-    }
-    if (!StatementsOn()) return NoStatements("delete from tbl_neip2nmsip");
-    m_writing = true;
+  // The whole replace, from the comparison to the last insert, under the lock.
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!rows.empty() && rows.size() == m_cache.size() &&
+      std::all_of(rows.begin(), rows.end(), [&](const SDBIPTable& r) { return Contains(m_cache, r); })) {
+    Plinth::Trace("UpdateDBIPTable: no need to update dbiptable");
+    return 1;
   }
+  if (!StatementsOn()) return NoStatements("delete from tbl_neip2nmsip");
   const int rc = ReplaceRows(rows);
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (rc == 0) {
-      m_cache = rows;
-      ++m_writeGen;
-    }
-    m_writing = false;
+  if (rc == 0) {
+    m_cache = rows;
+    ++m_writeGen;
   }
-  m_writeCv.notify_all();
   return rc;
 }
 
@@ -152,17 +146,23 @@ int CDBIPTableOpr::ReplaceRows(const std::vector<SDBIPTable>& rows) {
         if (rc == 0 && rows.empty()) Plinth::Trace("UpdateDBIPTable: vecTable is empty.");
         for (size_t i = 0; rc == 0 && i < rows.size(); ++i) {
           const SDBIPTable& r = rows[i];
-          // The statement as it runs, its values bound (shown quoted).
-          const std::string sql = "insert into " + Plinth::CombineDbNameObject("MCDB", "tbl_neip2nmsip") +
-                                  "(beginNEIP, endNEIP, nmsip, natip) values ('" + r.strBeginNEIP + "', '" +
-                                  r.strEndNEIP + "', '" + r.strNMSIP + "', '" + r.strNATIP + "')";
-          Plinth::Trace("UpdateDBIPTable. sql: %s", sql.c_str());
+          // The insert's text, its values as quoted, escaped literals, run as
+          // a text.
           dao::CParamSet p;
           p.Set("strBeginNEIP", T(r.strBeginNEIP));
           p.Set("strEndNEIP", T(r.strEndNEIP));
           p.Set("strNMSIP", T(r.strNMSIP));
           p.Set("strNATIP", T(r.strNATIP));
-          rc = DbCode(s.Insert("NETWRIGHT::CDBIPTableOprDAO::UpdateDBIPTable__JoinSql", p), sql);
+          std::string sql;
+          rc = DbCode(impl_dao::CSqlSession_Impl::JoinAnySql_Impl(
+                          s, "NETWRIGHT::CDBIPTableOprDAO::UpdateDBIPTable__JoinSql", p, sql),
+                      "UpdateDBIPTable__JoinSql");
+          if (rc != 0) break;
+          Plinth::Trace("UpdateDBIPTable. sql: %s", sql.c_str());
+          dao::CExecResult none;
+          rc = DbCode(impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
+                          s, dao::AutoAssembleSqlID(__FILE__, "UpdateDBIPTable", 535), 4, sql, dao::no_param, none),
+                      sql);
         }
         return rc;
       },
@@ -236,11 +236,6 @@ class NatInfoHandler : public Poco::Net::HTTPRequestHandler {
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
     Plinth::TraceInfo("[NatInfoHandler] %s,%s,%s,%d,%d", req.getMethod().c_str(), req.getURI().c_str(),
                       req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
-    // A read for every known caller: a server process or a valid user.
-    if (ns_satchel::RefuseRestCaller(req, rsp, kCmdReadNeIpTable, ns_satchel::CallerNeed::kToken)) {
-      Plinth::TraceWarn("[NatInfoHandler] refused: no valid user or service token");
-      return;
-    }
     Json::Value out;
     Poco::Net::HTTPResponse::HTTPStatus status = Poco::Net::HTTPResponse::HTTP_OK;
     if (req.getURI() != kNatInfoPath) {

@@ -20,17 +20,15 @@ std::unique_ptr<CSnmpPortMgr> g_mgr;
 dao::CParamValue I(int64_t v) { return dao::CParamValue(dao::CDbValue::Int(v)); }
 }  // namespace
 
-// The manager is loaded from the table before the creation lock is taken;
-// of two first callers loading at once, the first to finish is kept.
+// Made and initialised under the creation lock, so concurrent first callers
+// make one manager.
 CSnmpPortMgr* CSnmpPortMgr::Instance() {
-  {
-    std::lock_guard<std::mutex> lock(g_create);
-    if (g_mgr) return g_mgr.get();
-  }
-  std::unique_ptr<CSnmpPortMgr> fresh(new CSnmpPortMgr());
-  fresh->init();
   std::lock_guard<std::mutex> lock(g_create);
-  if (!g_mgr) g_mgr = std::move(fresh);
+  if (!g_mgr) {
+    std::unique_ptr<CSnmpPortMgr> fresh(new CSnmpPortMgr());
+    fresh->init();
+    g_mgr = std::move(fresh);
+  }
   return g_mgr.get();
 }
 
@@ -61,7 +59,6 @@ int CSnmpPortMgr::init() {
   Plinth::TraceWarn("[CSnmpPortMgr::init] portBegin=%d portEnd=%d, groupCount=%d", first, last, m_groupCount);
   if (m_groupCount < 0) {
     Plinth::TraceError(0xFFFFFFFFu, "[CSnmpPortMgr::init] Group count less than zero. return");
-    m_groupCount = 0;
     return -1;
   }
   std::vector<int> stored;
@@ -117,32 +114,26 @@ int CSnmpPortMgr::writeGroupToDB(int group, uint16_t procId, uint16_t procHandle
 }
 
 int CSnmpPortMgr::assignFromQueue(int& group, uint16_t procId, uint16_t procHandle) {
+  // The search, the update of the map and the insert run under the lock.
+  std::lock_guard<std::mutex> lock(m_lock);
   group = -1;
-  size_t free = 0;
-  {
-    // The group is taken under the lock and written without it: the lock is
-    // never held across the database, and no other request can take the
-    // group meanwhile.
-    std::lock_guard<std::mutex> lock(m_lock);
-    free = m_used.size();
-    for (size_t i = 0; i < m_used.size(); ++i)
-      if (!m_used[i]) {
-        free = i;
-        break;
-      }
-    if (free == m_used.size()) {
-      Plinth::TraceWarn("[CSnmpPortMgr::assignFromQueue] No valid group, return.");
-      return 0;
+  size_t free = m_used.size();
+  for (size_t i = 0; i < m_used.size(); ++i)
+    if (!m_used[i]) {
+      free = i;
+      break;
     }
-    m_used[free] = true;
+  if (free == m_used.size()) {
+    Plinth::TraceWarn("[CSnmpPortMgr::assignFromQueue] No valid group, return.");
+    return 0;
   }
-  const int rc = writeGroupToDB(static_cast<int>(free), procId, procHandle);
-  if (rc != 0) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_used[free] = false;
-    return rc;
-  }
+  m_used[free] = true;
   group = static_cast<int>(free);
+  const int rc = writeGroupToDB(group, procId, procHandle);
+  if (rc != 0) {
+    group = -1;
+    m_used[free] = false;
+  }
   return rc;
 }
 

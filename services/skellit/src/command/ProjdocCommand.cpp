@@ -77,10 +77,8 @@ void OnProjdocExport(AsnType* req, AsnType*, ZetoGnlTask* task) {
     return;
   }
   CInfoObjImp imp;
-  int rc = imp.ExportVerdanInfo(devIds, {fileName, dir});
-  if (rc != 0)
-    LogProcess::Warn("[skellit] " + kCallError + " ExportVerdanInfo " + std::to_string(rc),
-                     LocationInfo(kSource, "OnProjdocExport", 0));
+  // The result reaches no one: the command has no response.
+  imp.ExportVerdanInfo(devIds, {fileName, dir});
 }
 
 CRegisterAsnCmd_WhenLoadModule g_projdocCmd(kProjdocCmd, &CreateReq, nullptr, 1, &CreateTask, &OnProjdocExport, false);

@@ -119,9 +119,11 @@ std::string FieldLine(const Field& f) {
 
 using Attr = std::pair<const char*, std::string>;
 
-std::string Row(const std::vector<Attr>& attrs) {
+// The database version arrives with its angle brackets escaped already.
+std::string Row(const std::vector<Attr>& attrs, bool keepAngleEntities = false) {
   std::string s = "<ROW";
-  for (const Attr& a : attrs) s += std::string(" ") + a.first + "=\"" + XmlEscape(a.second) + "\"";
+  for (const Attr& a : attrs)
+    s += std::string(" ") + a.first + "=\"" + XmlEscape(a.second, keepAngleEntities) + "\"";
   return s + "/>";
 }
 
@@ -152,7 +154,7 @@ std::vector<std::string> Rows(const Table& t, const StructNMInfo& r) {
              {"CpuType", r.CpuType},
              {"CpuConfigure", r.CpuConfigure},
              {"MemorySize", r.MemorySize}}),
-        Row({{"DBVersion", r.DBVersion}}),
+        Row({{"DBVersion", r.DBVersion}}, true),
         Row({{"OSVersion", r.OSVersion}})};
   if (name == "Config") return {Row({{"ServerIP", r.ServerIP}, {"Memo", r.Memo}})};
   if (name == "HostVer")
@@ -163,13 +165,17 @@ std::vector<std::string> Rows(const Table& t, const StructNMInfo& r) {
 
 }  // namespace
 
-std::string XmlEscape(const std::string& text) {
+std::string XmlEscape(const std::string& text, bool keepAngleEntities) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     switch (c) {
       case '&':
-        out += "&amp;";
+        if (keepAngleEntities && (text.compare(i, 4, "&lt;") == 0 || text.compare(i, 4, "&gt;") == 0))
+          out += c;
+        else
+          out += "&amp;";
         break;
       case '<':
         out += "&lt;";

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "CCAES.h"
+#include "DaoHelpers.h"
 #include "DaoSession.h"
 #include "LogProcess.h"
 #include "MantlePaths.h"
@@ -108,22 +109,24 @@ bool CCAES::getMemoryMB(std::string& size) {
     Out("getExecCmdResult failed\n");
     return false;
   }
-  // The line end is not part of any column.
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   getColumnText(out, 2);
   size = out + "MB";
   return true;
 }
 
+// Runs the version query in a session of its own; the status travels in the
+// cursor table.
+void execDBVersionSql(dao::CExecResult& rows) {
+  dao::CSqlSession session;
+  rows.SetExecStatus(session.ExecSql_OnlyForFrame(dao::AutoAssembleSqlID(kSource, "getDBVersion__ExecSql", 867),
+                                              dao::SQL_TYPE_SELECT, "select VERSION from DV_VERSION", dao::no_param,
+                                              rows));
+}
+
 bool CCAES::getDBVersion(std::string& version) {
   dao::CExecResult rows;
-  dao::CExecStatus status;
-  {
-    dao::CSqlSession session;
-    status = session.ExecSql_OnlyForFrame(std::string(kSource) + ":getDBVersion__ExecSql:867", dao::SQL_TYPE_SELECT,
-                                          "select VERSION from DV_VERSION", dao::no_param, rows);
-  }
-  if (!status.IsOK()) {
+  execDBVersionSql(rows);
+  if (!rows.IsOK()) {
     Out("dao_oRst.GetErrEnum() is not ok.\n");
     return false;
   }
@@ -182,8 +185,8 @@ void CCAES::ExportSingleDomainVerdanInfo(const std::string& domainType, const st
   for (int i = 0; i < 5 && r.DiskArrayInfo.empty(); ++i) getDiskArrayInfo(r.DiskArrayInfo);
   for (int i = 0; i < 5 && r.PatchVerInfo.empty(); ++i) getPatchVersionlst(r.PatchVerInfo);
 
-  // Every value is escaped when the document is written, the database
-  // version included.
+  ReplaceAllFirstPos(r.DBVersion, "<", "&lt;");
+  ReplaceAllFirstPos(r.DBVersion, ">", "&gt;");
   MakeFuzzyVerdanInfo(r);
   const StructNMInfo masked = r;
 

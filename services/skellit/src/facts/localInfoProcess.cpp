@@ -55,13 +55,11 @@ bool GetExecCmdResult(const std::string& command, std::string& output) {
   output.clear();
   if (command.empty()) return true;
   // The commands are fixed texts of this file with pipes, so a shell runs
-  // them. System tools live in the system folders even when the service's
-  // PATH leaves them out; a PATH entry of the installation still comes first.
-  const std::string full = "PATH=\"${PATH}:/usr/sbin:/sbin\"; export PATH; " + command;
+  // them.
   ZetoRunOptions options;
   options.output = &output;
   options.timeoutMs = kCommandTimeLimitMs;
-  const int rc = ZetoRunProgram({"/bin/sh", "-c", full}, options);
+  const int rc = ZetoRunProgram({"/bin/sh", "-c", command}, options);
   if (rc == ZETO_RUN_NOT_STARTED || rc == ZETO_RUN_TIMED_OUT) {
     const std::string text = "\"" + command + "\" " + ZetoRunResultText(rc, options.timeoutMs);
     LogProcess::Error(0, text, LocationInfo(kSource, "GetExecCmdResult", __LINE__));
@@ -155,7 +153,7 @@ bool IsDeployService(const std::string& appName) {
     }
     if (static_cast<int>(rsp.iResult) != 0) {
       Out("[IsDeployService]The " + appName + " is not Deployed!");
-      Out(VUDO_util::toString(rsp));
+      VUDO_util::AsnTrace(&rsp);
       return false;
     }
   }
@@ -166,7 +164,7 @@ bool IsDeployService(const std::string& appName) {
         std::to_string(static_cast<int>(err)));
     return false;
   }
-  Out(VUDO_util::toString(rsp));
+  VUDO_util::AsnTrace(&rsp);
   return true;
 }
 
@@ -178,28 +176,55 @@ bool CCAES::GetDeployDomainNum(struDomainNum& d) {
   return true;
 }
 
+namespace {
+
+// A path as one shell word: bare when it holds only plain path characters.
+std::string ShellWord(const std::string& path) {
+  if (path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+") ==
+      std::string::npos)
+    return path;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs a command through the shell for its exit status only.
+int RunShell(const std::string& command, const char* function) {
+  ZetoRunOptions options;
+  options.quietErrors = true;
+  options.timeoutMs = kCommandTimeLimitMs;
+  const int rc = ZetoRunProgram({"/bin/sh", "-c", command}, options);
+  if (rc == ZETO_RUN_NOT_STARTED || rc == ZETO_RUN_TIMED_OUT)
+    LogProcess::Error(0, "\"" + command + "\" " + ZetoRunResultText(rc, options.timeoutMs),
+                      LocationInfo(kSource, function, __LINE__));
+  return rc;
+}
+
+}  // namespace
+
 bool CCAES::getMemo(std::string& memo) {
   std::string root;
   if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {
     Out("LocalInfoProcess:EmfGetServerPath failed!\n");
     return false;
   }
-  // The cluster's configuration folder lists "config" files on a dual
-  // server; without the folder the server is single.
-  std::string all;
-  ZetoRunOptions options;
-  options.output = &all;
-  options.quietErrors = true;
-  options.timeoutMs = kCommandTimeLimitMs;
-  const int rc = ZetoRunProgram({"ls", "/etc/VRTSvcs/conf/"}, options);
-  if (rc == ZETO_RUN_TIMED_OUT)
-    LogProcess::Error(0, "\"ls /etc/VRTSvcs/conf/\" " + ZetoRunResultText(rc, options.timeoutMs),
-                      LocationInfo(kSource, "getMemo", __LINE__));
-  if (rc != 0) {
+  const std::string work = ShellWord(root + "VRTSvcsOutput.txt");
+  if (RunShell("ls /etc/VRTSvcs/conf/ >> " + work, "getMemo") != 0) {
     memo = kSingle;
+    RunShell("rm " + work, "getMemo");
     return true;
   }
-  memo = all.find("config") != std::string::npos ? kDual : kSingle;
+  std::ifstream in(root + "VRTSvcsOutput.txt");
+  if (!in) {
+    Out("LocalInfoProcess:open file is error!\n");
+    RunShell("rm " + work, "getMemo");
+    return false;
+  }
+  std::ostringstream all;
+  all << in.rdbuf();
+  in.close();
+  memo = all.str().find("config") != std::string::npos ? kDual : kSingle;
+  RunShell("rm " + work, "getMemo");
   return true;
 }
 
@@ -232,7 +257,7 @@ bool CCAES::getDeployType(std::string& type) {
 
 bool CCAES::getServerTypeInfo(std::string& type) {
   std::string out;
-  if (!GetExecCmdResult("dmidecode | grep \"Product Name\" | head -1", out)) {
+  if (!GetExecCmdResult("/usr/sbin/dmidecode | grep \"Product Name\" | head -1", out)) {
     Out("getExecCmdResult failed\n");
     return false;
   }
@@ -247,7 +272,7 @@ bool CCAES::getServerTypeInfo(std::string& type) {
 
 bool CCAES::getCpuCount(std::string& count) {
   std::string out;
-  if (!GetExecCmdResult("hwinfo --cpu | grep -c 'Hardware Class:'", out)) {
+  if (!GetExecCmdResult("/usr/sbin/hwinfo --cpu | grep -c 'Hardware Class:'", out)) {
     Out("getExecCmdResult failed\n");
     return false;
   }
