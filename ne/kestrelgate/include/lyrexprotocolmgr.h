@@ -146,7 +146,8 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   int32_t UnwrapMessage(int handle, TEQxPacket& packet, TEByteVec& data);
   void SetRecvDataFlag(int handle, const TEQxPacketHead& head);
 
-  void SetEqxDataHandler(EqxDataHandler* handler);
+  // Installs the EQX receiver: 0; 0xFFFFFFFF for null, which changes nothing.
+  uint32_t SetEqxDataHandler(EqxDataHandler* handler);
   void SetQxMessageHandler(TEQxMessageHandler* handler);
 
   // Timer bodies (the reactor thread runs them).

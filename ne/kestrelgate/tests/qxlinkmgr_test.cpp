@@ -29,6 +29,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexprotocolmgr.h"
+#include "plqpadapter.h"
 #include "qx5adapter.h"
 #include "qx5message.h"
 #include "qxgnesim.h"
@@ -951,6 +952,27 @@ TEST_F(LinkMgr, EqxPacketsReachTheirHandler) {
   EXPECT_EQ("abcd", whole.substr(26));
   std::lock_guard<std::mutex> l2(msgs.m);
   EXPECT_TRUE(msgs.got.empty());  // no Qx message came of them
+}
+
+}  // namespace
+
+namespace {
+
+// Init makes the Qx4, Qx5 and PLQP protocol adapters (registered under 2, 3
+// and 4) and the manager's destruction takes them away again; a null EQX
+// handler is refused and leaves the installed one.
+TEST_F(LinkMgr, InitMakesTheQxAndPlqpAdaptersAndDestroyTakesThem) {
+  TEPLQPProtocolAdapter::Destroy();
+  ASSERT_EQ(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(4));
+  TELyrexProtocolMgr* m = Start();
+  for (int protocol : {2, 3, 4})
+    EXPECT_NE(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(protocol)) << protocol;
+  static EqxSink eqx;  // the manager keeps its address
+  EXPECT_EQ(0u, m->SetEqxDataHandler(&eqx));
+  EXPECT_EQ(0xFFFFFFFFu, m->SetEqxDataHandler(nullptr));
+  TELyrexProtocolMgr::Destroy();
+  for (int protocol : {2, 3, 4})
+    EXPECT_EQ(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(protocol)) << protocol;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "plqpadapter.h"
 #include "qx4message.h"
 #include "qx5adapter.h"
 #include "qx5msgassemblemgr.h"
@@ -137,6 +138,7 @@ uint64_t TELyrexProtocolMgr::Init() {
     LyrexAdapterTrace(3, "Start a thread to receive REG_MSG.\n");
   TEQx4ProtocolAdapter::Instance();
   m_pMsgHandler = TEQx5ProtocolAdapter::Instance();
+  TEPLQPProtocolAdapter::Instance();
   TEQx5MsgAssembleMgr::Instance()->StartAssembleProcess();
   ZetoCommuInitCfgEnv();
   if (LyrexAdapter::IsQx5SnMapping()) TEQx5SnRegistry::Instance();
@@ -214,6 +216,7 @@ void TELyrexProtocolMgr::Stop() {
   if (m_bInited) {
     TEQx4ProtocolAdapter::Destroy();
     TEQx5ProtocolAdapter::Destroy();
+    TEPLQPProtocolAdapter::Destroy();
     TEQx5SnRegistry::Destroy();
   }
   m_pEqxHandler = nullptr;
@@ -671,6 +674,10 @@ uint64_t TELyrexProtocolMgr::GetTimerRuns(int which) const {
   return which >= 0 && which < 3 ? m_TimerRuns[which].load() : 0;
 }
 
-void TELyrexProtocolMgr::SetEqxDataHandler(EqxDataHandler* handler) { m_pEqxHandler = handler; }
+uint32_t TELyrexProtocolMgr::SetEqxDataHandler(EqxDataHandler* handler) {
+  if (handler == nullptr) return 0xFFFFFFFFu;
+  m_pEqxHandler = handler;
+  return 0;
+}
 
 void TELyrexProtocolMgr::SetQxMessageHandler(TEQxMessageHandler* handler) { m_pMsgHandler = handler; }
