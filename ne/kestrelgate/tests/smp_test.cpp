@@ -129,10 +129,14 @@ class PlqpSink : public ZetoPLQPMessageAdapter, public GotData {
     auto* p = static_cast<TEPLQPMessage*>(response);
     std::lock_guard<std::mutex> l(mu);
     got.emplace_back(p->GetData().begin(), p->GetData().end());
-    from.push_back(p->GetNeId(SINK_PHYSICAL_NE));
+    // The message names no NE: the sender is the source word of the Qx head.
+    const std::vector<unsigned char>& b = p->GetData();
+    from.push_back(b.size() < 8 ? 0 : (unsigned long)b[4] << 24 | b[5] << 16 | b[6] << 8 | b[7]);
+    ids.push_back(p->GetNeId(SINK_PHYSICAL_NE) | p->GetNeId(SINK_LOGIC_NE));
     return 0;
   }
   std::vector<unsigned long> from;
+  std::vector<unsigned long> ids;  // the message's own NE ids, 0 as received
 };
 
 class MmlNe : public TENeMmlCommuInfo {
@@ -180,9 +184,7 @@ class SmpUnit : public ::testing::Test {
     Install();
     LyrexAdapter::ResetSettings();
   }
-  void TearDown() override {
-    EndAdapters();
-  }
+  void TearDown() override { EndAdapters(); }
 };
 
 TEST_F(SmpUnit, CuttingFrames) {
@@ -416,6 +418,7 @@ TEST_F(SmpUnit, PlqpEdges) {
   EXPECT_EQ(int(packet.size()), a->CheckMessageValid(-1, packet, int(packet.size())));
   EXPECT_EQ(2u, sink.Count());
   EXPECT_EQ(kNe, sink.from[0]);
+  EXPECT_EQ(0u, sink.ids[0]);
   a->UnRegistPLQPAdapter(&sink);
   EXPECT_TRUE(a->GetPLQPAdapter().empty());
   // A response without a message is reported as an assertion and still
