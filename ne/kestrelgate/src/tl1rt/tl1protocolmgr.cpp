@@ -457,9 +457,5 @@ bool ZetoTL1ProtocolAdapter::getMsgFromTL1String(ZetoTL1NeMsg*& msg, const std::
 }
 
 bool ZetoTL1TextParser(const std::string& text, ZetoTL1MSGTYPE type, ZetoTL1NeMsg*& msg) {
-  if (msg != nullptr) {
-    LyrexAdapterAssert(msg == nullptr, "ZetoTL1TextParser with a message pointer that is not null");
-    return false;
-  }
   return ZetoTL1ProtocolAdapter::Instance()->getMsgFromTL1String(msg, text, type);
 }
