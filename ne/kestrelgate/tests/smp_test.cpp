@@ -829,3 +829,29 @@ TEST_F(SmpUnit, FailedWrappedWriteEndsTheTaskAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Qx5 report through the SMP peer's link from an NE whose GNE is not the
+// link's target is taken when its destination word names no other GNE, and
+// only while received messages go to the handling threads; otherwise it is
+// refused as one from a foreign connection.
+TEST_F(SmpSim, ReportOfAGneBehindThePeerTakenOnlyForTheHandlingThreads) {
+  const int smp = TESMPControlProtocolAdapter::SmpHandle();
+  ASSERT_TRUE(TELyrexProtocolMgr::IsSmpConnection(smp));
+  // Version 5, one report 0x4005 of serial 9 with the data "r", end flag.
+  const std::string text = std::string{0, 0, 0, 5} + std::string{0, 0, 0, 9} + std::string{char(0x80), 0} +
+                           std::string{0x40, 0x05} + std::string{0, 0, 0, 1} + "r" + std::string(1, '\0');
+  for (bool threads : {true, false}) {
+    LyrexAdapter::g_bEnableHandleMessageThrd = threads;
+    TEByteVec data(text.begin(), text.end());
+    const int rc = TEQx5ProtocolAdapter::Instance()->HandleQxMessageTo(smp, uint32_t(kQxNe), 0, true, data);
+    if (threads)
+      EXPECT_EQ(0, rc);
+    else
+      EXPECT_EQ(int(0x41018020), rc);
+  }
+  LyrexAdapter::g_bEnableHandleMessageThrd = true;
+}
+
+}  // namespace
