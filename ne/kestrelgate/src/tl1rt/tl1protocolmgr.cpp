@@ -73,8 +73,16 @@ void CommandOfData(const ZetoTL1Data& d, Msg& msg, const char* noCmd, const char
 
 // The handlers hold no data and live for the process, so that a tick that
 // is running while the timers are cancelled never meets a freed handler.
-ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleCommuInfoHandler, 0> g_commuHandler;
-ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleFrameHandler, 1> g_frameHandler;
+class ZetoTL1CommuInfoRecycleHandler : public ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleCommuInfoHandler, 0> {
+ public:
+  ~ZetoTL1CommuInfoRecycleHandler() override = default;
+};
+class ZetoTL1FrameRecycleHandler : public ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleFrameHandler, 1> {
+ public:
+  ~ZetoTL1FrameRecycleHandler() override = default;
+};
+ZetoTL1CommuInfoRecycleHandler g_commuHandler;
+ZetoTL1FrameRecycleHandler g_frameHandler;
 
 }  // namespace
 
