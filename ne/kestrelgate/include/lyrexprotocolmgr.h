@@ -210,6 +210,9 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   TELyrexProtocolMgr();
   ~TELyrexProtocolMgr() override;
   void Stop();
+  // The first steps of the stop, once: the response assembly stopped, the
+  // timers cancelled, the reactor's loop ended and its thread joined.
+  void Quiesce();
   static ACE_THR_FUNC_RETURN ProcessTimerEventLoop(void* arg);
   // Finds or creates the commu info of key with a reference taken; created
   // tells which. Null on allocation failure.
@@ -278,6 +281,7 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   std::atomic<TEQxMessageHandler*> m_pMsgHandler{nullptr};
 
   bool m_bInited = false;
+  bool m_bQuiesced = false;
   std::atomic<bool> m_bStopping{false};
   ACE_Reactor* m_pReactor = nullptr;
   ACE_Thread_Manager m_ThreadMgr;

@@ -130,6 +130,9 @@ int32_t TELyrexProtocolMgr::DeliverRecvData(int handle, const TEByteVec& buf, ui
 int64_t TELyrexProtocolMgr::Destroy() {
   g_closing = true;
   std::unique_lock<std::shared_mutex> gate(RecvGate());
+  // The reactor thread and the response assembly end before the static
+  // object lock is taken: their timers make singletons under that lock.
+  if (m_pInstance != nullptr) m_pInstance->Quiesce();
   int64_t result = -1;
   ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
   if (lock != nullptr) {

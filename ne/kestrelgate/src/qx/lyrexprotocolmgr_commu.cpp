@@ -170,9 +170,11 @@ ACE_THR_FUNC_RETURN TELyrexProtocolMgr::ProcessTimerEventLoop(void* arg) {
   return 0;
 }
 
-void TELyrexProtocolMgr::Stop() {
+void TELyrexProtocolMgr::Quiesce() {
+  if (m_bQuiesced) return;
+  m_bQuiesced = true;
   m_bStopping = true;
-  if (m_bInited) TEQx5MsgAssembleMgr::Destroy();
+  if (m_bInited) TEQx5MsgAssembleMgr::Instance()->StopAssembleProcess();
   if (m_pReactor != nullptr) {
     ZetoTL1ProtocolMgr::CancelTimers(m_pReactor);
     if (m_pRecycleTimer != nullptr) m_pReactor->cancel_timer(m_pRecycleTimer, 1);
@@ -184,6 +186,10 @@ void TELyrexProtocolMgr::Stop() {
   // ends before they go.
   if (m_nThreadGroup != -1) m_ThreadMgr.wait_grp(m_nThreadGroup);
   m_nThreadGroup = -1;
+}
+
+void TELyrexProtocolMgr::Stop() {
+  Quiesce();
   if (m_nClockListener != -1) zeto::RemoveClockListener(m_nClockListener);
   m_nClockListener = -1;
   delete m_pRecycleTimer;
@@ -217,6 +223,7 @@ void TELyrexProtocolMgr::Stop() {
     TEQx4ProtocolAdapter::Destroy();
     TEQx5ProtocolAdapter::Destroy();
     TEPLQPProtocolAdapter::Destroy();
+    TEQx5MsgAssembleMgr::Destroy();
     TEQx5SnRegistry::Destroy();
   }
   m_pEqxHandler = nullptr;
@@ -225,6 +232,7 @@ void TELyrexProtocolMgr::Stop() {
   m_pReactor = nullptr;
   if (m_bInited) LyrexAdapterTrace(3, "Success to Destroy TELyrexProtocolMgrImpl_!\n");
   m_bInited = false;
+  m_bQuiesced = false;
 }
 
 bool TELyrexProtocolMgr::IsStopping() const { return m_bStopping.load() || ZetoIsExit(); }
