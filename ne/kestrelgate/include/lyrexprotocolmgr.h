@@ -146,7 +146,8 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   int32_t UnwrapMessage(int handle, TEQxPacket& packet, TEByteVec& data);
   void SetRecvDataFlag(int handle, const TEQxPacketHead& head);
 
-  void SetEqxDataHandler(EqxDataHandler* handler);
+  // Installs the EQX receiver: 0; 0xFFFFFFFF for null, which changes nothing.
+  uint32_t SetEqxDataHandler(EqxDataHandler* handler);
   void SetQxMessageHandler(TEQxMessageHandler* handler);
 
   // Timer bodies (the reactor thread runs them).
@@ -209,6 +210,9 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   TELyrexProtocolMgr();
   ~TELyrexProtocolMgr() override;
   void Stop();
+  // The first steps of the stop, once: the response assembly stopped, the
+  // timers cancelled, the reactor's loop ended and its thread joined.
+  void Quiesce();
   static ACE_THR_FUNC_RETURN ProcessTimerEventLoop(void* arg);
   // Finds or creates the commu info of key with a reference taken; created
   // tells which. Null on allocation failure.
@@ -277,6 +281,7 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   std::atomic<TEQxMessageHandler*> m_pMsgHandler{nullptr};
 
   bool m_bInited = false;
+  bool m_bQuiesced = false;
   std::atomic<bool> m_bStopping{false};
   ACE_Reactor* m_pReactor = nullptr;
   ACE_Thread_Manager m_ThreadMgr;

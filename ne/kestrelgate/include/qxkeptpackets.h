@@ -62,7 +62,7 @@ class TEQxKeptPackets {
 
   Writer m_Writer;
   GneOf m_GneOf;
-  ACE_Thread_Mutex m_Lock;  // guards the map only; no write happens under it
+  ACE_Thread_Mutex m_Lock;  // guards the map; held while a kept packet or frame is written again
   std::map<uint16_t, TEQxSentPacket> m_Packets;
   ZetoWarnLimit m_ForeignWarn;
 };

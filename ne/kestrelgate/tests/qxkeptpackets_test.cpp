@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,33 @@ TEST_F(Kept, OnlyTheNeAndConnectionItWentToActOnAMessage) {
   EXPECT_EQ(2u, written.size());
   kept.Remove(7, 12, kNe);
   EXPECT_FALSE(kept.Has(7));
+}
+
+}  // namespace
+
+namespace {
+
+// A resend writes while the kept-packet lock is held: another thread's
+// look at the kept packets waits until the write is done.
+TEST(KeptLock, ResendsWriteUnderTheKeptPacketLock) {
+  TEQxKeptPackets* self = nullptr;
+  std::vector<bool> waitedForTheWrite;
+  // The looks outlive the writes: each ends once the lock is let go.
+  std::vector<std::future<bool>> looks;
+  TEQxKeptPackets kept{[&](const KeyInfoForHandle&, const unsigned char*, size_t) {
+                         looks.push_back(std::async(std::launch::async, [&] { return self->Has(7); }));
+                         // Held: the look cannot end while this write runs.
+                         waitedForTheWrite.push_back(looks.back().wait_for(std::chrono::milliseconds(200)) ==
+                                                     std::future_status::timeout);
+                         return 0;
+                       },
+                       [](uint64_t ne) { return ne & 0xFFFF0000u; }};
+  self = &kept;
+  kept.Keep(7, 12, 0x00090003, Vec(Framed(0x00090003, 2, 50)));
+  kept.ResendPacket(7, 12, 0x00090003);
+  EXPECT_TRUE(kept.ResendFrame(7, 1, 12, 0x00090003));
+  EXPECT_EQ((std::vector<bool>{true, true}), waitedForTheWrite);
+  for (auto& look : looks) EXPECT_TRUE(look.get());
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 // the bounds on what a GNE's packets make the link layer hold, and the
 // recycle, link and frame timers on the injected clock. Expected bytes are
 // written out by hand, not by the codecs under test.
+#include <ace/Object_Manager.h>
+#include <ace/Reactor.h>
+#include <ace/Recursive_Thread_Mutex.h>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -29,6 +32,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexprotocolmgr.h"
+#include "plqpadapter.h"
 #include "qx5adapter.h"
 #include "qx5message.h"
 #include "qxgnesim.h"
@@ -951,6 +955,67 @@ TEST_F(LinkMgr, EqxPacketsReachTheirHandler) {
   EXPECT_EQ("abcd", whole.substr(26));
   std::lock_guard<std::mutex> l2(msgs.m);
   EXPECT_TRUE(msgs.got.empty());  // no Qx message came of them
+}
+
+}  // namespace
+
+namespace {
+
+// Init makes the Qx4, Qx5 and PLQP protocol adapters (registered under 2, 3
+// and 4) and the manager's destruction takes them away again; a null EQX
+// handler is refused and leaves the installed one.
+TEST_F(LinkMgr, InitMakesTheQxAndPlqpAdaptersAndDestroyTakesThem) {
+  TEPLQPProtocolAdapter::Destroy();
+  ASSERT_EQ(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(4));
+  TELyrexProtocolMgr* m = Start();
+  for (int protocol : {2, 3, 4})
+    EXPECT_NE(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(protocol)) << protocol;
+  static EqxSink eqx;  // the manager keeps its address
+  EXPECT_EQ(0u, m->SetEqxDataHandler(&eqx));
+  EXPECT_EQ(0xFFFFFFFFu, m->SetEqxDataHandler(nullptr));
+  TELyrexProtocolMgr::Destroy();
+  for (int protocol : {2, 3, 4})
+    EXPECT_EQ(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(protocol)) << protocol;
+}
+
+}  // namespace
+
+namespace {
+
+// A timer that is running on the reactor thread when the link layer is
+// destroyed may take the static object lock (singletons are made under it):
+// the destruction ends the reactor thread before it takes that lock itself.
+class StaticLockTimer : public ACE_Event_Handler {
+ public:
+  int handle_timeout(const ACE_Time_Value&, const void*) override {
+    running = true;
+    while (!destroying) std::this_thread::yield();
+    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+    // Held by the destruction: wait for it as a singleton's first use would.
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < until) {
+      if (lock->tryacquire() != 0) break;
+      lock->release();
+      std::this_thread::sleep_for(1ms);
+    }
+    lock->acquire();
+    lock->release();
+    done = true;
+    return -1;
+  }
+  std::atomic<bool> running{false}, destroying{false}, done{false};
+};
+
+TEST_F(LinkMgr, DestroyEndsTheReactorThreadBeforeTakingTheStaticObjectLock) {
+  TELyrexProtocolMgr* m = Start();
+  static StaticLockTimer timer;  // outlives the reactor
+  ASSERT_NE(-1, m->GetReactor()->schedule_timer(&timer, nullptr, ACE_Time_Value::zero));
+  ASSERT_TRUE(kgtest::WaitFor([] { return timer.running.load(); }));
+  auto destroyed = std::async(std::launch::async, [] { return TELyrexProtocolMgr::Destroy(); });
+  timer.destroying = true;
+  ASSERT_EQ(std::future_status::ready, destroyed.wait_for(20s));
+  EXPECT_EQ(0, destroyed.get());
+  EXPECT_TRUE(timer.done);
 }
 
 }  // namespace

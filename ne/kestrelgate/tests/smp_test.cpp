@@ -129,10 +129,14 @@ class PlqpSink : public ZetoPLQPMessageAdapter, public GotData {
     auto* p = static_cast<TEPLQPMessage*>(response);
     std::lock_guard<std::mutex> l(mu);
     got.emplace_back(p->GetData().begin(), p->GetData().end());
-    from.push_back(p->GetNeId(SINK_PHYSICAL_NE));
+    // The message names no NE: the sender is the source word of the Qx head.
+    const std::vector<unsigned char>& b = p->GetData();
+    from.push_back(b.size() < 8 ? 0 : (unsigned long)b[4] << 24 | b[5] << 16 | b[6] << 8 | b[7]);
+    ids.push_back(p->GetNeId(SINK_PHYSICAL_NE) | p->GetNeId(SINK_LOGIC_NE));
     return 0;
   }
   std::vector<unsigned long> from;
+  std::vector<unsigned long> ids;  // the message's own NE ids, 0 as received
 };
 
 class MmlNe : public TENeMmlCommuInfo {
@@ -180,9 +184,7 @@ class SmpUnit : public ::testing::Test {
     Install();
     LyrexAdapter::ResetSettings();
   }
-  void TearDown() override {
-    EndAdapters();
-  }
+  void TearDown() override { EndAdapters(); }
 };
 
 TEST_F(SmpUnit, CuttingFrames) {
@@ -416,6 +418,7 @@ TEST_F(SmpUnit, PlqpEdges) {
   EXPECT_EQ(int(packet.size()), a->CheckMessageValid(-1, packet, int(packet.size())));
   EXPECT_EQ(2u, sink.Count());
   EXPECT_EQ(kNe, sink.from[0]);
+  EXPECT_EQ(0u, sink.ids[0]);
   a->UnRegistPLQPAdapter(&sink);
   EXPECT_TRUE(a->GetPLQPAdapter().empty());
   // A response without a message is reported as an assertion and still
@@ -823,6 +826,32 @@ TEST_F(SmpUnit, FailedWrappedWriteEndsTheTaskAtOnce) {
   TEPLQPProtocolAdapter::Instance()->UnRegMessageSendHandler(&wrap);
   TENeMmlProtocolAdapter::Instance()->UnRegMessageSendHandler(&wrap);
   ZetoConnectorMgr::Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// A Qx5 report through the SMP peer's link from an NE whose GNE is not the
+// link's target is taken when its destination word names no other GNE, and
+// only while received messages go to the handling threads; otherwise it is
+// refused as one from a foreign connection.
+TEST_F(SmpSim, ReportOfAGneBehindThePeerTakenOnlyForTheHandlingThreads) {
+  const int smp = TESMPControlProtocolAdapter::SmpHandle();
+  ASSERT_TRUE(TELyrexProtocolMgr::IsSmpConnection(smp));
+  // Version 5, one report 0x4005 of serial 9 with the data "r", end flag.
+  const std::string text = std::string{0, 0, 0, 5} + std::string{0, 0, 0, 9} + std::string{char(0x80), 0} +
+                           std::string{0x40, 0x05} + std::string{0, 0, 0, 1} + "r" + std::string(1, '\0');
+  for (bool threads : {true, false}) {
+    LyrexAdapter::g_bEnableHandleMessageThrd = threads;
+    TEByteVec data(text.begin(), text.end());
+    const int rc = TEQx5ProtocolAdapter::Instance()->HandleQxMessageTo(smp, uint32_t(kQxNe), 0, true, data);
+    if (threads)
+      EXPECT_EQ(0, rc);
+    else
+      EXPECT_EQ(int(0x41018020), rc);
+  }
+  LyrexAdapter::g_bEnableHandleMessageThrd = true;
 }
 
 }  // namespace

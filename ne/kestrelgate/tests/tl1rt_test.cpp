@@ -435,6 +435,15 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
   EXPECT_FALSE(ZetoTL1TextParser("IP 12\r\n<", ZetoTL1_ACK, msg));
   EXPECT_EQ(nullptr, msg);
   EXPECT_FALSE(ZetoTL1TextParser("", ZetoTL1_INPUT, msg));
+  // A pointer that already names a message is reported and replaced by the
+  // parsed one; the caller's message is left alone.
+  ZetoTL1InputMessage mine;
+  msg = &mine;
+  ASSERT_TRUE(ZetoTL1TextParser("RTRV-EQPT:NE-A:1-1:43::X=1;", ZetoTL1_INPUT, msg));
+  ASSERT_NE(static_cast<ZetoTL1NeMsg*>(&mine), msg);
+  EXPECT_EQ(43u, msg->getSerial());
+  delete msg;
+  msg = nullptr;
   // An input message whose NE has no name cannot be written as text.
   ZetoTL1InputMessage nameless;
   nameless.setCmdCode("RTRV");

@@ -237,8 +237,27 @@ TEST_F(Dump, TextTracesAndAssertions) {
   EXPECT_EQ(std::make_pair(3, std::string("printed x\n")), g_records[1]);
   EXPECT_EQ(0u, g_records[2].second.find("ASSERT: file trace_test, line "));  // its name without extension
   EXPECT_NE(std::string::npos, g_records[2].second.find("assertion failed for '1 == 2'.\n REASON: numbers differ .\n"));
-  LyrexAdapterTrace(1, "%s", std::string(3000, 'y').c_str());
-  EXPECT_EQ(2047u, g_records.back().second.size());
+  // A text beyond 2047 characters is a failed format: reported, and the
+  // part that fitted written.
+  for (bool print : {false, true}) {
+    g_records.clear();
+    if (print)
+      LyrexAdapterPrint("%s", std::string(3000, 'y').c_str());
+    else
+      LyrexAdapterTrace(1, "%s", std::string(3000, 'y').c_str());
+    ASSERT_EQ(2u, g_records.size()) << print;
+    EXPECT_NE(std::string::npos,
+              g_records[0].second.find(
+                  "assertion failed for 'nBuf >= 0'.\n REASON: LyrexAdapterTrace, an output error occurs when call "
+                  "vsnprintf_s .\n"))
+        << g_records[0].second;
+    EXPECT_EQ(std::make_pair(print ? 3 : 1, std::string(2047, 'y')), g_records[1]);
+  }
+  // 2047 characters fit: no report.
+  g_records.clear();
+  LyrexAdapterTrace(1, "%s", std::string(2047, 'z').c_str());
+  ASSERT_EQ(1u, g_records.size());
+  EXPECT_EQ(2047u, g_records[0].second.size());
 }
 
 TEST_F(Dump, CompressedDataOnlyInTestMode) {
@@ -265,7 +284,7 @@ TEST_F(Dump, CompressedDataOnlyInTestMode) {
   EXPECT_EQ(head.size() + 5000 * 3 + 5000 / 16, text.size());
   std::string row;
   for (int i = 0; i < 16; ++i) row += "ab ";
-  EXPECT_EQ(row + "\n", text.substr(head.size(), row.size() + 1));  // a line end after every 16th byte
+  EXPECT_EQ(row + "\n", text.substr(head.size(), row.size() + 1));       // a line end after every 16th byte
   EXPECT_EQ("ab ab ab ab ab ab ab ab ", text.substr(text.size() - 24));  // 5000 = 312 x 16 + 8
 }
 

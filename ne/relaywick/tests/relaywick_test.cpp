@@ -32,6 +32,7 @@
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
+#include "ZetoSecurityToken.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
@@ -79,8 +80,9 @@ int ServeChecked(const char* number) {
   if (mgr->InitEnv() == 0) _exit(4);
   app->TMInsertTaskMgr(mgr, false);
   const relaywick_msg::Command* c = relaywick_msg::FindCommand(kCheckedCmd);
-  const CmdTableEntry entry{kPeerTm, kCheckedCmd, &CreateZetoGnlTask, c != nullptr ? c->req : nullptr,
-                            c != nullptr ? c->rsp : nullptr, 0, &OnChecked};
+  const CmdTableEntry entry{
+      kPeerTm, kCheckedCmd, &CreateZetoGnlTask, c != nullptr ? c->req : nullptr, c != nullptr ? c->rsp : nullptr,
+      0,       &OnChecked};
   if (c == nullptr || ZetoTaskCreator::Instance()->RegisterCmd(entry) != 0) _exit(5);
   if (const char* ready = std::getenv("RELAYWICK_CHECKING_READY")) {
     const std::string tmp = std::string(ready) + ".tmp";
@@ -91,9 +93,8 @@ int ServeChecked(const char* number) {
   _exit(0);
 }
 
-const int g_serving = std::getenv("RELAYWICK_CHECKING_PEER") != nullptr
-                          ? ServeChecked(std::getenv("RELAYWICK_CHECKING_PEER"))
-                          : 0;
+const int g_serving =
+    std::getenv("RELAYWICK_CHECKING_PEER") != nullptr ? ServeChecked(std::getenv("RELAYWICK_CHECKING_PEER")) : 0;
 
 class Environment : public ::testing::Environment {
  public:
@@ -205,8 +206,8 @@ TEST(RelaywickModule, ForwardTimeoutFromTheRequestersTimeout) {
 // The wait of a forward: the header's t (3 x t for each package of a
 // relay), at most 600 s.
 TEST(RelaywickModule, ForwardWaitIsTheDerivedTimeOutUpToTenMinutes) {
-  const std::vector<std::pair<int, int>> cases = {{3, 3},     {58, 58},   {174, 174},  // T 60: 58, 174 a package
-                                                  {599, 599}, {600, 600}, {601, 600},
+  const std::vector<std::pair<int, int>> cases = {{3, 3},      {58, 58},     {174, 174},  // T 60: 58, 174 a package
+                                                  {599, 599},  {600, 600},   {601, 600},
                                                   {1794, 600}, {65533, 600}, {3 * 65533, 600}};
   for (auto [t, wait] : cases) EXPECT_EQ(rw::ForwardWait(t), wait) << t;
 }
@@ -262,7 +263,8 @@ TEST(RelaywickForward, EachForwardIsTracedAtTheLogDefaults) {
   for (const char* handler : {"OnMsgDispatchHandle", "OnMultiPkgMsgDispatchHandle"}) {
     SCOPED_TRACE(handler);
     const std::string code = std::string(handler) == "OnMsgDispatchHandle" ? "4508" : "2158";
-    const std::regex line(std::string(handler) + ": forward msg: CMD=" + code + ",SPID=[0-9]+,RPID=9301,RM=7,timeout=58");
+    const std::regex line(std::string(handler) + ": forward msg: CMD=" + code +
+                          ",SPID=[0-9]+,RPID=9301,RM=7,timeout=58");
     EXPECT_TRUE(tolva_test::WaitFor([&] { return logged(line); }, 10000));
   }
 }
@@ -604,6 +606,20 @@ TEST_P(RelaywickSecurity, AdministratorMembership) {
     EXPECT_EQ(static_cast<long long>(rsp.result), c.result);
     EXPECT_TRUE(rsp.message.empty());
   }
+  // The holder of an expired token of this install is still the user it
+  // names: an administrator's gives 0.
+  std::string out;
+  ASSERT_EQ(Token(GetParam(), {"issue", "admin1170", "--ttl", "1"}, out), 0) << out;
+  const std::string expired = out.substr(0, out.find('\n'));
+  for (int i = 0; i < 300 && !ZETOsm::StandSecurityToken(expired).isExpired(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(ZETOsm::StandSecurityToken(expired).isValid());
+  ASSERT_TRUE(ZETOsm::StandSecurityToken(expired).isExpired());
+  AsnInAdminsReq req;
+  req.strToken = expired;
+  SMResultRsp rsp;
+  Ask(1170, req, rsp);
+  EXPECT_EQ(static_cast<long long>(rsp.result), 0);
 }
 
 // A client's command that the dispatcher forwards reaches the serving process
@@ -633,7 +649,7 @@ TEST_P(RelaywickSecurity, ForwardedCommandsAreCheckedAsTheClientWhereTheyAreServ
     const char* who;
     std::string token;
     uint32_t error;
-    long long user;  // the answer's user id (when served)
+    long long user;    // the answer's user id (when served)
     std::string line;  // what the serving process recorded
   };
   const std::vector<Row> rows = {

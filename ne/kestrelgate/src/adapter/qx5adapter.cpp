@@ -20,8 +20,8 @@
 #include "qx5msgassemblemgr.h"
 #include "qx5snregistry.h"
 #include "qxshared.h"
-#include "tesmpcontrolprotocol.h"
 #include "securec.h"
+#include "tesmpcontrolprotocol.h"
 
 namespace {
 TEQx5ProtocolAdapter* g_pQx5Adapter = nullptr;
@@ -267,7 +267,10 @@ int TEQx5ProtocolAdapter::HandleQx(int handle, uint32_t srcNeId, const uint32_t*
     delete m;
     return 0;
   }
-  if (rc == QX5_FOREIGN_CONNECTION && dstWord != nullptr && TELyrexProtocolMgr::IsSmpConnection(handle)) {
+  // Through the SMP peer's link a report of a GNE behind it is handled when
+  // it is handed on to the handling threads.
+  if (rc == QX5_FOREIGN_CONNECTION && LyrexAdapter::g_bEnableHandleMessageThrd && dstWord != nullptr &&
+      TELyrexProtocolMgr::IsSmpConnection(handle)) {
     const uint32_t low = *dstWord & 0xFFFFFFu;
     if (low == 0 || low == 0xFFFFFFu || low == TELyrexProtocolMgr::Instance()->GetGneIdByNeId(srcNeId)) rc = 0;
   }

@@ -1,5 +1,10 @@
 #include "TELyrexAdapterFuncMgr.h"
 
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
+
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,18 +12,30 @@
 #include "SDXMLInterpreterMgr.h"
 #include "VUDOTrace.h"
 #include "XMLTag.h"
-#include "ZetoSingleton.h"
 
 namespace {
-std::mutex g_instanceMutex;
-TELyrexAdapterFuncMgr* g_instance = nullptr;
+std::atomic<TELyrexAdapterFuncMgr*> g_instance{nullptr};
 }  // namespace
 
 TELyrexAdapterFuncMgr* TELyrexAdapterFuncMgr::Instance() {
-  return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new TELyrexAdapterFuncMgr(); });
+  if (TELyrexAdapterFuncMgr* p = g_instance.load(std::memory_order_acquire)) return p;
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return nullptr;
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
+  TELyrexAdapterFuncMgr* p = g_instance.load(std::memory_order_relaxed);
+  if (p == nullptr) {
+    p = new TELyrexAdapterFuncMgr();
+    g_instance.store(p, std::memory_order_release);
+  }
+  return p;
 }
 
-void TELyrexAdapterFuncMgr::Destroy() { delete ZetoTakeOnce(g_instance, g_instanceMutex); }
+void TELyrexAdapterFuncMgr::Destroy() {
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return;
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
+  delete g_instance.exchange(nullptr);
+}
 
 TELyrexAdapterFuncMgr::~TELyrexAdapterFuncMgr() { delete m_pLoading; }
 
@@ -46,7 +63,12 @@ bool TELyrexAdapterFuncMgr::IsFunctionSupport(unsigned long featureId, unsigned 
 }
 
 void TELyrexAdapterFuncMgr::AddSupportVersion(unsigned long featureId, unsigned long low, unsigned long high) {
-  if (m_pLoading == nullptr) m_pLoading = new TELyrexAdapterFuncMgrImpl();
+  if (m_pLoading == nullptr) {
+    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+    if (lock == nullptr) return;
+    ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
+    if (m_pLoading == nullptr) m_pLoading = new TELyrexAdapterFuncMgrImpl();
+  }
   m_pLoading->m_mapFunc[featureId].push_back({low, high});
 }
 

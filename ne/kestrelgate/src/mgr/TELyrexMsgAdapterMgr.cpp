@@ -1,22 +1,38 @@
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
+
 #include <algorithm>
-#include <mutex>
+#include <atomic>
 
 #include "VUDOModuleFile.h"
 #include "VUDOTrace.h"
 #include "ZetoAdapter.h"
-#include "ZetoSingleton.h"
 #include "lyrexadaptermgr.h"
 
 namespace {
-std::mutex g_instanceMutex;
-TELyrexMsgAdapterMgr* g_instance = nullptr;
+std::atomic<TELyrexMsgAdapterMgr*> g_instance{nullptr};
 }  // namespace
 
 TELyrexMsgAdapterMgr* TELyrexMsgAdapterMgr::Instance() {
-  return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new TELyrexMsgAdapterMgr(); });
+  if (TELyrexMsgAdapterMgr* p = g_instance.load(std::memory_order_acquire)) return p;
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return nullptr;
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
+  TELyrexMsgAdapterMgr* p = g_instance.load(std::memory_order_relaxed);
+  if (p == nullptr) {
+    p = new TELyrexMsgAdapterMgr();
+    g_instance.store(p, std::memory_order_release);
+  }
+  return p;
 }
 
-void TELyrexMsgAdapterMgr::Destroy() { delete ZetoTakeOnce(g_instance, g_instanceMutex); }
+void TELyrexMsgAdapterMgr::Destroy() {
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return;
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
+  delete g_instance.exchange(nullptr);
+}
 
 void TELyrexMsgAdapterMgr::AddMsgAdapter(const std::string& className, const std::string& adapterName,
                                          TEMessageAdapter& adapter) {

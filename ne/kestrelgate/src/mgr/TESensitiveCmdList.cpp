@@ -1,38 +1,72 @@
 #include "TESensitiveCmdList.h"
 
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
+
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <string>
-
-#include "ZetoSingleton.h"
 
 namespace {
 
-std::mutex g_instanceMutex;
-TESensitiveCmdList* g_instance = nullptr;
+std::atomic<TESensitiveCmdList*> g_instance{nullptr};
 
-const char* const kTL1Names[] = {
-    "ENT-NTP-AUTHPARA",   "ED-PID",         "ED-USER-SECU",       "ACT-USER",
-    "CT-USER",            "CANC-USER",      "ENT-USER-SECU",      "ED-SSL-ENCRYPTION",
-    "ED-USER-SSHAUTHTYPE", "RTRV-USER-SSH", "ED-NTP-AUTHPARA",    "RTRV-NTP-AUTHPARA",
-    "RTRV-DBBKUP",        "SCHED-DBBKUP",   "COPY-RFILE",         "REPT EVT SECU",
-    "RTRV-SSH-HOSTKEY",   "ENT-SSH-HOSTKEY", "ED-SSH-PASSPHRASE", "ENT-SSH-PEERPUBKEY",
-    "ED-SSH-PEERPUBKEY"};
+const char* const kTL1Names[] = {"ENT-NTP-AUTHPARA",
+                                 "ED-PID",
+                                 "ED-USER-SECU",
+                                 "ACT-USER",
+                                 "CT-USER",
+                                 "CANC-USER",
+                                 "ENT-USER-SECU",
+                                 "ED-SSL-ENCRYPTION",
+                                 "ED-USER-SSHAUTHTYPE",
+                                 "RTRV-USER-SSH",
+                                 "ED-NTP-AUTHPARA",
+                                 "RTRV-NTP-AUTHPARA",
+                                 "RTRV-DBBKUP",
+                                 "SCHED-DBBKUP",
+                                 "COPY-RFILE",
+                                 "REPT EVT SECU",
+                                 "RTRV-SSH-HOSTKEY",
+                                 "ENT-SSH-HOSTKEY",
+                                 "ED-SSH-PASSPHRASE",
+                                 "ENT-SSH-PEERPUBKEY",
+                                 "ED-SSH-PEERPUBKEY"};
 
-const char* const kMmlNames[] = {
-    ":sm-get-user",           ":cfg-dot1x-add-radiuserver", ":cfg-dot1x-del-radiuserver",
-    ":cfg-dot1x-set-radiuserver", ":cfg-dot1x-get-radiuserver", ":sm-edit-pass",
-    ":sm-edit-pass-encrypt",  ":sm-edit-curpass",           ":sm-edit-curpass-encrypt",
-    ":sm-add-user",           ":sm-add-radiuserver",        ":sm-set-radiuserver",
-    ":sm-get-radiuserver",    ":lognew:",                   ":login:",
-    ":mpls-rsvp-get-authinfo", ":mpls-rsvp-set-authinfo",   ":ip-isis-set-area-autheninfo",
-    ":ip-isis-get-area-autheninfo", ":ip-bgp-set-md5",      ":ip-bgp-get-peer",
-    ":mpls-ldp-set-md5pwd",   ":mpls-ldp-get-md5pwd",       ":vrrp-get-vrinfo",
-    ":ip-isis-set-autheninfo", ":ip-isis-get-autheninfo",   ":ip-ospf-get-ifauth",
-    ":ip-ospf-set-ifauth",    ":ip-ospf-get-areainfo",      ":ip-ospf-set-areaauth",
-    ":vrrp-set-vrrp-authentication"};
+const char* const kMmlNames[] = {":sm-get-user",
+                                 ":cfg-dot1x-add-radiuserver",
+                                 ":cfg-dot1x-del-radiuserver",
+                                 ":cfg-dot1x-set-radiuserver",
+                                 ":cfg-dot1x-get-radiuserver",
+                                 ":sm-edit-pass",
+                                 ":sm-edit-pass-encrypt",
+                                 ":sm-edit-curpass",
+                                 ":sm-edit-curpass-encrypt",
+                                 ":sm-add-user",
+                                 ":sm-add-radiuserver",
+                                 ":sm-set-radiuserver",
+                                 ":sm-get-radiuserver",
+                                 ":lognew:",
+                                 ":login:",
+                                 ":mpls-rsvp-get-authinfo",
+                                 ":mpls-rsvp-set-authinfo",
+                                 ":ip-isis-set-area-autheninfo",
+                                 ":ip-isis-get-area-autheninfo",
+                                 ":ip-bgp-set-md5",
+                                 ":ip-bgp-get-peer",
+                                 ":mpls-ldp-set-md5pwd",
+                                 ":mpls-ldp-get-md5pwd",
+                                 ":vrrp-get-vrinfo",
+                                 ":ip-isis-set-autheninfo",
+                                 ":ip-isis-get-autheninfo",
+                                 ":ip-ospf-get-ifauth",
+                                 ":ip-ospf-set-ifauth",
+                                 ":ip-ospf-get-areainfo",
+                                 ":ip-ospf-set-areaauth",
+                                 ":vrrp-set-vrrp-authentication"};
 
 std::string Upper(const std::string& s) {
   std::string out(s);
@@ -48,11 +82,23 @@ void Unlock(ACE_RW_Thread_Mutex& lock) {
 }  // namespace
 
 TESensitiveCmdList* TESensitiveCmdList::Instance() {
-  return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new TESensitiveCmdList(); });
+  if (TESensitiveCmdList* p = g_instance.load(std::memory_order_acquire)) return p;
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return nullptr;
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
+  TESensitiveCmdList* p = g_instance.load(std::memory_order_relaxed);
+  if (p == nullptr) {
+    p = new TESensitiveCmdList();
+    g_instance.store(p, std::memory_order_release);
+  }
+  return p;
 }
 
 void TESensitiveCmdList::Destroy() {
-  delete ZetoTakeOnce(g_instance, g_instanceMutex);
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return;
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
+  delete g_instance.exchange(nullptr);
 }
 
 void TESensitiveCmdList::InitDefaultList() {

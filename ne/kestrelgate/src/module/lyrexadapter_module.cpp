@@ -157,8 +157,7 @@ void ReadTransSection() {
   static const std::list<std::string> kNames = {"MaxQxRspMsgSize",       "bEnableAdapterLog",   "bEnableAdapterPrint",
                                                 "nTraceQxDataMaxLength", "nGNESocketDelayFlag", "Qx5MsgRegMode"};
   std::map<std::string, std::string> values;
-  const int rc = TransGetCfgParam("TRANS", kNames, values);
-  if (rc != 0) LyrexAdapterTrace(3, "TransGetCfgParam TRANS failed, ret=%d", rc);
+  TransGetCfgParam("TRANS", kNames, values);  // without the section every key is absent
   int v = 0;
   if (TransGetCfgParamInt(values, "MaxQxRspMsgSize", v)) g_nMaxQxRspMsgSize = v > 2000 ? v : 2000;
   if (TransGetCfgParamInt(values, "bEnableAdapterLog", v)) g_bEnableAdapterLog = v != 0;
@@ -230,9 +229,9 @@ void StartUp(bool withAsyncIO, int* initFlag) {
   // A host that never stops the module still ends the link layer's threads
   // before the process's static objects go.
   static const bool atExit = (std::atexit([] {
-                               ZetoTL1ProtocolMgr::Destroy();
-                               TELyrexProtocolMgr::Destroy();
-                             }) == 0);
+                                ZetoTL1ProtocolMgr::Destroy();
+                                TELyrexProtocolMgr::Destroy();
+                              }) == 0);
   (void)atExit;
   if (withAsyncIO && g_bDisconnectCleanBuffer) TEAsyncIOMgr::Instance()->CleanBuffer(0, true);
   RegisterTraceHexDataCBFunc(&LyrexAdapter::TraceHexData);

@@ -17,8 +17,8 @@
 #include "lyrexprotocolmgr.h"
 #include "qx5message.h"
 #include "qxpacket.h"
-#include "tesmpcontrolprotocol.h"
 #include "securec.h"
+#include "tesmpcontrolprotocol.h"
 
 namespace {
 std::mutex g_plqpMutex;
@@ -105,11 +105,6 @@ int TEPLQPProtocolAdapter::CheckMessageValid(int handle, std::vector<unsigned ch
   }
   std::unique_ptr<TEPLQPMessage> m(pSinkMsg);
   m->InitMessage(handle, bytes, length);
-  if (bytes.size() >= 8) {
-    const unsigned long src =
-        (unsigned long)bytes[4] << 24 | (unsigned long)bytes[5] << 16 | (unsigned long)bytes[6] << 8 | bytes[7];
-    m->SetNeId(src, SINK_PHYSICAL_NE);
-  }
   m->HandleResponse();
   return length;
 }

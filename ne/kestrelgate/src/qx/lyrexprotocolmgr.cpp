@@ -41,23 +41,24 @@ const uint16_t kQx5Codes[] = {
     0xB011, 0xB013, 0xB021, 0xB093, 0xB094, 0xB19E, 0xB19F, 0xB2A4, 0xB2A5, 0xB2BE, 0xB2CA};
 static_assert(sizeof(kQx5Codes) / sizeof(kQx5Codes[0]) == 95, "95 built-in Qx5 codes");
 
-// Comma-separated pieces; empty pieces are skipped.
-std::vector<std::string> SplitCommas(const std::string& text) {
+// The comma-separated pieces of a list (the module's tokenizer: empty pieces
+// give none); `codes` reads each as a decimal number up to its comma.
+std::vector<std::string> Names(std::string text) {
   std::vector<std::string> out;
-  size_t b = 0;
-  while (b <= text.size()) {
-    size_t e = text.find(',', b);
-    if (e == std::string::npos) e = text.size();
-    if (e > b) out.push_back(text.substr(b, e - b));
-    b = e + 1;
-  }
+  std::vector<char> buf(text.begin(), text.end());
+  buf.push_back('\0');
+  LyrexAdapter::TEStrTokenizer tok(buf.data(), ",", "1");
+  for (char* t = tok.Next(); t != nullptr; t = tok.Next()) out.emplace_back(t);
   return out;
 }
 
 std::vector<uint16_t> Codes(const std::string& text) {
   std::vector<uint16_t> out;
-  for (const std::string& piece : SplitCommas(text))
-    out.push_back(static_cast<uint16_t>(std::strtoul(piece.c_str(), nullptr, 10) & 0xFFFFu));
+  std::vector<char> buf(text.begin(), text.end());
+  buf.push_back('\0');
+  LyrexAdapter::TEStrTokenizer tok(buf.data(), ",", "0");
+  for (char* t = tok.Next(); t != nullptr; t = tok.Next())
+    out.push_back(static_cast<uint16_t>(std::strtoul(t, nullptr, 10) & 0xFFFFu));
   return out;
 }
 
@@ -130,6 +131,9 @@ int32_t TELyrexProtocolMgr::DeliverRecvData(int handle, const TEByteVec& buf, ui
 int64_t TELyrexProtocolMgr::Destroy() {
   g_closing = true;
   std::unique_lock<std::shared_mutex> gate(RecvGate());
+  // The reactor thread and the response assembly end before the static
+  // object lock is taken: their timers make singletons under that lock.
+  if (m_pInstance != nullptr) m_pInstance->Quiesce();
   int64_t result = -1;
   ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
   if (lock != nullptr) {
@@ -155,8 +159,7 @@ void TELyrexProtocolMgr::ZetoCommuInitCfgEnv() {
                                                 "bPrintLoopback", "bForceLoopback",        "PrintNEQxAck",
                                                 "Qx5ControlFlag", "nRsp_Rpt_TimeCostToLog"};
   std::map<std::string, std::string> values;
-  const int rc = LyrexAdapter::TransGetCfgParam("TRANS", kNames, values);
-  if (rc != 0) LyrexAdapterTrace(3, "ZetoCommuInitCfgEnv TransGetCfgParam TRANS failed, ret=%d", rc);
+  LyrexAdapter::TransGetCfgParam("TRANS", kNames, values);  // without the section every key is absent
 
   std::string text;
   auto textSwitch = [&](const char* key) {
@@ -193,7 +196,7 @@ void TELyrexProtocolMgr::ZetoCommuInitCfgEnv() {
   }
   if (ReadRegString("NotPrintTL1CmdList", ems, text)) {
     LyrexAdapterTrace(2, "trans_ems NotPrintTL1CmdList Get Succeed %s", text.c_str());
-    tl1 = SplitCommas(text);
+    tl1 = Names(text);
   }
   FillQx5Table(qx5);
   FillQx4Table(qx4);

@@ -18,6 +18,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "plqpadapter.h"
 #include "qx4message.h"
 #include "qx5adapter.h"
 #include "qx5msgassemblemgr.h"
@@ -137,6 +138,7 @@ uint64_t TELyrexProtocolMgr::Init() {
     LyrexAdapterTrace(3, "Start a thread to receive REG_MSG.\n");
   TEQx4ProtocolAdapter::Instance();
   m_pMsgHandler = TEQx5ProtocolAdapter::Instance();
+  TEPLQPProtocolAdapter::Instance();
   TEQx5MsgAssembleMgr::Instance()->StartAssembleProcess();
   ZetoCommuInitCfgEnv();
   if (LyrexAdapter::IsQx5SnMapping()) TEQx5SnRegistry::Instance();
@@ -168,9 +170,11 @@ ACE_THR_FUNC_RETURN TELyrexProtocolMgr::ProcessTimerEventLoop(void* arg) {
   return 0;
 }
 
-void TELyrexProtocolMgr::Stop() {
+void TELyrexProtocolMgr::Quiesce() {
+  if (m_bQuiesced) return;
+  m_bQuiesced = true;
   m_bStopping = true;
-  if (m_bInited) TEQx5MsgAssembleMgr::Destroy();
+  if (m_bInited) TEQx5MsgAssembleMgr::Instance()->StopAssembleProcess();
   if (m_pReactor != nullptr) {
     ZetoTL1ProtocolMgr::CancelTimers(m_pReactor);
     if (m_pRecycleTimer != nullptr) m_pReactor->cancel_timer(m_pRecycleTimer, 1);
@@ -182,6 +186,10 @@ void TELyrexProtocolMgr::Stop() {
   // ends before they go.
   if (m_nThreadGroup != -1) m_ThreadMgr.wait_grp(m_nThreadGroup);
   m_nThreadGroup = -1;
+}
+
+void TELyrexProtocolMgr::Stop() {
+  Quiesce();
   if (m_nClockListener != -1) zeto::RemoveClockListener(m_nClockListener);
   m_nClockListener = -1;
   delete m_pRecycleTimer;
@@ -214,6 +222,8 @@ void TELyrexProtocolMgr::Stop() {
   if (m_bInited) {
     TEQx4ProtocolAdapter::Destroy();
     TEQx5ProtocolAdapter::Destroy();
+    TEPLQPProtocolAdapter::Destroy();
+    TEQx5MsgAssembleMgr::Destroy();
     TEQx5SnRegistry::Destroy();
   }
   m_pEqxHandler = nullptr;
@@ -222,6 +232,7 @@ void TELyrexProtocolMgr::Stop() {
   m_pReactor = nullptr;
   if (m_bInited) LyrexAdapterTrace(3, "Success to Destroy TELyrexProtocolMgrImpl_!\n");
   m_bInited = false;
+  m_bQuiesced = false;
 }
 
 bool TELyrexProtocolMgr::IsStopping() const { return m_bStopping.load() || ZetoIsExit(); }
@@ -671,6 +682,10 @@ uint64_t TELyrexProtocolMgr::GetTimerRuns(int which) const {
   return which >= 0 && which < 3 ? m_TimerRuns[which].load() : 0;
 }
 
-void TELyrexProtocolMgr::SetEqxDataHandler(EqxDataHandler* handler) { m_pEqxHandler = handler; }
+uint32_t TELyrexProtocolMgr::SetEqxDataHandler(EqxDataHandler* handler) {
+  if (handler == nullptr) return 0xFFFFFFFFu;
+  m_pEqxHandler = handler;
+  return 0;
+}
 
 void TELyrexProtocolMgr::SetQxMessageHandler(TEQxMessageHandler* handler) { m_pMsgHandler = handler; }

@@ -14,8 +14,8 @@
 #include "plqpadapter.h"
 #include "qx5adapter.h"
 #include "qxframing.h"
-#include "tesmpcontrolprotocol.h"
 #include "securec.h"
+#include "tesmpcontrolprotocol.h"
 
 namespace {
 
@@ -192,7 +192,7 @@ int32_t TELyrexProtocolMgr::HandleRecvData(int handle, const TEByteVec& buf, uin
   TEByteVec message;
   const int ur = UnwrapMessage(handle, packet, message);
   if (ur == QX_NOTHING_TO_DELIVER) return total;
-  if (ur != 0 && ur != 1) LyrexAdapterTrace(3, "Unwrap error! UnwrapMessage Return %d\n", ur);
+  if (ur < 0) LyrexAdapterTrace(3, "Unwrap error! UnwrapMessage Return %d\n", ur);
   if (message.empty()) return total;
   DeliverMessage(handle, packet, packetData, packetLen, message);
   return total;

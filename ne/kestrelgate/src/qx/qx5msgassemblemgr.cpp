@@ -2,25 +2,26 @@
 // matched to their requests.
 #include "qx5msgassemblemgr.h"
 
+#include <ace/Guard_T.h>
+#include <ace/Message_Block.h>
+#include <ace/Message_Queue_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
+#include <ace/Synch_Traits.h>
+#include <ace/Thread_Manager.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
-#include <optional>
-
-#include <ace/Message_Block.h>
-#include <ace/Message_Queue_T.h>
-#include <ace/Synch_Traits.h>
-#include <ace/Thread_Manager.h>
-
 #include <new>
+#include <optional>
 
 #include "TEAsyncIOMgr.h"
 #include "VUDOMitLockErrMgr.h"
 #include "ZetoCfgFileName.h"
 #include "ZetoProcess.h"
 #include "ZetoReg.h"
-#include "ZetoSingleton.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
 #include "qx5adapter.h"
@@ -32,8 +33,7 @@ namespace {
 constexpr size_t kQueueBytes = 10240000;  // 640,000 entries of 16 bytes
 constexpr int kAnswerLifeSeconds = 900;
 
-TEQx5MsgAssembleMgr* g_pAssemble = nullptr;
-std::mutex g_AssembleLock;
+std::atomic<TEQx5MsgAssembleMgr*> g_pAssemble{nullptr};
 
 bool TestTrace(uint64_t phyId) {
   return LyrexAdapter::g_bEnableLyrexadapterTest || (phyId != 0 && phyId == LyrexGetPrintNEQxAckCfg());
@@ -268,13 +268,13 @@ class TEQx5AssembleThread {
       }
       TEQx5Message* m = it->second.m_pMessage;
       const uint64_t phy = m->GetNeId(1);
-      LyrexAdapterTrace(
-          2,
-          "HandleTimeoutQx5Message wait Qx last one cmd(ctrl word:bit13=0) timeout, ne:%lu, "
-          "phyID:%#x(%ld-%ld), SN:%#x, rsp cmd count:%lu, last rsp UTC time:%lu",
-          static_cast<unsigned long>(m->GetNeId(0)), static_cast<unsigned>(phy), static_cast<long>(phy >> 16),
-          static_cast<long>(phy & 0xFFFF), static_cast<unsigned>(it->first.m_ullSerial),
-          static_cast<unsigned long>(m->GetCommandCount()), static_cast<unsigned long>(it->second.m_UtcTime));
+      LyrexAdapterTrace(2,
+                        "HandleTimeoutQx5Message wait Qx last one cmd(ctrl word:bit13=0) timeout, ne:%lu, "
+                        "phyID:%#x(%ld-%ld), SN:%#x, rsp cmd count:%lu, last rsp UTC time:%lu",
+                        static_cast<unsigned long>(m->GetNeId(0)), static_cast<unsigned>(phy),
+                        static_cast<long>(phy >> 16), static_cast<long>(phy & 0xFFFF),
+                        static_cast<unsigned>(it->first.m_ullSerial), static_cast<unsigned long>(m->GetCommandCount()),
+                        static_cast<unsigned long>(it->second.m_UtcTime));
       delete m;
       it = m_Waiting.erase(it);
     }
@@ -297,16 +297,35 @@ class TEQx5AssembleThread {
   Qx5MsgQueue* m_Qx5MsgQueue = nullptr;  // owned
   // Waiting answers: touched by this thread only.
   std::map<TEQx5CmdUnit, TEQx5AssembleEntry> m_Waiting;
-  std::mutex m_Lock;      // m_nWaiting
-  size_t m_nWaiting = 0;  // the size of m_Waiting, for other threads
+  std::mutex m_Lock;                      // m_nWaiting
+  size_t m_nWaiting = 0;                  // the size of m_Waiting, for other threads
   std::atomic<size_t> m_nRoomWaiters{0};  // posters that found the queue full
 };
 
 TEQx5MsgAssembleMgr* TEQx5MsgAssembleMgr::Instance() {
-  return ZetoMakeOnce(g_pAssemble, g_AssembleLock, [] { return new TEQx5MsgAssembleMgr(); });
+  if (TEQx5MsgAssembleMgr* p = g_pAssemble.load(std::memory_order_acquire)) return p;
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return nullptr;
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
+  TEQx5MsgAssembleMgr* p = g_pAssemble.load(std::memory_order_relaxed);
+  if (p == nullptr) {
+    p = new TEQx5MsgAssembleMgr();
+    g_pAssemble.store(p, std::memory_order_release);
+  }
+  return p;
 }
 
-void TEQx5MsgAssembleMgr::Destroy() { delete ZetoTakeOnce(g_pAssemble, g_AssembleLock); }
+void TEQx5MsgAssembleMgr::Destroy() {
+  TEQx5MsgAssembleMgr* p = nullptr;
+  {
+    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+    if (lock == nullptr) return;
+    ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
+    p = g_pAssemble.exchange(nullptr);
+  }
+  // Stopping joins the assembly threads: not under the static object lock.
+  delete p;
+}
 
 TEQx5MsgAssembleMgr::~TEQx5MsgAssembleMgr() { StopAssembleProcess(); }
 

@@ -61,63 +61,55 @@ KeyInfoForHandle TEQxKeptPackets::KeyOf(const TEQxSentPacket& p, size_t length, 
                           static_cast<uint32_t>(p.m_ullHandle)};
 }
 
-// Both resends copy the kept bytes and write them after the lock is
-// released: a connection that takes its bytes slowly holds up no other.
+// Both resends write while the kept-packet lock is held, so that the kept
+// bytes cannot change or go while they are written.
 void TEQxKeptPackets::ResendPacket(uint16_t packetNo, int handle, uint32_t neId) {
-  TEQxSentPacket copy;
-  bool owned = false;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
     auto it = m_Packets.find(packetNo);
     if (it == m_Packets.end()) return;
-    owned = Owns(it->second, handle, neId);
-    if (owned) copy = it->second;
+    TEQxSentPacket& kept = it->second;
+    if (Owns(kept, handle, neId)) {
+      int rc = 0;
+      const KeyInfoForHandle key = KeyOf(kept, kept.m_Data.size(), rc);
+      if (rc != 0)
+        LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::ResendPacket Get packet head error : %d \n", rc);
+      else
+        m_Writer(key, kept.m_Data.data(), kept.m_Data.size());
+      return;
+    }
   }
-  if (!owned) {
-    WarnForeign("packet resend request", packetNo, handle, neId);
-    return;
-  }
-  int rc = 0;
-  const KeyInfoForHandle key = KeyOf(copy, copy.m_Data.size(), rc);
-  if (rc != 0) {
-    LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::ResendPacket Get packet head error : %d \n", rc);
-  } else {
-    m_Writer(key, copy.m_Data.data(), copy.m_Data.size());
-  }
-  SecureWipe(copy.m_Data.data(), copy.m_Data.size());
+  WarnForeign("packet resend request", packetNo, handle, neId);
 }
 
 bool TEQxKeptPackets::ResendFrame(uint16_t packetNo, uint8_t index, int handle, uint32_t neId) {
-  TEQxSentPacket slice;
-  bool owned = false;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
     auto it = m_Packets.find(packetNo);
     if (it == m_Packets.end()) return false;
-    owned = Owns(it->second, handle, neId);
-    if (owned) {
+    if (Owns(it->second, handle, neId)) {
       const TEByteVec& data = it->second.m_Data;
       const size_t at = static_cast<size_t>(index) * QX_MAX_PACKET_LEN;
       if (at >= data.size()) return false;
+      TEQxSentPacket slice;
       slice.m_ullHandle = it->second.m_ullHandle;
       slice.m_Data.assign(data.begin() + at, data.begin() + at + std::min(QX_MAX_PACKET_LEN, data.size() - at));
+      int rc = 0;
+      const KeyInfoForHandle key = KeyOf(slice, slice.m_Data.size(), rc);
+      bool sent = false;
+      if (rc != 0) {
+        LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::ResendFrame Get packet head error : %d \n", rc);
+      } else {
+        if (slice.m_Data.size() > QX_PACKET_HEAD_LEN + 1) slice.m_Data[QX_PACKET_HEAD_LEN + 1] = QX_FRAME_TYPE_RESENT;
+        m_Writer(key, slice.m_Data.data(), slice.m_Data.size());
+        sent = true;
+      }
+      SecureWipe(slice.m_Data.data(), slice.m_Data.size());
+      return sent;
     }
   }
-  if (!owned) {
-    WarnForeign("frame resend request", packetNo, handle, neId);
-    return false;
-  }
-  int rc = 0;
-  const KeyInfoForHandle key = KeyOf(slice, slice.m_Data.size(), rc);
-  if (rc != 0) {
-    LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::ResendFrame Get packet head error : %d \n", rc);
-    SecureWipe(slice.m_Data.data(), slice.m_Data.size());
-    return false;
-  }
-  if (slice.m_Data.size() > QX_PACKET_HEAD_LEN + 1) slice.m_Data[QX_PACKET_HEAD_LEN + 1] = QX_FRAME_TYPE_RESENT;
-  m_Writer(key, slice.m_Data.data(), slice.m_Data.size());
-  SecureWipe(slice.m_Data.data(), slice.m_Data.size());
-  return true;
+  WarnForeign("frame resend request", packetNo, handle, neId);
+  return false;
 }
 
 void TEQxKeptPackets::Age() {

@@ -4,6 +4,8 @@
 #include "tesmpcontrolprotocol.h"
 
 #include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
 #include <arpa/inet.h>
 
 #include <cstring>
@@ -19,8 +21,8 @@
 #include "plqpadapter.h"
 #include "qxcommuinfo.h"
 #include "qxpacket.h"
-#include "tl1protocolmgr.h"
 #include "securec.h"
+#include "tl1protocolmgr.h"
 
 namespace {
 
@@ -48,10 +50,8 @@ std::vector<std::string> Cut(const std::string& text, char sep, bool lastEmpty) 
   return out;
 }
 
-std::mutex g_smpInstanceMutex;
 std::atomic<TESMPControlProtocolAdapter*> g_smp{nullptr};
-std::mutex g_connectMutex;
-TESMPConnectMgr* g_connect = nullptr;
+std::atomic<TESMPConnectMgr*> g_connect{nullptr};
 
 }  // namespace
 
@@ -208,7 +208,9 @@ int TESMPMessage::HandleReportMessage() {
 TESMPControlProtocolAdapter* TESMPControlProtocolAdapter::Instance() {
   TESMPControlProtocolAdapter* a = g_smp.load();
   if (a != nullptr) return a;
-  std::lock_guard<std::mutex> l(g_smpInstanceMutex);
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return nullptr;
+  ACE_Guard<ACE_Recursive_Thread_Mutex> l(*lock);
   a = g_smp.load();
   if (a == nullptr) {
     a = new TESMPControlProtocolAdapter();
@@ -221,7 +223,9 @@ TESMPControlProtocolAdapter* TESMPControlProtocolAdapter::Instance() {
 TESMPControlProtocolAdapter* TESMPControlProtocolAdapter::Existing() { return g_smp.load(); }
 
 void TESMPControlProtocolAdapter::Destroy() {
-  std::lock_guard<std::mutex> l(g_smpInstanceMutex);
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return;
+  ACE_Guard<ACE_Recursive_Thread_Mutex> l(*lock);
   TESMPControlProtocolAdapter* a = g_smp.exchange(nullptr);
   if (a == nullptr) return;
   TEAdapterManager::Instance()->UnRegisterProtocolAdapter(kSmp);
@@ -422,15 +426,23 @@ int TESMPControlProtocolAdapter::HandleQXCommuInfo(int handle, TEQxPacket& packe
 // ---- GNE callbacks ----
 
 TESMPConnectMgr* TESMPConnectMgr::Instance() {
-  std::lock_guard<std::mutex> l(g_connectMutex);
-  if (g_connect == nullptr) g_connect = new TESMPConnectMgr();
-  return g_connect;
+  if (TESMPConnectMgr* m = g_connect.load(std::memory_order_acquire)) return m;
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return nullptr;
+  ACE_Guard<ACE_Recursive_Thread_Mutex> l(*lock);
+  TESMPConnectMgr* m = g_connect.load(std::memory_order_relaxed);
+  if (m == nullptr) {
+    m = new TESMPConnectMgr();
+    g_connect.store(m, std::memory_order_release);
+  }
+  return m;
 }
 
 void TESMPConnectMgr::Destroy() {
-  std::lock_guard<std::mutex> l(g_connectMutex);
-  delete g_connect;
-  g_connect = nullptr;
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return;
+  ACE_Guard<ACE_Recursive_Thread_Mutex> l(*lock);
+  delete g_connect.exchange(nullptr);
 }
 
 int TESMPConnectMgr::RegisterConnectInfo(Callback f) {

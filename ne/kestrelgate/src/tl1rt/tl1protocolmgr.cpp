@@ -73,8 +73,16 @@ void CommandOfData(const ZetoTL1Data& d, Msg& msg, const char* noCmd, const char
 
 // The handlers hold no data and live for the process, so that a tick that
 // is running while the timers are cancelled never meets a freed handler.
-ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleCommuInfoHandler, 0> g_commuHandler;
-ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleFrameHandler, 1> g_frameHandler;
+class ZetoTL1CommuInfoRecycleHandler : public ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleCommuInfoHandler, 0> {
+ public:
+  ~ZetoTL1CommuInfoRecycleHandler() override = default;
+};
+class ZetoTL1FrameRecycleHandler : public ZetoTL1TimerHandler<&ZetoTL1ProtocolAdapter::RecycleFrameHandler, 1> {
+ public:
+  ~ZetoTL1FrameRecycleHandler() override = default;
+};
+ZetoTL1CommuInfoRecycleHandler g_commuHandler;
+ZetoTL1FrameRecycleHandler g_frameHandler;
 
 }  // namespace
 
@@ -457,9 +465,5 @@ bool ZetoTL1ProtocolAdapter::getMsgFromTL1String(ZetoTL1NeMsg*& msg, const std::
 }
 
 bool ZetoTL1TextParser(const std::string& text, ZetoTL1MSGTYPE type, ZetoTL1NeMsg*& msg) {
-  if (msg != nullptr) {
-    LyrexAdapterAssert(msg == nullptr, "ZetoTL1TextParser with a message pointer that is not null");
-    return false;
-  }
   return ZetoTL1ProtocolAdapter::Instance()->getMsgFromTL1String(msg, text, type);
 }

@@ -39,11 +39,12 @@ void Write(int level, const std::string& text) {
   log->TraceText(level, text);
 }
 
+// At most 2047 characters; a text cut there, like one that does not
+// format, fails, and what was formatted is kept.
 std::string Format2048(const char* format, va_list args, bool& failed) {
   char buf[2048];
-  const int n = std::vsnprintf(buf, sizeof(buf), format, args);
+  const int n = vsnprintf_s(buf, sizeof(buf), sizeof(buf) - 1, format, args);
   failed = n < 0;
-  if (failed) buf[0] = '\0';
   return std::string(buf);
 }
 
@@ -169,21 +170,28 @@ void LyrexAdapterAssertReport(const char* file, int line, const char* cond, cons
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(dot);
   char buf[2048];
-  std::snprintf(buf, sizeof(buf), "ASSERT: file %s, line %d assertion failed for '%s'.\n REASON: %s .\n",
-                name.c_str(), line, cond, reason);
+  std::snprintf(buf, sizeof(buf), "ASSERT: file %s, line %d assertion failed for '%s'.\n REASON: %s .\n", name.c_str(),
+                line, cond, reason);
   Write(0, buf);
 }
 
 bool IsTraceMasked(const char* data, long length, int type) {
   if (data == nullptr) return true;
   switch (type) {
-    case 1: case 2: case 7: case 8: {
+    case 1:
+    case 2:
+    case 7:
+    case 8: {
       if (QxRules(data, length, type) == 1) return true;
       return TESensitiveCmdList::Instance()->IsSensitiveMmlCmd(data, static_cast<unsigned long>(length));
     }
-    case 9: case 10:
+    case 9:
+    case 10:
       return TESensitiveCmdList::Instance()->IsSensitiveMmlCmd(data, static_cast<unsigned long>(length));
-    case 4: case 5: case 11: case 12:
+    case 4:
+    case 5:
+    case 11:
+    case 12:
       if (length <= 4) return true;
       return TESensitiveCmdList::Instance()->IsSensitiveTL1Cmd(std::string(data + 4, static_cast<size_t>(length - 4)));
     default:

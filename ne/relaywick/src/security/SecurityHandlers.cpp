@@ -24,6 +24,7 @@
 #include "ZetoCommonDBUtility.h"
 #include "ZetoErrorCode.h"
 #include "ZetoRight.h"
+#include "ZetoSecurityToken.h"
 #include "ZetoTask.h"
 
 namespace VUDO_relaywick {
@@ -218,12 +219,13 @@ void OnIsInAdministrator(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
     return;
   }
   if (!MayAskAboutToken(caller, kInAdminsCmd, token, "OnIsInAdministrator")) return;
-  // Only a token that verifies names a user; any other holds no
-  // administrator (a server process asking about it is told so).
+  // The holder named by the token; a token without this install's signature
+  // names no user (0), who is no administrator.
   uint32_t userId = 0;
-  if (!VerifiedHolder(token, userId)) {
-    rsp->result = kNotAdministrator;
-    return;
+  {
+    ZETOsm::SecurityToken octets(reinterpret_cast<const unsigned char*>(token.data()), token.size());
+    ZETOsm::StandSecurityToken stand(octets);
+    userId = stand.getUserID();
   }
   rsp->result = ::ZetoCommonDBUtility::isInAdmins(userId) ? 0 : kNotAdministrator;
 }

@@ -127,7 +127,8 @@ class NemgrPlqpAdapter : public ZetoPLQPMessageAdapter {
     std::memcpy(&head, b.data() + kQxHead, kPlqpHead);
     head.NetToHost();
     const uint32_t serial = head.m_ulField[0];
-    const auto ne = static_cast<uint32_t>(packet->GetNeId(SINK_PHYSICAL_NE));
+    // The sender: the source word of the packet's Qx head.
+    const uint32_t ne = uint32_t{b[4]} << 24 | uint32_t{b[5]} << 16 | uint32_t{b[6]} << 8 | b[7];
     if (source == nullptr) {
       uint32_t to = 0;
       {
