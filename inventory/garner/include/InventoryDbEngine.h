@@ -41,7 +41,6 @@ constexpr uint64_t INVDA_ERR_GENERAL = 0x4101F000;                 // general fa
 constexpr uint64_t INVDA_ERR_OVER_LIMIT = 0x4200503A;              // more rows than the record limit
 constexpr uint64_t INVDA_ERR_COUNT_FAILED = 0x42008125;            // the row count could not be read
 constexpr uint64_t INVDA_ERR_CANCELED = 0x4101F010;                // the task was cancelled; the table is partial
-constexpr uint64_t INVDA_ERR_EXITING = 0x4101F011;                 // the process is stopping; the table was dropped
 constexpr uint64_t INVDA_ERR_MISSING = static_cast<uint64_t>(-1);  // a host utility or text is missing
 
 // One registered inventory view.

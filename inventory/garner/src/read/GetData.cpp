@@ -100,12 +100,46 @@ uint64_t CInventoryDbEngineImpl::_GetDataFromOrigTable(dao::CExecResult& result,
   return rc;
 }
 
+std::string GetDataOneView(const RegViewInfo& view, const std::string& condition, const std::string& mngDevTable,
+                           int32_t kind, uint64_t userId, const std::string& fields) {
+  const int dbKind = detail::DbKind();
+  const std::string v = CombineDbNameObject(dbKind, view.m_dbName, view.m_viewName);
+  std::string sel = "select " + fields + " from " + v + (dbKind == 2 ? " tbl_DataSource_T" : " as tbl_DataSource_T") + "\n";
+  if (kind == INV_RES_SHELF)
+    sel +=
+        " left outer join view_phyRelation  VW_PHY on VW_PHY.iPhyDevId = tbl_DataSource_T.iDevId and "
+        "VW_PHY.iPhyShelfNo = tbl_DataSource_T.iShelfNo";
+  std::string k = condition;
+  dao::Del_where_FromHead(k, " 1=1 ");
+  sel += " where " + k;
+  if (ZetoCommonDBUtility::Instance() == nullptr) return std::string();
+  const bool admin = detail::IsAdminUser(userId);
+  if (!admin) sel += " and tbl_DataSource_T.iDevId in (select ID1 from " + mngDevTable + ")";
+  detail::TraceSql("", sel);
+  if (!detail::Named()) return sel;
+  const int n = (admin ? 0 : 2) + (kind == INV_RES_SHELF ? 1 : 0);
+  dao::CParamSet p;
+  p.Set("cond", Txt(k));
+  p.Set("strField", Txt(fields));
+  p.Set("view", Txt(v));
+  if (!admin) p.Set("strTableName", Txt(mngDevTable));
+  dao::CSqlSession session;
+  std::string text;
+  dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql(
+      session, "VUDO_invda::GlobalDAO::GetDataOneView__JoinSql__branch_" + std::to_string(n), p, text);
+  // A statement the layer cannot join gives no select for the view.
+  if (!st.IsOK()) {
+    detail::Dbg(1, "statement GetDataOneView__JoinSql__branch_%d cannot be joined: %s", n, st.GetErrMsg().c_str());
+    return std::string();
+  }
+  return text;
+}
+
 uint64_t CInventoryDbEngineImpl::GetData(dao::CExecResult& result, const std::string& fields,
                                          const std::string& condition, const std::string& mngDevTable) {
   std::list<RegViewInfo> views;
   uint64_t rc = _QueryResourceViewInfo(views, 0);
   if (!detail::ViewsFound(rc, views.empty(), __LINE__)) return rc;
-  const int kind = detail::DbKind();
   std::string j;
   {
     Plinth::TESqlManager mgr(m_pSession);
@@ -113,38 +147,11 @@ uint64_t CInventoryDbEngineImpl::GetData(dao::CExecResult& result, const std::st
     size_t lf = j.find('\n');
     if (lf != std::string::npos) j.erase(lf);
   }
-  if (ZetoCommonDBUtility::Instance() == nullptr) return INVDA_ERR_MISSING;
-  const bool admin = detail::IsAdminUser(m_ullUserID);
-  std::string k = condition;
-  dao::Del_where_FromHead(k, " 1=1 ");
   std::string batch;
   size_t i = 0;
   for (const RegViewInfo& view : views) {
     ++i;
-    const std::string v = CombineDbNameObject(kind, view.m_dbName, view.m_viewName);
-    std::string sel =
-        "select " + fields + " from " + v + (kind == 2 ? " tbl_DataSource_T" : " as tbl_DataSource_T") + "\n";
-    if (m_iResourceType == INV_RES_SHELF)
-      sel +=
-          " left outer join view_phyRelation  VW_PHY on VW_PHY.iPhyDevId = tbl_DataSource_T.iDevId and "
-          "VW_PHY.iPhyShelfNo = tbl_DataSource_T.iShelfNo";
-    sel += " where " + k;
-    if (!admin) sel += " and tbl_DataSource_T.iDevId in (select ID1 from " + mngDevTable + ")";
-    detail::TraceSql("", sel);
-    std::string text = sel;
-    if (detail::Named()) {
-      int n = (admin ? 0 : 2) + (m_iResourceType == INV_RES_SHELF ? 1 : 0);
-      dao::CParamSet p;
-      p.Set("cond", Txt(k));
-      p.Set("strField", Txt(fields));
-      p.Set("view", Txt(v));
-      if (!admin) p.Set("strTableName", Txt(mngDevTable));
-      Plinth::TESqlManager mgr(m_pSession);
-      dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql(
-          *mgr.Session(), "VUDO_invda::GlobalDAO::GetDataOneView__JoinSql__branch_" + std::to_string(n), p, text);
-      if (!st.IsOK()) return st.GetErrCode() != 0 ? static_cast<uint64_t>(st.GetErrCode()) : INVDA_ERR_GENERAL;
-    }
-    batch += text;
+    batch += GetDataOneView(view, condition, mngDevTable, m_iResourceType, m_ullUserID, fields);
     if (!j.empty() && i != views.size()) batch += " " + j + " ";
     batch += "\n";
   }

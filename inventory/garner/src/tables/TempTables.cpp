@@ -85,6 +85,7 @@ uint64_t CInventoryDbEngineImpl::InsertLstNeIdToTempTable(dao::CSqlSession* sess
 }
 
 int CInventoryDbEngineImpl::CreateFilterTmpTable(uint32_t userId, int32_t, const std::list<int32_t>& neIds) {
+  OrigFuncTraceGuard guard(__FILE__, "CreateFilterTmpTable");
   m_strFilterTalName = getRandTmpName("tmp_tFilt", static_cast<int32_t>(userId), m_iResourceType);
   const int kind = detail::DbKind();
   const std::string full = CombineDbNameObject(kind, "tempdb", m_strFilterTalName);

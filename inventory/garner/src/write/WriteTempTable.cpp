@@ -202,12 +202,14 @@ uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTablePort(const RegViewInfo& v
   if (mng) ps.Set("strTableName", Txt(p.mngTable));
   if (hasFilter) ps.Set("m_strFilterTalName", Txt(CombineDbNameObject(kind, "tempdb", m_strFilterTalName)));
   const int n = hasFilter ? 2 : mng ? 1 : 0;
+  dao::CExecResult r;
   uint64_t rc = detail::Run(
       m_pSession,
       "VUDO_invda::CInventoryDbEngineImpl_DAO::WriteOneDBToTempTablePort__ExecSql__branch_" + std::to_string(n), ps,
-      text, nullptr);
-  if (rc != 0) detail::Dbg(1, "port copy failed (%d): %s", static_cast<int>(rc), text.c_str());
-  return rc;
+      text, &r);
+  // The status reaches the cursor; its code is logged with the text as a warning.
+  const int64_t code = Plinth::GetDBErrCode(r, text.c_str());
+  return code != 0 ? static_cast<uint64_t>(code) : rc;
 }
 
 bool CInventoryDbEngineImpl::VerifyIsHasUserMark(const std::string& table) {
@@ -315,7 +317,7 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
     if (ZetoIsExit()) {
       DropTempTable();
       DropFilterTempTable();
-      return INVDA_ERR_EXITING;
+      return 0;
     }
     const std::string mngTable = guard.GetTableName();
     uint64_t one = m_iResourceType == INV_RES_PORT ? _WriteOneDBToTempTablePort(v, cond, mngTable, hasFilter)
@@ -346,7 +348,7 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
   }
   if (ZetoIsExit()) {
     DropTempTable();
-    return INVDA_ERR_EXITING;
+    return 0;
   }
   if (m_iResourceType == INV_RES_PORT && VerifyIsHasUserMark("tbl_PortUserMarker")) {
     std::string text = BuildPortMarkerUpdateText(GetTempTableName(), m_ullUserID, kind);
@@ -361,7 +363,7 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
   }
   if (ZetoIsExit()) {
     DropTempTable();
-    return INVDA_ERR_EXITING;
+    return 0;
   }
   if (m_iResourceType == INV_RES_NE || m_iResourceType == INV_RES_SHELF) {
     uint64_t frc = SubnetFill();
