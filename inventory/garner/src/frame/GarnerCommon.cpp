@@ -97,6 +97,13 @@ bool ViewsFound(uint64_t rc, bool empty, int line) {
 
 uint64_t Run(dao::CSqlSession* session, const std::string& id, const dao::CParamSet& params, const std::string& text,
              dao::CExecResult* result, bool byId, const char* joinTrace) {
+  return RunFrame(session, id, params, text, result, id.empty() ? std::string("VUDO_invda::text") : id,
+                  dao::SQL_TYPE_ANY, byId, joinTrace);
+}
+
+uint64_t RunFrame(dao::CSqlSession* session, const std::string& id, const dao::CParamSet& params,
+                  const std::string& text, dao::CExecResult* result, const std::string& frameId, int sqlType, bool byId,
+                  const char* joinTrace) {
   Plinth::TESqlManager mgr(session);
   std::string sql = text;
   if (!id.empty() && (byId || Named())) {
@@ -114,7 +121,7 @@ uint64_t Run(dao::CSqlSession* session, const std::string& id, const dao::CParam
   dao::CExecResult own;
   dao::CExecResult& r = result != nullptr ? *result : own;
   dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
-      *mgr.Session(), id.empty() ? std::string("VUDO_invda::text") : id, dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+      *mgr.Session(), frameId, static_cast<dao::SqlTypeEnum>(sqlType), sql, dao::no_param, r);
   r.SetExecStatus(st);
   int64_t code = st.GetErrCode();
   if (!st.IsOK() && code == 0) code = static_cast<int64_t>(INVDA_ERR_GENERAL);

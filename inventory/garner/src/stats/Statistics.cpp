@@ -5,6 +5,8 @@
 #include <mutex>
 #include <set>
 
+#include "DaoHelpers.h"
+#include "DaoTrace.h"
 #include "GarnerInternal.h"
 #include "InventoryDbEngineImpl.h"
 #include "ManagerDevTempTableGuard.h"
@@ -70,6 +72,7 @@ uint64_t CInventoryDbEngineImpl::StatisticData(int32_t resourceType, const CStat
 
 uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStatisticCondition& cond,
                                                dao::CExecResult* rows) {
+  OrigFuncTraceGuard guard(__FILE__, "StatisticData");
   std::list<RegViewInfo> views;
   uint64_t rc = _QueryResourceViewInfo(views, resourceType);
   if (!detail::ViewsFound(rc, views.empty(), __LINE__)) return rc;
@@ -118,8 +121,9 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
     p.Set("strGroup", detail::Txt(g));
     p.Set("stream2_1454_AppendByLoop", detail::Txt(selects));
     dao::CExecResult own;
-    rc = detail::Run(m_pSession, "VUDO_invda::CInventoryDbEngineImplDAO::StatisticData__JoinSql", p, text,
-                     rows != nullptr ? rows : &own, false, "StatisticData__JoinSql: %d");
+    rc = detail::RunFrame(m_pSession, "VUDO_invda::CInventoryDbEngineImplDAO::StatisticData__JoinSql", p, text,
+                          rows != nullptr ? rows : &own, dao::AutoAssembleSqlID("garner_unity", "StatisticData", __LINE__),
+                          dao::SQL_TYPE_SELECT, false, "StatisticData__JoinSql: %d");
     Progress(80);
     detail::Dbg(1, "Statistic SQL:%s", text.c_str());
     if (rc != 0) detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(rc), __LINE__);
@@ -152,7 +156,9 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
     p.Set("strGroup", detail::Txt(g));
   }
   dao::CExecResult own;
-  rc = detail::Run(m_pSession, id, p, text, rows != nullptr ? rows : &own, false, "StatisticData__JoinSql: %d");
+  rc = detail::RunFrame(m_pSession, id, p, text, rows != nullptr ? rows : &own,
+                        dao::AutoAssembleSqlID("garner_unity", "StatisticData", __LINE__), dao::SQL_TYPE_SELECT, false,
+                        "StatisticData__JoinSql: %d");
   if (rc != 0) detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(rc), __LINE__);
   detail::Dbg(1, "Statistic SQL:%s", text.c_str());
   Progress(90);
@@ -161,6 +167,7 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
 
 uint64_t CInventoryDbEngineImpl::_StatisticPortData(int32_t resourceType, std::map<int32_t, int32_t>& out,
                                                     const CStatisticCondition& cond) {
+  OrigFuncTraceGuard trace(__FILE__, "_StatisticPortData");
   std::list<RegViewInfo> views;
   uint64_t rc = _QueryResourceViewInfo(views, resourceType);
   if (rc != 0) return rc;
@@ -216,9 +223,8 @@ uint64_t CInventoryDbEngineImpl::_StatisticPortData(int32_t resourceType, std::m
     uint64_t one = detail::Run(
         m_pSession, "VUDO_invda::CInventoryDbEngineImpl_DAO::StatisticPortData__JoinSql__branch_" + std::to_string(branch),
         ps, text, &r);
-    if (one != 0) {
-      detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(one), __LINE__);
-    } else if (Plinth::GetDBErrCode(r, "_StatisticDBEngine") != 0) {
+    if (one != 0) detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(one), __LINE__);
+    if (Plinth::GetDBErrCode(r, "_StatisticDBEngine") != 0 || one != 0) {
       one = INVDA_ERR_COUNT_FAILED;
     } else {
       while (r.FetchNextRow())
@@ -236,6 +242,7 @@ uint64_t CInventoryDbEngineImpl::_StatisticPortData(int32_t resourceType, std::m
 }
 
 uint64_t CInventoryDbEngineImpl::GetPortRateList(int32_t listKind, std::list<std::string>& out) {
+  OrigFuncTraceGuard trace(__FILE__, "GetPortRateList");
   if (listKind != 1 && listKind != 2) {
     detail::Dbg(1, "GetPortRateList: list kind %d is neither rates (1) nor levels (2)", listKind);
     return INVDA_ERR_GENERAL;
@@ -292,6 +299,7 @@ uint64_t CInventoryDbEngineImpl::GetPortRateList(int32_t listKind, std::list<std
       detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(one), __LINE__);
       return INVDA_ERR_COUNT_FAILED;
     }
+    if (Plinth::GetDBErrCode(r, "CInventoryDbEngineImpl::GetPortRateList") != 0) return INVDA_ERR_COUNT_FAILED;
     while (r.FetchNextRow()) out.push_back(r.GetValue(0).AsText());
   }
   if (dropped) out.push_back("--");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DaoHelpers.h"
+#include "DaoTrace.h"
 #include "DaoTransaction.h"
 #include "GarnerInternal.h"
 #include "InventoryDbEngine.h"
@@ -139,6 +140,7 @@ uint64_t CInventoryVersionInfoDBEngineImpl::InWorkTable(const char* workTable, c
 uint64_t CInventoryVersionInfoDBEngineImpl::GetTypeTmpTable(int resourceType, std::string idField,
                                                             std::string nameField, std::string& filterTable,
                                                             dao::CSqlSession& session, int forKLD) {
+  OrigFuncTraceGuard trace(__FILE__, "GetTypeTmpTable");
   if (ZetoCommonDBUtility::Instance() == nullptr) return INVDA_ERR_MISSING;
   const bool admin = detail::IsAdminUser(m_ullUserID);
   if (!SafeTableName(idField) || !SafeTableName(nameField) || (!admin && !SafeTableName(filterTable))) {
@@ -169,6 +171,7 @@ uint64_t CInventoryVersionInfoDBEngineImpl::GetTypeTmpTable(int resourceType, st
 
 uint64_t CInventoryVersionInfoDBEngineImpl::GetVersionTmpTable(int resourceType, std::string keyField,
                                                                std::string filterTable, std::string versionFields) {
+  OrigFuncTraceGuard trace(__FILE__, "GetVersionTmpTable");
   const bool filtered = !filterTable.empty();
   if (!SafeTableName(keyField) || !SafeFieldList(versionFields) || (filtered && !SafeTableName(filterTable))) {
     detail::ImplError(1, "the fields or the filter table are malformed", static_cast<int64_t>(INVDA_ERR_GENERAL),
@@ -206,6 +209,7 @@ uint64_t CInventoryVersionInfoDBEngineImpl::GetVersionTmpTable(int resourceType,
 }
 
 uint64_t CInventoryVersionInfoDBEngineImpl::GetNETypeOfPortTmpTable(int portServiceType) {
+  OrigFuncTraceGuard trace(__FILE__, "GetNETypeOfPortTmpTable");
   detail::Run(m_pSession, Id("GetNETypeOfPortTmpTable__JoinSql"), dao::CParamSet(), "delete from tbl_portver",
               nullptr);
   Views views;
@@ -270,6 +274,7 @@ uint64_t CInventoryVersionInfoDBEngineImpl::VersionList(int resourceType, const 
 }
 
 uint64_t CInventoryVersionInfoDBEngineImpl::GetNETypeList(std::string& f, dao::CExecResult& r, int /*forPort*/) {
+  OrigFuncTraceGuard trace(__FILE__, "GetNETypeList");
   // The NEs that carry ports are the same list here: the work table holds
   // the types of every registered NE view.
   return TypeList(3, "iDevType", "strDevTypeName", f, 0,
@@ -278,40 +283,49 @@ uint64_t CInventoryVersionInfoDBEngineImpl::GetNETypeList(std::string& f, dao::C
                   r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetShelfTypeList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetShelfTypeList");
   return TypeList(4, "iShelfType", "strShelfTypeName", f, 0, "select distinct * from tbl_getresourcetypelist", r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetBoardTypeList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetBoardTypeList");
   return TypeList(5, "iBoardType", "strBoardTypeName", f, 0,
                   "select distinct typeID,typeName from tbl_getresourcetypelist "
                   "inner join vw_CPType_for_inv on  iresourcetype = typeID",
                   r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetSubBoardTypeList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetSubBoardTypeList");
   return TypeList(6, "iDaughercardType", "strDaughercardTypeName", f, 0,
                   "select distinct * from tbl_getresourcetypelist", r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetPortTypeList(int forKLD, std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetPortTypeList");
   return TypeList(7, "iPortServiceTypeID", "strPortServiceTypeName", f, forKLD,
                   "select distinct * from tbl_getresourcetypelist", r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetNETypeVersionList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetNETypeVersionList");
   return VersionList(3, "iDevType", "strDevVersion", f, "select distinct fieldnamesoftver from tbl_getresourceverlist",
                      r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetShelfVersionList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetShelfVersionList");
   return VersionList(4, "iShelfType", "strShelfVersion", f,
                      "select distinct fieldnamesoftver from tbl_getresourceverlist", r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetBoardVersionList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetBoardVersionList");
   return VersionList(5, "iBoardType", "strHardVersion,strOSVersion", f, "select distinct * from tbl_getresourceverlist",
                      r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetSubBoardVersionList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetSubBoardVersionList");
   return VersionList(6, "iDaughercardType", "strHardVersion,strOSVersion", f,
                      "select distinct * from tbl_getresourceverlist", r);
 }
 
 uint64_t CInventoryVersionInfoDBEngineImpl::GetPortVersionList(int portType, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetPortVersionList");
   std::list<std::string> objects;
   if (detail::DbKind() == 3) {
     Views views;
@@ -325,6 +339,7 @@ uint64_t CInventoryVersionInfoDBEngineImpl::GetPortVersionList(int portType, dao
 }
 
 uint64_t GetPortTypeForKLD(Plinth::TESqlManager& mgr, std::string& condition, dao::CExecResult& result) {
+  OrigFuncTraceGuard trace(__FILE__, "GetPortTypeForKLD");
   const std::string where = dao::Del_where_FromHead(static_cast<const std::string&>(condition), " 1=1 ");
   dao::CParamSet p;
   p.SetUnnamed(detail::Txt(where));
@@ -335,6 +350,7 @@ uint64_t GetPortTypeForKLD(Plinth::TESqlManager& mgr, std::string& condition, da
 }
 
 uint64_t GetNeTypeByPortTypeForKLD(Plinth::TESqlManager& mgr, int portServiceType, dao::CExecResult& result) {
+  OrigFuncTraceGuard trace(__FILE__, "GetNeTypeByPortTypeForKLD");
   dao::CParamSet p;
   p.SetUnnamed(detail::Num(portServiceType));
   return detail::Run(mgr.Session(), "VUDO_invda::GlobalDAO::GetNeTypeByPortTypeForKLD__JoinSql", p,
@@ -344,6 +360,7 @@ uint64_t GetNeTypeByPortTypeForKLD(Plinth::TESqlManager& mgr, int portServiceTyp
 }
 
 uint64_t CInventoryVersionInfoDBEngineImpl::CreateTempTable(std::list<int> ids, std::string& tableName) {
+  OrigFuncTraceGuard trace(__FILE__, "CreateTempTable");
   const int kind = detail::DbKind();
   tableName = kind == 2 ? getRandTmpName("t", static_cast<int32_t>(m_ullUserID), 3)
                         : getRandTmpName(CombineDbNameObject(kind, "tempdb", "t"),
@@ -388,6 +405,7 @@ uint64_t CInventoryVersionInfoDBEngineImpl::CreateTempTable(std::list<int> ids, 
 }
 
 uint64_t CInventoryVersionInfoDBEngineImpl::DelTempTable(std::string& tableName) {
+  OrigFuncTraceGuard trace(__FILE__, "DelTempTable");
   if (!SafeTableName(tableName)) {
     detail::ImplError(1, "Drop temp table failed", static_cast<int64_t>(INVDA_ERR_GENERAL), __LINE__);
     return INVDA_ERR_GENERAL;
