@@ -53,7 +53,7 @@ void SendRssRest(const std::string& relativeUrl, NETP::SendHttpMsgRspStruct& rsp
   req.maxRspBodyBytes = siteledger::kMaxRssBodyBytes;
   SiteLog(1, "[SendRssRest] Report request url:%s", req.strURL.c_str());
   NETP::DirectSendTheHttpMsg(req, rsp);
-  SiteLog(1, "[SendRssRest] Report status code %ld", rsp.lStatusCode);
+  SiteLog(1, "[SendRssRest] Report status code %d", static_cast<int>(rsp.lStatusCode));
   SiteLog(3, "[SendRssRest] SendRssRest result %s", rsp.strRspBody.c_str());
 }
 
