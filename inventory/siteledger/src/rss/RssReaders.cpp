@@ -610,7 +610,8 @@ std::vector<NeGroup> GetNeGroupByUserRight(uint32_t userId, const std::set<uint3
   allNes = (admin || server) && ids.empty();
   if (allNes) return groups;
   std::list<uint32_t> taken;
-  if (admin) {
+  // User 0 (a server process) and administrators take the ids unchecked.
+  if (admin || server) {
     taken.assign(ids.begin(), ids.end());
   } else {
     const int rc = ZetoCommonDBUtility::ZetoGetMngDevice(userId, &ids, &taken, 0, false);
