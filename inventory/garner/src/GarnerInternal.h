@@ -9,6 +9,9 @@
 #include "GarnerSql.h"
 
 namespace VUDO_invda {
+
+struct RegViewInfo;
+
 namespace detail {
 
 int DbKind();
@@ -41,6 +44,10 @@ uint64_t RunFrame(dao::CSqlSession* session, const std::string& id, const dao::C
 inline dao::CParamValue Txt(const std::string& v) { return dao::CParamValue(dao::CDbValue::Text(v)); }
 inline dao::CParamValue Num(int64_t v) { return dao::CParamValue(dao::CDbValue::Int(v)); }
 std::string Hex32(int32_t v);
+// A registered view as the record parameter `name` of a statement: its fields
+// "<name>.m_dbName", "<name>.m_viewName", "<name>.m_iviewUpdatable",
+// "<name>.m_iSupportQuery" and "<name>.m_iSupprttAliasSet".
+void SetViewRecord(dao::CParamSet& params, const std::string& name, const RegViewInfo& view);
 bool IsAdminUser(uint64_t userId);
 
 }  // namespace detail

@@ -5,6 +5,7 @@
 #include "DaoCatalogue.h"
 #include "DaoStatus.h"
 #include "GarnerInternal.h"
+#include "InventoryDbEngine.h"
 #include "PlinthDb.h"
 #include "TESqlManager.h"
 #include "ZetoCommonDBUtility.h"
@@ -133,6 +134,14 @@ std::string Hex32(int32_t v) {
   char b[16];
   std::snprintf(b, sizeof b, "%x", static_cast<uint32_t>(v));
   return b;
+}
+
+void SetViewRecord(dao::CParamSet& params, const std::string& name, const RegViewInfo& view) {
+  params.Set(name + ".m_dbName", Txt(view.m_dbName));
+  params.Set(name + ".m_viewName", Txt(view.m_viewName));
+  params.Set(name + ".m_iviewUpdatable", Num(view.m_iviewUpdatable));
+  params.Set(name + ".m_iSupportQuery", Num(view.m_iSupportQuery));
+  params.Set(name + ".m_iSupprttAliasSet", Num(view.m_iSupprttAliasSet));
 }
 
 bool IsAdminUser(uint64_t userId) { return ZetoCommonDBUtility::isAdmin(static_cast<uint32_t>(userId)); }

@@ -75,7 +75,7 @@ uint64_t CInventoryDbEngineImpl::_GetDataFromOrigTable(dao::CExecResult& result,
     p.Set("in_GenerateUserMarkerIndexSql_m_pExtObj_GetUserID_strViewName_m_pExtObj_GetUserMarkerIndexFields", Txt(u));
     p.Set("in_m_pExtObj_GetFieldString", Txt(f));
     p.Set("in_m_pExtObj_GetUserMarkerTable", Txt(m));
-    p.Set("itRegView", Txt(v));
+    detail::SetViewRecord(p, "itRegView", view);
     p.Set("strCondition", Txt(k));
     if (!admin) p.Set("in_tmpGuard_GetTableName", Txt(guard.GetTableName()));
     std::string text = sel;
@@ -121,7 +121,7 @@ std::string GetDataOneView(const RegViewInfo& view, const std::string& condition
   dao::CParamSet p;
   p.Set("cond", Txt(k));
   p.Set("strField", Txt(fields));
-  p.Set("view", Txt(v));
+  detail::SetViewRecord(p, "view", view);
   if (!admin) p.Set("strTableName", Txt(mngDevTable));
   dao::CSqlSession session;
   std::string text;

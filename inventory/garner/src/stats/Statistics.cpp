@@ -50,10 +50,6 @@ std::list<int32_t> DeviceIds(const CStatisticCondition& cond) {
   return ids;
 }
 
-dao::CParamValue ViewParam(int kind, const RegViewInfo& v) {
-  return detail::Txt(CombineDbNameObject(kind, v.m_dbName, v.m_viewName));
-}
-
 // Database-name fragments of other product lines whose port views hold no
 // rates or levels of ours: two for rates, eight (those two among them) for levels.
 const char* const kRateExcluded[] = {"otnmgr", "ptnmgr"};
@@ -100,8 +96,6 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
         p.Set("dbname", detail::Txt(v.m_dbName));
         p.Set("strGroup", detail::Txt(g));
         p.Set("vname", detail::Txt(v.m_viewName));
-        p.Set("qualifiedView", detail::Txt(CombineDbNameObject(kind, v.m_dbName, v.m_viewName)));
-        p.Set("rackTable", detail::Txt(CombineDbNameObject(kind, "InventoryDB", "tbl_inventory_rack")));
         Plinth::TESqlManager mgr(m_pSession);
         std::string joined;
         dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql(
@@ -214,7 +208,7 @@ uint64_t CInventoryDbEngineImpl::_StatisticPortData(int32_t resourceType, std::m
     const std::string text = "select iPortType, count(iPortType) counter from " + v + fj + mj + " group by iPortType ";
     dao::CParamSet ps;
     const int branch = (admin ? 0 : 2) + (filter ? 1 : 0);
-    ps.Set("itRegView", ViewParam(kind, view));
+    detail::SetViewRecord(ps, "itRegView", view);
     if (filter) ps.Set("m_strFilterTalName", detail::Txt(f));
     if (!admin) ps.Set("in_tmpGuard_GetTableName", detail::Txt(m));
     if (first) detail::Dbg(1, "PortStatistic SQL:%s", text.c_str());
@@ -288,7 +282,7 @@ uint64_t CInventoryDbEngineImpl::GetPortRateList(int32_t listKind, std::list<std
         mj;
     const int branch = (admin ? 0 : 2) + (listKind == 1 ? 1 : 0);
     dao::CParamSet ps;
-    ps.Set("itRegView", ViewParam(kind, view));
+    detail::SetViewRecord(ps, "itRegView", view);
     if (!admin) ps.Set("in_tmpGuard_GetTableName", detail::Txt(m));
     dao::CExecResult r;
     uint64_t one = detail::Run(

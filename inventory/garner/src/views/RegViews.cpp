@@ -81,12 +81,10 @@ uint64_t CInventoryDbEngineImpl::QueryViews(std::list<RegViewInfo>& out, const s
 
 void CInventoryDbEngineImpl::CheckViewsExist(std::list<RegViewInfo>& views) {
   dao::CSqlSession walk;
-  const int kind = detail::DbKind();
   for (auto it = views.begin(); it != views.end();) {
     dao::CParamSet p;
     p.Set("dbName", Txt(it->m_dbName));
     p.Set("viewName", Txt(it->m_viewName));
-    p.Set("qualifiedView", Txt(CombineDbNameObject(kind, it->m_dbName, it->m_viewName)));
     uint64_t rc = detail::Run(&walk, "VUDO_invda::CInventoryDbEngineImpl_DAO::checkViewExists", p, "", nullptr, true);
     if (rc != 0)
       it = views.erase(it);

@@ -147,10 +147,7 @@ uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTable(const RegViewInfo& view,
   ps.Set("in_GetTempTableName", Txt(p.tempTable));
   ps.Set("in_m_pExtObj_GetFieldString", Txt(p.fields));
   ps.Set("strCondition", Txt(p.condition));
-  ps.Set("viewinfo", Txt(v));
-  ps.Set("viewUpdatable", Num(view.m_iviewUpdatable));
-  ps.Set("iSupportQuery", Num(view.m_iSupportQuery));
-  ps.Set("iSupportAliasSet", Num(view.m_iSupprttAliasSet));
+  detail::SetViewRecord(ps, "viewinfo", view);
   if (mng) ps.Set("strTableName", Txt(p.mngTable));
   if (hasFilter) ps.Set("m_strFilterTalName", Txt(CombineDbNameObject(kind, "tempdb", m_strFilterTalName)));
   uint64_t rc = detail::Run(m_pSession, KindStatementId(m_iResourceType, view, mng, hasFilter), ps, text, nullptr);
@@ -196,9 +193,7 @@ uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTablePort(const RegViewInfo& v
   ps.Set("in_GetTempTableName", Txt(p.tempTable));
   ps.Set("in_m_pExtObj_GetFieldString", Txt(p.fields));
   ps.Set("strCondition", Txt(p.condition));
-  ps.Set("viewinfo", Txt(CombineDbNameObject(kind, view.m_dbName, view.m_viewName)));
-  ps.Set("viewUpdatable", Num(view.m_iviewUpdatable));
-  ps.Set("iSupportQuery", Num(view.m_iSupportQuery));
+  detail::SetViewRecord(ps, "viewinfo", view);
   if (mng) ps.Set("strTableName", Txt(p.mngTable));
   if (hasFilter) ps.Set("m_strFilterTalName", Txt(CombineDbNameObject(kind, "tempdb", m_strFilterTalName)));
   const int n = hasFilter ? 2 : mng ? 1 : 0;
