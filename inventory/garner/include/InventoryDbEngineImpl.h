@@ -75,6 +75,9 @@ class CInventoryDbEngineImpl : public CInventoryDbEngine {
 
   // Reading.
   uint64_t CheckTempTableState();
+  // The existence check's text (the servers served answer it through the
+  // data-access layer's own check, see CheckTempTableState).
+  std::string _GenerateCheckTempTableSqlStr();
   uint64_t _GetDataFromTempTable(dao::CExecResult& result);
   uint64_t _GetDataFromOrigTable(dao::CExecResult& result, const CQueryCondition& cond);
 

@@ -290,7 +290,7 @@ TEST_P(Rss, AListingLongerThanThePageCapFails) {
               return Obj({{"resId", "r" + std::to_string(i)}, {"nativeId", "ROOM=" + std::to_string(i)}});
             }));
     siteledger::RoomMap rooms;
-    EXPECT_EQ(r.rc, siteledger::ParseSiteInfoNe(rooms, "", url));
+    EXPECT_EQ(r.rc, siteledger::ParseSiteInfo(rooms, "", url));
     EXPECT_EQ(r.gets, Gets("Room"));
   }
   unsetenv("MGMTSIZE");

@@ -12,10 +12,14 @@ namespace VUDO_invda {
 using detail::Num;
 using detail::Txt;
 
+std::string CInventoryDbEngineImpl::_GenerateCheckTempTableSqlStr() {
+  return "select count(*) from sysobjects where type='U' and name='" + GetTempTableName() + "'";
+}
+
 uint64_t CInventoryDbEngineImpl::CheckTempTableState() {
   const std::string t = GetTempTableName();
   detail::TraceSql("VUDO_invda::CInventoryDbEngineImpl_DAO::GenerateCheckTempTableSqlStr__JoinSql",
-                   "select count(*) from sysobjects where type='U' and name='" + t + "'");
+                   _GenerateCheckTempTableSqlStr());
   // Our servers keep no sysobjects: the data-access layer answers.
   Plinth::TESqlManager mgr(m_pSession);
   bool exists = false;
