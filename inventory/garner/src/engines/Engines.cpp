@@ -160,10 +160,10 @@ int CreateTable(const CInventoryDbEngine& e, int32_t kind, const std::string& na
     // so that the table the copies fill exists.
     rc = detail::Run(e.GetDBConn(), "", dao::CParamSet(), text, &result);
   } else {
+    // The table name is the statement's one parameter; the catalogue holds
+    // the columns of the dialect.
     dao::CParamSet p;
-    p.Set("tableName", Txt(name));
-    size_t open = text.find(" (");
-    p.Set("columns", Txt(open == std::string::npos ? std::string() : text.substr(open + 2, text.size() - open - 3)));
+    p.SetUnnamed(Txt(name));
     const std::string id = v.stmt[db == 0 ? 1 : 0];
     rc = detail::Run(e.GetDBConn(), id, p, text, &result);
   }
