@@ -52,7 +52,7 @@ uint32_t CInventoryRackDB::QueryShelfPosData(int32_t rackId, asninventorymgr::As
   guard.TraceSql(sql);
   SiteLog(1, "CInventoryRackDB::QueryShelfPosData sql:%s", sql.c_str());
   dao::CParamSet p;
-  p.Set("iRackId", V(rackId));
+  p.SetUnnamed(V(rackId));
   dao::CExecResult r;
   uint32_t rc = Select("QueryShelfPosData__ExecSql", p, r, sql, sql.c_str());
   if (rc != 0) {
@@ -297,7 +297,7 @@ uint32_t CInventoryRackDB::GetRackIDByName(const std::string& name, int32_t& rac
   const std::string sql = "select iRackId from tbl_inventory_rack where strRackName = '" + Esc(name) + "'";
   guard.TraceSql(sql);
   dao::CParamSet p;
-  p.Set("strRackName", V(name));
+  p.SetUnnamed(V(name));
   dao::CExecResult r;
   uint32_t rc = Select("GetRackIDByName__ExecSql", p, r, sql, "CInventoryRackDB::GetRackIDByName");
   if (rc != 0) {
@@ -314,7 +314,7 @@ uint32_t CInventoryRackDB::GetSiteIDByName(const std::string& name, int32_t& sit
   const std::string sql = "select iSiteId from tbl_inventory_site where strSiteName = '" + Esc(name) + "'";
   guard.TraceSql(sql);
   dao::CParamSet p;
-  p.Set("strSiteName", V(name));
+  p.SetUnnamed(V(name));
   dao::CExecResult r;
   uint32_t rc = Select("GetSiteIDByName__ExecSql", p, r, sql, "CInventoryRackDB::GetSiteIDByName");
   if (rc != 0) {

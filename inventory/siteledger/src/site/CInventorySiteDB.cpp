@@ -61,7 +61,7 @@ uint32_t CInventorySiteDB::CreateSiteData(CInventorySiteInfo& site, bool script)
   site.iSiteId = id;
   dao::CSqlSession s;
   dao::CParamSet byName;
-  byName.Set("strSiteName", V(site.strSiteName));
+  byName.SetUnnamed(V(site.strSiteName));
   dao::CExecResult r;
   rc = Code(s.Select("CInventorySiteDBDAO::CreateSiteData__WrapSql", byName, r), "Create SiteData");
   if (rc != 0) {
@@ -101,7 +101,7 @@ uint32_t CInventorySiteDB::DelSiteData(int32_t siteId) {
   dao::CSqlSession s;
   const char* const ctx = "CInventorySiteDB::DelSiteData";
   dao::CParamSet p;
-  p.Set("iSiteId", V(siteId));
+  p.SetUnnamed(V(siteId));
   return static_cast<uint32_t>(dao::RunInTransaction(
       s,
       [&] {
@@ -363,12 +363,13 @@ uint32_t CInventorySiteDB::QueryRackData(int32_t siteId, std::list<stRackIDAndNa
   if (!IsEnableXDAOCode()) return INV_ERR_STATEMENTS_OFF;
   dao::CParamSet p;
   std::string stmt;
+  // Branches 2 and 1 take one integer: the site id, or the kind.
   if (kind == 3 && siteId != 0) {
     stmt = "CInventorySiteDBDAO::QueryRackData__WrapSql__branch_2";
-    p.Set("iSiteId", V(siteId));
+    p.SetUnnamed(V(siteId));
   } else if (siteId == 0) {
     stmt = "CInventorySiteDBDAO::QueryRackData__WrapSql__branch_1";
-    p.Set("iResType", V(kind));
+    p.SetUnnamed(V(kind));
   } else {
     stmt = "CInventorySiteDBDAO::QueryRackData__WrapSql__branch_0";
     p.Set("iResType", V(kind));
