@@ -39,8 +39,8 @@ class TESqlManager {
   int64_t QueryMultiRecordSet(List& records, const std::string& sql, const char* source, int line) {
     dao::CExecResult result;
     dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
-        *m_pSession, dao::AutoAssembleSqlID(source, "QueryMultiRecordSet", line), dao::SQL_TYPE_ANY, sql,
-        dao::no_param, result);
+        *m_pSession, dao::AutoAssembleSqlID(source, "QueryMultiRecordSet", line), dao::SQL_TYPE_ANY, sql, dao::no_param,
+        result);
     if (!st.IsOK()) return st.GetErrCode() != 0 ? st.GetErrCode() : -1;
     List read;
     do {

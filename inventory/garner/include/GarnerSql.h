@@ -9,7 +9,6 @@
 #include <string>
 
 #include "DaoSession.h"
-
 #include "InventoryDbEngine.h"
 #include "VUDOTrace.h"
 

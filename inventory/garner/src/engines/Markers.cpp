@@ -173,7 +173,8 @@ uint64_t CInventoryNEDBEngine::EraseNeSeriNo(int32_t devId) {
 uint64_t CInventoryShelfDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, const std::string& scope) {
   const std::string id = "VUDO_invda::CInventoryShelfDBEngineDAO::EraseUsermark_4__WrapSql__branch_";
   if (scope == "ne")
-    return RunDelete("EraseUsermark", this, id + "1", One(devId), kEraseContext, "Delete usermarker table", 1, __LINE__);
+    return RunDelete("EraseUsermark", this, id + "1", One(devId), kEraseContext, "Delete usermarker table", 1,
+                     __LINE__);
   return RunDelete("EraseUsermark", this, id + "0", Keys({{"iDevID", devId}, {"iShelfID", shelfId}}), kEraseContext,
                    "Delete usermarker table", 1, __LINE__);
 }
@@ -182,8 +183,10 @@ uint64_t CInventoryBoardDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, 
                                                 const std::string& scope) {
   const std::string id = "VUDO_invda::CInventoryBoardDBEngineDAO::EraseUsermark__WrapSql__branch_";
   if (scope == "ne")
-    return RunDelete("EraseUsermark", this, id + "1", One(devId), kEraseContext, "Delete usermarker table", 1, __LINE__);
-  return RunDelete("EraseUsermark", this, id + "0", Keys({{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}}), kEraseContext,
+    return RunDelete("EraseUsermark", this, id + "1", One(devId), kEraseContext, "Delete usermarker table", 1,
+                     __LINE__);
+  return RunDelete("EraseUsermark", this, id + "0",
+                   Keys({{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}}), kEraseContext,
                    "Delete usermarker table", 1, __LINE__);
 }
 
@@ -191,7 +194,8 @@ uint64_t CInventorySubBoardDBEngine::EraseUsermark(int32_t devId, int32_t shelfI
                                                    const std::string& scope) {
   const std::string id = "VUDO_invda::CInventorySubBoardDBEngineDAO::EraseUsermark_5__WrapSql__branch_";
   if (scope == "ne")
-    return RunDelete("EraseUsermark", this, id + "1", One(devId), kEraseContext, "Delete usermarker table", 1, __LINE__);
+    return RunDelete("EraseUsermark", this, id + "1", One(devId), kEraseContext, "Delete usermarker table", 1,
+                     __LINE__);
   return RunDelete("EraseUsermark", this, id + "0",
                    Keys({{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}, {"iSubSlotID", subSlotId}}),
                    kEraseContext, "Delete usermarker table", 1, __LINE__);

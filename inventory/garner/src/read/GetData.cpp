@@ -41,8 +41,8 @@ std::string GenerateCheckTempTableSqlStr__JoinSql(dao::CSqlSession* session, con
                     rc);
 }
 
-std::string GetDataFromTempTable__JoinSql(dao::CSqlSession* session, const std::string& text,
-                                          const std::string& table, const char* fields, uint64_t& rc) {
+std::string GetDataFromTempTable__JoinSql(dao::CSqlSession* session, const std::string& text, const std::string& table,
+                                          const char* fields, uint64_t& rc) {
   dao::CParamSet p;
   p.Set("in_GetTempTableName", Txt(table));
   p.Set("in_m_pExtObj_GetFieldString", Txt(fields));
@@ -60,8 +60,8 @@ std::string GetDataFromOrigTable__JoinSql(dao::CSqlSession* session, const std::
 
 std::string GetDataOneView__JoinSql(dao::CSqlSession* session, const std::string& text, int branch,
                                     const dao::CParamSet& params, uint64_t& rc) {
-  return JoinedText(session, "VUDO_invda::GlobalDAO::GetDataOneView__JoinSql__branch_" + std::to_string(branch),
-                    params, text, rc);
+  return JoinedText(session, "VUDO_invda::GlobalDAO::GetDataOneView__JoinSql__branch_" + std::to_string(branch), params,
+                    text, rc);
 }
 
 }  // namespace
@@ -161,7 +161,8 @@ std::string GetDataOneView(const RegViewInfo& view, const std::string& condition
                            int32_t kind, uint64_t userId, const std::string& fields) {
   const int dbKind = detail::DbKind();
   const std::string v = CombineDbNameObject(dbKind, view.m_dbName, view.m_viewName);
-  std::string sel = "select " + fields + " from " + v + (dbKind == 2 ? " tbl_DataSource_T" : " as tbl_DataSource_T") + "\n";
+  std::string sel =
+      "select " + fields + " from " + v + (dbKind == 2 ? " tbl_DataSource_T" : " as tbl_DataSource_T") + "\n";
   if (kind == INV_RES_SHELF)
     sel +=
         " left outer join view_phyRelation  VW_PHY on VW_PHY.iPhyDevId = tbl_DataSource_T.iDevId and "

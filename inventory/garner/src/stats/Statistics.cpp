@@ -11,8 +11,8 @@
 #include "InventoryDbEngineImpl.h"
 #include "ManagerDevTempTableGuard.h"
 #include "PlinthDb.h"
-#include "TESqlManager.h"
 #include "StatisticCondition.h"
+#include "TESqlManager.h"
 #include "VUDOProgress.h"
 #include "VUDOTaskContext.h"
 #include "VUDOText.h"
@@ -99,8 +99,8 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
         Plinth::TESqlManager mgr(m_pSession);
         std::string joined;
         dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql(
-            *mgr.Session(),
-            std::string("VUDO_invda::GlobalDAO::SelectView__JoinSql__branch_") + (rack ? "1" : "0"), p, joined);
+            *mgr.Session(), std::string("VUDO_invda::GlobalDAO::SelectView__JoinSql__branch_") + (rack ? "1" : "0"), p,
+            joined);
         if (!st.IsOK()) {
           detail::Dbg(1, "SelectView cannot be joined: %s", st.GetErrMsg().c_str());
           detail::ImplError(1, "Get statistic data from database", st.GetErrCode(), __LINE__);
@@ -110,14 +110,16 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
       }
       selects += one;
     }
-    std::string text = "select " + g + ", sum(recordcount) as recordcount from (\n" + selects + ") countdata group by " + g;
+    std::string text =
+        "select " + g + ", sum(recordcount) as recordcount from (\n" + selects + ") countdata group by " + g;
     dao::CParamSet p;
     p.Set("strGroup", detail::Txt(g));
     p.Set("stream2_1454_AppendByLoop", detail::Txt(selects));
     dao::CExecResult own;
     rc = detail::RunFrame(m_pSession, "VUDO_invda::CInventoryDbEngineImplDAO::StatisticData__JoinSql", p, text,
-                          rows != nullptr ? rows : &own, dao::AutoAssembleSqlID("garner_unity", "StatisticData", __LINE__),
-                          dao::SQL_TYPE_SELECT, false, "StatisticData__JoinSql: %d");
+                          rows != nullptr ? rows : &own,
+                          dao::AutoAssembleSqlID("garner_unity", "StatisticData", __LINE__), dao::SQL_TYPE_SELECT,
+                          false, "StatisticData__JoinSql: %d");
     Progress(80);
     detail::Dbg(1, "Statistic SQL:%s", text.c_str());
     if (rc != 0) detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(rc), __LINE__);
@@ -215,8 +217,9 @@ uint64_t CInventoryDbEngineImpl::_StatisticPortData(int32_t resourceType, std::m
     first = false;
     dao::CExecResult r;
     uint64_t one = detail::Run(
-        m_pSession, "VUDO_invda::CInventoryDbEngineImpl_DAO::StatisticPortData__JoinSql__branch_" + std::to_string(branch),
-        ps, text, &r);
+        m_pSession,
+        "VUDO_invda::CInventoryDbEngineImpl_DAO::StatisticPortData__JoinSql__branch_" + std::to_string(branch), ps,
+        text, &r);
     if (one != 0) detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(one), __LINE__);
     if (Plinth::GetDBErrCode(r, "_StatisticDBEngine") != 0 || one != 0) {
       one = INVDA_ERR_COUNT_FAILED;
@@ -226,7 +229,8 @@ uint64_t CInventoryDbEngineImpl::_StatisticPortData(int32_t resourceType, std::m
     }
     Progress(p);
     p += step;
-    if (one != 0) detail::ImplError(1, "Get statistic data from database for 1st batch", static_cast<int64_t>(one), __LINE__);
+    if (one != 0)
+      detail::ImplError(1, "Get statistic data from database for 1st batch", static_cast<int64_t>(one), __LINE__);
     if (VUDO_util::IsTaskCanceled()) {
       detail::Dbg(1, "[_StatisticPortData] task canceled.");
       break;

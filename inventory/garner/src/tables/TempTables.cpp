@@ -232,9 +232,9 @@ CManagerDevTempTableGuard::CManagerDevTempTableGuard(unsigned long userId, dao::
   // Create. The data-access layer rewrites the table name into its server's
   // form; the guard keeps the rewritten name and builds the statement from it.
   dao::CorrectGrammar_ForTableName(name);
-  const std::string createText =
-      key.empty() ? "create table " + name + " (ID1 int)"
-                  : "create table " + name + " (ID1 int,constraint " + key + " primary key (ID1))";
+  const std::string createText = key.empty()
+                                     ? "create table " + name + " (ID1 int)"
+                                     : "create table " + name + " (ID1 int,constraint " + key + " primary key (ID1))";
   dao::CParamSet cp;
   cp.Set("strTableName", Txt(name));
   uint64_t crc;

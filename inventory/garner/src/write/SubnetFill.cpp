@@ -127,21 +127,23 @@ uint64_t CInventoryDbEngineImpl::SubnetFill() {
   const std::string byOne = "substr(t.strSubNet, 5, 10) = v.neid";
   std::vector<Pass> passes;
   if (ne) {
-    passes = {{&CInventoryDbEngineImpl::MakeSelectOneCondition, 3, 4, "strSubNet", "strSubnetID", byOne, "where SUBSTRING(t.strSubNet, 5, 10) = v.neid",
-               "ResType is NE,select ONE,InsertDataIntoTmpTable filed!", "update temp table error 2",
-               "drop submap temp table failed 2"},
-              {&CInventoryDbEngineImpl::MakeSelectNeCondition, 6, 7, "strSubNet", "strSubnetID", "t.iDevId = cast(v.neid as int) and t.strSubNet = '--'",
+    passes = {{&CInventoryDbEngineImpl::MakeSelectOneCondition, 3, 4, "strSubNet", "strSubnetID", byOne,
+               "where SUBSTRING(t.strSubNet, 5, 10) = v.neid", "ResType is NE,select ONE,InsertDataIntoTmpTable filed!",
+               "update temp table error 2", "drop submap temp table failed 2"},
+              {&CInventoryDbEngineImpl::MakeSelectNeCondition, 6, 7, "strSubNet", "strSubnetID",
+               "t.iDevId = cast(v.neid as int) and t.strSubNet = '--'",
                "where t.iDevId = convert(int,v.neid) and t.strSubNet = '--'",
                "ResType is NE,select NE,InsertDataIntoTmpTable filed!", "update temp table error",
                "drop submap temp table failed"}};
   } else {
-    passes = {
-        {&CInventoryDbEngineImpl::MakeSelectNeCondition, 9, 10, "strSubnet", "strSubnetPath", "t.iDevId = cast(v.neid as int)",
-         "where t.iDevId = convert(int,v.neid)", "ResType is Duruz,select NE,InsertDataIntoTmpTable filed!",
-         "update temp table error", "drop submap temp table failed"},
-        {&CInventoryDbEngineImpl::MakeSelectOneCondition, 12, 13, "strSubnet", "strSubnetPath", "t.iRelevantOneId = cast(v.neid as int)",
-         "where t.iRelevantOneId = convert(int,v.neid)", "ResType is Duruz,select ONE,InsertDataIntoTmpTable filed!",
-         "update temp table error 2", "drop submap temp table failed"}};
+    passes = {{&CInventoryDbEngineImpl::MakeSelectNeCondition, 9, 10, "strSubnet", "strSubnetPath",
+               "t.iDevId = cast(v.neid as int)", "where t.iDevId = convert(int,v.neid)",
+               "ResType is Duruz,select NE,InsertDataIntoTmpTable filed!", "update temp table error",
+               "drop submap temp table failed"},
+              {&CInventoryDbEngineImpl::MakeSelectOneCondition, 12, 13, "strSubnet", "strSubnetPath",
+               "t.iRelevantOneId = cast(v.neid as int)", "where t.iRelevantOneId = convert(int,v.neid)",
+               "ResType is Duruz,select ONE,InsertDataIntoTmpTable filed!", "update temp table error 2",
+               "drop submap temp table failed"}};
   }
   std::map<std::string, std::string> cond;
   std::list<NodeStruct> nodes;

@@ -9,11 +9,11 @@
 #include "ManagerDevTempTableGuard.h"
 #include "MantlePaths.h"
 #include "PlinthDb.h"
+#include "TESqlManager.h"
 #include "VUDOTaskContext.h"
 #include "VUDOText.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoProcess.h"
-#include "TESqlManager.h"
 #include "ZetoReg.h"
 
 namespace VUDO_invda {
@@ -101,8 +101,7 @@ dao::CParamSet CopyParams(const CopyPieces& p, bool markers, const std::string& 
   ps.Set("strCondition", Txt(p.condition));
   detail::SetViewRecord(ps, "viewinfo", p.view);
   if (!p.mngTable.empty()) ps.Set("strTableName", Txt(p.mngTable));
-  if (!p.filterTable.empty())
-    ps.Set("m_strFilterTalName", Txt(CombineDbNameObject(dbKind, "tempdb", p.filterTable)));
+  if (!p.filterTable.empty()) ps.Set("m_strFilterTalName", Txt(CombineDbNameObject(dbKind, "tempdb", p.filterTable)));
   return ps;
 }
 
@@ -127,10 +126,10 @@ uint64_t RunCopy(dao::CSqlSession* session, dao::CExecResult& result, const std:
 uint64_t WriteOneDBToTempTable__ExecSql(dao::CSqlSession* session, dao::CExecResult& result, const CopyPieces& p,
                                         const std::string& text) {
   const int dbKind = detail::DbKind();
-  return RunCopy(session, result,
-                 "VUDO_invda::CInventoryDbEngineImpl_DAO::WriteOneDBToTempTable__ExecSql__branch_" +
-                     std::to_string(JoinBranch(p)),
-                 CopyParams(p, true, "", dbKind), text);
+  return RunCopy(
+      session, result,
+      "VUDO_invda::CInventoryDbEngineImpl_DAO::WriteOneDBToTempTable__ExecSql__branch_" + std::to_string(JoinBranch(p)),
+      CopyParams(p, true, "", dbKind), text);
 }
 
 uint64_t WriteOneDBToTempTable__ExecSql_2(dao::CSqlSession* session, dao::CExecResult& result, const CopyPieces& p,
@@ -217,8 +216,7 @@ uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTable(const RegViewInfo& view,
   detail::Dbg(1, "CInventoryDbEngineImpl::_WriteOneDBToTempTable:%s", text.c_str());
   if (ZetoIsExit()) return 0;
   // A server without lower() gets the statement once more without it.
-  if (rc != 0 && text.find("lower(") != std::string::npos &&
-      VUDO_util::ReplaceString(text, "lower(", "(", 0, 0) != 0) {
+  if (rc != 0 && text.find("lower(") != std::string::npos && VUDO_util::ReplaceString(text, "lower(", "(", 0, 0) != 0) {
     detail::Dbg(1, "CInventoryDbEngineImpl::_WriteOneDBToTempTable:%s", text.c_str());
     Plinth::TESqlManager mgr(m_pSession);
     rc = static_cast<uint64_t>(mgr.ExecSql(text));

@@ -168,8 +168,7 @@ SL_ROW(11535628, 1, QAsnGetAllCabinetReq, QAsnGetAllCabinetRsp, &OnGetAllCabinet
 SL_ROW(11535627, 243, QAsnCreateCabinetReq, QAsnCreateCabinetRsp, (&Logged<11535627, OnCreateRackForScript>));
 SL_ROW(11535625, 1, QAsnGetSubshelfInfoReq, QAsnGetSubshelfInfoRsp, &OnGetSubshelves);
 SL_ROW(11535626, 1, QAsnSetSubshelfInfoReq, QAsnSetSubshelfInfoRsp, &OnImportSubShelf);
-SL_ROW(11538423, 1, qinventorysubrack::QAsnGetSubRackInfoReq, qinventorysubrack::QAsnGetSubRackInfoRsp,
-       &OnGetRackInfo);
+SL_ROW(11538423, 1, qinventorysubrack::QAsnGetSubRackInfoReq, qinventorysubrack::QAsnGetSubRackInfoRsp, &OnGetRackInfo);
 SL_ROW(11534703, 1, AsnModifyRackPosDesReq, AsnModifyRackPosDesRsp, &OnModifyShelfPosDes);
 
 INV_COMMON_MOUDULE::siteledger g_siteledger;

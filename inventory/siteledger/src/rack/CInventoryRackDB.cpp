@@ -317,7 +317,8 @@ uint32_t CInventoryRackDB::SetRackData(int32_t userId, const CInventoryRackInfo&
   p.Set("iUserId", V(userId));
   const auto& layout = dao::CRecordTraits<CInventoryRackInfo>::Layout();
   const std::vector<std::string> fields = layout.FieldNames();
-  layout.EachValue(rack, [&](size_t i, dao::CDbValue v) { p.Set("oRackInfo." + fields[i], dao::CParamValue(std::move(v))); });
+  layout.EachValue(rack,
+                   [&](size_t i, dao::CDbValue v) { p.Set("oRackInfo." + fields[i], dao::CParamValue(std::move(v))); });
   dao::CExecResult r;
   uint32_t rc = Code(s.Select("CInventoryRackDBDAO::SetRackData__ExecSql", p, r), r, ctx);
   if (rc != 0) {

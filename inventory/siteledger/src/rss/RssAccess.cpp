@@ -25,10 +25,7 @@ int32_t RoomIdOfNativeId(const std::string& text) { return text.size() == 41 ? 0
 
 }  // namespace siteledger
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 namespace INV_COMMON {
 

@@ -91,8 +91,8 @@ int ParseShelfInfo(const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page, std
 int ParseSiteInfo(RoomMap& rooms, const std::string& marker, std::string url);
 int ParseRackInfo(RackMap& racks, RoomMap& rooms, const std::string& marker, std::string url);
 int ParseNeInfo(const NeGroup& group, std::list<NeBatch>& batches, const std::string& marker, std::string url);
-int ParseShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, const std::string& marker,
-                   std::string url, const NeBatch& batch);
+int ParseShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, const std::string& marker, std::string url,
+                   const NeBatch& batch);
 // The all-NE path.
 int GetAllShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks);
 int GetAllNEInfoFromRSS(std::map<std::string, std::string>& nes, const std::string& marker);

@@ -289,13 +289,15 @@ int ParseShelfInfo(const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page, std
 }
 
 int GetRoomInfoWithMarker(const std::string& url, const std::string& marker, std::list<CInventorySiteInfo>& rooms) {
-  return ReadPages(url, marker, kSitePages,
-                   [&](const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page) { return ParseSiteInfo(rsp, page, rooms); });
+  return ReadPages(url, marker, kSitePages, [&](const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page) {
+    return ParseSiteInfo(rsp, page, rooms);
+  });
 }
 
 int GetRackInfoWithMarker(const std::string& url, const std::string& marker, RackMap& racks) {
-  return ReadPages(url, marker, kRackPages,
-                   [&](const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page) { return ParseRackInfo(rsp, page, racks); });
+  return ReadPages(url, marker, kRackPages, [&](const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page) {
+    return ParseRackInfo(rsp, page, racks);
+  });
 }
 
 int GetShelfInfoWithMarker(const std::string& url, const std::string& marker, std::list<CInventoryShelfInfo>& shelves,
@@ -542,8 +544,8 @@ int ParseNeInfo(const NeGroup& group, std::list<NeBatch>& batches, const std::st
   });
 }
 
-int ParseShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, const std::string& marker,
-                   std::string url, const NeBatch& batch) {
+int ParseShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, const std::string& marker, std::string url,
+                   const NeBatch& batch) {
   if (url.empty()) {
     std::vector<std::string> resIds;
     for (const auto& kv : batch) resIds.push_back(kv.second.first);

@@ -175,7 +175,8 @@ uint32_t CInventorySiteDB::SetSiteData(int32_t userId, const CInventorySiteInfo&
   p.Set("iUserId", V(userId));
   const auto& layout = dao::CRecordTraits<CInventorySiteInfo>::Layout();
   const std::vector<std::string> fields = layout.FieldNames();
-  layout.EachValue(site, [&](size_t i, dao::CDbValue v) { p.Set("oSiteInfo." + fields[i], dao::CParamValue(std::move(v))); });
+  layout.EachValue(site,
+                   [&](size_t i, dao::CDbValue v) { p.Set("oSiteInfo." + fields[i], dao::CParamValue(std::move(v))); });
   dao::CExecResult r;
   uint32_t rc = Code(s.Select("CInventorySiteDBDAO::SetSiteData__ExecSql", p, r), "CInventorySiteDB::SetSiteData");
   if (rc != 0) {
