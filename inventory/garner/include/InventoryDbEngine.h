@@ -142,7 +142,7 @@ class CInventoryDbEngine {
   virtual uint64_t AggregationData(const asninv_slidewindow::AsnDmfCommonFilterConditionList& filters);
   // Counts per group of the rows whose device is in `idTable` (column ID1);
   // failures are traced only. The rows go to `rows` when given.
-  virtual uint64_t Statistic(const CStatisticCondition& cond, std::string idTable);
+  virtual void Statistic(const CStatisticCondition& cond, std::string idTable);
   void Statistic(const CStatisticCondition& cond, const std::string& idTable, dao::CExecResult* rows);
   virtual uint64_t _StatisticPortData(int32_t kind, std::map<int32_t, int32_t>& out, const CStatisticCondition& cond);
   virtual uint64_t GetPortRateList(int32_t kind, std::list<std::string>& out);

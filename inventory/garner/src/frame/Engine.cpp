@@ -80,9 +80,8 @@ uint64_t CInventoryDbEngine::GetPortRateList(int32_t k, std::list<std::string>& 
 uint64_t CInventoryDbEngine::StatisticData(int32_t t, const CStatisticCondition& c, dao::CExecResult& rows) {
   FORWARD(StatisticRows(t, c, &rows));
 }
-uint64_t CInventoryDbEngine::Statistic(const CStatisticCondition& cond, std::string idTable) {
+void CInventoryDbEngine::Statistic(const CStatisticCondition& cond, std::string idTable) {
   Statistic(cond, idTable, nullptr);
-  return 0;
 }
 void CInventoryDbEngine::Statistic(const CStatisticCondition& cond, const std::string& idTable,
                                    dao::CExecResult* rows) {
