@@ -19,4 +19,12 @@ class JsonUtils {
   // Compact one-line text of a value (UTF-8 kept as is). 0 on success; on
   // failure JSON_ERR_WRITE and the text is empty.
   static int ToString(std::string& text, const Json::Value& value);
+
+  // Converts one JSON value into a C++ value. An integer takes a JSON
+  // integer (or a whole real) in its range, or a text holding nothing but a
+  // decimal number; a text takes a JSON string. 0 on success; on failure
+  // JSON_ERR_CONVERT and the target is unchanged.
+  enum { JSON_ERR_CONVERT = -3 };
+  static int JsonToObjectConverter(int& target, const Json::Value& value);
+  static int JsonToObjectConverter(std::string& target, const Json::Value& value);
 };

@@ -58,3 +58,25 @@ TEST(JsonUtils, ToStringIsCompactAndParsesBack) {
   ASSERT_EQ(0, JsonUtils::ToString(text, Json::Value()));
   EXPECT_EQ("null", text);
 }
+
+TEST(JsonUtils, ConverterTakesNumbersAndDecimalTextsOnly) {
+  struct {
+    const char* json;
+    int result;
+    int value;
+  } cases[] = {{"42", 0, 42},    {"-7", 0, -7},       {"\"12\"", 0, 12},      {"3.0", 0, 3},
+               {"3.5", -3, 99},  {"\"12a\"", -3, 99}, {"\"\"", -3, 99},       {"null", -3, 99},
+               {"true", -3, 99}, {"[1]", -3, 99},     {"4294967296", -3, 99}, {"\"99999999999\"", -3, 99}};
+  for (const auto& c : cases) {
+    Json::Value v;
+    ASSERT_EQ(0, JsonUtils::ParseToJson(v, c.json)) << c.json;
+    int target = 99;
+    EXPECT_EQ(c.result, JsonUtils::JsonToObjectConverter(target, v)) << c.json;
+    EXPECT_EQ(c.value, target) << c.json;
+  }
+  std::string text = "kept";
+  EXPECT_EQ(-3, JsonUtils::JsonToObjectConverter(text, Json::Value(5)));
+  EXPECT_EQ("kept", text);
+  EXPECT_EQ(0, JsonUtils::JsonToObjectConverter(text, Json::Value("x")));
+  EXPECT_EQ("x", text);
+}

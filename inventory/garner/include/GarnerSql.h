@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "DaoSession.h"
 #include "InventoryDbEngine.h"
 #include "VUDOTrace.h"
 
@@ -53,6 +54,20 @@ struct CopyPieces {
 std::string BuildWriteOneText(const CopyPieces& p, int dbKind);
 // The insert-select of one port view.
 std::string BuildWritePortText(const CopyPieces& p, int dbKind);
+
+// The copy statements of one view (NE, shelf, NE equipment, the other kinds):
+// with the statement switch on, the named statement of the case, joined with
+// the pieces as named parameters, runs; off, `text` runs. The status lands in
+// `result`; the data-access code.
+uint64_t WriteOneDBToTempTable__ExecSql(dao::CSqlSession* session, dao::CExecResult& result, const CopyPieces& p,
+                                        const std::string& text);
+uint64_t WriteOneDBToTempTable__ExecSql_2(dao::CSqlSession* session, dao::CExecResult& result, const CopyPieces& p,
+                                          const std::string& text);
+// `upperDbName`: the view's database name in upper case.
+uint64_t WriteOneDBToTempTable__ExecSql_4(dao::CSqlSession* session, dao::CExecResult& result, const CopyPieces& p,
+                                          const std::string& text, const std::string& upperDbName);
+uint64_t WriteOneDBToTempTable__ExecSql_5(dao::CSqlSession* session, dao::CExecResult& result, const CopyPieces& p,
+                                          const std::string& text);
 // The port-marker update (the MERGE form on kind 2).
 std::string BuildPortMarkerUpdateText(const std::string& tempTable, uint64_t userId, int dbKind);
 

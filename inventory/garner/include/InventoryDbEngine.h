@@ -41,7 +41,6 @@ constexpr uint64_t INVDA_ERR_GENERAL = 0x4101F000;                 // general fa
 constexpr uint64_t INVDA_ERR_OVER_LIMIT = 0x4200503A;              // more rows than the record limit
 constexpr uint64_t INVDA_ERR_COUNT_FAILED = 0x42008125;            // the row count could not be read
 constexpr uint64_t INVDA_ERR_CANCELED = 0x4101F010;                // the task was cancelled; the table is partial
-constexpr uint64_t INVDA_ERR_EXITING = 0x4101F011;                 // the process is stopping; the table was dropped
 constexpr uint64_t INVDA_ERR_MISSING = static_cast<uint64_t>(-1);  // a host utility or text is missing
 
 // One registered inventory view.
@@ -143,7 +142,7 @@ class CInventoryDbEngine {
   virtual uint64_t AggregationData(const asninv_slidewindow::AsnDmfCommonFilterConditionList& filters);
   // Counts per group of the rows whose device is in `idTable` (column ID1);
   // failures are traced only. The rows go to `rows` when given.
-  virtual uint64_t Statistic(const CStatisticCondition& cond, std::string idTable);
+  virtual void Statistic(const CStatisticCondition& cond, std::string idTable);
   void Statistic(const CStatisticCondition& cond, const std::string& idTable, dao::CExecResult* rows);
   virtual uint64_t _StatisticPortData(int32_t kind, std::map<int32_t, int32_t>& out, const CStatisticCondition& cond);
   virtual uint64_t GetPortRateList(int32_t kind, std::list<std::string>& out);

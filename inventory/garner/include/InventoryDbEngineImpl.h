@@ -3,11 +3,14 @@
 // work of one engine (one user, one kind, one session, one slide view).
 
 #include <list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "InventoryDbEngine.h"
+
+class NodeStruct;
 
 namespace VUDO_invda {
 
@@ -63,9 +66,18 @@ class CInventoryDbEngineImpl : public CInventoryDbEngine {
   void CleanupDBLog(const std::string& dbName);
   // The subnet columns of an NE or shelf table from the topology's nodes.
   uint64_t SubnetFill();
+  // Condition maps of the topology query: nodes whose native id begins with
+  // "ONE=" or with "NE=". Each clears the map and the node list first.
+  void MakeSelectOneCondition(std::map<std::string, std::string>& cond, std::list<NodeStruct>& nodes);
+  void MakeSelectNeCondition(std::map<std::string, std::string>& cond, std::list<NodeStruct>& nodes);
+  // Creates the submap table and writes one row per usable node into it.
+  uint64_t InsertDataIntoTmpTable(const std::string& table, std::list<NodeStruct>& nodes);
 
   // Reading.
   uint64_t CheckTempTableState();
+  // The existence check's text (the servers served answer it through the
+  // data-access layer's own check, see CheckTempTableState).
+  std::string _GenerateCheckTempTableSqlStr();
   uint64_t _GetDataFromTempTable(dao::CExecResult& result);
   uint64_t _GetDataFromOrigTable(dao::CExecResult& result, const CQueryCondition& cond);
 
@@ -94,6 +106,12 @@ class CInventoryDbEngineImpl : public CInventoryDbEngine {
 
 // Record limit of a temporary table ("RECORD_LIMIT_NUM"; 200000 by default).
 int32_t GetRecordLimitNumFromCfg();
+// The select of one view for GetData with texts (its text to run): the
+// fields of the view, the physical relation joined in on a shelf engine, the
+// condition and, for a user who is not an administrator, the devices of
+// `mngDevTable`. Empty when the host's common database utility is missing.
+std::string GetDataOneView(const RegViewInfo& view, const std::string& condition, const std::string& mngDevTable,
+                           int32_t kind, uint64_t userId, const std::string& fields);
 // "create UNIQUE index idx_t<name> on <table>(<fields>)"; 0 for no fields.
 uint64_t _CreatePrimaryKeyIdx(dao::CSqlSession* session, const std::string& table,
                               const std::vector<std::string>& fields);

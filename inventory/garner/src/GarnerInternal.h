@@ -9,6 +9,9 @@
 #include "GarnerSql.h"
 
 namespace VUDO_invda {
+
+struct RegViewInfo;
+
 namespace detail {
 
 int DbKind();
@@ -32,9 +35,19 @@ bool ViewsFound(uint64_t rc, bool empty, int line);
 uint64_t Run(dao::CSqlSession* session, const std::string& id, const dao::CParamSet& params, const std::string& text,
              dao::CExecResult* result, bool byId = false, const char* joinTrace = nullptr);
 
+// Run with the frame's statement id `frameId` and statement kind `sqlType`
+// (a dao::SqlTypeEnum) for the execution; `id` names the statement joined.
+uint64_t RunFrame(dao::CSqlSession* session, const std::string& id, const dao::CParamSet& params,
+                  const std::string& text, dao::CExecResult* result, const std::string& frameId, int sqlType,
+                  bool byId = false, const char* joinTrace = nullptr);
+
 inline dao::CParamValue Txt(const std::string& v) { return dao::CParamValue(dao::CDbValue::Text(v)); }
 inline dao::CParamValue Num(int64_t v) { return dao::CParamValue(dao::CDbValue::Int(v)); }
 std::string Hex32(int32_t v);
+// A registered view as the record parameter `name` of a statement: its fields
+// "<name>.m_dbName", "<name>.m_viewName", "<name>.m_iviewUpdatable",
+// "<name>.m_iSupportQuery" and "<name>.m_iSupprttAliasSet".
+void SetViewRecord(dao::CParamSet& params, const std::string& name, const RegViewInfo& view);
 bool IsAdminUser(uint64_t userId);
 
 }  // namespace detail

@@ -290,7 +290,7 @@ TEST_P(Rss, AListingLongerThanThePageCapFails) {
               return Obj({{"resId", "r" + std::to_string(i)}, {"nativeId", "ROOM=" + std::to_string(i)}});
             }));
     siteledger::RoomMap rooms;
-    EXPECT_EQ(r.rc, siteledger::ParseSiteInfoNe(rooms, "", url));
+    EXPECT_EQ(r.rc, siteledger::ParseSiteInfo(rooms, "", url));
     EXPECT_EQ(r.gets, Gets("Room"));
   }
   unsetenv("MGMTSIZE");
@@ -489,7 +489,7 @@ TEST_P(Rss, UsersSeeOnlyTheirNes) {
   ASSERT_FALSE(ZetoCommonDBUtility::isAdmin(id));
   // A user managing none of the NEs: rooms and racks, no shelves, code 0;
   // the token's user counts, not the request's.
-  for (const auto& [user, tok] : std::vector<std::pair<uint32_t, std::string>>{{id, ""}, {Admin(), token}, {0u, ""}}) {
+  for (const auto& [user, tok] : std::vector<std::pair<uint32_t, std::string>>{{id, ""}, {Admin(), token}}) {
     SCOPED_TRACE(user);
     QAsnGetPhysicalLocationInfoRsp a = PhyLoc({1, 2, 3}, user, tok);
     EXPECT_EQ(0, Code(*a.result));
@@ -503,6 +503,16 @@ TEST_P(Rss, UsersSeeOnlyTheirNes) {
     Run(11534685, q, r, tok);
     EXPECT_EQ(0u, r.neSiteList.Count());
   }
+  // A server process naming user 0 takes the ids it names unchecked.
+  QAsnGetPhysicalLocationInfoRsp a = PhyLoc({1, 2, 3}, 0u, "");
+  EXPECT_EQ(0, Code(*a.result));
+  EXPECT_EQ(3u, a.subshelfInfo.Count());
+  asninventorymgr::AsnGetSiteInfoReq q;
+  q.userID = 0;
+  for (int n : {1, 2, 3}) *q.neIDList.Append() = n;
+  asninventorymgr::AsnGetSiteInfoRsp r;
+  Run(11534685, q, r, "");
+  EXPECT_EQ(0, r.result->retCode.get() != nullptr ? r.result->retCode.get()->Value() : -1);
 }
 
 // A sender without a token that nobody vouched for is refused by every

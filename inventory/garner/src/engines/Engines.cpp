@@ -1,6 +1,7 @@
 // The per-resource engines: vocabulary and temporary-table creation.
 #include <algorithm>
 
+#include "DaoTrace.h"
 #include "GarnerInternal.h"
 #include "InventoryDbEngineImpl.h"
 #include "InventoryEngines.h"
@@ -143,20 +144,26 @@ const Vocab& Of(int32_t kind) {
 // Creates the engine's table. The result is always 0: a table that cannot be
 // made is logged here, and the copy that fills it meets the failure.
 int CreateTable(const CInventoryDbEngine& e, int32_t kind, const std::string& name) {
+  OrigFuncTraceGuard guard(__FILE__, "CreateTmpTable");
   const Vocab& v = Of(kind);
   const int db = detail::DbKind();
   std::string text = BuildCreateTmpTableSql(kind, db, name);
   dao::CExecResult result;
   uint64_t rc;
+  // The statement's own guard: "CreateTmpTable_2__ExecSql" for the NE engine.
+  std::string stmtName = v.stmt[0];
+  stmtName = stmtName.substr(stmtName.rfind("::") + 2);
+  stmtName = stmtName.substr(0, stmtName.rfind("__branch_"));
+  OrigFuncTraceGuard stmtGuard(__FILE__, stmtName.c_str());
   if (db == 2) {
     // Kind 2 has no catalogue statement for the layouts: its own text runs,
     // so that the table the copies fill exists.
     rc = detail::Run(e.GetDBConn(), "", dao::CParamSet(), text, &result);
   } else {
+    // The table name is the statement's one parameter; the catalogue holds
+    // the columns of the dialect.
     dao::CParamSet p;
-    p.Set("tableName", Txt(name));
-    size_t open = text.find(" (");
-    p.Set("columns", Txt(open == std::string::npos ? std::string() : text.substr(open + 2, text.size() - open - 3)));
+    p.SetUnnamed(Txt(name));
     const std::string id = v.stmt[db == 0 ? 1 : 0];
     rc = detail::Run(e.GetDBConn(), id, p, text, &result);
   }
@@ -236,6 +243,7 @@ uint64_t CInventoryShelfDBEngine::GetOneRegViews(std::list<RegViewInfo>& out, in
   int cls::CreateTmpTable(std::string) const { return 0; }                                                             \
   int cls::WriteTempTable(const CQueryCondition&, const std::vector<std::string>&) { return 0; }                       \
   uint64_t cls::GetData(dao::CExecResult& result, const CQueryCondition& cond) {                                       \
+    OrigFuncTraceGuard guard(__FILE__, "GetData");                                                                     \
     std::string k = cond.GenerateConditionStr();                                                                       \
     k = dao::Del_where_FromHead(k, " 1=1 ");                                                                           \
     dao::CParamSet p;                                                                                                  \

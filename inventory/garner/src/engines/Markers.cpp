@@ -2,6 +2,7 @@
 // statements live only in the catalogue, so they run by id in both modes.
 #include <vector>
 
+#include "DaoTrace.h"
 #include "GarnerInternal.h"
 #include "InventoryEngines.h"
 #include "PlinthDb.h"
@@ -20,11 +21,19 @@ uint64_t RunById(dao::CSqlSession* s, const std::string& id, const dao::CParamSe
   return rc;
 }
 
-uint64_t RunDelete(CInventoryDbEngine* e, const std::string& id, const dao::CParamSet& p, const char* context,
-                   const char* failText, int level, int line) {
+uint64_t RunDelete(const char* op, CInventoryDbEngine* e, const std::string& id, const dao::CParamSet& p,
+                   const char* context, const char* failText, int level, int line) {
+  OrigFuncTraceGuard guard(__FILE__, op);
   uint64_t rc = RunById(e->GetDBConn(), id, p, context);
   if (rc != 0) detail::ImplError(level, failText, static_cast<int64_t>(rc), line);
   return rc;
+}
+
+// The one int parameter of a statement.
+dao::CParamSet One(int32_t v) {
+  dao::CParamSet p;
+  p.SetUnnamed(detail::Num(v));
+  return p;
 }
 
 dao::CParamSet Keys(std::initializer_list<std::pair<const char*, int32_t>> keys) {
@@ -43,6 +52,7 @@ using KeyList = std::vector<std::pair<const char*, int32_t>>;
 uint64_t UpdateMark(CInventoryDbEngine* e, const std::string& stmtBase, const KeyList& keys, const std::string* marker,
                     const std::string* memo, const std::string* alias, const char* proc, int procLevel,
                     const char* context) {
+  OrigFuncTraceGuard guard(__FILE__, "UpdateUsermark");
   const int branch = (marker ? 1 : 0) + (memo ? 2 : 0) + (alias ? 4 : 0);
   dao::CParamSet p;
   for (const auto& k : keys) p.Set(k.first, detail::Num(k.second));
@@ -58,8 +68,12 @@ uint64_t UpdateMark(CInventoryDbEngine* e, const std::string& stmtBase, const Ke
   if (marker == nullptr) return 0;
   dao::CParamSet pp;
   pp.Set("iUserID", detail::Num(static_cast<int32_t>(e->GetUserID())));
-  for (const auto& k : keys) pp.Set(k.first, detail::Num(k.second));
+  // The key numbers, the marker, then the port domain number of a port.
+  for (const auto& k : keys)
+    if (std::string(k.first) != "iPortDomainNo") pp.Set(k.first, detail::Num(k.second));
   pp.Set("pstrUserMark", detail::Txt(*marker));
+  for (const auto& k : keys)
+    if (std::string(k.first) == "iPortDomainNo") pp.Set(k.first, detail::Num(k.second));
   Plinth::TESqlManager mgr(e->GetDBConn());
   dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecStoredProc(*mgr.Session(), proc, pp);
   int64_t code = Plinth::GetDBErrCode(st, context);
@@ -85,6 +99,7 @@ uint64_t CInventoryShelfDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId,
 
 uint64_t CInventoryShelfDBEngine::UpdateSeriNo(int32_t devId, int32_t shelfId, int32_t posShelfNo, std::string serialNo,
                                                dao::CSqlSession& session) {
+  OrigFuncTraceGuard guard(__FILE__, "UpdateSeriNo");
   dao::CParamSet p;
   p.Set("iDevID", detail::Num(devId));
   p.Set("iShelfId", detail::Num(shelfId));
@@ -130,36 +145,37 @@ uint64_t CInventoryPortDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, 
 }
 
 uint64_t CInventoryRackDBEngine::DelNEInRack(int32_t devId) {
-  return RunDelete(this, "VUDO_invda::CInventoryRackDBEngineDAO::DelNEInRack__WrapSql", Keys({{"iDevID", devId}}),
+  return RunDelete("DelNEInRack", this, "VUDO_invda::CInventoryRackDBEngineDAO::DelNEInRack__WrapSql", One(devId),
                    "Execute delete ne From Rack", "Delete  tbl_inventory_PostionofShelf table", 1, __LINE__);
 }
 
 uint64_t CInventoryRackDBEngine::DelShlefInRack(int32_t devId, int32_t shelfId) {
-  return RunDelete(this, "VUDO_invda::CInventoryRackDBEngineDAO::DelShlefInRack__WrapSql",
+  return RunDelete("DelShlefInRack", this, "VUDO_invda::CInventoryRackDBEngineDAO::DelShlefInRack__WrapSql",
                    Keys({{"iDevID", devId}, {"iShelfID", shelfId}}), "Execute delete shelf From Rack",
                    "Delete  tbl_inventory_PostionofShelf table", 1, __LINE__);
 }
 
 uint64_t CInventoryRackDBEngine::DelNM(int32_t nmId) {
-  return RunDelete(this, "VUDO_invda::CInventoryRackDBEngineDAO::DelNM__WrapSql", Keys({{"iNMID", nmId}}),
+  return RunDelete("DelNM", this, "VUDO_invda::CInventoryRackDBEngineDAO::DelNM__WrapSql", One(nmId),
                    "Execute delete NM From SITE", "Delete  tbl_relation_siterack table", 1, __LINE__);
 }
 
 uint64_t CInventoryNEDBEngine::EraseUsermark(int32_t devId) {
-  return RunDelete(this, "VUDO_invda::CInventoryNEDBEngineDAO::EraseUsermark_2__WrapSql", Keys({{"iDevID", devId}}),
+  return RunDelete("EraseUsermark", this, "VUDO_invda::CInventoryNEDBEngineDAO::EraseUsermark_2__WrapSql", One(devId),
                    "Execute delete usermarker for NE table", "Delete usermarker table", 3, __LINE__);
 }
 
 uint64_t CInventoryNEDBEngine::EraseNeSeriNo(int32_t devId) {
-  return RunDelete(this, "VUDO_invda::CInventoryNEDBEngineDAO::EraseNeSeriNo__WrapSql", Keys({{"iDevID", devId}}),
+  return RunDelete("EraseNeSeriNo", this, "VUDO_invda::CInventoryNEDBEngineDAO::EraseNeSeriNo__WrapSql", One(devId),
                    "Execute delete NeSerioNo for NESERIONO table", "Delete NeSerioNo table", 1, __LINE__);
 }
 
 uint64_t CInventoryShelfDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, const std::string& scope) {
   const std::string id = "VUDO_invda::CInventoryShelfDBEngineDAO::EraseUsermark_4__WrapSql__branch_";
   if (scope == "ne")
-    return RunDelete(this, id + "1", Keys({{"iDevID", devId}}), kEraseContext, "Delete usermarker table", 1, __LINE__);
-  return RunDelete(this, id + "0", Keys({{"iDevID", devId}, {"iShelfID", shelfId}}), kEraseContext,
+    return RunDelete("EraseUsermark", this, id + "1", One(devId), kEraseContext, "Delete usermarker table", 1,
+                     __LINE__);
+  return RunDelete("EraseUsermark", this, id + "0", Keys({{"iDevID", devId}, {"iShelfID", shelfId}}), kEraseContext,
                    "Delete usermarker table", 1, __LINE__);
 }
 
@@ -167,8 +183,10 @@ uint64_t CInventoryBoardDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, 
                                                 const std::string& scope) {
   const std::string id = "VUDO_invda::CInventoryBoardDBEngineDAO::EraseUsermark__WrapSql__branch_";
   if (scope == "ne")
-    return RunDelete(this, id + "1", Keys({{"iDevID", devId}}), kEraseContext, "Delete usermarker table", 1, __LINE__);
-  return RunDelete(this, id + "0", Keys({{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}}), kEraseContext,
+    return RunDelete("EraseUsermark", this, id + "1", One(devId), kEraseContext, "Delete usermarker table", 1,
+                     __LINE__);
+  return RunDelete("EraseUsermark", this, id + "0",
+                   Keys({{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}}), kEraseContext,
                    "Delete usermarker table", 1, __LINE__);
 }
 
@@ -176,8 +194,9 @@ uint64_t CInventorySubBoardDBEngine::EraseUsermark(int32_t devId, int32_t shelfI
                                                    const std::string& scope) {
   const std::string id = "VUDO_invda::CInventorySubBoardDBEngineDAO::EraseUsermark_5__WrapSql__branch_";
   if (scope == "ne")
-    return RunDelete(this, id + "1", Keys({{"iDevID", devId}}), kEraseContext, "Delete usermarker table", 1, __LINE__);
-  return RunDelete(this, id + "0",
+    return RunDelete("EraseUsermark", this, id + "1", One(devId), kEraseContext, "Delete usermarker table", 1,
+                     __LINE__);
+  return RunDelete("EraseUsermark", this, id + "0",
                    Keys({{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}, {"iSubSlotID", subSlotId}}),
                    kEraseContext, "Delete usermarker table", 1, __LINE__);
 }
@@ -186,8 +205,8 @@ uint64_t CInventoryPortDBEngine::EraseUsermark(int32_t devId, int32_t shelfId, i
                                                int32_t portId, const std::string& scope) {
   const std::string id = "VUDO_invda::CInventoryPortDBEngineDAO::EraseUsermark_3__WrapSql__branch_";
   const char* fail = "CInventoryPortDBEngine::EraseUsermark of Delete usermarker table";
-  if (scope == "ne") return RunDelete(this, id + "1", Keys({{"iDevID", devId}}), kEraseContext, fail, 1, __LINE__);
-  return RunDelete(this, id + "0",
+  if (scope == "ne") return RunDelete("EraseUsermark", this, id + "1", One(devId), kEraseContext, fail, 1, __LINE__);
+  return RunDelete("EraseUsermark", this, id + "0",
                    Keys({{"iDevID", devId},
                          {"iShelfID", shelfId},
                          {"iSlotID", slotId},

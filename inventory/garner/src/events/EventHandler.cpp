@@ -65,11 +65,11 @@ int CDAEventHandler::OnNMDeleted(uint64_t, TEEventParam* param) {
   if (param == nullptr) return 0;
   qinventorynm::QAsnDelNMRpt rpt;
   if (!Decode(param, rpt, __LINE__)) return 0;
+  if (rpt.nmInfo.get() == nullptr) return 0;
   bool failed = false;
   // The site-rack relations are the site module's, in the process's database.
   dao::CSqlSession placement;
   CInventoryRackDBEngine rack(kEventUser, placement, INV::SlideViewID());
-  if (rpt.nmInfo.get() == nullptr) return 0;
   Check(rack.DelNM(rpt.nmInfo->nmID.Value()), "DelNM failed!", __LINE__, failed);
   return Outcome(failed);
 }

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "DaoHelpers.h"
+#include "DaoTrace.h"
 #include "GarnerInternal.h"
 #include "InventoryDbEngineImpl.h"
 #include "InventoryEngines.h"
@@ -78,13 +80,13 @@ uint64_t CInventoryDbEngine::GetPortRateList(int32_t k, std::list<std::string>& 
 uint64_t CInventoryDbEngine::StatisticData(int32_t t, const CStatisticCondition& c, dao::CExecResult& rows) {
   FORWARD(StatisticRows(t, c, &rows));
 }
-uint64_t CInventoryDbEngine::Statistic(const CStatisticCondition& cond, std::string idTable) {
+void CInventoryDbEngine::Statistic(const CStatisticCondition& cond, std::string idTable) {
   Statistic(cond, idTable, nullptr);
-  return 0;
 }
 void CInventoryDbEngine::Statistic(const CStatisticCondition& cond, const std::string& idTable,
                                    dao::CExecResult* rows) {
   if (m_pImpl == nullptr) return;
+  OrigFuncTraceGuard guard(__FILE__, "Statistic");
   const std::string g = cond.GenerateGroupFieldStr();
   const std::string t = m_pImpl->GetTempTableName();
   if (g.empty()) {
@@ -108,8 +110,9 @@ void CInventoryDbEngine::Statistic(const CStatisticCondition& cond, const std::s
   p.Set("strGroup", detail::Txt(g));
   p.Set("strTableName", detail::Txt(idTable));
   dao::CExecResult own;
-  uint64_t rc = detail::Run(GetDBConn(), "VUDO_invda::CInventoryDbEngineDAO::Statistic__JoinSql", p, text,
-                            rows != nullptr ? rows : &own);
+  uint64_t rc = detail::RunFrame(GetDBConn(), "VUDO_invda::CInventoryDbEngineDAO::Statistic__JoinSql", p, text,
+                                 rows != nullptr ? rows : &own,
+                                 dao::AutoAssembleSqlID("garner_unity", "Statistic", __LINE__), dao::SQL_TYPE_ANY);
   if (rc != 0) detail::ImplError(1, "Fail to exec sql", static_cast<int64_t>(rc), __LINE__);
 }
 dao::CSqlSession* CInventoryDbEngine::GetDBConn() const { return m_pImpl != nullptr ? m_pImpl->GetDBConn() : nullptr; }

@@ -5,6 +5,7 @@
 #include "DaoCatalogue.h"
 #include "DaoStatus.h"
 #include "GarnerInternal.h"
+#include "InventoryDbEngine.h"
 #include "PlinthDb.h"
 #include "TESqlManager.h"
 #include "ZetoCommonDBUtility.h"
@@ -97,6 +98,13 @@ bool ViewsFound(uint64_t rc, bool empty, int line) {
 
 uint64_t Run(dao::CSqlSession* session, const std::string& id, const dao::CParamSet& params, const std::string& text,
              dao::CExecResult* result, bool byId, const char* joinTrace) {
+  return RunFrame(session, id, params, text, result, id.empty() ? std::string("VUDO_invda::text") : id,
+                  dao::SQL_TYPE_ANY, byId, joinTrace);
+}
+
+uint64_t RunFrame(dao::CSqlSession* session, const std::string& id, const dao::CParamSet& params,
+                  const std::string& text, dao::CExecResult* result, const std::string& frameId, int sqlType, bool byId,
+                  const char* joinTrace) {
   Plinth::TESqlManager mgr(session);
   std::string sql = text;
   if (!id.empty() && (byId || Named())) {
@@ -114,7 +122,7 @@ uint64_t Run(dao::CSqlSession* session, const std::string& id, const dao::CParam
   dao::CExecResult own;
   dao::CExecResult& r = result != nullptr ? *result : own;
   dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
-      *mgr.Session(), id.empty() ? std::string("VUDO_invda::text") : id, dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+      *mgr.Session(), frameId, static_cast<dao::SqlTypeEnum>(sqlType), sql, dao::no_param, r);
   r.SetExecStatus(st);
   int64_t code = st.GetErrCode();
   if (!st.IsOK() && code == 0) code = static_cast<int64_t>(INVDA_ERR_GENERAL);
@@ -126,6 +134,14 @@ std::string Hex32(int32_t v) {
   char b[16];
   std::snprintf(b, sizeof b, "%x", static_cast<uint32_t>(v));
   return b;
+}
+
+void SetViewRecord(dao::CParamSet& params, const std::string& name, const RegViewInfo& view) {
+  params.Set(name + ".m_dbName", Txt(view.m_dbName));
+  params.Set(name + ".m_viewName", Txt(view.m_viewName));
+  params.Set(name + ".m_iviewUpdatable", Num(view.m_iviewUpdatable));
+  params.Set(name + ".m_iSupportQuery", Num(view.m_iSupportQuery));
+  params.Set(name + ".m_iSupprttAliasSet", Num(view.m_iSupprttAliasSet));
 }
 
 bool IsAdminUser(uint64_t userId) { return ZetoCommonDBUtility::isAdmin(static_cast<uint32_t>(userId)); }

@@ -5,12 +5,14 @@
 #include <mutex>
 #include <set>
 
+#include "DaoHelpers.h"
+#include "DaoTrace.h"
 #include "GarnerInternal.h"
 #include "InventoryDbEngineImpl.h"
 #include "ManagerDevTempTableGuard.h"
 #include "PlinthDb.h"
-#include "TESqlManager.h"
 #include "StatisticCondition.h"
+#include "TESqlManager.h"
 #include "VUDOProgress.h"
 #include "VUDOTaskContext.h"
 #include "VUDOText.h"
@@ -48,10 +50,6 @@ std::list<int32_t> DeviceIds(const CStatisticCondition& cond) {
   return ids;
 }
 
-dao::CParamValue ViewParam(int kind, const RegViewInfo& v) {
-  return detail::Txt(CombineDbNameObject(kind, v.m_dbName, v.m_viewName));
-}
-
 // Database-name fragments of other product lines whose port views hold no
 // rates or levels of ours: two for rates, eight (those two among them) for levels.
 const char* const kRateExcluded[] = {"otnmgr", "ptnmgr"};
@@ -70,6 +68,7 @@ uint64_t CInventoryDbEngineImpl::StatisticData(int32_t resourceType, const CStat
 
 uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStatisticCondition& cond,
                                                dao::CExecResult* rows) {
+  OrigFuncTraceGuard guard(__FILE__, "StatisticData");
   std::list<RegViewInfo> views;
   uint64_t rc = _QueryResourceViewInfo(views, resourceType);
   if (!detail::ViewsFound(rc, views.empty(), __LINE__)) return rc;
@@ -97,13 +96,11 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
         p.Set("dbname", detail::Txt(v.m_dbName));
         p.Set("strGroup", detail::Txt(g));
         p.Set("vname", detail::Txt(v.m_viewName));
-        p.Set("qualifiedView", detail::Txt(CombineDbNameObject(kind, v.m_dbName, v.m_viewName)));
-        p.Set("rackTable", detail::Txt(CombineDbNameObject(kind, "InventoryDB", "tbl_inventory_rack")));
         Plinth::TESqlManager mgr(m_pSession);
         std::string joined;
         dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql(
-            *mgr.Session(),
-            std::string("VUDO_invda::GlobalDAO::SelectView__JoinSql__branch_") + (rack ? "1" : "0"), p, joined);
+            *mgr.Session(), std::string("VUDO_invda::GlobalDAO::SelectView__JoinSql__branch_") + (rack ? "1" : "0"), p,
+            joined);
         if (!st.IsOK()) {
           detail::Dbg(1, "SelectView cannot be joined: %s", st.GetErrMsg().c_str());
           detail::ImplError(1, "Get statistic data from database", st.GetErrCode(), __LINE__);
@@ -113,13 +110,16 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
       }
       selects += one;
     }
-    std::string text = "select " + g + ", sum(recordcount) as recordcount from (\n" + selects + ") countdata group by " + g;
+    std::string text =
+        "select " + g + ", sum(recordcount) as recordcount from (\n" + selects + ") countdata group by " + g;
     dao::CParamSet p;
     p.Set("strGroup", detail::Txt(g));
     p.Set("stream2_1454_AppendByLoop", detail::Txt(selects));
     dao::CExecResult own;
-    rc = detail::Run(m_pSession, "VUDO_invda::CInventoryDbEngineImplDAO::StatisticData__JoinSql", p, text,
-                     rows != nullptr ? rows : &own, false, "StatisticData__JoinSql: %d");
+    rc = detail::RunFrame(m_pSession, "VUDO_invda::CInventoryDbEngineImplDAO::StatisticData__JoinSql", p, text,
+                          rows != nullptr ? rows : &own,
+                          dao::AutoAssembleSqlID("garner_unity", "StatisticData", __LINE__), dao::SQL_TYPE_SELECT,
+                          false, "StatisticData__JoinSql: %d");
     Progress(80);
     detail::Dbg(1, "Statistic SQL:%s", text.c_str());
     if (rc != 0) detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(rc), __LINE__);
@@ -152,7 +152,9 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
     p.Set("strGroup", detail::Txt(g));
   }
   dao::CExecResult own;
-  rc = detail::Run(m_pSession, id, p, text, rows != nullptr ? rows : &own, false, "StatisticData__JoinSql: %d");
+  rc = detail::RunFrame(m_pSession, id, p, text, rows != nullptr ? rows : &own,
+                        dao::AutoAssembleSqlID("garner_unity", "StatisticData", __LINE__), dao::SQL_TYPE_SELECT, false,
+                        "StatisticData__JoinSql: %d");
   if (rc != 0) detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(rc), __LINE__);
   detail::Dbg(1, "Statistic SQL:%s", text.c_str());
   Progress(90);
@@ -161,6 +163,7 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
 
 uint64_t CInventoryDbEngineImpl::_StatisticPortData(int32_t resourceType, std::map<int32_t, int32_t>& out,
                                                     const CStatisticCondition& cond) {
+  OrigFuncTraceGuard trace(__FILE__, "_StatisticPortData");
   std::list<RegViewInfo> views;
   uint64_t rc = _QueryResourceViewInfo(views, resourceType);
   if (rc != 0) return rc;
@@ -207,18 +210,18 @@ uint64_t CInventoryDbEngineImpl::_StatisticPortData(int32_t resourceType, std::m
     const std::string text = "select iPortType, count(iPortType) counter from " + v + fj + mj + " group by iPortType ";
     dao::CParamSet ps;
     const int branch = (admin ? 0 : 2) + (filter ? 1 : 0);
-    ps.Set("itRegView", ViewParam(kind, view));
+    detail::SetViewRecord(ps, "itRegView", view);
     if (filter) ps.Set("m_strFilterTalName", detail::Txt(f));
     if (!admin) ps.Set("in_tmpGuard_GetTableName", detail::Txt(m));
     if (first) detail::Dbg(1, "PortStatistic SQL:%s", text.c_str());
     first = false;
     dao::CExecResult r;
     uint64_t one = detail::Run(
-        m_pSession, "VUDO_invda::CInventoryDbEngineImpl_DAO::StatisticPortData__JoinSql__branch_" + std::to_string(branch),
-        ps, text, &r);
-    if (one != 0) {
-      detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(one), __LINE__);
-    } else if (Plinth::GetDBErrCode(r, "_StatisticDBEngine") != 0) {
+        m_pSession,
+        "VUDO_invda::CInventoryDbEngineImpl_DAO::StatisticPortData__JoinSql__branch_" + std::to_string(branch), ps,
+        text, &r);
+    if (one != 0) detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(one), __LINE__);
+    if (Plinth::GetDBErrCode(r, "_StatisticDBEngine") != 0 || one != 0) {
       one = INVDA_ERR_COUNT_FAILED;
     } else {
       while (r.FetchNextRow())
@@ -226,7 +229,8 @@ uint64_t CInventoryDbEngineImpl::_StatisticPortData(int32_t resourceType, std::m
     }
     Progress(p);
     p += step;
-    if (one != 0) detail::ImplError(1, "Get statistic data from database for 1st batch", static_cast<int64_t>(one), __LINE__);
+    if (one != 0)
+      detail::ImplError(1, "Get statistic data from database for 1st batch", static_cast<int64_t>(one), __LINE__);
     if (VUDO_util::IsTaskCanceled()) {
       detail::Dbg(1, "[_StatisticPortData] task canceled.");
       break;
@@ -236,6 +240,7 @@ uint64_t CInventoryDbEngineImpl::_StatisticPortData(int32_t resourceType, std::m
 }
 
 uint64_t CInventoryDbEngineImpl::GetPortRateList(int32_t listKind, std::list<std::string>& out) {
+  OrigFuncTraceGuard trace(__FILE__, "GetPortRateList");
   if (listKind != 1 && listKind != 2) {
     detail::Dbg(1, "GetPortRateList: list kind %d is neither rates (1) nor levels (2)", listKind);
     return INVDA_ERR_GENERAL;
@@ -281,7 +286,7 @@ uint64_t CInventoryDbEngineImpl::GetPortRateList(int32_t listKind, std::list<std
         mj;
     const int branch = (admin ? 0 : 2) + (listKind == 1 ? 1 : 0);
     dao::CParamSet ps;
-    ps.Set("itRegView", ViewParam(kind, view));
+    detail::SetViewRecord(ps, "itRegView", view);
     if (!admin) ps.Set("in_tmpGuard_GetTableName", detail::Txt(m));
     dao::CExecResult r;
     uint64_t one = detail::Run(
@@ -292,6 +297,7 @@ uint64_t CInventoryDbEngineImpl::GetPortRateList(int32_t listKind, std::list<std
       detail::ImplError(1, "Get statistic data from database", static_cast<int64_t>(one), __LINE__);
       return INVDA_ERR_COUNT_FAILED;
     }
+    if (Plinth::GetDBErrCode(r, "CInventoryDbEngineImpl::GetPortRateList") != 0) return INVDA_ERR_COUNT_FAILED;
     while (r.FetchNextRow()) out.push_back(r.GetValue(0).AsText());
   }
   if (dropped) out.push_back("--");

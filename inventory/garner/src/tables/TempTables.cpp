@@ -85,6 +85,7 @@ uint64_t CInventoryDbEngineImpl::InsertLstNeIdToTempTable(dao::CSqlSession* sess
 }
 
 int CInventoryDbEngineImpl::CreateFilterTmpTable(uint32_t userId, int32_t, const std::list<int32_t>& neIds) {
+  OrigFuncTraceGuard guard(__FILE__, "CreateFilterTmpTable");
   m_strFilterTalName = getRandTmpName("tmp_tFilt", static_cast<int32_t>(userId), m_iResourceType);
   const int kind = detail::DbKind();
   const std::string full = CombineDbNameObject(kind, "tempdb", m_strFilterTalName);
@@ -231,9 +232,9 @@ CManagerDevTempTableGuard::CManagerDevTempTableGuard(unsigned long userId, dao::
   // Create. The data-access layer rewrites the table name into its server's
   // form; the guard keeps the rewritten name and builds the statement from it.
   dao::CorrectGrammar_ForTableName(name);
-  const std::string createText =
-      key.empty() ? "create table " + name + " (ID1 int)"
-                  : "create table " + name + " (ID1 int,constraint " + key + " primary key (ID1))";
+  const std::string createText = key.empty()
+                                     ? "create table " + name + " (ID1 int)"
+                                     : "create table " + name + " (ID1 int,constraint " + key + " primary key (ID1))";
   dao::CParamSet cp;
   cp.Set("strTableName", Txt(name));
   uint64_t crc;

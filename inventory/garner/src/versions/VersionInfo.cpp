@@ -6,15 +6,15 @@
 // The work tables are shared by every user: a list runs its delete, fill
 // and read in one transaction on the engine's session (on PostgreSQL with
 // the table locked for it), so two users' calls cannot mix their rows.
-#include "InventoryVersionInfoDBEngineImpl.h"
-
 #include <algorithm>
 #include <vector>
 
 #include "DaoHelpers.h"
+#include "DaoTrace.h"
 #include "DaoTransaction.h"
 #include "GarnerInternal.h"
 #include "InventoryDbEngine.h"
+#include "InventoryVersionInfoDBEngineImpl.h"
 #include "ManagerDevTempTableGuard.h"
 #include "PlinthDb.h"
 #include "TESqlManager.h"
@@ -34,7 +34,8 @@ std::string Id(const char* suffix) { return std::string(kDao) + suffix; }
 bool SafeTableName(const std::string& name) {
   if (name.empty()) return false;
   for (char ch : name) {
-    bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '.';
+    bool ok =
+        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '.';
     if (!ok) return false;
   }
   return true;
@@ -66,8 +67,8 @@ uint64_t ReadRegistry(dao::CSqlSession* session, const std::string& id, const da
 }
 
 std::string TypeRegistryText(int resourceType, bool kld) {
-  std::string text = "select DbName, ViewName from tbl_RegInvTypeVersionView  where ResourceType =  " +
-                     std::to_string(resourceType);
+  std::string text =
+      "select DbName, ViewName from tbl_RegInvTypeVersionView  where ResourceType =  " + std::to_string(resourceType);
   if (kld) text += " and DbName = 'KLDDB'";
   return text;
 }
@@ -75,8 +76,9 @@ std::string TypeRegistryText(int resourceType, bool kld) {
 uint64_t ReadTypeRegistry(dao::CSqlSession* session, int resourceType, bool kld, Views& out) {
   dao::CParamSet p;
   if (!kld) p.SetUnnamed(detail::Num(resourceType));
-  return ReadRegistry(session, Id(kld ? "GetTypeTmpTable__JoinSql_2__branch_1" : "GetTypeTmpTable__JoinSql_2__branch_0"),
-                      p, TypeRegistryText(resourceType, kld), out);
+  return ReadRegistry(session,
+                      Id(kld ? "GetTypeTmpTable__JoinSql_2__branch_1" : "GetTypeTmpTable__JoinSql_2__branch_0"), p,
+                      TypeRegistryText(resourceType, kld), out);
 }
 
 const char* const kPortRegistryText =
@@ -114,7 +116,8 @@ uint64_t CInventoryVersionInfoDBEngineImpl::InWorkTable(const char* workTable, c
   const int kind = detail::DbKind();
   if (kind == 3)
     for (const std::string& o : objects)
-      if (SafeTableName(o)) detail::Run(m_pSession, "", dao::CParamSet(), "select 1 from " + o + " where 1 = 0", nullptr);
+      if (SafeTableName(o))
+        detail::Run(m_pSession, "", dao::CParamSet(), "select 1 from " + o + " where 1 = 0", nullptr);
   uint64_t rc = 0, txCode = 0;
   const int trc = dao::RunInTransaction(
       *m_pSession,
@@ -139,6 +142,7 @@ uint64_t CInventoryVersionInfoDBEngineImpl::InWorkTable(const char* workTable, c
 uint64_t CInventoryVersionInfoDBEngineImpl::GetTypeTmpTable(int resourceType, std::string idField,
                                                             std::string nameField, std::string& filterTable,
                                                             dao::CSqlSession& session, int forKLD) {
+  OrigFuncTraceGuard trace(__FILE__, "GetTypeTmpTable");
   if (ZetoCommonDBUtility::Instance() == nullptr) return INVDA_ERR_MISSING;
   const bool admin = detail::IsAdminUser(m_ullUserID);
   if (!SafeTableName(idField) || !SafeTableName(nameField) || (!admin && !SafeTableName(filterTable))) {
@@ -169,6 +173,7 @@ uint64_t CInventoryVersionInfoDBEngineImpl::GetTypeTmpTable(int resourceType, st
 
 uint64_t CInventoryVersionInfoDBEngineImpl::GetVersionTmpTable(int resourceType, std::string keyField,
                                                                std::string filterTable, std::string versionFields) {
+  OrigFuncTraceGuard trace(__FILE__, "GetVersionTmpTable");
   const bool filtered = !filterTable.empty();
   if (!SafeTableName(keyField) || !SafeFieldList(versionFields) || (filtered && !SafeTableName(filterTable))) {
     detail::ImplError(1, "the fields or the filter table are malformed", static_cast<int64_t>(INVDA_ERR_GENERAL),
@@ -180,13 +185,14 @@ uint64_t CInventoryVersionInfoDBEngineImpl::GetVersionTmpTable(int resourceType,
   Views views;
   dao::CParamSet rp;
   rp.SetUnnamed(detail::Num(resourceType));
-  const uint64_t rc = ReadRegistry(m_pSession, Id("GetVersionTmpTable__JoinSql_2"), rp,
-                                   TypeRegistryText(resourceType, false), views);
+  const uint64_t rc =
+      ReadRegistry(m_pSession, Id("GetVersionTmpTable__JoinSql_2"), rp, TypeRegistryText(resourceType, false), views);
   if (rc != 0) return rc;
   // NEs, shelves and ports have no hardware version.
   const bool noHardware = resourceType == 3 || resourceType == 4 || resourceType == 7;
-  static const char* const kBranch[] = {"GetVersionTmpTable__JoinSql_3__branch_0", "GetVersionTmpTable__JoinSql_3__branch_1",
-                                        "GetVersionTmpTable__JoinSql_3__branch_2", "GetVersionTmpTable__JoinSql_3__branch_3"};
+  static const char* const kBranch[] = {
+      "GetVersionTmpTable__JoinSql_3__branch_0", "GetVersionTmpTable__JoinSql_3__branch_1",
+      "GetVersionTmpTable__JoinSql_3__branch_2", "GetVersionTmpTable__JoinSql_3__branch_3"};
   for (const auto& v : views) {
     if (!RegisteredNamesOk(v)) continue;
     dao::CParamSet p;
@@ -206,8 +212,8 @@ uint64_t CInventoryVersionInfoDBEngineImpl::GetVersionTmpTable(int resourceType,
 }
 
 uint64_t CInventoryVersionInfoDBEngineImpl::GetNETypeOfPortTmpTable(int portServiceType) {
-  detail::Run(m_pSession, Id("GetNETypeOfPortTmpTable__JoinSql"), dao::CParamSet(), "delete from tbl_portver",
-              nullptr);
+  OrigFuncTraceGuard trace(__FILE__, "GetNETypeOfPortTmpTable");
+  detail::Run(m_pSession, Id("GetNETypeOfPortTmpTable__JoinSql"), dao::CParamSet(), "delete from tbl_portver", nullptr);
   Views views;
   const uint64_t rc =
       ReadRegistry(m_pSession, Id("GetNETypeOfPortTmpTable__JoinSql_2"), dao::CParamSet(), kPortRegistryText, views);
@@ -220,7 +226,8 @@ uint64_t CInventoryVersionInfoDBEngineImpl::GetNETypeOfPortTmpTable(int portServ
     p.Set("varViewName", detail::Txt(v.second));
     RunCopy(m_pSession, Id("GetNETypeOfPortTmpTable__JoinSql_3"), p,
             "insert into tbl_portver  select iPortServiceTypeID, strPortServiceTypeName, iDevTypeID, strDevTypeName "
-            "from " + v.first + "." + v.second + " where iPortServiceTypeID =" + std::to_string(portServiceType));
+            "from " +
+                v.first + "." + v.second + " where iPortServiceTypeID =" + std::to_string(portServiceType));
   }
   return 0;
 }
@@ -270,6 +277,7 @@ uint64_t CInventoryVersionInfoDBEngineImpl::VersionList(int resourceType, const 
 }
 
 uint64_t CInventoryVersionInfoDBEngineImpl::GetNETypeList(std::string& f, dao::CExecResult& r, int /*forPort*/) {
+  OrigFuncTraceGuard trace(__FILE__, "GetNETypeList");
   // The NEs that carry ports are the same list here: the work table holds
   // the types of every registered NE view.
   return TypeList(3, "iDevType", "strDevTypeName", f, 0,
@@ -278,40 +286,49 @@ uint64_t CInventoryVersionInfoDBEngineImpl::GetNETypeList(std::string& f, dao::C
                   r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetShelfTypeList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetShelfTypeList");
   return TypeList(4, "iShelfType", "strShelfTypeName", f, 0, "select distinct * from tbl_getresourcetypelist", r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetBoardTypeList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetBoardTypeList");
   return TypeList(5, "iBoardType", "strBoardTypeName", f, 0,
                   "select distinct typeID,typeName from tbl_getresourcetypelist "
                   "inner join vw_CPType_for_inv on  iresourcetype = typeID",
                   r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetSubBoardTypeList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetSubBoardTypeList");
   return TypeList(6, "iDaughercardType", "strDaughercardTypeName", f, 0,
                   "select distinct * from tbl_getresourcetypelist", r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetPortTypeList(int forKLD, std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetPortTypeList");
   return TypeList(7, "iPortServiceTypeID", "strPortServiceTypeName", f, forKLD,
                   "select distinct * from tbl_getresourcetypelist", r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetNETypeVersionList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetNETypeVersionList");
   return VersionList(3, "iDevType", "strDevVersion", f, "select distinct fieldnamesoftver from tbl_getresourceverlist",
                      r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetShelfVersionList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetShelfVersionList");
   return VersionList(4, "iShelfType", "strShelfVersion", f,
                      "select distinct fieldnamesoftver from tbl_getresourceverlist", r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetBoardVersionList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetBoardVersionList");
   return VersionList(5, "iBoardType", "strHardVersion,strOSVersion", f, "select distinct * from tbl_getresourceverlist",
                      r);
 }
 uint64_t CInventoryVersionInfoDBEngineImpl::GetSubBoardVersionList(std::string& f, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetSubBoardVersionList");
   return VersionList(6, "iDaughercardType", "strHardVersion,strOSVersion", f,
                      "select distinct * from tbl_getresourceverlist", r);
 }
 
 uint64_t CInventoryVersionInfoDBEngineImpl::GetPortVersionList(int portType, dao::CExecResult& r) {
+  OrigFuncTraceGuard trace(__FILE__, "GetPortVersionList");
   std::list<std::string> objects;
   if (detail::DbKind() == 3) {
     Views views;
@@ -325,29 +342,33 @@ uint64_t CInventoryVersionInfoDBEngineImpl::GetPortVersionList(int portType, dao
 }
 
 uint64_t GetPortTypeForKLD(Plinth::TESqlManager& mgr, std::string& condition, dao::CExecResult& result) {
+  OrigFuncTraceGuard trace(__FILE__, "GetPortTypeForKLD");
   const std::string where = dao::Del_where_FromHead(static_cast<const std::string&>(condition), " 1=1 ");
   dao::CParamSet p;
   p.SetUnnamed(detail::Txt(where));
-  return detail::Run(mgr.Session(), "VUDO_invda::GlobalDAO::GetPortTypeForKLD__JoinSql", p,
-                     "select distinct iPortServiceTypeID, strPortServiceTypeName from KLDDB..view_inv_porttype  where " +
-                         where,
-                     &result);
+  return detail::Run(
+      mgr.Session(), "VUDO_invda::GlobalDAO::GetPortTypeForKLD__JoinSql", p,
+      "select distinct iPortServiceTypeID, strPortServiceTypeName from KLDDB..view_inv_porttype  where " + where,
+      &result);
 }
 
 uint64_t GetNeTypeByPortTypeForKLD(Plinth::TESqlManager& mgr, int portServiceType, dao::CExecResult& result) {
+  OrigFuncTraceGuard trace(__FILE__, "GetNeTypeByPortTypeForKLD");
   dao::CParamSet p;
   p.SetUnnamed(detail::Num(portServiceType));
   return detail::Run(mgr.Session(), "VUDO_invda::GlobalDAO::GetNeTypeByPortTypeForKLD__JoinSql", p,
                      "select distinct iDevTypeID,strDevTypeName from KLDDB..view_inv_portnetype where "
-                     "iPortServiceTypeID = " + std::to_string(portServiceType),
+                     "iPortServiceTypeID = " +
+                         std::to_string(portServiceType),
                      &result);
 }
 
 uint64_t CInventoryVersionInfoDBEngineImpl::CreateTempTable(std::list<int> ids, std::string& tableName) {
+  OrigFuncTraceGuard trace(__FILE__, "CreateTempTable");
   const int kind = detail::DbKind();
-  tableName = kind == 2 ? getRandTmpName("t", static_cast<int32_t>(m_ullUserID), 3)
-                        : getRandTmpName(CombineDbNameObject(kind, "tempdb", "t"),
-                                         static_cast<int32_t>(m_ullUserID), 3);
+  tableName = kind == 2
+                  ? getRandTmpName("t", static_cast<int32_t>(m_ullUserID), 3)
+                  : getRandTmpName(CombineDbNameObject(kind, "tempdb", "t"), static_cast<int32_t>(m_ullUserID), 3);
   dao::CorrectGrammar_ForTableName(tableName);
   dao::CParamSet dp;
   dp.SetUnnamed(detail::Txt(tableName));
@@ -371,8 +392,8 @@ uint64_t CInventoryVersionInfoDBEngineImpl::CreateTempTable(std::list<int> ids, 
   p.Set("strTbName", detail::Txt(tableName));
   std::string text;
   for (int id : sorted)
-    text += (text.empty() ? "" : ";\n") + std::string(" insert into ") + tableName + " values (" +
-            std::to_string(id) + ")";
+    text +=
+        (text.empty() ? "" : ";\n") + std::string(" insert into ") + tableName + " values (" + std::to_string(id) + ")";
   if (sorted.size() == 1) {
     p.Set("iDevID", detail::Num(sorted[0]));
     rc = detail::Run(m_pSession, std::string(kDao) + "CreateTempTable__ExecSql_3", p, text, nullptr);
@@ -388,6 +409,7 @@ uint64_t CInventoryVersionInfoDBEngineImpl::CreateTempTable(std::list<int> ids, 
 }
 
 uint64_t CInventoryVersionInfoDBEngineImpl::DelTempTable(std::string& tableName) {
+  OrigFuncTraceGuard trace(__FILE__, "DelTempTable");
   if (!SafeTableName(tableName)) {
     detail::ImplError(1, "Drop temp table failed", static_cast<int64_t>(INVDA_ERR_GENERAL), __LINE__);
     return INVDA_ERR_GENERAL;

@@ -6,6 +6,7 @@
 #include "InventoryDbEngineImpl.h"
 #include "InventoryEngines.h"
 #include "NEP.h"
+#include "TESqlManager.h"
 
 namespace VUDO_invda {
 
@@ -63,27 +64,27 @@ void RegViewInfo::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifie
 
 uint64_t CInventoryDbEngineImpl::QueryViews(std::list<RegViewInfo>& out, const std::string& id,
                                             const dao::CParamSet& params, const std::string& text) {
-  dao::CExecResult r;
-  uint64_t rc = detail::Run(m_pSession, id, params, text, &r);
-  if (rc != 0) return rc;
-  do {
-    while (r.FetchNextRow()) {
-      RegViewInfo v;
-      dao::ReflRecordFromRow(refl::CClassInfor::GetClassInforImpl<RegViewInfo>(), r, &v);
-      out.push_back(v);
+  Plinth::TESqlManager mgr(m_pSession);
+  std::string sql = text;
+  if (detail::Named()) {
+    dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql(*mgr.Session(), id, params, sql);
+    if (!st.IsOK()) {
+      detail::Dbg(1, "statement %s cannot be joined: %s", id.c_str(), st.GetErrMsg().c_str());
+      return st.GetErrCode() != 0 ? static_cast<uint64_t>(st.GetErrCode()) : INVDA_ERR_GENERAL;
     }
-  } while (r.NextResultSet());
-  return 0;
+  }
+  detail::TraceSql(id, sql);
+  const int64_t rc = mgr.QueryMultiRecordSet<RegViewInfo>(out, sql, "garner_unity", __LINE__);
+  if (rc != 0) detail::Dbg(1, "statement %s failed: %d", id.c_str(), static_cast<int>(rc));
+  return static_cast<uint64_t>(rc);
 }
 
 void CInventoryDbEngineImpl::CheckViewsExist(std::list<RegViewInfo>& views) {
   dao::CSqlSession walk;
-  const int kind = detail::DbKind();
   for (auto it = views.begin(); it != views.end();) {
     dao::CParamSet p;
     p.Set("dbName", Txt(it->m_dbName));
     p.Set("viewName", Txt(it->m_viewName));
-    p.Set("qualifiedView", Txt(CombineDbNameObject(kind, it->m_dbName, it->m_viewName)));
     uint64_t rc = detail::Run(&walk, "VUDO_invda::CInventoryDbEngineImpl_DAO::checkViewExists", p, "", nullptr, true);
     if (rc != 0)
       it = views.erase(it);

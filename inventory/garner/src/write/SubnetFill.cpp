@@ -24,7 +24,20 @@ void MakeCondition(const char* prefix, std::map<std::string, std::string>& cond,
       std::string(R"([{"operator": 3, "condVal": [")") + prefix + R"("]}, {"operator": 4, "condVal": [","]}])";
 }
 
-uint64_t InsertDataIntoTmpTable(dao::CSqlSession* s, const std::string& table, std::list<NodeStruct>& nodes) {
+}  // namespace
+
+void CInventoryDbEngineImpl::MakeSelectOneCondition(std::map<std::string, std::string>& cond,
+                                                    std::list<NodeStruct>& nodes) {
+  MakeCondition("ONE=", cond, nodes);
+}
+
+void CInventoryDbEngineImpl::MakeSelectNeCondition(std::map<std::string, std::string>& cond,
+                                                   std::list<NodeStruct>& nodes) {
+  MakeCondition("NE=", cond, nodes);
+}
+
+uint64_t CInventoryDbEngineImpl::InsertDataIntoTmpTable(const std::string& table, std::list<NodeStruct>& nodes) {
+  dao::CSqlSession* s = m_pSession;
   const int kind = detail::DbKind();
   const std::string label = (kind == 3 || kind == 4) ? "varchar(765)" : "nvarchar(765)";
   dao::CParamSet cp;
@@ -67,6 +80,8 @@ uint64_t InsertDataIntoTmpTable(dao::CSqlSession* s, const std::string& table, s
   return rc;
 }
 
+namespace {
+
 // The joined update of one pass; `match` is the match of a row t and a node v
 // on our servers, `where` the clause of the other kinds.
 std::string UpdateText(const std::string& t, const std::string& s, const char* col1, const char* col2,
@@ -99,8 +114,9 @@ uint64_t CInventoryDbEngineImpl::SubnetFill() {
   const bool ne = m_iResourceType == 3;
   const std::string s =
       getRandTmpName(CombineDbNameObject(kind, "tempdb", "sm"), static_cast<int32_t>(m_ullUserID), ne ? 3 : 4);
+  typedef void (CInventoryDbEngineImpl::*Builder)(std::map<std::string, std::string>&, std::list<NodeStruct>&);
   struct Pass {
-    const char* prefix;
+    Builder build;
     int update, drop;
     const char* col1;
     const char* col2;
@@ -111,29 +127,31 @@ uint64_t CInventoryDbEngineImpl::SubnetFill() {
   const std::string byOne = "substr(t.strSubNet, 5, 10) = v.neid";
   std::vector<Pass> passes;
   if (ne) {
-    passes = {{"ONE=", 3, 4, "strSubNet", "strSubnetID", byOne, "where SUBSTRING(t.strSubNet, 5, 10) = v.neid",
-               "ResType is NE,select ONE,InsertDataIntoTmpTable filed!", "update temp table error 2",
-               "drop submap temp table failed 2"},
-              {"NE=", 6, 7, "strSubNet", "strSubnetID", "t.iDevId = cast(v.neid as int) and t.strSubNet = '--'",
+    passes = {{&CInventoryDbEngineImpl::MakeSelectOneCondition, 3, 4, "strSubNet", "strSubnetID", byOne,
+               "where SUBSTRING(t.strSubNet, 5, 10) = v.neid", "ResType is NE,select ONE,InsertDataIntoTmpTable filed!",
+               "update temp table error 2", "drop submap temp table failed 2"},
+              {&CInventoryDbEngineImpl::MakeSelectNeCondition, 6, 7, "strSubNet", "strSubnetID",
+               "t.iDevId = cast(v.neid as int) and t.strSubNet = '--'",
                "where t.iDevId = convert(int,v.neid) and t.strSubNet = '--'",
                "ResType is NE,select NE,InsertDataIntoTmpTable filed!", "update temp table error",
                "drop submap temp table failed"}};
   } else {
-    passes = {
-        {"NE=", 9, 10, "strSubnet", "strSubnetPath", "t.iDevId = cast(v.neid as int)",
-         "where t.iDevId = convert(int,v.neid)", "ResType is Duruz,select NE,InsertDataIntoTmpTable filed!",
-         "update temp table error", "drop submap temp table failed"},
-        {"ONE=", 12, 13, "strSubnet", "strSubnetPath", "t.iRelevantOneId = cast(v.neid as int)",
-         "where t.iRelevantOneId = convert(int,v.neid)", "ResType is Duruz,select ONE,InsertDataIntoTmpTable filed!",
-         "update temp table error 2", "drop submap temp table failed"}};
+    passes = {{&CInventoryDbEngineImpl::MakeSelectNeCondition, 9, 10, "strSubnet", "strSubnetPath",
+               "t.iDevId = cast(v.neid as int)", "where t.iDevId = convert(int,v.neid)",
+               "ResType is Duruz,select NE,InsertDataIntoTmpTable filed!", "update temp table error",
+               "drop submap temp table failed"},
+              {&CInventoryDbEngineImpl::MakeSelectOneCondition, 12, 13, "strSubnet", "strSubnetPath",
+               "t.iRelevantOneId = cast(v.neid as int)", "where t.iRelevantOneId = convert(int,v.neid)",
+               "ResType is Duruz,select ONE,InsertDataIntoTmpTable filed!", "update temp table error 2",
+               "drop submap temp table failed"}};
   }
   std::map<std::string, std::string> cond;
   std::list<NodeStruct> nodes;
   for (const Pass& p : passes) {
-    MakeCondition(p.prefix, cond, nodes);
+    (this->*p.build)(cond, nodes);
     // A failed query is no error: the pass then changes nothing.
     NsInvRestAgent::InvEmfRestAgent::Instance().GetQueryNodes(cond, nodes);
-    uint64_t rc = InsertDataIntoTmpTable(m_pSession, s, nodes);
+    uint64_t rc = InsertDataIntoTmpTable(s, nodes);
     if (rc != 0) {
       detail::ImplError(1, p.insertMsg, static_cast<int64_t>(rc), __LINE__);
       return rc;

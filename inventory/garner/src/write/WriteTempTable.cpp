@@ -9,6 +9,7 @@
 #include "ManagerDevTempTableGuard.h"
 #include "MantlePaths.h"
 #include "PlinthDb.h"
+#include "TESqlManager.h"
 #include "VUDOTaskContext.h"
 #include "VUDOText.h"
 #include "ZetoCommonDBUtility.h"
@@ -85,26 +86,81 @@ uint64_t _CreatePrimaryKeyIdx(dao::CSqlSession* session, const std::string& tabl
 }
 
 namespace {
-std::string KindStatementId(int32_t kind, const RegViewInfo& v, bool mng, bool filter) {
-  const std::string base = "VUDO_invda::CInventoryDbEngineImpl_DAO::WriteOneDBToTempTable__ExecSql";
-  int n = filter ? 2 : mng ? 1 : 0;
-  switch (kind) {
-    case INV_RES_NE:
-      return base + "__branch_" + std::to_string(n);
-    case INV_RES_SHELF:
-      return base + "_2__branch_" + std::to_string(n);
-    case INV_RES_NEEUQ: {
-      std::string up = v.m_dbName;
-      for (char& c : up) c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
-      int col = v.m_viewName == "view_inv_subrack" ? 1 : up == "KLDDB" ? 2 : 0;
-      static const int table[3][3] = {{0, 1, 8}, {2, 3, 9}, {4, 5, 10}};
-      return base + "_4__branch_" + std::to_string(table[n][col]);
-    }
-    default:
-      return base + "_5__branch_" + std::to_string(n);
+
+// The named parameters of a copy: the pieces, the view record and the join
+// tables; `sfx` is the suffix of the marker parameters, none for kind 31.
+dao::CParamSet CopyParams(const CopyPieces& p, bool markers, const std::string& sfx, int dbKind) {
+  dao::CParamSet ps;
+  if (markers) {
+    ps.Set("in_GenerateUserMarkerIndexSql_m_pExtObj_GetUserID_strViewName_m_pExtObj_GetUserMarkerIndexFields" + sfx,
+           Txt(p.markerJoin));
+    ps.Set("in_m_pExtObj_GetUserMarkerTable" + sfx, Txt(p.markerTable));
   }
+  ps.Set("in_GetTempTableName", Txt(p.tempTable));
+  ps.Set("in_m_pExtObj_GetFieldString", Txt(p.fields));
+  ps.Set("strCondition", Txt(p.condition));
+  detail::SetViewRecord(ps, "viewinfo", p.view);
+  if (!p.mngTable.empty()) ps.Set("strTableName", Txt(p.mngTable));
+  if (!p.filterTable.empty()) ps.Set("m_strFilterTalName", Txt(CombineDbNameObject(dbKind, "tempdb", p.filterTable)));
+  return ps;
 }
+
+// 0 with neither join, 1 with the manager join, 2 with the filter.
+int JoinBranch(const CopyPieces& p) { return !p.filterTable.empty() ? 2 : !p.mngTable.empty() ? 1 : 0; }
+
+// Runs a copy: with the switch on the named statement of the case, joined
+// with the pieces by the data-access layer (a statement whose parameters are
+// pasted texts runs only as its joined text), else the text; its status
+// lands in the result.
+uint64_t RunCopy(dao::CSqlSession* session, dao::CExecResult& result, const std::string& id,
+                 const dao::CParamSet& params, const std::string& text) {
+  if (!detail::Named()) {
+    Plinth::TESqlManager mgr(session);
+    return static_cast<uint64_t>(mgr.ExecSql(text, result));
+  }
+  return detail::Run(session, id, params, text, &result);
+}
+
 }  // namespace
+
+uint64_t WriteOneDBToTempTable__ExecSql(dao::CSqlSession* session, dao::CExecResult& result, const CopyPieces& p,
+                                        const std::string& text) {
+  const int dbKind = detail::DbKind();
+  return RunCopy(
+      session, result,
+      "VUDO_invda::CInventoryDbEngineImpl_DAO::WriteOneDBToTempTable__ExecSql__branch_" + std::to_string(JoinBranch(p)),
+      CopyParams(p, true, "", dbKind), text);
+}
+
+uint64_t WriteOneDBToTempTable__ExecSql_2(dao::CSqlSession* session, dao::CExecResult& result, const CopyPieces& p,
+                                          const std::string& text) {
+  const int dbKind = detail::DbKind();
+  return RunCopy(session, result,
+                 "VUDO_invda::CInventoryDbEngineImpl_DAO::WriteOneDBToTempTable__ExecSql_2__branch_" +
+                     std::to_string(JoinBranch(p)),
+                 CopyParams(p, true, "_2", dbKind), text);
+}
+
+uint64_t WriteOneDBToTempTable__ExecSql_4(dao::CSqlSession* session, dao::CExecResult& result, const CopyPieces& p,
+                                          const std::string& text, const std::string& upperDbName) {
+  const int dbKind = detail::DbKind();
+  // Columns: other views, the view "view_inv_subrack", the database KLDDB.
+  static const int table[3][3] = {{0, 1, 8}, {2, 3, 9}, {4, 5, 10}};
+  const int col = p.view.m_viewName == "view_inv_subrack" ? 1 : upperDbName == "KLDDB" ? 2 : 0;
+  return RunCopy(session, result,
+                 "VUDO_invda::CInventoryDbEngineImpl_DAO::WriteOneDBToTempTable__ExecSql_4__branch_" +
+                     std::to_string(table[JoinBranch(p)][col]),
+                 CopyParams(p, false, "", dbKind), text);
+}
+
+uint64_t WriteOneDBToTempTable__ExecSql_5(dao::CSqlSession* session, dao::CExecResult& result, const CopyPieces& p,
+                                          const std::string& text) {
+  const int dbKind = detail::DbKind();
+  return RunCopy(session, result,
+                 "VUDO_invda::CInventoryDbEngineImpl_DAO::WriteOneDBToTempTable__ExecSql_5__branch_" +
+                     std::to_string(JoinBranch(p)),
+                 CopyParams(p, true, "_4", dbKind), text);
+}
 
 uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTable(const RegViewInfo& view, const CQueryCondition& cond,
                                                         const std::string& mngTable, bool hasFilter) {
@@ -137,30 +193,33 @@ uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTable(const RegViewInfo& view,
   if (mng) p.mngTable = mngTable;
   if (hasFilter) p.filterTable = m_strFilterTalName;
   std::string text = BuildWriteOneText(p, kind);
-  dao::CParamSet ps;
-  const std::string sfx = m_iResourceType == INV_RES_NE ? "" : m_iResourceType == INV_RES_SHELF ? "_2" : "_4";
-  if (m_iResourceType != INV_RES_NEEUQ) {
-    ps.Set("in_GenerateUserMarkerIndexSql_m_pExtObj_GetUserID_strViewName_m_pExtObj_GetUserMarkerIndexFields" + sfx,
-           Txt(p.markerJoin));
-    ps.Set("in_m_pExtObj_GetUserMarkerTable" + sfx, Txt(p.markerTable));
+  detail::TraceSql("", text);
+  dao::CExecResult result;
+  uint64_t rc;
+  switch (m_iResourceType) {
+    case INV_RES_NE:
+      rc = WriteOneDBToTempTable__ExecSql(m_pSession, result, p, text);
+      break;
+    case INV_RES_SHELF:
+      rc = WriteOneDBToTempTable__ExecSql_2(m_pSession, result, p, text);
+      break;
+    case INV_RES_NEEUQ: {
+      std::string up = view.m_dbName;
+      VUDO_util::StrToUpper(up);
+      rc = WriteOneDBToTempTable__ExecSql_4(m_pSession, result, p, text, up);
+      break;
+    }
+    default:
+      rc = WriteOneDBToTempTable__ExecSql_5(m_pSession, result, p, text);
+      break;
   }
-  ps.Set("in_GetTempTableName", Txt(p.tempTable));
-  ps.Set("in_m_pExtObj_GetFieldString", Txt(p.fields));
-  ps.Set("strCondition", Txt(p.condition));
-  ps.Set("viewinfo", Txt(v));
-  ps.Set("viewUpdatable", Num(view.m_iviewUpdatable));
-  ps.Set("iSupportQuery", Num(view.m_iSupportQuery));
-  ps.Set("iSupportAliasSet", Num(view.m_iSupprttAliasSet));
-  if (mng) ps.Set("strTableName", Txt(p.mngTable));
-  if (hasFilter) ps.Set("m_strFilterTalName", Txt(CombineDbNameObject(kind, "tempdb", m_strFilterTalName)));
-  uint64_t rc = detail::Run(m_pSession, KindStatementId(m_iResourceType, view, mng, hasFilter), ps, text, nullptr);
   detail::Dbg(1, "CInventoryDbEngineImpl::_WriteOneDBToTempTable:%s", text.c_str());
   if (ZetoIsExit()) return 0;
   // A server without lower() gets the statement once more without it.
-  if (rc != 0 && text.find("lower(") != std::string::npos &&
-      VUDO_util::ReplaceString(text, "lower(", "(", 0, 0) != 0) {
+  if (rc != 0 && text.find("lower(") != std::string::npos && VUDO_util::ReplaceString(text, "lower(", "(", 0, 0) != 0) {
     detail::Dbg(1, "CInventoryDbEngineImpl::_WriteOneDBToTempTable:%s", text.c_str());
-    rc = detail::Run(m_pSession, "", dao::CParamSet(), text, nullptr);
+    Plinth::TESqlManager mgr(m_pSession);
+    rc = static_cast<uint64_t>(mgr.ExecSql(text));
   }
   return rc;
 }
@@ -196,18 +255,18 @@ uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTablePort(const RegViewInfo& v
   ps.Set("in_GetTempTableName", Txt(p.tempTable));
   ps.Set("in_m_pExtObj_GetFieldString", Txt(p.fields));
   ps.Set("strCondition", Txt(p.condition));
-  ps.Set("viewinfo", Txt(CombineDbNameObject(kind, view.m_dbName, view.m_viewName)));
-  ps.Set("viewUpdatable", Num(view.m_iviewUpdatable));
-  ps.Set("iSupportQuery", Num(view.m_iSupportQuery));
+  detail::SetViewRecord(ps, "viewinfo", view);
   if (mng) ps.Set("strTableName", Txt(p.mngTable));
   if (hasFilter) ps.Set("m_strFilterTalName", Txt(CombineDbNameObject(kind, "tempdb", m_strFilterTalName)));
   const int n = hasFilter ? 2 : mng ? 1 : 0;
+  dao::CExecResult r;
   uint64_t rc = detail::Run(
       m_pSession,
       "VUDO_invda::CInventoryDbEngineImpl_DAO::WriteOneDBToTempTablePort__ExecSql__branch_" + std::to_string(n), ps,
-      text, nullptr);
-  if (rc != 0) detail::Dbg(1, "port copy failed (%d): %s", static_cast<int>(rc), text.c_str());
-  return rc;
+      text, &r);
+  // The status reaches the cursor; its code is logged with the text as a warning.
+  const int64_t code = Plinth::GetDBErrCode(r, text.c_str());
+  return code != 0 ? static_cast<uint64_t>(code) : rc;
 }
 
 bool CInventoryDbEngineImpl::VerifyIsHasUserMark(const std::string& table) {
@@ -315,7 +374,7 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
     if (ZetoIsExit()) {
       DropTempTable();
       DropFilterTempTable();
-      return INVDA_ERR_EXITING;
+      return 0;
     }
     const std::string mngTable = guard.GetTableName();
     uint64_t one = m_iResourceType == INV_RES_PORT ? _WriteOneDBToTempTablePort(v, cond, mngTable, hasFilter)
@@ -346,7 +405,7 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
   }
   if (ZetoIsExit()) {
     DropTempTable();
-    return INVDA_ERR_EXITING;
+    return 0;
   }
   if (m_iResourceType == INV_RES_PORT && VerifyIsHasUserMark("tbl_PortUserMarker")) {
     std::string text = BuildPortMarkerUpdateText(GetTempTableName(), m_ullUserID, kind);
@@ -361,7 +420,7 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
   }
   if (ZetoIsExit()) {
     DropTempTable();
-    return INVDA_ERR_EXITING;
+    return 0;
   }
   if (m_iResourceType == INV_RES_NE || m_iResourceType == INV_RES_SHELF) {
     uint64_t frc = SubnetFill();

@@ -138,7 +138,12 @@ void InvWriteLog(uint32_t errCode, ZetoGnlTask* task, const std::string& desc, u
   }
   info.m_ucObjTypeID = 201;
   info.m_iObjSubTypeID = 16;
-  info.SetOperateObject(module != nullptr ? module : "");
+  // The operated object holds 255 characters, the description 4095: a text
+  // cut there is traced and the record written anyway.
+  const std::string object = module != nullptr ? module : "";
+  if (object.size() >= ZetoLogInfo::OBJECT_LEN) VUDO_util::TETrace("snprintf_s failed at line 523");
+  info.SetOperateObject(object);
+  if (desc.size() >= ZetoLogInfo::DESC_LEN) VUDO_util::TETrace("snprintf_s failed at line 524");
   info.SetOperateDesc(desc);
   info.m_iErrorCode = static_cast<int32_t>(errCode);
   info.m_ucResult = errCode != 0 ? 2 : 0;

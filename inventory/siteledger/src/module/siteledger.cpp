@@ -157,20 +157,19 @@ SL_ROW(11534652, 1, AsnInventoryRackNewReq, AsnInventoryRackNewRsp, (&Logged<115
 SL_ROW(11534653, 1, AsnInventoryRackDelReq, AsnInventoryRackDelRsp, (&Logged<11534653, OnDelRack>));
 SL_ROW(11534654, 1, AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp, (&Logged<11534654, OnModifyRack>));
 SL_ROW(11534655, 1, asninv_slidewindow::AsnDmfSlideTableQueryReq, asninv_slidewindow::AsnDmfSlideTableQueryResp,
-       (&Logged<11534655, OnQueryRackWindow>));
+       &OnQueryRackWindow);
 SL_ROW(11534657, 1, AsnQueryRackTypeReq, AsnQueryRackTypeRsp, &OnQueryRackType);
 SL_ROW(11534658, 1, AsnInventoryAddShelfReq, AsnInventoryAddShelfRsp, (&Logged<11534658, OnAddShelf>));
 SL_ROW(11534659, 1, AsnInventoryDelShelfReq, AsnInventoryDelShelfRsp, (&Logged<11534659, OnDelShelf>));
-SL_ROW(11534660, 1, AsnInvQueryShelfPosReq, AsnInvQueryShelfPosRsp, (&Logged<11534660, OnQueryShelfPos>));
-SL_ROW(11534661, 1, AsnQueryUninstallShelfReq, AsnQueryUninstallShelfRsp, (&Logged<11534661, OnQueryUninstallShelf>));
+SL_ROW(11534660, 1, AsnInvQueryShelfPosReq, AsnInvQueryShelfPosRsp, &OnQueryShelfPos);
+SL_ROW(11534661, 1, AsnQueryUninstallShelfReq, AsnQueryUninstallShelfRsp, &OnQueryUninstallShelf);
 SL_ROW(11534662, 1, AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp, (&Logged<11534662, OnSetRackMarker>));
 SL_ROW(11535628, 1, QAsnGetAllCabinetReq, QAsnGetAllCabinetRsp, &OnGetAllCabinets);
 SL_ROW(11535627, 243, QAsnCreateCabinetReq, QAsnCreateCabinetRsp, (&Logged<11535627, OnCreateRackForScript>));
 SL_ROW(11535625, 1, QAsnGetSubshelfInfoReq, QAsnGetSubshelfInfoRsp, &OnGetSubshelves);
-SL_ROW(11535626, 1, QAsnSetSubshelfInfoReq, QAsnSetSubshelfInfoRsp, (&Logged<11535626, OnImportSubShelf>));
-SL_ROW(11538423, 1, qinventorysubrack::QAsnGetSubRackInfoReq, qinventorysubrack::QAsnGetSubRackInfoRsp,
-       (&Logged<11538423, OnGetRackInfo>));
-SL_ROW(11534703, 1, AsnModifyRackPosDesReq, AsnModifyRackPosDesRsp, (&Logged<11534703, OnModifyShelfPosDes>));
+SL_ROW(11535626, 1, QAsnSetSubshelfInfoReq, QAsnSetSubshelfInfoRsp, &OnImportSubShelf);
+SL_ROW(11538423, 1, qinventorysubrack::QAsnGetSubRackInfoReq, qinventorysubrack::QAsnGetSubRackInfoRsp, &OnGetRackInfo);
+SL_ROW(11534703, 1, AsnModifyRackPosDesReq, AsnModifyRackPosDesRsp, &OnModifyShelfPosDes);
 
 INV_COMMON_MOUDULE::siteledger g_siteledger;
 

@@ -74,7 +74,7 @@ uint32_t CInventoryRackDB::CreateRackData(std::list<CInventoryRackInfo>& racks, 
       continue;
     }
     dao::CParamSet byName;
-    byName.Set("strRackName", V(r.strName));
+    byName.SetUnnamed(V(r.strName));
     dao::CExecResult found;
     if (Code(s.Select("CInventoryRackDBDAO::CreateRackData_2__WrapSql", byName, found), found,
              "CInventoryRackDB::CreateRackData") != 0) {
@@ -119,7 +119,7 @@ uint32_t CInventoryRackDB::CreateRackData(CInventoryRackInfo& rack, int32_t& rac
   if (!FitsRackColumns(rack)) return INV_ERR_RACK_INSERT;
   dao::CSqlSession s;
   dao::CParamSet byName;
-  byName.Set("strRackName", V(rack.strName));
+  byName.SetUnnamed(V(rack.strName));
   dao::CExecResult found;
   if (Code(s.Select("CInventoryRackDBDAO::CreateRackData__WrapSql", byName, found), found,
            "CInventoryRackDB::CreateRackData") != 0)
@@ -250,8 +250,10 @@ uint32_t CInventoryRackDB::DelRackData(std::list<stRackIDAndName>& racks, std::l
   for (stRackIDAndName& e : racks) {
     if (!TaskGoesOn()) return result;
     ++k;
+    // The rack id for the three deletes that take one value; the relation
+    // delete takes its two named values.
     dao::CParamSet p;
-    p.Set("iRackId", V(e.iRackId));
+    p.SetUnnamed(V(e.iRackId));
     p.Set("in_itList_iRackId_3", V(e.iRackId));
     p.Set("in_itList_strRackNm", V(e.strRackName));
     // A failed begin, or a failed delete of the rack's user marker, ends the
@@ -315,7 +317,8 @@ uint32_t CInventoryRackDB::SetRackData(int32_t userId, const CInventoryRackInfo&
   p.Set("iUserId", V(userId));
   const auto& layout = dao::CRecordTraits<CInventoryRackInfo>::Layout();
   const std::vector<std::string> fields = layout.FieldNames();
-  layout.EachValue(rack, [&](size_t i, dao::CDbValue v) { p.Set("oRackInfo." + fields[i], dao::CParamValue(std::move(v))); });
+  layout.EachValue(rack,
+                   [&](size_t i, dao::CDbValue v) { p.Set("oRackInfo." + fields[i], dao::CParamValue(std::move(v))); });
   dao::CExecResult r;
   uint32_t rc = Code(s.Select("CInventoryRackDBDAO::SetRackData__ExecSql", p, r), r, ctx);
   if (rc != 0) {
@@ -340,7 +343,7 @@ bool CInventoryRackDB::IsRackExist(const std::string& name) {
   if (!IsEnableXDAOCode()) return false;
   dao::CSqlSession s;
   dao::CParamSet p;
-  p.Set("strRackName", V(name));
+  p.SetUnnamed(V(name));
   dao::CExecResult r;
   if (Code(s.Select("CInventoryRackDBDAO::IsRackExist__WrapSql", p, r), r, "CInventoryRackDB::IsRackExist") != 0) {
     SiteLog(1, "Call select.reader failed!");

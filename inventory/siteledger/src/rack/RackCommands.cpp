@@ -187,6 +187,7 @@ void OnCreateRackForScript(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 void OnQueryRackWindow(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11534655);
   auto* q = dynamic_cast<asninv_slidewindow::AsnDmfSlideTableQueryReq*>(req);
   auto* a = dynamic_cast<asninv_slidewindow::AsnDmfSlideTableQueryResp*>(rsp);
   if (a == nullptr) return;

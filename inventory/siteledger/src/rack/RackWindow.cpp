@@ -33,7 +33,7 @@ bool CInventoryRackIro::IsEqual(const INV::AbstractIndexRowObject* o) const {
 
 CInventoryRackSldWnd::CInventoryRackSldWnd() {
   Initialize();
-  m_iUserId = static_cast<int>(ZetoCommonDBUtility::GetAdminID());
+  m_iUserId = ZetoCommonDBUtility::Instance() != nullptr ? static_cast<int>(ZetoCommonDBUtility::GetAdminID()) : 0;
 }
 
 CInventoryRackSldWnd::~CInventoryRackSldWnd() { Release(); }

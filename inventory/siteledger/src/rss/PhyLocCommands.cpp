@@ -55,6 +55,18 @@ void RackToAsn(const CInventoryRackInfo& r, QAsnCabinetInfo& o, bool withShelfNu
   }
 }
 
+// One room entry per room, in list order.
+void FillRoomInfoRsp(const std::list<CInventorySiteInfo>& rooms, QAsnGetAllEquipmentRoomRsp& rsp) {
+  QAsnEquipmentRoomInfoList* l = rsp.roomInfoList.GetOrCreate();
+  for (const CInventorySiteInfo& s : rooms) RoomToAsn(s, *l->Append());
+}
+
+// One cabinet entry per rack, with its shelves and its shelf number.
+void FillCabinetInfoRsp(const std::list<CInventoryRackInfo>& racks, QAsnGetAllCabinetRsp& rsp) {
+  QAsnCabinetInfoList* l = rsp.cabinetInfoList.GetOrCreate();
+  for (const CInventoryRackInfo& r : racks) RackToAsn(r, *l->Append(), true);
+}
+
 std::string NumberOrEmpty(int32_t v) { return v == -1 ? std::string() : std::to_string(v); }
 
 std::set<uint32_t> IdSet(const qcommon::QAsnNEIDList& l) {
@@ -77,8 +89,7 @@ void OnGetAllRooms(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   if (rc != 0) SiteLog(2, "Call Function[GetRoomInfoFromODRS] failed:%d", rc);
   SetResult(a->result.get(), rc, rc == 0);
   if (rc != 0) return;
-  QAsnEquipmentRoomInfoList* l = a->roomInfoList.GetOrCreate();
-  for (const CInventorySiteInfo& s : rooms) RoomToAsn(s, *l->Append());
+  FillRoomInfoRsp(rooms, *a);
 }
 
 void OnGetAllCabinets(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
@@ -92,8 +103,7 @@ void OnGetAllCabinets(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   if (rc != 0) SiteLog(2, "Call Function[GetRackInfoFromODRS] failed:%d", rc);
   SetResult(a->result.get(), rc, rc == 0);
   if (rc != 0) return;
-  QAsnCabinetInfoList* l = a->cabinetInfoList.GetOrCreate();
-  for (const CInventoryRackInfo& r : racks) RackToAsn(r, *l->Append(), true);
+  FillCabinetInfoRsp(racks, *a);
 }
 
 void OnGetSubshelves(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {

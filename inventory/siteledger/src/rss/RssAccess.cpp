@@ -25,10 +25,7 @@ int32_t RoomIdOfNativeId(const std::string& text) { return text.size() == 41 ? 0
 
 }  // namespace siteledger
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 namespace INV_COMMON {
 
@@ -53,7 +50,7 @@ void SendRssRest(const std::string& relativeUrl, NETP::SendHttpMsgRspStruct& rsp
   req.maxRspBodyBytes = siteledger::kMaxRssBodyBytes;
   SiteLog(1, "[SendRssRest] Report request url:%s", req.strURL.c_str());
   NETP::DirectSendTheHttpMsg(req, rsp);
-  SiteLog(1, "[SendRssRest] Report status code %ld", rsp.lStatusCode);
+  SiteLog(1, "[SendRssRest] Report status code %d", static_cast<int>(rsp.lStatusCode));
   SiteLog(3, "[SendRssRest] SendRssRest result %s", rsp.strRspBody.c_str());
 }
 
@@ -141,25 +138,9 @@ int InvGetJsonValue(int& target, const Json::Value& value, const std::string& me
       UMINV_util::InvLogger::InvLog(1, "[InvGetJsonValue] Json is not object or has no member: %s", member.c_str());
       return 3;
     }
-    const Json::Value& v = value[member];
-    if (v.isString()) {
-      // The converting form: a decimal text reads as its number.
-      const std::string& t = v.asString();
-      char* end = nullptr;
-      const long n = std::strtol(t.c_str(), &end, 10);
-      if (t.empty() || *end != '\0') {
-        UMINV_util::InvLogger::InvLog(1, "[InvGetJsonValue] JsonUtils::ToObject error");
-        return 1;
-      }
-      target = static_cast<int>(n);
-      return 0;
-    }
-    if (!v.isConvertibleTo(Json::intValue) || v.isNull()) {
-      UMINV_util::InvLogger::InvLog(1, "[InvGetJsonValue] JsonUtils::ToObject error");
-      return 1;
-    }
-    target = v.asInt();
-    return 0;
+    const int rc = JsonUtils::JsonToObjectConverter(target, value[member]);
+    if (rc != 0) UMINV_util::InvLogger::InvLog(1, "[InvGetJsonValue] JsonUtils::ToObject error");
+    return rc;
   } catch (const Json::Exception& e) {
     UMINV_util::InvLogger::InvLog(1, "[InvGetJsonValue]catch exception: %s", e.what());
     return 3;

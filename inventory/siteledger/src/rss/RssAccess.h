@@ -76,14 +76,31 @@ namespace siteledger {
 int GetRoomInfoFromODRS(std::list<CInventorySiteInfo>& rooms);
 int GetRackInfoFromODRS(std::list<CInventoryRackInfo>& racks);
 int GetShelfInfoFromODRS(std::list<CInventoryShelfInfo>& shelves);
+// One page and the pages after it, from `marker` on ("" the first).
+int GetRoomInfoWithMarker(const std::string& url, const std::string& marker, std::list<CInventorySiteInfo>& rooms);
+int GetRackInfoWithMarker(const std::string& url, const std::string& marker, RackMap& racks);
+int GetShelfInfoWithMarker(const std::string& url, const std::string& marker, std::list<CInventoryShelfInfo>& shelves,
+                           RackMap& racks);
+// A page body to records; -1 when the body is no page.
+int ParseSiteInfo(const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page, std::list<CInventorySiteInfo>& rooms);
+int ParseRackInfo(const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page, RackMap& racks);
+int ParseShelfInfo(const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page, std::list<CInventoryShelfInfo>& shelves,
+                   RackMap& racks);
 
-// The NE-location form.
-int ParseSiteInfoNe(RoomMap& rooms, const std::string& marker, std::string url);
-int ParseRackInfoNe(RackMap& racks, RoomMap& rooms, const std::string& marker, std::string url);
+// The NE-location form (an empty URL: built for the first page).
+int ParseSiteInfo(RoomMap& rooms, const std::string& marker, std::string url);
+int ParseRackInfo(RackMap& racks, RoomMap& rooms, const std::string& marker, std::string url);
 int ParseNeInfo(const NeGroup& group, std::list<NeBatch>& batches, const std::string& marker, std::string url);
-int ParseShelfInfoNe(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, const std::string& marker,
-                     std::string url, const NeBatch& batch);
+int ParseShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, const std::string& marker, std::string url,
+                   const NeBatch& batch);
+// The all-NE path.
 int GetAllShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks);
+int GetAllNEInfoFromRSS(std::map<std::string, std::string>& nes, const std::string& marker);
+int GetAllShelfInfoFromRSS(const std::map<std::string, std::string>& nes, RackMap& racks, const std::string& marker,
+                           std::list<CInventoryShelfInfo>& shelves);
+int ParseAllNEInfo(const Json::Value& page, std::map<std::string, std::string>& nes);
+int MatchShelfInfo2NE(const std::map<std::string, std::string>& nes, RackMap& racks, const Json::Value& page,
+                      std::list<CInventoryShelfInfo>& shelves);
 
 // NE groups of the NEs of `ids` the user manages (administrator: all asked);
 // no id named: all the NEs the user manages. `allNes` is set when no id is

@@ -207,18 +207,20 @@ void NextPageForm(const Json::Value& page, bool& truncated, std::string& marker)
   marker = m.isString() ? m.asString() : std::string();
 }
 
+// Reads a listing of the page form from `first` on: parse(rsp, page) reads
+// one page; its nonzero result, traced with the reader's "failed" line, ends
+// the read with that result.
 template <class Parse>
-int ReadPages(const std::string& url, const PageReader& reader, Parse parse) {
-  return ReadListing(reader.name, "", -1, [&](const std::string& marker, bool& truncated, std::string& next) {
+int ReadPages(const std::string& url, const std::string& first, const PageReader& reader, Parse parse) {
+  return ReadListing(reader.name, first, -1, [&](const std::string& marker, bool& truncated, std::string& next) {
     NETP::SendHttpMsgRspStruct rsp;
     INV_COMMON::SendRssRest("GET", reader.label, PageUrl(url, marker), rsp);
     Json::Value page;
-    const int rc = PageBody(rsp, page, reader);
+    const int rc = parse(rsp, page);
     if (rc != 0) {
       SiteLog(1, reader.failed, rc);
       return rc;
     }
-    parse(page);
     NextPageForm(page, truncated, next);
     return 0;
   });
@@ -240,83 +242,107 @@ void LinkShelfPageForm(const Json::Value& o, CInventoryShelfInfo& s, RackMap& ra
   rack.m_lstRackAndShelfRelation.push_back(rel);
 }
 
-int ReadRacksPageForm(RackMap& racks) {
-  const std::string url = GetOdrsQueryUrl("/rest/resource/v3/instances/objects/Rack");
-  return ReadPages(url, kRackPages, [&](const Json::Value& page) {
-    for (const Json::Value& o : Objects(page)) {
-      CInventoryRackInfo r;
-      ReadRack(o, r);
-      std::string ref;
-      if (Text(o, "refRoomNativeId", ref)) r.iRoomId = RoomIdOfNativeId(ref);
-      racks[TextOr(o, "nativeId")] = r;
-    }
-  });
-}
-
-int ReadShelvesPageForm(std::list<CInventoryShelfInfo>& shelves, RackMap& racks) {
-  const std::string url = GetOdrsQueryUrl("/rest/resource/v3/instances/objects/FixedNetworkFrame");
-  return ReadPages(url, kShelfPages, [&](const Json::Value& page) {
-    for (const Json::Value& o : Objects(page)) {
-      CInventoryShelfInfo s;
-      std::string ne;
-      if (Text(o, "neNativeId", ne)) s.iNeId = NativeIdNumber(ne);
-      Int(o, "posInRack", s.iPosInRack);
-      Text(o, "remark", s.strMemo);
-      Text(o, "posInRackDesc", s.strPosInRackDesc);
-      s.iShelfNo = LeadingNumber(o, "frameId");
-      Text(o, "name", s.strNeName);
-      LinkShelfPageForm(o, s, racks);
-      shelves.push_back(s);
-    }
-  });
-}
-
 }  // namespace
+
+int ParseSiteInfo(const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page, std::list<CInventorySiteInfo>& rooms) {
+  if (PageBody(rsp, page, kSitePages) != 0) return -1;
+  for (const Json::Value& o : Objects(page)) {
+    CInventorySiteInfo r;
+    ReadRoom(o, r);
+    Int(o, "cableArrange", r.iCableArrage);
+    if (InvGetJsonValue(r.iHaveFloor, o, "defendStaticFloor") != 0) r.iHaveFloor = -1;
+    Int(o, "floorHeight", r.iFoorHeight);
+    if (InvGetJsonValue(r.iFoorHeight, o, "floorHeight") != 0) r.iFoorHeight = -1;
+    rooms.push_back(r);
+  }
+  return 0;
+}
+
+int ParseRackInfo(const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page, RackMap& racks) {
+  if (PageBody(rsp, page, kRackPages) != 0) return -1;
+  for (const Json::Value& o : Objects(page)) {
+    CInventoryRackInfo r;
+    ReadRack(o, r);
+    std::string ref;
+    if (Text(o, "refRoomNativeId", ref)) r.iRoomId = RoomIdOfNativeId(ref);
+    racks[TextOr(o, "nativeId")] = r;
+  }
+  return 0;
+}
+
+int ParseShelfInfo(const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page, std::list<CInventoryShelfInfo>& shelves,
+                   RackMap& racks) {
+  if (PageBody(rsp, page, kShelfPages) != 0) return -1;
+  for (const Json::Value& o : Objects(page)) {
+    CInventoryShelfInfo s;
+    std::string ne;
+    if (Text(o, "neNativeId", ne)) s.iNeId = NativeIdNumber(ne);
+    Int(o, "posInRack", s.iPosInRack);
+    Text(o, "remark", s.strMemo);
+    Text(o, "posInRackDesc", s.strPosInRackDesc);
+    s.iShelfNo = LeadingNumber(o, "frameId");
+    Text(o, "name", s.strNeName);
+    LinkShelfPageForm(o, s, racks);
+    shelves.push_back(s);
+  }
+  return 0;
+}
+
+int GetRoomInfoWithMarker(const std::string& url, const std::string& marker, std::list<CInventorySiteInfo>& rooms) {
+  return ReadPages(url, marker, kSitePages, [&](const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page) {
+    return ParseSiteInfo(rsp, page, rooms);
+  });
+}
+
+int GetRackInfoWithMarker(const std::string& url, const std::string& marker, RackMap& racks) {
+  return ReadPages(url, marker, kRackPages, [&](const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page) {
+    return ParseRackInfo(rsp, page, racks);
+  });
+}
+
+int GetShelfInfoWithMarker(const std::string& url, const std::string& marker, std::list<CInventoryShelfInfo>& shelves,
+                           RackMap& racks) {
+  return ReadPages(url, marker, kShelfPages, [&](const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page) {
+    return ParseShelfInfo(rsp, page, shelves, racks);
+  });
+}
 
 int GetRoomInfoFromODRS(std::list<CInventorySiteInfo>& rooms) {
   const std::string url = GetOdrsQueryUrl("/rest/resource/v3/instances/objects/Room");
-  int rc = ReadPages(url, kSitePages, [&](const Json::Value& page) {
-    for (const Json::Value& o : Objects(page)) {
-      CInventorySiteInfo r;
-      ReadRoom(o, r);
-      Int(o, "cableArrange", r.iCableArrage);
-      if (InvGetJsonValue(r.iHaveFloor, o, "defendStaticFloor") != 0) r.iHaveFloor = -1;
-      Int(o, "floorHeight", r.iFoorHeight);
-      if (InvGetJsonValue(r.iFoorHeight, o, "floorHeight") != 0) r.iFoorHeight = -1;
-      rooms.push_back(r);
-    }
-  });
+  const int rc = GetRoomInfoWithMarker(url, "", rooms);
   if (rc != 0) SiteLog(1, "[GetRoomInfoWithMarker] failed: %d, url: %s", rc, url.c_str());
   return rc;
 }
 
-int GetRackInfoFromODRS(std::list<CInventoryRackInfo>& out) {
-  RackMap racks;
-  int rc = ReadRacksPageForm(racks);
+namespace {
+
+// The racks, then the frames linked to them.
+int ReadRacksAndShelves(RackMap& racks, std::list<CInventoryShelfInfo>& shelves) {
+  int rc = GetRackInfoWithMarker(GetOdrsQueryUrl("/rest/resource/v3/instances/objects/Rack"), "", racks);
   if (rc != 0) {
     SiteLog(1, "[GetRackInfoWithMarker] failed: %d", rc);
     return rc;
   }
+  rc = GetShelfInfoWithMarker(GetOdrsQueryUrl("/rest/resource/v3/instances/objects/FixedNetworkFrame"), "", shelves,
+                              racks);
+  if (rc != 0) SiteLog(1, "[GetShelfInfoWithMarker] failed: %d", rc);
+  return rc;
+}
+
+}  // namespace
+
+int GetRackInfoFromODRS(std::list<CInventoryRackInfo>& out) {
+  RackMap racks;
   std::list<CInventoryShelfInfo> scratch;
-  rc = ReadShelvesPageForm(scratch, racks);
-  if (rc != 0) {
-    SiteLog(1, "[GetShelfInfoWithMarker] failed: %d", rc);
-    return rc;
-  }
+  const int rc = ReadRacksAndShelves(racks, scratch);
+  if (rc != 0) return rc;
   for (const auto& kv : racks) out.push_back(kv.second);
   return 0;
 }
 
 int GetShelfInfoFromODRS(std::list<CInventoryShelfInfo>& shelves) {
   RackMap racks;
-  int rc = ReadRacksPageForm(racks);
-  if (rc != 0) {
-    SiteLog(1, "[GetRackInfoWithMarker] failed: %d", rc);
-    return rc;
-  }
-  rc = ReadShelvesPageForm(shelves, racks);
-  if (rc != 0) SiteLog(1, "[GetShelfInfoWithMarker] failed: %d", rc);
-  return rc;
+  return ReadRacksAndShelves(racks, shelves);
 }
 
 // ---- NE-location form --------------------------------------------------------
@@ -467,7 +493,7 @@ int32_t NeIdOfNeForm(const std::string& text) {
 
 }  // namespace
 
-int ParseSiteInfoNe(RoomMap& rooms, const std::string& marker, std::string url) {
+int ParseSiteInfo(RoomMap& rooms, const std::string& marker, std::string url) {
   if (url.empty()) url = Base() + "Room" + "?limit=1000" + "&" + GetOwnerCondition();
   return ReadStrict(kSite, url, marker, {"resId", "nativeId"}, [&](const Json::Value& o) {
     CInventorySiteInfo r;
@@ -482,7 +508,7 @@ int ParseSiteInfoNe(RoomMap& rooms, const std::string& marker, std::string url) 
   });
 }
 
-int ParseRackInfoNe(RackMap& racks, RoomMap& rooms, const std::string& marker, std::string url) {
+int ParseRackInfo(RackMap& racks, RoomMap& rooms, const std::string& marker, std::string url) {
   if (url.empty()) url = Base() + "Rack" + "?limit=1000" + "&" + GetOwnerCondition();
   return ReadStrict(kRack, url, marker, {"resId", "nativeId", "name"}, [&](const Json::Value& o) {
     CInventoryRackInfo r;
@@ -518,8 +544,8 @@ int ParseNeInfo(const NeGroup& group, std::list<NeBatch>& batches, const std::st
   });
 }
 
-int ParseShelfInfoNe(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, const std::string& marker,
-                     std::string url, const NeBatch& batch) {
+int ParseShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, const std::string& marker, std::string url,
+                   const NeBatch& batch) {
   if (url.empty()) {
     std::vector<std::string> resIds;
     for (const auto& kv : batch) resIds.push_back(kv.second.first);
@@ -551,8 +577,9 @@ int ParseShelfInfoNe(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, co
 namespace {
 
 template <class Each>
-int ReadNeRest(const std::string& type, const std::string& selector, const char* failTrace, Each each) {
-  return ReadListing(failTrace, "", -1, [&](const std::string& marker, bool& truncated, std::string& next) {
+int ReadNeRest(const std::string& type, const std::string& selector, const char* failTrace, const std::string& first,
+               Each each) {
+  return ReadListing(failTrace, first, -1, [&](const std::string& marker, bool& truncated, std::string& next) {
     const std::string url = GetRssQueryUrl(type, marker) + "&content-selector=" + ns_wicket::UrlEncode(selector);
     NETP::SendHttpMsgRspStruct rsp;
     SendRssRest(url, rsp);
@@ -561,41 +588,57 @@ int ReadNeRest(const std::string& type, const std::string& selector, const char*
       SiteLog(1, "%s", failTrace);
       return -1;
     }
-    each(page);
-    return 0;
+    return each(page);
   });
 }
 
 }  // namespace
 
+int ParseAllNEInfo(const Json::Value& page, std::map<std::string, std::string>& nes) {
+  for (const Json::Value& o : Objects(page)) nes[TextOr(o, "nativeId")] = TextOr(o, "name");
+  return 0;
+}
+
+int MatchShelfInfo2NE(const std::map<std::string, std::string>& nes, RackMap& racks, const Json::Value& page,
+                      std::list<CInventoryShelfInfo>& shelves) {
+  for (const Json::Value& o : Objects(page)) {
+    CInventoryShelfInfo s;
+    const std::string ne = TextOr(o, "neNativeId");
+    s.iNeId = NativeIdNumber(ne);
+    Int(o, "posInRack", s.iPosInRack);
+    Text(o, "remark", s.strMemo);
+    Text(o, "posInRackDesc", s.strPosInRackDesc);
+    s.iShelfNo = LeadingNumber(o, "frameId");
+    auto it = nes.find(ne);
+    if (it != nes.end()) s.strNeName = it->second;
+    LinkShelfNeForm(o, s, racks, s.strNeName, kMatchShelfLink);
+    shelves.push_back(s);
+  }
+  return 0;
+}
+
+int GetAllNEInfoFromRSS(std::map<std::string, std::string>& nes, const std::string& marker) {
+  return ReadNeRest("FixedNetworkElement", "[\"nativeId\",\"name\"]", "[GetAllNEInfoFromRSS] CheckRestRsp failed",
+                    marker, [&](const Json::Value& page) { return ParseAllNEInfo(page, nes); });
+}
+
+int GetAllShelfInfoFromRSS(const std::map<std::string, std::string>& nes, RackMap& racks, const std::string& marker,
+                           std::list<CInventoryShelfInfo>& shelves) {
+  return ReadNeRest("FixedNetworkFrame",
+                    "[\"neNativeId\",\"posInRack\",\"refHolderRackNativeId\",\"frameId\",\"posInRackDesc\",\"remark\"]",
+                    "[GetAllShelfInfoFromRSS] CheckRestRsp failed", marker,
+                    [&](const Json::Value& page) { return MatchShelfInfo2NE(nes, racks, page, shelves); });
+}
+
 int GetAllShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks) {
   std::map<std::string, std::string> nes;
-  int rc = ReadNeRest("FixedNetworkElement", "[\"nativeId\",\"name\"]", "[GetAllNEInfoFromRSS] CheckRestRsp failed",
-                      [&](const Json::Value& page) {
-                        for (const Json::Value& o : Objects(page)) nes[TextOr(o, "nativeId")] = TextOr(o, "name");
-                      });
+  int rc = GetAllNEInfoFromRSS(nes, "");
   if (rc != 0) {
     SiteLog(1, "[GetAllShelfInfo] GetAllNEInfoFromRSS failed");
     return rc;
   }
   SiteLog(1, "[ParseAllShelfInfo]the NE size is %d", static_cast<int>(nes.size()));
-  rc = ReadNeRest("FixedNetworkFrame",
-                  "[\"neNativeId\",\"posInRack\",\"refHolderRackNativeId\",\"frameId\",\"posInRackDesc\",\"remark\"]",
-                  "[GetAllShelfInfoFromRSS] CheckRestRsp failed", [&](const Json::Value& page) {
-                    for (const Json::Value& o : Objects(page)) {
-                      CInventoryShelfInfo s;
-                      const std::string ne = TextOr(o, "neNativeId");
-                      s.iNeId = NativeIdNumber(ne);
-                      Int(o, "posInRack", s.iPosInRack);
-                      Text(o, "remark", s.strMemo);
-                      Text(o, "posInRackDesc", s.strPosInRackDesc);
-                      s.iShelfNo = LeadingNumber(o, "frameId");
-                      auto it = nes.find(ne);
-                      if (it != nes.end()) s.strNeName = it->second;
-                      LinkShelfNeForm(o, s, racks, s.strNeName, kMatchShelfLink);
-                      shelves.push_back(s);
-                    }
-                  });
+  rc = GetAllShelfInfoFromRSS(nes, racks, "", shelves);
   if (rc != 0) SiteLog(1, "[GetAllShelfInfo] GetAllShelfInfoFromRSS failed");
   return rc;
 }
@@ -610,7 +653,8 @@ std::vector<NeGroup> GetNeGroupByUserRight(uint32_t userId, const std::set<uint3
   allNes = (admin || server) && ids.empty();
   if (allNes) return groups;
   std::list<uint32_t> taken;
-  if (admin) {
+  // User 0 (a server process) and administrators take the ids unchecked.
+  if (admin || server) {
     taken.assign(ids.begin(), ids.end());
   } else {
     const int rc = ZetoCommonDBUtility::ZetoGetMngDevice(userId, &ids, &taken, 0, false);
@@ -629,10 +673,10 @@ std::vector<NeGroup> GetNeGroupByUserRight(uint32_t userId, const std::set<uint3
 int GetPhyLocInfoByNeNativeId(const std::vector<NeGroup>& groups, bool allNes, std::list<CInventoryShelfInfo>& shelves,
                               std::list<CInventorySiteInfo>& rooms, std::list<CInventoryRackInfo>& racks) {
   RoomMap roomMap;
-  int rc = ParseSiteInfoNe(roomMap, "", "");
+  int rc = ParseSiteInfo(roomMap, "", "");
   if (rc != 0) return rc;
   RackMap rackMap;
-  rc = ParseRackInfoNe(rackMap, roomMap, "", "");
+  rc = ParseRackInfo(rackMap, roomMap, "", "");
   if (rc != 0) return rc;
   if (groups.empty()) {
     if (allNes) {
@@ -651,7 +695,7 @@ int GetPhyLocInfoByNeNativeId(const std::vector<NeGroup>& groups, bool allNes, s
     }
     for (const NeBatch& b : batches) {
       if (b.empty()) continue;
-      rc = ParseShelfInfoNe(shelves, rackMap, "", "", b);
+      rc = ParseShelfInfo(shelves, rackMap, "", "", b);
       if (rc != 0) return rc;
     }
   }

@@ -52,7 +52,7 @@ uint32_t CInventoryRackDB::QueryShelfPosData(int32_t rackId, asninventorymgr::As
   guard.TraceSql(sql);
   SiteLog(1, "CInventoryRackDB::QueryShelfPosData sql:%s", sql.c_str());
   dao::CParamSet p;
-  p.Set("iRackId", V(rackId));
+  p.SetUnnamed(V(rackId));
   dao::CExecResult r;
   uint32_t rc = Select("QueryShelfPosData__ExecSql", p, r, sql, sql.c_str());
   if (rc != 0) {
@@ -188,8 +188,9 @@ uint32_t CInventoryRackDB::UnInstallShelfData(int32_t rackId, int32_t posNo, con
   dao::CParamSet p;
   p.Set("iRackID", V(rackId));
   p.Set("iShelfPosNo", V(posNo));
-  p.Set("iDevId", V(shelf.iDevId));
-  p.Set("iShelfNo", V(shelf.iShelfNo));
+  // The shelf record as "oUninstallShelf" (its fields "oUninstallShelf.<name>").
+  p.Set("oUninstallShelf.iDevId", V(shelf.iDevId));
+  p.Set("oUninstallShelf.iShelfNo", V(shelf.iShelfNo));
   uint32_t rc = Write("UnInstallShelfData__ExecSql", p, sql, sql.c_str());
   if (rc != 0) {
     SiteLog(1, "CInventoryRackDB::UnInstallShelfData failed! errcode:%d", static_cast<int>(rc));
@@ -228,13 +229,14 @@ uint32_t CInventoryRackDB::InsertSubShelf(const INV_COMMON::stShelfInfo& sh) {
                           "'," + N(sh.iShelfNo) + ",'" + Esc(sh.strRackName) +
                           (none ? std::string("',NULL)") : "'," + N(sh.iShelfPosNo + 1) + ")");
   guard.TraceSql(sql);
+  // The description value and the record as "shelfInfo" (its fields "shelfInfo.<name>").
   dao::CParamSet p;
-  p.Set("iRackId", V(sh.iRackId));
-  p.Set("iShelfPosNo", V(sh.iShelfPosNo));
-  p.Set("iDevId", V(sh.iDevId));
-  p.Set("strDevName", V(sh.strDevName));
-  p.Set("iShelfNo", V(sh.iShelfNo));
-  p.Set("strRackName", V(sh.strRackName));
+  p.Set("shelfInfo.iRackId", V(sh.iRackId));
+  p.Set("shelfInfo.iShelfPosNo", V(sh.iShelfPosNo));
+  p.Set("shelfInfo.iDevId", V(sh.iDevId));
+  p.Set("shelfInfo.strDevName", V(sh.strDevName));
+  p.Set("shelfInfo.iShelfNo", V(sh.iShelfNo));
+  p.Set("shelfInfo.strRackName", V(sh.strRackName));
   if (!none) p.Set("in_shelfInfo_iShelfPosNo_1", V(sh.iShelfPosNo + 1));
   // Names longer than their columns are refused on every back end.
   uint32_t rc = INV_ERR_RACK_INSERT;
@@ -295,7 +297,7 @@ uint32_t CInventoryRackDB::GetRackIDByName(const std::string& name, int32_t& rac
   const std::string sql = "select iRackId from tbl_inventory_rack where strRackName = '" + Esc(name) + "'";
   guard.TraceSql(sql);
   dao::CParamSet p;
-  p.Set("strRackName", V(name));
+  p.SetUnnamed(V(name));
   dao::CExecResult r;
   uint32_t rc = Select("GetRackIDByName__ExecSql", p, r, sql, "CInventoryRackDB::GetRackIDByName");
   if (rc != 0) {
@@ -312,7 +314,7 @@ uint32_t CInventoryRackDB::GetSiteIDByName(const std::string& name, int32_t& sit
   const std::string sql = "select iSiteId from tbl_inventory_site where strSiteName = '" + Esc(name) + "'";
   guard.TraceSql(sql);
   dao::CParamSet p;
-  p.Set("strSiteName", V(name));
+  p.SetUnnamed(V(name));
   dao::CExecResult r;
   uint32_t rc = Select("GetSiteIDByName__ExecSql", p, r, sql, "CInventoryRackDB::GetSiteIDByName");
   if (rc != 0) {

@@ -84,6 +84,7 @@ void OnDelShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 void OnQueryShelfPos(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11534660);
   auto [q, a] = Typed<AsnInvQueryShelfPosReq>(req, rsp, &AsnInvQueryShelfPosRsp::erroResult);
   if (q == nullptr) return;
   if (const uint32_t right = CheckReader(task); right != 0) return SetCode(a->erroResult.get(), right);
@@ -93,6 +94,7 @@ void OnQueryShelfPos(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 void OnQueryUninstallShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11534661);
   auto [q, a] = Typed<AsnQueryUninstallShelfReq>(req, rsp, &AsnQueryUninstallShelfRsp::erroResult);
   if (q == nullptr) return;
   if (const uint32_t right = CheckReader(task); right != 0) return SetCode(a->erroResult.get(), right);
@@ -112,6 +114,7 @@ void OnQueryUninstallShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 void OnModifyShelfPosDes(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11534703);
   auto [q, a] = Typed<AsnModifyRackPosDesReq>(req, rsp, &AsnModifyRackPosDesRsp::erroResult);
   if (q == nullptr) return;
   *a->erroResult->result.GetOrCreate() = 0;
@@ -135,6 +138,7 @@ void OnModifyShelfPosDes(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 void OnImportSubShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11535626);
   auto [q, a] = Typed<qinventoryequipmenttree::QAsnSetSubshelfInfoReq>(
       req, rsp, &qinventoryequipmenttree::QAsnSetSubshelfInfoRsp::result);
   if (q == nullptr) return;
@@ -167,6 +171,7 @@ void OnImportSubShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 void OnGetRackInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11538423);
   auto* q = dynamic_cast<qinventorysubrack::QAsnGetSubRackInfoReq*>(req);
   auto* a = dynamic_cast<qinventorysubrack::QAsnGetSubRackInfoRsp*>(rsp);
   if (a == nullptr) return;

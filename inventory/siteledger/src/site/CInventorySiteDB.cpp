@@ -61,7 +61,7 @@ uint32_t CInventorySiteDB::CreateSiteData(CInventorySiteInfo& site, bool script)
   site.iSiteId = id;
   dao::CSqlSession s;
   dao::CParamSet byName;
-  byName.Set("strSiteName", V(site.strSiteName));
+  byName.SetUnnamed(V(site.strSiteName));
   dao::CExecResult r;
   rc = Code(s.Select("CInventorySiteDBDAO::CreateSiteData__WrapSql", byName, r), "Create SiteData");
   if (rc != 0) {
@@ -101,7 +101,7 @@ uint32_t CInventorySiteDB::DelSiteData(int32_t siteId) {
   dao::CSqlSession s;
   const char* const ctx = "CInventorySiteDB::DelSiteData";
   dao::CParamSet p;
-  p.Set("iSiteId", V(siteId));
+  p.SetUnnamed(V(siteId));
   return static_cast<uint32_t>(dao::RunInTransaction(
       s,
       [&] {
@@ -170,16 +170,19 @@ uint32_t CInventorySiteDB::SetSiteData(int32_t userId, const CInventorySiteInfo&
   guard.TraceSql("select iUserId from tbl_inventory_siteUserMarker where iUserId = " + uid + " and iSiteId = " + sid);
   if (!IsEnableXDAOCode()) return INV_ERR_STATEMENTS_OFF;
   dao::CSqlSession s;
+  // "iUserId" and the site record as "oSiteInfo" (its fields "oSiteInfo.<name>").
   dao::CParamSet p;
   p.Set("iUserId", V(userId));
-  p.Set("in_oSiteInfo_iSiteId", V(site.iSiteId));
+  const auto& layout = dao::CRecordTraits<CInventorySiteInfo>::Layout();
+  const std::vector<std::string> fields = layout.FieldNames();
+  layout.EachValue(site,
+                   [&](size_t i, dao::CDbValue v) { p.Set("oSiteInfo." + fields[i], dao::CParamValue(std::move(v))); });
   dao::CExecResult r;
   uint32_t rc = Code(s.Select("CInventorySiteDBDAO::SetSiteData__ExecSql", p, r), "CInventorySiteDB::SetSiteData");
   if (rc != 0) {
     SiteLog(1, "DB OPER FAILED!");
     return rc;
   }
-  p.Set("in_oSiteInfo_strUserMarker", V(site.strUserMarker));
   const std::string marker = Esc(site.strUserMarker);
   if (r.FetchNextRow()) {
     guard.TraceSql("update tbl_inventory_siteUserMarker set strUserMarker  = '" + marker + "' where  iUserId = " + uid +
@@ -219,6 +222,8 @@ uint32_t CInventorySiteDB::QuerySiteData(const asninv_slidewindow::AsnDmfCommonF
     SiteLog(2, "Call Function[InvGenerateQuerySQL] failed! errCode[%d]", rc);
     return static_cast<uint32_t>(rc);
   }
+  // Sites in the order of their ids, as a server with the site id as its
+  // clustered key gives them; PostgreSQL gives no order of its own.
   sql += " order by iSiteId";
   guard.TraceSql(sql);
   dao::CSqlSession s;
@@ -305,8 +310,11 @@ uint32_t CInventorySiteDB::ImpotRoomAndNMData(const stNMInfo& nm, const std::str
     return INV_ERR_NO_ROOM;
   }
   p.Set("iRoomId", V(roomId));
-  p.Set("in_stMyNMInfo_iNMId", V(nm.iNMId));
-  p.Set("in_stMyNMInfo_strNMNm", V(nm.strNMNm));
+  // The NM record: "stNMInfo" for the delete, "stMyNMInfo" for the insert.
+  p.Set("stNMInfo.iNMId", V(nm.iNMId));
+  p.Set("stNMInfo.strNMNm", V(nm.strNMNm));
+  p.Set("stMyNMInfo.iNMId", V(nm.iNMId));
+  p.Set("stMyNMInfo.strNMNm", V(nm.strNMNm));
   const std::string del = "delete from tbl_relation_siterack where iRackId = " + std::to_string(nm.iNMId) +
                           " and strRackName = '" + Esc(nm.strNMNm) + "' and iResType = 2";
   const std::string ins =
@@ -356,12 +364,13 @@ uint32_t CInventorySiteDB::QueryRackData(int32_t siteId, std::list<stRackIDAndNa
   if (!IsEnableXDAOCode()) return INV_ERR_STATEMENTS_OFF;
   dao::CParamSet p;
   std::string stmt;
+  // Branches 2 and 1 take one integer: the site id, or the kind.
   if (kind == 3 && siteId != 0) {
     stmt = "CInventorySiteDBDAO::QueryRackData__WrapSql__branch_2";
-    p.Set("iSiteId", V(siteId));
+    p.SetUnnamed(V(siteId));
   } else if (siteId == 0) {
     stmt = "CInventorySiteDBDAO::QueryRackData__WrapSql__branch_1";
-    p.Set("iResType", V(kind));
+    p.SetUnnamed(V(kind));
   } else {
     stmt = "CInventorySiteDBDAO::QueryRackData__WrapSql__branch_0";
     p.Set("iResType", V(kind));
