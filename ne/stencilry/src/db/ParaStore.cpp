@@ -285,7 +285,8 @@ void DmfResChunnelParaDBOper::SetTelnetPara(const dmf_res_private_asn::AsnUMResC
       AppendSetTelnetResult(rsp, ne, topo == 0 ? ERR_NE_UNKNOWN : ERR_READ_OR_INSERT);
       continue;
     }
-    ColumnValueMap values = detail::LoginColumnValues(r);
+    ColumnValueMap values =
+        detail::LoginColumnValues(r, "SetTelnetPara:The length of strUsePrivateKey is too long!");
     values.emplace("DevID", ColumnRef::Int(r.DevID));
     const int exists = IsExistPara(static_cast<uint32_t>(ne));
     const bool insert = exists == 0;

@@ -46,7 +46,16 @@ dao::CParamValue IdListParam(const std::vector<int64_t>& ids) {
   return dao::CParamValue::List(std::move(v));
 }
 
-ColumnValueMap LoginColumnValues(const TelnetParaRecord& r) {
+ColumnValueMap LoginColumnValues(const TelnetParaRecord& r, const char* keyTooLong) {
+  // An enciphered private key without a byte is stored as one zero byte,
+  // with the line. The bound of 6144 bytes holds for the key as given (its
+  // enciphered form is longer and is stored whole: cutting it to a zero byte
+  // would lose the key). The values refer to their storage: the substitute
+  // is a constant.
+  static const std::string kZeroByte(1, '\0');
+  const std::string& key = r.UserPrivateKey.str();
+  const bool fits = !key.empty();
+  if (!fits) Log(1, "%s\n", keyTooLong);
   return {{"AuthMode", ColumnRef::Int(r.AuthMode)},
           {"LoginUser", ColumnRef::Text(r.LoginUser.str())},
           {"LoginPwd", ColumnRef::Text(r.LoginPwd.str())},
@@ -58,7 +67,7 @@ ColumnValueMap LoginColumnValues(const TelnetParaRecord& r) {
           {"ResponseTimeout", ColumnRef::Int(r.ResponseTimeout)},
           {"Port", ColumnRef::Int(r.Port)},
           {"ProtocolType", ColumnRef::Int(r.ProtocolType)},
-          {"UserPrivateKey", ColumnRef::Binary(r.UserPrivateKey.str())},
+          {"UserPrivateKey", ColumnRef::Binary(fits ? key : kZeroByte)},
           {"UserPrivateKeyPwd", ColumnRef::Text(r.UserPrivateKeyPwd.str())}};
 }
 

@@ -56,8 +56,8 @@ int CheckStoredForm(TelnetParaRecord& r) {
 struct TmplRow {
   int32_t id = 0, type = 0;
   std::string name;
-  ColumnValueMap Values(const TelnetParaRecord& r) const {
-    ColumnValueMap values = detail::LoginColumnValues(r);
+  ColumnValueMap Values(const TelnetParaRecord& r, const char* keyTooLong) const {
+    ColumnValueMap values = detail::LoginColumnValues(r, keyTooLong);
     values.emplace("TemplateID", ColumnRef::Int(id));
     values.emplace("TemplateName", ColumnRef::Text(name));
     values.emplace("TemplateType", ColumnRef::Int(type));
@@ -166,7 +166,8 @@ int DmfResChunnelParaDBOper::AddTelnetTmpl(const dmf_res_asn::AsnResTelnetTmpl& 
   row.id = static_cast<int32_t>(TemplateIdGenerator::Instance().NextID());
   dao::CSqlSession s;
   const std::vector<std::string> cols(std::begin(kTmplColumns), std::end(kTmplColumns));
-  if (InsertOneTelnetRecord(s, McdbTable("tbl_TelnetTemplate"), cols, row.Values(r)) != 0) {
+  if (InsertOneTelnetRecord(s, McdbTable("tbl_TelnetTemplate"), cols,
+                            row.Values(r, "AddTelnetTmpl:The length of strUsePrivateKey is too long!")) != 0) {
     Log(1, "[DmfResChunnelParaDBOper::AddTelnetTmpl]\n");
     return ERR_DB_OPERATION;
   }
@@ -201,7 +202,8 @@ int DmfResChunnelParaDBOper::ModifyTelnetTmpl(const dmf_res_asn::AsnResTelnetTmp
   if (exist != 0) return ERR_TEMPLATE_NAME_EXISTS;
   dao::CSqlSession s;
   std::vector<std::string> cols(std::begin(kTmplColumns), std::end(kTmplColumns) - 1);  // TemplateType stays
-  const int rc = UpdateOneTelnetRecord(s, McdbTable("tbl_TelnetTemplate"), cols, "TemplateID", row.Values(r));
+  const int rc = UpdateOneTelnetRecord(s, McdbTable("tbl_TelnetTemplate"), cols, "TemplateID",
+                                       row.Values(r, "ModifyTelnetTmpl: The length of strUsePrivateKey is too long!"));
   if (rc != 0) {
     Log(1, "[DmfResChunnelParaDBOper::ModifyTelnetTmpl]UpdateOneTelnetRecord,tmpName=%s,tmpid=%d,err=%d\n",
         row.name.c_str(), row.id, rc);
