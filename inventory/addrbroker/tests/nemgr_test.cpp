@@ -491,4 +491,39 @@ TEST(FanoutWait, AFrameThatNeverComesIsWaitedForNinetySeconds) {
   EXPECT_LT(waited, std::chrono::seconds(130));
 }
 
+// Merging a frame: its error list, even an empty one, gives the aggregate
+// a first error entry that collects the NE ids of every entry.
+TEST(FanoutMerge, ErrorListsCollectTheirNeIdsInTheFirstEntry) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int>> entries;  // null list when none
+    bool hasList;
+    std::vector<int> ids;
+  } cases[] = {{"no list", {}, false, {}},
+               {"empty list", {}, true, {}},
+               {"two entries", {{4, 5}, {6}}, true, {4, 5, 6}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QAsnSynUsedIPRsp frame, agg;
+    if (c.hasList) {
+      qcommon::QAsnErrInfoList* list = frame.result->errList.GetOrCreate();
+      for (const auto& ids : c.entries) {
+        qcommon::QAsnErrInfo* e = list->Append();
+        for (int id : ids) e->objID.Append()->Set(id);
+      }
+    }
+    CIpPoolMgr::Instance()->FillInQAsnSynUsedIPRsp(frame, agg);
+    if (!c.hasList) {
+      EXPECT_EQ(nullptr, agg.result->errList.get());
+      continue;
+    }
+    ASSERT_NE(nullptr, agg.result->errList.get());
+    ASSERT_EQ(1u, agg.result->errList->Count());
+    std::vector<int> got;
+    for (const AsnTinyInt& id : agg.result->errList->begin()->objID) got.push_back(static_cast<int>(id.Value()));
+    EXPECT_EQ(c.ids, got);
+    EXPECT_EQ(0, agg.result->result.Value());
+  }
+}
+
 }  // namespace
