@@ -19,6 +19,7 @@ class AsnInt;
 class AsnSMUserList;
 class AsnOcts;
 class CmdMSG;
+class ZetoGnlTask;
 namespace asncustomer {
 class AsnCustomer;
 class AsnCustomerAuthorizeReq;
@@ -137,7 +138,6 @@ class TNCustomerMgr {
   static int GetCustomerInfoByIDBatch(const std::set<int>& ids, std::list<TNCustomerInfo>& out);
 
   // Authorisations.
-  static int TransactionOper(dao::CSqlSession& session, bool begin);
   static int GetAllCustomerIDByUser(std::list<int>& out, int userId);
   static int GetAllCustomerIDByUser(std::set<int>& out, int userId);
   static int GetAllCustomerIDByUsergroup(std::list<int>& out, int userGroupId);
@@ -154,8 +154,9 @@ class TNCustomerMgr {
   static int InsertUserInfo(const strCustomAndUser& row);
   static int InsertUserInfo(int customerId, int userId);
   static int InsertCustomerUserGroup(const std::map<int, std::list<int>>& groupCustomers);
-  static int CheckUserAuthorize(int action, const std::list<int>& users, const CmdMSG* msg, std::list<int>& done);
-  static int DelUserInfoDB(const std::list<int>& users, const CmdMSG* msg, std::list<int>& done);
+  // Action 0 registers the users for the client process of the task's
+  // request, 1 unregisters them; `done` names the users handled.
+  static int CheckUserAuthorize(int action, const std::list<int>& users, ZetoGnlTask* task, std::list<int>& done);
   static int InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorizeReq& req,
                                    qcustomer::QAsnCustomerAuthorizeRpt& rpt);
   static int InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
@@ -230,6 +231,10 @@ int UpdateCustomerGroupRow(dao::CSqlSession& session, bool changeName, bool chan
 int UpdateParentID(dao::CSqlSession& session, int groupId);
 // Removes the user authorisations of deleted customers.
 void DeleteCustomerRelated(std::list<int>& ids);
+// Begins (true) or commits (false) the session's transaction; the code.
+int TransactionOper(dao::CSqlSession& session, bool begin);
+// Removes the registration rows of the users for the message's sender.
+int DelUserInfoDB(const std::list<int>& users, const CmdMSG* msg, std::list<int>& done);
 // Whether the user group holds the customer, counted on the session (and so
 // in its transaction); false after a failed count.
 bool isCustomerAndUserGroupExist(dao::CSqlSession& session, int userGroupId, int customerId);

@@ -268,7 +268,7 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
 class CommandTransaction {
  public:
   int Begin() {
-    int rc = TNCustomerMgr::TransactionOper(m_session, true);
+    int rc = TransactionOper(m_session, true);
     m_open = rc == 0;
     return rc;
   }
@@ -281,7 +281,7 @@ class CommandTransaction {
       m_session.Rollback();
       return code;
     }
-    return TNCustomerMgr::TransactionOper(m_session, false);
+    return TransactionOper(m_session, false);
   }
   ~CommandTransaction() {
     if (m_open) m_session.Rollback();
