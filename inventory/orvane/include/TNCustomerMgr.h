@@ -223,8 +223,8 @@ void IndexAuthorisationsByKey(TNAuthorisationIndex& index, std::list<strCustomAn
 int loadCustomData(TNGroupNameIndex& index, std::list<TNCustomerGroupInfo>& groups);
 
 // The group update of the rename and move commands: branch 2 * changeName +
-// changeParent. A move below the group itself or one of its descendants is
-// refused with ORVANE_ERR_GROUP_CYCLE and changes nothing.
+// changeParent; the statement's code (a name the unique index refuses:
+// ORVANE_ERR_GROUP_NAME_EXISTS).
 int UpdateCustomerGroupRow(dao::CSqlSession& session, bool changeName, bool changeParent, const std::string& name,
                            int groupId, int parentId, int userId);
 // Moves the group's children and customers to its parent.
