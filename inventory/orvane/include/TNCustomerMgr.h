@@ -91,9 +91,10 @@ struct TEWaveQryCondition {
   TEWaveQryCondition(const TEWaveQryCondition&) = default;
   TEWaveQryCondition& operator=(const TEWaveQryCondition&) = default;
   ~TEWaveQryCondition();
-  std::string name, abbreviation, linkman, phone, email, address, zipcode, memo, linkManJob;
+  int flag = 0;    // set to 0 by the clearing
   int vpnId = -1;  // -1: no filter
-  int vcn = -2;    // -2: no filter
+  int vcn = -1;    // -1: no filter
+  std::string name, linkman, phone, email, address, zipcode, memo, linkManJob, abbreviation;
 };
 
 class TNCustomerMgr {

@@ -55,7 +55,7 @@ uint32_t AddWithNewVpnId(NMLDataBaseAccessIF* db, TNCustomerInfo& c) {
 }  // namespace
 
 TEWaveQryCondition::~TEWaveQryCondition() {
-  for (std::string* s : {&name, &abbreviation, &linkman, &phone, &email, &address, &zipcode, &memo, &linkManJob})
+  for (std::string* s : {&name, &linkman, &phone, &email, &address, &zipcode, &memo, &linkManJob, &abbreviation})
     SecureWipe(*s);
 }
 
