@@ -887,6 +887,13 @@ TEST_P(Changes, AuthoriseAddAndReplace) {
   EXPECT_EQ((std::vector<long long>{ids[0], ids[1]}), groupRows());
   EXPECT_EQ(0, authorise(11535498, {ids[2]}, 1, adminToken, true));
   EXPECT_EQ((std::vector<long long>{ids[2]}), groupRows());
+  // Neither users nor user groups: the result stays as made, not a success.
+  asncustomer::AsnCustomerAuthorizeReq none;
+  none.customerList.Append()->Set(ids[0]);
+  asncustomer::AsnCustomerAuthorizeRsp noneRsp;
+  Run(11534725, none, noneRsp, adminToken);
+  EXPECT_EQ(0, Code(*noneRsp.result));
+  EXPECT_FALSE(noneRsp.result->isSuccess);
 }
 
 TEST_P(Changes, GroupAuthorisationsReportTheGroupsMembers) {
