@@ -121,7 +121,7 @@ class TNCustomerMgr {
                           std::list<unsigned long>& results);
   static void ModifyCustomer(std::list<TNCustomerInfo>& customers, std::list<unsigned long>& results);
   static int UpdateCustomer(std::list<TNCustomerInfo>& customers, std::list<unsigned long>& results,
-                            std::list<TNCustomerIDAndName>& names, int userId, const CmdMSG* request);
+                            std::list<TNCustomerIDAndName>& names, int userId, ZetoGnlTask* task);
   static int ImportCustomer(std::list<TNCustomerInfo>& customers, std::list<TNCustomerInfo>& stored,
                             std::list<unsigned long>& results);
   static void DeleteCustomerList(std::list<int>& ids, std::list<unsigned long>& results);
