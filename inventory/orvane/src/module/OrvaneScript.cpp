@@ -276,9 +276,10 @@ int Export(VUDO_script::TScriptFile& file) {
   return rc;
 }
 
-// A failed load of what exists: traced and logged, the import ends with it.
-int LoadFailed(int rc, const char* what, int line) {
-  Trace("[loadCustomData]error=%d", rc);
+// A failed load of what exists: traced (unless loadCustomData traced it)
+// and logged, the import ends with it.
+int LoadFailed(int rc, const char* what, int line, bool traced = false) {
+  if (!traced) Trace("[loadCustomData]error=%d", rc);
   LogProcess::Error(static_cast<unsigned int>(rc), what, LocationInfo("orvane_unity", "ImportCustomerInfo", line));
   return rc;
 }
@@ -291,9 +292,8 @@ void SendProgressToClient(double percent) {
 int Import(TEScriptCommonImport& import, VUDO_script::TScriptFile& file) {
   Trace("[ImportCustomerInfo]start import customer");
   std::list<TNCustomerGroupInfo> groups;
-  if (int rc = TNCustomerMgr::GetAllGroupInfo(groups)) return LoadFailed(rc, "load TNCustomerGroupInfo", 239);
-  std::set<std::string> groupNames;
-  for (const TNCustomerGroupInfo& g : groups) groupNames.insert(g.m_strGroupName);
+  TNGroupNameIndex groupNames;
+  if (int rc = loadCustomData(groupNames, groups)) return LoadFailed(rc, "load TNCustomerGroupInfo", 239, true);
   std::list<TNCustomerInfo> customers;
   if (int rc = TNCustomerMgr::GetAllCustomer(customers, 0);
       rc != 0 && static_cast<uint32_t>(rc) != ORVANE_ERR_NO_INTERFACE)
@@ -370,7 +370,6 @@ int Import(TEScriptCommonImport& import, VUDO_script::TScriptFile& file) {
       g.m_iParentID = cmd.GetPara("customer_groupparent", v, true) ? v : -1;
       g.m_iUserID = cmd.GetPara("customer_groupuserid", v, true) ? v : -1;
       cmd.GetPara("customer_groupparentname", g.m_parentName, true);
-      groupNames.insert(g.m_strGroupName);
       newGroups.push_back(g);
     } else if (kind == 3) {
       strCustomAndUser a;
@@ -402,13 +401,12 @@ int Import(TEScriptCommonImport& import, VUDO_script::TScriptFile& file) {
   int parentsRc = 0;
   if (!newGroups.empty()) {
     TNCustomerMgr::InsertCustomerGroup(newGroups);
-    std::list<TNCustomerGroupInfo> reloaded;
-    if (int rc = TNCustomerMgr::GetAllGroupInfo(reloaded)) return LoadFailed(rc, "load TNCustomerGroupInfo2", 441);
-    for (TNCustomerGroupInfo& g : newGroups)
-      for (const TNCustomerGroupInfo& r : reloaded)
-        if (!g.m_parentName.empty() && r.m_strGroupName == g.m_parentName) g.m_iParentID = r.m_iGroupID;
+    if (int rc = loadCustomData(groupNames, groups)) return LoadFailed(rc, "load TNCustomerGroupInfo2", 441, true);
+    for (TNCustomerGroupInfo& g : newGroups) {
+      auto parent = groupNames.find(g.m_parentName);
+      if (parent != groupNames.end()) g.m_iParentID = parent->second->m_iGroupID;
+    }
     parentsRc = TNCustomerMgr::UpdateCustomerGroup(newGroups);
-    groups = reloaded;
   }
   // Customers, their groups by name; a name the index holds (one that came
   // earlier in the script) changes that customer, the others are added.
