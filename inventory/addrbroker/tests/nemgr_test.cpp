@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -479,10 +480,22 @@ TEST(FanoutWait, AFrameThatNeverComesIsWaitedForNinetySeconds) {
                           Used(5, "10.1.0.6", "NE=5,PP=b") + "]}");
   QAsnSynUsedIPReq req = Window(0x0A010000, 0x0A0100FF);
   req.nelist.Append()->Set(5);
+  std::mutex linesMutex;
+  std::vector<std::string> lines;
+  SetIpAllocLineObserver([&](const std::string& l) {
+    std::lock_guard<std::mutex> g(linesMutex);
+    lines.push_back(l);
+  });
   const auto start = std::chrono::steady_clock::now();
   const auto frames = Relayed(req, 1, 150000);
   const auto waited = std::chrono::steady_clock::now() - start;
+  SetIpAllocLineObserver(nullptr);
   ThePeers().Table(0, "{}");
+  // The wait that ran out is traced.
+  bool traced = false;
+  for (const std::string& l : lines)
+    traced = traced || l.find("1 of 2 frames, no further frame within 90 s") != std::string::npos;
+  EXPECT_TRUE(traced);
   ASSERT_EQ(1u, frames.size());
   EXPECT_EQ(1, frames[0].ulFrameTotal.Value());
   EXPECT_EQ(1, frames[0].ulFrameNo.Value());

@@ -40,6 +40,23 @@ bool Canceled() {
 
 using KeptFrames = std::vector<std::unique_ptr<QAsnSynUsedIPRsp>>;
 
+// Frames a target announced and sent. The wait for a target's next frame is
+// bounded by the time-out of one attempt (a target that never sends it would
+// hold the fan-out for ever); a target left short when its answer ended is
+// traced.
+struct FrameCount {
+  long long got = 0;
+  long long total = 0;
+};
+using FrameCounts = std::map<CProcID, FrameCount>;
+
+void TraceShortAnswers(const FrameCounts& counts, const char* who) {
+  for (const auto& [target, c] : counts)
+    if (c.got < c.total)
+      IpAllocLog("%s m_Type:%d, m_Handle:%d: %lld of %lld frames, no further frame within %d s", who,
+                 target.GetProcType(), target.GetHandle(), c.got, c.total, kNemgrTimeoutSeconds);
+}
+
 // Receives every frame of a package. False when the fan-out was cancelled.
 // A target's frames are held until its answer ends: a target whose answer
 // broke off mid-answer is asked again as a whole, and the frames it gave
@@ -47,6 +64,7 @@ using KeptFrames = std::vector<std::unique_ptr<QAsnSynUsedIPRsp>>;
 bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool relay, bool checkCancel,
                 std::vector<CProcID>& failed, KeptFrames& kept, bool again) {
   std::vector<std::pair<CProcID, std::unique_ptr<QAsnSynUsedIPRsp>>> pending;
+  FrameCounts counts;
   for (;;) {
     auto frame = std::make_unique<QAsnSynUsedIPRsp>();
     ZetoErrorCode err = 0;
@@ -68,6 +86,7 @@ bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool 
                                      return p.first == target;
                                    }),
                     pending.end());
+      counts.erase(target);
       failed.push_back(target);
       IpAllocErr(again ? "[GetUsedIPFromNemgr]Receive failed again." : "[GetUsedIPFromNemgr]Receive failed.", err);
       continue;
@@ -75,11 +94,13 @@ bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool 
     VUDO_util::AsnTrace(frame.get(), GetIpAllocDbgLog(), 3);
     const long long total = frame->ulFrameTotal.Value();
     pending.emplace_back(target, std::move(frame));
+    if (ref != nullptr) counts[target] = FrameCount{static_cast<long long>(ref->CurrRspMum() & 0xFFFF), total};
     if (ref != nullptr && static_cast<long long>(ref->CurrRspMum() & 0xFFFF) < total) {
       ref->ResetTimeout(kNemgrTimeoutSeconds);
       ref->NeedNextRsp();
     }
   }
+  TraceShortAnswers(counts, "[GetUsedIPFromNemgr]");
   for (auto& p : pending) {
     if (relay)
       kept.push_back(std::move(p.second));
@@ -169,6 +190,7 @@ uint32_t CIpPoolMgr::GetUsedIPFromNemgrByDevID(const QAsnSynUsedIPReq& req, QAsn
       [](NEP::CAsnMultiNECmd* c) { c->Destroy(); });
   if (cmd) {
     cmd->Send(nullptr);
+    FrameCounts counts;
     for (;;) {
       auto frame = std::make_unique<QAsnSynUsedIPRsp>();
       ZetoErrorCode err = 0;
@@ -186,11 +208,13 @@ uint32_t CIpPoolMgr::GetUsedIPFromNemgrByDevID(const QAsnSynUsedIPReq& req, QAsn
         kept.push_back(std::move(frame));
       else
         FillInQAsnSynUsedIPRsp(*frame, agg);
+      if (ref != nullptr) counts[target] = FrameCount{static_cast<long long>(ref->CurrRspMum() & 0xFFFF), total};
       if (ref != nullptr && static_cast<long long>(ref->CurrRspMum() & 0xFFFF) < total) {
         ref->ResetTimeout(kNemgrTimeoutSeconds);
         ref->NeedNextRsp();
       }
     }
+    TraceShortAnswers(counts, "[GetUsedIPFromNemgrByDevID]");
   }
   if (relay) Relay(kept);
   return 0;
