@@ -144,6 +144,20 @@ class ZetoGnlTask : public ZetoTask {
 // The task of the calling thread, or null on a thread that runs no task.
 ZetoTask* ZetoGetCurrentTask();
 
+// Makes the task the calling thread's current task for the scope's life, as
+// the framework does while a handler runs (for code that calls a handler
+// itself, such as tests).
+class ZetoCurrentTaskScope {
+ public:
+  explicit ZetoCurrentTaskScope(ZetoTask* task);
+  ~ZetoCurrentTaskScope();
+  ZetoCurrentTaskScope(const ZetoCurrentTaskScope&) = delete;
+  ZetoCurrentTaskScope& operator=(const ZetoCurrentTaskScope&) = delete;
+
+ private:
+  ZetoTask* m_prev;
+};
+
 // The generic task factory (a ZetoGnlTask named "ZetoGnlTask").
 ZetoGnlTask* CreateZetoGnlTask(ZetoTaskMgr* mgr);
 

@@ -22,6 +22,7 @@ class CurrentTaskScope {
 };
 
 ZetoTask* CurrentTask();
+void SetCurrentTask(ZetoTask* task);
 // The message the calling thread hands to its current task, if any.
 CmdMSG* CurrentThreadMsg();
 class CurrentMsgScope {

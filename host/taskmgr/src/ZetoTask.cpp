@@ -27,6 +27,7 @@ CmdMSG* CurrentThreadMsg() { return t_msg; }
 CurrentTaskScope::CurrentTaskScope(ZetoTask* task) : m_prev(t_task) { t_task = task; }
 CurrentTaskScope::~CurrentTaskScope() { t_task = m_prev; }
 ZetoTask* CurrentTask() { return t_task; }
+void SetCurrentTask(ZetoTask* task) { t_task = task; }
 ZetoTaskMgr* CurrentTaskMgr() { return t_mgr; }
 void SetCurrentTaskMgr(ZetoTaskMgr* mgr) { t_mgr = mgr; }
 
@@ -347,6 +348,9 @@ ZetoGnlTask::ZetoGnlTask(ZetoTaskMgr* mgr, const char* name) : ZetoTask(mgr, nam
 ZetoGnlTask::~ZetoGnlTask() = default;
 
 ZetoTask* ZetoGetCurrentTask() { return CurrentTask(); }
+
+ZetoCurrentTaskScope::ZetoCurrentTaskScope(ZetoTask* task) : m_prev(CurrentTask()) { SetCurrentTask(task); }
+ZetoCurrentTaskScope::~ZetoCurrentTaskScope() { SetCurrentTask(m_prev); }
 
 ZetoGnlTask* CreateZetoGnlTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -94,6 +95,12 @@ class CIpPoolMgr {
   // (SendAsnRsp) numbered 1..N; otherwise they are merged into `agg`.
   uint32_t GetUsedIPFromNemgr(const qconcordmgripalloc::QAsnSynUsedIPReq& req,
                               qconcordmgripalloc::QAsnSynUsedIPRsp& agg, bool relay, bool checkCancel);
+  // The retries of the targets that failed: up to three passes, 20 s apart;
+  // `err` becomes 0x410128dc when one was cancelled.
+  void GetUsedIPFromNemgrAgain(const qconcordmgripalloc::QAsnSynUsedIPReq& req,
+                               qconcordmgripalloc::QAsnSynUsedIPRsp& agg, std::vector<CProcID>& failed,
+                               std::vector<std::unique_ptr<qconcordmgripalloc::QAsnSynUsedIPRsp>>& kept, bool relay,
+                               bool checkCancel, uint32_t& err, int timeout);
   uint32_t GetUsedIPFromNemgrByDevID(const qconcordmgripalloc::QAsnSynUsedIPReq& req,
                                      qconcordmgripalloc::QAsnSynUsedIPRsp& agg, bool relay);
   void FillInQAsnSynUsedIPRsp(const qconcordmgripalloc::QAsnSynUsedIPRsp& frame,

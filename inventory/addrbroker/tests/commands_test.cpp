@@ -1242,17 +1242,9 @@ TEST_P(Commands, RangesReadBackThroughThePoolService) {
   EXPECT_EQ(std::vector<uint32_t>{}, configure(1, "rb", "10.41.0.0", "10.41.0.15").first);
 }
 
-TEST_P(Commands, DeletionsNeedTheSecondaryAuthentication) {
+TEST_P(Commands, DeletionsOfTheClientFormNeedTheSecondaryAuthentication) {
   Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('r1', 1, 100, 1)");
-  // No security service answers: the deletion does not go on, in either form.
-  QAsnCfgIPRangeReq q;
-  q.cfgType.Set(2);
-  QRange(q, "r1", "0.0.0.1", "0.0.0.100", 1);
-  QAsnCfgIPRangeRsp qr;
-  ASSERT_TRUE(Call(11545996, q, qr));
-  EXPECT_NE(0, qr.error->result.Value());
-  EXPECT_EQ(1u, Rows("select rangeID from MCDB..nw_IPRangeInfo").size());
-  EXPECT_TRUE(Logged("[Del IP Range]ChkNeedSecondaryAuth:"));
+  // No security service answers: the client form's deletion does not go on.
   // A name without a password cannot be deciphered.
   asnkolnacommon::AsnCfgIPRangeReq a;
   a.cfgType.Set(2);
@@ -1265,7 +1257,18 @@ TEST_P(Commands, DeletionsNeedTheSecondaryAuthentication) {
   ASSERT_TRUE(Call(11535411, a, ar));
   EXPECT_EQ(0x4101F000, ar.secAuthResult.Value());
   EXPECT_TRUE(Logged("[SecondAuth::decrypt] setBuffer failed"));
+  EXPECT_TRUE(Logged("[Del IP Range]DoSecondaryAuth:"));
   EXPECT_EQ(1u, Rows("select rangeID from MCDB..nw_IPRangeInfo").size());
+  // The other form asks nobody: the range is deleted.
+  QAsnCfgIPRangeReq q;
+  q.cfgType.Set(2);
+  QRange(q, "r1", "0.0.0.1", "0.0.0.100", 1);
+  QAsnCfgIPRangeRsp qr;
+  ASSERT_TRUE(Call(11545996, q, qr));
+  EXPECT_EQ(0, qr.error->result.Value());
+  EXPECT_EQ(nullptr, qr.error->errList.get());  // no failure, no error list
+  EXPECT_FALSE(Logged("[Del IP Range]ChkNeedSecondaryAuth:"));
+  EXPECT_EQ(0u, Rows("select rangeID from MCDB..nw_IPRangeInfo").size());
 }
 
 TEST_P(Commands, ThePreCheckNamesRangesThatOwnAddresses) {

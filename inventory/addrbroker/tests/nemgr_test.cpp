@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -479,16 +480,63 @@ TEST(FanoutWait, AFrameThatNeverComesIsWaitedForNinetySeconds) {
                           Used(5, "10.1.0.6", "NE=5,PP=b") + "]}");
   QAsnSynUsedIPReq req = Window(0x0A010000, 0x0A0100FF);
   req.nelist.Append()->Set(5);
+  std::mutex linesMutex;
+  std::vector<std::string> lines;
+  SetIpAllocLineObserver([&](const std::string& l) {
+    std::lock_guard<std::mutex> g(linesMutex);
+    lines.push_back(l);
+  });
   const auto start = std::chrono::steady_clock::now();
   const auto frames = Relayed(req, 1, 150000);
   const auto waited = std::chrono::steady_clock::now() - start;
+  SetIpAllocLineObserver(nullptr);
   ThePeers().Table(0, "{}");
+  // The wait that ran out is traced.
+  bool traced = false;
+  for (const std::string& l : lines)
+    traced = traced || l.find("1 of 2 frames, no further frame within 90 s") != std::string::npos;
+  EXPECT_TRUE(traced);
   ASSERT_EQ(1u, frames.size());
   EXPECT_EQ(1, frames[0].ulFrameTotal.Value());
   EXPECT_EQ(1, frames[0].ulFrameNo.Value());
   EXPECT_EQ((std::vector<std::string>{"10.1.0.5"}), Addresses(frames[0]));
   EXPECT_GE(waited, std::chrono::seconds(89));
   EXPECT_LT(waited, std::chrono::seconds(130));
+}
+
+// Merging a frame: its error list, even an empty one, gives the aggregate
+// a first error entry that collects the NE ids of every entry.
+TEST(FanoutMerge, ErrorListsCollectTheirNeIdsInTheFirstEntry) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int>> entries;  // null list when none
+    bool hasList;
+    std::vector<int> ids;
+  } cases[] = {{"no list", {}, false, {}},
+               {"empty list", {}, true, {}},
+               {"two entries", {{4, 5}, {6}}, true, {4, 5, 6}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QAsnSynUsedIPRsp frame, agg;
+    if (c.hasList) {
+      qcommon::QAsnErrInfoList* list = frame.result->errList.GetOrCreate();
+      for (const auto& ids : c.entries) {
+        qcommon::QAsnErrInfo* e = list->Append();
+        for (int id : ids) e->objID.Append()->Set(id);
+      }
+    }
+    CIpPoolMgr::Instance()->FillInQAsnSynUsedIPRsp(frame, agg);
+    if (!c.hasList) {
+      EXPECT_EQ(nullptr, agg.result->errList.get());
+      continue;
+    }
+    ASSERT_NE(nullptr, agg.result->errList.get());
+    ASSERT_EQ(1u, agg.result->errList->Count());
+    std::vector<int> got;
+    for (const AsnTinyInt& id : agg.result->errList->begin()->objID) got.push_back(static_cast<int>(id.Value()));
+    EXPECT_EQ(c.ids, got);
+    EXPECT_EQ(0, agg.result->result.Value());
+  }
 }
 
 }  // namespace

@@ -269,12 +269,17 @@ TEST(PoolList, PagesUntilAnEmptyOneAndKeepsEarlierPagesOnFailure) {
   unsetenv("MGMTSIZE");
 
   // Answers that are not JSON, cut short, or without the pool array.
-  for (const char* body : {"not json", R"({"ipv4Pools": [)", R"({"pools": []})", R"({"ipv4Pools": {}})"}) {
+  for (const char* body : {"not json", R"({"ipv4Pools": [)", R"({"pools": []})"}) {
     peer.SetHandler([body](const RestPeer::Request&) { return RestPeer::Answer{200, body}; });
     pools.clear();
     EXPECT_NE(0u, CIPRangeCfg::Instance()->GetIPRanges(pools)) << body;
     EXPECT_TRUE(pools.empty()) << body;
   }
+  // A member "ipv4Pools" without elements ends the list, whatever its shape.
+  peer.SetHandler([](const RestPeer::Request&) { return RestPeer::Answer{200, R"({"ipv4Pools": {}})"}; });
+  pools.clear();
+  EXPECT_EQ(0u, CIPRangeCfg::Instance()->GetIPRanges(pools));
+  EXPECT_TRUE(pools.empty());
 }
 
 // A subnet page without "marker" ends the query before its subnets are

@@ -159,18 +159,8 @@ TEST_P(Process, StartsServesAndRefusesToStartWithoutTaskManager16) {
     EXPECT_TRUE(found) << plog;
   }
 
-  // A deletion of the second configuration form asks the security service
-  // (process 52) first: refused, nothing is deleted; allowed, it is.
-  tolva_test::WriteFile(m_dir.File("secmon.json"), R"({"results": {"11535411": 9}, "default": 0})");
-  tolva_test::ChildProcess secmon;
-  ASSERT_TRUE(secmon.Start(
-      {tolva_test::BinaryPath("tolva-launch"), "--name", "secmon", "simsecmon"},
-      {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + m_dir.Path(), "SIMSECMON_TABLE=" + m_dir.File("secmon.json"),
-       "SIMSECMON_READY=" + m_dir.File("secmon.ready"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-      m_dir.File("secmon.log")));
-  for (int i = 0; i < 800 && !tolva_test::FileExists(m_dir.File("secmon.ready")); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  ASSERT_TRUE(tolva_test::FileExists(m_dir.File("secmon.ready"))) << tolva_test::ReadFile(m_dir.File("secmon.log"));
+  // A deletion of the second configuration form goes on without asking the
+  // security service (none runs here): the range is gone.
   Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('gone', 1000, 2000, 2)");
   auto Delete = [&]() {
     qconcordmgripalloc::QAsnCfgIPRangeReq del;
@@ -194,13 +184,9 @@ TEST_P(Process, StartsServesAndRefusesToStartWithoutTaskManager16) {
     delete a;
     return static_cast<int>(out.error->result.Value());
   };
-  EXPECT_EQ(9, Delete()) << tolva_test::ReadFile(p.log);
   EXPECT_EQ(1u, Rows("select rangeID from MCDB..nw_IPRangeInfo").size());
-  tolva_test::WriteFile(m_dir.File("secmon.json"), R"({"default": 0})");
   EXPECT_EQ(0, Delete()) << tolva_test::ReadFile(p.log);
   EXPECT_TRUE(Rows("select rangeID from MCDB..nw_IPRangeInfo").empty());
-  secmon.Signal(SIGTERM);
-  secmon.Wait(10000);
 
   Proc without;
   EXPECT_FALSE(without.Start(m_dir, deploy, "17:2"));

@@ -27,8 +27,6 @@ constexpr uint32_t ORVANE_ERR_GROUP_NAME_EXISTS = 0x4200500C;
 constexpr uint32_t ORVANE_ERR_NO_MESSAGE = 0x0B00001A;
 constexpr uint32_t ORVANE_ERR_NO_MESSAGE_DEL = 0x42008161;
 constexpr uint32_t ORVANE_ERR_BAD_ACTION = 0x42008273;
-// A group moved below itself or one of its own descendants.
-constexpr uint32_t ORVANE_ERR_GROUP_CYCLE = 0x4200500D;
 // A column or table name holding characters other than letters, digits,
 // '_' and '.'.
 constexpr uint32_t ORVANE_ERR_BAD_NAME = 0x42008274;

@@ -19,6 +19,7 @@ class AsnInt;
 class AsnSMUserList;
 class AsnOcts;
 class CmdMSG;
+class ZetoGnlTask;
 namespace asncustomer {
 class AsnCustomer;
 class AsnCustomerAuthorizeReq;
@@ -90,9 +91,10 @@ struct TEWaveQryCondition {
   TEWaveQryCondition(const TEWaveQryCondition&) = default;
   TEWaveQryCondition& operator=(const TEWaveQryCondition&) = default;
   ~TEWaveQryCondition();
-  std::string name, abbreviation, linkman, phone, email, address, zipcode, memo, linkManJob;
+  int flag = 0;    // set to 0 by the clearing
   int vpnId = -1;  // -1: no filter
-  int vcn = -2;    // -2: no filter
+  int vcn = -1;    // -1: no filter
+  std::string name, linkman, phone, email, address, zipcode, memo, linkManJob, abbreviation;
 };
 
 class TNCustomerMgr {
@@ -119,7 +121,7 @@ class TNCustomerMgr {
                           std::list<unsigned long>& results);
   static void ModifyCustomer(std::list<TNCustomerInfo>& customers, std::list<unsigned long>& results);
   static int UpdateCustomer(std::list<TNCustomerInfo>& customers, std::list<unsigned long>& results,
-                            std::list<TNCustomerIDAndName>& names, int userId, const CmdMSG* request);
+                            std::list<TNCustomerIDAndName>& names, int userId, ZetoGnlTask* task);
   static int ImportCustomer(std::list<TNCustomerInfo>& customers, std::list<TNCustomerInfo>& stored,
                             std::list<unsigned long>& results);
   static void DeleteCustomerList(std::list<int>& ids, std::list<unsigned long>& results);
@@ -137,7 +139,6 @@ class TNCustomerMgr {
   static int GetCustomerInfoByIDBatch(const std::set<int>& ids, std::list<TNCustomerInfo>& out);
 
   // Authorisations.
-  static int TransactionOper(dao::CSqlSession& session, bool begin);
   static int GetAllCustomerIDByUser(std::list<int>& out, int userId);
   static int GetAllCustomerIDByUser(std::set<int>& out, int userId);
   static int GetAllCustomerIDByUsergroup(std::list<int>& out, int userGroupId);
@@ -154,8 +155,9 @@ class TNCustomerMgr {
   static int InsertUserInfo(const strCustomAndUser& row);
   static int InsertUserInfo(int customerId, int userId);
   static int InsertCustomerUserGroup(const std::map<int, std::list<int>>& groupCustomers);
-  static int CheckUserAuthorize(int action, const std::list<int>& users, const CmdMSG* msg, std::list<int>& done);
-  static int DelUserInfoDB(const std::list<int>& users, const CmdMSG* msg, std::list<int>& done);
+  // Action 0 registers the users for the client process of the task's
+  // request, 1 unregisters them; `done` names the users handled.
+  static int CheckUserAuthorize(int action, const std::list<int>& users, ZetoGnlTask* task, std::list<int>& done);
   static int InsertCustomerAndUser(const asncustomer::AsnCustomerAuthorizeReq& req,
                                    qcustomer::QAsnCustomerAuthorizeRpt& rpt);
   static int InsertCustomerAndUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req,
@@ -222,14 +224,18 @@ void IndexAuthorisationsByKey(TNAuthorisationIndex& index, std::list<strCustomAn
 int loadCustomData(TNGroupNameIndex& index, std::list<TNCustomerGroupInfo>& groups);
 
 // The group update of the rename and move commands: branch 2 * changeName +
-// changeParent. A move below the group itself or one of its descendants is
-// refused with ORVANE_ERR_GROUP_CYCLE and changes nothing.
+// changeParent; the statement's code (a name the unique index refuses:
+// ORVANE_ERR_GROUP_NAME_EXISTS).
 int UpdateCustomerGroupRow(dao::CSqlSession& session, bool changeName, bool changeParent, const std::string& name,
                            int groupId, int parentId, int userId);
 // Moves the group's children and customers to its parent.
 int UpdateParentID(dao::CSqlSession& session, int groupId);
 // Removes the user authorisations of deleted customers.
 void DeleteCustomerRelated(std::list<int>& ids);
+// Begins (true) or commits (false) the session's transaction; the code.
+int TransactionOper(dao::CSqlSession& session, bool begin);
+// Removes the registration rows of the users for the message's sender.
+int DelUserInfoDB(const std::list<int>& users, const CmdMSG* msg, std::list<int>& done);
 // Whether the user group holds the customer, counted on the session (and so
 // in its transaction); false after a failed count.
 bool isCustomerAndUserGroupExist(dao::CSqlSession& session, int userGroupId, int customerId);

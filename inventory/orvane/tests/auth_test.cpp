@@ -12,6 +12,7 @@
 #include "DbTestEnv.h"
 #include "OrvaneTestEnv.h"
 #include "ZetoHostLog.h"
+#include "ZetoTask.h"
 #include "asncustomer.h"
 #include "qcustomer.h"
 
@@ -156,9 +157,11 @@ TEST_P(AuthStore, UserGroupsAutoFlagsAndRegistrations) {
   CmdMSG msg;
   msg.m_usSrcProcId = 3003;
   msg.m_usSrcHandle = 2;
+  ZetoGnlTask task(nullptr, "ZetoGnlTask");
+  task.SetCurrMsg(&msg);
   std::list<int> done;
-  EXPECT_EQ(TNCustomerMgr::CheckUserAuthorize(2, {1}, &msg, done), static_cast<int>(ORVANE_ERR_BAD_ACTION));
-  EXPECT_EQ(TNCustomerMgr::CheckUserAuthorize(0, {11, 12}, &msg, done), 0);
+  EXPECT_EQ(TNCustomerMgr::CheckUserAuthorize(2, {1}, &task, done), static_cast<int>(ORVANE_ERR_BAD_ACTION));
+  EXPECT_EQ(TNCustomerMgr::CheckUserAuthorize(0, {11, 12}, &task, done), 0);
   EXPECT_EQ(done, (std::list<int>{11, 12}));
   EXPECT_EQ(TNCustomerMgr::InsertUserInfo(11, nullptr), static_cast<int>(ORVANE_ERR_NO_MESSAGE));
   std::list<strCustomAndUser> rows;
@@ -167,7 +170,8 @@ TEST_P(AuthStore, UserGroupsAutoFlagsAndRegistrations) {
   EXPECT_EQ(rows.front().iProcID, 3003);
   EXPECT_EQ(rows.front().iProcHandle, 2);
   done.clear();
-  EXPECT_EQ(TNCustomerMgr::CheckUserAuthorize(1, {11}, &msg, done), 0);
+  EXPECT_EQ(TNCustomerMgr::CheckUserAuthorize(1, {11}, &task, done), 0);
+  task.SetCurrMsg(nullptr);  // the message is the test's
   EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"), 1);
 
   qcustomer::QAsnCustomerAuthorizeRpt wd;

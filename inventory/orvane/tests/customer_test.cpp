@@ -108,7 +108,7 @@ TEST(CustomerRules, WildcardsAndConditions) {
   TEWaveQryCondition cond;
   TNCustomerMgr::Asn2EmsQryCondition(&req, cond);
   EXPECT_EQ(cond.name, "n*");
-  EXPECT_EQ(cond.vcn, -2);  // 3 is no filter
+  EXPECT_EQ(cond.vcn, -1);  // 3 sets no condition: any
   req.customerInfo->vcnStatus = 1;
   TNCustomerMgr::Asn2EmsQryCondition(&req, cond);
   EXPECT_EQ(cond.vcn, 1);

@@ -119,13 +119,15 @@ TEST_P(GroupStore, DeleteMovesChildrenAndCustomersUp) {
   EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomer where iGroupID = -1"), 3);
 }
 
-TEST_P(GroupStore, AMoveBelowADescendantIsRefused) {
+TEST_P(GroupStore, AMoveIsWrittenAsRequested) {
   int top = Add("top", -1);
   int mid = Add("mid", top);
   int leaf = Add("leaf", mid);
   dao::CSqlSession s;
-  EXPECT_EQ(UpdateCustomerGroupRow(s, false, true, "", top, leaf, 1), static_cast<int>(ORVANE_ERR_GROUP_CYCLE));
-  EXPECT_EQ(UpdateCustomerGroupRow(s, false, true, "", top, top, 1), static_cast<int>(ORVANE_ERR_GROUP_CYCLE));
+  // Below one of its own descendants too: the parent is not checked.
+  EXPECT_EQ(UpdateCustomerGroupRow(s, false, true, "", top, leaf, 1), 0);
+  EXPECT_EQ(ParentOf(top), leaf);
+  EXPECT_EQ(UpdateCustomerGroupRow(s, false, true, "", top, -1, 1), 0);
   EXPECT_EQ(ParentOf(top), -1);
   EXPECT_EQ(UpdateCustomerGroupRow(s, false, true, "", leaf, -1, 1), 0);
   EXPECT_EQ(ParentOf(leaf), -1);

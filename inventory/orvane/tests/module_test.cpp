@@ -192,7 +192,10 @@ class Reads : public OrvaneDbTest {
     {
       ZetoGnlTask task(nullptr, "ZetoGnlTask");
       task.SetCurrMsg(m);
-      row->m_pfnHandler(&req, &rsp, &task);
+      {
+        ZetoCurrentTaskScope current(&task);  // as the framework runs a handler
+        row->m_pfnHandler(&req, &rsp, &task);
+      }
       task.SetCurrMsg(nullptr);
     }
     delete m;
@@ -417,9 +420,12 @@ TEST_P(Groups, AddRenameMoveDelete) {
   EXPECT_EQ(static_cast<long long>(op),
             Scalar("select iUserID from InventoryDB..tCustomerGroup where cGroupName = 'top'"))
       << "the creator is the token's user";
-  // Move child below top, then top below child: the cycle is refused.
+  // Move child below top, then top below child: moved as requested, the
+  // new parent is not checked.
   EXPECT_EQ((std::vector<long long>{0}), Op(11534724, {{child, "", top}}, 3, token));
-  EXPECT_EQ((std::vector<long long>{ORVANE_ERR_GROUP_CYCLE}), Op(11534724, {{top, "", child}}, 3, token));
+  EXPECT_EQ((std::vector<long long>{0}), Op(11534724, {{top, "", child}}, 3, token));
+  EXPECT_EQ(child, Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'top'"));
+  EXPECT_EQ((std::vector<long long>{0}), Op(11534724, {{top, "", -1}}, 3, token));
   // Renames: the own current name is taken; an unknown id; a fresh name.
   EXPECT_EQ((std::vector<long long>{ORVANE_ERR_GROUP_NAME_EXISTS, ORVANE_ERR_NO_INTERFACE, 0}),
             Op(11535437, {{top, "top", 0}, {9999, "x", 0}, {child, "renamed", 0}}, 2, token));
@@ -881,6 +887,13 @@ TEST_P(Changes, AuthoriseAddAndReplace) {
   EXPECT_EQ((std::vector<long long>{ids[0], ids[1]}), groupRows());
   EXPECT_EQ(0, authorise(11535498, {ids[2]}, 1, adminToken, true));
   EXPECT_EQ((std::vector<long long>{ids[2]}), groupRows());
+  // Neither users nor user groups: the result stays as made, not a success.
+  asncustomer::AsnCustomerAuthorizeReq none;
+  none.customerList.Append()->Set(ids[0]);
+  asncustomer::AsnCustomerAuthorizeRsp noneRsp;
+  Run(11534725, none, noneRsp, adminToken);
+  EXPECT_EQ(0, Code(*noneRsp.result));
+  EXPECT_FALSE(noneRsp.result->isSuccess);
 }
 
 TEST_P(Changes, GroupAuthorisationsReportTheGroupsMembers) {

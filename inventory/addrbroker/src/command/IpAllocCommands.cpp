@@ -41,17 +41,19 @@ using namespace qconcordmgripalloc;
 
 // The user of the command being handled, from its token.
 int GetCmdUserID(uint32_t& userId) {
-  const ns_satchel::Caller caller = ns_satchel::CallerOf();
-  if (caller.kind == ns_satchel::CallerKind::kServer) {
-    // A server process's request carries no user.
-    IpAllocLog("[IPALLOC_GET_IPOCCUPYINFO ]Get userID failed:%d", -1);
+  std::string token;
+  const int got = ZetoMsgGetToken(token, nullptr);
+  if (got != 1) {
+    IpAllocLog("[IPALLOC_GET_IPOCCUPYINFO ]Get token failed:%d", got);
     return -1;
   }
-  if (caller.kind != ns_satchel::CallerKind::kUser) {
-    IpAllocLog("[IPALLOC_GET_IPOCCUPYINFO ]Get token failed:%d", static_cast<int>(caller.kind));
+  unsigned int user = 0;
+  const int rc = ZETOCheckAccess::getUserIDfromToken(token, user);
+  if (rc != 0) {
+    IpAllocLog("[IPALLOC_GET_IPOCCUPYINFO ]Get userID failed:%d", rc);
     return -1;
   }
-  userId = caller.userId;
+  userId = user;
   return 0;
 }
 
@@ -297,11 +299,10 @@ void OnAsnCmd_QCMD_FORCE_OCCUPY_IP(AsnType* r, AsnType* s, ZetoGnlTask* task) {
          "OnAsnCmd_QCMD_FORCE_OCCUPY_IP", {"Oper failed", "ip pool locked"});
 }
 
-void OnAsnCmd_QCMD_CHECK_IP_USESTATUS(AsnType* r, AsnType* s, ZetoGnlTask* task) {
+void OnAsnCmd_QCMD_CHECK_IP_USESTATUS(AsnType* r, AsnType* s, ZetoGnlTask*) {
   OnAsnCmdRecvLog(11545934);
   auto* req = static_cast<QAsnOccupyIPReq*>(r);
   auto* rsp = static_cast<QAsnOccupyIPRsp*>(s);
-  if (!CallerAllowed(task, "QCMD_CHECK_IP_USESTATUS", ns_satchel::CallerNeed::kToken)) return;
   Trace(req);
   CIPOperLockMgr lock(1);
   if (lock.IsLocked()) {

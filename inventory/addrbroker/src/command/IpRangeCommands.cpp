@@ -1,7 +1,8 @@
 // The five range commands: queries, configuration (add, delete, change) in
 // two message forms, and the deletion pre-check. Configuration runs under
 // the pool lock; both configuration forms check the caller's token and
-// right, and a deletion passes the secondary authentication first.
+// right, and a deletion of the client form passes the secondary
+// authentication first.
 #include <list>
 
 #include "AutoPassword.h"
@@ -164,6 +165,10 @@ std::string GetNativeIDBySubmapID(const std::string& submap) {
   return submap;
 }
 
+void GetNativeIDList(std::list<std::string>& ids) {
+  for (std::string& id : ids) id = GetNativeIDBySubmapID(id);
+}
+
 // The ranges (the code of their read) and the count of used addresses of
 // each range by its id (a failed count is logged; the ranges still answer).
 unsigned long ReadRangesAndUse(std::vector<CIPRangeDtlInfo>& ranges, std::map<int, int>& counts) {
@@ -171,6 +176,29 @@ unsigned long ReadRangesAndUse(std::vector<CIPRangeDtlInfo>& ranges, std::map<in
   if (crc != 0) IpAllocErr("GetRangeOccupyIPNum fail", crc);
   return CIPRangeCfg::Instance()->GetIPRanges(ranges);
 }
+
+// Applies a configuration of the client form: the records of the request,
+// the operation by cfgType, the ranges done into the answer and the text,
+// the others as failure entries. The operation's code.
+unsigned long DoCfgIPRanges(const asnkolnacommon::AsnCfgIPRangeReq& req, asnkolnacommon::AsnCfgIPRangeRsp& rsp,
+                            std::vector<CIPRangeDtlInfo>& ranges, std::string& text,
+                            std::list<IpAllocItemResult>& failures) {
+  for (const asnkolnacommon::AsnIPRangeDtlInfo& m : req.ipranges) ranges.emplace_back(m);
+  const unsigned long rc = Apply(req.cfgType.Value(), ranges, text);
+  for (const CIPRangeDtlInfo& range : ranges) {
+    if (range.m_lResult != 0) {
+      failures.push_back({range.m_strName, range.m_lResult});
+      continue;
+    }
+    asnkolnacommon::AsnIPRangeDtlInfo* m = rsp.ipranges.Append();
+    FillIPRange2Asn(range, *m);
+    m->usedIPNum.Set(0);
+    AddLine(range, text);
+  }
+  return rc;
+}
+
+ZetoGnlTask* CreateIPRangeCfgTask(ZetoTaskMgr* mgr) { return CreateZetoGnlTask(mgr); }
 
 }  // namespace
 
@@ -199,16 +227,10 @@ void OnAsnCmd_GetIPRange(AsnType*, AsnType* s, ZetoGnlTask* task) {
   Trace(rsp);
 }
 
-void OnAsnCmd_QCMD_QUERY_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
+void OnAsnCmd_QCMD_QUERY_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask*) {
   OnAsnCmdRecvLog(11545997);
   Trace(r);
   auto* rsp = static_cast<qconcordmgripalloc::QAsnCfgIPRangeRsp*>(s);
-  const uint32_t refused =
-      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken));
-  if (refused != 0) {
-    rsp->error->result.Set(static_cast<int>(refused));
-    return;
-  }
   std::map<int, int> counts;
   std::vector<CIPRangeDtlInfo> ranges;
   const unsigned long rc = ReadRangesAndUse(ranges, counts);
@@ -226,8 +248,9 @@ void OnAsnCmd_QCMD_QUERY_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
     std::list<std::string> subnets;
     range.GetSubnetList(subnets);
     if (!subnets.empty()) {
+      GetNativeIDList(subnets);
       qcommon::QAsnStrList* list = m->subnetList.GetOrCreate();
-      for (const std::string& t : subnets) list->Append()->Set(GetNativeIDBySubmapID(t));
+      for (const std::string& t : subnets) list->Append()->Set(t);
     }
   }
   rsp->error->result.Set(static_cast<int>(rc));
@@ -284,20 +307,9 @@ void OnAsnCmd_CfgIPRange(AsnType* r, AsnType* s, ZetoGnlTask* task) {
     return;
   }
   std::vector<CIPRangeDtlInfo> ranges;
-  for (const asnkolnacommon::AsnIPRangeDtlInfo& m : req->ipranges) ranges.emplace_back(m);
   std::string text;
-  const unsigned long rc = Apply(req->cfgType.Value(), ranges, text);
   std::list<IpAllocItemResult> failures;
-  for (const CIPRangeDtlInfo& range : ranges) {
-    if (range.m_lResult != 0) {
-      failures.push_back({range.m_strName, range.m_lResult});
-      continue;
-    }
-    asnkolnacommon::AsnIPRangeDtlInfo* m = rsp->ipranges.Append();
-    FillIPRange2Asn(range, *m);
-    m->usedIPNum.Set(0);
-    AddLine(range, text);
-  }
+  const unsigned long rc = DoCfgIPRanges(*req, *rsp, ranges, text, failures);
   IpAllocLogInput log;
   log.m_ulUserID = user;
   log.m_lResult = static_cast<int64_t>(rc);
@@ -308,27 +320,15 @@ void OnAsnCmd_CfgIPRange(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   ctx.SendProgress(100);
 }
 
-// Unlike its historical form, this configuration checks the caller as the
-// other form does: token, right, and for a deletion the secondary
-// authentication (the message carries no credentials, so the security
-// service decides whether the deletion may go on without).
 void OnAsnCmd_QCMD_CONFIG_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   auto* req = static_cast<qconcordmgripalloc::QAsnCfgIPRangeReq*>(r);
   auto* rsp = static_cast<qconcordmgripalloc::QAsnCfgIPRangeRsp*>(s);
   Trace(req);
-  uint32_t user = 0;
   const uint32_t right =
-      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user));
+      ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight));
   if (right != 0) {
     rsp->error->result.Set(static_cast<int>(right));
     return;
-  }
-  if (req->cfgType.Value() == 2) {
-    const int64_t rc = SecondAuth(nullptr, nullptr, static_cast<int>(req->ipranges.Count()), user, task);
-    if (rc != 0) {
-      rsp->error->result.Set(static_cast<int>(rc));
-      return;
-    }
   }
   CIPOperLockMgr lock(2);
   if (!lock.IsLocked()) {
@@ -361,9 +361,8 @@ void OnAsnCmd_QCMD_CONFIG_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   const int64_t overall = OverallCode(all);
   rsp->error->result.Set(static_cast<int>(overall));
   ChainResult(overall, text, "OnAsnCmd_QCMD_CONFIG_IPRANGE", __LINE__);
-  qcommon::QAsnErrInfoList* list = rsp->error->errList.GetOrCreate();
   for (const IpAllocItemResult& f : failures) {
-    qcommon::QAsnErrInfo* e = list->Append();
+    qcommon::QAsnErrInfo* e = rsp->error->errList.GetOrCreate()->Append();
     e->errCode.Set(static_cast<int>(f.m_lCode));
     if (!f.m_strObj.empty()) {
       *e->objName.GetOrCreate() = f.m_strObj;
@@ -388,7 +387,7 @@ void QCfgIPRangeEntry(AsnType* r, AsnType* s, ZetoGnlTask* t) {
 
 #define IPRANGE_CMD(code, Req, Rsp, handler)                                                          \
   static CRegisterAsnCmd_WhenLoadModule g_range##code(code, &ZetoMakeAsn<Req>, &ZetoMakeAsn<Rsp>, 16, \
-                                                      &CreateZetoGnlTask, &handler, false);           \
+                                                      &CreateIPRangeCfgTask, &handler, false);           \
   ZETO_CMD_MARKER_ECHO(code)
 
 IPRANGE_CMD(11535411, asnkolnacommon::AsnCfgIPRangeReq, asnkolnacommon::AsnCfgIPRangeRsp, CfgIPRangeEntry)

@@ -95,7 +95,7 @@ uint32_t CIpPoolMgr::HandleDBOper(const std::vector<CAllocIPInfo>& insert, const
   }
   uint32_t rc = 0;
   if (!insert.empty()) rc = db.InsertIPInfo2DB(insert);
-  if (rc == 0 && !replace.empty() && db.UpdateIPByFdnAndUsage(replace) != 0) rc = IPALLOC_ERR_DB;
+  if (rc == 0 && !replace.empty()) rc = static_cast<uint32_t>(db.UpdateIPByFdnAndUsage(replace));
   if (rc == 0 && !update.empty() && db.UpdateIPByIPAndState(update) != 0) {
     IpAllocErr("[HandleDBOper]UpdateIPByIPAndState failed", IPALLOC_ERR_DB);
     rc = IPALLOC_ERR_DB;

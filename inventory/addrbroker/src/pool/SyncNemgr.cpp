@@ -38,24 +38,33 @@ bool Canceled() {
   return ctx == nullptr || ctx->IsCanceled();
 }
 
-// Waits on the host clock, ending early when the process ends.
-void Sleep(int seconds) {
-  const auto deadline = zeto::GetClock().Now() + std::chrono::seconds(seconds);
-  while (zeto::GetClock().Now() < deadline && !ZetoIsExit()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
+using KeptFrames = std::vector<std::unique_ptr<QAsnSynUsedIPRsp>>;
 
-struct Fanout {
-  std::vector<CProcID> failed;
-  std::vector<std::unique_ptr<QAsnSynUsedIPRsp>> kept;
+// Frames a target announced and sent. The wait for a target's next frame is
+// bounded by the time-out of one attempt (a target that never sends it would
+// hold the fan-out for ever); a target left short when its answer ended is
+// traced.
+struct FrameCount {
+  long long got = 0;
+  long long total = 0;
 };
+using FrameCounts = std::map<CProcID, FrameCount>;
+
+void TraceShortAnswers(const FrameCounts& counts, const char* who) {
+  for (const auto& [target, c] : counts)
+    if (c.got < c.total)
+      IpAllocLog("%s m_Type:%d, m_Handle:%d: %lld of %lld frames, no further frame within %d s", who,
+                 target.GetProcType(), target.GetHandle(), c.got, c.total, kNemgrTimeoutSeconds);
+}
 
 // Receives every frame of a package. False when the fan-out was cancelled.
 // A target's frames are held until its answer ends: a target whose answer
 // broke off mid-answer is asked again as a whole, and the frames it gave
 // before the failure are dropped, so that none is relayed or merged twice.
-bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool relay, bool checkCancel, Fanout& f,
-                bool again) {
+bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool relay, bool checkCancel,
+                std::vector<CProcID>& failed, KeptFrames& kept, bool again) {
   std::vector<std::pair<CProcID, std::unique_ptr<QAsnSynUsedIPRsp>>> pending;
+  FrameCounts counts;
   for (;;) {
     auto frame = std::make_unique<QAsnSynUsedIPRsp>();
     ZetoErrorCode err = 0;
@@ -77,29 +86,32 @@ bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool 
                                      return p.first == target;
                                    }),
                     pending.end());
-      f.failed.push_back(target);
+      counts.erase(target);
+      failed.push_back(target);
       IpAllocErr(again ? "[GetUsedIPFromNemgr]Receive failed again." : "[GetUsedIPFromNemgr]Receive failed.", err);
       continue;
     }
     VUDO_util::AsnTrace(frame.get(), GetIpAllocDbgLog(), 3);
     const long long total = frame->ulFrameTotal.Value();
     pending.emplace_back(target, std::move(frame));
+    if (ref != nullptr) counts[target] = FrameCount{static_cast<long long>(ref->CurrRspMum() & 0xFFFF), total};
     if (ref != nullptr && static_cast<long long>(ref->CurrRspMum() & 0xFFFF) < total) {
       ref->ResetTimeout(kNemgrTimeoutSeconds);
       ref->NeedNextRsp();
     }
   }
+  TraceShortAnswers(counts, "[GetUsedIPFromNemgr]");
   for (auto& p : pending) {
     if (relay)
-      f.kept.push_back(std::move(p.second));
+      kept.push_back(std::move(p.second));
     else
       mgr.FillInQAsnSynUsedIPRsp(*p.second, agg);
   }
   return true;
 }
 
-void Relay(Fanout& f) {
-  if (f.kept.empty()) {
+void Relay(KeptFrames& kept) {
+  if (kept.empty()) {
     QAsnSynUsedIPRsp one;
     one.ulFrameTotal.Set(1);
     one.ulFrameNo.Set(1);
@@ -107,9 +119,9 @@ void Relay(Fanout& f) {
     SendAsnRsp(one);
     return;
   }
-  const long long n = static_cast<long long>(f.kept.size());
+  const long long n = static_cast<long long>(kept.size());
   long long no = 1;
-  for (auto& frame : f.kept) {
+  for (auto& frame : kept) {
     frame->ulFrameTotal.Set(n);
     frame->ulFrameNo.Set(no++);
     SendAsnRsp(*frame);
@@ -132,35 +144,43 @@ uint32_t CIpPoolMgr::GetUsedIPFromNemgr(const QAsnSynUsedIPReq& req, QAsnSynUsed
       return rc;
     }
   }
-  Fanout f;
-  std::vector<CProcID> targets;
-  for (const auto& kv : views) targets.push_back(kv.first);
-  if (!targets.empty()) {
+  std::vector<CProcID> failed;
+  KeptFrames kept;
+  if (!views.empty()) {
     CAsnPackCmd pack;
-    for (const CProcID& t : targets) pack.AddCmd(new CAsnPhyCmd(kUsedIpCmd, &req, t, kNemgrTimeoutSeconds));
+    for (const auto& kv : views) pack.AddCmd(new CAsnPhyCmd(kUsedIpCmd, &req, kv.first, kNemgrTimeoutSeconds));
     pack.Send(nullptr);
-    if (!ReceiveAll(*this, pack, agg, relay, checkCancel, f, false)) return IPALLOC_ERR_CANCELED;
+    if (!ReceiveAll(*this, pack, agg, relay, checkCancel, failed, kept, false)) return IPALLOC_ERR_CANCELED;
   }
-  // Up to three more passes over the targets that failed.
-  for (int pass = 0; pass < 3 && !f.failed.empty(); ++pass) {
-    Sleep(kRetryPauseSeconds);
+  uint32_t err = 0;
+  GetUsedIPFromNemgrAgain(req, agg, failed, kept, relay, checkCancel, err, kNemgrTimeoutSeconds);
+  if (err == IPALLOC_ERR_CANCELED) return IPALLOC_ERR_CANCELED;
+  if (relay) Relay(kept);
+  return 0;
+}
+
+void CIpPoolMgr::GetUsedIPFromNemgrAgain(const QAsnSynUsedIPReq& req, QAsnSynUsedIPRsp& agg,
+                                         std::vector<CProcID>& failed, KeptFrames& kept, bool relay, bool checkCancel,
+                                         uint32_t& err, int timeout) {
+  if (failed.empty()) return;
+  for (int pass = 0; pass < 3 && !failed.empty(); ++pass) {
+    zeto::SleepFor(std::chrono::seconds(kRetryPauseSeconds));
     CAsnPackCmd pack;
-    for (const CProcID& t : f.failed) pack.AddCmd(new CAsnPhyCmd(kUsedIpCmd, &req, t, kNemgrTimeoutSeconds));
-    f.failed.clear();
+    for (const CProcID& t : failed) pack.AddCmd(new CAsnPhyCmd(kUsedIpCmd, &req, t, timeout));
+    failed.clear();
     pack.Send(nullptr);
-    if (!ReceiveAll(*this, pack, agg, relay, checkCancel, f, true)) {
+    if (!ReceiveAll(*this, pack, agg, relay, checkCancel, failed, kept, true)) {
       agg.result->result.Set(static_cast<int>(IPALLOC_ERR_CANCELED));
-      return IPALLOC_ERR_CANCELED;
+      err = IPALLOC_ERR_CANCELED;
+      return;
     }
   }
-  if (relay) Relay(f);
-  return 0;
 }
 
 uint32_t CIpPoolMgr::GetUsedIPFromNemgrByDevID(const QAsnSynUsedIPReq& req, QAsnSynUsedIPRsp& agg, bool relay) {
   agg.result->result.Set(0);
   VUDO_util::AsnTrace(&req, GetIpAllocDbgLog(), 3);
-  Fanout f;
+  KeptFrames kept;
   std::function<uint64_t(const AsnTinyInt&)> neOf = [](const AsnTinyInt& v) {
     return static_cast<uint64_t>(static_cast<uint32_t>(v.Value()));
   };
@@ -170,6 +190,7 @@ uint32_t CIpPoolMgr::GetUsedIPFromNemgrByDevID(const QAsnSynUsedIPReq& req, QAsn
       [](NEP::CAsnMultiNECmd* c) { c->Destroy(); });
   if (cmd) {
     cmd->Send(nullptr);
+    FrameCounts counts;
     for (;;) {
       auto frame = std::make_unique<QAsnSynUsedIPRsp>();
       ZetoErrorCode err = 0;
@@ -181,18 +202,21 @@ uint32_t CIpPoolMgr::GetUsedIPFromNemgrByDevID(const QAsnSynUsedIPReq& req, QAsn
         IpAllocErr("[GetUsedIPFromNemgrByDevID]Receive failed.", err);
         continue;
       }
+      VUDO_util::AsnTrace(frame.get(), GetIpAllocDbgLog(), 3);
       const long long total = frame->ulFrameTotal.Value();
       if (relay)
-        f.kept.push_back(std::move(frame));
+        kept.push_back(std::move(frame));
       else
         FillInQAsnSynUsedIPRsp(*frame, agg);
+      if (ref != nullptr) counts[target] = FrameCount{static_cast<long long>(ref->CurrRspMum() & 0xFFFF), total};
       if (ref != nullptr && static_cast<long long>(ref->CurrRspMum() & 0xFFFF) < total) {
         ref->ResetTimeout(kNemgrTimeoutSeconds);
         ref->NeedNextRsp();
       }
     }
+    TraceShortAnswers(counts, "[GetUsedIPFromNemgrByDevID]");
   }
-  if (relay) Relay(f);
+  if (relay) Relay(kept);
   return 0;
 }
 
@@ -212,7 +236,7 @@ void CIpPoolMgr::FillInQAsnSynUsedIPRsp(const QAsnSynUsedIPRsp& frame, QAsnSynUs
     *info = *static_cast<const qconcordmgripalloc::QAsnUsedIpInfo*>(n->data);
   }
   const qcommon::QAsnErrInfoList* errs = frame.result->errList.get();
-  if (errs == nullptr || errs->Count() == 0) return;
+  if (errs == nullptr) return;
   qcommon::QAsnErrInfoList* into = agg.result->errList.GetOrCreate();
   if (into == nullptr) return fail("[FillInQAsnSynUsedIPRsp1]errList is NULL.");
   if (into->Count() == 0 && into->Append() == nullptr) return fail("[FillInQAsnSynUsedIPRsp1]pErr is NULL.");

@@ -180,7 +180,7 @@ int CIpPoolMgr::ParseRangeLtpInfo(const CIPRangeDtlInfo& range, const NETP::Send
                                   std::string& marker, bool& truncated, std::vector<CAllocIPInfo>& out) {
   Json::Value root;
   if (ReadPage(rsp.strRspBody, root, marker, truncated,
-               "[CIpPoolMgr::ParseRangeLtpInfo]Parse buffer to jsonRsp failed,rspBody %s") != 0) return IPALLOC_RSS_FAILED;
+               "[CIpPoolMgr::ParseNEInfo]Parse buffer to jsonRsp failed,rspBody %s") != 0) return IPALLOC_RSS_FAILED;
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   for (const Json::Value& obj : root["objList"]) {
     const std::string fdn = TextOf(obj, "nativeId"), ip = TextOf(obj, "IP.addrv4");

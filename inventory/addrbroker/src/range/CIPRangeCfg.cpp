@@ -40,10 +40,6 @@ unsigned long CIPRangeCfg::FillGetIPRangesMsg(unsigned pageNo, Json::Value& quer
 unsigned long CIPRangeCfg::GetIpv4PoolsFromRsp(const Json::Value& rsp, Json::Value& pools) {
   const unsigned long rc = InvGetJsonValue(rsp, "ipv4Pools", pools);
   if (rc != 0) return rc;
-  if (!pools.isArray()) {
-    IpAllocLog("[InvGetJsonValue]Json is not object or has no member: %s", "ipv4Pools");
-    return IPALLOC_JSON_MEMBER;
-  }
   IpAllocLogLevel(3, "ipRanges size:%u", pools.size());
   return 0;
 }

@@ -54,6 +54,10 @@ void SendEmpty(Poco::Net::HTTPServerResponse& rsp, int status) {
   rsp.send();
 }
 
+}  // namespace
+
+namespace IPALLOC {
+
 class IPPreAllocHandler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
@@ -123,7 +127,7 @@ class IPPreAllocHandlerFactory : public HandlerFactory {
   Poco::Net::HTTPRequestHandler* CreateHandler() override { return new IPPreAllocHandler(); }
 };
 
-}  // namespace
+}  // namespace IPALLOC
 
 void RegIpPreAllocRest() {
   ZETOWebServer* web = ZETOWebServer::Instance();
@@ -131,7 +135,7 @@ void RegIpPreAllocRest() {
     IpAllocLog("start ZETOWebServer failed!ErrorCode:%i, %s", -1, kIpPreAllocPath);
     return;
   }
-  web->regURI(kIpPreAllocPath, new IPPreAllocHandlerFactory());
+  web->regURI(kIpPreAllocPath, new IPALLOC::IPPreAllocHandlerFactory());
   const int rc = web->start();
   if (rc != 0) {
     IpAllocLog("start ZETOWebServer failed!ErrorCode:%i, %s", rc, kIpPreAllocPath);

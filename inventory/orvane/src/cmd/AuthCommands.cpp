@@ -57,22 +57,15 @@ std::string FormatAuthorizeLines(const asncustomer::AsnCustomerIDList& ids, cons
   return out;
 }
 
-std::string UserName(int user) {
-  std::string name;
-  if (ZetoCommonDBUtility::ZetoGetUserName(static_cast<unsigned int>(user), name) != 1)
-    Trace("[getOneUserNameByID]failed, iRet=%d, userID=%d", 0, user);
-  return name;
-}
-
-std::string DescUsers(const asncustomer::AsnCustomerAuthorizeReq& req) {
+std::string DescAddAuthorizeToUser(const asncustomer::AsnCustomerAuthorizeReq& req) {
   std::string d;
   for (auto it = req.userList.begin(); it != req.userList.end(); ++it)
-    d += FormatAuthorizeLines(req.customerList, UserName(static_cast<int>(static_cast<long long>(*it))),
+    d += FormatAuthorizeLines(req.customerList, getOneUserNameByID(static_cast<int>(static_cast<long long>(*it))),
                               Res("CMDCODE_ADD_AUTHORIZE_TO_USER"));
   return d;
 }
 
-std::string DescGroups(const asncustomer::AsnCustomerAuthorizeReq& req) {
+std::string DescAddAuthorizeToUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req) {
   std::string d;
   if (req.userGroupList)
     for (auto it = req.userGroupList->begin(); it != req.userGroupList->end(); ++it)
@@ -114,24 +107,22 @@ std::string DescReplace(const asncustomer::AsnCustomerIDList& requested, const s
 
 // The lines of a replacement for the users of the request, read before the
 // rows change.
-std::string DescReplaceUsers(const asncustomer::AsnCustomerAuthorizeReq& req) {
+std::string DescReplaceAuthorizeOfUser(const asncustomer::AsnCustomerAuthorizeReq& req) {
   std::map<int, std::list<int>> current;
-  if (int rc = TNCustomerMgr::GetAllCustomerAndUser(current))
-    ImplementError("[DescReplaceAuthorizeOfUser]GetAllCustomerAndUser failed", rc);
+  TNCustomerMgr::GetAllCustomerAndUser(current);
   std::string d;
   for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
     const int user = static_cast<int>(static_cast<long long>(*it));
-    d += DescReplace(req.customerList, UserName(user), current, user);
+    d += DescReplace(req.customerList, getOneUserNameByID(user), current, user);
   }
   return d;
 }
 
 // The same for the user groups of the request, named as the request names them.
-std::string DescReplaceGroups(const asncustomer::AsnCustomerAuthorizeReq& req) {
+std::string DescReplaceAuthorizeOfUserGroup(const asncustomer::AsnCustomerAuthorizeReq& req) {
   if (!req.userGroupList) return "";
   std::map<int, std::list<int>> current;
-  if (int rc = TNCustomerMgr::GetAllCustomerAndUserGroup(current))
-    ImplementError("[DescReplaceAuthorizeOfUserGroup]GetAllCustomerAndUserGroup failed", rc);
+  TNCustomerMgr::GetAllCustomerAndUserGroup(current);
   std::string d;
   for (auto it = req.userGroupList->begin(); it != req.userGroupList->end(); ++it)
     d += DescReplace(req.customerList, it->name.str(), current,
@@ -217,7 +208,7 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
                     std::string& desc, Reports& reports, bool groupCommand,
                     qcustomer::QAsnCustomerAuthorizeRpt& added) {
   if (static_cast<long long>(req.isCancelExistedCustomer) >= 1) {
-    desc = DescReplaceGroups(req);
+    desc = DescReplaceAuthorizeOfUserGroup(req);
     qcustomer::QAsnCustomerAuthorizeRpt removed, lostDirect;
     if (int rc = TNCustomerMgr::DeleteCustomerAndUserGroup(req, removed)) {
       if (groupCommand)
@@ -249,7 +240,7 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
       reports.Add(lostDirect, 1, true, Sent::kGroupRemoval);
     }
   } else {
-    desc = DescGroups(req);
+    desc = DescAddAuthorizeToUserGroup(req);
   }
   int rc = TNCustomerMgr::InsertCustomerAndUserGroup(req, added);
   FillResult(*rsp.result, static_cast<uint32_t>(rc));
@@ -268,7 +259,7 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
 class CommandTransaction {
  public:
   int Begin() {
-    int rc = TNCustomerMgr::TransactionOper(m_session, true);
+    int rc = TransactionOper(m_session, true);
     m_open = rc == 0;
     return rc;
   }
@@ -281,7 +272,7 @@ class CommandTransaction {
       m_session.Rollback();
       return code;
     }
-    return TNCustomerMgr::TransactionOper(m_session, false);
+    return TransactionOper(m_session, false);
   }
   ~CommandTransaction() {
     if (m_open) m_session.Rollback();
@@ -319,41 +310,55 @@ void OnAuthorizeCustomToUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* ta
   Reports reports;
   CommandTransaction tx;
   int code = tx.Begin();
+  // A step of the store that failed ends the command: the result and the
+  // log carry its code, and nothing more is traced or dumped.
+  bool ended = code != 0;
+  // Only the parts that run fill the result: a request with neither users
+  // nor user groups leaves it as made.
+  const bool fills = req->userList.Count() > 0 || req->userGroupList;
   qcustomer::QAsnCustomerAuthorizeRpt added;
-  if (code == 0 && req->userList.Count() > 0) {
+  if (!ended && req->userList.Count() > 0) {
     const bool replace = static_cast<long long>(req->isCancelExistedCustomer) >= 1;
-    desc = replace ? DescReplaceUsers(*req) : DescUsers(*req);
+    desc = replace ? DescReplaceAuthorizeOfUser(*req) : DescAddAuthorizeToUser(*req);
     if (replace) {
       qcustomer::QAsnCustomerAuthorizeRpt removed;
       code = TNCustomerMgr::DeleteCustomerAndUser(*req, removed);
-      if (code != 0)
+      if (code != 0) {
         Trace("[OnAuthorizeCustomToUser]DeleteCustomerAndUser failed");
-      else
+        ended = true;
+      } else {
         reports.Add(removed, 1, true, Sent::kUserRemoval, true);
+      }
     }
-    if (code == 0) {
+    if (!ended) {
       code = TNCustomerMgr::InsertCustomerAndUser(*req, added);
-      if (code != 0) ImplementError("[OnAuthorizeCustomToUser]InsertCustomerAndUser fail", code);
+      if (code != 0) {
+        ImplementError("[OnAuthorizeCustomToUser]InsertCustomerAndUser fail", code);
+        ended = true;
+      }
     }
-    if (code == 0 && req->autoAuthorize) {
+    if (!ended && req->autoAuthorize) {
       if (static_cast<long long>(*req->autoAuthorize.get()) > 0) code = TNCustomerMgr::DeleteAutoAuthorizeAndUser(*req);
       if (code != 0)
         ImplementError("[OnAuthorizeCustomToUser]DeleteAutoAuthorizeAndUser fail", code);
       else if ((code = TNCustomerMgr::InsertisAutoAuthorizeAndUser(*req)) != 0)
         ImplementError("[OnAuthorizeCustomToUser]InsertisAutoAuthorizeAndUser fail", code);
     }
-    if (code == 0) reports.Add(added, 0, false, Sent::kUserAdded);
-    Trace("[OnAuthorizeCustomToUser]rsp.result=%d", code);
+    if (!ended) {
+      if (code == 0) reports.Add(added, 0, false, Sent::kUserAdded);
+      Trace("[OnAuthorizeCustomToUser]rsp.result=%d", code);
+    }
   }
   if (code == 0 && req->userGroupList) {
     std::string groups;
     code = AuthoriseGroups(*req, *rsp, groups, reports, false, added);
     desc += groups;
+    ended = code != 0;
   }
   code = tx.End(code);
-  FillResult(*rsp->result, static_cast<uint32_t>(code));
+  if (fills) FillResult(*rsp->result, static_cast<uint32_t>(code));
   if (code == 0) reports.Send();
-  VUDO_util::AsnTrace(rsp, VUDO_util::GetDefaultDebugInterface());
+  if (!ended) VUDO_util::AsnTrace(rsp, VUDO_util::GetDefaultDebugInterface());
   WriteLog_subType(16, static_cast<uint32_t>(code), task, desc, user);
 }
 

@@ -229,8 +229,7 @@ void QOnUserAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     rsp->result->result = 0x42005079;
     return;
   }
-  int rc = TNCustomerMgr::CheckUserAuthorize(static_cast<int>(static_cast<long long>(req->action)), users,
-                                             task->GetCurReqMsg(), done);
+  int rc = TNCustomerMgr::CheckUserAuthorize(static_cast<int>(static_cast<long long>(req->action)), users, task, done);
   Trace("[QOnUserAuthorize]err=%d", rc);
   rsp->result->result = rc;
   for (int u : done) rsp->userIDList.Append()->Set(u);

@@ -65,6 +65,18 @@ bool Checked::ReadingUser(int& user, AsnSingleReturn& result) const {
   return false;
 }
 
+void GetCustomerIDsOfUserGroups(int user, std::list<int>& out) {
+  std::list<int> groups;
+  TNCustomerMgr::GetAllUsergroupIdAndUser(user, groups);
+  for (int g : groups) {
+    std::list<int> gi;
+    TNCustomerMgr::GetAllCustomerIDByUsergroup(gi, g);
+    gi.sort();  // merge takes sorted lists
+    out.merge(gi);
+  }
+  out.unique();
+}
+
 uint32_t ChangeableCustomers(int user, const std::list<int>& ids, std::list<int>& kept) {
   kept.clear();
   if (ZetoCommonDBUtility::isAdmin(static_cast<unsigned int>(user))) {
@@ -73,13 +85,8 @@ uint32_t ChangeableCustomers(int user, const std::list<int>& ids, std::list<int>
   }
   std::set<int> direct;
   TNCustomerMgr::GetAllCustomerIDByUser(direct, user);
-  std::list<int> viaGroups, groups;
-  TNCustomerMgr::GetAllUsergroupIdAndUser(user, groups);
-  for (int g : groups) {
-    std::list<int> gi;
-    TNCustomerMgr::GetAllCustomerIDByUsergroup(gi, g);
-    viaGroups.splice(viaGroups.end(), gi);
-  }
+  std::list<int> viaGroups;
+  GetCustomerIDsOfUserGroups(user, viaGroups);
   if (direct.empty() && viaGroups.empty()) return ORVANE_ERR_READ_ONE;
   uint32_t rc = 0;
   for (int id : ids) {

@@ -43,6 +43,8 @@ struct Checked {
 };
 Checked CheckCaller(const char* failTrace, ZetoGnlTask* task, ns_satchel::CallerNeed need);
 
+// The customers of the user's groups, merged, adjacent repeats removed.
+void GetCustomerIDsOfUserGroups(int user, std::list<int>& out);
 // Whether a user who is not the administrator may change these customers:
 // only those authorised to the user directly. 0, ORVANE_ERR_READ_ONE when
 // the user has no customer at all (directly or through a user group), or

@@ -15,6 +15,7 @@
 #include "SatchelRight.h"
 #include "StoreUtil.h"
 #include "VUDOTrace.h"
+#include "ZETOCheckAccess.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
@@ -179,22 +180,26 @@ void QOnAddCustomers(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
 namespace {
 
 // The records of a deletion, each for the user of the current message's
-// token.
-void WriteOperationLog(std::list<ZetoLogInfo>& records) {
-  const ns_satchel::Caller caller = ns_satchel::CallerOf(ZetoMsgCurrent());
-  if (caller.kind == ns_satchel::CallerKind::kNone) {
-    Trace("[WriteOperationLog] CheckTokenValid failed(%d).", static_cast<int>(ORVANE_ERR_NO_TOKEN_USER));
+// token (which replaces `userId`).
+void WriteOperationLog(int userId, std::list<ZetoLogInfo>& records) {
+  std::string token;
+  const unsigned int checked = Plinth::CheckTokenValid(nullptr, token);
+  if (checked != 0) {
+    Trace("[WriteOperationLog] CheckTokenValid failed(%d).", static_cast<int>(checked));
     return;
   }
-  if (caller.kind != ns_satchel::CallerKind::kUser) {
-    Trace("[WriteOperationLog] getUserIDfromToken failed(%d).", static_cast<int>(ORVANE_ERR_NO_TOKEN_USER));
+  unsigned int tokenUser = 0;
+  const int rc = ZETOCheckAccess::getUserIDfromToken(token, tokenUser);
+  if (rc != 0) {
+    Trace("[WriteOperationLog] getUserIDfromToken failed(%d).", rc);
     return;
   }
+  userId = static_cast<int>(tokenUser);
   for (ZetoLogInfo& info : records) {
-    if (info.m_uiUserID != caller.userId) {
+    if (info.m_uiUserID != static_cast<unsigned int>(userId)) {
       Trace("[WriteOperationLog]cmdcode %d change userid from %d to %d", info.m_iCmdID,
-            static_cast<int>(info.m_uiUserID), static_cast<int>(caller.userId));
-      info.m_uiUserID = caller.userId;
+            static_cast<int>(info.m_uiUserID), userId);
+      info.m_uiUserID = static_cast<unsigned int>(userId);
     }
     Plinth::WriteOperationLog(&info, 0);
   }
@@ -297,7 +302,7 @@ void OnDeleteCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     std::string text = Format(fmt, {n != names.end() ? n->second : "--"});
     records.push_back(Record(static_cast<uint32_t>(*r), 16, text, text, user));
   }
-  WriteOperationLog(records);
+  WriteOperationLog(user, records);
   NotifyDeleteCustomer(ids);
   SendReliayEvent(kEventDelete, rpt);
   Trace("[OnDeleteCustomer]SendReliayEvent %d customers", static_cast<int>(rpt.customerIDList.Count()));

@@ -39,44 +39,6 @@ void AddAncestorGroups(int groupId, const std::list<TNCustomerGroupInfo>& groups
 
 enum class GroupOp { Add, Delete, Update };
 
-// One operation-log entry per handled group: created (a name that existed
-// before is refused without one), deleted, renamed or moved.
-void LogGroups(GroupOp op, int operation, int stored, const std::list<TNCustomerGroupInfo>& before,
-               const asncustomer::AsnCustomerGroupOperationReq& req,
-               const asncustomer::AsnCustomerGroupOperationRsp& rsp, ZetoGnlTask* task, int user) {
-  auto code = [](const asncustomer::AsnCustomerOperationRet& r) {
-    return r.result->retCode ? static_cast<uint32_t>(static_cast<long long>(*r.result->retCode.get())) : 0u;
-  };
-  auto nameOf = [&](int id) { return TNCustomerMgr::GetCustomerGroupNameByID(before, id); };
-  if (op == GroupOp::Add) {
-    const std::string fmt = Res("CMDCODE_CREATE_CUSTOMER_GROUP");
-    for (auto r = rsp.resultList.begin(); r != rsp.resultList.end(); ++r) {
-      const std::string group = r->objName.str();
-      bool existed = false;
-      for (const TNCustomerGroupInfo& g : before) existed = existed || g.m_strGroupName == group;
-      if (!existed) WriteLog(code(*r), task, Format(fmt, {group}), user);
-    }
-  } else if (op == GroupOp::Delete) {
-    const std::string fmt = Res("CMDCODE_DEL_CUSTOMER_GROUP");
-    for (auto r = rsp.resultList.begin(); r != rsp.resultList.end(); ++r)
-      WriteLog(code(*r), task, Format(fmt, {nameOf(static_cast<int>(r->objID))}), user);
-  } else {
-    // The groups could not be read (the store returns the read's code): one
-    // entry says so.
-    if (stored != 0) {
-      WriteLog(static_cast<uint32_t>(stored), task, Res("CMDCODE_GET_CUSTOM_FAIL"), user);
-      return;
-    }
-    const std::string fmt = operation == kRename ? Res("CMDCODE_MODIFY_CUSTOMER_GROUP")
-                            : operation == kMove ? Res("CMDCODE_MODIFY_PARENT_GROUP")
-                                                 : std::string();
-    auto g = req.customerGroupList.begin();
-    for (auto r = rsp.resultList.begin(); r != rsp.resultList.end() && g != req.customerGroupList.end(); ++r, ++g)
-      WriteLog(code(*r), task, Format(fmt, {nameOf(static_cast<int>(g->customerGroupId)), g->customerGroupName.str()}),
-               user);
-  }
-}
-
 // A group command's name and the texts it traces.
 struct GroupHandler {
   const char* name;
@@ -96,9 +58,6 @@ void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp
     FillResult(*rsp->resultList.Append()->result, c.refused);
     return;
   }
-  // Read first: the names of the operation log.
-  std::list<TNCustomerGroupInfo> stored;
-  TNCustomerMgr::GetAllGroupInfo(stored);
   AsnInt userId(user);
   int rc = 0;
   switch (op) {
@@ -116,7 +75,6 @@ void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp
       if (rc != 0) Trace("TNCustomerMgr::UpdateCustomerGroup error!");
       break;
   }
-  LogGroups(op, static_cast<int>(req->operationId), rc, stored, *req, *rsp, task, user);
   orvane_store::TraceAtLevel(1, h.end);
 }
 
@@ -125,6 +83,9 @@ void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp
 int TNCustomerMgr::UpdateCustomerGroup(const AsnInt& userId, int operation,
                                        const asncustomer::AsnCustomerGroupList& groups,
                                        asncustomer::AsnCustomerOperationRetList& results) {
+  dao::CSqlSession session;
+  ZetoGnlTask* task = dynamic_cast<ZetoGnlTask*>(ZetoGetCurrentTask());
+  const int user = static_cast<int>(userId);
   std::list<TNCustomerGroupInfo> stored;
   int rc = GetAllGroupInfo(stored);
   if (rc != 0) {
@@ -134,9 +95,12 @@ int TNCustomerMgr::UpdateCustomerGroup(const AsnInt& userId, int operation,
       r->objName = it->customerGroupName;
       *r->result->retCode = static_cast<long long>(ORVANE_ERR_DB);
     }
+    WriteLog(static_cast<uint32_t>(rc), task, Res("CMDCODE_GET_CUSTOM_FAIL"), user);
     return rc;
   }
-  dao::CSqlSession session;
+  const std::string fmt = operation == kRename ? Res("CMDCODE_MODIFY_CUSTOMER_GROUP")
+                          : operation == kMove ? Res("CMDCODE_MODIFY_PARENT_GROUP")
+                                               : std::string();
   for (auto it = groups.begin(); it != groups.end(); ++it) {
     const int id = static_cast<int>(it->customerGroupId);
     const std::string name = it->customerGroupName.str();
@@ -145,6 +109,7 @@ int TNCustomerMgr::UpdateCustomerGroup(const AsnInt& userId, int operation,
     r->objName = name;
     int code = 0;
     bool found = false;
+    std::string oldName;  // the target's name, when the scan came to it
     if (stored.empty()) {
       code = static_cast<int>(ORVANE_ERR_NO_INTERFACE);
     } else {
@@ -153,14 +118,18 @@ int TNCustomerMgr::UpdateCustomerGroup(const AsnInt& userId, int operation,
           code = static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS);
           break;
         }
-        if (g.m_iGroupID == id) found = true;
+        if (g.m_iGroupID == id) {
+          found = true;
+          oldName = g.m_strGroupName;
+        }
       }
       if (code == 0 && !found) code = static_cast<int>(ORVANE_ERR_NO_INTERFACE);
       if (code == 0)
         code = UpdateCustomerGroupRow(session, operation == kRename, operation == kMove, name, id,
-                                      static_cast<int>(it->parentId), static_cast<int>(userId));
+                                      static_cast<int>(it->parentId), user);
     }
     *r->result->retCode = code;
+    WriteLog(static_cast<uint32_t>(code), task, Format(fmt, {oldName, name}), user);
   }
   return 0;
 }

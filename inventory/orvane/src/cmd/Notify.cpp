@@ -16,9 +16,10 @@ namespace {
 
 constexpr uint16_t kClientProc = 3003;
 
+// Sent without waiting; the outcome is not looked at.
 void Send(uint32_t code, const AsnType& body) {
   CAsnPhyCmd cmd(code, body, CProcID(kClientProc, 0), 60);
-  if (int rc = cmd.Send(nullptr)) Trace("[orvane] notice %u not sent, errCode=%d", code, rc);
+  cmd.Send(nullptr);
 }
 
 void Pairs(const std::list<TNCustomerIDAndName>& customers, asncustomer::AsnCustomerIdAndNameList& out) {

@@ -3,6 +3,7 @@
 #include "CmdMSG.h"
 #include "PlinthOperLog.h"
 #include "StoreUtil.h"
+#include "ZetoCommonDBUtility.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
 
@@ -72,6 +73,20 @@ std::string GetVcnStatusText(int status) {
                     : status == 2 ? "C0DE_VCN_ENABLE"
                                   : "C0DE_VCN_UNKNOWN";
   return Res(key, "UNKNOWN");
+}
+
+std::string getOneUserNameByID(int user) {
+  if (ZetoCommonDBUtility::Instance() == nullptr) {
+    orvane_store::Trace("[getOneUserNameByID] ZetoCommonDBUtility::Instance() return null");
+    return std::string();
+  }
+  char name[512] = {};
+  const int rc = ZetoCommonDBUtility::ZetoGetUserName(static_cast<unsigned int>(user), name);
+  if (rc != 1) {
+    orvane_store::Trace("[getOneUserNameByID]failed, iRet=%d, userID=%d", rc, user);
+    return std::string();
+  }
+  return name;
 }
 
 }  // namespace orvane_cmd

@@ -26,6 +26,8 @@ void WriteLog_subType(int subtype, uint32_t code, ZetoGnlTask* task, const std::
 // Adds a customer name to a read's log text: after "," unless it is the
 // first; the text ends at 4095 characters, a name that no longer fits cut.
 void AppendNameToLogText(bool first, std::string& text, const std::string& name);
+// The user's name, empty (and traced) when the directory gives none.
+std::string getOneUserNameByID(int user);
 // The text of a VCN status: 0 not supported, 1 disabled, 2 enabled, any
 // other value unknown; "UNKNOWN" when the resource is missing.
 std::string GetVcnStatusText(int status);

@@ -1,6 +1,7 @@
 // The customer reads of the client commands: every customer the token's
 // user sees (with an optional filter), and their ids and names.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "OrvaneCmds.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
+#include "VUDOCfgReturn.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoTask.h"
 #include "asncustomer.h"
@@ -28,7 +30,25 @@ bool Matches(const TNCustomerInfo& c, const TEWaveQryCondition& q) {
          M::FiltrateCustomer(c.m_address, q.address) && M::FiltrateCustomer(c.m_zipcode, q.zipcode) &&
          M::FiltrateCustomer(c.m_memo, q.memo) && M::FiltrateCustomer(c.m_linkManJob, q.linkManJob) &&
          M::FiltrateCustomer(c.m_abbreviation, q.abbreviation) && (q.vpnId == -1 || c.m_iVpnID == q.vpnId) &&
-         (q.vcn == -1 || q.vcn == -2 || c.m_vcn == q.vcn);
+         (q.vcn == -1 || c.m_vcn == q.vcn);
+}
+
+std::array<std::string*, 9> Texts(TEWaveQryCondition& q) {
+  return {&q.name, &q.linkman, &q.phone, &q.email, &q.address, &q.zipcode, &q.memo, &q.linkManJob, &q.abbreviation};
+}
+
+// Overwrites every character of the text conditions before emptying them.
+void ClearQryCondition(TEWaveQryCondition& q) {
+  for (std::string* s : Texts(q)) {
+    std::fill(s->begin(), s->end(), static_cast<char>(0xCC));
+    s->clear();
+  }
+  q.flag = 0;
+}
+
+// A text condition without wildcard matches every value that contains it.
+void WildcardQryCondition(TEWaveQryCondition& q) {
+  for (std::string* s : Texts(q)) TNCustomerMgr::initialReqString(*s);
 }
 
 }  // namespace
@@ -53,10 +73,9 @@ void OnGetAllCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     TEWaveQryCondition q;
     q.vpnId = -1;
     q.vcn = -1;
+    ClearQryCondition(q);
     TNCustomerMgr::Asn2EmsQryCondition(req, q);
-    for (std::string* s :
-         {&q.name, &q.linkman, &q.phone, &q.email, &q.address, &q.zipcode, &q.memo, &q.linkManJob, &q.abbreviation})
-      TNCustomerMgr::initialReqString(*s);
+    WildcardQryCondition(q);
     all.remove_if([&q](const TNCustomerInfo& c) { return !Matches(c, q); });
   }
   std::string log = Res("CMDCODE_GET_CUSTOM_INFO");
@@ -67,7 +86,7 @@ void OnGetAllCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     AppendNameToLogText(first, log, c.m_name);
     first = false;
   }
-  FillResult(*rsp->result, static_cast<uint32_t>(rc));
+  VUDO_util::CfgFillRspRslt(static_cast<uint32_t>(rc), *rsp->result);
   Trace("[OnGetAllCustomer]err=%d", rc);
   WriteLog_subType(16, static_cast<uint32_t>(rc), task, log, user);
 }
@@ -220,7 +239,7 @@ void GetCustomerCommon(const asncustomer::AsnGetCustomerReq& req, asncustomer::A
     log += c.m_name;
     first = false;
   }
-  FillResult(*rsp.result, static_cast<uint32_t>(rc));
+  VUDO_util::CfgFillRspRslt(static_cast<uint32_t>(rc), *rsp.result);
   if (logUser >= 0) WriteLog_subType(16, static_cast<uint32_t>(rc), task, log, logUser);
 }
 
@@ -234,7 +253,7 @@ void OnGetCustomerandUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* 
   // The log names the user of the command that asks (when it has one).
   int logUser = -1;
   if (task != nullptr) {
-    const Checked c = CheckCaller("[OnGetCustomerandUsergroup] CheckTokenUserValid failed.", task, ns_satchel::CallerNeed::kToken);
+    const Checked c = CheckCaller(nullptr, task, ns_satchel::CallerNeed::kToken);
     if (!c.nobody && !c.User(logUser)) logUser = -1;
   }
   GetCustomerCommon(*req, *rsp, task, true, static_cast<int>(req->userId), logUser);
@@ -277,6 +296,6 @@ void OnGetCustomerEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     if (c.m_iVpnID >= 1) *e->ovpnID = c.m_iVpnID;
     if (c.m_vcn >= 1) *e->vcn = c.m_vcn;
   }
-  FillResult(*rsp->result, static_cast<uint32_t>(rc));
+  VUDO_util::CfgFillRspRslt(static_cast<uint32_t>(rc), *rsp->result);
   orvane_store::TraceLevel(3, "[OnGetCustomerEx]rsp.result=%d", rc);
 }

@@ -51,6 +51,6 @@ void SubscribeSecurityEvents() {
   static TNCustomerMgrEventReceiver* receiver = nullptr;
   if (receiver != nullptr) return;
   receiver = new TNCustomerMgrEventReceiver();
-  int rc = receiver->asynSubscribe("*", {ZETOsm::SecurityManagerEvent::kEventType}, "");
-  if (rc != 0) Trace("[orvane::Init]subscribing to the security manager's events failed, err=%d", rc);
+  // The subscription's result is not looked at.
+  receiver->asynSubscribe("*", {ZETOsm::SecurityManagerEvent::kEventType}, "");
 }

@@ -38,6 +38,148 @@ void SkipTrace(const char* type, const std::string& key) { Trace("[IN_DB_CONTINU
 
 std::string Key(const std::string& name, int user) { return name + "|||" + std::to_string(user); }
 
+// The objects an export and an import work through; they hold nothing.
+class TEScriptCommon {
+ public:
+  virtual ~TEScriptCommon() = default;
+};
+
+class TEScriptCommonExport : public TEScriptCommon {
+ public:
+  ~TEScriptCommonExport() override = default;
+};
+
+class TEScriptCommonImport : public TEScriptCommon {
+ public:
+  ~TEScriptCommonImport() override = default;
+  // One customer: changed when its name is stored, added otherwise; the
+  // automatically authorised users are then given the added one.
+  virtual int UpdateCustomer(TNCustomerInfo& customer);
+  // The customers of an import: their groups by name, a name the index
+  // holds changed, the others added and entered into the index with the id
+  // the store gave them (0 when refused); the authorisations created for the
+  // automatically authorised users go to `autos`.
+  virtual int UpdateCustomer(std::list<TNCustomerInfo>& customers, const std::list<TNCustomerGroupInfo>& groups,
+                             std::map<std::string, int>& idByName, std::list<strCustomAndUser>& autos);
+};
+
+class TEScriptCommonImportAll : public TEScriptCommonImport {};
+class TEScriptCommonImportName : public TEScriptCommonImport {};
+
+// The added customers (their ids set) given to the automatically authorised
+// users: the authorisations, the report and the clients' notice.
+void AuthoriseAddedCustomers(const std::list<TNCustomerInfo>& added, std::list<strCustomAndUser>& autos) {
+  std::list<int> autoUsers;
+  TNCustomerMgr::GetAllUserIsAutoAuthorize(autoUsers);
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  for (int u : autoUsers) {
+    rpt.userIDList.Append()->Set(u);
+    for (const TNCustomerInfo& c : added) {
+      if (c.m_customerId == 0) continue;
+      if (TNCustomerMgr::InsertUserInfo(c.m_customerId, u) != 0) continue;
+      strCustomAndUser a;
+      a.iCustomID = c.m_customerId;
+      a.iuserID = u;
+      autos.push_back(a);
+    }
+  }
+  std::list<TNCustomerIDAndName> notice;
+  for (const TNCustomerInfo& c : added) {
+    if (c.m_customerId == 0) continue;
+    TNCustomerIDAndName n;
+    n.m_customerId = c.m_customerId;
+    n.m_name = c.m_name;
+    notice.push_back(n);
+    rpt.customerIDList.Append()->Set(c.m_customerId);
+  }
+  if (!autoUsers.empty() && rpt.customerIDList.Count() > 0) {
+    rpt.action = 0;
+    orvane_cmd::SendReliayEvent(orvane_cmd::kEventAuthorize, rpt);
+    Trace("[UpdateCustomer] SendReliayEvent %d count", static_cast<int>(rpt.customerIDList.Count()));
+  }
+  orvane_cmd::NotifyAddCustomer(notice, autoUsers);
+}
+
+int TEScriptCommonImport::UpdateCustomer(std::list<TNCustomerInfo>& customers,
+                                         const std::list<TNCustomerGroupInfo>& groups,
+                                         std::map<std::string, int>& idByName, std::list<strCustomAndUser>& autos) {
+  std::list<TNCustomerInfo> toUpdate, adds;
+  for (TNCustomerInfo& c : customers) {
+    if (c.m_iGroupID != -1) {
+      c.m_iGroupID = -1;
+      for (const TNCustomerGroupInfo& g : groups)
+        if (g.m_strGroupName == c.m_groupName) c.m_iGroupID = g.m_iGroupID;
+      if (c.m_iGroupID == -1)
+        Trace("[UpdateCustomer]can not find group,G:%s,C:%s", c.m_groupName.c_str(), c.m_name.c_str());
+    }
+    auto f = idByName.find(c.m_name);
+    if (f != idByName.end()) {
+      toUpdate.push_back(c);
+      toUpdate.back().m_customerId = f->second;
+    } else {
+      adds.push_back(c);
+      idByName[c.m_name] = c.m_customerId;
+    }
+  }
+  Trace("[TEScriptCommonImport::UpdateCustomer]lstAdd(%d), lstUpdt(%d)", static_cast<int>(adds.size()),
+        static_cast<int>(toUpdate.size()));
+  CustomerReport report;
+  {
+    std::list<unsigned long> modified;
+    TNCustomerMgr::ModifyCustomer(toUpdate, modified);
+    if (!modified.empty() && modified.front() != 0)
+      Trace("[TEScriptCommonImport::UpdateCustomer]ModifyCustomer error(%d)", static_cast<int>(modified.front()));
+    std::list<TNCustomerInfo> changed;
+    auto r = modified.begin();
+    for (auto c = toUpdate.begin(); c != toUpdate.end() && r != modified.end(); ++c, ++r)
+      if (*r == 0) changed.push_back(*c);
+    report.SendCustomerUpdateEvent(changed);
+  }
+  std::list<TNCustomerInfo> stored;
+  std::list<unsigned long> results;
+  TNCustomerMgr::AddCustomer(adds, stored, results);
+  if (!results.empty() && results.front() != 0)
+    Trace("[TEScriptCommonImport::UpdateCustomer]AddCustomer error(%d)", static_cast<int>(results.front()));
+  std::list<TNCustomerInfo> accepted;
+  {
+    auto r = results.begin();
+    for (auto c = adds.begin(); c != adds.end(); ++c) {
+      // A refused customer is not stored under any id.
+      const bool ok = r != results.end() && *r == 0 && c->m_customerId > 0;
+      if (r != results.end()) ++r;
+      if (!ok) c->m_customerId = 0;
+      idByName[c->m_name] = c->m_customerId;
+      if (ok) accepted.push_back(*c);
+    }
+  }
+  report.SendCustomerAddEvent(accepted);
+  AuthoriseAddedCustomers(accepted, autos);
+  return 0;
+}
+
+int TEScriptCommonImport::UpdateCustomer(TNCustomerInfo& customer) {
+  TNCustomerInfo present;
+  std::list<TNCustomerInfo> one{customer};
+  std::list<unsigned long> results;
+  std::list<TNCustomerInfo> added;
+  if (TNCustomerMgr::GetCustomerByName(customer.m_name, present) == 0) {
+    one.front().m_customerId = present.m_customerId;
+    TNCustomerMgr::ModifyCustomer(one, results);
+    if (!results.empty() && results.front() != 0)
+      Trace("[TEScriptCommonImport::UpdateCustomer]ModifyCustomer error(%d)", static_cast<int>(results.front()));
+  } else {
+    std::list<TNCustomerInfo> stored;
+    TNCustomerMgr::AddCustomer(one, stored, results);
+    if (!results.empty() && results.front() != 0)
+      Trace("[TEScriptCommonImport::UpdateCustomer]AddCustomer error(%d)", static_cast<int>(results.front()));
+    if (!results.empty() && results.front() == 0 && one.front().m_customerId > 0) added.push_back(one.front());
+  }
+  customer.m_customerId = one.front().m_customerId;
+  std::list<strCustomAndUser> autos;
+  AuthoriseAddedCustomers(added, autos);
+  return 0;
+}
+
 int Export(VUDO_script::TScriptFile& file) {
   Trace("[ExportCustomerInfo]start export customer");
   std::list<TNCustomerInfo> customers;
@@ -134,9 +276,10 @@ int Export(VUDO_script::TScriptFile& file) {
   return rc;
 }
 
-// A failed load of what exists: traced and logged, the import ends with it.
-int LoadFailed(int rc, const char* what, int line) {
-  Trace("[loadCustomData]error=%d", rc);
+// A failed load of what exists: traced (unless loadCustomData traced it)
+// and logged, the import ends with it.
+int LoadFailed(int rc, const char* what, int line, bool traced = false) {
+  if (!traced) Trace("[loadCustomData]error=%d", rc);
   LogProcess::Error(static_cast<unsigned int>(rc), what, LocationInfo("orvane_unity", "ImportCustomerInfo", line));
   return rc;
 }
@@ -146,12 +289,11 @@ void SendProgressToClient(double percent) {
   VUDO_script::ImportScriptSendProgress(static_cast<int>(percent), nullptr);
 }
 
-int Import(VUDO_script::TScriptFile& file) {
+int Import(TEScriptCommonImport& import, VUDO_script::TScriptFile& file) {
   Trace("[ImportCustomerInfo]start import customer");
   std::list<TNCustomerGroupInfo> groups;
-  if (int rc = TNCustomerMgr::GetAllGroupInfo(groups)) return LoadFailed(rc, "load TNCustomerGroupInfo", 239);
-  std::set<std::string> groupNames;
-  for (const TNCustomerGroupInfo& g : groups) groupNames.insert(g.m_strGroupName);
+  TNGroupNameIndex groupNames;
+  if (int rc = loadCustomData(groupNames, groups)) return LoadFailed(rc, "load TNCustomerGroupInfo", 239, true);
   std::list<TNCustomerInfo> customers;
   if (int rc = TNCustomerMgr::GetAllCustomer(customers, 0);
       rc != 0 && static_cast<uint32_t>(rc) != ORVANE_ERR_NO_INTERFACE)
@@ -228,7 +370,6 @@ int Import(VUDO_script::TScriptFile& file) {
       g.m_iParentID = cmd.GetPara("customer_groupparent", v, true) ? v : -1;
       g.m_iUserID = cmd.GetPara("customer_groupuserid", v, true) ? v : -1;
       cmd.GetPara("customer_groupparentname", g.m_parentName, true);
-      groupNames.insert(g.m_strGroupName);
       newGroups.push_back(g);
     } else if (kind == 3) {
       strCustomAndUser a;
@@ -260,87 +401,19 @@ int Import(VUDO_script::TScriptFile& file) {
   int parentsRc = 0;
   if (!newGroups.empty()) {
     TNCustomerMgr::InsertCustomerGroup(newGroups);
-    std::list<TNCustomerGroupInfo> reloaded;
-    if (int rc = TNCustomerMgr::GetAllGroupInfo(reloaded)) return LoadFailed(rc, "load TNCustomerGroupInfo2", 441);
-    for (TNCustomerGroupInfo& g : newGroups)
-      for (const TNCustomerGroupInfo& r : reloaded)
-        if (!g.m_parentName.empty() && r.m_strGroupName == g.m_parentName) g.m_iParentID = r.m_iGroupID;
+    if (int rc = loadCustomData(groupNames, groups)) return LoadFailed(rc, "load TNCustomerGroupInfo2", 441, true);
+    for (TNCustomerGroupInfo& g : newGroups) {
+      auto parent = groupNames.find(g.m_parentName);
+      if (parent != groupNames.end()) g.m_iParentID = parent->second->m_iGroupID;
+    }
     parentsRc = TNCustomerMgr::UpdateCustomerGroup(newGroups);
-    groups = reloaded;
   }
   // Customers, their groups by name; a name the index holds (one that came
   // earlier in the script) changes that customer, the others are added.
-  std::list<TNCustomerInfo> toUpdate, adds;
-  for (TNCustomerInfo& c : toAdd) {
-    if (c.m_iGroupID != -1) {
-      c.m_iGroupID = -1;
-      for (const TNCustomerGroupInfo& g : groups)
-        if (g.m_strGroupName == c.m_groupName) c.m_iGroupID = g.m_iGroupID;
-      if (c.m_iGroupID == -1)
-        Trace("[UpdateCustomer]can not find group,G:%s,C:%s", c.m_groupName.c_str(), c.m_name.c_str());
-    }
-    auto f = idByName.find(c.m_name);
-    if (f != idByName.end()) {
-      toUpdate.push_back(c);
-      toUpdate.back().m_customerId = f->second;
-    } else {
-      adds.push_back(c);
-      idByName[c.m_name] = c.m_customerId;
-    }
-  }
-  Trace("[TEScriptCommonImport::UpdateCustomer]lstAdd(%d), lstUpdt(%d)", static_cast<int>(adds.size()),
-        static_cast<int>(toUpdate.size()));
-  CustomerReport report;
-  {
-    std::list<unsigned long> modified;
-    TNCustomerMgr::ModifyCustomer(toUpdate, modified);
-    if (!modified.empty() && modified.front() != 0)
-      Trace("[TEScriptCommonImport::UpdateCustomer]ModifyCustomer error(%d)", static_cast<int>(modified.front()));
-    std::list<TNCustomerInfo> changed;
-    auto r = modified.begin();
-    for (auto c = toUpdate.begin(); c != toUpdate.end() && r != modified.end(); ++c, ++r)
-      if (*r == 0) changed.push_back(*c);
-    report.SendCustomerUpdateEvent(changed);
-  }
-  std::list<TNCustomerInfo> stored;
-  std::list<unsigned long> results;
-  TNCustomerMgr::AddCustomer(adds, stored, results);
-  if (!results.empty() && results.front() != 0)
-    Trace("[TEScriptCommonImport::UpdateCustomer]AddCustomer error(%d)", static_cast<int>(results.front()));
-  std::list<TNCustomerIDAndName> notice;
-  std::list<TNCustomerInfo> accepted;
-  std::list<int> added;
-  {
-    auto r = results.begin();
-    for (auto c = adds.begin(); c != adds.end() && r != results.end(); ++c, ++r) {
-      // A refused customer is not stored under any id.
-      if (*r != 0 || c->m_customerId <= 0) continue;
-      idByName[c->m_name] = c->m_customerId;
-      nameById[c->m_customerId] = c->m_name;
-      added.push_back(c->m_customerId);
-      accepted.push_back(*c);
-      TNCustomerIDAndName n;
-      n.m_customerId = c->m_customerId;
-      n.m_name = c->m_name;
-      notice.push_back(n);
-    }
-  }
-  report.SendCustomerAddEvent(accepted);
-  std::list<int> autoUsers;
-  TNCustomerMgr::GetAllUserIsAutoAuthorize(autoUsers);
-  qcustomer::QAsnCustomerAuthorizeRpt rpt;
-  for (int u : autoUsers) {
-    rpt.userIDList.Append()->Set(u);
-    for (int id : added)
-      if (TNCustomerMgr::InsertUserInfo(id, u) == 0) keys.insert(Key(nameById[id], u));
-  }
-  for (int id : added) rpt.customerIDList.Append()->Set(id);
-  if (!autoUsers.empty() && !added.empty()) {
-    rpt.action = 0;
-    orvane_cmd::SendReliayEvent(orvane_cmd::kEventAuthorize, rpt);
-    Trace("[UpdateCustomer] SendReliayEvent %d count", static_cast<int>(added.size()));
-  }
-  orvane_cmd::NotifyAddCustomer(notice, autoUsers);
+  std::list<strCustomAndUser> autos;
+  import.UpdateCustomer(toAdd, groups, idByName, autos);
+  for (const auto& [name, id] : idByName) nameById[id] = name;
+  for (const strCustomAndUser& a : autos) keys.insert(Key(nameById[a.iCustomID], a.iuserID));
   // User authorisations of customers that now exist.
   std::string failed;
   for (strCustomAndUser& a : auths) {
@@ -394,20 +467,31 @@ int Import(VUDO_script::TScriptFile& file) {
   return rc != 0 ? rc : parentsRc;
 }
 
-// Export runs between ExportBegin and ExportEnd, import between PreImport
-// and PostImport; outside them the calls do nothing.
+// The export object lives from PreExport (the host's ExportBegin) to
+// PostExport (ExportEnd), the import object from the import start
+// (PreImport) to its end (PostImport); outside them the calls do nothing.
 class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
  public:
+  // The objects are the module's for the process's life: not deleted here.
+  ~ScriptCommonIF() override {
+    m_pImport = nullptr;
+    m_pExport = nullptr;
+  }
   int GetCmdClass(uint32_t) override { return 1; }
-  void ExportBegin() override { m_exporting = true; }
-  void ExportEnd() override { m_exporting = false; }
+  void ExportBegin() override {
+    if (m_pExport == nullptr) m_pExport = new TEScriptCommonExport();
+  }
+  void ExportEnd() override {
+    delete m_pExport;
+    m_pExport = nullptr;
+  }
   VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override {
     VUDO_script::TESingleReturn r;
     if (file == nullptr) {
       Trace("[ScriptCommonIF::ExportFunc]ScriptObj is null");
       return r;
     }
-    if (!m_exporting) {
+    if (m_pExport == nullptr) {
       Trace("[ScriptCommonIF::ExportFunc]m_pExport is null");
       return r;
     }
@@ -424,7 +508,7 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
       Trace("[ScriptCommonIF::ImportFunc]ScriptObj is null");
       return r;
     }
-    if (!m_importing) {
+    if (m_pImport == nullptr) {
       Trace("[ScriptCommonIF::ImportFunc]m_pImport is null");
       return r;
     }
@@ -434,16 +518,18 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
       file->ReadCmd(skipped);
       return r;
     }
-    r.m_ulRetCode = static_cast<uint32_t>(::Import(*file));
+    r.m_ulRetCode = static_cast<uint32_t>(::Import(*m_pImport, *file));
     return r;
   }
-  // The customers' events of an import go out as one batch of sends.
+  // The host's import start carries no flag: the import of all rows. The
+  // customers' events of an import go out as one batch of sends.
   void PreImport() override {
-    m_importing = true;
+    if (m_pImport == nullptr) m_pImport = new TEScriptCommonImportAll();
     if (VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance()) proxy->BeginBatch();
   }
   void PostImport() override {
-    m_importing = false;
+    delete m_pImport;
+    m_pImport = nullptr;
     if (VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance()) {
       proxy->EndBatch();
       orvane_store::TraceAtLevel(3, "End Import Customers");
@@ -451,8 +537,8 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
   }
 
  private:
-  bool m_exporting = false;
-  bool m_importing = false;
+  TEScriptCommonImport* m_pImport = nullptr;
+  TEScriptCommonExport* m_pExport = nullptr;
 };
 
 }  // namespace

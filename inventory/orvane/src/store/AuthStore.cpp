@@ -11,6 +11,7 @@
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
 #include "ZetoCommonDBUtility.h"
+#include "ZetoTask.h"
 #include "asncustomer.h"
 #include "qcustomer.h"
 #include "quillet.h"
@@ -114,7 +115,7 @@ int DeleteEach(const TxTexts& t, const char* stmt, const char* fmt, const L& ids
 
 }  // namespace
 
-int TNCustomerMgr::TransactionOper(dao::CSqlSession& session, bool begin) {
+int TransactionOper(dao::CSqlSession& session, bool begin) {
   return TransactionCode(begin ? session.BeginTransaction() : session.Commit(), begin);
 }
 
@@ -333,7 +334,7 @@ int TNCustomerMgr::InsertCustomerUserGroup(const std::map<int, std::list<int>>& 
   return last;
 }
 
-int TNCustomerMgr::DelUserInfoDB(const std::list<int>& users, const CmdMSG* msg, std::list<int>& done) {
+int DelUserInfoDB(const std::list<int>& users, const CmdMSG* msg, std::list<int>& done) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "DelUserInfoDB");
   if (msg == nullptr) return static_cast<int>(ORVANE_ERR_NO_MESSAGE_DEL);
   dao::CSqlSession s;
@@ -350,9 +351,10 @@ int TNCustomerMgr::DelUserInfoDB(const std::list<int>& users, const CmdMSG* msg,
   return 0;
 }
 
-int TNCustomerMgr::CheckUserAuthorize(int action, const std::list<int>& users, const CmdMSG* msg,
+int TNCustomerMgr::CheckUserAuthorize(int action, const std::list<int>& users, ZetoGnlTask* task,
                                       std::list<int>& done) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::CheckUserAuthorize");
+  const CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
   if (action == 0) {
     for (int u : users) {
       if (int rc = InsertUserInfo(u, msg)) return rc;

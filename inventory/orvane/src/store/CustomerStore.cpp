@@ -11,6 +11,7 @@
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
 #include "ZetoCommonDBUtility.h"
+#include "ZetoTask.h"
 #include "asncustomer.h"
 #include "quillet.h"
 
@@ -55,7 +56,7 @@ uint32_t AddWithNewVpnId(NMLDataBaseAccessIF* db, TNCustomerInfo& c) {
 }  // namespace
 
 TEWaveQryCondition::~TEWaveQryCondition() {
-  for (std::string* s : {&name, &abbreviation, &linkman, &phone, &email, &address, &zipcode, &memo, &linkManJob})
+  for (std::string* s : {&name, &linkman, &phone, &email, &address, &zipcode, &memo, &linkManJob, &abbreviation})
     SecureWipe(*s);
 }
 
@@ -253,7 +254,7 @@ void TNCustomerMgr::ModifyCustomer(std::list<TNCustomerInfo>& customers, std::li
 }
 
 int TNCustomerMgr::UpdateCustomer(std::list<TNCustomerInfo>& customers, std::list<unsigned long>& results,
-                                  std::list<TNCustomerIDAndName>& names, int userId, const CmdMSG* request) {
+                                  std::list<TNCustomerIDAndName>& names, int userId, ZetoGnlTask* task) {
   std::list<TNCustomerInfo> visible;
   int rc = GetAllCustomer(visible, userId);
   if (rc != 0) {
@@ -283,9 +284,10 @@ int TNCustomerMgr::UpdateCustomer(std::list<TNCustomerInfo>& customers, std::lis
         results.push_back(ORVANE_ERR_ADD_REFUSED);
         continue;
       }
-      if (request != nullptr && userId != 0) {
+      if (task != nullptr && userId != 0) {
         TNCustomerInfo back;
-        if (db->GetCustomerByName(c.m_name, back) == 0) InsertUserInfo(back.m_customerId, userId, request);
+        if (db->GetCustomerByName(c.m_name, back) == 0)
+          InsertUserInfo(back.m_customerId, userId, task->GetCurReqMsg());
       }
     }
     TNCustomerInfo back;
@@ -397,9 +399,12 @@ int TNCustomerMgr::GetAllDBCustomer(std::list<TNCustomerInfo>& out) {
 }
 
 namespace {
-int ReadAll(NMLDataBaseAccessIF* db, std::list<TNCustomerInfo>& out) {
-  uint32_t rc = db->GetAllCustomer(out);
-  return rc != 0 && rc != ORVANE_ERR_NO_INTERFACE ? static_cast<int>(ORVANE_ERR_READ) : static_cast<int>(rc);
+// Every stored customer: the module's code as it answered.
+int ReadAll(NMLDataBaseAccessIF* db, std::list<TNCustomerInfo>& out) { return static_cast<int>(db->GetAllCustomer(out)); }
+// A read's code as the readers answer it: a failure other than "nothing
+// found" is a failed read.
+int AsRead(int rc) {
+  return rc != 0 && static_cast<uint32_t>(rc) != ORVANE_ERR_NO_INTERFACE ? static_cast<int>(ORVANE_ERR_READ) : rc;
 }
 }  // namespace
 
@@ -407,13 +412,17 @@ int TNCustomerMgr::GetAllCustomer(std::list<TNCustomerInfo>& out, int userId) {
   out.clear();
   NMLDataBaseAccessIF* db = DbInterface();
   if (db == nullptr) return static_cast<int>(ORVANE_ERR_NO_INTERFACE);
-  if (userId == 0) return ReadAll(db, out);
+  if (userId == 0) {
+    const int rc = ReadAll(db, out);
+    if (AsRead(rc) != rc) Trace("[TNCustomerMgr::GetAllCustomer] failed.error=%d,", rc);
+    return AsRead(rc);
+  }
   Trace("[TNCustomerMgr::GetAllCustomer]check begin");
   if (ZetoCommonDBUtility::Instance() == nullptr) return -1;
   if (ZetoCommonDBUtility::isInAdmins(static_cast<unsigned int>(userId))) {
-    int rc = ReadAll(db, out);
+    const int rc = ReadAll(db, out);
     Trace("[TNCustomerMgr::GetAllCustomer] get all.errCode=%d", rc);
-    return rc;
+    return AsRead(rc);
   }
   std::set<int> ids;
   int direct = GetAllCustomerIDByUser(ids, userId);
@@ -470,7 +479,8 @@ int TNCustomerMgr::GetAllCustomerEx(std::list<TNCustomerInfo>& out, int userGrou
   }
   std::list<TNCustomerInfo> all;
   rc = ReadAll(db, all);
-  if (rc == static_cast<int>(ORVANE_ERR_READ)) Trace("[TNCustomerMgr::GetAllCustomerEx] get failed,errCode=%d", rc);
+  if (AsRead(rc) != rc) Trace("[TNCustomerMgr::GetAllCustomerEx] get failed,errCode=%d", rc);
+  rc = AsRead(rc);
   std::set<int> want(ids.begin(), ids.end());
   for (const TNCustomerInfo& c : all)
     if (want.erase(c.m_customerId) != 0) out.push_back(c);

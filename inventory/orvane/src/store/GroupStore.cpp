@@ -3,10 +3,12 @@
 
 #include "AsnInt.h"
 #include "DaoTrace.h"
+#include "OperLog.h"
 #include "PlinthDb.h"
 #include "SatchelUtil.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
+#include "ZetoTask.h"
 #include "asncustomer.h"
 #include "quillet.h"
 
@@ -48,6 +50,9 @@ void Result(asncustomer::AsnCustomerOperationRetList& results, const std::string
   if (setSuccess) r->result->isSuccess = code == 0;
 }
 
+// The task of the command being served, for its operation-log entries.
+ZetoGnlTask* CurrentTask() { return dynamic_cast<ZetoGnlTask*>(ZetoGetCurrentTask()); }
+
 }  // namespace
 
 int TNCustomerMgr::GetAllGroupInfo(std::list<TNCustomerGroupInfo>& out) {
@@ -69,6 +74,7 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
   std::list<TNCustomerGroupInfo> existing;
   GetAllGroupInfo(existing);
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertCustomerGroup");
+  const std::string fmt = orvane_cmd::Res("CMDCODE_CREATE_CUSTOMER_GROUP");
   dao::CSqlSession s;
   for (auto it = groups.begin(); it != groups.end(); ++it) {
     const asncustomer::AsnCustomerGroup& g = *it;
@@ -109,6 +115,8 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
       existing.push_back(added);
     }
     Result(results, name, rc == 0 ? id : 0, rc, true);
+    orvane_cmd::WriteLog(static_cast<uint32_t>(rc), CurrentTask(), orvane_cmd::Format(fmt, {name}),
+                         static_cast<int>(userId));
   }
   return 0;
 }
@@ -128,9 +136,12 @@ int UpdateParentID(dao::CSqlSession& s, int groupId) {
   return 0;
 }
 
-int TNCustomerMgr::DeleteCustomerGroup(const AsnInt&, const asncustomer::AsnCustomerGroupList& groups,
+int TNCustomerMgr::DeleteCustomerGroup(const AsnInt& userId, const asncustomer::AsnCustomerGroupList& groups,
                                        asncustomer::AsnCustomerOperationRetList& results) {
+  std::list<TNCustomerGroupInfo> before;  // the names of the operation log
+  GetAllGroupInfo(before);
   if (!IsEnableXDAOCode()) return 0;
+  const std::string fmt = orvane_cmd::Res("CMDCODE_DEL_CUSTOMER_GROUP");
   dao::CSqlSession s;
   for (auto it = groups.begin(); it != groups.end(); ++it) {
     const int id = static_cast<int>((*it).customerGroupId);
@@ -142,6 +153,8 @@ int TNCustomerMgr::DeleteCustomerGroup(const AsnInt&, const asncustomer::AsnCust
     else
       rc = Code(s.Delete(G("DeleteCustomerGroup__WrapSql"), id));
     *r->result->retCode = rc;
+    orvane_cmd::WriteLog(static_cast<uint32_t>(rc), CurrentTask(),
+                         orvane_cmd::Format(fmt, {GetCustomerGroupNameByID(before, id)}), static_cast<int>(userId));
     if (rc != 0) {
       Trace("[TNCustomerMgr::DeleteCustomerGroup]del: %d, an error occurred: %d.", id, rc);
       return rc;
@@ -152,21 +165,6 @@ int TNCustomerMgr::DeleteCustomerGroup(const AsnInt&, const asncustomer::AsnCust
 
 int UpdateCustomerGroupRow(dao::CSqlSession& s, bool changeName, bool changeParent, const std::string& name,
                            int groupId, int parentId, int userId) {
-  if (changeParent) {
-    // Walk up from the new parent: meeting the group itself means the move
-    // would cut the branch off the tree and make it a cycle.
-    std::list<TNCustomerGroupInfo> groups;
-    if (int rc = ReadGroups(s, groups)) return rc;
-    std::map<int, int> parentOf;
-    for (const TNCustomerGroupInfo& g : groups) parentOf[g.m_iGroupID] = g.m_iParentID;
-    int at = parentId;
-    for (size_t steps = 0; at != -1 && steps <= parentOf.size(); ++steps) {
-      if (at == groupId) return static_cast<int>(ORVANE_ERR_GROUP_CYCLE);
-      auto f = parentOf.find(at);
-      if (f == parentOf.end()) break;
-      at = f->second;
-    }
-  }
   dao::CParamSet p;
   p.Set("in__int_asnUpdt_customerGroupId", V(groupId));
   p.Set("in__int_iUserId", V(userId));
@@ -177,7 +175,8 @@ int UpdateCustomerGroupRow(dao::CSqlSession& s, bool changeName, bool changePare
       "UpdateCustomerGroup__WrapSql__branch_2", "UpdateCustomerGroup__WrapSql__branch_3"};
   dao::CExecStatus st = s.Update(G(kBranch[(changeName ? 2 : 0) + (changeParent ? 1 : 0)]), p);
   // A name another caller took meanwhile: refused by the unique index.
-  return IsDuplicate(st) ? static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS) : Code(st);
+  if (IsDuplicate(st)) return static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS);
+  return static_cast<int>(Plinth::GetDBErrCode(st, "TNCustomerMgr::UpdateCustomerGroup"));
 }
 
 int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups) {

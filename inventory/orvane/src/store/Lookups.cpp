@@ -37,6 +37,7 @@ int64_t TNCustomerMgr::GetMaxID(const std::string& table, const std::string& col
       st = s.ExecSql_OnlyForFrame("TNCustomerMgr::GetMaxID", dao::SQL_TYPE_SELECT, sql, dao::no_param, r);
     }
   } else {
+    guard.TraceSql(Joined(s, "GetMaxID__ExecSql__branch_0", p));
     st = s.Select(G("GetMaxID__ExecSql__branch_0"), p, r);
   }
   if (!st.IsOK() || !r.FetchNextRow()) return 1;
@@ -55,6 +56,11 @@ int TNCustomerMgr::GetAssignedOVpnId(const std::string& column, const std::strin
     p.Set("strIDNm", V(column));
     p.Set("strTableNm", V(table));
     dao::CExecResult r;
+    std::string sql;
+    if (s.JoinAnySql("CUSTOMER_OnFunction::GlobalDAO::GetAssignedOVpnId__ExecSql", p, sql).IsOK())
+      guard.TraceSql(sql);
+    else
+      guard.TraceSql("CUSTOMER_OnFunction::GlobalDAO::GetAssignedOVpnId__ExecSql");
     int rc = Code(s.Select("CUSTOMER_OnFunction::GlobalDAO::GetAssignedOVpnId__ExecSql", p, r));
     if (rc != 0) return rc;
     while (r.FetchNextRow()) {

@@ -48,7 +48,21 @@ int TNCustomerMgr::GetAllUserGroupIdAndName_ByJson(std::map<int, std::string>& i
     return rc;
   }
   Json::Value v;
-  if (rsp.lStatusCode != 200 || !ParseJson(rsp.strRspBody, v)) {
+  bool parsed = false;
+  if (rsp.lStatusCode == 200) {
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+    if (!reader) {
+      Trace(
+          "[TNCustomerMgr::GetAllUserGroupIdAndName_ByJson]QCMD_SEND_HTTPMSG Json::CharReaderBuilder.newCharReader() "
+          "return null");
+      return -1;
+    }
+    std::string errs;
+    const std::string& body = rsp.strRspBody;
+    parsed = reader->parse(body.data(), body.data() + body.size(), &v, &errs) && errs.empty();
+  }
+  if (!parsed) {
     Trace("[TNCustomerMgr::GetAllUserGroupIdAndName_ByJson]Parse buffer to json_object failed, lStatusCode:%d, rsp %s",
           static_cast<int>(rsp.lStatusCode), rsp.strRspBody.c_str());
     return static_cast<int>(ORVANE_ERR_NO_MESSAGE);
