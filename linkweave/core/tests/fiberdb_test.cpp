@@ -702,6 +702,13 @@ TEST_P(FiberDbTest, IdToNameRowsInsertUpdateAndNoOp) {
   port.m_cliName = "eth1";
   ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(port, "P3b"));
   EXPECT_EQ(2, Count("select count(*) from InventoryDB..tbl_FiberID2Names where portID = 3"));
+  // A new row's texts go into the inserted SQL as quoted literals.
+  ID2NameIndex quoted = port;
+  quoted.m_portID = 4;
+  quoted.m_cliName = "eth'4";
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(quoted, "P4'x"));
+  EXPECT_EQ("P4'x", Value("select cName from InventoryDB..tbl_FiberID2Names where cliName = 'eth''4'"));
+  Exec("delete from InventoryDB..tbl_FiberID2Names where portID = 4");
   ASSERT_EQ(0u, TNFiberDBAccess::ModifyIDName(port, "P3c"));
   EXPECT_EQ("P3c", Value("select cName from InventoryDB..tbl_FiberID2Names where cliName = 'eth1'"));
   EXPECT_EQ("P3", Value("select cName from InventoryDB..tbl_FiberID2Names where cliName = 'eth0'"));
