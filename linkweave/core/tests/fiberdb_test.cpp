@@ -595,6 +595,14 @@ TEST_P(FiberDbTest, PipesRelationsAndCounts) {
   EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipeRel"));
   // Relations already gone: still success.
   EXPECT_EQ(0u, TNFiberPipeDBAccess::DeletePipesAndRels({1}));
+
+  // The pipes, their relations and the pipes once more are one unit: when
+  // the relations cannot be deleted, the pipe rows stay.
+  Exec("insert into InventoryDB..tFiberPipe (cID, cName) values (5, 'kept')");
+  Exec("drop table InventoryDB..tFiberPipeRel");
+  EXPECT_NE(0u, TNFiberPipeDBAccess::DeletePipesAndRels({5}));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipe where cID = 5"));
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
 }
 
 // Pipe names with wildcard characters and case variants match literally and
