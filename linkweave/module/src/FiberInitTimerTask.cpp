@@ -5,9 +5,10 @@
 
 #include "FiberDebug.h"
 #include "FiberStartupFuncs.h"
+#include "FiberToClient.h"
 
 FiberStartupWork DefaultFiberStartupWork() {
-  return FiberStartupWork{&RegFiberNBIRest,          &SyncNameFromNemgr,     &RefreshMicroLinkLevel,
+  return FiberStartupWork{&RegFiberNBIRest,          &TNFiberUtil::SyncNameFromNemgr,     &RefreshMicroLinkLevel,
                           &GetFiberSyncRWMutex,      &SyncLinkWithTopoFiber, &RefreshPortFDN,
                           &LoadMapFiberID2FiberUUID, &CheckCacheWithDB,      &SyncFiberCache};
 }
