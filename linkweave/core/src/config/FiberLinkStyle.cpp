@@ -96,8 +96,8 @@ unsigned int Fiber_TypeMapping::GetDefaultLinkStyleFromDB() {
       m_mapDefaultLinkStyle[type] = s;
     }
     return 0;
-  } catch (const std::exception& e) {
-    FiberTrace(1, "Fiber_TypeMapping::GetDefaultLinkStyleFromDB catch exception! %s", e.what());
+  } catch (...) {
+    FiberTrace(1, "Fiber_TypeMapping::GetDefaultLinkStyleFromDB catch exception!");
     return FIBER_ERR_DB;
   }
 }
@@ -126,6 +126,11 @@ unsigned int Fiber_TypeMapping::UpdateDefaultLinkStyle(int fiberType, const Fibe
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "UpdateDefaultLinkStyle", "", "");
   try {
     dao::CSqlSession session(fiberdb::kInventoryDB);
+    // The mirror first; it keeps the new style when the table update fails.
+    {
+      std::lock_guard<std::mutex> g(m_mutex);
+      m_mapDefaultLinkStyle[fiberType] = style;
+    }
     long long changed = 0;
     dao::CExecStatus st = Fiber_TypeMappingDAO::UpdateDefaultLinkStyle(
         session, fiberType, style.m_iLinkStyle, style.m_iLinkWidth, style.m_iLinkDirection, changed);
@@ -134,16 +139,10 @@ unsigned int Fiber_TypeMapping::UpdateDefaultLinkStyle(int fiberType, const Fibe
       st = Fiber_TypeMappingDAO::InsertDefaultLinkStyle(session, fiberType, style.m_iLinkStyle, style.m_iLinkWidth,
                                                         style.m_iLinkDirection);
     const uint32_t code = DbCode(st, "Fiber_TypeMapping::UpdateDefaultLinkStyle");
-    if (code != 0) {
-      FiberTraceStep("Fiber_TypeMapping::UpdateDefaultLinkStyle failed.", code);
-      return code;
-    }
-    // The mirror follows the table only once the table holds the style.
-    std::lock_guard<std::mutex> g(m_mutex);
-    m_mapDefaultLinkStyle[fiberType] = style;
-    return 0;
-  } catch (const std::exception& e) {
-    FiberTrace(1, "Fiber_TypeMapping::UpdateDefaultLinkStyle catch exception! %s", e.what());
+    if (code != 0) FiberTraceStep("Fiber_TypeMapping::UpdateDefaultLinkStyle failed.", code);
+    return code;
+  } catch (...) {
+    FiberTrace(1, "Fiber_TypeMapping::UpdateDefaultLinkStyle catch exception!");
     return FIBER_ERR_DB;
   }
 }
