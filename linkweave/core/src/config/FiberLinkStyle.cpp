@@ -174,23 +174,16 @@ void OnGetFiberLinkStyleData(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 
 namespace {
 
-// A language text of the log, with the English text when the installed
-// language table has none.
-std::string LogText(const std::string& key, const char* fallback) {
-  const std::string text = FiberLangRes::GetResStr(key);
-  return text.empty() ? std::string(fallback) : text;
-}
-
 // "<type> FROM line type <s> line width <w> MODIFY TO line type <s>,line
 // width <w>,<apply-all text>" of one changed default.
 std::string StyleChangeText(int fiberType, const FiberLinkStyle& from, const FiberLinkStyle& to, long long applyAll) {
-  const std::string lineType = LogText("FIBER_LINE_TYPE", "line type "),
-                    lineWidth = LogText("FIBER_LINE_WIDTH", " line width ");
+  const std::string lineType = FiberLangRes::GetResStr("FIBER_LINE_TYPE"),
+                    lineWidth = FiberLangRes::GetResStr("FIBER_LINE_WIDTH");
   const std::string type = std::to_string(fiberType), all = std::to_string(applyAll);
-  return LogText("FBLINKTYPE_" + type, type.c_str()) + " " + LogText("FROM", "from") + " " + lineType +
+  return FiberLangRes::GetResStr("FBLINKTYPE_" + type) + " " + FiberLangRes::GetResStr("FROM") + " " + lineType +
          std::to_string(from.m_iLinkStyle) + lineWidth + std::to_string(from.m_iLinkWidth) + " " +
-         LogText("MODIFY_TO", "modified to") + " " + lineType + std::to_string(to.m_iLinkStyle) + "," + lineWidth +
-         std::to_string(to.m_iLinkWidth) + "," + LogText("FIBER_APPLYALL_" + all, ("apply to all " + all).c_str());
+         FiberLangRes::GetResStr("MODIFY_TO") + " " + lineType + std::to_string(to.m_iLinkStyle) + "," + lineWidth +
+         std::to_string(to.m_iLinkWidth) + "," + FiberLangRes::GetResStr("FIBER_APPLYALL_" + all);
 }
 
 }  // namespace
@@ -213,8 +206,8 @@ void OnSetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     VUDO_util::CfgFillRspRslt(refused, *out->result);
     return;
   }
-  const std::string module = LogText("FIBER_MODULE_NAME", "Fiber Management");
-  const std::string linkType = LogText("FIBER_LINK_TYPE", "Link type ");
+  const std::string module = FiberLangRes::GetResStr("FIBER_MODULE_NAME");
+  const std::string linkType = FiberLangRes::GetResStr("FIBER_LINK_TYPE");
   unsigned int code = 0;
   for (const asnfiber::AsnDefaultFiberLinkStyle& item : in->linkStyleList) {
     Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
