@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <list>
 #include <memory>
 #include <thread>
@@ -123,6 +124,38 @@ TEST(FibreCache, ALoadWaitsForIdsDrawnAndDrawsWaitForTheLoad) {
   load.join();
   late.join();
   EXPECT_TRUE(drawing.load());
+}
+
+// Back-to-back loads do not starve a creation: a draw that waits behind one
+// load goes before the load that came after it.
+TEST(FibreCache, DrawsAndLoadsTakeTurnsInTheOrderTheyCame) {
+  SDHDataManager c;
+  IdDraws& draws = c.FiberIdDraws();
+  const auto waitFor = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+  };
+  auto first = std::make_unique<IdDraws::Load>(draws);
+  std::atomic<bool> drawing{false}, endDraw{false}, secondLoaded{false};
+  std::thread draw([&] {
+    IdDraws::Draw d(draws);
+    drawing = true;
+    while (!endDraw) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  ASSERT_TRUE(waitFor([&] { return draws.DrawsWaiting() == 1; }));
+  std::thread second([&] {
+    IdDraws::Load l(draws);
+    secondLoaded = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return draws.LoadsWaiting() == 1; }));
+  first.reset();
+  EXPECT_TRUE(waitFor([&] { return drawing.load(); })) << "the draw waits for the load that came after it";
+  EXPECT_FALSE(secondLoaded.load());
+  EXPECT_EQ(1, draws.LoadsWaiting());
+  endDraw = true;
+  draw.join();
+  second.join();
+  EXPECT_TRUE(secondLoaded.load());
 }
 
 TEST(FibreCache, WholeReadsWithinAMaximum) {

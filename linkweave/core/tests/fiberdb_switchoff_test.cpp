@@ -131,6 +131,12 @@ TEST_P(FiberDbSwitchOffTest, OperationsWithTheirOwnTextRunIt) {
   EXPECT_EQ(150u, read.size());
   EXPECT_EQ(FIBER_ERR_DB, TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe({{1, 10}, {1, 11}}));
   EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+
+  // The work table's rebuild runs its own texts for the inserts that have
+  // one: the NEs of the fibres come from them.
+  ASSERT_EQ(0u, NeDBaccess::CreateResourceTmpTable());
+  EXPECT_EQ(2, Count("select count(*) from InventoryDB..tbl_FiberResTmpTable where oneID = -1 and shelfID = -1 "
+                     "and slotID = -1 and portID = -1 and neID in (3145729, 3145730)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FiberDbSwitchOffTest, ::testing::ValuesIn(tolva_test::DbBackends()));

@@ -595,6 +595,14 @@ TEST_P(FiberDbTest, PipesRelationsAndCounts) {
   EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipeRel"));
   // Relations already gone: still success.
   EXPECT_EQ(0u, TNFiberPipeDBAccess::DeletePipesAndRels({1}));
+
+  // The pipes, their relations and the pipes once more are one unit: when
+  // the relations cannot be deleted, the pipe rows stay.
+  Exec("insert into InventoryDB..tFiberPipe (cID, cName) values (5, 'kept')");
+  Exec("drop table InventoryDB..tFiberPipeRel");
+  EXPECT_NE(0u, TNFiberPipeDBAccess::DeletePipesAndRels({5}));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipe where cID = 5"));
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
 }
 
 // Pipe names with wildcard characters and case variants match literally and
@@ -702,6 +710,13 @@ TEST_P(FiberDbTest, IdToNameRowsInsertUpdateAndNoOp) {
   port.m_cliName = "eth1";
   ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(port, "P3b"));
   EXPECT_EQ(2, Count("select count(*) from InventoryDB..tbl_FiberID2Names where portID = 3"));
+  // A new row's texts go into the inserted SQL as quoted literals.
+  ID2NameIndex quoted = port;
+  quoted.m_portID = 4;
+  quoted.m_cliName = "eth'4";
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(quoted, "P4'x"));
+  EXPECT_EQ("P4'x", Value("select cName from InventoryDB..tbl_FiberID2Names where cliName = 'eth''4'"));
+  Exec("delete from InventoryDB..tbl_FiberID2Names where portID = 4");
   ASSERT_EQ(0u, TNFiberDBAccess::ModifyIDName(port, "P3c"));
   EXPECT_EQ("P3c", Value("select cName from InventoryDB..tbl_FiberID2Names where cliName = 'eth1'"));
   EXPECT_EQ("P3", Value("select cName from InventoryDB..tbl_FiberID2Names where cliName = 'eth0'"));

@@ -130,13 +130,12 @@ TEST(FiberIF, ForwardersOverTheCache) {
   ASSERT_EQ(0u, i->GetFiberByNEList({0x300002}, byNe));
   ASSERT_EQ(1u, byNe.size());
   EXPECT_EQ(5, byNe.front().m_iFiberID);
-  byNe.clear();
   TELinkweave early = a;
   early.m_strUniqueID = "t0";
-  byNe = {early};  // held before: sorted in by unique id
+  byNe = {early};  // held before: the output is cleared first
   ASSERT_EQ(0u, i->GetFiberByNEList({0x300002, 0x300003, 0x300001}, byNe));
-  ASSERT_EQ(3u, byNe.size());
-  EXPECT_EQ((std::vector<std::string>{"t0", "u5", "u6"}), [&] {
+  ASSERT_EQ(2u, byNe.size());
+  EXPECT_EQ((std::vector<std::string>{"u5", "u6"}), [&] {
     std::vector<std::string> u;
     for (const TELinkweave& f : byNe) u.push_back(f.m_strUniqueID);
     return u;

@@ -1,5 +1,5 @@
 // Default link styles on both back ends: the table read into the mirror,
-// changes written to the table before the mirror, command 11537610 and
+// changes written to the mirror, then the table, command 11537610 and
 // 11535409, and the link-style dump file of upgrades (parse, filter,
 // write-back).
 #include <dlfcn.h>
@@ -106,16 +106,16 @@ TEST_P(LinkStyleTest, TableIntoMirrorAndBack) {
   EXPECT_EQ(Style(9, 1, 1), m_map.GetDefaultLinkStyle(313));
 }
 
-TEST_P(LinkStyleTest, MirrorChangesOnlyAfterTheTable) {
+TEST_P(LinkStyleTest, MirrorKeepsTheNewStyleWhenTheTableFails) {
   ASSERT_EQ(0u, m_map.GetDefaultLinkStyleFromDB());
   Exec("drop table InventoryDB..tbl_FiberLinkStyle");
   EXPECT_NE(0u, m_map.UpdateDefaultLinkStyle(310, Style(8, 8, 8)));
-  EXPECT_EQ(Style(4, 2, 1), m_map.GetDefaultLinkStyle(310));
+  EXPECT_EQ(Style(8, 8, 8), m_map.GetDefaultLinkStyle(310));
   // A failed read leaves the mirror.
   std::map<int, FiberLinkStyle> out = {{1, Style(1, 1, 1)}};
   EXPECT_NE(0u, m_map.GetFiberLinkStyleFromDB(out));
   EXPECT_EQ(1u, out.size());
-  EXPECT_EQ(Style(4, 2, 1), m_map.GetDefaultLinkStyle(310));
+  EXPECT_EQ(Style(8, 8, 8), m_map.GetDefaultLinkStyle(310));
   ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
 }
 
@@ -190,7 +190,8 @@ TEST_P(LinkStyleTest, SettingDefaultsStopsAtTheFirstFailedItem) {
   EXPECT_EQ("5/5/0", Row(313));  // before the failure: set
   EXPECT_EQ("4/2/1", Row(310));  // the failed item: unchanged
   EXPECT_EQ("7/3/0", Row(312));  // after it: not tried
-  EXPECT_EQ(Style(4, 2, 1), process->GetDefaultLinkStyle(310));
+  // The mirror keeps the failed item's new style; the item after it is not tried.
+  EXPECT_EQ(Style(9, 9, 9), process->GetDefaultLinkStyle(310));
   EXPECT_EQ(Style(7, 3, 0), process->GetDefaultLinkStyle(312));
 }
 

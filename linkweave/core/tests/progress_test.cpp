@@ -14,7 +14,6 @@
 #include "FiberProgress.h"
 #include "FiberProgressIF.h"
 #include "LinkweaveTestEnv.h"
-#include "TNProgressIF.h"
 #include "VUDOProgress.h"
 #include "ZetoTask.h"
 
@@ -38,7 +37,7 @@ int OnCommand(CmdMSG* req, std::string&, ZetoGnlTask* task) {
   int mission = 0, cancel = 0;
   std::sscanf(std::string(reinterpret_cast<const char*>(req->Body()), req->BodyLen()).c_str(), "%d %d", &mission,
               &cancel);
-  VUDO_util::TNProgressRegister reg(mission, task);
+  VUDO_util::fibre::TNProgressRegister reg(mission, task);
   if (cancel != 0) {
     VUDO_util::ClientMissionID id;
     VUDO_util::ProgressMgr::Instance()->GetMission(task, id);
@@ -57,9 +56,9 @@ int OnCommand(CmdMSG* req, std::string&, ZetoGnlTask* task) {
 // progress read and the mission id go to g_results.
 int OnSections(CmdMSG* req, std::string&, ZetoGnlTask* task) {
   const int mission = std::atoi(std::string(reinterpret_cast<const char*>(req->Body()), req->BodyLen()).c_str());
-  VUDO_util::TNProgressRegister reg(mission, task);
+  // The command's registration registers the task with the module's service.
+  VUDO_util::fibre::TNProgressRegister reg(mission, task);
   VUDO_util::fibre::TNProgressIF* progress = VUDO_util::fibre::TNProgressIF::Instance();
-  progress->Register(mission, task);
   progress->SetProgressSection(50, 4);
   progress->SendSectionStep("a");
   progress->SendSectionStep("b");
@@ -67,7 +66,7 @@ int OnSections(CmdMSG* req, std::string&, ZetoGnlTask* task) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_results.push_back(static_cast<uint32_t>(progress->GetCurProgress()));
   g_results.push_back(static_cast<uint32_t>(progress->GetMissionID()));
-  progress->UnRegister(task);
+  reg.UnRegister();
   g_results.push_back(static_cast<uint32_t>(progress->GetMissionID()));
   return 0;
 }

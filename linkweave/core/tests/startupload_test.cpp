@@ -82,36 +82,37 @@ class StartupLoad : public ::testing::TestWithParam<std::string> {
 };
 
 // The interleaving of the fault: a creation has drawn its id and stores its
-// row when the start-up load begins. The load waits for it; the creation
-// then caches its fibre, and the load reads the row: one entry.
+// row when the start-up load begins. The load waits for it, and a creation
+// that comes later waits for the load before it draws; the load reads the
+// stored row: one entry, and the later creation's id comes after it.
 TEST_P(StartupLoad, TheLoadWaitsForACreationStoringItsRow) {
   // The module's cache before its start; the creation in flight drew id 1.
   pSDHDataManager->LoadRecords({}, {});
-  TELinkweave first = Fiber(1);
-  first.m_iFiberID = static_cast<int>(pSDHDataManager->AllocateID(SDHDataManager::TYPE_FIBER));
-  ASSERT_EQ(1, first.m_iFiberID);
-  first.CreateUniqueID();
-  first.m_strDN = first.m_strUniqueID;
-
+  IdDraws& draws = pSDHDataManager->FiberIdDraws();
   std::atomic<bool> created{false};
   std::thread creation;
   int loaded = -2;
   std::thread load;
   {
-    // The creation's hold from its same-fibre check to its stored row.
-    TNGuardRoot storing(1, LOCK_ROOT_READ);
-    ASSERT_EQ(0, storing.m_iResult);
+    // The creation's draw, from its id to its stored row.
+    IdDraws::Draw storing(draws);
+    TELinkweave first = Fiber(1);
+    first.m_iFiberID = static_cast<int>(pSDHDataManager->AllocateID(SDHDataManager::TYPE_FIBER));
+    ASSERT_EQ(1, first.m_iFiberID);
+    first.CreateUniqueID();
+    first.m_strDN = first.m_strUniqueID;
     ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(first));
     load = std::thread([&] { loaded = pSDHDataManager->Init(); });
-    const bool waits = WaitFor([] { return RootWaiters() == 1; });
-    EXPECT_TRUE(waits) << "the start-up load does not wait for the fibre root lock";
-    // The creation in flight goes on: its row, then (after the hold ends)
-    // its cache entry under the write lock.
+    const bool waits = WaitFor([&] { return draws.LoadsWaiting() == 1; });
+    EXPECT_TRUE(waits) << "the start-up load does not wait for the creation storing its row";
+    // A later creation: its same-fibre check under the root read lock, then
+    // its draw waits for the load.
     creation = std::thread([&] {
       TELinkweave f = Fiber(2);
       created = TNSDHDataMgrIF::CreateTEFiber(f) == 0;
     });
-    EXPECT_TRUE(WaitFor([] { return RootWaiters() == 2; })) << "the creation's cache entry waits as well";
+    EXPECT_TRUE(WaitFor([&] { return draws.DrawsWaiting() == 1; })) << "the later creation does not wait";
+    EXPECT_EQ(0, RootWaiters());
   }
   load.join();
   creation.join();

@@ -8,7 +8,7 @@
 // microwave level refresh (2 s, once) and the fibre-UUID load (2 s, once).
 // A fired timer is deleted first; the periodic ones are armed again.
 
-#include <mutex>
+#include <atomic>
 
 #include "ZetoTask.h"
 
@@ -55,7 +55,8 @@ class FiberInitTimerTask : public ZetoGnlTask {
   void FireTopology();
   void FireCacheCheck();
 
-  mutable std::mutex m_mutex;  // one timer call at a time
-  long m_lTimer[TIMER_COUNT];
-  unsigned int m_uiMismatch = 0;
+  // The host makes one timer call at a time per task; the fields are atomic
+  // only for readers on other threads (GetTimerId, GetMismatchCount).
+  std::atomic<long> m_lTimer[TIMER_COUNT];
+  std::atomic<unsigned int> m_uiMismatch{0};
 };

@@ -5,9 +5,10 @@
 
 #include "FiberDebug.h"
 #include "FiberStartupFuncs.h"
+#include "FiberToClient.h"
 
 FiberStartupWork DefaultFiberStartupWork() {
-  return FiberStartupWork{&RegFiberNBIRest,          &SyncNameFromNemgr,     &RefreshMicroLinkLevel,
+  return FiberStartupWork{&RegFiberNBIRest,          &TNFiberUtil::SyncNameFromNemgr,     &RefreshMicroLinkLevel,
                           &GetFiberSyncRWMutex,      &SyncLinkWithTopoFiber, &RefreshPortFDN,
                           &LoadMapFiberID2FiberUUID, &CheckCacheWithDB,      &SyncFiberCache};
 }
@@ -18,7 +19,7 @@ FiberStartupWork& GetFiberStartupWork() {
 }
 
 FiberInitTimerTask::FiberInitTimerTask(ZetoTaskMgr* mgr, const char* name, bool second) : ZetoGnlTask(mgr, name) {
-  for (long& t : m_lTimer) t = -1;
+  for (std::atomic<long>& t : m_lTimer) t = -1;
   if (second) {
     m_lTimer[NAME_SYNC] = SetTaskTimeInterval(NAME_SYNC_DELAY);
     m_lTimer[FIBER_UUID] = SetTaskTimeInterval(FIBER_UUID_DELAY);
@@ -32,18 +33,11 @@ FiberInitTimerTask::FiberInitTimerTask(ZetoTaskMgr* mgr, const char* name, bool 
 
 FiberInitTimerTask::~FiberInitTimerTask() = default;
 
-long FiberInitTimerTask::GetTimerId(Timer t) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_lTimer[t];
-}
+long FiberInitTimerTask::GetTimerId(Timer t) const { return m_lTimer[t]; }
 
-unsigned int FiberInitTimerTask::GetMismatchCount() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_uiMismatch;
-}
+unsigned int FiberInitTimerTask::GetMismatchCount() const { return m_uiMismatch; }
 
 int FiberInitTimerTask::ZetoTaskTimeInterval(long timerId) {
-  std::lock_guard<std::mutex> lock(m_mutex);
   if (timerId < 0) return 0;
   if (timerId == m_lTimer[NAME_SYNC]) {
     DelTaskTimeInterval(timerId);
@@ -96,8 +90,7 @@ void FiberInitTimerTask::FireCacheCheck() {
   const FiberStartupWork& work = GetFiberStartupWork();
   bool differ = false;
   if (work.checkCacheWithDB(&differ) == 0 && differ) {
-    ++m_uiMismatch;
-    if (m_uiMismatch > 1) {
+    if (++m_uiMismatch > 1) {
       work.syncFiberCache();
       m_uiMismatch = 0;
     }

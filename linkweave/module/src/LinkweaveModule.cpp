@@ -63,6 +63,9 @@ int linkweave::Init() {
   if (scripts->Register(ScriptFiberPipeparaIF::RegInfo(), g_pScriptFiberPipe) != 0)
     FiberTrace(1, "[linkweave::Init] register script cfg-fiberpipe failed");
 
+  // The port-IP resources; a server that does not start is logged only.
+  QueryPortInfoRestHandler();
+
   // Placeholder ONE ids of stored fibre ends, with the idle ONE's boards
   // from the inventory service; a failure does not stop the start.
   NeDBaccess::SetOneBoardSource(&GetTNCPIndexLst);
@@ -92,7 +95,7 @@ int linkweave::Init() {
   // Both tasks start whatever their insertion gave: a task that the manager
   // did not take still arms its timers on the manager's clock.
   auto* first = new FiberInitTimerTask(mgr, "FiberInitTimerTask", false);
-  if (!mgr->TMInsertStaticTask(first, FIBER_INIT_TASK_NO)) FiberTrace(1, "TMInsertStaticTask FiberInitTimerTask error");
+  mgr->TMInsertStaticTask(first, FIBER_INIT_TASK_NO);
   first->InitTaskCmdReqProcess(nullptr);
   auto* second = new FiberInitTimerTask(mgr, "FiberInitTimerTask2", true);
   if (!mgr->TMInsertStaticTask(second, FIBER_INIT_TASK2_NO)) FiberTrace(1, "TMInsertStaticTask FiberInitTimerTask2 error");
@@ -112,8 +115,6 @@ int linkweave::Init() {
     if (ZetoAddResFileWithAbsolute(resFile.c_str()) != 1)
       FiberTrace(1, "Initializing resource file inventory_fiber.res failed");
   }
-  // The port-IP resources; a server that does not start is logged only.
-  QueryPortInfoRestHandler();
   m_iState = 1;
   return 0;
 }

@@ -8,7 +8,7 @@
 #include "AsnCodec.h"
 #include "FiberDBAccess.h"
 #include "FiberEventHandler.h"
-#include "FiberStartupFuncs.h"
+#include "FiberToClient.h"
 #include "LinkweaveDbEnv.h"
 #include "ReliableEventParam.h"
 #include "SDHDataManager.h"
@@ -58,13 +58,13 @@ TEST_P(NameSync, FillsMissingRowsOnce) {
   TELinkweave f = FibreAToB();
   ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
   ASSERT_EQ(0u, NeDBaccess::InitResourceTable());
-  EXPECT_EQ(0, SyncNameFromNemgr());
+  EXPECT_EQ(0, TNFiberUtil::SyncNameFromNemgr());
   const std::vector<std::string> names = Names();
   for (const char* want : {"ADM-A", "ADM-B"})
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), want)) << want;
   EXPECT_GE(names.size(), 4u);  // both NEs, their boards and ports
   m_c->Reset();
-  EXPECT_EQ(0, SyncNameFromNemgr());
+  EXPECT_EQ(0, TNFiberUtil::SyncNameFromNemgr());
   EXPECT_EQ(names, Names());
 }
 
@@ -76,11 +76,11 @@ TEST_P(NameSync, RefusedRowLeavesNoName) {
   ASSERT_EQ(0u, NeDBaccess::InitResourceTable());
   const tolva_test::DbBackend& db = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
   ASSERT_TRUE(db.AddFailTrigger("InventoryDB", "tbl_FiberID2Names", "insert", "new.cName = 'ADM-B'"));
-  const int rc = SyncNameFromNemgr();
+  const int rc = TNFiberUtil::SyncNameFromNemgr();
   ASSERT_TRUE(db.DropFailTrigger("InventoryDB", "tbl_FiberID2Names", "insert"));
   EXPECT_NE(0, rc);
   EXPECT_EQ(std::vector<std::string>{}, Names());
-  EXPECT_EQ(0, SyncNameFromNemgr());
+  EXPECT_EQ(0, TNFiberUtil::SyncNameFromNemgr());
   EXPECT_GE(Names().size(), 4u);
 }
 

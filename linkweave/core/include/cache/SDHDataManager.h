@@ -81,11 +81,17 @@ class IdDraws {
    private:
     IdDraws& m_draws;
   };
+  // How many draws and loads wait for their turn.
+  int DrawsWaiting();
+  int LoadsWaiting();
 
  private:
   std::mutex m_mutex;
   std::condition_variable m_changed;
+  uint64_t m_nextTicket = 0;
+  uint64_t m_serving = 0;
   int m_drawing = 0;
+  int m_drawsWaiting = 0;
   int m_loadsWaiting = 0;
   bool m_loading = false;
 };

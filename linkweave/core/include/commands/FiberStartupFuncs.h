@@ -1,11 +1,11 @@
 #pragma once
 // The module functions the start-up timers run (FiberInitTimerTask.h). Result
-// codes: 0 success.
+// codes: 0 success. The name synchronisation is TNFiberUtil::SyncNameFromNemgr
+// (FiberToClient.h).
 
 class ACE_RW_Thread_Mutex;
 
 int RegFiberNBIRest();               // northbound: the restconf link resources
-int SyncNameFromNemgr();             // core: names missing from the id-to-name table
 int RefreshMicroLinkLevel();         // NE side: microwave link levels
 int SyncLinkWithTopoFiber();         // core: topology links against the cached fibres
 int RefreshPortFDN();                // operations: FDNs of the fibre end ports

@@ -128,8 +128,8 @@ class TEFiberIFImpl : public TEFiberIF {
   // every native id no cached fibre carries.
   uint32_t GetFiberbyNativeIDs(const std::set<std::string>& nativeIds, std::list<ns_utilmib::TELinkweave>& out,
                                std::map<std::string, uint64_t>& codes) override;
-  // The cached fibres of the NEs appended to out, which is then put in
-  // unique-id order with one fibre per unique id.
+  // The cached fibres of the NEs, replacing out, in unique-id order with one
+  // fibre per unique id.
   uint32_t GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) override;
   // The default link style and width of each fibre type (replacing entries
   // of the map); the map unchanged without the type configuration. 0.

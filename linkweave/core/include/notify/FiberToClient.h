@@ -55,6 +55,10 @@ class TNFiberUtil {
   // (ids without a row left out). 0 or the read's code.
   static unsigned int FiberInfoList2AsnFiberList(const std::list<ns_utilmib::TELinkweave>& fibers,
                                                  asnfiber::AsnFiberList& out);
+  // Fills the id-to-name table with the ONEs, NEs, boards and ports that
+  // fibres use and the table lacks, named by the NE manager: 0 or the first
+  // failing step's code.
+  static int SyncNameFromNemgr();
 };
 
 // Fire-and-forget of a client notification to every client process (3003).

@@ -89,5 +89,20 @@ class TNProgressImpl : public TNProgressIF {
   std::mutex m_mutex;
 };
 
+// A command's registration with the module's service, from construction to
+// UnRegister (or the end of the scope).
+class TNProgressRegister {
+ public:
+  TNProgressRegister(long missionId, ZetoGnlTask* task);
+  ~TNProgressRegister();
+  TNProgressRegister(const TNProgressRegister&) = delete;
+  TNProgressRegister& operator=(const TNProgressRegister&) = delete;
+  void UnRegister();
+
+ private:
+  ZetoGnlTask* m_pTask;
+  bool m_bRegistered = false;
+};
+
 }  // namespace fibre
 }  // namespace VUDO_util

@@ -118,7 +118,7 @@ void OpenLocked() {
   const long now = static_cast<long>(std::time(nullptr));
   char first[256] = {0};
   if (std::snprintf(first, sizeof first, "%slog/objlocklog%ld.txt", conf.c_str(), now) < 0)
-    VUDO_util::TETrace("sprintf_s failed at line %d", __LINE__);
+    VUDO_util::TETrace("sprintf_s failed at line 34");
   const std::string firstName = first;
   const std::string dir = conf + "log";
   if (!MakeFolders(dir)) FiberTrace(1, "[OpenObjLockLog] cannot create %s", dir.c_str());
@@ -173,7 +173,7 @@ void WriteObjLockLog(const char* fmt, ...) {
   va_start(args, fmt);
   const int n = std::vsnprintf(buf, sizeof(buf), fmt, args);
   va_end(args);
-  if (n < 0) VUDO_util::TETrace("vsnprintf_s failed at line %d", __LINE__);
+  if (n < 0) VUDO_util::TETrace("vsnprintf_s failed at line 54");
   std::lock_guard<std::mutex> lock(g_logMutex);
   if (!g_bOpened) {
     g_bOpened = true;

@@ -33,10 +33,29 @@ bool SamePort(const TNCPPortIndex& a, const TNCPPortIndex& b) { return !(a < b) 
 
 // ---- IDSequence --------------------------------------------------------------
 
+// Draws and loads go in the order they came (a load waits for the draws
+// before it, a draw for the loads before it), so that neither starves the
+// other; draws that follow one another run together.
 IdDraws::Draw::Draw(IdDraws& draws) : m_draws(&draws) {
   std::unique_lock<std::mutex> lock(draws.m_mutex);
-  draws.m_changed.wait(lock, [&draws] { return !draws.m_loading && draws.m_loadsWaiting == 0; });
+  const uint64_t ticket = draws.m_nextTicket++;
+  ++draws.m_drawsWaiting;
+  draws.m_changed.wait(lock, [&draws, ticket] { return ticket == draws.m_serving && !draws.m_loading; });
+  --draws.m_drawsWaiting;
+  ++draws.m_serving;
   ++draws.m_drawing;
+  lock.unlock();
+  draws.m_changed.notify_all();
+}
+
+int IdDraws::DrawsWaiting() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_drawsWaiting;
+}
+
+int IdDraws::LoadsWaiting() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_loadsWaiting;
 }
 
 void IdDraws::Draw::End() {
@@ -51,9 +70,13 @@ void IdDraws::Draw::End() {
 
 IdDraws::Load::Load(IdDraws& draws) : m_draws(draws) {
   std::unique_lock<std::mutex> lock(draws.m_mutex);
+  const uint64_t ticket = draws.m_nextTicket++;
   ++draws.m_loadsWaiting;
-  draws.m_changed.wait(lock, [&draws] { return !draws.m_loading && draws.m_drawing == 0; });
+  draws.m_changed.wait(lock, [&draws, ticket] {
+    return ticket == draws.m_serving && !draws.m_loading && draws.m_drawing == 0;
+  });
   --draws.m_loadsWaiting;
+  ++draws.m_serving;
   draws.m_loading = true;
 }
 

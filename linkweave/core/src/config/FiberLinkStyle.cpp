@@ -96,8 +96,8 @@ unsigned int Fiber_TypeMapping::GetDefaultLinkStyleFromDB() {
       m_mapDefaultLinkStyle[type] = s;
     }
     return 0;
-  } catch (const std::exception& e) {
-    FiberTrace(1, "Fiber_TypeMapping::GetDefaultLinkStyleFromDB catch exception! %s", e.what());
+  } catch (...) {
+    FiberTrace(1, "Fiber_TypeMapping::GetDefaultLinkStyleFromDB catch exception!");
     return FIBER_ERR_DB;
   }
 }
@@ -126,6 +126,11 @@ unsigned int Fiber_TypeMapping::UpdateDefaultLinkStyle(int fiberType, const Fibe
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "UpdateDefaultLinkStyle", "", "");
   try {
     dao::CSqlSession session(fiberdb::kInventoryDB);
+    // The mirror first; it keeps the new style when the table update fails.
+    {
+      std::lock_guard<std::mutex> g(m_mutex);
+      m_mapDefaultLinkStyle[fiberType] = style;
+    }
     long long changed = 0;
     dao::CExecStatus st = Fiber_TypeMappingDAO::UpdateDefaultLinkStyle(
         session, fiberType, style.m_iLinkStyle, style.m_iLinkWidth, style.m_iLinkDirection, changed);
@@ -134,16 +139,10 @@ unsigned int Fiber_TypeMapping::UpdateDefaultLinkStyle(int fiberType, const Fibe
       st = Fiber_TypeMappingDAO::InsertDefaultLinkStyle(session, fiberType, style.m_iLinkStyle, style.m_iLinkWidth,
                                                         style.m_iLinkDirection);
     const uint32_t code = DbCode(st, "Fiber_TypeMapping::UpdateDefaultLinkStyle");
-    if (code != 0) {
-      FiberTraceStep("Fiber_TypeMapping::UpdateDefaultLinkStyle failed.", code);
-      return code;
-    }
-    // The mirror follows the table only once the table holds the style.
-    std::lock_guard<std::mutex> g(m_mutex);
-    m_mapDefaultLinkStyle[fiberType] = style;
-    return 0;
-  } catch (const std::exception& e) {
-    FiberTrace(1, "Fiber_TypeMapping::UpdateDefaultLinkStyle catch exception! %s", e.what());
+    if (code != 0) FiberTraceStep("Fiber_TypeMapping::UpdateDefaultLinkStyle failed.", code);
+    return code;
+  } catch (...) {
+    FiberTrace(1, "Fiber_TypeMapping::UpdateDefaultLinkStyle catch exception!");
     return FIBER_ERR_DB;
   }
 }
@@ -175,23 +174,16 @@ void OnGetFiberLinkStyleData(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 
 namespace {
 
-// A language text of the log, with the English text when the installed
-// language table has none.
-std::string LogText(const std::string& key, const char* fallback) {
-  const std::string text = FiberLangRes::GetResStr(key);
-  return text.empty() ? std::string(fallback) : text;
-}
-
 // "<type> FROM line type <s> line width <w> MODIFY TO line type <s>,line
 // width <w>,<apply-all text>" of one changed default.
 std::string StyleChangeText(int fiberType, const FiberLinkStyle& from, const FiberLinkStyle& to, long long applyAll) {
-  const std::string lineType = LogText("FIBER_LINE_TYPE", "line type "),
-                    lineWidth = LogText("FIBER_LINE_WIDTH", " line width ");
+  const std::string lineType = FiberLangRes::GetResStr("FIBER_LINE_TYPE"),
+                    lineWidth = FiberLangRes::GetResStr("FIBER_LINE_WIDTH");
   const std::string type = std::to_string(fiberType), all = std::to_string(applyAll);
-  return LogText("FBLINKTYPE_" + type, type.c_str()) + " " + LogText("FROM", "from") + " " + lineType +
+  return FiberLangRes::GetResStr("FBLINKTYPE_" + type) + " " + FiberLangRes::GetResStr("FROM") + " " + lineType +
          std::to_string(from.m_iLinkStyle) + lineWidth + std::to_string(from.m_iLinkWidth) + " " +
-         LogText("MODIFY_TO", "modified to") + " " + lineType + std::to_string(to.m_iLinkStyle) + "," + lineWidth +
-         std::to_string(to.m_iLinkWidth) + "," + LogText("FIBER_APPLYALL_" + all, ("apply to all " + all).c_str());
+         FiberLangRes::GetResStr("MODIFY_TO") + " " + lineType + std::to_string(to.m_iLinkStyle) + "," + lineWidth +
+         std::to_string(to.m_iLinkWidth) + "," + FiberLangRes::GetResStr("FIBER_APPLYALL_" + all);
 }
 
 }  // namespace
@@ -214,8 +206,8 @@ void OnSetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     VUDO_util::CfgFillRspRslt(refused, *out->result);
     return;
   }
-  const std::string module = LogText("FIBER_MODULE_NAME", "Fiber Management");
-  const std::string linkType = LogText("FIBER_LINK_TYPE", "Link type ");
+  const std::string module = FiberLangRes::GetResStr("FIBER_MODULE_NAME");
+  const std::string linkType = FiberLangRes::GetResStr("FIBER_LINK_TYPE");
   unsigned int code = 0;
   for (const asnfiber::AsnDefaultFiberLinkStyle& item : in->linkStyleList) {
     Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();

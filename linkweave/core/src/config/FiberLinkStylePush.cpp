@@ -18,7 +18,7 @@
 #include "ModuleMgr.h"
 #include "TNSDHDataMgrIF.h"
 #include "UtilMibLinkweave.h"
-#include "TNProgressIF.h"
+#include "FiberProgressIF.h"
 #include "VUDOCfgReturn.h"
 #include "VUDOTaskContext.h"
 #include "ZetoTask.h"
@@ -234,7 +234,7 @@ void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
   VUDO_util::TETaskContext context(task);
   context.SetUserID(userId);
   const long mission = static_cast<long>(static_cast<long long>(req->missionID));
-  VUDO_util::TNProgressRegister registered(mission, task);
+  VUDO_util::fibre::TNProgressRegister registered(mission, task);
   context.SetMissionID(mission);
   const int fiberType = static_cast<int>(static_cast<long long>(req->fiberType));
   if (fiberType == 0) {

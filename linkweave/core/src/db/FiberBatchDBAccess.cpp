@@ -156,8 +156,7 @@ uint32_t TNFiberDBAccess::DeleteBatchFibe(const std::list<int>& ids) {
   std::vector<int> sorted(ids.begin(), ids.end());
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  for (int id : sorted)
-    if (pSDHDataManager->FindFiber(id) != nullptr) pSDHDataManager->RemoveNode(id, SDHDataManager::TYPE_FIBER);
+  for (int id : sorted) pSDHDataManager->RemoveNode(id, SDHDataManager::TYPE_FIBER);
   return 0;
 }
 

@@ -156,7 +156,6 @@ dao::CParamSet IndexParams(const ID2NameIndex& index, const std::string& namePar
   return p.Get();
 }
 
-// Four updates in order, each in its own session; the first failure ends it.
 // The four updates of a rename in one transaction: a failing one leaves
 // every end name as it was, not the fibre rows renamed and the links not.
 uint32_t RunRenames(const std::string (&names)[4], const dao::CParamSet& params) {
@@ -740,12 +739,15 @@ uint32_t TNFiberDBAccess::CheckIDExists(dao::CSqlSession& session, const ID2Name
 
 uint32_t TNFiberDBAccess::InsertIDName(dao::CSqlSession& session, const ID2NameIndex& index, const std::string& name) {
   try {
-    // The values bound: one prepared statement serves every name.
-    dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(session, impl_dao::OP_INSERT,
-                                                               "TNFiberDBAccessDAO::CreateIDName__JoinSql_2",
-                                                               IndexParams(index, "name", name), nullptr);
-    if (Plinth::GetDBErrCode(st, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2") != 0) {
-      FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES! name:%s", name.c_str());
+    std::string sql;
+    impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2",
+                                                IndexParams(index, "name", name), sql);
+    dao::CCursorTable cursor;
+    const dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
+        session, dao::AutoAssembleSqlID(__FILE__, "InsertIDName", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param,
+        cursor);
+    if (Plinth::GetDBErrCode(st, sql.c_str()) != 0) {
+      FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES! sql:%s", sql.c_str());
       return FIBER_ERR_DB;
     }
     return 0;

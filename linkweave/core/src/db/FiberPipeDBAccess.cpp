@@ -316,16 +316,27 @@ uint32_t TNFiberPipeDBAccess::DeletePipeRelations(const std::list<int>& ids) {
   return DeletePipeRecords(ids);
 }
 
+// The deletions run on this thread's connection to the inventory database,
+// inside the transaction of the session opened here: a failed relation
+// deletion leaves the pipes and their relations as they were.
 uint32_t TNFiberPipeDBAccess::DeletePipesAndRels(const std::list<int>& ids) {
   if (ids.empty()) return 0;
   ns_invtdatalayer::TNMDBI db;
   int rc = fiberdb::Connect(db, "Failed to check the Database connection when delete batch fiber!");
   if (rc != 0) return static_cast<uint32_t>(rc);
+  dao::CSqlSession s(kInventoryDB);
+  dao::CExecStatus st = s.BeginTransaction();
+  if (!st.IsOK()) return fiberdb::Eval(st, "TNFiberPipeDBAccess::DeletePipesAndRels begin");
   rc = db.DeleteRecordByIDlist(kPipeTable, "cID", ids);
   if (rc != 0) VUDO_util::TETrace("Failed to delete record by fiberlist when delete batch fiber!");
   uint32_t result = DeletePipeRelations(ids);
-  if (result != 0) VUDO_util::TETrace("Failed to batch delete fiberrelpipe  !");
-  return result;
+  if (result != 0) {
+    VUDO_util::TETrace("Failed to batch delete fiberrelpipe  !");
+    s.Rollback();
+    return result;
+  }
+  st = s.Commit();
+  return st.IsOK() ? 0 : fiberdb::Eval(st, "TNFiberPipeDBAccess::DeletePipesAndRels commit");
 }
 
 std::string BuildPipeRelCondition(int pipeId, const std::list<int>& fiberIds) {

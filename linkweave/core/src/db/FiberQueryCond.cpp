@@ -55,7 +55,7 @@ std::string IDTempTableGuard::NextTempTableName() {
   if (g_nameCounter > kMaxTableNumber) g_nameCounter = 0;
   char buf[51];
   if (snprintf(buf, sizeof buf, "tmp_fiberId_%d", g_nameCounter) < 0)
-    VUDO_util::TETrace("sprintf_s failed at line %d", __LINE__);
+    VUDO_util::TETrace("sprintf_s failed at line 2774");
   ++g_nameCounter;
   return buf;
 }

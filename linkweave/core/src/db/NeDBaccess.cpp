@@ -131,12 +131,10 @@ uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
     const std::string view = Plinth::CombineDbNameObject(v.m_dbName, v.m_viewName);
     for (int end = 0; end < 2; ++end) {
       const std::string p = end == 0 ? "cA" : "cZ";
-      const std::string text = "update tFiber set " + p + "FDN=(select max(fdn.cFdn) from " + view + " fdn where " + p +
-                               "NE=fdn.iDevId and " + p + "Shelf=fdn.iShelfNo and " + p + "Slot=fdn.iSlotNo and " + p +
-                               "SubSlot=fdn.iSubSlotNo and " + p + "Port=fdn.iPortDomainNo) where (" + p +
-                               "FDN = '' or " + p + "FDN is null) and exists (select 1 from " + view + " fdn where " +
-                               p + "NE=fdn.iDevId and " + p + "Shelf=fdn.iShelfNo and " + p + "Slot=fdn.iSlotNo and " +
-                               p + "SubSlot=fdn.iSubSlotNo and " + p + "Port=fdn.iPortDomainNo)";
+      const std::string text = "update tFiber set " + p + "FDN=fdn.cFdn from " + view + " fdn  where (" + p +
+                               "FDN = '' or " + p + "FDN is null) and " + p + "NE=fdn.iDevId and " + p +
+                               "Shelf=fdn.iShelfNo and " + p + "Slot=fdn.iSlotNo and " + p + "SubSlot=fdn.iSubSlotNo and " +
+                               p + "Port=fdn.iPortDomainNo";
       const char* name =
           end == 0 ? "NeDBaccessDAO::UpdateFiberFdn__ExecSql" : "NeDBaccessDAO::UpdateFiberFdn__ExecSql_2";
       CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
@@ -173,38 +171,72 @@ void CutInventoryLog(dao::CSqlSession& s, const char* name) {
 uint32_t NeDBaccess::CreateResourceTmpTable() {
   FiberTrace(1, "[NeDBaccess::CreateResourceTmpTable()]");
   dao::CSqlSession s(kInventoryDB);
-  dao::CCursorTable cursor;
-  fiberdb::RunExec(s, impl_dao::OP_DELETE, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql", dao::CParamSet(),
-                   "delete from tbl_FiberResTmpTable", cursor);
-  if (!cursor.GetExecStatus().IsOK()) {
-    FiberTraceStep("CreateResourceTmpTable truncate table tbl_FiberResTmpTable failed!", FIBER_ERR_DB);
-    return FIBER_ERR_DB;
+  {
+    // SQLite has no truncate: the rows are deleted.
+    const std::string text = "delete from tbl_FiberResTmpTable";
+    CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql");
+    guard.TraceSql(text, __LINE__);
+    dao::CCursorTable cursor;
+    fiberdb::RunExec(s, impl_dao::OP_DELETE, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql", dao::CParamSet(), text,
+                     cursor);
+    if (!cursor.GetExecStatus().IsOK()) {
+      FiberTraceStep("CreateResourceTmpTable truncate table tbl_FiberResTmpTable failed!", FIBER_ERR_DB);
+      return FIBER_ERR_DB;
+    }
   }
   CutInventoryLog(s, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_2");
-  static const struct {
+  const std::string head = "insert into tbl_FiberResTmpTable  (oneID,neID,shelfID,slotID,subSlotID,portID,cliName) ";
+  const std::string ones = head + " select distinct cAONE,-1,-1,-1,-1,-1,'' from tFiber where cAONE<>0 " + " union " +
+                           " select distinct cZONE,-1,-1,-1,-1,-1,'' from tFiber where cZONE<>0 " + " union " +
+                           " select distinct cAONE,-1,-1,-1,-1,-1,'' from tbl_Link where cAONE<>0 " + " union " +
+                           " select distinct cZONE,-1,-1,-1,-1,-1,'' from tbl_Link where cZONE<>0 ";
+  const std::string nes = head + " select distinct -1,cANE,-1,-1,-1,-1,'' from tFiber " + " union " +
+                          " select distinct -1,cZNE,-1,-1,-1,-1,'' from tFiber " + " union " +
+                          " select distinct -1,cANE,-1,-1,-1,-1,'' from tbl_Link " + " union " +
+                          " select distinct -1,cZNE,-1,-1,-1,-1,'' from tbl_Link ";
+  const std::string boards =
+      head + " select distinct -1,cANE,cAShelf,cASlot,-1,-1,'' from tFiber where cASlot <> -1 " + " union " +
+      " select distinct -1,cZNE,cZShelf,cZSlot,-1,-1,'' from tFiber where cZSlot <> -1 " + " union " +
+      " select distinct -1,cANE,cAShelfID,cASlot,-1,-1,'' from tbl_Link where cASlot <> -1 " + " union " +
+      " select distinct -1,cZNE,cZShelfID,cZSlot,-1,-1,'' from tbl_Link where cZSlot <> -1";
+  const std::string ports =
+      head + " select distinct -1,cANE,cAShelf,cASlot,cASubSlot,cAPort,cACliName from tFiber where cAPort <> -1";
+  // No text: the insert has no text in the module and runs by name
+  // whatever the switch says.
+  const struct {
     const char* name;
+    const std::string* text;
     const char* cut;
     const char* failText;
   } kInserts[] = {
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_3", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_4",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_3", &ones, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_4",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_4"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_5", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_6",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_5", &nes, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_6",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_6"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_7", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_8",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_7", &boards, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_8",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_8"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_9", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_10",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_9", &ports, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_10",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_10"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_11", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_12",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_11", nullptr,
+       "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_12",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_12"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_13", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_14",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_13", nullptr,
+       "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_14",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_14"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_15", "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_16",
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_15", nullptr,
+       "NeDBaccessDAO::CreateResourceTmpTable__ExecSql_16",
        "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_16"},
   };
   for (const auto& step : kInserts) {
-    // These inserts have no text of their own in the module: they run by
-    // name whatever the switch says.
-    dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecAnySql(s, step.name, dao::no_param);
+    dao::CExecStatus st;
+    if (step.text == nullptr) {
+      st = impl_dao::CSqlSession_Impl::ExecAnySql(s, step.name, dao::no_param);
+    } else {
+      CDAFuncTraceGuard guard(__FILE__, __LINE__, step.name);
+      guard.TraceSql(*step.text, __LINE__);
+      dao::CCursorTable cursor;
+      st = fiberdb::RunExec(s, impl_dao::OP_INSERT, step.name, dao::CParamSet(), *step.text, cursor);
+    }
     CutInventoryLog(s, step.cut);
     if (!st.IsOK()) {
       FiberTraceStep(step.failText, FIBER_ERR_DB);
@@ -319,6 +351,8 @@ uint32_t TmpvOneShelfCPGuard::ReadRows() {
 uint32_t NeDBaccess::SyncIdleOne() { return ::SyncIdleOne(); }
 
 int InsertID2Names() {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "InsertID2Names");
+  guard.TraceSql("delete from tbl_FiberID2Names  where cName='' or cName is null", __LINE__);
   const uint32_t rc = NeDBaccessDAO::InsertID2Names__ExecSql();
   if (rc != 0) FiberTraceStep("delete from tbl_FiberID2Names failed. check before log", static_cast<long>(rc));
   return 0;

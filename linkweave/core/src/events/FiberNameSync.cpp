@@ -8,7 +8,7 @@
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
-#include "FiberStartupFuncs.h"
+#include "FiberToClient.h"
 #include "ID2NameIndex.h"
 #include "TNFiberAdapter.h"
 #include "UtilMibIds.h"
@@ -28,7 +28,7 @@ void SortUnique(T& list) {
 
 }  // namespace
 
-int SyncNameFromNemgr() {
+int TNFiberUtil::SyncNameFromNemgr() {
   std::list<ID2NameIndex> rows;
   const uint32_t read = NeDBaccess::GetResNotInIDNameTable(rows);
   FiberTrace(1, "[SyncNameFromNemgr]NeDBaccess::GetResNotInIDNameTable failed! error:%d", static_cast<int>(read));
@@ -73,8 +73,8 @@ int SyncNameFromNemgr() {
     FiberTrace(1, "[SyncNameFromNemgr]TNFiberAdapter::GetPortNameList failed! error:%d", static_cast<int>(rc));
   }
   if (rows.empty()) return 0;
-  if (ZetoIsExit()) return static_cast<int>(FIBER_ERR_DB);
-  const uint32_t result = TNFiberDBAccess::CreateIDName(rows);
+  // Nothing is written while the process shuts down.
+  const uint32_t result = ZetoIsExit() ? FIBER_ERR_DB : TNFiberDBAccess::CreateIDName(rows);
   FiberTrace(1, "[SyncNameFromNemgr]TNFiberDBAccess::CreateIDName failed! error:%d", static_cast<int>(result));
   return static_cast<int>(result);
 }

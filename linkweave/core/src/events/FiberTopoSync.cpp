@@ -129,9 +129,14 @@ uint32_t FiberNotifyTopo::getFibersNotinTopo(std::list<LinkStruct>& links) {
   std::list<LinkStruct> topo;
   if (const uint32_t rc = ReadFibersAndTopo(fibers, topo); rc != 0) return rc;
   std::set<std::string> shown;
+  const LogGlobal* log = LogGlobal::getInstance();
   for (const LinkStruct& l : topo) {
-    FiberTrace(3, "top link name=%s, type=%d, linkid=%s", l.m_strLinkName.c_str(), l.m_iLinkType,
+    if (log != nullptr && log->getDevLogLevel() < 3) {
+      char line[512];
+      snprintf(line, sizeof line, "top link name=%s, type=%d, linkid=%s", l.m_strLinkName.c_str(), l.m_iLinkType,
                l.m_strTopoLinkID.c_str());
+      LogProcess::Debug(line, LocationInfo(__FILE__, "getFibersNotinTopo", __LINE__));
+    }
     if (IsFiberLinkType(l.m_iLinkType)) shown.insert(l.m_strTopoLinkID);
   }
   for (const TELinkweave& f : fibers) {

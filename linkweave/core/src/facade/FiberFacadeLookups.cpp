@@ -6,6 +6,7 @@
 
 #include "FiberDebug.h"
 #include "FiberErrors.h"
+#include "SatchelUtil.h"
 #include "TNLockMgr.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOTrace.h"
@@ -52,6 +53,7 @@ uint32_t TNSDHDataMgrIF::GetVirtualFiberByPort(const TNCPPortIndex& port1, const
     return static_cast<uint32_t>(guard.m_iResult);
   }
   std::list<TELinkweave> all;
+  const ns_satchel::EmIDCalcGuard collected(&all);
   uint32_t rc = pSDHDataManager->GetAllFiber(all, 0xFFFFFFFF);
   if (rc != 0) {
     VUDO_util::TETrace("GetAllFiber return %d,%s,%d", static_cast<int>(rc), __FILE__, __LINE__);
@@ -76,6 +78,7 @@ uint32_t TNSDHDataMgrIF::GetFiberByPort(const std::list<TNCPPortIndex>& ports,
   TNGuardRoot guard(kFiberType, kRootRead);
   if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
   std::list<TELinkweave> all;
+  const ns_satchel::EmIDCalcGuard collected(&all);
   uint32_t rc = pSDHDataManager->GetAllFiber(all, 0xFFFFFFFF);
   if (rc != 0) return rc;
   for (const TNCPPortIndex& port : ports)
@@ -111,6 +114,7 @@ uint32_t TNSDHDataMgrIF::GetFiberIDByONE(uint64_t oneId, std::vector<int>& ids) 
   ids.clear();
   return UnderRootRead([&]() -> uint32_t {
     std::list<TELinkweave> all;
+    const ns_satchel::EmIDCalcGuard collected(&all);
     uint32_t rc = pSDHDataManager->GetAllFiber(all, 0xFFFFFFFF);
     if (rc != 0) return rc;
     const long one = static_cast<long>(oneId);
@@ -172,11 +176,13 @@ uint32_t TNSDHDataMgrIF::GetAllFiberID(std::vector<int>& ids) {
 
 uint32_t TNSDHDataMgrIF::GetFiberBetweenNE(uint64_t ne1, uint64_t ne2, std::list<TELinkweave>& out) {
   out.clear();
+  const ns_satchel::EmIDCalcGuard collected(&out);
   return UnderRootRead([&] { return pSDHDataManager->GetFiberBetweenNE(ne1, ne2, out); });
 }
 
 uint32_t TNSDHDataMgrIF::GetFiberByNE(const std::list<uint64_t>& neIds, std::list<TELinkweave>& out) {
   out.clear();
+  const ns_satchel::EmIDCalcGuard collected(&out);
   return UnderRootRead([&] { return FibresOfNEs(neIds, out); });
 }
 

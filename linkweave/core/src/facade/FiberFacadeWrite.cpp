@@ -36,13 +36,11 @@ int TNSDHDataMgrIF::CheckCacheWithDB() {
   return 0;
 }
 
-// The root read lock is held from the same-fibre check to the stored row: a
-// cache load (start-up or resynchronisation, both under the write lock) then
-// either reads the row, or runs before the id was drawn, so it never resets
-// the id sequence below an id in use. The cache insert under the write lock
-// replaces a record the load entered for the same id.
+// The root read lock is held for the same-fibre check only, the write lock
+// for the cache insert only. From the id drawn to the row stored a cache load
+// waits (IdDraws), so that it never resets the id sequence below an id in
+// use; the cache insert replaces a record a later load entered for the id.
 uint32_t TNSDHDataMgrIF::CreateTEFiber(TELinkweave& fiber) {
-  const int previous = fiber.m_iFiberID;
   {
     TNGuardRoot guard(kFiberType, kRootRead);
     if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
@@ -51,6 +49,10 @@ uint32_t TNSDHDataMgrIF::CreateTEFiber(TELinkweave& fiber) {
       fiber = same;
       return 0;
     }
+  }
+  const int previous = fiber.m_iFiberID;
+  {
+    IdDraws::Draw draw(pSDHDataManager->FiberIdDraws());
     fiber.m_iFiberID = static_cast<int>(pSDHDataManager->AllocateID(SDHDataManager::TYPE_FIBER));
     if (!IsValidUniqueID(fiber.m_strUniqueID)) {
       fiber.m_strUniqueID.clear();

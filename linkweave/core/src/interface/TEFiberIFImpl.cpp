@@ -256,7 +256,7 @@ uint32_t TEFiberIFImpl::GetAllFiberColor(FiberColorList& out) {
 uint32_t TEFiberIFImpl::GetFiberColorByNE(const std::vector<uint64_t>& neIds, FiberColorList& out) {
   if (neIds.empty()) return 0;
   std::list<TELinkweave> fibers;
-  const uint32_t rc = GetFiberByNEList(std::list<uint64_t>(neIds.begin(), neIds.end()), fibers);
+  const uint32_t rc = GetFiberByNEs(std::vector<int>(neIds.begin(), neIds.end()), fibers);
   if (rc != 0) {
     FiberTraceStep("Call TNSDHDataMgrIF::GetFiberByNE faild.", static_cast<long>(rc));
     return rc;
@@ -285,16 +285,7 @@ uint32_t TEFiberIFImpl::GetFiberbyNativeIDs(const std::set<std::string>& nativeI
 }
 
 uint32_t TEFiberIFImpl::GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<TELinkweave>& out) {
-  std::vector<int> ids;
-  for (uint64_t ne : neIds) {
-    std::vector<int> ofNe;
-    pSDHDataManager->GetFiberIDByNE(ne, ofNe);
-    ids.insert(ids.end(), ofNe.begin(), ofNe.end());
-  }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  if (ids.empty()) return 0;
-  const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(ids, out);
+  const uint32_t rc = GetFiberByNEs(std::vector<int>(neIds.begin(), neIds.end()), out);
   if (out.size() < 2) return rc;
   // In unique-id order, one fibre per unique id (fibres without one are
   // kept: they are told apart by their ids only).

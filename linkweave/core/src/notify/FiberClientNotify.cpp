@@ -4,11 +4,11 @@
 
 #include "AsnFiberCreate.h"
 #include "AsnFiberRecord.h"
-#include "CAsnCmd.h"
 #include "FiberConvert.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberToClient.h"
+#include "VUDOSendMsg.h"
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
 #include "ZetoCommonDBUtility.h"
@@ -17,10 +17,8 @@
 using ns_utilmib::TELinkweave;
 
 void SendToClients(unsigned long cmdCode, const AsnType& msg) {
-  CAsnBcastCmd* cmd = new CAsnBcastCmd(cmdCode, msg, FIBER_CLIENT_PROC_TYPE, 6);
-  const int rc = cmd->Send(ZetoGetCurrentTask());
+  const int rc = VUDO_util::SendMsgToProc(ZetoGetCurrentTask(), msg, cmdCode, FIBER_CLIENT_PROC_TYPE, 0, 0, 6, true);
   if (rc != 0) FiberTrace(1, "send notification %lu to the clients failed: %d", cmdCode, rc);
-  cmd->Destroy();
 }
 
 unsigned int TNFiberUtil::FiberInfoList2AsnFiberList(const std::list<TELinkweave>& fibers,

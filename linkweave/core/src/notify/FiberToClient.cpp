@@ -3,10 +3,10 @@
 #include "FiberToClient.h"
 
 #include "AsnFiberRecord.h"
-#include "CAsnCmd.h"
 #include "FiberConvert.h"
 #include "FiberListUtil.h"
 #include "TNFiberAdapter.h"
+#include "VUDOSendMsg.h"
 #include "ZetoTask.h"
 
 void TNFiberToClient::BuildFiberAlmList(const std::vector<ns_utilmib::TELinkweave>& fibers,
@@ -32,7 +32,7 @@ void TNFiberToClient::SendFiberAlmChgNty(const std::vector<ns_utilmib::TELinkwea
                                          const std::vector<SSAlarmInfo>& alarms) {
   asnfiber::AsnFiberList list;
   BuildFiberAlmList(fibers, alarms, list);
-  CAsnBcastCmd* cmd = new CAsnBcastCmd(FIBER_CMD_ALARM_CHANGE_NOTIFY, list, FIBER_CLIENT_PROC_TYPE, 6);
-  cmd->Send(ZetoGetCurrentTask());
-  cmd->Destroy();
+  // The send's result is not examined.
+  VUDO_util::SendMsgToProc(ZetoGetCurrentTask(), list, FIBER_CMD_ALARM_CHANGE_NOTIFY, FIBER_CLIENT_PROC_TYPE, 0, 0, 6,
+                           true);
 }

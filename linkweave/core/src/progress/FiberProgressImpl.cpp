@@ -159,5 +159,24 @@ int TNProgressImpl::GetCurProgress() {
   return 0;
 }
 
+TNProgressRegister::TNProgressRegister(long missionId, ZetoGnlTask* task) : m_pTask(task) {
+  if (task == nullptr)
+    FiberTrace(1, "TNProgressRegister pTask is null");
+  else if (static_cast<ZetoTask*>(task) != ZetoGetCurrentTask())
+    FiberTrace(1, "TNProgressRegister pTask not equal to ZetoGetCurrentTask()");
+  if (TNProgressIF* progress = TNProgressIF::Instance()) {
+    progress->Register(missionId, task);
+    m_bRegistered = true;
+  }
+}
+
+TNProgressRegister::~TNProgressRegister() { UnRegister(); }
+
+void TNProgressRegister::UnRegister() {
+  if (!m_bRegistered) return;
+  m_bRegistered = false;
+  if (TNProgressIF* progress = TNProgressIF::Instance()) progress->UnRegister(m_pTask);
+}
+
 }  // namespace fibre
 }  // namespace VUDO_util

@@ -8,6 +8,7 @@
 #include "CmdInfoUtil.h"
 #include "FiberDebug.h"
 #include "VUDOText.h"
+#include "VUDOTime.h"
 #include "VUDOTrace.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
@@ -41,9 +42,8 @@ void TrimLastChar(std::string& text) {
 }
 
 std::string Tm2UTCStr(const tm& utc) {
-  tm copy = utc;
   char buf[20] = {0};
-  if (std::snprintf(buf, sizeof(buf), "%lu", static_cast<unsigned long>(timegm(&copy))) < 0)
+  if (std::snprintf(buf, sizeof(buf), "%lu", static_cast<unsigned long>(VUDO_util::TEUTC2UTC(utc))) < 0)
     VUDO_util::TETrace("snprintf_s failed at line 1319");
   return buf;
 }

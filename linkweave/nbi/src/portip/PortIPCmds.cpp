@@ -235,7 +235,7 @@ void OnAllotPortIpAddress(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   const uint32_t right = CheckRight(task, *rsp->result);
   VUDO_util::TETaskContext context(task);
   context.SetUserID(static_cast<unsigned int>(req->userID.Value()));
-  VUDO_util::TNProgressRegister progress(static_cast<long>(req->missionID.Value()), task);
+  VUDO_util::fibre::TNProgressRegister progress(static_cast<long>(req->missionID.Value()), task);
   std::vector<int> ids;
   for (const AsnInt& i : req->fiberIdList) ids.push_back(static_cast<int>(i.Value()));
   if (ids.size() > kMaxAllot) {

@@ -230,7 +230,7 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   }
   VUDO_util::TEOperErrorLogGuard operation;
   CmdMSG* msg = task->GetCurReqMsg();
-  VUDO_util::TNProgressRegister progress(static_cast<long>(req->missionID.Value()), task);
+  VUDO_util::fibre::TNProgressRegister progress(static_cast<long>(req->missionID.Value()), task);
   std::list<FiberEndPair> pairs;
   const unsigned int checked = ReadEntries(req->neFiberList, pairs);
   if (checked != 0) {

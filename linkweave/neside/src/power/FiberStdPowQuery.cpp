@@ -10,7 +10,7 @@
 #include "FiberErrors.h"
 #include "FiberPower.h"
 #include "FiberPowerNeAsk.h"
-#include "TNProgressIF.h"
+#include "FiberProgressIF.h"
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
 #include "ZetoTask.h"
@@ -124,7 +124,7 @@ void GetStdPowFromNemgr(asnfiber::AsnGetStdPowReq& req, asnfiber::AsnGetStdPowNe
                         bool current) {
   VUDO_util::TETaskContext context(task);
   context.SetUserID(static_cast<unsigned int>(req.userID.Value()));
-  VUDO_util::TNProgressRegister registered(static_cast<long>(req.missionID.Value()), task);
+  VUDO_util::fibre::TNProgressRegister registered(static_cast<long>(req.missionID.Value()), task);
 
   qinventoryport::QAsnGetPortOpticalPowerReq neReq;
   PowerPortMap inPorts, outPorts;

@@ -18,7 +18,7 @@
 #include "FiberPowerNeAsk.h"
 #include "FiberTextConv.h"
 #include "SatchelRight.h"
-#include "TNProgressIF.h"
+#include "FiberProgressIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
@@ -157,7 +157,7 @@ void OnSetStdPow(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
 
   VUDO_util::TETaskContext context(task);
   context.SetUserID(user);
-  VUDO_util::TNProgressRegister registered(static_cast<long>(req->missionID.Value()), task);
+  VUDO_util::fibre::TNProgressRegister registered(static_cast<long>(req->missionID.Value()), task);
 
   qinventoryport::QAsnSetStdPowNewReq neReq;
   PowerPortMap inPorts, outPorts;

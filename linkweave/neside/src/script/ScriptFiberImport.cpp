@@ -18,7 +18,7 @@
 #include "FiberNeMaps.h"
 #include "FiberPipe.h"
 #include "FiberScriptSupport.h"
-#include "FiberStartupFuncs.h"
+#include "FiberToClient.h"
 #include "Fiber_TypeMapping.h"
 #include "InvRestAgent.h"
 #include "InvUtil.h"
@@ -501,7 +501,7 @@ void ScriptFiberparaIF::PostImport() {
   if (m_iSkip == 0) TNFiberAdapter::Release();
   m_lstUniqueIDs.clear();
   FiberTrace(3, "[ScriptFiberparaIF::PostImport]TNFiberUtil::SyncNameFromNemgr begin");
-  if (SyncNameFromNemgr() != 0) FiberTrace(1, "ScriptFiberparaIF::PostImport Call SyncNameFromNemgr() failed ");
+  if (TNFiberUtil::SyncNameFromNemgr() != 0) FiberTrace(1, "ScriptFiberparaIF::PostImport Call SyncNameFromNemgr() failed ");
   FiberTrace(3, "End Import fibers");
 }
 

@@ -128,7 +128,7 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   VUDO_util::TETaskContext context(task);
   const bool progress = req->missionID.get() != nullptr;
   const long mission = progress ? static_cast<long>(req->missionID.get()->Value()) : 0;
-  VUDO_util::TNProgressRegister registered(mission, task);
+  VUDO_util::fibre::TNProgressRegister registered(mission, task);
   BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
   if (backup.IsBlocked()) {
     result.isSuccess = false;

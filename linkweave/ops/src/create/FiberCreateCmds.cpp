@@ -98,9 +98,9 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   const long missionId = static_cast<long long>(req->missionID);
   VUDO_util::ClientMissionID mission(static_cast<int32_t>(missionId), task->GetCurReqMsg());
   (void)mission;
-  VUDO_util::TNProgressRegister registered(missionId, task);
+  VUDO_util::fibre::TNProgressRegister registered(missionId, task);
   struct Unregister {
-    VUDO_util::TNProgressRegister& r;
+    VUDO_util::fibre::TNProgressRegister& r;
     ~Unregister() { r.UnRegister(); }
   } unregister{registered};
 

@@ -98,7 +98,7 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
   VUDO_util::TETaskContext context(task);
   const long mission = static_cast<long long>(req.missionID);
   context.SetUserID(user);
-  VUDO_util::TNProgressRegister registered(mission, task);
+  VUDO_util::fibre::TNProgressRegister registered(mission, task);
   context.SetMissionID(mission);
 
   std::vector<int> ids;

@@ -94,11 +94,10 @@ uint32_t TNFiberEventHandler::GetFiberByMicroPort(const TNCPPortIndex& port, TEL
     alt.m_ulPortID = (port.m_ulPortID & 0xFFFF) | kind;
     pSDHDataManager->GetFiberIDByPortIndex(alt, outId, inId);
   }
-  if (outId < 1) {
-    FiberTrace(1, "TNFiberEventHandler::GetFiberByMicroPort get null fiberid");
-    return FIBER_ERR_NOT_CACHED;
-  }
-  uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(outId, fiber);
+  if (outId < 1) FiberTrace(1, "TNFiberEventHandler::GetFiberByMicroPort get null fiberid");
+  // The read answers 0x42008133 for an id that no fibre has (the port index
+  // gives -1 for none; id 0, which the read takes for no fibre, never comes).
+  uint32_t rc = outId != 0 ? TNSDHDataMgrIF::GetFiberbyID(outId, fiber) : FIBER_ERR_NOT_CACHED;
   if (rc != 0)
     FiberTrace(1, "TNFiberEventHandler::GetFiberByMicroPort call TNSDHDataMgrIF::GetFiberbyID.failed:%d,fiberid=%d",
                static_cast<int>(rc), outId);

@@ -64,7 +64,7 @@ void OnFiberRename(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   VUDO_util::TETaskContext context(task);
   context.SetUserID(user);
   const long mission = static_cast<long long>(req->missionID);
-  VUDO_util::TNProgressRegister registered(mission, task);
+  VUDO_util::fibre::TNProgressRegister registered(mission, task);
   context.SetMissionID(mission);
 
   std::vector<int> ids;
@@ -146,7 +146,7 @@ void OnSaveFiberRename(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     VUDO_util::TETaskContext context(task);
     context.SetUserID(user);
     const long mission = static_cast<long long>(req->missionID);
-    VUDO_util::TNProgressRegister registered(mission, task);
+    VUDO_util::fibre::TNProgressRegister registered(mission, task);
     context.SetMissionID(mission);
     BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
     if (backup.IsBlocked()) {
