@@ -71,7 +71,7 @@ bool InitTaskMgr() {
     return false;
   }
   Plinth::Trace("Succeed to connect with MDP! [main]");
-  bootsteps::InsertTaskMgrs(app, hearth::TaskMgrTable(scale));
+  bootsteps::InsertTaskMgrs(app, hearth::TaskMgrTable(scale), true);
   Plinth::Trace("Succeed to create taskmgr! [main]");
   return true;
 }
@@ -117,10 +117,8 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv
   Plinth::Init();
   Plinth::SetFlag(1);
 
-  std::string root;
-  ns_mantlekit::EmfGetServerPath(root, "", "");
-  while (!root.empty() && root.back() == '/') root.pop_back();
   ns_utility::TNCfgMgr* cfg = ns_utility::TNCfgMgr::Instance();
+  const std::string root = cfg->GetAppPackageRootPath();
   if (!cfg->LoadCfgFile(root + kConfDir)) Plinth::Trace("LoadCfgFile cfgitem.cfg failed!");
   if (Plinth::QWhiteList::Instance()->Init(root + kConfDir + "/") != 0) Fatal(173, "white list unusable");
   if (!LoadModule(root)) Fatal(88, "LoadModule failed");

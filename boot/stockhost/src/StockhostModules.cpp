@@ -116,9 +116,7 @@ std::vector<std::string> LoadPluginModules(const std::string& root) {
 bool LoadModule(const std::string& list, const std::string& root, std::string& failed) {
   ModuleMgr* mgr = ModuleMgr::Instance();
   if (mgr == nullptr) return false;
-  std::vector<std::string> names;
-  VUDO_util::TEStr2StrVec(list, names);
-  for (const std::string& name : names) {
+  for (const std::string& name : split(list, ",")) {
     if (name.empty()) continue;
     VUDO_util::TETrace("Load Module %s Begin!\n", name.c_str());
     if (mgr->LoadModuleByName(name, 0) == nullptr) {

@@ -42,7 +42,7 @@ namespace {
 
 constexpr uint16_t kProcNo = 3023;
 const char* const kBoot = "stockhost";
-const char* const kConfDir = "common/inventory/conf";
+const char* const kConfDir = "/common/inventory/conf";
 const char* const kUrlFile = "/common/inventory/conf/url_batis.json";
 
 // Logs why start-up stops, writes out the log and ends the process.
@@ -126,17 +126,18 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   Plinth::Init();
   Plinth::SetFlag(1);
 
-  std::string root;
-  ns_mantlekit::EmfGetServerPath(root, "", "");
   ns_utility::TNCfgMgr* cfg = ns_utility::TNCfgMgr::Instance();
   if (cfg == nullptr) return -1;
-  const std::string confDir = root + kConfDir;
+  const std::string confDir = cfg->GetAppPackageRootPath() + kConfDir;
   if (!cfg->LoadCfgFile(confDir)) VUDO_util::TETrace("LoadCfgFile cfgitem.cfg failed!");
   Plinth::QWhiteList* white = Plinth::QWhiteList::Instance();
   if (white == nullptr) return -1;
   if (white->Init(confDir + "/") != 0) Fatal("Init strCfgFilePath failed!");
   if (!bootsteps::WaitForDatabase(kBoot)) Fatal("the database did not answer");
   if (!InitDBConn()) Fatal("InitDBConn failed!");
+  // The plug-in folder lies under the installation root.
+  std::string root;
+  ns_mantlekit::EmfGetServerPath(root, "", "");
   std::string failed;
   if (!stockhost::LoadModule(stockhost::ModuleList(), root, failed)) {
     std::fprintf(stderr, "%s: LoadModule has error:%s\n", kBoot, failed.c_str());

@@ -261,9 +261,10 @@ TEST_P(Dromin, ModificationTracesItsStatementTexts) {
 
 TEST_P(Dromin, SubscribedEvents) {
   std::string body;
-  // Reads of known callers: nobody and a forged token get nothing.
-  EXPECT_EQ(401, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body));
-  EXPECT_EQ(401, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body, {"x-user-token: forged"}));
+  // The subscriptions are read by every caller; the user configuration only
+  // by a known one.
+  EXPECT_EQ(200, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body));
+  EXPECT_EQ(200, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body, {"x-user-token: forged"}));
   EXPECT_EQ(401, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", "", body));
   EXPECT_EQ(std::string::npos, body.find("UserCfgInfoList")) << body;
   ASSERT_EQ(200, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body, {Auth()}));

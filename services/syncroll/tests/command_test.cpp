@@ -126,8 +126,9 @@ TEST_P(SyncrollCommand, AnswersFromTheTableAcrossARestart) {
     EXPECT_EQ("30:7/1;10:2/3,1/4;30:7/1", out);
     ASSERT_TRUE(Ask(server.handle, {98, 99}, out));
     EXPECT_EQ("", out);
-    // A request with a client's token is answered as a refusal.
-    EXPECT_FALSE(Ask(server.handle, {}, out, "client-token"));
+    // A request with a client's token gets the empty list.
+    ASSERT_TRUE(Ask(server.handle, {}, out, "client-token"));
+    EXPECT_EQ("", out);
     const std::string log = tolva_test::ReadFile(server.log);
     EXPECT_NE(std::string::npos, log.find("CMD:11537870 not from server,please Check !")) << log;
     EXPECT_NE(std::string::npos, log.find("GetUnSyncNeByNeId vec, neid:99 item not find"));

@@ -38,7 +38,6 @@ int QueryAllEvents(std::vector<ProcessEvent>& out) {
 
 void ProcessEventHandler::handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
   LogRequest("[ProcessEventHandler] %s,%s,%s,%d,%d", req);
-  if (!Known(req, rsp, "ProcessEventHandler")) return;
   Json::Value out;
   int status = 200;
   std::vector<ProcessEvent> events;

@@ -10,7 +10,6 @@
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "qnesyncstate.h"
-#include "ZetoErrorCode.h"
 
 namespace {
 
@@ -30,10 +29,9 @@ void OnGetNESyncState(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(kGetNESyncState);
   auto* request = static_cast<qnesyncstate::QAsnGetNESyncStateReq*>(req);
   auto* response = static_cast<qnesyncstate::QAsnGetNESyncStateRsp*>(rsp);
-  // Server processes only.
+  // Server processes only: any other sender gets the empty list.
   if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer) != 0) {
     Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(kGetNESyncState));
-    ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
     return;
   }
   NESYNCSTATE::CSyncroll* syncroll = NESYNCSTATE::CSyncroll::Instance();
