@@ -9,6 +9,9 @@
 namespace Plinth {
 namespace {
 
+// Room of the parser's work area for the decoded keys and values.
+constexpr size_t kWorkArea = 256;
+
 bool IsPrintable(const char* s) {
   for (; *s; ++s) {
     unsigned char c = static_cast<unsigned char>(*s);
@@ -129,25 +132,37 @@ bool StrUIDParser::Parse(const char* text) {
   enum State { KeyStart, Key, ValueStart, Escape, Value };
   State st = KeyStart;
   const char sep = ',';
+  // The decoded keys and values, each with its terminating zero byte, fill
+  // a work area of kWorkArea bytes; `used` is its write position.
+  size_t used = 0;
   for (const char* p = text;; ++p) {
+    if (used >= kWorkArea) return false;
     char c = *p;
     switch (st) {
       case KeyStart:
         if (c == sep || c == '=' || c == '\\') return false;
         if (c == '\0') return pairs.empty();
         pairs.push_back({std::string(1, c), std::string()});
+        ++used;
         st = Key;
         break;
       case Key:
-        if (c == '=') st = ValueStart;
-        else if (c == sep || c == '\\' || c == '\0') return false;
-        else pairs.back().key += c;
+        if (c == '=') {
+          ++used;
+          st = ValueStart;
+        } else if (c == sep || c == '\\' || c == '\0') {
+          return false;
+        } else {
+          pairs.back().key += c;
+          ++used;
+        }
         break;
       case ValueStart:
         if (c == sep || c == '=' || c == '\0') return false;
         if (c == '\\') st = Escape;
         else {
           pairs.back().value += c;
+          ++used;
           st = Value;
         }
         break;
@@ -157,14 +172,23 @@ bool StrUIDParser::Parse(const char* text) {
         else if (c == 'e') pairs.back().value += '=';
         else if (c == '|') pairs.back().value += "\\|";
         else return false;
+        used += c == '|' ? 2 : 1;
         st = Value;
         break;
       case Value:
-        if (c == sep) st = KeyStart;
-        else if (c == '=') return false;
-        else if (c == '\\') st = Escape;
-        else if (c == '\0') return true;
-        else pairs.back().value += c;
+        if (c == sep) {
+          ++used;
+          st = KeyStart;
+        } else if (c == '=') {
+          return false;
+        } else if (c == '\\') {
+          st = Escape;
+        } else if (c == '\0') {
+          return true;
+        } else {
+          pairs.back().value += c;
+          ++used;
+        }
         break;
     }
     if (c == '\0') return false;
