@@ -48,9 +48,7 @@ bool VerifyBySystemIpWhiteList(const std::string& clientIp) {
   COURIER::CHttpMsgOper http;
   COURIER::s_HttpMsgRsp rsp;
   std::list<COURIER::s_HttpHeader> headers;
-  // Without a service address there is nobody to ask: the send fails.
-  int rc =
-      base.empty() ? -1 : http.SendHttpMsg_Get(base + "/svc/is/v2/abs/systems/local/ip_whitelist", headers, rsp, 60);
+  int rc = http.SendHttpMsg_Get(base + "/svc/is/v2/abs/systems/local/ip_whitelist", headers, rsp, 60);
   if (rc != 0 || rsp.lStatusCode != 200) {
     LogError(static_cast<unsigned int>(rc),
              Format("verifyWebClientBySystemIpWhiteList fail, rsp:%s, lStatusCode:%d", rsp.strRspBody.c_str(),
