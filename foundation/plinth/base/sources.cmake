@@ -13,4 +13,4 @@ set(PLINTH_BASE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/base/src/KLDTableObject.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/base/src/FrmTableObject.cpp
 )
-set(PLINTH_BASE_DEPS libzetosec libzetoweb libzetotaskmgr libzetomsgutil libudao libxreflection PkgConfig::PLINTH_JSONCPP)
+set(PLINTH_BASE_DEPS libvudoutil libzetosec libzetoweb libzetotaskmgr libzetomsgutil libudao libxreflection PkgConfig::PLINTH_JSONCPP)

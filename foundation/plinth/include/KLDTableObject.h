@@ -52,8 +52,8 @@ class CKLDTableObject {
   const Row* GetRowEx(int row) const;
   Rows* GetTable() { return &m_vecRows; }
 
-  // Ascending by the key columns (a row comes first when it is lower on the
-  // first key column where the two differ). -1 for an empty key list.
+  // Exchange sort: a row stays before another when any of its key cells
+  // compares lower (ascending for one key column). -1 for an empty key list.
   int Sort(std::vector<int>& keys, int sortType);
   int GetSortType() const { return m_iSortType; }
 
@@ -68,8 +68,9 @@ class CKLDTableObject {
   int DetectIfEqual(CKLDTableObject* other, int otherRow, int ownRow, std::vector<int>& otherKeys,
                     std::vector<int>& ownKeys);
 
-  // -1, 0 or 1, by the value kind of a: integers and floating values as
-  // numbers, everything else as text.
+  // -1, 0 or 1, by the value kind of a: the signed kinds up to long long and
+  // unsigned short/int as signed numbers, unsigned long as unsigned, every
+  // other kind (floating ones included) as text.
   static int CompareCell(const TEValue& a, const TEValue& b);
   static const TEValue& EmptyValue();
 

@@ -3,6 +3,7 @@
 // reported to the call-chain tracing.
 
 #include <cstdint>
+#include <shared_mutex>
 
 class CmdMSG;
 class LocationInfo;
@@ -36,5 +37,8 @@ class OperLogCallerScope {
 
 void SetFlag(unsigned int flag);
 unsigned int GetFlag();
+// The process-wide reader/writer lock of the frame flag word, which also
+// guards the cached EMS flag.
+std::shared_mutex& FrameFlagLock();
 
 }  // namespace Plinth

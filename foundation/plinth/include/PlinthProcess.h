@@ -66,7 +66,9 @@ struct SystemHttpParam {
 bool GetIsinfoCfgInfo(const std::string& key, std::string& value);
 // TOLVA_VERSION of "zod/frame/conf/frame.cfg"; empty when unknown.
 std::string GetProductServerVersionName();
-// Base URL of the local integration service; empty when unknown.
+// Base URL of the local integration service: the IR base URL and "/rest" on
+// a cloud node, else "https://127.0.0.1:" and the configured port (empty
+// when the port cannot be read).
 std::string GetHttpReqHeadByIsInfoCfg();
 // Base URL of this process's IR service.
 std::string GetIRReqHeadByAppVerJson();

@@ -548,9 +548,10 @@ class DbWorker {
   std::future<R> m_result;
 };
 
-// A copy whose clear waits for the database holds no other thread's TNMDBI;
-// a second copy to the same name waits for it, a bounded time.
-TEST_P(TemporaDb, AClearThatWaitsForTheDatabaseHoldsOnlyCopiesToItsName) {
+// A copy holds the session map's mutex for its whole run: while its clear
+// waits for the database, a second copy to the same name and the making of
+// a TNMDBI on another thread wait for it, and go on once it ends.
+TEST_P(TemporaDb, ACopyHoldsTheSessionMutexForItsWholeRun) {
   const std::string copy = "tbl_clocklink_held_" + GetParam();
   TNMDBI mdbi;
   ASSERT_EQ(mdbi.CopyTableStruct("tbl_clocklink", copy, 1, false), 0);
@@ -568,22 +569,21 @@ TEST_P(TemporaDb, AClearThatWaitsForTheDatabaseHoldsOnlyCopiesToItsName) {
   while (tap.Matching("Clear temp table " + copy + " operation!").empty()) std::this_thread::yield();
   // While that clear waits for the locked rows:
   other.Go();
-  EXPECT_TRUE(other.EndsWithin(std::chrono::seconds(20))) << "another thread waited for the clear's round trip";
-  tempora_detail::SetCopyWait(200);
   sameName.Go();
-  EXPECT_TRUE(sameName.EndsWithin(std::chrono::seconds(20)));
-  EXPECT_EQ(sameName.Get(), TNMDBI_ERR_DB);
-  tempora_detail::SetCopyWait(tempora_detail::kCopyWaitMs);
-  EXPECT_EQ(tap.Matching("Copy to temp table " + copy + " still running after 200 ms, give up!").size(), 1u);
+  EXPECT_FALSE(other.EndsWithin(std::chrono::seconds(1))) << "a TNMDBI was made while a copy ran";
+  EXPECT_FALSE(sameName.EndsWithin(std::chrono::seconds(0))) << "two copies ran at once";
   EXPECT_EQ(tap.Matching("Clear temp table " + copy + " operation!").size(), 1u) << "two copies to one name overlapped";
-  EXPECT_FALSE(copying.EndsWithin(std::chrono::seconds(0))) << "the clear did not wait";
   locker.Release();
   EXPECT_EQ(copying.Get(), 0);
   EXPECT_TRUE(other.Get());
+  EXPECT_EQ(sameName.Get(), 0);
+  EXPECT_EQ(tap.Matching("Clear temp table " + copy + " operation!").size(), 2u);
   EXPECT_EQ(Count(copy), 0);
 }
 
-TEST_P(TemporaDb, ASlowTableCreateHoldsNoOtherUserOfThePool) {
+// The pool's name mutex is held for the whole of a table's taking, its
+// create included: a table given back meanwhile waits for the create.
+TEST_P(TemporaDb, ATableCreateHoldsThePoolsNameMutex) {
   tempora_detail::TempTblPool pool(2, "temp_slowmake");
   const std::vector<const char*> creates{"NSTN_TempTbl::TNTempTblKeyDAO::GetTblName__JoinSql"};
   TNMDBI mdbi;
@@ -598,18 +598,14 @@ TEST_P(TemporaDb, ASlowTableCreateHoldsNoOtherUserOfThePool) {
   OpenTransaction creator("create table " + second + " (cKey int)");
   ASSERT_TRUE(creator.Ran());
   making.Go();
-  // Until the call has drawn its number (or, holding the pool's mutex, is
-  // making the table).
-  for (;;) {
-    if (pool.m_tblNameMutex.tryacquire() != 0) break;
-    const int seq = pool.m_seq;
+  // Until the call holds the pool's mutex.
+  while (pool.m_tblNameMutex.tryacquire() == 0) {
     pool.m_tblNameMutex.release();
-    if (seq >= 2) break;
     std::this_thread::yield();
   }
   auto giving = std::async(std::launch::async, [&] { tempora_detail::PoolRelease(pool, first); });
-  EXPECT_EQ(giving.wait_for(std::chrono::seconds(20)), std::future_status::ready)
-      << "a table given back waited for another table's create";
+  EXPECT_EQ(giving.wait_for(std::chrono::seconds(1)), std::future_status::timeout)
+      << "a table was given back while another table's create ran";
   EXPECT_FALSE(making.EndsWithin(std::chrono::seconds(0))) << "the create did not wait";
   creator.Release();
   EXPECT_EQ(making.Get(), 0);

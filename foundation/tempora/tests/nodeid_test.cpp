@@ -142,24 +142,25 @@ TEST_F(CentreTest, SwitchesRetryAndKeepTheirAnswer) {
   mc->SetDefault({200, R"({"ProcessEvent": []})"});
 }
 
-TEST_F(CentreTest, ASecondCallerIsNotHeldWhileAFetchWaitsToRetry) {
+TEST_F(CentreTest, ASecondCallerWaitsForTheRunningFetch) {
   mc->SetDefault({200, Answer("bSupportIPL2LinkTrail", "2")});
   mc->Queue({500, "{}"});  // the first read fails, so the first caller waits 3 s to retry
   const size_t before = Asked();
   auto first = std::async(std::launch::async, [] { return IsSupportIPL2LinkTrail(); });
   while (Asked() == before) std::this_thread::yield();
-  // The clock stands still: the first caller stays in its wait while the
-  // second one reads and answers.
+  // The clock stands still: the first caller stays in its wait, holding the
+  // switch, and the second one waits for it.
   auto second = std::async(std::launch::async, [] { return IsSupportIPL2LinkTrail(); });
-  const bool notHeld = second.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-  EXPECT_TRUE(notHeld) << "the second caller waited for the first one's retry";
+  EXPECT_EQ(std::future_status::timeout, second.wait_for(std::chrono::milliseconds(300)))
+      << "the second caller fetched while the first one's fetch ran";
+  EXPECT_EQ(before + 1, Asked());
   while (first.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
     clock.Advance(std::chrono::seconds(1));
   EXPECT_FALSE(first.get());
-  EXPECT_FALSE(second.get());  // known, and not 1
-  EXPECT_EQ(before + 3, Asked());
+  EXPECT_FALSE(second.get());  // known once the first fetch ended: 2, not 1
+  EXPECT_EQ(before + 2, Asked());
   EXPECT_FALSE(IsSupportIPL2LinkTrail());  // from memory
-  EXPECT_EQ(before + 3, Asked());
+  EXPECT_EQ(before + 2, Asked());
   mc->SetDefault({200, R"({"ProcessEvent": []})"});
 }
 

@@ -23,27 +23,29 @@
 #include "ZetoLogInfo.h"
 #include "ZetoRestCaller.h"
 #include "ZetoTaskCreator.h"
+#include "securec.h"
 
 namespace Plinth {
 namespace {
 
-std::shared_mutex& FlagLock() {
-  static std::shared_mutex m;
-  return m;
-}
 unsigned int g_flag = 0;
 
 LocationInfo Here(const char* method, int line) { return LocationInfo("api", method, line); }
 
 }  // namespace
 
+std::shared_mutex& FrameFlagLock() {
+  static std::shared_mutex m;
+  return m;
+}
+
 void SetFlag(unsigned int flag) {
-  std::unique_lock<std::shared_mutex> lock(FlagLock());
+  std::unique_lock<std::shared_mutex> lock(FrameFlagLock());
   g_flag = flag;
 }
 
 unsigned int GetFlag() {
-  std::shared_lock<std::shared_mutex> lock(FlagLock());
+  std::shared_lock<std::shared_mutex> lock(FrameFlagLock());
   return g_flag;
 }
 
@@ -248,9 +250,15 @@ unsigned int TEFillLogInfo(ZetoLogInfo& info, const TECmdMsg* msg, const unsigne
     info.m_iObjSubTypeID = op.iObjSubTypeID;
     name = op.szCmdName;
   }
-  size_t n = std::min(name.size(), ZetoLogInfo::OBJECT_LEN - 1);
-  std::memcpy(info.OperateObject, name.data(), n);
-  info.OperateObject[n] = '\0';
+  // At most 255 characters, always terminated.
+  const size_t limit = ZetoLogInfo::OBJECT_LEN - 1;
+  if (name.size() > limit) {
+    errno_t rc = strncpy_s(info.OperateObject, ZetoLogInfo::OBJECT_LEN, name.c_str(), limit);
+    if (rc != EOK) Trace("strncpy_s failed at line 1386 errno: %d", rc);
+  } else {
+    errno_t rc = strncpy_s(info.OperateObject, ZetoLogInfo::OBJECT_LEN, name.c_str(), name.size());
+    if (rc != EOK) Trace("strncpy_s failed at line 1382 errno: %d", rc);
+  }
   return 0;
 }
 

@@ -373,10 +373,7 @@ std::string GetProductServerVersionName() {
 }
 
 std::string GetHttpReqHeadByIsInfoCfg() {
-  if (ns_mantlekit::IsCloudNode()) {
-    std::string ir = GetIRReqHeadByAppVerJson();
-    return ir.empty() ? std::string() : ir + "/rest";
-  }
+  if (ns_mantlekit::IsCloudNode()) return GetIRReqHeadByAppVerJson() + "/rest";
   std::string file = PackageDir() + "etc/oss_cfg/frame/is_server/conf/config.properties";
   std::string port;
   if (!ReadKey(file, "httpPort", port)) {

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -47,9 +48,7 @@ bool VerifyBySystemIpWhiteList(const std::string& clientIp) {
   COURIER::CHttpMsgOper http;
   COURIER::s_HttpMsgRsp rsp;
   std::list<COURIER::s_HttpHeader> headers;
-  // Without a service address there is nobody to ask: the send fails.
-  int rc =
-      base.empty() ? -1 : http.SendHttpMsg_Get(base + "/svc/is/v2/abs/systems/local/ip_whitelist", headers, rsp, 60);
+  int rc = http.SendHttpMsg_Get(base + "/svc/is/v2/abs/systems/local/ip_whitelist", headers, rsp, 60);
   if (rc != 0 || rsp.lStatusCode != 200) {
     LogError(static_cast<unsigned int>(rc),
              Format("verifyWebClientBySystemIpWhiteList fail, rsp:%s, lStatusCode:%d", rsp.strRspBody.c_str(),
@@ -214,7 +213,7 @@ unsigned int CheckTokenValid(CmdMSG* msg, std::string& token) {
   if (ZETOsm::SMInfoCheckMgr::verifyTokenACL(token, ip)) {
     return ValidOrRefuse(token, "[CheckTokenValid]:isValidToken ,check token is invalid !");
   }
-  if (ns_mantlekit::IsCloudNode() && !ip.empty() && VerifyBySystemIpWhiteList(ip)) {
+  if (ns_mantlekit::IsCloudNode() && VerifyBySystemIpWhiteList(ip)) {
     return ValidOrRefuse(token, "[CheckTokenValid]br2:isValidToken ,check token is invalid !");
   }
   TraceError(PLINTH_TOKEN_REFUSED, "[CheckTokenValid] check token return ERROR.");
@@ -297,8 +296,8 @@ std::mutex& WhiteListLock() {
   static std::mutex m;
   return m;
 }
-QWhiteList*& WhiteListSlot() {
-  static QWhiteList* p = nullptr;
+std::atomic<QWhiteList*>& WhiteListSlot() {
+  static std::atomic<QWhiteList*> p{nullptr};
   return p;
 }
 }  // namespace
@@ -307,15 +306,15 @@ QWhiteList::QWhiteList() : m_pImpl(new Impl) {}
 QWhiteList::~QWhiteList() = default;
 
 QWhiteList* QWhiteList::Instance() {
+  if (QWhiteList* p = WhiteListSlot().load()) return p;
   std::lock_guard<std::mutex> lock(WhiteListLock());
-  if (WhiteListSlot() == nullptr) WhiteListSlot() = new QWhiteList();
-  return WhiteListSlot();
+  if (WhiteListSlot().load() == nullptr) WhiteListSlot().store(new QWhiteList());
+  return WhiteListSlot().load();
 }
 
 void QWhiteList::Destroy() {
   std::lock_guard<std::mutex> lock(WhiteListLock());
-  delete WhiteListSlot();
-  WhiteListSlot() = nullptr;
+  delete WhiteListSlot().exchange(nullptr);
 }
 
 int QWhiteList::Init(const std::string& dir) {

@@ -13,6 +13,7 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthLog.h"
+#include "TraceClient.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcessLog.h"
 
@@ -118,9 +119,11 @@ std::atomic<const char*> g_teardownStep{"the teardown"};
 }  // namespace
 
 void DestroyZeto() {
-  // The host keeps its debug manager, service-access instance and trace
-  // client inside the application manager and the log; releasing the log
-  // and then the application manager tears all of them down in order.
+  // The host's debug manager lives as long as the process and it keeps no
+  // service-access instance: the trace client, the log and the application
+  // manager are the teardown's steps, in that order.
+  g_teardownStep.store("the trace client's close");
+  ZETOcommon::TraceClient::Destroy();
   g_teardownStep.store("the process log's close");
   LogProcess::Destroy();
   g_teardownStep.store("the application manager's teardown (task threads, the transport's close)");

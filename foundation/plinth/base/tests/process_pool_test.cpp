@@ -190,6 +190,14 @@ TEST(PlinthProcess, NeRangesAndValueHelpers) {
   }
 }
 
+TEST(PlinthProcess, CloudBaseUrlIsTheIRBaseFollowedByRest) {
+  // Without an application configuration the IR base is empty and the
+  // integration base is the bare "/rest"; callers append their resource.
+  EnvVar conf("APP_CONF_FILE", "/nonexistent/app.json");
+  ASSERT_EQ("", Plinth::GetIRReqHeadByAppVerJson());
+  EXPECT_EQ("/rest", Plinth::GetHttpReqHeadByIsInfoCfg());
+}
+
 TEST(PlinthMemory, SizeClassesAndHeapBlocks) {
   struct {
     unsigned long size;

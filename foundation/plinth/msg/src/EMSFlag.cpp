@@ -10,6 +10,7 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "MsgTrace.h"
+#include "PlinthOperLog.h"
 #include "PlinthProcess.h"
 #include "StringUtils.h"
 
@@ -18,8 +19,7 @@ namespace {
 
 const unsigned int kBadStatus = 0x410321C3;
 
-std::shared_mutex g_lock;
-std::string g_flag;
+std::string g_flag;  // under FrameFlagLock()
 
 std::string Url() { return GetHttpReqHeadByIsInfoCfg() + "/svc/is/v2/cdc/concordmgr/emsflag/nm"; }
 
@@ -29,7 +29,7 @@ LocationInfo Loc(const char* fn) { return LocationInfo("emsflag", fn, 0); }
 
 void GetEMSFlag(std::string& flag) {
   {
-    std::shared_lock<std::shared_mutex> r(g_lock);
+    std::shared_lock<std::shared_mutex> r(FrameFlagLock());
     if (!g_flag.empty()) {
       flag = g_flag;
       return;
@@ -69,7 +69,7 @@ void GetEMSFlag(std::string& flag) {
       return;
     }
     flag = value.asString();
-    std::unique_lock<std::shared_mutex> w(g_lock);
+    std::unique_lock<std::shared_mutex> w(FrameFlagLock());
     g_flag = flag;
   }
 }
@@ -98,7 +98,7 @@ unsigned int SetEMSFlag(const std::string& flag) {
                       Loc("SetEMSFlag"));
     return kBadStatus;
   }
-  std::unique_lock<std::shared_mutex> w(g_lock);
+  std::unique_lock<std::shared_mutex> w(FrameFlagLock());
   g_flag = flag;
   return 0;
 }

@@ -52,16 +52,13 @@ int getLBServerAndPort(std::string& ip, int& port) {
     Err(kBadAnswer, "[getLBServerAndPort]the jRsp is empty");
     return kBadAnswer;
   }
-  try {
-    if (v.isObject() && v.isMember("lb_float_ip")) ip = v["lb_float_ip"].asString();
-  } catch (const std::exception& e) {
-    Err(0, std::string("json exception:") + e.what() + "lb_float_ip");
-  }
-  try {
-    if (v.isObject() && v.isMember("port")) port = v["port"].asInt();
-  } catch (const std::exception& e) {
-    Err(0, std::string("json exception:") + e.what() + "port");
-  }
+  const LocationInfo where("rhmessage", "getLBServerAndPort", 0);
+  if (v.isObject() && v.isMember("lb_float_ip") &&
+      !ns_mantlekit::GuardedJsonRead<std::exception>("lb_float_ip", where, [&] { ip = v["lb_float_ip"].asString(); }))
+    ip.clear();
+  if (v.isObject() && v.isMember("port") &&
+      !ns_mantlekit::GuardedJsonRead<std::exception>("port", where, [&] { port = v["port"].asInt(); }))
+    port = 0;
   if (ip.empty() || port == 0) {
     Err(kBadAnswer, "[getLBServerAndPort] query lb server failed!");
     return kBadAnswer;
@@ -159,13 +156,13 @@ public:
   ZetoGnlTaskMgr* m_pTaskMgr = nullptr;
   int m_iTaskMgrId = 210;
   int m_iThreadNum = 10;
-  bool m_bSubscribed = false;
+  // Set when the last topic's removal dropped the event subscription; the
+  // next topic added to the empty map subscribes again.
+  bool m_bUnsubscribed = false;
 
   void SubscribeEvent() {
-    if (TEEventMgr* ev = TEEventMgr::Instance()) {
+    if (TEEventMgr* ev = TEEventMgr::Instance())
       ev->SubscibeEvent(this, TE_EVENT_RHMESSAGE, static_cast<unsigned int>(m_iTaskMgrId), 0);
-      m_bSubscribed = true;
-    }
   }
 };
 
@@ -278,15 +275,13 @@ CRHMessage* CRHMessage::Instance() {
     std::lock_guard<std::mutex> l(m_oSingletonMutex);
     if (!p_oInst) {
       msgdetail::Trace("creat CRHMessage!");
-      CRHMessage* inst = new CRHMessage();
-      p_oInst = inst;
-      inst->Init(inst->m_pImpl->m_iTaskMgrId, inst->m_pImpl->m_iThreadNum);
+      p_oInst = new CRHMessage();
     }
   }
   return p_oInst;
 }
 
-CRHMessage::CRHMessage() : m_pImpl(new CRHMessageImpl()) {}
+CRHMessage::CRHMessage() : m_pImpl(new CRHMessageImpl()) { Init(m_pImpl->m_iTaskMgrId, m_pImpl->m_iThreadNum); }
 
 CRHMessage::~CRHMessage() {
   Release();
@@ -307,8 +302,8 @@ int CRHMessage::Init(int taskMgrId, int threadCount) {
   m_pImpl->m_pTaskMgr = mgr;
   m_pImpl->m_iTaskMgrId = taskMgrId;
   auto* task = new CRHMessageTimerTask(mgr);
-  mgr->TMInsertStaticTask(task, 1);
   task->InitTaskCmdReqProcess(nullptr);
+  mgr->TMInsertStaticTask(task, 1);
   m_pImpl->SubscribeEvent();
   msgdetail::Trace("CRHMessage::CreatRHMessageTaskMgr TEEventMgr::Instance()->SubscibeEvent OK!");
   return 0;
@@ -320,7 +315,10 @@ int CRHMessage::SubscibeRHMessage(RHMessageHandler& handler, const RHM_TOPIC& to
   std::unique_lock<std::shared_mutex> w(m_pImpl->m_lock);
   bool wasEmpty = m_pImpl->m_topics.empty();
   m_pImpl->m_topics.emplace(topic, &handler);
-  if (wasEmpty && !m_pImpl->m_bSubscribed) m_pImpl->SubscribeEvent();
+  if (wasEmpty && m_pImpl->m_bUnsubscribed && m_pImpl->m_topics.size() == 1) {
+    m_pImpl->SubscribeEvent();
+    m_pImpl->m_bUnsubscribed = false;
+  }
   return 0;
 }
 
@@ -332,7 +330,7 @@ int CRHMessage::UnSubscibeRHMessage(RHMessageHandler&, const RHM_TOPIC& topic) {
   if (m_pImpl->m_topics.empty()) {
     if (TEEventMgr* ev = TEEventMgr::Instance()) {
       ev->UnSubscibeEvent(m_pImpl, TE_EVENT_RHMESSAGE);
-      m_pImpl->m_bSubscribed = false;
+      m_pImpl->m_bUnsubscribed = true;
     }
   }
   return 0;

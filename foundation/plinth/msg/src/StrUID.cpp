@@ -6,8 +6,28 @@
 #include <sstream>
 #include <vector>
 
+#include "PlinthMemory.h"
+#include "PlinthTrace.h"
+#include "securec.h"
+
 namespace Plinth {
 namespace {
+
+// Room of the parser's work area for the decoded keys and values.
+constexpr size_t kWorkArea = 256;
+
+// A text the parser hands out, made in a block of the frame's size-class
+// pools (its length and zero byte rounded up to 4 bytes).
+std::string Hand(const char* text, size_t len) {
+  const unsigned long size = static_cast<unsigned long>((len + 1 + 3) / 4 * 4);
+  char* block = static_cast<char*>(Malloc(size));
+  if (block == nullptr) return std::string(text, len);
+  std::memcpy(block, text, len);
+  block[len] = '\0';
+  std::string out(block, len);
+  Free(block, size);
+  return out;
+}
 
 bool IsPrintable(const char* s) {
   for (; *s; ++s) {
@@ -93,19 +113,36 @@ void StrUIDFactory::Clear() {
 // ---------------------------------------------------------------- parser
 
 struct StrUIDParser::Impl {
+  // The decoded keys and values one after the other, each ending in a zero
+  // byte; a pair holds the positions of its key and value (-1: never
+  // started, read as empty).
+  char work[kWorkArea];
   struct Pair {
-    std::string key;
-    std::string value;
+    int key;
+    int value;
   };
   std::vector<Pair> pairs;
   long cursor = -1;
-  Impl() { pairs.reserve(8); }
-
+  Impl() {
+    std::memset(work, 0, sizeof work);
+    pairs.reserve(8);
+  }
+  // The text at a position of the work area (empty for -1).
+  std::string At(int pos) const {
+    if (pos < 0) return std::string();
+    const size_t at = static_cast<size_t>(pos);
+    return Hand(work + at, strnlen(work + at, kWorkArea - at));
+  }
+  bool KeyIs(const Pair& p, const char* key) const {
+    const size_t at = static_cast<size_t>(p.key);
+    const size_t n = strnlen(work + at, kWorkArea - at);
+    return std::strlen(key) == n && std::memcmp(work + at, key, n) == 0;
+  }
   const Pair* Find(const char* key, unsigned long index) const {
     if (key == nullptr) return nullptr;
     unsigned long seen = 0;
     for (const Pair& p : pairs) {
-      if (p.key == key) {
+      if (KeyIs(p, key)) {
         if (seen == index) return &p;
         ++seen;
       }
@@ -123,48 +160,79 @@ StrUIDParser::~StrUIDParser() = default;
 
 bool StrUIDParser::Parse(const char* text) {
   if (!m_impl || text == nullptr || !IsPrintable(text)) return false;
+  char* work = m_impl->work;
+  errno_t err = memset_s(work, kWorkArea, 0, kWorkArea);
+  if (err != EOK) Trace("memset_s failed at line 465 errno: %d", err);
   auto& pairs = m_impl->pairs;
   pairs.clear();
   m_impl->cursor = -1;
   enum State { KeyStart, Key, ValueStart, Escape, Value };
   State st = KeyStart;
   const char sep = ',';
+  // The write position in the work area.
+  size_t used = 0;
+  auto put = [&](char c) { work[used++] = c; };
   for (const char* p = text;; ++p) {
+    if (used >= kWorkArea) return false;
     char c = *p;
     switch (st) {
       case KeyStart:
         if (c == sep || c == '=' || c == '\\') return false;
         if (c == '\0') return pairs.empty();
-        pairs.push_back({std::string(1, c), std::string()});
+        pairs.push_back({static_cast<int>(used), -1});
+        put(c);
         st = Key;
         break;
       case Key:
-        if (c == '=') st = ValueStart;
-        else if (c == sep || c == '\\' || c == '\0') return false;
-        else pairs.back().key += c;
+        if (c == '=') {
+          put('\0');
+          st = ValueStart;
+        } else if (c == sep || c == '\\' || c == '\0') {
+          return false;
+        } else {
+          put(c);
+        }
         break;
       case ValueStart:
         if (c == sep || c == '=' || c == '\0') return false;
-        if (c == '\\') st = Escape;
-        else {
-          pairs.back().value += c;
+        pairs.back().value = static_cast<int>(used);
+        if (c == '\\') {
+          st = Escape;
+        } else {
+          put(c);
           st = Value;
         }
         break;
       case Escape:
-        if (c == '\\') pairs.back().value += '\\';
-        else if (c == 'c') pairs.back().value += sep;
-        else if (c == 'e') pairs.back().value += '=';
-        else if (c == '|') pairs.back().value += "\\|";
-        else return false;
+        if (c == '\\') {
+          put('\\');
+        } else if (c == 'c') {
+          put(sep);
+        } else if (c == 'e') {
+          put('=');
+        } else if (c == '|') {
+          if (used + 2 > kWorkArea) return false;  // no room for both bytes
+          put('\\');
+          put('|');
+        } else {
+          return false;
+        }
         st = Value;
         break;
       case Value:
-        if (c == sep) st = KeyStart;
-        else if (c == '=') return false;
-        else if (c == '\\') st = Escape;
-        else if (c == '\0') return true;
-        else pairs.back().value += c;
+        if (c == sep) {
+          put('\0');
+          st = KeyStart;
+        } else if (c == '=') {
+          return false;
+        } else if (c == '\\') {
+          st = Escape;
+        } else if (c == '\0') {
+          put('\0');
+          return true;
+        } else {
+          put(c);
+        }
         break;
     }
     if (c == '\0') return false;
@@ -176,23 +244,27 @@ bool StrUIDParser::GetValue(std::string& value, const char* key, unsigned long i
   if (!m_impl) return false;
   const Impl::Pair* p = m_impl->Find(key, index);
   if (!p) return false;
-  value = p->value;
+  value = m_impl->At(p->value);
   return true;
 }
 
 bool StrUIDParser::GetValue(long& value, const char* key, unsigned long index) const {
   if (!m_impl) return false;
   const Impl::Pair* p = m_impl->Find(key, index);
-  if (!p || !IsDecimal(p->value)) return false;
-  value = ToLong(p->value);
+  if (!p) return false;
+  const std::string text = m_impl->At(p->value);
+  if (!IsDecimal(text)) return false;
+  value = ToLong(text);
   return true;
 }
 
 bool StrUIDParser::GetValue(unsigned long& value, const char* key, unsigned long index) const {
   if (!m_impl) return false;
   const Impl::Pair* p = m_impl->Find(key, index);
-  if (!p || !IsDecimal(p->value)) return false;
-  value = ToULong(p->value);
+  if (!p) return false;
+  const std::string text = m_impl->At(p->value);
+  if (!IsDecimal(text)) return false;
+  value = ToULong(text);
   return true;
 }
 
@@ -204,7 +276,7 @@ bool StrUIDParser::GetValue(StrSpliter& spliter, const char* key, unsigned long 
 
 std::string StrUIDParser::GetMOC() const {
   if (!m_impl || m_impl->pairs.empty()) return std::string();
-  return m_impl->pairs.back().key;
+  return m_impl->At(m_impl->pairs.back().key);
 }
 
 std::string StrUIDParser::GetMOC(const char* text) {
@@ -232,22 +304,22 @@ bool StrUIDParser::Next() {
 
 std::string StrUIDParser::Type() const {
   const Impl::Pair* p = m_impl ? m_impl->Current() : nullptr;
-  return p ? p->key : std::string();
+  return p ? m_impl->At(p->key) : std::string();
 }
 
 std::string StrUIDParser::StrValue() const {
   const Impl::Pair* p = m_impl ? m_impl->Current() : nullptr;
-  return p ? p->value : std::string();
+  return p ? m_impl->At(p->value) : std::string();
 }
 
 long StrUIDParser::IntValue() const {
   const Impl::Pair* p = m_impl ? m_impl->Current() : nullptr;
-  return p ? ToLong(p->value) : 0;
+  return p ? ToLong(m_impl->At(p->value)) : 0;
 }
 
 unsigned long StrUIDParser::UIntValue() const {
   const Impl::Pair* p = m_impl ? m_impl->Current() : nullptr;
-  return p ? ToULong(p->value) : 0;
+  return p ? ToULong(m_impl->At(p->value)) : 0;
 }
 
 // ---------------------------------------------------------------- linker

@@ -120,8 +120,11 @@ int UserCfgMgrByRest::GetUserCfgInfoRest(const std::string& subSystem, const std
   const Json::Value* items = Items(rsp);
   if (!items) return 0;
   for (const Json::Value& e : *items) {
-    if (Text(e, "strItemName") == item && Text(e, "strfileName") == file) {
-      value = Text(e, "strItemValue");
+    const std::string name = Text(e, "strItemName");
+    const std::string val = Text(e, "strItemValue");
+    const std::string inFile = Text(e, "strfileName");
+    if (name == item && inFile == file) {
+      value = val;
       break;
     }
   }
@@ -154,6 +157,7 @@ int UserCfgMgrByRest::GetUserCfgInfoListRest(const std::string& subSystem, const
   const Json::Value* items = Items(rsp);
   if (!items) return 0;
   for (const Json::Value& e : *items) {
+    Text(e, "strSubSystemName");  // read as the others, not compared
     std::string name = Text(e, "strItemName"), val = Text(e, "strItemValue");
     if (Text(e, "strfileName") != file) continue;
     for (UserCfgName2Value& v : values)

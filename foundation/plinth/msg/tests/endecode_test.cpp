@@ -53,7 +53,9 @@ CEndeCode* Codec() {
          "1108 0 w 256 -1 160\n"
          "1108 0 n 2 -1 -1\n"
          "1109 0 a 2 -1 -1\n"
-         "1109 0 self 1109 -1 161";
+         "1109 0 self 1109 -1 161\n"
+         "1110 0 in 1104 -1 -1\n"
+         "1110 0 y 2 -1 130";
     f.close();
     setenv("APP_ROOT", root->Path().c_str(), 1);
   }
@@ -297,6 +299,20 @@ TEST(EndeCode, OptionalAndMissingFields) {
   CParaSet r("r");
   remain = static_cast<int>(only.size());
   EXPECT_EQ(nullptr, Codec()->parse(r, only.data(), remain, 1105, -1, -1));  // default-tag field fails
+}
+
+TEST(EndeCode, AStructuresFieldsEndWithItsContent) {
+  // The nested structure {x = 7} has no y; the y behind it (same tag 0x82) is
+  // the outer structure's and must not be read into the nested one.
+  Bytes in = {0x30, 0x08, 0x30, 0x03, 0x02, 0x01, 0x07, 0x82, 0x01, 0x09};
+  CParaSet p("p");
+  int remain = static_cast<int>(in.size());
+  ASSERT_EQ(in.data() + in.size(), Codec()->parse(p, in.data(), remain, 1110, -1, -1));
+  EXPECT_EQ(0, remain);
+  EXPECT_EQ(7, p["in"]["x"].asInt());
+  EXPECT_EQ(nullptr, p.find("in.y"));
+  ASSERT_NE(nullptr, p.find("y"));
+  EXPECT_EQ(9, p["y"].asInt());
 }
 
 TEST(EndeCode, SingleArrayDescriptor) {

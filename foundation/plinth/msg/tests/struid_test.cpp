@@ -99,19 +99,41 @@ TEST(StrUIDFactory, BuildsEscapedTexts) {
 }
 
 TEST(StrUIDFactory, LongValuesStillParseBack) {
+  // 200 characters with 60 commas: escaped, the text parses back.
   std::string value;
   for (int i = 0; i < 200; ++i) value += (i % 3 == 0 && i < 180) ? ',' : 'v';
-  std::string big(600, 'q');
   StrUIDFactory f;
-  f.Append("NE", value.c_str()).Append("OS", big.c_str());
+  f.Append("NE", value.c_str());
   EXPECT_GT(f.GetStr().size(), 255u);
   StrUIDParser p;
   ASSERT_TRUE(p.Parse(f.GetStr().c_str()));
   std::string v;
   ASSERT_TRUE(p.GetValue(v, "NE"));
   EXPECT_EQ(value, v);
-  ASSERT_TRUE(p.GetValue(v, "OS"));
-  EXPECT_EQ(big, v);
+}
+
+TEST(StrUIDParser, DecodedTextsFitTheWorkArea) {
+  // Keys and values with their zero bytes fill at most 256 bytes.
+  struct Case {
+    size_t valueLen;
+    bool ok;
+  } cases[] = {
+      {252, true},   // "NE" 0 + 252 + 0 = 256
+      {253, false},  // one byte more
+      {600, false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = "NE=" + std::string(c.valueLen, 'q');
+    StrUIDParser p;
+    EXPECT_EQ(c.ok, p.Parse(text.c_str())) << c.valueLen;
+  }
+  // Escapes count as the characters they decode to.
+  std::string escaped = "NE=";
+  for (int i = 0; i < 252; ++i) escaped += "\\c";
+  StrUIDParser p;
+  EXPECT_TRUE(p.Parse(escaped.c_str()));
+  escaped += "\\c";
+  EXPECT_FALSE(p.Parse(escaped.c_str()));
 }
 
 TEST(StrLinkerSpliter, RoundTrips) {

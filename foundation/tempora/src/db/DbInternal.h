@@ -30,11 +30,6 @@ void SortUnique(std::vector<int>& v);
 // the library built itself.
 dao::CExecStatus RunJoined(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& params,
                            const std::string& sqlId, dao::CExecResult& result);
-// How long a table copy waits for another copy to the same name before it
-// fails; tests change it.
-constexpr long kCopyWaitMs = 120000;
-void SetCopyWait(long ms);
-
 // Runs an SQL text (statement kind 4, no parameters).
 dao::CExecStatus RunText(dao::CSqlSession& s, const std::string& sqlId, const std::string& sql);
 

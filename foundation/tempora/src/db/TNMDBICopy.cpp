@@ -1,12 +1,9 @@
 // TNMDBI temporary table copies: empty a table, copy a clock table's
 // structure once per process and name.
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include <ace/Guard_T.h>
+
 #include <map>
-#include <mutex>
-#include <set>
 
 #include "PlinthTrace.h"
 #include "TNMDBI.h"
@@ -26,66 +23,11 @@ enum TableListValue {
   TBL_CLKTRAILTP = 6,
 };
 
-// Copies to one table name run one at a time. The registry of the names made
-// (with the count of the last copy) and the names being copied are guarded by
-// one mutex that is never held across a database round trip, so copies to
-// other names and TNMDBI objects on other threads never wait for a copy.
-struct CopyRegistry {
-  std::mutex lock;
-  std::condition_variable freed;
-  std::map<std::string, int> created;
-  std::set<std::string> copying;
-};
-
-CopyRegistry& Registry() {
-  static auto* registry = new CopyRegistry;
-  return *registry;
-}
-
-std::atomic<long> g_copyWaitMs{tempora_detail::kCopyWaitMs};
-
-// Holds a table name for one copy; not held when the wait timed out.
-class NameHold {
- public:
-  explicit NameHold(const std::string& name) : m_name(name) {
-    CopyRegistry& r = Registry();
-    std::unique_lock<std::mutex> l(r.lock);
-    m_held =
-        r.freed.wait_for(l, std::chrono::milliseconds(g_copyWaitMs.load()), [&] { return r.copying.count(name) == 0; });
-    if (m_held) r.copying.insert(name);
-  }
-  ~NameHold() {
-    if (!m_held) return;
-    CopyRegistry& r = Registry();
-    {
-      std::lock_guard<std::mutex> l(r.lock);
-      r.copying.erase(m_name);
-    }
-    r.freed.notify_all();
-  }
-  NameHold(const NameHold&) = delete;
-  NameHold& operator=(const NameHold&) = delete;
-  bool Held() const { return m_held; }
-
- private:
-  std::string m_name;
-  bool m_held = false;
-};
-
-// The count registered for a name; false when the name was never made.
-bool Registered(const std::string& name, int& count) {
-  CopyRegistry& r = Registry();
-  std::lock_guard<std::mutex> l(r.lock);
-  auto it = r.created.find(name);
-  if (it == r.created.end()) return false;
-  count = it->second;
-  return true;
-}
-
-void Register(const std::string& name, int count) {
-  CopyRegistry& r = Registry();
-  std::lock_guard<std::mutex> l(r.lock);
-  r.created[name] = count;
+// The tables made by CopyTableStruct, with the count of the last copy to
+// each; read and changed under TNMDBI::m_thrMutex only.
+std::map<std::string, int>& Created() {
+  static auto* created = new std::map<std::string, int>;
+  return *created;
 }
 
 TableListValue KindOf(const std::string& table) {
@@ -130,8 +72,6 @@ dao::CParamSet OneText(const std::string& v) {
 
 }  // namespace
 
-void tempora_detail::SetCopyWait(long ms) { g_copyWaitMs = ms; }
-
 int TNMDBI::CleareTmpTable(const std::string& table, int /*count*/) {
   Plinth::Trace("Clear temp table %s operation! ", table.c_str());
   if (m_pSession == nullptr) return TNMDBI_ERR_DB;
@@ -147,24 +87,21 @@ int TNMDBI::CleareTmpTable(const std::string& table, int /*count*/) {
 
 int TNMDBI::CopyTableStruct(const std::string& existTable, const std::string& newTable, int count, bool flag) {
   if (m_pSession == nullptr) return TNMDBI_ERR_DB;
-  NameHold hold(newTable);
-  if (!hold.Held()) {
-    Plinth::Trace("Copy to temp table %s still running after %ld ms, give up! ", newTable.c_str(), g_copyWaitMs.load());
-    return TNMDBI_ERR_DB;
-  }
+  // Copies in the process run one at a time, database work included.
+  ACE_Guard<ACE_Recursive_Thread_Mutex> guard(m_thrMutex);
   if (existTable == newTable) {
     int rc = CleareTmpTable(newTable, count);
     if (rc != 0) TEMPORA_NML_RETURN("CleareTmpTable", rc);
     return rc;
   }
-  int stored = 0;
-  if (Registered(newTable, stored)) {
-    int rc = CleareTmpTable(newTable, stored);
+  auto made = Created().find(newTable);
+  if (made != Created().end()) {
+    int rc = CleareTmpTable(newTable, made->second);
     if (rc != 0) {
       TEMPORA_NML_RETURN("CleareTmpTable", rc);
       return rc;
     }
-    Register(newTable, count);
+    made->second = count;
     return 0;
   }
   m_pSession->DropTable(newTable);
@@ -175,7 +112,7 @@ int TNMDBI::CopyTableStruct(const std::string& existTable, const std::string& ne
   if (!st.IsOK()) XDAOErrorHandler(st);
   st = JoinAndRun(*m_pSession, KindStatement(KindOf(existTable)), OneText(newTable), __LINE__);
   if (!st.IsOK()) return TNMDBI_ERR_DB;
-  Register(newTable, count);
+  Created()[newTable] = count;
   Plinth::Trace("Create temp table %s successfully! ", newTable.c_str());
   if (flag && dao::GetDBServerType_OnlyForFrame() == 3) {
     st = JoinAndRun(*m_pSession, "TNMDBIDAO::CopyTableStruct__JoinSql_4", OneText(newTable), __LINE__);

@@ -31,7 +31,7 @@ TNTempTblMulitColInt::~TNTempTblMulitColInt() {
 
 int TNTempTblMulitColInt::GetTblName(TNMDBI& mdbi, std::string& name) {
   return PoolGetTblName(MulitIntPool(), mdbi, name, {"NSTN_TempTbl::TNTempTblMulitColIntDAO::GetTblName_5__JoinSql"},
-                        nullptr);
+                        nullptr, true);
 }
 
 int TNTempTblMulitColInt::FillKeyValue() {
@@ -125,7 +125,7 @@ int TNTempTblMulitColStr::GetTblName(TNMDBI& mdbi, std::string& name) {
   return PoolGetTblName(MulitStrPool(), mdbi, name,
                         {"NSTN_TempTbl::TNTempTblMulitColStrDAO::GetTblName_6__JoinSql",
                          "NSTN_TempTbl::TNTempTblMulitColStrDAO::GetTblName_6__JoinSql_2"},
-                        nullptr);
+                        nullptr, true);
 }
 
 void TNTempTblMulitColStr::SetKeyN(int col, const std::vector<unsigned long>& keys) {

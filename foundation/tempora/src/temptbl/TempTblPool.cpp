@@ -50,6 +50,24 @@ std::string PlainPart(const std::string& s) {
   return out;
 }
 
+// Takes the mutex when told to and gives it back at the end of its scope.
+class NameLock {
+ public:
+  explicit NameLock(ACE_Thread_Mutex& m) : m_mutex(m) {}
+  ~NameLock() {
+    if (m_held) m_mutex.release();
+  }
+  NameLock(const NameLock&) = delete;
+  NameLock& operator=(const NameLock&) = delete;
+  void Take() {
+    m_mutex.acquire();
+    m_held = true;
+  }
+
+ private:
+  ACE_Thread_Mutex& m_mutex;
+  bool m_held = false;
+};
 std::string Bare(const std::string& table) {
   size_t dot = table.find_last_of('.');
   return dot == std::string::npos ? table : table.substr(dot + 1);
@@ -57,35 +75,26 @@ std::string Bare(const std::string& table) {
 }  // namespace
 
 int PoolGetTblName(TempTblPool& pool, TNMDBI& mdbi, std::string& name, const std::vector<const char*>& creates,
-                   const char* noSessionTrace) {
+                   const char* noSessionTrace, bool lockAfterSession) {
+  // The name mutex is held to the end: the reuse check, the drop and the
+  // create of a new table included.
+  NameLock held(pool.m_tblNameMutex);
+  if (!lockAfterSession) held.Take();
   dao::CSqlSession* s = mdbi.GetSqlSession();
   if (s == nullptr) {
     if (noSessionTrace != nullptr) Plinth::Trace("%s", noSessionTrace);
     return TNMDBI_ERR_DB;
   }
-  // The name mutex guards the list and the sequence number only; the checks,
-  // drops and creates run without it, so that a slow database holds no other
-  // user of the class.
-  bool reused = false;
-  {
-    ACE_Guard<ACE_Thread_Mutex> guard(pool.m_tblNameMutex);
-    if (!pool.m_tblNameList.empty()) {
-      name = pool.m_tblNameList.back();
-      pool.m_tblNameList.pop_back();
-      reused = true;
-    }
-  }
-  if (reused) {
+  if (lockAfterSession) held.Take();
+  if (!pool.m_tblNameList.empty()) {
+    name = pool.m_tblNameList.back();
+    pool.m_tblNameList.pop_back();
     bool exists = false;
     s->IsTableExists(name, exists);
     if (exists) return 0;
   }
-  int seq = 0;
-  {
-    ACE_Guard<ACE_Thread_Mutex> guard(pool.m_tblNameMutex);
-    seq = ++pool.m_seq;
-  }
-  name = TNMDBI::CoverTNIPDBName(pool.m_prefix + PlainPart(mdbi.GetProcessName()) + std::to_string(seq), "tempdb");
+  name = TNMDBI::CoverTNIPDBName(pool.m_prefix + PlainPart(mdbi.GetProcessName()) + std::to_string(++pool.m_seq),
+                                 "tempdb");
   s->DropTable(name);
   dao::CParamSet p;
   p.SetUnnamed(dao::CParamValue(dao::CDbValue::Text(name)));

@@ -39,9 +39,11 @@ TempTblPool& MulitIntPool();
 TempTblPool& MulitStrPool();
 
 // Takes a table from the pool or creates one ("tempdb" database); the
-// create statements run in turn and the last decides.
+// create statements run in turn and the last decides. The pool's name mutex
+// is held from the start (or, with `lockAfterSession`, from just after the
+// session check) to the end.
 int PoolGetTblName(TempTblPool& pool, TNMDBI& mdbi, std::string& name, const std::vector<const char*>& creates,
-                   const char* noSessionTrace);
+                   const char* noSessionTrace, bool lockAfterSession = false);
 // 0 when there are keys and as many values; else TEMPTBL_ERR_DATA (traced).
 int CheckPairCounts(size_t keys, size_t values);
 // The first activation of an owner's table: takes a unit of the pool's

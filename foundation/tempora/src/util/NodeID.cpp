@@ -34,10 +34,9 @@ bool PlainDecimal(const std::string& text) {
   return true;
 }
 
-// A feature switch read once from the management centre. The read (a REST
-// round trip with waits between tries) runs outside the lock, so callers of
-// a known switch, and other callers while a read is slow, are never held by
-// it; a read that fails never overwrites one that succeeded meanwhile.
+// A feature switch read from the management centre until a read succeeds.
+// The fetch runs under the write lock, so fetches of one switch follow one
+// another; readers of a known switch share the read lock.
 struct Switch {
   const char* item;
   const char* failText;
@@ -45,31 +44,19 @@ struct Switch {
   bool known = false;
   int value = 0;
   bool firstFetch = true;
-
   bool Get() {
-    bool retryThrice = false;
     {
       std::shared_lock<std::shared_mutex> r(lock);
       if (known) return value == 1;
     }
-    {
-      std::unique_lock<std::shared_mutex> w(lock);
-      if (known) return value == 1;
-      retryThrice = firstFetch;  // only the first fetch of the process tries four times
-      firstFetch = false;
-    }
-    bool ok = false;
-    const int fetched = GetBoolIntEnvVarFromMC("Nml_common", item, retryThrice, ok);
-    if (!ok) ClockTrace(failText);
     std::unique_lock<std::shared_mutex> w(lock);
-    if (!known) {
-      value = fetched;
-      known = ok;
-    }
+    // Only the first fetch of the process tries four times.
+    value = GetBoolIntEnvVarFromMC("Nml_common", item, firstFetch, known);
+    if (!known) ClockTrace(failText);
+    firstFetch = false;
     return value == 1;
   }
 };
-
 Switch g_ipl2{"bSupportIPL2LinkTrail", "IsSupportIPL2LinkTrail GetBoolIntEnvVarFromMC Failed!", {}};
 Switch g_copyNe{"DialpaneSupportCopyNE", "IsSupportCopyNE GetBoolIntEnvVarFromMC Failed!", {}};
 
