@@ -162,18 +162,6 @@ bool SessionMatchesToken(CmdMSG* msg, int32_t userId, const std::string& session
   return static_cast<int64_t>(tokenUser) == userId && token == sessionId;
 }
 
-// The answer goes back as the request's answer (kind 7 with the request's
-// serial number), so a client waiting for it receives it; a send task of the
-// receiving task manager sends it.
-void AnswerWindow(ZetoTaskMgr* mgr, CmdMSG* msg, const KLDQueryClientHandle& handle, AsnKLDWindowHandleRsp& rsp) {
-  if (mgr == nullptr || msg == nullptr) return;
-  std::string bytes;
-  if (AsnEncode(rsp, bytes, 100000) == 0) return;
-  CKLDQuestorSendTask send(mgr, "sendtask");
-  send.SendAsynMsg(bytes.data(), static_cast<uint32_t>(bytes.size()), kCmdWindowHandle, handle.iProcID,
-                   msg->m_usSrcHandle, msg->m_usSrcDeskId, 7, msg->m_usSrcTaskId, msg->m_ucSrcTmId, msg->m_usSn);
-}
-
 }  // namespace
 
 int32_t ProcessStartTime() { return g_iProcStartTime; }
@@ -212,36 +200,34 @@ void CKLDWinMemTask::HandleCommWithClient(CmdMSG* msg, ZetoTaskMgr* mgr) {
   // A window command acts only for the session its message token proves,
   // and only on a window of the session's user: registering claims the
   // window, handshake and release need it to be the user's (or nobody's).
+  CKLD175QuestorMgr* windows = CKLD175QuestorMgr::GetInstance();
   bool ok = SessionMatchesToken(msg, key.iUserID, key.strToken);
   if (!ok)
     Plinth::Trace("[CKLDWinMemTask::HandleCommWithClient] : command %d refused: the session is not the token's", cmd);
   if (ok) {
-    CKLD175QuestorMgr* windows = CKLD175QuestorMgr::GetInstance();
     const UQWindowOwner owner = UQWindowOwner::User(static_cast<uint32_t>(key.iUserID));
     ok = cmd == 0 ? windows->ClaimWindow(h, owner) == 0 : windows->MayUseWindow(h, owner);
     if (!ok)
       Plinth::Trace("[CKLDWinMemTask::HandleCommWithClient] : command %d refused: the window is another caller's", cmd);
   }
   rsp.iRegResult = ok ? 1 : 0;
+  const uint16_t taskId = msg->m_usSrcTaskId;
+  const uint8_t taskMgrId = msg->m_ucSrcTmId;
   if (cmd == 0) {
-    if (ok) CUQSessionMgr::Instance()->Add(key, h);
-    AnswerWindow(mgr, msg, h, rsp);
+    CKLD175QuestorMgr::AnswerWindow(rsp, h, mgr, msg, taskId, taskMgrId);
+    if (ok) CUQSessionMgr::Instance()->AddWindow(key, h);
   } else if (cmd == 1) {
-    if (ok) {
-      KLDClientHandle c;
-      c.iProcID = h.iProcID;
-      c.iProcHandle = h.iProcHandle;
-      c.iDeskID = h.iDeskID;
-      CKLDHandshakeMgr::Instance()->Handshake(c);
-    }
-    AnswerWindow(mgr, msg, h, rsp);
+    if (ok)
+      CKLD175QuestorMgr::HandshakeWindow(rsp, h, mgr, msg, taskId, taskMgrId);
+    else
+      CKLD175QuestorMgr::AnswerWindow(rsp, h, mgr, msg, taskId, taskMgrId);
   } else {
-    // The session forgets the window before the client hears of the release.
     if (ok) {
-      CKLD175QuestorMgr::GetInstance()->UnRegisterClient(h.iProcID, h.iProcHandle, h.iDeskID, h.iControlHandle);
-      CUQSessionMgr::Instance()->Remove(key, &h, true);
+      windows->ReleaseWindow(rsp, h, mgr, msg, taskId, taskMgrId, h.iControlHandle);
+      CUQSessionMgr::Instance()->RemoveWindow(key, &h, true);
+    } else {
+      CKLD175QuestorMgr::AnswerWindow(rsp, h, mgr, msg, taskId, taskMgrId);
     }
-    AnswerWindow(mgr, msg, h, rsp);
   }
 }
 
