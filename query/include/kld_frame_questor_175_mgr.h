@@ -237,7 +237,7 @@ class CUQSessionMgr {
   // the session is unregistered (the list is left to the caller).
   void RemoveWindow(const UQSessionKey& key, const KLDQueryClientHandle* handle, bool lock);
   // Unregisters the windows of every session whose token is not valid.
-  void CheckTokens(void* task);
+  void CheckSessions(void* task);
   std::vector<KLDQueryClientHandle> Handles(const UQSessionKey& key);
   size_t Size();
 

@@ -326,7 +326,7 @@ TEST_P(ClientMsgTest, WindowCommandsAndSessions) {
   CUQSessionMgr::Instance()->AddWindow(key, Handle(72));
   EXPECT_EQ(1u, CUQSessionMgr::Instance()->Handles(expired).size());
   int dummy = 0;
-  CUQSessionMgr::Instance()->CheckTokens(&dummy);
+  CUQSessionMgr::Instance()->CheckSessions(&dummy);
   EXPECT_TRUE(CUQSessionMgr::Instance()->Handles(expired).empty());
   EXPECT_EQ(nullptr, mgr->Queue().Get175QuestorInstance(Handle(71), "t"));
   CKLD175Query* kept = mgr->Queue().Get175QuestorInstance(Handle(72), "t");

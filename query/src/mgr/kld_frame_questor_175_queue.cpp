@@ -543,7 +543,7 @@ void CUQSessionMgr::RemoveWindow(const UQSessionKey& key, const KLDQueryClientHa
     CKLD175QuestorMgr::GetInstance()->UnRegisterClient(h.iProcID, h.iProcHandle, h.iDeskID, h.iControlHandle);
 }
 
-void CUQSessionMgr::CheckTokens(void* task) {
+void CUQSessionMgr::CheckSessions(void* task) {
   if (task == nullptr) {
     TraceText("NULL == pTask");
     return;

@@ -54,7 +54,7 @@ int CKLDWinMemTimerTask::ZetoTaskTimeInterval(long timerId) {
     if (check)
       check(this);
     else
-      CUQSessionMgr::Instance()->CheckTokens(this);
+      CUQSessionMgr::Instance()->CheckSessions(this);
     m_tTimerIDUserSession = SetTaskTimeInterval(kSessionCheckPeriod);
   } else if (timerId == m_tTimerIDHandshake) {
     DelTaskTimeInterval(m_tTimerIDHandshake);
