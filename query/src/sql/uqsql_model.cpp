@@ -3,16 +3,20 @@
 
 #include <map>
 
-#include "kld_frame_questor_dbctrl.h"
 #include "kld_uqsql.h"
 
 namespace Questor {
 
 namespace {
 
-std::string TrimCopy(std::string s) {
-  TrimString(s);
-  return s;
+// The trim of TrimString (blanks, tabs and line breaks at both ends), kept
+// here because the statement sources build on their own for the fuzzer.
+std::string TrimCopy(const std::string& s) {
+  size_t b = 0, e = s.size();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (b < e && blank(s[b])) ++b;
+  while (e > b && blank(s[e - 1])) --e;
+  return s.substr(b, e - b);
 }
 
 }  // namespace
