@@ -100,21 +100,17 @@ int CFrameQuestorTaskMgr::InitEnv() {
   if (ZetoTaskMgr::InitEnv() == 0) return 0;
   if (g_pUnifyQueryCtrl == nullptr) g_pUnifyQueryCtrl = new CKLDUnifyQueryDBCtrl();
 
+  // A task that does not go in as a static task is traced and still armed;
+  // it stays with this manager as a task of its own.
   auto* timer = new CKLDWinMemTimerTask(this, "questortimer");
-  if (!TMInsertStaticTask(timer, kWinMemTimerTaskNo)) {
+  if (!TMInsertStaticTask(timer, kWinMemTimerTaskNo))
     Plinth::Trace("%s", " Questor Timer Task Initial Failure (InitEnv )!");
-    DestroyTask(timer);
-    timer = nullptr;
-  }
-  if (timer != nullptr) timer->InitTaskCmdReqProcess(nullptr);
+  timer->InitTaskCmdReqProcess(nullptr);
 
   auto* progress = new CKLDReportProgressTimerTask(this);
-  if (!TMInsertStaticTask(progress, kReportProgressTaskNo)) {
+  if (!TMInsertStaticTask(progress, kReportProgressTaskNo))
     Plinth::Trace("%s", " ReportProgress Timer Task Initial Failure (InitEnv )!");
-    DestroyTask(progress);
-    progress = nullptr;
-  }
-  if (progress != nullptr) progress->InitTaskCmdReqProcess(nullptr);
+  progress->InitTaskCmdReqProcess(nullptr);
 
   GlobalDAO::InitSupportTopnSQL();
   return 1;
