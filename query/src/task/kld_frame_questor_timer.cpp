@@ -9,6 +9,7 @@
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
 #include "kld_frame_questor_175_mgr.h"
+#include "securec.h"
 
 namespace Questor {
 
@@ -148,7 +149,10 @@ int CKLDQuestorSendTask::SendAsynMsg(const void* payload, uint32_t len, uint32_t
   }
   msg->m_ulDataLen = len + 2;
   msg->m_ulCmdCode = cmdCode;
-  if (len != 0) std::memcpy(msg->Body(), payload, len);
+  if (len != 0) {
+    errno_t rc = memcpy_s(msg->Body(), len, payload, len);
+    if (rc != 0) Plinth::Trace("memcpy_s failed at line 71 errno: %d", static_cast<int>(rc));
+  }
   msg->m_usDstProcId = dstProcId;
   msg->m_usDstHandle = dstProcHandle;
   msg->m_usDstDeskId = dstDeskId;
