@@ -29,6 +29,11 @@ CKLDHandshakeMgr* CKLDHandshakeMgr::Instance() {
 }
 
 namespace {
+// Made when the library is loaded and kept to the end of the process.
+CKLDHandshakeMgr* const g_pHandshakeMgrAtLoad = CKLDHandshakeMgr::Instance();
+}  // namespace
+
+namespace {
 
 // The handshake lines, each on one line.
 // clang-format off

@@ -523,6 +523,12 @@ CUQSessionMgr* CUQSessionMgr::Instance() {
   return mgr;
 }
 
+namespace {
+// Made when the library is loaded; never destroyed, since task threads may
+// still reach it while the process ends.
+CUQSessionMgr* const g_pSessionMgrAtLoad = CUQSessionMgr::Instance();
+}  // namespace
+
 void CUQSessionMgr::AddWindow(const UQSessionKey& key, const KLDQueryClientHandle& handle) {
   std::unique_lock<std::shared_mutex> lock(m_lock);
   auto& list = m_mapSessions[key];
