@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -169,9 +170,11 @@ class CKLD175QuestorMgr {
   // A handshake of the window's client process, then the answer.
   static void HandshakeWindow(AsnKLDWindowHandleRsp& rsp, const KLDQueryClientHandle& handle, ZetoTaskMgr* mgr,
                               CmdMSG* msg, uint16_t taskId, uint8_t taskMgrId);
-  // The window of the control handle released, then the answer; 0.
+  // The window of the control handle released, then `beforeAnswer` (the
+  // caller's own bookkeeping of the release), then the answer; 0.
   int32_t ReleaseWindow(AsnKLDWindowHandleRsp& rsp, const KLDQueryClientHandle& handle, ZetoTaskMgr* mgr, CmdMSG* msg,
-                        uint16_t taskId, uint8_t taskMgrId, uint32_t controlHandle);
+                        uint16_t taskId, uint8_t taskMgrId, uint32_t controlHandle,
+                        const std::function<void()>& beforeAnswer = nullptr);
   // Removes the window (its query, handshake, clear function and owner).
   int32_t UnRegisterClient(uint16_t procId, uint16_t procHandle, uint16_t deskId, uint32_t controlHandle);
   // The window becomes the owner's unless another owner holds it: 0, or

@@ -506,8 +506,9 @@ void CKLD175QuestorMgr::HandshakeWindow(AsnKLDWindowHandleRsp& rsp, const KLDQue
 
 int32_t CKLD175QuestorMgr::ReleaseWindow(AsnKLDWindowHandleRsp& rsp, const KLDQueryClientHandle& handle,
                                          ZetoTaskMgr* mgr, CmdMSG* msg, uint16_t taskId, uint8_t taskMgrId,
-                                         uint32_t controlHandle) {
+                                         uint32_t controlHandle, const std::function<void()>& beforeAnswer) {
   UnRegisterClient(handle.iProcID, handle.iProcHandle, handle.iDeskID, controlHandle);
+  if (beforeAnswer) beforeAnswer();
   AnswerWindow(rsp, handle, mgr, msg, taskId, taskMgrId);
   return 0;
 }

@@ -209,9 +209,13 @@ void CKLDWinMemTask::HandleCommWithClient(CmdMSG* msg, ZetoTaskMgr* mgr) {
   rsp.iRegResult = ok ? 1 : 0;
   const uint16_t taskId = msg->m_usSrcTaskId;
   const uint8_t taskMgrId = msg->m_ucSrcTmId;
+  // The session learns of a registered or released window before the
+  // client hears of it: a client that acts on the answer at once (releases
+  // the window, registers it again) would otherwise race the session and
+  // leave a released window listed or a registered one unlisted.
   if (cmd == 0) {
-    CKLD175QuestorMgr::AnswerWindow(rsp, h, mgr, msg, taskId, taskMgrId);
     if (ok) CUQSessionMgr::Instance()->AddWindow(key, h);
+    CKLD175QuestorMgr::AnswerWindow(rsp, h, mgr, msg, taskId, taskMgrId);
   } else if (cmd == 1) {
     if (ok)
       CKLD175QuestorMgr::HandshakeWindow(rsp, h, mgr, msg, taskId, taskMgrId);
@@ -219,8 +223,9 @@ void CKLDWinMemTask::HandleCommWithClient(CmdMSG* msg, ZetoTaskMgr* mgr) {
       CKLD175QuestorMgr::AnswerWindow(rsp, h, mgr, msg, taskId, taskMgrId);
   } else {
     if (ok) {
-      windows->ReleaseWindow(rsp, h, mgr, msg, taskId, taskMgrId, h.iControlHandle);
-      CUQSessionMgr::Instance()->RemoveWindow(key, &h, true);
+      windows->ReleaseWindow(rsp, h, mgr, msg, taskId, taskMgrId, h.iControlHandle, [&] {
+        CUQSessionMgr::Instance()->RemoveWindow(key, &h, true);
+      });
     } else {
       CKLD175QuestorMgr::AnswerWindow(rsp, h, mgr, msg, taskId, taskMgrId);
     }
