@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "kld_frame_questor_dbctrl.h"
 
 class CmdMSG;
+class ZetoTaskMgr;
 
 namespace Questor {
 
@@ -63,10 +65,6 @@ class CKLDHandshakeMgr {
   std::map<KLDQueryClientHandle, std::unique_ptr<CHandshakeEventHandler>> m_mapHandlers;
   pthread_rwlock_t m_lock;
 };
-
-// The qualified name of an object in a database: the name alone without a
-// database; "db.obj" on database kinds 2, 3 and 4; "db..obj" on the others.
-std::string CombineDbNameObject(int dbKind, const std::string& db, const std::string& obj);
 
 class CKLD175Query;
 
@@ -164,6 +162,19 @@ class CKLD175QuestorMgr {
   void RegisterGarbageClearFunc(const KLDQueryClientHandle& handle, KLDGarbageClearFun fun, void* context);
   void UnregisterGarbageClearFunc(const KLDQueryClientHandle& handle, KLDGarbageClearFun& fun, void** context);
   void ClearGarbage(const KLDQueryClientHandle& handle);
+  // The answer of a window command, sent by a send task of the receiving
+  // task manager to the requesting client: nothing without the task manager
+  // or the request, or when the answer does not encode.
+  static void AnswerWindow(AsnKLDWindowHandleRsp& rsp, const KLDQueryClientHandle& handle, ZetoTaskMgr* mgr,
+                           CmdMSG* msg, uint16_t taskId, uint8_t taskMgrId);
+  // A handshake of the window's client process, then the answer.
+  static void HandshakeWindow(AsnKLDWindowHandleRsp& rsp, const KLDQueryClientHandle& handle, ZetoTaskMgr* mgr,
+                              CmdMSG* msg, uint16_t taskId, uint8_t taskMgrId);
+  // The window of the control handle released, then `beforeAnswer` (the
+  // caller's own bookkeeping of the release), then the answer; 0.
+  int32_t ReleaseWindow(AsnKLDWindowHandleRsp& rsp, const KLDQueryClientHandle& handle, ZetoTaskMgr* mgr, CmdMSG* msg,
+                        uint16_t taskId, uint8_t taskMgrId, uint32_t controlHandle,
+                        const std::function<void()>& beforeAnswer = nullptr);
   // Removes the window (its query, handshake, clear function and owner).
   int32_t UnRegisterClient(uint16_t procId, uint16_t procHandle, uint16_t deskId, uint32_t controlHandle);
   // The window becomes the owner's unless another owner holds it: 0, or
@@ -175,7 +186,8 @@ class CKLD175QuestorMgr {
                                   const std::vector<CKLD175Query*>& queries, std::string& name);
 
   void GetTmpTableName(std::string& name);
-  static std::string TmpTableName(int dbKind, uint32_t procId, uint32_t sequence);
+  // The bare table name of a sequence number in a process.
+  static std::string TmpTableName(uint32_t procId, uint32_t sequence);
 
   C175QueryQueueMgr& Queue() { return m_oQueue; }
 
@@ -192,8 +204,7 @@ class CKLD175QuestorMgr {
   // null), registered with the handshake manager on a first query; null with
   // `r` set: kErrNotWindowOwner for an unknown caller or another owner's
   // window, -1 when there is no query.
-  CKLD175Query* CallerQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, CmdMSG* msg,
-                            int32_t& r);
+  CKLD175Query* CallerQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, CmdMSG* msg, int32_t& r);
 
   C175QueryQueueMgr m_oQueue;
   std::map<KLDQueryClientHandle, UQWindowOwner> m_mapOwner;
@@ -224,12 +235,12 @@ struct UQSessionKey {
 class CUQSessionMgr {
  public:
   static CUQSessionMgr* Instance();
-  void Add(const UQSessionKey& key, const KLDQueryClientHandle& handle);
+  void AddWindow(const UQSessionKey& key, const KLDQueryClientHandle& handle);
   // With a handle: that handle leaves the list; without: every window of
   // the session is unregistered (the list is left to the caller).
-  void Remove(const UQSessionKey& key, const KLDQueryClientHandle* handle, bool lock);
+  void RemoveWindow(const UQSessionKey& key, const KLDQueryClientHandle* handle, bool lock);
   // Unregisters the windows of every session whose token is not valid.
-  void CheckTokens(void* task);
+  void CheckSessions(void* task);
   std::vector<KLDQueryClientHandle> Handles(const UQSessionKey& key);
   size_t Size();
 

@@ -3,8 +3,10 @@
 // and the short-lived task that sends an asynchronous command message on
 // behalf of the engine's task manager.
 
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 
 #include "ZetoTask.h"
 
@@ -21,8 +23,8 @@ class CKLDWinMemTimerTask : public ZetoTask {
   int ZetoTaskCmdResp(ZetoErrorCode, CmdMSG*) override { return 0; }
   int ZetoTaskTimeInterval(long timerId) override;
 
-  // The check the session manager installs (run with this task); none: the
-  // timer only re-arms.
+  // A check run in place of the session manager's token check (tests);
+  // none: the session manager checks the tokens.
   static void SetSessionCheck(std::function<void(ZetoTask*)> check);
 
   long GetSessionTimerID() const { return m_tTimerIDUserSession; }
@@ -59,9 +61,11 @@ class CKLDReportProgressTimerTask : public ZetoTask {
   int GetPeriod();
 
  private:
-  std::mutex m_mutex;
+  // Start, stop and switch hold it for writing; the timer event does not,
+  // and reads the timer id on its own.
+  std::shared_mutex m_mutex;
   int m_iStarted = 0;
-  long m_lTimerID = -1;
+  std::atomic<long> m_lTimerID{-1};
   int m_iPeriod = 0;
 };
 

@@ -59,9 +59,9 @@ class CUniqTarget {
   virtual int after(_KLDQueryCondition& cond, _KLDQueryBasicParas& paras, FContext& ctx, Plinth::CParaSet& in,
                     Plinth::CParaSet& out, tagKLDIndexType indexType);
 
-  // Runs one request: the result of after, kErrTargetInput when the
-  // command has no description or the description no statement (nothing
-  // runs then), -1 when an exception ends the request. The statement, its
+  // Runs one request: the result of after, -1 when an exception ends the
+  // request. A command without a description runs with an empty statement,
+  // no index fields and index type 3. The statement, its
   // index fields, resource type, NE column and check flag are the
   // description's; the request gives filters, sorting and paging only (its
   // "questor" keys are dropped).

@@ -321,12 +321,12 @@ TEST_P(ClientMsgTest, WindowCommandsAndSessions) {
     ASSERT_EQ(
         0, mgr->DoQuery(Condition("select PortID from MCDB..tQcPort"), Paras(-1, 5, w), out, ret, KLD_INDEX_INT, flag));
   }
-  CUQSessionMgr::Instance()->Add(expired, Handle(71));
-  CUQSessionMgr::Instance()->Add(expired, Handle(71));
-  CUQSessionMgr::Instance()->Add(key, Handle(72));
+  CUQSessionMgr::Instance()->AddWindow(expired, Handle(71));
+  CUQSessionMgr::Instance()->AddWindow(expired, Handle(71));
+  CUQSessionMgr::Instance()->AddWindow(key, Handle(72));
   EXPECT_EQ(1u, CUQSessionMgr::Instance()->Handles(expired).size());
   int dummy = 0;
-  CUQSessionMgr::Instance()->CheckTokens(&dummy);
+  CUQSessionMgr::Instance()->CheckSessions(&dummy);
   EXPECT_TRUE(CUQSessionMgr::Instance()->Handles(expired).empty());
   EXPECT_EQ(nullptr, mgr->Queue().Get175QuestorInstance(Handle(71), "t"));
   CKLD175Query* kept = mgr->Queue().Get175QuestorInstance(Handle(72), "t");

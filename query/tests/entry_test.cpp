@@ -37,6 +37,11 @@ TEST_F(EntryTest, PathTaskManagerAndStaticTasks) {
   EXPECT_EQ("/opt/app/conf/query/", GetXmlRootPath());
   EXPECT_NE(std::find(s_lines.begin(), s_lines.end(), "[InitQuestorMgr] Init xml path is /opt/app/conf/query/"),
             s_lines.end());
+  // The environment start-up runs once: both static tasks go in at the first try.
+  EXPECT_EQ(std::find(s_lines.begin(), s_lines.end(), " Questor Timer Task Initial Failure (InitEnv )!"),
+            s_lines.end());
+  EXPECT_EQ(std::find(s_lines.begin(), s_lines.end(), " ReportProgress Timer Task Initial Failure (InitEnv )!"),
+            s_lines.end());
   ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(231);
   ASSERT_NE(nullptr, mgr);
   EXPECT_NE(nullptr, dynamic_cast<CFrameQuestorTaskMgr*>(mgr));

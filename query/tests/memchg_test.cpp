@@ -98,3 +98,17 @@ TEST(MemTableNotice, ChangeKindsGoToTheirOperations) {
   EXPECT_LT(at("[CKLD175QuestorMgr::AddTail] : Get Instance failed!no instance "),
             at("[CKLD175QuestorMgr::Delete] : Get Instance Vector failed! iRet=-1"));
 }
+
+// A change table without its kind column changes no window: read as 0, every
+// row would be deleted from the windows of the type.
+TEST(MemTableNotice, ATableWithoutItsKindColumnChangesNothing) {
+  qtest::TraceTap tap;
+  Plinth::CKLDTableObject t(std::vector<std::string>{"PortID"});
+  t.AddRow(2);
+  t.SetCellValue(0, 0, TEValue(1));
+  t.SetCellValue(0, 1, TEValue(2));
+  CKLDUnifyQueryDBCtrl::UQDataChgNotify(t, "NOSUCHTYPE", false);
+  EXPECT_EQ(2u, tap.Starting("[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : chg type error.type=-1.").size());
+  EXPECT_FALSE(tap.Has("[CKLD175QuestorMgr::Delete] : Get Instance Vector failed! iRet=-1"));
+  EXPECT_FALSE(tap.Has("[CKLD175QuestorMgr::AddTail] : Get Instance failed!no instance "));
+}

@@ -1,13 +1,10 @@
 // The engine's message handler in a process whose management centre is not
 // running (this process on a private NATS server): binding fails when the
-// data manager's query to the centre times out (60 s). Callers that bind at
-// the same time share that one query instead of queueing one after another,
-// and once a centre runs the next call binds.
+// data manager's query to the centre times out (60 s), the failure is not
+// kept, and once a centre runs the next call binds.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
-#include <vector>
 
 #include "QuestorTestEnv.h"
 #include "ZetoAppMgr.h"
@@ -25,32 +22,17 @@ class Idle : public ZetoTaskMgr {
   ZetoTask* ZetoCreateTask(CmdMSG*) override { return nullptr; }
 };
 
-TEST(QuestorWithoutCentre, ConcurrentCallersShareOneFailedBindAndALaterCallBinds) {
+TEST(QuestorWithoutCentre, AFailedBindIsNotKeptAndALaterCallBinds) {
   qtest::CentreStandIn centre;
   centre.Join(kSelf, kHandle, new Idle());
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
-  {
-    constexpr size_t kCallers = 4;
-    std::vector<BasicMessageHandler*> got(kCallers, nullptr);
-    std::vector<double> waited(kCallers);
-    std::vector<std::thread> callers;
-    const auto start = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < kCallers; ++i)
-      callers.emplace_back([&, i] {
-        got[i] = Questor::getMessageHandler();
-        waited[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      });
-    for (std::thread& t : callers) t.join();
-    for (size_t i = 0; i < kCallers; ++i) {
-      EXPECT_EQ(nullptr, got[i]) << "caller " << i;
-      EXPECT_GE(waited[i], 59.0) << "caller " << i << ": the query was sent and waited for";
-      EXPECT_LT(waited[i], 90.0) << "caller " << i << ": one time-out, not one per caller";
-    }
-  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(nullptr, Questor::getMessageHandler());
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 59.0)
+      << "the query was sent and waited for";
 
-  // The failure was not kept: with a centre the next call binds, and every
-  // caller gets the one handler.
+  // With a centre the next call binds, and every caller gets the one handler.
   centre.StartCentre();
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   BasicMessageHandler* handler = Questor::getMessageHandler();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DbParamTest.h"
+#include "PlinthDb.h"
 #include "QuestorTestEnv.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -184,18 +185,16 @@ TEST(PageStatement, CreateTextsPerKindAndRefusal) {
 }
 
 TEST(TmpTableNames, SequenceKindAndWrap) {
-  EXPECT_EQ("tempdb..tmp_n4464_17xx", CKLD175QuestorMgr::TmpTableName(0, 70000, 17));
-  EXPECT_EQ("tempdb..tmp_n4464_18xx", CKLD175QuestorMgr::TmpTableName(0, 70000, 18));
-  EXPECT_EQ("tempdb.tmp_n4464_17xx", CKLD175QuestorMgr::TmpTableName(2, 70000, 17));
-  EXPECT_EQ("tempdb.tmp_n4464_17xx", CKLD175QuestorMgr::TmpTableName(4, 70000, 17));
-  EXPECT_EQ("tempdb..tmp_n4464_17xx", CKLD175QuestorMgr::TmpTableName(5, 70000, 17));
+  EXPECT_EQ("tmp_n4464_17xx", CKLD175QuestorMgr::TmpTableName(70000, 17));
+  EXPECT_EQ("tmp_n4464_18xx", CKLD175QuestorMgr::TmpTableName(70000, 18));
   CKLD175QuestorMgr mgr;
   mgr.m_uiTmpTableSeq = 99999;
   std::string a, b, c;
   mgr.GetTmpTableName(a);
   mgr.GetTmpTableName(b);
   mgr.GetTmpTableName(c);
-  EXPECT_NE(std::string::npos, a.find("_99999xx"));
+  // The name stands in the database "tempdb", qualified by the database kind.
+  EXPECT_EQ(Plinth::CombineDbNameObject("tempdb", CKLD175QuestorMgr::TmpTableName(ZetoGetProcId(), 99999)), a);
   EXPECT_NE(std::string::npos, b.find("_0xx"));
   EXPECT_NE(std::string::npos, c.find("_1xx"));
 }

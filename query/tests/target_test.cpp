@@ -417,29 +417,6 @@ TEST(UniqTarget, RowsCutToTheNEsOfTheCaller) {
   EXPECT_EQ("", CUniqTarget::WithNEsOnly("select a.neID from InventoryDB..tbl_HostNE a", "a.neID) or (1=1", {5}));
 }
 
-TEST(UniqTarget, ACodeWithoutDescriptionOrStatementRunsNothing) {
-  // Descriptions are read from the working directory while the engine has
-  // no folder of its own.
-  tolva_test::TempDir dir;
-  char here[4096] = {0};
-  ASSERT_NE(nullptr, getcwd(here, sizeof here));
-  ASSERT_EQ(0, chdir(dir.Path().c_str()));
-  tolva_test::WriteFile(dir.File("4301.xml"), "<questor><query><restype>NE</restype></query></questor>");
-  for (uint32_t code : {4300u, 4301u}) {
-    CmdMSG* msg = ZetoMakeCmdMsg(nullptr, 0);
-    msg->m_ulCmdCode = code;
-    FContext ctx;
-    ctx.pCmdMsg = msg;
-    Plinth::CParaSet in("root"), out("out");
-    in["queryCommon.iWndID"] = 1;
-    CUniqTarget t;
-    EXPECT_EQ(kErrTargetInput, t.handle(ctx, in, out, -1)) << code;
-    EXPECT_EQ(0, CUniqTarget::PagesSentOnThisThread());
-    delete msg;
-  }
-  ASSERT_EQ(0, chdir(here));
-}
-
 namespace {
 
 // A target whose query runs one-shot into a table of its own instead of
@@ -463,6 +440,20 @@ class OneShotTarget : public CUniqTarget {
   std::vector<std::string> statements;
   int isCheck = -2;
   Plinth::CKLDTableObject rows;
+};
+
+// A target that keeps the condition and index type its query would run
+// with, and runs nothing.
+class RecordingTarget : public CUniqTarget {
+ public:
+  int after(_KLDQueryCondition& cond, _KLDQueryBasicParas&, FContext&, Plinth::CParaSet&, Plinth::CParaSet&,
+            tagKLDIndexType type) override {
+    conditions.push_back(cond);
+    types.push_back(type);
+    return 0;
+  }
+  std::vector<_KLDQueryCondition> conditions;
+  std::vector<tagKLDIndexType> types;
 };
 
 // Described queries on behalf of a user who manages NEs 2 and 6, its token
@@ -559,19 +550,19 @@ TEST_P(TargetCallerTest, OnlyTheDescriptionGivesTheStatement) {
     std::vector<int> ids;  // the rows served; none ran when result is not 0
   };
   const std::vector<Case> cases = {
-      {"a statement of a number the description lacks",
+      {"a statement of a number the description lacks: the empty statement runs",
        5,
        nullptr,
        "questor.query.",
        {{"restype_5.#text", "NE"}, {"sql_5.#text", secret}, {"indexfield_5.#text", "s.ID,INT"}},
-       kErrTargetInput,
+       0,
        {}},
       {"the same in a table named after the description",
        5,
        "questor",
        "query.",
        {{"restype_5.#text", "NE"}, {"sql_5.#text", secret}, {"indexfield_5.#text", "s.ID,INT"}},
-       kErrTargetInput,
+       0,
        {}},
       {"the plain statement, its NE column and a check flag",
        -1,
@@ -603,13 +594,30 @@ TEST_P(TargetCallerTest, OnlyTheDescriptionGivesTheStatement) {
     EXPECT_EQ(c.result, target.handle(ctx, in, out, c.indexNo));
     delete msg;
     for (const std::string& s : target.statements) EXPECT_EQ(std::string::npos, s.find("tQtSecret")) << s;
-    if (c.result != 0) {
-      EXPECT_TRUE(target.statements.empty());
-      continue;
-    }
     EXPECT_EQ(1u, target.statements.size());
     EXPECT_EQ(c.ids, target.Ids());
     EXPECT_EQ(-1, target.isCheck);  // the description has none
+  }
+}
+
+TEST_P(TargetCallerTest, ACommandWithoutDescriptionRunsAnEmptyStatement) {
+  // 4311 has no description; 4312's has no statement.
+  tolva_test::WriteFile(m_dir.File("4312.xml"), "<questor><query><restype>NE</restype></query></questor>");
+  for (uint32_t code : {4311u, 4312u}) {
+    SCOPED_TRACE(code);
+    Plinth::CParaSet in("root"), out("out");
+    ASSERT_EQ(0, Request(in, nullptr, {}, {{"queryCommon.iWndID", 9}, {"queryCommon.iStartRow", -1}}));
+    CmdMSG* msg = UserMessage(code);
+    FContext ctx;
+    ctx.pCmdMsg = msg;
+    RecordingTarget target;
+    EXPECT_EQ(0, target.handle(ctx, in, out, -1));
+    delete msg;
+    ASSERT_EQ(1u, target.conditions.size());
+    EXPECT_EQ("", target.conditions[0].strQuerySQL);
+    EXPECT_TRUE(target.conditions[0].lstIDParas.empty());
+    EXPECT_EQ(code == 4312u ? "NE" : "", target.conditions[0].strResType);
+    EXPECT_EQ(KLD_INDEX_MIX, target.types[0]);
   }
 }
 

@@ -76,8 +76,9 @@ class ZetoAppMgr {
   void ExitThreads();
   ACE_Reactor* GetReactor();
 
-  // Keeps a task manager (owned from then on). 0 on success, -1 for a null
-  // manager or an id already taken.
+  // Keeps a task manager (owned from then on) and starts it when its
+  // environment was not started yet; a started one is not started again.
+  // 0 on success, -1 for a null manager or an id already taken.
   int TMInsertTaskMgr(ZetoTaskMgr* mgr, bool frame);
   ZetoTaskMgr* FindTaskMgrByID(uint8_t id);
 

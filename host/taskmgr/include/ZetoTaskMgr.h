@@ -33,6 +33,8 @@ class ZetoTaskMgr {
 
   // Starts the worker threads: 1 on success, 0 on failure.
   virtual int InitEnv();
+  // Whether the worker threads were started.
+  bool IsStarted();
 
   uint8_t TaskMgrID() const { return m_ucId; }
   ZetoAppMgr* GetAppMgr() const { return m_pAppMgr; }

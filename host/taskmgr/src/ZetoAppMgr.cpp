@@ -411,7 +411,9 @@ int ZetoAppMgr::TMInsertTaskMgr(ZetoTaskMgr* mgr, bool) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "task manager %u exists already", mgr->TaskMgrID());
     return -1;
   }
-  mgr->InitEnv();
+  // A manager whose owner already ran its environment start-up is not set up
+  // a second time: the start-up of a derived manager makes its static tasks.
+  if (!mgr->IsStarted()) mgr->InitEnv();
   return 0;
 }
 

@@ -115,6 +115,11 @@ int ZetoTaskMgr::InitEnv() {
   return 1;
 }
 
+bool ZetoTaskMgr::IsStarted() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_bStarted;
+}
+
 void* ZetoTaskMgr::WorkerEntry(void* arg) {
   StartingWorkers::Get().Remove(1);
   static_cast<ZetoTaskMgr*>(arg)->WorkerLoop();

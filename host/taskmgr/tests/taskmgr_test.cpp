@@ -885,6 +885,39 @@ TEST_F(FrameworkTest, AManagerMakesItsOwnTasksForCommandsAddressedToIt) {
   EXPECT_EQ(ZETO_ERR_NULL_MSG, app->ZetoSendAsynMsgToMDP(nullptr));
 }
 
+namespace {
+
+class CountingTaskMgr : public ZetoTaskMgr {
+ public:
+  CountingTaskMgr(ZetoAppMgr* app, uint8_t id) : ZetoTaskMgr(app, ZetoGetThrMgr(), id, 1) {}
+  int InitEnv() override {
+    ++m_nInits;
+    return ZetoTaskMgr::InitEnv();
+  }
+  int m_nInits = 0;
+};
+
+}  // namespace
+
+// Inserting a manager starts one that its owner has not started, and does not
+// run the start-up of a started one a second time.
+TEST_F(FrameworkTest, InsertingAManagerRunsItsStartUpOnlyWhenNotStarted) {
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  struct Case {
+    uint8_t id;
+    bool startedFirst;
+  };
+  for (const Case& c : std::vector<Case>{{61, true}, {62, false}}) {
+    auto* mgr = new CountingTaskMgr(app, c.id);
+    if (c.startedFirst) {
+      ASSERT_EQ(1, mgr->InitEnv());
+    }
+    ASSERT_EQ(0, app->TMInsertTaskMgr(mgr, true));
+    EXPECT_EQ(1, mgr->m_nInits) << "manager " << int(c.id);
+    EXPECT_TRUE(mgr->IsStarted()) << "manager " << int(c.id);
+  }
+}
+
 // A synchronous wait follows a manual host clock only when asked to: then the
 // time-out passes when the clock is advanced past it, not before.
 TEST(AnswerSlot, TimeoutsFollowTheHostClockWhenAsked) {

@@ -3,3 +3,7 @@
 // line feeds at both ends are removed. A null text is left alone.
 
 char* ZetoTrim(char* text);
+
+// The platform's trim of leading and trailing blanks, in place: the same
+// characters as ZetoTrim.
+char* EmfTrimString(char* text);

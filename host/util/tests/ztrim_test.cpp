@@ -17,7 +17,11 @@ TEST(ZetoTrim, BothEndsInPlace) {
     std::snprintf(buf, sizeof(buf), "%s", c.in);
     EXPECT_EQ(buf, ZetoTrim(buf));
     EXPECT_STREQ(c.want, buf) << "[" << c.in << "]";
+    std::snprintf(buf, sizeof(buf), "%s", c.in);
+    EXPECT_EQ(buf, EmfTrimString(buf));
+    EXPECT_STREQ(c.want, buf) << "[" << c.in << "]";
   }
+  EXPECT_EQ(nullptr, EmfTrimString(nullptr));
   EXPECT_EQ(nullptr, ZetoTrim(nullptr));
   OnAsnCmdRecvLog(4193195);  // outside a task: only the code is logged
 }

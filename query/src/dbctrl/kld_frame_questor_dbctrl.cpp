@@ -9,6 +9,7 @@
 
 #include "PlinthTrace.h"
 #include "ZetoTrim.h"
+#include "securec.h"
 
 namespace Questor {
 
@@ -130,8 +131,9 @@ void DownString(const std::string& source, std::string& target) {
 
 void TrimString(std::string& text) {
   std::vector<char> buf(text.size() + 1, '\0');
-  std::memcpy(buf.data(), text.data(), text.size());
-  ZetoTrim(buf.data());
+  errno_t rc = memcpy_s(buf.data(), buf.size(), text.data(), text.size());
+  if (rc != 0) Plinth::Trace("memcpy_s failed at line 546 errno: %d", static_cast<int>(rc));
+  EmfTrimString(buf.data());
   text = buf.data();
 }
 

@@ -29,6 +29,11 @@ CKLDHandshakeMgr* CKLDHandshakeMgr::Instance() {
 }
 
 namespace {
+// Made when the library is loaded and kept to the end of the process.
+CKLDHandshakeMgr* const g_pHandshakeMgrAtLoad = CKLDHandshakeMgr::Instance();
+}  // namespace
+
+namespace {
 
 // The handshake lines, each on one line.
 // clang-format off
@@ -163,14 +168,8 @@ size_t CKLDHandshakeMgr::Size() {
 
 namespace Questor {
 
-std::string CombineDbNameObject(int dbKind, const std::string& db, const std::string& obj) {
-  if (db.empty()) return obj;
-  return db + (dbKind == 2 || dbKind == 3 || dbKind == 4 ? "." : "..") + obj;
-}
-
-std::string CKLD175QuestorMgr::TmpTableName(int dbKind, uint32_t procId, uint32_t sequence) {
-  return CombineDbNameObject(dbKind, "tempdb",
-                             "tmp_n" + std::to_string(procId & 0xFFFF) + "_" + std::to_string(sequence) + "xx");
+std::string CKLD175QuestorMgr::TmpTableName(uint32_t procId, uint32_t sequence) {
+  return "tmp_n" + std::to_string(procId & 0xFFFF) + "_" + std::to_string(sequence) + "xx";
 }
 
 void CKLD175QuestorMgr::GetTmpTableName(std::string& name) {
@@ -180,7 +179,7 @@ void CKLD175QuestorMgr::GetTmpTableName(std::string& name) {
     s = m_uiTmpTableSeq;
     m_uiTmpTableSeq = s + 1 > 99999 ? 0 : s + 1;
   }
-  name = TmpTableName(Plinth::GetDbType(), ZetoGetProcId(), s);
+  name = Plinth::CombineDbNameObject("tempdb", TmpTableName(ZetoGetProcId(), s));
 }
 
 }  // namespace Questor

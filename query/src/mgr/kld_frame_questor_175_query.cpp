@@ -13,7 +13,6 @@
 #include "DaoHelpers.h"
 #include "DaoSession.h"
 #include "LogProcess.h"
-#include "PlinthDb.h"
 #include "PlinthTrace.h"
 #include "ReflGnlClass.h"
 #include "ReflNumeric.h"
@@ -239,12 +238,11 @@ int32_t CKLD175Query::QueryFirstScreen__(const RetContext& rc) {
     UpperString(indexSql, upper);
     size_t at = upper.find("SELECT");
     std::string rest = at == std::string::npos ? std::string() : indexSql.substr(at + 6);
-    dao::CExecStatus st =
-        session.JoinAnySql("Questor::CKLD175Query_DAO::DoQuery_QueryFirstScreen__JoinSql__branch_1",
-                           std::map<std::string, std::string>{
-                               {"in_Plinth_Itoa_m_nClientBuffRowCount", std::to_string(m_nClientBuffRowCount)},
-                               {"indexSql", rest}},
-                           sql);
+    dao::CExecStatus st = session.JoinAnySql(
+        "Questor::CKLD175Query_DAO::DoQuery_QueryFirstScreen__JoinSql__branch_1",
+        std::map<std::string, std::string>{
+            {"in_Plinth_Itoa_m_nClientBuffRowCount", std::to_string(m_nClientBuffRowCount)}, {"indexSql", rest}},
+        sql);
     if (!st.IsOK()) {
       TraceText("[CKLD175Query::QueryFirstScreen__] : QueryFirstScreenData end");
       return st.GetErrCode() != 0 ? static_cast<int32_t>(st.GetErrCode()) : -1;
@@ -589,7 +587,6 @@ int32_t CKLD175Query::_InsertIntoTmpTable(const std::vector<int>& rows, const st
         session, dao::AutoAssembleSqlID("kld_frame_questor_175_mgr", "_InsertIntoTmpTable", 1453), 1, sql,
         static_cast<const refl::CGnlClass&>(rec));
     if (!st.IsOK()) {
-      Plinth::GetDBErrCode(st, "[CKLD175Query::_InsertIntoTmpTable]");
       dao::CParamSet p;
       p.SetUnnamed(dao::CParamValue(dao::ToDbValue(std::string("ucommonDB"))));
       if (!session.ExecAnySql("Questor::CKLD175Query_DAO::InsertIntoTmpTable__ExecSql", p).IsOK())

@@ -1,9 +1,11 @@
 // The windowed-query manager and its queue, the client sessions and the
 // handshake events of the windowed queries.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
 
+#include "AsnCodec.h"
 #include "CmdMSG.h"
 #include "LogProcess.h"
 #include "PlinthTrace.h"
@@ -11,6 +13,8 @@
 #include "ZETOCheckAccess.h"
 #include "kld_frame_questor_175_mgr.h"
 #include "kld_frame_questor_175_query.h"
+#include "kld_frame_questor_task.h"
+#include "kld_frame_questor_timer.h"
 #include "kld_frame_temptablemgr.h"
 
 namespace Questor {
@@ -112,7 +116,6 @@ CKLD175Query* C175QueryQueueMgr::Get175QuestorWhenFirstQuery(const KLDQueryClien
     TraceText("[C175QueryQueueMgr::Get175QuestorWhenFirstQuery] : new 175Query failed because mem allocate failed.");
     return nullptr;
   }
-  q->m_strResType = cond.strResType;
   m_mapHandle2Query[handle] = q;
   m_mapRes2vctQuery[cond.strResType].push_back(q);
   q->RegisteOper(operName);
@@ -146,14 +149,11 @@ bool C175QueryQueueMgr::HasResType(const std::string& resType) {
 
 CKLD175QuestorMgr* CKLD175QuestorMgr::GetInstance() {
   static std::shared_mutex lock;
-  static CKLD175QuestorMgr* mgr = nullptr;
-  {
-    std::shared_lock<std::shared_mutex> r(lock);
-    if (mgr != nullptr) return mgr;
-  }
+  static std::atomic<CKLD175QuestorMgr*> mgr{nullptr};
+  if (CKLD175QuestorMgr* made = mgr.load()) return made;
   std::unique_lock<std::shared_mutex> w(lock);
-  if (mgr == nullptr) mgr = new CKLD175QuestorMgr();
-  return mgr;
+  if (mgr.load() == nullptr) mgr = new CKLD175QuestorMgr();
+  return mgr.load();
 }
 
 CKLD175Query* CKLD175QuestorMgr::ChooseQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras,
@@ -282,15 +282,18 @@ int32_t CKLD175QuestorMgr::ToEveryQuery(const char* failedTrace, const std::stri
 }
 
 int32_t CKLD175QuestorMgr::Delete(const std::string& resType, Plinth::CKLDTableObject& table, bool notify) {
-  return ToEveryQuery("[CKLD175QuestorMgr::Delete] : Get Instance Vector failed! iRet=", resType, [&](CKLD175Query* q) { q->Delete(table, notify); });
+  return ToEveryQuery("[CKLD175QuestorMgr::Delete] : Get Instance Vector failed! iRet=", resType,
+                      [&](CKLD175Query* q) { q->Delete(table, notify); });
 }
 
 int32_t CKLD175QuestorMgr::Update(const std::string& resType, Plinth::CKLDTableObject& table, bool notify) {
-  return ToEveryQuery("[CKLD175QuestorMgr::Update] : Get Instance Vector failed! iRet=", resType, [&](CKLD175Query* q) { q->Update(table, notify); });
+  return ToEveryQuery("[CKLD175QuestorMgr::Update] : Get Instance Vector failed! iRet=", resType,
+                      [&](CKLD175Query* q) { q->Update(table, notify); });
 }
 
 int32_t CKLD175QuestorMgr::UpdateIndex(const std::string& resType, Plinth::CKLDTableObject& table, bool notify) {
-  return ToEveryQuery("[CKLD175QuestorMgr::UpdateIndex] : Get Instance Vector failed! iRet=", resType, [&](CKLD175Query* q) { q->UpdateIndex(table, notify); });
+  return ToEveryQuery("[CKLD175QuestorMgr::UpdateIndex] : Get Instance Vector failed! iRet=", resType,
+                      [&](CKLD175Query* q) { q->UpdateIndex(table, notify); });
 }
 
 int32_t CKLD175QuestorMgr::CreateTmpTableForFliter(Plinth::CKLDTableObject& table, Plinth::CKLDTableObject& add,
@@ -477,6 +480,39 @@ int32_t CKLD175QuestorMgr::UnRegisterClient(uint16_t procId, uint16_t procHandle
   return r;
 }
 
+// ---- window commands --------------------------------------------------------------------
+
+void CKLD175QuestorMgr::AnswerWindow(AsnKLDWindowHandleRsp& rsp, const KLDQueryClientHandle& handle, ZetoTaskMgr* mgr,
+                                     CmdMSG* msg, uint16_t taskId, uint8_t taskMgrId) {
+  if (mgr == nullptr || msg == nullptr) return;
+  std::string bytes;
+  if (AsnEncode(rsp, bytes, 100000) == 0) return;
+  // The answer carries the request's serial number, by which the transport
+  // hands it to a client that waits for it.
+  CKLDQuestorSendTask send(mgr, "sendtask");
+  send.SendAsynMsg(bytes.data(), static_cast<uint32_t>(bytes.size()), kCmdWindowHandle, handle.iProcID,
+                   msg->m_usSrcHandle, msg->m_usSrcDeskId, 7, taskId, taskMgrId, msg->m_usSn);
+}
+
+void CKLD175QuestorMgr::HandshakeWindow(AsnKLDWindowHandleRsp& rsp, const KLDQueryClientHandle& handle,
+                                        ZetoTaskMgr* mgr, CmdMSG* msg, uint16_t taskId, uint8_t taskMgrId) {
+  KLDClientHandle c;
+  c.iProcID = handle.iProcID;
+  c.iProcHandle = handle.iProcHandle;
+  c.iDeskID = handle.iDeskID;
+  CKLDHandshakeMgr::Instance()->Handshake(c);
+  AnswerWindow(rsp, handle, mgr, msg, taskId, taskMgrId);
+}
+
+int32_t CKLD175QuestorMgr::ReleaseWindow(AsnKLDWindowHandleRsp& rsp, const KLDQueryClientHandle& handle,
+                                         ZetoTaskMgr* mgr, CmdMSG* msg, uint16_t taskId, uint8_t taskMgrId,
+                                         uint32_t controlHandle, const std::function<void()>& beforeAnswer) {
+  UnRegisterClient(handle.iProcID, handle.iProcHandle, handle.iDeskID, controlHandle);
+  if (beforeAnswer) beforeAnswer();
+  AnswerWindow(rsp, handle, mgr, msg, taskId, taskMgrId);
+  return 0;
+}
+
 // ---- handshake events and sessions ------------------------------------------------------
 
 int CUQEventHandler::OnClearGarbage(const KLDQueryClientHandle& h) {
@@ -488,13 +524,19 @@ CUQSessionMgr* CUQSessionMgr::Instance() {
   return mgr;
 }
 
-void CUQSessionMgr::Add(const UQSessionKey& key, const KLDQueryClientHandle& handle) {
+namespace {
+// Made when the library is loaded; never destroyed, since task threads may
+// still reach it while the process ends.
+CUQSessionMgr* const g_pSessionMgrAtLoad = CUQSessionMgr::Instance();
+}  // namespace
+
+void CUQSessionMgr::AddWindow(const UQSessionKey& key, const KLDQueryClientHandle& handle) {
   std::unique_lock<std::shared_mutex> lock(m_lock);
   auto& list = m_mapSessions[key];
   if (std::find(list.begin(), list.end(), handle) == list.end()) list.push_back(handle);
 }
 
-void CUQSessionMgr::Remove(const UQSessionKey& key, const KLDQueryClientHandle* handle, bool takeLock) {
+void CUQSessionMgr::RemoveWindow(const UQSessionKey& key, const KLDQueryClientHandle* handle, bool takeLock) {
   std::unique_lock<std::shared_mutex> lock(m_lock, std::defer_lock);
   if (takeLock) lock.lock();
   auto it = m_mapSessions.find(key);
@@ -508,7 +550,7 @@ void CUQSessionMgr::Remove(const UQSessionKey& key, const KLDQueryClientHandle* 
     CKLD175QuestorMgr::GetInstance()->UnRegisterClient(h.iProcID, h.iProcHandle, h.iDeskID, h.iControlHandle);
 }
 
-void CUQSessionMgr::CheckTokens(void* task) {
+void CUQSessionMgr::CheckSessions(void* task) {
   if (task == nullptr) {
     TraceText("NULL == pTask");
     return;
@@ -523,7 +565,7 @@ void CUQSessionMgr::CheckTokens(void* task) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "There is unValidToken session,the check result is %d", r);
     TraceText(buf);
-    Remove(it->first, nullptr, false);
+    RemoveWindow(it->first, nullptr, false);
     it = m_mapSessions.erase(it);
   }
 }

@@ -20,6 +20,7 @@
 #include "ZetoTask.h"
 #include "kld_frame_temptablemgr.h"
 #include "questorutils.h"
+#include "securec.h"
 
 namespace Questor {
 
@@ -203,7 +204,10 @@ int32_t CKLDQuestor::SendAsynMsg(ZetoTask* task, const void* payload, uint32_t l
   msg->m_ucMsgClass = ZETO_MSG_CLASS;
   msg->m_ulDataLen = len + 2;
   msg->m_ulCmdCode = cmdCode;
-  if (len != 0) std::memcpy(msg->Body(), payload, len);
+  if (len != 0) {
+    errno_t rc = memcpy_s(msg->Body(), len, payload, len);
+    if (rc != 0) Plinth::Trace("memcpy_s failed at line 735 errno: %d", static_cast<int>(rc));
+  }
   msg->m_usDstProcId = dstProcId;
   msg->m_usDstHandle = dstHandle;
   msg->m_usDstDeskId = dstDeskId;

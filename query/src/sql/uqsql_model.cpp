@@ -9,6 +9,8 @@ namespace Questor {
 
 namespace {
 
+// The trim of TrimString (blanks, tabs and line breaks at both ends), kept
+// here because the statement sources build on their own for the fuzzer.
 std::string TrimCopy(const std::string& s) {
   size_t b = 0, e = s.size();
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };

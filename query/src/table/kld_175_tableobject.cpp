@@ -649,9 +649,6 @@ std::string IntToString(int value) {
 uint64_t StringToU64(const std::string& text) {
   std::istringstream is(text);
   uint64_t v = 0;
-  // A leading minus sign is no unsigned number.
-  std::string trimmed = text.substr(std::min(text.find_first_not_of(" \t"), text.size()));
-  if (!trimmed.empty() && trimmed[0] == '-') return 0;
   if (!(is >> v)) return 0;
   return v;
 }

@@ -16,10 +16,7 @@ namespace {
 
 LocationInfo Here(const char* func) { return LocationInfo("questor_target", func, 0); }
 
-std::string Qualify(const std::string& bare) {
-  int kind = Plinth::GetDbType();
-  return (kind == 2 || kind == 3 || kind == 4 ? "tempdb." : "tempdb..") + bare;
-}
+std::string Qualify(const std::string& bare) { return Plinth::CombineDbNameObject("tempdb", bare); }
 
 void AppendQueryCommon(Plinth::AsnCommonResponse& rsp, const KLDQueryClientHandle& handle) {
   Plinth::AsnTable* t = rsp.database.GetOrCreate()->Append();

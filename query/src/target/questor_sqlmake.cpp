@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "ZETOCommonUtils.h"
+#include "quillet.h"
 #include "questor_target.h"
 #include "kld_frame_temptablemgr.h"
 
@@ -295,6 +296,9 @@ int CSQLMake::DoSqlFit(std::string& sql, Plinth::CParaSet& in, const KLDQueryCli
 
 int CSQLMake::BigRecordNumDo(std::string& table, const std::vector<long long>& values) {
   if (values.empty()) return 0;
+  // The statements run only in the named-statement mode; without it they
+  // do nothing and report success.
+  if (!IsEnableXDAOCode()) return 0;
   int64_t r = 0;
   if (values.size() == 1) {
     r = RunJoinedStatement("Questor::CSQLMakeDAO::BigRecordNumDo__WrapSql",

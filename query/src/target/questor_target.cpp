@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <boost/regex.hpp>
 #include <cstdlib>
 #include <mutex>
@@ -177,11 +178,8 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
     // carries reach neither the fitting nor the hooks.
     in.remove("questor");
     Plinth::CParaSet desc("root");
-    if (GetUniqInfo(static_cast<unsigned>(paras.iCmdCode), desc) != 0) {
-      LogProcess::Error(kErrTargetInput, "no query description for command " + std::to_string(paras.iCmdCode),
-                        Here("handle"));
-      return kErrTargetInput;
-    }
+    // A missing or broken description leaves its values absent.
+    GetUniqInfo(static_cast<unsigned>(paras.iCmdCode), desc);
     DoSortTransfer(ctx, desc, in);
     before(ctx, in);
 
@@ -198,12 +196,6 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
     GetIndexDesc(TextAt(desc, indexfield), cond);
     cond.strResType = TextAt(desc, restype);
     cond.strQuerySQL = TextAt(desc, sql);
-    if (cond.strQuerySQL.empty()) {
-      LogProcess::Error(kErrTargetInput,
-                        "the description of command " + std::to_string(paras.iCmdCode) + " has no statement",
-                        Here("handle"));
-      return kErrTargetInput;
-    }
     CSQLMake::DoSqlFit(cond.strQuerySQL, in, owner);
     // Rows about NEs: a user sees those of the NEs it manages only.
     if (int r = RestrictToManagedNEs(caller, TextAt(desc, necolumn), cond)) {
@@ -320,15 +312,15 @@ int CUniqTarget::SendResponse(CmdMSG* msg, AsnType* rsp, ZetoTask* task) {
 
 CUniqNotifyHolder* CUniqNotifyHolder::GetInstance() {
   static std::mutex lock;
-  static CUniqNotifyHolder* instance = nullptr;
-  static bool ready = false;
+  static std::atomic<CUniqNotifyHolder*> instance{nullptr};
+  if (CUniqNotifyHolder* ready = instance.load()) return ready;
   std::lock_guard<std::mutex> guard(lock);
-  if (!ready) {
-    instance = new CUniqNotifyHolder();
-    instance->Init();
-    ready = true;
+  if (instance.load() == nullptr) {
+    auto* made = new CUniqNotifyHolder();
+    made->Init();
+    instance = made;
   }
-  return instance;
+  return instance.load();
 }
 
 int CUniqNotifyHolder::GetAllXml(std::list<std::string>& names) {

@@ -100,21 +100,17 @@ int CFrameQuestorTaskMgr::InitEnv() {
   if (ZetoTaskMgr::InitEnv() == 0) return 0;
   if (g_pUnifyQueryCtrl == nullptr) g_pUnifyQueryCtrl = new CKLDUnifyQueryDBCtrl();
 
+  // A task that does not go in as a static task is traced and still armed;
+  // it stays with this manager as a task of its own.
   auto* timer = new CKLDWinMemTimerTask(this, "questortimer");
-  if (!TMInsertStaticTask(timer, kWinMemTimerTaskNo)) {
+  if (!TMInsertStaticTask(timer, kWinMemTimerTaskNo))
     Plinth::Trace("%s", " Questor Timer Task Initial Failure (InitEnv )!");
-    DestroyTask(timer);
-    timer = nullptr;
-  }
-  if (timer != nullptr) timer->InitTaskCmdReqProcess(nullptr);
+  timer->InitTaskCmdReqProcess(nullptr);
 
   auto* progress = new CKLDReportProgressTimerTask(this);
-  if (!TMInsertStaticTask(progress, kReportProgressTaskNo)) {
+  if (!TMInsertStaticTask(progress, kReportProgressTaskNo))
     Plinth::Trace("%s", " ReportProgress Timer Task Initial Failure (InitEnv )!");
-    DestroyTask(progress);
-    progress = nullptr;
-  }
-  if (progress != nullptr) progress->InitTaskCmdReqProcess(nullptr);
+  progress->InitTaskCmdReqProcess(nullptr);
 
   GlobalDAO::InitSupportTopnSQL();
   return 1;
@@ -162,18 +158,6 @@ bool SessionMatchesToken(CmdMSG* msg, int32_t userId, const std::string& session
   return static_cast<int64_t>(tokenUser) == userId && token == sessionId;
 }
 
-// The answer goes back as the request's answer (kind 7 with the request's
-// serial number), so a client waiting for it receives it; a send task of the
-// receiving task manager sends it.
-void AnswerWindow(ZetoTaskMgr* mgr, CmdMSG* msg, const KLDQueryClientHandle& handle, AsnKLDWindowHandleRsp& rsp) {
-  if (mgr == nullptr || msg == nullptr) return;
-  std::string bytes;
-  if (AsnEncode(rsp, bytes, 100000) == 0) return;
-  CKLDQuestorSendTask send(mgr, "sendtask");
-  send.SendAsynMsg(bytes.data(), static_cast<uint32_t>(bytes.size()), kCmdWindowHandle, handle.iProcID,
-                   msg->m_usSrcHandle, msg->m_usSrcDeskId, 7, msg->m_usSrcTaskId, msg->m_ucSrcTmId, msg->m_usSn);
-}
-
 }  // namespace
 
 int32_t ProcessStartTime() { return g_iProcStartTime; }
@@ -212,36 +196,39 @@ void CKLDWinMemTask::HandleCommWithClient(CmdMSG* msg, ZetoTaskMgr* mgr) {
   // A window command acts only for the session its message token proves,
   // and only on a window of the session's user: registering claims the
   // window, handshake and release need it to be the user's (or nobody's).
+  CKLD175QuestorMgr* windows = CKLD175QuestorMgr::GetInstance();
   bool ok = SessionMatchesToken(msg, key.iUserID, key.strToken);
   if (!ok)
     Plinth::Trace("[CKLDWinMemTask::HandleCommWithClient] : command %d refused: the session is not the token's", cmd);
   if (ok) {
-    CKLD175QuestorMgr* windows = CKLD175QuestorMgr::GetInstance();
     const UQWindowOwner owner = UQWindowOwner::User(static_cast<uint32_t>(key.iUserID));
     ok = cmd == 0 ? windows->ClaimWindow(h, owner) == 0 : windows->MayUseWindow(h, owner);
     if (!ok)
       Plinth::Trace("[CKLDWinMemTask::HandleCommWithClient] : command %d refused: the window is another caller's", cmd);
   }
   rsp.iRegResult = ok ? 1 : 0;
+  const uint16_t taskId = msg->m_usSrcTaskId;
+  const uint8_t taskMgrId = msg->m_ucSrcTmId;
+  // The session learns of a registered or released window before the
+  // client hears of it: a client that acts on the answer at once (releases
+  // the window, registers it again) would otherwise race the session and
+  // leave a released window listed or a registered one unlisted.
   if (cmd == 0) {
-    if (ok) CUQSessionMgr::Instance()->Add(key, h);
-    AnswerWindow(mgr, msg, h, rsp);
+    if (ok) CUQSessionMgr::Instance()->AddWindow(key, h);
+    CKLD175QuestorMgr::AnswerWindow(rsp, h, mgr, msg, taskId, taskMgrId);
   } else if (cmd == 1) {
-    if (ok) {
-      KLDClientHandle c;
-      c.iProcID = h.iProcID;
-      c.iProcHandle = h.iProcHandle;
-      c.iDeskID = h.iDeskID;
-      CKLDHandshakeMgr::Instance()->Handshake(c);
-    }
-    AnswerWindow(mgr, msg, h, rsp);
+    if (ok)
+      CKLD175QuestorMgr::HandshakeWindow(rsp, h, mgr, msg, taskId, taskMgrId);
+    else
+      CKLD175QuestorMgr::AnswerWindow(rsp, h, mgr, msg, taskId, taskMgrId);
   } else {
-    // The session forgets the window before the client hears of the release.
     if (ok) {
-      CKLD175QuestorMgr::GetInstance()->UnRegisterClient(h.iProcID, h.iProcHandle, h.iDeskID, h.iControlHandle);
-      CUQSessionMgr::Instance()->Remove(key, &h, true);
+      windows->ReleaseWindow(rsp, h, mgr, msg, taskId, taskMgrId, h.iControlHandle, [&] {
+        CUQSessionMgr::Instance()->RemoveWindow(key, &h, true);
+      });
+    } else {
+      CKLD175QuestorMgr::AnswerWindow(rsp, h, mgr, msg, taskId, taskMgrId);
     }
-    AnswerWindow(mgr, msg, h, rsp);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
 #include "kld_frame_questor_175_mgr.h"
+#include "securec.h"
 
 namespace Questor {
 
@@ -54,7 +55,7 @@ int CKLDWinMemTimerTask::ZetoTaskTimeInterval(long timerId) {
     if (check)
       check(this);
     else
-      CUQSessionMgr::Instance()->CheckTokens(this);
+      CUQSessionMgr::Instance()->CheckSessions(this);
     m_tTimerIDUserSession = SetTaskTimeInterval(kSessionCheckPeriod);
   } else if (timerId == m_tTimerIDHandshake) {
     DelTaskTimeInterval(m_tTimerIDHandshake);
@@ -73,7 +74,7 @@ CKLDReportProgressTimerTask::~CKLDReportProgressTimerTask() = default;
 
 int CKLDReportProgressTimerTask::InitTaskCmdReqProcess(CmdMSG*) {
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
     m_iPeriod = kProgressPeriod;
   }
   Start();
@@ -82,21 +83,21 @@ int CKLDReportProgressTimerTask::InitTaskCmdReqProcess(CmdMSG*) {
 }
 
 void CKLDReportProgressTimerTask::Start() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::shared_mutex> lock(m_mutex);
   if (m_iStarted != 0) return;
   m_iStarted = 1;
   m_lTimerID = SetTaskTimeInterval(m_iPeriod);
 }
 
 void CKLDReportProgressTimerTask::Stop() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_lTimerID != -1) DelTaskTimeInterval(m_lTimerID);
+  std::unique_lock<std::shared_mutex> lock(m_mutex);
+  DelTaskTimeInterval(m_lTimerID);
   m_iStarted = 0;
   m_lTimerID = -1;
 }
 
 void CKLDReportProgressTimerTask::Switch(bool on) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::shared_mutex> lock(m_mutex);
   if (on) {
     // A timer still armed runs on; its event is then an unknown one.
     m_iStarted = 1;
@@ -109,28 +110,21 @@ void CKLDReportProgressTimerTask::Switch(bool on) {
 }
 
 int CKLDReportProgressTimerTask::ZetoTaskTimeInterval(long timerId) {
-  long armed;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    armed = m_lTimerID;
-    if (timerId == armed) m_lTimerID = -1;
-  }
-  if (timerId != armed) Plinth::Trace("%s", "[CKLDReportProgressTimerTask::ZetoTaskTimeInterval] : unkonwn timer.");
+  long armed = timerId;
+  if (!m_lTimerID.compare_exchange_strong(armed, -1))
+    Plinth::Trace("%s", "[CKLDReportProgressTimerTask::ZetoTaskTimeInterval] : unkonwn timer.");
   DelTaskTimeInterval(timerId);
   ZetoSetTaskState(5);
   return 0;
 }
 
 int CKLDReportProgressTimerTask::GetStarted() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
   return m_iStarted;
 }
-long CKLDReportProgressTimerTask::GetTimerID() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_lTimerID;
-}
+long CKLDReportProgressTimerTask::GetTimerID() { return m_lTimerID.load(); }
 int CKLDReportProgressTimerTask::GetPeriod() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
   return m_iPeriod;
 }
 
@@ -155,7 +149,10 @@ int CKLDQuestorSendTask::SendAsynMsg(const void* payload, uint32_t len, uint32_t
   }
   msg->m_ulDataLen = len + 2;
   msg->m_ulCmdCode = cmdCode;
-  if (len != 0) std::memcpy(msg->Body(), payload, len);
+  if (len != 0) {
+    errno_t rc = memcpy_s(msg->Body(), len, payload, len);
+    if (rc != 0) Plinth::Trace("memcpy_s failed at line 71 errno: %d", static_cast<int>(rc));
+  }
   msg->m_usDstProcId = dstProcId;
   msg->m_usDstHandle = dstProcHandle;
   msg->m_usDstDeskId = dstDeskId;

@@ -21,10 +21,33 @@ namespace Questor {
 
 namespace {
 
-// Guards binding the handler; the pointers are set once and then read freely.
+// The holder of the message handler, made once under the first mutex; the
+// handler and the data manager are bound under the second.
+class CMessageHandlerHolder {
+ public:
+  BasicMessageHandler* getMessageHandler();
+};
+
+std::mutex g_holderMutex;
 std::mutex g_bindMutex;
+std::atomic<CMessageHandlerHolder*> g_pHolder{nullptr};
 std::atomic<BasicMessageHandler*> g_pHandler{nullptr};
 std::atomic<BasicDataMgr*> g_pDataMgr{nullptr};
+
+// A failed initialisation is not kept; the next call tries again.
+BasicMessageHandler* CMessageHandlerHolder::getMessageHandler() {
+  if (BasicMessageHandler* bound = g_pHandler.load()) return bound;
+  std::lock_guard<std::mutex> lock(g_bindMutex);
+  if (BasicMessageHandler* bound = g_pHandler.load()) return bound;
+  BasicDataMgr* dataMgr = BasicDataMgr::getInstance();
+  if (dataMgr == nullptr || dataMgr->InitEnv(250, 10) != 0) return nullptr;
+  BasicMessageHandler* handler = BasicMessageHandler::getInstance();
+  if (handler == nullptr) return nullptr;
+  handler->BindToDataMgr(dataMgr);
+  g_pDataMgr = dataMgr;
+  g_pHandler = handler;
+  return handler;
+}
 
 std::string Transcode(const XMLCh* text) {
   if (text == nullptr) return std::string();
@@ -67,21 +90,12 @@ int KLDExecWriteSQL(const std::string& sql) {
   return static_cast<int>(rc);
 }
 
-// The data manager is initialised outside the mutex: that asks the management
-// centre, and concurrent callers share its one exchange rather than waiting
-// here one time-out each. A failure is not kept; the next call tries again.
 BasicMessageHandler* getMessageHandler() {
-  if (BasicMessageHandler* bound = g_pHandler.load()) return bound;
-  BasicDataMgr* dataMgr = BasicDataMgr::getInstance();
-  if (dataMgr == nullptr || dataMgr->InitEnv(250, 10) != 0) return nullptr;
-  std::lock_guard<std::mutex> lock(g_bindMutex);
-  if (BasicMessageHandler* bound = g_pHandler.load()) return bound;
-  BasicMessageHandler* handler = BasicMessageHandler::getInstance();
-  if (handler == nullptr) return nullptr;
-  handler->BindToDataMgr(dataMgr);
-  g_pDataMgr = dataMgr;
-  g_pHandler = handler;
-  return handler;
+  if (g_pHolder.load() == nullptr) {
+    std::lock_guard<std::mutex> lock(g_holderMutex);
+    if (g_pHolder.load() == nullptr) g_pHolder = new CMessageHandlerHolder();
+  }
+  return g_pHolder.load()->getMessageHandler();
 }
 
 void PrivateSendNotifyMsgToClient(const std::string& info, uint16_t procId, uint32_t procHandle, uint32_t errorCode) {

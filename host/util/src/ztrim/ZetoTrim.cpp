@@ -16,3 +16,5 @@ char* ZetoTrim(char* text) {
   text[len - begin] = '\0';
   return text;
 }
+
+char* EmfTrimString(char* text) { return ZetoTrim(text); }
