@@ -156,7 +156,6 @@ void LogGlobal::Init(const std::string& name, int handle) {
     uint16_t h = s.m_nProcHandle;
     s.m_strProcDirName = (h >= 1 && h <= 10000) ? name + "_" + UShortToString(h) + "/" : name + "/";
     procDir = s.m_strProcDirName;
-    ++s.m_nIdentityGeneration;
   }
   std::string applied = getAppliedConfigPath();
   if (!applied.empty()) reload(applied.c_str());
@@ -263,40 +262,6 @@ bool LogGlobal::LookupBool(const Properties& p, const std::string& name, uint16_
 
 namespace {
 
-// The keys read for every line, cached until the entries or the process
-// identity change. The value is stored before its stamp, so a stamp that
-// matches is never seen with an older value.
-class HotKey {
- public:
-  explicit HotKey(const char* key) : m_key(key) {}
-  const char* key() const { return m_key; }
-  int64_t get(int64_t def) {
-    const uint64_t stamp = Stamp();
-    if (m_stamp.load(std::memory_order_acquire) == stamp) return m_value.load(std::memory_order_acquire);
-    std::string name;
-    uint16_t h;
-    ProcIdentity(name, h);
-    int64_t v = LogGlobal::LookupInt(LogGlobalData::instance().m_properties, name, h, m_key, def);
-    m_value.store(v, std::memory_order_release);
-    m_stamp.store(stamp, std::memory_order_release);
-    return v;
-  }
-
- private:
-  // Never 0, the stamp of a key not read yet.
-  static uint64_t Stamp() {
-    uint64_t g = LogGlobalData::instance().m_properties.generation() * 2 + 1;
-    return g ^ (LogSettings::instance().m_nIdentityGeneration.load(std::memory_order_acquire) << 40);
-  }
-  const char* m_key;
-  std::atomic<uint64_t> m_stamp{0};
-  std::atomic<int64_t> m_value{0};
-};
-
-HotKey g_hotKeys[] = {HotKey("LogBufferSize"), HotKey("LogBufferWriteRate"), HotKey("DisableLogThread"),
-                      HotKey("ENABLE_ULOG"), HotKey("MaxLogEventBufferCount")};
-HotKey g_hotMaxFileSize("MaxFileSize");
-
 int64_t Key(const char* key, int64_t def) {
   std::string name;
   uint16_t h;
@@ -321,10 +286,7 @@ bool LogGlobal::isEnableServiceTrace() const { return BoolKey("ServiceTrace", fa
 int LogGlobal::getReserveDay() const { return static_cast<int>(Key("ReserveDay", 15)); }
 int LogGlobal::getOutputMode() const { return static_cast<int>(Key("OutputMode", 1)); }
 int64_t LogGlobal::getMaxZipFileNum() const { return Key("MaxZipFileNum", 10); }
-int64_t LogGlobal::getMaxFileSize() const {
-  if (LogDiagnosis::isEnabled()) return Key("MaxFileSize", 20) * 1048576;
-  return g_hotMaxFileSize.get(20) * 1048576;
-}
+int64_t LogGlobal::getMaxFileSize() const { return Key("MaxFileSize", 20) * 1048576; }
 
 int64_t LogGlobal::getMaxModuleDirNum(const std::string& module) const {
   std::string name;
@@ -339,11 +301,6 @@ int64_t LogGlobal::getMaxModuleDirNum(const std::string& module) const {
 
 int LogGlobal::getIntValue(const char* key) const {
   if (key == nullptr) return 0;
-  // With the diagnosis switch on, every look-up reads the entries, so that
-  // each one shows its property line.
-  if (!LogDiagnosis::isEnabled())
-    for (HotKey& hot : g_hotKeys)
-      if (strcmp(hot.key(), key) == 0) return static_cast<int>(hot.get(0));
   std::string name;
   uint16_t h;
   ProcIdentity(name, h);

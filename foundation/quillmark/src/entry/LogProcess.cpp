@@ -144,7 +144,6 @@ int LogProcess::Init(const std::string& name, int handle) {
       s.m_strLogFileName = procName;
       s.m_nProcHandle = static_cast<uint16_t>(handle & 0xFFFF);
       s.m_strProcDirName = MakeProcDirName(procName, handle);
-      ++s.m_nIdentityGeneration;
     }
     std::string applied = LogGlobal::getAppliedConfigPath();
     if (!applied.empty()) LogGlobal::reload(applied.c_str());
