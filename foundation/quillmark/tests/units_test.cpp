@@ -478,8 +478,8 @@ TEST(LogGlobal, PerProcessLookupAndReloadRules) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(2, m.devLogLevel);
   EXPECT_FALSE(m.timeExpand);
-  EXPECT_NE(std::string::npos, out.find("app.DevLogLevel has the bad value 'loud'; 2 is kept")) << out;
-  EXPECT_NE(std::string::npos, out.find("TimeExpand has the bad value 'yes'")) << out;
+  // Unusable values give the value of the level before, without a word.
+  EXPECT_EQ(std::string::npos, out.find("bad value")) << out;
 }
 
 TEST(LogGlobal, PathsAndEnvironment) {

@@ -71,15 +71,8 @@ void ProcIdentity(std::string& name, uint16_t& handle) {
   handle = s.m_nProcHandle;
 }
 
-// An integer value as GetIntProperty reads it, with a report when the key is
-// present but its value is not a decimal integer.
-int ReadInt(const Properties& p, const std::string& key, int def, bool report) {
-  std::string v = p.GetProperty(key, "");
-  if (!v.empty() && isInteger(v)) return static_cast<int>(strtol(v.c_str(), nullptr, 10));
-  if (report && p.HasProperty(key))
-    LogDiagnosis::warn(format("logconfig: %s has the bad value '%s'; %d is kept", key.c_str(), v.c_str(), def));
-  return def;
-}
+// An integer value as GetIntProperty reads it.
+int ReadInt(const Properties& p, const std::string& key, int def) { return p.GetIntProperty(key, def); }
 
 // A signed 64-bit value; out-of-range text saturates.
 int64_t ReadInt64(const Properties& p, const std::string& key, int64_t def) {
@@ -88,15 +81,7 @@ int64_t ReadInt64(const Properties& p, const std::string& key, int64_t def) {
   return static_cast<int64_t>(strtoll(v.c_str(), nullptr, 10));
 }
 
-bool ReadBool(const Properties& p, const std::string& key, bool def, bool report) {
-  std::string v = p.GetProperty(key, "");
-  if (v == "1") return true;
-  if (v == "0") return false;
-  if (report && p.HasProperty(key))
-    LogDiagnosis::warn(format("logconfig: %s has the bad value '%s' (1 or 0 expected); %s is kept", key.c_str(),
-                              v.c_str(), def ? "1" : "0"));
-  return def;
-}
+bool ReadBool(const Properties& p, const std::string& key, bool def) { return p.GetBooleanProperty(key, def); }
 
 }  // namespace
 
@@ -255,9 +240,9 @@ int64_t LogGlobal::LookupInt(const Properties& p, const std::string& name, uint1
 
 bool LogGlobal::LookupBool(const Properties& p, const std::string& name, uint16_t handle, const std::string& key,
                            bool def) {
-  bool v = ReadBool(p, key, def, false);
-  v = ReadBool(p, name + "." + key, v, false);
-  return ReadBool(p, name + "." + UShortToString(handle) + "." + key, v, false);
+  bool v = ReadBool(p, key, def);
+  v = ReadBool(p, name + "." + key, v);
+  return ReadBool(p, name + "." + UShortToString(handle) + "." + key, v);
 }
 
 namespace {
@@ -336,46 +321,17 @@ LogReloadValues LogGlobal::ComputeReloadValues(const Properties& p, const std::s
     for (int level = 0; level < (handle != 0 && i > 0 ? 2 : 1); ++level) {
       std::string suffix = level == 0 ? "" : "." + UShortToString(handle);
       auto k = [&](const char* key) { return pre + key + suffix; };
-      v.devLogLevel = ReadInt(p, k("DevLogLevel"), v.devLogLevel, true);
-      v.backDate = ReadInt(p, k("BackDate"), v.backDate, true) != 0 ? 1 : 0;
-      v.logBufferNum = ReadInt(p, k("LogBufferNum"), v.logBufferNum, true);
-      v.suppress = ReadBool(p, k("Suppress"), v.suppress, true);
-      v.snap = ReadBool(p, k("Snap"), v.snap, true);
-      v.timeExpand = ReadBool(p, k("TimeExpand"), v.timeExpand, true);
-      v.timeThreshold = ReadInt(p, k("TimeThreshold"), v.timeThreshold, true);
+      v.devLogLevel = ReadInt(p, k("DevLogLevel"), v.devLogLevel);
+      v.backDate = ReadInt(p, k("BackDate"), v.backDate) != 0 ? 1 : 0;
+      v.logBufferNum = ReadInt(p, k("LogBufferNum"), v.logBufferNum);
+      v.suppress = ReadBool(p, k("Suppress"), v.suppress);
+      v.snap = ReadBool(p, k("Snap"), v.snap);
+      v.timeExpand = ReadBool(p, k("TimeExpand"), v.timeExpand);
+      v.timeThreshold = ReadInt(p, k("TimeThreshold"), v.timeThreshold);
     }
   }
   return v;
 }
-
-namespace {
-// Values read at call time fall back silently on every line; a reload says
-// once which of them are unusable.
-void ReportBadLiveValues(const Properties& p, const std::string& name, uint16_t h) {
-  static const char* const ints[] = {"MaxFileNum",       "MaxDirNum",          "ReserveDay",
-                                     "OutputMode",       "MaxZipFileNum",      "MaxFileSize",
-                                     "LogBufferSize",    "LogBufferWriteRate", "MaxLogEventBufferCount",
-                                     "DisableLogThread", "ENABLE_ULOG"};
-  static const char* const bools[] = {"ServiceTrace", "Diagnosis"};
-  const std::string levels[] = {"", name + ".", name + "." + UShortToString(h) + "."};
-  for (const std::string& pre : levels) {
-    for (const char* k : ints) {
-      std::string key = pre + k, v = p.GetProperty(key, "");
-      if (p.HasProperty(key) && !isInteger(v))
-        LogDiagnosis::warn(format("logconfig: %s has the bad value '%s'; the next general value or the default is used",
-                                  key.c_str(), v.c_str()));
-    }
-    for (const char* k : bools) {
-      std::string key = pre + k, v = p.GetProperty(key, "");
-      if (p.HasProperty(key) && v != "0" && v != "1")
-        LogDiagnosis::warn(
-            format("logconfig: %s has the bad value '%s' (1 or 0 expected); the next general value "
-                   "or the default is used",
-                   key.c_str(), v.c_str()));
-    }
-  }
-}
-}  // namespace
 
 void LogGlobal::reload(const char* path) {
   if (path == nullptr) return;
@@ -390,7 +346,6 @@ void LogGlobal::reload(const char* path) {
   uint16_t h;
   ProcIdentity(name, h);
   LogReloadValues v = ComputeReloadValues(*g_pLogProperties, name, h);
-  ReportBadLiveValues(*g_pLogProperties, name, h);
   LogSettings& s = LogSettings::instance();
   bool changed = false;
   // Each stored value is read under its own shared hold of the lock.
