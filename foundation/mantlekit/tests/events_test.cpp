@@ -620,13 +620,18 @@ TEST_F(EventsTest, SubscriptionListFromTheManagementCentre) {
   EXPECT_EQ("application/json", seen[0].contentType);
   EXPECT_EQ(0u, seen[0].requestId.rfind("RouteID-inst9-", 0)) << seen[0].requestId;
 
-  // A 200 answer that is not a subscription list keeps the current list.
+  // A 200 answer that is not a subscription list gives an empty list.
+  TEEventMgrEx::SetQueryRetry(1, 0);
   for (const char* bad : {"not json at all", "[1,2]", R"({"other": 1})"}) {
-    TEEventMgrEx::SetQueryRetry(1, 0);
+    g_mc->Queue({200, body});
+    ASSERT_EQ(0, ex->Reload());
+    ASSERT_EQ(3u, ex->GetSubscriptions().size());
     g_mc->Queue({200, bad});
-    EXPECT_EQ(-1, ex->Reload()) << bad;
-    EXPECT_EQ(3u, ex->GetSubscriptions().size()) << bad;
+    EXPECT_EQ(0, ex->Reload()) << bad;
+    EXPECT_TRUE(ex->GetSubscriptions().empty()) << bad;
   }
+  g_mc->Queue({200, body});
+  ASSERT_EQ(0, ex->Reload());
   // Ten refusals keep the current list too.
   TEEventMgrEx::SetQueryRetry(10, 0);
   size_t before = g_mc->Requests().size();
@@ -641,22 +646,28 @@ TEST_F(EventsTest, SubscriptionListFromTheManagementCentre) {
   EXPECT_TRUE(ex->GetSubscriptions().empty()) << "an empty list is a valid answer";
 }
 
-// A subscription load that waits between retries leaves the subscriptions
-// readable and handlers registrable meanwhile.
-TEST_F(EventsTest, LoadingSubscriptionsDoesNotBlockTheManager) {
+// A subscription load holds the manager through its retries: a handler
+// registered meanwhile is registered once the load has ended.
+TEST_F(EventsTest, LoadingSubscriptionsHoldsTheManagerUntilTheLoadEnds) {
   TEEventMgrEx* ex = TEEventMgrEx::Instance();
-  TEEventMgrEx::SetQueryRetry(3, 2);
+  TEEventMgrEx::SetQueryRetry(2, 1);
   size_t before = g_mc->Requests().size();
-  for (int i = 0; i < 3; ++i) g_mc->Queue({503, "busy"});
-  std::future<int> reload = std::async(std::launch::async, [ex] { return ex->Reload(); });
+  for (int i = 0; i < 2; ++i) g_mc->Queue({503, "busy"});
+  std::atomic<bool> loadEnded{false};
+  std::future<int> reload = std::async(std::launch::async, [ex, &loadEnded] {
+    int r = ex->Reload();
+    loadEnded = true;
+    return r;
+  });
   ASSERT_TRUE(WaitFor([&] { return g_mc->Requests().size() > before; }));
   std::atomic<int> calls{0};
   std::atomic<long long> v{0};
-  ex->GetSubscriptions();
-  EXPECT_EQ(0, ex->RegEventHandler(new HandlerEx(41, 0, &calls, &v)));
-  EXPECT_NE(std::future_status::ready, reload.wait_for(std::chrono::seconds(0)))
-      << "the calls above came back while the load was still waiting";
+  std::future<bool> reg = std::async(std::launch::async, [&] {
+    ex->RegEventHandler(new HandlerEx(41, 0, &calls, &v));
+    return loadEnded.load();
+  });
   EXPECT_EQ(-1, reload.get());
+  EXPECT_TRUE(reg.get()) << "the handler was registered while the load still held the manager";
   TEEventMgrEx::SetQueryRetry(1, 0);
 }
 

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "ZETOCommonUtils.h"
 #include "ZETOFileUtil.h"
+#include "UTF8_fstream.h"
 #include "ZetoTZone.h"
 
 using tolva_test::TempDir;
@@ -228,4 +229,24 @@ TEST(HFS, StreamsAndCallsGiveTheErrnoOfAFailure) {
   EXPECT_EQ(ENOENT, HFS::stat(f.c_str(), &st, "UTF-8"));
   EXPECT_EQ(ENOENT, HFS::unlink(f.c_str(), "UTF-8"));
   EXPECT_EQ(EINVAL, HFS::access(dir.Path().c_str(), F_OK, "GBK"));
+}
+
+TEST(UTF8Streams, AnInputStreamSkipsTheByteOrderMarkOnly) {
+  TempDir dir;
+  struct Case {
+    const char* content;
+    const char* firstLine;
+  };
+  for (Case c : {Case{"\xEF\xBB\xBF" "1001=Disk full\n", "1001=Disk full"}, Case{"1001=x\n", "1001=x"},
+                 Case{"\xEF\xBBx\n", "\xEF\xBBx"}, Case{"", ""}}) {
+    const std::string path = dir.File("t.txt");
+    WriteFile(path, c.content);
+    UTF8_ifstream in(path.c_str(), std::ios::in, 438);
+    ASSERT_TRUE(in.is_open());
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(c.firstLine, line) << c.content;
+  }
+  UTF8_ifstream missing(dir.File("none.txt"));
+  EXPECT_FALSE(missing.is_open());
 }

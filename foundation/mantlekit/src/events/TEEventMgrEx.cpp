@@ -82,21 +82,15 @@ T Member(const Json::Value& e, const char* name, T def, Conv conv) {
   return def;
 }
 
-// The records of an answer body; false when the body is not a subscription
-// answer (not JSON, not an object, no "ProcessEvent" list).
-bool ParseRecords(const std::string& body, std::vector<EventSubscibe>& out) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader) {
-    ZetoEmgrTrace(1, "newCharReader failed");
-    return false;
-  }
+// The records of an answer body read by `reader`: none when the body does not
+// parse or its root is not an object.
+void ParseRecords(Json::CharReader& reader, const std::string& body, std::vector<EventSubscibe>& out) {
   Json::Value root;
   std::string errs;
-  if (!reader->parse(body.data(), body.data() + body.size(), &root, &errs)) return false;
-  if (root.isNull() || !root.isObject()) return false;
+  if (!reader.parse(body.data(), body.data() + body.size(), &root, &errs)) return;
+  if (root.isNull() || !root.isObject()) return;
   const Json::Value& list = root["ProcessEvent"];
-  if (!list.isArray()) return false;
+  if (!list.isArray() && !list.isObject()) return;
   auto asInt = [](const Json::Value& v) { return v.asInt(); };
   for (const Json::Value& e : list) {
     EventSubscibe r;
@@ -118,8 +112,9 @@ bool ParseRecords(const std::string& body, std::vector<EventSubscibe>& out) {
       ZetoEmgrTrace(3, "discard record. %s", dump.c_str());
     }
   }
-  return true;
 }
+
+void PauseBetweenAttempts() { std::this_thread::sleep_for(std::chrono::seconds(g_pauseSeconds.load())); }
 
 bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
   std::string base = ns_mantlekit::GetIRBaseURL();
@@ -145,23 +140,27 @@ bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
     CHttpResponse rsp;
     client.synSendRequest(req, rsp, true);
     int status = rsp.getStatusCode();
-    if (status == 200) {
-      std::vector<EventSubscibe> recs;
-      if (ParseRecords(rsp.getResponseBody(), recs)) {
-        out.swap(recs);
-        ZetoEmgrTrace(3, "subscibeevent get success, total %d", static_cast<int>(out.size()));
-        ZetoEmgrTrace(3, "end get subscibeevent from mc by /rest/mc/v1/subscibeevent/query<<<<<<<<<<<<<<");
-        return true;
-      }
-      ZetoEmgrTrace(1, "[GetEventSubscibeFromMC] failure,url is <%s>, response content does not parse: <%s>",
-                    kQueryPath, rsp.getResponseBody().c_str());
-    } else {
+    if (status != 200) {
       ZetoEmgrTrace(1,
                     "[GetEventSubscibeFromMC] failure,url is <%s>, response status is <%d>, response content is <%s>",
                     kQueryPath, status, rsp.getResponseBody().c_str());
+      PauseBetweenAttempts();
+      continue;
     }
-    for (int s = 0; s < g_pauseSeconds.load() * 10 && !ZetoIsExit(); ++s)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader) {
+      ZetoEmgrTrace(1, "newCharReader failed");
+      PauseBetweenAttempts();
+      continue;
+    }
+    // An answer that does not parse gives an empty list.
+    std::vector<EventSubscibe> recs;
+    ParseRecords(*reader, rsp.getResponseBody(), recs);
+    out.swap(recs);
+    ZetoEmgrTrace(3, "subscibeevent get success, total %d", static_cast<int>(out.size()));
+    ZetoEmgrTrace(3, "end get subscibeevent from mc by /rest/mc/v1/subscibeevent/query<<<<<<<<<<<<<<");
+    return true;
   }
   ZetoEmgrTrace(3, "end get subscibeevent from mc by /rest/mc/v1/subscibeevent/query<<<<<<<<<<<<<<");
   return false;
@@ -175,20 +174,18 @@ class TEEventMgrExImpl : public TEEventMgrEx {
     for (auto& kv : m_handlers) delete kv.second;
     m_handlers.clear();
   }
-  // The subscription list is fetched without the lock senders and receivers
-  // take (the fetch may wait between retries for minutes); a second mutex
-  // keeps two loads from overlapping.
+  // A load holds the write lock through the whole query of the management
+  // centre, its retries included: senders and receivers wait for it.
   int Init() override {
-    std::lock_guard<std::mutex> load(m_loadMutex);
-    {
-      std::shared_lock<std::shared_mutex> r(m_lock);
-      if (m_bLoaded) return 0;
-    }
-    return GetDBDataI(true);
+    std::unique_lock<std::shared_mutex> w(m_lock);
+    if (m_bLoaded) return 0;
+    int r = GetDBDataI();
+    if (r == 0) m_bLoaded = true;
+    return r;
   }
   int Reload() override {
-    std::lock_guard<std::mutex> load(m_loadMutex);
-    return GetDBDataI(false);
+    std::unique_lock<std::shared_mutex> w(m_lock);
+    return GetDBDataI();
   }
   int RegEventHandler(TEEventHandlerEx* handler) override;
   int SendEvent(unsigned long eventId, unsigned long subId, TEAsnEventParam* param) override;
@@ -201,19 +198,16 @@ class TEEventMgrExImpl : public TEEventMgrEx {
   }
 
  private:
-  int GetDBDataI(bool markLoaded) {
+  // With the write lock held.
+  int GetDBDataI() {
     std::vector<EventSubscibe> recs;
     if (!GetEventSubscibeFromMC(recs)) {
       ZetoEmgrTrace(1, "GetEventSubscibeFromMC failed 10 times");
       return -1;
     }
-    size_t n = recs.size();
-    {
-      std::unique_lock<std::shared_mutex> w(m_lock);
-      m_subs.swap(recs);
-      if (markLoaded) m_bLoaded = true;
-    }
-    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]", static_cast<int>(n));
+    m_subs.swap(recs);
+    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]",
+                  static_cast<int>(m_subs.size()));
     return 0;
   }
   // Sends to every record of the event; the number of messages sent. With
@@ -223,7 +217,6 @@ class TEEventMgrExImpl : public TEEventMgrEx {
   int SendEventRepsI(const CmdMSG* req, uint16_t sn, uint32_t eventId, int32_t result);
   int InvokeReceiveEventI(uint32_t eventId, uint32_t handlerId, unsigned long subId, TEAsnEventParam* param);
 
-  std::mutex m_loadMutex;
   std::shared_mutex m_lock;
   std::map<uint32_t, TEEventHandlerEx*> m_handlers;
   std::vector<EventSubscibe> m_subs;
@@ -294,7 +287,8 @@ int TEEventMgrExImpl::SendEventMsgI(unsigned long eventId, unsigned long subId, 
       b[16] = static_cast<uint8_t>(resultSn >> 8);
       b[17] = static_cast<uint8_t>(resultSn);
       std::memcpy(b + kHeadLen, bytes, static_cast<size_t>(n));
-      if (task->ZetoCmdSendAnsFrameCB(msg) == 0) ++sent;
+      task->ZetoCmdSendAnsFrameCB(msg);
+      ++sent;
     }
   }
   param->Release(1);
