@@ -250,3 +250,15 @@ TEST(UTF8Streams, AnInputStreamSkipsTheByteOrderMarkOnly) {
   UTF8_ifstream missing(dir.File("none.txt"));
   EXPECT_FALSE(missing.is_open());
 }
+
+TEST(ZETOCommonUtils, Str2WstrDecodesUtf8AndMarksBadBytes) {
+  struct Case {
+    std::string in;
+    std::wstring out;
+  };
+  for (const Case& c : {Case{"", L""}, Case{"abc", L"abc"}, Case{"\xC3\xA9t\xC3\xA9", L"\u00E9t\u00E9"},
+                        Case{"\xE2\x82\xAC", L"\u20AC"}, Case{"\xF0\x9F\x98\x80", std::wstring(1, wchar_t(0x1F600))},
+                        Case{"a\xFF" "b", L"a\uFFFDb"}, Case{"\xC3", L"\uFFFD"}}) {
+    EXPECT_EQ(c.out, ZETOCommonUtils::STR2WSTR(c.in)) << c.in;
+  }
+}
