@@ -646,28 +646,22 @@ TEST_F(EventsTest, SubscriptionListFromTheManagementCentre) {
   EXPECT_TRUE(ex->GetSubscriptions().empty()) << "an empty list is a valid answer";
 }
 
-// A subscription load holds the manager through its retries: a handler
-// registered meanwhile is registered once the load has ended.
-TEST_F(EventsTest, LoadingSubscriptionsHoldsTheManagerUntilTheLoadEnds) {
+// A subscription load that waits between retries leaves the subscriptions
+// readable and handlers registrable meanwhile.
+TEST_F(EventsTest, LoadingSubscriptionsDoesNotBlockTheManager) {
   TEEventMgrEx* ex = TEEventMgrEx::Instance();
-  TEEventMgrEx::SetQueryRetry(2, 1);
+  TEEventMgrEx::SetQueryRetry(3, 2);
   size_t before = g_mc->Requests().size();
-  for (int i = 0; i < 2; ++i) g_mc->Queue({503, "busy"});
-  std::atomic<bool> loadEnded{false};
-  std::future<int> reload = std::async(std::launch::async, [ex, &loadEnded] {
-    int r = ex->Reload();
-    loadEnded = true;
-    return r;
-  });
+  for (int i = 0; i < 3; ++i) g_mc->Queue({503, "busy"});
+  std::future<int> reload = std::async(std::launch::async, [ex] { return ex->Reload(); });
   ASSERT_TRUE(WaitFor([&] { return g_mc->Requests().size() > before; }));
   std::atomic<int> calls{0};
   std::atomic<long long> v{0};
-  std::future<bool> reg = std::async(std::launch::async, [&] {
-    ex->RegEventHandler(new HandlerEx(41, 0, &calls, &v));
-    return loadEnded.load();
-  });
+  ex->GetSubscriptions();
+  EXPECT_EQ(0, ex->RegEventHandler(new HandlerEx(41, 0, &calls, &v)));
+  EXPECT_NE(std::future_status::ready, reload.wait_for(std::chrono::seconds(0)))
+      << "the calls above came back while the load was still waiting";
   EXPECT_EQ(-1, reload.get());
-  EXPECT_TRUE(reg.get()) << "the handler was registered while the load still held the manager";
   TEEventMgrEx::SetQueryRetry(1, 0);
 }
 

@@ -114,7 +114,13 @@ void ParseRecords(Json::CharReader& reader, const std::string& body, std::vector
   }
 }
 
-void PauseBetweenAttempts() { std::this_thread::sleep_for(std::chrono::seconds(g_pauseSeconds.load())); }
+// The pause ends early once the process is told to stop, so that a load
+// running at the stop does not hold the manager through its remaining
+// pauses.
+void PauseBetweenAttempts() {
+  for (int s = 0; s < g_pauseSeconds.load() * 10 && !ZetoIsExit(); ++s)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
 
 bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
   std::string base = ns_mantlekit::GetIRBaseURL();
@@ -174,18 +180,21 @@ class TEEventMgrExImpl : public TEEventMgrEx {
     for (auto& kv : m_handlers) delete kv.second;
     m_handlers.clear();
   }
-  // A load holds the write lock through the whole query of the management
-  // centre, its retries included: senders and receivers wait for it.
+  // The subscription list is fetched without the lock that senders and
+  // receivers take: a failing fetch retries for up to ten pauses, and
+  // senders held that long (every event of the process) would time out the
+  // commands that raise them. A second mutex keeps two loads apart.
   int Init() override {
-    std::unique_lock<std::shared_mutex> w(m_lock);
-    if (m_bLoaded) return 0;
-    int r = GetDBDataI();
-    if (r == 0) m_bLoaded = true;
-    return r;
+    std::lock_guard<std::mutex> load(m_loadMutex);
+    {
+      std::shared_lock<std::shared_mutex> r(m_lock);
+      if (m_bLoaded) return 0;
+    }
+    return GetDBDataI(true);
   }
   int Reload() override {
-    std::unique_lock<std::shared_mutex> w(m_lock);
-    return GetDBDataI();
+    std::lock_guard<std::mutex> load(m_loadMutex);
+    return GetDBDataI(false);
   }
   int RegEventHandler(TEEventHandlerEx* handler) override;
   int SendEvent(unsigned long eventId, unsigned long subId, TEAsnEventParam* param) override;
@@ -198,16 +207,19 @@ class TEEventMgrExImpl : public TEEventMgrEx {
   }
 
  private:
-  // With the write lock held.
-  int GetDBDataI() {
+  int GetDBDataI(bool markLoaded) {
     std::vector<EventSubscibe> recs;
     if (!GetEventSubscibeFromMC(recs)) {
       ZetoEmgrTrace(1, "GetEventSubscibeFromMC failed 10 times");
       return -1;
     }
-    m_subs.swap(recs);
-    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]",
-                  static_cast<int>(m_subs.size()));
+    size_t n = recs.size();
+    {
+      std::unique_lock<std::shared_mutex> w(m_lock);
+      m_subs.swap(recs);
+      if (markLoaded) m_bLoaded = true;
+    }
+    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]", static_cast<int>(n));
     return 0;
   }
   // Sends to every record of the event; the number of messages sent. With
@@ -217,6 +229,7 @@ class TEEventMgrExImpl : public TEEventMgrEx {
   int SendEventRepsI(const CmdMSG* req, uint16_t sn, uint32_t eventId, int32_t result);
   int InvokeReceiveEventI(uint32_t eventId, uint32_t handlerId, unsigned long subId, TEAsnEventParam* param);
 
+  std::mutex m_loadMutex;
   std::shared_mutex m_lock;
   std::map<uint32_t, TEEventHandlerEx*> m_handlers;
   std::vector<EventSubscibe> m_subs;
