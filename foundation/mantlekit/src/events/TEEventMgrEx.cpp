@@ -26,6 +26,7 @@
 #include "MantlePaths.h"
 #include "SysConfReader.h"
 #include "TEAsnEventParam.h"
+#include "securec.h"
 #include "TEEventHandlerEx.h"
 #include "TEEventMgr.h"
 #include "ZetoAnswerSlot.h"
@@ -58,11 +59,11 @@ uint32_t GetBE32(const uint8_t* p) {
 }
 
 std::string DumpInfo(const EventSubscibe& r) {
-  char buf[256];
-  int n = std::snprintf(buf, sizeof buf,
-                        "Subscibe info: EventID=%u, HandlerID=%u,ProcID=%d,ProcHandle=%d,Module=%d,Priority=%d.",
-                        r.uiEventID, r.uiHandlerID, r.usProcID, r.iProcHandle, r.ucModule, r.ucPriority);
-  if (n < 0 || n >= static_cast<int>(sizeof buf)) ZetoEmgrTrace(1, "EventSubscibe::GetDumpInfo snprintf_s failed!");
+  char buf[1024] = {0};
+  int n = snprintf_s(buf, sizeof buf, sizeof buf - 1,
+                     "Subscibe info: EventID=%u, HandlerID=%u,ProcID=%d,ProcHandle=%d,Module=%d,Priority=%d.",
+                     r.uiEventID, r.uiHandlerID, r.usProcID, r.iProcHandle, r.ucModule, r.ucPriority);
+  if (n < 0) ZetoEmgrTrace(1, "EventSubscibe::GetDumpInfo snprintf_s failed!");
   return buf;
 }
 
