@@ -16,7 +16,9 @@
 #include "LogProcess.h"
 #include "PlatformEnv.h"
 #include "securec.h"
+#include "XMLPlatformInit.h"
 #include "XMLStringGuard.h"
+#include "ZetoOS.h"
 #include "ZETOAESCipher.h"
 #include "ZetoReg.h"
 
@@ -28,14 +30,14 @@ namespace {
 struct TXmlParserInitial {
   TXmlParserInitial() {
     try {
-      XMLPlatformUtils::Initialize();
+      ZETOcommon::XMLPlatformInit::initXMLPlatform_OSS();
     } catch (...) {
       LogProcess::Error(1, "Init xml parser failed.", LOG_LOCATION);
     }
   }
   ~TXmlParserInitial() {
     try {
-      XMLPlatformUtils::Terminate();
+      ZETOcommon::XMLPlatformInit::terminateXMLPlatform_OSS();
     } catch (...) {
       LogProcess::Error(1, "Fini xml parser failed.", LOG_LOCATION);
     }
@@ -416,13 +418,13 @@ int ParseCertConfig(const std::string& certPath, SslSettings& settings) {
   const std::string manifest = certPath + "/manifest.json";
   const std::string xml = certPath + "/certificateConfig.xml";
   const std::string option = certPath + "/option.xml";
-  int rc = ::access(manifest.c_str(), F_OK) == 0 ? ParseCertConfigJson(manifest, settings)
-                                                 : ParseCertConfigXML(xml, settings);
+  int rc = ZETO_OS::access(manifest.c_str(), 0, "UTF-8") == 0 ? ParseCertConfigJson(manifest, settings)
+                                                                : ParseCertConfigXML(xml, settings);
   if (rc != 0) {
     LogProcess::Error(rc, "Parse certificate config file failed.", LOG_LOCATION);
     return rc;
   }
-  if (::access(option.c_str(), F_OK) != 0) {
+  if (ZETO_OS::access(option.c_str(), 0, "UTF-8") != 0) {
     LogProcess::Info("The option.xml is not exist on internal.", LOG_LOCATION);
     return 0;
   }

@@ -620,13 +620,18 @@ TEST_F(EventsTest, SubscriptionListFromTheManagementCentre) {
   EXPECT_EQ("application/json", seen[0].contentType);
   EXPECT_EQ(0u, seen[0].requestId.rfind("RouteID-inst9-", 0)) << seen[0].requestId;
 
-  // A 200 answer that is not a subscription list keeps the current list.
+  // A 200 answer that is not a subscription list gives an empty list.
+  TEEventMgrEx::SetQueryRetry(1, 0);
   for (const char* bad : {"not json at all", "[1,2]", R"({"other": 1})"}) {
-    TEEventMgrEx::SetQueryRetry(1, 0);
+    g_mc->Queue({200, body});
+    ASSERT_EQ(0, ex->Reload());
+    ASSERT_EQ(3u, ex->GetSubscriptions().size());
     g_mc->Queue({200, bad});
-    EXPECT_EQ(-1, ex->Reload()) << bad;
-    EXPECT_EQ(3u, ex->GetSubscriptions().size()) << bad;
+    EXPECT_EQ(0, ex->Reload()) << bad;
+    EXPECT_TRUE(ex->GetSubscriptions().empty()) << bad;
   }
+  g_mc->Queue({200, body});
+  ASSERT_EQ(0, ex->Reload());
   // Ten refusals keep the current list too.
   TEEventMgrEx::SetQueryRetry(10, 0);
   size_t before = g_mc->Requests().size();

@@ -57,7 +57,8 @@ class UserLayout : public Layout {
   void getFooter(std::string& output) override { output.clear(); }
 };
 
-// A growable, terminated character buffer for building one line.
+// A growable, terminated character buffer for building one line: 1024
+// zeroed characters at first, grown by the appended piece plus 1024.
 class CStringFormat {
  public:
   CStringFormat();
@@ -67,12 +68,12 @@ class CStringFormat {
   CStringFormat& operator<<(const std::string& text);
   CStringFormat& operator<<(const char* text);
   CStringFormat& operator<<(int value);
-  std::string str() const { return m_strBuffer; }
-  // Hands the text over, leaving the formatter empty.
-  std::string take() { return std::move(m_strBuffer); }
+  // The characters up to the terminating NUL.
+  std::string str() const { return std::string(m_pBuffer); }
 
  private:
-  std::string m_strBuffer;
+  char* m_pBuffer;
+  unsigned int m_nCapacity;
 };
 
 // "Start This Log File: YYYY_MM_DD\n\n"

@@ -28,8 +28,6 @@ struct LogSettings {
   int m_nTimeThreshold = 0;
   std::string m_strLogFileName;
   std::string m_strProcDirName;
-  // Grows whenever the handle or the names change.
-  std::atomic<uint64_t> m_nIdentityGeneration{0};
 
   static LogSettings& instance();
 };

@@ -5,6 +5,7 @@
 // host clock (ZetoClock.h), so tests can advance them.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <string>
 
@@ -38,6 +39,9 @@ class LogTask {
   // Waits until the thread has ended.
   void wait();
   virtual bool is_exit();
+  // The same exit test, its pause ending also after `realLimit` of real time
+  // (a test clock that nobody moves cannot hold it longer).
+  bool is_exit_bounded(std::chrono::steady_clock::duration realLimit);
   int svc();
 
   static LogThreadManager* getThrMgr();
@@ -49,6 +53,7 @@ class LogTask {
 
  private:
   friend class LogThreadManager;
+  bool ExitTest(const std::chrono::steady_clock::time_point* realDeadline);
   Entry m_pEntry;
   LogTaskParamBase* m_pParam;
   const char* m_pName;

@@ -1,8 +1,6 @@
 #pragma once
 // key=value configuration files with "#" comment lines.
 
-#include <atomic>
-#include <cstdint>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -37,15 +35,10 @@ class Properties {
   int GetIntProperty(const std::string& key, int def) const;
   // "1" on, "0" off; anything else gives the default.
   bool GetBooleanProperty(const std::string& key, bool def) const;
-  // Present with some value (also a malformed one).
-  bool HasProperty(const std::string& key) const;
   void SetProperty(const std::string& key, const std::string& value, const std::string& comment);
-  // Grows with every change of the entries.
-  uint64_t generation() const { return m_nGeneration.load(std::memory_order_acquire); }
 
  private:
   std::map<std::string, ConfigValue> m_entries;
   mutable std::shared_mutex m_entryLock;
   std::mutex m_fileLock;
-  std::atomic<uint64_t> m_nGeneration{0};
 };

@@ -6,9 +6,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "LogProcess.h"
 #include "ZetoAppMgr.h"
+#include "ZetoDebugMgr.h"
+#include "ZetoProcess.h"
 #include "ZetoClock.h"
 #include "ZetoTask.h"
 #include "ZetoTaskMgr.h"
@@ -52,4 +59,27 @@ TEST(LogHostHooks, ModuleIsTheTaskManagerOfTheCallingTask) {
   EXPECT_EQ(g_seen.load(), 23);
   ZetoAppMgr::Destroy();
   zeto::SetClock(nullptr);
+}
+
+// The library's own trace goes to the host debug trace, module "Duruz" at
+// level 1, and only in the processes 3000 and 3001.
+TEST(LogHostHooks, FrameTraceWritesToTheHostDebugTraceOfProcesses3000And3001) {
+  std::vector<std::pair<std::string, int>> seen;
+  std::mutex m;
+  ZetoDebugMgr::Instance()->SetObserver([&](const std::string& module, int level, const std::string& text) {
+    std::lock_guard<std::mutex> l(m);
+    if (text.find("frame trace probe") != std::string::npos) seen.emplace_back(module, level);
+  });
+  ZetoSetProcIdentity(3023, 0, 0);
+  FrameTrace("frame trace probe %d", 1);
+  ZetoSetProcIdentity(3000, 0, 0);
+  FrameTrace("frame trace probe %d", 2);
+  ZetoSetProcIdentity(0x10000 | 3001, 0, 0);
+  FrameTrace("frame trace probe %d", 3);
+  ZetoDebugMgr::Instance()->SetObserver(nullptr);
+  ZetoSetProcIdentity(0, 0, 0);
+  std::lock_guard<std::mutex> l(m);
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ("Duruz", seen[0].first);
+  EXPECT_EQ(1, seen[0].second);
 }

@@ -442,7 +442,7 @@ TEST(Pipeline, OwnDiagnosticsFromInsideAnAppenderNeitherBlockNorRecurse) {
   EXPECT_NE(std::string::npos, CurrentProcessLog().find("],after ulog\n"));
 }
 
-TEST(Pipeline, MalformedConfigurationKeepsValuesAndSaysSo) {
+TEST(Pipeline, MalformedConfigurationValuesFallBackToTheLevelBefore) {
   ASSERT_EQ(3, LogGlobal::getInstance()->getDevLogLevel());
   Touch("DevLogLevel=loud\nthis line has no equals sign\nBackDate=x\nMaxFileSize=huge\n");
   testing::internal::CaptureStdout();
@@ -451,11 +451,9 @@ TEST(Pipeline, MalformedConfigurationKeepsValuesAndSaysSo) {
   EXPECT_EQ(3, LogGlobal::getInstance()->getDevLogLevel());
   EXPECT_FALSE(LogGlobal::getInstance()->isBackDate());
   EXPECT_EQ(20971520, LogGlobal::getInstance()->getMaxFileSize()) << "a bad value falls back to the default";
-  EXPECT_NE(std::string::npos, out.find("MaxFileSize has the bad value 'huge'")) << out;
   EXPECT_NE(std::string::npos, out.find("line without '=' ignored: this line has no equals sign")) << out;
-  EXPECT_NE(std::string::npos, out.find("DevLogLevel has the bad value 'loud'")) << out;
-  EXPECT_NE(std::string::npos, out.find("BackDate has the bad value 'x'")) << out;
-  // A file size beyond 32 bits of MiB, then back: the cached value follows.
+  EXPECT_EQ(std::string::npos, out.find("bad value")) << out;
+  // A file size beyond 32 bits of MiB, then back: the value read follows.
   Touch("DevLogLevel=3\nMaxFileSize=3000000000\n");
   LogGlobal::reload(g_world->config.c_str());
   EXPECT_EQ(3000000000LL * 1048576, LogGlobal::getInstance()->getMaxFileSize());

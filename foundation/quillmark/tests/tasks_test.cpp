@@ -28,6 +28,18 @@ bool WaitFor(F done) {
 zeto::ManualClock* g_clock = new zeto::ManualClock();
 }  // namespace
 
+// The exit test of a new task pauses for its interval; on a test clock that
+// nobody moves, the bounded form ends after its real-time limit.
+TEST(LogTask, ABoundedExitTestEndsOnAClockThatDoesNotMove) {
+  zeto::SetClock(g_clock);
+  LogTask waiting(&CountSlot, new Slot(7), "waiting", 1, LogTask::getThrMgr());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(waiting.is_exit_bounded(std::chrono::milliseconds(300)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(0, g_runs[7].load());
+  zeto::SetClock(nullptr);
+}
+
 TEST(LogTask, IntervalsAndShutdown) {
   zeto::SetClock(g_clock);
   LogTask* once = new LogTask(&CountSlot, new Slot(2), "once", 0, LogTask::getThrMgr());

@@ -194,6 +194,19 @@ TEST(LocationInfo, Table) {
   EXPECT_STREQ("NeL", small);
 }
 
+TEST(Layouts, LineBufferGrowsByEachPieceAndKeepsItsText) {
+  CStringFormat f;
+  EXPECT_EQ("", f.str());
+  std::string a(1023, 'a'), b(5000, 'b');
+  f << a << "" << b << 42 << std::string("x\0y", 3);
+  EXPECT_EQ(a + b + "42x", f.str());
+  // A developer line longer than the first 1024 characters is whole.
+  LogEvent e("ProcessLog", LOG_LEVEL_INFO, b, LocationInfo("a/n.src", "void N::c(int)", 3));
+  std::string line;
+  DevLayout().format(line, &e);
+  EXPECT_NE(std::string::npos, line.find(b + " [N::c|n.src|3]\n"));
+}
+
 TEST(Layouts, LineForms) {
   LocationInfo loc("bootloader.src", "void BootLoader::run()", 88);
   LogEvent e("x", LOG_LEVEL_INFO, "boot step 3 done", loc);
@@ -375,6 +388,20 @@ TEST(TrackInfo, TextFormTrailerAndSerials) {
   EXPECT_EQ(((a & 0xFFFFFF) + 1) & 0xFFFFFF, b & 0xFFFFFF);
 }
 
+TEST(TrackInfo, ElapsedTimeOfAClockThatWentBackIsCutTowardsZero) {
+  // A start 10.0005 s ahead of now: -10000 ms (seconds * 1000 plus
+  // microseconds / 1000 of the normalised difference), not -10001.
+  struct timeval start;
+  gettimeofday(&start, nullptr);
+  start.tv_sec += 10;
+  start.tv_usec += 500;
+  if (start.tv_usec >= 1000000) {
+    start.tv_sec += 1;
+    start.tv_usec -= 1000000;
+  }
+  EXPECT_EQ(static_cast<uint64_t>(int64_t(-10000)), LogElapsedMs(start));
+}
+
 TEST(FacadeTexts, NamesAndErrorCodes) {
   struct Case {
     const char* name;
@@ -451,8 +478,8 @@ TEST(LogGlobal, PerProcessLookupAndReloadRules) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(2, m.devLogLevel);
   EXPECT_FALSE(m.timeExpand);
-  EXPECT_NE(std::string::npos, out.find("app.DevLogLevel has the bad value 'loud'; 2 is kept")) << out;
-  EXPECT_NE(std::string::npos, out.find("TimeExpand has the bad value 'yes'")) << out;
+  // Unusable values give the value of the level before, without a word.
+  EXPECT_EQ(std::string::npos, out.find("bad value")) << out;
 }
 
 TEST(LogGlobal, PathsAndEnvironment) {

@@ -35,4 +35,8 @@ class ZETOCommonUtils {
   static bool base64Decode(const std::string& text, std::string& out);
   // Base64 text of the bytes (standard alphabet, "=" padding).
   static std::string base64Encode(const std::string& in);
+
+  // UTF-8 text as wide text; each byte that starts no valid sequence becomes
+  // U+FFFD.
+  static std::wstring STR2WSTR(const std::string& text);
 };

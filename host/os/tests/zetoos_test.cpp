@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "ZETOCommonUtils.h"
 #include "ZETOFileUtil.h"
+#include "UTF8_fstream.h"
 #include "ZetoTZone.h"
 
 using tolva_test::TempDir;
@@ -228,4 +229,36 @@ TEST(HFS, StreamsAndCallsGiveTheErrnoOfAFailure) {
   EXPECT_EQ(ENOENT, HFS::stat(f.c_str(), &st, "UTF-8"));
   EXPECT_EQ(ENOENT, HFS::unlink(f.c_str(), "UTF-8"));
   EXPECT_EQ(EINVAL, HFS::access(dir.Path().c_str(), F_OK, "GBK"));
+}
+
+TEST(UTF8Streams, AnInputStreamSkipsTheByteOrderMarkOnly) {
+  TempDir dir;
+  struct Case {
+    const char* content;
+    const char* firstLine;
+  };
+  for (Case c : {Case{"\xEF\xBB\xBF" "1001=Disk full\n", "1001=Disk full"}, Case{"1001=x\n", "1001=x"},
+                 Case{"\xEF\xBBx\n", "\xEF\xBBx"}, Case{"", ""}}) {
+    const std::string path = dir.File("t.txt");
+    WriteFile(path, c.content);
+    UTF8_ifstream in(path.c_str(), std::ios::in, 438);
+    ASSERT_TRUE(in.is_open());
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(c.firstLine, line) << c.content;
+  }
+  UTF8_ifstream missing(dir.File("none.txt"));
+  EXPECT_FALSE(missing.is_open());
+}
+
+TEST(ZETOCommonUtils, Str2WstrDecodesUtf8AndMarksBadBytes) {
+  struct Case {
+    std::string in;
+    std::wstring out;
+  };
+  for (const Case& c : {Case{"", L""}, Case{"abc", L"abc"}, Case{"\xC3\xA9t\xC3\xA9", L"\u00E9t\u00E9"},
+                        Case{"\xE2\x82\xAC", L"\u20AC"}, Case{"\xF0\x9F\x98\x80", std::wstring(1, wchar_t(0x1F600))},
+                        Case{"a\xFF" "b", L"a\uFFFDb"}, Case{"\xC3", L"\uFFFD"}}) {
+    EXPECT_EQ(c.out, ZETOCommonUtils::STR2WSTR(c.in)) << c.in;
+  }
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <thread>
 
+#include "ReflHelper.h"
 #include "ReflValue.h"
 
 using refl::CBinary;
@@ -136,4 +139,22 @@ TEST(ReflDateTime, ParsesTheUsualFormsAndRejectsOthers) {
   struct tm b = t.As_tm();
   EXPECT_EQ(CDateTime(b), t);
   EXPECT_TRUE(CDateTime(2020, 1, 1, 0, 0, 0) < t);
+}
+
+// The process-wide mutex may be taken again by its holder and keeps other
+// threads out until every acquire is released.
+TEST(ReflHelper, ProcessMutexIsRecursiveAndExclusive) {
+  refl::helper::Acquire_Recursive_Thread_Mutex();
+  refl::helper::Acquire_Recursive_Thread_Mutex();
+  std::atomic<bool> entered{false};
+  std::thread other([&] {
+    refl::helper::Acquire_Recursive_Thread_Mutex();
+    entered = true;
+    refl::helper::Release_Recursive_Thread_Mutex();
+  });
+  refl::helper::Release_Recursive_Thread_Mutex();
+  EXPECT_FALSE(entered.load()) << "one acquire still held";
+  refl::helper::Release_Recursive_Thread_Mutex();
+  other.join();
+  EXPECT_TRUE(entered.load());
 }

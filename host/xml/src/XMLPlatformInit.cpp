@@ -29,4 +29,14 @@ bool XMLPlatformInit() {
   return g_up;
 }
 
+void XMLPlatformInit::initXMLPlatform_OSS() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  xercesc::XMLPlatformUtils::Initialize();
+}
+
+void XMLPlatformInit::terminateXMLPlatform_OSS() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  xercesc::XMLPlatformUtils::Terminate();
+}
+
 }  // namespace ZETOcommon

@@ -33,3 +33,20 @@ TEST(XMLPlatformInit, ComesUpOnceFromManyThreadsAndParsersWork) {
   EXPECT_STREQ("questor", name);
   xercesc::XMLString::release(&name);
 }
+
+// A library's own start and end are counted: the platform another start
+// holds stays up when one library ends its use.
+TEST(XMLPlatformInit, ALibrarysStartAndEndLeaveThePlatformOfOthersUp) {
+  ZETOcommon::XMLPlatformInit::initXMLPlatform_OSS();
+  ZETOcommon::XMLPlatformInit::initXMLPlatform_OSS();
+  ZETOcommon::XMLPlatformInit::terminateXMLPlatform_OSS();
+  const std::string doc = "<certs><DESC name=\"trust\"/></certs>";
+  xercesc::MemBufInputSource src(reinterpret_cast<const XMLByte*>(doc.data()), doc.size(), "doc");
+  {
+    xercesc::XercesDOMParser parser;
+    parser.parse(src);
+    ASSERT_NE(nullptr, parser.getDocument());
+    EXPECT_NE(nullptr, parser.getDocument()->getDocumentElement());
+  }
+  ZETOcommon::XMLPlatformInit::terminateXMLPlatform_OSS();
+}

@@ -1,29 +1,36 @@
 #include "quillet.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "DaoProduct.h"
+#include "ReflHelper.h"
 #include "ReflValue.h"
 
 namespace {
 
 std::atomic<bool> g_known{false};
 bool g_value = true;
-std::recursive_mutex g_mutex;
+
+// Holds the reflection library's process-wide mutex for its scope.
+struct ReflMutexHold {
+  ReflMutexHold() { refl::helper::Acquire_Recursive_Thread_Mutex(); }
+  ~ReflMutexHold() { refl::helper::Release_Recursive_Thread_Mutex(); }
+  ReflMutexHold(const ReflMutexHold&) = delete;
+  ReflMutexHold& operator=(const ReflMutexHold&) = delete;
+};
 
 }  // namespace
 
 bool IsEnableXDAOCode() {
   if (g_known.load(std::memory_order_acquire)) return g_value;
-  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  ReflMutexHold hold;
   if (g_known.load(std::memory_order_relaxed)) return g_value;
   refl::CValue setting;
   bool value = true;
   if (impl_dao::CXdaoHelper::GetGlobalSetting("IsEnableXDAOCode", setting)) value = setting != "0";
-  setting.Reset();
   g_value = value;
   g_known.store(true, std::memory_order_release);
+  setting.Reset();
   return value;
 }
 

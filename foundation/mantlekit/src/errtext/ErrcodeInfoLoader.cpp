@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "MantlePaths.h"
 #include "StringUtils.h"
 #include "SysConfReader.h"
+#include "UTF8_fstream.h"
 #include "ZetoOS.h"
 #include "ZetoRes.h"
 
@@ -46,16 +46,13 @@ int ToCode(const std::string& s) { return static_cast<int>(std::strtol(s.c_str()
 }  // namespace
 
 void CErrcodeInfoLoaderImpl::ParseFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  UTF8_ifstream in(path.c_str(), std::ios::in, 438);
+  if (!in.is_open()) {
     ns_mantlekit::detail::Warn("Open the file fail" + path);
     return;
   }
   std::string line;
-  bool first = true;
   while (std::getline(in, line)) {
-    if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    first = false;
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     std::string code = trim(line.substr(0, eq));

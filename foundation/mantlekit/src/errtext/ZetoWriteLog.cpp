@@ -15,6 +15,7 @@
 #include "MantleLogI.h"
 #include "StringUtils.h"
 #include "SysConfReader.h"
+#include "ZETOCommonUtils.h"
 #include "ZETOSysLog.h"
 #include "ZETOaudit.h"
 #include "ZetoCommonDBUtility.h"
@@ -24,29 +25,7 @@ namespace ns_mantlekit {
 
 namespace {
 
-std::wstring Wide(const std::string& s) {
-  std::wstring out;
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
-    bool ok = extra >= 0 && i + static_cast<size_t>(extra) < s.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      unsigned char n = static_cast<unsigned char>(s[i + k]);
-      ok = (n & 0xC0) == 0x80;
-      cp = (cp << 6) | (n & 0x3Fu);
-    }
-    if (!ok) {
-      out.push_back(static_cast<wchar_t>(0xFFFD));
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<wchar_t>(cp));
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return out;
-}
+std::wstring Wide(const std::string& s) { return ZETOCommonUtils::STR2WSTR(s); }
 
 // This host's first IPv4 address; empty when the name does not resolve.
 std::string LocalHostAddress() {
@@ -74,12 +53,7 @@ int ClientIp(const ZetoLogInfo& info, std::string& ip) {
   ip = ZetoMsgGetUserIP();
   if (!ip.empty()) return 0;
   uint32_t a = info.m_uiClientIP;
-  // A request without a message address (a REST caller's) has its client's
-  // address in the record; only a record without one lacks it.
-  if (a != 0)
-    detail::Info("ZetoMsgGetUserIP get ip is empty, try get ip from ZetoLogInfo.");
-  else
-    detail::Error(0xFFFFFFFF, "ZetoMsgGetUserIP get ip is empty, try get ip from ZetoLogInfo.");
+  detail::Error(0xFFFFFFFF, "ZetoMsgGetUserIP get ip is empty, try get ip from ZetoLogInfo.");
   uint32_t first = (a >> 24) & 0x7F;
   if (first == 127) {
     ip = LocalHostAddress();

@@ -26,6 +26,7 @@
 #include "MantlePaths.h"
 #include "SysConfReader.h"
 #include "TEAsnEventParam.h"
+#include "securec.h"
 #include "TEEventHandlerEx.h"
 #include "TEEventMgr.h"
 #include "ZetoAnswerSlot.h"
@@ -58,11 +59,11 @@ uint32_t GetBE32(const uint8_t* p) {
 }
 
 std::string DumpInfo(const EventSubscibe& r) {
-  char buf[256];
-  int n = std::snprintf(buf, sizeof buf,
-                        "Subscibe info: EventID=%u, HandlerID=%u,ProcID=%d,ProcHandle=%d,Module=%d,Priority=%d.",
-                        r.uiEventID, r.uiHandlerID, r.usProcID, r.iProcHandle, r.ucModule, r.ucPriority);
-  if (n < 0 || n >= static_cast<int>(sizeof buf)) ZetoEmgrTrace(1, "EventSubscibe::GetDumpInfo snprintf_s failed!");
+  char buf[1024] = {0};
+  int n = snprintf_s(buf, sizeof buf, sizeof buf - 1,
+                     "Subscibe info: EventID=%u, HandlerID=%u,ProcID=%d,ProcHandle=%d,Module=%d,Priority=%d.",
+                     r.uiEventID, r.uiHandlerID, r.usProcID, r.iProcHandle, r.ucModule, r.ucPriority);
+  if (n < 0) ZetoEmgrTrace(1, "EventSubscibe::GetDumpInfo snprintf_s failed!");
   return buf;
 }
 
@@ -82,21 +83,15 @@ T Member(const Json::Value& e, const char* name, T def, Conv conv) {
   return def;
 }
 
-// The records of an answer body; false when the body is not a subscription
-// answer (not JSON, not an object, no "ProcessEvent" list).
-bool ParseRecords(const std::string& body, std::vector<EventSubscibe>& out) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader) {
-    ZetoEmgrTrace(1, "newCharReader failed");
-    return false;
-  }
+// The records of an answer body read by `reader`: none when the body does not
+// parse or its root is not an object.
+void ParseRecords(Json::CharReader& reader, const std::string& body, std::vector<EventSubscibe>& out) {
   Json::Value root;
   std::string errs;
-  if (!reader->parse(body.data(), body.data() + body.size(), &root, &errs)) return false;
-  if (root.isNull() || !root.isObject()) return false;
+  if (!reader.parse(body.data(), body.data() + body.size(), &root, &errs)) return;
+  if (root.isNull() || !root.isObject()) return;
   const Json::Value& list = root["ProcessEvent"];
-  if (!list.isArray()) return false;
+  if (!list.isArray() && !list.isObject()) return;
   auto asInt = [](const Json::Value& v) { return v.asInt(); };
   for (const Json::Value& e : list) {
     EventSubscibe r;
@@ -118,7 +113,14 @@ bool ParseRecords(const std::string& body, std::vector<EventSubscibe>& out) {
       ZetoEmgrTrace(3, "discard record. %s", dump.c_str());
     }
   }
-  return true;
+}
+
+// The pause ends early once the process is told to stop, so that a load
+// running at the stop does not hold the manager through its remaining
+// pauses.
+void PauseBetweenAttempts() {
+  for (int s = 0; s < g_pauseSeconds.load() * 10 && !ZetoIsExit(); ++s)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
@@ -145,23 +147,27 @@ bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
     CHttpResponse rsp;
     client.synSendRequest(req, rsp, true);
     int status = rsp.getStatusCode();
-    if (status == 200) {
-      std::vector<EventSubscibe> recs;
-      if (ParseRecords(rsp.getResponseBody(), recs)) {
-        out.swap(recs);
-        ZetoEmgrTrace(3, "subscibeevent get success, total %d", static_cast<int>(out.size()));
-        ZetoEmgrTrace(3, "end get subscibeevent from mc by /rest/mc/v1/subscibeevent/query<<<<<<<<<<<<<<");
-        return true;
-      }
-      ZetoEmgrTrace(1, "[GetEventSubscibeFromMC] failure,url is <%s>, response content does not parse: <%s>",
-                    kQueryPath, rsp.getResponseBody().c_str());
-    } else {
+    if (status != 200) {
       ZetoEmgrTrace(1,
                     "[GetEventSubscibeFromMC] failure,url is <%s>, response status is <%d>, response content is <%s>",
                     kQueryPath, status, rsp.getResponseBody().c_str());
+      PauseBetweenAttempts();
+      continue;
     }
-    for (int s = 0; s < g_pauseSeconds.load() * 10 && !ZetoIsExit(); ++s)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader) {
+      ZetoEmgrTrace(1, "newCharReader failed");
+      PauseBetweenAttempts();
+      continue;
+    }
+    // An answer that does not parse gives an empty list.
+    std::vector<EventSubscibe> recs;
+    ParseRecords(*reader, rsp.getResponseBody(), recs);
+    out.swap(recs);
+    ZetoEmgrTrace(3, "subscibeevent get success, total %d", static_cast<int>(out.size()));
+    ZetoEmgrTrace(3, "end get subscibeevent from mc by /rest/mc/v1/subscibeevent/query<<<<<<<<<<<<<<");
+    return true;
   }
   ZetoEmgrTrace(3, "end get subscibeevent from mc by /rest/mc/v1/subscibeevent/query<<<<<<<<<<<<<<");
   return false;
@@ -175,9 +181,10 @@ class TEEventMgrExImpl : public TEEventMgrEx {
     for (auto& kv : m_handlers) delete kv.second;
     m_handlers.clear();
   }
-  // The subscription list is fetched without the lock senders and receivers
-  // take (the fetch may wait between retries for minutes); a second mutex
-  // keeps two loads from overlapping.
+  // The subscription list is fetched without the lock that senders and
+  // receivers take: a failing fetch retries for up to ten pauses, and
+  // senders held that long (every event of the process) would time out the
+  // commands that raise them. A second mutex keeps two loads apart.
   int Init() override {
     std::lock_guard<std::mutex> load(m_loadMutex);
     {
@@ -294,7 +301,8 @@ int TEEventMgrExImpl::SendEventMsgI(unsigned long eventId, unsigned long subId, 
       b[16] = static_cast<uint8_t>(resultSn >> 8);
       b[17] = static_cast<uint8_t>(resultSn);
       std::memcpy(b + kHeadLen, bytes, static_cast<size_t>(n));
-      if (task->ZetoCmdSendAnsFrameCB(msg) == 0) ++sent;
+      task->ZetoCmdSendAnsFrameCB(msg);
+      ++sent;
     }
   }
   param->Release(1);

@@ -1,18 +1,17 @@
 #include "ZetoEmgrTrace.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "MantleLogI.h"
+#include "securec.h"
 #include "ZetoIDMgr.h"
 
 void ZetoEmgrTrace(int level, const char* fmt, ...) {
-  char buf[1024];
+  char buf[1024] = {0};
   va_list ap;
   va_start(ap, fmt);
-  int n = std::vsnprintf(buf, 1023, fmt, ap);
+  vsnprintf_s(buf, sizeof buf, 1022, fmt, ap);  // a cut text is traced as far as it goes
   va_end(ap);
-  if (n < 0) buf[0] = '\0';
   LocationInfo loc(__FILE__, "ZetoEmgrTrace", __LINE__);
   namespace d = ns_mantlekit::detail;
   switch (level) {

@@ -1,12 +1,12 @@
 #include "TEValue.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
 
 #include "MantleLogI.h"
+#include "securec.h"
 
 using refl::Enum::DataTypeEnum;
 namespace E = refl::Enum;
@@ -137,11 +137,12 @@ std::string TEValue::As_std_string() const {
   if (!m_value.IsNull()) {
     DataTypeEnum t = m_value.GetDataType();
     if (t == E::DT_Char || t == E::DT_UChar) {
-      char buf[20];
-      int n = t == E::DT_Char
-                  ? std::snprintf(buf, sizeof buf, "%d", static_cast<int>(m_value.AsRef().As_char()))
-                  : std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(m_value.AsRef().As_unsigned_char()));
-      if (n > 0 && n < static_cast<int>(sizeof buf)) return buf;
+      char buf[20] = {0};
+      int n = t == E::DT_Char ? snprintf_s(buf, sizeof buf, sizeof buf - 1, "%d",
+                                           static_cast<int>(m_value.AsRef().As_char()))
+                              : snprintf_s(buf, sizeof buf, sizeof buf - 1, "%u",
+                                           static_cast<unsigned>(m_value.AsRef().As_unsigned_char()));
+      if (n > 0) return buf;
     }
   }
   return m_value.As_std_string();

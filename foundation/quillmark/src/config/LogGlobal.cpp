@@ -71,15 +71,8 @@ void ProcIdentity(std::string& name, uint16_t& handle) {
   handle = s.m_nProcHandle;
 }
 
-// An integer value as GetIntProperty reads it, with a report when the key is
-// present but its value is not a decimal integer.
-int ReadInt(const Properties& p, const std::string& key, int def, bool report) {
-  std::string v = p.GetProperty(key, "");
-  if (!v.empty() && isInteger(v)) return static_cast<int>(strtol(v.c_str(), nullptr, 10));
-  if (report && p.HasProperty(key))
-    LogDiagnosis::warn(format("logconfig: %s has the bad value '%s'; %d is kept", key.c_str(), v.c_str(), def));
-  return def;
-}
+// An integer value as GetIntProperty reads it.
+int ReadInt(const Properties& p, const std::string& key, int def) { return p.GetIntProperty(key, def); }
 
 // A signed 64-bit value; out-of-range text saturates.
 int64_t ReadInt64(const Properties& p, const std::string& key, int64_t def) {
@@ -88,15 +81,7 @@ int64_t ReadInt64(const Properties& p, const std::string& key, int64_t def) {
   return static_cast<int64_t>(strtoll(v.c_str(), nullptr, 10));
 }
 
-bool ReadBool(const Properties& p, const std::string& key, bool def, bool report) {
-  std::string v = p.GetProperty(key, "");
-  if (v == "1") return true;
-  if (v == "0") return false;
-  if (report && p.HasProperty(key))
-    LogDiagnosis::warn(format("logconfig: %s has the bad value '%s' (1 or 0 expected); %s is kept", key.c_str(),
-                              v.c_str(), def ? "1" : "0"));
-  return def;
-}
+bool ReadBool(const Properties& p, const std::string& key, bool def) { return p.GetBooleanProperty(key, def); }
 
 }  // namespace
 
@@ -156,7 +141,6 @@ void LogGlobal::Init(const std::string& name, int handle) {
     uint16_t h = s.m_nProcHandle;
     s.m_strProcDirName = (h >= 1 && h <= 10000) ? name + "_" + UShortToString(h) + "/" : name + "/";
     procDir = s.m_strProcDirName;
-    ++s.m_nIdentityGeneration;
   }
   std::string applied = getAppliedConfigPath();
   if (!applied.empty()) reload(applied.c_str());
@@ -256,46 +240,12 @@ int64_t LogGlobal::LookupInt(const Properties& p, const std::string& name, uint1
 
 bool LogGlobal::LookupBool(const Properties& p, const std::string& name, uint16_t handle, const std::string& key,
                            bool def) {
-  bool v = ReadBool(p, key, def, false);
-  v = ReadBool(p, name + "." + key, v, false);
-  return ReadBool(p, name + "." + UShortToString(handle) + "." + key, v, false);
+  bool v = ReadBool(p, key, def);
+  v = ReadBool(p, name + "." + key, v);
+  return ReadBool(p, name + "." + UShortToString(handle) + "." + key, v);
 }
 
 namespace {
-
-// The keys read for every line, cached until the entries or the process
-// identity change. The value is stored before its stamp, so a stamp that
-// matches is never seen with an older value.
-class HotKey {
- public:
-  explicit HotKey(const char* key) : m_key(key) {}
-  const char* key() const { return m_key; }
-  int64_t get(int64_t def) {
-    const uint64_t stamp = Stamp();
-    if (m_stamp.load(std::memory_order_acquire) == stamp) return m_value.load(std::memory_order_acquire);
-    std::string name;
-    uint16_t h;
-    ProcIdentity(name, h);
-    int64_t v = LogGlobal::LookupInt(LogGlobalData::instance().m_properties, name, h, m_key, def);
-    m_value.store(v, std::memory_order_release);
-    m_stamp.store(stamp, std::memory_order_release);
-    return v;
-  }
-
- private:
-  // Never 0, the stamp of a key not read yet.
-  static uint64_t Stamp() {
-    uint64_t g = LogGlobalData::instance().m_properties.generation() * 2 + 1;
-    return g ^ (LogSettings::instance().m_nIdentityGeneration.load(std::memory_order_acquire) << 40);
-  }
-  const char* m_key;
-  std::atomic<uint64_t> m_stamp{0};
-  std::atomic<int64_t> m_value{0};
-};
-
-HotKey g_hotKeys[] = {HotKey("LogBufferSize"), HotKey("LogBufferWriteRate"), HotKey("DisableLogThread"),
-                      HotKey("ENABLE_ULOG"), HotKey("MaxLogEventBufferCount")};
-HotKey g_hotMaxFileSize("MaxFileSize");
 
 int64_t Key(const char* key, int64_t def) {
   std::string name;
@@ -321,10 +271,7 @@ bool LogGlobal::isEnableServiceTrace() const { return BoolKey("ServiceTrace", fa
 int LogGlobal::getReserveDay() const { return static_cast<int>(Key("ReserveDay", 15)); }
 int LogGlobal::getOutputMode() const { return static_cast<int>(Key("OutputMode", 1)); }
 int64_t LogGlobal::getMaxZipFileNum() const { return Key("MaxZipFileNum", 10); }
-int64_t LogGlobal::getMaxFileSize() const {
-  if (LogDiagnosis::isEnabled()) return Key("MaxFileSize", 20) * 1048576;
-  return g_hotMaxFileSize.get(20) * 1048576;
-}
+int64_t LogGlobal::getMaxFileSize() const { return Key("MaxFileSize", 20) * 1048576; }
 
 int64_t LogGlobal::getMaxModuleDirNum(const std::string& module) const {
   std::string name;
@@ -339,11 +286,6 @@ int64_t LogGlobal::getMaxModuleDirNum(const std::string& module) const {
 
 int LogGlobal::getIntValue(const char* key) const {
   if (key == nullptr) return 0;
-  // With the diagnosis switch on, every look-up reads the entries, so that
-  // each one shows its property line.
-  if (!LogDiagnosis::isEnabled())
-    for (HotKey& hot : g_hotKeys)
-      if (strcmp(hot.key(), key) == 0) return static_cast<int>(hot.get(0));
   std::string name;
   uint16_t h;
   ProcIdentity(name, h);
@@ -379,46 +321,17 @@ LogReloadValues LogGlobal::ComputeReloadValues(const Properties& p, const std::s
     for (int level = 0; level < (handle != 0 && i > 0 ? 2 : 1); ++level) {
       std::string suffix = level == 0 ? "" : "." + UShortToString(handle);
       auto k = [&](const char* key) { return pre + key + suffix; };
-      v.devLogLevel = ReadInt(p, k("DevLogLevel"), v.devLogLevel, true);
-      v.backDate = ReadInt(p, k("BackDate"), v.backDate, true) != 0 ? 1 : 0;
-      v.logBufferNum = ReadInt(p, k("LogBufferNum"), v.logBufferNum, true);
-      v.suppress = ReadBool(p, k("Suppress"), v.suppress, true);
-      v.snap = ReadBool(p, k("Snap"), v.snap, true);
-      v.timeExpand = ReadBool(p, k("TimeExpand"), v.timeExpand, true);
-      v.timeThreshold = ReadInt(p, k("TimeThreshold"), v.timeThreshold, true);
+      v.devLogLevel = ReadInt(p, k("DevLogLevel"), v.devLogLevel);
+      v.backDate = ReadInt(p, k("BackDate"), v.backDate) != 0 ? 1 : 0;
+      v.logBufferNum = ReadInt(p, k("LogBufferNum"), v.logBufferNum);
+      v.suppress = ReadBool(p, k("Suppress"), v.suppress);
+      v.snap = ReadBool(p, k("Snap"), v.snap);
+      v.timeExpand = ReadBool(p, k("TimeExpand"), v.timeExpand);
+      v.timeThreshold = ReadInt(p, k("TimeThreshold"), v.timeThreshold);
     }
   }
   return v;
 }
-
-namespace {
-// Values read at call time fall back silently on every line; a reload says
-// once which of them are unusable.
-void ReportBadLiveValues(const Properties& p, const std::string& name, uint16_t h) {
-  static const char* const ints[] = {"MaxFileNum",       "MaxDirNum",          "ReserveDay",
-                                     "OutputMode",       "MaxZipFileNum",      "MaxFileSize",
-                                     "LogBufferSize",    "LogBufferWriteRate", "MaxLogEventBufferCount",
-                                     "DisableLogThread", "ENABLE_ULOG"};
-  static const char* const bools[] = {"ServiceTrace", "Diagnosis"};
-  const std::string levels[] = {"", name + ".", name + "." + UShortToString(h) + "."};
-  for (const std::string& pre : levels) {
-    for (const char* k : ints) {
-      std::string key = pre + k, v = p.GetProperty(key, "");
-      if (p.HasProperty(key) && !isInteger(v))
-        LogDiagnosis::warn(format("logconfig: %s has the bad value '%s'; the next general value or the default is used",
-                                  key.c_str(), v.c_str()));
-    }
-    for (const char* k : bools) {
-      std::string key = pre + k, v = p.GetProperty(key, "");
-      if (p.HasProperty(key) && v != "0" && v != "1")
-        LogDiagnosis::warn(
-            format("logconfig: %s has the bad value '%s' (1 or 0 expected); the next general value "
-                   "or the default is used",
-                   key.c_str(), v.c_str()));
-    }
-  }
-}
-}  // namespace
 
 void LogGlobal::reload(const char* path) {
   if (path == nullptr) return;
@@ -433,7 +346,6 @@ void LogGlobal::reload(const char* path) {
   uint16_t h;
   ProcIdentity(name, h);
   LogReloadValues v = ComputeReloadValues(*g_pLogProperties, name, h);
-  ReportBadLiveValues(*g_pLogProperties, name, h);
   LogSettings& s = LogSettings::instance();
   bool changed = false;
   // Each stored value is read under its own shared hold of the lock.

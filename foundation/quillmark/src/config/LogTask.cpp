@@ -128,7 +128,14 @@ int LogTask::svc() {
   return 1;
 }
 
-bool LogTask::is_exit() {
+bool LogTask::is_exit() { return ExitTest(nullptr); }
+
+bool LogTask::is_exit_bounded(std::chrono::steady_clock::duration realLimit) {
+  const auto realDeadline = std::chrono::steady_clock::now() + realLimit;
+  return ExitTest(&realDeadline);
+}
+
+bool LogTask::ExitTest(const std::chrono::steady_clock::time_point* realDeadline) {
   if (m_nInterval == 0) {
     m_nInterval = -1;
     return false;
@@ -153,6 +160,7 @@ bool LogTask::is_exit() {
     const auto deadline = t0 + std::chrono::seconds(i + 1);
     if (c.state != 0) return true;
     while (c.state < 1) {
+      if (realDeadline != nullptr && std::chrono::steady_clock::now() >= *realDeadline) break;
       zeto::Clock& now = zeto::GetClock();
       auto left = deadline - now.Now();
       if (left <= zeto::Clock::duration::zero()) break;
@@ -162,6 +170,7 @@ bool LogTask::is_exit() {
         m_cond.wait_for(l, std::min<zeto::Clock::duration>(left, std::chrono::milliseconds(200)));
     }
     if (c.state != 0) return true;
+    if (realDeadline != nullptr && std::chrono::steady_clock::now() >= *realDeadline) break;
   }
   return ZetoIsExit() || c.state > 0;
 }

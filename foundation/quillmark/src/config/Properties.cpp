@@ -21,10 +21,7 @@ std::string LTrim(const std::string& s) {
 Properties::Properties(const Properties& other) : m_entries(other.m_entries) {}
 
 Properties& Properties::operator=(const Properties& other) {
-  if (this != &other) {
-    m_entries = other.m_entries;
-    m_nGeneration.fetch_add(1, std::memory_order_release);
-  }
+  if (this != &other) m_entries = other.m_entries;
   return *this;
 }
 
@@ -121,11 +118,6 @@ bool Properties::GetBooleanProperty(const std::string& key, bool def) const {
   return def;
 }
 
-bool Properties::HasProperty(const std::string& key) const {
-  std::shared_lock<std::shared_mutex> lock(m_entryLock);
-  return m_entries.count(key) != 0;
-}
-
 void Properties::SetProperty(const std::string& key, const std::string& value, const std::string& comment) {
   std::unique_lock<std::shared_mutex> lock(m_entryLock);
   auto it = m_entries.find(key);
@@ -133,5 +125,4 @@ void Properties::SetProperty(const std::string& key, const std::string& value, c
     m_entries.emplace(key, ConfigValue(value, comment));
   else
     it->second.m_value = value;
-  m_nGeneration.fetch_add(1, std::memory_order_release);
 }

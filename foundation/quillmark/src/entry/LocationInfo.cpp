@@ -10,27 +10,14 @@ const char* const LocationInfo::NA_FILE = "?";
 const char* const LocationInfo::NA_METHOD = "?::?";
 
 namespace {
-// Both texts in one allocation, the file's first: one allocation per place
-// instead of two (a place is copied into every line that is logged).
-void CopyTexts(const char* file, const char* function, char*& fileOut, char*& functionOut) {
-  fileOut = nullptr;
-  functionOut = nullptr;
-  const size_t nf = file != nullptr ? strlen(file) : 0;
-  const size_t nm = function != nullptr ? strlen(function) : 0;
-  if (nf == 0 && nm == 0) return;
-  char* block = new char[(nf != 0 ? nf + 1 : 0) + (nm != 0 ? nm + 1 : 0)];
-  char* p = block;
-  if (nf != 0) {
-    memcpy(p, file, nf);
-    p[nf] = '\0';
-    fileOut = p;
-    p += nf + 1;
-  }
-  if (nm != 0) {
-    memcpy(p, function, nm);
-    p[nm] = '\0';
-    functionOut = p;
-  }
+// An owned copy of `text`; null for a null or empty text.
+char* CopyText(const char* text) {
+  if (text == nullptr || *text == '\0') return nullptr;
+  const size_t n = strlen(text);
+  char* copy = new char[n + 1];
+  if (strncpy_s(copy, n + 1, text, n) != 0) FrameTrace("strncpy_s failed at line 47");
+  copy[n] = '\0';
+  return copy;
 }
 const char* BaseName(const char* file) {
   if (file == nullptr) return nullptr;
@@ -48,13 +35,11 @@ std::string CutAtParen(const char* function) {
 
 LocationInfo::LocationInfo() : m_nLine(-1), m_pFile(nullptr), m_pFunction(nullptr) {}
 
-LocationInfo::LocationInfo(const char* file, const char* function, int line) : m_nLine(line) {
-  CopyTexts(BaseName(file), function, m_pFile, m_pFunction);
-}
+LocationInfo::LocationInfo(const char* file, const char* function, int line)
+    : m_nLine(line), m_pFile(CopyText(BaseName(file))), m_pFunction(CopyText(function)) {}
 
-LocationInfo::LocationInfo(const LocationInfo& other) : m_nLine(other.m_nLine) {
-  CopyTexts(other.m_pFile, other.m_pFunction, m_pFile, m_pFunction);
-}
+LocationInfo::LocationInfo(const LocationInfo& other)
+    : m_nLine(other.m_nLine), m_pFile(CopyText(other.m_pFile)), m_pFunction(CopyText(other.m_pFunction)) {}
 
 LocationInfo::LocationInfo(LocationInfo&& other) noexcept
     : m_nLine(other.m_nLine), m_pFile(other.m_pFile), m_pFunction(other.m_pFunction) {
@@ -65,13 +50,10 @@ LocationInfo::LocationInfo(LocationInfo&& other) noexcept
 
 LocationInfo& LocationInfo::operator=(const LocationInfo& other) {
   if (this == &other) return *this;
-  char* file = nullptr;
-  char* function = nullptr;
-  CopyTexts(other.m_pFile, other.m_pFunction, file, function);
   clear();
   m_nLine = other.m_nLine;
-  m_pFile = file;
-  m_pFunction = function;
+  m_pFile = CopyText(other.m_pFile);
+  m_pFunction = CopyText(other.m_pFunction);
   return *this;
 }
 
@@ -79,8 +61,8 @@ LocationInfo::~LocationInfo() { clear(); }
 
 void LocationInfo::clear() {
   m_nLine = -1;
-  // One block holds both texts and starts with the first that exists.
-  delete[] (m_pFile != nullptr ? m_pFile : m_pFunction);
+  delete[] m_pFile;
+  delete[] m_pFunction;
   m_pFile = nullptr;
   m_pFunction = nullptr;
 }

@@ -15,7 +15,7 @@
 #include "Logger.h"
 #include "Stdout.h"
 #include "StringUtils.h"
-#include "ZetoHostLog.h"
+#include "ZetoDebugMgr.h"
 #include "ZetoProcess.h"
 #include "securec.h"
 
@@ -87,7 +87,7 @@ void FrameTrace(const char* fmt, ...) {
   int r = vsnprintf_s(buffer.get(), 2048, 2047, fmt, ap);
   va_end(ap);
   if (r < 0) FrameTrace("vsnprintf_s failed at line 367");
-  ZetoHostLog(ZETO_HLOG_TRACE, "Duruz", "%s", buffer.get());
+  ZetoDebugMgr::Instance()->Trace("Duruz", static_cast<ZetoLogLevel>(1), buffer.get(), nullptr, false, false);
 }
 
 bool IsLogInitialised() { return g_initState.load() == 2; }
@@ -144,7 +144,6 @@ int LogProcess::Init(const std::string& name, int handle) {
       s.m_strLogFileName = procName;
       s.m_nProcHandle = static_cast<uint16_t>(handle & 0xFFFF);
       s.m_strProcDirName = MakeProcDirName(procName, handle);
-      ++s.m_nIdentityGeneration;
     }
     std::string applied = LogGlobal::getAppliedConfigPath();
     if (!applied.empty()) LogGlobal::reload(applied.c_str());

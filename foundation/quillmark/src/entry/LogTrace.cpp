@@ -128,8 +128,9 @@ uint64_t LogElapsedMs(const struct timeval& start) {
   int64_t sec = int64_t(now.tv_sec) - int64_t(start.tv_sec);
   int64_t usec = int64_t(now.tv_usec) - int64_t(start.tv_usec);
   int64_t totalUs = sec * 1000000 + usec;
-  int64_t ms = totalUs >= 0 ? totalUs / 1000 : -((-totalUs + 999) / 1000);
-  return static_cast<uint64_t>(ms);
+  // Seconds and microseconds of the normalised difference share one sign, so
+  // seconds * 1000 + microseconds / 1000 is the total cut towards zero.
+  return static_cast<uint64_t>(totalUs / 1000);
 }
 
 _TraceFunction::_TraceFunction(const LocationInfo& location) : m_location(location) {

@@ -359,7 +359,10 @@ CBloodFactory::Queue* CBloodFactory::getQueue() {
   if (h.queue != nullptr || h.closed) return h.closed ? nullptr : h.queue.load();
   LogTask* worker =
       new LogTask(&CBloodFactory::HardWorkerEntry, nullptr, "CBloodFactory::HardWorkerEntry", 1, LogTask::getThrMgr());
-  if (ZetoIsExit() || LogTask::isShuttingDown() || worker->activate() != 0) {
+  // The new task's exit test, with its interval's pause of one second (a
+  // first line waits for it, and so does every line handed over meanwhile);
+  // a test clock that is not moved holds it no longer than a real second.
+  if (worker->is_exit_bounded(std::chrono::seconds(1)) || worker->activate() != 0) {
     delete worker;
     h.closed = true;
     return nullptr;

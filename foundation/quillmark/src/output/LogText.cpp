@@ -36,35 +36,13 @@ std::string getFormatDateAndTime(const struct timeval& time) {
 }
 
 std::string getFormatTime(const struct timeval& time) {
-  // Lines come many per second: the local time of the last second is kept.
-  thread_local long cachedSec = -1;
-  thread_local struct tm cachedTm {};
+  char buf[40] = {0};
   struct tm tm {};
-  if (time.tv_sec == cachedSec) {
-    tm = cachedTm;
-  } else {
-    Local(time, tm);
-    cachedSec = time.tv_sec;
-    cachedTm = tm;
-  }
-  // hh:mm:ss.mmm, written digit by digit: this runs once per line.
-  const long ms = time.tv_usec >= 0 ? static_cast<long>(time.tv_usec / 1000) % 1000 : 0;
-  auto two = [](char* p, long v) {
-    if (v < 0 || v > 99) v = 0;
-    p[0] = static_cast<char>('0' + v / 10);
-    p[1] = static_cast<char>('0' + v % 10);
-  };
-  char buf[12];
-  two(buf, tm.tm_hour);
-  buf[2] = ':';
-  two(buf + 3, tm.tm_min);
-  buf[5] = ':';
-  two(buf + 6, tm.tm_sec);
-  buf[8] = '.';
-  buf[9] = static_cast<char>('0' + ms / 100);
-  buf[10] = static_cast<char>('0' + (ms / 10) % 10);
-  buf[11] = static_cast<char>('0' + ms % 10);
-  return std::string(buf, sizeof(buf));
+  Local(time, tm);
+  if (snprintf_s(buf, sizeof(buf), sizeof(buf) - 1, "%02ld:%02ld:%02ld.%03ld", long(tm.tm_hour), long(tm.tm_min),
+                 long(tm.tm_sec), long(time.tv_usec / 1000)) < 0)
+    LogDiagnosis::warn("snprintf_s failed at line 164");
+  return buf;
 }
 
 std::string getFormatUnderlineDate(const struct timeval& time) {
