@@ -554,8 +554,17 @@ class CPgConnection : public CConnection {
       error = o.Message();
       return false;
     }
+    // A statement waits for another session's lock at most this long, then
+    // fails with the server's lock time-out: a transaction left open
+    // elsewhere cannot hold a caller (and the locks it holds) for ever.
+    o = Execute("set lock_timeout to '" + std::to_string(kLockWaitSeconds) + "s'", {}, nullptr);
+    if (!o.ok) {
+      error = o.Message();
+      return false;
+    }
     return true;
   }
+  static constexpr int kLockWaitSeconds = 120;
 
   // A query whose rows may be streamed: a "select" (a write would be cut
   // short by a failure after its first rows).

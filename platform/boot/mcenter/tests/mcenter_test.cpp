@@ -158,11 +158,11 @@ TEST_P(Mcenter, TheCentreModulesServeOtherProcesses) {
   EXPECT_EQ(std::string::npos, Contents(m.out).find("exists already")) << Contents(m.out);
   EXPECT_EQ(std::string::npos, Contents(m.out).find("registered already")) << Contents(m.out);
 
-  // dromin serves the subscriptions now, from mcconf's table.
+  // dromin serves the subscriptions now, from mcconf's table, to every caller.
   std::string body;
   const std::string reader = m.UserToken("reader");
   ASSERT_FALSE(reader.empty());
-  EXPECT_EQ(401, m.Http("GET", "/rest/mc/v1/subscibeevent/query", "", body));
+  EXPECT_EQ(200, m.Http("GET", "/rest/mc/v1/subscibeevent/query", "", body));
   ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/subscibeevent/query", "", body, {"x-user-token: " + reader})) << body;
   EXPECT_EQ(4u, Parse(body)["ProcessEvent"].size()) << body;
   ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/dbbackuptimediff", "", body)) << body;

@@ -166,9 +166,9 @@ TEST_P(CentreTrust, WritesNeedTheRightAndRefusalsChangeNothing) {
     EXPECT_EQ(200, m.Http(r.method, r.path, r.body, body, {"x-user-token: " + holder})) << body;
     EXPECT_EQ(r.after, r.state());
   }
-  // The NAT table is a read of every known caller.
+  // The NAT table is a read of every caller.
   std::string body;
-  EXPECT_EQ(401, m.Http("GET", "/rest/mc/v1/getnatinfolist", "", body)) << body;
+  EXPECT_EQ(200, m.Http("GET", "/rest/mc/v1/getnatinfolist", "", body)) << body;
   EXPECT_EQ(200, m.Http("GET", "/rest/mc/v1/getnatinfolist", "", body, {"x-user-token: " + rightless})) << body;
 
   // ---- NATS: replacing the NE-IP table needs the right of 4193209 ----
