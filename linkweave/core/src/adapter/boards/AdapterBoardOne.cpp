@@ -5,7 +5,7 @@
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "TNFiberAdapter.h"
-#include "NEPTranspCmd.h"
+#include "NEP.h"
 #include "UtilMibIds.h"
 #include "qcommon.h"
 #include "qsdhone.h"
@@ -19,7 +19,13 @@ unsigned long QiGetCPOneInfo(uint64_t neID, int shelf, uint64_t slot, uint64_t& 
   if (shelf >= 0) index->shelfID.GetOrCreate()->Set(shelf);
   index->slotID = static_cast<long>(slot);
   FiberTrace(1, "QAsnGetCPONEInfoReq: NE=%d, FR=%d, S=%d", static_cast<int>(neID), shelf, static_cast<int>(slot));
-  NEP::CAsnTranspPhyCmd cmd(FIBER_CMD_GET_CP_ONE, req, neID, FIBER_CP_ONE_PROC, 60);
+  CProcID target;
+  const int addr = NEP::GetEMProcAddr(target, neID, FIBER_CP_ONE_PROC);
+  if (addr != 0) {
+    FiberTrace(1, "NeDBaccess::QiGetCPOneInfo call asncmd.Send() failed! %d", addr);
+    return static_cast<unsigned long>(addr);
+  }
+  CAsnPhyCmd cmd(FIBER_CMD_GET_CP_ONE, req, target, 60);
   const int sent = cmd.Send(nullptr);
   if (sent != 0) {
     FiberTrace(1, "NeDBaccess::QiGetCPOneInfo call asncmd.Send() failed! %d", sent);
