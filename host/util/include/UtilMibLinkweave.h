@@ -78,10 +78,13 @@ class TELinkweave {
   // devices of different kinds (NE, ONE, EMS, OS by their id ranges), or one
   // end is an EMS.
   bool IsOverEmsFiber() const;
-  // Sets the fibre type and medium type from the type value of a script line:
-  // 1 fibre (310, optical), 2 cable (312, electrical), 3 microwave link (313,
-  // air), 4 virtual fibre (311, optical), 5 static fibre (314, optical);
-  // false (record unchanged) for any other value.
+  // Sets the fibre type and medium type from the type value of a script line
+  // (as the fibre script export writes it): 5 a virtual fibre (311, medium
+  // 1); otherwise the value names the medium (6 GE, medium 9; 7 microwave,
+  // 5; 18 coaxial cable, 6; 19 twisted pair, 7; 1 to 17, 21 to 25 and 99 the
+  // medium of that code), whose kind gives the type: microwave 313, coaxial,
+  // twisted pair and E1 cables 312, the rest fibres 310. False (record
+  // unchanged) for any other value.
   bool TransFiberType(int scriptType);
 
   // One line with the id, name, type and both ends, for traces.

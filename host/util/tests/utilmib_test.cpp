@@ -178,18 +178,20 @@ TEST(UtilMibLinkweave, EmsBoundaryAndScriptTypes) {
     int script;
     unsigned short type;
     unsigned char medium;
-  } cases[] = {{1, FIBER_TYPE_FIBER, FIBER_MEDIUM_OPTICAL},
-               {2, FIBER_TYPE_CABLE, FIBER_MEDIUM_ELECTRICAL},
-               {3, FIBER_TYPE_MICROWAVE, FIBER_MEDIUM_AIR},
-               {4, FIBER_TYPE_VIRTUAL, FIBER_MEDIUM_OPTICAL},
-               {5, FIBER_TYPE_STATIC, FIBER_MEDIUM_OPTICAL}};
+  } cases[] = {{1, FIBER_TYPE_FIBER, 1},    {4, FIBER_TYPE_FIBER, 4},    {5, FIBER_TYPE_VIRTUAL, 1},
+               {6, FIBER_TYPE_FIBER, 9},    {7, FIBER_TYPE_MICROWAVE, 5}, {8, FIBER_TYPE_CABLE, 8},
+               {18, FIBER_TYPE_CABLE, 6},   {19, FIBER_TYPE_CABLE, 7},    {99, FIBER_TYPE_FIBER, 99},
+               {21, FIBER_TYPE_FIBER, 21}};
   for (const auto& c : cases) {
     EXPECT_TRUE(f.TransFiberType(c.script));
     EXPECT_EQ(c.type, f.m_usType);
     EXPECT_EQ(c.medium, f.m_ucMediumType);
   }
-  EXPECT_FALSE(f.TransFiberType(0));
-  EXPECT_EQ(FIBER_TYPE_STATIC, f.m_usType);
+  for (int unknown : {0, 20, 26, 98}) {
+    EXPECT_FALSE(f.TransFiberType(unknown)) << unknown;
+    EXPECT_EQ(FIBER_TYPE_FIBER, f.m_usType) << "unchanged";
+    EXPECT_EQ(21, f.m_ucMediumType) << "unchanged";
+  }
 }
 
 TEST(UtilMibNVList, TextAndIntegerAttributes) {

@@ -6,6 +6,7 @@
 
 #include "AdapterTestEnv.h"
 #include "AsnFiberRecord.h"
+#include "FiberCreate.h"
 #include "FiberEndOps.h"
 #include "FiberErrors.h"
 #include "FiberPort.h"
@@ -95,9 +96,9 @@ TEST_P(FiberPortList, PortStatusAndLinkState) {
 
   static bool loaded = ModuleMgr::Instance()->LoadModuleByName("invcore", 0) != nullptr;
   ASSERT_TRUE(loaded);
-  TNNEInfo neA, neB;
-  neA.m_ulNeID = NE_A;
-  neB.m_ulNeID = NE_B;
+  SrcSnkResource res;
+  res.m_srcNe.m_ulNeID = NE_A;
+  res.m_snkNe.m_ulNeID = NE_B;
   ns_utilmib::TELinkweave f;
   struct Case {
     const char* what;
@@ -107,12 +108,12 @@ TEST_P(FiberPortList, PortStatusAndLinkState) {
   };
   for (const Case& c : std::vector<Case>{{"no status values yet: nothing", 0xFFFFFFFF, 0xFFFFFFFF, 9, 9, 0},
                                          {"both ends up: 0", 2, 2, 9, 0, 1}}) {
-    TNCPPort src = Ported(AdmPort(NE_A, 1), c.s1, c.s1);
-    TNCPPort snk = Ported(AdmPort(NE_B, 1), c.s2, c.s2);
+    res.m_srcPort = Ported(AdmPort(NE_A, 1), c.s1, c.s1);
+    res.m_snkPort = Ported(AdmPort(NE_B, 1), c.s2, c.s2);
     const int before = m_c->Calls("GetPortStatusFromNEMgr");
-    int state = c.before;
-    FillFiberLinkState(neA, neB, src, snk, f, state);
-    EXPECT_EQ(c.after, state) << c.what;
+    f.m_iLinkState = c.before;
+    FillFiberLinkState(res, f);
+    EXPECT_EQ(c.after, f.m_iLinkState) << c.what;
     EXPECT_EQ(before + c.calls, m_c->Calls("GetPortStatusFromNEMgr")) << c.what;
   }
 }

@@ -71,4 +71,3 @@ struct ScriptImportBatch {
   std::vector<TNScriptPortKey> srcKeys, snkKeys;
   std::map<TNScriptPortKey, ns_utilmib::TNCPPortIndex> srcPorts, snkPorts;
 };
-void FillFiberItems(ScriptFiberparaIF& scriptIF, const ScriptImportBatch& batch, std::vector<FiberCreateItem>& out);

@@ -4,9 +4,18 @@
 // the module's Init.
 
 #include <list>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "VUDOScript.h"
+
+class TNScriptPortKey;
+struct FiberCreateItem;
+namespace ns_utilmib {
+class TNCPPortIndex;
+}
 
 class ScriptFiberparaIF : public VUDO_script::ScriptRegeisterIF {
  public:
@@ -30,6 +39,22 @@ class ScriptFiberparaIF : public VUDO_script::ScriptRegeisterIF {
   // fibre, with the same id gets a fresh one).
   std::list<std::string>& ImportUniqueIDs() { return m_lstUniqueIDs; }
   bool SkipImport() const { return m_iSkip != 0; }
+
+  // Resolves the ends of every line (one source and one sink key a line, in
+  // order; lines past the shorter key list give nothing) and fills the
+  // fibre from its parameters; appends the item of every line whose ends
+  // resolved, and one with its result code for every end or level that did
+  // not (not while the skip flag is set).
+  void FillFiberInfo(const std::vector<TNScriptPortKey>& srcKeys, const std::vector<TNScriptPortKey>& snkKeys,
+                     const std::map<TNScriptPortKey, ns_utilmib::TNCPPortIndex>& srcPorts,
+                     const std::map<TNScriptPortKey, ns_utilmib::TNCPPortIndex>& snkPorts,
+                     std::vector<FiberCreateItem>& out, const std::vector<VUDO_script::TScriptCmdRef>& cmds,
+                     const std::vector<long>& lines);
+  // The name (at most 255 characters, " " when none) and unique id of one
+  // line: an id a cached fibre or an earlier line of the import carries is
+  // cleared, a new one is added to `importUniqueIDs`; state 0.
+  void FillFiberInfo(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item,
+                     const std::set<std::string>& cachedUniqueIDs, std::list<std::string>& importUniqueIDs);
 
  private:
   std::list<std::string> m_lstUniqueIDs;

@@ -333,7 +333,7 @@ TEST_P(ScriptFiber, LineResolutionDefaultsAndTheEndWithoutShelf) {
   batch.srcPorts[src] = TNCPPortIndex(77, NE_A, -1, 1, -1, 1, "P1");
   batch.snkPorts[snk] = AdmPort(NE_B, 1);
   std::vector<FiberCreateItem> items;
-  FillFiberItems(m_if, batch, items);
+  m_if.FillFiberInfo(batch.srcKeys, batch.snkKeys, batch.srcPorts, batch.snkPorts, items, batch.cmds, batch.lines);
   ASSERT_EQ(1u, items.size());
   const TELinkweave& f = items[0].m_fiber;
   EXPECT_EQ(0u, items[0].m_ullResult);

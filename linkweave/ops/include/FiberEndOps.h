@@ -19,6 +19,7 @@
 #include "UtilMibLinkweave.h"
 #include "UtilMibNVList.h"
 
+struct SrcSnkResource;
 namespace qcommon {
 class QAsnPortIndex;
 }
@@ -61,12 +62,12 @@ void GetPortTypeFromFdn(std::string& fdn, int& portType);
 // The two ports' status values from the inventory access interface (a port
 // it does not answer gets 0 and 0; a failed call changes nothing).
 void updatePortStatus(TNCPPort& src, TNCPPort& snk);
-// The fibre's link state from its ports' status values through the alarm
-// interface: -1 when both end NEs are transmission NEs, the single-end state
-// of the other end when one is, the two-end state when none is. Nothing
-// without the alarm interface or status values.
-void FillFiberLinkState(const TNNEInfo& srcNe, const TNNEInfo& snkNe, TNCPPort& src, TNCPPort& snk,
-                        const ns_utilmib::TELinkweave& fiber, int& linkState);
+// The fibre's link state (its m_iLinkState) from its end ports' status
+// values through the alarm interface: -1 when both end NEs are transmission
+// NEs, the single-end state of the other end when one is, the two-end state
+// when none is. Nothing without the alarm interface or status values; the
+// end ports' status values are refreshed.
+void FillFiberLinkState(SrcSnkResource& res, ns_utilmib::TELinkweave& fiber);
 
 // The smaller of the two ports' speeds (the second's when equal); empty when
 // either has none.

@@ -117,30 +117,34 @@ bool TELinkweave::IsOverEmsFiber() const {
 }
 
 bool TELinkweave::TransFiberType(int scriptType) {
-  switch (scriptType) {
-    case 1:
-      m_usType = FIBER_TYPE_FIBER;
-      m_ucMediumType = FIBER_MEDIUM_OPTICAL;
-      return true;
-    case 2:
-      m_usType = FIBER_TYPE_CABLE;
-      m_ucMediumType = FIBER_MEDIUM_ELECTRICAL;
-      return true;
-    case 3:
-      m_usType = FIBER_TYPE_MICROWAVE;
-      m_ucMediumType = FIBER_MEDIUM_AIR;
-      return true;
-    case 4:
-      m_usType = FIBER_TYPE_VIRTUAL;
-      m_ucMediumType = FIBER_MEDIUM_OPTICAL;
-      return true;
-    case 5:
-      m_usType = FIBER_TYPE_STATIC;
-      m_ucMediumType = FIBER_MEDIUM_OPTICAL;
-      return true;
-    default:
-      return false;
+  if (scriptType == 5) {
+    m_usType = FIBER_TYPE_VIRTUAL;
+    m_ucMediumType = 1;
+    return true;
   }
+  int medium = scriptType;
+  switch (scriptType) {
+    case 6:
+      medium = 9;
+      break;
+    case 7:
+      medium = 5;
+      break;
+    case 18:
+      medium = 6;
+      break;
+    case 19:
+      medium = 7;
+      break;
+    default:
+      break;
+  }
+  if (!((medium >= 1 && medium <= 17) || (medium >= 21 && medium <= 25) || medium == 99)) return false;
+  m_ucMediumType = static_cast<unsigned char>(medium);
+  m_usType = medium == 5                                   ? FIBER_TYPE_MICROWAVE
+             : (medium == 6 || medium == 7 || medium == 8) ? FIBER_TYPE_CABLE
+                                                           : FIBER_TYPE_FIBER;
+  return true;
 }
 
 void TELinkweave::TraceSelf(VUDO_util::TEDebugInterface* channel, int level) const {

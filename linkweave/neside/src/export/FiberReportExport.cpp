@@ -15,7 +15,9 @@
 #include "FiberCaller.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
+#include "FiberMediumText.h"
 #include "FiberOperLog.h"
+#include "Fiber_TypeMapping.h"
 #include "FiberRights.h"
 #include "ZetoSingleton.h"
 #include "FiberUtil.h"
@@ -75,17 +77,10 @@ std::string DirectionCell(const ns_utilmib::TELinkweave& f) {
 }
 
 std::string TypeCell(const ns_utilmib::TELinkweave& f) {
-  static const std::map<int, std::string> plain = {{1, "G.652"}, {2, "G.653"}, {3, "G.654"}, {4, "G.655"}, {6, "GE"}};
-  static const std::map<int, const char*> lang = {{310, "RENAME_FIBER"},
-                                                  {311, "RENAME_VIRTUAL_FIBER"},
-                                                  {312, "RENAME_CABLE"},
-                                                  {313, "RENAME_MICROLINK"},
-                                                  {314, "RENAME_STATIC_FIBER"}};
-  auto p = plain.find(f.m_usType);
-  if (p != plain.end()) return p->second;
-  auto l = lang.find(f.m_usType);
-  if (l != lang.end()) return FiberLangRes::GetResStr(l->second);
-  FiberTrace(2, "GetFiberType failed! result = %d, fiber is %d", 0x4200813C, f.m_iFiberID);
+  std::string text;
+  const int rc = GetFiberTypeResName(f.m_usType, Fiber_TypeMapping::Instance(), text);
+  if (rc == 0) return text;
+  FiberTrace(2, "GetFiberType failed! result = %d, fiber is %d", rc, f.m_iFiberID);
   return "--";
 }
 

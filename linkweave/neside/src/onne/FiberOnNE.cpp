@@ -260,7 +260,12 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       break;
     }
     pi->SendProgress(static_cast<int>(100 * i / n), nullptr);
-    if (pi->IsAbort()) break;
+    VUDO_util::ProgressMgr* mgr = VUDO_util::ProgressMgr::Instance();
+    if (mgr == nullptr) {
+      FiberTrace(1, "OnCreateFiberOnNE() VUDO_util::ProgressMgr::Instance() return null");
+      break;
+    }
+    if (mgr->IsTaskCanceled(task)) break;
   }
   result = static_cast<long>(BatchResult(n, rsp->createSuccessFiberList.Count()));
   if (VUDO_util::fibre::TNProgressIF* pi = VUDO_util::fibre::TNProgressIF::Instance()) pi->SendProgress(100, nullptr);

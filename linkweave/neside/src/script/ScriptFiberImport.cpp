@@ -17,6 +17,7 @@
 #include "FiberLookups.h"
 #include "FiberNeMaps.h"
 #include "FiberPipe.h"
+#include "FiberPortIPRest.h"
 #include "FiberScriptSupport.h"
 #include "FiberToClient.h"
 #include "Fiber_TypeMapping.h"
@@ -67,26 +68,6 @@ std::string Format(const std::string& fmt, const std::string& a, const std::stri
   return buf;
 }
 
-// The record's type and medium of a script fibre type (the export's
-// ScriptFiberType read back): 5 a virtual fibre; otherwise the medium, whose
-// kind gives the type (microwave 313, coaxial, twisted pair and E1 cables
-// 312, the rest fibres 310).
-void SetScriptFiberType(TELinkweave& f, int scriptType) {
-  static const std::map<int, int> medium = {{6, 9}, {7, 5}, {18, 6}, {19, 7}};
-  if (scriptType == 5) {
-    f.m_usType = ns_utilmib::FIBER_TYPE_VIRTUAL;
-    f.m_ucMediumType = 1;
-    return;
-  }
-  auto m = medium.find(scriptType);
-  int code = m != medium.end() ? m->second : scriptType;
-  if (!((code >= 1 && code <= 17) || (code >= 21 && code <= 25) || code == 99)) code = 1;
-  f.m_ucMediumType = static_cast<unsigned char>(code);
-  f.m_usType = code == 5                               ? ns_utilmib::FIBER_TYPE_MICROWAVE
-               : (code == 6 || code == 7 || code == 8) ? ns_utilmib::FIBER_TYPE_CABLE
-                                                       : ns_utilmib::FIBER_TYPE_FIBER;
-}
-
 bool ReadEnum(const VUDO_script::TScriptCmdRef& cmd, const char* para, int& out) {
   bool present = false;
   const std::string text = Param(cmd, para, present);
@@ -94,14 +75,8 @@ bool ReadEnum(const VUDO_script::TScriptCmdRef& cmd, const char* para, int& out)
   return VUDO_script::ValueS2C(FIBER_SCRIPT_CMD, para, text, out) == 0;
 }
 
-// What one call of FillFiberItems looks up once.
-struct LineContext {
-  std::list<std::pair<unsigned long, unsigned long>> opticalNes;
-  std::set<std::string> cachedUniqueIDs;
-  std::map<uint64_t, int> neTypes;
-  tm running{};
-  std::string defaultUser;
-};
+using OpticalNeList = std::list<std::pair<unsigned long, unsigned long>>;
+using ScriptPortMap = std::map<TNScriptPortKey, TNCPPortIndex>;
 
 // Writes the end (source or sink) of the item; the ONE is the board's,
 // set afterwards.
@@ -116,29 +91,45 @@ void WriteEnd(TELinkweave& f, bool source, int shelf, long slot, const std::stri
   (source ? f.m_strSrcFDN : f.m_strSnkFDN) = fdn;
 }
 
-int CopyEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>& ports, FiberCreateItem& item,
-            const TNScriptPortKey& key, bool slotKey, int frame, bool source) {
+// The end without a slot in its FDN: the key's NE, the FDN's frame as shelf,
+// slot 0 and the port.
+int CopyEndWithoutSlot(FiberCreateItem& item, int frame, const TNScriptPortKey& key, const ScriptPortMap& ports,
+                       bool source) {
   auto it = ports.find(key);
   if (it == ports.end()) {
-    if (slotKey)
-      FiberTrace(1, source ? "[GetAFiberInfo]:find fdn:%s fail" : "[GetZFiberInfo]:find fdn:%s fail",
-                 key.m_strFDN.c_str());
-    else
-      FiberTrace(1, source ? "[GetNotAFiberInfo]: find fdn:%s fail" : "[GetNotZFiberInfo]: find fdn:%s fail",
-                 key.m_strFDN.c_str());
+    FiberTrace(1, source ? "[GetNotAFiberInfo]: find fdn:%s fail" : "[GetNotZFiberInfo]: find fdn:%s fail",
+               key.m_strFDN.c_str());
+    return -1;
+  }
+  WriteEnd(item.m_fiber, source, frame, 0, std::string(), -1, it->second.m_ulPortID, key.m_strFDN, key.m_ulNeID);
+  return 0;
+}
+
+int GetNotAFiberInfo(FiberCreateItem& item, int frame, const TNScriptPortKey& key, const ScriptPortMap& ports) {
+  return CopyEndWithoutSlot(item, frame, key, ports, true);
+}
+
+int GetNotZFiberInfo(FiberCreateItem& item, int frame, const TNScriptPortKey& key, const ScriptPortMap& ports) {
+  return CopyEndWithoutSlot(item, frame, key, ports, false);
+}
+
+// The end on a slot: the port's NE, shelf and slot (a transmission NE's big
+// slot split), slot name, sub-slot, port and CLI name.
+int CopyEndOnSlot(const std::map<uint64_t, int>& neTypes, const ScriptPortMap& ports, FiberCreateItem& item,
+                  const TNScriptPortKey& key, bool source) {
+  auto it = ports.find(key);
+  if (it == ports.end()) {
+    FiberTrace(1, source ? "[GetAFiberInfo]:find fdn:%s fail" : "[GetZFiberInfo]:find fdn:%s fail",
+               key.m_strFDN.c_str());
     return -1;
   }
   const TNCPPortIndex& p = it->second;
-  if (!slotKey) {
-    WriteEnd(item.m_fiber, source, frame, 0, std::string(), -1, p.m_ulPortID, key.m_strFDN, key.m_ulNeID);
-    return 0;
-  }
   int shelf = p.m_iShelfID;
   long slot = static_cast<long>(p.m_ulSlotID);
   if (IsTransNe(p.m_ulNeID)) {
     int type = 0;
-    auto t = ctx.neTypes.find(p.m_ulNeID);
-    if (t == ctx.neTypes.end() || t->second == 0)
+    auto t = neTypes.find(p.m_ulNeID);
+    if (t == neTypes.end() || t->second == 0)
       FiberTrace(1, "Can't find NE:%d NEType", static_cast<int>(p.m_ulNeID));
     else
       type = t->second;
@@ -161,7 +152,18 @@ int CopyEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>& po
   return 0;
 }
 
-int SetEndOne(LineContext& ctx, const TNScriptPortKey& key, FiberCreateItem& item, bool slotKey, bool source) {
+int GetAFiberInfo(const std::map<uint64_t, int>& neTypes, const ScriptPortMap& ports, FiberCreateItem& item,
+                  const TNScriptPortKey& key) {
+  return CopyEndOnSlot(neTypes, ports, item, key, true);
+}
+
+int GetZFiberInfo(const std::map<uint64_t, int>& neTypes, const ScriptPortMap& ports, FiberCreateItem& item,
+                  const TNScriptPortKey& key) {
+  return CopyEndOnSlot(neTypes, ports, item, key, false);
+}
+
+int SetEndOneId(const TNScriptPortKey& key, FiberCreateItem& item, bool slotKey, const OpticalNeList& opticalNes,
+                bool source) {
   TELinkweave& f = item.m_fiber;
   long& one = source ? f.m_llSrcOneID : f.m_llSnkOneID;
   const uint64_t ne = static_cast<uint64_t>(source ? f.m_llSrcNeID : f.m_llSnkNeID);
@@ -181,13 +183,22 @@ int SetEndOne(LineContext& ctx, const TNScriptPortKey& key, FiberCreateItem& ite
       return static_cast<int>(rc);
     }
   }
-  if (oneId == 0 && !slotKey) oneId = FindOneByNeFdn(key.m_strFDN, ctx.opticalNes, key.m_ulNeID);
+  if (oneId == 0 && !slotKey) oneId = FindOneByNeFdn(key.m_strFDN, opticalNes, key.m_ulNeID);
   one = static_cast<long>(oneId);
   return 0;
 }
 
-int ResolveEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>& ports, FiberCreateItem& item,
-               const TNScriptPortKey& key, std::vector<FiberCreateItem>& out, bool source) {
+int SetAEndOneId(const TNScriptPortKey& key, FiberCreateItem& item, bool slotKey, const OpticalNeList& opticalNes) {
+  return SetEndOneId(key, item, slotKey, opticalNes, true);
+}
+
+int SetZEndOneId(const TNScriptPortKey& key, FiberCreateItem& item, bool slotKey, const OpticalNeList& opticalNes) {
+  return SetEndOneId(key, item, slotKey, opticalNes, false);
+}
+
+int GetFiberAndOpticalNEId(const std::map<uint64_t, int>& neTypes, const ScriptPortMap& ports, FiberCreateItem& item,
+                           const TNScriptPortKey& key, const OpticalNeList& opticalNes,
+                           std::vector<FiberCreateItem>& out, bool source) {
   if (ports.find(key) == ports.end()) {
     if (source)
       FiberTrace(1, "Port number is wrong ! neid:%d,portinfo:%s", static_cast<int>(key.m_ulNeID),
@@ -202,16 +213,33 @@ int ResolveEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>&
   }
   int frame = -1;
   const bool slotKey = EndFdnHasSlot(key.m_strFDN, frame);
-  const int copied = CopyEnd(ctx, ports, item, key, slotKey, frame, source);
+  const int copied = slotKey ? (source ? GetAFiberInfo(neTypes, ports, item, key) : GetZFiberInfo(neTypes, ports, item, key))
+                             : (source ? GetNotAFiberInfo(item, frame, key, ports)
+                                       : GetNotZFiberInfo(item, frame, key, ports));
   if (copied != 0) return copied;
-  const int rc = SetEndOne(ctx, key, item, slotKey, source);
+  const int rc = source ? SetAEndOneId(key, item, slotKey, opticalNes) : SetZEndOneId(key, item, slotKey, opticalNes);
   if (rc != 0) out.push_back(item);
   if (source) FiberTrace(3, "GetAFiberAndOpticalNEId End: %s ms", GetCurTimeMsStr().c_str());
   return rc;
 }
 
-void FillNameAndUniqueID(ScriptFiberparaIF& scriptIF, LineContext& ctx, const VUDO_script::TScriptCmdRef& cmd,
-                         FiberCreateItem& item) {
+int GetAFiberAndOpticalNEId(const std::map<uint64_t, int>& neTypes, const ScriptPortMap& ports, FiberCreateItem& item,
+                            const TNScriptPortKey& key, const OpticalNeList& opticalNes,
+                            std::vector<FiberCreateItem>& out) {
+  return GetFiberAndOpticalNEId(neTypes, ports, item, key, opticalNes, out, true);
+}
+
+int GetZFiberAndOpticalNEId(const std::map<uint64_t, int>& neTypes, const ScriptPortMap& ports, FiberCreateItem& item,
+                            const TNScriptPortKey& key, const OpticalNeList& opticalNes,
+                            std::vector<FiberCreateItem>& out) {
+  return GetFiberAndOpticalNEId(neTypes, ports, item, key, opticalNes, out, false);
+}
+
+}  // namespace
+
+void ScriptFiberparaIF::FillFiberInfo(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item,
+                                      const std::set<std::string>& cachedUniqueIDs,
+                                      std::list<std::string>& importUniqueIDs) {
   bool present = false;
   std::string name = Param(cmd, "name", present);
   if (!present) name = " ";
@@ -228,8 +256,8 @@ void FillNameAndUniqueID(ScriptFiberparaIF& scriptIF, LineContext& ctx, const VU
   FiberTrace(3, "[ScriptFiberparaIF::FillFiberInfo]strUniqueID reset begin \n");
   if (!unique.empty()) {
     FiberTrace(3, "[ScriptFiberparaIF::FillFiberInfo]the current strUniqueID is %s ! \n", unique.c_str());
-    std::list<std::string>& taken = scriptIF.ImportUniqueIDs();
-    bool used = ctx.cachedUniqueIDs.count(unique) != 0;
+    std::list<std::string>& taken = importUniqueIDs;
+    bool used = cachedUniqueIDs.count(unique) != 0;
     for (auto it = taken.begin(); !used && it != taken.end(); ++it) used = *it == unique;
     if (used)
       unique.clear();
@@ -242,7 +270,9 @@ void FillNameAndUniqueID(ScriptFiberparaIF& scriptIF, LineContext& ctx, const VU
   item.m_fiber.m_ucState = 0;
 }
 
-int FillLevelAndDir(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item, std::vector<FiberCreateItem>& out) {
+namespace {
+
+int FillFiberLevelAndDir(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item, std::vector<FiberCreateItem>& out) {
   bool present = false;
   const std::string text = Param(cmd, "level", present);
   if (!present) {
@@ -273,7 +303,7 @@ int FillLevelAndDir(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item
   return 0;
 }
 
-void FillReserveAndMetrics(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item) {
+void FillFiberReserveAndMetrics(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item) {
   TELinkweave& f = item.m_fiber;
   int reserve = 0;
   std::string text;
@@ -294,10 +324,11 @@ void FillReserveAndMetrics(const VUDO_script::TScriptCmdRef& cmd, FiberCreateIte
   f.m_fWane = present ? static_cast<float>(std::strtod(text.c_str(), nullptr)) : 0.0f;
   int type = 1;
   if (!ReadEnum(cmd, "fibertype", type)) type = 1;
-  SetScriptFiberType(f, type);
+  // A value that names no type stands for 1, a G.652 fibre.
+  if (!f.TransFiberType(type)) f.TransFiberType(1);
 }
 
-void FillBuildTime(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item, tm& running) {
+void FillFiberBuildTime(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item, tm& running) {
   std::string text;
   if (cmd.GetPara("ctime", text, true)) {
     tm t{};
@@ -311,8 +342,10 @@ void FillBuildTime(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item,
   item.m_fiber.m_llBuildTime = static_cast<long>(VUDO_util::TEUTC2UTC(running));
 }
 
-void FillOwnerAndState(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item, const std::string& defaultUser) {
+void FillFiberOwnerAndState(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item) {
   TELinkweave& f = item.m_fiber;
+  std::string defaultUser;
+  if (ZetoCommonDBUtility::ZetoGetUserName(10, defaultUser) != 1) defaultUser.clear();
   f.m_iWeight = 10;
   bool present = false;
   f.m_strRatio = Param(cmd, "ratio", present);
@@ -438,37 +471,43 @@ bool FillFDN_LogicNeID(long line, const VUDO_script::TScriptCmdRef& cmd, const S
   return true;
 }
 
-void FillFiberItems(ScriptFiberparaIF& scriptIF, const ScriptImportBatch& batch, std::vector<FiberCreateItem>& out) {
-  LineContext ctx;
+void ScriptFiberparaIF::FillFiberInfo(const std::vector<TNScriptPortKey>& srcKeys,
+                                      const std::vector<TNScriptPortKey>& snkKeys,
+                                      const std::map<TNScriptPortKey, TNCPPortIndex>& srcPorts,
+                                      const std::map<TNScriptPortKey, TNCPPortIndex>& snkPorts,
+                                      std::vector<FiberCreateItem>& out,
+                                      const std::vector<VUDO_script::TScriptCmdRef>& cmds,
+                                      const std::vector<long>& lines) {
+  OpticalNeList opticalNes;
   uint64_t v = TNINVTDATALAYER_IF_VERSION;
   if (auto* layer = dynamic_cast<TNInvtDataLayerIF*>(
           ModuleMgr::Instance()->GetModuleInterface("tn_invtdatalayer", "TNInvtDataLayerIF", &v)))
-    layer->GetOpticalNEList(ctx.opticalNes);
+    layer->GetOpticalNEList(opticalNes);
+  tm running{};
   const time_t now = time(nullptr);
-  gmtime_r(&now, &ctx.running);
+  gmtime_r(&now, &running);
   std::list<std::string> unique;
   if (pSDHDataManager != nullptr) pSDHDataManager->GetAllUniqueID(unique);
-  ctx.cachedUniqueIDs.insert(unique.begin(), unique.end());
-  LoadNeTypeMap(ctx.neTypes);
-  std::string user;
-  if (ZetoCommonDBUtility::ZetoGetUserName(10, user) == 1) ctx.defaultUser = user;
-  const size_t n = std::min(batch.srcKeys.size(), batch.snkKeys.size());
-  for (size_t i = 0; i < n && i < batch.cmds.size(); ++i) {
+  const std::set<std::string> cachedUniqueIDs(unique.begin(), unique.end());
+  std::map<uint64_t, int> neTypes;
+  LoadNeTypeMap(neTypes);
+  const size_t n = std::min(srcKeys.size(), snkKeys.size());
+  for (size_t i = 0; i < n && i < cmds.size() && i < lines.size(); ++i) {
     FiberCreateItem item;
     item.m_uiOperateOn = FIBER_OPERATE_ON_NM;
     item.m_ucFlag = 1;
-    item.m_ullLineNo = static_cast<uint64_t>(batch.lines[i]);
-    const int a = ResolveEnd(ctx, batch.srcPorts, item, batch.srcKeys[i], out, true);
-    const int z = ResolveEnd(ctx, batch.snkPorts, item, batch.snkKeys[i], out, false);
+    item.m_ullLineNo = static_cast<uint64_t>(lines[i]);
+    const int a = GetAFiberAndOpticalNEId(neTypes, srcPorts, item, srcKeys[i], opticalNes, out);
+    const int z = GetZFiberAndOpticalNEId(neTypes, snkPorts, item, snkKeys[i], opticalNes, out);
     if (a != 0 || z != 0) continue;
-    const VUDO_script::TScriptCmdRef& cmd = batch.cmds[i];
-    FillNameAndUniqueID(scriptIF, ctx, cmd, item);
-    if (FillLevelAndDir(cmd, item, out) != 0) continue;
-    FillReserveAndMetrics(cmd, item);
-    FillBuildTime(cmd, item, ctx.running);
-    FillOwnerAndState(cmd, item, ctx.defaultUser);
-    if (scriptIF.SkipImport()) {
-      FiberTrace(3, "Fail when importing! \n");
+    const VUDO_script::TScriptCmdRef& cmd = cmds[i];
+    FillFiberInfo(cmd, item, cachedUniqueIDs, m_lstUniqueIDs);
+    if (FillFiberLevelAndDir(cmd, item, out) != 0) continue;
+    FillFiberReserveAndMetrics(cmd, item);
+    FillFiberBuildTime(cmd, item, running);
+    FillFiberOwnerAndState(cmd, item);
+    if (SkipImport()) {
+      TraceImportFail();
       continue;
     }
     out.push_back(item);
@@ -622,7 +661,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
     return ret;
 
   std::vector<FiberCreateItem> items;
-  FillFiberItems(*this, batch, items);
+  FillFiberInfo(batch.srcKeys, batch.snkKeys, batch.srcPorts, batch.snkPorts, items, batch.cmds, batch.lines);
   FiberTrace(3, "import fiber, FillFiberInfo end ");
   std::set<TELinkweave> cached;
   LoadAllFiberSet(cached);

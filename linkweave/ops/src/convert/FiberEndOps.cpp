@@ -8,6 +8,7 @@
 
 #include "AlarmCommonIF.h"
 #include "AsnFiberRecord.h"
+#include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberInventAccessIF.h"
@@ -161,8 +162,10 @@ void updatePortStatus(TNCPPort& src, TNCPPort& snk) {
   }
 }
 
-void FillFiberLinkState(const TNNEInfo& srcNe, const TNNEInfo& snkNe, TNCPPort& src, TNCPPort& snk,
-                        const TELinkweave& f, int& linkState) {
+void FillFiberLinkState(SrcSnkResource& res, TELinkweave& f) {
+  TNCPPort& src = res.m_srcPort;
+  TNCPPort& snk = res.m_snkPort;
+  int& linkState = f.m_iLinkState;
   uint64_t version = ALARMCOMMON_IF_VERSION;
   auto* alarm =
       dynamic_cast<AlarmCommonIF*>(ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &version));
@@ -170,8 +173,8 @@ void FillFiberLinkState(const TNNEInfo& srcNe, const TNNEInfo& snkNe, TNCPPort& 
   if (SignedValue(src.m_uiNumber1) < 0 && SignedValue(snk.m_uiNumber1) < 0) return;
   updatePortStatus(src, snk);
   if (SignedValue(src.m_uiNumber1) < 0 && SignedValue(snk.m_uiNumber1) < 0) return;
-  const bool srcTrans = IsTransNe(srcNe.m_ulNeID);
-  const bool snkTrans = IsTransNe(snkNe.m_ulNeID);
+  const bool srcTrans = IsTransNe(res.m_srcNe.m_ulNeID);
+  const bool snkTrans = IsTransNe(res.m_snkNe.m_ulNeID);
   if (srcTrans && snkTrans) {
     linkState = -1;
   } else if (srcTrans) {

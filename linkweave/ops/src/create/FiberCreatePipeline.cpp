@@ -380,7 +380,7 @@ unsigned int FillFiberEnds(FiberCreateItem& item, SrcSnkResource& res) {
     f.m_iLevel = static_cast<int>(GetFiberLevelByPorts(res.m_srcBoard, res.m_snkBoard, res.m_srcPort, res.m_snkPort));
   if (f.m_strSpeed.empty()) f.m_strSpeed = GetMinPortSpeed(res.m_srcPort, res.m_snkPort);
   // The link state reads only the ports' states, never the other fibres.
-  FillFiberLinkState(res.m_srcNe, res.m_snkNe, res.m_srcPort, res.m_snkPort, f, f.m_iLinkState);
+  FillFiberLinkState(res, f);
   // The virtual NE types of this fibre's verification, read with its ends:
   // the verification runs in the creation turn, which waits on no database.
   res.m_virtualTypes.clear();

@@ -13,6 +13,7 @@
 #include "FiberDebug.h"
 #include "FiberQueryCommon.h"
 #include "NEPMultiNECmd.h"
+#include "NEPTranspCmd.h"
 #include "TEOperErrorLogIF.h"
 #include "UtilMibIds.h"
 #include "UtilMibTrail.h"
@@ -53,7 +54,7 @@ uint32_t AskOneBoards(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoa
   for (uint64_t id : oneIDs) *req.oneList.Append() = static_cast<long long>(id);
   req.attrTemplate.GetOrCreate()->neCPList.GetOrCreate();
   VUDO_util::AsnTrace(&req, GetFiberDebugInterface());
-  CAsnPhyCmd cmd(FIBER_CMD_GET_ONE_ATTRIB, req, CProcID(FIBER_ONE_INFO_PROC, 0), 60);
+  NEP::CAsnTranspPhyCmd cmd(FIBER_CMD_GET_ONE_ATTRIB, req, 0, FIBER_ONE_INFO_PROC, 60);
   const int sent = cmd.Send(nullptr);
   if (sent != 0) {
     FiberTrace(1, texts.sendFailed, sent);

@@ -104,9 +104,6 @@ uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneI
                        int linkType, unsigned long cmdCode) {
   VUDO_util::TESimpleTimeGuard timer("GetSrcFiberPort -> GetFiberPorts");
   ports.clear();
-  Fiber_TypeMapping* conf = Fiber_TypeMapping::Instance();
-  VirtualFiberConf* portConf = VirtualFiberConf::Instance();
-  if (conf == nullptr || portConf == nullptr) return static_cast<uint32_t>(-1);
   std::list<TNNEInfo> nes;
   uint32_t rc = TNFiberAdapter::GetNE_Batch(neIds, nes);
   if (rc != 0) {
@@ -150,14 +147,14 @@ uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneI
   FiberTrace(1, "[GetFiberPorts]begin\n");
   for (TNCPPort& port : raw) {
     const TNCPPortIndex& x = port.m_index;
-    // The board key stands for every board of the NE: a slot asked for
-    // keeps its own ports only.
-    if (slotId != 0 && x.m_ulSlotID != slotId) continue;
-    if (!(linkType == kLinkVirtual || (linkType == 0 && filterCmd)) &&
-        InList(portConf->m_vecPortFilter, port.m_iPortType)) {
-      FiberTrace(3, "[GetFiberPorts] portfilter, cliname: %s, portid: %d, porttype: %d", x.m_strCliName.c_str(),
-                 static_cast<int>(x.m_ulPortID), port.m_iPortType);
-      continue;
+    if (!(linkType == kLinkVirtual || (linkType == 0 && filterCmd))) {
+      VirtualFiberConf* portConf = VirtualFiberConf::Instance();
+      if (portConf == nullptr) return static_cast<uint32_t>(-1);
+      if (InList(portConf->m_vecPortFilter, port.m_iPortType)) {
+        FiberTrace(3, "[GetFiberPorts] portfilter, cliname: %s, portid: %d, porttype: %d", x.m_strCliName.c_str(),
+                   static_cast<int>(x.m_ulPortID), port.m_iPortType);
+        continue;
+      }
     }
     const TNCPInfo* board = nullptr;
     for (const auto& [key, info] : boards)
@@ -191,6 +188,8 @@ uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneI
     }
     const auto v = virtualNe.find(x.m_ulNeID);
     const bool neVirtual = v != virtualNe.end() && v->second;
+    Fiber_TypeMapping* conf = Fiber_TypeMapping::Instance();
+    if (conf == nullptr) return static_cast<uint32_t>(-1);
     if (conf->GetPortSupportFiber(port.m_iPortType, port.m_ucSignalKind, linkType, p.codes) != 0 && !neVirtual) {
       FiberTrace(1, "[GetFiberPorts]GetPortSupportFiber failed:%s", PortText(p).c_str());
       continue;
@@ -274,7 +273,6 @@ uint32_t GetPtnDstFiberPort(const std::list<unsigned long>& neIds, unsigned long
   }
   const bool srcVirtual = virtualNe.count(srcNe.m_ulNeID) != 0 && virtualNe.at(srcNe.m_ulNeID);
   for (TEFiberPort& p : ports) {
-    if (p.portFDN == "virtualFiber") continue;
     p.usable = true;
     const bool dstVirtual =
         virtualNe.count(static_cast<unsigned long>(p.neID)) != 0 && virtualNe.at(static_cast<unsigned long>(p.neID));
@@ -334,7 +332,6 @@ uint32_t GetDstFiberPort(const std::list<unsigned long>& neIds, unsigned long on
   auto isVirtual = [&](unsigned long ne) { return virtualNe.count(ne) != 0 && virtualNe.at(ne); };
   FiberTrace(1, "[GetDstFiberPort]begin\n");
   for (TEFiberPort& p : ports) {
-    if (p.portFDN == "virtualFiber") continue;
     if (!isVirtual(srcNe.m_ulNeID) && !isVirtual(static_cast<unsigned long>(p.neID)) && src.m_uiLevel != 0 &&
         p.level != 0) {
       FiberTrace(3, "[GetDstFiberPort]FilterPortBySignal%s", PortText(p).c_str());
@@ -395,7 +392,8 @@ uint32_t PortsOfNes(const std::list<unsigned long>& nes, unsigned long oneId, un
 }
 
 void OnGetFiberPortTemp(const asnfiber::AsnGetBoardFromNeListReq& req, const asnfiber::AsnOneIDShelfIDPair& pair,
-                        asnfiber::AsnGetFiberPortFromNeRsp& rsp) {
+                        asnfiber::AsnGetFiberPortFromNeRsp& rsp, ZetoGnlTask* task) {
+  if (task == nullptr) FiberTrace(1, "[OnGetFiberPortTemp] pTask is null");
   const unsigned long oneId = static_cast<unsigned long>(pair.oneID.Value());
   std::list<unsigned long> shelves;
   uint32_t rc = TNFiberAdapter::GetNEListbyONE(oneId, shelves);
@@ -417,14 +415,13 @@ void OnGetFiberPort(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnGetBoardFromNeListReq*>(reqPtr);
   auto* rsp = dynamic_cast<asnfiber::AsnGetFiberPortFromNeRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
-  if (task == nullptr) FiberTrace(1, "[OnGetFiberPortTemp] pTask is null");
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   TNAdapterGuard guard;
   std::set<uint64_t> ids;
   for (const asnfiber::AsnOneIDShelfIDPair& p : req->oneIDShelfIDPairList) {
     if (p.oneID.Value() != 0 && p.shelfID.Value() == 0) {
       FiberTrace(1, "[OnGetFiberPort]OnGetFiberPortTemp");
-      OnGetFiberPortTemp(*req, p, *rsp);
+      OnGetFiberPortTemp(*req, p, *rsp, task);
       return;
     }
     ids.insert(static_cast<uint64_t>(p.oneID.Value() != 0 ? p.oneID.Value() : p.shelfID.Value()));

@@ -14,7 +14,7 @@
 #include "FiberChangeNotify.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
-#include "FiberEnumMaps.h"
+#include "FiberMediumText.h"
 #include "FiberOperLog.h"
 #include "FiberQif.h"
 #include "FiberUtil.h"
@@ -60,29 +60,6 @@ bool ParseInt(const std::string& text, int& out) {
   if (end == nullptr || *end != '\0') return false;
   out = static_cast<int>(v);
   return true;
-}
-
-std::string FiberTypeWord(int type) {
-  switch (type) {
-    case 310:
-      return FiberLangRes::GetResStr("RENAME_FIBER");
-    case 311:
-      return FiberLangRes::GetResStr("RENAME_VIRTUAL_FIBER");
-    case 312:
-      return FiberLangRes::GetResStr("RENAME_CABLE");
-    case 313:
-      return FiberLangRes::GetResStr("RENAME_MICROLINK");
-    case 314:
-      return FiberLangRes::GetResStr("RENAME_STATIC_FIBER");
-    default:
-      return std::string();
-  }
-}
-
-std::string MediumWord(int medium) {
-  for (const auto& [name, value] : g_mapMediumType)
-    if (static_cast<int>(value) == medium) return FiberLangRes::GetResStr("RENAME_MEDIUM_" + name);
-  return FiberLangRes::GetResStr("RENAME_MEDIUM_TYPE_UNKNOWN");
 }
 
 std::string PortText(const TNCPPortIndex& port, const RuleItem& item) {
@@ -153,7 +130,8 @@ uint32_t Job::GetFieldText(int field, const TELinkweave& f, std::string& text, c
       text = OneOrNeName(f.m_llSnkOneID, f.m_llSnkNeID, snk.m_strNeName);
       break;
     case 13:
-      text = FiberTypeWord(f.m_usType);
+      // A type without a word leaves the piece empty.
+      GetFiberTypeResName(f.m_usType, Fiber_TypeMapping::Instance(), text);
       break;
     case 14:
       GetFiberLevelName(f, text);
@@ -171,8 +149,7 @@ uint32_t Job::GetFieldText(int field, const TELinkweave& f, std::string& text, c
       text = PortText(f.GetSnkPort(), snk);
       break;
     case 32:
-      if (Fiber_TypeMapping::Instance() == nullptr) return static_cast<uint32_t>(-1);
-      text = MediumWord(f.m_ucMediumType);
+      if (GetMediumTypeResName(Fiber_TypeMapping::Instance(), f, text) != 0) return static_cast<uint32_t>(-1);
       break;
     default:
       break;

@@ -106,7 +106,8 @@ bool BoardMatches(const TNCPInfo& b, const TNCircuitPack& key) {
 // sub-boards (a key with a sub-slot: only that sub-board).
 bool PortOnBoard(const TNCPPortIndex& p, const TNCircuitPack& key) {
   if (p.m_ulNeID != key.m_ulNeID) return false;
-  if (key.IsAllBoardsOfNe()) return true;
+  // Every shelf: every board, or the boards of the slot the key names.
+  if (key.IsAllBoardsOfNe()) return key.m_ulSlotID == 0 || p.m_ulSlotID == key.m_ulSlotID;
   TNCircuitPack k = NormaliseKey(key);
   return (k.m_iShelfID == -1 || p.m_iShelfID == k.m_iShelfID) && p.m_ulSlotID == k.m_ulSlotID &&
          (k.m_iSubSlotID <= 0 || p.m_iSubSlotID == k.m_iSubSlotID);
