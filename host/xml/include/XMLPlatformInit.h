@@ -11,4 +11,13 @@ namespace ZETOcommon {
 // initialisation failed (the reason is logged, and a later call tries again).
 bool XMLPlatformInit();
 
+// The start and stop a library makes at its load and unload. The XML library
+// counts them: it stays up until the last start is matched by a stop. An
+// XMLException of the XML library passes to the caller.
+class XMLPlatformInit {
+ public:
+  static void initXMLPlatform_OSS();
+  static void terminateXMLPlatform_OSS();
+};
+
 }  // namespace ZETOcommon

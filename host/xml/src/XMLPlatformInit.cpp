@@ -29,4 +29,8 @@ bool XMLPlatformInit() {
   return g_up;
 }
 
+void XMLPlatformInit::initXMLPlatform_OSS() { xercesc::XMLPlatformUtils::Initialize(); }
+
+void XMLPlatformInit::terminateXMLPlatform_OSS() { xercesc::XMLPlatformUtils::Terminate(); }
+
 }  // namespace ZETOcommon
