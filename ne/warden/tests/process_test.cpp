@@ -122,6 +122,13 @@ TEST_P(DeviceAccessProcess, SavesAndListsFingerprintsForAUserWithTheRight) {
   EXPECT_EQ(0, got.result.Value());
   ASSERT_EQ(1u, got.fingerList.Count());
   EXPECT_EQ("SHA256:abc", got.fingerList.At(0)->knownFinger.str());
+  // The listing is served to every caller, one whose user is unknown too.
+  std::string stranger;
+  ASSERT_EQ(0, ZETOsm::IssueToken(987654, "127.0.0.1", 3600, stranger));
+  asn_security::AsnGetSSHFingerRsp listed;
+  ASSERT_TRUE(Send(4193227, get, stranger, listed));
+  EXPECT_EQ(0, listed.result.Value());
+  EXPECT_EQ(1u, listed.fingerList.Count());
 
   // The same row through the process's web server.
   std::string out;
