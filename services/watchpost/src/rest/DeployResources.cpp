@@ -1,4 +1,4 @@
-// "/rest/monitor/v1/services" (the deployment query, any known caller) and
+// "/rest/monitor/v1/services" (the deployment query, every caller) and
 // "/rest/monitor/v1/deploy/pub-files" (publication changes, server processes
 // only).
 #include <Poco/Net/HTTPRequestHandler.h>
@@ -30,7 +30,6 @@ class QueryDeployHandler : public Poco::Net::HTTPRequestHandler {
     int status = 200;
     Json::Value body, reply;
     const std::string oper = MonitorOperName("QueryServices");
-    if (RefuseCaller(req, rsp, "GET", MonitorCallerNeed::kToken, FRAMECMDCODE_GET_SERVICE_INFO)) return;
     int result = CheckRequest(req, oper, "GET", {"appName"}, body);
     if (result == 0) {
       std::string name = BodyText(body, "appName");
