@@ -137,9 +137,10 @@ TEST_P(DeviceAccessProcess, SavesAndListsFingerprintsForAUserWithTheRight) {
                                     {}, m_dir.File("curl.out"), 30000, out));
   EXPECT_NE(std::string::npos, out.find("SHA256:abc")) << out;
   // Read without a token too.
-  ASSERT_EQ(0, tolva_test::RunToEnd({"curl", "-s",
-                                     "http://127.0.0.1:" + std::to_string(m_web) + "/rest/gatehouse/v1/fingerprint?DevID=31"},
-                                    {}, m_dir.File("curl2.out"), 30000, out));
+  ASSERT_EQ(0,
+            tolva_test::RunToEnd(
+                {"curl", "-s", "http://127.0.0.1:" + std::to_string(m_web) + "/rest/gatehouse/v1/fingerprint?DevID=31"},
+                {}, m_dir.File("curl2.out"), 30000, out));
   EXPECT_NE(std::string::npos, out.find("SHA256:abc")) << out;
 }
 

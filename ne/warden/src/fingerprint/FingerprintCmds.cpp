@@ -35,16 +35,15 @@ constexpr int kCopyLine = 2414;
 // of it (every value a quoted literal), run on the save's own session.
 int RunRendered(dao::CSqlSession& s, const char* name, const dao::CParamSet& p, int line, const char* context) {
   std::string sql;
-  if (int rc = static_cast<int>(
-          Plinth::GetDBErrCode(impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, name, p, sql), context));
+  if (int rc =
+          static_cast<int>(Plinth::GetDBErrCode(impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, name, p, sql), context));
       rc != 0)
     return rc;
   dao::CExecResult result;
-  return static_cast<int>(Plinth::GetDBErrCode(
-      impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
-          s, dao::AutoAssembleSqlID("warden_api", "OnAsnCmd_4193228", line), dao::SQL_TYPE_ANY, sql, dao::no_param,
-          result),
-      context));
+  return static_cast<int>(Plinth::GetDBErrCode(impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
+                                                   s, dao::AutoAssembleSqlID("warden_api", "OnAsnCmd_4193228", line),
+                                                   dao::SQL_TYPE_ANY, sql, dao::no_param, result),
+                                               context));
 }
 
 }  // namespace
@@ -93,7 +92,8 @@ int ReplaceFingerprints(dao::CSqlSession& s, const asn_security::AsnSSHFingerLis
   const std::string table = SshFingerprintTable();
   const std::string deleteSql =
       format("delete from %s where DevID in (select DevID from tempdb..#tbl_SshFingerprint)", table.c_str());
-  if (int rc = RunRendered(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_3", dao::CParamSet(), kDeleteLine, deleteSql.c_str());
+  if (int rc =
+          RunRendered(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_3", dao::CParamSet(), kDeleteLine, deleteSql.c_str());
       rc != 0) {
     Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] delete from tempdb..#tbl_SshFingerprint error");
     return rc;
