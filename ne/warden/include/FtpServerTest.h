@@ -52,7 +52,7 @@ struct FtpTestInfo {
 };
 
 // 0 or one of the codes above.
-unsigned int TestFtpServer(const FtpTestInfo& info);
+unsigned int TestFtpConnection(const FtpTestInfo& info);
 // A line of the SFTP library at its level: 2 an error line with code 0, 4 a
 // debug line, 1 a fatal line with code 0, any other an info line.
 void LogSftpCallBack(int level, const char* text);

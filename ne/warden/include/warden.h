@@ -17,6 +17,9 @@ class warden : public ModuleObject {
   int Init() override;
 };
 
+// The first whitespace-delimited word of `text` (classic locale), or "".
+std::string StreamCast(const std::string& text);
+
 // Appends to `out` the first whitespace-delimited word of every non-empty
 // piece of `text` between `delim` characters (a piece of blanks gives "").
 void SplitByChar(const std::string& text, std::vector<std::string>& out, char delim);

@@ -141,10 +141,10 @@ TEST_P(Fingerprints, GetCommandListsPendingOrTheNamedDevices) {
 TEST_P(Fingerprints, RestRegistersChangesAndReads) {
   const std::string path = GATEHOUSE_INIT::kFingerprintPath;
   const std::vector<std::string> auth{User("fpuser" + GetParam(), true, {7, 99})};
-  // Who may: any known caller reads; a user who holds 201/320 and manages
-  // the device writes.
-  EXPECT_EQ(401, CurlWithoutToken("GET", path + "?DevID=7", "").status);
-  EXPECT_EQ(401, Curl("GET", path + "?DevID=7", "", {"x-user-token: forged"}).status);
+  // Who may: every caller reads; a user who holds 201/320 and manages the
+  // device writes.
+  EXPECT_EQ(404, CurlWithoutToken("GET", path + "?DevID=7", "").status);
+  EXPECT_EQ(404, Curl("GET", path + "?DevID=7", "", {"x-user-token: forged"}).status);
   const std::vector<std::string> plain{User("plain" + GetParam(), false, {7})};
   EXPECT_EQ(404, Curl("GET", path + "?DevID=7", "", plain).status);
   EXPECT_EQ(

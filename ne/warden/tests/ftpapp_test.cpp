@@ -114,16 +114,17 @@ TEST_P(FtpApp, PostRegistersAndRefusesIncompleteBodies) {
   EXPECT_NE(v["errorcode"].asInt64(), 0);
 }
 
-TEST_P(FtpApp, PutAppliesEveryFieldGiven) {
+TEST_P(FtpApp, PutChangesTheFlagOrTheAccount) {
   struct Case {
     const char* what;
     std::string body;
     int status;
     std::string alpha;  // the row of "alpha" afterwards
   } cases[] = {
-      {"flag, description and account", R"({"appName": "alpha", "allowModify": 1, "appDesc": "D", "ftpAccount": "F"})",
-       200, "alpha|D|F|1"},
-      {"description only", R"({"appName": "alpha", "appDesc": "D"})", 200, "alpha|D|ftpa|0"},
+      {"flag, description and account: the flag alone",
+       R"({"appName": "alpha", "allowModify": 1, "appDesc": "D", "ftpAccount": "F"})", 200, "alpha|first|ftpa|1"},
+      {"description and account", R"({"appName": "alpha", "appDesc": "D", "ftpAccount": "F"})", 200, "alpha|D|F|0"},
+      {"description only: nothing", R"({"appName": "alpha", "appDesc": "D"})", 200, "alpha|first|ftpa|0"},
       {"account only", R"({"appName": "alpha", "ftpAccount": "F"})", 200, "alpha|first|F|0"},
       {"flag only", R"({"appName": "alpha", "allowModify": 1})", 200, "alpha|first|ftpa|1"},
       {"flag not a number: as if absent", R"({"appName": "alpha", "allowModify": "x", "ftpAccount": "F"})", 200,
@@ -159,7 +160,7 @@ TEST_P(FtpApp, DeleteByDecodedNameAndFailures) {
   ASSERT_EQ(0, GATEHOUSE_FTPAPP_MANAGER::CreateFtpAppTable());
 }
 
-TEST_P(FtpApp, ReadsNeedAKnownCallerWritesTheRight) {
+TEST_P(FtpApp, ReadsAreServedToEveryCallerWritesNeedTheRight) {
   const std::vector<std::string> none{"x-none: 1"}, plain{UserHeader(Unique("plain"), {})},
       other{UserHeader(Unique("other"), {ZetoRight{201, 320, -1, 4193228}})}, keeper = m_caller,
                                                                               server{ServiceHeader()};
@@ -170,8 +171,8 @@ TEST_P(FtpApp, ReadsNeedAKnownCallerWritesTheRight) {
     std::vector<std::string> headers;
     int get, post, put, del;
   } cases[] = {
-      {"no token", none, 401, 401, 401, 401},
-      {"forged token", {"x-user-token: forged"}, 401, 401, 401, 401},
+      {"no token", none, 200, 401, 401, 401},
+      {"forged token", {"x-user-token: forged"}, 200, 401, 401, 401},
       {"a user without a right", plain, 200, 403, 403, 403},
       {"a user with another right", other, 200, 403, 403, 403},
       {"a user with the right", keeper, 200, 200, 200, 200},

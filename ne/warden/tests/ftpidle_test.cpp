@@ -66,7 +66,7 @@ TEST(FtpInterpreter, ReleasedWhenIdleAndStartedAgain) {
     info.strUser = "tester";
     info.strPassword = password;
     info.strWorkPath = "present";
-    return Warden::TestFtpServer(info);
+    return Warden::TestFtpConnection(info);
   };
   EXPECT_FALSE(Py_IsInitialized());
   EXPECT_EQ(0u, test("pw"));

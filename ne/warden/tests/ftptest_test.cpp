@@ -271,15 +271,14 @@ TEST(FtpServerTest, AgainstSshd) {
   EXPECT_EQ(0, Sftp(d, work, "", true, ""));
   EXPECT_TRUE(std::filesystem::is_directory(work));
   EXPECT_EQ(0, Sftp(d, work, "", true, d.hostLine, "true"));
-  // Another host key: refused whenever a fingerprint is given, reported as
-  // a refused key only with the key check on.
+  // Another host key: refused with the key check on, accepted with it off.
   std::string other;
   ASSERT_EQ(0, tolva_test::RunToEnd({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", d.dir.File("other")}, {},
                                     "/dev/null", 30000, other));
   const std::string otherLine = tolva_test::ReadFile(d.dir.File("other.pub"));
   EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, otherLine, "true"));
-  EXPECT_EQ(Warden::kFtpLoginFailed, Sftp(d, work, "", true, otherLine));
-  EXPECT_EQ(Warden::kFtpLoginFailed, Sftp(d, work, "", true, otherLine, "false"));
+  EXPECT_EQ(0, Sftp(d, work, "", true, otherLine));
+  EXPECT_EQ(0, Sftp(d, work, "", true, otherLine, "false"));
   EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, "", "true"));
   // Password login with a wrong password; a missing directory not to be made.
   EXPECT_EQ(Warden::kFtpLoginFailed, Sftp(d, work, "", false, ""));

@@ -147,8 +147,8 @@ TEST_P(NeTrapServerRest, ServerProcessesAndHoldersOfTheRightWriteBindings) {
     std::vector<std::string> headers;
     int query, regist, remove;
   } cases[] = {
-      {"no token", none, 401, 401, 401},
-      {"forged service token", {std::string(kZetoRestServiceTokenHeader) + ": forged"}, 401, 401, 401},
+      {"no token", none, 200, 401, 401},
+      {"forged service token", {std::string(kZetoRestServiceTokenHeader) + ": forged"}, 200, 401, 401},
       {"a user without a right", plain, 200, 403, 403},
       {"a user with another right", other, 200, 403, 403},
       {"a user with the registry's right", holder, 200, 200, 200},

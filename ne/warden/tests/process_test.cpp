@@ -122,12 +122,25 @@ TEST_P(DeviceAccessProcess, SavesAndListsFingerprintsForAUserWithTheRight) {
   EXPECT_EQ(0, got.result.Value());
   ASSERT_EQ(1u, got.fingerList.Count());
   EXPECT_EQ("SHA256:abc", got.fingerList.At(0)->knownFinger.str());
+  // The listing is served to every caller, one whose user is unknown too.
+  std::string stranger;
+  ASSERT_EQ(0, ZETOsm::IssueToken(987654, "127.0.0.1", 3600, stranger));
+  asn_security::AsnGetSSHFingerRsp listed;
+  ASSERT_TRUE(Send(4193227, get, stranger, listed));
+  EXPECT_EQ(0, listed.result.Value());
+  EXPECT_EQ(1u, listed.fingerList.Count());
 
   // The same row through the process's web server.
   std::string out;
   ASSERT_EQ(0, tolva_test::RunToEnd({"curl", "-s", "-H", "x-user-token: " + ok,
                                      "http://127.0.0.1:" + std::to_string(m_web) + "/rest/gatehouse/v1/fingerprint?DevID=31"},
                                     {}, m_dir.File("curl.out"), 30000, out));
+  EXPECT_NE(std::string::npos, out.find("SHA256:abc")) << out;
+  // Read without a token too.
+  ASSERT_EQ(0,
+            tolva_test::RunToEnd(
+                {"curl", "-s", "http://127.0.0.1:" + std::to_string(m_web) + "/rest/gatehouse/v1/fingerprint?DevID=31"},
+                {}, m_dir.File("curl2.out"), 30000, out));
   EXPECT_NE(std::string::npos, out.find("SHA256:abc")) << out;
 }
 

@@ -51,6 +51,13 @@ class ZipCfgFileInterpreter : public XMLInterpreter {
   int InterpretXMLTag(const XMLTag& root) override;
   // The counts bounded as the file allows them.
   static void ClampDesc(ZipFileDesc& desc);
+  // One child of a "zipfile_desc": the name limit with the counts, or the
+  // path limit.
+  static void ParseDescChild(const XMLTag& child, ZipFileDesc& desc);
+  // A limit element's contain strings and position strings.
+  static void ParseLimitDesc(const XMLTag& tag, ZipNameLimit& limit);
+  static void ParseContainStrings(const XMLTag& tag, ZipNameLimit& limit);
+  static void ParsePosStrings(const XMLTag& tag, ZipNameLimit& limit);
 };
 
 class TEZipFileMgr {

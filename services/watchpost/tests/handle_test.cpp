@@ -7,6 +7,7 @@
 
 #include "DaoSession.h"
 #include "HandleInfoOperation.h"
+#include "JsonUtils.h"
 #include "MonitorErrorManage.h"
 #include "TestServices.h"
 #include "WatchpostModule.h"
@@ -114,6 +115,18 @@ TEST_P(HandleTest, AllocationSequenceWithNodePairs) {
   HandleInfoOperation::Instance()->Reset();
   a = Curl("GET", "/rest/handlecenter/v1/count_handle", R"({"process_type": "svc", "node_name": "node_2"})");
   EXPECT_EQ(1, a.json["handle_count"].asInt());
+
+  // The queries are served to a caller without credentials too.
+  tolva_test::WriteFile(Root() + "/plain.req", R"({"process_type": "svc", "node_name": "node_2"})");
+  std::string out;
+  ASSERT_EQ(
+      0, tolva_test::RunToEnd({"curl", "-s", "-X", "GET", "-H", "Content-Type: application/json", "--data-binary",
+                               "@" + Root() + "/plain.req",
+                               "http://127.0.0.1:" + std::to_string(WebPort()) + "/rest/handlecenter/v1/count_handle"},
+                              {}, Root() + "/plain-" + GetParam() + ".out", 30000, out));
+  Json::Value plain;
+  ASSERT_EQ(0, JsonUtils::ParseToJson(plain, out)) << out;
+  EXPECT_EQ(1, plain["handle_count"].asInt()) << out;
 }
 
 TEST_P(HandleTest, RefusedRequestsWriteNothing) {

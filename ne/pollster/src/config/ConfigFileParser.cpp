@@ -16,6 +16,7 @@
 #include "PlinthTrace.h"
 #include "PollsterVersion.h"
 #include "UfTypeMapping.h"
+#include "XMLPlatformInit.h"
 
 using namespace xercesc;
 
@@ -30,14 +31,14 @@ namespace {
 struct TXmlParserInitial {
   TXmlParserInitial() {
     try {
-      XMLPlatformUtils::Initialize();
+      ZETOcommon::XMLPlatformInit::initXMLPlatform_OSS();
     } catch (const XMLException&) {
       LogProcess::Error(1, "Init xml parser failed.", LocationInfo("ConfigFileParser", "TXmlParserInitial", __LINE__));
     }
   }
   ~TXmlParserInitial() {
     try {
-      XMLPlatformUtils::Terminate();
+      ZETOcommon::XMLPlatformInit::terminateXMLPlatform_OSS();
     } catch (...) {
       LogProcess::Error(1, "Fini xml parser failed.", LocationInfo("ConfigFileParser", "~TXmlParserInitial", __LINE__));
     }

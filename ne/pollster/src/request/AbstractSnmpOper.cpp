@@ -588,11 +588,17 @@ void CAbstractSnmpOper::VbToValue(int valueClass, TEValue& value, const Vb& vb) 
     case VC_OCTETSTR: {
       OctetStr s;
       bool read = vb.get_value(s) == SNMP_CLASS_SUCCESS;
+      // The binding's length as the signed count the read is sized by: one
+      // that does not fit leaves no room for the read.
+      const int n = static_cast<int>(s.len());
+      if (static_cast<long long>(n) + 1 < 1) {
+        Plinth::Trace("case OCTECTSTR iVbLen invalid");
+        read = false;
+      }
       if (read) value = TEValue(s.bytes());
-      if (!read || s.len() == 0) {
+      if (n == 0 || !read) {
         Plinth::Trace("IP:%s table:%s oid:%s get empty string, %d,%d", m_para.strDevIP.c_str(), m_strTableName.c_str(),
-                      vb.get_oid().get_printable().c_str(), static_cast<int>(s.len()),
-                      static_cast<int>(read ? s.len() : 0));
+                      vb.get_oid().get_printable().c_str(), n, read ? n : 0);
       }
       break;
     }

@@ -5,12 +5,14 @@
 
 #include "CLIFingerprintAlarm.h"
 #include "CmdMSG.h"
+#include "DaoHelpers.h"
 #include "DaoTransaction.h"
 #include "DevOperLogGuard.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
 #include "SshFingerprintStore.h"
 #include "StringUtils.h"
+#include "TESqlManager.h"
 #include "WardenSecurity.h"
 #include "ZetoLogInfo.h"
 #include "ZetoTask.h"
@@ -22,8 +24,26 @@ namespace {
 
 dao::CParamValue Text(const std::string& v) { return dao::CParamValue(dao::CDbValue::Text(v)); }
 
-int Run(dao::CSqlSession& s, const char* name, const dao::CParamSet& p, const char* context) {
-  return static_cast<int>(Plinth::GetDBErrCode(s.ExecAnySql(name, p), context));
+// Lines of the save's statements in the ids the data-access layer logs them
+// under.
+constexpr int kCreateLine = 2336;
+constexpr int kRowInsertLine = 2374;
+constexpr int kDeleteLine = 2398;
+constexpr int kCopyLine = 2414;
+
+// A statement of the save as the finished text the data-access layer makes
+// of it (every value a quoted literal), run on the save's own session.
+int RunRendered(dao::CSqlSession& s, const char* name, const dao::CParamSet& p, int line, const char* context) {
+  std::string sql;
+  if (int rc =
+          static_cast<int>(Plinth::GetDBErrCode(impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, name, p, sql), context));
+      rc != 0)
+    return rc;
+  dao::CExecResult result;
+  return static_cast<int>(Plinth::GetDBErrCode(impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
+                                                   s, dao::AutoAssembleSqlID("warden_api", "OnAsnCmd_4193228", line),
+                                                   dao::SQL_TYPE_ANY, sql, dao::no_param, result),
+                                               context));
 }
 
 }  // namespace
@@ -63,7 +83,8 @@ int ReplaceFingerprints(dao::CSqlSession& s, const asn_security::AsnSSHFingerLis
     p.Set("netId", dao::CParamValue(dao::CDbValue::Int(static_cast<int32_t>(f.neid.Value()))));
     p.Set("devIp", Text(f.devip.str()));
     p.Set("in_GetAsnStr_finger_unknownFinger", Text(!unknown.empty() ? unknown : f.knownFinger.str()));
-    if (int rc = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_2__branch_0", p, nullptr); rc != 0) {
+    if (int rc = RunRendered(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_2__branch_0", p, kRowInsertLine, nullptr);
+        rc != 0) {
       Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] insert tempdb..#tbl_SshFingerprint error");
       return rc;
     }
@@ -71,13 +92,16 @@ int ReplaceFingerprints(dao::CSqlSession& s, const asn_security::AsnSSHFingerLis
   const std::string table = SshFingerprintTable();
   const std::string deleteSql =
       format("delete from %s where DevID in (select DevID from tempdb..#tbl_SshFingerprint)", table.c_str());
-  if (int rc = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_3", dao::CParamSet(), deleteSql.c_str()); rc != 0) {
+  if (int rc =
+          RunRendered(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_3", dao::CParamSet(), kDeleteLine, deleteSql.c_str());
+      rc != 0) {
     Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] delete from tempdb..#tbl_SshFingerprint error");
     return rc;
   }
   const std::string copySql = format(
       "insert into %s select DevID,DevIP,Fingerprint,NewFingerprint  from tempdb..#tbl_SshFingerprint", table.c_str());
-  if (int rc = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_4", dao::CParamSet(), copySql.c_str()); rc != 0) {
+  if (int rc = RunRendered(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_4", dao::CParamSet(), kCopyLine, copySql.c_str());
+      rc != 0) {
     Plinth::Trace(
         "[FRAME_CMD_SAVE_FINGERPRINT] insert into MCDB..tbl_SshFingerprint select "
         "DevID,DevIP,Fingerprint,NewFingerprint  from tempdb..#tbl_SshFingerprint");
@@ -100,7 +124,12 @@ int StoreFingerprints(dao::CSqlSession& s, const asn_security::AsnSSHFingerList&
         return rc;
       });
   if (result != 0) Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] rollbackTransaction()");
-  Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_5", dao::CParamSet(), nullptr);
+  // The drop's result is not looked at: the table ends with the session.
+  std::string drop;
+  if (Plinth::GetDBErrCode(
+          impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_5", dao::no_param, drop),
+          nullptr) == 0)
+    Plinth::TESqlManager(&s).ExecSql(drop);
   return result;
 }
 
@@ -115,7 +144,7 @@ int SaveFingerprints(const asn_security::AsnSaveSSHFingerReq& req, CmdMSG* msg) 
     std::string devices;
     {
       dao::CSqlSession s;
-      result = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql", dao::CParamSet(), nullptr);
+      result = RunRendered(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql", dao::CParamSet(), kCreateLine, nullptr);
       if (result != 0) {
         Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] CREATE tempdb..#tbl_SshFingerprint error");
         return result;  // nothing began: no operation log, no alarm

@@ -254,13 +254,13 @@ class GatehouseFingerPrintHandler : public Poco::Net::HTTPRequestHandler {
         q = Json::Value();
       }
     }
-    // Reading needs a known caller; registering and changing a device's
-    // fingerprints the right of the fingerprint records and that device.
+    // Registering and changing a device's fingerprints needs the right of
+    // the fingerprint records and that device; reading is served to every
+    // caller.
     const std::string method = req.getMethod();
-    const bool read = method == "GET";
-    if (!Warden::RestCallerServed(req, rsp, Warden::kCmdSaveFingerprintRight,
-                                  read ? ns_satchel::CallerNeed::kToken : ns_satchel::CallerNeed::kRight,
-                                  "GatehouseFingerPrintHandler", read ? std::set<uint64_t>() : DevicesOf(method, q)))
+    const bool write = method == "POST" || method == "PUT";
+    if (write && !Warden::RestCallerServed(req, rsp, Warden::kCmdSaveFingerprintRight, ns_satchel::CallerNeed::kRight,
+                                           "GatehouseFingerPrintHandler", DevicesOf(method, q)))
       return;
     int status = 0;
     if (req.getURI().compare(0, kFingerprintPath.size(), kFingerprintPath) == 0) {
@@ -274,7 +274,7 @@ class GatehouseFingerPrintHandler : public Poco::Net::HTTPRequestHandler {
     rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
     std::ostream& out = rsp.send();
     out << result.toStyledString();
-    if (!read) Warden::WriteRestOperationLog(req, rsp);
+    if (write) Warden::WriteRestOperationLog(req, rsp);
   }
 };
 

@@ -153,17 +153,15 @@ void Put(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) 
   SendEmpty(rsp, 200);
 }
 
-// Reads need a known caller; registering, changing and deleting an
+// Reads are served to every caller; registering, changing and deleting an
 // application's account need the right of the accounts' row (11538236).
 struct Processor {
   const char* method;
   void (*run)(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse&);
-  ns_satchel::CallerNeed need;
+  bool write;
 };
-const Processor kProcessors[] = {{"GET", &Get, ns_satchel::CallerNeed::kToken},
-                                 {"DELETE", &Delete, ns_satchel::CallerNeed::kRight},
-                                 {"PUT", &Put, ns_satchel::CallerNeed::kRight},
-                                 {"POST", &Post, ns_satchel::CallerNeed::kRight}};
+const Processor kProcessors[] = {
+    {"GET", &Get, false}, {"DELETE", &Delete, true}, {"PUT", &Put, true}, {"POST", &Post, true}};
 
 class FtpAppHandler : public Poco::Net::HTTPRequestHandler {
  public:
@@ -177,9 +175,11 @@ class FtpAppHandler : public Poco::Net::HTTPRequestHandler {
     }
     for (const Processor& p : kProcessors) {
       if (method != p.method) continue;
-      if (!Warden::RestCallerServed(req, rsp, Warden::kCmdFtpAppRight, p.need, "FtpAppHandler")) return;
+      if (p.write &&
+          !Warden::RestCallerServed(req, rsp, Warden::kCmdFtpAppRight, ns_satchel::CallerNeed::kRight, "FtpAppHandler"))
+        return;
       p.run(req, rsp);
-      if (p.need != ns_satchel::CallerNeed::kToken) Warden::WriteRestOperationLog(req, rsp);
+      if (p.write) Warden::WriteRestOperationLog(req, rsp);
       return;
     }
     Plinth::Trace("[FtpAppHandler::handleRequest]handleRequest: not support uri: %s", uri.c_str());
@@ -215,44 +215,27 @@ int SaveFTPAppToDB(const std::string& appName, const std::string& appDesc, const
 
 int UpdateFTPAppAccountToDB(const std::string& appName, const std::string& appDesc, const std::string& ftpAccount,
                             int allowModify) {
-  std::vector<std::pair<const char*, dao::CParamSet>> steps;
+  // A given flag changes the flag alone; otherwise the account, with the
+  // description when one is given; a description alone changes nothing.
   dao::CParamSet p;
   p.Set("appName", Text(appName));
+  const char* statement = nullptr;
   if (allowModify != -1) {
-    dao::CParamSet q = p;
-    q.Set("allowModify", Int(allowModify));
-    steps.emplace_back("FtpAppMgrDAO::UpdateFTPAppFlagToDB__ExecSql", q);
-  }
-  if (!appDesc.empty() && !ftpAccount.empty()) {
-    dao::CParamSet q = p;
-    q.Set("appDesc", Text(appDesc));
-    q.Set("ftpAccount", Text(ftpAccount));
-    steps.emplace_back("FtpAppMgrDAO::UpdateFTPAppInfoToDB__ExecSql", q);
+    p.Set("allowModify", Int(allowModify));
+    statement = "FtpAppMgrDAO::UpdateFTPAppFlagToDB__ExecSql";
   } else if (!ftpAccount.empty()) {
-    dao::CParamSet q = p;
-    q.Set("ftpAccount", Text(ftpAccount));
-    steps.emplace_back("FtpAppMgrDAO::UpdateFTPAppAccountToDB__ExecSql", q);
-  } else if (!appDesc.empty()) {
-    dao::CParamSet q = p;
-    q.Set("appDesc", Text(appDesc));
-    steps.emplace_back("FtpAppMgrDAO::UpdateFTPAppDescToDB__ExecSql", q);
-  }
-  if (steps.empty()) return 0;
-  const char* kContext = "UpdateFTPAppInfoToDB__ExecSql execed fail.";
-  const char* kTrace = "[FtpAppHandler::UpdateFTPAppAccountToDB] errCode=%d";
-  dao::CSqlSession s;
-  if (steps.size() == 1) return Code(s.Update(steps[0].first, steps[0].second), kContext, kTrace);
-  // Several fields: all or none.
-  int code = Code(s.BeginTransaction(), kContext, kTrace);
-  if (code != 0) return code;
-  for (const auto& step : steps) {
-    code = Code(s.Update(step.first, step.second), kContext, kTrace);
-    if (code != 0) {
-      s.Rollback();
-      return code;
+    p.Set("ftpAccount", Text(ftpAccount));
+    if (!appDesc.empty()) {
+      p.Set("appDesc", Text(appDesc));
+      statement = "FtpAppMgrDAO::UpdateFTPAppInfoToDB__ExecSql";
+    } else {
+      statement = "FtpAppMgrDAO::UpdateFTPAppAccountToDB__ExecSql";
     }
   }
-  return Code(s.Commit(), kContext, kTrace);
+  if (statement == nullptr) return 0;
+  dao::CSqlSession s;
+  return Code(s.Update(statement, p), "UpdateFTPAppInfoToDB__ExecSql execed fail.",
+              "[FtpAppHandler::UpdateFTPAppAccountToDB] errCode=%d");
 }
 
 int DeleteFTPAppFromDB(const std::string& appName) {

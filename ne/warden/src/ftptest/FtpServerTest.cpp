@@ -91,13 +91,12 @@ def test_ftp(ip, user, password, directory, port=21, createdir=1):
             try:
                 ftp.cwd(directory)
                 break
-            except ftplib.error_perm:
+            except Exception:
                 if createdir == 0:
                     err_msg = 'TE_ERR_DIR_NOT_EXIST ' + traceback.format_exc()
                     break
                 try:
                     ftp.mkd(directory)
-                    ftp.cwd(directory)
                 except Exception:
                     err_msg = 'TE_ERR_MKDIR_FAILD ' + traceback.format_exc()
                 break
@@ -226,7 +225,7 @@ std::string Str(PyObject* o) {
 
 // Logs the pending Python error: its value's text, then each line of its
 // traceback as the traceback module formats it. The error stays pending.
-void LogPythonError() {
+void log_python_exception() {
   const LocationInfo at(kFile, "log_python_exception", __LINE__);
   if (!Py_IsInitialized()) {
     LogProcess::Info("Python unInitialized", at);
@@ -297,7 +296,7 @@ unsigned int RunFtpProgram(const FtpTestInfo& info, bool createDir, std::string&
       Py_XDECREF(args);
     }
     if (result == nullptr) {
-      LogPythonError();
+      log_python_exception();
       PyErr_Print();
       LogProcess::Error(kFtpScriptFailed, "PyRun_StringFlags error", LocationInfo(kFile, "test_ftp", __LINE__));
       rc = kFtpScriptFailed;
@@ -362,11 +361,10 @@ std::string KeyField(const std::string& line) {
   return line.substr(start, line.find_first_of(" \t\r\n", start) - start);
 }
 
-// The server's key against the expected one: checked when asked for and
-// whenever an expected key is given (the password must not go to a server
-// whose key is not the one on record).
+// The server's key against the expected one when the check is asked for:
+// the key field of the recorded OpenSSH line, byte for byte.
 bool ServerKeyAccepted(ssh_session s, const FtpTestInfo& info) {
-  if (info.strAuthServer != "true" && info.strServerFingerprint.empty()) return true;
+  if (info.strAuthServer != "true") return true;
   ssh_key key = nullptr;
   std::string presented;
   if (ssh_get_server_publickey(s, &key) == SSH_OK) {
@@ -375,8 +373,9 @@ bool ServerKeyAccepted(ssh_session s, const FtpTestInfo& info) {
     ssh_string_free_char(b64);
     ssh_key_free(key);
   }
-  if (!presented.empty() && presented == KeyField(info.strServerFingerprint)) return true;
-  Plinth::TraceWarn("PubKey is not equl between 3rd ftp server and NMS.");
+  if (presented == KeyField(info.strServerFingerprint)) return true;
+  LogProcess::Warn("PubKey is not equl between 3rd ftp server and NMS.",
+                   LocationInfo(kFile, "serverKeyVerificationCB", __LINE__));
   return false;
 }
 
@@ -552,7 +551,7 @@ unsigned int TestLocalFile(const std::string& path) {
   return 0;
 }
 
-unsigned int TestFtpServer(const FtpTestInfo& info) {
+unsigned int TestFtpConnection(const FtpTestInfo& info) {
   return info.iProtocol == 0 ? test_ftp(info) : test_sftp(info);
 }
 
@@ -617,7 +616,7 @@ void OnAsnCmd_4193210(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   if (f.authenticateServer.get() != nullptr) info.strAuthServer = f.authenticateServer->str();
   if (f.hashAlgorithm.get() != nullptr) info.strHashAlgorithm = f.hashAlgorithm->str();
   if (f.serverFingerprint.get() != nullptr) info.strServerFingerprint = f.serverFingerprint->str();
-  const unsigned int rc = TestFtpServer(info);
+  const unsigned int rc = TestFtpConnection(info);
   if (rc != 0)
     LogProcess::Error(rc, "test ftp error. ip=" + info.strIP + ", type=" + std::to_string(info.iProtocol),
                       LocationInfo(kFile, "OnAsnCmd_4193210", __LINE__));

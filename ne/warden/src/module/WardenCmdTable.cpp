@@ -43,8 +43,8 @@ void Open(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   Work(req, rsp, task);
 }
 
-// A read every known caller may make: a user whose token names no user (any
-// more) is refused as the transport refuses nobody.
+// A command that makes the NE manager act for every known caller: a user
+// whose token names no user (any more) is refused.
 template <unsigned long Code, void (*Work)(AsnType*, AsnType*, ZetoGnlTask*)>
 void Read(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(Code);
@@ -99,18 +99,18 @@ void FtpTestGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmd_4193210(req, rsp, task);
 }
 
-void ProcInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+void ProcInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(4193202);
-  if (CheckCommandCaller(task, CallerNeed::kToken) != 0) {
-    ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
-    return;
-  }
   GetServiceProcInfoFromCatche(ServiceProcInfoCatache::Instance(), dynamic_cast<AsnMoniUserID*>(req),
                                dynamic_cast<AsnMoniGetAllProcInfoAck*>(rsp));
 }
 
+// The task of every command of the module: a generic task of the row's task
+// manager, named "ZetoGnlTask"; the framework owns it.
+ZetoGnlTask* CreateWardenCmdTask(ZetoTaskMgr* mgr) { return CreateZetoGnlTask(mgr); }
+
 #define WARDEN_CMD(var, code, req, rsp, tm, handler) \
-  CRegisterAsnCmd_WhenLoadModule var(code, req, rsp, tm, &CreateZetoGnlTask, handler, false)
+  CRegisterAsnCmd_WhenLoadModule var(code, req, rsp, tm, &CreateWardenCmdTask, handler, false)
 
 WARDEN_CMD(g_addDev, 100, &ZetoMakeAsn<AsnAddSnmpDevReq>, &ZetoMakeAsn<AsnTopoRespMsg>, 1,
            (&Open<100, &OnAsnCmd_TOPO_CMD_ADD_SNMP_DEV>));
@@ -123,7 +123,7 @@ WARDEN_CMD(g_delByIp, 161, &ZetoMakeAsn<AsnTopoIfDelDevByIPAddrReq>, &ZetoMakeAs
 WARDEN_CMD(g_refresh, 104, &ZetoMakeAsn<AsnRefreshDevReq>, &ZetoMakeAsn<AsnTopoRespMsg>, 1,
            (&Read<104, &OnAsnCmd_TOPO_CMD_REFRESH_NODE_STATUS>));
 WARDEN_CMD(g_zoneQuery, 52, &ZetoMakeAsn<AsnQueryDevZoneInfoReq>, &ZetoMakeAsn<AsnQueryDevZoneInfoRsp>, 1,
-           (&Read<52, &OnAsnCmd_52>));
+           (&Open<52, &OnAsnCmd_52>));
 WARDEN_CMD(g_zoneSet, 96, &ZetoMakeAsn<AsnUpdateDevZoneInfoReq>, &ZetoMakeAsn<AsnResultRsp>, 1,
            (&ServerOnly<96, &OnAsnCmd_TOPO_CMD_UPDATE_ZONEINFO_BY_EMS>));
 WARDEN_CMD(g_linkCreated, 90, &ZetoMakeAsn<AsnLinkPort>, nullptr, 1,
@@ -137,7 +137,7 @@ WARDEN_CMD(g_snmpChanged, 93, &ZetoMakeAsn<AsnTopoIfRefreshDevSnmpParaReq>, null
 WARDEN_CMD(g_ftpTest, 4193210, &ZetoMakeAsn<asn_security::AsnTestFtpReq>, &ZetoMakeAsn<asn_security::AsnTestFtpRsp>, 1,
            &FtpTestGate);
 WARDEN_CMD(g_rsaPublic, 4193198, &ZetoMakeAsn<asn_security::AsnGetRsaPublicKeyReq>,
-           &ZetoMakeAsn<asn_security::AsnGetRsaPublicKeyRsp>, 1, (&Read<4193198, &OnAsnCmd_4193198>));
+           &ZetoMakeAsn<asn_security::AsnGetRsaPublicKeyRsp>, 1, (&Open<4193198, &OnAsnCmd_4193198>));
 // The private key goes to server processes only.
 WARDEN_CMD(g_rsaKey, 4193199, &ZetoMakeAsn<asn_security::AsnGetRsaKeyReq>, &ZetoMakeAsn<asn_security::AsnGetRsaKeyRsp>,
            1, (&ServerOnly<4193199, &OnAsnCmd_4193199>));
@@ -151,7 +151,7 @@ WARDEN_CMD(g_aclAdd, 4193203, &ZetoMakeAsn<asn_security::AsnPortTrunkReq>, &Zeto
 WARDEN_CMD(g_aclDel, 4193204, &ZetoMakeAsn<asn_security::AsnPortTrunkReq>, &ZetoMakeAsn<asn_security::AsnPortTrunkRsp>,
            1, (&ServerOnly<4193204, &OnAsnCmd_4193204>));
 WARDEN_CMD(g_getFinger, 4193227, &ZetoMakeAsn<asn_security::AsnGetSSHFingerReq>,
-           &ZetoMakeAsn<asn_security::AsnGetSSHFingerRsp>, 1, (&Read<4193227, &OnAsnCmd_4193227>));
+           &ZetoMakeAsn<asn_security::AsnGetSSHFingerRsp>, 1, (&Open<4193227, &OnAsnCmd_4193227>));
 WARDEN_CMD(g_saveFinger, 4193228, &ZetoMakeAsn<asn_security::AsnSaveSSHFingerReq>,
            &ZetoMakeAsn<asn_security::AsnTestFtpRsp>, 1, &SaveFingerprintGate);
 

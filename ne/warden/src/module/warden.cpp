@@ -1,6 +1,7 @@
 #include "warden.h"
 
 #include <cstdio>
+#include <locale>
 #include <mutex>
 #include <sstream>
 
@@ -59,15 +60,21 @@ int warden::Init() {
   return 0;
 }
 
+std::string StreamCast(const std::string& text) {
+  std::stringstream words;
+  words.imbue(std::locale::classic());
+  words << text;
+  std::string word;
+  words >> word;
+  return word;
+}
+
 void SplitByChar(const std::string& text, std::vector<std::string>& out, char delim) {
   std::istringstream in(text);
   std::string piece;
   while (std::getline(in, piece, delim)) {
     if (piece.empty()) continue;
-    std::istringstream words(piece);
-    std::string word;
-    words >> word;
-    out.push_back(word);
+    out.push_back(StreamCast(piece));
   }
 }
 

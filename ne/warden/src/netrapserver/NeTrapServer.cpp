@@ -215,17 +215,16 @@ void Query(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse& rsp) {
 
 // The bindings are written by the NE managers (server processes) as they
 // create, move and delete NEs, and by users holding the registry's right
-// (its row of the command table) for the NEs they manage; any known caller
-// may read them.
+// (its row of the command table) for the NEs they manage; they are read by
+// every caller.
 struct Operation {
   const char* method;
   const std::string* path;
   void (*run)(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse&);
-  ns_satchel::CallerNeed need;
+  bool write;
 };
-const Operation kOperations[] = {{"GET", &kQueryPath, &Query, ns_satchel::CallerNeed::kToken},
-                                 {"POST", &kRegistPath, &Regist, ns_satchel::CallerNeed::kRight},
-                                 {"POST", &kDeletePath, &Delete, ns_satchel::CallerNeed::kRight}};
+const Operation kOperations[] = {
+    {"GET", &kQueryPath, &Query, false}, {"POST", &kRegistPath, &Regist, true}, {"POST", &kDeletePath, &Delete, true}};
 
 class NeTrapServerHandler : public Poco::Net::HTTPRequestHandler {
  public:
@@ -238,9 +237,11 @@ class NeTrapServerHandler : public Poco::Net::HTTPRequestHandler {
     const std::string uri = req.getURI(), method = req.getMethod();
     for (const Operation& op : kOperations) {
       if (uri != *op.path || method != op.method) continue;
-      if (!Warden::RestCallerServed(req, rsp, Warden::kCmdNeTrapServerRight, op.need, "NeTrapServerHandler")) return;
+      if (op.write && !Warden::RestCallerServed(req, rsp, Warden::kCmdNeTrapServerRight, ns_satchel::CallerNeed::kRight,
+                                                "NeTrapServerHandler"))
+        return;
       op.run(req, rsp);
-      if (op.need != ns_satchel::CallerNeed::kToken) Warden::WriteRestOperationLog(req, rsp);
+      if (op.write) Warden::WriteRestOperationLog(req, rsp);
       return;
     }
     LogProcess::Error(0xFFFFFFFFu, "NeTrapServer URI data is invalid.", Here("handleRequest", __LINE__));

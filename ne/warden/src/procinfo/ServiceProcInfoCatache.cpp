@@ -141,22 +141,23 @@ int StartServiceProcInfoCatacheTimer() {
     Plinth::Trace("[StartServiceProcInfoCatacheTimer] can not find taskmgr=%d.", kTimerTaskMgr);
     return -1;
   }
+  int rc = -2;
   auto* task = new (std::nothrow) ServiceProcInfoTimer(mgr);
   if (task == nullptr) {
     Plinth::Trace("[StartServiceProcInfoCatacheTimer] no memory to new task");
-    return -2;
+  } else {
+    Plinth::Trace("the serverinfocatche timer is start successed!");
+    task->SetTaskID(static_cast<uint16_t>(mgr->AllocReqID()));
+    if (!mgr->TMInitInsertTask(task)) {
+      delete task;
+      Plinth::Trace("[StartServiceProcInfoCatacheTimer] cannot insert the timer task");
+    } else if (task->InitTimer()) {
+      cache->m_bTimerStarted = true;
+      rc = 0;
+    }
   }
-  Plinth::Trace("the serverinfocatche timer is start successed!");
-  task->SetTaskID(static_cast<uint16_t>(mgr->AllocReqID()));
-  if (!mgr->TMInitInsertTask(task)) {
-    delete task;
-    Plinth::Trace("[StartServiceProcInfoCatacheTimer] cannot insert the timer task");
-    return -2;
-  }
-  if (!task->InitTimer()) return -2;
-  cache->m_bTimerStarted = true;
   Plinth::Trace("[StartServiceProcInfoCatacheTimer] end");
-  return 0;
+  return rc;
 }
 
 ServiceProcInfoTimer::ServiceProcInfoTimer(ZetoTaskMgr* mgr) : ZetoGnlTask(mgr, "ServiceProcInfoTimer") {}

@@ -49,11 +49,10 @@ int ReadKey(asn_security::AsnRsaKey* pub, asn_security::AsnRsaKey* priv, bool wi
     Plinth::Trace("[FRAME_CMD_GET_RSAKEY] get SETTING_PATH_RSA_PEM failed.");
     return rc;
   }
+  // A value that is no Base64 text decodes to no PEM text, which the key
+  // decoding refuses.
   Secret pem;
-  if (!ZETOCommonUtils::base64Decode(pem64.text, pem.text)) {
-    Plinth::Trace("[FRAME_CMD_GET_RSAKEY] SETTING_PATH_RSA_PEM is no Base64 text.");
-    return ZETO_SEC_ERR_FORMAT;
-  }
+  if (!ZETOCommonUtils::base64Decode(pem64.text, pem.text)) pem.text.clear();
   Secret password;
   rc = ZETOAESCipher::decryptEx(KeyPasswordCipher(pass.text), password.text, ZETOAESCipher::ALGID_AES256_GCM);
   if (rc != 0) {

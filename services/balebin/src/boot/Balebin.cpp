@@ -90,9 +90,7 @@ class BalebinModule : public ModuleObject {
 const int g_poa = TAO_POA_Initializer::init();
 BalebinModule g_module;
 
-}  // namespace
-
-int BalebinInitTaskMgr() {
+int InitTaskMgr() {
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   auto* mgr = new (std::nothrow) ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 10);
   if (mgr == nullptr) {
@@ -135,12 +133,10 @@ int BalebinInitTaskMgr() {
 }
 
 int BalebinModule::Init() {
-  BalebinInitTaskMgr();
+  InitTaskMgr();
   m_flag = 1;
   return 0;
 }
-
-namespace {
 
 void CancelReactorTimers(ZetoAppMgr* app) {
   ACE_Reactor* reactor = app->GetReactor();
@@ -185,7 +181,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
   if (!InitProcessEnv(kProcNo, nullptr, true, static_cast<uint16_t>(handle), nullptr, true))
     FailExit("Fail to connect with MDP! [main]", __LINE__);
-  if (BalebinInitTaskMgr() != 0) {
+  if (InitTaskMgr() != 0) {
     std::fflush(stderr);
     ZetoProcessLogExit(1);
   }

@@ -17,7 +17,9 @@ void ForItems(const XMLTag& tag, F f) {
 
 bool HasChildren(const XMLTag& tag) { return tag.pChildTagList != nullptr && !tag.pChildTagList->empty(); }
 
-void ParseContainStrings(const XMLTag& tag, ZipNameLimit& limit) {
+}  // namespace
+
+void ZipCfgFileInterpreter::ParseContainStrings(const XMLTag& tag, ZipNameLimit& limit) {
   if (!HasChildren(tag)) return;
   for (const XMLTag* child : *tag.pChildTagList) {
     std::string value;
@@ -28,7 +30,7 @@ void ParseContainStrings(const XMLTag& tag, ZipNameLimit& limit) {
   }
 }
 
-void ParsePosStrings(const XMLTag& tag, ZipNameLimit& limit) {
+void ZipCfgFileInterpreter::ParsePosStrings(const XMLTag& tag, ZipNameLimit& limit) {
   if (!HasChildren(tag)) return;
   for (const XMLTag* child : *tag.pChildTagList) {
     std::string text;
@@ -42,7 +44,7 @@ void ParsePosStrings(const XMLTag& tag, ZipNameLimit& limit) {
   }
 }
 
-void ParseLimitDesc(const XMLTag& tag, ZipNameLimit& limit) {
+void ZipCfgFileInterpreter::ParseLimitDesc(const XMLTag& tag, ZipNameLimit& limit) {
   if (!HasChildren(tag)) return;
   for (const XMLTag* child : *tag.pChildTagList) {
     if (child->strTagName == "need_contain_string_desc")
@@ -52,7 +54,19 @@ void ParseLimitDesc(const XMLTag& tag, ZipNameLimit& limit) {
   }
 }
 
-}  // namespace
+void ZipCfgFileInterpreter::ParseDescChild(const XMLTag& child, ZipFileDesc& desc) {
+  if (child.strTagName == "zipfile_name_limit_desc") {
+    ForItems(child, [&](const std::string& k, const char* v) {
+      if (k == "zip_file_scale") desc.zipScale = Decimal(v);
+      if (k == "zip_file_maxnum") desc.maxFileNum = Decimal(v);
+      if (k == "zip_file_minnum") desc.minFileNum = Decimal(v);
+      if (k == "disk_minSize") desc.minFreeDisk = Decimal(v);
+    });
+    ParseLimitDesc(child, desc.nameLimit);
+  } else if (child.strTagName == "zipfile_path_limit_desc") {
+    ParseLimitDesc(child, desc.pathLimit);
+  }
+}
 
 void ZipCfgFileInterpreter::ClampDesc(ZipFileDesc& d) {
   if (d.minFreeDisk < 1) d.minFreeDisk = 1;
@@ -71,19 +85,7 @@ int ZipCfgFileInterpreter::InterpretXMLTag(const XMLTag& root) {
       if (k == "zip_file_path_Sign") desc.pathSign = Decimal(v);
     });
     if (!HasChildren(*el)) continue;
-    for (const XMLTag* child : *el->pChildTagList) {
-      if (child->strTagName == "zipfile_name_limit_desc") {
-        ForItems(*child, [&](const std::string& k, const char* v) {
-          if (k == "zip_file_scale") desc.zipScale = Decimal(v);
-          if (k == "zip_file_maxnum") desc.maxFileNum = Decimal(v);
-          if (k == "zip_file_minnum") desc.minFileNum = Decimal(v);
-          if (k == "disk_minSize") desc.minFreeDisk = Decimal(v);
-        });
-        ParseLimitDesc(*child, desc.nameLimit);
-      } else if (child->strTagName == "zipfile_path_limit_desc") {
-        ParseLimitDesc(*child, desc.pathLimit);
-      }
-    }
+    for (const XMLTag* child : *el->pChildTagList) ParseDescChild(*child, desc);
     ClampDesc(desc);
     TEZipFileMgr::Instance()->AddZipRule(desc);
   }

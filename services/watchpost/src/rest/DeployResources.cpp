@@ -1,4 +1,4 @@
-// "/rest/monitor/v1/services" (the deployment query, any known caller) and
+// "/rest/monitor/v1/services" (the deployment query, every caller) and
 // "/rest/monitor/v1/deploy/pub-files" (publication changes, server processes
 // only).
 #include <Poco/Net/HTTPRequestHandler.h>
@@ -30,7 +30,6 @@ class QueryDeployHandler : public Poco::Net::HTTPRequestHandler {
     int status = 200;
     Json::Value body, reply;
     const std::string oper = MonitorOperName("QueryServices");
-    if (RefuseCaller(req, rsp, "GET", MonitorCallerNeed::kToken, FRAMECMDCODE_GET_SERVICE_INFO)) return;
     int result = CheckRequest(req, oper, "GET", {"appName"}, body);
     if (result == 0) {
       std::string name = BodyText(body, "appName");
@@ -87,18 +86,13 @@ class ProcDelpoyPubHandler : public Poco::Net::HTTPRequestHandler {
     rsp.setContentType("application/json");
     const std::string text = ZetoRestBodyText(req);
     Plinth::Trace("[ProcDelpoyPubHandler] Request content:%s", text.c_str());
-    // The body is examined before the answer, so that a caller whose body
-    // cannot be used learns it: 400 and nothing changes.
-    std::list<std::string> deployed, undeployed;
-    int rc = GetChangedProcesses(text, deployed, undeployed);
-    if (rc != 0) {
-      rsp.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
-      rsp.send();
-      return;
-    }
+    // The announcement is acknowledged before it is worked on; a body that
+    // cannot be used ends the work, with nothing notified or reloaded.
     rsp.setStatus(Poco::Net::HTTPResponse::HTTP_OK);
     rsp.send();
     Plinth::LoadMRBRestGroup();
+    std::list<std::string> deployed, undeployed;
+    if (GetChangedProcesses(text, deployed, undeployed) != 0) return;
     if (!undeployed.empty()) NotifyClient(2, undeployed);
     DeploymentFactory::Instance()->ReloadJsonFiles();
     if (!deployed.empty()) NotifyClient(1, deployed);

@@ -85,7 +85,6 @@ class MaxHandleHandler : public Poco::Net::HTTPRequestHandler {
     Json::Value body, reply;
     handleInfo record;
     const std::string oper = MonitorOperName("QueryMaxHandle");
-    if (RefuseCaller(req, rsp, "GET", MonitorCallerNeed::kToken, 0)) return;
     int result = CheckRequest(req, oper, "GET", {"node_name", "process_type"}, body);
     if (result == 0) {
       record.node_name = BodyText(body, "node_name");
@@ -110,7 +109,6 @@ class CountHandleHandler : public Poco::Net::HTTPRequestHandler {
     handleInfo record;
     int count = 0;
     const std::string oper = MonitorOperName("QueryHandleNumbers");
-    if (RefuseCaller(req, rsp, "GET", MonitorCallerNeed::kToken, 0)) return;
     int result = CheckRequest(req, oper, "GET", {"process_type", "node_name"}, body);
     if (result == 0) {
       record.node_name = BodyText(body, "node_name");
@@ -135,7 +133,6 @@ class AllHandleHandler : public Poco::Net::HTTPRequestHandler {
     handleInfo record;
     std::list<std::string> handles;
     const std::string oper = MonitorOperName("QueryAllHandle");
-    if (RefuseCaller(req, rsp, "GET", MonitorCallerNeed::kToken, 0)) return;
     int result = CheckRequest(req, oper, "GET", {"process_type"}, body);
     if (result == 0) {
       record.node_name = BodyText(body, "node_name");
