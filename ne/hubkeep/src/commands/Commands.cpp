@@ -152,7 +152,7 @@ void OnAsnCmd_4193235(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   char buf[255];
   int n = std::snprintf(buf, sizeof(buf), "%f", static_cast<double>(equ));
   if (n < 0 || n >= static_cast<int>(sizeof(buf))) {
-    Plinth::Trace("snprintf_s failed at line %d, errno: %d", __LINE__, -1);
+    Plinth::Trace("snprintf_s failed at line 1143, errno: %d", -1);
     return;
   }
   rsp->equNE = buf;
