@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "CMCStoreProc.h"
+#include "PlinthDb.h"
 #include "HubkeepClients.h"
-#include "HubkeepDb.h"
 #include "HubkeepTestEnv.h"
 #include "TestDatabase.h"
 
@@ -121,8 +121,8 @@ TEST_P(StoreProc, EquivalentNeTable) {
   EXPECT_FLOAT_EQ(1.5f, rows[1].equNENum);
   EXPECT_FLOAT_EQ(0.25f, rows[1].equAsonNENum);
   // Both back ends are of the single-dot kinds.
-  EXPECT_EQ("MCDB.NETypeEquNE", Hubkeep::CombineDbNameObject("MCDB", "NETypeEquNE"));
-  EXPECT_EQ("NETypeEquNE", Hubkeep::CombineDbNameObject("", "NETypeEquNE"));
+  EXPECT_EQ("MCDB.NETypeEquNE", Plinth::CombineDbNameObject("MCDB", "NETypeEquNE"));
+  EXPECT_EQ("NETypeEquNE", Plinth::CombineDbNameObject("", "NETypeEquNE"));
 }
 
 HUBKEEP_BOTH_BACKENDS(StoreProc);

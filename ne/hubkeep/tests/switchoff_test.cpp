@@ -12,6 +12,7 @@
 #include "CmdMSG.h"
 #include "HubkeepClients.h"
 #include "HubkeepDeploy.h"
+#include "HubkeepNemgrState.h"
 #include "HubkeepRest.h"
 #include "HubkeepTestEnv.h"
 #include "ModuleMgr.h"
@@ -47,6 +48,16 @@ TEST_P(SwitchOff, NamedStatementsStayUntouched) {
 
   EXPECT_EQ(0u, CMCStoreProc::SetupDbBackupFlag());
   EXPECT_EQ(std::vector<std::string>{"1"}, Rows("select iFlag from MCDB..tbl_DbBackupFlag"));
+}
+
+// The monitored NE-manager processes are read whatever the switch says.
+TEST_P(SwitchOff, MonitoredProcessesAreReadAtStart) {
+  Sql("insert into MCDB..tbl_MoniNEMgrProc values (3017, 4)");
+  ASSERT_EQ(0u, Hubkeep::TNEMgrState::Instance()->init());
+  bool found = false;
+  for (const Hubkeep::NEMgrStateRec& r : Hubkeep::TNEMgrState::Instance()->Records())
+    found = found || (r.procID.GetProcType() == 3017 && r.procID.GetHandle() == 4 && r.state == 0);
+  EXPECT_TRUE(found);
 }
 
 TEST_P(SwitchOff, RestAnswers200WithoutWriting) {

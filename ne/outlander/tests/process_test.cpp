@@ -899,9 +899,10 @@ TEST_P(OutlanderProcess, ReadsNeedAValidTokenAndShowAUserOnlyTheNesTheUserManage
       SCOPED_TRACE(std::string(r.name) + " by " + c.name);
       topo->ClearRequests();
       const Answer a = r.send(*c.token);
-      EXPECT_EQ(c.code, a.code) << tolva_test::ReadFile(proc.out);
       const bool ports = std::string(r.name).rfind("port ", 0) == 0;
       const bool partition = std::string(r.name) == "partition-rule check";
+      // The partition check reveals nothing: every caller gets 0.
+      EXPECT_EQ(partition ? 0 : c.code, a.code) << tolva_test::ReadFile(proc.out);
       EXPECT_EQ(partition ? std::set<long long>{} : c.nes, a.nes);
       EXPECT_EQ(ports ? c.topoAsked : std::set<unsigned>{}, askedOfTopo());
     }

@@ -27,27 +27,20 @@ class PriKeyUpgrader {
   // 0 when there was nothing to do or the rows were processed (some may have
   // failed: the table then stays); -1 when the rows could not be read.
   int Upgrade();
-  // Keys taken over and keys that failed in the last Upgrade.
-  int Taken() const { return m_taken; }
-  int Failed() const { return m_failed; }
 
   bool IsTmpTbExists();
   int GetTmpKeyData(std::vector<PriKeyRecord>& out);
-  // 0, 1 when the key was empty (nothing to take over), -1 when it did not
-  // decipher, or the data-access code of the update.
+  // 0 (also for a key that does not decipher: that row is skipped), or the
+  // data-access code of the update.
   int UpgradeOneRecord(const PriKeyRecord& record);
-  // False for an empty text, a text that deciphers under neither algorithm,
-  // and an empty deciphered key.
+  // False for an empty text and for a text that the fall-back algorithm
+  // refuses.
   bool DecryptKey(const std::string& stored, refl::CBinary& out);
   void DropTmpTable();
 
  protected:
   virtual void InitTableInfo() = 0;
   std::string mDbName, mTmpTbName, mTmpFieldName, mUpdateTbName, mUpdateValueFieldName, UpdateIDFieldName;
-
- private:
-  int m_taken = 0;
-  int m_failed = 0;
 };
 
 class NEParaPriKeyUpgrader : public PriKeyUpgrader {

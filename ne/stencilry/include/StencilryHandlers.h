@@ -69,6 +69,10 @@ std::string ResText(const char* key);
 // The user of the operation-log records of the request being handled: the
 // user of its token, 0 (the system) for a server process.
 uint32_t TokenUserID();
+// The user an operation-log record names: the user id a server process gives
+// in its request, the token's user for a client (a client cannot name
+// another user).
+uint32_t LogUserID(uint32_t requestUserId);
 uint32_t ClientAddress();
 uint32_t CurrentCmdCode();
 

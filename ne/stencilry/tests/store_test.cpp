@@ -463,6 +463,11 @@ TEST_P(Store, BuildersBindEveryValue) {
   EXPECT_EQ(key, r.GetValue(0).Bytes());
   // An insert with a failing statement reports the insert failure.
   EXPECT_EQ(ERR_READ_OR_INSERT, DB::InsertOneTelnetRecord(s, McdbTable("tbl_TelnetPara"), {"DevID"}, v));
+  // A listed column without a value is left unbound: its statement fails and
+  // the row stays as it was.
+  EXPECT_EQ(ERR_DB_OPERATION,
+            DB::UpdateOneTelnetRecord(s, McdbTable("tbl_TelnetPara"), {"DevID", "LoginPwd"}, "DevID", v));
+  EXPECT_EQ(db->Rows("select LoginUser, Port from MCDB..tbl_TelnetPara"), (std::vector<std::string>{user + "|0"}));
 }
 
 TEST_P(Store, CredentialLengthsAndFailures) {

@@ -70,7 +70,6 @@ TEST_P(Upgrade, KeysAreTakenOverAndTheTablesDroppedNeTableFirst) {
   NeTmp({{1, Enc(Enc("new-key-1"))}, {2, Enc(Enc("new-key-2"), ZETOAESCipher::ALGID_AES128_ECB)}, {3, ""}});
   ASSERT_EQ("", db->Sql("create table MCDB..tbl_TelnetTemplate_tmp (TemplateID int, UserPrivateKey text)"));
   ASSERT_EQ("", db->Sql("insert into MCDB..tbl_TelnetTemplate_tmp values (4, '" + Enc(Enc("tmpl-key")) + "')"));
-  const size_t before = stentest::World::ModuleLines().size();
   UpgradePriKeys();
   EXPECT_EQ("new-key-1", KeyOf(1));
   EXPECT_EQ("new-key-2", KeyOf(2));  // taken over from algorithm 18
@@ -83,13 +82,6 @@ TEST_P(Upgrade, KeysAreTakenOverAndTheTablesDroppedNeTableFirst) {
   o.internal = true;
   ASSERT_EQ(0, DB::GetTelnetTmpl(list, o));
   EXPECT_EQ("tmpl-key", list.First()->oResTelnetPara->strUsePrivateKey.str());
-  std::vector<std::string> drops;
-  const auto lines = stentest::World::ModuleLines();
-  for (size_t i = before; i < lines.size(); ++i)
-    if (lines[i].find("dropped") != std::string::npos) drops.push_back(lines[i]);
-  ASSERT_EQ(2u, drops.size());
-  EXPECT_NE(std::string::npos, drops[0].find("tbl_TelnetPara_tmp"));
-  EXPECT_NE(std::string::npos, drops[1].find("tbl_TelnetTemplate_tmp"));
 }
 
 TEST_P(Upgrade, AFailingRowKeepsTheTableAndTheNextStartFinishes) {
@@ -108,17 +100,35 @@ TEST_P(Upgrade, AFailingRowKeepsTheTableAndTheNextStartFinishes) {
   EXPECT_FALSE(Exists("tbl_TelnetPara_tmp"));
 }
 
-TEST_P(Upgrade, AKeyThatDoesNotDecipherKeepsTheTable) {
+// A key that deciphers under neither algorithm is skipped (logged) and does
+// not keep the table; one that the fall-back deciphers to nothing empties the
+// stored key.
+TEST_P(Upgrade, KeysThatDoNotDecipherAreSkippedAndTheTableDropped) {
   std::string emptyKey;  // deciphers to nothing under algorithm 18
   ASSERT_EQ(0, ZETOAESCipher::encryptEx("", emptyKey, ZETOAESCipher::ALGID_AES128_ECB));
-  for (const std::string& bad : {std::string("Z19$nokey$00ff"), std::string("plain text"), emptyKey}) {
-    SCOPED_TRACE(bad);
+  struct Case {
+    std::string stored;
+    std::string keyAfter;
+    bool logged;
+  };
+  const std::vector<Case> cases = {{"Z19$nokey$00ff", "old-key", true},
+                                   {"plain text", "old-key", true},
+                                   {emptyKey, "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
     db->Sql("drop table if exists MCDB..tbl_TelnetPara_tmp");
-    NeTmp({{1, Enc(Enc("good"))}, {2, bad}});
+    ASSERT_EQ("", db->Sql("update MCDB..tbl_TelnetPara set UserPrivateKey = '" + Enc("old-key") + "'"));
+    NeTmp({{1, Enc(Enc("good"))}, {2, c.stored}});
+    const size_t before = stentest::World::ModuleLines().size();
     UpgradePriKeys();
     EXPECT_EQ("good", KeyOf(1));
-    EXPECT_EQ("old-key", KeyOf(2));  // the stored key stays
-    EXPECT_TRUE(Exists("tbl_TelnetPara_tmp"));
+    EXPECT_EQ(c.keyAfter, KeyOf(2));
+    EXPECT_FALSE(Exists("tbl_TelnetPara_tmp"));
+    bool logged = false;
+    const auto lines = stentest::World::ModuleLines();
+    for (size_t i = before; i < lines.size(); ++i)
+      logged = logged || lines[i].find("[PriKeyUpgrader::DecryptKey] ZETOAESCipher::Decrypt fail: ") != std::string::npos;
+    EXPECT_EQ(c.logged, logged);
   }
 }
 

@@ -1,11 +1,10 @@
 #include <ace/Guard_T.h>
-#include <ace/Object_Manager.h>
-#include <ace/Static_Object_Lock.h>
 
 #include <chrono>
 #include <stdexcept>
 
 #include "HubkeepOwnerCache.h"
+#include "HubkeepSingleton.h"
 #include "NETPIsQuery.h"
 #include "PlinthTrace.h"
 #include "ZetoClock.h"
@@ -13,16 +12,6 @@
 namespace Hubkeep {
 
 namespace {
-
-// Made on first use under the static-object lock; never destroyed.
-template <class T, class F>
-T* Singleton(T*& slot, F make) {
-  if (slot == nullptr) {
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, *ACE_Static_Object_Lock::instance(), nullptr);
-    if (slot == nullptr) slot = make();
-  }
-  return slot;
-}
 
 constexpr int64_t kMissSeconds = 300;
 constexpr int64_t kExpireBack = 360;
@@ -34,8 +23,8 @@ constexpr long kReloadSeconds = 3600;
 // ---- TNEOwnerCache ----
 
 TNEOwnerCache* TNEOwnerCache::Instance() {
-  static TNEOwnerCache* s = nullptr;
-  return Singleton(s, [] { return new TNEOwnerCache(); });
+  static std::atomic<TNEOwnerCache*> s{nullptr};
+  return StaticInstance(s, [] { return new TNEOwnerCache(); });
 }
 
 void TNEOwnerCache::GetNEOwner(uint64_t devId, CProcID& owner) {
@@ -62,8 +51,8 @@ void TNEOwnerCache::DelNEOwner(const DevIDList& devIds) {
 // ---- DevOwnerCatcheFromDB ----
 
 DevOwnerCatcheFromDB* DevOwnerCatcheFromDB::Instance() {
-  static DevOwnerCatcheFromDB* s = nullptr;
-  return Singleton(s, [] { return new DevOwnerCatcheFromDB(); });
+  static std::atomic<DevOwnerCatcheFromDB*> s{nullptr};
+  return StaticInstance(s, [] { return new DevOwnerCatcheFromDB(); });
 }
 
 unsigned long DevOwnerCatcheFromDB::RefreshAllDevOwnerFromDB() {
@@ -118,8 +107,8 @@ bool DevOwnerCatcheFromDB::IsLoaded() {
 // ---- TNEOwnerMissTime ----
 
 TNEOwnerMissTime* TNEOwnerMissTime::Instance() {
-  static TNEOwnerMissTime* s = nullptr;
-  return Singleton(s, [] { return new TNEOwnerMissTime(); });
+  static std::atomic<TNEOwnerMissTime*> s{nullptr};
+  return StaticInstance(s, [] { return new TNEOwnerMissTime(); });
 }
 
 int64_t TNEOwnerMissTime::Now() {

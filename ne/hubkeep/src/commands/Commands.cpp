@@ -152,7 +152,7 @@ void OnAsnCmd_4193235(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   char buf[255];
   int n = std::snprintf(buf, sizeof(buf), "%f", static_cast<double>(equ));
   if (n < 0 || n >= static_cast<int>(sizeof(buf))) {
-    Plinth::Trace("snprintf_s failed at line %d, errno: %d", __LINE__, -1);
+    Plinth::Trace("snprintf_s failed at line 1143, errno: %d", -1);
     return;
   }
   rsp->equNE = buf;
@@ -164,7 +164,9 @@ void OnAsnCmd_2256903(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(2256903);
   if (!FromServer(2256903, task)) return;
   auto* req = static_cast<AsnDevIDListOfNEMgr*>(reqT);
-  ACE_READ_GUARD(ACE_RW_Thread_Mutex, guard, MCClientListLock());
+  // A failure to take the lock is ignored: the entries expire and the
+  // message goes out all the same.
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(MCClientListLock());
   for (const AsnInt& v : req->devIDList)
     TNEOwnerMissTime::Instance()->ExpireMiss(
         static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v.Value()))));
@@ -188,8 +190,10 @@ void OnAsnCmd_4193194(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4193194);
   if (!FromServer(4193194, task)) return;
   std::vector<CProcID> clients = GetClients();
+  // The first client of type 3003 with handle 0 or a handle outside
+  // 1..10000 (the stored id's handle stands for any instance).
   for (auto it = clients.begin(); it != clients.end(); ++it) {
-    if (*it == CProcID(3003, 0)) {
+    if (it->GetProcType() == 3003 && !CProcID::IsInstance(it->GetHandle())) {
       clients.erase(it);
       break;
     }
@@ -288,9 +292,11 @@ void RegisterRequestSender(ZetoGnlTask* task) {
     AddClient(msg->m_usSrcProcId, msg->m_usSrcHandle);
 }
 
+// A message without a client token comes from a server process of the
+// trust domain; one that carries a token (or cannot be read) is refused.
 bool FromServer(uint32_t cmdCode, ZetoGnlTask* task) {
   CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
-  if (msg != nullptr && ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer) == 0) return true;
+  if (msg != nullptr && Plinth::checkMsgFromTrustDomain(msg) == 0) return true;
   Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(cmdCode));
   return false;
 }

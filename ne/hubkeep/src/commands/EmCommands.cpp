@@ -11,7 +11,6 @@
 #include "CmdMSG.h"
 #include "GetProcTypeListByCmd.h"
 #include "HubkeepCommands.h"
-#include "HubkeepDb.h"
 #include "HubkeepFrame.h"
 #include "HubkeepModule.h"
 #include "HubkeepSettings.h"
@@ -144,7 +143,7 @@ void OnAsnCmd_11534345(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = static_cast<AsnFrameProcIDList*>(rspT);
   if (!IsEnableXDAOCode()) return;
   const std::string context =
-      "select publicEMProcType, publicEMProcHandle from " + CombineDbNameObject("MCDB", "tbl_RegPublicEMProcTable") +
+      "select publicEMProcType, publicEMProcHandle from " + Plinth::CombineDbNameObject("MCDB", "tbl_RegPublicEMProcTable") +
       " where ownerEMProcType = " + std::to_string(static_cast<int32_t>(req->procType.Value())) +
       " and ownerEMProcHandle = " + std::to_string(static_cast<int32_t>(req->procHandle.Value()));
   dao::CParamSet p;

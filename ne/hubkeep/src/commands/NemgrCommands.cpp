@@ -8,7 +8,6 @@
 #include "CmdMSG.h"
 #include "HubkeepClients.h"
 #include "HubkeepCommands.h"
-#include "HubkeepDb.h"
 #include "HubkeepFrame.h"
 #include "HubkeepModule.h"
 #include "HubkeepNemgrInfo.h"
@@ -69,7 +68,7 @@ bool AppendInst(AsnNemgrInstList& list, const CProcID& p, uint32_t state) {
 }
 
 // The NE managers that support the device type, running ones first.
-unsigned long SvrList(std::vector<Candidate>& out, uint64_t devType) {
+unsigned long GetNEMgrSvrList(std::vector<Candidate>& out, uint64_t devType) {
   out.clear();
   std::vector<NETP::ProcInfo> procs;
   unsigned long rc = NETP::GetNEMgrListSupportDevTypeFromIS(devType, procs);
@@ -104,7 +103,7 @@ void OnAsnCmd_2256899(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   if (req->ipAddr.get() != nullptr) Plinth::Trace("TECMDCODE_GET_NEMGR_SUPPORT_DEV_TYPE ! IP = %s", ip.c_str());
   const uint64_t devType = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(req->devType.Value())));
   std::vector<Candidate> cands;
-  unsigned long rc = SvrList(cands, devType);
+  unsigned long rc = GetNEMgrSvrList(cands, devType);
   Plinth::Trace("GetNEMgrSvrList ends, neMgrSvrList.size(): devType:%d, %d, iRet: %d",
                 static_cast<int>(req->devType.Value()), static_cast<int>(cands.size()), static_cast<int>(rc));
   if (rc != 0) {
@@ -130,13 +129,13 @@ void OnAsnCmd_2256899(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   std::vector<CProcID> beyond;
   GetNEMgrBeyondCapacity(beyond);
   auto append = [&](const Candidate& c) {
+    Plinth::Trace("[TECMDCODE_GET_NEMGR_SUPPORT_DEV_TYPE] nemgr: [%d,%d]", c.proc.GetProcType(), c.proc.GetHandle());
     if (!AppendInst(rsp->neMgrList, c.proc, c.state))
       Plinth::Trace("[TECMDCODE_GET_NEMGR_SUPPORT_DEV_TYPE] neMgrList.Append failed.");
   };
   size_t added = 0;
   for (const auto& c : list) {
     if (InList(beyond, c.proc)) continue;
-    Plinth::Trace("[TECMDCODE_GET_NEMGR_SUPPORT_DEV_TYPE] nemgr: [%d,%d]", c.proc.GetProcType(), c.proc.GetHandle());
     append(c);
     ++added;
   }
@@ -189,15 +188,16 @@ void OnAsnCmd_1134593(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
       return;
     }
     const uint32_t state = StateOrEnter(p);
+    // An entry that cannot be appended ends the list (errCode stays 0).
     if (wanted == 255) {
       Plinth::TraceInfo("SVC_AllState == svcState");
-      AppendInst(rsp->neMgrList, p, state);
+      if (!AppendInst(rsp->neMgrList, p, state)) return;
       Plinth::Trace("NULL != pRsp->neMgrList.Last()");
     } else {
       Plinth::Trace("SVC_AllState != svcState");
       if (state == static_cast<uint32_t>(wanted)) {
         Plinth::Trace("svcState == state");
-        AppendInst(rsp->neMgrList, p, state);
+        if (!AppendInst(rsp->neMgrList, p, state)) return;
       }
     }
   }
@@ -303,7 +303,7 @@ void OnAsnCmd_2256909(AsnType*, AsnType* rspT, ZetoGnlTask*) {
   dao::CSqlSession s;
   dao::CExecResult r;
   dao::CExecStatus st = s.Select("Hubkeep::GlobalDAO::OnAsnCmd_2256909__ExecSql", dao::no_param, r);
-  const std::string context = "select iProcType, iProcHandle from " + CombineDbNameObject("MCDB", "tbl_NEMgrCapacity");
+  const std::string context = "select iProcType, iProcHandle from " + Plinth::CombineDbNameObject("MCDB", "tbl_NEMgrCapacity");
   if (Plinth::GetDBErrCode(st, context.c_str()) != 0) {
     rsp->result = ERR_HUBKEEP_DB;
     return;

@@ -23,11 +23,13 @@ const char* const kUnknownHost = "UnknownHost";
 int32_t Low32(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 uint64_t SignExtend(long long v) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v))); }
 
-std::string Real(float v) {
+// The number with "%f" in at most 254 characters; a failure writes the
+// command's own trace (its errno argument -1) and gives the empty text.
+std::string Real(float v, const char* failTrace) {
   char buf[255];
   int n = std::snprintf(buf, sizeof(buf), "%f", static_cast<double>(v));
   if (n < 0 || n >= static_cast<int>(sizeof(buf))) {
-    Plinth::Trace("snprintf_s failed at line %d, errno: %d", __LINE__, -1);
+    Plinth::Trace(failTrace, -1);
     return "";
   }
   return buf;
@@ -164,6 +166,20 @@ void OracleGET_DEV_INST(const uint64_t* type, AsnGetDevInstRsp& rsp) {
   if (devs.empty()) Plinth::Trace("OracleGET_DEV_INST: lstDev.size= %d", 0);
   rsp.result = static_cast<long long>(rc);
 }
+
+// All device types without a list, else one query per listed type: the
+// result is the last query's.
+void GetDevInstByTypes(const AsnGetDevInstReq& req, AsnGetDevInstRsp& rsp) {
+  rsp.result = 0;
+  if (req.devTypeList.get() == nullptr) {
+    OracleGET_DEV_INST(nullptr, rsp);
+    return;
+  }
+  for (const AsnInt& t : *req.devTypeList.get()) {
+    const uint64_t type = SignExtend(t.Value());
+    OracleGET_DEV_INST(&type, rsp);
+  }
+}
 }  // namespace
 
 void OnAsnCmd_2256901(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
@@ -172,14 +188,7 @@ void OnAsnCmd_2256901(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = static_cast<AsnGetDevInstRsp*>(rspT);
   rsp->result = 0;
   RegisterRequestSender(task);
-  if (req->devTypeList.get() == nullptr) {
-    OracleGET_DEV_INST(nullptr, *rsp);
-    return;
-  }
-  for (const AsnInt& t : *req->devTypeList.get()) {
-    const uint64_t type = SignExtend(t.Value());
-    OracleGET_DEV_INST(&type, *rsp);
-  }
+  GetDevInstByTypes(*req, *rsp);
 }
 
 void OnAsnCmd_4193236(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
@@ -197,7 +206,7 @@ void OnAsnCmd_4193236(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
     return;
   }
   rsp->totalNE = count;
-  rsp->equNE = Real(equ);
+  rsp->equNE = Real(equ, "snprintf_s failed at line 1180, errno: %d");
 }
 
 void OnAsnCmd_2256910(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
@@ -220,7 +229,7 @@ void OnAsnCmd_2256910(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     e->neMgrProcID->procType = r.procType;
     e->neMgrProcID->procHandle = r.procHandle;
     e->neMgrState = r.state;
-    e->equNE = Real(r.equNE);
+    e->equNE = Real(r.equNE, "snprintf_s failed at line 1556");
   }
 }
 
@@ -240,8 +249,8 @@ void OnAsnCmd_2256911(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   for (const auto& r : rows) {
     AsnEquipTypeEquNE* e = rsp->equNEList.Append();
     e->equipType = Low32(r.equipType);
-    e->equNE = Real(r.equNENum);
-    e->equAsonNE = Real(r.equAsonNENum);
+    e->equNE = Real(r.equNENum, "snprintf_s failed at line 1546");
+    e->equAsonNE = Real(r.equAsonNENum, "snprintf_s failed at line 1102, errno: %d");
   }
 }
 

@@ -3,21 +3,10 @@
 #include <map>
 #include <string>
 
-#include "HubkeepDb.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
 #include "quillet.h"
 #include "udao.h"
-
-namespace Hubkeep {
-
-std::string CombineDbNameObject(const std::string& dbName, const std::string& objectName) {
-  if (dbName.empty()) return objectName;
-  const int kind = Plinth::GetDbType();
-  return dbName + ((kind == 2 || kind == 3 || kind == 4) ? "." : "..") + objectName;
-}
-
-}  // namespace Hubkeep
 
 namespace {
 
@@ -58,7 +47,7 @@ uint32_t CMCStoreProc::GetEMProcByProcType(const uint16_t& procType, std::vector
   p.Set("procType", dao::CParamValue(dao::CDbValue::Int(procType)));
   // "CMCStoreProcDAO::GetEMProcByProcType__JoinSql": the catalogue's
   // procedure, its result sets left pending on the session.
-  const std::string proc = Hubkeep::CombineDbNameObject("MCDB", "ip_GetEMProcByProcType");
+  const std::string proc = Plinth::CombineDbNameObject("MCDB", "ip_GetEMProcByProcType");
   dao::CExecStatus st = session.ExecStoredProc(proc, p);
   const uint32_t code = Code(Plinth::GetDBErrCode(st, nullptr));
   if (code != 0) {

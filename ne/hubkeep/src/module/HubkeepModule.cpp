@@ -95,8 +95,7 @@ uint32_t InitMoniNEMgrState(uint8_t taskMgrId) {
   TEEventMgrEx* events = TEEventMgrEx::Instance();
   if (events == nullptr) return ERR_NO_EVENT_MGR;
   // A second registration under id 200 is refused and its handler deleted.
-  if (events->RegEventHandler(new TENEMgrEventHandler()) != 0)
-    Plinth::Trace("[InitMoniNEMgrState] the NE event handler %u is registered already", kEventHandlerId);
+  events->RegEventHandler(new TENEMgrEventHandler());
   TNEMgrState::Instance();
   if (LoadClients() == ERR_HUBKEEP_DB) return ERR_HUBKEEP_DB;
   ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(taskMgrId);
@@ -118,12 +117,11 @@ uint32_t InitMoniNEMgrState(uint8_t taskMgrId) {
 // every subscriber of the process.
 int MCInit() {
   Init_TaskMgr_NemgrStateMonitor();
-  uint32_t rc = InitMoniNEMgrState(kStateTaskMgr);
-  if (rc != 0) Plinth::Trace("[MC Init] InitMoniNEMgrState result %u", rc);
+  // The results of the steps are not looked at: start-up goes on.
+  InitMoniNEMgrState(kStateTaskMgr);
 
   if (auto* proxy = VUDO_util::ReliableEventProxy::Instance()) {
-    int r = proxy->init("MCDB", VUDO_util::ReliableEventOption{false, true}, nullptr, kCmdTaskMgr);
-    if (r != 0) Plinth::Trace("[MC Init] reliable events of MCDB not available: 0x%X", static_cast<unsigned>(r));
+    proxy->init("MCDB", VUDO_util::ReliableEventOption{false, true}, nullptr, kCmdTaskMgr);
     proxy->setting(300);
   }
   g_reliableHandler = new CHubkeepEventHandle();

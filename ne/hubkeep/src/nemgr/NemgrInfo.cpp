@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <locale>
 #include <sstream>
+#include <string>
 
 #include "HubkeepFrame.h"
 #include "HubkeepNemgrInfo.h"
@@ -133,7 +134,7 @@ void FillNemgrInfo(const CNEMgrInfo& info, const std::vector<CNEMgrCapacity>& ca
     char text[64] = {0};
     const double balance = std::strtod(info.equalNum.c_str(), nullptr) / cap->capacity;
     if (snprintf_s(text, sizeof(text), sizeof(text) - 1, "%.4f", balance) < 0) {
-      LogProcess::Warn(FormatLine("snprintf_s failed errno: %d", errno),
+      LogProcess::Warn("snprintf_s failed errno: " + std::to_string(errno),
                        LocationInfo("nemgrs", "FillNemgrInfo", __LINE__));
     }
     e->balance = text;

@@ -9,7 +9,6 @@
 
 #include "HandlerFactory.h"
 #include "HubkeepClients.h"
-#include "HubkeepDb.h"
 #include "HubkeepRest.h"
 #include "JsonUtils.h"
 #include "LocationInfo.h"
@@ -195,7 +194,7 @@ void RegInvQueryRest() {
 
 uint32_t InsertEquipTypeEquNENum(const std::list<EquNeNumRecord>& records) {
   Plinth::Trace("equalNeNumList size is %d", static_cast<int>(records.size()));
-  const std::string table = CombineDbNameObject("MCDB", "NETypeEquNE");
+  const std::string table = Plinth::CombineDbNameObject("MCDB", "NETypeEquNE");
   if (records.empty()) return 0;
   dao::CExecStatus st;
   if (IsEnableXDAOCode()) {

@@ -13,9 +13,9 @@
 #include "HubkeepModule.h"
 #include "HubkeepNemgrState.h"
 #include "HubkeepSettings.h"
+#include "HubkeepSingleton.h"
 #include "PlinthTrace.h"
 #include "TEAsnEventParam.h"
-#include "ZetoSingleton.h"
 #include "quillet.h"
 #include "udao.h"
 
@@ -63,25 +63,22 @@ std::string FormatIPv4(uint64_t ip) {
                         static_cast<unsigned long>((ip >> 16) & 0xFF), static_cast<unsigned long>((ip >> 8) & 0xFF),
                         static_cast<unsigned long>(ip & 0xFF));
   if (n < 0 || n >= static_cast<int>(sizeof(buf))) {
-    Plinth::Trace("snprintf_s failed at line %d", __LINE__);
+    Plinth::Trace("snprintf_s failed at line 76");
     return "";
   }
   return buf;
 }
 
 TNEMgrState* TNEMgrState::Instance() {
-  static ZetoSingleton<TNEMgrState> s;  // lives until the process ends
-  return s.Get([] { return new TNEMgrState(); });
+  static std::atomic<TNEMgrState*> s{nullptr};
+  return StaticInstance(s, [] { return new TNEMgrState(); });
 }
 
 TNEMgrState::TNEMgrState() { init(); }
 
 uint32_t TNEMgrState::init() {
   m_localHost = HostName();
-  if (!IsEnableXDAOCode()) {
-    m_bPendingClients = true;
-    return 0;
-  }
+  // Runs whatever the statement switch says.
   dao::CSqlSession s;
   dao::CExecResult r;
   dao::CExecStatus st = s.Select("Hubkeep::TNEMgrStateDAO::init__ExecSql", dao::no_param, r);
@@ -168,17 +165,23 @@ std::vector<NEMgrStateRec> TNEMgrState::Records() {
 
 int TNEMgrState::testNEMgrState() {
   std::vector<CProcID> asked, answered;
+  bool pending = false;
   {
     ACE_WRITE_GUARD_RETURN(ACE_RW_Thread_Mutex, guard, m_lock, 0);
     m_unresponsive.clear();
-    if (m_bPendingClients) {
-      std::vector<CProcID> clients = GetClients();
-      if (!clients.empty()) {
-        const std::string host = HostName();
-        for (const CProcID& c : clients) m_states.push_back({c, 0, 0, host});
-      }
-      m_bPendingClients = false;
+    pending = m_bPendingClients;
+  }
+  if (pending) {
+    const bool none = GetClients().empty();
+    const std::string host = none ? std::string() : HostName();
+    // The state lock first, then the client list's, held while the clients
+    // are entered.
+    ACE_WRITE_GUARD_RETURN(ACE_RW_Thread_Mutex, guard, m_lock, 0);
+    if (!none) {
+      ACE_READ_GUARD_RETURN(ACE_RW_Thread_Mutex, clientGuard, MCClientListLock(), 0);
+      for (const CProcID& c : MCClientList()) m_states.push_back({c, 0, 0, host});
     }
+    m_bPendingClients = false;
   }
   CAsnPackCmd pack(0);
   {

@@ -3,8 +3,8 @@
 //
 // A failed table read answers the database error code (0x42008125) rather
 // than an empty success, so callers can tell "no foreign NE" from "unknown".
-// Every caller needs a valid token (a user's or a server process's); a user
-// is answered only about the NEs the user manages.
+// Every caller of the NE reads needs a valid token (a user's or a server
+// process's); a user is answered only about the NEs the user manages.
 #include <list>
 #include <set>
 #include <vector>
@@ -145,10 +145,11 @@ void OnQueryNEList(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   s->errCode.Set(0);
 }
 
-// No foreign NE ever violates a partition rule.
-void OnCheckPartitionRule(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
+// No foreign NE ever violates a partition rule. The answer reveals nothing,
+// so any caller is answered.
+void OnCheckPartitionRule(AsnType*, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(OUTLANDER_CMD_CHECK_PARTITION);
   auto* s = dynamic_cast<q_nedeployment::QAsnCheckPartitionRuleRsp*>(rsp);
   if (s == nullptr) return;
-  s->errCode.Set(static_cast<long long>(CheckReadCaller(task, "partition-rule check")));
+  s->errCode.Set(0);
 }

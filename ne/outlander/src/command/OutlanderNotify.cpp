@@ -9,6 +9,7 @@
 #include "CProcID.h"
 #include "OnAsnCmdRecvLog.h"
 #include "OutlanderCommands.h"
+#include "OutlanderPort.h"
 #include "OutlanderUtil.h"
 #include "RelaywickAlarmReport.h"
 #include "ReliableEventProxy.h"
@@ -35,11 +36,10 @@ uint32_t CheckServerCaller(ZetoGnlTask* task, const char* what) {
 }
 
 // The port index of an interface of a notification.
-void PortIndex(const AsnEmsNEIPIfTab& row, qcommon::QAsnUniResID& index) {
-  const int neId = static_cast<int>(row.iDevID.Value());
-  index.strFDN.Set(MakePortStrUID(neId, static_cast<int>(row.iIfIndex.Value())));
+void PortIndex(const IfInfo& info, qcommon::QAsnUniResID& index) {
+  index.strFDN.Set(MakePortStrUID(info.iDevID, info.iIfIndex));
   index.strMOC.Set("PP");
-  index.neID.Set(static_cast<long long>(neId));
+  index.neID.Set(static_cast<long long>(info.iDevID));
 }
 
 // A refresh of the NE by the device-refresh service; no answer is awaited.
@@ -62,8 +62,11 @@ void OnNotifyNEIPIfTab(AsnType* req, AsnType*, ZetoGnlTask* task) {
   if (TNOutlander::Instance().IsRouterDeployed()) return;
   if (r->lstDelIPIfTab.Count() > 0) {
     qinvinterfaceop::QAsnDeletePortInfoRpt rpt;
-    for (unsigned long i = 0; i < r->lstDelIPIfTab.Count(); ++i)
-      PortIndex(*r->lstDelIPIfTab.At(i), *rpt.portIndexList.Append());
+    for (unsigned long i = 0; i < r->lstDelIPIfTab.Count(); ++i) {
+      IfInfo info;
+      ConvertEmsIfTab(*r->lstDelIPIfTab.At(i), info);
+      PortIndex(info, *rpt.portIndexList.Append());
+    }
     VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
     if (proxy == nullptr || proxy->Send(OUTLANDER_EVT_DELETE_PORT, rpt) != 0)
       VUDO_util::TETrace("call VUDO_util::ReliableEventProxy::Instance()->Send failed.");
@@ -72,11 +75,12 @@ void OnNotifyNEIPIfTab(AsnType* req, AsnType*, ZetoGnlTask* task) {
     OutlanderDumpToDefault(r);
     qinvinterfaceop::QAsnPortStatusChgRpt rpt;
     for (unsigned long i = 0; i < r->lstUpdIPIfTab.Count(); ++i) {
-      const AsnEmsNEIPIfTab& row = *r->lstUpdIPIfTab.At(i);
+      IfInfo info;
+      ConvertEmsIfTab(*r->lstUpdIPIfTab.At(i), info);
       qinvinterfacemodel::QAsnPortOAMStatus* st = rpt.portStatusList.Append();
-      PortIndex(row, *st->portIndex);
-      st->adminStatus.Set(static_cast<long long>(ConvertPortStatus(static_cast<int>(row.iIfAdminStat.Value()))));
-      st->operateStatus.Set(static_cast<long long>(ConvertPortStatus(static_cast<int>(row.iIfOperStat.Value()))));
+      PortIndex(info, *st->portIndex);
+      st->adminStatus.Set(static_cast<long long>(info.iIfAdminStat));
+      st->operateStatus.Set(static_cast<long long>(info.iIfOperStat));
       st->deployStatus.Set(0);
     }
     if (TEEventMgrEx* events = TEEventMgrEx::Instance())

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <exception>
 #include <map>
-#include <mutex>
+
+#include <ace/Guard_T.h>
+#include <ace/Thread_Mutex.h>
 
 #include "OutlanderDbCommon.h"
 #include "OutlanderUtil.h"
@@ -14,14 +16,16 @@
 
 namespace {
 
-std::mutex g_idNameMutex;
+// One counter per guard kind, each under its own mutex made when the
+// library is loaded.
+ACE_Thread_Mutex g_idNameMutex;
 int g_idNameCounter = 0;
-std::mutex g_dataNameMutex;
+ACE_Thread_Mutex g_dataNameMutex;
 int g_dataNameCounter = 0;
 
 // The next name of one kind: the counter rounds after 524287.
-std::string NextName(std::mutex& m, int& counter, const char* format, const char* failTrace) {
-  std::lock_guard<std::mutex> lock(m);
+std::string NextName(ACE_Thread_Mutex& m, int& counter, const char* format, const char* failTrace) {
+  ACE_Guard<ACE_Thread_Mutex> lock(m);
   if (counter > OUTLANDER_TEMP_NAME_MAX) counter = 0;
   char buf[50];
   std::memset(buf, 0, sizeof(buf));
@@ -62,7 +66,7 @@ std::string IDTempTableGuard::MakeIdTempTableName() {
 }
 
 void IDTempTableGuard::SetIdNameCounter(int next) {
-  std::lock_guard<std::mutex> lock(g_idNameMutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(g_idNameMutex);
   g_idNameCounter = next;
 }
 
@@ -125,7 +129,7 @@ std::string DataTempTableGuard::MakeDataTempTableName(int dbKind) {
 }
 
 void DataTempTableGuard::SetDataNameCounter(int next) {
-  std::lock_guard<std::mutex> lock(g_dataNameMutex);
+  ACE_Guard<ACE_Thread_Mutex> lock(g_dataNameMutex);
   g_dataNameCounter = next;
 }
 

@@ -79,10 +79,9 @@ int outlander::Init() {
   // The set's destructor wipes its user and password on every way out.
   OutlanderDBParaSet para;
   if (FrmGetDBPara("MCDB", para) != 0) VUDO_util::TETrace("[outlander::Init]FrmGetDBPara fail");
-  // The event manager loads its subscriptions itself; the set only names the
-  // database it was initialised for.
-  if (TEEventMgrEx* events = TEEventMgrEx::Instance(); events == nullptr || events->Init() != 0)
-    VUDO_util::TETrace("[outlander::Init]TEEventMgrEx::Init fail");
+  // The event manager loads its subscriptions itself and takes no settings;
+  // its result is not looked at.
+  if (TEEventMgrEx* events = TEEventMgrEx::Instance(); events != nullptr) events->Init();
   RivudUduraKafkaAdapter::TNKafkaConsumerMgr::RegisterGroupName(OUTLANDER_KAFKA_GROUP);
   RivudUduraKafkaAdapter::TNKafkaConsumerMgr::Register(OUTLANDER_KAFKA_TOPIC,
                                                        std::make_shared<OutlanderTopicHandler>());

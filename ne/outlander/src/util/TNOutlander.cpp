@@ -1,5 +1,11 @@
 #include "TNOutlander.h"
 
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Static_Object_Lock.h>
+
+#include <atomic>
+
 #include "CAsnCmd.h"
 #include "CProcID.h"
 #include "OutlanderUtil.h"
@@ -7,9 +13,17 @@
 #include "serviceinfo.h"
 
 TNOutlander& TNOutlander::Instance() {
-  // A function-local static: created once, under the runtime's own lock.
-  static TNOutlander instance;
-  return instance;
+  static std::atomic<TNOutlander*> instance{nullptr};
+  if (TNOutlander* p = instance.load(std::memory_order_acquire)) return *p;
+  // Made under the host's static-object lock; a lock that cannot be taken
+  // still leaves the caller an object.
+  ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*ACE_Static_Object_Lock::instance());
+  TNOutlander* p = instance.load(std::memory_order_relaxed);
+  if (p == nullptr) {
+    p = new TNOutlander();
+    instance.store(p, std::memory_order_release);
+  }
+  return *p;
 }
 
 void TNOutlander::AddRouterDeployed() {

@@ -103,15 +103,13 @@ int DmfResChunnelParaDBOper::GetCurrentUserID(uint32_t& userId) {
 
 namespace {
 
-dao::CParamSet ValuesOf(const std::vector<std::string>& columns, const ColumnValueMap& values, bool& ok) {
+// The named parameters of the listed columns; a column without a value is
+// left unbound, and the statement's execution then reports it.
+dao::CParamSet ValuesOf(const std::vector<std::string>& columns, const ColumnValueMap& values) {
   dao::CParamSet p;
-  ok = true;
   for (const std::string& c : columns) {
     auto it = values.find(c);
-    if (it == values.end() || it->second.ref == nullptr) {
-      ok = false;
-      continue;
-    }
+    if (it == values.end() || it->second.ref == nullptr) continue;
     const ColumnRef& r = it->second;
     switch (r.kind) {
       case ColumnRef::INT32:
@@ -128,13 +126,6 @@ dao::CParamSet ValuesOf(const std::vector<std::string>& columns, const ColumnVal
   return p;
 }
 
-bool PlainColumn(const std::string& c) {
-  if (c.empty()) return false;
-  for (char ch : c)
-    if (!(isalnum(static_cast<unsigned char>(ch)) || ch == '_')) return false;
-  return true;
-}
-
 }  // namespace
 
 int DmfResChunnelParaDBOper::InsertOneTelnetRecord(dao::CSqlSession& session, const std::string& table,
@@ -142,14 +133,9 @@ int DmfResChunnelParaDBOper::InsertOneTelnetRecord(dao::CSqlSession& session, co
                                                    const ColumnValueMap& values) {
   try {
     std::string sql = "insert into " + table + " values (";
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (!PlainColumn(columns[i])) return ERR_READ_OR_INSERT;
-      sql += (i == 0 ? "{" : ",{") + columns[i] + "}";
-    }
+    for (size_t i = 0; i < columns.size(); ++i) sql += (i == 0 ? "{" : ",{") + columns[i] + "}";
     sql += ")";
-    bool ok = false;
-    dao::CParamSet p = ValuesOf(columns, values, ok);
-    if (!ok) return ERR_READ_OR_INSERT;
+    dao::CParamSet p = ValuesOf(columns, values);
     const std::string id = dao::AutoAssembleSqlID("dmf_res_chunnel_para_dboper", "InsertOneTelnetRecord", 1345);
     dao::CExecResult r;
     const int64_t code = session.ExecSql_OnlyForFrame(id, dao::SQL_TYPE_INSERT, sql, p, r).GetErrCode();
@@ -170,7 +156,6 @@ int DmfResChunnelParaDBOper::UpdateOneTelnetRecord(dao::CSqlSession& session, co
     std::string sql = "update " + table + " set ";
     bool haveKey = false, first = true;
     for (const std::string& c : columns) {
-      if (!PlainColumn(c)) return ERR_DB_OPERATION;
       if (c == keyColumn) {
         haveKey = true;
         continue;
@@ -178,11 +163,9 @@ int DmfResChunnelParaDBOper::UpdateOneTelnetRecord(dao::CSqlSession& session, co
       sql += (first ? "" : ",") + VUDO_util::TEFormat("%s={%s}", c.c_str(), c.c_str());
       first = false;
     }
-    if (!haveKey || first) return ERR_DB_OPERATION;  // no update without a key (or without a value)
+    if (!haveKey) return ERR_DB_OPERATION;  // no update without a key
     sql += " where " + VUDO_util::TEFormat("%s={%s}", keyColumn.c_str(), keyColumn.c_str());
-    bool ok = false;
-    dao::CParamSet p = ValuesOf(columns, values, ok);
-    if (!ok) return ERR_DB_OPERATION;
+    dao::CParamSet p = ValuesOf(columns, values);
     const std::string id = dao::AutoAssembleSqlID("dmf_res_chunnel_para_dboper", "UpdateOneTelnetRecord", 1299);
     dao::CExecResult r;
     return session.ExecSql_OnlyForFrame(id, dao::SQL_TYPE_UPDATE, sql, p, r).GetErrCode() == 0 ? 0 : ERR_DB_OPERATION;

@@ -1,6 +1,6 @@
-// Parameter deletion: a client's list behind the caller's right over the
-// NEs, the second factor and the backup guard (11535446), and one NE removed
-// by the topology (13) behind the same right and backup guard.
+// Parameter deletion: a client's list behind the caller's right, the second
+// factor, the backup guard and the right over the NEs (11535446), and one NE
+// removed by the topology (13) behind the right over that NE.
 #include <set>
 
 #include "CmdMSG.h"
@@ -38,19 +38,12 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   DmfResChunnelParaMgr* mgr = DmfResChunnelParaMgr::Instance();
   AsnErrInfoReturn& result = *rsp->result;
   mgr->SetRetCode(0, result.result);
-  // The caller's right and every NE of the list, before the second factor.
-  std::list<uint64_t> nes;
-  std::set<uint64_t> ids;
-  for (unsigned long i = 0; i < req->neInfoList.Count(); ++i) {
-    nes.push_back(static_cast<uint64_t>(static_cast<uint32_t>(req->neInfoList.At(i)->iDevID.Value())));
-    ids.insert(nes.back());
-  }
-  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, ids, "DMF_CMD_RES_DEL_TELNETPARA");
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "DMF_CMD_RES_DEL_TELNETPARA");
   if (code != 0) return mgr->SetRetCode(code, result.result);
   rsp->secAuthResult.Set(0);
   std::string token;
   ZetoMsgGetToken(token, task->GetCurReqMsg());
-  const uint32_t user = TokenUserID();
+  const uint32_t user = LogUserID(static_cast<uint32_t>(req->iUserID.Value()));
   if (!req->secAuthName && !req->secAuthPass) {
     const int need = ns_satchel::ChkNeedSecondaryAuth(token, "201_100", "11535446", "DelTelnetPara",
                                                       static_cast<int>(req->neInfoList.Count()), {});
@@ -85,7 +78,15 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   VUDO_util::TETaskContext ctx(task);
   ctx.SetMissionID(static_cast<long>(req->missionID.Value()));
   std::string object = ResText("TELNET_DEVICE_NAME");
-  for (unsigned long i = 0; i < req->neInfoList.Count(); ++i) object += " :" + req->neInfoList.At(i)->strDevName.str();
+  std::list<uint64_t> nes;
+  std::set<uint64_t> ids;
+  for (unsigned long i = 0; i < req->neInfoList.Count(); ++i) {
+    object += " :" + req->neInfoList.At(i)->strDevName.str();
+    nes.push_back(static_cast<uint64_t>(static_cast<uint32_t>(req->neInfoList.At(i)->iDevID.Value())));
+    ids.insert(nes.back());
+  }
+  code = CheckRequest(task, ns_satchel::CallerNeed::kRight, ids, "DMF_CMD_RES_DEL_TELNETPARA");
+  if (code != 0) return mgr->SetRetCode(code, result.result);
   ctx.SendProgress(20);
   code = ctx.IsCanceled() ? ERR_CANCELLED : mgr->DeleteTelnetParaByNeID(nes);
   int32_t batch = 0;
@@ -104,8 +105,8 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
 }
 
 // The topology dropped one NE: its parameters go, for a caller with the
-// right over the NE, with an operation-log record. The command has no answer
-// and is not repeated, so a running backup does not hold it back.
+// right over the NE. The command has no answer and is not repeated, so a
+// running backup does not hold it back.
 void OnDelTelnetPara(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnEmsIfDelDevReq*>(reqT);
   if (req == nullptr) return;
@@ -114,10 +115,5 @@ void OnDelTelnetPara(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
     Log(1, "[OnDelTelnetPara] CheckTokenUserValid failed\n");
     return;
   }
-  const int32_t code = DmfResChunnelParaDBOper::DelDevChunnelPara(ne);
-  if (code != 0) LogError("[OnDelTelnetPara]DelDevChunnelPara", code);
-  const std::string res = ResText("TELNET_DEVICE_NAME");
-  WriteTelnetOperationLog(TokenUserID(), ClientAddress(), CMD_REMOVE_DEV,
-                          (res.empty() ? "" : res + " ") + ":" + std::to_string(ne), code,
-                          static_cast<uint8_t>(code & 0xFF));
+  DmfResChunnelParaDBOper::DelDevChunnelPara(ne);
 }

@@ -95,6 +95,8 @@ uint32_t TokenUserID() {
   return c.kind == ns_satchel::CallerKind::kUser ? c.userId : 0;
 }
 
+uint32_t LogUserID(uint32_t requestUserId) { return FromClient() ? TokenUserID() : requestUserId; }
+
 uint32_t ClientAddress() { return Plinth::getClientIP(); }
 
 uint32_t CurrentCmdCode() {

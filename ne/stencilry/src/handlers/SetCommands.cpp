@@ -152,7 +152,7 @@ void DoSetTelnetPara(dmf_res_private_asn::AsnUMResConfTelnetReq& req, dmf_res_pr
   if (PrepareTelnetParaList(local, rsp, ctx, n) != 0) return WipeAll(local.oResTelnetPara);
   ctx.SendProgress(20);
   DmfResChunnelParaDBOper::SetTelnetPara(local, rsp);
-  const uint32_t user = TokenUserID();
+  const uint32_t user = LogUserID(static_cast<uint32_t>(req.iUserID.Value()));
   const uint32_t cmd = CurrentCmdCode();
   if (rsp.iCode.Value() == ERR_NOTHING_SET) {
     LogError("[OnSetTelnetPara]set db", rsp.iCode.Value());

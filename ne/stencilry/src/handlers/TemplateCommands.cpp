@@ -123,7 +123,7 @@ void OnAddTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   code = DmfResChunnelParaDBOper::AddTelnetTmpl(local, 0, false);
   SetResult(*rsp->oResult, code);
   const std::string object = TemplateObject(local.strTemplName.str());
-  WriteTelnetOperationLog(TokenUserID(), ClientAddress(), 47876, object, code, static_cast<uint8_t>(code & 0xFF));
+  WriteTelnetOperationLog(LogUserID(static_cast<uint32_t>(req->iUserID.Value())), ClientAddress(), 47876, object, code, static_cast<uint8_t>(code & 0xFF));
   Log(1, "[OnAddTelnetTmpl]%s,err=%d\n", object.c_str(), code);
   WipeCredentialFields(*local.oResTelnetPara);
 }
@@ -145,7 +145,7 @@ void OnModifyTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   code = DmfResChunnelParaDBOper::ModifyTelnetTmpl(t);
   SetResult(*rsp->oResult, code);
   const std::string object = TemplateObject(t.strTemplName.str());
-  WriteTelnetOperationLog(TokenUserID(), ClientAddress(), 47877, object, code, static_cast<uint8_t>(code & 0xFF));
+  WriteTelnetOperationLog(LogUserID(static_cast<uint32_t>(local.iUserID.Value())), ClientAddress(), 47877, object, code, static_cast<uint8_t>(code & 0xFF));
   Log(1, "[OnModifyTelnetTmpl]%s,err=%d\n", object.c_str(), code);
   WipeCredentialFields(*t.oResTelnetPara);
 }
@@ -182,7 +182,7 @@ void OnDelTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   SetResult(*rsp, code);
   Log(1, "[OnDelTelnetTmpl]%s,err=%d\n", object.c_str(), code);
   // The record carries the deletion's real result.
-  WriteTelnetOperationLog(TokenUserID(), ClientAddress(), 47878, object, code, static_cast<uint8_t>(code & 0xFF));
+  WriteTelnetOperationLog(LogUserID(static_cast<uint32_t>(req->iUserID.Value())), ClientAddress(), 47878, object, code, static_cast<uint8_t>(code & 0xFF));
 }
 
 void OnGetTelnetTmpl(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
@@ -262,7 +262,7 @@ void OnSetDefaultTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
              ? DmfResChunnelParaDBOper::SetDefaultTmpltByUser(static_cast<int32_t>(d.userId), d.templateId)
              : ERR_DEFAULT_PAIRS;
   AddPair(*rsp, "result", std::to_string(code));
-  WriteTelnetOperationLog(TokenUserID(), ClientAddress(), CurrentCmdCode(), MakeTemplateLogObject(d.name), code,
+  WriteTelnetOperationLog(d.userId, ClientAddress(), CurrentCmdCode(), MakeTemplateLogObject(d.name), code,
                           static_cast<uint8_t>(code & 0xFF));
 }
 

@@ -139,7 +139,8 @@ void OnTestTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   GetTelnetCParameter(ne, r, c);
   code = MapTelnetTestError(RunTest(c));
   rsp->iCode.Set(code);
-  WriteTelnetOperationLog(TokenUserID(), ClientAddress(), CMD_TEST_TELNET_PARA_LIST, DeviceObject(ne), code,
+  WriteTelnetOperationLog(LogUserID(static_cast<uint32_t>(req->iUserID.Value())), ClientAddress(),
+                          CMD_TEST_TELNET_PARA_LIST, DeviceObject(ne), code,
                           static_cast<uint8_t>(code & 0xFF));
 }
 
@@ -195,7 +196,8 @@ void OnTestTelnetParaList(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
         stopped = true;
         break;
       }
-      WriteTelnetOperationLog(TokenUserID(), ClientAddress(), CurrentCmdCode(), DeviceObject(ne), rc,
+      WriteTelnetOperationLog(LogUserID(static_cast<uint32_t>(req->iUserID.Value())), ClientAddress(),
+                              CurrentCmdCode(), DeviceObject(ne), rc,
                               static_cast<uint8_t>(rc & 0xFF));
     }
     // A complete run: every NE has its entry with its own code.

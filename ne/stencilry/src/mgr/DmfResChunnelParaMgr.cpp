@@ -1,6 +1,12 @@
 // Batched deletion of NE parameters and its event.
 #include "DmfResChunnelParaMgr.h"
 
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Static_Object_Lock.h>
+
+#include <atomic>
+
 #include <mutex>
 
 #include "DmfResChunnelParaDBOper.h"
@@ -8,7 +14,6 @@
 #include "TEAsnEventParam.h"
 #include "TEEventMgrEx.h"
 #include "VUDOTrace.h"
-#include "ZetoSingleton.h"
 #include "asnglobal.h"
 #include "qconcordmgrtelnet.h"
 
@@ -16,7 +21,8 @@ using namespace stencilry;
 
 namespace {
 constexpr size_t kBatch = 50;
-ZetoSingleton<DmfResChunnelParaMgr> g_instance;
+// Made and deleted under ACE's process-wide static-object lock.
+std::atomic<DmfResChunnelParaMgr*> g_instance{nullptr};
 // The conditions of the deletions running now (each removed once its
 // statement has run or failed), and those seen while a test records them.
 std::mutex g_conditionsLock;
@@ -26,10 +32,20 @@ std::list<std::string> g_recorded;
 }  // namespace
 
 DmfResChunnelParaMgr* DmfResChunnelParaMgr::Instance() {
-  return g_instance.Get([] { return new DmfResChunnelParaMgr(); });
+  if (DmfResChunnelParaMgr* p = g_instance.load(std::memory_order_acquire)) return p;
+  ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, *ACE_Static_Object_Lock::instance(), nullptr);
+  DmfResChunnelParaMgr* p = g_instance.load(std::memory_order_relaxed);
+  if (p == nullptr) {
+    p = new DmfResChunnelParaMgr();
+    g_instance.store(p, std::memory_order_release);
+  }
+  return p;
 }
 
-void DmfResChunnelParaMgr::Destroy() { g_instance.Destroy(); }
+void DmfResChunnelParaMgr::Destroy() {
+  ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, *ACE_Static_Object_Lock::instance());
+  delete g_instance.exchange(nullptr);
+}
 
 std::list<std::string> DmfResChunnelParaMgr::TakeConditions() {
   std::lock_guard<std::mutex> l(g_conditionsLock);

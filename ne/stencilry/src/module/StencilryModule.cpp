@@ -176,7 +176,7 @@ int StencilryModule::Init() {
     return -1;
   }
   const std::string res =
-      root + "common/concordmgr/res/" + ZETOcommon::SysConfReader::Instance()->getLanguage() + "/stencilry.res";
+      root + "common/concordmgr/res/" + ZETOcommon::ZETOMsg::instance()->getLanguage() + "/stencilry.res";
   ZetoInitResMgr();
   if (ZetoAddResFileWithAbsolute(res.c_str()) != 1) Log(1, "Initializing resource file stencilry.res failed...\n");
   if (g_timerTask == nullptr) {
@@ -197,6 +197,8 @@ int StencilryModule::Init() {
   UpgradePriKeys();
   if (InitIDGernerator() != 0) {
     Log(1, "InitIDGernerator failed\n");
+    // The command-information utility is shared by every module of the
+    // process and is not deleted here: another module may be using it.
     CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName())->Destroy();
     Assert(132);
     return -1;

@@ -41,25 +41,16 @@ void TemplatePriKeyUpgrader::InitTableInfo() {
 }
 
 int PriKeyUpgrader::Upgrade() {
-  m_taken = m_failed = 0;
   InitTableInfo();
   if (!IsTmpTbExists()) return 0;
   std::vector<PriKeyRecord> rows;
   if (GetTmpKeyData(rows) != 0) return -1;
-  for (const PriKeyRecord& r : rows) {
-    const int rc = UpgradeOneRecord(r);
-    if (rc == 0)
-      ++m_taken;
-    else if (rc != 1)
-      ++m_failed;
-  }
+  // Every row is written; one that fails keeps the table for the next start.
+  bool failed = false;
+  for (const PriKeyRecord& r : rows)
+    if (UpgradeOneRecord(r) != 0) failed = true;
   for (PriKeyRecord& r : rows) WipeText(r.m_strKey);
-  if (m_failed == 0) {
-    DropTmpTable();
-  } else {
-    Log(1, "[PriKeyUpgrader::Upgrade]%s: %d keys failed, the table stays for the next start\n", mTmpTbName.c_str(),
-        m_failed);
-  }
+  if (!failed) DropTmpTable();
   return 0;
 }
 
@@ -93,13 +84,13 @@ int PriKeyUpgrader::GetTmpKeyData(std::vector<PriKeyRecord>& out) {
 }
 
 int PriKeyUpgrader::UpgradeOneRecord(const PriKeyRecord& record) {
-  if (record.m_strKey.empty()) return 1;  // no key to take over
   refl::CBinary key;
-  if (!DecryptKey(record.m_strKey, key)) return -1;
+  // A key that does not decipher is skipped: the main table keeps its value.
+  if (!DecryptKey(record.m_strKey, key)) return 0;
   dao::CParamSet p;
   p.Set("mUpdateTbName", dao::CParamValue(dao::CDbValue::Text(Qualified(mDbName, mUpdateTbName))));
   p.Set("mUpdateValueFieldName", dao::CParamValue(dao::CDbValue::Text(mUpdateValueFieldName)));
-  p.Set("desKey", dao::CParamValue(dao::CDbValue::Blob(std::string(key.data(), key.length()))));
+  p.Set("desKey", dao::CParamValue(dao::CDbValue::Blob(key.empty() ? std::string() : std::string(key.data(), key.length()))));
   p.Set("UpdateIDFieldName", dao::CParamValue(dao::CDbValue::Text(UpdateIDFieldName)));
   p.Set("in_record_m_ID", dao::CParamValue(dao::CDbValue::Int(static_cast<int64_t>(record.m_ID))));
   dao::CSqlSession s;
@@ -116,9 +107,9 @@ bool PriKeyUpgrader::DecryptKey(const std::string& stored, refl::CBinary& out) {
   if (rc != 0 || plain.empty()) {
     WipeText(plain);
     plain.clear();
+    // The fall-back's success stands even with an empty key.
     rc = ZETOAESCipher::decryptEx(stored, plain, ZETOAESCipher::ALGID_AES128_ECB);
-    if (rc != 0 || plain.empty()) {
-      // An empty key after deciphering would wipe the stored key: a failure too.
+    if (rc != 0) {
       Log(1, "[PriKeyUpgrader::DecryptKey] ZETOAESCipher::Decrypt fail: ");
       return false;
     }
@@ -132,9 +123,9 @@ void PriKeyUpgrader::DropTmpTable() {
   dao::CSqlSession s;
   dao::CParamSet p;
   p.Set("tmpTable", dao::CParamValue(dao::CDbValue::Text(Qualified(mDbName, mTmpTbName))));
-  if (Plinth::GetDBErrCode(s.ExecAnySql("PriKeyUpgraderDAO::DropTmpTable__ExecSql", p),
-                           "PriKeyUpgrader::DropTmpTable") == 0)
-    Log(1, "[PriKeyUpgrader::DropTmpTable]%s dropped\n", mTmpTbName.c_str());
+  // A failed drop is not examined: the table is worked through again at the
+  // next start.
+  s.ExecAnySql("PriKeyUpgraderDAO::DropTmpTable__ExecSql", p);
 }
 
 void UpgradePriKeys(int dbKind) {

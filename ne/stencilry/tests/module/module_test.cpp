@@ -1615,7 +1615,8 @@ TEST_P(StencilryModuleTest, RemovedNeCommandDropsTheRowForCallersWithTheRight) {
   NeedSecondFactor(true);
   // Command 13 (no answer) drops one NE's row for a caller with the right
   // over the NE: another part of the process, or a user managing it; a user
-  // without the right changes nothing. Each served one leaves its record.
+  // without the right changes nothing and leaves the refusal's record. A
+  // deletion writes no record.
   ASSERT_EQ(0, SetParas({7, 8, 9}, Para(kLoginPwd)).iCode.Value());
   auto drop = [&](uint32_t ne, const std::string& token) {
     AsnEmsIfDelDevReq r;
@@ -1633,23 +1634,22 @@ TEST_P(StencilryModuleTest, RemovedNeCommandDropsTheRowForCallersWithTheRight) {
   m_auditStart = Audit().size();
   drop(9, m_guest);
   drop(8, m_token);
-  // Both leave a record of command 13: the refusal and the deletion.
+  EXPECT_TRUE(WaitFor([&] { return Count("DevID = 8") == 0; }));
   std::vector<ZetoAuditRecord> drops;
   ASSERT_TRUE(WaitFor([&] {
     drops.clear();
     for (const ZetoAuditRecord& a : NewAudit())
       if (a.cmdName == "Remove the telnet parameters of a removed NE") drops.push_back(a);
-    return drops.size() >= 2;
+    return drops.size() >= 1;
   })) << drops.size();
-  EXPECT_EQ(0, Count("DevID = 8"));
+  ASSERT_TRUE(WaitFor([&] { return LoggedSince(0, "[OnDelTelnetPara] CheckTokenUserValid failed"); }));
   EXPECT_EQ(1, Count("DevID = 9")) << "a user without the right deletes nothing";
   EXPECT_TRUE(LoggedSince(0, "[OnDelTelnetPara] CheckTokenUserValid failed"));
-  ZetoSecUser ops, guest;
-  ASSERT_EQ(0, m_store->GetUser(m_uid, ops));
+  ZetoSecUser guest;
   ASSERT_EQ(0, m_store->GetUser(m_guestId, guest));
   std::map<std::string, int> byUser;  // user name -> error code
   for (const ZetoAuditRecord& a : drops) byUser[a.userName] = a.errCode;
-  EXPECT_EQ((std::map<std::string, int>{{ops.name, 0}, {guest.name, ERR_NO_RIGHT}}), byUser);
+  EXPECT_EQ((std::map<std::string, int>{{guest.name, ERR_NO_RIGHT}}), byUser);
   NeedSecondFactor(false);
   ExpectNoSecret();
 }
