@@ -14,6 +14,7 @@
 #include "ZetoMessage.h"
 #include "ZetoTarget.h"
 
+class TEQx4Command;
 class TEQx4Message;
 class TEQx5Message;
 class TEQx5Command;
@@ -97,7 +98,9 @@ class TEAsn1Message : public TaskAsn1Message {
   int HandleMessage() override;
   // The command path for an NE of a known version (written into the target
   // first), without the preconfiguration check: 0x41018006 without an
-  // adapter; an adapter's refusal unregisters the message as a source.
+  // adapter; an adapter's refusal unregisters the message as a source. An
+  // asynchronous message's callback hears of a failure, and one the adapter
+  // had nothing to send for (1) is deleted and gives 0.
   int HandleMessage(uint64_t neVersion);
   // Sends and waits for the answer through the adapter it picks: 0x41018006
   // without one, else the answer's result or the send's error.
@@ -143,6 +146,10 @@ class TEAsn1ConvertAdapter : public TEAsn1MessageAdapter {
   int HandleMessage(TEMessage* message) override { return HandleMessageImpl(message); }
   virtual int HandleMessageImpl(TEMessage* message) = 0;
   virtual int HandleResponseImpl(TEMessage* result, TEMessage* source, void* param) = 0;
+  // Reported commands (command code, command or commands): 0 unless a
+  // subclass handles them.
+  virtual int HandleReportCommand(unsigned long, TEQx5Command*) { return 0; }
+  virtual int HandleReportCommand(unsigned long, std::list<TEQx5Command*>&) { return 0; }
 };
 
 class TEAsn1Qx5MessageAdapter : public TEAsn1ConvertAdapter {
@@ -151,8 +158,6 @@ class TEAsn1Qx5MessageAdapter : public TEAsn1ConvertAdapter {
   // Checks (last answer, both messages present), then HandleResponseImpl.
   int HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) override;
   int HandleReport(TEMessage* report) override;
-  virtual int HandleReportCommand(unsigned long, TEQx5Command*) { return 0; }
-  virtual int HandleReportCommand(unsigned long, std::list<TEQx5Command*>&) { return 0; }
   // Registers every command of the sink as awaited by the source (mapped
   // serials in registration mode 1); the target's version goes into the
   // sink. 0, or -1 without a sink.
@@ -165,6 +170,10 @@ class TEAsn1Qx4MessageAdapter : public TEAsn1MessageAdapter {
   int HandleMessage(TEMessage*) override { return -1; }
   int HandleResponse(TEMessage*, TEMessage*, void*, bool) override { return -1; }
   int HandleReport(TEMessage*) override { return -1; }
+  // Reported commands (command code, command or commands): 0 unless a
+  // subclass handles them.
+  virtual int HandleReportCommand(unsigned long, TEQx4Command*) { return 0; }
+  virtual int HandleReportCommand(unsigned long, std::list<TEQx4Command*>&) { return 0; }
   // The sink as awaited by the source; the target's version goes into it.
   // 0, or -1 when either is missing.
   int RegisterMessage(TEAsn1Message* source, TEQx4Message* sink);

@@ -299,6 +299,11 @@ struct Heard {
   std::atomic<int> result{-1};
   std::string answer;
 };
+void OnDone2(ZetoAsn1Message* m, void* first, void*) {
+  auto* h = static_cast<Heard*>(first);
+  h->result = m->GetResult();
+  ++h->calls;
+}
 void OnDone(ZetoAsn1Message* m, void* first, void*) {
   auto* h = static_cast<Heard*>(first);
   h->answer = static_cast<Command*>(m)->answer;
@@ -338,6 +343,34 @@ TEST_F(Asn1Command, AsynchronousCommands) {
   EXPECT_EQ(1, sent.calls.load());
   EXPECT_EQ(0, sent.result.load());
   EXPECT_EQ("25345;25346;", sent.answer);
+  ZetoAsyncMessageReceiver::Destroy();
+}
+
+// With a known NE version an asynchronous command that the adapter has
+// nothing to send for is deleted and reports success; its callback hears
+// of it with the adapter's result. Without an adapter the callback hears
+// 0x41018006 and the caller keeps the message.
+TEST_F(Asn1Command, AsynchronousCommandsOfAKnownVersion) {
+  qx5.empty = true;
+  Heard nothing;
+  auto* cmd = new Command();
+  cmd->SetNeId(kNe, SINK_PHYSICAL_NE);
+  cmd->SetSyncFlag(ZETO_MSG_ASYNC);
+  ZetoAsyncMessageReceiver::Instance()->RegisterAsyncMsgCallBack(cmd, ZetoAsyncCallBack{&OnDone, &nothing, nullptr});
+  EXPECT_EQ(0, cmd->HandleMessage(uint64_t{83886080}));  // deleted: not touched any more
+  EXPECT_EQ(1, nothing.calls.load());
+  EXPECT_EQ(1, nothing.result.load());
+  EXPECT_EQ(0u, ZetoAsyncMessageReceiver::Instance()->RegisteredCount());
+  qx5.empty = false;
+
+  Heard none;
+  auto* plain = new TEAsn1Message();
+  plain->SetSyncFlag(ZETO_MSG_ASYNC);
+  ZetoAsyncMessageReceiver::Instance()->RegisterAsyncMsgCallBack(plain, ZetoAsyncCallBack{&OnDone2, &none, nullptr});
+  EXPECT_EQ(int(ASN1_NO_ADAPTER), plain->HandleMessage(uint64_t{83886080}));
+  EXPECT_EQ(1, none.calls.load());
+  EXPECT_EQ(int(ASN1_NO_ADAPTER), none.result.load());
+  delete plain;
   ZetoAsyncMessageReceiver::Destroy();
 }
 

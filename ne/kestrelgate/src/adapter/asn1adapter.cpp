@@ -186,13 +186,29 @@ int TEAsn1Message::HandleMessage() {
 
 int TEAsn1Message::HandleMessage(uint64_t neVersion) {
   m_Target.SetVersion(neVersion);
+  const bool async = GetSyncFlag() == ZETO_MSG_ASYNC;
   TEAsn1MessageAdapter* adapter = GetMessageAdapter();
   if (adapter == nullptr) {
     LyrexAdapterTrace(3, "NO messaeg adapter! \n");
+    if (async) {
+      SetResult(static_cast<int>(ASN1_NO_ADAPTER));
+      ZetoAsyncMessageReceiver::Instance()->HandleSendFailure(this);
+    }
     return static_cast<int>(ASN1_NO_ADAPTER);
   }
   const int r = adapter->HandleMessage(this);
-  if (r != 0) TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit());
+  if (r == 0) return 0;
+  TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit());
+  if (async) {
+    // The registered callback hears of the failure; nothing to send (1)
+    // ends the message here.
+    SetResult(r);
+    ZetoAsyncMessageReceiver::Instance()->HandleSendFailure(this);
+    if (r == 1) {
+      delete this;
+      return 0;
+    }
+  }
   return r;
 }
 
