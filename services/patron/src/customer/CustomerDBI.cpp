@@ -239,8 +239,7 @@ uint32_t CustomerDBI::ImportCustomerInfo(const std::list<TNCustomerInfo>& custom
                                      : "SET IDENTITY_INSERT InventoryDB..tCustomer ON \n";
   const std::string offText = dbType2 ? "ALTER TRIGGER InventoryDB.identity_tCustomer DISABLE"
                                       : "SET IDENTITY_INSERT InventoryDB..tCustomer OFF";
-  const int kind = Plinth::GetDbType();
-  const std::string table = (kind == 2 || kind == 3 || kind == 4) ? "InventoryDB.tCustomer" : "InventoryDB..tCustomer";
+  const std::string table = Plinth::CombineDbNameObject("InventoryDB", "tCustomer");
   const bool named = IsEnableXDAOCode();
 
   // The whole import is one transaction on one session: the first row that
