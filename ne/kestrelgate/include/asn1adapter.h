@@ -83,10 +83,16 @@ class TEAsn1Message : public TaskAsn1Message {
   virtual std::string GetClassName() const;
   void SetPrecfgType(int t) { m_nPrecfgType = t; }
   int GetPrecfgType() const { return m_nPrecfgType; }
-  void SetTargetId(const TETargetId& t) { m_Target = t; }
-  TETargetId& GetTargetId() { return m_Target; }
+  // The message owns its target (none until one is set or asked for):
+  // SetTargetId stores a copy; GetTargetId makes a TETargetId when there is
+  // none and replaces a target of another kind.
+  void SetTargetId(const TETargetId& t);
+  TETargetId& GetTargetId();
+  // 0 with the target's NE id; 0x41018005 (and neId untouched) without a
+  // TETargetId.
   uint32_t GetNeId(uint64_t& neId) const;
-  void SetNeId(uint64_t id, ESinkType type) { m_Target.SetNeId(id, type); }
+  // Makes a TETargetId when there is none; a target of another kind stays.
+  void SetNeId(uint64_t id, ESinkType type);
 
   // The first adapter registered for the class whose sink protocol is the
   // target's and that takes the message; else the registry's adapter named
@@ -102,6 +108,10 @@ class TEAsn1Message : public TaskAsn1Message {
   // asynchronous message's callback hears of a failure, and one the adapter
   // had nothing to send for (1) is deleted and gives 0.
   int HandleMessage(uint64_t neVersion);
+  // A report: the adapter's HandleReport, 0x41018006 without an adapter.
+  int HandleReport();
+  // Deletes the message (one made with new).
+  void Destroy();
   // Sends and waits for the answer through the adapter it picks: 0x41018006
   // without one, else the answer's result or the send's error.
   int Send();
@@ -113,7 +123,7 @@ class TEAsn1Message : public TaskAsn1Message {
 
  private:
   int m_nPrecfgType;
-  TETargetId m_Target;
+  ZetoTarget* m_pTargetId = nullptr;
 };
 
 // Base of the message adapters of the task side: source protocol 1 (the
