@@ -56,9 +56,9 @@ class ProfileRest : public boot_test::RestProcess {
 };
 
 // Announcements of publication changes (which install files) are taken from
-// server processes only; the type descriptions are read by every known
-// caller. A refused announcement installs nothing.
-TEST_P(ProfileRest, AnnouncementsAreForServerProcessesTypeDescriptionsForEveryKnownCaller) {
+// server processes only; the type descriptions are read by every caller,
+// with a token or without. A refused announcement installs nothing.
+TEST_P(ProfileRest, AnnouncementsAreForServerProcessesTypeDescriptionsForEveryCaller) {
   LaunchDeployed();
   if (HasFatalFailure()) return;
   Publish("conf/p.cfg", "p1");
@@ -72,8 +72,8 @@ TEST_P(ProfileRest, AnnouncementsAreForServerProcessesTypeDescriptionsForEveryKn
   } cases[] = {
       {"PUT", "/rest/profile/v1/deploy/pub-files", R"({"appName": "profile", "files": ["conf/p.cfg"]})", Need::kServer,
        200, "conf/p.cfg"},
-      {"GET", "/rest/profile/v1/pf_type_desc/", "", Need::kToken, 200, ""},
-      {"GET", "/rest/profile/v1/pf_type_desc/7", "", Need::kToken, 200, ""},
+      {"GET", "/rest/profile/v1/pf_type_desc/", "", Need::kNone, 200, ""},
+      {"GET", "/rest/profile/v1/pf_type_desc/7", "", Need::kNone, 200, ""},
   };
   for (const Case& c : cases) {
     for (Who who : kCallers) {

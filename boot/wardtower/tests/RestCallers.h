@@ -34,8 +34,9 @@ inline const char* NameOf(Who w) {
 }
 
 // What a resource asks of its caller, and the status each caller gets.
-enum class Need { kToken, kServer };
+enum class Need { kNone, kToken, kServer };
 inline int ExpectedStatus(Need need, Who who, int served) {
+  if (need == Need::kNone) return served;
   if (who == Who::kNobody) return 401;
   if (need == Need::kServer && who != Who::kServer) return 403;
   return served;

@@ -14,6 +14,7 @@
 #include "ZetoMessage.h"
 #include "ZetoTarget.h"
 
+class TEQx4Command;
 class TEQx4Message;
 class TEQx5Message;
 class TEQx5Command;
@@ -82,10 +83,16 @@ class TEAsn1Message : public TaskAsn1Message {
   virtual std::string GetClassName() const;
   void SetPrecfgType(int t) { m_nPrecfgType = t; }
   int GetPrecfgType() const { return m_nPrecfgType; }
-  void SetTargetId(const TETargetId& t) { m_Target = t; }
-  TETargetId& GetTargetId() { return m_Target; }
+  // The message owns its target (none until one is set or asked for):
+  // SetTargetId stores a copy; GetTargetId makes a TETargetId when there is
+  // none and replaces a target of another kind.
+  void SetTargetId(const TETargetId& t);
+  TETargetId& GetTargetId();
+  // 0 with the target's NE id; 0x41018005 (and neId untouched) without a
+  // TETargetId.
   uint32_t GetNeId(uint64_t& neId) const;
-  void SetNeId(uint64_t id, ESinkType type) { m_Target.SetNeId(id, type); }
+  // Makes a TETargetId when there is none; a target of another kind stays.
+  void SetNeId(uint64_t id, ESinkType type);
 
   // The first adapter registered for the class whose sink protocol is the
   // target's and that takes the message; else the registry's adapter named
@@ -97,8 +104,14 @@ class TEAsn1Message : public TaskAsn1Message {
   int HandleMessage() override;
   // The command path for an NE of a known version (written into the target
   // first), without the preconfiguration check: 0x41018006 without an
-  // adapter; an adapter's refusal unregisters the message as a source.
+  // adapter; an adapter's refusal unregisters the message as a source. An
+  // asynchronous message's callback hears of a failure, and one the adapter
+  // had nothing to send for (1) is deleted and gives 0.
   int HandleMessage(uint64_t neVersion);
+  // A report: the adapter's HandleReport, 0x41018006 without an adapter.
+  int HandleReport();
+  // Deletes the message (one made with new).
+  void Destroy();
   // Sends and waits for the answer through the adapter it picks: 0x41018006
   // without one, else the answer's result or the send's error.
   int Send();
@@ -110,7 +123,7 @@ class TEAsn1Message : public TaskAsn1Message {
 
  private:
   int m_nPrecfgType;
-  TETargetId m_Target;
+  ZetoTarget* m_pTargetId = nullptr;
 };
 
 // Base of the message adapters of the task side: source protocol 1 (the
@@ -143,6 +156,10 @@ class TEAsn1ConvertAdapter : public TEAsn1MessageAdapter {
   int HandleMessage(TEMessage* message) override { return HandleMessageImpl(message); }
   virtual int HandleMessageImpl(TEMessage* message) = 0;
   virtual int HandleResponseImpl(TEMessage* result, TEMessage* source, void* param) = 0;
+  // Reported commands (command code, command or commands): 0 unless a
+  // subclass handles them.
+  virtual int HandleReportCommand(unsigned long, TEQx5Command*) { return 0; }
+  virtual int HandleReportCommand(unsigned long, std::list<TEQx5Command*>&) { return 0; }
 };
 
 class TEAsn1Qx5MessageAdapter : public TEAsn1ConvertAdapter {
@@ -151,8 +168,6 @@ class TEAsn1Qx5MessageAdapter : public TEAsn1ConvertAdapter {
   // Checks (last answer, both messages present), then HandleResponseImpl.
   int HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) override;
   int HandleReport(TEMessage* report) override;
-  virtual int HandleReportCommand(unsigned long, TEQx5Command*) { return 0; }
-  virtual int HandleReportCommand(unsigned long, std::list<TEQx5Command*>&) { return 0; }
   // Registers every command of the sink as awaited by the source (mapped
   // serials in registration mode 1); the target's version goes into the
   // sink. 0, or -1 without a sink.
@@ -165,6 +180,10 @@ class TEAsn1Qx4MessageAdapter : public TEAsn1MessageAdapter {
   int HandleMessage(TEMessage*) override { return -1; }
   int HandleResponse(TEMessage*, TEMessage*, void*, bool) override { return -1; }
   int HandleReport(TEMessage*) override { return -1; }
+  // Reported commands (command code, command or commands): 0 unless a
+  // subclass handles them.
+  virtual int HandleReportCommand(unsigned long, TEQx4Command*) { return 0; }
+  virtual int HandleReportCommand(unsigned long, std::list<TEQx4Command*>&) { return 0; }
   // The sink as awaited by the source; the target's version goes into it.
   // 0, or -1 when either is missing.
   int RegisterMessage(TEAsn1Message* source, TEQx4Message* sink);

@@ -136,6 +136,9 @@ class ZetoTL1ProtocolAdapter : public TEProtocolAdapter {
   // Whether a request of NE ne reached over the connection of GNE target
   // awaits the answer of ctag.
   bool IsAwaited(uint32_t ctag, unsigned long ne, unsigned long target);
+  // Whether the answer of ctag from NE ne is for the request's NE (rsp);
+  // traced when it is not.
+  static bool AnswersWaitingNe(uint32_t ctag, unsigned long ne, ZetoTL1ResponseMsg* rsp);
   int DeliverComplete(ZetoTL1Msg* response);
 
   static std::atomic<ZetoTL1ProtocolAdapter*> m_pInstance;

@@ -299,6 +299,11 @@ struct Heard {
   std::atomic<int> result{-1};
   std::string answer;
 };
+void OnDone2(ZetoAsn1Message* m, void* first, void*) {
+  auto* h = static_cast<Heard*>(first);
+  h->result = m->GetResult();
+  ++h->calls;
+}
 void OnDone(ZetoAsn1Message* m, void* first, void*) {
   auto* h = static_cast<Heard*>(first);
   h->answer = static_cast<Command*>(m)->answer;
@@ -338,6 +343,70 @@ TEST_F(Asn1Command, AsynchronousCommands) {
   EXPECT_EQ(1, sent.calls.load());
   EXPECT_EQ(0, sent.result.load());
   EXPECT_EQ("25345;25346;", sent.answer);
+  ZetoAsyncMessageReceiver::Destroy();
+}
+
+// A message without a target answers 0x41018005 for its NE id (traced);
+// asking for the target makes one, and setting the NE id makes one too.
+TEST_F(Asn1Command, NeIdWithoutATarget) {
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  TEAsn1Message none;
+  uint64_t ne = 77;
+  EXPECT_EQ(uint32_t(ASN1_NO_TARGET), none.GetNeId(ne));
+  EXPECT_EQ(77u, ne);
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(kgtest::TraceCapture::Has("GetNeId fail. Find m_pTargetId is NULL or not a type of TETargetId!"));
+  EXPECT_EQ(0u, none.GetTargetId().GetNeId());
+  EXPECT_EQ(0u, none.GetNeId(ne));
+  EXPECT_EQ(0u, ne);
+  TEAsn1Message set;
+  set.SetNeId(0x21, SINK_PHYSICAL_NE);
+  EXPECT_EQ(0u, set.GetNeId(ne));
+  EXPECT_EQ(0x21u, ne);
+  TETargetId other;
+  other.SetNeId(0x22, SINK_LOGIC_NE);
+  set.SetTargetId(other);
+  EXPECT_EQ(0u, set.GetNeId(ne));
+  EXPECT_EQ(0x22u, ne);
+  EXPECT_EQ(SINK_LOGIC_NE, set.GetTargetId().GetSinkType());
+  // Made through its runtime record: preconfiguration type 2.
+  auto* made = static_cast<TEAsn1Message*>(TEAsn1Message::CreateObject());
+  EXPECT_EQ(2, made->GetPrecfgType());
+  // A report without an adapter.
+  kgtest::TraceCapture::Clear();
+  kgtest::TraceCapture::On();
+  EXPECT_EQ(int(ASN1_NO_ADAPTER), made->HandleReport());
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(kgtest::TraceCapture::Has("NO messaeg adapter! \n"));
+  made->Destroy();
+}
+
+// With a known NE version an asynchronous command that the adapter has
+// nothing to send for is deleted and reports success; its callback hears
+// of it with the adapter's result. Without an adapter the callback hears
+// 0x41018006 and the caller keeps the message.
+TEST_F(Asn1Command, AsynchronousCommandsOfAKnownVersion) {
+  qx5.empty = true;
+  Heard nothing;
+  auto* cmd = new Command();
+  cmd->SetNeId(kNe, SINK_PHYSICAL_NE);
+  cmd->SetSyncFlag(ZETO_MSG_ASYNC);
+  ZetoAsyncMessageReceiver::Instance()->RegisterAsyncMsgCallBack(cmd, ZetoAsyncCallBack{&OnDone, &nothing, nullptr});
+  EXPECT_EQ(0, cmd->HandleMessage(uint64_t{83886080}));  // deleted: not touched any more
+  EXPECT_EQ(1, nothing.calls.load());
+  EXPECT_EQ(1, nothing.result.load());
+  EXPECT_EQ(0u, ZetoAsyncMessageReceiver::Instance()->RegisteredCount());
+  qx5.empty = false;
+
+  Heard none;
+  auto* plain = new TEAsn1Message();
+  plain->SetSyncFlag(ZETO_MSG_ASYNC);
+  ZetoAsyncMessageReceiver::Instance()->RegisterAsyncMsgCallBack(plain, ZetoAsyncCallBack{&OnDone2, &none, nullptr});
+  EXPECT_EQ(int(ASN1_NO_ADAPTER), plain->HandleMessage(uint64_t{83886080}));
+  EXPECT_EQ(1, none.calls.load());
+  EXPECT_EQ(int(ASN1_NO_ADAPTER), none.result.load());
+  delete plain;
   ZetoAsyncMessageReceiver::Destroy();
 }
 

@@ -135,6 +135,14 @@ TEST_F(Parse, SettersWithoutABlock) {
     EXPECT_FALSE(c.set());
     EXPECT_TRUE(kgtest::TraceCapture::Has(c.report)) << c.report;
   }
+  // The null block vector left the line without one: no text, and a block
+  // added afterwards gets a new vector.
+  std::string text;
+  EXPECT_FALSE(line.toString(text));
+  line.add(ZetoTL1_POS_PARAM, 1);
+  line.setStrValue(0u, "X");
+  EXPECT_TRUE(line.toString(text));
+  EXPECT_EQ("X:", text);
 }
 
 TEST_F(Parse, InputTable) {

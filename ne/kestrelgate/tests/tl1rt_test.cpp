@@ -579,7 +579,8 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
 
 // ctags are counted for the whole process: an answer with the ctag of a
 // request to NE-A completes it only when NE-A sent it over the connection
-// of NE-A's GNE; any other is refused and the request keeps waiting.
+// of NE-A's GNE; any other is refused and the request keeps waiting. A
+// response whose TID names no known NE answers -1.
 TEST_F(Tl1Sim, AnswersMatchedByNeAndConnection) {
   Connect();
   ASSERT_EQ(0, Login());  // else NE-A refuses the command at once
@@ -596,7 +597,8 @@ TEST_F(Tl1Sim, AnswersMatchedByNeAndConnection) {
     int handle, result;
   } cases[] = {
       {"another NE behind the same GNE", answer("NE-B", "B-1:OK", ';'), h, int(TL1_NO_SOURCE_UNIT)},
-      {"an NE of another GNE over its own connection", answer("NE-C", "C-1:OK", ';'), h2, int(TL1_NO_SOURCE_UNIT)},
+      {"an NE of another GNE over its own connection", answer("NE-C", "C-1:OK", ';'), h2, int(TL1_FOREIGN_GNE)},
+      {"an NE the proxy does not know", answer("NE-Z", "Z-1:OK", ';'), h, -1},
       {"the NE over another GNE's connection", answer("NE-A", "X-1:OK", ';'), h2, int(TL1_FOREIGN_GNE)},
       {"the NE over no connection", answer("NE-A", "X-1:OK", ';'), -1, int(TL1_FOREIGN_GNE)},
       {"an acknowledgement over another GNE's connection", "NA " + ctag + "\r\n<", h2, int(TL1_FOREIGN_GNE)},

@@ -16,10 +16,18 @@
 #include "ModuleMgr.h"
 #include "securec.h"
 
+namespace refl {
+class CClassInfor;
+}
+
 // One customer. Its descriptive texts are overwritten with 0xCC before
 // they are released.
 class TNCustomerInfo {
  public:
+  // Its description for the reflection library: "TNCustomerInfo", its
+  // size, create and destroy callbacks and its fourteen fields in
+  // declaration order; the import binds the record through it.
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);
   TNCustomerInfo() = default;
   TNCustomerInfo(const TNCustomerInfo&) = default;
   TNCustomerInfo& operator=(const TNCustomerInfo&) = default;

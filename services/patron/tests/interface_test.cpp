@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PatronTestEnv.h"
+#include "ReflClassInfor.h"
 
 TEST(PatronInterface, FoundByExactNameAndVersionOnly) {
   NMLDataBaseAccessIF* db = patrontest::Interface();
@@ -22,6 +23,26 @@ TEST(PatronInterface, FoundByExactNameAndVersionOnly) {
   EXPECT_EQ(0, m->Fini());
   EXPECT_EQ(0u, db->ReservedOp1());
   EXPECT_EQ(0u, db->ReservedOp2());
+}
+
+// The customer record is described to the reflection library by its class
+// name, size and fourteen fields in declaration order.
+TEST(PatronInterface, CustomerRecordDescription) {
+  const refl::CClassInfor& ci = refl::CClassInfor::GetClassInforImpl<TNCustomerInfo>();
+  EXPECT_STREQ("TNCustomerInfo", ci.GetName());
+  EXPECT_EQ(sizeof(TNCustomerInfo), ci.GetSize());
+  const char* const names[] = {"m_customerId", "m_name",    "m_abbreviation", "m_linkman",    "m_phone",
+                               "m_email",      "m_address", "m_memo",         "m_zipcode",    "m_linkManJob",
+                               "m_iVpnID",     "m_iGroupID", "m_groupName",   "m_vcn"};
+  ASSERT_EQ(14u, ci.GetAttribCount());
+  for (size_t i = 0; i < 14; ++i) {
+    EXPECT_STREQ(names[i], ci.GetAttrib(i).GetName()) << i;
+    EXPECT_EQ(-1, ci.GetAttrib(i).GetIndex()) << i;
+  }
+  auto* fresh = static_cast<TNCustomerInfo*>(ci.CreateObject());
+  ASSERT_NE(nullptr, fresh);
+  EXPECT_EQ(-1, fresh->m_vcn);
+  ci.DestroyObject(fresh);
 }
 
 TEST(PatronInterface, IntToString) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -42,6 +43,10 @@ uint64_t TETargetId::GetDevType() const { return Decimal(m_strDevType); }
 
 int TETargetId::Compare(const TETargetId& o) const {
   if (this == &o) return 0;
+  const ZetoAdapterRuntimeClass* mine = GetRuntimeClass();
+  const ZetoAdapterRuntimeClass* theirs = o.GetRuntimeClass();
+  if (mine == nullptr || theirs == nullptr) return -1;
+  if (mine != theirs) return std::strcmp(theirs->m_lpszClassName, mine->m_lpszClassName);
   const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(m_ullNeId) - static_cast<uint32_t>(o.m_ullNeId));
   return d == 0 ? 0 : (d < 0 ? -1 : 1);
 }
@@ -95,7 +100,10 @@ int TETargetId::GetProtocolID() {
 }
 
 ZETO_ADAPTER_IMPLEMENT_DYNCREATE(TETargetId, ZetoTarget)
-ZETO_ADAPTER_IMPLEMENT_DYNCREATE(TEAsn1Message, TaskAsn1Message)
+// A message made through its runtime record answers commands for
+// preconfigured NEs with success (preconfiguration type 2).
+ZetoAdapterObject* TEAsn1Message::CreateObject() { return new TEAsn1Message(2); }
+ZETO_ADAPTER_IMPLEMENT_RECORD(TEAsn1Message, TaskAsn1Message, &TEAsn1Message::CreateObject)
 
 TEAsn1Message::TEAsn1Message(int precfgType) : TaskAsn1Message(nullptr, REQUEST, 60), m_nPrecfgType(precfgType) {}
 
@@ -105,6 +113,31 @@ TEAsn1Message::~TEAsn1Message() {
     TEMsgMapGuard g;
     CancelMessage();
   }
+  delete m_pTargetId;
+}
+
+void TEAsn1Message::SetTargetId(const TETargetId& t) {
+  auto* copy = new TETargetId(t);
+  delete m_pTargetId;
+  m_pTargetId = copy;
+}
+
+TETargetId& TEAsn1Message::GetTargetId() {
+  auto* t = dynamic_cast<TETargetId*>(m_pTargetId);
+  if (t == nullptr) {
+    if (m_pTargetId != nullptr) {
+      LyrexAdapterTrace(3, "TEAsn1Message::GetTargetId()");
+      delete m_pTargetId;
+    }
+    t = new TETargetId();
+    m_pTargetId = t;
+  }
+  return *t;
+}
+
+void TEAsn1Message::SetNeId(uint64_t id, ESinkType type) {
+  if (m_pTargetId == nullptr) m_pTargetId = new TETargetId();
+  if (auto* t = dynamic_cast<TETargetId*>(m_pTargetId)) t->SetNeId(id, type);
 }
 
 std::string TEAsn1Message::GetClassName() const {
@@ -113,7 +146,12 @@ std::string TEAsn1Message::GetClassName() const {
 }
 
 uint32_t TEAsn1Message::GetNeId(uint64_t& neId) const {
-  neId = m_Target.GetNeId();
+  const auto* t = dynamic_cast<const TETargetId*>(m_pTargetId);
+  if (t == nullptr) {
+    LyrexAdapterTrace(1, "GetNeId fail. Find m_pTargetId is NULL or not a type of TETargetId!");
+    return static_cast<uint32_t>(ASN1_NO_TARGET);
+  }
+  neId = t->GetNeId();
   return 0;
 }
 
@@ -142,8 +180,8 @@ TEAsn1MessageAdapter* TEAsn1Message::GetMessageAdapter() {
   if (adapters.empty()) return nullptr;
   LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
   unsigned long version = 0;
-  if (proxy != nullptr && proxy->isNeedChgMsgVersion(this, version)) m_Target.SetVersion(version);
-  const int protocol = m_Target.GetProtocolID();
+  if (proxy != nullptr && proxy->isNeedChgMsgVersion(this, version)) GetTargetId().SetVersion(version);
+  const int protocol = GetTargetId().GetProtocolID();
   for (TEAsn1MessageAdapter* a : adapters)
     if (a != nullptr && static_cast<int>(a->GetSinkAdapter()) == protocol && a->CanTranslate(this)) return a;
   if (proxy == nullptr) return nullptr;
@@ -158,10 +196,13 @@ int TEAsn1Message::HandleMessage() {
   if (GetType() == RESPONSE) return 0;  // answers are delivered by the framework
   SetType(REQUEST);
   LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
-  const unsigned long ne = static_cast<unsigned long>(m_Target.GetNeId());
+  uint64_t neId = 0;  // 0 without a TETargetId
+  GetNeId(neId);
+  const unsigned long ne = static_cast<unsigned long>(neId);
+  const auto* target = dynamic_cast<const TETargetId*>(m_pTargetId);
+  const bool physical = target != nullptr && target->GetSinkType() == SINK_PHYSICAL_NE;
   const bool preconfigured =
-      proxy != nullptr &&
-      (m_Target.GetSinkType() == SINK_PHYSICAL_NE ? proxy->IsPreconfigNE(ne) : proxy->IsPreconfigLogicNE(ne));
+      proxy != nullptr && (physical ? proxy->IsPreconfigNE(ne) : proxy->IsPreconfigLogicNE(ne));
   if (preconfigured) {
     if (m_nPrecfgType == 1) {
       SetResult(static_cast<int>(ASN1_PRECONFIGURED));
@@ -185,16 +226,43 @@ int TEAsn1Message::HandleMessage() {
 }
 
 int TEAsn1Message::HandleMessage(uint64_t neVersion) {
-  m_Target.SetVersion(neVersion);
+  GetTargetId().SetVersion(neVersion);
+  const bool async = GetSyncFlag() == ZETO_MSG_ASYNC;
+  TEAsn1MessageAdapter* adapter = GetMessageAdapter();
+  if (adapter == nullptr) {
+    LyrexAdapterTrace(3, "NO messaeg adapter! \n");
+    if (async) {
+      SetResult(static_cast<int>(ASN1_NO_ADAPTER));
+      ZetoAsyncMessageReceiver::Instance()->HandleSendFailure(this);
+    }
+    return static_cast<int>(ASN1_NO_ADAPTER);
+  }
+  const int r = adapter->HandleMessage(this);
+  if (r == 0) return 0;
+  TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit());
+  if (async) {
+    // The registered callback hears of the failure; nothing to send (1)
+    // ends the message here.
+    SetResult(r);
+    ZetoAsyncMessageReceiver::Instance()->HandleSendFailure(this);
+    if (r == 1) {
+      delete this;
+      return 0;
+    }
+  }
+  return r;
+}
+
+int TEAsn1Message::HandleReport() {
   TEAsn1MessageAdapter* adapter = GetMessageAdapter();
   if (adapter == nullptr) {
     LyrexAdapterTrace(3, "NO messaeg adapter! \n");
     return static_cast<int>(ASN1_NO_ADAPTER);
   }
-  const int r = adapter->HandleMessage(this);
-  if (r != 0) TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit());
-  return r;
+  return adapter->HandleReport(this);
 }
+
+void TEAsn1Message::Destroy() { delete this; }
 
 int TEAsn1Message::Send() { return SyncHandleMessage(GetMessageAdapter()); }
 

@@ -357,10 +357,7 @@ void ZetoTL1ParamLineImpl::setParamBlockVct(ZetoTL1ParamBlockVct* vct) {
     m_vctParamBlock = nullptr;
   }
   if (vct == nullptr) LyrexAdapterAssertReport(__FILE__, __LINE__, "pVct", "设置参数行的参数块表时，传入的指针为空");
-  if (vct == nullptr) {
-    m_vctParamBlock = new ZetoTL1ParamBlockVct();
-    return;
-  }
+  if (vct == nullptr) return;  // the line is then without a block vector
   m_vctParamBlock = vct;
   for (ZetoTL1ParamBlock* b : *m_vctParamBlock) addParamBlock(b);
 }

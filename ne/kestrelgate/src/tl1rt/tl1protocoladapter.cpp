@@ -355,11 +355,7 @@ int ZetoTL1ProtocolAdapter::FindWaiting(uint32_t ctag, bool byNe, unsigned long 
   // ctags are counted for the whole process, so another NE's answer may
   // carry the ctag of a request to this one.
   const unsigned long waiting = static_cast<unsigned long>(w.rsp->getNEID(1));
-  if (byNe && ne != waiting) {
-    ZetoTool::ZetoTl1Print("The answer of ctag %u from NE %#lx is dropped: the request waits for NE %#lx\n", ctag, ne,
-                           waiting);
-    return static_cast<int>(TL1_NO_SOURCE_UNIT);
-  }
+  if (byNe && !AnswersWaitingNe(ctag, ne, w.rsp)) return static_cast<int>(TL1_NO_SOURCE_UNIT);
   const unsigned long gne = GetGneIdByNeid(waiting);
   if (!CarriesNe(target, gne)) {
     ZetoTool::ZetoTl1Print(
@@ -369,6 +365,14 @@ int ZetoTL1ProtocolAdapter::FindWaiting(uint32_t ctag, bool byNe, unsigned long 
     return static_cast<int>(TL1_FOREIGN_GNE);
   }
   return 0;
+}
+
+bool ZetoTL1ProtocolAdapter::AnswersWaitingNe(uint32_t ctag, unsigned long ne, ZetoTL1ResponseMsg* rsp) {
+  const unsigned long waiting = static_cast<unsigned long>(rsp->getNEID(1));
+  if (ne == waiting) return true;
+  ZetoTool::ZetoTl1Print("The answer of ctag %u from NE %#lx is dropped: the request waits for NE %#lx\n", ctag, ne,
+                         waiting);
+  return false;
 }
 
 bool ZetoTL1ProtocolAdapter::IsAwaited(uint32_t ctag, unsigned long ne, unsigned long target) {
@@ -383,21 +387,13 @@ int ZetoTL1ProtocolAdapter::HandleTL1Data(int handle, ZetoTL1Data* d) {
     ZetoTool::ZetoTl1Print("The ctag of TL1 message is zero!,msg type=%d\n", static_cast<int>(d->m_msgType));
     return 0;
   }
-  // Who answers: the GNE of the connection it came on (0 without one) and,
-  // for a response, the NE its TID names (an acknowledgement names none).
+  // The GNE of the connection it came on (0 without one).
   unsigned long target = 0, group = 0;
   if (!ConnectorOf(handle, target, group)) target = 0;
-  const bool response = d->m_msgType == ZetoTL1_RESPONSE;
-  unsigned long ne = 0;
-  if (response) {
-    std::string tid;
-    d->getData(TL1_KEY_TID, tid);
-    if (!NeidByName(tid, ne)) ne = 0;
-  }
   TEAdapterManager* mgr = TEAdapterManager::Instance();
   TEMsgMapGuard g;
   Waiting w;
-  const int found = FindWaiting(ctag, response, ne, target, w);
+  const int found = FindWaiting(ctag, false, 0, target, w);
   if (found != 0) return found;
   const TEMessageUnit& sink = w.sink;
   const TEMessageUnit& source = w.source;
@@ -411,6 +407,13 @@ int ZetoTL1ProtocolAdapter::HandleTL1Data(int handle, ZetoTL1Data* d) {
   } else if (d->m_msgType == ZetoTL1_RESPONSE) {
     if (info->m_pMessageAdapter == nullptr)
       LyrexAdapterAssertReport(__FILE__, __LINE__, "info.m_pMessageAdapter", "消息适配器指针为空");
+    std::string tid;
+    d->getData(TL1_KEY_TID, tid);
+    unsigned long ne = 0;
+    if (!NeidByName(tid, ne)) return -1;
+    // ctags are counted for the whole process, so another NE's answer may
+    // carry the ctag of a request to this one.
+    if (!AnswersWaitingNe(ctag, ne, rsp)) return static_cast<int>(TL1_NO_SOURCE_UNIT);
     if (auto* a = dynamic_cast<ZetoTL1MessageAdapter*>(info->m_pMessageAdapter))
       rsp->setPosParamVct(a->getPosParamsName(rsp->getCommand(), ne));
     tl1DataToMsg(*d, *rsp);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "DaoTrace.h"
+#include "ReflClassInfor.h"
 #include "DaoTransaction.h"
 #include "PlinthDb.h"
 #include "PlinthProcess.h"
@@ -14,28 +15,32 @@
 #include "quillet.h"
 #include "udao.h"
 
-template <>
-struct dao::CRecordTraits<TNCustomerInfo> {
-  static const dao::CRecordLayout<TNCustomerInfo>& Layout() {
-    using R = TNCustomerInfo;
-    static const auto l = dao::CRecordLayout<R>("TNCustomerInfo")
-                              .Field("m_customerId", &R::m_customerId)
-                              .Field("m_name", &R::m_name)
-                              .Field("m_abbreviation", &R::m_abbreviation)
-                              .Field("m_linkman", &R::m_linkman)
-                              .Field("m_phone", &R::m_phone)
-                              .Field("m_email", &R::m_email)
-                              .Field("m_address", &R::m_address)
-                              .Field("m_memo", &R::m_memo)
-                              .Field("m_zipcode", &R::m_zipcode)
-                              .Field("m_linkManJob", &R::m_linkManJob)
-                              .Field("m_iVpnID", &R::m_iVpnID)
-                              .Field("m_iGroupID", &R::m_iGroupID)
-                              .Field("m_groupName", &R::m_groupName)
-                              .Field("m_vcn", &R::m_vcn);
-    return l;
-  }
-};
+namespace {
+
+void RegisterCustomerInfo(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+  REFL_FIELD(ci, a, TNCustomerInfo, m_customerId);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_name);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_abbreviation);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_linkman);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_phone);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_email);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_address);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_memo);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_zipcode);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_linkManJob);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_iVpnID);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_iGroupID);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_groupName);
+  REFL_FIELD(ci, a, TNCustomerInfo, m_vcn);
+}
+
+}  // namespace
+
+refl::CClassInfor* TNCustomerInfo::ReflInitClassInfor(refl::CClassInfor*& slot) {
+  return refl::CClassInfor::InitClassInfor(slot, "TNCustomerInfo", sizeof(TNCustomerInfo),
+                                           refl::ReflCreateOf<TNCustomerInfo>, refl::ReflDestroyOf<TNCustomerInfo>,
+                                           &RegisterCustomerInfo);
+}
 
 namespace patron {
 
@@ -239,8 +244,7 @@ uint32_t CustomerDBI::ImportCustomerInfo(const std::list<TNCustomerInfo>& custom
                                      : "SET IDENTITY_INSERT InventoryDB..tCustomer ON \n";
   const std::string offText = dbType2 ? "ALTER TRIGGER InventoryDB.identity_tCustomer DISABLE"
                                       : "SET IDENTITY_INSERT InventoryDB..tCustomer OFF";
-  const int kind = Plinth::GetDbType();
-  const std::string table = (kind == 2 || kind == 3 || kind == 4) ? "InventoryDB.tCustomer" : "InventoryDB..tCustomer";
+  const std::string table = Plinth::CombineDbNameObject("InventoryDB", "tCustomer");
   const bool named = IsEnableXDAOCode();
 
   // The whole import is one transaction on one session: the first row that

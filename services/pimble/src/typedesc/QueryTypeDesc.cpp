@@ -1,5 +1,6 @@
-// The profile type-description resource (a read for any known caller) and
-// its database reads.
+// The profile type-description resource (a read of management rows that
+// hold no credential or user data: served to every caller) and its database
+// reads.
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
@@ -13,8 +14,6 @@
 #include "PimbleProfile.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
-#include "SatchelRestCaller.h"
-#include "ZetoRestCaller.h"
 #include "udao.h"
 
 int KvtPfFrame::QueryTypeDesc(int32_t businessType, std::list<TypeDescInfo>& out) {
@@ -58,11 +57,6 @@ class QueryTypeDescHandler : public Poco::Net::HTTPRequestHandler {
       rsp.setContentType("application/json");
       Plinth::TraceInfo("[QueryTypeDescHandler] method is not GET!");
       Send(rsp, Poco::Net::HTTPResponse::HTTP_METHOD_NOT_ALLOWED, "");
-      return;
-    }
-    // A read for any known caller (a user or a server process).
-    if (ns_satchel::CheckCaller(ns_satchel::CallerOf(ZetoRestCallerOf(req)), 0, ns_satchel::CallerNeed::kToken) != 0) {
-      ZetoRestRefuse(req, rsp);
       return;
     }
     rsp.setChunkedTransferEncoding(true);
