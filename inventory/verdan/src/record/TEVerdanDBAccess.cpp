@@ -151,7 +151,7 @@ std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbK
       break;
     case SQL_UPDATE:
       text = "update MCDB..tbl_Verdan set strNMName='" + ns_satchel::EscapeSqlChar(r.m_strName) + "',strMemo='" +
-             ns_satchel::EscapeSqlChar(r.m_strMemo) + "',iIsVerdan=" + flag + ",iPAddress=" + N(r.m_ipAddress) +
+             ns_satchel::EscapeSqlChar(PreparedMemo(r.m_strMemo)) + "',iIsVerdan=" + flag + ",iPAddress=" + N(r.m_ipAddress) +
              ", strUserLabel='" + ns_satchel::EscapeSqlChar(r.m_strUserLabel) + "', strOwner='" +
              ns_satchel::EscapeSqlChar(r.m_strOwner) + "' " + "where iNMID=" + N(r.m_NMID);
       break;
@@ -160,7 +160,7 @@ std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbK
           "insert into MCDB..tbl_Verdan (iPAddress,iIsVerdan,iNMID, iDevType, "
           "strNMName,strOwner,strMemo,strUserLabel,strUserName,strCreateTime) values(" +
           N(r.m_ipAddress) + "," + flag + "," + N(r.m_NMID) + "," + std::to_string(r.m_sType) + "," + Q(r.m_strName) +
-          "," + Q(r.m_strOwner) + "," + Q(r.m_strMemo) + "," + Q(r.m_strUserLabel) + "," + Q(r.m_userName) + "," +
+          "," + Q(r.m_strOwner) + "," + Q(PreparedMemo(r.m_strMemo)) + "," + Q(r.m_strUserLabel) + "," + Q(r.m_userName) + "," +
           Q(r.m_strCreateTime) + ")";
       break;
   }
