@@ -68,12 +68,21 @@ void ReadRow(dao::CExecResult& r, TEVerdanRecord& rec) {
   rec.m_isVerdan = flag != 0;
 }
 
+// The text a statement member traces: the operation's, always naming the
+// table as "MCDB..tbl_Verdan".
+std::string MemberText(const std::string& sql) {
+  std::string text = sql;
+  const size_t at = text.find("MCDB.tbl_Verdan");
+  if (at != std::string::npos) text.replace(at, 15, "MCDB..tbl_Verdan");
+  return text;
+}
+
 // Runs one write statement; the failure line names the SQL text.
 // kind: 0 insert, 1 update, 2 delete.
 template <class P>
 uint32_t Write(const char* member, const std::string& sql, const P& p, int kind) {
   CDAFuncTraceGuard guard(kSrc, __LINE__, member, "", "");
-  guard.TraceSql(sql);
+  guard.TraceSql(MemberText(sql));
   if (!IsEnableXDAOCode()) {
     verdan::Trace(1, "%s: data-access statements are switched off, nothing stored", member);
     return VERDAN_ERR_STATEMENTS_OFF;
@@ -95,7 +104,7 @@ template <class P>
 uint32_t Read(const char* member, const char* op, const std::string& sql, const P& p, dao::CSqlSession& s,
               dao::CExecResult& r) {
   CDAFuncTraceGuard guard(kSrc, __LINE__, member, "", "");
-  guard.TraceSql(sql);
+  guard.TraceSql(MemberText(sql));
   dao::CExecStatus st = IsEnableXDAOCode() ? s.Select(std::string("TEVerdanDBAccessDAO::") + member, p, r)
                                            : s.ExecSql_OnlyForFrame(dao::AutoAssembleSqlID(kSrc, op, __LINE__),
                                                                     dao::SQL_TYPE_ANY, sql, dao::no_param, r);
