@@ -23,9 +23,6 @@ enum : uint32_t {
   VERDAN_ERR_NAME_IN_USE = 0x42008246,
   VERDAN_ERR_SECOND_LOCAL = 0x42008247,
   VERDAN_ERR_IP_IN_USE = 0x42008248,
-  // The alarm synchronisation cannot be sent: the process is not on the
-  // message transport.
-  VERDAN_ERR_NO_TRANSPORT = 0x420082f3,
 };
 
 class TEVerdanProxy {

@@ -23,6 +23,7 @@
 #include "VerdanRestEnv.h"
 #include "VerdanSql.h"
 #include "ZetoCommonDBUtility.h"
+#include "ZetoErrorCode.h"
 #include "ZetoRes.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
@@ -696,8 +697,10 @@ TEST_P(Commands, AlarmSynchronisation) {
     const auto audit = NewAudit();
     if (code == 11534865u) {
       ASSERT_EQ(afterRefusals + 1, audit.size());
-      // The log carries the forwarding's result, not 0.
-      EXPECT_EQ(static_cast<int>(VERDAN_ERR_NO_TRANSPORT), audit.back().errCode);
+      // The log carries the forwarding's result, not 0: this process is not
+      // on the message transport, so each command's answer is that failure.
+      EXPECT_EQ(static_cast<int>(ZETO_ERR_NOT_INIT), audit.back().errCode);
+      EXPECT_TRUE(tracedSince(mark, "[SendAlarmReqToRleProcEM]Receive failed(7)"));
       EXPECT_NE(0, audit.back().result);
     } else {
       EXPECT_EQ(afterRefusals, audit.size());

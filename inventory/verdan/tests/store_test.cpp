@@ -38,10 +38,10 @@ TEST(VerdanSql, DialectTextsAndValueOrder) {
     EXPECT_EQ("delete from " + t + " where iNMID=5", TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_DELETE, r, kind));
     EXPECT_EQ("insert into " + t +
                   " (iPAddress,iIsVerdan,iNMID, iDevType, strNMName,strOwner,strMemo,strUserLabel,strUserName,"
-                  "strCreateTime) values(2130706433,1,5,1873,'nm''a','own','it''s','lab','admin','1700000000')",
+                  "strCreateTime) values(2130706433,1,5,1873,'nm''a','own','it''''s','lab','admin','1700000000')",
               TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_INSERT, r, kind));
     EXPECT_EQ("update " + t +
-                  " set strNMName='nm''a',strMemo='it''s',iIsVerdan=1,iPAddress=2130706433, strUserLabel='lab', "
+                  " set strNMName='nm''a',strMemo='it''''s',iIsVerdan=1,iPAddress=2130706433, strUserLabel='lab', "
                   "strOwner='own' where iNMID=5",
               TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_UPDATE, r, kind));
   }

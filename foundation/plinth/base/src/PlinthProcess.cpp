@@ -81,7 +81,6 @@ size_t GetAllIP(std::list<std::string>& ips) {
   }
   int i = 0;
   for (; res->h_addr_list[i] != nullptr; ++i) {
-    if (res->h_addrtype != AF_INET) continue;
     char text[INET_ADDRSTRLEN] = {0};
     const char* t = inet_ntop(AF_INET, res->h_addr_list[i], text, sizeof text);
     if (t == nullptr || std::strcmp(t, "127.0.0.1") == 0) {
@@ -164,7 +163,7 @@ bool IsMasterNode() {
   Trace("[IsMasterNode] Primary fix ip is %s", fix.c_str());
   std::string lines;
   for (const auto& ip : ips) {
-    if (!fix.empty() && ip == fix) return true;
+    if (ip == fix) return true;
     lines += Format("[IsMasterNode] Local ip is %s\n", ip.c_str());
   }
   Trace("%s", lines.c_str());
@@ -182,8 +181,6 @@ FullPath& ProcessPath() {
   static FullPath p;
   return p;
 }
-std::mutex g_pathMutex;
-
 [[maybe_unused]] const int g_pathAtLoad = [] {
   std::string ignored;
   return GetFullProcessName(ignored);
@@ -226,7 +223,7 @@ int SubSysNameOf(const std::string& name, std::string& tag) {
 }  // namespace
 
 int GetFullProcessName(std::string& path) {
-  std::lock_guard<std::mutex> lock(g_pathMutex);
+  // Filled at library load, before any other thread can call.
   FullPath& p = ProcessPath();
   if (p.known) {
     path = p.path;

@@ -1,8 +1,11 @@
 #include "StrUID.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -366,10 +369,14 @@ const char* StrLinker::operator()() const { return m_impl ? m_impl->text.c_str()
 // ---------------------------------------------------------------- splitter
 
 struct StrSpliter::Impl {
-  std::vector<std::string> items;
+  // A copy of the last parsed text in which every item ends in a zero byte,
+  // and the position of each item in it.
+  std::unique_ptr<char[]> copy;
+  std::vector<size_t> items;
   size_t cursor = 0;
   char sep;
   bool error = false;
+  const char* Item(size_t i) const { return copy.get() + items[i]; }
 };
 
 StrSpliter::StrSpliter(char sep) : m_impl(new Impl) { m_impl->sep = sep; }
@@ -384,41 +391,51 @@ bool StrSpliter::Parse(const char* text) {
   m_impl->cursor = 0;
   m_impl->error = false;
   m_impl->items.clear();
+  m_impl->copy.reset();
   if (text == nullptr) text = "";
-  m_impl->items.emplace_back();
+  const size_t len = std::strlen(text);
+  char* copy = new (std::nothrow) char[len + 1];
+  if (copy == nullptr) return false;
+  m_impl->copy.reset(copy);
+  errno_t err = memset_s(copy, len + 1, 0, len + 1);
+  if (err != EOK) Trace("memset_s failed at line 950 errno: %d", err);
+  size_t w = 0;
+  m_impl->items.push_back(0);
   for (const char* p = text; *p; ++p) {
     if (*p == m_impl->sep) {
-      m_impl->items.emplace_back();
+      copy[w++] = '\0';
+      m_impl->items.push_back(w);
     } else if (*p == '\\' && p[1] != '\0') {
       if (p[1] == '|') {
-        m_impl->items.back() += '|';
+        copy[w++] = '|';
       } else {
-        m_impl->items.back() += '\\';
-        m_impl->items.back() += p[1];
+        copy[w++] = '\\';
+        copy[w++] = p[1];
       }
       ++p;
     } else {
-      m_impl->items.back() += *p;
+      copy[w++] = *p;
     }
   }
+  copy[w] = '\0';
   return true;
 }
 
 StrSpliter& StrSpliter::operator>>(long& value) {
   value = 0;
-  if (m_impl && HasNext()) value = ToLong(m_impl->items[m_impl->cursor++]);
+  if (m_impl && HasNext()) value = ToLong(m_impl->Item(m_impl->cursor++));
   return *this;
 }
 
 StrSpliter& StrSpliter::operator>>(unsigned long& value) {
   value = 0;
-  if (m_impl && HasNext()) value = ToULong(m_impl->items[m_impl->cursor++]);
+  if (m_impl && HasNext()) value = ToULong(m_impl->Item(m_impl->cursor++));
   return *this;
 }
 
 StrSpliter& StrSpliter::operator>>(std::string& value) {
   value.clear();
-  if (m_impl && HasNext()) value = m_impl->items[m_impl->cursor++];
+  if (m_impl && HasNext()) value = m_impl->Item(m_impl->cursor++);
   return *this;
 }
 
@@ -426,10 +443,9 @@ StrSpliter& StrSpliter::operator>>(char* buffer) {
   if (!m_impl || buffer == nullptr) return *this;
   size_t room = strnlen(buffer, 4096);
   if (room < 1 || room > 4095 || !HasNext()) return *this;
-  const std::string& item = m_impl->items[m_impl->cursor++];
-  size_t n = item.size() < room - 1 ? item.size() : room - 1;
-  std::memcpy(buffer, item.data(), n);
-  buffer[n] = '\0';
+  const char* item = m_impl->Item(m_impl->cursor++);
+  errno_t err = strncpy_s(buffer, room, item, std::min(std::strlen(item), room - 1));
+  if (err != EOK) Trace("strncpy_s failed at line 1039 errno: %d", err);
   return *this;
 }
 
@@ -440,7 +456,7 @@ unsigned int StrSpliter::GetValueMask() const {
   unsigned int mask = 0;
   if (!m_impl) return 0;
   for (size_t i = 0; i < m_impl->items.size() && i < 32; ++i)
-    if (!m_impl->items[i].empty()) mask |= 1u << i;
+    if (*m_impl->Item(i) != '\0') mask |= 1u << i;
   return mask;
 }
 

@@ -169,6 +169,15 @@ TEST(StrLinkerSpliter, RoundTrips) {
   EXPECT_EQ(1u, u);
   EXPECT_EQ("", a);
 
+  // A backslash at the very end stays; a new parse reads from its first item.
+  ASSERT_TRUE(e.Parse("p,q\\"));
+  e >> a;
+  ASSERT_TRUE(e.Parse("r,s\\"));
+  e >> a >> b;
+  EXPECT_EQ("r", a);
+  EXPECT_EQ("s\\", b);
+  EXPECT_FALSE(e.HasNext());
+
   char buf[5] = "abcd";  // room of 4: at most 3 characters copied
   StrSpliter t("hello,w", ',');
   t >> buf;

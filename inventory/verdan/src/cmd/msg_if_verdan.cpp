@@ -154,16 +154,15 @@ void OnQCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
       AddErrInfo(results, id, r.m_strName, code);
       continue;
     }
-    if (ZetoAppMgr::IsReady()) {
-      qinventoryequipmenttree::QAsnImportRoomNameReq room;
-      room.nmName = r.m_strName;
-      room.nmID = static_cast<int>(id);
-      room.userID = static_cast<int>(user);
-      if (!info.room.IsNull()) room.roomName = *info.room.get();
-      CAsnPhyCmd* cmd = new CAsnPhyCmd(11534696, room, CProcID(3023, 0), 30);
-      cmd->Send(nullptr);
-      cmd->Destroy();
-    }
+    // Sent without a task and no answer awaited: a send that fails is not noticed.
+    qinventoryequipmenttree::QAsnImportRoomNameReq room;
+    room.nmName = r.m_strName;
+    room.nmID = static_cast<int>(id);
+    room.userID = static_cast<int>(user);
+    if (!info.room.IsNull()) room.roomName = *info.room.get();
+    CAsnPhyCmd* cmd = new CAsnPhyCmd(11534696, room, CProcID(3023, 0), 30);
+    cmd->Send(nullptr);
+    cmd->Destroy();
   }
   FillErrInfoReturn(results, *rsp->result);
 }

@@ -14,6 +14,7 @@
 #include "SatchelRight.h"
 #include "TEVerdanMgr.h"
 #include "TEVerdanProxy.h"
+#include "VUDOCfgReturn.h"
 #include "VUDOTrace.h"
 #include "VerdanCommands.h"
 #include "VerdanDebug.h"
@@ -71,11 +72,6 @@ bool RightOk(AsnSingleReturn& result, ZetoGnlTask* task, uint32_t* user = nullpt
 // a server process's request names its user itself.
 uint32_t RecordUser(uint32_t caller, int64_t requestUser) {
   return caller != kServerCaller ? caller : static_cast<uint32_t>(requestUser);
-}
-
-void Fill(AsnSingleReturn& result, uint64_t code) {
-  result.isSuccess = code == 0;
-  result.retCode->Set(static_cast<long long>(static_cast<uint32_t>(code)));
 }
 
 // A detail text: the resource text of `key` with the name, memo and
@@ -172,7 +168,7 @@ void OnCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
     code = TEVerdanMgr::CreateNM(task, r, p, id);
     rsp->nmID = static_cast<long long>(id);
   }
-  Fill(*rsp->result, code);
+  VUDO_util::CfgFillRspRslt(code, *rsp->result);
   WriteVerdanOperLog(task->GetCurReqMsg(), user, static_cast<uint32_t>(code), 201, 100,
                      Detail("VERDAN_CREATE", Text(req->strName), Text(req->strMemo), IpText(req->ipAddress.Value()),
                             "sprintf_s failed at line 197"));
@@ -223,7 +219,7 @@ void OnSetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   }
   // An id that no record has is checked like any other and then changes
   // nothing (the change of an uncached id is a no-op).
-  Fill(*rsp->result, code);
+  VUDO_util::CfgFillRspRslt(code, *rsp->result);
   WriteVerdanOperLog(task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 100,
                      Detail("VERDAN_SET", Text(req->strName), Text(req->strMemo), IpText(req->ipAddress.Value()),
                             "sprintf_s failed at line 287"));
@@ -248,7 +244,7 @@ void OnLoadAllNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
       a->isVerdan = r.m_isVerdan;
     }
   }
-  Fill(*rsp->result, code);
+  VUDO_util::CfgFillRspRslt(code, *rsp->result);
 }
 
 void OnGetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
@@ -268,7 +264,7 @@ void OnGetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
     base.isVerdan = r.m_isVerdan;
     base.ipAddress = static_cast<int32_t>(static_cast<uint32_t>(r.m_ipAddress));
   }
-  Fill(*base.result, code);
+  VUDO_util::CfgFillRspRslt(code, *base.result);
   VUDO_util::AsnTrace(rsp);
 }
 

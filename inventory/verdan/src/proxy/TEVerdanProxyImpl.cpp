@@ -7,7 +7,6 @@
 #include "TEVerdanProxy.h"
 #include "VUDOTime.h"
 #include "VerdanDebug.h"
-#include "ZetoAppMgr.h"
 #include "ZetoRes.h"
 #include "asnkolnadalarm.h"
 
@@ -263,11 +262,6 @@ uint64_t TEVerdanProxyImpl::InitVerdanNM() {
 
 uint64_t TEVerdanProxyImpl::SendAlarmReqToRleProcEM(const AsnType* req, asnkolnadalarm::AsnSynNEAlmRetList* rsp) {
   verdan::Trace(1, "[SendAlarmReqToRleProcEM]BEGIN");
-  if (!ZetoAppMgr::IsReady()) {
-    verdan::Trace(1, "[SendAlarmReqToRleProcEM]this process is not on the message transport");
-    verdan::Trace(1, "[SendAlarmReqToRleProcEM]END");
-    return VERDAN_ERR_NO_TRANSPORT;
-  }
   CAsnPackCmd pack;
   pack.AddCmd(new CAsnPhyCmd(kAlarmSyncCmd, req, CProcID(3022, 0), 30, 22, 0), 0xffffffff);
   pack.AddCmd(new CAsnPhyCmd(kAlarmSyncCmd, req, CProcID(178, 0), 60, 0, 0), 0xffffffff);

@@ -68,12 +68,21 @@ void ReadRow(dao::CExecResult& r, TEVerdanRecord& rec) {
   rec.m_isVerdan = flag != 0;
 }
 
+// The text a statement member traces: the operation's, always naming the
+// table as "MCDB..tbl_Verdan".
+std::string MemberText(const std::string& sql) {
+  std::string text = sql;
+  const size_t at = text.find("MCDB.tbl_Verdan");
+  if (at != std::string::npos) text.replace(at, 15, "MCDB..tbl_Verdan");
+  return text;
+}
+
 // Runs one write statement; the failure line names the SQL text.
 // kind: 0 insert, 1 update, 2 delete.
 template <class P>
 uint32_t Write(const char* member, const std::string& sql, const P& p, int kind) {
   CDAFuncTraceGuard guard(kSrc, __LINE__, member, "", "");
-  guard.TraceSql(sql);
+  guard.TraceSql(MemberText(sql));
   if (!IsEnableXDAOCode()) {
     verdan::Trace(1, "%s: data-access statements are switched off, nothing stored", member);
     return VERDAN_ERR_STATEMENTS_OFF;
@@ -95,7 +104,7 @@ template <class P>
 uint32_t Read(const char* member, const char* op, const std::string& sql, const P& p, dao::CSqlSession& s,
               dao::CExecResult& r) {
   CDAFuncTraceGuard guard(kSrc, __LINE__, member, "", "");
-  guard.TraceSql(sql);
+  guard.TraceSql(MemberText(sql));
   dao::CExecStatus st = IsEnableXDAOCode() ? s.Select(std::string("TEVerdanDBAccessDAO::") + member, p, r)
                                            : s.ExecSql_OnlyForFrame(dao::AutoAssembleSqlID(kSrc, op, __LINE__),
                                                                     dao::SQL_TYPE_ANY, sql, dao::no_param, r);
@@ -151,7 +160,7 @@ std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbK
       break;
     case SQL_UPDATE:
       text = "update MCDB..tbl_Verdan set strNMName='" + ns_satchel::EscapeSqlChar(r.m_strName) + "',strMemo='" +
-             ns_satchel::EscapeSqlChar(r.m_strMemo) + "',iIsVerdan=" + flag + ",iPAddress=" + N(r.m_ipAddress) +
+             ns_satchel::EscapeSqlChar(PreparedMemo(r.m_strMemo)) + "',iIsVerdan=" + flag + ",iPAddress=" + N(r.m_ipAddress) +
              ", strUserLabel='" + ns_satchel::EscapeSqlChar(r.m_strUserLabel) + "', strOwner='" +
              ns_satchel::EscapeSqlChar(r.m_strOwner) + "' " + "where iNMID=" + N(r.m_NMID);
       break;
@@ -160,7 +169,7 @@ std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbK
           "insert into MCDB..tbl_Verdan (iPAddress,iIsVerdan,iNMID, iDevType, "
           "strNMName,strOwner,strMemo,strUserLabel,strUserName,strCreateTime) values(" +
           N(r.m_ipAddress) + "," + flag + "," + N(r.m_NMID) + "," + std::to_string(r.m_sType) + "," + Q(r.m_strName) +
-          "," + Q(r.m_strOwner) + "," + Q(r.m_strMemo) + "," + Q(r.m_strUserLabel) + "," + Q(r.m_userName) + "," +
+          "," + Q(r.m_strOwner) + "," + Q(PreparedMemo(r.m_strMemo)) + "," + Q(r.m_strUserLabel) + "," + Q(r.m_userName) + "," +
           Q(r.m_strCreateTime) + ")";
       break;
   }
