@@ -314,10 +314,7 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
       boardSlot = b.m_ulSlotID | (static_cast<unsigned long>(b.m_iShelfID) << 16);
     }
     if (first) {
-      // The NE type from the NE's manager; the adapter's NE record when the
-      // manager gives none.
-      TNNEInfo ne;
-      if (GetNE(neID, ne) == 0) neType = ne.m_usNeType;
+      // The NE type from the NE's manager (left 0 when it gives none).
       GetNeTypeByID(neID, neType);
       FiberTrace(1, "[GetCPInfo_Enhance]GetNeTypeByID(%d)", neType);
       first = false;
