@@ -265,7 +265,7 @@ unsigned int TNFiberAdapter::GetPortNameList(const std::list<TNCPPortIndex>& por
 
 // The cache lock is held for the whole operation, the board read included.
 unsigned int TNFiberAdapter::GetPortType(TNCPPortIndex port, int& type) {
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   auto cached = m_portMap.find(port);
   if (cached != m_portMap.end()) {
     type = cached->second.m_iPortType;
