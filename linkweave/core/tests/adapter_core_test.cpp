@@ -261,33 +261,31 @@ TEST_P(AdapterCore, PortTypeFromTheCacheOrItsBoard) {
   EXPECT_EQ(-5, type);
 }
 
-// The inventory is asked for a port's type without the adapter's cache lock:
-// another thread's cached NE is answered while the board read is under way.
-TEST_P(AdapterCore, APortTypeReadHoldsNoCacheLockWhileItAsksTheInventory) {
+// A port type's board read runs under the adapter's cache lock: a cached NE
+// asked for meanwhile is answered only after the board read has ended.
+TEST_P(AdapterCore, APortTypeReadHoldsTheCacheLockWhileItAsksTheInventory) {
   TNNEInfo ne;
   ASSERT_EQ(0u, TNFiberAdapter::GetNE(NE_A, ne));  // cached from here on
-  std::promise<void> asked;
-  std::promise<void> go;
-  std::shared_future<void> released = go.get_future().share();
+  std::atomic<bool> inRead{false};
   std::atomic<bool> first{true};
+  std::future<bool> other;
   m_c->BeforeCall("GetPortList", [&] {
     if (!first.exchange(false)) return;
-    asked.set_value();
-    released.wait();
+    inRead = true;
+    other = std::async(std::launch::async, [&] {
+      TNNEInfo n;
+      TNFiberAdapter::GetNE(NE_A, n);
+      return inRead.load();
+    });
+    // The NE read must not end while the board read is under way.
+    other.wait_for(std::chrono::milliseconds(300));
+    inRead = false;
   });
   int type = -5;
-  std::thread reader([&] { TNFiberAdapter::GetPortType(AdmPort(NE_A, 2), type); });
-  ASSERT_EQ(std::future_status::ready, asked.get_future().wait_for(std::chrono::seconds(30)));
-  std::future<unsigned int> other = std::async(std::launch::async, [] {
-    TNNEInfo n;
-    return TNFiberAdapter::GetNE(NE_A, n);
-  });
-  EXPECT_EQ(std::future_status::ready, other.wait_for(std::chrono::seconds(30)))
-      << "the NE cache waited for the port type's board read";
-  go.set_value();
-  reader.join();
-  EXPECT_EQ(0u, other.get());
+  ASSERT_EQ(0u, TNFiberAdapter::GetPortType(AdmPort(NE_A, 2), type));
   EXPECT_EQ(1, type);
+  ASSERT_TRUE(other.valid());
+  EXPECT_FALSE(other.get()) << "the NE cache was read while the port type's board read held no lock";
   m_c->BeforeCall("GetPortList", nullptr);
 }
 

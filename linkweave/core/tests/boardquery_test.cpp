@@ -12,8 +12,8 @@
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
-#include "FiberErrors.h"
 #include "FiberDBAccess.h"
+#include "FiberErrors.h"
 #include "LinkweavePeers.h"
 #include "NeManagerSuite.h"
 #include "SysConfReader.h"
@@ -26,6 +26,7 @@
 #include "ZetoTaskMgr.h"
 #include "qcommon.h"
 #include "qinventorycp.h"
+#include "qinventoryne.h"
 
 namespace {
 
@@ -84,23 +85,44 @@ int NeManager(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   return 0;
 }
 
+// The NE types the NE manager answers (command 0x280012); an NE without one
+// gets an answer without NE.
+std::map<unsigned long, unsigned short> g_neTypes;
+
+int NeTypeManager(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
+  qinventoryne::QAsnGetNEInfoReq q;
+  AsnDecode(q, std::string(reinterpret_cast<const char*>(req->Body()), req->BodyLen()));
+  qinventoryne::QAsnGetNEInfoRsp rsp;
+  const unsigned long ne = q.neList.IsEmpty() ? 0 : static_cast<unsigned long>(static_cast<long long>(*q.neList.At(0)));
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    auto it = g_neTypes.find(ne);
+    if (it != g_neTypes.end()) {
+      qinventoryne::QAsnNEInfo* info = rsp.neInfoList.Append();
+      info->neID = static_cast<long>(ne);
+      info->neType = it->second;
+    }
+  }
+  AsnEncode(rsp, answer);
+  return 0;
+}
+
 class BoardQuery : public lwtest::NeManagerSuite<> {
  protected:
   static void SetUpTestSuite() {
     StartSuite(kSelf);
     ZetoTaskCreator::Instance()->RegisterRawCmd(FIBER_CMD_GET_CP_DOMAIN_INFO, 8, nullptr, &NeManager);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(0x280012, 8, nullptr, &NeTypeManager);
     ManageNes(kSelf, {3145729, 3145730, 3145731});
   }
   void SetUp() override {
     std::lock_guard<std::mutex> l(g_mutex);
     g_asked.clear();
   }
-  // An NE record in the adapter's cache (the NE type of the choice rules).
+  // The NE type the NE manager answers for an NE (the choice rules' type).
   static void SeedNe(unsigned long ne, unsigned short type) {
-    TNNEInfo n;
-    n.m_ulNeID = ne;
-    n.m_usNeType = type;
-    TNFiberAdapter::BuildNeInfoIndex({n});
+    std::lock_guard<std::mutex> l(g_mutex);
+    g_neTypes[ne] = type;
   }
 };
 

@@ -9,6 +9,7 @@
 #include "SDHDataManager.h"
 #include "ScriptPortStateCache.h"
 #include "TestSupport.h"
+#include "UtilTestLog.h"
 #include "VirtualFiberConf.h"
 
 namespace {
@@ -312,7 +313,11 @@ TEST(VirtualFiberXml, RealFilesParse) {
   tolva_test::WriteFile(dir.File("broken.xml"), "<c><portfilter>1</portfilter><unclosed></c>");
 
   VirtualFiberConf conf;
+  const size_t mark = utiltest::Mark();
   conf.LoadConfDir(dir.Path());
+  // The parse error is an exception other than an XMLException.
+  EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), "[LoadXmlConf] XMLPlatformUtils::Initialize failed."))
+      << utiltest::LogText().substr(mark);
   EXPECT_EQ((std::vector<int>{65571, 65572, 66666, 12, 5, 7}), conf.m_vecVirtualPort);
   EXPECT_EQ((std::list<int>{3, 3}), conf.m_lstAllVirtualPort);
   EXPECT_EQ((std::vector<std::pair<int, int>>{{11, 12}, {21, 23}}), conf.m_vecPortPair);

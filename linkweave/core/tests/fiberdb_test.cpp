@@ -285,13 +285,15 @@ TEST_P(FiberDbTest, AnEarlierTableGetsTheEndNameColumnsWithItsData) {
       "default '', dstOneName varchar(255) default '', dstNeName varchar(255) default '', dstSlotName "
       "varchar(255) default '', dstSubSlotName varchar(255) default '', dstPortName varchar(255) "
       "default '')");
-  Exec("insert into InventoryDB..tFiber (cID, srcOneName, srcNeName, srcSlotName, srcPortName, dstOneName, dstNeName, "
-       "dstSlotName, dstPortName, srcSubSlotName) values (4, 'o1', 'n1', 's1', 'p1', 'o2', 'n2', 's2', 'p2', 'ss')");
+  Exec(
+      "insert into InventoryDB..tFiber (cID, srcOneName, srcNeName, srcSlotName, srcPortName, dstOneName, dstNeName, "
+      "dstSlotName, dstPortName, srcSubSlotName) values (4, 'o1', 'n1', 's1', 'p1', 'o2', 'n2', 's2', 'p2', 'ss')");
   ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
-  EXPECT_EQ("o1|n1|s1|p1|o2|n2|s2|p2|ss",
-            Value("select cAONEName || '|' || cANEName || '|' || cASlotName || '|' || cAPortName || '|' || cZONEName || "
-                  "'|' || cZNEName || '|' || cZSlotName || '|' || cZPortName || '|' || srcSubSlotName "
-                  "from InventoryDB..tFiber where cID = 4"));
+  EXPECT_EQ(
+      "o1|n1|s1|p1|o2|n2|s2|p2|ss",
+      Value("select cAONEName || '|' || cANEName || '|' || cASlotName || '|' || cAPortName || '|' || cZONEName || "
+            "'|' || cZNEName || '|' || cZSlotName || '|' || cZPortName || '|' || srcSubSlotName "
+            "from InventoryDB..tFiber where cID = 4"));
   TELinkweave read;
   ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(4, read));
   EXPECT_EQ(4, read.m_iFiberID);
@@ -305,14 +307,14 @@ TEST_P(FiberDbTest, ConditionReadsUseTheColumnOrderOfTheRowReader) {
   dao::CExecResult r;
   ASSERT_TRUE(s.Select("TNFiberDBAccessDAO::ExcuteSQLByCondition__ExecSql__branch_0", dao::no_param, r).IsOK());
   const char* const order[] = {
-      "cID",         "cEmsFiberID", "cANE",         "cAONE",       "cAShelf",        "cASlot",     "cASubSlot",
-      "cAPort",      "cACliName",   "cZNE",         "cZONE",       "cZShelf",        "cZSlot",     "cZSubSlot",
-      "cZPort",      "cZCliName",   "cLevel",       "cEms",        "cDirection",     "cLength",    "cWane",
-      "cType",       "cMediumType", "cName",        "cBuildUser",  "cMaintainUser",  "cBuildtime", "cState",
-      "cMemo",       "cUserLabel",  "cUserMarker",  "cOwner",      "cUniqueID",      "cPortState", "cReserveStatus",
-      "cAONEName",  "cANEName",   "cASlotName",  "cAPortName", "cZONEName",     "cZNEName",  "cZSlotName",
-      "cZPortName", "cSpeed",      "cWeight",      "cRatio",      "cMaintainState", "cAFDN",      "cZFDN",
-      "cDelayTime",  "cDN",         "cFailureRate", "cMttr"};
+      "cID",        "cEmsFiberID", "cANE",         "cAONE",      "cAShelf",        "cASlot",     "cASubSlot",
+      "cAPort",     "cACliName",   "cZNE",         "cZONE",      "cZShelf",        "cZSlot",     "cZSubSlot",
+      "cZPort",     "cZCliName",   "cLevel",       "cEms",       "cDirection",     "cLength",    "cWane",
+      "cType",      "cMediumType", "cName",        "cBuildUser", "cMaintainUser",  "cBuildtime", "cState",
+      "cMemo",      "cUserLabel",  "cUserMarker",  "cOwner",     "cUniqueID",      "cPortState", "cReserveStatus",
+      "cAONEName",  "cANEName",    "cASlotName",   "cAPortName", "cZONEName",      "cZNEName",   "cZSlotName",
+      "cZPortName", "cSpeed",      "cWeight",      "cRatio",     "cMaintainState", "cAFDN",      "cZFDN",
+      "cDelayTime", "cDN",         "cFailureRate", "cMttr"};
   ASSERT_EQ(53u, r.GetColumnCount());
   for (size_t i = 0; i < 53; ++i) {
     std::string got = r.GetColumnName(i), want = order[i];
@@ -404,6 +406,26 @@ TEST_P(FiberDbTest, NinetyNineIdsInlineAHundredThroughATemporaryTable) {
   EXPECT_EQ(99u, out.size());
 }
 
+// A guard whose table cannot be made (its name taken by a view of the
+// connection) answers 0x42008125 and still keeps the name and the join text.
+TEST_P(FiberDbTest, AFailedTemporaryTableKeepsItsNameAndFilter) {
+  std::vector<int> ids;
+  for (int i = 1; i <= 100; ++i) ids.push_back(i);
+  dao::CSqlSession s("InventoryDB");
+  dao::CExecResult r;
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "create temporary view tmp_fiberId_66 as select 1 as id",
+                                     dao::no_param, r)
+                  .IsOK());
+  IDTempTableGuard::SetNextTempTableNumber(66);
+  {
+    IDTempTableGuard guard(&s, ids);
+    EXPECT_EQ(static_cast<int>(FIBER_ERR_DB), guard.m_iResult);
+    EXPECT_EQ("tmp_fiberId_66", guard.m_strTableName);
+    EXPECT_EQ("in (select id from tmp_fiberId_66) ", guard.m_strFilter.substr(guard.m_strFilter.find("in (")));
+  }
+  EXPECT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "drop view tmp_fiberId_66", dao::no_param, r).IsOK());
+}
+
 TEST(FiberQueryCond, TableNamesWrapAndTermsAreBuilt) {
   IDTempTableGuard::SetNextTempTableNumber(524287);
   EXPECT_EQ("tmp_fiberId_524287", IDTempTableGuard::NextTempTableName());
@@ -476,11 +498,18 @@ TEST_P(FiberDbTest, NamesWithQuotePercentAndUnderscoreMatchLiterally) {
     bool exact, caseSensitive;
     std::vector<std::string> want;
   } cases[] = {
-      {"'", false, true, {"a'b"}},        {"a'b", true, true, {"a'b"}},      {"%", false, true, {"50%"}},
-      {"_", false, false, {"x_y"}},       {"x_y", true, false, {"x_y"}},     {"\\", false, true, {"back\\slash"}},
-      {"mixed", false, false, {"Mixed"}}, {"MIXED", true, false, {"Mixed"}}, {"mixed", true, true, {}},
+      {"'", false, true, {"a'b"}},
+      {"a'b", true, true, {"a'b"}},
+      {"%", false, true, {"50%"}},
+      {"_", false, false, {"x_y"}},
+      {"x_y", true, false, {"x_y"}},
+      {"\\", false, true, {"back\\slash"}},
+      {"mixed", false, false, {"Mixed"}},
+      {"MIXED", true, false, {"Mixed"}},
+      {"mixed", true, true, {}},
       // Case-sensitive or not, the same rows on either server.
-      {"pla", false, true, {"plain"}},    {"pla", false, false, {"Plain", "plain", "PLAIN"}},
+      {"pla", false, true, {"plain"}},
+      {"pla", false, false, {"Plain", "plain", "PLAIN"}},
       {"PLAIN", true, true, {"PLAIN"}},
   };
   dao::CSqlSession s("InventoryDB");
@@ -750,16 +779,16 @@ TEST_P(FiberDbTest, IdToNameRowsInsertUpdateAndNoOp) {
 }
 
 TEST_P(FiberDbTest, BatchIdToNameRowsEndAsNameByNameWritingLeavesThem) {
-  const char* const seed[] = {"(-1, 3145729, -1, -1, -1, -1, '', 'NE-1')",        // the same name
-                              "(-1, 3145730, -1, -1, -1, -1, '', ' old ')",       // another name
-                              "(-1, 3145729, -1, 1, -1, -1, '', '  slot ')",      // the same after trimming
-                              "(-1, 3145729, -1, 1, -1, 7, 'eth0', 'P7')",        // renamed
-                              "(-1, 3145729, -1, 1, -1, 7, 'eth1', 'other')",     // another CLI name: kept
-                              "(9, -1, -1, -1, -1, -1, '', 'ONE-old')",           // a ONE renamed
+  const char* const seed[] = {"(-1, 3145729, -1, -1, -1, -1, '', 'NE-1')",         // the same name
+                              "(-1, 3145730, -1, -1, -1, -1, '', ' old ')",        // another name
+                              "(-1, 3145729, -1, 1, -1, -1, '', '  slot ')",       // the same after trimming
+                              "(-1, 3145729, -1, 1, -1, 7, 'eth0', 'P7')",         // renamed
+                              "(-1, 3145729, -1, 1, -1, 7, 'eth1', 'other')",      // another CLI name: kept
+                              "(9, -1, -1, -1, -1, -1, '', 'ONE-old')",            // a ONE renamed
                               "(-1, 3145729, -1, 1, -1, 700, 'eth0', 'far-old')",  // the highest port: renamed
                               "(-1, 3145730, -1, 1, -1, 700, 'eth0', 'far-z')",    // the same name
                               "(-1, 3145729, -1, 1, -1, 300, 'eth0', 'between')",  // among the ports, not met
-                              "(-1, 3145733, -1, -1, -1, -1, '', 'elsewhere')"};  // not met
+                              "(-1, 3145733, -1, -1, -1, -1, '', 'elsewhere')"};   // not met
   auto fibres = [] {
     std::vector<TELinkweave> out;
     TELinkweave a = Fiber(7, 0x300001, 0x300002);
@@ -1113,15 +1142,15 @@ TEST_P(FiberDbTest, NameInsertTextsRunAsTheCallerChooses) {
   EXPECT_EQ("one-a", Value("select cName from InventoryDB..tbl_FiberID2Names where oneID = 7"));
 
   const char* const rows[] = {"(-1, 3145729, -1, -1, -1, -1, '', 'ne')", "(-1, 3145729, 1, 2, -1, -1, '', 'board')",
-                              "(-1, 3145729, 1, 2, -1, 3, 'eth3', 'port')",
-                              "(-1, 3145729, 1, 2, 4, 5, 'eth5', 'sub')"};
+                              "(-1, 3145729, 1, 2, -1, 3, 'eth3', 'port')", "(-1, 3145729, 1, 2, 4, 5, 'eth5', 'sub')"};
   for (const char* r : rows)
     Exec(std::string("insert into InventoryDB..tbl_FiberID2Names (oneID, neID, shelfID, slotID, subSlotID, portID, "
                      "cliName, cName) values ") +
          r);
   Exec("drop table if exists InventoryDB..tbl_NameCopy");
-  Exec("create table InventoryDB..tbl_NameCopy (oneID bigint, neID bigint, shelfID bigint, slotID bigint, "
-       "subSlotID bigint, portID bigint, cliName varchar(64), cName varchar(256))");
+  Exec(
+      "create table InventoryDB..tbl_NameCopy (oneID bigint, neID bigint, shelfID bigint, slotID bigint, "
+      "subSlotID bigint, portID bigint, cliName varchar(64), cName varchar(256))");
   using Gen = void (*)(std::string&, const std::string&, const std::string&);
   const std::pair<Gen, const char*> cases[] = {{&NeDBaccessDAO::GenInsertNeNameSQL__JoinSql, "ne"},
                                                {&NeDBaccessDAO::GenInsertCpNameSQL__JoinSql, "board"},

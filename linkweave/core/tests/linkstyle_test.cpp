@@ -18,6 +18,7 @@
 #include "SysConfReader.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
+#include "UtilTestLog.h"
 #include "ZetoTask.h"
 #include "asnglobal.h"
 #include "qcommon.h"
@@ -259,14 +260,14 @@ TEST_P(LinkStyleTest, DumpFileFilterAndWriteBack) {
   tolva_test::WriteFile(path, "310 broken\n");
   EXPECT_FALSE(f.FilterByFiberLinkStyleTable(path));
   EXPECT_EQ(1u, f.m_mapHeldStyle.size());
-  // A default whose write failed stays held for a later call.
+  // A default whose write failed is forgotten like the written ones.
   Exec("drop table InventoryDB..tbl_FiberLinkStyle");
+  const size_t mark = utiltest::Mark();
   f.UpdateFiberLinkStyleTable();
-  EXPECT_EQ(1u, f.m_mapHeldStyle.size());
-  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
-  f.UpdateFiberLinkStyleTable();
+  EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), "UpdateFiberLinkStyle failed: "))
+      << utiltest::LogText().substr(mark);
   EXPECT_TRUE(f.m_mapHeldStyle.empty());
-  EXPECT_EQ("78/2/1", Row(310));
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
 }
 
 TEST_P(LinkStyleTest, ExportedUpgradeFunctions) {

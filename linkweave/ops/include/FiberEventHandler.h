@@ -70,6 +70,9 @@ class TNFiberEventHandler : public VUDO_util::ReliableEventHandler {
   // The fibres of the boards (DeleteFiberImpl) and the links on them.
   void OnCpDelete(const VUDO_util::ReliableEventParam* param);
   void OnOneDelete(const VUDO_util::ReliableEventParam* param);
+  // New NE names into the fibre and link rows (TNFiberDBAccess::ModifyNeName),
+  // then each NE's cached record read again (OnNeModifyEvent).
+  void OnNeModify(const VUDO_util::ReliableEventParam* param);
   // Forwards the NE list (0x21701a to process 3023, task manager 247), reads
   // the port names of the NEs' fibres in batches of whole NEs above 300
   // ports, writes changed names to the cache and the name rows, refreshes

@@ -16,9 +16,12 @@
 // interface's own, passed through. Output lists are appended to and output
 // maps written entry by entry, never cleared first, unless stated otherwise.
 //
-// Locks: m_mutexnum (the user count) before m_mutexresource (the caches);
-// the interface is never called with m_mutexresource held, except by
-// GetPortType.
+// Locks (ACE thread mutexes): m_mutexnum (the user count) before
+// m_mutexresource (the caches); the interface is never called with
+// m_mutexresource held, except by GetPortType.
+
+#include <ace/Guard_T.h>
+#include <ace/Thread_Mutex.h>
 
 #include <cstdint>
 #include <functional>
@@ -379,8 +382,8 @@ class TNFiberAdapter {
 
  private:
   static int m_num;
-  static std::mutex m_mutexnum;
-  static std::mutex m_mutexresource;
+  static ACE_Thread_Mutex m_mutexnum;
+  static ACE_Thread_Mutex m_mutexresource;
   static std::map<unsigned long, TNNEInfo> m_neMap;
   static std::map<unsigned long, std::string> m_neNameMap;
   static std::map<ns_utilmib::TNCPPortIndex, TNCPPort> m_portMap;

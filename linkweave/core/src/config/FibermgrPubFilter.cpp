@@ -87,16 +87,13 @@ void FibermgrPubFilter::UpdateFiberLinkStyleTable() {
     return;
   }
   FiberTrace(1, "UpdateFiberLinkStyleTable size: %d", static_cast<int>(m_mapHeldStyle.size()));
-  // A default whose write failed stays held, so that a later call can write
-  // it; the others are forgotten.
-  for (auto it = m_mapHeldStyle.begin(); it != m_mapHeldStyle.end();) {
-    if (unsigned int rc = mapping->UpdateDefaultLinkStyle(it->first, it->second)) {
-      FiberTrace(1, "UpdateFiberLinkStyle failed: %d, fiberType: %d", static_cast<int>(rc), it->first);
-      ++it;
-    } else {
-      it = m_mapHeldStyle.erase(it);
-    }
+  // A failed row does not stop the others; afterwards nothing is held,
+  // written or not.
+  for (const auto& held : m_mapHeldStyle) {
+    if (unsigned int rc = mapping->UpdateDefaultLinkStyle(held.first, held.second))
+      FiberTrace(1, "UpdateFiberLinkStyle failed: %d, fiberType: %d", static_cast<int>(rc), held.first);
   }
+  m_mapHeldStyle.clear();
 }
 
 namespace VUDO_fiber {

@@ -15,11 +15,11 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include "FiberDebug.h"
-#include "ZetoSingleton.h"
 #include "HostInvRecords.h"
 #include "MantlePaths.h"
 #include "TNFiberAdapter.h"
 #include "ZetoOS.h"
+#include "ZetoSingleton.h"
 
 using namespace xercesc;
 
@@ -140,7 +140,7 @@ void VirtualFiberConf::LoadXmlConf(const std::string& path) {
     XercesDOMParser parser;
     parser.setDoNamespaces(true);
     parser.setDoSchema(true);
-    // Parse errors are reported as exceptions, not printed.
+    // A parse error ends the file as an exception (logged below), not printed.
     HandlerBase errors;
     parser.setErrorHandler(&errors);
     try {
@@ -160,11 +160,6 @@ void VirtualFiberConf::LoadXmlConf(const std::string& path) {
         }
       }
     } catch (const XMLException& e) {
-      FiberTrace(1, "[LoadXmlConf] XMLPlatformUtils::Initialize failed: %s", Text(e.getMessage()).c_str());
-    } catch (const SAXParseException& e) {
-      FiberTrace(1, "[LoadXmlConf] XMLPlatformUtils::Initialize failed: %s (%s line %lu)", Text(e.getMessage()).c_str(),
-                 path.c_str(), static_cast<unsigned long>(e.getLineNumber()));
-    } catch (const DOMException& e) {
       FiberTrace(1, "[LoadXmlConf] XMLPlatformUtils::Initialize failed: %s", Text(e.getMessage()).c_str());
     } catch (...) {
       FiberTrace(1, "[LoadXmlConf] XMLPlatformUtils::Initialize failed.");
@@ -238,8 +233,8 @@ void VirtualFiberConf::ParsePortPair(const DOMNodeList* list) {
       }
     } catch (const XMLException& e) {
       FiberTrace(1, "[LoadXmlConf] XMLPlatformUtils::Initialize failed: %s", Text(e.getMessage()).c_str());
-    } catch (const DOMException& e) {
-      FiberTrace(1, "[LoadXmlConf] XMLPlatformUtils::Initialize failed: %s", Text(e.getMessage()).c_str());
+    } catch (...) {
+      FiberTrace(1, "[LoadXmlConf] XMLPlatformUtils::Initialize failed.");
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "FiberConvert.h"
 #include "FiberErrors.h"
 #include "FiberOperLog.h"
+#include "FiberTextConv.h"
 #include "StrUID.h"
 #include "TNFiberAdapter.h"
 #include "UtilMibIds.h"
@@ -139,11 +140,11 @@ void Linkweave2QAsnFiberInfo(const TELinkweave& f, qinventoryfiber::QAsnFiberInf
   AddItem(items, "Length", Double2Str("%.4f", f.m_dLength));
   AddItem(items, "Wane", Float2Str("%.4f", f.m_fWane));
   AddItem(items, "BuildTime", LocalTimeText(f.m_llBuildTime));
-  AddItem(items, "BuildTime_t", std::to_string(f.m_llBuildTime));
+  AddItem(items, "BuildTime_t", LongToString(static_cast<long>(f.m_llBuildTime)));
   AddItem(items, "Reserve", f.m_usReserveStatus != 0 ? "1" : "0");
   AddItem(items, "Ratio", f.m_strRatio);
   AddItem(items, "MaintenanceState", f.m_iMaintainState != 0 ? "16" : "0");
-  AddItem(items, "DelayTime", std::to_string(static_cast<unsigned int>(f.m_llDelayTime)));
+  AddItem(items, "DelayTime", UIntToString(static_cast<unsigned int>(f.m_llDelayTime)));
   AddItem(items, "dn", f.m_strDN);
   AddItem(items, "failureRate", Float2Str("%10.2f", f.m_fFailureRate));
   AddItem(items, "mttr", std::to_string(f.m_iMttr));

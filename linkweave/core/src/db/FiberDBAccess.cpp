@@ -38,23 +38,16 @@ namespace {
 const char* const kFiberTable = "tFiber";
 constexpr long kFirstRealNeId = 0x300000;
 
-typedef std::map<long, std::string> NeNameMemo;
-
-// The REST agent's name of an NE (empty when it has none); remembered for the
-// rest of one read when a memo is given.
-std::string AgentNeName(long ne, NeNameMemo* memo) {
-  if (memo != nullptr) {
-    auto it = memo->find(ne);
-    if (it != memo->end()) return it->second;
-  }
+// The REST agent's name of an NE (empty when it has none), asked for each
+// row.
+std::string AgentNeName(long ne) {
   std::string name;
   NsInvRestAgent::InvEmfRestAgent::Instance().GetDevName(static_cast<unsigned long>(ne), name);
-  if (memo != nullptr) (*memo)[ne] = name;
   return name;
 }
 
 template <class PO>
-void PoToRecord(PO&& po, TELinkweave& f, NeNameMemo* memo) {
+void PoToRecord(PO&& po, TELinkweave& f) {
   constexpr bool kMove = !std::is_lvalue_reference<PO>::value;
   auto take = [](auto& from) -> decltype(auto) {
     if constexpr (kMove)
@@ -116,8 +109,8 @@ void PoToRecord(PO&& po, TELinkweave& f, NeNameMemo* memo) {
   f.m_strSnkPortName = take(po.dstPortName);
   f.m_iEms = 0;
   f.m_strTaskFlag.clear();
-  if (po.cANE >= 0 && po.cANE < kFirstRealNeId) f.m_strSrcNeName = AgentNeName(po.cANE, memo);
-  if (po.cZNE >= 0 && po.cZNE < kFirstRealNeId) f.m_strSnkNeName = AgentNeName(po.cZNE, memo);
+  if (po.cANE >= 0 && po.cANE < kFirstRealNeId) f.m_strSrcNeName = AgentNeName(po.cANE);
+  if (po.cZNE >= 0 && po.cZNE < kFirstRealNeId) f.m_strSnkNeName = AgentNeName(po.cZNE);
 }
 
 // The columns of the current row, in the order of the fibre table's select.
@@ -132,13 +125,12 @@ void ReadPo(dao::CExecResult& cursor, TEFiberPO& po) {
       po.cFailureRate >> po.cMttr;
 }
 
-void ReadRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, NeNameMemo* memo,
-              size_t most = static_cast<size_t>(-1)) {
+void ReadRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, size_t most = static_cast<size_t>(-1)) {
   for (size_t n = 0; n < most && cursor.FetchNextRow(); ++n) {
     TEFiberPO po;
     ReadPo(cursor, po);
     out.emplace_back();
-    PoToRecord(std::move(po), out.back(), memo);
+    PoToRecord(std::move(po), out.back());
   }
 }
 
@@ -340,7 +332,7 @@ void Linkweave2FiberPO(const TELinkweave& f, TEFiberPO& po) {
   po.dstPortName = f.m_strSnkPortName;
 }
 
-void FiberPO2Linkweave(const TEFiberPO& po, TELinkweave& fiber) { PoToRecord(po, fiber, nullptr); }
+void FiberPO2Linkweave(const TEFiberPO& po, TELinkweave& fiber) { PoToRecord(po, fiber); }
 
 // ---- fibre rows -------------------------------------------------------------------
 
@@ -361,9 +353,9 @@ uint32_t RenameOldEndNameColumns(dao::CSqlSession& s) {
     old = strcasecmp(columns.GetColumnName(c).c_str(), "srcNeName") == 0;
   if (!old) return 0;
   VUDO_util::TETrace("[TNFiberDBAccess::EnsureTables] the end-name columns of tFiber are renamed");
-  return Eval(impl_dao::CSqlSession_Impl::ExecAnySql(s, "TNFiberDBAccessDAO::RenameEndNameColumns__ExecSql",
-                                                     dao::no_param),
-              "TNFiberDBAccess::EnsureTables rename");
+  return Eval(
+      impl_dao::CSqlSession_Impl::ExecAnySql(s, "TNFiberDBAccessDAO::RenameEndNameColumns__ExecSql", dao::no_param),
+      "TNFiberDBAccess::EnsureTables rename");
 }
 
 }  // namespace
@@ -413,15 +405,11 @@ uint32_t TNFiberDBAccess::DeleteFiberRecords(const std::list<int>& ids) {
   return static_cast<uint32_t>(rc);
 }
 
-void TNFiberDBAccess::ReadFiberRows(dao::CExecResult& cursor, std::list<TELinkweave>& out) {
-  NeNameMemo memo;
-  ReadRows(cursor, out, &memo);
-}
+void TNFiberDBAccess::ReadFiberRows(dao::CExecResult& cursor, std::list<TELinkweave>& out) { ReadRows(cursor, out); }
 
 size_t TNFiberDBAccess::ReadFiberRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, size_t most) {
-  NeNameMemo memo;
   const size_t before = out.size();
-  ReadRows(cursor, out, &memo, most);
+  ReadRows(cursor, out, most);
   return out.size() - before;
 }
 
@@ -459,9 +447,7 @@ uint32_t TNFiberDBAccess::GetFiberIDBySQL(const std::string& sql, std::vector<in
 uint32_t TNFiberDBAccess::GetVirtualNeType(std::vector<int>& types) {
   try {
     std::string text =
-        "select type from " +
-        std::string(Plinth::GetDbType() == 2 ? "InventoryDB.tbl_Reg_TypeInfo" : "InventoryDB..tbl_Reg_TypeInfo") +
-        " where id = 3";
+        "select type from " + Plinth::CombineDbNameObject("InventoryDB", "tbl_Reg_TypeInfo") + " where id = 3";
     CDAFuncTraceGuard guard(__FILE__, __LINE__, "TNFiberDBAccessDAO::GetVirtualNeType__ExecSql");
     guard.TraceSql(text, __LINE__);
     dao::CSqlSession s(kInventoryDB);
@@ -520,10 +506,9 @@ uint32_t TNFiberDBAccess::ExcuteSQLByCondition(dao::CSqlSession& session, const 
                                          dao::no_param, cursor);
     }
     if (Plinth::GetDBErrCode(cursor, stripped.c_str()) != 0) return FIBER_ERR_DB;
-    NeNameMemo memo;
     for (;;) {
       std::list<TELinkweave> rows;
-      ReadRows(cursor, rows, &memo, run);
+      ReadRows(cursor, rows, run);
       if (rows.empty()) break;
       const bool last = rows.size() < run;
       take(rows);
@@ -926,7 +911,8 @@ uint32_t RenameIDName(dao::CSqlSession& session, const ID2NameIndex& name) {
                                               IndexParams(name, "strUpdateName", name.m_name), sql);
   dao::CCursorTable result;
   const dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
-      session, dao::AutoAssembleSqlID(__FILE__, "ModifyIDName", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param, result);
+      session, dao::AutoAssembleSqlID(__FILE__, "ModifyIDName", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param,
+      result);
   if (Plinth::GetDBErrCode(st, sql.c_str()) != 0) {
     FiberTrace(1, "Failed to update TBL_FIBER_ID2NAMES! sql:%s", sql.c_str());
     return FIBER_ERR_DB;

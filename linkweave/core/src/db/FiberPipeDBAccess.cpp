@@ -8,7 +8,6 @@
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
-#include "ZetoSingleton.h"
 #include "InvUtil.h"
 #include "PlinthDb.h"
 #include "SatchelUtil.h"
@@ -17,6 +16,7 @@
 #include "VUDOText.h"
 #include "VUDOTime.h"
 #include "VUDOTrace.h"
+#include "ZetoSingleton.h"
 
 using fiberdb::Eval;
 using fiberdb::kInventoryDB;
@@ -159,12 +159,17 @@ uint32_t TNFiberPipeDBAccessDAO::GetPartPipe(const std::vector<int>& ids, std::v
     dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
     {
+      // The statement operation builds and traces the two-dot form.
+      const std::string own =
+          "select cID,cName,cBuildUser,cMemo,cBuildtime,cFiberCnt,cUniqueId from InventoryDB..tFiberPipe where   cID "
+          "in (" +
+          list + " )";
       CDAFuncTraceGuard inner(__FILE__, __LINE__, "TNFiberPipeDBAccessDAO::GetPartPipe__ExecSql");
-      inner.TraceSql(text, __LINE__);
+      inner.TraceSql(own, __LINE__);
       if (fiberdb::NamedOn())
         fiberdb::RunJoined(s, "TNFiberPipeDBAccessDAO::GetPartPipe__ExecSql", Params().Set("idList", list), cursor);
       else
-        impl_dao::CSqlSession_Impl::RunText(s, "GetPartPipe", dao::SQL_TYPE_SELECT, text, dao::CParamSet(), &cursor);
+        impl_dao::CSqlSession_Impl::RunText(s, "GetPartPipe", dao::SQL_TYPE_SELECT, own, dao::CParamSet(), &cursor);
     }
     return ReadPipes(cursor, text, out, [&](TEFiberPipe& p) {
       cursor >> p.m_iPipeId >> p.m_strName >> p.m_strBuildUser >> p.m_strMemo >> p.m_iBuildTime >> p.m_iFiberCnt >>
@@ -189,11 +194,18 @@ uint32_t TNFiberPipeDBAccessDAO::FilterFiberPipe(const TEFiberPipeFilter& filter
     guard.TraceSql(text, __LINE__);
     dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
-    if (fiberdb::NamedOn())
-      fiberdb::RunJoined(s, "TNFiberPipeDBAccessDAO::FilterFiberPipe__ExecSql", Params().Set("condition", cond),
-                         cursor);
-    else
-      impl_dao::CSqlSession_Impl::RunText(s, "FilterFiberPipe", dao::SQL_TYPE_SELECT, text, dao::CParamSet(), &cursor);
+    {
+      // The statement operation builds and traces the two-dot form.
+      const std::string own =
+          "select cID,cName,cMemo,cFiberCnt,cBuildUser,cUniqueId,cBuildtime from InventoryDB..tFiberPipe where " + cond;
+      CDAFuncTraceGuard inner(__FILE__, __LINE__, "TNFiberPipeDBAccessDAO::FilterFiberPipe__ExecSql");
+      inner.TraceSql(own, __LINE__);
+      if (fiberdb::NamedOn())
+        fiberdb::RunJoined(s, "TNFiberPipeDBAccessDAO::FilterFiberPipe__ExecSql", Params().Set("condition", cond),
+                           cursor);
+      else
+        impl_dao::CSqlSession_Impl::RunText(s, "FilterFiberPipe", dao::SQL_TYPE_SELECT, own, dao::CParamSet(), &cursor);
+    }
     return ReadPipes(cursor, text, out, [&](TEFiberPipe& p) {
       cursor >> p.m_iPipeId >> p.m_strName >> p.m_strMemo >> p.m_iFiberCnt >> p.m_strBuildUser >> p.m_strUniqueId >>
           p.m_iBuildTime;
@@ -385,9 +397,7 @@ TEFiberPipeMgr* TEFiberPipeMgr::Instance() {
   return ZetoMakeOnce(g_pipeMgr, g_pipeMgrMutex, [] { return new TEFiberPipeMgr(); });
 }
 
-void TEFiberPipeMgr::Destroy() {
-  ZetoDestroyOnce(g_pipeMgr, g_pipeMgrMutex);
-}
+void TEFiberPipeMgr::Destroy() { ZetoDestroyOnce(g_pipeMgr, g_pipeMgrMutex); }
 
 uint32_t TEFiberPipeMgr::DeletePipes(const std::list<int>& ids) {
   std::lock_guard<std::mutex> lock(m_mutex);

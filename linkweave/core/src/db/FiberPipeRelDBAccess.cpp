@@ -115,12 +115,15 @@ uint32_t RemoveFiberAndPipeRel(int pipeId, const std::list<int>& fiberIds) {
     std::list<int> chunk;
     while (next != fiberIds.end() && chunk.size() < kFibresPerStatement) chunk.push_back(*next++);
     dao::CExecStatus st;
+    const std::string condition = BuildPipeRelCondition(pipeId, chunk);
     try {
-      TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql(st, BuildPipeRelCondition(pipeId, chunk));
+      TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql(st, condition);
     } catch (...) {
       return FIBER_ERR_DB;  // the session rolls back
     }
-    if (Eval(st, "delete from tFiberPipeRel") != 0) return FIBER_ERR_DB;
+    // The statement's text is the failure's context.
+    const std::string statement = "delete from tFiberPipeRel where " + condition;
+    if (Eval(st, statement.c_str()) != 0) return FIBER_ERR_DB;
   } while (next != fiberIds.end());
   std::vector<int> ids;
   uint32_t rc = TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(pipeId, ids, true);

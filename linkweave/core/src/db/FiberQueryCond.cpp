@@ -67,7 +67,8 @@ void IDTempTableGuard::SetNextTempTableNumber(int n) {
 
 IDTempTableGuard::IDTempTableGuard(dao::CSqlSession* session, const std::vector<int>& ids) : m_pSession(session) {
   m_iResult = CreateTempTblByID(ids);
-  if (m_iResult == 0) m_strFilter = IDTempTableGuardDAO::GenerateFilterSql_JoinTmpTblSql(*this, ids);
+  // Whatever the result: the users answer a failed guard's result.
+  m_strFilter = IDTempTableGuardDAO::GenerateFilterSql_JoinTmpTblSql(*this, ids);
 }
 
 IDTempTableGuard::~IDTempTableGuard() {
@@ -80,7 +81,10 @@ IDTempTableGuard::~IDTempTableGuard() {
 uint32_t IDTempTableGuard::CreateTempTblByID(const std::vector<int>& ids) {
   if (ids.size() < kTableFrom || m_pSession == nullptr) return 0;
   dao::CSqlSession& s = *m_pSession;
-  const std::string name = NextTempTableName();
+  // The name stays in the guard from here on: its destructor drops the table,
+  // also after a failure below.
+  m_strTableName = NextTempTableName();
+  const std::string& name = m_strTableName;
   Params table;
   table.Set("tblName", name).Set("columnName", std::string(kIdColumn)).Set("idxName", name + "idIndex");
   // best effort: a table left under the name goes; if it stays, the create below fails
@@ -88,40 +92,36 @@ uint32_t IDTempTableGuard::CreateTempTblByID(const std::vector<int>& ids) {
   dao::CExecStatus st =
       impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTempTable__CreateTable", table.Get());
   if (fiberdb::Eval(st, "IDTempTableGuard::CreateTempTblByID build table") != 0) return FIBER_ERR_DB;
-  m_strTableName = name;
   st = impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTempTable__CreateTableIndex", table.Get());
-  uint32_t rc = fiberdb::Eval(st, "IDTempTableGuard::CreateTempTblByID build index");
-  if (rc == 0) {
-    dao::CParamSet fill = table.Get();
-    // Each id once, ascending.
-    const std::set<int> distinct(ids.begin(), ids.end());
-    std::vector<dao::CDbValue> values;
-    values.reserve(distinct.size());
-    for (int id : distinct) values.push_back(dao::CDbValue::Int(id));
-    fill.Set("m_strTempTable", dao::CParamValue(dao::ToDbValue(name)));
-    fill.Set("varvectInit", dao::CParamValue::List(std::move(values)));
-    bool own = !s.InTransaction();
-    if (own) st = s.BeginTransaction();
-    // The module's catalogue holds this insert's text, so it runs whatever
-    // the statement switch says: an id table left empty would make the query
-    // find nothing and report success.
-    if (st.IsOK()) {
-      st = impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTmpTblByID__WrapSql", fill);
-      if (own) {
-        if (st.IsOK())
-          st = s.Commit();
-        else
-          s.Rollback();
-      }
+  if (fiberdb::Eval(st, "IDTempTableGuard::CreateTempTblByID build index") != 0) return FIBER_ERR_DB;
+  dao::CParamSet fill = table.Get();
+  // Each id once, ascending.
+  const std::set<int> distinct(ids.begin(), ids.end());
+  std::vector<dao::CDbValue> values;
+  values.reserve(distinct.size());
+  for (int id : distinct) values.push_back(dao::CDbValue::Int(id));
+  fill.Set("m_strTempTable", dao::CParamValue(dao::ToDbValue(name)));
+  fill.Set("varvectInit", dao::CParamValue::List(std::move(values)));
+  bool own = !s.InTransaction();
+  if (own) st = s.BeginTransaction();
+  // The module's catalogue holds this insert's text, so it runs whatever
+  // the statement switch says: an id table left empty would make the query
+  // find nothing and report success.
+  if (st.IsOK()) {
+    st = impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTmpTblByID__WrapSql", fill);
+    if (own) {
+      if (st.IsOK())
+        st = s.Commit();
+      else
+        s.Rollback();
     }
-    rc = fiberdb::Eval(st, "IDTempTableGuard::CreateTempTblByID");
   }
-  if (rc != 0) {
-    // best effort: the failure above is answered; the table goes with its connection at the latest
+  if (fiberdb::Eval(st, "IDTempTableGuard::CreateTempTblByID") != 0) {
+    // best effort: the failure is answered; the destructor drops the name again
     impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTempTable__DropTableIfExist", table.Get());
-    m_strTableName.clear();
+    return FIBER_ERR_DB;
   }
-  return rc;
+  return 0;
 }
 
 std::string IDTempTableGuardDAO::GenerateFilterSql_JoinTmpTblSql(IDTempTableGuard& guard, const std::vector<int>& ids) {

@@ -41,6 +41,12 @@ int TNFiberEventHandler::ProcessEvent(unsigned long eventId, unsigned long, VUDO
   return DispatchFiberEvent(eventId, param);
 }
 
+void TNFiberEventHandler::OnNeModify(const VUDO_util::ReliableEventParam* param) {
+  OnNeModifyEvent(param, [](unsigned long neId, const std::string& name) {
+    return TNFiberDBAccess::ModifyNeName(static_cast<int>(neId), name);
+  });
+}
+
 int TNFiberEventHandler::DispatchFiberEvent(unsigned long eventId, const VUDO_util::ReliableEventParam* param) {
   if (param == nullptr) return 0;
   switch (eventId) {
@@ -60,9 +66,7 @@ int TNFiberEventHandler::DispatchFiberEvent(unsigned long eventId, const VUDO_ut
       OnPortModify(param);
       return 0;
     case FIBER_EVENT_NE_MODIFY:
-      OnNeModifyEvent(param, [](unsigned long neId, const std::string& name) {
-        return TNFiberDBAccess::ModifyNeName(static_cast<int>(neId), name);
-      });
+      OnNeModify(param);
       return 0;
     case FIBER_EVENT_ONE_MODIFY:
       OnOneModify(param);

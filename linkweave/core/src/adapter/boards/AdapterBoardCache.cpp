@@ -45,7 +45,7 @@ bool IsFixedMainBoardNeType(int type) {
 unsigned int TNFiberAdapter::GetCP(unsigned long neID, int shelf, unsigned long slot, TNCPInfo& board) {
   const unsigned long key = CacheKey(shelf, slot);
   {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     auto ne = m_slotMap.find(neID);
     if (ne != m_slotMap.end()) {
       auto it = ne->second.find(key);
@@ -68,7 +68,7 @@ unsigned int TNFiberAdapter::GetCP(unsigned long neID, int shelf, unsigned long 
   }
   bool found = false;
   {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     for (const TNCPInfo& b : boards) {
       m_slotMap[b.m_ulNeID][b.m_ulSlotID] = b;
       if (!found && b.m_ulSlotID == slot) {
@@ -148,7 +148,7 @@ unsigned int TNFiberAdapter::GetCPName(unsigned long neID, int shelf, unsigned l
 }
 
 void TNFiberAdapter::BuildCPInfoIndex(const std::list<TNCPInfo>& boards) {
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   m_slotMap.clear();
   for (const TNCPInfo& b : boards) m_slotMap[b.m_ulNeID][b.m_ulSlotID] = b;
 }
@@ -167,7 +167,7 @@ void TNFiberAdapter::GetAllResourse(std::list<unsigned long>& neIDs) {
   std::map<unsigned long, unsigned long> values;
   itf->GetNeSyncValue(neIDs, values);
   {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     for (const auto& v : values) m_neSyncValueMap.emplace(v.first, v.second);
   }
   std::list<TNCPInfo> boards;
@@ -176,7 +176,7 @@ void TNFiberAdapter::GetAllResourse(std::list<unsigned long>& neIDs) {
 }
 
 bool TNFiberAdapter::GetNeSyncValue(unsigned long neID, unsigned long& value) {
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   auto it = m_neSyncValueMap.find(neID);
   if (it == m_neSyncValueMap.end()) return false;
   value = it->second;
@@ -314,10 +314,7 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
       boardSlot = b.m_ulSlotID | (static_cast<unsigned long>(b.m_iShelfID) << 16);
     }
     if (first) {
-      // The NE type from the NE's manager; the adapter's NE record when the
-      // manager gives none.
-      TNNEInfo ne;
-      if (GetNE(neID, ne) == 0) neType = ne.m_usNeType;
+      // The NE type from the NE's manager (left 0 when it gives none).
       GetNeTypeByID(neID, neType);
       FiberTrace(1, "[GetCPInfo_Enhance]GetNeTypeByID(%d)", neType);
       first = false;

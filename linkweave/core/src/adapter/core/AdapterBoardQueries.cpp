@@ -263,16 +263,13 @@ unsigned int TNFiberAdapter::GetPortNameList(const std::list<TNCPPortIndex>& por
   return 0;
 }
 
-// The cache is looked at under its lock; the board is read without it, as
-// every inventory call of the adapter is.
+// The cache lock is held for the whole operation, the board read included.
 unsigned int TNFiberAdapter::GetPortType(TNCPPortIndex port, int& type) {
-  {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
-    auto cached = m_portMap.find(port);
-    if (cached != m_portMap.end()) {
-      type = cached->second.m_iPortType;
-      return 0;
-    }
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
+  auto cached = m_portMap.find(port);
+  if (cached != m_portMap.end()) {
+    type = cached->second.m_iPortType;
+    return 0;
   }
   FiberInventAccessIF* itf = GetFiberInvtIf();
   if (itf == nullptr) {

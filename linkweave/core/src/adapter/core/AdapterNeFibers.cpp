@@ -22,9 +22,10 @@ PairPort CombinedPair(const TNCPPortIndex& src, const TNCPPortIndex& snk) {
 
 bool InExemptRange(unsigned long neID) { return neID >= FIBER_SYNC_EXEMPT_FIRST && neID <= FIBER_SYNC_EXEMPT_LAST; }
 
-void TraceEnds(const char* what, unsigned long rc, const TELinkweave& f) {
-  FiberTrace(1, "%s: result %d. srcne %d srcslot %d srcport %d ; snkne %d snkslot %d snkport %d", what,
-             static_cast<int>(rc), static_cast<int>(f.m_llSrcNeID), static_cast<int>(f.m_llSrcSlotID),
+// Traces an edge-point failure with the fibre's end values; format takes the
+// result, then NE id, slot and port of the source and of the sink.
+void TraceEnds(const char* format, unsigned long rc, const TELinkweave& f) {
+  FiberTrace(1, format, static_cast<int>(rc), static_cast<int>(f.m_llSrcNeID), static_cast<int>(f.m_llSrcSlotID),
              static_cast<int>(f.m_llSrcPortID), static_cast<int>(f.m_llSnkNeID), static_cast<int>(f.m_llSnkSlotID),
              static_cast<int>(f.m_llSnkPortID));
 }
@@ -93,7 +94,12 @@ unsigned int TNFiberAdapter::DefaultCreateEdgePoint(const TELinkweave& fiber) {
     return FIBER_ERR_NO_INVENT_ACCESS;
   }
   const unsigned long rc = itf->CreateEdgePoint(std::list<PairPort>{pair});
-  if (rc != 0) TraceEnds("In TNFiberAdapter::DefaultCreateEdgePoint: Fail to create edgepoint", rc, fiber);
+  if (rc != 0)
+    TraceEnds(
+        "In TNFiberAdapter::DefaultCreateEdgePoint: Fail to create edgepoint: result %d. srcne %d srcslot %d srcport "
+        "%d ; "
+        "snkne %d snkslot %d snkport %d",
+        rc, fiber);
   return static_cast<unsigned int>(rc);
 }
 
@@ -126,7 +132,11 @@ unsigned int TNFiberAdapter::DefaultDelEdgePoint(const TELinkweave& fiber) {
     return FIBER_ERR_NO_INVENT_ACCESS;
   }
   const unsigned long rc = itf->DelEdgePoint(std::list<PairPort>{pair});
-  if (rc != 0) TraceEnds("In TNFiberAdapter::DefaultDelEdgePoint: Fail to delete edgepoint", rc, fiber);
+  if (rc != 0)
+    TraceEnds(
+        "In TNFiberAdapter::DefaultDelEdgePoint: Fail to delete edgepoint: result %d. srcne %d srcslot %d srcport %d ; "
+        "snkne %d snkslot %d snkport %d",
+        rc, fiber);
   return static_cast<unsigned int>(rc);
 }
 
@@ -148,7 +158,12 @@ unsigned int TNFiberAdapter::DefaultDelEdgePointBatch(const std::list<TELinkweav
     }
     if (!srcWDM || !snkWDM || f.m_llSrcNeID == f.m_llSnkNeID) continue;
     last = DefaultDelEdgePoint(f);
-    if (last != 0) TraceEnds("In TNFiberAdapter::DefaultDelEdgePoint: Fail to delete edgepoint", last, f);
+    if (last != 0)
+      TraceEnds(
+          "In TNFiberAdapter::DefaultDelEdgePoint: Fail to delete edgepoint: result %d. srcne %d srcslot %d srcport %d "
+          "; "
+          "snkne %d snkslot %d snkport %d",
+          last, f);
   }
   return last;
 }

@@ -9,8 +9,8 @@
 #include "UtilMibIds.h"
 
 int TNFiberAdapter::m_num = 0;
-std::mutex TNFiberAdapter::m_mutexnum;
-std::mutex TNFiberAdapter::m_mutexresource;
+ACE_Thread_Mutex TNFiberAdapter::m_mutexnum;
+ACE_Thread_Mutex TNFiberAdapter::m_mutexresource;
 std::map<unsigned long, TNNEInfo> TNFiberAdapter::m_neMap;
 std::map<unsigned long, std::string> TNFiberAdapter::m_neNameMap;
 std::map<ns_utilmib::TNCPPortIndex, TNCPPort> TNFiberAdapter::m_portMap;
@@ -28,7 +28,7 @@ bool HasDomain(const std::list<unsigned long>& domains, unsigned long code) {
 }  // namespace
 
 void TNFiberAdapter::Init() {
-  std::lock_guard<std::mutex> lock(m_mutexnum);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexnum);
   if (m_num < 0)
     m_num = 1;
   else
@@ -36,8 +36,8 @@ void TNFiberAdapter::Init() {
 }
 
 void TNFiberAdapter::Release() {
-  std::lock_guard<std::mutex> num(m_mutexnum);
-  std::lock_guard<std::mutex> res(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> num(m_mutexnum);
+  ACE_Guard<ACE_Thread_Mutex> res(m_mutexresource);
   --m_num;
   if (m_num < 1) {
     m_portMap.clear();
@@ -51,7 +51,7 @@ void TNFiberAdapter::Release() {
 }
 
 int TNFiberAdapter::UserCount() {
-  std::lock_guard<std::mutex> lock(m_mutexnum);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexnum);
   return m_num;
 }
 

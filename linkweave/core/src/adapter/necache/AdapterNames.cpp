@@ -14,7 +14,7 @@
 
 unsigned int TNFiberAdapter::GetNeName(unsigned long neID, std::string& name) {
   {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     auto it = m_neNameMap.find(neID);
     if (it != m_neNameMap.end()) {
       FiberTrace(1, "[TNFiberAdapter::GetNeName]find ne name %d", static_cast<int>(neID));
@@ -47,7 +47,7 @@ unsigned int TNFiberAdapter::BuildNeName(const std::list<unsigned long>& neIDs) 
   if (rc != 0)
     FiberTrace(1, "[TNFiberAdapter::BuildNeName]fiberInvtIf->GetNeInfo is failed. result %d", static_cast<int>(rc));
   if (found.empty()) return static_cast<unsigned int>(rc);
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   m_neNameMap.clear();
   for (const TNNEInfo& ne : found) m_neNameMap[ne.m_ulNeID] = ne.m_strName;
   return static_cast<unsigned int>(rc);
@@ -56,7 +56,7 @@ unsigned int TNFiberAdapter::BuildNeName(const std::list<unsigned long>& neIDs) 
 unsigned int TNFiberAdapter::BatchGetNeName(const std::list<unsigned long>& neIDs, std::list<std::string>& names) {
   std::list<unsigned long> missing;
   for (unsigned long id : neIDs) {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     if (m_neNameMap.count(id) == 0) missing.push_back(id);
   }
   if (!missing.empty()) {
@@ -65,10 +65,10 @@ unsigned int TNFiberAdapter::BatchGetNeName(const std::list<unsigned long>& neID
     if (rc != 0) return rc;
     if (nes.size() != missing.size())
       FiberTrace(1, "[TNFiberAdapter::BatchGetNeName]Failed to Batch Get the Ne name !");
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     for (const TNNEInfo& ne : nes) m_neNameMap[ne.m_ulNeID] = ne.m_strName;
   }
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   for (unsigned long id : neIDs) {
     auto it = m_neNameMap.find(id);
     if (it != m_neNameMap.end()) names.push_back(it->second);

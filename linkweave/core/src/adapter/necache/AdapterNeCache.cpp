@@ -17,7 +17,7 @@ bool HasDomain(const TNNEInfo& ne, unsigned long code) {
 
 unsigned int TNFiberAdapter::GetNE(unsigned long neID, TNNEInfo& ne) {
   {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     auto it = m_neMap.find(neID);
     if (it != m_neMap.end()) {
       ne = it->second;
@@ -40,7 +40,7 @@ unsigned int TNFiberAdapter::GetNE(unsigned long neID, TNNEInfo& ne) {
     FiberTrace(1, "Failed to Get the information of ne: %d !", static_cast<int>(neID));
     return FIBER_ERR_NE_NOT_EXIST;
   }
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   m_neMap[neID] = found.front();
   ne = found.front();
   return 0;
@@ -49,7 +49,7 @@ unsigned int TNFiberAdapter::GetNE(unsigned long neID, TNNEInfo& ne) {
 unsigned int TNFiberAdapter::GetNE_Batch(const std::list<unsigned long>& neIDs, std::list<TNNEInfo>& nes) {
   std::list<unsigned long> pending(neIDs);
   {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     for (auto it = pending.begin(); it != pending.end();) {
       auto cached = m_neMap.find(*it);
       if (cached != m_neMap.end()) {
@@ -76,7 +76,7 @@ unsigned int TNFiberAdapter::GetNE_Batch(const std::list<unsigned long>& neIDs, 
     FiberTrace(1, "Failed to Get the information of ne because of ne not exist!");
     return FIBER_ERR_NE_NOT_EXIST;
   }
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   for (const TNNEInfo& ne : found) {
     m_neMap[ne.m_ulNeID] = ne;
     nes.push_back(ne);
@@ -87,7 +87,7 @@ unsigned int TNFiberAdapter::GetNE_Batch(const std::list<unsigned long>& neIDs, 
 unsigned int TNFiberAdapter::BatchGetNE(const std::list<unsigned long>& neIDs, std::list<TNNEInfo>& nes) {
   std::vector<unsigned long> missing;
   for (unsigned long id : neIDs) {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     if (m_neMap.count(id) == 0) missing.push_back(id);
   }
   std::sort(missing.begin(), missing.end());
@@ -108,11 +108,11 @@ unsigned int TNFiberAdapter::BatchGetNE(const std::list<unsigned long>& neIDs, s
     if (found.size() != asked.size())
       FiberTrace(1, "[TNFiberAdapter::BatchGetNE]Failed to Batch Get the Ne information");
     if (!found.empty()) {
-      std::lock_guard<std::mutex> lock(m_mutexresource);
+      ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
       for (const TNNEInfo& ne : found) m_neMap[ne.m_ulNeID] = ne;
     }
   }
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   for (unsigned long id : neIDs) {
     auto it = m_neMap.find(id);
     if (it != m_neMap.end())
@@ -124,7 +124,7 @@ unsigned int TNFiberAdapter::BatchGetNE(const std::list<unsigned long>& neIDs, s
 }
 
 void TNFiberAdapter::BuildNeInfoIndex(const std::list<TNNEInfo>& nes) {
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   m_neMap.clear();
   for (const TNNEInfo& ne : nes) m_neMap[ne.m_ulNeID] = ne;
 }
@@ -143,7 +143,7 @@ unsigned int TNFiberAdapter::UpdateNeMap(unsigned long neID) {
     return static_cast<unsigned int>(rc);
   }
   if (found.empty()) return 0;
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   m_neMap[neID] = found.front();
   return 0;
 }

@@ -27,7 +27,7 @@ unsigned int TNFiberAdapter::IsNeSupportFiberSync(unsigned long neID, bool& supp
 
 bool TNFiberAdapter::IsSupportCSFiber(unsigned long neID) {
   {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     auto it = m_syncNeMap.find(neID);
     if (it != m_syncNeMap.end()) return it->second;
   }
@@ -50,6 +50,6 @@ bool TNFiberAdapter::IsSupportCSFiber(unsigned long neID) {
 }
 
 void TNFiberAdapter::AddSupportCSFiber(const std::map<unsigned long, bool>& flags) {
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   for (const auto& f : flags) m_syncNeMap.emplace(f.first, f.second);
 }

@@ -29,7 +29,7 @@ unsigned int TNFiberAdapter::GetPort(const TNCPPortIndex& port, TNCPPort& record
   const TNCircuitPack board(port.m_ulOneID, port.m_ulNeID, port.m_iShelfID, port.m_ulSlotID, port.m_iSubSlotID);
   const std::string cliName = port.m_strCliName;
   {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     auto it = m_portMap.find(key);
     if (it != m_portMap.end()) {
       record = it->second;
@@ -60,7 +60,7 @@ unsigned int TNFiberAdapter::GetPort(const TNCPPortIndex& port, TNCPPort& record
   }
   FiberTrace(1, "[TNFiberAdapter::GetPort]end!");
   if (!ports.empty()) {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     for (const TNCPPort& p : ports) {
       m_portMap[p.m_index] = p;
       if (p.m_index == key) {
@@ -119,7 +119,7 @@ unsigned int TNFiberAdapter::GetPortList(const std::list<TNCircuitPack>& boards,
 
 void TNFiberAdapter::BuildPortIndex(const std::list<TNCPPort>& ports) {
   FiberTrace(1, "In TNFiberAdapter::BuildPortIndex portList size %d", static_cast<int>(ports.size()));
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   for (const TNCPPort& p : ports) m_portMap[p.m_index] = p;
 }
 
@@ -149,7 +149,7 @@ unsigned int TNFiberAdapter::GetPortName(const std::list<TNCPPortIndex>& ports,
                                          std::map<TNCPPortIndex, TNPortName>& names) {
   std::list<TNCPPortIndex> missing;
   {
-    std::lock_guard<std::mutex> lock(m_mutexresource);
+    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
     for (const TNCPPortIndex& p : ports) {
       auto it = m_portNameMap.find(LookupForm(p));
       if (it != m_portNameMap.end())
@@ -168,7 +168,7 @@ unsigned int TNFiberAdapter::GetPortName(const std::list<TNCPPortIndex>& ports,
   const unsigned long rc = itf->GetPortName(missing, fetched);
   if (rc != 0) FiberTrace(1, "In TNFiberAdapter::GetPortName: Called GetPortName, result: %d", static_cast<int>(rc));
   for (const auto& f : fetched) names.emplace(f.first, f.second);
-  std::lock_guard<std::mutex> lock(m_mutexresource);
+  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
   for (const auto& f : fetched) m_portNameMap.emplace(f.first, f.second);
   return static_cast<unsigned int>(rc);
 }
