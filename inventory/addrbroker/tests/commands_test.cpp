@@ -266,20 +266,43 @@ TEST_P(Commands, LinksGoOutInBatchesOfTenAndEveryLinkIsAnsweredOnce) {
   ASSERT_EQ(1u, log[1]["body"]["allocateObjs"].size());
   EXPECT_TRUE(log[1]["body"]["allocateObjs"][0][1].isNull());  // the link without a destination end
 
-  // A first batch that gets no answer is not sent again, nor is the batch
-  // after it: every link carries the failure.
+  // A first batch that gets no answer is kept: it goes out again with the
+  // eleventh link, eleven in one request, and every link is answered once.
   TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
   Pools(R"([{"id": "L", "type": "LINKIP", "start": "10.0.0.0", "end": "10.0.0.255"}])");
   Fault("downonce");
   QAsnGetPortIpRsp again;
   ASSERT_TRUE(Call(11536368, req, again, token));
+  EXPECT_EQ(0, again.result.Value());
   ASSERT_EQ(11u, again.olstPortIpInfo.Count());
-  int failed = 0;
-  for (const QAsnPortAllocIpInfo& e : again.olstPortIpInfo) failed += e.srcPortAllocIp->allocErrCode.Value() == 503;
-  EXPECT_EQ(11, failed);
-  EXPECT_EQ(503, again.result.Value());
+  std::set<std::string> srcFdns;
+  for (const QAsnPortAllocIpInfo& e : again.olstPortIpInfo) {
+    EXPECT_EQ(0, e.srcPortAllocIp->allocErrCode.Value());
+    srcFdns.insert(AsnOcts2String(e.srcPortAllocIp->portIndex->strFDN));
+  }
+  EXPECT_EQ(11u, srcFdns.size());
+  const Json::Value resent = Requests();
+  ASSERT_EQ(2u, resent.size());
+  EXPECT_EQ(10u, resent[0]["body"]["allocateObjs"].size());
+  EXPECT_EQ(11u, resent[1]["body"]["allocateObjs"].size());
+  EXPECT_EQ(21u, Held().size());
+}
+
+// A batch that keeps failing is sent once more after the last link; the
+// request answers the failure and no link.
+TEST_P(Commands, ALinkBatchThatKeepsFailingAnswersTheFailure) {
+  const std::string token = Granted();
+  QAsnGetPortIpReq req;
+  for (int i = 0; i < 3; ++i)
+    Link(req, "NE=1,SH=1,SL=" + std::to_string(i) + ",PP=1", "NE=2,SH=1,SL=" + std::to_string(i) + ",PP=1");
+  Fault("down");
+  QAsnGetPortIpRsp rsp;
+  ASSERT_TRUE(Call(11536368, req, rsp, token));
+  EXPECT_EQ(503, rsp.result.Value());
+  EXPECT_EQ(0u, rsp.olstPortIpInfo.Count());
+  EXPECT_TRUE(Logged("AllocatePortIP failed, ret:503"));
   EXPECT_EQ(1u, Requests().size());
-  EXPECT_EQ(0u, Held().size());
+  Fault("");
 }
 
 TEST_P(Commands, ServiceErrorsAreTranslated) {

@@ -235,22 +235,6 @@ int SendLinks(const std::vector<const QAsnPortAllocIP*>& batch, QAsnGetPortIpRsp
   return 0;
 }
 
-// The links of a batch that could not be sent or read: one entry each, with
-// the code on every end the link has.
-void MarkFailedLinks(const std::vector<const QAsnPortAllocIP*>& batch, int rc, QAsnGetPortIpRsp& rsp) {
-  for (const QAsnPortAllocIP* link : batch) {
-    QAsnPortAllocIpInfo* entry = rsp.olstPortIpInfo.Append();
-    if (HasEnd(*link->srcPortIndex)) {
-      entry->srcPortAllocIp->allocErrCode.Set(rc);
-      entry->srcPortAllocIp->portIndex->strFDN = Fdn(*link->srcPortIndex);
-    }
-    if (HasEnd(*link->dstPortIndex)) {
-      entry->dstPortAllocIp->allocErrCode.Set(rc);
-      entry->dstPortAllocIp->portIndex->strFDN = Fdn(*link->dstPortIndex);
-    }
-  }
-}
-
 int SendLsrIds(const std::vector<const qcommon::QAsnUniResID*>& batch, QAsnGetPortIpInfoRsp& rsp, long seconds) {
   Json::Value body(Json::objectValue);
   body["allocateType"] = "LSRID";
@@ -440,35 +424,38 @@ std::string IpAllocRestAgent::GetAllocateTypeByFdn(const QAsnPortIpInfo& item) {
   return fdn.find("LP") != std::string::npos || fdn.find("PP") != std::string::npos ? "LINKIP" : "LSRID";
 }
 
-// A failed batch is not sent again with the next links: the service may
-// have allocated part of it already, and each further answer would add its
-// entries once more. Its links, and those of the batches not sent after it,
-// get the failure code instead, and the operation reports the failure.
+// A batch that could not be sent or read is kept: each further link goes
+// out with it, and what is left after the last link is sent once more.
+// What a failed attempt had already put into the response is taken out
+// again, so that a link sent twice is answered once.
 int IpAllocRestAgent::AllocatePortIP(const QAsnGetPortIpReq& req, QAsnGetPortIpRsp& rsp) {
   if (TooMany(req.olstPortIp.Count(), "AllocatePortIP")) {
     rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
     return static_cast<int>(IPALLOC_ERR_TOO_MANY);
   }
-  BatchRun run("AllocatePortIP", true);
   std::vector<const QAsnPortAllocIP*> batch;
-  int failed = 0;
-  auto flush = [&]() {
-    const int rc = run.Run(batch.size(), [&](long seconds) { return SendLinks(batch, rsp, seconds); });
-    if (rc != 0) {
-      IpAllocLog("AllocatePortIP failed, ret:%d", rc);
-      MarkFailedLinks(batch, rc, rsp);
-      failed = rc;
+  auto send = [&]() {
+    const size_t listed = rsp.olstPortIpInfo.Count();
+    const int rc = SendLinks(batch, rsp, kServiceSeconds);
+    if (rc == 0) {
+      batch.clear();
+      return 0;
     }
-    batch.clear();
+    IpAllocLog("AllocatePortIP failed, ret:%d", rc);
+    while (rsp.olstPortIpInfo.Count() > listed) {
+      rsp.olstPortIpInfo.SetCurrToLast();
+      rsp.olstPortIpInfo.RemoveCurrFromList();
+    }
     return rc;
   };
   for (AsnListNode* n = req.olstPortIp.FirstNode(); n != nullptr; n = n->next) {
     batch.push_back(static_cast<const QAsnPortAllocIP*>(n->data));
-    if (batch.size() >= kLinkBatch) flush();
+    if (batch.size() >= kLinkBatch) send();
   }
-  if (!batch.empty()) flush();
-  if (failed != 0 && rsp.result.Value() == 0) rsp.result.Set(failed);
-  return failed;
+  const int rc = batch.empty() ? 0 : send();
+  // Links left without an answer are never reported as done.
+  if (rc != 0 && rsp.result.Value() == 0) rsp.result.Set(rc);
+  return rc;
 }
 
 int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpInfoRsp& rsp) {
