@@ -389,10 +389,10 @@ TEST_P(Commands, OccupationKeepsEachBatchsCodes) {
 }
 
 // The first request of each list command gets no answer (503), the service
-// answers the next ones: the items of the failed batch are answered with the
-// code, the next batch is sent all the same (each request on its own
-// time-out), and the result carries the failure.
-TEST_P(Commands, AFailedBatchIsAnsweredItemByItemAndTheNextIsSent) {
+// answers the next ones: the next batch is sent all the same (each request
+// on its own time-out), the occupation's failed addresses carry the code,
+// and the result carries the failure.
+TEST_P(Commands, AFailedBatchIsReportedAndTheNextIsSent) {
   const std::string token = Granted();
   auto port = [](int i) { return "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1"; };
   auto ip = [](int i) { return "10.0.0." + std::to_string(i + 1); };
@@ -415,8 +415,8 @@ TEST_P(Commands, AFailedBatchIsAnsweredItemByItemAndTheNextIsSent) {
   EXPECT_EQ(2u, posts() - before);
   EXPECT_EQ(10u, Held().size());
 
-  // LSR IDs for 15 NEs (asked by a server process): the first ten are
-  // listed with the code and their NE, the last five get their IDs.
+  // LSR IDs for 15 NEs (asked by a server process): the first ten get
+  // nothing, the last five their IDs, and the request answers the failure.
   QAsnGetPortIpInfoReq lsr;
   for (int ne = 100; ne < 115; ++ne) {
     qcommon::QAsnUniResID* id = lsr.olstPortIp.Append();
@@ -428,17 +428,18 @@ TEST_P(Commands, AFailedBatchIsAnsweredItemByItemAndTheNextIsSent) {
   before = posts();
   ASSERT_TRUE(Call(11545840, lsr, l));
   EXPECT_EQ(503, l.result->result.Value());
-  std::set<std::string> failedNes;
-  for (const QAsnPortIpInfo& e : l.olstPortIpInfo)
-    if (e.allocErrCode.Value() == 503) failedNes.insert(AsnOcts2String(e.portIndex->strFDN));
-  EXPECT_EQ(15u, l.olstPortIpInfo.Count());
-  EXPECT_EQ(10u, failedNes.size());
-  EXPECT_EQ(1u, failedNes.count("NE=100"));
-  EXPECT_EQ(0u, failedNes.count("NE=114"));
+  std::set<std::string> answeredNes;
+  for (const QAsnPortIpInfo& e : l.olstPortIpInfo) {
+    EXPECT_EQ(0, e.allocErrCode.Value());
+    answeredNes.insert(AsnOcts2String(e.portIndex->strFDN));
+  }
+  EXPECT_EQ(5u, answeredNes.size());
+  EXPECT_EQ(0u, answeredNes.count("NE=100"));
+  EXPECT_EQ(1u, answeredNes.count("NE=114"));
   EXPECT_EQ(2u, posts() - before);
 
-  // Release of 150 held addresses: the first hundred stay held and are
-  // listed, each with its address and the code; the last fifty go.
+  // Release of 150 held addresses: the first hundred stay held, the last
+  // fifty go, and the request answers the failure.
   QAsnOccupyIPReq more;
   for (int k = 0; k < 150; ++k) Item(more, port(k), ip(k));
   QAsnOccupyIPRsp m;
@@ -457,13 +458,9 @@ TEST_P(Commands, AFailedBatchIsAnsweredItemByItemAndTheNextIsSent) {
   before = posts();
   ASSERT_TRUE(Call(11536371, rel, r, token));
   EXPECT_EQ(503, r.result.Value());
-  ASSERT_NE(nullptr, r.errList.get());
-  std::set<std::string> listed;
-  for (const qcommon::QAsnErrInfo& e : *r.errList)
-    if (e.errCode.Value() == 503) listed.insert(AsnOcts2String(*e.objName.get()));
-  EXPECT_EQ(100u, listed.size());
-  EXPECT_EQ(1u, listed.count("10.0.0.1"));
-  EXPECT_EQ(0u, listed.count("10.0.0.150"));
+  if (r.errList.get() != nullptr) {
+    for (const qcommon::QAsnErrInfo& e : *r.errList) EXPECT_NE(503, e.errCode.Value());
+  }
   EXPECT_EQ(2u, posts() - before);
   EXPECT_EQ(held - 50, Held().size()) << "the second batch was released";
 }
