@@ -331,6 +331,12 @@ TEST_P(Commands, LsrIdsPerNeWithTheNeNumber) {
   ASSERT_EQ(2u, rsp.olstPortIpInfo.Count());
   EXPECT_EQ("20.0.0.1", Ip(rsp.olstPortIpInfo.begin()->portIp));
   EXPECT_EQ(5, rsp.olstPortIpInfo.begin()->portIndex->neID.Value());
+  // Every answer is traced with the URL and the request body.
+  bool traced = false;
+  for (const std::string& line : Lines())
+    traced = traced || (line.rfind("HttpMsgHandler::Send strRspBody: [{", 0) == 0 &&
+                        line.find("/rest/resourcepool/v1/ipv4allocate/action/allocate, Body: {") != std::string::npos);
+  EXPECT_TRUE(traced);
   // Asked again, each NE keeps its LSR ID.
   QAsnGetPortIpInfoRsp again;
   ASSERT_TRUE(Call(11545840, req, again));

@@ -43,7 +43,7 @@ std::string Fdn(const qcommon::QAsnUniResID& id) { return AsnOcts2String(id.strF
 
 // One POST with a time-out of `seconds`.
 int Post(const char* path, const Json::Value& body, Json::Value& answer, long seconds) {
-  HttpMsgHandler handler(HttpMsgHandler::HTTP_REQ_POST, path, seconds);
+  HttpMsgHandler handler(HttpMsgHandler::HTTP_REQ_POST, path, seconds, IpAllocHttpAnswerTrace);
   return static_cast<int>(handler.Send(body, answer));
 }
 
