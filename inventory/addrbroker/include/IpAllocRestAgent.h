@@ -4,9 +4,7 @@
 // occupation (normal or forced), release and the use check. ASN.1 requests
 // become JSON bodies posted in batches; answers fill the ASN.1 responses.
 // Callers hold the pool lock (CIPOperLockMgr) for the whole call; each POST
-// waits at most kServiceSeconds of its own. A request of more than
-// kMaxRequestItems items is refused before anything is sent
-// (IPALLOC_ERR_TOO_MANY as the result).
+// waits at most kServiceSeconds of its own.
 //
 // Results: 0; the code of the REST request (UMINV_util::HttpMsgHandler)
 // when it could not be sent or answered; 3 (IPALLOC_JSON_MEMBER) when the
@@ -69,8 +67,6 @@ class IpAllocRestAgent {
   static constexpr size_t kLsrBatch = 10;
   static constexpr size_t kOccupyBatch = 10;
   static constexpr size_t kReleaseBatch = 100;
-  // The items one request may name (links, NEs, addresses).
-  static constexpr size_t kMaxRequestItems = 5000;
   // The time-out of each request to a service.
   static constexpr long kServiceSeconds = 60;
 

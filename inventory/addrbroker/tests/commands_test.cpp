@@ -471,84 +471,20 @@ TEST_P(Commands, AFailedBatchIsReportedAndTheNextIsSent) {
   EXPECT_EQ(held - 50, Held().size()) << "the second batch was released";
 }
 
-// A request naming more items than one may is refused before anything is
-// sent, whatever its kind; one of exactly the bound is served.
-TEST_P(Commands, ARequestOverTheItemBoundIsRefusedAndNothingPosted) {
+// A long request is served whole, a batch at a time.
+TEST_P(Commands, ALongReleaseGoesOutAHundredAtATime) {
   const std::string token = Granted();
-  const size_t over = IpAllocRestAgent::kMaxRequestItems + 1;
-  auto port = [](size_t i) { return "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1"; };
-  QAsnGetPortIpReq links;
-  for (size_t i = 0; i < over; ++i) Link(links, port(i), "");
-  QAsnGetPortIpInfoReq lsr;
-  for (size_t i = 0; i < over; ++i) lsr.olstPortIp.Append()->strFDN = "NE=3";
-  QAsnOccupyIPReq occupy;
-  for (size_t i = 0; i < over; ++i) Item(occupy, port(i), "10.0.0.1");
   QAsnReleasePortIpReq release;
-  for (size_t i = 0; i < over; ++i) {
+  for (size_t i = 0; i < 5001; ++i) {
     QAsnPortIpInfo* p = release.olstPortIp.Append();
-    p->portIndex->strFDN = port(i);
+    p->portIndex->strFDN = "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1";
     SetIpv4(p->portIp, 0x0A000001u);
   }
-  const struct {
-    const char* what;
-    std::function<int64_t()> result;  // sends the request, gives the answer's result
-  } cases[] = {
-      {"links",
-       [&] {
-         QAsnGetPortIpRsp rsp;
-         EXPECT_TRUE(Call(11536368, links, rsp, token));
-         EXPECT_EQ(0u, rsp.olstPortIpInfo.Count());
-         return rsp.result.Value();
-       }},
-      {"LSR IDs",
-       [&] {
-         QAsnGetPortIpInfoRsp rsp;
-         EXPECT_TRUE(Call(11545840, lsr, rsp, token));
-         EXPECT_EQ(0u, rsp.olstPortIpInfo.Count());
-         return rsp.result->result.Value();
-       }},
-      {"occupation",
-       [&] {
-         QAsnOccupyIPRsp rsp;
-         EXPECT_TRUE(Call(11537564, occupy, rsp, token));
-         return rsp.result.Value();
-       }},
-      {"forced occupation",
-       [&] {
-         QAsnOccupyIPRsp rsp;
-         EXPECT_TRUE(Call(11537933, occupy, rsp, token));
-         return rsp.result.Value();
-       }},
-      {"use check",
-       [&] {
-         QAsnOccupyIPRsp rsp;
-         EXPECT_TRUE(Call(11545934, occupy, rsp, token));
-         return rsp.result.Value();
-       }},
-      {"release",
-       [&] {
-         qcommon::QAsnErrInfoReturn rsp;
-         EXPECT_TRUE(Call(11536371, release, rsp, token));
-         EXPECT_TRUE(rsp.errList.get() == nullptr || rsp.errList->Count() == 0);
-         return rsp.result.Value();
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ClearLines();
-    EXPECT_EQ(IPALLOC_ERR_TOO_MANY, static_cast<uint32_t>(c.result()));
-    EXPECT_EQ(0u, Requests().size());
-    const std::string refusal = "items, more than " + std::to_string(IpAllocRestAgent::kMaxRequestItems);
-    int lines = 0;
-    for (const std::string& line : Lines()) lines += line.find(refusal) != std::string::npos;
-    EXPECT_EQ(1, lines);
-  }
-  // At the bound the release goes out, a hundred to a request.
-  release.olstPortIp.SetCurrToLast();
-  release.olstPortIp.RemoveCurrFromList();
   qcommon::QAsnErrInfoReturn rsp;
   ASSERT_TRUE(Call(11536371, release, rsp, token));
-  EXPECT_EQ(IpAllocRestAgent::kMaxRequestItems / IpAllocRestAgent::kReleaseBatch, Requests().size());
+  const Json::Value log = Requests();
+  ASSERT_EQ(51u, log.size());
+  EXPECT_EQ(1u, log[50]["body"]["ipInfos"].size());
 }
 
 TEST_P(Commands, TheUseCheckPostsTheAddresses) {

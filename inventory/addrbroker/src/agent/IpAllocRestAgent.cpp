@@ -47,15 +47,6 @@ int Post(const char* path, const Json::Value& body, Json::Value& answer, long se
   return static_cast<int>(handler.Send(body, answer));
 }
 
-// True (with a line) when a request names more items than one may.
-bool TooMany(size_t items, const char* op) {
-  if (items <= IpAllocRestAgent::kMaxRequestItems) return false;
-  IpAllocErr(std::string(op) + ": the request names " + std::to_string(items) + " items, more than " +
-                 std::to_string(IpAllocRestAgent::kMaxRequestItems) + "; nothing is sent",
-             IPALLOC_ERR_TOO_MANY);
-  return true;
-}
-
 // A required member of a type; false writes the "no <name> found" line.
 bool Need(const Json::Value& v, const char* name, Json::ValueType type) {
   bool ok = v.isObject() && v.isMember(name);
@@ -394,10 +385,6 @@ std::string IpAllocRestAgent::GetAllocateTypeByFdn(const QAsnPortIpInfo& item) {
 // What a failed attempt had already put into the response is taken out
 // again, so that a link sent twice is answered once.
 int IpAllocRestAgent::AllocatePortIP(const QAsnGetPortIpReq& req, QAsnGetPortIpRsp& rsp) {
-  if (TooMany(req.olstPortIp.Count(), "AllocatePortIP")) {
-    rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
-    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
-  }
   std::vector<const QAsnPortAllocIP*> batch;
   auto send = [&]() {
     const size_t listed = rsp.olstPortIpInfo.Count();
@@ -427,10 +414,6 @@ int IpAllocRestAgent::AllocatePortIP(const QAsnGetPortIpReq& req, QAsnGetPortIpR
 // after the last NE. NEs of a batch that could not be sent or read are never
 // reported as done.
 int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpInfoRsp& rsp) {
-  if (TooMany(req.olstPortIp.Count(), "AllocLSRID")) {
-    rsp.result->result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
-    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
-  }
   std::vector<const qcommon::QAsnUniResID*> batch;
   int failed = 0;
   auto send = [&]() {
@@ -455,10 +438,6 @@ int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpI
 // that could not be sent or read carry its code, so that none of them reads
 // as occupied, and the request is never reported as done.
 int IpAllocRestAgent::OccupyIPAddr(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp, bool isForce) {
-  if (TooMany(req.olstOccuIP.Count(), "OccupyIPAddr")) {
-    rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
-    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
-  }
   std::vector<const QAsnPortIpInfo*> batch;
   AsnListNode* first = nullptr;
   int failed = 0;
@@ -494,10 +473,6 @@ int IpAllocRestAgent::OccupyIPAddr(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& 
 // the last address. A batch that could not be sent or read leaves the
 // request never reported as done.
 int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QAsnErrInfoReturn& rsp) {
-  if (TooMany(req.olstPortIp.Count(), "ReleasePortIP")) {
-    rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
-    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
-  }
   std::string typeName;
   if (req.poIPType.get() != nullptr && GetReleasePortIPPara(req.poIPType->Value(), typeName) != 0) typeName.clear();
   std::vector<const QAsnPortIpInfo*> batch;
@@ -522,10 +497,6 @@ int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QA
 // The address list goes in the body of a POST: the request layer carries a
 // body only with POST and PUT.
 int IpAllocRestAgent::CheckIPUseStatus(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp) {
-  if (TooMany(req.olstOccuIP.Count(), "CheckIPUseStatus")) {
-    rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
-    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
-  }
   Json::Value body;  // an empty request sends no payload
   for (AsnListNode* n = req.olstOccuIP.FirstNode(); n != nullptr; n = n->next) {
     const auto* item = static_cast<const QAsnPortIpInfo*>(n->data);
