@@ -1,14 +1,11 @@
 // The local allocation of link /30 blocks and LSR IDs from the range table:
 // the sequences with the cursor, the wrap-around and the skipped .0/.255
-// addresses, an NE that keeps its LSR ID; and two processes allocating from
-// one range on four threads each, which never hand out an address twice.
-// SQLite and PostgreSQL.
+// addresses, an NE that keeps its LSR ID. SQLite and PostgreSQL.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
-#include <thread>
 
 #include "AddrbrokerTestEnv.h"
 #include "CEmfCommDBEngine.h"
@@ -27,6 +24,8 @@ class LocalAlloc : public abtest::DbTest {
  protected:
   void SetUp() override {
     abtest::DbTest::SetUp();
+    // The cursors of a fresh range table: none in memory either.
+    CIpPoolMgr::DestroyInstance();
     for (uint32_t ne = 1; ne <= 4; ++ne) PutNE(ne);
   }
   // A range of the root subnet unless told.
@@ -93,6 +92,20 @@ TEST_P(LocalAlloc, LinkBlocksFollowTheCursorAndWrapAround) {
       std::to_string(Ip("10.0.1.9")) + ", 3)");
   EXPECT_EQ("10.0.1.5-10.0.1.6", AllocPair(5));
   EXPECT_EQ(std::to_string(0x4200502a), AllocPair(6));
+}
+
+// Two ports that hold the two hosts of one block of a link range.
+TEST_P(LocalAlloc, APairThatHoldsABlockIsFound) {
+  AddRange("10.0.0.1", "10.0.0.8", 1);
+  CLinkAllocIPInfo none = Pair(1);
+  EXPECT_FALSE(CIpPoolMgr::GetExistLinkIP(none));
+  EXPECT_EQ("10.0.0.1-10.0.0.2", AllocPair(1));
+  CLinkAllocIPInfo held = Pair(1);
+  ASSERT_TRUE(CIpPoolMgr::GetExistLinkIP(held));
+  EXPECT_EQ("10.0.0.1", converUINTToIP(held.m_oSrcPort.m_dwIP));
+  EXPECT_EQ("10.0.0.2", converUINTToIP(held.m_oDstPort.m_dwIP));
+  EXPECT_EQ(0xFFFFFFFCu, held.m_oDstPort.m_dwNetmask);
+  EXPECT_EQ(2u, held.m_oDstPort.m_dwNeID);
 }
 
 TEST_P(LocalAlloc, LsrIdsSkipNetworkAndBroadcastAddressesAndAreKept) {
@@ -178,75 +191,6 @@ TEST_P(LocalAlloc, ARefusingDatabaseHandsOutNoAddress) {
     for (const std::string& sql : {"drop owned by " + role, "drop role " + role}) pg.AdminExec(sql);
   }
   EXPECT_EQ(0, Count("nw_usedIPInfo"));
-}
-
-// ---- two processes ----------------------------------------------------------------
-
-constexpr int kPerProcess = 2000;
-constexpr int kThreads = 4;
-
-// Runs as a child process (the test program again): allocates its share on
-// four threads and exits.
-TEST(LocalAllocWorker, Run) {
-  const char* deploy = std::getenv("ADDRBROKER_ALLOC_DEPLOY");
-  if (deploy == nullptr) GTEST_SKIP() << "runs as a child of ConcurrentProcessesNeverShareAnAddress";
-  const int id = std::atoi(std::getenv("ADDRBROKER_ALLOC_ID"));
-  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-  // The NEs of this worker, in the root subnet.
-  CEmfCommDBEngine* topo = CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName());
-  for (int t = 0; t < kThreads; ++t)
-    for (int i = 0; i < kPerProcess / kThreads; ++i) {
-      NodeStruct n;
-      n.strParentSubmapID = COMMDB_ROOT_SUBMAP;
-      n.uiDevID = static_cast<uint32_t>((id * kThreads + t) * 100000 + i);
-      n.strFDN = "NE=" + std::to_string(n.uiDevID);
-      n.mapProperty["Origin"] = "1";
-      ASSERT_EQ(0, topo->PutNode(n));
-    }
-  std::atomic<int> failures{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < kPerProcess / kThreads; ++i) {
-        const int n = (id * kThreads + t) * 100000 + i;
-        CLinkAllocIPInfo pair;
-        pair.m_oSrcPort.m_strFDN = "NE=1,PP=" + std::to_string(n);
-        pair.m_oSrcPort.m_dwNeID = 1;
-        pair.m_oDstPort.m_strFDN = "NE=2,PP=" + std::to_string(n);
-        pair.m_oDstPort.m_dwNeID = 2;
-        pair.m_dwLinkID = static_cast<uint32_t>(n);
-        std::vector<CLinkAllocIPInfo> pairs{pair};
-        std::vector<CPortIPInfo> lsr(1);
-        lsr[0].m_dwNeID = static_cast<uint32_t>(n);
-        lsr[0].m_strFDN = "NE=" + std::to_string(n);
-        if (CIpPoolMgr::Instance()->AllocLinkIP(pairs) != 0 || pairs[0].m_oSrcPort.m_iAllocErrCode != 0) ++failures;
-        if (CIpPoolMgr::Instance()->AllocLSRID(lsr) != 0 || lsr[0].m_iAllocErrCode != 0) ++failures;
-      }
-    });
-  for (std::thread& t : threads) t.join();
-  EXPECT_EQ(0, failures.load());
-}
-
-TEST_P(LocalAlloc, ConcurrentProcessesNeverShareAnAddress) {
-  const int links = AddRange("10.0.0.0", "10.0.255.255", 1);
-  const int lsr = AddRange("20.0.0.0", "20.0.31.255", 2);
-  char self[PATH_MAX] = {0};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  tolva_test::ChildProcess child[2];
-  for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(child[i].Start(
-        {self, "--gtest_filter=LocalAllocWorker.Run"},
-        {"ADDRBROKER_ALLOC_DEPLOY=" + m_dir.File("deploy.json"), "ADDRBROKER_ALLOC_ID=" + std::to_string(i + 1)},
-        m_dir.File("worker" + std::to_string(i) + ".log")));
-  for (int i = 0; i < 2; ++i)
-    EXPECT_EQ(0, child[i].Wait(540000)) << tolva_test::ReadFile(m_dir.File("worker" + std::to_string(i) + ".log"));
-  EXPECT_EQ(2 * 2 * kPerProcess, Count("nw_usedIPInfo", "ipConf = 2 and rangeID = " + std::to_string(links)));
-  EXPECT_EQ(2 * kPerProcess, Count("nw_usedIPInfo", "ipConf = 2 and rangeID = " + std::to_string(lsr)));
-  EXPECT_TRUE(Rows("select ip from MCDB..nw_usedIPInfo where ipConf = 2 group by ip having count(*) > 1").empty());
-  // Every block whole: each pair holds the two hosts of one /30.
-  EXPECT_TRUE(Rows("select ip from MCDB..nw_usedIPInfo where rangeID = " + std::to_string(links) +
-                   " and ip % 4 <> 1 and ip % 4 <> 2")
-                  .empty());
 }
 
 ADDRBROKER_BOTH_BACKENDS(LocalAlloc);

@@ -41,6 +41,8 @@ class Topology : public addrbroker_test::IrDbTest {
   void SetUp() override {
     IrDbTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
+    // The cursors of a fresh range table: none in memory either.
+    CIpPoolMgr::DestroyInstance();
     PutSubnet("S201", "S102", "A");
     PutSubnet("S202", "S201", "B");
     PutSubnet("S203", "S102", "C");
