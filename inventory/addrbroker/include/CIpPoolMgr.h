@@ -258,13 +258,13 @@ class CIpPoolMgr {
   // The topology comes from the host's topology engine (CEmfCommDBEngine:
   // nodes, subnets below a subnet) and the topology service (subnet records
   // with their ancestors); nothing is kept between calls.
-  // The subnets of the NE's origin and all their ancestors (with oneId, the
-  // NE the NE belongs to stands in for it); 0 or -1.
+  // The ancestors of the subnets of the NE's origin (with oneId, the NE the
+  // NE belongs to stands in for it); 0 or -1.
   static int GetParentSubnetsByNE(uint32_t neId, std::list<std::string>& subnets, bool oneId);
   // The subnets where the NE has its origin (appended); 0 or -1.
   static int GetSubmapIDByDevID(uint32_t neId, std::list<std::string>& subnets);
-  // Replaces the subnets by themselves followed by their ancestors and the
-  // root; 0 or -1 (the list unchanged).
+  // Replaces the subnets by the ancestors their view-101 records list, in
+  // the records' key order; 0 or -1 (the list unchanged).
   static int GetParentSubnetsByNet(std::list<std::string>& subnets);
   // The NE managers' facts of the NEs (all NEs of the NE proxy for an empty
   // list); 0 or the code of the last failed answer.

@@ -12,6 +12,7 @@
 #include "CIpPoolMgr.h"
 #include "IpAllocErrors.h"
 #include "IpAllocRecords.h"
+#include "IrStandIn.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
@@ -20,13 +21,29 @@ namespace {
 
 uint32_t Ip(const std::string& text) { return CIpPoolMgr::converIPToUINT(text); }
 
-class LocalAlloc : public abtest::DbTest {
+using Ir = addrbroker_test::Ir;
+
+Ir& TheIr() {
+  static Ir ir("aballoc");
+  return ir;
+}
+
+// The NEs lie in subnet A (S201) below the root, so that the root's ranges
+// serve them (the root is A's one ancestor).
+class LocalAlloc : public addrbroker_test::IrDbTest {
  protected:
+  Ir& StandIn() override { return TheIr(); }
   void SetUp() override {
-    abtest::DbTest::SetUp();
+    IrDbTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     // The cursors of a fresh range table: none in memory either.
     CIpPoolMgr::DestroyInstance();
-    for (uint32_t ne = 1; ne <= 4; ++ne) PutNE(ne);
+    PutSubnet("S201", "S102", "A");
+    TheIr().Call("/sim/emf/nodes", R"([
+      {"objId": 102, "label": "Root", "topoId": 1, "parentIdPath": []},
+      {"objId": 201, "label": "A", "topoId": 101, "parentIdPath": [102]}])",
+                 HTTP_OPERATION_PUT);
+    for (uint32_t ne = 1; ne <= 4; ++ne) PutNE(ne, "S201");
   }
   // A range of the root subnet unless told.
   int AddRange(const std::string& start, const std::string& end, int kind, const std::string& subnets = "S102;",
@@ -150,6 +167,10 @@ TEST(LocalAllocRefused, Run) {
   const char* deploy = std::getenv("ADDRBROKER_REFUSED_DEPLOY");
   if (deploy == nullptr) GTEST_SKIP() << "runs as a child of ARefusingDatabaseHandsOutNoAddress";
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  // The parent's topology service.
+  const char* cert = std::getenv("ADDRBROKER_IR_CERT");
+  ASSERT_NE(nullptr, cert);
+  CHttpClient::setTrustedCAFile(cert);
   AllocateAgainstARefusingDatabase();
 }
 
@@ -185,8 +206,10 @@ TEST_P(LocalAlloc, ARefusingDatabaseHandsOutNoAddress) {
     char self[PATH_MAX] = {0};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     tolva_test::ChildProcess child;
-    ASSERT_TRUE(child.Start({self, "--gtest_filter=LocalAllocRefused.Run"},
-                            {"ADDRBROKER_REFUSED_DEPLOY=" + m_dir.File("readonly.json")}, m_dir.File("refused.log")));
+    ASSERT_TRUE(
+        child.Start({self, "--gtest_filter=LocalAllocRefused.Run"},
+                    {"ADDRBROKER_REFUSED_DEPLOY=" + m_dir.File("readonly.json"), "ADDRBROKER_IR_CERT=" + TheIr().cert},
+                    m_dir.File("refused.log")));
     EXPECT_EQ(0, child.Wait(120000)) << tolva_test::ReadFile(m_dir.File("refused.log"));
     for (const std::string& sql : {"drop owned by " + role, "drop role " + role}) pg.AdminExec(sql);
   }
