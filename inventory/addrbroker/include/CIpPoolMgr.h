@@ -141,19 +141,60 @@ class CIpPoolMgr {
   static std::string BuildQueryNECondition(const std::string& marker);
   static std::string BuildQueryLtpRangeCondition(const CIPRangeDtlInfo& range, const std::string& marker);
 
-  // The local allocation from the range table (never called by a command):
-  // one /30 block of a link range (kind 1) per port pair, one address of an
-  // LSR-ID range (kind 2) per NE, never .0 or .255; an NE keeps its LSR ID.
-  // The candidates of a link are the ranges whose subnets hold a subnet of
-  // each NE (or the root), of an NE those holding one of its subnets, each
-  // subnet standing with its ancestors; they are tried in the order of
-  // SortRangesBySubnet. Each address is chosen and
-  // stored (ipConf 2, with the range's cursor in nw_MaxAllocIP) in one
-  // transaction that holds the range's cursor row, so allocators in other
-  // processes never hand out the same address. Per-item results go into the
-  // items; the code is the range fetch's, or 0x42005043 without a range.
+  // The local allocation from the range table (never called by a command;
+  // its callers hold the pool lock): one /30 block of a link range (kind 1)
+  // per port pair, one address of an LSR-ID range (kind 2) per NE, never .0
+  // or .255; an NE keeps its LSR ID. The search starts at the range's
+  // cached cursor, wraps around once, then tries the next candidate range.
+  // Per-item results go into the items; the code is the range fetch's, or
+  // 0x42005043 without a range.
+  // A link block found: range ids of both ends, link id of the second end
+  // (0), the two host addresses, the netmask, a word that is always 0.
+  struct CLinkIPResult {
+    uint32_t m_dwSrcRangeID = 0;
+    uint32_t m_dwDstRangeID = 0;
+    uint32_t m_dwDstLinkID = 0;
+    uint32_t m_dwLowIP = 0;
+    uint32_t m_dwHighIP = 0;
+    uint32_t m_dwNetmask = 0xFFFFFFFC;
+    uint32_t m_dwReserved = 0;
+  };
+  // An LSR ID found: range id, 0, address, the range's netmask, 0.
+  struct CLsrIDResult {
+    uint32_t m_dwRangeID = 0;
+    uint32_t m_dwZero = 0;
+    uint32_t m_dwIP = 0;
+    uint32_t m_dwNetmask = 0;
+    uint32_t m_dwReserved = 0;
+  };
+  // The addresses searched in one range.
+  struct CAllocWindow {
+    uint32_t m_dwRangeID = 0;
+    uint32_t m_dwLow = 0;
+    uint32_t m_dwHigh = 0;
+  };
   uint32_t AllocLinkIP(std::vector<CLinkAllocIPInfo>& pairs);
+  void AllocLinkIPForPair(const std::vector<CIPRangeDtlInfo>& ranges, CLinkAllocIPInfo& pair);
+  void GetLinkRangesForPair(const std::vector<CIPRangeDtlInfo>& ranges, CLinkAllocIPInfo& pair,
+                            std::vector<CIPRangeDtlInfo>& candidates);
+  uint32_t AllocLinkIPFromRanges(const std::vector<CIPRangeDtlInfo>& candidates, std::vector<CLinkIPResult>& results,
+                                 uint32_t wanted);
+  uint32_t AllocLinkIPbyRange(const CIPRangeDtlInfo& range, std::vector<CLinkIPResult>& results, uint32_t wanted);
+  static void GetFreeIPList(const CAllocWindow& window, const std::vector<unsigned>& used, std::vector<unsigned>& free);
+  uint32_t SearchLinkIPPairs(const CAllocWindow& window, const std::vector<unsigned>& free, uint32_t wanted,
+                             std::vector<CLinkIPResult>& results);
+  static void BuildLinkIPRecords(const CLinkIPResult& result, CLinkAllocIPInfo& pair, std::vector<CAllocIPInfo>& rows);
   uint32_t AllocLSRID(std::vector<CPortIPInfo>& requests);
+  void AllocLsrIDForNE(const std::vector<CIPRangeDtlInfo>& ranges, CPortIPInfo& req);
+  static void isAllocate(const CPortIPInfo& req, std::vector<CAllocIPInfo>& rows);
+  uint32_t AllocLsrIDFromRanges(const std::vector<CIPRangeDtlInfo>& candidates, std::vector<CLsrIDResult>& results);
+  uint32_t AllocLsrIDbyRange(const CIPRangeDtlInfo& range, std::vector<CLsrIDResult>& results);
+  static void BuildLsrIDRecord(const CLsrIDResult& result, CPortIPInfo& req, std::vector<CAllocIPInfo>& rows);
+  // True (both ends filled from their rows) when the two ports already hold
+  // the two host addresses of one block of one link range.
+  static bool GetExistLinkIP(CLinkAllocIPInfo& pair);
+  static void SetPairResult(CLinkAllocIPInfo& pair, int32_t code);
+  static void SetLsrIDResult(CPortIPInfo& req, int32_t code);
 
   // --- start-up load of the cursor cache (never called by the module's
   // start-up: the commands allocate through the resource-pool service) ---
@@ -217,13 +258,13 @@ class CIpPoolMgr {
   // The topology comes from the host's topology engine (CEmfCommDBEngine:
   // nodes, subnets below a subnet) and the topology service (subnet records
   // with their ancestors); nothing is kept between calls.
-  // The subnets of the NE's origin and all their ancestors (with oneId, the
-  // NE the NE belongs to stands in for it); 0 or -1.
+  // The ancestors of the subnets of the NE's origin (with oneId, the NE the
+  // NE belongs to stands in for it); 0 or -1.
   static int GetParentSubnetsByNE(uint32_t neId, std::list<std::string>& subnets, bool oneId);
   // The subnets where the NE has its origin (appended); 0 or -1.
   static int GetSubmapIDByDevID(uint32_t neId, std::list<std::string>& subnets);
-  // Replaces the subnets by themselves followed by their ancestors and the
-  // root; 0 or -1 (the list unchanged).
+  // Replaces the subnets by the ancestors their view-101 records list, in
+  // the records' key order; 0 or -1 (the list unchanged).
   static int GetParentSubnetsByNet(std::list<std::string>& subnets);
   // The NE managers' facts of the NEs (all NEs of the NE proxy for an empty
   // list); 0 or the code of the last failed answer.
@@ -257,8 +298,9 @@ class CIpPoolMgr {
 
  private:
   CIpPoolMgr() = default;
-  // The in-memory cursor of a range, raised only.
-  void NoteMaxIP(uint32_t ip, uint32_t rangeId);
+  // The wrap-around: the range's cursor back to 1 in memory (inserted when
+  // absent), so that its next search starts at the range start.
+  void ResetMaxIP(uint32_t rangeId);
   void Pause(int seconds);
 
   mutable std::mutex m_cacheMutex;

@@ -4,18 +4,13 @@
 // occupation (normal or forced), release and the use check. ASN.1 requests
 // become JSON bodies posted in batches; answers fill the ASN.1 responses.
 // Callers hold the pool lock (CIPOperLockMgr) for the whole call; each POST
-// waits at most kServiceSeconds of its own. A request of more than
-// kMaxRequestItems items is refused before anything is sent
-// (IPALLOC_ERR_TOO_MANY as the result).
+// waits at most kServiceSeconds of its own.
 //
 // Results: 0; the code of the REST request (UMINV_util::HttpMsgHandler)
 // when it could not be sent or answered; 3 (IPALLOC_JSON_MEMBER) when the
-// answer lacks a member or holds one of the wrong type. For LSR IDs,
-// occupation and release, the items of a batch that could not be sent or
-// read are answered one by one with that code (the last such code is the
-// operation's result), and the response's result is 0 when every item was
-// done, IPALLOC_ERR_ALL_FAILED when none was, IPALLOC_ERR_PART_FAILED
-// otherwise.
+// answer lacks a member or holds one of the wrong type. A list operation
+// with a batch that could not be sent or read never answers its request as
+// done: a response result of 0 then becomes that batch's code.
 
 #include <json/json.h>
 
@@ -41,10 +36,11 @@ class IpAllocRestAgent {
   static IpAllocRestAgent* Instance();
 
   // The list operations send their items in batches, each request with a
-  // time-out of kServiceSeconds of its own; LSR IDs, occupation and release
-  // go on with the next batch after one that failed. Their result is the
-  // service's "retCode" of the last answer read (a failed batch's code when
-  // that is 0); the code returned is that of the last batch that failed.
+  // time-out of kServiceSeconds of its own. A link batch that failed goes
+  // out again with the next links; the other batches are emptied once sent.
+  // The code returned is that of what was left after the last item (for
+  // occupation that of the last full batch, or of what was left when that
+  // is not 0).
   int AllocatePortIP(const qconcordmgripalloc::QAsnGetPortIpReq& req, qconcordmgripalloc::QAsnGetPortIpRsp& rsp);
   int AllocLSRID(const qconcordmgripalloc::QAsnGetPortIpInfoReq& req, qconcordmgripalloc::QAsnGetPortIpInfoRsp& rsp);
   int OccupyIPAddr(const qconcordmgripalloc::QAsnOccupyIPReq& req, qconcordmgripalloc::QAsnOccupyIPRsp& rsp,
@@ -71,8 +67,6 @@ class IpAllocRestAgent {
   static constexpr size_t kLsrBatch = 10;
   static constexpr size_t kOccupyBatch = 10;
   static constexpr size_t kReleaseBatch = 100;
-  // The items one request may name (links, NEs, addresses).
-  static constexpr size_t kMaxRequestItems = 5000;
   // The time-out of each request to a service.
   static constexpr long kServiceSeconds = 60;
 

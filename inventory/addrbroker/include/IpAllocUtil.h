@@ -33,6 +33,9 @@ void IpAllocDbgPrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)))
 // A plain line on the module channel (level 1 unless told).
 void IpAllocLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void IpAllocLogLevel(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// The module's trace of every answer of its REST requests, at level 3
+// (the answer trace of its UMINV_util::HttpMsgHandler objects).
+void IpAllocHttpAnswerTrace(const std::string& rspBody, const std::string& url, const std::string& reqBody);
 // "ERROR: '<text>', errCode(<code>)" on the module channel at level 1.
 void IpAllocErr(const std::string& text, long long code);
 // The same with a printf-style text.

@@ -1,20 +1,18 @@
 // The local allocation of link /30 blocks and LSR IDs from the range table:
 // the sequences with the cursor, the wrap-around and the skipped .0/.255
-// addresses, an NE that keeps its LSR ID; and two processes allocating from
-// one range on four threads each, which never hand out an address twice.
-// SQLite and PostgreSQL.
+// addresses, an NE that keeps its LSR ID. SQLite and PostgreSQL.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
-#include <thread>
 
 #include "AddrbrokerTestEnv.h"
 #include "CEmfCommDBEngine.h"
 #include "CIpPoolMgr.h"
 #include "IpAllocErrors.h"
 #include "IpAllocRecords.h"
+#include "IrStandIn.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
@@ -23,11 +21,29 @@ namespace {
 
 uint32_t Ip(const std::string& text) { return CIpPoolMgr::converIPToUINT(text); }
 
-class LocalAlloc : public abtest::DbTest {
+using Ir = addrbroker_test::Ir;
+
+Ir& TheIr() {
+  static Ir ir("aballoc");
+  return ir;
+}
+
+// The NEs lie in subnet A (S201) below the root, so that the root's ranges
+// serve them (the root is A's one ancestor).
+class LocalAlloc : public addrbroker_test::IrDbTest {
  protected:
+  Ir& StandIn() override { return TheIr(); }
   void SetUp() override {
-    abtest::DbTest::SetUp();
-    for (uint32_t ne = 1; ne <= 4; ++ne) PutNE(ne);
+    IrDbTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    // The cursors of a fresh range table: none in memory either.
+    CIpPoolMgr::DestroyInstance();
+    PutSubnet("S201", "S102", "A");
+    TheIr().Call("/sim/emf/nodes", R"([
+      {"objId": 102, "label": "Root", "topoId": 1, "parentIdPath": []},
+      {"objId": 201, "label": "A", "topoId": 101, "parentIdPath": [102]}])",
+                 HTTP_OPERATION_PUT);
+    for (uint32_t ne = 1; ne <= 4; ++ne) PutNE(ne, "S201");
   }
   // A range of the root subnet unless told.
   int AddRange(const std::string& start, const std::string& end, int kind, const std::string& subnets = "S102;",
@@ -95,6 +111,20 @@ TEST_P(LocalAlloc, LinkBlocksFollowTheCursorAndWrapAround) {
   EXPECT_EQ(std::to_string(0x4200502a), AllocPair(6));
 }
 
+// Two ports that hold the two hosts of one block of a link range.
+TEST_P(LocalAlloc, APairThatHoldsABlockIsFound) {
+  AddRange("10.0.0.1", "10.0.0.8", 1);
+  CLinkAllocIPInfo none = Pair(1);
+  EXPECT_FALSE(CIpPoolMgr::GetExistLinkIP(none));
+  EXPECT_EQ("10.0.0.1-10.0.0.2", AllocPair(1));
+  CLinkAllocIPInfo held = Pair(1);
+  ASSERT_TRUE(CIpPoolMgr::GetExistLinkIP(held));
+  EXPECT_EQ("10.0.0.1", converUINTToIP(held.m_oSrcPort.m_dwIP));
+  EXPECT_EQ("10.0.0.2", converUINTToIP(held.m_oDstPort.m_dwIP));
+  EXPECT_EQ(0xFFFFFFFCu, held.m_oDstPort.m_dwNetmask);
+  EXPECT_EQ(2u, held.m_oDstPort.m_dwNeID);
+}
+
 TEST_P(LocalAlloc, LsrIdsSkipNetworkAndBroadcastAddressesAndAreKept) {
   AddRange("10.0.0.254", "10.0.1.1", 2);
   EXPECT_EQ("10.0.0.254", AllocLsr(1));
@@ -137,6 +167,10 @@ TEST(LocalAllocRefused, Run) {
   const char* deploy = std::getenv("ADDRBROKER_REFUSED_DEPLOY");
   if (deploy == nullptr) GTEST_SKIP() << "runs as a child of ARefusingDatabaseHandsOutNoAddress";
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  // The parent's topology service.
+  const char* cert = std::getenv("ADDRBROKER_IR_CERT");
+  ASSERT_NE(nullptr, cert);
+  CHttpClient::setTrustedCAFile(cert);
   AllocateAgainstARefusingDatabase();
 }
 
@@ -172,81 +206,14 @@ TEST_P(LocalAlloc, ARefusingDatabaseHandsOutNoAddress) {
     char self[PATH_MAX] = {0};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     tolva_test::ChildProcess child;
-    ASSERT_TRUE(child.Start({self, "--gtest_filter=LocalAllocRefused.Run"},
-                            {"ADDRBROKER_REFUSED_DEPLOY=" + m_dir.File("readonly.json")}, m_dir.File("refused.log")));
+    ASSERT_TRUE(
+        child.Start({self, "--gtest_filter=LocalAllocRefused.Run"},
+                    {"ADDRBROKER_REFUSED_DEPLOY=" + m_dir.File("readonly.json"), "ADDRBROKER_IR_CERT=" + TheIr().cert},
+                    m_dir.File("refused.log")));
     EXPECT_EQ(0, child.Wait(120000)) << tolva_test::ReadFile(m_dir.File("refused.log"));
     for (const std::string& sql : {"drop owned by " + role, "drop role " + role}) pg.AdminExec(sql);
   }
   EXPECT_EQ(0, Count("nw_usedIPInfo"));
-}
-
-// ---- two processes ----------------------------------------------------------------
-
-constexpr int kPerProcess = 2000;
-constexpr int kThreads = 4;
-
-// Runs as a child process (the test program again): allocates its share on
-// four threads and exits.
-TEST(LocalAllocWorker, Run) {
-  const char* deploy = std::getenv("ADDRBROKER_ALLOC_DEPLOY");
-  if (deploy == nullptr) GTEST_SKIP() << "runs as a child of ConcurrentProcessesNeverShareAnAddress";
-  const int id = std::atoi(std::getenv("ADDRBROKER_ALLOC_ID"));
-  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-  // The NEs of this worker, in the root subnet.
-  CEmfCommDBEngine* topo = CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName());
-  for (int t = 0; t < kThreads; ++t)
-    for (int i = 0; i < kPerProcess / kThreads; ++i) {
-      NodeStruct n;
-      n.strParentSubmapID = COMMDB_ROOT_SUBMAP;
-      n.uiDevID = static_cast<uint32_t>((id * kThreads + t) * 100000 + i);
-      n.strFDN = "NE=" + std::to_string(n.uiDevID);
-      n.mapProperty["Origin"] = "1";
-      ASSERT_EQ(0, topo->PutNode(n));
-    }
-  std::atomic<int> failures{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < kPerProcess / kThreads; ++i) {
-        const int n = (id * kThreads + t) * 100000 + i;
-        CLinkAllocIPInfo pair;
-        pair.m_oSrcPort.m_strFDN = "NE=1,PP=" + std::to_string(n);
-        pair.m_oSrcPort.m_dwNeID = 1;
-        pair.m_oDstPort.m_strFDN = "NE=2,PP=" + std::to_string(n);
-        pair.m_oDstPort.m_dwNeID = 2;
-        pair.m_dwLinkID = static_cast<uint32_t>(n);
-        std::vector<CLinkAllocIPInfo> pairs{pair};
-        std::vector<CPortIPInfo> lsr(1);
-        lsr[0].m_dwNeID = static_cast<uint32_t>(n);
-        lsr[0].m_strFDN = "NE=" + std::to_string(n);
-        if (CIpPoolMgr::Instance()->AllocLinkIP(pairs) != 0 || pairs[0].m_oSrcPort.m_iAllocErrCode != 0) ++failures;
-        if (CIpPoolMgr::Instance()->AllocLSRID(lsr) != 0 || lsr[0].m_iAllocErrCode != 0) ++failures;
-      }
-    });
-  for (std::thread& t : threads) t.join();
-  EXPECT_EQ(0, failures.load());
-}
-
-TEST_P(LocalAlloc, ConcurrentProcessesNeverShareAnAddress) {
-  const int links = AddRange("10.0.0.0", "10.0.255.255", 1);
-  const int lsr = AddRange("20.0.0.0", "20.0.31.255", 2);
-  char self[PATH_MAX] = {0};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  tolva_test::ChildProcess child[2];
-  for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(child[i].Start(
-        {self, "--gtest_filter=LocalAllocWorker.Run"},
-        {"ADDRBROKER_ALLOC_DEPLOY=" + m_dir.File("deploy.json"), "ADDRBROKER_ALLOC_ID=" + std::to_string(i + 1)},
-        m_dir.File("worker" + std::to_string(i) + ".log")));
-  for (int i = 0; i < 2; ++i)
-    EXPECT_EQ(0, child[i].Wait(540000)) << tolva_test::ReadFile(m_dir.File("worker" + std::to_string(i) + ".log"));
-  EXPECT_EQ(2 * 2 * kPerProcess, Count("nw_usedIPInfo", "ipConf = 2 and rangeID = " + std::to_string(links)));
-  EXPECT_EQ(2 * kPerProcess, Count("nw_usedIPInfo", "ipConf = 2 and rangeID = " + std::to_string(lsr)));
-  EXPECT_TRUE(Rows("select ip from MCDB..nw_usedIPInfo where ipConf = 2 group by ip having count(*) > 1").empty());
-  // Every block whole: each pair holds the two hosts of one /30.
-  EXPECT_TRUE(Rows("select ip from MCDB..nw_usedIPInfo where rangeID = " + std::to_string(links) +
-                   " and ip % 4 <> 1 and ip % 4 <> 2")
-                  .empty());
 }
 
 ADDRBROKER_BOTH_BACKENDS(LocalAlloc);

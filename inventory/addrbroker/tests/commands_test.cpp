@@ -266,20 +266,43 @@ TEST_P(Commands, LinksGoOutInBatchesOfTenAndEveryLinkIsAnsweredOnce) {
   ASSERT_EQ(1u, log[1]["body"]["allocateObjs"].size());
   EXPECT_TRUE(log[1]["body"]["allocateObjs"][0][1].isNull());  // the link without a destination end
 
-  // A first batch that gets no answer is not sent again, nor is the batch
-  // after it: every link carries the failure.
+  // A first batch that gets no answer is kept: it goes out again with the
+  // eleventh link, eleven in one request, and every link is answered once.
   TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
   Pools(R"([{"id": "L", "type": "LINKIP", "start": "10.0.0.0", "end": "10.0.0.255"}])");
   Fault("downonce");
   QAsnGetPortIpRsp again;
   ASSERT_TRUE(Call(11536368, req, again, token));
+  EXPECT_EQ(0, again.result.Value());
   ASSERT_EQ(11u, again.olstPortIpInfo.Count());
-  int failed = 0;
-  for (const QAsnPortAllocIpInfo& e : again.olstPortIpInfo) failed += e.srcPortAllocIp->allocErrCode.Value() == 503;
-  EXPECT_EQ(11, failed);
-  EXPECT_EQ(503, again.result.Value());
+  std::set<std::string> srcFdns;
+  for (const QAsnPortAllocIpInfo& e : again.olstPortIpInfo) {
+    EXPECT_EQ(0, e.srcPortAllocIp->allocErrCode.Value());
+    srcFdns.insert(AsnOcts2String(e.srcPortAllocIp->portIndex->strFDN));
+  }
+  EXPECT_EQ(11u, srcFdns.size());
+  const Json::Value resent = Requests();
+  ASSERT_EQ(2u, resent.size());
+  EXPECT_EQ(10u, resent[0]["body"]["allocateObjs"].size());
+  EXPECT_EQ(11u, resent[1]["body"]["allocateObjs"].size());
+  EXPECT_EQ(21u, Held().size());
+}
+
+// A batch that keeps failing is sent once more after the last link; the
+// request answers the failure and no link.
+TEST_P(Commands, ALinkBatchThatKeepsFailingAnswersTheFailure) {
+  const std::string token = Granted();
+  QAsnGetPortIpReq req;
+  for (int i = 0; i < 3; ++i)
+    Link(req, "NE=1,SH=1,SL=" + std::to_string(i) + ",PP=1", "NE=2,SH=1,SL=" + std::to_string(i) + ",PP=1");
+  Fault("down");
+  QAsnGetPortIpRsp rsp;
+  ASSERT_TRUE(Call(11536368, req, rsp, token));
+  EXPECT_EQ(503, rsp.result.Value());
+  EXPECT_EQ(0u, rsp.olstPortIpInfo.Count());
+  EXPECT_TRUE(Logged("AllocatePortIP failed, ret:503"));
   EXPECT_EQ(1u, Requests().size());
-  EXPECT_EQ(0u, Held().size());
+  Fault("");
 }
 
 TEST_P(Commands, ServiceErrorsAreTranslated) {
@@ -308,6 +331,12 @@ TEST_P(Commands, LsrIdsPerNeWithTheNeNumber) {
   ASSERT_EQ(2u, rsp.olstPortIpInfo.Count());
   EXPECT_EQ("20.0.0.1", Ip(rsp.olstPortIpInfo.begin()->portIp));
   EXPECT_EQ(5, rsp.olstPortIpInfo.begin()->portIndex->neID.Value());
+  // Every answer is traced with the URL and the request body.
+  bool traced = false;
+  for (const std::string& line : Lines())
+    traced = traced || (line.rfind("HttpMsgHandler::Send strRspBody: [{", 0) == 0 &&
+                        line.find("/rest/resourcepool/v1/ipv4allocate/action/allocate, Body: {") != std::string::npos);
+  EXPECT_TRUE(traced);
   // Asked again, each NE keeps its LSR ID.
   QAsnGetPortIpInfoRsp again;
   ASSERT_TRUE(Call(11545840, req, again));
@@ -366,10 +395,10 @@ TEST_P(Commands, OccupationKeepsEachBatchsCodes) {
 }
 
 // The first request of each list command gets no answer (503), the service
-// answers the next ones: the items of the failed batch are answered with the
-// code, the next batch is sent all the same (each request on its own
-// time-out), and the result carries the failure.
-TEST_P(Commands, AFailedBatchIsAnsweredItemByItemAndTheNextIsSent) {
+// answers the next ones: the next batch is sent all the same (each request
+// on its own time-out), the occupation's failed addresses carry the code,
+// and the result carries the failure.
+TEST_P(Commands, AFailedBatchIsReportedAndTheNextIsSent) {
   const std::string token = Granted();
   auto port = [](int i) { return "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1"; };
   auto ip = [](int i) { return "10.0.0." + std::to_string(i + 1); };
@@ -392,8 +421,8 @@ TEST_P(Commands, AFailedBatchIsAnsweredItemByItemAndTheNextIsSent) {
   EXPECT_EQ(2u, posts() - before);
   EXPECT_EQ(10u, Held().size());
 
-  // LSR IDs for 15 NEs (asked by a server process): the first ten are
-  // listed with the code and their NE, the last five get their IDs.
+  // LSR IDs for 15 NEs (asked by a server process): the first ten get
+  // nothing, the last five their IDs, and the request answers the failure.
   QAsnGetPortIpInfoReq lsr;
   for (int ne = 100; ne < 115; ++ne) {
     qcommon::QAsnUniResID* id = lsr.olstPortIp.Append();
@@ -405,17 +434,18 @@ TEST_P(Commands, AFailedBatchIsAnsweredItemByItemAndTheNextIsSent) {
   before = posts();
   ASSERT_TRUE(Call(11545840, lsr, l));
   EXPECT_EQ(503, l.result->result.Value());
-  std::set<std::string> failedNes;
-  for (const QAsnPortIpInfo& e : l.olstPortIpInfo)
-    if (e.allocErrCode.Value() == 503) failedNes.insert(AsnOcts2String(e.portIndex->strFDN));
-  EXPECT_EQ(15u, l.olstPortIpInfo.Count());
-  EXPECT_EQ(10u, failedNes.size());
-  EXPECT_EQ(1u, failedNes.count("NE=100"));
-  EXPECT_EQ(0u, failedNes.count("NE=114"));
+  std::set<std::string> answeredNes;
+  for (const QAsnPortIpInfo& e : l.olstPortIpInfo) {
+    EXPECT_EQ(0, e.allocErrCode.Value());
+    answeredNes.insert(AsnOcts2String(e.portIndex->strFDN));
+  }
+  EXPECT_EQ(5u, answeredNes.size());
+  EXPECT_EQ(0u, answeredNes.count("NE=100"));
+  EXPECT_EQ(1u, answeredNes.count("NE=114"));
   EXPECT_EQ(2u, posts() - before);
 
-  // Release of 150 held addresses: the first hundred stay held and are
-  // listed, each with its address and the code; the last fifty go.
+  // Release of 150 held addresses: the first hundred stay held, the last
+  // fifty go, and the request answers the failure.
   QAsnOccupyIPReq more;
   for (int k = 0; k < 150; ++k) Item(more, port(k), ip(k));
   QAsnOccupyIPRsp m;
@@ -434,95 +464,27 @@ TEST_P(Commands, AFailedBatchIsAnsweredItemByItemAndTheNextIsSent) {
   before = posts();
   ASSERT_TRUE(Call(11536371, rel, r, token));
   EXPECT_EQ(503, r.result.Value());
-  ASSERT_NE(nullptr, r.errList.get());
-  std::set<std::string> listed;
-  for (const qcommon::QAsnErrInfo& e : *r.errList)
-    if (e.errCode.Value() == 503) listed.insert(AsnOcts2String(*e.objName.get()));
-  EXPECT_EQ(100u, listed.size());
-  EXPECT_EQ(1u, listed.count("10.0.0.1"));
-  EXPECT_EQ(0u, listed.count("10.0.0.150"));
+  if (r.errList.get() != nullptr) {
+    for (const qcommon::QAsnErrInfo& e : *r.errList) EXPECT_NE(503, e.errCode.Value());
+  }
   EXPECT_EQ(2u, posts() - before);
   EXPECT_EQ(held - 50, Held().size()) << "the second batch was released";
 }
 
-// A request naming more items than one may is refused before anything is
-// sent, whatever its kind; one of exactly the bound is served.
-TEST_P(Commands, ARequestOverTheItemBoundIsRefusedAndNothingPosted) {
+// A long request is served whole, a batch at a time.
+TEST_P(Commands, ALongReleaseGoesOutAHundredAtATime) {
   const std::string token = Granted();
-  const size_t over = IpAllocRestAgent::kMaxRequestItems + 1;
-  auto port = [](size_t i) { return "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1"; };
-  QAsnGetPortIpReq links;
-  for (size_t i = 0; i < over; ++i) Link(links, port(i), "");
-  QAsnGetPortIpInfoReq lsr;
-  for (size_t i = 0; i < over; ++i) lsr.olstPortIp.Append()->strFDN = "NE=3";
-  QAsnOccupyIPReq occupy;
-  for (size_t i = 0; i < over; ++i) Item(occupy, port(i), "10.0.0.1");
   QAsnReleasePortIpReq release;
-  for (size_t i = 0; i < over; ++i) {
+  for (size_t i = 0; i < 5001; ++i) {
     QAsnPortIpInfo* p = release.olstPortIp.Append();
-    p->portIndex->strFDN = port(i);
+    p->portIndex->strFDN = "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1";
     SetIpv4(p->portIp, 0x0A000001u);
   }
-  const struct {
-    const char* what;
-    std::function<int64_t()> result;  // sends the request, gives the answer's result
-  } cases[] = {
-      {"links",
-       [&] {
-         QAsnGetPortIpRsp rsp;
-         EXPECT_TRUE(Call(11536368, links, rsp, token));
-         EXPECT_EQ(0u, rsp.olstPortIpInfo.Count());
-         return rsp.result.Value();
-       }},
-      {"LSR IDs",
-       [&] {
-         QAsnGetPortIpInfoRsp rsp;
-         EXPECT_TRUE(Call(11545840, lsr, rsp, token));
-         EXPECT_EQ(0u, rsp.olstPortIpInfo.Count());
-         return rsp.result->result.Value();
-       }},
-      {"occupation",
-       [&] {
-         QAsnOccupyIPRsp rsp;
-         EXPECT_TRUE(Call(11537564, occupy, rsp, token));
-         return rsp.result.Value();
-       }},
-      {"forced occupation",
-       [&] {
-         QAsnOccupyIPRsp rsp;
-         EXPECT_TRUE(Call(11537933, occupy, rsp, token));
-         return rsp.result.Value();
-       }},
-      {"use check",
-       [&] {
-         QAsnOccupyIPRsp rsp;
-         EXPECT_TRUE(Call(11545934, occupy, rsp, token));
-         return rsp.result.Value();
-       }},
-      {"release",
-       [&] {
-         qcommon::QAsnErrInfoReturn rsp;
-         EXPECT_TRUE(Call(11536371, release, rsp, token));
-         EXPECT_TRUE(rsp.errList.get() == nullptr || rsp.errList->Count() == 0);
-         return rsp.result.Value();
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ClearLines();
-    EXPECT_EQ(IPALLOC_ERR_TOO_MANY, static_cast<uint32_t>(c.result()));
-    EXPECT_EQ(0u, Requests().size());
-    const std::string refusal = "items, more than " + std::to_string(IpAllocRestAgent::kMaxRequestItems);
-    int lines = 0;
-    for (const std::string& line : Lines()) lines += line.find(refusal) != std::string::npos;
-    EXPECT_EQ(1, lines);
-  }
-  // At the bound the release goes out, a hundred to a request.
-  release.olstPortIp.SetCurrToLast();
-  release.olstPortIp.RemoveCurrFromList();
   qcommon::QAsnErrInfoReturn rsp;
   ASSERT_TRUE(Call(11536371, release, rsp, token));
-  EXPECT_EQ(IpAllocRestAgent::kMaxRequestItems / IpAllocRestAgent::kReleaseBatch, Requests().size());
+  const Json::Value log = Requests();
+  ASSERT_EQ(51u, log.size());
+  EXPECT_EQ(1u, log[50]["body"]["ipInfos"].size());
 }
 
 TEST_P(Commands, TheUseCheckPostsTheAddresses) {

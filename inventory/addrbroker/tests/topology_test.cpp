@@ -41,6 +41,8 @@ class Topology : public addrbroker_test::IrDbTest {
   void SetUp() override {
     IrDbTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
+    // The cursors of a fresh range table: none in memory either.
+    CIpPoolMgr::DestroyInstance();
     PutSubnet("S201", "S102", "A");
     PutSubnet("S202", "S201", "B");
     PutSubnet("S203", "S102", "C");
@@ -95,11 +97,11 @@ TEST_P(Topology, SubnetsOfNEs) {
   // The origin subnet, then the ancestors of its view-101 record.
   subnets.clear();
   ASSERT_EQ(0, CIpPoolMgr::GetParentSubnetsByNE(11, subnets, true));
-  EXPECT_EQ("S202;S102;S201;", Join(subnets));
+  EXPECT_EQ("S102;S201;", Join(subnets)) << "the ancestors of the origin subnet, not the subnet itself";
   EXPECT_TRUE(Logged("allParentSubnets key = S202, iViewID = 101"));
   subnets.clear();
   ASSERT_EQ(0, CIpPoolMgr::GetParentSubnetsByNE(13, subnets, false));
-  EXPECT_EQ("S102;", Join(subnets)) << "the root has no ancestors";
+  EXPECT_EQ("", Join(subnets)) << "the root has no ancestors";
   subnets.clear();
   EXPECT_EQ(-1, CIpPoolMgr::GetParentSubnetsByNE(99, subnets, false));
   EXPECT_TRUE(Logged("EmfGetSubmapIDByDev netID = 99, result = -1"));
@@ -109,7 +111,7 @@ TEST_P(Topology, SubnetsOfNEs) {
                HTTP_OPERATION_PUT);
   subnets = {"S202"};
   ASSERT_EQ(0, CIpPoolMgr::GetParentSubnetsByNet(subnets));
-  EXPECT_EQ("S202;S102;", Join(subnets)) << "the root is always among them";
+  EXPECT_EQ("", Join(subnets)) << "records of other views add nothing";
   TheIr().Call("/sim/emf/nodes", R"([{"objId": 202, "label": "B", "topoId": 101, "parentIdPath": ["x"]}])",
                HTTP_OPERATION_PUT);
   subnets.clear();
@@ -212,10 +214,10 @@ TEST_P(Topology, LsrIdsFromTheRangesOfTheNEsSubnets) {
   AddRange("10.9.0.1", "10.9.0.10", 2, "S102;");
   AddRange("10.1.0.1", "10.1.0.10", 2, "/Root/A;");
   AddRange("10.3.0.1", "10.3.0.10", 2, "S203;");
-  EXPECT_EQ("10.1.0.1", Lsr(11)) << "A holds B, where NE 11 has its origin; the root range comes last";
-  EXPECT_EQ("10.3.0.1", Lsr(12));
-  EXPECT_EQ("10.9.0.1", Lsr(13));
-  EXPECT_EQ("10.1.0.2", Lsr(14));
+  EXPECT_EQ("10.1.0.1", Lsr(11)) << "A is an ancestor of B, where NE 11 has its origin; the root range comes last";
+  EXPECT_EQ("10.9.0.1", Lsr(12)) << "a range of the origin subnet itself does not serve";
+  EXPECT_EQ(std::to_string(0x4200509C), Lsr(13)) << "an NE of the root has no ancestors";
+  EXPECT_EQ("10.9.0.2", Lsr(14));
   EXPECT_EQ(std::to_string(0x4200509C), Lsr(99)) << "an NE outside the topology";
   EXPECT_TRUE(Logged("do not find the parentSubnets!!NE=99"));
 }
@@ -224,8 +226,10 @@ TEST_P(Topology, LinkBlocksFromRangesCoveringBothNEs) {
   AddRange("10.30.0.0", "10.30.0.255", 1, "S102;");
   AddRange("10.20.0.0", "10.20.0.255", 1, "S201;");
   AddRange("10.25.0.0", "10.25.0.255", 1, "S102;");
-  EXPECT_EQ("10.20.0.1-10.20.0.2", Link(11, 14)) << "A covers both";
-  EXPECT_EQ("10.25.0.1-10.25.0.2", Link(12, 13)) << "root ranges only, the lower last address first";
+  PutNE(15, "S202");
+  EXPECT_EQ("10.20.0.1-10.20.0.2", Link(11, 15)) << "A is an ancestor of both";
+  EXPECT_EQ("10.25.0.1-10.25.0.2", Link(12, 14)) << "root ranges only, the lower last address first";
+  EXPECT_EQ(std::to_string(0x4200509C), Link(12, 13)) << "an NE of the root has no ancestors";
   EXPECT_EQ(std::to_string(0x4200509C), Link(99, 13));
   EXPECT_TRUE(Logged("do not find the available IP range!!"));
 }

@@ -87,8 +87,13 @@ class HttpMsgHandler {
   // The code of a request that could not be built or has an invalid type.
   static constexpr unsigned long kInvalid = 0xFFFFFFFFFFFFFFFFUL;
 
-  HttpMsgHandler(ENMHttpReqType type, const std::string& url, long timeOut)
-      : m_strURL(url), m_enmReqType(type), m_lTimeOut(timeOut) {}
+  // How a module's handler traces an answer: its body, the URL and the
+  // request body. A handler made with one calls it for every answer in
+  // place of the success line of the NM module's handler.
+  using AnswerTrace = void (*)(const std::string& rspBody, const std::string& url, const std::string& reqBody);
+
+  HttpMsgHandler(ENMHttpReqType type, const std::string& url, long timeOut, AnswerTrace answerTrace = nullptr)
+      : m_strURL(url), m_enmReqType(type), m_lTimeOut(timeOut), m_answerTrace(answerTrace) {}
 
   // "GET", "POST", "PUT" or "DEL"; empty for an invalid type.
   std::string GetReqTypeString() const;
@@ -111,6 +116,7 @@ class HttpMsgHandler {
   std::string m_strURL;
   ENMHttpReqType m_enmReqType;
   long m_lTimeOut;
+  AnswerTrace m_answerTrace;
 };
 
 extern template unsigned long HttpMsgHandler::Send<Json::Value>(const Json::Value&, Json::Value&);

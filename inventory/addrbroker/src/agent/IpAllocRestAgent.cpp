@@ -43,52 +43,8 @@ std::string Fdn(const qcommon::QAsnUniResID& id) { return AsnOcts2String(id.strF
 
 // One POST with a time-out of `seconds`.
 int Post(const char* path, const Json::Value& body, Json::Value& answer, long seconds) {
-  HttpMsgHandler handler(HttpMsgHandler::HTTP_REQ_POST, path, seconds);
+  HttpMsgHandler handler(HttpMsgHandler::HTTP_REQ_POST, path, seconds, IpAllocHttpAnswerTrace);
   return static_cast<int>(handler.Send(body, answer));
-}
-
-// The batches of one operation, sent one after the other, each request
-// with its own time-out (kServiceSeconds). With `stopAfterFailure`, once a
-// batch could not be sent or read the rest are not sent: each answers the
-// failed batch's code, and one line says how many items were left unsent;
-// otherwise the next batch is sent all the same.
-class BatchRun {
- public:
-  BatchRun(const char* op, bool stopAfterFailure) : m_op(op), m_stopAfterFailure(stopAfterFailure) {}
-  ~BatchRun() {
-    if (m_unsent > 0)
-      IpAllocErr(std::string(m_op) + ": " + std::to_string(m_unsent) + " items not sent (a batch failed before them)",
-                 m_stop);
-  }
-  BatchRun(const BatchRun&) = delete;
-  BatchRun& operator=(const BatchRun&) = delete;
-
-  // The code of a batch of `items`: send(timeout) posts it and gives 0 or
-  // its failure.
-  template <class Send>
-  int Run(size_t items, Send send) {
-    if (m_stop == 0 || !m_stopAfterFailure) {
-      m_stop = send(IpAllocRestAgent::kServiceSeconds);
-      return m_stop;
-    }
-    m_unsent += items;
-    return m_stop;
-  }
-
- private:
-  const char* m_op;
-  bool m_stopAfterFailure;
-  int m_stop = 0;
-  size_t m_unsent = 0;
-};
-
-// True (with a line) when a request names more items than one may.
-bool TooMany(size_t items, const char* op) {
-  if (items <= IpAllocRestAgent::kMaxRequestItems) return false;
-  IpAllocErr(std::string(op) + ": the request names " + std::to_string(items) + " items, more than " +
-                 std::to_string(IpAllocRestAgent::kMaxRequestItems) + "; nothing is sent",
-             IPALLOC_ERR_TOO_MANY);
-  return true;
 }
 
 // A required member of a type; false writes the "no <name> found" line.
@@ -233,22 +189,6 @@ int SendLinks(const std::vector<const QAsnPortAllocIP*>& batch, QAsnGetPortIpRsp
         static_cast<QAsnPortAllocIpInfo*>(rsp.olstPortIpInfo.LastNode()->data)->srcPortAllocIp->allocErrCode.Value());
   }
   return 0;
-}
-
-// The links of a batch that could not be sent or read: one entry each, with
-// the code on every end the link has.
-void MarkFailedLinks(const std::vector<const QAsnPortAllocIP*>& batch, int rc, QAsnGetPortIpRsp& rsp) {
-  for (const QAsnPortAllocIP* link : batch) {
-    QAsnPortAllocIpInfo* entry = rsp.olstPortIpInfo.Append();
-    if (HasEnd(*link->srcPortIndex)) {
-      entry->srcPortAllocIp->allocErrCode.Set(rc);
-      entry->srcPortAllocIp->portIndex->strFDN = Fdn(*link->srcPortIndex);
-    }
-    if (HasEnd(*link->dstPortIndex)) {
-      entry->dstPortAllocIp->allocErrCode.Set(rc);
-      entry->dstPortAllocIp->portIndex->strFDN = Fdn(*link->dstPortIndex);
-    }
-  }
 }
 
 int SendLsrIds(const std::vector<const qcommon::QAsnUniResID*>& batch, QAsnGetPortIpInfoRsp& rsp, long seconds) {
@@ -440,154 +380,123 @@ std::string IpAllocRestAgent::GetAllocateTypeByFdn(const QAsnPortIpInfo& item) {
   return fdn.find("LP") != std::string::npos || fdn.find("PP") != std::string::npos ? "LINKIP" : "LSRID";
 }
 
-// A failed batch is not sent again with the next links: the service may
-// have allocated part of it already, and each further answer would add its
-// entries once more. Its links, and those of the batches not sent after it,
-// get the failure code instead, and the operation reports the failure.
+// A batch that could not be sent or read is kept: each further link goes
+// out with it, and what is left after the last link is sent once more.
+// What a failed attempt had already put into the response is taken out
+// again, so that a link sent twice is answered once.
 int IpAllocRestAgent::AllocatePortIP(const QAsnGetPortIpReq& req, QAsnGetPortIpRsp& rsp) {
-  if (TooMany(req.olstPortIp.Count(), "AllocatePortIP")) {
-    rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
-    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
-  }
-  BatchRun run("AllocatePortIP", true);
   std::vector<const QAsnPortAllocIP*> batch;
+  auto send = [&]() {
+    const size_t listed = rsp.olstPortIpInfo.Count();
+    const int rc = SendLinks(batch, rsp, kServiceSeconds);
+    if (rc == 0) {
+      batch.clear();
+      return 0;
+    }
+    IpAllocLog("AllocatePortIP failed, ret:%d", rc);
+    while (rsp.olstPortIpInfo.Count() > listed) {
+      rsp.olstPortIpInfo.SetCurrToLast();
+      rsp.olstPortIpInfo.RemoveCurrFromList();
+    }
+    return rc;
+  };
+  for (AsnListNode* n = req.olstPortIp.FirstNode(); n != nullptr; n = n->next) {
+    batch.push_back(static_cast<const QAsnPortAllocIP*>(n->data));
+    if (batch.size() >= kLinkBatch) send();
+  }
+  const int rc = batch.empty() ? 0 : send();
+  // Links left without an answer are never reported as done.
+  if (rc != 0 && rsp.result.Value() == 0) rsp.result.Set(rc);
+  return rc;
+}
+
+// Each batch is emptied once sent; the result is that of what is left
+// after the last NE. NEs of a batch that could not be sent or read are never
+// reported as done.
+int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpInfoRsp& rsp) {
+  std::vector<const qcommon::QAsnUniResID*> batch;
   int failed = 0;
-  auto flush = [&]() {
-    const int rc = run.Run(batch.size(), [&](long seconds) { return SendLinks(batch, rsp, seconds); });
+  auto send = [&]() {
+    const int rc = SendLsrIds(batch, rsp, kServiceSeconds);
     if (rc != 0) {
-      IpAllocLog("AllocatePortIP failed, ret:%d", rc);
-      MarkFailedLinks(batch, rc, rsp);
       failed = rc;
     }
     batch.clear();
     return rc;
   };
   for (AsnListNode* n = req.olstPortIp.FirstNode(); n != nullptr; n = n->next) {
-    batch.push_back(static_cast<const QAsnPortAllocIP*>(n->data));
-    if (batch.size() >= kLinkBatch) flush();
-  }
-  if (!batch.empty()) flush();
-  if (failed != 0 && rsp.result.Value() == 0) rsp.result.Set(failed);
-  return failed;
-}
-
-int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpInfoRsp& rsp) {
-  if (TooMany(req.olstPortIp.Count(), "AllocLSRID")) {
-    rsp.result->result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
-    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
-  }
-  BatchRun run("AllocLSRID", false);
-  std::vector<const qcommon::QAsnUniResID*> batch;
-  int last = 0, failed = 0;
-  auto flush = [&]() {
-    const int rc = run.Run(batch.size(), [&](long seconds) { return SendLsrIds(batch, rsp, seconds); });
-    if (rc != 0) {
-      IpAllocLog("AllocLSRID failed, ret:%d", rc);
-      for (const qcommon::QAsnUniResID* ne : batch) {
-        QAsnPortIpInfo* entry = rsp.olstPortIpInfo.Append();
-        *entry->portIndex = *ne;
-        entry->allocErrCode.Set(rc);
-      }
-      last = rc;
-      failed = rc;
-    }
-    batch.clear();
-  };
-  for (AsnListNode* n = req.olstPortIp.FirstNode(); n != nullptr; n = n->next) {
     batch.push_back(static_cast<const qcommon::QAsnUniResID*>(n->data));
-    if (batch.size() >= kLsrBatch) flush();
+    if (batch.size() >= kLsrBatch) send();
   }
-  if (!batch.empty()) flush();
-  // A request with unanswered items is never reported as done.
+  const int rc = batch.empty() ? 0 : send();
   if (failed != 0 && rsp.result->result.Value() == 0) rsp.result->result.Set(failed);
-  return last;
+  return rc;
 }
 
+// The kept result is the code of each full batch, replaced by that of what
+// is left after the last address when it is not 0. The addresses of a batch
+// that could not be sent or read carry its code, so that none of them reads
+// as occupied, and the request is never reported as done.
 int IpAllocRestAgent::OccupyIPAddr(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp, bool isForce) {
-  if (TooMany(req.olstOccuIP.Count(), "OccupyIPAddr")) {
-    rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
-    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
-  }
-  BatchRun run("OccupyIPAddr", false);
   std::vector<const QAsnPortIpInfo*> batch;
   AsnListNode* first = nullptr;
-  int last = 0, failed = 0;
-  auto flush = [&]() {
-    const int rc = run.Run(batch.size(), [&](long seconds) { return SendOccupy(batch, first, isForce, rsp, seconds); });
+  int failed = 0;
+  auto send = [&]() {
+    const int rc = SendOccupy(batch, first, isForce, rsp, kServiceSeconds);
     if (rc != 0) {
-      IpAllocLog("OccupyIPAddr failed, ret:%d", rc);
       size_t k = 0;
       for (AsnListNode* node = first; node != nullptr && k < batch.size(); node = node->next, ++k)
         static_cast<QAsnPortIpInfo*>(node->data)->allocErrCode.Set(rc);
       failed = rc;
     }
-    last = rc != 0 ? rc : last;
     batch.clear();
+    return rc;
   };
+  int kept = 0;
   for (AsnListNode* n = req.olstOccuIP.FirstNode(); n != nullptr; n = n->next) {
     const auto* item = static_cast<const QAsnPortIpInfo*>(n->data);
     QAsnPortIpInfo* copy = rsp.olstOccuIPSta.Append();
     *copy = *item;
-    copy->allocErrCode.Set(0);
     if (batch.empty()) first = rsp.olstOccuIPSta.LastNode();
     batch.push_back(item);
-    if (batch.size() >= kOccupyBatch) flush();
+    if (batch.size() >= kOccupyBatch) kept = send();
   }
-  if (!batch.empty()) flush();
-  // A request with unanswered items is never reported as done.
+  if (!batch.empty()) {
+    const int rc = send();
+    if (rc != 0) kept = rc;
+  }
   if (failed != 0 && rsp.result.Value() == 0) rsp.result.Set(failed);
-  return last;
+  return kept;
 }
 
+// Each batch is emptied once sent; the result is that of what is left after
+// the last address. A batch that could not be sent or read leaves the
+// request never reported as done.
 int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QAsnErrInfoReturn& rsp) {
-  if (TooMany(req.olstPortIp.Count(), "ReleasePortIP")) {
-    rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
-    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
-  }
-  BatchRun run("ReleasePortIP", false);
   std::string typeName;
   if (req.poIPType.get() != nullptr && GetReleasePortIPPara(req.poIPType->Value(), typeName) != 0) typeName.clear();
-  qcommon::QAsnErrInfoList* list = rsp.errList.GetOrCreate();
   std::vector<const QAsnPortIpInfo*> batch;
-  int last = 0, failed = 0;
-  auto flush = [&]() {
-    const size_t listed = list->Count();
-    const int rc = run.Run(batch.size(), [&](long seconds) { return SendRelease(batch, typeName, rsp, seconds); });
+  int failed = 0;
+  auto send = [&]() {
+    const int rc = SendRelease(batch, typeName, rsp, kServiceSeconds);
     if (rc != 0) {
-      IpAllocLog("ReleasePortIP failed, ret:%d", rc);
-      // What a half-read answer listed is replaced by one entry per address.
-      while (list->Count() > listed) {
-        list->SetCurrToLast();
-        list->RemoveCurrFromList();
-      }
-      for (const QAsnPortIpInfo* item : batch) {
-        qcommon::QAsnErrInfo* e = list->Append();
-        e->errCode.Set(rc);
-        *e->objName.GetOrCreate() = VUDO_util::TEIP2Str(Ipv4Of(item->portIp));
-        *e->strOperDesc.GetOrCreate() = Fdn(*item->portIndex);
-      }
       failed = rc;
     }
-    last = rc;
     batch.clear();
+    return rc;
   };
   for (AsnListNode* n = req.olstPortIp.FirstNode(); n != nullptr; n = n->next) {
     batch.push_back(static_cast<const QAsnPortIpInfo*>(n->data));
-    if (batch.size() >= kReleaseBatch) flush();
+    if (batch.size() >= kReleaseBatch) send();
   }
-  if (!batch.empty()) flush();
-  // A request with unanswered items is never reported as done.
+  const int rc = batch.empty() ? 0 : send();
   if (failed != 0 && rsp.result.Value() == 0) rsp.result.Set(failed);
-  return last;
+  return rc;
 }
 
 // The address list goes in the body of a POST: the request layer carries a
 // body only with POST and PUT.
 int IpAllocRestAgent::CheckIPUseStatus(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp) {
-  if (TooMany(req.olstOccuIP.Count(), "CheckIPUseStatus")) {
-    rsp.result.Set(static_cast<int>(IPALLOC_ERR_TOO_MANY));
-    return static_cast<int>(IPALLOC_ERR_TOO_MANY);
-  }
   Json::Value body;  // an empty request sends no payload
   for (AsnListNode* n = req.olstOccuIP.FirstNode(); n != nullptr; n = n->next) {
     const auto* item = static_cast<const QAsnPortIpInfo*>(n->data);

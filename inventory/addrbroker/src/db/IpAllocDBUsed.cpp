@@ -206,7 +206,7 @@ uint32_t CIpAllocDBAccessMgr::CheckIpUseStatus(const std::string& portFdn, unsig
                            " and coalesce(portfdn, '') <> '" + Esc(portFdn) + "'";
   dao::CParamSet p;
   Put(p, "resTable", UsedTable());
-  Put(p, "ipAddress", static_cast<int64_t>(ip));
+  Put(p, "ipAddress", static_cast<uint32_t>(ip));
   Put(p, "strPortFdn", portFdn);
   dao::CExecResult r;
   if (RunNamed(*m_pSqlSession, Id("SelectPortIPCount"), p, &r) != 0) {
@@ -232,10 +232,10 @@ uint32_t CIpAllocDBAccessMgr::InsertIPInfo2DB(const std::vector<CAllocIPInfo>& r
   if (records.size() == 1) {
     const CAllocIPInfo& r = records.front();
     dao::CParamSet p;
-    Put(p, "dwDevID", static_cast<int64_t>(static_cast<int32_t>(r.m_dwDevID)));
-    Put(p, "dwIP", static_cast<int64_t>(r.m_dwIP));
-    Put(p, "dwLinkID", static_cast<int64_t>(r.m_dwLinkID));
-    Put(p, "dwNetmask", static_cast<int64_t>(r.m_dwNetmask));
+    Put(p, "dwDevID", static_cast<double>(static_cast<int32_t>(r.m_dwDevID)));
+    Put(p, "dwIP", static_cast<double>(r.m_dwIP));
+    Put(p, "dwLinkID", static_cast<double>(r.m_dwLinkID));
+    Put(p, "dwNetmask", static_cast<double>(r.m_dwNetmask));
     Put(p, "in_oIPInfo_m_iRangeID", r.m_iRangeID);
     Put(p, "in_oIPInfo_m_strResFDN", r.m_strResFDN);
     Put(p, "iIPConf", r.m_iIPConf);
@@ -257,17 +257,18 @@ uint32_t CIpAllocDBAccessMgr::InsertIPInfo2DB(const std::vector<CAllocIPInfo>& r
   for (size_t first = 0; first < records.size(); first += kInsertBatch) {
     const size_t last = std::min(records.size(), first + kInsertBatch);
     std::vector<int32_t> rangeIds, confs, usages;
-    std::vector<int64_t> links, ips, masks, devs, times;
+    std::vector<double> links, ips, masks, devs;
+    std::vector<int64_t> times;
     std::vector<std::string> fdns;
     for (size_t i = first; i < last; ++i) {
       const CAllocIPInfo& r = records[i];
       rangeIds.push_back(r.m_iRangeID);
       confs.push_back(r.m_iIPConf);
       usages.push_back(r.m_iUsage);
-      links.push_back(static_cast<int64_t>(r.m_dwLinkID));
-      ips.push_back(static_cast<int64_t>(r.m_dwIP));
-      masks.push_back(static_cast<int64_t>(r.m_dwNetmask));
-      devs.push_back(static_cast<int64_t>(static_cast<int32_t>(r.m_dwDevID)));
+      links.push_back(static_cast<double>(r.m_dwLinkID));
+      ips.push_back(static_cast<double>(r.m_dwIP));
+      masks.push_back(static_cast<double>(r.m_dwNetmask));
+      devs.push_back(static_cast<double>(static_cast<int32_t>(r.m_dwDevID)));
       times.push_back(r.m_lUpdateTime);
       fdns.push_back(r.m_strResFDN);
     }
@@ -298,7 +299,7 @@ uint32_t CIpAllocDBAccessMgr::InsertIPInfo2DB(const std::vector<CAllocIPInfo>& r
 int64_t CIpAllocDBAccessMgr::UpdateIPByIPAndUsage(const CAllocIPInfo& record) {
   if (m_pSqlSession == nullptr) return IPALLOC_ERR_DB;
   dao::CParamSet p;
-  Put(p, "ip", static_cast<int64_t>(record.m_dwIP));
+  Put(p, "ip", record.m_dwIP);
   Put(p, "portfdn", record.m_strResFDN);
   Put(p, "neID", static_cast<int32_t>(record.m_dwDevID));
   Put(p, "usage", record.m_iUsage);
@@ -325,7 +326,7 @@ int64_t CIpAllocDBAccessMgr::UpdateIPByFdnAndType(const CAllocIPInfo& record) {
     return IPALLOC_ERR_DB;
   }
   dao::CParamSet p;
-  Put(p, "ip", static_cast<int64_t>(record.m_dwIP));
+  Put(p, "ip", record.m_dwIP);
   Put(p, "portfdn", record.m_strResFDN);
   Put(p, "rangeID", record.m_iRangeID);
   Put(p, "usage", record.m_iUsage);

@@ -126,30 +126,24 @@ int CIpPoolMgr::GetSubmapIDByDevID(uint32_t neId, std::list<std::string>& subnet
   return 0;
 }
 
-// The subnets themselves stay in the list, ahead of their ancestors: a
-// range of a subnet serves the NEs of that subnet; and the root is always
-// among them, so that root ranges serve every NE. The root has no
-// ancestors, so a list of the root alone needs no query.
+// The list is replaced by the ancestors that the view-101 records of its
+// subnets list, in the key order of the records.
 int CIpPoolMgr::GetParentSubnetsByNet(std::list<std::string>& subnets) {
-  if (std::all_of(subnets.begin(), subnets.end(), [](const std::string& s) { return s == kRoot; })) return 0;
   std::map<std::string, UMINV_util::SubmapStruct> records;
   const unsigned long rc = UMINV_util::InvEmfRestAgent::GetBulkSubmapInfo(subnets, records);
   if (rc != 0) {
     IpAllocLog("GetBulkSubmapInfo result = %d", static_cast<int>(rc));
     return -1;
   }
-  std::list<std::string> out = subnets;
+  subnets.clear();
   for (const auto& kv : records) {
     IpAllocLog("allParentSubnets key = %s, iViewID = %d", kv.first.c_str(), kv.second.iViewID);
     if (kv.second.iViewID != 101) continue;
     for (const std::string& id : kv.second.lstParentSubmapID) {
       IpAllocLog("tmpIterator = %s", id.c_str());
-      out.push_back(id);
+      subnets.push_back(id);
     }
   }
-  // Every subnet lies below the root, whether or not the records say so.
-  if (std::find(out.begin(), out.end(), kRoot) == out.end()) out.push_back(kRoot);
-  subnets = std::move(out);
   return 0;
 }
 

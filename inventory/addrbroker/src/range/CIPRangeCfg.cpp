@@ -114,7 +114,7 @@ unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out) {
       return IPALLOC_REST_FAILED;
     }
     UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kPoolPath,
-                                       IpAllocRestAgent::kServiceSeconds);
+                                       IpAllocRestAgent::kServiceSeconds, IpAllocHttpAnswerTrace);
     Json::Value rsp;
     const unsigned long rc = handler.Send(query, rsp);
     if (rc != 0) {

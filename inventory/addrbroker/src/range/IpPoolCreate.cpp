@@ -94,7 +94,7 @@ unsigned long CIPRangeCfg::SendIPPools(PoolRequest kind, const Json::Value& pool
   UMINV_util::HttpMsgParaBase* part = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_BODY);
   if (part == nullptr) return IPALLOC_REST_FAILED;
   part->m_jsonPara = body;
-  UMINV_util::HttpMsgHandler handler(way.method, way.path, IpAllocRestAgent::kServiceSeconds);
+  UMINV_util::HttpMsgHandler handler(way.method, way.path, IpAllocRestAgent::kServiceSeconds, IpAllocHttpAnswerTrace);
   Json::Value rsp;
   const unsigned long rc = handler.Send(para, rsp);
   if (rc != 0) {
@@ -269,7 +269,7 @@ unsigned long CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap
       return IPALLOC_REST_FAILED;
     }
     UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kSubnetPath,
-                                       IpAllocRestAgent::kServiceSeconds);
+                                       IpAllocRestAgent::kServiceSeconds, IpAllocHttpAnswerTrace);
     Json::Value rsp;
     const unsigned long rc = handler.Send(para, rsp);
     if (rc != 0) {
@@ -337,7 +337,7 @@ int CIPRangeCfg::GetsubnetPathsOnTopo(SubnetMap& found) {
     return -1;
   }
   UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kParentPath,
-                                     IpAllocRestAgent::kServiceSeconds);
+                                     IpAllocRestAgent::kServiceSeconds, IpAllocHttpAnswerTrace);
   Json::Value rsp;
   const unsigned long rc = handler.Send(para, rsp);
   if (rc != 0) {

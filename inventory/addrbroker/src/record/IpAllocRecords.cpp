@@ -67,6 +67,9 @@ void FromRangeMsg(const Msg& m, Rec& r) {
 CIPRangeDtlInfo::CIPRangeDtlInfo(const asnkolnacommon::AsnIPRangeDtlInfo& m) { FromRangeMsg(m, *this); }
 CIPRangeDtlInfo::CIPRangeDtlInfo(const qconcordmgripalloc::QAsnIPRangeDtlInfo& m) { FromRangeMsg(m, *this); }
 
+// The white-space characters that end a word read from a stream.
+constexpr const char* kBlanks = " \t\n\v\f\r";
+
 void CIPRangeDtlInfo::GetSubnetList(std::list<std::string>& out) const {
   if (m_subnet.empty()) return;
   size_t start = 0;
@@ -76,9 +79,9 @@ void CIPRangeDtlInfo::GetSubnetList(std::list<std::string>& out) const {
     std::string piece = m_subnet.substr(start, end - start);
     start = end + 1;
     if (piece.empty()) continue;
-    const size_t b = piece.find_first_not_of(" \t");
+    const size_t b = piece.find_first_not_of(kBlanks);
     if (b == std::string::npos) continue;
-    const size_t e = piece.find_first_of(" \t", b);
+    const size_t e = piece.find_first_of(kBlanks, b);
     out.push_back(piece.substr(b, e == std::string::npos ? std::string::npos : e - b));
   }
 }

@@ -84,6 +84,11 @@ void IpAllocLogLevel(int level, const char* fmt, ...) {
   ToModule(level, line);
 }
 
+void IpAllocHttpAnswerTrace(const std::string& rspBody, const std::string& url, const std::string& reqBody) {
+  IpAllocLogLevel(3, "HttpMsgHandler::Send strRspBody: [%s], URL: %s, Body: %s", rspBody.c_str(), url.c_str(),
+                  reqBody.c_str());
+}
+
 void IpAllocErr(const std::string& text, long long code) {
   IpAllocLog("ERROR: '%s', errCode(%d)\n", text.c_str(), static_cast<int>(code));
 }

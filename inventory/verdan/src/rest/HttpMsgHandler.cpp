@@ -101,6 +101,7 @@ unsigned long HttpMsgHandler::GetHttpRspResult(const NETP::SendHttpMsgReqStruct&
                   req.strURL.c_str());
     return static_cast<unsigned long>(static_cast<long>(JsonUtils::JSON_ERR_PARSE));
   }
+  if (m_answerTrace != nullptr) m_answerTrace(rsp.strRspBody, req.strURL, req.strReqBody);
   const unsigned long code = NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), kTransportFallback);
   rsp.result = code;
   if (code != 0) {
@@ -113,7 +114,8 @@ unsigned long HttpMsgHandler::GetHttpRspResult(const NETP::SendHttpMsgReqStruct&
                   rsp.lStatusCode, req.strURL.c_str(), req.strReqBody.c_str());
     return static_cast<unsigned long>(rsp.lStatusCode);
   }
-  verdan::Trace(1, "HttpMsgHandler::Send URL: %s rsp Body: [%s]", req.strURL.c_str(), rsp.strRspBody.c_str());
+  if (m_answerTrace == nullptr)
+    verdan::Trace(1, "HttpMsgHandler::Send URL: %s rsp Body: [%s]", req.strURL.c_str(), rsp.strRspBody.c_str());
   Json::Value parsed;
   const int rc = JsonUtils::ParseToJson(parsed, rsp.strRspBody);
   if (rc != 0) {
