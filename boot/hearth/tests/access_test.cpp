@@ -256,8 +256,11 @@ TEST_P(HearthAccess, TelnetParametersByCaller) {
     EXPECT_EQ(all, Stored()) << Name(who);
   }
   UserCall(kKeeper, {"--timeout", "2", "3022", "13", "AsnEmsIfDelDevReq", R"({"iUserID": 0, "iDevID": 11})"});
-  EXPECT_TRUE(Logged(m_names[kKeeper], kTopologyRemove, 0));
-  EXPECT_EQ((std::vector<long long>{12, 13, 14}), Stored());
+  // The topology's removal writes no operation log of its own.
+  EXPECT_TRUE(WaitFor([&] { return Stored() == std::vector<long long>{12, 13, 14}; }, 30000));
+  std::vector<ZetoAuditRecord> audit;
+  m_store->ReadAudit(100000, audit);
+  for (const ZetoAuditRecord& a : audit) EXPECT_FALSE(a.userName == m_names[kKeeper] && a.cmdName == kTopologyRemove);
 
   // 11535446 for NE 12.
   AsnDeleteTelnetParaReq del;
