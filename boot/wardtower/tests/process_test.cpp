@@ -82,7 +82,7 @@ class WardtowerRest : public boot_test::RestProcess {
   }
 };
 
-TEST_P(WardtowerRest, ChangesAreForServerProcessesReadsForEveryKnownCaller) {
+TEST_P(WardtowerRest, ChangesAreForServerProcessesReadsForEveryCaller) {
   ASSERT_TRUE(Launch("wardtower", "wardtower: process 3006 running", {"FILE_PUB_ROOT=" + PubRoot(m_dir)})) << Output();
   ASSERT_EQ("", Handles()) << Output();
   // An application the deployment system published after start-up.
@@ -101,12 +101,12 @@ TEST_P(WardtowerRest, ChangesAreForServerProcessesReadsForEveryKnownCaller) {
       {"POST", "/rest/handlecenter/v1/newhandle", R"({"process_type": ")" + Type() + R"(", "node_name": "node_1"})",
        Need::kServer, 200, [&] { return Handles(); }, "1"},
       {"GET", "/rest/handlecenter/v1/max_handle", R"({"node_name": "node_1", "process_type": ")" + Type() + "\"}",
-       Need::kToken, 200, nullptr, ""},
+       Need::kNone, 200, nullptr, ""},
       {"GET", "/rest/handlecenter/v1/count_handle", R"({"process_type": ")" + Type() + R"(", "node_name": "node_1"})",
-       Need::kToken, 200, nullptr, ""},
-      {"GET", "/rest/handlecenter/v1/all_handle", R"({"process_type": ")" + Type() + "\"}", Need::kToken, 200, nullptr,
+       Need::kNone, 200, nullptr, ""},
+      {"GET", "/rest/handlecenter/v1/all_handle", R"({"process_type": ")" + Type() + "\"}", Need::kNone, 200, nullptr,
        ""},
-      {"GET", "/rest/monitor/v1/services", R"({"appName": "ALL"})", Need::kToken, 200, nullptr, ""},
+      {"GET", "/rest/monitor/v1/services", R"({"appName": "ALL"})", Need::kNone, 200, nullptr, ""},
       {"DELETE", "/rest/handlecenter/v1/del_handle",
        R"({"process_type": ")" + Type() + R"(", "process_handle": "1", "node_name": "node_1"})", Need::kServer, 200,
        [&] { return Handles(); }, ""},
