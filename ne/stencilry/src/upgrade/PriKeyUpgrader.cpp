@@ -123,8 +123,8 @@ void PriKeyUpgrader::DropTmpTable() {
   dao::CSqlSession s;
   dao::CParamSet p;
   p.Set("tmpTable", dao::CParamValue(dao::CDbValue::Text(Qualified(mDbName, mTmpTbName))));
-  // A failed drop is not examined: the table is worked through again at the
-  // next start.
+  // best effort: a failed drop is not examined; the table is worked through
+  // again at the next start.
   s.ExecAnySql("PriKeyUpgraderDAO::DropTmpTable__ExecSql", p);
 }
 

@@ -124,11 +124,11 @@ int StoreFingerprints(dao::CSqlSession& s, const asn_security::AsnSSHFingerList&
         return rc;
       });
   if (result != 0) Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] rollbackTransaction()");
-  // The drop's result is not looked at: the table ends with the session.
   std::string drop;
   if (Plinth::GetDBErrCode(
           impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_5", dao::no_param, drop),
           nullptr) == 0)
+    // best effort: the drop's result is not looked at; the table ends with the session.
     Plinth::TESqlManager(&s).ExecSql(drop);
   return result;
 }
