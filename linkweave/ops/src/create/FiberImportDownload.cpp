@@ -117,6 +117,6 @@ void CreateImportFibers(std::list<FiberCreateItem>& items, const std::string& sc
   }
 }
 
-void OnDownloadFiberIntra(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { Download(req, rsp, task, false); }
+void OnDownloadIntraNeFibers(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { Download(req, rsp, task, false); }
 
-void OnDownloadFiberInterNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { Download(req, rsp, task, true); }
+void OnDownloadInterNeFibers(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { Download(req, rsp, task, true); }
