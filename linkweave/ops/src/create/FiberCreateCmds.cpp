@@ -61,15 +61,6 @@ void StopWithPackage(ZetoGnlTask* task, asnfiber::AsnCreateFibersRsp& pkg, unsig
   if (Progress(100)) SendPackage(task, pkg);
 }
 
-// The managed-NE check of the ends: the user directory's code when the
-// look-up fails, 0x42005079 when the caller does not manage every NE.
-unsigned int ManagedCode(const lwcaller::Caller& caller, const std::set<uint64_t>& nes) {
-  std::set<uint64_t> managed;
-  const int32_t rc = ns_satchel::ManagedNEsOf(caller, nes, managed);
-  if (rc != 0) return static_cast<unsigned int>(rc);
-  return managed.size() < nes.size() ? lwcaller::kRefused : 0;
-}
-
 }  // namespace
 
 void FillCreateFibersBackupError(const asnfiber::AsnCreateFibersReq& req, asnfiber::AsnCreateFibersRsp& rsp) {
@@ -133,7 +124,7 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     lwcaller::AddEnd(static_cast<long long>(a.oneID), static_cast<long long>(a.neID), neSet);
     lwcaller::AddEnd(static_cast<long long>(z.oneID), static_cast<long long>(z.neID), neSet);
   }
-  const unsigned int manageCode = ManagedCode(caller, neSet);
+  const unsigned int manageCode = lwcaller::ManagesAll(caller, neSet);
   if (manageCode != 0) {
     if (rsp != nullptr)
       rsp->errCode = static_cast<long long>(manageCode);
@@ -239,7 +230,7 @@ void OnCreateSingleFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   std::set<uint64_t> neSet;
   lwcaller::AddEnd(oneOf(a), static_cast<long long>(a.neID), neSet);
   lwcaller::AddEnd(oneOf(z), static_cast<long long>(z.neID), neSet);
-  if (const unsigned int manageCode = ManagedCode(lwcaller::Of(task), neSet); manageCode != 0) {
+  if (const unsigned int manageCode = lwcaller::ManagesAll(lwcaller::Of(task), neSet); manageCode != 0) {
     *rsp->result->retCode = static_cast<long long>(manageCode);
   } else {
     TELinkweave out;
