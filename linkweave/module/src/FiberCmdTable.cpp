@@ -107,8 +107,8 @@ const FiberCmd kCommands[] = {
     ByObject<11536212, &QCmd_GetPortFDNByFiberID>(&qinventoryfiber::QAsnQueryPortPairFromFiberReq::Create,
                                                   &qinventoryfiber::QAsnQueryPortPairFromFiberRsp::Create,
                                                   "QCmd_GetPortFDNByFiberID"),  // 0xb00754
-    ByObject<11536197, &OnRefreshFiberColor>(&asnfiber::AsnFiberInitReq::Create, nullptr,
-                                             "OnRefreshFiberColor"),  // 0xb00745
+    ByObject<11536197, &OnRefreshColorByFiber>(&asnfiber::AsnFiberInitReq::Create, nullptr,
+                                               "OnRefreshColorByFiber"),  // 0xb00745
     ByObject<11536342, &OnDownloadIntraNeFibers>(&qinventoryfiber::QAsnDownloadFiberReq::Create,
                                                  &qinventoryfiber::QAsnDownloadFiberRsp::Create,
                                                  "OnDownloadIntraNeFibers"),  // 0xb007d6
