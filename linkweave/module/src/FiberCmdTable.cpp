@@ -107,14 +107,14 @@ const FiberCmd kCommands[] = {
     ByObject<11536212, &QCmd_GetPortFDNByFiberID>(&qinventoryfiber::QAsnQueryPortPairFromFiberReq::Create,
                                                   &qinventoryfiber::QAsnQueryPortPairFromFiberRsp::Create,
                                                   "QCmd_GetPortFDNByFiberID"),  // 0xb00754
-    ByObject<11536197, &OnRefreshFiberColor>(&asnfiber::AsnFiberInitReq::Create, nullptr,
-                                             "OnRefreshFiberColor"),  // 0xb00745
-    ByObject<11536342, &OnDownloadFiberIntra>(&qinventoryfiber::QAsnDownloadFiberReq::Create,
-                                              &qinventoryfiber::QAsnDownloadFiberRsp::Create,
-                                              "OnDownloadFiberIntra"),  // 0xb007d6
-    ByObject<11536343, &OnDownloadFiberInterNE>(&qinventoryfiber::QAsnDownloadFiberReq::Create,
-                                                &qinventoryfiber::QAsnDownloadFiberRsp::Create,
-                                                "OnDownloadFiberInterNE"),  // 0xb007d7
+    ByObject<11536197, &OnRefreshColorByFiber>(&asnfiber::AsnFiberInitReq::Create, nullptr,
+                                               "OnRefreshColorByFiber"),  // 0xb00745
+    ByObject<11536342, &OnDownloadIntraNeFibers>(&qinventoryfiber::QAsnDownloadFiberReq::Create,
+                                                 &qinventoryfiber::QAsnDownloadFiberRsp::Create,
+                                                 "OnDownloadIntraNeFibers"),  // 0xb007d6
+    ByObject<11536343, &OnDownloadInterNeFibers>(&qinventoryfiber::QAsnDownloadFiberReq::Create,
+                                                 &qinventoryfiber::QAsnDownloadFiberRsp::Create,
+                                                 "OnDownloadInterNeFibers"),  // 0xb007d7
     ByObject<11535408, &OnGetDefaultLinkStyle>(&asnfiber::AsnGetDefaultLinkStyleReq::Create,
                                                &asnfiber::AsnGetDefaultLinkStyleRsp::Create,
                                                "OnGetDefaultLinkStyle"),  // 0xb00430

@@ -114,6 +114,25 @@ std::vector<asnfiber::AsnCreateFibersRsp> SendCreate(const asnfiber::AsnCreateFi
   return packages;
 }
 
+// The same, sent again while the answer says that an earlier command still
+// holds the NEs (that command holds them until it has ended, after its last
+// package went out).
+std::vector<asnfiber::AsnCreateFibersRsp> SendCreateWhenFree(const asnfiber::AsnCreateFibersReq& req) {
+  std::vector<asnfiber::AsnCreateFibersRsp> packages;
+  const auto busy = [&packages] {
+    if (packages.size() != 1 || packages[0].createResult.size() != 1) return false;
+    const asnfiber::AsnCreateFiberRsp& r = *packages[0].createResult.First();
+    return r.result->retCode && static_cast<long long>(*r.result->retCode) == 0x42000051;
+  };
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        packages = SendCreate(req);
+        return !busy();
+      },
+      30000));
+  return packages;
+}
+
 long long FibreRows() { return lwtest::CountOf("select count(*) from tFiber"); }
 
 class CreateCommands : public ::testing::TestWithParam<std::string> {
@@ -305,7 +324,7 @@ TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
 
   // The same fibres again: the cache holds them, nothing new is stored.
   events.Clear();
-  const std::vector<asnfiber::AsnCreateFibersRsp> again = SendCreate(CreateRequest(1, 3));
+  const std::vector<asnfiber::AsnCreateFibersRsp> again = SendCreateWhenFree(CreateRequest(1, 3));
   ASSERT_EQ(1u, again.size());
   EXPECT_EQ(1, static_cast<long long>(again[0].totalPackage));
   EXPECT_EQ(25, FibreRows());

@@ -24,9 +24,9 @@ void OnGetFiberPipe(AsnType* req, AsnType* rsp, ZetoGnlTask* task);            /
 void OnAddOrRemovePipeFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);    // 11534907
 void OnGetAllDuckInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          // 11534908
 void QCmd_GetPortFDNByFiberID(AsnType* req, AsnType* rsp, ZetoGnlTask* task);  // 11536212
-void OnRefreshFiberColor(AsnType* req, AsnType* rsp, ZetoGnlTask* task);       // 11536197
-void OnDownloadFiberIntra(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      // 11536342
-void OnDownloadFiberInterNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task);    // 11536343
+void OnRefreshColorByFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11536197
+void OnDownloadIntraNeFibers(AsnType* req, AsnType* rsp, ZetoGnlTask* task);   // 11536342
+void OnDownloadInterNeFibers(AsnType* req, AsnType* rsp, ZetoGnlTask* task);   // 11536343
 void OnGetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11535408
 void OnDeleteFiberByRight(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      // 11535413
 void QCMD_QueryFiberByPort(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11536436

@@ -75,6 +75,10 @@ void KeepVisibleFibres(const Caller& caller, Fibers& fibers) {
 // managed-NE split's code, or kRefused when some are not managed.
 uint32_t ManagesAll(const std::set<uint64_t>& ids);
 
+// The same for a known caller (all of them for a server process): 0, the
+// user directory's code when it cannot be read, or kRefused.
+uint32_t ManagesAll(const Caller& caller, const std::set<uint64_t>& ids);
+
 // 0 when the token grants every right of the list (a user's per-NE command
 // rights), else kRefused: also for an empty list or a failed check.
 uint32_t TokenGrantsAll(const std::string& token, const std::vector<ZetoRight>& rights);

@@ -178,8 +178,22 @@ uint32_t FiberDataLst2SimQAsnFiber(const std::list<TELinkweave>& fibers, qinvent
     }
     FillBasic(f, *msg, false);
     const int level = alarm->GetAlarmLevel(static_cast<unsigned long>(f.m_iFiberID), ALARM_OBJ_FIBER);
-    AddPair(*msg->exAttribList.GetOrCreate(), "alarmlevel", std::to_string(level));
-    FillFDNs(f, *msg);
+    qcommon::QAsnNVSList* attrs = msg->exAttribList.GetOrCreate();
+    qcommon::QAsnNameAndValueString* pair = attrs != nullptr ? attrs->Append() : nullptr;
+    if (pair == nullptr) {
+      FiberTrace(1, "FiberDataLst2SimQAsnFiber pexAttr is null");
+      return FIBER_ERR_NO_INVENT_ACCESS;
+    }
+    pair->name = "alarmlevel";
+    pair->value = std::to_string(level);
+    qcommon::QAsnUniResID* srcFdn = msg->poSrcPortFDN.GetOrCreate();
+    qcommon::QAsnUniResID* snkFdn = msg->poSnkPortFDN.GetOrCreate();
+    if (srcFdn == nullptr || snkFdn == nullptr) {
+      FiberTrace(1, "FiberDataLst2SimQAsnFiber pAsnFiber->poSrcPortFDN or pAsnFiber->poSnkPortFDN is null");
+      return FIBER_ERR_NO_INVENT_ACCESS;
+    }
+    FillUniResID(f.m_strSrcFDN, f.m_llSrcNeID, *srcFdn);
+    FillUniResID(f.m_strSnkFDN, f.m_llSnkNeID, *snkFdn);
   }
   return 0;
 }

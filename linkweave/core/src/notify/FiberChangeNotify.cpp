@@ -219,7 +219,7 @@ void QCmd_GetPortFDNByFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* tas
 
 // Recomputes alarm colours the clients see; changes nothing stored: any
 // known caller.
-void OnRefreshFiberColor(AsnType* reqPtr, AsnType*, ZetoGnlTask* task) {
+void OnRefreshColorByFiber(AsnType* reqPtr, AsnType*, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnFiberInitReq*>(reqPtr);
   if (req == nullptr) return;
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {

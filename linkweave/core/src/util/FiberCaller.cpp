@@ -56,6 +56,13 @@ uint32_t ManagesAll(const std::set<uint64_t>& ids) {
   return managed.size() < ids.size() ? kRefused : 0;
 }
 
+uint32_t ManagesAll(const Caller& caller, const std::set<uint64_t>& ids) {
+  std::set<uint64_t> managed;
+  const int32_t rc = ns_satchel::ManagedNEsOf(caller, ids, managed);
+  if (rc != 0) return static_cast<uint32_t>(rc);
+  return managed.size() < ids.size() ? kRefused : 0;
+}
+
 uint32_t TokenGrantsAll(const std::string& token, const std::vector<ZetoRight>& rights) {
   if (rights.empty()) return kRefused;
   std::vector<int> results;

@@ -48,10 +48,10 @@ void WriteChangeFiberLog(uint32_t user, uint32_t result, TEFiberLog& log) {
   log.WriteOperationLog(kChangeCmd, ClientIP(), user, result, 0, 3);
 }
 
-// 0 when the caller may change fibres with these end NEs, else the refusal
-// of the command (0x42005079).
+// 0 when the caller manages every end NE; the user directory's code when it
+// cannot be read, else 0x42005079.
 uint32_t CheckManaged(ZetoGnlTask* task, const std::set<uint64_t>& ends) {
-  return lwcaller::Check(task, lwcaller::CallerNeed::kRight, ends) != 0 ? lwcaller::kRefused : 0;
+  return lwcaller::ManagesAll(lwcaller::Of(task), ends);
 }
 
 bool TopoLink(const TELinkweave& f) {
@@ -224,7 +224,7 @@ void OnModifyFiberBatch(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   ns_utilmib::TENVList attrs;
-  for (const asnfiber::AsnNameAndValueString& nv : req->nvList) attrs.SetStrAttrib(nv.name.str(), nv.value.str());
+  AsnNVSList2TENVList(req->nvList, attrs);
   TNAdapterGuard adapter;
   std::list<int> requested(ids.begin(), ids.end()), spare;
   const uint32_t code = ModifyFiberBatchAndNotif(requested, attrs, spare, user);
@@ -248,7 +248,6 @@ uint32_t ModifyFiberBatchAndNotif(const std::list<int>& ids, const ns_utilmib::T
   std::list<TELinkweave> changed, topo;
   uint32_t code = 0;
   for (int id : ids) {
-    spare.push_back(id);
     for (const TELinkweave& stored : fibers) {
       if (stored.m_iFiberID != id) continue;
       TELinkweave f = stored;
@@ -275,6 +274,7 @@ uint32_t ModifyFiberBatchAndNotif(const std::list<int>& ids, const ns_utilmib::T
         FiberTrace(1, "virtual or static or otm inner fiber no topo link.");
       if (userID != 0) log.WriteOperationLog(kChangeCmd, ClientIP(), userID, 0, 0, 3);
     }
+    spare.push_back(id);
   }
   if (!changed.empty()) {
     if (!topo.empty()) {

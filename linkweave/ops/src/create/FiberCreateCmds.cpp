@@ -124,8 +124,7 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     lwcaller::AddEnd(static_cast<long long>(a.oneID), static_cast<long long>(a.neID), neSet);
     lwcaller::AddEnd(static_cast<long long>(z.oneID), static_cast<long long>(z.neID), neSet);
   }
-  const unsigned int manageCode =
-      lwcaller::Check(task, lwcaller::CallerNeed::kRight, neSet) != 0 ? lwcaller::kRefused : 0;
+  const unsigned int manageCode = lwcaller::ManagesAll(caller, neSet);
   if (manageCode != 0) {
     if (rsp != nullptr)
       rsp->errCode = static_cast<long long>(manageCode);
@@ -176,9 +175,6 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     const bool cancelled = missions->IsTaskCanceled(task);
     if (cancelled || i == n) {
       pkg.totalPackage = sent + 1;
-      // The NEs are free before the client hears the command has ended, so
-      // its next command on them is not refused as one still running.
-      neGuard.Release();
       SendPackage(task, pkg);
       pkg.createResult = asnfiber::AsnCreateFiberRspList();
       TNFiberAdapter::SendCreateFiberRelEvent(created, taskFlag, static_cast<int>(userId));
@@ -234,8 +230,8 @@ void OnCreateSingleFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   std::set<uint64_t> neSet;
   lwcaller::AddEnd(oneOf(a), static_cast<long long>(a.neID), neSet);
   lwcaller::AddEnd(oneOf(z), static_cast<long long>(z.neID), neSet);
-  if (lwcaller::Check(task, lwcaller::CallerNeed::kRight, neSet) != 0) {
-    *rsp->result->retCode = static_cast<long long>(lwcaller::kRefused);
+  if (const unsigned int manageCode = lwcaller::ManagesAll(lwcaller::Of(task), neSet); manageCode != 0) {
+    *rsp->result->retCode = static_cast<long long>(manageCode);
   } else {
     TELinkweave out;
     CreateFiberAndNotif(*req, *rsp, task, out, true);

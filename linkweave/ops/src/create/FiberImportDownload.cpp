@@ -41,6 +41,10 @@ int SetCreateFiberOnNEResult(const std::list<TELinkweave>& fibers, qinventoryfib
     *e->errInfo->reason = r.m_strReason;
     Fiber2QAsnFiberTemplate(f, e->fiberlink.get(), 0);
   }
+  if (rsp->errInfo.get() == nullptr) {
+    FiberTrace(1, "SetCreateFiberOnNEResult pRsp->errInfo is null");
+    return -1;
+  }
   rsp->errInfo->result = failed == 0 ? 0 : static_cast<long long>(failed == fibers.size() ? 0x42008120 : 0x42008121);
   return 0;
 }
@@ -117,6 +121,6 @@ void CreateImportFibers(std::list<FiberCreateItem>& items, const std::string& sc
   }
 }
 
-void OnDownloadFiberIntra(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { Download(req, rsp, task, false); }
+void OnDownloadIntraNeFibers(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { Download(req, rsp, task, false); }
 
-void OnDownloadFiberInterNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { Download(req, rsp, task, true); }
+void OnDownloadInterNeFibers(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { Download(req, rsp, task, true); }

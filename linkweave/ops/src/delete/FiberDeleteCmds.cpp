@@ -103,6 +103,9 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
 
   std::vector<int> ids;
   for (const auto& id : req.fiberIdList) ids.push_back(static_cast<int>(static_cast<long long>(id)));
+  VUDO_util::ClientMissionID clientMission(static_cast<int32_t>(mission),
+                                           task != nullptr ? task->GetCurReqMsg() : nullptr);
+  (void)clientMission;
   FiberTrace(3, "FIBER_TRACE: '%s', errCode(%d). \n", "[OnDeleteFiberOptimize]", 1);
 
   BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
@@ -137,8 +140,8 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
     neList.push_back(static_cast<uint64_t>(f.m_llSrcNeID));
     neList.push_back(static_cast<uint64_t>(f.m_llSnkNeID));
   }
-  if (lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(normal)) != 0) {
-    SetResult(rsp, lwcaller::kRefused);
+  if (const uint32_t managed = lwcaller::ManagesAll(caller, lwcaller::EndsOf(normal)); managed != 0) {
+    SetResult(rsp, managed);
     return;
   }
   VUDO_util::TEMutexOperNEGuard neGuard(neList, true);

@@ -39,9 +39,10 @@ uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user) {
   return rc;
 }
 
-// 0 when the caller manages every end NE (or ONE) of the fibres.
+// 0 when the caller manages every end NE (or ONE) of the fibres; the user
+// directory's code when it cannot be read, else 0x42005079.
 uint32_t CheckManaged(ZetoGnlTask* task, const std::list<TELinkweave>& fibers) {
-  return lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(fibers), kNoToken);
+  return lwcaller::ManagesAll(lwcaller::Of(task), lwcaller::EndsOf(fibers));
 }
 
 }  // namespace

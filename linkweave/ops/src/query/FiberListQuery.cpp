@@ -187,6 +187,7 @@ void OnGetFiberAttr(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnfiber::AsnGetFiberAttrRsp*>(rspPtr);
   if (task == nullptr) FiberTrace(1, "[OnGetFiberAttr] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
+  VUDO_util::TESimpleTimeGuard timer("OnGetFiberAttr: ");
   std::vector<int> ids;
   for (const AsnInt& i : req->fiberIDList) ids.push_back(static_cast<int>(i.Value()));
   const long long ope = req->opeType.get() != nullptr ? static_cast<long long>(*req->opeType.get()) : -1;
