@@ -94,7 +94,6 @@ bool InitModule() {
     Plinth::Trace("[InitModule]get ModuleMgr null");
     return false;
   }
-  if (!bootsteps::WaitForDatabase(kBoot)) return false;
   if (mgr->InitAllModules() == 0) return true;
   Plinth::Trace("Error: Modules Init failed, ems will exit!");
   mgr->FiniAllModules();

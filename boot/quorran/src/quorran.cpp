@@ -75,7 +75,6 @@ bool InitModule() {
     Boot("InitModule", 210, "---Profile Proccess---  get module manager failed!");
     return false;
   }
-  if (!bootsteps::WaitForDatabase(kBoot)) return false;
   if (mgr->InitAllModules() == 0) return true;
   Boot("InitModule", 215, "---Profile Proccess---  Modules Init failed, ems will exit! \n");
   mgr->FiniAllModules();

@@ -133,7 +133,6 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   Plinth::QWhiteList* white = Plinth::QWhiteList::Instance();
   if (white == nullptr) return -1;
   if (white->Init(confDir + "/") != 0) Fatal("Init strCfgFilePath failed!");
-  if (!bootsteps::WaitForDatabase(kBoot)) Fatal("the database did not answer");
   if (!InitDBConn()) Fatal("InitDBConn failed!");
   // The plug-in folder lies under the installation root.
   std::string root;

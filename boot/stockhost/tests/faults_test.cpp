@@ -153,9 +153,10 @@ TEST_P(StockhostDbRestart, ServesAgainAfterTheDatabaseRestarts) {
   EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
 }
 
-// Started while its database server is down, the process says it waits for
-// it, and serves once the server is started.
-TEST_P(StockhostDbRestart, StartsOnceTheDatabaseAnswers) {
+// Started while its database server is down, the process does not wait for
+// it: start-up stops at the database step and the process ends with status
+// 255, never serving.
+TEST_P(StockhostDbRestart, EndsWhenTheDatabaseIsDownAtStart) {
   tolva_test::PrivatePostgres pg(m_dir.File("pg"));
   std::string token, error;
   OnOwnPostgres(pg, token);
@@ -166,26 +167,9 @@ TEST_P(StockhostDbRestart, StartsOnceTheDatabaseAnswers) {
   tolva_test::ChildProcess p;
   ASSERT_TRUE(StartNeManagement()) << Contents(m_dir.File("nemgmt.out"));
   ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
-  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("s for the database") != std::string::npos; }, 60000))
-      << Contents(out);
-  EXPECT_TRUE(p.Running()) << Contents(out);
+  EXPECT_EQ(255, p.Wait(120000)) << Contents(out);
+  EXPECT_EQ(std::string::npos, Contents(out).find("s for the database")) << Contents(out);
   EXPECT_EQ(std::string::npos, Contents(out).find("process 3023 running")) << Contents(out);
-
-  ASSERT_TRUE(pg.Start(&error)) << error;
-  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; },
-                      60000))
-      << Contents(out);
-  EXPECT_NE(std::string::npos, Contents(out).find("the database answers")) << Contents(out);
-  std::string o;
-  EXPECT_EQ(0, Call(token,
-                    {"3023", "11534643", "AsnInventorySiteNewReq",
-                     R"({"iUserID": 1, "oInventorySiteLst": [{"strSiteName": "Late", "strCity": "Lyon"}]})",
-                     "AsnInventorySiteNewRsp"},
-                    o))
-      << o;
-  EXPECT_NE(std::string::npos, o.find("\"result\" : 0")) << o;
-  p.Signal(SIGTERM);
-  EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockhostDbRestart, ::testing::Values("postgresql"));

@@ -52,10 +52,9 @@ int NotifyNEMgrColletPnpData(const FramePNP::ResourceID& resID, const AsnGetPnpC
 int QueryGetPnpProgress(const FramePNP::ResourceID& resID, const AsnGetPnpQueryReq& query, AsnGetPnpComRsp& rsp,
                         const CProcID& requester);
 int NotifyPostOper(const AsnGetPnpComReq& req, AsnPostOperRsp& rsp, const CProcID& requester, int timeoutSec);
-// Broadcasts the readable files of the list in one message to the clients:
-// 0, or the transport's code when the message was not sent (logged as an
-// error; a message above the transport's size limit is not split, the
-// clients know one broadcast message only).
+// Broadcasts the readable files of the list in one message to the clients;
+// always 0. A message the transport does not send is logged as an error (it
+// is not split: the clients know one broadcast message only).
 int BoardcastPnpData(const AsnPnpFileList& files);
 int GetPNPFileContent(AsnPnpFile& file);
 // The compressed copy of `path` (read from `source`, its links resolved, when given).

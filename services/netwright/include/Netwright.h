@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "LightString.h"
+
 namespace asn_frame {
 class AsnQueryLocateNameRsp;
 }
@@ -62,7 +64,8 @@ class CSnmpPortMgr {
 struct LocateNameRec {
   int procId = 0;
   int taskMgrId = 0;
-  std::string name;
+  // Its characters in a block of the small-object pool.
+  light_string name;
 };
 
 class CLocateNameDesc {
@@ -77,7 +80,7 @@ class CLocateNameDesc {
  private:
   std::shared_mutex m_lock;
   // Byte order of the names, a shorter name before its extensions.
-  std::map<std::string, LocateNameRec> m_lstInfo;
+  std::map<light_string, LocateNameRec> m_lstInfo;
   std::vector<int> m_lstExcludeProcID;
 };
 

@@ -265,7 +265,7 @@ int BoardcastPnpData(const AsnPnpFileList& files) {
                           "size limit, or no connection). Files: " +
                           names,
                       GRAFTER_HERE);
-    return rc;
+    return 0;
   }
   LogProcess::Info("Send boardcast message to all Clients", GRAFTER_HERE);
   return 0;

@@ -246,7 +246,10 @@ uint32_t DevCompatibleInfoMgr::InsertDevCompatibleInfo(const std::list<DevCompat
 }
 
 uint32_t FramePNP::GlobalDAO::QueryDevCompatibleInfo(std::list<DevCompatibleInfo>& out, const std::string& sysOid) {
-  const std::string sql = kSelect + "where zrSysOid = '" + sysOid + "'";
+  const std::string sql =
+      "select zrSysOid, zrVersion, zrCompatibleSysOid, zrCompatibleVersion, zrCompatibleVRCB, zrProductName from "
+      "MCDB..tbl_devcompatibleinfo where zrSysOid = '" +
+      sysOid + "'";
   dao::CExecResult r;
   QueryDevCompatibleInfo__ExecSql(r, sysOid);
   return ReadRows(r, out, sql, kOneTraces);

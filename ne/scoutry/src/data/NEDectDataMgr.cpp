@@ -138,7 +138,6 @@ TEUserPara NEDectDataMgr::GetUsrPara() {
   TEUserPara para;
   if (mDBOper->LoadPara(para) != 0) {
     ScoutryTrace(1, "[NEDectDataMgr::GetUsrPara]LoadPara fail");
-    para = TEUserPara();
   }
   return para;
 }

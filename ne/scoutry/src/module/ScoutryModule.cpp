@@ -155,8 +155,9 @@ int scoutry::Init() {
   }
   SetScoutryCreateSender(std::make_shared<PhyCmdCreateSender>());
   if (g_timer == nullptr) {
-    g_timer = new TENECreateTimer(tm);  // its task id allocated by the manager
+    g_timer = new TENECreateTimer(tm);
     g_timer->Start();
+    g_timer->SetTaskID(static_cast<uint16_t>(tm->AllocReqID()));
     tm->TMInitInsertTask(g_timer);
   }
   return 0;

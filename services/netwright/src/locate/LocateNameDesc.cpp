@@ -46,7 +46,9 @@ void CLocateNameDesc::init() {
   while (names.FetchNextRow()) {
     LocateNameRec rec;
     int64_t proc = 0, tm = 0;
-    names >> rec.name >> proc >> tm;
+    std::string name;
+    names >> name >> proc >> tm;
+    rec.name.assign(name.data(), name.size());
     rec.procId = static_cast<int>(proc);
     rec.taskMgrId = static_cast<int>(tm);
     m_lstInfo.emplace(rec.name, rec);  // of two rows of one name the first stays
@@ -75,7 +77,7 @@ int CLocateNameDesc::getInfoFromDB(LocateNameRec& rec) {
   }
   if (!StatementsOn()) return 0;
   dao::CParamSet p;
-  p.Set("locateName", dao::CParamValue(dao::CDbValue::Text(rec.name)));
+  p.Set("locateName", dao::CParamValue(dao::CDbValue::Text(std::string(rec.name.data(), rec.name.size()))));
   dao::CExecResult r;
   dao::CExecStatus st;
   {
@@ -139,7 +141,7 @@ int CLocateNameDesc::getInfo(asn_frame::AsnQueryLocateNameRsp* rsp) {
     asn_frame::AsnLocateNameInfo* info = rsp->locateNameInfo.Append();
     info->iProcID = rec.procId;
     info->iTaskMgrID = rec.taskMgrId;
-    info->strLocateName = name;
+    info->strLocateName = std::string(name.data(), name.size());
   }
   for (int proc : m_lstExcludeProcID) *rsp->lstExcludeProc.Append() = proc;
   return 0;

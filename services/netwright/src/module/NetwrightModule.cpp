@@ -32,14 +32,15 @@ void OnAsnCmd_1134596(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   CLocateNameDesc* desc = CLocateNameDesc::Instance();
   if (request->locateName.get() != nullptr) {
     LocateNameRec rec;
-    rec.name = request->locateName->str();
+    const std::string asked = request->locateName->str();
+    rec.name.assign(asked.data(), asked.size());
     desc->getInfo(rec);
     response->iErrorCode = rec.procId != 0 ? 0 : -1;
     if (rec.procId != 0) {
       asn_frame::AsnLocateNameInfo* info = response->locateNameInfo.Append();
       info->iProcID = rec.procId;
       info->iTaskMgrID = rec.taskMgrId;
-      info->strLocateName = rec.name;
+      info->strLocateName = asked;
     }
     Plinth::Trace("Get special location, retcode=%d, procid=%d, taskmgrid=%d, locatonname=%s",
                   static_cast<int>(response->iErrorCode.Value()), rec.procId, rec.taskMgrId, rec.name.c_str());
