@@ -453,6 +453,7 @@ int CFiberReportsExport::Run(const std::string& taskParam, const std::string& us
   }
   if (!std::filesystem::is_directory(dir, ec)) {
     FiberTrace(1, "Open Dir %s failed\n", params["FILEPATH"].c_str());
+    std::filesystem::create_directories(dir, ec);
     reason = "the report folder cannot be made";
     Reset();
     return FIBER_EXPORT_START_FAILED;

@@ -363,8 +363,8 @@ void FillFiberOwnerAndState(const VUDO_script::TScriptCmdRef& cmd, FiberCreateIt
   item.m_strTaskFlag.clear();
 }
 
-// The port index of every key with an FDN, read from the FDN.
-void GetPortInfoFromFdn(const std::vector<TNScriptPortKey>& keys, std::map<TNScriptPortKey, TNCPPortIndex>& ports) {
+// The port index of every key with an FDN, read from the FDN. Always 0.
+int GetPortInfoFromFdn(const std::vector<TNScriptPortKey>& keys, std::map<TNScriptPortKey, TNCPPortIndex>& ports) {
   for (const TNScriptPortKey& k : keys) {
     if (k.m_strFDN.empty()) continue;
     TNCPPortIndex index;
@@ -372,6 +372,7 @@ void GetPortInfoFromFdn(const std::vector<TNScriptPortKey>& keys, std::map<TNScr
     if (index.m_ulNeID == 0 || index.m_ulPortID == static_cast<unsigned long>(-1)) continue;
     ports[k] = index;
   }
+  return 0;
 }
 
 // The keys of one side that name a port text.
@@ -675,8 +676,10 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
       CheckPorts(*inv, batch.srcKeys, batch.srcPorts, true) != 0 ||
       CheckPorts(*inv, batch.snkKeys, batch.snkPorts, false) != 0)
     return ret;
-  GetPortInfoFromFdn(batch.srcKeys, batch.srcPorts);
-  GetPortInfoFromFdn(batch.snkKeys, batch.snkPorts);
+  if (const int rc = GetPortInfoFromFdn(batch.srcKeys, batch.srcPorts); rc != 0)
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "ImportFunc call GetPortInfoFromFdn src fail", rc);
+  if (const int rc = GetPortInfoFromFdn(batch.snkKeys, batch.snkPorts); rc != 0)
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "ImportFunc call GetPortInfoFromFdn snk fail", rc);
 
   std::vector<FiberCreateItem> items;
   FillFiberInfo(batch.srcKeys, batch.snkKeys, batch.srcPorts, batch.snkPorts, items, batch.cmds, batch.lines);
