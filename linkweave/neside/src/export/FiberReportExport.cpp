@@ -574,7 +574,6 @@ int CFiberReportsExport::Export(int type, const std::map<std::string, std::strin
       result = static_cast<int>(r);
       return;
     }
-    fibres.sort();
     WriteFiberReportRows(*stream, fibres);
   };
   std::vector<int> batch;
