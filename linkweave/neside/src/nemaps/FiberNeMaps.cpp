@@ -137,8 +137,7 @@ VUDO_script::TESingleReturn GetNeScriptInfoMap(std::map<uint64_t, NeScriptInfo>&
   if (nameRc != 0) FiberTraceStep("call NeDBaccess::GetNaNeNameMap error ", static_cast<long>(nameRc));
   for (const auto& n : names) out[n.first].m_strName = n.second;
   std::map<unsigned long, std::string> ips;
-  const int ipRc = GetInvEmfRestAgent().GetDevIPByDevID({}, ips);
-  if (ipRc != 0) FiberTrace(1, "GetNeScriptInfoMap: GetDevIPByDevID failed! %d", ipRc);
+  GetInvEmfRestAgent().GetDevIPByDevID({}, ips);
   for (const auto& ip : ips) {
     NeScriptInfo& rec = out[ip.first];
     if (ip.second != "NOIP") rec.m_strIP = ip.second;
