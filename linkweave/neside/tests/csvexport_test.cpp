@@ -270,6 +270,14 @@ TEST_P(CsvExport, UsersTasksAndRefusals) {
   const std::string report = tolva_test::ReadFile(own.back().description.substr(prefix.size()));
   EXPECT_NE(std::string::npos, report.find("\"Total 3 Records\""));
 
+  // A server process names the report's user: its rows are that user's.
+  ASSERT_EQ(0, StartExport("FILEPATH=server;USERNAME=ben-" + GetParam(), 8, "").result);
+  const std::vector<QueryAnswer> named = WaitDone(8, "");
+  ASSERT_EQ(4, named.back().state);
+  const std::string namedReport = tolva_test::ReadFile(named.back().description.substr(prefix.size()));
+  EXPECT_NE(std::string::npos, namedReport.find("\"Total 0 Records\"")) << namedReport;
+  EXPECT_NE(std::string::npos, namedReport.find("User Name:ben-" + GetParam())) << namedReport;
+
   // A user who manages none of the fibres' NEs exports no row.
   ASSERT_EQ(0, StartExport("FILEPATH=ben", 4, m_ben).result);
   const std::vector<QueryAnswer> seen = WaitDone(4, m_ben);

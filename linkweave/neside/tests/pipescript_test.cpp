@@ -266,7 +266,7 @@ TEST_P(PipeScripts, ChunksOfOnePipeAreWrittenInTextOrder) {
   for (const std::string& l : lines) {
     EXPECT_NE(std::string::npos, l.find("name=\"Many\""));
     EXPECT_NE(std::string::npos, l.find("uniqueid=\"2024-01-01 00:00:00 - 1\""));
-    EXPECT_NE(std::string::npos, l.find("fibercnt=12"));
+    EXPECT_NE(std::string::npos, l.find("fibercnt=\"12\""));
   }
 
   // Back into an empty table: one pipe (the second command repeats the

@@ -46,9 +46,17 @@ struct FiberParaResult {
 };
 using FiberParaResultMap = std::map<int, FiberParaResult>;
 
+// Orders adapter processes by type, then by instance (CProcIDInstLess).
+struct FiberProcLess {
+  bool operator()(const CProcID& a, const CProcID& b) const {
+    if (a.GetProcType() != b.GetProcType()) return a.GetProcType() < b.GetProcType();
+    return CProcIDInstLess()(a, b);
+  }
+};
+
 // Fibres and NE ids grouped by the adapter process that owns their NEs.
-using FiberProcFibers = std::map<CProcID, std::list<ns_utilmib::TELinkweave>, CProcIDInstLess>;
-using FiberProcNEs = std::map<CProcID, std::list<uint64_t>, CProcIDInstLess>;
+using FiberProcFibers = std::map<CProcID, std::list<ns_utilmib::TELinkweave>, FiberProcLess>;
+using FiberProcNEs = std::map<CProcID, std::list<uint64_t>, FiberProcLess>;
 
 // Puts the fibre under the owner of its source NE and, when another process
 // owns its sink NE, under that one too; both ends' NE ids go into the NE

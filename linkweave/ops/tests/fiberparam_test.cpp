@@ -77,6 +77,21 @@ FiberParaResult Result(int id, uint32_t src, uint32_t snk) {
 
 // ---- result rules ----
 
+// Processes of two types with the same instance are two groups; one type's
+// instances are ordered by CProcIDInstLess.
+TEST(FiberParamResults, ProcessGroupsKeyTypeThenInstance) {
+  FiberProcNEs nes;
+  nes[CProcID(60, 1)].push_back(1);
+  nes[CProcID(61, 1)].push_back(2);
+  nes[CProcID(60, 2)].push_back(3);
+  nes[CProcID(60, 1)].push_back(4);
+  ASSERT_EQ(3u, nes.size());
+  EXPECT_EQ((std::list<uint64_t>{1, 4}), nes[CProcID(60, 1)]);
+  EXPECT_EQ((std::list<uint64_t>{2}), nes[CProcID(61, 1)]);
+  EXPECT_EQ(CProcID(60, 1), nes.begin()->first);
+  EXPECT_EQ(CProcID(61, 1), nes.rbegin()->first);
+}
+
 TEST(FiberParamResults, NeAnswerEntriesFillTheirEnds) {
   qinventoryfiber::QAsnFiberErrorCodeList answer;
   auto add = [&](int id, int pos, long long code) {

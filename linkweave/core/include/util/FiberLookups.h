@@ -96,6 +96,10 @@ std::string GetNVSValue(const qcommon::QAsnNVSList& list, const std::string& nam
 // A source value into an optional member (created when absent); no source:
 // nothing.
 void SetOptIntFromInt(const AsnInt* source, refl::MayNullPointer<AsnInt>& target);
+// The same setter under the name the power-port conversion uses.
+inline void SetOptIntFromInt_2(const AsnInt* source, refl::MayNullPointer<AsnInt>& target) {
+  SetOptIntFromInt(source, target);
+}
 void SetOptTinyIntFromInt(const AsnInt* source, refl::MayNullPointer<AsnTinyInt>& target);
 void SetOptIntFromTinyInt(const AsnTinyInt* source, refl::MayNullPointer<AsnInt>& target);
 // A broken-down time into the message's date-time (year and month from 1).

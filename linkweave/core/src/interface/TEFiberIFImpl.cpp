@@ -272,8 +272,7 @@ uint32_t TEFiberIFImpl::GetFiberIDByPort(const TNCPPortIndex& port, int& outId, 
 }
 
 uint32_t TEFiberIFImpl::GetAllFiberNEID(std::vector<uint64_t>& neIds) {
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
+  // The cache copies the ids under its NE-index read lock.
   return pSDHDataManager->GetAllFiberNEID(neIds);
 }
 

@@ -453,6 +453,7 @@ int CFiberReportsExport::Run(const std::string& taskParam, const std::string& us
   }
   if (!std::filesystem::is_directory(dir, ec)) {
     FiberTrace(1, "Open Dir %s failed\n", params["FILEPATH"].c_str());
+    std::filesystem::create_directories(dir, ec);
     reason = "the report folder cannot be made";
     Reset();
     return FIBER_EXPORT_START_FAILED;
@@ -513,15 +514,26 @@ int CFiberReportsExport::Export(int type, const std::map<std::string, std::strin
     userID = m_uiUserID;
     holder = m_holder;
   }
-  std::string userName;
-  if (ZetoCommonDBUtility::ZetoGetUserName(userID, userName) != 1) {
-    FiberTrace(1, "CFiberReportsExport::Export ZetoGetUserIDByName error user = %u", userID);
-    userName.clear();
-  }
   auto get = [&params](const char* key) {
     auto it = params.find(key);
     return it == params.end() ? std::string() : it->second;
   };
+  std::string userName;
+  if (holder == lwcaller::kServerHolder) {
+    // A server process names the user of its report ("admin" by default).
+    userName = get("USERNAME");
+    if (userName.empty()) userName = "admin";
+    if (ZetoCommonDBUtility::ZetoGetUserIDByName(userName, userID) != 1) {
+      userID = 0;
+      FiberTrace(1, "CFiberReportsExport::Export ZetoGetUserIDByName error user = %s", userName.c_str());
+    }
+    std::unique_lock<std::shared_mutex> l(m_lock);
+    m_uiUserID = userID;
+  } else if (ZetoCommonDBUtility::ZetoGetUserName(userID, userName) != 1) {
+    // A user's report runs as the token's user, whatever the request names.
+    FiberTrace(1, "CFiberReportsExport::Export ZetoGetUserIDByName error user = %u", userID);
+    userName.clear();
+  }
   std::unique_ptr<FiberReportsExport::FiberReportStream> stream;
   if (get("FILEFORMAT") == "CSV" && get("FILEENCODING") != "UTF-8")
     stream.reset(new LECSVFiberReportStream());
@@ -541,8 +553,8 @@ int CFiberReportsExport::Export(int type, const std::map<std::string, std::strin
     RemovePartialReport(file);
     return static_cast<int>(rc);
   }
-  // A user's report holds the fibres the user may see; a server process's all.
-  if (holder != lwcaller::kServerHolder) FilterFiberByUserRight(userID, ids);
+  // The report holds the fibres its user may see.
+  FilterFiberByUserRight(userID, ids);
   const size_t n = static_cast<size_t>(GetExportDefaultNumFromCfg());
   const size_t t = ids.size();
   const size_t b = (t + n - 1) / n;
@@ -562,7 +574,6 @@ int CFiberReportsExport::Export(int type, const std::map<std::string, std::strin
       result = static_cast<int>(r);
       return;
     }
-    fibres.sort();
     WriteFiberReportRows(*stream, fibres);
   };
   std::vector<int> batch;

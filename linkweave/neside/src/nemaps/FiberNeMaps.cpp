@@ -2,7 +2,9 @@
 // managers, ONEs of boards, shelf-capable NEs.
 #include "FiberNeMaps.h"
 
+#include <functional>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "CAsnCmd.h"
@@ -12,6 +14,7 @@
 #include "Fiber_TypeMapping.h"
 #include "InvRestAgent.h"
 #include "NEP.h"
+#include "NEPMultiNECmd.h"
 #include "NETPIsQuery.h"
 #include "TNFiberAdapter.h"
 #include "TNWicketIF.h"
@@ -59,39 +62,37 @@ struct NameTexts {
   bool traceLastAnswer;
 };
 
-// Asks the managers of the NEs with bit 26 for their names; `store` takes
-// each (id, name) of the answers.
+// Asks the managers of the NEs with bit 26 for their names in one command
+// split by owner; `store` takes each (id, name) of the answers.
 template <class Store>
 unsigned long AskNames(std::map<uint64_t, uint64_t>& physical, const NameTexts& texts, Store store) {
-  std::list<NEP::NEInstInfo> nes;
-  const int rc = NEP::GetNEInstList(nes);
+  std::vector<uint64_t> nes;
+  const int rc = NEP::GetNEIDList(nes);
   if (texts.listResult != nullptr) FiberTrace(1, texts.listResult, rc);
   if (rc != 0) {
     if (texts.listFailed != nullptr) FiberTraceStep(texts.listFailed, rc);
     return static_cast<unsigned long>(rc);
   }
-  // One request per managing process, the NEs in list order.
-  std::map<CProcID, qinventoryne::QAsnGetNeNameReq> byOwner;
-  for (const NEP::NEInstInfo& ne : nes) {
-    auto it = physical.find(ne.m_ulDevID);
-    if (it == physical.end()) it = physical.emplace(ne.m_ulDevID, 0).first;
-    if ((it->second & kNameBit) == 0) continue;
-    qinventoryne::QAsnGetNeNameReq& req = byOwner[ne.m_owner];
-    req.userID = 0;
-    *req.neIDList.Append() = static_cast<long>(ne.m_ulDevID);
+  qinventoryne::QAsnGetNeNameReq req;
+  req.userID = 0;
+  for (uint64_t ne : nes) {
+    auto it = physical.find(ne);
+    if (it == physical.end()) it = physical.emplace(ne, 0).first;
+    if ((it->second & kNameBit) != 0) *req.neIDList.Append() = static_cast<long>(ne);
   }
-  if (byOwner.empty()) return 0;
-  const int timeout = 30 + static_cast<int>(nes.size());
-  CAsnPackCmd pack;
-  for (auto& o : byOwner) {
-    VUDO_util::AsnTrace(&o.second);
-    pack.AddCmd(new CAsnPhyCmd(FIBER_CMD_GET_NE_NAME, o.second, o.first, timeout));
-  }
-  pack.Send(nullptr);
+  if (req.neIDList.size() == 0) return 0;
+  VUDO_util::AsnTrace(&req);
+  std::unique_ptr<NEP::CAsnMultiNECmd> cmd(NEP::CNEPHelper::New_MultiNECmdImpl(
+      FIBER_CMD_GET_NE_NAME, req, &qinventoryne::QAsnGetNeNameReq::neIDList,
+      std::function<uint64_t(const AsnTinyInt&)>(
+          [](const AsnTinyInt& id) { return static_cast<uint64_t>(id.Value()); }),
+      30 + static_cast<int>(nes.size())));
+  if (cmd == nullptr) return 0;
+  cmd->Send(nullptr);
   ZetoErrorCode err = 0;
   qinventoryne::QAsnGetNeNameRsp rsp;
   qinventoryne::QAsnGetNeNameRsp last;
-  while (pack.Receive(err, &rsp)) {
+  while (cmd->Receive(err, &rsp)) {
     if (err != 0) {
       FiberTrace(1, texts.sendFailed, static_cast<int>(err));
     } else {
@@ -136,8 +137,7 @@ VUDO_script::TESingleReturn GetNeScriptInfoMap(std::map<uint64_t, NeScriptInfo>&
   if (nameRc != 0) FiberTraceStep("call NeDBaccess::GetNaNeNameMap error ", static_cast<long>(nameRc));
   for (const auto& n : names) out[n.first].m_strName = n.second;
   std::map<unsigned long, std::string> ips;
-  const int ipRc = GetInvEmfRestAgent().GetDevIPByDevID({}, ips);
-  if (ipRc != 0) FiberTrace(1, "GetNeScriptInfoMap: GetDevIPByDevID failed! %d", ipRc);
+  GetInvEmfRestAgent().GetDevIPByDevID({}, ips);
   for (const auto& ip : ips) {
     NeScriptInfo& rec = out[ip.first];
     if (ip.second != "NOIP") rec.m_strIP = ip.second;

@@ -296,9 +296,10 @@ void OnSetFiberPara(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
         break;
       }
   }
-  if (!taken.empty() && VUDO_fiber::ChangeFiberInfoPara(taken, flags) != 0)
-    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[QAsnSetFiberParaReq] VUDO_fiber::ChangeFiberInfoPara error!",
-               1);
+  if (!taken.empty())
+    if (const uint32_t rc = VUDO_fiber::ChangeFiberInfoPara(taken, flags); rc != 0)
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[QAsnSetFiberParaReq] VUDO_fiber::ChangeFiberInfoPara error!",
+                 static_cast<int>(rc));
   FillSetFiberParaResult(results, *rsp->result);
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }

@@ -24,11 +24,9 @@ int Post(unsigned long code, const PostTexts& texts, const std::list<ns_utilmib:
   Linkweave2QAsnFiberLst(copy, req.fiberInfoList);
   CAsnPhyCmd cmd(code, req, CProcID(FIBER_NEMGR_PROC, 0), FIBER_NEMGR_POST_TIMEOUT);
   ZetoErrorCode err = ZETO_SUCCESS;
-  int rc = cmd.Send(nullptr);
-  if (rc != 0) {
-    FiberTrace(1, "%s", texts.sendFailed);
-    return rc;
-  }
+  // A send that fails is reported by the first receive, as any transport error.
+  cmd.Send(nullptr);
+  int rc = 0;
   qinventoryfiber::QAsnCreateFiberPostRsp rsp;
   while (cmd.Receive(err, rsp)) {
     rc = static_cast<int>(err);

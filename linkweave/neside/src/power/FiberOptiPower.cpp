@@ -106,12 +106,14 @@ void OnGetOptiPowerSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     result = rc;
     return;
   }
+  // An id asked that is not among the managed ones is one the user does not
+  // manage, whether or not the split names it.
   for (uint64_t id : asked)
-    if (managed.count(id) == 0) {
-      FiberTrace(1, "[OnGetOptiPowerSupport] NE 0x%llx not managed by the user", static_cast<unsigned long long>(id));
-      result = static_cast<long long>(FIBER_ERR_NE_NOT_EXIST);
-      return;
-    }
+    if (managed.count(id) == 0) spare.insert(id);
+  if (!spare.empty()) {
+    result = static_cast<long long>(FIBER_ERR_NE_NOT_EXIST);
+    return;
+  }
   if (managed.size() < asked.size()) {
     result = static_cast<long long>(lwcaller::kRefused);
     return;

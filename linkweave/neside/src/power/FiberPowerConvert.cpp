@@ -115,7 +115,7 @@ void PowerPortInfo2OptiPowerPortInfo(const asnfiber::AsnPowerPortInfoNew& in,
                                      qinventoryfiber::QAsnOptiPowerPortInfo& out) {
   out.oneID.reset();
   out.neID = static_cast<int>(in.neID.Value());
-  SetOptIntFromInt(in.shelfID.get(), out.shelfID);
+  SetOptIntFromInt_2(in.shelfID.get(), out.shelfID);
   out.slotID = static_cast<int>(in.slotID.Value());
   SetOptTinyIntFromInt(in.subSlotID.get(), out.subSlotID);
   out.portID = static_cast<int>(in.portID.Value());

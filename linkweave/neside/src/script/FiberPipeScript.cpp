@@ -109,7 +109,9 @@ void WritePipeLine(VUDO_script::TScriptCmdRef& cmd, const TEFiberPipe& pipe, con
   cmd.AddPara("ctime", CTimeText(pipe.m_iBuildTime), true, false);
   cmd.AddPara("creator", pipe.m_strBuildUser, true, false);
   cmd.AddPara("remarks", pipe.m_strMemo, true, false);
-  cmd.AddPara("fibercnt", pipe.m_iFiberCnt, false, false, false);
+  char count[16];
+  std::snprintf(count, sizeof count, "%d", pipe.m_iFiberCnt);
+  cmd.AddPara("fibercnt", count, true, false);
   cmd.AddPara("fiber", fibers, true, false);
   if (file.WriteCmd(cmd) == 0) cmd = VUDO_script::TScriptCmdRef(FIBER_SCRIPT_PIPE_CMD);
 }
@@ -185,8 +187,10 @@ uint32_t FillFiberPipeInfo(const std::vector<VUDO_script::TScriptCmdRef>& cmds, 
   std::string defaultUser;
   ZetoCommonDBUtility::ZetoGetUserName(10, defaultUser);
   int64_t running = static_cast<int64_t>(std::time(nullptr));
+  TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
+  if (mgr == nullptr) return static_cast<uint32_t>(-1);
   std::vector<TEFiberPipe> stored;
-  const uint32_t result = TEFiberPipeMgr::Instance()->GetAllPipes(stored);
+  const uint32_t result = mgr->GetAllPipes(stored);
   if (result != 0) {
     FiberTrace(1, "TEFiberPipeMgr::Instance()->GetAllPipes %d", static_cast<int>(result));
     stored.clear();

@@ -232,9 +232,9 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
     return ret;
   }
   fibres.remove_if([](const ns_utilmib::TELinkweave& f) { return ns_utilmib::IsStaticFiber(f); });
-  if (VUDO_fiber::AdjustFiberSequence(fibres, 1) != 0) {
-    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::AdjustFiberSequence", -1);
-    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+  if (const int adjusted = VUDO_fiber::AdjustFiberSequence(fibres, 1); adjusted != 0) {
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::AdjustFiberSequence", adjusted);
+    ret.m_ulRetCode = static_cast<uint32_t>(adjusted);
     return ret;
   }
   VUDO_script::SendDetail();

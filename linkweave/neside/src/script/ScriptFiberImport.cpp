@@ -3,6 +3,7 @@
 // line that cannot be imported is reported to the script error list.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 
 #include "AsnInt.h"
@@ -362,8 +363,8 @@ void FillFiberOwnerAndState(const VUDO_script::TScriptCmdRef& cmd, FiberCreateIt
   item.m_strTaskFlag.clear();
 }
 
-// The port index of every key with an FDN, read from the FDN.
-void GetPortInfoFromFdn(const std::vector<TNScriptPortKey>& keys, std::map<TNScriptPortKey, TNCPPortIndex>& ports) {
+// The port index of every key with an FDN, read from the FDN. Always 0.
+int GetPortInfoFromFdn(const std::vector<TNScriptPortKey>& keys, std::map<TNScriptPortKey, TNCPPortIndex>& ports) {
   for (const TNScriptPortKey& k : keys) {
     if (k.m_strFDN.empty()) continue;
     TNCPPortIndex index;
@@ -371,35 +372,43 @@ void GetPortInfoFromFdn(const std::vector<TNScriptPortKey>& keys, std::map<TNScr
     if (index.m_ulNeID == 0 || index.m_ulPortID == static_cast<unsigned long>(-1)) continue;
     ports[k] = index;
   }
+  return 0;
 }
 
-// Resolves the keys of one side into the map: 0, or the inventory's code.
-unsigned long ResolvePorts(FiberInventAccessIF& inv, const std::vector<TNScriptPortKey>& keys,
-                           std::map<TNScriptPortKey, TNCPPortIndex>& ports, bool source) {
+// The keys of one side that name a port text.
+std::list<TNScriptPortKey> WithPortText(const std::vector<TNScriptPortKey>& keys) {
   std::list<TNScriptPortKey> withText;
   for (const TNScriptPortKey& k : keys)
     if (!k.m_strPort.empty()) withText.push_back(k);
-  unsigned long rc = withText.empty() ? 0 : inv.GetPortByScriptPortKey(withText, ports);
-  if (rc != 0) {
+  return withText;
+}
+
+// Resolves the port texts of one side into the map: 0, or the inventory's
+// code.
+unsigned long ResolvePorts(FiberInventAccessIF& inv, const std::vector<TNScriptPortKey>& keys,
+                           std::map<TNScriptPortKey, TNCPPortIndex>& ports, bool source) {
+  const std::list<TNScriptPortKey> withText = WithPortText(keys);
+  const unsigned long rc = withText.empty() ? 0 : inv.GetPortByScriptPortKey(withText, ports);
+  if (rc != 0)
     FiberTrace(1,
                source ? "fail to get srcport info from script! error=%d\n"
                       : "fail to get snkport info from script! error=%d\n",
                static_cast<int>(rc));
-    return rc;
-  }
-  // Only the keys that were found are checked: the others are reported by
-  // their lines.
+  return rc;
+}
+
+// Checks the resolved ports of one side: 0, or the inventory's code. Only the
+// keys that were found are checked: the others are reported by their lines.
+unsigned long CheckPorts(FiberInventAccessIF& inv, const std::vector<TNScriptPortKey>& keys,
+                         std::map<TNScriptPortKey, TNCPPortIndex>& ports, bool source) {
   std::list<TNScriptPortKey> found;
-  for (const TNScriptPortKey& k : withText)
+  for (const TNScriptPortKey& k : WithPortText(keys))
     if (ports.count(k) != 0) found.push_back(k);
-  rc = found.empty() ? 0 : inv.CheckScriptPortKey(found, ports);
-  if (rc != 0) {
+  const unsigned long rc = found.empty() ? 0 : inv.CheckScriptPortKey(found, ports);
+  if (rc != 0)
     FiberTrace(1, source ? "Port number is wrong! error=%d\n" : "Port number is wrong! error=%d \n",
                static_cast<int>(rc));
-    return rc;
-  }
-  GetPortInfoFromFdn(keys, ports);
-  return 0;
+  return rc;
 }
 
 // `failed` takes the send's code.
@@ -576,20 +585,17 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
   ScriptImportBatch batch;
   size_t taken = 0;
   uint32_t code = 0;
-  time_t lastDetail = time(nullptr);
   while (taken < FIBER_SCRIPT_BATCH && file->PeekCmdCode(code) && code == FIBER_SCRIPT_CMD) {
-    KeepScriptDetailAlive(lastDetail);
     const long line = file->GetLineNo();
     VUDO_script::TScriptCmdRef cmd;
     if (!file->ReadCmd(cmd)) break;
     ++taken;
     std::string srcText = "--", snkText = "--";
-    uint64_t srcLogic = 0, snkLogic = 0;
+    uint64_t srcLogic = 0, snkLogic = 0, srcPhy = 0, snkPhy = 0;
     bool srcGiven = false, snkGiven = false;
-    auto endNe = [&](const char* neKey, const char* nameKey, std::string& text, uint64_t& logic) {
+    auto endNe = [&](const char* neKey, const char* nameKey, std::string& text, uint64_t& phy, uint64_t& logic) {
       bool present = false;
       const std::string ne = Param(cmd, neKey, present);
-      uint64_t phy = 0;
       if (!present || !VUDO_util::TEStr2NEID(ne, phy)) return false;
       text = ne;
       const std::string name = Param(cmd, nameKey, present);
@@ -601,8 +607,8 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
       }
       return true;
     };
-    srcGiven = endNe("srcne", "srcnename", srcText, srcLogic);
-    snkGiven = endNe("snkne", "snknename", snkText, snkLogic);
+    srcGiven = endNe("srcne", "srcnename", srcText, srcPhy, srcLogic);
+    snkGiven = endNe("snkne", "snknename", snkText, snkPhy, snkLogic);
     std::string srcFdn, snkFdn;
     bool srcFdnPresent = false, snkFdnPresent = false, fdnResolved = false;
     srcFdn = Param(cmd, "scrfdn", srcFdnPresent);
@@ -626,13 +632,22 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
       FiberTrace(1,
                  src ? "fail to get logicID in ImportFunc,lineNO=%d, strsrc=%s, srcPhyID:%d, srcLogicID:%d"
                      : "fail to get logicID in ImportFunc,lineNO=%d, strsnk=%s, snkPhyID:%d, snkLogicID:%d",
-                 static_cast<int>(line), (src ? srcText : snkText).c_str(), 0, 0);
+                 static_cast<int>(line), (src ? srcText : snkText).c_str(), static_cast<int>(src ? srcPhy : snkPhy),
+                 static_cast<int>(src ? srcLogic : snkLogic));
+      if (VUDO_script::TEScriptErrMgr::Instance() == nullptr) {
+        ret.m_ulRetCode = static_cast<uint32_t>(-1);
+        return ret;
+      }
       Report(fileName, line, FIBER_SCRIPT_NE_UNKNOWN,
              Format(Res("NE_ID"), srcText, snkText) + Format(Res("FAILED_OBJECT"), src ? srcText : snkText));
       continue;
     }
     if (!srcGiven && !snkGiven && !fdnResolved) {
       FiberTrace(1, "Fail to get portid when importing,lineNO=%d", static_cast<int>(line));
+      if (VUDO_script::TEScriptErrMgr::Instance() == nullptr) {
+        ret.m_ulRetCode = static_cast<uint32_t>(-1);
+        return ret;
+      }
       Report(fileName, line, FIBER_SCRIPT_NO_PORT, Res("SCRIPT_PORT_NOT_EXISTED"));
       continue;
     }
@@ -657,8 +672,14 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
     return ret;
   }
   if (ResolvePorts(*inv, batch.srcKeys, batch.srcPorts, true) != 0 ||
-      ResolvePorts(*inv, batch.snkKeys, batch.snkPorts, false) != 0)
+      ResolvePorts(*inv, batch.snkKeys, batch.snkPorts, false) != 0 ||
+      CheckPorts(*inv, batch.srcKeys, batch.srcPorts, true) != 0 ||
+      CheckPorts(*inv, batch.snkKeys, batch.snkPorts, false) != 0)
     return ret;
+  if (const int rc = GetPortInfoFromFdn(batch.srcKeys, batch.srcPorts); rc != 0)
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "ImportFunc call GetPortInfoFromFdn src fail", rc);
+  if (const int rc = GetPortInfoFromFdn(batch.snkKeys, batch.snkPorts); rc != 0)
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "ImportFunc call GetPortInfoFromFdn snk fail", rc);
 
   std::vector<FiberCreateItem> items;
   FillFiberInfo(batch.srcKeys, batch.snkKeys, batch.srcPorts, batch.snkPorts, items, batch.cmds, batch.lines);
@@ -670,15 +691,15 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
   VUDO_script::SendDetail();
 
   std::list<FiberCreateItem> others, virtuals;
-  std::list<TELinkweave> changes;
+  std::list<TELinkweave> storedOfChanges, changes;
   std::map<int, long> changeLines;  // fibre id -> its line
   for (FiberCreateItem& item : items) {
-    KeepScriptDetailAlive(lastDetail);
     if (item.m_ullResult != 0) {
       // A line whose port or level was not found is reported here: the
       // creation reports only the failures of its own steps.
       Report(fileName, static_cast<long>(item.m_ullLineNo),
              item.m_ullResult == 1 ? FIBER_SCRIPT_NO_PORT : item.m_ullResult, item.m_strErrText);
+      VUDO_script::SendDetail();
       continue;
     }
     TELinkweave& f = item.m_fiber;
@@ -691,16 +712,18 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
       if (!ns_utilmib::TELinkweaveDBAttrib_equal()(s, f)) {
         TELinkweave changed = s;
         ns_utilmib::TELinkweaveDBAttrib_equal::SetLinkweaveDBAttrib(changed, f);
+        storedOfChanges.push_back(s);
         changes.push_back(changed);
         changeLines[s.m_iFiberID] = static_cast<long>(item.m_ullLineNo);
       }
-      continue;
+    } else {
+      (f.m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL ? virtuals : others).push_back(item);
     }
-    (f.m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL ? virtuals : others).push_back(item);
+    VUDO_script::SendDetail();
   }
   // The import's fibre events go out under its event-send state registrar.
-  CFiberScriptEventStat::Scope eventStat;
-  if (!eventStat.Ok()) {
+  auto eventStat = std::make_unique<CFiberScriptEventStat::Scope>();
+  if (!eventStat->Ok()) {
     FiberTrace(1, "[ScriptFiberparaIF::ImportFunc]ReliableEventProxy::Instance() return null");
     ret.m_ulRetCode = static_cast<uint32_t>(-1);
     return ret;
@@ -711,16 +734,19 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
   CreateImportFibers(virtuals, fileName);
   if (!changes.empty()) {
     FiberTrace(3, "BatchImportModifyFibers fiberList size %d:", static_cast<int>(changes.size()));
+    for (const TELinkweave& stored : storedOfChanges) stored.TraceSelf(GetFiberDebugInterface());
     FiberChangeFailures failures;
     const uint32_t rc = VUDO_fiber::ChangeFiberAndNotif(changes, failures, 0, false, "");
     FiberTrace(3, "BatchImportModifyFibers fiberList result %d size %d:", static_cast<int>(rc),
                static_cast<int>(changes.size()));
+    for (const TELinkweave& changed : changes) changed.TraceSelf(GetFiberDebugInterface());
     for (const auto& fail : failures) {
       auto line = changeLines.find(fail.first);
       Report(fileName, line != changeLines.end() ? line->second : 0, fail.second.second, fail.second.first);
     }
   }
   VUDO_script::SendDetail();
+  eventStat.reset();
   FiberTrace(3, "end ScriptFiberparaIF::ImportFunc");
   return ret;
 }

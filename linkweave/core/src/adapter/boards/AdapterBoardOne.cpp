@@ -2,6 +2,7 @@
 #include "FiberBoardOne.h"
 
 #include "CAsnCmd.h"
+#include "DaoTrace.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "TNFiberAdapter.h"
@@ -63,6 +64,7 @@ unsigned long QiGetCPOneInfo(uint64_t neID, int shelf, uint64_t slot, uint64_t& 
 }
 
 uint64_t GetONEIDByShelfSlot(uint64_t neID, int shelf, uint64_t slot) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "GetONEIDByShelfSlot");
   try {
     uint64_t one = 0;
     QiGetCPOneInfo(neID, shelf, ns_utilmib::GetBigSlotByShelfSlot(shelf, static_cast<unsigned long>(slot)), one);
