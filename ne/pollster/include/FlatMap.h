@@ -41,12 +41,39 @@ class FlatMap {
   }
   V& operator[](const K& key) { return insert(key, V()).first->second; }
 
+  // Bulk load: rows are appended unsorted to a side buffer, then sorted by
+  // key once and merged into the map (a key already present, or the first of
+  // equal staged keys, wins, as with one insert per row); the buffer is then
+  // released.
+  void Stage(const K& key, const V& value) { m_staged.emplace_back(key, value); }
+  void MergeStaged() {
+    std::stable_sort(m_staged.begin(), m_staged.end(),
+                     [](const value_type& a, const value_type& b) { return Less()(a.first, b.first); });
+    std::vector<value_type> merged;
+    merged.reserve(m_items.size() + m_staged.size());
+    auto a = m_items.begin();
+    auto b = m_staged.begin();
+    while (a != m_items.end() || b != m_staged.end()) {
+      const value_type* next;
+      if (b == m_staged.end() || (a != m_items.end() && !Less()(b->first, a->first))) {
+        next = &*a++;
+      } else {
+        next = &*b++;
+      }
+      if (!merged.empty() && !Less()(merged.back().first, next->first)) continue;  // key taken
+      merged.push_back(*next);
+    }
+    m_items.swap(merged);
+    std::vector<value_type>().swap(m_staged);
+  }
+
  private:
   const_iterator LowerBound(const K& key) const {
     return std::lower_bound(m_items.begin(), m_items.end(), key,
                             [](const value_type& a, const K& k) { return Less()(a.first, k); });
   }
   std::vector<value_type> m_items;
+  std::vector<value_type> m_staged;
 };
 
 }  // namespace UFSNMP

@@ -154,6 +154,36 @@ TEST(UfTypeMapping, Names) {
   }
 }
 
+TEST(UfTypeMapping, EveryRowOfTheBulkLoadedTables) {
+  UfTypeMapping* m = UfTypeMapping::Instance();
+  const char* syntax[] = {"OID", "OCTETSTR", "TIMESTICKS", "COUNTER32", "GAUGE32", "COUNTER64", "ADDRESS",
+                          "IPADDRESS", "UDPADDRESS", "IPXSOCKADDRESS"};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(m->GetSyntaxTypeByName(L(syntax[i])), i + 1) << syntax[i];
+  const char* conv[] = {"SnmpInt32_short",   "SnmpInt32_int",    "SnmpInt32_long",    "SnmpInt32_USHORT",
+                        "SnmpInt32_UINT",    "SnmpInt32_ULONG",  "SnmpUInt32_UINT",   "SnmpUInt32_ULONG",
+                        "Counter32_UINT",    "Counter32_ULONG",  "Gauge32_UINT",      "Gauge32_ULONG",
+                        "TimeTicks_UINT",    "TimeTicks_ULONG",  "Counter64_double",  "OctetStr_string",
+                        "Oid_string",        "IpAddress_string", "UdpAddress_string", "MacAddress_string",
+                        "IpxAddress_string", "IpxSockAddress_string", "GenAddress_string", "IpV6Address_string"};
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(m->GetSyntaxTypeByName(L(conv[i])), 100 + i) << conv[i];
+  const char* oper[] = {"get",    "getnext", "set",      "getbulk",    "createAndGo",    "create",
+                        "destroy", "getall", "getcount", "gettoindex", "getfromtoindex", "getallpo"};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(m->GetOperTypeByName(L(oper[i])), i + 1) << oper[i];
+}
+
+TEST(FlatMap, StagedRowsMergeAsSingleInserts) {
+  FlatMap<int, int> map;
+  map.insert(5, 50);
+  map.insert(1, 10);
+  for (int k : {9, 5, 3, 9, 0}) map.Stage(k, k * 100);
+  map.MergeStaged();
+  std::vector<std::pair<int, int> > got(map.begin(), map.end());
+  const std::vector<std::pair<int, int> > want = {{0, 0}, {1, 10}, {3, 300}, {5, 50}, {9, 900}};
+  EXPECT_EQ(got, want);
+  map.MergeStaged();  // nothing staged: unchanged
+  EXPECT_EQ(map.size(), 5u);
+}
+
 TEST(UfTypeMapping, OneInstanceAcrossThreads) {
   std::vector<UfTypeMapping*> got(8);
   std::vector<std::thread> threads;
