@@ -182,6 +182,18 @@ TEST(FlatMap, StagedRowsMergeAsSingleInserts) {
   EXPECT_EQ(got, want);
   map.MergeStaged();  // nothing staged: unchanged
   EXPECT_EQ(map.size(), 5u);
+
+  // Copies own records of their own.
+  FlatMap<LString, int, LStringLess> names;
+  names.insert(L("b"), 2);
+  names.insert(L("a"), 1);
+  FlatMap<LString, int, LStringLess> copy(names);
+  names.find(L("a"))->second = 10;
+  names.clear();
+  ASSERT_EQ(copy.size(), 2u);
+  EXPECT_EQ(copy.begin()->first, L("a"));
+  EXPECT_EQ(copy.find(L("a"))->second, 1);
+  EXPECT_EQ(copy.find(L("c")), copy.end());
 }
 
 TEST(UfTypeMapping, OneInstanceAcrossThreads) {
