@@ -131,6 +131,12 @@ TEST(MibModel, OperationsReplaceContentInPlace) {
   op->GetOutList(names);
   EXPECT_TRUE(names.empty());
   EXPECT_EQ(t.GetMibOperation(4), nullptr);
+  // The stored operation given again stays as it is (destroying it would
+  // leave the table holding a freed object).
+  t.AddMibOperation(3, op);
+  ASSERT_EQ(t.GetMibOperation(3), op);
+  EXPECT_EQ(op->GetOperType(), OPER_SET);
+  EXPECT_EQ(op->GetMibTblName(), "other");
 }
 
 TEST(UfTypeMapping, Names) {
