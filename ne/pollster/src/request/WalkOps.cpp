@@ -414,7 +414,11 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
   try {
     for (;;) {
       ++requests;
-      if (m_uLoopMax != 0 && requests % m_uLoopMax == 0) return kWalkStalled;
+      if (m_uLoopMax != 0 && requests % m_uLoopMax == 0) {
+        Plinth::TraceWarn("[%s::SendSnmpRequest] getbulk request exceed %d times, please check if device is in a loop.",
+                          where, static_cast<int>(requests));
+        return kWalkStalled;
+      }
       const Oid asked = m_pPdu->get_vb_count() > 0 ? (*m_pPdu)[0].get_oid() : first;
       m_iStatus = m_pSnmp->get_bulk(*m_pPdu, *m_pTarget, 0, m_para.devPara.usMaxRepetitions);
       if (m_iStatus != 0) return fail(m_iStatus);
