@@ -1,16 +1,14 @@
 #pragma once
 // The process-wide pool of the Set operations' SNMP sessions: at most a
 // fixed number per address family, idle ones handed out again first, a
-// caller waits (bounded) while all are in use. A session is made outside the
-// pool's lock (making one may wait for a port group from the management
-// centre), so the pool keeps serving meanwhile.
+// caller waits (bounded) while all are in use. Everything, the making of a
+// new session included, runs under the library's mutex.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
-#include <thread>
+#include <set>
 
 #include "snmp_pp/uxsnmp.h"
 
@@ -21,8 +19,7 @@ class CSnmpObjPool {
   // Created on the first call with that capacity; later calls ignore it.
   static CSnmpObjPool* Instance(int capacity);
   // A session for the family (2 IPv6, any other IPv4), or null when none
-  // can be made, when the wait limit passes, or when every session of the
-  // family is held by the calling thread itself (it would wait forever).
+  // can be made or when the wait limit passes.
   Snmp* getSnmpObj(int family);
   // Gives a session back; one the pool does not know is deleted.
   void releaseSnmpObj(Snmp* session);
@@ -40,9 +37,8 @@ class CSnmpObjPool {
   explicit CSnmpObjPool(int capacity) : m_capacity(capacity) {}
   struct Family {
     std::deque<Snmp*> free;
-    std::map<Snmp*, std::thread::id> used;
-    int creating = 0;  // sessions being made, counted against the capacity
-    int waiting = 0;   // callers waiting for a session to come back
+    std::set<Snmp*> used;
+    int waiting = 0;  // callers waiting for a session to come back
     std::condition_variable_any cond;
   };
   Family& Of(int family) { return family == 2 ? m_v6 : m_v4; }

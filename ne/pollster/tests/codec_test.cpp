@@ -22,6 +22,7 @@ class Probe : public CAbstractSnmpOper {
   using CAbstractSnmpOper::VbToValue;
   void SetStatus(int s) { m_iStatus = s; }
   std::vector<ResultColumn>& Result() { return m_VectorForResult; }
+  const std::list<InPutPara>& Inputs() const { return m_inputList; }
 };
 
 InPutPara Index(const char* name, int syntax, int oidLength, const TEValue& value = TEValue("?")) {
@@ -69,6 +70,31 @@ TEST(OperationBase, IndexDecoding) {
   EXPECT_EQ(Decoded(op, col, "0.26.43.1.2.3", {Index("m", MacAddress_string, 6)}), "00:1a:2b:01:02:03");
   EXPECT_EQ(Decoded(op, col, "254.128.0.0.0.0.0.0.0.0.0.0.0.0.0.1", {Index("a", IpV6Address_string, 16)}), "fe80::1");
   EXPECT_EQ(Decoded(op, col, "10.1.2.3", {Index("a", IpAddress_string, 4)}), "10.1.2.3");
+  // Eight to fifteen sub-identifiers are no address the SNMP layer prints.
+  EXPECT_EQ(Decoded(op, col, "254.128.0.0.0.0.0.1", {Index("a", IpAddress_string, -1)}), "");
+  // An octet string is read through a 1024-byte buffer.
+  std::string longIndex = "2000";
+  for (int i = 0; i < 2000; ++i) longIndex += ".97";
+  EXPECT_EQ(Decoded(op, col, longIndex.c_str(), {Index("n", OctetStr_string, -1)}), std::string(1024, 'a'));
+}
+
+TEST(OperationBase, RowStatusLeavesTheInputsWithEachIndex) {
+  InPutPara leaf = Index("v", SnmpInt32_int, 0);
+  InPutPara status = Index("rs", SnmpInt32_int, 0);
+  MibRowStatus rowStatus("rs", "1.3.6.1.4.1.99999.5.1.9", OPER_CREATE, 4);
+  struct Case {
+    bool withIndex;
+    size_t inputsLeft;
+  } cases[] = {{true, 1}, {false, 3}};  // without an index nothing is taken out
+  for (const Case& c : cases) {
+    Probe op(Para());
+    op.SetRowStatus(&rowStatus);
+    std::list<InPutPara> idx;
+    if (c.withIndex) idx.push_back(Index("i", SnmpInt32_int, 1));
+    op.SetIndexParaList(idx);
+    op.SetInputParaList({leaf, status, Index("i", SnmpInt32_int, 1)});
+    EXPECT_EQ(op.Inputs().size(), c.inputsLeft) << c.withIndex;
+  }
 }
 
 TEST(OperationBase, IndexEncoding) {

@@ -131,6 +131,12 @@ TEST(MibModel, OperationsReplaceContentInPlace) {
   op->GetOutList(names);
   EXPECT_TRUE(names.empty());
   EXPECT_EQ(t.GetMibOperation(4), nullptr);
+  // The stored operation given again stays as it is (destroying it would
+  // leave the table holding a freed object).
+  t.AddMibOperation(3, op);
+  ASSERT_EQ(t.GetMibOperation(3), op);
+  EXPECT_EQ(op->GetOperType(), OPER_SET);
+  EXPECT_EQ(op->GetMibTblName(), "other");
 }
 
 TEST(UfTypeMapping, Names) {
@@ -152,6 +158,48 @@ TEST(UfTypeMapping, Names) {
     EXPECT_EQ(m->GetAccessTypeByName(L(c.name)), c.access);
     EXPECT_EQ(m->GetOperTypeByName(L(c.name)), c.oper);
   }
+}
+
+TEST(UfTypeMapping, EveryRowOfTheBulkLoadedTables) {
+  UfTypeMapping* m = UfTypeMapping::Instance();
+  const char* syntax[] = {"OID", "OCTETSTR", "TIMESTICKS", "COUNTER32", "GAUGE32", "COUNTER64", "ADDRESS",
+                          "IPADDRESS", "UDPADDRESS", "IPXSOCKADDRESS"};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(m->GetSyntaxTypeByName(L(syntax[i])), i + 1) << syntax[i];
+  const char* conv[] = {"SnmpInt32_short",   "SnmpInt32_int",    "SnmpInt32_long",    "SnmpInt32_USHORT",
+                        "SnmpInt32_UINT",    "SnmpInt32_ULONG",  "SnmpUInt32_UINT",   "SnmpUInt32_ULONG",
+                        "Counter32_UINT",    "Counter32_ULONG",  "Gauge32_UINT",      "Gauge32_ULONG",
+                        "TimeTicks_UINT",    "TimeTicks_ULONG",  "Counter64_double",  "OctetStr_string",
+                        "Oid_string",        "IpAddress_string", "UdpAddress_string", "MacAddress_string",
+                        "IpxAddress_string", "IpxSockAddress_string", "GenAddress_string", "IpV6Address_string"};
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(m->GetSyntaxTypeByName(L(conv[i])), 100 + i) << conv[i];
+  const char* oper[] = {"get",    "getnext", "set",      "getbulk",    "createAndGo",    "create",
+                        "destroy", "getall", "getcount", "gettoindex", "getfromtoindex", "getallpo"};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(m->GetOperTypeByName(L(oper[i])), i + 1) << oper[i];
+}
+
+TEST(FlatMap, StagedRowsMergeAsSingleInserts) {
+  FlatMap<int, int> map;
+  map.insert(5, 50);
+  map.insert(1, 10);
+  for (int k : {9, 5, 3, 9, 0}) map.Stage(k, k * 100);
+  map.MergeStaged();
+  std::vector<std::pair<int, int> > got(map.begin(), map.end());
+  const std::vector<std::pair<int, int> > want = {{0, 0}, {1, 10}, {3, 300}, {5, 50}, {9, 900}};
+  EXPECT_EQ(got, want);
+  map.MergeStaged();  // nothing staged: unchanged
+  EXPECT_EQ(map.size(), 5u);
+
+  // Copies own records of their own.
+  FlatMap<LString, int, LStringLess> names;
+  names.insert(L("b"), 2);
+  names.insert(L("a"), 1);
+  FlatMap<LString, int, LStringLess> copy(names);
+  names.find(L("a"))->second = 10;
+  names.clear();
+  ASSERT_EQ(copy.size(), 2u);
+  EXPECT_EQ(copy.begin()->first, L("a"));
+  EXPECT_EQ(copy.find(L("a"))->second, 1);
+  EXPECT_EQ(copy.find(L("c")), copy.end());
 }
 
 TEST(UfTypeMapping, OneInstanceAcrossThreads) {

@@ -1,7 +1,7 @@
-// The Set sessions' pool makes a session outside its lock: while making one
-// waits for a port group the management centre holds back (all ports of the
-// first group in use), the pool takes sessions back and hands idle ones out
-// at once; the waiting session is made when the group comes.
+// The Set sessions' pool makes a session under the library's mutex: while
+// making one waits for a port group the management centre holds back (all
+// ports of the first group in use), a session given back waits for the pool,
+// and goes back only once the new session is made and counted.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -52,7 +52,7 @@ int PortGroup(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   return AsnEncode(out, answer) ? 0 : static_cast<int>(ZETO_ERR_DECODE);
 }
 
-TEST(SetPoolCreate, AWaitForAPortGroupHoldsUpNoOtherSession) {
+TEST(SetPoolCreate, AReleaseWaitsWhileASessionIsMade) {
   ASSERT_TRUE(InitProcessEnv(3001, nullptr, false, 0, nullptr, true));
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 200, 2);
@@ -77,21 +77,26 @@ TEST(SetPoolCreate, AWaitForAPortGroupHoldsUpNoOtherSession) {
     std::unique_lock<std::mutex> l(g_mu);
     EXPECT_TRUE(g_cv.wait_for(l, std::chrono::seconds(120), [] { return g_asked; }));
   }
-  // While the eleventh waits for its port group: a session goes back and is
-  // handed out again, and the pool answers its counts.
-  pool->releaseSnmpObj(ten[0]);
-  EXPECT_EQ(9, pool->GetUsedCount(1));
-  Snmp* again = pool->getSnmpObj(1);
-  EXPECT_EQ(ten[0], again);
-  EXPECT_EQ(10, pool->GetUsedCount(1));
-  EXPECT_FALSE(done.load()) << "the pool served only after the session being made";
+  // While the eleventh waits for its port group, a release waits for the
+  // pool: when it goes through, the eleventh is made and counted.
+  int totalAtRelease = -1;
+  std::thread releasing([&] {
+    pool->releaseSnmpObj(ten[0]);
+    totalAtRelease = pool->GetTotalCount(1);
+  });
+  EXPECT_FALSE(done.load());
   {
     std::lock_guard<std::mutex> l(g_mu);
     g_release = true;
   }
   g_cv.notify_all();
   waiting.join();
+  releasing.join();
   ASSERT_NE(nullptr, eleventh);
+  EXPECT_EQ(11, totalAtRelease) << "the release went through while the session was being made";
+  EXPECT_EQ(10, pool->GetUsedCount(1));
+  // The released session is handed out again before a new one is made.
+  EXPECT_EQ(ten[0], pool->getSnmpObj(1));
   EXPECT_EQ(11, pool->GetUsedCount(1));
   EXPECT_EQ(11, pool->GetTotalCount(1));
   for (Snmp* s : ten) pool->releaseSnmpObj(s);

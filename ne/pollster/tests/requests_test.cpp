@@ -548,15 +548,19 @@ TEST_P(Walks, GetToIndex) {
   one->AddInputPara("bIdx", TEValue(2));
   ASSERT_EQ(one->SendSnmpRequest(1), 0);
   EXPECT_EQ(one->GetRowCount(), 0);
-  // Sparse table: every column stays aligned with the first column's rows.
+  // Sparse table: the rows are the first column's; every other column gives
+  // its next instance to each row, not realigned, every cell of state 0.
   auto s = Make(1, OPER_GETTOINDEX, "SPARSE", true, bulk, 3);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->SendSnmpRequest(1), 0);
   if (bulk == 0) {
     EXPECT_EQ(ptest::Column(*s, "sA"), Range(1, 12));
-    EXPECT_EQ(ptest::States(*s, "sB"), "020202020201");  // row 12: sB has left its column
-    EXPECT_EQ(ptest::CellOf(*s, "sB", 2).text, "s3");
-    EXPECT_EQ(ptest::CellOf(*s, "sC", 3).text, "400");
+    EXPECT_EQ(ptest::States(*s, "sB"), "000000000000");
+    EXPECT_EQ(ptest::States(*s, "sC"), "000000000000");
+    const char* sB[] = {"s1", "s3", "s5", "s7", "s9", "s11"};
+    for (long r = 0; r < 6; ++r) EXPECT_EQ(ptest::CellOf(*s, "sB", r).text, sB[r]) << r;
+    const char* sC[] = {"100", "200", "400", "500", "700", "800", "1000", "1100"};
+    for (long r = 0; r < 8; ++r) EXPECT_EQ(ptest::CellOf(*s, "sC", r).text, sC[r]) << r;
   }
 }
 

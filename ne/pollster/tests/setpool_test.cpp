@@ -1,5 +1,5 @@
 // The Set sessions' pool: 30 per address family, a 31st facade waits for a
-// released one (bounded), one thread holding all 30 fails at once.
+// released one (bounded), also when it holds all 30 itself.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -38,10 +38,14 @@ TEST(SetPool, ThirtyPerFamilyAndAWaitingThirtyFirst) {
   held[3]->AddInputPara("dWrite", TEValue("pooled"));
   EXPECT_EQ(held[3]->SendSnmpRequest(1), 0);
 
-  // The same thread asks for a 31st: it would wait for itself.
+  // The same thread asks for a 31st: it waits for itself until the wait
+  // limit passes.
+  pool->SetWaitLimit(std::chrono::milliseconds(300));
   CUfSnmp self;
   EXPECT_FALSE(ptest::InitFacade(self, p, OPER_SET, "DENSE", true));
+  EXPECT_TRUE(ptest::Lines::Get().Has("[getSnmpObj] no session came back within 300 ms"));
   EXPECT_TRUE(ptest::Lines::Get().Has("[CUfSnmpImpl::InitOperation] It is failed to create m_pSetSnmp point!"));
+  pool->SetWaitLimit(std::chrono::milliseconds(60000));
 
   // IPv6 sessions are counted apart.
   Snmp* v6 = pool->getSnmpObj(2);

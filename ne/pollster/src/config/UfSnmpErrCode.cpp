@@ -6,9 +6,10 @@ namespace UFSNMP {
 
 namespace {
 
+// Built when the library is loaded, released when it is unloaded.
 struct ErrRecord {
   int code;
-  const char* text;
+  std::string text;
 };
 
 const ErrRecord kErrors[] = {

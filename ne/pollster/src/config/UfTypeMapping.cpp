@@ -61,13 +61,22 @@ const Row kOper[] = {
     {"get", 1},     {"getnext", 2}, {"set", 3},      {"getbulk", 4},     {"createAndGo", 5},     {"create", 6},
     {"destroy", 7}, {"getall", 8},  {"getcount", 9}, {"gettoindex", 10}, {"getfromtoindex", 11}, {"getallpo", 12}};
 
+// One insertion per row.
 template <std::size_t N>
 void Fill(FlatMap<LString, int, LStringLess>& table, const Row (&rows)[N]) {
   for (const Row& r : rows) table.insert(LString(r.name), r.code);
 }
 
+// All rows through the table's side buffer, sorted and merged once.
+template <std::size_t N>
+void FillBulk(FlatMap<LString, int, LStringLess>& table, const Row (&rows)[N]) {
+  for (const Row& r : rows) table.Stage(LString(r.name), r.code);
+  table.MergeStaged();
+}
+
 int Lookup(const FlatMap<LString, int, LStringLess>& table, const LString& name, int dflt) {
-  auto it = table.find(name);
+  const LString key(name);  // the lookup works on its own copy of the name
+  auto it = table.find(key);
   return it == table.end() ? dflt : it->second;
 }
 
@@ -77,8 +86,8 @@ ZetoSingleton<UfTypeMapping> g_instance;  // lives until the process ends
 
 UfTypeMapping::UfTypeMapping() {
   Fill(m_access, kAccess);
-  Fill(m_syntax, kSyntax);
-  Fill(m_oper, kOper);
+  FillBulk(m_syntax, kSyntax);
+  FillBulk(m_oper, kOper);
 }
 
 UfTypeMapping* UfTypeMapping::Instance() {

@@ -18,6 +18,7 @@
 #include "SnmpPortPool.h"
 #include "SnmpV3User.h"
 #include "UserCfg.h"
+#include "securec.h"
 #include "VUDOCodeSet.h"
 #include "ZetoEngineId.h"
 #include "ZetoProcess.h"
@@ -142,6 +143,7 @@ bool CAbstractSnmpOper::InitTarget() {
     UTarget* t = new UTarget(address);
     t->set_security_name(OctetStr(dev.strSecurityName));
     t->set_security_model(SNMP_SECURITY_MODEL_USM);
+    t->set_version(version3);
     m_pTarget = t;
     OctetStr securityName(dev.strSecurityName);
     OctetStr authPass(dev.strAuthPassPhrase);
@@ -172,6 +174,13 @@ bool CAbstractSnmpOper::InitTarget() {
         break;
     }
     bool locked = false;
+    // A failed step of the engine set-up: the copies wiped, the mutex freed.
+    auto fail = [&]() {
+      WipeOctetStr(authPass);
+      WipeOctetStr(privPass);
+      if (locked) g_v3Mutex.unlock();
+      return false;
+    };
     try {
       if (g_v3mp.load() == nullptr) {
         g_v3Mutex.lock();
@@ -186,14 +195,14 @@ bool CAbstractSnmpOper::InitTarget() {
                           engineText.c_str(), static_cast<int>(boots), m_iStatus);
             if (m_iStatus < -2) {
               Plinth::Trace("get boot counter failed");
-              throw 1;
+              return fail();
             }
             int status = 0;
             mp = new v3MP(localEngine, boots, status);
             if (status != SNMPv3_MP_OK) {
               Plinth::Trace("new v3mp failed");
               delete mp;
-              throw 2;
+              return fail();
             }
             ++boots;
             m_iStatus = saveBootCounter(bootFile.c_str(), localEngine, boots);
@@ -202,7 +211,7 @@ bool CAbstractSnmpOper::InitTarget() {
             g_v3mp = mp;
             if (m_iStatus != 0) {
               Plinth::Trace("save boot counter failed");
-              throw 3;
+              return fail();
             }
           } else {
             g_v3mp = mp;
@@ -238,10 +247,7 @@ bool CAbstractSnmpOper::InitTarget() {
       WipeOctetStr(privPass);
     } catch (...) {
       Plinth::Trace("catch exception \n");
-      WipeOctetStr(authPass);
-      WipeOctetStr(privPass);
-      if (locked) g_v3Mutex.unlock();
-      return false;
+      return fail();
     }
   }
   m_pTarget->set_retry(dev.usRetries);
@@ -312,12 +318,10 @@ void CAbstractSnmpOper::SetIndexParaList(const std::list<InPutPara>& list) {
 }
 
 void CAbstractSnmpOper::RemoveIndexFromInput() {
+  const std::string rs = m_pRowStatus != nullptr ? m_pRowStatus->GetIdentifier() : std::string();
   for (const InPutPara& idx : m_indexList) {
-    m_inputList.remove_if([&](const InPutPara& e) { return e.strName == idx.strName; });
-  }
-  if (m_pRowStatus != nullptr) {
-    const std::string rs = m_pRowStatus->GetIdentifier();
-    m_inputList.remove_if([&](const InPutPara& e) { return e.strName == rs; });
+    m_inputList.remove_if(
+        [&](const InPutPara& e) { return e.strName == idx.strName || (m_pRowStatus != nullptr && e.strName == rs); });
   }
 }
 
@@ -506,9 +510,12 @@ int CAbstractSnmpOper::SetIndexValueFromOid(const Oid& response, const Oid& colu
           v = TEValue(static_cast<unsigned long long>(ids.empty() ? 0 : ids[0]));
           break;
         case VC_OCTETSTR: {
-          std::string bytes;
-          for (uint32_t id : ids) bytes.push_back(static_cast<char>(id & 0xFF));
-          v = TEValue(bytes);
+          char buf[1024];
+          const errno_t err = memset_s(buf, sizeof buf, 0, sizeof buf);
+          if (err != EOK) Plinth::Trace("memset_s failed at line 1454 errno: %d", err);
+          const size_t len = ids.size() < sizeof buf ? ids.size() : sizeof buf;
+          for (size_t k = 0; k < len; ++k) buf[k] = static_cast<char>(ids[k] & 0xFF);
+          v = TEValue(std::string(buf, len));
           break;
         }
         case VC_IPADDRESS: {
@@ -517,11 +524,10 @@ int CAbstractSnmpOper::SetIndexValueFromOid(const Oid& response, const Oid& colu
             for (uint32_t id : ids) t += (t.empty() ? "" : ".") + std::to_string(id);
             v = TEValue(t);
           } else {
-            unsigned char b[16] = {0};
-            for (size_t k = 0; k < ids.size() && k < 16; ++k) b[k] = static_cast<unsigned char>(ids[k] & 0xFF);
-            char text[INET6_ADDRSTRLEN] = "";
-            inet_ntop(AF_INET6, b, text, sizeof text);
-            v = TEValue(std::string(text));
+            std::string bytes;
+            for (uint32_t id : ids) bytes.push_back(static_cast<char>(id & 0xFF));
+            const IpAddress address{OctetStr(bytes)};
+            v = TEValue(address.get_printable());
           }
           break;
         }
@@ -529,7 +535,10 @@ int CAbstractSnmpOper::SetIndexValueFromOid(const Oid& response, const Oid& colu
           std::string t;
           char b[24];
           for (uint32_t id : ids) {
-            std::snprintf(b, sizeof b, "%02lx", static_cast<unsigned long>(id));
+            if (snprintf_s(b, sizeof b, sizeof b - 1, "%02lx", static_cast<unsigned long>(id)) < 0) {
+              Plinth::Trace("snprintf_s failed");
+              continue;
+            }
             if (!t.empty()) t.push_back(':');
             t += b;
           }

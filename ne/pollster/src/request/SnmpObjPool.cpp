@@ -28,53 +28,33 @@ CSnmpObjPool* CSnmpObjPool::Instance(int capacity) {
 Snmp* CSnmpObjPool::getSnmpObj(int family) {
   std::unique_lock<std::recursive_mutex> lock(LibraryMutex());
   Family& f = Of(family);
-  const auto deadline = std::chrono::steady_clock::now() + m_waitLimit;
-  for (;;) {
-    if (!f.free.empty()) {
-      Snmp* s = f.free.front();
-      f.free.pop_front();
-      f.used[s] = std::this_thread::get_id();
-      return s;
-    }
-    if (static_cast<int>(f.used.size()) + f.creating < m_capacity) {
-      // The place is taken under the lock, the session made without it.
-      ++f.creating;
-      lock.unlock();
-      int status = 0;
-      Snmp* s = Plinth::CreateSnmpObj(status, family == 2);
-      const bool ok = s != nullptr && status == 0;
-      if (!ok) delete s;
-      lock.lock();
-      --f.creating;
-      if (!ok) {
-        f.cond.notify_one();  // the place is free again for a waiter
-        Plinth::Trace("[getSnmpObj] It is failed to create snmp point!");
-        return nullptr;
-      }
-      f.used[s] = std::this_thread::get_id();
-      return s;
-    }
-    // Every session held by this thread: no release can come while it waits.
-    bool allMine = !f.used.empty() && f.creating == 0;
-    for (const auto& u : f.used) {
-      if (u.second != std::this_thread::get_id()) {
-        allMine = false;
-        break;
-      }
-    }
-    if (allMine) {
-      Plinth::Trace("[getSnmpObj] every session of the family is held by this thread, none can come back");
+  if (f.free.empty() && static_cast<int>(f.used.size()) < m_capacity) {
+    int status = 0;
+    Snmp* s = Plinth::CreateSnmpObj(status, family == 2);
+    if (s == nullptr || status != 0) {
+      delete s;  // a session that did not open gives its port back
+      Plinth::Trace("[getSnmpObj] It is failed to create snmp point!");
       return nullptr;
     }
+    f.used.insert(s);
+    return s;
+  }
+  // Sessions come back only when facades are destroyed; one that never is
+  // must not hold this caller for ever.
+  const auto deadline = std::chrono::steady_clock::now() + m_waitLimit;
+  while (f.free.empty()) {
     ++f.waiting;
     const std::cv_status woken = f.cond.wait_until(lock, deadline);
     --f.waiting;
-    if (woken == std::cv_status::timeout && f.free.empty() &&
-        static_cast<int>(f.used.size()) + f.creating >= m_capacity) {
+    if (woken == std::cv_status::timeout && f.free.empty()) {
       Plinth::Trace("[getSnmpObj] no session came back within %lld ms", static_cast<long long>(m_waitLimit.count()));
       return nullptr;
     }
   }
+  Snmp* s = f.free.front();
+  f.free.pop_front();
+  f.used.insert(s);
+  return s;
 }
 
 void CSnmpObjPool::releaseSnmpObj(Snmp* session) {

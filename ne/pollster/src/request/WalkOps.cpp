@@ -120,7 +120,8 @@ int CGetNext::SendSnmpRequest(int mode) {
       }
       ResultColumn& c = m_VectorForResult[static_cast<size_t>(i)];
       TEValue v;
-      if (state != 1) VbToValue(c.iValueClass, v, vb);
+      VbToValue(c.iValueClass, v, vb);
+      if (state == 1) v = TEValue();  // the column has no instance after the start
       c.values.push_back(v);
       c.cellStatus.push_back(state);
     }
@@ -242,6 +243,16 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
           ok = false;
           break;
         }
+        const int exceptionStatus = vb.get_exception_status();
+        if (exceptionStatus >= 128 && exceptionStatus <= 130) {
+          RequestLogError(0,
+                          std::string("[") + where + "]SendSnmpRequest get_vb operation failed ,get_exception_status is " +
+                              std::to_string(exceptionStatus),
+                          where, "SendSnmpRequest", __LINE__);
+          dropStartRow();
+          ok = false;
+          break;
+        }
         if (i == 0 && !indexColumns.empty()) SetIndexValueFromOid(vb.get_oid(), first, indexColumns);
         if (static_cast<size_t>(i) >= m_VectorForResult.size()) {
           if (fromTo) {
@@ -282,6 +293,43 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
   };
 
   unsigned long requests = 0;
+  if (toIndex && !m_para.bBulkWalk) {
+    // The prefix walk takes the answers as they come: binding 0 decides
+    // whether the row still lies under the prefix, the other columns are
+    // taken without a test and are not realigned.
+    try {
+      for (;;) {
+        if (ZetoIsExit()) {
+          Plinth::Trace("[GetAll] Process is exit, break.");
+          return finish();
+        }
+        ++requests;
+        if (m_uLoopMax != 0 && requests % m_uLoopMax == 0) {
+          Plinth::TraceWarn(
+              "[CGetToIndex::SendSnmpRequest] send snmp request exceed %d times, please check if device is in a "
+              "loop.",
+              static_cast<int>(requests));
+          return kWalkStalled;
+        }
+        m_iStatus = m_pSnmp->get_next(*m_pPdu, *m_pTarget);
+        if (m_iStatus != 0) return m_iStatus;
+        const int answered = m_pPdu->get_vb_count();
+        // No binding back: the same request would be sent again for ever.
+        if (m == 0 || answered == 0) return kWalkStalled;
+        const int n = std::min(answered, static_cast<int>(m));
+        for (int i = 0; i < n; ++i) {
+          const Vb& vb = (*m_pPdu)[i];
+          if (i == 0) {
+            if (!StartsWith(vb.get_oid(), prefix)) return finish();
+            if (!indexColumns.empty()) SetIndexValueFromOid(vb.get_oid(), columns[0], indexColumns);
+          }
+          AddCell(m_VectorForResult[static_cast<size_t>(i)], vb);
+        }
+      }
+    } catch (...) {
+      return 804;
+    }
+  }
   if (!m_para.bBulkWalk) {
     try {
       for (;;) {
@@ -305,8 +353,7 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
         const int answered = m_pPdu->get_vb_count();
         if (m == 0 || answered == 0) {
           if (fromTo) Plinth::TraceInfo("[CGetFromToIndex] smallIndex = %s", "");
-          // A prefix walk that gets no binding back would ask the same again.
-          return toIndex ? kWalkStalled : finish();
+          return finish();
         }
         const int n = std::min(answered, static_cast<int>(m));
         bool ended = false;
@@ -320,7 +367,7 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
               ended = true;
               break;
             }
-          } else if (i == 0 && (toIndex ? !StartsWith(o, prefix) : !StartsWith(o, column))) {
+          } else if (i == 0 && !StartsWith(o, column)) {
             haveS = false;
             s.clear();
             ended = true;
@@ -367,7 +414,11 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
   try {
     for (;;) {
       ++requests;
-      if (m_uLoopMax != 0 && requests % m_uLoopMax == 0) return kWalkStalled;
+      if (m_uLoopMax != 0 && requests % m_uLoopMax == 0) {
+        Plinth::TraceWarn("[%s::SendSnmpRequest] getbulk request exceed %d times, please check if device is in a loop.",
+                          where, static_cast<int>(requests));
+        return kWalkStalled;
+      }
       const Oid asked = m_pPdu->get_vb_count() > 0 ? (*m_pPdu)[0].get_oid() : first;
       m_iStatus = m_pSnmp->get_bulk(*m_pPdu, *m_pTarget, 0, m_para.devPara.usMaxRepetitions);
       if (m_iStatus != 0) return fail(m_iStatus);

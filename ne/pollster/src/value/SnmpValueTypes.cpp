@@ -79,8 +79,10 @@ bool InPutPara::HasValue() const { return !(value == TEValue("?")); }
 void CAbstractSnmpOper::checkIPV6(std::string& ipv6) {
   Plinth::Trace("[checkIPV6] old ipv6 = %s", ipv6.c_str());
   char buf[65];
-  std::memset(buf, 0, sizeof(buf));
-  std::memcpy(buf, ipv6.data(), ipv6.size() < 64 ? ipv6.size() : 64);
+  errno_t err = memset_s(buf, sizeof(buf), 0, sizeof(buf));
+  if (err != EOK) Plinth::Trace("memset_s failed at line 1835 errno: %d", err);
+  err = memcpy_s(buf, sizeof(buf) - 1, ipv6.data(), ipv6.size() < 64 ? ipv6.size() : 64);
+  if (err != EOK) Plinth::Trace("memcpy_s failed at line 1897 errno: %d", err);
 
   // Split at every ':' into at most 8 groups; a ':' after the 8th group
   // still ends that group's text.
@@ -95,7 +97,10 @@ void CAbstractSnmpOper::checkIPV6(std::string& ipv6) {
     groups[n++] = p + 1;
   }
 
-  std::string out(32, '0');
+  char out[33];
+  err = memset_s(out, sizeof(out), '0', 32);
+  if (err != EOK) Plinth::Trace("memset_s failed at line 1963 errno: %d", err);
+  out[32] = '\0';
   int pos = 0;
   for (int i = 0; i < n; ++i) {
     const std::size_t len = std::strlen(groups[i]);
@@ -104,14 +109,15 @@ void CAbstractSnmpOper::checkIPV6(std::string& ipv6) {
       continue;
     }
     if (pos >= 0 && pos < 8) {
-      if (len < 4)
-        out.replace(static_cast<std::size_t>(pos) * 4 + (4 - len), len, groups[i], len);
-      else
-        out.replace(static_cast<std::size_t>(pos) * 4, 4, groups[i], 4);
+      // A short group is right-aligned in its slot; a long one gives its first 4.
+      const std::size_t count = len < 4 ? len : 4;
+      char* slot = out + static_cast<std::size_t>(pos) * 4 + (4 - count);
+      err = memcpy_s(slot, count, groups[i], count);
+      if (err != EOK) Plinth::Trace("memcpy_s failed at line 1934 errno: %d", err);
     }
     ++pos;
   }
-  ipv6 = out;
+  ipv6.assign(out, 32);
   Plinth::Trace("[checkIPV6] new ipv6 = %s", ipv6.c_str());
 }
 
