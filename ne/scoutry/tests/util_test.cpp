@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "AsnCodec.h"
@@ -14,6 +16,7 @@
 #include "ScoutryUtil.h"
 #include "TEScoutryDBOper.h"
 #include "asnglobal.h"
+#include "QScoutry.h"
 #include "asnscoutry.h"
 
 namespace {
@@ -182,6 +185,31 @@ TEST(ScoutryMessages, OptionalMembersSurviveTheWire) {
   asnscoutry::AsnNeDeleteRsp del;
   EXPECT_EQ(0u, del.result->errList.Count());
   EXPECT_FALSE(del.result->result);
+}
+
+// The server-side lists name themselves; the client lists keep the generic
+// list name and copy as plain lists.
+TEST(ScoutryMessages, ListNames) {
+  EXPECT_STREQ("QAsnNeReportInfoList", q_scoutry::QAsnNeReportInfoList().typeName());
+  EXPECT_STREQ("QAsnAutoCreateNEInfoList", q_scoutry::QAsnAutoCreateNEInfoList().typeName());
+  EXPECT_STREQ("QAsnAutoCreateNERstList", q_scoutry::QAsnAutoCreateNERstList().typeName());
+  asnscoutry::AsnScoutryInfoLst infos;
+  infos.Append()->serialNo.Set(4);
+  EXPECT_STREQ("AsnSeqOf<T>", infos.typeName());
+  EXPECT_STREQ("AsnSeqOf<T>", asnscoutry::AsnGatewayInfoLst().typeName());
+  std::unique_ptr<AsnType> copy(infos.Clone());
+  EXPECT_EQ(nullptr, dynamic_cast<asnscoutry::AsnScoutryInfoLst*>(copy.get()));
+  std::string a, b;
+  ASSERT_TRUE(AsnEncode(infos, a));
+  ASSERT_TRUE(AsnEncode(*copy, b));
+  EXPECT_EQ(a, b);
+
+  q_scoutry::QAsnAutoCreateNEInfo info;
+  info.gateWay->gnePhyID.Set(8);
+  std::unique_ptr<q_scoutry::QAsnAutoCreateNEInfo> clone(info.Clone());
+  EXPECT_NE(&*info.gateWay, &*clone->gateWay);
+  clone.reset();
+  EXPECT_EQ(8, info.gateWay->gnePhyID.Value());
 }
 
 TEST(ScoutryUtil, JoinIdsCutsTheLastSeparator) {
