@@ -98,10 +98,15 @@ class TEAsn1Message : public TaskAsn1Message {
   // target's and that takes the message; else the registry's adapter named
   // by the NE application proxy; else null.
   TEAsn1MessageAdapter* GetMessageAdapter();
-  // The command path: preconfigured NEs (0x41018013, or success without
-  // sending: -6, or for an asynchronous message its callback with result 0
-  // and 0), then the adapter's conversion and send.
+  // The command path: a response goes to its waiter; preconfigured NEs
+  // (0x41018013, or success without sending: -6, or for an asynchronous
+  // message its callback with result 0 and 0); then HandleCommand.
   int HandleMessage() override;
+  // The adapter's conversion and send: 0x41018006 without an adapter; a
+  // refusal cancels the message. An asynchronous message's callback hears
+  // of a failure, and one the adapter had nothing to send for (1) is
+  // deleted and gives 0.
+  int HandleCommand();
   // The command path for an NE of a known version (written into the target
   // first), without the preconfiguration check: 0x41018006 without an
   // adapter; an adapter's refusal unregisters the message as a source. An
