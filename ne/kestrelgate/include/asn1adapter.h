@@ -132,11 +132,11 @@ class TEAsn1Message : public TaskAsn1Message {
 };
 
 // Base of the message adapters of the task side: source protocol 1 (the
-// task side), sink protocol as the class says.
+// task side) unless the class says otherwise, sink protocol as it says.
 class TEAsn1MessageAdapter : public TEMessageAdapter {
  public:
-  TEAsn1MessageAdapter(unsigned long sinkProtocol, const char* className)
-      : TEMessageAdapter(1, sinkProtocol), m_pClassName(className) {}
+  TEAsn1MessageAdapter(unsigned long sinkProtocol, const char* className, unsigned long srcProtocol = 1)
+      : TEMessageAdapter(srcProtocol, sinkProtocol), m_pClassName(className) {}
   // A TEAsn1Message whose version the adapter supports.
   virtual bool CanTranslate(TEMessage* message);
   virtual bool IsVersionSupport(TEAsn1Message* message) = 0;

@@ -461,6 +461,12 @@ TEST(Asn1Answers, HandleResponseReportsAndGoesOn) {
     int HandleMessageImpl(TEMessage*) override { return 0; }
     int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 8; }
   } smp;
+  // Sources and sinks: the task side for Qx5; no source for SMP outside the
+  // SMP process.
+  EXPECT_EQ(1u, qx5.GetSrcAdapter());
+  EXPECT_EQ(3u, qx5.GetSinkAdapter());
+  EXPECT_EQ(0u, smp.GetSrcAdapter());
+  EXPECT_EQ(11u, smp.GetSinkAdapter());
   kgtest::TraceCapture::Clear();
   kgtest::TraceCapture::On();
   EXPECT_EQ(7, qx5.HandleResponse(nullptr, nullptr, nullptr, false));
