@@ -17,6 +17,7 @@
 #include "TEScoutryDBOper.h"
 #include "asnglobal.h"
 #include "QScoutry.h"
+#include "ReflClassInfor.h"
 #include "asnscoutry.h"
 
 namespace {
@@ -203,6 +204,19 @@ TEST(ScoutryMessages, ListNames) {
   ASSERT_TRUE(AsnEncode(infos, a));
   ASSERT_TRUE(AsnEncode(*copy, b));
   EXPECT_EQ(a, b);
+
+  const refl::CClassInfor& req = q_scoutry::QAsnReportNEReq::ReflClassInfor();
+  ASSERT_EQ(1u, req.GetAttribCount());
+  EXPECT_STREQ("q_scoutry::QAsnNeReportInfoList", req.GetAttrib(0).GetType().GetTypeName());
+  const refl::CClassInfor& one = asnscoutry::AsnScoutryInfo::ReflClassInfor();
+  EXPECT_STREQ("asnscoutry::AsnGatewayInfoLst", one.GetAttrib(4).GetType().GetTypeName());
+  const refl::CClassInfor& rst = q_scoutry::QAsnAutoCreateNERst::ReflClassInfor();
+  const char* const names[] = {"result", "neID", "phyID", "objName"};
+  ASSERT_EQ(4u, rst.GetAttribCount());
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_STREQ(names[i], rst.GetAttrib(i).GetName());
+    EXPECT_EQ(-1, rst.GetAttrib(i).GetIndex()) << names[i];
+  }
 
   q_scoutry::QAsnAutoCreateNEInfo info;
   info.gateWay->gnePhyID.Set(8);
