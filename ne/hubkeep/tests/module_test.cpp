@@ -464,10 +464,10 @@ TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
   // The security question is passed on whoever asks it (no security
   // monitor (52) here): it changes nothing and tells no secret.
   for (const std::string& token : {std::string("not-a-token"), Token(), std::string()}) {
-    ns_satchel::AsnIsNeedSecondaryAuthReq sreq;
+    AsnIsNeedSecondaryAuthReq sreq;
     answers = Send(1668, &sreq, token, 30000);
     ASSERT_EQ(1u, answers.size()) << token;
-    ns_satchel::AsnIsNeedSecondaryAuthRsp srsp;
+    AsnIsNeedSecondaryAuthRsp srsp;
     ASSERT_TRUE(Decode(*answers[0], srsp)) << token;
     EXPECT_EQ(static_cast<long long>(ERR_SECMON_SILENT), srsp.result.Value()) << token;
   }
@@ -554,7 +554,7 @@ TEST_P(HubkeepModuleTest, StateRulesAndTheProbe) {
 
   // The probe: this process answers 0x100001, a process that is gone does not.
   ZetoTaskCreator::Instance()->RegisterCmd(
-      {200, CMD_GET_HOST_INFO, &CreateZetoGnlTask, &AsnNullReq::Create, &AsnGetHostInfoRsp::Create, 0, &OnProbe});
+      {200, CMD_GET_HOST_INFO, &CreateZetoGnlTask, &asn_frame::AsnNullReq::Create, &AsnGetHostInfoRsp::Create, 0, &OnProbe});
   const CProcID self(3001, ZetoGetProcHandle());
   const CProcID gone(3001, static_cast<uint16_t>(ZetoGetProcHandle() % 9000 + 1000 + 1));
   if (StateOf(self) == 99) st->SetNEMgrSvrState(self, 0, 0, "UnknownHost");
@@ -609,7 +609,7 @@ TEST_P(HubkeepModuleTest, OwnersWithTheirStatesAndServers) {
 TEST_P(HubkeepModuleTest, NeListsAndEquivalentNumbers) {
   for (int i = 0; i < 11; ++i) PutNe(static_cast<uint64_t>(100 + i), 7, 3010, 1, 1.0);
   PutNe(12, 9, 3011, 2, 4.5);
-  AsnNullReq nreq;
+  asn_frame::AsnNullReq nreq;
   auto answers = Send(4193236, &nreq);
   ASSERT_EQ(1u, answers.size());
   AsnGetAllEquNEByEMRsp total;

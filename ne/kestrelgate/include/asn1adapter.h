@@ -98,10 +98,15 @@ class TEAsn1Message : public TaskAsn1Message {
   // target's and that takes the message; else the registry's adapter named
   // by the NE application proxy; else null.
   TEAsn1MessageAdapter* GetMessageAdapter();
-  // The command path: preconfigured NEs (0x41018013, or success without
-  // sending: -6, or for an asynchronous message its callback with result 0
-  // and 0), then the adapter's conversion and send.
+  // The command path: a response goes to its waiter; preconfigured NEs
+  // (0x41018013, or success without sending: -6, or for an asynchronous
+  // message its callback with result 0 and 0); then HandleCommand.
   int HandleMessage() override;
+  // The adapter's conversion and send: 0x41018006 without an adapter; a
+  // refusal cancels the message. An asynchronous message's callback hears
+  // of a failure, and one the adapter had nothing to send for (1) is
+  // deleted and gives 0.
+  int HandleCommand();
   // The command path for an NE of a known version (written into the target
   // first), without the preconfiguration check: 0x41018006 without an
   // adapter; an adapter's refusal unregisters the message as a source. An
@@ -127,11 +132,11 @@ class TEAsn1Message : public TaskAsn1Message {
 };
 
 // Base of the message adapters of the task side: source protocol 1 (the
-// task side), sink protocol as the class says.
+// task side) unless the class says otherwise, sink protocol as it says.
 class TEAsn1MessageAdapter : public TEMessageAdapter {
  public:
-  TEAsn1MessageAdapter(unsigned long sinkProtocol, const char* className)
-      : TEMessageAdapter(1, sinkProtocol), m_pClassName(className) {}
+  TEAsn1MessageAdapter(unsigned long sinkProtocol, const char* className, unsigned long srcProtocol = 1)
+      : TEMessageAdapter(srcProtocol, sinkProtocol), m_pClassName(className) {}
   // A TEAsn1Message whose version the adapter supports.
   virtual bool CanTranslate(TEMessage* message);
   virtual bool IsVersionSupport(TEAsn1Message* message) = 0;

@@ -346,6 +346,44 @@ TEST_F(Asn1Command, AsynchronousCommands) {
   ZetoAsyncMessageReceiver::Destroy();
 }
 
+// The command path itself hands a failed asynchronous command to its
+// callback: no adapter gives 0x41018006, nothing to send (1) deletes the
+// message and gives 0; a message already answered goes to its waiter.
+TEST_F(Asn1Command, CommandPathHandsFailuresToTheCallback) {
+  ZetoAsyncMessageReceiver* receiver = ZetoAsyncMessageReceiver::Instance();
+  Heard none;
+  TEAsn1Message plain;
+  plain.SetNeId(kNe, SINK_PHYSICAL_NE);
+  plain.SetSyncFlag(ZETO_MSG_ASYNC);
+  receiver->RegisterAsyncMsgCallBack(&plain, ZetoAsyncCallBack{&OnDone2, &none, nullptr});
+  EXPECT_EQ(int(ASN1_NO_ADAPTER), plain.HandleMessage());
+  EXPECT_EQ(1, none.calls.load());
+  EXPECT_EQ(int(ASN1_NO_ADAPTER), none.result.load());
+  ZetoAsyncCallBack left;
+  EXPECT_FALSE(receiver->HaveRegisterAsyncMsgCallBack(&plain, left));
+
+  qx5.empty = true;
+  Heard nothing;
+  auto* cmd = new Command();
+  cmd->SetNeId(kNe, SINK_PHYSICAL_NE);
+  cmd->SetSyncFlag(ZETO_MSG_ASYNC);
+  receiver->RegisterAsyncMsgCallBack(cmd, ZetoAsyncCallBack{&OnDone2, &nothing, nullptr});
+  EXPECT_EQ(0, cmd->HandleMessage());  // deleted by the command path
+  EXPECT_EQ(1, nothing.calls.load());
+  EXPECT_EQ(1, nothing.result.load());
+
+  Heard answered;
+  auto* done = new Command();
+  done->SetSyncFlag(ZETO_MSG_ASYNC);
+  done->SetType(TEMessage::RESPONSE);
+  done->SetResult(7);
+  receiver->RegisterAsyncMsgCallBack(done, ZetoAsyncCallBack{&OnDone2, &answered, nullptr});
+  EXPECT_EQ(0, done->HandleMessage());  // the callback, then the message is gone
+  EXPECT_EQ(1, answered.calls.load());
+  EXPECT_EQ(7, answered.result.load());
+  ZetoAsyncMessageReceiver::Destroy();
+}
+
 // A message without a target answers 0x41018005 for its NE id (traced);
 // asking for the target makes one, and setting the NE id makes one too.
 TEST_F(Asn1Command, NeIdWithoutATarget) {
@@ -423,6 +461,12 @@ TEST(Asn1Answers, HandleResponseReportsAndGoesOn) {
     int HandleMessageImpl(TEMessage*) override { return 0; }
     int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 8; }
   } smp;
+  // Sources and sinks: the task side for Qx5; no source for SMP outside the
+  // SMP process.
+  EXPECT_EQ(1u, qx5.GetSrcAdapter());
+  EXPECT_EQ(3u, qx5.GetSinkAdapter());
+  EXPECT_EQ(0u, smp.GetSrcAdapter());
+  EXPECT_EQ(11u, smp.GetSinkAdapter());
   kgtest::TraceCapture::Clear();
   kgtest::TraceCapture::On();
   EXPECT_EQ(7, qx5.HandleResponse(nullptr, nullptr, nullptr, false));

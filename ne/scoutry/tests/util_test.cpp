@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "AsnCodec.h"
@@ -14,6 +16,8 @@
 #include "ScoutryUtil.h"
 #include "TEScoutryDBOper.h"
 #include "asnglobal.h"
+#include "QScoutry.h"
+#include "ReflClassInfor.h"
 #include "asnscoutry.h"
 
 namespace {
@@ -182,6 +186,44 @@ TEST(ScoutryMessages, OptionalMembersSurviveTheWire) {
   asnscoutry::AsnNeDeleteRsp del;
   EXPECT_EQ(0u, del.result->errList.Count());
   EXPECT_FALSE(del.result->result);
+}
+
+// The server-side lists name themselves; the client lists keep the generic
+// list name and copy as plain lists.
+TEST(ScoutryMessages, ListNames) {
+  EXPECT_STREQ("QAsnNeReportInfoList", q_scoutry::QAsnNeReportInfoList().typeName());
+  EXPECT_STREQ("QAsnAutoCreateNEInfoList", q_scoutry::QAsnAutoCreateNEInfoList().typeName());
+  EXPECT_STREQ("QAsnAutoCreateNERstList", q_scoutry::QAsnAutoCreateNERstList().typeName());
+  asnscoutry::AsnScoutryInfoLst infos;
+  infos.Append()->serialNo.Set(4);
+  EXPECT_STREQ("AsnSeqOf<T>", infos.typeName());
+  EXPECT_STREQ("AsnSeqOf<T>", asnscoutry::AsnGatewayInfoLst().typeName());
+  std::unique_ptr<AsnType> copy(infos.Clone());
+  EXPECT_EQ(nullptr, dynamic_cast<asnscoutry::AsnScoutryInfoLst*>(copy.get()));
+  std::string a, b;
+  ASSERT_TRUE(AsnEncode(infos, a));
+  ASSERT_TRUE(AsnEncode(*copy, b));
+  EXPECT_EQ(a, b);
+
+  const refl::CClassInfor& req = q_scoutry::QAsnReportNEReq::ReflClassInfor();
+  ASSERT_EQ(1u, req.GetAttribCount());
+  EXPECT_STREQ("q_scoutry::QAsnNeReportInfoList", req.GetAttrib(0).GetType().GetTypeName());
+  const refl::CClassInfor& one = asnscoutry::AsnScoutryInfo::ReflClassInfor();
+  EXPECT_STREQ("asnscoutry::AsnGatewayInfoLst", one.GetAttrib(4).GetType().GetTypeName());
+  const refl::CClassInfor& rst = q_scoutry::QAsnAutoCreateNERst::ReflClassInfor();
+  const char* const names[] = {"result", "neID", "phyID", "objName"};
+  ASSERT_EQ(4u, rst.GetAttribCount());
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_STREQ(names[i], rst.GetAttrib(i).GetName());
+    EXPECT_EQ(-1, rst.GetAttrib(i).GetIndex()) << names[i];
+  }
+
+  q_scoutry::QAsnAutoCreateNEInfo info;
+  info.gateWay->gnePhyID.Set(8);
+  std::unique_ptr<q_scoutry::QAsnAutoCreateNEInfo> clone(info.Clone());
+  EXPECT_NE(&*info.gateWay, &*clone->gateWay);
+  clone.reset();
+  EXPECT_EQ(8, info.gateWay->gnePhyID.Value());
 }
 
 TEST(ScoutryUtil, JoinIdsCutsTheLastSeparator) {

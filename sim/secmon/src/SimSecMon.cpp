@@ -33,7 +33,7 @@ void NoteAsked(const std::string& line) {
 }
 
 int OnIsNeedSecondaryAuth(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
-  ns_satchel::AsnIsNeedSecondaryAuthReq q;
+  AsnIsNeedSecondaryAuthReq q;
   if (!AsnDecode(q, reinterpret_cast<const char*>(req->Body()), static_cast<long>(req->BodyLen())))
     return ZETO_ERR_DECODE;
   const std::string access = q.access->accessName.str();
@@ -41,7 +41,7 @@ int OnIsNeedSecondaryAuth(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   Json::Value t;
   if (!tolva_sim::LoadJsonTable("SIMSECMON_TABLE", t)) return ZETO_ERR_HANDLER;
   if (t["silent"].asBool()) return -1;
-  ns_satchel::AsnIsNeedSecondaryAuthRsp rsp;
+  AsnIsNeedSecondaryAuthRsp rsp;
   // Accesses named in "results" get their value; any other "default" (0).
   const Json::Value& results = t["results"];
   rsp.result =

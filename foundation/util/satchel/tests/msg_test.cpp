@@ -11,6 +11,7 @@
 #include "AsnCodec.h"
 #include "AsnOcts.h"
 #include "CmdMSG.h"
+#include "ReflClassInfor.h"
 #include "SatchelAuth.h"
 #include "SatchelSecondaryAuth.h"
 #include "SatchelUtil.h"
@@ -105,6 +106,29 @@ class SatchelMsg : public ::testing::Test {
   static Requester* requester;
 };
 Requester* SatchelMsg::requester = nullptr;
+
+// The secondary-authentication classes have no namespace: the lists register
+// under their bare names, and a condition's texts are the shared ASNSTRINGS.
+TEST(SatchelMsgSchema, ClassesWithoutNamespace) {
+  const refl::CClassInfor& cond = ::OperationCondition::ReflClassInfor();
+  EXPECT_STREQ("OperationCondition", cond.GetName());
+  ASSERT_EQ(3u, cond.GetAttribCount());
+  EXPECT_STREQ("fdns", cond.GetAttrib(2).GetName());
+  EXPECT_STREQ("ASNSTRINGS", cond.GetAttrib(2).GetType().GetTypeName());
+  const refl::CClassInfor& req = ::AsnIsNeedSecondaryAuthReq::ReflClassInfor();
+  EXPECT_STREQ("AsnIsNeedSecondaryAuthReq", req.GetName());
+  ASSERT_EQ(3u, req.GetAttribCount());
+  EXPECT_STREQ("OperationConditionList", req.GetAttrib(2).GetType().GetTypeName());
+  ::OperationCondition c;
+  ::ASNSTRINGS* texts = c.fdns.GetOrCreate();
+  texts->Append()->Set("fdn=1");
+  std::string enc;
+  ASSERT_TRUE(AsnEncode(c, enc));
+  ::OperationCondition back;
+  ASSERT_TRUE(AsnDecode(back, enc.data(), static_cast<long>(enc.size())));
+  ASSERT_TRUE(back.fdns);
+  EXPECT_EQ("fdn=1", back.fdns->At(0)->str());
+}
 
 TEST_F(SatchelMsg, NeedSecondaryAuthSendsOneCondition) {
   g_answerResult = 0;

@@ -206,7 +206,7 @@ void OnAsnCmd_1668(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
   int rc = CAsnPhyCmd::Exec(1668, reqT, rspT, CProcID(52, 0), kRelayTimeoutSeconds, 0, 0);
   if (rc != 0) {
     Plinth::Trace("Send a message to security monitor failed! ErrorCode=%d", rc);
-    static_cast<ns_satchel::AsnIsNeedSecondaryAuthRsp*>(rspT)->result = static_cast<long long>(ERR_SECMON_SILENT);
+    static_cast<AsnIsNeedSecondaryAuthRsp*>(rspT)->result = static_cast<long long>(ERR_SECMON_SILENT);
   }
 }
 
@@ -230,7 +230,7 @@ void OnAsnCmd_2621851(AsnType*, AsnType*, ZetoGnlTask*) { OnAsnCmdRecvLog(262185
   X(2256910, 200, AsnGetNemgrEquNEReq, AsnGetNemgrEquNERsp, OnAsnCmd_2256910)                               \
   X(2256911, 200, AsnGetEquipTypeEquNEReq, AsnGetEquipTypeEquNERsp, OnAsnCmd_2256911)                       \
   X(4193235, 200, AsnGetEquNEByNEReq, AsnGetEquNEByNERsp, OnAsnCmd_4193235)                                 \
-  X(4193236, 200, AsnNullReq, AsnGetAllEquNEByEMRsp, OnAsnCmd_4193236)                                      \
+  X(4193236, 200, asn_frame::AsnNullReq, AsnGetAllEquNEByEMRsp, OnAsnCmd_4193236)                           \
   X(1134593, 200, AsnGetNEMgrListReq, AsnGetNEMgrListRsp, OnAsnCmd_1134593)                                 \
   X(2256905, 200, AsnGetDevByProcTypeReq, AsnGetDevByProcTypeRsp, OnAsnCmd_2256905)                         \
   X(4193220, 200, AsnGetDevByProcIDReq, AsnGetDevByProcIDRsp, OnAsnCmd_4193220)                             \
@@ -252,7 +252,7 @@ void OnAsnCmd_2621851(AsnType*, AsnType*, ZetoGnlTask*) { OnAsnCmdRecvLog(262185
   X(4193194, 200, AsnMissPNPReq, NONE, OnAsnCmd_4193194)                                                    \
   X(4193200, 1, AsnNameValue, AsnNameList, OnAsnCmd_4193200)                                                \
   X(4193215, 200, AsnGetNodeDeployTypeReq, AsnGetNodeDeployTypeRsp, OnAsnCmd_4193215)                       \
-  X(1668, 200, ns_satchel::AsnIsNeedSecondaryAuthReq, ns_satchel::AsnIsNeedSecondaryAuthRsp, OnAsnCmd_1668) \
+  X(1668, 200, AsnIsNeedSecondaryAuthReq, AsnIsNeedSecondaryAuthRsp, OnAsnCmd_1668) \
   X(4193241, 201, AsnGetDevOwnerReq, NONE, OnAsnCmd_4193241)                                                \
   X(4193233, 202, AsnInt, NONE, OnTestNEMgrStateCmd)
 

@@ -193,7 +193,11 @@ TEAsn1MessageAdapter* TEAsn1Message::GetMessageAdapter() {
 }
 
 int TEAsn1Message::HandleMessage() {
-  if (GetType() == RESPONSE) return 0;  // answers are delivered by the framework
+  if (GetType() == RESPONSE) {
+    // The response path: the waiting task, callback or helper hears of it.
+    Finish(GetResult());
+    return 0;
+  }
   SetType(REQUEST);
   LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
   uint64_t neId = 0;  // 0 without a TETargetId
@@ -215,13 +219,36 @@ int TEAsn1Message::HandleMessage() {
     }
     return -6;
   }
+  return HandleCommand();
+}
+
+int TEAsn1Message::HandleCommand() {
+  const bool async = GetSyncFlag() == ZETO_MSG_ASYNC;
   TEAsn1MessageAdapter* adapter = GetMessageAdapter();
   if (adapter == nullptr) {
     LyrexAdapterTrace(3, "ZetoAsn1Message::HandleCommand,no message adapter! %s", GetClassName().c_str());
+    if (async) {
+      SetResult(static_cast<int>(ASN1_NO_ADAPTER));
+      ZetoAsyncMessageReceiver::Instance()->HandleSendFailure(this);
+    }
     return static_cast<int>(ASN1_NO_ADAPTER);
   }
   const int r = adapter->HandleMessage(this);
-  if (r != 0) CancelMessage();
+  if (r == 0) return 0;
+  {
+    TEMsgMapGuard g;
+    CancelMessage();
+  }
+  if (async) {
+    // The registered callback hears of the failure; nothing to send (1)
+    // ends the message here.
+    SetResult(r);
+    ZetoAsyncMessageReceiver::Instance()->HandleSendFailure(this);
+    if (r == 1) {
+      delete this;
+      return 0;
+    }
+  }
   return r;
 }
 

@@ -493,7 +493,9 @@ int TESMPConnectMgr::SetGneState(unsigned long gne) {
 
 // ---- task side ----
 
-TEAsn1SMPMessageAdapter::TEAsn1SMPMessageAdapter() : TEAsn1ConvertAdapter(11, "TEAsn1SMPMessageAdapter") {
+// Its source is the SMP adapter (id 11) in the SMP process, else none.
+TEAsn1SMPMessageAdapter::TEAsn1SMPMessageAdapter()
+    : TEAsn1ConvertAdapter(11, "TEAsn1SMPMessageAdapter", LyrexIsSmpProcess() ? 11 : 0) {
   TESMPControlProtocolAdapter::Instance();
 }
 

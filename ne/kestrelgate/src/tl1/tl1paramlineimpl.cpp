@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "lyrexadaptertrace.h"
+#include "tl1stringvector.h"
 #include "tl1tool.h"
 
 namespace {
@@ -247,7 +248,9 @@ void ZetoTL1ParamLineImpl::setByIndex(uint32_t index, T value, const char* badIn
     return;
   }
   std::string text;
-  if (!ZetoTool::typeToString(value, text)) return;
+  const bool r = ZetoTool::typeToString(value, text);
+  LyrexAdapterAssert(r, "");
+  if (!r) return;
   m_pCurrParamBlock->setStrValue(index, text);
 }
 
@@ -323,13 +326,8 @@ void ZetoTL1ParamLineImpl::addParamBlock(ZetoTL1ParamBlock* block) {
       return;
     }
     const std::string& entry = (*m_pPosNames)[m_posCursor];
-    std::vector<std::string> names;
-    for (size_t from = 0;;) {
-      const size_t c = entry.find(',', from);
-      names.push_back(entry.substr(from, c == std::string::npos ? std::string::npos : c - from));
-      if (c == std::string::npos) break;
-      from = c + 1;
-    }
+    TL1StringVector names;
+    TL1StringVector::split(names, entry.c_str(), ",");
     if (names.size() < pb->count())
       ZetoTool::ZetoTl1Print("The name of parameter block of position from app isn't enough,%s\n", entry.c_str());
     for (size_t i = 0; i < names.size(); ++i) {
@@ -339,7 +337,7 @@ void ZetoTL1ParamLineImpl::addParamBlock(ZetoTL1ParamBlock* block) {
         m_nameIndex[names[i]] = &v;
         m_posIndex.push_back(&v);
       } else {
-        LyrexAdapterTrace(3, "register value more than message from device, name is %s", names[i].c_str());
+        LyrexAdapterTrace(3, "register value more than message from device, name is %s", names[i]);
         m_posIndex.push_back(&m_placeholder);
         m_nameIndex[names[i]] = &m_placeholder;
       }

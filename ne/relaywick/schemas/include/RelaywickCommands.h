@@ -28,8 +28,8 @@
   X(1222, 1, AsnBatchShakeHandsReq, AsnBatchRsp, OnMsgDispatchHandle)                                               \
   X(1223, 1, AsnUserPwdChkReq, AsnUserPwdChkRsp, OnMsgDispatchHandle)                                               \
   X(1665, 1, AsnTopoIfRefreshDevSnmpParaReq, AsnParaList, OnMsgDispatchHandle)                                      \
-  X(1668, 1, ns_satchel::AsnIsNeedSecondaryAuthReq, ns_satchel::AsnIsNeedSecondaryAuthRsp, OnMsgDispatchHandle)     \
-  X(1669, 1, ns_satchel::AsnSecondaryAuthReq, ns_satchel::AsnSecondaryAuthRsp, OnMsgDispatchHandle)                 \
+  X(1668, 1, AsnIsNeedSecondaryAuthReq, AsnIsNeedSecondaryAuthRsp, OnMsgDispatchHandle)     \
+  X(1669, 1, AsnSecondaryAuthReq, AsnSecondaryAuthRsp, OnMsgDispatchHandle)                 \
   X(2070, 1, AsnCltToSvrSuperaddQryReqStruct, AsnSvrToCltQryRespStruct, OnMsgDispatchHandle)                        \
   X(2150, 1, AsnEmfCltToSvrExecAlmSyncStruct, AsnYkalError, OnMsgDispatchHandle)                                    \
   X(2157, 1, AsnOtherToSvrQryAlmEventReq, AsnSvrToOtherQryResp, OnMsgDispatchHandle)                                \

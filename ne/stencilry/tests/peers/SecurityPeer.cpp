@@ -19,7 +19,6 @@
 #include "ZetoTaskCreator.h"
 
 namespace {
-using namespace ns_satchel;
 
 std::mutex g_mutex;
 

@@ -111,11 +111,11 @@ std::vector<std::string> FileLines(const std::string& file) {
 }
 
 long long AskSecondaryAuth(const std::string& access) {
-  ns_satchel::AsnIsNeedSecondaryAuthReq req;
+  AsnIsNeedSecondaryAuthReq req;
   req.token.Set("tok");
   req.access->objectClassName.Set("NE_1");
   req.access->accessName.Set(access);
-  ns_satchel::AsnIsNeedSecondaryAuthRsp rsp;
+  AsnIsNeedSecondaryAuthRsp rsp;
   rsp.result = -1;
   if (CAsnPhyCmd::Exec(1668, req, rsp, CProcID(3001, 0), 90, 0, 0) != 0) return -2;
   return rsp.result.Value();
