@@ -4,10 +4,10 @@
 // acknowledges them.
 #include <ctime>
 #include <list>
-#include <vector>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ZetoTask.h"
 
@@ -49,9 +49,6 @@ constexpr uint32_t kFaultReportCmd = 4534;
 constexpr uint16_t kFaultServiceProc = 56;
 constexpr uint8_t kFaultServiceTm = 100;
 constexpr size_t kFaultReportsPerMessage = 200;
-// The most records kept: beyond it (a long outage of the fault service) the
-// oldest is dropped, and logged.
-constexpr size_t kMaxStoredAlarms = 1000;
 
 class CAlarmMgr {
  public:
@@ -71,8 +68,7 @@ class CAlarmMgr {
     SendAlarm(3, 5014, 5014, 1, detail, time);
   }
 
-  // Appends a record as it is (its sync number included), dropping the
-  // oldest beyond kMaxStoredAlarms.
+  // Appends a record as it is (its sync number included).
   void AddAlarm(const FaultRecord& rec);
   bool GetFilePath(std::string& path) const;
   void SaveFile();
@@ -96,8 +92,6 @@ class CAlarmMgr {
 
  private:
   CAlarmMgr() = default;
-  // Drops the oldest records beyond kMaxStoredAlarms. With m_lock held.
-  void DropBeyondCap();
   std::mutex m_lock;
   std::list<FaultRecord> m_lstAlarm;
   long m_pass = 0;

@@ -160,35 +160,17 @@ TEST_F(Guard, AlarmFileTextAndReadBack) {
   EXPECT_EQ("", Contents(AlarmFile()));
 }
 
-// During a long outage of the fault service at most kMaxStoredAlarms records
-// are kept, the oldest dropped (and said so).
-TEST_F(Guard, TheStoredRecordsAreCapped) {
+// No record is dropped however many are stored, nor when read back.
+TEST_F(Guard, EveryStoredRecordIsKept) {
   CAlarmMgr* m = CAlarmMgr::Instance();
   m->SendEventDiskClear("", "first");
-  m->SendEventDiskClear("", "second");
-  for (size_t i = 2; i < kMaxStoredAlarms; ++i) m->SendEventDiskClear("", "d");
-  ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
-  ::testing::internal::CaptureStderr();
-  m->SendEventDiskClear("", "d");
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(std::string::npos, err.find("the oldest dropped (sFaultID=5012, lIndex=5012)")) << err;
-  m->SendEventDiskClear("", "last");
-  ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
-  EXPECT_EQ("d", m->Records().front().strDetail);  // "first" and "second" dropped
-  EXPECT_EQ("last", m->Records().back().strDetail);
-  EXPECT_EQ(kMaxStoredAlarms, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
-  // A longer file read back keeps the newest records.
-  std::list<FaultRecord> more = m->Records();
-  more.front().strDetail = "oldest";
-  FaultRecord extra = more.back();
-  extra.strDetail = "newest";
-  more.push_back(extra);
-  tolva_test::WriteFile(AlarmFile(), CAlarmMgr::FormatFile(more));
+  for (int i = 1; i < 1100; ++i) m->SendEventDiskClear("", "d");
+  ASSERT_EQ(1100u, m->Records().size());
+  EXPECT_EQ("first", m->Records().front().strDetail);
+  EXPECT_EQ(1100u, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
   ASSERT_TRUE(m->LoadFile());
-  ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
-  EXPECT_EQ("d", m->Records().front().strDetail);
-  EXPECT_EQ("newest", m->Records().back().strDetail);
-  EXPECT_EQ(kMaxStoredAlarms, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
+  ASSERT_EQ(1100u, m->Records().size());
+  EXPECT_EQ("first", m->Records().front().strDetail);
 }
 
 TEST_F(Guard, LocalTimeTextStoredAsUtc) {

@@ -104,18 +104,6 @@ void CAlarmMgr::SendAlarm(int flag, int faultId, int reasonId, int level, const 
 void CAlarmMgr::AddAlarm(const FaultRecord& rec) {
   std::lock_guard<std::mutex> g(m_lock);
   m_lstAlarm.push_back(rec);
-  DropBeyondCap();
-}
-
-void CAlarmMgr::DropBeyondCap() {
-  while (m_lstAlarm.size() > kMaxStoredAlarms) {
-    const FaultRecord& r = m_lstAlarm.front();
-    BalebinTrace(1, "[CAlarmMgr] more than %zu alarms stored: the oldest dropped, sFaultID=%d,cFaultFlag=%d,lIndex=%d",
-                 kMaxStoredAlarms, r.sFaultID, r.cFaultFlag, r.lIndex);
-    std::fprintf(stderr, "balebin: more than %zu alarms stored, the oldest dropped (sFaultID=%d, lIndex=%d)\n",
-                 kMaxStoredAlarms, r.sFaultID, r.lIndex);
-    m_lstAlarm.pop_front();
-  }
 }
 
 bool CAlarmMgr::GetFilePath(std::string& path) const {
@@ -201,16 +189,9 @@ bool CAlarmMgr::LoadFile() {
   if (!in) return false;
   std::ostringstream s;
   s << in.rdbuf();
-  bool changed = false;
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_lstAlarm = ParseFile(s.str());
-    const size_t read = m_lstAlarm.size();
-    DropBeyondCap();
-    changed = m_lstAlarm.size() != read;
-    BalebinTrace(3, "[CAlarmMgr::LoadFile] %zu records read back", m_lstAlarm.size());
-  }
-  if (changed) SaveFile();
+  std::lock_guard<std::mutex> g(m_lock);
+  m_lstAlarm = ParseFile(s.str());
+  BalebinTrace(3, "[CAlarmMgr::LoadFile] %zu records read back", m_lstAlarm.size());
   return true;
 }
 
