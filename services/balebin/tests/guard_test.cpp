@@ -228,10 +228,17 @@ TEST_F(Guard, DatabaseLogThresholdBoundary) {
   Sized(log, 1000);
   EXPECT_FALSE(s.ChkAlarm());
   EXPECT_EQ(3u, CAlarmMgr::Instance()->Records().size());
-  // Unreadable: nothing changes.
+  // A log that is gone is below the threshold: nothing while not raised,
+  // a clear while raised.
   unlink(log.c_str());
   EXPECT_FALSE(s.ChkAlarm());
   EXPECT_EQ(3u, CAlarmMgr::Instance()->Records().size());
+  Sized(log, 524288001);
+  EXPECT_TRUE(s.ChkAlarm());
+  unlink(log.c_str());
+  EXPECT_FALSE(s.ChkAlarm());
+  ASSERT_EQ(5u, CAlarmMgr::Instance()->Records().size());
+  EXPECT_EQ(2, CAlarmMgr::Instance()->Records().back().cFaultFlag);
 }
 
 TEST_F(Guard, DatabaseLogDetailRounding) {

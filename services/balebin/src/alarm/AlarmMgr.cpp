@@ -61,7 +61,7 @@ CAlarmMgr* CAlarmMgr::Instance() {
 std::string CAlarmMgr::GetHostOsPara() {
   const char* host = ZetoGetResString("HOST");
   const char* os = ZetoGetResString("OS");
-  if (host == nullptr || os == nullptr || *host == '\0' || *os == '\0') return "";
+  if (host == nullptr || os == nullptr) return "";
   return std::string(host) + "=" + ZETOCommonUtils::hostname() + "," + os + "=" + ZETOCommonUtils::sysname();
 }
 

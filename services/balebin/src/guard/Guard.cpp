@@ -15,6 +15,7 @@
 #include "BalebinZip.h"
 #include "MantlePaths.h"
 #include "VUDOText.h"
+#include "ZetoOS.h"
 #include "ZetoReg.h"
 #include "ZetoRes.h"
 
@@ -36,8 +37,7 @@ int ExecuteCmd(const std::string& dir, const std::vector<std::string>& argv, int
     return -1;
   }
   const int rc = balebin::RunAndWait(argv, dir, nullptr, timeoutMs);
-  if (rc == -1)
-    BalebinTrace(1, "[ExecuteCmd] ProcInstance.spawn == -1");
+  if (rc == -1) BalebinTrace(1, "[ExecuteCmd] ProcInstance.spawn == -1");
   return rc;
 }
 
@@ -294,14 +294,11 @@ bool CSybaseLog::GetLogSize() {
     BalebinTrace(1, "m_strLogPath.empty()");
     return false;
   }
-  struct stat st;
-  if (stat(m_strLogPath.c_str(), &st) != 0) {
-    BalebinTrace(1, "[CSybaseLog::GetLogSize] stat %s failed, errno %d", m_strLogPath.c_str(), errno);
-    return false;
-  }
-  m_dLogSize = static_cast<double>(st.st_size) / 1024;
+  // A file that cannot be examined measures -1 bytes: at most any threshold.
+  const long long bytes = ZETO_OS::filesize(m_strLogPath.c_str(), "UTF-8");
+  m_dLogSize = static_cast<double>(bytes) / 1024;
   BalebinTrace(3, "Sybase log path = %s", m_strLogPath.c_str());
-  BalebinTrace(3, "Sybase log size = %lld bytes", static_cast<long long>(st.st_size));
+  BalebinTrace(3, "Sybase log size = %lld bytes", bytes);
   return true;
 }
 
