@@ -475,6 +475,15 @@ TEST_F(Zip, FreeSpaceFromDf) {
   double two = 0;
   EXPECT_TRUE(m->GetUnixDiskFreeSpace(two));
   EXPECT_EQ(2, two);
+  // Lines are read 511 characters at a time: a longer one is cut in two,
+  // and here neither piece reads as a df line.
+  tolva_test::WriteFile(fake,
+                        "#!/bin/sh\necho 'Filesystem 1K-blocks Used Available Use% Mounted'\n"
+                        "echo '" +
+                            std::string(505, 'f') + " 100 40 2097152 40% /'\n");
+  double kept = 7;
+  EXPECT_TRUE(m->GetUnixDiskFreeSpace(kept));
+  EXPECT_EQ(7, kept);
   // A df that hangs is killed with what it started when its time is up,
   // and the measurement fails.
   tolva_test::WriteFile(fake, "#!/bin/sh\necho $$ > '" + m_tmp.File("df.pid") + "'\nsleep 60 &\necho $! > '" +

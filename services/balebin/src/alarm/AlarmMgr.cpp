@@ -1,5 +1,6 @@
 // The alarm manager of the log archive process and its timer task.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,35 +20,6 @@
 #include "ZetoAppMgr.h"
 #include "ZetoRes.h"
 #include "ZetoTaskCreator.h"
-
-namespace {
-
-// Replaces the file at `path` with `text`: written beside it and renamed over
-// it, so that a reader never sees a half-written file. False (traced under
-// `who`, the file as it was) when it could not be written; `notWritten` is
-// the line of a file that cannot be written.
-bool ReplaceFile(const std::string& path, const std::string& text, const char* who, const char* notWritten) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out.good()) {
-      BalebinTrace(1, "%s", notWritten);
-      out.close();
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    BalebinTrace(1, "[%s] rename to %s failed", who, path.c_str());
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 CAlarmMgr* CAlarmMgr::Instance() {
   static CAlarmMgr* s_mgr = [] {
@@ -201,13 +173,33 @@ void CAlarmMgr::SaveFile() {
     BalebinTrace(1, "[CAlarmMgr::SaveFile] GetFilePath fail!");
     return;
   }
-  std::lock_guard<std::mutex> g(m_lock);
-  BalebinTrace(3, "[CAlarmMgr::SaveFile] begin");
-  if (!ReplaceFile(path, FormatFile(m_lstAlarm), "CAlarmMgr::SaveFile",
-                   "[CAlarmMgr::SaveFile] nmslogalarm.cfg is not exist!"))
+  // Written beside the file (a name of this save's own) and renamed over it,
+  // so that a reader never sees a half-written file.
+  static std::atomic<unsigned> s_saves{0};
+  const std::string tmp = path + ".tmp" + std::to_string(++s_saves);
+  std::ofstream out(tmp, std::ios::trunc);
+  if (!out.good()) {
+    BalebinTrace(1, "[CAlarmMgr::SaveFile] nmslogalarm.cfg is not exist!");
     return;
-  for (const FaultRecord& r : m_lstAlarm)
+  }
+  BalebinTrace(3, "[CAlarmMgr::SaveFile] begin");
+  std::lock_guard<std::mutex> g(m_lock);
+  for (const FaultRecord& r : m_lstAlarm) {
+    out << FormatFile({r});
+    out.flush();
     BalebinTrace(3, "[CAlarmMgr::SaveFile] sFaultID=%d cFaultFlag=%d", r.sFaultID, r.cFaultFlag);
+  }
+  out.close();
+  if (out.fail()) {
+    BalebinTrace(1, "[CAlarmMgr::SaveFile] nmslogalarm.cfg is not exist!");
+    std::remove(tmp.c_str());
+    return;
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    BalebinTrace(1, "[CAlarmMgr::SaveFile] rename to %s failed", path.c_str());
+    std::remove(tmp.c_str());
+    return;
+  }
   BalebinTrace(3, "[CAlarmMgr::SaveFile] end");
 }
 

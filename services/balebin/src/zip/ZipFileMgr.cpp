@@ -191,10 +191,20 @@ bool TEZipFileMgr::GetUnixDiskFreeSpace(double& out) {
   }
   // A df killed at its time limit or by a signal measured nothing.
   if (rc < 0) return false;
-  std::istringstream in(text);
+  // The output is read as lines of at most 511 characters (a longer one
+  // goes on in the next), the first being the header.
+  size_t at = 0;
+  auto nextLine = [&](std::string& line) {
+    if (at >= text.size()) return false;
+    const size_t nl = text.find('\n', at);
+    const size_t end = std::min(nl == std::string::npos ? text.size() : nl + 1, at + 511);
+    line = text.substr(at, end - at);
+    at = end;
+    return true;
+  };
   std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
+  nextLine(line);
+  while (nextLine(line)) {
     if (line.empty() || line == "\n") continue;
     double kb = 0;
     if (!ParseDfLine(line, kb)) continue;
