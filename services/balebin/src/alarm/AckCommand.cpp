@@ -40,12 +40,11 @@ void OnModifyAckAlmColumnInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     BalebinTrace(1, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO] null sucAlmSynIdxLst");
     return;
   }
-  std::set<int> nums;
+  std::set<AsnInt> nums;
   bool first = true;
   for (const auto& idx : *lst) {
-    const int n = static_cast<int>(idx.lIndex);
-    nums.insert(n);
-    if (first) BalebinTrace(3, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO]syncNum=%d", n);
+    nums.insert(idx.lIndex);
+    if (first) BalebinTrace(3, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO]syncNum=%d", static_cast<int>(idx.lIndex));
     first = false;
   }
   BalebinTrace(1, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO] %d", static_cast<int>(lst->size()));
