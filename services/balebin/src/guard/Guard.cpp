@@ -105,9 +105,12 @@ void ParseEventText(const std::string& text, const std::vector<EventField>& fiel
   }
 }
 
-std::string Res(const char* key) {
+// The resource text of a label; false when the label has none.
+bool Res(const char* key, std::string& text) {
   const char* t = ZetoGetResString(key);
-  return t == nullptr ? std::string() : std::string(t);
+  if (t == nullptr) return false;
+  text = t;
+  return true;
 }
 
 }  // namespace
@@ -201,8 +204,8 @@ void CDiskClearEvent::GetDiskClearEvent() {
 }
 
 std::string CDiskClearEvent::GetDiskClearDetail(const DiskClearRecord& r) {
-  const std::string a = Res("CLEAR_PARTITION"), b = Res("CLEAR_PRE_FREE_SPACE"), c = Res("CLEAR_POST_FREE_SPACE");
-  if (a.empty() || b.empty() || c.empty()) return "";
+  std::string a, b, c;
+  if (!Res("CLEAR_PARTITION", a) || !Res("CLEAR_PRE_FREE_SPACE", b) || !Res("CLEAR_POST_FREE_SPACE", c)) return "";
   return a + "=" + r.clear_partition + "," + b + "=" + r.pre_free_space + "MB," + c + "=" + r.post_free_space + "MB";
 }
 
@@ -235,9 +238,10 @@ void CDiskTransferEvent::GetDiskTransferEvent() {
 }
 
 std::string CDiskTransferEvent::GetDiskTransferDetail(const DiskTransferRecord& r) {
-  const std::string a = Res("TRANS_PARTITION"), b = Res("TRANS_PRE_FREE_SPACE"), c = Res("TRANS_POST_FREE_SPACE"),
-                    d = Res("TRANS_DST_PATH");
-  if (a.empty() || b.empty() || c.empty() || d.empty()) return "";
+  std::string a, b, c, d;
+  if (!Res("TRANS_PARTITION", a) || !Res("TRANS_PRE_FREE_SPACE", b) || !Res("TRANS_POST_FREE_SPACE", c) ||
+      !Res("TRANS_DST_PATH", d))
+    return "";
   return a + "=" + r.transfer_partition + "," + b + "=" + r.pre_free_space + "MB," + c + "=" + r.post_free_space +
          "MB," + d + "=" + r.dst_path;
 }
@@ -321,8 +325,8 @@ bool CSybaseLog::ChkAlarm() {
 }
 
 std::string CSybaseLog::GetLogSizeDetail() const {
-  const std::string label = Res("SYBASE_LOG_SIZE");
-  if (label.empty()) return "";
+  std::string label;
+  if (!Res("SYBASE_LOG_SIZE", label)) return "";
   const long mb = static_cast<long>(m_dLogSize / 1024 + 0.5);
   return label + "=" + std::to_string(mb) + "MB";
 }
