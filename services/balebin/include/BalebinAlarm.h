@@ -4,11 +4,12 @@
 // acknowledges them.
 #include <ctime>
 #include <list>
-#include <vector>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "AsnFaultReport.h"
 #include "ZetoTask.h"
 
 class AsnType;
@@ -18,26 +19,11 @@ constexpr int kFaultFlagRaise = 1;
 constexpr int kFaultFlagClear = 2;
 constexpr int kFaultFlagEvent = 3;
 
-// One fault report as the process stores it.
-struct FaultRecord {
-  int lAlarmGroupID = 0;
-  int cFaultClass = 2;
-  int cFaultLevel = 0;
-  int cFaultFunction = 2;
-  int sFaultID = 0;
-  int sReasonID = 0;
-  // UTC: four-digit year, month 1-12.
-  int sYear = 0, cMonth = 0, cDay = 0, cHour = 0, cMinute = 0, cSecond = 0;
-  std::string strFdn = "OS=1";
-  std::string strPara;
-  std::string strDetail;
-  std::string strDevIP;
-  int cFaultFlag = 0;
-  bool hasSyncIndex = false;
-  int hIndex = 0;
-  int lIndex = 0;
-  // Delivery to the fault service (not stored: a restart sends again): how
-  // often the record was sent and the pass at which it is due again.
+// One stored fault report and its delivery to the fault service (not kept
+// in the file: a restart sends again): how often it was sent and the pass at
+// which it is due again.
+struct StoredAlarm {
+  AsnOtherToSvrFaultRptStrc record;
   int sends = 0;
   long duePass = 0;
 };
@@ -49,9 +35,6 @@ constexpr uint32_t kFaultReportCmd = 4534;
 constexpr uint16_t kFaultServiceProc = 56;
 constexpr uint8_t kFaultServiceTm = 100;
 constexpr size_t kFaultReportsPerMessage = 200;
-// The most records kept: beyond it (a long outage of the fault service) the
-// oldest is dropped, and logged.
-constexpr size_t kMaxStoredAlarms = 1000;
 
 class CAlarmMgr {
  public:
@@ -71,12 +54,11 @@ class CAlarmMgr {
     SendAlarm(3, 5014, 5014, 1, detail, time);
   }
 
-  // Appends a record as it is (its sync number included), dropping the
-  // oldest beyond kMaxStoredAlarms.
-  void AddAlarm(const FaultRecord& rec);
+  // Appends a record as it is (its sync number included).
+  void AddAlarm(const AsnOtherToSvrFaultRptStrc& rec);
   bool GetFilePath(std::string& path) const;
   void SaveFile();
-  void DeleteAlarmBySyncNum(const std::set<int>& syncNums);
+  void DeleteAlarmBySyncNum(const std::set<AsnInt>& syncNums);
   // The periodic pass: sends the records that are due to the fault service
   // (never sent, or sent and not acknowledged for RetryPasses passes).
   void AsycSendAllUnAckAlarm();
@@ -87,19 +69,21 @@ class CAlarmMgr {
   // not yet acknowledged survive a restart). False when it cannot be read.
   bool LoadFile();
 
-  std::list<FaultRecord> Records();
-  static std::string FormatFile(const std::list<FaultRecord>& records);
-  static std::list<FaultRecord> ParseFile(const std::string& text);
+  // Copies of the stored records, and how often each was sent.
+  std::list<AsnOtherToSvrFaultRptStrc> Records();
+  std::vector<int> Sends();
+  static std::string FormatFile(const std::list<AsnOtherToSvrFaultRptStrc>& records);
+  static std::list<AsnOtherToSvrFaultRptStrc> ParseFile(const std::string& text);
+  // A record with the fields every record of this process carries.
+  static AsnOtherToSvrFaultRptStrc NewRecord();
   static std::string GetHostOsPara();
   // Empties the list (tests).
   void Reset();
 
  private:
   CAlarmMgr() = default;
-  // Drops the oldest records beyond kMaxStoredAlarms. With m_lock held.
-  void DropBeyondCap();
   std::mutex m_lock;
-  std::list<FaultRecord> m_lstAlarm;
+  std::list<StoredAlarm> m_lstAlarm;
   long m_pass = 0;
 };
 

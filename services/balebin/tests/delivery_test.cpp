@@ -37,7 +37,8 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000) {
 std::string Record(int id, int flag) {
   const std::string n = std::to_string(id);
   return "[ALARM]\nsFaultID=" + n + "\nsReasonID=" + n + "\ncFaultFlag=" + std::to_string(flag) +
-         "\ncFaultLevel=1\nlIndex=" + n + "\nstrDetail=\nstrDevIP=127.0.0.1\nstrPara=\nfaultDateTm=2024-3-7 9:5:0\n"
+         "\ncFaultLevel=1\nlIndex=" + n +
+         "\nstrDetail=\nstrDevIP=127.0.0.1\nstrPara=\nfaultDateTm=2024-3-7 9:5:0\n"
          "[/ALARM]\n";
 }
 
@@ -51,11 +52,7 @@ std::vector<Json::Value> JsonLines(const std::string& file) {
 }
 
 // How often each stored record was sent, in stored order.
-std::vector<int> Sends() {
-  std::vector<int> out;
-  for (const FaultRecord& r : CAlarmMgr::Instance()->Records()) out.push_back(r.sends);
-  return out;
-}
+std::vector<int> Sends() { return CAlarmMgr::Instance()->Sends(); }
 
 TEST(AlarmDelivery, PassesEvery600SecondsReachTheFaultServiceOnceItRuns) {
   tolva_test::TempDir dir;
@@ -125,9 +122,7 @@ TEST(AlarmDelivery, PassesEvery600SecondsReachTheFaultServiceOnceItRuns) {
   EXPECT_TRUE(WaitFor([&] { return tolva_test::ReadFile(alarmFile).empty(); })) << tolva_test::ReadFile(alarmFile);
   const std::vector<Json::Value> got = JsonLines(received);
   ASSERT_EQ(3u, got.size()) << tolva_test::ReadFile(received);
-  const struct {
-    int id, flag;
-  } want[] = {{5002, 1}, {5012, 3}, {5014, 3}};
+  const struct { int id, flag; } want[] = {{5002, 1}, {5012, 3}, {5014, 3}};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(want[i].id, got[i]["sFaultID"].asInt()) << i;
     EXPECT_EQ(want[i].id, got[i]["lIndex"].asInt()) << i;

@@ -81,7 +81,8 @@ class Guard : public ::testing::Test {
 
 std::vector<int> SyncNums() {
   std::vector<int> out;
-  for (const FaultRecord& r : CAlarmMgr::Instance()->Records()) out.push_back(r.lIndex);
+  for (const AsnOtherToSvrFaultRptStrc& r : CAlarmMgr::Instance()->Records())
+    out.push_back(r.syncIndex.get() != nullptr ? static_cast<int>(r.syncIndex.get()->lIndex) : -1);
   return out;
 }
 
@@ -95,7 +96,7 @@ TEST_F(Guard, RaisesAndClearsUntilAcknowledged) {
   m->SendClearSybaseLogSizeAlarm();
   ASSERT_EQ(4u, m->Records().size());
   EXPECT_EQ((std::vector<int>{5002, 5012, 5002, 5002}), SyncNums());
-  for (const FaultRecord& r : m->Records()) EXPECT_TRUE(r.hasSyncIndex);
+  for (const AsnOtherToSvrFaultRptStrc& r : m->Records()) EXPECT_NE(nullptr, r.syncIndex.get());
   const std::string text = Contents(AlarmFile());
   EXPECT_EQ(3u, [&] {
     size_t n = 0;
@@ -126,14 +127,20 @@ TEST_F(Guard, RaisesAndClearsUntilAcknowledged) {
 }
 
 TEST_F(Guard, AlarmFileTextAndReadBack) {
-  FaultRecord r;
-  r.sFaultID = r.sReasonID = r.lIndex = 5012;
-  r.hasSyncIndex = true;
+  AsnOtherToSvrFaultRptStrc r = CAlarmMgr::NewRecord();
+  r.sFaultID = 5012;
+  r.sReasonID = 5012;
+  r.syncIndex.GetOrCreate()->lIndex = 5012;
   r.cFaultFlag = 3;
   r.cFaultLevel = 1;
   r.strDetail = "a=b,c";
   r.strDevIP = "10.0.0.1";
-  r.sYear = 2024, r.cMonth = 3, r.cDay = 7, r.cHour = 9, r.cMinute = 5, r.cSecond = 0;
+  r.faultDateTm->sYear = 2024;
+  r.faultDateTm->cMonth = 3;
+  r.faultDateTm->cDay = 7;
+  r.faultDateTm->cHour = 9;
+  r.faultDateTm->cMinute = 5;
+  r.faultDateTm->cSecond = 0;
   const std::string expected =
       "[ALARM]\nsFaultID=5012\nsReasonID=5012\ncFaultFlag=3\ncFaultLevel=1\nlIndex=5012\nstrDetail=a=b,c\n"
       "strDevIP=10.0.0.1\nstrPara=\nfaultDateTm=2024-3-7 9:5:0\n[/ALARM]\n";
@@ -160,35 +167,17 @@ TEST_F(Guard, AlarmFileTextAndReadBack) {
   EXPECT_EQ("", Contents(AlarmFile()));
 }
 
-// During a long outage of the fault service at most kMaxStoredAlarms records
-// are kept, the oldest dropped (and said so).
-TEST_F(Guard, TheStoredRecordsAreCapped) {
+// No record is dropped however many are stored, nor when read back.
+TEST_F(Guard, EveryStoredRecordIsKept) {
   CAlarmMgr* m = CAlarmMgr::Instance();
   m->SendEventDiskClear("", "first");
-  m->SendEventDiskClear("", "second");
-  for (size_t i = 2; i < kMaxStoredAlarms; ++i) m->SendEventDiskClear("", "d");
-  ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
-  ::testing::internal::CaptureStderr();
-  m->SendEventDiskClear("", "d");
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(std::string::npos, err.find("the oldest dropped (sFaultID=5012, lIndex=5012)")) << err;
-  m->SendEventDiskClear("", "last");
-  ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
-  EXPECT_EQ("d", m->Records().front().strDetail);  // "first" and "second" dropped
-  EXPECT_EQ("last", m->Records().back().strDetail);
-  EXPECT_EQ(kMaxStoredAlarms, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
-  // A longer file read back keeps the newest records.
-  std::list<FaultRecord> more = m->Records();
-  more.front().strDetail = "oldest";
-  FaultRecord extra = more.back();
-  extra.strDetail = "newest";
-  more.push_back(extra);
-  tolva_test::WriteFile(AlarmFile(), CAlarmMgr::FormatFile(more));
+  for (int i = 1; i < 1100; ++i) m->SendEventDiskClear("", "d");
+  ASSERT_EQ(1100u, m->Records().size());
+  EXPECT_EQ("first", m->Records().front().strDetail.str());
+  EXPECT_EQ(1100u, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
   ASSERT_TRUE(m->LoadFile());
-  ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
-  EXPECT_EQ("d", m->Records().front().strDetail);
-  EXPECT_EQ("newest", m->Records().back().strDetail);
-  EXPECT_EQ(kMaxStoredAlarms, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
+  ASSERT_EQ(1100u, m->Records().size());
+  EXPECT_EQ("first", m->Records().front().strDetail.str());
 }
 
 TEST_F(Guard, LocalTimeTextStoredAsUtc) {
@@ -199,19 +188,19 @@ TEST_F(Guard, LocalTimeTextStoredAsUtc) {
   const time_t t = mktime(&local);
   struct tm utc;
   gmtime_r(&t, &utc);
-  const FaultRecord r = m->Records().back();
-  EXPECT_EQ(utc.tm_year + 1900, r.sYear);
-  EXPECT_EQ(utc.tm_mon + 1, r.cMonth);
-  EXPECT_EQ(utc.tm_mday, r.cDay);
-  EXPECT_EQ(utc.tm_hour, r.cHour);
-  EXPECT_EQ(5, r.cMinute);
+  const AsnOtherToSvrFaultRptStrc r = m->Records().back();
+  EXPECT_EQ(utc.tm_year + 1900, r.faultDateTm->sYear);
+  EXPECT_EQ(utc.tm_mon + 1, r.faultDateTm->cMonth);
+  EXPECT_EQ(utc.tm_mday, r.faultDateTm->cDay);
+  EXPECT_EQ(utc.tm_hour, r.faultDateTm->cHour);
+  EXPECT_EQ(5, r.faultDateTm->cMinute);
   // A malformed text: the current UTC time.
   const time_t now = time(nullptr);
   m->SendEventDiskTransfer("not a time", "d");
   struct tm n;
   gmtime_r(&now, &n);
-  EXPECT_EQ(n.tm_year + 1900, m->Records().back().sYear);
-  EXPECT_EQ(n.tm_hour, m->Records().back().cHour);
+  EXPECT_EQ(n.tm_year + 1900, m->Records().back().faultDateTm->sYear);
+  EXPECT_EQ(n.tm_hour, m->Records().back().faultDateTm->cHour);
 }
 
 // ---- database log ----
@@ -242,14 +231,21 @@ TEST_F(Guard, DatabaseLogThresholdBoundary) {
   EXPECT_TRUE(s.ChkAlarm());  // raised once
   ASSERT_EQ(2u, CAlarmMgr::Instance()->Records().size());
   EXPECT_EQ(1, CAlarmMgr::Instance()->Records().back().cFaultFlag);
-  EXPECT_EQ("Database log size=500MB", CAlarmMgr::Instance()->Records().back().strDetail);
+  EXPECT_EQ("Database log size=500MB", CAlarmMgr::Instance()->Records().back().strDetail.str());
   Sized(log, 1000);
   EXPECT_FALSE(s.ChkAlarm());
   EXPECT_EQ(3u, CAlarmMgr::Instance()->Records().size());
-  // Unreadable: nothing changes.
+  // A log that is gone is below the threshold: nothing while not raised,
+  // a clear while raised.
   unlink(log.c_str());
   EXPECT_FALSE(s.ChkAlarm());
   EXPECT_EQ(3u, CAlarmMgr::Instance()->Records().size());
+  Sized(log, 524288001);
+  EXPECT_TRUE(s.ChkAlarm());
+  unlink(log.c_str());
+  EXPECT_FALSE(s.ChkAlarm());
+  ASSERT_EQ(5u, CAlarmMgr::Instance()->Records().size());
+  EXPECT_EQ(2, CAlarmMgr::Instance()->Records().back().cFaultFlag);
 }
 
 TEST_F(Guard, DatabaseLogDetailRounding) {
@@ -356,13 +352,14 @@ TEST_F(Guard, EventFilesBecomeEvents) {
   auto it = recs.begin();
   EXPECT_EQ(5012, it->sFaultID);
   EXPECT_EQ(3, it->cFaultFlag);
-  EXPECT_EQ("Cleared partition=/var,Free space before=100MB,Free space after=900MB", it->strDetail);
+  EXPECT_EQ("Cleared partition=/var,Free space before=100MB,Free space after=900MB", it->strDetail.str());
   ++it;
   EXPECT_EQ(5013, it->sFaultID);
   EXPECT_EQ(2, it->cFaultLevel);
   ++it;
   EXPECT_EQ(5014, it->sFaultID);
-  EXPECT_EQ("Transferred partition=/var,Free space before=5MB,Free space after=50MB,Destination=/bak", it->strDetail);
+  EXPECT_EQ("Transferred partition=/var,Free space before=5MB,Free space after=50MB,Destination=/bak",
+            it->strDetail.str());
   // No file: nothing.
   CDiskClearEvent::Instance()->SendDiskClearEvents();
   EXPECT_EQ(3u, CAlarmMgr::Instance()->Records().size());
@@ -478,7 +475,7 @@ TEST_F(Guard, DiskCleanScriptsWriteEvents) {
   EXPECT_EQ(5012, events.front().sFaultID);
   EXPECT_EQ(5014, events.back().sFaultID);
   EXPECT_NE(std::string::npos,
-            events.front().strDetail.find("Free space before=" + recs.front().pre_free_space + "MB"));
+            events.front().strDetail.str().find("Free space before=" + recs.front().pre_free_space + "MB"));
 }
 
 }  // namespace

@@ -170,8 +170,8 @@ TEST_F(Zip, AFailedTarLeavesItsInput) {
 // is still in place.
 TEST_F(Zip, HostileNamesAreArchivedOrKept) {
   const std::string d = Dir("hostile");
-  const Names names = {"--exclude=*.log", "-rf", "-v.log", "-", "--help", "new\nline.log", "with blank.log",
-                       "semi;colon.log", "a.log", "b.log", "c.log", "zz.log"};
+  const Names names = {"--exclude=*.log", "-rf",   "-v.log", "-",     "--help", "new\nline.log", "with blank.log",
+                       "semi;colon.log",  "a.log", "b.log",  "c.log", "zz.log"};
   std::map<std::string, std::string> before;
   for (const std::string& n : names) {
     before[n] = "line of " + n + "\n";
@@ -218,8 +218,8 @@ TEST_F(Zip, FilesOnlyGoWhenTheArchiveHoldsThem) {
   rule.path = d;
   rule.pathSign = 1;
   const std::vector<std::string> members = {"a.log", "b.log"};
-  ASSERT_EQ(0, balebin::RunAndWait({"tar", "-cf", "a.tar", "--exclude=*.log", "--", "a.log", "b.log"}, d, nullptr,
-                                   60000));
+  ASSERT_EQ(0,
+            balebin::RunAndWait({"tar", "-cf", "a.tar", "--exclude=*.log", "--", "a.log", "b.log"}, d, nullptr, 60000));
   EXPECT_FALSE(TEZipFileMgr::Instance()->ArchiveHolds(rule, "a.tar", members));
   ASSERT_EQ(0, balebin::RunAndWait({"tar", "-cf", "a.tar", "--", "a.log", "b.log"}, d, nullptr, 60000));
   EXPECT_TRUE(TEZipFileMgr::Instance()->ArchiveHolds(rule, "a.tar", members));
@@ -247,6 +247,21 @@ TEST_F(Zip, FuzzyPathsBelowTheLogRoot) {
     for (const ZipFileDesc& r : m->Rules()) got.push_back(r.path);
     EXPECT_EQ(c.paths, got) << c.sign;
   }
+  // A rule directory straight below the log root is also found by the
+  // expansion, and stored a second time.
+  const std::string y = Dir("y");
+  Dir("y/app");
+  m->SetLogRoot(y);
+  m->ClearRules();
+  {
+    ZipFileDesc rule;
+    rule.path = "app";
+    m->AddZipRule(rule);
+    std::vector<std::string> got;
+    for (const ZipFileDesc& r : m->Rules()) got.push_back(r.path);
+    EXPECT_EQ((std::vector<std::string>{y + "/app", y + "/app"}), got);
+  }
+  m->SetLogRoot(x);
   for (const char* p : {".", "/", "a"}) {
     m->ClearRules();
     ZipFileDesc rule;
@@ -427,23 +442,48 @@ TEST_F(Zip, FreeSpaceFromDf) {
   const std::string dfOut = Shell("/bin/df -lk '" + m->LogRoot() + "' | tail -1 | awk '{print $4}'");
   EXPECT_NEAR(std::atof(dfOut.c_str()) / 1048576.0, gb, 0.05);
 
-  // Output without a readable line is a failed measurement.
+  // Output without a readable line leaves the figure as it was.
   const std::string fake = m_tmp.File("df");
   tolva_test::WriteFile(fake, "#!/bin/sh\necho 'Filesystem 1K-blocks Used Available Use% Mounted'\necho garbage\n");
   chmod(fake.c_str(), 0755);
   m->SetDfProgram(fake);
   double none = 7;
-  EXPECT_FALSE(m->GetUnixDiskFreeSpace(none));
+  EXPECT_TRUE(m->GetUnixDiskFreeSpace(none));
   EXPECT_EQ(7, none);
-  // ClearFile then deletes at most one file, not as on a full disk.
-  const std::string d = Dir("nodf");
-  Names zips = {"z1.tar.gz", "z2.tar.gz"}, logs = {"l.log"};
-  Touch(d, zips);
-  Touch(d, logs);
-  ZipFileDesc desc;
-  desc.path = d;
-  m->ClearFile(desc, zips, logs);
-  EXPECT_EQ(1u, zips.size());
+  // ClearFile then takes the disk for full: one archive per run, and no log
+  // while there is no archive.
+  struct Case {
+    Names zips, logs;
+    size_t zipsLeft, logsLeft;
+  } cases[] = {{{"z1.tar.gz", "z2.tar.gz"}, {"l.log"}, 1, 1}, {{}, {"l1.log", "l2.log"}, 0, 2}};
+  int i = 0;
+  for (auto& c : cases) {
+    const std::string d = Dir("nodf" + std::to_string(i++));
+    Touch(d, c.zips);
+    Touch(d, c.logs);
+    ZipFileDesc desc;
+    desc.path = d;
+    m->ClearFile(desc, c.zips, c.logs);
+    EXPECT_EQ(c.zipsLeft, c.zips.size());
+    EXPECT_EQ(c.logsLeft, c.logs.size());
+    EXPECT_EQ(c.zipsLeft + c.logsLeft, Listing(d).size());
+  }
+  // A df that ends with a failure status still has its output read.
+  tolva_test::WriteFile(fake,
+                        "#!/bin/sh\necho 'Filesystem 1K-blocks Used Available Use% Mounted'\n"
+                        "echo '/dev/x 100 40 2097152 40% /'\nexit 1\n");
+  double two = 0;
+  EXPECT_TRUE(m->GetUnixDiskFreeSpace(two));
+  EXPECT_EQ(2, two);
+  // Lines are read 511 characters at a time: a longer one is cut in two,
+  // and here neither piece reads as a df line.
+  tolva_test::WriteFile(fake,
+                        "#!/bin/sh\necho 'Filesystem 1K-blocks Used Available Use% Mounted'\n"
+                        "echo '" +
+                            std::string(505, 'f') + " 100 40 2097152 40% /'\n");
+  double kept = 7;
+  EXPECT_TRUE(m->GetUnixDiskFreeSpace(kept));
+  EXPECT_EQ(7, kept);
   // A df that hangs is killed with what it started when its time is up,
   // and the measurement fails.
   tolva_test::WriteFile(fake, "#!/bin/sh\necho $$ > '" + m_tmp.File("df.pid") + "'\nsleep 60 &\necho $! > '" +

@@ -46,7 +46,7 @@ class DeploymentFactory {
 
   // The first load; the names of the loaded files' applications (path order).
   uint32_t InitDeployProcessInfo(std::list<std::string>& appNames);
-  // Replaces the store by every file loaded again (one swap under the lock).
+  // Empties the store and loads every file again.
   void ReloadJsonFiles();
   // Loads one file into the store (a name already present keeps its entry).
   uint32_t PareseAppFile(const std::string& path);
@@ -74,12 +74,10 @@ class DeploymentFactory {
 
  private:
   DeploymentFactory() = default;
-  // Parses one file into `apps` (no lock taken).
-  static uint32_t ParseInto(const std::string& path, std::map<std::string, AppDeployInfo>& apps);
-  // Parses every file into `apps`, logging the failures; the applications'
+  // Loads every file into the store, logging the failures; the applications'
   // names into *names when given.
-  static void LoadFileList(const std::map<std::string, std::string>& files, const char* function,
-                           std::list<std::string>* names, std::map<std::string, AppDeployInfo>& apps);
+  void LoadFileList(const std::map<std::string, std::string>& files, const char* function,
+                    std::list<std::string>* names);
 
   std::map<std::string, AppDeployInfo> m_apps;
   std::shared_mutex m_appLock;

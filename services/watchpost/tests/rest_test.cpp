@@ -140,6 +140,8 @@ TEST_F(RestTest, JoinAndErrorStore) {
   EXPECT_EQ(WP_ERR_RES_NOT_FOUND, em->FormatAttr("WardtowerService.Nothing.NotFound_failed", 1, "x"));
   EXPECT_EQ(0u, em->FormatAttr(id, 1, "first"));
   EXPECT_EQ(0u, em->FormatAttr(id, 1, "second"));  // formats the file's text again
+  // A text that would not fit in 4999 characters fails and keeps the stored one.
+  EXPECT_EQ(WP_ERR_FORMAT, em->FormatAttr(id, 1, std::string(5000, 'z').c_str()));
   Json::Value k;
   em->AppendError(id, k);
   EXPECT_NE(std::string::npos, k["detailArgs"][0].asString().find("second"));

@@ -205,12 +205,13 @@ TEST_F(StoreTest, FirstLoadWaitsElevenTimesSixtySecondsForTheHostList) {
   EXPECT_LT(waited2, 11 * 60);
 }
 
-TEST_F(StoreTest, AQueryDuringAReloadSeesEveryApplication) {
+TEST_F(StoreTest, AReloadEmptiesTheStoreAndRefillsItFileByFile) {
   setenv("FILE_PUB_ROOT", m_dir.Path().c_str(), 1);
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < 20; ++i) {
     const std::string name = "App" + std::to_string(100 + i);
-    files.push_back({"Wardtower/" + name + "-1/app_info.json", App(name, "[]")});
+    files.push_back({"Wardtower/" + name + "-1/app_info.json",
+                     App(name, R"([{"ProcessType": "t", "ProcessID": "1", "ProcessHandle": "2"}])")});
   }
   WriteFiles(m_dir.Path() + "/WardtowerService", files);
   DeploymentFactory::Instance()->ReloadJsonFiles();
@@ -218,21 +219,27 @@ TEST_F(StoreTest, AQueryDuringAReloadSeesEveryApplication) {
   std::atomic<int> queries{0};
   std::mutex seenMutex;
   std::set<unsigned long> seen;
+  bool whole = true;
   std::thread reader([&] {
     while (!stop.load()) {
       asn_serviceinfo::AsnGetServiceInfoRsp rsp;
       DeploymentFactory::Instance()->QueryServiceInfo("", rsp);
       std::lock_guard<std::mutex> l(seenMutex);
       seen.insert(rsp.serviceInfoList.Count());
+      // A partly filled store holds the first files of the path order, each whole.
+      for (unsigned long i = 0; i < rsp.serviceInfoList.Count(); ++i)
+        whole = whole && rsp.serviceInfoList[i]->appName.str() == "App" + std::to_string(100 + i) &&
+                rsp.serviceInfoList[i]->processInfoList.Count() == 1u;
       ++queries;
     }
   });
-  for (int i = 0; i < 200; ++i) DeploymentFactory::Instance()->ReloadJsonFiles();
-  // At least a few queries overlapped the reloads.
-  while (queries.load() < 50) DeploymentFactory::Instance()->ReloadJsonFiles();
+  while (queries.load() < 200) DeploymentFactory::Instance()->ReloadJsonFiles();
   stop = true;
   reader.join();
-  EXPECT_EQ((std::set<unsigned long>{20}), seen);
+  EXPECT_TRUE(whole);
+  std::lock_guard<std::mutex> l(seenMutex);
+  for (unsigned long n : seen) EXPECT_LE(n, 20u);
+  EXPECT_EQ(20u, Snapshot().size());
 }
 
 TEST_F(StoreTest, ServiceInformationQueryOfTheCommand) {

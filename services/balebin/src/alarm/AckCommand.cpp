@@ -28,24 +28,23 @@ void OnModifyAckAlmColumnInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4533);
   auto* ack = dynamic_cast<::AsnSvrFaultToOtherAckRsp*>(req);
   if (ack == nullptr) return;
+  VUDO_util::AsnTrace(ack, VUDO_util::GetDefaultDebugInterface());
   // Acknowledging drops stored alarms: a server process (the fault service)
   // or a user holding the command's right; anyone else changes nothing.
   if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight) != 0) {
     BalebinTrace(1, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO] refused: the caller may not acknowledge alarms");
     return;
   }
-  VUDO_util::AsnTrace(ack, VUDO_util::GetDefaultDebugInterface());
   const ::AsnSyncIndexList* lst = ack->sucAlmSynIdxLst.get();
   if (lst == nullptr) {
     BalebinTrace(1, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO] null sucAlmSynIdxLst");
     return;
   }
-  std::set<int> nums;
+  std::set<AsnInt> nums;
   bool first = true;
   for (const auto& idx : *lst) {
-    const int n = static_cast<int>(idx.lIndex);
-    nums.insert(n);
-    if (first) BalebinTrace(3, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO]syncNum=%d", n);
+    nums.insert(idx.lIndex);
+    if (first) BalebinTrace(3, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO]syncNum=%d", static_cast<int>(idx.lIndex));
     first = false;
   }
   BalebinTrace(1, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO] %d", static_cast<int>(lst->size()));

@@ -1,5 +1,6 @@
 // The alarm manager of the log archive process and its timer task.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,35 +21,6 @@
 #include "ZetoRes.h"
 #include "ZetoTaskCreator.h"
 
-namespace {
-
-// Replaces the file at `path` with `text`: written beside it and renamed over
-// it, so that a reader never sees a half-written file. False (traced under
-// `who`, the file as it was) when it could not be written; `notWritten` is
-// the line of a file that cannot be written.
-bool ReplaceFile(const std::string& path, const std::string& text, const char* who, const char* notWritten) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out.good()) {
-      BalebinTrace(1, "%s", notWritten);
-      out.close();
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    BalebinTrace(1, "[%s] rename to %s failed", who, path.c_str());
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 CAlarmMgr* CAlarmMgr::Instance() {
   static CAlarmMgr* s_mgr = [] {
     auto* m = new CAlarmMgr();
@@ -61,19 +33,28 @@ CAlarmMgr* CAlarmMgr::Instance() {
 std::string CAlarmMgr::GetHostOsPara() {
   const char* host = ZetoGetResString("HOST");
   const char* os = ZetoGetResString("OS");
-  if (host == nullptr || os == nullptr || *host == '\0' || *os == '\0') return "";
+  if (host == nullptr || os == nullptr) return "";
   return std::string(host) + "=" + ZETOCommonUtils::hostname() + "," + os + "=" + ZETOCommonUtils::sysname();
+}
+
+AsnOtherToSvrFaultRptStrc CAlarmMgr::NewRecord() {
+  AsnOtherToSvrFaultRptStrc rec;
+  rec.lAlarmGroupID.Set(0);
+  rec.cFaultClass.Set(2);
+  rec.cFaultFunction.Set(2);
+  rec.strFdn.Set("OS=1");
+  return rec;
 }
 
 void CAlarmMgr::SendAlarm(int flag, int faultId, int reasonId, int level, const std::string& detail,
                           const std::string& timeText) {
-  FaultRecord rec;
-  rec.cFaultLevel = level;
-  rec.sFaultID = faultId;
-  rec.sReasonID = reasonId;
-  rec.strDetail = detail;
-  rec.strDevIP = ZETOCommonUtils::hostipaddr();
-  rec.cFaultFlag = flag;
+  AsnOtherToSvrFaultRptStrc rec = NewRecord();
+  rec.cFaultLevel.Set(level);
+  rec.sFaultID.Set(faultId);
+  rec.sReasonID.Set(reasonId);
+  rec.cFaultFlag.Set(flag);
+  rec.strDetail.Set(detail);
+  rec.strDevIP.Set(ZETOCommonUtils::hostipaddr());
   struct tm t {};
   bool given = false;
   if (!timeText.empty()) {
@@ -84,38 +65,26 @@ void CAlarmMgr::SendAlarm(int flag, int faultId, int reasonId, int level, const 
     const time_t now = time(nullptr);
     gmtime_r(&now, &t);
   }
-  rec.sYear = t.tm_year + 1900;
-  rec.cMonth = t.tm_mon + 1;
-  rec.cDay = t.tm_mday;
-  rec.cHour = t.tm_hour;
-  rec.cMinute = t.tm_min;
-  rec.cSecond = t.tm_sec;
-  rec.strPara = GetHostOsPara();
+  rec.faultDateTm->sYear.Set(t.tm_year + 1900);
+  rec.faultDateTm->cMonth.Set(t.tm_mon + 1);
+  rec.faultDateTm->cDay.Set(t.tm_mday);
+  rec.faultDateTm->cHour.Set(t.tm_hour);
+  rec.faultDateTm->cMinute.Set(t.tm_min);
+  rec.faultDateTm->cSecond.Set(t.tm_sec);
+  rec.strPara.Set(GetHostOsPara());
   // The sync number is the fault id: acknowledging it drops every record of
   // that fault (raises, clears and events alike).
-  rec.hasSyncIndex = true;
-  rec.hIndex = 0;
-  rec.lIndex = faultId;
+  AsnSyncIndex* idx = rec.syncIndex.GetOrCreate();
+  idx->hIndex.Set(0);
+  idx->lIndex.Set(faultId);
   BalebinTrace(1, "[CAlarmMgr::SendAlarm]sFaultID=%d,cFaultFlag=%d,strDetail=%s", faultId, flag, detail.c_str());
   AddAlarm(rec);
   SaveFile();
 }
 
-void CAlarmMgr::AddAlarm(const FaultRecord& rec) {
+void CAlarmMgr::AddAlarm(const AsnOtherToSvrFaultRptStrc& rec) {
   std::lock_guard<std::mutex> g(m_lock);
-  m_lstAlarm.push_back(rec);
-  DropBeyondCap();
-}
-
-void CAlarmMgr::DropBeyondCap() {
-  while (m_lstAlarm.size() > kMaxStoredAlarms) {
-    const FaultRecord& r = m_lstAlarm.front();
-    BalebinTrace(1, "[CAlarmMgr] more than %zu alarms stored: the oldest dropped, sFaultID=%d,cFaultFlag=%d,lIndex=%d",
-                 kMaxStoredAlarms, r.sFaultID, r.cFaultFlag, r.lIndex);
-    std::fprintf(stderr, "balebin: more than %zu alarms stored, the oldest dropped (sFaultID=%d, lIndex=%d)\n",
-                 kMaxStoredAlarms, r.sFaultID, r.lIndex);
-    m_lstAlarm.pop_front();
-  }
+  m_lstAlarm.push_back(StoredAlarm{rec, 0, 0});
 }
 
 bool CAlarmMgr::GetFilePath(std::string& path) const {
@@ -128,30 +97,35 @@ bool CAlarmMgr::GetFilePath(std::string& path) const {
   return true;
 }
 
-std::string CAlarmMgr::FormatFile(const std::list<FaultRecord>& records) {
+namespace {
+int Num(const AsnInt& v) { return static_cast<int>(static_cast<long long>(v)); }
+}  // namespace
+
+std::string CAlarmMgr::FormatFile(const std::list<AsnOtherToSvrFaultRptStrc>& records) {
   std::ostringstream o;
-  for (const FaultRecord& r : records) {
+  for (const AsnOtherToSvrFaultRptStrc& r : records) {
+    const AsnYkalDateTimeStrc& d = *r.faultDateTm;
     o << "[ALARM]\n"
-      << "sFaultID=" << r.sFaultID << "\n"
-      << "sReasonID=" << r.sReasonID << "\n"
-      << "cFaultFlag=" << r.cFaultFlag << "\n"
-      << "cFaultLevel=" << r.cFaultLevel << "\n"
-      << "lIndex=" << (r.hasSyncIndex ? r.lIndex : 0) << "\n"
-      << "strDetail=" << r.strDetail << "\n"
-      << "strDevIP=" << r.strDevIP << "\n"
-      << "strPara=" << r.strPara << "\n"
-      << "faultDateTm=" << r.sYear << "-" << r.cMonth << "-" << r.cDay << " " << r.cHour << ":" << r.cMinute << ":"
-      << r.cSecond << "\n"
+      << "sFaultID=" << Num(r.sFaultID) << "\n"
+      << "sReasonID=" << Num(r.sReasonID) << "\n"
+      << "cFaultFlag=" << Num(r.cFaultFlag) << "\n"
+      << "cFaultLevel=" << Num(r.cFaultLevel) << "\n"
+      << "lIndex=" << (r.syncIndex.get() != nullptr ? Num(r.syncIndex.get()->lIndex) : 0) << "\n"
+      << "strDetail=" << r.strDetail.str() << "\n"
+      << "strDevIP=" << r.strDevIP.str() << "\n"
+      << "strPara=" << r.strPara.str() << "\n"
+      << "faultDateTm=" << Num(d.sYear) << "-" << Num(d.cMonth) << "-" << Num(d.cDay) << " " << Num(d.cHour) << ":"
+      << Num(d.cMinute) << ":" << Num(d.cSecond) << "\n"
       << "[/ALARM]\n";
   }
   return o.str();
 }
 
-std::list<FaultRecord> CAlarmMgr::ParseFile(const std::string& text) {
-  std::list<FaultRecord> out;
+std::list<AsnOtherToSvrFaultRptStrc> CAlarmMgr::ParseFile(const std::string& text) {
+  std::list<AsnOtherToSvrFaultRptStrc> out;
   std::istringstream in(text);
   std::string line;
-  FaultRecord cur;
+  AsnOtherToSvrFaultRptStrc cur = NewRecord();
   bool open = false;
   auto value = [&](const char* key, std::string& v) {
     const size_t n = std::char_traits<char>::length(key);
@@ -159,10 +133,11 @@ std::list<FaultRecord> CAlarmMgr::ParseFile(const std::string& text) {
     v = line.substr(n);
     return true;
   };
+  auto number = [](const std::string& v) { return std::atoi(v.c_str()); };
   while (std::getline(in, line)) {
     std::string v;
     if (line == "[ALARM]") {
-      cur = FaultRecord();
+      cur = NewRecord();
       open = true;
     } else if (line == "[/ALARM]") {
       if (open) out.push_back(cur);
@@ -170,25 +145,33 @@ std::list<FaultRecord> CAlarmMgr::ParseFile(const std::string& text) {
     } else if (!open) {
       continue;
     } else if (value("sFaultID=", v)) {
-      cur.sFaultID = std::atoi(v.c_str());
+      cur.sFaultID.Set(number(v));
     } else if (value("sReasonID=", v)) {
-      cur.sReasonID = std::atoi(v.c_str());
+      cur.sReasonID.Set(number(v));
     } else if (value("cFaultFlag=", v)) {
-      cur.cFaultFlag = std::atoi(v.c_str());
+      cur.cFaultFlag.Set(number(v));
     } else if (value("cFaultLevel=", v)) {
-      cur.cFaultLevel = std::atoi(v.c_str());
+      cur.cFaultLevel.Set(number(v));
     } else if (value("lIndex=", v)) {
-      cur.hasSyncIndex = true;
-      cur.lIndex = std::atoi(v.c_str());
+      AsnSyncIndex* idx = cur.syncIndex.GetOrCreate();
+      idx->hIndex.Set(0);
+      idx->lIndex.Set(number(v));
     } else if (value("strDetail=", v)) {
-      cur.strDetail = v;
+      cur.strDetail.Set(v);
     } else if (value("strDevIP=", v)) {
-      cur.strDevIP = v;
+      cur.strDevIP.Set(v);
     } else if (value("strPara=", v)) {
-      cur.strPara = v;
+      cur.strPara.Set(v);
     } else if (value("faultDateTm=", v)) {
-      std::sscanf(v.c_str(), "%d-%d-%d %d:%d:%d", &cur.sYear, &cur.cMonth, &cur.cDay, &cur.cHour, &cur.cMinute,
-                  &cur.cSecond);
+      int f[6] = {0, 0, 0, 0, 0, 0};
+      std::sscanf(v.c_str(), "%d-%d-%d %d:%d:%d", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
+      AsnYkalDateTimeStrc& d = *cur.faultDateTm;
+      d.sYear.Set(f[0]);
+      d.cMonth.Set(f[1]);
+      d.cDay.Set(f[2]);
+      d.cHour.Set(f[3]);
+      d.cMinute.Set(f[4]);
+      d.cSecond.Set(f[5]);
     }
   }
   return out;
@@ -201,16 +184,10 @@ bool CAlarmMgr::LoadFile() {
   if (!in) return false;
   std::ostringstream s;
   s << in.rdbuf();
-  bool changed = false;
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_lstAlarm = ParseFile(s.str());
-    const size_t read = m_lstAlarm.size();
-    DropBeyondCap();
-    changed = m_lstAlarm.size() != read;
-    BalebinTrace(3, "[CAlarmMgr::LoadFile] %zu records read back", m_lstAlarm.size());
-  }
-  if (changed) SaveFile();
+  std::lock_guard<std::mutex> g(m_lock);
+  m_lstAlarm.clear();
+  for (const AsnOtherToSvrFaultRptStrc& r : ParseFile(s.str())) m_lstAlarm.push_back(StoredAlarm{r, 0, 0});
+  BalebinTrace(3, "[CAlarmMgr::LoadFile] %zu records read back", m_lstAlarm.size());
   return true;
 }
 
@@ -220,25 +197,47 @@ void CAlarmMgr::SaveFile() {
     BalebinTrace(1, "[CAlarmMgr::SaveFile] GetFilePath fail!");
     return;
   }
-  std::lock_guard<std::mutex> g(m_lock);
-  BalebinTrace(3, "[CAlarmMgr::SaveFile] begin");
-  if (!ReplaceFile(path, FormatFile(m_lstAlarm), "CAlarmMgr::SaveFile",
-                   "[CAlarmMgr::SaveFile] nmslogalarm.cfg is not exist!"))
+  // Written beside the file (a name of this save's own) and renamed over it,
+  // so that a reader never sees a half-written file.
+  static std::atomic<unsigned> s_saves{0};
+  const std::string tmp = path + ".tmp" + std::to_string(++s_saves);
+  std::ofstream out(tmp, std::ios::trunc);
+  if (!out.good()) {
+    BalebinTrace(1, "[CAlarmMgr::SaveFile] nmslogalarm.cfg is not exist!");
     return;
-  for (const FaultRecord& r : m_lstAlarm)
-    BalebinTrace(3, "[CAlarmMgr::SaveFile] sFaultID=%d cFaultFlag=%d", r.sFaultID, r.cFaultFlag);
+  }
+  BalebinTrace(3, "[CAlarmMgr::SaveFile] begin");
+  std::lock_guard<std::mutex> g(m_lock);
+  for (const StoredAlarm& a : m_lstAlarm) {
+    out << FormatFile({a.record});
+    out.flush();
+    BalebinTrace(3, "[CAlarmMgr::SaveFile] sFaultID=%d cFaultFlag=%d", Num(a.record.sFaultID),
+                 Num(a.record.cFaultFlag));
+  }
+  out.close();
+  if (out.fail()) {
+    BalebinTrace(1, "[CAlarmMgr::SaveFile] nmslogalarm.cfg is not exist!");
+    std::remove(tmp.c_str());
+    return;
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    BalebinTrace(1, "[CAlarmMgr::SaveFile] rename to %s failed", path.c_str());
+    std::remove(tmp.c_str());
+    return;
+  }
   BalebinTrace(3, "[CAlarmMgr::SaveFile] end");
 }
 
-void CAlarmMgr::DeleteAlarmBySyncNum(const std::set<int>& syncNums) {
+void CAlarmMgr::DeleteAlarmBySyncNum(const std::set<AsnInt>& syncNums) {
   {
     std::lock_guard<std::mutex> g(m_lock);
     for (auto it = m_lstAlarm.begin(); it != m_lstAlarm.end();) {
-      if (!it->hasSyncIndex) {
+      const AsnOtherToSvrFaultRptStrc& r = it->record;
+      if (r.syncIndex.get() == nullptr) {
         BalebinTrace(1, "[CAlarmMgr::DeleteAlarmBySyncNum] Invalid date. sFaultID=%d,sReasonID=%d,cFaultFlag=%d",
-                     it->sFaultID, it->sReasonID, it->cFaultFlag);
+                     Num(r.sFaultID), Num(r.sReasonID), Num(r.cFaultFlag));
         it = m_lstAlarm.erase(it);
-      } else if (syncNums.count(it->lIndex) != 0) {
+      } else if (syncNums.count(r.syncIndex.get()->lIndex) != 0) {
         it = m_lstAlarm.erase(it);
       } else {
         ++it;
@@ -249,31 +248,6 @@ void CAlarmMgr::DeleteAlarmBySyncNum(const std::set<int>& syncNums) {
 }
 
 namespace {
-
-void FillReport(const FaultRecord& r, AsnOtherToSvrFaultRptStrc& a) {
-  a.lAlarmGroupID.Set(r.lAlarmGroupID);
-  a.cFaultClass.Set(r.cFaultClass);
-  a.cFaultLevel.Set(r.cFaultLevel);
-  a.cFaultFunction.Set(r.cFaultFunction);
-  a.sFaultID.Set(r.sFaultID);
-  a.sReasonID.Set(r.sReasonID);
-  a.faultDateTm->sYear.Set(r.sYear);
-  a.faultDateTm->cMonth.Set(r.cMonth);
-  a.faultDateTm->cDay.Set(r.cDay);
-  a.faultDateTm->cHour.Set(r.cHour);
-  a.faultDateTm->cMinute.Set(r.cMinute);
-  a.faultDateTm->cSecond.Set(r.cSecond);
-  a.strFdn.Set(r.strFdn);
-  a.strPara.Set(r.strPara);
-  a.strDetail.Set(r.strDetail);
-  a.strDevIP.Set(r.strDevIP);
-  a.cFaultFlag.Set(r.cFaultFlag);
-  if (r.hasSyncIndex) {
-    AsnSyncIndex* idx = a.syncIndex.GetOrCreate();
-    idx->hIndex.Set(r.hIndex);
-    idx->lIndex.Set(r.lIndex);
-  }
-}
 
 // Sends one message of reports to the fault service; 0 once the transport
 // took it.
@@ -301,19 +275,19 @@ void CAlarmMgr::AsycSendAllUnAckAlarm() {
     BalebinTrace(3, "[CAlarmMgr::AsycSendAllUnAckAlarm] success(zero)");
     return;
   }
-  BalebinTrace(3, "[CAlarmMgr::AsycSendAllUnAckAlarm] sFaultID=%d", m_lstAlarm.front().sFaultID);
+  BalebinTrace(3, "[CAlarmMgr::AsycSendAllUnAckAlarm] sFaultID=%d", Num(m_lstAlarm.front().record.sFaultID));
   BalebinTrace(3, "[CAlarmMgr::AsycSendAllUnAckAlarm] %d", static_cast<int>(m_lstAlarm.size()));
   // The due records in stored order, in messages of at most 200. A record
   // counts as sent once the transport took its message; it stays stored
   // until the fault service acknowledges it.
-  std::vector<FaultRecord*> due;
-  for (FaultRecord& r : m_lstAlarm)
-    if (r.duePass <= m_pass) due.push_back(&r);
+  std::vector<StoredAlarm*> due;
+  for (StoredAlarm& a : m_lstAlarm)
+    if (a.duePass <= m_pass) due.push_back(&a);
   size_t sent = 0, first = 0;
   while (first < due.size()) {
     const size_t n = std::min(kFaultReportsPerMessage, due.size() - first);
     AsnOtherToSvrFaultRptReqList list;
-    for (size_t i = first; i < first + n; ++i) FillReport(*due[i], *list.Append()->rootAlarm);
+    for (size_t i = first; i < first + n; ++i) *list.Append()->rootAlarm = due[i]->record;
     const int rc = SendReports(list);
     if (rc != 0) {
       BalebinTrace(1, "[CAlarmMgr::AsycSendAllUnAckAlarm] sending to the fault service failed: %d", rc);
@@ -329,9 +303,18 @@ void CAlarmMgr::AsycSendAllUnAckAlarm() {
   if (sent != 0) std::fprintf(stderr, "balebin: %zu alarms sent to the fault service\n", sent);
 }
 
-std::list<FaultRecord> CAlarmMgr::Records() {
+std::list<AsnOtherToSvrFaultRptStrc> CAlarmMgr::Records() {
   std::lock_guard<std::mutex> g(m_lock);
-  return m_lstAlarm;
+  std::list<AsnOtherToSvrFaultRptStrc> out;
+  for (const StoredAlarm& a : m_lstAlarm) out.push_back(a.record);
+  return out;
+}
+
+std::vector<int> CAlarmMgr::Sends() {
+  std::lock_guard<std::mutex> g(m_lock);
+  std::vector<int> out;
+  for (const StoredAlarm& a : m_lstAlarm) out.push_back(a.sends);
+  return out;
 }
 
 void CAlarmMgr::Reset() {

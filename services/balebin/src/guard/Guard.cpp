@@ -15,6 +15,7 @@
 #include "BalebinZip.h"
 #include "MantlePaths.h"
 #include "VUDOText.h"
+#include "ZetoOS.h"
 #include "ZetoReg.h"
 #include "ZetoRes.h"
 
@@ -36,8 +37,7 @@ int ExecuteCmd(const std::string& dir, const std::vector<std::string>& argv, int
     return -1;
   }
   const int rc = balebin::RunAndWait(argv, dir, nullptr, timeoutMs);
-  if (rc == -1)
-    BalebinTrace(1, "[ExecuteCmd] ProcInstance.spawn == -1");
+  if (rc == -1) BalebinTrace(1, "[ExecuteCmd] ProcInstance.spawn == -1");
   return rc;
 }
 
@@ -105,9 +105,12 @@ void ParseEventText(const std::string& text, const std::vector<EventField>& fiel
   }
 }
 
-std::string Res(const char* key) {
+// The resource text of a label; false when the label has none.
+bool Res(const char* key, std::string& text) {
   const char* t = ZetoGetResString(key);
-  return t == nullptr ? std::string() : std::string(t);
+  if (t == nullptr) return false;
+  text = t;
+  return true;
 }
 
 }  // namespace
@@ -201,8 +204,8 @@ void CDiskClearEvent::GetDiskClearEvent() {
 }
 
 std::string CDiskClearEvent::GetDiskClearDetail(const DiskClearRecord& r) {
-  const std::string a = Res("CLEAR_PARTITION"), b = Res("CLEAR_PRE_FREE_SPACE"), c = Res("CLEAR_POST_FREE_SPACE");
-  if (a.empty() || b.empty() || c.empty()) return "";
+  std::string a, b, c;
+  if (!Res("CLEAR_PARTITION", a) || !Res("CLEAR_PRE_FREE_SPACE", b) || !Res("CLEAR_POST_FREE_SPACE", c)) return "";
   return a + "=" + r.clear_partition + "," + b + "=" + r.pre_free_space + "MB," + c + "=" + r.post_free_space + "MB";
 }
 
@@ -235,9 +238,10 @@ void CDiskTransferEvent::GetDiskTransferEvent() {
 }
 
 std::string CDiskTransferEvent::GetDiskTransferDetail(const DiskTransferRecord& r) {
-  const std::string a = Res("TRANS_PARTITION"), b = Res("TRANS_PRE_FREE_SPACE"), c = Res("TRANS_POST_FREE_SPACE"),
-                    d = Res("TRANS_DST_PATH");
-  if (a.empty() || b.empty() || c.empty() || d.empty()) return "";
+  std::string a, b, c, d;
+  if (!Res("TRANS_PARTITION", a) || !Res("TRANS_PRE_FREE_SPACE", b) || !Res("TRANS_POST_FREE_SPACE", c) ||
+      !Res("TRANS_DST_PATH", d))
+    return "";
   return a + "=" + r.transfer_partition + "," + b + "=" + r.pre_free_space + "MB," + c + "=" + r.post_free_space +
          "MB," + d + "=" + r.dst_path;
 }
@@ -294,14 +298,11 @@ bool CSybaseLog::GetLogSize() {
     BalebinTrace(1, "m_strLogPath.empty()");
     return false;
   }
-  struct stat st;
-  if (stat(m_strLogPath.c_str(), &st) != 0) {
-    BalebinTrace(1, "[CSybaseLog::GetLogSize] stat %s failed, errno %d", m_strLogPath.c_str(), errno);
-    return false;
-  }
-  m_dLogSize = static_cast<double>(st.st_size) / 1024;
+  // A file that cannot be examined measures -1 bytes: at most any threshold.
+  const long long bytes = ZETO_OS::filesize(m_strLogPath.c_str(), "UTF-8");
+  m_dLogSize = static_cast<double>(bytes) / 1024;
   BalebinTrace(3, "Sybase log path = %s", m_strLogPath.c_str());
-  BalebinTrace(3, "Sybase log size = %lld bytes", static_cast<long long>(st.st_size));
+  BalebinTrace(3, "Sybase log size = %lld bytes", bytes);
   return true;
 }
 
@@ -324,8 +325,8 @@ bool CSybaseLog::ChkAlarm() {
 }
 
 std::string CSybaseLog::GetLogSizeDetail() const {
-  const std::string label = Res("SYBASE_LOG_SIZE");
-  if (label.empty()) return "";
+  std::string label;
+  if (!Res("SYBASE_LOG_SIZE", label)) return "";
   const long mb = static_cast<long>(m_dLogSize / 1024 + 0.5);
   return label + "=" + std::to_string(mb) + "MB";
 }

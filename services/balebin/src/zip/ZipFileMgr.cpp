@@ -189,25 +189,29 @@ bool TEZipFileMgr::GetUnixDiskFreeSpace(double& out) {
       LogProcess::Error(0, "popen return null,cmd=" + logged,
                         LocationInfo("zipfilemgr", "GetUnixDiskFreeSpace", __LINE__));
   }
-  if (rc != 0) {
-    if (rc > 0) BalebinTrace(1, "[GetUnixDiskFreeSpace] df ended with status %d", rc);
-    return false;
-  }
-  std::istringstream in(text);
+  // A df killed at its time limit or by a signal measured nothing.
+  if (rc < 0) return false;
+  // The output is read as lines of at most 511 characters (a longer one
+  // goes on in the next), the first being the header.
+  size_t at = 0;
+  auto nextLine = [&](std::string& line) {
+    if (at >= text.size()) return false;
+    const size_t nl = text.find('\n', at);
+    const size_t end = std::min(nl == std::string::npos ? text.size() : nl + 1, at + 511);
+    line = text.substr(at, end - at);
+    at = end;
+    return true;
+  };
   std::string line;
-  std::getline(in, line);  // header
-  bool read = false;
-  while (std::getline(in, line)) {
+  nextLine(line);
+  while (nextLine(line)) {
     if (line.empty() || line == "\n") continue;
     double kb = 0;
     if (!ParseDfLine(line, kb)) continue;
     out = kb * 9.5367431640625e-7;
-    read = true;
   }
   LogProcess::Debug(text, LocationInfo("zipfilemgr", "GetUnixDiskFreeSpace", __LINE__));
-  // Output without a readable line is a failed measurement (not a full disk).
-  if (!read) BalebinTrace(1, "[GetUnixDiskFreeSpace] no readable line in the df output");
-  return read;
+  return true;
 }
 
 void TEZipFileMgr::ClearFile(const ZipFileDesc& desc, std::list<std::string>& zips, std::list<std::string>& logs) {
@@ -301,7 +305,6 @@ void TEZipFileMgr::AddZipRule(ZipFileDesc& rule) {
   for (const std::string& dir : dirs) {
     if (!IsNameMatched(dir, contain)) continue;
     if (rule.pathSign == 0 && !EndsWith(dir, configured)) continue;
-    if (dir == m_strLogRoot + "/" + configured) continue;  // stored above
     BalebinTrace(3, "process path: %s", dir.c_str());
     rule.path = dir;
     m_rules.push_back(rule);

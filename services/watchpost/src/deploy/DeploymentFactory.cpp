@@ -18,6 +18,7 @@
 #include "StringUtils.h"
 #include "ZetoClock.h"
 #include "ZetoProcess.h"
+#include "securec.h"
 #include "serviceinfo.h"
 
 namespace {
@@ -48,8 +49,8 @@ void WatchpostSleep(int seconds) {
   if (!clock.IsManual()) {
     // In slices, so that a process told to stop does not sit out the wait.
     while (!ZetoIsExit() && clock.Now() < deadline)
-      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - clock.Now(),
-                                                                                std::chrono::milliseconds(200)));
+      std::this_thread::sleep_for(
+          std::min<std::chrono::steady_clock::duration>(deadline - clock.Now(), std::chrono::milliseconds(200)));
     return;
   }
   std::mutex m;
@@ -88,7 +89,8 @@ void GetDirFileList(const std::string& dir, std::map<std::string, std::string>& 
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     std::string full = dir + "/" + e->d_name;
     struct stat st;
-    std::memset(&st, 0, sizeof(st));
+    if (memset_s(&st, sizeof(st), 0, sizeof(st)) != EOK)
+      LogProcess::Warn("memset_s failed line 795\n", Loc("GetDirFileList", __LINE__));
     int rc = ::stat(full.c_str(), &st);
     if (rc != 0) {
       LogProcess::Warn(format("stat error[%s], ret=%d.\n", full.c_str(), rc), Loc("GetDirFileList", __LINE__));
@@ -116,20 +118,12 @@ std::string GetAppNameFromPubPath(const std::string& path) {
 }
 
 uint32_t DeploymentFactory::PareseAppFile(const std::string& path) {
-  std::map<std::string, AppDeployInfo> parsed;
-  const uint32_t rc = ParseInto(path, parsed);
-  if (rc != 0) return rc;
-  std::unique_lock<std::shared_mutex> lock(m_appLock);
-  m_apps.insert(parsed.begin(), parsed.end());  // a name already present keeps its entry
-  return 0;
-}
-
-uint32_t DeploymentFactory::ParseInto(const std::string& path, std::map<std::string, AppDeployInfo>& apps) {
   std::ifstream in(path);
   if (!in) {
     Plinth::Trace("Failed to open file, name=%s.", path.c_str());
     return WP_ERR_NO_PUB_FILE;
   }
+  std::unique_lock<std::shared_mutex> lock(m_appLock);
   Json::Value root;
   Json::CharReaderBuilder builder;
   builder["collectComments"] = true;
@@ -163,16 +157,16 @@ uint32_t DeploymentFactory::ParseInto(const std::string& path, std::map<std::str
   for (const auto& p : app.Processes)
     text += "ProcessInfo ProcessType:" + p.ProcessType + ", ProcessID:" + std::to_string(p.ProcessID) +
             ",ProcessHandle:" + std::to_string(p.ProcessHandle) + "\n";
-  apps.emplace(appName, std::move(app));  // a name already present keeps its entry
+  m_apps.emplace(appName, std::move(app));  // a name already present keeps its entry
   LogProcess::Info(text, Loc("PareseAppFile", __LINE__));
   return 0;
 }
 
 void DeploymentFactory::LoadFileList(const std::map<std::string, std::string>& files, const char* function,
-                                     std::list<std::string>* names, std::map<std::string, AppDeployInfo>& apps) {
+                                     std::list<std::string>* names) {
   for (const auto& [path, unused] : files) {
     (void)unused;
-    uint32_t r = ParseInto(path, apps);
+    uint32_t r = PareseAppFile(path);
     if (r != 0)
       LogProcess::Error(r,
                         std::string(kCallError) + "PareseAppFile(strFilePath)" + ": " + "Error to parse file:" + path,
@@ -206,7 +200,6 @@ uint32_t DeploymentFactory::InitDeployProcessInfo(std::list<std::string>& appNam
         break;
       }
       Plinth::Trace("[DeploymentFactory::init] get pub file failed, retry time = %d.", kPubListAttempts - attempt);
-      if (ZetoIsExit()) break;  // the process is stopping: no more tries
       WatchpostSleep(kPubListWaitSeconds);
     }
     if (!got) {
@@ -214,26 +207,21 @@ uint32_t DeploymentFactory::InitDeployProcessInfo(std::list<std::string>& appNam
       return WP_ERR_NO_PUB_FILE;
     }
   }
-  std::map<std::string, AppDeployInfo> parsed;
-  LoadFileList(files, "InitDeployProcessInfo", &appNames, parsed);
-  std::unique_lock<std::shared_mutex> lock(m_appLock);
-  m_apps.insert(parsed.begin(), parsed.end());  // a name already present keeps its entry
+  LoadFileList(files, "InitDeployProcessInfo", &appNames);
   return 0;
 }
 
-// The files are read without the lock; the new store replaces the old one
-// at once, so that a reader sees either the one or the other, whole.
+// Empties the store and loads the files again one by one: a reader between
+// two files sees the store partly filled.
 void DeploymentFactory::ReloadJsonFiles() {
+  ClearApps();
   std::map<std::string, std::string> files;
   std::string dir;
   if (IsPub21(dir))
     GetDirFileList(dir, files);
   else
     NETP::getFullPubFileList(files);
-  std::map<std::string, AppDeployInfo> parsed;
-  LoadFileList(files, "ReloadJsonFiles", nullptr, parsed);
-  std::unique_lock<std::shared_mutex> lock(m_appLock);
-  m_apps.swap(parsed);
+  LoadFileList(files, "ReloadJsonFiles", nullptr);
 }
 
 void DeploymentFactory::ClearApps() {

@@ -161,10 +161,6 @@ int HandleInfoOperation::Newhandle(handleInfo& record) {
   Plinth::Trace("HandleInfoOperation::Newhandle start");
   nodeInfo node;
   if (ParseNodeName(record.node_name, node) != 0) return HI_INVALID_NODE;
-  if (node.number == 0 || node.name.empty()) {
-    Plinth::Trace("[CalcNewHandle] curr node is 0 or curr node name is empty!");
-    return HI_INVALID_NODE;
-  }
   long highest = 0;
   if (GetMaxHandle(record, highest) != HI_OK) return HI_DB_ERROR;
   int rc = CalcNewHandle(node, record, highest);

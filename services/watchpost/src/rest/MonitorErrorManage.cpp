@@ -11,6 +11,7 @@
 #include "PlinthTrace.h"
 #include "StringUtils.h"
 #include "ZetoRes.h"
+#include "securec.h"
 
 namespace {
 LocationInfo Loc(const char* function, int line) { return LocationInfo("error_manage", function, line); }
@@ -90,11 +91,11 @@ uint32_t ErrorManage::FormatAttr(const std::string& id, int attrIndex, ...) {
   va_start(ap, attrIndex);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  int n = std::vsnprintf(buf, sizeof(buf), attr->c_str(), ap);
+  int n = vsnprintf_s(buf, sizeof(buf), sizeof(buf) - 1, attr->c_str(), ap);  // a text cut off fails
 #pragma GCC diagnostic pop
   va_end(ap);
   if (n < 1) return WP_ERR_FORMAT;
-  SetAttr(id, attrIndex, std::string(buf, std::min<size_t>(static_cast<size_t>(n), sizeof(buf) - 1)));
+  SetAttr(id, attrIndex, std::string(buf, static_cast<size_t>(n)));
   return 0;
 }
 
