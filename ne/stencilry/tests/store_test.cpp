@@ -94,6 +94,17 @@ TEST_P(Store, TemplateIdsNamesAndOwners) {
   dmf_res_asn::AsnResTelnetTmpl other = Tmpl("alice-renamed", 1);
   other.iTemplID = 2;
   EXPECT_EQ(ERR_TEMPLATE_NOT_EXIST, DB::ModifyTelnetTmpl(other));
+  // The credentials are enciphered before the template is looked up: one
+  // that cannot be enciphered is refused first, and no look-up is logged.
+  {
+    dmf_res_asn::AsnResTelnetTmpl tooLong = Tmpl("alice-renamed", 1, std::string(6145, 'p'));
+    tooLong.iTemplID = 2;
+    const size_t before = stentest::World::ModuleLines().size();
+    EXPECT_EQ(ERR_READ_OR_INSERT, DB::ModifyTelnetTmpl(tooLong));
+    const std::vector<std::string> lines = stentest::World::ModuleLines();
+    for (size_t i = before; i < lines.size(); ++i)
+      EXPECT_EQ(std::string::npos, lines[i].find("ModifyTelnetTmpl]IsExistTemplateID")) << lines[i];
+  }
   dmf_res_asn::AsnResTelnetTmpl mine = Tmpl("bob-1", 1, "newpass");  // its own name again
   mine.iTemplID = 3;
   EXPECT_EQ(0, DB::ModifyTelnetTmpl(mine));
@@ -428,6 +439,23 @@ TEST_P(Store, SetTelnetParaChecksTheTopologyService) {
     EXPECT_EQ(ERR_READ_OR_INSERT, r.setResult.get()->First()->result->retCode.get()->Value());
   }
   rs.Normal();
+  // Answers that name no NE count the NE as unknown: an empty array, a first
+  // element without "nativeId", and one whose "nativeId" is no text (the
+  // JSON library's exception, written to the process log).
+  for (const char* answer : {"[]", R"([{"ownerId": 100}])", R"([{"nativeId": {"a": 1}}])"}) {
+    SCOPED_TRACE(answer);
+    rs.AnswerByNativeIdsWith(200, answer);
+    dmf_res_private_asn::AsnUMResConfTelnetReq one;
+    *one.lstDevID.Append() = 11;
+    one.oResTelnetPara.Append(Para("x"));
+    dmf_res_private_asn::AsnUMSetTelnetResp r;
+    DB::SetTelnetPara(one, r);
+    EXPECT_EQ(ERR_NOTHING_SET, r.iCode.Value());
+    ASSERT_NE(nullptr, r.setResult.get());
+    EXPECT_EQ(ERR_NE_UNKNOWN, r.setResult.get()->First()->result->retCode.get()->Value());
+  }
+  rs.AnswerByNativeIdsWith(0, "");
+  stentest::ExpectInProcessLog("nativeId [GetFDNByDevidFromTopo|dmf_res_chunnel_para_dboper|");
   dmf_res_private_asn::AsnUMResConfTelnetReq none;
   dmf_res_private_asn::AsnUMSetTelnetResp r;
   DB::SetTelnetPara(none, r);

@@ -7,6 +7,8 @@
 
 #include "DmfResChunnelParaDBOper.h"
 #include "JsonUtils.h"
+#include "LocationInfo.h"
+#include "LogProcess.h"
 #include "MapWright.h"
 #include "NETPHttpMsg.h"
 #include "PlinthDb.h"
@@ -333,8 +335,13 @@ int DmfResChunnelParaDBOper::GetFDNByDevidFromTopo(uint32_t ne) {
     if (!answer.empty() && answer[0].isObject() && answer[0].isMember("nativeId"))
       nativeId = answer[0]["nativeId"].asString();
   } catch (const std::exception& e) {
-    Log(1, "json exception:%snativeId", e.what());
-    return 0;
+    LogProcess::Error(0, std::string("json exception:") + e.what() + "nativeId",
+                      LocationInfo("dmf_res_chunnel_para_dboper", "GetFDNByDevidFromTopo", __LINE__));
+    nativeId.clear();
+  } catch (...) {
+    LogProcess::Error(0, std::string("json exception unknow what ") + "nativeId",
+                      LocationInfo("dmf_res_chunnel_para_dboper", "GetFDNByDevidFromTopo", __LINE__));
+    nativeId.clear();
   }
   return nativeId.empty() ? 0 : 1;
 }
