@@ -76,9 +76,11 @@ void ConvertFromQTelnetPara(const qconcordmgrtelnet::QAsnResTelnetPara& s, DmfPa
   CopyTelnetFields(s, d);
 }
 
-// Sends one NE's (clear) parameters to its manager in transport form: 0, the
-// encryption's, the exchange's or the manager's code for the NE.
-int32_t SendOneToNE(const DmfPara& clear, uint32_t ne) {
+// Sends one NE's (clear) parameters to its manager in transport form: the
+// encryption's code (`sent` false), or the exchange's (the answer is not
+// evaluated).
+int32_t SendOneToNE(const DmfPara& clear, uint32_t ne, bool& sent) {
+  sent = false;
   DmfPara t(clear);
   int32_t code = TelnetRSA::EncryptFields(t);
   if (code != 0) {
@@ -92,12 +94,7 @@ int32_t SendOneToNE(const DmfPara& clear, uint32_t ne) {
   ConvertToQTelnetPara(t, *e->oResTelnetPara, ne);
   qconcordmgrtelnet::QAsnSetDevTelnetParaRsp answer;
   code = NEP::CAsnNECmd::Exec(ne, CMD_DEV_TELNET_PARA_TO_NE, req, answer, 60);
-  if (code == 0) {
-    for (unsigned long i = 0; i < answer.oFailLst.Count() && code == 0; ++i)
-      if (static_cast<uint32_t>(answer.oFailLst.At(i)->devID.Value()) == ne)
-        code = static_cast<int32_t>(answer.oFailLst.At(i)->errCode.Value());
-    if (code == 0) code = static_cast<int32_t>(answer.iResult.Value());
-  }
+  sent = true;
   WipeCredentialFields(t);
   return code;
 }
@@ -177,9 +174,11 @@ void DoSetTelnetPara(dmf_res_private_asn::AsnUMResConfTelnetReq& req, dmf_res_pr
       code = ERR_SEND_CANCELLED;
       AppendSetTelnetResult(rsp, static_cast<int32_t>(ne), code);
     } else {
-      code = SendOneToNE(p, ne);
-      // A manager's refusal is the NE's result.
-      if (code != 0) AppendSetTelnetResult(rsp, static_cast<int32_t>(ne), code);
+      // Sent, the NE's code is 0 whatever the manager answers; a set that
+      // cannot be encrypted is not sent and logs the encryption's code.
+      bool sent = false;
+      code = SendOneToNE(p, ne, sent);
+      if (sent) code = 0;
     }
     WriteTelnetOperationLog(user, ClientAddress(), cmd, MakeDeviceLogObject(&p), code,
                             static_cast<uint8_t>(code & 0xFF));
@@ -270,7 +269,8 @@ void OnSetTelnetParaByTmplName(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) 
   for (unsigned long i = 0; i < local.lstDevID.Count(); ++i) {
     const uint32_t ne = static_cast<uint32_t>(local.lstDevID.At(i)->Value());
     auto f = failed.find(ne);
-    const int32_t c = f != failed.end() ? f->second : SendOneToNE(*local.oResTelnetPara.At(i), ne);
+    bool sent = false;
+    const int32_t c = f != failed.end() ? f->second : SendOneToNE(*local.oResTelnetPara.At(i), ne, sent);
     if (c != 0) {
       qcommon::QSingleResult* e = rsp->lstErrInfo.Append();
       e->iObjID.Set(static_cast<long long>(ne));
