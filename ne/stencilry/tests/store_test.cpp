@@ -17,6 +17,7 @@
 #include "dmf_res_asn.h"
 #include "dmf_res_private_asn.h"
 #include "qconcordmgrtelnet.h"
+#include "DaoStatementCount.h"
 #include "udao.h"
 
 using namespace stencilry;
@@ -279,13 +280,8 @@ TEST_P(Store, DefaultTemplateOfAUser) {
   EXPECT_EQ(0, DB::IsExistTemplateName(0, "n3", 3));
 }
 
-// The NE parameter selections made so far.
-size_t ParaSelections() {
-  size_t n = 0;
-  for (const std::string& l : stentest::World::ModuleLines())
-    if (l.find("[GetTelnetPara]select of") != std::string::npos) ++n;
-  return n;
-}
+// The statements this thread has run so far.
+size_t ParaSelections() { return static_cast<size_t>(dao::StatementsRunOnThread()); }
 
 TEST_P(Store, NeParametersInChunksWithNotFoundList) {
   for (int i = 1; i <= 120; i += 2)

@@ -119,10 +119,8 @@ int ReadTelnetPara(const std::list<uint32_t>& nes, std::list<uint32_t>& notFound
       detail::ParseIdList(condition, ids);
       dao::CParamSet p;
       p.Set("ids", detail::IdListParam(ids));
-      Log(2, "[GetTelnetPara]select of %zu ids\n", ids.size());
       st = s.Select("DmfResChunnelParaDBOperDAO::GetTelnetPara__ExecSql__branch_1", p, cur);
     } else {
-      Log(2, "[GetTelnetPara]select of every row\n");
       st = s.Select("DmfResChunnelParaDBOperDAO::GetTelnetPara__ExecSql__branch_0", dao::no_param, cur);
     }
     if (Plinth::GetDBErrCode(st, "DmfResChunnelParaDBOper::GetTelnetPara") != 0) return ERR_READ_OR_INSERT;
