@@ -323,7 +323,7 @@ int DmfResChunnelParaDBOper::GetFDNByDevidFromTopo(uint32_t ne) {
   NETP::DirectSendTheHttpMsg(req, rsp);
   if (!rsp.IsSucceedStatusCode()) {
     Log(1, "[GetFDNByDevidFromTopo] rest failed, rsp retCode is %ld body is %s\n", rsp.lStatusCode,
-        rsp.strRspBody.substr(0, 512).c_str());
+        rsp.strRspBody.c_str());
     return -1;
   }
   Json::Value answer;
