@@ -118,6 +118,14 @@ TEST_P(Store, TemplateIdsNamesAndOwners) {
   EXPECT_EQ(3u, seen.Count());
   EXPECT_EQ(0, DB::ModifyTelnetTmpl(other));
   EXPECT_EQ(Templates()[1], "2|alice-renamed|" + std::to_string(alice));  // the owner stays
+  // The administrator is the platform's one; a member of the administrators
+  // group is an owner like any other here.
+  const uint32_t groupAdmin = db->AddUser("ops-admin", true);
+  db->ActAs(groupAdmin);
+  seen.Clear();
+  ASSERT_EQ(0, DB::GetTelnetTmpl(seen, o));
+  EXPECT_EQ(0u, seen.Count());  // he owns none
+  EXPECT_EQ(0, DB::IsExistTemplateID(2));
 }
 
 // Without a user the operation is refused, logged at the step that failed:

@@ -74,7 +74,8 @@ int CountOf(const char* statement, const dao::CParamSet& p, const char* context)
   return n > 0 ? 1 : 0;
 }
 
-bool IsAdministrator(uint32_t userId) { return ZetoCommonDBUtility::isInAdmins(userId); }
+// The platform's administrator (ZetoCommonDBUtility::isAdmin).
+bool IsAdministrator(uint32_t userId) { return ZetoCommonDBUtility::isAdmin(userId); }
 
 // One row of the template selections into a message; false when a credential
 // did not decipher (the field is then empty).
