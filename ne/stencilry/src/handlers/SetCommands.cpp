@@ -101,20 +101,23 @@ int32_t SendOneToNE(const DmfPara& clear, uint32_t ne, bool& sent) {
 
 int32_t PrepareTelnetParaList(dmf_res_private_asn::AsnUMResConfTelnetReq& local,
                               dmf_res_private_asn::AsnUMSetTelnetResp& rsp, VUDO_util::TETaskContext& ctx, size_t n) {
-  std::map<std::string, std::array<SecretText, 4>> cache;
+  // Transport text of a credential field -> its restored value. The field
+  // is part of the key: a text restores to its own field's value.
+  std::map<std::pair<int, std::string>, SecretText> cache;
   const bool keep = CurrentCmdCode() == CMD_SET_TELNET_PARA;
   const unsigned long count = std::min(local.oResTelnetPara.Count(), local.lstDevID.Count());
   for (unsigned long i = 0; i < count; ++i) {
     if ((i + 1) % 6 == 0 && !ctx.IsCanceled()) ctx.SendProgress(n == 0 ? 0 : static_cast<int>((20 * i) / n));
     DmfPara& p = *local.oResTelnetPara.At(i);
-    const std::string key = p.strLoginPwd.str() + '\n' + p.strPrivilegePwd.str() + '\n' + p.strUsePrivateKey.str() +
-                            '\n' + p.strUsePrivateKeyPwd.str();
-    auto hit = cache.find(key);
-    if (hit != cache.end()) {
-      p.strLoginPwd.Set(hit->second[0].str());
-      p.strPrivilegePwd.Set(hit->second[1].str());
-      p.strUsePrivateKey.Set(hit->second[2].str());
-      p.strUsePrivateKeyPwd.Set(hit->second[3].str());
+    AsnOcts* const fields[4] = {&p.strLoginPwd, &p.strPrivilegePwd, &p.strUsePrivateKey, &p.strUsePrivateKeyPwd};
+    std::array<std::pair<int, std::string>, 4> keys;
+    bool cached = true;
+    for (int f = 0; f < 4; ++f) {
+      keys[f] = std::make_pair(f, fields[f]->str());
+      cached = cached && cache.count(keys[f]) != 0;
+    }
+    if (cached) {
+      for (int f = 0; f < 4; ++f) fields[f]->Set(cache[keys[f]].str());
       continue;
     }
     const int32_t code = TelnetRSA::DecryptFields(p);
@@ -125,13 +128,8 @@ int32_t PrepareTelnetParaList(dmf_res_private_asn::AsnUMResConfTelnetReq& local,
       return code;
     }
     RevertPasswd(p, static_cast<uint32_t>(local.lstDevID.At(i)->Value()), keep);
-    if (!HasKeptCredential(p)) {
-      std::array<SecretText, 4>& v = cache[key];
-      v[0] = p.strLoginPwd.str();
-      v[1] = p.strPrivilegePwd.str();
-      v[2] = p.strUsePrivateKey.str();
-      v[3] = p.strUsePrivateKeyPwd.str();
-    }
+    if (!HasKeptCredential(p))
+      for (int f = 0; f < 4; ++f) cache[keys[f]] = fields[f]->str();
   }
   return 0;  // the cached values are wiped as the cache goes (SecretText)
 }

@@ -982,6 +982,33 @@ TEST_P(StencilryModuleTest, SetParametersDecryptOnceReportProgressAndReachTheMan
   ExpectNoSecret();
 }
 
+// Each transport text is decrypted once per request: a set whose texts all
+// came in earlier sets, of different sets, takes their clear values.
+TEST_P(StencilryModuleTest, TransportTextsSeenBeforeAreNotDecryptedAgain) {
+  const dmf_res_asn::AsnResTelnetPara a = Para(kLoginPwd), b = Para("Other-L0gin");
+  dmf_res_asn::AsnResTelnetPara c = a;
+  c.strPrivilegePwd = b.strPrivilegePwd;
+  dmf_res_private_asn::AsnUMResConfTelnetReq req;
+  req.iUserID.Set(m_uid);
+  const dmf_res_asn::AsnResTelnetPara* sets[] = {&a, &b, &c};
+  for (uint32_t ne = 1; ne <= 3; ++ne) {
+    req.lstDevID.Append()->Set(static_cast<long long>(ne));
+    req.oResTelnetPara.Append(*sets[ne - 1]);
+  }
+  const long before = PreparedDecryptions();
+  dmf_res_private_asn::AsnUMSetTelnetResp rsp;
+  ASSERT_TRUE(Send(47874, req, rsp, m_token));
+  EXPECT_EQ(0, rsp.iCode.Value());
+  EXPECT_EQ(2, PreparedDecryptions() - before);
+  TelnetParaRecord third;
+  ASSERT_EQ(0, DmfResChunnelParaDBOper::GetTelnetParaOfNE(3, third));
+  EXPECT_EQ(kLoginPwd, third.LoginPwd.str());
+  EXPECT_EQ(kEnablePwd, third.PrivilegePwd.str());
+  TheWorld().Noted("A");
+  TheWorld().Noted("B");
+  ExpectNoSecret();
+}
+
 TEST_P(StencilryModuleTest, DashKeepsTheStoredPasswordForClientsOnly) {
   // "-" keeps the NE's stored password for a client; a server process's
   // direct set stores it as sent.
