@@ -133,6 +133,17 @@ TEST_P(Script, ExportWritesEveryTemplateInStoredForm) {
   EXPECT_NE(std::string::npos, text.find("loginpwd=\"Z19$"));
 }
 
+// A value the enumeration description has no text for is written as the
+// description gives it: an empty text.
+TEST_P(Script, ExportWritesAnUnknownEnumeratedValueAsAnEmptyText) {
+  dmf_res_asn::AsnResTelnetTmpl t = Tmpl("odd", 0, "pw-x");
+  t.oResTelnetPara->iAuthMode = 77;
+  ASSERT_EQ(0, DB::AddTelnetTmpl(t, 0, true));
+  const auto lines = tolva_test::SplitLines(Export(dir.File("odd.txt")));
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_NE(std::string::npos, lines[1].find("authmode=\"\",loginuser=")) << lines[1];
+}
+
 TEST_P(Script, ImportOntoAnotherInstallationReKeysTheCredentials) {
   ASSERT_EQ(0, DB::AddTelnetTmpl(Tmpl("builtin", 0, "pw-b"), 0, true));
   ASSERT_EQ(0, DB::AddTelnetTmpl(Tmpl("alices", static_cast<int>(alice), "pw-a"), 0, true));

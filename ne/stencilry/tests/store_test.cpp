@@ -17,6 +17,7 @@
 #include "dmf_res_asn.h"
 #include "dmf_res_private_asn.h"
 #include "qconcordmgrtelnet.h"
+#include "DaoStatementCount.h"
 #include "udao.h"
 
 using namespace stencilry;
@@ -94,6 +95,17 @@ TEST_P(Store, TemplateIdsNamesAndOwners) {
   dmf_res_asn::AsnResTelnetTmpl other = Tmpl("alice-renamed", 1);
   other.iTemplID = 2;
   EXPECT_EQ(ERR_TEMPLATE_NOT_EXIST, DB::ModifyTelnetTmpl(other));
+  // The credentials are enciphered before the template is looked up: one
+  // that cannot be enciphered is refused first, and no look-up is logged.
+  {
+    dmf_res_asn::AsnResTelnetTmpl tooLong = Tmpl("alice-renamed", 1, std::string(6145, 'p'));
+    tooLong.iTemplID = 2;
+    const size_t before = stentest::World::ModuleLines().size();
+    EXPECT_EQ(ERR_READ_OR_INSERT, DB::ModifyTelnetTmpl(tooLong));
+    const std::vector<std::string> lines = stentest::World::ModuleLines();
+    for (size_t i = before; i < lines.size(); ++i)
+      EXPECT_EQ(std::string::npos, lines[i].find("ModifyTelnetTmpl]IsExistTemplateID")) << lines[i];
+  }
   dmf_res_asn::AsnResTelnetTmpl mine = Tmpl("bob-1", 1, "newpass");  // its own name again
   mine.iTemplID = 3;
   EXPECT_EQ(0, DB::ModifyTelnetTmpl(mine));
@@ -106,6 +118,14 @@ TEST_P(Store, TemplateIdsNamesAndOwners) {
   EXPECT_EQ(3u, seen.Count());
   EXPECT_EQ(0, DB::ModifyTelnetTmpl(other));
   EXPECT_EQ(Templates()[1], "2|alice-renamed|" + std::to_string(alice));  // the owner stays
+  // The administrator is the platform's one; a member of the administrators
+  // group is an owner like any other here.
+  const uint32_t groupAdmin = db->AddUser("ops-admin", true);
+  db->ActAs(groupAdmin);
+  seen.Clear();
+  ASSERT_EQ(0, DB::GetTelnetTmpl(seen, o));
+  EXPECT_EQ(0u, seen.Count());  // he owns none
+  EXPECT_EQ(0, DB::IsExistTemplateID(2));
 }
 
 // Without a user the operation is refused, logged at the step that failed:
@@ -268,13 +288,8 @@ TEST_P(Store, DefaultTemplateOfAUser) {
   EXPECT_EQ(0, DB::IsExistTemplateName(0, "n3", 3));
 }
 
-// The NE parameter selections made so far.
-size_t ParaSelections() {
-  size_t n = 0;
-  for (const std::string& l : stentest::World::ModuleLines())
-    if (l.find("[GetTelnetPara]select of") != std::string::npos) ++n;
-  return n;
-}
+// The statements this thread has run so far.
+size_t ParaSelections() { return static_cast<size_t>(dao::StatementsRunOnThread()); }
 
 TEST_P(Store, NeParametersInChunksWithNotFoundList) {
   for (int i = 1; i <= 120; i += 2)
@@ -428,6 +443,23 @@ TEST_P(Store, SetTelnetParaChecksTheTopologyService) {
     EXPECT_EQ(ERR_READ_OR_INSERT, r.setResult.get()->First()->result->retCode.get()->Value());
   }
   rs.Normal();
+  // Answers that name no NE count the NE as unknown: an empty array, a first
+  // element without "nativeId", and one whose "nativeId" is no text (the
+  // JSON library's exception, written to the process log).
+  for (const char* answer : {"[]", R"([{"ownerId": 100}])", R"([{"nativeId": {"a": 1}}])"}) {
+    SCOPED_TRACE(answer);
+    rs.AnswerByNativeIdsWith(200, answer);
+    dmf_res_private_asn::AsnUMResConfTelnetReq one;
+    *one.lstDevID.Append() = 11;
+    one.oResTelnetPara.Append(Para("x"));
+    dmf_res_private_asn::AsnUMSetTelnetResp r;
+    DB::SetTelnetPara(one, r);
+    EXPECT_EQ(ERR_NOTHING_SET, r.iCode.Value());
+    ASSERT_NE(nullptr, r.setResult.get());
+    EXPECT_EQ(ERR_NE_UNKNOWN, r.setResult.get()->First()->result->retCode.get()->Value());
+  }
+  rs.AnswerByNativeIdsWith(0, "");
+  stentest::ExpectInProcessLog("nativeId [GetFDNByDevidFromTopo|dmf_res_chunnel_para_dboper|");
   dmf_res_private_asn::AsnUMResConfTelnetReq none;
   dmf_res_private_asn::AsnUMSetTelnetResp r;
   DB::SetTelnetPara(none, r);

@@ -37,6 +37,9 @@ int OnStencilCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
     qconcordmgrtelnet::QAsnSetDevTelnetParaRsp a;
     a.iResult.Set(rc);
     const Json::Value& refuse = t["refuse"];
+    // "refuseCmd": the command itself is answered with the NE's code.
+    const Json::Value& refuseCmd = t["refuseCmd"];
+    long long cmdCode = 0;
     for (unsigned long i = 0; ok && i < r.oTelnetParaLst.Count(); ++i) {
       const qconcordmgrtelnet::QAsnDevTelnetPara& p = *r.oTelnetParaLst.At(i);
       Json::Value n;
@@ -48,6 +51,7 @@ int OnStencilCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
       n["privilegePwd"] = p.oResTelnetPara->strPrivilegePwd.str();
       e["nes"].append(n);
       const std::string ne = std::to_string(p.neID.Value());
+      if (refuseCmd.isMember(ne) && cmdCode == 0) cmdCode = refuseCmd[ne].asInt64();
       if (refuse.isMember(ne)) {
         qconcordmgrtelnet::QAsnDevIDAndErrcode* f = a.oFailLst.Append();
         f->devID = p.neID;
@@ -55,6 +59,10 @@ int OnStencilCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
       }
     }
     ok = ok && AsnEncode(a, out);
+    if (ok && cmdCode != 0) {
+      simnemgr::Answer(t, code, e, ok, false, out, answer);
+      return static_cast<int>(cmdCode);
+    }
   } else if (code == kGetNeInfo) {
     qinventoryne::QAsnGetNEInfoReq r;
     ok = AsnDecode(r, body, len);

@@ -70,6 +70,9 @@ class ResourceService {
   // The instances listing answers this status and body instead (status 0:
   // the listing again).
   void AnswerInstancesWith(int status, const std::string& body);
+  // The NE query by native ids answers this status and body instead (status
+  // 0: the NEs again).
+  void AnswerByNativeIdsWith(int status, const std::string& body);
   // Answers paths the stand-in does not serve itself (default 404).
   void SetOtherHandler(RestPeer::Handler handler);
   void RemoveNe(uint32_t id);
@@ -109,6 +112,7 @@ class ResourceService {
   uint64_t m_nextIsId = 1;
   RestPeer::Handler m_other;
   RestPeer::Answer m_instancesAnswer{0, ""};
+  RestPeer::Answer m_byNativeIdsAnswer{0, ""};
   Mode m_mode = NORMAL;
   std::vector<IpIf> m_ipIfs;
   int m_pageSize = 1000;

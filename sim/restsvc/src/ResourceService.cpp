@@ -56,6 +56,11 @@ void ResourceService::AnswerInstancesWith(int status, const std::string& body) {
   m_instancesAnswer = {status, body};
 }
 
+void ResourceService::AnswerByNativeIdsWith(int status, const std::string& body) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_byNativeIdsAnswer = {status, body};
+}
+
 void ResourceService::SetOtherHandler(RestPeer::Handler handler) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_other = std::move(handler);
@@ -262,6 +267,7 @@ RestPeer::Answer ResourceService::ServeByNativeIds(const RestPeer::Request& req)
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_mode == HTTP_500) return {500, R"({"error": "internal"})"};
   if (m_mode == NOT_JSON) return {200, "<html>not json</html>"};
+  if (m_byNativeIdsAnswer.status != 0) return m_byNativeIdsAnswer;
   Json::Value body;
   if (!ParseJson(req.body, body) || !body.isObject() || !body["nativeIds"].isArray())
     return {400, R"({"error": "bad request"})"};

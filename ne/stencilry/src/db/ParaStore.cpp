@@ -7,6 +7,8 @@
 
 #include "DmfResChunnelParaDBOper.h"
 #include "JsonUtils.h"
+#include "LocationInfo.h"
+#include "LogProcess.h"
 #include "MapWright.h"
 #include "NETPHttpMsg.h"
 #include "PlinthDb.h"
@@ -117,10 +119,8 @@ int ReadTelnetPara(const std::list<uint32_t>& nes, std::list<uint32_t>& notFound
       detail::ParseIdList(condition, ids);
       dao::CParamSet p;
       p.Set("ids", detail::IdListParam(ids));
-      Log(2, "[GetTelnetPara]select of %zu ids\n", ids.size());
       st = s.Select("DmfResChunnelParaDBOperDAO::GetTelnetPara__ExecSql__branch_1", p, cur);
     } else {
-      Log(2, "[GetTelnetPara]select of every row\n");
       st = s.Select("DmfResChunnelParaDBOperDAO::GetTelnetPara__ExecSql__branch_0", dao::no_param, cur);
     }
     if (Plinth::GetDBErrCode(st, "DmfResChunnelParaDBOper::GetTelnetPara") != 0) return ERR_READ_OR_INSERT;
@@ -323,7 +323,7 @@ int DmfResChunnelParaDBOper::GetFDNByDevidFromTopo(uint32_t ne) {
   NETP::DirectSendTheHttpMsg(req, rsp);
   if (!rsp.IsSucceedStatusCode()) {
     Log(1, "[GetFDNByDevidFromTopo] rest failed, rsp retCode is %ld body is %s\n", rsp.lStatusCode,
-        rsp.strRspBody.substr(0, 512).c_str());
+        rsp.strRspBody.c_str());
     return -1;
   }
   Json::Value answer;
@@ -333,8 +333,13 @@ int DmfResChunnelParaDBOper::GetFDNByDevidFromTopo(uint32_t ne) {
     if (!answer.empty() && answer[0].isObject() && answer[0].isMember("nativeId"))
       nativeId = answer[0]["nativeId"].asString();
   } catch (const std::exception& e) {
-    Log(1, "json exception:%snativeId", e.what());
-    return 0;
+    LogProcess::Error(0, std::string("json exception:") + e.what() + "nativeId",
+                      LocationInfo("dmf_res_chunnel_para_dboper", "GetFDNByDevidFromTopo", __LINE__));
+    nativeId.clear();
+  } catch (...) {
+    LogProcess::Error(0, std::string("json exception unknow what ") + "nativeId",
+                      LocationInfo("dmf_res_chunnel_para_dboper", "GetFDNByDevidFromTopo", __LINE__));
+    nativeId.clear();
   }
   return nativeId.empty() ? 0 : 1;
 }

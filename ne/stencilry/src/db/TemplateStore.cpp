@@ -74,7 +74,8 @@ int CountOf(const char* statement, const dao::CParamSet& p, const char* context)
   return n > 0 ? 1 : 0;
 }
 
-bool IsAdministrator(uint32_t userId) { return ZetoCommonDBUtility::isInAdmins(userId); }
+// The platform's administrator (ZetoCommonDBUtility::isAdmin).
+bool IsAdministrator(uint32_t userId) { return ZetoCommonDBUtility::isAdmin(userId); }
 
 // One row of the template selections into a message; false when a credential
 // did not decipher (the field is then empty).
@@ -185,16 +186,16 @@ int DmfResChunnelParaDBOper::ModifyTelnetTmpl(const dmf_res_asn::AsnResTelnetTmp
   FillRecord(given, r);
   WipeCredentialFields(given);
   r.TemplateID = row.id;
-  const int found = IsExistTemplateID(row.id);
-  Log(1, "[DmfResChunnelParaDBOper::ModifyTelnetTmpl]IsExistTemplateID,tmpName=%s,tmpid=%d,err=%d\n", row.name.c_str(),
-      row.id, found);
-  if (found == ERR_NO_USER || found == ERR_DB_OPERATION) return found;
-  if (found == 0) return ERR_TEMPLATE_NOT_EXIST;
   const int enc = ZetoEncrypt(r);
   if (enc != 0) {
     Log(1, "[DmfResChunnelParaDBOper::ModifyTelnetTmpl]credential refused,tmpid=%d,err=%d\n", row.id, enc);
     return enc;
   }
+  const int found = IsExistTemplateID(row.id);
+  Log(1, "[DmfResChunnelParaDBOper::ModifyTelnetTmpl]IsExistTemplateID,tmpName=%s,tmpid=%d,err=%d\n", row.name.c_str(),
+      row.id, found);
+  if (found == ERR_NO_USER || found == ERR_DB_OPERATION) return found;
+  if (found == 0) return ERR_TEMPLATE_NOT_EXIST;
   const int exist = IsExistTemplateName(row.id, row.name, 2);
   Log(1, "[DmfResChunnelParaDBOper::ModifyTelnetTmpl]IsExistTemplateName,tmpName=%s,tmpid=%d,err=%d\n",
       row.name.c_str(), row.id, exist);

@@ -76,9 +76,11 @@ void ConvertFromQTelnetPara(const qconcordmgrtelnet::QAsnResTelnetPara& s, DmfPa
   CopyTelnetFields(s, d);
 }
 
-// Sends one NE's (clear) parameters to its manager in transport form: 0, the
-// encryption's, the exchange's or the manager's code for the NE.
-int32_t SendOneToNE(const DmfPara& clear, uint32_t ne) {
+// Sends one NE's (clear) parameters to its manager in transport form: the
+// encryption's code (`sent` false), or the exchange's (the answer is not
+// evaluated).
+int32_t SendOneToNE(const DmfPara& clear, uint32_t ne, bool& sent) {
+  sent = false;
   DmfPara t(clear);
   int32_t code = TelnetRSA::EncryptFields(t);
   if (code != 0) {
@@ -92,32 +94,30 @@ int32_t SendOneToNE(const DmfPara& clear, uint32_t ne) {
   ConvertToQTelnetPara(t, *e->oResTelnetPara, ne);
   qconcordmgrtelnet::QAsnSetDevTelnetParaRsp answer;
   code = NEP::CAsnNECmd::Exec(ne, CMD_DEV_TELNET_PARA_TO_NE, req, answer, 60);
-  if (code == 0) {
-    for (unsigned long i = 0; i < answer.oFailLst.Count() && code == 0; ++i)
-      if (static_cast<uint32_t>(answer.oFailLst.At(i)->devID.Value()) == ne)
-        code = static_cast<int32_t>(answer.oFailLst.At(i)->errCode.Value());
-    if (code == 0) code = static_cast<int32_t>(answer.iResult.Value());
-  }
+  sent = true;
   WipeCredentialFields(t);
   return code;
 }
 
 int32_t PrepareTelnetParaList(dmf_res_private_asn::AsnUMResConfTelnetReq& local,
                               dmf_res_private_asn::AsnUMSetTelnetResp& rsp, VUDO_util::TETaskContext& ctx, size_t n) {
-  std::map<std::string, std::array<SecretText, 4>> cache;
+  // Transport text of a credential field -> its restored value. The field
+  // is part of the key: a text restores to its own field's value.
+  std::map<std::pair<int, std::string>, SecretText> cache;
   const bool keep = CurrentCmdCode() == CMD_SET_TELNET_PARA;
   const unsigned long count = std::min(local.oResTelnetPara.Count(), local.lstDevID.Count());
   for (unsigned long i = 0; i < count; ++i) {
     if ((i + 1) % 6 == 0 && !ctx.IsCanceled()) ctx.SendProgress(n == 0 ? 0 : static_cast<int>((20 * i) / n));
     DmfPara& p = *local.oResTelnetPara.At(i);
-    const std::string key = p.strLoginPwd.str() + '\n' + p.strPrivilegePwd.str() + '\n' + p.strUsePrivateKey.str() +
-                            '\n' + p.strUsePrivateKeyPwd.str();
-    auto hit = cache.find(key);
-    if (hit != cache.end()) {
-      p.strLoginPwd.Set(hit->second[0].str());
-      p.strPrivilegePwd.Set(hit->second[1].str());
-      p.strUsePrivateKey.Set(hit->second[2].str());
-      p.strUsePrivateKeyPwd.Set(hit->second[3].str());
+    AsnOcts* const fields[4] = {&p.strLoginPwd, &p.strPrivilegePwd, &p.strUsePrivateKey, &p.strUsePrivateKeyPwd};
+    std::array<std::pair<int, std::string>, 4> keys;
+    bool cached = true;
+    for (int f = 0; f < 4; ++f) {
+      keys[f] = std::make_pair(f, fields[f]->str());
+      cached = cached && cache.count(keys[f]) != 0;
+    }
+    if (cached) {
+      for (int f = 0; f < 4; ++f) fields[f]->Set(cache[keys[f]].str());
       continue;
     }
     const int32_t code = TelnetRSA::DecryptFields(p);
@@ -128,13 +128,8 @@ int32_t PrepareTelnetParaList(dmf_res_private_asn::AsnUMResConfTelnetReq& local,
       return code;
     }
     RevertPasswd(p, static_cast<uint32_t>(local.lstDevID.At(i)->Value()), keep);
-    if (!HasKeptCredential(p)) {
-      std::array<SecretText, 4>& v = cache[key];
-      v[0] = p.strLoginPwd.str();
-      v[1] = p.strPrivilegePwd.str();
-      v[2] = p.strUsePrivateKey.str();
-      v[3] = p.strUsePrivateKeyPwd.str();
-    }
+    if (!HasKeptCredential(p))
+      for (int f = 0; f < 4; ++f) cache[keys[f]] = fields[f]->str();
   }
   return 0;  // the cached values are wiped as the cache goes (SecretText)
 }
@@ -177,9 +172,11 @@ void DoSetTelnetPara(dmf_res_private_asn::AsnUMResConfTelnetReq& req, dmf_res_pr
       code = ERR_SEND_CANCELLED;
       AppendSetTelnetResult(rsp, static_cast<int32_t>(ne), code);
     } else {
-      code = SendOneToNE(p, ne);
-      // A manager's refusal is the NE's result.
-      if (code != 0) AppendSetTelnetResult(rsp, static_cast<int32_t>(ne), code);
+      // Sent, the NE's code is 0 whatever the manager answers; a set that
+      // cannot be encrypted is not sent and logs the encryption's code.
+      bool sent = false;
+      code = SendOneToNE(p, ne, sent);
+      if (sent) code = 0;
     }
     WriteTelnetOperationLog(user, ClientAddress(), cmd, MakeDeviceLogObject(&p), code,
                             static_cast<uint8_t>(code & 0xFF));
@@ -270,7 +267,8 @@ void OnSetTelnetParaByTmplName(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) 
   for (unsigned long i = 0; i < local.lstDevID.Count(); ++i) {
     const uint32_t ne = static_cast<uint32_t>(local.lstDevID.At(i)->Value());
     auto f = failed.find(ne);
-    const int32_t c = f != failed.end() ? f->second : SendOneToNE(*local.oResTelnetPara.At(i), ne);
+    bool sent = false;
+    const int32_t c = f != failed.end() ? f->second : SendOneToNE(*local.oResTelnetPara.At(i), ne, sent);
     if (c != 0) {
       qcommon::QSingleResult* e = rsp->lstErrInfo.Append();
       e->iObjID.Set(static_cast<long long>(ne));

@@ -22,9 +22,10 @@ namespace {
 
 const uint32_t kCode = SCRIPT_CMD_TELNET_TEMPLATE;
 
+// The description's text of the value; empty when it has none.
 void AddEnum(VUDO_script::TScriptCmdRef& cmd, const char* key, long long value) {
   std::string text;
-  if (VUDO_script::ValueC2S(kCode, key, static_cast<int>(value), text) != 0) text = std::to_string(value);
+  VUDO_script::ValueC2S(kCode, key, static_cast<int>(value), text);
   cmd.AddPara(key, text, true, false);
 }
 
@@ -201,7 +202,7 @@ VUDO_script::TESingleReturn ScriptTelnetemplateparaIF::Import(uint32_t, VUDO_scr
         char msg[256] = {0};
         const char* format = ZetoGetResString("TEMPLATE_IMPORT_ERR");
         if (format != nullptr && std::snprintf(msg, sizeof msg, format, owner.c_str()) < 0) {
-          Log(1, "sprintf_s failed at line %d\n", __LINE__);
+          Log(1, "sprintf_s failed at line 390\n");
           msg[0] = '\0';
         }
         results->AppendScriptResult(fileName, line, ERR_NO_TEMPLATE_TYPE, msg);

@@ -982,6 +982,33 @@ TEST_P(StencilryModuleTest, SetParametersDecryptOnceReportProgressAndReachTheMan
   ExpectNoSecret();
 }
 
+// Each transport text is decrypted once per request: a set whose texts all
+// came in earlier sets, of different sets, takes their clear values.
+TEST_P(StencilryModuleTest, TransportTextsSeenBeforeAreNotDecryptedAgain) {
+  const dmf_res_asn::AsnResTelnetPara a = Para(kLoginPwd), b = Para("Other-L0gin");
+  dmf_res_asn::AsnResTelnetPara c = a;
+  c.strPrivilegePwd = b.strPrivilegePwd;
+  dmf_res_private_asn::AsnUMResConfTelnetReq req;
+  req.iUserID.Set(m_uid);
+  const dmf_res_asn::AsnResTelnetPara* sets[] = {&a, &b, &c};
+  for (uint32_t ne = 1; ne <= 3; ++ne) {
+    req.lstDevID.Append()->Set(static_cast<long long>(ne));
+    req.oResTelnetPara.Append(*sets[ne - 1]);
+  }
+  const long before = PreparedDecryptions();
+  dmf_res_private_asn::AsnUMSetTelnetResp rsp;
+  ASSERT_TRUE(Send(47874, req, rsp, m_token));
+  EXPECT_EQ(0, rsp.iCode.Value());
+  EXPECT_EQ(2, PreparedDecryptions() - before);
+  TelnetParaRecord third;
+  ASSERT_EQ(0, DmfResChunnelParaDBOper::GetTelnetParaOfNE(3, third));
+  EXPECT_EQ(kLoginPwd, third.LoginPwd.str());
+  EXPECT_EQ(kEnablePwd, third.PrivilegePwd.str());
+  TheWorld().Noted("A");
+  TheWorld().Noted("B");
+  ExpectNoSecret();
+}
+
 TEST_P(StencilryModuleTest, DashKeepsTheStoredPasswordForClientsOnly) {
   // "-" keeps the NE's stored password for a client; a server process's
   // direct set stores it as sent.
@@ -1008,16 +1035,24 @@ TEST_P(StencilryModuleTest, DashKeepsTheStoredPasswordForClientsOnly) {
   ExpectNoSecret();
 }
 
-TEST_P(StencilryModuleTest, AManagersRefusalIsThatNesResult) {
-  // A manager's refusal is that NE's result.
-  TheWorld().NemgrTable(R"({"refuse": {"3": 1107316999}})");
-  dmf_res_private_asn::AsnUMSetTelnetResp rsp = SetParas({2, 3}, Para(kLoginPwd));
-  ASSERT_TRUE(rsp.setResult);
-  ASSERT_EQ(1u, rsp.setResult->Count());
-  EXPECT_EQ(3, rsp.setResult->At(0)->neID.Value());
-  EXPECT_EQ(1107316999, rsp.setResult->At(0)->result->retCode->Value());
-  TheWorld().NemgrTable("{}");
+TEST_P(StencilryModuleTest, AManagersRefusalIsNotTheStoredSetsResult) {
+  // The parameters are stored; what a manager answers to their hand-over,
+  // in its answer or as the command's error, is not reported.
   TheWorld().Noted("A");
+  TheWorld().Noted("B");
+  for (const char* table : {R"({"refuse": {"3": 1107316999}})", R"({"refuseCmd": {"3": 1107316999}})"}) {
+    SCOPED_TRACE(table);
+    TheWorld().NemgrTable(table);
+    dmf_res_private_asn::AsnUMSetTelnetResp rsp = SetParas({2, 3}, Para(kLoginPwd));
+    EXPECT_EQ(0, rsp.iCode.Value());
+    EXPECT_TRUE(!rsp.setResult || rsp.setResult->Count() == 0);
+    size_t handedOver = 0;
+    for (const char* which : {"A", "B"})
+      for (const Json::Value& n : TheWorld().Noted(which))
+        if (n["code"].asInt64() == 11538328) ++handedOver;
+    EXPECT_EQ(2u, handedOver);
+  }
+  TheWorld().NemgrTable("{}");
   ExpectNoSecret();
 }
 
@@ -1032,15 +1067,23 @@ TEST_P(StencilryModuleTest, TemplateByUnknownNameIsRefused) {
 
 TEST_P(StencilryModuleTest, TemplateByNameAnswersAManagersRefusalPerNe) {
   ASSERT_NO_FATAL_FAILURE(StoreOwnTemplate());
-  TheWorld().NemgrTable(R"({"refuse": {"5": 77}})");
+  // The command's own error code is the NE's result.
+  TheWorld().NemgrTable(R"({"refuseCmd": {"5": 77}})");
   qcommon::QAsnBatchRsp br;
   ASSERT_TRUE(Send(11536328, ByTemplateName("own", {4, 5, 6}), br, m_token));
   EXPECT_EQ(ERR_BATCH_SOME, br.iResult.Value());
   ASSERT_EQ(1u, br.lstErrInfo.Count());
   EXPECT_EQ(5, br.lstErrInfo.At(0)->iObjID.Value());
   EXPECT_EQ(77, br.lstErrInfo.At(0)->iResult.Value());
+  // What the answer itself says is not evaluated.
+  TheWorld().NemgrTable(R"({"refuse": {"5": 77}})");
+  qcommon::QAsnBatchRsp all;
+  ASSERT_TRUE(Send(11536328, ByTemplateName("own", {4, 5, 6}), all, m_token));
+  EXPECT_EQ(0, all.iResult.Value());
+  EXPECT_EQ(0u, all.lstErrInfo.Count());
   TheWorld().NemgrTable("{}");
   TheWorld().Noted("A");
+  TheWorld().Noted("B");
   ExpectNoSecret();
 }
 
