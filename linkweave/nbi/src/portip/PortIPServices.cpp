@@ -158,22 +158,10 @@ unsigned int PortIPAllocateRestHandler::GetIPUseStatusPara(const PortIPAddrMap& 
     item.m_strDesc = ErrText(FIBER_ERR_IP_IN_POOL);
   };
   // The IR service of the process's configuration; without one the
-  // platform's REST access point. An answer that is not a 2xx one counts as
-  // a service that could not be asked: its body says nothing of the pool.
-  std::string url = ns_mantlekit::GetIRBaseURL() + FIBER_IPPOOL_USAGE_PATH;
-  std::string query;
-  GenURLParaFromJson(params, query);
-  NETP::SendHttpMsgReqStruct http("GET", "Query IP Usage Info", 60);
-  http.strURL = url + "?" + query;
-  NETP::SendHttpMsgRspStruct answerText;
-  NETP::DirectSendTheHttpMsg(http, answerText);
+  // platform's REST access point.
+  const std::string url = ns_mantlekit::GetIRBaseURL() + FIBER_IPPOOL_USAGE_PATH;
   Json::Value answer;
-  int rc = 0;
-  if (!answerText.IsSucceedStatusCode())
-    rc = answerText.lStatusCode != 0 ? static_cast<int>(answerText.lStatusCode)
-                                     : static_cast<int>(answerText.result != 0 ? answerText.result : 1);
-  else
-    rc = JsonUtils::ParseToJson(answer, answerText.strRspBody);
+  const int rc = SendRestReq::Send(params, url, "GET", "Query IP Usage Info", answer);
   if (rc != 0) {
     FiberTrace(1, "[SendRestReq] Failed : %d, URL: %s", rc, url.c_str());
     for (const auto& a : addrs) mark(a.first);
