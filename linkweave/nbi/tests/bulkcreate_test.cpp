@@ -671,6 +671,26 @@ TEST_P(BulkCreate, OnlyFibresBetweenNesThatKeepFibresAreMadeOnTheNes) {
   EXPECT_EQ(1, Count("select count(*) from tbl_HostNEFiber"));
 }
 
+// A topology refusal takes a fibre made on its NEs off those NEs too: the
+// NM no longer has it, so the NEs keep nothing of the batch.
+TEST_P(BulkCreate, ATopologyRefusalTakesTheFibresOffTheNesTheyWereMadeOn) {
+  Script("");
+  adaptertest::CountingInventAccess& topo = adaptertest::Counter();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() { c.Reset(); }
+  } back{topo};
+  topo.Reset();
+  constexpr unsigned long kRefused = 0x61;
+  constexpr uint32_t kOnNmAndNe = 3;
+  topo.Fail("SendCreateFiberToTopo", kRefused, true);
+  std::list<FiberCreateItem> items{Item(kNeC, kNeD, 64, kOnNmAndNe)};
+  EXPECT_EQ(kRefused, BatchCreateFiberAndNotif(items, nullptr, 90));
+  EXPECT_EQ(kRefused, items.front().m_ullResult);
+  EXPECT_EQ(0, Count("select count(*) from tFiber"));
+  EXPECT_EQ(0, Count("select count(*) from tbl_HostNEFiber"));
+}
+
 TEST_P(BulkCreate, EachFibreMadeOnItsNesAsksWhetherTheyKeepFibresWhenItsTurnComes) {
   Script("");
   constexpr uint32_t kOnNmAndNe = 3;
