@@ -349,6 +349,9 @@ TEST_P(PortIpCmds, ReleaseAndScheduleCommands) {
   ASSERT_EQ(0u, Call(11535591, none, noneRsp));
   ASSERT_TRUE(noneRsp.result);
   EXPECT_EQ(1107329312, noneRsp.result.get()->Value());
+  // The release service asks the module for an empty address map too.
+  VUDO_fiber::PortIPAllocateRestHandler services;
+  EXPECT_EQ(1107329312u, services.ReleasePortIPAddr({}));
 
   // Two static fibres and an ordinary one: the first static one is
   // reported, the ordinary one gets a pair, nothing is set on the NEs.

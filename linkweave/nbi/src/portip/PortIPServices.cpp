@@ -186,7 +186,6 @@ unsigned int PortIPAllocateRestHandler::GetIPUseStatusPara(const PortIPAddrMap& 
 }
 
 unsigned int PortIPAllocateRestHandler::ReleasePortIPAddr(const PortIPAddrMap& addrs) {
-  if (addrs.empty()) return 0;  // nothing to give back: the module is not asked
   qconcordmgripalloc::QAsnReleasePortIpReq req;
   req.userID = static_cast<long long>(kReleaseUser);
   for (const auto& [fdn, ip] : addrs) {
