@@ -63,6 +63,36 @@ uint64_t NeOfSetting(const qinventoryfiber::QAsnPortIPSetInfo& e) {
   return static_cast<uint64_t>(static_cast<uint32_t>(e.portIndex->neID.Value()));
 }
 
+// Sends the setting to the NEs' managers and reads their answers: the code
+// of the last answer (its result, or its command error).
+unsigned int SendSetPortIP(const qinventoryfiber::QAsnSetPortIPReq& req, PortIPResultMap& results) {
+  unsigned int last = 0;
+  qinventoryfiber::QAsnSetPortIPRsp rsp;
+  lwportip::SendToNes(
+      FIBER_CMD_SET_PORT_IP, req, &qinventoryfiber::QAsnSetPortIPReq::portIPList, &NeOfSetting, rsp,
+      [&](ZetoErrorCode err, const CAsnPhyCmdBlockRef* ref) {
+        if (err == ZETO_SUCCESS) {
+          last = static_cast<unsigned int>(rsp.result->result.Value());
+          if (last != 0)
+            for (const qinvinterfacemodel::QAsnPortResult& p : rsp.portResultList) {
+              const AsnTinyInt* code = p.result->retCode.get();
+              if (code == nullptr || code->Value() == 0) continue;
+              PortIPItem& item = results[p.portIndex->strFDN.str()];
+              item.m_iCode = code->Value();
+              item.m_strDesc = Text(p.result->reason.get());
+            }
+        } else {
+          last = static_cast<unsigned int>(err);
+          FiberTraceStep("Set Port IP Rsp Failed.", static_cast<long>(err));
+          if (static_cast<int>(err) != FIBER_NE_CMD_NOT_SERVED)
+            lwportip::FailPart(ref, &qinventoryfiber::QAsnSetPortIPReq::portIPList, static_cast<int>(err),
+                               [](const qinventoryfiber::QAsnPortIPSetInfo& p) { return p.portIndex->strFDN.str(); },
+                               results);
+        }
+      });
+  return last;
+}
+
 }  // namespace
 
 namespace VUDO_fiber {
@@ -117,30 +147,7 @@ unsigned int PortIPAllocateRestHandler::SetPortIPList(const std::list<AllocPortI
       info->ipAddr->mask = std::string(FIBER_LINK_IP_MASK);
     }
   if (req.portIPList.size() == 0) return 0;
-  unsigned int last = 0;
-  qinventoryfiber::QAsnSetPortIPRsp rsp;
-  lwportip::SendToNes(
-      FIBER_CMD_SET_PORT_IP, req, &qinventoryfiber::QAsnSetPortIPReq::portIPList, &NeOfSetting, rsp,
-      [&](ZetoErrorCode err, const CAsnPhyCmdBlockRef* ref) {
-        if (err == ZETO_SUCCESS) {
-          last = static_cast<unsigned int>(rsp.result->result.Value());
-          if (last != 0)
-            for (const qinvinterfacemodel::QAsnPortResult& p : rsp.portResultList) {
-              const AsnTinyInt* code = p.result->retCode.get();
-              if (code == nullptr || code->Value() == 0) continue;
-              PortIPItem& item = results[p.portIndex->strFDN.str()];
-              item.m_iCode = code->Value();
-              item.m_strDesc = Text(p.result->reason.get());
-            }
-        } else {
-          last = static_cast<unsigned int>(err);
-          FiberTraceStep("Set Port IP Rsp Failed.", static_cast<long>(err));
-          if (static_cast<int>(err) != FIBER_NE_CMD_NOT_SERVED)
-            lwportip::FailPart(ref, &qinventoryfiber::QAsnSetPortIPReq::portIPList, static_cast<int>(err),
-                               [](const qinventoryfiber::QAsnPortIPSetInfo& p) { return p.portIndex->strFDN.str(); },
-                               results);
-        }
-      });
+  const unsigned int last = SendSetPortIP(req, results);
   if (last != 0) FiberTrace(1, "[SendSetPortIP]Failed, result:%d", static_cast<int>(last));
   return last;
 }
