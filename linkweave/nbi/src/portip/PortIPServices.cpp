@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "CAsnCmd.h"
@@ -15,6 +16,7 @@
 #include "FiberPortIPNeCmd.h"
 #include "FiberPortIPRest.h"
 #include "FiberRestCheck.h"
+#include "FiberUtil.h"
 #include "InvUtil.h"
 #include "JsonUtils.h"
 #include "MantlePaths.h"
@@ -91,6 +93,27 @@ unsigned int SendSetPortIP(const qinventoryfiber::QAsnSetPortIPReq& req, PortIPR
         }
       });
   return last;
+}
+
+// The pool's answer: every port whose address the pool has "Configured" is
+// marked. A missing list or member ends the reading with its code (ports
+// marked before stay marked).
+int FillRestRspInfo(const Json::Value& answer, const PortIPAddrMap& addrs,
+                    const std::function<void(const std::string&)>& mark) {
+  Json::Value list;
+  int rc = InvGetJsonValue(list, answer, "ipOccupyList");
+  if (rc == 0)
+    for (const Json::Value& e : list) {
+      std::string ip, state;
+      rc = InvGetJsonValue(ip, e, "ipaddr");
+      if (rc == 0) rc = InvGetJsonValue(state, e, "confState");
+      if (rc != 0) break;
+      if (state != "Configured") continue;
+      for (const auto& [fdn, addr] : addrs)
+        if (addr == ip) mark(fdn);
+    }
+  if (rc != 0) FiberTrace(1, "[FillRestRspInfo] Fill Info Failed: %d", rc);
+  return rc;
 }
 
 }  // namespace
@@ -174,21 +197,7 @@ unsigned int PortIPAllocateRestHandler::GetIPUseStatusPara(const PortIPAddrMap& 
     for (const auto& a : addrs) mark(a.first);
     return static_cast<unsigned int>(rc);
   }
-  const Json::Value& list = answer.isObject() ? answer["ipOccupyList"] : Json::Value::nullSingleton();
-  if (!list.isArray()) {
-    FiberTrace(1, "[FillRestRspInfo] Fill Info Failed: %d", 3);
-    return 0;
-  }
-  for (const Json::Value& e : list) {
-    if (!e.isObject() || !e["ipaddr"].isString() || !e["confState"].isString()) {
-      FiberTrace(1, "[FillRestRspInfo] Fill Info Failed: %d", 3);
-      break;
-    }
-    if (e["confState"].asString() != "Configured") continue;
-    const std::string ip = e["ipaddr"].asString();
-    for (const auto& [fdn, addr] : addrs)
-      if (addr == ip) mark(fdn);
-  }
+  FillRestRspInfo(answer, addrs, mark);
   return 0;
 }
 
