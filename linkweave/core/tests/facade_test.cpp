@@ -577,6 +577,9 @@ TEST(FiberSharedHelpers, IdToNameRecordsTextsAndPortKeys) {
   EXPECT_EQ(1023u, GetCommaCutPos("0123456789", 1024));
   EXPECT_EQ(9u, GetCommaCutPos("aaa,bbbb,cc", 10));
   EXPECT_EQ(9u, GetCommaCutPos(std::string(30, 'x'), 10));  // no whole field fits: hard cut
+  // Fields are counted as written: a backslash before "|" is a character of
+  // its field, so the cut still falls after a comma.
+  EXPECT_EQ(8u, GetCommaCutPos("a\\|b,cc,dd", 9));
   const std::string log = std::string(1022, 'a') + "," + std::string(1022, 'b') + "," + std::string(453, 'c');
   EXPECT_EQ(1023u, GetCommaCutPos(log, 1024));
 

@@ -16,6 +16,7 @@ TEST(SendRestReq, QueryAnswerAndRefusals) {
   ASSERT_NE(0, peer.Port());
   peer.SetHandler([](const tolva_sim::RestPeer::Request& r) {
     if (r.path == "/bad") return tolva_sim::RestPeer::Answer{200, "not json"};
+    if (r.path == "/refused") return tolva_sim::RestPeer::Answer{503, "{\"ipOccupyList\":[]}"};
     return tolva_sim::RestPeer::Answer{200, "{\"used\":[1,2]}"};
   });
   const std::string base = peer.BaseUrl();
@@ -51,8 +52,13 @@ TEST(SendRestReq, QueryAnswerAndRefusals) {
   ASSERT_EQ(0, SendRestReq::Send(Json::Value(Json::objectValue), base + "/rest/ipusage", "GET", "x", out));
   // An answer that does not parse: the parser's code.
   EXPECT_NE(0, SendRestReq::Send(Json::Value(Json::objectValue), base + "/bad", "GET", "x", out));
+  // An answer that is not a 2xx one, JSON or not: its status, the body
+  // is no answer.
+  out = Json::Value();
+  EXPECT_EQ(503, SendRestReq::Send(Json::Value(Json::objectValue), base + "/refused", "GET", "x", out));
+  EXPECT_TRUE(out.isNull());
   seen = peer.Requests();
-  ASSERT_EQ(3u, seen.size());
+  ASSERT_EQ(4u, seen.size());
   EXPECT_EQ("", seen[1].query);
 }
 

@@ -150,12 +150,12 @@ const FiberCmd kCommands[] = {
                                                  "OnGetFiberLinkStyleData"),                           // 0xb00cca
     ByObject<2179656, &OnScriptFiberImportBegin>(&NewAsnInt, &NewAsnInt, "OnScriptFiberImportBegin"),  // 0x214248
     ByObject<2179657, &OnScriptFiberImportEnd>(&NewAsnInt, &NewAsnInt, "OnScriptFiberImportEnd"),      // 0x214249
-    ByObject<11535559, &OnGetPortIpSupport>(&asnfiber::AsnGetPortIPDistributeReq::Create,
+    ByObject<11535559, &OnGetPortIPSupport>(&asnfiber::AsnGetPortIPDistributeReq::Create,
                                             &asnfiber::AsnGetPortIPDistributeRsp::Create,
-                                            "OnGetPortIpSupport"),  // 0xb004c7
-    ByObject<11535583, &OnSchedulePortIpAllot>(&asnfiber::AsnSchedulePortIPAllotReq::Create,
+                                            "OnGetPortIPSupport"),  // 0xb004c7
+    ByObject<11535583, &OnSchedulePortIPAllot>(&asnfiber::AsnSchedulePortIPAllotReq::Create,
                                                &asnfiber::AsnSchedulePortIPAllotRsp::Create,
-                                               "OnSchedulePortIpAllot"),  // 0xb004df
+                                               "OnSchedulePortIPAllot"),  // 0xb004df
     ByObject<11535584, &OnApplicatePortIp>(&asnfiber::AsnApplicatePortIpReq::Create,
                                            &asnfiber::AsnApplicatePortIpRsp::Create, "OnApplicatePortIp"),  // 0xb004e0
     ByObject<11535591, &OnReleasePreAllotIp>(&asnfiber::AsnReleasePreAllotIpReq::Create, &::AsnErrInfoReturn::Create,

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "FiberChange.h"
+#include "FiberDelete.h"
 #include "HandlerFactory.h"
 #include "HostInvRecords.h"
 #include "NbiLink.h"
@@ -132,7 +134,6 @@ bool parseCreateFibersReq(const Json::Value& root, std::vector<NbiLink>& links, 
 bool parseUpdateFibersReq(const Json::Value& root, std::vector<NbiLink>& links, NbiErrors& errors);
 bool parseDeleteFibersReq(const Json::Value& root, NbiDeleteInput& input, NbiErrors& errors);
 int ParseBatchCreateBody(Poco::Net::HTTPServerRequest& request, std::vector<NbiLink>& links, NbiErrors& errors);
-int ParseBatchUpdateBody(Poco::Net::HTTPServerRequest& request, std::vector<NbiLink>& links, NbiErrors& errors);
 int ParseBatchDeleteBody(Poco::Net::HTTPServerRequest& request, NbiDeleteInput& input, NbiErrors& errors);
 int parseCreateReq(Poco::Net::HTTPServerRequest& request, NbiLinkBody& body, NbiErrors& errors);
 
@@ -196,6 +197,13 @@ bool getFiberIDByResID(const std::vector<NbiLink>& links, std::map<std::string, 
                        NbiErrors& errors, int& status);
 bool getUpdateFiberByResIDs(const std::vector<NbiLink>& links, std::map<std::string, ns_utilmib::TELinkweave>& fibers,
                             NbiErrors& errors, int& status);
+// The single answer: 204 without body, or the first failure (lowest fibre
+// id) as the one error, the status left as set.
+void sendUpdateRsp(Poco::Net::HTTPServerResponse& response, const FiberChangeFailures& failures,
+                   const NbiHandlerField& field);
+// The batch answer: the request's links split by the change's failures.
+void fillBatchUpdateRsp(std::map<std::string, ns_utilmib::TELinkweave>& fibers, const std::vector<NbiLink>& links,
+                        Poco::Net::HTTPServerResponse& response, const FiberChangeFailures& failures);
 void handleUpdateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 void handleBatchUpdateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 
@@ -204,6 +212,10 @@ bool getDeleteFiberByResID(const std::string& resId, std::list<ns_utilmib::TELin
                            int& status);
 bool getDeleteFiberByResIDs(const NbiDeleteInput& input, std::list<ns_utilmib::TELinkweave>& fibers, NbiErrors& errors,
                             int& status);
+// 204 without body when every deletion of the results succeeded, else 500
+// with one error per failed fibre.
+void sendDeleteRsp(const FiberDeletePairList& results, Poco::Net::HTTPServerResponse& response,
+                   const NbiHandlerField& field);
 void handleDeleteRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 void handleBatchDeleteRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 
@@ -218,6 +230,10 @@ class FiberNBIBatchCreateHandler : public FiberNBIRestHandler {
 };
 class FiberNBIBatchUpdateHandler : public FiberNBIRestHandler {
  public:
+  // The body's "input" and its "update-links": 0, or the body reader's
+  // result or -1.
+  static int parseBatchUpdateReq(Poco::Net::HTTPServerRequest& request, std::vector<NbiLink>& links,
+                                 NbiErrors& errors);
   void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override;
 };
 class FiberNBIBatchDeleteHandler : public FiberNBIRestHandler {
@@ -234,6 +250,9 @@ class FiberNBICreateHandler : public FiberNBIBatchCreateHandler {
 };
 class FiberNBIUpdateHandler : public FiberNBIBatchUpdateHandler {
  public:
+  // The res-id of the path, then the body's "link" (update rules) with that
+  // res-id: 0, or the body reader's result or -1.
+  static int parseUpdateReq(Poco::Net::HTTPServerRequest& request, NbiLinkBody& body, NbiErrors& errors);
   void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override;
 };
 class FiberNBIDeleteHandler : public FiberNBIBatchDeleteHandler {

@@ -455,6 +455,38 @@ TEST_P(BulkCreate, ATopologyRefusalAfterItsLinksAreWrittenLeavesNothingOfTheBatc
   EXPECT_EQ((std::vector<std::string>{"B50", "B51"}), notices.back());
 }
 
+// A topology refusal that keeps the fibres: they stay stored and cached,
+// every item created, and nobody is told of them; the next batch's notice
+// names only its own fibres.
+TEST_P(BulkCreate, ATopologyRefusalThatKeepsTheFibresAnnouncesNone) {
+  Script("");
+  adaptertest::CountingInventAccess& topo = adaptertest::Counter();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() { c.Reset(); }
+  } back{topo};
+  topo.Reset();
+  topo.Fail("SendCreateFiberToTopo", FIBER_ERR_TOPO_KEEP, true);
+  const size_t noticesBefore = CreateNotices().size();
+  std::list<FiberCreateItem> kept{Item(kNeA, kNeB, 60), Item(kNeA, kNeB, 61)};
+  EXPECT_EQ(FIBER_ERR_TOPO_KEEP, BatchCreateFiberAndNotif(kept, nullptr, 90));
+  SDHDataManager* cache = SDHDataManager::Instance();
+  for (const FiberCreateItem& i : kept) {
+    EXPECT_EQ(0u, i.m_ullResult);
+    TELinkweave same;
+    EXPECT_TRUE(cache->GetSameFiber(i.m_fiber, same)) << i.m_fiber.m_strName;
+  }
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+
+  topo.Reset();
+  std::list<FiberCreateItem> next{Item(kNeA, kNeB, 62)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(next, nullptr, 90));
+  ASSERT_TRUE(WaitFor([&] { return CreateNotices().size() > noticesBefore; }));
+  const auto notices = CreateNotices();
+  ASSERT_EQ(noticesBefore + 1, notices.size());
+  EXPECT_EQ((std::vector<std::string>{"B62"}), notices.back());
+}
+
 // Before the topology has started, the links of created fibres wait for
 // its start-up synchronisation: only those of fibres that stay, never those
 // of a batch taken back, and nothing is written to the topology meanwhile.
@@ -637,6 +669,26 @@ TEST_P(BulkCreate, OnlyFibresBetweenNesThatKeepFibresAreMadeOnTheNes) {
   EXPECT_EQ(4, Count("select count(*) from tFiber"));
   // C to D only: A does not keep fibres, and the last one is for the NM alone.
   EXPECT_EQ(1, Count("select count(*) from tbl_HostNEFiber"));
+}
+
+// A topology refusal takes a fibre made on its NEs off those NEs too: the
+// NM no longer has it, so the NEs keep nothing of the batch.
+TEST_P(BulkCreate, ATopologyRefusalTakesTheFibresOffTheNesTheyWereMadeOn) {
+  Script("");
+  adaptertest::CountingInventAccess& topo = adaptertest::Counter();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() { c.Reset(); }
+  } back{topo};
+  topo.Reset();
+  constexpr unsigned long kRefused = 0x61;
+  constexpr uint32_t kOnNmAndNe = 3;
+  topo.Fail("SendCreateFiberToTopo", kRefused, true);
+  std::list<FiberCreateItem> items{Item(kNeC, kNeD, 64, kOnNmAndNe)};
+  EXPECT_EQ(kRefused, BatchCreateFiberAndNotif(items, nullptr, 90));
+  EXPECT_EQ(kRefused, items.front().m_ullResult);
+  EXPECT_EQ(0, Count("select count(*) from tFiber"));
+  EXPECT_EQ(0, Count("select count(*) from tbl_HostNEFiber"));
 }
 
 TEST_P(BulkCreate, EachFibreMadeOnItsNesAsksWhetherTheyKeepFibresWhenItsTurnComes) {

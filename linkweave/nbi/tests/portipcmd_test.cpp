@@ -61,8 +61,8 @@ std::string Fdn(unsigned long ne, int port) {
   return "NE=" + std::to_string(ne) + ",S=1,PP=0|0|" + std::to_string(port);
 }
 
-uint32_t Call(unsigned long code, const AsnType& req, AsnType& rsp) {
-  return lwtest::CallProcess(kSelf, code, req, rsp, 120);
+uint32_t Call(unsigned long code, const AsnType& req, AsnType& rsp, const std::string& token = "") {
+  return lwtest::CallProcess(kSelf, code, req, rsp, 120, token);
 }
 
 uint32_t Ip(const std::string& text) {
@@ -349,6 +349,9 @@ TEST_P(PortIpCmds, ReleaseAndScheduleCommands) {
   ASSERT_EQ(0u, Call(11535591, none, noneRsp));
   ASSERT_TRUE(noneRsp.result);
   EXPECT_EQ(1107329312, noneRsp.result.get()->Value());
+  // The release service asks the module for an empty address map too.
+  VUDO_fiber::PortIPAllocateRestHandler services;
+  EXPECT_EQ(1107329312u, services.ReleasePortIPAddr({}));
 
   // Two static fibres and an ordinary one: the first static one is
   // reported, the ordinary one gets a pair, nothing is set on the NEs.
@@ -541,6 +544,11 @@ TEST_P(PortIpCmds, PortSupportQueryByPortIndex) {
   EXPECT_EQ(3, rsp.unsupportlst.First()->portinfo->portId.Value());
   ASSERT_TRUE(rsp.result->result);
   EXPECT_EQ(0, rsp.result->result.get()->Value());
+  // Read without a token or rights check: a refused token gets the same.
+  asnfiber::AsnGetPortIPDistributeRsp anyCaller;
+  ASSERT_EQ(0u, Call(11535559, req, anyCaller, "not-a-token"));
+  EXPECT_EQ(1u, anyCaller.supportlst.size());
+  EXPECT_EQ(1u, anyCaller.unsupportlst.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PortIpCmds, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -321,6 +321,12 @@ TEST_P(Qif, QueriesReadTheCache) {
   std::vector<int> trail;
   for (const AsnTinyInt& i : idRsp.trailIDList) trail.push_back(i.Value());
   EXPECT_EQ((std::vector<int>{1, 3}), trail);
+  // The ids are read without a token check: a refused token gets them too.
+  qinventoryfiber::QAsnGetFiberIDListRsp anyCaller;
+  ASSERT_EQ(0u, Call(2621526, idList, anyCaller, "not-a-token"));
+  trail.clear();
+  for (const AsnTinyInt& i : anyCaller.trailIDList) trail.push_back(i.Value());
+  EXPECT_EQ((std::vector<int>{1, 3}), trail);
 
   // Opposite ends, ordered by port.
   qinventoryfiber::QAsnGetFiberOppositeReq opp;

@@ -670,6 +670,15 @@ TEST_P(RestconfLinks, RefusedRequestsAndTheirLogs) {
   EXPECT_EQ("", Parse(blind.body)["output"]["success-links"][0]["res-id"].asString());
   EXPECT_EQ(4, FibreRows());
   ASSERT_EQ(200, Ir("PUT", "/sim/idmapping/fault", R"({"mode": ""})").status);
+  // The first query knows the new link, the one after the registration
+  // fails: that second answer alone gives the res-ids, so none is known.
+  ASSERT_EQ(200, Ir("PUT", "/sim/idmapping/fault", R"({"mode": "knowFirstThen503"})").status);
+  const restconftest::CurlAnswer second = Op("POST", kBatchCreate, CreateBody({Link("B2", 16, 16)}));
+  ASSERT_EQ(200, second.status) << second.body;
+  EXPECT_EQ(0, Parse(second.body)["output"]["ret-code"].asInt());
+  EXPECT_EQ("", Parse(second.body)["output"]["success-links"][0]["res-id"].asString()) << second.body;
+  EXPECT_EQ(5, FibreRows());
+  ASSERT_EQ(200, Ir("PUT", "/sim/idmapping/fault", R"({"mode": ""})").status);
 
   // The resource service failing: 500 with "0x300001", nothing created,
   // nothing deleted.
@@ -682,7 +691,7 @@ TEST_P(RestconfLinks, RefusedRequestsAndTheirLogs) {
   EXPECT_EQ("", e[0].para);
   ASSERT_EQ(200, Ir("PUT", "/sim/fault", R"({"type": "FixedNetworkLink", "mode": "status500", "page": -1})").status);
   EXPECT_EQ(500, Op("DELETE", kLinks + "/" + PortResId(1, 1), "").status);
-  EXPECT_EQ(4, FibreRows());
+  EXPECT_EQ(5, FibreRows());
 }
 
 // A link deletion is forced: a link whose port a virtual fibre also uses

@@ -10,7 +10,10 @@
 //        answers {"idMappings": [{"id", "nativeId"}, ...]} for the known ones.
 //   GET  /sim/idmapping            the table and the request counts
 //   PUT  /sim/idmapping/fault      {"mode": "status503" | "text" | ""}: every
-//                                  id-mapping call answers badly (or not)
+//                                  id-mapping call answers badly (or not);
+//                                  "knowFirstThen503": the next query maps
+//                                  every native id it names ("sim-" and the
+//                                  native id), later queries answer 503
 //   PUT  /sim/reset                empties the table, counts and fault
 // The links the inventory process registers (source tag "Stockhost") are
 // also served as "FixedNetworkLink" resource objects (tolva_sim_ir.cpp).
@@ -30,6 +33,7 @@ std::mutex g_idMutex;
 std::map<std::string, std::string> g_resOfNative;
 std::map<std::string, std::string> g_sourceOfNative;
 std::string g_fault;
+bool g_firstQueryServed = false;  // "knowFirstThen503"
 long g_creates = 0, g_queries = 0;
 
 void Answer(Reply& reply, int status, const Json::Value& body) {
@@ -82,6 +86,7 @@ bool IdMappingHandle(const Request& req, Reply& reply) {
     g_resOfNative.clear();
     g_sourceOfNative.clear();
     g_fault.clear();
+    g_firstQueryServed = false;
     g_creates = g_queries = 0;
     return false;
   }
@@ -100,6 +105,7 @@ bool IdMappingHandle(const Request& req, Reply& reply) {
       return true;
     }
     g_fault = req.json["mode"].asString();
+    g_firstQueryServed = false;
     Answer(reply, 200, Json::Value(Json::objectValue));
     return true;
   }
@@ -109,9 +115,15 @@ bool IdMappingHandle(const Request& req, Reply& reply) {
     Answer(reply, 404, Error("no id-mapping resource " + req.method + " " + req.path));
     return true;
   }
-  if (g_fault == "status503") {
+  if (g_fault == "status503" || (g_fault == "knowFirstThen503" && action == "query" && g_firstQueryServed)) {
     Answer(reply, 503, Error("id mapping unavailable"));
     return true;
+  }
+  if (g_fault == "knowFirstThen503" && action == "query" && req.json.isObject() && req.json["nativeIds"].isArray()) {
+    g_firstQueryServed = true;
+    for (const Json::Value& n : req.json["nativeIds"])
+      if (n.isString() && g_resOfNative.emplace(n.asString(), "sim-" + n.asString()).second)
+        g_sourceOfNative[n.asString()] = "sim";
   }
   if (g_fault == "text") {
     reply.status = 200;

@@ -68,8 +68,8 @@ void OnCreateFiberByInputLink(AsnType* req, AsnType* rsp, ZetoGnlTask* task);  /
 void OnFiberExportQuery(AsnType* req, AsnType* rsp, ZetoGnlTask* task);        // 11535067
 
 // Northbound interfaces.
-void OnGetPortIpSupport(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      // 11535559
-void OnSchedulePortIpAllot(AsnType* req, AsnType* rsp, ZetoGnlTask* task);   // 11535583
+void OnGetPortIPSupport(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      // 11535559
+void OnSchedulePortIPAllot(AsnType* req, AsnType* rsp, ZetoGnlTask* task);   // 11535583
 void OnApplicatePortIp(AsnType* req, AsnType* rsp, ZetoGnlTask* task);       // 11535584
 void OnReleasePreAllotIp(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11535591
 void OnChangeJumper(AsnType* req, AsnType* rsp, ZetoGnlTask* task);          // 11534916

@@ -29,7 +29,7 @@ class FibermgrPubFilter {
 
 // The field before `sep` of `line` as a number, and the line without it and
 // its separator; 0, or 0xFFFFFFFF (line unchanged) without the separator.
-unsigned int ParsePubFileLine(const FibermgrPubFilter& filter, const std::string& sep, std::string& line, int& out);
+unsigned int ParsePubFileLine(const std::string& sep, std::string& line, int& out);
 
 namespace VUDO_fiber {
 __attribute__((visibility("default"))) bool FilteFibermgrPubFiles(const std::string& path);

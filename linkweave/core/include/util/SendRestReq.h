@@ -13,7 +13,9 @@ class SendRestReq {
   // `method` to `path` (a path from "/" goes to the platform's REST access
   // point) with "?" and the parameters as name=value pairs when there are
   // any, time-out 60 s, and parses the answer body into `out`: 0, -1 when the
-  // parameters are no JSON object, or the parser's code.
+  // parameters are no JSON object, the status of an answer that is not a
+  // 2xx one (the transport's code when there is no answer), or the parser's
+  // code.
   static int Send(const Json::Value& params, const std::string& path, const std::string& method,
                   const std::string& description, Json::Value& out);
 };

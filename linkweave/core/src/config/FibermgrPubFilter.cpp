@@ -17,7 +17,7 @@ FibermgrPubFilter* FibermgrPubFilter::Instance() {
   return ZetoLeaked<FibermgrPubFilter>([] { return new FibermgrPubFilter(); });
 }
 
-unsigned int ParsePubFileLine(const FibermgrPubFilter&, const std::string& sep, std::string& line, int& out) {
+unsigned int ParsePubFileLine(const std::string& sep, std::string& line, int& out) {
   const size_t at = line.find(sep);
   if (at == std::string::npos) {
     FiberTrace(1, "ParsePubFileLine strLine failed: %s", line.c_str());
@@ -47,7 +47,7 @@ unsigned int FibermgrPubFilter::ParsePubFiberLinkStyle(const std::string& path, 
                   {kSep, &s.m_iLinkWidth, "ParsePubFileLine linkStyle.m_iLinkWidth failed."},
                   {kLastSep, &s.m_iLinkDirection, "ParsePubFileLine linkStyle.m_iLinkDirection failed."}};
     for (const auto& f : fields) {
-      if (unsigned int rc = ParsePubFileLine(*this, f.sep, line, *f.field)) {
+      if (unsigned int rc = ParsePubFileLine(f.sep, line, *f.field)) {
         FiberTraceStep(f.step, rc);
         return rc;
       }

@@ -190,14 +190,15 @@ unsigned int GetPortIPListFromAddrbroker(const std::list<TELinkweave>& fibers, P
   for (const TELinkweave& f : fibers) FillAllocRequest(f, *req.olstPortIp.Append());
   CAsnPhyCmd cmd(FIBER_CMD_GET_LINK_IP, req, CProcID(FIBER_IPALLOC_PROC, 0), kLinkIpListTimeout);
   unsigned int code = static_cast<unsigned int>(cmd.Send(nullptr));
+  if (code != 0) return code;
   ZetoErrorCode err = ZETO_SUCCESS;
   qconcordmgripalloc::QAsnGetPortIpRsp rsp;
-  while (code == 0 && cmd.Receive(err, rsp)) {
+  for (; cmd.Receive(err, rsp); rsp = qconcordmgripalloc::QAsnGetPortIpRsp()) {
     const long long r = static_cast<long long>(rsp.result);
     if (err != ZETO_SUCCESS || r != 0) {
       FiberTrace(1, "get port ip rsp failed. result:%d, rsp.result: %d", static_cast<int>(err), static_cast<int>(r));
       code = err != ZETO_SUCCESS ? static_cast<unsigned int>(err) : static_cast<unsigned int>(r);
-      break;
+      continue;
     }
     for (const qconcordmgripalloc::QAsnPortAllocIpInfo& info : rsp.olstPortIpInfo) {
       const std::string src = info.srcPortAllocIp->portIndex->strFDN.str();

@@ -407,7 +407,8 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
         DeleteFiberOnNE(item.m_fiber.GetSrcPort(), item.m_fiber.GetSnkPort());
     }
     if (topoCode == 0 || topoCode == FIBER_ERR_TOPO_KEEP) TNFiberAdapter::SendDeleteFiberToTopo(gone);
-    if (topoCode != 0 && topoCode != FIBER_ERR_TOPO_KEEP) {
+    if (topoCode != 0) {
+      // A refusal that keeps the fibres leaves them stored, unannounced.
       FiberTraceStep("CALL TNFiberAdapter::SendCreateFiberToTopo failed!", topoCode);
       return topoCode;
     }
@@ -415,19 +416,18 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
   if (!toldTopo) topoCode = TNFiberAdapter::SendCreatedFibersToTopo(topo, topoValue);
   if (!toldTopo && topoCode != 0) {
     FiberTraceStep("CALL TNFiberAdapter::SendCreateFiberToTopo failed!", topoCode);
-    if (topoCode != FIBER_ERR_TOPO_KEEP) {
-      // The undo takes each fibre from wherever it was created.
-      const bool import = ImportRunning();
-      for (FiberCreateItem& item : items) {
-        if (item.m_ullResult != 0) continue;
-        item.m_ullResult = topoCode;
-        DeleteFiber(item.m_fiber, task != nullptr, CreatedOnNe(item, import) ? FIBER_DELETE_NE_AND_NM : 1, "");
-      }
-      return topoCode;
+    // A refusal that keeps the fibres leaves them stored, unannounced.
+    if (topoCode == FIBER_ERR_TOPO_KEEP) return topoCode;
+    // The undo takes each fibre from wherever it was created.
+    const bool import = ImportRunning();
+    for (FiberCreateItem& item : items) {
+      if (item.m_ullResult != 0) continue;
+      item.m_ullResult = topoCode;
+      DeleteFiber(item.m_fiber, task != nullptr, CreatedOnNe(item, import) ? FIBER_DELETE_NE_AND_NM : 1, "");
     }
+    return topoCode;
   }
-  // Fibres that stay (also when the topology keeps them without drawing
-  // them) are announced, so that clients and listeners know every stored one.
+  // The fibres that stay are announced.
   if (!ids.empty()) {
     TENetNotifyMgr* notify = TENetNotifyMgr::Instance();
     if (notify == nullptr) return 0xFFFFFFFF;

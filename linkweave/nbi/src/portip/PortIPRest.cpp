@@ -106,16 +106,16 @@ void PortIPAllocateRestHandler::ApplyBatch(const std::list<AllocPortInfo>& batch
   // A pair with one end refused: the other end's address comes off again,
   // and both addresses go back to the pool.
   PortIPAddrMap rollback;
-  for (const AllocPortInfo& p : batch) {
-    const bool bad1 = codes.count(p.m_strFdn1) != 0 && addrs.count(p.m_strFdn1) != 0;
-    const bool bad2 = codes.count(p.m_strFdn2) != 0 && addrs.count(p.m_strFdn2) != 0;
-    if (bad1 && success.count(p.m_strFdn2) != 0) rollback[p.m_strFdn2] = success[p.m_strFdn2];
-    if (bad2 && success.count(p.m_strFdn1) != 0) rollback[p.m_strFdn1] = success[p.m_strFdn1];
-    if (bad1 || bad2) {
+  if (!codes.empty())
+    for (const AllocPortInfo& p : batch) {
+      // Only the ports set in this batch: a pair left out above was never set.
+      const bool bad1 = codes.count(p.m_strFdn1) != 0 && addrs.count(p.m_strFdn1) != 0;
+      const bool bad2 = codes.count(p.m_strFdn2) != 0 && addrs.count(p.m_strFdn2) != 0;
+      if (!bad1 && !bad2) continue;
+      AddPeerPortIPForRollback({p.m_strFdn1, p.m_strFdn2}, codes, success, rollback);
       release.push_back(p.m_strFdn1);
       release.push_back(p.m_strFdn2);
     }
-  }
   if (!rollback.empty()) {
     PortIPResultMap rollbackResults;
     const unsigned int rb = SetPortIPList(batch, 1, rollback, rollbackResults);

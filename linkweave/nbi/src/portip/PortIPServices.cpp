@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "CAsnCmd.h"
@@ -15,6 +16,7 @@
 #include "FiberPortIPNeCmd.h"
 #include "FiberPortIPRest.h"
 #include "FiberRestCheck.h"
+#include "FiberUtil.h"
 #include "InvUtil.h"
 #include "JsonUtils.h"
 #include "MantlePaths.h"
@@ -61,6 +63,57 @@ uint64_t NeOfCapability(const qcommon::QAsnUniResID& e) {
 }
 uint64_t NeOfSetting(const qinventoryfiber::QAsnPortIPSetInfo& e) {
   return static_cast<uint64_t>(static_cast<uint32_t>(e.portIndex->neID.Value()));
+}
+
+// Sends the setting to the NEs' managers and reads their answers: the code
+// of the last answer (its result, or its command error).
+unsigned int SendSetPortIP(const qinventoryfiber::QAsnSetPortIPReq& req, PortIPResultMap& results) {
+  unsigned int last = 0;
+  qinventoryfiber::QAsnSetPortIPRsp rsp;
+  lwportip::SendToNes(
+      FIBER_CMD_SET_PORT_IP, req, &qinventoryfiber::QAsnSetPortIPReq::portIPList, &NeOfSetting, rsp,
+      [&](ZetoErrorCode err, const CAsnPhyCmdBlockRef* ref) {
+        if (err == ZETO_SUCCESS) {
+          last = static_cast<unsigned int>(rsp.result->result.Value());
+          if (last != 0)
+            for (const qinvinterfacemodel::QAsnPortResult& p : rsp.portResultList) {
+              const AsnTinyInt* code = p.result->retCode.get();
+              if (code == nullptr || code->Value() == 0) continue;
+              PortIPItem& item = results[p.portIndex->strFDN.str()];
+              item.m_iCode = code->Value();
+              item.m_strDesc = Text(p.result->reason.get());
+            }
+        } else {
+          last = static_cast<unsigned int>(err);
+          FiberTraceStep("Set Port IP Rsp Failed.", static_cast<long>(err));
+          if (static_cast<int>(err) != FIBER_NE_CMD_NOT_SERVED)
+            lwportip::FailPart(ref, &qinventoryfiber::QAsnSetPortIPReq::portIPList, static_cast<int>(err),
+                               [](const qinventoryfiber::QAsnPortIPSetInfo& p) { return p.portIndex->strFDN.str(); },
+                               results);
+        }
+      });
+  return last;
+}
+
+// The pool's answer: every port whose address the pool has "Configured" is
+// marked. A missing list or member ends the reading with its code (ports
+// marked before stay marked).
+int FillRestRspInfo(const Json::Value& answer, const PortIPAddrMap& addrs,
+                    const std::function<void(const std::string&)>& mark) {
+  Json::Value list;
+  int rc = InvGetJsonValue(list, answer, "ipOccupyList");
+  if (rc == 0)
+    for (const Json::Value& e : list) {
+      std::string ip, state;
+      rc = InvGetJsonValue(ip, e, "ipaddr");
+      if (rc == 0) rc = InvGetJsonValue(state, e, "confState");
+      if (rc != 0) break;
+      if (state != "Configured") continue;
+      for (const auto& [fdn, addr] : addrs)
+        if (addr == ip) mark(fdn);
+    }
+  if (rc != 0) FiberTrace(1, "[FillRestRspInfo] Fill Info Failed: %d", rc);
+  return rc;
 }
 
 }  // namespace
@@ -117,30 +170,7 @@ unsigned int PortIPAllocateRestHandler::SetPortIPList(const std::list<AllocPortI
       info->ipAddr->mask = std::string(FIBER_LINK_IP_MASK);
     }
   if (req.portIPList.size() == 0) return 0;
-  unsigned int last = 0;
-  qinventoryfiber::QAsnSetPortIPRsp rsp;
-  lwportip::SendToNes(
-      FIBER_CMD_SET_PORT_IP, req, &qinventoryfiber::QAsnSetPortIPReq::portIPList, &NeOfSetting, rsp,
-      [&](ZetoErrorCode err, const CAsnPhyCmdBlockRef* ref) {
-        if (err == ZETO_SUCCESS) {
-          last = static_cast<unsigned int>(rsp.result->result.Value());
-          if (last != 0)
-            for (const qinvinterfacemodel::QAsnPortResult& p : rsp.portResultList) {
-              const AsnTinyInt* code = p.result->retCode.get();
-              if (code == nullptr || code->Value() == 0) continue;
-              PortIPItem& item = results[p.portIndex->strFDN.str()];
-              item.m_iCode = code->Value();
-              item.m_strDesc = Text(p.result->reason.get());
-            }
-        } else {
-          last = static_cast<unsigned int>(err);
-          FiberTraceStep("Set Port IP Rsp Failed.", static_cast<long>(err));
-          if (static_cast<int>(err) != FIBER_NE_CMD_NOT_SERVED)
-            lwportip::FailPart(ref, &qinventoryfiber::QAsnSetPortIPReq::portIPList, static_cast<int>(err),
-                               [](const qinventoryfiber::QAsnPortIPSetInfo& p) { return p.portIndex->strFDN.str(); },
-                               results);
-        }
-      });
+  const unsigned int last = SendSetPortIP(req, results);
   if (last != 0) FiberTrace(1, "[SendSetPortIP]Failed, result:%d", static_cast<int>(last));
   return last;
 }
@@ -158,47 +188,20 @@ unsigned int PortIPAllocateRestHandler::GetIPUseStatusPara(const PortIPAddrMap& 
     item.m_strDesc = ErrText(FIBER_ERR_IP_IN_POOL);
   };
   // The IR service of the process's configuration; without one the
-  // platform's REST access point. An answer that is not a 2xx one counts as
-  // a service that could not be asked: its body says nothing of the pool.
-  std::string url = ns_mantlekit::GetIRBaseURL() + FIBER_IPPOOL_USAGE_PATH;
-  std::string query;
-  GenURLParaFromJson(params, query);
-  NETP::SendHttpMsgReqStruct http("GET", "Query IP Usage Info", 60);
-  http.strURL = url + "?" + query;
-  NETP::SendHttpMsgRspStruct answerText;
-  NETP::DirectSendTheHttpMsg(http, answerText);
+  // platform's REST access point.
+  const std::string url = ns_mantlekit::GetIRBaseURL() + FIBER_IPPOOL_USAGE_PATH;
   Json::Value answer;
-  int rc = 0;
-  if (!answerText.IsSucceedStatusCode())
-    rc = answerText.lStatusCode != 0 ? static_cast<int>(answerText.lStatusCode)
-                                     : static_cast<int>(answerText.result != 0 ? answerText.result : 1);
-  else
-    rc = JsonUtils::ParseToJson(answer, answerText.strRspBody);
+  const int rc = SendRestReq::Send(params, url, "GET", "Query IP Usage Info", answer);
   if (rc != 0) {
     FiberTrace(1, "[SendRestReq] Failed : %d, URL: %s", rc, url.c_str());
     for (const auto& a : addrs) mark(a.first);
     return static_cast<unsigned int>(rc);
   }
-  const Json::Value& list = answer.isObject() ? answer["ipOccupyList"] : Json::Value::nullSingleton();
-  if (!list.isArray()) {
-    FiberTrace(1, "[FillRestRspInfo] Fill Info Failed: %d", 3);
-    return 0;
-  }
-  for (const Json::Value& e : list) {
-    if (!e.isObject() || !e["ipaddr"].isString() || !e["confState"].isString()) {
-      FiberTrace(1, "[FillRestRspInfo] Fill Info Failed: %d", 3);
-      break;
-    }
-    if (e["confState"].asString() != "Configured") continue;
-    const std::string ip = e["ipaddr"].asString();
-    for (const auto& [fdn, addr] : addrs)
-      if (addr == ip) mark(fdn);
-  }
+  FillRestRspInfo(answer, addrs, mark);
   return 0;
 }
 
 unsigned int PortIPAllocateRestHandler::ReleasePortIPAddr(const PortIPAddrMap& addrs) {
-  if (addrs.empty()) return 0;  // nothing to give back: the module is not asked
   qconcordmgripalloc::QAsnReleasePortIpReq req;
   req.userID = static_cast<long long>(kReleaseUser);
   for (const auto& [fdn, ip] : addrs) {

@@ -127,9 +127,8 @@ void MapNativeIDs2ResIDs(const std::set<std::string>& nativeIds, std::map<std::s
     resIds.insert(first.begin(), first.end());
     return;
   }
-  std::map<std::string, std::string> second;
-  if (ns_wicket::GetMapNativeID2ResID(all, second) != 0) second = first;
-  resIds.insert(second.begin(), second.end());
+  // The second answer alone fills the map, as far as it came.
+  ns_wicket::GetMapNativeID2ResID(all, resIds);
 }
 
 void MapCreatedFiberResIDs(const std::list<FiberCreateItem>& items, std::map<std::string, std::string>& resIds) {

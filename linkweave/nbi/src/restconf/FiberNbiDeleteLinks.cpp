@@ -90,6 +90,27 @@ void Fail(Poco::Net::HTTPServerResponse& response, int status, NbiErrors& errors
   SendNbiErrors(response, errors, field);
 }
 
+}  // namespace
+
+void sendDeleteRsp(const FiberDeletePairList& results, Poco::Net::HTTPServerResponse& response,
+                   const NbiHandlerField& field) {
+  const std::string label = FiberLangRes::GetResStr("FIBER_NAME_RES");
+  NbiErrors failed;
+  for (const FiberDeletePair& r : results) {
+    if (r.second.m_ulResult == 0) continue;
+    AddNbiError(failed, "", std::to_string(static_cast<unsigned long>(r.second.m_ulResult)),
+                label + r.first.m_strName + ";" + r.second.m_strReason);
+  }
+  if (failed.lists.empty()) {
+    response.setStatus(Poco::Net::HTTPResponse::HTTP_NO_CONTENT);
+    response.send();
+    return;
+  }
+  Fail(response, 500, failed, field);
+}
+
+namespace {
+
 // Rights, the deletion, its operation logs and the answer.
 void DeleteAndAnswer(const std::list<TELinkweave>& fibers, const NbiHandlerField& field,
                      Poco::Net::HTTPServerResponse& response) {
@@ -108,20 +129,7 @@ void DeleteAndAnswer(const std::list<TELinkweave>& fibers, const NbiHandlerField
   FiberDeletePairList results;
   DeleteFiberBatchAndNotif(fibers, static_cast<int>(field.operateOn), true, "", results);
   WriteDeleteFiberLog(results, field.cmdCode, field.operateOn, field.clientAddr, field.userId, false);
-  // sendDeleteRsp
-  const std::string label = FiberLangRes::GetResStr("FIBER_NAME_RES");
-  NbiErrors failed;
-  for (const FiberDeletePair& r : results) {
-    if (r.second.m_ulResult == 0) continue;
-    AddNbiError(failed, "", std::to_string(static_cast<unsigned long>(r.second.m_ulResult)),
-                label + r.first.m_strName + ";" + r.second.m_strReason);
-  }
-  if (failed.lists.empty()) {
-    response.setStatus(Poco::Net::HTTPResponse::HTTP_NO_CONTENT);
-    response.send();
-    return;
-  }
-  Fail(response, 500, failed, field);
+  sendDeleteRsp(results, response, field);
 }
 
 }  // namespace

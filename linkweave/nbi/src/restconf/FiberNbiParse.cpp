@@ -9,6 +9,7 @@
 #include "FiberDebug.h"
 #include "FiberEnumMaps.h"
 #include "FiberNbiRest.h"
+#include "PlinthText.h"
 
 namespace VUDO_fiber {
 
@@ -199,8 +200,9 @@ bool validateResId(Poco::Net::HTTPServerRequest& request, std::string& resId, Nb
   std::string uri = request.getURI();
   const size_t q = uri.find('?');
   if (q != std::string::npos) uri.erase(q);
-  const size_t slash = uri.find_last_of('/');
-  const std::string last = slash == std::string::npos ? uri : uri.substr(slash + 1);
+  std::vector<std::string> pieces;
+  Plinth::Split(pieces, uri, "/");
+  const std::string last = pieces.empty() ? std::string() : pieces.back();
   if (!IsUuidText(last)) {
     FiberTrace(1, "[validateResId]Invalid res-id: %s.", last.c_str());
     Add(errors, "res-id", "fibernbi.pattern_not_match", last);
@@ -325,12 +327,6 @@ int ParseBatchCreateBody(Poco::Net::HTTPServerRequest& request, std::vector<NbiL
   Json::Value root;
   if (parseBatchCreateReq(request, root, errors) != 0) return -1;
   return parseCreateFibersReq(root, links, errors) ? 0 : -1;
-}
-
-int ParseBatchUpdateBody(Poco::Net::HTTPServerRequest& request, std::vector<NbiLink>& links, NbiErrors& errors) {
-  Json::Value root;
-  if (parseBatchCreateReq(request, root, errors) != 0) return -1;
-  return parseUpdateFibersReq(root, links, errors) ? 0 : -1;
 }
 
 int ParseBatchDeleteBody(Poco::Net::HTTPServerRequest& request, NbiDeleteInput& input, NbiErrors& errors) {

@@ -89,34 +89,33 @@ bool ResolveAndChange(const std::vector<NbiLink>& links, const NbiHandlerField& 
 
 }  // namespace
 
-void handleUpdateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
-  const NbiHandlerField field = MakeNbiHandlerField(NBI_CMD_UPDATE);
-  NbiLinkBody body;
-  NbiErrors errors;
+int FiberNBIUpdateHandler::parseUpdateReq(Poco::Net::HTTPServerRequest& request, NbiLinkBody& body,
+                                          NbiErrors& errors) {
   std::string resId;
-  int parsed = validateResId(request, resId, errors) ? 0 : -1;
+  if (!validateResId(request, resId, errors)) return -1;
   Json::Value root;
-  if (parsed == 0) parsed = parseBatchCreateReq(request, root, errors);
-  if (parsed == 0 && !root.isMember(body.linkName)) {
+  const int read = parseBatchCreateReq(request, root, errors);
+  if (read != 0) return read;
+  if (!root.isMember(body.linkName)) {
     FiberTrace(1, "[FiberNBIUpdateHandler::parseUpdateReq]request does not contain attr: %s.", body.linkName.c_str());
     AddNbiError(errors, body.linkName, NBI_ERR_CODE_INPUT, GetResStrOrKey("fibernbi.para_lackof") + body.linkName);
-    parsed = -1;
+    return -1;
   }
-  if (parsed == 0) {
-    parsed = parseOneLink(root[body.linkName], body.link, false, errors) ? 0 : -1;
-    body.link.resId.value = resId;
-  }
-  if (parsed != 0) {
-    FiberTrace(1, "[FiberNBIUpdateHandler::handleUpdateRequest] Invalid request: %s!", field.uri.c_str());
-    Fail(response, 400, errors, field);
-    return;
-  }
-  std::map<std::string, TELinkweave> fibers;
-  FiberChangeFailures failures;
-  if (!ResolveAndChange({body.link}, field, response, fibers, failures,
-                        "[FiberNBIRestHandler::handleUpdateRequest]Fail to update fiber! error=%d"))
-    return;
-  // sendUpdateRsp
+  const bool parsed = parseOneLink(root[body.linkName], body.link, false, errors);
+  body.link.resId.value = resId;
+  return parsed ? 0 : -1;
+}
+
+int FiberNBIBatchUpdateHandler::parseBatchUpdateReq(Poco::Net::HTTPServerRequest& request,
+                                                    std::vector<NbiLink>& links, NbiErrors& errors) {
+  Json::Value root;
+  const int read = parseBatchCreateReq(request, root, errors);
+  if (read != 0) return read;
+  return parseUpdateFibersReq(root, links, errors) ? 0 : -1;
+}
+
+void sendUpdateRsp(Poco::Net::HTTPServerResponse& response, const FiberChangeFailures& failures,
+                   const NbiHandlerField& field) {
   if (failures.empty()) {
     response.setStatus(Poco::Net::HTTPResponse::HTTP_NO_CONTENT);
     response.send();
@@ -128,23 +127,9 @@ void handleUpdateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPS
   SendNbiErrors(response, failed, field);
 }
 
-void handleBatchUpdateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
-  const NbiHandlerField field = MakeNbiHandlerField(NBI_CMD_UPDATE);
-  response.setStatus(Poco::Net::HTTPResponse::HTTP_OK);
-  std::vector<NbiLink> links;
-  NbiErrors errors;
-  if (ParseBatchUpdateBody(request, links, errors) != 0) {
-    FiberTrace(1, "[FiberNBIRestHandler] Invalid request: %s!", field.uri.c_str());
-    Fail(response, 400, errors, field);
-    return;
-  }
-  std::map<std::string, TELinkweave> fibers;
-  FiberChangeFailures failures;
-  if (!ResolveAndChange(links, field, response, fibers, failures,
-                        "[FiberNBIRestHandler::handleBatchUpdateRequest]Fail to batch update fiber! error=%d"))
-    return;
-  // fillBatchUpdateRsp: the request's links as parsed, split by the change's
-  // failures.
+void fillBatchUpdateRsp(std::map<std::string, TELinkweave>& fibers, const std::vector<NbiLink>& links,
+                        Poco::Net::HTTPServerResponse& response, const FiberChangeFailures& failures) {
+  // The request's links as parsed, split by the change's failures.
   NbiLinkResults body;
   for (const NbiLink& l : links) {
     const int id = fibers[l.resId.value].m_iFiberID;
@@ -160,8 +145,42 @@ void handleBatchUpdateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::
     body.failureLinks.push_back(r);
   }
   body.retCode.value = failures.empty() ? 0 : body.successLinks.empty() ? 1 : 2;
-  response.setStatus(Poco::Net::HTTPResponse::HTTP_OK);
   SendBatchLinksRsp(body, response);
+}
+
+void handleUpdateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
+  const NbiHandlerField field = MakeNbiHandlerField(NBI_CMD_UPDATE);
+  NbiLinkBody body;
+  NbiErrors errors;
+  if (FiberNBIUpdateHandler::parseUpdateReq(request, body, errors) != 0) {
+    FiberTrace(1, "[FiberNBIUpdateHandler::handleUpdateRequest] Invalid request: %s!", field.uri.c_str());
+    Fail(response, 400, errors, field);
+    return;
+  }
+  std::map<std::string, TELinkweave> fibers;
+  FiberChangeFailures failures;
+  if (!ResolveAndChange({body.link}, field, response, fibers, failures,
+                        "[FiberNBIRestHandler::handleUpdateRequest]Fail to update fiber! error=%d"))
+    return;
+  sendUpdateRsp(response, failures, field);
+}
+
+void handleBatchUpdateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
+  const NbiHandlerField field = MakeNbiHandlerField(NBI_CMD_UPDATE);
+  response.setStatus(Poco::Net::HTTPResponse::HTTP_OK);
+  std::vector<NbiLink> links;
+  NbiErrors errors;
+  if (FiberNBIBatchUpdateHandler::parseBatchUpdateReq(request, links, errors) != 0) {
+    FiberTrace(1, "[FiberNBIRestHandler] Invalid request: %s!", field.uri.c_str());
+    Fail(response, 400, errors, field);
+    return;
+  }
+  std::map<std::string, TELinkweave> fibers;
+  FiberChangeFailures failures;
+  if (!ResolveAndChange(links, field, response, fibers, failures,
+                        "[FiberNBIRestHandler::handleBatchUpdateRequest]Fail to batch update fiber! error=%d"))
+    return;
+  fillBatchUpdateRsp(fibers, links, response, failures);
 }
 
 }  // namespace VUDO_fiber
