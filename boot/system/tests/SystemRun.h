@@ -40,8 +40,12 @@ inline std::string Contents(const std::string& f) { return tolva_test::FileExist
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // An error line of a log that this install writes by design: the
-// data-access plug-in's database type (code 0xA2C2B, on every look-up).
-inline bool ErrorLineByDesign(const std::string& line) { return Has(line, "ErrorCode: 0x000A2C2B, "); }
+// data-access plug-in's database type (code 0xA2C2B, on every look-up), and
+// the operation-log writer's address look-up for a request without one.
+inline bool ErrorLineByDesign(const std::string& line) {
+  return Has(line, "ErrorCode: 0x000A2C2B, ") ||
+         Has(line, "ErrorCode: 0xFFFFFFFF, ZetoMsgGetUserIP get ip is empty, try get ip from ZetoLogInfo.");
+}
 
 // Every number an answer gives members of that name, in order.
 inline std::vector<long long> Numbers(const std::string& answer, const std::string& member) {

@@ -795,7 +795,7 @@ TEST_P(Journeys, DeviceAccessResourcesRefuseAUserWithoutTheRight) {
 
 // Every operation of the journeys that the operation log records is there
 // with its user, as the platform's operation-log resource gives it back: the
-// operator's commands and REST requests.
+// operator's commands and REST requests (the bulk NM creation writes none).
 TEST_P(Journeys, OperationsInTheOperationLog) {
   struct Operation {
     const char* user;
@@ -823,7 +823,6 @@ TEST_P(Journeys, OperationsInTheOperationLog) {
       {"operator", 11535446, "telnet parameters deleted"},
       {"operator", 47878, "telnet template deleted"},
       {"operator", 11534850, "detection switched on"},
-      {"operator", 11535620, "NM created"},
       {"operator", 103, "NM deleted"},
       {"viewer", 11538236, "FTP account refused at 3000"},
       {"viewer", 4193228, "fingerprint refused at 3000"},
