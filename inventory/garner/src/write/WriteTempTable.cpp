@@ -407,7 +407,8 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
     DropTempTable();
     return 0;
   }
-  if (m_iResourceType == INV_RES_PORT && VerifyIsHasUserMark("tbl_PortUserMarker")) {
+  // The marker table is asked first, whatever the kind.
+  if (VerifyIsHasUserMark("tbl_PortUserMarker") && m_iResourceType == INV_RES_PORT) {
     std::string text = BuildPortMarkerUpdateText(GetTempTableName(), m_ullUserID, kind);
     dao::CParamSet p;
     p.Set("in_GetTempTableName", Txt(GetTempTableName()));
