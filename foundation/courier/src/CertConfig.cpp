@@ -446,7 +446,8 @@ void SetSSlVersion(CURL* curl, const std::string& version) {
       {"TLSv1", CURL_SSLVERSION_TLSv1, "[SetSSLParam]set CURLOPT_SSLVERSION t1 failed, urlCode:"},
       {"TLSv1.1", CURL_SSLVERSION_TLSv1_1, "[SetSSLParam]set CURLOPT_SSLVERSION t11 failed, urlCode:"},
       {"TLSv1.2", CURL_SSLVERSION_TLSv1_2, "[SetSSLParam]set CURLOPT_SSLVERSION t12 failed, urlCode:"},
-      {"TLSv1.3", CURL_SSLVERSION_TLSv1_3, "[SetSSLParam]set CURLOPT_SSLVERSION t13 failed, urlCode:"},
+      // A refused TLSv1.3 is logged with the libcurl result alone.
+      {"TLSv1.3", CURL_SSLVERSION_TLSv1_3, ""},
   };
   for (const auto& row : table) {
     if (version == row.text) {

@@ -134,7 +134,7 @@ class Logger : public Log {
   std::string m_strLoggerName;
   std::shared_mutex m_appenderLock;
   std::mutex m_backdateMutex;
-  std::recursive_mutex m_pendingMutex;
+  std::mutex m_pendingMutex;
   std::vector<LogEvent> m_vecPending;
   std::list<LogEvent> m_listBackdate;
   std::vector<AppenderSkeleton*> m_vecAppenders;

@@ -482,6 +482,27 @@ TEST(LogGlobal, PerProcessLookupAndReloadRules) {
   EXPECT_EQ(std::string::npos, out.find("bad value")) << out;
 }
 
+TEST(LogGlobal, IntKeysShowTheirValueAsAnIntInTheDiagnosisLine) {
+  LogGlobal* g = LogGlobal::getInstance();
+  g_pLogProperties->SetProperty("ReserveDay", "-1", "");
+  g_pLogProperties->SetProperty("OutputMode", "-2", "");
+  g_pLogProperties->SetProperty("MaxDirNum", "-3", "");
+  testing::internal::CaptureStdout();
+  LogDiagnosis::setEnabled(true);
+  EXPECT_EQ(-1, g->getReserveDay());
+  EXPECT_EQ(-2, g->getOutputMode());
+  EXPECT_EQ(-3, g->getMaxDirNum());
+  LogDiagnosis::setEnabled(false);
+  std::string out = testing::internal::GetCapturedStdout();
+  g_pLogProperties->SetProperty("ReserveDay", "15", "");
+  g_pLogProperties->SetProperty("OutputMode", "1", "");
+  g_pLogProperties->SetProperty("MaxDirNum", "10", "");
+  EXPECT_NE(std::string::npos, out.find("LogDiagnosis: debug ReserveDay: -1\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("LogDiagnosis: debug OutputMode: -2\n")) << out;
+  // A 64-bit key goes through the unsigned text form.
+  EXPECT_NE(std::string::npos, out.find("LogDiagnosis: debug MaxDirNum: 18446744073709551613\n")) << out;
+}
+
 TEST(LogGlobal, PathsAndEnvironment) {
   struct Case {
     const char* root;

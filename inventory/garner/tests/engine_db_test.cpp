@@ -172,6 +172,18 @@ TEST_P(GarnerDb, IndexAndMarkerUpdateOnlyWhenAsked) {
   EXPECT_NE(0u, e.WriteTempTable(CQueryCondition(), {"iDevId"}, {}, 0));
 }
 
+TEST_P(GarnerDb, TheMarkerTableIsAskedWhateverTheKind) {
+  // A board view whose rows cannot be copied: the run still reaches the marker check.
+  Exec("create table InventoryDB..view_board_src (iDevId int)");
+  Exec("create view InventoryDB..view_board as select iDevId from InventoryDB..view_board_src");
+  Exec("insert into InventoryDB..tbl_RegInventoryView values (5, 2010, 1, 'InventoryDB', 'view_board', 1, 1, 0)");
+  CInventoryBoardDBEngine e(1, *m_session, INV::SlideViewID(INV::ClientHandle(13, 0, 0), 1));
+  Recorder r;
+  e.WriteTempTable(CQueryCondition(), {}, {}, 1);
+  EXPECT_TRUE(r.HasId("VUDO_invda::CInventoryDbEngineImplDAO::VerifyIsHasUserMark__ExecSql"));
+  EXPECT_FALSE(r.HasId("VUDO_invda::CInventoryDbEngineImplDAO::WriteTempTable__ExecSql")) << "no update off the port kind";
+}
+
 TEST_P(GarnerDb, NeEquipmentReadsTheNeViewsToo) {
   Exec("create table InventoryDB..view_eq (equivalentNum float, strDevHardVersion varchar(48))");
   Exec("create table InventoryDB..view_ne31 (equivalentNum float, strDevHardVersion varchar(48))");

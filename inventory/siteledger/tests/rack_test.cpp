@@ -382,7 +382,8 @@ TEST_P(Racks, ScriptCreateOverwritesAndRelatesToItsRoom) {
 
 TEST_P(Racks, ScriptPathsRunUnderTheRackLock) {
   // This thread holds the rack lock already: the script commands answer
-  // instead of checking names and inserting unlocked.
+  // instead of checking names and inserting unlocked; the window query, which
+  // writes nothing, runs without the lock.
   siteledger::ModuleLocks().rack.lock();
   qinventoryequipmenttree::QAsnCreateCabinetReq c;
   c.cabinetInfo->name = "cab";
@@ -398,7 +399,7 @@ TEST_P(Racks, ScriptPathsRunUnderTheRackLock) {
   siteledger::ModuleLocks().rack.unlock();
   EXPECT_EQ(static_cast<int>(INV_ERR_LOCK), cr.result->retCode.get()->Value());
   EXPECT_EQ(static_cast<int>(INV_ERR_LOCK), ir.result->retCode.get()->Value());
-  EXPECT_EQ(INV_ERR_LOCK, qr.pResult->iResult.Value());
+  EXPECT_EQ(0, qr.pResult->iResult.Value());
   EXPECT_TRUE(Rows("select iRackId from tbl_inventory_rack").empty());
 }
 

@@ -515,8 +515,10 @@ TEST_P(Rss, UsersSeeOnlyTheirNes) {
   EXPECT_EQ(0, r.result->retCode.get() != nullptr ? r.result->retCode.get()->Value() : -1);
 }
 
-// A sender without a token that nobody vouched for is refused by every
-// reader, whatever user its request names, and gets nothing.
+// A sender without a token that nobody vouched for is refused by the
+// readers of a user's NEs, whatever user its request names, and gets
+// nothing; the rooms, racks and shelves of the resource service, which hold
+// no user's data, are read for it.
 TEST_P(Rss, ReadersRefuseACallerWithoutAToken) {
   BasicRoomAndRack();
   PutJson("/sim/resources/FixedNetworkElement", Nes(3));
@@ -539,22 +541,23 @@ TEST_P(Rss, ReadersRefuseACallerWithoutAToken) {
     EXPECT_EQ(refused, r.result->retCode.get()->Value());
     EXPECT_EQ(0u, r.neSiteList.Count());
   }
+  EXPECT_EQ(0u, Gets("FixedNetworkElement")) << "no NE is read for a refused reader";
   QAsnGetAllEquipmentRoomReq rq;
   QAsnGetAllEquipmentRoomRsp ra;
   Run(11535624, rq, ra);
-  EXPECT_EQ(refused, Code(*ra.result));
-  EXPECT_TRUE(ra.roomInfoList.IsNull());
+  EXPECT_EQ(0, Code(*ra.result));
+  EXPECT_FALSE(ra.roomInfoList.IsNull());
   QAsnGetAllCabinetReq cq;
   QAsnGetAllCabinetRsp ca;
   Run(11535628, cq, ca);
-  EXPECT_EQ(refused, Code(*ca.result));
-  EXPECT_TRUE(ca.cabinetInfoList.IsNull());
+  EXPECT_EQ(0, Code(*ca.result));
+  EXPECT_FALSE(ca.cabinetInfoList.IsNull());
   QAsnGetSubshelfInfoReq sq;
   QAsnGetSubshelfInfoRsp sa;
   Run(11535625, sq, sa);
-  EXPECT_EQ(refused, Code(*sa.result));
-  EXPECT_TRUE(sa.subshelfInfoList.IsNull() || sa.subshelfInfoList.get()->Count() == 0);
-  EXPECT_EQ(0u, Gets("Room") + Gets("Rack") + Gets("FixedNetworkElement") + Gets("FixedNetworkFrame"));
+  EXPECT_EQ(0, Code(*sa.result));
+  ASSERT_FALSE(sa.subshelfInfoList.IsNull());
+  EXPECT_NE(0u, sa.subshelfInfoList.get()->Count());
   m_origin = ZETO_ORIGIN_LOCAL;
 }
 

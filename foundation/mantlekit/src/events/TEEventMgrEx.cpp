@@ -334,7 +334,8 @@ int TEEventMgrExImpl::SendEvent(unsigned long eventId, unsigned long subId, TEAs
     ++receipts;
     delete a;
   }
-  ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEventMsgI recv %d handle result.", receipts);
+  // The receipts are counted only when something was sent.
+  if (sent > 0) ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEventMsgI recv %d handle result.", receipts);
   ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEvent send success %d msg.", receipts);
   int results = 0;
   for (int i = 0; i < receipts; ++i) {

@@ -255,6 +255,15 @@ int64_t Key(const char* key, int64_t def) {
   if (LogDiagnosis::isEnabled()) LogDiagnosis::debug(std::string(key) + ": " + ULongToString(static_cast<uint64_t>(v)));
   return v;
 }
+// An int-valued key: its diagnosis line shows the value as an int.
+int IntKey(const char* key, int def) {
+  std::string name;
+  uint16_t h;
+  ProcIdentity(name, h);
+  int v = static_cast<int>(LogGlobal::LookupInt(LogGlobalData::instance().m_properties, name, h, key, def));
+  if (LogDiagnosis::isEnabled()) LogDiagnosis::debug(std::string(key) + ": " + IntToString(v));
+  return v;
+}
 bool BoolKey(const char* key, bool def) {
   std::string name;
   uint16_t h;
@@ -268,8 +277,8 @@ bool BoolKey(const char* key, bool def) {
 int64_t LogGlobal::getMaxFileNum() const { return Key("MaxFileNum", 1); }
 int64_t LogGlobal::getMaxDirNum() const { return Key("MaxDirNum", 10); }
 bool LogGlobal::isEnableServiceTrace() const { return BoolKey("ServiceTrace", false); }
-int LogGlobal::getReserveDay() const { return static_cast<int>(Key("ReserveDay", 15)); }
-int LogGlobal::getOutputMode() const { return static_cast<int>(Key("OutputMode", 1)); }
+int LogGlobal::getReserveDay() const { return IntKey("ReserveDay", 15); }
+int LogGlobal::getOutputMode() const { return IntKey("OutputMode", 1); }
 int64_t LogGlobal::getMaxZipFileNum() const { return Key("MaxZipFileNum", 10); }
 int64_t LogGlobal::getMaxFileSize() const { return Key("MaxFileSize", 20) * 1048576; }
 

@@ -265,7 +265,7 @@ void Logger::_log(EN_LOG_LEVEL level, const std::string& text, const LocationInf
   }
   if (!LogGlobal::getInstance()->isInitial()) {
     FrameTrace("[_log]: isInitial return false.");
-    std::lock_guard<std::recursive_mutex> l(m_pendingMutex);
+    std::lock_guard<std::mutex> l(m_pendingMutex);
     m_vecPending.push_back(event);
     m_bBuffered = true;
     return;
@@ -275,7 +275,7 @@ void Logger::_log(EN_LOG_LEVEL level, const std::string& text, const LocationInf
     return;
   }
   FrameTrace("[_log]: log is m_bBuffered");
-  std::lock_guard<std::recursive_mutex> l(m_pendingMutex);
+  std::lock_guard<std::mutex> l(m_pendingMutex);
   m_bBuffered = false;
   m_vecPending.push_back(event);
   std::vector<LogEvent> pending;

@@ -148,6 +148,8 @@ int CreateTable(const CInventoryDbEngine& e, int32_t kind, const std::string& na
   const Vocab& v = Of(kind);
   const int db = detail::DbKind();
   std::string text = BuildCreateTmpTableSql(kind, db, name);
+  // Traced when built, and again when the statement runs.
+  detail::TraceSql("", text);
   dao::CExecResult result;
   uint64_t rc;
   // The statement's own guard: "CreateTmpTable_2__ExecSql" for the NE engine.

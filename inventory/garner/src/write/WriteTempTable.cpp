@@ -65,8 +65,8 @@ void CInventoryDbEngineImpl::CleanupDBLog(const std::string& dbName) {
   p.Set("dbName", Txt(dbName));
   const uint64_t rc =
       detail::Run(GetDBConn(), "VUDO_invda::CInventoryDbEngineImplDAO::CleanupDBLog__ExecSql", p, text, nullptr);
-  if (rc != 0)
-    detail::Dbg(1, "checkpoint of the transaction log of %s failed, error=%d", dbName.c_str(), static_cast<int>(rc));
+  // The line names InventoryDB whatever the database.
+  if (rc != 0) detail::Dbg(1, "dump transaction InventoryDB with truncate_only failed, error=%d", static_cast<int>(rc));
 }
 
 uint64_t _CreatePrimaryKeyIdx(dao::CSqlSession* session, const std::string& table,
@@ -407,7 +407,8 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
     DropTempTable();
     return 0;
   }
-  if (m_iResourceType == INV_RES_PORT && VerifyIsHasUserMark("tbl_PortUserMarker")) {
+  // The marker table is asked first, whatever the kind.
+  if (VerifyIsHasUserMark("tbl_PortUserMarker") && m_iResourceType == INV_RES_PORT) {
     std::string text = BuildPortMarkerUpdateText(GetTempTableName(), m_ullUserID, kind);
     dao::CParamSet p;
     p.Set("in_GetTempTableName", Txt(GetTempTableName()));

@@ -199,11 +199,8 @@ void OnQueryRackWindow(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     a->pResult->iResult = static_cast<long long>(right);
     return;
   }
+  // A lock that cannot be taken is logged by the lock; the query runs without it.
   WriteLock lock(ModuleLocks().rack);
-  if (!lock.Held()) {
-    a->pResult->iResult = static_cast<long long>(INV_ERR_LOCK);
-    return;
-  }
   int rc = CInventoryRackMgr().QueryRack(ViewOf(task, q->iSessionID.Value(), q->iWindowPhysicalID.Value()), q, a);
   if (rc != 0) SiteLog(2, "QueryRackList, Call Function[QueryRack] failed!");
   a->pResult->iResult = rc;

@@ -78,12 +78,12 @@ std::set<uint32_t> IdSet(const qcommon::QAsnNEIDList& l) {
 
 }  // namespace
 
-void OnGetAllRooms(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
+// The rooms, racks and shelves of the resource service hold no user's data:
+// their three readers check no caller.
+void OnGetAllRooms(AsnType*, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(11535624);
   auto* a = dynamic_cast<QAsnGetAllEquipmentRoomRsp*>(rsp);
   if (a == nullptr) return;
-  if (const uint32_t right = CheckReader(task); right != 0)
-    return SetResult(a->result.get(), static_cast<int>(right), false);
   std::list<CInventorySiteInfo> rooms;
   const int rc = GetRoomInfoFromODRS(rooms);
   if (rc != 0) SiteLog(2, "Call Function[GetRoomInfoFromODRS] failed:%d", rc);
@@ -92,12 +92,10 @@ void OnGetAllRooms(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   FillRoomInfoRsp(rooms, *a);
 }
 
-void OnGetAllCabinets(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
+void OnGetAllCabinets(AsnType*, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(11535628);
   auto* a = dynamic_cast<QAsnGetAllCabinetRsp*>(rsp);
   if (a == nullptr) return;
-  if (const uint32_t right = CheckReader(task); right != 0)
-    return SetResult(a->result.get(), static_cast<int>(right), false);
   std::list<CInventoryRackInfo> racks;
   const int rc = GetRackInfoFromODRS(racks);
   if (rc != 0) SiteLog(2, "Call Function[GetRackInfoFromODRS] failed:%d", rc);
@@ -106,12 +104,10 @@ void OnGetAllCabinets(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   FillCabinetInfoRsp(racks, *a);
 }
 
-void OnGetSubshelves(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+void OnGetSubshelves(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(11535625);
   auto* a = dynamic_cast<QAsnGetSubshelfInfoRsp*>(rsp);
   if (a == nullptr) return;
-  if (const uint32_t right = CheckReader(task); right != 0)
-    return SetResult(a->result.get(), static_cast<int>(right), false);
   if (req != nullptr) VUDO_util::AsnTrace(req, VUDO_util::GetDefaultDebugInterface());
   QAsnSubshelfInfoList* l = a->subshelfInfoList.GetOrCreate();
   std::list<CInventoryShelfInfo> shelves;

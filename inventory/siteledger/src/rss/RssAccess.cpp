@@ -25,8 +25,6 @@ int32_t RoomIdOfNativeId(const std::string& text) { return text.size() == 41 ? 0
 
 }  // namespace siteledger
 
-namespace {}  // namespace
-
 namespace INV_COMMON {
 
 void SendRssRest(const std::string& method, const std::string& label, const std::string& url,
@@ -36,10 +34,11 @@ void SendRssRest(const std::string& method, const std::string& label, const std:
   req.maxRspBodyBytes = siteledger::kMaxRssBodyBytes;
   for (int i = 0; i < 3; ++i) {
     NETP::DirectSendTheHttpMsg(req, rsp);
-    SiteLog(1, "[INV_COMMON::SendRssRest] rsp status code: %d", static_cast<int>(rsp.lStatusCode));
-    SiteLog(3, "[INV_COMMON::SendRssRest] strURL: %s, rsp body: %s", url.c_str(), rsp.strRspBody.c_str());
     if (rsp.lStatusCode == 200) break;
   }
+  // The answer of the last send is traced.
+  SiteLog(1, "[INV_COMMON::SendRssRest] rsp status code: %d", static_cast<int>(rsp.lStatusCode));
+  SiteLog(3, "[INV_COMMON::SendRssRest] strURL: %s, rsp body: %s", url.c_str(), rsp.strRspBody.c_str());
 }
 
 }  // namespace INV_COMMON

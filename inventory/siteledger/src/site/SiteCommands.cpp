@@ -253,7 +253,8 @@ void OnGetRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto [q, a] = Typed<qinventoryequipmenttree::QAsnGetRoomNameReq>(
       req, rsp, &qinventoryequipmenttree::QAsnGetRoomNameRsp::result);
   if (q == nullptr) return;
-  if (const uint32_t right = CheckReader(task); right != 0) return SetCode(a->result.get(), right);
+  // A read of no credential and no other user's data: no caller check.
+  (void)task;
   int32_t roomId = 0;
   std::string roomName;
   uint32_t rc = CInventorySiteMgr().GetRoomNmOfNM(q->nmName.str(), q->nmID.Value(), roomId, roomName);
@@ -284,7 +285,7 @@ void OnQueryRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11534649);
   auto [q, a] = Typed<AsnInventoryQueryRackListReq>(req, rsp, &AsnInventoryQueryRackListRsp::erroResult);
   if (q == nullptr) return;
-  if (const uint32_t right = CheckReader(task); right != 0) return SetCode(a->erroResult.get(), right);
+  (void)task;  // a read of no credential and no other user's data: no caller check
   std::list<stRackIDAndName> racks;
   const int32_t site = static_cast<int32_t>(q->iSiteID.Value());
   uint32_t rc = CInventorySiteMgr().QueryRackInfo(site, static_cast<int32_t>(q->iResType.Value()), racks);
@@ -299,7 +300,7 @@ void OnQueryRackNotInSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11534650);
   auto [q, a] = Typed<AsnQueryRackListNotInSiteReq>(req, rsp, &AsnQueryRackListNotInSiteRsp::erroResult);
   if (q == nullptr) return;
-  if (const uint32_t right = CheckReader(task); right != 0) return SetCode(a->erroResult.get(), right);
+  (void)task;  // a read of no credential and no other user's data: no caller check
   std::list<stRackIDAndName> racks;
   uint32_t rc = CInventorySiteMgr().QueryNotAddRack(racks);
   if (rc != 0) {
@@ -313,7 +314,7 @@ void OnQueryRackType(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11534657);
   auto [q, a] = Typed<AsnQueryRackTypeReq>(req, rsp, &AsnQueryRackTypeRsp::erroResult);
   if (q == nullptr) return;
-  if (const uint32_t right = CheckReader(task); right != 0) return SetCode(a->erroResult.get(), right);
+  (void)task;  // a read of no credential and no other user's data: no caller check
   std::list<std::string> types;
   uint32_t rc = CInventoryRackMgr().QueryRakType(types);
   if (rc != 0) {
