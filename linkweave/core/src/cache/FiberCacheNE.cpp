@@ -89,10 +89,7 @@ int SDHDataManager::Init() {
   {
     IdDraws::Load draws(m_fiberIdDraws);
     TNGuardRoot guard(kFiberType, kRootWrite);
-    if (guard.m_iResult != 0) {
-      FiberTraceStep("SDHDataManager::Init() TNGuardRoot failed", guard.m_iResult);
-      return -1;
-    }
+    if (guard.m_iResult != 0) return -1;
     if (LoadALLMBfromDB() != 0) {
       FiberTrace(1, "SDHDataManager::Init() LoadALLMBfromDB() fail");
       return -1;
@@ -111,12 +108,7 @@ void SDHDataManager::SyncFiberCache() {
   {
     IdDraws::Load draws(m_fiberIdDraws);
     TNGuardRoot guard(kFiberType, kRootWrite);
-    if (guard.m_iResult == 0) {
-      const uint32_t rc = LoadALLMBfromDB();
-      if (rc != 0) FiberTraceStep("SyncFiberCache LoadALLMBfromDB failed", static_cast<long>(rc));
-    } else {
-      FiberTraceStep("SyncFiberCache TNGuardRoot failed", guard.m_iResult);
-    }
+    if (guard.m_iResult == 0) (void)LoadALLMBfromDB();
   }
   FiberTrace(1, "End sync fiber cache...");
 }

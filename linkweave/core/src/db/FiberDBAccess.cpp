@@ -794,7 +794,7 @@ void TNFiberDBAccessDAO::ModifyFiberNames(dao::CSqlSession& session) {
 
 uint32_t TNFiberDBAccessDAO::CheckIpUseStatus__ExecSql(dao::CExecResult& cursor, uint32_t ipAddress,
                                                        const std::string& portFdn) {
-  std::string table = Plinth::GetDbType() == 2 ? "MCDB.nw_usedIPInfo" : "MCDB..nw_usedIPInfo";
+  const std::string table = Plinth::CombineDbNameObject("MCDB", "nw_usedIPInfo");
   std::string text = "select count(*) from " + table + " where ip = " + std::to_string(ipAddress) +
                      " and portfdn <> '" + ns_satchel::EscapeSqlChar(portFdn) + "'";
   CDAFuncTraceGuard guard(__FILE__, __LINE__, "TNFiberDBAccessDAO::CheckIpUseStatus__ExecSql");
