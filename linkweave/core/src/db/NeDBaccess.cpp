@@ -52,7 +52,12 @@ uint32_t NeDBaccess::GetOneInfoMap(std::map<uint64_t, OneInfo>& ones) {
     guard.TraceSql(text, __LINE__);
     dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
-    fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(), text, cursor);
+    {
+      CDAFuncTraceGuard statement(__FILE__, __LINE__, "NeDBaccessDAO::GetOneInfoMap__ExecSql");
+      statement.TraceSql(text, __LINE__);
+      fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(), text,
+                       cursor);
+    }
     int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::GetOneInfoMap");
     if (code != 0) {
       FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "NeDBaccess::GetOneInfoMap", static_cast<int>(code));
