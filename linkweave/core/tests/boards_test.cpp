@@ -108,7 +108,10 @@ TEST_P(Boards, BulkLoadOfManyNEs) {
   EXPECT_EQ((std::list<unsigned long>{NE_A, NE_B, NE_M}), nes);  // sorted and unique in place
   EXPECT_EQ(1, m_c->Calls("GetCircuitPackInfo"));
   EXPECT_EQ(1, m_c->Calls("GetNeInfo"));
-  EXPECT_EQ(1, m_c->Calls("GetNeSyncValue"));
+  EXPECT_EQ(1, m_c->Calls("IsSupportCSFiber"));
+  // The NE-side answers are kept: asking for one NE asks the inventory no more.
+  TNFiberAdapter::IsSupportCSFiber(NE_A);
+  EXPECT_EQ(1, m_c->Calls("IsSupportCSFiber"));
   TNCPInfo b;
   for (auto [ne, slot] : std::vector<std::pair<unsigned long, unsigned long>>{{NE_A, 1}, {NE_A, 3}, {NE_B, 1}, {NE_M, 1}})
     EXPECT_EQ(0u, TNFiberAdapter::GetCP(ne, -1, slot, b)) << ne;

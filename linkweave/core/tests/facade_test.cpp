@@ -544,6 +544,8 @@ TEST_P(FacadeTest, IdToNameCleanUpNeverFails) {
   EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_FiberID2Names"));
   Exec("drop table InventoryDB..tbl_FiberID2Names");
   EXPECT_EQ(0, InsertID2Names());
+  // The start-up preparation goes by the clean-up's answer, which is 0.
+  EXPECT_EQ(0u, NeDBaccess::InitResourceTable());
   ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
 }
 

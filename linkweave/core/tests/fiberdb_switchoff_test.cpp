@@ -139,6 +139,22 @@ TEST_P(FiberDbSwitchOffTest, OperationsWithTheirOwnTextRunIt) {
                      "and slotID = -1 and portID = -1 and neID in (3145729, 3145730)"));
 }
 
+TEST_P(FiberDbSwitchOffTest, AHundredIdsStillFillTheirTemporaryTable) {
+  // A table left empty would make the read find nothing and report success.
+  std::vector<int> ids;
+  for (int id = 1; id <= 100; ++id) {
+    TELinkweave f;
+    f.m_iFiberID = id;
+    f.m_strName = "f" + std::to_string(id);
+    f.m_strUniqueID = "u" + std::to_string(id);
+    ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+    ids.push_back(id);
+  }
+  std::list<TELinkweave> read;
+  ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(ids, read));
+  EXPECT_EQ(100u, read.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, FiberDbSwitchOffTest, ::testing::ValuesIn(tolva_test::DbBackends()));
 
 }  // namespace

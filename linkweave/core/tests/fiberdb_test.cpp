@@ -363,6 +363,14 @@ TEST_P(FiberDbTest, FilteredIdsInTheSortAttributesOrder) {
   BuildFiberAttrCondition(cond, filter);
   ASSERT_EQ(0u, TNFiberDBAccess::GetAllFiberIDByFilter(s, ids, 8, true, columns, cond));
   EXPECT_EQ((std::vector<int>{3, 1}), ids);
+  ids.clear();
+  // From a filter: its own column expressions; a sort attribute they lack
+  // orders by build time in the filter's direction.
+  FiberFilterCondition byFilter;
+  byFilter.m_iOrderBy = -12345;
+  byFilter.m_bAscend = false;
+  ASSERT_EQ(0u, TNFiberDBAccess::GetAllFiberIDByFilter(s, ids, byFilter, " where cID > 0"));
+  EXPECT_EQ((std::vector<int>{1, 3, 2}), ids);
 }
 
 TEST_P(FiberDbTest, NinetyNineIdsInlineAHundredThroughATemporaryTable) {

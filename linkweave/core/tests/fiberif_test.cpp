@@ -55,7 +55,7 @@ TEST(FiberIFSlots, OperationsInTheirFixedSlots) {
       {"GetAllFiberNEID", Slot(&TEFiberIF::GetAllFiberNEID)},
       {"GetFiberbyID", Slot(&TEFiberIF::GetFiberbyID)},
       {"GetFiberbyNativeIDs", Slot(&TEFiberIF::GetFiberbyNativeIDs)},
-      {"GetUniqueFiberByNE", Slot(&TEFiberIF::GetFiberByNEList)},
+      {"GetUniqueFiberByNE", Slot(&TEFiberIF::GetUniqueFiberByNE)},
       {"GetFiberLinkStyle", Slot(&TEFiberIF::GetFiberLinkStyle)},
       {"GetFiberbyID2", Slot(&TEFiberIF::GetFiberbyID2)},
       {"GetFiberEndNames", Slot(&TEFiberIF::GetFiberEndNames)},

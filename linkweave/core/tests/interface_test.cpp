@@ -127,13 +127,13 @@ TEST(FiberIF, ForwardersOverTheCache) {
   EXPECT_EQ(-1, in);
 
   std::list<TELinkweave> byNe;
-  ASSERT_EQ(0u, i->GetFiberByNEList({0x300002}, byNe));
+  ASSERT_EQ(0u, i->GetUniqueFiberByNE({0x300002}, byNe));
   ASSERT_EQ(1u, byNe.size());
   EXPECT_EQ(5, byNe.front().m_iFiberID);
   TELinkweave early = a;
   early.m_strUniqueID = "t0";
   byNe = {early};  // held before: the output is cleared first
-  ASSERT_EQ(0u, i->GetFiberByNEList({0x300002, 0x300003, 0x300001}, byNe));
+  ASSERT_EQ(0u, i->GetUniqueFiberByNE({0x300002, 0x300003, 0x300001}, byNe));
   ASSERT_EQ(2u, byNe.size());
   EXPECT_EQ((std::vector<std::string>{"u5", "u6"}), [&] {
     std::vector<std::string> u;
@@ -141,7 +141,7 @@ TEST(FiberIF, ForwardersOverTheCache) {
     return u;
   }());
   byNe = {a};  // the same unique id again: once
-  ASSERT_EQ(0u, i->GetFiberByNEList({0x300002}, byNe));
+  ASSERT_EQ(0u, i->GetUniqueFiberByNE({0x300002}, byNe));
   EXPECT_EQ(1u, byNe.size());
 
   // Native ids: the fibres found, and the code of each id no fibre carries.

@@ -57,11 +57,9 @@ int linkweave::Init() {
     return -1;
   }
   if (g_pScriptFiber == nullptr) g_pScriptFiber = new ScriptFiberparaIF();
-  if (scripts->Register(ScriptFiberparaIF::RegInfo(), g_pScriptFiber) != 0)
-    FiberTrace(1, "[linkweave::Init] register script cfg-fiber failed");
+  scripts->Register(ScriptFiberparaIF::RegInfo(), g_pScriptFiber);
   if (g_pScriptFiberPipe == nullptr) g_pScriptFiberPipe = new ScriptFiberPipeparaIF();
-  if (scripts->Register(ScriptFiberPipeparaIF::RegInfo(), g_pScriptFiberPipe) != 0)
-    FiberTrace(1, "[linkweave::Init] register script cfg-fiberpipe failed");
+  scripts->Register(ScriptFiberPipeparaIF::RegInfo(), g_pScriptFiberPipe);
 
   // The port-IP resources; a server that does not start is logged only.
   QueryPortInfoRestHandler();

@@ -162,6 +162,7 @@ TEST(FiberEvents, BoardRecordsFromADeletionReport) {
   EXPECT_EQ(3, boards[1].m_iShelfID);
   EXPECT_EQ(1, boards[1].m_iSubSlotID);
   EXPECT_TRUE(boards[1].m_strName.empty());
+  EXPECT_EQ(0ul, boards[1].m_ulOneID) << "the report's ONE id is not carried";
 }
 
 // Deletes every link whose id does not begin with "bad"; those fail with 9.

@@ -262,8 +262,6 @@ class TNFiberAdapter {
       std::list<unsigned long>& neIDs, const std::list<ns_utilmib::TNCPPortIndex>& ports,
       std::map<unsigned long, std::map<unsigned long, std::pair<std::string, unsigned short>>>& slotNames,
       std::map<ns_utilmib::TNCPPortIndex, TNPortName>& portNames);
-  // The synchronisation value the bulk load recorded for an NE; false when none.
-  static bool GetNeSyncValue(unsigned long neID, unsigned long& value);
 
   // ---- board query to the NE manager (command 0x2122ff) ----
   // Asks the NE's manager for the board; a board marked "NoCheckCPType" =
@@ -390,7 +388,6 @@ class TNFiberAdapter {
   static std::map<ns_utilmib::TNCPPortIndex, TNPortName> m_portNameMap;
   static std::map<unsigned long, std::map<unsigned long, TNCPInfo>> m_slotMap;
   static std::map<unsigned long, bool> m_syncNeMap;
-  static std::map<unsigned long, unsigned long> m_neSyncValueMap;
 };
 
 // Event ids of the reliable fibre events.

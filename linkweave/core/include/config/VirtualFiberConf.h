@@ -57,5 +57,10 @@ class VirtualFiberConf {
 // code of a failed board lookup (the flag is then untouched or clear).
 long long IsCanCreateVF(const ns_utilmib::TNCPPortIndex& port,
                         const std::map<ns_utilmib::TNCPPortIndex, ns_utilmib::TNCPPortIndex>& first,
+                        const std::map<ns_utilmib::TNCPPortIndex, ns_utilmib::TNCPPortIndex>& second, bool& canCreate);
+// The same with the given configuration object in place of the process's
+// (asked for after the board read, as the process's is).
+long long IsCanCreateVF(const ns_utilmib::TNCPPortIndex& port,
+                        const std::map<ns_utilmib::TNCPPortIndex, ns_utilmib::TNCPPortIndex>& first,
                         const std::map<ns_utilmib::TNCPPortIndex, ns_utilmib::TNCPPortIndex>& second, bool& canCreate,
-                        const VirtualFiberConf* conf = VirtualFiberConf::Instance());
+                        const VirtualFiberConf* conf);

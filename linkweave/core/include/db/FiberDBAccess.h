@@ -139,6 +139,10 @@ class TNFiberDBAccess {
   static uint32_t GetAllFiberIDByFilter(dao::CSqlSession& session, std::vector<int>& ids, int sortAttribute,
                                         bool ascending, const std::map<int, FiberSqlColumnList>& columns,
                                         const std::string& condition);
+  // The same with the filter's column expressions (GetFiberFilterColumnExpr)
+  // and its sort attribute and direction.
+  static uint32_t GetAllFiberIDByFilter(dao::CSqlSession& session, std::vector<int>& ids,
+                                        const FiberFilterCondition& filter, const std::string& condition);
   // The ids of the fibres a client filter selects, in its order (the filter
   // SQL of FiberFilterSql.h). 0, or the query's code.
   static uint32_t GetAllFiberIDByCondition(std::vector<int>& ids, const FiberFilterCondition& cond);

@@ -76,7 +76,7 @@ class TEFiberIF : public ModuleInterface {
   virtual uint32_t GetFiberbyID(int id, ns_utilmib::TELinkweave& fiber) = 0;
   virtual uint32_t GetFiberbyNativeIDs(const std::set<std::string>& nativeIds, std::list<ns_utilmib::TELinkweave>& out,
                                        std::map<std::string, uint64_t>& codes) = 0;
-  virtual uint32_t GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) = 0;
+  virtual uint32_t GetUniqueFiberByNE(const std::vector<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) = 0;
   virtual uint32_t GetFiberLinkStyle(FiberLinkStyleMap& styles) = 0;
   virtual uint32_t GetFiberbyID2(const int& id, ns_utilmib::TELinkweave& fiber) = 0;
   virtual std::pair<std::string, std::string> GetFiberEndNames(const ns_utilmib::TELinkweave& fiber) = 0;
@@ -130,7 +130,7 @@ class TEFiberIFImpl : public TEFiberIF {
                                std::map<std::string, uint64_t>& codes) override;
   // The cached fibres of the NEs, replacing out, in unique-id order with one
   // fibre per unique id.
-  uint32_t GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) override;
+  uint32_t GetUniqueFiberByNE(const std::vector<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) override;
   // The default link style and width of each fibre type (replacing entries
   // of the map); the map unchanged without the type configuration. 0.
   uint32_t GetFiberLinkStyle(FiberLinkStyleMap& styles) override;

@@ -15,27 +15,23 @@ namespace {
 constexpr int kFiberType = 1;
 constexpr int kRootWrite = 0x14;
 
-bool SamePort(const TNCPPortIndex& a, const TNCPPortIndex& b) { return !(a < b) && !(b < a); }
 }  // namespace
 
 uint32_t SDHDataManager::GetFiberIDBetweenNE(uint64_t ne1, uint64_t ne2, std::vector<int>& ids) {
   ids.clear();
-  std::shared_lock<std::shared_mutex> neLock(m_neLock);
-  auto i1 = m_neFiberMap.find(ne1), i2 = m_neFiberMap.find(ne2);
-  if (i1 == m_neFiberMap.end() || i2 == m_neFiberMap.end() || i1->second.empty() || i2->second.empty()) return 0;
-  const std::vector<int32_t>& a = i1->second;
-  const std::vector<int32_t>& b = i2->second;
-  // The index keeps each NE's ids in order: intersected in place, without
-  // copies, unless a list is found out of order.
-  if (std::is_sorted(a.begin(), a.end()) && std::is_sorted(b.begin(), b.end())) {
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(ids));
-    return 0;
+  // Both NEs' id lists are copied under the NE index's read lock, then
+  // sorted and intersected outside it.
+  std::vector<int32_t> a, b;
+  {
+    std::shared_lock<std::shared_mutex> neLock(m_neLock);
+    auto i1 = m_neFiberMap.find(ne1), i2 = m_neFiberMap.find(ne2);
+    if (i1 != m_neFiberMap.end()) a = i1->second;
+    if (i2 != m_neFiberMap.end()) b = i2->second;
   }
-  std::vector<int32_t> sa(a), sb(b);
-  neLock.unlock();
-  std::sort(sa.begin(), sa.end());
-  std::sort(sb.begin(), sb.end());
-  std::set_intersection(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(ids));
+  if (a.empty() || b.empty()) return 0;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(ids));
   return 0;
 }
 
@@ -71,7 +67,7 @@ bool SDHDataManager::GetSameFiber(const TELinkweave& fiber, TELinkweave& same) {
         f->m_iLevel != fiber.m_iLevel)
       continue;
     const TNCPPortIndex fSrc = f->GetSrcPort();
-    if (SamePort(fSrc, src) || (reversible && SamePort(fSrc, snk))) {
+    if (fSrc == src || (reversible && fSrc == snk)) {
       // Compared in place: only the match is copied.
       same = *f;
       return true;
@@ -89,10 +85,7 @@ int SDHDataManager::Init() {
   {
     IdDraws::Load draws(m_fiberIdDraws);
     TNGuardRoot guard(kFiberType, kRootWrite);
-    if (guard.m_iResult != 0) {
-      FiberTraceStep("SDHDataManager::Init() TNGuardRoot failed", guard.m_iResult);
-      return -1;
-    }
+    if (guard.m_iResult != 0) return -1;
     if (LoadALLMBfromDB() != 0) {
       FiberTrace(1, "SDHDataManager::Init() LoadALLMBfromDB() fail");
       return -1;
@@ -111,12 +104,7 @@ void SDHDataManager::SyncFiberCache() {
   {
     IdDraws::Load draws(m_fiberIdDraws);
     TNGuardRoot guard(kFiberType, kRootWrite);
-    if (guard.m_iResult == 0) {
-      const uint32_t rc = LoadALLMBfromDB();
-      if (rc != 0) FiberTraceStep("SyncFiberCache LoadALLMBfromDB failed", static_cast<long>(rc));
-    } else {
-      FiberTraceStep("SyncFiberCache TNGuardRoot failed", guard.m_iResult);
-    }
+    if (guard.m_iResult == 0) (void)LoadALLMBfromDB();
   }
   FiberTrace(1, "End sync fiber cache...");
 }

@@ -40,10 +40,7 @@ fiberdb::Params StyleParams(int fiberType, int linkStyle, int linkWidth, int lin
 // only.
 dao::CExecStatus RunStyleStatement(dao::CSqlSession& session, impl_dao::StatementOp op, const std::string& name,
                                    const dao::CParamSet& params, dao::CExecResult& result) {
-  if (!fiberdb::NamedOn()) {
-    FiberTrace(3, "%s not run: named statements are switched off", name.c_str());
-    return dao::CExecStatus();
-  }
+  if (!fiberdb::NamedOn()) return dao::CExecStatus();
   return impl_dao::CSqlSession_Impl::RunNamed(session, op, name, params, &result);
 }
 

@@ -162,7 +162,6 @@ void SetLinkModuleStyle(const asnfiber::AsnSetFiberLinkStyleReq& req, asnfiber::
                         unsigned int userId, ZetoGnlTask* task) {
   LinkInventAccessIF* links = LinkModule();
   if (links == nullptr) {
-    FiberTrace(1, "[SetLineStyleBatchs]LinkInventAccessIF not found");
     VUDO_util::CfgFillRspRslt(kNoLinkModule, *rsp.result);
     return;
   }
@@ -182,11 +181,10 @@ void SetLinkModuleStyle(const asnfiber::AsnSetFiberLinkStyleReq& req, asnfiber::
     VUDO_util::CfgFillRspRslt(refused, *rsp.result);
     return;
   }
-  const unsigned long rc = links->SetLinkStyle(
-      userId, std::list<int>{0}, static_cast<int>(static_cast<long long>(req.linkStyle)),
-      static_cast<int>(static_cast<long long>(req.linkWidth)),
-      static_cast<int>(static_cast<long long>(req.linkDirection)), ids, nullptr, task);
-  if (rc != 0) FiberTrace(1, "[SetLineStyleBatchs]SetLinkStyle of the link module failed: %d", static_cast<int>(rc));
+  // The link module's answer is not examined: the response keeps code 0.
+  links->SetLinkStyle(userId, std::list<int>{0}, static_cast<int>(static_cast<long long>(req.linkStyle)),
+                      static_cast<int>(static_cast<long long>(req.linkWidth)),
+                      static_cast<int>(static_cast<long long>(req.linkDirection)), ids, nullptr, task);
   rsp.result->isSuccess = true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -252,16 +253,20 @@ void VirtualFiberConf::ParsePortTypeFilter(const DOMNodeList* list) {
   ParseNumberList(list, m_vecPortFilter, "[ParsePortTypeFilter] portfilter: %s");
 }
 
-long long IsCanCreateVF(const ns_utilmib::TNCPPortIndex& port,
-                        const std::map<ns_utilmib::TNCPPortIndex, ns_utilmib::TNCPPortIndex>& first,
-                        const std::map<ns_utilmib::TNCPPortIndex, ns_utilmib::TNCPPortIndex>& second, bool& canCreate,
-                        const VirtualFiberConf* conf) {
+namespace {
+
+using PortEnds = std::map<ns_utilmib::TNCPPortIndex, ns_utilmib::TNCPPortIndex>;
+
+// The board is read first, the configuration object asked for after it.
+long long CanCreateVF(const ns_utilmib::TNCPPortIndex& port, const PortEnds& first, const PortEnds& second,
+                      bool& canCreate, const std::function<const VirtualFiberConf*()>& configuration) {
   TNCPInfo board;
   if (unsigned int rc = TNFiberAdapter::GetCPInfo(port.m_ulNeID, port.m_iShelfID, port.m_ulSlotID, board)) {
     FiberTrace(1, "GetCPInfo faied! slot:ne %d, shelf:%d slot %d !", static_cast<int>(port.m_ulNeID), port.m_iShelfID,
                static_cast<int>(port.m_ulSlotID));
     return rc;
   }
+  const VirtualFiberConf* conf = configuration();
   if (conf == nullptr) return -1;
   const int boardType = board.m_iBoardType & 0xFFFF;
   for (int t : conf->m_vecVirtualBoardType)
@@ -281,4 +286,16 @@ long long IsCanCreateVF(const ns_utilmib::TNCPPortIndex& port,
   }
   canCreate = true;
   return 0;
+}
+
+}  // namespace
+
+long long IsCanCreateVF(const ns_utilmib::TNCPPortIndex& port, const PortEnds& first, const PortEnds& second,
+                        bool& canCreate) {
+  return CanCreateVF(port, first, second, canCreate, [] { return VirtualFiberConf::Instance(); });
+}
+
+long long IsCanCreateVF(const ns_utilmib::TNCPPortIndex& port, const PortEnds& first, const PortEnds& second,
+                        bool& canCreate, const VirtualFiberConf* conf) {
+  return CanCreateVF(port, first, second, canCreate, [conf] { return conf; });
 }

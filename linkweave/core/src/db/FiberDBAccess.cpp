@@ -448,6 +448,8 @@ uint32_t TNFiberDBAccess::GetVirtualNeType(std::vector<int>& types) {
   try {
     std::string text =
         "select type from " + Plinth::CombineDbNameObject("InventoryDB", "tbl_Reg_TypeInfo") + " where id = 3";
+    OrigFuncTraceGuard caller(__FILE__, __LINE__, "GetVirtualNeType");
+    caller.TraceSql(text, __LINE__);
     CDAFuncTraceGuard guard(__FILE__, __LINE__, "TNFiberDBAccessDAO::GetVirtualNeType__ExecSql");
     guard.TraceSql(text, __LINE__);
     dao::CSqlSession s(kInventoryDB);
@@ -787,14 +789,13 @@ void TNFiberDBAccessDAO::ModifyFiberNames(dao::CSqlSession& session) {
         "TNFiberDBAccessDAO::ModifyFiberASlotName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberAPortName__WrapSql",
         "TNFiberDBAccessDAO::ModifyFiberZONEName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberZNEName__WrapSql",
         "TNFiberDBAccessDAO::ModifyFiberZSlotName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberZPortName__WrapSql"}) {
-    dao::CExecStatus st = impl_dao::CSqlSession_Impl::Update(session, name, dao::no_param);
-    if (!st.IsOK()) FiberTrace(1, "[TNFiberDBAccessDAO::ModifyFiberNames] %s: %s", name, st.GetErrMsg().c_str());
+    impl_dao::CSqlSession_Impl::Update(session, name, dao::no_param);
   }
 }
 
 uint32_t TNFiberDBAccessDAO::CheckIpUseStatus__ExecSql(dao::CExecResult& cursor, uint32_t ipAddress,
                                                        const std::string& portFdn) {
-  std::string table = Plinth::GetDbType() == 2 ? "MCDB.nw_usedIPInfo" : "MCDB..nw_usedIPInfo";
+  const std::string table = Plinth::CombineDbNameObject("MCDB", "nw_usedIPInfo");
   std::string text = "select count(*) from " + table + " where ip = " + std::to_string(ipAddress) +
                      " and portfdn <> '" + ns_satchel::EscapeSqlChar(portFdn) + "'";
   CDAFuncTraceGuard guard(__FILE__, __LINE__, "TNFiberDBAccessDAO::CheckIpUseStatus__ExecSql");

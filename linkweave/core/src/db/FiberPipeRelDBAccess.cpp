@@ -192,8 +192,8 @@ uint32_t TNFiberRelPipeDBAccessDAO::GetPipeIDByFiber(const std::list<int>& fiber
 
 dao::CExecStatus TNFiberRelPipeDBAccessDAO::GetFiberRelPipe__WrapSql(dao::CSqlSession& session,
                                                                      const std::string& table, dao::CColumnTable& out) {
-  return RunWrapColumns(session, "TNFiberRelPipeDBAccessDAO::GetFiberRelPipe__WrapSql", Params().Set("table", table),
-                        out);
+  return RunWrapColumns(session, "TNFiberRelPipeDBAccessDAO::GetFiberRelPipe__WrapSql",
+                        Params().Set("m_strTable", table), out);
 }
 
 dao::CExecStatus TNFiberRelPipeDBAccessDAO::GetFiberByPipeID__WrapSql(dao::CSqlSession& session, bool withPipe,

@@ -52,7 +52,12 @@ uint32_t NeDBaccess::GetOneInfoMap(std::map<uint64_t, OneInfo>& ones) {
     guard.TraceSql(text, __LINE__);
     dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
-    fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(), text, cursor);
+    {
+      CDAFuncTraceGuard statement(__FILE__, __LINE__, "NeDBaccessDAO::GetOneInfoMap__ExecSql");
+      statement.TraceSql(text, __LINE__);
+      fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(), text,
+                       cursor);
+    }
     int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::GetOneInfoMap");
     if (code != 0) {
       FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "NeDBaccess::GetOneInfoMap", static_cast<int>(code));
@@ -252,7 +257,7 @@ uint32_t NeDBaccess::InitResourceTable() {
   if (rc != 0) FiberTraceStep("InitResourceTable call CreateResourceTmpTable() failed", rc);
   FiberTrace(1, "[NeDBaccess::InitResourceTable]CreateResourceTmpTable end");
   FiberTrace(1, "[NeDBaccess::InitResourceTable]InsertID2Names begin");
-  rc = NeDBaccessDAO::InsertID2Names__ExecSql();
+  rc = static_cast<uint32_t>(InsertID2Names());
   if (rc != 0) {
     FiberTraceStep("InitResourceTable call InsertID2Names() failed", rc);
     return rc;
@@ -314,10 +319,8 @@ namespace {
 bool RemakeTmpvOneShelfCP(dao::CSqlSession& s) {
   if (!impl_dao::CSqlSession_Impl::ExecAnySql(s, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param).IsOK())
     return false;
-  const dao::CExecStatus st =
-      impl_dao::CSqlSession_Impl::ExecAnySql(s, "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql", dao::no_param);
-  if (!st.IsOK()) FiberTrace(1, "[TmpvOneShelfCPGuard] %s", st.GetErrMsg().c_str());
-  return st.IsOK();
+  return impl_dao::CSqlSession_Impl::ExecAnySql(s, "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql", dao::no_param)
+      .IsOK();
 }
 
 void DropTmpvOneShelfCP(dao::CSqlSession* s, bool made) {

@@ -93,10 +93,9 @@ uint32_t TNSDHDataMgrIF::GetFiberByPort(const std::list<TNCPPortIndex>& ports, s
   std::set<uint64_t> neSet;
   for (const TNCPPortIndex& p : ports) neSet.insert(static_cast<uint64_t>(p.m_ulNeID));
   const std::list<uint64_t> nes(neSet.begin(), neSet.end());
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
+  // The NEs' fibres under the root lock, then matched on the copies.
   std::list<TELinkweave> ofNEs;
-  uint32_t rc = FibresOfNEs(nes, ofNEs);
+  uint32_t rc = GetFiberByNEList(nes, ofNEs);
   if (rc != 0) return rc;
   for (const TNCPPortIndex& port : ports)
     for (const TELinkweave& f : ofNEs)

@@ -67,11 +67,7 @@ uint32_t TNSDHDataMgrIF::CreateTEFiber(TELinkweave& fiber) {
     }
   }
   TNGuardRoot guard(kFiberType, kRootWrite);
-  if (guard.m_iResult != 0) {
-    FiberTrace(1, "[TNSDHDataMgrIF::CreateTEFiber] fiber %d stored but not cached: lock %d", fiber.m_iFiberID,
-               guard.m_iResult);
-    return static_cast<uint32_t>(guard.m_iResult);
-  }
+  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
   const uint32_t rc = pSDHDataManager->AddFiber(fiber);
   if (rc != 0) {
     fiber.m_iFiberID = previous;

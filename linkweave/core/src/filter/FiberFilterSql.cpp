@@ -248,7 +248,12 @@ uint32_t TNFiberDBAccess::GetAllFiberIDByCondition(std::vector<int>& ids, const 
                      static_cast<long>(g->m_iResult));
       return g->m_iResult;
     }
+  return GetAllFiberIDByFilter(session, ids, cond, w);
+}
+
+uint32_t TNFiberDBAccess::GetAllFiberIDByFilter(dao::CSqlSession& session, std::vector<int>& ids,
+                                                const FiberFilterCondition& filter, const std::string& condition) {
   std::map<int, FiberSqlColumnList> columns;
-  VUDO_fiber::GetFiberFilterColumnExpr(cond, columns);
-  return GetAllFiberIDByFilter(session, ids, cond.m_iOrderBy, cond.m_bAscend, columns, w);
+  VUDO_fiber::GetFiberFilterColumnExpr(filter, columns);
+  return GetAllFiberIDByFilter(session, ids, filter.m_iOrderBy, filter.m_bAscend, columns, condition);
 }

@@ -283,7 +283,7 @@ uint32_t TEFiberIFImpl::GetFiberbyNativeIDs(const std::set<std::string>& nativeI
   return TNSDHDataMgrIF::GetFiberbyNativeID(nativeIds, out, codes);
 }
 
-uint32_t TEFiberIFImpl::GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<TELinkweave>& out) {
+uint32_t TEFiberIFImpl::GetUniqueFiberByNE(const std::vector<uint64_t>& neIds, std::list<TELinkweave>& out) {
   const uint32_t rc = GetFiberByNEs(std::vector<int>(neIds.begin(), neIds.end()), out);
   if (out.size() < 2) return rc;
   // In unique-id order, one fibre per unique id (fibres without one are

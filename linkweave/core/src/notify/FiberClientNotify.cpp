@@ -17,8 +17,8 @@
 using ns_utilmib::TELinkweave;
 
 void SendToClients(unsigned long cmdCode, const AsnType& msg) {
-  const int rc = VUDO_util::SendMsgToProc(ZetoGetCurrentTask(), msg, cmdCode, FIBER_CLIENT_PROC_TYPE, 0, 0, 6, true);
-  if (rc != 0) FiberTrace(1, "send notification %lu to the clients failed: %d", cmdCode, rc);
+  // The send's result is not examined.
+  VUDO_util::SendMsgToProc(ZetoGetCurrentTask(), msg, cmdCode, FIBER_CLIENT_PROC_TYPE, 0, 0, 6, true);
 }
 
 unsigned int TNFiberUtil::FiberInfoList2AsnFiberList(const std::list<TELinkweave>& fibers,

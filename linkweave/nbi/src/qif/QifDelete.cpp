@@ -50,7 +50,7 @@ uint32_t FibersOfNEs(const std::list<uint64_t>& neIds, std::list<TELinkweave>& o
   ModuleMgr* mgr = ModuleMgr::Instance();
   auto* fiberIf =
       mgr != nullptr ? dynamic_cast<TEFiberIF*>(mgr->GetModuleInterface("linkweave", TEFIBERIF_NAME, &v)) : nullptr;
-  if (fiberIf != nullptr) return fiberIf->GetFiberByNEList(neIds, out);
+  if (fiberIf != nullptr) return fiberIf->GetUniqueFiberByNE(std::vector<uint64_t>(neIds.begin(), neIds.end()), out);
   return TNSDHDataMgrIF::GetFiberByNEList(neIds, out);
 }
 

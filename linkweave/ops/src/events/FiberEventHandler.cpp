@@ -21,14 +21,8 @@ using ns_utilmib::TNCPPortIndex;
 
 TNFiberEventHandler::TNFiberEventHandler() {
   VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
-  if (proxy == nullptr) {
-    FiberTrace(1, "[TNFiberEventHandler] ReliableEventProxy::Instance() return null");
-    return;
-  }
-  for (unsigned long code : kFiberEventCodes) {
-    int rc = proxy->subscribe(this, code, FIBER_EVENT_TASK_MGR);
-    if (rc != 0) FiberTrace(1, "[TNFiberEventHandler] subscribe event 0x%lx failed:%d", code, rc);
-  }
+  if (proxy == nullptr) return;
+  for (unsigned long code : kFiberEventCodes) proxy->subscribe(this, code, FIBER_EVENT_TASK_MGR);
 }
 
 TNFiberEventHandler::~TNFiberEventHandler() {
@@ -112,7 +106,6 @@ void CPIndexList2CPInfo(const qcommon::QAsnCPIndexList& list, std::vector<TNCPIn
   boards.clear();
   for (const qcommon::QAsnCPIndex& i : list) {
     TNCPInfo b;
-    b.m_ulOneID = static_cast<unsigned long>(i.oneID.Value());
     b.m_ulNeID = static_cast<unsigned long>(i.neID.Value());
     b.m_iShelfID = i.shelfID.get() != nullptr ? static_cast<int>(i.shelfID.get()->Value()) : -1;
     b.m_ulSlotID = static_cast<unsigned long>(i.slotID.Value());

@@ -164,23 +164,14 @@ void TNFiberAdapter::GetAllResourse(std::list<unsigned long>& neIDs) {
   std::list<TNNEInfo> nes;
   itf->GetNeInfo(neIDs, nes);
   BuildNeInfoIndex(nes);
-  std::map<unsigned long, unsigned long> values;
-  itf->GetNeSyncValue(neIDs, values);
-  {
-    ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
-    for (const auto& v : values) m_neSyncValueMap.emplace(v.first, v.second);
-  }
+  // Whether fibres are made on each NE's side, all NEs in one call; an NE
+  // already answered keeps its answer.
+  std::map<unsigned long, bool> flags;
+  itf->IsSupportCSFiber(neIDs, flags);
+  AddSupportCSFiber(flags);
   std::list<TNCPInfo> boards;
   itf->GetCircuitPackInfo(std::vector<unsigned long>(neIDs.begin(), neIDs.end()), boards);
   BuildCPInfoIndex(boards);
-}
-
-bool TNFiberAdapter::GetNeSyncValue(unsigned long neID, unsigned long& value) {
-  ACE_Guard<ACE_Thread_Mutex> lock(m_mutexresource);
-  auto it = m_neSyncValueMap.find(neID);
-  if (it == m_neSyncValueMap.end()) return false;
-  value = it->second;
-  return true;
 }
 
 unsigned int TNFiberAdapter::GetSomeResourse(

@@ -17,7 +17,6 @@ std::map<ns_utilmib::TNCPPortIndex, TNCPPort> TNFiberAdapter::m_portMap;
 std::map<ns_utilmib::TNCPPortIndex, TNPortName> TNFiberAdapter::m_portNameMap;
 std::map<unsigned long, std::map<unsigned long, TNCPInfo>> TNFiberAdapter::m_slotMap;
 std::map<unsigned long, bool> TNFiberAdapter::m_syncNeMap;
-std::map<unsigned long, unsigned long> TNFiberAdapter::m_neSyncValueMap;
 
 namespace {
 
@@ -44,7 +43,6 @@ void TNFiberAdapter::Release() {
     m_slotMap.clear();
     m_neMap.clear();
     m_syncNeMap.clear();
-    m_neSyncValueMap.clear();
     m_portNameMap.clear();
     m_neNameMap.clear();
   }
