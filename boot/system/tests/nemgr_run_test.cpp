@@ -148,10 +148,11 @@ TEST_P(NemgrRun, SampleNesAnswerThroughTheSimulatedGatewayNes) {
   o = States(viewer);
   EXPECT_EQ(0, Number(o, "result")) << o;
   EXPECT_FALSE(Has(o, "\"neID\"")) << o;
-  // The synchronisation-state query itself is the server processes' own.
+  // The synchronisation-state query itself is the server processes' own: a
+  // user gets the empty list.
   o = Ask(op, {"4025", "11537870", "qnesyncstate::QAsnGetNESyncStateReq", R"({"neIDList": [)" + kAdm + "]}",
                "qnesyncstate::QAsnGetNESyncStateRsp"});
-  EXPECT_TRUE(Has(o, "\"errorCode\" : 1107316857")) << o;
+  EXPECT_TRUE(Has(o, "\"unSyncNEList\" : []")) << o;
 
   // Commands to an NE: refused to the user without the right and to an NE
   // not logged in; a login, then a command, each answered by the NE behind
