@@ -4,6 +4,8 @@
 // the account may be modified (table tbl_FtpAppAccount of MCDB).
 #include <string>
 
+#include <Poco/Net/HTTPRequestHandler.h>
+
 #include "HandlerFactory.h"
 
 namespace Json {
@@ -18,16 +20,19 @@ extern const std::string kFtpAppPath;
 int CreateFtpAppTable();
 
 // 0, or the database error code.
-int SaveFTPAppToDB(const std::string& appName, const std::string& appDesc, const std::string& ftpAccount,
-                   int allowModify);
-// Applies every field given (allowModify -1 and empty texts are "not given"),
-// all or none: 0, or the database error code.
-int UpdateFTPAppAccountToDB(const std::string& appName, const std::string& appDesc, const std::string& ftpAccount,
+// The resource's request handler: one per request, holding no state; its
+// database operations each open their own session and return the
+// data-access error code (LoadFTPAppFromDB: 0 or 0x42000043).
+class FtpAppHandler : public Poco::Net::HTTPRequestHandler {
+ public:
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override;
+  static int SaveFTPAppToDB(const std::string& appName, const std::string& appDesc, const std::string& ftpAccount,
                             int allowModify);
-int DeleteFTPAppFromDB(const std::string& appName);
-// Appends the records of that name (all for "") to out["FtpAppInfoList"]:
-// 0, or 0x42000043.
-int LoadFTPAppFromDB(const std::string& appName, Json::Value& out);
+  static int UpdateFTPAppAccountToDB(const std::string& appName, const std::string& appDesc,
+                                     const std::string& ftpAccount, int allowModify);
+  static int DeleteFTPAppFromDB(const std::string& appName);
+  static int LoadFTPAppFromDB(const std::string& appName, Json::Value& out);
+};
 
 class FtpAppFactory : public HandlerFactory {
  public:

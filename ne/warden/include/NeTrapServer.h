@@ -8,6 +8,10 @@
 
 #include "HandlerFactory.h"
 
+namespace dao {
+class CExecResult;
+}
+
 namespace GATEHOUSE_NETRAPSERVER_MANAGER {
 
 extern const std::string kRegistPath;
@@ -26,9 +30,19 @@ struct NeTrapServerInfo {
 
 // Creates the table when missing: 0, or the database error code.
 int CreateNeTrapServerTable();
-// One statement for all items: 0, or the database error code. With the
-// statement switch off nothing is written and the code is non-zero.
-uint32_t RegistTrapServer(const std::list<NeTrapServerRegItem>& items);
+
+// The statements of tbl_ne2trapserver: each opens its own session and
+// leaves its status (and the query its rows) in `result`.
+class CGatehouseNeTrapServerDAO {
+ public:
+  // One item: the single-row insert; any other count: the vector insert.
+  // With the statements switched off nothing runs and the status stays empty.
+  static void RegistTrapServerDao(dao::CExecResult& result, const std::list<NeTrapServerRegItem>& items);
+  static void DeleteTrapServerDao(dao::CExecResult& result, const std::string& neIP);
+  static void QueryAllNeTrapServerInfo(dao::CExecResult& result);
+};
+
+// 0 or the database error code (traced).
 uint32_t DeleteTrapServerFromDBByNeIP(const std::string& neIP);
 uint32_t QueryNeTrapServer(std::list<NeTrapServerInfo>& out);
 

@@ -192,6 +192,9 @@ TEST_P(Fingerprints, RestRegistersChangesAndReads) {
   EXPECT_EQ(200, Curl("GET", path + "?foo&DevIP=10.0.0.7", "", auth).status);
   EXPECT_EQ(404, Curl("GET", path + "?DevID=8", "", auth).status);
   EXPECT_EQ(400, Curl("GET", path + "?DevID=abc", "", auth).status);
+  // A DevID that does not begin with a digit is none: no key.
+  EXPECT_EQ(400, Curl("GET", path + "?DevID=-5", "", auth).status);
+  EXPECT_EQ(400, Curl("GET", path + "?DevID=+7", "", auth).status);
   a = Curl("DELETE", path + "?DevID=7", "", auth);
   EXPECT_EQ(501, a.status);
   EXPECT_NE(std::string::npos, a.body.find("Fingerprint delete not impled"));

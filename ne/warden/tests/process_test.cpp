@@ -113,7 +113,7 @@ TEST_P(DeviceAccessProcess, SavesAndListsFingerprintsForAUserWithTheRight) {
   other.fingerList.At(0)->neid.Set(32);
   asn_security::AsnTestFtpRsp refused;
   ASSERT_TRUE(Send(4193228, other, Token("nobody" + GetParam(), false), refused));
-  EXPECT_NE(0, refused.result.Value());
+  EXPECT_EQ(0x42005079, refused.result.Value());
 
   asn_security::AsnGetSSHFingerReq get;
   for (int id : {31, 32}) get.neidList.GetOrCreate()->Append()->Set(id);

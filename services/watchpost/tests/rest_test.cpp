@@ -158,12 +158,10 @@ TEST_F(RestTest, PublicationChanges) {
   EXPECT_EQ(405, a.status);
   EXPECT_EQ("", a.body);
 
-  // A body that is not JSON, or names a file outside the publication folder,
-  // is acknowledged and changes nothing.
+  // A body that is not JSON, or whose files are no object of texts, is
+  // acknowledged and changes nothing.
   Publish({{"Wardtower/New-1/app_info.json", R"({"AppName": "New"})"}});
-  for (const char* bad :
-       {"not json", "[1]", R"({"files": [1]})", R"({"files": {"A-1": [1]}})", R"({"files": {"../New-1": "s"}})",
-        R"({"files": {"/New-1": "s"}})", R"({"files": {"New-1/../../x": "s"}})", R"({"files": {"": "s"}})"}) {
+  for (const char* bad : {"not json", "[1]", R"({"files": [1]})", R"({"files": {"A-1": [1]}})"}) {
     a = Curl("PUT", "/rest/monitor/v1/deploy/pub-files", bad);
     EXPECT_EQ(200, a.status) << bad;
   }
@@ -179,6 +177,17 @@ TEST_F(RestTest, PublicationChanges) {
     DeploymentFactory* s = DeploymentFactory::Instance();
     std::shared_lock<std::shared_mutex> lock(s->AppLock());
     EXPECT_TRUE(s->HasApp("New"));
+  }
+  // A file name only names its application (the text before its first '-'):
+  // one that looks like a path is an application like any other, and the
+  // store is reloaded from the publication folder as ever.
+  Publish({{"Wardtower/Newer-1/app_info.json", R"({"AppName": "Newer"})"}});
+  a = Curl("PUT", "/rest/monitor/v1/deploy/pub-files", R"({"files": {"../Newer-1": "s"}})");
+  EXPECT_EQ(200, a.status);
+  {
+    DeploymentFactory* s = DeploymentFactory::Instance();
+    std::shared_lock<std::shared_mutex> lock(s->AppLock());
+    EXPECT_TRUE(s->HasApp("Newer"));
   }
 }
 

@@ -129,7 +129,11 @@ std::map<std::string, std::string> parseUrlParams(const std::string& uri) {
 void getFingerPrintKeyFromUrl(const std::string& uri, SshFingerprintDevKey& key) {
   auto params = parseUrlParams(uri);
   auto id = params.find("DevID");
-  if (id != params.end()) key.DevID = std::strtoull(id->second.c_str(), nullptr, 10);
+  // A value that does not begin with a digit is no device: 0.
+  if (id != params.end())
+    key.DevID = !id->second.empty() && id->second[0] >= '0' && id->second[0] <= '9'
+                    ? std::strtoull(id->second.c_str(), nullptr, 10)
+                    : 0;
   auto ip = params.find("DevIP");
   if (ip != params.end()) key.DevIP = ip->second;
 }
@@ -174,60 +178,68 @@ std::set<uint64_t> DevicesOf(const std::string& method, const Json::Value& q) {
   return out;
 }
 
+int handleFingerPrintPostRequest(const SshFingerprintDevKey& key, const SshFingerprintPair& pair, Json::Value& r) {
+  if (!key.HasDevIp() || !pair.HasBoth()) {
+    Plinth::Trace("add FingerPrint invalid %s, %s", key.ToString().c_str(), pair.ToString().c_str());
+    return 400;
+  }
+  SshFingerprintRecord rec;
+  int code = getFingerPrintByDB(key, rec);
+  if (code != 0) {
+    Failure(r, code, "DevID&DevIP", "Fingerprint Regist failed");
+    return 500;
+  }
+  if (rec.pair.HasEither()) {
+    LogProcess::Info("FingerPrint is exist, " + rec.ToString(), Here("handleFingerPrintPostRequest"));
+    return 200;
+  }
+  code = addFingerPrintByDB(key, pair);
+  if (code != 0) {
+    Failure(r, code, "DevID&DevIP", "Fingerprint Regist failed");
+    return 500;
+  }
+  return 200;
+}
+
+int handleFingerPrintPutRequest(const SshFingerprintDevKey& key, const SshFingerprintPair& pair, Json::Value& r) {
+  if (!key.HasDevIdOrIp() || !pair.HasEither()) {
+    Plinth::Trace("upd FingerPrint invalid %s, %s", key.ToString().c_str(), pair.ToString().c_str());
+    return 400;
+  }
+  const int code = updFingerPrintByDB(key, pair);
+  if (code == 0) return 200;
+  Failure(r, code, key.KeyName(), "Fingerprint update with type failed");
+  return 500;
+}
+
+int handleFingerPrintGetRequest(const SshFingerprintDevKey& key, Json::Value& r) {
+  if (!key.HasDevIdOrIp()) {
+    Plinth::Trace("get FingerPrint invalid %s", key.ToString().c_str());
+    return 400;
+  }
+  SshFingerprintRecord rec;
+  const int code = getFingerPrintByDB(key, rec);
+  if (code != 0) {
+    Failure(r, code, key.KeyName(), "Fingerprint get failed");
+    return 500;
+  }
+  if (!rec.pair.HasEither()) return 404;
+  r["DevID"] = Json::UInt64(rec.key.DevID);
+  r["DevIP"] = rec.key.DevIP;
+  r["Fingerprint"] = rec.pair.Fingerprint;
+  r["NewFingerprint"] = rec.pair.NewFingerprint;
+  return 200;
+}
+
 int handleFingerPrintRequest(const std::string& method, const std::string& uri, const Json::Value& q, Json::Value& r) {
   SshFingerprintDevKey key;
   SshFingerprintPair pair;
   ReadKeyAndPair(q, key, pair);
-  if (method == "POST") {
-    if (!key.HasDevIp() || !pair.HasBoth()) {
-      Plinth::Trace("add FingerPrint invalid %s, %s", key.ToString().c_str(), pair.ToString().c_str());
-      return 400;
-    }
-    SshFingerprintRecord rec;
-    int code = getFingerPrintByDB(key, rec);
-    if (code != 0) {
-      Failure(r, code, "DevID&DevIP", "Fingerprint Regist failed");
-      return 500;
-    }
-    if (rec.pair.HasEither()) {
-      LogProcess::Info("FingerPrint is exist, " + rec.ToString(), Here("handleFingerPrintPostRequest"));
-      return 200;
-    }
-    code = addFingerPrintByDB(key, pair);
-    if (code != 0) {
-      Failure(r, code, "DevID&DevIP", "Fingerprint Regist failed");
-      return 500;
-    }
-    return 200;
-  }
-  if (method == "PUT") {
-    if (!key.HasDevIdOrIp() || !pair.HasEither()) {
-      Plinth::Trace("upd FingerPrint invalid %s, %s", key.ToString().c_str(), pair.ToString().c_str());
-      return 400;
-    }
-    const int code = updFingerPrintByDB(key, pair);
-    if (code == 0) return 200;
-    Failure(r, code, key.KeyName(), "Fingerprint update with type failed");
-    return 500;
-  }
+  if (method == "POST") return handleFingerPrintPostRequest(key, pair, r);
+  if (method == "PUT") return handleFingerPrintPutRequest(key, pair, r);
   if (method == "GET") {
     getFingerPrintKeyFromUrl(uri, key);
-    if (!key.HasDevIdOrIp()) {
-      Plinth::Trace("get FingerPrint invalid %s", key.ToString().c_str());
-      return 400;
-    }
-    SshFingerprintRecord rec;
-    const int code = getFingerPrintByDB(key, rec);
-    if (code != 0) {
-      Failure(r, code, key.KeyName(), "Fingerprint get failed");
-      return 500;
-    }
-    if (!rec.pair.HasEither()) return 404;
-    r["DevID"] = Json::UInt64(rec.key.DevID);
-    r["DevIP"] = rec.key.DevIP;
-    r["Fingerprint"] = rec.pair.Fingerprint;
-    r["NewFingerprint"] = rec.pair.NewFingerprint;
-    return 200;
+    return handleFingerPrintGetRequest(key, r);
   }
   if (method == "DELETE") {
     r["errorcode"] = -1;
@@ -242,6 +254,9 @@ class GatehouseFingerPrintHandler : public Poco::Net::HTTPRequestHandler {
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
     Plinth::Trace("[GatehouseFingerPrintHandler] info:%s, %s,%s,%d,%d", req.getMethod().c_str(), req.getURI().c_str(),
                   req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
+    rsp.setChunkedTransferEncoding(true);
+    rsp.setContentType("application/json");
+    rsp.setStatus(Poco::Net::HTTPResponse::HTTP_OK);
     Json::Value result;  // null
     const std::string body = ZetoRestBodyText(req);
     Json::Value q;

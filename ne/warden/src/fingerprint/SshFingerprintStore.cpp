@@ -15,13 +15,11 @@ namespace {
 constexpr size_t kBatch = 100;
 const char* kNoValue = "--";
 
-// Runs one select (no ids: all rows) and appends what it yields; `cond` is
-// the condition's text for the log.
-int SelectInto(const std::vector<int32_t>& ids, const std::string& cond, bool withIds,
-               std::vector<SshFingerprintRecord>& out) {
+// Runs one select (no ids: all rows) on the get's session and cursor and
+// appends what it yields; `cond` is the condition's text for the log.
+int SelectInto(dao::CSqlSession& s, dao::CCursorTable& r, const std::vector<int32_t>& ids, const std::string& cond,
+               bool withIds, std::vector<SshFingerprintRecord>& out) {
   const std::string context = "SELECT DevID, DevIP, Fingerprint, NewFingerprint FROM " + SshFingerprintTable() + cond;
-  dao::CSqlSession s;
-  dao::CCursorTable r;
   if (IsEnableXDAOCode()) {
     dao::CParamSet p;
     p.Set("strTblName", dao::CParamValue(dao::CDbValue::Text(SshFingerprintTable())));
@@ -65,9 +63,12 @@ int CreateSshFingerprintTable() {
 int GetFingerprints(const std::vector<int32_t>& ids, std::vector<SshFingerprintRecord>& out, int* statements) {
   int runs = 0;
   int code = 0;
+  // One session and one cursor for every batch of the get.
+  dao::CSqlSession s;
+  dao::CCursorTable r;
   if (ids.empty()) {
     ++runs;
-    code = SelectInto({}, "", false, out);
+    code = SelectInto(s, r, {}, "", false, out);
   } else {
     for (size_t from = 0; from < ids.size() && code == 0; from += kBatch) {
       std::vector<int32_t> batch;
@@ -78,7 +79,7 @@ int GetFingerprints(const std::vector<int32_t>& ids, std::vector<SshFingerprintR
       }
       cond += ")";
       ++runs;
-      code = SelectInto(batch, cond, true, out);
+      code = SelectInto(s, r, batch, cond, true, out);
     }
   }
   if (statements != nullptr) *statements = runs;

@@ -5,6 +5,7 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <json/json.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -54,13 +55,17 @@ void SendError(Poco::Net::HTTPServerResponse& rsp, int code, const std::string& 
   SendJson(rsp, 590, Json::StyledWriter().write(v));
 }
 
-bool ParseReqBody(Poco::Net::HTTPServerRequest& req, Json::Value& doc) {
-  if (JsonUtils::ParseToJson(doc, ZetoRestBodyText(req)) != 0) {
-    LogProcess::Error(0xFFFFFFFFu, "[FtpMessProcTool::ParseReqBody]ParseToJson failed", Here("ParseReqBody", __LINE__));
-    return false;
+struct FtpMessProcTool {
+  // The body, its lines joined without their line ends, as JSON: false when
+  // it does not parse.
+  static bool ParseReqBody(Poco::Net::HTTPServerRequest& req, Json::Value& doc) {
+    if (JsonUtils::ParseToJson(doc, ZetoRestBodyText(req)) != 0) {
+      LogProcess::Error(0xFFFFFFFFu, "[FtpMessProcTool::ParseReqBody]ParseToJson failed", Here("ParseReqBody", __LINE__));
+      return false;
+    }
+    return true;
   }
-  return true;
-}
+};
 
 // A member by the JSON library's conversion; absent or unconvertible gives
 // the default (the failed conversion is logged).
@@ -89,18 +94,47 @@ std::string AppName(const std::string& behind) {
   return behind.size() <= 1 ? std::string() : COURIER::DecodeParam(behind.substr(1));
 }
 
-void Get(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
+// One processor per method the resource serves.
+class FtpURLProcessor {
+ public:
+  virtual ~FtpURLProcessor() = default;
+  virtual void ProcFTPURLReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) = 0;
+  virtual std::string GetMethod() = 0;
+};
+
+class FtpGetURLProcessor : public FtpURLProcessor {
+ public:
+  std::string GetMethod() override { return "GET"; }
+  void ProcFTPURLReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override;
+};
+class FtpDelURLProcessor : public FtpURLProcessor {
+ public:
+  std::string GetMethod() override { return "DELETE"; }
+  void ProcFTPURLReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override;
+};
+class FtpPutURLProcessor : public FtpURLProcessor {
+ public:
+  std::string GetMethod() override { return "PUT"; }
+  void ProcFTPURLReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override;
+};
+class FtpPostURLProcessor : public FtpURLProcessor {
+ public:
+  std::string GetMethod() override { return "POST"; }
+  void ProcFTPURLReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override;
+};
+
+void FtpGetURLProcessor::ProcFTPURLReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
   const std::string behind = Behind(req.getURI());
   if (behind.empty()) {
     Plinth::Trace("[FtpGetURLProcessor]req is invalid");
     return SendEmpty(rsp, 400);
   }
   Json::Value v;
-  if (LoadFTPAppFromDB(AppName(behind), v) != 0) return SendEmpty(rsp, 400);
+  if (FtpAppHandler::LoadFTPAppFromDB(AppName(behind), v) != 0) return SendEmpty(rsp, 400);
   SendJson(rsp, 200, Json::StyledWriter().write(v));
 }
 
-void Delete(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
+void FtpDelURLProcessor::ProcFTPURLReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
   const std::string behind = Behind(req.getURI());
   if (behind.empty()) {
     Plinth::Trace("[FtpDelURLProcessor]req is invalid");
@@ -111,19 +145,19 @@ void Delete(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rs
     Plinth::Trace("[FtpAppHandler::handleRequest]handleRequest: appName is null");
     return SendEmpty(rsp, 400);
   }
-  const int code = DeleteFTPAppFromDB(app);
+  const int code = FtpAppHandler::DeleteFTPAppFromDB(app);
   if (code != 0) return SendError(rsp, code, app, "FTP APP delete failed.");
   SendEmpty(rsp, 200);
 }
 
 // The body object with a non-empty text "appName", or false.
 bool AppBody(Poco::Net::HTTPServerRequest& req, Json::Value& doc, std::string& app) {
-  if (!ParseReqBody(req, doc) || !doc.isObject() || !doc.isMember("appName")) return false;
+  if (!FtpMessProcTool::ParseReqBody(req, doc) || !doc.isObject() || !doc.isMember("appName")) return false;
   app = TextField(doc, "appName");
   return !app.empty();
 }
 
-void Post(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
+void FtpPostURLProcessor::ProcFTPURLReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
   if (!Behind(req.getURI()).empty()) {
     Plinth::Trace("[HandlePostRequest]req is invalid");
     return SendEmpty(rsp, 400);
@@ -134,12 +168,12 @@ void Post(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp)
   if (!doc.isMember("allowModify") || !doc.isMember("appDesc") || !doc.isMember("ftpAccount"))
     return SendEmpty(rsp, 400);
   const int code =
-      SaveFTPAppToDB(app, TextField(doc, "appDesc"), TextField(doc, "ftpAccount"), IntField(doc, "allowModify"));
+      FtpAppHandler::SaveFTPAppToDB(app, TextField(doc, "appDesc"), TextField(doc, "ftpAccount"), IntField(doc, "allowModify"));
   if (code != 0) return SendError(rsp, code, app, "FTP APP regist failed.");
   SendEmpty(rsp, 200);
 }
 
-void Put(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
+void FtpPutURLProcessor::ProcFTPURLReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
   if (!Behind(req.getURI()).empty()) {
     Plinth::Trace("[FtpPutURLProcessor]req is invalid");
     return SendEmpty(rsp, 400);
@@ -147,45 +181,27 @@ void Put(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) 
   Json::Value doc;
   std::string app;
   if (!AppBody(req, doc, app)) return SendEmpty(rsp, 400);
-  const int code = UpdateFTPAppAccountToDB(app, TextField(doc, "appDesc"), TextField(doc, "ftpAccount"),
+  const int code = FtpAppHandler::UpdateFTPAppAccountToDB(app, TextField(doc, "appDesc"), TextField(doc, "ftpAccount"),
                                            IntField(doc, "allowModify"));
   if (code != 0) return SendError(rsp, code, app, "FTP APP Acount update failed.");
   SendEmpty(rsp, 200);
 }
 
-// Reads are served to every caller; registering, changing and deleting an
-// application's account need the right of the accounts' row (11538236).
-struct Processor {
-  const char* method;
-  void (*run)(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse&);
-  bool write;
-};
-const Processor kProcessors[] = {
-    {"GET", &Get, false}, {"DELETE", &Delete, true}, {"PUT", &Put, true}, {"POST", &Post, true}};
+// The processors in the order the handler tries them, made at load and
+// destroyed at exit.
+const std::vector<std::unique_ptr<FtpURLProcessor>>& Processors() {
+  static const std::vector<std::unique_ptr<FtpURLProcessor>> list = [] {
+    std::vector<std::unique_ptr<FtpURLProcessor>> v;
+    v.emplace_back(new FtpGetURLProcessor());
+    v.emplace_back(new FtpDelURLProcessor());
+    v.emplace_back(new FtpPutURLProcessor());
+    v.emplace_back(new FtpPostURLProcessor());
+    return v;
+  }();
+  return list;
+}
+const bool g_processorsMade = !Processors().empty();
 
-class FtpAppHandler : public Poco::Net::HTTPRequestHandler {
- public:
-  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
-    const std::string uri = req.getURI(), method = req.getMethod();
-    Plinth::Trace("[FtpAppHandler::handleRequest] info:%s, %s,%s,%d,%d", method.c_str(), uri.c_str(),
-                  req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
-    if (uri.find(kFtpAppPath) == std::string::npos) {
-      Plinth::Trace("[FtpAppHandler::handleRequest]handleRequest: wrong uri: %s", uri.c_str());
-      return SendEmpty(rsp, 400);
-    }
-    for (const Processor& p : kProcessors) {
-      if (method != p.method) continue;
-      if (p.write &&
-          !Warden::RestCallerServed(req, rsp, Warden::kCmdFtpAppRight, ns_satchel::CallerNeed::kRight, "FtpAppHandler"))
-        return;
-      p.run(req, rsp);
-      if (p.write) Warden::WriteRestOperationLog(req, rsp);
-      return;
-    }
-    Plinth::Trace("[FtpAppHandler::handleRequest]handleRequest: not support uri: %s", uri.c_str());
-    SendEmpty(rsp, 400);
-  }
-};
 
 int Code(const dao::CExecStatus& st, const char* context, const char* trace) {
   const int code = static_cast<int>(Plinth::GetDBErrCode(st, context));
@@ -201,7 +217,7 @@ int CreateFtpAppTable() {
       Plinth::GetDBErrCode(s.ExecAnySql("FtpAppMgrDAO::CreateTable__ExecSql", dao::no_param), "CreateFtpAppTable"));
 }
 
-int SaveFTPAppToDB(const std::string& appName, const std::string& appDesc, const std::string& ftpAccount,
+int FtpAppHandler::SaveFTPAppToDB(const std::string& appName, const std::string& appDesc, const std::string& ftpAccount,
                    int allowModify) {
   dao::CParamSet p;
   p.Set("appName", Text(appName));
@@ -213,7 +229,7 @@ int SaveFTPAppToDB(const std::string& appName, const std::string& appDesc, const
               "[FtpAppHandler::SaveFTPAppToDB] errCode=%d");
 }
 
-int UpdateFTPAppAccountToDB(const std::string& appName, const std::string& appDesc, const std::string& ftpAccount,
+int FtpAppHandler::UpdateFTPAppAccountToDB(const std::string& appName, const std::string& appDesc, const std::string& ftpAccount,
                             int allowModify) {
   // A given flag changes the flag alone; otherwise the account, with the
   // description when one is given; a description alone changes nothing.
@@ -238,7 +254,7 @@ int UpdateFTPAppAccountToDB(const std::string& appName, const std::string& appDe
               "[FtpAppHandler::UpdateFTPAppAccountToDB] errCode=%d");
 }
 
-int DeleteFTPAppFromDB(const std::string& appName) {
+int FtpAppHandler::DeleteFTPAppFromDB(const std::string& appName) {
   dao::CParamSet p;
   p.Set("appName", Text(appName));
   dao::CSqlSession s;
@@ -246,7 +262,7 @@ int DeleteFTPAppFromDB(const std::string& appName) {
               "[FtpAppHandler::DeleteFTPAppFromDB] errCode=%d");
 }
 
-int LoadFTPAppFromDB(const std::string& appName, Json::Value& out) {
+int FtpAppHandler::LoadFTPAppFromDB(const std::string& appName, Json::Value& out) {
   Plinth::Trace("[FtpAppHandler::LoadFTPAppFromDB] start!");
   dao::CSqlSession s;
   dao::CExecResult r;
@@ -274,6 +290,30 @@ int LoadFTPAppFromDB(const std::string& appName, Json::Value& out) {
   }
   Plinth::Trace("[FtpAppHandler::LoadFTPAppFromDB] finished!");
   return 0;
+}
+
+// Reads are served to every caller; registering, changing and deleting an
+// application's account need the right of the accounts' row (11538236).
+void FtpAppHandler::handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
+  const std::string uri = req.getURI(), method = req.getMethod();
+  Plinth::Trace("[FtpAppHandler::handleRequest] info:%s, %s,%s,%d,%d", method.c_str(), uri.c_str(),
+                req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
+  if (uri.find(kFtpAppPath) == std::string::npos) {
+    Plinth::Trace("[FtpAppHandler::handleRequest]handleRequest: wrong uri: %s", uri.c_str());
+    return SendEmpty(rsp, 400);
+  }
+  for (const auto& p : Processors()) {
+    if (method != p->GetMethod()) continue;
+    const bool write = method != "GET";
+    if (write &&
+        !Warden::RestCallerServed(req, rsp, Warden::kCmdFtpAppRight, ns_satchel::CallerNeed::kRight, "FtpAppHandler"))
+      return;
+    p->ProcFTPURLReq(req, rsp);
+    if (write) Warden::WriteRestOperationLog(req, rsp);
+    return;
+  }
+  Plinth::Trace("[FtpAppHandler::handleRequest]handleRequest: not support uri: %s", uri.c_str());
+  SendEmpty(rsp, 400);
 }
 
 Poco::Net::HTTPRequestHandler* FtpAppFactory::CreateHandler() { return new FtpAppHandler(); }

@@ -6,9 +6,11 @@
 #include "FtpServerTest.h"
 #include "HubkeepFrame.h"
 #include "OnAsnCmdRecvLog.h"
+#include "PlinthSecurity.h"
 #include "PlinthTrace.h"
 #include "RelaywickCommon.h"
 #include "RsaKeyMsg.h"
+#include "SatchelCaller.h"
 #include "ServiceProcInfoCatache.h"
 #include "WardenAcl.h"
 #include "WardenAddDev.h"
@@ -74,14 +76,22 @@ void DeleteGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmd_TOPO_CMD_DEL_DEV(req, rsp, task);
 }
 
-// The right of the command and every listed device managed.
+// The right of object type 201, subtype 320 (no NE) for the command; then the
+// caller itself: a user token with that right and, for a save, every listed
+// device managed, or a server process.
+uint32_t RightGate(ZetoGnlTask* task, unsigned long code, const std::set<uint64_t>& nes = {}) {
+  if (const unsigned int rc = Plinth::CheckRightNotNeOper(static_cast<int>(code), 201, 320); rc != 0) return rc;
+  static const ns_satchel::CmdObject kObject{201, 320};
+  return ns_satchel::AsRightCheckRefusal(ns_satchel::CheckRequestCaller(task, CallerNeed::kRight, nes, nullptr, &kObject));
+}
+
 void SaveFingerprintGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(kCmdSaveFingerprint);
   std::set<uint64_t> nes;
   if (auto* r = dynamic_cast<asn_security::AsnSaveSSHFingerReq*>(req))
     for (unsigned long i = 0; i < r->fingerList.Count(); ++i)
       nes.insert(static_cast<uint32_t>(r->fingerList.At(i)->neid.Value()));
-  const uint32_t r = CheckCommandCaller(task, CallerNeed::kRight, nes);
+  const uint32_t r = RightGate(task, kCmdSaveFingerprint, nes);
   if (r != 0) {
     if (auto* s = dynamic_cast<asn_security::AsnTestFtpRsp*>(rsp)) s->result.Set(static_cast<long long>(r));
     return;
@@ -91,7 +101,7 @@ void SaveFingerprintGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 
 void FtpTestGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4193210);
-  const uint32_t r = CheckCommandCaller(task, CallerNeed::kRight);
+  const uint32_t r = RightGate(task, 4193210);
   if (r != 0) {
     if (auto* s = dynamic_cast<asn_security::AsnTestFtpRsp*>(rsp)) s->result.Set(static_cast<long long>(r));
     return;

@@ -53,22 +53,28 @@ dao::CParamSet TableParam() {
 
 // --- request and response -------------------------------------------------
 
-bool ParseReqBody(Poco::Net::HTTPServerRequest& req, Json::Value& doc) {
-  if (JsonUtils::ParseToJson(doc, ZetoRestBodyText(req)) != 0) {
-    LogProcess::Error(0xFFFFFFFFu, "[NeTrapServerMsgProcTool::ParseReqBody]ParseToJson failed",
-                      Here("ParseReqBody", __LINE__));
-    return false;
+struct NeTrapServerMsgProcTool {
+  static bool ParseReqBody(Poco::Net::HTTPServerRequest& req, Json::Value& doc) {
+    if (JsonUtils::ParseToJson(doc, ZetoRestBodyText(req)) != 0) {
+      LogProcess::Error(0xFFFFFFFFu, "[NeTrapServerMsgProcTool::ParseReqBody]ParseToJson failed",
+                        Here("ParseReqBody", __LINE__));
+      return false;
+    }
+    return true;
   }
-  return true;
-}
+
+  static void SendRspMsg(int status, const Json::Value& v, Poco::Net::HTTPServerResponse& rsp) {
+    const std::string text = v.toStyledString();
+    LogProcess::Info("rsp: " + text, Here("SendRspMsg", __LINE__));
+    rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+    rsp.setChunkedTransferEncoding(true);
+    rsp.setContentType("application/json");
+    rsp.send() << text;
+  }
+};
 
 void SendRspMsg(int status, const Json::Value& v, Poco::Net::HTTPServerResponse& rsp) {
-  const std::string text = v.toStyledString();
-  LogProcess::Info("rsp: " + text, Here("SendRspMsg", __LINE__));
-  rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
-  rsp.setChunkedTransferEncoding(true);
-  rsp.setContentType("application/json");
-  rsp.send() << text;
+  NeTrapServerMsgProcTool::SendRspMsg(status, v, rsp);
 }
 
 void Detail(int status, const char* msg, Poco::Net::HTTPServerResponse& rsp) {
@@ -114,7 +120,7 @@ bool ManagesTheNes(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerRespo
 
 void Regist(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
   Json::Value doc;
-  if (!ParseReqBody(req, doc)) {
+  if (!NeTrapServerMsgProcTool::ParseReqBody(req, doc)) {
     LogProcess::Error(0xFFFFFFFFu, "failed to parse RegistTrapServer reg json data.", Here("Regist", __LINE__));
     return Detail(500, "failed to parse reg json data.", rsp);
   }
@@ -135,7 +141,16 @@ void Regist(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rs
   std::vector<std::string> ips;
   for (const NeTrapServerRegItem& item : items) ips.push_back(item.neIP);
   if (!ManagesTheNes(req, rsp, ips)) return;
-  const uint32_t code = RegistTrapServer(items);
+  uint32_t code = 0;
+  if (!IsEnableXDAOCode()) {
+    // Nothing is written with the statements off: answered as a failure.
+    Plinth::Trace("[RegistTrapServer] the statements are switched off, nothing written.");
+    code = kErrStatementsOff;
+  } else {
+    dao::CExecResult result;
+    CGatehouseNeTrapServerDAO::RegistTrapServerDao(result, items);
+    code = static_cast<uint32_t>(Plinth::GetDBErrCode(result, "CGatehouseNeTrapServerDAO::RegistTrapServerDao"));
+  }
   if (code == 0) return SendRspMsg(200, Json::Value(), rsp);
   LogProcess::Error(code, "RegistTrapServerDaoexec failed.", Here("Regist", __LINE__));
   Json::Value v;
@@ -148,7 +163,7 @@ void Regist(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rs
 
 void Delete(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
   Json::Value doc;
-  if (!ParseReqBody(req, doc)) {
+  if (!NeTrapServerMsgProcTool::ParseReqBody(req, doc)) {
     LogProcess::Error(0xFFFFFFFFu, "failed to parse DeleteTrapServer reg json data.", Here("Delete", __LINE__));
     return Detail(400, "failed to parse reg json data.", rsp);
   }
@@ -217,14 +232,57 @@ void Query(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse& rsp) {
 // create, move and delete NEs, and by users holding the registry's right
 // (its row of the command table) for the NEs they manage; they are read by
 // every caller.
-struct Operation {
-  const char* method;
-  const std::string* path;
-  void (*run)(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse&);
-  bool write;
+class NeTrapServerProcess {
+ public:
+  virtual ~NeTrapServerProcess() = default;
+  virtual void HandleNeTrapServerReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) = 0;
+  virtual bool MatchRequest(const std::string& method, const std::string& uri) = 0;
+  // Whether the operation writes the registry (and so checks its caller).
+  virtual bool Writes() const { return true; }
 };
-const Operation kOperations[] = {
-    {"GET", &kQueryPath, &Query, false}, {"POST", &kRegistPath, &Regist, true}, {"POST", &kDeletePath, &Delete, true}};
+
+class NeTrapServerQueryProcess : public NeTrapServerProcess {
+ public:
+  void HandleNeTrapServerReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    Query(req, rsp);
+  }
+  bool MatchRequest(const std::string& method, const std::string& uri) override {
+    return uri == kQueryPath && method == "GET";
+  }
+  bool Writes() const override { return false; }
+};
+
+class NeTrapServerRegistProcess : public NeTrapServerProcess {
+ public:
+  void HandleNeTrapServerReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    Regist(req, rsp);
+  }
+  bool MatchRequest(const std::string& method, const std::string& uri) override {
+    return uri == kRegistPath && method == "POST";
+  }
+};
+
+class NeTrapServerDeleteProcess : public NeTrapServerProcess {
+ public:
+  void HandleNeTrapServerReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    Delete(req, rsp);
+  }
+  bool MatchRequest(const std::string& method, const std::string& uri) override {
+    return uri == kDeletePath && method == "POST";
+  }
+};
+
+// The operations in the order requests are matched against them, made at
+// load and destroyed at unload.
+struct NeTrapServerProcessList {
+  std::vector<std::unique_ptr<NeTrapServerProcess>> processes;
+  NeTrapServerProcessList() {
+    processes.emplace_back(new NeTrapServerQueryProcess());
+    processes.emplace_back(new NeTrapServerRegistProcess());
+    processes.emplace_back(new NeTrapServerDeleteProcess());
+  }
+};
+const NeTrapServerProcessList g_processList;
 
 class NeTrapServerHandler : public Poco::Net::HTTPRequestHandler {
  public:
@@ -235,13 +293,14 @@ class NeTrapServerHandler : public Poco::Net::HTTPRequestHandler {
                   static_cast<int>(req.getContentLength()));
     LogProcess::Info(line, Here("handleRequest", __LINE__));
     const std::string uri = req.getURI(), method = req.getMethod();
-    for (const Operation& op : kOperations) {
-      if (uri != *op.path || method != op.method) continue;
-      if (op.write && !Warden::RestCallerServed(req, rsp, Warden::kCmdNeTrapServerRight, ns_satchel::CallerNeed::kRight,
-                                                "NeTrapServerHandler"))
+    for (const auto& process : g_processList.processes) {
+      if (!process->MatchRequest(method, uri)) continue;
+      const bool write = process->Writes();
+      if (write && !Warden::RestCallerServed(req, rsp, Warden::kCmdNeTrapServerRight, ns_satchel::CallerNeed::kRight,
+                                             "NeTrapServerHandler"))
         return;
-      op.run(req, rsp);
-      if (op.write) Warden::WriteRestOperationLog(req, rsp);
+      process->HandleNeTrapServerReq(req, rsp);
+      if (write) Warden::WriteRestOperationLog(req, rsp);
       return;
     }
     LogProcess::Error(0xFFFFFFFFu, "NeTrapServer URI data is invalid.", Here("handleRequest", __LINE__));
@@ -262,45 +321,50 @@ int CreateNeTrapServerTable() {
   return static_cast<int>(Plinth::GetDBErrCode(st, "CGatehouseNeTrapServerDAO::CreateTable__ExecSql"));
 }
 
-uint32_t RegistTrapServer(const std::list<NeTrapServerRegItem>& items) {
-  if (!IsEnableXDAOCode()) {
-    Plinth::Trace("[RegistTrapServer] the statements are switched off, nothing written.");
-    return kErrStatementsOff;
-  }
+void CGatehouseNeTrapServerDAO::RegistTrapServerDao(dao::CExecResult& result,
+                                                    const std::list<NeTrapServerRegItem>& items) {
+  if (!IsEnableXDAOCode()) return;
   dao::CParamSet p = TableParam();
   dao::CSqlSession s;
-  dao::CExecStatus st;
   if (items.size() == 1) {
     p.Set("pcNeIp", dao::CParamValue(dao::CDbValue::Text(items.front().neIP)));
     p.Set("iServerId", dao::CParamValue(dao::CDbValue::Int(items.front().serverId)));
-    st = s.Insert("CGatehouseNeTrapServerDAO::RegistTrapServerDao__WrapSql", p);
-  } else {
-    std::vector<dao::CDbValue> ids, ips;
-    for (const NeTrapServerRegItem& i : items) {
-      ids.push_back(dao::CDbValue::Int(i.serverId));
-      ips.push_back(dao::CDbValue::Text(i.neIP));
-    }
-    p.Set("vecServerId", dao::CParamValue::List(std::move(ids)));
-    p.Set("vecNeIp", dao::CParamValue::List(std::move(ips)));
-    st = s.Insert("CGatehouseNeTrapServerDAO::RegistTrapServerDao__WrapSql_2", p);
+    result.SetExecStatus(s.Insert("CGatehouseNeTrapServerDAO::RegistTrapServerDao__WrapSql", p));
+    return;
   }
-  return static_cast<uint32_t>(Plinth::GetDBErrCode(st, "CGatehouseNeTrapServerDAO::RegistTrapServerDao"));
+  std::vector<dao::CDbValue> ids, ips;
+  for (const NeTrapServerRegItem& i : items) {
+    ids.push_back(dao::CDbValue::Int(i.serverId));
+    ips.push_back(dao::CDbValue::Text(i.neIP));
+  }
+  p.Set("vecServerId", dao::CParamValue::List(std::move(ids)));
+  p.Set("vecNeIp", dao::CParamValue::List(std::move(ips)));
+  result.SetExecStatus(s.Insert("CGatehouseNeTrapServerDAO::RegistTrapServerDao__WrapSql_2", p));
 }
 
-uint32_t DeleteTrapServerFromDBByNeIP(const std::string& neIP) {
+void CGatehouseNeTrapServerDAO::DeleteTrapServerDao(dao::CExecResult& result, const std::string& neIP) {
   dao::CParamSet p = TableParam();
   p.Set("str_itr", dao::CParamValue(dao::CDbValue::Text(neIP)));
   dao::CSqlSession s;
-  dao::CExecStatus st = s.Delete("CGatehouseNeTrapServerDAO::DeleteTrapServerDao__ExecSql", p);
-  const uint32_t code = static_cast<uint32_t>(Plinth::GetDBErrCode(st, "DeleteTrapServerDao__ExecSql"));
+  result.SetExecStatus(s.Delete("CGatehouseNeTrapServerDAO::DeleteTrapServerDao__ExecSql", p));
+}
+
+void CGatehouseNeTrapServerDAO::QueryAllNeTrapServerInfo(dao::CExecResult& result) {
+  dao::CSqlSession s;
+  result.SetExecStatus(s.Select("CGatehouseNeTrapServerDAO::QueryAllNeTrapServerInfo__ExecSql", TableParam(), result));
+}
+
+uint32_t DeleteTrapServerFromDBByNeIP(const std::string& neIP) {
+  dao::CExecResult result;
+  CGatehouseNeTrapServerDAO::DeleteTrapServerDao(result, neIP);
+  const uint32_t code = static_cast<uint32_t>(Plinth::GetDBErrCode(result, "DeleteTrapServerDao__ExecSql"));
   if (code != 0) Plinth::Trace("[DeleteTrapServerFromDBByNeIP] exec sql failed. sql = %d.", static_cast<int>(code));
   return code;
 }
 
 uint32_t QueryNeTrapServer(std::list<NeTrapServerInfo>& out) {
-  dao::CSqlSession s;
   dao::CExecResult r;
-  r.SetExecStatus(s.Select("CGatehouseNeTrapServerDAO::QueryAllNeTrapServerInfo__ExecSql", TableParam(), r));
+  CGatehouseNeTrapServerDAO::QueryAllNeTrapServerInfo(r);
   const uint32_t code =
       static_cast<uint32_t>(Plinth::GetDBErrCode(r, "QueryAllNeTrapServerInfo__ExecSql execed fail."));
   if (code != 0) {

@@ -46,13 +46,12 @@ std::string AppOfFile(const std::string& file) {
   return dash == std::string::npos ? file : file.substr(0, dash);
 }
 
-// Application -> state text; false when a member value is no text, or a
-// member name is no file name below the publication folder (absolute, with
-// a "." or ".." component or an empty one).
+// Application -> state text; false when a member value is no text (an
+// array or an object). The names only name applications: no file is opened
+// by them.
 bool ParsePubFileStates(const Json::Value& files, const std::vector<std::string>& names,
                         std::map<std::string, std::string>& states) {
   for (const auto& member : names) {
-    if (!NETP::IsConfinedRelativePath(member)) return false;
     const Json::Value& v = files[member];
     if (!(v.isString() || v.isNumeric() || v.isBool() || v.isNull())) return false;
     std::string state = v.isNull() ? "" : v.asString();

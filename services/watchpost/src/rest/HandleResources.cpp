@@ -1,5 +1,5 @@
 // The five process-handle resources under "/rest/handlecenter/v1/": handles
-// are allocated and released by server processes only; any known caller may
+// are allocated and released by server processes only; every caller may
 // read them.
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPServerRequest.h>
