@@ -134,16 +134,15 @@ TEST_P(WardtowerRest, ChangesAreForServerProcessesReadsForEveryCaller) {
   EXPECT_EQ(405, Http(Who::kNobody, "GET", "/rest/monitor/v1/deploy/pub-files", "{}").status);
 }
 
-TEST_P(WardtowerRest, APublicationChangeNamingAFileOutsideItsFolderReloadsNothing) {
+TEST_P(WardtowerRest, APathLikeNameInAPublicationChangeReloadsFromThePublicationFolder) {
   ASSERT_TRUE(Launch("wardtower", "wardtower: process 3006 running", {"FILE_PUB_ROOT=" + PubRoot(m_dir)})) << Output();
   WriteAt(m_dir.Path() + "/pub/WardtowerService/Wardtower/Fresh-1/app_info.json", R"({"AppName": "Fresh"})");
-  // The announcement is acknowledged before its body is worked on; a name
-  // outside the folder ends the work.
-  for (const char* body : {R"({"files": {"../Fresh-1": "sha"}})", R"({"files": {"/etc/Fresh-1": "sha"}})"}) {
-    EXPECT_EQ(200, Http(Who::kServer, "PUT", "/rest/monitor/v1/deploy/pub-files", body).status) << body;
-  }
-  // Nothing was reloaded: a later query still does not know "Fresh".
-  EXPECT_EQ(404, Http(Who::kUser, "GET", "/rest/monitor/v1/services", R"({"appName": "Fresh"})").status);
+  ASSERT_EQ("404", FreshStatus());
+  // A name only names its application: nothing is read at its path, and the
+  // store reloads from the publication folder as for any other name.
+  EXPECT_EQ(200, Http(Who::kServer, "PUT", "/rest/monitor/v1/deploy/pub-files", R"({"files": {"../Fresh-1": "sha"}})")
+                     .status);
+  EXPECT_TRUE(boot_test::WaitFor([&] { return FreshStatus() == "200"; }, 10000));
 }
 
 // What a program listening on a port gets of one HTTP request: its head
