@@ -222,6 +222,22 @@ int TEAsn1Message::HandleMessage() {
   return HandleCommand();
 }
 
+namespace {
+
+// An asynchronous message that failed: the registered callback hears of the
+// failure; nothing to send (1) ends the message here, answered 0.
+int HandOverFailure(TEAsn1Message* message, int r) {
+  message->SetResult(r);
+  ZetoAsyncMessageReceiver::Instance()->HandleSendFailure(message);
+  if (r == 1) {
+    delete message;
+    return 0;
+  }
+  return r;
+}
+
+}  // namespace
+
 int TEAsn1Message::HandleCommand() {
   const bool async = GetSyncFlag() == ZETO_MSG_ASYNC;
   TEAsn1MessageAdapter* adapter = GetMessageAdapter();
@@ -239,17 +255,7 @@ int TEAsn1Message::HandleCommand() {
     TEMsgMapGuard g;
     CancelMessage();
   }
-  if (async) {
-    // The registered callback hears of the failure; nothing to send (1)
-    // ends the message here.
-    SetResult(r);
-    ZetoAsyncMessageReceiver::Instance()->HandleSendFailure(this);
-    if (r == 1) {
-      delete this;
-      return 0;
-    }
-  }
-  return r;
+  return async ? HandOverFailure(this, r) : r;
 }
 
 int TEAsn1Message::HandleMessage(uint64_t neVersion) {
@@ -267,17 +273,7 @@ int TEAsn1Message::HandleMessage(uint64_t neVersion) {
   const int r = adapter->HandleMessage(this);
   if (r == 0) return 0;
   TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit());
-  if (async) {
-    // The registered callback hears of the failure; nothing to send (1)
-    // ends the message here.
-    SetResult(r);
-    ZetoAsyncMessageReceiver::Instance()->HandleSendFailure(this);
-    if (r == 1) {
-      delete this;
-      return 0;
-    }
-  }
-  return r;
+  return async ? HandOverFailure(this, r) : r;
 }
 
 int TEAsn1Message::HandleReport() {
