@@ -218,6 +218,11 @@ TEST_F(SmpUnit, CuttingFrames) {
   kgtest::TraceCapture::Off();
   EXPECT_TRUE(Traced("TELyrexProtocolMgrImpl_ check faild"));
   EXPECT_TRUE(Traced("ZetoTL1ProtocolAdapter check faild"));
+  // Any result but 0 is printed, the bytes a taking adapter consumed too.
+  kgtest::TraceCapture::On();
+  EXPECT_EQ(24 + 8, a->CheckMessageValid(-1, Smp(0, 0, 4, 4, "@SBSdata", 0xFFFFFFFF)));
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(Traced("TEPLQPProtocolAdapter check faild return 8 !"));
   TELyrexProtocolMgr::Destroy();
   ZetoTL1ProtocolMgr::Destroy();
 }

@@ -321,26 +321,26 @@ int TESMPControlProtocolAdapter::CheckMessageValid(int handle, const std::vector
       case 5:
       case 7:
         r = TENeMmlProtocolAdapter::Instance()->CheckMessageValid(handle, inner);
-        if (r < 0)
+        if (r != 0)
           LyrexAdapterPrint(
               "TESMPControlProtocolAdapter::CheckMessageValid TENeMmlProtocolAdapter check faild return %d !", r);
         break;
       case 2:
       case 3:
         r = TELyrexProtocolMgr::DeliverRecvData(handle, inner, head.ProtocolID);
-        if (r < 0)
+        if (r != 0)
           LyrexAdapterPrint(
               "TESMPControlProtocolAdapter::CheckMessageValid TELyrexProtocolMgrImpl_ check faild return %d !", r);
         break;
       case 4:
         r = TEPLQPProtocolAdapter::Instance()->CheckMessageValid(handle, inner, static_cast<int>(head.DataLen));
-        if (r < 0)
+        if (r != 0)
           LyrexAdapterPrint(
               "TESMPControlProtocolAdapter::CheckMessageValid TEPLQPProtocolAdapter check faild return %d !", r);
         break;
       case 10:
         r = ZetoTL1ProtocolAdapter::Instance()->CheckMessageValid(handle, inner);
-        if (r < 0)
+        if (r != 0)
           LyrexAdapterPrint(
               "TESMPControlProtocolAdapter::CheckMessageValid ZetoTL1ProtocolAdapter check faild return %d !", r);
         break;
