@@ -563,6 +563,7 @@ class SmpCmd : public TEAsn1Message {
   uint32_t code;
   std::string text;
   std::vector<std::string> answer;
+  bool sinkMappedInAdapter = true;  // the answer's sink still in the framework's maps when the adapter ran
 };
 
 class SmpAdapter : public TEAsn1SMPMessageAdapter {
@@ -577,7 +578,11 @@ class SmpAdapter : public TEAsn1SMPMessageAdapter {
     return TESMPControlProtocolAdapter::Instance()->SendMessage(&m);
   }
   int HandleResponseImpl(TEMessage* result, TEMessage* source, void*) override {
-    static_cast<TESMPMessage*>(result)->GetAllCommand(static_cast<SmpCmd*>(source)->answer);
+    auto* answer = static_cast<TESMPMessage*>(result);
+    answer->GetAllCommand(static_cast<SmpCmd*>(source)->answer);
+    bool mapped = false;
+    TEAdapterManager::Instance()->FindSrcMsgUnit(TEMessageUnit{answer->GetHead().Serial, 11, 0}, mapped);
+    static_cast<SmpCmd*>(source)->sinkMappedInAdapter = mapped;
     return 0;
   }
 };
@@ -667,6 +672,8 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   SmpCmd states(CMD_SMP_GET_CONNSTATE, "");
   EXPECT_EQ(0, states.Send());
   EXPECT_EQ((std::vector<std::string>{"gne=589825,state=1", "gne=655361,state=0"}), states.answer);
+  // The answer's sink leaves the maps before the request's adapter runs.
+  EXPECT_FALSE(states.sinkMappedInAdapter);
   SmpCmd unknown(CMD_SMP_CONNCECT_GNE, "gne=12-1");
   EXPECT_EQ(0, unknown.Send());
   EXPECT_EQ(std::vector<std::string>{"result=1"}, unknown.answer);
