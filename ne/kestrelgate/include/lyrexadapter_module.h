@@ -46,9 +46,6 @@ extern int g_nTL1PartialMsgMax;    // 64
 extern int g_nTL1PartialKBMax;     // 1024
 extern int g_nQxUnknownNeMax;      // 1024
 extern int g_nQxUnknownNeIdleSec;  // 300
-// Process configuration file: the TL1 adapter's report-thread choice
-// (-1 = not configured, else 0/1).
-extern int g_nTL1HandleRptMsgThrd;
 // NE-manager configuration file.
 extern int g_nNmRecycleTestTimeInterval;  // 36
 extern int g_nNmRecycleTimeoutCount;      // 5

@@ -369,6 +369,32 @@ TEST_F(LinkMgr, SentMessagesAreCutIntoFrames) {
             m->SendMessage(9999, reinterpret_cast<const unsigned char*>(big.data()), 10, kNe, 0));
 }
 
+// A message whose write fails is not answered as sent: the sender hears of
+// the failure at once instead of waiting for an answer that cannot come.
+// The message is kept all the same, under the number it used.
+TEST_F(LinkMgr, AFailedWriteIsTheSendersResult) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  const int h = Connect(sim, 0, kGne);
+  ASSERT_GE(h, 0);
+  m->RegisterCommu(kNe, kGne, 0);
+  constexpr uint32_t kRefused = 0x10000010;
+  struct Refusing : TELyrexMsgSendHandler {
+    void OnSendMessage(KeyInfoForHandle*, const unsigned char*, unsigned long) override {}
+    int SendData(KeyInfoForHandle*, const unsigned char*, unsigned long) override { return int(0x10000010); }
+  } refusing;
+  TEQx5ProtocolAdapter::Instance()->RegMessageSendHandler(&refusing);
+  const size_t keptBefore = m->KeptPackets().Size();
+  const std::string data(20, 'w');
+  const uint32_t rc =
+      m->SendMessage(uint32_t(h), reinterpret_cast<const unsigned char*>(data.data()), data.size(), kNe, 0);
+  TEQx5ProtocolAdapter::Instance()->UnRegMessageSendHandler(&refusing);
+  EXPECT_EQ(kRefused, rc);
+  EXPECT_EQ(keptBefore + 1, m->KeptPackets().Size());
+  EXPECT_TRUE(sim.Quiet());
+}
+
 TEST_F(LinkMgr, ChecksumsOnProtocolThreeAndCompressionFromTheThreshold) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;

@@ -218,6 +218,11 @@ TEST_F(SmpUnit, CuttingFrames) {
   kgtest::TraceCapture::Off();
   EXPECT_TRUE(Traced("TELyrexProtocolMgrImpl_ check faild"));
   EXPECT_TRUE(Traced("ZetoTL1ProtocolAdapter check faild"));
+  // Any result but 0 is printed, the bytes a taking adapter consumed too.
+  kgtest::TraceCapture::On();
+  EXPECT_EQ(24 + 8, a->CheckMessageValid(-1, Smp(0, 0, 4, 4, "@SBSdata", 0xFFFFFFFF)));
+  kgtest::TraceCapture::Off();
+  EXPECT_TRUE(Traced("TEPLQPProtocolAdapter check faild return 8 !"));
   TELyrexProtocolMgr::Destroy();
   ZetoTL1ProtocolMgr::Destroy();
 }
@@ -558,6 +563,7 @@ class SmpCmd : public TEAsn1Message {
   uint32_t code;
   std::string text;
   std::vector<std::string> answer;
+  bool sinkMappedInAdapter = true;  // the answer's sink still in the framework's maps when the adapter ran
 };
 
 class SmpAdapter : public TEAsn1SMPMessageAdapter {
@@ -572,7 +578,11 @@ class SmpAdapter : public TEAsn1SMPMessageAdapter {
     return TESMPControlProtocolAdapter::Instance()->SendMessage(&m);
   }
   int HandleResponseImpl(TEMessage* result, TEMessage* source, void*) override {
-    static_cast<TESMPMessage*>(result)->GetAllCommand(static_cast<SmpCmd*>(source)->answer);
+    auto* answer = static_cast<TESMPMessage*>(result);
+    answer->GetAllCommand(static_cast<SmpCmd*>(source)->answer);
+    bool mapped = false;
+    TEAdapterManager::Instance()->FindSrcMsgUnit(TEMessageUnit{answer->GetHead().Serial, 11, 0}, mapped);
+    static_cast<SmpCmd*>(source)->sinkMappedInAdapter = mapped;
     return 0;
   }
 };
@@ -662,6 +672,8 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   SmpCmd states(CMD_SMP_GET_CONNSTATE, "");
   EXPECT_EQ(0, states.Send());
   EXPECT_EQ((std::vector<std::string>{"gne=589825,state=1", "gne=655361,state=0"}), states.answer);
+  // The answer's sink leaves the maps before the request's adapter runs.
+  EXPECT_FALSE(states.sinkMappedInAdapter);
   SmpCmd unknown(CMD_SMP_CONNCECT_GNE, "gne=12-1");
   EXPECT_EQ(0, unknown.Send());
   EXPECT_EQ(std::vector<std::string>{"result=1"}, unknown.answer);

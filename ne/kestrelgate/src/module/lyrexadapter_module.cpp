@@ -43,7 +43,6 @@ int g_nTL1PartialMsgMax = 64;
 int g_nTL1PartialKBMax = 1024;
 int g_nQxUnknownNeMax = 1024;
 int g_nQxUnknownNeIdleSec = 300;
-int g_nTL1HandleRptMsgThrd = -1;
 int g_nNmRecycleTestTimeInterval = 36;
 int g_nNmRecycleTimeoutCount = 5;
 int g_nMaxQxRspMsgSize = 3000;
@@ -73,7 +72,6 @@ void ResetSettings() {
   g_nTL1PartialKBMax = 1024;
   g_nQxUnknownNeMax = 1024;
   g_nQxUnknownNeIdleSec = 300;
-  g_nTL1HandleRptMsgThrd = -1;
   g_nNmRecycleTestTimeInterval = 36;
   g_nNmRecycleTimeoutCount = 5;
   g_nMaxQxRspMsgSize = 3000;
@@ -89,7 +87,7 @@ uint32_t ParsePrintNEQxAck(const std::string& text) {
   if (text.empty()) return 0;
   int a = 0, b = 0;
   if (std::sscanf(text.c_str(), "%d-%d", &a, &b) < 1) {
-    VUDO_util::GetDefaultDebugInterface()->Trace(3, "file:%s:%d,%s", "lyrexadapter_module", __LINE__,
+    VUDO_util::GetDefaultDebugInterface()->Trace(3, "file:%s:%d,%s", "lyrexadapter_module", 94,
                                                  "sscanf PrintNEQxAck");
     a = b = 0;
   }
@@ -202,7 +200,8 @@ void ReadSettings() {
   ReadEmsSettings(ems);
   int v = 0;
   const char* procFile = ZetoGetCfgFileName();
-  if (ReadInt("bEnableHandleRptMsgThrd", v, procFile)) g_nTL1HandleRptMsgThrd = v != 0 ? 1 : 0;
+  if (ReadInt("bEnableHandleRptMsgThrd", v, procFile))
+    ZetoTL1ProtocolAdapter::Instance()->SetHandleRptMsgThrd(v != 0);
   std::string nemgr;
   if (VUDO_util::GetNemgrCfgFile(nemgr) != 0) {
     LyrexAdapterTrace(3, "ZetoLyrexadapInitFuncOption, VUDO_util::GetNemgrCfgFile failed.");
@@ -222,8 +221,6 @@ void StartUp(bool withAsyncIO, int* initFlag) {
   ReadSettings();
   TELyrexProtocolMgr::Instance()->Init();
   ZetoTL1ProtocolMgr::Instance()->Init();
-  if (g_nTL1HandleRptMsgThrd != -1)
-    ZetoTL1ProtocolAdapter::Instance()->SetHandleRptMsgThrd(g_nTL1HandleRptMsgThrd == 1);
   TESensitiveCmdList::Instance()->InitDefaultList();
   ZetoTool::init();
   // A host that never stops the module still ends the link layer's threads

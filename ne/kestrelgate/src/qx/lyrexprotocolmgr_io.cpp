@@ -184,8 +184,7 @@ int32_t TELyrexProtocolMgr::HandleRecvData(int handle, const TEByteVec& buf, uin
     if (IsPrintPLQPLog()) Trace(packetData, packetLen, kTraceRecv);
     LyrexAdapterTrace(3, "Deal PLQP data from NE BufVec.size = %lu!\n", static_cast<unsigned long>(buf.size()));
     TEByteVec plqp(buf.begin(), buf.begin() + total);
-    TEPLQPProtocolAdapter::Instance()->CheckMessageValid(handle, plqp, static_cast<int>(plqp.size()));
-    return total;
+    return TEPLQPProtocolAdapter::Instance()->CheckMessageValid(handle, plqp, static_cast<int>(plqp.size()));
   }
 
   // A Qx message packet.
@@ -215,9 +214,6 @@ void TELyrexProtocolMgr::DeliverMessage(int handle, const TEQxPacket& packet, co
                       static_cast<unsigned long>(packet.m_PacketHead.m_ulSrc));
   } else {
     rc = handler->HandleQxMessageTo(handle, packet.m_PacketHead.m_ulSrc, packet.m_PacketHead.m_ulDest, qx5, message);
-    if (rc != 0 && static_cast<uint32_t>(rc) != kForeignConnection)
-      LyrexAdapterTrace(3, "Qx%d message of NE %#lx not handled, result %#x\n", qx5 ? 5 : 4,
-                        static_cast<unsigned long>(packet.m_PacketHead.m_ulSrc), static_cast<unsigned>(rc));
   }
   if (static_cast<uint32_t>(rc) != kForeignConnection && !traceCopy.empty())
     Trace(traceCopy.data(), traceCopy.size(), kTraceRecv);

@@ -181,11 +181,36 @@ int TESMPMessage::HandleMessage() {
 }
 
 int TESMPMessage::HandleResponseMessage() {
+  // The whole pairing runs under the framework's message-map lock, the
+  // source's adapter and the source's completion included.
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  TEMsgMapGuard g;
   const TEMessageUnit sink{static_cast<unsigned long>(m_head.Serial), static_cast<unsigned long>(kSmp), 0};
-  // The source's adapter handles the response under the map lock; the last
-  // answer of a request wakes the task.
-  const int r = DeliverResponse(sink, this, true);
-  return r == ZETO_ADAPTER_NO_CONNECTION ? 0 : r;
+  bool found = false;
+  const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
+  if (!found) return 0;
+  TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
+  if (!found) {
+    mgr->EraseFromUnitMap(sink);
+    return 0;
+  }
+  info->DeleteSinkMessage(sink);
+  mgr->EraseFromUnitMap(sink);
+  TEMessage* src = info->m_pSourceMessage;
+  int rc = 0;
+  if (info->m_pMessageAdapter != nullptr) rc = info->m_pMessageAdapter->HandleResponse(this, src, info->m_pUserParam, true);
+  // The adapter may have cancelled the request meanwhile: its entry is
+  // looked up again.
+  info = mgr->FindSrcMsgInfo(source, found);
+  if (found && info->m_ulSinkCount == 0) {
+    mgr->EraseFromInfoMap(source);
+    if (src == nullptr) LyrexAdapterAssertReport(__FILE__, __LINE__, "pMessage != NULL", "");
+    if (src != nullptr) {
+      src->SetType(TEMessage::RESPONSE);
+      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
+    }
+  }
+  return rc;
 }
 
 int TESMPMessage::HandleReportMessage() {
@@ -321,26 +346,26 @@ int TESMPControlProtocolAdapter::CheckMessageValid(int handle, const std::vector
       case 5:
       case 7:
         r = TENeMmlProtocolAdapter::Instance()->CheckMessageValid(handle, inner);
-        if (r < 0)
+        if (r != 0)
           LyrexAdapterPrint(
               "TESMPControlProtocolAdapter::CheckMessageValid TENeMmlProtocolAdapter check faild return %d !", r);
         break;
       case 2:
       case 3:
         r = TELyrexProtocolMgr::DeliverRecvData(handle, inner, head.ProtocolID);
-        if (r < 0)
+        if (r != 0)
           LyrexAdapterPrint(
               "TESMPControlProtocolAdapter::CheckMessageValid TELyrexProtocolMgrImpl_ check faild return %d !", r);
         break;
       case 4:
         r = TEPLQPProtocolAdapter::Instance()->CheckMessageValid(handle, inner, static_cast<int>(head.DataLen));
-        if (r < 0)
+        if (r != 0)
           LyrexAdapterPrint(
               "TESMPControlProtocolAdapter::CheckMessageValid TEPLQPProtocolAdapter check faild return %d !", r);
         break;
       case 10:
         r = ZetoTL1ProtocolAdapter::Instance()->CheckMessageValid(handle, inner);
-        if (r < 0)
+        if (r != 0)
           LyrexAdapterPrint(
               "TESMPControlProtocolAdapter::CheckMessageValid ZetoTL1ProtocolAdapter check faild return %d !", r);
         break;
