@@ -168,7 +168,7 @@ void OnDelTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   }
   uint32_t user = 0;
   if (DmfResChunnelParaDBOper::GetCurrentUserID(user) != 0) return SetResult(*rsp, ERR_NO_USER);
-  const bool admin = ZetoCommonDBUtility::isAdmin(user) || ZetoCommonDBUtility::isInAdmins(user);
+  const bool admin = ZetoCommonDBUtility::isAdmin(user);
   std::list<TemplateNameEntry> names;
   code = DmfResChunnelParaDBOper::GetTelnetTmplNameByIDList(req->lstTemplateID, names);
   if (code != 0) return SetResult(*rsp, code);

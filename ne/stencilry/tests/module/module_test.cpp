@@ -850,6 +850,17 @@ TEST_P(StencilryModuleTest, TemplateDeletionSparesTheDefaultAndOtherUsersTemplat
   del.lstTemplateID.Append()->Set(2);
   ASSERT_TRUE(Send(47878, del, dr, m_token));
   EXPECT_EQ(0x048FF000, dr.iCode.Value());
+  // Nor may a member of the administrators group: the administrator is the
+  // platform's one.
+  uint32_t groupAdmin = 0;
+  const std::string groupToken = User("ops-admin", true, groupAdmin);
+  m_store->AddAdministrator(groupAdmin);
+  del.iUserID.Set(groupAdmin);
+  ASSERT_TRUE(Send(47878, del, dr, groupToken));
+  EXPECT_EQ(0x048FF000, dr.iCode.Value());
+  std::list<TemplateNameEntry> names;
+  ASSERT_EQ(0, DmfResChunnelParaDBOper::GetTelnetTmplNameByIDList(del.lstTemplateID, names));
+  EXPECT_EQ(1u, names.size());  // template 2 stays
   ExpectNoSecret();
 }
 
