@@ -1165,6 +1165,15 @@ TEST_P(StencilryModuleTest, RefusalsAnswerTheCodeOfTheCheckThatFailed) {
     qconcordmgrtelnet::QAsnSetDevTelnetParaRsp sr;
     ASSERT_TRUE(Send(11537511, DirectSet({7}), sr, w.token));
     EXPECT_EQ(w.code, sr.iResult.Value());  // server processes only
+    // The default template's set asks the right alone, without a line of
+    // the token check.
+    const size_t defaultMark = LineCount();
+    qcommon::QAsnNVSList setRsp;
+    ASSERT_TRUE(Send(11535613, DefaultTemplatePairs(), setRsp, w.token));
+    ASSERT_EQ(1u, setRsp.Count());
+    EXPECT_EQ(std::to_string(w.rightFirstCode), setRsp.At(0)->value.str());
+    EXPECT_EQ(w.rightFirstCode == ERR_TOKEN_REFUSED,
+              LoggedSince(defaultMark, "[OnSetDefaultTelnetTmpl] CheckTokenValid"));
   }
   EXPECT_EQ(0, Count("DevID = 4"));
   EXPECT_EQ(0, Count("DevID = 7"));
