@@ -9,6 +9,7 @@
 #include <ace/RW_Thread_Mutex.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,7 +75,8 @@ class MtnNEMgrStateTask : public ZetoGnlTask {
 
 // Event 0x217005: the announced process is running.
 int OnNEMgrStartup(TEAsnEventParam* param);
-// Dotted text, most significant byte first; "" for 0.
-std::string FormatIPv4(uint64_t ip);
+// Dotted text, most significant byte first, of at most size - 1 characters
+// into buf; "" for 0.
+void FormatIPv4(char* buf, size_t size, uint64_t ip);
 
 }  // namespace Hubkeep

@@ -5,9 +5,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -32,7 +34,10 @@
 #include "SatchelAuth.h"
 #include "SysConfReader.h"
 #include "TEAsnEventParam.h"
+#include "TEEventHandler.h"
+#include "TEEventMgr.h"
 #include "TEEventMgrEx.h"
+#include "TrapServer.h"
 #include "TRsaAlgorithm.h"
 #include "ZETOAESCipher.h"
 #include "ZetoAppMgr.h"
@@ -52,6 +57,17 @@ namespace {
 // The rights of the module's commands are judged by its shipped command table.
 const bool g_tables = hktest::ShipCommandTable();
 
+// Counts the frame-up events raised in this process.
+class FrameUpHandler : public TEEventHandler {
+ public:
+  int ReceiveEvent(unsigned long eventId, unsigned long, TEEventParam*) override {
+    if (eventId == 0x1000C) ++calls;
+    return 0;
+  }
+  std::atomic<int> calls{0};
+};
+FrameUpHandler g_frameUp;
+
 std::mutex g_startMutex;
 std::vector<std::string> g_startTrace;
 
@@ -63,9 +79,12 @@ void StartCentre() {
   static bool started = false;
   if (started) return;
   started = true;
-  ASSERT_TRUE(tolva_test::StartProcess(3001, {{200, 8}, {1, 2}, {202, 3}}));
+  // Task manager 200 is the frame's, made by the host's frame start-up.
+  ASSERT_TRUE(tolva_test::StartProcess(3001, {{1, 2}, {202, 3}}));
+  Plinth::Init();
   ModuleObject* m = ModuleMgr::Instance()->FindModule("hubkeep");
   ASSERT_NE(nullptr, m);
+  TEEventMgr::Instance()->SubscibeEvent(&g_frameUp, 0x1000C, 200, 0);
   Plinth::SetLogTap([](int, unsigned int, const std::string& text) {
     std::lock_guard<std::mutex> l(g_startMutex);
     g_startTrace.push_back(text);
@@ -175,6 +194,9 @@ TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsM
   ASSERT_NE(nullptr, app->FindTaskMgrByID(201));
   EXPECT_EQ(10, app->FindTaskMgrByID(201)->GetThreadCount());
   EXPECT_EQ(3, app->FindTaskMgrByID(202)->GetThreadCount());  // made before start-up, reused
+
+  // The start-up ran the frame start-up again: the frame-up event once more.
+  EXPECT_EQ(1, g_frameUp.calls.load());
 
   ModuleObject* m = ModuleMgr::Instance()->FindModule("hubkeep");
   EXPECT_EQ("hubkeep", m->GetModuleName());
@@ -532,7 +554,9 @@ TEST_P(HubkeepModuleTest, StateRulesAndTheProbe) {
   EXPECT_EQ(2u, StateOf(CProcID(t, 0)));
   ASSERT_TRUE(st->GetNEMgrSvrState(CProcID(t, 9), state, ip, host));
   EXPECT_EQ("nm1", host);
-  EXPECT_EQ("10.0.0.1", FormatIPv4(ip));
+  char dotted[16];
+  FormatIPv4(dotted, sizeof(dotted), ip);
+  EXPECT_STREQ("10.0.0.1", dotted);
 
   // The start announcement marks a process running.
   AsnFrameProcID started;
@@ -688,6 +712,27 @@ q_nedeployment::QAsnPartitionRule Rule(int type, int handle, int ruleType, uint3
 }
 
 }  // namespace
+
+TEST(HubkeepRules, DottedIpFitsTheBufferOrIsCutOff) {
+  struct Case {
+    uint64_t ip;
+    size_t size;
+    const char* text;
+  } cases[] = {
+      {0, 16, ""},
+      {0x0A000001, 16, "10.0.0.1"},
+      {0xFFFFFFFF, 16, "255.255.255.255"},
+      {0x1FFFFFFFFull, 16, "255.255.255.255"},  // only the low 32 bits
+      {0xC0A80101, 12, "192.168.1.1"},
+      {0xC0A80101, 8, "192.168"},  // cut to size - 1, the failure traced
+  };
+  for (const Case& c : cases) {
+    char buf[32];
+    std::memset(buf, 'x', sizeof(buf));
+    FormatIPv4(buf, c.size, c.ip);
+    EXPECT_STREQ(c.text, buf) << c.ip << " " << c.size;
+  }
+}
 
 TEST(HubkeepRules, TextFormOfIpAndNeIdRules) {
   EXPECT_EQ("NeManager:[3000,1]; Partition Rule:[0]IP Address; Partition Range:10.0.0.1-10.0.0.255;\n",

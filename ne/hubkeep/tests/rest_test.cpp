@@ -323,8 +323,10 @@ TEST(NemgrInfo, FillNemgrInfoBalanceAndRules) {
        {1, 1, 2}},
       {"no matching capacity", "150", {cap(3010, 3, 600), cap(3011, 0, 600)}, 1, 1, 1, "0", {1, 1, 1}},
       {"only capacity 0", "150", {cap(3010, 0, 0)}, 0, 0, 0, "0", {0, 0, 0}},
-      // An IP-address rule (type 0) with a range is copied.
-      {"IP rule", "0", {cap(3010, 2, 4)}, 0, 0xC0A80001u, 0xC0A800FEu, "0.0000", {0, 0xC0A80001, 0xC0A800FE}},
+      // An IP-address rule (type 0) with a range is not copied, nor a rule
+      // with a bound 0.
+      {"IP rule", "0", {cap(3010, 2, 4)}, 0, 0xC0A80001u, 0xC0A800FEu, "0.0000", {0, 0, 0}},
+      {"NE-id rule from 0", "0", {cap(3010, 2, 4)}, 1, 0, 65636, "0.0000", {0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -18,6 +18,7 @@
 #include "ModuleMgr.h"
 #include "ModuleTestSupport.h"
 #include "PlinthLog.h"
+#include "TrapServer.h"
 
 using hktest::HubkeepDbTest;
 
@@ -92,7 +93,8 @@ TEST_P(SwitchOff, ARuleReplacementTracesItsRulesAndAnswersZero) {
   static bool started = false;
   if (!started) {
     started = true;
-    ASSERT_TRUE(tolva_test::StartProcess(3001, {{200, 8}, {1, 2}, {202, 3}}));
+    ASSERT_TRUE(tolva_test::StartProcess(3001, {{1, 2}, {202, 3}}));
+    Plinth::Init();
     ModuleObject* m = ModuleMgr::Instance()->FindModule("hubkeep");
     ASSERT_NE(nullptr, m);
     ASSERT_EQ(0, m->Init());

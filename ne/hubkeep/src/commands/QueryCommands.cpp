@@ -1,6 +1,5 @@
 // Queries by NE manager, process type and device type, the equivalent-NE
 // numbers, the owners with their NE-manager states, and the state commands.
-#include <cstdio>
 
 #include "AsnInt.h"
 #include "CMCStoreProc.h"
@@ -11,6 +10,7 @@
 #include "NETPIsQuery.h"
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthTrace.h"
+#include "securec.h"
 
 namespace Hubkeep {
 
@@ -23,12 +23,13 @@ const char* const kUnknownHost = "UnknownHost";
 int32_t Low32(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 uint64_t SignExtend(long long v) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v))); }
 
-// The number with "%f" in at most 254 characters; a failure writes the
-// command's own trace (its errno argument -1) and gives the empty text.
-std::string Real(float v, const char* failTrace) {
-  char buf[255];
-  int n = std::snprintf(buf, sizeof(buf), "%f", static_cast<double>(v));
-  if (n < 0 || n >= static_cast<int>(sizeof(buf))) {
+constexpr size_t kRealBuf = 255;
+
+// The number with "%f" in the buffer, at most 254 characters; a failure
+// writes the command's own trace (its errno argument -1) and gives the empty
+// text.
+std::string Real(char (&buf)[kRealBuf], float v, const char* failTrace) {
+  if (snprintf_s(buf, kRealBuf, kRealBuf - 1, "%f", static_cast<double>(v)) < 0) {
     Plinth::Trace(failTrace, -1);
     return "";
   }
@@ -206,7 +207,8 @@ void OnAsnCmd_4193236(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
     return;
   }
   rsp->totalNE = count;
-  rsp->equNE = Real(equ, "snprintf_s failed at line 1180, errno: %d");
+  char buf[kRealBuf] = {0};
+  rsp->equNE = Real(buf, equ, "snprintf_s failed at line 1180, errno: %d");
 }
 
 void OnAsnCmd_2256910(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
@@ -229,7 +231,8 @@ void OnAsnCmd_2256910(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     e->neMgrProcID->procType = r.procType;
     e->neMgrProcID->procHandle = r.procHandle;
     e->neMgrState = r.state;
-    e->equNE = Real(r.equNE, "snprintf_s failed at line 1556");
+    char buf[kRealBuf] = {0};
+    e->equNE = Real(buf, r.equNE, "snprintf_s failed at line 1556");
   }
 }
 
@@ -249,8 +252,11 @@ void OnAsnCmd_2256911(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   for (const auto& r : rows) {
     AsnEquipTypeEquNE* e = rsp->equNEList.Append();
     e->equipType = Low32(r.equipType);
-    e->equNE = Real(r.equNENum, "snprintf_s failed at line 1546");
-    e->equAsonNE = Real(r.equAsonNENum, "snprintf_s failed at line 1102, errno: %d");
+    char buf[kRealBuf] = {0};
+    e->equNE = Real(buf, r.equNENum, "snprintf_s failed at line 1546");
+    if (errno_t err = memset_s(buf, sizeof(buf), 0, sizeof(buf)); err != 0)
+      Plinth::Trace("memset_s failed at line 1098, errno: %d", static_cast<int>(err));
+    e->equAsonNE = Real(buf, r.equAsonNENum, "snprintf_s failed at line 1102, errno: %d");
   }
 }
 
@@ -273,8 +279,9 @@ void OnAsnCmd_2256898(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     if (owner.GetProcType() != 0 && !TNEMgrState::Instance()->GetNEMgrSvrState(owner, state, ip, host))
       TNEMgrState::Instance()->SetNEMgrSvrState(owner, 0, 0, kUnknownHost);
     *rec.procState = state;
-    const std::string dotted = FormatIPv4(ip);
-    rec.server->Set(dotted.empty() ? host : host + "(" + dotted + ")");
+    char dotted[32];
+    FormatIPv4(dotted, sizeof(dotted), ip);
+    rec.server->Set(dotted[0] == '\0' ? host : host + "(" + dotted + ")");
   }
   // The IS service's failure is answered; the records found stay.
   rsp->result = static_cast<long long>(isError);

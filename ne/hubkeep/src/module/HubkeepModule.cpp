@@ -14,6 +14,7 @@
 #include "ReliableEventHandler.h"
 #include "ReliableEventProxy.h"
 #include "TEEventMgrEx.h"
+#include "TrapServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoTaskMgr.h"
 
@@ -111,11 +112,10 @@ uint32_t InitMoniNEMgrState(uint8_t taskMgrId) {
   return 0;
 }
 
-// The frame start-up (Plinth::Init) is the host process's: the
-// management-centre process runs it once before it loads its modules. Run
-// again here it would dispatch the frame-up event 0x1000C a second time to
-// every subscriber of the process.
 int MCInit() {
+  // The frame services: found made by the host, their REST groups reloaded
+  // and the frame-up event 0x1000C raised again.
+  Plinth::Init();
   Init_TaskMgr_NemgrStateMonitor();
   // The results of the steps are not looked at: start-up goes on.
   InitMoniNEMgrState(kStateTaskMgr);

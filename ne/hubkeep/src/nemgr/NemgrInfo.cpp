@@ -102,7 +102,7 @@ unsigned long GetNemgrEqualNumInfoFromIS(std::vector<CNEMgrEqualNum>& out) {
     r.procType = Number16(e["ownertype"]);
     r.procHandle = Number16(e["ownerhandle"]);
     const Json::Value& n = e["equalnum"];
-    r.equalNum = n.isString() ? n.asString() : (n.isNumeric() ? std::to_string(n.asDouble()) : "0");
+    r.equalNum = n.isString() || n.isNumeric() ? n.asString() : "0";
     out.push_back(r);
   }
   return 0;
@@ -141,9 +141,9 @@ void FillNemgrInfo(const CNEMgrInfo& info, const std::vector<CNEMgrCapacity>& ca
   } else {
     e->balance = "0";
   }
-  // A rule is copied whenever it names a range; type 0 (IP addresses) is a
-  // rule like any other.
-  if (info.beginValue != 0 || info.endValue != 0) {
+  // Only a rule whose type and both bounds are non-zero is copied: an
+  // IP-address rule (type 0) is not.
+  if (info.ruleType != 0 && info.beginValue != 0 && info.endValue != 0) {
     e->partitionRule->ruleType = static_cast<int64_t>(info.ruleType);
     e->partitionRule->beginValue = static_cast<int64_t>(info.beginValue);
     e->partitionRule->endValue = static_cast<int64_t>(info.endValue);

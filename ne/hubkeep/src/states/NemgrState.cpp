@@ -17,6 +17,7 @@
 #include "PlinthTrace.h"
 #include "TEAsnEventParam.h"
 #include "quillet.h"
+#include "securec.h"
 #include "udao.h"
 
 namespace Hubkeep {
@@ -56,17 +57,14 @@ void BroadcastNEMgrState(const std::vector<CProcID>& recipients, const CProcID& 
 
 }  // namespace
 
-std::string FormatIPv4(uint64_t ip) {
-  if (ip == 0) return "";
-  char buf[32];
-  int n = std::snprintf(buf, sizeof(buf), "%lu.%lu.%lu.%lu", static_cast<unsigned long>((ip >> 24) & 0xFF),
-                        static_cast<unsigned long>((ip >> 16) & 0xFF), static_cast<unsigned long>((ip >> 8) & 0xFF),
-                        static_cast<unsigned long>(ip & 0xFF));
-  if (n < 0 || n >= static_cast<int>(sizeof(buf))) {
+void FormatIPv4(char* buf, size_t size, uint64_t ip) {
+  if (buf == nullptr || size == 0) return;
+  buf[0] = '\0';
+  if (ip == 0) return;
+  if (snprintf_s(buf, size, size - 1, "%lu.%lu.%lu.%lu", static_cast<unsigned long>((ip >> 24) & 0xFF),
+                 static_cast<unsigned long>((ip >> 16) & 0xFF), static_cast<unsigned long>((ip >> 8) & 0xFF),
+                 static_cast<unsigned long>(ip & 0xFF)) < 0)
     Plinth::Trace("snprintf_s failed at line 76");
-    return "";
-  }
-  return buf;
 }
 
 TNEMgrState* TNEMgrState::Instance() {
@@ -89,9 +87,9 @@ uint32_t TNEMgrState::init() {
   }
   ACE_WRITE_GUARD_RETURN(ACE_RW_Thread_Mutex, guard, m_lock, ERR_HUBKEEP_DB);
   while (r.FetchNextRow()) {
-    int64_t type = 0, handle = 0;
+    uint16_t type = 0, handle = 0;
     r >> type >> handle;
-    m_states.push_back({CProcID(static_cast<uint16_t>(type), static_cast<uint16_t>(handle)), 0, 0, m_localHost});
+    m_states.push_back({CProcID(type, handle), 0, 0, m_localHost});
   }
   m_bPendingClients = true;
   return 0;
@@ -220,7 +218,7 @@ int TNEMgrState::testNEMgrState() {
                       r.procID.GetProcType(), r.procID.GetHandle(), static_cast<int>(r.state), 2);
         r.state = kStateRunning;
         nowRunning.push_back(r.procID);
-      } else if (!ok && silent && r.state != kStateStopped) {
+      } else if (silent && r.state != kStateStopped) {
         Plinth::Trace("[TNEMgrState::testNEMgrState] Nemgr(%d,%d)'s status changed, oldstate=%d, newstate=%d (Stopped)",
                       r.procID.GetProcType(), r.procID.GetHandle(), static_cast<int>(r.state), 3);
         r.state = kStateStopped;

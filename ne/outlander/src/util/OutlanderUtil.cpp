@@ -8,6 +8,7 @@
 #include "AsnOcts.h"
 #include "SatchelCaller.h"
 #include "VUDOTrace.h"
+#include "securec.h"
 #include "ZetoTask.h"
 
 namespace {
@@ -85,8 +86,8 @@ int ConvertPortStatus(int ifStatus) {
 
 std::string MakePortStrUID(int neId, int ifIndex) {
   char buf[100] = {0};
-  int n = std::snprintf(buf, sizeof(buf), "NE=%d,LP=||%d|", neId, ifIndex);
-  if (n < 0 || n >= static_cast<int>(sizeof(buf))) VUDO_util::TETrace("snprintf_s failed at line 22");
+  if (snprintf_s(buf, sizeof(buf), sizeof(buf) - 1, "NE=%d,LP=||%d|", neId, ifIndex) < 0)
+    VUDO_util::TETrace("snprintf_s failed at line 22");
   return buf;
 }
 

@@ -63,12 +63,9 @@ int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::
 
 int32_t CheckRightThenRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes,
                               const char* name) {
-  // The right check writes its refusal to the operation log.
-  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
-    const int32_t code = static_cast<int32_t>(right);
-    LogError((std::string("[") + name + "]refused: the right check failed").c_str(), code);
-    return code;
-  }
+  // The right check writes its refusal to the operation log; the handler
+  // logs nothing further.
+  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) return static_cast<int32_t>(right);
   return CheckRequest(task, need, nes, name);
 }
 

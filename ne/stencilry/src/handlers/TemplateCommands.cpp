@@ -168,7 +168,7 @@ void OnDelTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   }
   uint32_t user = 0;
   if (DmfResChunnelParaDBOper::GetCurrentUserID(user) != 0) return SetResult(*rsp, ERR_NO_USER);
-  const bool admin = ZetoCommonDBUtility::isAdmin(user) || ZetoCommonDBUtility::isInAdmins(user);
+  const bool admin = ZetoCommonDBUtility::isAdmin(user);
   std::list<TemplateNameEntry> names;
   code = DmfResChunnelParaDBOper::GetTelnetTmplNameByIDList(req->lstTemplateID, names);
   if (code != 0) return SetResult(*rsp, code);
@@ -253,7 +253,9 @@ void OnSetDefaultTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qcommon::QAsnNVSList*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
   VUDO_util::AsnTrace(req);
-  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnSetDefaultTelnetTmpl");
+  // The right check answers first; the caller check behind it refuses what
+  // it lets through without a valid token.
+  int32_t code = CheckRightThenRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnSetDefaultTelnetTmpl");
   if (code != 0) return AddPair(*rsp, "result", std::to_string(code));
   DefaultPairs d = ParseDefaultTmplNVS(*req);
   // A client sets its own default template: the user comes from its token.

@@ -201,7 +201,7 @@ VUDO_script::TESingleReturn ScriptTelnetemplateparaIF::Import(uint32_t, VUDO_scr
         Log(1, "[ScriptTelnetemplateparaIF]ImportFunc ZetoGetUserIDByName failed\n");
         char msg[256] = {0};
         const char* format = ZetoGetResString("TEMPLATE_IMPORT_ERR");
-        if (format != nullptr && std::snprintf(msg, sizeof msg, format, owner.c_str()) < 0) {
+        if (format != nullptr && sprintf_s(msg, sizeof msg, format, owner.c_str()) < 0) {
           Log(1, "sprintf_s failed at line 390\n");
           msg[0] = '\0';
         }

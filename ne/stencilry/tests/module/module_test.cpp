@@ -850,6 +850,17 @@ TEST_P(StencilryModuleTest, TemplateDeletionSparesTheDefaultAndOtherUsersTemplat
   del.lstTemplateID.Append()->Set(2);
   ASSERT_TRUE(Send(47878, del, dr, m_token));
   EXPECT_EQ(0x048FF000, dr.iCode.Value());
+  // Nor may a member of the administrators group: the administrator is the
+  // platform's one.
+  uint32_t groupAdmin = 0;
+  const std::string groupToken = User("ops-admin", true, groupAdmin);
+  m_store->AddAdministrator(groupAdmin);
+  del.iUserID.Set(groupAdmin);
+  ASSERT_TRUE(Send(47878, del, dr, groupToken));
+  EXPECT_EQ(0x048FF000, dr.iCode.Value());
+  std::list<TemplateNameEntry> names;
+  ASSERT_EQ(0, DmfResChunnelParaDBOper::GetTelnetTmplNameByIDList(del.lstTemplateID, names));
+  EXPECT_EQ(1u, names.size());  // template 2 stays
   ExpectNoSecret();
 }
 
@@ -1154,6 +1165,15 @@ TEST_P(StencilryModuleTest, RefusalsAnswerTheCodeOfTheCheckThatFailed) {
     qconcordmgrtelnet::QAsnSetDevTelnetParaRsp sr;
     ASSERT_TRUE(Send(11537511, DirectSet({7}), sr, w.token));
     EXPECT_EQ(w.code, sr.iResult.Value());  // server processes only
+    // The default template's set asks the right alone, without a line of
+    // the token check.
+    const size_t defaultMark = LineCount();
+    qcommon::QAsnNVSList setRsp;
+    ASSERT_TRUE(Send(11535613, DefaultTemplatePairs(), setRsp, w.token));
+    ASSERT_EQ(1u, setRsp.Count());
+    EXPECT_EQ(std::to_string(w.rightFirstCode), setRsp.At(0)->value.str());
+    EXPECT_EQ(w.rightFirstCode == ERR_TOKEN_REFUSED,
+              LoggedSince(defaultMark, "[OnSetDefaultTelnetTmpl] CheckTokenValid"));
   }
   EXPECT_EQ(0, Count("DevID = 4"));
   EXPECT_EQ(0, Count("DevID = 7"));
