@@ -239,20 +239,6 @@ void CSVFiberReportStream::WriteRecord(const ns_utilmib::TELinkweave& fiber) {
   Write(line + "\n");
 }
 
-std::string LECSVFiberReportStream::LocalCodeSet() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') continue;
-    std::string s(v);
-    const size_t dot = s.find('.');
-    if (dot == std::string::npos) return "UTF-8";
-    s = s.substr(dot + 1);
-    const size_t at = s.find('@');
-    return at == std::string::npos ? s : s.substr(0, at);
-  }
-  return "UTF-8";
-}
-
 void LECSVFiberReportStream::WriteHeader(const std::string& title, const std::string& userName, int total) {
   WriteLines("", title, userName, total);
 }
@@ -261,7 +247,7 @@ std::string LECSVFiberReportStream::QuoteValue(const std::string& text) {
   const std::string cell = CSVFiberReportStream::QuoteValue(text);
   std::string local;
   // A text the local code set cannot hold stays UTF-8 rather than being lost.
-  if (ZETOGlobalUtils::ZETOCodeSetConvert("UTF-8", LocalCodeSet().c_str(), cell, local)) return local;
+  if (ZETOGlobalUtils::UTF8TOLOC(cell, local)) return local;
   return cell;
 }
 
