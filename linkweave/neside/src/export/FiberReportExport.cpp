@@ -21,6 +21,7 @@
 #include "FiberRights.h"
 #include "ZetoSingleton.h"
 #include "FiberUtil.h"
+#include "HFS.h"
 #include "ModuleMgr.h"
 #include "TEFiberIF.h"
 #include "TNSDHDataMgrIF.h"
@@ -432,14 +433,16 @@ int CFiberReportsExport::Run(const std::string& taskParam, const std::string& us
     Reset();
     return FIBER_EXPORT_START_FAILED;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) {
-    std::filesystem::create_directories(dir, ec);
-    std::filesystem::permissions(dir, std::filesystem::perms(0755), ec);
-  }
-  if (!std::filesystem::is_directory(dir, ec)) {
+  auto opens = [&dir] {
+    DIR* d = HFS::opendir(dir.c_str(), "UTF-8");
+    if (d == nullptr) return false;
+    HFS::closedir(d);
+    return true;
+  };
+  if (!opens()) HFS::mkdir_all(dir.c_str(), 0755, "UTF-8");
+  if (!opens()) {
     FiberTrace(1, "Open Dir %s failed\n", params["FILEPATH"].c_str());
-    std::filesystem::create_directories(dir, ec);
+    HFS::mkdir_all(dir.c_str(), 0755, "UTF-8");
     reason = "the report folder cannot be made";
     Reset();
     return FIBER_EXPORT_START_FAILED;
