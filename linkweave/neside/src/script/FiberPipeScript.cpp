@@ -186,7 +186,8 @@ uint32_t FillFiberPipeInfo(const std::vector<VUDO_script::TScriptCmdRef>& cmds, 
                            std::vector<TEFiberPipe>& pipes, PipeItemMap& items, const std::string& fileName) {
   std::string defaultUser;
   ZetoCommonDBUtility::ZetoGetUserName(10, defaultUser);
-  int64_t running = static_cast<int64_t>(std::time(nullptr));
+  std::tm running{};
+  VUDO_util::GetNMUTCTime(running);
   TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
   if (mgr == nullptr) return static_cast<uint32_t>(-1);
   std::vector<TEFiberPipe> stored;
@@ -202,12 +203,9 @@ uint32_t FillFiberPipeInfo(const std::vector<VUDO_script::TScriptCmdRef>& cmds, 
     if (!cmd.GetPara("name", pipe.m_strName, true)) pipe.m_strName = " ";
     cmd.GetPara("uniqueid", pipe.m_strUniqueId, true);
     std::string text;
-    if (cmd.GetPara("ctime", text, true)) {
-      std::tm t{};
-      running = VUDO_util::TEStr2DateTime(text.c_str(), t, false) ? VUDO_util::TEUTC2UTC(t)
-                                                                  : static_cast<int64_t>(std::time(nullptr));
-    }
-    pipe.m_iBuildTime = static_cast<int>(running);
+    if (cmd.GetPara("ctime", text, true) && !VUDO_util::TEStr2DateTime(text.c_str(), running, false))
+      VUDO_util::GetNMUTCTime(running);
+    pipe.m_iBuildTime = static_cast<int>(VUDO_util::TEUTC2UTC(running));
     if (!cmd.GetPara("creator", pipe.m_strBuildUser, true)) pipe.m_strBuildUser = defaultUser;
     cmd.GetPara("remarks", pipe.m_strMemo, true);
     if (cmd.GetPara("fibercnt", text, true))
