@@ -29,9 +29,8 @@ namespace {
 constexpr unsigned int kPipeNameUsed = 0x42008131;
 
 std::string CTimeText(int seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm utc{};
-  gmtime_r(&t, &utc);
+  VUDO_util::TEUTC2UTC(static_cast<int64_t>(seconds), utc);
   char buf[96];
   std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                 utc.tm_hour, utc.tm_min, utc.tm_sec);
