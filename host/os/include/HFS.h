@@ -5,6 +5,7 @@
 // (EINVAL for another encoding). A stream opened with another encoding is
 // left closed with its failbit set.
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -34,5 +35,11 @@ int stat(const char* path, struct stat* status, const char* encoding);
 int unlink(const char* path, const char* encoding);
 // access(2) modes (F_OK, R_OK, ...).
 int access(const char* path, int mode, const char* encoding);
+// The folder opened for reading; null (errno set) when it cannot be.
+DIR* opendir(const char* dir, const char* encoding);
+int closedir(DIR* dir);
+// Makes the folder and every missing parent with `mode`; 0 when the folder
+// is there afterwards.
+int mkdir_all(const char* path, mode_t mode, const char* encoding);
 
 }  // namespace HFS

@@ -61,4 +61,29 @@ int access(const char* path, int mode, const char* encoding) {
   return Code(ZETO_OS::access(path, mode, encoding));
 }
 
+DIR* opendir(const char* dir, const char* encoding) { return ZETO_OS::opendir(dir, encoding); }
+
+int closedir(DIR* dir) {
+  errno = 0;
+  return Code(ZETO_OS::closedir(dir));
+}
+
+int mkdir_all(const char* path, mode_t mode, const char* encoding) {
+  if (path == nullptr || *path == '\0' || !Utf8(encoding)) return EINVAL;
+  const std::string full(path);
+  // Each prefix ending before a "/", then the whole path.
+  for (size_t at = full.find('/', 1);; at = full.find('/', at + 1)) {
+    const std::string part = at == std::string::npos ? full : full.substr(0, at);
+    struct stat st {};
+    if (!part.empty() && ::stat(part.c_str(), &st) != 0) {
+      errno = 0;
+      if (ZETO_OS::mkdir(part.c_str(), mode, encoding) != 0 && errno != EEXIST) return Code(-1);
+    } else if (!part.empty() && !S_ISDIR(st.st_mode)) {
+      return ENOTDIR;
+    }
+    if (at == std::string::npos) break;
+  }
+  return 0;
+}
+
 }  // namespace HFS

@@ -231,6 +231,26 @@ TEST(HFS, StreamsAndCallsGiveTheErrnoOfAFailure) {
   EXPECT_EQ(EINVAL, HFS::access(dir.Path().c_str(), F_OK, "GBK"));
 }
 
+TEST(HFS, MkdirAllMakesEveryMissingFolder) {
+  tolva_test::TempDir dir;
+  const std::string deep = dir.File("a/b/c");
+  EXPECT_EQ(nullptr, HFS::opendir(deep.c_str(), "UTF-8"));
+  ASSERT_EQ(0, HFS::mkdir_all(deep.c_str(), 0755, "UTF-8"));
+  DIR* d = HFS::opendir(deep.c_str(), "UTF-8");
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(0, HFS::closedir(d));
+  struct stat st;
+  ASSERT_EQ(0, HFS::stat(dir.File("a/b").c_str(), &st, "UTF-8"));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(0, HFS::mkdir_all(deep.c_str(), 0755, "UTF-8")) << "a folder that is there is fine";
+  {
+    HFS::fstream file(dir.File("f").c_str(), std::ios::out, "UTF-8");
+  }
+  EXPECT_EQ(ENOTDIR, HFS::mkdir_all(dir.File("f/x").c_str(), 0755, "UTF-8"));
+  EXPECT_EQ(EINVAL, HFS::mkdir_all(deep.c_str(), 0755, "GBK"));
+  EXPECT_EQ(nullptr, HFS::opendir(deep.c_str(), "GBK"));
+}
+
 TEST(UTF8Streams, AnInputStreamSkipsTheByteOrderMarkOnly) {
   TempDir dir;
   struct Case {

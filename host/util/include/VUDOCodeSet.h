@@ -9,6 +9,12 @@ namespace ZETOGlobalUtils {
 // converted; false (out empty) for an unknown code set or a character that
 // has no form in `to`.
 bool ZETOCodeSetConvert(const char* from, const char* to, const std::string& in, std::string& out);
+// The code set of the process's locale settings (LC_ALL, LC_CTYPE, LANG, the
+// first one set), "UTF-8" when they name none.
+std::string LocalCodeSet();
+// UTF-8 text into the local code set (LocalCodeSet): true with `out` set
+// when every character converted, else false (out empty).
+bool UTF8TOLOC(const std::string& in, std::string& out);
 }  // namespace ZETOGlobalUtils
 
 namespace VUDO_util {

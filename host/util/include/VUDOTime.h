@@ -17,6 +17,8 @@ std::string DateTime2TEStr(const tm& t);
 // default debug interface, when the fields are out of range or before 1970.
 void TEUTC2UTC(const tm& utc, int64_t& seconds);
 int64_t TEUTC2UTC(const tm& utc);
+// Seconds since 1970 broken down as a UTC time (month 0 to 11, year - 1900).
+void TEUTC2UTC(int64_t seconds, tm& utc);
 // The current time as a broken-down UTC time.
 void GetNMUTCTime(tm& utc);
 // The server's local time as UTC; false when it cannot be converted.

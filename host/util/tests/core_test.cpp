@@ -159,6 +159,16 @@ TEST(VudoTimeUtc, SecondsOfUtcFields) {
   int64_t secs = 5;
   TEUTC2UTC(t, secs);
   EXPECT_EQ(secs, 0);
+  // And back: the seconds broken down as UTC.
+  tm back{};
+  back.tm_hour = 7;  // overwritten
+  TEUTC2UTC(int64_t{1709164800 + 3661}, back);
+  EXPECT_EQ(back.tm_year, 124);
+  EXPECT_EQ(back.tm_mon, 1);
+  EXPECT_EQ(back.tm_mday, 29);
+  EXPECT_EQ(back.tm_hour, 1);
+  EXPECT_EQ(back.tm_min, 1);
+  EXPECT_EQ(back.tm_sec, 1);
 }
 
 // The current UTC time's fields give back the seconds of now, whatever the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "TELangResMgr.h"
@@ -94,6 +95,21 @@ TEST(CodeSet, Utf8ToUnits) {
   const std::string big(100000, 'x');
   ASSERT_TRUE(ZETOGlobalUtils::ZETOCodeSetConvert("UTF-8", "UTF-16LE", big, out));
   EXPECT_EQ(200000u, out.size());
+
+  // The local code set is the locale's: a Latin-1 locale gets Latin-1 bytes.
+  const char* saved = std::getenv("LC_ALL");
+  const std::string before = saved != nullptr ? saved : "";
+  setenv("LC_ALL", "de_DE.ISO-8859-1@euro", 1);
+  EXPECT_EQ("ISO-8859-1", ZETOGlobalUtils::LocalCodeSet());
+  ASSERT_TRUE(ZETOGlobalUtils::UTF8TOLOC("caf\xc3\xa9", out));
+  EXPECT_EQ("caf\xe9", out);
+  EXPECT_FALSE(ZETOGlobalUtils::UTF8TOLOC("\xe4\xb8\xad", out));
+  setenv("LC_ALL", "C", 1);
+  EXPECT_EQ("UTF-8", ZETOGlobalUtils::LocalCodeSet());
+  if (saved != nullptr)
+    setenv("LC_ALL", before.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 }  // namespace

@@ -38,7 +38,12 @@ TEST(SendRestReq, QueryAnswerAndRefusals) {
   ips["ip"].append("10.0.0.2");
   std::string query;
   ASSERT_TRUE(GenURLParaFromJson(ips, query));
-  EXPECT_EQ("ip=10.0.0.1%40%4010.0.0.2", query);
+  EXPECT_EQ("ip=10.0.0.1@@10.0.0.2", query);
+  // A value cannot end itself or add parameters.
+  Json::Value odd(Json::objectValue);
+  odd["ip"] = "1.2.3.4&x=y+z#w?v";
+  ASSERT_TRUE(GenURLParaFromJson(odd, query));
+  EXPECT_EQ("ip=1.2.3.4%26x%3Dy%2Bz%23w%3Fv", query);
   ASSERT_TRUE(GenURLParaFromJson(Json::Value(), query));
   EXPECT_EQ("", query);
 

@@ -70,6 +70,10 @@ class PortIPAllocateRestHandler : public Poco::Net::HTTPRequestHandler {
  private:
   void ApplyBatch(const std::list<AllocPortInfo>& batch, PortIPAddrMap& success, PortIPResultMap& results,
                   PortIPCodeMap& codes);
+  // Pairs a port of which holds an address already (or did not answer) are
+  // taken out of `addrs` into `release`, the other port reported.
+  void CheckPortWhetherSupportIP(const std::list<AllocPortInfo>& batch, PortIPAddrMap& addrs,
+                                 std::list<std::string>& release, PortIPResultMap& results, PortIPCodeMap& codes);
 };
 
 // "batch-query": support and current address of ports.

@@ -65,9 +65,6 @@ class LECSVFiberReportStream : public CSVFiberReportStream {
  public:
   void WriteHeader(const std::string& title, const std::string& userName, int total) override;
   std::string QuoteValue(const std::string& text) override;
-  // The code set of the process's locale settings (LC_ALL, LC_CTYPE, LANG),
-  // "UTF-8" when they name none.
-  static std::string LocalCodeSet();
 };
 
 // Writes the row of every record whose fibre id is not 0, in list order.

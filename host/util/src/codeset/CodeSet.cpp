@@ -1,6 +1,8 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <cstdlib>
+
 #include "VUDOCodeSet.h"
 
 namespace ZETOGlobalUtils {
@@ -37,6 +39,24 @@ bool ZETOCodeSetConvert(const char* from, const char* to, const std::string& in,
   iconv_close(cd);
   if (ok) out.swap(result);
   return ok;
+}
+
+std::string LocalCodeSet() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') continue;
+    std::string s(v);
+    const size_t dot = s.find('.');
+    if (dot == std::string::npos) return "UTF-8";
+    s = s.substr(dot + 1);
+    const size_t at = s.find('@');
+    return at == std::string::npos ? s : s.substr(0, at);
+  }
+  return "UTF-8";
+}
+
+bool UTF8TOLOC(const std::string& in, std::string& out) {
+  return ZETOCodeSetConvert("UTF-8", LocalCodeSet().c_str(), in, out);
 }
 
 }  // namespace ZETOGlobalUtils

@@ -39,6 +39,12 @@ int64_t TEUTC2UTC(const tm& utc) {
   return seconds;
 }
 
+void TEUTC2UTC(int64_t seconds, tm& utc) {
+  const time_t t = static_cast<time_t>(seconds);
+  utc = tm{};
+  gmtime_r(&t, &utc);
+}
+
 bool TELOCAL2UTC(const tm& local, tm& utc) {
   tm copy = local;
   const time_t t = mktime(&copy);

@@ -3,21 +3,23 @@
 #include "FiberDebug.h"
 #include "JsonUtils.h"
 #include "SendRestReq.h"
+#include "WicketIdMap.h"
 
 namespace {
 
-// Everything but the unreserved characters is percent-encoded, so that a
-// value can neither end itself nor add parameters (& = + # ?).
+// The platform's URL encoding, and the characters it lets through that
+// would end a value or add parameters (& = + # ?) encoded as well: a
+// client's text stays one value.
 std::string QueryValue(const std::string& text) {
   std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof(buf), "%%%02X", c);
-      out += buf;
+  for (char c : ns_wicket::UrlEncode(text)) {
+    switch (c) {
+      case '&': out += "%26"; break;
+      case '=': out += "%3D"; break;
+      case '+': out += "%2B"; break;
+      case '#': out += "%23"; break;
+      case '?': out += "%3F"; break;
+      default: out += c;
     }
   }
   return out;
@@ -51,7 +53,7 @@ bool GenURLParaFromJson(const Json::Value& params, std::string& query) {
   for (const std::string& name : params.getMemberNames()) {
     const Json::Value& v = params[name];
     if (!query.empty()) query += "&";
-    query += QueryValue(name) + "=" + QueryValue(v.isString() ? v.asString() : JoinedValues(v));
+    query += name + "=" + QueryValue(v.isString() ? v.asString() : JoinedValues(v));
   }
   return true;
 }

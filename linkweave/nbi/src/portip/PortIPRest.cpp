@@ -57,15 +57,41 @@ int FillAllocPortInfoList(const Json::Value& body, std::list<AllocPortInfo>& pai
 
 namespace VUDO_fiber {
 
+void PortIPAllocateRestHandler::CheckPortWhetherSupportIP(const std::list<AllocPortInfo>& batch,
+                                                           PortIPAddrMap& addrs, std::list<std::string>& release,
+                                                           PortIPResultMap& results, PortIPCodeMap& codes) {
+  std::list<std::string> fdns;
+  for (const AllocPortInfo& p : batch) {
+    fdns.push_back(p.m_strFdn1);
+    fdns.push_back(p.m_strFdn2);
+  }
+  // A port that already holds an address refuses the pair.
+  PortIPValueMap has;
+  SendGetPortCmd(fdns, UM_PORT_WHETHER_HAVE_IP, has, results);
+  for (const AllocPortInfo& p : batch) {
+    auto v1 = has.find(p.m_strFdn1), v2 = has.find(p.m_strFdn2);
+    if (v1 == has.end() || v2 == has.end() || v1->second != 0 || v2->second != 0) {
+      release.push_back(p.m_strFdn1);
+      release.push_back(p.m_strFdn2);
+    }
+    if (v1 == has.end() || v2 == has.end()) continue;
+    if (v1->second != 0) {
+      results[p.m_strFdn2] = PortIPItem{FIBER_ERR_PORT_HAS_IP, GetErrcodeText(FIBER_ERR_PORT_HAS_IP), std::string()};
+      codes[p.m_strFdn2] = FIBER_ERR_PORT_HAS_IP;
+    } else if (v2->second != 0) {
+      results[p.m_strFdn1] = PortIPItem{FIBER_ERR_PORT_HAS_IP, GetErrcodeText(FIBER_ERR_PORT_HAS_IP), std::string()};
+      codes[p.m_strFdn1] = FIBER_ERR_PORT_HAS_IP;
+    }
+  }
+  for (const std::string& fdn : release) addrs.erase(fdn);
+}
+
 void PortIPAllocateRestHandler::ApplyBatch(const std::list<AllocPortInfo>& batch, PortIPAddrMap& success,
                                            PortIPResultMap& results, PortIPCodeMap& codes) {
   PortIPAddrMap addrs;
-  std::list<std::string> fdns;
   for (const AllocPortInfo& p : batch) {
     addrs[p.m_strFdn1] = p.m_strIp1;
     addrs[p.m_strFdn2] = p.m_strIp2;
-    fdns.push_back(p.m_strFdn1);
-    fdns.push_back(p.m_strFdn2);
   }
   const PortIPAddrMap requested = addrs;
   std::list<std::string> release;
@@ -75,23 +101,7 @@ void PortIPAllocateRestHandler::ApplyBatch(const std::list<AllocPortInfo>& batch
     addrs.erase(p.m_strFdn1);
     addrs.erase(p.m_strFdn2);
   };
-  // A port that already holds an address refuses the pair.
-  PortIPValueMap has;
-  SendGetPortCmd(fdns, UM_PORT_WHETHER_HAVE_IP, has, results);
-  for (const AllocPortInfo& p : batch) {
-    auto v1 = has.find(p.m_strFdn1), v2 = has.find(p.m_strFdn2);
-    if (v1 == has.end() || v2 == has.end()) {
-      drop(p);
-    } else if (v1->second != 0) {
-      drop(p);
-      results[p.m_strFdn2] = PortIPItem{FIBER_ERR_PORT_HAS_IP, GetErrcodeText(FIBER_ERR_PORT_HAS_IP), std::string()};
-      codes[p.m_strFdn2] = FIBER_ERR_PORT_HAS_IP;
-    } else if (v2->second != 0) {
-      drop(p);
-      results[p.m_strFdn1] = PortIPItem{FIBER_ERR_PORT_HAS_IP, GetErrcodeText(FIBER_ERR_PORT_HAS_IP), std::string()};
-      codes[p.m_strFdn1] = FIBER_ERR_PORT_HAS_IP;
-    }
-  }
+  CheckPortWhetherSupportIP(batch, addrs, release, results, codes);
   for (const AllocPortInfo& p : batch)
     if (results.count(p.m_strFdn1) != 0 || results.count(p.m_strFdn2) != 0) drop(p);
   const unsigned int rc = SetPortIPList(batch, 0, addrs, results);

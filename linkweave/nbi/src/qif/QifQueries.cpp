@@ -148,12 +148,12 @@ void OnGetAllFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
 void OnGetFiberbyUniqueID(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnGetFiberLinkInfoReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetFiberLinkInfoRsp*>(rspIn);
+  VUDO_util::TESimpleTimeGuard timing("OnGetFiberbyUniqueID");
   if (req == nullptr || rsp == nullptr || task == nullptr) {
     FiberTrace(1, "[OnGetFiberbyUniqueID]Parameter Invalid.\n");
     return;
   }
   if (!TokenValid("[OnGetFiberbyUniqueID]CheckTokenValid failed\n")) return;
-  VUDO_util::TESimpleTimeGuard timing("OnGetFiberbyUniqueID");
   std::list<TELinkweave> fibers;
   uint32_t code = 0;
   if (req->fiberIDList.size() == 0) {
@@ -253,12 +253,12 @@ void OnGetFiberByAZ(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
 void OnCorbaGetFiberIDByNE(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnGetFiberIDReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetFiberIDRsp*>(rspIn);
+  VUDO_util::TESimpleTimeGuard timing("OnCorbaGetFiberIDByNE");
   if (req == nullptr || rsp == nullptr) {
     FiberTrace(1, "[OnCorbaGetFiberIDByNE]Parameter Invalid");
     return;
   }
   if (!TokenValid("[OnCorbaGetFiberIDByNE] CheckTokenValid failed")) return;
-  VUDO_util::TESimpleTimeGuard timing("OnCorbaGetFiberIDByNE");
   std::list<TELinkweave> fibers;
   const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, kNoLimit);
   if (rc == 0) {

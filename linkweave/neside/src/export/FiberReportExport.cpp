@@ -21,6 +21,7 @@
 #include "FiberRights.h"
 #include "ZetoSingleton.h"
 #include "FiberUtil.h"
+#include "HFS.h"
 #include "ModuleMgr.h"
 #include "TEFiberIF.h"
 #include "TNSDHDataMgrIF.h"
@@ -239,20 +240,6 @@ void CSVFiberReportStream::WriteRecord(const ns_utilmib::TELinkweave& fiber) {
   Write(line + "\n");
 }
 
-std::string LECSVFiberReportStream::LocalCodeSet() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') continue;
-    std::string s(v);
-    const size_t dot = s.find('.');
-    if (dot == std::string::npos) return "UTF-8";
-    s = s.substr(dot + 1);
-    const size_t at = s.find('@');
-    return at == std::string::npos ? s : s.substr(0, at);
-  }
-  return "UTF-8";
-}
-
 void LECSVFiberReportStream::WriteHeader(const std::string& title, const std::string& userName, int total) {
   WriteLines("", title, userName, total);
 }
@@ -261,7 +248,7 @@ std::string LECSVFiberReportStream::QuoteValue(const std::string& text) {
   const std::string cell = CSVFiberReportStream::QuoteValue(text);
   std::string local;
   // A text the local code set cannot hold stays UTF-8 rather than being lost.
-  if (ZETOGlobalUtils::ZETOCodeSetConvert("UTF-8", LocalCodeSet().c_str(), cell, local)) return local;
+  if (ZETOGlobalUtils::UTF8TOLOC(cell, local)) return local;
   return cell;
 }
 
@@ -446,14 +433,16 @@ int CFiberReportsExport::Run(const std::string& taskParam, const std::string& us
     Reset();
     return FIBER_EXPORT_START_FAILED;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) {
-    std::filesystem::create_directories(dir, ec);
-    std::filesystem::permissions(dir, std::filesystem::perms(0755), ec);
-  }
-  if (!std::filesystem::is_directory(dir, ec)) {
+  auto opens = [&dir] {
+    DIR* d = HFS::opendir(dir.c_str(), "UTF-8");
+    if (d == nullptr) return false;
+    HFS::closedir(d);
+    return true;
+  };
+  if (!opens()) HFS::mkdir_all(dir.c_str(), 0755, "UTF-8");
+  if (!opens()) {
     FiberTrace(1, "Open Dir %s failed\n", params["FILEPATH"].c_str());
-    std::filesystem::create_directories(dir, ec);
+    HFS::mkdir_all(dir.c_str(), 0755, "UTF-8");
     reason = "the report folder cannot be made";
     Reset();
     return FIBER_EXPORT_START_FAILED;

@@ -29,9 +29,8 @@ namespace {
 constexpr unsigned int kPipeNameUsed = 0x42008131;
 
 std::string CTimeText(int seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm utc{};
-  gmtime_r(&t, &utc);
+  VUDO_util::TEUTC2UTC(static_cast<int64_t>(seconds), utc);
   char buf[96];
   std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                 utc.tm_hour, utc.tm_min, utc.tm_sec);
@@ -186,7 +185,8 @@ uint32_t FillFiberPipeInfo(const std::vector<VUDO_script::TScriptCmdRef>& cmds, 
                            std::vector<TEFiberPipe>& pipes, PipeItemMap& items, const std::string& fileName) {
   std::string defaultUser;
   ZetoCommonDBUtility::ZetoGetUserName(10, defaultUser);
-  int64_t running = static_cast<int64_t>(std::time(nullptr));
+  std::tm running{};
+  VUDO_util::GetNMUTCTime(running);
   TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
   if (mgr == nullptr) return static_cast<uint32_t>(-1);
   std::vector<TEFiberPipe> stored;
@@ -202,12 +202,9 @@ uint32_t FillFiberPipeInfo(const std::vector<VUDO_script::TScriptCmdRef>& cmds, 
     if (!cmd.GetPara("name", pipe.m_strName, true)) pipe.m_strName = " ";
     cmd.GetPara("uniqueid", pipe.m_strUniqueId, true);
     std::string text;
-    if (cmd.GetPara("ctime", text, true)) {
-      std::tm t{};
-      running = VUDO_util::TEStr2DateTime(text.c_str(), t, false) ? VUDO_util::TEUTC2UTC(t)
-                                                                  : static_cast<int64_t>(std::time(nullptr));
-    }
-    pipe.m_iBuildTime = static_cast<int>(running);
+    if (cmd.GetPara("ctime", text, true) && !VUDO_util::TEStr2DateTime(text.c_str(), running, false))
+      VUDO_util::GetNMUTCTime(running);
+    pipe.m_iBuildTime = static_cast<int>(VUDO_util::TEUTC2UTC(running));
     if (!cmd.GetPara("creator", pipe.m_strBuildUser, true)) pipe.m_strBuildUser = defaultUser;
     cmd.GetPara("remarks", pipe.m_strMemo, true);
     if (cmd.GetPara("fibercnt", text, true))

@@ -21,6 +21,7 @@
 #include "VUDOScriptEnum.h"
 #include "VUDOScriptProgress.h"
 #include "VUDOText.h"
+#include "VUDOTime.h"
 
 namespace {
 
@@ -145,9 +146,8 @@ int BuildFiberScriptCmd(const ns_utilmib::TELinkweave& f, const std::map<uint64_
   cmd.AddPara("mttr", std::to_string(f.m_iMttr), true, false);
   cmd.AddPara("atten", Trimmed("%10.4f", f.m_fWane), true, false);
   cmd.AddPara("fibertype", EnumText("fibertype", ScriptFiberType(f.m_usType, f.m_ucMediumType)), false, false);
-  const time_t t = static_cast<time_t>(f.m_llBuildTime);
   tm utc{};
-  gmtime_r(&t, &utc);
+  VUDO_util::TEUTC2UTC(static_cast<int64_t>(f.m_llBuildTime), utc);
   char ctime[64];
   std::snprintf(ctime, sizeof(ctime), "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                 utc.tm_hour, utc.tm_min, utc.tm_sec);

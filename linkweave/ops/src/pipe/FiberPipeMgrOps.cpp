@@ -12,6 +12,7 @@
 #include "FiberRights.h"
 #include "FiberTextConv.h"
 #include "TNSDHDataMgrIF.h"
+#include "VUDOTime.h"
 #include "VUDOTrace.h"
 #include "ZetoCommonDBUtility.h"
 #include "asnglobal.h"
@@ -288,9 +289,8 @@ uint32_t CreateImportFiberRelPipe(FiberPipeReport& report, const std::vector<TEF
 void TEFiberPipe2AsnFiberPipe(asnfiber::AsnFiberPipe& msg, const TEFiberPipe& pipe) {
   msg.id = pipe.m_iPipeId;
   msg.name = pipe.m_strName;
-  const std::time_t t = static_cast<std::time_t>(pipe.m_iBuildTime);
   std::tm utc{};
-  gmtime_r(&t, &utc);
+  VUDO_util::TEUTC2UTC(static_cast<int64_t>(pipe.m_iBuildTime), utc);
   if (msg.buildTime.get() == nullptr) msg.buildTime.reset(new AsnDateTimeType());
   Tm2AsnDateTime(utc, *msg.buildTime);
   msg.buildPerson = pipe.m_strBuildUser;
