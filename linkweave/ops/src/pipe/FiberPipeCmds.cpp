@@ -189,7 +189,7 @@ void OnDeleteFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       names += std::to_string(id) + " ";
   }
   rc = ids.empty() ? 0 : TEFiberPipeMgr::Instance()->DeletePipes(ids);
-  if (rc == 0 && !ids.empty()) {
+  if (rc == 0) {
     FiberPipeReport report;
     report.SendFiberPipeDeleteEvent(std::vector<int>(ids.begin(), ids.end()));
     SendFiberPipeRelToODRS(report, std::vector<int>(fibers.begin(), fibers.end()));
