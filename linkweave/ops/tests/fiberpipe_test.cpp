@@ -282,6 +282,27 @@ TEST_P(Pipes, AFailedRegistrationSuppressesTheNotification) {
   EXPECT_TRUE(IrPeer::Get().Bodies(IrPeer::kNotify).empty());
 }
 
+// A list that names one pipe twice, whose SRLG already has its resource id:
+// the lookup finds fewer entries than ids, so the registration is posted,
+// with nothing new in it, and the notification follows.
+TEST_P(Pipes, ARegistrationWithNothingNewIsPostedAsBuilt) {
+  IrPeer::Get().Reset({{"SRLG=4", "r4"}});
+  TEFiberPipe p;
+  p.m_iPipeId = 4;
+  p.m_strName = "twice";
+  FiberPipeReport report;
+  report.SendFiberPipeUpdateEvent({p, p});
+  const auto created = IrPeer::Get().Bodies(IrPeer::kCreate);
+  ASSERT_EQ(1u, created.size());
+  EXPECT_EQ("Stockhost-FiberPipe", created[0]["sourceTag"].asString());
+  EXPECT_TRUE(created[0]["idMappings"].isArray());
+  EXPECT_EQ(0u, created[0]["idMappings"].size());
+  const auto srlg = IrPeer::Get().Reports("SRLG");
+  ASSERT_EQ(1u, srlg.size());
+  ASSERT_EQ(2u, srlg[0]["data"].size());
+  EXPECT_EQ("r4", srlg[0]["data"][1]["resId"].asString());
+}
+
 TEST_P(Pipes, NewIdsFillTheGaps) {
   for (int id : {1, 2, 5}) {
     TEFiberPipe p;
