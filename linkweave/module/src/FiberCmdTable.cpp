@@ -124,8 +124,8 @@ const FiberCmd kCommands[] = {
     ByObject<11535407, &SetLineStyleBatchs>(&asnfiber::AsnSetFiberLinkStyleReq::Create,
                                             &asnfiber::AsnSetFiberLinkStyleRsp::Create,
                                             "SetLineStyleBatchs"),  // 0xb0042f
-    ByObject<11535413, &OnDeleteFiberByRight>(&asnfiber::AsnDeleteFiberReq::Create, &::AsnErrInfoReturn::Create,
-                                              "OnDeleteFiberByRight"),  // 0xb00435
+    ByObject<11535413, &OnForceDeleteFiber>(&asnfiber::AsnDeleteFiberReq::Create, &::AsnErrInfoReturn::Create,
+                                            "OnForceDeleteFiber"),  // 0xb00435
     ByObject<11536427, &OnGetWaveLinkInfo>(&qinventoryfiber::QAsnQueryFiberForNEReq::Create,
                                            &qinventoryfiber::QAsnGetFiberLinkInfoRsp::Create,
                                            "OnGetWaveLinkInfo"),  // 0xb0082b
@@ -163,8 +163,8 @@ const FiberCmd kCommands[] = {
     ByTable(8, 11534909, &asnfiber::AsnCreateFibersReq::Create, nullptr, &OnCreateFiber, "OnCreateFiber"),  // 0xb0023d
     ByTable(8, 11534939, &asnfiber::AsnCreateFibersReq::Create, &asnfiber::AsnCreateFibersRsp::Create, &OnCreateFiber,
             "OnCreateFiber"),  // 0xb0025b
-    ByTable(8, 11534910, &asnfiber::AsnDeleteFiberReq::Create, &::AsnErrInfoReturn::Create, &OnDeleteFiberOptimize,
-            "OnDeleteFiberOptimize"),  // 0xb0023e
+    ByTable(8, 11534910, &asnfiber::AsnDeleteFiberReq::Create, &::AsnErrInfoReturn::Create, &OnDeleteFiber,
+            "OnDeleteFiber"),  // 0xb0023e
     ByTable(8, 11534911, &asnfiber::AsnFilterFiberReq::Create, &asnfiber::AsnFilterFiberRsp::Create, &OnFilterFiber,
             "OnFilterFiber"),  // 0xb0023f
     ByTable(8, 11534912, &asnfiber::AsnChangeFiberReq::Create, &asnfiber::AsnChangeFiberRspEx::Create, &OnChangeFiber,

@@ -288,10 +288,12 @@ TEST_P(Deletion, GuardsAndEdgeCases) {
     EXPECT_EQ(c.rows, Rows()) << c.what;
   }
   // Nobody (a token that does not verify; a message of this process
-  // without a token is a server process's) is refused, nothing deleted.
+  // without a token is a server process's) is not served: no answer
+  // fields, nothing deleted. A user without the right gets the refusal.
   AsnErrInfoReturn none;
   ASSERT_EQ(0u, Call(kDelete, Req({2}), "not-a-token", none));
-  EXPECT_EQ(0x42005079, Result(none));
+  EXPECT_EQ(-1, Result(none));
+  EXPECT_EQ(0u, none.errList.Count());
   EXPECT_EQ(2, Rows());
 }
 

@@ -43,6 +43,7 @@ std::mutex g_mutex;
 std::set<std::string> g_deployed{"appA", "appB"};
 std::set<int> g_usedByA{1};
 int g_usageQueries = 0;
+size_t g_lastQueried = 0;  // fibres in the last usage query
 
 void OnServiceInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   const std::string app = static_cast<asn_serviceinfo::AsnGetServiceInfoReq*>(req)->appName.str();
@@ -55,6 +56,7 @@ void OnUsage(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   auto* a = static_cast<qinventoryfiber::QAsnGetFiberIDListRsp*>(rsp);
   std::lock_guard<std::mutex> l(g_mutex);
   ++g_usageQueries;
+  g_lastQueried = q->fiberList.Count();
   a->result->result = 0;
   for (const qinventoryfiber::QAsnFiberInfo& f : q->fiberList) {
     const int id = static_cast<int>(static_cast<long long>(f.fiberPhyID));
@@ -181,6 +183,10 @@ TEST_P(DependCheck, CommandAnswersPhysicalIds) {
   std::vector<long long> ids;
   for (const auto& id : rsp.trailIDList) ids.push_back(static_cast<long long>(id));
   EXPECT_EQ((std::vector<long long>{501, 503}), ids);
+  // Every looked-up entry goes into the check, the unknown one as the empty
+  // record the cache leaves.
+  std::lock_guard<std::mutex> l(g_mutex);
+  EXPECT_EQ(4u, g_lastQueried);
 }
 
 TEST_P(DependCheck, DeletionKeepsUsedFibres) {

@@ -175,13 +175,15 @@ TEST_P(Jumpers, EveryCommandChecksTokenRightAndNEs) {
     const char* who;
     std::string token;
     long code;
+    long listCode;  // the list asks no right, only the fibre's NEs
+    size_t listed;
   };
   for (const Case& c : std::vector<Case>{
            // A message of this process without a token is a server
            // process's; nobody is a token that does not verify.
-           {"no valid token", "not-a-token", 0x42005076},
-           {"no right", m_ben, 0x42005079},
-           {"sink NE not managed", m_cid, 0x42005079},
+           {"no valid token", "not-a-token", 0x42005076, 0x42005079, 0},
+           {"no right", m_ben, 0x42005079, 0, 1},
+           {"sink NE not managed", m_cid, 0x42005079, 0x42005079, 0},
        }) {
     asnfiber::AsnCreateJumperRsp created;
     ASSERT_EQ(0u, Call(kCreate, CreateReq(5, {"X"}), c.token, created));
@@ -189,8 +191,8 @@ TEST_P(Jumpers, EveryCommandChecksTokenRightAndNEs) {
     EXPECT_EQ(c.code, RetCode(*created.result)) << c.who;
     asnfiber::AsnJumperInFiberRsp listed;
     ASSERT_EQ(0u, Call(kList, listReq, c.token, listed));
-    EXPECT_EQ(c.code, RetCode(*listed.result)) << c.who;
-    EXPECT_EQ(0u, listed.jumperlist.Count()) << c.who;
+    EXPECT_EQ(c.listCode, RetCode(*listed.result)) << c.who;
+    EXPECT_EQ(c.listed, listed.jumperlist.Count()) << c.who;
     AsnSingleReturn deleted;
     ASSERT_EQ(0u, Call(kDelete, del, c.token, deleted));
     EXPECT_EQ(c.code, RetCode(deleted)) << c.who;

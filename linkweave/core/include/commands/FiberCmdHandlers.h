@@ -28,12 +28,12 @@ void OnRefreshColorByFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     /
 void OnDownloadIntraNeFibers(AsnType* req, AsnType* rsp, ZetoGnlTask* task);   // 11536342
 void OnDownloadInterNeFibers(AsnType* req, AsnType* rsp, ZetoGnlTask* task);   // 11536343
 void OnGetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11535408
-void OnDeleteFiberByRight(AsnType* req, AsnType* rsp, ZetoGnlTask* task);      // 11535413
+void OnForceDeleteFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);        // 11535413
 void QCMD_QueryFiberByPort(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11536436
 void OnGetFiberNameByID(AsnType* req, AsnType* rsp, ZetoGnlTask* task);        // 11535434
 void OnGetFiberIDByUniqueID(AsnType* req, AsnType* rsp, ZetoGnlTask* task);    // 11535514
 void OnCreateFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);             // 11534909, 11534939
-void OnDeleteFiberOptimize(AsnType* req, AsnType* rsp, ZetoGnlTask* task);     // 11534910
+void OnDeleteFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);             // 11534910
 void OnFilterFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);             // 11534911
 void OnChangeFiber(AsnType* req, AsnType* rsp, ZetoGnlTask* task);             // 11534912
 void OnGetAllFiberID(AsnType* req, AsnType* rsp, ZetoGnlTask* task);           // 11534913

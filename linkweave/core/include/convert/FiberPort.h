@@ -47,7 +47,9 @@ struct TEFiberPort {
 // last code from the fibre configuration. 0; -1 without the configuration;
 // else the last NE-name error (that port's name stays empty).
 int FiberPortList2AsnPhyFiberPort(uint64_t oneID, const std::list<TEFiberPort>& ports, asnfiber::AsnFiberPortList& out);
-// One trace line of a port at a level of the module's channel.
+// The port's description: "TEFiberPort:neID=...,bdtype=..." with its fields.
+std::string FiberPortText(const TEFiberPort& port);
+// One trace line of a port (its description) at a level of the module's channel.
 void TraceFiberPort(std::ostringstream& work, const TEFiberPort& port, int level);
 
 class TNCPPort;

@@ -66,16 +66,30 @@ LinkStylePushServices& LinkStylePushServices::Get() {
 }
 
 NsInvRestAgent::InvAsnRestAgent& GetLinkPropertyRestAgent() {
-  static auto* agent = new NsInvRestAgent::InvAsnRestAgent();
+  static auto* agent = new NsInvRestAgent::InvAsnRestAgent(
+      {"/rest/resource/v2/nes", "/rest/resource/v2/nes/action/delete", "/rest/resource/v2/links",
+       "/rest/resource/v2/links/action/delete"},
+      "/rest/topology/v3/links");
   return *agent;
 }
+
+namespace {
+
+// The process's reader of the agent's answers.
+NsInvRestAgent::InvAsnRestAgentRspHandler& LinkPropertyRspHandler() {
+  static auto* handler = new NsInvRestAgent::InvAsnRestAgentRspHandler(
+      {"RET_CODE_SUCCESS", "RET_CODE_PART_SUCCESS", "RET_CODE_FAILED", "RET_CODE_EXCEPTION"});
+  return *handler;
+}
+
+}  // namespace
 
 // Both services are told, the resource service also when the topology
 // refused; a message that either refuses counts once as failed.
 void UpdateLinkPropertyToRes(const AsnMapIfUpdateLinkPropertyReq& req, FiberCfgCounter& counter,
                              NsInvRestAgent::InvAsnRestAgent& agent) {
   ++counter.m_uiItems;
-  NsInvRestAgent::InvAsnRestAgentRspHandler handler;
+  NsInvRestAgent::InvAsnRestAgentRspHandler& handler = LinkPropertyRspHandler();
   std::string answer;
   int topo = agent.ModifyLinkTopoAttr(req, answer);
   if (topo != 0) FiberTrace(1, "rest call ModifyLinkTopoAttr failed:%d", topo);

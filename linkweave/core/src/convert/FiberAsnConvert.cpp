@@ -238,8 +238,6 @@ void Linkweave2AsnFiberForCreate(const TELinkweave& f, asnfiber::AsnFiber& msg) 
     int time = 0;
     alarm->GetFiberAlarm(f.m_iFiberID, state, time);
     msg.almTime.GetOrCreate()->Set(time);
-  } else {
-    FiberTrace(1, "Failed to get the pointer of AlarmCommonIF!");
   }
   msg.almState.GetOrCreate()->Set(state);
   msg.almNotAck = state == 0 ? 7 : 1;

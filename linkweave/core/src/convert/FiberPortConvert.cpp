@@ -68,12 +68,18 @@ int FiberPortList2AsnPhyFiberPort(uint64_t oneID, const std::list<TEFiberPort>& 
   return result;
 }
 
-void TraceFiberPort(std::ostringstream& work, const TEFiberPort& p, int level) {
-  work.str("");
+std::string FiberPortText(const TEFiberPort& p) {
+  std::ostringstream work;
   work << "TEFiberPort:neID=" << p.neID << ",shelfID=" << p.shelfID << ",slotID=" << p.slotID << ",ssID=" << p.ssID
        << ",portID=" << p.portID << ",cliname=" << p.cliname << ",singnal=" << p.singnal << ",useState=" << p.useState
        << ",state=" << p.state << ",usable=" << p.usable << ",portName=" << p.portName << ",type=" << p.type
        << ",speed=" << p.speed << ",level=" << p.level << ",bdtype=" << p.bdtype;
+  return work.str();
+}
+
+void TraceFiberPort(std::ostringstream& work, const TEFiberPort& p, int level) {
+  work.str("");
+  work << FiberPortText(p);
   FiberTrace(level, "%s", work.str().c_str());
   work.str("");
 }

@@ -14,23 +14,12 @@
 #include "Fiber_TypeMapping.h"
 #include "InvUtil.h"
 #include "SatchelUtil.h"
+#include "StringUtils.h"
 #include "VUDOText.h"
 
 namespace {
 
 std::vector<int> ToVector(const std::list<int>& ids) { return std::vector<int>(ids.begin(), ids.end()); }
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string TrimAll(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return std::string();
-  const size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 // The terms of one port-list element: "(" before the first term unless it
 // is the ONE term, which opens with its own parenthesis.
@@ -195,8 +184,8 @@ std::string StripWhereKeyword(const std::string& condition, const char* keyword)
   const size_t first = condition.find_first_not_of(" \t\r\n");
   const std::string l = first == std::string::npos ? std::string() : condition.substr(first);
   std::string result = condition;
-  if (l.size() >= k.size() && Lower(l.substr(0, k.size())) == Lower(k)) result = l.substr(k.size());
-  if (TrimAll(result).empty()) return " 1=1 ";
+  if (l.size() >= k.size() && toLower(l.substr(0, k.size())) == toLower(k)) result = l.substr(k.size());
+  if (trim(result).empty()) return " 1=1 ";
   return result;
 }
 

@@ -257,7 +257,6 @@ unsigned int VUDO_fiber::DeleteJumper(int fiberID, const std::vector<int>& ids) 
     toDelete.push_back(id);
     removed.splice(removed.end(), present, it);
   }
-  if (toDelete.empty()) return 0;
   rc = DeleteBatchTEJumper(toDelete);
   if (rc != 0) {
     FiberTraceStep("TNSDHDataMgrIF::DeleteBatchTEJumper failed!", static_cast<long>(rc));

@@ -16,6 +16,7 @@
 #include "FiberEndOps.h"
 #include "FiberOperLog.h"
 #include "FiberProgress.h"
+#include "FiberQif.h"
 #include "FiberUtil.h"
 #include "PlinthSecurity.h"
 #include "SatchelRight.h"
@@ -128,6 +129,8 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   VUDO_util::TETaskContext context(task);
   const bool progress = req->missionID.get() != nullptr;
   const long mission = progress ? static_cast<long>(req->missionID.get()->Value()) : 0;
+  VUDO_util::ClientMissionID missionId(static_cast<int32_t>(mission), task != nullptr ? task->GetCurReqMsg() : nullptr);
+  (void)missionId;
   VUDO_util::fibre::TNProgressRegister registered(mission, task);
   BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
   if (backup.IsBlocked()) {
@@ -140,7 +143,10 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
       e->errCode = static_cast<long long>(FIBER_ERR_DB_BACKUP);
     }
     FiberTrace(1, "[OnChangeFiber]DBBackUp running[%d]", 1207888201);
-    if (progress) SendFiberProgress(100, 0);
+    if (progress) {
+      if (VUDO_util::fibre::TNProgressIF* p = VUDO_util::fibre::TNProgressIF::Instance(); p != nullptr)
+        p->SendProgress(100, "");
+    }
     return;
   }
   std::list<TELinkweave> changes;
@@ -175,19 +181,9 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   TNAdapterGuard adapter;
-  FiberChangeFailures failures;
-  const uint32_t rc = VUDO_fiber::ChangeFiberAndNotif(changes, failures, user, progress, "");
+  const uint32_t rc = ChangeFiberAndFillRsp(changes, *rsp, user, progress, "");
   if (rc != 0)
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::ChangeFiberAndNotif error.", static_cast<int>(rc));
-  for (const auto& [id, failure] : failures) {
-    asnfiber::AsnChangeFiberFailDetailResult* e = rsp->errList.Append();
-    e->fiberID = id;
-    e->fiberName = failure.first;
-    e->errCode = static_cast<long long>(failure.second);
-  }
-  *result.retCode.GetOrCreate() = static_cast<long long>(rc);
-  result.isSuccess = rc == 0 && failures.empty();
-  VUDO_util::AsnTrace(rsp);
 }
 
 void OnModifyFiberBatch(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {

@@ -66,22 +66,27 @@ void Download(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool inter) {
   VUDO_util::AsnTrace(req);
   std::set<long> nes;
   for (const AsnTinyInt& ne : req->neIDList) nes.insert(static_cast<long>(static_cast<long long>(ne)));
-  if (rsp == nullptr) {
-    FiberTrace(1, inter ? "[QCMD_DOWNLOAD_FIBER_INTERNE] pRsp->errInfo is null"
-                        : "[QCMD_DOWNLOAD_FIBER_INTRA] pRsp->errInfo is null");
-    return;
-  }
+  const char* noErrInfo =
+      inter ? "[QCMD_DOWNLOAD_FIBER_INTERNE] pRsp->errInfo is null" : "[QCMD_DOWNLOAD_FIBER_INTRA] pRsp->errInfo is null";
   if (nes.size() < (inter ? 2u : 1u)) {
-    rsp->errInfo->result = 0;
-    if (inter)
+    if (inter) {
+      if (rsp != nullptr) rsp->errInfo->result = 0;
       FiberTrace(1, "[QCMD_DOWNLOAD_FIBER_INTERNE] ne count = %d", static_cast<int>(nes.size()));
-    else
+    } else if (rsp == nullptr) {
+      FiberTrace(1, "%s", noErrInfo);
+    } else {
+      rsp->errInfo->result = 0;
       FiberTrace(1, "[QCMD_DOWNLOAD_FIBER_INTRA] ne count = 0");
+    }
     return;
   }
   std::list<TELinkweave> all;
   const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(all, 0xFFFFFFFF);
   if (rc != 0) {
+    if (rsp == nullptr) {
+      FiberTrace(1, "%s", noErrInfo);
+      return;
+    }
     rsp->errInfo->result = static_cast<long long>(rc);
     FiberTraceStep(inter ? "[QCMD_DOWNLOAD_FIBER_INTERNE]GetAllFiber failed, ret: %d"
                          : "[QCMD_DOWNLOAD_FIBER_INTRA]GetAllFiber failed,errCode=%d",
@@ -102,7 +107,7 @@ void Download(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool inter) {
     FiberTraceStep(inter ? "[QCMD_DOWNLOAD_FIBER_INTERNE]SetCreateFiberOnNEResult failed,errCode=%d"
                          : "[QCMD_DOWNLOAD_FIBER_INTRA]SetCreateFiberOnNEResult failed,errCode=%d",
                    r);
-  VUDO_util::AsnTrace(rsp);
+  if (rsp != nullptr) VUDO_util::AsnTrace(rsp);
 }
 
 }  // namespace

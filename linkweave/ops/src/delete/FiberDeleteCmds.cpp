@@ -192,19 +192,37 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
   VUDO_util::AsnTrace(&rsp);
 }
 
-void OnDeleteFiberOptimize(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+namespace {
+
+// A request without a valid token is not served and gets no answer fields.
+bool TokenRefused(ZetoGnlTask* task) {
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) == 0) return false;
+  VUDO_util::TETrace("CheckTokenValid failed\n");
+  return true;
+}
+
+}  // namespace
+
+void OnDeleteFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnDeleteFiberReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
+  if (TokenRefused(task)) return;
   FiberTrace(3, "[OnDeleteFiberOptimize]delete fibers");
   OnDeleteFiberOptimize(*req, *rsp, task, false);
 }
 
 // 11535413: the receipt is logged by the table's wrapper.
-void OnDeleteFiberByRight(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+void OnForceDeleteFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnDeleteFiberReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
+  if (TokenRefused(task)) return;
   VUDO_util::AsnTrace(req);
+  SetResult(*rsp, 0);
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
+    SetResult(*rsp, right);
+    return;
+  }
   OnDeleteFiberOptimize(*req, *rsp, task, true);
 }

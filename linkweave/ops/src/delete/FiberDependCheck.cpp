@@ -28,6 +28,7 @@
 #include "TransletResult.h"
 #include "VUDOTrace.h"
 #include "ZetoTask.h"
+#include "facade/FiberSharedHelpers.h"
 #include "qinventoryfiber.h"
 #include "serviceinfo.h"
 
@@ -37,14 +38,6 @@ namespace {
 
 constexpr const char* kDependDir = "/common/inventory/conf/depend/fiber_delete";
 constexpr const char* kSection = "fiber_delete_depend";
-
-int ParseInt(const std::string& text) {
-  std::istringstream in(text);
-  in.imbue(std::locale::classic());
-  int v = 0;
-  if (!(in >> v)) return 0;
-  return v;
-}
 
 std::list<std::string> DependFiles(bool trace) {
   std::list<std::string> files;
@@ -106,13 +99,13 @@ bool ParseFiberDependLine(const std::string& line, FiberDependEntry& out) {
   while (std::getline(in, cur, ','))
     if (!cur.empty()) fields.push_back(GetFirstToken(cur));
   if (fields.size() != 7) return false;
-  out.procID = ParseInt(fields[0]);
+  out.procID = Str2Int(fields[0]);
   out.name = fields[1];
   out.appName = fields[2];
   out.lookup1 = fields[3];
   out.lookup2 = fields[4];
-  out.lookup3 = ParseInt(fields[5]);
-  out.upper = ParseInt(fields[6]);
+  out.lookup3 = Str2Int(fields[5]);
+  out.upper = Str2Int(fields[6]);
   return true;
 }
 
@@ -310,8 +303,7 @@ void OnCheckFiberCanDelete(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
       FiberTrace(1, "OnCheckFiberCanDelete GetFiberByUniqueid fail:%d", static_cast<int>(rc));
       continue;
     }
-    if (cached.m_iFiberID == 0) continue;
-    if (phyIDs.count(cached.m_iFiberID) == 0) fibers.push_back(cached);
+    fibers.push_back(cached);
     phyIDs[cached.m_iFiberID] = static_cast<long long>(m.fiberPhyID);
   }
   std::vector<int> used;

@@ -138,20 +138,12 @@ void OnGetJumperByFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnfiber::AsnJumperInFiberRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
   if (task == nullptr) FiberTrace(1, "[OnGetJumperByFiber] pTask is null");
-  // A read is answered only to a caller with a token and the right.
-  uint32_t user = 0;
-  uint32_t rc = CheckCaller(task, user);
-  if (rc != 0) {
-    FiberTrace(1, "[OnGetJumperByFiber] refused: %d", static_cast<int>(rc));
-    FillResult(rc, *rsp->result);
-    return;
-  }
+  // A read: no right is asked, only the NEs at the fibre's ends.
+  const int fiberID = static_cast<int>(req->fiberId.Value());
   std::list<TELinkweave> fibers;
-  rc = TNSDHDataMgrIF::GetFiberbyID(std::vector<int>{static_cast<int>(req->fiberId.Value())}, fibers);
-  if (rc == 0 && fibers.empty()) rc = FIBER_ERR_NOT_CACHED;
+  uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(std::vector<int>{fiberID}, fibers);
   if (rc != 0) {
     FiberTraceStep("OnGetJumperByFiber GetFiberbyID failed", static_cast<long>(rc));
-    FillResult(rc, *rsp->result);
     return;
   }
   rc = CheckManaged(task, fibers);
@@ -161,7 +153,7 @@ void OnGetJumperByFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   }
   std::list<TEJumper> jumpers;
   // The cached jumpers that belong to the fibre.
-  rc = GetJumperListByFiber(fibers.front().m_iFiberID, jumpers);
+  rc = GetJumperListByFiber(fiberID, jumpers);
   if (rc == 0) {
     for (const TEJumper& j : jumpers) {
       asnfiber::AsnJumper* a = rsp->jumperlist.Append();

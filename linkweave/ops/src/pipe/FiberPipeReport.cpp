@@ -163,7 +163,6 @@ void FiberPipeReport::CreateSrlgIdMappings(const std::vector<std::string>& nativ
     m["nativeId"] = native;
     body["idMappings"].append(m);
   }
-  if (body["idMappings"].empty()) return;
   SendRssRest(body, kSrlgIdMappingPath);
 }
 

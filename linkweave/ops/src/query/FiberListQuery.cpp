@@ -96,13 +96,14 @@ void OnGetAllFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   lwcaller::Caller caller;
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
   VUDO_util::TESimpleTimeGuard timer("efficiency analysis: OnGetAllFiberID");
+  VUDO_util::TEOperErrorLogGuard errors;
   FiberFilterCondition cond;
   ClientFilterReqAsn2Ems(*req, cond);
   FiberTrace(3, "OnGetAllFiberID: ClientFilterReqAsn2Ems finished!");
   std::vector<int> ids;
   if (const uint32_t rc = TNFiberDBAccess::GetAllFiberIDByCondition(ids, cond); rc != 0) {
     FiberTrace(1, "TNFiberDBAccess::GetAllFiberIDByCondition failed. %d", static_cast<int>(rc));
-    lwquery::SetResult(*rsp->result, rc);
+    lwquery::SetResult(errors.Log(), *rsp->result, rc);
     return;
   }
   const uint32_t order = VUDO_fiber::OrderByAlmState(cond, ids);
@@ -116,7 +117,7 @@ void OnGetAllFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   } else if (caller.kind == ns_satchel::CallerKind::kUser) {
     FilterFiberIdsByDomain(caller.userId, ids, &rsp->fiberIdList);
   }
-  lwquery::SetResult(*rsp->result, order);
+  lwquery::SetResult(errors.Log(), *rsp->result, order);
 }
 
 void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
@@ -133,23 +134,22 @@ void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     UMINV_util::InvLogger::InvLog(1, "AsnQuerySomeRangeFiberlistReq idlist %d(%s)", static_cast<int>(ids.size()),
                                   JoinULongVector(std::vector<uint64_t>(first.begin(), first.end()), ", ").c_str());
   } else {
-    VUDO_util::AsnTrace(req, GetFiberDebugInterface());
+    VUDO_util::AsnTrace(req);
   }
   VUDO_util::TESimpleTimeGuard timer("efficiency analysis: OnGetSomeRangeFiber");
+  VUDO_util::TEOperErrorLogGuard errors;
   std::list<TELinkweave> fibers;
   if (const uint32_t rc = TNFiberDBAccess::GetFiberByID(ids, fibers); rc != 0) {
     FiberTrace(1, "OnGetSomeRangeFiber GetFiberByID failed. %d", static_cast<int>(rc));
-    lwquery::SetResult(*rsp->result, rc);
+    lwquery::SetResult(errors.Log(), *rsp->result, rc);
     return;
   }
-  // Only fibres the caller may see are answered.
-  lwcaller::KeepVisibleFibres(caller, fibers);
   // The caller's own pending rename shows in place of the stored names.
   FiberRenameService::Job rename(static_cast<int>(lwcaller::UserOf(caller)));
   if (rename.TempFileExists()) {
     if (const uint32_t rc = rename.ReadTempFile(); rc != 0) {
       FiberTrace(1, "OnGetSomeRangeFiber pRenameSer.ReadTempFile failed. %d", static_cast<int>(rc));
-      lwquery::SetResult(*rsp->result, rc);
+      lwquery::SetResult(errors.Log(), *rsp->result, rc);
       return;
     }
     for (TELinkweave& f : fibers) {
@@ -158,12 +158,13 @@ void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     }
   }
   TEFiber2AsnFiber(fibers, rsp->fiberList);
-  lwquery::SetResult(*rsp->result, 0);
+  lwquery::SetResult(errors.Log(), *rsp->result, 0);
 }
 
 namespace {
 
-uint32_t FillFiberAttrRsp(const std::list<TELinkweave>& fibers, asnfiber::AsnGetFiberAttrRsp& rsp) {
+uint32_t FillFiberAttrRsp(const std::list<TELinkweave>& fibers, asnfiber::AsnGetFiberAttrRsp& rsp,
+                          VUDO_util::TEOperErrorLogIF* errors) {
   if (const uint32_t rc = lwquery::CheckManagedEnds(fibers); rc != 0) {
     lwquery::SetResult(*rsp.errInfo, rc);
     return rc;
@@ -174,7 +175,10 @@ uint32_t FillFiberAttrRsp(const std::list<TELinkweave>& fibers, asnfiber::AsnGet
     if (rc != 0) {
       FiberTrace(1, "Failed to TEFiber2AsnFiber: result %d !", static_cast<int>(rc));
       overall = rc;
-      lwquery::AddError(*rsp.errInfo, f.m_strName, rc);
+      if (errors != nullptr)
+        errors->AddError(rc, f.m_strName);
+      else
+        lwquery::AddError(*rsp.errInfo, f.m_strName, rc);
     }
   }
   return overall;
@@ -188,41 +192,36 @@ void OnGetFiberAttr(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (task == nullptr) FiberTrace(1, "[OnGetFiberAttr] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
   VUDO_util::TESimpleTimeGuard timer("OnGetFiberAttr: ");
+  VUDO_util::TEOperErrorLogGuard errors;
   std::vector<int> ids;
   for (const AsnInt& i : req->fiberIDList) ids.push_back(static_cast<int>(i.Value()));
   const long long ope = req->opeType.get() != nullptr ? static_cast<long long>(*req->opeType.get()) : -1;
   std::list<TELinkweave> fibers;
   uint32_t rc = 0;
   if (ope == 3) {
-    // Ids and DNs of cached fibres: only those the caller may see.
-    lwcaller::Caller caller;
-    if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, 0x42005076, &caller) != 0) {
-      lwquery::SetResult(*rsp->errInfo, 0x42005076);
-      return;
-    }
+    // Ids and DNs of cached fibres, without a rights check.
     rc = ids.empty() ? TNSDHDataMgrIF::GetAllFiber(fibers, 0xFFFFFFFF) : TNSDHDataMgrIF::GetFiberbyID(ids, fibers);
     if (rc != 0) {
       FiberTrace(1, "OnGetFiberAttr GetFiberByID failed. %d", static_cast<int>(rc));
-      lwquery::SetResult(*rsp->errInfo, rc);
+      lwquery::SetResult(errors.Log(), *rsp->errInfo, rc);
       return;
     }
-    lwcaller::KeepVisibleFibres(caller, fibers);
     for (const TELinkweave& f : fibers) {
       asnfiber::AsnFiber* a = rsp->fiberAttrList.Append();
       a->id = f.m_iFiberID;
       *a->cUniqueID.GetOrCreate() = f.m_strDN;
     }
-    lwquery::SetResult(*rsp->errInfo, 0);
+    lwquery::SetResult(errors.Log(), *rsp->errInfo, 0);
     return;
   }
   rc = ope == 4 ? TNFiberDBAccess::GetFiberByID(ids, fibers) : TNSDHDataMgrIF::GetFiberbyID(ids, fibers);
   if (rc != 0) {
     FiberTrace(1, "OnGetFiberAttr GetFiberByID failed. %d", static_cast<int>(rc));
-    lwquery::SetResult(*rsp->errInfo, rc);
+    lwquery::SetResult(errors.Log(), *rsp->errInfo, rc);
     return;
   }
-  rc = FillFiberAttrRsp(fibers, *rsp);
-  lwquery::SetResult(*rsp->errInfo, rc);
+  rc = FillFiberAttrRsp(fibers, *rsp, errors.Log());
+  lwquery::SetResult(errors.Log(), *rsp->errInfo, rc);
 }
 
 void OnFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
@@ -233,9 +232,5 @@ void OnFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   lwcaller::Caller caller;
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
   req->userID = static_cast<long long>(lwcaller::UserOf(caller));
-  // The older filter's parameters are read, but no query runs for them.
-  TEFilterFiberPara para;
-  AsnFilterFiberReq2FilterPara(*req, para);
-  FiberTrace(3, "[OnFilterFiber] user %d, fibre name '%s'", para.m_iUserID, para.m_strFiberName.c_str());
   VUDO_util::CfgFillRspRslt(0, *rsp->result);
 }

@@ -187,8 +187,7 @@ uint32_t GetPortsOtherEndIsWdm(unsigned long neId, unsigned long oneId, std::lis
       p.usable = false;
     }
     oneCheck(p);
-    FiberTrace(3, "[GetPortsOtherEndIsWdm] portinfo: ne=%d,port=%d,usable=%d", static_cast<int>(p.neID),
-               static_cast<int>(p.portID), p.usable ? 1 : 0);
+    FiberTrace(3, "[GetPortsOtherEndIsWdm] portinfo: %s", FiberPortText(p).c_str());
   }
   return result;
 }
@@ -279,7 +278,7 @@ void OnGetVirtualFiberPort(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) 
     const unsigned long oneId = static_cast<unsigned long>(p.oneID.Value());
     const unsigned long ne = static_cast<unsigned long>(p.shelfID.Value());
     const int linkType = static_cast<int>(p.linkType.Value());
-    if (oneId != 0 && TNFiberAdapter::IsWDMNe(oneId)) {
+    if (TNFiberAdapter::IsWDMNe(oneId)) {
       std::list<unsigned long> shelves;
       if (const uint32_t r = TNFiberAdapter::GetNEListbyONE(oneId, shelves); r != 0) {
         FiberTrace(1, "[OnGetVirtualFiberPort]GetNEListbyONE failed. %d", static_cast<int>(r));
