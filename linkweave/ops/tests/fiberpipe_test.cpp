@@ -491,9 +491,8 @@ TEST_P(Pipes, QueriesShowOnlyWhatTheUserMaySee) {
   EXPECT_TRUE(missing.result->isSuccess.Value());
   EXPECT_EQ((std::vector<std::string>{"0:"}), Listed(missing));
   EXPECT_EQ((std::vector<std::string>{"1:5,6,", "2:6,7,"}), Listed(Get(2, 6, m_ann)));
-  // The pipes holding a fibre list all their fibres, for any user.
-  EXPECT_EQ((std::vector<std::string>{"1:5,6,", "2:6,7,"}), Listed(Get(2, 6, m_cid)));
-  EXPECT_EQ((std::vector<std::string>{"1:5,6,"}), Listed(Get(2, 5, m_cid)));
+  EXPECT_EQ((std::vector<std::string>{"1:6,", "2:6,"}), Listed(Get(2, 6, m_cid)));
+  EXPECT_TRUE(Listed(Get(2, 5, m_cid)).empty());  // a fibre cid may not see
   asnfiber::AsnGetFiberPipeRsp none = Get(2, 99, m_ann);
   EXPECT_TRUE(none.result->isSuccess.Value());
   EXPECT_TRUE(Listed(none).empty());
@@ -523,8 +522,8 @@ TEST_P(Pipes, QueriesShowOnlyWhatTheUserMaySee) {
   EXPECT_TRUE(filtered.result->isSuccess.Value()) << std::hex << RetCode(*filtered.result);
   EXPECT_EQ((std::vector<std::string>{"1:6,", "2:6,"}), Listed(filtered));
 
-  // The query of other management systems: every pipe and fibre for user
-  // -1; a named user's domain filters; no token or right is asked.
+  // The query of other management systems: every pipe and fibre for a
+  // server's request with user -1; a client's token user filters.
   qinventoryfiber::QAsnGetAllDuckInfoReq all;
   all.userID = -1;
   qinventoryfiber::QAsnGetAllDuckInfoRsp ducks;
@@ -561,18 +560,15 @@ TEST_P(Pipes, QueriesShowOnlyWhatTheUserMaySee) {
   EXPECT_EQ(static_cast<long>(NE1), f.poSrcPortFDN.get()->neID.Value());
   EXPECT_EQ(3, f.weight.get()->Value());
   all.duckIDList.GetOrCreate()->Append()->Set(2);
-  ASSERT_EQ(0u, Call(kAll, all, m_ben, ducks = qinventoryfiber::QAsnGetAllDuckInfoRsp()));
-  EXPECT_TRUE(ducks.result->isSuccess.Value());
+  ASSERT_EQ(0u, Call(kAll, all, m_cid, ducks = qinventoryfiber::QAsnGetAllDuckInfoRsp()));
   ASSERT_EQ(1u, ducks.duckInfoList.Count());
   EXPECT_EQ(2, ducks.duckInfoList.At(0)->duckID.Value());
-  EXPECT_EQ(2u, ducks.duckInfoList.At(0)->fiberList.Count());
-  ZetoSecUser cid;
-  ASSERT_EQ(0, ZetoGetSecStore().FindUser("pipe-cid-" + GetParam(), cid));
-  all.userID = static_cast<long long>(cid.userId);
-  ASSERT_EQ(0u, Call(kAll, all, "", ducks = qinventoryfiber::QAsnGetAllDuckInfoRsp()));
-  ASSERT_EQ(1u, ducks.duckInfoList.Count());
-  ASSERT_EQ(1u, ducks.duckInfoList.At(0)->fiberList.Count());  // cid's domain: fibre 6 only
+  ASSERT_EQ(1u, ducks.duckInfoList.At(0)->fiberList.Count());  // the token's user: fibre 6 only
   EXPECT_EQ("u6", ducks.duckInfoList.At(0)->fiberList.At(0)->fiberUniqueID.str());
+  // A client without the right gets nothing.
+  ASSERT_EQ(0u, Call(kAll, all, m_ben, ducks = qinventoryfiber::QAsnGetAllDuckInfoRsp()));
+  EXPECT_FALSE(ducks.result->isSuccess.Value());
+  EXPECT_EQ(0u, ducks.duckInfoList.Count());
 }
 
 TEST_P(Pipes, FilterTextMatchesLiterally) {

@@ -5,10 +5,8 @@
 //
 // Every client command needs a valid token and the user's right; the
 // changes write one operation log each and report to the resource service
-// (which never changes their result). The filter and the whole-pipe reads
-// list only the fibres the token's user may see; the pipes holding a fibre
-// come with all their fibres, and the query of other management systems
-// filters by the user it names.
+// (which never changes their result). Fibres are listed only as far as the
+// token's user may see them.
 #include <algorithm>
 #include <ctime>
 
@@ -68,6 +66,12 @@ std::string Lang(const char* key) { return FiberLangRes::GetResStr(key); }
 void AppendFiber(int id, asnfiber::AsnFiberList& list) {
   asnfiber::AsnFiber fiber;
   if (tnfiberutil::FiberInfo2AsnFiber(id, fiber, &Linkweave2AsnFiber) == 0) list.Append(fiber);
+}
+
+bool Visible(uint32_t user, int fiberID) {
+  std::vector<int> ids{fiberID};
+  FilterFiberByUserRight(user, ids);
+  return !ids.empty();
 }
 
 void FillPortIndex(const TELinkweave& f, bool src, qcommon::QAsnPortIndex& p) {
@@ -277,18 +281,22 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       }
       break;
     }
-    case 2: {  // the pipes holding a fibre, with all their fibres
+    case 2: {  // the pipes holding a fibre the user may see
       std::vector<TEFiberPipe> found;
       std::vector<TELinkweave> unused;
       result = mgr->GetPipeAndFiber(id, found, unused, false);
       if (result != 0) break;
+      if (!all && !Visible(user, id)) break;
       for (const TEFiberPipe& p : found) {
         asnfiber::AsnPipeRelFiber* rel = rsp->fiberPipeLst.Append();
         TEFiberPipe2AsnFiberPipe(*rel->pipeInfo, p);
         std::vector<TEFiberPipe> self;
         std::vector<TELinkweave> fibers;
         if (mgr->GetPipeAndFiber(p.m_iPipeId, self, fibers, true) != 0) continue;
-        for (const TELinkweave& f : fibers) AppendFiber(f.m_iFiberID, rel->listFiber);
+        std::vector<int> ids;
+        for (const TELinkweave& f : fibers) ids.push_back(f.m_iFiberID);
+        if (!all) FilterFiberByUserRight(user, ids);
+        for (int fiber : ids) AppendFiber(fiber, rel->listFiber);
       }
       break;
     }
@@ -379,13 +387,23 @@ void OnGetAllDuckInfo(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnGetAllDuckInfoReq*>(reqPtr);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetAllDuckInfoRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
-  (void)task;
   VUDO_util::AsnTrace(req);
-  // A read of other management systems: the request names the user whose
-  // fibres are listed (-1: every fibre).
+  // Other management systems ask from server processes, which may name the
+  // user whose fibres are listed (-1: every fibre); a client's user is the
+  // token's, and needs the command's right.
+  lwcaller::Caller caller;
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  if (right != 0) {
+    FiberTrace(1, "[OnGetAllDuckInfo] refused: %d", static_cast<int>(right));
+    VUDO_util::CfgFillRspRslt(right, *rsp->result);
+    return;
+  }
   PipeFiberMap pipes;
   const uint32_t rc = TEFiberPipeMgr::Instance()->GetAllPipeAndFiber(pipes, true);
-  if (req->userID.Value() != -1) GetFiberPipeByDomain(pipes, static_cast<uint32_t>(req->userID.Value()));
+  if (caller.kind == lwcaller::CallerKind::kUser)
+    GetFiberPipeByDomain(pipes, caller.userId);
+  else if (req->userID.Value() != -1)
+    GetFiberPipeByDomain(pipes, static_cast<uint32_t>(req->userID.Value()));
   if (req->duckIDList.get() != nullptr) {
     std::set<long long> wanted;
     for (const AsnTinyInt& i : *req->duckIDList) wanted.insert(i.Value());
