@@ -171,7 +171,7 @@ TEST_P(FiberQueries, AllIdsFilterOrdersByAlarmAndKeepsVisibleFibres) {
   EXPECT_EQ((std::vector<long>{7, 9, 10}), seen);
 }
 
-TEST_P(FiberQueries, PageReadShowsPendingRenameNames) {
+TEST_P(FiberQueries, PageReadShowsPendingRenameNamesAndOnlyVisibleFibres) {
   asnfiber::AsnQuerySomeRangeFiberlistReq req;
   for (int id : {7, 8, 9, 77}) *req.fiberIdList.Append() = id;
   auto names = [&](const std::string& token) {
@@ -183,9 +183,8 @@ TEST_P(FiberQueries, PageReadShowsPendingRenameNames) {
     return out;
   };
   EXPECT_EQ((std::vector<std::string>{"7=F7", "8=F8", "9=F9"}), names(m_admin));
-  // The page read asks no rights: ann gets fibre 8 too, although she does
-  // not manage NE 3 (her id list never named it).
-  EXPECT_EQ((std::vector<std::string>{"7=F7", "8=F8", "9=F9"}), names(m_ann));
+  // ann does not manage NE 3: fibre 8 is not answered to her.
+  EXPECT_EQ((std::vector<std::string>{"7=F7", "9=F9"}), names(m_ann));
   // ann's pending rename of fibre 7 shows in her page read only.
   FiberRenameService::Job job(static_cast<int>(m_annID));
   FiberRenameRule r;
@@ -195,7 +194,7 @@ TEST_P(FiberQueries, PageReadShowsPendingRenameNames) {
   r.m_lstItems = {"NEWNAME"};
   ASSERT_EQ(0u, job.SetRules(4, {r}));
   ASSERT_EQ(0u, job.WriteTempFile({{7, "NEW-7"}}));
-  EXPECT_EQ((std::vector<std::string>{"7=NEW-7", "8=F8", "9=F9"}), names(m_ann));
+  EXPECT_EQ((std::vector<std::string>{"7=NEW-7", "9=F9"}), names(m_ann));
   EXPECT_EQ((std::vector<std::string>{"7=F7", "8=F8", "9=F9"}), names(m_admin));
   TELinkweave stored;
   ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(7, stored));
@@ -220,7 +219,7 @@ TEST_P(FiberQueries, AttributesCheckTheEndNEs) {
   attr(m_ann, 4, {7, 8}, refused);
   EXPECT_EQ(0x42005079, Result(*refused.errInfo));
   EXPECT_EQ(0u, refused.fiberAttrList.Count());
-  // Ids and DNs of all cached fibres, without a rights check.
+  // Ids and DNs of all cached fibres: the ones the caller may see.
   asnfiber::AsnGetFiberAttrRsp all;
   attr(m_admin, 3, {}, all);
   std::vector<std::string> dns;
@@ -229,7 +228,7 @@ TEST_P(FiberQueries, AttributesCheckTheEndNEs) {
   EXPECT_EQ((std::vector<std::string>{"7:dn7", "8:dn8", "9:dn9"}), dns);
   asnfiber::AsnGetFiberAttrRsp annAll;
   attr(m_ann, 3, {}, annAll);
-  EXPECT_EQ(3u, annAll.fiberAttrList.Count());
+  EXPECT_EQ(2u, annAll.fiberAttrList.Count());
 }
 
 TEST_P(FiberQueries, LookupsByPortIdUniqueIdAndName) {
@@ -404,16 +403,17 @@ TEST_P(FiberQueries, PortAndEndLookupsAnswerOnlyVisibleFibres) {
     EXPECT_EQ(c.result == 0, otherRsp.result->isSuccess.Value()) << c.who;
     EXPECT_EQ(c.fibres, otherRsp.anotherEndPortList.Count()) << c.who;
 
-    // 11536212: the end FDNs of fibres 7 and 8, for every caller (a read
-    // that asks no rights).
+    // 11536212: the end FDNs of fibres 7 and 8 (ann sees 7 only).
     qinventoryfiber::QAsnQueryPortPairFromFiberReq fdn;
     for (int id : {7, 8}) *fdn.fiberIDList.Append() = id;
     qinventoryfiber::QAsnQueryPortPairFromFiberRsp fdnRsp;
     ASSERT_EQ(0u, Call(kPortFdns, fdn, c.token, fdnRsp)) << c.who;
-    EXPECT_EQ(0, static_cast<long>(fdnRsp.oResult->result)) << c.who;
+    EXPECT_EQ(c.result, static_cast<long>(fdnRsp.oResult->result)) << c.who;
     std::vector<long> ids;
     for (const qinventoryfiber::QAsnFiberPortpair& f : fdnRsp.fiberPortpairList) ids.push_back(f.iFiberID.Value());
-    EXPECT_EQ((std::vector<long>{7, 8}), ids) << c.who;
+    const std::vector<long> seen = c.result != 0 ? std::vector<long>() : c.fibres != 0 ? std::vector<long>({7, 8})
+                                                                                         : std::vector<long>({7});
+    EXPECT_EQ(seen, ids) << c.who;
   }
 }
 

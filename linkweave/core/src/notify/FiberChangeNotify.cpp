@@ -174,7 +174,12 @@ void QCmd_GetPortFDNByFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* tas
   auto* req = dynamic_cast<qinventoryfiber::QAsnQueryPortPairFromFiberReq*>(reqPtr);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnQueryPortPairFromFiberRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
-  (void)task;
+  lwcaller::Caller caller;
+  if (const uint32_t refused =
+          lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller)) {
+    rsp->oResult->result = static_cast<long>(refused);
+    return;
+  }
   VUDO_util::AsnTrace(req);
   std::set<int> asked;
   for (const auto& i : req->fiberIDList) asked.insert(static_cast<int>(i.Value()));
@@ -185,6 +190,7 @@ void QCmd_GetPortFDNByFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* tas
     rsp->oResult->result = static_cast<long>(rc);
     return;
   }
+  lwcaller::KeepVisibleFibres(caller, fibers);
   std::map<TNCPPortIndex, std::string> fdns;
   rc = GetFiberPortFdns(fibers, fdns);
   if (rc != 0) FiberTraceStep("TNSDHDataMgrIF::GetPortFdnByIndex failed!", static_cast<long>(rc));

@@ -144,6 +144,8 @@ void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     lwquery::SetResult(errors.Log(), *rsp->result, rc);
     return;
   }
+  // Only fibres the caller may see are answered.
+  lwcaller::KeepVisibleFibres(caller, fibers);
   // The caller's own pending rename shows in place of the stored names.
   FiberRenameService::Job rename(static_cast<int>(lwcaller::UserOf(caller)));
   if (rename.TempFileExists()) {
@@ -199,13 +201,19 @@ void OnGetFiberAttr(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   std::list<TELinkweave> fibers;
   uint32_t rc = 0;
   if (ope == 3) {
-    // Ids and DNs of cached fibres, without a rights check.
+    // Ids and DNs of cached fibres: only those the caller may see.
+    lwcaller::Caller caller;
+    if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, 0x42005076, &caller) != 0) {
+      lwquery::SetResult(errors.Log(), *rsp->errInfo, 0x42005076);
+      return;
+    }
     rc = ids.empty() ? TNSDHDataMgrIF::GetAllFiber(fibers, 0xFFFFFFFF) : TNSDHDataMgrIF::GetFiberbyID(ids, fibers);
     if (rc != 0) {
       FiberTrace(1, "OnGetFiberAttr GetFiberByID failed. %d", static_cast<int>(rc));
       lwquery::SetResult(errors.Log(), *rsp->errInfo, rc);
       return;
     }
+    lwcaller::KeepVisibleFibres(caller, fibers);
     for (const TELinkweave& f : fibers) {
       asnfiber::AsnFiber* a = rsp->fiberAttrList.Append();
       a->id = f.m_iFiberID;
