@@ -789,6 +789,7 @@ void TNFiberDBAccessDAO::ModifyFiberNames(dao::CSqlSession& session) {
         "TNFiberDBAccessDAO::ModifyFiberASlotName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberAPortName__WrapSql",
         "TNFiberDBAccessDAO::ModifyFiberZONEName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberZNEName__WrapSql",
         "TNFiberDBAccessDAO::ModifyFiberZSlotName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberZPortName__WrapSql"}) {
+    // best effort: a failing update neither stops the others nor changes the call's answer.
     impl_dao::CSqlSession_Impl::Update(session, name, dao::no_param);
   }
 }

@@ -265,7 +265,7 @@ class NeTrapServerRegistProcess : public NeTrapServerProcess {
 class NeTrapServerDeleteProcess : public NeTrapServerProcess {
  public:
   void HandleNeTrapServerReq(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
-    Delete(req, rsp);
+    return Delete(req, rsp);
   }
   bool MatchRequest(const std::string& method, const std::string& uri) override {
     return uri == kDeletePath && method == "POST";
