@@ -986,16 +986,24 @@ TEST_P(Changes, ProcessRegistrationsAndAUsersCustomerIds) {
   std::string token = Token("op", true, false, op);
   ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[1], static_cast<int>(op)));
   qcustomer::QAsnGetCustomerAuthorizeReq q;
-  q.userID = 1;  // the request's user is not taken
+  q.userID = static_cast<long long>(op);
   qcustomer::QAsnGetCustomerAuthorizeRsp r;
   Run(11535675, q, r, token);
   EXPECT_EQ(0, static_cast<long long>(r.result->result));
   ASSERT_EQ(1u, r.customerIDList.Count());
   EXPECT_EQ(ids[1], static_cast<long long>(*r.customerIDList.First()));
-  qcustomer::QAsnGetCustomerAuthorizeRsp none;
-  Run(11535675, q, none, "");
-  EXPECT_EQ(static_cast<long long>(ORVANE_ERR_NO_TOKEN_USER), static_cast<long long>(none.result->result));
-  EXPECT_EQ(0u, none.customerIDList.Count());
+  // A server process asks for the request's user.
+  qcustomer::QAsnGetCustomerAuthorizeRsp server;
+  Run(11535675, q, server, "");
+  EXPECT_EQ(0, static_cast<long long>(server.result->result));
+  ASSERT_EQ(1u, server.customerIDList.Count());
+  EXPECT_EQ(ids[1], static_cast<long long>(*server.customerIDList.First()));
+  // A client asks for its own user only.
+  q.userID = static_cast<long long>(op) + 1;
+  qcustomer::QAsnGetCustomerAuthorizeRsp other;
+  Run(11535675, q, other, token);
+  EXPECT_EQ(0x42005079, static_cast<long long>(other.result->result));
+  EXPECT_EQ(0u, other.customerIDList.Count());
 
   qcustomer::QAsnUserAuthorizeReq reg;
   reg.action = 0;
