@@ -767,6 +767,7 @@ TEST_P(Changes, OperationLogsOfClients) {
   ASSERT_EQ(1u, a.size());
   EXPECT_EQ("customers.csv", a[0].operateObject);
   EXPECT_EQ(5, a[0].errCode);
+  EXPECT_EQ("10.1.2.3", a[0].clientIp) << "the client address of the command";
   AsnSingleReturn untouched;
   Run(11535545, as, untouched, Forged(token));
   EXPECT_EQ(-1, Code(untouched));
