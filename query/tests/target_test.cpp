@@ -363,17 +363,27 @@ TEST_P(TargetDbTest, LongListsGoThroughTheWindowsTable) {
   fitted = sql;
   CSQLMake::DoSqlFit(fitted, again, Owner(7));
   EXPECT_EQ((std::vector<int>{3}), Ids(fitted));
-  // Above 100 elements, a text element removes the term too.
+  // Above 100 elements every element goes into the table as an integer: a
+  // text element is its number, and only the table's name reaches the
+  // statement.
   Plinth::CParaSet bad("root");
   for (int i = 0; i < 101; ++i) {
     if (i == 50)
-      bad["f.ids"][i] = "1) or (1=1";
+      bad["f.ids"][i] = "3) or (1=1";
     else
-      bad["f.ids"][i] = i;
+      bad["f.ids"][i] = 1000 + i;
   }
   fitted = sql;
   CSQLMake::DoSqlFit(fitted, bad, Owner(7));
-  EXPECT_EQ("select NEID from MCDB..tQtNE ", fitted);
+  EXPECT_EQ("select NEID from MCDB..tQtNE where NEID in (select tem_0 from " + table + " )", fitted);
+  EXPECT_EQ((std::vector<int>{3}), Ids(fitted));
+  // An empty list is an empty value list.
+  Plinth::CParaSet empty("root");
+  empty["f.ids"][0] = 1;
+  ASSERT_TRUE(empty["f.ids"].remove(0));
+  fitted = sql;
+  CSQLMake::DoSqlFit(fitted, empty, Owner(7));
+  EXPECT_EQ("select NEID from MCDB..tQtNE where NEID in ()", fitted);
   CTmpTablePrc::DropTmpTable(Owner(7));
   EXPECT_NE(0, KLDExecWriteSQL("delete from " + table));  // gone
 

@@ -767,6 +767,7 @@ TEST_P(Changes, OperationLogsOfClients) {
   ASSERT_EQ(1u, a.size());
   EXPECT_EQ("customers.csv", a[0].operateObject);
   EXPECT_EQ(5, a[0].errCode);
+  EXPECT_EQ("10.1.2.3", a[0].clientIp) << "the client address of the command";
   AsnSingleReturn untouched;
   Run(11535545, as, untouched, Forged(token));
   EXPECT_EQ(-1, Code(untouched));
@@ -986,16 +987,24 @@ TEST_P(Changes, ProcessRegistrationsAndAUsersCustomerIds) {
   std::string token = Token("op", true, false, op);
   ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[1], static_cast<int>(op)));
   qcustomer::QAsnGetCustomerAuthorizeReq q;
-  q.userID = 1;  // the request's user is not taken
+  q.userID = static_cast<long long>(op);
   qcustomer::QAsnGetCustomerAuthorizeRsp r;
   Run(11535675, q, r, token);
   EXPECT_EQ(0, static_cast<long long>(r.result->result));
   ASSERT_EQ(1u, r.customerIDList.Count());
   EXPECT_EQ(ids[1], static_cast<long long>(*r.customerIDList.First()));
-  qcustomer::QAsnGetCustomerAuthorizeRsp none;
-  Run(11535675, q, none, "");
-  EXPECT_EQ(static_cast<long long>(ORVANE_ERR_NO_TOKEN_USER), static_cast<long long>(none.result->result));
-  EXPECT_EQ(0u, none.customerIDList.Count());
+  // A server process asks for the request's user.
+  qcustomer::QAsnGetCustomerAuthorizeRsp server;
+  Run(11535675, q, server, "");
+  EXPECT_EQ(0, static_cast<long long>(server.result->result));
+  ASSERT_EQ(1u, server.customerIDList.Count());
+  EXPECT_EQ(ids[1], static_cast<long long>(*server.customerIDList.First()));
+  // A client asks for its own user only.
+  q.userID = static_cast<long long>(op) + 1;
+  qcustomer::QAsnGetCustomerAuthorizeRsp other;
+  Run(11535675, q, other, token);
+  EXPECT_EQ(0x42005079, static_cast<long long>(other.result->result));
+  EXPECT_EQ(0u, other.customerIDList.Count());
 
   qcustomer::QAsnUserAuthorizeReq reg;
   reg.action = 0;
@@ -1079,8 +1088,16 @@ TEST_P(Changes, ScriptRoundTrip) {
   EXPECT_LT(text.rfind("customer_vcnstate"), firstGroup) << "customers, then groups";
   EXPECT_LT(firstGroup, text.find("custom_procHandle")) << "then user authorisations";
   EXPECT_NE(std::string::npos, text.find("custom_procHandle=77"));
-  // A command of kind 0 is read and ignored.
-  tolva_test::WriteFile(path, text + "[cfg-customer] custom_identity=0,customer_name=\"K0\"\n");
+  // A command of kind 0 is read and ignored; C's user authorisation comes
+  // twice and is stored twice, as two rows would be.
+  std::string authC;
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = text.substr(at, end - at + 1);
+    if (line.find("custom_identity=3") != std::string::npos && line.find("customer_name=\"C\"") != std::string::npos)
+      authC = line;
+  }
+  ASSERT_FALSE(authC.empty()) << text;
+  tolva_test::WriteFile(path, text + authC + "[cfg-customer] custom_identity=0,customer_name=\"K0\"\n");
 
   // Into a fresh inventory where B exists and another customer holds A's
   // VPN id.
@@ -1111,8 +1128,9 @@ TEST_P(Changes, ScriptRoundTrip) {
   EXPECT_EQ(1u, Traced("[ImportCustomerInfo]first line=2, name=A").size());
   EXPECT_FALSE(Traced("[CustomerReport::SendRssRest] Report status code").empty()) << "C reported";
   // The clients hear of the script's user authorisations (the registration
-  // without a customer included) and of its user-group authorisations.
-  EXPECT_EQ(1u, Traced("[NotifyAddCustomer]send 1 users 3 customer").size());
+  // without a customer included, C's twice) and of its user-group
+  // authorisations.
+  EXPECT_EQ(1u, Traced("[NotifyAddCustomer]send 1 users 4 customer").size());
   EXPECT_EQ(1u, Traced("[NotifyAddCustomer]send 0 groups 0 customer").size());
   // C came back below g2, itself below g1, and with its authorisation.
   TNCustomerInfo c;
@@ -1122,6 +1140,8 @@ TEST_P(Changes, ScriptRoundTrip) {
   EXPECT_EQ(ng2, c.m_iGroupID);
   EXPECT_EQ(ng1, Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'g2'"));
   EXPECT_EQ((std::vector<long long>{c.m_customerId}), Authorised(u));
+  EXPECT_EQ(2, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser where cCustomerID = " +
+                      std::to_string(c.m_customerId) + " and iUserID = " + std::to_string(u)));
   TNCustomerInfo a;
   EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("A", a)) << "refused: not stored under any id";
   EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("K0", a)) << "kind 0 creates nothing";

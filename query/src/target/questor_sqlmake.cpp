@@ -28,16 +28,6 @@ bool ScalarText(Plinth::CParaSet& node, std::string& out) {
 
 std::string DoubleQuotes(const std::string& text) { return ZETOCommonUtils::transDBUpdateString(text); }
 
-bool ParseInteger(const std::string& text, long long& v) {
-  if (text.empty() || text.size() > 19) return false;
-  size_t i = text[0] == '-' ? 1 : 0;
-  if (i == text.size()) return false;
-  for (size_t k = i; k < text.size(); ++k)
-    if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
-  v = std::stoll(text);
-  return true;
-}
-
 // One value in a position outside the description's quotes: kept only when
 // it is a literal that cannot leave its place.
 bool UnquotedValue(const std::string& text, std::string& out) {
@@ -51,27 +41,23 @@ bool UnquotedValue(const std::string& text, std::string& out) {
 // The substituted text of the parameter at path; false removes the term.
 bool Substitute(Plinth::CParaSet& node, bool quoted, const KLDQueryClientHandle& owner, std::string& out) {
   if (node.type() == Plinth::CParaSet::VT_ARRAY) {
-    int n = node.count();
-    if (n <= 0) return false;
-    std::vector<std::string> texts;
-    for (int i = 0; i < n; ++i) {
-      std::string t;
-      if (!ScalarText(node[i], t)) return false;
-      texts.push_back(t);
-    }
+    const int n = node.count() > 0 ? node.count() : 0;
     if (static_cast<size_t>(n) > kMaxInlineList) {
-      // Long lists go into the window's table as integers.
+      // Long lists go into the window's table as integers; only the table's
+      // name reaches the statement.
       std::vector<long long> values;
-      for (const auto& t : texts) {
-        long long v = 0;
-        if (!ParseInteger(t, v)) return false;
-        values.push_back(v);
-      }
+      for (int i = 0; i < n; ++i) values.push_back(node[i].asInt());
       std::string table;
       CTmpTablePrc::CreateTmpTable(owner, table);
       CSQLMake::BigRecordNumDo(table, values);
       out = "select tem_0 from " + table + " ";
       return true;
+    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; ++i) {
+      std::string t;
+      if (!ScalarText(node[i], t)) return false;
+      texts.push_back(t);
     }
     out.clear();
     for (size_t i = 0; i < texts.size(); ++i) {

@@ -2,13 +2,14 @@
 // of its command code, and the registration of their change notifier.
 #include "questor_target.h"
 
+#include <ace/Guard_T.h>
+#include <ace/Thread_Mutex.h>
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <boost/regex.hpp>
 #include <cstdlib>
-#include <mutex>
 #include <set>
 
 #include "CmdMSG.h"
@@ -311,10 +312,10 @@ int CUniqTarget::SendResponse(CmdMSG* msg, AsnType* rsp, ZetoTask* task) {
 // ---- the notifier holder -------------------------------------------------------------
 
 CUniqNotifyHolder* CUniqNotifyHolder::GetInstance() {
-  static std::mutex lock;
+  static ACE_Thread_Mutex lock;
   static std::atomic<CUniqNotifyHolder*> instance{nullptr};
   if (CUniqNotifyHolder* ready = instance.load()) return ready;
-  std::lock_guard<std::mutex> guard(lock);
+  ACE_Guard<ACE_Thread_Mutex> guard(lock);
   if (instance.load() == nullptr) {
     auto* made = new CUniqNotifyHolder();
     made->Init();

@@ -1,5 +1,10 @@
 #include "IpAllocRestAgent.h"
 
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
+
+#include <atomic>
 #include <map>
 #include <string>
 #include <utility>
@@ -313,10 +318,12 @@ int SendOccupy(const std::vector<const QAsnPortIpInfo*>& batch, AsnListNode* fir
   return 0;
 }
 
-int SendRelease(const std::vector<const QAsnPortIpInfo*>& batch, const std::string& typeName,
+// `type` is the request's allocation type number, null when it has none.
+int SendRelease(const std::vector<const QAsnPortIpInfo*>& batch, const AsnTinyInt* type,
                 qcommon::QAsnErrInfoReturn& rsp, long seconds) {
-  std::string name = typeName;
-  if (name.empty()) name = IpAllocRestAgent::GetAllocateTypeByFdn(*batch.front());
+  std::string name;
+  if (type == nullptr || IpAllocRestAgent::GetReleasePortIPPara(type->Value(), name) != 0)
+    name = IpAllocRestAgent::GetAllocateTypeByFdn(*batch.front());
   Json::Value body(Json::objectValue);
   Json::Value& infos = body["ipInfos"] = Json::Value(Json::arrayValue);
   for (const QAsnPortIpInfo* item : batch) {
@@ -347,9 +354,18 @@ int SendRelease(const std::vector<const QAsnPortIpInfo*>& batch, const std::stri
 
 }  // namespace
 
+// Made on the first call under ACE's static-object lock and kept until the
+// process ends.
 IpAllocRestAgent* IpAllocRestAgent::Instance() {
-  static IpAllocRestAgent agent;
-  return &agent;
+  static std::atomic<IpAllocRestAgent*> slot{nullptr};
+  if (IpAllocRestAgent* p = slot.load(std::memory_order_acquire)) return p;
+  ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, *ACE_Static_Object_Lock::instance(), nullptr);
+  IpAllocRestAgent* p = slot.load(std::memory_order_relaxed);
+  if (p == nullptr) {
+    p = new IpAllocRestAgent();
+    slot.store(p, std::memory_order_release);
+  }
+  return p;
 }
 
 int64_t IpAllocRestAgent::GetErrorCode(int serviceCode) {
@@ -473,12 +489,10 @@ int IpAllocRestAgent::OccupyIPAddr(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& 
 // the last address. A batch that could not be sent or read leaves the
 // request never reported as done.
 int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QAsnErrInfoReturn& rsp) {
-  std::string typeName;
-  if (req.poIPType.get() != nullptr && GetReleasePortIPPara(req.poIPType->Value(), typeName) != 0) typeName.clear();
   std::vector<const QAsnPortIpInfo*> batch;
   int failed = 0;
   auto send = [&]() {
-    const int rc = SendRelease(batch, typeName, rsp, kServiceSeconds);
+    const int rc = SendRelease(batch, req.poIPType.get(), rsp, kServiceSeconds);
     if (rc != 0) {
       failed = rc;
     }

@@ -71,13 +71,15 @@ int IpAllocFixTimerTask::ZetoTaskCmdResp(ZetoErrorCode err, CmdMSG* msg) {
     IpAllocLog("IpAllocFixTimerTask::ZetoTaskCmdResp ZetoIsExit");
     return 0;
   }
-  CIPOperLockMgr lock(2);
-  while (!lock.IsLocked()) {
-    if (ZetoIsExit()) return 0;
-    lock.Init(2);
-  }
-  IpAllocLog("IpAllocFixTimerTask::ZetoTaskCmdResp operate succeed!!!");
-  ++m_nRuns;
+  {
+    CIPOperLockMgr lock(2);
+    while (!lock.IsLocked()) {
+      if (ZetoIsExit()) return 0;
+      lock.Init(2);
+    }
+    IpAllocLog("IpAllocFixTimerTask::ZetoTaskCmdResp operate succeed!!!");
+    ++m_nRuns;
+  }  // the lock is released before the task ends
   ZetoSetTaskState(5);
   return 0;
 }

@@ -101,8 +101,7 @@ uint32_t CIpPoolMgr::InitIpData(bool progress) {
     // addresses as they are and the load goes on.
     if (WaitForRSS() == 0) {
       IpAllocLog("RSS is running");
-      const uint32_t src = SyncUsedIPFromRSS(ranges);
-      if (src != 0) IpAllocErr("[CIpPoolMgr::InitIpData]SyncUsedIPFromRSS failed", src);
+      SyncUsedIPFromRSS(ranges);
     }
   }
   deleteLoopBack();

@@ -25,11 +25,16 @@ bool Contains(const std::list<int>& l, int v) { return std::find(l.begin(), l.en
 // Token, rights and (when asked) the token's user; false when the handler
 // ends. The reply's retCode exists afterwards. afterToken, when given, is
 // traced once the token has passed.
+// userFirst checks the user before the rights.
 bool Start(const char* failTrace, AsnSingleReturn& result, ZetoGnlTask* task, bool needUser, int& user,
-           const char* afterToken = nullptr) {
+           const char* afterToken = nullptr, bool userFirst = false) {
   const Checked c = CheckCaller(failTrace, task, ns_satchel::CallerNeed::kRight);
   if (c.nobody) return false;
   if (afterToken != nullptr) Trace("%s", afterToken);
+  if (userFirst && needUser && !c.User(user)) {
+    FillResult(result, ORVANE_ERR_NO_TOKEN_USER);
+    return false;
+  }
   *result.retCode = 0;
   if (c.refused != 0) {
     *result.retCode = static_cast<long long>(c.refused);
@@ -127,7 +132,7 @@ void OnGetCustomByUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
   if (!Start("[OnGetCustomByUser] CheckTokenUserValid failed.", *rsp->result, task, true, user,
-             "[OnGetCustomByUser] begin."))
+             "[OnGetCustomByUser] begin.", true))
     return;
   std::list<int> asked;
   for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
@@ -236,14 +241,21 @@ void QOnUserAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
 }
 
 void QOnGetCustomerAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qcustomer::QAsnGetCustomerAuthorizeReq*>(reqType);
   auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomerAuthorizeRsp*>(rspType);
-  if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
   const Checked c = CheckCaller("[QOnGetCustomerAuthorize] CheckTokenValid failed.", task, ns_satchel::CallerNeed::kToken);
   if (c.nobody) return;
-  // The customers of the token's user; the request's userID is not taken.
-  int user = 0;
-  if (c.refused != 0 || !c.User(user)) {
+  // The request's user: a server process asks for any user, a client only
+  // for its own.
+  const int user = static_cast<int>(static_cast<long long>(req->userID));
+  int self = 0;
+  if (c.refused != 0 || (!c.IsServer() && !c.User(self))) {
     rsp->result->result = static_cast<long long>(ORVANE_ERR_NO_TOKEN_USER);
+    return;
+  }
+  if (!c.IsServer() && self != user) {
+    rsp->result->result = 0x42005079;
     return;
   }
   Trace("[QOnGetCustomerAuthorize]userid=%d", user);

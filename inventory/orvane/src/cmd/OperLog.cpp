@@ -34,7 +34,14 @@ std::string Format(const std::string& fmt, const std::vector<std::string>& args)
 ZetoLogInfo Record(uint32_t code, int subtype, const std::string& object, const std::string& text, int user) {
   ZetoLogInfo info;
   CmdMSG* m = ZetoMsgCurrent();
-  if (m != nullptr) info.m_iCmdID = static_cast<int32_t>(m->m_ulCmdCode);
+  if (m != nullptr) {
+    // The client's IPv4 address the message carries (bytes 4-7, first octet
+    // first).
+    const uint8_t* b = m->Bytes();
+    info.m_uiClientIP = (static_cast<uint32_t>(b[4]) << 24) | (static_cast<uint32_t>(b[5]) << 16) |
+                        (static_cast<uint32_t>(b[6]) << 8) | b[7];
+    info.m_iCmdID = static_cast<int32_t>(m->m_ulCmdCode);
+  }
   info.m_uiUserID = static_cast<uint32_t>(user);
   info.m_ucObjTypeID = 201;
   info.m_iObjSubTypeID = subtype;

@@ -255,7 +255,7 @@ int Export(VUDO_script::TScriptFile& file) {
   TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup);
   std::map<int, std::string> groupNames;
   std::map<std::string, int> groupIds;
-  if (!byGroup.empty()) TNCustomerMgr::GetAllUserGroupIdAndName(groupNames, groupIds);
+  TNCustomerMgr::GetAllUserGroupIdAndName(groupNames, groupIds);
   for (const auto& [g, ids] : byGroup) {
     auto gn = groupNames.find(g);
     if (gn == groupNames.end()) {
@@ -361,6 +361,7 @@ int Import(TEScriptCommonImport& import, VUDO_script::TScriptFile& file) {
       toAdd.push_back(c);
     } else if (kind == 2) {
       TNCustomerGroupInfo g;
+      cmd.GetPara("customer_groupid", g.m_iGroupID, true);
       cmd.GetPara("customer_groupname", g.m_strGroupName, true);
       if (groupNames.count(g.m_strGroupName) != 0) {
         SkipTrace("TNCustomerGroupInfo", g.m_strGroupName);
@@ -427,7 +428,7 @@ int Import(TEScriptCommonImport& import, VUDO_script::TScriptFile& file) {
       continue;
     }
     a.iCustomID = f->second;
-    if (keys.insert(Key(a.strCustomName, a.iuserID)).second) TNCustomerMgr::InsertUserInfo(a);
+    if (keys.count(Key(a.strCustomName, a.iuserID)) == 0) TNCustomerMgr::InsertUserInfo(a);
   }
   if (!failed.empty()) Trace("[ImportCustomerInfo]failed customer,%s", failed.c_str());
   orvane_cmd::NotifyAddCustomer(auths);
