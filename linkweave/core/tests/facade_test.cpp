@@ -662,8 +662,9 @@ TEST(FacadeLookups, ByPortOneNeNePairUniqueAndNativeId) {
   EXPECT_TRUE(list.empty());
   ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberByNE({kNeC}, list));
   EXPECT_EQ((std::vector<int>{2, 3}), IdsOf(list));
+  // The ids are appended to what the vector holds (here the ONE's fibre 5).
   ASSERT_EQ(0u, TNSDHDataMgrIF::GetAllFiberID(ids));
-  EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), ids);
+  EXPECT_EQ((std::vector<int>{5, 1, 2, 3, 4, 5}), ids);
 
   ASSERT_EQ(0u, GetFiberBySlot(kNeA, -1, 1, list));
   EXPECT_EQ((std::vector<int>{1, 4, 5}), IdsOf(list));

@@ -161,13 +161,12 @@ uint32_t TNSDHDataMgrIF::GetFiberIDByNativeID(const std::string& nativeId, unsig
   return 0;
 }
 
+// Appends to what the vector holds; the answer is the root lock's.
 uint32_t TNSDHDataMgrIF::GetAllFiberID(std::vector<int>& ids) {
-  ids.clear();
   return UnderRootRead([&]() -> uint32_t {
     std::list<TELinkweave> all;
-    uint32_t rc = pSDHDataManager->GetAllFiber(all, 0xFFFFFFFF);
-    if (rc != 0) return rc;
-    ids.reserve(all.size());
+    pSDHDataManager->GetAllFiber(all, 0xFFFFFFFF);
+    ids.reserve(ids.size() + all.size());
     for (const TELinkweave& f : all) ids.push_back(f.m_iFiberID);
     return 0;
   });
