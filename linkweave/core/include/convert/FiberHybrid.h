@@ -11,6 +11,11 @@ class TENVList;
 
 constexpr unsigned long FIBER_CMD_GET_QMR_PORT_INFO = 0x280271;
 
+// Fibre levels: microwave levels start at kMicrowaveFrom; a hybrid fibre's
+// level is kHybridBase plus its capacity.
+constexpr int kMicrowaveFrom = 0xF000;
+constexpr int kHybridBase = 0xE000;
+
 // From the port's attributes: "hybrid_capacitylevel" (1 when absent), then
 // "hybrid_ecapacity" for level 1 or "hybrid_stmcapacity" for level 2 (5 when
 // absent); any other level keeps its value with capacity 5.

@@ -21,8 +21,6 @@ using ns_utilmib::TNCPPortIndex;
 
 namespace {
 
-constexpr int kMicrowaveFrom = 0xF000;
-constexpr int kHybridBase = 0xE000;
 constexpr int kNoAnswerCapacity = 7424;
 
 TNCPPortIndex CapacityKey(const qcommon::QAsnPortIndex& p) {

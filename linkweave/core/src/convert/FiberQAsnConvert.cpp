@@ -29,8 +29,6 @@ using ns_utilmib::TNCPPortIndex;
 
 namespace {
 
-constexpr int kMicrowaveFrom = 0xF000;
-constexpr int kHybridBase = 0xE000;
 constexpr int kNoCapacityLevel = 0xFD00;
 
 void AddPair(qcommon::QAsnNVSList& list, const char* name, const std::string& value) {
