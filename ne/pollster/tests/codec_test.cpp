@@ -78,6 +78,18 @@ TEST(OperationBase, IndexDecoding) {
   EXPECT_EQ(Decoded(op, col, longIndex.c_str(), {Index("n", OctetStr_string, -1)}), std::string(1024, 'a'));
 }
 
+TEST(OperationBase, IndexWithoutValueClassGetsANullCell) {
+  Probe op(Para());
+  op.SetIndexParaList({Index("x", SYNTAX_NOT_SET, 1), Index("i", SnmpInt32_int, 1)});
+  std::vector<ResultColumn> cols = {Col("x"), Col("i")};
+  op.SetIndexValueFromOid(Oid("1.3.6.1.4.1.99999.5.1.2.4.7"), Oid("1.3.6.1.4.1.99999.5.1.2"), cols);
+  // The row keeps its place in the index column: one null value of state 0.
+  ASSERT_EQ(cols[0].values.size(), 1u);
+  ASSERT_EQ(cols[0].cellStatus.size(), 1u);
+  EXPECT_TRUE(cols[0].values[0].IsNull());
+  EXPECT_EQ(cols[0].cellStatus[0], 0);
+}
+
 TEST(OperationBase, RowStatusLeavesTheInputsWithEachIndex) {
   InPutPara leaf = Index("v", SnmpInt32_int, 0);
   InPutPara status = Index("rs", SnmpInt32_int, 0);

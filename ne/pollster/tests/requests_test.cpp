@@ -273,6 +273,16 @@ TEST_F(Requests, GetAllBulkWalkEqualsSnmpbulkwalk) {
   auto off = Make(1, OPER_GETALL, "DENSE", false, 1);
   ASSERT_NE(off, nullptr);
   EXPECT_FALSE(off->Impl()->Operation()->GetPara().bBulkWalk);
+  // SNMPv1 turns the bulk flag off for the whole-table walk only; the range
+  // walks keep it unless bulk requests are not allowed.
+  for (int type : {OPER_GETCOUNT, OPER_GETTOINDEX, OPER_GETFROMTOINDEX}) {
+    auto v1Range = Make(0, type, "DENSE", true, 1);
+    ASSERT_NE(v1Range, nullptr) << type;
+    EXPECT_TRUE(v1Range->Impl()->Operation()->GetPara().bBulkWalk) << type;
+    auto offRange = Make(0, type, "DENSE", false, 1);
+    ASSERT_NE(offRange, nullptr) << type;
+    EXPECT_FALSE(offRange->Impl()->Operation()->GetPara().bBulkWalk) << type;
+  }
   // Max repetitions 0: no complete row comes back; the walk ends with a code.
   auto zero = Make(1, OPER_GETALL, "DENSE", true, 1, 0);
   ASSERT_NE(zero, nullptr);

@@ -494,8 +494,7 @@ int CAbstractSnmpOper::SetIndexValueFromOid(const Oid& response, const Oid& colu
     }
     for (ResultColumn& c : columns) {
       if (c.strName != e.strName) continue;
-      TEValue v;
-      bool has = true;
+      TEValue v;  // an index without a value class gets a null value
       switch (e.iValueClass) {
         case VC_INT32:
           v = TEValue(static_cast<int>(ids.empty() ? 0 : ids[0]));
@@ -555,13 +554,10 @@ int CAbstractSnmpOper::SetIndexValueFromOid(const Oid& response, const Oid& colu
           break;
         }
         default:
-          has = false;
           break;
       }
-      if (has) {
-        c.values.push_back(v);
-        c.cellStatus.push_back(0);
-      }
+      c.values.push_back(v);
+      c.cellStatus.push_back(0);
       break;
     }
   }

@@ -183,7 +183,7 @@ bool CUfSnmpImpl::InitOperation(MibOperation* operation, MibTable* table, bool b
     }
   }
   // Walks use GETBULK when the device parameters carry the bulk flag and
-  // bulk requests are allowed; SNMPv1 has none.
+  // bulk requests are allowed; on SNMPv1 the whole-table walk does not.
   m_para.bBulkWalk = m_para.devPara.ucBulkFlag != 0;
   if (!bulkAllowed) {
     if (type == OPER_GETBULK) {
@@ -196,7 +196,7 @@ bool CUfSnmpImpl::InitOperation(MibOperation* operation, MibTable* table, bool b
       Plinth::Trace("SnmpGetBulk version error: %d", version);
       return false;
     }
-    m_para.bBulkWalk = false;
+    if (type == OPER_GETALL) m_para.bBulkWalk = false;
   }
 
   std::vector<MibIndex*> indexes;

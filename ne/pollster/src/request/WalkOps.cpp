@@ -61,7 +61,6 @@ int CGetNext::SendSnmpRequest(int mode) {
     }
     m_iStatus = -1;
     std::vector<uint32_t> s;
-    bool haveS = false;
     bool inside = false;
     int examined = 0;
     const int count = std::min(m_pPdu->get_vb_count(), static_cast<int>(columns.size()));
@@ -84,12 +83,7 @@ int CGetNext::SendSnmpRequest(int mode) {
         m_iStatus = 0;
         inside = true;
         std::vector<uint32_t> r = Suffix(vb.get_oid(), columns[static_cast<size_t>(i)].len());
-        if (!haveS) {
-          s = r;
-          haveS = true;
-        } else if (!r.empty() && r < s) {
-          s = r;
-        }
+        if (s.empty() || (!r.empty() && r < s)) s = r;
       }
     }
     if (!inside) {
@@ -414,7 +408,9 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
   try {
     for (;;) {
       ++requests;
-      if (m_uLoopMax != 0 && requests % m_uLoopMax == 0) {
+      // The row count ends a counted walk; the other walks end only where
+      // the device's answers leave the range, so a looping device is cut off.
+      if (!count && m_uLoopMax != 0 && requests % m_uLoopMax == 0) {
         Plinth::TraceWarn("[%s::SendSnmpRequest] getbulk request exceed %d times, please check if device is in a loop.",
                           where, static_cast<int>(requests));
         return kWalkStalled;
@@ -451,7 +447,7 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
       }
       if (ended) break;
       // An answer that does not move past the request would repeat forever.
-      if (next.get_vb_count() == 0 || !(asked < next[0].get_oid())) {
+      if (!count && (next.get_vb_count() == 0 || !(asked < next[0].get_oid()))) {
         RequestLogError(0, std::string("[") + where + "]SendSnmpRequest getbulk answer does not advance", where,
                         "SendSnmpRequest", __LINE__);
         return kWalkStalled;
