@@ -17,6 +17,9 @@ class TETrailPrgp {
   int m_iTrailType = 0;
   int m_iProtectRole = 0;  // 0 work, 1 protection
   std::string m_strOwner;
+
+  // "<id>,<name>,<type>,<role>,<owner>".
+  std::string toString() const;
 };
 
 // A board of a ONE: the ONE, the shelf's NE, shelf, combined slot and sub-slot.
@@ -32,13 +35,26 @@ class TNOneCPKey {
   int m_iSubSlotID = -1;
 };
 
-// A view of the inventory database registered for other modules.
+// A service's registration of the database view in which other modules
+// look up what it uses: the number of the service's process, a name shown
+// in traces, the service's application name, two lookup texts and two
+// integers (the second above the first) handed to the view lookup.
 class DBViewRegInfo {
  public:
-  std::string m_strViewName;
-  std::string m_strTableName;
-  int m_iType = 0;
-  std::string m_strCondition;
+  void Init(int procID, const std::string& name, const std::string& appName, const std::string& lookup1,
+            const std::string& lookup2, int lookup3, int upper);
+  // The seven fields joined by ",".
+  std::string toString() const;
+  bool operator<(const DBViewRegInfo& o) const;
+  bool operator==(const DBViewRegInfo& o) const;
+
+  int m_iProcID = 0;
+  std::string m_strName;
+  std::string m_strAppName;
+  std::string m_strLookup1;
+  std::string m_strLookup2;
+  int m_iLookup3 = 0;
+  int m_iUpper = 0;
 };
 
 }  // namespace ns_utilmib

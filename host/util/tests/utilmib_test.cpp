@@ -253,3 +253,25 @@ TEST(UtilMibLinkModel, PortIndexFromParsedFdn) {
   EXPECT_TRUE(m.m_strLinkName.empty());
   EXPECT_EQ(0UL, m.m_srcPort.m_ulNeID);
 }
+
+TEST(UtilMibTrail, ViewRegistrationAndTrailTexts) {
+  DBViewRegInfo a, b, c;
+  a.Init(900, "svc", "app", "sdh", "vc4", 5, 6);
+  b = a;
+  EXPECT_EQ("900,svc,app,sdh,vc4,5,6", a.toString());
+  EXPECT_TRUE(a == b);
+  c.Init(900, "svc", "app", "sdh", "vc4", 5, 7);
+  EXPECT_TRUE(a < c);
+  EXPECT_FALSE(c < a);
+  EXPECT_FALSE(a == c);
+  std::set<DBViewRegInfo> keys{a, b, c};
+  EXPECT_EQ(2u, keys.size());
+
+  TETrailPrgp t;
+  t.m_ulTrailID = 9100;
+  t.m_strTrailName = "VC4-over-3";
+  t.m_iTrailType = 2;
+  t.m_iProtectRole = 1;
+  t.m_strOwner = "sdh";
+  EXPECT_EQ("9100,VC4-over-3,2,1,sdh", t.toString());
+}

@@ -16,6 +16,7 @@
 #include "FiberCreate.h"
 #include "HostInvRecords.h"
 #include "UtilMibLinkweave.h"
+#include "UtilMibTrail.h"
 
 class ZetoGnlTask;
 class AsnErrInfoReturn;
@@ -76,33 +77,20 @@ int DeleteFiberImpl(const std::list<ns_utilmib::TELinkweave>& fibers);
 
 // ---- dependency check
 
-// One entry of a dependency file (section "fiber_delete_depend").
-struct FiberDependEntry {
-  int procID = 0;
-  std::string name;
-  std::string appName;
-  std::string lookup1;
-  std::string lookup2;
-  int lookup3 = 0;
-  int upper = 0;
-  std::string toString() const;
-  bool operator<(const FiberDependEntry& o) const { return toString() < o.toString(); }
-};
-
 // Appends the ids of fibres services still use (sorted, each once). 0, or
 // -1 without the configuration manager.
 int CheckFiberFromNetWork(const std::list<ns_utilmib::TELinkweave>& fibers, std::vector<int>& usedIDs);
 void CheckFiberFromNetWork_ByQif(const std::list<ns_utilmib::TELinkweave>& fibers, std::vector<int>& usedIDs,
-                                 std::list<FiberDependEntry>& entries);
+                                 std::list<ns_utilmib::DBViewRegInfo>& entries);
 unsigned int CheckOneViewRegInfo(bool trace, const std::list<ns_utilmib::TELinkweave>& fibers,
-                                 const FiberDependEntry& entry,
-                                 std::map<FiberDependEntry, std::map<std::string, std::string>>& caches,
+                                 const ns_utilmib::DBViewRegInfo& entry,
+                                 std::map<ns_utilmib::DBViewRegInfo, std::map<std::string, std::string>>& caches,
                                  std::string& traceText, std::vector<int>& usedIDs);
 int IsDeployService(const std::string& appName);
 // The valid entries of one dependency line; false (logged) for a bad one.
-bool ParseFiberDependLine(const std::string& line, FiberDependEntry& out);
+bool ParseFiberDependLine(const std::string& line, ns_utilmib::DBViewRegInfo& out);
 
-std::string TrailPrgpList2Str(const std::list<FiberDependEntry>& entries, const std::string& sep);
+std::string TrailPrgpList2Str(const std::list<ns_utilmib::DBViewRegInfo>& entries, const std::string& sep);
 std::string JoinIntVector(const std::vector<int>& values, const std::string& sep);
 std::string Int2Str(long value);
 std::string GetFirstToken(const std::string& text);

@@ -109,7 +109,7 @@ TEST(FiberDependLines, FieldsAndRanges) {
            {"900,svc,app,sdh,vc4,5", false, ""},
            {"900,svc,app,sdh,vc4,5,6,7", false, ""},
        }) {
-    FiberDependEntry e;
+    ns_utilmib::DBViewRegInfo e;
     EXPECT_EQ(c.ok, ParseFiberDependLine(c.line, e)) << c.line;
     if (c.ok) {
       EXPECT_EQ(c.entry, e.toString()) << c.line;
@@ -117,7 +117,7 @@ TEST(FiberDependLines, FieldsAndRanges) {
   }
   EXPECT_EQ("", GetFirstToken("   "));
   EXPECT_EQ("1, 2, 3", JoinIntVector({1, 2, 3}, ", "));
-  FiberDependEntry a, b;
+  ns_utilmib::DBViewRegInfo a, b;
   ParseFiberDependLine("1,a,b,c,d,1,2", a);
   ParseFiberDependLine("2,a,b,c,d,1,2", b);
   EXPECT_EQ("1,a,b,c,d,1,2; 2,a,b,c,d,1,2", TrailPrgpList2Str({a, b}, "; "));

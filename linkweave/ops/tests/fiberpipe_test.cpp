@@ -625,9 +625,19 @@ TEST_P(Pipes, EveryClientCommandChecksTokenRightAndNEs) {
     ASSERT_EQ(0u, Call(kFilter, filter, c.token, filtered));
     EXPECT_EQ(c.code, RetCode(*filtered.result)) << c.who;
   }
-  // A fibre with an end the user does not manage; fibres or pipes that do
-  // not exist.
+  // A fibre with an end the user does not manage: refused by the managed-NE
+  // check, which writes no operation log (the user holds the right); fibres
+  // or pipes that do not exist.
+  auto cidLogs = [this] {
+    std::vector<ZetoAuditRecord> audit;
+    EXPECT_EQ(0, ZetoGetSecStore().ReadAudit(1000, audit));
+    size_t n = 0;
+    for (const ZetoAuditRecord& a : audit) n += a.userName == "pipe-cid-" + GetParam() ? 1 : 0;
+    return n;
+  };
+  const size_t cidBefore = cidLogs();
   EXPECT_EQ(kNoRight, RetCode(*AddRemove({1}, {5, 6}, false, m_cid).result));
+  EXPECT_EQ(cidBefore, cidLogs());
   EXPECT_EQ(-1, RetCode(*AddRemove({1}, {98, 99}, false, m_ann).result));
   EXPECT_EQ(-1, RetCode(*AddRemove({42}, {5}, false, m_ann).result));
   // Nothing changed, nothing reported.

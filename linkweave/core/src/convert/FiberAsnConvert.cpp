@@ -80,9 +80,8 @@ void FillEndFull(const End& e, asnfiber::FAsnFiberAZInfo& out) {
 }
 
 void FillBuildTime(long seconds, AsnDateTimeType& dt) {
-  const time_t t = static_cast<time_t>(seconds);
   tm utc{};
-  gmtime_r(&t, &utc);
+  VUDO_util::TEUTC2UTC(static_cast<int64_t>(seconds), utc);
   Tm2AsnFiberDateTime(utc, dt);
 }
 

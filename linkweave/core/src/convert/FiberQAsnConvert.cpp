@@ -4,6 +4,7 @@
 // microwave links, and the message back into a record.
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -182,8 +183,10 @@ uint32_t FiberDataLst2SimQAsnFiber(const std::list<TELinkweave>& fibers, qinvent
       FiberTrace(1, "FiberDataLst2SimQAsnFiber pexAttr is null");
       return FIBER_ERR_NO_INVENT_ACCESS;
     }
+    char text[32] = {};
+    if (std::snprintf(text, sizeof text, "%d", level) < 0) FiberTrace(1, "snprintf_s failed at line 2520");
     pair->name = "alarmlevel";
-    pair->value = std::to_string(level);
+    pair->value = text;
     qcommon::QAsnUniResID* srcFdn = msg->poSrcPortFDN.GetOrCreate();
     qcommon::QAsnUniResID* snkFdn = msg->poSnkPortFDN.GetOrCreate();
     if (srcFdn == nullptr || snkFdn == nullptr) {

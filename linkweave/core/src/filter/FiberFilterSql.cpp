@@ -228,9 +228,9 @@ uint32_t TNFiberDBAccess::GetAllFiberIDByCondition(std::vector<int>& ids, const 
   // Every temporary id table stays until the query has run.
   std::list<std::unique_ptr<IDTempTableGuard>> guards;
   const std::string w = BuildFiberFilterWhere(session, cond, guards);
-  // A guard whose table could not be made leaves its id or NE term out, and
-  // the query would answer every fibre of the other terms; its failure is
-  // answered instead.
+  // A guard whose table could not be made or filled leaves its term reading
+  // another table or an empty one, and the query would answer that as the
+  // fibres asked for; its failure is answered instead.
   for (const auto& g : guards)
     if (g->m_iResult != 0) {
       FiberTraceStep("TNFiberDBAccess::GetAllFiberIDByCondition temporary id table failed",

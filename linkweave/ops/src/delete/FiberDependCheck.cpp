@@ -61,11 +61,6 @@ std::list<std::string> DependFiles(bool trace) {
 
 }  // namespace
 
-std::string FiberDependEntry::toString() const {
-  return Int2Str(procID) + "," + name + "," + appName + "," + lookup1 + "," + lookup2 + "," + Int2Str(lookup3) + "," +
-         Int2Str(upper);
-}
-
 std::string GetFirstToken(const std::string& text) {
   std::istringstream in(text);
   std::string word;
@@ -86,26 +81,20 @@ std::string JoinIntVector(const std::vector<int>& values, const std::string& sep
   return s;
 }
 
-std::string TrailPrgpList2Str(const std::list<FiberDependEntry>& entries, const std::string& sep) {
+std::string TrailPrgpList2Str(const std::list<ns_utilmib::DBViewRegInfo>& entries, const std::string& sep) {
   std::string s;
-  for (const FiberDependEntry& e : entries) s += (s.empty() ? "" : sep) + e.toString();
+  for (const ns_utilmib::DBViewRegInfo& e : entries) s += (s.empty() ? "" : sep) + e.toString();
   return s;
 }
 
-bool ParseFiberDependLine(const std::string& line, FiberDependEntry& out) {
+bool ParseFiberDependLine(const std::string& line, ns_utilmib::DBViewRegInfo& out) {
   std::vector<std::string> fields;
   std::string cur;
   std::istringstream in(line);
   while (std::getline(in, cur, ','))
     if (!cur.empty()) fields.push_back(GetFirstToken(cur));
   if (fields.size() != 7) return false;
-  out.procID = Str2Int(fields[0]);
-  out.name = fields[1];
-  out.appName = fields[2];
-  out.lookup1 = fields[3];
-  out.lookup2 = fields[4];
-  out.lookup3 = Str2Int(fields[5]);
-  out.upper = Str2Int(fields[6]);
+  out.Init(Str2Int(fields[0]), fields[1], fields[2], fields[3], fields[4], Str2Int(fields[5]), Str2Int(fields[6]));
   return true;
 }
 
@@ -143,7 +132,7 @@ int IsDeployService(const std::string& appName) {
 }
 
 void CheckFiberFromNetWork_ByQif(const std::list<TELinkweave>& fibers, std::vector<int>& usedIDs,
-                                 std::list<FiberDependEntry>& entries) {
+                                 std::list<ns_utilmib::DBViewRegInfo>& entries) {
   FiberTrace(2, "CheckFiberFromNetWork_ByQif fiberList size %d, dbViewRegInfoList size %d",
              static_cast<int>(fibers.size()), static_cast<int>(entries.size()));
   ns_satchel::TEReqTimeoutIF* timeouts = ns_satchel::TEReqTimeoutIF::Instance();
@@ -157,13 +146,13 @@ void CheckFiberFromNetWork_ByQif(const std::list<TELinkweave>& fibers, std::vect
   Linkweave2QAsnFiberLst(fibers, req.fiberList);
   CAsnPackCmd pack;
   for (auto it = entries.begin(); it != entries.end();) {
-    if (IsDeployService(it->appName) == 0) {
+    if (IsDeployService(it->m_strAppName) == 0) {
       FiberTrace(2, "CheckFiberFromNetWork_ByQif %s not deployed", it->toString().c_str());
       it = entries.erase(it);
       continue;
     }
-    pack.AddCmd(new CAsnPhyCmd(FIBER_CMD_FIBER_USAGE, &req, CProcID(static_cast<uint16_t>(it->procID), 0), timeout),
-                static_cast<uint32_t>(it->procID));
+    pack.AddCmd(new CAsnPhyCmd(FIBER_CMD_FIBER_USAGE, &req, CProcID(static_cast<uint16_t>(it->m_iProcID), 0), timeout),
+                static_cast<uint32_t>(it->m_iProcID));
     ++it;
   }
   if (pack.Count() == 0) {
@@ -189,11 +178,11 @@ void CheckFiberFromNetWork_ByQif(const std::list<TELinkweave>& fibers, std::vect
     (void)ns_translet::Convert2MapIDKey2RetCodeByQAsnErrInfoReturn(*rsp.result, codes);
     for (const auto& id : rsp.trailIDList) usedIDs.push_back(static_cast<int>(static_cast<long long>(id)));
   }
-  entries.remove_if([&](const FiberDependEntry& e) { return answered.count(e.procID) != 0; });
+  entries.remove_if([&](const ns_utilmib::DBViewRegInfo& e) { return answered.count(e.m_iProcID) != 0; });
 }
 
-unsigned int CheckOneViewRegInfo(bool trace, const std::list<TELinkweave>& fibers, const FiberDependEntry& entry,
-                                 std::map<FiberDependEntry, std::map<std::string, std::string>>& caches,
+unsigned int CheckOneViewRegInfo(bool trace, const std::list<TELinkweave>& fibers, const ns_utilmib::DBViewRegInfo& entry,
+                                 std::map<ns_utilmib::DBViewRegInfo, std::map<std::string, std::string>>& caches,
                                  std::string& traceText, std::vector<int>& usedIDs) {
   if (trace)
     FiberTrace(2, "CheckOneViewRegInfo fiberList %d, viewRegInfo %s", static_cast<int>(fibers.size()),
@@ -208,7 +197,7 @@ unsigned int CheckOneViewRegInfo(bool trace, const std::list<TELinkweave>& fiber
   }
   std::map<TELinkweave, std::list<ns_utilmib::TETrailPrgp>> trails;
   if (const unsigned long rc =
-          dl->GetTrailPrgpByFiberList(entry.lookup1, entry.lookup2, entry.lookup3, 0, fibers, cache, trails);
+          dl->GetTrailPrgpByFiberList(entry.m_strLookup1, entry.m_strLookup2, entry.m_iLookup3, 0, fibers, cache, trails);
       rc != 0) {
     FiberTrace(2, "GetTrailPrgpByFiberList %s failed %d", entry.toString().c_str(), static_cast<int>(rc));
     return static_cast<unsigned int>(rc);
@@ -219,11 +208,7 @@ unsigned int CheckOneViewRegInfo(bool trace, const std::list<TELinkweave>& fiber
     auto it = trails.find(f);
     if (it == trails.end() || it->second.empty()) continue;
     const ns_utilmib::TETrailPrgp& first = it->second.front();
-    if (trace) {
-      const std::string text = std::to_string(first.m_ulTrailID) + " " + first.m_strTrailName + " type " +
-                               std::to_string(first.m_iTrailType) + " role " + std::to_string(first.m_iProtectRole);
-      FiberTrace(2, "first trail %s", text.c_str());
-    }
+    if (trace) FiberTrace(2, "first trail %s", first.toString().c_str());
     traceText += Int2Str(f.m_iFiberID) + "," + Int2Str(static_cast<long>(first.m_ulTrailID)) + ",";
     usedIDs.push_back(f.m_iFiberID);
     found.push_back(f.m_iFiberID);
@@ -238,7 +223,7 @@ int CheckFiberFromNetWork(const std::list<TELinkweave>& fibers, std::vector<int>
   ns_utility::TNCfgMgr* cfg = ns_utility::TNCfgMgr::Instance();
   if (cfg == nullptr) return -1;
   const bool trace = cfg->IsCfgParamEnable("linkweave_trace_enable");
-  std::list<FiberDependEntry> entries;
+  std::list<ns_utilmib::DBViewRegInfo> entries;
   for (const std::string& file : DependFiles(trace)) {
     std::map<std::string, std::list<std::string>> sections;
     if (ns_utility::TNSectionCfgFileReader::LoadCfgFileContent2Map(file, sections) != 0)
@@ -249,12 +234,12 @@ int CheckFiberFromNetWork(const std::list<TELinkweave>& fibers, std::vector<int>
       continue;
     }
     for (const std::string& line : sec->second) {
-      FiberDependEntry e;
+      ns_utilmib::DBViewRegInfo e;
       if (!ParseFiberDependLine(line, e)) {
         FiberTrace(1, "LoadFiberDeleteViewListByFileDependList %s,%s parse failed!", file.c_str(), line.c_str());
         continue;
       }
-      if (e.lookup3 >= e.upper) {
+      if (e.m_iLookup3 >= e.m_iUpper) {
         FiberTrace(1, "LoadFiberDeleteViewListByFileDependList %s,%s parse failed!!", file.c_str(), line.c_str());
         continue;
       }
@@ -265,10 +250,10 @@ int CheckFiberFromNetWork(const std::list<TELinkweave>& fibers, std::vector<int>
   FiberTrace(2, "LoadFiberDeleteViewListByFileDependList %d(%s)", static_cast<int>(entries.size()),
              TrailPrgpList2Str(entries, ", ").c_str());
   CheckFiberFromNetWork_ByQif(fibers, usedIDs, entries);
-  std::map<FiberDependEntry, std::map<std::string, std::string>> caches;
+  std::map<ns_utilmib::DBViewRegInfo, std::map<std::string, std::string>> caches;
   std::string traceText;
   unsigned int firstError = 0;
-  for (const FiberDependEntry& e : entries) {
+  for (const ns_utilmib::DBViewRegInfo& e : entries) {
     traceText += e.toString() + ":";
     const unsigned int rc = CheckOneViewRegInfo(trace, fibers, e, caches, traceText, usedIDs);
     if (rc != 0 && firstError == 0) firstError = rc;

@@ -44,11 +44,12 @@ const CmdMSG* CurrentMsg(ZetoGnlTask* task) { return task != nullptr ? task->Get
 // 0x42005076. `user` is the user the logs name (0 for a server process),
 // `all` whether the caller sees every pipe's fibres (a server process) or
 // only those of the user's NEs.
-uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, bool* all = nullptr) {
+uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, bool* all = nullptr, lwcaller::Caller* who = nullptr) {
   lwcaller::Caller caller;
   const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, FIBER_ERR_PIPE_NO_TOKEN, &caller);
   user = lwcaller::UserOf(caller);
   if (all != nullptr) *all = caller.kind == lwcaller::CallerKind::kServer;
+  if (who != nullptr) *who = caller;
   return rc;
 }
 
@@ -100,7 +101,6 @@ void OnCreateFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   uint32_t user = 0;
   uint32_t rc = CheckCaller(task, user);
   if (rc != 0) {
-    FiberTrace(1, "[OnCreateFiberPipe] refused: %d", static_cast<int>(rc));
     VUDO_util::CfgFillRspRslt(rc, *rsp->result);
     return;
   }
@@ -116,8 +116,6 @@ void OnCreateFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     TEFiberPipe2AsnFiberPipe(*rsp->fiberPipe, pipe);
     FiberPipeReport report;
     report.SendFiberPipeAddEvent({pipe});
-  } else {
-    FiberTraceStep("TEFiberPipeMgr::CreatePipe failed", static_cast<long>(rc));
   }
   WriteLog(Lang("FIBERPIPE_NAME_RES") + pipe.m_strName, task, user, rc);
 }
@@ -130,7 +128,6 @@ void OnModifyFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   uint32_t user = 0;
   uint32_t rc = CheckCaller(task, user);
   if (rc != 0) {
-    FiberTrace(1, "[OnModifyFiberPipe] refused: %d", static_cast<int>(rc));
     VUDO_util::CfgFillRspRslt(rc, *rsp->result);
     return;
   }
@@ -170,7 +167,6 @@ void OnDeleteFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   uint32_t user = 0;
   uint32_t rc = CheckCaller(task, user);
   if (rc != 0) {
-    FiberTrace(1, "[OnDeleteFiberPipe] refused: %d", static_cast<int>(rc));
     VUDO_util::CfgFillRspRslt(rc, *rsp->result);
     return;
   }
@@ -210,7 +206,6 @@ void OnFilterFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   bool all = false;
   uint32_t rc = CheckCaller(task, user, &all);
   if (rc != 0) {
-    FiberTrace(1, "[OnFilterFiberPipe] refused: %d", static_cast<int>(rc));
     VUDO_util::CfgFillRspRslt(rc, *rsp->result);
     return;
   }
@@ -238,7 +233,6 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   bool all = false;
   uint32_t rc = CheckCaller(task, user, &all);
   if (rc != 0) {
-    FiberTrace(1, "[OnGetFiberPipe] refused: %d", static_cast<int>(rc));
     VUDO_util::CfgFillRspRslt(rc, *rsp->result);
     return;
   }
@@ -319,9 +313,9 @@ void OnAddOrRemovePipeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task)
   if (req == nullptr || rsp == nullptr) return;
   InitOptAsnInt(rsp->result->retCode);
   uint32_t user = 0;
-  uint32_t rc = CheckCaller(task, user);
+  lwcaller::Caller caller;
+  uint32_t rc = CheckCaller(task, user, nullptr, &caller);
   if (rc != 0) {
-    FiberTrace(1, "[OnAddOrRemovePipeFiber] refused: %d", static_cast<int>(rc));
     VUDO_util::CfgFillRspRslt(rc, *rsp->result);
     return;
   }
@@ -346,7 +340,9 @@ void OnAddOrRemovePipeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task)
   };
   keepOrder(askedPipes, pipeIds);
   keepOrder(askedFibers, fiberIds);
-  rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(fibers), FIBER_ERR_PIPE_NO_TOKEN);
+  // The NEs of the fibres' ends: the user directory's code when it cannot be
+  // read, 0x42005079 when fewer are managed than asked for.
+  rc = lwcaller::ManagesAll(caller, lwcaller::EndsOf(fibers));
   if (rc != 0) {
     VUDO_util::CfgFillRspRslt(rc, *rsp->result);
     return;
@@ -394,7 +390,6 @@ void OnGetAllDuckInfo(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   lwcaller::Caller caller;
   const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
   if (right != 0) {
-    FiberTrace(1, "[OnGetAllDuckInfo] refused: %d", static_cast<int>(right));
     VUDO_util::CfgFillRspRslt(right, *rsp->result);
     return;
   }
