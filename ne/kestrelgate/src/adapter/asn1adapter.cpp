@@ -142,7 +142,7 @@ void TEAsn1Message::SetNeId(uint64_t id, ESinkType type) {
 
 std::string TEAsn1Message::GetClassName() const {
   const ZetoAdapterRuntimeClass* c = GetRuntimeClass();
-  return c != nullptr && c->m_lpszClassName != nullptr ? c->m_lpszClassName : "TEAsn1Message";
+  return c != nullptr && c->m_lpszClassName != nullptr ? c->m_lpszClassName : "";
 }
 
 uint32_t TEAsn1Message::GetNeId(uint64_t& neId) const {

@@ -72,7 +72,8 @@ int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* si
     auto* rsp = new ZetoTL1ResponseMsg();
     rsp->setSerial(ne->getSerial());
     rsp->setCmdCode(ne->getCmdCode());
-    for (uint32_t i = 0; i < ne->getModifierCount(); ++i) rsp->appendModifier(ne->getModifier(i));
+    // At most 65535 modifiers, as many as a response counts.
+    for (uint32_t i = 0; i < ne->getModifierCount() && i < 65535u; ++i) rsp->appendModifier(ne->getModifier(i));
     rsp->setNEID(ne->getNEID(1), 1);
     collector->addNeMsg(rsp);
   }
