@@ -197,24 +197,34 @@ uint32_t TEQx4Message::HandleResponse() {
     mgr->EraseFromUnitMap(sink);
     return QX4_NO_SOURCE;
   }
+  // The answer is counted off before its adapter runs: an answer that
+  // arrives meanwhile sees how many are still awaited.
   const bool last = info->m_ulSinkCount == 1;
+  mgr->UnRegisterSinkMessage(sink);
+  TEMessage* src = info->m_pSourceMessage;
   int rc = 0;
-  if (LyrexAdapter::IsThreadInfoMode()) {
-    auto ti = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(info->m_pSourceMessage), m_ullLogicNeId,
-                                         m_usCmdKey, GetMessageSerial(), m_Commands.size(), false);
-    rc = DeliverResponseUnlocked(sink, this, last);
-    if (!last) {
-      // The source may have gone while its adapter ran.
-      bool still = false;
-      info = mgr->FindSrcMsgInfo(source, still);
-      if (!still) return static_cast<uint32_t>(rc);
+  if (info->m_pMessageAdapter != nullptr) {
+    if (LyrexAdapter::IsThreadInfoMode()) {
+      auto ti = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(src), m_ullLogicNeId, m_usCmdKey,
+                                           GetMessageSerial(), m_Commands.size(), false);
+      if (!HandResponseUnlocked(source, info, this, last, rc)) return 0;
+    } else {
+      rc = info->m_pMessageAdapter->HandleResponse(this, src, info->m_pUserParam, last);
+      // The adapter may have cancelled the request under the map lock.
+      info = mgr->FindSrcMsgInfo(source, found);
+      if (!found) return static_cast<uint32_t>(rc);
     }
-  } else {
-    rc = DeliverResponse(sink, this, last);
+    src = info->m_pSourceMessage;
   }
-  if (!last) {
-    info->DeleteSinkMessage(sink);
-    mgr->EraseFromUnitMap(sink);
+  if (info->m_ulSinkCount == 0) {
+    mgr->UnRegisterSourceMessage(source);
+    // The source is answered: the framework wakes its waiting task, runs its
+    // callback or tells its helper.
+    LyrexAdapterAssert(src != nullptr, "the request of a Qx4 answer is gone");
+    if (src != nullptr) {
+      src->SetType(TEMessage::RESPONSE);
+      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
+    }
   }
   return static_cast<uint32_t>(rc);
 }
