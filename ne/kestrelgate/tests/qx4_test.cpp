@@ -161,6 +161,14 @@ TEST_F(Qx4, AnswersParseByResultWord) {
     if (c.rc == 0 || c.error != 0) {
       EXPECT_EQ(c.error, msg.GetSetError()) << c.name;
     }
+    // From raw bytes: parsed the same, answered 0 whatever the parse gave.
+    TEQx4Message raw(0, false);
+    raw.SetNeId(kNe, 1);
+    EXPECT_EQ(0u, raw.InitMessage(h, reinterpret_cast<const unsigned char*>(c.stream.data()), c.stream.size()))
+        << c.name;
+    EXPECT_EQ(c.commands, raw.GetCommandCount()) << c.name;
+    EXPECT_EQ(msg.IsSetFail(), !msg.IsSetSuccess()) << c.name;
+    EXPECT_EQ(msg.IsGetFail(), !msg.IsGetSuccess()) << c.name;
   }
   TheLogins().notLogin = 0;
   {

@@ -137,7 +137,7 @@ unsigned long TEQx4Message::HandleMessage(unsigned long neId) {
   return TEQx4ProtocolAdapter::Instance()->SendMessage(static_cast<int>(h), this);
 }
 
-unsigned long TEQx4Message::SendOnHandle(int handle) {
+unsigned long TEQx4Message::HandleMessage(int handle) {
   if (handle == -1)
     LyrexAdapterTrace(1, "下发Qx4消息时传入的handle为空,网元ID= %lu", static_cast<unsigned long>(m_ullPhyNeId));
   return TEQx4ProtocolAdapter::Instance()->SendMessage(handle, this);
@@ -145,7 +145,7 @@ unsigned long TEQx4Message::SendOnHandle(int handle) {
 
 unsigned long TEQx4Message::HandleMessage(int handle, unsigned long neId) {
   SetNeId(neId, 1);
-  return SendOnHandle(handle);
+  return HandleMessage(handle);
 }
 
 TEMessageAdapter* TEQx4Message::GetMessageAdapter() {
@@ -337,6 +337,14 @@ uint32_t TEQx4Message::InitMessage(int handle, const TEByteVec& b) {
   }
   LyrexAdapterTrace(3, " Unknown qx4 reserve : %#x \n", r);
   return QX4_BAD_ANSWER;
+}
+
+uint32_t TEQx4Message::InitMessage(int handle, const unsigned char* data, unsigned long length) {
+  TEByteVec copy;
+  if (data != nullptr && length > 0) copy.assign(data, data + length);
+  InitMessage(handle, copy);
+  SecureWipe(copy.data(), copy.size(), 0);
+  return 0;
 }
 
 namespace {
