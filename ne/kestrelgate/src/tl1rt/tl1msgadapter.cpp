@@ -39,7 +39,7 @@ int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* si
   }
   ZetoTL1NeMsgVct& msgs = *sink->getMsgVect();
   if (msgs.empty()) {
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "!msgVct.empty()", "a TL1 request without NE messages");
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "!msgVct.empty()", "");
     LyrexAdapterTrace(3, " There is not any input msg! \n");
     return -1;
   }
