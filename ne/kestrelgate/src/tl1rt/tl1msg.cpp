@@ -296,8 +296,7 @@ void ZetoTL1Msg::ClearPassword() {
 }
 
 int ZetoTL1Msg::HandleMessage(int handle) {
-  if (handle == -1)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "handle != ACE_INVALID_HANDLE", "");
+  if (handle == -1) LyrexAdapterAssertReport(__FILE__, __LINE__, "handle != ACE_INVALID_HANDLE", "");
   auto* a = dynamic_cast<ZetoTL1ProtocolAdapter*>(ProtocolInstance());
   if (a == nullptr)
     LyrexAdapterAssertReport(__FILE__, __LINE__, "pProtocolAdapter != NULL", "下发ZetoTL1Msg时，获取协议适配器失败");

@@ -115,8 +115,7 @@ struct Columns {
 };
 
 template <class P>
-uint32_t ReadPairs(dao::CSqlSession& session, const char* stmt, const P& param,
-                   std::list<TNCustomerIDAndName>& pairs) {
+uint32_t ReadPairs(dao::CSqlSession& session, const char* stmt, const P& param, std::list<TNCustomerIDAndName>& pairs) {
   if (!IsEnableXDAOCode()) {
     pairs.clear();
     return 0;
@@ -412,7 +411,8 @@ uint32_t CustomerDBI::GetCustomerIDByName(std::list<TNCustomerIDAndName>& pairs,
     pairs.clear();
     return 0;
   }
-  return ReadPairs(session, "GetCustomerIDByName__WrapSql", std::vector<std::string>(names.begin(), names.end()), pairs);
+  return ReadPairs(session, "GetCustomerIDByName__WrapSql", std::vector<std::string>(names.begin(), names.end()),
+                   pairs);
 }
 
 }  // namespace patron
