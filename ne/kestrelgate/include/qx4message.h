@@ -57,7 +57,9 @@ class TEQx4Message : public TEMessage {
   std::list<TEQx4Command*>& Commands() { return m_Commands; }
   size_t GetCommandCount() const { return m_Commands.size(); }
   bool IsSetSuccess() const { return m_usResult == 0; }
+  bool IsSetFail() const { return m_usResult != 0; }
   bool IsGetSuccess() const { return m_usResult == 0x1000; }
+  bool IsGetFail() const { return m_usResult != 0x1000; }
   // The NE's error: 0 for success, the failed command's code, or the result
   // word itself; 0x4101F007 when the fail information cannot be read.
   uint32_t GetSetError() const;
@@ -70,7 +72,7 @@ class TEQx4Message : public TEMessage {
   unsigned long HandleMessage(unsigned long neId);
   // Sent on a handle (the second for that physical NE first); a handle of -1
   // is traced and refused by the send.
-  unsigned long SendOnHandle(int handle);
+  unsigned long HandleMessage(int handle);
   unsigned long HandleMessage(int handle, unsigned long neId);
   // A report's adapter (that of its command key); other messages have none.
   TEMessageAdapter* GetMessageAdapter();
@@ -78,6 +80,9 @@ class TEQx4Message : public TEMessage {
   // Parses a received stream (the result table is the adapter's
   // documentation of the Qx4 answers).
   uint32_t InitMessage(int handle, const TEByteVec& stream);
+  // Parses a copy of the bytes, which is wiped afterwards; 0 whatever the
+  // parse gave.
+  uint32_t InitMessage(int handle, const unsigned char* data, unsigned long length);
 
   uint32_t m_ulNeVersion = 0;
   unsigned short m_usCmdKey;

@@ -129,10 +129,6 @@ class ZetoTL1Msg : public TEMessage {
   TEMessageAdapter* GetMessageAdapter();
   int HandleReport();
 
-  // The sink unit through which a type-2 message reaches the framework's
-  // delivery (the last answer of its request).
-  TEMessageUnit m_lastSink;
-
  private:
   void FreeMessages(bool wipe, const char* nullReason);
 

@@ -161,6 +161,14 @@ TEST_F(Qx4, AnswersParseByResultWord) {
     if (c.rc == 0 || c.error != 0) {
       EXPECT_EQ(c.error, msg.GetSetError()) << c.name;
     }
+    // From raw bytes: parsed the same, answered 0 whatever the parse gave.
+    TEQx4Message raw(0, false);
+    raw.SetNeId(kNe, 1);
+    EXPECT_EQ(0u, raw.InitMessage(h, reinterpret_cast<const unsigned char*>(c.stream.data()), c.stream.size()))
+        << c.name;
+    EXPECT_EQ(c.commands, raw.GetCommandCount()) << c.name;
+    EXPECT_EQ(msg.IsSetFail(), !msg.IsSetSuccess()) << c.name;
+    EXPECT_EQ(msg.IsGetFail(), !msg.IsGetSuccess()) << c.name;
   }
   TheLogins().notLogin = 0;
   {
@@ -308,6 +316,70 @@ TEST_F(Qx4, RequestSentAnsweredAndReported) {
   }
   std::lock_guard<std::mutex> l(reports.m);
   EXPECT_EQ((std::vector<unsigned short>{0x4777}), reports.reports);
+}
+
+// What an adapter sees of the maps while it handles one of two answers.
+class CountingAnswers : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage* response, TEMessage*, void*, bool last) override {
+    TEAdapterManager* mgr = TEAdapterManager::Instance();
+    TEMsgMapGuard g;
+    const TEMessageUnit sink{response->GetMessageSerial(), 2, 0};
+    bool found = false;
+    const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
+    seen.push_back(std::string(last ? "last" : "more") + (found ? "/entry" : "/gone"));
+    (void)source;
+    bool has = false;
+    TEMessageInfo* info = mgr->FindSrcMsgInfo(m_source, has);
+    awaited.push_back(has ? static_cast<int>(info->m_ulSinkCount) : -1);
+    return 0;
+  }
+  int HandleReport(TEMessage*) override { return 0; }
+  TEMessageUnit m_source{};
+  std::vector<std::string> seen;
+  std::vector<int> awaited;
+};
+
+// Each answer leaves the maps before its adapter runs: the adapter of the
+// first of two answers no longer finds its entry and sees one answer still
+// awaited; the second is the last, and the source is answered after it.
+TEST_F(Qx4, EachAnswerCountedOffBeforeItsAdapterRuns) {
+  for (const int mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    LyrexAdapter::g_nMsgHandleMode = mode;
+    TEAdapterManager* mgr = TEAdapterManager::Instance();
+    CountingAnswers adapter;
+    auto* src = new Request();
+    src->SetSyncFlag(ZETO_MSG_SYNC);
+    const TEMessageUnit source = src->GetUnit();
+    adapter.m_source = source;
+    const unsigned long first = 60001 + 2 * mode, second = first + 1;
+    {
+      TEMsgMapGuard g;
+      TEMessageInfo info;
+      info.m_pSourceMessage = src;
+      info.m_pMessageAdapter = &adapter;
+      mgr->InsertToInfoMap(source, info);
+    }
+    RegisterSinkMessage(source, TEMessageUnit{first, 2, 0});
+    RegisterSinkMessage(source, TEMessageUnit{second, 2, 0});
+    for (const unsigned long serial : {first, second}) {
+      TEQx4Message answer(0x1234, false);
+      answer.SetMessageSerial(serial);
+      answer.SetType(TEMessage::RESPONSE);
+      EXPECT_EQ(0u, answer.HandleResponse());
+    }
+    EXPECT_EQ((std::vector<std::string>{"more/gone", "last/gone"}), adapter.seen);
+    EXPECT_EQ((std::vector<int>{1, 0}), adapter.awaited);
+    bool found = false;
+    {
+      TEMsgMapGuard g;
+      mgr->FindSrcMsgInfo(source, found);
+    }
+    EXPECT_FALSE(found);
+    EXPECT_EQ(TEMessage::RESPONSE, src->GetType());
+    delete src;
+  }
 }
 
 }  // namespace

@@ -875,4 +875,67 @@ TEST_F(Tl1Sim, ThreadInformationModeReleasesTheMapLock) {
   EXPECT_EQ(1u, alarms.info.count("SrcMessaage"));
 }
 
+// What the source's adapter of a TL1 answer is handed and sees.
+class OneAnswer : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage* response, TEMessage* source, void*, bool last) override {
+    calls.push_back(std::string(last ? "last" : "more") + "/" +
+                    std::to_string(static_cast<ZetoTL1Msg*>(response)->GetCommandCount()));
+    sourceSeen = source;
+    return 7;
+  }
+  int HandleReport(TEMessage*) override { return 0; }
+  std::vector<std::string> calls;
+  TEMessage* sourceSeen = nullptr;
+};
+
+class Waiter : public TaskAsn1Message {
+ public:
+  Waiter() : TaskAsn1Message(ZetoTL1ProtocolAdapter::Instance(), REQUEST, 10) {}
+};
+
+// The answer of a request reaches the source named by its own unit (the
+// sink entries are gone with the last answer): its collecting message is
+// deleted, its adapter gets the answer flagged last, and the source,
+// awaiting nothing more, is answered and leaves the maps.
+TEST(Tl1Msg, ResponseFindsItsSourceByItsUnit) {
+  for (const int mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    LyrexAdapter::g_nMsgHandleMode = mode;
+    TEAdapterManager* mgr = TEAdapterManager::Instance();
+    OneAnswer adapter;
+    Waiter src;
+    const TEMessageUnit source = src.GetUnit();
+    {
+      TEMsgMapGuard g;
+      TEMessageInfo info;
+      info.m_pSourceMessage = &src;
+      info.m_pMessageAdapter = &adapter;
+      info.m_pSinkMessage = new ZetoTL1Msg();  // the request's collecting message
+      mgr->InsertToInfoMap(source, info);
+    }
+    ZetoTL1Msg answer;
+    answer.SetType(TEMessage::RESPONSE);
+    answer.setTEMessageUnit(source);
+    auto* vct = new ZetoTL1NeMsgVct();
+    vct->push_back(new ZetoTL1ResponseMsg());
+    answer.setMsgVect(vct, 1);
+    EXPECT_EQ(7, answer.HandleResponse());
+    EXPECT_EQ((std::vector<std::string>{"last/1"}), adapter.calls);
+    EXPECT_EQ(&src, adapter.sourceSeen);
+    EXPECT_EQ(TEMessage::RESPONSE, src.GetType());
+    EXPECT_EQ(7, src.GetResult());
+    bool found = false;
+    {
+      TEMsgMapGuard g;
+      mgr->FindSrcMsgInfo(source, found);
+    }
+    EXPECT_FALSE(found);
+    // Without its source nothing is delivered.
+    EXPECT_EQ(0, answer.HandleResponse());
+    EXPECT_EQ(1u, adapter.calls.size());
+  }
+  LyrexAdapter::ResetSettings();
+}
+
 }  // namespace

@@ -16,6 +16,10 @@
 #include "qx5adapter.h"
 #include "qx5message.h"
 #include "qx5snregistry.h"
+#include "tesmpcontrolprotocol.h"
+#include "tl1msg.h"
+#include "tl1msgadapter.h"
+#include "tl1protocolmgr.h"
 
 namespace {
 
@@ -142,7 +146,7 @@ void TEAsn1Message::SetNeId(uint64_t id, ESinkType type) {
 
 std::string TEAsn1Message::GetClassName() const {
   const ZetoAdapterRuntimeClass* c = GetRuntimeClass();
-  return c != nullptr && c->m_lpszClassName != nullptr ? c->m_lpszClassName : "TEAsn1Message";
+  return c != nullptr && c->m_lpszClassName != nullptr ? c->m_lpszClassName : "";
 }
 
 uint32_t TEAsn1Message::GetNeId(uint64_t& neId) const {
@@ -403,4 +407,97 @@ int TEAsn1Qx4MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx4Message
   if (version != 0) sink->m_ulNeVersion = static_cast<uint32_t>(version);
   AwaitSink(source, TEMessageUnit{sink->GetMessageSerial(), 2, 0}, nullptr);
   return 0;
+}
+
+// The SMP task-side adapter.
+
+// Its source is the SMP adapter (id 11) in the SMP process, else none.
+TEAsn1SMPMessageAdapter::TEAsn1SMPMessageAdapter()
+    : TEAsn1ConvertAdapter(11, "TEAsn1SMPMessageAdapter", LyrexIsSmpProcess() ? 11 : 0) {
+  TESMPControlProtocolAdapter::Instance();
+}
+
+int TEAsn1SMPMessageAdapter::HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) {
+  const bool bLastFlag = last;
+  LyrexAdapterAssert(bLastFlag, "TEAsn1SMPMessageAdapter::HandleResponse,not the last message");
+  if (result == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pResult != NULL",
+                             "TEAsn1SMPMessageAdapter::HandleResponse，SINK message is null");
+  if (source == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pSource != NULL",
+                             "TEAsn1SMPMessageAdapter::HandleResponse，SOURCE message is null");
+  return HandleResponseImpl(result, source, param);
+}
+
+int TEAsn1SMPMessageAdapter::HandleReport(TEMessage*) {
+  LyrexAdapterTrace(3, " Error: handle SMP report message! \n");
+  return 0;
+}
+
+int TEAsn1SMPMessageAdapter::RegisterMessage(TEAsn1Message* source, TESMPMessage* sink) {
+  if (sink == nullptr) {
+    LyrexAdapterAssert(sink != nullptr, "TEAsn1SMPMessageAdapter::RegisterMessage fail, input para pSink=NULL");
+    return -1;
+  }
+  if (source == nullptr) return -1;
+  TEMsgMapGuard g;
+  AwaitSink(source, TEMessageUnit{static_cast<unsigned long>(sink->GetHeadSerial()), 11ul, 0}, this);
+  return 0;
+}
+
+// The TL1 task-side adapter: registration of a request and of report adapters.
+
+int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* sink) {
+  if (sink == nullptr) {
+    LyrexAdapterAssert(sink != nullptr, "ZetoTL1MessageAdapter::RegisterMessage fail, input para pSink=NULL");
+    return -1;
+  }
+  ZetoTL1NeMsgVct& msgs = *sink->getMsgVect();
+  if (msgs.empty()) {
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "!msgVct.empty()", "");
+    LyrexAdapterTrace(3, " There is not any input msg! \n");
+    return -1;
+  }
+  if (source == nullptr) return -1;
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  TEMsgMapGuard g;
+  const TEMessageUnit sourceUnit = source->GetUnit();
+  bool found = false;
+  TEMessageInfo* info = mgr->FindSrcMsgInfo(sourceUnit, found);
+  if (!found) {
+    TEMessageInfo fresh;
+    fresh.m_pSourceMessage = source;
+    fresh.m_pMessageAdapter = this;
+    mgr->InsertToInfoMap(sourceUnit, fresh);
+    info = mgr->FindSrcMsgInfo(sourceUnit, found);
+  }
+  if (info == nullptr) return -1;
+  auto* collector = dynamic_cast<ZetoTL1Msg*>(info->m_pSinkMessage);
+  if (collector == nullptr) {
+    collector = new ZetoTL1Msg();
+    collector->SetType(TEMessage::RESPONSE);
+    info->m_pSinkMessage = collector;
+    ZetoTL1ProtocolAdapter::Instance()->NoteCollector(sourceUnit, collector);
+  }
+  for (ZetoTL1NeMsg* ne : msgs) {
+    if (ne == nullptr) continue;
+    const TEMessageUnit unit{static_cast<unsigned long>(ne->getSerial()), 10, 0};
+    info->AddSinkMessage(unit);
+    mgr->InsertToUnitMap(unit, sourceUnit);
+    auto* rsp = new ZetoTL1ResponseMsg();
+    rsp->setSerial(ne->getSerial());
+    rsp->setCmdCode(ne->getCmdCode());
+    // At most 65535 modifiers, as many as a response counts.
+    for (uint32_t i = 0; i < ne->getModifierCount() && i < 65535u; ++i) rsp->appendModifier(ne->getModifier(i));
+    rsp->setNEID(ne->getNEID(1), 1);
+    collector->addNeMsg(rsp);
+  }
+  return 0;
+}
+
+ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter(const std::string& key, TEMessageAdapter* adapter) {
+  if (adapter == nullptr)
+    LyrexAdapterAssertReport(__FILE__, __LINE__, "pMsgAdapter != NULL",
+                             "ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter,TL1消息适配器为空");
+  ZetoTL1ProtocolAdapter::Instance()->AddMmlMsgAdapter(key, adapter);
 }

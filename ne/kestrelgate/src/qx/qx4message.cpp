@@ -137,7 +137,7 @@ unsigned long TEQx4Message::HandleMessage(unsigned long neId) {
   return TEQx4ProtocolAdapter::Instance()->SendMessage(static_cast<int>(h), this);
 }
 
-unsigned long TEQx4Message::SendOnHandle(int handle) {
+unsigned long TEQx4Message::HandleMessage(int handle) {
   if (handle == -1)
     LyrexAdapterTrace(1, "下发Qx4消息时传入的handle为空,网元ID= %lu", static_cast<unsigned long>(m_ullPhyNeId));
   return TEQx4ProtocolAdapter::Instance()->SendMessage(handle, this);
@@ -145,7 +145,7 @@ unsigned long TEQx4Message::SendOnHandle(int handle) {
 
 unsigned long TEQx4Message::HandleMessage(int handle, unsigned long neId) {
   SetNeId(neId, 1);
-  return SendOnHandle(handle);
+  return HandleMessage(handle);
 }
 
 TEMessageAdapter* TEQx4Message::GetMessageAdapter() {
@@ -197,24 +197,34 @@ uint32_t TEQx4Message::HandleResponse() {
     mgr->EraseFromUnitMap(sink);
     return QX4_NO_SOURCE;
   }
+  // The answer is counted off before its adapter runs: an answer that
+  // arrives meanwhile sees how many are still awaited.
   const bool last = info->m_ulSinkCount == 1;
+  mgr->UnRegisterSinkMessage(sink);
+  TEMessage* src = info->m_pSourceMessage;
   int rc = 0;
-  if (LyrexAdapter::IsThreadInfoMode()) {
-    auto ti = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(info->m_pSourceMessage), m_ullLogicNeId,
-                                         m_usCmdKey, GetMessageSerial(), m_Commands.size(), false);
-    rc = DeliverResponseUnlocked(sink, this, last);
-    if (!last) {
-      // The source may have gone while its adapter ran.
-      bool still = false;
-      info = mgr->FindSrcMsgInfo(source, still);
-      if (!still) return static_cast<uint32_t>(rc);
+  if (info->m_pMessageAdapter != nullptr) {
+    if (LyrexAdapter::IsThreadInfoMode()) {
+      auto ti = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(src), m_ullLogicNeId, m_usCmdKey,
+                                           GetMessageSerial(), m_Commands.size(), false);
+      if (!HandResponseUnlocked(source, info, this, last, rc)) return 0;
+    } else {
+      rc = info->m_pMessageAdapter->HandleResponse(this, src, info->m_pUserParam, last);
+      // The adapter may have cancelled the request under the map lock.
+      info = mgr->FindSrcMsgInfo(source, found);
+      if (!found) return static_cast<uint32_t>(rc);
     }
-  } else {
-    rc = DeliverResponse(sink, this, last);
+    src = info->m_pSourceMessage;
   }
-  if (!last) {
-    info->DeleteSinkMessage(sink);
-    mgr->EraseFromUnitMap(sink);
+  if (info->m_ulSinkCount == 0) {
+    mgr->UnRegisterSourceMessage(source);
+    // The source is answered: the framework wakes its waiting task, runs its
+    // callback or tells its helper.
+    LyrexAdapterAssert(src != nullptr, "the request of a Qx4 answer is gone");
+    if (src != nullptr) {
+      src->SetType(TEMessage::RESPONSE);
+      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
+    }
   }
   return static_cast<uint32_t>(rc);
 }
@@ -327,6 +337,14 @@ uint32_t TEQx4Message::InitMessage(int handle, const TEByteVec& b) {
   }
   LyrexAdapterTrace(3, " Unknown qx4 reserve : %#x \n", r);
   return QX4_BAD_ANSWER;
+}
+
+uint32_t TEQx4Message::InitMessage(int handle, const unsigned char* data, unsigned long length) {
+  TEByteVec copy;
+  if (data != nullptr && length > 0) copy.assign(data, data + length);
+  InitMessage(handle, copy);
+  SecureWipe(copy.data(), copy.size(), 0);
+  return 0;
 }
 
 namespace {

@@ -516,44 +516,6 @@ int TESMPConnectMgr::SetGneState(unsigned long gne) {
   return m_setState(gne);
 }
 
-// ---- task side ----
-
-// Its source is the SMP adapter (id 11) in the SMP process, else none.
-TEAsn1SMPMessageAdapter::TEAsn1SMPMessageAdapter()
-    : TEAsn1ConvertAdapter(11, "TEAsn1SMPMessageAdapter", LyrexIsSmpProcess() ? 11 : 0) {
-  TESMPControlProtocolAdapter::Instance();
-}
-
-int TEAsn1SMPMessageAdapter::HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) {
-  const bool bLastFlag = last;
-  LyrexAdapterAssert(bLastFlag, "TEAsn1SMPMessageAdapter::HandleResponse,not the last message");
-  if (result == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pResult != NULL",
-                             "TEAsn1SMPMessageAdapter::HandleResponse，SINK message is null");
-  if (source == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pSource != NULL",
-                             "TEAsn1SMPMessageAdapter::HandleResponse，SOURCE message is null");
-  return HandleResponseImpl(result, source, param);
-}
-
-int TEAsn1SMPMessageAdapter::HandleReport(TEMessage*) {
-  LyrexAdapterTrace(3, " Error: handle SMP report message! \n");
-  return 0;
-}
-
-int TEAsn1SMPMessageAdapter::RegisterMessage(TEAsn1Message* source, TESMPMessage* sink) {
-  if (sink == nullptr) {
-    LyrexAdapterAssert(sink != nullptr, "TEAsn1SMPMessageAdapter::RegisterMessage fail, input para pSink=NULL");
-    return -1;
-  }
-  if (source == nullptr) return -1;
-  TEMsgMapGuard g;
-  AwaitSink(source,
-            TEMessageUnit{static_cast<unsigned long>(sink->GetHeadSerial()), static_cast<unsigned long>(kSmp), 0},
-            this);
-  return 0;
-}
-
 // ---- wrapping ----
 
 void TESMPWrapSendHandler::OnSendMessage(KeyInfoForHandle* key, const unsigned char* data, unsigned long length) {

@@ -241,7 +241,6 @@ ZetoTL1Msg::ZetoTL1Msg()
 
 ZetoTL1Msg::ZetoTL1Msg(const ZetoTL1Msg& o)
     : TEMessage(o.ProtocolInstance(), o.GetType(), o.GetTimeOut()),
-      m_lastSink(o.m_lastSink),
       m_vctMsg(new ZetoTL1NeMsgVct()),
       m_unit(o.m_unit),
       m_nOwns(o.m_nOwns),
@@ -297,8 +296,7 @@ void ZetoTL1Msg::ClearPassword() {
 }
 
 int ZetoTL1Msg::HandleMessage(int handle) {
-  if (handle == -1)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "handle != ACE_INVALID_HANDLE", "handle is ACE_INVALID_HANDLE");
+  if (handle == -1) LyrexAdapterAssertReport(__FILE__, __LINE__, "handle != ACE_INVALID_HANDLE", "");
   auto* a = dynamic_cast<ZetoTL1ProtocolAdapter*>(ProtocolInstance());
   if (a == nullptr)
     LyrexAdapterAssertReport(__FILE__, __LINE__, "pProtocolAdapter != NULL", "下发ZetoTL1Msg时，获取协议适配器失败");
@@ -353,27 +351,28 @@ int ZetoTL1Msg::HandleResponse() {
     delete info->m_pSinkMessage;
     info->m_pSinkMessage = nullptr;
   }
-  const std::string srcClass = LyrexAdapter::MessageClassName(info->m_pSourceMessage);
+  TEMessage* src = info->m_pSourceMessage;
+  const std::string srcClass = LyrexAdapter::MessageClassName(src);
   char where[32];
-  std::snprintf(where, sizeof where, "%lx",
-                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(info->m_pSourceMessage)));
+  std::snprintf(where, sizeof where, "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(src)));
   VUDO_util::TEMitLockErrMgr::Instance()->InsertThrIDandInfo("ZetoTL1Msg::HandleResponse, HandleResponse, SRC:0x" +
                                                              std::string(where) + "," + srcClass);
-  if (info->m_pSourceMessage == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pMessage != NULL",
-                             "ZetoTL1Msg::HandleResponse中发送同步消息时，源消息指针为空");
   const auto start = std::chrono::steady_clock::now();
-  // The source's adapter gets this message; the last answer wakes the task.
-  // With MsgHandleMode 0 the adapter runs with the map lock released, the
-  // source write-locked and out of the time-out's reach, and the thread's
-  // information registered.
-  int r;
-  if (LyrexAdapter::IsThreadInfoMode()) {
-    TEEmsThreadInfoGuard ti(
-        Tl1ThreadInfo(srcClass, m_vctMsg->empty() ? nullptr : m_vctMsg->front(), m_vctMsg->size(), false));
-    r = DeliverResponseUnlocked(m_lastSink, this, true);
-  } else {
-    r = DeliverResponse(m_lastSink, this, true);
+  // The source's adapter gets this message. With MsgHandleMode 0 it runs
+  // with the map lock released, the source write-locked and out of the
+  // time-out's reach, and the thread's information registered.
+  int r = 0;
+  if (info->m_pMessageAdapter != nullptr) {
+    if (LyrexAdapter::IsThreadInfoMode()) {
+      TEEmsThreadInfoGuard ti(
+          Tl1ThreadInfo(srcClass, m_vctMsg->empty() ? nullptr : m_vctMsg->front(), m_vctMsg->size(), false));
+      // The source went meanwhile: nothing more is delivered.
+      if (!HandResponseUnlocked(m_unit, info, this, true, r)) return 0;
+    } else {
+      r = info->m_pMessageAdapter->HandleResponse(this, src, info->m_pUserParam, true);
+      // The adapter may have cancelled the request under the map lock.
+      info = mgr->FindSrcMsgInfo(m_unit, found);
+    }
   }
   const long cost = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
@@ -382,13 +381,27 @@ int ZetoTL1Msg::HandleResponse() {
     LyrexAdapterTrace(1,
                       "ZetoTL1Msg::HandleResponse, HandleResponse Cost %ld ms,"
                       " SRC:%p, %s, neid=%#x, cmd=%s, sn=%#x, MsgVectSize=%d\n",
-                      cost, static_cast<void*>(info->m_pSourceMessage), srcClass.c_str(),
+                      cost, static_cast<void*>(src), srcClass.c_str(),
                       first != nullptr ? static_cast<unsigned>(first->getNEID(1)) : 0u,
                       first != nullptr ? first->getCmdCode().c_str() : "",
                       first != nullptr ? static_cast<unsigned>(first->getSerial()) : 0u,
                       static_cast<int>(m_vctMsg->size()));
   }
   VUDO_util::TEMitLockErrMgr::Instance()->EraseThrIDandInfo();
+  if (found && info->m_ulSinkCount == 0) {
+    // The request is answered: the framework wakes its waiting task, runs its
+    // callback or tells its helper.
+    src = info->m_pSourceMessage;
+    if (src == nullptr)
+      LyrexAdapterAssertReport(__FILE__, __LINE__, "pMessage != NULL",
+                               "ZetoTL1Msg::HandleResponse中发送同步消息时，源消息指针为空");
+    if (src != nullptr) {
+      src->SetType(TEMessage::RESPONSE);
+      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(r);
+    }
+    info = mgr->FindSrcMsgInfo(m_unit, found);
+    if (found && info->m_ulSinkCount == 0) mgr->EraseFromInfoMap(m_unit);
+  }
   return r;
 }
 

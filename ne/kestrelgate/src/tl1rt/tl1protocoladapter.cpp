@@ -419,18 +419,15 @@ int ZetoTL1ProtocolAdapter::HandleTL1Data(int handle, ZetoTL1Data* d) {
     tl1DataToMsg(*d, *rsp);
   }
   info->DeleteSinkMessage(sink);
-  if (info->m_ulSinkCount > 0) {
-    mgr->EraseFromUnitMap(sink);
-    return 0;
-  }
-  // The last answer: the collected NE messages go to the waiting request;
-  // the sink entry stays for the framework's delivery.
+  mgr->EraseFromUnitMap(sink);
+  if (info->m_ulSinkCount > 0) return 0;
+  // The last answer: the collected NE messages go to the waiting request,
+  // found through its source unit.
   collector->setFlag(0);
   auto* out = new ZetoTL1Msg();
   out->SetType(TEMessage::RESPONSE);
   out->setMsgVect(collector->getMsgVect(), 1);
   out->setTEMessageUnit(source);
-  out->m_lastSink = sink;
   if (m_bHandleRptMsgThrd) {
     const int q = TEAsyncIOMgr::Instance()->AddTERspMessageData(out, [](TEMessage* m) {
       m->HandleMessage();

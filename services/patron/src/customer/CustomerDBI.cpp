@@ -115,12 +115,11 @@ struct Columns {
 };
 
 template <class P>
-uint32_t ReadPairs(const char* stmt, const P& param, std::list<TNCustomerIDAndName>& pairs) {
+uint32_t ReadPairs(dao::CSqlSession& session, const char* stmt, const P& param, std::list<TNCustomerIDAndName>& pairs) {
   if (!IsEnableXDAOCode()) {
     pairs.clear();
     return 0;
   }
-  dao::CSqlSession session;
   std::vector<int32_t> ids;
   std::vector<std::string> names;
   dao::CColumnTable t;
@@ -148,11 +147,11 @@ uint32_t InsertCustomer(dao::CSqlSession& session, const TNCustomerInfo& custome
 }  // namespace
 
 uint32_t CustomerDBI::AddCustomer(const TNCustomerInfo& customer) {
+  dao::CSqlSession session;
   std::lock_guard<std::mutex> lock(State().customerLock);
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::AddCustomer");
   if (ZetoIsExit()) return PATRON_ERR_DB;
   if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
-  dao::CSqlSession session;
   return InsertCustomer(session, customer);
 }
 
@@ -161,11 +160,11 @@ uint32_t CustomerDBI::AddCustomer(const TNCustomerInfo& customer) {
 // holding the lock would otherwise wait for while this one waits for the lock.
 uint32_t CustomerDBI::AddCustomerInTransaction(TNCustomerInfo& customer,
                                                const std::function<uint32_t(TNCustomerInfo&)>& prepare) {
+  dao::CSqlSession session;
   std::lock_guard<std::mutex> lock(State().customerLock);
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::AddCustomerInTransaction");
   if (ZetoIsExit()) return PATRON_ERR_DB;
   if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
-  dao::CSqlSession session;
   return static_cast<uint32_t>(dao::RunInTransaction(
       session,
       [&](dao::CSqlSession& s) -> int {
@@ -176,6 +175,7 @@ uint32_t CustomerDBI::AddCustomerInTransaction(TNCustomerInfo& customer,
 }
 
 uint32_t CustomerDBI::BatchAddCustomer(const std::list<TNCustomerInfo>& customers) {
+  dao::CSqlSession session;
   std::lock_guard<std::mutex> lock(State().customerLock);
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::BatchAddCustomer");
   if (ZetoIsExit()) return PATRON_ERR_DB;
@@ -210,7 +210,6 @@ uint32_t CustomerDBI::BatchAddCustomer(const std::list<TNCustomerInfo>& customer
   p.Set("varvecGroupID", ToParamValue(group));
   p.Set("varvecVcn", ToParamValue(vcn));
   p.Set("varvecVpnID", ToParamValue(vpn));
-  dao::CSqlSession session;
   // The rows of one batch stand or fall together.
   auto code = [](const dao::CExecStatus& st) {
     return static_cast<int>(Plinth::GetDBErrCode(st, "Execute Batch insert CustomerInfos to tCustomer table"));
@@ -234,6 +233,7 @@ std::string CustomerDBI::ImportInsertText(const std::string& table, const TNCust
 
 uint32_t CustomerDBI::ImportCustomerInfo(const std::list<TNCustomerInfo>& customers,
                                          std::list<TNCustomerInfo>& result) {
+  dao::CSqlSession session;
   std::lock_guard<std::mutex> lock(State().customerLock);
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::ImportCustomerInfo");
   if (ZetoIsExit()) return PATRON_ERR_DB;
@@ -249,7 +249,6 @@ uint32_t CustomerDBI::ImportCustomerInfo(const std::list<TNCustomerInfo>& custom
 
   // The whole import is one transaction on one session: the first row that
   // fails rolls back every row, and the failure is answered.
-  dao::CSqlSession session;
   Plinth::TESqlManager raw(&session);
   // identity_insert: "off" also moves the id sequence past the imported ids.
   auto identity = [&](bool on) -> int64_t {
@@ -314,19 +313,19 @@ uint32_t CustomerDBI::ImportCustomerInfo(const std::list<TNCustomerInfo>& custom
 }
 
 uint32_t CustomerDBI::DeleteCustomer(int32_t customerId) {
+  dao::CSqlSession session;
   std::lock_guard<std::mutex> lock(State().customerLock);
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::DeleteCustomer");
   if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
-  dao::CSqlSession session;
   dao::CExecStatus st = session.Delete(Stmt("DeleteCustomer__WrapSql"), customerId);
   return st.GetErrCode() != 0 ? Banner(st) : 0;
 }
 
 uint32_t CustomerDBI::UpdateCustomer(const TNCustomerInfo& customer) {
+  dao::CSqlSession session;
   std::lock_guard<std::mutex> lock(State().customerLock);
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::UpdateCustomer");
   if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
-  dao::CSqlSession session;
   dao::CParamSet p;
   StoredValues("in_customer_m_", customer, p);
   p.Set("in_customer_m_customerId", V(customer.m_customerId));
@@ -335,10 +334,10 @@ uint32_t CustomerDBI::UpdateCustomer(const TNCustomerInfo& customer) {
 }
 
 uint32_t CustomerDBI::GetCustomerByID(int32_t customerId, TNCustomerInfo& customer) {
+  dao::CSqlSession session;
   std::lock_guard<std::mutex> lock(State().customerLock);
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetCustomerByID");
   if (!IsEnableXDAOCode()) return PATRON_ERR_NO_ROW;
-  dao::CSqlSession session;
   dao::CExecResult r;
   dao::CExecStatus st = session.Select(Stmt("GetCustomerByID__WrapSql"), customerId, r);
   if (st.GetErrCode() != 0) return Banner(st);
@@ -348,10 +347,10 @@ uint32_t CustomerDBI::GetCustomerByID(int32_t customerId, TNCustomerInfo& custom
 }
 
 uint32_t CustomerDBI::GetCustomerByName(const std::string& name, TNCustomerInfo& customer) {
+  dao::CSqlSession session;
   std::lock_guard<std::mutex> lock(State().customerLock);
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetCustomerByName");
   if (!IsEnableXDAOCode()) return PATRON_ERR_NO_ROW;
-  dao::CSqlSession session;
   dao::CExecResult r;
   dao::CExecStatus st = session.Select(Stmt("GetCustomerByName__WrapSql"), name, r);
   if (st.GetErrCode() != 0) return Banner(st);
@@ -362,10 +361,10 @@ uint32_t CustomerDBI::GetCustomerByName(const std::string& name, TNCustomerInfo&
 
 uint32_t CustomerDBI::GetAllCustomer(std::list<TNCustomerInfo>& customers) {
   customers.clear();
+  dao::CSqlSession session;
   std::lock_guard<std::mutex> lock(State().customerLock);
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetAllCustomer");
   if (!IsEnableXDAOCode()) return 0;
-  dao::CSqlSession session;
   Columns cols;
   dao::CColumnTable t;
   cols.Bind(t);
@@ -376,9 +375,9 @@ uint32_t CustomerDBI::GetAllCustomer(std::list<TNCustomerInfo>& customers) {
 }
 
 uint32_t CustomerDBI::GetCustomerByID(const std::vector<int32_t>& ids, std::list<TNCustomerInfo>& customers) {
+  dao::CSqlSession session;
   std::lock_guard<std::mutex> lock(State().customerLock);
   if (!IsEnableXDAOCode() || ids.empty()) return 0;
-  dao::CSqlSession session;
   Columns cols;
   dao::CColumnTable t;
   cols.Bind(t);
@@ -389,27 +388,31 @@ uint32_t CustomerDBI::GetCustomerByID(const std::vector<int32_t>& ids, std::list
 }
 
 uint32_t CustomerDBI::GetAllCustomerName(std::list<TNCustomerIDAndName>& pairs) {
+  dao::CSqlSession session;
   std::lock_guard<std::mutex> lock(State().customerLock);
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetAllCustomerName");
-  return ReadPairs("GetAllCustomerName__WrapSql", dao::no_param, pairs);
+  return ReadPairs(session, "GetAllCustomerName__WrapSql", dao::no_param, pairs);
 }
 
 uint32_t CustomerDBI::GetCustomerNameByID(std::list<TNCustomerIDAndName>& pairs, const std::list<int32_t>& ids) {
+  dao::CSqlSession session;
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetCustomerNameByID");
   if (ids.empty()) {
     pairs.clear();
     return 0;
   }
-  return ReadPairs("GetCustomerNameByID__WrapSql", std::vector<int32_t>(ids.begin(), ids.end()), pairs);
+  return ReadPairs(session, "GetCustomerNameByID__WrapSql", std::vector<int32_t>(ids.begin(), ids.end()), pairs);
 }
 
 uint32_t CustomerDBI::GetCustomerIDByName(std::list<TNCustomerIDAndName>& pairs, const std::list<std::string>& names) {
+  dao::CSqlSession session;
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetCustomerIDByName");
   if (names.empty()) {
     pairs.clear();
     return 0;
   }
-  return ReadPairs("GetCustomerIDByName__WrapSql", std::vector<std::string>(names.begin(), names.end()), pairs);
+  return ReadPairs(session, "GetCustomerIDByName__WrapSql", std::vector<std::string>(names.begin(), names.end()),
+                   pairs);
 }
 
 }  // namespace patron

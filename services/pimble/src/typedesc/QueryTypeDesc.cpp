@@ -20,11 +20,13 @@ int KvtPfFrame::QueryTypeDesc(int32_t businessType, std::list<TypeDescInfo>& out
   dao::CSqlSession session;
   dao::CExecResult result;
   dao::CExecStatus st;
+  // The statement run, named in the trace of an invalid result.
+  const char* const sql = businessType < 1 ? "CProfileQueryTypeDescDAO::QueryAllTypeDescInfo__ExecSql"
+                                           : "CProfileQueryTypeDescDAO::QueryTypeDescInfo__ExecSql";
   if (businessType < 1) {
-    st = session.Select("CProfileQueryTypeDescDAO::QueryAllTypeDescInfo__ExecSql", dao::no_param, result);
+    st = session.Select(sql, dao::no_param, result);
   } else {
-    st = session.Select("CProfileQueryTypeDescDAO::QueryTypeDescInfo__ExecSql",
-                        std::map<std::string, int32_t>{{"BusinessType", businessType}}, result);
+    st = session.Select(sql, std::map<std::string, int32_t>{{"BusinessType", businessType}}, result);
   }
   int64_t rc = Plinth::GetDBErrCode(st, "QueryTypeDescInfo__ExecSql execed fail.");
   if (rc != 0) {
@@ -32,7 +34,7 @@ int KvtPfFrame::QueryTypeDesc(int32_t businessType, std::list<TypeDescInfo>& out
     return static_cast<int>(rc);
   }
   if (!st.IsOK()) {
-    Plinth::Trace("[KvtPfFrame::QueryTypeDesc] resultTable is in Valid. sql=%s.", st.GetErrMsg().c_str());
+    Plinth::Trace("[KvtPfFrame::QueryTypeDesc] resultTable is in Valid. sql=%s.", sql);
     return 0xB000013;
   }
   while (result.FetchNextRow()) {
