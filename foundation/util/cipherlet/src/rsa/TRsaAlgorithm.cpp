@@ -29,7 +29,7 @@ RSA* BuildKey(const RsaKey& k) {
   RSA* rsa = RSA_new();
   bool ok = rsa != nullptr && BN_hex2bn(&n, k.m_strModulus.c_str()) != 0 &&
             BN_hex2bn(&e, k.m_strPublicExponent.c_str()) != 0 &&
-            (k.m_strPrivateExponent.empty() || BN_hex2bn(&d, k.m_strPrivateExponent.c_str()) != 0);
+            BN_hex2bn(&d, k.m_strPrivateExponent.c_str()) != 0;
   if (ok && RSA_set0_key(rsa, n, e, d) == 1) return rsa;  // the key owns the numbers now
   BN_free(n);
   BN_free(e);
