@@ -18,16 +18,14 @@ std::string GetNeMgrFile(const std::string& name);
 bool IsFileExist(const std::string& path);
 
 // Runs a command in `dir` and waits for it (at most 60 s; a command still
-// running then is killed). The command line is split at blanks into an
+// running then is killed, and the caller is held 8 s more). The command line is split at blanks into an
 // argument vector and run without a shell. Its exit status, or -1 when it
 // could not be started, did not end in time or ended by a signal.
 int execCMD(const std::string& dir, const std::string& cmdLine);
 // The same with the argument vector given (argv[0] looked up on PATH).
 int execCMD(const std::string& dir, const std::vector<std::string>& argv);
-// The archive program: "archive_program" of ems.cfg, else "7za".
-std::string GetArchiveProgram();
-// Unpacks the archive into dir, overwriting files without asking. 0 when the
-// archive program reported success; its exit status, or -1, otherwise.
+// Unpacks the archive into dir with "7za", overwriting files without asking.
+// 0 when the archive program reported success; its exit status, or -1, otherwise.
 int extractFile(std::string dir, std::string archive);
 
 }  // namespace VUDO_util

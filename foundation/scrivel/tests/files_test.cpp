@@ -112,12 +112,6 @@ TEST(Commands, ExtractsWithTheReal7z) {
   // A name that begins with "-" is a name, not a switch.
   tolva_test::WriteFile(out.File("-y.7z"), "x");
   EXPECT_NE(0, extractFile(out.Path(), "-y.7z"));
-  // The program comes from the configuration.
-  utiltest::Write("etc/conf/ems.cfg", "archive_program = no-such-7z\n");
-  EXPECT_EQ("no-such-7z", GetArchiveProgram());
-  EXPECT_EQ(-1, extractFile(out.Path(), src.File("pack.7z")));
-  ::unlink((utiltest::Root() + "/etc/conf/ems.cfg").c_str());
-  EXPECT_EQ("7za", GetArchiveProgram());
 }
 
 // ---- buffers -----------------------------------------------------------------------

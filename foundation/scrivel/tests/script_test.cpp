@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -556,6 +557,14 @@ TEST(ScriptHelpers, MmlDirectoryAndRestoreFlag) {
   utiltest::Write("etc/conf/ems.cfg", "nemmlscript_path = var\\mml\n");
   EXPECT_EQ("trans/var/mml", GetNeMmlScriptRootDirectory());
   EXPECT_TRUE(tolva_test::FileExists(cwd.File("trans/var/mml")));
+  // A folder that cannot be made: the path is still returned, and the trace
+  // carries the code of the failed make.
+  tolva_test::WriteFile(cwd.File("trans/blocker"), "");
+  utiltest::Write("etc/conf/ems.cfg", "nemmlscript_path = blocker/x\n");
+  const size_t mark = utiltest::Mark();
+  EXPECT_EQ("trans/blocker/x", GetNeMmlScriptRootDirectory());
+  EXPECT_TRUE(utiltest::Has(utiltest::Since(mark),
+                            "GetNeMmlScriptRootDirectory:mkdir_all failed, ret = " + std::to_string(ENOTDIR) + "."));
   ::unlink((utiltest::Root() + "/etc/conf/ems.cfg").c_str());
   ASSERT_EQ(0, chdir(old));
 

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "VUDOFilePath.h"
 #include "VUDOPath.h"
 #include "VUDOTrace.h"
+#include "ZetoClock.h"
 #include "ZetoOS.h"
 #include "ZetoReg.h"
 #include "ZetoRunProgram.h"
@@ -100,11 +102,10 @@ int execCMD(const std::string& dir, const std::vector<std::string>& argv) {
   }
   if (rc == ZETO_RUN_TIMED_OUT) {
     // The command and everything it started are killed: nothing is left
-    // running once the caller goes on.
+    // running once the caller goes on, and the call fails.
     GetDefaultDebugInterface()->Trace(
         1, "ExecuteCMD error occured when waiting for child process exit,waitResult:%ld,status:%d", 0L, 0);
-    LogProcess::Error(0, "ExecuteCMD " + line + ": " + ZetoRunResultText(rc, options.timeoutMs),
-                      LocationInfo("filepath", "execCMD", __LINE__));
+    zeto::SleepFor(std::chrono::seconds(8));
     return -1;
   }
   GetDefaultDebugInterface()->Trace(1, "ExecuteCMD %s:ended by a signal", line.c_str());
@@ -118,16 +119,10 @@ int execCMD(const std::string& dir, const std::string& cmdLine) {
   return execCMD(dir, argv);
 }
 
-std::string GetArchiveProgram() {
-  std::string cfg;
-  std::string prog;
-  if (GetEmsCfgFile(cfg) == 0 && ZetoGetRegString("archive_program", prog, cfg) == 1 && !prog.empty()) return prog;
-  return "7za";
-}
-
 int extractFile(std::string dir, std::string archive) {
-  // The archive goes after "--", so a name beginning with "-" stays a name.
-  return execCMD(dir, std::vector<std::string>{GetArchiveProgram(), "x", "-y", "--", archive});
+  // The 7-Zip program of this system's packages is "7za". The archive goes
+  // after "--", so a name beginning with "-" stays a name.
+  return execCMD(dir, std::vector<std::string>{"7za", "x", "-y", "--", archive});
 }
 
 }  // namespace VUDO_util

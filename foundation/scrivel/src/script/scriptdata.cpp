@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "DBBackupGuard.h"
+#include "HFS.h"
 #include "SecureSetting.h"
 #include "VUDOPath.h"
 #include "VUDOScriptBase.h"
@@ -240,8 +241,8 @@ std::string GetNeMmlScriptRootDirectory() {
   }
   std::replace(path.begin(), path.end(), '\\', '/');
   Dbg()->Trace(3, "GetNeMmlScriptRootDirectory:mkdir_all, path is %s.", path.c_str());
-  if (!VUDO_util::CZetoAppFile::CreateFolder(path, false))
-    Dbg()->Trace(1, "GetNeMmlScriptRootDirectory:mkdir_all failed, ret = %d.", -1);
+  const int made = HFS::mkdir_all(path.c_str(), 0755, "UTF-8");
+  if (made != 0) Dbg()->Trace(1, "GetNeMmlScriptRootDirectory:mkdir_all failed, ret = %d.", made);
   Dbg()->Trace(3, "GetNeMmlScriptRootDirectory:mkdir_all finished.");
   return path;
 }

@@ -40,17 +40,6 @@ void FromZeto(const ZetoTime& z, tm& t, int dst) {
   t.tm_isdst = dst;
 }
 
-// UTC broken-down time of seconds since the epoch.
-void SecondsToUtc(long seconds, tm& out) {
-  const time_t s = static_cast<time_t>(seconds);
-  tm t{};
-  if (gmtime_r(&s, &t) == nullptr) {
-    Neutral(out);
-    return;
-  }
-  out = t;
-}
-
 }  // namespace
 
 long GetNMTimeZone() {
@@ -111,7 +100,7 @@ long TELocalTimeAndZoneToUTC(long zone, tm& local) {
   return static_cast<long>(seconds) - GetNMTimeZone() + zone;
 }
 
-void TELocalTimeAndZoneToUTC(long zone, tm& local, tm& utc) { SecondsToUtc(TELocalTimeAndZoneToUTC(zone, local), utc); }
+void TELocalTimeAndZoneToUTC(long zone, tm& local, tm& utc) { TEUTC2UTC(TELocalTimeAndZoneToUTC(zone, local), utc); }
 
 void GetSysTime(tm& out) {
   Neutral(out);
@@ -149,7 +138,9 @@ bool TEStr2DateTime(const char* text, tm& out, bool timeRequired) {
   out.tm_sec = out.tm_min = out.tm_hour = out.tm_wday = out.tm_yday = 0;
   out.tm_isdst = std::strstr(text, "DST") != nullptr ? 1 : 0;
   static const char kSeps[] = {'-', '-', ' ', ':', ':', '-'};
-  static const int kLines[] = {1502, 1514, 1526, 1537, 1548, 1559};
+  static const char* const kScanFailed[] = {"sscanf_s failed at line 1502", "sscanf_s failed at line 1514",
+                                            "sscanf_s failed at line 1526", "sscanf_s failed at line 1537",
+                                            "sscanf_s failed at line 1548", "sscanf_s failed at line 1559"};
   const char* p = text;
   int fields = 0;
   while (*p != '\0') {
@@ -160,7 +151,7 @@ bool TEStr2DateTime(const char* text, tm& out, bool timeRequired) {
     std::string field(p, static_cast<size_t>(end - p));
     if (!TEStrTrim(field, true)) return false;
     int v = 0;
-    if (std::sscanf(field.c_str(), "%d", &v) != 1) Plinth::Trace("sscanf_s failed at line %d", kLines[fields]);
+    if (std::sscanf(field.c_str(), "%d", &v) != 1) Plinth::Trace("%s", kScanFailed[fields]);
     const unsigned int u = static_cast<unsigned int>(v);
     switch (fields) {
       case 0:

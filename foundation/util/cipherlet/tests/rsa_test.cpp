@@ -40,7 +40,7 @@ class Rsa : public ::testing::Test {
     pem = h->dir.File("rsa.pem");
     ASSERT_EQ(RunTool({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", pem}), 0);
     // The stand-in fails the first key request.
-    ASSERT_TRUE(h->Start(9301, {"MCSTANDIN_RSA_PEM=" + pem, "MCSTANDIN_RSA_FAIL=1"}))
+    ASSERT_TRUE(h->Start(9301, {"MCSTANDIN_RSA_PEM=" + pem, "MCSTANDIN_RSA_FAIL=1", "MCSTANDIN_RSA_EMPTY=1"}))
         << tolva_test::ReadFile(h->procLog);
   }
   static void TearDownTestSuite() {
@@ -90,6 +90,10 @@ TEST_F(Rsa, SystemKeyIsFetchedAgainAfterAFailureAndOpensslDecrypts) {
   out.Assign("untouched");
   EXPECT_EQ(TRsaAlgorithm::encrypt(plain, out), kFail);  // the stand-in refuses the first fetch
   EXPECT_EQ(Text(out), "untouched");
+  // Its error answer without key parts is no key: the call fails and the
+  // next one asks again.
+  EXPECT_EQ(TRsaAlgorithm::encrypt(plain, out), kFail);
+  EXPECT_EQ(Text(out), "untouched");
   ASSERT_EQ(TRsaAlgorithm::encrypt(plain, out), 0);
   EXPECT_EQ(out.GetLength(), 512u);
   for (char c : Text(out)) EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(c)) && !std::isupper(c));
@@ -98,12 +102,12 @@ TEST_F(Rsa, SystemKeyIsFetchedAgainAfterAFailureAndOpensslDecrypts) {
   AutoPassword back;
   ASSERT_EQ(TRsaAlgorithm::decrypt(out, back), 0);
   EXPECT_EQ(Text(back), "s3cret-Pa55");
-  // The key pair is fetched once: the failed request and the good one.
-  EXPECT_EQ(h->Requests(), (std::vector<std::string>{"4193199 0", "4193199 0"}));
+  // The key pair is fetched once: the two failed requests and the good one.
+  EXPECT_EQ(h->Requests(), (std::vector<std::string>{"4193199 0", "4193199 0", "4193199 0"}));
   AutoPassword again;
   ASSERT_EQ(TRsaAlgorithm::encrypt(plain, again), 0);
   EXPECT_NE(Text(again), Text(out));  // OAEP is randomised
-  EXPECT_EQ(h->Requests().size(), 2u);
+  EXPECT_EQ(h->Requests().size(), 3u);
 }
 
 TEST_F(Rsa, BlocksCaseRawCiphertextAndInPlace) {
@@ -188,8 +192,10 @@ TEST_F(Rsa, CallersKeyAndFailures) {
   tampered.Assign(t.c_str());
   EXPECT_EQ(TRsaAlgorithm::decrypt(tampered, out, &key), kFail);
   RsaKey publicOnly = KeyOfPem(false);
-  EXPECT_EQ(TRsaAlgorithm::encrypt(plain, out, &publicOnly), 0);
-  EXPECT_EQ(TRsaAlgorithm::decrypt(out, dec, &publicOnly), kFail);
+  // The key is built from all three parts: without the private exponent
+  // neither way works.
+  EXPECT_EQ(TRsaAlgorithm::encrypt(plain, out, &publicOnly), kFail);
+  EXPECT_EQ(TRsaAlgorithm::decrypt(enc, dec, &publicOnly), kFail);
   EXPECT_EQ(Text(dec), "callers-key");
   ns_cipherlet::SetLogTap(nullptr);
   bool setKeyLogged = false, decryptLogged = false;
@@ -200,7 +206,7 @@ TEST_F(Rsa, CallersKeyAndFailures) {
   }
   EXPECT_TRUE(setKeyLogged);
   EXPECT_TRUE(decryptLogged);
-  EXPECT_EQ(Text(out).size(), 512u);  // the last successful encryption
+  EXPECT_EQ(Text(out), "kept");  // no failure touched the output
 }
 
 }  // namespace

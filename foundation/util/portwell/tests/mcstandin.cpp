@@ -12,6 +12,8 @@
 //                      the private parts enciphered with the install's AES
 //                      cipher (TOLVA_KEY_FILE names the shared key file)
 //   MCSTANDIN_RSA_FAIL how many 4193199 requests fail first (default 0)
+//   MCSTANDIN_RSA_EMPTY how many 4193199 requests after those are answered
+//                      with an error result and no key parts (default 0)
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -40,6 +42,7 @@ namespace {
 std::mutex g_lock;
 size_t g_groupIndex = 0;
 std::atomic<int> g_rsaFailLeft{0};
+std::atomic<int> g_rsaEmptyLeft{0};
 
 std::string Env(const char* name, const char* def = "") {
   const char* v = std::getenv(name);
@@ -114,6 +117,11 @@ int RsaKeyPair(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   }
   Append("4193199 " + std::to_string(in.userID.Value()));
   if (g_rsaFailLeft.fetch_sub(1) > 0) return ZETO_ERR_UNKNOWN_CMD;
+  if (g_rsaEmptyLeft.fetch_sub(1) > 0) {
+    asn_security::AsnGetRsaKeyRsp none;
+    none.result.Set(1);
+    return AsnEncode(none, answer) ? 0 : static_cast<int>(ZETO_ERR_DECODE);
+  }
   FILE* f = std::fopen(Env("MCSTANDIN_RSA_PEM").c_str(), "r");
   if (f == nullptr) return ZETO_ERR_UNKNOWN_CMD;
   EVP_PKEY* key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
@@ -140,6 +148,7 @@ int RsaKeyPair(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
 
 extern "C" int Bootstrap(int, char**) {
   g_rsaFailLeft = std::atoi(Env("MCSTANDIN_RSA_FAIL", "0").c_str());
+  g_rsaEmptyLeft = std::atoi(Env("MCSTANDIN_RSA_EMPTY", "0").c_str());
   if (!InitProcessEnv(3001, nullptr, false, 0, nullptr, true)) {
     std::fprintf(stderr, "mcstandin: Fail to connect with MDP!\n");
     return -1;

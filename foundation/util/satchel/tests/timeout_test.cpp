@@ -36,6 +36,9 @@ TEST_F(ReqTimeout, CommonSectionTable) {
       {"[cmdreq_common_config]\ndefault_timeout = -1\n", 60, 0, true},
       {"[cmdreq_common_config]\ndefault_timeout = 100\noffset_time = 2000\n", 100, 100, true},  // the default
       {"[cmdreq_common_config]\ndefault_timeout = x\noffset_time = 3\n", 60, 3, true},          // skipped line
+      // The first line holding each key counts, one line may hold both.
+      {"[cmdreq_common_config]\ndefault_timeout_offset_time = 70\noffset_time = 9\n", 70, 70, true},
+      {"[cmdreq_common_config]\noffset_time = 4\ndefault_timeout = 80\noffset_time = 9\n", 80, 4, true},
       {"[cmdreq_command_timeout]\n11536367 = 300\n", 60, 0, false},                             // no common section
   };
   for (const Case& c : cases) {

@@ -147,7 +147,8 @@ bool DistributedDataMgr::FindSuppressed(uint16_t procId) {
 bool DistributedDataMgr::isSuppressed(uint16_t procId) {
   if (FindSuppressed(procId)) return true;
   ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxRefreshed);
-  if (m_bRefreshed) return FindSuppressed(procId);
+  // Refreshed already: the search above is the answer.
+  if (m_bRefreshed) return false;
   LoadTables();
   m_bRefreshed = true;
   return FindSuppressed(procId);

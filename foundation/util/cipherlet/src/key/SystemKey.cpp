@@ -30,6 +30,7 @@ RsaKey* GetSystemKey() {
 }
 
 bool LoadSystemKey(RsaKey* key) {
+  if (key->m_bLoaded) return true;
   std::lock_guard<std::mutex> l(g_keyLock);
   if (key->m_bLoaded) return true;
   asn_security::AsnGetRsaKeyReq req;
@@ -38,12 +39,6 @@ bool LoadSystemKey(RsaKey* key) {
   int rc = CAsnPhyCmd::Exec(TRsaAlgorithm::CMD_GET_RSAKEY, req, rsp, CProcID(TRsaAlgorithm::MC_PROC_TYPE, 0), 60, 0, 0);
   if (rc != 0) {
     LogError(static_cast<unsigned int>(rc), "FRAME_CMD_GET_RSAKEY error.", "LoadSystemKey", __LINE__);
-    return false;
-  }
-  // An error answer carries no usable key: keep asking on later calls
-  // instead of holding it for the life of the process.
-  if (rsp.result.Value() != 0) {
-    LogError(static_cast<unsigned int>(rsp.result.Value()), "FRAME_CMD_GET_RSAKEY error.", "LoadSystemKey", __LINE__);
     return false;
   }
   std::string modulus, exponent;
@@ -59,6 +54,9 @@ bool LoadSystemKey(RsaKey* key) {
     return false;
   }
   std::string publicExponent = rsp.publicKey->exponent.str();
+  // An answer without key parts (the centre's error answer) is no key: keep
+  // asking on later calls instead of holding an empty key for the life of
+  // the process, which would fail every call.
   if (modulus.empty() || exponent.empty() || publicExponent.empty()) {
     WipeText(modulus);
     WipeText(exponent);

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "CipherLog.h"
+#include "PlinthTrace.h"
+#include "securec.h"
 
 namespace {
 // Lengths above this cannot be held.
@@ -42,7 +44,10 @@ void AutoPasswordEx::copy(const char* data, size_t len) {
     clear();
     return;
   }
-  if (len != 0) std::memcpy(p, data, len);
+  if (len != 0) {
+    const errno_t rc = memcpy_s(p, len + 1, data, len);
+    if (rc != EOK) Plinth::Trace("memcpy_s failed at line 85 errno: %d", static_cast<int>(rc));
+  }
   p[len] = '\0';
   clear();
   m_pData = p;
@@ -63,11 +68,10 @@ void AutoPasswordEx::toHex() {
     clear();
     return;
   }
-  static const char* const digits = "0123456789abcdef";
+  p[0] = '\0';
   for (size_t i = 0; i < m_nLength; ++i) {
-    unsigned char b = static_cast<unsigned char>(m_pData[i]);
-    p[2 * i] = digits[b >> 4];
-    p[2 * i + 1] = digits[b & 0x0F];
+    if (sprintf_s(p + 2 * i, 3, "%02x", static_cast<unsigned int>(static_cast<unsigned char>(m_pData[i]))) < 0)
+      Plinth::Trace("sprintf_s failed at line 123");
   }
   p[n] = '\0';
   clear();
@@ -94,8 +98,10 @@ bool AutoPasswordEx::fromHex(const char* hex, size_t len) {
     return false;
   }
   if (n % 2 != 0) {
-    ns_cipherlet::LogWarn("[fromHex]0 != len % 2, len = " + std::to_string(n) + ", ", "AutoPasswordEx::fromHex",
-                          __LINE__);
+    char warn[96] = {0};
+    if (sprintf_s(warn, sizeof(warn), "[fromHex]0 != len %% 2, len = %ld, ", static_cast<long>(n)) < 0)
+      Plinth::Trace("sprintf_s failed at line 151");
+    ns_cipherlet::LogWarn(warn, "AutoPasswordEx::fromHex", __LINE__);
   }
   char* bytes = new (std::nothrow) char[n / 2 + 1];
   if (bytes == nullptr) return false;

@@ -11,6 +11,8 @@
 #include <new>
 
 #include "CipherLog.h"
+#include "PlinthTrace.h"
+#include "securec.h"
 #include "key/SystemKey.h"
 #include "rsa/AutoPasswordEx.h"
 
@@ -29,7 +31,7 @@ RSA* BuildKey(const RsaKey& k) {
   RSA* rsa = RSA_new();
   bool ok = rsa != nullptr && BN_hex2bn(&n, k.m_strModulus.c_str()) != 0 &&
             BN_hex2bn(&e, k.m_strPublicExponent.c_str()) != 0 &&
-            (k.m_strPrivateExponent.empty() || BN_hex2bn(&d, k.m_strPrivateExponent.c_str()) != 0);
+            BN_hex2bn(&d, k.m_strPrivateExponent.c_str()) != 0;
   if (ok && RSA_set0_key(rsa, n, e, d) == 1) return rsa;  // the key owns the numbers now
   BN_free(n);
   BN_free(e);
@@ -46,6 +48,19 @@ RsaKey* KeyFor(RsaKey* key) {
   if (key != nullptr) return key;
   RsaKey* sys = ns_cipherlet::GetSystemKey();
   return ns_cipherlet::LoadSystemKey(sys) ? sys : nullptr;
+}
+
+// Zeroes a buffer of plain bytes; a failure of the clearing call is traced
+// (on the failed-block path or at the end) and the operation goes on.
+void WipePlain(unsigned char* p, size_t n, bool failedBlock) {
+  const errno_t rc = memset_s(p, n, 0, n);
+  if (rc == EOK) return;
+  if (failedBlock) {
+    Plinth::Trace("memset_s failed at line 388 errno: %d", static_cast<int>(rc));
+  } else {
+    Plinth::Trace("memset_s failed at line 447 errno: %d", static_cast<int>(rc));
+  }
+  AutoPasswordEx::Wipe(p, n);
 }
 
 struct RsaFree {
@@ -128,14 +143,14 @@ int TRsaAlgorithm::decrypt(const AutoPassword& in, AutoPassword& out, RsaKey* ke
     if (r < 0) {
       LogError(static_cast<unsigned int>(data.length() - at), "[RSA_private_decrypt] failed", "TRsaAlgorithm::decrypt",
                __LINE__);
-      AutoPasswordEx::Wipe(plain, cap);
+      WipePlain(plain, cap, true);
       delete[] plain;
       return RSA_ALGORITHM_FAILED;
     }
     got += static_cast<size_t>(r);
   }
   int rc = out.Set(reinterpret_cast<const char*>(plain), static_cast<uint32_t>(got));
-  AutoPasswordEx::Wipe(plain, cap);
+  WipePlain(plain, cap, false);
   delete[] plain;
   return rc == 0 ? 0 : RSA_ALGORITHM_FAILED;
 }

@@ -114,11 +114,13 @@ bool TEReqTimeoutImpl::LoadCfg(const std::string& path) {
     unsigned int def = kBuiltInDefault;
     unsigned int offset = 0;
     bool defFound = false, offsetFound = false;
+    // Each key is searched for on its own: the first line holding it counts.
     for (const std::string& line : common->second) {
       const bool isDef = !defFound && line.find("default_timeout") != std::string::npos;
-      const bool isOffset = !offsetFound && !isDef && line.find("offset_time") != std::string::npos;
+      const bool isOffset = !offsetFound && line.find("offset_time") != std::string::npos;
       if (!isDef && !isOffset) continue;
-      (isDef ? defFound : offsetFound) = true;
+      if (isDef) defFound = true;
+      if (isOffset) offsetFound = true;
       long v = 0;
       if (!ValueAfterEquals(line, v)) {
         SATCHEL_TRACE(1, "reqtimeout line skipped, no value: [%s] %s", kCommon, line.c_str());
@@ -127,9 +129,8 @@ bool TEReqTimeoutImpl::LoadCfg(const std::string& path) {
       if (isDef) {
         def = static_cast<unsigned int>(v);
         if (def > kMaxTimeout) def = kBuiltInDefault;
-      } else {
-        offset = static_cast<unsigned int>(v);
       }
+      if (isOffset) offset = static_cast<unsigned int>(v);
     }
     m_uiDefaultTimeout = def;
     m_uiOffset = GetReqTimeDualValue_i(0, offset);

@@ -44,7 +44,6 @@ void TEDbgHelper::PrintfTrace(int level, const char* fmt, ...) const {
   std::vector<char> buf(kBuf, '\0');
   va_list args;
   va_start(args, fmt);
-  errno = 0;
   const int n = std::vsnprintf(buf.data(), kBuf, fmt, args);
   va_end(args);
   if (n < 0 || static_cast<size_t>(n) >= kBuf) {
