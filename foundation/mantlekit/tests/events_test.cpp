@@ -646,22 +646,31 @@ TEST_F(EventsTest, SubscriptionListFromTheManagementCentre) {
   EXPECT_TRUE(ex->GetSubscriptions().empty()) << "an empty list is a valid answer";
 }
 
-// A subscription load that waits between retries leaves the subscriptions
-// readable and handlers registrable meanwhile.
-TEST_F(EventsTest, LoadingSubscriptionsDoesNotBlockTheManager) {
+// A subscription load holds the manager through its retries: the
+// subscriptions are read and a handler registered only once the load has
+// ended.
+TEST_F(EventsTest, LoadingSubscriptionsHoldsTheManagerUntilTheLoadEnds) {
   TEEventMgrEx* ex = TEEventMgrEx::Instance();
-  TEEventMgrEx::SetQueryRetry(3, 2);
+  TEEventMgrEx::SetQueryRetry(2, 1);
   size_t before = g_mc->Requests().size();
-  for (int i = 0; i < 3; ++i) g_mc->Queue({503, "busy"});
+  for (int i = 0; i < 2; ++i) g_mc->Queue({503, "busy"});
   std::future<int> reload = std::async(std::launch::async, [ex] { return ex->Reload(); });
   ASSERT_TRUE(WaitFor([&] { return g_mc->Requests().size() > before; }));
+  // Both attempts are made before the load lets the manager go.
+  auto bothAsked = [&] { return g_mc->Requests().size() >= before + 2; };
   std::atomic<int> calls{0};
   std::atomic<long long> v{0};
-  ex->GetSubscriptions();
-  EXPECT_EQ(0, ex->RegEventHandler(new HandlerEx(41, 0, &calls, &v)));
-  EXPECT_NE(std::future_status::ready, reload.wait_for(std::chrono::seconds(0)))
-      << "the calls above came back while the load was still waiting";
+  std::future<bool> read = std::async(std::launch::async, [&] {
+    ex->GetSubscriptions();
+    return bothAsked();
+  });
+  std::future<bool> reg = std::async(std::launch::async, [&] {
+    ex->RegEventHandler(new HandlerEx(41, 0, &calls, &v));
+    return bothAsked();
+  });
   EXPECT_EQ(-1, reload.get());
+  EXPECT_TRUE(read.get()) << "the subscriptions were read while the load still held the manager";
+  EXPECT_TRUE(reg.get()) << "the handler was registered while the load still held the manager";
   TEEventMgrEx::SetQueryRetry(1, 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "AsnCodec.h"
 #include "ZetoEmgrTrace.h"
+#include "securec.h"
 
 class TECountedLockEx {
  public:
@@ -40,7 +41,12 @@ TEAsnEventParam::TEAsnEventParam(const char* buf, long len) : m_pLock(new TECoun
     return;
   }
   m_pBuf = new char[static_cast<size_t>(len)];
-  std::memcpy(m_pBuf, buf, static_cast<size_t>(len));
+  if (memcpy_s(m_pBuf, static_cast<size_t>(len), buf, static_cast<size_t>(len)) != 0) {
+    ZetoEmgrTrace(1, "TEAsnEventParam::TEAsnEventParam memcpy_s failed!");
+    delete[] m_pBuf;
+    m_pBuf = nullptr;
+    return;
+  }
   m_Length = len;
 }
 

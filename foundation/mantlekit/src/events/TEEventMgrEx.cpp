@@ -181,21 +181,18 @@ class TEEventMgrExImpl : public TEEventMgrEx {
     for (auto& kv : m_handlers) delete kv.second;
     m_handlers.clear();
   }
-  // The subscription list is fetched without the lock that senders and
-  // receivers take: a failing fetch retries for up to ten pauses, and
-  // senders held that long (every event of the process) would time out the
-  // commands that raise them. A second mutex keeps two loads apart.
+  // The subscriptions are fetched under the write lock: senders and
+  // receivers wait for a load that is running, its retries included.
   int Init() override {
-    std::lock_guard<std::mutex> load(m_loadMutex);
-    {
-      std::shared_lock<std::shared_mutex> r(m_lock);
-      if (m_bLoaded) return 0;
-    }
-    return GetDBDataI(true);
+    std::unique_lock<std::shared_mutex> w(m_lock);
+    if (m_bLoaded) return 0;
+    int rc = GetDBDataI();
+    if (rc == 0) m_bLoaded = true;
+    return rc;
   }
   int Reload() override {
-    std::lock_guard<std::mutex> load(m_loadMutex);
-    return GetDBDataI(false);
+    std::unique_lock<std::shared_mutex> w(m_lock);
+    return GetDBDataI();
   }
   int RegEventHandler(TEEventHandlerEx* handler) override;
   int SendEvent(unsigned long eventId, unsigned long subId, TEAsnEventParam* param) override;
@@ -208,19 +205,15 @@ class TEEventMgrExImpl : public TEEventMgrEx {
   }
 
  private:
-  int GetDBDataI(bool markLoaded) {
+  // With the write lock held.
+  int GetDBDataI() {
     std::vector<EventSubscibe> recs;
     if (!GetEventSubscibeFromMC(recs)) {
       ZetoEmgrTrace(1, "GetEventSubscibeFromMC failed 10 times");
       return -1;
     }
-    size_t n = recs.size();
-    {
-      std::unique_lock<std::shared_mutex> w(m_lock);
-      m_subs.swap(recs);
-      if (markLoaded) m_bLoaded = true;
-    }
-    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]", static_cast<int>(n));
+    m_subs.swap(recs);
+    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]", static_cast<int>(m_subs.size()));
     return 0;
   }
   // Sends to every record of the event; the number of messages sent. With
@@ -230,7 +223,6 @@ class TEEventMgrExImpl : public TEEventMgrEx {
   int SendEventRepsI(const CmdMSG* req, uint16_t sn, uint32_t eventId, int32_t result);
   int InvokeReceiveEventI(uint32_t eventId, uint32_t handlerId, unsigned long subId, TEAsnEventParam* param);
 
-  std::mutex m_loadMutex;
   std::shared_mutex m_lock;
   std::map<uint32_t, TEEventHandlerEx*> m_handlers;
   std::vector<EventSubscibe> m_subs;
@@ -300,7 +292,8 @@ int TEEventMgrExImpl::SendEventMsgI(unsigned long eventId, unsigned long subId, 
       PutBE32(b + 12, wait);
       b[16] = static_cast<uint8_t>(resultSn >> 8);
       b[17] = static_cast<uint8_t>(resultSn);
-      std::memcpy(b + kHeadLen, bytes, static_cast<size_t>(n));
+      if (memcpy_s(b + kHeadLen, static_cast<size_t>(n), bytes, static_cast<size_t>(n)) != 0)
+        ZetoEmgrTrace(1, "TEEventMgrExImpl::SendEventMsgI memcpy_s failed!");
       task->ZetoCmdSendAnsFrameCB(msg);
       ++sent;
     }
