@@ -24,6 +24,7 @@
 #include "ZetoProcess.h"
 #include "ZetoReg.h"
 #include "ZetoSetting.h"
+#include "securec.h"
 
 namespace Plinth {
 
@@ -174,7 +175,7 @@ namespace {
 
 // The executable's path, read when the library is loaded.
 struct FullPath {
-  std::string path;
+  char path[4096] = {0};
   bool known = false;
 };
 FullPath& ProcessPath() {
@@ -233,15 +234,18 @@ int GetFullProcessName(std::string& path) {
   // (empty) path without trying again.
   p.known = true;
   char link[64];
-  if (std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(getpid())) <= 0) {
+  if (snprintf_s(link, sizeof link, sizeof link - 1, "/proc/%d/exe", static_cast<int>(getpid())) <= 0) {
     Trace("snprintf_s failed at line 580");
     return 0;
   }
-  char buf[4096];
+  char buf[4096] = {0};
   ssize_t n = readlink(link, buf, sizeof buf - 1);
   if (n <= 0) return 0;
-  p.path.assign(buf, static_cast<size_t>(n));
-  path = p.path;
+  path.assign(buf, static_cast<size_t>(n));
+  errno_t err = strcpy_s(p.path, sizeof p.path, buf);
+  if (err != EOK)
+    LogError(static_cast<unsigned int>(err), "[GetFullProcessName] strcpy_s ret failed",
+             LocationInfo("api", "GetFullProcessName", __LINE__));
   return 0;
 }
 
@@ -346,25 +350,27 @@ int SystemHttpParam::Init() {
 }
 
 namespace {
-bool ReadKey(const std::string& file, const char* key, std::string& value) {
+// `clearFailed`: the trace of a failing clearing of the read buffer.
+bool ReadKey(const std::string& file, const char* key, std::string& value, const char* clearFailed) {
   char buf[1024];
-  std::memset(buf, 0, sizeof buf);
+  errno_t err = memset_s(buf, sizeof buf, 0, sizeof buf);
+  if (err != EOK) Trace(clearFailed, static_cast<int>(err));
   int len = sizeof buf;
   if (ZetoGetRegString(key, buf, len, file.c_str()) != 1) return false;
-  value.assign(buf);
+  value.assign(buf, strnlen(buf, sizeof buf));
   return true;
 }
 std::string PackageDir() { return ns_mantlekit::GetPackageRelativePath("", "rtsp/DIVUdavu"); }
 }  // namespace
 
 bool GetIsinfoCfgInfo(const std::string& key, std::string& value) {
-  return ReadKey(PackageDir() + "etc/oss_cfg/frame/isinfo.cfg", key.c_str(), value);
+  return ReadKey(PackageDir() + "etc/oss_cfg/frame/isinfo.cfg", key.c_str(), value, "memset_s failed at line 1790 errno: %d");
 }
 
 std::string GetProductServerVersionName() {
   std::string file = PackageDir() + "/zod/frame/conf/frame.cfg";
   std::string v;
-  if (ReadKey(file, "TOLVA_VERSION", v)) return v;
+  if (ReadKey(file, "TOLVA_VERSION", v, "memset_s failed at line 2212 errno: %d")) return v;
   Trace("GetProductServerVersionName get TolvaProduct_Server_VersionName faild from %s!", file.c_str());
   return std::string();
 }
@@ -373,7 +379,7 @@ std::string GetHttpReqHeadByIsInfoCfg() {
   if (ns_mantlekit::IsCloudNode()) return GetIRReqHeadByAppVerJson() + "/rest";
   std::string file = PackageDir() + "etc/oss_cfg/frame/is_server/conf/config.properties";
   std::string port;
-  if (!ReadKey(file, "httpPort", port)) {
+  if (!ReadKey(file, "httpPort", port, "memset_s failed at line 2161 errno: %d")) {
     Trace("GetHttpReqHeadByIsInfoCfg::get httpPort failed from %s!", file.c_str());
     return std::string();
   }
