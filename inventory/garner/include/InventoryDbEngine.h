@@ -40,7 +40,6 @@ constexpr uint64_t INVDA_ERR_NO_IMPL = 0x4101F00E;                 // engine wit
 constexpr uint64_t INVDA_ERR_GENERAL = 0x4101F000;                 // general failure
 constexpr uint64_t INVDA_ERR_OVER_LIMIT = 0x4200503A;              // more rows than the record limit
 constexpr uint64_t INVDA_ERR_COUNT_FAILED = 0x42008125;            // the row count could not be read
-constexpr uint64_t INVDA_ERR_CANCELED = 0x4101F010;                // the task was cancelled; the table is partial
 constexpr uint64_t INVDA_ERR_MISSING = static_cast<uint64_t>(-1);  // a host utility or text is missing
 
 // One registered inventory view.

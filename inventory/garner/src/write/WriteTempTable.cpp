@@ -388,8 +388,9 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
       DropTempTable();
       return INVDA_ERR_OVER_LIMIT;
     }
-    if (VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext(); ctx != nullptr && ctx->IsCanceled())
-      return INVDA_ERR_CANCELED;
+    // A cancelled run keeps the rows written so far and leaves the state as
+    // it was, so the table is not read as complete.
+    if (VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext(); ctx != nullptr && ctx->IsCanceled()) return 0;
     if (m_pNotifier != nullptr) {
       progress.m_iDone = n;
       progress.m_strText = v.m_dbName;
