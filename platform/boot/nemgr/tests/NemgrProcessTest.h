@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "NeSim.h"
 #include "NemgrModule.h"
 #include "NemgrTestSupport.h"
+#include "ResourceService.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
@@ -90,9 +92,22 @@ class ProcessTest : public ::testing::Test {
   void WriteDeploy() {
     KeyFile();
     ASSERT_TRUE(nats.Start());
+    // The management centre's event subscriptions, asked by the process at
+    // its start on its IR service address: none.
+    centre = std::make_unique<tolva_sim::ResourceService>(dir.Path());
+    ASSERT_NE(0, centre->Port());
+    centre->SetOtherHandler([](const tolva_sim::RestPeer::Request& r) -> tolva_sim::RestPeer::Answer {
+      if (r.path == "/rest/mc/v1/subscibeevent/query") return {200, R"({"ProcessEvent": []})"};
+      return {404, "{}"};
+    });
+    tolva_test::WriteFile(dir.File("trust.pem"), tolva_test::ReadFile(centre->CertFile()));
     deploy = dir.File("deploy.json");
-    ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
-                                                "\"nats\": {\"url\": \"" + nats.Url() + "\"}"));
+    ASSERT_EQ("", tolva_test::WriteDbDeployFile(
+                      deploy, "sqlite", dir.Path() + "/db",
+                      "\"nats\": {\"url\": \"" + nats.Url() +
+                          "\"}, \"system\": {\"maintenanceIP\": \"127.0.0.1\"}, \"processes\": {\"nemgr\": {\"IR\": "
+                          "{\"ip\": \"127.0.0.1\", \"port\": " +
+                          std::to_string(centre->Port()) + "}}}"));
   }
   // The frame's log configuration and the folders of the settings and logs.
   void WriteFrameConf() {
@@ -146,7 +161,8 @@ class ProcessTest : public ::testing::Test {
     procOut = dir.File("nemgr.out");
     ASSERT_TRUE(proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrboot", "--proc", "4025"},
                            {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
-                            "NEMGR_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                            "NEMGR_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(),
+                            "TOLVA_TRUSTED_CA=" + dir.File("trust.pem")},
                            procOut));
     for (int i = 0; i < 600 && !tolva_test::FileExists(ready) && proc.Running(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -192,6 +208,7 @@ class ProcessTest : public ::testing::Test {
 
   tolva_test::TempDir dir;
   tolva_test::NatsServer nats{dir.Path()};
+  std::unique_ptr<tolva_sim::ResourceService> centre;
   bool clientUp = false;
   tolva_test::ChildProcess sim, proc;
   std::string deploy, simLog, simReady, procOut;
