@@ -94,6 +94,22 @@ TEST(ProcessEnd, AProcessThatEndsRightAfterItStartsLeavesAllItsLines) {
   EXPECT_LT(text.find("],started 0\n"), text.find("],started 19\n")) << text;
 }
 
+// Lines written by the thread that logs them (no log worker) and gathered
+// in the file writer's buffer reach the file when the process ends.
+TEST(ProcessEnd, LinesGatheredInTheWriteBufferAreWrittenWhenTheProcessEnds) {
+  struct Case {
+    const char* mode;
+    const char* text;
+  };
+  for (Case c : {Case{"exit", "],queued "}, Case{"quick", "],started "}}) {
+    Tree tree("DisableLogThread=1\nLogBufferSize=64\nLogBufferWriteRate=3600\n");
+    std::string err;
+    ASSERT_EQ(0, tree.Run({c.mode, "5"}, &err)) << err;
+    const size_t logged = std::string(c.mode) == "exit" ? 500u : 5u;
+    EXPECT_EQ(logged, Count(tree.ProcessLogText(), c.text)) << c.mode << ": " << err;
+  }
+}
+
 TEST(LazyStart, LoggingStartsByItself) {
   Tree tree;
   ASSERT_EQ(0, system(("mkdir -p '" + tree.root.Path() + "/log/Develop/quillmark_child' '" + tree.root.Path() +

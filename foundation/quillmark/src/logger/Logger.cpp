@@ -515,5 +515,7 @@ void CBloodFactory::finalFlush() {
   WriteDeferred();
   LogReplayDeferredCalls();
   WriteDeferred();
+  // Also without a queue: lines written by the threads that logged them may
+  // still wait in a file writer's buffer.
   FileWriter::flushAll();
 }
