@@ -213,7 +213,8 @@ class TEEventMgrExImpl : public TEEventMgrEx {
       return -1;
     }
     m_subs.swap(recs);
-    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]", static_cast<int>(m_subs.size()));
+    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]",
+                  static_cast<int>(m_subs.size()));
     return 0;
   }
   // Sends to every record of the event; the number of messages sent. With

@@ -364,7 +364,8 @@ std::string PackageDir() { return ns_mantlekit::GetPackageRelativePath("", "rtsp
 }  // namespace
 
 bool GetIsinfoCfgInfo(const std::string& key, std::string& value) {
-  return ReadKey(PackageDir() + "etc/oss_cfg/frame/isinfo.cfg", key.c_str(), value, "memset_s failed at line 1790 errno: %d");
+  return ReadKey(PackageDir() + "etc/oss_cfg/frame/isinfo.cfg", key.c_str(), value,
+                 "memset_s failed at line 1790 errno: %d");
 }
 
 std::string GetProductServerVersionName() {
