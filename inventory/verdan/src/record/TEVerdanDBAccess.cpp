@@ -18,9 +18,11 @@ std::string Q(const std::string& s) { return "'" + ns_satchel::EscapeSqlChar(s) 
 // An id or address in SQL text: the bigint the column holds for it.
 std::string N(uint64_t v) { return std::to_string(static_cast<long long>(v)); }
 
-uint32_t Code(const dao::CExecStatus& st, const char* context) {
+// The status's error code; a failed status without a code of its own is not
+// taken for success.
+uint32_t Code(const dao::CExecStatus& st) {
   if (st.IsOK()) return 0;
-  const int64_t c = Plinth::GetDBErrCode(st, context);
+  const int64_t c = st.GetErrCode();
   return c == 0 ? VERDAN_ERR_DB_EXCEPTION : static_cast<uint32_t>(c);
 }
 
@@ -32,39 +34,59 @@ std::string PreparedMemo(const std::string& memo) {
   return out;
 }
 
-// The parameters of the update ("record", "strTmp") and of the insert
-// ("in_record_GetUserName", "record", "strTmp"). The statements store the
-// record's own memo: "strTmp" is ready to stand between quotes in SQL text,
-// and bound as a value it would store each quote twice.
-struct WriteParams {
+// The parameters of the insert ("in_record_GetUserName", "record", "strTmp")
+// and of the update ("record", "strTmp"). The statements store the record's
+// own memo: "strTmp" is ready to stand between quotes in SQL text, and bound
+// as a value it would store each quote twice.
+struct InsertParams {
   std::string in_record_GetUserName;
   TEVerdanRecord record;
   std::string strTmp;
   static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
-    return refl::CClassInfor::InitClassInfor(slot, "TEVerdanDBAccessDAOParams", sizeof(WriteParams),
-                                             refl::ReflCreateOf<WriteParams>, refl::ReflDestroyOf<WriteParams>,
+    return refl::CClassInfor::InitClassInfor(slot, "TEVerdanDBAccessDAOInsertParams", sizeof(InsertParams),
+                                             refl::ReflCreateOf<InsertParams>, refl::ReflDestroyOf<InsertParams>,
                                              &ReflRegister);
   }
   static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
-    REFL_FIELD(ci, a, WriteParams, in_record_GetUserName);
-    REFL_FIELD(ci, a, WriteParams, record);
-    REFL_FIELD(ci, a, WriteParams, strTmp);
+    REFL_FIELD(ci, a, InsertParams, in_record_GetUserName);
+    REFL_FIELD(ci, a, InsertParams, record);
+    REFL_FIELD(ci, a, InsertParams, strTmp);
   }
 };
 
-WriteParams ParamsOf(const TEVerdanRecord& r, bool withUser) {
-  WriteParams p;
-  if (withUser) p.in_record_GetUserName = r.m_userName;
+struct UpdateParams {
+  TEVerdanRecord record;
+  std::string strTmp;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "TEVerdanDBAccessDAOUpdateParams", sizeof(UpdateParams),
+                                             refl::ReflCreateOf<UpdateParams>, refl::ReflDestroyOf<UpdateParams>,
+                                             &ReflRegister);
+  }
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, UpdateParams, record);
+    REFL_FIELD(ci, a, UpdateParams, strTmp);
+  }
+};
+
+InsertParams InsertParamsOf(const TEVerdanRecord& r) {
+  InsertParams p;
+  p.in_record_GetUserName = r.m_userName;
+  p.record = r;
+  p.strTmp = PreparedMemo(r.m_strMemo);
+  return p;
+}
+
+UpdateParams UpdateParamsOf(const TEVerdanRecord& r) {
+  UpdateParams p;
   p.record = r;
   p.strTmp = PreparedMemo(r.m_strMemo);
   return p;
 }
 
 void ReadRow(dao::CExecResult& r, TEVerdanRecord& rec) {
-  int flag = 0, type = 0;
-  r >> rec.m_ipAddress >> flag >> rec.m_strMemo >> rec.m_NMID >> rec.m_strName >> rec.m_strOwner >> type >>
+  uint8_t flag = 0;
+  r >> rec.m_ipAddress >> flag >> rec.m_strMemo >> rec.m_NMID >> rec.m_strName >> rec.m_strOwner >> rec.m_sType >>
       rec.m_strUserLabel >> rec.m_userName >> rec.m_strCreateTime;
-  rec.m_sType = static_cast<uint16_t>(type);
   rec.m_isVerdan = flag != 0;
 }
 
@@ -90,7 +112,7 @@ uint32_t Write(const char* member, const std::string& sql, const P& p, int kind)
   dao::CSqlSession s;
   const std::string name = std::string("TEVerdanDBAccessDAO::") + member;
   dao::CExecStatus st = kind == 0 ? s.Insert(name, p) : kind == 1 ? s.Update(name, p) : s.Delete(name, p);
-  const uint32_t rc = Code(st, member);
+  const uint32_t rc = Code(st);
   if (rc == 0) return 0;
   if (kind == 0) verdan::Trace(1, "Execute Sql Failed!");
   if (kind == 1) verdan::Trace(1, "Execute Sql Failed11!");
@@ -108,7 +130,7 @@ uint32_t Read(const char* member, const char* op, const std::string& sql, const 
   dao::CExecStatus st = IsEnableXDAOCode() ? s.Select(std::string("TEVerdanDBAccessDAO::") + member, p, r)
                                            : s.ExecSql_OnlyForFrame(dao::AutoAssembleSqlID(kSrc, op, __LINE__),
                                                                     dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-  const uint32_t rc = Code(st, op);
+  const uint32_t rc = Code(st);
   if (rc != 0) verdan::Trace(1, "execute sql failed! sql = %s", sql.c_str());
   return rc;
 }
@@ -160,17 +182,17 @@ std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbK
       break;
     case SQL_UPDATE:
       text = "update MCDB..tbl_Verdan set strNMName='" + ns_satchel::EscapeSqlChar(r.m_strName) + "',strMemo='" +
-             ns_satchel::EscapeSqlChar(PreparedMemo(r.m_strMemo)) + "',iIsVerdan=" + flag + ",iPAddress=" + N(r.m_ipAddress) +
-             ", strUserLabel='" + ns_satchel::EscapeSqlChar(r.m_strUserLabel) + "', strOwner='" +
-             ns_satchel::EscapeSqlChar(r.m_strOwner) + "' " + "where iNMID=" + N(r.m_NMID);
+             ns_satchel::EscapeSqlChar(PreparedMemo(r.m_strMemo)) + "',iIsVerdan=" + flag +
+             ",iPAddress=" + N(r.m_ipAddress) + ", strUserLabel='" + ns_satchel::EscapeSqlChar(r.m_strUserLabel) +
+             "', strOwner='" + ns_satchel::EscapeSqlChar(r.m_strOwner) + "' " + "where iNMID=" + N(r.m_NMID);
       break;
     case SQL_INSERT:
       text =
           "insert into MCDB..tbl_Verdan (iPAddress,iIsVerdan,iNMID, iDevType, "
           "strNMName,strOwner,strMemo,strUserLabel,strUserName,strCreateTime) values(" +
           N(r.m_ipAddress) + "," + flag + "," + N(r.m_NMID) + "," + std::to_string(r.m_sType) + "," + Q(r.m_strName) +
-          "," + Q(r.m_strOwner) + "," + Q(PreparedMemo(r.m_strMemo)) + "," + Q(r.m_strUserLabel) + "," + Q(r.m_userName) + "," +
-          Q(r.m_strCreateTime) + ")";
+          "," + Q(r.m_strOwner) + "," + Q(PreparedMemo(r.m_strMemo)) + "," + Q(r.m_strUserLabel) + "," +
+          Q(r.m_userName) + "," + Q(r.m_strCreateTime) + ")";
       break;
   }
   // The texts name the table in the form of every kind but 2.
@@ -180,7 +202,7 @@ std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbK
 
 uint32_t TEVerdanDBAccess::CreateTable() {
   dao::CSqlSession s;
-  return Code(s.ExecAnySql("TEVerdanDBAccessDAO::Create__ExecSql", dao::no_param), "CreateTable");
+  return Code(s.ExecAnySql("TEVerdanDBAccessDAO::Create__ExecSql", dao::no_param));
 }
 
 uint32_t TEVerdanDBAccess::GetAllNMFromDB(std::vector<TEVerdanRecord>& records) {
@@ -222,7 +244,7 @@ uint32_t TEVerdanDBAccess::GetNMFromDB(TEVerdanRecord& record, uint64_t nmId) {
 
 uint32_t TEVerdanDBAccess::InsertNM2DB(const TEVerdanRecord& record) {
   try {
-    return Write("InsertNM2DB__ExecSql", SqlText(SQL_INSERT, record, Plinth::GetDbType()), ParamsOf(record, true), 0);
+    return Write("InsertNM2DB__ExecSql", SqlText(SQL_INSERT, record, Plinth::GetDbType()), InsertParamsOf(record), 0);
   } catch (...) {
     verdan::Trace(1, "TEVerdanDBAccess::InsertNM2DB  Failed! SQL");
     return VERDAN_ERR_DB_EXCEPTION;
@@ -231,7 +253,7 @@ uint32_t TEVerdanDBAccess::InsertNM2DB(const TEVerdanRecord& record) {
 
 uint32_t TEVerdanDBAccess::UpdateNM2DB(const TEVerdanRecord& record) {
   try {
-    return Write("UpdateNM2DB__ExecSql", SqlText(SQL_UPDATE, record, Plinth::GetDbType()), ParamsOf(record, false), 1);
+    return Write("UpdateNM2DB__ExecSql", SqlText(SQL_UPDATE, record, Plinth::GetDbType()), UpdateParamsOf(record), 1);
   } catch (...) {
     verdan::Trace(1, "TEVerdanDBAccess::UpdateNM2DB  Failed! SQL");
     return VERDAN_ERR_DB_EXCEPTION;
