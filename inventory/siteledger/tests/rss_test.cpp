@@ -312,7 +312,8 @@ TEST_P(Rss, UnreachableServiceGivesTheSendCode) {
 
 TEST_P(Rss, RoomsRacksAndShelvesOfThePageForm) {
   Json::Value rooms(Json::arrayValue), racks(Json::arrayValue), frames(Json::arrayValue);
-  rooms.append(Obj({{"nativeId", "ROOM=1"}, {"name", "Bare"}}));
+  // A boolean is no integer: the room keeps its default.
+  rooms.append(Obj({{"nativeId", "ROOM=1"}, {"name", "Bare"}, {"cableArrange", true}}));
   rooms.append(Obj({{"nativeId", "ROOM=2"},
                     {"name", "Full"},
                     {"defendStaticFloor", "1"},

@@ -14,7 +14,8 @@ class AsnType;
 class ZetoGnlTask;
 namespace qinventorynm {
 class QAsnNMInfo;
-}
+class QAsnCreateNMReq;
+}  // namespace qinventorynm
 namespace qcommon {
 class QAsnErrInfoReturn;
 }
@@ -36,6 +37,14 @@ uint64_t FillNMInfo(const TEVerdanRecord& record, qinventorynm::QAsnNMInfo& info
 // A non-zero code under (id, name); the first code of a key stays.
 void AddErrInfo(NMCreateResultMap& map, uint64_t nmId, const std::string& name, uint64_t code);
 void FillErrInfoReturn(const NMCreateResultMap& map, qcommon::QAsnErrInfoReturn& ret);
+// Creates one NM of a bulk creation (`record` built from `info`); its outcome
+// is the entry it leaves in the result map: a conflict's code under id 0, or
+// the creation's code under the id it got. A created NM's room name goes to
+// the inventory process, no answer awaited. `user` is the creator: the
+// caller's user, the request's own only for a server process's request.
+void CreateNMFromInfo(TEVerdanRecord& record, const qinventorynm::QAsnCreateNMReq& req,
+                      const qinventorynm::QAsnNMInfo& info, ZetoGnlTask* task, NMCreateResultMap& results,
+                      uint32_t user);
 
 // The NM list (one NM, or all) with positions, submaps and rooms; the bulk
 // creation (creator from the token; a conflicting NM listed with its code).

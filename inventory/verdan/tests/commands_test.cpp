@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "AccessChkAdp.h"
 #include "CmdInfoUtil.h"
@@ -56,10 +58,22 @@ struct StandIn : vtest::RestTest {
 struct OsInfoEvents : VUDO_util::ReliableEventHandler {
   int ProcessEvent(unsigned long, unsigned long, VUDO_util::ReliableEventParam* p) override {
     qinventorynm::QAsnSetOSInfoReq r;
-    if (p != nullptr && p->GetAsnEvent(r) == 0) ++count;
+    if (p != nullptr && p->GetAsnEvent(r) == 0) {
+      const AsnOcts* ip = r.osInfo->ipAddress.get();
+      std::lock_guard<std::mutex> l(m);
+      addresses.push_back(ip != nullptr ? std::string(ip->c_str(), ip->length()) : std::string());
+      ++count;
+    }
     return 0;
   }
+  // The address texts of the events received, in order.
+  std::vector<std::string> Addresses() {
+    std::lock_guard<std::mutex> l(m);
+    return addresses;
+  }
   std::atomic<int> count{0};
+  std::mutex m;
+  std::vector<std::string> addresses;
 };
 
 tolva_test::TempDir* g_natsDir = nullptr;
@@ -289,6 +303,18 @@ TEST_P(Commands, CreateListReadChange) {
   Run(&NSTN_verdan::OnSetNMAttrib, 11534895, sq, ghost2, token);
   EXPECT_EQ(0, Code(*ghost2.result));
   EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan where iNMID = 777").empty());
+  // The refused change announced nothing: once the last change's event is
+  // in (events arrive in the order they were published), three came since
+  // the first change.
+  std::vector<std::string> got;
+  for (int i = 0; i < 500; ++i) {
+    got = g_osInfoEvents->Addresses();
+    if (!got.empty() && got.back() == "192.168.1.119") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(static_cast<size_t>(events + 3), got.size());
+  EXPECT_EQ((std::vector<std::string>{"192.168.1.1", "192.168.1.1", "192.168.1.119"}),
+            std::vector<std::string>(got.end() - 3, got.end()));
 }
 
 // The entry checks: a token that does not verify is traced with the

@@ -122,6 +122,10 @@ TEST_P(Store, TableOperations) {
   Sql("update MCDB..tbl_Verdan set iIsVerdan = 2 where iNMID = 4161536");
   ASSERT_EQ(0u, db.GetNMFromDB(got, 0x3f8000));
   EXPECT_TRUE(got.m_isVerdan);
+  // The flag is read as an unsigned 8-bit value: 256 is 0 there.
+  Sql("update MCDB..tbl_Verdan set iIsVerdan = 256 where iNMID = 4161536");
+  ASSERT_EQ(0u, db.GetNMFromDB(got, 0x3f8000));
+  EXPECT_FALSE(got.m_isVerdan);
 
   // A missing id leaves the record as it was.
   TEVerdanRecord untouched = Rec(12345, "keep", 7);

@@ -47,15 +47,12 @@ std::string TextOr(const Json::Value& o, const char* name) {
   Text(o, name, s);
   return s;
 }
-// A member that is a JSON number (or boolean) as an integer.
+// A member that is a JSON number as an integer; any other value leaves the
+// field as it was.
 bool Int(const Json::Value& o, const char* name, int32_t& out) {
   if (!o.isObject() || !o.isMember(name)) return false;
   const Json::Value& v = o[name];
-  if (v.isBool()) {
-    out = v.asBool() ? 1 : 0;
-    return true;
-  }
-  if (!v.isNumeric() || !v.isConvertibleTo(Json::intValue)) return false;
+  if (v.isBool() || !v.isNumeric() || !v.isConvertibleTo(Json::intValue)) return false;
   out = v.asInt();
   return true;
 }

@@ -270,12 +270,10 @@ uint32_t CInventorySiteDB::GetRoomNmOfNMData(const stNMInfo& nm, int32_t& roomId
   guard.TraceSql(sql);
   if (!IsEnableXDAOCode()) return INV_ERR_STATEMENTS_OFF;
   dao::CSqlSession s;
-  dao::CParamSet p;
-  p.Set("iNMId", V(nm.iNMId));
-  p.Set("strNMNm", V(nm.strNMNm));
   dao::CExecResult r;
+  // The NM record itself: its fields iNMId and strNMNm.
   uint32_t rc =
-      Code(s.Select("CInventorySiteDBDAO::GetRoomNmOfNMData__ExecSql", p, r), "CInventorySiteDB::GetRoomNmOfNMData");
+      Code(s.Select("CInventorySiteDBDAO::GetRoomNmOfNMData__ExecSql", nm, r), "CInventorySiteDB::GetRoomNmOfNMData");
   if (rc != 0) {
     SiteLog(1, "DB OPER FAILED! the sql is %s", sql.c_str());
     return rc;

@@ -96,11 +96,44 @@ void OnQGetNMInfoList(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   }
   if (code == 0) {
     for (const auto& r : records) {
-      FillNMInfo(r, *rsp->nmInfoList.GetOrCreate()->Append());
+      code = FillNMInfo(r, *rsp->nmInfoList.GetOrCreate()->Append());
       TEVerdanMgr::QGetRoomInfo(req, r, task, rsp);
     }
   }
   rsp->result->result = static_cast<int>(static_cast<uint32_t>(code));
+}
+
+void CreateNMFromInfo(TEVerdanRecord& r, const qinventorynm::QAsnCreateNMReq& /*req*/,
+                      const qinventorynm::QAsnNMInfo& info, ZetoGnlTask* task, NMCreateResultMap& results,
+                      uint32_t user) {
+  const uint64_t conflict = TEVerdanProxyImpl::Instance()->CheckNMConflict(r);
+  if (conflict != 0) {
+    // Reported, not skipped silently.
+    AddErrInfo(results, 0, r.m_strName, conflict);
+    return;
+  }
+  NMCreatePara p;
+  p.ulUserID = user;
+  if (!info.subNet.IsNull()) p.strParentSubmapID.assign(info.subNet.get()->c_str(), info.subNet.get()->length());
+  p.strParentViewID = "1";
+  p.sPosX = static_cast<int16_t>(info.posX.IsNull() ? 0 : info.posX.get()->Value());
+  p.sPosY = static_cast<int16_t>(info.posY.IsNull() ? 0 : info.posY.get()->Value());
+  p.strNodeType = "default";
+  uint64_t id = 0;
+  const uint64_t code = TEVerdanMgr::CreateNM(task, r, p, id);
+  if (code != 0) {
+    AddErrInfo(results, id, r.m_strName, code);
+    return;
+  }
+  // Sent without a task and no answer awaited: a send that fails is not noticed.
+  qinventoryequipmenttree::QAsnImportRoomNameReq room;
+  room.nmName = r.m_strName;
+  room.nmID = static_cast<int>(id);
+  room.userID = static_cast<int>(user);
+  if (!info.room.IsNull()) room.roomName = *info.room.get();
+  CAsnPhyCmd* cmd = new CAsnPhyCmd(11534696, room, CProcID(3023, 0), 30);
+  cmd->Send(nullptr);
+  cmd->Destroy();
 }
 
 void OnQCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
@@ -135,34 +168,7 @@ void OnQCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
     ZetoCommonDBUtility::ZetoGetUserName(user, name);
     r.m_userName = name;
     r.m_strCreateTime = proxy->GetCurrentTimeString();
-    const uint64_t conflict = proxy->CheckNMConflict(r);
-    if (conflict != 0) {
-      // Reported, not skipped silently.
-      AddErrInfo(results, 0, r.m_strName, conflict);
-      continue;
-    }
-    NMCreatePara p;
-    p.ulUserID = user;
-    if (!info.subNet.IsNull()) p.strParentSubmapID.assign(info.subNet.get()->c_str(), info.subNet.get()->length());
-    p.strParentViewID = "1";
-    p.sPosX = static_cast<int16_t>(info.posX.IsNull() ? 0 : info.posX.get()->Value());
-    p.sPosY = static_cast<int16_t>(info.posY.IsNull() ? 0 : info.posY.get()->Value());
-    p.strNodeType = "default";
-    uint64_t id = 0;
-    const uint64_t code = TEVerdanMgr::CreateNM(task, r, p, id);
-    if (code != 0) {
-      AddErrInfo(results, id, r.m_strName, code);
-      continue;
-    }
-    // Sent without a task and no answer awaited: a send that fails is not noticed.
-    qinventoryequipmenttree::QAsnImportRoomNameReq room;
-    room.nmName = r.m_strName;
-    room.nmID = static_cast<int>(id);
-    room.userID = static_cast<int>(user);
-    if (!info.room.IsNull()) room.roomName = *info.room.get();
-    CAsnPhyCmd* cmd = new CAsnPhyCmd(11534696, room, CProcID(3023, 0), 30);
-    cmd->Send(nullptr);
-    cmd->Destroy();
+    CreateNMFromInfo(r, *req, info, task, results, user);
   }
   FillErrInfoReturn(results, *rsp->result);
 }

@@ -187,6 +187,7 @@ void OnSetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   stored.m_NMID = static_cast<uint64_t>(req->nmID.Value());
   const uint32_t userId = RecordUser(caller, req->userID.Value());
   uint64_t code = TEVerdanMgr::GetNMAttrib(stored);
+  bool announce = false;
   if (code != 0) {
     // Without the stored record the change would overwrite its local flag,
     // owner and user label: nothing is written.
@@ -205,24 +206,25 @@ void OnSetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
     code = TEVerdanProxyImpl::Instance()->CheckNMConflict(r);
     std::string oldName;
     if (code == 0) code = TEVerdanMgr::SetNMAttrib(task, userId, r, oldName);
-    if (code == 0) {
-      // Announced when the change stands (an unchanged record included); a
-      // refused change announces no address the record does not have.
-      qinventorynm::QAsnSetOSInfoReq ev;
-      ev.userID = 0;
-      ev.osInfo->emsID = static_cast<int>(req->nmID.Value());
-      ev.osInfo->ipAddress->Set(IpText(req->ipAddress.Value()));
-      ev.osInfo->exAttribList.GetOrCreate();
-      if (VUDO_util::ReliableEventProxy* events = VUDO_util::ReliableEventProxy::Instance())
-        events->Send(kSetOSInfoEvent, ev);
-    }
+    // Announced when the change stands (an unchanged record included); a
+    // refused change announces no address the record does not have.
+    announce = code == 0;
   }
   // An id that no record has is checked like any other and then changes
   // nothing (the change of an uncached id is a no-op).
   VUDO_util::CfgFillRspRslt(code, *rsp->result);
-  WriteVerdanOperLog(task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 100,
-                     Detail("VERDAN_SET", Text(req->strName), Text(req->strMemo), IpText(req->ipAddress.Value()),
-                            "sprintf_s failed at line 287"));
+  const std::string detail = Detail("VERDAN_SET", Text(req->strName), Text(req->strMemo),
+                                    IpText(req->ipAddress.Value()), "sprintf_s failed at line 287");
+  if (announce) {
+    qinventorynm::QAsnSetOSInfoReq ev;
+    ev.userID = 0;
+    ev.osInfo->emsID = static_cast<int>(req->nmID.Value());
+    ev.osInfo->ipAddress->Set(IpText(req->ipAddress.Value()));
+    ev.osInfo->exAttribList.GetOrCreate();
+    if (VUDO_util::ReliableEventProxy* events = VUDO_util::ReliableEventProxy::Instance())
+      events->Send(kSetOSInfoEvent, ev);
+  }
+  WriteVerdanOperLog(task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 100, detail);
 }
 
 void OnLoadAllNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {

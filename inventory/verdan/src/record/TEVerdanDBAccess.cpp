@@ -18,9 +18,11 @@ std::string Q(const std::string& s) { return "'" + ns_satchel::EscapeSqlChar(s) 
 // An id or address in SQL text: the bigint the column holds for it.
 std::string N(uint64_t v) { return std::to_string(static_cast<long long>(v)); }
 
-uint32_t Code(const dao::CExecStatus& st, const char* context) {
+// The status's error code; a failed status without a code of its own is not
+// taken for success.
+uint32_t Code(const dao::CExecStatus& st) {
   if (st.IsOK()) return 0;
-  const int64_t c = Plinth::GetDBErrCode(st, context);
+  const int64_t c = st.GetErrCode();
   return c == 0 ? VERDAN_ERR_DB_EXCEPTION : static_cast<uint32_t>(c);
 }
 
@@ -32,83 +34,151 @@ std::string PreparedMemo(const std::string& memo) {
   return out;
 }
 
-// The parameters of the update ("record", "strTmp") and of the insert
-// ("in_record_GetUserName", "record", "strTmp"). The statements store the
-// record's own memo: "strTmp" is ready to stand between quotes in SQL text,
-// and bound as a value it would store each quote twice.
-struct WriteParams {
+// The parameters of the insert ("in_record_GetUserName", "record", "strTmp")
+// and of the update ("record", "strTmp"). The statements store the record's
+// own memo: "strTmp" is ready to stand between quotes in SQL text, and bound
+// as a value it would store each quote twice.
+struct InsertParams {
   std::string in_record_GetUserName;
   TEVerdanRecord record;
   std::string strTmp;
   static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
-    return refl::CClassInfor::InitClassInfor(slot, "TEVerdanDBAccessDAOParams", sizeof(WriteParams),
-                                             refl::ReflCreateOf<WriteParams>, refl::ReflDestroyOf<WriteParams>,
+    return refl::CClassInfor::InitClassInfor(slot, "TEVerdanDBAccessDAOInsertParams", sizeof(InsertParams),
+                                             refl::ReflCreateOf<InsertParams>, refl::ReflDestroyOf<InsertParams>,
                                              &ReflRegister);
   }
   static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
-    REFL_FIELD(ci, a, WriteParams, in_record_GetUserName);
-    REFL_FIELD(ci, a, WriteParams, record);
-    REFL_FIELD(ci, a, WriteParams, strTmp);
+    REFL_FIELD(ci, a, InsertParams, in_record_GetUserName);
+    REFL_FIELD(ci, a, InsertParams, record);
+    REFL_FIELD(ci, a, InsertParams, strTmp);
   }
 };
 
-WriteParams ParamsOf(const TEVerdanRecord& r, bool withUser) {
-  WriteParams p;
-  if (withUser) p.in_record_GetUserName = r.m_userName;
-  p.record = r;
-  p.strTmp = PreparedMemo(r.m_strMemo);
-  return p;
-}
+struct UpdateParams {
+  TEVerdanRecord record;
+  std::string strTmp;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "TEVerdanDBAccessDAOUpdateParams", sizeof(UpdateParams),
+                                             refl::ReflCreateOf<UpdateParams>, refl::ReflDestroyOf<UpdateParams>,
+                                             &ReflRegister);
+  }
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, UpdateParams, record);
+    REFL_FIELD(ci, a, UpdateParams, strTmp);
+  }
+};
 
 void ReadRow(dao::CExecResult& r, TEVerdanRecord& rec) {
-  int flag = 0, type = 0;
-  r >> rec.m_ipAddress >> flag >> rec.m_strMemo >> rec.m_NMID >> rec.m_strName >> rec.m_strOwner >> type >>
+  uint8_t flag = 0;
+  r >> rec.m_ipAddress >> flag >> rec.m_strMemo >> rec.m_NMID >> rec.m_strName >> rec.m_strOwner >> rec.m_sType >>
       rec.m_strUserLabel >> rec.m_userName >> rec.m_strCreateTime;
-  rec.m_sType = static_cast<uint16_t>(type);
   rec.m_isVerdan = flag != 0;
 }
 
-// The text a statement member traces: the operation's, always naming the
-// table as "MCDB..tbl_Verdan".
-std::string MemberText(const std::string& sql) {
-  std::string text = sql;
-  const size_t at = text.find("MCDB.tbl_Verdan");
-  if (at != std::string::npos) text.replace(at, 15, "MCDB..tbl_Verdan");
-  return text;
-}
+// The kind of a write, which names its failure line.
+enum WriteKind { kInsert, kUpdate, kDelete };
 
-// Runs one write statement; the failure line names the SQL text.
-// kind: 0 insert, 1 update, 2 delete.
-template <class P>
-uint32_t Write(const char* member, const std::string& sql, const P& p, int kind) {
-  CDAFuncTraceGuard guard(kSrc, __LINE__, member, "", "");
-  guard.TraceSql(MemberText(sql));
-  if (!IsEnableXDAOCode()) {
-    verdan::Trace(1, "%s: data-access statements are switched off, nothing stored", member);
-    return VERDAN_ERR_STATEMENTS_OFF;
+}  // namespace
+
+// The statements of the NM table, one member each, named as their
+// statements. Each member builds the operation's SQL text naming the table
+// "MCDB..tbl_Verdan" and traces it; the write members run their statement
+// and keep its status, the join members leave the text to run in their
+// string. With the statements switched off nothing runs.
+class TEVerdanDBAccessDAO {
+ public:
+  void DeleteNM2DB_2__ExecSql(uint64_t nmId) {
+    TEVerdanRecord key;
+    key.m_NMID = nmId;
+    CDAFuncTraceGuard guard(kSrc, __LINE__, "DeleteNM2DB_2__ExecSql", "", "");
+    guard.TraceSql(TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_DELETE, key, 0));
+    if (!On("DeleteNM2DB_2__ExecSql")) return;
+    dao::CSqlSession s;
+    m_status = s.Delete("TEVerdanDBAccessDAO::DeleteNM2DB_2__ExecSql", nmId);
   }
-  dao::CSqlSession s;
-  const std::string name = std::string("TEVerdanDBAccessDAO::") + member;
-  dao::CExecStatus st = kind == 0 ? s.Insert(name, p) : kind == 1 ? s.Update(name, p) : s.Delete(name, p);
-  const uint32_t rc = Code(st, member);
+  void DeleteNM2DB__ExecSql(const TEVerdanRecord& record) {
+    CDAFuncTraceGuard guard(kSrc, __LINE__, "DeleteNM2DB__ExecSql", "", "");
+    guard.TraceSql(TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_DELETE, record, 0));
+    if (!On("DeleteNM2DB__ExecSql")) return;
+    dao::CSqlSession s;
+    m_status = s.Delete("TEVerdanDBAccessDAO::DeleteNM2DB__ExecSql", record);
+  }
+  void UpdateNM2DB__ExecSql(const TEVerdanRecord& record, const std::string& strTmp) {
+    CDAFuncTraceGuard guard(kSrc, __LINE__, "UpdateNM2DB__ExecSql", "", "");
+    guard.TraceSql(TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_UPDATE, record, 0));
+    if (!On("UpdateNM2DB__ExecSql")) return;
+    UpdateParams p;
+    p.record = record;
+    p.strTmp = strTmp;
+    dao::CSqlSession s;
+    m_status = s.Update("TEVerdanDBAccessDAO::UpdateNM2DB__ExecSql", p);
+  }
+  void InsertNM2DB__ExecSql(const TEVerdanRecord& record, const std::string& userName, const std::string& strTmp) {
+    CDAFuncTraceGuard guard(kSrc, __LINE__, "InsertNM2DB__ExecSql", "", "");
+    guard.TraceSql(TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_INSERT, record, 0));
+    if (!On("InsertNM2DB__ExecSql")) return;
+    InsertParams p;
+    p.in_record_GetUserName = userName;
+    p.record = record;
+    p.strTmp = strTmp;
+    dao::CSqlSession s;
+    m_status = s.Insert("TEVerdanDBAccessDAO::InsertNM2DB__ExecSql", p);
+  }
+  void GetAllNMFromDB__JoinSql(std::string& sql) {
+    sql = TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_READ_ALL, TEVerdanRecord(), 0);
+    CDAFuncTraceGuard guard(kSrc, __LINE__, "GetAllNMFromDB__JoinSql", "", "");
+    guard.TraceSql(sql);
+    if (!IsEnableXDAOCode()) return;
+    dao::CSqlSession s;
+    s.JoinAnySql("TEVerdanDBAccessDAO::GetAllNMFromDB__JoinSql", dao::no_param, sql);
+  }
+  void GetNMFromDB__JoinSql(std::string& sql, uint64_t nmId) {
+    TEVerdanRecord key;
+    key.m_NMID = nmId;
+    sql = TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_READ_ONE, key, 0);
+    CDAFuncTraceGuard guard(kSrc, __LINE__, "GetNMFromDB__JoinSql", "", "");
+    guard.TraceSql(sql);
+    if (!IsEnableXDAOCode()) return;
+    dao::CSqlSession s;
+    s.JoinAnySql("TEVerdanDBAccessDAO::GetNMFromDB__JoinSql", nmId, sql);
+  }
+
+  dao::CCursorTable m_cursor;
+  dao::CExecStatus m_status;
+  // The statements were switched off: the write stored nothing.
+  bool m_switchedOff = false;
+
+ private:
+  bool On(const char* member) {
+    if (IsEnableXDAOCode()) return true;
+    verdan::Trace(1, "%s: data-access statements are switched off, nothing stored", member);
+    m_switchedOff = true;
+    return false;
+  }
+};
+
+namespace {
+
+// The outcome of a write member: 0, the status's code with the operation's
+// failure line, or VERDAN_ERR_STATEMENTS_OFF when nothing ran.
+uint32_t WriteResult(const TEVerdanDBAccessDAO& dao, WriteKind kind, const std::string& sql) {
+  if (dao.m_switchedOff) return VERDAN_ERR_STATEMENTS_OFF;
+  const uint32_t rc = Code(dao.m_status);
   if (rc == 0) return 0;
-  if (kind == 0) verdan::Trace(1, "Execute Sql Failed!");
-  if (kind == 1) verdan::Trace(1, "Execute Sql Failed11!");
-  if (kind == 2) verdan::Trace(1, "Execute Sql Failed! SQL=%s", sql.c_str());
+  if (kind == kInsert) verdan::Trace(1, "Execute Sql Failed!");
+  if (kind == kUpdate) verdan::Trace(1, "Execute Sql Failed11!");
+  if (kind == kDelete) verdan::Trace(1, "Execute Sql Failed! SQL=%s", sql.c_str());
   return rc;
 }
 
-// Runs one read: the named statement, or the SQL text while statements are
-// switched off (its only value is a number).
-template <class P>
-uint32_t Read(const char* member, const char* op, const std::string& sql, const P& p, dao::CSqlSession& s,
-              dao::CExecResult& r) {
-  CDAFuncTraceGuard guard(kSrc, __LINE__, member, "", "");
-  guard.TraceSql(MemberText(sql));
-  dao::CExecStatus st = IsEnableXDAOCode() ? s.Select(std::string("TEVerdanDBAccessDAO::") + member, p, r)
-                                           : s.ExecSql_OnlyForFrame(dao::AutoAssembleSqlID(kSrc, op, __LINE__),
-                                                                    dao::SQL_TYPE_ANY, sql, dao::no_param, r);
-  const uint32_t rc = Code(st, op);
+// Runs the text a join member gave (the operation's own text while the
+// statements are switched off) into the cursor; a failure is written with
+// the operation's SQL text.
+uint32_t RunRead(const char* op, int line, const std::string& text, const std::string& sql, dao::CSqlSession& s,
+                 dao::CCursorTable& cursor) {
+  dao::CExecStatus st =
+      s.ExecSql_OnlyForFrame(dao::AutoAssembleSqlID(kSrc, op, line), dao::SQL_TYPE_ANY, text, dao::no_param, cursor);
+  const uint32_t rc = Code(st);
   if (rc != 0) verdan::Trace(1, "execute sql failed! sql = %s", sql.c_str());
   return rc;
 }
@@ -160,17 +230,17 @@ std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbK
       break;
     case SQL_UPDATE:
       text = "update MCDB..tbl_Verdan set strNMName='" + ns_satchel::EscapeSqlChar(r.m_strName) + "',strMemo='" +
-             ns_satchel::EscapeSqlChar(PreparedMemo(r.m_strMemo)) + "',iIsVerdan=" + flag + ",iPAddress=" + N(r.m_ipAddress) +
-             ", strUserLabel='" + ns_satchel::EscapeSqlChar(r.m_strUserLabel) + "', strOwner='" +
-             ns_satchel::EscapeSqlChar(r.m_strOwner) + "' " + "where iNMID=" + N(r.m_NMID);
+             ns_satchel::EscapeSqlChar(PreparedMemo(r.m_strMemo)) + "',iIsVerdan=" + flag +
+             ",iPAddress=" + N(r.m_ipAddress) + ", strUserLabel='" + ns_satchel::EscapeSqlChar(r.m_strUserLabel) +
+             "', strOwner='" + ns_satchel::EscapeSqlChar(r.m_strOwner) + "' " + "where iNMID=" + N(r.m_NMID);
       break;
     case SQL_INSERT:
       text =
           "insert into MCDB..tbl_Verdan (iPAddress,iIsVerdan,iNMID, iDevType, "
           "strNMName,strOwner,strMemo,strUserLabel,strUserName,strCreateTime) values(" +
           N(r.m_ipAddress) + "," + flag + "," + N(r.m_NMID) + "," + std::to_string(r.m_sType) + "," + Q(r.m_strName) +
-          "," + Q(r.m_strOwner) + "," + Q(PreparedMemo(r.m_strMemo)) + "," + Q(r.m_strUserLabel) + "," + Q(r.m_userName) + "," +
-          Q(r.m_strCreateTime) + ")";
+          "," + Q(r.m_strOwner) + "," + Q(PreparedMemo(r.m_strMemo)) + "," + Q(r.m_strUserLabel) + "," +
+          Q(r.m_userName) + "," + Q(r.m_strCreateTime) + ")";
       break;
   }
   // The texts name the table in the form of every kind but 2.
@@ -180,15 +250,18 @@ std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbK
 
 uint32_t TEVerdanDBAccess::CreateTable() {
   dao::CSqlSession s;
-  return Code(s.ExecAnySql("TEVerdanDBAccessDAO::Create__ExecSql", dao::no_param), "CreateTable");
+  return Code(s.ExecAnySql("TEVerdanDBAccessDAO::Create__ExecSql", dao::no_param));
 }
 
 uint32_t TEVerdanDBAccess::GetAllNMFromDB(std::vector<TEVerdanRecord>& records) {
   try {
     const std::string sql = SqlText(SQL_READ_ALL, TEVerdanRecord(), Plinth::GetDbType());
+    std::string text;
+    TEVerdanDBAccessDAO().GetAllNMFromDB__JoinSql(text);
+    if (!IsEnableXDAOCode()) text = sql;
     dao::CSqlSession s;
-    dao::CExecResult r;
-    const uint32_t rc = Read("GetAllNMFromDB__JoinSql", "GetAllNMFromDB", sql, dao::no_param, s, r);
+    dao::CCursorTable r;
+    const uint32_t rc = RunRead("GetAllNMFromDB", __LINE__, text, sql, s, r);
     if (rc != 0) return rc;
     records.clear();
     while (r.FetchNextRow()) {
@@ -208,9 +281,12 @@ uint32_t TEVerdanDBAccess::GetNMFromDB(TEVerdanRecord& record, uint64_t nmId) {
     TEVerdanRecord key;
     key.m_NMID = nmId;
     const std::string sql = SqlText(SQL_READ_ONE, key, Plinth::GetDbType());
+    std::string text;
+    TEVerdanDBAccessDAO().GetNMFromDB__JoinSql(text, nmId);
+    if (!IsEnableXDAOCode()) text = sql;
     dao::CSqlSession s;
-    dao::CExecResult r;
-    const uint32_t rc = Read("GetNMFromDB__JoinSql", "GetNMFromDB", sql, nmId, s, r);
+    dao::CCursorTable r;
+    const uint32_t rc = RunRead("GetNMFromDB", __LINE__, text, sql, s, r);
     if (rc != 0) return rc;
     if (r.FetchNextRow()) ReadRow(r, record);
     return 0;
@@ -222,7 +298,12 @@ uint32_t TEVerdanDBAccess::GetNMFromDB(TEVerdanRecord& record, uint64_t nmId) {
 
 uint32_t TEVerdanDBAccess::InsertNM2DB(const TEVerdanRecord& record) {
   try {
-    return Write("InsertNM2DB__ExecSql", SqlText(SQL_INSERT, record, Plinth::GetDbType()), ParamsOf(record, true), 0);
+    const std::string sql = SqlText(SQL_INSERT, record, Plinth::GetDbType());
+    const std::string prepared = PreparedMemo(record.m_strMemo);
+    const std::string userName = record.m_userName;
+    TEVerdanDBAccessDAO dao;
+    dao.InsertNM2DB__ExecSql(record, userName, prepared);
+    return WriteResult(dao, kInsert, sql);
   } catch (...) {
     verdan::Trace(1, "TEVerdanDBAccess::InsertNM2DB  Failed! SQL");
     return VERDAN_ERR_DB_EXCEPTION;
@@ -231,7 +312,11 @@ uint32_t TEVerdanDBAccess::InsertNM2DB(const TEVerdanRecord& record) {
 
 uint32_t TEVerdanDBAccess::UpdateNM2DB(const TEVerdanRecord& record) {
   try {
-    return Write("UpdateNM2DB__ExecSql", SqlText(SQL_UPDATE, record, Plinth::GetDbType()), ParamsOf(record, false), 1);
+    const std::string sql = SqlText(SQL_UPDATE, record, Plinth::GetDbType());
+    const std::string prepared = PreparedMemo(record.m_strMemo);
+    TEVerdanDBAccessDAO dao;
+    dao.UpdateNM2DB__ExecSql(record, prepared);
+    return WriteResult(dao, kUpdate, sql);
   } catch (...) {
     verdan::Trace(1, "TEVerdanDBAccess::UpdateNM2DB  Failed! SQL");
     return VERDAN_ERR_DB_EXCEPTION;
@@ -242,7 +327,10 @@ uint32_t TEVerdanDBAccess::DeleteNM2DB(uint64_t nmId) {
   try {
     TEVerdanRecord key;
     key.m_NMID = nmId;
-    return Write("DeleteNM2DB_2__ExecSql", SqlText(SQL_DELETE, key, Plinth::GetDbType()), nmId, 2);
+    const std::string sql = SqlText(SQL_DELETE, key, Plinth::GetDbType());
+    TEVerdanDBAccessDAO dao;
+    dao.DeleteNM2DB_2__ExecSql(nmId);
+    return WriteResult(dao, kDelete, sql);
   } catch (...) {
     verdan::Trace(1, "TEVerdanDBAccess::DeleteNM2DB  Failed! SQL");
     return VERDAN_ERR_DB_EXCEPTION;
@@ -251,7 +339,10 @@ uint32_t TEVerdanDBAccess::DeleteNM2DB(uint64_t nmId) {
 
 uint32_t TEVerdanDBAccess::DeleteNM2DB(const TEVerdanRecord& record) {
   try {
-    return Write("DeleteNM2DB__ExecSql", SqlText(SQL_DELETE, record, Plinth::GetDbType()), record, 2);
+    const std::string sql = SqlText(SQL_DELETE, record, Plinth::GetDbType());
+    TEVerdanDBAccessDAO dao;
+    dao.DeleteNM2DB__ExecSql(record);
+    return WriteResult(dao, kDelete, sql);
   } catch (...) {
     verdan::Trace(1, "TEVerdanDBAccess::DeleteNM2DB  Failed! SQL");
     return VERDAN_ERR_DB_EXCEPTION;
