@@ -54,10 +54,12 @@ uint32_t NeDBaccess::GetOneInfoMap(std::map<uint64_t, OneInfo>& ones) {
     dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
     {
+      // The statement's own text names the table in the two-dot form.
+      const std::string statementText = "select cDWDMNEID, cName, cType from MCDB..tTEDWDMNE ";
       CDAFuncTraceGuard statement(__FILE__, __LINE__, "NeDBaccessDAO::GetOneInfoMap__ExecSql");
-      statement.TraceSql(text, __LINE__);
-      fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(), text,
-                       cursor);
+      statement.TraceSql(statementText, __LINE__);
+      fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(),
+                       statementText, cursor);
     }
     int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::GetOneInfoMap");
     if (code != 0) {
