@@ -139,6 +139,35 @@ TEST_P(FiberDbSwitchOffTest, OperationsWithTheirOwnTextRunIt) {
                      "and slotID = -1 and portID = -1 and neID in (3145729, 3145730)"));
 }
 
+// The FDN back-fill runs its own texts: an empty A-end FDN is filled from the
+// port view, a set Z-end FDN stays.
+TEST_P(FiberDbSwitchOffTest, FdnBackFillRunsItsText) {
+  Exec(
+      "create table if not exists InventoryDB..tPortFdnView (cFdn varchar(64), iDevId int, iShelfNo int, "
+      "iSlotNo int, iSubSlotNo int, iPortDomainNo int)");
+  Exec("delete from InventoryDB..tPortFdnView");
+  Exec("insert into InventoryDB..tPortFdnView values ('NE=1,P=1', 3145729, 1, 2, -1, 1)");
+  Exec("insert into InventoryDB..tPortFdnView values ('NE=2,P=1', 3145730, -1, 1, -1, 1)");
+  TELinkweave f;
+  f.m_iFiberID = 1;
+  f.m_llSrcNeID = 0x300001;
+  f.m_iSrcShelfID = 1;
+  f.m_llSrcSlotID = 2;
+  f.m_llSrcPortID = 1;
+  f.m_llSnkNeID = 0x300002;
+  f.m_llSnkSlotID = 1;
+  f.m_llSnkPortID = 1;
+  f.m_strSnkFDN = "kept";
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  RegViewInfo view;
+  view.m_resourceType = 41;
+  view.m_dbName = "InventoryDB";
+  view.m_viewName = "tPortFdnView";
+  EXPECT_EQ(0u, NeDBaccess::UpdateFiberFdn({view}));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiber where cID = 1 and cAFDN = 'NE=1,P=1'"));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiber where cID = 1 and cZFDN = 'kept'"));
+}
+
 TEST_P(FiberDbSwitchOffTest, AHundredIdsStillFillTheirTemporaryTable) {
   // A table left empty would make the read find nothing and report success.
   std::vector<int> ids;

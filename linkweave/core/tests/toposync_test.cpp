@@ -190,6 +190,19 @@ TEST_P(TopoSync, MicroLinkStateToTheTopology) {
     EXPECT_EQ(7, body["states"][0]["status"][0]["status"].asInt());
     EXPECT_EQ(7, body["states"][0]["status"][0]["mask"].asInt());
     EXPECT_EQ(1, body["states"][0]["status"][0]["pos"].asInt());
+    g_states.clear();
+  }
+  // The link id is the cached fibre's: a fibre the cache lacks names none.
+  EXPECT_EQ(0u, VUDO_fiber::SendTopoQMRStateChg(7, Fiber(77, 3145729, 3145730, 310, 7)));
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    ASSERT_EQ(1u, g_states.size());
+    Json::Value body;
+    std::istringstream in(g_states[0]);
+    Json::CharReaderBuilder b;
+    std::string errs;
+    ASSERT_TRUE(Json::parseFromStream(b, in, &body, &errs));
+    EXPECT_EQ("", body["states"][0]["objId"].asString());
     g_stateAnswer = R"({"returnCode":1,"failed":[{"objId":"link-2","ret":1107329317}]})";
   }
   EXPECT_EQ(0x42008125u, VUDO_fiber::SendTopoQMRStateChg(0, m_fibers[1]));

@@ -46,8 +46,8 @@ constexpr uint32_t FIBER_ERR_TOPO_DEL_PART_FAILED = 0x42008121;
 
 class TNFiberEventHandler : public VUDO_util::ReliableEventHandler {
  public:
-  // Subscribes to the eleven codes with the process's reliable-event proxy
-  // (a failed subscription is logged).
+  // Subscribes to the eleven codes with the process's reliable-event proxy,
+  // each on task manager 241 (nothing without a proxy).
   TNFiberEventHandler();
   // Unsubscribes from the eleven codes.
   ~TNFiberEventHandler() override;

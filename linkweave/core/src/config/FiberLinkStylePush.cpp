@@ -246,8 +246,8 @@ void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
   VUDO_util::TETaskContext context(task);
   context.SetUserID(userId);
   const long mission = static_cast<long>(static_cast<long long>(req->missionID));
-  VUDO_util::fibre::TNProgressRegister registered(mission, task);
   context.SetMissionID(mission);
+  VUDO_util::fibre::TNProgressRegister registered(mission, task);
   const int fiberType = static_cast<int>(static_cast<long long>(req->fiberType));
   if (fiberType == 0) {
     SetLinkModuleStyle(*req, *rsp, userId, task);
@@ -270,7 +270,6 @@ void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
     if (const uint32_t rc = TNFiberDBAccess::GetAllFiberIDByCondition(ids, cond); rc != 0) {
       FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[SetLineStyleBatchs]GetDB failed", static_cast<int>(rc));
       VUDO_util::CfgFillRspRslt(rc, *rsp->result);
-      VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
       return;
     }
     SetLineStyleByChunks(ids, pair, counter);

@@ -23,16 +23,14 @@ using ns_utilmib::TELinkweave;
 // order of the rows, copied into a record of the cache's memory and entered:
 // the id position (rows in id order are appended), its native id (a later
 // fibre of the same native id replaces an earlier one) and, unless it is
-// virtual, the port-use map. Nothing else reads the cache while it loads. A
-// failed read leaves no fibre cached.
+// virtual, the port-use map. Nothing else reads the cache while it loads
+// (its callers hold the fibre root lock for writing); the fibre lock is
+// taken around each insertion only. A failed read leaves no fibre cached.
 uint32_t SDHDataManager::LoadALLFibers() {
   ClearPortIndex();
-  {
-    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-    for (TELinkweave* f : m_fiberVec) FreeFiber(f);
-    m_fiberVec.clear();
-    m_nativeIdMap.clear();
-  }
+  for (TELinkweave* f : m_fiberVec) FreeFiber(f);
+  m_fiberVec.clear();
+  m_nativeIdMap.clear();
   std::list<TELinkweave> fibers;
   {
     dao::CSqlSession session("InventoryDB");
@@ -55,8 +53,8 @@ uint32_t SDHDataManager::LoadALLFibers() {
         m_fiberVec.push_back(rec);
       else
         m_fiberVec.insert(LowerFiber(rec->m_iFiberID), rec);
-      m_nativeIdMap[rec->GetNativeID()] = rec;
     }
+    m_nativeIdMap[rec->GetNativeID()] = rec;
     FiberTrace(3, "id=%d, uuid=%s.", rec->m_iFiberID, rec->m_strUniqueID.c_str());
     if (rec->m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL) AddFiberPorts(rec);
   }

@@ -19,6 +19,7 @@
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
+#include "FiberFilterSql.h"
 #include "FiberQueryCond.h"
 #include "InvRestAgent.h"
 #include "PlinthDb.h"
@@ -499,7 +500,7 @@ uint32_t TNFiberDBAccess::ExcuteSQLByCondition(dao::CSqlSession& session, const 
     // Rows become records as they arrive instead of all being held first.
     cursor.StreamRows();
     if (!condition.empty()) {
-      stripped = dao::Del_where_FromHead(condition);
+      stripped = StripWhereKeyword(condition);
       VUDO_util::TETrace("TNFiberDBAccess::ExcuteSQLByCondition! selectCondition :%s", condition.c_str());
       fiberdb::RunJoined(session, "TNFiberDBAccessDAO::ExcuteSQLByCondition__ExecSql__branch_1",
                          Params().Set("condition", stripped), cursor);

@@ -252,6 +252,9 @@ uint32_t TNFiberPipeDBAccessDAO::GetAllPipe(std::vector<TEFiberPipe>& out) {
   dao::CColumnTable table;
   std::vector<int> ids, times, counts;
   std::vector<std::string> names, users, memos, uniques;
+  // Room for 200 rows to start.
+  for (std::vector<int>* v : {&ids, &times, &counts}) v->reserve(200);
+  for (std::vector<std::string>* v : {&names, &users, &memos, &uniques}) v->reserve(200);
   table << ids << names << users << times << memos << counts << uniques;
   if (Eval(GetAllPipe__WrapSql(s, table, false, 0), "TNFiberPipeDBAccessDAO::GetAllPipe") != 0) return FIBER_ERR_DB;
   out.clear();

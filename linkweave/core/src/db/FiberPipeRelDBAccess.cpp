@@ -73,6 +73,8 @@ uint32_t TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(int id, std::vector<int>& i
   dao::CSqlSession s(kInventoryDB);
   dao::CColumnTable table;
   std::vector<int> pipes, fibres;
+  pipes.reserve(200);
+  fibres.reserve(200);
   table << pipes << fibres;
   if (Eval(GetFiberByPipeID__WrapSql(s, byPipe, id, kTable, table), "TNFiberRelPipeDBAccessDAO::GetFiberByPipeID") != 0)
     return FIBER_ERR_DB;
@@ -108,6 +110,7 @@ uint32_t TNFiberRelPipeDBAccessDAO::UpdatePipeFiberCount(const std::vector<int>&
 // relation of the pipe.
 uint32_t RemoveFiberAndPipeRel(int pipeId, const std::list<int>& fiberIds) {
   constexpr size_t kFibresPerStatement = 500;
+  OrigFuncTraceGuard trace(__FILE__, __LINE__, "RemoveFiberAndPipeRel");
   dao::CSqlSession s(kInventoryDB);
   if (Eval(s.BeginTransaction(), "RemoveFiberAndPipeRel begin") != 0) return FIBER_ERR_DB;
   auto next = fiberIds.begin();
@@ -116,13 +119,14 @@ uint32_t RemoveFiberAndPipeRel(int pipeId, const std::list<int>& fiberIds) {
     while (next != fiberIds.end() && chunk.size() < kFibresPerStatement) chunk.push_back(*next++);
     dao::CExecStatus st;
     const std::string condition = BuildPipeRelCondition(pipeId, chunk);
+    // The statement's text is traced here and is the failure's context.
+    const std::string statement = std::string("delete from tFiberPipeRel") + " where " + condition;
+    trace.TraceSql(statement, __LINE__);
     try {
       TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql(st, condition);
     } catch (...) {
       return FIBER_ERR_DB;  // the session rolls back
     }
-    // The statement's text is the failure's context.
-    const std::string statement = "delete from tFiberPipeRel where " + condition;
     if (Eval(st, statement.c_str()) != 0) return FIBER_ERR_DB;
   } while (next != fiberIds.end());
   std::vector<int> ids;

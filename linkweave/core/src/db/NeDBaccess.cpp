@@ -12,6 +12,7 @@
 #include "FiberDebug.h"
 #include "NEPMultiNECmd.h"
 #include "PlinthDb.h"
+#include "TESqlManager.h"
 #include "UtilMibIds.h"
 #include "VUDOTrace.h"
 #include "qinventoryne.h"
@@ -53,10 +54,12 @@ uint32_t NeDBaccess::GetOneInfoMap(std::map<uint64_t, OneInfo>& ones) {
     dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
     {
+      // The statement's own text names the table in the two-dot form.
+      const std::string statementText = "select cDWDMNEID, cName, cType from MCDB..tTEDWDMNE ";
       CDAFuncTraceGuard statement(__FILE__, __LINE__, "NeDBaccessDAO::GetOneInfoMap__ExecSql");
-      statement.TraceSql(text, __LINE__);
-      fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(), text,
-                       cursor);
+      statement.TraceSql(statementText, __LINE__);
+      fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(),
+                       statementText, cursor);
     }
     int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::GetOneInfoMap");
     if (code != 0) {
@@ -80,9 +83,13 @@ uint32_t NeDBaccessDAO::InsertID2Names__ExecSql() {
   CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::InsertID2Names__ExecSql");
   guard.TraceSql(text, __LINE__);
   dao::CSqlSession s(kInventoryDB);
-  dao::CCursorTable cursor;
-  fiberdb::RunExec(s, impl_dao::OP_DELETE, "NeDBaccessDAO::InsertID2Names__ExecSql", dao::CParamSet(), text, cursor);
-  return fiberdb::Eval(cursor, "NeDBaccessDAO::InsertID2Names__ExecSql");
+  if (fiberdb::NamedOn())
+    return static_cast<uint32_t>(
+        impl_dao::CSqlSession_Impl::RunNamed(s, impl_dao::OP_DELETE, "NeDBaccessDAO::InsertID2Names__ExecSql",
+                                             dao::no_param, nullptr)
+            .GetErrCode());
+  Plinth::TESqlManager sql(&s);
+  return static_cast<uint32_t>(sql.ExecSql(text));
 }
 
 void NeDBaccess::GenInsertOneNameSQL(std::string& sql) {
@@ -145,13 +152,16 @@ uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
       CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
       guard.TraceSql(text, __LINE__);
       dao::CSqlSession s(kInventoryDB);
-      dao::CCursorTable cursor;
-      if (fiberdb::NamedOn())
+      int64_t code = 0;
+      if (fiberdb::NamedOn()) {
+        dao::CCursorTable cursor;
         fiberdb::RunJoined(s, name, Params().Set("view", view), cursor);
-      else
-        impl_dao::CSqlSession_Impl::RunText(s, name, dao::SQL_TYPE_ANY, text, dao::CParamSet(), &cursor);
-      FiberTrace(1, "[NeDBaccess::UpdateFiberFdn]%s,err=%d", text.c_str(),
-                 static_cast<int>(Plinth::GetDBErrCode(cursor, nullptr)));
+        code = Plinth::GetDBErrCode(cursor, nullptr);
+      } else {
+        Plinth::TESqlManager sql(&s);
+        code = sql.ExecSql(text);
+      }
+      FiberTrace(1, "[NeDBaccess::UpdateFiberFdn]%s,err=%d", text.c_str(), static_cast<int>(code));
     }
   }
   return 0;

@@ -74,7 +74,6 @@ uint32_t TNSDHDataMgrIF::GetVirtualFiberByPort(const TNCPPortIndex& port1, const
 uint32_t TNSDHDataMgrIF::GetFiberByPort(const std::list<TNCPPortIndex>& ports,
                                         std::map<TNCPPortIndex, std::list<TELinkweave>>& out) {
   out.clear();
-  if (ports.empty()) return 0;
   TNGuardRoot guard(kFiberType, kRootRead);
   if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
   std::list<TELinkweave> all;

@@ -26,7 +26,7 @@ using ns_utilmib::TNCPPortIndex;
 namespace VUDO_fiber {
 
 uint32_t SendTopoQMRStateChg(uint32_t state, const TELinkweave& link) {
-  std::string linkId = link.m_strDN;
+  std::string linkId;
   FiberIdToLinkID(link.m_iFiberID, linkId);
   AsnTopoStatusInfoReq req;
   AsnTopoStatusInfo* info = req.Append();
