@@ -182,7 +182,7 @@ unsigned int CreateJumper(int fiberID, std::list<TEJumper>& jumpers) {
     return rc;
   }
   std::list<TEJumper> present;
-  rc = GetFiberJumpers(fiber, present);
+  rc = GetJumperListByID(fiber.m_lstJumperID, present);
   if (rc != 0) FiberTraceStep("TNSDHDataMgrIF::GetJumperListByID failed!", static_cast<long>(rc));
   for (TEJumper& j : jumpers) j.m_iFiberID = fiberID;
   rc = CreateBatchTEJumper(jumpers);
@@ -211,7 +211,7 @@ unsigned int ReadFiberJumpers(int fiberID, TELinkweave& fiber, std::list<TEJumpe
     FiberTraceStep("TNSDHDataMgrIF::GetFiberbyID failed!", static_cast<long>(rc));
     return rc;
   }
-  rc = GetFiberJumpers(fiber, present);
+  rc = GetJumperListByID(fiber.m_lstJumperID, present);
   if (rc != 0) FiberTraceStep("TNSDHDataMgrIF::GetJumperListByID failed!", static_cast<long>(rc));
   return rc;
 }
