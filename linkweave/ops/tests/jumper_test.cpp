@@ -234,7 +234,7 @@ TEST_P(Jumpers, ChangeAndRollbacks) {
   EXPECT_EQ(FIBER_ERR_DB, CreateJumper(5, more));
   EXPECT_EQ((std::list<int>{40}), ListOfFiber(5));
   std::list<TEJumper> cached;
-  ASSERT_EQ(0u, GetJumperListByFiber(5, cached));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetJumperListByFiber(5, cached));
   EXPECT_EQ(1u, cached.size());
   ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
 }

@@ -156,7 +156,7 @@ void OnGetJumperByFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   }
   std::list<TEJumper> jumpers;
   // The cached jumpers that belong to the fibre.
-  rc = GetJumperListByFiber(fiberID, jumpers);
+  rc = TNSDHDataMgrIF::GetJumperListByFiber(fiberID, jumpers);
   if (rc == 0) {
     for (const TEJumper& j : jumpers) {
       asnfiber::AsnJumper* a = rsp->jumperlist.Append();
