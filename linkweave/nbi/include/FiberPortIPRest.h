@@ -5,6 +5,7 @@
 // pool's usage, release to the IP allocation module, the addresses the NE
 // managers report), and the start-up load of the fibres' resource ids.
 
+#include "FiberChangeNotify.h"
 #include <Poco/Net/HTTPRequestHandler.h>
 
 #include <list>
@@ -90,10 +91,6 @@ class QueryIPAllocateRestHandlerFactory : public HandlerFactory {
  public:
   Poco::Net::HTTPRequestHandler* CreateHandler() override { return new QueryIPAllocateRestHandler(); }
 };
-
-// The FDN of each port (the vector sorted and made unique first).
-unsigned int GetPortFdnByIndex(std::vector<ns_utilmib::TNCPPortIndex>& ports,
-                               std::map<ns_utilmib::TNCPPortIndex, std::string>& fdns);
 
 }  // namespace VUDO_fiber
 

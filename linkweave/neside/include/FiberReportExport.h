@@ -102,7 +102,7 @@ class CFiberReportsExport {
   // finished export's record is taken over (its caller had not asked for its
   // end); a running one answers FIBER_EXPORT_BUSY.
   int Run(const std::string& taskParam, const std::string& userInfo, int taskID, unsigned int userID,
-          std::string& reason, uint64_t holder);
+          uint64_t holder);
 
   // True when `holder` may cancel or follow the recorded export: it started
   // it, or no export is recorded.

@@ -248,10 +248,16 @@ TEST_P(CsvExport, ReportReadBackByPythonCsv) {
 
 TEST_P(CsvExport, UsersTasksAndRefusals) {
   Store({Fibre(1, "F1"), Fibre(2, "F2"), Fibre(3, "F3")});
-  // No parameters, paths leaving the report folder: nothing starts.
-  EXPECT_EQ(5, StartExport("", 3, m_admin).result);
-  for (const char* bad : {"FILEPATH=../x", "FILEPATH=a/../../x", "FILEPATH=/etc", "FILEPATH=c:x"})
-    EXPECT_EQ(3, StartExport(bad, 3, m_admin).result) << bad;
+  // No parameters, paths leaving the report folder: nothing starts. The
+  // answer carries the result alone, without a reason text.
+  const RunAnswer empty = StartExport("", 3, m_admin);
+  EXPECT_EQ(5, empty.result);
+  EXPECT_EQ("", empty.reason);
+  for (const char* bad : {"FILEPATH=../x", "FILEPATH=a/../../x", "FILEPATH=/etc", "FILEPATH=c:x"}) {
+    const RunAnswer refused = StartExport(bad, 3, m_admin);
+    EXPECT_EQ(3, refused.result) << bad;
+    EXPECT_EQ("", refused.reason) << bad;
+  }
   EXPECT_EQ(1, Query(3, m_admin).result);
 
   // A server process (a request made in this process carries no token)

@@ -295,6 +295,39 @@ TEST_P(ChangeCommands, BatchModifyAnswersTheLastFibreAskedFor) {
   EXPECT_EQ(1u, last.errList.size());
 }
 
+// A token that names no user is not served: the answers keep their
+// defaults and nothing is changed; a user without the right is refused.
+TEST_P(ChangeCommands, TokenWithoutUserLeavesTheAnswersUntouched) {
+  TELinkweave renamed = Fiber(1);
+  renamed.m_strName = "by-nobody";
+  asnfiber::AsnChangeFiberRspEx change;
+  ASSERT_EQ(0u, Call(kChange, ChangeReq({renamed}), "not-a-token", change));
+  EXPECT_EQ(nullptr, change.result->retCode.get());
+  EXPECT_EQ(0u, change.errList.size());
+  asnfiber::AsnModifyFiberReq req;
+  req.userID = 1;
+  *req.fiberIDList.Append() = 1;
+  asnfiber::AsnNameAndValueString* nv = req.nvList.Append();
+  nv->name = "2";
+  nv->value = "by-nobody";
+  AsnErrInfoReturn batch;
+  ASSERT_EQ(0u, Call(kBatch, req, "not-a-token", batch));
+  EXPECT_EQ(nullptr, batch.result.get());
+  EXPECT_EQ(0u, batch.errList.size());
+  EXPECT_EQ("F1", StoredName(1));
+
+  const std::string noRight = lwtest::UserToken(ZetoGetSecStore(), "chg-n-" + GetParam(), {}, {kNeA, kNeB});
+  asnfiber::AsnChangeFiberRspEx refused;
+  ASSERT_EQ(0u, Call(kChange, ChangeReq({renamed}), noRight, refused));
+  ASSERT_NE(nullptr, refused.result->retCode.get());
+  EXPECT_NE(0, refused.result->retCode.get()->Value());
+  AsnErrInfoReturn batchRefused;
+  ASSERT_EQ(0u, Call(kBatch, req, noRight, batchRefused));
+  ASSERT_NE(nullptr, batchRefused.result.get());
+  EXPECT_NE(0, batchRefused.result.get()->Value());
+  EXPECT_EQ("F1", StoredName(1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ChangeCommands, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "AdapterTestEnv.h"
 #include "AsnCodec.h"
 #include "LinkweaveTestEnv.h"
+#include "OnNeUsers.h"
 #include "SDHDataManager.h"
 #include "ZetoErrorCode.h"
 #include "qinventoryfiber.h"
@@ -92,6 +93,41 @@ TEST_P(FiberDownload, EmptyListsAndFailures) {
   rsp = Download(11536342, {NE_A});
   EXPECT_EQ(0x42008120, static_cast<long long>(rsp.errInfo->result));
   EXPECT_EQ(1u, rsp.fiberErrorList.size());
+}
+
+// A token that does not verify is not served and its answer is left as it
+// is; a user without the right, or not managing the listed NEs, is answered
+// with the refusal; neither writes on the NEs.
+TEST_P(FiberDownload, CallersNotServedWriteNothing) {
+  lwtest::OnNeUsers users;
+  const size_t onA = FibresOnNe(NE_A), onB = FibresOnNe(NE_B);
+  struct Case {
+    const char* what;
+    std::string token;
+    bool answered;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a token that is no token", "not-a-token", false},
+           {"no right", users.Token("dn-" + GetParam(), false, {NE_A, NE_B}), true},
+           {"NE_B not managed", users.Token("dh-" + GetParam(), true, {NE_A}), true},
+       }) {
+    for (unsigned long code : {11536342ul, 11536343ul}) {
+      qinventoryfiber::QAsnDownloadFiberReq req;
+      req.userID = 1;
+      req.neIDList.Append()->Set(static_cast<long long>(NE_A));
+      req.neIDList.Append()->Set(static_cast<long long>(NE_B));
+      qinventoryfiber::QAsnDownloadFiberRsp rsp;
+      EXPECT_EQ(0u, lwtest::Call(code, req, c.token, rsp)) << c.what << " " << code;
+      if (c.answered) {
+        EXPECT_NE(0, static_cast<long long>(rsp.errInfo->result)) << c.what << " " << code;
+      } else {
+        EXPECT_EQ(0, static_cast<long long>(rsp.errInfo->result)) << c.what << " " << code;
+      }
+      EXPECT_EQ(0u, rsp.fiberErrorList.size()) << c.what << " " << code;
+    }
+  }
+  EXPECT_EQ(onA, FibresOnNe(NE_A));
+  EXPECT_EQ(onB, FibresOnNe(NE_B));
 }
 
 ADAPTER_BOTH_BACKENDS(FiberDownload);

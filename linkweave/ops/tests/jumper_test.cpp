@@ -174,21 +174,25 @@ TEST_P(Jumpers, EveryCommandChecksTokenRightAndNEs) {
   struct Case {
     const char* who;
     std::string token;
+    long createCode;  // -1: the answer left as it is
     long code;
     long listCode;  // the list asks no right, only the fibre's NEs
     size_t listed;
   };
   for (const Case& c : std::vector<Case>{
            // A message of this process without a token is a server
-           // process's; nobody is a token that does not verify.
-           {"no valid token", "not-a-token", 0x42005076, 0x42005079, 0},
-           {"no right", m_ben, 0x42005079, 0, 1},
-           {"sink NE not managed", m_cid, 0x42005079, 0x42005079, 0},
+           // process's; nobody is a token that does not verify. The
+           // create reads the token's user first and leaves the answer
+           // of a token without one as it is.
+           {"no valid token", "not-a-token", -1, 0x42005076, 0x42005079, 0},
+           {"no right", m_ben, 0x42005079, 0x42005079, 0, 1},
+           {"sink NE not managed", m_cid, 0x42005079, 0x42005079, 0x42005079, 0},
        }) {
     asnfiber::AsnCreateJumperRsp created;
     ASSERT_EQ(0u, Call(kCreate, CreateReq(5, {"X"}), c.token, created));
     EXPECT_FALSE(created.result->isSuccess.Value()) << c.who;
-    EXPECT_EQ(c.code, RetCode(*created.result)) << c.who;
+    EXPECT_EQ(c.createCode, RetCode(*created.result)) << c.who;
+    EXPECT_EQ(0u, created.jumperList.Count()) << c.who;
     asnfiber::AsnJumperInFiberRsp listed;
     ASSERT_EQ(0u, Call(kList, listReq, c.token, listed));
     EXPECT_EQ(c.listCode, RetCode(*listed.result)) << c.who;
@@ -230,7 +234,7 @@ TEST_P(Jumpers, ChangeAndRollbacks) {
   EXPECT_EQ(FIBER_ERR_DB, CreateJumper(5, more));
   EXPECT_EQ((std::list<int>{40}), ListOfFiber(5));
   std::list<TEJumper> cached;
-  ASSERT_EQ(0u, GetJumperListByFiber(5, cached));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetJumperListByFiber(5, cached));
   EXPECT_EQ(1u, cached.size());
   ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
 }

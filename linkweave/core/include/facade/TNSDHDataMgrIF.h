@@ -38,6 +38,9 @@ class TNSDHDataMgrIF {
   static uint32_t GetFiberInfoByPortIndex(const std::list<PortPair>& pairs, std::list<ns_utilmib::TELinkweave>& out);
   // Database row first, then the cache.
   static uint32_t ModifyJumper(const TEJumper& jumper);
+  // The cached jumpers of the fibre (under the jumper root read lock). 0 or
+  // the lock's code.
+  static uint32_t GetJumperListByFiber(int fiberID, std::list<TEJumper>& out);
 
   // ---- lookups: the fibre root lock in read mode for the whole call; the
   // outputs are emptied first and hold copies. A refused lock answers its

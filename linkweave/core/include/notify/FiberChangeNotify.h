@@ -37,3 +37,11 @@ void NotifyFibersDeleted(const std::list<ns_utilmib::TELinkweave>& fibers);
 // without the inventory, or its code.
 unsigned int GetFiberPortFdns(const std::vector<ns_utilmib::TELinkweave>& fibers,
                               std::map<ns_utilmib::TNCPPortIndex, std::string>& fdns);
+
+namespace VUDO_fiber {
+// The FDN of each port through the inventory access interface (the vector
+// sorted and made unique first). 0, 0x42008101 without the interface, or
+// its code.
+unsigned int GetPortFdnByIndex(std::vector<ns_utilmib::TNCPPortIndex>& ports,
+                               std::map<ns_utilmib::TNCPPortIndex, std::string>& fdns);
+}  // namespace VUDO_fiber

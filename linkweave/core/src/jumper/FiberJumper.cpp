@@ -63,7 +63,7 @@ unsigned int GetJumperListByID(const std::list<int>& ids, std::list<TEJumper>& o
   return 0;
 }
 
-unsigned int GetJumperListByFiber(int fiberID, std::list<TEJumper>& out) {
+uint32_t TNSDHDataMgrIF::GetJumperListByFiber(int fiberID, std::list<TEJumper>& out) {
   TNGuardRoot guard(kJumperType, kRootRead);
   if (guard.m_iResult != 0) return static_cast<unsigned int>(guard.m_iResult);
   std::list<TEJumper> found;
@@ -73,7 +73,7 @@ unsigned int GetJumperListByFiber(int fiberID, std::list<TEJumper>& out) {
 }
 
 unsigned int GetFiberJumpers(const TELinkweave& fiber, std::list<TEJumper>& out) {
-  if (fiber.m_lstJumperID.empty()) return GetJumperListByFiber(fiber.m_iFiberID, out);
+  if (fiber.m_lstJumperID.empty()) return TNSDHDataMgrIF::GetJumperListByFiber(fiber.m_iFiberID, out);
   return GetJumperListByID(fiber.m_lstJumperID, out);
 }
 
@@ -182,7 +182,7 @@ unsigned int CreateJumper(int fiberID, std::list<TEJumper>& jumpers) {
     return rc;
   }
   std::list<TEJumper> present;
-  rc = GetFiberJumpers(fiber, present);
+  rc = GetJumperListByID(fiber.m_lstJumperID, present);
   if (rc != 0) FiberTraceStep("TNSDHDataMgrIF::GetJumperListByID failed!", static_cast<long>(rc));
   for (TEJumper& j : jumpers) j.m_iFiberID = fiberID;
   rc = CreateBatchTEJumper(jumpers);
@@ -211,7 +211,7 @@ unsigned int ReadFiberJumpers(int fiberID, TELinkweave& fiber, std::list<TEJumpe
     FiberTraceStep("TNSDHDataMgrIF::GetFiberbyID failed!", static_cast<long>(rc));
     return rc;
   }
-  rc = GetFiberJumpers(fiber, present);
+  rc = GetJumperListByID(fiber.m_lstJumperID, present);
   if (rc != 0) FiberTraceStep("TNSDHDataMgrIF::GetJumperListByID failed!", static_cast<long>(rc));
   return rc;
 }
@@ -273,7 +273,7 @@ unsigned int VUDO_fiber::DeleteJumper(int fiberID, const std::vector<int>& ids) 
 
 void DeleteFiberJumpers(int fiberID) {
   std::list<TEJumper> jumpers;
-  if (GetJumperListByFiber(fiberID, jumpers) != 0 || jumpers.empty()) return;
+  if (TNSDHDataMgrIF::GetJumperListByFiber(fiberID, jumpers) != 0 || jumpers.empty()) return;
   std::list<int> ids;
   for (const TEJumper& j : jumpers) ids.push_back(j.m_iJumperID);
   const unsigned int rc = DeleteBatchTEJumper(ids);

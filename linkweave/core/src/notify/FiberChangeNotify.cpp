@@ -117,6 +117,21 @@ unsigned int GetFiberPortFdns(const std::vector<TELinkweave>& fibers, std::map<T
   return static_cast<unsigned int>(rc);
 }
 
+unsigned int VUDO_fiber::GetPortFdnByIndex(std::vector<TNCPPortIndex>& ports,
+                                           std::map<TNCPPortIndex, std::string>& fdns) {
+  if (ports.empty()) return 0;
+  FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
+  if (itf == nullptr) {
+    FiberTrace(1, "Failed to get the pointer of fiberInvtIf!");
+    return FIBER_ERR_NO_INVENT_ACCESS;
+  }
+  std::sort(ports.begin(), ports.end());
+  ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+  const unsigned long rc = itf->GetPortFdnByIndex(ports, fdns);
+  if (rc != 0) FiberTraceStep("fiberInvtIf->GetPortFdnByIndex failed!", static_cast<long>(rc));
+  return static_cast<unsigned int>(rc);
+}
+
 int RefreshPortFDN() {
   std::list<TELinkweave> all;
   unsigned int rc = TNSDHDataMgrIF::GetAllFiber(all, 0xFFFFFFFF);
@@ -139,10 +154,8 @@ int RefreshPortFDN() {
     return 0;
   }
   FiberTrace(1, "[RefreshPortFDN] vecPortIndex size:%d", static_cast<int>(ports.size()));
-  std::sort(ports.begin(), ports.end());
-  FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
   std::map<TNCPPortIndex, std::string> fdns;
-  rc = itf == nullptr ? FIBER_ERR_NO_INVENT_ACCESS : static_cast<unsigned int>(itf->GetPortFdnByIndex(ports, fdns));
+  rc = VUDO_fiber::GetPortFdnByIndex(ports, fdns);
   if (rc != 0) {
     FiberTraceStep("[RefreshPortFDN] VUDO_fiber::GetPortFdnByIndex failed!", static_cast<long>(rc));
     return static_cast<int>(rc);

@@ -97,6 +97,5 @@ void TNFiberToClient::SendDeleteFiberNty(const std::list<int>& fiberIDs) {
   VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext();
   nty.userID = ctx != nullptr ? static_cast<long>(ctx->GetUserID()) : 0;
   for (int id : fiberIDs) *nty.idList.Append() = id;
-  VUDO_util::AsnTrace(&nty);
   SendToClients(FIBER_CMD_DELETE_NOTIFY, nty);
 }

@@ -239,20 +239,6 @@ unsigned int PortIPAllocateRestHandler::ReleasePortIPAddr(const PortIPAddrMap& a
   return 0;
 }
 
-unsigned int GetPortFdnByIndex(std::vector<TNCPPortIndex>& ports, std::map<TNCPPortIndex, std::string>& fdns) {
-  if (ports.empty()) return 0;
-  FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
-  if (itf == nullptr) {
-    FiberTrace(1, "Failed to get the pointer of fiberInvtIf!");
-    return FIBER_ERR_NO_INVENT_IF;
-  }
-  std::sort(ports.begin(), ports.end());
-  ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
-  const unsigned long rc = itf->GetPortFdnByIndex(ports, fdns);
-  if (rc != 0) FiberTraceStep("fiberInvtIf->GetPortFdnByIndex failed!", static_cast<long>(rc));
-  return static_cast<unsigned int>(rc);
-}
-
 }  // namespace VUDO_fiber
 
 unsigned int GetFiberPortIpAddress(const std::list<TELinkweave>& fibers, PortIPAddrMap& addrs) {

@@ -33,10 +33,15 @@ constexpr uint64_t kNoLimit = 0xFFFFFFFFull;
 constexpr unsigned long kMaxNodeId = 0x2FFFFF;  // ids above are NEs
 constexpr uint64_t kForNELimit = 100000;
 
-// The queries are reads: any known caller of the message being served.
-bool TokenValid(const char* failText) {
+// The queries are reads: any known caller of the message being served. A
+// refusal is traced on the module's channel, or through the host's trace
+// when `hostTrace` is set.
+bool TokenValid(const char* failText, bool hostTrace = false) {
   if (lwcaller::Check(nullptr, lwcaller::CallerNeed::kToken) == 0) return true;
-  FiberTrace(1, "%s", failText);
+  if (hostTrace)
+    VUDO_util::TETrace("%s", failText);
+  else
+    FiberTrace(1, "%s", failText);
   return false;
 }
 
@@ -120,7 +125,7 @@ void OnGetAllFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::AsnNetGetAllFiberInfoReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::AsnNetGetAllFiberInfoRsp*>(rspIn);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  if (!TokenValid("CheckTokenValid failed\n")) return;
+  if (!TokenValid("CheckTokenValid failed\n", true)) return;
   std::list<TELinkweave> fibers;
   const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, kNoLimit);
   if (rc != 0) {
@@ -192,7 +197,7 @@ void OnGetAllFiberForMML(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     FiberTrace(1, "[OnGetAllFiberForMML]Parameter Invalid");
     return;
   }
-  if (!TokenValid("CheckTokenValid failed\n")) return;
+  if (!TokenValid("CheckTokenValid failed\n", true)) return;
   QifErrorLog log;
   std::list<TELinkweave> fibers;
   const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, kNoLimit);

@@ -28,16 +28,13 @@ void OnFiberExportRun(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, FIBER_EXPORT_START_FAILED, &caller) != 0) {
     FiberTrace(1, "[OnFiberExportRun] CheckTokenValid failed.");
     rsp->result = FIBER_EXPORT_START_FAILED;
-    rsp->reason = "the request carries no valid token";
     VUDO_util::AsnTrace(rsp);
     return;
   }
-  std::string reason;
-  const int result = CFiberReportsExport::Instance()->Run(req->taskParam.str(), req->userInfo.str(),
-                                                          static_cast<int>(req->taskID.Value()),
-                                                          lwcaller::UserOf(caller), reason, HolderOf(caller));
-  rsp->result = result;
-  rsp->reason = reason;
+  // The answer is the result alone; its reason stays empty.
+  rsp->result = CFiberReportsExport::Instance()->Run(req->taskParam.str(), req->userInfo.str(),
+                                                     static_cast<int>(req->taskID.Value()), lwcaller::UserOf(caller),
+                                                     HolderOf(caller));
   VUDO_util::AsnTrace(rsp);
 }
 

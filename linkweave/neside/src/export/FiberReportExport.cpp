@@ -379,13 +379,11 @@ std::string CFiberReportsExport::GetReportFileName(int type) {
 }
 
 int CFiberReportsExport::Run(const std::string& taskParam, const std::string& userInfo, int taskID,
-                             unsigned int userID, std::string& reason, uint64_t holder) {
+                             unsigned int userID, uint64_t holder) {
   if (GetState() == STATE_RUNNING) {
-    reason = "an export is running";
     return FIBER_EXPORT_BUSY;
   }
   if (taskParam.empty()) {
-    reason = "no task parameters";
     return FIBER_EXPORT_NO_PARAMS;
   }
   std::map<std::string, std::string> params;
@@ -407,7 +405,6 @@ int CFiberReportsExport::Run(const std::string& taskParam, const std::string& us
   {
     std::unique_lock<std::shared_mutex> l(m_lock);
     if (m_iState != STATE_IDLE) {  // running, or cancelled and still ending
-      reason = "an export is running";
       return FIBER_EXPORT_BUSY;
     }
     if (m_iTaskID == -1 ||
@@ -420,7 +417,6 @@ int CFiberReportsExport::Run(const std::string& taskParam, const std::string& us
       m_strPath.clear();
     } else if (m_iTaskID != taskID || m_holder != holder) {
       // Another caller's record is never taken over while it starts.
-      reason = "the record belongs to another task";
       return FIBER_EXPORT_BUSY;
     }
     m_uiUserID = userID;
@@ -429,7 +425,6 @@ int CFiberReportsExport::Run(const std::string& taskParam, const std::string& us
   const std::string dir = GetReportPath(params["FILEPATH"]);
   if (dir.empty()) {
     FiberTrace(1, "CFiberReportsExport::RunTask:: failure: path empty !\n");
-    reason = "the report path is refused";
     Reset();
     return FIBER_EXPORT_START_FAILED;
   }
@@ -443,7 +438,6 @@ int CFiberReportsExport::Run(const std::string& taskParam, const std::string& us
   if (!opens()) {
     FiberTrace(1, "Open Dir %s failed\n", params["FILEPATH"].c_str());
     HFS::mkdir_all(dir.c_str(), 0755, "UTF-8");
-    reason = "the report folder cannot be made";
     Reset();
     return FIBER_EXPORT_START_FAILED;
   }
@@ -453,7 +447,6 @@ int CFiberReportsExport::Run(const std::string& taskParam, const std::string& us
   }
   if (Start(params) != 0) {
     FiberTrace(1, "Start fiber export task failed");
-    reason = "the export thread cannot be started";
     return FIBER_EXPORT_START_FAILED;
   }
   return FIBER_EXPORT_STARTED;

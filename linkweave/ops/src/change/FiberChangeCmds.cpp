@@ -55,6 +55,12 @@ uint32_t CheckManaged(ZetoGnlTask* task, const std::set<uint64_t>& ends) {
   return lwcaller::ManagesAll(lwcaller::Of(task), ends);
 }
 
+// A request whose token names no user is not served and its answer is left
+// as it is (a server process's request carries no token and is served).
+bool TokenRefused(ZetoGnlTask* task) {
+  return lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0;
+}
+
 bool TopoLink(const TELinkweave& f) {
   if (f.m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL || f.m_usType == ns_utilmib::FIBER_TYPE_STATIC) return false;
   return !(f.m_llSrcOneID != 0 && f.m_llSrcOneID == f.m_llSnkOneID);
@@ -117,6 +123,7 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnfiber::AsnChangeFiberRspEx*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
   VUDO_util::AsnTrace(req);
+  if (TokenRefused(task)) return;
   AsnSingleReturn& result = *rsp->result;
   *result.retCode.GetOrCreate() = 0;
   lwcaller::Caller caller;
@@ -190,6 +197,7 @@ void OnModifyFiberBatch(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnModifyFiberReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
+  if (TokenRefused(task)) return;
   *rsp->result.GetOrCreate() = 0;
   lwcaller::Caller caller;
   if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
@@ -200,7 +208,14 @@ void OnModifyFiberBatch(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   const uint32_t user = lwcaller::UserOf(caller);
   BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
   if (backup.IsBlocked()) {
-    *rsp->result.GetOrCreate() = static_cast<long long>(FIBER_ERR_DB_BACKUP);
+    // Without the error log the result is still set: the refusal must not
+    // read as success.
+    if (VUDO_util::TEOperErrorLogIF* log = VUDO_util::TEOperErrorLogIF::Instance(); log != nullptr) {
+      log->SetResult(FIBER_ERR_DB_BACKUP);
+      log->FillErrInfoReturn(*rsp);
+    } else {
+      *rsp->result.GetOrCreate() = static_cast<long long>(FIBER_ERR_DB_BACKUP);
+    }
     FiberTrace(3, "FIBER_TRACE: '%s', errCode(%d). \n", "[OnModifyFiberBatch]DBBackUp running[%d]", 1207888201);
     return;
   }

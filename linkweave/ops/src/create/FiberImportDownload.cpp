@@ -52,12 +52,17 @@ int SetCreateFiberOnNEResult(const std::list<TELinkweave>& fibers, qinventoryfib
 // The download: `inter` takes the fibres between two listed NEs, otherwise
 // those inside one listed NE.
 // The caller: a server process, or a user with the command's right who
-// manages every NE listed and both ends of every fibre written.
+// manages every NE listed and both ends of every fibre written; a refused
+// right or NE is answered with the refusal.
 void Download(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool inter) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnDownloadFiberReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnDownloadFiberRsp*>(rspIn);
-  auto refuse = [&](uint32_t code) {
+  // A request without a valid token is not served and gets no answer fields.
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
     VUDO_util::TETrace("CheckTokenValid failed\n");
+    return;
+  }
+  auto refuse = [&](uint32_t code) {
     if (rsp != nullptr) rsp->errInfo->result = static_cast<long long>(code);
   };
   if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight); refused != 0)

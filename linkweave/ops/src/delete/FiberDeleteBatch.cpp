@@ -6,6 +6,7 @@
 #include <set>
 
 #include "FiberChangeNotify.h"
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberDelete.h"
 #include "FiberErrors.h"
@@ -85,7 +86,7 @@ unsigned int DeleteFiberBatchOnNM(std::list<TELinkweave>& deleted, std::map<int,
   if (deleted.empty()) return 0;
   std::list<int> ids;
   for (const TELinkweave& f : deleted) ids.push_back(f.m_iFiberID);
-  const uint32_t rc = TNSDHDataMgrIF::DeleteBatchTEFiber(ids);
+  const uint32_t rc = TNFiberDBAccess::DeleteBatchFibe(ids);
   for (const TELinkweave& f : deleted) pairs.emplace_back(f, TESingleReturn(rc));
   if (rc != 0) {
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "DeleteBatchFiberList FAILED.", static_cast<int>(rc));

@@ -13,6 +13,7 @@
 #include "FiberOperLog.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
+#include "VUDOCfgReturn.h"
 #include "VUDOTrace.h"
 #include "ZetoTask.h"
 #include "asnglobal.h"
@@ -23,10 +24,11 @@ namespace {
 
 constexpr uint32_t kNoToken = 0x42005076;
 
-void FillResult(uint32_t code, AsnSingleReturn& r) {
-  r.isSuccess = code == 0;
-  *r.retCode.GetOrCreate() = static_cast<long>(code);
-}
+void FillResult(uint32_t code, AsnSingleReturn& r) { VUDO_util::CfgFillRspRslt(code, r); }
+
+// A request whose token names no user is not served and its answer is left
+// as it is (a server process's request carries no token and is served).
+bool TokenRefused(ZetoGnlTask* task) { return lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0; }
 
 // The caller and its right to run the command: a server process, or a user
 // with the right (0x42005079 without); nobody is refused with 0x42005076.
@@ -51,6 +53,7 @@ void OnCreateJumper(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnCreateJumperReq*>(reqPtr);
   auto* rsp = dynamic_cast<asnfiber::AsnCreateJumperRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
+  if (TokenRefused(task)) return;
   uint32_t user = 0;
   if (const uint32_t right = CheckCaller(task, user); right != 0) {
     FiberTrace(1, "[OnCreateJumper] refused: %d", static_cast<int>(right));
@@ -153,7 +156,7 @@ void OnGetJumperByFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   }
   std::list<TEJumper> jumpers;
   // The cached jumpers that belong to the fibre.
-  rc = GetJumperListByFiber(fiberID, jumpers);
+  rc = TNSDHDataMgrIF::GetJumperListByFiber(fiberID, jumpers);
   if (rc == 0) {
     for (const TEJumper& j : jumpers) {
       asnfiber::AsnJumper* a = rsp->jumperlist.Append();
