@@ -159,7 +159,7 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
     KLDQueryClientHandle owner = Owner(ctx, in);
     paras.oQueryClientHandle = owner;
     paras.iCmdCode = ctx.pCmdMsg != nullptr ? static_cast<int>(ctx.pCmdMsg->m_ulCmdCode) : 0;
-    paras.iUserID = IntAt(in, "userid");
+    paras.iOption = IntAt(in, "userid");
     paras.iIsSaveLocalMem = IntAt(in, "queryCommon.iIsSaveLocalMem");
     paras.iStartRow = IntAt(in, "queryCommon.iStartRow");
     paras.iRowCount = IntAt(in, "queryCommon.iRowCount");
@@ -220,9 +220,7 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
 }
 
 int CUniqTarget::GetUniqInfo(unsigned cmdCode, Plinth::CParaSet& desc) {
-  std::string file = DescriptionDir() + std::to_string(cmdCode) + ".xml";
-  struct stat st;
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const std::string file = DescriptionDir() + std::to_string(cmdCode) + ".xml";
   return ParseXmlFile(file, desc) < 0 ? -1 : 0;
 }
 
