@@ -194,17 +194,18 @@ TEST(UniqTarget, IndexFieldsSortAliasesAndIndexSql) {
   CUniqTarget::GetSortDesc("select a.Name as devName, a.ID as devName, b.X as bx from tNE a", aliases);
   EXPECT_EQ("a.Name", aliases["devName"]);
   EXPECT_EQ("b.X", aliases["bx"]);
-  // The aliases are the description's, not the request's.
-  Plinth::CParaSet desc("root"), in("root");
-  desc["questor.query.sql.#text"] = "select a.Name as devName from tNE a";
-  in["questor.query.sql.#text"] = "select a.Pw as devName from tNE a";
+  // The aliases of the description's plain statement, read into the
+  // request parameters.
+  Plinth::CParaSet in("root");
+  in["questor.query.sql.#text"] = "select a.Name as devName from tNE a";
+  in["questor.query.sql_1.#text"] = "select a.Pw as devName from tNE a";
   in["sort.strFild"] = "devName";
   FContext ctx;
   CUniqTarget t;
-  t.DoSortTransfer(ctx, desc, in);
+  t.DoSortTransfer(ctx, in);
   EXPECT_STREQ("a.Name", in["sort.strFild"].asString());
   in["sort.strFild"] = "Name";
-  t.DoSortTransfer(ctx, desc, in);
+  t.DoSortTransfer(ctx, in);
   EXPECT_STREQ("Name", in["sort.strFild"].asString());
 }
 
