@@ -65,14 +65,13 @@ struct KLDIDParaDesp {
 // The per-request parameters of one query.
 struct _KLDQueryBasicParas {
   int iCmdCode = 0;
-  int iOption = 0;
+  int iOption = 0;  // the caller's option; a query target's user id
   int iIsSaveLocalMem = 0;
   int iStartRow = 0;  // -1: the first query of a window
   int iRowCount = 0;
   int iCurrentRow = 0;
   int iQuerySNID = 0;
   KLDQueryClientHandle oQueryClientHandle;
-  int iUserID = -1;  // the requesting user (query targets set it from the token)
 };
 
 // What to query.

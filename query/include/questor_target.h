@@ -77,12 +77,12 @@ class CUniqTarget {
   // The statement with its rows cut to those of `nes` in the NE column (no
   // row for none); empty when the statement or the column cannot be read.
   static std::string WithNEsOnly(const std::string& sql, const std::string& neColumn, const std::set<uint64_t>& nes);
-  // Parses the command's description into desc (a tree of its own, never
-  // the request's): 0, or -1 when it cannot be read.
-  int GetUniqInfo(unsigned cmdCode, Plinth::CParaSet& desc);
+  // Parses the command's description into the request parameters: 0, or -1
+  // when it cannot be read.
+  int GetUniqInfo(unsigned cmdCode, Plinth::CParaSet& in);
   // A sort of the request on a column alias of the description's statement
   // sorts on the aliased expression.
-  int DoSortTransfer(FContext& ctx, Plinth::CParaSet& desc, Plinth::CParaSet& in);
+  int DoSortTransfer(FContext& ctx, Plinth::CParaSet& in);
   static void GetSortDesc(const std::string& sql, std::map<std::string, std::string>& aliases);
   static bool GetIndexDesc(std::string text, _KLDQueryCondition& cond);
   // " select <index fields joined by commas> " + the statement from its

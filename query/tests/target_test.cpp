@@ -194,17 +194,18 @@ TEST(UniqTarget, IndexFieldsSortAliasesAndIndexSql) {
   CUniqTarget::GetSortDesc("select a.Name as devName, a.ID as devName, b.X as bx from tNE a", aliases);
   EXPECT_EQ("a.Name", aliases["devName"]);
   EXPECT_EQ("b.X", aliases["bx"]);
-  // The aliases are the description's, not the request's.
-  Plinth::CParaSet desc("root"), in("root");
-  desc["questor.query.sql.#text"] = "select a.Name as devName from tNE a";
-  in["questor.query.sql.#text"] = "select a.Pw as devName from tNE a";
+  // The aliases of the description's plain statement, read into the
+  // request parameters.
+  Plinth::CParaSet in("root");
+  in["questor.query.sql.#text"] = "select a.Name as devName from tNE a";
+  in["questor.query.sql_1.#text"] = "select a.Pw as devName from tNE a";
   in["sort.strFild"] = "devName";
   FContext ctx;
   CUniqTarget t;
-  t.DoSortTransfer(ctx, desc, in);
+  t.DoSortTransfer(ctx, in);
   EXPECT_STREQ("a.Name", in["sort.strFild"].asString());
   in["sort.strFild"] = "Name";
-  t.DoSortTransfer(ctx, desc, in);
+  t.DoSortTransfer(ctx, in);
   EXPECT_STREQ("Name", in["sort.strFild"].asString());
 }
 
@@ -456,13 +457,15 @@ class OneShotTarget : public CUniqTarget {
 // with, and runs nothing.
 class RecordingTarget : public CUniqTarget {
  public:
-  int after(_KLDQueryCondition& cond, _KLDQueryBasicParas&, FContext&, Plinth::CParaSet&, Plinth::CParaSet&,
+  int after(_KLDQueryCondition& cond, _KLDQueryBasicParas& paras, FContext&, Plinth::CParaSet&, Plinth::CParaSet&,
             tagKLDIndexType type) override {
     conditions.push_back(cond);
+    basics.push_back(paras);
     types.push_back(type);
     return 0;
   }
   std::vector<_KLDQueryCondition> conditions;
+  std::vector<_KLDQueryBasicParas> basics;
   std::vector<tagKLDIndexType> types;
 };
 
@@ -617,6 +620,7 @@ TEST_P(TargetCallerTest, ACommandWithoutDescriptionRunsAnEmptyStatement) {
     SCOPED_TRACE(code);
     Plinth::CParaSet in("root"), out("out");
     ASSERT_EQ(0, Request(in, nullptr, {}, {{"queryCommon.iWndID", 9}, {"queryCommon.iStartRow", -1}}));
+    in["userid"] = 77;
     CmdMSG* msg = UserMessage(code);
     FContext ctx;
     ctx.pCmdMsg = msg;
@@ -624,6 +628,12 @@ TEST_P(TargetCallerTest, ACommandWithoutDescriptionRunsAnEmptyStatement) {
     EXPECT_EQ(0, target.handle(ctx, in, out, -1));
     delete msg;
     ASSERT_EQ(1u, target.conditions.size());
+    // The request's user id goes to the second field of the basic
+    // parameters, beside the command code and the window's paging.
+    EXPECT_EQ(static_cast<int>(code), target.basics[0].iCmdCode);
+    EXPECT_EQ(77, target.basics[0].iOption);
+    EXPECT_EQ(-1, target.basics[0].iStartRow);
+    EXPECT_EQ(9u, target.basics[0].oQueryClientHandle.iControlHandle);
     EXPECT_EQ("", target.conditions[0].strQuerySQL);
     EXPECT_TRUE(target.conditions[0].lstIDParas.empty());
     EXPECT_EQ(code == 4312u ? "NE" : "", target.conditions[0].strResType);

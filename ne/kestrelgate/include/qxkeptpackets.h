@@ -54,7 +54,7 @@ class TEQxKeptPackets {
   bool Has(uint16_t packetNo);
 
  private:
-  KeyInfoForHandle KeyOf(const TEQxSentPacket& p, size_t length, int& rc);
+  KeyInfoForHandle KeyOf(const TEQxSentPacket& p, int& rc);
   // Whether the kept message went to NE `neId` over connection `handle`.
   static bool Owns(const TEQxSentPacket& p, int handle, uint32_t neId);
   // The rate-limited warning on a request for another NE's message.

@@ -56,6 +56,7 @@ TEST_F(Kept, ResendWholeMessageAndFrames) {
   EXPECT_EQ(3u, written[0].key.m_ulProtocolType);
   EXPECT_EQ(0x00090003u, written[0].key.m_ulNeId);
   EXPECT_EQ(0x00090000u, written[0].key.m_ulGneId);
+  EXPECT_EQ(0u, written[0].key.m_ulLength);  // as on every sending path
   EXPECT_EQ(12u, written[0].key.m_ulHandle);
 
   struct Case {
@@ -74,6 +75,9 @@ TEST_F(Kept, ResendWholeMessageAndFrames) {
     std::string expect = msg.substr(c.offset, c.length);
     expect[17] = 8;  // resent frame
     EXPECT_EQ(expect, written[0].bytes) << int(c.index);
+    EXPECT_EQ(0x00090003u, written[0].key.m_ulNeId);
+    EXPECT_EQ(0u, written[0].key.m_ulLength);
+    EXPECT_EQ(12u, written[0].key.m_ulHandle);
   }
   written.clear();
   kept.ResendPacket(8, 12, 0x00090003);  // not held

@@ -81,7 +81,9 @@ TEST_F(Settings, ModuleObject) {
   EXPECT_EQ(0, GetKestrelgateModule()->GetInitFlag());
   g_lines.clear();
   TraceHexData(alarm.data(), static_cast<int>(alarm.size()), 5, 0);
-  EXPECT_TRUE(g_lines.empty());  // stopped: the callback is withdrawn
+  // The stop leaves the framework's dump callback as it is.
+  ASSERT_EQ(1u, g_lines.size());
+  EXPECT_NE(std::string::npos, g_lines[0].find("RTRV-ALM-ALL"));
 }
 
 TEST_F(Settings, EmsAndNemgrFiles) {

@@ -159,7 +159,7 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
     KLDQueryClientHandle owner = Owner(ctx, in);
     paras.oQueryClientHandle = owner;
     paras.iCmdCode = ctx.pCmdMsg != nullptr ? static_cast<int>(ctx.pCmdMsg->m_ulCmdCode) : 0;
-    paras.iUserID = IntAt(in, "userid");
+    paras.iOption = IntAt(in, "userid");
     paras.iIsSaveLocalMem = IntAt(in, "queryCommon.iIsSaveLocalMem");
     paras.iStartRow = IntAt(in, "queryCommon.iStartRow");
     paras.iRowCount = IntAt(in, "queryCommon.iRowCount");
@@ -175,13 +175,11 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
 
     CUniqNotifyHolder::GetInstance();
     // The statement and all that goes with it come from the description
-    // alone, read into a tree of its own; description keys a request
-    // carries reach neither the fitting nor the hooks.
+    // alone: description keys the request carries go before it is read.
     in.remove("questor");
-    Plinth::CParaSet desc("root");
     // A missing or broken description leaves its values absent.
-    GetUniqInfo(static_cast<unsigned>(paras.iCmdCode), desc);
-    DoSortTransfer(ctx, desc, in);
+    GetUniqInfo(static_cast<unsigned>(paras.iCmdCode), in);
+    DoSortTransfer(ctx, in);
     before(ctx, in);
 
     // The plain elements, or the variant numbered `indexNo`.
@@ -194,21 +192,21 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
     const std::string ischeck = plain ? "questor.query.ischeck.#text" : "questor.query.ischeck_" + n;
     const std::string necolumn = plain ? "questor.query.necolumn.#text" : "questor.query.necolumn_" + n;
 
-    GetIndexDesc(TextAt(desc, indexfield), cond);
-    cond.strResType = TextAt(desc, restype);
-    cond.strQuerySQL = TextAt(desc, sql);
+    GetIndexDesc(TextAt(in, indexfield), cond);
+    cond.strResType = TextAt(in, restype);
+    cond.strQuerySQL = TextAt(in, sql);
     CSQLMake::DoSqlFit(cond.strQuerySQL, in, owner);
     // Rows about NEs: a user sees those of the NEs it manages only.
-    if (int r = RestrictToManagedNEs(caller, TextAt(desc, necolumn), cond)) {
+    if (int r = RestrictToManagedNEs(caller, TextAt(in, necolumn), cond)) {
       CTmpTablePrc::DropTmpTable(owner);
       return r;
     }
     GetIndexSQL(cond);
 
     // An absent index type reads as -1 and falls to 3 like any other value out of range.
-    const int it = IntAt(desc, indextype);
+    const int it = IntAt(in, indextype);
     tagKLDIndexType type = it >= 0 && it <= 3 ? static_cast<tagKLDIndexType>(it) : KLD_INDEX_MIX;
-    in["query.IsCheck"] = IntAt(desc, ischeck);
+    in["query.IsCheck"] = IntAt(in, ischeck);
 
     int r = after(cond, paras, ctx, in, out, type);
     CTmpTablePrc::DropTmpTable(owner);
@@ -219,11 +217,9 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
   }
 }
 
-int CUniqTarget::GetUniqInfo(unsigned cmdCode, Plinth::CParaSet& desc) {
-  std::string file = DescriptionDir() + std::to_string(cmdCode) + ".xml";
-  struct stat st;
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return ParseXmlFile(file, desc) < 0 ? -1 : 0;
+int CUniqTarget::GetUniqInfo(unsigned cmdCode, Plinth::CParaSet& in) {
+  const std::string file = DescriptionDir() + std::to_string(cmdCode) + ".xml";
+  return ParseXmlFile(file, in) < 0 ? -1 : 0;
 }
 
 void CUniqTarget::GetSortDesc(const std::string& sql, std::map<std::string, std::string>& aliases) {
@@ -234,9 +230,9 @@ void CUniqTarget::GetSortDesc(const std::string& sql, std::map<std::string, std:
     aliases.emplace((*it)[2].str(), (*it)[1].str());  // a repeated alias keeps its first expression
 }
 
-int CUniqTarget::DoSortTransfer(FContext&, Plinth::CParaSet& desc, Plinth::CParaSet& in) {
+int CUniqTarget::DoSortTransfer(FContext&, Plinth::CParaSet& in) {
   std::map<std::string, std::string> aliases;
-  GetSortDesc(TextAt(desc, "questor.query.sql.#text"), aliases);
+  GetSortDesc(TextAt(in, "questor.query.sql.#text"), aliases);
   Plinth::CParaSet* field = in.find("sort.strFild");
   if (field == nullptr) return 0;
   const char* s = field->asString();

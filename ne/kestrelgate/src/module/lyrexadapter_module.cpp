@@ -1,12 +1,14 @@
 #include "lyrexadapter_module.h"
 
+#include <ace/Guard_T.h>
+#include <ace/Thread_Mutex.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
-#include <mutex>
 
 #include "TEAsyncIOMgr.h"
 #include "TESensitiveCmdList.h"
@@ -119,10 +121,9 @@ char* TEStrTokenizer::Next() {
 
 namespace {
 
-std::mutex& ModuleMutex() {
-  static std::mutex m;
-  return m;
-}
+// Guards the reading of the adapter test switch; made when the library is
+// loaded.
+ACE_Thread_Mutex g_moduleMutex;
 
 bool ReadInt(const char* key, int& value, const std::string& file) {
   return ZetoGetRegInt(key, value, file.c_str()) == 1;
@@ -193,7 +194,7 @@ void ReadSettings() {
   std::string ems;
   if (VUDO_util::GetEmsCfgFile(ems) != 0) return;  // every setting keeps its default
   {
-    std::lock_guard<std::mutex> lock(ModuleMutex());
+    ACE_Guard<ACE_Thread_Mutex> lock(g_moduleMutex);
     int v = 0;
     if (ReadInt("bEnableLyrexadapterTest", v, ems) && v > 0) g_bEnableLyrexadapterTest = true;
   }
@@ -241,7 +242,7 @@ void StartUp(bool withAsyncIO, int* initFlag) {
 void RereadAdapterTestSwitch() {
   std::string ems;
   if (VUDO_util::GetEmsCfgFile(ems) != 0) return;
-  std::lock_guard<std::mutex> lock(ModuleMutex());
+  ACE_Guard<ACE_Thread_Mutex> lock(g_moduleMutex);
   int v = 0;
   if (ReadInt("bEnableLyrexadapterTest", v, ems) && v > 0) g_bEnableLyrexadapterTest = true;
 }
@@ -261,10 +262,11 @@ int KestrelgateModule::Init() {
 }
 
 int KestrelgateModule::Stop() {
+  ZetoTL1ProtocolMgr::Instance();
   ZetoTL1ProtocolMgr::Destroy();
   ZetoTool::fini();
+  TELyrexProtocolMgr::Instance();
   const int64_t result = TELyrexProtocolMgr::Destroy();
-  RegisterTraceHexDataCBFunc(nullptr);
   m_nInitFlag = 0;
   return static_cast<int>(result);
 }

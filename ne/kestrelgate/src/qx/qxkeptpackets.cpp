@@ -53,12 +53,13 @@ void TEQxKeptPackets::Remove(uint16_t packetNo, int handle, uint32_t neId) {
   WarnForeign("acknowledgement", packetNo, handle, neId);
 }
 
-KeyInfoForHandle TEQxKeptPackets::KeyOf(const TEQxSentPacket& p, size_t length, int& rc) {
+// The key of a resend: like every key the link layer sends with, its
+// length is 0.
+KeyInfoForHandle TEQxKeptPackets::KeyOf(const TEQxSentPacket& p, int& rc) {
   TEQxPacketHead head;
   rc = head.ReadFromStream(p.m_Data);
   const uint64_t gne = rc == 0 && m_GneOf ? m_GneOf(head.m_ulDest) : 0;
-  return KeyInfoForHandle{3, head.m_ulDest, static_cast<uint32_t>(gne), static_cast<uint32_t>(length),
-                          static_cast<uint32_t>(p.m_ullHandle)};
+  return KeyInfoForHandle{3, head.m_ulDest, static_cast<uint32_t>(gne), 0, static_cast<uint32_t>(p.m_ullHandle)};
 }
 
 // Both resends write while the kept-packet lock is held, so that the kept
@@ -71,7 +72,7 @@ void TEQxKeptPackets::ResendPacket(uint16_t packetNo, int handle, uint32_t neId)
     TEQxSentPacket& kept = it->second;
     if (Owns(kept, handle, neId)) {
       int rc = 0;
-      const KeyInfoForHandle key = KeyOf(kept, kept.m_Data.size(), rc);
+      const KeyInfoForHandle key = KeyOf(kept, rc);
       if (rc != 0)
         LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::ResendPacket Get packet head error : %d \n", rc);
       else
@@ -95,7 +96,7 @@ bool TEQxKeptPackets::ResendFrame(uint16_t packetNo, uint8_t index, int handle, 
       slice.m_ullHandle = it->second.m_ullHandle;
       slice.m_Data.assign(data.begin() + at, data.begin() + at + std::min(QX_MAX_PACKET_LEN, data.size() - at));
       int rc = 0;
-      const KeyInfoForHandle key = KeyOf(slice, slice.m_Data.size(), rc);
+      const KeyInfoForHandle key = KeyOf(slice, rc);
       bool sent = false;
       if (rc != 0) {
         LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::ResendFrame Get packet head error : %d \n", rc);
