@@ -25,7 +25,8 @@ void SetOutlanderDebugLookup(VUDO_util::TEDebugInterface* (*lookup)(const char* 
 
 // A line on the module's channel (level 1 errors and outcomes, 3 dumps).
 void OutlanderTrace(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-// The printed value on the default channel at level 3.
+// The value dumped on the default channel at level 3 (VUDO_util::AsnTrace:
+// its type name, then its printed form).
 void OutlanderDumpToDefault(const class AsnType* value);
 // Sees every line the module writes (channel name, level, text); null removes
 // it. For tests and tools that watch the module.

@@ -41,6 +41,18 @@ TEST(OutlanderUtil, PortStrUIDAndOctetText) {
   EXPECT_EQ(AsnOctsToString(AsnOcts(std::string("a\0b", 3))), std::string("a\0b", 3));
 }
 
+TEST(OutlanderUtil, DumpHeadsThePrintedValueWithItsTypeName) {
+  SetOutlanderLineObserver(&Watch);
+  ClearLines();
+  const AsnOcts value(std::string("abc"));
+  OutlanderDumpToDefault(&value);
+  OutlanderDumpToDefault(nullptr);
+  SetOutlanderLineObserver(nullptr);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"default/3 " + std::string(value.typeName()) + "\n" +
+                                                   VUDO_util::toString(value),
+                                               "default/3 ASN is NULL"}));
+}
+
 VUDO_util::TEDebugInterface* NoChannel(const char*) { return nullptr; }
 
 TEST(OutlanderUtil, DebugChannelFallsBackToTheDefaultOneWhenTheHostHasNone) {

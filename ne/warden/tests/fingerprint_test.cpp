@@ -206,6 +206,25 @@ TEST_P(Fingerprints, RestRegistersChangesAndReads) {
   EXPECT_EQ(3u, Stored().size());
 }
 
+TEST_P(Fingerprints, ANegativeDevIdIsStoredAsTheSignedColumnHoldsIt) {
+  // A server process registers a device whose id the body gives as -1: the
+  // row holds -1 and a read by the id's unsigned form finds it.
+  const std::string path = GATEHOUSE_INIT::kFingerprintPath;
+  const std::vector<std::string> server{ServiceHeader()};
+  Answer a = Curl("POST", path, R"({"DevID": -1, "DevIP": "10.0.0.9", "Fingerprint": "F9", "NewFingerprint": "N9"})",
+                  server);
+  EXPECT_EQ(200, a.status) << a.body;
+  EXPECT_EQ((std::vector<std::string>{"-1|10.0.0.9|F9|N9"}), Stored());
+  a = Curl("GET", path + "?DevID=18446744073709551615", "", server);
+  ASSERT_EQ(200, a.status) << a.body;
+  Json::Value v;
+  ASSERT_EQ(0, JsonUtils::ParseToJson(v, a.body)) << a.body;
+  EXPECT_EQ(18446744073709551615ull, v["DevID"].asUInt64());
+  EXPECT_EQ("N9", v["NewFingerprint"].asString());
+  EXPECT_EQ(200, Curl("PUT", path, R"({"DevID": -1, "Fingerprint": "G9"})", server).status);
+  EXPECT_EQ((std::vector<std::string>{"-1|10.0.0.9|G9|N9"}), Stored());
+}
+
 TEST_P(Fingerprints, ARealHostKeyIsReportedAcceptedAndReadBack) {
   const std::string key = m_dir.File("ssh_host_ed25519_key");
   ASSERT_EQ(0, std::system(("ssh-keygen -q -t ed25519 -N '' -f '" + key + "' && ssh-keygen -lf '" + key +

@@ -67,7 +67,13 @@ void OutlanderTrace(int level, const char* fmt, ...) {
 }
 
 void OutlanderDumpToDefault(const AsnType* value) {
-  Emit(VUDO_util::GetDefaultDebugInterface(), 3, VUDO_util::toString(value));
+  VUDO_util::TEDebugInterface* def = VUDO_util::GetDefaultDebugInterface();
+  VUDO_util::AsnTrace(value, def, 3);
+  OutlanderLineObserver o = g_observer.load();
+  if (o == nullptr) return;
+  // The observer sees the line as the dump writes it.
+  o(def->GetName().c_str(), 3, value != nullptr ? std::string(value->typeName()) + "\n" + VUDO_util::toString(*value)
+                                                : std::string("ASN is NULL"));
 }
 
 void SetOutlanderLineObserver(OutlanderLineObserver observer) { g_observer.store(observer); }

@@ -59,6 +59,9 @@ int32_t NEDectDataMgr::NewNE(TransNERecord& record) {
   TEUserPara para;  // its destructor wipes the password
   if (mDBOper->LoadPara(para) != 0) {
     ScoutryTrace(1, "[NEDectDataMgr::NewNE]LoadPara fail");
+    // Whatever the failed read left of the password is wiped before the
+    // record goes back to zero.
+    WipeSecret(para.mPara.mPasswd);
     para = TEUserPara();
   }
   record.mGne.mPort = para.mPara.mSSL ? 5432 : 1400;

@@ -181,8 +181,9 @@ void OnDelTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   code = DmfResChunnelParaDBOper::DelTelnetTmpl(ids);
   SetResult(*rsp, code);
   Log(1, "[OnDelTelnetTmpl]%s,err=%d\n", object.c_str(), code);
-  // The record carries the deletion's real result.
-  WriteTelnetOperationLog(LogUserID(static_cast<uint32_t>(req->iUserID.Value())), ClientAddress(), 47878, object, code, static_cast<uint8_t>(code & 0xFF));
+  // The record's error code is 0; its status carries the deletion's outcome.
+  WriteTelnetOperationLog(LogUserID(static_cast<uint32_t>(req->iUserID.Value())), ClientAddress(), 47878, object, 0,
+                          static_cast<uint8_t>(code & 0xFF));
 }
 
 void OnGetTelnetTmpl(AsnType*, AsnType* rspT, ZetoGnlTask* task) {

@@ -864,6 +864,31 @@ TEST_P(StencilryModuleTest, TemplateDeletionSparesTheDefaultAndOtherUsersTemplat
   ExpectNoSecret();
 }
 
+TEST_P(StencilryModuleTest, FailedTemplateDeletionLogsErrorCodeZeroAndAFailedStatus) {
+  ASSERT_NO_FATAL_FAILURE(StoreTemplatesAndMine());
+  const tolva_test::FailTriggerTarget target =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "MCDB");
+  std::string err;
+  ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_TelnetTemplate", "delete", "", true, &err)) << err;
+  dmf_res_asn::AsnResDelTemplReq del;
+  del.iUserID.Set(m_uid);
+  del.lstTemplateID.Append()->Set(m_mine);
+  qinvipdmfcommon::AsnResult dr;
+  const size_t before = NewAudit().size();
+  ASSERT_TRUE(Send(47878, del, dr, m_token));
+  ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_TelnetTemplate", "delete", "", false, &err)) << err;
+  EXPECT_EQ(ERR_DB_OPERATION, dr.iCode.Value());
+  std::vector<ZetoAuditRecord> logs;
+  ASSERT_TRUE(WaitFor([&] {
+    logs = NewAudit();
+    return logs.size() > before;
+  }));
+  // The record's error code is 0; the deletion's failure is in its status.
+  EXPECT_EQ(0, logs.back().errCode);
+  EXPECT_NE(0, logs.back().result);
+  EXPECT_NE(std::string::npos, logs.back().detail.find("mine")) << logs.back().detail;
+}
+
 TEST_P(StencilryModuleTest, TemplateListingShowsOwnTemplatesWithPlaceholders) {
   // A template of this user with a password; its listing shows "-<id>".
   ASSERT_NO_FATAL_FAILURE(StoreTemplatesAndMine());

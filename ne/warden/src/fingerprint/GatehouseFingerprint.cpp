@@ -145,7 +145,8 @@ void Member(const Json::Value& q, const char* name, F read) {
 }
 
 void ReadKeyAndPair(const Json::Value& q, SshFingerprintDevKey& key, SshFingerprintPair& pair) {
-  Member(q, "DevID", [&](const Json::Value& v) { key.DevID = static_cast<uint64_t>(static_cast<uint32_t>(v.asInt())); });
+  // A 32-bit signed id, widened with its sign as the table's column holds it.
+  Member(q, "DevID", [&](const Json::Value& v) { key.DevID = static_cast<uint64_t>(static_cast<int64_t>(v.asInt())); });
   Member(q, "DevIP", [&](const Json::Value& v) { key.DevIP = v.asString(); });
   Member(q, "Fingerprint", [&](const Json::Value& v) { pair.Fingerprint = v.asString(); });
   Member(q, "NewFingerprint", [&](const Json::Value& v) { pair.NewFingerprint = v.asString(); });
