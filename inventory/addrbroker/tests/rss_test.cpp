@@ -136,6 +136,16 @@ TEST_P(Rss, BadAnswersFailThePageAndStoreNothing) {
   }
 }
 
+// A flag given as a number and a numeric marker are read as the flag and
+// the marker's text.
+TEST_P(Rss, NumericFlagsAreRead) {
+  Objects("FixedNetworkElement", R"([{"nativeId": "NE=5", "ipAddress": "10.3.0.5"}])");
+  Fault("FixedNetworkElement", "numericFlags", 0);
+  EXPECT_EQ(0u, Mgr().SyncNeIp({Range(1, 0x0A030000, 0x0A0300FF, 3)}));
+  EXPECT_EQ(1, Gets("FixedNetworkElement"));
+  EXPECT_EQ(1, Count("nw_usedIPInfo"));
+}
+
 TEST_P(Rss, ThreeFailedTriesPauseFifteenSecondsAndFail) {
   Fault("FixedNetworkElement", "status500");
   long paused = 0;
