@@ -1,12 +1,14 @@
 // The pool list of the IP pool service and the range-table wrappers.
 #include "CIPRangeCfg.h"
 
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
 #include <json/json.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
-
-#include <mutex>
 
 #include "CIpAllocDBAccessMgr.h"
 #include "DaoSession.h"
@@ -23,11 +25,18 @@ namespace {
 const char* const kPoolPath = "/rest/ippoolservice/v1/ipv4pools";
 }
 
+// Made on the first call under ACE's static-object lock (tested again once
+// held) and kept until the process ends; null when the lock is not taken.
 CIPRangeCfg* CIPRangeCfg::Instance() {
-  static std::once_flag once;
-  static CIPRangeCfg* instance = nullptr;
-  std::call_once(once, [] { instance = new CIPRangeCfg(); });
-  return instance;
+  static std::atomic<CIPRangeCfg*> slot{nullptr};
+  if (CIPRangeCfg* p = slot.load(std::memory_order_acquire)) return p;
+  ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, *ACE_Static_Object_Lock::instance(), nullptr);
+  CIPRangeCfg* p = slot.load(std::memory_order_relaxed);
+  if (p == nullptr) {
+    p = new CIPRangeCfg();
+    slot.store(p, std::memory_order_release);
+  }
+  return p;
 }
 
 unsigned long CIPRangeCfg::FillGetIPRangesMsg(unsigned pageNo, Json::Value& query) {
