@@ -672,6 +672,15 @@ TEST_P(Changes, ModifyDeleteAndTheProcessForm) {
   TNCustomerInfo back;
   ASSERT_EQ(0, TNCustomerMgr::GetCustomerById(ids[0], back));
   EXPECT_EQ("a renamed", back.m_name);
+  // Asked for a new VPN id, the modified customer gets the lowest free one.
+  asncustomer::AsnAddCustomerReq vpn;
+  Put(vpn, "a renamed", ids[0], -1);
+  asncustomer::AsnDeleteCustomerRsp vpnRsp;
+  Run(11535172, vpn, vpnRsp, token);
+  ASSERT_EQ(1u, vpnRsp.resultList.Count());
+  EXPECT_EQ(0, static_cast<long long>(*vpnRsp.resultList.First()));
+  ASSERT_EQ(0, TNCustomerMgr::GetCustomerById(ids[0], back));
+  EXPECT_EQ(1, back.m_iVpnID);
 
   auto del = [&](const std::vector<int>& which, const std::string& t, asncustomer::AsnDeleteCustomerRsp& r) {
     asncustomer::AsnDeleteCustomerReq req;
