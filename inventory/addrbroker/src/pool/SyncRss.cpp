@@ -92,7 +92,10 @@ int ReadPage(const std::string& body, Json::Value& root, std::string& marker, bo
   return 0;
 }
 
+// The text of a member; empty when absent or no text, and for an element
+// that is no object (asking it for a member would throw).
 std::string TextOf(const Json::Value& obj, const char* name) {
+  if (!obj.isObject()) return std::string();
   const Json::Value& v = obj[name];
   return v.isString() ? v.asString() : std::string();
 }
