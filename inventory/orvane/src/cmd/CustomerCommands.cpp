@@ -173,7 +173,7 @@ void QOnAddCustomers(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   for (const TNCustomerInfo& c : stored) {
     qcustomer::QAsnCustomerInfo* e = rsp->customerList.Append();
     FillCustomer(c, *e);
-    Trace("[OnAddCustomer]rsp.customerID=%d", c.m_customerId);
+    orvane_store::TraceLevel(3, "[OnAddCustomer]rsp.customerID=%d", c.m_customerId);
   }
 }
 
