@@ -112,6 +112,9 @@ bool CIPRangeCfg::ParseIPPool(const Json::Value& pool, CIPRangeDtlInfo& out) {
 unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out) {
   // A service whose pages never run out is given up at the page cap.
   const unsigned maxPages = static_cast<unsigned>(std::max(1, Plinth::MaxListingPages()));
+  // One request handler for every page; each send waits its own 60 s.
+  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kPoolPath,
+                                     IpAllocRestAgent::kServiceSeconds, IpAllocHttpAnswerTrace);
   for (unsigned page = 1;; ++page) {
     if (page > maxPages) {
       IpAllocLog("GetIPRanges: the pool list did not end within %u pages: %lu", maxPages, IPALLOC_REST_FAILED);
@@ -122,8 +125,6 @@ unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out) {
       IpAllocLog("FillGetIPRangesMsg failed: %lu", IPALLOC_REST_FAILED);
       return IPALLOC_REST_FAILED;
     }
-    UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kPoolPath,
-                                       IpAllocRestAgent::kServiceSeconds, IpAllocHttpAnswerTrace);
     Json::Value rsp;
     const unsigned long rc = handler.Send(query, rsp);
     if (rc != 0) {
