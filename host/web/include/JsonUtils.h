@@ -1,6 +1,7 @@
 #pragma once
 // JSON text to value and back, over jsoncpp.
 
+#include <cstdint>
 #include <string>
 
 namespace Json {
@@ -27,4 +28,7 @@ class JsonUtils {
   enum { JSON_ERR_CONVERT = -3 };
   static int JsonToObjectConverter(int& target, const Json::Value& value);
   static int JsonToObjectConverter(std::string& target, const Json::Value& value);
+  // A 64-bit integer as an integer above; a bool takes a JSON boolean only.
+  static int JsonToObjectConverter(int64_t& target, const Json::Value& value);
+  static int JsonToObjectConverter(bool& target, const Json::Value& value);
 };

@@ -65,3 +65,30 @@ int JsonUtils::JsonToObjectConverter(std::string& target, const Json::Value& val
   target = value.asString();
   return JSON_OK;
 }
+
+int JsonUtils::JsonToObjectConverter(int64_t& target, const Json::Value& value) {
+  try {
+    if (value.isString()) {
+      const std::string t = value.asString();
+      if (t.empty()) return JSON_ERR_CONVERT;
+      char* end = nullptr;
+      errno = 0;
+      const long long n = std::strtoll(t.c_str(), &end, 10);
+      if (*end != '\0' || errno == ERANGE) return JSON_ERR_CONVERT;
+      target = static_cast<int64_t>(n);
+      return JSON_OK;
+    }
+    // A whole number in range; a real with a fraction is refused.
+    if (!value.isInt64()) return JSON_ERR_CONVERT;
+    target = value.asInt64();
+    return JSON_OK;
+  } catch (const std::exception&) {
+    return JSON_ERR_CONVERT;
+  }
+}
+
+int JsonUtils::JsonToObjectConverter(bool& target, const Json::Value& value) {
+  if (!value.isBool()) return JSON_ERR_CONVERT;
+  target = value.asBool();
+  return JSON_OK;
+}

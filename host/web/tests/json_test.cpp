@@ -80,3 +80,24 @@ TEST(JsonUtils, ConverterTakesNumbersAndDecimalTextsOnly) {
   EXPECT_EQ(0, JsonUtils::JsonToObjectConverter(text, Json::Value("x")));
   EXPECT_EQ("x", text);
 }
+
+TEST(JsonUtils, WideIntegersAndBooleans) {
+  struct {
+    const char* json;
+    int result;
+    int64_t value;
+  } cases[] = {{"4294967296", 0, 4294967296LL}, {"\"-12\"", 0, -12}, {"3.0", 0, 3},     {"3.5", -3, 99},
+               {"\"1x\"", -3, 99},             {"true", -3, 99},   {"null", -3, 99}, {"1e30", -3, 99}};
+  for (const auto& c : cases) {
+    Json::Value v;
+    ASSERT_EQ(0, JsonUtils::ParseToJson(v, c.json)) << c.json;
+    int64_t target = 99;
+    EXPECT_EQ(c.result, JsonUtils::JsonToObjectConverter(target, v)) << c.json;
+    EXPECT_EQ(c.value, target) << c.json;
+  }
+  bool flag = false;
+  EXPECT_EQ(-3, JsonUtils::JsonToObjectConverter(flag, Json::Value(1)));
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(0, JsonUtils::JsonToObjectConverter(flag, Json::Value(true)));
+  EXPECT_TRUE(flag);
+}

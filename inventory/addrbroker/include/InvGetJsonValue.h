@@ -9,57 +9,35 @@
 //   InvGetJsonValueLenient a missing member leaves the output as it was
 //                          and gives 0; a failed conversion gives 0; only a
 //                          JSON exception gives 3
-// Every refusal writes one line on the module's debug channel.
+// The conversion is the JSON utility library's (JsonUtils). The strict and
+// the Json::Value forms write their refusals through the inventory logger,
+// the lenient form on the module's debug channel.
 
 #include <json/json.h>
 
 #include <cstdint>
 #include <string>
 
+#include "InvLogger.h"
 #include "IpAllocErrors.h"
 #include "IpAllocUtil.h"
-
-// Conversion of a member value: strict about shape (a text member gives only
-// a string, a number member only an integer of its own range), so a peer's
-// "12" is not read as 12. 0, or 2 for another shape.
-namespace ipalloc_json {
-inline int ToObject(const Json::Value& v, std::string& out) {
-  if (!v.isString()) return 2;
-  out = v.asString();
-  return 0;
-}
-inline int ToObject(const Json::Value& v, bool& out) {
-  if (!v.isBool()) return 2;
-  out = v.asBool();
-  return 0;
-}
-inline int ToObject(const Json::Value& v, int32_t& out) {
-  if (!v.isInt()) return 2;
-  out = v.asInt();
-  return 0;
-}
-inline int ToObject(const Json::Value& v, int64_t& out) {
-  if (!v.isInt64()) return 2;
-  out = v.asInt64();
-  return 0;
-}
-}  // namespace ipalloc_json
+#include "JsonUtils.h"
 
 template <class T>
 unsigned long InvGetJsonValue(const Json::Value& value, const std::string& member, T& out) {
   try {
     if (!value.isObject() || !value.isMember(member)) {
-      IpAllocLog("[InvGetJsonValue] Json is not object or has no member: %s", member.c_str());
+      UMINV_util::InvLogger::InvLog(1, "[InvGetJsonValue] Json is not object or has no member: %s", member.c_str());
       return IPALLOC_JSON_MEMBER;
     }
-    const int rc = ipalloc_json::ToObject(value[member], out);
+    const int rc = JsonUtils::JsonToObjectConverter(out, value[member]);
     if (rc != 0) {
-      IpAllocLog("[InvGetJsonValue] JsonUtils::ToObject error");
-      return static_cast<unsigned long>(rc);
+      UMINV_util::InvLogger::InvLog(1, "[InvGetJsonValue] JsonUtils::ToObject error");
+      return static_cast<unsigned long>(static_cast<long>(rc));
     }
     return 0;
   } catch (const Json::Exception& e) {
-    IpAllocLog("[InvGetJsonValue]catch exception: %s", e.what());
+    UMINV_util::InvLogger::InvLog(1, "[InvGetJsonValue]catch exception: %s", e.what());
     return IPALLOC_JSON_MEMBER;
   }
 }
@@ -69,7 +47,7 @@ inline unsigned long InvGetJsonValue(const Json::Value& value, const std::string
     out = value[member];
     return 0;
   }
-  IpAllocLog("[InvGetJsonValue]Json is not object or has no member: %s", member.c_str());
+  UMINV_util::InvLogger::InvLog(1, "[InvGetJsonValue]Json is not object or has no member: %s", member.c_str());
   return IPALLOC_JSON_MEMBER;
 }
 
@@ -80,13 +58,11 @@ unsigned long InvGetJsonValueLenient(const Json::Value& value, const std::string
       IpAllocLog("[InvGetJsonValue] Json is not object or has no member: %s", member.c_str());
       return 0;
     }
-    T converted{};
-    const int rc = ipalloc_json::ToObject(value[member], converted);
+    const int rc = JsonUtils::JsonToObjectConverter(out, value[member]);
     if (rc != 0) {
       IpAllocLog("[InvGetJsonValue] JsonUtils::ToObject error: %d", rc);
       return 0;
     }
-    out = converted;
     return 0;
   } catch (const Json::Exception& e) {
     IpAllocLog("[InvGetJsonValue]catch exception: %s", e.what());

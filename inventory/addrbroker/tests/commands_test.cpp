@@ -394,6 +394,26 @@ TEST_P(Commands, OccupationKeepsEachBatchsCodes) {
   EXPECT_TRUE(Requests()[3]["body"]["isForce"].asBool());
 }
 
+// Elements of "errors" that are no objects hold no code: the occupation is
+// answered with the codes of the others.
+TEST_P(Commands, OccupationErrorsThatAreNoObjectsAreSkipped) {
+  const std::string token = Granted();
+  QAsnOccupyIPReq first;
+  Item(first, "NE=9,SH=1,SL=1,PP=1", "10.0.0.5");
+  QAsnOccupyIPRsp r1;
+  ASSERT_TRUE(Call(11537564, first, r1, token));
+  Fault("errorsjunk");
+  QAsnOccupyIPReq req;
+  Item(req, "NE=3,SH=1,SL=1,PP=1", "10.0.0.4");
+  Item(req, "NE=3,SH=1,SL=2,PP=1", "10.0.0.5");
+  QAsnOccupyIPRsp rsp;
+  ASSERT_TRUE(Call(11537564, req, rsp, token));
+  std::vector<int> codes;
+  for (const QAsnPortIpInfo& i : rsp.olstOccuIPSta) codes.push_back(i.allocErrCode.Value());
+  EXPECT_EQ((std::vector<int>{0, 4001}), codes);
+  EXPECT_EQ(1, rsp.result.Value());
+}
+
 // The first request of each list command gets no answer (503), the service
 // answers the next ones: the next batch is sent all the same (each request
 // on its own time-out), the occupation's failed addresses carry the code,

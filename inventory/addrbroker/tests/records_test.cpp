@@ -11,6 +11,7 @@
 #include "AddrbrokerTestEnv.h"
 #include "CIPOperLockMgr.h"
 #include "CIpPoolMgr.h"
+#include "HostLogCatch.h"
 #include "InvGetJsonValue.h"
 #include "IpAllocNumbers.h"
 #include "IpAllocUtil.h"
@@ -243,27 +244,46 @@ TEST_F(Records, JsonMembersStrictAndLenient) {
   obj["name"] = "p";
   obj["n"] = 7;
   obj["text7"] = "7";
+  obj["half"] = 2.5;
+  obj["flag"] = true;
+  obj["wide"] = Json::Int64(4294967296LL);
   std::string s = "old";
   int32_t n = -1;
+  tolva_test::HostLogCatch inv;
   EXPECT_EQ(0u, InvGetJsonValue(obj, "name", s));
   EXPECT_EQ("p", s);
   EXPECT_EQ(0u, InvGetJsonValue(obj, "n", n));
   EXPECT_EQ(7, n);
+  bool flag = false;
+  EXPECT_EQ(0u, InvGetJsonValue(obj, "flag", flag));
+  EXPECT_TRUE(flag);
+  int64_t wide = 0;
+  EXPECT_EQ(0u, InvGetJsonValue(obj, "wide", wide));
+  EXPECT_EQ(4294967296LL, wide);
+  // The strict and Json::Value forms write through the inventory logger.
   EXPECT_EQ(3u, InvGetJsonValue(obj, "missing", s));
-  EXPECT_TRUE(Logged("[InvGetJsonValue] Json is not object or has no member: missing"));
-  EXPECT_NE(0u, InvGetJsonValue(obj, "text7", n)) << "a text is not read as a number";
+  EXPECT_EQ(1u, inv.LinesWith("[InvGetJsonValue] Json is not object or has no member: missing"));
+  EXPECT_FALSE(Logged("[InvGetJsonValue] Json is not object or has no member: missing"));
+  // The conversion is the JSON utility library's: a decimal text is a number.
+  EXPECT_EQ(0u, InvGetJsonValue(obj, "text7", n));
+  EXPECT_EQ(7, n);
+  EXPECT_NE(0u, InvGetJsonValue(obj, "half", n));
+  EXPECT_EQ(1u, inv.LinesWith("[InvGetJsonValue] JsonUtils::ToObject error"));
   Json::Value array(Json::arrayValue);
   array.append(1);
   EXPECT_EQ(3u, InvGetJsonValue(array, "n", n));
   Json::Value v;
   EXPECT_EQ(3u, InvGetJsonValue(array, "n", v));
+  EXPECT_EQ(1u, inv.LinesWith("[InvGetJsonValue]Json is not object or has no member: n"));
 
   s = "kept";
   n = 5;
   EXPECT_EQ(0u, InvGetJsonValueLenient(obj, "missing", s));
   EXPECT_EQ("kept", s);
-  EXPECT_EQ(0u, InvGetJsonValueLenient(obj, "text7", n));
+  EXPECT_TRUE(Logged("[InvGetJsonValue] Json is not object or has no member: missing"));
+  EXPECT_EQ(0u, InvGetJsonValueLenient(obj, "half", n));
   EXPECT_EQ(5, n);
+  EXPECT_TRUE(Logged("[InvGetJsonValue] JsonUtils::ToObject error: -3"));
   EXPECT_EQ(0u, InvGetJsonValueLenient(obj, "n", n));
   EXPECT_EQ(7, n);
 }

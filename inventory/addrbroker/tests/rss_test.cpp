@@ -136,6 +136,28 @@ TEST_P(Rss, BadAnswersFailThePageAndStoreNothing) {
   }
 }
 
+// A flag given as a number and a numeric marker are read as the flag and
+// the marker's text.
+TEST_P(Rss, NumericFlagsAreRead) {
+  Objects("FixedNetworkElement", R"([{"nativeId": "NE=5", "ipAddress": "10.3.0.5"}])");
+  Fault("FixedNetworkElement", "numericFlags", 0);
+  EXPECT_EQ(0u, Mgr().SyncNeIp({Range(1, 0x0A030000, 0x0A0300FF, 3)}));
+  EXPECT_EQ(1, Gets("FixedNetworkElement"));
+  EXPECT_EQ(1, Count("nw_usedIPInfo"));
+}
+
+// An element of "objList" that is no object names no NE: passed over.
+TEST_P(Rss, ElementsThatAreNoObjectsArePassedOver) {
+  Objects("FixedNetworkElement", R"([{"nativeId": "NE=5", "ipAddress": "10.3.0.5"}])");
+  Fault("FixedNetworkElement", "junkElement", 0);
+  EXPECT_EQ(0u, Mgr().SyncNeIp({Range(1, 0x0A030000, 0x0A0300FF, 3)}));
+  EXPECT_EQ(1, Count("nw_usedIPInfo"));
+  Objects("FixedNetworkLTP", R"([{"nativeId": "NE=9,PP=1|1|1|x", "IP.addrv4": "10.1.0.1"}])");
+  Fault("FixedNetworkLTP", "junkElement", 0);
+  EXPECT_EQ(0u, Mgr().SyncLtpIp(Range(4, 0x0A010000, 0x0A01FFFF, 1)));
+  EXPECT_EQ(2, Count("nw_usedIPInfo"));
+}
+
 TEST_P(Rss, ThreeFailedTriesPauseFifteenSecondsAndFail) {
   Fault("FixedNetworkElement", "status500");
   long paused = 0;

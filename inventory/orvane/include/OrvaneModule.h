@@ -12,6 +12,7 @@
 #include "ModuleMgr.h"
 
 struct CmdTableEntry;
+class ACE_RW_Thread_Mutex;
 namespace VUDO_script {
 class ScriptRegeisterIF;
 struct TScriptRegRecord;
@@ -38,6 +39,9 @@ class orvane : public ModuleObject {
 };
 
 orvane& GetOrvaneModule();
+// The module's reader/writer lock, made when the library is loaded and kept
+// until the process ends; taken for writing by the free VPN id search only.
+ACE_RW_Thread_Mutex& OrvaneModuleLock();
 // The command table: ORVANE_CMD_COUNT rows and a row of zeros.
 const CmdTableEntry* GetOrvaneCmdTable();
 // The script registration record of "cfg-customer".

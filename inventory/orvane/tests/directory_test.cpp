@@ -86,6 +86,12 @@ TEST_P(Directory, RolePagesAsPageOneCounts) {
       {"a later total ignored", R"({"pageTotals": {"2": 9}, "roles": [)" + RoleList(150, 1) + "]}", 2, 150},
       {"roles without name or id skipped",
        R"({"roles": [{"id": 1, "name": "a"}, {"id": 2}, {"name": "c"}, {"id": 4, "name": "d"}]})", 1, 2},
+      // A name given as a number is its text; an id that is no unsigned
+      // number, or a name that is a list, cannot be read and is passed over.
+      {"values of other kinds",
+       R"({"roles": [{"id": 1, "name": 5}, {"id": [2], "name": "b"}, {"id": "3", "name": "c"},
+                     {"id": -4, "name": "d"}, {"id": 6, "name": ["f"]}]})",
+       1, 1},
   };
   for (const Case& c : cases) {
     TheServices().Roles(c.roles);

@@ -672,6 +672,15 @@ TEST_P(Changes, ModifyDeleteAndTheProcessForm) {
   TNCustomerInfo back;
   ASSERT_EQ(0, TNCustomerMgr::GetCustomerById(ids[0], back));
   EXPECT_EQ("a renamed", back.m_name);
+  // Asked for a new VPN id, the modified customer gets the lowest free one.
+  asncustomer::AsnAddCustomerReq vpn;
+  Put(vpn, "a renamed", ids[0], -1);
+  asncustomer::AsnDeleteCustomerRsp vpnRsp;
+  Run(11535172, vpn, vpnRsp, token);
+  ASSERT_EQ(1u, vpnRsp.resultList.Count());
+  EXPECT_EQ(0, static_cast<long long>(*vpnRsp.resultList.First()));
+  ASSERT_EQ(0, TNCustomerMgr::GetCustomerById(ids[0], back));
+  EXPECT_EQ(1, back.m_iVpnID);
 
   auto del = [&](const std::vector<int>& which, const std::string& t, asncustomer::AsnDeleteCustomerRsp& r) {
     asncustomer::AsnDeleteCustomerReq req;
@@ -768,6 +777,18 @@ TEST_P(Changes, OperationLogsOfClients) {
   EXPECT_EQ("customers.csv", a[0].operateObject);
   EXPECT_EQ(5, a[0].errCode);
   EXPECT_EQ("10.1.2.3", a[0].clientIp) << "the client address of the command";
+  // An object longer than its field is recorded cut, with the copy's trace.
+  as.operateObject = std::string(300, 'o');
+  AsnSingleReturn cut;
+  Run(11535537, as, cut, token);
+  EXPECT_EQ(0, Code(cut));
+  EXPECT_EQ(1u, Traced("sprintf_s failed at line 3466").size());
+  EXPECT_TRUE(Traced("sprintf_s failed at line 3467").empty());
+  a.clear();
+  ZetoGetSecStore().ReadAudit(2, a);
+  ASSERT_EQ(2u, a.size());
+  const std::string kept = a[0].operateObject.size() == 255 ? a[0].operateObject : a[1].operateObject;
+  EXPECT_EQ(std::string(255, 'o'), kept);
   AsnSingleReturn untouched;
   Run(11535545, as, untouched, Forged(token));
   EXPECT_EQ(-1, Code(untouched));
@@ -926,6 +947,22 @@ TEST_P(Changes, GroupAuthorisationsReportTheGroupsMembers) {
   // A group that held nothing still reports its members.
   ASSERT_EQ(0, authorise(41, {}, 1, {9}));
   EXPECT_EQ(1u, Traced("[NotifyDeleteCustomer]send 0 customer 1 user").size());
+  // A log line longer than its buffer is cut, with the formatting's trace.
+  EXPECT_TRUE(Traced("sprintf_s failed at line 2066").empty());
+  tolva_test::TempDir dir;
+  tolva_test::WriteFile(dir.File("a.res"), "CMDCODE_ADD_AUTHORIZE_TO_USER = Authorise customer %s to %s\n");
+  ZetoResetResMgr();
+  ASSERT_NE(0, ZetoAddResFileWithAbsolute(dir.File("a.res").c_str()));
+  asncustomer::AsnCustomerAuthorizeReq req;
+  asncustomer::AsnCustomerIdAndName* g = asncustomer::AsnCustomerIdAndNameList::GetOrCreate(&req.userGroupList)->Append();
+  g->customerId = 42;
+  g->name = std::string(5000, 'g');
+  req.customerList.Append()->Set(ids[0]);
+  asncustomer::AsnCustomerAuthorizeRsp rsp;
+  Run(11535498, req, rsp, adminToken);
+  EXPECT_EQ(0, Code(*rsp.result));
+  EXPECT_EQ(1u, Traced("sprintf_s failed at line 2066").size());
+  ZetoResetResMgr();
 }
 
 // A user command that also names user groups sends its report after each

@@ -34,7 +34,8 @@
 //   PUT  /sim/resourcepool/fault {"mode": "" | "down" (503) | "downonce"
 //        (503 for the next request only) | "badjson" |
 //        "failnext" (the next allocate answers 105 for its first object) |
-//        "code:N" (every allocate error carries N)}
+//        "code:N" (every allocate error carries N) | "errorsjunk" (an
+//        occupy answer's "errors" begin with the number 7 and the text "x")}
 //   /sim/reset and DELETE /sim/resourcepool empty everything.
 
 #include "resourcepool_service.h"
@@ -238,6 +239,13 @@ void Occupy(const Json::Value& body, Reply& reply) {
     g_held[ip] = Held{PoolOf(ip)->id, fdn, o.get("allocateType", "").asString(), "occupied"};
   }
   out["retCode"] = errors.empty() ? 0 : 1;
+  if (g_fault == "errorsjunk") {
+    Json::Value junk(Json::arrayValue);
+    junk.append(7);
+    junk.append("x");
+    for (const Json::Value& e : errors) junk.append(e);
+    errors = junk;
+  }
   out["errors"] = errors;
   Json200(reply, out);
 }

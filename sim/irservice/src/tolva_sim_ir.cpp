@@ -23,6 +23,8 @@
 // (0 first; -1 every page; "call": n only the n-th GET) of a type answer badly: "status500" (a good page
 // with status 500), "text" (not JSON), "array" (a JSON array),
 // "objListObject", "truncatedNoMarker", "stringFlags" ("isTruncated" "true"
+// and a numeric marker), "junkElement" (the number 7 before the page's
+// objects), "numericFlags" ("isTruncated" as the number 0 or 1
 // and a numeric marker), "sameMarker" (the marker of the first page again). GET /sim/requests counts the GETs per type
 // and lists the "in" conditions of the last 200 ("queries"); PUT /sim/reset drops faults and counts
 // (and restores the filter-query tables and empties the request log).
@@ -571,6 +573,16 @@ class Handler : public Poco::Net::HTTPRequestHandler {
       }
       if (mode == "stringFlags") {
         page["isTruncated"] = "true";
+        page["marker"] = 12;
+      }
+      if (mode == "junkElement") {
+        Json::Value list(Json::arrayValue);
+        list.append(7);
+        for (const Json::Value& o : page["objList"]) list.append(o);
+        page["objList"] = list;
+      }
+      if (mode == "numericFlags") {
+        page["isTruncated"] = page["isTruncated"].asBool() ? 1 : 0;
         page["marker"] = 12;
       }
     }

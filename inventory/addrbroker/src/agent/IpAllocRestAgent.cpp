@@ -17,6 +17,7 @@
 #include "IpAllocNumbers.h"
 #include "IpAllocRecords.h"
 #include "IpAllocUtil.h"
+#include "LogProcess.h"
 #include "StrUID.h"
 #include "VUDOText.h"
 #include "qcommon.h"
@@ -52,6 +53,13 @@ int Post(const char* path, const Json::Value& body, Json::Value& answer, long se
   return static_cast<int>(handler.Send(body, answer));
 }
 
+// The error line of an answer that cannot be used, with code 3, in the
+// process log.
+void AnswerError(const std::string& text, const char* function, int line) {
+  LogProcess::Error(static_cast<unsigned int>(IPALLOC_JSON_MEMBER), text,
+                    LocationInfo("IpAllocRestAgent", function, line));
+}
+
 // A required member of a type; false writes the "no <name> found" line.
 bool Need(const Json::Value& v, const char* name, Json::ValueType type) {
   bool ok = v.isObject() && v.isMember(name);
@@ -74,7 +82,7 @@ bool Need(const Json::Value& v, const char* name, Json::ValueType type) {
         break;
     }
   }
-  if (!ok) IpAllocErr(std::string("no ") + name + " found or error type!", IPALLOC_JSON_MEMBER);
+  if (!ok) AnswerError(std::string("no ") + name + " found or error type!", "Need", __LINE__);
   return ok;
 }
 
@@ -244,7 +252,7 @@ int SendLsrIds(const std::vector<const qcommon::QAsnUniResID*>& batch, QAsnGetPo
     }
     const Json::Value& o = one[0];
     std::string id, fdn, ip;
-    int64_t mask = 0;
+    int32_t mask = 0;
     InvGetJsonValueLenient(o, "id", id);
     InvGetJsonValueLenient(o, "fdn", fdn);
     InvGetJsonValueLenient(o, "ip", ip);
@@ -282,7 +290,7 @@ int SendOccupy(const std::vector<const QAsnPortIpInfo*>& batch, AsnListNode* fir
   int64_t retCode = 0;
   if (answer.isMember("retCode")) {
     if (!answer["retCode"].isInt64()) {
-      IpAllocErr("retCode error type!", IPALLOC_JSON_MEMBER);
+      AnswerError("retCode error type!", "OccupyIPAddr", __LINE__);
       return IPALLOC_JSON_MEMBER;
     }
     retCode = answer["retCode"].asInt64();
@@ -292,16 +300,19 @@ int SendOccupy(const std::vector<const QAsnPortIpInfo*>& batch, AsnListNode* fir
   for (const Json::Value& e : answer["errors"]) {
     int64_t code = 0;
     std::string obj;
+    // An element that is no object holds neither member (and asking a
+    // non-object for a member would throw).
+    if (!e.isObject()) continue;
     if (e.isMember("errorCode")) {
       if (!e["errorCode"].isInt64()) {
-        IpAllocErr("errorCode error type!", IPALLOC_JSON_MEMBER);
+        AnswerError("errorCode error type!", "OccupyIPAddr", __LINE__);
         return IPALLOC_JSON_MEMBER;
       }
       code = e["errorCode"].asInt64();
     }
     if (e.isMember("errObj")) {
       if (!e["errObj"].isString()) {
-        IpAllocErr("errObj error type!", IPALLOC_JSON_MEMBER);
+        AnswerError("errObj error type!", "OccupyIPAddr", __LINE__);
         return IPALLOC_JSON_MEMBER;
       }
       obj = e["errObj"].asString();
@@ -568,7 +579,7 @@ int IpAllocRestAgent::PreallocateIP(const std::string& type, const std::string& 
   Json::Value& infos = out["ipInfos"] = Json::Value(Json::arrayValue);
   for (const Json::Value& group : answer["ipInfos"]) {
     if (!group.isArray()) {
-      IpAllocErr("no ipInfos found or error type!", IPALLOC_JSON_MEMBER);
+      AnswerError("no ipInfos found or error type!", "PreallocateIP", __LINE__);
       return IPALLOC_JSON_MEMBER;
     }
     for (const Json::Value& o : group) {

@@ -79,8 +79,11 @@ int ReadPage(const std::string& body, Json::Value& root, std::string& marker, bo
     IpAllocLog(unreadable, body.c_str());
     return IPALLOC_RSS_FAILED;
   }
+  // A flag or marker that has no boolean or text value (an array, an
+  // object, a text flag) cannot be read and fails the page as well.
   if (!root.isObject() || root.empty() || !root["objList"].isArray() || !root.isMember("isTruncated") ||
-      !root["isTruncated"].isBool() || (root.isMember("marker") && !root["marker"].isString())) {
+      !root["isTruncated"].isConvertibleTo(Json::booleanValue) ||
+      (root.isMember("marker") && !root["marker"].isConvertibleTo(Json::stringValue))) {
     IpAllocLog("[QuerySyncResource::CheckRestRsp] jsonRsp format error, rspBody:%s", body.c_str());
     return IPALLOC_RSS_FAILED;
   }
@@ -89,7 +92,10 @@ int ReadPage(const std::string& body, Json::Value& root, std::string& marker, bo
   return 0;
 }
 
+// The text of a member; empty when absent or no text, and for an element
+// that is no object (asking it for a member would throw).
 std::string TextOf(const Json::Value& obj, const char* name) {
+  if (!obj.isObject()) return std::string();
   const Json::Value& v = obj[name];
   return v.isString() ? v.asString() : std::string();
 }

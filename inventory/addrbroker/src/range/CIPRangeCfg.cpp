@@ -1,12 +1,14 @@
 // The pool list of the IP pool service and the range-table wrappers.
 #include "CIPRangeCfg.h"
 
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
 #include <json/json.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
-
-#include <mutex>
 
 #include "CIpAllocDBAccessMgr.h"
 #include "DaoSession.h"
@@ -23,11 +25,18 @@ namespace {
 const char* const kPoolPath = "/rest/ippoolservice/v1/ipv4pools";
 }
 
+// Made on the first call under ACE's static-object lock (tested again once
+// held) and kept until the process ends; null when the lock is not taken.
 CIPRangeCfg* CIPRangeCfg::Instance() {
-  static std::once_flag once;
-  static CIPRangeCfg* instance = nullptr;
-  std::call_once(once, [] { instance = new CIPRangeCfg(); });
-  return instance;
+  static std::atomic<CIPRangeCfg*> slot{nullptr};
+  if (CIPRangeCfg* p = slot.load(std::memory_order_acquire)) return p;
+  ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, *ACE_Static_Object_Lock::instance(), nullptr);
+  CIPRangeCfg* p = slot.load(std::memory_order_relaxed);
+  if (p == nullptr) {
+    p = new CIPRangeCfg();
+    slot.store(p, std::memory_order_release);
+  }
+  return p;
 }
 
 unsigned long CIPRangeCfg::FillGetIPRangesMsg(unsigned pageNo, Json::Value& query) {
@@ -103,6 +112,9 @@ bool CIPRangeCfg::ParseIPPool(const Json::Value& pool, CIPRangeDtlInfo& out) {
 unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out) {
   // A service whose pages never run out is given up at the page cap.
   const unsigned maxPages = static_cast<unsigned>(std::max(1, Plinth::MaxListingPages()));
+  // One request handler for every page; each send waits its own 60 s.
+  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kPoolPath,
+                                     IpAllocRestAgent::kServiceSeconds, IpAllocHttpAnswerTrace);
   for (unsigned page = 1;; ++page) {
     if (page > maxPages) {
       IpAllocLog("GetIPRanges: the pool list did not end within %u pages: %lu", maxPages, IPALLOC_REST_FAILED);
@@ -113,8 +125,6 @@ unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out) {
       IpAllocLog("FillGetIPRangesMsg failed: %lu", IPALLOC_REST_FAILED);
       return IPALLOC_REST_FAILED;
     }
-    UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kPoolPath,
-                                       IpAllocRestAgent::kServiceSeconds, IpAllocHttpAnswerTrace);
     Json::Value rsp;
     const unsigned long rc = handler.Send(query, rsp);
     if (rc != 0) {

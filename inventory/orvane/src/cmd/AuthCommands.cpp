@@ -41,19 +41,9 @@ std::string FormatAuthorizeLines(const asncustomer::AsnCustomerIDList& ids, cons
   std::list<TNCustomerIDAndName> names;
   TNCustomerMgr::GetCustomerNameByID(names, l);
   std::string out;
-  for (const TNCustomerIDAndName& n : names) {
-    std::string line;
-    int arg = 0;
-    for (size_t i = 0; i < fmt.size(); ++i) {
-      if (fmt[i] == '%' && i + 1 < fmt.size() && fmt[i + 1] == 's') {
-        line += arg++ == 0 ? n.m_name : target;
-        ++i;
-      } else {
-        line += fmt[i];
-      }
-    }
-    out += line.substr(0, 4096) + "\n";
-  }
+  // Each line in a 4097-byte buffer: a longer one is cut, with the trace.
+  for (const TNCustomerIDAndName& n : names)
+    out += Format(fmt, {n.m_name, target}, 4097, "sprintf_s failed at line 2066") + "\n";
   return out;
 }
 

@@ -173,7 +173,7 @@ void QOnAddCustomers(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   for (const TNCustomerInfo& c : stored) {
     qcustomer::QAsnCustomerInfo* e = rsp->customerList.Append();
     FillCustomer(c, *e);
-    Trace("[OnAddCustomer]rsp.customerID=%d", c.m_customerId);
+    orvane_store::TraceLevel(3, "[OnAddCustomer]rsp.customerID=%d", c.m_customerId);
   }
 }
 
@@ -247,8 +247,10 @@ void OnModifyCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   for (auto c = customers.begin(); c != customers.end() && r != results.end(); ++c, ++r) {
     rsp->resultList.Append()->Set(static_cast<long long>(*r));
     WriteLog(static_cast<uint32_t>(*r), task,
-             Format(fmt, {c->m_name, c->m_abbreviation, c->m_linkman, c->m_linkManJob, c->m_phone, c->m_email,
-                          c->m_address, c->m_zipcode, c->m_memo}),
+             Format(fmt,
+                    {c->m_name, c->m_abbreviation, c->m_linkman, c->m_linkManJob, c->m_phone, c->m_email, c->m_address,
+                     c->m_zipcode, c->m_memo},
+                    ZetoLogInfo::DESC_LEN, "sprintf_s failed at line 984"),
              user);
     TNCustomerIDAndName n;
     n.m_customerId = c->m_customerId;
@@ -300,7 +302,9 @@ void OnDeleteCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     rpt.customerIDList.Append()->Set(*id);
     auto n = names.find(*id);
     std::string text = Format(fmt, {n != names.end() ? n->second : "--"});
-    records.push_back(Record(static_cast<uint32_t>(*r), 16, text, text, user));
+    records.push_back(Record(static_cast<uint32_t>(*r), 16, text, text, user,
+                             "OnDeleteCustomer sprintf_s OperateObject failed: %d",
+                             "OnDeleteCustomer sprintf_s OperateDesc failed: %d"));
   }
   WriteOperationLog(user, records);
   NotifyDeleteCustomer(ids);
@@ -369,7 +373,8 @@ void OnSaveAsOperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   int user = static_cast<int>(static_cast<long long>(req->userId));
   if (!c.IsServer() && !c.User(user)) return;
   const uint32_t code = static_cast<uint32_t>(static_cast<long long>(req->errorCode));
-  ZetoLogInfo info = Record(code, 110, req->operateObject.str(), req->operateDesc.str(), user);
+  ZetoLogInfo info = Record(code, 110, req->operateObject.str(), req->operateDesc.str(), user,
+                            "sprintf_s failed at line 3466", "sprintf_s failed at line 3467");
   int rc = static_cast<int>(Plinth::WriteOperationLog(&info, 0));
   Trace("OnSaveAsOperLog [WriteLog]err=%d", rc);
   *rsp->retCode = rc == 1 ? 0 : static_cast<long long>(kLogFailed);

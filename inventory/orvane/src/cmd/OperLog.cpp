@@ -3,6 +3,7 @@
 #include "CmdMSG.h"
 #include "PlinthOperLog.h"
 #include "StoreUtil.h"
+#include "securec.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
@@ -27,11 +28,31 @@ std::string Format(const std::string& fmt, const std::vector<std::string>& args)
       out += fmt[i];
     }
   }
-  if (out.size() > ZetoLogInfo::DESC_LEN - 1) out.resize(ZetoLogInfo::DESC_LEN - 1);
   return out;
 }
 
-ZetoLogInfo Record(uint32_t code, int subtype, const std::string& object, const std::string& text, int user) {
+std::string Format(const std::string& fmt, const std::vector<std::string>& args, size_t bound, const char* cutTrace) {
+  std::string out = Format(fmt, args);
+  if (bound > 0 && out.size() > bound - 1) {
+    out.resize(bound - 1);
+    if (cutTrace != nullptr) Trace("%s", cutTrace);
+  }
+  return out;
+}
+
+namespace {
+
+// The text into a field of `size` bytes with a bounded "%s" formatting; a
+// text that does not fit stays cut and writes the trace.
+void CopyField(char* field, size_t size, const std::string& text, const char* failTrace) {
+  const int rc = sprintf_s(field, size, "%s", text.c_str());
+  if (rc < 0 && failTrace != nullptr) Trace(failTrace, rc);
+}
+
+}  // namespace
+
+ZetoLogInfo Record(uint32_t code, int subtype, const std::string& object, const std::string& text, int user,
+                   const char* objectTrace, const char* textTrace) {
   ZetoLogInfo info;
   CmdMSG* m = ZetoMsgCurrent();
   if (m != nullptr) {
@@ -45,8 +66,8 @@ ZetoLogInfo Record(uint32_t code, int subtype, const std::string& object, const 
   info.m_uiUserID = static_cast<uint32_t>(user);
   info.m_ucObjTypeID = 201;
   info.m_iObjSubTypeID = subtype;
-  info.SetOperateObject(object);
-  info.SetOperateDesc(text);
+  CopyField(info.OperateObject, ZetoLogInfo::OBJECT_LEN, object, objectTrace);
+  CopyField(info.OperateDesc, ZetoLogInfo::DESC_LEN, text, textTrace);
   info.m_iErrorCode = static_cast<int32_t>(code);
   info.m_ucResult = code != 0 ? 2 : 0;
   return info;
@@ -54,7 +75,8 @@ ZetoLogInfo Record(uint32_t code, int subtype, const std::string& object, const 
 
 int WriteLog(uint32_t code, ZetoGnlTask* task, const std::string& text, int user) {
   if (task == nullptr) return -1;
-  ZetoLogInfo info = Record(code, 16, Res("CMDCODE_MODULE"), text, user);
+  ZetoLogInfo info =
+      Record(code, 16, Res("CMDCODE_MODULE"), text, user, "sprintf_s failed at line 57", "sprintf_s failed at line 58");
   int rc = static_cast<int>(Plinth::WriteOperationLog(&info, 0));
   Trace("[WriteLog]err=%d", rc);
   return rc;
@@ -62,7 +84,8 @@ int WriteLog(uint32_t code, ZetoGnlTask* task, const std::string& text, int user
 
 void WriteLog_subType(int subtype, uint32_t code, ZetoGnlTask* task, const std::string& text, int user) {
   if (task == nullptr) return;
-  ZetoLogInfo info = Record(code, subtype, Res("CMDCODE_MODULE"), text, user);
+  ZetoLogInfo info = Record(code, subtype, Res("CMDCODE_MODULE"), text, user, "sprintf_s failed at line 100",
+                            "sprintf_s failed at line 101");
   Trace("[WriteLog_subType]err=%d", static_cast<int>(Plinth::WriteOperationLog(&info, 0)));
 }
 

@@ -1,5 +1,9 @@
 #include "OrvaneModule.h"
 
+#include <ace/RW_Thread_Mutex.h>
+
+#include <memory>
+
 #include "MantlePaths.h"
 #include "OrvaneEvents.h"
 #include "OrvaneScript.h"
@@ -15,14 +19,16 @@ using orvane_store::Trace;
 namespace {
 
 orvane g_orvane;
+std::unique_ptr<ACE_RW_Thread_Mutex> g_lock;
 const VUDO_script::TScriptRegRecord g_scriptRecord{0x650001, 101, 3, "cfg-customer"};
 VUDO_script::ScriptRegeisterIF* g_scriptIF = nullptr;
 
-// Load: the module object, then the command table.
+// Load: the module object, the reader/writer lock, then the command table.
 struct Load {
   Load() {
     g_orvane.m_uiState = 0;
     ModuleMgr::Instance()->RegisterModule(&g_orvane);
+    g_lock.reset(new ACE_RW_Thread_Mutex());
     ZetoTaskCreator::Instance()->RegisterCmdTable(GetOrvaneCmdTable());
   }
 } g_load;
@@ -30,6 +36,7 @@ struct Load {
 }  // namespace
 
 orvane& GetOrvaneModule() { return g_orvane; }
+ACE_RW_Thread_Mutex& OrvaneModuleLock() { return *g_lock; }
 const VUDO_script::TScriptRegRecord& OrvaneScriptRecord() { return g_scriptRecord; }
 VUDO_script::ScriptRegeisterIF* OrvaneScriptIF() { return g_scriptIF; }
 

@@ -13,7 +13,9 @@
 #include "ZetoCommonDBUtility.h"
 #include "ZetoTask.h"
 #include "asncustomer.h"
+#include "VUDOTrace.h"
 #include "quillet.h"
+#include "securec.h"
 
 using namespace orvane_store;
 
@@ -243,6 +245,12 @@ void TNCustomerMgr::ModifyCustomer(std::list<TNCustomerInfo>& customers, std::li
       results.push_back(v);
       continue;
     }
+    // A customer asking for a new VPN id gets the lowest free one now (none
+    // when the search fails).
+    if (c.m_iVpnID == kAssignVpnId) {
+      int vpn = -1;
+      c.m_iVpnID = GetAssignedOVpnId("iVpnID", "InventoryDB..tCustomer", vpn) == 0 ? vpn : -1;
+    }
     if (db->UpdateCustomer(c) != 0) {
       results.push_back(ORVANE_ERR_UPDATE_REFUSED);
       continue;
@@ -324,7 +332,11 @@ void DeleteCustomerRelated(std::list<int>& ids) {
   for (int id : ids) {
     dao::CParamSet p;
     p.Set("customerId", V(id));
-    guard.TraceSql("delete from tCustomerAndNmsUser where cCustomerID = " + std::to_string(id));
+    // The statement for the trace, in a buffer of 1024 bytes.
+    char text[1024] = {0};
+    if (sprintf_s(text, sizeof(text), "delete from tCustomerAndNmsUser where cCustomerID = %d", id) < 0)
+      VUDO_util::TETrace("sprintf_s failed at line 326");
+    guard.TraceSql(text);
     if (int rc = Code(s.Delete(G("DeleteCustomerRelated__ExecSql"), p)))
       ImplementError("[DeleteCustomerRelated]executeSql failed", rc);
   }

@@ -1,9 +1,11 @@
 // Column look-ups: the largest value of a column and the lowest free VPN id.
-#include <mutex>
+#include <ace/RW_Thread_Mutex.h>
+#include <ace/Guard_T.h>
+
 #include <set>
-#include <shared_mutex>
 
 #include "DaoTrace.h"
+#include "OrvaneModule.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
 #include "quillet.h"
@@ -11,10 +13,6 @@
 using namespace orvane_store;
 
 namespace {
-std::shared_mutex& ModuleLock() {
-  static std::shared_mutex m;
-  return m;
-}
 constexpr int kMaxVpnId = 61000;
 }  // namespace
 
@@ -47,7 +45,7 @@ int64_t TNCustomerMgr::GetMaxID(const std::string& table, const std::string& col
 }
 
 int TNCustomerMgr::GetAssignedOVpnId(const std::string& column, const std::string& table, int& value) {
-  std::unique_lock<std::shared_mutex> lock(ModuleLock());
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> lock(OrvaneModuleLock());
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAssignedOVpnId");
   std::set<int> used;
   if (IsEnableXDAOCode()) {

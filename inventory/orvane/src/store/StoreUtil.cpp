@@ -31,9 +31,17 @@ std::atomic<TraceObserver> g_observer{nullptr};
 void SetTraceObserver(TraceObserver observer) { g_observer = observer; }
 
 namespace {
+// The module's channel, looked up on first use and kept; while the lookup
+// gives none it is asked again at the next trace.
+std::atomic<VUDO_util::TEDebugInterface*> g_channel{nullptr};
+
 void TraceText(int level, const char* text) {
   if (TraceObserver o = g_observer.load()) o(text);
-  VUDO_util::TEDebugInterface* dbg = VUDO_util::GetDebugInterface("customer");
+  VUDO_util::TEDebugInterface* dbg = g_channel.load();
+  if (dbg == nullptr) {
+    dbg = VUDO_util::GetDebugInterface("customer");
+    g_channel.store(dbg);
+  }
   if (dbg == nullptr) {
     dbg = VUDO_util::GetDefaultDebugInterface();
     if (dbg != nullptr) dbg->Trace(3, "%s", "GetDebugInterface VUDO_util::GetDebugInterface customer return null");

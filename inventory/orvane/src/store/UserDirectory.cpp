@@ -72,13 +72,15 @@ int TNCustomerMgr::GetAllUserGroupIdAndName_ByJson(std::map<int, std::string>& i
   if (data.isArray())
     for (const Json::Value& role : data) {
       if (!role.isObject() || !role.isMember("id") || !role.isMember("name")) continue;
-      if (!role["id"].isUInt() || !role["name"].isString()) continue;
+      // A value that cannot be read as its kind (an id that is no unsigned
+      // number, a name that is an array or object) would throw: passed over.
+      if (!role["id"].isConvertibleTo(Json::uintValue) || !role["name"].isConvertibleTo(Json::stringValue)) continue;
       int id = static_cast<int>(role["id"].asUInt());
       std::string name = role["name"].asString();
       idToName[id] = name;
       nameToId[name] = id;
     }
-  if (pageNo == 1 && v.isMember("totalPageNo") && v["totalPageNo"].isUInt())
+  if (pageNo == 1 && v.isMember("totalPageNo") && v["totalPageNo"].isConvertibleTo(Json::uintValue))
     totalPages = static_cast<int>(v["totalPageNo"].asUInt());
   return 0;
 }
