@@ -42,6 +42,9 @@ CASES = [
      [(4, 'Insert')]),
     ('dao::CExecStatus st = s.Insert("a", p);\nst = s.Update("b", p);\nreturn st.GetErrCode();', [(2, 'Insert')]),
     ('auto st = flag ? s.Insert("a", p) : s.Update("a", p);\nreturn 0;', [(2, 'Insert')]),
+    ('dao::CExecStatus st;\nst = s.Insert("a", p);\nreturn 0;', [(3, 'Insert')]),
+    # ... but a member or a global keeps the value for whoever reads it later
+    ('m_status = s.Delete("a", id);', []),
     # ... but a conditional overwrite, a read after it, or a loop that reads it next round is a read
     ('dao::CExecStatus st = s.Insert("a", p);\nif (x) st = s.Update("b", p);\nreturn st.GetErrCode();', []),
     ('dao::CExecStatus st;\nfor (int i = 0; i < n; ++i) {\n  if (!st.IsOK()) break;\n  st = s.Insert("a", p);\n}'

@@ -345,6 +345,17 @@ def function_of(blocks):
     return None
 
 
+def declared_local(code, func, start, var, expr):
+    """Whether the variable lives in the function: declared by the statement
+    itself, by an earlier statement of the body or as a parameter. A member
+    or a global keeps the value for whoever reads it after the function."""
+    left = expr[:expr.index('=')].strip()
+    if left != var:
+        return True
+    decl = re.compile(r'(?<![\w.>:])[\w:<>]+(?:\s+|\s*[*&]+\s*)' + re.escape(var) + r'\s*[;=({,\[)]')
+    return bool(decl.search(func[1]) or decl.search(code, func[0], start))
+
+
 def unread_store(code, stmts, k):
     """Whether the value stored by statement k is never read: the function
     ends, or the next use of the variable overwrites it unconditionally."""
@@ -353,6 +364,8 @@ def unread_store(code, stmts, k):
     var = split_assignment(expr)[0]
     func = function_of(blocks)
     if func is None:
+        return False
+    if not declared_local(code, func, start, var, expr):
         return False
     mention = re.compile(r'(?<![\w.>:])' + re.escape(var) + r'\b')
     end = start + len(text)
