@@ -178,7 +178,8 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char**) {
   mgr->FiniAllModules();
   VUDO_util::GetDefaultDebugInterface()->Trace(0, "dialpane exit !\n");
   VUDO_util::FiniDebugLog();
-  Plinth::EndStopped(kBoot);
+  // The trace client is the last host piece this process releases.
+  Plinth::EndStoppedWith(kBoot, &ZETOcommon::TraceClient::Destroy);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

@@ -88,6 +88,14 @@ bool LoadModule(const std::string& root) {
   return false;
 }
 
+// The host pieces after the modules: the process log, the trace client, the
+// application manager.
+void ReleaseHostPieces() {
+  LogProcess::Destroy();
+  ZETOcommon::TraceClient::Destroy();
+  ZetoAppMgr::Destroy();
+}
+
 bool InitModule() {
   ModuleMgr* mgr = ModuleMgr::Instance();
   if (mgr == nullptr) {
@@ -108,7 +116,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv
   if (argv == nullptr || argv[0] == nullptr)
     Plinth::Trace("InitDebugLog failed: argv is NULL!");
   else
-    LogProcess::Init(LogProcess::MakeProcessName(argv[0]), 0);
+    LogProcess::Init(argv[0], 0);
   if (Plinth::SetPreWorkForMessage() != 0) Plinth::Trace("SetPreWorkForMessage failed!");
   if (!InitTaskMgr()) Fatal(149, "Fail to connect with MDP! [main]");
   VUDO_util::InitDebugTask(1);
@@ -141,7 +149,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv
   ZETOHttpUtils::GlobalWebServiceFini();
   // The modules end while the log and the application manager still exist.
   ModuleMgr::Instance()->FiniAllModules();
-  Plinth::EndStopped(kBoot);
+  Plinth::EndStoppedWith(kBoot, &ReleaseHostPieces);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

@@ -41,8 +41,6 @@ bool ModuleList(const std::string& dir, std::vector<std::string>& names) {
   DIR* d = ZETO_OS::opendir(".", "UTF-8");
   if (d == nullptr) {
     Plinth::Trace("Open Directory %s Failed!", dir.c_str());
-    // Not left in the module folder.
-    if (ZETO_OS::chdir(original, "UTF-8") != 0) ACE_OS::printf("Restore the original dir failed!");
     return false;
   }
   // Entries in directory order, each by its name inside the folder, the

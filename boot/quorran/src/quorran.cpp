@@ -129,7 +129,7 @@ bool StartProcess() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv) {
-  LogProcess::Init(LogProcess::MakeProcessName(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot), 0);
+  LogProcess::Init(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot, 0);
   ZetoProcessLogExit(bootsteps::RunGuarded(kBoot, StartProcess) ? 0 : 1);
 }
 

@@ -119,7 +119,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   if (argv == nullptr || argv[0] == nullptr)
     VUDO_util::TETrace("InitDebugLog argv is NULL!");
   else
-    LogProcess::Init(LogProcess::MakeProcessName(argv[0]), 0);
+    LogProcess::Init(argv[0], 0);
   if (Plinth::SetPreWorkForMessage() != 0) VUDO_util::TETrace("SetPreWorkForMessage failed!");
   if (!InitTaskMgr()) Fatal("InitTaskMgr failed!");
   VUDO_util::InitProgressTask(250);
@@ -173,7 +173,6 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   ModuleMgr* mgr = ModuleMgr::Instance();
   if (mgr == nullptr) return -1;
   mgr->FiniAllModules();
-  VUDO_util::TETrace("Inventory stopped");
   Plinth::EndStopped(kBoot);
 }
 

@@ -31,5 +31,7 @@ constexpr int kStopTeardownMs = 5000;
 // thread that is not joined, a connection that does not close) is named on
 // standard error and the process ends all the same.
 [[noreturn]] void EndStopped(const char* name, int boundMs = kStopTeardownMs);
+// The same with a teardown of the process's own in place of DestroyZeto.
+[[noreturn]] void EndStoppedWith(const char* name, void (*teardown)(), int boundMs = kStopTeardownMs);
 
 }  // namespace Plinth

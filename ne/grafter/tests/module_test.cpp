@@ -2,13 +2,17 @@
 // the clean-up script that Init runs (a fixture interpreter recording its
 // arguments) or does not run when the script is missing.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <list>
 #include <string>
 
+#include "GrafterPnp.h"
 #include "ModuleMgr.h"
+#include "PnpCommands.h"
 #include "TestSupport.h"
 #include "ZetoTaskCreator.h"
 #include "grafter.h"
@@ -71,6 +75,45 @@ TEST(GrafterModule, InitRunsTheCleanupScriptOnceWithItsArgument) {
   EXPECT_EQ(0, m->Init());
   EXPECT_EQ(script + " rm_error\n", tolva_test::ReadFile(record));
   unsetenv("APP_ROOT");
+}
+
+// A compression whose writes fail (the file-size limit of the process)
+// gives zlib's reason: the temporary path text carries it, so the
+// compressed copy is not read back, the record stays empty and the copy is
+// removed.
+TEST(GrafterCompression, AFailedWriteLeavesTheRecordEmptyAndNoCopyBehind) {
+  tolva_test::TempDir dir;
+  const std::string source = dir.File("srv/pnp/noise.bin");
+  ASSERT_EQ(0, ::mkdir(dir.File("srv").c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir(dir.File("srv/pnp").c_str(), 0755));
+  std::string bytes(2000000, '\0');
+  unsigned int x = 12345;
+  for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  tolva_test::WriteFile(source, bytes);
+  const std::string logDir = dir.File("log");
+  ASSERT_EQ(0, ::mkdir(logDir.c_str(), 0755));
+  const char* before = std::getenv("_APP_LOG_DIR");
+  const std::string savedLogDir = before != nullptr ? before : "";
+  ASSERT_EQ(0, setenv("_APP_LOG_DIR", logDir.c_str(), 1));
+  void (*savedSignal)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit old {};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  AsnPnpFile file;
+  const int rc = Grafter::CompressFile(file, source);
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &old));
+  signal(SIGXFSZ, savedSignal);
+  if (before != nullptr)
+    setenv("_APP_LOG_DIR", savedLogDir.c_str(), 1);
+  else
+    unsetenv("_APP_LOG_DIR");
+  EXPECT_EQ(Grafter::kErrFile, rc);
+  EXPECT_EQ(nullptr, file.fileContent.get());
+  std::string left, out;
+  tolva_test::RunToEnd({"find", logDir, "-type", "f"}, {}, dir.File("find.out"), 30000, left);
+  EXPECT_EQ("", left);
 }
 
 }  // namespace

@@ -171,6 +171,29 @@ TEST_F(V3, WrongKeyIsAnAuthenticationReport) {
   EXPECT_EQ(unknown->SendSnmpRequest(1), 103);
 }
 
+// A walk in GETBULK cycles hands each answer's last row on as the next
+// request: the request keeps its SNMPv3 security level (and scope) through
+// the cycles and for the next send.
+TEST_F(V3, BulkWalkKeepsTheRequestScope) {
+  stDevSNMPPara p = agent->Para(3);
+  p.ucBulkFlag = 1;
+  p.usMaxRepetitions = 4;
+  for (int type : {OPER_GETCOUNT, OPER_GETALL}) {
+    SCOPED_TRACE(type);
+    auto f = Make(type, "DENSE", p);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->Impl()->Operation()->GetPara().bBulkWalk);
+    if (type == OPER_GETCOUNT) f->SetRowCount(10);
+    const Pdu* pdu = f->Impl()->Operation()->GetPdu();
+    ASSERT_EQ(pdu->get_security_level(), 3);
+    ASSERT_EQ(f->SendSnmpRequest(1), 0) << f->GetResult();
+    EXPECT_GE(f->GetRowCount(), 10);
+    EXPECT_EQ(pdu->get_security_level(), 3);
+    ASSERT_EQ(f->SendSnmpRequest(1), 0) << f->GetResult();
+    EXPECT_EQ(pdu->get_security_level(), 3);
+  }
+}
+
 TEST_F(V3, FailedDiscoveryUsesTheStoredEngine) {
   stDevSNMPPara p = agent->Para(3);
   p.iPort = tolva_test::FreePort();  // nothing answers there

@@ -5,6 +5,7 @@
 #include "ModuleMgr.h"
 #include "Netwright.h"
 #include "NetwrightFrame.h"
+#include "AsnFrameLocateName.h"
 #include "quillet.h"
 #include "udao.h"
 
@@ -58,6 +59,21 @@ TEST_P(NetwrightSwitchedOff, ReadsAreEmptyAndWritesFailWithACode) {
   ASSERT_TRUE(Call(4193219, zero, group));
   EXPECT_EQ(-1, group.Value());
   EXPECT_TRUE(Rows("select groupid from MCDB..tbl_snmpportgroup").empty());
+}
+
+// The locate table loads as an empty table: success, no rows, and the load
+// traces both sizes.
+TEST_P(NetwrightSwitchedOff, LocateNamesLoadAsEmptyTables) {
+  mctest::ClearTrace();
+  AsnQueryLocateNameReq all;
+  AsnQueryLocateNameRsp rsp;
+  ASSERT_TRUE(Call(1134596, all, rsp));
+  EXPECT_EQ(0, rsp.iErrorCode.Value());
+  EXPECT_EQ(0u, rsp.locateNameInfo.Count());
+  EXPECT_EQ(0u, rsp.lstExcludeProc.Count());
+  EXPECT_EQ(1, mctest::CountTrace("[CLocateNameDesc::init] The size of locateNameDesc is 0"));
+  EXPECT_EQ(1, mctest::CountTrace("[CLocateNameDesc::init] The size of excludeProcID is 0"));
+  EXPECT_EQ(0, mctest::CountTrace("Call Function return Error:"));
 }
 
 MC_BOTH_BACKENDS(NetwrightSwitchedOff);

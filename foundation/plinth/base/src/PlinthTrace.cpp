@@ -130,7 +130,7 @@ void DestroyZeto() {
   ZetoAppMgr::Destroy();
 }
 
-void EndStopped(const char* name, int boundMs) {
+void EndStoppedWith(const char* name, void (*teardown)(), int boundMs) {
   std::fprintf(stderr, "%s: stopped\n", name);
   std::fflush(stderr);
   // The watchdog only ends the process: it holds nothing the teardown uses.
@@ -141,8 +141,10 @@ void EndStopped(const char* name, int boundMs) {
     std::fflush(stderr);
     _exit(0);
   }).detach();
-  DestroyZeto();
+  teardown();
   ZetoProcessLogExit(0);
 }
+
+void EndStopped(const char* name, int boundMs) { EndStoppedWith(name, &DestroyZeto, boundMs); }
 
 }  // namespace Plinth

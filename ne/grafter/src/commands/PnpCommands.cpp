@@ -119,8 +119,9 @@ int CompressFile(AsnPnpFile& file, const std::string& path, const std::string& s
   const std::string dir = logDir != nullptr ? logDir : ZETOCommonUtils::getTracePath();
   // The name the client gets; the bytes go through a file of this call's own,
   // so that compressions of the same file at the same time stay apart.
-  const std::string named = dir + path + ".zip";
-  std::string temp = OwnTempFile(named);
+  std::string named = dir + path + ".zip";
+  const std::string temp = OwnTempFile(named);
+  std::string opened = temp;
   int status = 0;
   gzFile gz = temp.empty() ? nullptr : gzopen(temp.c_str(), "wb");
   if (gz != nullptr) {
@@ -131,17 +132,21 @@ int CompressFile(AsnPnpFile& file, const std::string& path, const std::string& s
       if (in.eof()) break;
     }
     if (status != 0) {
+      // zlib's reason joins the temporary path text, so that the file is not
+      // read back below; the compressed file itself is still removed.
       int err = 0;
       const char* text = gzerror(gz, &err);
-      LogProcess::Error(static_cast<unsigned int>(-1),
-                        "Compress file failed! " + temp + (text != nullptr && *text ? std::string(" ") + text : ""),
-                        GRAFTER_HERE);
+      if (text != nullptr && *text != '\0') {
+        opened = temp + " " + text;
+        named += std::string(" ") + text;
+      }
+      LogProcess::Error(static_cast<unsigned int>(-1), "Compress file failed!", GRAFTER_HERE);
     }
     if (gzclose(gz) != Z_OK) status = -1;
   }
   in.close();
-  HFS::ifstream zipped(temp.c_str(), std::ios::binary, "UTF-8");
-  if (temp.empty() || !zipped.is_open()) {
+  HFS::ifstream zipped(opened.c_str(), std::ios::binary, "UTF-8");
+  if (opened.empty() || !zipped.is_open()) {
     LogProcess::Error(kErrFile, "Open file failed! " + named, GRAFTER_HERE);
     if (!temp.empty()) HFS::unlink(temp.c_str(), "UTF-8");
     return kErrFile;
@@ -205,10 +210,10 @@ int GetPNPFileContent(AsnPnpFile& file) {
     return kErrFile;
   }
   if (size > kCompressAbove) {
-    in.close();
     const int rc = CompressFile(file, path, real);
     if (rc != 0)
       LogProcess::Error(static_cast<unsigned int>(rc), "GetPNPFileContent::CompressFile failed!", GRAFTER_HERE);
+    in.close();
     return rc;
   }
   if (size < 1) {
@@ -420,7 +425,7 @@ int ClientGetPNP(AsnClientGetPnpRsp& msg, const AsnClientGetPnpReq& req) {
   std::list<std::string> clientList;
   for (const AsnPnpFile& f : req.pnpFileList) {
     std::string name = f.fileName.str();
-    std::replace(name.begin(), name.end(), '\\', '/');
+    replaceAll(name, "\\", "/");
     FramePNP::CutToPnpPath(name);
     clientList.push_back(name);
   }

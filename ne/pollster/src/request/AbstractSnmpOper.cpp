@@ -653,7 +653,7 @@ void CAbstractSnmpOper::ValueToVb(int valueClass, const TEValue& value, Vb& vb) 
       vb.set_value(SnmpInt32(static_cast<long>(SignedOf(value))));
       break;
     case VC_UINT32:
-      vb.set_value(Gauge32(static_cast<unsigned long>(UnsignedOf(value))));
+      vb.set_value(SnmpUInt32(static_cast<unsigned long>(UnsignedOf(value))));
       break;
     case VC_OCTETSTR:
       vb.set_value(OctetStr(text));
@@ -688,14 +688,11 @@ void CAbstractSnmpOper::ValueToVb(int valueClass, const TEValue& value, Vb& vb) 
       vb.set_value(UdpAddress(text.c_str()));
       break;
     case VC_IPADDRESS: {
+      // The address object itself travels as an IpAddress (IPv4) or as an
+      // OCTET STRING of its bytes (IPv6).
       IPV6Adderss a(text.c_str());
       if (!a.is_ipv6() || m_servicFlow != 0) {
-        if (a.is_ipv6()) {
-          TEValue bytes = Ipv6TextToOctets(text);
-          vb.set_value(OctetStr(Text(bytes)));
-        } else {
-          vb.set_value(IpAddress(text.c_str()));
-        }
+        vb.set_value(a);
       } else {
         vb.set_value(OctetStr(Text(Ipv6TextToOctets(text))));
       }

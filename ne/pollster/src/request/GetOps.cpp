@@ -267,7 +267,7 @@ int CGetAll::SendSnmpRequest(int) {
         }
       }
       if (ended) break;
-      *m_pPdu = next;
+      walk::TakeBindings(*m_pPdu, next);
     }
   } catch (...) {
     return 805;

@@ -445,14 +445,17 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
           SetIndexValueFromOid(rowOid, first, indexColumns);
         }
       }
-      if (ended) break;
+      if (ended) {
+        walk::TakeBindings(*m_pPdu, next);
+        break;
+      }
       // An answer that does not move past the request would repeat forever.
       if (!count && (next.get_vb_count() == 0 || !(asked < next[0].get_oid()))) {
         RequestLogError(0, std::string("[") + where + "]SendSnmpRequest getbulk answer does not advance", where,
                         "SendSnmpRequest", __LINE__);
         return kWalkStalled;
       }
-      *m_pPdu = next;
+      walk::TakeBindings(*m_pPdu, next);
     }
   } catch (...) {
     return 805;

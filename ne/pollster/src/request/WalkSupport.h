@@ -39,6 +39,16 @@ inline Oid Cut(const Oid& oid, unsigned long n) {
 
 inline bool IsException(int syntax) { return syntax >= 0x80 && syntax <= 0x82; }
 
+// The request takes the bindings of `next` in place of its own, with a clear
+// error status; its SNMPv3 scope and security level stay as the operation
+// set them.
+inline void TakeBindings(Pdu& request, const Pdu& next) {
+  request.clear();
+  for (int i = 0; i < next.get_vb_count(); ++i) request += next[i];
+  request.set_error_status(0);
+  request.set_error_index(0);
+}
+
 inline bool IsReport(const Pdu& pdu) { return pdu.get_type() == sNMP_PDU_REPORT; }
 
 }  // namespace walk

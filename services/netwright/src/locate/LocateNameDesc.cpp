@@ -8,6 +8,7 @@
 #include "Netwright.h"
 #include "NetwrightDb.h"
 #include "OnAsnCmdRecvLog.h"
+#include "PlinthDb.h"
 #include "PlinthTrace.h"
 #include "udao.h"
 
@@ -16,6 +17,14 @@ namespace NETWRIGHT {
 namespace {
 std::mutex g_create;
 CLocateNameDesc* g_desc = nullptr;
+
+// The error code of a read (GetDBErrCode writes the context as a warning);
+// a status that is not good never counts as success.
+int ReadCode(const dao::CExecStatus& status, const std::string& context) {
+  const int64_t code = Plinth::GetDBErrCode(status, context.c_str());
+  if (code == 0 && !status.IsOK()) return kErrNoStatements;
+  return static_cast<int>(code);
+}
 }  // namespace
 
 // Made and loaded under the creation lock, so concurrent first users make
@@ -30,41 +39,47 @@ CLocateNameDesc* CLocateNameDesc::Instance() {
 }
 
 void CLocateNameDesc::init() {
-  // Both tables are emptied and read again under the write lock.
+  // Both tables are emptied and read again under the write lock. With the
+  // named statements off nothing is read: both tables stay empty.
   std::unique_lock<std::shared_mutex> w(m_lock);
   m_lstExcludeProcID.clear();
   m_lstInfo.clear();
-  if (!StatementsOn()) return;
-  const std::string sql = "select LocateName, ProcID, TaskMgrID from MCDB..tbl_LocateNameDesc";
-  dao::CExecResult names;
-  dao::CExecStatus st;
-  {
-    dao::CSqlSession s;
-    st = s.Select("NETWRIGHT::CLocateNameDescDAO::init__ExecSql", dao::no_param, names);
-  }
-  if (DbCode(st, sql) != 0) return;
-  while (names.FetchNextRow()) {
-    LocateNameRec rec;
-    int64_t proc = 0, tm = 0;
-    std::string name;
-    names >> name >> proc >> tm;
-    rec.name.assign(name.data(), name.size());
-    rec.procId = static_cast<int>(proc);
-    rec.taskMgrId = static_cast<int>(tm);
-    m_lstInfo.emplace(rec.name, rec);  // of two rows of one name the first stays
+  const bool on = StatementsOn();
+  if (on) {
+    const std::string sql = "select LocateName, ProcID, TaskMgrID from MCDB..tbl_LocateNameDesc";
+    dao::CExecResult names;
+    dao::CExecStatus st;
+    {
+      dao::CSqlSession s;
+      st = s.Select("NETWRIGHT::CLocateNameDescDAO::init__ExecSql", dao::no_param, names);
+    }
+    if (ReadCode(st, sql) != 0) return;
+    while (names.FetchNextRow()) {
+      LocateNameRec rec;
+      int64_t proc = 0, tm = 0;
+      std::string name;
+      names >> name >> proc >> tm;
+      rec.name.assign(name.data(), name.size());
+      rec.procId = static_cast<int>(proc);
+      rec.taskMgrId = static_cast<int>(tm);
+      m_lstInfo.emplace(rec.name, rec);  // of two rows of one name the first stays
+    }
   }
   Plinth::Trace("[CLocateNameDesc::init] The size of locateNameDesc is %d", static_cast<int>(m_lstInfo.size()));
-  const std::string sql2 = "select ProcID from tbl_ExcludeProcID";
-  dao::CExecResult excluded;
-  {
-    dao::CSqlSession s;
-    st = s.Select("NETWRIGHT::CLocateNameDescDAO::init__ExecSql_2", dao::no_param, excluded);
-  }
-  if (DbCode(st, sql2) != 0) return;
-  while (excluded.FetchNextRow()) {
-    int64_t proc = 0;
-    excluded >> proc;
-    m_lstExcludeProcID.push_back(static_cast<int>(proc));
+  if (on) {
+    const std::string sql2 = "select ProcID from tbl_ExcludeProcID";
+    dao::CExecResult excluded;
+    dao::CExecStatus st;
+    {
+      dao::CSqlSession s;
+      st = s.Select("NETWRIGHT::CLocateNameDescDAO::init__ExecSql_2", dao::no_param, excluded);
+    }
+    if (ReadCode(st, sql2) != 0) return;
+    while (excluded.FetchNextRow()) {
+      int64_t proc = 0;
+      excluded >> proc;
+      m_lstExcludeProcID.push_back(static_cast<int>(proc));
+    }
   }
   Plinth::Trace("[CLocateNameDesc::init] The size of excludeProcID is %d",
                 static_cast<int>(m_lstExcludeProcID.size()));
@@ -84,7 +99,7 @@ int CLocateNameDesc::getInfoFromDB(LocateNameRec& rec) {
     dao::CSqlSession s;
     st = s.Select("NETWRIGHT::CLocateNameDescDAO::getInfoFromDB__ExecSql", p, r);
   }
-  const int rc = DbCode(st, "select ProcID, TaskMgrID from tbl_LocateNameDesc");
+  const int rc = ReadCode(st, "select ProcID, TaskMgrID from tbl_LocateNameDesc");
   if (rc != 0) {
     Plinth::Trace("[getInfoFromDB] executeSql failed, errCode=%d", rc);
     return rc;

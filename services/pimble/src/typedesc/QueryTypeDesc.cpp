@@ -72,7 +72,8 @@ class QueryTypeDescHandler : public Poco::Net::HTTPRequestHandler {
         Send(rsp, Poco::Net::HTTPResponse::HTTP_BAD_REQUEST, "");
         return;
       }
-      const char* text = uri.c_str() + uri.find(path) + path.size();
+      // The business type follows the first path-length characters of the URI.
+      const char* text = uri.c_str() + path.size();
       errno = 0;
       type = std::strtol(text, nullptr, 10);
       if (type <= 0 || type > INT32_MAX || errno == ERANGE) {
