@@ -183,8 +183,9 @@ TEST_P(Jumpers, EveryCommandChecksTokenRightAndNEs) {
            // A message of this process without a token is a server
            // process's; nobody is a token that does not verify. The
            // create reads the token's user first and leaves the answer
-           // of a token without one as it is.
-           {"no valid token", "not-a-token", -1, 0x42005076, 0x42005079, 0},
+           // of a token without one as it is; the delete answers the
+           // right check's refusal.
+           {"no valid token", "not-a-token", -1, 0x42005079, 0x42005079, 0},
            {"no right", m_ben, 0x42005079, 0x42005079, 0, 1},
            {"sink NE not managed", m_cid, 0x42005079, 0x42005079, 0x42005079, 0},
        }) {

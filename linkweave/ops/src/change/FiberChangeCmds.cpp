@@ -87,10 +87,7 @@ uint32_t ChangeFiberAndNotif(const std::list<TELinkweave>& fibers, FiberChangeFa
       FiberTrace(1, "[ChangeFiberAndNotif]fiberName = %s, id = %d, err = %d", it->m_strName.c_str(), it->m_iFiberID,
                  static_cast<int>(rc));
     } else {
-      const size_t before = topo.size();
-      CollectTopoLinkFiber(it, topo);
-      if (topo.size() == before)
-        FiberTrace(3, "[ChangeFiberAndNotif]fiber no topo link,name=%s,id=%d", it->m_strName.c_str(), it->m_iFiberID);
+      CollectTopoLinkFiber(it, topo);  // traces a fibre that is no topology link
     }
     WriteChangeFiberLog(userID, rc, log);
     if (progress) {

@@ -22,8 +22,6 @@ using ns_utilmib::TELinkweave;
 
 namespace {
 
-constexpr uint32_t kNoToken = 0x42005076;
-
 void FillResult(uint32_t code, AsnSingleReturn& r) { VUDO_util::CfgFillRspRslt(code, r); }
 
 // A request whose token names no user is not served and its answer is left
@@ -31,12 +29,12 @@ void FillResult(uint32_t code, AsnSingleReturn& r) { VUDO_util::CfgFillRspRslt(c
 bool TokenRefused(ZetoGnlTask* task) { return lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0; }
 
 // The caller and its right to run the command: a server process, or a user
-// with the right (0x42005079 without); nobody is refused with 0x42005076.
-// `user` is the user the logs name: the token's, never one the request
-// names (0 for a server process).
+// with the right. Every refusal, nobody's too, is the right check's
+// 0x42005079. `user` is the user the logs name: the token's, never one the
+// request names (0 for a server process).
 uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user) {
   lwcaller::Caller caller;
-  const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, kNoToken, &caller);
+  const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
   user = lwcaller::UserOf(caller);
   return rc;
 }
@@ -56,7 +54,6 @@ void OnCreateJumper(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (TokenRefused(task)) return;
   uint32_t user = 0;
   if (const uint32_t right = CheckCaller(task, user); right != 0) {
-    FiberTrace(1, "[OnCreateJumper] refused: %d", static_cast<int>(right));
     FillResult(right, *rsp->result);
     return;
   }
@@ -108,7 +105,6 @@ void OnDeleteJumper(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   uint32_t user = 0;
   uint32_t rc = CheckCaller(task, user);
   if (rc != 0) {
-    FiberTrace(1, "[OnDeleteJumper] refused: %d", static_cast<int>(rc));
     FillResult(rc, *rsp);
     return;
   }
