@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -30,6 +31,7 @@
 #include "StandInSuite.h"
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
+#include "TEOperErrorLogIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
@@ -358,6 +360,62 @@ TEST_P(Qif, QueriesReadTheCache) {
   qinventoryfiber::AsnNetGetAllFiberInfoRsp allRsp;
   ASSERT_EQ(0u, Call(2621499, qinventoryfiber::AsnNetGetAllFiberInfoReq(), allRsp));
   EXPECT_EQ(4u, allRsp.fiberInfolist.size());
+}
+
+// The process's operation-error log, counting the operations begun and
+// ended and answering a result of its own when one is set.
+class CountingErrorLog : public VUDO_util::TEOperErrorLogIF {
+ public:
+  void Begin() override {
+    ++begun;
+    TEOperErrorLogIF::Begin();
+  }
+  void End() override {
+    ++ended;
+    TEOperErrorLogIF::End();
+  }
+  uint32_t GetResult(bool* hasResult) const override {
+    const uint32_t r = TEOperErrorLogIF::GetResult(hasResult);
+    return r == 0 && hasResult != nullptr && *hasResult ? 0x4200abcd : r;
+  }
+  std::atomic<int> begun{0}, ended{0};
+};
+
+// The queries that answer through the operation-error log begin and end the
+// process's log on their task and fill their result from it (this one
+// turns a set result of 0 into 0x4200abcd).
+TEST_P(Qif, QueriesAnswerThroughTheProcesssErrorLog) {
+  Store({Stored(1, kNeA, 1, kNeB, 1)});
+  CountingErrorLog counting;
+  VUDO_util::TEOperErrorLogIF* const before = VUDO_util::TEOperErrorLogIF::SetInstance(&counting);
+  qinventoryfiber::QAsnGetFiberLinkInfoRsp mml;
+  const uint32_t mmlCall = Call(2621482, qinventoryfiber::QAsnGetFiberLinkInfoReq(), mml);
+  qinventoryfiber::QAsnQueryFiberForNEReq forNe;
+  *forNe.neIDList.Append() = static_cast<int>(kNeB);
+  qinventoryfiber::QAsnGetFiberLinkInfoRsp forNeRsp;
+  const uint32_t forNeCall = Call(2621525, forNe, forNeRsp);
+  qinventoryfiber::QAsnGetFiberIDListReq idList;
+  AddFiber(idList.fiberList, 0, "", kNeA, 1, kNeB, 1);
+  qinventoryfiber::QAsnGetFiberIDListRsp idRsp;
+  const uint32_t idCall = Call(2621526, idList, idRsp);
+  qinventoryfiber::QAsnGetFiberInfoReq az;
+  qinventoryfiber::QAsnSrcSnkInfo* s = az.srcSnkInfoList.Append();
+  PutPort(*s->src, kNeA, 1);
+  PutPort(*s->snk, kNeB, 1);
+  qinventoryfiber::QAsnGetFiberInfoRsp azRsp;
+  const uint32_t azCall = Call(2752554, az, azRsp);
+  VUDO_util::TEOperErrorLogIF::SetInstance(before);
+  ASSERT_EQ(0u, mmlCall);
+  ASSERT_EQ(0u, forNeCall);
+  ASSERT_EQ(0u, idCall);
+  ASSERT_EQ(0u, azCall);
+  EXPECT_EQ(4, counting.begun.load());
+  EXPECT_EQ(4, counting.ended.load());
+  EXPECT_EQ(1u, mml.fiberInfoList.size());
+  EXPECT_EQ(static_cast<int>(0x4200abcd), mml.result->result.Value());
+  EXPECT_EQ(static_cast<int>(0x4200abcd), forNeRsp.result->result.Value());
+  EXPECT_EQ(1u, idRsp.trailIDList.size());
+  EXPECT_EQ(1u, azRsp.fiberInfoList.size());
 }
 
 TEST_P(Qif, PortUseStateSortedOnceWithBoardsExpanded) {

@@ -15,7 +15,7 @@
 #include "FiberDebug.h"
 #include "FiberLookups.h"
 #include "FiberQif.h"
-#include "QifErrorLog.h"
+#include "TEOperErrorLogIF.h"
 #include "SDHDataManager.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOCfgReturn.h"
@@ -198,17 +198,20 @@ void OnGetAllFiberForMML(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   if (!TokenValid("CheckTokenValid failed\n", true)) return;
-  QifErrorLog log;
+  VUDO_util::TEOperErrorLogGuard errors;
+  VUDO_util::TEOperErrorLogIF* log = errors.Log();
   std::list<TELinkweave> fibers;
   const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, kNoLimit);
   if (rc != 0) {
     FiberTrace(1, "[OnGetAllFiberForMML]Failed to get the information of fibers!");
-    log.AddError(rc, std::string());
+    if (log != nullptr) log->AddError(rc, std::string());
     return;
   }
   Linkweave2QAsnFiberLst(fibers, rsp->fiberInfoList);
-  log.SetResult(0);
-  log.Fill(*rsp->result);
+  if (log != nullptr) {
+    log->SetResult(0);
+    log->FillQErrInfoReturn(*rsp->result);
+  }
 }
 
 void OnGetFiberByAZ(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
@@ -217,7 +220,8 @@ void OnGetFiberByAZ(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (task == nullptr) FiberTrace(1, "[OnGetFiberByAZ] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
   if (!TokenValid("[OnGetFiberByAZ] CheckTokenValid failed.")) return;
-  QifErrorLog log;
+  VUDO_util::TEOperErrorLogGuard errors;
+  VUDO_util::TEOperErrorLogIF* log = errors.Log();
   FiberTrace(3, "OnGetFiberByAZ begin");
   std::list<SDHDataManager::PortPair> pairs;
   for (const qinventoryfiber::QAsnSrcSnkInfo& s : req->srcSnkInfoList) {
@@ -231,8 +235,10 @@ void OnGetFiberByAZ(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   const uint32_t rc = cache != nullptr ? cache->GetFiberIDByPortPairs(pairs, ids, notFound) : 0x42008101u;
   if (rc != 0) {
     FiberTrace(1, "OnGetFiberByAZ TNSDHDataMgrIF::GetFiberIDByPortIndex failed.");
-    log.AddError(rc, std::string());
-    log.Fill(*rsp->result);
+    if (log != nullptr) {
+      log->AddError(rc, std::string());
+      log->FillQErrInfoReturn(*rsp->result);
+    }
     return;
   }
   // A fibre found through both orientations is listed once.
@@ -251,7 +257,7 @@ void OnGetFiberByAZ(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   Linkweave2QAsnFiberLst(fibers, rsp->fiberInfoList);
-  log.Fill(*rsp->result);
+  if (log != nullptr) log->FillQErrInfoReturn(*rsp->result);
   FiberTrace(3, "OnGetFiberByAZ end");
 }
 
@@ -302,7 +308,8 @@ void OnGetFiberForNE(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   if (!TokenValid("[OnGetFiberForNE] CheckTokenValid failed.")) return;
-  QifErrorLog log;
+  VUDO_util::TEOperErrorLogGuard errors;
+  VUDO_util::TEOperErrorLogIF* log = errors.Log();
   std::list<uint64_t> nes;
   for (const AsnTinyInt& n : req->neIDList) nes.push_back(static_cast<uint64_t>(static_cast<unsigned int>(n.Value())));
   FiberTrace(3, "nelist size: %u", static_cast<unsigned>(nes.size()));
@@ -311,13 +318,15 @@ void OnGetFiberForNE(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
       nes.empty() ? TNSDHDataMgrIF::GetAllFiber(fibers, kForNELimit) : TNSDHDataMgrIF::GetFiberByNEList(nes, fibers);
   if (rc != 0) {
     FiberTrace(1, "Failed to get the information of fibers by NE! %d", static_cast<int>(rc));
-    log.AddError(rc, std::string());
+    if (log != nullptr) log->AddError(rc, std::string());
     return;
   }
   FiberTrace(3, "TNSDHDataMgrIF::GetAllFiber fiberlist size:%d.", static_cast<int>(fibers.size()));
   FibersToQAsnFiberInfoList(fibers, rsp->fiberInfoList);
-  log.SetResult(0);
-  log.Fill(*rsp->result);
+  if (log != nullptr) {
+    log->SetResult(0);
+    log->FillQErrInfoReturn(*rsp->result);
+  }
 }
 
 void OnGetFiberIDList(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
@@ -326,7 +335,7 @@ void OnGetFiberIDList(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (task == nullptr) FiberTrace(1, "[OnGetFiberIDList] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
   // No token check: the ids of fibres are read by every caller.
-  QifErrorLog log;
+  VUDO_util::TEOperErrorLogGuard errors;
   for (const qinventoryfiber::QAsnFiberInfo& want : req->fiberList) {
     const qcommon::QAsnPortIndex& ws = *want.srcPort;
     const qcommon::QAsnPortIndex& wk = *want.snkPort;
@@ -356,7 +365,7 @@ void OnGetFiberIDList(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
       }
     }
   }
-  log.Fill(*rsp->result);
+  if (errors.Log() != nullptr) errors.Log()->FillQErrInfoReturn(*rsp->result);
 }
 
 void OnGetFiberCountForNE(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
