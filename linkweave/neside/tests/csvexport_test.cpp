@@ -131,7 +131,9 @@ class CsvExport : public ::testing::TestWithParam<std::string> {
   static void SetUpTestSuite() {
     // Before the process's threads start: setenv of a new variable may move
     // the environment while another thread reads it.
-    setenv("TZ", "CST-8", 1);  // the server's zone: eight hours east of UTC
+    // A server zone five hours west of UTC: the report's time cells are
+    // eight hours after UTC all the same.
+    setenv("TZ", "EST5", 1);
     tzset();
     lwtest::StartProcess();
     const std::string res = tolva_test::SourceDir() + "/package/common/inventory/res/en_US/";
@@ -237,7 +239,7 @@ TEST_P(CsvExport, ReportReadBackByPythonCsv) {
   EXPECT_EQ("Not reserved", f3[18].asString());
   EXPECT_EQ("Normal", f3[20].asString());
   EXPECT_EQ("42", f3[21].asString());
-  EXPECT_EQ("01/01/2027 04:30:00", byName.at("F4")[13].asString());  // local time, into the next year
+  EXPECT_EQ("01/01/2027 04:30:00", byName.at("F4")[13].asString());  // UTC + 8 h, into the next year
   const Json::Value& f5 = byName.at("F5");
   EXPECT_EQ(" --", f5[9].asString());  // length -1: not given ("-" first: a blank in front)
   EXPECT_EQ(" --", f5[12].asString());  // medium 0

@@ -27,6 +27,7 @@
 #include "TNSDHDataMgrIF.h"
 #include "VUDOCodeSet.h"
 #include "VUDOPath.h"
+#include "VUDOTime.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoReg.h"
 #include "ZetoRes.h"
@@ -54,14 +55,14 @@ std::string Measure(double v) {
   return Trimmed("%10.4f", v);
 }
 
-// Seconds (UTC) as local time "MM/DD/YYYY hh:mm:ss".
+// Seconds (UTC) broken down and moved eight hours later (the hours carry
+// into the date), as "MM/DD/YYYY hh:mm:ss", whatever the server's zone.
 std::string TimeCell(long seconds) {
-  const time_t t = static_cast<time_t>(seconds);
-  tm local{};
-  if (localtime_r(&t, &local) == nullptr) return "--";
+  tm shown{};
+  VUDO_util::TEUTC2UTC(static_cast<int64_t>(seconds) + 8 * 3600, shown);
   char buf[96];
-  std::snprintf(buf, sizeof(buf), "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
-                local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(buf, sizeof(buf), "%02d/%02d/%04d %02d:%02d:%02d", shown.tm_mon + 1, shown.tm_mday,
+                shown.tm_year + 1900, shown.tm_hour, shown.tm_min, shown.tm_sec);
   return buf;
 }
 
