@@ -132,7 +132,7 @@ class CIpPoolMgr {
   int SendQueryReq(const std::string& path, const std::string& query, NETP::SendHttpMsgRspStruct& rsp,
                    long seconds = 60);
   // 0 once the service answered; IPALLOC_ERR_RSS_UNREACHABLE when the
-  // process began to end or the configured tries were used up.
+  // process began to end or an hour of tries (720) was used up.
   uint32_t WaitForRSS();
   void VerifyAndClearIpInfo(const std::string& portFdn);
   int GetLtpIPByNativeId(const std::string& portFdn, std::string& ip);

@@ -280,6 +280,21 @@ TEST(PoolList, PagesUntilAnEmptyOneAndKeepsEarlierPagesOnFailure) {
   pools.clear();
   EXPECT_EQ(0u, CIPRangeCfg::Instance()->GetIPRanges(pools));
   EXPECT_TRUE(pools.empty());
+
+  // Each element of "subnets" is read, whatever the container's shape; a
+  // "subnets" text holds none.
+  peer.SetHandler([](const RestPeer::Request& r) {
+    if (tolva_sim::QueryParam(r.query, "pageNo") != "1") return RestPeer::Answer{200, abtest::PoolPage("")};
+    return RestPeer::Answer{
+        200, abtest::PoolPage(abtest::Pool("obj", 1, "10.4.0.0", "10.4.0.9", R"({"x": {"fullPathName": "/Root/b"}})") +
+                              ", " + abtest::Pool("txt", 1, "10.5.0.0", "10.5.0.9", R"("none")"))};
+  });
+  pools.clear();
+  EXPECT_EQ(0u, CIPRangeCfg::Instance()->GetIPRanges(pools));
+  ASSERT_EQ(2u, pools.size());
+  EXPECT_EQ("/Root/b", pools[0].m_subnet);
+  EXPECT_EQ((std::set<std::string>{"/Root/b"}), pools[0].m_setSubnet);
+  EXPECT_EQ("", pools[1].m_subnet);
 }
 
 // A subnet page without "marker" ends the query before its subnets are

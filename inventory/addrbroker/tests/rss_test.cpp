@@ -77,11 +77,15 @@ TEST_P(Rss, NeObjectsGiveAddressAndLsrIdRowsOnce) {
     {"ipAddress": "10.3.0.7"},
     {"nativeId": "NE=8", "IP.devLsrId": "no.ip"},
     {"nativeId": "NE=9", "ipAddress": "10.3.0.9", "ownerId": 7},
-    {"nativeId": "NE=10", "ipAddress": "192.168.9.9"}])");
+    {"nativeId": "NE=10", "ipAddress": "192.168.9.9"},
+    {"nativeId": 12, "IP.devLsrId": "10.2.0.12"},
+    {"nativeId": ["NE=13"], "IP.devLsrId": "10.2.0.13"}])");
   const std::vector<CIPRangeDtlInfo> ranges{Range(1, 0x0A030000, 0x0A0300FF, 3), Range(2, 0x0A020000, 0x0A0200FF, 2)};
   ASSERT_EQ(0u, Mgr().SyncNeIp(ranges));
   ASSERT_EQ(0u, Mgr().SyncUsedIPFromRSS(ranges));
-  EXPECT_EQ((std::vector<std::string>{"167903237|NE=5|5|2|3", "167968773|NE=5|5|3|3", "167968774|NE=6|6|3|3"}),
+  // A number is read as its text; an array gives no FDN and no record.
+  EXPECT_EQ((std::vector<std::string>{"167903237|NE=5|5|2|3", "167903244|12|-1|2|3", "167968773|NE=5|5|3|3",
+                                      "167968774|NE=6|6|3|3"}),
             UsedRows());
 
   // With no range nothing is stored and no port page is read.

@@ -1018,6 +1018,50 @@ TEST_P(Changes, AFailedReplaceKeepsTheOldAuthorisations) {
   EXPECT_EQ((std::vector<long long>{ids[2]}), Authorised(target));
 }
 
+// The automatic authorisation goes after the customers' authorisations: a
+// failure of its removal does not keep it from being set, and a failure to
+// set it is the command's logged code while the authorisations and the
+// result stand.
+TEST_P(Changes, AFailedAutomaticAuthorisationLeavesTheAuthorisations) {
+  std::vector<int> ids = AddCustomers({"A"});
+  uint32_t admin = 0, target = 0;
+  std::string adminToken = Token("admin", false, true, admin);
+  Token("target", false, false, target);
+  auto authorise = [&](int flag) {
+    asncustomer::AsnCustomerAuthorizeReq req;
+    req.isCancelExistedCustomer = 0;
+    req.userList.Append()->Set(target);
+    req.customerList.Append()->Set(ids[0]);
+    *req.autoAuthorize = flag;
+    asncustomer::AsnCustomerAuthorizeRsp rsp;
+    Run(11534725, req, rsp, adminToken);
+    return Code(*rsp.result);
+  };
+  const tolva_test::FailTriggerTarget triggers =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.File("db"), "InventoryDB");
+  std::string e;
+  ASSERT_EQ(0, authorise(1));
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerIsAutoAuthorize", "delete", "", true, &e)) << e;
+  EXPECT_EQ(0, authorise(2));
+  EXPECT_EQ(1u, Traced("[OnAuthorizeCustomToUser]DeleteAutoAuthorizeAndUser fail").size());
+  std::list<int> flags;
+  TNCustomerMgr::GetIsAutoAuthorizeandUser(static_cast<int>(target), flags);
+  flags.sort();
+  EXPECT_EQ((std::list<int>{1, 2}), flags) << "the new flag is set although the removal of the old failed";
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerIsAutoAuthorize", "delete", "", false, &e)) << e;
+
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerIsAutoAuthorize", "insert", "", true, &e)) << e;
+  EXPECT_EQ(0, authorise(1)) << "the result of the customers' authorisation";
+  EXPECT_EQ(1u, Traced("[OnAuthorizeCustomToUser]InsertisAutoAuthorizeAndUser fail").size());
+  EXPECT_EQ(3u, Traced("[OnAuthorizeCustomToUser]rsp.result=").size());
+  EXPECT_EQ(2u, Traced("[OnAuthorizeCustomToUser]rsp.result=0").size()) << "the last is the failure's code";
+  EXPECT_EQ((std::vector<long long>{ids[0]}), Authorised(target));
+  flags.clear();
+  TNCustomerMgr::GetIsAutoAuthorizeandUser(static_cast<int>(target), flags);
+  EXPECT_TRUE(flags.empty());
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerIsAutoAuthorize", "insert", "", false, &e)) << e;
+}
+
 TEST_P(Changes, ProcessRegistrationsAndAUsersCustomerIds) {
   std::vector<int> ids = AddCustomers({"A", "B"});
   uint32_t op = 0;

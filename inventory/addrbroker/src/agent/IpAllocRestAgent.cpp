@@ -106,6 +106,13 @@ uint32_t NeOfFdn(const std::string& fdn) {
 
 bool HasEnd(const qcommon::QAsnUniResID& id) { return !Fdn(id).empty(); }
 
+// The one-line JSON text of a value, for the traces.
+std::string JsonText(const Json::Value& v) {
+  std::string text = Json::FastWriter().write(v);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 // Posts an allocation: 0 with an answer that holds a "result" object (with
 // "retCode" and "errors") and a member "ipInfos"; the transport's code, or
 // IPALLOC_JSON_MEMBER when a member is missing.
@@ -192,7 +199,7 @@ int SendLinks(const std::vector<const QAsnPortAllocIP*>& batch, QAsnGetPortIpRsp
     }
   }
   // Result.
-  IpAllocLog("[IpAllocRestAgent::FillErrorResult] errors:%s", Json::FastWriter().write(result["errors"]).c_str());
+  IpAllocLog("[IpAllocRestAgent::FillErrorResult] errors:%s", JsonText(result["errors"]).c_str());
   if (result["retCode"].asInt64() == 0) {
     rsp.result.Set(0);
   } else if (!answer["ipInfos"].empty()) {
@@ -561,11 +568,7 @@ int IpAllocRestAgent::PreallocateIP(const std::string& type, const std::string& 
   body["allocateNum"] = count;
   Json::Value answer;
   const int rc = Post(kPreallocatePath, body, answer, kServiceSeconds);
-  Json::FastWriter w;
-  std::string req = w.write(body), ans = w.write(answer);
-  if (!req.empty() && req.back() == '\n') req.pop_back();
-  if (!ans.empty() && ans.back() == '\n') ans.pop_back();
-  IpAllocLog("request: %s, response: %s", req.c_str(), ans.c_str());
+  IpAllocLog("request: %s, response: %s", JsonText(body).c_str(), JsonText(answer).c_str());
   if (rc != 0) return rc;
   if (!Need(answer, "result", Json::objectValue) || !Need(answer["result"], "retCode", Json::intValue) ||
       !Need(answer["result"], "errors", Json::arrayValue))

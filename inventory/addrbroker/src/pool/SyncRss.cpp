@@ -92,12 +92,13 @@ int ReadPage(const std::string& body, Json::Value& root, std::string& marker, bo
   return 0;
 }
 
-// The text of a member; empty when absent or no text, and for an element
-// that is no object (asking it for a member would throw).
+// The text of a member (a number or flag as its text); empty when absent,
+// for an array or object, and for an element that is no object (asking
+// either for its text or a member would throw).
 std::string TextOf(const Json::Value& obj, const char* name) {
   if (!obj.isObject()) return std::string();
   const Json::Value& v = obj[name];
-  return v.isString() ? v.asString() : std::string();
+  return v.isConvertibleTo(Json::stringValue) ? v.asString() : std::string();
 }
 }  // namespace
 

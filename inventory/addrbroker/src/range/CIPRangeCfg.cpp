@@ -87,14 +87,14 @@ bool CIPRangeCfg::ParseIPPool(const Json::Value& pool, CIPRangeDtlInfo& out) {
   }
   CIPRangeDtlInfo r;
   std::string text;
-  if (subnets.isArray()) {
-    for (const Json::Value& s : subnets) {
-      std::string path;
-      if (InvGetJsonValue(s, "fullPathName", path) != 0) return false;
-      if (path.empty()) path = std::string("/") + root;
-      r.m_setSubnet.insert(path);
-      text += path + ";";
-    }
+  // Every element of "subnets" (a value that is neither array nor object
+  // has none).
+  for (const Json::Value& s : subnets) {
+    std::string path;
+    if (InvGetJsonValue(s, "fullPathName", path) != 0) return false;
+    if (path.empty()) path = std::string("/") + root;
+    r.m_setSubnet.insert(path);
+    text += path + ";";
   }
   if (!text.empty() && text.back() == ';') text.pop_back();
   r.m_subnet = text;

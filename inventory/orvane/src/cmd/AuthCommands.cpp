@@ -188,27 +188,59 @@ void AddMembers(const asncustomer::AsnCustomerAuthorizeReq& req, qcustomer::QAsn
       rpt.userIDList.Append()->Set(static_cast<long long>(*m));
 }
 
-// The group part of both commands; the command code. The user-group command
-// (`groupCommand`) reports one withdrawal naming every member of the groups;
-// the user command tells apart the members who keep no customer at all from
-// those who lose only what they do not hold directly.
-// `added` is the command's report R: the user command's holds the users
-// and customers of its users part already.
+// The writes of one part of a command in one transaction: the removals of
+// the replace mode stand only with the additions that follow them.
+class PartTransaction {
+ public:
+  int Begin() {
+    int rc = TransactionOper(m_session, true);
+    m_open = rc == 0;
+    return rc;
+  }
+  // The part's code, or the commit's when the part succeeded and the commit
+  // failed; a failed part is rolled back.
+  int End(int code) {
+    if (!m_open) return code;
+    m_open = false;
+    if (code != 0) {
+      m_session.Rollback();
+      return code;
+    }
+    return TransactionOper(m_session, false);
+  }
+  ~PartTransaction() {
+    if (m_open) m_session.Rollback();
+  }
+
+ private:
+  dao::CSqlSession m_session;
+  bool m_open = false;
+};
+
+// The group part of both commands, with the result filled; the code of the
+// part. The user-group command (`groupCommand`) reports one withdrawal
+// naming every member of the groups; the user command tells apart the
+// members who keep no customer at all from those who lose only what they do
+// not hold directly. `added` is the command's report R: the user command's
+// holds the users and customers of its users part already. The removal and
+// the additions are one transaction; their reports go out once it is
+// committed, so that a part that fails reports nothing.
 int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer::AsnCustomerAuthorizeRsp& rsp,
-                    std::string& desc, Reports& reports, bool groupCommand,
-                    qcustomer::QAsnCustomerAuthorizeRpt& added) {
-  if (static_cast<long long>(req.isCancelExistedCustomer) >= 1) {
-    desc = DescReplaceAuthorizeOfUserGroup(req);
+                    std::string& desc, bool groupCommand, qcustomer::QAsnCustomerAuthorizeRpt& added) {
+  const bool replace = static_cast<long long>(req.isCancelExistedCustomer) >= 1;
+  desc = replace ? DescReplaceAuthorizeOfUserGroup(req) : DescAddAuthorizeToUserGroup(req);
+  Reports reports;
+  PartTransaction tx;
+  int rc = tx.Begin();
+  if (rc == 0 && replace) {
     qcustomer::QAsnCustomerAuthorizeRpt removed, lostDirect;
-    if (int rc = TNCustomerMgr::DeleteCustomerAndUserGroup(req, removed)) {
+    rc = TNCustomerMgr::DeleteCustomerAndUserGroup(req, removed);
+    if (rc != 0) {
       if (groupCommand)
         ImplementError("[OnAuthorizeCustomToUserGroup]DeleteCustomerAndUserGroup failed", rc);
       else
         Trace("[OnAuthorizeCustomToUser]DeleteCustomerAndUserGroup failed");
-      FillResult(*rsp.result, static_cast<uint32_t>(rc));
-      return rc;
-    }
-    if (groupCommand) {
+    } else if (groupCommand) {
       AddMembers(req, removed);
       reports.Add(removed, 1, true, Sent::kGroupCmdRemoval, true);
     } else {
@@ -229,49 +261,20 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
       reports.Add(removed, 1, true, Sent::kGroupRemoval);
       reports.Add(lostDirect, 1, true, Sent::kGroupRemoval);
     }
-  } else {
-    desc = DescAddAuthorizeToUserGroup(req);
   }
-  int rc = TNCustomerMgr::InsertCustomerAndUserGroup(req, added);
+  if (rc == 0) {
+    rc = TNCustomerMgr::InsertCustomerAndUserGroup(req, added);
+    if (rc != 0) ImplementError("[OnAuthorizeCustomToUserGroup]InsertCustomerAndUserGroup fail", rc);
+  }
+  rc = tx.End(rc);
   FillResult(*rsp.result, static_cast<uint32_t>(rc));
-  if (rc != 0) {
-    ImplementError("[OnAuthorizeCustomToUserGroup]InsertCustomerAndUserGroup fail", rc);
-    return rc;
-  }
+  if (rc != 0) return rc;
+  reports.Send();
   AddMembers(req, added);
   reports.Add(added, 0, false, groupCommand ? Sent::kGroupCmdAdded : Sent::kGroupAdded);
-  Trace("[OnAuthorizeCustomToUserGroup]rsp.result=%d", 0);
+  reports.Send();
   return 0;
 }
-
-// The writes of one command in one transaction: the removals of the replace
-// mode stand only with the additions that follow them.
-class CommandTransaction {
- public:
-  int Begin() {
-    int rc = TransactionOper(m_session, true);
-    m_open = rc == 0;
-    return rc;
-  }
-  // The command's code, or the commit's when the command succeeded and the
-  // commit failed; a failed command is rolled back.
-  int End(int code) {
-    if (!m_open) return code;
-    m_open = false;
-    if (code != 0) {
-      m_session.Rollback();
-      return code;
-    }
-    return TransactionOper(m_session, false);
-  }
-  ~CommandTransaction() {
-    if (m_open) m_session.Rollback();
-  }
-
- private:
-  dao::CSqlSession m_session;
-  bool m_open = false;
-};
 
 bool Start(const char* failTrace, asncustomer::AsnCustomerAuthorizeRsp& rsp, ZetoGnlTask* task, int& user) {
   const Checked c = CheckCaller(failTrace, task, ns_satchel::CallerNeed::kRight);
@@ -297,58 +300,59 @@ void OnAuthorizeCustomToUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* ta
   int user = 0;
   if (!Start("[OnAuthorizeCustomToUser] CheckTokenUserValid failed.", *rsp, task, user)) return;
   std::string desc;
-  Reports reports;
-  CommandTransaction tx;
-  int code = tx.Begin();
-  // A step of the store that failed ends the command: the result and the
-  // log carry its code, and nothing more is traced or dumped.
-  bool ended = code != 0;
-  // Only the parts that run fill the result: a request with neither users
-  // nor user groups leaves it as made.
-  const bool fills = req->userList.Count() > 0 || req->userGroupList;
+  int code = 0;
   qcustomer::QAsnCustomerAuthorizeRpt added;
-  if (!ended && req->userList.Count() > 0) {
+  if (req->userList.Count() > 0) {
     const bool replace = static_cast<long long>(req->isCancelExistedCustomer) >= 1;
     desc = replace ? DescReplaceAuthorizeOfUser(*req) : DescAddAuthorizeToUser(*req);
-    if (replace) {
+    // The removal and the additions are one transaction, reported once
+    // committed.
+    Reports reports;
+    PartTransaction tx;
+    code = tx.Begin();
+    if (code == 0 && replace) {
       qcustomer::QAsnCustomerAuthorizeRpt removed;
       code = TNCustomerMgr::DeleteCustomerAndUser(*req, removed);
-      if (code != 0) {
-        Trace("[OnAuthorizeCustomToUser]DeleteCustomerAndUser failed");
-        ended = true;
-      } else {
-        reports.Add(removed, 1, true, Sent::kUserRemoval, true);
-      }
-    }
-    if (!ended) {
-      code = TNCustomerMgr::InsertCustomerAndUser(*req, added);
-      if (code != 0) {
-        ImplementError("[OnAuthorizeCustomToUser]InsertCustomerAndUser fail", code);
-        ended = true;
-      }
-    }
-    if (!ended && req->autoAuthorize) {
-      if (static_cast<long long>(*req->autoAuthorize.get()) > 0) code = TNCustomerMgr::DeleteAutoAuthorizeAndUser(*req);
       if (code != 0)
-        ImplementError("[OnAuthorizeCustomToUser]DeleteAutoAuthorizeAndUser fail", code);
-      else if ((code = TNCustomerMgr::InsertisAutoAuthorizeAndUser(*req)) != 0)
-        ImplementError("[OnAuthorizeCustomToUser]InsertisAutoAuthorizeAndUser fail", code);
+        Trace("[OnAuthorizeCustomToUser]DeleteCustomerAndUser failed");
+      else
+        reports.Add(removed, 1, true, Sent::kUserRemoval, true);
     }
-    if (!ended) {
-      if (code == 0) reports.Add(added, 0, false, Sent::kUserAdded);
-      Trace("[OnAuthorizeCustomToUser]rsp.result=%d", code);
+    if (code == 0) {
+      code = TNCustomerMgr::InsertCustomerAndUser(*req, added);
+      if (code != 0) ImplementError("[OnAuthorizeCustomToUser]InsertCustomerAndUser fail", code);
     }
+    code = tx.End(code);
+    FillResult(*rsp->result, static_cast<uint32_t>(code));
+    // A failed step of the store ends the command: the result and the log
+    // carry its code.
+    if (code != 0) {
+      WriteLog_subType(16, static_cast<uint32_t>(code), task, desc, user);
+      return;
+    }
+    reports.Send();
+    // The automatic authorisation: its failure is the command's code, the
+    // result stays.
+    if (req->autoAuthorize) {
+      if (static_cast<long long>(*req->autoAuthorize.get()) > 0)
+        if (int rc = TNCustomerMgr::DeleteAutoAuthorizeAndUser(*req))
+          ImplementError("[OnAuthorizeCustomToUser]DeleteAutoAuthorizeAndUser fail", rc);
+      code = TNCustomerMgr::InsertisAutoAuthorizeAndUser(*req);
+      if (code != 0) ImplementError("[OnAuthorizeCustomToUser]InsertisAutoAuthorizeAndUser fail", code);
+    }
+    reports.Add(added, 0, false, Sent::kUserAdded);
+    reports.Send();
+    Trace("[OnAuthorizeCustomToUser]rsp.result=%d", code);
   }
-  if (code == 0 && req->userGroupList) {
-    std::string groups;
-    code = AuthoriseGroups(*req, *rsp, groups, reports, false, added);
-    desc += groups;
-    ended = code != 0;
+  if (req->userGroupList) {
+    code = AuthoriseGroups(*req, *rsp, desc, false, added);
+    if (code != 0) {
+      WriteLog_subType(16, static_cast<uint32_t>(code), task, desc, user);
+      return;
+    }
+    Trace("[OnAuthorizeCustomToUserGroup]rsp.result=%d", 0);
   }
-  code = tx.End(code);
-  if (fills) FillResult(*rsp->result, static_cast<uint32_t>(code));
-  if (code == 0) reports.Send();
-  if (!ended) VUDO_util::AsnTrace(rsp, VUDO_util::GetDefaultDebugInterface());
+  VUDO_util::AsnTrace(rsp, VUDO_util::GetDefaultDebugInterface());
   WriteLog_subType(16, static_cast<uint32_t>(code), task, desc, user);
 }
 
@@ -359,13 +363,8 @@ void OnAuthorizeCustomToUserGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTas
   int user = 0;
   if (!Start("[OnAuthorizeCustomToUserGroup] CheckTokenUserValid failed.", *rsp, task, user)) return;
   std::string desc;
-  Reports reports;
-  CommandTransaction tx;
-  int code = tx.Begin();
   qcustomer::QAsnCustomerAuthorizeRpt added;
-  if (code == 0) code = AuthoriseGroups(*req, *rsp, desc, reports, true, added);
-  code = tx.End(code);
-  FillResult(*rsp->result, static_cast<uint32_t>(code));
-  if (code == 0) reports.Send();
+  const int code = AuthoriseGroups(*req, *rsp, desc, true, added);
   WriteLog_subType(16, static_cast<uint32_t>(code), task, desc, user);
+  if (code == 0) Trace("[OnAuthorizeCustomToUserGroup]rsp.result=%d", 0);
 }

@@ -1,5 +1,6 @@
 #include "OrvaneModule.h"
 
+#include <ace/Init_ACE.h>
 #include <ace/RW_Thread_Mutex.h>
 
 #include <memory>
@@ -23,12 +24,14 @@ std::unique_ptr<ACE_RW_Thread_Mutex> g_lock;
 const VUDO_script::TScriptRegRecord g_scriptRecord{0x650001, 101, 3, "cfg-customer"};
 VUDO_script::ScriptRegeisterIF* g_scriptIF = nullptr;
 
-// Load: the module object, the reader/writer lock, then the command table.
+// Load: the module object, the reader/writer lock, ACE, then the command
+// table.
 struct Load {
   Load() {
     g_orvane.m_uiState = 0;
     ModuleMgr::Instance()->RegisterModule(&g_orvane);
     g_lock.reset(new ACE_RW_Thread_Mutex());
+    ACE::init();
     ZetoTaskCreator::Instance()->RegisterCmdTable(GetOrvaneCmdTable());
   }
 } g_load;
