@@ -11,6 +11,8 @@
 #include <boost/regex.hpp>
 #include <cstdlib>
 #include <set>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 #include "CmdMSG.h"
 #include "DaoSession.h"
@@ -336,30 +338,34 @@ int CUniqNotifyHolder::GetAllXml(std::list<std::string>& names) {
 }
 
 void CUniqNotifyHolder::Init() {
-  if (!ZETOcommon::XMLPlatformInit()) {
-    Plinth::Trace("catch a exception. %s", "the XML platform does not start");
-    return;
-  }
-  std::list<std::string> names;
-  int r = GetAllXml(names);
-  LogProcess::Info("GetAllXml ret: " + std::to_string(r), Here("Init"));
-  CKLDUnifyQueryChangeMgr_R* mgr = CKLDUnifyQueryChangeMgr_R::GetInstance();
-  for (const auto& name : names) {
-    const std::string path = DescriptionDir() + name;
-    Plinth::CParaSet root("root");
-    if (ParseXmlFile(path, root) < 0) {
-      LogProcess::Info("Parse xml file failure, filename = " + path, Here("Init"));
-      continue;
+  try {
+    ZETOcommon::XMLPlatformInit::initXMLPlatform_OSS();
+    std::list<std::string> names;
+    int r = GetAllXml(names);
+    LogProcess::Info("GetAllXml ret: " + std::to_string(r), Here("Init"));
+    CKLDUnifyQueryChangeMgr_R* mgr = CKLDUnifyQueryChangeMgr_R::GetInstance();
+    for (const auto& name : names) {
+      const std::string path = DescriptionDir() + name;
+      Plinth::CParaSet root("root");
+      if (ParseXmlFile(path, root) < 0) {
+        LogProcess::Info("Parse xml file failure, filename = " + path, Here("Init"));
+        continue;
+      }
+      if (root.find("questor.query.restype") != nullptr) {
+        mgr->RegisterShared(TextAt(root, "questor.query.restype.#text"), &m_oNotify);
+        continue;
+      }
+      for (int n = 0;; ++n) {
+        const std::string p = "questor.query.restype_" + std::to_string(n) + ".#text";
+        if (root.find(p) == nullptr) break;
+        mgr->RegisterShared(TextAt(root, p), &m_oNotify);
+      }
     }
-    if (root.find("questor.query.restype") != nullptr) {
-      mgr->RegisterShared(TextAt(root, "questor.query.restype.#text"), &m_oNotify);
-      continue;
-    }
-    for (int n = 0;; ++n) {
-      const std::string p = "questor.query.restype_" + std::to_string(n) + ".#text";
-      if (root.find(p) == nullptr) break;
-      mgr->RegisterShared(TextAt(root, p), &m_oNotify);
-    }
+  } catch (const xercesc::XMLException& e) {
+    // Loading ends here; the holder stays without further registrations.
+    char* text = xercesc::XMLString::transcode(e.getMessage());
+    Plinth::Trace("catch a exception. %s", text != nullptr ? text : "");
+    xercesc::XMLString::release(&text);
   }
 }
 

@@ -192,12 +192,14 @@ void ReadProcessTransFile() {
 
 void ReadSettings() {
   std::string ems;
-  if (VUDO_util::GetEmsCfgFile(ems) != 0) return;  // every setting keeps its default
+  bool emsKnown = false;
   {
     ACE_Guard<ACE_Thread_Mutex> lock(g_moduleMutex);
+    emsKnown = VUDO_util::GetEmsCfgFile(ems) == 0;
     int v = 0;
-    if (ReadInt("bEnableLyrexadapterTest", v, ems) && v > 0) g_bEnableLyrexadapterTest = true;
+    if (emsKnown && ReadInt("bEnableLyrexadapterTest", v, ems) && v > 0) g_bEnableLyrexadapterTest = true;
   }
+  if (!emsKnown) return;  // every setting keeps its default
   ReadEmsSettings(ems);
   int v = 0;
   const char* procFile = ZetoGetCfgFileName();

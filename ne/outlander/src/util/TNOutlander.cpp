@@ -42,10 +42,8 @@ void TNOutlander::ParseIsRouterDeployed() {
   req.appName = OUTLANDER_ROUTER_APP;
   asn_serviceinfo::AsnGetServiceInfoRsp rsp;
   CAsnPhyCmd cmd(OUTLANDER_CMD_GET_SERVICE_INFO, &req, CProcID(OUTLANDER_SERVICE_MONITOR_PROC, 0), 30, 0, 0);
-  if (int sent = cmd.Send(nullptr); sent != 0) {
-    OutlanderTrace(1, "[TNOutlander::ParseIsRouterDeployed]asn send failed，errCode=%d", sent);
-    return;
-  }
+  // A failed send comes back as the error code of the first receive.
+  cmd.Send(nullptr);
   for (;;) {
     ZetoErrorCode err = 0;
     if (!cmd.Receive(err, &rsp)) {
