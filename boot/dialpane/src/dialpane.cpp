@@ -170,7 +170,6 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char**) {
 
   ZetoGetAppMgr()->Run();
   Debug("\n==========dialpane exit now !===========\n");
-  if (VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance()) proxy->stop();
   app->ExitThreads();
   ZetoWaitThreadExit();
   Debug("\n==========Fini All Module !===========\n");
