@@ -106,12 +106,11 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char**) {
     return -1;
   }
   if (Plinth::SetPreWorkForMessage() != 0) Debug("Error: SetPreWorkForMessage!\n");
-  std::string root = VUDO_util::GetZETORootPath();
+  const std::string root = VUDO_util::GetZETORootPath();
   if (root.empty()) {
     Debug("Can not find the Environment variable.\n");
     return GiveUp("Can not find the Environment variable.");
   }
-  if (root.back() != '/') root += '/';
   LoadLanguage(root);
 
   ZetoAppMgr* app = ZetoAppMgr::Instance();
@@ -171,7 +170,6 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char**) {
 
   ZetoGetAppMgr()->Run();
   Debug("\n==========dialpane exit now !===========\n");
-  if (VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance()) proxy->stop();
   app->ExitThreads();
   ZetoWaitThreadExit();
   Debug("\n==========Fini All Module !===========\n");

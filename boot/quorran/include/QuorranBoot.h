@@ -6,7 +6,8 @@
 
 namespace quorran {
 
-// "<root>/common/frame/profile/loadmodule".
+// The root followed by "/common/frame/profile/loadmodule", joined as they
+// are (a root ending in "/" gives "//", which names the same folder).
 std::string LoadModuleDir(const std::string& root);
 
 // The module names of the folder's regular files named "load<name>.cfg"

@@ -14,11 +14,7 @@
 
 namespace quorran {
 
-std::string LoadModuleDir(const std::string& root) {
-  std::string dir = root;
-  while (!dir.empty() && dir.back() == '/') dir.pop_back();
-  return dir + "/common/frame/profile" + "/loadmodule";
-}
+std::string LoadModuleDir(const std::string& root) { return root + "/common/frame/profile" + "/loadmodule"; }
 
 namespace {
 

@@ -17,7 +17,7 @@ namespace {
 TEST(QuorranModules, OneModulePerLoadFileOfTheFolder) {
   tolva_test::TempDir dir;
   const std::string mods = quorran::LoadModuleDir(dir.Path() + "/");
-  EXPECT_EQ(dir.Path() + "/common/frame/profile/loadmodule", mods);
+  EXPECT_EQ(dir.Path() + "//common/frame/profile/loadmodule", mods);
   ASSERT_EQ(0, std::system(("mkdir -p '" + mods + "/loadsub.cfg'").c_str()));
   for (const char* f : {"loada.cfg", "load.cfg.bak", "xloadb.cfg", "loadc.cfg.cfg", "load.cfg", "loadd.CFG"})
     tolva_test::WriteFile(mods + "/" + f, "");

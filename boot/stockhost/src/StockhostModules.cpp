@@ -10,6 +10,7 @@
 #include "StockhostBoot.h"
 #include "StringUtils.h"
 #include "VUDOPath.h"
+#include "securec.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
 #include "ZetoReg.h"
@@ -32,10 +33,10 @@ std::string PluginDir(const std::string& root) { return root + "common/inventory
 
 namespace {
 
-// A description value read into a zeroed 1024-byte buffer, as the registry
-// reader gives it; empty (with `missing` traced) when the key is missing.
-std::string ReadValue(const char* key, const std::string& file, const char* missing) {
-  char buf[1024] = {0};
+// A description value read into the zeroed 1024-byte buffer `buf` (1023
+// usable), as the registry reader gives it; empty (with `missing` traced)
+// when the key is missing.
+std::string ReadValue(char (&buf)[1024], const char* key, const std::string& file, const char* missing) {
   int len = 1023;
   if (ZetoGetRegString(key, buf, len, file.c_str()) != 1) {
     VUDO_util::TETrace("%s", missing);
@@ -81,9 +82,13 @@ std::vector<std::string> LoadPluginModules(const std::string& root) {
       continue;
     }
     if (name.find(".ini") == std::string::npos) continue;
-    std::string workDir = root + "../" + ReadValue("MODULEPATH", name, "Fail to get resource value MODULEPATH!");
+    char buf[1024] = {0};
+    std::string workDir = root + "../" + ReadValue(buf, "MODULEPATH", name, "Fail to get resource value MODULEPATH!");
+    // The same buffer, cleared, takes the module list.
+    const errno_t cleared = memset_s(buf, sizeof(buf), 0, sizeof(buf));
+    if (cleared != EOK) VUDO_util::TETrace("memset_s failed at line 243 errno: %d", static_cast<int>(cleared));
     std::vector<std::string> modules;
-    VUDO_util::TEStr2StrVec(ReadValue("MODULELIST", name, "Fail to get resource value MODULELIST!"), modules);
+    VUDO_util::TEStr2StrVec(ReadValue(buf, "MODULELIST", name, "Fail to get resource value MODULELIST!"), modules);
     if (::chdir(workDir.c_str()) != 0) {
       replaceAll(workDir, root, "");
       VUDO_util::TETrace("Set work dir failed! dir=%s\n", workDir.c_str());

@@ -46,6 +46,20 @@ tolva_test::TempDir* V3::work = nullptr;
 
 TEST_F(V3, FirstOperationChoosesTheEngine) {
   ASSERT_EQ(v3MP::instance(), nullptr);
+  // An engine that cannot be made (an operation type with no local engine
+  // name) is not kept: the next SNMPv3 operation makes the process's engine.
+  {
+    SnmpOperPara para;
+    para.strDevIP = "127.0.0.1";
+    para.devPara = agent->Para(3);
+    int status = 0;
+    Snmp session(status);
+    ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
+    CGet unnamed(0, para, &session);
+    EXPECT_FALSE(unnamed.Init("T25"));
+    EXPECT_TRUE(ptest::Lines::Get().Has("new v3mp failed"));
+    EXPECT_EQ(v3MP::instance(), nullptr);
+  }
   auto bulk = Make(OPER_GETBULK, "T25", agent->Para(3));
   ASSERT_NE(bulk, nullptr);
   ASSERT_NE(v3MP::instance(), nullptr);
