@@ -65,7 +65,7 @@ int AddEndPort(VUDO_script::TScriptCmdRef& cmd, const ns_utilmib::TNCPPortIndex&
     if (it != boards.end()) {
       board = it->second;
       FiberTrace(3, "neID: %d, shelfID: %d, slotID:  %d, m_SlotTypeName: %s", static_cast<int>(end.m_ulNeID),
-                 end.m_iShelfID, static_cast<int>(end.m_ulSlotID), board.m_strLabel.c_str());
+                 end.m_iShelfID, static_cast<int>(end.m_ulSlotID), board.m_SlotTypeName.c_str());
     } else if (trans) {
       FiberTrace(1, "Failed to GetCPInfo: %d %d when script!", static_cast<int>(end.m_ulNeID),
                  static_cast<int>(end.m_ulSlotID));
@@ -76,12 +76,12 @@ int AddEndPort(VUDO_script::TScriptCmdRef& cmd, const ns_utilmib::TNCPPortIndex&
   const unsigned long portNo = end.m_ulPortID & 0xFFFFUL;
   const unsigned long domain = (end.m_ulPortID >> 16) & 0xFFFFUL;
   // Sized for the board's label: the text is never cut.
-  std::vector<char> buf(board.m_strLabel.size() + 64);
+  std::vector<char> buf(board.m_SlotTypeName.size() + 64);
   if (end.m_iSubSlotID != -1)
-    std::snprintf(buf.data(), buf.size(), "%d-%s-%d-%d", static_cast<int>(boardNo), board.m_strLabel.c_str(),
+    std::snprintf(buf.data(), buf.size(), "%d-%s-%d-%d", static_cast<int>(boardNo), board.m_SlotTypeName.c_str(),
                   end.m_iSubSlotID, static_cast<int>(portNo));
   else
-    std::snprintf(buf.data(), buf.size(), "%d-%s-%d", static_cast<int>(boardNo), board.m_strLabel.c_str(),
+    std::snprintf(buf.data(), buf.size(), "%d-%s-%d", static_cast<int>(boardNo), board.m_SlotTypeName.c_str(),
                   static_cast<int>(portNo));
   const std::string text = buf.data();
   if (trans) cmd.AddPara(source ? "src" : "snk", text, true, false);
