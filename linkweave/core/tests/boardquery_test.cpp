@@ -134,7 +134,7 @@ TEST_F(BoardQuery, AnswersOfTheNeManager) {
   ASSERT_EQ(0u, TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, -1, 5, "PORT-1", b, unused));
   EXPECT_EQ("B5", b.m_strName);
   EXPECT_EQ(105, b.m_iBoardType);
-  EXPECT_EQ("type-B5", b.m_strLabel);
+  EXPECT_EQ("type-B5", b.m_SlotTypeName);
   EXPECT_EQ((std::list<unsigned long>{1}), b.m_lstDomain);
   // No such slot and an NE type without main-board rule: not found.
   EXPECT_EQ(FIBER_ERR_BOARD_NOT_FOUND, TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, 3, 6, "", b, unused));

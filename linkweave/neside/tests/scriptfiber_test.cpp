@@ -312,6 +312,28 @@ TEST_P(ScriptFiber, ExportLooksTheBoardUpForASlotWithoutShelfInTheFdn) {
   EXPECT_EQ("1-SL-1", src);
 }
 
+// Values the enumeration table has no text for: a level below the hybrid
+// levels is written as its number; the direction and the fibre type are
+// written as empty texts.
+TEST_P(ScriptFiber, ExportWritesOnlyTheTextsTheTableHas) {
+  TELinkweave f = Fibre(1, 1, 1);
+  f.m_iLevel = 61439;
+  f.m_ucDirection = 0;
+  f.m_ucMediumType = 10;  // script fibre type 10
+  Store({f});
+  const std::string path = m_dir.File("export.txt");
+  ASSERT_EQ(0, VUDO_script::ScriptManagerIF::Instance()->ExportScript(path));
+  const auto cmds = ReadScript(path);
+  ASSERT_EQ(1u, cmds.size()) << tolva_test::ReadFile(path);
+  const std::vector<std::pair<const char*, const char*>> want = {
+      {"level", "61439"}, {"dir", ""}, {"fibertype", ""}, {"reservestatus", "not-reserved"}};
+  for (const auto& w : want) {
+    std::string v;
+    EXPECT_TRUE(cmds[0].GetPara(w.first, v, true)) << w.first;
+    EXPECT_EQ(w.second, v) << w.first;
+  }
+}
+
 // One line resolved: enumeration texts the table does not know take their
 // defaults (direction 1, reserve status 0, fibre type 1); an end whose FDN
 // names no shelf takes the port and the FDN's frame only, and the ONE of its

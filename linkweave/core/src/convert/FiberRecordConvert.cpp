@@ -51,11 +51,11 @@ bool ScriptEnd(long ne, int shelf, long slot, int subSlot, long port, unsigned l
   const int big = static_cast<int>(ns_utilmib::GetBigSlotByShelfSlot(shelf, static_cast<unsigned long>(slot)));
   const int portNo = static_cast<int>(static_cast<unsigned long>(port) & 0xFFFF);
   // Sized for the board's label: the text is never cut.
-  std::vector<char> buf(board.m_strLabel.size() + 64);
+  std::vector<char> buf(board.m_SlotTypeName.size() + 64);
   if (subSlot != -1)
-    std::snprintf(buf.data(), buf.size(), "%d-%s-%d-%d", big, board.m_strLabel.c_str(), portNo, subSlot);
+    std::snprintf(buf.data(), buf.size(), "%d-%s-%d-%d", big, board.m_SlotTypeName.c_str(), portNo, subSlot);
   else
-    std::snprintf(buf.data(), buf.size(), "%d-%s-%d", big, board.m_strLabel.c_str(), portNo);
+    std::snprintf(buf.data(), buf.size(), "%d-%s-%d", big, board.m_SlotTypeName.c_str(), portNo);
   out = VUDO_util::TENEID2Str(physicalNe) + "&" + buf.data();
   return true;
 }

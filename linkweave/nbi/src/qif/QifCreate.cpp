@@ -111,7 +111,7 @@ void TNCPInfo2QAsnCPDomainInfo(const TNCPInfo& board, qinventorycp::QAsnCPDomain
   if (board.m_iSubSlotID != -1) *index.subSlotID.GetOrCreate() = static_cast<long long>(board.m_iSubSlotID);
   msg.cpType = static_cast<long long>(board.m_iBoardType);
   msg.cpName = board.m_strName;
-  msg.cpTypeName = board.m_strLabel;
+  msg.cpTypeName = board.m_SlotTypeName;
   for (unsigned long d : board.m_lstDomain) *msg.domainList.Append() = static_cast<long long>(d);
 }
 

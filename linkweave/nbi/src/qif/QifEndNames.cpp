@@ -27,7 +27,7 @@ unsigned int GetSingleFiberInfo(ns_utilmib::TNCPPortIndex& end, std::string& nod
     rc = TNFiberAdapter::GetCPInfo_Enhance(end.m_ulNeID, end.m_iShelfID, static_cast<unsigned int>(end.m_ulSlotID),
                                            end.m_strCliName, board, boardCache);
     if (rc != 0) return rc;
-    boardName = board.m_strLabel;  // the board's type name
+    boardName = board.m_SlotTypeName;  // the board's type name
     end.m_ulSlotID = board.m_ulSlotID;
     TNCPPort port;
     rc = TNFiberAdapter::GetPort(end, port, false);

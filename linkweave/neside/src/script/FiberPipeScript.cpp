@@ -11,6 +11,7 @@
 #include "FiberConvert.h"
 #include "FiberDebug.h"
 #include "FiberNeMaps.h"
+#include "FiberScriptParaNames.h"
 #include "ScriptFiberparaIF.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
@@ -103,15 +104,15 @@ void ScriptFiberPipeparaIF::PostImport() { FiberTrace(3, "End Import fiberPipes"
 void WritePipeLine(VUDO_script::TScriptCmdRef& cmd, const TEFiberPipe& pipe, const std::string& fibers,
                    VUDO_script::TScriptFile& file) {
   cmd = VUDO_script::TScriptCmdRef(FIBER_SCRIPT_PIPE_CMD);
-  cmd.AddPara("name", pipe.m_strName, true, false);
-  cmd.AddPara("uniqueid", pipe.m_strUniqueId, true, false);
-  cmd.AddPara("ctime", CTimeText(pipe.m_iBuildTime), true, false);
-  cmd.AddPara("creator", pipe.m_strBuildUser, true, false);
-  cmd.AddPara("remarks", pipe.m_strMemo, true, false);
+  cmd.AddPara(PN_NAME, pipe.m_strName, true, false);
+  cmd.AddPara(PN_UniqueID, pipe.m_strUniqueId, true, false);
+  cmd.AddPara(PN_CTIME, CTimeText(pipe.m_iBuildTime), true, false);
+  cmd.AddPara(PN_CREATE, pipe.m_strBuildUser, true, false);
+  cmd.AddPara(PN_MEMO, pipe.m_strMemo, true, false);
   char count[16];
   std::snprintf(count, sizeof count, "%d", pipe.m_iFiberCnt);
-  cmd.AddPara("fibercnt", count, true, false);
-  cmd.AddPara("fiber", fibers, true, false);
+  cmd.AddPara(PN_PIPEFIBERCNT, count, true, false);
+  cmd.AddPara(PN_PIPEFIBER, fibers, true, false);
   if (file.WriteCmd(cmd) == 0) cmd = VUDO_script::TScriptCmdRef(FIBER_SCRIPT_PIPE_CMD);
 }
 
@@ -199,18 +200,18 @@ uint32_t FillFiberPipeInfo(const std::vector<VUDO_script::TScriptCmdRef>& cmds, 
     const VUDO_script::TScriptCmdRef& cmd = cmds[i];
     const long line = i < lines.size() ? lines[i] : 0;
     TEFiberPipe pipe;
-    if (!cmd.GetPara("name", pipe.m_strName, true)) pipe.m_strName = " ";
-    cmd.GetPara("uniqueid", pipe.m_strUniqueId, true);
+    if (!cmd.GetPara(PN_NAME, pipe.m_strName, true)) pipe.m_strName = " ";
+    cmd.GetPara(PN_UniqueID, pipe.m_strUniqueId, true);
     std::string text;
-    if (cmd.GetPara("ctime", text, true) && !VUDO_util::TEStr2DateTime(text.c_str(), running, false))
+    if (cmd.GetPara(PN_CTIME, text, true) && !VUDO_util::TEStr2DateTime(text.c_str(), running, false))
       VUDO_util::GetNMUTCTime(running);
     pipe.m_iBuildTime = static_cast<int>(VUDO_util::TEUTC2UTC(running));
-    if (!cmd.GetPara("creator", pipe.m_strBuildUser, true)) pipe.m_strBuildUser = defaultUser;
-    cmd.GetPara("remarks", pipe.m_strMemo, true);
-    if (cmd.GetPara("fibercnt", text, true))
+    if (!cmd.GetPara(PN_CREATE, pipe.m_strBuildUser, true)) pipe.m_strBuildUser = defaultUser;
+    cmd.GetPara(PN_MEMO, pipe.m_strMemo, true);
+    if (cmd.GetPara(PN_PIPEFIBERCNT, text, true))
       pipe.m_iFiberCnt = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
     std::string fibers;
-    if (cmd.GetPara("fiber", fibers, true) && !fibers.empty()) {
+    if (cmd.GetPara(PN_PIPEFIBER, fibers, true) && !fibers.empty()) {
       if (fibers.back() == ',') fibers.pop_back();
       std::vector<std::string> list;
       VUDO_util::TEStr2StrVec(fibers, list);

@@ -10,6 +10,7 @@
 #include "FiberListUtil.h"
 #include "FiberLookups.h"
 #include "FiberNeMaps.h"
+#include "FiberScriptParaNames.h"
 #include "FiberScriptSupport.h"
 #include "InvRestAgent.h"
 #include "ScriptFiberLines.h"
@@ -35,9 +36,10 @@ std::string Trimmed(const char* fmt, double v) {
   return b == std::string::npos ? std::string() : s.substr(b);
 }
 
+// The table's text of a value; empty when the table has none.
 std::string EnumText(const char* para, int value) {
   std::string text;
-  if (VUDO_script::ValueC2S(FIBER_SCRIPT_CMD, para, value, text) != 0) text = std::to_string(value);
+  VUDO_script::ValueC2S(FIBER_SCRIPT_CMD, para, value, text);
   return text;
 }
 
@@ -45,10 +47,11 @@ void AddEndNe(VUDO_script::TScriptCmdRef& cmd, uint64_t ne, const std::map<uint6
   auto it = nes.find(ne);
   const NeScriptInfo info = it != nes.end() ? it->second : NeScriptInfo();
   if (IsTransNe(static_cast<unsigned long>(ne)))
-    cmd.AddPara(source ? "srcne" : "snkne", VUDO_util::TENEID2Str(info.m_ulPhyID), true, false);
+    cmd.AddPara(source ? PN_SRCNE : PN_SNKNE, VUDO_util::TENEID2Str(info.m_ulPhyID), true, false);
   else
-    cmd.AddPara(source ? "srcneip" : "snkneip", info.m_strIP, true, false);
-  if ((info.m_ulPhyID & kNameBit) != 0) cmd.AddPara(source ? "srcnename" : "snknename", info.m_strName, true, false);
+    cmd.AddPara(source ? PN_SRCNEIP : PN_SNKNEIP, info.m_strIP, true, false);
+  if ((info.m_ulPhyID & kNameBit) != 0)
+    cmd.AddPara(source ? PN_SRC_NENAME : PN_SNK_NENAME, info.m_strName, true, false);
 }
 
 int AddEndPort(VUDO_script::TScriptCmdRef& cmd, const ns_utilmib::TNCPPortIndex& end, const std::string& fdn,
@@ -65,7 +68,7 @@ int AddEndPort(VUDO_script::TScriptCmdRef& cmd, const ns_utilmib::TNCPPortIndex&
     if (it != boards.end()) {
       board = it->second;
       FiberTrace(3, "neID: %d, shelfID: %d, slotID:  %d, m_SlotTypeName: %s", static_cast<int>(end.m_ulNeID),
-                 end.m_iShelfID, static_cast<int>(end.m_ulSlotID), board.m_strLabel.c_str());
+                 end.m_iShelfID, static_cast<int>(end.m_ulSlotID), board.m_SlotTypeName.c_str());
     } else if (trans) {
       FiberTrace(1, "Failed to GetCPInfo: %d %d when script!", static_cast<int>(end.m_ulNeID),
                  static_cast<int>(end.m_ulSlotID));
@@ -75,18 +78,18 @@ int AddEndPort(VUDO_script::TScriptCmdRef& cmd, const ns_utilmib::TNCPPortIndex&
   const unsigned long boardNo = trans ? ns_utilmib::GetBigSlotByShelfSlot(end.m_iShelfID, end.m_ulSlotID) : 0;
   const unsigned long portNo = end.m_ulPortID & 0xFFFFUL;
   const unsigned long domain = (end.m_ulPortID >> 16) & 0xFFFFUL;
-  // Sized for the board's label: the text is never cut.
-  std::vector<char> buf(board.m_strLabel.size() + 64);
+  // Sized for the slot type name: the text is never cut.
+  std::vector<char> buf(board.m_SlotTypeName.size() + 64);
   if (end.m_iSubSlotID != -1)
-    std::snprintf(buf.data(), buf.size(), "%d-%s-%d-%d", static_cast<int>(boardNo), board.m_strLabel.c_str(),
+    std::snprintf(buf.data(), buf.size(), "%d-%s-%d-%d", static_cast<int>(boardNo), board.m_SlotTypeName.c_str(),
                   end.m_iSubSlotID, static_cast<int>(portNo));
   else
-    std::snprintf(buf.data(), buf.size(), "%d-%s-%d", static_cast<int>(boardNo), board.m_strLabel.c_str(),
+    std::snprintf(buf.data(), buf.size(), "%d-%s-%d", static_cast<int>(boardNo), board.m_SlotTypeName.c_str(),
                   static_cast<int>(portNo));
   const std::string text = buf.data();
-  if (trans) cmd.AddPara(source ? "src" : "snk", text, true, false);
-  cmd.AddPara(source ? "srcdomain" : "snkdomain", std::to_string(domain), true, false);
-  cmd.AddPara(source ? "scrfdn" : "snkfdn", fdn, true, false);
+  if (trans) cmd.AddPara(source ? PN_SRC : PN_SNK, text, true, false);
+  cmd.AddPara(source ? PN_SRC_DOMAIN : PN_SNK_DOMAIN, std::to_string(domain), true, false);
+  cmd.AddPara(source ? PN_SRCFDN : PN_SNKFDN, fdn, true, false);
   return 0;
 }
 
@@ -123,41 +126,41 @@ bool EndFdnHasSlot(const std::string& fdn, int& frame) {
 int BuildFiberScriptCmd(const ns_utilmib::TELinkweave& f, const std::map<uint64_t, NeScriptInfo>& nes,
                         const std::map<TNCircuitPack, TNCPInfo>& boards, VUDO_script::TScriptCmdRef& cmd) {
   cmd = VUDO_script::TScriptCmdRef(FIBER_SCRIPT_CMD);
-  cmd.AddPara("name", f.m_strName, true, false);
-  cmd.AddPara("uniqueid", f.m_strUniqueID, true, false);
+  cmd.AddPara(PN_NAME, f.m_strName, true, false);
+  cmd.AddPara(PN_UniqueID, f.m_strUniqueID, true, false);
   AddEndNe(cmd, static_cast<uint64_t>(f.m_llSrcNeID), nes, true);
   AddEndNe(cmd, static_cast<uint64_t>(f.m_llSnkNeID), nes, false);
-  if (AddEndPort(cmd, f.GetSrcPort(), f.m_strSrcFDN, boards, true) != 0) return -1;
-  if (AddEndPort(cmd, f.GetSnkPort(), f.m_strSnkFDN, boards, false) != 0) return -1;
+  if (const int rc = AddEndPort(cmd, f.GetSrcPort(), f.m_strSrcFDN, boards, true); rc != 0) return rc;
+  if (const int rc = AddEndPort(cmd, f.GetSnkPort(), f.m_strSnkFDN, boards, false); rc != 0) return rc;
   std::string level;
   if (f.m_iLevel >= 0xF000) {
     level = std::to_string(f.m_iLevel) + ",Hybrid";
   } else if (f.m_iLevel == 0x3007) {
-    cmd.AddPara("wdmcord", std::string(), true, false);
-    level = EnumText("level", 0x3001);
-  } else {
-    level = EnumText("level", f.m_iLevel);
+    cmd.AddPara(PN_WDM_CORD, std::string(), true, false);
+    level = EnumText(PN_LEVEL, 0x3001);
+  } else if (VUDO_script::ValueC2S(FIBER_SCRIPT_CMD, PN_LEVEL, f.m_iLevel, level) != 0) {
+    level = std::to_string(f.m_iLevel);
   }
-  cmd.AddPara("level", level, true, false);
-  cmd.AddPara("dir", EnumText("dir", f.m_ucDirection), false, false);
-  cmd.AddPara("reservestatus", EnumText("reservestatus", f.m_usReserveStatus), false, false);
-  cmd.AddPara("length", Trimmed("%10.4f", f.m_dLength), true, false);
-  cmd.AddPara("failurerate", Trimmed("%10.2f", f.m_fFailureRate), true, false);
-  cmd.AddPara("mttr", std::to_string(f.m_iMttr), true, false);
-  cmd.AddPara("atten", Trimmed("%10.4f", f.m_fWane), true, false);
-  cmd.AddPara("fibertype", EnumText("fibertype", ScriptFiberType(f.m_usType, f.m_ucMediumType)), false, false);
+  cmd.AddPara(PN_LEVEL, level, true, false);
+  cmd.AddPara(PN_DIR, EnumText(PN_DIR, f.m_ucDirection), false, false);
+  cmd.AddPara(PN_RESERVESTATUS, EnumText(PN_RESERVESTATUS, f.m_usReserveStatus), false, false);
+  cmd.AddPara(PN_LENGTH, Trimmed("%10.4f", f.m_dLength), true, false);
+  cmd.AddPara(PN_FAILURE_RATE, Trimmed("%10.2f", f.m_fFailureRate), true, false);
+  cmd.AddPara(PN_MTTR, std::to_string(f.m_iMttr), true, false);
+  cmd.AddPara(PN_ATTERN, Trimmed("%10.4f", f.m_fWane), true, false);
+  cmd.AddPara(PN_FIBERTYPE, EnumText(PN_FIBERTYPE, ScriptFiberType(f.m_usType, f.m_ucMediumType)), false, false);
   tm utc{};
   VUDO_util::TEUTC2UTC(static_cast<int64_t>(f.m_llBuildTime), utc);
   char ctime[64];
   std::snprintf(ctime, sizeof(ctime), "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                 utc.tm_hour, utc.tm_min, utc.tm_sec);
-  cmd.AddPara("ctime", ctime, true, false);
-  cmd.AddPara("creator", f.m_strBuildUser, true, false);
-  cmd.AddPara("maintenance", f.m_strMaintainUser, true, false);
-  cmd.AddPara("remarks", f.m_strMemo, true, false);
-  cmd.AddPara("state", std::to_string(f.m_ucState), true, false);
-  cmd.AddPara("ratio", f.m_strRatio, true, false);
-  cmd.AddPara("maintainstate", std::to_string(f.m_iMaintainState), false, false);
+  cmd.AddPara(PN_CTIME, ctime, true, false);
+  cmd.AddPara(PN_CREATE, f.m_strBuildUser, true, false);
+  cmd.AddPara(PN_MTN, f.m_strMaintainUser, true, false);
+  cmd.AddPara(PN_MEMO, f.m_strMemo, true, false);
+  cmd.AddPara(PN_STATE, std::to_string(f.m_ucState), true, false);
+  cmd.AddPara(PN_RATIO, f.m_strRatio, true, false);
+  cmd.AddPara(PN_MAINTAINSTATE, std::to_string(f.m_iMaintainState), false, false);
   return 0;
 }
 

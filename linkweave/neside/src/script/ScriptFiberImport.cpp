@@ -19,6 +19,7 @@
 #include "FiberNeMaps.h"
 #include "FiberPipe.h"
 #include "FiberPortIPRest.h"
+#include "FiberScriptParaNames.h"
 #include "FiberScriptSupport.h"
 #include "FiberToClient.h"
 #include "Fiber_TypeMapping.h"
@@ -242,7 +243,7 @@ void ScriptFiberparaIF::FillFiberInfo(const VUDO_script::TScriptCmdRef& cmd, Fib
                                       const std::set<std::string>& cachedUniqueIDs,
                                       std::list<std::string>& importUniqueIDs) {
   bool present = false;
-  std::string name = Param(cmd, "name", present);
+  std::string name = Param(cmd, PN_NAME, present);
   if (!present) name = " ";
   // Characters, not bytes: a UTF-8 sequence is never cut.
   size_t chars = 0, cut = name.size();
@@ -253,7 +254,7 @@ void ScriptFiberparaIF::FillFiberInfo(const VUDO_script::TScriptCmdRef& cmd, Fib
     name.resize(cut);
     FiberTrace(1, "[ScriptFiberparaIF::FillFiberInfo] fiber name:%s", name.c_str());
   }
-  std::string unique = Param(cmd, "uniqueid", present);
+  std::string unique = Param(cmd, PN_UniqueID, present);
   FiberTrace(3, "[ScriptFiberparaIF::FillFiberInfo]strUniqueID reset begin \n");
   if (!unique.empty()) {
     FiberTrace(3, "[ScriptFiberparaIF::FillFiberInfo]the current strUniqueID is %s ! \n", unique.c_str());
@@ -275,7 +276,7 @@ namespace {
 
 int FillFiberLevelAndDir(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item, std::vector<FiberCreateItem>& out) {
   bool present = false;
-  const std::string text = Param(cmd, "level", present);
+  const std::string text = Param(cmd, PN_LEVEL, present);
   if (!present) {
     FiberTrace(3, "Fail to get fiber level when importing! \n");
     item.m_ullResult = 1;
@@ -286,16 +287,16 @@ int FillFiberLevelAndDir(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem&
   int level = 0;
   if (text.find("Hybrid") != std::string::npos) {
     level = static_cast<int>(std::strtol(text.substr(0, text.find(',')).c_str(), nullptr, 10));
-  } else if (VUDO_script::ValueS2C(FIBER_SCRIPT_CMD, "level", text, level) != 0) {
+  } else if (VUDO_script::ValueS2C(FIBER_SCRIPT_CMD, PN_LEVEL, text, level) != 0) {
     level = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
   }
   std::string ignored;
-  if (level == 0x3001 && cmd.GetPara("wdmcord", ignored, true)) level = 0x3007;
+  if (level == 0x3001 && cmd.GetPara(PN_WDM_CORD, ignored, true)) level = 0x3007;
   item.m_fiber.m_iLevel = level;
   int dir = 0;
   std::string dirText;
-  if (cmd.GetPara("dir", dirText, true)) {
-    if (!ReadEnum(cmd, "dir", dir)) dir = 1;
+  if (cmd.GetPara(PN_DIR, dirText, true)) {
+    if (!ReadEnum(cmd, PN_DIR, dir)) dir = 1;
   } else {
     FiberTrace(1, "Fail to get fiber direction when importing! \n");
     dir = 0;
@@ -308,30 +309,30 @@ void FillFiberReserveAndMetrics(const VUDO_script::TScriptCmdRef& cmd, FiberCrea
   TELinkweave& f = item.m_fiber;
   int reserve = 0;
   std::string text;
-  if (cmd.GetPara("reservestatus", text, true)) {
-    if (!ReadEnum(cmd, "reservestatus", reserve)) reserve = 0;
+  if (cmd.GetPara(PN_RESERVESTATUS, text, true)) {
+    if (!ReadEnum(cmd, PN_RESERVESTATUS, reserve)) reserve = 0;
   } else {
     FiberTrace(3, "Fail to get fiber reserve status when importing! \n");
   }
   f.m_usReserveStatus = static_cast<unsigned short>(reserve);
   bool present = false;
-  text = Param(cmd, "length", present);
+  text = Param(cmd, PN_LENGTH, present);
   f.m_dLength = present ? std::strtod(text.c_str(), nullptr) : 1.0;
-  text = Param(cmd, "failurerate", present);
+  text = Param(cmd, PN_FAILURE_RATE, present);
   f.m_fFailureRate = present ? static_cast<float>(std::strtod(text.c_str(), nullptr)) : 0.3f;
-  text = Param(cmd, "mttr", present);
+  text = Param(cmd, PN_MTTR, present);
   f.m_iMttr = present ? static_cast<int>(std::strtol(text.c_str(), nullptr, 10)) : 14400;
-  text = Param(cmd, "atten", present);
+  text = Param(cmd, PN_ATTERN, present);
   f.m_fWane = present ? static_cast<float>(std::strtod(text.c_str(), nullptr)) : 0.0f;
   int type = 1;
-  if (!ReadEnum(cmd, "fibertype", type)) type = 1;
+  if (!ReadEnum(cmd, PN_FIBERTYPE, type)) type = 1;
   // A value that names no type stands for 1, a G.652 fibre.
   if (!f.TransFiberType(type)) f.TransFiberType(1);
 }
 
 void FillFiberBuildTime(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item, tm& running) {
   std::string text;
-  if (cmd.GetPara("ctime", text, true)) {
+  if (cmd.GetPara(PN_CTIME, text, true)) {
     tm t{};
     if (VUDO_util::TEStr2DateTime(text.c_str(), t, false)) {
       running = t;
@@ -349,14 +350,14 @@ void FillFiberOwnerAndState(const VUDO_script::TScriptCmdRef& cmd, FiberCreateIt
   if (ZetoCommonDBUtility::ZetoGetUserName(10, defaultUser) != 1) defaultUser.clear();
   f.m_iWeight = 10;
   bool present = false;
-  f.m_strRatio = Param(cmd, "ratio", present);
-  const std::string ms = Param(cmd, "maintainstate", present);
+  f.m_strRatio = Param(cmd, PN_RATIO, present);
+  const std::string ms = Param(cmd, PN_MAINTAINSTATE, present);
   f.m_iMaintainState = present ? static_cast<int>(std::strtol(ms.c_str(), nullptr, 10)) : 0;
-  const std::string creator = Param(cmd, "creator", present);
+  const std::string creator = Param(cmd, PN_CREATE, present);
   f.m_strBuildUser = present ? creator : defaultUser;
-  const std::string maintainer = Param(cmd, "maintenance", present);
+  const std::string maintainer = Param(cmd, PN_MTN, present);
   f.m_strMaintainUser = present ? maintainer : defaultUser;
-  const std::string remarks = Param(cmd, "remarks", present);
+  const std::string remarks = Param(cmd, PN_MEMO, present);
   f.m_strMemo = present ? remarks : " ";
   item.m_uiOperateOn = FIBER_OPERATE_ON_NM;
   item.m_ucFlag = 1;
@@ -427,7 +428,7 @@ bool FillFDN_LogicNeID(long line, const VUDO_script::TScriptCmdRef& cmd, const S
   std::string neText, ipText;
   if (logical == 0) {
     bool present = false;
-    neText = Param(cmd, source ? "srcne" : "snkne", present);
+    neText = Param(cmd, source ? PN_SRCNE : PN_SNKNE, present);
     if (present) {
       uint64_t phy = 0;
       if (!VUDO_util::TEStr2NEID(neText, phy)) {
@@ -443,7 +444,7 @@ bool FillFDN_LogicNeID(long line, const VUDO_script::TScriptCmdRef& cmd, const S
                      static_cast<int>(line));
       }
     } else {
-      ipText = Param(cmd, source ? "srcneip" : "snkneip", present);
+      ipText = Param(cmd, source ? PN_SRCNEIP : PN_SNKNEIP, present);
       if (!present) {
         FiberTrace(1, "FillFDN_LogicNeID for %s failed, lineNO %d", fdn.c_str(), static_cast<int>(line));
       } else {
@@ -607,12 +608,12 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
       }
       return true;
     };
-    srcGiven = endNe("srcne", "srcnename", srcText, srcPhy, srcLogic);
-    snkGiven = endNe("snkne", "snknename", snkText, snkPhy, snkLogic);
+    srcGiven = endNe(PN_SRCNE, PN_SRC_NENAME, srcText, srcPhy, srcLogic);
+    snkGiven = endNe(PN_SNKNE, PN_SNK_NENAME, snkText, snkPhy, snkLogic);
     std::string srcFdn, snkFdn;
     bool srcFdnPresent = false, snkFdnPresent = false, fdnResolved = false;
-    srcFdn = Param(cmd, "scrfdn", srcFdnPresent);
-    snkFdn = Param(cmd, "snkfdn", snkFdnPresent);
+    srcFdn = Param(cmd, PN_SRCFDN, srcFdnPresent);
+    snkFdn = Param(cmd, PN_SNKFDN, snkFdnPresent);
     if (srcFdnPresent && snkFdnPresent) {
       uint64_t a = srcLogic, z = snkLogic;
       if (FillFDN_LogicNeID(line, cmd, ids, ipMap, srcFdn, true, a) &&
@@ -654,13 +655,13 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
     bool present = false;
     TNScriptPortKey a, z;
     a.m_ulNeID = static_cast<unsigned long>(srcLogic);
-    a.m_strPort = Param(cmd, "src", present);
+    a.m_strPort = Param(cmd, PN_SRC, present);
     a.m_strFDN = srcFdn;
-    a.m_ulDomain = std::strtoul(Param(cmd, "srcdomain", present).c_str(), nullptr, 10);
+    a.m_ulDomain = std::strtoul(Param(cmd, PN_SRC_DOMAIN, present).c_str(), nullptr, 10);
     z.m_ulNeID = static_cast<unsigned long>(snkLogic);
-    z.m_strPort = Param(cmd, "snk", present);
+    z.m_strPort = Param(cmd, PN_SNK, present);
     z.m_strFDN = snkFdn;
-    z.m_ulDomain = std::strtoul(Param(cmd, "snkdomain", present).c_str(), nullptr, 10);
+    z.m_ulDomain = std::strtoul(Param(cmd, PN_SNK_DOMAIN, present).c_str(), nullptr, 10);
     batch.srcKeys.push_back(a);
     batch.snkKeys.push_back(z);
     batch.cmds.push_back(cmd);

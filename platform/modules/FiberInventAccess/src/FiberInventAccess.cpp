@@ -519,7 +519,7 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
           continue;
         bool labelled = std::any_of(boards.begin(), boards.end(), [&](const HostBoard& b) {
           return b.info.m_ulNeID == i.m_ulNeID && b.info.m_iShelfID == i.m_iShelfID &&
-                 b.info.m_ulSlotID == i.m_ulSlotID && b.info.m_iSubSlotID == -1 && b.info.m_strLabel == label;
+                 b.info.m_ulSlotID == i.m_ulSlotID && b.info.m_iSubSlotID == -1 && b.info.m_SlotTypeName == label;
         });
         if (!labelled) continue;
         ports[k] = i;

@@ -55,7 +55,7 @@ class TNCPInfo {
   int m_iSubSlotID = 0;
   int m_iBoardType = 0;  // low 16 bits: the board type
   std::string m_strName;
-  std::string m_strLabel;  // the board's word in script port texts
+  std::string m_SlotTypeName;  // the board's word in script port texts
   std::list<unsigned long> m_lstDomain;
 };
 

@@ -171,8 +171,8 @@ int PutNE(const HostNE& ne) {
 int PutBoard(const TNCPInfo& b) {
   return Exec("HostInvDAO::PutBoard__ExecSql",
               Params()("neID", b.m_ulNeID)("shelfID", b.m_iShelfID)("slotID", b.m_ulSlotID)(
-                  "subSlotID", b.m_iSubSlotID)("name", b.m_strName)("label", b.m_strLabel)("boardType", b.m_iBoardType)(
-                  "domains", JoinNumbers(b.m_lstDomain)));
+                  "subSlotID", b.m_iSubSlotID)("name", b.m_strName)("label", b.m_SlotTypeName)(
+                  "boardType", b.m_iBoardType)("domains", JoinNumbers(b.m_lstDomain)));
 }
 
 int PutPort(const HostPort& hp) {
@@ -266,7 +266,7 @@ int GetBoards(const std::list<unsigned long>& neIDs, std::list<HostBoard>& out) 
     HostBoard b;
     std::string domains;
     r >> b.info.m_ulNeID >> b.info.m_iShelfID >> b.info.m_ulSlotID >> b.info.m_iSubSlotID >> b.info.m_strName >>
-        b.info.m_strLabel >> b.info.m_iBoardType >> domains >> b.info.m_ulOneID;
+        b.info.m_SlotTypeName >> b.info.m_iBoardType >> domains >> b.info.m_ulOneID;
     b.info.m_lstDomain = SplitNumbers(domains);
     out.push_back(b);
   }

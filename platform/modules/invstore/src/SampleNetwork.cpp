@@ -209,8 +209,8 @@ void AddNE(Network& net, const Json::Value& types, HostNE ne, const std::string&
     board.m_ulSlotID = UInt(b, "slot", bw);
     if (board.m_ulSlotID == 0 || board.m_ulSlotID > 0xFFFF) throw Fault(bw + ": \"slot\" must be 1 to 65535");
     board.m_iSubSlotID = -1;
-    board.m_strLabel = Text(b, "name", bw);
-    board.m_strName = std::to_string(board.m_ulSlotID) + "-" + board.m_strLabel;
+    board.m_SlotTypeName = Text(b, "name", bw);
+    board.m_strName = std::to_string(board.m_ulSlotID) + "-" + board.m_SlotTypeName;
     board.m_iBoardType = static_cast<int>(Int(b, "boardType", bw, 0));
     board.m_lstDomain = Numbers(b, "domains", bw);
     net.boards.push_back(board);
@@ -223,7 +223,7 @@ void AddNE(Network& net, const Json::Value& types, HostNE ne, const std::string&
       if (subSlot == 0 || subSlot > 15) throw Fault(sw + ": \"subSlot\" must be 1 to 15");
       sub.m_iSubSlotID = static_cast<int>(subSlot);
       sub.m_strName = Text(s, "name", sw);
-      sub.m_strLabel = board.m_strLabel;
+      sub.m_SlotTypeName = board.m_SlotTypeName;
       net.boards.push_back(sub);
       AddPorts(net, s.isMember("ports") ? s["ports"] : Json::Value(), sw + ".ports", ne, shelf, board.m_ulSlotID,
                sub.m_iSubSlotID, sub.m_strName);

@@ -234,7 +234,7 @@ TEST_P(FiberInventTest, BoardsSubBoardsAndOnes) {
   ASSERT_EQ(0u, m_if->GetCircuitPackInfo({NE_A, NE_UNKNOWN, NE_A}, boards));
   ASSERT_EQ(3u, boards.size());
   EXPECT_EQ("1-SL16", boards.front().m_strName);
-  EXPECT_EQ("SL16", boards.front().m_strLabel);
+  EXPECT_EQ("SL16", boards.front().m_SlotTypeName);
   EXPECT_EQ(101, boards.front().m_iBoardType);
 
   boards.clear();

@@ -263,7 +263,7 @@ unsigned int TNFiberAdapter::GetCPInfo_Enhance(unsigned long neID, int shelf, un
         b.m_iSubSlotID = -1;
         b.m_iBoardType = static_cast<int>(d.cpType.Value());
         b.m_strName = d.cpName.str();
-        b.m_strLabel = d.cpTypeName.str();
+        b.m_SlotTypeName = d.cpTypeName.str();
         for (const auto& dom : d.domainList) b.m_lstDomain.push_back(static_cast<unsigned long>(dom.Value()));
         bool mainBoard = false;
         if (d.poExAttrList.get() != nullptr)
