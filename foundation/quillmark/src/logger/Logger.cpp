@@ -507,9 +507,12 @@ void CBloodFactory::shutdown() {
     CarryLog(q, false, true);
   }
   h.closed = true;
-  // Producers test the closed flag under this lock before they touch the queue.
-  h.queue = nullptr;
-  delete q;
+  // Producers test the closed flag under this lock before they touch the
+  // queue; the worker's own thread still walks it.
+  if (!t_isWorker) {
+    h.queue = nullptr;
+    delete q;
+  }
 }
 
 void CBloodFactory::finalFlush() {
