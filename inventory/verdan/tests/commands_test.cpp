@@ -317,6 +317,33 @@ TEST_P(Commands, CreateListReadChange) {
             std::vector<std::string>(got.end() - 3, got.end()));
 }
 
+// A change whose stored record cannot be read from the table goes on with
+// the record the cache holds: the change is checked against the other
+// records and answered with that check's code.
+TEST_P(Commands, AChangeGoesOnWhenTheTableCannotBeRead) {
+  uint32_t user = 0;
+  const std::string token = Operator(true, user);
+  asnverdan::AsnCreateNMReq qa = Create("nm-first", 0x0a000101);
+  asnverdan::AsnCreateNMRsp a;
+  Run(&NSTN_verdan::OnCreateNM, 11534896, qa, a, token);
+  ASSERT_EQ(0, Code(*a.result));
+  asnverdan::AsnCreateNMReq qb = Create("nm-second", 0x0a000102);
+  asnverdan::AsnCreateNMRsp b;
+  Run(&NSTN_verdan::OnCreateNM, 11534896, qb, b, token);
+  ASSERT_EQ(0, Code(*b.result));
+  Sql("drop table MCDB..tbl_Verdan");
+  asnverdan::AsnSetNMAttribReq sq;
+  sq.userID = static_cast<long long>(user);
+  sq.nmID = b.nmID.Value();
+  sq.strName = "nm-first";
+  sq.strMemo = "m";
+  sq.ipAddress = 0x0a000102;
+  asnverdan::AsnSetNMAttribRsp sa;
+  Run(&NSTN_verdan::OnSetNMAttrib, 11534895, sq, sa, token);
+  EXPECT_EQ(0x42008246, Code(*sa.result)) << "the name of the other record";
+  ASSERT_EQ(0u, TEVerdanDBAccess::CreateTable());
+}
+
 // The entry checks: a token that does not verify is traced with the
 // handler's text and leaves the response as its factory made it; a user
 // without the right gets the right check's code (handlers with a right

@@ -29,7 +29,6 @@
 #include "securec.h"
 #include "TEEventHandlerEx.h"
 #include "TEEventMgr.h"
-#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoEmgrTrace.h"
 #include "ZetoProcess.h"
@@ -217,10 +216,10 @@ class TEEventMgrExImpl : public TEEventMgrEx {
                   static_cast<int>(m_subs.size()));
     return 0;
   }
-  // Sends to every record of the event; the number of messages sent. With
-  // wait, receiptSn (in/out) is the number the receipts are to carry.
+  // Sends to every record of the event: the number of messages sent, or with
+  // wait the number of receipts; sentOut, when given, gets the messages sent.
   int SendEventMsgI(unsigned long eventId, unsigned long subId, TEAsnEventParam* param, uint32_t wait,
-                    uint16_t resultSn, uint16_t& receiptSn);
+                    uint16_t resultSn, int* sentOut = nullptr);
   int SendEventRepsI(const CmdMSG* req, uint16_t sn, uint32_t eventId, int32_t result);
   int InvokeReceiveEventI(uint32_t eventId, uint32_t handlerId, unsigned long subId, TEAsnEventParam* param);
 
@@ -250,7 +249,7 @@ int TEEventMgrExImpl::RegEventHandler(TEEventHandlerEx* handler) {
 }
 
 int TEEventMgrExImpl::SendEventMsgI(unsigned long eventId, unsigned long subId, TEAsnEventParam* param, uint32_t wait,
-                                    uint16_t resultSn, uint16_t& receiptSn) {
+                                    uint16_t resultSn, int* sentOut) {
   int sent = 0;
   param->AddRef(1);
   ZetoTask* task = ZetoGetCurrentTask();
@@ -259,8 +258,9 @@ int TEEventMgrExImpl::SendEventMsgI(unsigned long eventId, unsigned long subId, 
     param->Release(1);
     return 0;
   }
-  // Numbers of the whole process: the answers are taken by answer slots.
-  uint16_t sn = wait != 0 && receiptSn != 0 ? receiptSn : ZetoAllocSn();
+  uint16_t sn = task->AllocMsgSn();
+  // A receipt may come before the wait for it starts: it stays for the wait.
+  if (wait != 0) task->HoldForWait();
   {
     std::shared_lock<std::shared_mutex> r(m_lock);
     for (const EventSubscibe& rec : m_subs) {
@@ -300,8 +300,22 @@ int TEEventMgrExImpl::SendEventMsgI(unsigned long eventId, unsigned long subId, 
     }
   }
   param->Release(1);
-  receiptSn = sn;
-  return sent;
+  if (sentOut != nullptr) *sentOut = sent;
+  int count = sent;
+  if (wait != 0 && sent > 0) {
+    int receipts = 0;
+    for (int i = 0; i < sent; ++i) {
+      CmdMSG* a = task->ZetoSynRecvBySn(TE_EVENT_EX_CMD, sn, 30);
+      if (a == nullptr) continue;
+      ++receipts;
+      delete a;
+    }
+    ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEventMsgI recv %d handle result.", receipts);
+    count = receipts;
+  }
+  if (wait != 0) task->ReleaseWait();
+  task->RevokeMsgSn(sn);
+  return count;
 }
 
 int TEEventMgrExImpl::SendEvent(unsigned long eventId, unsigned long subId, TEAsnEventParam* param) {
@@ -314,26 +328,15 @@ int TEEventMgrExImpl::SendEvent(unsigned long eventId, unsigned long subId, TEAs
     ZetoEmgrTrace(1, "TEEventMgrExImpl::SendEvent ZetoGetCurrentTask return null.");
     return -1;
   }
-  // Receipts and results go to answer slots registered before anything is
-  // sent: an answer never depends on the task waiting at that moment.
-  uint16_t resultSn = ZetoAllocSn();
-  ZetoAnswerSlot resultSlot(resultSn, TE_EVENT_EX_CMD);
-  uint16_t receiptSn = ZetoAllocSn();
-  ZetoAnswerSlot receiptSlot(receiptSn, TE_EVENT_EX_CMD);
-  int sent = SendEventMsgI(eventId, subId, param, 1, resultSn, receiptSn);
-  int receipts = 0;
-  for (int i = 0; i < sent; ++i) {
-    CmdMSG* a = receiptSlot.Wait(30000);  // each message has its own window
-    if (a == nullptr) continue;
-    ++receipts;
-    delete a;
-  }
-  // The receipts are counted only when something was sent.
-  if (sent > 0) ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEventMsgI recv %d handle result.", receipts);
+  uint16_t resultSn = task->AllocMsgSn();
+  // Results that come while the receipts are awaited stay for their wait.
+  task->HoldForWait();
+  int sent = 0;
+  int receipts = SendEventMsgI(eventId, subId, param, 1, resultSn, &sent);
   ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEvent send success %d msg.", receipts);
   int results = 0;
   for (int i = 0; i < receipts; ++i) {
-    CmdMSG* a = resultSlot.Wait(30000);
+    CmdMSG* a = task->ZetoSynRecvBySn(TE_EVENT_EX_CMD, resultSn, 30);
     if (a == nullptr) continue;
     if (a->m_ulDataLen == kAnswerLen + 2) {
       ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEvent one event result is %d.",
@@ -343,7 +346,9 @@ int TEEventMgrExImpl::SendEvent(unsigned long eventId, unsigned long subId, TEAs
     delete a;
   }
   ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEvent recv %d handle result.", results);
-  // A message without receipt did not reach its handler.
+  task->ReleaseWait();
+  task->RevokeMsgSn(resultSn);
+  // A message without receipt or result did not reach its handler.
   return receipts == sent && results == sent ? 0 : -1;
 }
 
@@ -352,8 +357,7 @@ int TEEventMgrExImpl::PostEvent(unsigned long eventId, unsigned long subId, TEAs
     ZetoEmgrTrace(1, "TEEventMgrExImpl::PostEvent pParam is null.");
     return -1;
   }
-  uint16_t unused = 0;
-  int n = SendEventMsgI(eventId, subId, param, 0, 0, unused);
+  int n = SendEventMsgI(eventId, subId, param, 0, 0);
   ZetoEmgrTrace(3, "TEEventMgrExImpl::PostEvent send success %d msg.", n);
   return 0;
 }

@@ -29,6 +29,8 @@ thread_local int t_inDelivery = 0;
 thread_local bool t_holdsHandOver = false;
 // Set while this thread writes an entry it took off the queue.
 thread_local bool t_carryingEntry = false;
+// Set in the worker thread.
+thread_local bool t_isWorker = false;
 
 // The hand-over lock is held for a few instructions by many threads at once:
 // a waiter spins briefly before it sleeps, instead of a sleep and a wake-up
@@ -353,7 +355,7 @@ void Logger::ThreadBackdate() {
 CBloodFactory::Queue* CBloodFactory::getQueue() {
   HandOver& h = HandOver::instance();
   if (h.closed) return nullptr;
-  if (h.queue != nullptr) return h.queue;
+  if (Queue* q = h.queue.load()) return q;
   std::unique_lock<HandOverMutex> l(h.lock, std::defer_lock);
   if (!t_holdsHandOver) l.lock();
   if (h.queue != nullptr || h.closed) return h.closed ? nullptr : h.queue.load();
@@ -433,6 +435,7 @@ std::vector<LogEvent*> CBloodFactory::takeEntriesOf(Logger* logger) {
 }
 
 void* CBloodFactory::HardWorkerEntry(void*) {
+  t_isWorker = true;
   LogReplayDeferredCalls();
   Queue* q = getQueue();
   if (q != nullptr) CarryLog(q, true);
@@ -489,28 +492,48 @@ void CBloodFactory::shutdown() {
     h.closed = true;
     return;
   }
-  if (h.worker != nullptr) h.worker->wait();
-  HoldScope hold;
-  // Everything queued is written: a line handed over is never discarded.
-  CarryLog(h.queue.load(), false, true);
+  if (h.worker != nullptr) {
+    h.worker->wait();
+    // The worker's own thread cannot end itself: its task stays.
+    if (!t_isWorker) {
+      delete h.worker;
+      h.worker = nullptr;
+    }
+  }
+  Queue* q = h.queue.load();
+  {
+    HoldScope hold;
+    // Everything queued is written: a line handed over is never discarded.
+    CarryLog(q, false, true);
+  }
   h.closed = true;
+  // Producers test the closed flag under this lock before they touch the
+  // queue; the worker's own thread still walks it.
+  if (!t_isWorker) {
+    h.queue = nullptr;
+    delete q;
+  }
 }
 
 void CBloodFactory::finalFlush() {
   if (CStdout* out = LogProcess::getStdout()) out->flush();
   HandOver& h = HandOver::instance();
   // No worker is started at the end: without a queue nothing waits.
-  Queue* q = h.queue.load();
-  if (q == nullptr) h.closed = true;
-  if (q != nullptr && !h.closed) {
+  if (h.queue.load() == nullptr) h.closed = true;
+  if (!h.closed) {
     std::lock_guard<HandOverMutex> l(h.lock);
-    // The worker finishes the line it is writing (it needs no lock for it)
-    // and takes no other while the lock is held; at most 10 s.
-    for (int i = 0; i < 10000 && h.inFlight.load() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    HoldScope hold;
-    CarryLog(q, false, true);
-    // From here on lines are written by the thread that logs them.
-    h.closed = true;
+    // A shutdown meanwhile has written the queue out and freed it.
+    Queue* q = h.closed ? nullptr : h.queue.load();
+    if (q != nullptr) {
+      // The worker finishes the line it is writing (it needs no lock for it)
+      // and takes no other while the lock is held; at most 10 s.
+      for (int i = 0; i < 10000 && h.inFlight.load() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      HoldScope hold;
+      CarryLog(q, false, true);
+      // From here on lines are written by the thread that logs them.
+      h.closed = true;
+    }
   }
   WriteDeferred();
   LogReplayDeferredCalls();

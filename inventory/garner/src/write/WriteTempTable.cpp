@@ -61,8 +61,9 @@ void CInventoryDbEngineImpl::CleanupDBLog(const std::string& dbName) {
     return;
   }
   const std::string text = "pragma " + dbName + ".wal_checkpoint(truncate)";
+  // The database name is the statement's one value.
   dao::CParamSet p;
-  p.Set("dbName", Txt(dbName));
+  p.SetUnnamed(Txt(dbName));
   const uint64_t rc =
       detail::Run(GetDBConn(), "VUDO_invda::CInventoryDbEngineImplDAO::CleanupDBLog__ExecSql", p, text, nullptr);
   // The line names InventoryDB whatever the database.

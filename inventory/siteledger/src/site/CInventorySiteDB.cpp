@@ -289,10 +289,11 @@ uint32_t CInventorySiteDB::ImpotRoomAndNMData(const stNMInfo& nm, const std::str
   guard.TraceSql(q);
   if (!IsEnableXDAOCode()) return INV_ERR_STATEMENTS_OFF;
   dao::CSqlSession s;
-  dao::CParamSet p;
-  p.Set("strRoomNm", V(roomName));
+  // The look-up takes the room name alone, as one value.
+  dao::CParamSet room;
+  room.SetUnnamed(V(roomName));
   dao::CExecResult r;
-  uint32_t rc = Code(s.Select("CInventorySiteDBDAO::ImpotRoomAndNMData__ExecSql", p, r), ctx);
+  uint32_t rc = Code(s.Select("CInventorySiteDBDAO::ImpotRoomAndNMData__ExecSql", room, r), ctx);
   if (rc != 0) {
     SiteLog(1, "DB OPER FAILED! the sql is %s", q.c_str());
     return rc;
@@ -307,7 +308,9 @@ uint32_t CInventorySiteDB::ImpotRoomAndNMData(const stNMInfo& nm, const std::str
     SiteLog(1, "The ROOM NOT EXIST!%s", roomName.c_str());
     return INV_ERR_NO_ROOM;
   }
+  dao::CParamSet p;
   p.Set("iRoomId", V(roomId));
+  p.Set("strRoomNm", V(roomName));
   // The NM record: "stNMInfo" for the delete, "stMyNMInfo" for the insert.
   p.Set("stNMInfo.iNMId", V(nm.iNMId));
   p.Set("stNMInfo.strNMNm", V(nm.strNMNm));

@@ -186,30 +186,27 @@ void OnSetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   TEVerdanRecord stored;
   stored.m_NMID = static_cast<uint64_t>(req->nmID.Value());
   const uint32_t userId = RecordUser(caller, req->userID.Value());
-  uint64_t code = TEVerdanMgr::GetNMAttrib(stored);
-  bool announce = false;
-  if (code != 0) {
-    // Without the stored record the change would overwrite its local flag,
-    // owner and user label: nothing is written.
+  // A lookup that fails is only traced: the record read from the cache (or
+  // the starting values) goes on into the change.
+  const uint64_t lookup = TEVerdanMgr::GetNMAttrib(stored);
+  if (lookup != 0)
     ::verdan::Trace(1, "OnSetNMAttrib -- TEVerdanMgr::GetNMAttrib error ,the errorcode is: %d\n",
-                    static_cast<int>(code));
-  } else {
-    TEVerdanRecord r;
-    r.m_NMID = stored.m_NMID;
-    r.m_strName = Text(req->strName);
-    r.m_strMemo = Text(req->strMemo);
-    r.m_isVerdan = stored.m_isVerdan;
-    r.m_strOwner = stored.m_strOwner;
-    r.m_strUserLabel = stored.m_strUserLabel;
-    r.m_sType = stored.m_sType;
-    r.m_ipAddress = static_cast<uint32_t>(req->ipAddress.Value());
-    code = TEVerdanProxyImpl::Instance()->CheckNMConflict(r);
-    std::string oldName;
-    if (code == 0) code = TEVerdanMgr::SetNMAttrib(task, userId, r, oldName);
-    // Announced when the change stands (an unchanged record included); a
-    // refused change announces no address the record does not have.
-    announce = code == 0;
-  }
+                    static_cast<int>(lookup));
+  TEVerdanRecord r;
+  r.m_NMID = stored.m_NMID;
+  r.m_strName = Text(req->strName);
+  r.m_strMemo = Text(req->strMemo);
+  r.m_isVerdan = stored.m_isVerdan;
+  r.m_strOwner = stored.m_strOwner;
+  r.m_strUserLabel = stored.m_strUserLabel;
+  r.m_sType = stored.m_sType;
+  r.m_ipAddress = static_cast<uint32_t>(req->ipAddress.Value());
+  uint64_t code = TEVerdanProxyImpl::Instance()->CheckNMConflict(r);
+  std::string oldName;
+  if (code == 0) code = TEVerdanMgr::SetNMAttrib(task, userId, r, oldName);
+  // Announced when the change stands (an unchanged record included); a
+  // refused change announces no address the record does not have.
+  const bool announce = code == 0;
   // An id that no record has is checked like any other and then changes
   // nothing (the change of an uncached id is a no-op).
   VUDO_util::CfgFillRspRslt(code, *rsp->result);

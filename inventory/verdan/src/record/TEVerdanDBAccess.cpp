@@ -91,21 +91,21 @@ class TEVerdanDBAccessDAO {
     TEVerdanRecord key;
     key.m_NMID = nmId;
     CDAFuncTraceGuard guard(kSrc, __LINE__, "DeleteNM2DB_2__ExecSql", "", "");
-    guard.TraceSql(TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_DELETE, key, 0));
+    guard.TraceSql(TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_DELETE, key, 0), __LINE__);
     if (!On("DeleteNM2DB_2__ExecSql")) return;
     dao::CSqlSession s;
     m_status = s.Delete("TEVerdanDBAccessDAO::DeleteNM2DB_2__ExecSql", nmId);
   }
   void DeleteNM2DB__ExecSql(const TEVerdanRecord& record) {
     CDAFuncTraceGuard guard(kSrc, __LINE__, "DeleteNM2DB__ExecSql", "", "");
-    guard.TraceSql(TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_DELETE, record, 0));
+    guard.TraceSql(TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_DELETE, record, 0), __LINE__);
     if (!On("DeleteNM2DB__ExecSql")) return;
     dao::CSqlSession s;
     m_status = s.Delete("TEVerdanDBAccessDAO::DeleteNM2DB__ExecSql", record);
   }
   void UpdateNM2DB__ExecSql(const TEVerdanRecord& record, const std::string& strTmp) {
     CDAFuncTraceGuard guard(kSrc, __LINE__, "UpdateNM2DB__ExecSql", "", "");
-    guard.TraceSql(TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_UPDATE, record, 0));
+    guard.TraceSql(TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_UPDATE, record, 0), __LINE__);
     if (!On("UpdateNM2DB__ExecSql")) return;
     UpdateParams p;
     p.record = record;
@@ -115,7 +115,7 @@ class TEVerdanDBAccessDAO {
   }
   void InsertNM2DB__ExecSql(const TEVerdanRecord& record, const std::string& userName, const std::string& strTmp) {
     CDAFuncTraceGuard guard(kSrc, __LINE__, "InsertNM2DB__ExecSql", "", "");
-    guard.TraceSql(TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_INSERT, record, 0));
+    guard.TraceSql(TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_INSERT, record, 0), __LINE__);
     if (!On("InsertNM2DB__ExecSql")) return;
     InsertParams p;
     p.in_record_GetUserName = userName;
@@ -127,7 +127,7 @@ class TEVerdanDBAccessDAO {
   void GetAllNMFromDB__JoinSql(std::string& sql) {
     sql = TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_READ_ALL, TEVerdanRecord(), 0);
     CDAFuncTraceGuard guard(kSrc, __LINE__, "GetAllNMFromDB__JoinSql", "", "");
-    guard.TraceSql(sql);
+    guard.TraceSql(sql, __LINE__);
     if (!IsEnableXDAOCode()) return;
     dao::CSqlSession s;
     s.JoinAnySql("TEVerdanDBAccessDAO::GetAllNMFromDB__JoinSql", dao::no_param, sql);
@@ -137,7 +137,7 @@ class TEVerdanDBAccessDAO {
     key.m_NMID = nmId;
     sql = TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_READ_ONE, key, 0);
     CDAFuncTraceGuard guard(kSrc, __LINE__, "GetNMFromDB__JoinSql", "", "");
-    guard.TraceSql(sql);
+    guard.TraceSql(sql, __LINE__);
     if (!IsEnableXDAOCode()) return;
     dao::CSqlSession s;
     s.JoinAnySql("TEVerdanDBAccessDAO::GetNMFromDB__JoinSql", nmId, sql);
