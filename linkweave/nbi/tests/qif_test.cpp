@@ -404,18 +404,25 @@ TEST_P(Qif, QueriesAnswerThroughTheProcesssErrorLog) {
   PutPort(*s->snk, kNeB, 1);
   qinventoryfiber::QAsnGetFiberInfoRsp azRsp;
   const uint32_t azCall = Call(2752554, az, azRsp);
+  qinventoryport::QAsnGetPortUseStateReq use;
+  PutPort(*use.portIndexList.Append(), kNeA, 1);
+  qinventoryport::QAsnGetPortUseStateRsp useRsp;
+  const uint32_t useCall = Call(2621543, use, useRsp);
   VUDO_util::TEOperErrorLogIF::SetInstance(before);
   ASSERT_EQ(0u, mmlCall);
   ASSERT_EQ(0u, forNeCall);
   ASSERT_EQ(0u, idCall);
   ASSERT_EQ(0u, azCall);
-  EXPECT_EQ(4, counting.begun.load());
-  EXPECT_EQ(4, counting.ended.load());
+  ASSERT_EQ(0u, useCall);
+  EXPECT_EQ(5, counting.begun.load());
+  EXPECT_EQ(5, counting.ended.load());
   EXPECT_EQ(1u, mml.fiberInfoList.size());
   EXPECT_EQ(static_cast<int>(0x4200abcd), mml.result->result.Value());
   EXPECT_EQ(static_cast<int>(0x4200abcd), forNeRsp.result->result.Value());
   EXPECT_EQ(1u, idRsp.trailIDList.size());
   EXPECT_EQ(1u, azRsp.fiberInfoList.size());
+  EXPECT_EQ(1u, useRsp.portUseStateList.size());
+  EXPECT_EQ(static_cast<int>(0x4200abcd), useRsp.result->result.Value());
 }
 
 TEST_P(Qif, PortUseStateSortedOnceWithBoardsExpanded) {

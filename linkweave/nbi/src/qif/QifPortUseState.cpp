@@ -7,8 +7,8 @@
 #include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
-#include "QifErrorLog.h"
 #include "SDHDataManager.h"
+#include "TEOperErrorLogIF.h"
 #include "TNFiberAdapter.h"
 #include "ZetoTask.h"
 #include "qcommon.h"
@@ -28,7 +28,8 @@ void OnCorbaGetPortUseState(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   TNAdapterGuard adapter;
-  QifErrorLog log;
+  VUDO_util::TEOperErrorLogGuard errors;
+  VUDO_util::TEOperErrorLogIF* log = errors.Log();
   std::list<TNCPPortIndex> ports;
   unsigned int code = 0;
   for (const qcommon::QAsnPortIndex& p : req->portIndexList) {
@@ -70,6 +71,8 @@ void OnCorbaGetPortUseState(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
       if (!i.m_strCliName.empty()) *out.cliname.GetOrCreate() = i.m_strCliName;
       s->isFiberAvail = static_cast<int16_t>(cache != nullptr ? cache->GetPortUseState(i) : 0);
     }
-  log.SetResult(code);
-  log.Fill(*rsp->result);
+  if (log != nullptr) {
+    log->SetResult(code);
+    log->FillQErrInfoReturn(*rsp->result);
+  }
 }
