@@ -28,7 +28,7 @@ const char* const kBoot = "ferrystone";
 bool Start(int, char** argv) {
   Plinth::Trace("start ferrystone begin,first to init ACE");
   ACE::init();
-  LogProcess::Init(LogProcess::MakeProcessName(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot), 0);
+  LogProcess::Init(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot, 0);
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   if (app == nullptr) {
     bootsteps::Report(kBoot, "FERRYSTONE proccess new ZetoAppMgr failed!");

@@ -53,7 +53,7 @@ bool Start(uint16_t procNo, char** argv) {
   Plinth::Trace("start gatehouse begin,first to init ACE");
   ACE::init();
   Plinth::Trace("Init Log Plugin");
-  LogProcess::Init(LogProcess::MakeProcessName(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot),
+  LogProcess::Init(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot,
                    procNo != kOwnProcNo ? procNo : 0);
   Plinth::Trace("start init ZetoAppMgr");
   ZetoAppMgr* app = ZetoAppMgr::Instance();

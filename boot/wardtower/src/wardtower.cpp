@@ -40,7 +40,7 @@ bool Fail(const std::string& why) {
 
 bool Start(char** argv) {
   ACE::init();
-  LogProcess::Init(LogProcess::MakeProcessName(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot), 0);
+  LogProcess::Init(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot, 0);
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   if (app == nullptr) return Fail("new ZetoAppMgr failed!");
   const unsigned int n = Plinth::GetFrameTaskMgrMaxThreadNum(kProcNo);
