@@ -132,9 +132,48 @@ void NeDBaccessDAO::GenInsertPTNSubSlotPortNameSQL__JoinSql(std::string& sql, co
   JoinNameInsert("NeDBaccessDAO::GenInsertPTNSubSlotPortNameSQL__JoinSql", sql, dbName, tableName);
 }
 
+namespace {
+
+// The FDN back-fill of one end ("cA" or "cZ") from the port view `view`
+// (its name as the database kind writes it).
+std::string FdnUpdateText(const std::string& p, const std::string& view) {
+  return "update tFiber set " + p + "FDN=fdn.cFdn from " + view + " fdn  where (" + p + "FDN = '' or " + p +
+         "FDN is null) and " + p + "NE=fdn.iDevId and " + p + "Shelf=fdn.iShelfNo and " + p +
+         "Slot=fdn.iSlotNo and " + p + "SubSlot=fdn.iSubSlotNo and " + p + "Port=fdn.iPortDomainNo";
+}
+
+// One end's back-fill: with the switch on the named update with the view,
+// off the text through the SQL manager. The code of the run.
+uint32_t RunFdnUpdate(const char* name, const std::string& p, const RegViewInfo& v) {
+  const std::string view = Plinth::CombineDbNameObject(v.m_dbName, v.m_viewName);
+  const std::string text = FdnUpdateText(p, view);
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
+  guard.TraceSql(text, __LINE__);
+  dao::CSqlSession s(kInventoryDB);
+  if (fiberdb::NamedOn()) {
+    dao::CCursorTable cursor;
+    fiberdb::RunJoined(s, name, Params().Set("view", view), cursor);
+    return static_cast<uint32_t>(Plinth::GetDBErrCode(cursor, nullptr));
+  }
+  Plinth::TESqlManager sql(&s);
+  return static_cast<uint32_t>(sql.ExecSql(text));
+}
+
+}  // namespace
+
+uint32_t NeDBaccessDAO::UpdateFiberFdn__ExecSql(const RegViewInfo& view) {
+  return RunFdnUpdate("NeDBaccessDAO::UpdateFiberFdn__ExecSql", "cA", view);
+}
+
+uint32_t NeDBaccessDAO::UpdateFiberFdn__ExecSql_2(const RegViewInfo& view) {
+  return RunFdnUpdate("NeDBaccessDAO::UpdateFiberFdn__ExecSql_2", "cZ", view);
+}
+
 uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
   for (const RegViewInfo& v : views) {
     if (v.m_resourceType != 41) continue;
+    // The names come from the registered views' table and go into the
+    // statement as text: anything but a plain name is left out.
     if (!PlainName(v.m_dbName) || !PlainName(v.m_viewName)) {
       FiberTrace(1, "[NeDBaccess::UpdateFiberFdn] view name '%s'/'%s' is not a plain name, skipped", v.m_dbName.c_str(),
                  v.m_viewName.c_str());
@@ -142,25 +181,11 @@ uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
     }
     const std::string view = Plinth::CombineDbNameObject(v.m_dbName, v.m_viewName);
     for (int end = 0; end < 2; ++end) {
-      const std::string p = end == 0 ? "cA" : "cZ";
-      const std::string text = "update tFiber set " + p + "FDN=fdn.cFdn from " + view + " fdn  where (" + p +
-                               "FDN = '' or " + p + "FDN is null) and " + p + "NE=fdn.iDevId and " + p +
-                               "Shelf=fdn.iShelfNo and " + p + "Slot=fdn.iSlotNo and " + p + "SubSlot=fdn.iSubSlotNo and " +
-                               p + "Port=fdn.iPortDomainNo";
-      const char* name =
-          end == 0 ? "NeDBaccessDAO::UpdateFiberFdn__ExecSql" : "NeDBaccessDAO::UpdateFiberFdn__ExecSql_2";
-      CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
+      const std::string text = FdnUpdateText(end == 0 ? "cA" : "cZ", view);
+      OrigFuncTraceGuard guard(__FILE__, __LINE__, "UpdateFiberFdn");
       guard.TraceSql(text, __LINE__);
-      dao::CSqlSession s(kInventoryDB);
-      int64_t code = 0;
-      if (fiberdb::NamedOn()) {
-        dao::CCursorTable cursor;
-        fiberdb::RunJoined(s, name, Params().Set("view", view), cursor);
-        code = Plinth::GetDBErrCode(cursor, nullptr);
-      } else {
-        Plinth::TESqlManager sql(&s);
-        code = sql.ExecSql(text);
-      }
+      const uint32_t code =
+          end == 0 ? NeDBaccessDAO::UpdateFiberFdn__ExecSql(v) : NeDBaccessDAO::UpdateFiberFdn__ExecSql_2(v);
       FiberTrace(1, "[NeDBaccess::UpdateFiberFdn]%s,err=%d", text.c_str(), static_cast<int>(code));
     }
   }
@@ -174,6 +199,8 @@ namespace {
 // database file and truncated (nothing committed is lost); PostgreSQL
 // recycles its log itself. Best effort: the rebuild goes on either way.
 void CutInventoryLog(dao::CSqlSession& s, const char* name) {
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
+  guard.TraceSql("dump transaction InventoryDB with truncate_only", __LINE__);
   if (!fiberdb::NamedOn() || Plinth::GetDbType() != Plinth::DBKIND_SQLITE) return;
   // best effort: a log left long is cut by the next checkpoint
   impl_dao::CSqlSession_Impl::ExecAnySql(s, name, dao::no_param);
@@ -187,8 +214,9 @@ uint32_t NeDBaccess::CreateResourceTmpTable() {
   FiberTrace(1, "[NeDBaccess::CreateResourceTmpTable()]");
   dao::CSqlSession s(kInventoryDB);
   {
-    // SQLite has no truncate: the rows are deleted.
-    const std::string text = "delete from tbl_FiberResTmpTable";
+    // SQLite has no truncate: there the rows are deleted.
+    const std::string text = Plinth::GetDbType() == Plinth::DBKIND_SQLITE ? "delete from tbl_FiberResTmpTable"
+                                                                          : "truncate table tbl_FiberResTmpTable";
     CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql");
     guard.TraceSql(text, __LINE__);
     dao::CCursorTable cursor;
