@@ -278,6 +278,9 @@ class NeDBaccessDAO {
   // Deletes the id-to-name rows without a name (runs its text with the switch
   // off).
   static uint32_t InsertID2Names__ExecSql();
+  // The ONE list of the management-centre database (id, name, type) into
+  // the cursor.
+  static void GetOneInfoMap__ExecSql(dao::CCursorTable& cursor);
   // The A-end and the Z-end FDN back-fill from one port view (empty or null
   // FDNs only; the switch off runs the text): the code of the update.
   static uint32_t UpdateFiberFdn__ExecSql(const RegViewInfo& view);

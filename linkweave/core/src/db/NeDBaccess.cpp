@@ -45,22 +45,24 @@ uint32_t LoadNeTypeMap(std::map<uint64_t, int>& neTypes) {
   return NeDBaccess::GetNeTypeMap(neTypes);
 }
 
+void NeDBaccessDAO::GetOneInfoMap__ExecSql(dao::CCursorTable& cursor) {
+  // The statement's own text names the table in the two-dot form.
+  const std::string text = "select cDWDMNEID, cName, cType from MCDB..tTEDWDMNE ";
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::GetOneInfoMap__ExecSql");
+  guard.TraceSql(text, __LINE__);
+  dao::CSqlSession s(kInventoryDB);
+  fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(), text,
+                   cursor);
+}
+
 uint32_t NeDBaccess::GetOneInfoMap(std::map<uint64_t, OneInfo>& ones) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "GetOneInfoMap");
   try {
     std::string text = Plinth::GetDbType() == 2 ? "select cDWDMNEID, cName, cType from MCDB.tTEDWDMNE "
                                                 : "select cDWDMNEID, cName, cType from MCDB..tTEDWDMNE ";
     guard.TraceSql(text, __LINE__);
-    dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
-    {
-      // The statement's own text names the table in the two-dot form.
-      const std::string statementText = "select cDWDMNEID, cName, cType from MCDB..tTEDWDMNE ";
-      CDAFuncTraceGuard statement(__FILE__, __LINE__, "NeDBaccessDAO::GetOneInfoMap__ExecSql");
-      statement.TraceSql(statementText, __LINE__);
-      fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(),
-                       statementText, cursor);
-    }
+    NeDBaccessDAO::GetOneInfoMap__ExecSql(cursor);
     int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::GetOneInfoMap");
     if (code != 0) {
       FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "NeDBaccess::GetOneInfoMap", static_cast<int>(code));
