@@ -214,7 +214,9 @@ void OnSetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     s.m_iLinkStyle = static_cast<int>(static_cast<long long>(item.linkStyle));
     s.m_iLinkWidth = static_cast<int>(static_cast<long long>(item.linkWidth));
     s.m_iLinkDirection = static_cast<int>(static_cast<long long>(item.linkDirection));
-    const FiberLinkStyle old = mapping->GetDefaultLinkStyle(type);
+    std::map<int, FiberLinkStyle> styles;
+    mapping->GetDefaultLinkStyle(styles);
+    const FiberLinkStyle old = styles[type];
     TEFiberLog log(linkType + StyleChangeText(type, old, s, static_cast<long long>(item.applyAll)));
     log.m_strModuleName = module;
     code = mapping->UpdateDefaultLinkStyle(type, s);
