@@ -281,6 +281,10 @@ class NeDBaccessDAO {
   // The ONE list of the management-centre database (id, name, type) into
   // the cursor.
   static void GetOneInfoMap__ExecSql(dao::CCursorTable& cursor);
+  // The A ends and the Z ends of the fibres with the idle ONE (4063232) get
+  // the ONE of their board from the ONE view, on the caller's session.
+  static void SyncIdleOne__ExecSql(dao::CSqlSession& session, dao::CExecStatus& status);
+  static void SyncIdleOne__ExecSql_2(dao::CSqlSession& session, dao::CExecStatus& status);
   // The A-end and the Z-end FDN back-fill from one port view (empty or null
   // FDNs only; the switch off runs the text): the code of the update.
   static uint32_t UpdateFiberFdn__ExecSql(const RegViewInfo& view);

@@ -465,6 +465,37 @@ OneShelfCPTempTableGuard::OneShelfCPTempTableGuard(dao::CSqlSession* session)
 
 OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() { DropTmpvOneShelfCP(m_pSession, m_bUsable); }
 
+namespace {
+
+// The update giving one end ("cA" or "cZ") of the fibres with the idle ONE
+// the ONE of its board. The view names each board by its big slot: shelf *
+// 65536 + slot, or the slot alone without a shelf.
+std::string SyncIdleOneText(const std::string& p) {
+  const std::string view = Plinth::CombineDbNameObject("MCDB", "vOneShelfCP");
+  const std::string match = "one.SHELFID = " + p + "NE and one.CPSLOTID = (case " + p + "Shelf when -1 then " + p +
+                            "Slot else " + p + "Shelf * 65536 + " + p + "Slot end)";
+  return "update tFiber set " + p + "ONE = (select max(one.ONEID) from " + view + " one where " + match +
+         ") where " + p + "ONE = 4063232 and exists (select 1 from " + view + " one where " + match + ")";
+}
+
+void RunSyncIdleOne(const char* name, const std::string& p, dao::CSqlSession& session, dao::CExecStatus& status) {
+  const std::string text = SyncIdleOneText(p);
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
+  guard.TraceSql(text, __LINE__);
+  dao::CCursorTable cursor;
+  status = fiberdb::RunExec(session, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
+}
+
+}  // namespace
+
+void NeDBaccessDAO::SyncIdleOne__ExecSql(dao::CSqlSession& session, dao::CExecStatus& status) {
+  RunSyncIdleOne("NeDBaccessDAO::SyncIdleOne__ExecSql", "cA", session, status);
+}
+
+void NeDBaccessDAO::SyncIdleOne__ExecSql_2(dao::CSqlSession& session, dao::CExecStatus& status) {
+  RunSyncIdleOne("NeDBaccessDAO::SyncIdleOne__ExecSql_2", "cZ", session, status);
+}
+
 uint32_t SyncIdleOne() {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
@@ -472,22 +503,14 @@ uint32_t SyncIdleOne() {
   dao::CSqlSession s(kInventoryDB);
   // The updates run whatever the table's preparation gave.
   OneShelfCPTempTableGuard guard(&s);
-  const std::string view = Plinth::CombineDbNameObject("MCDB", "vOneShelfCP");
-  // The view names each board by its big slot: shelf * 65536 + slot, or the
-  // slot alone without a shelf.
   for (int end = 0; end < 2; ++end) {
-    const std::string p = end == 0 ? "cA" : "cZ";
-    const std::string match = "one.SHELFID = " + p + "NE and one.CPSLOTID = (case " + p + "Shelf when -1 then " + p +
-                              "Slot else " + p + "Shelf * 65536 + " + p + "Slot end)";
-    const std::string text = "update tFiber set " + p + "ONE = (select max(one.ONEID) from " + view +
-                             " one where " + match + ") where " + p + "ONE = 4063232 and exists (select 1 from " +
-                             view + " one where " + match + ")";
-    const char* name = end == 0 ? "NeDBaccessDAO::SyncIdleOne__ExecSql" : "NeDBaccessDAO::SyncIdleOne__ExecSql_2";
-    CDAFuncTraceGuard stmtTrace(__FILE__, __LINE__, name);
-    stmtTrace.TraceSql(text, __LINE__);
-    dao::CCursorTable cursor;
-    fiberdb::RunExec(s, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
-    if (Plinth::GetDBErrCode(cursor, text.c_str()) != 0) {
+    const std::string text = SyncIdleOneText(end == 0 ? "cA" : "cZ");
+    dao::CExecStatus st;
+    if (end == 0)
+      NeDBaccessDAO::SyncIdleOne__ExecSql(s, st);
+    else
+      NeDBaccessDAO::SyncIdleOne__ExecSql_2(s, st);
+    if (Plinth::GetDBErrCode(st, text.c_str()) != 0) {
       FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", text.c_str());
       return FIBER_ERR_DB;
     }
