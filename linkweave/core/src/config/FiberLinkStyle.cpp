@@ -191,10 +191,8 @@ std::string StyleChangeText(int fiberType, const FiberLinkStyle& from, const Fib
 void OnSetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* in = dynamic_cast<asnfiber::AsnSetDefaultLinkStyleReq*>(req);
   auto* out = dynamic_cast<asnfiber::AsnSetDefaultLinkStyleRsp*>(rsp);
-  if (in == nullptr || out == nullptr || task == nullptr) {
-    FiberTrace(2, "[OnSetDefaultLinkStyle] Parameter Invalid.");
-    return;
-  }
+  // Without a task there is no request message to log against.
+  if (in == nullptr || out == nullptr || task == nullptr) return;
   VUDO_util::AsnTrace(in, GetFiberDebugInterface());
   *out->result->retCode.GetOrCreate() = 0;
   lwcaller::Caller caller;

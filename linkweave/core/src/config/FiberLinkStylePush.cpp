@@ -226,10 +226,7 @@ void FinishCfgResponse(const FiberCfgCounter& counter, asnfiber::AsnSetFiberLink
 void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnSetFiberLinkStyleReq*>(reqIn);
   auto* rsp = dynamic_cast<asnfiber::AsnSetFiberLinkStyleRsp*>(rspOut);
-  if (req == nullptr || rsp == nullptr || task == nullptr) {
-    FiberTrace(2, "[SetLineStyleBatchs] Parameter Invalid.");
-    return;
-  }
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   *rsp->result->retCode.GetOrCreate() = 0;
   // The command's right first (the ends of the fibres are checked per
