@@ -278,6 +278,17 @@ class NeDBaccessDAO {
   // Deletes the id-to-name rows without a name (runs its text with the switch
   // off).
   static uint32_t InsertID2Names__ExecSql();
+  // The ONE list of the management-centre database (id, name, type) into
+  // the cursor.
+  static void GetOneInfoMap__ExecSql(dao::CCursorTable& cursor);
+  // The A ends and the Z ends of the fibres with the idle ONE (4063232) get
+  // the ONE of their board from the ONE view, on the caller's session.
+  static void SyncIdleOne__ExecSql(dao::CSqlSession& session, dao::CExecStatus& status);
+  static void SyncIdleOne__ExecSql_2(dao::CSqlSession& session, dao::CExecStatus& status);
+  // The A-end and the Z-end FDN back-fill from one port view (empty or null
+  // FDNs only; the switch off runs the text): the code of the update.
+  static uint32_t UpdateFiberFdn__ExecSql(const RegViewInfo& view);
+  static uint32_t UpdateFiberFdn__ExecSql_2(const RegViewInfo& view);
   // The SQL text that inserts the names of the NEs, boards, ports or
   // sub-slot ports of the id-to-name table into the table `tableName` of the
   // database `dbName` (plain names; the expansion's failure leaves the text

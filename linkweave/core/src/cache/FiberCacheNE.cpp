@@ -58,18 +58,14 @@ bool SDHDataManager::GetSameFiber(const TELinkweave& fiber, TELinkweave& same) {
   const bool reversible = fiber.m_ucDirection == 1 || fiber.m_ucDirection == 3;
   // The fibres between the two end NEs, in id order: the first that matches
   // is the answer.
-  std::vector<int> ids;
-  GetFiberIDBetweenNE(static_cast<uint64_t>(fiber.m_llSrcNeID), static_cast<uint64_t>(fiber.m_llSnkNeID), ids);
-  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
-  for (int id : ids) {
-    const TELinkweave* f = FindFiberLocked(id);
-    if (f == nullptr || f->m_usType != fiber.m_usType || f->m_ucDirection != fiber.m_ucDirection ||
-        f->m_iLevel != fiber.m_iLevel)
+  std::list<TELinkweave> between;
+  GetFiberBetweenNE(static_cast<uint64_t>(fiber.m_llSrcNeID), static_cast<uint64_t>(fiber.m_llSnkNeID), between);
+  for (const TELinkweave& f : between) {
+    if (f.m_usType != fiber.m_usType || f.m_ucDirection != fiber.m_ucDirection || f.m_iLevel != fiber.m_iLevel)
       continue;
-    const TNCPPortIndex fSrc = f->GetSrcPort();
+    const TNCPPortIndex fSrc = f.GetSrcPort();
     if (fSrc == src || (reversible && fSrc == snk)) {
-      // Compared in place: only the match is copied.
-      same = *f;
+      same = f;
       return true;
     }
   }

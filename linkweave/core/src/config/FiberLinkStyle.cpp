@@ -191,10 +191,8 @@ std::string StyleChangeText(int fiberType, const FiberLinkStyle& from, const Fib
 void OnSetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* in = dynamic_cast<asnfiber::AsnSetDefaultLinkStyleReq*>(req);
   auto* out = dynamic_cast<asnfiber::AsnSetDefaultLinkStyleRsp*>(rsp);
-  if (in == nullptr || out == nullptr || task == nullptr) {
-    FiberTrace(2, "[OnSetDefaultLinkStyle] Parameter Invalid.");
-    return;
-  }
+  // Without a task there is no request message to log against.
+  if (in == nullptr || out == nullptr || task == nullptr) return;
   VUDO_util::AsnTrace(in, GetFiberDebugInterface());
   *out->result->retCode.GetOrCreate() = 0;
   lwcaller::Caller caller;
@@ -214,7 +212,9 @@ void OnSetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     s.m_iLinkStyle = static_cast<int>(static_cast<long long>(item.linkStyle));
     s.m_iLinkWidth = static_cast<int>(static_cast<long long>(item.linkWidth));
     s.m_iLinkDirection = static_cast<int>(static_cast<long long>(item.linkDirection));
-    const FiberLinkStyle old = mapping->GetDefaultLinkStyle(type);
+    std::map<int, FiberLinkStyle> styles;
+    mapping->GetDefaultLinkStyle(styles);
+    const FiberLinkStyle old = styles[type];
     TEFiberLog log(linkType + StyleChangeText(type, old, s, static_cast<long long>(item.applyAll)));
     log.m_strModuleName = module;
     code = mapping->UpdateDefaultLinkStyle(type, s);

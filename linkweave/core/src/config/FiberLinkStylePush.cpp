@@ -173,7 +173,7 @@ LinkInventAccessIF* LinkModule() {
 // both ends of every link that exists (unknown ids are skipped by the
 // module).
 void SetLinkModuleStyle(const asnfiber::AsnSetFiberLinkStyleReq& req, asnfiber::AsnSetFiberLinkStyleRsp& rsp,
-                        unsigned int userId, ZetoGnlTask* task) {
+                        unsigned int userId, VUDO_util::TETaskContext& context, ZetoGnlTask* task) {
   LinkInventAccessIF* links = LinkModule();
   if (links == nullptr) {
     VUDO_util::CfgFillRspRslt(kNoLinkModule, *rsp.result);
@@ -198,7 +198,7 @@ void SetLinkModuleStyle(const asnfiber::AsnSetFiberLinkStyleReq& req, asnfiber::
   // The link module's answer is not examined: the response keeps code 0.
   links->SetLinkStyle(userId, std::list<int>{0}, static_cast<int>(static_cast<long long>(req.linkStyle)),
                       static_cast<int>(static_cast<long long>(req.linkWidth)),
-                      static_cast<int>(static_cast<long long>(req.linkDirection)), ids, nullptr, task);
+                      static_cast<int>(static_cast<long long>(req.linkDirection)), ids, &context, task);
   rsp.result->isSuccess = true;
 }
 
@@ -226,10 +226,7 @@ void FinishCfgResponse(const FiberCfgCounter& counter, asnfiber::AsnSetFiberLink
 void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnSetFiberLinkStyleReq*>(reqIn);
   auto* rsp = dynamic_cast<asnfiber::AsnSetFiberLinkStyleRsp*>(rspOut);
-  if (req == nullptr || rsp == nullptr || task == nullptr) {
-    FiberTrace(2, "[SetLineStyleBatchs] Parameter Invalid.");
-    return;
-  }
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   *rsp->result->retCode.GetOrCreate() = 0;
   // The command's right first (the ends of the fibres are checked per
@@ -250,7 +247,7 @@ void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
   VUDO_util::fibre::TNProgressRegister registered(mission, task);
   const int fiberType = static_cast<int>(static_cast<long long>(req->fiberType));
   if (fiberType == 0) {
-    SetLinkModuleStyle(*req, *rsp, userId, task);
+    SetLinkModuleStyle(*req, *rsp, userId, context, task);
     VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
     return;
   }

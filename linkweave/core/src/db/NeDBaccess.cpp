@@ -45,22 +45,24 @@ uint32_t LoadNeTypeMap(std::map<uint64_t, int>& neTypes) {
   return NeDBaccess::GetNeTypeMap(neTypes);
 }
 
+void NeDBaccessDAO::GetOneInfoMap__ExecSql(dao::CCursorTable& cursor) {
+  // The statement's own text names the table in the two-dot form.
+  const std::string text = "select cDWDMNEID, cName, cType from MCDB..tTEDWDMNE ";
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::GetOneInfoMap__ExecSql");
+  guard.TraceSql(text, __LINE__);
+  dao::CSqlSession s(kInventoryDB);
+  fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(), text,
+                   cursor);
+}
+
 uint32_t NeDBaccess::GetOneInfoMap(std::map<uint64_t, OneInfo>& ones) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "GetOneInfoMap");
   try {
     std::string text = Plinth::GetDbType() == 2 ? "select cDWDMNEID, cName, cType from MCDB.tTEDWDMNE "
                                                 : "select cDWDMNEID, cName, cType from MCDB..tTEDWDMNE ";
     guard.TraceSql(text, __LINE__);
-    dao::CSqlSession s(kInventoryDB);
     dao::CCursorTable cursor;
-    {
-      // The statement's own text names the table in the two-dot form.
-      const std::string statementText = "select cDWDMNEID, cName, cType from MCDB..tTEDWDMNE ";
-      CDAFuncTraceGuard statement(__FILE__, __LINE__, "NeDBaccessDAO::GetOneInfoMap__ExecSql");
-      statement.TraceSql(statementText, __LINE__);
-      fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(),
-                       statementText, cursor);
-    }
+    NeDBaccessDAO::GetOneInfoMap__ExecSql(cursor);
     int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::GetOneInfoMap");
     if (code != 0) {
       FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "NeDBaccess::GetOneInfoMap", static_cast<int>(code));
@@ -132,9 +134,48 @@ void NeDBaccessDAO::GenInsertPTNSubSlotPortNameSQL__JoinSql(std::string& sql, co
   JoinNameInsert("NeDBaccessDAO::GenInsertPTNSubSlotPortNameSQL__JoinSql", sql, dbName, tableName);
 }
 
+namespace {
+
+// The FDN back-fill of one end ("cA" or "cZ") from the port view `view`
+// (its name as the database kind writes it).
+std::string FdnUpdateText(const std::string& p, const std::string& view) {
+  return "update tFiber set " + p + "FDN=fdn.cFdn from " + view + " fdn  where (" + p + "FDN = '' or " + p +
+         "FDN is null) and " + p + "NE=fdn.iDevId and " + p + "Shelf=fdn.iShelfNo and " + p +
+         "Slot=fdn.iSlotNo and " + p + "SubSlot=fdn.iSubSlotNo and " + p + "Port=fdn.iPortDomainNo";
+}
+
+// One end's back-fill: with the switch on the named update with the view,
+// off the text through the SQL manager. The code of the run.
+uint32_t RunFdnUpdate(const char* name, const std::string& p, const RegViewInfo& v) {
+  const std::string view = Plinth::CombineDbNameObject(v.m_dbName, v.m_viewName);
+  const std::string text = FdnUpdateText(p, view);
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
+  guard.TraceSql(text, __LINE__);
+  dao::CSqlSession s(kInventoryDB);
+  if (fiberdb::NamedOn()) {
+    dao::CCursorTable cursor;
+    fiberdb::RunJoined(s, name, Params().Set("view", view), cursor);
+    return static_cast<uint32_t>(Plinth::GetDBErrCode(cursor, nullptr));
+  }
+  Plinth::TESqlManager sql(&s);
+  return static_cast<uint32_t>(sql.ExecSql(text));
+}
+
+}  // namespace
+
+uint32_t NeDBaccessDAO::UpdateFiberFdn__ExecSql(const RegViewInfo& view) {
+  return RunFdnUpdate("NeDBaccessDAO::UpdateFiberFdn__ExecSql", "cA", view);
+}
+
+uint32_t NeDBaccessDAO::UpdateFiberFdn__ExecSql_2(const RegViewInfo& view) {
+  return RunFdnUpdate("NeDBaccessDAO::UpdateFiberFdn__ExecSql_2", "cZ", view);
+}
+
 uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
   for (const RegViewInfo& v : views) {
     if (v.m_resourceType != 41) continue;
+    // The names come from the registered views' table and go into the
+    // statement as text: anything but a plain name is left out.
     if (!PlainName(v.m_dbName) || !PlainName(v.m_viewName)) {
       FiberTrace(1, "[NeDBaccess::UpdateFiberFdn] view name '%s'/'%s' is not a plain name, skipped", v.m_dbName.c_str(),
                  v.m_viewName.c_str());
@@ -142,25 +183,11 @@ uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
     }
     const std::string view = Plinth::CombineDbNameObject(v.m_dbName, v.m_viewName);
     for (int end = 0; end < 2; ++end) {
-      const std::string p = end == 0 ? "cA" : "cZ";
-      const std::string text = "update tFiber set " + p + "FDN=fdn.cFdn from " + view + " fdn  where (" + p +
-                               "FDN = '' or " + p + "FDN is null) and " + p + "NE=fdn.iDevId and " + p +
-                               "Shelf=fdn.iShelfNo and " + p + "Slot=fdn.iSlotNo and " + p + "SubSlot=fdn.iSubSlotNo and " +
-                               p + "Port=fdn.iPortDomainNo";
-      const char* name =
-          end == 0 ? "NeDBaccessDAO::UpdateFiberFdn__ExecSql" : "NeDBaccessDAO::UpdateFiberFdn__ExecSql_2";
-      CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
+      const std::string text = FdnUpdateText(end == 0 ? "cA" : "cZ", view);
+      OrigFuncTraceGuard guard(__FILE__, __LINE__, "UpdateFiberFdn");
       guard.TraceSql(text, __LINE__);
-      dao::CSqlSession s(kInventoryDB);
-      int64_t code = 0;
-      if (fiberdb::NamedOn()) {
-        dao::CCursorTable cursor;
-        fiberdb::RunJoined(s, name, Params().Set("view", view), cursor);
-        code = Plinth::GetDBErrCode(cursor, nullptr);
-      } else {
-        Plinth::TESqlManager sql(&s);
-        code = sql.ExecSql(text);
-      }
+      const uint32_t code =
+          end == 0 ? NeDBaccessDAO::UpdateFiberFdn__ExecSql(v) : NeDBaccessDAO::UpdateFiberFdn__ExecSql_2(v);
       FiberTrace(1, "[NeDBaccess::UpdateFiberFdn]%s,err=%d", text.c_str(), static_cast<int>(code));
     }
   }
@@ -174,6 +201,8 @@ namespace {
 // database file and truncated (nothing committed is lost); PostgreSQL
 // recycles its log itself. Best effort: the rebuild goes on either way.
 void CutInventoryLog(dao::CSqlSession& s, const char* name) {
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
+  guard.TraceSql("dump transaction InventoryDB with truncate_only", __LINE__);
   if (!fiberdb::NamedOn() || Plinth::GetDbType() != Plinth::DBKIND_SQLITE) return;
   // best effort: a log left long is cut by the next checkpoint
   impl_dao::CSqlSession_Impl::ExecAnySql(s, name, dao::no_param);
@@ -187,8 +216,9 @@ uint32_t NeDBaccess::CreateResourceTmpTable() {
   FiberTrace(1, "[NeDBaccess::CreateResourceTmpTable()]");
   dao::CSqlSession s(kInventoryDB);
   {
-    // SQLite has no truncate: the rows are deleted.
-    const std::string text = "delete from tbl_FiberResTmpTable";
+    // SQLite has no truncate: there the rows are deleted.
+    const std::string text = Plinth::GetDbType() == Plinth::DBKIND_SQLITE ? "delete from tbl_FiberResTmpTable"
+                                                                          : "truncate table tbl_FiberResTmpTable";
     CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql");
     guard.TraceSql(text, __LINE__);
     dao::CCursorTable cursor;
@@ -435,6 +465,37 @@ OneShelfCPTempTableGuard::OneShelfCPTempTableGuard(dao::CSqlSession* session)
 
 OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() { DropTmpvOneShelfCP(m_pSession, m_bUsable); }
 
+namespace {
+
+// The update giving one end ("cA" or "cZ") of the fibres with the idle ONE
+// the ONE of its board. The view names each board by its big slot: shelf *
+// 65536 + slot, or the slot alone without a shelf.
+std::string SyncIdleOneText(const std::string& p) {
+  const std::string view = Plinth::CombineDbNameObject("MCDB", "vOneShelfCP");
+  const std::string match = "one.SHELFID = " + p + "NE and one.CPSLOTID = (case " + p + "Shelf when -1 then " + p +
+                            "Slot else " + p + "Shelf * 65536 + " + p + "Slot end)";
+  return "update tFiber set " + p + "ONE = (select max(one.ONEID) from " + view + " one where " + match +
+         ") where " + p + "ONE = 4063232 and exists (select 1 from " + view + " one where " + match + ")";
+}
+
+void RunSyncIdleOne(const char* name, const std::string& p, dao::CSqlSession& session, dao::CExecStatus& status) {
+  const std::string text = SyncIdleOneText(p);
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
+  guard.TraceSql(text, __LINE__);
+  dao::CCursorTable cursor;
+  status = fiberdb::RunExec(session, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
+}
+
+}  // namespace
+
+void NeDBaccessDAO::SyncIdleOne__ExecSql(dao::CSqlSession& session, dao::CExecStatus& status) {
+  RunSyncIdleOne("NeDBaccessDAO::SyncIdleOne__ExecSql", "cA", session, status);
+}
+
+void NeDBaccessDAO::SyncIdleOne__ExecSql_2(dao::CSqlSession& session, dao::CExecStatus& status) {
+  RunSyncIdleOne("NeDBaccessDAO::SyncIdleOne__ExecSql_2", "cZ", session, status);
+}
+
 uint32_t SyncIdleOne() {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
@@ -442,22 +503,14 @@ uint32_t SyncIdleOne() {
   dao::CSqlSession s(kInventoryDB);
   // The updates run whatever the table's preparation gave.
   OneShelfCPTempTableGuard guard(&s);
-  const std::string view = Plinth::CombineDbNameObject("MCDB", "vOneShelfCP");
-  // The view names each board by its big slot: shelf * 65536 + slot, or the
-  // slot alone without a shelf.
   for (int end = 0; end < 2; ++end) {
-    const std::string p = end == 0 ? "cA" : "cZ";
-    const std::string match = "one.SHELFID = " + p + "NE and one.CPSLOTID = (case " + p + "Shelf when -1 then " + p +
-                              "Slot else " + p + "Shelf * 65536 + " + p + "Slot end)";
-    const std::string text = "update tFiber set " + p + "ONE = (select max(one.ONEID) from " + view +
-                             " one where " + match + ") where " + p + "ONE = 4063232 and exists (select 1 from " +
-                             view + " one where " + match + ")";
-    const char* name = end == 0 ? "NeDBaccessDAO::SyncIdleOne__ExecSql" : "NeDBaccessDAO::SyncIdleOne__ExecSql_2";
-    CDAFuncTraceGuard stmtTrace(__FILE__, __LINE__, name);
-    stmtTrace.TraceSql(text, __LINE__);
-    dao::CCursorTable cursor;
-    fiberdb::RunExec(s, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
-    if (Plinth::GetDBErrCode(cursor, text.c_str()) != 0) {
+    const std::string text = SyncIdleOneText(end == 0 ? "cA" : "cZ");
+    dao::CExecStatus st;
+    if (end == 0)
+      NeDBaccessDAO::SyncIdleOne__ExecSql(s, st);
+    else
+      NeDBaccessDAO::SyncIdleOne__ExecSql_2(s, st);
+    if (Plinth::GetDBErrCode(st, text.c_str()) != 0) {
       FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", text.c_str());
       return FIBER_ERR_DB;
     }
