@@ -40,24 +40,12 @@ int JsonUtils::ToString(std::string& text, const Json::Value& value) {
 }
 
 int JsonUtils::JsonToObjectConverter(int& target, const Json::Value& value) {
-  try {
-    if (value.isString()) {
-      const std::string t = value.asString();
-      if (t.empty()) return JSON_ERR_CONVERT;
-      char* end = nullptr;
-      errno = 0;
-      const long n = std::strtol(t.c_str(), &end, 10);
-      if (*end != '\0' || errno == ERANGE || n < INT_MIN || n > INT_MAX) return JSON_ERR_CONVERT;
-      target = static_cast<int>(n);
-      return JSON_OK;
-    }
-    if (value.isNull() || !value.isNumeric() || !value.isConvertibleTo(Json::intValue)) return JSON_ERR_CONVERT;
-    if (value.isDouble() && value.asDouble() != static_cast<double>(value.asInt())) return JSON_ERR_CONVERT;
-    target = value.asInt();
-    return JSON_OK;
-  } catch (const std::exception&) {
-    return JSON_ERR_CONVERT;
-  }
+  int64_t n = 0;
+  const int rc = JsonToObjectConverter(n, value);
+  if (rc != JSON_OK) return rc;
+  if (n < INT_MIN || n > INT_MAX) return JSON_ERR_CONVERT;
+  target = static_cast<int>(n);
+  return JSON_OK;
 }
 
 int JsonUtils::JsonToObjectConverter(std::string& target, const Json::Value& value) {
