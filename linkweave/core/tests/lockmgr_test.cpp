@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <thread>
@@ -60,7 +61,18 @@ class LockMgr : public ::testing::Test {
     EXPECT_TRUE(waiting);
     bool granted = result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     if (!granted) {
-      clock.Advance(std::chrono::seconds(3));
+      // The waiter is listed before it reads its deadline off the clock, so
+      // one step of the clock may come before the deadline is taken: the
+      // clock moves on until the request gives up.
+      bool ended = false;
+      for (int i = 0; i < 500 && !ended; ++i) {
+        clock.Advance(std::chrono::seconds(3));
+        ended = result.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready;
+      }
+      if (!ended) {
+        ADD_FAILURE() << "a request with a 2 s time-out still waits; held " << held << " requested " << requested;
+        std::abort();
+      }
       EXPECT_EQ(LOCK_TIMEOUT, result.get()) << held << " " << requested;
       EXPECT_EQ(0u, c.RootWaiterCount());
       EXPECT_EQ(0u, c.ObjectWaiterCount(reqId));
