@@ -29,8 +29,6 @@ thread_local int t_inDelivery = 0;
 thread_local bool t_holdsHandOver = false;
 // Set while this thread writes an entry it took off the queue.
 thread_local bool t_carryingEntry = false;
-// Set in the worker thread.
-thread_local bool t_isWorker = false;
 
 // The hand-over lock is held for a few instructions by many threads at once:
 // a waiter spins briefly before it sleeps, instead of a sleep and a wake-up
@@ -435,7 +433,6 @@ std::vector<LogEvent*> CBloodFactory::takeEntriesOf(Logger* logger) {
 }
 
 void* CBloodFactory::HardWorkerEntry(void*) {
-  t_isWorker = true;
   LogReplayDeferredCalls();
   Queue* q = getQueue();
   if (q != nullptr) CarryLog(q, true);
@@ -492,27 +489,16 @@ void CBloodFactory::shutdown() {
     h.closed = true;
     return;
   }
-  if (h.worker != nullptr) {
-    h.worker->wait();
-    // The worker's own thread cannot end itself: its task stays.
-    if (!t_isWorker) {
-      delete h.worker;
-      h.worker = nullptr;
-    }
-  }
-  Queue* q = h.queue.load();
+  if (h.worker != nullptr) h.worker->wait();
   {
     HoldScope hold;
     // Everything queued is written: a line handed over is never discarded.
-    CarryLog(q, false, true);
+    CarryLog(h.queue.load(), false, true);
   }
   h.closed = true;
-  // Producers test the closed flag under this lock before they touch the
-  // queue; the worker's own thread still walks it.
-  if (!t_isWorker) {
-    h.queue = nullptr;
-    delete q;
-  }
+  // The worker task and the queue stay for the rest of the process: a thread
+  // that passed the closed test without the lock may still be handing a line
+  // to the queue, and freeing it under that thread corrupts the heap.
 }
 
 void CBloodFactory::finalFlush() {
@@ -522,7 +508,7 @@ void CBloodFactory::finalFlush() {
   if (h.queue.load() == nullptr) h.closed = true;
   if (!h.closed) {
     std::lock_guard<HandOverMutex> l(h.lock);
-    // A shutdown meanwhile has written the queue out and freed it.
+    // A shutdown meanwhile has written the queue out.
     Queue* q = h.closed ? nullptr : h.queue.load();
     if (q != nullptr) {
       // The worker finishes the line it is writing (it needs no lock for it)
