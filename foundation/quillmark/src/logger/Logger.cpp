@@ -490,11 +490,9 @@ void CBloodFactory::shutdown() {
     return;
   }
   if (h.worker != nullptr) h.worker->wait();
-  {
-    HoldScope hold;
-    // Everything queued is written: a line handed over is never discarded.
-    CarryLog(h.queue.load(), false, true);
-  }
+  HoldScope hold;
+  // Everything queued is written: a line handed over is never discarded.
+  CarryLog(h.queue.load(), false, true);
   h.closed = true;
   // The worker task and the queue stay for the rest of the process: a thread
   // that passed the closed test without the lock may still be handing a line
