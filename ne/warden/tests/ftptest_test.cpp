@@ -17,6 +17,7 @@
 #include "AutoPassword.h"
 #include "BootTestSupport.h"
 #include "FtpServerTest.h"
+#include "PlinthProcess.h"
 #include "SecureSetting.h"
 #include "SysConfReader.h"
 #include "TRsaAlgorithm.h"
@@ -280,6 +281,8 @@ TEST(FtpServerTest, AgainstSshd) {
   EXPECT_EQ(0, Sftp(d, work, "", true, otherLine));
   EXPECT_EQ(0, Sftp(d, work, "", true, otherLine, "false"));
   EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, "", "true"));
+  // A recorded key field without its key type is no OpenSSH line: refused.
+  EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, Plinth::GetPubKeyFromOPenSSH(d.hostLine), "true"));
   // Password login with a wrong password; a missing directory not to be made.
   EXPECT_EQ(Warden::kFtpLoginFailed, Sftp(d, work, "", false, ""));
   EXPECT_EQ(Warden::kFtpDirMissing, Sftp(d, d.dir.File("absent"), "kolnad.not_mkdir", true, ""));

@@ -17,6 +17,7 @@
 #include "LocationInfo.h"
 #include "LogGlobal.h"
 #include "LogProcess.h"
+#include "PlinthProcess.h"
 #include "PlinthTrace.h"
 #include "StringUtils.h"
 #include "securec.h"
@@ -352,17 +353,10 @@ unsigned int test_ftp(const FtpTestInfo& info) {
   return kFtpDirMissing;
 }
 
-// The key field of an OpenSSH public-key line ("type base64 [comment]").
-std::string KeyField(const std::string& line) {
-  const size_t b = line.find_first_of(" \t");
-  if (b == std::string::npos) return line;
-  const size_t start = line.find_first_not_of(" \t", b);
-  if (start == std::string::npos) return std::string();
-  return line.substr(start, line.find_first_of(" \t\r\n", start) - start);
-}
-
 // The server's key against the expected one when the check is asked for:
-// the key field of the recorded OpenSSH line, byte for byte.
+// the key field of the recorded OpenSSH line, byte for byte. A key the server
+// did not give is never accepted, also where no key field is recorded: the
+// password would go to a server that proved nothing.
 bool ServerKeyAccepted(ssh_session s, const FtpTestInfo& info) {
   if (info.strAuthServer != "true") return true;
   ssh_key key = nullptr;
@@ -373,7 +367,7 @@ bool ServerKeyAccepted(ssh_session s, const FtpTestInfo& info) {
     ssh_string_free_char(b64);
     ssh_key_free(key);
   }
-  if (presented == KeyField(info.strServerFingerprint)) return true;
+  if (!presented.empty() && presented == Plinth::GetPubKeyFromOPenSSH(info.strServerFingerprint)) return true;
   LogProcess::Warn("PubKey is not equl between 3rd ftp server and NMS.",
                    LocationInfo(kFile, "serverKeyVerificationCB", __LINE__));
   return false;
