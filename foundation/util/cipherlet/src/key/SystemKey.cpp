@@ -30,7 +30,6 @@ RsaKey* GetSystemKey() {
 }
 
 bool LoadSystemKey(RsaKey* key) {
-  if (key->m_bLoaded) return true;
   std::lock_guard<std::mutex> l(g_keyLock);
   if (key->m_bLoaded) return true;
   asn_security::AsnGetRsaKeyReq req;
