@@ -3,6 +3,7 @@
 #include <new>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DaoHelpers.h"
@@ -25,12 +26,15 @@ using ns_utilmib::TELinkweave;
 // fibre of the same native id replaces an earlier one) and, unless it is
 // virtual, the port-use map. Nothing else reads the cache while it loads
 // (its callers hold the fibre root lock for writing); the fibre lock is
-// taken around each insertion only. A failed read leaves no fibre cached.
+// taken around each insertion only. A failed load leaves no fibre cached.
 uint32_t SDHDataManager::LoadALLFibers() {
-  ClearPortIndex();
-  for (TELinkweave* f : m_fiberVec) FreeFiber(f);
-  m_fiberVec.clear();
-  m_nativeIdMap.clear();
+  auto dropAll = [this] {
+    ClearPortIndex();
+    for (TELinkweave* f : m_fiberVec) FreeFiber(f);
+    m_fiberVec.clear();
+    m_nativeIdMap.clear();
+  };
+  dropAll();
   std::list<TELinkweave> fibers;
   {
     dao::CSqlSession session("InventoryDB");
@@ -40,13 +44,15 @@ uint32_t SDHDataManager::LoadALLFibers() {
       return rc;
     }
   }
-  for (const TELinkweave& f : fibers) {
+  for (TELinkweave& f : fibers) {
     void* mem = Plinth::Malloc(sizeof(TELinkweave));
     if (mem == nullptr) {
       FiberTrace(1, "Alloc Mem failed for fiber ID %d.", f.m_iFiberID);
+      // A load that cannot finish leaves no fibre cached.
+      dropAll();
       return FIBER_ERR_NO_INVENT_ACCESS;
     }
-    TELinkweave* rec = new (mem) TELinkweave(f);
+    TELinkweave* rec = new (mem) TELinkweave(std::move(f));
     {
       std::unique_lock<std::shared_mutex> lock(m_fiberLock);
       if (m_fiberVec.empty() || rec->m_iFiberID >= m_fiberVec.back()->m_iFiberID)
