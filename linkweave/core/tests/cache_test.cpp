@@ -142,12 +142,13 @@ TEST(FibreCache, DrawsAndLoadsTakeTurnsInTheOrderTheyCame) {
     drawing = true;
     while (!endDraw) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
-  ASSERT_TRUE(waitFor([&] { return draws.DrawsWaiting() == 1; }));
+  // Failures go on to the end, so that the threads are joined.
+  EXPECT_TRUE(waitFor([&] { return draws.DrawsWaiting() == 1; }));
   std::thread second([&] {
     IdDraws::Load l(draws);
     secondLoaded = true;
   });
-  ASSERT_TRUE(waitFor([&] { return draws.LoadsWaiting() == 1; }));
+  EXPECT_TRUE(waitFor([&] { return draws.LoadsWaiting() == 1; }));
   first.reset();
   EXPECT_TRUE(waitFor([&] { return drawing.load(); })) << "the draw waits for the load that came after it";
   EXPECT_FALSE(secondLoaded.load());
