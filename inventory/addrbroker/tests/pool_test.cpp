@@ -85,6 +85,31 @@ TEST_P(Pool, CursorIsInsertedOnceThenUpdatedAndNeverLowered) {
   CIpPoolMgr::DestroyInstance();
 }
 
+// A range whose cursor row cannot be deleted stays whole; once the cursor
+// row may go, both rows go.
+TEST_P(Pool, ARangeIsDeletedWithItsCursorOrNotAtAll) {
+  CIPRangeDtlInfo range;
+  range.m_strName = "gone";
+  range.m_isAutoAlloc = 1;
+  range.m_dwInitIP = 0x0A070000;
+  range.m_dwEndIP = 0x0A0700FF;
+  ASSERT_EQ(0u, CIPRangeCfg::Instance()->Store2DB(range));
+  unsigned id = 0;
+  ASSERT_EQ(0u, CIPRangeCfg::Instance()->GetIndex(range, id));
+  Sql("insert into MCDB..nw_MaxAllocIP values (" + std::to_string(id) + ", 167182345)");
+  const std::string mine = "rangeID = " + std::to_string(id);
+
+  FailWhen("nw_MaxAllocIP", "delete", "1 = 1");
+  EXPECT_NE(0u, CIPRangeCfg::Instance()->DelIPRange(id));
+  EXPECT_EQ(1, Count("nw_IPRangeInfo", mine)) << "the range row is kept with its cursor";
+  EXPECT_EQ(1, Count("nw_MaxAllocIP", mine));
+  NoFail("nw_MaxAllocIP", "delete");
+
+  EXPECT_EQ(0u, CIPRangeCfg::Instance()->DelIPRange(id));
+  EXPECT_EQ(0, Count("nw_IPRangeInfo", mine));
+  EXPECT_EQ(0, Count("nw_MaxAllocIP", mine));
+}
+
 TEST_P(Pool, OccupationTakesOverReplacesRefusesAndSkips) {
   Used(0x0A010005, "", 0, 1, 1);                 // pre-allocated: taken over
   Used(0x0A010009, "NE=2,PP=1|1|9|x", 2, 3, 1);  // another port's: refused unless forced

@@ -173,17 +173,32 @@ unsigned long CIPRangeCfg::GetIndex(const CIPRangeDtlInfo& range, unsigned& rang
   return rc;
 }
 
+// The range row and its cursor row go together: a cursor left behind would
+// be taken over by the next range given the same id.
 unsigned long CIPRangeCfg::DelIPRange(unsigned rangeId) {
   dao::CSqlSession session("MCDB");
   CIpAllocDBAccessMgr db(&session);
+  if (!session.BeginTransaction().IsOK()) {
+    IpAllocErr("[DelIPRange]BeginTransaction failed", IPALLOC_ERR_DB);
+    return IPALLOC_ERR_DB;
+  }
   uint32_t rc = db.DeleteIPRangeByID(rangeId);
   if (rc != 0) {
     IpAllocErr("[DelIPRange]DeleteIPRangeByID failed", rc);
+    session.Rollback();
     return rc;
   }
   rc = db.DeleteMaxIpByID(rangeId);
-  if (rc != 0) IpAllocErr("[DelIPRange]DeleteMaxIpByID failed", rc);
-  return rc;
+  if (rc != 0) {
+    IpAllocErr("[DelIPRange]DeleteMaxIpByID failed", rc);
+    session.Rollback();
+    return rc;
+  }
+  if (!session.Commit().IsOK()) {
+    IpAllocErr("[DelIPRange]Commit failed", IPALLOC_ERR_DB);
+    return IPALLOC_ERR_DB;
+  }
+  return 0;
 }
 
 unsigned long CIPRangeCfg::DelIPRange(const CIPRangeDtlInfo& range) {
