@@ -983,11 +983,24 @@ TEST_P(Changes, AUserCommandsReportGrowsOverItsTwoParts) {
   m->userGroupID = 40;
   m->userIDList.Append()->Set(7);
   req.customerList.Append()->Set(ids[0]);
+  tolva_test::TempDir dir;
+  tolva_test::WriteFile(dir.File("a.res"), "CMDCODE_ADD_AUTHORIZE_TO_USER = Authorise customer %s to %s\n");
+  ZetoResetResMgr();
+  ASSERT_NE(0, ZetoAddResFileWithAbsolute(dir.File("a.res").c_str()));
   asncustomer::AsnCustomerAuthorizeRsp rsp;
   Run(11534725, req, rsp, adminToken);
   ASSERT_EQ(0, Code(*rsp.result));
   EXPECT_EQ(1u, Traced("[OnAuthorizeCustomToUser]2 SendReliayEvent 1 count").size());
   EXPECT_EQ(1u, Traced("[OnAuthorizeCustomToUserGroup]4 SendReliayEvent 2 count").size());
+  // The one operation log of the command is the group part's: its text is
+  // made anew by that part and its code is that part's.
+  std::vector<ZetoAuditRecord> a;
+  ZetoGetSecStore().ReadAudit(1, a);
+  ASSERT_EQ(1u, a.size());
+  EXPECT_NE(std::string::npos, a[0].detail.find("Authorise customer A to g40")) << a[0].detail;
+  EXPECT_EQ(std::string::npos, a[0].detail.find("to target")) << a[0].detail;
+  EXPECT_EQ(0, a[0].errCode);
+  ZetoResetResMgr();
 }
 
 TEST_P(Changes, AFailedReplaceKeepsTheOldAuthorisations) {
