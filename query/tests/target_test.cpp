@@ -378,22 +378,28 @@ TEST_P(TargetDbTest, LongListsGoThroughTheWindowsTable) {
   CSQLMake::DoSqlFit(fitted, bad, Owner(7));
   EXPECT_EQ("select NEID from MCDB..tQtNE where NEID in (select tem_0 from " + table + " )", fitted);
   EXPECT_EQ((std::vector<int>{3}), Ids(fitted));
-  // Ids beyond 32 bits travel as text and reach the table whole.
+  // Ids beyond 32 bits travel as text and reach the table whole; a double
+  // is its integer part.
   struct Wide {
-    const char* text;
+    const char* text;  // null: the double
+    double number;
     long long stored;
   };
-  const std::vector<Wide> wide = {{"3000000000", 3000000000LL},
-                                  {"-3000000000", -3000000000LL},
-                                  {"4294967297", 4294967297LL},
-                                  {"9223372036854775807", 9223372036854775807LL},
-                                  {"2147483647", 2147483647LL}};
+  const std::vector<Wide> wide = {{"3000000000", 0, 3000000000LL},
+                                  {"-3000000000", 0, -3000000000LL},
+                                  {"4294967297", 0, 4294967297LL},
+                                  {"9223372036854775807", 0, 9223372036854775807LL},
+                                  {"2147483647", 0, 2147483647LL},
+                                  {nullptr, 5.0, 5},
+                                  {nullptr, 7.9, 7}};
   for (const Wide& w : wide) {
-    SCOPED_TRACE(w.text);
+    SCOPED_TRACE(w.text != nullptr ? w.text : std::to_string(w.number));
     Plinth::CParaSet big("root");
     for (int i = 0; i < 101; ++i) {
-      if (i == 0)
+      if (i == 0 && w.text != nullptr)
         big["f.ids"][i] = w.text;
+      else if (i == 0)
+        big["f.ids"][i] = w.number;
       else
         big["f.ids"][i] = 1000 + i;
     }

@@ -29,8 +29,10 @@ bool ScalarText(Plinth::CParaSet& node, std::string& out) {
 
 // An element of a long list as the integer the window's table stores: a
 // text element is read as a 64-bit number (the node's own integer reading
-// would cut ids beyond 32 bits), every other kind as the node reads it.
+// would cut ids beyond 32 bits), a double as its integer part (the node's
+// integer reading gives -1 for it), an integer as it is.
 long long ListInteger(Plinth::CParaSet& node) {
+  if (node.type() == Plinth::CParaSet::VT_DOUBLE) return static_cast<long long>(node.asDouble());
   if (node.type() != Plinth::CParaSet::VT_STRING) return node.asInt();
   const char* s = node.asString();
   return s != nullptr ? std::strtoll(s, nullptr, 10) : 0;
