@@ -228,8 +228,12 @@ void CAlarmMgr::SaveFile() {
   BalebinTrace(3, "[CAlarmMgr::SaveFile] begin");
   std::lock_guard<std::mutex> g(m_lock);
   for (const StoredAlarm& a : m_lstAlarm) {
-    out << FormatFile({a.record});
-    out.flush();
+    // The block line by line, each flushed.
+    std::istringstream block(FormatFile({a.record}));
+    for (std::string line; std::getline(block, line);) {
+      out << line << '\n';
+      out.flush();
+    }
     BalebinTrace(3, "[CAlarmMgr::SaveFile] sFaultID=%d cFaultFlag=%d", Num(a.record.sFaultID),
                  Num(a.record.cFaultFlag));
   }
