@@ -378,6 +378,45 @@ TEST_P(TargetDbTest, LongListsGoThroughTheWindowsTable) {
   CSQLMake::DoSqlFit(fitted, bad, Owner(7));
   EXPECT_EQ("select NEID from MCDB..tQtNE where NEID in (select tem_0 from " + table + " )", fitted);
   EXPECT_EQ((std::vector<int>{3}), Ids(fitted));
+  // Ids beyond 32 bits travel as text and reach the table whole; a double
+  // is its integer part.
+  struct Wide {
+    const char* text;  // null: the double
+    double number;
+    long long stored;
+  };
+  const std::vector<Wide> wide = {{"3000000000", 0, 3000000000LL},
+                                  {"-3000000000", 0, -3000000000LL},
+                                  {"4294967297", 0, 4294967297LL},
+                                  {"9223372036854775807", 0, 9223372036854775807LL},
+                                  {"2147483647", 0, 2147483647LL},
+                                  {nullptr, 5.0, 5},
+                                  {nullptr, 7.9, 7}};
+  for (const Wide& w : wide) {
+    SCOPED_TRACE(w.text != nullptr ? w.text : std::to_string(w.number));
+    Plinth::CParaSet big("root");
+    for (int i = 0; i < 101; ++i) {
+      if (i == 0 && w.text != nullptr)
+        big["f.ids"][i] = w.text;
+      else if (i == 0)
+        big["f.ids"][i] = w.number;
+      else
+        big["f.ids"][i] = 1000 + i;
+    }
+    fitted = sql;
+    CSQLMake::DoSqlFit(fitted, big, Owner(7));
+    dao::CSqlSession session;
+    Plinth::TESqlManager mgr(&session);
+    dao::CCursorTable cursor;
+    ASSERT_EQ(0, KLDExecReadSQL(mgr, cursor, "select tem_0 from " + table + " where tem_0 < 1000 or tem_0 > 1100"));
+    std::vector<long long> stored;
+    while (cursor.FetchNextRow()) {
+      long long v = 0;
+      cursor >> v;
+      stored.push_back(v);
+    }
+    EXPECT_EQ((std::vector<long long>{w.stored}), stored);
+  }
   // An empty list is an empty value list.
   Plinth::CParaSet empty("root");
   empty["f.ids"][0] = 1;

@@ -100,8 +100,9 @@ struct TEWaveQryCondition {
 class TNCustomerMgr {
  public:
   // m_iVpnID of a customer that gets the lowest free VPN id when it is
-  // stored: the choice and the insert run under one database lock, so that
-  // processes adding customers at the same time never choose one value.
+  // stored: the choice and the insert (or a modify's update) run under one
+  // database lock, so that processes adding or modifying customers at the
+  // same time never choose one value.
   static constexpr int kAssignVpnId = -2;
 
   // Validation and conversion.

@@ -420,3 +420,65 @@ TEST_P(CustomerStore, ConcurrentProcessesGetDistinctVpnIds) {
   EXPECT_EQ(Scalar("select count(distinct iVpnID) from InventoryDB..tCustomer where iVpnID > 0"), 2 * kEach);
   EXPECT_EQ(Scalar("select max(iVpnID) from InventoryDB..tCustomer"), 2 * kEach);
 }
+
+// Processes modifying customers to ask for a new VPN id, beside each other
+// or beside a process adding customers that ask for one, each get distinct
+// values: a modify's choice and update share the add's database lock.
+TEST_P(CustomerStore, ConcurrentModifiesGetDistinctVpnIds) {
+  constexpr int kEach = 300;
+  struct Case {
+    const char* what;
+    bool modify[2];  // else the process adds new customers
+  };
+  const std::vector<Case> cases = {{"modifies in both processes", {true, true}},
+                                   {"a modifying process beside an adding one", {false, true}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Sql("delete from InventoryDB..tCustomer");
+    std::vector<int> ids[2];
+    for (int p = 0; p < 2; ++p) {
+      if (!k.modify[p]) continue;
+      std::vector<std::string> names;
+      for (int i = 0; i < kEach; ++i) names.push_back("p" + std::to_string(p) + "-" + std::to_string(i));
+      ids[p] = AddCustomers(names);
+    }
+    if (HasFailure()) return;
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        int failures = 0;
+        // A thread of its own: a fresh database connection for this process.
+        std::thread t([&] {
+          for (int i = 0; i < kEach; ++i) {
+            asncustomer::AsnCustomer asn;
+            *asn.ovpnID = -1;
+            TNCustomerInfo c = Customer("p" + std::to_string(p) + "-" + std::to_string(i));
+            if (TNCustomerMgr::SetVpnAndGroupFromAsn(asn, c) != 0) ++failures;
+            std::list<TNCustomerInfo> in = {c}, stored;
+            std::list<unsigned long> results;
+            if (k.modify[p]) {
+              in.front().m_customerId = ids[p][i];
+              TNCustomerMgr::ModifyCustomer(in, results);
+            } else {
+              TNCustomerMgr::AddCustomer(in, stored, results);
+            }
+            if (results.size() != 1 || results.front() != 0) ++failures;
+          }
+        });
+        t.join();
+        _exit(failures == 0 ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomer"), 2 * kEach);
+    EXPECT_EQ(Scalar("select count(distinct iVpnID) from InventoryDB..tCustomer where iVpnID > 0"), 2 * kEach);
+    EXPECT_EQ(Scalar("select max(iVpnID) from InventoryDB..tCustomer"), 2 * kEach);
+  }
+}

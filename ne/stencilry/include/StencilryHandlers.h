@@ -50,6 +50,12 @@ enum : uint32_t {
 // `nes`. The refusal of a user is written to the operation log by the
 // check; `name` names the handler in the module's log line.
 int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name);
+// The managed-NE part of that check alone, for a handler that checked the
+// caller's token and right earlier: 0, the split's failure, or
+// ERR_NE_NOT_MANAGED (written to the operation log) when the user does not
+// manage every NE of `nes`.
+int32_t CheckManagedNEs(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes,
+                        const char* name);
 // The same with the right asked before the token: a token the right check
 // refuses (one that does not verify among them) answers that check's code;
 // a request without a token passes it and meets the token check.

@@ -3,6 +3,7 @@
 // the order clause from the request's sort parameters.
 #include <boost/regex.hpp>
 #include <cctype>
+#include <cstdlib>
 
 #include "ZETOCommonUtils.h"
 #include "quillet.h"
@@ -26,6 +27,17 @@ bool ScalarText(Plinth::CParaSet& node, std::string& out) {
   return true;
 }
 
+// An element of a long list as the integer the window's table stores: a
+// text element is read as a 64-bit number (the node's own integer reading
+// would cut ids beyond 32 bits), a double as its integer part (the node's
+// integer reading gives -1 for it), an integer as it is.
+long long ListInteger(Plinth::CParaSet& node) {
+  if (node.type() == Plinth::CParaSet::VT_DOUBLE) return static_cast<long long>(node.asDouble());
+  if (node.type() != Plinth::CParaSet::VT_STRING) return node.asInt();
+  const char* s = node.asString();
+  return s != nullptr ? std::strtoll(s, nullptr, 10) : 0;
+}
+
 std::string DoubleQuotes(const std::string& text) { return ZETOCommonUtils::transDBUpdateString(text); }
 
 // One value in a position outside the description's quotes: kept only when
@@ -46,7 +58,7 @@ bool Substitute(Plinth::CParaSet& node, bool quoted, const KLDQueryClientHandle&
       // Long lists go into the window's table as integers; only the table's
       // name reaches the statement.
       std::vector<long long> values;
-      for (int i = 0; i < n; ++i) values.push_back(node[i].asInt());
+      for (int i = 0; i < n; ++i) values.push_back(ListInteger(node[i]));
       std::string table;
       CTmpTablePrc::CreateTmpTable(owner, table);
       CSQLMake::BigRecordNumDo(table, values);

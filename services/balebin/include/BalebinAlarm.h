@@ -35,6 +35,10 @@ constexpr uint32_t kFaultReportCmd = 4534;
 constexpr uint16_t kFaultServiceProc = 56;
 constexpr uint8_t kFaultServiceTm = 100;
 constexpr size_t kFaultReportsPerMessage = 200;
+// The most records kept: records leave only through an acknowledgement, so
+// while the fault service takes none the list would grow for ever. At the
+// bound a new record is not stored (and logged); the stored ones stay.
+constexpr size_t kMaxStoredAlarms = 1000;
 
 class CAlarmMgr {
  public:
@@ -54,7 +58,8 @@ class CAlarmMgr {
     SendAlarm(3, 5014, 5014, 1, detail, time);
   }
 
-  // Appends a record as it is (its sync number included).
+  // Appends a record as it is (its sync number included); with
+  // kMaxStoredAlarms stored the record is left out and logged.
   void AddAlarm(const AsnOtherToSvrFaultRptStrc& rec);
   bool GetFilePath(std::string& path) const;
   void SaveFile();

@@ -167,17 +167,38 @@ TEST_F(Guard, AlarmFileTextAndReadBack) {
   EXPECT_EQ("", Contents(AlarmFile()));
 }
 
-// No record is dropped however many are stored, nor when read back.
-TEST_F(Guard, EveryStoredRecordIsKept) {
+// The stored records are bounded: at the bound a new record is left out and
+// every stored one stays, also when read back; an acknowledgement makes room.
+TEST_F(Guard, StoredRecordsAreBounded) {
   CAlarmMgr* m = CAlarmMgr::Instance();
   m->SendEventDiskClear("", "first");
-  for (int i = 1; i < 1100; ++i) m->SendEventDiskClear("", "d");
-  ASSERT_EQ(1100u, m->Records().size());
+  for (size_t i = 1; i < kMaxStoredAlarms; ++i) m->SendEventDiskTransfer("", "d");
+  ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
+  m->SendEventDiskClearLevel2("", "beyond");
+  m->SendSybaseLogSizeAlarm("beyond");
+  ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
   EXPECT_EQ("first", m->Records().front().strDetail.str());
-  EXPECT_EQ(1100u, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
+  EXPECT_EQ("d", m->Records().back().strDetail.str());
+  EXPECT_EQ(kMaxStoredAlarms, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
   ASSERT_TRUE(m->LoadFile());
-  ASSERT_EQ(1100u, m->Records().size());
+  ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
   EXPECT_EQ("first", m->Records().front().strDetail.str());
+  // A file holding more than the bound is read up to it, in file order.
+  const std::string text = Contents(AlarmFile());
+  {
+    std::ofstream out(AlarmFile(), std::ios::app);
+    out << text.substr(0, text.find("[/ALARM]\n") + 9);
+  }
+  ASSERT_EQ(kMaxStoredAlarms + 1, CAlarmMgr::ParseFile(Contents(AlarmFile())).size());
+  ASSERT_TRUE(m->LoadFile());
+  ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
+  EXPECT_EQ("d", m->Records().back().strDetail.str());
+  // The acknowledgement of the clears makes room for one new record.
+  Ack({5012});
+  ASSERT_EQ(kMaxStoredAlarms - 1, m->Records().size());
+  m->SendSybaseLogSizeAlarm("after");
+  ASSERT_EQ(kMaxStoredAlarms, m->Records().size());
+  EXPECT_EQ("after", m->Records().back().strDetail.str());
 }
 
 TEST_F(Guard, LocalTimeTextStoredAsUtc) {

@@ -105,4 +105,7 @@ class NMLDataBaseAccessIF : public ModuleInterface {
   // opposite orders; `prepare` must not call this interface.
   virtual uint32_t AddCustomerInTransaction(TNCustomerInfo& customer,
                                             const std::function<uint32_t(TNCustomerInfo&)>& prepare) = 0;
+  // The same for the update of a stored customer (by its ID).
+  virtual uint32_t UpdateCustomerInTransaction(TNCustomerInfo& customer,
+                                               const std::function<uint32_t(TNCustomerInfo&)>& prepare) = 0;
 };

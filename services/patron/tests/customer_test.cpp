@@ -228,6 +228,64 @@ TEST_P(PatronCustomer, AddInTransactionWithTheCallersStatements) {
   }
 }
 
+// The same for an update: the caller's statements and the update of the
+// stored customer stand or fall together.
+TEST_P(PatronCustomer, UpdateInTransactionWithTheCallersStatements) {
+  auto counted = [&] {
+    dao::CSqlSession s;
+    dao::CExecResult r;
+    EXPECT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_SELECT,
+                                       "select count(*) from InventoryDB..tIdCounter where cIdType = 9",
+                                       dao::no_param, r)
+                    .IsOK());
+    int64_t counter = -1;
+    if (r.FetchNextRow()) r >> counter;
+    return counter;
+  };
+  auto prepare = [](uint32_t code) {
+    return [code](TNCustomerInfo& c) -> uint32_t {
+      dao::CSqlSession s;
+      dao::CExecResult r;
+      if (!s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_INSERT,
+                                  "insert into InventoryDB..tIdCounter(cIdType, cCurrentID) values (9, 1)",
+                                  dao::no_param, r)
+               .IsOK())
+        return 99;
+      c.m_iVpnID = 41;
+      return code;
+    };
+  };
+  struct Case {
+    const char* what;
+    uint32_t prepared;
+    bool dropTable;
+    uint32_t code;
+  };
+  const std::vector<Case> cases = {
+      {"updated with the prepared value", 0, false, 0},
+      {"refused by prepare", 7, false, 7},
+      {"update fails", 0, true, PATRON_ERR_DB},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Sql("delete from InventoryDB..tIdCounter");
+    TNCustomerInfo stored = Customer(k.what);
+    stored.m_iVpnID = 5;
+    ASSERT_EQ(0u, m_db->AddCustomer(stored));
+    TNCustomerInfo back;
+    ASSERT_EQ(0u, m_db->GetCustomerByName(k.what, back));
+    if (k.dropTable) Sql("drop table InventoryDB..tCustomer");
+    TNCustomerInfo c = back;
+    c.m_memo = "changed";
+    EXPECT_EQ(k.code, m_db->UpdateCustomerInTransaction(c, prepare(k.prepared)));
+    EXPECT_EQ(k.code == 0 ? 1 : 0, counted());
+    if (k.dropTable) continue;
+    ASSERT_EQ(0u, m_db->GetCustomerByName(k.what, back));
+    EXPECT_EQ(k.code == 0 ? 41 : 5, back.m_iVpnID);
+    EXPECT_EQ(k.code == 0 ? "changed" : Customer(k.what).m_memo, back.m_memo);
+  }
+}
+
 TEST_P(PatronCustomer, GetIdInOneTransaction) {
   Sql("insert into InventoryDB..tIdCounter(cIdType, cCurrentID) values (7, 100)");
   int32_t id = 0;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "HFS.h"
+
 namespace VUDO_util {
 
 std::string g_strFileParam;
@@ -151,13 +153,7 @@ bool CZetoAppFile::CreateFolder(const std::string& path, bool isFile) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (dir.empty()) return isFile;  // a bare file name lives in the working folder
   if (IsDir(dir)) return true;
-  size_t pos = 0;
-  while ((pos = dir.find('/', pos + 1)) != std::string::npos) {
-    const std::string step = dir.substr(0, pos);
-    if (!IsDir(step) && ::mkdir(step.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  return IsDir(dir);
+  return HFS::mkdir_all(dir.c_str(), 0755, "UTF-8") == 0 && IsDir(dir);
 }
 
 int CZetoAppFile::GetLocalFiles(const std::string& dir, const char* pattern, bool recursive,

@@ -41,16 +41,27 @@ const char kPhoneAlphabet[] = "0123456789 ()#*-+";
 // the same value before this insert is committed. The database module begins
 // the transaction under its customer lock, as its other customer writes take
 // that lock before the database's own.
+uint32_t ChooseVpnIdUnderLockRow(TNCustomerInfo& chosen) {
+  dao::CSqlSession s;  // this thread's connection: inside the transaction
+  if (int rc = Code(s.Update(G("LockVpnIds__ExecSql"), dao::no_param))) return static_cast<uint32_t>(rc);
+  int vpn = -1;
+  if (int rc = TNCustomerMgr::GetAssignedOVpnId("iVpnID", "InventoryDB..tCustomer", vpn))
+    return static_cast<uint32_t>(rc);
+  chosen.m_iVpnID = vpn;
+  return 0;
+}
+
 uint32_t AddWithNewVpnId(NMLDataBaseAccessIF* db, TNCustomerInfo& c) {
-  uint32_t rc = db->AddCustomerInTransaction(c, [](TNCustomerInfo& chosen) -> uint32_t {
-    dao::CSqlSession s;  // this thread's connection: inside the transaction
-    if (int rc = Code(s.Update(G("LockVpnIds__ExecSql"), dao::no_param))) return static_cast<uint32_t>(rc);
-    int vpn = -1;
-    if (int rc = TNCustomerMgr::GetAssignedOVpnId("iVpnID", "InventoryDB..tCustomer", vpn))
-      return static_cast<uint32_t>(rc);
-    chosen.m_iVpnID = vpn;
-    return 0;
-  });
+  uint32_t rc = db->AddCustomerInTransaction(c, ChooseVpnIdUnderLockRow);
+  if (rc != 0) c.m_iVpnID = -1;
+  return rc;
+}
+
+// The same for a modified customer asking for a new VPN id: the choice and
+// the update share the lock row, so that a concurrent add or modify cannot
+// take the same value before this update is committed.
+uint32_t UpdateWithNewVpnId(NMLDataBaseAccessIF* db, TNCustomerInfo& c) {
+  uint32_t rc = db->UpdateCustomerInTransaction(c, ChooseVpnIdUnderLockRow);
   if (rc != 0) c.m_iVpnID = -1;
   return rc;
 }
@@ -245,13 +256,9 @@ void TNCustomerMgr::ModifyCustomer(std::list<TNCustomerInfo>& customers, std::li
       results.push_back(v);
       continue;
     }
-    // A customer asking for a new VPN id gets the lowest free one now (none
-    // when the search fails).
-    if (c.m_iVpnID == kAssignVpnId) {
-      int vpn = -1;
-      c.m_iVpnID = GetAssignedOVpnId("iVpnID", "InventoryDB..tCustomer", vpn) == 0 ? vpn : -1;
-    }
-    if (db->UpdateCustomer(c) != 0) {
+    // A customer asking for a new VPN id gets the lowest free one with its
+    // update, under the lock row.
+    if ((c.m_iVpnID == kAssignVpnId ? UpdateWithNewVpnId(db, c) : db->UpdateCustomer(c)) != 0) {
       results.push_back(ORVANE_ERR_UPDATE_REFUSED);
       continue;
     }

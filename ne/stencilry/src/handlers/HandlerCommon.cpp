@@ -48,6 +48,11 @@ int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::
       LogError((std::string("[") + name + "]refused: the caller may not have it served").c_str(), ERR_NO_RIGHT);
     return ERR_NO_RIGHT;
   }
+  return CheckManagedNEs(task, need, nes, name);
+}
+
+int32_t CheckManagedNEs(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes,
+                        const char* name) {
   if (nes.empty()) return 0;
   std::set<uint64_t> managed;
   if (const int32_t rc = ManagedNEs(nes, managed); rc != 0) {

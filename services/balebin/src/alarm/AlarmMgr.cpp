@@ -84,6 +84,15 @@ void CAlarmMgr::SendAlarm(int flag, int faultId, int reasonId, int level, const 
 
 void CAlarmMgr::AddAlarm(const AsnOtherToSvrFaultRptStrc& rec) {
   std::lock_guard<std::mutex> g(m_lock);
+  if (m_lstAlarm.size() >= kMaxStoredAlarms) {
+    const int id = static_cast<int>(static_cast<long long>(rec.sFaultID));
+    const int flag = static_cast<int>(static_cast<long long>(rec.cFaultFlag));
+    BalebinTrace(1, "[CAlarmMgr::AddAlarm] %zu alarms stored, none acknowledged: the new one not stored, sFaultID=%d,"
+                 "cFaultFlag=%d,strDetail=%s", m_lstAlarm.size(), id, flag, rec.strDetail.str().c_str());
+    std::fprintf(stderr, "balebin: %zu alarms stored and not acknowledged, a new one not stored (sFaultID=%d)\n",
+                 m_lstAlarm.size(), id);
+    return;
+  }
   m_lstAlarm.push_back(StoredAlarm{rec, 0, 0});
 }
 
@@ -186,8 +195,18 @@ bool CAlarmMgr::LoadFile() {
   s << in.rdbuf();
   std::lock_guard<std::mutex> g(m_lock);
   m_lstAlarm.clear();
-  for (const AsnOtherToSvrFaultRptStrc& r : ParseFile(s.str())) m_lstAlarm.push_back(StoredAlarm{r, 0, 0});
+  const std::list<AsnOtherToSvrFaultRptStrc> read = ParseFile(s.str());
+  for (const AsnOtherToSvrFaultRptStrc& r : read) {
+    if (m_lstAlarm.size() >= kMaxStoredAlarms) break;
+    m_lstAlarm.push_back(StoredAlarm{r, 0, 0});
+  }
   BalebinTrace(3, "[CAlarmMgr::LoadFile] %zu records read back", m_lstAlarm.size());
+  if (read.size() > m_lstAlarm.size()) {
+    BalebinTrace(1, "[CAlarmMgr::LoadFile] more than %zu records in the file: the last %zu not read", kMaxStoredAlarms,
+                 read.size() - m_lstAlarm.size());
+    std::fprintf(stderr, "balebin: more than %zu alarms in the alarm file, the last %zu not read\n", kMaxStoredAlarms,
+                 read.size() - m_lstAlarm.size());
+  }
   return true;
 }
 
@@ -209,8 +228,12 @@ void CAlarmMgr::SaveFile() {
   BalebinTrace(3, "[CAlarmMgr::SaveFile] begin");
   std::lock_guard<std::mutex> g(m_lock);
   for (const StoredAlarm& a : m_lstAlarm) {
-    out << FormatFile({a.record});
-    out.flush();
+    // The block line by line, each flushed.
+    std::istringstream block(FormatFile({a.record}));
+    for (std::string line; std::getline(block, line);) {
+      out << line << '\n';
+      out.flush();
+    }
     BalebinTrace(3, "[CAlarmMgr::SaveFile] sFaultID=%d cFaultFlag=%d", Num(a.record.sFaultID),
                  Num(a.record.cFaultFlag));
   }

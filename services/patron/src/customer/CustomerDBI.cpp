@@ -321,16 +321,40 @@ uint32_t CustomerDBI::DeleteCustomer(int32_t customerId) {
   return st.GetErrCode() != 0 ? Banner(st) : 0;
 }
 
-uint32_t CustomerDBI::UpdateCustomer(const TNCustomerInfo& customer) {
-  dao::CSqlSession session;
-  std::lock_guard<std::mutex> lock(State().customerLock);
-  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::UpdateCustomer");
-  if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
+namespace {
+
+uint32_t StoreUpdate(dao::CSqlSession& session, const TNCustomerInfo& customer) {
   dao::CParamSet p;
   StoredValues("in_customer_m_", customer, p);
   p.Set("in_customer_m_customerId", V(customer.m_customerId));
   dao::CExecStatus st = session.Update(Stmt("UpdateCustomer__WrapSql"), p);
   return st.GetErrCode() != 0 ? Banner(st) : 0;
+}
+
+}  // namespace
+
+uint32_t CustomerDBI::UpdateCustomer(const TNCustomerInfo& customer) {
+  dao::CSqlSession session;
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::UpdateCustomer");
+  if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
+  return StoreUpdate(session, customer);
+}
+
+// The lock before the transaction, as in AddCustomerInTransaction.
+uint32_t CustomerDBI::UpdateCustomerInTransaction(TNCustomerInfo& customer,
+                                                  const std::function<uint32_t(TNCustomerInfo&)>& prepare) {
+  dao::CSqlSession session;
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::UpdateCustomerInTransaction");
+  if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
+  return static_cast<uint32_t>(dao::RunInTransaction(
+      session,
+      [&](dao::CSqlSession& s) -> int {
+        if (uint32_t rc = prepare(customer)) return static_cast<int>(rc);
+        return static_cast<int>(StoreUpdate(s, customer));
+      },
+      [](dao::TransactionStep, const dao::CExecStatus& st) { return static_cast<int>(Banner(st)); }));
 }
 
 uint32_t CustomerDBI::GetCustomerByID(int32_t customerId, TNCustomerInfo& customer) {

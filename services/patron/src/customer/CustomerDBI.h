@@ -19,6 +19,8 @@ class CustomerDBI : public CDBI {
   uint32_t ImportCustomerInfo(const std::list<TNCustomerInfo>& customers, std::list<TNCustomerInfo>& result);
   uint32_t DeleteCustomer(int32_t customerId);
   uint32_t UpdateCustomer(const TNCustomerInfo& customer);
+  uint32_t UpdateCustomerInTransaction(TNCustomerInfo& customer,
+                                       const std::function<uint32_t(TNCustomerInfo&)>& prepare);
   uint32_t GetCustomerByID(int32_t customerId, TNCustomerInfo& customer);
   uint32_t GetCustomerByName(const std::string& name, TNCustomerInfo& customer);
   uint32_t GetAllCustomer(std::list<TNCustomerInfo>& customers);

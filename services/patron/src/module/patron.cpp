@@ -56,6 +56,10 @@ class NMLDataBaseAccessIFImpl : public NMLDataBaseAccessIF {
   }
   uint32_t DeleteCustomer(int32_t id) override { return patron::CustomerDBI().DeleteCustomer(id); }
   uint32_t UpdateCustomer(const TNCustomerInfo& c) override { return patron::CustomerDBI().UpdateCustomer(c); }
+  uint32_t UpdateCustomerInTransaction(TNCustomerInfo& c,
+                                       const std::function<uint32_t(TNCustomerInfo&)>& prepare) override {
+    return patron::CustomerDBI().UpdateCustomerInTransaction(c, prepare);
+  }
   uint32_t GetCustomerByID(int32_t id, TNCustomerInfo& c) override {
     return patron::CustomerDBI().GetCustomerByID(id, c);
   }
