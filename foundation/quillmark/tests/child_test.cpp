@@ -29,13 +29,13 @@ struct Tree {
     WriteFile(conf + "/logconfig.cfg", config);
   }
   std::string Dev() const { return root.Path() + "/log/Develop/quillmark_child_3"; }
-  int Run(const std::vector<std::string>& args, std::string* err = nullptr) {
+  int Run(const std::vector<std::string>& args, std::string* err = nullptr, int timeoutMs = 60000) {
     ChildProcess child;
     std::vector<std::string> argv{BinaryPath("quillmark_child")};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string out = root.Path() + "/child.out";
     EXPECT_TRUE(child.Start(argv, {"APP_ROOT=" + root.Path(), "_APP_LOG_DIR=" + root.Path() + "/log"}, out));
-    int rc = child.Wait(60000);
+    int rc = child.Wait(timeoutMs);
     if (err != nullptr) *err = ReadFile(out);
     return rc;
   }
@@ -92,6 +92,21 @@ TEST(ProcessEnd, AProcessThatEndsRightAfterItStartsLeavesAllItsLines) {
   const std::string text = tree.ProcessLogText();
   EXPECT_EQ(20u, Count(text, "],started ")) << text;
   EXPECT_LT(text.find("],started 0\n"), text.find("],started 19\n")) << text;
+}
+
+// A logger destroyed at process end while the log worker is still writing
+// its lines: the worker finishes and the process ends, with every line of
+// the logger written.
+TEST(ProcessEnd, ALoggerDestroyedWhileTheWorkerWritesEndsTheProcess) {
+  Tree tree;
+  std::string err;
+  ASSERT_EQ(0, tree.Run({"shutdown", "2000"}, &err, 30000)) << err;
+  int before = -1, n = -1;
+  const size_t at = err.find("destroyed: ");
+  ASSERT_NE(std::string::npos, at) << err;
+  ASSERT_EQ(2, sscanf(err.c_str() + at, "destroyed: written before %d of %d", &before, &n)) << err;
+  EXPECT_LT(before, n) << "the worker had written every line before the logger went: " << err;
+  EXPECT_NE(std::string::npos, err.find("written=" + std::to_string(n) + "\n")) << err;
 }
 
 // Lines written by the thread that logs them (no log worker) and gathered

@@ -1,13 +1,16 @@
 // A process that logs and ends in the way its first argument names; the
 // child-process tests look at what it leaves behind.
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Appender.h"
 #include "LogFileUtils.h"
 #include "LogGlobal.h"
 #include "LogProcess.h"
@@ -30,6 +33,35 @@ void LogLines(int n) {
   }
   fprintf(stderr, "logged=%d pending=%zu\n", logged, pending);
 }
+
+// A slow writer: each line takes a millisecond, so that the log worker is
+// still writing when the process ends; counts the lines it was given.
+class SlowAppender : public AppenderSkeleton {
+ public:
+  ~SlowAppender() override { fprintf(stderr, "written=%d\n", m_count); }
+  bool requiresLayout() override { return false; }
+  void close() override {}
+  void append(const LogEvent*) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> l(m_mutex);
+    ++m_count;
+    m_cond.notify_all();
+  }
+  // Waits (at most 30 s) until the worker has written a first line.
+  bool WaitFirst() {
+    std::unique_lock<std::mutex> l(m_mutex);
+    return m_cond.wait_for(l, std::chrono::seconds(30), [this] { return m_count > 0; });
+  }
+  int Count() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_count;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cond;
+  int m_count = 0;
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +100,19 @@ int main(int argc, char** argv) {
     ZetoSetExitFlag();
     LogProcess::Destroy();
     LogProcess::Info("after destroy", LocationInfo::getLocationUnavailable());
+    return 0;
+  }
+  if (mode == "shutdown") {
+    // A logger destroyed at the end while the worker is writing its lines.
+    auto* logger = new Logger("ending", 0);
+    auto* slow = new SlowAppender;
+    logger->addAppender(slow);
+    for (int i = 0; i < n; ++i) logger->Error("ending " + std::to_string(i));
+    if (!slow->WaitFirst()) return 3;
+    ZetoSetExitFlag();
+    const int before = slow->Count();
+    delete logger;
+    fprintf(stderr, "destroyed: written before %d of %d\n", before, n);
     return 0;
   }
   if (mode == "stdout") {

@@ -483,13 +483,21 @@ void CarryLog(CBloodFactory::Queue* queue, bool workerMode, bool fullDrain) {
 void CBloodFactory::shutdown() {
   HandOver& h = HandOver::instance();
   if (h.closed || !ZetoIsExit()) return;
+  LogTask* worker = nullptr;
+  {
+    std::lock_guard<HandOverMutex> l(h.lock);
+    if (h.closed) return;
+    if (h.queue == nullptr) {
+      h.closed = true;
+      return;
+    }
+    worker = h.worker;
+  }
+  // The worker ends outside the hand-over lock: it takes that lock for every
+  // entry, and a worker waiting for it would never end.
+  if (worker != nullptr) worker->wait();
   std::lock_guard<HandOverMutex> l(h.lock);
   if (h.closed) return;
-  if (h.queue == nullptr) {
-    h.closed = true;
-    return;
-  }
-  if (h.worker != nullptr) h.worker->wait();
   HoldScope hold;
   // Everything queued is written: a line handed over is never discarded.
   CarryLog(h.queue.load(), false, true);
