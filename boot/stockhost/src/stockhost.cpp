@@ -4,8 +4,8 @@
 // then the main loop until StopService; then an orderly teardown.
 //
 // A failed start-up step ends the process with status 255 after its reason is
-// logged; a normal stop ends it with status 0, the modules finalised while the
-// process log is still open.
+// logged; a normal stop ends it with status 0, the modules finalised after the
+// process log and the application manager are gone.
 #include <ace/Init_ACE.h>
 #include <ace/Reactor.h>
 #include <ace/Timer_Queue.h>
@@ -168,12 +168,12 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   ZetoWaitThreadExit();
   ZETOWebServer::Destroy();
   ZETOHttpUtils::GlobalWebServiceFini();
-  // The modules end while the log and the application manager still exist,
-  // so that what they log on the way out is written.
-  ModuleMgr* mgr = ModuleMgr::Instance();
-  if (mgr == nullptr) return -1;
-  mgr->FiniAllModules();
-  Plinth::EndStopped(kBoot);
+  // The host pieces go first (trace client, process log, application
+  // manager), then the modules are finalised.
+  Plinth::EndStoppedWith(kBoot, [] {
+    Plinth::DestroyZeto();
+    if (ModuleMgr* mgr = ModuleMgr::Instance()) mgr->FiniAllModules();
+  });
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

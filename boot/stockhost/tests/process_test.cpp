@@ -100,6 +100,9 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   EXPECT_EQ(0, status) << Contents(out);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   EXPECT_NE(std::string::npos, Contents(out).find("stockhost: stopped")) << Contents(out);
+  // The modules are finalised after the application manager is gone.
+  EXPECT_NE(std::string::npos, Contents(m_dir.File("probe.txt")).find("fini: application manager gone\n"))
+      << Contents(m_dir.File("probe.txt"));
 
   // Started again, the process reads back what was created before.
   const std::string out2 = m_dir.File("stockhost2.out");

@@ -164,3 +164,16 @@ int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool
 // `info` looked up anew. False when the source went meanwhile (`info` is
 // then stale).
 bool HandResponseUnlocked(const TEMessageUnit& source, TEMessageInfo*& info, TEMessage* response, bool last, int& rc);
+// The adapter call of an answer for a caller that holds the map lock and has
+// found the source's info itself: with `unlocked` as HandResponseUnlocked
+// (`rc` 0 when the source went meanwhile); otherwise under the map lock (0
+// without an adapter), `info` then looked up anew, as the adapter may have
+// cancelled the request. False when the source went meanwhile (`info` is
+// then stale).
+bool HandResponseToSource(const TEMessageUnit& source, TEMessageInfo*& info, TEMessage* response, bool last,
+                          bool unlocked, int& rc);
+// Where an answer to `sink` goes, for a caller that holds the map lock: the
+// source's unit and information. A sink whose source has gone leaves the
+// unit map.
+enum class SinkSource { kFound, kNoSink, kNoSource };
+SinkSource FindSourceOfSink(const TEMessageUnit& sink, TEMessageUnit& source, TEMessageInfo*& info);

@@ -19,6 +19,10 @@ namespace LyrexAdapter {
 bool IsThreadInfoMode();
 // The class name of a message's runtime record ("" for null).
 std::string MessageClassName(const TEMessage* message);
+// The request `src` is answered with `rc`: it becomes a response and the
+// framework wakes its waiting task, runs its callback or tells its helper.
+// Nothing for null.
+void AnswerSource(TEMessage* src, int rc);
 // The text a thread handing a Qx5 answer to its adapter leaves for a report
 // of hung threads, as "HandleQx5RspMessage src:%p %s cmd:%#x sn:%#lx" would
 // print it, written into `text` (replacing what it held) without the printf

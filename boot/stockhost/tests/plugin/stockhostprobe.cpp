@@ -1,7 +1,8 @@
 // A plug-in module for the boot tests: at Init it writes, to the file named
 // by STOCKHOST_PROBE, the task managers of the process ("id:threads" lines in
 // id order) and the working directory, so that a test can see what the boot
-// made and that it left the working directory alone.
+// made and that it left the working directory alone. At Fini it adds the
+// line "fini: application manager there" or "fini: application manager gone".
 #include <unistd.h>
 
 #include <climits>
@@ -33,6 +34,15 @@ class StockhostProbe : public ModuleObject {
       std::fputs(text.c_str(), f);
       std::fclose(f);
       std::rename(tmp.c_str(), file);
+    }
+    return 0;
+  }
+  int Fini() override {
+    const char* file = std::getenv("STOCKHOST_PROBE");
+    if (file == nullptr) return 0;
+    if (FILE* f = std::fopen(file, "a")) {
+      std::fputs(ZetoAppMgr::IsReady() ? "fini: application manager there\n" : "fini: application manager gone\n", f);
+      std::fclose(f);
     }
     return 0;
   }

@@ -365,16 +365,15 @@ void TEMessageInfo::AddSinkMessage(const TEMessageUnit&) {
   if (m_pSourceMessage != nullptr) m_pSourceMessage->NoteSinkRegistered();
 }
 
-// The source unit and information of the message `sink` answers, under the
-// map lock; a sink whose source is gone leaves the unit map.
-static int FindSourceOf(TEAdapterManager* mgr, const TEMessageUnit& sink, TEMessageUnit& source, TEMessageInfo*& info) {
+SinkSource FindSourceOfSink(const TEMessageUnit& sink, TEMessageUnit& source, TEMessageInfo*& info) {
+  auto* mgr = TEAdapterManager::Instance();
   bool found = false;
   source = mgr->FindSrcMsgUnit(sink, found);
-  if (!found) return ZETO_ADAPTER_NO_CONNECTION;
+  if (!found) return SinkSource::kNoSink;
   info = mgr->FindSrcMsgInfo(source, found);
-  if (found) return 0;
+  if (found) return SinkSource::kFound;
   mgr->EraseFromUnitMap(sink);
-  return ZETO_ADAPTER_NO_CONNECTION;
+  return SinkSource::kNoSource;
 }
 
 // Runs `deliver(mgr, source, info)` under the map lock with the source unit
@@ -386,7 +385,7 @@ static int WithSourceOf(const TEMessageUnit& sink, Deliver deliver) {
   TEMsgMapGuard g;
   TEMessageUnit source;
   TEMessageInfo* info = nullptr;
-  if (const int rc = FindSourceOf(mgr, sink, source, info); rc != 0) return rc;
+  if (FindSourceOfSink(sink, source, info) != SinkSource::kFound) return ZETO_ADAPTER_NO_CONNECTION;
   return deliver(mgr, source, info);
 }
 
@@ -407,11 +406,25 @@ int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last) {
   return WithSourceOf(sink, [&](TEAdapterManager* mgr, const TEMessageUnit& source, TEMessageInfo*& info) {
     TEMessage* src = info->m_pSourceMessage;
     int rc = 0;
-    if (info->m_pMessageAdapter != nullptr)
-      rc = info->m_pMessageAdapter->HandleResponse(response, src, info->m_pUserParam, last);
+    HandResponseToSource(source, info, response, last, false, rc);
     if (last) EndSink(mgr, sink, source, src, rc);
     return rc;
   });
+}
+
+bool HandResponseToSource(const TEMessageUnit& source, TEMessageInfo*& info, TEMessage* response, bool last,
+                          bool unlocked, int& rc) {
+  if (unlocked) {
+    if (HandResponseUnlocked(source, info, response, last, rc)) return true;
+    rc = 0;
+    return false;
+  }
+  rc = 0;
+  if (info->m_pMessageAdapter != nullptr)
+    rc = info->m_pMessageAdapter->HandleResponse(response, info->m_pSourceMessage, info->m_pUserParam, last);
+  bool found = false;
+  info = TEAdapterManager::Instance()->FindSrcMsgInfo(source, found);
+  return found;
 }
 
 bool HandResponseUnlocked(const TEMessageUnit& source, TEMessageInfo*& info, TEMessage* response, bool last,
@@ -452,7 +465,7 @@ bool HandResponseUnlocked(const TEMessageUnit& source, TEMessageInfo*& info, TEM
 int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last) {
   return WithSourceOf(sink, [&](TEAdapterManager* mgr, const TEMessageUnit& source, TEMessageInfo*& info) {
     int rc = 0;
-    if (!HandResponseUnlocked(source, info, response, last, rc)) return 0;
+    if (!HandResponseToSource(source, info, response, last, true, rc)) return 0;
     if (last) EndSink(mgr, sink, source, info->m_pSourceMessage, rc);
     return rc;
   });

@@ -189,13 +189,15 @@ uint32_t TEQx4Message::HandleResponse() {
   TEMessageUnit sink;
   sink.m_ulSerial = GetMessageSerial();
   sink.m_ulProtocolID = 2;
-  bool found = false;
-  const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
-  if (!found) return QX4_NO_SINK;
-  TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
-  if (!found) {
-    mgr->EraseFromUnitMap(sink);
-    return QX4_NO_SOURCE;
+  TEMessageUnit source;
+  TEMessageInfo* info = nullptr;
+  switch (FindSourceOfSink(sink, source, info)) {
+    case SinkSource::kNoSink:
+      return QX4_NO_SINK;
+    case SinkSource::kNoSource:
+      return QX4_NO_SOURCE;
+    case SinkSource::kFound:
+      break;
   }
   // The answer is counted off before its adapter runs: an answer that
   // arrives meanwhile sees how many are still awaited.
@@ -204,16 +206,14 @@ uint32_t TEQx4Message::HandleResponse() {
   TEMessage* src = info->m_pSourceMessage;
   int rc = 0;
   if (info->m_pMessageAdapter != nullptr) {
-    if (LyrexAdapter::IsThreadInfoMode()) {
-      auto ti = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(src), m_ullLogicNeId, m_usCmdKey,
-                                           GetMessageSerial(), m_Commands.size(), false);
-      if (!HandResponseUnlocked(source, info, this, last, rc)) return 0;
-    } else {
-      rc = info->m_pMessageAdapter->HandleResponse(this, src, info->m_pUserParam, last);
-      // The adapter may have cancelled the request under the map lock.
-      info = mgr->FindSrcMsgInfo(source, found);
-      if (!found) return static_cast<uint32_t>(rc);
-    }
+    const bool unlocked = LyrexAdapter::IsThreadInfoMode();
+    std::unique_ptr<TEEmsThreadInfoGuard> ti;
+    if (unlocked)
+      ti = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(src), m_ullLogicNeId, m_usCmdKey,
+                                      GetMessageSerial(), m_Commands.size(), false);
+    // The request may have gone (or been cancelled by its adapter) meanwhile.
+    if (!HandResponseToSource(source, info, this, last, unlocked, rc)) return static_cast<uint32_t>(rc);
+    ti.reset();
     src = info->m_pSourceMessage;
   }
   if (info->m_ulSinkCount == 0) {
@@ -221,10 +221,7 @@ uint32_t TEQx4Message::HandleResponse() {
     // The source is answered: the framework wakes its waiting task, runs its
     // callback or tells its helper.
     LyrexAdapterAssert(src != nullptr, "the request of a Qx4 answer is gone");
-    if (src != nullptr) {
-      src->SetType(TEMessage::RESPONSE);
-      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
-    }
+    LyrexAdapter::AnswerSource(src, rc);
   }
   return static_cast<uint32_t>(rc);
 }

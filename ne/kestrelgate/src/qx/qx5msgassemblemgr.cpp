@@ -448,9 +448,10 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   TEAdapterManager* mgr = TEAdapterManager::Instance();
   std::optional<TEMsgMapGuard> g(std::in_place);
   const TEMessageUnit sink = SinkUnitOf(*f, phy);
-  bool found = false;
-  const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
-  if (!found) {
+  TEMessageUnit source;
+  TEMessageInfo* info = nullptr;
+  const SinkSource where = FindSourceOfSink(sink, source, info);
+  if (where == SinkSource::kNoSink) {
     g.reset();
     if (code != 0x6516 && code != 0x6142)
       LyrexAdapterTrace(2,
@@ -460,11 +461,10 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
                         static_cast<unsigned long>(phy & 0xFFFF), static_cast<unsigned>(serial), code);
     return 0;
   }
-  TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
-  if (!found) {
+  if (where == SinkSource::kNoSource) {
+    // The sink whose request has gone has left the unit map.
     LyrexAdapterTrace(2, "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed NEID = %#x, SN = %#x ",
                       static_cast<unsigned>(phy), static_cast<unsigned>(serial));
-    mgr->EraseFromUnitMap(sink);
     g.reset();
     LyrexAdapterTrace(2,
                       "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo "
@@ -518,20 +518,14 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     LyrexAdapterTrace(3, "HandleQx5RspMessage, no message adapter for the request %s of serial %#x\n", srcClass.c_str(),
                       static_cast<unsigned>(serial));
   } else {
-    bool still = true;
-    if (!LyrexAdapter::IsThreadInfoMode()) {
-      started = std::chrono::steady_clock::now();
-      rc = info->m_pMessageAdapter->HandleResponse(s, src, info->m_pUserParam, true);
-      ended = std::chrono::steady_clock::now();
-      // The adapter may have cancelled the request under the map lock.
-      info = mgr->FindSrcMsgInfo(source, still);
-    } else {
-      auto ti = LyrexAdapter::QxThreadInfo(srcClass, ne, code, serial, response->GetCommandCount(), false);
-      started = std::chrono::steady_clock::now();
-      still = HandResponseUnlocked(source, info, s, true, rc);
-      ended = std::chrono::steady_clock::now();
-      if (!still) rc = 0;
-    }
+    const bool unlocked = LyrexAdapter::IsThreadInfoMode();
+    std::unique_ptr<TEEmsThreadInfoGuard> ti;
+    if (unlocked) ti = LyrexAdapter::QxThreadInfo(srcClass, ne, code, serial, response->GetCommandCount(), false);
+    started = std::chrono::steady_clock::now();
+    // Under the map lock the adapter may cancel the request.
+    const bool still = HandResponseToSource(source, info, s, true, unlocked, rc);
+    ended = std::chrono::steady_clock::now();
+    ti.reset();
     if (!still) {
       // The request went while its adapter ran: nobody holds the collected
       // answer any more, and this thread is done with it.
@@ -562,10 +556,7 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     // The source is answered: the framework wakes its waiting task, runs its
     // callback or tells its helper.
     LyrexAdapterAssert(src != nullptr, "the request of a Qx5 answer is gone");
-    if (src != nullptr) {
-      src->SetType(TEMessage::RESPONSE);
-      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
-    }
+    LyrexAdapter::AnswerSource(src, rc);
   }
   return static_cast<unsigned long>(rc);
 }

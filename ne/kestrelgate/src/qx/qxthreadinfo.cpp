@@ -49,6 +49,12 @@ std::string MessageClassName(const TEMessage* message) {
   return c != nullptr && c->m_lpszClassName != nullptr ? c->m_lpszClassName : "";
 }
 
+void AnswerSource(TEMessage* src, int rc) {
+  if (src == nullptr) return;
+  src->SetType(TEMessage::RESPONSE);
+  if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
+}
+
 std::unique_ptr<TEEmsThreadInfoGuard> QxThreadInfo(const std::string& srcClass, uint64_t logicNe, uint16_t code,
                                                    uint64_t serial, size_t size, bool report) {
   if (!IsThreadInfoMode()) return nullptr;

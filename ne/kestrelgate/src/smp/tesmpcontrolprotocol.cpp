@@ -21,6 +21,7 @@
 #include "plqpadapter.h"
 #include "qxcommuinfo.h"
 #include "qxpacket.h"
+#include "qxthreadinfo.h"
 #include "securec.h"
 #include "tl1protocolmgr.h"
 
@@ -186,29 +187,20 @@ int TESMPMessage::HandleResponseMessage() {
   TEAdapterManager* mgr = TEAdapterManager::Instance();
   TEMsgMapGuard g;
   const TEMessageUnit sink{static_cast<unsigned long>(m_head.Serial), static_cast<unsigned long>(kSmp), 0};
-  bool found = false;
-  const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
-  if (!found) return 0;
-  TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
-  if (!found) {
-    mgr->EraseFromUnitMap(sink);
-    return 0;
-  }
+  TEMessageUnit source;
+  TEMessageInfo* info = nullptr;
+  if (FindSourceOfSink(sink, source, info) != SinkSource::kFound) return 0;
   info->DeleteSinkMessage(sink);
   mgr->EraseFromUnitMap(sink);
   TEMessage* src = info->m_pSourceMessage;
   int rc = 0;
-  if (info->m_pMessageAdapter != nullptr) rc = info->m_pMessageAdapter->HandleResponse(this, src, info->m_pUserParam, true);
   // The adapter may have cancelled the request meanwhile: its entry is
   // looked up again.
-  info = mgr->FindSrcMsgInfo(source, found);
+  const bool found = HandResponseToSource(source, info, this, true, false, rc);
   if (found && info->m_ulSinkCount == 0) {
     mgr->EraseFromInfoMap(source);
     if (src == nullptr) LyrexAdapterAssertReport(__FILE__, __LINE__, "pMessage != NULL", "");
-    if (src != nullptr) {
-      src->SetType(TEMessage::RESPONSE);
-      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
-    }
+    LyrexAdapter::AnswerSource(src, rc);
   }
   return rc;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TEAsyncIOMgr.h"
@@ -363,16 +364,15 @@ int ZetoTL1Msg::HandleResponse() {
   // time-out's reach, and the thread's information registered.
   int r = 0;
   if (info->m_pMessageAdapter != nullptr) {
-    if (LyrexAdapter::IsThreadInfoMode()) {
-      TEEmsThreadInfoGuard ti(
-          Tl1ThreadInfo(srcClass, m_vctMsg->empty() ? nullptr : m_vctMsg->front(), m_vctMsg->size(), false));
-      // The source went meanwhile: nothing more is delivered.
-      if (!HandResponseUnlocked(m_unit, info, this, true, r)) return 0;
-    } else {
-      r = info->m_pMessageAdapter->HandleResponse(this, src, info->m_pUserParam, true);
-      // The adapter may have cancelled the request under the map lock.
-      info = mgr->FindSrcMsgInfo(m_unit, found);
-    }
+    const bool unlocked = LyrexAdapter::IsThreadInfoMode();
+    std::optional<TEEmsThreadInfoGuard> ti;
+    if (unlocked)
+      ti.emplace(Tl1ThreadInfo(srcClass, m_vctMsg->empty() ? nullptr : m_vctMsg->front(), m_vctMsg->size(), false));
+    // Under the map lock the adapter may cancel the request.
+    found = HandResponseToSource(m_unit, info, this, true, unlocked, r);
+    ti.reset();
+    // The source went while its adapter ran unlocked: nothing more is delivered.
+    if (unlocked && !found) return 0;
   }
   const long cost = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
@@ -395,10 +395,7 @@ int ZetoTL1Msg::HandleResponse() {
     if (src == nullptr)
       LyrexAdapterAssertReport(__FILE__, __LINE__, "pMessage != NULL",
                                "ZetoTL1Msg::HandleResponse中发送同步消息时，源消息指针为空");
-    if (src != nullptr) {
-      src->SetType(TEMessage::RESPONSE);
-      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(r);
-    }
+    LyrexAdapter::AnswerSource(src, r);
     info = mgr->FindSrcMsgInfo(m_unit, found);
     if (found && info->m_ulSinkCount == 0) mgr->EraseFromInfoMap(m_unit);
   }
