@@ -328,6 +328,43 @@ TEST_P(ChangeCommands, TokenWithoutUserLeavesTheAnswersUntouched) {
   EXPECT_EQ("F1", StoredName(1));
 }
 
+// Every end counts for the managed-NE check, its ONE id when it has one,
+// else its NE id: a fibre whose sink is an NE of the low id range (below
+// 0x300000) is changed only for a user who manages that NE too.
+TEST_P(ChangeCommands, EveryEndCountsForTheManagedNECheck) {
+  constexpr unsigned long kLowNe = 0x200001;
+  TELinkweave low = Fiber(5);
+  low.SetSnkPort(TNCPPortIndex(0, kLowNe, -1, 1, -1, 5));
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(low));
+  ASSERT_EQ(0u, pSDHDataManager->AddFiber(low));
+
+  TELinkweave renamed = low;
+  renamed.m_strName = "not-for-you";
+  asnfiber::AsnChangeFiberRspEx change;
+  ASSERT_EQ(0u, Call(kChange, ChangeReq({renamed}), m_token, change));
+  ASSERT_NE(nullptr, change.result->retCode.get());
+  EXPECT_EQ(0x42005079, change.result->retCode.get()->Value());
+  EXPECT_EQ("F5", StoredName(5));
+
+  asnfiber::AsnModifyFiberReq req;
+  req.userID = 1;
+  *req.fiberIDList.Append() = 5;
+  asnfiber::AsnNameAndValueString* nv = req.nvList.Append();
+  nv->name = "2";
+  nv->value = "not-for-you";
+  AsnErrInfoReturn batch;
+  ASSERT_EQ(0u, Call(kBatch, req, m_token, batch));
+  ASSERT_NE(nullptr, batch.result.get());
+  EXPECT_EQ(0x42005079, batch.result.get()->Value());
+  EXPECT_EQ("F5", StoredName(5));
+
+  const std::string all =
+      lwtest::UserToken(ZetoGetSecStore(), "chg-low-" + GetParam(), {lwtest::kFibreRight}, {kNeA, kNeB, kLowNe});
+  asnfiber::AsnChangeFiberRspEx served;
+  ASSERT_EQ(0u, Call(kChange, ChangeReq({renamed}), all, served));
+  EXPECT_EQ("not-for-you", StoredName(5));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ChangeCommands, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace

@@ -203,7 +203,8 @@ class SDHDataManager {
   uint32_t GetFiberIDBetweenNE(uint64_t ne1, uint64_t ne2, std::vector<int>& ids);
   // Copies of the fibres between two NEs (either direction); gone ids skipped.
   uint32_t GetFiberBetweenNE(uint64_t ne1, uint64_t ne2, std::list<ns_utilmib::TELinkweave>& out);
-  // Copies of the fibres with an end on one of the NEs, in id order (appended).
+  // Copies of the fibres with an end on one of the NEs, in id order (appended;
+  // the caller holds the fibre root lock, no cache lock is taken).
   uint32_t GetFiberByNE(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out);
   // The first cached fibre (id order) between the record's end NEs with its
   // type, direction and level whose source port is the record's source port,

@@ -95,8 +95,6 @@ class TNFiberDBAccess {
   static uint32_t DeleteBatchFibe(const std::list<ns_utilmib::TELinkweave>& fibers);
   // One record per remaining row, columns in the 53-column reading order.
   static void ReadFiberRows(dao::CExecResult& cursor, std::list<ns_utilmib::TELinkweave>& out);
-  // The same for the next `most` rows at most; the rows read.
-  static size_t ReadFiberRows(dao::CExecResult& cursor, std::list<ns_utilmib::TELinkweave>& out, size_t most);
 
   static uint32_t DeleteIDName(const ID2NameIndex& index, int kind);
   static uint32_t GetFiberIDBySQL(dao::CSqlSession& session, const std::string& sql, std::vector<int>& ids);
@@ -107,11 +105,6 @@ class TNFiberDBAccess {
   static int GetTotalFiberNum();
   static uint32_t ExcuteSQLByCondition(dao::CSqlSession& session, const std::string& condition,
                                        std::list<ns_utilmib::TELinkweave>& out);
-  // The same, the records handed to `take` as they are read, in runs of up
-  // to `run` rows in row order (`take` may take the run's records); the rows
-  // read before a failure are handed over too.
-  static uint32_t ExcuteSQLByCondition(dao::CSqlSession& session, const std::string& condition, size_t run,
-                                       const std::function<void(std::list<ns_utilmib::TELinkweave>&)>& take);
   static uint32_t GetFiberInfoByCondition(const std::string& condition, std::list<ns_utilmib::TELinkweave>& out,
                                           dao::CSqlSession& session);
   // No row: 0 and the record unchanged.

@@ -45,8 +45,9 @@ uint32_t SDHDataManager::GetFiberBetweenNE(uint64_t ne1, uint64_t ne2, std::list
 }
 
 uint32_t SDHDataManager::GetFiberByNE(const std::list<uint64_t>& neIds, std::list<TELinkweave>& out) {
+  // No cache lock of its own: the caller holds the fibre root lock, which
+  // keeps every writer of the id index and of its records away.
   const std::set<uint64_t> nes(neIds.begin(), neIds.end());
-  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
   for (const TELinkweave* f : m_fiberVec)
     if (nes.count(static_cast<uint64_t>(f->m_llSrcNeID)) != 0 || nes.count(static_cast<uint64_t>(f->m_llSnkNeID)) != 0)
       out.push_back(*f);

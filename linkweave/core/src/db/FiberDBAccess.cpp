@@ -126,8 +126,8 @@ void ReadPo(dao::CExecResult& cursor, TEFiberPO& po) {
       po.cFailureRate >> po.cMttr;
 }
 
-void ReadRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, size_t most = static_cast<size_t>(-1)) {
-  for (size_t n = 0; n < most && cursor.FetchNextRow(); ++n) {
+void ReadRows(dao::CExecResult& cursor, std::list<TELinkweave>& out) {
+  while (cursor.FetchNextRow()) {
     TEFiberPO po;
     ReadPo(cursor, po);
     out.emplace_back();
@@ -408,12 +408,6 @@ uint32_t TNFiberDBAccess::DeleteFiberRecords(const std::list<int>& ids) {
 
 void TNFiberDBAccess::ReadFiberRows(dao::CExecResult& cursor, std::list<TELinkweave>& out) { ReadRows(cursor, out); }
 
-size_t TNFiberDBAccess::ReadFiberRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, size_t most) {
-  const size_t before = out.size();
-  ReadRows(cursor, out, most);
-  return out.size() - before;
-}
-
 uint32_t TNFiberDBAccess::DeleteIDName(const ID2NameIndex& index, int kind) {
   dao::CSqlSession s(kInventoryDB);
   const char* name = kind == 2   ? "TNFiberDBAccessDAO::DeleteIDName__WrapSql__branch_2"
@@ -487,12 +481,6 @@ int TNFiberDBAccess::GetTotalFiberNum() {
 
 uint32_t TNFiberDBAccess::ExcuteSQLByCondition(dao::CSqlSession& session, const std::string& condition,
                                                std::list<TELinkweave>& out) {
-  return ExcuteSQLByCondition(session, condition, static_cast<size_t>(-1),
-                              [&out](std::list<TELinkweave>& rows) { out.splice(out.end(), rows); });
-}
-
-uint32_t TNFiberDBAccess::ExcuteSQLByCondition(dao::CSqlSession& session, const std::string& condition, size_t run,
-                                               const std::function<void(std::list<TELinkweave>&)>& take) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "ExcuteSQLByCondition");
   try {
     std::string stripped;
@@ -509,15 +497,9 @@ uint32_t TNFiberDBAccess::ExcuteSQLByCondition(dao::CSqlSession& session, const 
                                          dao::no_param, cursor);
     }
     if (Plinth::GetDBErrCode(cursor, stripped.c_str()) != 0) return FIBER_ERR_DB;
-    for (;;) {
-      std::list<TELinkweave> rows;
-      ReadRows(cursor, rows, run);
-      if (rows.empty()) break;
-      const bool last = rows.size() < run;
-      take(rows);
-      if (last) break;
-    }
-    // A failure while the rows came in ended them early.
+    ReadFiberRows(cursor, out);
+    // A failure while the rows streamed in ended them early: the rows read
+    // so far stay in the list, the read answers the failure.
     if (Plinth::GetDBErrCode(cursor, stripped.c_str()) != 0) return FIBER_ERR_DB;
     return 0;
   } catch (...) {

@@ -14,6 +14,7 @@
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberEndOps.h"
+#include "FiberNbiRest.h"
 #include "FiberOperLog.h"
 #include "FiberProgress.h"
 #include "FiberQif.h"
@@ -49,8 +50,9 @@ void WriteChangeFiberLog(uint32_t user, uint32_t result, TEFiberLog& log) {
   log.WriteOperationLog(kChangeCmd, ClientIP(), user, result, 0, 3);
 }
 
-// 0 when the caller manages every end NE; the user directory's code when it
-// cannot be read, else 0x42005079.
+// 0 when the caller manages every id of the set (per fibre end its ONE id,
+// else its NE id); the user directory's code when it cannot be read, else
+// 0x42005079.
 uint32_t CheckManaged(ZetoGnlTask* task, const std::set<uint64_t>& ends) {
   return lwcaller::ManagesAll(lwcaller::Of(task), ends);
 }
@@ -160,7 +162,6 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     AsnFiber2Linkweave(msg, f);
     TELinkweave stored;
     if (TNSDHDataMgrIF::GetFiberbyID(f.m_iFiberID, stored) == 0) {
-      lwcaller::AddEnds(stored, ends);  // the ends before the change
       // The identity, type and end devices stay as stored.
       f.m_strUniqueID = stored.m_strUniqueID;
       f.m_strDN = stored.m_strDN;
@@ -172,7 +173,7 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     } else {
       FiberTrace(1, "[OnChangeFiber]Get fiber by ID:%d failed!", f.m_iFiberID);
     }
-    lwcaller::AddEnds(f, ends);  // and after it
+    VUDO_fiber::CollectFiberEndNeIDs(ends, f);
     changes.push_back(f);
   }
   if (progress) {
@@ -227,7 +228,9 @@ void OnModifyFiberBatch(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   // The attributes change, the ends stay: the caller must manage them.
-  if (const uint32_t rc = CheckManaged(task, lwcaller::EndsOf(fibers)); rc != 0) {
+  std::set<uint64_t> ends;
+  for (const TELinkweave& f : fibers) VUDO_fiber::CollectFiberEndNeIDs(ends, f);
+  if (const uint32_t rc = CheckManaged(task, ends); rc != 0) {
     *rsp->result.GetOrCreate() = static_cast<long long>(rc);
     return;
   }
