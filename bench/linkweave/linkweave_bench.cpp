@@ -1,14 +1,16 @@
 // The fibre cache with 1M fibres loaded (10000 NEs, 100 fibres each, every
-// fibre on its own pair of ports): lookups per second by fibre id, by port
-// and by NE; one fibre added and removed again; the same-fibre check between
-// two busy NEs; and the lock manager's lock/unlock pairs per second from 1 to
-// 8 threads, each pair writing its four lines to the object-lock log (under a
-// temporary installation root).
+// fibre on its own pair of ports): lookups per second by fibre id (one, and
+// ten through the in-order list form), by port and by NE; one fibre added
+// and removed again; the same-fibre check between two busy NEs; and the lock
+// manager's lock/unlock pairs per second from 1 to 8 threads, each pair
+// writing its four lines to the object-lock log (under a temporary
+// installation root).
 //
 //   build/bench/bench_linkweave
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <list>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +52,21 @@ void BM_CacheLookupById(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CacheLookupById);
+
+// Ten ids by the list form, which walks the fibres in order for each id.
+void BM_CacheLookupByIdList(benchmark::State& state) {
+  SDHDataManager& c = Cache();
+  std::mt19937 rng(4);
+  std::uniform_int_distribution<int> id(1, kFibers);
+  std::list<ns_utilmib::TELinkweave> out;
+  for (auto _ : state) {
+    std::list<int> ids;
+    for (int i = 0; i < 10; ++i) ids.push_back(id(rng));
+    benchmark::DoNotOptimize(c.GetFiberbyID(ids, out));
+  }
+  state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_CacheLookupByIdList);
 
 void BM_CacheLookupByPort(benchmark::State& state) {
   SDHDataManager& c = Cache();

@@ -118,6 +118,8 @@ class TELinkweave {
   std::string m_strSrcSlotName;
   std::string m_strSrcSubSlotName;
   std::string m_strSrcPortName;
+  // EMS id of the end (0 for a record read from the fibre table).
+  int m_iSrcEmsID = 0;
 
   // Sink (Z) end.
   long m_llSnkNeID = 0;
@@ -133,6 +135,8 @@ class TELinkweave {
   std::string m_strSnkSlotName;
   std::string m_strSnkSubSlotName;
   std::string m_strSnkPortName;
+  // EMS id of the end (0 for a record read from the fibre table).
+  int m_iSnkEmsID = 0;
 
   // Attributes.
   int m_iLevel = -1;  // 0xffffffff: not given

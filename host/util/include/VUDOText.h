@@ -19,6 +19,8 @@ namespace VUDO_util {
 
 // Removes blanks, tabs, carriage returns and line feeds at both ends.
 std::string& Trim(std::string& text);
+// Removes the same characters at the start only.
+std::string& LTrim(std::string& text);
 // The same on a terminated text of at most `maxLen` bytes, in place.
 void Trim(char* text, size_t maxLen);
 // Trims blanks at both ends; with `allSpace` also tabs, CR and LF. Fails only

@@ -18,6 +18,18 @@ using namespace VUDO_util;
 TEST(VudoText, TrimAndReplace) {
   std::string s = " \t a b \r\n";
   EXPECT_EQ(Trim(s), "a b");
+  struct LTrimCase { std::string in, want; };
+  const LTrimCase ltrims[] = {
+      {" \t\r\n a b \r\n", "a b \r\n"},  // trailing characters stay
+      {"ab  ", "ab  "},
+      {"   ", ""},
+      {"", ""},
+  };
+  for (const LTrimCase& c : ltrims) {
+    std::string text = c.in;
+    EXPECT_EQ(c.want, LTrim(text)) << c.in;
+    EXPECT_EQ(c.want, text) << c.in;
+  }
   char buf[16] = "  xy  ";
   Trim(buf, sizeof(buf));
   EXPECT_STREQ(buf, "xy");

@@ -16,6 +16,7 @@
 #include "PlinthMemory.h"
 #include "SDHDataManager.h"
 #include "UtilTestLog.h"
+#include "asnglobal.h"
 
 namespace {
 
@@ -295,7 +296,46 @@ TEST(FibreCache, LookupsByIdUniqueIdNativeIdAndNE) {
   EXPECT_EQ((std::list<std::string>{"u4"}), uids);
 }
 
+// The list, unsigned-vector and ASN-list forms walk the cached fibres in
+// order: one copy per asked id in the asked order (twice for an id asked
+// twice), ids not cached skipped, the output emptied first.
+TEST(FibreCache, InOrderLookupsByIdListUnsignedAndAsnList) {
+  SDHDataManager c;
+  ASSERT_EQ(0u, c.LoadRecords({Fiber(3, 1, 1, 2, 1), Fiber(8, 1, 2, 2, 2), Fiber(15, 1, 3, 2, 3)}, {}));
+  struct Case {
+    std::vector<int> asked;
+    std::vector<int> want;
+  };
+  const Case cases[] = {
+      {{15, 3, 8}, {15, 3, 8}},
+      {{8, 8, 99, 3}, {8, 8, 3}},
+      {{0, -1, 16}, {}},
+      {{}, {}},
+  };
+  const auto idsOf = [](const std::list<TELinkweave>& fibres) {
+    std::vector<int> ids;
+    for (const TELinkweave& f : fibres) ids.push_back(f.m_iFiberID);
+    return ids;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::PrintToString(k.asked));
+    std::list<TELinkweave> out{Fiber(77, 7, 7, 7, 7)};
+    EXPECT_EQ(0u, c.GetFiberbyID(std::list<int>(k.asked.begin(), k.asked.end()), out));
+    EXPECT_EQ(k.want, idsOf(out));
+    out = {Fiber(77, 7, 7, 7, 7)};
+    EXPECT_EQ(0u, c.GetFiberbyID(std::vector<unsigned int>(k.asked.begin(), k.asked.end()), out));
+    EXPECT_EQ(k.want, idsOf(out));
+    AsnIntList asn;
+    for (int id : k.asked) *asn.Append() = id;
+    out = {Fiber(77, 7, 7, 7, 7)};
+    EXPECT_EQ(0u, c.GetFiberbyID(asn, out));
+    EXPECT_EQ(k.want, idsOf(out));
+    if (!k.want.empty()) EXPECT_EQ("f" + std::to_string(k.want.front()), out.front().m_strName);
+  }
+}
+
 TEST(FibreCache, RemovalsAndTheNEIndexRebuild) {
+  s_neIndexChangeCount = 0;  // the count is the process's, shared by every cache
   SDHDataManager c;
   std::vector<TELinkweave> fibers;
   for (int i = 1; i <= 102; ++i) fibers.push_back(Fiber(i, 5, i, 6, i));
@@ -407,11 +447,15 @@ TEST(FibreCache, ThreadsAddReadAndRemove) {
   EXPECT_EQ(static_cast<uint32_t>(kThreads * kEach + 1), c.FiberIdSequence().Peek());
   for (int i = 0; i < kEach; ++i) EXPECT_NE(0, c.GetPortUseState(Port(1, i))) << i;
   writers.clear();
+  s_neIndexChangeCount = 0;
   for (int t = 0; t < kThreads; ++t)
     writers.emplace_back([&, t] {
       for (int id = 1 + t; id <= kThreads * kEach; id += kThreads) c.RemoveNode(id, 1);
     });
   for (auto& w : writers) w.join();
+  // Every removal counted once and each 100 of them taken back by a rebuild:
+  // 1600 removals leave 100 (the 1601st would rebuild).
+  EXPECT_EQ(static_cast<uint32_t>((kThreads * kEach - 1) % 100 + 1), s_neIndexChangeCount.load());
   stop = true;
   for (auto& r : readers) r.join();
   EXPECT_GT(reads.load(), 0);

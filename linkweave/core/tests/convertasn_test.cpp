@@ -49,6 +49,8 @@ TELinkweave Sample(int id = 12) {
   f.m_strSnkSlotName = "OAU";
   f.m_strSrcPortName = "P2";
   f.m_strSnkPortName = "P3";
+  f.m_iSrcEmsID = 4;
+  f.m_iSnkEmsID = 9;
   f.m_strSrcFDN = "NE=3145729,S=1,P=2";
   f.m_strSnkFDN = "NE=3145730,S=5,P=3";
   f.m_iLevel = 16;
@@ -153,7 +155,10 @@ TEST_P(AlarmConvertTest, NumberFormatsAndAlarmMarksOfTheThreeRecordToMessageForm
     EXPECT_EQ(3, msg.buildTime->month.Value());
     EXPECT_EQ(5, msg.buildTime->day.Value());
     EXPECT_EQ(0, msg.buildTime->hour.Value());
-    // Ends: the ONE name only on a ONE; shelf and sub-slot always there.
+    // Ends: the EMS id of each end; the ONE name only on a ONE; shelf and
+    // sub-slot always there.
+    EXPECT_EQ(4, msg.src->emsID.Value());
+    EXPECT_EQ(9, msg.dst->emsID.Value());
     EXPECT_EQ("", msg.src->oneName.str());
     EXPECT_EQ("ONE-1", msg.dst->oneName.str());
     ASSERT_NE(nullptr, msg.src->shelfID.get());

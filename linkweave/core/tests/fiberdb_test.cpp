@@ -754,6 +754,35 @@ TEST_P(FiberDbTest, IdToNameRowsInsertUpdateAndNoOp) {
   ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(quoted, "P4'x"));
   EXPECT_EQ("P4'x", Value("select cName from InventoryDB..tbl_FiberID2Names where cliName = 'eth''4'"));
   Exec("delete from InventoryDB..tbl_FiberID2Names where portID = 4");
+  // Texts that read as SQL or as statement placeholders are stored as they
+  // are, inserted and updated alike.
+  struct Hostile {
+    const char* cli;
+    const char* name;
+    const char* renamed;
+  };
+  const Hostile hostile[] = {
+      {"a\\b", "x'); delete from InventoryDB..tbl_FiberID2Names; --", "y' or '1'='1"},
+      {"{index.m_cliName}", "{name}", "{strUpdateName}"},
+      {"c'--", "100%_\\'", "$1 ?"},
+  };
+  int hostilePort = 10;
+  for (const Hostile& h : hostile) {
+    SCOPED_TRACE(h.name);
+    ID2NameIndex odd = port;
+    odd.m_portID = hostilePort++;
+    odd.m_cliName = h.cli;
+    ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(odd, h.name));
+    const std::string where = " from InventoryDB..tbl_FiberID2Names where portID = " + std::to_string(odd.m_portID);
+    EXPECT_EQ(1, Count("select count(*)" + where));
+    EXPECT_EQ(h.name, Value("select cName" + where));
+    EXPECT_EQ(h.cli, Value("select cliName" + where));
+    ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(odd, h.renamed));
+    EXPECT_EQ(h.renamed, Value("select cName" + where));
+    EXPECT_EQ(1, Count("select count(*)" + where));
+  }
+  EXPECT_EQ(2, Count("select count(*) from InventoryDB..tbl_FiberID2Names where portID = 3"));
+  Exec("delete from InventoryDB..tbl_FiberID2Names where portID >= 10");
   ASSERT_EQ(0u, TNFiberDBAccess::ModifyIDName(port, "P3c"));
   EXPECT_EQ("P3c", Value("select cName from InventoryDB..tbl_FiberID2Names where cliName = 'eth1'"));
   EXPECT_EQ("P3", Value("select cName from InventoryDB..tbl_FiberID2Names where cliName = 'eth0'"));

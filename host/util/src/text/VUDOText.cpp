@@ -40,6 +40,13 @@ std::string& Trim(std::string& text) {
   return text;
 }
 
+std::string& LTrim(std::string& text) {
+  size_t b = 0;
+  while (b < text.size() && IsSpace(text[b], true)) ++b;
+  text.erase(0, b);
+  return text;
+}
+
 void Trim(char* text, size_t maxLen) {
   if (text == nullptr || maxLen == 0) return;
   const size_t len = strnlen(text, maxLen);

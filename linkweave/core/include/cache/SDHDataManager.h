@@ -13,6 +13,7 @@
 // both, 2 only leaving, 3 only entering, 0 (no entry) unused. A port shared by
 // several fibres keeps one entry for as long as any of them is cached.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -166,7 +167,12 @@ class SDHDataManager {
   void CloseIdBatch();
   size_t GetFiberCount();
 
-  // Lookups by id (copies).
+  // Lookups (copies). The single id and the vector forms search by halves
+  // under the fibre lock (shared), taken per id; the list, unsigned-vector and
+  // ASN-list forms search in order. Those forms and the other lookups below,
+  // up to GetFiberIDByPort, take no cache lock: their callers hold the fibre
+  // root lock in read mode. GetAllFiber and GetAllVirtualFiber keep the
+  // fibre lock for callers that hold none.
   uint32_t GetFiberbyID(int id, ns_utilmib::TELinkweave& out);
   uint32_t GetFiberbyID(const std::vector<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
   uint32_t GetFiberbyID(const std::vector<int>& ids, std::vector<ns_utilmib::TELinkweave>& out);
@@ -288,11 +294,12 @@ class SDHDataManager {
   IDSequence m_fiberIdSeq;
   IdDraws m_fiberIdDraws;
   IDSequence m_jumperIdSeq;
-  std::mutex m_removeCountMutex;
-  uint32_t m_uiNEIndexChangeCount = 0;
 };
 
 extern SDHDataManager* pSDHDataManager;
+// Non-virtual fibre removals since the last NE-index rebuild (above 100: a
+// rebuild, and 100 fewer).
+extern std::atomic<uint32_t> s_neIndexChangeCount;
 
 // Destroys the records (blocks of the frame memory pool, as the cache makes
 // them) and releases the vector's storage.

@@ -1,6 +1,7 @@
 #include "SDHDataManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <unordered_map>
 
@@ -17,6 +18,7 @@ using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
 SDHDataManager* pSDHDataManager = SDHDataManager::Instance();
+std::atomic<uint32_t> s_neIndexChangeCount{0};
 
 namespace {
 
@@ -439,26 +441,44 @@ uint32_t SDHDataManager::GetFiberbyID(const std::vector<int>& ids, std::vector<T
   return 0;
 }
 
+// The list, unsigned-vector and ASN-list forms walk the fibres from the start
+// to the first record of each id, without a cache lock: their callers hold
+// the fibre root read lock.
+template <typename Ids, typename Id>
+static void CopyByIdsInOrder(const std::vector<TELinkweave*>& fibers, const Ids& ids, Id idOf,
+                             std::list<TELinkweave>& out) {
+  for (const auto& entry : ids) {
+    const int id = idOf(entry);
+    auto it = std::find_if(fibers.begin(), fibers.end(), [id](const TELinkweave* f) { return f->m_iFiberID == id; });
+    if (it != fibers.end()) out.push_back(**it);
+  }
+}
+
 uint32_t SDHDataManager::GetFiberbyID(const std::list<int>& ids, std::list<TELinkweave>& out) {
   out.clear();
-  CopyByIds(*this, ids, out);
+  CopyByIdsInOrder(
+      m_fiberVec, ids, [](int id) { return id; }, out);
   return 0;
 }
 
 uint32_t SDHDataManager::GetFiberbyID(const std::vector<unsigned int>& ids, std::list<TELinkweave>& out) {
   out.clear();
-  CopyByIds(*this, ids, out);
+  CopyByIdsInOrder(
+      m_fiberVec, ids, [](unsigned int id) { return static_cast<int>(id); }, out);
   return 0;
 }
 
 uint32_t SDHDataManager::GetFiberbyID(const AsnIntList& ids, std::list<TELinkweave>& out) {
   out.clear();
-  TELinkweave f;
-  for (const AsnInt& id : ids)
-    if (GetFiberbyID(static_cast<int>(id.Value()), f) == 0) out.push_back(f);
+  CopyByIdsInOrder(
+      m_fiberVec, ids, [](const AsnInt& id) { return static_cast<int>(id.Value()); }, out);
   return 0;
 }
 
+// GetAllFiber and GetAllVirtualFiber keep the fibre lock (shared): besides
+// the facade's callers under the fibre root read lock, the start-up UUID load
+// and the related-virtual-fibre step of a deletion read them holding no lock,
+// while other threads change the cache.
 uint32_t SDHDataManager::GetAllFiber(std::list<TELinkweave>& out, uint64_t maxCount) {
   out.clear();
   std::shared_lock<std::shared_mutex> lock(m_fiberLock);
@@ -480,7 +500,6 @@ uint32_t SDHDataManager::GetAllVirtualFiber(std::list<TELinkweave>& out) {
 }
 
 uint32_t SDHDataManager::GetFiberbyUniqueID(const std::string& uniqueId, TELinkweave& out) {
-  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
   for (const TELinkweave* f : m_fiberVec)
     if (f->m_strUniqueID == uniqueId) out = *f;
   return 0;
@@ -489,13 +508,10 @@ uint32_t SDHDataManager::GetFiberbyUniqueID(const std::string& uniqueId, TELinkw
 uint32_t SDHDataManager::GetFiberbyUniqueID(const std::set<std::string>& uniqueIds, std::list<TELinkweave>& out,
                                             std::map<std::string, uint64_t>& errors) {
   std::set<std::string> matched;
-  {
-    std::shared_lock<std::shared_mutex> lock(m_fiberLock);
-    for (const TELinkweave* f : m_fiberVec) {
-      if (uniqueIds.count(f->m_strUniqueID) == 0) continue;
-      out.push_back(*f);
-      matched.insert(f->m_strUniqueID);
-    }
+  for (const TELinkweave* f : m_fiberVec) {
+    if (uniqueIds.count(f->m_strUniqueID) == 0) continue;
+    out.push_back(*f);
+    matched.insert(f->m_strUniqueID);
   }
   for (const std::string& k : uniqueIds)
     if (matched.count(k) == 0) errors[k] = FIBER_ERR_NO_NATIVE_ID;
@@ -503,7 +519,6 @@ uint32_t SDHDataManager::GetFiberbyUniqueID(const std::set<std::string>& uniqueI
 }
 
 uint32_t SDHDataManager::GetFiberbyNativeID(const std::string& nativeId, TELinkweave& out) {
-  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
   auto it = m_nativeIdMap.find(nativeId);
   if (it == m_nativeIdMap.end()) return FIBER_ERR_NO_NATIVE_ID;
   out = *it->second;
@@ -513,14 +528,11 @@ uint32_t SDHDataManager::GetFiberbyNativeID(const std::string& nativeId, TELinkw
 uint32_t SDHDataManager::GetFiberbyNativeID(const std::set<std::string>& nativeIds, std::list<TELinkweave>& out,
                                             std::map<std::string, uint64_t>& errors) {
   std::set<std::string> matched;
-  {
-    std::shared_lock<std::shared_mutex> lock(m_fiberLock);
-    for (const TELinkweave* f : m_fiberVec) {
-      const std::string id = f->GetNativeID();
-      if (nativeIds.count(id) == 0) continue;
-      out.push_back(*f);
-      matched.insert(id);
-    }
+  for (const TELinkweave* f : m_fiberVec) {
+    const std::string id = f->GetNativeID();
+    if (nativeIds.count(id) == 0) continue;
+    out.push_back(*f);
+    matched.insert(id);
   }
   for (const std::string& k : nativeIds)
     if (matched.count(k) == 0) errors[k] = FIBER_ERR_NO_NATIVE_ID;
@@ -528,7 +540,6 @@ uint32_t SDHDataManager::GetFiberbyNativeID(const std::set<std::string>& nativeI
 }
 
 uint32_t SDHDataManager::GetFiberIdByNativeID(const std::string& nativeId, int& id) {
-  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
   auto it = m_nativeIdMap.find(nativeId);
   if (it == m_nativeIdMap.end()) return FIBER_ERR_NO_NATIVE_ID;
   id = it->second->m_iFiberID;
@@ -536,14 +547,12 @@ uint32_t SDHDataManager::GetFiberIdByNativeID(const std::string& nativeId, int& 
 }
 
 uint32_t SDHDataManager::GetAllUniqueID(std::list<std::string>& out) {
-  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
   for (const TELinkweave* f : m_fiberVec) out.push_back(f->m_strUniqueID);
   return 0;
 }
 
 uint32_t SDHDataManager::GetUniqueIDByNE(const std::vector<uint64_t>& neIds, std::list<std::string>& out) {
   const std::set<uint64_t> nes(neIds.begin(), neIds.end());
-  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
   for (const TELinkweave* f : m_fiberVec)
     if (nes.count(static_cast<uint64_t>(f->m_llSrcNeID)) != 0 && nes.count(static_cast<uint64_t>(f->m_llSnkNeID)) != 0)
       out.push_back(f->m_strUniqueID);
@@ -553,7 +562,6 @@ uint32_t SDHDataManager::GetUniqueIDByNE(const std::vector<uint64_t>& neIds, std
 uint32_t SDHDataManager::GetFiberCountOfNE(const std::list<uint64_t>& neIds, std::map<uint64_t, int>& counts) {
   counts.clear();
   for (uint64_t ne : neIds) counts[ne] = 0;
-  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
   for (const TELinkweave* f : m_fiberVec) {
     for (uint64_t ne : {static_cast<uint64_t>(f->m_llSrcNeID), static_cast<uint64_t>(f->m_llSnkNeID)}) {
       auto it = counts.find(ne);
@@ -565,7 +573,6 @@ uint32_t SDHDataManager::GetFiberCountOfNE(const std::list<uint64_t>& neIds, std
 
 uint32_t SDHDataManager::GetFiberIDByPort(const TNCPPortIndex& port, std::vector<int>& ids) {
   ids.clear();
-  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
   for (const TELinkweave* f : m_fiberVec) {
     const TNCPPortIndex src = f->GetSrcPort(), snk = f->GetSnkPort();
     if (src.isEqualOther(port) || src == port || snk.isEqualOther(port) || snk == port) ids.push_back(f->m_iFiberID);
@@ -648,15 +655,15 @@ void SDHDataManager::RebuildNEIndex(bool force) {
 }
 
 void SDHDataManager::CountNEIndexChange() {
-  bool rebuild = false;
-  {
-    std::lock_guard<std::mutex> lock(m_removeCountMutex);
-    if (++m_uiNEIndexChangeCount > kNEIndexRebuildEvery) {
-      m_uiNEIndexChangeCount -= kNEIndexRebuildEvery;
-      rebuild = true;
-    }
-  }
-  if (rebuild) RebuildNEIndex(true);
+  // Removals of different fibres run at once (each under its own object
+  // lock): the count and its step back by 100 are one atomic change, so that
+  // every 100 removals give exactly one rebuild.
+  uint32_t count = s_neIndexChangeCount.load();
+  uint32_t next = 0;
+  do {
+    next = count + 1 > kNEIndexRebuildEvery ? count + 1 - kNEIndexRebuildEvery : count + 1;
+  } while (!s_neIndexChangeCount.compare_exchange_weak(count, next));
+  if (count + 1 > kNEIndexRebuildEvery) RebuildNEIndex(true);
 }
 
 // ---- port-use map ------------------------------------------------------------------------
@@ -769,9 +776,10 @@ uint32_t SDHDataManager::GetFiberInfoByPortIndex(const TNCPPortIndex& port, TELi
     return 0;
   }
   const PortUseInfo& u = it->second;
-  std::shared_lock<std::shared_mutex> fiberLock(m_fiberLock);
-  const TELinkweave* out = u.m_pOutFiber != nullptr ? u.m_pOutFiber : FindFiberLocked(u.m_outFiberId);
-  const TELinkweave* in = u.m_pInFiber != nullptr ? u.m_pInFiber : FindFiberLocked(u.m_inFiberId);
+  // A dropped record pointer is looked up by its id (FindFiber takes the
+  // fibre lock for the look-up).
+  const TELinkweave* out = u.m_pOutFiber != nullptr ? u.m_pOutFiber : FindFiber(u.m_outFiberId);
+  const TELinkweave* in = u.m_pInFiber != nullptr ? u.m_pInFiber : FindFiber(u.m_inFiberId);
   if (out == nullptr) {
     outFiber.m_iFiberID = -1;
   } else {

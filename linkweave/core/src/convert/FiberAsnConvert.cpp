@@ -44,18 +44,19 @@ struct End {
   int subSlot;
   long port;
   const std::string &cli, &fdn, &oneName, &neName, &slotName, &subSlotName, &portName;
+  int ems;
 };
 
 End SrcEnd(const TELinkweave& f) {
-  return End{f.m_llSrcOneID,     f.m_llSrcNeID,         f.m_iSrcShelfID,   f.m_llSrcSlotID,   f.m_iSrcSubSlotID,
-             f.m_llSrcPortID,    f.m_strSrcCliName,     f.m_strSrcFDN,     f.m_strSrcOneName, f.m_strSrcNeName,
-             f.m_strSrcSlotName, f.m_strSrcSubSlotName, f.m_strSrcPortName};
+  return End{f.m_llSrcOneID,     f.m_llSrcNeID,         f.m_iSrcShelfID,    f.m_llSrcSlotID,   f.m_iSrcSubSlotID,
+             f.m_llSrcPortID,    f.m_strSrcCliName,     f.m_strSrcFDN,      f.m_strSrcOneName, f.m_strSrcNeName,
+             f.m_strSrcSlotName, f.m_strSrcSubSlotName, f.m_strSrcPortName, f.m_iSrcEmsID};
 }
 
 End SnkEnd(const TELinkweave& f) {
-  return End{f.m_llSnkOneID,     f.m_llSnkNeID,         f.m_iSnkShelfID,   f.m_llSnkSlotID,   f.m_iSnkSubSlotID,
-             f.m_llSnkPortID,    f.m_strSnkCliName,     f.m_strSnkFDN,     f.m_strSnkOneName, f.m_strSnkNeName,
-             f.m_strSnkSlotName, f.m_strSnkSubSlotName, f.m_strSnkPortName};
+  return End{f.m_llSnkOneID,     f.m_llSnkNeID,         f.m_iSnkShelfID,    f.m_llSnkSlotID,   f.m_iSnkSubSlotID,
+             f.m_llSnkPortID,    f.m_strSnkCliName,     f.m_strSnkFDN,      f.m_strSnkOneName, f.m_strSnkNeName,
+             f.m_strSnkSlotName, f.m_strSnkSubSlotName, f.m_strSnkPortName, f.m_iSnkEmsID};
 }
 
 // The members every end record carries (FillFiberAZInfo's set).
@@ -66,7 +67,7 @@ void FillEndCommon(const End& e, asnfiber::FAsnFiberAZInfo& out) {
   out.boardID = e.slot;
   out.subSlotID.GetOrCreate()->Set(e.subSlot);
   out.portID = e.port;
-  out.emsID = 0;  // the record keeps no EMS id of its ends
+  out.emsID = e.ems;
   out.neName = e.neName;
   if (e.one != 0) out.oneName = e.oneName;
   out.boardName = e.slotName;

@@ -688,13 +688,14 @@ uint32_t TNFiberDBAccess::CheckIDExists(dao::CSqlSession& session, const ID2Name
       if (index.m_portID >= 0 && cli != index.m_cliName) continue;
       found = true;
       if (!stored.empty() && stored == name) return 0;
+      // The statement runs with its values bound; the expanded text serves
+      // the trace only.
+      const dao::CParamSet params = IndexParams(index, "strUpdateName", name);
       std::string sql;
-      impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql",
-                                                  IndexParams(index, "strUpdateName", name), sql);
+      impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql", params, sql);
       dao::CCursorTable second;
-      const dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
-          session, dao::AutoAssembleSqlID(__FILE__, "ModifyIDName", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param,
-          second);
+      const dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(
+          session, impl_dao::OP_ANY, "TNFiberDBAccessDAO::CreateIDName__JoinSql", params, &second);
       if (Plinth::GetDBErrCode(st, sql.c_str()) != 0) {
         FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES! sql:%s", sql.c_str());
         return FIBER_ERR_DB;
@@ -709,13 +710,14 @@ uint32_t TNFiberDBAccess::CheckIDExists(dao::CSqlSession& session, const ID2Name
 
 uint32_t TNFiberDBAccess::InsertIDName(dao::CSqlSession& session, const ID2NameIndex& index, const std::string& name) {
   try {
+    // The statement runs with its values bound; the expanded text serves the
+    // trace only.
+    const dao::CParamSet params = IndexParams(index, "name", name);
     std::string sql;
-    impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2",
-                                                IndexParams(index, "name", name), sql);
+    impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2", params, sql);
     dao::CCursorTable cursor;
-    const dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
-        session, dao::AutoAssembleSqlID(__FILE__, "InsertIDName", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param,
-        cursor);
+    const dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(
+        session, impl_dao::OP_ANY, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2", params, &cursor);
     if (Plinth::GetDBErrCode(st, sql.c_str()) != 0) {
       FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES! sql:%s", sql.c_str());
       return FIBER_ERR_DB;

@@ -180,9 +180,8 @@ std::string BuildPortListCondition(const asnfiber::AsnFiberSrcSnkNEInfoList& src
 
 std::string StripWhereKeyword(const std::string& condition, const char* keyword) {
   const std::string k = keyword != nullptr ? keyword : "where ";
-  // Without leading blanks, tabs, CR and LF.
-  const size_t first = condition.find_first_not_of(" \t\r\n");
-  const std::string l = first == std::string::npos ? std::string() : condition.substr(first);
+  std::string l = condition;
+  VUDO_util::LTrim(l);
   std::string result = condition;
   if (l.size() >= k.size() && toLower(l.substr(0, k.size())) == toLower(k)) result = l.substr(k.size());
   if (trim(result).empty()) return " 1=1 ";

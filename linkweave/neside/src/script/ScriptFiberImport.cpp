@@ -32,6 +32,7 @@
 #include "ScriptPortStateCache.h"
 #include "TNFiberAdapter.h"
 #include "TNInvtDataLayerIF.h"
+#include "TNLockMgr.h"
 #include "TNSDHDataMgrIF.h"
 #include "UtilMibIds.h"
 #include "VUDOScriptEnum.h"
@@ -497,7 +498,15 @@ void ScriptFiberparaIF::FillFiberInfo(const std::vector<TNScriptPortKey>& srcKey
   const time_t now = time(nullptr);
   gmtime_r(&now, &running);
   std::list<std::string> unique;
-  if (pSDHDataManager != nullptr) pSDHDataManager->GetAllUniqueID(unique);
+  if (pSDHDataManager != nullptr) {
+    // Other task threads change the cache: its fibre list is read under the
+    // fibre root lock in read mode.
+    TNGuardRoot guard(1, 0x12);
+    if (guard.m_iResult == 0)
+      pSDHDataManager->GetAllUniqueID(unique);
+    else
+      FiberTrace(1, "TNGuardRoot return %d,%s,%d", guard.m_iResult, __FILE__, __LINE__);
+  }
   const std::set<std::string> cachedUniqueIDs(unique.begin(), unique.end());
   std::map<uint64_t, int> neTypes;
   LoadNeTypeMap(neTypes);
