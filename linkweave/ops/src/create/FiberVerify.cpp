@@ -31,17 +31,8 @@ constexpr unsigned int kMicrowaveRateBase = 61440;  // 0xF000: levels above carr
 
 bool Contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
-thread_local const SrcSnkResource* t_fibreEnds = nullptr;
-
-// The virtual NE types: those read for the fibre being verified on this
-// thread, else from the database each time.
-bool VirtualTypes(std::vector<int>& types) {
-  if (t_fibreEnds != nullptr && t_fibreEnds->m_haveVirtualTypes) {
-    types = t_fibreEnds->m_virtualTypes;
-    return t_fibreEnds->m_virtualTypesRead;
-  }
-  return TNFiberDBAccess::GetVirtualNeType(types) == 0;
-}
+// The virtual NE types, read from the database each time.
+bool VirtualTypes(std::vector<int>& types) { return TNFiberDBAccess::GetVirtualNeType(types) == 0; }
 
 // The port types the type mapping allows for microwave links.
 std::vector<int> MicrowavePortTypes(const Fiber_TypeMapping& conf) {
@@ -94,10 +85,6 @@ void isVirtualNe(const std::list<TNNEInfo>& nes, std::set<std::pair<unsigned lon
   }
   for (const TNNEInfo& ne : nes) out.insert(std::make_pair(ne.m_ulNeID, Contains(types, ne.m_usNeType)));
 }
-
-VirtualNeTypesOf::VirtualNeTypesOf(const SrcSnkResource& res) : m_outer(t_fibreEnds) { t_fibreEnds = &res; }
-
-VirtualNeTypesOf::~VirtualNeTypesOf() { t_fibreEnds = m_outer; }
 
 unsigned int VerifyFiberEnds(SrcSnkResource& res, FiberCreateItem& item) {
   const TELinkweave& f = item.m_fiber;
