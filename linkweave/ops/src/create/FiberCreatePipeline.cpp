@@ -142,18 +142,19 @@ void CreateFiberAndNotif(asnfiber::AsnCreateFiberReq& req, asnfiber::AsnCreateFi
 }
 
 TESingleReturn CreateFiberAndNotif2(asnfiber::AsnCreateFiberReq& req, asnfiber::AsnCreateFiberRsp& rsp,
-                                    ZetoGnlTask* task, TELinkweave& out, bool notify, const std::string& uniqueId) {
+                                    ZetoGnlTask* /*task*/, TELinkweave& out, bool notify, const std::string& uniqueId) {
   ZetoCommonDBUtility* users = ZetoCommonDBUtility::Instance();
   if (users == nullptr || TENetNotifyMgr::Instance() == nullptr) return TESingleReturn();
   FiberCreateItem item;
   AsnFiber2LinkweaveForCreate(req.fiber.get(), item.m_fiber);
   item.m_uiOperateOn = FIBER_OPERATE_ON_NM;
   item.m_ucFlag = 1;
-  // The builder is the caller's user (none for a server process).
-  const lwcaller::Caller caller = lwcaller::Of(task);
-  if (caller.kind == lwcaller::CallerKind::kUser) {
+  // The builder is the user behind the request's token (none for a server
+  // process).
+  uint32_t userId = 0;
+  if (ns_satchel::getUserIDFromToken(userId, nullptr) == 1) {
     char name[256] = {0};
-    users->ZetoGetUserName(caller.userId, name, sizeof name);
+    users->ZetoGetUserName(userId, name, sizeof name);
     item.m_fiber.m_strBuildUser = name;
     if (item.m_fiber.m_strMaintainUser.empty()) item.m_fiber.m_strMaintainUser = name;
   }
@@ -175,7 +176,7 @@ TESingleReturn CreateFiberAndNotif2(asnfiber::AsnCreateFiberReq& req, asnfiber::
   std::list<TELinkweave> list{item.m_fiber};
   const TELinkweave& f = item.m_fiber;
   if (notify)
-    TNFiberAdapter::SendCreateFiberRelEvent(list, item.m_strTaskFlag, static_cast<int>(lwcaller::UserOf(caller)));
+    TNFiberAdapter::SendCreateFiberRelEvent(list, item.m_strTaskFlag, static_cast<int>(userId));
   out = f;
   if (f.m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL && f.m_usType != ns_utilmib::FIBER_TYPE_STATIC &&
       (f.m_llSrcOneID == 0 || f.m_llSrcOneID != f.m_llSnkOneID)) {
