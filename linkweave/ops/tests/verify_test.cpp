@@ -242,6 +242,32 @@ TEST_P(FiberVerify, RefusedEnds) {
   // An end without ONE and NE.
   item = Item(AdmPort(NE_A, 1), TNCPPortIndex(), 310);
   EXPECT_EQ(FIBER_ERR_NO_END, Check(item, res));
+  // The port-index form: the same port is the same NE, shelf, board,
+  // sub-board, port and CLI name, whatever ONE the indexes name.
+  TNCPPortIndex onOne = AdmPort(NE_A, 1);
+  onOne.m_ulOneID = 0x7000001;
+  struct SameCase {
+    const char* what;
+    TNCPPortIndex a, z;
+    unsigned char dir;
+    bool same;
+  };
+  for (const SameCase& c : std::vector<SameCase>{
+           {"one port, bidirectional", AdmPort(NE_A, 1), AdmPort(NE_A, 1), 1, true},
+           {"one port under another ONE", AdmPort(NE_A, 1), onOne, 1, true},
+           {"one port, direction 3", onOne, AdmPort(NE_A, 1), 3, true},
+           {"one port, unidirectional", AdmPort(NE_A, 1), onOne, 2, false},
+           {"another CLI name", AdmPort(NE_A, 1),
+            TNCPPortIndex(0, NE_A, AdmPort(NE_A, 1).m_iShelfID, AdmPort(NE_A, 1).m_ulSlotID,
+                          AdmPort(NE_A, 1).m_iSubSlotID, AdmPort(NE_A, 1).m_ulPortID, "other"),
+            1, false},
+       }) {
+    const unsigned int rc = VerifyResource(c.a, c.z, c.dir, 310);
+    if (c.same)
+      EXPECT_EQ(FIBER_ERR_SAME_PORT, rc) << c.what;
+    else
+      EXPECT_NE(FIBER_ERR_SAME_PORT, rc) << c.what;
+  }
 }
 
 TEST_P(FiberVerify, MicrowaveRules) {

@@ -158,7 +158,10 @@ unsigned int VerifyResource(TNCPPort& srcPort, TNCPPort& snkPort, unsigned char 
 
 unsigned int VerifyResource(const TNCPPortIndex& src, const TNCPPortIndex& snk, unsigned char direction,
                             int fiberType) {
-  if (src == snk && (direction & ~0x2u) == 1) return FIBER_ERR_SAME_PORT;
+  const bool samePort = src.m_ulNeID == snk.m_ulNeID && src.m_iShelfID == snk.m_iShelfID &&
+                        src.m_ulSlotID == snk.m_ulSlotID && src.m_iSubSlotID == snk.m_iSubSlotID &&
+                        src.m_ulPortID == snk.m_ulPortID && src.m_strCliName == snk.m_strCliName;
+  if (samePort && (direction & ~0x2u) == 1) return FIBER_ERR_SAME_PORT;
   const bool vf = fiberType == ns_utilmib::FIBER_TYPE_VIRTUAL;
   const TNCPPortIndex* ends[2] = {&src, &snk};
   for (int i = 0; i < 2; ++i) {
@@ -233,10 +236,10 @@ unsigned int VerifyVFResource(const TNCPPortIndex& src, const TNCPPortIndex& snk
       if (r != 0) return static_cast<unsigned int>(r);
       if (!can) return FIBER_ERR_VF_PORT;
     }
-    TNCPInfo board;
-    rc = TNFiberAdapter::GetCPInfo(src.m_ulNeID, src.m_iShelfID, src.m_ulSlotID, board);
+    bool sdh = false;
+    rc = TNFiberAdapter::IsSDHSlot(src.m_ulNeID, src.m_iShelfID, src.m_ulSlotID, sdh);
     if (rc != 0) return rc;
-    if (TNFiberAdapter::IsSDHSlot(board)) {
+    if (sdh) {
       for (const TNCPPortIndex* p : {&src, &snk}) {
         bool reg = false;
         rc = TNFiberAdapter::IsSDHPortReg(*p, reg);
