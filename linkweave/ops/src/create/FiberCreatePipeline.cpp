@@ -52,8 +52,14 @@ constexpr int kLevelWdm = 12289;
 
 bool IsMicrowaveNameLinkage(const asnfiber::AsnFiber& f) { return IsNameLinkageFiber(f); }
 
-// The set-port-info request that names both end ports of a microwave link.
-unsigned int SetNEPortName(const qinventoryport::QAsnSetPortInfoReq& req) {
+// The NE port-name changes of microwave links.
+struct MicroMaveLinkAssist {
+  // Sends the set-port-info request to the NEs' processes; the first
+  // non-zero result of their answers, 0 when every answer is 0.
+  static unsigned int SetNEPortName(const qinventoryport::QAsnSetPortInfoReq& req);
+};
+
+unsigned int MicroMaveLinkAssist::SetNEPortName(const qinventoryport::QAsnSetPortInfoReq& req) {
   VUDO_util::AsnTrace(&req, GetFiberDebugInterface());
   std::unique_ptr<NEP::CAsnMultiNECmd> cmd(NEP::CNEPHelper::New_MultiNECmdImpl(
       kSetPortNameCmd, req, &qinventoryport::QAsnSetPortInfoReq::portInfoList,
@@ -89,7 +95,7 @@ unsigned int SetMicrowavePortNames(const asnfiber::AsnFiber& f) {
   req.attrTemplate->name.GetOrCreate();
   AddPortName(req, *f.src, f.name.str());
   AddPortName(req, *f.dst, f.name.str());
-  return SetNEPortName(req);
+  return MicroMaveLinkAssist::SetNEPortName(req);
 }
 
 void RestoreMicrowavePortNames(const asnfiber::AsnFiber& f) {
@@ -97,7 +103,7 @@ void RestoreMicrowavePortNames(const asnfiber::AsnFiber& f) {
   req.attrTemplate->name.GetOrCreate();
   AddPortName(req, *f.src, f.src->portName.str());
   AddPortName(req, *f.dst, f.dst->portName.str());
-  SetNEPortName(req);
+  MicroMaveLinkAssist::SetNEPortName(req);
 }
 
 }  // namespace
