@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -524,45 +525,95 @@ TEST_P(BulkCreate, BeforeTheTopologyStartsOnlyFibresThatStayWaitForItsSync) {
   EXPECT_EQ(waiting, TNFiberAdapter::TakeDeferredTopoFibers());
 }
 
-// A batch with default edge points keeps its NEs, not the creations of
-// others, while it makes them: while its edge point waits for a row that
-// another session holds, a batch on other NEs is stored and announced.
-TEST_P(BulkCreate, ABatchMakingItsEdgePointsLetsBatchesOnOtherNesThrough) {
+// Every creation's NM part runs under the one creation mutex, single fibres
+// and batches alike: while a creation making its default edge points waits
+// for a row that another session holds, a creation on other NEs waits for it
+// and looks its ends up only once those edge points are made.
+TEST_P(BulkCreate, ACreationOnOtherNesWaitsForTheOneMakingItsEdgePoints) {
   constexpr int kWdm = 3;
   Script("", "SL", std::to_string(kWdm));
-  std::list<FiberCreateItem> edged{Item(kNeC, kNeD, 70)}, other{Item(kNeA, kNeB, 71)};
-  auto edgePoints = [] {
-    return Count("select count(*) from tbl_HostEdgePoint where neID in (" + std::to_string(kNeC) + ", " +
-                 std::to_string(kNeD) + ") and portID = 70");
+  struct Case {
+    const char* what;
+    bool batch;
+    unsigned long edgedPort, otherPort;
   };
-  if (GetParam() != "postgresql") {
-    // One writer at a time on this back end: the two in turn.
-    EXPECT_EQ(0u, BatchCreateFiberAndNotif(edged, nullptr, 90));
-    EXPECT_EQ(0u, BatchCreateFiberAndNotif(other, nullptr, 90));
+  for (const Case& c : std::vector<Case>{{"batches", true, 70, 71}, {"single fibres", false, 72, 73}}) {
+    SCOPED_TRACE(c.what);
+    const std::string otherCli = "P" + std::to_string(c.otherPort);
+    auto edgePoints = [&c] {
+      return Count("select count(*) from tbl_HostEdgePoint where neID in (" + std::to_string(kNeC) + ", " +
+                   std::to_string(kNeD) + ") and portID = " + std::to_string(c.edgedPort));
+    };
+    std::list<FiberCreateItem> edged{Item(kNeC, kNeD, c.edgedPort)}, other{Item(kNeA, kNeB, c.otherPort)};
+    auto create = [&c](std::list<FiberCreateItem>& items) -> uint64_t {
+      return c.batch ? BatchCreateFiberAndNotif(items, nullptr, 90) : CreateFiberOnOSS(items.front(), "");
+    };
+    const long long fibres = Count("select count(*) from tFiber");
+    if (GetParam() != "postgresql") {
+      // One writer at a time on this back end: the two in turn.
+      EXPECT_EQ(0u, create(edged));
+      EXPECT_EQ(0u, create(other));
+      EXPECT_EQ(2, edgePoints());
+      EXPECT_EQ(fibres + 2, Count("select count(*) from tFiber"));
+      continue;
+    }
+    // The edge points the other creation finds made when it first reads one
+    // of its end ports.
+    adaptertest::CountingInventAccess& inventory = adaptertest::Counter();
+    inventory.Reset();
+    std::atomic<long long> madeAtLookUp{-1};
+    inventory.BeforeCall("GetPortList", [&] {
+      if (!inventory.portListClis.empty() && inventory.portListClis.back() == otherCli && madeAtLookUp < 0)
+        madeAtLookUp = edgePoints();
+    });
+    struct Back {
+      adaptertest::CountingInventAccess& c;
+      ~Back() { c.Reset(); }
+    } back{inventory};
+    dao::CSqlSession holder("InventoryDB");
+    ASSERT_TRUE(lwtest::HoldRows(holder, "insert into InventoryDB..tbl_HostEdgePoint (neID, slotID, portID) values (" +
+                                             std::to_string(kNeC) + ", 1, " + std::to_string(c.edgedPort) + ")"));
+    auto held = std::async(std::launch::async, [&] { return create(edged); });
+    ASSERT_TRUE(lwtest::WaitForLockWaiters(holder, 1));
+    auto waiting = std::async(std::launch::async, [&] { return create(other); });
+    EXPECT_EQ(std::future_status::timeout, waiting.wait_for(std::chrono::milliseconds(300)))
+        << "the creation on A and B went past the one holding the creation mutex";
+    EXPECT_TRUE(holder.Rollback().IsOK());
+    EXPECT_EQ(0u, held.get());
+    EXPECT_EQ(0u, waiting.get());
+    EXPECT_EQ(2, madeAtLookUp.load()) << "the ends on A and B were looked up before the edge points were made";
     EXPECT_EQ(0u, edged.front().m_ullResult);
     EXPECT_EQ(0u, other.front().m_ullResult);
     EXPECT_EQ(2, edgePoints());
-    EXPECT_EQ(2, Count("select count(*) from tFiber"));
-    return;
+    EXPECT_EQ(fibres + 2, Count("select count(*) from tFiber"));
   }
-  dao::CSqlSession holder("InventoryDB");
-  ASSERT_TRUE(lwtest::HoldRows(holder, "insert into InventoryDB..tbl_HostEdgePoint (neID, slotID, portID) values (" +
-                                           std::to_string(kNeC) + ", 1, 70)"));
-  auto held = std::async(std::launch::async, [&] { return BatchCreateFiberAndNotif(edged, nullptr, 90); });
-  ASSERT_TRUE(lwtest::WaitForLockWaiters(holder, 1));
-  auto free = std::async(std::launch::async, [&] { return BatchCreateFiberAndNotif(other, nullptr, 90); });
-  const bool done = free.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-  EXPECT_TRUE(done) << "the batch on A and B waited for the one making its edge points";
-  EXPECT_EQ(std::future_status::timeout, held.wait_for(std::chrono::seconds(0)));
-  EXPECT_TRUE(holder.Rollback().IsOK());
-  EXPECT_EQ(0u, held.get());
-  EXPECT_EQ(0u, free.get());
-  EXPECT_EQ(0u, edged.front().m_ullResult);
-  EXPECT_EQ(0u, other.front().m_ullResult);
-  EXPECT_EQ(2, edgePoints());
-  EXPECT_EQ(2, Count("select count(*) from tFiber"));
-  // Both created events are through.
-  ASSERT_TRUE(WaitFor([] { return s_events.Sizes().size() == 2; }, 30000));
+}
+
+// Two creations of the same fibre at once: the second one's ends are looked
+// up and verified after the first has stored it, so one fibre is made and
+// the other creation finds its ports in use.
+TEST_P(BulkCreate, TwoCreationsOfTheSameEndsAtOnceMakeOneFibreAndOneConflict) {
+  Script("");
+  constexpr unsigned long kFirst = 40, kRounds = 4;
+  for (unsigned long p = kFirst; p < kFirst + kRounds; ++p) {
+    FiberCreateItem a = Item(kNeA, kNeB, p), b = Item(kNeA, kNeB, p);
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    auto one = std::async(std::launch::async, [&] {
+      start.wait();
+      return CreateFiberOnOSS(a, "");
+    });
+    auto two = std::async(std::launch::async, [&] {
+      start.wait();
+      return CreateFiberOnOSS(b, "");
+    });
+    go.set_value();
+    const uint64_t ra = one.get(), rb = two.get();
+    EXPECT_EQ(1, (ra == 0 ? 1 : 0) + (rb == 0 ? 1 : 0)) << "port " << p << ": " << ra << ", " << rb;
+    EXPECT_EQ(ra, a.m_ullResult);
+    EXPECT_EQ(rb, b.m_ullResult);
+  }
+  EXPECT_EQ(static_cast<long long>(kRounds), Count("select count(*) from tFiber"));
 }
 
 TEST_P(BulkCreate, ConcurrentBatchesStoreEachFibreOnceWithTheBoardsOfItsOwnEnds) {
@@ -715,14 +766,14 @@ TEST_P(BulkCreate, EachFibreMadeOnItsNesAsksWhetherTheyKeepFibresWhenItsTurnCome
   inventory.Reset();
 }
 
-TEST_P(BulkCreate, EachFibreIsVerifiedWithTheVirtualNeTypesAsTheyAreWhenItsEndsAreLookedUp) {
+TEST_P(BulkCreate, EachFibreIsVerifiedWithTheVirtualNeTypesAsTheyAreWhenItIsVerified) {
   Script("");
   std::list<FiberCreateItem> first{Item(kNeA, kNeB, 90)};
   ASSERT_EQ(0u, BatchCreateFiberAndNotif(first, nullptr, 90));
   ASSERT_EQ(0u, first.front().m_ullResult);
   // Both later fibres end on the port the first one uses. Once the second
-  // one's ends are being looked up, the NEs' type is registered as virtual:
-  // its ends are then not checked.
+  // of them is being looked up, the NEs' type is registered as virtual: its
+  // verification reads the types then, and its ends are not checked.
   adaptertest::CountingInventAccess& inventory = adaptertest::Counter();
   inventory.Reset();
   inventory.BeforeCall("GetPortList", [&inventory] {

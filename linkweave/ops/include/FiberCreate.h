@@ -5,7 +5,6 @@
 //
 // Result codes are unsigned; 0 is success.
 
-#include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -68,25 +67,6 @@ struct SrcSnkResource {
   TNCPInfo m_snkBoard;
   TNCPPort m_srcPort;
   TNCPPort m_snkPort;
-  // The virtual NE types as read for this fibre when its ends were looked
-  // up (FillFiberEnds), before its creation turn; its verification reads
-  // them from here.
-  bool m_haveVirtualTypes = false;
-  bool m_virtualTypesRead = false;  // false: the read failed
-  std::vector<int> m_virtualTypes;
-};
-
-// While one is in scope on a thread, the virtual NE types of isVirtualNe
-// there are those of `res` when they were read for it.
-class VirtualNeTypesOf {
- public:
-  explicit VirtualNeTypesOf(const SrcSnkResource& res);
-  ~VirtualNeTypesOf();
-  VirtualNeTypesOf(const VirtualNeTypesOf&) = delete;
-  VirtualNeTypesOf& operator=(const VirtualNeTypesOf&) = delete;
-
- private:
-  const SrcSnkResource* m_outer;
 };
 
 // One fibre to create. The flag byte: 1 (default) creates the default edge
@@ -156,48 +136,26 @@ TESingleReturn GetSrcSnkResource(ns_utilmib::TELinkweave& fiber, TNNEInfo& srcNe
 std::string BuildImportFailInfo(const ns_utilmib::TELinkweave& fiber, int kind, int end);
 
 // ---- the creation pipeline ----
-// A creation's turn at its NM part: the verification against the stored
-// fibres, the duplicate check, the ids and the store. A turn starts once no
-// other turn holds any of its NEs (the NE and ONE ids of its fibres' ends),
-// in the order the turns came, and then under the process-wide creation
-// mutex. A batch that has drawn its ids lets the mutex go (LetOthersIn) and
-// keeps its NEs until the turn ends: creations on other NEs verify and store
-// meanwhile, and one on any of its NEs waits for it and then sees its fibres
-// stored. A turn waits only for turns that verify or store.
-class FiberCreationTurn {
+// Holds the module-wide creation mutex while in scope, so that the NM parts
+// of all creations run one after the other; when locking fails the creation
+// goes on without it.
+class FiberCreationLock {
  public:
-  explicit FiberCreationTurn(std::set<unsigned long> nes);
-  ~FiberCreationTurn();
-  FiberCreationTurn(const FiberCreationTurn&) = delete;
-  FiberCreationTurn& operator=(const FiberCreationTurn&) = delete;
-  // Gives the mutex up and keeps the NEs until the turn ends; once.
-  void LetOthersIn();
-  // Adds the NE and ONE ids (those not 0) of a fibre's two ends.
-  static void AddNesOf(const ns_utilmib::TELinkweave& fiber, std::set<unsigned long>& nes);
-  // Waits up to `max` until exactly `n` turns of the process are blocked
-  // (for their NEs or for the mutex); false when that did not come. How a
-  // caller sees that the turns it started wait.
-  static bool AwaitBlocked(size_t n, std::chrono::milliseconds max);
+  FiberCreationLock();
+  ~FiberCreationLock();
+  FiberCreationLock(const FiberCreationLock&) = delete;
+  FiberCreationLock& operator=(const FiberCreationLock&) = delete;
 
  private:
-  std::set<unsigned long> m_nes;
-  bool m_holdsMutex = false;
+  bool m_bLocked = false;
 };
-// Completes and verifies the record from its ends' resources: FillFiberEnds
-// then VerifyFiberInfo.
+// Completes and verifies the record from its ends' resources: the ends, the
+// direction, level and speed taken from the ports, the verification, the
+// fibre type, the link state and the shelves.
 unsigned int FillFiberInfo(FiberCreateItem& item, SrcSnkResource& res);
-// The part that asks the inventory, the NE managers and the management
-// centre: the ends' resources and names, the direction, level and speed
-// taken from the ports, the ports' link states. Needs no creation turn.
-unsigned int FillFiberEnds(FiberCreateItem& item, SrcSnkResource& res);
-// The part that must see the fibres stored so far, so runs in the
-// creation turn with the store: the verification against the ports' use
-// states and the rules, the fibre type and the shelves.
-unsigned int VerifyFiberInfo(FiberCreateItem& item, SrcSnkResource& res);
-// Stores one fibre in the NM (cache and database): its ends are looked up
-// first, then the verification and the store run in one creation turn,
-// which also covers the hand-over to the NE manager and the default edge
-// points.
+// Creates one fibre in the NM under the creation mutex: FillFiberInfo, the
+// cache and database insertion, the hand-over to the NE manager and the
+// default edge points.
 uint64_t CreateFiberOnOSS(FiberCreateItem& item, const std::string& text);
 // By operate-on: the NM only, the NM then the NEs, or nothing.
 TESingleReturn CreateFiber(FiberCreateItem& item, const std::string& text);

@@ -242,6 +242,32 @@ TEST_P(FiberVerify, RefusedEnds) {
   // An end without ONE and NE.
   item = Item(AdmPort(NE_A, 1), TNCPPortIndex(), 310);
   EXPECT_EQ(FIBER_ERR_NO_END, Check(item, res));
+  // The port-index form: the same port is the same NE, shelf, board,
+  // sub-board, port and CLI name, whatever ONE the indexes name.
+  TNCPPortIndex onOne = AdmPort(NE_A, 1);
+  onOne.m_ulOneID = 0x7000001;
+  struct SameCase {
+    const char* what;
+    TNCPPortIndex a, z;
+    unsigned char dir;
+    bool same;
+  };
+  for (const SameCase& c : std::vector<SameCase>{
+           {"one port, bidirectional", AdmPort(NE_A, 1), AdmPort(NE_A, 1), 1, true},
+           {"one port under another ONE", AdmPort(NE_A, 1), onOne, 1, true},
+           {"one port, direction 3", onOne, AdmPort(NE_A, 1), 3, true},
+           {"one port, unidirectional", AdmPort(NE_A, 1), onOne, 2, false},
+           {"another CLI name", AdmPort(NE_A, 1),
+            TNCPPortIndex(0, NE_A, AdmPort(NE_A, 1).m_iShelfID, AdmPort(NE_A, 1).m_ulSlotID,
+                          AdmPort(NE_A, 1).m_iSubSlotID, AdmPort(NE_A, 1).m_ulPortID, "other"),
+            1, false},
+       }) {
+    const unsigned int rc = VerifyResource(c.a, c.z, c.dir, 310);
+    if (c.same)
+      EXPECT_EQ(FIBER_ERR_SAME_PORT, rc) << c.what;
+    else
+      EXPECT_NE(FIBER_ERR_SAME_PORT, rc) << c.what;
+  }
 }
 
 TEST_P(FiberVerify, MicrowaveRules) {
@@ -389,7 +415,7 @@ TEST_P(FiberVerify, AccessNePortStates) {
     FiberCreateItem item = Item(c.a, c.z, 310);
     item.m_fiber.m_iLinkState = 9;
     SrcSnkResource res;
-    ASSERT_EQ(0u, FillFiberEnds(item, res)) << c.what << ": " << item.m_strErrText;
+    ASSERT_EQ(0u, FillFiberInfo(item, res)) << c.what << ": " << item.m_strErrText;
     EXPECT_EQ(c.asked, m_c->statusAsks.size()) << c.what;
     EXPECT_EQ(c.state, res.m_srcPort.m_uiNumber1) << c.what;
     if (c.asked == 0) continue;
@@ -402,24 +428,24 @@ TEST_P(FiberVerify, AccessNePortStates) {
   FiberCreateItem item = Item(AdmPort(NE_A, 2), AdmPort(NE_B, 2), 310);
   item.m_fiber.m_iLinkState = 9;
   SrcSnkResource res;
-  ASSERT_EQ(0u, FillFiberEnds(item, res));
+  ASSERT_EQ(0u, FillFiberInfo(item, res));
   EXPECT_EQ(9, item.m_fiber.m_iLinkState);
 
   // The state query's failure fails only the fibres on access NEs.
   m_c->Fail("GetPortStatusFromNEMgr", 0x4F0000AB);
   item = Item(AdmPort(NE_X, 1), AdmPort(NE_A, 1), 310);
-  EXPECT_EQ(0x4F0000ABu, FillFiberEnds(item, res));
+  EXPECT_EQ(0x4F0000ABu, FillFiberInfo(item, res));
   item = Item(AdmPort(NE_A, 1), AdmPort(NE_B, 1), 310);
-  EXPECT_EQ(0u, FillFiberEnds(item, res));
+  EXPECT_EQ(0u, FillFiberInfo(item, res));
 
   // Without the inventory access interface (NEs, boards and ports already
   // read), only the fibres on access NEs fail.
   m_c->Reset();
   HideInterface(true);
   item = Item(AdmPort(NE_X, 1), AdmPort(NE_A, 1), 310);
-  const unsigned int access = FillFiberEnds(item, res);
+  const unsigned int access = FillFiberInfo(item, res);
   item = Item(AdmPort(NE_A, 1), AdmPort(NE_B, 1), 310);
-  const unsigned int other = FillFiberEnds(item, res);
+  const unsigned int other = FillFiberInfo(item, res);
   HideInterface(false);
   EXPECT_EQ(FIBER_ERR_NO_INVENT_ACCESS, access);
   EXPECT_EQ(0u, other);

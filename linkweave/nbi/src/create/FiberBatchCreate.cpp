@@ -115,16 +115,15 @@ void WriteFibersIDNames(const std::list<const TELinkweave*>& fibers) {
 }
 
 // A batch store: the duplicate check against the cache, the ids, the rows,
-// the id-to-name rows of the new fibres' ends and the cache entries. With a
-// creation turn, the turn lets other creations in once the ids are drawn,
-// and the id-to-name rows (names of the NEs, boards and ports, which need no
-// fibre id), the fibre rows and what `withRows` (may be empty) writes with
-// the new fibres are one transaction, committed before the fibres enter the
-// cache; a failure of any leaves nothing. Without a turn the rows stand by
-// themselves and the names follow them. With a slot, the created event's
-// place is taken as the fibres enter the cache, so that nobody sees them
-// before it.
-uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* turn, VUDO_util::ReliableEventSlot* slot,
+// the id-to-name rows of the new fibres' ends and the cache entries. As one
+// write (`oneWrite`), the id-to-name rows (names of the NEs, boards and
+// ports, which need no fibre id), the fibre rows and what `withRows` (may be
+// empty) writes with the new fibres are one transaction, committed before
+// the fibres enter the cache; a failure of any leaves nothing. Otherwise the
+// rows stand by themselves and the names follow them. With a slot, the
+// created event's place is taken as the fibres enter the cache, so that
+// nobody sees them before it.
+uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, bool oneWrite, VUDO_util::ReliableEventSlot* slot,
                            const FibersStored& withRows = nullptr) {
   SDHDataManager* cache = SDHDataManager::Instance();
   auto place = [slot] {
@@ -170,10 +169,9 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* t
     }
   }
   const std::list<const TELinkweave*> news(pending.begin(), pending.end());
-  if (turn != nullptr) turn->LetOthersIn();
   BatchWrite write;
-  uint32_t stored = turn != nullptr ? write.Begin(std::move(draw), WithNamedEnds(news)) : 0;
-  if (stored == 0 && turn != nullptr) {
+  uint32_t stored = oneWrite ? write.Begin(std::move(draw), WithNamedEnds(news)) : 0;
+  if (stored == 0 && oneWrite) {
     stored = write.WriteNames();
     if (stored != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(stored));
   }
@@ -186,7 +184,7 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* t
     write.Rollback();
     return stored;
   }
-  if (turn == nullptr) WriteFibersIDNames(news);
+  if (!oneWrite) WriteFibersIDNames(news);
   TNGuardRoot guard(1, 0x14);
   if (guard.m_iResult != 0) {
     FiberTrace(1, "guard.GetResult() error.%d", static_cast<int>(guard.m_iResult));
@@ -207,7 +205,7 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, FiberCreationTurn* t
 }  // namespace
 
 uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
-  return StoreBatchTEFiber(fibers, nullptr, nullptr);
+  return StoreBatchTEFiber(fibers, false, nullptr);
 }
 
 namespace {
@@ -225,13 +223,12 @@ unsigned int SettleCreatedEvent(const VUDO_util::ReliableEventPending& event, co
   return static_cast<unsigned int>(rc);
 }
 
-// In the creation turn: the store, which lets other creations in while the
-// rows (and what `withRows` writes with them) are written in one
-// transaction, and the created event's place in the event order.
+// Under the creation mutex: the store, the rows (and what `withRows` writes
+// with them) in one transaction, and the created event's place in the event
+// order.
 unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created,
-                                       FiberCreationTurn& turn, VUDO_util::ReliableEventSlot& slot,
-                                       const FibersStored& withRows) {
-  const uint32_t rc = StoreBatchTEFiber(fibers, &turn, &slot, withRows);
+                                       VUDO_util::ReliableEventSlot& slot, const FibersStored& withRows) {
+  const uint32_t rc = StoreBatchTEFiber(fibers, true, &slot, withRows);
   if (rc != 0) {
     FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
     slot.Release();
@@ -245,33 +242,24 @@ unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::lis
 
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const FibersStored& onStored) {
   VUDO_util::TESimpleTimeGuard timer("BatchCreateFiberOnOSS:");
-  // The ends of every fibre are looked up first, while other creations go
-  // on.
   TNAdapterGuard adapter;
-  std::list<std::pair<FiberCreateItem*, SrcSnkResource>> filled;
-  for (FiberCreateItem& item : items) {
-    if (item.m_ullResult != 0) continue;
-    SrcSnkResource res;
-    if (FillFiberEnds(item, res) != 0) continue;
-    filled.emplace_back(&item, res);
-  }
-  std::set<unsigned long> nes;
-  for (const auto& f : filled) FiberCreationTurn::AddNesOf(f.first->m_fiber, nes);
   std::list<FiberCreateItem*> stored;
   std::list<TELinkweave> created;
   VUDO_util::ReliableEventPending event;
   VUDO_util::ReliableEventSlot slot;
   TNFiberAdapter::CreatedEventBody eventBody;  // the task flag of this thread
   {
-    // The verification, the duplicate check, the id allocation, the store
-    // and the created event's place in the event order see no other creation
-    // on these NEs between them.
-    FiberCreationTurn turn(std::move(nes));
+    // Under the creation mutex, as every creation's NM part: the ends'
+    // look-up and verification, the duplicate check, the id allocation, the
+    // store and the created event's place in the event order see no other
+    // creation between them.
+    const FiberCreationLock lock;
     std::list<TELinkweave*> store;
     std::list<TELinkweave> edgePoints;
-    for (auto& [itemPtr, res] : filled) {
-      FiberCreateItem& item = *itemPtr;
-      if (VerifyFiberInfo(item, res) != 0) continue;
+    for (FiberCreateItem& item : items) {
+      if (item.m_ullResult != 0) continue;
+      SrcSnkResource res;
+      if (FillFiberInfo(item, res) != 0) continue;
       store.push_back(&item.m_fiber);
       stored.push_back(&item);
       if (TNFiberAdapter::IsWDMSlot(res.m_srcBoard) && TNFiberAdapter::IsWDMSlot(res.m_snkBoard) &&
@@ -279,10 +267,9 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
         edgePoints.push_back(item.m_fiber);
     }
     if (store.empty()) return TESingleReturn();
-    // The store lets other creations in once the ids are drawn. Default edge
-    // points follow only an event that is through: with them the event is
-    // posted in its place and settled here, in the turn (these NEs only).
-    unsigned int rc = StoreBatchAndReserveEvent(store, created, turn, slot, edgePoints.empty() ? onStored : nullptr);
+    // Default edge points follow only an event that is through: with them
+    // the event is posted in its place and settled here, under the mutex.
+    unsigned int rc = StoreBatchAndReserveEvent(store, created, slot, edgePoints.empty() ? onStored : nullptr);
     if (rc == 0 && !edgePoints.empty()) {
       eventBody.Make(created);
       event = TNFiberAdapter::PostCreateFiberRelEvent(eventBody, slot);
@@ -310,7 +297,7 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
     if (ImportRunning())
       for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
   }
-  // After the turn, while other creations store: the created event in its
+  // After the mutex, while other creations store: the created event in its
   // place, and the server's answer. A refused event takes the rows back.
   // Nothing else announces these fibres before it is known.
   eventBody.Make(created);

@@ -49,7 +49,7 @@ uint64_t CreateBulkFiber(std::list<FiberCreateItem>& items, const std::map<int, 
   autoNes.sort();
   autoNes.unique();
   std::map<unsigned long, bool> sync;
-  if (!autoNes.empty()) TNFiberAdapter::IsNeSupportFiberSync(autoNes, sync);
+  TNFiberAdapter::IsNeSupportFiberSync(autoNes, sync);
   auto syncs = [&](long ne) {
     auto it = sync.find(static_cast<unsigned long>(ne));
     return it != sync.end() && it->second;

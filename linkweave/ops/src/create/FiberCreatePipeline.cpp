@@ -1,13 +1,14 @@
 // One fibre's creation, in four layers: the client request with its
 // microwave port names and operation log (CreateFiberAndNotif), the
 // announcements of a created fibre (CreateFiberAndNotif2), the choice of NM
-// and NE creation with its rollback (CreateFiber), and the NM store in a
-// creation turn (CreateFiberOnOSS).
+// and NE creation with its rollback (CreateFiber), and the NM store under
+// the module-wide creation mutex (CreateFiberOnOSS).
+
+#include <ace/Guard_T.h>
+#include <ace/Thread_Mutex.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <list>
-#include <mutex>
 
 #include "AsnFiberCreate.h"
 #include "AsnFiberRecord.h"
@@ -51,8 +52,14 @@ constexpr int kLevelWdm = 12289;
 
 bool IsMicrowaveNameLinkage(const asnfiber::AsnFiber& f) { return IsNameLinkageFiber(f); }
 
-// The set-port-info request that names both end ports of a microwave link.
-unsigned int SetNEPortName(const qinventoryport::QAsnSetPortInfoReq& req) {
+// The NE port-name changes of microwave links.
+struct MicroMaveLinkAssist {
+  // Sends the set-port-info request to the NEs' processes; the first
+  // non-zero result of their answers, 0 when every answer is 0.
+  static unsigned int SetNEPortName(const qinventoryport::QAsnSetPortInfoReq& req);
+};
+
+unsigned int MicroMaveLinkAssist::SetNEPortName(const qinventoryport::QAsnSetPortInfoReq& req) {
   VUDO_util::AsnTrace(&req, GetFiberDebugInterface());
   std::unique_ptr<NEP::CAsnMultiNECmd> cmd(NEP::CNEPHelper::New_MultiNECmdImpl(
       kSetPortNameCmd, req, &qinventoryport::QAsnSetPortInfoReq::portInfoList,
@@ -88,7 +95,7 @@ unsigned int SetMicrowavePortNames(const asnfiber::AsnFiber& f) {
   req.attrTemplate->name.GetOrCreate();
   AddPortName(req, *f.src, f.name.str());
   AddPortName(req, *f.dst, f.name.str());
-  return SetNEPortName(req);
+  return MicroMaveLinkAssist::SetNEPortName(req);
 }
 
 void RestoreMicrowavePortNames(const asnfiber::AsnFiber& f) {
@@ -96,111 +103,22 @@ void RestoreMicrowavePortNames(const asnfiber::AsnFiber& f) {
   req.attrTemplate->name.GetOrCreate();
   AddPortName(req, *f.src, f.src->portName.str());
   AddPortName(req, *f.dst, f.dst->portName.str());
-  SetNEPortName(req);
+  MicroMaveLinkAssist::SetNEPortName(req);
 }
 
 }  // namespace
 
 namespace {
 
-// The creation turns of the process. A turn first takes its NEs: once none
-// is taken by another turn and no turn that came before it waits for one of
-// them (so that none waits for ever); then the mutex of the turn that
-// verifies. A turn that lets others in gives the mutex up and keeps its NEs
-// until it ends; the NEs have a mutex of their own, so that a turn can give
-// them back while another verifies (and the verifying one may wait for that
-// turn's created event, whose place it holds).
-struct CreationTurns {
-  std::mutex verifying;
-  std::mutex nesMutex;
-  std::condition_variable nesFreed;
-  std::set<unsigned long> taken;
-  std::list<const std::set<unsigned long>*> waiting;
-  // Turns that found their NEs or the mutex taken and wait for them.
-  size_t blocked = 0;
-  std::condition_variable blockedChanged;
-};
-
-CreationTurns& Turns() {
-  static CreationTurns* turns = new CreationTurns();  // used until the process ends
-  return *turns;
-}
-
-// Counts a turn into or out of the blocked ones; under nesMutex.
-void NoteBlocked(CreationTurns& t, bool blocked) {
-  if (blocked)
-    ++t.blocked;
-  else
-    --t.blocked;
-  t.blockedChanged.notify_all();
-}
-
-bool Meet(const std::set<unsigned long>& a, const std::set<unsigned long>& b) {
-  for (unsigned long ne : a)
-    if (b.count(ne) != 0) return true;
-  return false;
-}
+// The creation mutex of the module, created when the library is loaded.
+ACE_Thread_Mutex g_fiberCreateMutex;
 
 }  // namespace
 
-FiberCreationTurn::FiberCreationTurn(std::set<unsigned long> nes) : m_nes(std::move(nes)) {
-  CreationTurns& t = Turns();
-  {
-    std::unique_lock<std::mutex> lock(t.nesMutex);
-    auto me = t.waiting.insert(t.waiting.end(), &m_nes);
-    auto free = [&] {
-      if (Meet(m_nes, t.taken)) return false;
-      for (auto it = t.waiting.begin(); it != me; ++it)
-        if (Meet(m_nes, **it)) return false;
-      return true;
-    };
-    if (!free()) {
-      NoteBlocked(t, true);
-      t.nesFreed.wait(lock, free);
-      NoteBlocked(t, false);
-    }
-    t.waiting.erase(me);
-    t.taken.insert(m_nes.begin(), m_nes.end());
-  }
-  // Turns behind this one that share none of its NEs may take theirs now.
-  t.nesFreed.notify_all();
-  if (!t.verifying.try_lock()) {
-    {
-      std::lock_guard<std::mutex> lock(t.nesMutex);
-      NoteBlocked(t, true);
-    }
-    t.verifying.lock();
-    std::lock_guard<std::mutex> lock(t.nesMutex);
-    NoteBlocked(t, false);
-  }
-  m_holdsMutex = true;
-}
+FiberCreationLock::FiberCreationLock() : m_bLocked(g_fiberCreateMutex.acquire() == 0) {}
 
-bool FiberCreationTurn::AwaitBlocked(size_t n, std::chrono::milliseconds max) {
-  CreationTurns& t = Turns();
-  std::unique_lock<std::mutex> lock(t.nesMutex);
-  return t.blockedChanged.wait_for(lock, max, [&] { return t.blocked == n; });
-}
-
-FiberCreationTurn::~FiberCreationTurn() {
-  CreationTurns& t = Turns();
-  if (m_holdsMutex) t.verifying.unlock();
-  {
-    std::lock_guard<std::mutex> lock(t.nesMutex);
-    for (unsigned long ne : m_nes) t.taken.erase(ne);
-  }
-  t.nesFreed.notify_all();
-}
-
-void FiberCreationTurn::LetOthersIn() {
-  if (!m_holdsMutex) return;
-  m_holdsMutex = false;
-  Turns().verifying.unlock();
-}
-
-void FiberCreationTurn::AddNesOf(const TELinkweave& fiber, std::set<unsigned long>& nes) {
-  for (long id : {fiber.m_llSrcNeID, fiber.m_llSnkNeID, fiber.m_llSrcOneID, fiber.m_llSnkOneID})
-    if (id != 0) nes.insert(static_cast<unsigned long>(id));
+FiberCreationLock::~FiberCreationLock() {
+  if (m_bLocked) g_fiberCreateMutex.release();
 }
 
 void CreateFiberAndNotif(asnfiber::AsnCreateFiberReq& req, asnfiber::AsnCreateFiberRsp& rsp, ZetoGnlTask* task,
@@ -230,18 +148,19 @@ void CreateFiberAndNotif(asnfiber::AsnCreateFiberReq& req, asnfiber::AsnCreateFi
 }
 
 TESingleReturn CreateFiberAndNotif2(asnfiber::AsnCreateFiberReq& req, asnfiber::AsnCreateFiberRsp& rsp,
-                                    ZetoGnlTask* task, TELinkweave& out, bool notify, const std::string& uniqueId) {
+                                    ZetoGnlTask* /*task*/, TELinkweave& out, bool notify, const std::string& uniqueId) {
   ZetoCommonDBUtility* users = ZetoCommonDBUtility::Instance();
   if (users == nullptr || TENetNotifyMgr::Instance() == nullptr) return TESingleReturn();
   FiberCreateItem item;
   AsnFiber2LinkweaveForCreate(req.fiber.get(), item.m_fiber);
   item.m_uiOperateOn = FIBER_OPERATE_ON_NM;
   item.m_ucFlag = 1;
-  // The builder is the caller's user (none for a server process).
-  const lwcaller::Caller caller = lwcaller::Of(task);
-  if (caller.kind == lwcaller::CallerKind::kUser) {
+  // The builder is the user behind the request's token (none for a server
+  // process).
+  uint32_t userId = 0;
+  if (ns_satchel::getUserIDFromToken(userId, nullptr) == 1) {
     char name[256] = {0};
-    users->ZetoGetUserName(caller.userId, name, sizeof name);
+    users->ZetoGetUserName(userId, name, sizeof name);
     item.m_fiber.m_strBuildUser = name;
     if (item.m_fiber.m_strMaintainUser.empty()) item.m_fiber.m_strMaintainUser = name;
   }
@@ -263,7 +182,7 @@ TESingleReturn CreateFiberAndNotif2(asnfiber::AsnCreateFiberReq& req, asnfiber::
   std::list<TELinkweave> list{item.m_fiber};
   const TELinkweave& f = item.m_fiber;
   if (notify)
-    TNFiberAdapter::SendCreateFiberRelEvent(list, item.m_strTaskFlag, static_cast<int>(lwcaller::UserOf(caller)));
+    TNFiberAdapter::SendCreateFiberRelEvent(list, item.m_strTaskFlag, static_cast<int>(userId));
   out = f;
   if (f.m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL && f.m_usType != ns_utilmib::FIBER_TYPE_STATIC &&
       (f.m_llSrcOneID == 0 || f.m_llSrcOneID != f.m_llSnkOneID)) {
@@ -317,16 +236,16 @@ TESingleReturn CreateFiber(FiberCreateItem& item, const std::string& text) {
 
 uint64_t CreateFiberOnOSS(FiberCreateItem& item, const std::string& text) {
   VUDO_util::TESimpleTimeGuard timer("Create Fiber on OSS:");
+  // From the ends' look-up to the edge points: the verification sees every
+  // fibre stored before, and no other creation stores in between. Released
+  // after the resources are gone, on every exit.
+  const FiberCreationLock lock;
   SrcSnkResource res;
-  uint64_t rc = FillFiberEnds(item, res);
-  if (rc != 0) return rc;
-  // The verification sees every fibre stored before on the fibre's NEs, and
-  // no other creation stores on them between it and this store.
-  std::set<unsigned long> nes;
-  FiberCreationTurn::AddNesOf(item.m_fiber, nes);
-  FiberCreationTurn turn(std::move(nes));
-  rc = VerifyFiberInfo(item, res);
-  if (rc != 0) return rc;
+  uint64_t rc = FillFiberInfo(item, res);
+  if (rc != 0) {
+    item.m_ullResult = rc;
+    return rc;
+  }
   TELinkweave& f = item.m_fiber;
   const uint32_t stored = TNSDHDataMgrIF::CreateTEFiber(f);
   if (stored != 0) {
@@ -356,13 +275,7 @@ uint64_t CreateFiberOnOSS(FiberCreateItem& item, const std::string& text) {
 }
 
 unsigned int FillFiberInfo(FiberCreateItem& item, SrcSnkResource& res) {
-  const unsigned int rc = FillFiberEnds(item, res);
-  return rc != 0 ? rc : VerifyFiberInfo(item, res);
-}
-
-unsigned int FillFiberEnds(FiberCreateItem& item, SrcSnkResource& res) {
   TELinkweave& f = item.m_fiber;
-  res.m_haveVirtualTypes = false;
   std::map<int, int> boardTypes;
   const TESingleReturn found = GetSrcSnkResource(f, res.m_srcNe, res.m_snkNe, res.m_srcBoard, res.m_snkBoard,
                                                  res.m_srcPort, res.m_snkPort, boardTypes);
@@ -379,19 +292,6 @@ unsigned int FillFiberEnds(FiberCreateItem& item, SrcSnkResource& res) {
   if (f.m_iLevel == -1)
     f.m_iLevel = static_cast<int>(GetFiberLevelByPorts(res.m_srcBoard, res.m_snkBoard, res.m_srcPort, res.m_snkPort));
   if (f.m_strSpeed.empty()) f.m_strSpeed = GetMinPortSpeed(res.m_srcPort, res.m_snkPort);
-  // The link state reads only the ports' states, never the other fibres.
-  FillFiberLinkState(res, f);
-  // The virtual NE types of this fibre's verification, read with its ends:
-  // the verification runs in the creation turn, which waits on no database.
-  res.m_virtualTypes.clear();
-  res.m_virtualTypesRead = TNFiberDBAccess::GetVirtualNeType(res.m_virtualTypes) == 0;
-  res.m_haveVirtualTypes = true;
-  return 0;
-}
-
-unsigned int VerifyFiberInfo(FiberCreateItem& item, SrcSnkResource& res) {
-  TELinkweave& f = item.m_fiber;
-  const VirtualNeTypesOf types(res);
   const unsigned int rc = VerifyFiberEnds(res, item);
   if (rc != 0) {
     FiberTraceStep("CreateFiberOnOSS call VerifyAll error!", rc);
@@ -402,6 +302,7 @@ unsigned int VerifyFiberInfo(FiberCreateItem& item, SrcSnkResource& res) {
     f.m_usType = ns_utilmib::FIBER_TYPE_FIBER;
     FiberTrace(1, "CreateFiberOnOSS call fiber type error!");
   }
+  FillFiberLinkState(res, f);
   f.m_iSrcShelfID = res.m_srcBoard.m_ulNeID != 0 ? res.m_srcBoard.m_iShelfID : f.m_iSrcShelfID;
   f.m_iSnkShelfID = res.m_snkBoard.m_ulNeID != 0 ? res.m_snkBoard.m_iShelfID : f.m_iSnkShelfID;
   return 0;

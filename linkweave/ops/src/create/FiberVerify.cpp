@@ -31,17 +31,8 @@ constexpr unsigned int kMicrowaveRateBase = 61440;  // 0xF000: levels above carr
 
 bool Contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
-thread_local const SrcSnkResource* t_fibreEnds = nullptr;
-
-// The virtual NE types: those read for the fibre being verified on this
-// thread, else from the database each time.
-bool VirtualTypes(std::vector<int>& types) {
-  if (t_fibreEnds != nullptr && t_fibreEnds->m_haveVirtualTypes) {
-    types = t_fibreEnds->m_virtualTypes;
-    return t_fibreEnds->m_virtualTypesRead;
-  }
-  return TNFiberDBAccess::GetVirtualNeType(types) == 0;
-}
+// The virtual NE types, read from the database each time.
+bool VirtualTypes(std::vector<int>& types) { return TNFiberDBAccess::GetVirtualNeType(types) == 0; }
 
 // The port types the type mapping allows for microwave links.
 std::vector<int> MicrowavePortTypes(const Fiber_TypeMapping& conf) {
@@ -94,10 +85,6 @@ void isVirtualNe(const std::list<TNNEInfo>& nes, std::set<std::pair<unsigned lon
   }
   for (const TNNEInfo& ne : nes) out.insert(std::make_pair(ne.m_ulNeID, Contains(types, ne.m_usNeType)));
 }
-
-VirtualNeTypesOf::VirtualNeTypesOf(const SrcSnkResource& res) : m_outer(t_fibreEnds) { t_fibreEnds = &res; }
-
-VirtualNeTypesOf::~VirtualNeTypesOf() { t_fibreEnds = m_outer; }
 
 unsigned int VerifyFiberEnds(SrcSnkResource& res, FiberCreateItem& item) {
   const TELinkweave& f = item.m_fiber;
@@ -171,7 +158,10 @@ unsigned int VerifyResource(TNCPPort& srcPort, TNCPPort& snkPort, unsigned char 
 
 unsigned int VerifyResource(const TNCPPortIndex& src, const TNCPPortIndex& snk, unsigned char direction,
                             int fiberType) {
-  if (src == snk && (direction & ~0x2u) == 1) return FIBER_ERR_SAME_PORT;
+  const bool samePort = src.m_ulNeID == snk.m_ulNeID && src.m_iShelfID == snk.m_iShelfID &&
+                        src.m_ulSlotID == snk.m_ulSlotID && src.m_iSubSlotID == snk.m_iSubSlotID &&
+                        src.m_ulPortID == snk.m_ulPortID && src.m_strCliName == snk.m_strCliName;
+  if (samePort && (direction & ~0x2u) == 1) return FIBER_ERR_SAME_PORT;
   const bool vf = fiberType == ns_utilmib::FIBER_TYPE_VIRTUAL;
   const TNCPPortIndex* ends[2] = {&src, &snk};
   for (int i = 0; i < 2; ++i) {
@@ -246,10 +236,10 @@ unsigned int VerifyVFResource(const TNCPPortIndex& src, const TNCPPortIndex& snk
       if (r != 0) return static_cast<unsigned int>(r);
       if (!can) return FIBER_ERR_VF_PORT;
     }
-    TNCPInfo board;
-    rc = TNFiberAdapter::GetCPInfo(src.m_ulNeID, src.m_iShelfID, src.m_ulSlotID, board);
+    bool sdh = false;
+    rc = TNFiberAdapter::IsSDHSlot(src.m_ulNeID, src.m_iShelfID, src.m_ulSlotID, sdh);
     if (rc != 0) return rc;
-    if (TNFiberAdapter::IsSDHSlot(board)) {
+    if (sdh) {
       for (const TNCPPortIndex* p : {&src, &snk}) {
         bool reg = false;
         rc = TNFiberAdapter::IsSDHPortReg(*p, reg);
