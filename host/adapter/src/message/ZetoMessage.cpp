@@ -365,8 +365,7 @@ void TEMessageInfo::AddSinkMessage(const TEMessageUnit&) {
   if (m_pSourceMessage != nullptr) m_pSourceMessage->NoteSinkRegistered();
 }
 
-SinkSource FindSourceOfSink(const TEMessageUnit& sink, TEMessageUnit& source, TEMessageInfo*& info,
-                            bool keepSink) {
+SinkSource FindSourceOfSink(const TEMessageUnit& sink, TEMessageUnit& source, TEMessageInfo*& info, bool keepSink) {
   auto* mgr = TEAdapterManager::Instance();
   bool found = false;
   source = mgr->FindSrcMsgUnit(sink, found);
