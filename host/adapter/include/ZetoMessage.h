@@ -174,6 +174,8 @@ bool HandResponseToSource(const TEMessageUnit& source, TEMessageInfo*& info, TEM
                           bool unlocked, int& rc);
 // Where an answer to `sink` goes, for a caller that holds the map lock: the
 // source's unit and information. A sink whose source has gone leaves the
-// unit map.
+// unit map, unless `keepSink` leaves that to the caller (which may report
+// it first).
 enum class SinkSource { kFound, kNoSink, kNoSource };
-SinkSource FindSourceOfSink(const TEMessageUnit& sink, TEMessageUnit& source, TEMessageInfo*& info);
+SinkSource FindSourceOfSink(const TEMessageUnit& sink, TEMessageUnit& source, TEMessageInfo*& info,
+                            bool keepSink = false);

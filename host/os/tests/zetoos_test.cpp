@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 
@@ -269,6 +270,38 @@ TEST(UTF8Streams, AnInputStreamSkipsTheByteOrderMarkOnly) {
   }
   UTF8_ifstream missing(dir.File("none.txt"));
   EXPECT_FALSE(missing.is_open());
+}
+
+TEST(UTF8Streams, AnOutputStreamTruncatesAndCreatesWithItsPermission) {
+  TempDir dir;
+  const mode_t old = ::umask(022);
+  struct Case {
+    const char* name;
+    int perm;
+    mode_t expected;  // after the umask 022
+  };
+  for (Case c : {Case{"a.cfg", 0666, 0644}, Case{"b.cfg", 0600, 0600}, Case{"c.cfg", 0640, 0640}}) {
+    const std::string path = dir.File(c.name);
+    WriteFile(path, "an old and longer text\n");
+    ::chmod(path.c_str(), static_cast<mode_t>(c.perm));
+    {
+      UTF8_ofstream out(path, std::ios::out | std::ios::trunc, c.perm);
+      ASSERT_TRUE(out.good()) << c.name;
+      out << "new\n";
+    }
+    EXPECT_EQ("new\n", tolva_test::ReadFile(path)) << c.name << ": the old text is gone";
+    const std::string fresh = dir.File(std::string("fresh_") + c.name);
+    {
+      UTF8_ofstream out(fresh, std::ios::out | std::ios::trunc, c.perm);
+      ASSERT_TRUE(out.good()) << c.name;
+    }
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(fresh.c_str(), &st));
+    EXPECT_EQ(c.expected, st.st_mode & 0777) << c.name;
+  }
+  ::umask(old);
+  UTF8_ofstream nowhere(dir.File("no/such/folder.cfg"));
+  EXPECT_FALSE(nowhere.good());
 }
 
 TEST(ZETOCommonUtils, Str2WstrDecodesUtf8AndMarksBadBytes) {

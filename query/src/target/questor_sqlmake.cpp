@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "DaoSession.h"
+#include "PlinthDb.h"
 #include "ZETOCommonUtils.h"
 #include "quillet.h"
 #include "questor_target.h"
@@ -297,18 +299,22 @@ int CSQLMake::BigRecordNumDo(std::string& table, const std::vector<long long>& v
   // The statements run only in the named-statement mode; without it they
   // do nothing and report success.
   if (!IsEnableXDAOCode()) return 0;
-  int64_t r = 0;
+  dao::CParamSet p;
+  dao::CSqlSession s;
+  dao::CExecStatus st;
   if (values.size() == 1) {
-    r = RunJoinedStatement("Questor::CSQLMakeDAO::BigRecordNumDo__WrapSql",
-                           {{"in_vctPara_0_asInt", std::to_string(values[0])}, {"strTableName", table}});
+    p.Set("in_vctPara_0_asInt", dao::CParamValue(dao::CDbValue::Int(values[0])));
+    p.Set("strTableName", dao::CParamValue(dao::CDbValue::Text(table)));
+    st = s.Insert("Questor::CSQLMakeDAO::BigRecordNumDo__WrapSql", p);
   } else {
-    // The values are integers parsed here, so their joined text is safe.
-    std::string rows;
-    for (size_t i = 0; i < values.size(); ++i) rows += (i > 0 ? ", (" : "(") + std::to_string(values[i]) + ")";
-    r = RunJoinedStatement("Questor::CSQLMakeDAO::BigRecordNumDo__WrapSql_2",
-                           {{"strTableName", table}, {"oBVector", rows}});
+    std::vector<dao::CDbValue> ints;
+    ints.reserve(values.size());
+    for (long long v : values) ints.push_back(dao::CDbValue::Int(v));
+    p.Set("strTableName", dao::CParamValue(dao::CDbValue::Text(table)));
+    p.Set("oBVector", dao::CParamValue::List(std::move(ints)));
+    st = s.Insert("Questor::CSQLMakeDAO::BigRecordNumDo__WrapSql_2", p);
   }
-  return r == 0 ? 0 : 0x42000001;
+  return Plinth::GetDBErrCode(st, nullptr) == 0 ? 0 : 0x42000001;
 }
 
 }  // namespace Questor

@@ -365,14 +365,14 @@ void TEMessageInfo::AddSinkMessage(const TEMessageUnit&) {
   if (m_pSourceMessage != nullptr) m_pSourceMessage->NoteSinkRegistered();
 }
 
-SinkSource FindSourceOfSink(const TEMessageUnit& sink, TEMessageUnit& source, TEMessageInfo*& info) {
+SinkSource FindSourceOfSink(const TEMessageUnit& sink, TEMessageUnit& source, TEMessageInfo*& info, bool keepSink) {
   auto* mgr = TEAdapterManager::Instance();
   bool found = false;
   source = mgr->FindSrcMsgUnit(sink, found);
   if (!found) return SinkSource::kNoSink;
   info = mgr->FindSrcMsgInfo(source, found);
   if (found) return SinkSource::kFound;
-  mgr->EraseFromUnitMap(sink);
+  if (!keepSink) mgr->EraseFromUnitMap(sink);
   return SinkSource::kNoSource;
 }
 

@@ -450,7 +450,7 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   const TEMessageUnit sink = SinkUnitOf(*f, phy);
   TEMessageUnit source;
   TEMessageInfo* info = nullptr;
-  const SinkSource where = FindSourceOfSink(sink, source, info);
+  const SinkSource where = FindSourceOfSink(sink, source, info, true);
   if (where == SinkSource::kNoSink) {
     g.reset();
     if (code != 0x6516 && code != 0x6142)
@@ -462,9 +462,10 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
     return 0;
   }
   if (where == SinkSource::kNoSource) {
-    // The sink whose request has gone has left the unit map.
     LyrexAdapterTrace(2, "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed NEID = %#x, SN = %#x ",
                       static_cast<unsigned>(phy), static_cast<unsigned>(serial));
+    // The sink whose request has gone leaves the unit map.
+    mgr->EraseFromUnitMap(sink);
     g.reset();
     LyrexAdapterTrace(2,
                       "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo "

@@ -13,6 +13,7 @@
 #include "MantlePaths.h"
 #include "OnAsnCmdRecvLog.h"
 #include "RelaywickAlarmReport.h"
+#include "UTF8_fstream.h"
 #include "VUDOTime.h"
 #include "VUDOTimeZone.h"
 #include "VUDOTrace.h"
@@ -220,7 +221,7 @@ void CAlarmMgr::SaveFile() {
   // so that a reader never sees a half-written file.
   static std::atomic<unsigned> s_saves{0};
   const std::string tmp = path + ".tmp" + std::to_string(++s_saves);
-  std::ofstream out(tmp, std::ios::trunc);
+  UTF8_ofstream out(tmp, std::ios::out | std::ios::trunc, 0666);
   if (!out.good()) {
     BalebinTrace(1, "[CAlarmMgr::SaveFile] nmslogalarm.cfg is not exist!");
     return;
