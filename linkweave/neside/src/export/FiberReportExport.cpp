@@ -466,8 +466,9 @@ int CFiberReportsExport::Start(const std::map<std::string, std::string>& params)
     m_iProgress = 10;
   }
   try {
-    std::thread(&CFiberReportsExport::RunTask, params).detach();
-  } catch (const std::system_error&) {
+    // The thread owns its copy of the parameters.
+    std::thread(&CFiberReportsExport::RunTask, std::make_unique<std::map<std::string, std::string>>(params)).detach();
+  } catch (const std::exception&) {  // no thread, or no memory for the copy
     FiberTrace(1, "spawn CFiberReportsExport::RunTask failed.");
     Reset();
     return -1;
@@ -476,9 +477,13 @@ int CFiberReportsExport::Start(const std::map<std::string, std::string>& params)
   return 0;
 }
 
-void CFiberReportsExport::RunTask(std::map<std::string, std::string> params) {
+int CFiberReportsExport::RunTask(std::unique_ptr<std::map<std::string, std::string>> params) {
+  if (params == nullptr) {
+    FiberTrace(1, "CFiberReportsExport::RunTask pParams NULL");
+    return -1;
+  }
   CFiberReportsExport* self = Instance();
-  const int rc = self->Export(1, params);
+  const int rc = self->Export(1, *params);
   if (rc != 0) FiberTrace(1, "CFiberReportsExport::Instance()->Export failed.");
   {
     std::unique_lock<std::shared_mutex> l(self->m_lock);
@@ -488,6 +493,7 @@ void CFiberReportsExport::RunTask(std::map<std::string, std::string> params) {
     self->m_iState = STATE_IDLE;
   }
   FiberTrace(3, "exit CFiberReportsExport::RunTask OK.");
+  return 0;
 }
 
 int CFiberReportsExport::Export(int type, const std::map<std::string, std::string>& params) {
