@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <vector>
 #include <mutex>
 #include <shared_mutex>
@@ -145,7 +146,9 @@ class CFiberReportsExport {
  private:
   CFiberReportsExport() = default;
   int Start(const std::map<std::string, std::string>& params);
-  static void RunTask(std::map<std::string, std::string> params);
+  // The export thread's body, on its own copy of the parameters; -1 without
+  // them.
+  static int RunTask(std::unique_ptr<std::map<std::string, std::string>> params);
   // Creates the report file of this export through `stream`: its path, or
   // "" (logged) when none could be made.
   std::string CreateReportFile(int type, FiberReportsExport::FiberReportStream& stream);

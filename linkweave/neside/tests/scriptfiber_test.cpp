@@ -9,6 +9,7 @@
 // line reported, batches of 501 commands.
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <dlfcn.h>
 #include <signal.h>
 
 #include <chrono>
@@ -480,6 +481,20 @@ TEST_P(ScriptFiber, CommandsAreTakenInBatchesOf501) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScriptFiber, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+// The parameter names are constants the module exports: other libraries
+// find them by name in the loaded module.
+TEST(ScriptFiberLines, TheModuleExportsTheParameterNames) {
+  const std::vector<std::pair<const char*, const char*>> names = {
+      {"PN_NAME", "name"},     {"PN_UniqueID", "uniqueid"}, {"PN_SRCNEIP", "srcneip"},
+      {"PN_SRCFDN", "scrfdn"}, {"PN_SNKFDN", "snkfdn"},     {"PN_WDM_CORD", "wdmcord"},
+      {"PN_ATTERN", "atten"},  {"PN_MTN", "maintenance"},   {"PN_PIPEFIBERCNT", "fibercnt"}};
+  for (const auto& [symbol, text] : names) {
+    auto* found = static_cast<const char* const*>(dlsym(RTLD_DEFAULT, symbol));
+    ASSERT_NE(nullptr, found) << symbol;
+    EXPECT_STREQ(text, *found) << symbol;
+  }
+}
 
 TEST(ScriptFiberLines, FibreTypesAndFdnNes) {
   const std::vector<std::tuple<unsigned short, unsigned char, int>> types = {

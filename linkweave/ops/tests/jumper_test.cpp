@@ -143,8 +143,9 @@ TEST_P(Jumpers, CreateListDelete) {
   EXPECT_EQ(j1 + 1, j2);
   EXPECT_EQ("J2", created.jumperList.At(1)->name.str());
   EXPECT_EQ((std::list<int>{40, j1, j2}), ListOfFiber(5));
-  EXPECT_EQ((std::vector<std::string>{"40:5:old:0", std::to_string(j1) + ":5:J1:100", std::to_string(j2) + ":5:J2:102"}),
-            Rows());
+  EXPECT_EQ(
+      (std::vector<std::string>{"40:5:old:0", std::to_string(j1) + ":5:J1:100", std::to_string(j2) + ":5:J2:102"}),
+      Rows());
 
   const asnfiber::AsnJumperInFiberRsp listed = ListOfFiber5(m_ann);
   std::vector<std::string> names;
@@ -205,6 +206,11 @@ TEST_P(Jumpers, EveryCommandChecksTokenRightAndNEs) {
   // Nothing changed.
   EXPECT_EQ((std::list<int>{40}), ListOfFiber(5));
   EXPECT_EQ((std::vector<std::string>{"40:5:old:0"}), Rows());
+  // A create request without jumpers: no jumper ids can be allocated.
+  asnfiber::AsnCreateJumperRsp empty;
+  ASSERT_EQ(0u, Call(kCreate, CreateReq(5, {}), m_ann, empty));
+  EXPECT_EQ(static_cast<long>(FIBER_ERR_NO_JUMPER_ID), RetCode(*empty.result));
+  EXPECT_EQ(0u, empty.jumperList.Count());
   // A fibre that is not cached: the cache's code, nothing created.
   asnfiber::AsnCreateJumperRsp missing;
   ASSERT_EQ(0u, Call(kCreate, CreateReq(99, {"X"}), m_ann, missing));
@@ -224,9 +230,15 @@ TEST_P(Jumpers, ChangeAndRollbacks) {
   EXPECT_EQ(FIBER_ERR_NO_SUCH_JUMPER, ChangeJumper(5, change));
   EXPECT_EQ(FIBER_ERR_NOT_CACHED, ChangeJumper(99, change));
 
-  // Ids none of which is the fibre's delete nothing of any fibre.
-  EXPECT_EQ(0u, VUDO_fiber::DeleteJumper(5, {1, 2}));
+  // Ids none of which is the fibre's delete nothing of any fibre: the
+  // deletion of no row answers its code.
+  EXPECT_EQ(FIBER_ERR_NO_ROW, VUDO_fiber::DeleteJumper(5, {1, 2}));
   EXPECT_EQ(1u, Rows().size());
+  EXPECT_EQ((std::list<int>{40}), ListOfFiber(5));
+  // No records: no jumper ids can be allocated.
+  std::list<TEJumper> none;
+  EXPECT_EQ(FIBER_ERR_NO_JUMPER_ID, CreateJumper(5, none));
+  EXPECT_EQ((std::list<int>{40}), ListOfFiber(5));
 
   // A table failure leaves the fibre and the cache untouched.
   Exec("drop table InventoryDB..tJumper");
@@ -304,6 +316,44 @@ TEST_P(Jumpers, WorkOnAnotherFibreGoesOnWhileOneWaitsForItsFibre) {
   EXPECT_EQ(FIBER_ERR_NOT_CACHED, held.get()) << "fibre 5 is gone";
   EXPECT_EQ(0u, free.get());
   EXPECT_EQ((std::vector<std::string>{"40:5:old:0", "41:6:free:0"}), Rows());
+}
+
+// Storing a fibre's jumper list takes the fibre's object lock in the jumper
+// container: while another holder has it, the store waits, and it goes on
+// once that lock is released.
+TEST_P(Jumpers, JumperListStoreWaitsForTheFibresLockInTheJumperContainer) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false, release = false;
+  std::thread holder([&] {
+    TNGuard guard(LOCK_TYPE_JUMPER, 5, LOCK_OBJ_CHANGE);
+    EXPECT_EQ(0, guard.m_iResult);
+    std::unique_lock<std::mutex> lock(m);
+    held = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return held; });
+  }
+  TELinkweave f;
+  ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(5, f));
+  TEJumper j;
+  j.m_iJumperID = 77;
+  auto store = std::async(std::launch::async, [&] { return SetJumperListofFiber(f, {j}); });
+  SynContianer* jumpers = TNLockTable::Instance().GetContainer(LOCK_TYPE_JUMPER);
+  EXPECT_TRUE(lwtest::WaitFor([&] { return jumpers->ObjectWaiterCount(5) == 1; }, 30000));
+  EXPECT_EQ(std::future_status::timeout, store.wait_for(std::chrono::seconds(0)));
+  EXPECT_EQ((std::list<int>{40}), ListOfFiber(5));
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  holder.join();
+  EXPECT_EQ(0u, store.get());
+  EXPECT_EQ((std::list<int>{77}), ListOfFiber(5));
 }
 
 // The list names the cached jumpers of the fibre, whatever its own list of

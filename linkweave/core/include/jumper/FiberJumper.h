@@ -23,17 +23,22 @@ unsigned int GetJumperListByID(const std::list<int>& ids, std::list<TEJumper>& o
 // The fibre's present jumpers: those of its jumper-id list; a fibre whose
 // list is empty has the jumpers the index holds for it.
 unsigned int GetFiberJumpers(const ns_utilmib::TELinkweave& fiber, std::list<TEJumper>& out);
-// Sets the cached fibre's jumper-id list to the jumpers' ids in order.
+// Sets the cached fibre's jumper-id list to the jumpers' ids in order
+// (the fibre's object lock in the jumper container, then the record's change
+// lock while the cached record is read and stored).
 unsigned int SetJumperListofFiber(const ns_utilmib::TELinkweave& fiber, const std::list<TEJumper>& jumpers);
 // Gives each record a new jumper id, inserts the rows and adds the records
-// to the cache. A failed insert changes nothing; a record the cache refuses
+// to the cache; FIBER_ERR_NO_JUMPER_ID when no ids could be allocated (also
+// for no records). A failed insert changes nothing; a record the cache refuses
 // makes the whole batch fail: the rows and the cache entries of the batch
 // are removed again and that code is answered.
 unsigned int CreateBatchTEJumper(std::list<TEJumper>& jumpers);
 // Deletes the rows of the ids, then (ids sorted, each once) the cached
-// jumpers.
+// jumpers. The deletion's code when it fails: FIBER_ERR_NO_ROW when no row
+// matched (also for no ids), and the cache is left as it is.
 unsigned int DeleteBatchTEJumper(std::list<int>& ids);
-// Inserts jumper rows into "tJumper" (one statement per record). 0 or
+// Inserts jumper rows into "tJumper" in a session of its own: one record
+// through the single insert, more through the batch insert. 0 or
 // FIBER_ERR_DB.
 unsigned int CreateBatchJumper(const std::list<TEJumper>& jumpers);
 
@@ -46,8 +51,9 @@ unsigned int CreateJumper(int fiberID, std::list<TEJumper>& jumpers);
 unsigned int ChangeJumper(int fiberID, const TEJumper& jumper);
 namespace VUDO_fiber {
 // Deletes the fibre's jumpers of the ids (ids the fibre does not have are
-// ignored); when the remaining list cannot be stored the removed jumpers are
-// created again (under new ids).
+// ignored; when none is the fibre's, the deletion of no row answers
+// FIBER_ERR_NO_ROW); when the remaining list cannot be stored the removed
+// jumpers are created again (under new ids).
 unsigned int DeleteJumper(int fiberID, const std::vector<int>& ids);
 }  // namespace VUDO_fiber
 // Deletes every jumper of a fibre being deleted (its list is not touched).

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "DaoSession.h"
 #include "DaoCatalogue.h"
+#include "DaoSession.h"
 #include "DaoTrace.h"
 #include "FiberDebug.h"
 #include "FiberEndKey.h"
@@ -15,11 +15,11 @@
 #include "FiberKeyedLock.h"
 #include "FiberPipeDBAccess.h"
 #include "PlinthDb.h"
-#include "db/FiberDbCommon.h"
 #include "SDHDataManager.h"
 #include "TNLockMgr.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOTrace.h"
+#include "db/FiberDbCommon.h"
 
 using ns_utilmib::TELinkweave;
 
@@ -78,10 +78,13 @@ unsigned int GetFiberJumpers(const TELinkweave& fiber, std::list<TEJumper>& out)
 }
 
 unsigned int SetJumperListofFiber(const TELinkweave& fiber, const std::list<TEJumper>& jumpers) {
-  // The fibre's own lock, held from the read of the cached record to its
-  // store, so that no other change of the fibre is lost in between.
-  TNGuard guard(kFiberType, static_cast<uint32_t>(fiber.m_iFiberID), kObjChange);
+  TNGuard guard(kJumperType, static_cast<uint32_t>(fiber.m_iFiberID), kObjChange);
   if (guard.m_iResult != 0) return static_cast<unsigned int>(guard.m_iResult);
+  // The record stored is the cached one with only its jumper list replaced,
+  // read and stored under the fibre record's change lock: a change of the
+  // fibre made since the caller read it is not undone.
+  TNGuard record(kFiberType, static_cast<uint32_t>(fiber.m_iFiberID), kObjChange);
+  if (record.m_iResult != 0) return static_cast<unsigned int>(record.m_iResult);
   TELinkweave cached;
   if (pSDHDataManager->GetFiberbyID(fiber.m_iFiberID, cached) != 0) return FIBER_ERR_NOT_CACHED;
   cached.m_lstJumperID.clear();
@@ -133,7 +136,6 @@ unsigned int CreateBatchJumper(const std::list<TEJumper>& jumpers) {
 unsigned int CreateBatchTEJumper(std::list<TEJumper>& jumpers) {
   TNGuardRoot guard(kJumperType, kRootWrite);
   if (guard.m_iResult != 0) return static_cast<unsigned int>(guard.m_iResult);
-  if (jumpers.empty()) return 0;
   std::list<int> ids;
   if (pSDHDataManager->AllocateID(SDHDataManager::TYPE_JUMPER, static_cast<int>(jumpers.size()), ids) == 0)
     return FIBER_ERR_NO_JUMPER_ID;
@@ -161,7 +163,6 @@ unsigned int CreateBatchTEJumper(std::list<TEJumper>& jumpers) {
 unsigned int DeleteBatchTEJumper(std::list<int>& ids) {
   TNGuardRoot guard(kJumperType, kRootWrite);
   if (guard.m_iResult != 0) return static_cast<unsigned int>(guard.m_iResult);
-  if (ids.empty()) return 0;
   const unsigned int rc = TNJumperDBAccess::DeleteBatchJumper(ids);
   if (rc != 0) {
     FiberTrace(1, "Fail to deleting the jumpers!");

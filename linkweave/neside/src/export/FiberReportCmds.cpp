@@ -23,19 +23,16 @@ void OnFiberExportRun(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnZETOScheduleRunReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnZETOScheduleRunRsq*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
-  VUDO_util::AsnTrace(req);
   lwcaller::Caller caller;
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, FIBER_EXPORT_START_FAILED, &caller) != 0) {
     FiberTrace(1, "[OnFiberExportRun] CheckTokenValid failed.");
     rsp->result = FIBER_EXPORT_START_FAILED;
-    VUDO_util::AsnTrace(rsp);
     return;
   }
   // The answer is the result alone; its reason stays empty.
   rsp->result = CFiberReportsExport::Instance()->Run(req->taskParam.str(), req->userInfo.str(),
                                                      static_cast<int>(req->taskID.Value()), lwcaller::UserOf(caller),
                                                      HolderOf(caller));
-  VUDO_util::AsnTrace(rsp);
 }
 
 // Only the caller that started the export cancels it (with the command's

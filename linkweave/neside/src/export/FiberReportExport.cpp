@@ -22,6 +22,7 @@
 #include "ZetoSingleton.h"
 #include "FiberUtil.h"
 #include "HFS.h"
+#include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "TEFiberIF.h"
 #include "TNSDHDataMgrIF.h"
@@ -344,8 +345,8 @@ std::string CFiberReportsExport::GetReportPath(const std::string& relative) {
 }
 
 int CFiberReportsExport::GetExportDefaultNumFromCfg() {
-  const std::string root = VUDO_util::GetZETORootPath();
-  if (root.empty()) {
+  std::string root;
+  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {
     FiberTrace(1, "GetExportDefaultNumFromCfg() call EmfGetServerPath get config file path failed !\n");
     return 3000;
   }
@@ -465,8 +466,9 @@ int CFiberReportsExport::Start(const std::map<std::string, std::string>& params)
     m_iProgress = 10;
   }
   try {
-    std::thread(&CFiberReportsExport::RunTask, params).detach();
-  } catch (const std::system_error&) {
+    // The thread owns its copy of the parameters.
+    std::thread(&CFiberReportsExport::RunTask, std::make_unique<std::map<std::string, std::string>>(params)).detach();
+  } catch (const std::exception&) {  // no thread, or no memory for the copy
     FiberTrace(1, "spawn CFiberReportsExport::RunTask failed.");
     Reset();
     return -1;
@@ -475,9 +477,13 @@ int CFiberReportsExport::Start(const std::map<std::string, std::string>& params)
   return 0;
 }
 
-void CFiberReportsExport::RunTask(std::map<std::string, std::string> params) {
+int CFiberReportsExport::RunTask(std::unique_ptr<std::map<std::string, std::string>> params) {
+  if (params == nullptr) {
+    FiberTrace(1, "CFiberReportsExport::RunTask pParams NULL");
+    return -1;
+  }
   CFiberReportsExport* self = Instance();
-  const int rc = self->Export(1, params);
+  const int rc = self->Export(1, *params);
   if (rc != 0) FiberTrace(1, "CFiberReportsExport::Instance()->Export failed.");
   {
     std::unique_lock<std::shared_mutex> l(self->m_lock);
@@ -487,6 +493,7 @@ void CFiberReportsExport::RunTask(std::map<std::string, std::string> params) {
     self->m_iState = STATE_IDLE;
   }
   FiberTrace(3, "exit CFiberReportsExport::RunTask OK.");
+  return 0;
 }
 
 int CFiberReportsExport::Export(int type, const std::map<std::string, std::string>& params) {
@@ -545,32 +552,41 @@ int CFiberReportsExport::Export(int type, const std::map<std::string, std::strin
   stream->WriteHeader("Cable Report", userName, static_cast<int>(t));
   stream->WriteColumnTitles("CABLEEXPORT_ATTR");
   int result = 0;
-  auto writeBatch = [&](const std::vector<int>& batch) {
-    std::list<ns_utilmib::TELinkweave> fibres;
+  // The fibres of the ids from the database; a failed read is kept as the
+  // export's result (the rows read are written all the same).
+  auto read = [&](const std::vector<int>& batch, std::list<ns_utilmib::TELinkweave>& fibres) {
     const uint32_t r = TNFiberDBAccess::GetFiberByID(batch, fibres);
-    if (r != 0) {
-      // Fewer fibres than a batch are read at once, with their own trace.
-      if (t < n)
-        FiberTrace(1, "[CFiberReportsExport::Export] call function GetFiberbyID failed:%d", static_cast<int>(r));
-      else
-        FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "GetFiberByID failed!", static_cast<int>(r));
-      result = static_cast<int>(r);
-      return;
-    }
-    WriteFiberReportRows(*stream, fibres);
+    if (r == 0) return;
+    // Fewer fibres than a batch are read at once, with their own trace.
+    if (t < n)
+      FiberTrace(1, "[CFiberReportsExport::Export] call function GetFiberbyID failed:%d", static_cast<int>(r));
+    else
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "GetFiberByID failed!", static_cast<int>(r));
+    result = static_cast<int>(r);
   };
-  std::vector<int> batch;
-  size_t k = 0;
-  for (int id : ids) {
-    batch.push_back(id);
-    if (batch.size() == n) {
-      writeBatch(batch);
+  if (t < n) {
+    std::list<ns_utilmib::TELinkweave> fibres;
+    read(ids, fibres);
+    WriteFiberReportRows(*stream, fibres);
+  } else {
+    std::vector<int> batch;
+    size_t k = 0;
+    for (int id : ids) {
+      batch.push_back(id);
+      if (batch.size() < n) continue;
+      std::list<ns_utilmib::TELinkweave> fibres;
+      read(batch, fibres);
       batch.clear();
       // 100 is left to the end of the thread, when the file is complete.
       SetProgress(std::min(99, 10 + static_cast<int>(++k) * s));
+      WriteFiberReportRows(*stream, fibres);
+    }
+    if (!batch.empty()) {
+      std::list<ns_utilmib::TELinkweave> fibres;
+      read(batch, fibres);
+      WriteFiberReportRows(*stream, fibres);
     }
   }
-  if (!batch.empty()) writeBatch(batch);
   FiberTrace(3, "[CFiberReportsExport::Export] Loop Export, totalRow=%d", static_cast<int>(t));
   if (!stream->Close()) {
     FiberTrace(1, "[CFiberReportsExport::Export] writing %s failed", file.c_str());
