@@ -19,6 +19,7 @@
 #include "FiberJumper.h"
 #include "FiberOperLog.h"
 #include "FiberPipeDBAccess.h"
+#include "FibreRecords.h"
 #include "LinkweaveDbEnv.h"
 #include "LinkweaveTestEnv.h"
 #include "LinkweaveUsers.h"
@@ -40,7 +41,6 @@ namespace {
 
 using lwtest::Exec;
 using ns_utilmib::TELinkweave;
-using ns_utilmib::TNCPPortIndex;
 using pipetest::IrPeer;
 
 constexpr unsigned long kNeA = 0x300001, kLowNe = 0x200001;
@@ -99,15 +99,9 @@ class EndKeys : public ::testing::TestWithParam<std::string> {
   void Reset() {
     for (const char* t : {"tFiber", "tJumper", "tFiberPipe", "tFiberPipeRel"})
       Exec(std::string("delete from InventoryDB..") + t);
-    TELinkweave f;
-    f.m_iFiberID = kFibre;
-    f.m_strName = "F5";
-    f.m_strUniqueID = "u5";
+    TELinkweave f = lwtest::PortFibre(kFibre, kNeA, 1, kLowNe, 1);
     f.m_strDN = "FIBER-N5";
-    f.m_usType = ns_utilmib::FIBER_TYPE_FIBER;
     f.m_ucDirection = 1;
-    f.SetSrcPort(TNCPPortIndex(0, kNeA, -1, 1, -1, 1));
-    f.SetSnkPort(TNCPPortIndex(0, kLowNe, -1, 1, -1, 1));
     TEJumper j;
     j.m_iJumperID = kJumper;
     j.m_iFiberID = kFibre;
@@ -131,6 +125,25 @@ class EndKeys : public ::testing::TestWithParam<std::string> {
   static bool FibreGone() {
     TELinkweave f;
     return pSDHDataManager->GetFiberbyID(kFibre, f) != 0;
+  }
+  // The QIF form of fibre 5, named by its ends.
+  static qinventoryfiber::QAsnCreateFibersReq QifDeleteReq() {
+    qinventoryfiber::QAsnCreateFibersReq req;
+    req.operateOn = 1;
+    qinventoryfiber::QAsnFiberInfo* f = req.fiberInfoList.Append();
+    f->fiberPhyID = 501;
+    f->fiberUniqueID = std::string("u5");
+    f->name = std::string("F5");
+    f->type = 310;
+    f->direction = 1;
+    for (auto end : {std::make_pair(&*f->srcPort, kNeA), std::make_pair(&*f->snkPort, kLowNe)}) {
+      end.first->oneID = 0;
+      end.first->neID = static_cast<int>(end.second);
+      end.first->slotID = 1;
+      end.first->portID = 1;
+      *end.first->cliname.GetOrCreate() = "P1";
+    }
+    return req;
   }
   static asnfiber::AsnDeleteFiberReq DeleteReq() {
     asnfiber::AsnDeleteFiberReq req;
@@ -232,6 +245,13 @@ TEST_P(EndKeys, ALowRangeEndNeIsCheckedLikeAnyOther) {
          return lwtest::QueryRows("select cpipeId, cfiberId from InventoryDB..tFiberPipeRel", ":") ==
                 std::vector<std::string>{"1:5"};
        }},
+      {"QIF delete 2621584",
+       [](const std::string& token) {
+         qcommon::QAsnErrInfoReturn rsp;
+         EXPECT_EQ(0u, Call(2621584, QifDeleteReq(), token, rsp));
+         return static_cast<long>(rsp.result.Value());
+       },
+       kNotManaged, &FibreGone},
       {"attributes by unique id 3276800",
        [](const std::string& token) {
          qinventoryfiber::QAsnSetFiberInfoReq req;
