@@ -35,9 +35,9 @@ constexpr uint64_t kServerHolder = 0x100000000ull;
 Caller Of(ZetoGnlTask* task);
 
 // 0 when the request the task serves may be served as `need` asks, `nes`
-// the NEs it touches (see CollectFiberEndNeIDs). Otherwise `nobody` when the request has
-// no valid user or service token, else kRefused (the refusal of a user is in
-// the operation log). The caller is left in `caller` when given.
+// the NEs it touches (see CollectFiberEndNeIDs). Otherwise `nobody` when the
+// request has no valid user or service token, else kRefused (the refusal of
+// a user is in the operation log). The caller is left in `caller` when given.
 uint32_t Check(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes = {}, uint32_t nobody = kRefused,
                Caller* caller = nullptr);
 
