@@ -1,10 +1,15 @@
 // User rights on fibre id lists: the administrator keeps everything, other
 // users keep the fibres whose two end keys they manage (users and managed NEs
 // in the management-centre tables of a security store); the domain filter
-// leaves end keys up to 0x2FFFFF unchecked; an empty managed set is asked
-// for four times.
+// leaves end keys up to 0x2FFFFF unchecked (the end sets of the managed-NE
+// checks do not); an empty managed set is asked for four times.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
+#include "FiberCaller.h"
+#include "FiberEndKey.h"
 #include "FiberRights.h"
 #include "SDHDataManager.h"
 #include "UtilTestLog.h"
@@ -117,6 +122,32 @@ TEST_F(FiberRights, FilterByDomain) {
   ASSERT_EQ(1u, out.Count());
   EXPECT_EQ(6, out.At(0)->Value());
   FilterFiberIdsByDomain(m_bob, {1}, nullptr);  // no out list: nothing happens
+}
+
+// The end keys a managed-NE check asks about: per end its ONE id when not 0,
+// else its NE id, whatever the id range.
+TEST(FiberEndKeys, EveryEndCountsWhateverItsIdRange) {
+  struct Case {
+    const char* what;
+    TELinkweave fiber;
+    std::set<uint64_t> keys;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"NE ids", Fiber(1, 0, 0x300001, 0, 0x300002), {0x300001, 0x300002}},
+           {"a low-range sink NE", Fiber(2, 0, 0x300001, 0, 0x200001), {0x300001, 0x200001}},
+           {"both ends low", Fiber(3, 0, 0x100001, 0, 0x2FFFFF), {0x100001, 0x2FFFFF}},
+           {"ONE ids first", Fiber(4, 0x3E0001, 0x100002, 0, 0x300002), {0x3E0001, 0x300002}},
+           {"both on one NE", Fiber(5, 0, 0x200001, 0, 0x200001), {0x200001}},
+       }) {
+    std::set<uint64_t> keys;
+    VUDO_fiber::CollectFiberEndNeIDs(keys, c.fiber);
+    EXPECT_EQ(c.keys, keys) << c.what;
+    EXPECT_EQ(c.keys, lwcaller::EndsOf(std::vector<TELinkweave>{c.fiber})) << c.what;
+    std::set<uint64_t> byIds;
+    lwcaller::AddEnd(c.fiber.m_llSrcOneID, c.fiber.m_llSrcNeID, byIds);
+    lwcaller::AddEnd(c.fiber.m_llSnkOneID, c.fiber.m_llSnkNeID, byIds);
+    EXPECT_EQ(c.keys, byIds) << c.what;
+  }
 }
 
 }  // namespace

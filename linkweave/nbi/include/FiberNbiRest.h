@@ -19,6 +19,7 @@
 
 #include "FiberChange.h"
 #include "FiberDelete.h"
+#include "FiberEndKey.h"  // CollectFiberEndNeIDs
 #include "HandlerFactory.h"
 #include "HostInvRecords.h"
 #include "NbiLink.h"
@@ -167,7 +168,6 @@ void MapCreatedFiberResIDs(const std::list<FiberCreateItem>& items, std::map<std
 
 // ---- create ----
 typedef std::list<std::pair<ns_utilmib::TELinkweave, TESingleReturn>> NbiFiberResults;
-void CollectFiberEndNeIDs(std::set<uint64_t>& ids, const ns_utilmib::TELinkweave& fiber);
 bool getPortNativeIDs(const std::vector<NbiLink>& links, std::map<std::string, std::string>& ports, NbiErrors& errors,
                       int& status);
 // The fibre of one link; its build and maintain user are the name of the

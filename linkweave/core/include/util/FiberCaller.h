@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FiberEndKey.h"
 #include "SatchelCaller.h"
 #include "SatchelRight.h"
 #include "UtilMibLinkweave.h"
@@ -34,9 +35,9 @@ constexpr uint64_t kServerHolder = 0x100000000ull;
 Caller Of(ZetoGnlTask* task);
 
 // 0 when the request the task serves may be served as `need` asks, `nes`
-// the NEs it touches (see AddEnds). Otherwise `nobody` when the request has
-// no valid user or service token, else kRefused (the refusal of a user is in
-// the operation log). The caller is left in `caller` when given.
+// the NEs it touches (see CollectFiberEndNeIDs). Otherwise `nobody` when the
+// request has no valid user or service token, else kRefused (the refusal of
+// a user is in the operation log). The caller is left in `caller` when given.
 uint32_t Check(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes = {}, uint32_t nobody = kRefused,
                Caller* caller = nullptr);
 
@@ -46,11 +47,9 @@ uint32_t UserOf(const Caller& caller);
 // That user's name ("" for none, or when the user directory does not know it).
 std::string UserNameOf(const Caller& caller);
 
-// Adds the NEs a fibre's two ends stand for: per end its ONE id when it has
-// one, else its NE id. Ends on nodes below the NE id range (0x300000: views,
-// non-NE topology nodes) name no NE and add nothing.
-void AddEnds(const ns_utilmib::TELinkweave& fiber, std::set<uint64_t>& nes);
-// The same for an end given by its ONE and NE ids.
+// Adds the key of an end given by its ONE and NE ids: its ONE id when it
+// has one, else its NE id (the rule of CollectFiberEndNeIDs, which adds both
+// ends of a fibre record).
 void AddEnd(long long oneID, long long neID, std::set<uint64_t>& nes);
 
 // Keeps the ids of the fibres the caller may see, in their order: all of
@@ -83,11 +82,11 @@ uint32_t ManagesAll(const Caller& caller, const std::set<uint64_t>& ids);
 // rights), else kRefused: also for an empty list or a failed check.
 uint32_t TokenGrantsAll(const std::string& token, const std::vector<ZetoRight>& rights);
 
-// The NEs of all fibres of a list.
+// The end keys of all fibres of a list (CollectFiberEndNeIDs per fibre).
 template <class Fibers>
 std::set<uint64_t> EndsOf(const Fibers& fibers) {
   std::set<uint64_t> nes;
-  for (const ns_utilmib::TELinkweave& f : fibers) AddEnds(f, nes);
+  for (const ns_utilmib::TELinkweave& f : fibers) VUDO_fiber::CollectFiberEndNeIDs(nes, f);
   return nes;
 }
 

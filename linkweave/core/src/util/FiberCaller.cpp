@@ -12,9 +12,6 @@ namespace lwcaller {
 
 namespace {
 
-// NE ids start here; lower keys are views and other topology nodes.
-constexpr uint64_t kFirstNeKey = 0x300000;
-
 CmdMSG* RequestOf(ZetoGnlTask* task) { return task != nullptr ? task->GetCurReqMsg() : ZetoMsgCurrent(); }
 
 }  // namespace
@@ -84,13 +81,7 @@ void KeepVisible(const Caller& caller, std::vector<int>& fiberIDs) {
 }
 
 void AddEnd(long long oneID, long long neID, std::set<uint64_t>& nes) {
-  const uint64_t key = static_cast<uint64_t>(lwend::Key(oneID, neID));
-  if (key >= kFirstNeKey) nes.insert(key);
-}
-
-void AddEnds(const ns_utilmib::TELinkweave& fiber, std::set<uint64_t>& nes) {
-  AddEnd(fiber.m_llSrcOneID, fiber.m_llSrcNeID, nes);
-  AddEnd(fiber.m_llSnkOneID, fiber.m_llSnkNeID, nes);
+  nes.insert(static_cast<uint64_t>(lwend::Key(oneID, neID)));
 }
 
 }  // namespace lwcaller

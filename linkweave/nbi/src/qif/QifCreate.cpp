@@ -15,6 +15,7 @@
 #include "FiberConvert.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
+#include "FiberEndKey.h"
 #include "FiberQif.h"
 #include "TNFiberAdapter.h"
 #include "VUDOMutexOperNE.h"
@@ -266,7 +267,7 @@ uint32_t CheckCreator(const qinventoryfiber::QAsnCreateFibersReq& req, ZetoGnlTa
   for (const qinventoryfiber::QAsnFiberInfo& msg : req.fiberInfoList) {
     TELinkweave f;
     QAsnFiber2FiberData(msg, f);
-    lwcaller::AddEnds(f, ends);
+    VUDO_fiber::CollectFiberEndNeIDs(ends, f);
   }
   return lwcaller::Check(task, lwcaller::CallerNeed::kRight, ends);
 }

@@ -140,11 +140,6 @@ void MapCreatedFiberResIDs(const std::list<FiberCreateItem>& items, std::map<std
 
 // ---- fibre records from links ----
 
-void CollectFiberEndNeIDs(std::set<uint64_t>& ids, const TELinkweave& fiber) {
-  ids.insert(static_cast<uint64_t>(lwend::SrcKey(fiber)));
-  ids.insert(static_cast<uint64_t>(lwend::SnkKey(fiber)));
-}
-
 bool getPortNativeIDs(const std::vector<NbiLink>& links, std::map<std::string, std::string>& ports, NbiErrors& errors,
                       int& status) {
   std::set<std::string> seen;

@@ -7,6 +7,7 @@
 #include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
+#include "FiberEndKey.h"
 #include "FiberErrors.h"
 #include "FiberJumper.h"
 #include "FiberOperLog.h"
@@ -37,7 +38,7 @@ void OnChangeJumper(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return fail(rc);
   }
   std::set<uint64_t> ends;
-  lwcaller::AddEnds(fiber, ends);
+  VUDO_fiber::CollectFiberEndNeIDs(ends, fiber);
   std::set<uint64_t> managed;
   std::set<uint64_t> unmanaged;
   if (const int32_t rc = ns_satchel::UMGetManagedNE(ends, managed, unmanaged); rc != 0)

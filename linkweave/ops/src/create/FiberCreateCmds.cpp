@@ -12,8 +12,10 @@
 #include "DBBackupGuard.h"
 #include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
+#include "FiberConvert.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
+#include "FiberEndKey.h"
 #include "FiberNbiCreate.h"
 #include "FiberQif.h"
 #include "SatchelUtil.h"
@@ -121,8 +123,9 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     const asnfiber::FAsnFiberAZInfo& z = *f.fiber->dst;
     neList.push_back(static_cast<uint64_t>(static_cast<long long>(a.neID)));
     neList.push_back(static_cast<uint64_t>(static_cast<long long>(z.neID)));
-    lwcaller::AddEnd(static_cast<long long>(a.oneID), static_cast<long long>(a.neID), neSet);
-    lwcaller::AddEnd(static_cast<long long>(z.oneID), static_cast<long long>(z.neID), neSet);
+    TELinkweave record;
+    AsnFiber2LinkweaveForCreate(f.fiber.get(), record);
+    VUDO_fiber::CollectFiberEndNeIDs(neSet, record);
   }
   const unsigned int manageCode = lwcaller::ManagesAll(caller, neSet);
   if (manageCode != 0) {

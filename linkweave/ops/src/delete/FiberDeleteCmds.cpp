@@ -12,6 +12,7 @@
 #include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
+#include "FiberEndKey.h"
 #include "FiberDelete.h"
 #include "FiberOperLog.h"
 #include "FiberQif.h"
@@ -98,8 +99,8 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
   VUDO_util::TETaskContext context(task);
   const long mission = static_cast<long long>(req.missionID);
   context.SetUserID(user);
-  VUDO_util::fibre::TNProgressRegister registered(mission, task);
   context.SetMissionID(mission);
+  VUDO_util::fibre::TNProgressRegister registered(mission, task);
 
   std::vector<int> ids;
   for (const auto& id : req.fiberIdList) ids.push_back(static_cast<int>(static_cast<long long>(id)));
@@ -135,12 +136,16 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
     else
       normal.push_back(f);
   }
+  // The NE ids for the NE-operation guard (source first, duplicates kept)
+  // and every end's key for the managed-NE check.
   std::list<uint64_t> neList;
+  std::set<uint64_t> ends;
   for (const TELinkweave& f : normal) {
     neList.push_back(static_cast<uint64_t>(f.m_llSrcNeID));
     neList.push_back(static_cast<uint64_t>(f.m_llSnkNeID));
+    VUDO_fiber::CollectFiberEndNeIDs(ends, f);
   }
-  if (const uint32_t managed = lwcaller::ManagesAll(caller, lwcaller::EndsOf(normal)); managed != 0) {
+  if (const uint32_t managed = lwcaller::ManagesAll(caller, ends); managed != 0) {
     SetResult(rsp, managed);
     return;
   }
@@ -162,7 +167,8 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
   std::list<TELinkweave> batch;
   for (const TELinkweave& f : normal) {
     batch.push_back(f);
-    if (!cancelled) cancelled = context.IsCanceled();
+    const bool cancelNow = context.IsCanceled();  // asked once per fibre
+    cancelled = cancelled || cancelNow;
     if (!cancelled && batch.size() == FIBER_DELETE_BATCH) {
       if (const unsigned int rc = DelOneBatchFiber(req, task, batch, step, forced, window, rsp); rc != 0)
         lastError = rc;
