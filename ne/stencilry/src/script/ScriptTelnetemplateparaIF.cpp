@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DmfResChunnelParaDBOper.h"
+#include "securec.h"
 #include "StencilryErrors.h"
 #include "StencilryLog.h"
 #include "TelnetCrypt.h"
@@ -14,7 +15,6 @@
 #include "ZetoCommonDBUtility.h"
 #include "ZetoRes.h"
 #include "dmf_res_asn.h"
-#include "securec.h"
 
 namespace stencilry {
 
