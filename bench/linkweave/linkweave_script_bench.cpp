@@ -216,7 +216,7 @@ bool UseBackend(benchmark::State& state, const std::string& conf) {
 
 std::string WriteScript() {
   const std::string path = g_dir->File("fibres.txt");
-  VUDO_script::TScriptFile file({{FIBER_SCRIPT_CMD, "cfg-fiber"}});
+  VUDO_script::ScriptFile file({{FIBER_SCRIPT_CMD, "cfg-fiber"}});
   file.OpenForWrite(path);
   for (int i = 0; i < Fibres(); ++i) {
     const int pair = i / kFibresPerPair, port = 1 + i % kFibresPerPair;

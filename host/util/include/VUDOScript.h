@@ -20,9 +20,10 @@
 
 namespace VUDO_script {
 
-// Result of one export or import call.
+// Result of one export or import call: an unsigned 64-bit code (0 success;
+// -1 is all 64 bits set) and two texts.
 struct TESingleReturn {
-  uint32_t m_ulRetCode = 0;
+  uint64_t m_ulRetCode = 0;
   std::string m_strText1;
   std::string m_strText2;
 };
@@ -50,31 +51,43 @@ class TScriptCmdRef {
   std::vector<std::pair<std::string, std::string>> m_params;  // name, text as written
 };
 
+// A command read from or written to a script file.
+class TScriptCmd : public TScriptCmdRef {
+ public:
+  using TScriptCmdRef::TScriptCmdRef;
+};
+
 // What an interface registers for: one command code and its section.
 struct TScriptRegRecord {
   uint32_t m_ulCmdCode = 0;
-  int m_iOrder = 0;  // export order among interfaces (lower first)
+  int m_iOrder = 0;  // the command group: export order among interfaces (lower first)
   int m_iKind = 0;   // kept for the registering module
   std::string m_strSection;
 };
 
-class TScriptFile;
+class ScriptFile;
 
-// Base of a module's script interface.
+// Base of a module's script interface. The manager hands each of the
+// interface's own ExportFunc/ImportFunc calls the group of the registration
+// and the command code, with the open script file.
 class ScriptRegeisterIF {
  public:
   virtual ~ScriptRegeisterIF() = default;
   // 1 for a command with data, 2 for one the interface accepts without work.
-  virtual int GetCmdClass(uint32_t cmdCode) = 0;
-  virtual void ExportBegin() {}
-  virtual TESingleReturn Export(uint32_t cmdCode, TScriptFile* file) = 0;
-  virtual TESingleReturn ExportFunc(uint32_t cmdCode, TScriptFile* file) { return Export(cmdCode, file); }
-  virtual void ExportEnd() {}
+  virtual int GetScriptIFKind(unsigned long cmdCode) = 0;
+  virtual void PreExport() {}
+  virtual TESingleReturn ExportFunc(unsigned long group, unsigned long cmdCode, ScriptFile* file) = 0;
+  virtual TESingleReturn ExportFunc(unsigned long group, unsigned long cmdCode, ScriptFile& file) {
+    return ExportFunc(group, cmdCode, &file);
+  }
+  virtual void PostExport() {}
   virtual void PreImport() {}
-  virtual TESingleReturn Import(uint32_t cmdCode, TScriptFile* file) = 0;
-  virtual TESingleReturn ImportFunc(uint32_t cmdCode, TScriptFile* file) { return Import(cmdCode, file); }
+  virtual TESingleReturn ImportFunc(unsigned long group, unsigned long cmdCode, ScriptFile* file) = 0;
+  virtual TESingleReturn ImportFunc(unsigned long group, unsigned long cmdCode, ScriptFile& file) {
+    return ImportFunc(group, cmdCode, &file);
+  }
   virtual void PostImport() {}
-  virtual bool IsIFSupportUnconfigedState() { return false; }
+  virtual bool IsIFSupportUnconfigedState(unsigned long) { return false; }
   virtual void setScriptType(int type) { m_iScriptType = type; }
   virtual int getScriptType() { return m_iScriptType; }
 
@@ -94,16 +107,18 @@ enum {
 constexpr int kWholeNetworkScript = 9;
 
 // A script file being written (export) or read (import).
-class TScriptFile {
+class ScriptFile {
  public:
   // Sections by command code, from the manager's registrations.
-  explicit TScriptFile(std::map<uint32_t, std::string> sections);
+  explicit ScriptFile(std::map<uint32_t, std::string> sections);
   int OpenForWrite(const std::string& path);
   int OpenForRead(const std::string& path);
   // 0 once every line has been written; the first failure otherwise.
   int Close();
   int WriteText(const std::string& text);
   int WriteCmd(const TScriptCmdRef& cmd);
+  // The same write: true when the command was written.
+  bool WriteCommand(const TScriptCmdRef& cmd) { return WriteCmd(cmd) == 0; }
   // The code of the next command (0 at the end of the file, or at a line that
   // is not a command: ReadError() tells).
   uint32_t GetNextCmdCode();

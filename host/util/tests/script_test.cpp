@@ -12,10 +12,11 @@ namespace {
 
 class Recorder : public ScriptRegeisterIF {
  public:
-  int GetCmdClass(uint32_t) override { return 1; }
-  void ExportBegin() override { ++begins; }
-  void ExportEnd() override { ++ends; }
-  TESingleReturn Export(uint32_t code, TScriptFile* f) override {
+  int GetScriptIFKind(unsigned long) override { return 1; }
+  void PreExport() override { ++begins; }
+  void PostExport() override { ++ends; }
+  TESingleReturn ExportFunc(unsigned long group, unsigned long code, ScriptFile* f) override {
+    groups.push_back(group);
     for (int i = 0; i < 2; ++i) {
       TScriptCmdRef c(code);
       c.AddPara("n", i, false, false, false);
@@ -27,7 +28,8 @@ class Recorder : public ScriptRegeisterIF {
   }
   void PreImport() override { ++pre; }
   void PostImport() override { ++post; }
-  TESingleReturn Import(uint32_t code, TScriptFile* f) override {
+  TESingleReturn ImportFunc(unsigned long group, unsigned long code, ScriptFile* f) override {
+    groups.push_back(group);
     TESingleReturn r;
     while (f->GetNextCmdCode() == code) {
       if (ScriptManagerIF::Instance()->IsCancel()) {
@@ -49,6 +51,7 @@ class Recorder : public ScriptRegeisterIF {
   }
   int begins = 0, ends = 0, pre = 0, post = 0;
   std::vector<std::string> seen;
+  std::vector<unsigned long> groups;
 };
 
 TEST(Script, ExportThenImportThroughTheManager) {
@@ -66,6 +69,8 @@ TEST(Script, ExportThenImportThroughTheManager) {
   EXPECT_EQ((std::vector<std::string>{"0|a \"q\", b\\0|Z", "1|a \"q\", b\\1|Z"}), rec.seen);
   EXPECT_EQ(1, rec.pre);
   EXPECT_EQ(1, rec.post);
+  // Each call is handed the registration's group.
+  EXPECT_EQ((std::vector<unsigned long>{5, 5}), rec.groups);
   rec.seen.clear();
   EXPECT_EQ(SCRIPT_ERR_SYNTAX, m->ImportScript(dir.File("s2.txt")));
   EXPECT_EQ(2u, rec.seen.size());  // what came before the bad line was taken
@@ -81,6 +86,46 @@ TEST(Script, ExportThenImportThroughTheManager) {
   EXPECT_EQ(SCRIPT_ERR_NO_IF, m->Unregister(reg, &rec));
   ImportScriptSendProgress(40, nullptr);
   EXPECT_EQ(40, m->GetLastProgress());
+}
+
+// The base's ExportFunc/ImportFunc taking the file by reference hand it to
+// the interface's own; a code of -1 keeps all 64 bits and a command written
+// with WriteCommand reads back.
+class Failing : public ScriptRegeisterIF {
+ public:
+  int GetScriptIFKind(unsigned long) override { return 2; }
+  TESingleReturn ExportFunc(unsigned long, unsigned long code, ScriptFile* f) override {
+    TESingleReturn r;
+    TScriptCmd c;
+    c.SetCmdCode(static_cast<uint32_t>(code));
+    c.AddPara("v", std::string("x"), true, false);
+    if (!f->WriteCommand(c)) r.m_ulRetCode = static_cast<uint64_t>(-1);
+    return r;
+  }
+  TESingleReturn ImportFunc(unsigned long, unsigned long, ScriptFile*) override {
+    TESingleReturn r;
+    r.m_ulRetCode = static_cast<uint64_t>(-1);
+    return r;
+  }
+};
+
+TEST(Script, BaseOverloadsAndFullWidthCode) {
+  tolva_test::TempDir dir;
+  Failing f;
+  ScriptRegeisterIF& base = f;
+  ScriptFile known({{0x740001, "cfg-x"}});
+  ASSERT_EQ(0, known.OpenForWrite(dir.File("a.txt")));
+  EXPECT_EQ(0u, base.ExportFunc(0x74, 0x740001, known).m_ulRetCode);
+  EXPECT_EQ(0, known.Close());
+  EXPECT_EQ("[cfg-x] v=\"x\"\n", tolva_test::ReadFile(dir.File("a.txt")));
+  ScriptFile unknown({});
+  ASSERT_EQ(0, unknown.OpenForWrite(dir.File("b.txt")));
+  EXPECT_EQ(0xFFFFFFFFFFFFFFFFull, base.ExportFunc(0x74, 0x740001, unknown).m_ulRetCode);
+  unknown.Close();
+  EXPECT_EQ(0xFFFFFFFFFFFFFFFFull, base.ImportFunc(0x74, 0x740001, unknown).m_ulRetCode);
+  EXPECT_FALSE(base.IsIFSupportUnconfigedState(0));
+  base.setScriptType(9);
+  EXPECT_EQ(9, base.getScriptType());
 }
 
 TEST(Script, IntegersThatAreNoIntegers) {

@@ -16,14 +16,16 @@ constexpr uint32_t kScriptWriteFailed = 0x42008134;
 
 class ScriptIpAllocparaIF : public VUDO_script::ScriptRegeisterIF {
  public:
+  using VUDO_script::ScriptRegeisterIF::ExportFunc;
+  using VUDO_script::ScriptRegeisterIF::ImportFunc;
   // Code 0x700001, order (command group) 0x70, kind 3, "cfg-iprangeinfo".
   static VUDO_script::TScriptRegRecord Record();
   // At most this many commands past the first are read by one import.
   static constexpr unsigned kMaxImportCommands = 1000;
 
-  int GetCmdClass(uint32_t) override { return 2; }
-  VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
-  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  int GetScriptIFKind(unsigned long) override { return 2; }
+  VUDO_script::TESingleReturn ExportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override;
+  VUDO_script::TESingleReturn ImportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override;
   // One command into a default range: present parameters set their field;
   // without "subnet" the subnet text is "S102;". False when "startip" or
   // "endip" is missing or no IPv4 address, or the end is before the start.

@@ -1515,10 +1515,10 @@ class ScriptRanges : public Commands {
   }
   std::string Export(uint32_t expect = 0) {
     const std::string path = m_dir.File("export-" + std::to_string(++m_files) + ".txt");
-    VUDO_script::TScriptFile f(Sections());
+    VUDO_script::ScriptFile f(Sections());
     EXPECT_EQ(0, f.OpenForWrite(path));
     ScriptIpAllocparaIF s;
-    EXPECT_EQ(expect, s.Export(kScriptIpRangeCmd, &f).m_ulRetCode);
+    EXPECT_EQ(expect, s.ExportFunc(0, kScriptIpRangeCmd, &f).m_ulRetCode);
     f.Close();
     return tolva_test::ReadFile(path);
   }
@@ -1526,10 +1526,10 @@ class ScriptRanges : public Commands {
   VUDO_script::TESingleReturn Imported(const std::string& text) {
     const std::string path = m_dir.File("import-" + std::to_string(++m_files) + ".txt");
     tolva_test::WriteFile(path, text);
-    VUDO_script::TScriptFile f(Sections());
+    VUDO_script::ScriptFile f(Sections());
     EXPECT_EQ(0, f.OpenForRead(path));
     ScriptIpAllocparaIF s;
-    VUDO_script::TESingleReturn r = s.Import(kScriptIpRangeCmd, &f);
+    VUDO_script::TESingleReturn r = s.ImportFunc(0, kScriptIpRangeCmd, &f);
     f.Close();
     return r;
   }
@@ -1608,8 +1608,8 @@ TEST_P(ScriptRanges, AnExportWhosePoolListFailsWritesNothing) {
   TheIr().Call("/sim/ippool/fault", R"({"mode": "down"})", HTTP_OPERATION_PUT);
   EXPECT_EQ("", Export(503));
   TheIr().Call("/sim/ippool/fault", R"({"mode": ""})", HTTP_OPERATION_PUT);
-  EXPECT_EQ(static_cast<uint32_t>(-1), ScriptIpAllocparaIF().Export(kScriptIpRangeCmd, nullptr).m_ulRetCode);
-  EXPECT_EQ(static_cast<uint32_t>(-1), ScriptIpAllocparaIF().Import(kScriptIpRangeCmd, nullptr).m_ulRetCode);
+  EXPECT_EQ(static_cast<uint64_t>(-1), ScriptIpAllocparaIF().ExportFunc(0, kScriptIpRangeCmd, nullptr).m_ulRetCode);
+  EXPECT_EQ(static_cast<uint64_t>(-1), ScriptIpAllocparaIF().ImportFunc(0, kScriptIpRangeCmd, nullptr).m_ulRetCode);
 }
 
 TEST_P(ScriptRanges, ImportReadsAtMostThousandAndOneCommandsOfItsCode) {

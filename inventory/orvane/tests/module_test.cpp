@@ -1128,10 +1128,10 @@ TEST_P(Changes, AnImportGoesOnPastAParentItCouldNotSet) {
   std::unique_ptr<VUDO_script::ScriptRegeisterIF> script(NewOrvaneScriptIF());
   uint32_t code = 0;
   {
-    VUDO_script::TScriptFile in({{0x650001, "cfg-customer"}});
+    VUDO_script::ScriptFile in({{0x650001, "cfg-customer"}});
     ASSERT_EQ(0, in.OpenForRead(path));
     script->PreImport();
-    code = script->Import(0x650001, &in).m_ulRetCode;
+    code = script->ImportFunc(0, 0x650001, &in).m_ulRetCode;
     script->PostImport();
     in.Close();
   }
@@ -1166,13 +1166,13 @@ TEST_P(Changes, ScriptRoundTrip) {
   const std::map<uint32_t, std::string> sections = {{0x650001, "cfg-customer"}};
   const std::string path = m_dir.File("customers.txt");
   {
-    VUDO_script::TScriptFile out(sections);
+    VUDO_script::ScriptFile out(sections);
     ASSERT_EQ(0, out.OpenForWrite(path));
-    EXPECT_EQ(0u, script->Export(0x650001, &out).m_ulRetCode);
+    EXPECT_EQ(0u, script->ExportFunc(0, 0x650001, &out).m_ulRetCode);
     EXPECT_EQ(1u, Traced("[ScriptCommonIF::ExportFunc]m_pExport is null").size()) << "outside an export";
-    script->ExportBegin();
-    EXPECT_EQ(0u, script->Export(0x650001, &out).m_ulRetCode);
-    script->ExportEnd();
+    script->PreExport();
+    EXPECT_EQ(0u, script->ExportFunc(0, 0x650001, &out).m_ulRetCode);
+    script->PostExport();
     ASSERT_EQ(0, out.Close());
   }
   const std::string text = tolva_test::ReadFile(path);
@@ -1202,10 +1202,10 @@ TEST_P(Changes, ScriptRoundTrip) {
   AddCustomers({"Z"}, 5);
   VUDO_script::TEScriptErrMgr::Instance()->Clear();
   {
-    VUDO_script::TScriptFile in(sections);
+    VUDO_script::ScriptFile in(sections);
     ASSERT_EQ(0, in.OpenForRead(path));
     script->PreImport();
-    EXPECT_EQ(0u, script->Import(0x650001, &in).m_ulRetCode);
+    EXPECT_EQ(0u, script->ImportFunc(0, 0x650001, &in).m_ulRetCode);
     script->PostImport();
     in.Close();
   }
@@ -1244,10 +1244,10 @@ TEST_P(Changes, ScriptRoundTrip) {
   // A cancelled import stops between two commands.
   VUDO_script::ScriptManagerIF::Instance()->CancelImport();
   {
-    VUDO_script::TScriptFile in(sections);
+    VUDO_script::ScriptFile in(sections);
     ASSERT_EQ(0, in.OpenForRead(path));
     script->PreImport();
-    EXPECT_EQ(0x42008271u, script->Import(0x650001, &in).m_ulRetCode);
+    EXPECT_EQ(0x42008271u, script->ImportFunc(0, 0x650001, &in).m_ulRetCode);
     script->PostImport();
     in.Close();
   }

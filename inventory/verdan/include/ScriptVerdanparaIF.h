@@ -9,15 +9,18 @@ constexpr uint32_t kVerdanScriptWriteFailed = 0x42008134;
 
 class ScriptVerdanparaIF : public VUDO_script::ScriptRegeisterIF {
  public:
+  using VUDO_script::ScriptRegeisterIF::ExportFunc;
+  using VUDO_script::ScriptRegeisterIF::ImportFunc;
+
   // The registration: code 0x740001, group 0x74, 3, "cfg-emsflag".
   static VUDO_script::TScriptRegRecord Record();
 
-  int GetCmdClass(uint32_t cmdCode) override;
-  // 0; 0xFFFFFFFF without a script file; 0x42008134 when the command cannot
-  // be written.
-  VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  int GetScriptIFKind(unsigned long cmdCode) override;
+  // 0; -1 (all 64 bits) without a script object; 0x42008134 when the command
+  // cannot be written. Neither number is read.
+  VUDO_script::TESingleReturn ExportFunc(unsigned long, unsigned long, VUDO_script::ScriptFile* file) override;
   void PreImport() override {}
   // Code 0, reading nothing.
-  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  VUDO_script::TESingleReturn ImportFunc(unsigned long, unsigned long, VUDO_script::ScriptFile* file) override;
   void PostImport() override {}
 };

@@ -236,20 +236,27 @@ TEST(VerdanInterface, MatchAndRelease) {
 TEST(VerdanScript, ExportAndImport) {
   tolva_test::TempDir dir;
   ScriptVerdanparaIF sif;
-  EXPECT_EQ(2, sif.GetCmdClass(0x740001));
-  EXPECT_EQ(0xFFFFFFFFu, sif.Export(0x740001, nullptr).m_ulRetCode);
-  VUDO_script::TScriptFile file({{0x740001, "cfg-emsflag"}});
+  EXPECT_EQ(2, sif.GetScriptIFKind(0x740001));
+  // -1 with all 64 bits of the code set.
+  EXPECT_EQ(0xFFFFFFFFFFFFFFFFull, sif.ExportFunc(0x74, 0x740001, nullptr).m_ulRetCode);
+  VUDO_script::ScriptFile file({{0x740001, "cfg-emsflag"}});
   ASSERT_EQ(0, file.OpenForWrite(dir.File("out.txt")));
-  EXPECT_EQ(0u, sif.Export(0x740001, &file).m_ulRetCode);
+  EXPECT_EQ(0u, sif.ExportFunc(0x74, 0x740001, &file).m_ulRetCode);
   ASSERT_EQ(0, file.Close());
   // No flag service here: the flag goes out empty.
   EXPECT_EQ("// emsflag export \n[cfg-emsflag] emsflag=\"\"\n", tolva_test::ReadFile(dir.File("out.txt")));
-  VUDO_script::TScriptFile unknown({});
+  VUDO_script::ScriptFile unknown({});
   ASSERT_EQ(0, unknown.OpenForWrite(dir.File("other.txt")));
-  EXPECT_EQ(kVerdanScriptWriteFailed, sif.Export(0x740001, &unknown).m_ulRetCode);
+  EXPECT_EQ(kVerdanScriptWriteFailed, sif.ExportFunc(0x74, 0x740001, &unknown).m_ulRetCode);
   unknown.Close();
-  EXPECT_EQ(0u, sif.Import(0x740001, &file).m_ulRetCode);
-  EXPECT_EQ(0u, sif.Import(0, nullptr).m_ulRetCode);
+  EXPECT_EQ(0u, sif.ImportFunc(0x74, 0x740001, &file).m_ulRetCode);
+  EXPECT_EQ(0u, sif.ImportFunc(0, 0, nullptr).m_ulRetCode);
+  // The base's overloads taking the file by reference reach the same calls.
+  VUDO_script::ScriptFile again({{0x740001, "cfg-emsflag"}});
+  ASSERT_EQ(0, again.OpenForWrite(dir.File("again.txt")));
+  EXPECT_EQ(0u, sif.ExportFunc(0x74, 0x740001, again).m_ulRetCode);
+  ASSERT_EQ(0, again.Close());
+  EXPECT_EQ(tolva_test::ReadFile(dir.File("out.txt")), tolva_test::ReadFile(dir.File("again.txt")));
 }
 
 TEST(VerdanFacts, TypeLocationMasterAndNeCount) {

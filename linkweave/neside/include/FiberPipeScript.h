@@ -28,16 +28,16 @@ constexpr size_t FIBER_SCRIPT_PIPE_BATCH = 501;
 // for an NE not in the map). 0, or the code of the pipe read (nothing
 // written) or of the map read (the header written); -1 without the pipe
 // manager.
-uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& physical);
+uint64_t ExportFiberPipes(VUDO_script::ScriptFile& file, const NeIdMapSource& physical);
 // Reads the next batch of pipe commands and creates what is new; the items
 // of each pipe are resolved with the physical -> logical NE id map read from
 // `logical` for that pipe (when it fails, the pipe's items relate nothing).
 // 0; -1 without the pipe manager.
-uint32_t ImportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& logical);
+uint64_t ImportFiberPipes(VUDO_script::ScriptFile& file, const NeIdMapSource& logical);
 
 // One pipe command with the chunk of its fibre list.
 void WritePipeLine(VUDO_script::TScriptCmdRef& cmd, const TEFiberPipe& pipe, const std::string& fibers,
-                   VUDO_script::TScriptFile& file);
+                   VUDO_script::ScriptFile& file);
 // The pipe records and their items of a batch of commands; duplicate names
 // (against stored pipes: reported on the line with 0x42008131) are left out.
 uint32_t FillFiberPipeInfo(const std::vector<VUDO_script::TScriptCmdRef>& cmds, const std::vector<long>& lines,

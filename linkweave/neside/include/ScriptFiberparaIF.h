@@ -19,17 +19,19 @@ class TNCPPortIndex;
 
 class ScriptFiberparaIF : public VUDO_script::ScriptRegeisterIF {
  public:
+  using VUDO_script::ScriptRegeisterIF::ExportFunc;
+  using VUDO_script::ScriptRegeisterIF::ImportFunc;
   static const VUDO_script::TScriptRegRecord& RegInfo();
-  int GetCmdClass(uint32_t cmdCode) override;
+  int GetScriptIFKind(unsigned long cmdCode) override;
   // Writes the header line and one fibre command per exported fibre: every
   // fibre for script type 9, else the fibres with an end on an NE the file
   // lists. Static fibres are never written; virtual fibres come last.
-  VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  VUDO_script::TESingleReturn ExportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override;
   // Imports the next fibre commands of the file, at most 501 a call:
   // creates the fibres that do not exist yet and changes stored ones whose
   // attributes differ; every line that cannot be imported is reported to the
   // script error list and the other lines go on.
-  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  VUDO_script::TESingleReturn ImportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override;
   void PreImport() override { PreImport(false); }
   // With skip set, lines are read but no fibre is built.
   void PreImport(bool skip);
@@ -63,9 +65,11 @@ class ScriptFiberparaIF : public VUDO_script::ScriptRegeisterIF {
 
 class ScriptFiberPipeparaIF : public VUDO_script::ScriptRegeisterIF {
  public:
+  using VUDO_script::ScriptRegeisterIF::ExportFunc;
+  using VUDO_script::ScriptRegeisterIF::ImportFunc;
   static const VUDO_script::TScriptRegRecord& RegInfo();
-  int GetCmdClass(uint32_t cmdCode) override;
-  VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
-  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  int GetScriptIFKind(unsigned long cmdCode) override;
+  VUDO_script::TESingleReturn ExportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override;
+  VUDO_script::TESingleReturn ImportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override;
   void PostImport() override;
 };

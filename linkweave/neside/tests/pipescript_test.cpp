@@ -85,7 +85,7 @@ class PipeScripts : public adaptertest::AdapterTest {
   static std::map<uint32_t, std::string> Sections() { return {{FIBER_SCRIPT_PIPE_CMD, "cfg-fiberpipe"}}; }
   std::string Export(const NeIdMapSource& physical = Physical, uint32_t result = 0) {
     const std::string path = m_dir.File("pipes.txt");
-    VUDO_script::TScriptFile file(Sections());
+    VUDO_script::ScriptFile file(Sections());
     EXPECT_EQ(0, file.OpenForWrite(path));
     EXPECT_EQ(result, ExportFiberPipes(file, physical));
     EXPECT_EQ(0, file.Close());
@@ -96,7 +96,7 @@ class PipeScripts : public adaptertest::AdapterTest {
     return 0;
   }
   void Import(const std::string& path, const NeIdMapSource& logical) {
-    VUDO_script::TScriptFile file(Sections());
+    VUDO_script::ScriptFile file(Sections());
     ASSERT_EQ(0, file.OpenForRead(path));
     uint32_t code = 0;
     while (file.PeekCmdCode(code)) ASSERT_EQ(0u, ImportFiberPipes(file, logical));
@@ -306,7 +306,7 @@ TEST_P(PipeScripts, OneCallReadsAtMost501Commands) {
     std::ofstream out(path);
     for (int i = 0; i < 502; ++i) out << "[cfg-fiberpipe] name=\"P" << i << "\",uniqueid=\"U" << i << "\"\n";
   }
-  VUDO_script::TScriptFile file(Sections());
+  VUDO_script::ScriptFile file(Sections());
   ASSERT_EQ(0, file.OpenForRead(path));
   ASSERT_EQ(0u, ImportFiberPipes(file, m_logical));
   EXPECT_EQ((std::vector<std::string>{"501"}), Query("select count(*) from InventoryDB..tFiberPipe"));
@@ -324,7 +324,7 @@ TEST_P(PipeScripts, TheRegisteredInterfaceImportsThroughTheScriptManager) {
   // Without NE id pairs in this build the interface's export refuses and its
   // import, whose NE map read fails, relates no items.
   ScriptFiberPipeparaIF iface;
-  EXPECT_EQ(2, iface.GetCmdClass(FIBER_SCRIPT_PIPE_CMD));
+  EXPECT_EQ(2, iface.GetScriptIFKind(FIBER_SCRIPT_PIPE_CMD));
   EXPECT_EQ(0x62, ScriptFiberPipeparaIF::RegInfo().m_iOrder);
   EXPECT_EQ(3, ScriptFiberPipeparaIF::RegInfo().m_iKind);
   VUDO_script::ScriptManagerIF* scripts = VUDO_script::ScriptManagerIF::Instance();

@@ -119,9 +119,11 @@ VUDO_script::TScriptCmdRef GoodLine(const std::string& name, unsigned long a, un
 // The script interface counting its import calls and the commands each took.
 class CountingScriptIF : public ScriptFiberparaIF {
  public:
-  VUDO_script::TESingleReturn Import(uint32_t code, VUDO_script::TScriptFile* file) override {
+  using ScriptFiberparaIF::ImportFunc;
+  VUDO_script::TESingleReturn ImportFunc(unsigned long group, unsigned long code,
+                                         VUDO_script::ScriptFile* file) override {
     const long before = file->ReadCount();
-    VUDO_script::TESingleReturn r = ScriptFiberparaIF::Import(code, file);
+    VUDO_script::TESingleReturn r = ScriptFiberparaIF::ImportFunc(group, code, file);
     taken.push_back(file->ReadCount() - before);
     return r;
   }
@@ -193,14 +195,14 @@ class ScriptFiber : public lwtest::StandInSuite<> {
   }
   std::string WriteScript(const std::vector<VUDO_script::TScriptCmdRef>& cmds) {
     const std::string path = m_dir.File("import.txt");
-    VUDO_script::TScriptFile file({{FIBER_SCRIPT_CMD, "cfg-fiber"}});
+    VUDO_script::ScriptFile file({{FIBER_SCRIPT_CMD, "cfg-fiber"}});
     EXPECT_EQ(0, file.OpenForWrite(path));
     for (const auto& c : cmds) EXPECT_EQ(0, file.WriteCmd(c));
     EXPECT_EQ(0, file.Close());
     return path;
   }
   std::vector<VUDO_script::TScriptCmdRef> ReadScript(const std::string& path) {
-    VUDO_script::TScriptFile file({{FIBER_SCRIPT_CMD, "cfg-fiber"}});
+    VUDO_script::ScriptFile file({{FIBER_SCRIPT_CMD, "cfg-fiber"}});
     EXPECT_EQ(0, file.OpenForRead(path));
     std::vector<VUDO_script::TScriptCmdRef> out;
     for (VUDO_script::TScriptCmdRef c; file.ReadCmd(c); c = VUDO_script::TScriptCmdRef()) out.push_back(c);
@@ -283,7 +285,7 @@ TEST_P(ScriptFiber, ExportWritesTheParametersInOrder) {
 
   // The interfaces are told the whole network's script type.
   EXPECT_EQ(VUDO_script::kWholeNetworkScript, m_if.getScriptType());
-  EXPECT_EQ(2, m_if.GetCmdClass(FIBER_SCRIPT_CMD));
+  EXPECT_EQ(2, m_if.GetScriptIFKind(FIBER_SCRIPT_CMD));
   EXPECT_EQ(0x62, ScriptFiberparaIF::RegInfo().m_iOrder);
   EXPECT_EQ(3, ScriptFiberparaIF::RegInfo().m_iKind);
 

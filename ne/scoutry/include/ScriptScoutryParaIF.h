@@ -17,13 +17,15 @@ enum : uint32_t {
 
 class ScriptScoutryParaIF : public VUDO_script::ScriptRegeisterIF {
  public:
+  using VUDO_script::ScriptRegeisterIF::ExportFunc;
+  using VUDO_script::ScriptRegeisterIF::ImportFunc;
   // The registration record: code 0x710001, order 0x71, kind 3, section
   // "cfg-scoutrypara".
   static VUDO_script::TScriptRegRecord Record();
 
-  int GetCmdClass(uint32_t) override { return 2; }
-  VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  int GetScriptIFKind(unsigned long) override { return 2; }
+  VUDO_script::TESingleReturn ExportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override;
   void PreImport() override {}
-  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  VUDO_script::TESingleReturn ImportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override;
   void PostImport() override {}
 };

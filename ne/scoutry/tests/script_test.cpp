@@ -67,26 +67,26 @@ class ScoutryScript : public ::testing::TestWithParam<std::string> {
   }
   std::string Export(const std::string& path) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    VUDO_script::TScriptFile f(kSections);
+    VUDO_script::ScriptFile f(kSections);
     EXPECT_EQ(0, f.OpenForWrite(path));
     ScriptScoutryParaIF s;
-    EXPECT_EQ(0u, s.Export(SCRIPT_CMD_SCOUTRY_PARA, &f).m_ulRetCode);
+    EXPECT_EQ(0u, s.ExportFunc(0, SCRIPT_CMD_SCOUTRY_PARA, &f).m_ulRetCode);
     EXPECT_EQ(0, f.Close());
     return tolva_test::ReadFile(path);
   }
   // Imports; the code of the command the import stopped at (0 at the end).
   uint32_t Import(const std::string& path) {
-    VUDO_script::TScriptFile f(kSections);
+    VUDO_script::ScriptFile f(kSections);
     EXPECT_EQ(0, f.OpenForRead(path));
     ScriptScoutryParaIF s;
-    EXPECT_EQ(0u, s.Import(SCRIPT_CMD_SCOUTRY_PARA, &f).m_ulRetCode);
+    EXPECT_EQ(0u, s.ImportFunc(0, SCRIPT_CMD_SCOUTRY_PARA, &f).m_ulRetCode);
     const uint32_t next = f.GetNextCmdCode();
     f.Close();
     return next;
   }
   void WriteScript(const std::string& path, const std::vector<VUDO_script::TScriptCmdRef>& cmds) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    VUDO_script::TScriptFile f(kSections);
+    VUDO_script::ScriptFile f(kSections);
     ASSERT_EQ(0, f.OpenForWrite(path));
     for (const auto& c : cmds) ASSERT_EQ(0, f.WriteCmd(c));
     ASSERT_EQ(0, f.Close());
@@ -126,8 +126,8 @@ TEST_P(ScoutryScript, ExportWritesOneCommandAndImportRestoresIt) {
 
   // No script file: -1 both ways.
   ScriptScoutryParaIF s;
-  EXPECT_EQ(static_cast<uint32_t>(-1), s.Export(SCRIPT_CMD_SCOUTRY_PARA, nullptr).m_ulRetCode);
-  EXPECT_EQ(static_cast<uint32_t>(-1), s.Import(SCRIPT_CMD_SCOUTRY_PARA, nullptr).m_ulRetCode);
+  EXPECT_EQ(static_cast<uint64_t>(-1), s.ExportFunc(0, SCRIPT_CMD_SCOUTRY_PARA, nullptr).m_ulRetCode);
+  EXPECT_EQ(static_cast<uint64_t>(-1), s.ImportFunc(0, SCRIPT_CMD_SCOUTRY_PARA, nullptr).m_ulRetCode);
 }
 
 TEST_P(ScoutryScript, EmptyPasswordAndPartialCommands) {

@@ -20,16 +20,18 @@ enum : uint32_t { SCRIPT_CMD_TELNET_TEMPLATE = 0x6F0001, STENCILRY_MODULE_NUMBER
 
 class ScriptTelnetemplateparaIF : public VUDO_script::ScriptRegeisterIF {
  public:
+  using VUDO_script::ScriptRegeisterIF::ExportFunc;
+  using VUDO_script::ScriptRegeisterIF::ImportFunc;
   // The registration record: code 0x6F0001, order 0x6F, kind 3, section
   // "cfg-telnetemplate".
   static VUDO_script::TScriptRegRecord Record();
   // Registers one interface object with the script manager (module start).
   static int Register();
 
-  int GetCmdClass(uint32_t) override { return 2; }
-  VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  int GetScriptIFKind(unsigned long) override { return 2; }
+  VUDO_script::TESingleReturn ExportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override;
   void PreImport() override {}
-  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  VUDO_script::TESingleReturn ImportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override;
   void PostImport() override {}
 };
 

@@ -87,18 +87,18 @@ class Script : public stentest::DbCase {
     ZetoKeyStore::Instance().Init();
   }
   std::string Export(const std::string& path) {
-    VUDO_script::TScriptFile f(kSections);
+    VUDO_script::ScriptFile f(kSections);
     EXPECT_EQ(0, f.OpenForWrite(path));
     ScriptTelnetemplateparaIF s;
-    EXPECT_EQ(0u, s.Export(SCRIPT_CMD_TELNET_TEMPLATE, &f).m_ulRetCode);
+    EXPECT_EQ(0u, s.ExportFunc(0, SCRIPT_CMD_TELNET_TEMPLATE, &f).m_ulRetCode);
     EXPECT_EQ(0, f.Close());
     return tolva_test::ReadFile(path);
   }
   void Import(const std::string& path) {
-    VUDO_script::TScriptFile f(kSections);
+    VUDO_script::ScriptFile f(kSections);
     ASSERT_EQ(0, f.OpenForRead(path));
     ScriptTelnetemplateparaIF s;
-    EXPECT_EQ(0u, s.Import(SCRIPT_CMD_TELNET_TEMPLATE, &f).m_ulRetCode);
+    EXPECT_EQ(0u, s.ImportFunc(0, SCRIPT_CMD_TELNET_TEMPLATE, &f).m_ulRetCode);
     f.Close();
   }
   std::vector<std::string> Names() {

@@ -19,8 +19,8 @@
 
 namespace {
 
+using VUDO_script::ScriptFile;
 using VUDO_script::ScriptManagerIF;
-using VUDO_script::TScriptFile;
 
 VUDO_script::ScriptRegeisterIF* g_if = nullptr;
 
@@ -215,26 +215,26 @@ TEST_P(TessicScript, ExportWithoutKnownNodesWritesOnlyTheComment) {
 
 TEST_P(TessicScript, DispatcherCodes) {
   std::map<uint32_t, std::string> sections{{tessic::kVirtualClkNeCmd, "cfg-virtual-clock-ne"}};
-  TScriptFile file(sections);
+  ScriptFile file(sections);
   ASSERT_EQ(0, file.OpenForWrite(m_dir.File("d.txt")));
-  EXPECT_EQ(2, g_if->GetCmdClass(tessic::kFaultRuleCmd));
-  EXPECT_EQ(1, g_if->GetCmdClass(0x1234));
+  EXPECT_EQ(2, g_if->GetScriptIFKind(tessic::kFaultRuleCmd));
+  EXPECT_EQ(1, g_if->GetScriptIFKind(0x1234));
   // Without an export under way, and without a file.
-  EXPECT_EQ(tessic::TESSIC_ERR_NO_OBJECT, g_if->Export(tessic::kVirtualClkNeCmd, &file).m_ulRetCode);
-  EXPECT_EQ(tessic::TESSIC_ERR_NO_OBJECT, g_if->Import(tessic::kVirtualClkNeCmd, &file).m_ulRetCode);
-  EXPECT_EQ(tessic::TESSIC_ERR_NO_FILE, g_if->Export(tessic::kVirtualClkNeCmd, nullptr).m_ulRetCode);
-  g_if->ExportBegin();
-  g_if->ExportBegin();
-  g_if->ExportEnd();
-  EXPECT_EQ(0u, g_if->Export(tessic::kFaultRuleCmd, &file).m_ulRetCode);  // fault rules: no work
-  EXPECT_EQ(tessic::TESSIC_ERR_NOT_SUPPORTED, g_if->Export(0x1234, &file).m_ulRetCode);
-  EXPECT_EQ(0u, g_if->Export(tessic::kVirtualClkNeCmd, &file).m_ulRetCode);
-  g_if->ExportEnd();
-  EXPECT_EQ(tessic::TESSIC_ERR_NO_OBJECT, g_if->Export(tessic::kVirtualClkNeCmd, &file).m_ulRetCode);
-  g_if->ExportEnd();  // below zero: still nothing
+  EXPECT_EQ(tessic::TESSIC_ERR_NO_OBJECT, g_if->ExportFunc(0, tessic::kVirtualClkNeCmd, &file).m_ulRetCode);
+  EXPECT_EQ(tessic::TESSIC_ERR_NO_OBJECT, g_if->ImportFunc(0, tessic::kVirtualClkNeCmd, &file).m_ulRetCode);
+  EXPECT_EQ(tessic::TESSIC_ERR_NO_FILE, g_if->ExportFunc(0, tessic::kVirtualClkNeCmd, nullptr).m_ulRetCode);
+  g_if->PreExport();
+  g_if->PreExport();
+  g_if->PostExport();
+  EXPECT_EQ(0u, g_if->ExportFunc(0, tessic::kFaultRuleCmd, &file).m_ulRetCode);  // fault rules: no work
+  EXPECT_EQ(tessic::TESSIC_ERR_NOT_SUPPORTED, g_if->ExportFunc(0, 0x1234, &file).m_ulRetCode);
+  EXPECT_EQ(0u, g_if->ExportFunc(0, tessic::kVirtualClkNeCmd, &file).m_ulRetCode);
+  g_if->PostExport();
+  EXPECT_EQ(tessic::TESSIC_ERR_NO_OBJECT, g_if->ExportFunc(0, tessic::kVirtualClkNeCmd, &file).m_ulRetCode);
+  g_if->PostExport();  // below zero: still nothing
   g_if->PreImport();
-  EXPECT_EQ(0u, g_if->Import(tessic::kFaultRuleCmd, &file).m_ulRetCode);
-  EXPECT_EQ(tessic::TESSIC_ERR_NOT_SUPPORTED, g_if->Import(0x77, &file).m_ulRetCode);
+  EXPECT_EQ(0u, g_if->ImportFunc(0, tessic::kFaultRuleCmd, &file).m_ulRetCode);
+  EXPECT_EQ(tessic::TESSIC_ERR_NOT_SUPPORTED, g_if->ImportFunc(0, 0x77, &file).m_ulRetCode);
   g_if->PostImport();
   file.Close();
 }

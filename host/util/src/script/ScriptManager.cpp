@@ -104,18 +104,18 @@ bool TScriptCmdRef::GetPara(const std::string& name, std::string& value, bool) c
   return false;
 }
 
-TScriptFile::TScriptFile(std::map<uint32_t, std::string> sections) : m_sections(std::move(sections)) {
+ScriptFile::ScriptFile(std::map<uint32_t, std::string> sections) : m_sections(std::move(sections)) {
   for (const auto& kv : m_sections) m_codes[kv.second] = kv.first;
 }
 
-int TScriptFile::OpenForWrite(const std::string& path) {
+int ScriptFile::OpenForWrite(const std::string& path) {
   m_strPath = path;
   m_fp = std::fopen(path.c_str(), "w");
   m_bWrite = true;
   return m_fp != nullptr ? 0 : SCRIPT_ERR_OPEN;
 }
 
-int TScriptFile::OpenForRead(const std::string& path) {
+int ScriptFile::OpenForRead(const std::string& path) {
   m_strPath = path;
   m_lLine = m_lNextLine = 0;
   m_fp = std::fopen(path.c_str(), "r");
@@ -123,7 +123,7 @@ int TScriptFile::OpenForRead(const std::string& path) {
   return m_fp != nullptr ? 0 : SCRIPT_ERR_OPEN;
 }
 
-int TScriptFile::Close() {
+int ScriptFile::Close() {
   if (m_fp != nullptr) {
     if (std::fclose(m_fp) != 0 && m_bWrite && m_iWriteError == 0) m_iWriteError = SCRIPT_ERR_OPEN;
     m_fp = nullptr;
@@ -131,13 +131,13 @@ int TScriptFile::Close() {
   return m_iWriteError;
 }
 
-int TScriptFile::WriteText(const std::string& text) {
+int ScriptFile::WriteText(const std::string& text) {
   if (m_fp == nullptr || !m_bWrite) return SCRIPT_ERR_OPEN;
   if (std::fputs(text.c_str(), m_fp) < 0) return m_iWriteError = SCRIPT_ERR_OPEN;
   return 0;
 }
 
-int TScriptFile::WriteCmd(const TScriptCmdRef& cmd) {
+int ScriptFile::WriteCmd(const TScriptCmdRef& cmd) {
   auto it = m_sections.find(cmd.GetCmdCode());
   if (it == m_sections.end()) return SCRIPT_ERR_NO_IF;
   std::string line = "[" + it->second + "] ";
@@ -149,7 +149,7 @@ int TScriptFile::WriteCmd(const TScriptCmdRef& cmd) {
   return WriteText(line + "\n");
 }
 
-bool TScriptFile::Peek() {
+bool ScriptFile::Peek() {
   if (m_bHave) return true;
   if (m_fp == nullptr || m_bWrite || m_iReadError != 0) return false;
   char buf[8192];
@@ -184,17 +184,17 @@ bool TScriptFile::Peek() {
   return false;
 }
 
-std::string TScriptFile::GetFileDir() const {
+std::string ScriptFile::GetFileDir() const {
   const size_t slash = m_strPath.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : m_strPath.substr(0, slash);
 }
 
-long TScriptFile::GetLineNo() { return Peek() ? m_lNextLine : m_lLine; }
+long ScriptFile::GetLineNo() { return Peek() ? m_lNextLine : m_lLine; }
 
-uint32_t TScriptFile::GetNextCmdCode() { return Peek() ? m_next.GetCmdCode() : 0; }
+uint32_t ScriptFile::GetNextCmdCode() { return Peek() ? m_next.GetCmdCode() : 0; }
 
-bool TScriptFile::ReadCmd(TScriptCmdRef& cmd) {
+bool ScriptFile::ReadCmd(TScriptCmdRef& cmd) {
   if (!Peek()) return false;
   cmd = m_next;
   m_bHave = false;
@@ -248,7 +248,7 @@ int ScriptManagerIF::Export(const std::string& path, const std::list<uint64_t>& 
   std::vector<Entry> entries = Entries();
   std::map<uint32_t, std::string> sections;
   for (const Entry& e : entries) sections[e.record.m_ulCmdCode] = e.record.m_strSection;
-  TScriptFile file(sections);
+  ScriptFile file(sections);
   int rc = file.OpenForWrite(path);
   if (rc != 0) return rc;
   file.SetExportNEs(neIds, allNEs);
@@ -256,16 +256,17 @@ int ScriptManagerIF::Export(const std::string& path, const std::list<uint64_t>& 
   for (const Entry& e : entries) {
     if (std::find(begun.begin(), begun.end(), e.scriptIF) == begun.end()) {
       e.scriptIF->setScriptType(scriptType);
-      e.scriptIF->ExportBegin();
+      e.scriptIF->PreExport();
       begun.push_back(e.scriptIF);
     }
   }
   int first = 0;
   for (const Entry& e : entries) {
-    TESingleReturn r = e.scriptIF->ExportFunc(e.record.m_ulCmdCode, &file);
+    TESingleReturn r =
+        e.scriptIF->ExportFunc(static_cast<unsigned long>(e.record.m_iOrder), e.record.m_ulCmdCode, &file);
     if (r.m_ulRetCode != 0 && first == 0) first = static_cast<int>(r.m_ulRetCode);
   }
-  for (ScriptRegeisterIF* i : begun) i->ExportEnd();
+  for (ScriptRegeisterIF* i : begun) i->PostExport();
   int closed = file.Close();
   return first != 0 ? first : closed;
 }
@@ -274,7 +275,7 @@ int ScriptManagerIF::ImportScript(const std::string& path) {
   std::vector<Entry> entries = Entries();
   std::map<uint32_t, std::string> sections;
   for (const Entry& e : entries) sections[e.record.m_ulCmdCode] = e.record.m_strSection;
-  TScriptFile file(sections);
+  ScriptFile file(sections);
   int rc = file.OpenForRead(path);
   if (rc != 0) {
     m_bCancel = false;
@@ -282,7 +283,7 @@ int ScriptManagerIF::ImportScript(const std::string& path) {
   }
   // Count the commands for the progress.
   {
-    TScriptFile counter(sections);
+    ScriptFile counter(sections);
     counter.OpenForRead(path);
     TScriptCmdRef c;
     long n = 0;
@@ -304,7 +305,7 @@ int ScriptManagerIF::ImportScript(const std::string& path) {
     auto e =
         std::find_if(entries.begin(), entries.end(), [code](const Entry& x) { return x.record.m_ulCmdCode == code; });
     TESingleReturn r;
-    if (e != entries.end()) r = e->scriptIF->ImportFunc(code, &file);
+    if (e != entries.end()) r = e->scriptIF->ImportFunc(static_cast<unsigned long>(e->record.m_iOrder), code, &file);
     if (r.m_ulRetCode != 0 && first == 0) first = static_cast<int>(r.m_ulRetCode);
     if (r.m_ulRetCode == SCRIPT_ERR_CANCELED) break;
     if (file.ReadCount() == before) {  // the interface took nothing: step over the command

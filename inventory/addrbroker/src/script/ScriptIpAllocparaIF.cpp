@@ -19,18 +19,19 @@ VUDO_script::TScriptRegRecord ScriptIpAllocparaIF::Record() {
   return r;
 }
 
-VUDO_script::TESingleReturn ScriptIpAllocparaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
+VUDO_script::TESingleReturn ScriptIpAllocparaIF::ExportFunc(unsigned long, unsigned long,
+                                                            VUDO_script::ScriptFile* file) {
   VUDO_script::TESingleReturn ret;
   IpAllocLog("ScriptIpAllocparaIF::ExportFunc begin");
   if (file == nullptr) {
-    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+    ret.m_ulRetCode = static_cast<uint64_t>(-1);
     return ret;
   }
   std::vector<CIPRangeDtlInfo> pools;
   const unsigned long rc = CIPRangeCfg::Instance()->GetIPRanges(pools);
   if (rc != 0) {
     IpAllocErr("CIPRangeCfg::GetIPRanges", static_cast<long long>(rc));
-    ret.m_ulRetCode = static_cast<uint32_t>(rc);
+    ret.m_ulRetCode = static_cast<uint64_t>(rc);
     return ret;
   }
   VUDO_script::TEScriptEnumDataMgr enums;
@@ -80,12 +81,13 @@ bool ScriptIpAllocparaIF::ReadIPRangeCmd(const VUDO_script::TScriptCmdRef& cmd, 
   return true;
 }
 
-VUDO_script::TESingleReturn ScriptIpAllocparaIF::Import(uint32_t, VUDO_script::TScriptFile* file) {
+VUDO_script::TESingleReturn ScriptIpAllocparaIF::ImportFunc(unsigned long, unsigned long,
+                                                            VUDO_script::ScriptFile* file) {
   VUDO_util::TESimpleTimeGuard guard("Script IpAllocpara:");
   VUDO_script::TESingleReturn ret;
   IpAllocLog("ScriptIpAllocparaIF::ImportFunc begin");
   if (file == nullptr) {
-    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+    ret.m_ulRetCode = static_cast<uint64_t>(-1);
     return ret;
   }
   VUDO_script::TEScriptEnumDataMgr enums;
@@ -104,7 +106,7 @@ VUDO_script::TESingleReturn ScriptIpAllocparaIF::Import(uint32_t, VUDO_script::T
     ranges.push_back(range);
   }
   if (ret.m_ulRetCode != 0) return ret;
-  ret.m_ulRetCode = static_cast<uint32_t>(CIPRangeCfg::Instance()->CreatIPPools(ranges));
+  ret.m_ulRetCode = static_cast<uint64_t>(CIPRangeCfg::Instance()->CreatIPPools(ranges));
   IpAllocLog("ScriptIpAllocparaIF::ImportFunc finish");
   return ret;
 }

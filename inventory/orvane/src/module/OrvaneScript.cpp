@@ -180,7 +180,7 @@ int TEScriptCommonImport::UpdateCustomer(TNCustomerInfo& customer) {
   return 0;
 }
 
-int Export(VUDO_script::TScriptFile& file) {
+int Export(VUDO_script::ScriptFile& file) {
   Trace("[ExportCustomerInfo]start export customer");
   std::list<TNCustomerInfo> customers;
   int rc = TNCustomerMgr::GetAllDBCustomer(customers);
@@ -289,7 +289,7 @@ void SendProgressToClient(double percent) {
   VUDO_script::ImportScriptSendProgress(static_cast<int>(percent), nullptr);
 }
 
-int Import(TEScriptCommonImport& import, VUDO_script::TScriptFile& file) {
+int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
   Trace("[ImportCustomerInfo]start import customer");
   std::list<TNCustomerGroupInfo> groups;
   TNGroupNameIndex groupNames;
@@ -468,25 +468,27 @@ int Import(TEScriptCommonImport& import, VUDO_script::TScriptFile& file) {
   return rc != 0 ? rc : parentsRc;
 }
 
-// The export object lives from PreExport (the host's ExportBegin) to
-// PostExport (ExportEnd), the import object from the import start
-// (PreImport) to its end (PostImport); outside them the calls do nothing.
+// The export object lives from PreExport to PostExport, the import object
+// from the import start (PreImport) to its end (PostImport); outside them the
+// calls do nothing.
 class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
  public:
+  using VUDO_script::ScriptRegeisterIF::ExportFunc;
+  using VUDO_script::ScriptRegeisterIF::ImportFunc;
   // The objects are the module's for the process's life: not deleted here.
   ~ScriptCommonIF() override {
     m_pImport = nullptr;
     m_pExport = nullptr;
   }
-  int GetCmdClass(uint32_t) override { return 1; }
-  void ExportBegin() override {
+  int GetScriptIFKind(unsigned long) override { return 1; }
+  void PreExport() override {
     if (m_pExport == nullptr) m_pExport = new TEScriptCommonExport();
   }
-  void ExportEnd() override {
+  void PostExport() override {
     delete m_pExport;
     m_pExport = nullptr;
   }
-  VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override {
+  VUDO_script::TESingleReturn ExportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override {
     VUDO_script::TESingleReturn r;
     if (file == nullptr) {
       Trace("[ScriptCommonIF::ExportFunc]ScriptObj is null");
@@ -497,13 +499,13 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
       return r;
     }
     if (cmdCode != kCmd) {
-      Trace("[ScriptCommonIF::ExportFunc]Not supported cmd 0x%x", cmdCode);
+      Trace("[ScriptCommonIF::ExportFunc]Not supported cmd 0x%x", static_cast<unsigned>(cmdCode));
       return r;
     }
-    r.m_ulRetCode = static_cast<uint32_t>(::Export(*file));
+    r.m_ulRetCode = static_cast<uint64_t>(::Export(*file));
     return r;
   }
-  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override {
+  VUDO_script::TESingleReturn ImportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override {
     VUDO_script::TESingleReturn r;
     if (file == nullptr) {
       Trace("[ScriptCommonIF::ImportFunc]ScriptObj is null");
@@ -514,12 +516,12 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
       return r;
     }
     if (cmdCode != kCmd) {
-      Trace("[ScriptCommonIF::ImportFunc]Not supported cmd 0x%x", cmdCode);
+      Trace("[ScriptCommonIF::ImportFunc]Not supported cmd 0x%x", static_cast<unsigned>(cmdCode));
       VUDO_script::TScriptCmdRef skipped;
       file->ReadCmd(skipped);
       return r;
     }
-    r.m_ulRetCode = static_cast<uint32_t>(::Import(*m_pImport, *file));
+    r.m_ulRetCode = static_cast<uint64_t>(::Import(*m_pImport, *file));
     return r;
   }
   // The host's import start carries no flag: the import of all rows. The

@@ -1,6 +1,7 @@
 #include "ScriptVerdanparaIF.h"
 
 #include "EMSFlag.h"
+#include "VUDOText.h"
 #include "VerdanDebug.h"
 
 VUDO_script::TScriptRegRecord ScriptVerdanparaIF::Record() {
@@ -12,24 +13,25 @@ VUDO_script::TScriptRegRecord ScriptVerdanparaIF::Record() {
   return r;
 }
 
-int ScriptVerdanparaIF::GetCmdClass(uint32_t) { return 2; }
+int ScriptVerdanparaIF::GetScriptIFKind(unsigned long) { return 2; }
 
-VUDO_script::TESingleReturn ScriptVerdanparaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
+VUDO_script::TESingleReturn ScriptVerdanparaIF::ExportFunc(unsigned long, unsigned long,
+                                                           VUDO_script::ScriptFile* file) {
   VUDO_script::TESingleReturn ret;
   verdan::Trace(1, "ScriptVerdanparaIF::ExportFunc begin.");
   if (file == nullptr) {
     verdan::Trace(1, "ScriptVerdanparaIF::ExportFunc ScriptObj is NULL.");
-    ret.m_ulRetCode = 0xFFFFFFFFu;
+    ret.m_ulRetCode = static_cast<uint64_t>(-1);
     return ret;
   }
   std::string flag;
   Plinth::GetEMSFlag(flag);
   verdan::Trace(1, "ScriptVerdanparaIF::ExportFunc strEmsFlag: %s.", flag.c_str());
-  file->WriteText("// emsflag export \n");
-  VUDO_script::TScriptCmdRef cmd;
+  file->WriteText(VUDO_util::TEFormat("// emsflag export \n"));
+  VUDO_script::TScriptCmd cmd;
   cmd.SetCmdCode(kVerdanScriptCmd);
   cmd.AddPara("emsflag", flag, true, false);
-  if (file->WriteCmd(cmd) == 0) {
+  if (file->WriteCommand(cmd)) {
     verdan::Trace(1, "ScriptVerdanparaIF::ExportFunc end.");
     return ret;
   }
@@ -38,6 +40,6 @@ VUDO_script::TESingleReturn ScriptVerdanparaIF::Export(uint32_t, VUDO_script::TS
   return ret;
 }
 
-VUDO_script::TESingleReturn ScriptVerdanparaIF::Import(uint32_t, VUDO_script::TScriptFile*) {
+VUDO_script::TESingleReturn ScriptVerdanparaIF::ImportFunc(unsigned long, unsigned long, VUDO_script::ScriptFile*) {
   return VUDO_script::TESingleReturn();
 }

@@ -128,7 +128,7 @@ VUDO_script::TESingleReturn GetNeScriptInfoMap(std::map<uint64_t, NeScriptInfo>&
   const unsigned long rc = GetPhyIDMap(physical, nullptr);
   if (rc != 0) {
     FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetPhyIDMap error ", static_cast<int>(rc));
-    ret.m_ulRetCode = static_cast<uint32_t>(rc);
+    ret.m_ulRetCode = static_cast<uint64_t>(rc);
     return ret;
   }
   for (const auto& p : physical) out[p.first].m_ulPhyID = p.second;

@@ -63,7 +63,7 @@ bool SamePort(const TNCPPortIndex& a, const TNCPPortIndex& b) {
          a.m_iSubSlotID == b.m_iSubSlotID && (a.m_ulPortID & 0xFFFF) == (b.m_ulPortID & 0xFFFF);
 }
 
-VUDO_script::TESingleReturn Result(uint32_t code) {
+VUDO_script::TESingleReturn Result(uint64_t code) {
   VUDO_script::TESingleReturn r;
   r.m_ulRetCode = code;
   return r;
@@ -85,15 +85,17 @@ const VUDO_script::TScriptRegRecord& ScriptFiberPipeparaIF::RegInfo() {
   return info;
 }
 
-int ScriptFiberPipeparaIF::GetCmdClass(uint32_t) { return 2; }
+int ScriptFiberPipeparaIF::GetScriptIFKind(unsigned long) { return 2; }
 
-VUDO_script::TESingleReturn ScriptFiberPipeparaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
-  if (file == nullptr) return Result(static_cast<uint32_t>(-1));
+VUDO_script::TESingleReturn ScriptFiberPipeparaIF::ExportFunc(unsigned long, unsigned long,
+                                                              VUDO_script::ScriptFile* file) {
+  if (file == nullptr) return Result(static_cast<uint64_t>(-1));
   return Result(ExportFiberPipes(*file, [](NeIdMap& physical) { return GetPhyIDMap(physical, nullptr); }));
 }
 
-VUDO_script::TESingleReturn ScriptFiberPipeparaIF::Import(uint32_t, VUDO_script::TScriptFile* file) {
-  if (file == nullptr) return Result(static_cast<uint32_t>(-1));
+VUDO_script::TESingleReturn ScriptFiberPipeparaIF::ImportFunc(unsigned long, unsigned long,
+                                                              VUDO_script::ScriptFile* file) {
+  if (file == nullptr) return Result(static_cast<uint64_t>(-1));
   return Result(ImportFiberPipes(*file, [](NeIdMap& logical) { return GetLogicIDMap(logical, nullptr); }));
 }
 
@@ -102,7 +104,7 @@ void ScriptFiberPipeparaIF::PostImport() { FiberTrace(3, "End Import fiberPipes"
 // ---- export -------------------------------------------------------------------------
 
 void WritePipeLine(VUDO_script::TScriptCmdRef& cmd, const TEFiberPipe& pipe, const std::string& fibers,
-                   VUDO_script::TScriptFile& file) {
+                   VUDO_script::ScriptFile& file) {
   cmd = VUDO_script::TScriptCmdRef(FIBER_SCRIPT_PIPE_CMD);
   cmd.AddPara(PN_NAME, pipe.m_strName, true, false);
   cmd.AddPara(PN_UniqueID, pipe.m_strUniqueId, true, false);
@@ -116,10 +118,10 @@ void WritePipeLine(VUDO_script::TScriptCmdRef& cmd, const TEFiberPipe& pipe, con
   if (file.WriteCmd(cmd) == 0) cmd = VUDO_script::TScriptCmdRef(FIBER_SCRIPT_PIPE_CMD);
 }
 
-uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& physical) {
+uint64_t ExportFiberPipes(VUDO_script::ScriptFile& file, const NeIdMapSource& physical) {
   TNAdapterGuard guard;
   TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
-  if (mgr == nullptr) return static_cast<uint32_t>(-1);
+  if (mgr == nullptr) return static_cast<uint64_t>(-1);
   PipeFiberMap pipes;
   const uint32_t rc = mgr->GetAllPipeAndFiber(pipes, true);
   if (rc != 0) return rc;
@@ -130,7 +132,7 @@ uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& p
   const unsigned long mapRc = physical(ids);
   if (mapRc != 0) {
     FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetPhyIDMap error ", static_cast<int>(mapRc));
-    return static_cast<uint32_t>(mapRc);
+    return mapRc;
   }
   const std::map<unsigned long, unsigned long> phy(ids.begin(), ids.end());
   for (const auto& e : pipes) {
@@ -159,7 +161,7 @@ uint32_t ExportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& p
 
 // ---- import -------------------------------------------------------------------------
 
-uint32_t ImportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& logical) {
+uint64_t ImportFiberPipes(VUDO_script::ScriptFile& file, const NeIdMapSource& logical) {
   FiberTrace(1, "start ScriptFiberPipeparaIF::ImportFunc %d", static_cast<int>(file.GetLineNo()));
   VUDO_util::TESimpleTimeGuard timer("Script FiberPipe:");
   std::vector<VUDO_script::TScriptCmdRef> cmds;
@@ -176,7 +178,7 @@ uint32_t ImportFiberPipes(VUDO_script::TScriptFile& file, const NeIdMapSource& l
   PipeItemMap items;
   FillFiberPipeInfo(cmds, lines, pipes, items, file.GetFileName());
   TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
-  if (mgr == nullptr) return static_cast<uint32_t>(-1);
+  if (mgr == nullptr) return static_cast<uint64_t>(-1);
   CreateImportPipes(*mgr, pipes, items, logical);
   FiberTrace(1, "end ScriptFiberPipeparaIF::ImportFunc");
   return 0;

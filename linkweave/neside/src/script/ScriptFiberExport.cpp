@@ -214,11 +214,11 @@ uint64_t ScriptNeIds::Logical(uint64_t physical) const {
   return it == m_logic.end() ? 0 : it->second;
 }
 
-VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
+VUDO_script::TESingleReturn ScriptFiberparaIF::ExportFunc(unsigned long, unsigned long, VUDO_script::ScriptFile* file) {
   VUDO_script::TESingleReturn ret;
   FiberTrace(3, "ScriptFiberparaIF::ExportFunc begin");
   if (file == nullptr) {
-    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+    ret.m_ulRetCode = static_cast<uint64_t>(-1);
     return ret;
   }
   TNAdapterGuard adapter;
@@ -237,7 +237,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
   fibres.remove_if([](const ns_utilmib::TELinkweave& f) { return ns_utilmib::IsStaticFiber(f); });
   if (const int adjusted = VUDO_fiber::AdjustFiberSequence(fibres, 1); adjusted != 0) {
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::AdjustFiberSequence", adjusted);
-    ret.m_ulRetCode = static_cast<uint32_t>(adjusted);
+    ret.m_ulRetCode = static_cast<uint64_t>(adjusted);
     return ret;
   }
   VUDO_script::SendDetail();

@@ -563,12 +563,12 @@ void ScriptFiberparaIF::PostImport() {
   FiberTrace(3, "End Import fibers");
 }
 
-VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TScriptFile* file) {
+VUDO_script::TESingleReturn ScriptFiberparaIF::ImportFunc(unsigned long, unsigned long, VUDO_script::ScriptFile* file) {
   FiberTrace(3, "start ScriptFiberparaIF::ImportFunc");
   VUDO_util::TESimpleTimeGuard timer("Script Fiber:");
   VUDO_script::TESingleReturn ret;
   if (file == nullptr || Fiber_TypeMapping::Instance() == nullptr) {
-    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+    ret.m_ulRetCode = static_cast<uint64_t>(-1);
     return ret;
   }
   const std::string fileName = file->GetFileName();
@@ -579,7 +579,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
   }
   ScriptNeIds ids;
   if (const unsigned long idRc = ids.Load(); idRc != 0) {
-    ret.m_ulRetCode = static_cast<uint32_t>(idRc);
+    ret.m_ulRetCode = static_cast<uint64_t>(idRc);
     return ret;
   }
   std::map<uint64_t, uint64_t> physical = ids.PhysicalMap();
@@ -645,7 +645,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
                  static_cast<int>(line), (src ? srcText : snkText).c_str(), static_cast<int>(src ? srcPhy : snkPhy),
                  static_cast<int>(src ? srcLogic : snkLogic));
       if (VUDO_script::TEScriptErrMgr::Instance() == nullptr) {
-        ret.m_ulRetCode = static_cast<uint32_t>(-1);
+        ret.m_ulRetCode = static_cast<uint64_t>(-1);
         return ret;
       }
       Report(fileName, line, FIBER_SCRIPT_NE_UNKNOWN,
@@ -655,7 +655,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
     if (!srcGiven && !snkGiven && !fdnResolved) {
       FiberTrace(1, "Fail to get portid when importing,lineNO=%d", static_cast<int>(line));
       if (VUDO_script::TEScriptErrMgr::Instance() == nullptr) {
-        ret.m_ulRetCode = static_cast<uint32_t>(-1);
+        ret.m_ulRetCode = static_cast<uint64_t>(-1);
         return ret;
       }
       Report(fileName, line, FIBER_SCRIPT_NO_PORT, Res("SCRIPT_PORT_NOT_EXISTED"));
@@ -735,7 +735,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
   auto eventStat = std::make_unique<CFiberScriptEventStat::Scope>();
   if (!eventStat->Ok()) {
     FiberTrace(1, "[ScriptFiberparaIF::ImportFunc]ReliableEventProxy::Instance() return null");
-    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+    ret.m_ulRetCode = static_cast<uint64_t>(-1);
     return ret;
   }
   FiberTrace(3, "BatchImportFibers FiberInfos begin, the otherFiberInfos is:%d, the virtualFiberInfos is:%d",

@@ -18,4 +18,4 @@ const VUDO_script::TScriptRegRecord& ScriptFiberparaIF::RegInfo() {
   return info;
 }
 
-int ScriptFiberparaIF::GetCmdClass(uint32_t) { return 2; }
+int ScriptFiberparaIF::GetScriptIFKind(unsigned long) { return 2; }

@@ -97,12 +97,13 @@ VUDO_script::TScriptRegRecord ScriptScoutryParaIF::Record() {
   return r;
 }
 
-VUDO_script::TESingleReturn ScriptScoutryParaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
+VUDO_script::TESingleReturn ScriptScoutryParaIF::ExportFunc(unsigned long, unsigned long,
+                                                            VUDO_script::ScriptFile* file) {
   VUDO_script::TESingleReturn ret;
   ScoutryTrace(1, "ScriptScoutryParaIF::ExportFunc begin");
   if (file == nullptr) {
     ScoutryTrace(1, "ScriptScoutryParaIF::ExportFunc field!");
-    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+    ret.m_ulRetCode = static_cast<uint64_t>(-1);
     return ret;
   }
   const TEUserPara p = NEDectDataMgr::instance().GetUsrPara();  // its destructor wipes the password
@@ -122,11 +123,12 @@ VUDO_script::TESingleReturn ScriptScoutryParaIF::Export(uint32_t, VUDO_script::T
   return ret;
 }
 
-VUDO_script::TESingleReturn ScriptScoutryParaIF::Import(uint32_t, VUDO_script::TScriptFile* file) {
+VUDO_script::TESingleReturn ScriptScoutryParaIF::ImportFunc(unsigned long, unsigned long,
+                                                            VUDO_script::ScriptFile* file) {
   VUDO_util::TESimpleTimeGuard guard("Script ScoutryPara:");
   VUDO_script::TESingleReturn ret;
   if (file == nullptr) {
-    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+    ret.m_ulRetCode = static_cast<uint64_t>(-1);
     return ret;
   }
   const std::string cryptoInfo = file->GetFileDir() + "/cryptoInfo";

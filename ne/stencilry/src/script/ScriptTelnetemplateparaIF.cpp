@@ -102,12 +102,13 @@ int ReEncryptTelnetPwd(const std::string& text, std::string& field, const std::s
   return 0;
 }
 
-VUDO_script::TESingleReturn ScriptTelnetemplateparaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
+VUDO_script::TESingleReturn ScriptTelnetemplateparaIF::ExportFunc(unsigned long, unsigned long,
+                                                                  VUDO_script::ScriptFile* file) {
   VUDO_script::TESingleReturn ret;
   Log(1, "ScriptTelnetemplateparaIF::ExportFunc begin\n");
   if (file == nullptr) {
     Log(1, "ScriptTelnetemplateparaIF::ExportFunc field!\n");
-    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+    ret.m_ulRetCode = static_cast<uint64_t>(-1);
     return ret;
   }
   dmf_res_asn::AsnResTelnetTmplLst all;
@@ -117,7 +118,7 @@ VUDO_script::TESingleReturn ScriptTelnetemplateparaIF::Export(uint32_t, VUDO_scr
   const int rc = DmfResChunnelParaDBOper::GetTelnetTmpl(all, o);
   if (rc != 0) {
     LogError("DmfResChunnelParaDBOper::GetTelnetTmpl", rc);
-    ret.m_ulRetCode = static_cast<uint32_t>(rc);
+    ret.m_ulRetCode = static_cast<uint64_t>(rc);
     return ret;
   }
   VUDO_script::TEScriptEnumDataMgr enums;
@@ -136,7 +137,8 @@ VUDO_script::TESingleReturn ScriptTelnetemplateparaIF::Export(uint32_t, VUDO_scr
   return ret;
 }
 
-VUDO_script::TESingleReturn ScriptTelnetemplateparaIF::Import(uint32_t, VUDO_script::TScriptFile* file) {
+VUDO_script::TESingleReturn ScriptTelnetemplateparaIF::ImportFunc(unsigned long, unsigned long,
+                                                                  VUDO_script::ScriptFile* file) {
   VUDO_util::TESimpleTimeGuard guard("Script Telnetemplate:");
   VUDO_script::TESingleReturn ret;
   if (file == nullptr) return ret;

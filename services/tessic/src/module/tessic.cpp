@@ -13,8 +13,8 @@
 
 namespace {
 
+using VUDO_script::ScriptFile;
 using VUDO_script::TESingleReturn;
-using VUDO_script::TScriptFile;
 
 void Print(const char* fmt, uint32_t code = 0) {
   if (VUDO_util::TEDebugInterface* d = GetClockDebugInterface()) d->Trace(1, fmt, code);
@@ -25,7 +25,7 @@ void NmlTrace(int line, const char* text) {
   Plinth::Trace("NmlTrace:not return: file:%s,line:%d, Info: %s", s != nullptr ? s + 1 : __FILE__, line, text);
 }
 
-TESingleReturn Result(uint32_t code) {
+TESingleReturn Result(uint64_t code) {
   TESingleReturn r;
   r.m_ulRetCode = code;
   return r;
@@ -33,13 +33,15 @@ TESingleReturn Result(uint32_t code) {
 
 class CommonScriptIF : public VUDO_script::ScriptRegeisterIF {
  public:
+  using VUDO_script::ScriptRegeisterIF::ExportFunc;
+  using VUDO_script::ScriptRegeisterIF::ImportFunc;
   ~CommonScriptIF() override = default;
-  int GetCmdClass(uint32_t cmdCode) override { return cmdCode == tessic::kFaultRuleCmd ? 2 : 1; }
-  void ExportBegin() override {
+  int GetScriptIFKind(unsigned long cmdCode) override { return cmdCode == tessic::kFaultRuleCmd ? 2 : 1; }
+  void PreExport() override {
     ++m_iExportRefs;
     if (!m_pExport) m_pExport = std::make_unique<tessic::VirtualClkNeExport>();
   }
-  TESingleReturn Export(uint32_t cmdCode, TScriptFile* file) override {
+  TESingleReturn ExportFunc(unsigned long, unsigned long cmdCode, ScriptFile* file) override {
     if (file == nullptr) {
       Print("Attention!!!File Operator is empty for fault module\n");
       return Result(tessic::TESSIC_ERR_NO_FILE);
@@ -59,7 +61,7 @@ class CommonScriptIF : public VUDO_script::ScriptRegeisterIF {
     Print("Not supported cmd 0x%x in CommonScriptIF module export\n", cmdCode);
     return Result(tessic::TESSIC_ERR_NOT_SUPPORTED);
   }
-  void ExportEnd() override {
+  void PostExport() override {
     // An end without a begin leaves the count at 0, so that it cannot take
     // the object from a later export.
     const int before = m_iExportRefs;
@@ -74,7 +76,7 @@ class CommonScriptIF : public VUDO_script::ScriptRegeisterIF {
     if (!m_pImport) m_pImport = std::make_unique<tessic::VirtualClkNeImport>();
     Print("Import Script PreImport() End.\n");
   }
-  TESingleReturn Import(uint32_t cmdCode, TScriptFile* file) override {
+  TESingleReturn ImportFunc(unsigned long, unsigned long cmdCode, ScriptFile* file) override {
     if (file == nullptr) {
       Print("Attention!!!File Operator is empty for fault module\n");
       return Result(tessic::TESSIC_ERR_NO_FILE);

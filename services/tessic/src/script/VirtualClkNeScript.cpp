@@ -87,7 +87,7 @@ int StoreVirtualClkNe(TNVirtualClkNe& ne, const TNClockPosition& pos) {
 
 }  // namespace
 
-uint32_t VirtualClkNeExport::Export(VUDO_script::TScriptFile* file) {
+uint32_t VirtualClkNeExport::Export(VUDO_script::ScriptFile* file) {
   if (!ClockDbOffered()) return TESSIC_ERR_NO_CLOCK_DB;
   std::vector<TNVirtualClkNe> nes;
   std::list<TNClockNodeInfo> infos;
@@ -124,7 +124,7 @@ uint32_t VirtualClkNeExport::Export(VUDO_script::TScriptFile* file) {
   return result;
 }
 
-uint32_t VirtualClkNeImport::Import(VUDO_script::TScriptFile* file) {
+uint32_t VirtualClkNeImport::Import(VUDO_script::ScriptFile* file) {
   if (!ClockDbOffered()) return TESSIC_ERR_NO_CLOCK_DB;
   std::vector<TNVirtualClkNe> nes;
   std::list<TNClockNodeInfo> infos;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 namespace VUDO_script {
-class TScriptFile;
+class ScriptFile;
 }
 
 namespace tessic {
@@ -21,12 +21,12 @@ constexpr uint32_t TESSIC_ERR_NOT_SUPPORTED = 0x4200826E;  // a command code thi
 
 class VirtualClkNeExport {
  public:
-  uint32_t Export(VUDO_script::TScriptFile* file);
+  uint32_t Export(VUDO_script::ScriptFile* file);
 };
 
 class VirtualClkNeImport {
  public:
-  uint32_t Import(VUDO_script::TScriptFile* file);
+  uint32_t Import(VUDO_script::ScriptFile* file);
 };
 
 }  // namespace tessic
