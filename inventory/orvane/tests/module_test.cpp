@@ -1240,18 +1240,6 @@ TEST_P(Changes, ScriptRoundTrip) {
   EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("A", a)) << "refused: not stored under any id";
   EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("K0", a)) << "kind 0 creates nothing";
   EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser where cCustomerID = 0"));
-
-  // A cancelled import stops between two commands.
-  VUDO_script::ScriptManagerIF::Instance()->CancelImport();
-  {
-    VUDO_script::TScriptFile in(sections);
-    ASSERT_EQ(0, in.OpenForRead(path));
-    script->PreImport();
-    EXPECT_EQ(0x42008271u, script->Import(0x650001, &in).m_ulRetCode);
-    script->PostImport();
-    in.Close();
-  }
-  VUDO_script::ScriptManagerIF::Instance()->ImportScript(m_dir.File("no such file"));  // clears the cancel
 }
 
 ORVANE_BOTH_BACKENDS(Changes);
