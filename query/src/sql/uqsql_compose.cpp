@@ -5,6 +5,7 @@
 
 #include "DaoSession.h"
 #include "ReflClassInfor.h"
+#include "ReflContainer.h"
 #include "ReflRefrence.h"
 #include "kld_uqsql.h"
 
@@ -38,12 +39,13 @@ refl::CClassInfor* CUQColumn::ReflInitClassInfor(refl::CClassInfor*& slot) {
       });
 }
 
-// The reflection library describes containers of value types only, so the
-// column vector is not among the described members.
 refl::CClassInfor* CUQColumns::ReflInitClassInfor(refl::CClassInfor*& slot) {
   return refl::CClassInfor::InitClassInfor(
       slot, "CUQColumns", sizeof(CUQColumns), refl::ReflCreateOf<CUQColumns>,
-      [](void* p) { delete static_cast<CUQColumns*>(p); }, [](refl::CClassInfor&, refl::Enum::AccessSpecifierEnum) {});
+      [](void* p) { delete static_cast<CUQColumns*>(p); },
+      [](refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+        AddField(ci, a, "m_vctColumns", &CUQColumns::m_vctColumns);
+      });
 }
 
 refl::CClassInfor* CUQFrom::ReflInitClassInfor(refl::CClassInfor*& slot) {
