@@ -7,6 +7,7 @@
 #include "ReflClassInfor.h"
 #include "ReflContainer.h"
 #include "ReflRefrence.h"
+#include "kld_frame_questor_dbctrl.h"
 #include "kld_uqsql.h"
 
 namespace Questor {
@@ -28,6 +29,11 @@ void AddField(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a, const ch
 }
 
 }  // namespace
+
+CUQColumn::CUQColumn(const std::string& name, const std::string& alias) : m_strName(name), m_strAlias(alias) {
+  TrimString(m_strName);
+  TrimString(m_strAlias);
+}
 
 refl::CClassInfor* CUQColumn::ReflInitClassInfor(refl::CClassInfor*& slot) {
   return refl::CClassInfor::InitClassInfor(
