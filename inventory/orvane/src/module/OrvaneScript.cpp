@@ -487,6 +487,12 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
     m_pExport = nullptr;
   }
   VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override {
+    return ExportFunc(cmdCode, file);
+  }
+  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override {
+    return ImportFunc(cmdCode, file);
+  }
+  VUDO_script::TESingleReturn ExportFunc(uint32_t cmdCode, VUDO_script::TScriptFile* file) override {
     VUDO_script::TESingleReturn r;
     if (file == nullptr) {
       Trace("[ScriptCommonIF::ExportFunc]ScriptObj is null");
@@ -503,7 +509,7 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
     r.m_ulRetCode = static_cast<uint32_t>(::Export(*file));
     return r;
   }
-  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override {
+  VUDO_script::TESingleReturn ImportFunc(uint32_t cmdCode, VUDO_script::TScriptFile* file) override {
     VUDO_script::TESingleReturn r;
     if (file == nullptr) {
       Trace("[ScriptCommonIF::ImportFunc]ScriptObj is null");
