@@ -1113,6 +1113,30 @@ TEST_P(Changes, ProcessRegistrationsAndAUsersCustomerIds) {
   EXPECT_EQ(static_cast<long long>(ORVANE_ERR_BAD_ACTION), static_cast<long long>(bad.result->result));
 }
 
+// A customer without a group is exported without one, also beside a group
+// whose name is empty: an import would otherwise put it into that group.
+TEST_P(Changes, ACustomerWithoutAGroupIsExportedWithoutOne) {
+  AddCustomers({"N"});
+  Sql("insert into InventoryDB..tCustomerGroup (cGroupName) values ('')");
+  Sql("update InventoryDB..tCustomer set iGroupID = -1");
+  std::unique_ptr<VUDO_script::ScriptRegeisterIF> script(NewOrvaneScriptIF());
+  const std::string path = m_dir.File("nogroup.txt");
+  {
+    VUDO_script::TScriptFile out({{0x650001, "cfg-customer"}});
+    ASSERT_EQ(0, out.OpenForWrite(path));
+    script->ExportBegin();
+    EXPECT_EQ(0u, script->Export(0x650001, &out).m_ulRetCode);
+    script->ExportEnd();
+    ASSERT_EQ(0, out.Close());
+  }
+  const std::string text = tolva_test::ReadFile(path);
+  const size_t at = text.find("customer_name=\"N\"");
+  ASSERT_NE(std::string::npos, at) << text;
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  EXPECT_EQ(std::string::npos, line.find("customer_groupid")) << line;
+  EXPECT_EQ(std::string::npos, line.find("customer_groupname")) << line;
+}
+
 // A parent the database refuses to set does not stop an import: its
 // customers are still created, and the import answers the failure.
 TEST_P(Changes, AnImportGoesOnPastAParentItCouldNotSet) {
