@@ -296,9 +296,7 @@ int Import(TEScriptCommonImport& import, VUDO_script::TScriptFile& file) {
   TNGroupNameIndex groupNames;
   if (int rc = loadCustomData(groupNames, groups)) return LoadFailed(rc, "load TNCustomerGroupInfo", 239, true);
   std::list<TNCustomerInfo> customers;
-  if (int rc = TNCustomerMgr::GetAllCustomer(customers, 0);
-      rc != 0 && static_cast<uint32_t>(rc) != ORVANE_ERR_NO_INTERFACE)
-    return LoadFailed(rc, "load TNCustomerInfo", 248);
+  if (int rc = TNCustomerMgr::GetAllCustomer(customers, 0)) return LoadFailed(rc, "load TNCustomerInfo", 248);
   std::map<std::string, int> idByName;
   std::map<int, std::string> nameById;
   std::set<int> vpnIds;
