@@ -325,9 +325,8 @@ const CContainerInfor* CContainerInfor::RegisterContainer(const char* kind, Enum
   return p;
 }
 
-const CContainerInfor* CContainerInfor::RegisterClassContainer(const char* kind, const CClassInfor& elem,
-                                                               SizeFunc size, ClearFunc clear, AtFunc at,
-                                                               AppendFunc append) {
+const CContainerInfor* CContainerInfor::RegisterClassContainer(const char* kind, const CClassInfor& elem, SizeFunc size,
+                                                               ClearFunc clear, AtFunc at, AppendFunc append) {
   static auto* s_all = new std::map<std::pair<std::string, const CClassInfor*>, CContainerInfor*>;
   std::lock_guard<std::mutex> lock(RegistryMutex());
   auto key = std::make_pair(std::string(kind ? kind : ""), &elem);
