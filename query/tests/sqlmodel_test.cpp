@@ -7,6 +7,8 @@
 
 #include "DaoSession.h"
 #include "DbParamTest.h"
+#include "ReflClassInfor.h"
+#include "ReflContainer.h"
 #include "SysConfReader.h"
 #include "TESqlManager.h"
 #include "TestDatabase.h"
@@ -327,3 +329,51 @@ TEST_P(SqlModelDbTest, ComposedStatementsRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlModelDbTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+namespace {
+
+// The FROM clause as the data-access layer reaches it by name: its text and
+// its table references, each a described column.
+TEST(SqlModelReflection, TheFromClauseAndItsTablesAreReachedByName) {
+  const refl::CClassInfor& from = refl::CClassInfor::GetClassInforImpl<CUQFrom>();
+  EXPECT_STREQ("CUQFrom", from.GetName());
+  ASSERT_EQ(2u, from.GetAttribCount());
+  EXPECT_STREQ("m_strFrom", from.GetAttrib(0).GetName());
+  EXPECT_STREQ("m_oTabNames", from.GetAttrib(1).GetName());
+  const refl::CGnlTypeInfor& tabNames = from.GetAttrib(1).GetType();
+  ASSERT_EQ(refl::CGnlTypeInfor::Kind_Class, tabNames.GetKind());
+  const refl::CClassInfor& columns = *tabNames.GetClassInfor();
+  EXPECT_STREQ("CUQColumns", columns.GetName());
+  ASSERT_EQ(1u, columns.GetAttribCount());
+  EXPECT_STREQ("m_vctColumns", columns.GetAttrib(0).GetName());
+  const refl::CGnlTypeInfor& vct = columns.GetAttrib(0).GetType();
+  ASSERT_EQ(refl::CGnlTypeInfor::Kind_Container, vct.GetKind());
+  const refl::CContainerInfor* c = vct.GetContainer();
+  EXPECT_STREQ("std::vector", c->GetKind());
+  ASSERT_EQ(&refl::CClassInfor::GetClassInforImpl<CUQColumn>(), c->GetElementClass());
+  const refl::CClassInfor& column = *c->GetElementClass();
+  EXPECT_STREQ("CUQColumn", column.GetName());
+  ASSERT_EQ(2u, column.GetAttribCount());
+  EXPECT_STREQ("m_strName", column.GetAttrib(0).GetName());
+  EXPECT_STREQ("m_strAlias", column.GetAttrib(1).GetName());
+
+  // A parsed statement's tables, read through the descriptions.
+  CUQSelect s("select a from t1 x, t2 where x.k = 1");
+  const void* tabs = from.GetAttrib(1).MemberOf(&s.m_oFrom);
+  const void* vec = columns.GetAttrib(0).MemberOf(tabs);
+  ASSERT_EQ(2u, c->Size(vec));
+  std::string seen;
+  for (unsigned long i = 0; i < c->Size(vec); ++i) {
+    refl::CValue name, alias;
+    ASSERT_TRUE(column.GetValue(c->At(vec, i), "m_strName", name));
+    ASSERT_TRUE(column.GetValue(c->At(vec, i), "m_strAlias", alias));
+    seen += "[" + name.As_std_string() + "|" + alias.As_std_string() + "]";
+  }
+  EXPECT_EQ(Columns(s.m_oFrom.m_oTabNames), seen);
+  EXPECT_EQ("[t1|x][t2|]", seen);
+  refl::CValue text;
+  ASSERT_TRUE(from.GetValue(&s.m_oFrom, "m_strFrom", text));
+  EXPECT_EQ(s.m_oFrom.m_strFrom, text.As_std_string());
+}
+
+}  // namespace

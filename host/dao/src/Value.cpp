@@ -430,6 +430,7 @@ void AddReflMembers(const refl::CClassInfor& ci, const void* obj, const std::str
     std::string name = prefix + a.GetName();
     if (t.GetKind() == refl::CGnlTypeInfor::Kind_Container && !t.IsPointer() && t.GetContainer() != nullptr) {
       const refl::CContainerInfor* c = t.GetContainer();
+      if (c->GetElementClass() != nullptr) continue;  // a list of objects binds no values
       const void* member = a.MemberOf(obj);
       std::vector<CDbValue> items;
       unsigned long n = c->Size(member);

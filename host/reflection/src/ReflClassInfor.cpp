@@ -325,4 +325,22 @@ const CContainerInfor* CContainerInfor::RegisterContainer(const char* kind, Enum
   return p;
 }
 
+const CContainerInfor* CContainerInfor::RegisterClassContainer(const char* kind, const CClassInfor& elem, SizeFunc size,
+                                                               ClearFunc clear, AtFunc at, AppendFunc append) {
+  static auto* s_all = new std::map<std::pair<std::string, const CClassInfor*>, CContainerInfor*>;
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  auto key = std::make_pair(std::string(kind ? kind : ""), &elem);
+  auto it = s_all->find(key);
+  if (it != s_all->end()) return it->second;
+  auto* p = new CContainerInfor;
+  p->m_kind = key.first;
+  p->m_elemClass = &elem;
+  p->m_size = size;
+  p->m_clear = clear;
+  p->m_at = at;
+  p->m_append = append;
+  (*s_all)[key] = p;
+  return p;
+}
+
 }  // namespace refl

@@ -160,6 +160,64 @@ TEST(ReflClassInfor, PointerHoldingAndSelfReference) {
   EXPECT_EQ(n.ids.back(), 5);
 }
 
+// A record holding a vector of described records.
+struct FiberRows {
+  std::vector<FiberRow> rows;
+  std::vector<int> ids;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "FiberRows", sizeof(FiberRows), refl::ReflCreateOf<FiberRows>,
+                                             refl::ReflDestroyOf<FiberRows>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, FiberRows, rows);
+    REFL_FIELD(ci, a, FiberRows, ids);
+  }
+};
+
+TEST(ReflContainer, AVectorOfDescribedRecordsGivesItsElementsAsObjects) {
+  const refl::CClassInfor& ci = refl::CClassInfor::GetClassInforImpl<FiberRows>();
+  ASSERT_EQ(ci.GetAttribCount(), 2u);
+  const refl::CGnlTypeInfor& rows = ci.GetAttrib(0).GetType();
+  ASSERT_EQ(rows.GetKind(), refl::CGnlTypeInfor::Kind_Container);
+  const refl::CContainerInfor* c = rows.GetContainer();
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(c->GetKind(), "std::vector");
+  EXPECT_EQ(c->GetElementClass(), &refl::CClassInfor::GetClassInforImpl<FiberRow>());
+  EXPECT_EQ(c->GetElementType(), refl::Enum::DT_None);
+  EXPECT_EQ(c, refl::CContainerInfor::RegisterClassVector<FiberRow>()) << "one descriptor per element class";
+  // The value vector beside it keeps its value description.
+  const refl::CContainerInfor* ids = ci.GetAttrib(1).GetType().GetContainer();
+  ASSERT_NE(ids, nullptr);
+  EXPECT_EQ(ids->GetElementClass(), nullptr);
+  EXPECT_EQ(ids->GetElementType(), refl::Enum::DT_Int);
+  EXPECT_EQ(ids->At(nullptr, 0), nullptr);
+
+  FiberRows r;
+  const void* member = ci.GetAttrib(0).MemberOf(&r);
+  EXPECT_EQ(c->Size(member), 0u);
+  // Elements are appended and reached through the element class.
+  void* added = c->Append(const_cast<void*>(member));
+  ASSERT_NE(added, nullptr);
+  const refl::CClassInfor& row = *c->GetElementClass();
+  EXPECT_TRUE(row.SetValue(added, "cName", refl::CValue(std::string("fibre-7"))));
+  EXPECT_TRUE(row.SetValue(c->Append(const_cast<void*>(member)), "cID", refl::CValue(8)));
+  ASSERT_EQ(c->Size(member), 2u);
+  EXPECT_EQ(r.rows[0].cName, "fibre-7");
+  EXPECT_EQ(r.rows[1].cID, 8);
+  refl::CValue v;
+  ASSERT_TRUE(row.GetValue(c->At(member, 1), "cID", v));
+  EXPECT_EQ(v.As_int(), 8);
+  EXPECT_EQ(c->At(member, 0), &r.rows[0]);
+  // Values neither come out of nor go into a vector of records.
+  refl::CValue untouched(5);
+  c->Get(member, 0, untouched);
+  EXPECT_EQ(untouched.As_int(), 5);
+  c->Push(const_cast<void*>(member), refl::CValue(1));
+  EXPECT_EQ(c->Size(member), 2u);
+  c->Clear(const_cast<void*>(member));
+  EXPECT_TRUE(r.rows.empty());
+}
+
 TEST(ReflPointer, OwnershipAndWriteAccessor) {
   refl::MayNullPointer<FiberRow> p;
   EXPECT_TRUE(p.IsNull());

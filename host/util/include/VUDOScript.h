@@ -11,12 +11,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+class ZetoTask;
 
 namespace VUDO_script {
 
@@ -127,6 +130,9 @@ class ScriptFile {
   int ReadError() const { return m_iReadError; }
   // Commands read so far.
   long ReadCount() const { return m_lRead; }
+  // Called after each command read, with the count read so far (the manager
+  // follows an import's progress through it).
+  void SetReadObserver(std::function<void(long)> observer) { m_onRead = std::move(observer); }
   // The code of the next command: false at the end (or at a line that is not
   // a command).
   bool PeekCmdCode(uint32_t& code) {
@@ -164,6 +170,16 @@ class ScriptFile {
   long m_lNextLine = 0;  // line of the command peeked
   std::list<uint64_t> m_lstExportNEs;
   bool m_bSelectedAllNE = true;
+  std::function<void(long)> m_onRead;
+};
+
+// The import gauge the manager feeds while it imports: told when an import
+// starts and, before each command, the percentage of commands read so far.
+class ScriptImportGaugeIF {
+ public:
+  virtual ~ScriptImportGaugeIF() = default;
+  virtual void ImportBegin() = 0;
+  virtual void ImportStep(int percentRead) = 0;
 };
 
 class ScriptManagerIF {
@@ -185,12 +201,20 @@ class ScriptManagerIF {
   // Reads the file back; each command goes to the interface of its code.
   // 0, SCRIPT_ERR_CANCELED, or the first failure.
   int ImportScript(const std::string& path);
-  // Cancels the running import (polled by the interfaces).
-  void CancelImport() { m_bCancel = true; }
-  bool IsCancel() const { return m_bCancel; }
+  // Cancels the running import (polled by the interfaces). When the import
+  // runs on a task with a client mission, the mission is cancelled with the
+  // progress manager as well, as a cancel from the client would.
+  void CancelImport();
+  // True once the running import was cancelled: by CancelImport, or by the
+  // client of the importing task's mission.
+  bool IsCancel() const;
+  // The gauge fed during imports (one per process; null: none): told at an
+  // import's start and after each command read.
+  void SetImportGauge(ScriptImportGaugeIF* gauge) { m_pGauge = gauge; }
 
-  // Progress of the running import: the percentage of commands read, and the
-  // last percentage reported with ImportScriptSendProgress.
+  // Progress of the running import: the percentage of commands read (as the
+  // interfaces read them), and the last percentage reported with
+  // ImportScriptSendProgress. The gauge is told the same percentage.
   void GetImportPercent(int& stepPercent, int& increment) const;
   void SendProgress(int percent, const char* text);
   int GetLastProgress() const { return m_iLastProgress; }
@@ -206,6 +230,8 @@ class ScriptManagerIF {
   std::mutex m_mutex;
   std::vector<Entry> m_entries;
   std::atomic<bool> m_bCancel{false};
+  std::atomic<ZetoTask*> m_pImportTask{nullptr};
+  std::atomic<ScriptImportGaugeIF*> m_pGauge{nullptr};
   std::atomic<int> m_iLastProgress{0};
   std::atomic<long> m_lRead{0};
   std::atomic<long> m_lTotal{0};
@@ -214,8 +240,8 @@ class ScriptManagerIF {
 // Reports import progress to the user (the running task's progress mission
 // when there is one).
 void ImportScriptSendProgress(int percent, const char* text);
-// The progress and cancel of the running import are asked of the manager
-// (ScriptManagerIF::GetImportPercent, IsCancel); the script base library's
-// VUDO_script::GetImportPercent and IsImportCancel are the gauge's.
+// An interface asks the script base library's VUDO_script::GetImportPercent
+// and IsImportCancel for the running import's progress and cancel: the
+// manager feeds that gauge, and its cancels reach the progress manager.
 
 }  // namespace VUDO_script

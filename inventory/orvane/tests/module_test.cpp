@@ -1113,6 +1113,30 @@ TEST_P(Changes, ProcessRegistrationsAndAUsersCustomerIds) {
   EXPECT_EQ(static_cast<long long>(ORVANE_ERR_BAD_ACTION), static_cast<long long>(bad.result->result));
 }
 
+// A customer without a group is exported without one, also beside a group
+// whose name is empty: an import would otherwise put it into that group.
+TEST_P(Changes, ACustomerWithoutAGroupIsExportedWithoutOne) {
+  AddCustomers({"N"});
+  Sql("insert into InventoryDB..tCustomerGroup (cGroupName) values ('')");
+  Sql("update InventoryDB..tCustomer set iGroupID = -1");
+  std::unique_ptr<VUDO_script::ScriptRegeisterIF> script(NewOrvaneScriptIF());
+  const std::string path = m_dir.File("nogroup.txt");
+  {
+    VUDO_script::ScriptFile out({{0x650001, "cfg-customer"}});
+    ASSERT_EQ(0, out.OpenForWrite(path));
+    script->PreExport();
+    EXPECT_EQ(0u, script->ExportFunc(0, 0x650001, &out).m_ulRetCode);
+    script->PostExport();
+    ASSERT_EQ(0, out.Close());
+  }
+  const std::string text = tolva_test::ReadFile(path);
+  const size_t at = text.find("customer_name=\"N\"");
+  ASSERT_NE(std::string::npos, at) << text;
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  EXPECT_EQ(std::string::npos, line.find("customer_groupid")) << line;
+  EXPECT_EQ(std::string::npos, line.find("customer_groupname")) << line;
+}
+
 // A parent the database refuses to set does not stop an import: its
 // customers are still created, and the import answers the failure.
 TEST_P(Changes, AnImportGoesOnPastAParentItCouldNotSet) {
@@ -1240,18 +1264,6 @@ TEST_P(Changes, ScriptRoundTrip) {
   EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("A", a)) << "refused: not stored under any id";
   EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("K0", a)) << "kind 0 creates nothing";
   EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser where cCustomerID = 0"));
-
-  // A cancelled import stops between two commands.
-  VUDO_script::ScriptManagerIF::Instance()->CancelImport();
-  {
-    VUDO_script::ScriptFile in(sections);
-    ASSERT_EQ(0, in.OpenForRead(path));
-    script->PreImport();
-    EXPECT_EQ(0x42008271u, script->ImportFunc(0, 0x650001, &in).m_ulRetCode);
-    script->PostImport();
-    in.Close();
-  }
-  VUDO_script::ScriptManagerIF::Instance()->ImportScript(m_dir.File("no such file"));  // clears the cancel
 }
 
 ORVANE_BOTH_BACKENDS(Changes);

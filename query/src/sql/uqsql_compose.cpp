@@ -5,7 +5,9 @@
 
 #include "DaoSession.h"
 #include "ReflClassInfor.h"
+#include "ReflContainer.h"
 #include "ReflRefrence.h"
+#include "kld_frame_questor_dbctrl.h"
 #include "kld_uqsql.h"
 
 namespace Questor {
@@ -28,6 +30,11 @@ void AddField(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a, const ch
 
 }  // namespace
 
+CUQColumn::CUQColumn(const std::string& name, const std::string& alias) : m_strName(name), m_strAlias(alias) {
+  TrimString(m_strName);
+  TrimString(m_strAlias);
+}
+
 refl::CClassInfor* CUQColumn::ReflInitClassInfor(refl::CClassInfor*& slot) {
   return refl::CClassInfor::InitClassInfor(
       slot, "CUQColumn", sizeof(CUQColumn), refl::ReflCreateOf<CUQColumn>,
@@ -38,12 +45,13 @@ refl::CClassInfor* CUQColumn::ReflInitClassInfor(refl::CClassInfor*& slot) {
       });
 }
 
-// The reflection library describes containers of value types only, so the
-// column vector is not among the described members.
 refl::CClassInfor* CUQColumns::ReflInitClassInfor(refl::CClassInfor*& slot) {
   return refl::CClassInfor::InitClassInfor(
       slot, "CUQColumns", sizeof(CUQColumns), refl::ReflCreateOf<CUQColumns>,
-      [](void* p) { delete static_cast<CUQColumns*>(p); }, [](refl::CClassInfor&, refl::Enum::AccessSpecifierEnum) {});
+      [](void* p) { delete static_cast<CUQColumns*>(p); },
+      [](refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+        AddField(ci, a, "m_vctColumns", &CUQColumns::m_vctColumns);
+      });
 }
 
 refl::CClassInfor* CUQFrom::ReflInitClassInfor(refl::CClassInfor*& slot) {

@@ -9,7 +9,7 @@ namespace Questor {
 
 namespace {
 
-// The trim of TrimString (blanks, tabs and line breaks at both ends), kept
+// Blanks, tabs and line breaks cut at both ends (the FROM text's trim), kept
 // here because the statement sources build on their own for the fuzzer.
 std::string TrimCopy(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -22,9 +22,6 @@ std::string TrimCopy(const std::string& s) {
 }  // namespace
 
 // ---- columns ----------------------------------------------------------------
-
-CUQColumn::CUQColumn(const std::string& name, const std::string& alias)
-    : m_strName(TrimCopy(name)), m_strAlias(TrimCopy(alias)) {}
 
 std::string CUQColumn::AsString() const { return m_strAlias.empty() ? m_strName : m_strName + " as " + m_strAlias; }
 

@@ -4,6 +4,7 @@
 
 #include "CmdMSG.h"
 #include "LockedInstance.h"
+#include "VUDOScript.h"
 #include "VUDOScriptBase.h"
 #include "VUDOTrace.h"
 #include "ZetoTask.h"
@@ -182,6 +183,23 @@ bool IsImportCancel() {
   TESCGuageMgr* g = TESCGuageMgr::Instance();
   return g != nullptr && g->IsCanceled();
 }
+
+namespace {
+// The host's script manager feeds the gauge while it imports: an import
+// starts a new job, and before each command the network-wide step is set to
+// the percentage of commands read.
+class ManagerFeed : public ScriptImportGaugeIF {
+ public:
+  void ImportBegin() override {
+    if (TESCGuageMgr* g = TESCGuageMgr::Instance()) g->Init();
+  }
+  void ImportStep(int percentRead) override {
+    if (TESCGuageMgr* g = TESCGuageMgr::Instance()) g->SetStepPercent(STEP_NET, percentRead);
+  }
+};
+ManagerFeed g_managerFeed;
+[[maybe_unused]] const bool g_fedByManager = (ScriptManagerIF::Instance()->SetImportGauge(&g_managerFeed), true);
+}  // namespace
 
 TEGuageRegister::TEGuageRegister(ZetoGnlTask* task, int64_t missionNo) : m_pTask(task) {
   if (task == nullptr) return;

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "TNProgressIF.h"
+#include "VUDOProgress.h"
 #include "VUDOScript.h"
 #include "VUDOTrace.h"
+#include "ZetoTask.h"
 
 namespace VUDO_script {
 
@@ -199,6 +201,7 @@ bool ScriptFile::ReadCmd(TScriptCmdRef& cmd) {
   cmd = m_next;
   m_bHave = false;
   ++m_lRead;
+  if (m_onRead) m_onRead(m_lRead);
   return true;
 }
 
@@ -281,6 +284,7 @@ int ScriptManagerIF::ImportScript(const std::string& path) {
     m_bCancel = false;
     return rc;
   }
+  m_pImportTask = ZetoGetCurrentTask();
   // Count the commands for the progress.
   {
     ScriptFile counter(sections);
@@ -292,6 +296,20 @@ int ScriptManagerIF::ImportScript(const std::string& path) {
     m_lTotal = n;
     m_lRead = 0;
   }
+  ScriptImportGaugeIF* gauge = m_pGauge;
+  if (gauge != nullptr) {
+    gauge->ImportBegin();
+    gauge->ImportStep(0);
+  }
+  // Each command read moves the progress on, also while an interface reads
+  // several commands in one call.
+  file.SetReadObserver([this, gauge](long read) {
+    m_lRead = read;
+    if (gauge == nullptr) return;
+    int step = 0, increment = 0;
+    GetImportPercent(step, increment);
+    gauge->ImportStep(step);
+  });
   std::vector<ScriptRegeisterIF*> begun;
   for (const Entry& e : entries) {
     if (std::find(begun.begin(), begun.end(), e.scriptIF) == begun.end()) {
@@ -318,8 +336,19 @@ int ScriptManagerIF::ImportScript(const std::string& path) {
   for (ScriptRegeisterIF* i : begun) i->PostImport();
   file.Close();
   m_bCancel = false;
+  m_pImportTask = nullptr;
   return first;
 }
+
+void ScriptManagerIF::CancelImport() {
+  m_bCancel = true;
+  ZetoTask* task = m_pImportTask;
+  VUDO_util::ProgressMgr* mgr = VUDO_util::ProgressMgr::Instance();
+  VUDO_util::ClientMissionID mission;
+  if (task != nullptr && mgr != nullptr && mgr->GetMission(task, mission)) mgr->CancelMission(mission);
+}
+
+bool ScriptManagerIF::IsCancel() const { return m_bCancel || VUDO_util::IsTaskCanceled(m_pImportTask.load()); }
 
 void ScriptManagerIF::GetImportPercent(int& stepPercent, int& increment) const {
   const long total = m_lTotal, read = m_lRead;

@@ -13,6 +13,7 @@
 #include "ReliableEventProxy.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
+#include "VUDOScriptBase.h"
 #include "VUDOScriptErrMgr.h"
 #include "VUDOText.h"
 #include "ZetoCommonDBUtility.h"
@@ -295,9 +296,7 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
   TNGroupNameIndex groupNames;
   if (int rc = loadCustomData(groupNames, groups)) return LoadFailed(rc, "load TNCustomerGroupInfo", 239, true);
   std::list<TNCustomerInfo> customers;
-  if (int rc = TNCustomerMgr::GetAllCustomer(customers, 0);
-      rc != 0 && static_cast<uint32_t>(rc) != ORVANE_ERR_NO_INTERFACE)
-    return LoadFailed(rc, "load TNCustomerInfo", 248);
+  if (int rc = TNCustomerMgr::GetAllCustomer(customers, 0)) return LoadFailed(rc, "load TNCustomerInfo", 248);
   std::map<std::string, int> idByName;
   std::map<int, std::string> nameById;
   std::set<int> vpnIds;
@@ -316,19 +315,18 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
   std::vector<TNCustomerGroupInfo> newGroups;
   std::list<strCustomAndUser> auths;
   std::map<std::string, std::list<std::string>> groupAuths;
-  VUDO_script::ScriptManagerIF* manager = VUDO_script::ScriptManagerIF::Instance();
   for (long n = 0; file.GetNextCmdCode() == kCmd; ++n) {
-    if (manager->IsCancel()) return static_cast<int>(VUDO_script::SCRIPT_ERR_CANCELED);
+    if (VUDO_script::IsImportCancel()) return static_cast<int>(VUDO_script::SCRIPT_ERR_CANCELED);
     if (n % 100 == 0) {
-      int step = 0, increment = 0;
-      manager->GetImportPercent(step, increment);
+      double step = 0, net = 0;
+      VUDO_script::GetImportPercent(step, net);
       SendProgressToClient(step);
     }
     const long line = file.GetLineNo();
     VUDO_script::TScriptCmdRef cmd;
     if (!file.ReadCmd(cmd)) break;
     int kind = 1;
-    cmd.GetPara("custom_identity", kind, true);
+    if (!cmd.GetPara("custom_identity", kind, true)) kind = 1;  // a missing integer reads as 0
     if (kind == 1) {
       TNCustomerInfo c;
       cmd.GetPara("customer_name", c.m_name, true);
@@ -361,7 +359,7 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
       toAdd.push_back(c);
     } else if (kind == 2) {
       TNCustomerGroupInfo g;
-      cmd.GetPara("customer_groupid", g.m_iGroupID, true);
+      if (!cmd.GetPara("customer_groupid", g.m_iGroupID, true)) g.m_iGroupID = -1;
       cmd.GetPara("customer_groupname", g.m_strGroupName, true);
       if (groupNames.count(g.m_strGroupName) != 0) {
         SkipTrace("TNCustomerGroupInfo", g.m_strGroupName);

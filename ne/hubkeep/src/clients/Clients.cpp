@@ -6,6 +6,8 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthTrace.h"
+#include "ReflClassInfor.h"
+#include "ReflRefrence.h"
 #include "quillet.h"
 #include "udao.h"
 
@@ -23,7 +25,19 @@ bool Covers(const CProcID& listed, uint16_t type, uint16_t handle) {
   return h == handle || h == 0 || h > kHandleLimit;
 }
 
-dao::CParamValue I(int64_t v) { return dao::CParamValue(dao::CDbValue::Int(v)); }
+// CProcID as the client table's statements bind it: "m_Type" and "m_Handle",
+// both unsigned 16-bit.
+const refl::CClassInfor& ProcIdClass() {
+  static refl::CClassInfor* slot = nullptr;
+  static const refl::CClassInfor* ci = refl::CClassInfor::InitClassInfor(
+      slot, "CProcID", sizeof(CProcID), []() -> void* { return new CProcID(0, 0); },
+      [](void* p) { delete static_cast<CProcID*>(p); },
+      [](refl::CClassInfor& c, refl::Enum::AccessSpecifierEnum a) {
+        REFL_FIELD_NAMED(c, a, CProcID, m_usProcType, "m_Type");
+        REFL_FIELD_NAMED(c, a, CProcID, m_usHandle, "m_Handle");
+      });
+  return *ci;
+}
 
 }  // namespace
 
@@ -63,11 +77,11 @@ void AddClient(uint16_t procType, uint16_t procHandle) {
     MCClientList().emplace_back(procType, handle);
   }
   if (!IsEnableXDAOCode()) return;
-  dao::CParamSet p;
-  p.Set("m_Type", I(procType));
-  p.Set("m_Handle", I(handle));
+  const CProcID client(procType, handle);
+  refl::CRefrence record;
+  refl::helper::ChangeTypeTo_ClassType(record, ProcIdClass(), &client);
   dao::CSqlSession s;
-  dao::CExecStatus st = s.Insert("Hubkeep::GlobalDAO::AddClient__ExecSql", p);
+  dao::CExecStatus st = s.Insert("Hubkeep::GlobalDAO::AddClient__ExecSql", record);
   if (st.GetErrCode() != 0) {
     LogProcess::Warn("write data to tbl_HubkeepClient failed.", LocationInfo("nemgrs", "AddClient", __LINE__));
   }
@@ -77,14 +91,14 @@ uint32_t LoadClients() {
   std::vector<CProcID> loaded;
   if (IsEnableXDAOCode()) {
     dao::CSqlSession s;
-    dao::CExecResult r;
+    dao::CCursorTable r;
     dao::CExecStatus st = s.Select("Hubkeep::GlobalDAO::InitMoniNEMgrState__ExecSql", dao::no_param, r);
     if (st.GetErrCode() != 0) return ERR_HUBKEEP_DB;
     if (!st.IsOK()) return 0;
     while (r.FetchNextRow()) {
-      int64_t type = 0, handle = 0;
+      uint16_t type = 0, handle = 0;
       r >> type >> handle;
-      if (static_cast<uint16_t>(type) == kMCProcType) {
+      if (type == kMCProcType) {
         Plinth::Trace("[InitMoniNEMgrState] procType = %d, not add.", kMCProcType);
         continue;
       }
@@ -93,7 +107,7 @@ uint32_t LoadClients() {
                          LocationInfo("nemgrs", "LoadClients", __LINE__));
         break;
       }
-      loaded.emplace_back(static_cast<uint16_t>(type), static_cast<uint16_t>(handle));
+      loaded.emplace_back(type, handle);
     }
   }
   ACE_WRITE_GUARD_RETURN(ACE_RW_Thread_Mutex, guard, MCClientListLock(), ERR_HUBKEEP_DB);
