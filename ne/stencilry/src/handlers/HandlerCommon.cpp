@@ -51,19 +51,13 @@ int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::
   return CheckManagedNEs(task, need, nes, name);
 }
 
-int32_t CheckManagedNEs(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes,
-                        const char* name) {
+int32_t CheckManagedNEs(ZetoGnlTask*, ns_satchel::CallerNeed, const std::set<uint64_t>& nes, const char*) {
   if (nes.empty()) return 0;
   std::set<uint64_t> managed;
-  if (const int32_t rc = ManagedNEs(nes, managed); rc != 0) {
-    LogError((std::string("[") + name + "]the managed NEs cannot be read").c_str(), rc);
-    return rc;
-  }
-  if (managed.size() == nes.size()) return 0;
-  // The caller check writes the refusal to the operation log.
-  ns_satchel::CheckRequestCaller(task, need, nes);
-  LogError((std::string("[") + name + "]refused: an NE is not managed by the user").c_str(), ERR_NE_NOT_MANAGED);
-  return ERR_NE_NOT_MANAGED;
+  if (const int32_t rc = ManagedNEs(nes, managed); rc != 0) return rc;
+  // The split names no unmanaged NE of its own: an NE the user does not
+  // manage is one missing from the managed set.
+  return managed.size() < nes.size() ? ERR_NOT_ALL_MANAGED : 0;
 }
 
 int32_t CheckRightThenRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes,

@@ -1128,7 +1128,7 @@ TEST_P(StencilryModuleTest, TemplateByNameForAnUnmanagedNeIsRefused) {
   ASSERT_NO_FATAL_FAILURE(StoreOwnTemplate());
   qcommon::QAsnBatchRsp br;
   ASSERT_TRUE(Send(11536328, ByTemplateName("own", {4, 5, 6, 61}), br, m_token));
-  EXPECT_EQ(ERR_NE_NOT_MANAGED, br.iResult.Value());
+  EXPECT_EQ(ERR_NOT_ALL_MANAGED, br.iResult.Value());
   TheWorld().Noted("A");
   ExpectNoSecret();
 }
