@@ -49,7 +49,7 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
                                                       static_cast<int>(req->neInfoList.Count()), {});
     if (need != 0) {
       rsp->secAuthResult.Set(need);
-      Log(1, "[Del Telnet Para]ChkNeedSecondaryAuth:%d\n", need);
+      Log(1, "[Del Telnet Para]ChkNeedSecondaryAuth:%d", need);
       return;
     }
   } else {
@@ -62,7 +62,7 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     }
     if (auth != 0) {
       rsp->secAuthResult.Set(auth);
-      Log(1, "[Del Telnet Para]DoSecondaryAuth:%d\n", auth);
+      Log(1, "[Del Telnet Para]DoSecondaryAuth:%d", auth);
       WriteTelnetOperationLog(user, ClientAddress(), CMD_DELETE_TELNET_PARA, ResText("TELNET_SECAUTH_FAIL"),
                               ERR_BATCH_ALL, 0x20);
       return;
