@@ -47,15 +47,14 @@ enum : uint32_t {
 // `nes` the NEs the request touches. Else, in the order the checks run:
 // ERR_TOKEN_REFUSED without a valid token, ERR_NO_RIGHT without the right
 // (or for a user asking a server-only command), the managed-NE split's
-// failure, ERR_NOT_ALL_MANAGED when the user does not manage every NE of
-// `nes`. A refused token or right of a user is written to the operation log
-// by the check; `name` names the handler in the module's log line.
+// failure, ERR_NE_NOT_MANAGED when the user does not manage every NE of
+// `nes`. The refusal of a user is written to the operation log by the
+// check; `name` names the handler in the module's log line.
 int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name);
-// The managed-NE part of that check alone, for a handler that checked the
-// caller's token and right earlier: 0, the split's failure, or
-// ERR_NOT_ALL_MANAGED when fewer NEs of `nes` come back managed than asked.
-int32_t CheckManagedNEs(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes,
-                        const char* name);
+// The managed-NE check of a handler that checked the caller's token and
+// right earlier: 0, the split's failure, or ERR_NOT_ALL_MANAGED when fewer
+// NEs of `nes` come back managed than asked. It logs and records nothing.
+int32_t CheckManagedNEs(const std::set<uint64_t>& nes);
 // The same with the right asked before the token: a token the right check
 // refuses (one that does not verify among them) answers that check's code;
 // a request without a token passes it and meets the token check.

@@ -85,7 +85,7 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     nes.push_back(static_cast<uint64_t>(static_cast<uint32_t>(req->neInfoList.At(i)->iDevID.Value())));
     ids.insert(nes.back());
   }
-  code = CheckManagedNEs(task, ns_satchel::CallerNeed::kRight, ids, "DMF_CMD_RES_DEL_TELNETPARA");
+  code = CheckManagedNEs(ids);
   if (code != 0) return mgr->SetRetCode(code, result.result);
   ctx.SendProgress(20);
   code = ctx.IsCanceled() ? ERR_CANCELLED : mgr->DeleteTelnetParaByNeID(nes);

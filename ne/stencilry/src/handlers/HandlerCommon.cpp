@@ -48,10 +48,20 @@ int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::
       LogError((std::string("[") + name + "]refused: the caller may not have it served").c_str(), ERR_NO_RIGHT);
     return ERR_NO_RIGHT;
   }
-  return CheckManagedNEs(task, need, nes, name);
+  if (nes.empty()) return 0;
+  std::set<uint64_t> managed;
+  if (const int32_t rc = ManagedNEs(nes, managed); rc != 0) {
+    LogError((std::string("[") + name + "]the managed NEs cannot be read").c_str(), rc);
+    return rc;
+  }
+  if (managed.size() == nes.size()) return 0;
+  // The caller check writes the refusal to the operation log.
+  ns_satchel::CheckRequestCaller(task, need, nes);
+  LogError((std::string("[") + name + "]refused: an NE is not managed by the user").c_str(), ERR_NE_NOT_MANAGED);
+  return ERR_NE_NOT_MANAGED;
 }
 
-int32_t CheckManagedNEs(ZetoGnlTask*, ns_satchel::CallerNeed, const std::set<uint64_t>& nes, const char*) {
+int32_t CheckManagedNEs(const std::set<uint64_t>& nes) {
   if (nes.empty()) return 0;
   std::set<uint64_t> managed;
   if (const int32_t rc = ManagedNEs(nes, managed); rc != 0) return rc;

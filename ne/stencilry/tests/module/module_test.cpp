@@ -1128,7 +1128,7 @@ TEST_P(StencilryModuleTest, TemplateByNameForAnUnmanagedNeIsRefused) {
   ASSERT_NO_FATAL_FAILURE(StoreOwnTemplate());
   qcommon::QAsnBatchRsp br;
   ASSERT_TRUE(Send(11536328, ByTemplateName("own", {4, 5, 6, 61}), br, m_token));
-  EXPECT_EQ(ERR_NOT_ALL_MANAGED, br.iResult.Value());
+  EXPECT_EQ(ERR_NE_NOT_MANAGED, br.iResult.Value());
   TheWorld().Noted("A");
   ExpectNoSecret();
 }
@@ -1554,6 +1554,21 @@ TEST_P(StencilryModuleTest, DeletionWithoutTheNeededSecondFactorDeletesNothing) 
   EXPECT_EQ(0, rsp.result->result->Value());
   EXPECT_EQ(2, Count("DevID in (1, 2)"));
   NeedSecondFactor(false);
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, DeletionOfAnUnmanagedNeAnswersFewerManagedAndLogsNothing) {
+  ASSERT_EQ(0, SetParas({1}, Para(kLoginPwd)).iCode.Value());
+  // NE 61 is not the user's: fewer managed NEs than asked, nothing deleted,
+  // no operation log.
+  const size_t before = NewAudit().size();
+  dmf_res_asn::AsnDeleteTelnetParaRsp rsp;
+  ASSERT_TRUE(Send(11535446, DeleteRequest({1, 61}), rsp, m_token));
+  EXPECT_EQ(0, rsp.secAuthResult.Value());
+  EXPECT_EQ(0x42005079, rsp.result->result->Value());
+  EXPECT_EQ(0u, rsp.result->errList.Count());
+  EXPECT_EQ(1, Count("DevID = 1"));
+  EXPECT_EQ(before, NewAudit().size());
   ExpectNoSecret();
 }
 
