@@ -31,8 +31,7 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnDeleteTelnetParaReq*>(reqT);
   auto* rsp = dynamic_cast<dmf_res_asn::AsnDeleteTelnetParaRsp*>(rspT);
   if (req == nullptr || rsp == nullptr || task == nullptr) {
-    VUDO_util::TETrace("ASSERT: file %s, line %d assertion failed for '%s'.\n", "dmf_res_chunnel_para_task", 1770,
-                       "false");
+    LogAssert("dmf_res_chunnel_para_task", 1770, "false");
     return;
   }
   DmfResChunnelParaMgr* mgr = DmfResChunnelParaMgr::Instance();
