@@ -38,7 +38,7 @@ using hearth_test::FirstAnswer;
 using hearth_test::WaitFor;
 
 constexpr long kRefused = 0x42005079;
-constexpr long kNotManaged = 0x4101F004;  // an NE the user does not manage
+constexpr long kNotManaged = 0x42005079;  // an NE the user does not manage: fewer managed than asked
 constexpr uint16_t kNeManager = 2301;  // this program, when it acts as a server process
 const char kTopologyRemove[] = "Remove the telnet parameters of a removed NE";  // command 13's name
 

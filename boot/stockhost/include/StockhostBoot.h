@@ -30,7 +30,7 @@ std::string PluginDir(const std::string& root);
 // Loads the plug-ins described by every entry of the plug-in folder whose
 // name contains ".ini", in the order the folder yields them: the
 // description's "MODULELIST" names, each loaded while the working directory is
-// root + "../" + "MODULEPATH" (from that folder, else from the module path).
+// root + "../" + "MODULEPATH".
 // The scan works inside the plug-in folder and sets the working directory
 // back at its end, also when a folder it cannot change into ends it early. Problems are
 // only logged; the names loaded, in order, are returned.

@@ -9,7 +9,6 @@
 #include "ModuleMgr.h"
 #include "StockhostBoot.h"
 #include "StringUtils.h"
-#include "VUDOPath.h"
 #include "securec.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
@@ -96,11 +95,9 @@ std::vector<std::string> LoadPluginModules(const std::string& root) {
       restore();
       return loaded;
     }
-    // Each module is taken from the folder it is described in, the working
-    // directory while it loads, before the module path.
-    VUDO_util::ConvertAbsolutePath(workDir);
+    // Each module loads while the working directory is its MODULEPATH folder.
     for (const std::string& m : modules) {
-      if (mgr->LoadModuleFromDir(m, workDir, 0) == nullptr) {
+      if (mgr->LoadModuleByName(m, 0) == nullptr) {
         VUDO_util::TETrace("load plugins failed! %s\n", m.c_str());
         continue;
       }

@@ -135,8 +135,9 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   if (white->Init(confDir + "/") != 0) Fatal("Init strCfgFilePath failed!");
   if (!InitDBConn()) Fatal("InitDBConn failed!");
   // The plug-in folder lies under the installation root.
+  // A root that cannot be had is empty: the scan says so and loads nothing.
   std::string root;
-  ns_mantlekit::EmfGetServerPath(root, "", "");
+  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) root.clear();
   std::string failed;
   if (!stockhost::LoadModule(stockhost::ModuleList(), root, failed)) {
     std::fprintf(stderr, "%s: LoadModule has error:%s\n", kBoot, failed.c_str());

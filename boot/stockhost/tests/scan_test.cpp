@@ -45,10 +45,14 @@ TEST(StockhostBoot, PluginScan) {
   const std::string plugins = stockhost::PluginDir(root);
   // The probe's own folder, below the root's parent as MODULEPATH names it.
   const std::string probeDir = dir.Path() + "/plugins/probe";
+  // The probe under a name that only its own folder holds: it is found there
+  // because that folder is the working directory while it loads.
   ASSERT_EQ(0, std::system(("mkdir -p '" + plugins + "/sub.ini.d' '" + probeDir + "' && cp '" +
-                            tolva_test::LibraryDir() + "/libstockhostprobe.so' '" + probeDir + "/'")
+                            tolva_test::LibraryDir() + "/libstockhostprobe.so' '" + probeDir +
+                            "/libstockhostprobecopy.so'")
                                .c_str()));
-  tolva_test::WriteFile(plugins + "/a.ini", "MODULEPATH = plugins/probe\nMODULELIST = stockhostprobe,nosuchplugin\n");
+  tolva_test::WriteFile(plugins + "/a.ini",
+                        "MODULEPATH = plugins/probe\nMODULELIST = stockhostprobecopy,nosuchplugin\n");
   tolva_test::WriteFile(plugins + "/b.ini.bak", "MODULEPATH = plugins\nMODULELIST = tn_clock\n");
   tolva_test::WriteFile(plugins + "/c.ini", "# no keys: the root's parent, nothing loaded\n");
   tolva_test::WriteFile(plugins + "/readme.txt", "MODULELIST = tn_commondb\n");
@@ -59,10 +63,9 @@ TEST(StockhostBoot, PluginScan) {
   // like a description (its module found on the module path); c.ini loads
   // nothing; readme.txt and the folder are no descriptions.
   std::sort(loaded.begin(), loaded.end());  // the folder's own order
-  EXPECT_EQ((std::vector<std::string>{"stockhostprobe", "tn_clock"}), loaded);
-  EXPECT_TRUE(Loaded("stockhostprobe"));
-  // Loaded from its own folder by full path, not from the module path.
-  EXPECT_NE(nullptr, dlopen((probeDir + "/libstockhostprobe.so").c_str(), RTLD_NOW | RTLD_NOLOAD));
+  EXPECT_EQ((std::vector<std::string>{"stockhostprobecopy", "tn_clock"}), loaded);
+  EXPECT_TRUE(Loaded("stockhostprobecopy"));
+  EXPECT_NE(nullptr, dlopen((probeDir + "/libstockhostprobecopy.so").c_str(), RTLD_NOW | RTLD_NOLOAD));
   EXPECT_FALSE(Loaded("tn_commondb"));
   EXPECT_FALSE(Loaded("nosuchplugin"));
 

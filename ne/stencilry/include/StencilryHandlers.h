@@ -21,6 +21,7 @@ enum : int32_t {
   ERR_TOKEN_REFUSED = 0x42000030,   // no valid token (the token check's code)
   ERR_NO_RIGHT = 0x42005079,        // the caller may not have the request served
   ERR_NE_NOT_MANAGED = 0x4101F004,  // a requested NE is not managed by the user
+  ERR_NOT_ALL_MANAGED = 0x42005079, // fewer managed NEs than requested
   ERR_CANCELLED = 0x410128DC,
   ERR_BATCH_ALL = 0x42008120,
   ERR_BATCH_SOME = 0x42008121,
@@ -50,12 +51,10 @@ enum : uint32_t {
 // `nes`. The refusal of a user is written to the operation log by the
 // check; `name` names the handler in the module's log line.
 int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name);
-// The managed-NE part of that check alone, for a handler that checked the
-// caller's token and right earlier: 0, the split's failure, or
-// ERR_NE_NOT_MANAGED (written to the operation log) when the user does not
-// manage every NE of `nes`.
-int32_t CheckManagedNEs(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes,
-                        const char* name);
+// The managed-NE check of a handler that checked the caller's token and
+// right earlier: 0, the split's failure, or ERR_NOT_ALL_MANAGED when fewer
+// NEs of `nes` come back managed than asked. It logs and records nothing.
+int32_t CheckManagedNEs(const std::set<uint64_t>& nes);
 // The same with the right asked before the token: a token the right check
 // refuses (one that does not verify among them) answers that check's code;
 // a request without a token passes it and meets the token check.

@@ -15,6 +15,9 @@ VUDO_util::TEDebugInterface* GetStencilryDebugInterface();
 void Log(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // "stencilry [IMPLEMENT ERROR]<context>, errCode(<code>)."
 void LogError(const char* context, long long code);
+// The assertion line "ASSERT: file <file>, line <line> assertion failed for
+// '<expression>'." on the platform's default debug channel; the caller goes on.
+void LogAssert(const char* file, int line, const char* expression);
 
 // Tests: a function that also receives every line the module writes (null:
 // none).

@@ -364,6 +364,7 @@ int TNCustomerMgr::SetVcnStatus(const std::list<TNCustomerInfo>& customers) {
           dao::CParamSet p;
           p.Set("in_it_m_customerId", V(c.m_customerId));
           p.Set("in_it_m_vcn", V(c.m_vcn));
+          guard.TraceSql(Joined(s, "SetVcnStatus__WrapSql", p));
           int rc = code(s.Update(G("SetVcnStatus__WrapSql"), p));
           if (rc != 0) {
             Trace("[TNCustomerMgr::SetVcnStatus]Update cunstonmer ID(%d),error(%d)", c.m_customerId, rc);

@@ -31,8 +31,7 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnDeleteTelnetParaReq*>(reqT);
   auto* rsp = dynamic_cast<dmf_res_asn::AsnDeleteTelnetParaRsp*>(rspT);
   if (req == nullptr || rsp == nullptr || task == nullptr) {
-    VUDO_util::TETrace("ASSERT: file %s, line %d assertion failed for '%s'.\n", "dmf_res_chunnel_para_task", 1770,
-                       "false");
+    LogAssert("dmf_res_chunnel_para_task", 1770, "false");
     return;
   }
   DmfResChunnelParaMgr* mgr = DmfResChunnelParaMgr::Instance();
@@ -49,7 +48,7 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
                                                       static_cast<int>(req->neInfoList.Count()), {});
     if (need != 0) {
       rsp->secAuthResult.Set(need);
-      Log(1, "[Del Telnet Para]ChkNeedSecondaryAuth:%d\n", need);
+      Log(1, "[Del Telnet Para]ChkNeedSecondaryAuth:%d", need);
       return;
     }
   } else {
@@ -62,7 +61,7 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     }
     if (auth != 0) {
       rsp->secAuthResult.Set(auth);
-      Log(1, "[Del Telnet Para]DoSecondaryAuth:%d\n", auth);
+      Log(1, "[Del Telnet Para]DoSecondaryAuth:%d", auth);
       WriteTelnetOperationLog(user, ClientAddress(), CMD_DELETE_TELNET_PARA, ResText("TELNET_SECAUTH_FAIL"),
                               ERR_BATCH_ALL, 0x20);
       return;
@@ -85,7 +84,7 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     nes.push_back(static_cast<uint64_t>(static_cast<uint32_t>(req->neInfoList.At(i)->iDevID.Value())));
     ids.insert(nes.back());
   }
-  code = CheckManagedNEs(task, ns_satchel::CallerNeed::kRight, ids, "DMF_CMD_RES_DEL_TELNETPARA");
+  code = CheckManagedNEs(ids);
   if (code != 0) return mgr->SetRetCode(code, result.result);
   ctx.SendProgress(20);
   code = ctx.IsCanceled() ? ERR_CANCELLED : mgr->DeleteTelnetParaByNeID(nes);

@@ -48,11 +48,6 @@ int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::
       LogError((std::string("[") + name + "]refused: the caller may not have it served").c_str(), ERR_NO_RIGHT);
     return ERR_NO_RIGHT;
   }
-  return CheckManagedNEs(task, need, nes, name);
-}
-
-int32_t CheckManagedNEs(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes,
-                        const char* name) {
   if (nes.empty()) return 0;
   std::set<uint64_t> managed;
   if (const int32_t rc = ManagedNEs(nes, managed); rc != 0) {
@@ -64,6 +59,15 @@ int32_t CheckManagedNEs(ZetoGnlTask* task, ns_satchel::CallerNeed need, const st
   ns_satchel::CheckRequestCaller(task, need, nes);
   LogError((std::string("[") + name + "]refused: an NE is not managed by the user").c_str(), ERR_NE_NOT_MANAGED);
   return ERR_NE_NOT_MANAGED;
+}
+
+int32_t CheckManagedNEs(const std::set<uint64_t>& nes) {
+  if (nes.empty()) return 0;
+  std::set<uint64_t> managed;
+  if (const int32_t rc = ManagedNEs(nes, managed); rc != 0) return rc;
+  // The split names no unmanaged NE of its own: an NE the user does not
+  // manage is one missing from the managed set.
+  return managed.size() < nes.size() ? ERR_NOT_ALL_MANAGED : 0;
 }
 
 int32_t CheckRightThenRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes,

@@ -116,8 +116,7 @@ void DmfResChunnelParaMgr::SetRetCode(int32_t code, refl::MayNullPointer<AsnInt>
 void DmfResChunnelParaMgr::AddErrInfo(int32_t code, const std::string& objName, AsnErrInfoList& list) {
   AsnErrInfo* e = list.Append();
   if (e == nullptr) {
-    VUDO_util::TETrace("ASSERT: file %s, line %d assertion failed for '%s'.\n", "dmf_res_chunnel_paramgr", 38,
-                       "NULL != arrInfo");
+    LogAssert("dmf_res_chunnel_paramgr", 38, "NULL != arrInfo");
     return;
   }
   e->errCode.Set(code);

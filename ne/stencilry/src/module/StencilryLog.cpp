@@ -17,7 +17,7 @@ VUDO_util::TEDebugInterface* GetStencilryDebugInterface() {
     c = VUDO_util::GetDebugInterface("stencilry");
     if (c == nullptr) {
       VUDO_util::TETrace("VUDO_util::GetDebugInterface is null");
-      VUDO_util::TETrace("ASSERT: file %s, line %d assertion failed for '%s'.\n", "debuginfo", 23, "NULL != pDbgLog");
+      LogAssert("debuginfo", 23, "NULL != pDbgLog");
       return VUDO_util::GetDefaultDebugInterface();
     }
     channel.store(c);
@@ -49,6 +49,11 @@ void Log(int level, const char* fmt, ...) {
 
 void LogError(const char* context, long long code) {
   Log(1, "stencilry [IMPLEMENT ERROR]%s, errCode(%d).\n", context, static_cast<int>(code));
+}
+
+void LogAssert(const char* file, int line, const char* expression) {
+  VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", file, line,
+                                               expression);
 }
 
 TemplateIdGenerator& TemplateIdGenerator::Instance() {

@@ -106,7 +106,7 @@ TelnetParaFactory* g_restFactory = nullptr;
 std::once_flag g_restOnce;
 
 void Assert(int line) {
-  VUDO_util::TETrace("ASSERT: file %s, line %d assertion failed for '%s'.\n", "dmf_res_query_taskmgr", line, "false");
+  LogAssert("dmf_res_query_taskmgr", line, "false");
 }
 
 }  // namespace

@@ -1557,6 +1557,21 @@ TEST_P(StencilryModuleTest, DeletionWithoutTheNeededSecondFactorDeletesNothing) 
   ExpectNoSecret();
 }
 
+TEST_P(StencilryModuleTest, DeletionOfAnUnmanagedNeAnswersFewerManagedAndLogsNothing) {
+  ASSERT_EQ(0, SetParas({1}, Para(kLoginPwd)).iCode.Value());
+  // NE 61 is not the user's: fewer managed NEs than asked, nothing deleted,
+  // no operation log.
+  const size_t before = NewAudit().size();
+  dmf_res_asn::AsnDeleteTelnetParaRsp rsp;
+  ASSERT_TRUE(Send(11535446, DeleteRequest({1, 61}), rsp, m_token));
+  EXPECT_EQ(0, rsp.secAuthResult.Value());
+  EXPECT_EQ(0x42005079, rsp.result->result->Value());
+  EXPECT_EQ(0u, rsp.result->errList.Count());
+  EXPECT_EQ(1, Count("DevID = 1"));
+  EXPECT_EQ(before, NewAudit().size());
+  ExpectNoSecret();
+}
+
 TEST_P(StencilryModuleTest, DeletionWithAWrongSecondFactorIsRefusedAndLogged) {
   ASSERT_EQ(0, SetParas({1, 2}, Para(kLoginPwd)).iCode.Value());
   // A wrong factor: refused, logged with the all-failed code.
