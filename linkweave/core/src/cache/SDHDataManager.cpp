@@ -937,10 +937,12 @@ void SDHDataManager::RemoveNode(int id, uint8_t type) {
     {
       // The ports and the record go together, so that a concurrent removal
       // never enters a fibre that is about to be freed.
+      // An id that is not cached goes the same way with a default record: no
+      // fibre of its own holds its ports or native id, so nothing changes.
       std::lock_guard<std::mutex> portLock(m_portMutex);
-      if (ret == 0) RemoveFiberPortsLocked(copy);
+      RemoveFiberPortsLocked(copy);
       std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-      EraseLocked(id, ret == 0 ? &copy : nullptr);
+      EraseLocked(id, &copy);
     }
     CountNEIndexChange();
     return;
