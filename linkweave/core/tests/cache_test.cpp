@@ -330,7 +330,9 @@ TEST(FibreCache, InOrderLookupsByIdListUnsignedAndAsnList) {
     out = {Fiber(77, 7, 7, 7, 7)};
     EXPECT_EQ(0u, c.GetFiberbyID(asn, out));
     EXPECT_EQ(k.want, idsOf(out));
-    if (!k.want.empty()) EXPECT_EQ("f" + std::to_string(k.want.front()), out.front().m_strName);
+    if (!k.want.empty()) {
+      EXPECT_EQ("f" + std::to_string(k.want.front()), out.front().m_strName);
+    }
   }
 }
 
@@ -369,6 +371,30 @@ TEST(FibreCache, RemovalsAndTheNEIndexRebuild) {
   const size_t mark2 = utiltest::Mark();
   c.RemoveNode(3, 9);
   EXPECT_TRUE(utiltest::Has(utiltest::Since(mark2), "SDHDataManager::RemoveNode cType fail to default case"));
+}
+
+// Removing a virtual fibre drops its native id; an entry that belongs to a
+// fibre of the same native id stays.
+TEST(FibreCache, RemovingAVirtualFibreDropsOnlyItsOwnNativeId) {
+  SDHDataManager c;
+  TELinkweave v3 = Fiber(3, 1, 1, 2, 1, 1, 311), a4 = Fiber(4, 1, 2, 2, 2), v8 = Fiber(8, 1, 3, 2, 3, 1, 311);
+  v3.m_strDN = "LINK=shared";
+  a4.m_strDN = "LINK=shared";
+  v8.m_strDN = "LINK=v8";
+  ASSERT_EQ(0u, c.LoadRecords({v3, a4, v8}, {}));
+  int id = 0;
+  ASSERT_EQ(0u, c.GetFiberIdByNativeID("LINK=shared", id));
+  ASSERT_EQ(4, id);  // the later of the two
+  c.RemoveNode(3, 1);
+  TELinkweave f;
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, c.GetFiberbyID(3, f));
+  ASSERT_EQ(0u, c.GetFiberIdByNativeID("LINK=shared", id));
+  EXPECT_EQ(4, id);
+  c.RemoveNode(8, 1);
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, c.GetFiberbyID(8, f));
+  EXPECT_EQ(FIBER_ERR_NO_NATIVE_ID, c.GetFiberIdByNativeID("LINK=v8", id));
+  EXPECT_EQ(FIBER_ERR_NO_NATIVE_ID, c.GetFiberbyNativeID("LINK=v8", f));
+  EXPECT_EQ(1u, c.GetFiberCount());
 }
 
 // An open batch of the id index: added records join in id order when it

@@ -1,5 +1,9 @@
 #include "SDHDataManager.h"
 
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -11,7 +15,6 @@
 #include "TNLockMgr.h"
 #include "VUDOTrace.h"
 #include "WicketIdMap.h"
-#include "ZetoSingleton.h"
 #include "asnglobal.h"
 
 using ns_utilmib::TELinkweave;
@@ -22,8 +25,7 @@ std::atomic<uint32_t> s_neIndexChangeCount{0};
 
 namespace {
 
-std::mutex g_instanceMutex;
-SDHDataManager* g_instance = nullptr;
+std::atomic<SDHDataManager*> g_instance{nullptr};
 
 constexpr unsigned short kVirtual = ns_utilmib::FIBER_TYPE_VIRTUAL;
 constexpr uint32_t kNEIndexRebuildEvery = 100;
@@ -115,12 +117,22 @@ uint32_t IDSequence::Peek() {
 
 // ---- life ----------------------------------------------------------------------
 
+// Made and destroyed under the process-wide static-object lock, so that
+// concurrent first callers get one instance.
 SDHDataManager* SDHDataManager::Instance() {
-  return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new SDHDataManager(); });
+  if (SDHDataManager* p = g_instance.load(std::memory_order_acquire)) return p;
+  ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, *ACE_Static_Object_Lock::instance(), nullptr);
+  SDHDataManager* p = g_instance.load(std::memory_order_relaxed);
+  if (p == nullptr) {
+    p = new SDHDataManager();
+    g_instance.store(p, std::memory_order_release);
+  }
+  return p;
 }
 
 void SDHDataManager::Destroy() {
-  ZetoDestroyOnce(g_instance, g_instanceMutex);
+  ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, *ACE_Static_Object_Lock::instance());
+  delete g_instance.exchange(nullptr);
   pSDHDataManager = nullptr;
 }
 
@@ -863,13 +875,15 @@ uint32_t SDHDataManager::UpdateJumper(const TEJumper& jumper) {
     auto it = LowerJumper(jumper.m_iJumperID);
     if (it != m_jumperVec.end() && (*it)->m_iJumperID == jumper.m_iJumperID) rec = *it;
   }
-  if (rec != nullptr && rec != &jumper) {
-    rec->m_iFiberID = jumper.m_iFiberID;
-    rec->m_ulInIndex = jumper.m_ulInIndex;
-    rec->m_ulOutIndex = jumper.m_ulOutIndex;
-    rec->m_strName = jumper.m_strName;
-    rec->m_strAddress = jumper.m_strAddress;
-    rec->m_strMemo = jumper.m_strMemo;
+  if (rec != nullptr) {
+    if (rec != &jumper) {
+      rec->m_iFiberID = jumper.m_iFiberID;
+      rec->m_ulInIndex = jumper.m_ulInIndex;
+      rec->m_ulOutIndex = jumper.m_ulOutIndex;
+      rec->m_strName = jumper.m_strName;
+      rec->m_strAddress = jumper.m_strAddress;
+      rec->m_strMemo = jumper.m_strMemo;
+    }
     VUDO_util::TETrace("Update jumper ID is %d\n.", jumper.m_iJumperID);
   }
   return 0;
@@ -899,33 +913,36 @@ void SDHDataManager::RemoveNode(int id, uint8_t type) {
   if (type == TYPE_FIBER) {
     TELinkweave copy;
     uint32_t ret = FIBER_ERR_NOT_CACHED;
+    const TELinkweave* cached = nullptr;
     {
       std::shared_lock<std::shared_mutex> lock(m_fiberLock);
       if (TELinkweave* f = FindFiberLocked(id)) {
         copy = *f;
+        cached = f;
         ret = 0;
       }
     }
     FiberTrace(1, "[SDHDataManager::RemoveNode]Delete Fiber ID is %d,ret=%d.", id, static_cast<int>(ret));
     if (copy.m_usType == kVirtual) {
       ClearFiberPortRef(copy);
-      {
-        // The native-id entry goes while its record is still in the cache
-        // (matched by fibre id), then the record the way every erasure goes.
-        std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-        auto n = m_nativeIdMap.find(copy.GetNativeID());
-        if (n != m_nativeIdMap.end() && n->second->m_iFiberID == id) m_nativeIdMap.erase(n);
-      }
       EraseFiber(id);
+      // The native-id entry goes only when it is the removed record's (the
+      // address is compared, never read): a later fibre of the same native id
+      // keeps its own.
+      std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+      auto n = m_nativeIdMap.find(copy.GetNativeID());
+      if (n != m_nativeIdMap.end() && n->second == cached) m_nativeIdMap.erase(n);
       return;
     }
     {
       // The ports and the record go together, so that a concurrent removal
       // never enters a fibre that is about to be freed.
+      // An id that is not cached goes the same way with a default record: no
+      // fibre of its own holds its ports or native id, so nothing changes.
       std::lock_guard<std::mutex> portLock(m_portMutex);
-      if (ret == 0) RemoveFiberPortsLocked(copy);
+      RemoveFiberPortsLocked(copy);
       std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-      EraseLocked(id, ret == 0 ? &copy : nullptr);
+      EraseLocked(id, &copy);
     }
     CountNEIndexChange();
     return;

@@ -4,7 +4,6 @@
 // microwave links, and the message back into a record.
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -24,6 +23,7 @@
 #include "qcommon.h"
 #include "qinventoryfiber.h"
 #include "qinventoryport.h"
+#include "securec.h"
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -184,7 +184,8 @@ uint32_t FiberDataLst2SimQAsnFiber(const std::list<TELinkweave>& fibers, qinvent
       return FIBER_ERR_NO_INVENT_ACCESS;
     }
     char text[32] = {};
-    if (std::snprintf(text, sizeof text, "%d", level) < 0) FiberTrace(1, "snprintf_s failed at line 2520");
+    if (snprintf_s(text, sizeof text, sizeof text - 1, "%d", level) < 0)
+      FiberTrace(1, "snprintf_s failed at line 2520");
     pair->name = "alarmlevel";
     pair->value = text;
     qcommon::QAsnUniResID* srcFdn = msg->poSrcPortFDN.GetOrCreate();

@@ -28,6 +28,9 @@ using ns_utilmib::TELinkweave;
 // (its callers hold the fibre root lock for writing); the fibre lock is
 // taken around each insertion only. A failed load leaves no fibre cached.
 uint32_t SDHDataManager::LoadALLFibers() {
+  // Without the process's cache (its instance could not be made) nothing
+  // is loaded.
+  if (SDHDataManager::Instance() == nullptr) return static_cast<uint32_t>(-1);
   auto dropAll = [this] {
     ClearPortIndex();
     for (TELinkweave* f : m_fiberVec) FreeFiber(f);
