@@ -91,7 +91,6 @@ int ThirdNETimer::ZetoTaskTimeInterval(long timerId) {
     return 0;
   }
   DelTaskTimeInterval(m_lTimerId);
-  m_lTimerId = -1;
   if (ZetoIsExit()) return 0;
 
   RegReqFrame frame;
