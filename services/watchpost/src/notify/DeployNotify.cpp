@@ -4,14 +4,12 @@
 #include <mutex>
 #include <shared_mutex>
 #include <sstream>
-#include <vector>
 
 #include "AsnInt.h"
 #include "CAsnCmd.h"
 #include "DeploymentFactory.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
-#include "ModuleMgr.h"
 #include "NotifyTask.h"
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthTrace.h"
