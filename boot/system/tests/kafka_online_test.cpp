@@ -102,9 +102,10 @@ TEST_P(KafkaOnline, ForeignNesFromTheBrokerAndProcessesOnlineWithTheirHandles) {
 
   // A foreign NE published on the inventory-union topic: added, changed,
   // deleted, as the foreign-NE module answers. First its start-up run, which
-  // keeps only the foreign NEs the resource service holds (none here).
+  // keeps only the foreign NEs the resource service holds (none here): its
+  // update pass, the last to touch the table, has counted the rows.
   const Process kolna{"hearth", 3022};
-  ASSERT_TRUE(WaitFor([&] { return Has(DevelopLogs(kolna), "start-up synchronisation done"); }, 240000))
+  ASSERT_TRUE(WaitFor([&] { return Has(DevelopLogs(kolna), "[UpdateDevFromEAMDB] total dev num in tbl "); }, 240000))
       << DevelopLogs(kolna);
   auto publish = [&](const std::string& sample) {
     std::string out;

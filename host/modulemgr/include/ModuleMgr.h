@@ -54,9 +54,6 @@ class ModuleObject {
   // Appends the module's interfaces to the list.
   virtual void GetInterfaceList(std::list<ModuleInterface*>& interfaces) { (void)interfaces; }
   virtual void ReleaseInterfaces() {}
-  // Reloads what the module took from static data while the process serves
-  // (on a static-data reload request); 0 on success.
-  virtual int Reload() { return 0; }
   virtual int Fini() { return 0; }
 };
 
@@ -89,11 +86,6 @@ class ModuleMgr {
   virtual int InitAllModules();
   // Stop and Fini of every initialised module object, in reverse order.
   virtual void FiniAllModules();
-  // Reload of every initialised module object named in `names` ("all" names
-  // every one), in registration order: the names and non-zero results of
-  // those that failed.
-  std::vector<std::pair<std::string, int>> ReloadModules(const std::vector<std::string>& names);
-
   // The named interface of a module (by its module name), or null when the
   // module or the interface is missing.
   virtual ModuleInterface* GetModuleInterface(const std::string& moduleName, const std::string& interfaceName,

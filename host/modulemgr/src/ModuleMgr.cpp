@@ -171,26 +171,6 @@ void ModuleMgr::FiniAllModules() {
   }
 }
 
-std::vector<std::pair<std::string, int>> ModuleMgr::ReloadModules(const std::vector<std::string>& names) {
-  const bool all = std::find(names.begin(), names.end(), "all") != names.end();
-  std::vector<ModuleObject*> due;
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (const Entry& e : m_modules)
-      if (e.state == 1 && (all || std::find(names.begin(), names.end(), e.object->GetModuleName()) != names.end()))
-        due.push_back(e.object);
-  }
-  // The modules reload outside the lock: a reload may load or look up modules.
-  std::vector<std::pair<std::string, int>> failed;
-  for (ModuleObject* m : due) {
-    const int r = m->Reload();
-    if (r == 0) continue;
-    ZetoHostLog(ZETO_HLOG_WARN, kLog, "Reload of module %s returned %d", m->GetModuleName().c_str(), r);
-    failed.emplace_back(m->GetModuleName(), r);
-  }
-  return failed;
-}
-
 ModuleObject* ModuleMgr::FindModule(const std::string& moduleName) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
   for (const auto& e : m_modules)

@@ -65,14 +65,15 @@ TEST(OutlanderStartupExit, AnExitDuringTheWaitStillSynchronisesButRefreshesNothi
   EXPECT_EQ(5, timer.ZetoGetTaskState());
   auto run = std::async(std::launch::async, [&] { return timer.ZetoTaskTimeInterval(timer.TimerId()); });
   EXPECT_EQ(std::future_status::timeout, run.wait_for(std::chrono::milliseconds(500)));
-  EXPECT_FALSE(Saw("start-up synchronisation begins"));
+  // Still waiting: the insert pass has not begun.
+  EXPECT_FALSE(Saw("[InsertDevFromEAMDB]"));
   ZetoSetExitFlag();
   ASSERT_EQ(std::future_status::ready, run.wait_for(std::chrono::seconds(60)));
   EXPECT_EQ(0, run.get());
-  EXPECT_TRUE(Saw("start-up synchronisation begins"));
+  // The three passes ran after the exit.
   EXPECT_TRUE(Saw("[InsertDevFromEAMDB]toInsert DevID 5 "));
   EXPECT_TRUE(Saw("[DeleteDevFromEAMDB]All lstDevDelete num 1 toDeleteDev num 1 "));
-  EXPECT_FALSE(Saw("start-up synchronisation done"));
+  EXPECT_TRUE(Saw("[UpdateDevFromEAMDB] total dev num in tbl 1"));
   std::list<ThirdNeDevInfo> now;
   ASSERT_EQ(0, CThirdNeDBAccess::SelectNEInstFromDB({}, now));
   ASSERT_EQ(1u, now.size());

@@ -934,9 +934,9 @@ TEST_P(OutlanderProcess, StartupRunThenTopicMessagesEndToEnd) {
   topo->AddNe(ne(3145728, kV2, "10.1.0.2", "gap"));
   topo->AddNe(ne(16777216, kV2, "10.1.0.3", "edge-high"));
 
-  // The run: two seconds, the 121-second wait, then the passes.
-  ASSERT_TRUE(AdvanceUntil([&] { return Logs().find("start-up synchronisation done") != std::string::npos; }))
-      << tolva_test::ReadFile(proc.out);
+  // The run: two seconds, the 121-second wait, the passes, then the refresh
+  // commands (its last step) reach the device-refresh stand-in.
+  ASSERT_TRUE(AdvanceUntil([&] { return Refreshed().size() >= 3; })) << tolva_test::ReadFile(proc.out);
   EXPECT_GE(clockSeconds, 2 + 121);
   // Command 258 announced on task manager 10 (the registration frame).
   EXPECT_NE(std::string::npos,

@@ -12,8 +12,9 @@ class WatchpostModule : public ModuleObject {
   int GetModuleID() override { return 1; }
   int Init() override;
   int Stop() override;
-  // The host's reload slot: the REST group map again, and an owner refresh.
-  int Reload() override;
+  // The host's last slot (called once at the end): the module's reload, the
+  // REST group map again and an owner refresh; 0.
+  int Fini() override;
   int32_t State() const { return m_state; }
 
  private:

@@ -367,18 +367,14 @@ TEST_F(NotifyTest, ModuleStartAndStop) {
   }
   EXPECT_EQ(1u, p4000.Count(CMD_NOTIFY_CLIENT_SERVICE_INFO));
   NotifyTask* task = GetNotifyTask();
-  // The host's reload of the module raises an owner refresh.
   // The start raised one refresh: its request has come and the flag is down.
   g_owner->SetMode("204");
   ASSERT_TRUE(WaitFor([&] { return !g_owner->Requests().empty() && !task->IsNeedNotify(); }, 5000));
   const size_t asked = g_owner->Requests().size();
   ModuleObject& hosted = m;
-  // A static-data reload reaching the running process reloads the module.
-  AsnReloadReq reload;
-  reload.moduleList.Append()->Set("all");
-  CAsnBcastCmd* cmd = new CAsnBcastCmd(FRAMECMDCODE_RELOAD_STATIC_DATA, reload, {CProcID(3006, 500)}, 60, 0);
-  cmd->Send(nullptr);
-  cmd->Destroy();
+  // The module's reload, its last slot through the host's interface,
+  // answers 0 and raises an owner refresh.
+  EXPECT_EQ(0, hosted.Fini());
   EXPECT_TRUE(WaitFor([&] { return g_owner->Requests().size() > asked && !task->IsNeedNotify(); }, 5000));
   // Stop answers the state it leaves the module in, through the host's interface.
   EXPECT_EQ(3, hosted.Stop());

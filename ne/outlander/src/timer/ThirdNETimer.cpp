@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -24,6 +23,7 @@
 #include "ZetoProcess.h"
 #include "asnemsif.h"
 #include "qinventoryne.h"
+#include "securec.h"
 
 namespace {
 
@@ -54,7 +54,9 @@ void SleepOneSecond() {
 }  // namespace
 
 void OutlanderMakeRegFrame(RegReqFrame& frame) {
-  std::memset(&frame, 0, sizeof(frame));
+  // A failed clearing is traced; the fields are set and the frame sent anyway.
+  const errno_t cleared = memset_s(&frame, sizeof(frame), 0, sizeof(frame));
+  if (cleared != EOK) VUDO_util::TETrace("memset_s failed at line 209 errno: %d", static_cast<int>(cleared));
   frame.m_ucType = 1;
   frame.m_usProcType = 48;
   frame.m_usDstProc = 255;
@@ -89,7 +91,6 @@ int ThirdNETimer::ZetoTaskTimeInterval(long timerId) {
     return 0;
   }
   DelTaskTimeInterval(m_lTimerId);
-  m_lTimerId = -1;
   if (ZetoIsExit()) return 0;
 
   RegReqFrame frame;
@@ -104,7 +105,6 @@ int ThirdNETimer::ZetoTaskTimeInterval(long timerId) {
     SleepOneSecond();
     if (ZetoIsExit()) break;
   }
-  OutlanderTrace(1, "[ThirdNETimer] start-up synchronisation begins");
 
   TNOutlander::Instance().ParseIsRouterDeployed();
   if (long rc = CThirdNeDBAccess::InsertDevFromEAMDB(); rc != 0)
@@ -129,6 +129,5 @@ int ThirdNETimer::ZetoTaskTimeInterval(long timerId) {
     CAsnPhyCmd cmd(OUTLANDER_CMD_REFRESH_DEV, &req, CProcID(OUTLANDER_REFRESH_PROC, 0), 30, 0, 0);
     cmd.Send(nullptr);
   }
-  OutlanderTrace(1, "[ThirdNETimer] start-up synchronisation done, %d NEs in the table", static_cast<int>(rows.size()));
   return 0;
 }

@@ -81,7 +81,7 @@ int WatchpostModule::Stop() {
   return m_state;
 }
 
-int WatchpostModule::Reload() {
+int WatchpostModule::Fini() {
   Plinth::LoadMRBRestGroup();
   if (NotifyTask* task = GetNotifyTask()) task->SetNeedNotify();
   return 0;

@@ -4,14 +4,12 @@
 #include <mutex>
 #include <shared_mutex>
 #include <sstream>
-#include <vector>
 
 #include "AsnInt.h"
 #include "CAsnCmd.h"
 #include "DeploymentFactory.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
-#include "ModuleMgr.h"
 #include "NotifyTask.h"
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthTrace.h"
@@ -58,28 +56,6 @@ void OnReloadCmdInfo(AsnType*, AsnType*, ZetoGnlTask* task) {
 
 CRegisterAsnCmd_WhenLoadModule g_reloadCmd(QEVENT_RELOAD_CMDINFO, &NewReloadCmdReq, nullptr, 1, &CreateZetoGnlTask,
                                            &OnReloadCmdInfo, false);
-
-AsnType* NewReloadStaticReq() { return new AsnReloadReq(); }
-
-// A static-data reload that reaches this process (another service monitor's
-// broadcast): the modules it names reload while the process serves. Server
-// processes only.
-void OnReloadStaticData(AsnType* request, AsnType*, ZetoGnlTask* task) {
-  OnAsnCmdRecvLog(FRAMECMDCODE_RELOAD_STATIC_DATA);
-  if (const uint32_t rc = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer); rc != 0) {
-    LogProcess::Warn("FRAMECMDCODE_RELOAD_STATIC_DATA refused: not from a server process",
-                     Loc("OnReloadStaticData", __LINE__));
-    return;
-  }
-  const auto* req = dynamic_cast<const AsnReloadReq*>(request);
-  if (req == nullptr) return;
-  std::vector<std::string> names;
-  for (unsigned long i = 0; i < req->moduleList.Count(); ++i) names.push_back(req->moduleList[i]->str());
-  ModuleMgr::Instance()->ReloadModules(names);
-}
-
-CRegisterAsnCmd_WhenLoadModule g_reloadStatic(FRAMECMDCODE_RELOAD_STATIC_DATA, &NewReloadStaticReq, nullptr, 1,
-                                              &CreateZetoGnlTask, &OnReloadStaticData, false);
 
 }  // namespace
 
