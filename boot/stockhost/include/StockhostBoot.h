@@ -18,11 +18,15 @@ const std::vector<TaskMgrRow>& TaskMgrTable();
 // The modules loaded by name, in this order, before the plug-ins.
 const char* ModuleList();
 
+// The installation root (the server path), empty when it cannot be had.
+std::string InstallRoot();
+
 // Loads every name of the comma-separated list in order (empty names are
 // skipped); at the first name that does not load, `failed` is set to
 // "Module name is:<name> failed!" and false is returned without loading the
-// rest. Then scans the plug-in folder of `root` (see LoadPluginModules).
-bool LoadModule(const std::string& list, const std::string& root, std::string& failed);
+// rest. Then asks `root` for the installation root and scans its plug-in
+// folder (see LoadPluginModules).
+bool LoadModule(const std::string& list, std::string& failed, std::string (*root)() = &InstallRoot);
 
 // The folder of plug-in descriptions below the installation root.
 std::string PluginDir(const std::string& root);

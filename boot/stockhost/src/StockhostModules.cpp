@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "StockhostBoot.h"
 #include "StringUtils.h"
@@ -115,7 +116,13 @@ std::vector<std::string> LoadPluginModules(const std::string& root) {
   return loaded;
 }
 
-bool LoadModule(const std::string& list, const std::string& root, std::string& failed) {
+std::string InstallRoot() {
+  std::string root;
+  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) root.clear();
+  return root;
+}
+
+bool LoadModule(const std::string& list, std::string& failed, std::string (*root)()) {
   ModuleMgr* mgr = ModuleMgr::Instance();
   if (mgr == nullptr) return false;
   for (const std::string& name : split(list, ",")) {
@@ -128,7 +135,8 @@ bool LoadModule(const std::string& list, const std::string& root, std::string& f
     }
     VUDO_util::TETrace("Load Module %s Success!\n", name.c_str());
   }
-  LoadPluginModules(root);
+  // The scan starts by getting the installation root.
+  LoadPluginModules(root());
   return true;
 }
 

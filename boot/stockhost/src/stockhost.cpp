@@ -16,7 +16,6 @@
 
 #include "BootSteps.h"
 #include "LogProcess.h"
-#include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "NEP.h"
 #include "PlinthOperLog.h"
@@ -134,12 +133,8 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   if (white == nullptr) return -1;
   if (white->Init(confDir + "/") != 0) Fatal("Init strCfgFilePath failed!");
   if (!InitDBConn()) Fatal("InitDBConn failed!");
-  // The plug-in folder lies under the installation root.
-  // A root that cannot be had is empty: the scan says so and loads nothing.
-  std::string root;
-  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) root.clear();
   std::string failed;
-  if (!stockhost::LoadModule(stockhost::ModuleList(), root, failed)) {
+  if (!stockhost::LoadModule(stockhost::ModuleList(), failed)) {
     std::fprintf(stderr, "%s: LoadModule has error:%s\n", kBoot, failed.c_str());
     Fatal("LoadModule failed!");
   }

@@ -86,21 +86,33 @@ TEST(StockhostBoot, AFolderThatCannotBeEnteredEndsTheScan) {
   EXPECT_EQ(before, Cwd());
 }
 
+// The root the plug-in scan asks for, and whether it was asked.
+std::string g_root;
+bool g_rootAsked = false;
+std::string TestRoot() {
+  g_rootAsked = true;
+  return g_root;
+}
+
 TEST(StockhostBoot, ListStopsAtTheFirstModuleThatDoesNotLoad) {
   tolva_test::TempDir dir;
   const std::string root = dir.Path() + "/";
+  g_root = root;
+  g_rootAsked = false;
   const std::string plugins = stockhost::PluginDir(root);
   ASSERT_EQ(0, std::system(("mkdir -p '" + plugins + "'").c_str()));
   tolva_test::WriteFile(plugins + "/p.ini", "MODULELIST = tn_namingrule\n");
   std::string failed;
-  EXPECT_FALSE(stockhost::LoadModule("tn_utilmib,,nosuchmodule,te_nmscript", root, failed));
+  EXPECT_FALSE(stockhost::LoadModule("tn_utilmib,,nosuchmodule,te_nmscript", failed, &TestRoot));
   EXPECT_EQ("Module name is:nosuchmodule failed!", failed);
   EXPECT_TRUE(Loaded("tn_utilmib"));
   EXPECT_FALSE(Loaded("te_nmscript"));
   EXPECT_FALSE(Loaded("tn_namingrule"));  // no plug-ins after a failure
+  EXPECT_FALSE(g_rootAsked);              // nor the root they lie under
 
   failed.clear();
-  EXPECT_TRUE(stockhost::LoadModule("", root, failed));  // empty list: straight to the plug-ins
+  EXPECT_TRUE(stockhost::LoadModule("", failed, &TestRoot));  // empty list: straight to the plug-ins
+  EXPECT_TRUE(g_rootAsked);
   EXPECT_TRUE(failed.empty());
   EXPECT_TRUE(Loaded("tn_namingrule"));
 }

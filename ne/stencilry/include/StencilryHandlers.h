@@ -44,16 +44,19 @@ enum : uint32_t {
 
 // The caller check of every handler (the one of libsatchel): 0 when the
 // caller of the request `task` serves may have it served as `need` asks,
-// `nes` the NEs the request touches. Else, in the order the checks run:
+// `nes` the NEs the request touches (empty for a handler that checks its
+// managed NEs with CheckManagedNEs). Else, in the order the checks run:
 // ERR_TOKEN_REFUSED without a valid token, ERR_NO_RIGHT without the right
-// (or for a user asking a server-only command), the managed-NE split's
-// failure, ERR_NE_NOT_MANAGED when the user does not manage every NE of
-// `nes`. The refusal of a user is written to the operation log by the
-// check; `name` names the handler in the module's log line.
+// (or for a user asking a server-only command), the managed-NE read's
+// failure, ERR_NO_RIGHT when the user does not manage every NE of `nes`.
+// The refusal of a user is written to the operation log by the check;
+// `name` names the handler in the module's log line.
 int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name);
 // The managed-NE check of a handler that checked the caller's token and
-// right earlier: 0, the split's failure, or ERR_NOT_ALL_MANAGED when fewer
-// NEs of `nes` come back managed than asked. It logs and records nothing.
+// right earlier, through ns_satchel::UMGetManagedNE: 0, the split's
+// failure, ERR_NE_NOT_MANAGED when the split names an NE the user does not
+// manage (it names none), ERR_NOT_ALL_MANAGED when fewer NEs of `nes` come
+// back managed than asked. It logs and records nothing of its own.
 int32_t CheckManagedNEs(const std::set<uint64_t>& nes);
 // The same with the right asked before the token: a token the right check
 // refuses (one that does not verify among them) answers that check's code;

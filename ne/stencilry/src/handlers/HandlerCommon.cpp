@@ -49,6 +49,8 @@ int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::
     return ERR_NO_RIGHT;
   }
   if (nes.empty()) return 0;
+  // The NEs of a request whose handler checks no managed NEs of its own: a
+  // user must manage every one, refused with the right check's code.
   std::set<uint64_t> managed;
   if (const int32_t rc = ManagedNEs(nes, managed); rc != 0) {
     LogError((std::string("[") + name + "]the managed NEs cannot be read").c_str(), rc);
@@ -57,16 +59,14 @@ int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::
   if (managed.size() == nes.size()) return 0;
   // The caller check writes the refusal to the operation log.
   ns_satchel::CheckRequestCaller(task, need, nes);
-  LogError((std::string("[") + name + "]refused: an NE is not managed by the user").c_str(), ERR_NE_NOT_MANAGED);
-  return ERR_NE_NOT_MANAGED;
+  LogError((std::string("[") + name + "]refused: an NE is not managed by the user").c_str(), ERR_NO_RIGHT);
+  return ERR_NO_RIGHT;
 }
 
 int32_t CheckManagedNEs(const std::set<uint64_t>& nes) {
-  if (nes.empty()) return 0;
-  std::set<uint64_t> managed;
-  if (const int32_t rc = ManagedNEs(nes, managed); rc != 0) return rc;
-  // The split names no unmanaged NE of its own: an NE the user does not
-  // manage is one missing from the managed set.
+  std::set<uint64_t> managed, unmanaged;
+  if (const int32_t rc = ns_satchel::UMGetManagedNE(nes, managed, unmanaged); rc != 0) return rc;
+  if (!unmanaged.empty()) return ERR_NE_NOT_MANAGED;
   return managed.size() < nes.size() ? ERR_NOT_ALL_MANAGED : 0;
 }
 

@@ -12,6 +12,7 @@
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthDb.h"
 #include "SatchelCaller.h"
+#include "SatchelRight.h"
 #include "StencilryHandlers.h"
 #include "StencilryLog.h"
 #include "StencilryModule.h"
@@ -132,10 +133,10 @@ void OnGetTelnetParaRSA(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     rsp->oResult->iCode.Set(code);
     return;
   }
-  std::set<uint64_t> ids, managed;
+  std::set<uint64_t> ids, managed, unmanaged;
   for (unsigned long i = 0; i < req->lstDevID.Count(); ++i)
     ids.insert(static_cast<uint64_t>(static_cast<uint32_t>(req->lstDevID.At(i)->Value())));
-  code = ManagedNEs(ids, managed);
+  code = ns_satchel::UMGetManagedNE(ids, managed, unmanaged);
   if (code != 0) {
     rsp->oResult->iCode.Set(code);
     return;

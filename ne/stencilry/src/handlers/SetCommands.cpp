@@ -218,7 +218,8 @@ void OnSetTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   std::set<uint64_t> ids;
   for (unsigned long i = 0; i < req->lstDevID.Count(); ++i)
     ids.insert(static_cast<uint64_t>(static_cast<uint32_t>(req->lstDevID.At(i)->Value())));
-  int32_t code = CheckRightThenRequest(task, ns_satchel::CallerNeed::kRight, ids, "OnSetTelnetPara");
+  int32_t code = CheckRightThenRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnSetTelnetPara");
+  if (code == 0) code = CheckManagedNEs(ids);
   if (code != 0) {
     rsp->iCode.Set(code);
     return;

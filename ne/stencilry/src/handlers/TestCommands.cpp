@@ -123,7 +123,8 @@ void OnTestTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qinvipdmfcommon::AsnResult*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
   const uint32_t ne = static_cast<uint32_t>(req->iDevID.Value());
-  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {ne}, "OnTestTelnetPara");
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnTestTelnetPara");
+  if (code == 0) code = CheckManagedNEs({ne});
   if (code != 0) {
     rsp->iCode.Set(code);
     return;
@@ -157,7 +158,8 @@ void OnTestTelnetParaList(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     nes.push_back(static_cast<uint32_t>(req->iDevID.At(i)->Value()));
     ids.insert(nes.back());
   }
-  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, ids, "OnTestTelnetParaList");
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnTestTelnetParaList");
+  if (code == 0) code = CheckManagedNEs(ids);
   if (code != 0) {
     result.result->Set(code);
     return;

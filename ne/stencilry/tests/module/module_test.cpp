@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -1126,9 +1127,13 @@ TEST_P(StencilryModuleTest, TemplateByNameAnswersAManagersRefusalPerNe) {
 TEST_P(StencilryModuleTest, TemplateByNameForAnUnmanagedNeIsRefused) {
   // An NE the user does not manage.
   ASSERT_NO_FATAL_FAILURE(StoreOwnTemplate());
+  // The command checks its caller: the right check's code, and the refusal
+  // in the operation log.
+  const size_t before = NewAudit().size();
   qcommon::QAsnBatchRsp br;
   ASSERT_TRUE(Send(11536328, ByTemplateName("own", {4, 5, 6, 61}), br, m_token));
-  EXPECT_EQ(ERR_NE_NOT_MANAGED, br.iResult.Value());
+  EXPECT_EQ(ERR_NO_RIGHT, br.iResult.Value());
+  EXPECT_EQ(before + 1, NewAudit().size());
   TheWorld().Noted("A");
   ExpectNoSecret();
 }
@@ -1569,6 +1574,60 @@ TEST_P(StencilryModuleTest, DeletionOfAnUnmanagedNeAnswersFewerManagedAndLogsNot
   EXPECT_EQ(0u, rsp.result->errList.Count());
   EXPECT_EQ(1, Count("DevID = 1"));
   EXPECT_EQ(before, NewAudit().size());
+  ExpectNoSecret();
+}
+
+// The set, the login test and the list test split their NEs with the
+// managed-NE split, which names no unmanaged NE of its own: an NE the user
+// does not manage answers fewer managed NEs than asked, with no operation
+// log, and nothing is stored or tested.
+TEST_P(StencilryModuleTest, AnUnmanagedNeAnswersFewerManagedAndLogsNothing) {
+  ASSERT_EQ(0, SetParas({1}, Para(kLoginPwd)).iCode.Value());
+  struct Case {
+    const char* what;
+    std::function<long long()> send;
+  } cases[] = {
+      {"set 47874",
+       [&] {
+         dmf_res_private_asn::AsnUMResConfTelnetReq req;
+         req.missionID.Set(0);
+         req.iUserID.Set(m_uid);
+         for (uint32_t ne : {2u, 61u}) {
+           req.lstDevID.Append()->Set(static_cast<long long>(ne));
+           req.oResTelnetPara.Append(Para(kLoginPwd));
+         }
+         dmf_res_private_asn::AsnUMSetTelnetResp rsp;
+         EXPECT_TRUE(Send(47874, req, rsp, m_token));
+         EXPECT_FALSE(rsp.setResult && rsp.setResult->Count() != 0);
+         return rsp.iCode.Value();
+       }},
+      {"login test 47880",
+       [&] {
+         dmf_res_asn::AsnResTestParaReq t;
+         t.iUserID.Set(m_uid);
+         t.iDevID.Set(61);
+         qinvipdmfcommon::AsnResult r;
+         EXPECT_TRUE(Send(47880, t, r, m_token));
+         return r.iCode.Value();
+       }},
+      {"list test 11535440",
+       [&] {
+         dmf_res_private_asn::AsnResBatchTestParaReq list;
+         list.iUserID.Set(m_uid);
+         list.missionID.Set(0);
+         for (int ne : {1, 61}) list.iDevID.Append()->Set(ne);
+         dmf_res_private_asn::AsnResBatchTestParaRsp lr;
+         EXPECT_TRUE(Send(11535440, list, lr, m_token));
+         EXPECT_EQ(0u, lr.result->errList.Count());
+         return lr.result->result ? lr.result->result->Value() : -1;
+       }},
+  };
+  for (const Case& c : cases) {
+    const size_t before = NewAudit().size();
+    EXPECT_EQ(0x42005079, c.send()) << c.what;
+    EXPECT_EQ(before, NewAudit().size()) << c.what;
+  }
+  EXPECT_EQ(0, Count("DevID = 2"));
   ExpectNoSecret();
 }
 
