@@ -127,6 +127,8 @@ TEST(SqlMake, UnquotedValuesMustBeLiterals) {
                {"'a' or 'b'", false},
                {"'a''", false},
                {"", false}};
+  // Literals of any length: the rule is their form alone.
+  const std::string longNumber(70, '7');
   for (const auto& c : cases) {
     Plinth::CParaSet in("root");
     in["f.a"] = c.value;
@@ -134,6 +136,18 @@ TEST(SqlMake, UnquotedValuesMustBeLiterals) {
     EXPECT_EQ(c.kept ? std::string("select a from t where a = ") + c.value : std::string("select a from t "), fitted)
         << c.value;
   }
+  Plinth::CParaSet in("root");
+  in["f.a"] = longNumber.c_str();
+  EXPECT_EQ("select a from t where a = " + longNumber, Fit("select a from t where a = #f.a", in));
+}
+
+// A sort expression of word characters and dots is used whatever its length.
+TEST(SqlMake, LongSortExpressionIsUsed) {
+  const std::string expr = "a." + std::string(300, 'n');
+  Plinth::CParaSet in("root");
+  in["sort.strFild"] = expr.c_str();
+  in["sort.iOrder"] = 2;
+  EXPECT_EQ("select a from t where  a = 1 order by " + expr + " ASC", Fit("select a from t where a = 1", in));
 }
 
 TEST(SqlMake, ListsInlineUpToAHundredElements) {

@@ -8,6 +8,7 @@
 #include "DbTestEnv.h"
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
+#include "FiberJumper.h"
 #include "FiberPipeDBAccess.h"
 #include "LinkweaveDbEnv.h"
 #include "SDHDataManager.h"
@@ -57,6 +58,11 @@ TEST_P(FiberDbSwitchOffTest, WritesWithoutTextAreRefusedNotReportedDone) {
   j.m_iJumperID = 2;
   j.m_iFiberID = 5;
   EXPECT_EQ(FIBER_ERR_DB, TNJumperDBAccessDAO::CreateJumper(j));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tJumper"));
+  // The batch insert of two or more has no text either: refused, no row.
+  TEJumper k = j;
+  k.m_iJumperID = 3;
+  EXPECT_EQ(FIBER_ERR_DB, CreateBatchJumper({j, k}));
   EXPECT_EQ(0, Count("select count(*) from InventoryDB..tJumper"));
   ASSERT_EQ(0u, pSDHDataManager->AddJumper(j));
   TEJumper changed = j;

@@ -354,6 +354,29 @@ TEST_P(CsvExport, FinishedRecordsAreTakenOverAndFailuresReported) {
   EXPECT_EQ(4, WaitDone(10, m_admin).back().state);
 }
 
+// A cancelled export runs on until its thread ends: a run meanwhile, of its
+// own task too, is answered busy and starts no second export beside it.
+TEST_P(CsvExport, ARunWhileACancelledExportStillRunsIsBusy) {
+  Store({Fibre(1, "F1")});
+  if (GetParam() != "postgresql") return;  // the export is held by a session's table lock
+  CFiberReportsExport* record = CFiberReportsExport::Instance();
+  dao::CSqlSession holder("InventoryDB");
+  ASSERT_TRUE(lwtest::HoldRows(holder, "lock table InventoryDB..tFiber in access exclusive mode"));
+  ASSERT_EQ(0, StartExport("FILEPATH=held", 11, "").result);
+  ASSERT_TRUE(lwtest::WaitForLockWaiters(holder, 1));
+  AsnZETOScheduleCancelReq cancel;
+  cancel.taskID = 11;
+  AsnInt zero;
+  EXPECT_EQ(0u, Call(kCancel, cancel, "", zero));
+  EXPECT_EQ(0, zero.Value());
+  EXPECT_EQ(CFiberReportsExport::STATE_CANCEL, record->GetState());
+  EXPECT_EQ(1, StartExport("FILEPATH=held", 11, "").result);
+  EXPECT_EQ(1, StartExport("FILEPATH=held", 12, "").result);
+  EXPECT_EQ(CFiberReportsExport::STATE_CANCEL, record->GetState());
+  EXPECT_TRUE(holder.Rollback().IsOK());
+  ASSERT_EQ(4, WaitDone(11, "").back().state);
+}
+
 // The name of a report file is the second it is made in: two exports into
 // one folder in the same second both keep their reports. Here another
 // caller's file already holds the name of every second the exports can run

@@ -356,6 +356,26 @@ TEST_P(Jumpers, JumperListStoreWaitsForTheFibresLockInTheJumperContainer) {
   EXPECT_EQ((std::list<int>{77}), ListOfFiber(5));
 }
 
+// The jumper list is stored into the cached fibre record: a change of the
+// fibre made after the caller read it (here a rename) is not undone by the
+// caller's older copy.
+TEST_P(Jumpers, JumperListStoreKeepsALaterChangeOfTheFibre) {
+  TELinkweave read;
+  ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(5, read));
+  TELinkweave renamed = read;
+  renamed.m_strName = "F5 renamed";
+  ASSERT_EQ(0u, pSDHDataManager->UpdateFiber(renamed));
+  TEJumper j;
+  j.m_iJumperID = 40;
+  TEJumper k;
+  k.m_iJumperID = 78;
+  ASSERT_EQ(0u, SetJumperListofFiber(read, {j, k}));
+  TELinkweave after;
+  ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(5, after));
+  EXPECT_EQ("F5 renamed", after.m_strName);
+  EXPECT_EQ((std::list<int>{40, 78}), after.m_lstJumperID);
+}
+
 // The list names the cached jumpers of the fibre, whatever its own list of
 // jumper ids holds.
 TEST_P(Jumpers, ListNamesTheCachedJumpersOfTheFibre) {

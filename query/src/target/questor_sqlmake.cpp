@@ -130,7 +130,7 @@ void KeepClosers(std::string& rebuilt, const std::string& term) {
 
 bool CSQLMake::IsNumericLiteral(const std::string& text) {
   static const boost::regex re("^-?[0-9]+(\\.[0-9]+)?$");
-  return text.size() <= 64 && boost::regex_match(text, re);
+  return boost::regex_match(text, re);
 }
 
 bool CSQLMake::IsQuotedLiteral(const std::string& text) {
@@ -149,7 +149,7 @@ bool CSQLMake::IsQuotedLiteral(const std::string& text) {
 
 bool CSQLMake::IsSortExpression(const std::string& text) {
   static const boost::regex re("^[\\w.]+$");
-  return !text.empty() && text.size() <= 255 && boost::regex_match(text, re);
+  return !text.empty() && boost::regex_match(text, re);
 }
 
 int CSQLMake::toolcutstringby(std::list<std::string>& out, const std::string& text, const std::string& sep) {

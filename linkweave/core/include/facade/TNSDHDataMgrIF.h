@@ -25,6 +25,8 @@ class TNSDHDataMgrIF {
   static uint32_t GetFiberbyID(const std::vector<int>& ids, std::vector<ns_utilmib::TELinkweave>& out);
   static uint32_t GetFiberbyID(const std::vector<unsigned int>& ids, std::list<ns_utilmib::TELinkweave>& out);
   static uint32_t GetFiberbyID(const AsnIntList& ids, std::list<ns_utilmib::TELinkweave>& out);
+  // The fibre of the id appended to `out` (the one-id form of the list read).
+  static uint32_t GetFiberbyID(int id, std::list<ns_utilmib::TELinkweave>& out);
   static uint32_t GetSomeRangeFiber(const std::list<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
   static uint32_t GetAllFiber(std::list<ns_utilmib::TELinkweave>& out, uint64_t maxCount);
   static uint32_t GetFiberbyUniqueID(const std::string& uniqueId, ns_utilmib::TELinkweave& out);

@@ -58,6 +58,10 @@ uint32_t TNSDHDataMgrIF::GetFiberbyID(const AsnIntList& ids, std::list<TELinkwea
   return pSDHDataManager->GetFiberbyID(ids, out);
 }
 
+uint32_t TNSDHDataMgrIF::GetFiberbyID(int id, std::list<TELinkweave>& out) {
+  return GetFiberbyID(std::vector<int>{id}, out);
+}
+
 uint32_t TNSDHDataMgrIF::GetSomeRangeFiber(const std::list<int>& ids, std::list<TELinkweave>& out) {
   TNGuardRoot guard(kFiberType, kRootRead);
   if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);

@@ -140,7 +140,7 @@ void OnGetJumperByFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   // A read: no right is asked, only the NEs at the fibre's ends.
   const int fiberID = static_cast<int>(req->fiberId.Value());
   std::list<TELinkweave> fibers;
-  uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(std::vector<int>{fiberID}, fibers);
+  uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(fiberID, fibers);
   if (rc != 0) {
     FiberTraceStep("OnGetJumperByFiber GetFiberbyID failed", static_cast<long>(rc));
     return;

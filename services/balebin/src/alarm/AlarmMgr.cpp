@@ -20,15 +20,16 @@
 #include "ZETOCommonUtils.h"
 #include "ZetoAppMgr.h"
 #include "ZetoRes.h"
+#include "ZetoSingleton.h"
 #include "ZetoTaskCreator.h"
 
+// Made on first use under the host's instance lock, never destroyed.
 CAlarmMgr* CAlarmMgr::Instance() {
-  static CAlarmMgr* s_mgr = [] {
+  return ZetoLeaked<CAlarmMgr>([] {
     auto* m = new CAlarmMgr();
     m->LoadFile();
     return m;
-  }();
-  return s_mgr;
+  });
 }
 
 std::string CAlarmMgr::GetHostOsPara() {
