@@ -57,11 +57,12 @@ class TEScriptCommonImport : public TEScriptCommon {
   // automatically authorised users are then given the added one.
   virtual int UpdateCustomer(TNCustomerInfo& customer);
   // The customers of an import: their groups by name, a name the index
-  // holds changed, the others added and entered into the index with the id
-  // the store gave them (0 when refused); the authorisations created for the
-  // automatically authorised users go to `autos`.
-  virtual int UpdateCustomer(std::list<TNCustomerInfo>& customers, const std::list<TNCustomerGroupInfo>& groups,
-                             std::map<std::string, int>& idByName, std::list<strCustomAndUser>& autos);
+  // holds changed, the others added and entered into the index (pointing to
+  // their element of `customers`) with the id the store gave them (0 when
+  // refused); the authorisations created for the automatically authorised
+  // users go to `autos`.
+  virtual int UpdateCustomer(std::list<TNCustomerInfo>& customers, const TNGroupNameIndex& groups,
+                             TNCustomerNameIndex& byName, std::list<strCustomAndUser>& autos);
 };
 
 class TEScriptCommonImportAll : public TEScriptCommonImport {};
@@ -101,25 +102,26 @@ void AuthoriseAddedCustomers(const std::list<TNCustomerInfo>& added, std::list<s
   orvane_cmd::NotifyAddCustomer(notice, autoUsers);
 }
 
-int TEScriptCommonImport::UpdateCustomer(std::list<TNCustomerInfo>& customers,
-                                         const std::list<TNCustomerGroupInfo>& groups,
-                                         std::map<std::string, int>& idByName, std::list<strCustomAndUser>& autos) {
+int TEScriptCommonImport::UpdateCustomer(std::list<TNCustomerInfo>& customers, const TNGroupNameIndex& groups,
+                                         TNCustomerNameIndex& byName, std::list<strCustomAndUser>& autos) {
   std::list<TNCustomerInfo> toUpdate, adds;
   for (TNCustomerInfo& c : customers) {
     if (c.m_iGroupID != -1) {
-      c.m_iGroupID = -1;
-      for (const TNCustomerGroupInfo& g : groups)
-        if (g.m_strGroupName == c.m_groupName) c.m_iGroupID = g.m_iGroupID;
-      if (c.m_iGroupID == -1)
+      auto g = groups.find(c.m_groupName);
+      if (g != groups.end()) {
+        c.m_iGroupID = g->second->m_iGroupID;
+      } else {
         Trace("[UpdateCustomer]can not find group,G:%s,C:%s", c.m_groupName.c_str(), c.m_name.c_str());
+        c.m_iGroupID = -1;
+      }
     }
-    auto f = idByName.find(c.m_name);
-    if (f != idByName.end()) {
+    auto f = byName.find(c.m_name);
+    if (f != byName.end()) {
       toUpdate.push_back(c);
-      toUpdate.back().m_customerId = f->second;
+      toUpdate.back().m_customerId = f->second->m_customerId;
     } else {
       adds.push_back(c);
-      idByName[c.m_name] = c.m_customerId;
+      byName[c.m_name] = &c;
     }
   }
   Trace("[TEScriptCommonImport::UpdateCustomer]lstAdd(%d), lstUpdt(%d)", static_cast<int>(adds.size()),
@@ -149,7 +151,7 @@ int TEScriptCommonImport::UpdateCustomer(std::list<TNCustomerInfo>& customers,
       const bool ok = r != results.end() && *r == 0 && c->m_customerId > 0;
       if (r != results.end()) ++r;
       if (!ok) c->m_customerId = 0;
-      idByName[c->m_name] = c->m_customerId;
+      byName[c->m_name]->m_customerId = c->m_customerId;
       if (ok) accepted.push_back(*c);
     }
   }
@@ -297,19 +299,21 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
   if (int rc = loadCustomData(groupNames, groups)) return LoadFailed(rc, "load TNCustomerGroupInfo", 239, true);
   std::list<TNCustomerInfo> customers;
   if (int rc = TNCustomerMgr::GetAllCustomer(customers, 0)) return LoadFailed(rc, "load TNCustomerInfo", 248);
-  std::map<std::string, int> idByName;
+  TNCustomerNameIndex byName;
+  IndexCustomersByName(byName, customers);
   std::map<int, std::string> nameById;
   std::set<int> vpnIds;
   for (const TNCustomerInfo& c : customers) {
-    idByName[c.m_name] = c.m_customerId;
     nameById[c.m_customerId] = c.m_name;
     if (c.m_iVpnID != -1) vpnIds.insert(c.m_iVpnID);
   }
   const std::string scriptName = file.GetFileName();
   std::list<strCustomAndUser> rows;
   if (int rc = TNCustomerMgr::GetAllCustomerAndUser(rows)) return LoadFailed(rc, "load strCustomAndUser", 262);
-  std::set<std::string> keys;
-  for (const strCustomAndUser& r : rows) keys.insert(Key(nameById[r.iCustomID], r.iuserID));
+  // The key set: each row under the name of its customer and its user.
+  for (strCustomAndUser& r : rows) r.strCustomName = nameById[r.iCustomID];
+  TNAuthorisationIndex keys;
+  IndexAuthorisationsByKey(keys, rows);
 
   std::list<TNCustomerInfo> toAdd;
   std::vector<TNCustomerGroupInfo> newGroups;
@@ -333,7 +337,7 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
       if (n == 0) Trace("[ImportCustomerInfo]first line=%d, name=%s", static_cast<int>(line), c.m_name.c_str());
       ErrObjHandler err;
       err.Set(scriptName, static_cast<int>(line));
-      if (idByName.count(c.m_name) != 0) {
+      if (byName.count(c.m_name) != 0) {
         SkipTrace("TNCustomerInfo", c.m_name);
         err.ReportNameExist(0);
         continue;
@@ -410,14 +414,15 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
   // Customers, their groups by name; a name the index holds (one that came
   // earlier in the script) changes that customer, the others are added.
   std::list<strCustomAndUser> autos;
-  import.UpdateCustomer(toAdd, groups, idByName, autos);
-  for (const auto& [name, id] : idByName) nameById[id] = name;
-  for (const strCustomAndUser& a : autos) keys.insert(Key(nameById[a.iCustomID], a.iuserID));
+  import.UpdateCustomer(toAdd, groupNames, byName, autos);
+  for (const auto& [name, c] : byName) nameById[c->m_customerId] = name;
+  for (strCustomAndUser& a : autos) a.strCustomName = nameById[a.iCustomID];
+  IndexAuthorisationsByKey(keys, autos);
   // User authorisations of customers that now exist.
   std::string failed;
   for (strCustomAndUser& a : auths) {
-    auto f = idByName.find(a.strCustomName);
-    if (f == idByName.end() || f->second <= 0) {
+    auto f = byName.find(a.strCustomName);
+    if (f == byName.end() || f->second->m_customerId <= 0) {
       failed += a.strCustomName + "|";
       if (failed.size() > 2000) {
         Trace("[ImportCustomerInfo]failed customer,%s", failed.c_str());
@@ -425,7 +430,7 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
       }
       continue;
     }
-    a.iCustomID = f->second;
+    a.iCustomID = f->second->m_customerId;
     if (keys.count(Key(a.strCustomName, a.iuserID)) == 0) TNCustomerMgr::InsertUserInfo(a);
   }
   if (!failed.empty()) Trace("[ImportCustomerInfo]failed customer,%s", failed.c_str());
