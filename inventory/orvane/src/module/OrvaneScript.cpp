@@ -422,7 +422,7 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
   std::string failed;
   for (strCustomAndUser& a : auths) {
     auto f = byName.find(a.strCustomName);
-    if (f == byName.end() || f->second->m_customerId <= 0) {
+    if (f == byName.end()) {
       failed += a.strCustomName + "|";
       if (failed.size() > 2000) {
         Trace("[ImportCustomerInfo]failed customer,%s", failed.c_str());
@@ -430,6 +430,8 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
       }
       continue;
     }
+    // A customer the store refused holds id 0: its authorisation is not stored.
+    if (f->second->m_customerId <= 0) continue;
     a.iCustomID = f->second->m_customerId;
     if (keys.count(Key(a.strCustomName, a.iuserID)) == 0) TNCustomerMgr::InsertUserInfo(a);
   }
