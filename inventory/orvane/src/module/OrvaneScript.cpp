@@ -63,6 +63,8 @@ class TEScriptCommonImport : public TEScriptCommon {
   // users go to `autos`.
   virtual int UpdateCustomer(std::list<TNCustomerInfo>& customers, const TNGroupNameIndex& groups,
                              TNCustomerNameIndex& byName, std::list<strCustomAndUser>& autos);
+  // Traces the percentage (cut to an integer) and reports it to the client.
+  void SendProgressToClient(double percent);
 };
 
 class TEScriptCommonImportAll : public TEScriptCommonImport {};
@@ -183,7 +185,7 @@ int TEScriptCommonImport::UpdateCustomer(TNCustomerInfo& customer) {
   return 0;
 }
 
-int Export(VUDO_script::ScriptFile& file) {
+int ExportCustomerInfo(VUDO_script::ScriptFile& file) {
   Trace("[ExportCustomerInfo]start export customer");
   std::list<TNCustomerInfo> customers;
   int rc = TNCustomerMgr::GetAllDBCustomer(customers);
@@ -287,12 +289,12 @@ int LoadFailed(int rc, const char* what, int line, bool traced = false) {
   return rc;
 }
 
-void SendProgressToClient(double percent) {
+void TEScriptCommonImport::SendProgressToClient(double percent) {
   Trace("[TEScriptCommonImport::SendProgressToClient]dprogress=%d", static_cast<int>(percent));
   VUDO_script::ImportScriptSendProgress(static_cast<int>(percent), nullptr);
 }
 
-int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
+int ImportCustomerInfo(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
   Trace("[ImportCustomerInfo]start import customer");
   std::list<TNCustomerGroupInfo> groups;
   TNGroupNameIndex groupNames;
@@ -324,7 +326,7 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
     if (n % 100 == 0) {
       double step = 0, net = 0;
       VUDO_script::GetImportPercent(step, net);
-      SendProgressToClient(step);
+      import.SendProgressToClient(step);
     }
     const long line = file.GetLineNo();
     VUDO_script::TScriptCmdRef cmd;
@@ -507,7 +509,7 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
       Trace("[ScriptCommonIF::ExportFunc]Not supported cmd 0x%x", static_cast<unsigned>(cmdCode));
       return r;
     }
-    r.m_ulRetCode = static_cast<uint64_t>(::Export(*file));
+    r.m_ulRetCode = static_cast<uint64_t>(ExportCustomerInfo(*file));
     return r;
   }
   VUDO_script::TESingleReturn ImportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override {
@@ -526,7 +528,7 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
       file->ReadCmd(skipped);
       return r;
     }
-    r.m_ulRetCode = static_cast<uint64_t>(::Import(*m_pImport, *file));
+    r.m_ulRetCode = static_cast<uint64_t>(ImportCustomerInfo(*m_pImport, *file));
     return r;
   }
   // The host's import start carries no flag: the import of all rows. The
