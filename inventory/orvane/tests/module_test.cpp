@@ -1166,6 +1166,41 @@ TEST_P(Changes, AnImportGoesOnPastAParentItCouldNotSet) {
   EXPECT_EQ(2, Scalar("select count(*) from InventoryDB..tCustomerGroup"));
 }
 
+// An authorisation of the script whose customer the store refused is not
+// stored; the customer was created by the script, so it is no failed
+// customer either.
+TEST_P(Changes, AnAuthorisationOfACustomerTheStoreRefusedIsSkipped) {
+  const uint32_t u = AddUser("refuseduser", false);
+  const std::string path = m_dir.File("refused.txt");
+  tolva_test::WriteFile(path,
+                        "[cfg-customer] custom_identity=1,customer_name=\"R\"\n"
+                        "[cfg-customer] custom_identity=3,customer_name=\"R\",custom_username=\"refuseduser\"\n"
+                        "[cfg-customer] custom_identity=3,customer_name=\"N\",custom_username=\"refuseduser\"\n");
+  const tolva_test::FailTriggerTarget triggers =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.File("db"), "InventoryDB");
+  std::string e;
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomer", "insert", "new.cName = 'R'", true, &e)) << e;
+  std::unique_ptr<VUDO_script::ScriptRegeisterIF> script(NewOrvaneScriptIF());
+  {
+    VUDO_script::ScriptFile in({{0x650001, "cfg-customer"}});
+    ASSERT_EQ(0, in.OpenForRead(path));
+    script->PreImport();
+    script->ImportFunc(0, 0x650001, &in);
+    script->PostImport();
+    in.Close();
+  }
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomer", "insert", "", false, &e)) << e;
+  TNCustomerInfo r;
+  EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("R", r));
+  EXPECT_TRUE(Authorised(u).empty());
+  EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"));
+  // Only N, which neither exists nor is created, is a failed customer.
+  const std::vector<std::string> failed = Traced("[ImportCustomerInfo]failed customer,");
+  ASSERT_EQ(1u, failed.size());
+  EXPECT_NE(std::string::npos, failed[0].find("failed customer,N|")) << failed[0];
+  EXPECT_EQ(std::string::npos, failed[0].find("R|")) << failed[0];
+}
+
 TEST_P(Changes, ScriptRoundTrip) {
   uint32_t u = AddUser("scriptuser", false);
   std::vector<int> ids = AddCustomers({"A", "B", "C"});

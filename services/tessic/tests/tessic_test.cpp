@@ -12,9 +12,12 @@
 #include "TNClockTopoIF.h"
 #include "TestServices.h"
 #include "TestSupport.h"
+#include "VUDOProgress.h"
 #include "VUDOScript.h"
 #include "VirtualClkNeScript.h"
 #include "ZetoAppMgr.h"
+#include "ZetoTask.h"
+#include "ZetoTaskMgr.h"
 #include "udao.h"
 
 namespace {
@@ -27,6 +30,10 @@ VUDO_script::ScriptRegeisterIF* g_if = nullptr;
 bool Boot() {
   static bool ok = [] {
     if (!InitProcessEnv(3088, nullptr, false, 0, nullptr, true)) return false;
+    // The progress manager, as on a process whose commands report progress.
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    app->TMInsertTaskMgr(new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 246, 1), false);
+    if (VUDO_util::InitProgressTask(246) != 0) return false;
     void* handle = nullptr;
     for (const char* m : {"tn_commondb", "tn_clock", "tessic"})
       if ((handle = ModuleMgr::Instance()->LoadModuleByName(m, 1)) == nullptr) return false;
@@ -107,6 +114,21 @@ class TessicScript : public ::testing::TestWithParam<std::string> {
                                dao::no_param, r)
             .IsOK());
   }
+  // Imports the script on a command task of mission `no`, as the client's
+  // import command runs it; the mission cancelled first when asked, as the
+  // client's cancel command does.
+  int ImportOnTask(const std::string& script, int32_t no, bool cancelled) {
+    ZetoGnlTask task(nullptr, "import");
+    ZetoCurrentTaskScope current(&task);
+    VUDO_util::ClientMissionID mission;
+    mission.m_lMissionID = no;
+    VUDO_util::ProgressMgr* mgr = VUDO_util::ProgressMgr::Instance();
+    mgr->RegisterMission(mission, &task);
+    if (cancelled) mgr->CancelMission(mission);
+    const int rc = ScriptManagerIF::Instance()->ImportScript(script);
+    mgr->UnRegisterMission(&task);
+    return rc;
+  }
   tolva_test::TempDir m_dir;
 };
 
@@ -149,9 +171,30 @@ TEST_P(TessicScript, ImportEdgeCases) {
   EXPECT_EQ(static_cast<int>(CLOCKDB_ERR_DB), ScriptManagerIF::Instance()->ImportScript(m_dir.File("new.txt")));
   ASSERT_TRUE(s.ExecAnySql("HostClockDAO::CreateTables__ExecSql", dao::no_param).IsOK());
 
-  ScriptManagerIF::Instance()->CancelImport();
-  EXPECT_EQ(static_cast<int>(tessic::TESSIC_ERR_CANCELED), ScriptManagerIF::Instance()->ImportScript(script));
+  EXPECT_EQ(static_cast<int>(tessic::TESSIC_ERR_CANCELED), ImportOnTask(script, 2, true));
   EXPECT_EQ(3u, All().size());  // nothing was added by the cancelled import
+}
+
+// The import's progress is the import gauge's step, sent on every 300th
+// command: the 300th of 300 commands is read with 299 read (99 %), which the
+// gauge shows as its network-wide step, 0.3 * 0.7 of it (20).
+TEST_P(TessicScript, ProgressIsTheGaugesStepEveryThreeHundredCommands) {
+  struct Case {
+    int commands;
+    int progress;  // last progress sent; 77 when none was
+  } cases[] = {{299, 77}, {300, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    Clear();
+    std::string text;
+    for (int i = 0; i < c.commands; ++i) text += "[cfg-virtual-clock-ne] nename=\"p" + std::to_string(i) + "\"\n";
+    const std::string script = m_dir.File("progress.txt");
+    tolva_test::WriteFile(script, text);
+    VUDO_script::ImportScriptSendProgress(77, nullptr);
+    ASSERT_EQ(0, ImportOnTask(script, 3, false));
+    EXPECT_EQ(c.progress, ScriptManagerIF::Instance()->GetLastProgress());
+    EXPECT_EQ(static_cast<size_t>(c.commands), All().size());
+  }
 }
 
 // A record the clock database refuses leaves no map node behind: the import

@@ -57,11 +57,14 @@ class TEScriptCommonImport : public TEScriptCommon {
   // automatically authorised users are then given the added one.
   virtual int UpdateCustomer(TNCustomerInfo& customer);
   // The customers of an import: their groups by name, a name the index
-  // holds changed, the others added and entered into the index with the id
-  // the store gave them (0 when refused); the authorisations created for the
-  // automatically authorised users go to `autos`.
-  virtual int UpdateCustomer(std::list<TNCustomerInfo>& customers, const std::list<TNCustomerGroupInfo>& groups,
-                             std::map<std::string, int>& idByName, std::list<strCustomAndUser>& autos);
+  // holds changed, the others added and entered into the index (pointing to
+  // their element of `customers`) with the id the store gave them (0 when
+  // refused); the authorisations created for the automatically authorised
+  // users go to `autos`.
+  virtual int UpdateCustomer(std::list<TNCustomerInfo>& customers, const TNGroupNameIndex& groups,
+                             TNCustomerNameIndex& byName, std::list<strCustomAndUser>& autos);
+  // Traces the percentage (cut to an integer) and reports it to the client.
+  void SendProgressToClient(double percent);
 };
 
 class TEScriptCommonImportAll : public TEScriptCommonImport {};
@@ -101,25 +104,26 @@ void AuthoriseAddedCustomers(const std::list<TNCustomerInfo>& added, std::list<s
   orvane_cmd::NotifyAddCustomer(notice, autoUsers);
 }
 
-int TEScriptCommonImport::UpdateCustomer(std::list<TNCustomerInfo>& customers,
-                                         const std::list<TNCustomerGroupInfo>& groups,
-                                         std::map<std::string, int>& idByName, std::list<strCustomAndUser>& autos) {
+int TEScriptCommonImport::UpdateCustomer(std::list<TNCustomerInfo>& customers, const TNGroupNameIndex& groups,
+                                         TNCustomerNameIndex& byName, std::list<strCustomAndUser>& autos) {
   std::list<TNCustomerInfo> toUpdate, adds;
   for (TNCustomerInfo& c : customers) {
     if (c.m_iGroupID != -1) {
-      c.m_iGroupID = -1;
-      for (const TNCustomerGroupInfo& g : groups)
-        if (g.m_strGroupName == c.m_groupName) c.m_iGroupID = g.m_iGroupID;
-      if (c.m_iGroupID == -1)
+      auto g = groups.find(c.m_groupName);
+      if (g != groups.end()) {
+        c.m_iGroupID = g->second->m_iGroupID;
+      } else {
         Trace("[UpdateCustomer]can not find group,G:%s,C:%s", c.m_groupName.c_str(), c.m_name.c_str());
+        c.m_iGroupID = -1;
+      }
     }
-    auto f = idByName.find(c.m_name);
-    if (f != idByName.end()) {
+    auto f = byName.find(c.m_name);
+    if (f != byName.end()) {
       toUpdate.push_back(c);
-      toUpdate.back().m_customerId = f->second;
+      toUpdate.back().m_customerId = f->second->m_customerId;
     } else {
       adds.push_back(c);
-      idByName[c.m_name] = c.m_customerId;
+      byName[c.m_name] = &c;
     }
   }
   Trace("[TEScriptCommonImport::UpdateCustomer]lstAdd(%d), lstUpdt(%d)", static_cast<int>(adds.size()),
@@ -149,7 +153,7 @@ int TEScriptCommonImport::UpdateCustomer(std::list<TNCustomerInfo>& customers,
       const bool ok = r != results.end() && *r == 0 && c->m_customerId > 0;
       if (r != results.end()) ++r;
       if (!ok) c->m_customerId = 0;
-      idByName[c->m_name] = c->m_customerId;
+      byName[c->m_name]->m_customerId = c->m_customerId;
       if (ok) accepted.push_back(*c);
     }
   }
@@ -181,7 +185,7 @@ int TEScriptCommonImport::UpdateCustomer(TNCustomerInfo& customer) {
   return 0;
 }
 
-int Export(VUDO_script::ScriptFile& file) {
+int ExportCustomerInfo(VUDO_script::ScriptFile& file) {
   Trace("[ExportCustomerInfo]start export customer");
   std::list<TNCustomerInfo> customers;
   int rc = TNCustomerMgr::GetAllDBCustomer(customers);
@@ -285,31 +289,33 @@ int LoadFailed(int rc, const char* what, int line, bool traced = false) {
   return rc;
 }
 
-void SendProgressToClient(double percent) {
+void TEScriptCommonImport::SendProgressToClient(double percent) {
   Trace("[TEScriptCommonImport::SendProgressToClient]dprogress=%d", static_cast<int>(percent));
   VUDO_script::ImportScriptSendProgress(static_cast<int>(percent), nullptr);
 }
 
-int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
+int ImportCustomerInfo(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
   Trace("[ImportCustomerInfo]start import customer");
   std::list<TNCustomerGroupInfo> groups;
   TNGroupNameIndex groupNames;
   if (int rc = loadCustomData(groupNames, groups)) return LoadFailed(rc, "load TNCustomerGroupInfo", 239, true);
   std::list<TNCustomerInfo> customers;
   if (int rc = TNCustomerMgr::GetAllCustomer(customers, 0)) return LoadFailed(rc, "load TNCustomerInfo", 248);
-  std::map<std::string, int> idByName;
+  TNCustomerNameIndex byName;
+  IndexCustomersByName(byName, customers);
   std::map<int, std::string> nameById;
   std::set<int> vpnIds;
   for (const TNCustomerInfo& c : customers) {
-    idByName[c.m_name] = c.m_customerId;
     nameById[c.m_customerId] = c.m_name;
     if (c.m_iVpnID != -1) vpnIds.insert(c.m_iVpnID);
   }
   const std::string scriptName = file.GetFileName();
   std::list<strCustomAndUser> rows;
   if (int rc = TNCustomerMgr::GetAllCustomerAndUser(rows)) return LoadFailed(rc, "load strCustomAndUser", 262);
-  std::set<std::string> keys;
-  for (const strCustomAndUser& r : rows) keys.insert(Key(nameById[r.iCustomID], r.iuserID));
+  // The key set: each row under the name of its customer and its user.
+  for (strCustomAndUser& r : rows) r.strCustomName = nameById[r.iCustomID];
+  TNAuthorisationIndex keys;
+  IndexAuthorisationsByKey(keys, rows);
 
   std::list<TNCustomerInfo> toAdd;
   std::vector<TNCustomerGroupInfo> newGroups;
@@ -320,7 +326,7 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
     if (n % 100 == 0) {
       double step = 0, net = 0;
       VUDO_script::GetImportPercent(step, net);
-      SendProgressToClient(step);
+      import.SendProgressToClient(step);
     }
     const long line = file.GetLineNo();
     VUDO_script::TScriptCmdRef cmd;
@@ -333,7 +339,7 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
       if (n == 0) Trace("[ImportCustomerInfo]first line=%d, name=%s", static_cast<int>(line), c.m_name.c_str());
       ErrObjHandler err;
       err.Set(scriptName, static_cast<int>(line));
-      if (idByName.count(c.m_name) != 0) {
+      if (byName.count(c.m_name) != 0) {
         SkipTrace("TNCustomerInfo", c.m_name);
         err.ReportNameExist(0);
         continue;
@@ -410,14 +416,15 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
   // Customers, their groups by name; a name the index holds (one that came
   // earlier in the script) changes that customer, the others are added.
   std::list<strCustomAndUser> autos;
-  import.UpdateCustomer(toAdd, groups, idByName, autos);
-  for (const auto& [name, id] : idByName) nameById[id] = name;
-  for (const strCustomAndUser& a : autos) keys.insert(Key(nameById[a.iCustomID], a.iuserID));
+  import.UpdateCustomer(toAdd, groupNames, byName, autos);
+  for (const auto& [name, c] : byName) nameById[c->m_customerId] = name;
+  for (strCustomAndUser& a : autos) a.strCustomName = nameById[a.iCustomID];
+  IndexAuthorisationsByKey(keys, autos);
   // User authorisations of customers that now exist.
   std::string failed;
   for (strCustomAndUser& a : auths) {
-    auto f = idByName.find(a.strCustomName);
-    if (f == idByName.end() || f->second <= 0) {
+    auto f = byName.find(a.strCustomName);
+    if (f == byName.end()) {
       failed += a.strCustomName + "|";
       if (failed.size() > 2000) {
         Trace("[ImportCustomerInfo]failed customer,%s", failed.c_str());
@@ -425,7 +432,9 @@ int Import(TEScriptCommonImport& import, VUDO_script::ScriptFile& file) {
       }
       continue;
     }
-    a.iCustomID = f->second;
+    // A customer the store refused holds id 0: its authorisation is not stored.
+    if (f->second->m_customerId <= 0) continue;
+    a.iCustomID = f->second->m_customerId;
     if (keys.count(Key(a.strCustomName, a.iuserID)) == 0) TNCustomerMgr::InsertUserInfo(a);
   }
   if (!failed.empty()) Trace("[ImportCustomerInfo]failed customer,%s", failed.c_str());
@@ -500,7 +509,7 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
       Trace("[ScriptCommonIF::ExportFunc]Not supported cmd 0x%x", static_cast<unsigned>(cmdCode));
       return r;
     }
-    r.m_ulRetCode = static_cast<uint64_t>(::Export(*file));
+    r.m_ulRetCode = static_cast<uint64_t>(ExportCustomerInfo(*file));
     return r;
   }
   VUDO_script::TESingleReturn ImportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override {
@@ -519,7 +528,7 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
       file->ReadCmd(skipped);
       return r;
     }
-    r.m_ulRetCode = static_cast<uint64_t>(::Import(*m_pImport, *file));
+    r.m_ulRetCode = static_cast<uint64_t>(ImportCustomerInfo(*m_pImport, *file));
     return r;
   }
   // The host's import start carries no flag: the import of all rows. The

@@ -41,15 +41,16 @@ const refl::CClassInfor& ProcIdClass() {
 
 }  // namespace
 
-ACE_RW_Thread_Mutex& MCClientListLock() {
-  static ACE_RW_Thread_Mutex* lock = new ACE_RW_Thread_Mutex();
-  return *lock;
-}
+namespace {
+// Made empty when the library is loaded, destroyed when it is unloaded (or at
+// process exit), the lock first made and last destroyed.
+ACE_RW_Thread_Mutex g_clientListLock;
+std::vector<CProcID> g_clientList;
+}  // namespace
 
-std::vector<CProcID>& MCClientList() {
-  static std::vector<CProcID>* list = new std::vector<CProcID>();
-  return *list;
-}
+ACE_RW_Thread_Mutex& MCClientListLock() { return g_clientListLock; }
+
+std::vector<CProcID>& MCClientList() { return g_clientList; }
 
 std::vector<CProcID> GetClients() {
   ACE_READ_GUARD_RETURN(ACE_RW_Thread_Mutex, guard, MCClientListLock(), std::vector<CProcID>());

@@ -144,7 +144,12 @@ void TNEMgrState::NotifyNEMgrStateChange(std::vector<CProcID> procs, uint32_t st
   if (procs.empty()) return;
   std::sort(procs.begin(), procs.end());
   procs.erase(std::unique(procs.begin(), procs.end()), procs.end());
-  std::vector<CProcID> recipients = GetClients();
+  // The recipients: the client list copied under its lock, held exclusively.
+  std::vector<CProcID> recipients;
+  {
+    ACE_WRITE_GUARD(ACE_RW_Thread_Mutex, guard, MCClientListLock());
+    recipients = MCClientList();
+  }
   if (state == kStateRunning || state == kStateStopped) {
     std::vector<CProcID> silent;
     {

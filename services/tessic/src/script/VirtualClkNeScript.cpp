@@ -14,6 +14,7 @@
 #include "TNClockTopoIF.h"
 #include "TemporaModule.h"
 #include "VUDOScript.h"
+#include "VUDOScriptBase.h"
 #include "VUDOTrace.h"
 #include "udao.h"
 
@@ -136,13 +137,13 @@ uint32_t VirtualClkNeImport::Import(VUDO_script::ScriptFile* file) {
   long n = 0;
   while (file->GetNextCmdCode() == kVirtualClkNeCmd) {
     ++n;
-    if (VUDO_script::ScriptManagerIF::Instance()->IsCancel()) return TESSIC_ERR_CANCELED;
+    if (VUDO_script::IsImportCancel()) return TESSIC_ERR_CANCELED;
     if (n % 300 == 0) {
-      int step = 0, increment = 0;
-      VUDO_script::ScriptManagerIF::Instance()->GetImportPercent(step, increment);
+      double step = 0, increment = 0;
+      VUDO_script::GetImportPercent(step, increment);
       if (VUDO_util::TEDebugInterface* d = GetClockDebugInterface())
         d->Trace(1, "import trail info progress for script import\n");
-      VUDO_script::ImportScriptSendProgress(step, nullptr);
+      VUDO_script::ImportScriptSendProgress(static_cast<int>(step), nullptr);
     }
     VUDO_script::TScriptCmdRef cmd;
     if (!file->ReadCmd(cmd)) break;
