@@ -111,14 +111,20 @@ class ScriptFile {
  public:
   // Sections by command code, from the manager's registrations.
   explicit ScriptFile(std::map<uint32_t, std::string> sections);
+  // Closes a file still open.
+  ~ScriptFile();
+  ScriptFile(const ScriptFile&) = delete;
+  ScriptFile& operator=(const ScriptFile&) = delete;
   int OpenForWrite(const std::string& path);
   int OpenForRead(const std::string& path);
   // 0 once every line has been written; the first failure otherwise.
   int Close();
   int WriteText(const std::string& text);
-  int WriteCmd(const TScriptCmdRef& cmd);
-  // The same write: true when the command was written.
-  bool WriteCommand(const TScriptCmdRef& cmd) { return WriteCmd(cmd) == 0; }
+  // True when the command was written (false for a code without a section,
+  // or a failed write).
+  bool WriteCmd(const TScriptCmdRef& cmd);
+  // The same write.
+  bool WriteCommand(const TScriptCmdRef& cmd) { return WriteCmd(cmd); }
   // The code of the next command (0 at the end of the file, or at a line that
   // is not a command: ReadError() tells).
   uint32_t GetNextCmdCode();
@@ -173,6 +179,10 @@ class ScriptManagerIF {
 
   // 0; registering the same code again replaces the interface.
   int Register(const TScriptRegRecord& record, ScriptRegeisterIF* scriptIF);
+  // The registration a module makes again when it starts: the interface
+  // takes the record's code in place of the one registered before (or is
+  // added). 0.
+  int ReRegister(const TScriptRegRecord& record, ScriptRegeisterIF* scriptIF);
   // 0 when that interface was registered for the code.
   int Unregister(const TScriptRegRecord& record, ScriptRegeisterIF* scriptIF);
 
