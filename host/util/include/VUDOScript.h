@@ -112,40 +112,44 @@ class ScriptFile {
   // Sections by command code, from the manager's registrations.
   explicit ScriptFile(std::map<uint32_t, std::string> sections);
   // Closes a file still open.
-  ~ScriptFile();
+  virtual ~ScriptFile();
   ScriptFile(const ScriptFile&) = delete;
   ScriptFile& operator=(const ScriptFile&) = delete;
+
+  // The operations the script interfaces use, in their slot order.
+  // Reads the next command; false at the end.
+  virtual bool ReadCmd(TScriptCmdRef& cmd);
+  // True when the command was written (false for a code without a section,
+  // or a failed write).
+  virtual bool WriteCmd(const TScriptCmdRef& cmd);
+  // 0, or the failure of the write.
+  virtual int WriteText(const std::string& text);
+  // The code of the next command: false at the end (or at a line that is not
+  // a command).
+  virtual bool PeekCmdCode(uint32_t& code) {
+    code = GetNextCmdCode();
+    return code != 0;
+  }
+  // The path given to OpenForRead/OpenForWrite.
+  virtual const std::string& GetFileName() const { return m_strPath; }
+  // The line number (from 1) of the next command; of the last line read at
+  // the end.
+  virtual long GetLineNo();
+  // The folder of the path ("." when it names none).
+  virtual std::string GetFileDir() const;
+
+  // The same write as WriteCmd.
+  bool WriteCommand(const TScriptCmdRef& cmd) { return WriteCmd(cmd); }
   int OpenForWrite(const std::string& path);
   int OpenForRead(const std::string& path);
   // 0 once every line has been written; the first failure otherwise.
   int Close();
-  int WriteText(const std::string& text);
-  // True when the command was written (false for a code without a section,
-  // or a failed write).
-  bool WriteCmd(const TScriptCmdRef& cmd);
-  // The same write.
-  bool WriteCommand(const TScriptCmdRef& cmd) { return WriteCmd(cmd); }
   // The code of the next command (0 at the end of the file, or at a line that
   // is not a command: ReadError() tells).
   uint32_t GetNextCmdCode();
-  // Reads the next command; false at the end.
-  bool ReadCmd(TScriptCmdRef& cmd);
   int ReadError() const { return m_iReadError; }
   // Commands read so far.
   long ReadCount() const { return m_lRead; }
-  // The code of the next command: false at the end (or at a line that is not
-  // a command).
-  bool PeekCmdCode(uint32_t& code) {
-    code = GetNextCmdCode();
-    return code != 0;
-  }
-  // The path given to OpenForRead/OpenForWrite, and its folder ("." when it
-  // names none).
-  const std::string& GetFileName() const { return m_strPath; }
-  std::string GetFileDir() const;
-  // The line number (from 1) of the next command; of the last line read at
-  // the end.
-  long GetLineNo();
   // The NEs chosen for an export, and whether every NE was chosen.
   void SetExportNEs(const std::list<uint64_t>& neIds, bool allNEs) {
     m_lstExportNEs = neIds;
