@@ -114,38 +114,48 @@ class ScriptFile {
  public:
   // Sections by command code, from the manager's registrations.
   explicit ScriptFile(std::map<uint32_t, std::string> sections);
+  // Closes a file still open.
+  virtual ~ScriptFile();
+  ScriptFile(const ScriptFile&) = delete;
+  ScriptFile& operator=(const ScriptFile&) = delete;
+
+  // The operations the script interfaces use, in their slot order.
+  // Reads the next command; false at the end.
+  virtual bool ReadCmd(TScriptCmdRef& cmd);
+  // True when the command was written (false for a code without a section,
+  // or a failed write).
+  virtual bool WriteCmd(const TScriptCmdRef& cmd);
+  // 0, or the failure of the write.
+  virtual int WriteText(const std::string& text);
+  // The code of the next command: false at the end (or at a line that is not
+  // a command).
+  virtual bool PeekCmdCode(uint32_t& code) {
+    code = GetNextCmdCode();
+    return code != 0;
+  }
+  // The path given to OpenForRead/OpenForWrite.
+  virtual const std::string& GetFileName() const { return m_strPath; }
+  // The line number (from 1) of the next command; of the last line read at
+  // the end.
+  virtual long GetLineNo();
+  // The folder of the path ("." when it names none).
+  virtual std::string GetFileDir() const;
+
+  // The same write as WriteCmd.
+  bool WriteCommand(const TScriptCmdRef& cmd) { return WriteCmd(cmd); }
   int OpenForWrite(const std::string& path);
   int OpenForRead(const std::string& path);
   // 0 once every line has been written; the first failure otherwise.
   int Close();
-  int WriteText(const std::string& text);
-  int WriteCmd(const TScriptCmdRef& cmd);
-  // The same write: true when the command was written.
-  bool WriteCommand(const TScriptCmdRef& cmd) { return WriteCmd(cmd) == 0; }
   // The code of the next command (0 at the end of the file, or at a line that
   // is not a command: ReadError() tells).
   uint32_t GetNextCmdCode();
-  // Reads the next command; false at the end.
-  bool ReadCmd(TScriptCmdRef& cmd);
   int ReadError() const { return m_iReadError; }
   // Commands read so far.
   long ReadCount() const { return m_lRead; }
   // Called after each command read, with the count read so far (the manager
   // follows an import's progress through it).
   void SetReadObserver(std::function<void(long)> observer) { m_onRead = std::move(observer); }
-  // The code of the next command: false at the end (or at a line that is not
-  // a command).
-  bool PeekCmdCode(uint32_t& code) {
-    code = GetNextCmdCode();
-    return code != 0;
-  }
-  // The path given to OpenForRead/OpenForWrite, and its folder ("." when it
-  // names none).
-  const std::string& GetFileName() const { return m_strPath; }
-  std::string GetFileDir() const;
-  // The line number (from 1) of the next command; of the last line read at
-  // the end.
-  long GetLineNo();
   // The NEs chosen for an export, and whether every NE was chosen.
   void SetExportNEs(const std::list<uint64_t>& neIds, bool allNEs) {
     m_lstExportNEs = neIds;
@@ -189,6 +199,10 @@ class ScriptManagerIF {
 
   // 0; registering the same code again replaces the interface.
   int Register(const TScriptRegRecord& record, ScriptRegeisterIF* scriptIF);
+  // The registration a module makes again when it starts: the interface
+  // takes the record's code in place of the one registered before (or is
+  // added). 0.
+  int ReRegister(const TScriptRegRecord& record, ScriptRegeisterIF* scriptIF);
   // 0 when that interface was registered for the code.
   int Unregister(const TScriptRegRecord& record, ScriptRegeisterIF* scriptIF);
 

@@ -128,6 +128,56 @@ TEST(Script, BaseOverloadsAndFullWidthCode) {
   EXPECT_EQ(9, base.getScriptType());
 }
 
+// WriteCmd answers whether the command was written: a code without a
+// section, or a file not open for writing, is not.
+TEST(Script, WriteCmdAnswersWhetherWritten) {
+  tolva_test::TempDir dir;
+  TScriptCmd c;
+  c.SetCmdCode(0x740001);
+  c.AddPara("v", std::string("x"), true, false);
+  ScriptFile known({{0x740001, "cfg-x"}});
+  EXPECT_FALSE(known.WriteCmd(c));  // not open yet
+  ASSERT_EQ(0, known.OpenForWrite(dir.File("a.txt")));
+  EXPECT_TRUE(known.WriteCmd(c));
+  EXPECT_TRUE(known.WriteCommand(c));
+  TScriptCmd other(0x750001);
+  EXPECT_FALSE(known.WriteCmd(other));
+  EXPECT_FALSE(known.WriteCommand(other));
+  EXPECT_EQ(0, known.Close());
+  EXPECT_EQ("[cfg-x] v=\"x\"\n[cfg-x] v=\"x\"\n", tolva_test::ReadFile(dir.File("a.txt")));
+}
+
+// An interface's code that has no bits in its low 32 is still a failure of
+// the export and of the import.
+class WideCode : public ScriptRegeisterIF {
+ public:
+  int GetScriptIFKind(unsigned long) override { return 2; }
+  TESingleReturn ExportFunc(unsigned long, unsigned long, ScriptFile*) override {
+    TESingleReturn r;
+    r.m_ulRetCode = 0x100000000ull;
+    return r;
+  }
+  TESingleReturn ImportFunc(unsigned long, unsigned long, ScriptFile* f) override {
+    TScriptCmdRef c;
+    f->ReadCmd(c);
+    TESingleReturn r;
+    r.m_ulRetCode = 0x200000000ull;
+    return r;
+  }
+};
+
+TEST(Script, WideCodesAreFailures) {
+  tolva_test::TempDir dir;
+  WideCode w;
+  TScriptRegRecord reg{0x770001, 0x77, 3, "cfg-wide"};
+  ScriptManagerIF* m = ScriptManagerIF::Instance();
+  ASSERT_EQ(0, m->Register(reg, &w));
+  EXPECT_EQ(-1, m->ExportScript(dir.File("w.txt")));
+  tolva_test::WriteFile(dir.File("in.txt"), "[cfg-wide] a=1\n");
+  EXPECT_EQ(-1, m->ImportScript(dir.File("in.txt")));
+  EXPECT_EQ(0, m->Unregister(reg, &w));
+}
+
 TEST(Script, IntegersThatAreNoIntegers) {
   TScriptCmdRef c(1);
   c.SetParam("a", "12x");

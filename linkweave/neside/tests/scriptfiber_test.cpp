@@ -197,7 +197,7 @@ class ScriptFiber : public lwtest::StandInSuite<> {
     const std::string path = m_dir.File("import.txt");
     VUDO_script::ScriptFile file({{FIBER_SCRIPT_CMD, "cfg-fiber"}});
     EXPECT_EQ(0, file.OpenForWrite(path));
-    for (const auto& c : cmds) EXPECT_EQ(0, file.WriteCmd(c));
+    for (const auto& c : cmds) EXPECT_TRUE(file.WriteCmd(c));
     EXPECT_EQ(0, file.Close());
     return path;
   }

@@ -88,7 +88,7 @@ class ScoutryScript : public ::testing::TestWithParam<std::string> {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     VUDO_script::ScriptFile f(kSections);
     ASSERT_EQ(0, f.OpenForWrite(path));
-    for (const auto& c : cmds) ASSERT_EQ(0, f.WriteCmd(c));
+    for (const auto& c : cmds) ASSERT_TRUE(f.WriteCmd(c));
     ASSERT_EQ(0, f.Close());
   }
   tolva_test::TempDir m_dir;

@@ -25,8 +25,11 @@ class ScriptTelnetemplateparaIF : public VUDO_script::ScriptRegeisterIF {
   // The registration record: code 0x6F0001, order 0x6F, kind 3, section
   // "cfg-telnetemplate".
   static VUDO_script::TScriptRegRecord Record();
-  // Registers one interface object with the script manager (module start).
+  // Init: a new interface object, kept module-wide, registered with the
+  // script manager.
   static int Register();
+  // Start: another new object in its place, registered again.
+  static int RegisterAgain();
 
   int GetScriptIFKind(unsigned long) override { return 2; }
   VUDO_script::TESingleReturn ExportFunc(unsigned long, unsigned long cmdCode, VUDO_script::ScriptFile* file) override;
@@ -36,7 +39,8 @@ class ScriptTelnetemplateparaIF : public VUDO_script::ScriptRegeisterIF {
 };
 
 // The command of one template.
-void FillTemplateCmd(const dmf_res_asn::AsnResTelnetTmpl& tmpl, VUDO_script::TScriptCmdRef& cmd);
+// A template without iTemplType is given one of 0.
+void FillTemplateCmd(dmf_res_asn::AsnResTelnetTmpl& tmpl, VUDO_script::TScriptCmdRef& cmd);
 // Converts one stored credential of another installation into this one's
 // form. 0, or the cipher's code (the field is then emptied: a credential
 // that cannot be read here is not stored).

@@ -68,6 +68,10 @@ bool ParseParams(const std::string& text, TScriptCmdRef& cmd) {
   return true;
 }
 
+// An interface's 64-bit code as the manager's int: a code beyond 32 bits
+// (-1 among them) is -1, so that no failure reads as 0.
+int ManagerCode(uint64_t code) { return code > 0xFFFFFFFFull ? -1 : static_cast<int>(static_cast<uint32_t>(code)); }
+
 }  // namespace
 
 void TScriptCmdRef::AddPara(const std::string& name, int32_t value, bool asChar, bool, bool) {
@@ -110,7 +114,12 @@ ScriptFile::ScriptFile(std::map<uint32_t, std::string> sections) : m_sections(st
   for (const auto& kv : m_sections) m_codes[kv.second] = kv.first;
 }
 
+ScriptFile::~ScriptFile() {
+  if (m_fp != nullptr) std::fclose(m_fp);
+}
+
 int ScriptFile::OpenForWrite(const std::string& path) {
+  if (m_fp != nullptr) std::fclose(m_fp);
   m_strPath = path;
   m_fp = std::fopen(path.c_str(), "w");
   m_bWrite = true;
@@ -118,6 +127,7 @@ int ScriptFile::OpenForWrite(const std::string& path) {
 }
 
 int ScriptFile::OpenForRead(const std::string& path) {
+  if (m_fp != nullptr) std::fclose(m_fp);
   m_strPath = path;
   m_lLine = m_lNextLine = 0;
   m_fp = std::fopen(path.c_str(), "r");
@@ -139,16 +149,16 @@ int ScriptFile::WriteText(const std::string& text) {
   return 0;
 }
 
-int ScriptFile::WriteCmd(const TScriptCmdRef& cmd) {
+bool ScriptFile::WriteCmd(const TScriptCmdRef& cmd) {
   auto it = m_sections.find(cmd.GetCmdCode());
-  if (it == m_sections.end()) return SCRIPT_ERR_NO_IF;
+  if (it == m_sections.end()) return false;
   std::string line = "[" + it->second + "] ";
   bool first = true;
   for (const auto& p : cmd.Params()) {
     line += (first ? "" : ",") + p.first + "=" + p.second;
     first = false;
   }
-  return WriteText(line + "\n");
+  return WriteText(line + "\n") == 0;
 }
 
 bool ScriptFile::Peek() {
@@ -225,6 +235,10 @@ int ScriptManagerIF::Register(const TScriptRegRecord& record, ScriptRegeisterIF*
   return 0;
 }
 
+int ScriptManagerIF::ReRegister(const TScriptRegRecord& record, ScriptRegeisterIF* scriptIF) {
+  return Register(record, scriptIF);
+}
+
 int ScriptManagerIF::Unregister(const TScriptRegRecord& record, ScriptRegeisterIF* scriptIF) {
   std::lock_guard<std::mutex> lock(m_mutex);
   for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
@@ -267,7 +281,7 @@ int ScriptManagerIF::Export(const std::string& path, const std::list<uint64_t>& 
   for (const Entry& e : entries) {
     TESingleReturn r =
         e.scriptIF->ExportFunc(static_cast<unsigned long>(e.record.m_iOrder), e.record.m_ulCmdCode, &file);
-    if (r.m_ulRetCode != 0 && first == 0) first = static_cast<int>(r.m_ulRetCode);
+    if (r.m_ulRetCode != 0 && first == 0) first = ManagerCode(r.m_ulRetCode);
   }
   for (ScriptRegeisterIF* i : begun) i->PostExport();
   int closed = file.Close();
@@ -324,7 +338,7 @@ int ScriptManagerIF::ImportScript(const std::string& path) {
         std::find_if(entries.begin(), entries.end(), [code](const Entry& x) { return x.record.m_ulCmdCode == code; });
     TESingleReturn r;
     if (e != entries.end()) r = e->scriptIF->ImportFunc(static_cast<unsigned long>(e->record.m_iOrder), code, &file);
-    if (r.m_ulRetCode != 0 && first == 0) first = static_cast<int>(r.m_ulRetCode);
+    if (r.m_ulRetCode != 0 && first == 0) first = ManagerCode(r.m_ulRetCode);
     if (r.m_ulRetCode == SCRIPT_ERR_CANCELED) break;
     if (file.ReadCount() == before) {  // the interface took nothing: step over the command
       TScriptCmdRef skipped;

@@ -50,7 +50,7 @@ VUDO_script::TESingleReturn ScriptIpAllocparaIF::ExportFunc(unsigned long, unsig
     if (VUDO_script::ValueC2S(kScriptIpRangeCmd, "autoalloc", kind, text) != 0) text = std::to_string(kind);
     cmd.AddPara("autoalloc", text, true, false);
     cmd.AddPara("subnet", pool.m_subnet, true, false);
-    if (file->WriteCmd(cmd) != 0) {
+    if (!file->WriteCmd(cmd)) {
       ret.m_ulRetCode = kScriptWriteFailed;
       return ret;
     }

@@ -115,7 +115,7 @@ void WritePipeLine(VUDO_script::TScriptCmdRef& cmd, const TEFiberPipe& pipe, con
   std::snprintf(count, sizeof count, "%d", pipe.m_iFiberCnt);
   cmd.AddPara(PN_PIPEFIBERCNT, count, true, false);
   cmd.AddPara(PN_PIPEFIBER, fibers, true, false);
-  if (file.WriteCmd(cmd) == 0) cmd = VUDO_script::TScriptCmdRef(FIBER_SCRIPT_PIPE_CMD);
+  if (file.WriteCmd(cmd)) cmd = VUDO_script::TScriptCmdRef(FIBER_SCRIPT_PIPE_CMD);
 }
 
 uint64_t ExportFiberPipes(VUDO_script::ScriptFile& file, const NeIdMapSource& physical) {

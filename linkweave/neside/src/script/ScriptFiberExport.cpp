@@ -255,7 +255,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::ExportFunc(unsigned long, unsigne
   for (const ns_utilmib::TELinkweave& f : fibres) {
     VUDO_script::TScriptCmdRef cmd;
     if (BuildFiberScriptCmd(f, nes, boards, cmd) != 0) continue;
-    if (file->WriteCmd(cmd) != 0) {
+    if (!file->WriteCmd(cmd)) {
       ret.m_ulRetCode = FIBER_SCRIPT_WRITE_FAILED;
       return ret;
     }

@@ -115,7 +115,7 @@ VUDO_script::TESingleReturn ScriptScoutryParaIF::ExportFunc(unsigned long, unsig
   AddEnum(cmd, "linkmode", p.mPara.mSSL ? 1 : 0);
   cmd.AddPara("neuser", p.mPara.mUsrName, true, false);
   cmd.AddPara("nepasswd", ExportPasswd(p.mPara.mPasswd), true, false);
-  if (file->WriteCmd(cmd) != 0) {
+  if (!file->WriteCmd(cmd)) {
     ret.m_ulRetCode = SCOUTRY_ERR_SCRIPT_WRITE;
     return ret;
   }

@@ -167,7 +167,7 @@ int InitIDGernerator() {
 
 int StencilryModule::Init() {
   VUDO_util::TESimpleTimeGuard timer("Init stencilry");
-  if (ScriptTelnetemplateparaIF::Register() != 0) Log(1, "[stencilry::Init] the script interface is not registered\n");
+  ScriptTelnetemplateparaIF::Register();
   m_iState = 1;
   std::string root;
   if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {
@@ -213,7 +213,7 @@ int StencilryModule::Init() {
 }
 
 int StencilryModule::Start() {
-  if (ScriptTelnetemplateparaIF::Register() != 0) Log(1, "[stencilry::Start] the script interface is not registered\n");
+  ScriptTelnetemplateparaIF::RegisterAgain();
   m_iState = 3;
   return 3;
 }

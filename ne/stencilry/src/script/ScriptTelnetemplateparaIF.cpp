@@ -22,6 +22,10 @@ namespace {
 
 const uint32_t kCode = SCRIPT_CMD_TELNET_TEMPLATE;
 
+// The module's interface object. One replaced by Start stays alive: the
+// script manager may still be calling it.
+ScriptTelnetemplateparaIF* g_scriptIF = nullptr;
+
 // The description's text of the value; empty when it has none.
 void AddEnum(VUDO_script::TScriptCmdRef& cmd, const char* key, long long value) {
   std::string text;
@@ -53,11 +57,16 @@ VUDO_script::TScriptRegRecord ScriptTelnetemplateparaIF::Record() {
 }
 
 int ScriptTelnetemplateparaIF::Register() {
-  static ScriptTelnetemplateparaIF* scriptIF = new ScriptTelnetemplateparaIF();  // lives with the process
-  return VUDO_script::ScriptManagerIF::Instance()->Register(Record(), scriptIF);
+  g_scriptIF = new ScriptTelnetemplateparaIF();
+  return VUDO_script::ScriptManagerIF::Instance()->Register(Record(), g_scriptIF);
 }
 
-void FillTemplateCmd(const dmf_res_asn::AsnResTelnetTmpl& t, VUDO_script::TScriptCmdRef& cmd) {
+int ScriptTelnetemplateparaIF::RegisterAgain() {
+  g_scriptIF = new ScriptTelnetemplateparaIF();
+  return VUDO_script::ScriptManagerIF::Instance()->ReRegister(Record(), g_scriptIF);
+}
+
+void FillTemplateCmd(dmf_res_asn::AsnResTelnetTmpl& t, VUDO_script::TScriptCmdRef& cmd) {
   const dmf_res_asn::AsnResTelnetPara& p = *t.oResTelnetPara;
   cmd.SetCmdCode(kCode);
   cmd.AddPara("templatename", t.strTemplName.str(), true, false);
@@ -74,7 +83,8 @@ void FillTemplateCmd(const dmf_res_asn::AsnResTelnetTmpl& t, VUDO_script::TScrip
   cmd.AddPara("port", static_cast<int32_t>(p.iPort.Value()), false, false, false);
   cmd.AddPara("userprivatekey", p.strUsePrivateKey.str(), true, false);
   cmd.AddPara("useprivatekeypwd", p.strUsePrivateKeyPwd.str(), true, false);
-  const long long type = t.iTemplType.get() != nullptr ? t.iTemplType.get()->Value() : 0;
+  if (t.iTemplType.get() == nullptr) t.iTemplType.reset(new AsnInt(0));
+  const long long type = t.iTemplType.get()->Value();
   if (type == 0) return;
   char name[1024] = {0};
   if (ZetoCommonDBUtility::ZetoGetUserName(static_cast<unsigned int>(type), name) == 1) {
@@ -125,10 +135,10 @@ VUDO_script::TESingleReturn ScriptTelnetemplateparaIF::ExportFunc(unsigned long,
   char head[128];
   std::snprintf(head, sizeof head, "// TelnetTempl List (Total %d)\n", static_cast<int>(all.Count()));
   file->WriteText(head);
-  for (const dmf_res_asn::AsnResTelnetTmpl& t : all) {
+  for (dmf_res_asn::AsnResTelnetTmpl& t : all) {
     VUDO_script::TScriptCmdRef cmd;
     FillTemplateCmd(t, cmd);
-    if (file->WriteCmd(cmd) != 0) {
+    if (!file->WriteCmd(cmd)) {
       ret.m_ulRetCode = ERR_SCRIPT_WRITE;
       return ret;
     }
@@ -147,7 +157,7 @@ VUDO_script::TESingleReturn ScriptTelnetemplateparaIF::ImportFunc(unsigned long,
   VUDO_script::TEScriptEnumDataMgr enums;
   VUDO_script::TEScriptErrMgr* results = VUDO_script::TEScriptErrMgr::Instance();
   uint32_t code = 0;
-  for (uint32_t n = 0; n < kMaxImportCommands && file->PeekCmdCode(code) && code == kCode; ++n) {
+  for (uint32_t n = 0; file->PeekCmdCode(code) && n < kMaxImportCommands && code == kCode; ++n) {
     const int32_t line = static_cast<int32_t>(file->GetLineNo());
     VUDO_script::TScriptCmdRef cmd;
     if (!file->ReadCmd(cmd)) break;

@@ -120,7 +120,7 @@ uint32_t VirtualClkNeExport::Export(VUDO_script::ScriptFile* file) {
     cmd.AddPara("xcoord", node->m_position.m_iX, false, false, false);
     cmd.AddPara("ycoord", node->m_position.m_iY, false, false, false);
     cmd.AddPara("parentsubmapid", node->m_position.m_strParentSubmapID, true, false);
-    if (file->WriteCmd(cmd) != 0) result = TESSIC_ERR_WRITE;
+    if (!file->WriteCmd(cmd)) result = TESSIC_ERR_WRITE;
   }
   return result;
 }
