@@ -333,14 +333,14 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
 
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& onStored) {
   VUDO_util::TESimpleTimeGuard timer("Create Fiber:");
-  const bool import = ImportRunning();
   for (FiberCreateItem& item : items) {
     if (item.m_ullResult != 0) continue;
     if (item.m_uiOperateOn == FIBER_OPERATE_ON_NONE) {
       FiberTraceStep("BatchCreateFiber OPERATE_ON_NE = it->operateOn! ", 2);
     } else if (item.m_uiOperateOn == FIBER_OPERATE_ON_NM_NE) {
       FiberTraceStep("BatchCreateFiber OPERATE_ON_NM_AND_NE = it->operateOn! ", 3);
-      if (import) continue;
+      // Each item asks: the NEs are left alone while a script import runs.
+      if (ImportRunning()) continue;
       const TELinkweave& f = item.m_fiber;
       const TESingleReturn ne = CreateFiberOnNE(f.GetSrcPort(), f.GetSnkPort());
       if (ne.m_ulResult != 0) {
