@@ -56,6 +56,16 @@ class CSqlSession {
   CExecStatus Rollback();
   bool InTransaction() const;
 
+  // Savepoints of the transaction the session's connection is in (this
+  // session's or another of the thread's): a rollback to one undoes what ran
+  // after it was set, a failed statement included, and leaves the
+  // transaction open and usable; a release keeps that work in the
+  // transaction and ends the savepoint (and those set after it). A name is
+  // letters, digits and '_'. Outside a transaction each fails (code 25000).
+  CExecStatus SetSavepoint(const std::string& name);
+  CExecStatus RollbackToSavepoint(const std::string& name);
+  CExecStatus ReleaseSavepoint(const std::string& name);
+
   template <class P>
   CExecStatus Insert(std::string_view name, const P& param);
   template <class P>

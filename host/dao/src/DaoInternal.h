@@ -204,6 +204,10 @@ class CConnection : public std::enable_shared_from_this<CConnection> {
 
   int m_txDepth = 0;
   bool m_rollbackOnly = false;
+  // The savepoints of the open transaction, oldest first, each with the
+  // rollback-only mark as it was when the savepoint was set (a rollback to
+  // it takes back an inner level's rollback too).
+  std::vector<std::pair<std::string, bool>> m_savepoints;
   std::unordered_map<std::string, std::shared_ptr<const CParsedText>> m_parseCache;
   // Catalogue statements by name, parsed for this connection: a statement's
   // text never changes once it is in the catalogue.

@@ -445,6 +445,7 @@ class CPgConnection : public CConnection {
     ForgetPrepared(true);
     m_txDepth = 0;
     m_rollbackOnly = false;
+    m_savepoints.clear();
     return Open(error);
   }
 

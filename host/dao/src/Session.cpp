@@ -593,6 +593,7 @@ class CSessionCore {
     dao::CExecStatus st;
     if (!EndOwnLevel(st, "commit")) return st;
     if (--m_conn->m_txDepth > 0) return st;
+    m_conn->m_savepoints.clear();
     if (m_conn->m_rollbackOnly) {
       m_conn->Execute("rollback", {}, nullptr);
       m_conn->m_rollbackOnly = false;
@@ -615,12 +616,59 @@ class CSessionCore {
       return st;
     }
     m_conn->m_rollbackOnly = false;
+    m_conn->m_savepoints.clear();
     CExecOutcome o = m_conn->Execute("rollback", {}, nullptr);
     if (!o.ok && !m_conn->Broken()) return Failed(st, o, "Rollback", "");
     return st;
   }
 
   bool InTransaction() const { return m_ownTx > 0; }
+
+  enum class SavepointOp { kSet, kRollbackTo, kRelease };
+
+  dao::CExecStatus Savepoint(SavepointOp op, const std::string& name) {
+    dao::CExecStatus st;
+    if (!Ready(st)) return st;
+    if (!IsBareName(name)) {
+      Fail(st, "invalid savepoint name: " + name, "42602");
+      return st;
+    }
+    if (m_conn->m_txDepth == 0) {
+      Fail(st, "savepoint " + name + " outside a transaction", "25000");
+      return st;
+    }
+    auto& marks = m_conn->m_savepoints;
+    auto it = marks.end();
+    while (it != marks.begin() && std::prev(it)->first != name) --it;
+    if (op != SavepointOp::kSet && it == marks.begin()) {
+      Fail(st, "no savepoint " + name + " in this transaction", "3B001");
+      return st;
+    }
+    const char* verb = op == SavepointOp::kSet          ? "savepoint "
+                       : op == SavepointOp::kRollbackTo ? "rollback to savepoint "
+                                                        : "release savepoint ";
+    CExecOutcome o = m_conn->Execute(verb + name, {}, nullptr);
+    if (!o.ok)
+      return Failed(st, o,
+                    op == SavepointOp::kSet          ? "SetSavepoint"
+                    : op == SavepointOp::kRollbackTo ? "RollbackToSavepoint"
+                                                     : "ReleaseSavepoint",
+                    "");
+    switch (op) {
+      case SavepointOp::kSet:
+        marks.emplace_back(name, m_conn->m_rollbackOnly);
+        break;
+      case SavepointOp::kRollbackTo:
+        // The savepoint stays; those set after it are gone.
+        m_conn->m_rollbackOnly = std::prev(it)->second;
+        marks.erase(it, marks.end());
+        break;
+      case SavepointOp::kRelease:
+        marks.erase(std::prev(it), marks.end());
+        break;
+    }
+    return st;
+  }
 
   dao::CExecStatus TableExists(const std::string& name, bool& exists) {
     dao::CExecStatus st;
@@ -1529,6 +1577,15 @@ CExecStatus CSqlSession::BeginTransaction() { return m_core->Begin(); }
 CExecStatus CSqlSession::Commit() { return m_core->Commit(); }
 CExecStatus CSqlSession::Rollback() { return m_core->Rollback(); }
 bool CSqlSession::InTransaction() const { return m_core->InTransaction(); }
+CExecStatus CSqlSession::SetSavepoint(const std::string& name) {
+  return m_core->Savepoint(impl_dao::CSessionCore::SavepointOp::kSet, name);
+}
+CExecStatus CSqlSession::RollbackToSavepoint(const std::string& name) {
+  return m_core->Savepoint(impl_dao::CSessionCore::SavepointOp::kRollbackTo, name);
+}
+CExecStatus CSqlSession::ReleaseSavepoint(const std::string& name) {
+  return m_core->Savepoint(impl_dao::CSessionCore::SavepointOp::kRelease, name);
+}
 
 bool CSqlSession::HasMoreResultSet() const { return !m_core->m_pending.empty(); }
 

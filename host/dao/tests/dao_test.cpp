@@ -1149,6 +1149,90 @@ TEST_P(DaoTest, TransactionsStandOrFallTogether) {
   EXPECT_FALSE(s.Commit().IsOK());
 }
 
+// Savepoints: what ran after one is undone by a rollback to it (a failed
+// statement included, which on PostgreSQL would otherwise leave the whole
+// transaction refusing every further statement and its commit), the
+// transaction goes on and commits what it kept; a release keeps the work.
+TEST_P(DaoTest, SavepointsUndoOnlyWhatRanAfterThem) {
+  auto tryNote = [](dao::CSqlSession& s, int id) {
+    std::map<std::string, dao::CDbValue> p{{"id", dao::CDbValue::Int(id)}, {"note", dao::CDbValue::Text("n")}};
+    return s.Insert("TestDAO::AddNote__ExecSql", p).IsOK();
+  };
+  // A statement on a table that does not exist.
+  auto failing = [](dao::CSqlSession& s) {
+    return s.ExecAnySql("TestDAO::BrokenTable__ExecSql", dao::no_param).IsOK();
+  };
+  struct Case {
+    std::string what;
+    // Runs inside the savepoint "mark", after note 1 and before note 3.
+    std::function<void(dao::CSqlSession&)> inside;
+    bool rollBack;  // a rollback to the savepoint, else its release
+    std::set<int> kept;
+  };
+  const std::vector<Case> cases = {
+      {"a failed statement is undone and the transaction commits",
+       [&](dao::CSqlSession& s) {
+         EXPECT_TRUE(tryNote(s, 2));
+         EXPECT_FALSE(failing(s));
+       },
+       true,
+       {1, 3}},
+      {"a rollback undoes the statements that succeeded after the savepoint",
+       [&](dao::CSqlSession& s) { EXPECT_TRUE(tryNote(s, 2)); },
+       true,
+       {1, 3}},
+      {"a release keeps them", [&](dao::CSqlSession& s) { EXPECT_TRUE(tryNote(s, 2)); }, false, {1, 2, 3}},
+      {"an inner session's rolled back level is taken back with it",
+       [&](dao::CSqlSession&) {
+         dao::CSqlSession inner;
+         ASSERT_TRUE(inner.BeginTransaction().IsOK());
+         EXPECT_TRUE(tryNote(inner, 2));
+         EXPECT_FALSE(failing(inner));
+         ASSERT_TRUE(inner.Rollback().IsOK());
+       },
+       true,
+       {1, 3}},
+  };
+  for (const Case& c : cases) {
+    {
+      dao::CSqlSession s;
+      ASSERT_TRUE(s.ExecAnySql("TestDAO::CreateTables__ExecSql", dao::no_param).IsOK());
+    }
+    dao::CSqlSession s;
+    ASSERT_TRUE(s.BeginTransaction().IsOK()) << c.what;
+    EXPECT_TRUE(tryNote(s, 1)) << c.what;
+    ASSERT_TRUE(s.SetSavepoint("mark").IsOK()) << c.what;
+    c.inside(s);
+    const dao::CExecStatus end = c.rollBack ? s.RollbackToSavepoint("mark") : s.ReleaseSavepoint("mark");
+    EXPECT_TRUE(end.IsOK()) << c.what << ": " << end.GetErrMsg();
+    EXPECT_TRUE(tryNote(s, 3)) << c.what;
+    const dao::CExecStatus commit = s.Commit();
+    EXPECT_TRUE(commit.IsOK()) << c.what << ": " << commit.GetErrMsg();
+    dao::CExecResult rows;
+    ASSERT_TRUE(s.ExecAnySql("TestDAO::AllNotes__ExecSql", dao::no_param, rows).IsOK());
+    std::set<int> ids;
+    while (rows.FetchNextRow()) {
+      int id = 0;
+      rows >> id;
+      ids.insert(id);
+    }
+    EXPECT_EQ(ids, c.kept) << c.what;
+  }
+  // Only inside a transaction, with a plain name, and to a savepoint it has.
+  dao::CSqlSession s;
+  EXPECT_EQ(s.SetSavepoint("mark").GetServerCode(), "25000");
+  ASSERT_TRUE(s.BeginTransaction().IsOK());
+  EXPECT_EQ(s.SetSavepoint("mark; drop table x").GetServerCode(), "42602");
+  EXPECT_EQ(s.RollbackToSavepoint("never").GetServerCode(), "3B001");
+  ASSERT_TRUE(s.SetSavepoint("a").IsOK());
+  ASSERT_TRUE(s.SetSavepoint("b").IsOK());
+  ASSERT_TRUE(s.RollbackToSavepoint("a").IsOK());
+  EXPECT_EQ(s.ReleaseSavepoint("b").GetServerCode(), "3B001") << "a rollback to a ends b";
+  ASSERT_TRUE(s.ReleaseSavepoint("a").IsOK());
+  ASSERT_TRUE(s.Commit().IsOK());
+  EXPECT_EQ(s.ReleaseSavepoint("a").GetServerCode(), "25000");
+}
+
 // One unit of work through RunInTransaction: kept when the writes answer 0,
 // nothing of it left when a write fails, the caller answers a code of its
 // own, or the commit is refused; the caller's code mapping sees only the

@@ -456,6 +456,33 @@ TEST_P(BulkCreate, ATopologyRefusalAfterItsLinksAreWrittenLeavesNothingOfTheBatc
   EXPECT_EQ((std::vector<std::string>{"B50", "B51"}), notices.back());
 }
 
+// The id-to-name rows of a batch cannot be written (their table is gone):
+// the failure is traced, and the fibres, their rows and their topology links
+// stay, on either back end (on PostgreSQL the failed statement would
+// otherwise refuse the rest of the batch's transaction).
+TEST_P(BulkCreate, AFailedIdToNameWriteLeavesTheBatchCreated) {
+  Script("");
+  adaptertest::Counter().Reset();
+  struct Restore {
+    ~Restore() { TNFiberDBAccess::EnsureTables(); }
+  } restore;
+  Exec("drop table InventoryDB..tbl_FiberID2Names");
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 56), Item(kNeA, kNeB, 57)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  SDHDataManager* cache = SDHDataManager::Instance();
+  for (const FiberCreateItem& i : items) {
+    EXPECT_EQ(0u, i.m_ullResult);
+    TELinkweave same;
+    EXPECT_TRUE(cache->GetSameFiber(i.m_fiber, same)) << i.m_fiber.m_strName;
+  }
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  EXPECT_EQ(2, Count("select count(*) from tbl_HostTopoLink"));
+  ASSERT_TRUE(WaitFor([] { return !s_events.Sizes().empty(); }, 30000));
+  EXPECT_EQ((std::vector<int>{2}), s_events.Sizes());
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+  EXPECT_EQ(0, Count("select count(*) from tbl_FiberID2Names"));
+}
+
 // A topology refusal that keeps the fibres: they stay stored and cached,
 // every item created, and nobody is told of them; the next batch's notice
 // names only its own fibres.

@@ -451,6 +451,24 @@ TEST_P(FiberVerify, AccessNePortStates) {
   EXPECT_EQ(0u, other);
 }
 
+// An end on a node below the managed NE range has no board read for it: its
+// shelf stays as the caller gave it, while a managed end takes its board's.
+TEST_P(FiberVerify, AnEndWithoutABoardKeepsItsShelf) {
+  constexpr unsigned long kNode = 0x200001;
+  struct Case {
+    const char* what;
+    int nodeShelf;
+  };
+  for (const Case& c : std::vector<Case>{{"no shelf", -1}, {"shelf 2", 2}}) {
+    FiberCreateItem item = Item(AdmPort(NE_A, 3), TNCPPortIndex(0, kNode, c.nodeShelf, 1, -1, 4, "P4"), 310);
+    SrcSnkResource res;
+    ASSERT_EQ(0u, FillFiberInfo(item, res)) << c.what << ": " << item.m_strErrText;
+    EXPECT_EQ(0u, res.m_snkBoard.m_ulNeID) << c.what;
+    EXPECT_EQ(c.nodeShelf, item.m_fiber.m_iSnkShelfID) << c.what;
+    EXPECT_EQ(res.m_srcBoard.m_iShelfID, item.m_fiber.m_iSrcShelfID) << c.what;
+  }
+}
+
 ADAPTER_BOTH_BACKENDS(FiberVerify);
 
 }  // namespace

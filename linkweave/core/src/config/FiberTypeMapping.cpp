@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
+
+#include <atomic>
 #include <mutex>
 
 #include "FiberDebug.h"
 #include "Fiber_TypeMapping.h"
-#include "ZetoSingleton.h"
 #include "HostInvRecords.h"
 #include "MantlePaths.h"
 #include "SDHDataManager.h"
@@ -50,8 +54,18 @@ void TraceStep3(const char* step, unsigned int code) {
 
 }  // namespace
 
+// Made on the first call under ACE's static-object lock (tested again once
+// held) and kept until the process ends; none when the lock is not taken.
 Fiber_TypeMapping* Fiber_TypeMapping::Instance() {
-  return ZetoLeaked<Fiber_TypeMapping>([] { return new Fiber_TypeMapping(DefaultConfFile()); });
+  static std::atomic<Fiber_TypeMapping*> slot{nullptr};
+  if (Fiber_TypeMapping* p = slot.load(std::memory_order_acquire)) return p;
+  ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, *ACE_Static_Object_Lock::instance(), nullptr);
+  Fiber_TypeMapping* p = slot.load(std::memory_order_relaxed);
+  if (p == nullptr) {
+    p = new Fiber_TypeMapping(DefaultConfFile());
+    slot.store(p, std::memory_order_release);
+  }
+  return p;
 }
 
 std::string Fiber_TypeMapping::DefaultConfFile() {

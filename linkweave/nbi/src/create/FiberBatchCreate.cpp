@@ -32,12 +32,16 @@
 using ns_utilmib::TELinkweave;
 
 // One batch's writes to the inventory database, in one transaction on this
-// thread's connection: the id-to-name rows of the new fibres' ends, the
-// fibre rows and what the caller adds to them (the topology links). Until it
+// thread's connection: the fibre rows, the id-to-name rows of the new fibres'
+// ends (under a savepoint: a failure of theirs is undone alone, traced, and
+// the batch goes on) and what the caller adds to them (the topology links).
+// Until it
 // ends, the names' turns are held (no other writer reads those rows before
 // they are committed) and so is the id draw (a cache load would not see the
 // rows yet). A batch write not committed is rolled back.
 namespace {
+
+constexpr const char* kNamesSavepoint = "fiber_id2name";
 
 class BatchWrite {
  public:
@@ -57,7 +61,20 @@ class BatchWrite {
     End();
     return FIBER_ERR_DB;
   }
-  uint32_t WriteNames() { return m_names ? m_names->Write() : 0; }
+  // Under a savepoint of the transaction: a failed write of the names is
+  // undone by itself (a failed statement would otherwise refuse the rest of
+  // the transaction) and the batch goes on without them. 0, or the code of
+  // the failed write.
+  uint32_t WriteNames() {
+    if (!m_names || !m_session) return 0;
+    if (!m_session->SetSavepoint(kNamesSavepoint).IsOK()) return FIBER_ERR_DB;
+    const uint32_t rc = m_names->Write();
+    if (rc == 0)
+      m_session->ReleaseSavepoint(kNamesSavepoint);
+    else
+      m_session->RollbackToSavepoint(kNamesSavepoint);
+    return rc;
+  }
   // 0 when there was nothing to commit.
   uint32_t Commit() {
     if (!m_session) return 0;
@@ -116,11 +133,12 @@ void WriteFibersIDNames(const std::list<const TELinkweave*>& fibers) {
 
 // A batch store: the duplicate check against the cache, the ids, the rows,
 // the id-to-name rows of the new fibres' ends and the cache entries. As one
-// write (`oneWrite`), the id-to-name rows (names of the NEs, boards and
-// ports, which need no fibre id), the fibre rows and what `withRows` (may be
-// empty) writes with the new fibres are one transaction, committed before
-// the fibres enter the cache; a failure of any leaves nothing. Otherwise the
-// rows stand by themselves and the names follow them. With a slot, the
+// write (`oneWrite`), the fibre rows, the id-to-name rows (names of the NEs,
+// boards and ports) and what `withRows` (may be empty) writes with the new
+// fibres are one transaction, committed before the fibres enter the cache; a
+// failure of the rows or of `withRows` leaves nothing, a failure of the names
+// leaves only them out. Otherwise the rows stand by themselves and the names
+// follow them. With a slot, the
 // created event's place is taken as the fibres enter the cache, so that
 // nobody sees them before it.
 uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, bool oneWrite, VUDO_util::ReliableEventSlot* slot,
@@ -171,12 +189,15 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, bool oneWrite, VUDO_
   const std::list<const TELinkweave*> news(pending.begin(), pending.end());
   BatchWrite write;
   uint32_t stored = oneWrite ? write.Begin(std::move(draw), WithNamedEnds(news)) : 0;
-  if (stored == 0 && oneWrite) {
-    stored = write.WriteNames();
-    if (stored != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(stored));
+  if (stored == 0) {
+    stored = TNFiberDBAccess::CreateBatchFiber(rows);
+    if (stored != 0) FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
   }
-  if (stored == 0) stored = TNFiberDBAccess::CreateBatchFiber(rows);
-  if (stored != 0) FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
+  if (stored == 0 && oneWrite) {
+    // A failure of the names is traced; the fibres go on.
+    const uint32_t named = write.WriteNames();
+    if (named != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(named));
+  }
   if (stored == 0 && withRows) stored = withRows(rows);
   if (stored == 0) stored = write.Commit();
   if (draw) draw->End();
@@ -312,14 +333,14 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
 
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& onStored) {
   VUDO_util::TESimpleTimeGuard timer("Create Fiber:");
-  const bool import = ImportRunning();
   for (FiberCreateItem& item : items) {
     if (item.m_ullResult != 0) continue;
     if (item.m_uiOperateOn == FIBER_OPERATE_ON_NONE) {
       FiberTraceStep("BatchCreateFiber OPERATE_ON_NE = it->operateOn! ", 2);
     } else if (item.m_uiOperateOn == FIBER_OPERATE_ON_NM_NE) {
       FiberTraceStep("BatchCreateFiber OPERATE_ON_NM_AND_NE = it->operateOn! ", 3);
-      if (import) continue;
+      // Each item asks: the NEs are left alone while a script import runs.
+      if (ImportRunning()) continue;
       const TELinkweave& f = item.m_fiber;
       const TESingleReturn ne = CreateFiberOnNE(f.GetSrcPort(), f.GetSnkPort());
       if (ne.m_ulResult != 0) {
