@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "AsnCodec.h"
@@ -68,6 +69,8 @@ class Deleted : public TENetNotifyListener {
     std::lock_guard<std::mutex> lock(g_mutex);
     ids.insert(ids.end(), items.begin(), items.end());
     ++notices;
+    VUDO_util::TETaskContext* context = VUDO_util::GetTaskContext();
+    contextUsers.insert(context != nullptr ? context->GetUserID() : 0xFFFFFFFFu);
     if (cancelAtFirst) {
       cancelAtFirst = false;
       VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext();
@@ -79,6 +82,9 @@ class Deleted : public TENetNotifyListener {
   std::vector<int> ids;
   int notices = 0;
   bool cancelAtFirst = false;
+  // The user ids of the task contexts the notices were sent in (the client
+  // notice names that user).
+  std::set<unsigned int> contextUsers;
 };
 
 // The sizes of the deleted-fibre change events (one per package).
@@ -246,6 +252,8 @@ TEST_P(Deletion, BatchesPackagesProgressAndNotices) {
   std::sort(notified.begin(), notified.end());
   EXPECT_EQ(ids, notified);
   EXPECT_EQ(250, m_deleted.notices);  // one per fibre
+  // The command's context carries its mission, no user.
+  EXPECT_EQ((std::set<unsigned int>{0}), m_deleted.contextUsers);
 }
 
 TEST_P(Deletion, CancelAfterTheFirstBatchKeepsTheRest) {

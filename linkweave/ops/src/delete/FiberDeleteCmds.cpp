@@ -16,6 +16,7 @@
 #include "FiberDelete.h"
 #include "FiberOperLog.h"
 #include "FiberQif.h"
+#include "OnAsnCmdRecvLog.h"
 #include "TNFiberAdapter.h"
 #include "FiberProgressIF.h"
 #include "TNProgressIF.h"
@@ -98,7 +99,6 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
   TNAdapterGuard adapter;
   VUDO_util::TETaskContext context(task);
   const long mission = static_cast<long long>(req.missionID);
-  context.SetUserID(user);
   context.SetMissionID(mission);
   VUDO_util::fibre::TNProgressRegister registered(mission, task);
 
@@ -218,8 +218,8 @@ void OnDeleteFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   OnDeleteFiberOptimize(*req, *rsp, task, false);
 }
 
-// 11535413: the receipt is logged by the table's wrapper.
 void OnForceDeleteFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11535413);
   auto* req = dynamic_cast<asnfiber::AsnDeleteFiberReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
