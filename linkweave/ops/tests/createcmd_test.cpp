@@ -321,6 +321,9 @@ TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
   EXPECT_EQ(25, FibreRows());
   ASSERT_TRUE(WaitFor([&] { return events.Sizes().size() >= 3; }, 30000));
   EXPECT_EQ((std::vector<int>{10, 10, 5}), events.Sizes());
+  // The requested fibres name user 1; the events name the caller's user, none
+  // for a server process.
+  EXPECT_EQ((std::vector<long>{0, 0, 0}), events.Users());
 
   // The same fibres again: the cache holds them, nothing new is stored.
   events.Clear();
