@@ -295,13 +295,22 @@ TEST_P(Deletion, GuardsAndEdgeCases) {
     EXPECT_EQ(c.entries, entries) << c.what;
     EXPECT_EQ(c.rows, Rows()) << c.what;
   }
-  // Nobody (a token that does not verify; a message of this process
-  // without a token is a server process's) is not served: no answer
-  // fields, nothing deleted. A user without the right gets the refusal.
+  // Nobody (a token that does not verify) is not served: no answer fields,
+  // nothing deleted.
   AsnErrInfoReturn none;
   ASSERT_EQ(0u, Call(kDelete, Req({2}), "not-a-token", none));
   EXPECT_EQ(-1, Result(none));
   EXPECT_EQ(0u, none.errList.Count());
+  EXPECT_EQ(2, Rows());
+  // A server process's request (no token) names no user: nothing deleted,
+  // no answer fields; the forced command has made its result 0 before.
+  AsnErrInfoReturn server;
+  ASSERT_EQ(0u, Call(kDelete, Req({2}), "", server));
+  EXPECT_EQ(-1, Result(server));
+  AsnErrInfoReturn forcedByServer;
+  ASSERT_EQ(0u, Call(kForced, Req({2}), "", forcedByServer));
+  EXPECT_EQ(0, Result(forcedByServer));
+  EXPECT_EQ(0u, forcedByServer.errList.Count());
   EXPECT_EQ(2, Rows());
 }
 

@@ -86,12 +86,14 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
   TESingleReturn lookup;
   VUDO_util::AsnTrace(&req);
   // The token's user replaces the one the request names (the operation
-  // logs name it; a server process is the system, user 0).
-  lwcaller::Caller caller;
-  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  // logs name it); a request whose token names no user is not served and
+  // gets no answer fields.
+  lwcaller::Caller caller = lwcaller::Of(task);
+  if (caller.kind != lwcaller::CallerKind::kUser) return;
   const uint32_t user = lwcaller::UserOf(caller);
   req.userID = static_cast<long long>(user);
   SetResult(rsp, 0);
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
   if (right != 0) {
     SetResult(rsp, right);
     return;
