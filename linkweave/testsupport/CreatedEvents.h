@@ -1,6 +1,6 @@
 #pragma once
 // The fibre-created events (0x340007) a suite subscribes to: the number of
-// fibres and their ids of each event, in the order of delivery.
+// fibres, their ids and the user each event names, in the order of delivery.
 
 #include <mutex>
 #include <vector>
@@ -23,6 +23,7 @@ class CreatedEvents : public VUDO_util::ReliableEventHandler {
     std::lock_guard<std::mutex> l(m_mutex);
     m_sizes.push_back(static_cast<int>(rpt.fiberInfoList.size()));
     m_ids.push_back(ids);
+    m_users.push_back(static_cast<long>(rpt.userID));
     return 0;
   }
   std::vector<int> Sizes() {
@@ -34,16 +35,23 @@ class CreatedEvents : public VUDO_util::ReliableEventHandler {
     std::lock_guard<std::mutex> l(m_mutex);
     return m_ids;
   }
+  // The user id each event names.
+  std::vector<long> Users() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_users;
+  }
   void Clear() {
     std::lock_guard<std::mutex> l(m_mutex);
     m_sizes.clear();
     m_ids.clear();
+    m_users.clear();
   }
 
  private:
   std::mutex m_mutex;
   std::vector<int> m_sizes;
   std::vector<std::vector<int>> m_ids;
+  std::vector<long> m_users;
 };
 
 }  // namespace lwtest

@@ -5,7 +5,8 @@
 // and the command information (GetFiberCmdInfo) are both made from it.
 //
 // Commands registered by object run a receipt wrapper first, which logs the
-// code (OnAsnCmdRecvLog) and then calls the handler; table rows call their
+// code (OnAsnCmdRecvLog) and then calls the handler, unless the handler
+// logs its receipt itself (registered as it is); table rows call their
 // handler directly.
 
 #include "FiberCmdTable.h"
@@ -74,6 +75,13 @@ constexpr FiberCmd ByObject(ZetoAsnFactory req, ZetoAsnFactory rsp, const char* 
   return {true, 8, code, req, rsp, &Receipt<code, handler>, name, marker};
 }
 
+// A command registered by object whose handler logs its own receipt.
+template <unsigned long code, ZetoAsnCmdHandler handler>
+constexpr FiberCmd ByObjectSelfLogged(ZetoAsnFactory req, ZetoAsnFactory rsp, const char* name,
+                                      const char* marker = kCodeMarker) {
+  return {true, 8, code, req, rsp, handler, name, marker};
+}
+
 constexpr FiberCmd ByTable(unsigned char taskMgr, unsigned long code, ZetoAsnFactory req, ZetoAsnFactory rsp,
                            ZetoAsnCmdHandler handler, const char* name, const char* marker = nullptr) {
   return {false, taskMgr, code, req, rsp, handler, name, marker};
@@ -92,8 +100,9 @@ const FiberCmd kCommands[] = {
                                            &asnfiber::AsnModifFiberPipeRsp::Create, "OnModifyFiberPipe"),  // 0xb00237
     ByObject<11534904, &OnDeleteFiberPipe>(&asnfiber::AsnDeleteFiberPipeReq::Create,
                                            &asnfiber::AsnDeleteFiberPipeRsp::Create, "OnDeleteFiberPipe"),  // 0xb00238
-    ByObject<11534905, &OnFilterFiberPipe>(&asnfiber::AsnFilterFiberPipeReq::Create,
-                                           &asnfiber::AsnGetFiberPipeRsp::Create, "OnFilterFiberPipe"),  // 0xb00239
+    ByObjectSelfLogged<11534905, &OnFilterFiberPipe>(&asnfiber::AsnFilterFiberPipeReq::Create,
+                                                     &asnfiber::AsnGetFiberPipeRsp::Create,
+                                                     "OnFilterFiberPipe"),  // 0xb00239
     ByObject<11534906, &OnGetFiberPipe>(&asnfiber::AsnGetFiberPipeReq::Create, &asnfiber::AsnGetFiberPipeRsp::Create,
                                         "OnGetFiberPipe"),  // 0xb0023a
     ByObject<11534907, &OnAddOrRemovePipeFiber>(&asnfiber::AsnAddOrRemoveFiberReq::Create,
@@ -124,8 +133,8 @@ const FiberCmd kCommands[] = {
     ByObject<11535407, &SetLineStyleBatchs>(&asnfiber::AsnSetFiberLinkStyleReq::Create,
                                             &asnfiber::AsnSetFiberLinkStyleRsp::Create,
                                             "SetLineStyleBatchs"),  // 0xb0042f
-    ByObject<11535413, &OnForceDeleteFiber>(&asnfiber::AsnDeleteFiberReq::Create, &::AsnErrInfoReturn::Create,
-                                            "OnForceDeleteFiber"),  // 0xb00435
+    ByObjectSelfLogged<11535413, &OnForceDeleteFiber>(&asnfiber::AsnDeleteFiberReq::Create, &::AsnErrInfoReturn::Create,
+                                                      "OnForceDeleteFiber"),  // 0xb00435
     ByObject<11536427, &OnGetWaveLinkInfo>(&qinventoryfiber::QAsnQueryFiberForNEReq::Create,
                                            &qinventoryfiber::QAsnGetFiberLinkInfoRsp::Create,
                                            "OnGetWaveLinkInfo"),  // 0xb0082b

@@ -1,6 +1,7 @@
 // Loading the library registers the 94 commands of the fibre module: which
 // codes, by which mechanism, on which task manager, with which request and
-// response classes and handlers; receipt wrappers log before the handler;
+// response classes and handlers; receipt wrappers log before the handler
+// (a handler that logs its own receipt is registered as it is);
 // commands not served yet answer ZETO_ERR_NOT_SUPPORTED; the library exports
 // one marker per listed code.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "AsnFiberCreate.h"
+#include "FiberCmdHandlers.h"
 #include "FiberCmdTable.h"
 #include "LinkweaveTestEnv.h"
 #include "TestSupport.h"
@@ -110,7 +112,11 @@ TEST(Registration, ReceiptLogFirstForCommandsRegisteredByObject) {
     unsigned long code;
     bool receipt;  // registered by object: receipt line first
   };
-  for (const Case& c : std::vector<Case>{{11537777, false}, {11537120, true}}) {
+  // 11535413's and 11534905's handlers log their receipt themselves:
+  // registered as they are, one line each.
+  EXPECT_EQ(&OnForceDeleteFiber, Find(11535413).entry.m_pfnHandler);
+  EXPECT_EQ(&OnFilterFiberPipe, Find(11534905).entry.m_pfnHandler);
+  for (const Case& c : std::vector<Case>{{11537777, false}, {11537120, true}, {11535413, true}, {11534905, true}}) {
     const size_t mark = utiltest::Mark();
     CmdMSG* answer = lwtest::Send(c.code, lwtest::DefaultRequestBody(c.code));
     ASSERT_NE(nullptr, answer);

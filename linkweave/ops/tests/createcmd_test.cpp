@@ -321,6 +321,9 @@ TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
   EXPECT_EQ(25, FibreRows());
   ASSERT_TRUE(WaitFor([&] { return events.Sizes().size() >= 3; }, 30000));
   EXPECT_EQ((std::vector<int>{10, 10, 5}), events.Sizes());
+  // The requested fibres name user 1: a server process's request is made for
+  // that user.
+  EXPECT_EQ((std::vector<long>{1, 1, 1}), events.Users());
 
   // The same fibres again: the cache holds them, nothing new is stored.
   events.Clear();
@@ -350,6 +353,27 @@ TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
   EXPECT_EQ(0u, refused[0].createResult.size());
   EXPECT_EQ(25, FibreRows());
 
+  // A user's token names the user: the request naming user 1 does not make
+  // the fibre-created event that user's.
+  for (const std::vector<std::string>& a :
+       std::vector<std::vector<std::string>>{{"add-user", "owner", "--id", "77"},
+                                             {"grant", "owner", "-1", "-1", "-1", "-1"},
+                                             {"add-device", "owner", std::to_string(kNeA)},
+                                             {"add-device", "owner", std::to_string(kNeB)}}) {
+    std::vector<std::string> argv = {token, "--key-file", keys, "--conf", m_conf};
+    argv.insert(argv.end(), a.begin(), a.end());
+    ASSERT_EQ(0, Tool(argv, o)) << o;
+  }
+  ASSERT_EQ(0, Tool({token, "--key-file", keys, "--conf", m_conf, "issue", "owner", "--ip", "127.0.0.1"}, o)) << o;
+  events.Clear();
+  const std::vector<asnfiber::AsnCreateFibersRsp> owned = SendCreate(CreateRequest(30, 1), o.substr(0, o.find('\n')));
+  ASSERT_EQ(1u, owned.size());
+  ASSERT_EQ(1u, owned[0].createResult.size());
+  EXPECT_TRUE(owned[0].createResult.First()->result->isSuccess.Value());
+  ASSERT_TRUE(WaitFor([&] { return !events.Users().empty(); }, 30000));
+  EXPECT_EQ((std::vector<long>{77}), events.Users());
+  EXPECT_EQ(26, FibreRows());
+
   // Started again, the module's cache holds the stored fibres: the same
   // fibres are still not stored twice.
   Stop();
@@ -363,7 +387,7 @@ TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
   EXPECT_EQ(0u, after[1].createResult.size());
   EXPECT_EQ(1, static_cast<long long>(after[1].totalPackage));
   EXPECT_EQ(0, static_cast<long long>(after[1].errCode));
-  EXPECT_EQ(27, FibreRows());  // fibres 26 and 27 were new
+  EXPECT_EQ(28, FibreRows());  // fibres 26 and 27 were new
 
   // While a database backup runs, every fibre is refused with its fake id.
   Stop();
@@ -375,7 +399,7 @@ TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
   ASSERT_EQ(2u, blocked[0].createResult.size());
   EXPECT_EQ(0x47FEE949, static_cast<long long>(*blocked[0].createResult.First()->result->retCode));
   EXPECT_EQ(1029, static_cast<long long>(blocked[0].createResult.First()->fakeID));
-  EXPECT_EQ(27, FibreRows());
+  EXPECT_EQ(28, FibreRows());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CreateCommands, ::testing::Values("sqlite", "postgresql"),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "AsnCodec.h"
@@ -68,6 +69,8 @@ class Deleted : public TENetNotifyListener {
     std::lock_guard<std::mutex> lock(g_mutex);
     ids.insert(ids.end(), items.begin(), items.end());
     ++notices;
+    VUDO_util::TETaskContext* context = VUDO_util::GetTaskContext();
+    contextUsers.insert(context != nullptr ? context->GetUserID() : 0xFFFFFFFFu);
     if (cancelAtFirst) {
       cancelAtFirst = false;
       VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext();
@@ -79,6 +82,9 @@ class Deleted : public TENetNotifyListener {
   std::vector<int> ids;
   int notices = 0;
   bool cancelAtFirst = false;
+  // The user ids of the task contexts the notices were sent in (the client
+  // notice names that user).
+  std::set<unsigned int> contextUsers;
 };
 
 // The sizes of the deleted-fibre change events (one per package).
@@ -246,6 +252,8 @@ TEST_P(Deletion, BatchesPackagesProgressAndNotices) {
   std::sort(notified.begin(), notified.end());
   EXPECT_EQ(ids, notified);
   EXPECT_EQ(250, m_deleted.notices);  // one per fibre
+  // The command's context carries its mission, no user.
+  EXPECT_EQ((std::set<unsigned int>{0}), m_deleted.contextUsers);
 }
 
 TEST_P(Deletion, CancelAfterTheFirstBatchKeepsTheRest) {
@@ -287,13 +295,22 @@ TEST_P(Deletion, GuardsAndEdgeCases) {
     EXPECT_EQ(c.entries, entries) << c.what;
     EXPECT_EQ(c.rows, Rows()) << c.what;
   }
-  // Nobody (a token that does not verify; a message of this process
-  // without a token is a server process's) is not served: no answer
-  // fields, nothing deleted. A user without the right gets the refusal.
+  // Nobody (a token that does not verify) is not served: no answer fields,
+  // nothing deleted.
   AsnErrInfoReturn none;
   ASSERT_EQ(0u, Call(kDelete, Req({2}), "not-a-token", none));
   EXPECT_EQ(-1, Result(none));
   EXPECT_EQ(0u, none.errList.Count());
+  EXPECT_EQ(2, Rows());
+  // A server process's request (no token) names no user: nothing deleted,
+  // no answer fields; the forced command has made its result 0 before.
+  AsnErrInfoReturn server;
+  ASSERT_EQ(0u, Call(kDelete, Req({2}), "", server));
+  EXPECT_EQ(-1, Result(server));
+  AsnErrInfoReturn forcedByServer;
+  ASSERT_EQ(0u, Call(kForced, Req({2}), "", forcedByServer));
+  EXPECT_EQ(0, Result(forcedByServer));
+  EXPECT_EQ(0u, forcedByServer.errList.Count());
   EXPECT_EQ(2, Rows());
 }
 

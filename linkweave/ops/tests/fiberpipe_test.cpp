@@ -521,6 +521,17 @@ TEST_P(Pipes, QueriesShowOnlyWhatTheUserMaySee) {
   ASSERT_EQ(0u, Call(kFilter, filter, m_cid, filtered));
   EXPECT_TRUE(filtered.result->isSuccess.Value()) << std::hex << RetCode(*filtered.result);
   EXPECT_EQ((std::vector<std::string>{"1:6,", "2:6,"}), Listed(filtered));
+  // A server process's request names no token's user: get (every mode) and
+  // filter leave the response as its factory made it.
+  for (int mode : {0, 1, 2, 3}) {
+    const asnfiber::AsnGetFiberPipeRsp got = Get(mode, 1, "");
+    EXPECT_EQ(nullptr, got.result->retCode.get()) << mode;
+    EXPECT_EQ(0u, got.fiberPipeLst.Count()) << mode;
+  }
+  asnfiber::AsnGetFiberPipeRsp byServer;
+  ASSERT_EQ(0u, Call(kFilter, filter, "", byServer));
+  EXPECT_EQ(nullptr, byServer.result->retCode.get());
+  EXPECT_EQ(0u, byServer.fiberPipeLst.Count());
 
   // The query of other management systems: every pipe and fibre for a
   // server's request with user -1; a client's token user filters.

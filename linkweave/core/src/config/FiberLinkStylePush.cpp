@@ -113,7 +113,7 @@ void SetLineStyleByChunks(const std::vector<int>& fiberIds, LinkStyleReqRspPair&
 void SetLineStyleBatch(const std::vector<int>& fiberIds, LinkStyleReqRspPair& pair, FiberCfgCounter& counter) {
   FiberTrace(3, "[SetLineStyleBatch]Fiber counts: %d", static_cast<int>(fiberIds.size()));
   if (fiberIds.empty()) return;
-  std::vector<ns_utilmib::TELinkweave> fibers;
+  std::list<ns_utilmib::TELinkweave> fibers;
   if (uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(fiberIds, fibers)) {
     FiberTraceStep("[SetLineStyleBatch]GetFiberbyID failed", rc);
     return;

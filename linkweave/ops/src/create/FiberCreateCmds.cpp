@@ -106,8 +106,9 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     ~Unregister() { r.UnRegister(); }
   } unregister{registered};
 
-  // The command's right first, then the ends; the fibres are created and
-  // logged under the token's user, whatever user the request names.
+  // The command's right first, then the ends. The user is the first
+  // requested fibre's for a server process, which asks for its users; a
+  // user's token names the user, whatever user the request names.
   lwcaller::Caller caller;
   const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
   if (right != 0) {
@@ -115,7 +116,11 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   pkg.errCode = 0;
-  const unsigned int userId = lwcaller::UserOf(caller);
+  unsigned int userId = lwcaller::UserOf(caller);
+  if (caller.kind == lwcaller::CallerKind::kServer)
+    userId = req->creatFiberReqList.First() != nullptr
+                 ? static_cast<unsigned int>(static_cast<long long>(req->creatFiberReqList.First()->userID))
+                 : 0;
   std::list<uint64_t> neList;
   std::set<uint64_t> neSet;
   for (const asnfiber::AsnCreateFiberReq& f : req->creatFiberReqList) {

@@ -16,6 +16,7 @@
 #include "FiberDelete.h"
 #include "FiberOperLog.h"
 #include "FiberQif.h"
+#include "OnAsnCmdRecvLog.h"
 #include "TNFiberAdapter.h"
 #include "FiberProgressIF.h"
 #include "TNProgressIF.h"
@@ -85,12 +86,14 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
   TESingleReturn lookup;
   VUDO_util::AsnTrace(&req);
   // The token's user replaces the one the request names (the operation
-  // logs name it; a server process is the system, user 0).
-  lwcaller::Caller caller;
-  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  // logs name it); a request whose token names no user is not served and
+  // gets no answer fields.
+  lwcaller::Caller caller = lwcaller::Of(task);
+  if (caller.kind != lwcaller::CallerKind::kUser) return;
   const uint32_t user = lwcaller::UserOf(caller);
   req.userID = static_cast<long long>(user);
   SetResult(rsp, 0);
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
   if (right != 0) {
     SetResult(rsp, right);
     return;
@@ -98,7 +101,6 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
   TNAdapterGuard adapter;
   VUDO_util::TETaskContext context(task);
   const long mission = static_cast<long long>(req.missionID);
-  context.SetUserID(user);
   context.SetMissionID(mission);
   VUDO_util::fibre::TNProgressRegister registered(mission, task);
 
@@ -218,8 +220,8 @@ void OnDeleteFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   OnDeleteFiberOptimize(*req, *rsp, task, false);
 }
 
-// 11535413: the receipt is logged by the table's wrapper.
 void OnForceDeleteFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11535413);
   auto* req = dynamic_cast<asnfiber::AsnDeleteFiberReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;

@@ -24,6 +24,7 @@
 #include "FiberRights.h"
 #include "FiberTextConv.h"
 #include "FiberToClient.h"
+#include "OnAsnCmdRecvLog.h"
 #include "StrUID.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOCfgReturn.h"
@@ -42,19 +43,14 @@ const CmdMSG* CurrentMsg(ZetoGnlTask* task) { return task != nullptr ? task->Get
 // The caller of a pipe command: a server process, or a user with the
 // command's right (0x42005079 without it); nobody is refused with
 // 0x42005076. `user` is the user the logs name (0 for a server process),
-// `all` whether the caller sees every pipe's fibres (a server process) or
-// only those of the user's NEs.
-uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, bool* all = nullptr, lwcaller::Caller* who = nullptr) {
+// `server` whether the caller is a server process (no token's user).
+uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, bool* server = nullptr, lwcaller::Caller* who = nullptr) {
   lwcaller::Caller caller;
   const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, FIBER_ERR_PIPE_NO_TOKEN, &caller);
   user = lwcaller::UserOf(caller);
-  if (all != nullptr) *all = caller.kind == lwcaller::CallerKind::kServer;
+  if (server != nullptr) *server = caller.kind == lwcaller::CallerKind::kServer;
   if (who != nullptr) *who = caller;
   return rc;
-}
-
-void KeepVisible(PipeFiberMap& pipes, uint32_t user, bool all) {
-  if (!all) GetFiberPipeByDomain(pipes, user);
 }
 
 void WriteLog(const std::string& object, ZetoGnlTask* task, uint32_t user, uint32_t result) {
@@ -85,6 +81,11 @@ void FillPortIndex(const TELinkweave& f, bool src, qcommon::QAsnPortIndex& p) {
   p.portID = static_cast<long long>(src ? f.m_llSrcPortID : f.m_llSnkPortID);
 }
 
+// An early stop: the code goes into the result's retCode, nothing else.
+void StopWith(AsnSingleReturn& result, uint32_t code) {
+  *EnsureOptAsnInt(result.retCode) = static_cast<long long>(static_cast<int>(code));
+}
+
 void AddAttr(qcommon::QAsnNVSList& list, const char* name, const std::string& value) {
   qcommon::QAsnNameAndValueString* nv = list.Append();
   nv->name = name;
@@ -101,7 +102,7 @@ void OnCreateFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   uint32_t user = 0;
   uint32_t rc = CheckCaller(task, user);
   if (rc != 0) {
-    VUDO_util::CfgFillRspRslt(rc, *rsp->result);
+    StopWith(*rsp->result, rc);
     return;
   }
   TEFiberPipe pipe;
@@ -128,7 +129,7 @@ void OnModifyFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   uint32_t user = 0;
   uint32_t rc = CheckCaller(task, user);
   if (rc != 0) {
-    VUDO_util::CfgFillRspRslt(rc, *rsp->result);
+    StopWith(*rsp->result, rc);
     return;
   }
   uint32_t result = 0;
@@ -167,7 +168,7 @@ void OnDeleteFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   uint32_t user = 0;
   uint32_t rc = CheckCaller(task, user);
   if (rc != 0) {
-    VUDO_util::CfgFillRspRslt(rc, *rsp->result);
+    StopWith(*rsp->result, rc);
     return;
   }
   std::list<int> ids;
@@ -195,6 +196,7 @@ void OnDeleteFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
 }
 
 void OnFilterFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11534905);
   auto* req = dynamic_cast<asnfiber::AsnFilterFiberPipeReq*>(reqPtr);
   auto* rsp = dynamic_cast<asnfiber::AsnGetFiberPipeRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
@@ -203,17 +205,20 @@ void OnFilterFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     return;
   }
   uint32_t user = 0;
-  bool all = false;
-  uint32_t rc = CheckCaller(task, user, &all);
+  bool server = false;
+  uint32_t rc = CheckCaller(task, user, &server);
   if (rc != 0) {
-    VUDO_util::CfgFillRspRslt(rc, *rsp->result);
+    StopWith(*rsp->result, rc);
     return;
   }
+  // The fibres listed are those of the token's user: without one the
+  // response stays as it is.
+  if (server) return;
   TEFiberPipeFilter filter;
   AsnFilterPipe2TEFiberPipeFilter(*req->filterPipe, filter);
   PipeFiberMap pipes;
   rc = TEFiberPipeMgr::Instance()->FilterPipeAndFiber(filter, pipes);
-  KeepVisible(pipes, user, all);
+  GetFiberPipeByDomain(pipes, user);
   if (rc == 0) {
     for (const auto& e : pipes) {
       asnfiber::AsnPipeRelFiber* rel = rsp->fiberPipeLst.Append();
@@ -230,12 +235,13 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr) return;
   VUDO_util::AsnTrace(req);
   uint32_t user = 0;
-  bool all = false;
-  uint32_t rc = CheckCaller(task, user, &all);
+  bool server = false;
+  uint32_t rc = CheckCaller(task, user, &server);
   if (rc != 0) {
-    VUDO_util::CfgFillRspRslt(rc, *rsp->result);
+    StopWith(*rsp->result, rc);
     return;
   }
+  if (server) return;  // no token's user: the response stays as it is
   TEFiberPipeMgr* mgr = TEFiberPipeMgr::Instance();
   const int id = static_cast<int>(req->pipeID.Value());
   uint32_t result = 0;
@@ -243,7 +249,7 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     case 0: {  // every pipe with its fibres
       PipeFiberMap pipes;
       result = mgr->GetAllPipeAndFiber(pipes, true);
-      KeepVisible(pipes, user, all);
+      GetFiberPipeByDomain(pipes, user);
       if (result != 0) break;
       std::list<TELinkweave> all;
       for (const auto& e : pipes) all.insert(all.end(), e.second.begin(), e.second.end());
@@ -266,7 +272,7 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       result = mgr->GetPipeAndFiber(id, found, fibers, true);
       PipeFiberListMap pipes;
       if (!found.empty()) pipes[found.front()] = fibers;
-      if (!all) FilterPipeFiberListByDomain(pipes, user);
+      FilterPipeFiberListByDomain(pipes, user);
       if (result != 0) break;
       asnfiber::AsnPipeRelFiber* rel = rsp->fiberPipeLst.Append();
       if (!pipes.empty()) {
@@ -280,7 +286,7 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       std::vector<TELinkweave> unused;
       result = mgr->GetPipeAndFiber(id, found, unused, false);
       if (result != 0) break;
-      if (!all && !Visible(user, id)) break;
+      if (!Visible(user, id)) break;
       for (const TEFiberPipe& p : found) {
         asnfiber::AsnPipeRelFiber* rel = rsp->fiberPipeLst.Append();
         TEFiberPipe2AsnFiberPipe(*rel->pipeInfo, p);
@@ -289,7 +295,7 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
         if (mgr->GetPipeAndFiber(p.m_iPipeId, self, fibers, true) != 0) continue;
         std::vector<int> ids;
         for (const TELinkweave& f : fibers) ids.push_back(f.m_iFiberID);
-        if (!all) FilterFiberByUserRight(user, ids);
+        FilterFiberByUserRight(user, ids);
         for (int fiber : ids) AppendFiber(fiber, rel->listFiber);
       }
       break;
@@ -316,7 +322,7 @@ void OnAddOrRemovePipeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task)
   lwcaller::Caller caller;
   uint32_t rc = CheckCaller(task, user, nullptr, &caller);
   if (rc != 0) {
-    VUDO_util::CfgFillRspRslt(rc, *rsp->result);
+    StopWith(*rsp->result, rc);
     return;
   }
   std::list<int> pipeIds, fiberIds;
@@ -344,7 +350,7 @@ void OnAddOrRemovePipeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task)
   // read, 0x42005079 when fewer are managed than asked for.
   rc = lwcaller::ManagesAll(caller, lwcaller::EndsOf(fibers));
   if (rc != 0) {
-    VUDO_util::CfgFillRspRslt(rc, *rsp->result);
+    StopWith(*rsp->result, rc);
     return;
   }
   const bool remove = req->staus.Value() != 0;
