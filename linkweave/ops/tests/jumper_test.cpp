@@ -211,11 +211,15 @@ TEST_P(Jumpers, EveryCommandChecksTokenRightAndNEs) {
   ASSERT_EQ(0u, Call(kCreate, CreateReq(5, {}), m_ann, empty));
   EXPECT_EQ(static_cast<long>(FIBER_ERR_NO_JUMPER_ID), RetCode(*empty.result));
   EXPECT_EQ(0u, empty.jumperList.Count());
-  // A fibre that is not cached: the cache's code, nothing created.
-  asnfiber::AsnCreateJumperRsp missing;
-  ASSERT_EQ(0u, Call(kCreate, CreateReq(99, {"X"}), m_ann, missing));
-  EXPECT_EQ(static_cast<long>(FIBER_ERR_NOT_CACHED), RetCode(*missing.result));
-  EXPECT_EQ(1u, Rows().size());
+  // A fibre that is not cached (no fibre has id 0): the cache's code,
+  // nothing created.
+  for (int fiber : {99, 0}) {
+    SCOPED_TRACE(fiber);
+    asnfiber::AsnCreateJumperRsp missing;
+    ASSERT_EQ(0u, Call(kCreate, CreateReq(fiber, {"X"}), m_ann, missing));
+    EXPECT_EQ(static_cast<long>(FIBER_ERR_NOT_CACHED), RetCode(*missing.result));
+    EXPECT_EQ(1u, Rows().size());
+  }
 }
 
 TEST_P(Jumpers, ChangeAndRollbacks) {

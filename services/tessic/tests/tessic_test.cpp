@@ -256,6 +256,28 @@ TEST_P(TessicScript, ExportWithoutKnownNodesWritesOnlyTheComment) {
   EXPECT_EQ("// virtual node List (Total 0)\n", tolva_test::ReadFile(script));
 }
 
+// Into a file that takes no line: only a command that cannot be written fails
+// the export, the comment line's write is not looked at.
+TEST_P(TessicScript, ExportIntoAFileThatTakesNoLine) {
+  struct Case {
+    const char* what;
+    bool knownNode;
+    uint32_t result;
+  } cases[] = {
+      {"no node known: only the comment line", false, 0},
+      {"a node known: its command", true, tessic::TESSIC_ERR_WRITE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    if (c.knownNode) Add({"x", "1.1.1.1", "", 'O', 1, 1, 1});
+    ScriptFile unopened({{tessic::kVirtualClkNeCmd, "cfg-virtual-clock-ne"}});
+    g_if->PreExport();
+    EXPECT_EQ(c.result, g_if->ExportFunc(0, tessic::kVirtualClkNeCmd, &unopened).m_ulRetCode);
+    g_if->PostExport();
+  }
+}
+
 TEST_P(TessicScript, DispatcherCodes) {
   std::map<uint32_t, std::string> sections{{tessic::kVirtualClkNeCmd, "cfg-virtual-clock-ne"}};
   ScriptFile file(sections);

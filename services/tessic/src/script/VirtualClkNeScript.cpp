@@ -94,14 +94,15 @@ uint32_t VirtualClkNeExport::Export(VUDO_script::ScriptFile* file) {
   std::list<TNClockNodeInfo> infos;
   int count = 0;
   if (int rc = ReadAll(nes, infos, count); rc != 0) return static_cast<uint32_t>(rc);
-  uint32_t result = 0;
-  if (file->WriteText(format("// virtual node List (Total %d)\n", static_cast<int>(infos.size()))) != 0)
-    result = TESSIC_ERR_WRITE;
+  // The comment line's write is not looked at: only a command that cannot
+  // be written fails the export.
+  file->WriteText(format("// virtual node List (Total %d)\n", static_cast<int>(infos.size())));
   if (count < 1) {
     if (VUDO_util::TEDebugInterface* d = GetClockDebugInterface())
       d->Trace(1, "GetNodeInfoByNodeID failed! NodeCount = %d", count);
-    return result;
+    return 0;
   }
+  uint32_t result = 0;
   for (const TNVirtualClkNe& ne : nes) {
     const TNClockNodeInfo* node = nullptr;
     for (const TNClockNodeInfo& i : infos)
