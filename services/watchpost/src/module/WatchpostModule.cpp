@@ -81,6 +81,21 @@ int WatchpostModule::Stop() {
   return m_state;
 }
 
+ModuleInterface* WatchpostModule::QueryInterface(const std::string& name, uint64_t& version) {
+  for (ModuleInterface* i : m_interfaces)
+    if (i->IsMatch(name, version)) return i;
+  return nullptr;
+}
+
+void WatchpostModule::GetInterfaceList(std::list<ModuleInterface*>& interfaces) {
+  interfaces.insert(interfaces.end(), m_interfaces.begin(), m_interfaces.end());
+}
+
+void WatchpostModule::ReleaseInterfaces() {
+  for (ModuleInterface* i : m_interfaces) delete i;
+  m_interfaces.clear();
+}
+
 int WatchpostModule::Fini() {
   Plinth::LoadMRBRestGroup();
   if (NotifyTask* task = GetNotifyTask()) task->SetNeedNotify();
