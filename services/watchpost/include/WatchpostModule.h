@@ -26,7 +26,6 @@ class WatchpostModule : public ModuleObject {
 
  private:
   int32_t m_state = 0;
-  std::list<ModuleInterface*> m_interfaces;
 };
 
 WatchpostModule& GetWatchpostModule();
