@@ -38,7 +38,8 @@ class AppOnlineBcstEventStruct : public ZETOem::EventBase {
  public:
   AppOnlineBcstEventStruct();
   explicit AppOnlineBcstEventStruct(const ZETOem::EventBase& received);
-  // The "groupname" attribute (EventAttributeTypeMismatch when it is no text).
+  // The "groupname" attribute; EventAttributeTypeMismatch("groupname",
+  // "const char*") when it holds no text.
   std::string getGroupName() const;
   void setGroupName(const std::string& name);
 

@@ -1,6 +1,8 @@
 #pragma once
 // The module object "watchpost" of the service-monitor process.
 #include <cstdint>
+#include <list>
+#include <string>
 
 #include "ModuleMgr.h"
 
@@ -12,6 +14,11 @@ class WatchpostModule : public ModuleObject {
   int GetModuleID() override { return 1; }
   int Init() override;
   int Stop() override;
+  // The module's table of named interfaces is empty: no name is found, the
+  // list gains nothing and nothing is released.
+  ModuleInterface* QueryInterface(const std::string& name, uint64_t& version) override;
+  void GetInterfaceList(std::list<ModuleInterface*>& interfaces) override;
+  void ReleaseInterfaces() override;
   // The host's last slot (called once at the end): the module's reload, the
   // REST group map again and an owner refresh; 0.
   int Fini() override;

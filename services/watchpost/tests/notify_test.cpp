@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -137,6 +138,50 @@ class NotifyTest : public ::testing::Test {
   static std::string ZETOcommon_conf() { return std::getenv("APP_CONF_FILE"); }
   tolva_test::TempDir m_dir;
 };
+
+TEST(AppOnlineEvent, GroupNameIsTheAttributeAfterTheBaseOnes) {
+  AppOnlineBcstEventStruct made;
+  EXPECT_EQ(static_cast<size_t>(ZETOem::EventBase::ATTR_BASE_COUNT) + 1, made.getAttributeCount());
+  made.setGroupName("g1");
+  EXPECT_EQ("groupname", made.getAttributeName(ZETOem::EventBase::ATTR_BASE_COUNT));
+  EXPECT_EQ("g1", made.getGroupName());
+  // A received event shares its body: the name written is the one read.
+  ZETOem::EventBase received = made;
+  AppOnlineBcstEventStruct shared(received);
+  EXPECT_EQ("g1", shared.getGroupName());
+  shared.setGroupName("g2");
+  EXPECT_EQ("g2", made.getGroupName());
+
+  // Any value that is no text, and an event without the attribute, are a
+  // mismatch named "groupname" of "const char*".
+  auto mismatch = [](const AppOnlineBcstEventStruct& e) {
+    try {
+      e.getGroupName();
+    } catch (const ZETOem::EventAttributeTypeMismatch& x) {
+      return x.attribute() + "|" + x.expectedType();
+    }
+    return std::string("no throw");
+  };
+  struct Case {
+    const char* name;
+    std::function<void(ZETOem::EventBase&)> set;
+  } cases[] = {
+      {"unset", [](ZETOem::EventBase&) {}},
+      {"number", [](ZETOem::EventBase& e) { e.setAttribute(ZETOem::EventBase::ATTR_BASE_COUNT, int64_t{7}); }},
+      {"flag", [](ZETOem::EventBase& e) { e.setAttribute(ZETOem::EventBase::ATTR_BASE_COUNT, true); }},
+      {"other name", [](ZETOem::EventBase& e) {
+         e.setAttributeName(ZETOem::EventBase::ATTR_BASE_COUNT, "x");
+         e.setAttribute(ZETOem::EventBase::ATTR_BASE_COUNT, 1.5);
+       }},
+  };
+  for (const Case& c : cases) {
+    AppOnlineBcstEventStruct e;
+    c.set(e);
+    EXPECT_EQ("groupname|const char*", mismatch(e)) << c.name;
+  }
+  ZETOem::EventBase bare;
+  EXPECT_EQ("groupname|const char*", mismatch(AppOnlineBcstEventStruct(bare)));
+}
 
 TEST_F(NotifyTest, TargetSelection) {
   Publish({{"Wardtower/A-1/app_info.json",
@@ -339,6 +384,11 @@ TEST_F(NotifyTest, ModuleStartAndStop) {
   EXPECT_EQ("watchpost", m.GetModuleName());
   uint64_t version = 1;
   EXPECT_EQ(nullptr, m.QueryInterface("anything", version));
+  EXPECT_EQ(nullptr, ModuleMgr::Instance()->GetModuleInterface("watchpost", "anything", &version));
+  std::list<ModuleInterface*> interfaces{nullptr};
+  m.GetInterfaceList(interfaces);
+  EXPECT_EQ(1u, interfaces.size());  // the module adds none
+  m.ReleaseInterfaces();
   // No publication file: Init fails with the store's code and changes nothing.
   EXPECT_EQ(static_cast<int>(WP_ERR_NO_PUB_FILE), m.Init());
   EXPECT_EQ(0, m.State());

@@ -22,6 +22,8 @@
 namespace {
 const int g_poa = TAO_POA_Initializer::init();
 WatchpostModule g_module;
+// The module's table of named interfaces: it offers none.
+std::list<ModuleInterface*> g_interfaces;
 }  // namespace
 
 WatchpostModule& GetWatchpostModule() { return g_module; }
@@ -79,6 +81,21 @@ int WatchpostModule::Stop() {
   ResetNotifyTask();
   m_state = 3;
   return m_state;
+}
+
+ModuleInterface* WatchpostModule::QueryInterface(const std::string& name, uint64_t& version) {
+  for (ModuleInterface* i : g_interfaces)
+    if (i->IsMatch(name, version)) return i;
+  return nullptr;
+}
+
+void WatchpostModule::GetInterfaceList(std::list<ModuleInterface*>& interfaces) {
+  interfaces.insert(interfaces.end(), g_interfaces.begin(), g_interfaces.end());
+}
+
+void WatchpostModule::ReleaseInterfaces() {
+  for (ModuleInterface* i : g_interfaces) delete i;
+  g_interfaces.clear();
 }
 
 int WatchpostModule::Fini() {

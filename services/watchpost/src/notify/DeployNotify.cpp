@@ -173,8 +173,13 @@ AppOnlineBcstEventStruct::AppOnlineBcstEventStruct(const ZETOem::EventBase& rece
     : ZETOem::EventBase(received), m_groupPos(ATTR_BASE_COUNT) {}
 
 std::string AppOnlineBcstEventStruct::getGroupName() const {
-  if (m_groupPos >= getAttributeCount()) return "";
-  return getStringAttribute(m_groupPos);
+  // An attribute that holds no text, or an event without it, is a mismatch
+  // named after the attribute.
+  if (m_groupPos < getAttributeCount()) {
+    const ZETOem::EventValue& v = getAttributeValue(m_groupPos);
+    if (v.type == ZETOem::EVENT_VALUE_STRING) return v.s;
+  }
+  throw ZETOem::EventAttributeTypeMismatch("groupname", "const char*");
 }
 
 void AppOnlineBcstEventStruct::setGroupName(const std::string& name) {
