@@ -71,6 +71,29 @@ TEST(FibreCache, FreeingAVectorOfRecords) {
   FreeFiberPtrVector(fibers);  // an empty vector: nothing to do
 }
 
+// The process's cache: made at load; after Destroy, first callers on several
+// threads at once all get one new instance.
+TEST(FibreCache, OneInstanceForConcurrentFirstCallers) {
+  ASSERT_NE(nullptr, pSDHDataManager);
+  EXPECT_EQ(pSDHDataManager, SDHDataManager::Instance());
+  SDHDataManager::Destroy();
+  EXPECT_EQ(nullptr, pSDHDataManager);
+  constexpr int kCallers = 8;
+  std::vector<SDHDataManager*> got(kCallers, nullptr);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCallers; ++i)
+    callers.emplace_back([&, i] {
+      ++ready;
+      while (ready.load() < kCallers) std::this_thread::yield();
+      got[i] = SDHDataManager::Instance();
+    });
+  for (auto& t : callers) t.join();
+  ASSERT_NE(nullptr, got[0]);
+  for (SDHDataManager* p : got) EXPECT_EQ(got[0], p);
+  pSDHDataManager = got[0];
+}
+
 TEST(FibreCache, IdSequences) {
   SDHDataManager c;
   EXPECT_EQ(1u, c.AllocateID(1));
