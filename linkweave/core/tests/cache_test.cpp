@@ -71,6 +71,29 @@ TEST(FibreCache, FreeingAVectorOfRecords) {
   FreeFiberPtrVector(fibers);  // an empty vector: nothing to do
 }
 
+// The process's cache: made at load; after Destroy, first callers on several
+// threads at once all get one new instance.
+TEST(FibreCache, OneInstanceForConcurrentFirstCallers) {
+  ASSERT_NE(nullptr, pSDHDataManager);
+  EXPECT_EQ(pSDHDataManager, SDHDataManager::Instance());
+  SDHDataManager::Destroy();
+  EXPECT_EQ(nullptr, pSDHDataManager);
+  constexpr int kCallers = 8;
+  std::vector<SDHDataManager*> got(kCallers, nullptr);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCallers; ++i)
+    callers.emplace_back([&, i] {
+      ++ready;
+      while (ready.load() < kCallers) std::this_thread::yield();
+      got[i] = SDHDataManager::Instance();
+    });
+  for (auto& t : callers) t.join();
+  ASSERT_NE(nullptr, got[0]);
+  for (SDHDataManager* p : got) EXPECT_EQ(got[0], p);
+  pSDHDataManager = got[0];
+}
+
 TEST(FibreCache, IdSequences) {
   SDHDataManager c;
   EXPECT_EQ(1u, c.AllocateID(1));
@@ -373,28 +396,33 @@ TEST(FibreCache, RemovalsAndTheNEIndexRebuild) {
   EXPECT_TRUE(utiltest::Has(utiltest::Since(mark2), "SDHDataManager::RemoveNode cType fail to default case"));
 }
 
-// Removing a virtual fibre drops its native id; an entry that belongs to a
-// fibre of the same native id stays.
-TEST(FibreCache, RemovingAVirtualFibreDropsOnlyItsOwnNativeId) {
-  SDHDataManager c;
-  TELinkweave v3 = Fiber(3, 1, 1, 2, 1, 1, 311), a4 = Fiber(4, 1, 2, 2, 2), v8 = Fiber(8, 1, 3, 2, 3, 1, 311);
-  v3.m_strDN = "LINK=shared";
-  a4.m_strDN = "LINK=shared";
-  v8.m_strDN = "LINK=v8";
-  ASSERT_EQ(0u, c.LoadRecords({v3, a4, v8}, {}));
-  int id = 0;
-  ASSERT_EQ(0u, c.GetFiberIdByNativeID("LINK=shared", id));
-  ASSERT_EQ(4, id);  // the later of the two
-  c.RemoveNode(3, 1);
-  TELinkweave f;
-  EXPECT_EQ(FIBER_ERR_NOT_CACHED, c.GetFiberbyID(3, f));
-  ASSERT_EQ(0u, c.GetFiberIdByNativeID("LINK=shared", id));
-  EXPECT_EQ(4, id);
-  c.RemoveNode(8, 1);
-  EXPECT_EQ(FIBER_ERR_NOT_CACHED, c.GetFiberbyID(8, f));
-  EXPECT_EQ(FIBER_ERR_NO_NATIVE_ID, c.GetFiberIdByNativeID("LINK=v8", id));
-  EXPECT_EQ(FIBER_ERR_NO_NATIVE_ID, c.GetFiberbyNativeID("LINK=v8", f));
-  EXPECT_EQ(1u, c.GetFiberCount());
+// Removing a fibre, virtual or not, drops its native id; an entry that
+// belongs to another fibre of the same native id stays.
+TEST(FibreCache, RemovingAFibreDropsOnlyItsOwnNativeId) {
+  for (const unsigned short type : {311, 310}) {
+    SCOPED_TRACE(type);
+    SDHDataManager c;
+    TELinkweave e3 = Fiber(3, 1, 1, 2, 1, 1, type), a4 = Fiber(4, 1, 2, 2, 2), e8 = Fiber(8, 1, 3, 2, 3, 1, type);
+    e3.m_strDN = "LINK=shared";
+    a4.m_strDN = "LINK=shared";
+    e8.m_strDN = "LINK=e8";
+    ASSERT_EQ(0u, c.LoadRecords({e3, a4, e8}, {}));
+    int id = 0;
+    ASSERT_EQ(0u, c.GetFiberIdByNativeID("LINK=shared", id));
+    ASSERT_EQ(4, id);  // the later of the two
+    c.RemoveNode(3, 1);
+    TELinkweave f;
+    EXPECT_EQ(FIBER_ERR_NOT_CACHED, c.GetFiberbyID(3, f));
+    ASSERT_EQ(0u, c.GetFiberIdByNativeID("LINK=shared", id));
+    EXPECT_EQ(4, id);
+    EXPECT_EQ(0u, c.GetFiberbyNativeID("LINK=shared", f));
+    EXPECT_EQ(4, f.m_iFiberID);
+    c.RemoveNode(8, 1);
+    EXPECT_EQ(FIBER_ERR_NOT_CACHED, c.GetFiberbyID(8, f));
+    EXPECT_EQ(FIBER_ERR_NO_NATIVE_ID, c.GetFiberIdByNativeID("LINK=e8", id));
+    EXPECT_EQ(FIBER_ERR_NO_NATIVE_ID, c.GetFiberbyNativeID("LINK=e8", f));
+    EXPECT_EQ(1u, c.GetFiberCount());
+  }
 }
 
 // An open batch of the id index: added records join in id order when it
@@ -452,8 +480,12 @@ TEST(FibreCache, ThreadsAddReadAndRemove) {
     readers.emplace_back([&] {
       TELinkweave f, in;
       std::vector<int> ids;
+      std::list<TELinkweave> all;
       while (!stop) {
         for (int id = 1; id < kThreads * kEach; id += 97) c.GetFiberbyID(id, f);
+        // Whole reads come also from callers that hold no fibre root lock.
+        c.GetAllFiber(all, UINT64_MAX);
+        c.GetAllVirtualFiber(all);
         c.GetFiberInfoByPortIndex(Port(1, 5), f, in);
         c.GetFiberIDByNE(1, ids);
         ++reads;

@@ -892,20 +892,26 @@ uint32_t SDHDataManager::UpdateJumper(const TEJumper& jumper) {
 // ---- removal ------------------------------------------------------------------------------
 
 void SDHDataManager::EraseLocked(int id, const TELinkweave* copy) {
-  if (copy != nullptr) {
-    auto n = m_nativeIdMap.find(copy->GetNativeID());
-    if (n != m_nativeIdMap.end() && n->second->m_iFiberID == id) m_nativeIdMap.erase(n);
-  }
+  const TELinkweave* freed[2] = {nullptr, nullptr};
   auto it = LowerFiber(id);
   if (it != m_fiberVec.end() && (*it)->m_iFiberID == id) {
+    freed[0] = *it;
     m_idBatchErased.erase(*it);
     FreeFiber(*it);
     m_fiberVec.erase(it);
   }
   auto pending = m_idBatchAdded.find(id);
   if (pending != m_idBatchAdded.end()) {
+    freed[1] = pending->second;
     FreeFiber(pending->second);
     m_idBatchAdded.erase(pending);
+  }
+  // The native-id entry goes only when it is a removed record's (the address
+  // is compared, never read): a fibre of the same native id keeps its own.
+  if (copy != nullptr) {
+    auto n = m_nativeIdMap.find(copy->GetNativeID());
+    if (n != m_nativeIdMap.end() && n->second != nullptr && (n->second == freed[0] || n->second == freed[1]))
+      m_nativeIdMap.erase(n);
   }
 }
 
@@ -913,14 +919,11 @@ void SDHDataManager::RemoveNode(int id, uint8_t type) {
   if (type == TYPE_FIBER) {
     TELinkweave copy;
     uint32_t ret = FIBER_ERR_NOT_CACHED;
-    const TELinkweave* cached = nullptr;
-    {
-      std::shared_lock<std::shared_mutex> lock(m_fiberLock);
-      if (TELinkweave* f = FindFiberLocked(id)) {
-        copy = *f;
-        cached = f;
-        ret = 0;
-      }
+    // The caller's object lock keeps the record as it is while it is copied.
+    const TELinkweave* cached = FindFiber(id);
+    if (cached != nullptr) {
+      copy = *cached;
+      ret = 0;
     }
     FiberTrace(1, "[SDHDataManager::RemoveNode]Delete Fiber ID is %d,ret=%d.", id, static_cast<int>(ret));
     if (copy.m_usType == kVirtual) {
