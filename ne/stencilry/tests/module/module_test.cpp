@@ -1286,6 +1286,24 @@ TEST_P(StencilryModuleTest, ClientQueryAnswersManagedNesWithDefaults) {
   ExpectNoSecret();
 }
 
+TEST_P(StencilryModuleTest, ClientQueryReadThatFailsIsAnsweredAsFailed) {
+  // 47875 whose read fails answers the read's code, not a success.
+  ASSERT_EQ(0, SetParas({9}, Para(kLoginPwd)).iCode.Value());
+  dmf_res_asn::AsnResGetParaReq get;
+  get.iUserID.Set(m_uid);
+  get.lstDevID.Append()->Set(9);
+  dmf_res_asn::AsnResGetTelnetParaResp ok;
+  ASSERT_TRUE(Send(47875, get, ok, m_token));
+  EXPECT_EQ(0, ok.oResult->iCode.Value());
+  ASSERT_EQ("", Sql("alter table MCDB..tbl_TelnetPara rename to tbl_TelnetPara_away"));
+  dmf_res_asn::AsnResGetTelnetParaResp failed;
+  const bool sent = Send(47875, get, failed, m_token);
+  ASSERT_EQ("", Sql("alter table MCDB..tbl_TelnetPara_away rename to tbl_TelnetPara"));
+  ASSERT_TRUE(sent);
+  EXPECT_NE(0, failed.oResult->iCode.Value());
+  ExpectNoSecret();
+}
+
 TEST_P(StencilryModuleTest, StoredFormIsForServerProcessesOnly) {
   // 11535441: stored form, for server processes only.
   ASSERT_EQ(0, SetParas({5, 9, 50, 51}, Para(kLoginPwd)).iCode.Value());
