@@ -1812,6 +1812,7 @@ TEST_P(StencilryModuleTest, RemovedNeCommandDropsTheRowForCallersWithTheRight) {
   EXPECT_TRUE(WaitFor([&] { return Count("DevID = 7") == 0; }));
   EXPECT_EQ(1, Count("DevID = 8"));
   m_auditStart = Audit().size();
+  const size_t guestMark = LineCount();
   drop(9, m_guest);
   drop(8, m_token);
   EXPECT_TRUE(WaitFor([&] { return Count("DevID = 8") == 0; }));
@@ -1830,6 +1831,16 @@ TEST_P(StencilryModuleTest, RemovedNeCommandDropsTheRowForCallersWithTheRight) {
   std::map<std::string, int> byUser;  // user name -> error code
   for (const ZetoAuditRecord& a : drops) byUser[a.userName] = a.errCode;
   EXPECT_EQ((std::map<std::string, int>{{guest.name, ERR_NO_RIGHT}}), byUser);
+  // A refusal logs the command's own line alone, for a token that does not
+  // verify as for a user without the right.
+  EXPECT_FALSE(LoggedSince(guestMark, "[OnDelTelnetPara]refused"));
+  std::string forged = m_token;
+  forged.back() = forged.back() == '0' ? '1' : '0';
+  const size_t forgedMark = LineCount();
+  drop(9, forged);
+  ASSERT_TRUE(WaitFor([&] { return LoggedSince(forgedMark, "[OnDelTelnetPara] CheckTokenUserValid failed"); }));
+  EXPECT_FALSE(LoggedSince(forgedMark, "[OnDelTelnetPara] CheckTokenValid"));
+  EXPECT_EQ(1, Count("DevID = 9"));
   NeedSecondFactor(false);
   ExpectNoSecret();
 }
