@@ -50,8 +50,10 @@ enum : uint32_t {
 // (or for a user asking a server-only command), the managed-NE read's
 // failure, ERR_NO_RIGHT when the user does not manage every NE of `nes`.
 // The refusal of a user is written to the operation log by the check;
-// `name` names the handler in the module's log line.
-int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name);
+// `name` names the handler in the module's log line; a handler that writes
+// its own refusal line passes `ownLines` false, and the check writes none.
+int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name,
+                     bool ownLines = true);
 // The managed-NE check of a handler that checked the caller's token and
 // right earlier, through ns_satchel::UMGetManagedNE: 0, the split's
 // failure, ERR_NE_NOT_MANAGED when the split names an NE the user does not

@@ -110,7 +110,8 @@ void OnDelTelnetPara(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnEmsIfDelDevReq*>(reqT);
   if (req == nullptr) return;
   const uint32_t ne = static_cast<uint32_t>(req->iDevID.Value());
-  if (CheckRequest(task, ns_satchel::CallerNeed::kRight, {ne}, "OnDelTelnetPara") != 0) {
+  // A refusal, whatever its reason, writes this line alone.
+  if (CheckRequest(task, ns_satchel::CallerNeed::kRight, {ne}, "OnDelTelnetPara", false) != 0) {
     Log(1, "[OnDelTelnetPara] CheckTokenUserValid failed\n");
     return;
   }

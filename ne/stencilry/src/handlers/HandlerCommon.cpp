@@ -35,16 +35,17 @@ CmdMSG* CurrentMsg() {
 ns_satchel::Caller RequestCaller() { return ns_satchel::CallerOf(CurrentMsg()); }
 }  // namespace
 
-int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name) {
+int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name,
+                     bool ownLines) {
   const uint32_t refused = ns_satchel::CheckRequestCaller(task, need);
   if (refused == ns_satchel::SATCHEL_ERR_TOKEN_REFUSED) {
-    Log(1, "[%s] CheckTokenValid %d", name, ERR_TOKEN_REFUSED);
+    if (ownLines) Log(1, "[%s] CheckTokenValid %d", name, ERR_TOKEN_REFUSED);
     return ERR_TOKEN_REFUSED;
   }
   if (refused != 0) {
     // A missing right is logged by the right check; a client asking for a
     // server-only command is named here.
-    if (need == ns_satchel::CallerNeed::kServer)
+    if (ownLines && need == ns_satchel::CallerNeed::kServer)
       LogError((std::string("[") + name + "]refused: the caller may not have it served").c_str(), ERR_NO_RIGHT);
     return ERR_NO_RIGHT;
   }
@@ -53,13 +54,13 @@ int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::
   // user must manage every one, refused with the right check's code.
   std::set<uint64_t> managed;
   if (const int32_t rc = ManagedNEs(nes, managed); rc != 0) {
-    LogError((std::string("[") + name + "]the managed NEs cannot be read").c_str(), rc);
+    if (ownLines) LogError((std::string("[") + name + "]the managed NEs cannot be read").c_str(), rc);
     return rc;
   }
   if (managed.size() == nes.size()) return 0;
   // The caller check writes the refusal to the operation log.
   ns_satchel::CheckRequestCaller(task, need, nes);
-  LogError((std::string("[") + name + "]refused: an NE is not managed by the user").c_str(), ERR_NO_RIGHT);
+  if (ownLines) LogError((std::string("[") + name + "]refused: an NE is not managed by the user").c_str(), ERR_NO_RIGHT);
   return ERR_NO_RIGHT;
 }
 

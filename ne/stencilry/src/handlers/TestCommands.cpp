@@ -1,5 +1,6 @@
 // Login tests against NEs with their stored parameters: one NE (47880) or a
 // list (11535440).
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -95,18 +96,25 @@ void CheckEnableMode(int& code, CParameter& c, TermClient& client) {
   }
 }
 
-// Logs in with the parameters and runs the enable step: the client's code.
+// Logs in with the parameters and runs the enable step; `done` gets the
+// translated code while the session is still open, and the client is closed
+// and destroyed after it.
 template <class Client>
-int RunSession(CParameter& c) {
+void RunSession(CParameter& c, const std::function<void(int32_t)>& done) {
   Client client(c);
   int code = client.Login(c);
   if (code != 0) LogError("[OnTestTelnetPara]get fail", code);
   CheckEnableMode(code, c, client);
+  done(MapTelnetTestError(code));
   client.Close();
-  return code;
 }
 
-int RunTest(CParameter& c) { return c.m_iSecure != 0 ? RunSession<CSSHWrapper>(c) : RunSession<Telnet>(c); }
+void RunTest(CParameter& c, const std::function<void(int32_t)>& done) {
+  if (c.m_iSecure != 0)
+    RunSession<CSSHWrapper>(c, done);
+  else
+    RunSession<Telnet>(c, done);
+}
 
 std::string DeviceObject(uint32_t ne) {
   const std::string res = ResText("TELNET_DEVICE_NAME");
@@ -138,11 +146,11 @@ void OnTestTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   }
   CParameter c;
   GetTelnetCParameter(ne, r, c);
-  code = MapTelnetTestError(RunTest(c));
-  rsp->iCode.Set(code);
-  WriteTelnetOperationLog(LogUserID(static_cast<uint32_t>(req->iUserID.Value())), ClientAddress(),
-                          CMD_TEST_TELNET_PARA_LIST, DeviceObject(ne), code,
-                          static_cast<uint8_t>(code & 0xFF));
+  RunTest(c, [&](int32_t rc) {
+    rsp->iCode.Set(rc);
+    WriteTelnetOperationLog(LogUserID(static_cast<uint32_t>(req->iUserID.Value())), ClientAddress(),
+                            CMD_TEST_TELNET_PARA_LIST, DeviceObject(ne), rc, static_cast<uint8_t>(rc & 0xFF));
+  });
 }
 
 void OnTestTelnetParaList(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
@@ -185,13 +193,16 @@ void OnTestTelnetParaList(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
       const uint32_t ne = static_cast<uint32_t>(p.iDevID.Value());
       CParameter c;
       GetCParameterForTelnetList(p, c);
-      const int32_t rc = MapTelnetTestError(RunTest(c));
-      std::string name;
-      MapWright::GetNameByDevidFromTopo(static_cast<int>(ne), name);
-      AsnErrInfo* e = result.errList.Append();
-      e->strObjName.Set(name);
-      e->errCode.Set(rc);
-      e->strOperDesc.Set(std::to_string(ne));
+      int32_t rc = 0;
+      RunTest(c, [&](int32_t mapped) {
+        rc = mapped;
+        std::string name;
+        MapWright::GetNameByDevidFromTopo(static_cast<int>(ne), name);
+        AsnErrInfo* e = result.errList.Append();
+        e->strObjName.Set(name);
+        e->errCode.Set(rc);
+        e->strOperDesc.Set(std::to_string(ne));
+      });
       ctx.SendProgress(static_cast<int>((100 / n) * (i + 1)));
       if (ctx.IsCanceled()) {
         result.result->Set(ERR_CANCELLED);

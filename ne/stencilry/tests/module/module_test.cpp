@@ -1286,6 +1286,24 @@ TEST_P(StencilryModuleTest, ClientQueryAnswersManagedNesWithDefaults) {
   ExpectNoSecret();
 }
 
+TEST_P(StencilryModuleTest, ClientQueryReadThatFailsIsAnsweredAsFailed) {
+  // 47875 whose read fails answers the read's code, not a success.
+  ASSERT_EQ(0, SetParas({9}, Para(kLoginPwd)).iCode.Value());
+  dmf_res_asn::AsnResGetParaReq get;
+  get.iUserID.Set(m_uid);
+  get.lstDevID.Append()->Set(9);
+  dmf_res_asn::AsnResGetTelnetParaResp ok;
+  ASSERT_TRUE(Send(47875, get, ok, m_token));
+  EXPECT_EQ(0, ok.oResult->iCode.Value());
+  ASSERT_EQ("", Sql("alter table MCDB..tbl_TelnetPara rename to tbl_TelnetPara_away"));
+  dmf_res_asn::AsnResGetTelnetParaResp failed;
+  const bool sent = Send(47875, get, failed, m_token);
+  ASSERT_EQ("", Sql("alter table MCDB..tbl_TelnetPara_away rename to tbl_TelnetPara"));
+  ASSERT_TRUE(sent);
+  EXPECT_NE(0, failed.oResult->iCode.Value());
+  ExpectNoSecret();
+}
+
 TEST_P(StencilryModuleTest, StoredFormIsForServerProcessesOnly) {
   // 11535441: stored form, for server processes only.
   ASSERT_EQ(0, SetParas({5, 9, 50, 51}, Para(kLoginPwd)).iCode.Value());
@@ -1794,6 +1812,7 @@ TEST_P(StencilryModuleTest, RemovedNeCommandDropsTheRowForCallersWithTheRight) {
   EXPECT_TRUE(WaitFor([&] { return Count("DevID = 7") == 0; }));
   EXPECT_EQ(1, Count("DevID = 8"));
   m_auditStart = Audit().size();
+  const size_t guestMark = LineCount();
   drop(9, m_guest);
   drop(8, m_token);
   EXPECT_TRUE(WaitFor([&] { return Count("DevID = 8") == 0; }));
@@ -1812,6 +1831,16 @@ TEST_P(StencilryModuleTest, RemovedNeCommandDropsTheRowForCallersWithTheRight) {
   std::map<std::string, int> byUser;  // user name -> error code
   for (const ZetoAuditRecord& a : drops) byUser[a.userName] = a.errCode;
   EXPECT_EQ((std::map<std::string, int>{{guest.name, ERR_NO_RIGHT}}), byUser);
+  // A refusal logs the command's own line alone, for a token that does not
+  // verify as for a user without the right.
+  EXPECT_FALSE(LoggedSince(guestMark, "[OnDelTelnetPara]refused"));
+  std::string forged = m_token;
+  forged.back() = forged.back() == '0' ? '1' : '0';
+  const size_t forgedMark = LineCount();
+  drop(9, forged);
+  ASSERT_TRUE(WaitFor([&] { return LoggedSince(forgedMark, "[OnDelTelnetPara] CheckTokenUserValid failed"); }));
+  EXPECT_FALSE(LoggedSince(forgedMark, "[OnDelTelnetPara] CheckTokenValid"));
+  EXPECT_EQ(1, Count("DevID = 9"));
   NeedSecondFactor(false);
   ExpectNoSecret();
 }
