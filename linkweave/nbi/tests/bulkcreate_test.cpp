@@ -413,6 +413,37 @@ TEST_P(BulkCreate, ARefusedCreatedEventTakesTheFibresOutOfTheStoreAndTheCache) {
   EXPECT_EQ((std::vector<std::string>{"B40", "B41"}), notices.back());
 }
 
+// During a script import, fibres whose created event is refused are taken
+// back: the import holds no state of their ports.
+TEST_P(BulkCreate, ARefusedCreatedEventDuringAnImportLeavesTheImportsPortsFree) {
+  Script("");
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  ScriptPortStateCache* imports = ScriptPortStateCache::Instance();
+  struct Back {
+    ~Back() {
+      ScriptPortStateCache::Instance()->Clear();
+      VUDO_util::ReliableEventProxy::Instance()->init("InventoryDB", {false, false}, nullptr, 8);
+    }
+  } back;
+  imports->SetImportRunning(true);
+  ASSERT_EQ(0, proxy->stop());
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 44), Item(kNeA, kNeB, 45)};
+  BatchCreateFiberAndNotif(items, nullptr, 1800);
+  for (const FiberCreateItem& i : items) {
+    EXPECT_NE(0u, i.m_ullResult);
+    EXPECT_EQ(0u, imports->GetState(i.m_fiber.GetSrcPort())) << i.m_fiber.m_strName;
+    EXPECT_EQ(0u, imports->GetState(i.m_fiber.GetSnkPort())) << i.m_fiber.m_strName;
+  }
+  EXPECT_EQ(0, Count("select count(*) from tFiber"));
+
+  // With the event through, the import holds the ports of the fibres made.
+  ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
+  std::list<FiberCreateItem> again{Item(kNeA, kNeB, 44)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(again, nullptr, 1800));
+  EXPECT_NE(0u, imports->GetState(again.front().m_fiber.GetSrcPort()));
+  EXPECT_NE(0u, imports->GetState(again.front().m_fiber.GetSnkPort()));
+}
+
 TEST_P(BulkCreate, ATopologyRefusalAfterItsLinksAreWrittenLeavesNothingOfTheBatch) {
   Script("");
   adaptertest::CountingInventAccess& topo = adaptertest::Counter();

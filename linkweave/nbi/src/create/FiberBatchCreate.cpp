@@ -315,8 +315,6 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
       if (withIds.empty() || failed.empty()) return TESingleReturn();
       return TESingleReturn(failed.size() == withIds.size() ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
     }
-    if (ImportRunning())
-      for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
   }
   // After the mutex, while other creations store: the created event in its
   // place, and the server's answer. A refused event takes the rows back.
@@ -328,6 +326,10 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
     for (FiberCreateItem* item : stored) item->m_ullResult = rc;
     return TESingleReturn(rc);
   }
+  // Only fibres whose created event is through take their ports in a
+  // running import.
+  if (ImportRunning())
+    for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
   return TESingleReturn();
 }
 
