@@ -514,6 +514,31 @@ TEST_P(BulkCreate, AFailedIdToNameWriteLeavesTheBatchCreated) {
   EXPECT_EQ(0, Count("select count(*) from tbl_FiberID2Names"));
 }
 
+// The id-to-name rows of one fibre of a batch are refused (its ports' rows
+// break a rule of the table): only that fibre's names are left out, the
+// others' are written, and every fibre is created.
+TEST_P(BulkCreate, AFailedIdToNameWriteOfOneFibreLeavesTheOthersNamed) {
+  Script("");
+  struct Restore {
+    ~Restore() {
+      Exec("drop table InventoryDB..tbl_FiberID2Names");
+      TNFiberDBAccess::EnsureTables();
+    }
+  } restore;
+  Exec("drop table InventoryDB..tbl_FiberID2Names");
+  Exec("create table InventoryDB..tbl_FiberID2Names (oneID bigint not null default -1, neID bigint not null default "
+       "-1, shelfID bigint not null default -1, slotID bigint not null default -1, subSlotID bigint not null default "
+       "-1, portID bigint not null default -1, cliName varchar(255) default '', cName varchar(255), "
+       "check (portID <> 58))");
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 58), Item(kNeA, kNeB, 59)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  for (const FiberCreateItem& i : items) EXPECT_EQ(0u, i.m_ullResult) << i.m_fiber.m_strName;
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  EXPECT_EQ(0, Count("select count(*) from tbl_FiberID2Names where portID = 58"));
+  EXPECT_EQ(2, Count("select count(*) from tbl_FiberID2Names where portID = 59"));
+  EXPECT_EQ(2, Count("select count(*) from tbl_FiberID2Names where slotID = -1 and neID <> -1"));
+}
+
 // A topology refusal that keeps the fibres: they stay stored and cached,
 // every item created, and nobody is told of them; the next batch's notice
 // names only its own fibres.
