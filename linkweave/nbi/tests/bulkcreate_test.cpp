@@ -413,6 +413,37 @@ TEST_P(BulkCreate, ARefusedCreatedEventTakesTheFibresOutOfTheStoreAndTheCache) {
   EXPECT_EQ((std::vector<std::string>{"B40", "B41"}), notices.back());
 }
 
+// During a script import, fibres whose created event is refused are taken
+// back: the import holds no state of their ports.
+TEST_P(BulkCreate, ARefusedCreatedEventDuringAnImportLeavesTheImportsPortsFree) {
+  Script("");
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  ScriptPortStateCache* imports = ScriptPortStateCache::Instance();
+  struct Back {
+    ~Back() {
+      ScriptPortStateCache::Instance()->Clear();
+      VUDO_util::ReliableEventProxy::Instance()->init("InventoryDB", {false, false}, nullptr, 8);
+    }
+  } back;
+  imports->SetImportRunning(true);
+  ASSERT_EQ(0, proxy->stop());
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 44), Item(kNeA, kNeB, 45)};
+  BatchCreateFiberAndNotif(items, nullptr, 1800);
+  for (const FiberCreateItem& i : items) {
+    EXPECT_NE(0u, i.m_ullResult);
+    EXPECT_EQ(0u, imports->GetState(i.m_fiber.GetSrcPort())) << i.m_fiber.m_strName;
+    EXPECT_EQ(0u, imports->GetState(i.m_fiber.GetSnkPort())) << i.m_fiber.m_strName;
+  }
+  EXPECT_EQ(0, Count("select count(*) from tFiber"));
+
+  // With the event through, the import holds the ports of the fibres made.
+  ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
+  std::list<FiberCreateItem> again{Item(kNeA, kNeB, 44)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(again, nullptr, 1800));
+  EXPECT_NE(0u, imports->GetState(again.front().m_fiber.GetSrcPort()));
+  EXPECT_NE(0u, imports->GetState(again.front().m_fiber.GetSnkPort()));
+}
+
 TEST_P(BulkCreate, ATopologyRefusalAfterItsLinksAreWrittenLeavesNothingOfTheBatch) {
   Script("");
   adaptertest::CountingInventAccess& topo = adaptertest::Counter();
@@ -481,6 +512,31 @@ TEST_P(BulkCreate, AFailedIdToNameWriteLeavesTheBatchCreated) {
   EXPECT_EQ((std::vector<int>{2}), s_events.Sizes());
   ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
   EXPECT_EQ(0, Count("select count(*) from tbl_FiberID2Names"));
+}
+
+// The id-to-name rows of one fibre of a batch are refused (its ports' rows
+// break a rule of the table): only that fibre's names are left out, the
+// others' are written, and every fibre is created.
+TEST_P(BulkCreate, AFailedIdToNameWriteOfOneFibreLeavesTheOthersNamed) {
+  Script("");
+  struct Restore {
+    ~Restore() {
+      Exec("drop table InventoryDB..tbl_FiberID2Names");
+      TNFiberDBAccess::EnsureTables();
+    }
+  } restore;
+  Exec("drop table InventoryDB..tbl_FiberID2Names");
+  Exec("create table InventoryDB..tbl_FiberID2Names (oneID bigint not null default -1, neID bigint not null default "
+       "-1, shelfID bigint not null default -1, slotID bigint not null default -1, subSlotID bigint not null default "
+       "-1, portID bigint not null default -1, cliName varchar(255) default '', cName varchar(255), "
+       "check (portID <> 58))");
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 58), Item(kNeA, kNeB, 59)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  for (const FiberCreateItem& i : items) EXPECT_EQ(0u, i.m_ullResult) << i.m_fiber.m_strName;
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  EXPECT_EQ(0, Count("select count(*) from tbl_FiberID2Names where portID = 58"));
+  EXPECT_EQ(2, Count("select count(*) from tbl_FiberID2Names where portID = 59"));
+  EXPECT_EQ(2, Count("select count(*) from tbl_FiberID2Names where slotID = -1 and neID <> -1"));
 }
 
 // A topology refusal that keeps the fibres: they stay stored and cached,

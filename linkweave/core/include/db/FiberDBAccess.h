@@ -208,6 +208,10 @@ class FibersIDNamesTurn {
   FibersIDNamesTurn& operator=(const FibersIDNamesTurn&) = delete;
   // Writes the records in one transaction (once): 0, or FIBER_ERR_DB.
   uint32_t Write();
+  // Writes the records of one of the fibres it was made with (each object
+  // once, with the last of its names) under the turns it holds: 0, or
+  // FIBER_ERR_DB.
+  uint32_t WriteOne(const ns_utilmib::TELinkweave& fiber);
   // Whether they are written (also when there were none) and which they are.
   bool Written() const { return m_written || m_names.empty(); }
   const std::list<ID2NameIndex>& Names() const { return m_names; }

@@ -1054,6 +1054,19 @@ uint32_t FibersIDNamesTurn::Write() {
   return rc;
 }
 
+uint32_t FibersIDNamesTurn::WriteOne(const TELinkweave& fiber) {
+  std::list<ID2NameIndex> one, names;
+  BuildFiberID2Names(fiber, one);
+  FinalIDNameAt at;
+  AddFinalIDNames(one, names, at);
+  if (names.empty()) return 0;
+  if (ZetoIsExit()) {
+    FiberTrace(1, "ZetoIsExit!!!");
+    return FIBER_ERR_DB;
+  }
+  return WriteIDNames(names);
+}
+
 uint32_t CreateFiberIDNames(const TELinkweave& fiber) {
   std::list<ID2NameIndex> names;
   BuildFiberID2Names(fiber, names);

@@ -63,17 +63,17 @@ class BatchWrite {
   }
   // Under a savepoint of the transaction: a failed write of the names is
   // undone by itself (a failed statement would otherwise refuse the rest of
-  // the transaction) and the batch goes on without them. 0, or the code of
-  // the failed write.
-  uint32_t WriteNames() {
-    if (!m_names || !m_session) return 0;
-    if (!m_session->SetSavepoint(kNamesSavepoint).IsOK()) return FIBER_ERR_DB;
-    const uint32_t rc = m_names->Write();
-    if (rc == 0)
-      m_session->ReleaseSavepoint(kNamesSavepoint);
-    else
-      m_session->RollbackToSavepoint(kNamesSavepoint);
-    return rc;
+  // the transaction) and the batch goes on without them. When the names of
+  // all the fibres fail together, each fibre's names are written by
+  // themselves, under a savepoint of their own: a failure leaves out only
+  // that fibre's names, is traced, and the next fibre follows.
+  void WriteNames(const std::list<const TELinkweave*>& fibers) {
+    if (!m_names || !m_session) return;
+    if (WriteUnderSavepoint([this] { return m_names->Write(); }) == 0) return;
+    for (const TELinkweave* f : fibers) {
+      const uint32_t rc = WriteUnderSavepoint([this, f] { return m_names->WriteOne(*f); });
+      if (rc != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(rc));
+    }
   }
   // 0 when there was nothing to commit.
   uint32_t Commit() {
@@ -86,6 +86,13 @@ class BatchWrite {
   void Rollback() { End(); }
 
  private:
+  uint32_t WriteUnderSavepoint(const std::function<uint32_t()>& write) {
+    if (!m_session->SetSavepoint(kNamesSavepoint).IsOK()) return FIBER_ERR_DB;
+    const uint32_t rc = write();
+    if (rc != 0) m_session->RollbackToSavepoint(kNamesSavepoint);
+    m_session->ReleaseSavepoint(kNamesSavepoint);
+    return rc;
+  }
   void End() {
     m_session.reset();  // rolls back what was not committed
     m_names.reset();
@@ -193,11 +200,8 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, bool oneWrite, VUDO_
     stored = TNFiberDBAccess::CreateBatchFiber(rows);
     if (stored != 0) FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
   }
-  if (stored == 0 && oneWrite) {
-    // A failure of the names is traced; the fibres go on.
-    const uint32_t named = write.WriteNames();
-    if (named != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(named));
-  }
+  // A failure of a fibre's names is traced; the fibres go on.
+  if (stored == 0 && oneWrite) write.WriteNames(WithNamedEnds(news));
   if (stored == 0 && withRows) stored = withRows(rows);
   if (stored == 0) stored = write.Commit();
   if (draw) draw->End();
@@ -315,8 +319,6 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
       if (withIds.empty() || failed.empty()) return TESingleReturn();
       return TESingleReturn(failed.size() == withIds.size() ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
     }
-    if (ImportRunning())
-      for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
   }
   // After the mutex, while other creations store: the created event in its
   // place, and the server's answer. A refused event takes the rows back.
@@ -328,6 +330,10 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const Fi
     for (FiberCreateItem* item : stored) item->m_ullResult = rc;
     return TESingleReturn(rc);
   }
+  // Only fibres whose created event is through take their ports in a
+  // running import.
+  if (ImportRunning())
+    for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
   return TESingleReturn();
 }
 
