@@ -188,7 +188,19 @@ TEST_P(Qif, CreateWithAndWithoutFullInformation) {
   // The failed one is named by its key ids and unique string.
   ASSERT_EQ(1u, Entries(*full.result).size());
 
-  // By input link (11535585): the ids of the created fibres come back.
+  // By input link (11535585): a refused token gets no answer fields and
+  // creates nothing.
+  qinventoryfiber::QAsnCreateFibersReq noToken;
+  noToken.operateOn = 1;
+  AddFiber(noToken.fiberInfoList, 33, "", kNeA, 7, kNeB, 7);
+  qinventoryfiber::QAsnCreateFibersByInputLinkRsp unanswered;
+  ASSERT_EQ(0u, Call(11535585, noToken, unanswered, "not-a-token"));
+  EXPECT_EQ(0, unanswered.result->result.Value());
+  EXPECT_FALSE(unanswered.result->errList);
+  EXPECT_FALSE(unanswered.fiberIDList);
+  EXPECT_EQ(3, Rows());
+
+  // By input link: the ids of the created fibres come back.
   qinventoryfiber::QAsnCreateFibersReq byLink;
   byLink.operateOn = 1;
   AddFiber(byLink.fiberInfoList, 31, "", kNeA, 3, kNeB, 3);

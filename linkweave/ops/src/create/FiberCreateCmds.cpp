@@ -45,7 +45,15 @@ void SendPackage(ZetoGnlTask* task, asnfiber::AsnCreateFibersRsp& pkg) {
   ns_satchel::SendClientNBCMsgEx(task, &pkg, 8, kInventoryProc, kFrameKind, kFrameClass);
 }
 
-// Reports the progress of the mission registered for the task.
+// Reports the progress of the mission registered for the task, without a
+// trace when the progress interface is missing.
+void ReportProgress(int percent) {
+  if (VUDO_util::fibre::TNProgressIF* progress = VUDO_util::fibre::TNProgressIF::Instance())
+    progress->SendProgress(percent, "");
+}
+
+// The same where a missing progress interface is traced (and the caller then
+// sends nothing).
 bool Progress(int percent) {
   VUDO_util::fibre::TNProgressIF* progress = VUDO_util::fibre::TNProgressIF::Instance();
   if (progress == nullptr) {
@@ -147,7 +155,7 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
       *rsp = pkg;
     else
       SendPackage(task, pkg);
-    Progress(100);
+    ReportProgress(100);
     return;
   }
   BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
@@ -156,7 +164,7 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     FillCreateFibersBackupError(*req, pkg);
     if (rsp != nullptr) *rsp = pkg;
     SendPackage(task, pkg);
-    Progress(100);
+    ReportProgress(100);
     return;
   }
   const size_t n = req->creatFiberReqList.size();
@@ -284,8 +292,13 @@ void OnCreateFiberByInputLink(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task)
   auto* req = dynamic_cast<qinventoryfiber::QAsnCreateFibersReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnCreateFibersByInputLinkRsp*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
-  if (const uint32_t refused = CheckQifCreator(*req, task); refused != 0) {
+  // A caller without a valid token gets no answer fields; a user without the
+  // right or the ends' NEs gets the refusal.
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
     FiberTrace(1, "[OnCreateFiberByInputLink] CheckTokenValid failed.");
+    return;
+  }
+  if (const uint32_t refused = CheckQifCreator(*req, task); refused != 0) {
     rsp->result->result = static_cast<long long>(refused);
     return;
   }
