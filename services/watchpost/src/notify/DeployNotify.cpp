@@ -196,8 +196,6 @@ AppOnlineBcstEventHandler* AppOnlineBcstEventHandler::Instance() {
   return g_consumer.Get([] { return new AppOnlineBcstEventHandler(); });
 }
 
-AppOnlineBcstEventHandler* AppOnlineBcstEventHandler::Existing() { return g_consumer.Peek(); }
-
 AppOnlineBcstEventHandler::AppOnlineBcstEventHandler() : ZETOem::EventConsumerProxy(0, true, 1) {
   Plinth::Trace("AppOnlineBcstEventHandler::AppOnlineBcstEventHandler");
   subscribeEvent({"App_Online_Broadcast"});
