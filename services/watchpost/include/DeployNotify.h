@@ -50,8 +50,6 @@ class AppOnlineBcstEventStruct : public ZETOem::EventBase {
 class AppOnlineBcstEventHandler : public ZETOem::EventConsumerProxy {
  public:
   static AppOnlineBcstEventHandler* Instance();
-  // Null before Instance made the consumer.
-  static AppOnlineBcstEventHandler* Existing();
   void subscribeEvent(const std::list<std::string>& topics);
   void OnEvent(const ZETOem::EventBase& event) override;
   ~AppOnlineBcstEventHandler() override;

@@ -77,7 +77,7 @@ int WatchpostModule::Init() {
 }
 
 int WatchpostModule::Stop() {
-  if (AppOnlineBcstEventHandler* c = AppOnlineBcstEventHandler::Existing()) c->unsubscribe();
+  AppOnlineBcstEventHandler::Instance()->unsubscribe();
   ResetNotifyTask();
   m_state = 3;
   return m_state;

@@ -1,5 +1,6 @@
 #include "DeployNotify.h"
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -189,14 +190,19 @@ void AppOnlineBcstEventStruct::setGroupName(const std::string& name) {
 }
 
 namespace {
-ZetoSingleton<AppOnlineBcstEventHandler> g_consumer;  // lives until the process ends
+ZetoSingleton<AppOnlineBcstEventHandler> g_consumer;
 }  // namespace
 
+// Made on first use and destroyed at process exit (its subscription and
+// connection end there); the exit handler is registered once the consumer
+// exists, so it runs before the statics the consumer was made with go.
 AppOnlineBcstEventHandler* AppOnlineBcstEventHandler::Instance() {
-  return g_consumer.Get([] { return new AppOnlineBcstEventHandler(); });
+  return g_consumer.Get([] {
+    AppOnlineBcstEventHandler* consumer = new AppOnlineBcstEventHandler();
+    std::atexit([] { g_consumer.Destroy(); });
+    return consumer;
+  });
 }
-
-AppOnlineBcstEventHandler* AppOnlineBcstEventHandler::Existing() { return g_consumer.Peek(); }
 
 AppOnlineBcstEventHandler::AppOnlineBcstEventHandler() : ZETOem::EventConsumerProxy(0, true, 1) {
   Plinth::Trace("AppOnlineBcstEventHandler::AppOnlineBcstEventHandler");
