@@ -33,10 +33,9 @@ using ns_utilmib::TELinkweave;
 
 // One batch's writes to the inventory database, in one transaction on this
 // thread's connection: the fibre rows, the id-to-name rows of the new fibres'
-// ends (under a savepoint: a failure of theirs is undone alone, traced, and
-// the batch goes on) and what the caller adds to them (the topology links).
-// Until it
-// ends, the names' turns are held (no other writer reads those rows before
+// ends (each fibre's under a savepoint: a failure of theirs is undone alone,
+// traced, and the batch goes on) and what the caller adds to them (the
+// topology links). Until it ends, the names' turns are held (no other writer reads those rows before
 // they are committed) and so is the id draw (a cache load would not see the
 // rows yet). A batch write not committed is rolled back.
 namespace {
@@ -61,15 +60,12 @@ class BatchWrite {
     End();
     return FIBER_ERR_DB;
   }
-  // Under a savepoint of the transaction: a failed write of the names is
-  // undone by itself (a failed statement would otherwise refuse the rest of
-  // the transaction) and the batch goes on without them. When the names of
-  // all the fibres fail together, each fibre's names are written by
-  // themselves, under a savepoint of their own: a failure leaves out only
-  // that fibre's names, is traced, and the next fibre follows.
+  // One fibre after the other, each fibre's names under a savepoint of their
+  // own: a failed write is undone by itself (a failed statement would
+  // otherwise refuse the rest of the transaction), is traced, and the next
+  // fibre follows.
   void WriteNames(const std::list<const TELinkweave*>& fibers) {
     if (!m_names || !m_session) return;
-    if (WriteUnderSavepoint([this] { return m_names->Write(); }) == 0) return;
     for (const TELinkweave* f : fibers) {
       const uint32_t rc = WriteUnderSavepoint([this, f] { return m_names->WriteOne(*f); });
       if (rc != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(rc));
@@ -132,10 +128,13 @@ std::list<const TELinkweave*> WithNamedEnds(const std::list<const TELinkweave*>&
   return named;
 }
 
-// The id-to-name rows of the named ends of fibres just stored.
+// The id-to-name rows of the named ends of fibres just stored, fibre by
+// fibre: a failure is traced and the next fibre follows.
 void WriteFibersIDNames(const std::list<const TELinkweave*>& fibers) {
-  const uint32_t n = CreateFibersIDNames(WithNamedEnds(fibers));
-  if (n != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(n));
+  for (const TELinkweave* f : WithNamedEnds(fibers)) {
+    const uint32_t n = CreateFiberIDNames(*f);
+    if (n != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(n));
+  }
 }
 
 // A batch store: the duplicate check against the cache, the ids, the rows,
