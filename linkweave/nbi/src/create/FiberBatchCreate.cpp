@@ -160,6 +160,8 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, bool oneWrite, VUDO_
   std::list<TELinkweave*> pending;
   std::list<TELinkweave> rows;
   {
+    // The duplicate check reads the cache under the fibre root read lock,
+    // released once it is done.
     TNGuardRoot read(1, 0x12);
     if (read.m_iResult != 0) return static_cast<uint32_t>(read.m_iResult);
     for (TELinkweave* f : fibers) {
@@ -169,28 +171,28 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, bool oneWrite, VUDO_
       else
         pending.push_back(f);
     }
-    if (pending.empty()) {
-      place();
-      return 0;
+  }
+  if (pending.empty()) {
+    place();
+    return 0;
+  }
+  std::list<int> ids;
+  // The allocation answers the number of ids it gave, 0 when it gave none.
+  if (cache->AllocateID(1, static_cast<int>(pending.size()), ids) != pending.size() || ids.size() != pending.size()) {
+    FiberTrace(1, "call pSDHDataManager->AllocateID error.%d", static_cast<int>(FIBER_ERR_ID_ALLOC));
+    return FIBER_ERR_ID_ALLOC;
+  }
+  auto id = ids.begin();
+  for (TELinkweave* f : pending) {
+    f->m_iFiberID = *id++;
+    if (!IsValidUniqueID(f->m_strUniqueID)) {
+      f->m_strUniqueID.clear();
+      f->CreateUniqueID();
     }
-    std::list<int> ids;
-    // The allocation answers the number of ids it gave, 0 when it gave none.
-    if (cache->AllocateID(1, static_cast<int>(pending.size()), ids) != pending.size() || ids.size() != pending.size()) {
-      FiberTrace(1, "call pSDHDataManager->AllocateID error.%d", static_cast<int>(FIBER_ERR_ID_ALLOC));
-      return FIBER_ERR_ID_ALLOC;
-    }
-    auto id = ids.begin();
-    for (TELinkweave* f : pending) {
-      f->m_iFiberID = *id++;
-      if (!IsValidUniqueID(f->m_strUniqueID)) {
-        f->m_strUniqueID.clear();
-        f->CreateUniqueID();
-      }
-      // The DN starts equal to the unique id, as for a single creation; the
-      // topology knows the fibre's link by it.
-      f->m_strDN = f->m_strUniqueID;
-      rows.push_back(*f);
-    }
+    // The DN starts equal to the unique id, as for a single creation; the
+    // topology knows the fibre's link by it.
+    f->m_strDN = f->m_strUniqueID;
+    rows.push_back(*f);
   }
   const std::list<const TELinkweave*> news(pending.begin(), pending.end());
   BatchWrite write;
