@@ -33,10 +33,9 @@ using ns_utilmib::TELinkweave;
 
 // One batch's writes to the inventory database, in one transaction on this
 // thread's connection: the fibre rows, the id-to-name rows of the new fibres'
-// ends (under a savepoint: a failure of theirs is undone alone, traced, and
-// the batch goes on) and what the caller adds to them (the topology links).
-// Until it
-// ends, the names' turns are held (no other writer reads those rows before
+// ends (each fibre's under a savepoint: a failure of theirs is undone alone,
+// traced, and the batch goes on) and what the caller adds to them (the
+// topology links). Until it ends, the names' turns are held (no other writer reads those rows before
 // they are committed) and so is the id draw (a cache load would not see the
 // rows yet). A batch write not committed is rolled back.
 namespace {
@@ -61,15 +60,12 @@ class BatchWrite {
     End();
     return FIBER_ERR_DB;
   }
-  // Under a savepoint of the transaction: a failed write of the names is
-  // undone by itself (a failed statement would otherwise refuse the rest of
-  // the transaction) and the batch goes on without them. When the names of
-  // all the fibres fail together, each fibre's names are written by
-  // themselves, under a savepoint of their own: a failure leaves out only
-  // that fibre's names, is traced, and the next fibre follows.
+  // One fibre after the other, each fibre's names under a savepoint of their
+  // own: a failed write is undone by itself (a failed statement would
+  // otherwise refuse the rest of the transaction), is traced, and the next
+  // fibre follows.
   void WriteNames(const std::list<const TELinkweave*>& fibers) {
     if (!m_names || !m_session) return;
-    if (WriteUnderSavepoint([this] { return m_names->Write(); }) == 0) return;
     for (const TELinkweave* f : fibers) {
       const uint32_t rc = WriteUnderSavepoint([this, f] { return m_names->WriteOne(*f); });
       if (rc != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(rc));
@@ -132,10 +128,13 @@ std::list<const TELinkweave*> WithNamedEnds(const std::list<const TELinkweave*>&
   return named;
 }
 
-// The id-to-name rows of the named ends of fibres just stored.
+// The id-to-name rows of the named ends of fibres just stored, fibre by
+// fibre: a failure is traced and the next fibre follows.
 void WriteFibersIDNames(const std::list<const TELinkweave*>& fibers) {
-  const uint32_t n = CreateFibersIDNames(WithNamedEnds(fibers));
-  if (n != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(n));
+  for (const TELinkweave* f : WithNamedEnds(fibers)) {
+    const uint32_t n = CreateFiberIDNames(*f);
+    if (n != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(n));
+  }
 }
 
 // A batch store: the duplicate check against the cache, the ids, the rows,
@@ -161,6 +160,8 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, bool oneWrite, VUDO_
   std::list<TELinkweave*> pending;
   std::list<TELinkweave> rows;
   {
+    // The duplicate check reads the cache under the fibre root read lock,
+    // released once it is done.
     TNGuardRoot read(1, 0x12);
     if (read.m_iResult != 0) return static_cast<uint32_t>(read.m_iResult);
     for (TELinkweave* f : fibers) {
@@ -170,28 +171,28 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, bool oneWrite, VUDO_
       else
         pending.push_back(f);
     }
-    if (pending.empty()) {
-      place();
-      return 0;
+  }
+  if (pending.empty()) {
+    place();
+    return 0;
+  }
+  std::list<int> ids;
+  // The allocation answers the number of ids it gave, 0 when it gave none.
+  if (cache->AllocateID(1, static_cast<int>(pending.size()), ids) != pending.size() || ids.size() != pending.size()) {
+    FiberTrace(1, "call pSDHDataManager->AllocateID error.%d", static_cast<int>(FIBER_ERR_ID_ALLOC));
+    return FIBER_ERR_ID_ALLOC;
+  }
+  auto id = ids.begin();
+  for (TELinkweave* f : pending) {
+    f->m_iFiberID = *id++;
+    if (!IsValidUniqueID(f->m_strUniqueID)) {
+      f->m_strUniqueID.clear();
+      f->CreateUniqueID();
     }
-    std::list<int> ids;
-    // The allocation answers the number of ids it gave, 0 when it gave none.
-    if (cache->AllocateID(1, static_cast<int>(pending.size()), ids) != pending.size() || ids.size() != pending.size()) {
-      FiberTrace(1, "call pSDHDataManager->AllocateID error.%d", static_cast<int>(FIBER_ERR_ID_ALLOC));
-      return FIBER_ERR_ID_ALLOC;
-    }
-    auto id = ids.begin();
-    for (TELinkweave* f : pending) {
-      f->m_iFiberID = *id++;
-      if (!IsValidUniqueID(f->m_strUniqueID)) {
-        f->m_strUniqueID.clear();
-        f->CreateUniqueID();
-      }
-      // The DN starts equal to the unique id, as for a single creation; the
-      // topology knows the fibre's link by it.
-      f->m_strDN = f->m_strUniqueID;
-      rows.push_back(*f);
-    }
+    // The DN starts equal to the unique id, as for a single creation; the
+    // topology knows the fibre's link by it.
+    f->m_strDN = f->m_strUniqueID;
+    rows.push_back(*f);
   }
   const std::list<const TELinkweave*> news(pending.begin(), pending.end());
   BatchWrite write;

@@ -291,13 +291,13 @@ void OnCreateFibersBatch(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 void OnCreateFiberByInputLink(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnCreateFibersReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnCreateFibersByInputLinkRsp*>(rspIn);
-  if (req == nullptr || rsp == nullptr) return;
   // A caller without a valid token gets no answer fields; a user without the
   // right or the ends' NEs gets the refusal.
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
     FiberTrace(1, "[OnCreateFiberByInputLink] CheckTokenValid failed.");
     return;
   }
+  if (req == nullptr || rsp == nullptr) return;
   if (const uint32_t refused = CheckQifCreator(*req, task); refused != 0) {
     rsp->result->result = static_cast<long long>(refused);
     return;
