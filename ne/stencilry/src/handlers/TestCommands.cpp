@@ -59,7 +59,7 @@ void GetTelnetCParameter(uint32_t ne, const TelnetParaRecord& r, CParameter& c) 
   c.m_strPrivateKeyPwd = r.UserPrivateKeyPwd.str();
   c.m_iSecure = r.ProtocolType != 0 ? 1 : 0;
   c.m_iWaitSeconds = kStepWaitSeconds;
-  Log(1, "[OnTestTelnetPara] the mode is:%d %s\n", c.m_iAuthMode, c.m_strHost.c_str());
+  Log(1, "[OnTestTelnetPara] the mode is:%d %s", c.m_iAuthMode, c.m_strHost.c_str());
 }
 
 void GetCParameterForTelnetList(const asndevproperties::AsnDevProperties& p, CParameter& c) {
@@ -86,13 +86,13 @@ void CheckEnableMode(int& code, CParameter& c, TermClient& client) {
   int mode = 0;
   code = client.JudgeEnable(c.m_strPrivilegeLevel, text, mode);
   if (code != 0) {
-    Log(1, "JudgeEnable failed!, errorCode is : %d\n", code);
+    LogError("JudgeEnable failed!, errorCode is : %d", code);
     return;
   }
   c.m_strPrivilegeLevel = text;
   if (c.m_iEnable == 1) {
     code = client.EnterEnableMod(c.m_strPrivilegeLevel, c.m_strPrivilegePwd, mode);
-    if (code != 0) Log(1, "EnterEnableMod failed!, errorCode is : %d\n", code);
+    if (code != 0) LogError("EnterEnableMod failed!, errorCode is : %d", code);
   }
 }
 
@@ -122,6 +122,42 @@ std::string DeviceObject(uint32_t ne) {
   std::string name;
   MapWright::GetNameByDevidFromTopo(static_cast<int>(ne), name);
   return res + ":" + name;
+}
+
+// Tests the NEs of `props` one after the other, each with its errList entry
+// and its operation-log record: 0 after the last, -1 when the task was
+// cancelled during an NE's test (that NE then gets no record).
+int TestTelnetParaOfNEs(ZetoGnlTask* task, dmf_res_private_asn::AsnResBatchTestParaReq* req,
+                        dmf_res_private_asn::AsnResBatchTestParaRsp* rsp, VUDO_util::TETaskContext& ctx,
+                        asndevproperties::AsnDevPropertiesLst& props, size_t n) {
+  (void)task;
+  AsnErrInfoReturn& result = *rsp->result;
+  for (unsigned long i = 0; i < props.Count(); ++i) {
+    if (ctx.IsCanceled()) result.result->Set(ERR_CANCELLED);
+    const asndevproperties::AsnDevProperties& p = *props.At(i);
+    const uint32_t ne = static_cast<uint32_t>(p.iDevID.Value());
+    // Its secret texts are overwritten with 0xCC when it goes, on either return.
+    CParameter c;
+    GetCParameterForTelnetList(p, c);
+    int32_t rc = 0;
+    RunTest(c, [&](int32_t mapped) {
+      rc = mapped;
+      std::string name;
+      MapWright::GetNameByDevidFromTopo(static_cast<int>(ne), name);
+      AsnErrInfo* e = result.errList.Append();
+      e->strObjName.Set(name);
+      e->errCode.Set(rc);
+      e->strOperDesc.Set(std::to_string(ne));
+    });
+    ctx.SendProgress(n == 0 ? 0 : static_cast<int>((100 / n) * (i + 1)));
+    if (ctx.IsCanceled()) {
+      result.result->Set(ERR_CANCELLED);
+      return -1;
+    }
+    WriteTelnetOperationLog(LogUserID(static_cast<uint32_t>(req->iUserID.Value())), ClientAddress(), CurrentCmdCode(),
+                            DeviceObject(ne), rc, static_cast<uint8_t>(rc & 0xFF));
+  }
+  return 0;
 }
 
 }  // namespace
@@ -186,35 +222,7 @@ void OnTestTelnetParaList(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   } else {
     ctx.SendProgress(5);
     const size_t n = props.Count();
-    bool stopped = false;
-    for (unsigned long i = 0; i < n && !stopped; ++i) {
-      if (ctx.IsCanceled()) result.result->Set(ERR_CANCELLED);
-      const asndevproperties::AsnDevProperties& p = *props.At(i);
-      const uint32_t ne = static_cast<uint32_t>(p.iDevID.Value());
-      CParameter c;
-      GetCParameterForTelnetList(p, c);
-      int32_t rc = 0;
-      RunTest(c, [&](int32_t mapped) {
-        rc = mapped;
-        std::string name;
-        MapWright::GetNameByDevidFromTopo(static_cast<int>(ne), name);
-        AsnErrInfo* e = result.errList.Append();
-        e->strObjName.Set(name);
-        e->errCode.Set(rc);
-        e->strOperDesc.Set(std::to_string(ne));
-      });
-      ctx.SendProgress(static_cast<int>((100 / n) * (i + 1)));
-      if (ctx.IsCanceled()) {
-        result.result->Set(ERR_CANCELLED);
-        stopped = true;
-        break;
-      }
-      WriteTelnetOperationLog(LogUserID(static_cast<uint32_t>(req->iUserID.Value())), ClientAddress(),
-                              CurrentCmdCode(), DeviceObject(ne), rc,
-                              static_cast<uint8_t>(rc & 0xFF));
-    }
-    // A complete run: every NE has its entry with its own code.
-    if (!stopped) {
+    if (TestTelnetParaOfNEs(task, req, rsp, ctx, props, n) == 0) {
       result.result->Set(GetBatchResult(n, n - result.errList.Count()));
       VUDO_util::AsnTrace(rsp);
     }
