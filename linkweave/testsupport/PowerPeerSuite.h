@@ -3,7 +3,8 @@
 // stand-ins ("powerpeer", processes 2401 and 2402 owning NEs A and B, with a
 // script of answers and a log of what they were asked) behind a management
 // centre stand-in, on a private NATS server with the install's key file;
-// this process serves the module's commands on task manager 8. Each test has
+// the NE manager stand-in ("nemgrpeer" as process 178, no boards) that the
+// board-ONE query of an end without an NE reaches; this process serves the module's commands on task manager 8. Each test has
 // the security store of its back end, users made in it and the operation log
 // written to it.
 
@@ -71,13 +72,17 @@ class PowerPeerSuite : public ::testing::TestWithParam<std::string> {
                                                           handles[0] + R"(}]}, {"devId": )" + std::to_string(neB) +
                                                           R"(, "neType": 7, "managers": [{"procId": 2402, "handle": )" +
                                                           handles[1] + "}]}]}");
+    tolva_test::WriteFile(s_dir->File("nemgr178.json"), "{}");
+    s_nemgr = new tolva_test::ChildProcess();
+    ASSERT_FALSE(StartNemgrPeer(*s_nemgr, *s_dir, s_conf, peerName + "178", 178, s_dir->File("nemgr178.json")).empty())
+        << tolva_test::ReadFile(s_dir->File(peerName + "178.out"));
     s_mc = new tolva_test::ChildProcess();
     ASSERT_TRUE(lwtest::StartSimMc(*s_mc, *s_dir, s_conf)) << tolva_test::ReadFile(s_dir->File("mc.out"));
     // This process serves the module's commands on task manager 8.
     ASSERT_TRUE(JoinAsProcess(self, {{8, 3}}));
   }
   static void TearDownTestSuite() {
-    for (tolva_test::ChildProcess* p : {s_mc, s_peers[0], s_peers[1]})
+    for (tolva_test::ChildProcess* p : {s_mc, s_peers[0], s_peers[1], s_nemgr})
       if (p != nullptr) {
         p->Signal(SIGTERM);
         p->Wait(10000);
@@ -162,6 +167,7 @@ class PowerPeerSuite : public ::testing::TestWithParam<std::string> {
   static inline tolva_test::NatsServer* s_nats = nullptr;
   static inline tolva_test::ChildProcess* s_mc = nullptr;
   static inline tolva_test::ChildProcess* s_peers[2] = {nullptr, nullptr};
+  static inline tolva_test::ChildProcess* s_nemgr = nullptr;
   static inline std::string s_conf;
   tolva_test::TempDir m_dir;
   std::unique_ptr<ZetoSecStore> m_store;

@@ -9,14 +9,11 @@
 #include <string>
 
 #include "FiberBoardOne.h"
+#include "FiberDBAccess.h"
 #include "VUDOScript.h"
 
-// Logical NE id -> physical NE id (and the reverse), from the NE id pairs of
-// the IS service (ns_wicket::GetDevIDPhyIDPair): each pair overwrites the
-// entry of its key, other entries stay. The IP map is not filled. 0, or the
-// query's code with the map left as it was.
-unsigned long GetPhyIDMap(std::map<uint64_t, uint64_t>& physical, std::map<std::string, uint64_t>* ipMap);
-unsigned long GetLogicIDMap(std::map<uint64_t, uint64_t>& logical, std::map<std::string, uint64_t>* ipMap);
+// The id maps are NeDBaccess::GetPhyIDMap and NeDBaccess::GetLogicIDMap
+// (FiberDBAccess.h).
 
 // What the fibre script writes of an end NE.
 struct NeScriptInfo {

@@ -36,7 +36,7 @@ uint64_t FindOneOfBoard(const std::list<FiberOneBoards>& ones, uint64_t neID, ui
 // on shelf-capable NE types (the type from the map; an NE missing from it is
 // entered with type 0), a negative shelf becomes 0; the ONE is that of the
 // board in the list, and a placeholder ONE is asked of the NE's manager
-// (QiGetCPOneInfo). Ends on other NEs are left alone. 0, or the failing
+// (NeDBaccess::QiGetCPOneInfo). Ends on other NEs are left alone. 0, or the failing
 // query's code.
 unsigned long GetPortOneInfo(const std::list<ns_utilmib::TNOneCPKey>& boards, std::map<uint64_t, int>& neTypes,
                              ns_utilmib::TNCPPortIndex& port, uint64_t neID, int shelf, uint64_t slot, int subSlot);

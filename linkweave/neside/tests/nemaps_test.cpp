@@ -70,6 +70,8 @@ int OneManager(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
     rsp.result->errList.GetOrCreate()->Append()->errCode = 0x4F000077;  // an error answer with result 0
   } else if (i.neID.Value() == 0x300004) {
     rsp.result->errList.GetOrCreate();  // result 0 with an empty error list: a refusal too
+  } else if (i.neID.Value() == 0 && i.slotID.Value() == 7) {
+    lwtest::AnswerCpOne(rsp, i, 0x3E0010);  // asked of process 178 itself
   } else if (i.neID.Value() == 0x300005) {
     rsp.result->result = 7;  // an error result with errors listed: its ONE is still read
     rsp.result->errList.GetOrCreate()->Append()->errCode = 0x4F000078;
@@ -113,28 +115,33 @@ TEST_F(NeMaps, NamesFromTheNeManagers) {
 
 TEST_F(NeMaps, OneOfABoard) {
   uint64_t one = 0;
-  ASSERT_EQ(0u, QiGetCPOneInfo(0x300001, -1, 5, one));
+  ASSERT_EQ(0u, NeDBaccess::QiGetCPOneInfo(0x300001, -1, 5, one));
   EXPECT_EQ(0x3E0001u, one);
   // Shelf 2, slot 3 asked as the combined slot.
   EXPECT_EQ(0x3E0001u, GetONEIDByShelfSlot(0x300001, 2, 3));
   // An answer with result 0 listing an error fails; no ONE id.
   one = 0;
-  EXPECT_EQ(0x4F000077u, QiGetCPOneInfo(0x300002, -1, 1, one));
+  EXPECT_EQ(0x4F000077u, NeDBaccess::QiGetCPOneInfo(0x300002, -1, 1, one));
   EXPECT_EQ(0u, one);
   EXPECT_EQ(0u, GetONEIDByShelfSlot(0x300002, -1, 1));
   // An answer without a ONE: 0 and nothing written.
   one = 9;
-  EXPECT_EQ(0u, QiGetCPOneInfo(0x300003, -1, 1, one));
+  EXPECT_EQ(0u, NeDBaccess::QiGetCPOneInfo(0x300003, -1, 1, one));
   EXPECT_EQ(9u, one);
-  EXPECT_NE(0u, QiGetCPOneInfo(0x300009, -1, 1, one));  // no manager
+  EXPECT_NE(0u, NeDBaccess::QiGetCPOneInfo(0x300009, -1, 1, one));  // no manager
   // Result 0 with an empty error list is refused; an error result is read.
   one = 9;
-  EXPECT_EQ(static_cast<unsigned long>(FIBER_ERR_BOARD_NOT_FOUND), QiGetCPOneInfo(0x300004, -1, 1, one));
+  EXPECT_EQ(static_cast<unsigned long>(FIBER_ERR_BOARD_NOT_FOUND), NeDBaccess::QiGetCPOneInfo(0x300004, -1, 1, one));
   EXPECT_EQ(9u, one);
-  EXPECT_EQ(0u, QiGetCPOneInfo(0x300005, -1, 1, one));
+  EXPECT_EQ(0u, NeDBaccess::QiGetCPOneInfo(0x300005, -1, 1, one));
   EXPECT_EQ(0x3E0005u, one);
+  // NE 0 has no manager to look up: process 178 itself is asked and answers.
+  one = 9;
+  EXPECT_EQ(0u, NeDBaccess::QiGetCPOneInfo(0, -1, 7, one));
+  EXPECT_EQ(0x3E0010u, one);
   std::lock_guard<std::mutex> l(g_mutex);
-  ASSERT_EQ(7u, g_oneAsks.size());
+  ASSERT_EQ(8u, g_oneAsks.size());
+  EXPECT_EQ("0:-:7", g_oneAsks[7]);
   EXPECT_EQ("3145729:-:5", g_oneAsks[0]);  // no shelf for -1
   EXPECT_EQ("3145729:2:" + std::to_string((2UL << 16) | 3), g_oneAsks[1]);
 }

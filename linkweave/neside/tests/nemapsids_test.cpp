@@ -122,17 +122,17 @@ TEST_P(NeIdMaps, BothMapsFromTheIdPairsOfTheService) {
   // Entries of other keys stay, those of the service's NEs are overwritten.
   IdMap physical{{NE_B, 99}, {7, 1}};
   std::map<std::string, uint64_t> ips{{"192.0.2.77", 7}};
-  ASSERT_EQ(0u, GetPhyIDMap(physical, &ips));
+  ASSERT_EQ(0u, NeDBaccess::GetPhyIDMap(physical, &ips));
   EXPECT_EQ((IdMap{{7, 1}, {NE_A, 0x4000011}, {NE_B, 5}, {NE_C, 5}}), physical);
   EXPECT_EQ((std::map<std::string, uint64_t>{{"192.0.2.77", 7}}), ips) << "the IP map is not filled";
 
   IdMap logical{{1, 2}};
-  ASSERT_EQ(0u, GetLogicIDMap(logical, nullptr));
+  ASSERT_EQ(0u, NeDBaccess::GetLogicIDMap(logical, nullptr));
   EXPECT_EQ((IdMap{{1, 2}, {0x4000011, NE_A}, {5, NE_C}}), logical);
 
   // No NE known: success, nothing changed.
   ASSERT_EQ(0, neam::Clear());
-  ASSERT_EQ(0u, GetPhyIDMap(logical, nullptr));
+  ASSERT_EQ(0u, NeDBaccess::GetPhyIDMap(logical, nullptr));
   EXPECT_EQ((IdMap{{1, 2}, {0x4000011, NE_A}, {5, NE_C}}), logical);
 }
 
@@ -140,8 +140,8 @@ TEST_P(NeIdMaps, NoServiceFailsAndLeavesTheMapsAsTheyWere) {
   ASSERT_EQ(0, neam::PutPhyID(NE_A, 0x4000001));
   Break();
   IdMap physical{{NE_B, 9}}, logical{{9, NE_B}};
-  EXPECT_EQ(static_cast<unsigned long>(NETP::NETP_ERR_TRANSFER), GetPhyIDMap(physical, nullptr));
-  EXPECT_EQ(static_cast<unsigned long>(NETP::NETP_ERR_TRANSFER), GetLogicIDMap(logical, nullptr));
+  EXPECT_EQ(static_cast<unsigned long>(NETP::NETP_ERR_TRANSFER), NeDBaccess::GetPhyIDMap(physical, nullptr));
+  EXPECT_EQ(static_cast<unsigned long>(NETP::NETP_ERR_TRANSFER), NeDBaccess::GetLogicIDMap(logical, nullptr));
   EXPECT_EQ((IdMap{{NE_B, 9}}), physical);
   EXPECT_EQ((IdMap{{9, NE_B}}), logical);
   std::map<uint64_t, NeScriptInfo> records;

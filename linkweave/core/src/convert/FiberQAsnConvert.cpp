@@ -11,6 +11,7 @@
 #include "AlarmCommonIF.h"
 #include "FiberConvert.h"
 #include "FiberBoardOne.h"
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberHybrid.h"
@@ -94,7 +95,7 @@ long OneOfEnd(const qcommon::QAsnPortIndex& p, bool source) {
   if (TNFiberAdapter::IsWDMNe(one)) return static_cast<long>(one);
   const int shelf = p.shelfID.get() != nullptr ? static_cast<int>(p.shelfID.get()->Value()) : -1;
   uint64_t found = 0;
-  const unsigned long rc = QiGetCPOneInfo(static_cast<uint64_t>(p.neID.Value()), shelf,
+  const unsigned long rc = NeDBaccess::QiGetCPOneInfo(static_cast<uint64_t>(p.neID.Value()), shelf,
                                           static_cast<uint64_t>(p.slotID.Value()), found);
   if (rc != 0) {
     FiberTrace(1,

@@ -32,5 +32,5 @@ void FiberTrace(int level, const char* fmt, ...) {
 }
 
 void FiberTraceStep(const char* step, long code) {
-  FiberTrace(1, "FIBER_TRACE: '%s', errCode(%ld). \n", step != nullptr ? step : "", code);
+  FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", step != nullptr ? step : "", static_cast<int>(code));
 }

@@ -110,13 +110,13 @@ unsigned long AskNames(std::map<uint64_t, uint64_t>& physical, const NameTexts& 
 
 }  // namespace
 
-unsigned long GetPhyIDMap(std::map<uint64_t, uint64_t>& physical, std::map<std::string, uint64_t>* ipMap) {
+unsigned long NeDBaccess::GetPhyIDMap(std::map<uint64_t, uint64_t>& physical, std::map<std::string, uint64_t>* ipMap) {
   return FillIdMap(physical, ipMap, "GetPhyIDMap, NETP::GetDevIDPhyIDPair, size:%d",
                    "NeDBaccess::GetPhyIDMap, devID=%d, phyID=%d", "NeDBaccess::GetPhyIDMap, total %d",
                    [](std::map<uint64_t, uint64_t>& m, const NETP::DevIDPhyID& p) { m[p.devID] = p.phyID; });
 }
 
-unsigned long GetLogicIDMap(std::map<uint64_t, uint64_t>& logical, std::map<std::string, uint64_t>* ipMap) {
+unsigned long NeDBaccess::GetLogicIDMap(std::map<uint64_t, uint64_t>& logical, std::map<std::string, uint64_t>* ipMap) {
   return FillIdMap(logical, ipMap, "GetLogicIDMap, NETP::GetDevIDPhyIDPair, size:%d",
                    "NeDBaccess::GetLogicIDMap,devID=%d, phyID=%d", "NeDBaccess::GetLogicIDMap,total %d",
                    [](std::map<uint64_t, uint64_t>& m, const NETP::DevIDPhyID& p) { m[p.phyID] = p.devID; });
@@ -125,7 +125,7 @@ unsigned long GetLogicIDMap(std::map<uint64_t, uint64_t>& logical, std::map<std:
 VUDO_script::TESingleReturn GetNeScriptInfoMap(std::map<uint64_t, NeScriptInfo>& out) {
   VUDO_script::TESingleReturn ret;
   std::map<uint64_t, uint64_t> physical;
-  const unsigned long rc = GetPhyIDMap(physical, nullptr);
+  const unsigned long rc = NeDBaccess::GetPhyIDMap(physical, nullptr);
   if (rc != 0) {
     FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetPhyIDMap error ", static_cast<int>(rc));
     ret.m_ulRetCode = static_cast<uint64_t>(rc);

@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberLookups.h"
@@ -82,7 +83,7 @@ unsigned long GetPortOneInfo(const std::list<ns_utilmib::TNOneCPKey>& boards, st
   port.m_ulOneID = static_cast<unsigned long>(one);
   if (!ns_utilmib::IsIdelONeID(static_cast<unsigned long>(one))) return 0;
   // A ONE not yet resolved: its NE's manager knows the board's ONE.
-  const unsigned long rc = QiGetCPOneInfo(neID, shelf, slot, one);
+  const unsigned long rc = NeDBaccess::QiGetCPOneInfo(neID, shelf, slot, one);
   if (rc != 0) {
     FiberTrace(3, "get NeDBaccess::QiGetCPOneInfo failed %d", static_cast<int>(rc));
     return rc;

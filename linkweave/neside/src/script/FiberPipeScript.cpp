@@ -90,13 +90,13 @@ int ScriptFiberPipeparaIF::GetScriptIFKind(unsigned long) { return 2; }
 VUDO_script::TESingleReturn ScriptFiberPipeparaIF::ExportFunc(unsigned long, unsigned long,
                                                               VUDO_script::ScriptFile* file) {
   if (file == nullptr) return Result(static_cast<uint64_t>(-1));
-  return Result(ExportFiberPipes(*file, [](NeIdMap& physical) { return GetPhyIDMap(physical, nullptr); }));
+  return Result(ExportFiberPipes(*file, [](NeIdMap& physical) { return NeDBaccess::GetPhyIDMap(physical, nullptr); }));
 }
 
 VUDO_script::TESingleReturn ScriptFiberPipeparaIF::ImportFunc(unsigned long, unsigned long,
                                                               VUDO_script::ScriptFile* file) {
   if (file == nullptr) return Result(static_cast<uint64_t>(-1));
-  return Result(ImportFiberPipes(*file, [](NeIdMap& logical) { return GetLogicIDMap(logical, nullptr); }));
+  return Result(ImportFiberPipes(*file, [](NeIdMap& logical) { return NeDBaccess::GetLogicIDMap(logical, nullptr); }));
 }
 
 void ScriptFiberPipeparaIF::PostImport() { FiberTrace(3, "End Import fiberPipes"); }

@@ -194,13 +194,13 @@ void GetCPInfoMap(const std::list<ns_utilmib::TELinkweave>& fibres, std::map<TNC
 unsigned long ScriptNeIds::Load() {
   m_phy.clear();
   m_logic.clear();
-  if (const unsigned long rc = GetLogicIDMap(m_logic, nullptr); rc != 0) {
+  if (const unsigned long rc = NeDBaccess::GetLogicIDMap(m_logic, nullptr); rc != 0) {
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetLogicIDMap error ", static_cast<int>(rc));
     m_logic.clear();
     return rc;
   }
   VUDO_script::SendDetail();
-  if (const unsigned long rc = GetPhyIDMap(m_phy, nullptr); rc != 0) {
+  if (const unsigned long rc = NeDBaccess::GetPhyIDMap(m_phy, nullptr); rc != 0) {
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetPhyIDMap error ", static_cast<int>(rc));
     m_phy.clear();
     m_logic.clear();

@@ -174,7 +174,7 @@ int SetEndOneId(const TNScriptPortKey& key, FiberCreateItem& item, bool slotKey,
   const unsigned long slot = static_cast<unsigned long>(source ? f.m_llSrcSlotID : f.m_llSnkSlotID);
   uint64_t oneId = key.m_ulNeID != 0 ? GetONEIDByShelfSlot(ne, shelf, slot) : 0;
   if (ns_utilmib::IsIdelONeID(static_cast<unsigned long>(oneId))) {
-    const unsigned long rc = QiGetCPOneInfo(ne, shelf, slot, oneId);
+    const unsigned long rc = NeDBaccess::QiGetCPOneInfo(ne, shelf, slot, oneId);
     if (rc != 0) {
       if (source)
         FiberTrace(1, "get NeDBaccess::QiGetCPOneInfo failed %d, line %d", static_cast<int>(rc),

@@ -3,15 +3,16 @@
 
 #include "CAsnCmd.h"
 #include "DaoTrace.h"
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "TNFiberAdapter.h"
-#include "NEP.h"
+#include "NEPTranspCmd.h"
 #include "UtilMibIds.h"
 #include "qcommon.h"
 #include "qsdhone.h"
 
-unsigned long QiGetCPOneInfo(uint64_t neID, int shelf, uint64_t slot, uint64_t& oneID) {
+unsigned long NeDBaccess::QiGetCPOneInfo(uint64_t neID, int shelf, uint64_t slot, uint64_t& oneID) {
   qsdhone::QAsnGetCPONEInfoReq req;
   req.userID = 0;
   qcommon::QAsnCPIndex* index = req.cpOneInfoList.Append();
@@ -20,13 +21,7 @@ unsigned long QiGetCPOneInfo(uint64_t neID, int shelf, uint64_t slot, uint64_t& 
   if (shelf >= 0) index->shelfID.GetOrCreate()->Set(shelf);
   index->slotID = static_cast<long>(slot);
   FiberTrace(1, "QAsnGetCPONEInfoReq: NE=%d, FR=%d, S=%d", static_cast<int>(neID), shelf, static_cast<int>(slot));
-  CProcID target;
-  const int addr = NEP::GetEMProcAddr(target, neID, FIBER_CP_ONE_PROC);
-  if (addr != 0) {
-    FiberTrace(1, "NeDBaccess::QiGetCPOneInfo call asncmd.Send() failed! %d", addr);
-    return static_cast<unsigned long>(addr);
-  }
-  CAsnPhyCmd cmd(FIBER_CMD_GET_CP_ONE, req, target, 60);
+  NEP::CAsnTranspPhyCmd cmd(FIBER_CMD_GET_CP_ONE, req, neID, FIBER_CP_ONE_PROC, 60);
   const int sent = cmd.Send(nullptr);
   if (sent != 0) {
     FiberTrace(1, "NeDBaccess::QiGetCPOneInfo call asncmd.Send() failed! %d", sent);
@@ -67,7 +62,7 @@ uint64_t GetONEIDByShelfSlot(uint64_t neID, int shelf, uint64_t slot) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "GetONEIDByShelfSlot");
   try {
     uint64_t one = 0;
-    QiGetCPOneInfo(neID, shelf, ns_utilmib::GetBigSlotByShelfSlot(shelf, static_cast<unsigned long>(slot)), one);
+    NeDBaccess::QiGetCPOneInfo(neID, shelf, ns_utilmib::GetBigSlotByShelfSlot(shelf, static_cast<unsigned long>(slot)), one);
     return one;
   } catch (...) {
     return 0;
