@@ -298,11 +298,13 @@ void OnCreateFiberByInputLink(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task)
     return;
   }
   if (req == nullptr || rsp == nullptr) return;
+  // Every request with a valid token is traced, also one the caller check
+  // then refuses.
+  VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   if (const uint32_t refused = CheckQifCreator(*req, task); refused != 0) {
     rsp->result->result = static_cast<long long>(refused);
     return;
   }
-  VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   if (!rsp->fiberIDList) rsp->fiberIDList.reset(new qcommon::QAsnTinyIntList());
   std::list<int> created;
   QifCreateFibers(*req, *rsp->result, nullptr, task, &created);
