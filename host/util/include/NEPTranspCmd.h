@@ -17,12 +17,17 @@ class CAsnTranspPhyCmd : public CAsnPhyCmd {
       : CAsnPhyCmd(cmdCode, req, CProcID(procId, 0), timeoutSec, taskMgrId), m_neId(neId), m_procId(procId) {}
 
   // The NE's process is looked up first: its NEP_ERR_* or centre code when
-  // the lookup fails, else the send's code.
+  // the lookup fails, else the send's code. A failed lookup is also what
+  // Receive then reports, as for a failed send.
   int Send(ZetoTask* task) override {
     if (m_neId != 0) {
       CProcID addr;
       const int rc = GetEMProcAddr(addr, m_neId, m_procId);
-      if (rc != 0) return rc;
+      if (rc != 0) {
+        m_bSent = true;
+        m_nSendError = rc;
+        return rc;
+      }
       m_target = addr;
     }
     return CAsnPhyCmd::Send(task);

@@ -14,6 +14,7 @@
 #include "CmdMSG.h"
 #include "FiberNeMaps.h"
 #include "LinkweavePeers.h"
+#include "NEP.h"
 #include "NeManagerSuite.h"
 #include "TNFiberAdapter.h"
 #include "SysConfReader.h"
@@ -128,7 +129,11 @@ TEST_F(NeMaps, OneOfABoard) {
   one = 9;
   EXPECT_EQ(0u, NeDBaccess::QiGetCPOneInfo(0x300003, -1, 1, one));
   EXPECT_EQ(9u, one);
-  EXPECT_NE(0u, NeDBaccess::QiGetCPOneInfo(0x300009, -1, 1, one));  // no manager
+  // No manager: the failed process look-up's own code.
+  CProcID nowhere;
+  const int lookup = NEP::GetEMProcAddr(nowhere, 0x300009, 178);
+  EXPECT_NE(0, lookup);
+  EXPECT_EQ(static_cast<unsigned long>(lookup), NeDBaccess::QiGetCPOneInfo(0x300009, -1, 1, one));
   // Result 0 with an empty error list is refused; an error result is read.
   one = 9;
   EXPECT_EQ(static_cast<unsigned long>(FIBER_ERR_BOARD_NOT_FOUND), NeDBaccess::QiGetCPOneInfo(0x300004, -1, 1, one));

@@ -260,11 +260,6 @@ class NeDBaccess {
   // The SQL text that inserts the ONE names into the id-to-name table (the
   // expansion's failure leaves the text as it was).
   static void GenInsertOneNameSQL(std::string& sql);
-  // The ONE that holds a board, asked through the NE proxy (command 0x128004B
-  // to process 178: the one of that number grouped with the NE's manager, or
-  // process 178 itself for NE 0). 0 with the ONE id written; the receive
-  // error; an error answer's first error code (0x42008139 when it names
-  // none).
   // Logical NE id -> physical NE id (and the reverse), from the NE id pairs
   // of the IS service (ns_wicket::GetDevIDPhyIDPair): each pair overwrites
   // the entry of its key, other entries stay. The IP map is not filled. 0, or
@@ -272,6 +267,11 @@ class NeDBaccess {
   // scripts' NE maps.)
   static unsigned long GetPhyIDMap(std::map<uint64_t, uint64_t>& physical, std::map<std::string, uint64_t>* ipMap);
   static unsigned long GetLogicIDMap(std::map<uint64_t, uint64_t>& logical, std::map<std::string, uint64_t>* ipMap);
+  // The ONE that holds a board, asked through the NE proxy (command 0x128004B
+  // to process 178: the one of that number grouped with the NE's manager, or
+  // process 178 itself for NE 0). 0 with the ONE id written; the receive
+  // error (a failed process look-up included); an error answer's first error
+  // code (0x42008139 when it names none).
   static unsigned long QiGetCPOneInfo(uint64_t neID, int shelf, uint64_t slot, uint64_t& oneID);
 };
 

@@ -22,11 +22,8 @@ unsigned long NeDBaccess::QiGetCPOneInfo(uint64_t neID, int shelf, uint64_t slot
   index->slotID = static_cast<long>(slot);
   FiberTrace(1, "QAsnGetCPONEInfoReq: NE=%d, FR=%d, S=%d", static_cast<int>(neID), shelf, static_cast<int>(slot));
   NEP::CAsnTranspPhyCmd cmd(FIBER_CMD_GET_CP_ONE, req, neID, FIBER_CP_ONE_PROC, 60);
-  const int sent = cmd.Send(nullptr);
-  if (sent != 0) {
-    FiberTrace(1, "NeDBaccess::QiGetCPOneInfo call asncmd.Send() failed! %d", sent);
-    return static_cast<unsigned long>(sent);
-  }
+  // A failed send shows as the first receive's error.
+  cmd.Send(nullptr);
   ZetoErrorCode err = 0;
   qsdhone::QAsnGetCPONEInfoRsp rsp;
   while (cmd.Receive(err, &rsp)) {
