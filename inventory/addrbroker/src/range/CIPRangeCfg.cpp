@@ -12,6 +12,7 @@
 
 #include "CIpAllocDBAccessMgr.h"
 #include "DaoSession.h"
+#include "DaoTransaction.h"
 #include "HttpMsgHandler.h"
 #include "InvGetJsonValue.h"
 #include "IpAllocErrors.h"
@@ -178,27 +179,25 @@ unsigned long CIPRangeCfg::GetIndex(const CIPRangeDtlInfo& range, unsigned& rang
 unsigned long CIPRangeCfg::DelIPRange(unsigned rangeId) {
   dao::CSqlSession session("MCDB");
   CIpAllocDBAccessMgr db(&session);
-  if (!session.BeginTransaction().IsOK()) {
-    IpAllocErr("[DelIPRange]BeginTransaction failed", IPALLOC_ERR_DB);
-    return IPALLOC_ERR_DB;
-  }
-  uint32_t rc = db.DeleteIPRangeByID(rangeId);
-  if (rc != 0) {
-    IpAllocErr("[DelIPRange]DeleteIPRangeByID failed", rc);
-    session.Rollback();
-    return rc;
-  }
-  rc = db.DeleteMaxIpByID(rangeId);
-  if (rc != 0) {
-    IpAllocErr("[DelIPRange]DeleteMaxIpByID failed", rc);
-    session.Rollback();
-    return rc;
-  }
-  if (!session.Commit().IsOK()) {
-    IpAllocErr("[DelIPRange]Commit failed", IPALLOC_ERR_DB);
-    return IPALLOC_ERR_DB;
-  }
-  return 0;
+  const int rc = dao::RunInTransaction(
+      session,
+      [&]() -> int {
+        uint32_t r = db.DeleteIPRangeByID(rangeId);
+        if (r != 0) {
+          IpAllocErr("[DelIPRange]DeleteIPRangeByID failed", r);
+          return static_cast<int>(r);
+        }
+        r = db.DeleteMaxIpByID(rangeId);
+        if (r != 0) IpAllocErr("[DelIPRange]DeleteMaxIpByID failed", r);
+        return static_cast<int>(r);
+      },
+      [](dao::TransactionStep step, const dao::CExecStatus&) -> int {
+        IpAllocErr(step == dao::TransactionStep::kBegin ? "[DelIPRange]BeginTransaction failed"
+                                                        : "[DelIPRange]Commit failed",
+                   IPALLOC_ERR_DB);
+        return static_cast<int>(IPALLOC_ERR_DB);
+      });
+  return static_cast<uint32_t>(rc);
 }
 
 unsigned long CIPRangeCfg::DelIPRange(const CIPRangeDtlInfo& range) {
