@@ -37,6 +37,7 @@ class TEPLQPMessage : public TEMessage {
   unsigned long GetNeId(ESinkType kind) const { return kind != 0 ? m_ulPhyId : m_ulLogicId; }
   const std::vector<unsigned char>& GetData() const { return m_data; }
   int HandleMessage() override { return 0; }
+  TEMessageAdapter* GetMessageAdapter() { return nullptr; }
   // Hands the message to every registered PLQP message adapter.
   int HandleResponse();
 
@@ -50,6 +51,14 @@ class TEPLQPProtocolAdapter : public TEProtocolAdapter {
   static TEPLQPProtocolAdapter* Instance();
   static TEPLQPProtocolAdapter* Existing();
   static void Destroy();
+
+  // The framework's message operations: PLQP messages are sent only as
+  // prepared Qx packets (SendMessage below) and received only as bytes.
+  int CancelMessage(TEMessage*) { return 0; }
+  int HandleMessage(TEMessage* message) { return message != nullptr ? message->HandleMessage() : -1; }
+  int SendMessage(TEMessage*) { return 0; }
+  int SendMessage(int, TEMessage*) { return 0; }
+  int CheckMessageValid(int, std::vector<unsigned char>&) { return -1; }
 
   // Sends the packet (its head, in host order, is converted in place): 0,
   // 0x10000010 (no GNE, busy GNE, no connection), 0x9106 (NE not logged in,

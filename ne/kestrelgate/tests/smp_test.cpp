@@ -426,6 +426,19 @@ TEST_F(SmpUnit, PlqpEdges) {
   EXPECT_EQ(0u, sink.ids[0]);
   a->UnRegistPLQPAdapter(&sink);
   EXPECT_TRUE(a->GetPLQPAdapter().empty());
+  // The framework's message operations send and cancel nothing; a message
+  // handed to the adapter runs its own HandleMessage, which does nothing.
+  {
+    TEPLQPMessage m;
+    EXPECT_EQ(nullptr, m.GetMessageAdapter());
+    EXPECT_EQ(0, a->HandleMessage(&m));
+    EXPECT_EQ(0, a->CancelMessage(&m));
+    EXPECT_EQ(0, a->SendMessage(&m));
+    EXPECT_EQ(0, a->SendMessage(7, &m));
+    std::vector<unsigned char> bytes = packet;
+    EXPECT_EQ(-1, a->CheckMessageValid(-1, bytes));
+    EXPECT_EQ(packet, bytes);
+  }
   // A response without a message is reported as an assertion and still
   // handed to the implementation.
   struct NullSink : ZetoPLQPMessageAdapter {

@@ -151,10 +151,7 @@ int TEPLQPProtocolAdapter::SendMessage(int handle, TEQxPacket& packet) {
                        static_cast<uint32_t>(handle)};
   const int r = HandleSendMessage(&key, bytes.data(), static_cast<unsigned long>(bytes.size()));
   SecureWipe(bytes.data(), bytes.size(), 0);
-  // A failed write is reported, not taken as sent.
-  if (r != 0)
-    LyrexAdapterPrint("TEPLQPProtocolAdapter::SendMessage, the packet to NE %#lx was not written: %#x",
-                      static_cast<unsigned long>(ne), static_cast<unsigned>(r));
+  // A failed write is the caller's to know, not taken as sent.
   return r;
 }
 
