@@ -75,6 +75,9 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   // none), -1 when it could not be deleted (no static object lock) and
   // still runs.
   static int64_t Destroy();
+  // Deletes the singleton and clears the instance pointer; Destroy calls it
+  // once the receivers and the reactor thread are out. 0.
+  virtual int64_t DestroySelf();
 
   // Starts the link layer: reactor and its thread, the timers (recycle and
   // link unless loopback is off), the Qx5 serial registry when it is on,

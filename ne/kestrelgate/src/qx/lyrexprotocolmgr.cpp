@@ -128,6 +128,13 @@ int32_t TELyrexProtocolMgr::DeliverRecvData(int handle, const TEByteVec& buf, ui
   return Instance()->HandleRecvData(handle, buf, protocol);
 }
 
+int64_t TELyrexProtocolMgr::DestroySelf() {
+  const bool instance = m_pInstance == this;
+  delete this;
+  if (instance) m_pInstance = nullptr;
+  return 0;
+}
+
 int64_t TELyrexProtocolMgr::Destroy() {
   g_closing = true;
   std::unique_lock<std::shared_mutex> gate(RecvGate());
@@ -140,8 +147,7 @@ int64_t TELyrexProtocolMgr::Destroy() {
     ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
     if (m_pInstance != nullptr) {
       LyrexSetQxPrintHooks(LyrexQxPrintHooks());
-      delete m_pInstance;
-      m_pInstance = nullptr;
+      m_pInstance->DestroySelf();
     }
     result = 0;
   }
