@@ -68,47 +68,47 @@ enum : uint32_t {
 constexpr int QX_UNSUPPORTED_PROTOCOL = -1;
 constexpr int QX_SHORT_BUFFER = -2;
 
-class TELyrexProtocolMgr : public TEQxLinkIF {
+class TELyrexProtocolMgrImpl_;
+
+// The link layer's interface, without data: the operations of the host and
+// the adapters in their order. The one instance is a TELyrexProtocolMgrImpl_.
+class TELyrexProtocolMgr {
  public:
-  static TELyrexProtocolMgr* Instance();
-  // The link layer's tear-down: 0 once the manager is gone (or there was
-  // none), -1 when it could not be deleted (no static object lock) and
-  // still runs.
+  // The instance, made on first use.
+  static TELyrexProtocolMgrImpl_* Instance();
+  // The link layer's tear-down through DestroySelf: 0 once the manager is
+  // gone (or there was none), -1 when it could not be deleted (no static
+  // object lock) and still runs.
   static int64_t Destroy();
-  // Deletes the singleton and clears the instance pointer; Destroy calls it
-  // once the receivers and the reactor thread are out. 0.
-  virtual int64_t DestroySelf();
 
-  // Starts the link layer: reactor and its thread, the timers (recycle and
-  // link unless loopback is off), the Qx5 serial registry when it is on,
-  // the print settings. Once; later calls return 0 and change nothing.
-  uint64_t Init();
-  ACE_Reactor* GetReactor() { return m_pReactor; }
+  // Deletes the singleton and clears the instance pointer. 0.
+  virtual int64_t DestroySelf() = 0;
+  virtual uint64_t Init() = 0;
+  virtual uint32_t RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait, uint64_t groupId = 0) = 0;
+  virtual uint64_t UpdateCommuInfo(uint64_t neId, uint64_t newGneId) = 0;
+  virtual uint64_t UnregisterCommu(uint64_t neId) = 0;
+  virtual uint64_t UnregistConnectorReleated(int groupId, uint64_t gneId) = 0;
+  virtual ACE_Reactor* GetReactor() = 0;
+  virtual int GetPlaceholderA() = 0;
+  virtual int GetStringListA(std::vector<std::string>& list) = 0;
+  virtual int GetPlaceholderB() = 0;
+  virtual int GetStringListB(std::vector<std::string>& list) = 0;
+  virtual bool IsQx5NoPrintCmd(uint16_t tableValue) = 0;
+  virtual bool IsQx4NoPrintCmd(uint16_t tableValue) = 0;
+  virtual bool HasQx5NoPrintCmd(const char* buf, long length) = 0;
+  virtual bool HasQx4NoPrintCmd(const char* buf, long length) = 0;
+  virtual int32_t HandleRecvData(int handle, const TEByteVec& buf, uint64_t protocol) = 0;
+  virtual uint32_t GetHandleByGneId(uint64_t gneId, uint64_t groupId = 0) = 0;
+  virtual uint64_t GetGneIdByNeId(uint64_t neId, uint64_t* groupId = nullptr) = 0;
+  virtual uint32_t SendMessage(uint32_t handle, const unsigned char* data, uint64_t length, uint64_t neId,
+                               uint8_t priority) = 0;
+  virtual bool CheckGneNmid(int groupId, uint64_t gneId) = 0;
+  virtual void ZetoCommuInitCfgEnv() = 0;
+  virtual uint32_t SetEqxDataHandler(EqxDataHandler* handler) = 0;
+  virtual ~TELyrexProtocolMgr() = default;
+  virtual bool IsPrintEQXLog() const = 0;
+  virtual bool IsPrintPLQPLog() const = 0;
 
-  // NEs of the host, each reached through its GNE's connection in one
-  // connection group (the group of the GNE row the NE belongs to; 0 unless
-  // the host says otherwise). A GNE id may have connections in several
-  // groups: each of its NEs goes through its own group's. RegisterCommu
-  // applies the NMID when the NE is its own GNE in group 0 (wait: block
-  // until answered, at most 5 s on the host clock); no other group applies
-  // one.
-  uint32_t RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait, uint64_t groupId = 0);
-  // Moves an NE to another GNE of its group.
-  uint64_t UpdateCommuInfo(uint64_t neId, uint64_t newGneId);
-  uint64_t UnregisterCommu(uint64_t neId);
-  // Forgets every commu info of (group, GNE) and the NEs mapped to the GNE
-  // in that group.
-  uint64_t UnregistConnectorReleated(int groupId, uint64_t gneId);
-  void RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo);
-  // The GNE of a registered NE, 0 when not registered; groupId, when
-  // given, receives the NE's connection group (0 when not registered).
-  uint64_t GetGneIdByNeId(uint64_t neId, uint64_t* groupId = nullptr);
-  // The handle of the connection of (group, GNE) that carries a GNE's
-  // traffic (FindGneConnection), 0xFFFFFFFF when none.
-  uint32_t GetHandleByGneId(uint64_t gneId, uint64_t groupId = 0);
-  // The handle of the connection that serves a registered NE: its GNE's
-  // in its group; 0xFFFFFFFF when not registered or not connected.
-  uint32_t GetHandleByNeId(uint64_t neId);
   // The connection that carries a GNE's traffic: the GNE's own connection
   // (group, GNE), else the one of (group, 0xFFFFFFFF) that serves every GNE
   // of the group (the SMP peer's link). Null when neither; a found one is
@@ -118,39 +118,85 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   // process (group 0, target 0xFFFFFFFF): its packets name their GNE in the
   // destination word. Direct GNE connections of the SMP process are not.
   static bool IsSmpConnection(int handle);
-  // Whether the GNE's NMID is answered; applies it first (waiting up to 5 s)
-  // when it is neither answered nor awaited. Only group 0 applies NMIDs: a
-  // GNE's connection in another group needs none and passes.
-  bool CheckGneNmid(int groupId, uint64_t gneId);
-  void MarkAllNmidApplied() override;
-
-  // Lists that nothing in the system fills.
-  int GetPlaceholderA() { return 0; }
-  int GetPlaceholderB() { return 0; }
-  int GetStringListA(std::vector<std::string>&) { return 0; }
-  int GetStringListB(std::vector<std::string>&) { return 0; }
-
-  // Frames (compressing when worth it), keeps and writes a message to an
-  // NE: 0; 0x10000010 without a connection for the handle; -5 for a
-  // payload over 231540 bytes; zlib's code when compression fails; the
-  // write's error when the bytes could not be written.
-  uint32_t SendMessage(uint32_t handle, const unsigned char* data, uint64_t length, uint64_t neId, uint8_t priority);
-  // One received packet at the front of buf: the bytes consumed, 0 when
-  // more are needed, -1 for a protocol other than 2 or 3, -2 under 16
-  // bytes, -5 for a packet over 934 bytes or one that does not read.
-  int32_t HandleRecvData(int handle, const TEByteVec& buf, uint64_t protocol);
   // HandleRecvData of the manager for the connections' reader threads: a
   // packet that comes while the manager is being destroyed is consumed and
   // dropped, and Destroy waits for the packets in hand, so that no reader
   // runs in a manager whose commu infos are going.
   static int32_t DeliverRecvData(int handle, const TEByteVec& buf, uint64_t protocol);
+  // The table value of a command code.
+  static uint16_t TableValue(uint16_t code) { return static_cast<uint16_t>((code >> 8) | (code << 8)); }
+};
+
+class TELyrexProtocolMgrImpl : public TELyrexProtocolMgr {
+ public:
+  static TELyrexProtocolMgrImpl_* Instance() { return TELyrexProtocolMgr::Instance(); }
+  static int64_t Destroy() { return TELyrexProtocolMgr::Destroy(); }
+};
+
+// The link layer's state and its operations.
+class TELyrexProtocolMgrImpl_ : public TELyrexProtocolMgrImpl, public TEQxLinkIF {
+ public:
+  int64_t DestroySelf() override;
+
+  // Starts the link layer: reactor and its thread, the timers (recycle and
+  // link unless loopback is off), the Qx5 serial registry when it is on,
+  // the print settings. Once; later calls return 0 and change nothing.
+  uint64_t Init() override;
+  ACE_Reactor* GetReactor() override { return m_pReactor; }
+
+  // NEs of the host, each reached through its GNE's connection in one
+  // connection group (the group of the GNE row the NE belongs to; 0 unless
+  // the host says otherwise). A GNE id may have connections in several
+  // groups: each of its NEs goes through its own group's. RegisterCommu
+  // applies the NMID when the NE is its own GNE in group 0 (wait: block
+  // until answered, at most 5 s on the host clock); no other group applies
+  // one.
+  uint32_t RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait, uint64_t groupId = 0) override;
+  // Moves an NE to another GNE of its group.
+  uint64_t UpdateCommuInfo(uint64_t neId, uint64_t newGneId) override;
+  uint64_t UnregisterCommu(uint64_t neId) override;
+  // Forgets every commu info of (group, GNE) and the NEs mapped to the GNE
+  // in that group.
+  uint64_t UnregistConnectorReleated(int groupId, uint64_t gneId) override;
+  void RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo);
+  // The GNE of a registered NE, 0 when not registered; groupId, when
+  // given, receives the NE's connection group (0 when not registered).
+  uint64_t GetGneIdByNeId(uint64_t neId, uint64_t* groupId = nullptr) override;
+  // The handle of the connection of (group, GNE) that carries a GNE's
+  // traffic (FindGneConnection), 0xFFFFFFFF when none.
+  uint32_t GetHandleByGneId(uint64_t gneId, uint64_t groupId = 0) override;
+  // The handle of the connection that serves a registered NE: its GNE's
+  // in its group; 0xFFFFFFFF when not registered or not connected.
+  uint32_t GetHandleByNeId(uint64_t neId);
+  // Whether the GNE's NMID is answered; applies it first (waiting up to 5 s)
+  // when it is neither answered nor awaited. Only group 0 applies NMIDs: a
+  // GNE's connection in another group needs none and passes.
+  bool CheckGneNmid(int groupId, uint64_t gneId) override;
+  void MarkAllNmidApplied() override;
+
+  // Lists that nothing in the system fills.
+  int GetPlaceholderA() override { return 0; }
+  int GetPlaceholderB() override { return 0; }
+  int GetStringListA(std::vector<std::string>&) override { return 0; }
+  int GetStringListB(std::vector<std::string>&) override { return 0; }
+
+  // Frames (compressing when worth it), keeps and writes a message to an
+  // NE: 0; 0x10000010 without a connection for the handle; -5 for a
+  // payload over 231540 bytes; zlib's code when compression fails; the
+  // write's error when the bytes could not be written.
+  uint32_t SendMessage(uint32_t handle, const unsigned char* data, uint64_t length, uint64_t neId,
+                       uint8_t priority) override;
+  // One received packet at the front of buf: the bytes consumed, 0 when
+  // more are needed, -1 for a protocol other than 2 or 3, -2 under 16
+  // bytes, -5 for a packet over 934 bytes or one that does not read.
+  int32_t HandleRecvData(int handle, const TEByteVec& buf, uint64_t protocol) override;
   // Reassembly through the commu info of the packet's sender: 1 when data
   // holds a complete message, 0 when nothing yet, negative on errors.
   int32_t UnwrapMessage(int handle, TEQxPacket& packet, TEByteVec& data);
   void SetRecvDataFlag(int handle, const TEQxPacketHead& head);
 
   // Installs the EQX receiver: 0; 0xFFFFFFFF for null, which changes nothing.
-  uint32_t SetEqxDataHandler(EqxDataHandler* handler);
+  uint32_t SetEqxDataHandler(EqxDataHandler* handler) override;
   void SetQxMessageHandler(TEQxMessageHandler* handler);
 
   // Timer bodies (the reactor thread runs them).
@@ -185,10 +231,10 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
 
   // Reads the TRANS switches and the no-print command lists and rebuilds
   // both no-print tables. Called once at start-up.
-  void ZetoCommuInitCfgEnv();
+  void ZetoCommuInitCfgEnv() override;
 
-  bool IsPrintEQXLog() const { return m_bPrintEQXLog; }
-  bool IsPrintPLQPLog() const { return m_bPrintPLQPLog; }
+  bool IsPrintEQXLog() const override { return m_bPrintEQXLog; }
+  bool IsPrintPLQPLog() const override { return m_bPrintPLQPLog; }
   bool IsPrintDCNTest() const { return m_bPrintDCNTest; }
   bool IsPrintLoopback() const { return m_bPrintLoopback; }
   bool IsForceLoopback() const { return m_bForceLoopback; }
@@ -196,22 +242,20 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
 
   // Table lookups with the table value of a code: its first wire byte as
   // the low byte, the second as the high byte (0x4004 looks up 0x0440).
-  bool IsQx5NoPrintCmd(uint16_t tableValue);
-  bool IsQx4NoPrintCmd(uint16_t tableValue);
+  bool IsQx5NoPrintCmd(uint16_t tableValue) override;
+  bool IsQx4NoPrintCmd(uint16_t tableValue) override;
   // True when some position p holds a no-print code at p, p + 1 with two
   // zero bytes after it. Buffers under 4 bytes give false.
-  bool HasQx5NoPrintCmd(const char* buf, long length);
-  bool HasQx4NoPrintCmd(const char* buf, long length);
+  bool HasQx5NoPrintCmd(const char* buf, long length) override;
+  bool HasQx4NoPrintCmd(const char* buf, long length) override;
 
   // Sum of the bytes modulo 65536 (frame checksum of protocol type 3).
   uint16_t CalcChecksum(const unsigned char* data, long length) const;
 
-  // The table value of a command code.
-  static uint16_t TableValue(uint16_t code) { return static_cast<uint16_t>((code >> 8) | (code << 8)); }
-
  private:
-  TELyrexProtocolMgr();
-  ~TELyrexProtocolMgr() override;
+  friend class TELyrexProtocolMgr;
+  TELyrexProtocolMgrImpl_();
+  ~TELyrexProtocolMgrImpl_() override;
   void Stop();
   // The first steps of the stop, once: the response assembly stopped, the
   // timers cancelled, the reactor's loop ended and its thread joined.
@@ -243,7 +287,7 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   void FillQx4Table(const std::vector<uint16_t>& extra);
   static bool Has(const unsigned char* table, const char* buf, long length);
 
-  static TELyrexProtocolMgr* m_pInstance;
+  static TELyrexProtocolMgrImpl_* m_pInstance;
 
   // Process-wide switches, written once at start-up, read without a lock.
   bool m_bPrintEQXLog = false;

@@ -179,7 +179,7 @@ class Asn1Command : public ::testing::Test {
   // behind it.
   void ConnectBehind(GneSim& sim) {
     LyrexAdapter::g_bNoApplyNMID = true;
-    TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+    TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
     m->Init();
     ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 0, &handler));
     for (int i = 0; i < 500 && m->GetHandleByGneId(kGne) == 0xFFFFFFFFu; ++i) std::this_thread::sleep_for(10ms);

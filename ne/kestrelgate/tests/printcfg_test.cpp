@@ -61,7 +61,7 @@ class PrintCfg : public ::testing::Test {
     return out;
   }
   bool Logged(const std::string& text) { return kgtest::TraceCapture::Has(text); }
-  TELyrexProtocolMgr* mgr = nullptr;
+  TELyrexProtocolMgrImpl_* mgr = nullptr;
 };
 
 TEST_F(PrintCfg, DefaultsAndBuiltInCodes) {

@@ -118,7 +118,7 @@ class Qx4 : public ::testing::Test {
 TEST_F(Qx4, AnswersParseByResultWord) {
   GneSim sim(kGne), other(kOtherGne);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
   m->Init();
   const int h = Connect(sim, kGne), hOther = Connect(other, kOtherGne);
   ASSERT_GE(h, 0);
@@ -245,7 +245,7 @@ TEST_F(Qx4, SerialsAndReportAdapters) {
 TEST_F(Qx4, RequestSentAnsweredAndReported) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
   m->Init();
   const int h = Connect(sim, kGne);
   ASSERT_GE(h, 0);

@@ -121,8 +121,8 @@ class Qx5 : public ::testing::Test {
     zeto::SetClock(nullptr);
     LyrexAdapter::ResetSettings();
   }
-  TELyrexProtocolMgr* Start() {
-    TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  TELyrexProtocolMgrImpl_* Start() {
+    TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
     m->Init();
     return m;
   }
@@ -161,7 +161,7 @@ class Qx5 : public ::testing::Test {
 TEST_F(Qx5, StreamsParseByTheResultTable) {
   GneSim sim(kGne), other(kOtherGne);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   const int h = Connect(sim, kGne);
   const int hOther = Connect(other, kOtherGne);
   ASSERT_GE(h, 0);
@@ -256,7 +256,7 @@ TEST_F(Qx5, SerialsWrapBelow65535InTheNormalMode) {
 TEST_F(Qx5, SendChecksAndTheBytesSent) {
   UseClock();
   GneSim sim(kGne);
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   auto make = [](uint32_t ne, size_t commands) {
     auto* msg = new TEQx5Message(false);
     msg->SetNeId(ne, 1);
@@ -339,7 +339,7 @@ class Request : public TaskAsn1Message {
 TEST_F(Qx5, ThreeAnswersInSeveralStreamsGiveOneSortedAdapterCall) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   Connect(sim, kGne);
   m->RegisterCommu(kGne, kGne, 0);
   m->RegisterCommu(kNe, kGne, 0);
@@ -489,7 +489,7 @@ TEST_F(Qx5, TestModeTraceOfAnswersHandedToTheirWaitingTasks) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
   LyrexAdapter::g_bEnableLyrexadapterTest = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   Connect(sim, kGne);
   m->RegisterCommu(kNe, kGne, 0);
   const std::string v = Be32(kVersion), end(1, '\0');
@@ -522,7 +522,7 @@ TEST_F(Qx5, ThreadInformationModeReleasesTheMapLock) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
   LyrexAdapter::g_nMsgHandleMode = 0;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   Connect(sim, kGne);
   m->RegisterCommu(kNe, kGne, 0);
   UnlockedAnswers answers;
@@ -575,7 +575,7 @@ TEST_F(Qx5, ThreadInformationModeReleasesTheMapLock) {
 TEST_F(Qx5, TransactionsFrameTheirCommands) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   Connect(sim, kGne);
   m->RegisterCommu(kNe, kGne, 0);
   TEQx5Message empty(true);
@@ -610,7 +610,7 @@ TEST_F(Qx5, TransactionsFrameTheirCommands) {
 TEST_F(Qx5, ReportsReachTheirAdaptersByCodeAndInBatches) {
   GneSim sim(kGne), other(kOtherGne);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   Connect(sim, kGne);
   Connect(other, kOtherGne);
   m->RegisterCommu(kNe, kGne, 0);

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "LyrexAppProxy4Zeto.h"
@@ -124,8 +125,8 @@ class LinkMgr : public ::testing::Test {
     LyrexAdapter::ResetSettings();
     TENECommuStateCheck::Destroy();
   }
-  TELyrexProtocolMgr* Start() {
-    TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  TELyrexProtocolMgrImpl_* Start() {
+    TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
     m->Init();
     m->SetQxMessageHandler(&msgs);
     return m;
@@ -155,7 +156,7 @@ class LinkMgr : public ::testing::Test {
 
 TEST_F(LinkMgr, RegisteringGnesAndNesBehindThem) {
   GneSim sim(kGne);
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   Connect(sim, 0, kGne);
   // A GNE applies its NMID and waits for the answer.
   EXPECT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
@@ -208,7 +209,7 @@ TEST_F(LinkMgr, ReleasedConnectionRecyclesExactlyItsGroupAndGne) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
   LyrexAdapter::g_bNoLoopback = true;  // the link timer runs when the test says
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   m->RegisterCommu(kGne, kGne, 0);
   m->RegisterCommu(kNe, kGne, 0);
   EXPECT_TRUE(m->CheckGneNmid(1, kGne));  // group 1 of the same GNE
@@ -234,7 +235,7 @@ TEST_F(LinkMgr, OneGneIdInTwoGroupsServesEachGroupThroughItsOwnConnection) {
   constexpr uint32_t kNeOfGroup1 = 0x00090003;
   GneSim group0(kGne), group1(kGne);
   LyrexAdapter::g_bNoNeLogin = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   const int h0 = Connect(group0, 0, kGne), h1 = Connect(group1, 1, kGne);
   ASSERT_GE(h0, 0);
   ASSERT_GE(h1, 0);
@@ -297,7 +298,7 @@ TEST_F(LinkMgr, SilentGneFailsTheNmidCheckAfterFiveSeconds) {
   LyrexAdapter::g_nOnSocketDelayFlagWithReason = 1;
   GneSim sim(kGne);
   sim.SetNmid(GneSim::Nmid::Silent);
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   Connect(sim, 0, kGne);
   std::atomic<int> result{-1};
   std::thread t([&] { result = m->CheckGneNmid(0, kGne) ? 1 : 0; });
@@ -331,7 +332,7 @@ std::vector<FrameSeen> ReadFrames(GneSim& sim, size_t count) {
 TEST_F(LinkMgr, SentMessagesAreCutIntoFrames) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   const int h = Connect(sim, 0, kGne);
   ASSERT_GE(h, 0);
   m->RegisterCommu(kNe, kGne, 0);
@@ -375,7 +376,7 @@ TEST_F(LinkMgr, SentMessagesAreCutIntoFrames) {
 TEST_F(LinkMgr, AFailedWriteIsTheSendersResult) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   const int h = Connect(sim, 0, kGne);
   ASSERT_GE(h, 0);
   m->RegisterCommu(kNe, kGne, 0);
@@ -399,7 +400,7 @@ TEST_F(LinkMgr, ChecksumsOnProtocolThreeAndCompressionFromTheThreshold) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
   Proxy proxy;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   const int h = Connect(sim, 0, kGne, 3, 0);
   ASSERT_GE(h, 0);
   const std::string small = "\x01\x02\xFF";
@@ -447,7 +448,7 @@ TEST_F(LinkMgr, ChecksumsOnProtocolThreeAndCompressionFromTheThreshold) {
 TEST_F(LinkMgr, ReceivedFramesAreReassembledOnceAndAcknowledged) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   Connect(sim, 0, kGne);
   m->RegisterCommu(kNe, kGne, 0);
   const std::string a(908, 'a'), b(908, 'b'), c(5, 'c');
@@ -475,7 +476,7 @@ TEST_F(LinkMgr, ReceivedFramesAreReassembledOnceAndAcknowledged) {
 TEST_F(LinkMgr, QxVersionAndCompressedAnswers) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   Connect(sim, 0, kGne);
   m->RegisterCommu(kNe, kGne, 0);
   sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, "\x05qx5"));
@@ -497,7 +498,7 @@ TEST_F(LinkMgr, QxVersionAndCompressedAnswers) {
 TEST_F(LinkMgr, ResendRequestsAreServedFromTheKeptMessage) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   const int h = Connect(sim, 0, kGne);
   m->RegisterCommu(kNe, kGne, 0);
   const std::string data(908 * 2 + 100, 'r');
@@ -544,7 +545,7 @@ TEST_F(LinkMgr, RequestsOfOtherNesLeaveAKeptMessageAlone) {
   constexpr uint32_t kNeB = 0x00090003, kGne2 = 0x000A0001;
   GneSim sim(kGne), other(kGne2);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   const int h = Connect(sim, 0, kGne);
   ASSERT_GE(Connect(other, 0, kGne2), 0);
   m->RegisterCommu(kNe, kGne, 0);
@@ -593,7 +594,7 @@ TEST_F(LinkMgr, NotHeldAnswerGoesOverTheConnectionTheRequestCameIn) {
   constexpr uint32_t kGne2 = 0x000A0001;
   GneSim own(kGne), group1(kGne), other(kGne2);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   const int hOwn = Connect(own, 0, kGne), hGroup1 = Connect(group1, 1, kGne), hOther = Connect(other, 0, kGne2);
   ASSERT_GE(hOwn, 0);
   ASSERT_GE(hGroup1, 0);
@@ -659,7 +660,7 @@ TEST_F(LinkMgr, NotHeldAnswerGoesOverTheConnectionTheRequestCameIn) {
 
 TEST_F(LinkMgr, ReceivePathResults) {
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   auto bytes = [](const std::string& s) { return TEByteVec(s.begin(), s.end()); };
   struct Case {
     const char* name;
@@ -697,7 +698,7 @@ TEST_F(LinkMgr, ReceivePathResults) {
 TEST_F(LinkMgr, BrokenStreamResetsOnlyItsConnection) {
   GneSim bad(kGne), good(0x000A0001);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   const int hb = Connect(bad, 0, kGne);
   Connect(good, 0, 0x000A0001);
   m->RegisterCommu(0x000A0002, 0x000A0001, 0);
@@ -715,7 +716,7 @@ TEST_F(LinkMgr, KeptMessagesAndPartialFramesAgeOnTheFrameTimer) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
   LyrexAdapter::g_bNoLoopback = true;  // only the frame timer runs
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   const int h = Connect(sim, 0, kGne);
   m->RegisterCommu(kNe, kGne, 0);
   const std::string data(10, 'k');
@@ -751,7 +752,7 @@ TEST_F(LinkMgr, SilentGneIsLostInTheSixthPeriodAndReopened) {
   LyrexAdapter::g_nNmRecycleTestTimeInterval = 1;
   LyrexAdapter::g_nOnSocketDelayFlagWithReason = 1;
   GneSim sim(kGne);
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   handler = TEQxConnectionHandler(nullptr, [this](ZetoConnector& c) {
     ++drops;
     TELyrexProtocolMgr::Instance()->UnregistConnectorReleated(int(c.GetGroupID()), c.GetTargetID());
@@ -807,7 +808,7 @@ TEST_F(LinkMgr, GneThatStopsReadingHoldsUpNobodyAndIsDroppedAtTheDeadline) {
   handler = TEQxConnectionHandler(nullptr, [this](ZetoConnector& c) {
     if (c.GetTargetID() == kGne) ++drops;
   });
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   const int ha = Connect(a, 0, kGne), hb = Connect(b, 0, kGneB);
   ASSERT_GE(ha, 0);
   ASSERT_GE(hb, 0);
@@ -867,7 +868,7 @@ TEST_F(LinkMgr, PacketsOfAGneLeaveBoundedTables) {
   LyrexAdapter::g_bNoApplyNMID = true;
   LyrexAdapter::g_bNoLoopback = true;
   GneSim sim(kGne);
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   ASSERT_GE(Connect(sim, 0, kGne), 0);
   m->RegisterCommu(kNe, kGne, 0);
   m->RegisterCommu(kDoneNe, kGne, 0);
@@ -959,7 +960,7 @@ class EqxSink : public EqxDataHandler {
 TEST_F(LinkMgr, EqxPacketsReachTheirHandler) {
   GneSim sim(kGne);
   LyrexAdapter::g_bNoApplyNMID = true;
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   Connect(sim, 0, kGne);
   m->RegisterCommu(kNe, kGne, 0);
   sim.Send(DataPacket(kNe, 0, 0x30, 1, 0, 1, "lost"));
@@ -993,7 +994,7 @@ namespace {
 TEST_F(LinkMgr, InitMakesTheQxAndPlqpAdaptersAndDestroyTakesThem) {
   TEPLQPProtocolAdapter::Destroy();
   ASSERT_EQ(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(4));
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   for (int protocol : {2, 3, 4})
     EXPECT_NE(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(protocol)) << protocol;
   static EqxSink eqx;  // the manager keeps its address
@@ -1002,6 +1003,22 @@ TEST_F(LinkMgr, InitMakesTheQxAndPlqpAdaptersAndDestroyTakesThem) {
   TELyrexProtocolMgr::Destroy();
   for (int protocol : {2, 3, 4})
     EXPECT_EQ(nullptr, TEAdapterManager::Instance()->GetProtocolAdapter(protocol)) << protocol;
+}
+
+// The interface holds no data; both Instance calls give the one manager, and
+// its DestroySelf deletes it and clears the instance pointer.
+static_assert(std::is_abstract<TELyrexProtocolMgr>::value, "the link layer's interface is abstract");
+static_assert(std::is_base_of<TELyrexProtocolMgrImpl, TELyrexProtocolMgrImpl_>::value, "the class tree");
+TEST_F(LinkMgr, OneManagerBehindBothInstancesGoesWithDestroySelf) {
+  TELyrexProtocolMgr* m = Start();
+  EXPECT_EQ(m, TELyrexProtocolMgrImpl::Instance());
+  m->RegisterCommu(kNe, kGne, 0);
+  EXPECT_EQ(kGne, m->GetGneIdByNeId(kNe));
+  EXPECT_EQ(0, m->DestroySelf());
+  TELyrexProtocolMgr* again = TELyrexProtocolMgrImpl::Instance();
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(0u, again->GetGneIdByNeId(kNe));  // a new manager: nothing registered
+  EXPECT_EQ(0, TELyrexProtocolMgrImpl::Destroy());
 }
 
 }  // namespace
@@ -1033,7 +1050,7 @@ class StaticLockTimer : public ACE_Event_Handler {
 };
 
 TEST_F(LinkMgr, DestroyEndsTheReactorThreadBeforeTakingTheStaticObjectLock) {
-  TELyrexProtocolMgr* m = Start();
+  TELyrexProtocolMgrImpl_* m = Start();
   static StaticLockTimer timer;  // outlives the reactor
   ASSERT_NE(-1, m->GetReactor()->schedule_timer(&timer, nullptr, ACE_Time_Value::zero));
   ASSERT_TRUE(kgtest::WaitFor([] { return timer.running.load(); }));

@@ -104,7 +104,7 @@ TEST(QxLoad, ThousandGnesWithFourNesEach) {
   zeto::SetClock(&clock);
   LyrexAdapter::g_nNmRecycleTestTimeInterval = 1;
   LyrexAdapter::g_bEnableAdapterLog = false;
-  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
   m->Init();
   TEQxConnectionHandler handler;
   ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();

@@ -118,7 +118,7 @@ class QxSim : public ::testing::Test {
 
 TEST_F(QxSim, RequestAnsweredAndReportPushed) {
   zeto::SetClock(&clock);
-  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
   m->Init();
   ASSERT_GE(Open(kGne, "127.0.9.1", sim.Port("9-1")), 0);
   ASSERT_GE(Open(kGne2, "127.0.10.1", sim.Port("10-1")), 0);
@@ -216,7 +216,7 @@ class Qx4Answers : public TEMessageAdapter {
 TEST_F(QxSim, FramesQx4ReportsResendsAndBrokenInput) {
   zeto::SetClock(&clock);
   LyrexAdapter::g_nOnSocketDelayFlagWithReason = 1;
-  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
   m->Init();
   ASSERT_GE(Open(kGne, "127.0.9.1", sim.Port("9-1")), 0);
   EXPECT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));

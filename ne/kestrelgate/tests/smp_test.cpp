@@ -332,7 +332,7 @@ TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
   // Busy GNEs refuse Qx4, Qx5 and PLQP only in the SMP process.
   LyrexAdapter::g_bNoApplyNMID = true;
   LyrexAdapter::g_bNoLoopback = true;
-  TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
+  TELyrexProtocolMgrImpl_* link = TELyrexProtocolMgr::Instance();
   link->Init();
   const unsigned long qxNe = 0x00090007;
   link->RegisterCommu(qxNe, kGne, 0);
@@ -390,7 +390,7 @@ TEST_F(SmpUnit, LostGneGoesThroughTheCallbacks) {
     qxtest::GneSim sim(kGne);
     std::atomic<int> drops{0};
     TEQxConnectionHandler handler(nullptr, [&](ZetoConnector&) { ++drops; });
-    TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+    TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
     m->Init();
     ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 4, &handler));
     ASSERT_TRUE(WaitFor([&] { return m->GetHandleByGneId(kGne) != 0xFFFFFFFFu && sim.Connections() == 1; }));
@@ -766,7 +766,7 @@ TEST_F(SmpSim, DirectGnesKeepTheirOwnConnections) {
   constexpr unsigned long kDirect = 0x00140001, kBehind = 0x00140002;
   qxtest::GneSim direct(kDirect);
   TEQxConnectionHandler qx;
-  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance();
   ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kDirect, "127.0.0.1", direct.Port(), 1, 0, &qx));
   ASSERT_TRUE(WaitFor([&] { return m->GetHandleByGneId(kDirect) != 0xFFFFFFFFu && direct.Connections() == 1; }));
   const uint32_t smp = static_cast<uint32_t>(TESMPControlProtocolAdapter::SmpHandle());
@@ -807,7 +807,7 @@ TEST_F(SmpUnit, FailedWrappedWriteEndsTheTaskAtOnce) {
   ZetoSetProcIdentity(4025, 1, 0);
   qxtest::GneSim peer(0);
   peer.Pause(true);
-  TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
+  TELyrexProtocolMgrImpl_* link = TELyrexProtocolMgr::Instance();
   link->Init();
   TESMPConnectionHandler handler;
   ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFF, "127.0.0.1", peer.Port(), 11, 0, &handler));

@@ -237,7 +237,7 @@ class Tl1Sim : public ::testing::Test {
   void Connect() {
     ASSERT_GE(Open(kGne, "127.0.9.1", "9-1"), 0);
     ASSERT_GE(Open(kGne2, "127.0.10.1", "10-1"), 0);
-    TELyrexProtocolMgr* qx = TELyrexProtocolMgr::Instance();
+    TELyrexProtocolMgrImpl_* qx = TELyrexProtocolMgr::Instance();
     for (unsigned long ne : {kNeA, kNeB, kPrecfg}) ASSERT_EQ(0u, qx->RegisterCommu(ne, kGne, 0));
     ASSERT_EQ(0u, qx->RegisterCommu(kNeC, kGne2, 0));
   }

@@ -24,7 +24,7 @@
 #include "qxframing.h"
 #include "qxpacket.h"
 
-TELyrexProtocolMgr* TELyrexProtocolMgr::m_pInstance = nullptr;
+TELyrexProtocolMgrImpl_* TELyrexProtocolMgrImpl_::m_pInstance = nullptr;
 
 namespace {
 
@@ -79,16 +79,16 @@ bool HookHasQx4(const char* p, long n) { return TELyrexProtocolMgr::Instance()->
 
 }  // namespace
 
-TELyrexProtocolMgr::~TELyrexProtocolMgr() { Stop(); }
+TELyrexProtocolMgrImpl_::~TELyrexProtocolMgrImpl_() { Stop(); }
 
-TELyrexProtocolMgr* TELyrexProtocolMgr::Instance() {
-  if (m_pInstance == nullptr) {
+TELyrexProtocolMgrImpl_* TELyrexProtocolMgr::Instance() {
+  if (TELyrexProtocolMgrImpl_::m_pInstance == nullptr) {
     ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
     if (lock == nullptr) return nullptr;
     ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
-    if (m_pInstance == nullptr) {
-      m_pInstance = new (std::nothrow) TELyrexProtocolMgr();
-      if (m_pInstance == nullptr) {
+    if (TELyrexProtocolMgrImpl_::m_pInstance == nullptr) {
+      TELyrexProtocolMgrImpl_::m_pInstance = new (std::nothrow) TELyrexProtocolMgrImpl_();
+      if (TELyrexProtocolMgrImpl_::m_pInstance == nullptr) {
         LyrexAdapterTrace(3, "Allocate TELyrexProtocolMgrImpl_ failure! \n");
         return nullptr;
       }
@@ -100,7 +100,7 @@ TELyrexProtocolMgr* TELyrexProtocolMgr::Instance() {
       LyrexSetQxPrintHooks(hooks);
     }
   }
-  return m_pInstance;
+  return TELyrexProtocolMgrImpl_::m_pInstance;
 }
 
 namespace {
@@ -128,7 +128,7 @@ int32_t TELyrexProtocolMgr::DeliverRecvData(int handle, const TEByteVec& buf, ui
   return Instance()->HandleRecvData(handle, buf, protocol);
 }
 
-int64_t TELyrexProtocolMgr::DestroySelf() {
+int64_t TELyrexProtocolMgrImpl_::DestroySelf() {
   const bool instance = m_pInstance == this;
   delete this;
   if (instance) m_pInstance = nullptr;
@@ -140,14 +140,14 @@ int64_t TELyrexProtocolMgr::Destroy() {
   std::unique_lock<std::shared_mutex> gate(RecvGate());
   // The reactor thread and the response assembly end before the static
   // object lock is taken: their timers make singletons under that lock.
-  if (m_pInstance != nullptr) m_pInstance->Quiesce();
+  if (TELyrexProtocolMgrImpl_::m_pInstance != nullptr) TELyrexProtocolMgrImpl_::m_pInstance->Quiesce();
   int64_t result = -1;
   ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
   if (lock != nullptr) {
     ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
-    if (m_pInstance != nullptr) {
+    if (TELyrexProtocolMgrImpl_::m_pInstance != nullptr) {
       LyrexSetQxPrintHooks(LyrexQxPrintHooks());
-      m_pInstance->DestroySelf();
+      TELyrexProtocolMgrImpl_::m_pInstance->DestroySelf();
     }
     result = 0;
   }
@@ -155,7 +155,7 @@ int64_t TELyrexProtocolMgr::Destroy() {
   return result;
 }
 
-void TELyrexProtocolMgr::ZetoCommuInitCfgEnv() {
+void TELyrexProtocolMgrImpl_::ZetoCommuInitCfgEnv() {
   std::string ems;
   if (VUDO_util::GetEmsCfgFile(ems) != 0) {
     LyrexAdapterTrace(3, "ZetoCommuInitCfgEnv GetEmsCfgFile fail.");
@@ -209,7 +209,7 @@ void TELyrexProtocolMgr::ZetoCommuInitCfgEnv() {
   TESensitiveCmdList::Instance()->SetNotPrintTL1CmdList(tl1);
 }
 
-void TELyrexProtocolMgr::FillQx5Table(const std::vector<uint16_t>& extra) {
+void TELyrexProtocolMgrImpl_::FillQx5Table(const std::vector<uint16_t>& extra) {
   ACE_Guard<ACE_Thread_Mutex> g(m_Qx5TableLock);
   std::fill(m_Qx5NoPrint.begin(), m_Qx5NoPrint.end(), 0);
   if (!m_bPrintDCNTest) m_Qx5NoPrint[TableValue(kQx5DcnTest)] = 1;
@@ -217,7 +217,7 @@ void TELyrexProtocolMgr::FillQx5Table(const std::vector<uint16_t>& extra) {
   for (uint16_t c : extra) m_Qx5NoPrint[TableValue(c)] = 1;
 }
 
-void TELyrexProtocolMgr::FillQx4Table(const std::vector<uint16_t>& extra) {
+void TELyrexProtocolMgrImpl_::FillQx4Table(const std::vector<uint16_t>& extra) {
   ACE_Guard<ACE_Thread_Mutex> g(m_Qx4TableLock);
   std::fill(m_Qx4NoPrint.begin(), m_Qx4NoPrint.end(), 0);
   if (!m_bPrintDCNTest) m_Qx4NoPrint[TableValue(kQx4DcnTest)] = 1;
@@ -225,17 +225,17 @@ void TELyrexProtocolMgr::FillQx4Table(const std::vector<uint16_t>& extra) {
   for (uint16_t c : extra) m_Qx4NoPrint[TableValue(c)] = 1;
 }
 
-bool TELyrexProtocolMgr::IsQx5NoPrintCmd(uint16_t tableValue) {
+bool TELyrexProtocolMgrImpl_::IsQx5NoPrintCmd(uint16_t tableValue) {
   ACE_Guard<ACE_Thread_Mutex> g(m_Qx5TableLock);
   return m_Qx5NoPrint[tableValue] != 0;
 }
 
-bool TELyrexProtocolMgr::IsQx4NoPrintCmd(uint16_t tableValue) {
+bool TELyrexProtocolMgrImpl_::IsQx4NoPrintCmd(uint16_t tableValue) {
   ACE_Guard<ACE_Thread_Mutex> g(m_Qx4TableLock);
   return m_Qx4NoPrint[tableValue] != 0;
 }
 
-bool TELyrexProtocolMgr::Has(const unsigned char* table, const char* buf, long length) {
+bool TELyrexProtocolMgrImpl_::Has(const unsigned char* table, const char* buf, long length) {
   if (buf == nullptr || length < 4) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(buf);
   for (long i = 0; i + 4 <= length; ++i) {
@@ -245,16 +245,16 @@ bool TELyrexProtocolMgr::Has(const unsigned char* table, const char* buf, long l
   return false;
 }
 
-bool TELyrexProtocolMgr::HasQx5NoPrintCmd(const char* buf, long length) {
+bool TELyrexProtocolMgrImpl_::HasQx5NoPrintCmd(const char* buf, long length) {
   ACE_Guard<ACE_Thread_Mutex> g(m_Qx5TableLock);
   return Has(m_Qx5NoPrint.data(), buf, length);
 }
 
-bool TELyrexProtocolMgr::HasQx4NoPrintCmd(const char* buf, long length) {
+bool TELyrexProtocolMgrImpl_::HasQx4NoPrintCmd(const char* buf, long length) {
   ACE_Guard<ACE_Thread_Mutex> g(m_Qx4TableLock);
   return Has(m_Qx4NoPrint.data(), buf, length);
 }
 
-uint16_t TELyrexProtocolMgr::CalcChecksum(const unsigned char* data, long length) const {
+uint16_t TELyrexProtocolMgrImpl_::CalcChecksum(const unsigned char* data, long length) const {
   return QxCalcChecksum(data, length);
 }

@@ -61,7 +61,7 @@ class TEQxRecycleHandler : public ACE_Event_Handler {
  public:
   ~TEQxRecycleHandler() override = default;
   int handle_timeout(const ACE_Time_Value&, const void*) override {
-    if (TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance()) m->RecycleTimeHandler();
+    if (TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance()) m->RecycleTimeHandler();
     return 0;
   }
 };
@@ -70,7 +70,7 @@ class TEQxLinkHandler : public ACE_Event_Handler {
  public:
   ~TEQxLinkHandler() override = default;
   int handle_timeout(const ACE_Time_Value&, const void*) override {
-    if (TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance()) {
+    if (TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance()) {
       m->LinkTimeHandler();
       LyrexAdapter::RereadAdapterTestSwitch();
     }
@@ -82,18 +82,18 @@ class TEQxFrameHandler : public ACE_Event_Handler {
  public:
   ~TEQxFrameHandler() override = default;
   int handle_timeout(const ACE_Time_Value&, const void*) override {
-    if (TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance()) m->FrameTimeHandler();
+    if (TELyrexProtocolMgrImpl_* m = TELyrexProtocolMgr::Instance()) m->FrameTimeHandler();
     return 0;
   }
 };
 
-TELyrexProtocolMgr::TELyrexProtocolMgr() : m_Qx5NoPrint(65536, 0), m_Qx4NoPrint(65536, 0) {
+TELyrexProtocolMgrImpl_::TELyrexProtocolMgrImpl_() : m_Qx5NoPrint(65536, 0), m_Qx4NoPrint(65536, 0) {
   m_pKept.reset(new TEQxKeptPackets([this](const KeyInfoForHandle& key, const unsigned char* data,
                                            size_t length) { return WriteQxData(key, data, length); },
                                     [this](uint64_t ne) { return GetGneIdByNeId(ne); }));
 }
 
-uint64_t TELyrexProtocolMgr::Init() {
+uint64_t TELyrexProtocolMgrImpl_::Init() {
   if (m_bInited) return 0;
   m_bInited = true;
   m_bStopping = false;
@@ -131,7 +131,7 @@ uint64_t TELyrexProtocolMgr::Init() {
     ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
     m_CommuMap.clear();
   }
-  m_nThreadGroup = m_ThreadMgr.spawn(&TELyrexProtocolMgr::ProcessTimerEventLoop, this, THR_NEW_LWP | THR_JOINABLE);
+  m_nThreadGroup = m_ThreadMgr.spawn(&TELyrexProtocolMgrImpl_::ProcessTimerEventLoop, this, THR_NEW_LWP | THR_JOINABLE);
   if (m_nThreadGroup == -1)
     LyrexAdapterTrace(3, "Start a Thread to receive REG_MSG failed, errno is %d.\n", errno);
   else
@@ -146,8 +146,8 @@ uint64_t TELyrexProtocolMgr::Init() {
   return 0;
 }
 
-ACE_THR_FUNC_RETURN TELyrexProtocolMgr::ProcessTimerEventLoop(void* arg) {
-  auto* p = static_cast<TELyrexProtocolMgr*>(arg);
+ACE_THR_FUNC_RETURN TELyrexProtocolMgrImpl_::ProcessTimerEventLoop(void* arg) {
+  auto* p = static_cast<TELyrexProtocolMgrImpl_*>(arg);
   const unsigned long tid = static_cast<unsigned long>(pthread_self());
   LyrexAdapterTrace(3, "Thread process timer eventLoop is %#lx. \n", tid);
   if (p == NULL) {
@@ -170,7 +170,7 @@ ACE_THR_FUNC_RETURN TELyrexProtocolMgr::ProcessTimerEventLoop(void* arg) {
   return 0;
 }
 
-void TELyrexProtocolMgr::Quiesce() {
+void TELyrexProtocolMgrImpl_::Quiesce() {
   if (m_bQuiesced) return;
   m_bQuiesced = true;
   m_bStopping = true;
@@ -188,7 +188,7 @@ void TELyrexProtocolMgr::Quiesce() {
   m_nThreadGroup = -1;
 }
 
-void TELyrexProtocolMgr::Stop() {
+void TELyrexProtocolMgrImpl_::Stop() {
   Quiesce();
   if (m_nClockListener != -1) zeto::RemoveClockListener(m_nClockListener);
   m_nClockListener = -1;
@@ -235,24 +235,24 @@ void TELyrexProtocolMgr::Stop() {
   m_bQuiesced = false;
 }
 
-bool TELyrexProtocolMgr::IsStopping() const { return m_bStopping.load() || ZetoIsExit(); }
+bool TELyrexProtocolMgrImpl_::IsStopping() const { return m_bStopping.load() || ZetoIsExit(); }
 
-bool TELyrexProtocolMgr::IsSmpProcess() const { return LyrexIsSmpProcess(); }
+bool TELyrexProtocolMgrImpl_::IsSmpProcess() const { return LyrexIsSmpProcess(); }
 
-void TELyrexProtocolMgr::ToRubbish(TEQxCommuInfo* commuInfo) {
+void TELyrexProtocolMgrImpl_::ToRubbish(TEQxCommuInfo* commuInfo) {
   ACE_Guard<ACE_Thread_Mutex> g(m_RubbishLock);
   for (TEQxCommuInfo* c : m_Rubbish)
     if (c == commuInfo) return;
   m_Rubbish.push_back(commuInfo);
 }
 
-void TELyrexProtocolMgr::DropCommuRef(TEQxCommuInfo* commuInfo) {
+void TELyrexProtocolMgrImpl_::DropCommuRef(TEQxCommuInfo* commuInfo) {
   if (commuInfo == nullptr) return;
   // The map or the rubbish list always holds the last reference.
   commuInfo->DropRef();
 }
 
-TEQxCommuInfo* TELyrexProtocolMgr::FindOrCreate(const TECommuInfoKey& key, bool& created) {
+TEQxCommuInfo* TELyrexProtocolMgrImpl_::FindOrCreate(const TECommuInfoKey& key, bool& created) {
   created = false;
   auto it = m_CommuMap.find(key);
   if (it != m_CommuMap.end() && it->second != nullptr) {
@@ -270,7 +270,7 @@ TEQxCommuInfo* TELyrexProtocolMgr::FindOrCreate(const TECommuInfoKey& key, bool&
   return c;
 }
 
-TEQxCommuInfo* TELyrexProtocolMgr::GetCommuInfo(const TECommuInfoKey& key) {
+TEQxCommuInfo* TELyrexProtocolMgrImpl_::GetCommuInfo(const TECommuInfoKey& key) {
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   auto it = m_CommuMap.find(key);
   if (it == m_CommuMap.end() || it->second == nullptr) return nullptr;
@@ -278,7 +278,7 @@ TEQxCommuInfo* TELyrexProtocolMgr::GetCommuInfo(const TECommuInfoKey& key) {
   return it->second;
 }
 
-uint32_t TELyrexProtocolMgr::RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait, uint64_t groupId) {
+uint32_t TELyrexProtocolMgrImpl_::RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait, uint64_t groupId) {
   if (NeProtocolType(neId) == kTl1Protocol)
     return static_cast<uint32_t>(ZetoTL1ProtocolMgr::Instance()->RegisterTL1Commu(
         static_cast<unsigned long>(neId), static_cast<unsigned long>(gneId), static_cast<unsigned long>(groupId)));
@@ -305,7 +305,7 @@ uint32_t TELyrexProtocolMgr::RegisterCommu(uint64_t neId, uint64_t gneId, uint8_
   return rc;
 }
 
-uint64_t TELyrexProtocolMgr::UpdateCommuInfo(uint64_t neId, uint64_t newGneId) {
+uint64_t TELyrexProtocolMgrImpl_::UpdateCommuInfo(uint64_t neId, uint64_t newGneId) {
   if (NeProtocolType(neId) == kTl1Protocol)
     return static_cast<uint64_t>(static_cast<uint32_t>(ZetoTL1ProtocolMgr::Instance()->UpdateCommuInfo(
         static_cast<unsigned long>(neId), static_cast<unsigned long>(newGneId))));
@@ -334,7 +334,7 @@ uint64_t TELyrexProtocolMgr::UpdateCommuInfo(uint64_t neId, uint64_t newGneId) {
   return 0;
 }
 
-uint64_t TELyrexProtocolMgr::UnregisterCommu(uint64_t neId) {
+uint64_t TELyrexProtocolMgrImpl_::UnregisterCommu(uint64_t neId) {
   if (NeProtocolType(neId) == kTl1Protocol)
     return static_cast<uint64_t>(
         static_cast<uint32_t>(ZetoTL1ProtocolMgr::Instance()->UnregisterTL1Commu(static_cast<unsigned long>(neId))));
@@ -362,7 +362,7 @@ uint64_t TELyrexProtocolMgr::UnregisterCommu(uint64_t neId) {
   return 0;
 }
 
-uint64_t TELyrexProtocolMgr::UnregistConnectorReleated(int groupId, uint64_t gneId) {
+uint64_t TELyrexProtocolMgrImpl_::UnregistConnectorReleated(int groupId, uint64_t gneId) {
   if (groupId == 0 && NeProtocolType(gneId) == kTl1Protocol)
     return static_cast<uint64_t>(static_cast<uint32_t>(
         ZetoTL1ProtocolMgr::Instance()->UnregistConnectorReleated(groupId, static_cast<unsigned long>(gneId))));
@@ -392,7 +392,7 @@ uint64_t TELyrexProtocolMgr::UnregistConnectorReleated(int groupId, uint64_t gne
   return 0;
 }
 
-void TELyrexProtocolMgr::RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo) {
+void TELyrexProtocolMgrImpl_::RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo) {
   if (commuInfo == nullptr) {
     LyrexAdapterTrace(3, "RecycleTEQxCommuInfo, pCommuInfo = NULL \n");
     return;
@@ -413,7 +413,7 @@ void TELyrexProtocolMgr::RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo) {
   m_CommuMap.erase(it);
 }
 
-uint64_t TELyrexProtocolMgr::GetGneIdByNeId(uint64_t neId, uint64_t* groupId) {
+uint64_t TELyrexProtocolMgrImpl_::GetGneIdByNeId(uint64_t neId, uint64_t* groupId) {
   if (groupId != nullptr) *groupId = 0;
   if (neId == 0) return 0;
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
@@ -442,7 +442,7 @@ bool TELyrexProtocolMgr::IsSmpConnection(int handle) {
   return smp;
 }
 
-uint32_t TELyrexProtocolMgr::GetHandleByGneId(uint64_t gneId, uint64_t groupId) {
+uint32_t TELyrexProtocolMgrImpl_::GetHandleByGneId(uint64_t gneId, uint64_t groupId) {
   ZetoConnector* c = FindGneConnection(groupId, gneId);
   if (c == nullptr) return 0xFFFFFFFFu;
   const int h = c->GetHandle();
@@ -450,13 +450,13 @@ uint32_t TELyrexProtocolMgr::GetHandleByGneId(uint64_t gneId, uint64_t groupId) 
   return h < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(h);
 }
 
-uint32_t TELyrexProtocolMgr::GetHandleByNeId(uint64_t neId) {
+uint32_t TELyrexProtocolMgrImpl_::GetHandleByNeId(uint64_t neId) {
   uint64_t group = 0;
   const uint64_t gne = GetGneIdByNeId(neId, &group);
   return gne == 0 ? 0xFFFFFFFFu : GetHandleByGneId(gne, group);
 }
 
-bool TELyrexProtocolMgr::CheckGneNmid(int groupId, uint64_t gneId) {
+bool TELyrexProtocolMgrImpl_::CheckGneNmid(int groupId, uint64_t gneId) {
   TEQxCommuInfo* c = nullptr;
   bool created = false;
   {
@@ -473,18 +473,18 @@ bool TELyrexProtocolMgr::CheckGneNmid(int groupId, uint64_t gneId) {
   return answered;
 }
 
-void TELyrexProtocolMgr::MarkAllNmidApplied() {
+void TELyrexProtocolMgrImpl_::MarkAllNmidApplied() {
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   for (auto& e : m_CommuMap)
     if (e.second != nullptr) e.second->MarkNmidApplied();
 }
 
-void TELyrexProtocolMgr::RaiseNmidEvent() {
+void TELyrexProtocolMgrImpl_::RaiseNmidEvent() {
   ACE_Guard<ACE_Thread_Mutex> g(m_NmidEventLock);
   m_bNmidEvent = true;
 }
 
-std::vector<TEQxCommuInfo*> TELyrexProtocolMgr::TakeDueCommus(
+std::vector<TEQxCommuInfo*> TELyrexProtocolMgrImpl_::TakeDueCommus(
     const std::function<bool(const TECommuInfoKey& key, TEQxCommuInfo& commuInfo)>& due) {
   std::vector<TEQxCommuInfo*> taken;
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
@@ -503,7 +503,7 @@ std::vector<TEQxCommuInfo*> TELyrexProtocolMgr::TakeDueCommus(
   return taken;
 }
 
-void TELyrexProtocolMgr::RecycleTimeHandler() {
+void TELyrexProtocolMgrImpl_::RecycleTimeHandler() {
   if (IsStopping()) return;
   ++m_TimerRuns[0];
   const std::vector<TEQxCommuInfo*> due = TakeDueCommus([this](const TECommuInfoKey&, TEQxCommuInfo& c) {
@@ -543,7 +543,7 @@ void TELyrexProtocolMgr::RecycleTimeHandler() {
   }
 }
 
-void TELyrexProtocolMgr::LinkTimeHandler() {
+void TELyrexProtocolMgrImpl_::LinkTimeHandler() {
   if (IsStopping()) return;
   ++m_TimerRuns[1];
   const std::vector<TEQxCommuInfo*> due = TakeDueCommus([](const TECommuInfoKey& key, TEQxCommuInfo& c) {
@@ -579,7 +579,7 @@ void TELyrexProtocolMgr::LinkTimeHandler() {
   }
 }
 
-void TELyrexProtocolMgr::FrameTimeHandler() {
+void TELyrexProtocolMgrImpl_::FrameTimeHandler() {
   if (IsStopping()) return;
   ++m_TimerRuns[2];
   {
@@ -598,17 +598,17 @@ void TELyrexProtocolMgr::FrameTimeHandler() {
   TEQx5MsgAssembleMgr::Instance()->HandleTimeoutQx5Mssage();
 }
 
-size_t TELyrexProtocolMgr::GetCommuCount() {
+size_t TELyrexProtocolMgrImpl_::GetCommuCount() {
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   return m_CommuMap.size();
 }
 
-size_t TELyrexProtocolMgr::GetUnregisteredCommuCount() {
+size_t TELyrexProtocolMgrImpl_::GetUnregisteredCommuCount() {
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   return m_Unregistered.size();
 }
 
-void TELyrexProtocolMgr::NoteUnregisteredLocked(const TECommuInfoKey& key) {
+void TELyrexProtocolMgrImpl_::NoteUnregisteredLocked(const TECommuInfoKey& key) {
   ForgetUnregisteredLocked(key);
   m_UnregisteredLru.push_back(key);
   m_Unregistered[key] = TEUnregisteredCommu{std::prev(m_UnregisteredLru.end()), HostNowNs()};
@@ -619,21 +619,21 @@ void TELyrexProtocolMgr::NoteUnregisteredLocked(const TECommuInfoKey& key) {
   }
 }
 
-void TELyrexProtocolMgr::TouchUnregisteredLocked(const TECommuInfoKey& key) {
+void TELyrexProtocolMgrImpl_::TouchUnregisteredLocked(const TECommuInfoKey& key) {
   auto it = m_Unregistered.find(key);
   if (it == m_Unregistered.end()) return;
   m_UnregisteredLru.splice(m_UnregisteredLru.end(), m_UnregisteredLru, it->second.m_itLru);
   it->second.m_llHeardNs = HostNowNs();
 }
 
-void TELyrexProtocolMgr::ForgetUnregisteredLocked(const TECommuInfoKey& key) {
+void TELyrexProtocolMgrImpl_::ForgetUnregisteredLocked(const TECommuInfoKey& key) {
   auto it = m_Unregistered.find(key);
   if (it == m_Unregistered.end()) return;
   m_UnregisteredLru.erase(it->second.m_itLru);
   m_Unregistered.erase(it);
 }
 
-void TELyrexProtocolMgr::DropUnregisteredLocked(const TECommuInfoKey& which, const char* why) {
+void TELyrexProtocolMgrImpl_::DropUnregisteredLocked(const TECommuInfoKey& which, const char* why) {
   // A copy: `which` may be the entry of the recency list that goes first.
   const TECommuInfoKey key = which;
   ForgetUnregisteredLocked(key);
@@ -653,7 +653,7 @@ void TELyrexProtocolMgr::DropUnregisteredLocked(const TECommuInfoKey& which, con
     ToRubbish(c);
 }
 
-void TELyrexProtocolMgr::AgeUnregistered() {
+void TELyrexProtocolMgrImpl_::AgeUnregistered() {
   const int64_t idleNs = int64_t(std::max(1, LyrexAdapter::g_nQxUnknownNeIdleSec)) * 1000000000;
   const int64_t now = HostNowNs();
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
@@ -668,24 +668,24 @@ void TELyrexProtocolMgr::AgeUnregistered() {
   }
 }
 
-size_t TELyrexProtocolMgr::GetRubbishCount() {
+size_t TELyrexProtocolMgrImpl_::GetRubbishCount() {
   ACE_Guard<ACE_Thread_Mutex> g(m_RubbishLock);
   return m_Rubbish.size();
 }
 
-bool TELyrexProtocolMgr::HasCommuInfo(const TECommuInfoKey& key) {
+bool TELyrexProtocolMgrImpl_::HasCommuInfo(const TECommuInfoKey& key) {
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   return m_CommuMap.count(key) != 0;
 }
 
-uint64_t TELyrexProtocolMgr::GetTimerRuns(int which) const {
+uint64_t TELyrexProtocolMgrImpl_::GetTimerRuns(int which) const {
   return which >= 0 && which < 3 ? m_TimerRuns[which].load() : 0;
 }
 
-uint32_t TELyrexProtocolMgr::SetEqxDataHandler(EqxDataHandler* handler) {
+uint32_t TELyrexProtocolMgrImpl_::SetEqxDataHandler(EqxDataHandler* handler) {
   if (handler == nullptr) return 0xFFFFFFFFu;
   m_pEqxHandler = handler;
   return 0;
 }
 
-void TELyrexProtocolMgr::SetQxMessageHandler(TEQxMessageHandler* handler) { m_pMsgHandler = handler; }
+void TELyrexProtocolMgrImpl_::SetQxMessageHandler(TEQxMessageHandler* handler) { m_pMsgHandler = handler; }

@@ -58,17 +58,17 @@ bool IsQx5Message(const TEByteVec& message) {
 
 }  // namespace
 
-int TELyrexProtocolMgr::WriteQxData(const KeyInfoForHandle& key, const unsigned char* data, size_t length) {
+int TELyrexProtocolMgrImpl_::WriteQxData(const KeyInfoForHandle& key, const unsigned char* data, size_t length) {
   KeyInfoForHandle k = key;
   return TEQx5ProtocolAdapter::Instance()->HandleSendMessage(&k, data, static_cast<unsigned long>(length));
 }
 
-int TELyrexProtocolMgr::WriteKey(uint32_t ne, int handle, const unsigned char* data, size_t length) {
+int TELyrexProtocolMgrImpl_::WriteKey(uint32_t ne, int handle, const unsigned char* data, size_t length) {
   const KeyInfoForHandle key{3, ne, static_cast<uint32_t>(GetGneIdByNeId(ne)), 0, static_cast<uint32_t>(handle)};
   return WriteQxData(key, data, length);
 }
 
-uint32_t TELyrexProtocolMgr::SendMessage(uint32_t handle, const unsigned char* data, uint64_t length, uint64_t neId,
+uint32_t TELyrexProtocolMgrImpl_::SendMessage(uint32_t handle, const unsigned char* data, uint64_t length, uint64_t neId,
                                          uint8_t priority) {
   if (data == nullptr && length != 0) return static_cast<uint32_t>(QX_PACKET_OVERFLOW);
   int protType = -1;
@@ -112,7 +112,7 @@ uint32_t TELyrexProtocolMgr::SendMessage(uint32_t handle, const unsigned char* d
   return static_cast<uint32_t>(written);
 }
 
-int32_t TELyrexProtocolMgr::HandleRecvData(int handle, const TEByteVec& buf, uint64_t protocol) {
+int32_t TELyrexProtocolMgrImpl_::HandleRecvData(int handle, const TEByteVec& buf, uint64_t protocol) {
   if (protocol != 2 && protocol != 3) return QX_UNSUPPORTED_PROTOCOL;
   if (buf.size() < QX_PACKET_HEAD_LEN) return QX_SHORT_BUFFER;
   TEQxPacketHead head;
@@ -197,7 +197,7 @@ int32_t TELyrexProtocolMgr::HandleRecvData(int handle, const TEByteVec& buf, uin
   return total;
 }
 
-void TELyrexProtocolMgr::DeliverMessage(int handle, const TEQxPacket& packet, const unsigned char* received,
+void TELyrexProtocolMgrImpl_::DeliverMessage(int handle, const TEQxPacket& packet, const unsigned char* received,
                                         size_t receivedLen, TEByteVec& message) {
   // The heads and the message as received, for the dump after the handler
   // (which may change the message); built only when dumps are written.
@@ -220,7 +220,7 @@ void TELyrexProtocolMgr::DeliverMessage(int handle, const TEQxPacket& packet, co
   SecureWipe(traceCopy.data(), traceCopy.size(), 0);
 }
 
-int32_t TELyrexProtocolMgr::UnwrapMessage(int handle, TEQxPacket& packet, TEByteVec& data) {
+int32_t TELyrexProtocolMgrImpl_::UnwrapMessage(int handle, TEQxPacket& packet, TEByteVec& data) {
   ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();
   ZetoConnector* conn = conns->Find(handle);
   if (conn == nullptr) {
@@ -269,7 +269,7 @@ int32_t TELyrexProtocolMgr::UnwrapMessage(int handle, TEQxPacket& packet, TEByte
   return rc;
 }
 
-void TELyrexProtocolMgr::SetRecvDataFlag(int handle, const TEQxPacketHead& head) {
+void TELyrexProtocolMgrImpl_::SetRecvDataFlag(int handle, const TEQxPacketHead& head) {
   ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();
   ZetoConnector* conn = conns->Find(handle);
   if (conn == nullptr) {
@@ -284,28 +284,28 @@ void TELyrexProtocolMgr::SetRecvDataFlag(int handle, const TEQxPacketHead& head)
   if (it != m_CommuMap.end() && it->second != nullptr) it->second->SetDataReceived();
 }
 
-void TELyrexProtocolMgr::SendReplyFrame(int handle, const TEQxPacketHead& packet, const TEQxFrameHead& frame,
+void TELyrexProtocolMgrImpl_::SendReplyFrame(int handle, const TEQxPacketHead& packet, const TEQxFrameHead& frame,
                                         uint8_t frameType) {
   const TEByteVec bytes = QxReplyFrame(packet, frame, frameType);
   WriteKey(packet.m_ulSrc, handle, bytes.data(), bytes.size());
 }
 
-void TELyrexProtocolMgr::ResendPacket(int handle, uint32_t neId, uint16_t packetNo) {
+void TELyrexProtocolMgrImpl_::ResendPacket(int handle, uint32_t neId, uint16_t packetNo) {
   m_pKept->ResendPacket(packetNo, handle, neId);
 }
 
-bool TELyrexProtocolMgr::ResendFrame(int handle, uint32_t neId, uint16_t packetNo, uint8_t frameIndex) {
+bool TELyrexProtocolMgrImpl_::ResendFrame(int handle, uint32_t neId, uint16_t packetNo, uint8_t frameIndex) {
   return m_pKept->ResendFrame(packetNo, frameIndex, handle, neId);
 }
 
-void TELyrexProtocolMgr::RemoveKeptPacket(int handle, uint32_t neId, uint16_t packetNo) {
+void TELyrexProtocolMgrImpl_::RemoveKeptPacket(int handle, uint32_t neId, uint16_t packetNo) {
   m_pKept->Remove(packetNo, handle, neId);
 }
 
 // The answer goes back to the asking NE over the connection the request came
 // in on, as the other answers to a received frame do: another connection of
 // the NE, or that of the GNE the NE is registered behind, is not the asker's.
-void TELyrexProtocolMgr::SendInvalidFrame(int handle, const TEQxPacket& request) {
+void TELyrexProtocolMgrImpl_::SendInvalidFrame(int handle, const TEQxPacket& request) {
   TEQxFrame frame;
   const int rc = frame.ReadFromStream(request.m_DataVec);
   if (rc != 0) {

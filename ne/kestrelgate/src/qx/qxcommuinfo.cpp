@@ -210,7 +210,7 @@ int TEQxCommuInfo::HandleQxPacket(int handle, TEQxPacket& packet, TEByteVec& out
     m_bReceivedSince = true;
     m_nRecycleCount = 0;
   }
-  TELyrexProtocolMgr* mgr = TELyrexProtocolMgr::Instance();
+  TELyrexProtocolMgrImpl_* mgr = TELyrexProtocolMgr::Instance();
   TEQxPacketHead& head = packet.m_PacketHead;
   switch (head.m_usType) {
     case PKG_TYPE_RECYCLE:

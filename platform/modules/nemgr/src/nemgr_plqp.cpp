@@ -76,7 +76,7 @@ class NemgrPlqpAdapter : public ZetoPLQPMessageAdapter {
   bool IsVersionSupport(TEAsn1Message*) override { return true; }
   int HandleMessageImpl(TEMessage* message) override {
     auto* cmd = static_cast<NemgrPlqpCommand*>(message);
-    TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
+    TELyrexProtocolMgrImpl_* link = TELyrexProtocolMgr::Instance();
     int handle = -1;
     if (cmd->m_login) {
       // A log-in goes out on the GNE's connection as it is.
