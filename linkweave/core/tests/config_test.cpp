@@ -41,8 +41,40 @@ TEST(FiberCfg, MissingFileGivesEveryDefault) {
   EXPECT_TRUE(l.m->m_bNeedFilterBySignal);
   EXPECT_FALSE(l.m->m_bSortPortByOne);
   EXPECT_TRUE(l.m->m_bImportFiberForNmNetwork);
-  EXPECT_EQ((std::set<int>{2013, 2024, 1966, 2043, 1973, 1975, 2002, 2008, 2026, 1967}), l.m->m_setShelfNeType);
+  // The shelf NE types are read through GetConfToInvVec, which answers 0
+  // also for a key it cannot read: no defaults, an empty set.
+  EXPECT_TRUE(l.m->m_setShelfNeType.empty());
   EXPECT_EQ(kDefaultLevels, l.m->m_vecPortLevel);
+}
+
+// GetConfToInvVec answers 0 in every case; it appends what it reads and
+// leaves the vector as it was when the key cannot be read.
+TEST(FiberCfg, ConfToInvVecAlwaysAnswersZero) {
+  struct Case {
+    const char* what;
+    const char* cfg;
+    const char* key;
+    std::vector<int> after;
+    int traces;
+  } cases[] = {
+      {"numbers appended", "LIST = 7, 9,7\n", "LIST", {1, 7, 9, 7}, 0},
+      {"empty text", "LIST =\n", "LIST", {1}, 0},
+      {"not numbers", "LIST = 7,x\n", "LIST", {1}, 0},
+      {"missing key", "OTHER = 3\n", "LIST", {1}, 1},
+      {"empty key name", "LIST = 7\n", "", {1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tolva_test::TempDir dir;
+    tolva_test::WriteFile(dir.File("fiber.cfg"), c.cfg);
+    Fiber_TypeMapping m(dir.File("fiber.cfg"));
+    std::vector<int> out{1};
+    const size_t mark = utiltest::Mark();
+    EXPECT_EQ(0u, m.GetConfToInvVec(c.key, out));
+    EXPECT_EQ(c.after, out);
+    EXPECT_EQ(c.traces,
+              utiltest::Count(utiltest::Since(mark), "Fiber_TypeMapping::GetConfToInvVec read conf failed! key:LIST"));
+  }
 }
 
 TEST(FiberCfg, InitWithoutFileOrDatabaseStillSucceeds) {
@@ -50,7 +82,7 @@ TEST(FiberCfg, InitWithoutFileOrDatabaseStillSucceeds) {
   Fiber_TypeMapping m(dir.File("fiber.cfg"));
   EXPECT_EQ(0u, m.Init());
   EXPECT_EQ(kDefaultLevels, m.m_vecPortLevel);
-  EXPECT_EQ(10u, m.m_setShelfNeType.size());
+  EXPECT_TRUE(m.m_setShelfNeType.empty());
   EXPECT_EQ(FiberLinkStyle(), m.GetDefaultLinkStyle(310));
 }
 

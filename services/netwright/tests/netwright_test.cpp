@@ -150,12 +150,15 @@ TEST_P(Netwright, StoredGroupsAreTrimmedToOne) {
 TEST_P(Netwright, PortGroupCommandAnswersServersOnly) {
   NETWRIGHT::CSnmpPortMgr::Reload();
   AsnInt req(0);
-  // A user's request is answered as a refusal, with nothing in it.
-  auto refused = mctest::Send(4193219, &req, Token());
-  ASSERT_EQ(1u, refused.size());
-  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ZetoMsgGetErrorCode(refused[0].get()));
-  EXPECT_EQ(0u, refused[0]->BodyLen());
-  EXPECT_EQ(1, CountTrace("CMD:4193219 not from server,please Check !"));
+  // A user's request (its own group, or a new one) gets no group: -1, not
+  // the group 0 that the server process below is given.
+  for (int value : {0, 1}) {
+    SCOPED_TRACE(value);
+    AsnInt ask(value), refused(0);
+    ASSERT_TRUE(Call(4193219, ask, refused, Token()));
+    EXPECT_EQ(-1, refused.Value());
+  }
+  EXPECT_EQ(2, CountTrace("CMD:4193219 not from server,please Check !"));
   EXPECT_TRUE(Rows("select groupid from MCDB..tbl_snmpportgroup").empty());
   AsnInt own;
   ASSERT_TRUE(Call(4193219, req, own));

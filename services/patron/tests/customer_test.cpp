@@ -91,8 +91,15 @@ TEST_P(PatronCustomer, BatchAndBulkReads) {
   ASSERT_EQ(0u, m_db->GetCustomerIDByName(pairs, {"c1005", "none"}));
   ASSERT_EQ(1u, pairs.size());
   EXPECT_EQ(first + 5, pairs.front().m_customerId);
+  // Empty look-ups run their statements too: no rows, so the lists go empty
+  // (the list form of GetCustomerByID appends nothing).
   ASSERT_EQ(0u, m_db->GetCustomerIDByName(pairs, {}));
   EXPECT_TRUE(pairs.empty());
+  ASSERT_EQ(0u, m_db->GetAllCustomerName(pairs));
+  ASSERT_EQ(0u, m_db->GetCustomerNameByID(pairs, {}));
+  EXPECT_TRUE(pairs.empty());
+  ASSERT_EQ(0u, m_db->GetCustomerByID(std::vector<int32_t>{}, some));
+  EXPECT_EQ(3u, some.size());
 }
 
 TEST_P(PatronCustomer, ImportKeepsIdsAndALaterAddGetsAFreshOne) {
@@ -165,6 +172,14 @@ TEST_P(PatronCustomer, FailedStatementsAnswerTheDatabaseCode) {
   std::list<TNCustomerInfo> some;
   EXPECT_EQ(PATRON_ERR_DB, m_db->GetCustomerByID(std::vector<int32_t>{1, 2}, some));
   EXPECT_TRUE(some.empty());
+  // An empty look-up asks the database as any other: its failure is
+  // answered, and the caller's list stays as it was.
+  EXPECT_EQ(PATRON_ERR_DB, m_db->GetCustomerByID(std::vector<int32_t>{}, some));
+  std::list<TNCustomerIDAndName> kept(2);
+  EXPECT_EQ(PATRON_ERR_DB, m_db->GetCustomerNameByID(kept, {}));
+  EXPECT_EQ(2u, kept.size());
+  EXPECT_EQ(PATRON_ERR_DB, m_db->GetCustomerIDByName(kept, {}));
+  EXPECT_EQ(2u, kept.size());
 }
 
 // The caller's statements of `prepare` and the insert stand or fall

@@ -22,8 +22,15 @@ TEST_P(PatronSwitchOff, WritesFailReadsFindNothingImportRuns) {
   int32_t id = 0;
   EXPECT_EQ(PATRON_ERR_DB, m_db->GetId(1, id));
   std::string table = "before";
-  EXPECT_EQ(PATRON_ERR_DB, m_db->CreateTempTable(table, "cID", {1, 2, 3}));  // no table without its ids
-  EXPECT_EQ("", table);
+  // No table without its ids: the new name is given, the table made and
+  // dropped again, the failure answered.
+  EXPECT_EQ(PATRON_ERR_DB, m_db->CreateTempTable(table, "cID", {1, 2, 3}));
+  EXPECT_EQ(0u, table.rfind("temp_", 0)) << table;
+  dao::CSqlSession check;
+  dao::CExecResult gone;
+  EXPECT_FALSE(
+      check.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_SELECT, "select count(*) from " + table, dao::no_param, gone)
+          .IsOK());
   std::list<TNCustomerInfo> r;
   ASSERT_EQ(0u, m_db->ImportCustomerInfo({Customer("it's", 42)}, r));
   TNCustomerInfo c;

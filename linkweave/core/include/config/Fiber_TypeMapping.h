@@ -63,8 +63,9 @@ class Fiber_TypeMapping {
   unsigned int readFiber2PortFromDB();
   unsigned int readFiber2MediumFromDB();
   unsigned int GetConfiguration();
-  // A number-list key of the file into out: 0 when read (an empty key text
-  // reads nothing and gives 0), non-zero when the key cannot be read.
+  // Appends the numbers of a number-list key of the file to out; a key that
+  // cannot be read is traced and leaves out as it was, an empty key name
+  // reads nothing. Always 0.
   unsigned int GetConfToInvVec(const std::string& key, std::vector<int>& out) const;
 
   // ---- port checks ----

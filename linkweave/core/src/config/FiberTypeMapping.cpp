@@ -125,10 +125,11 @@ unsigned int Fiber_TypeMapping::readFiber2MediumFromDB() {
 unsigned int Fiber_TypeMapping::GetConfToInvVec(const std::string& key, std::vector<int>& out) const {
   if (key.empty()) return 0;
   std::string text;
-  if (!ReadText(m_strConfFile, key.c_str(), text) || !VUDO_util::StrToNumList(text, out)) {
+  if (!ReadText(m_strConfFile, key.c_str(), text)) {
     VUDO_util::TETrace("Fiber_TypeMapping::GetConfToInvVec read conf failed! key:%s", key.c_str());
-    return 0xFFFFFFFF;
+    return 0;
   }
+  VUDO_util::StrToNumList(text, out);
   return 0;
 }
 

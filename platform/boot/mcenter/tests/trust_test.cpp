@@ -191,15 +191,14 @@ TEST_P(CentreTrust, WritesNeedTheRightAndRefusalsChangeNothing) {
 
   // ---- servers only: an SNMP port group (4193219) and the database
   // settings (4193200) are refused to every user, even one with every right
-  // the tables grant (the settings answered with nothing in them), and
-  // served to a server process ----
+  // the tables grant (the group answered as none, -1; the settings with
+  // nothing in them), and served to a server process ----
   const std::string everything = User("everything", {{"-1", "-1", "-1", "-1"}});
   for (const auto& [who, token] :
        std::vector<std::pair<const char*, std::string>>{{"no right", rightless}, {"every right", everything}}) {
     SCOPED_TRACE(who);
     // A new group (the INTEGER 1; the schemas name no class of a bare INTEGER).
-    EXPECT_EQ(kRefused, Call(token, {"--raw", "--tm", "200", "3001", "4193219", std::string("\x02\x01\x01", 3)}, a))
-        << a;
+    EXPECT_EQ(0, Call(token, {"--raw", "--tm", "200", "3001", "4193219", std::string("\x02\x01\x01", 3)}, a)) << a;
     // A user's request for the database settings gets the empty list.
     EXPECT_EQ(0, Call(token,
                       {"--tm", "1", "3001", "4193200", "asn_frame::AsnNameValue", R"({"name": "MCDB", "value": ""})",
@@ -208,6 +207,7 @@ TEST_P(CentreTrust, WritesNeedTheRightAndRefusalsChangeNothing) {
         << a;
     EXPECT_EQ(0u, a.size()) << a;
   }
+  // (A request with no token at all is refused before any handler.)
   EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m.nats->Url(), 3001, 4193219, std::string(), 200));
   EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m.nats->Url(), 3001, 4193200, std::string(), 1));
 

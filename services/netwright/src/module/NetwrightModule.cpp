@@ -10,8 +10,8 @@
 #include "NetwrightCommands.h"
 #include "NetwrightFrame.h"
 #include "OnAsnCmdRecvLog.h"
+#include "PlinthSecurity.h"
 #include "PlinthTrace.h"
-#include "SatchelCaller.h"
 #include "SysConfReader.h"
 #include "ZETOWebServer.h"
 #include "ZetoCmdRegistration.h"
@@ -55,12 +55,14 @@ void OnAsnCmd_4193219(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(kCmdSnmpPortGroup);
   auto* request = static_cast<AsnInt*>(req);
   auto* response = static_cast<AsnInt*>(rsp);
-  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer) != 0) {
+  CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
+  if (Plinth::checkMsgFromTrustDomain(msg) != 0) {
     Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(kCmdSnmpPortGroup));
-    ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
+    // No group for a refused sender: 0 would name the group another process
+    // holds, and the sender's pool would take its ports.
+    *response = -1;
     return;
   }
-  const CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
   const uint16_t proc = msg != nullptr ? msg->m_usSrcProcId : 0;
   const uint16_t handle = msg != nullptr ? msg->m_usSrcHandle : 0;
   *response = CSnmpPortMgr::Instance()->Request(static_cast<int>(request->Value()), proc, handle);

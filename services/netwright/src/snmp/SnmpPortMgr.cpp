@@ -9,34 +9,37 @@
 #include "NetwrightDb.h"
 #include "PlinthTrace.h"
 #include "ZetoReg.h"
+#include "ZetoSingleton.h"
 #include "udao.h"
 
 namespace NETWRIGHT {
 
 namespace {
 std::mutex g_create;
-std::unique_ptr<CSnmpPortMgr> g_mgr;
+CSnmpPortMgr* g_mgr = nullptr;
 
 dao::CParamValue I(int64_t v) { return dao::CParamValue(dao::CDbValue::Int(v)); }
 }  // namespace
 
-// Made and initialised under the creation lock, so concurrent first callers
-// make one manager.
+// Made and initialised under the creation lock, the test for an existing
+// manager repeated under it, so concurrent first callers make one manager.
 CSnmpPortMgr* CSnmpPortMgr::Instance() {
-  std::lock_guard<std::mutex> lock(g_create);
-  if (!g_mgr) {
-    std::unique_ptr<CSnmpPortMgr> fresh(new CSnmpPortMgr());
-    fresh->init();
-    g_mgr = std::move(fresh);
-  }
-  return g_mgr.get();
+  return ZetoMakeOnce(g_mgr, g_create, [] {
+    auto* m = new CSnmpPortMgr();
+    m->init();
+    return m;
+  });
 }
 
 void CSnmpPortMgr::Reload() {
-  std::unique_ptr<CSnmpPortMgr> fresh(new CSnmpPortMgr());
+  auto* fresh = new CSnmpPortMgr();
   fresh->init();
-  std::lock_guard<std::mutex> lock(g_create);
-  g_mgr = std::move(fresh);
+  CSnmpPortMgr* old = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_create);
+    old = __atomic_exchange_n(&g_mgr, fresh, __ATOMIC_ACQ_REL);
+  }
+  delete old;
 }
 
 int CSnmpPortMgr::getPortRange(int& first, int& last) {
@@ -63,7 +66,6 @@ int CSnmpPortMgr::init() {
   }
   std::vector<int> stored;
   getGroupsFromDB(stored, 0, 0);
-  std::lock_guard<std::mutex> lock(m_lock);
   m_used.assign(static_cast<size_t>(m_groupCount), false);
   for (int g : stored)
     if (g >= 0 && g < m_groupCount) m_used[static_cast<size_t>(g)] = true;

@@ -401,7 +401,7 @@ uint32_t CustomerDBI::GetAllCustomer(std::list<TNCustomerInfo>& customers) {
 uint32_t CustomerDBI::GetCustomerByID(const std::vector<int32_t>& ids, std::list<TNCustomerInfo>& customers) {
   dao::CSqlSession session;
   std::lock_guard<std::mutex> lock(State().customerLock);
-  if (!IsEnableXDAOCode() || ids.empty()) return 0;
+  if (!IsEnableXDAOCode()) return 0;
   Columns cols;
   dao::CColumnTable t;
   cols.Bind(t);
@@ -421,20 +421,12 @@ uint32_t CustomerDBI::GetAllCustomerName(std::list<TNCustomerIDAndName>& pairs) 
 uint32_t CustomerDBI::GetCustomerNameByID(std::list<TNCustomerIDAndName>& pairs, const std::list<int32_t>& ids) {
   dao::CSqlSession session;
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetCustomerNameByID");
-  if (ids.empty()) {
-    pairs.clear();
-    return 0;
-  }
   return ReadPairs(session, "GetCustomerNameByID__WrapSql", std::vector<int32_t>(ids.begin(), ids.end()), pairs);
 }
 
 uint32_t CustomerDBI::GetCustomerIDByName(std::list<TNCustomerIDAndName>& pairs, const std::list<std::string>& names) {
   dao::CSqlSession session;
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetCustomerIDByName");
-  if (names.empty()) {
-    pairs.clear();
-    return 0;
-  }
   return ReadPairs(session, "GetCustomerIDByName__WrapSql", std::vector<std::string>(names.begin(), names.end()),
                    pairs);
 }

@@ -88,12 +88,6 @@ uint32_t CDBI::GetId(int32_t idType, int32_t& id, int32_t count) {
 
 uint32_t CDBI::CreateTempTable(std::string& tableName, const char* columnName, const std::vector<int32_t>& ids) {
   if (ids.empty()) return PATRON_ERR_NO_ROW;
-  // With the statement switch off the ids could not be written: no table
-  // is made, and the caller is told instead of getting an empty one.
-  if (!IsEnableXDAOCode()) {
-    tableName.clear();
-    return PATRON_ERR_DB;
-  }
   uint32_t n = 0;
   {
     std::lock_guard<std::mutex> lock(State().tempNameLock);
@@ -111,6 +105,13 @@ uint32_t CDBI::CreateTempTable(std::string& tableName, const char* columnName, c
                          std::map<std::string, std::string>{
                              {"tblName", tableName}, {"columnName", column}, {"idxName", "idIndex_" + suffix}});
   if (Plinth::GetDBErrCode(st, "Create TempTable") != 0) return Banner(st);
+  // With the statement switch off the ids cannot be written: the table goes
+  // again as after a failed fill, and the caller is told instead of being
+  // handed an empty table as if it held them.
+  if (!IsEnableXDAOCode()) {
+    session.ExecAnySql("CDBIDAO::CreateTempTable__DropTableIfExist", tableName);
+    return PATRON_ERR_DB;
+  }
   dao::CParamSet p;
   p.Set("varvectInit", dao::detail::ToParamValue(ids));
   p.Set("strTable", dao::CParamValue(dao::ToDbValue(tableName)));
