@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -32,6 +34,7 @@
 #include "TNSDHDataMgrIF.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
+#include "ZetoHostLog.h"
 #include "asnglobal.h"
 #include "qinventorycp.h"
 #include "qinvinventoryone.h"
@@ -1309,6 +1312,69 @@ TEST_P(FiberDbTest, IdleOneEndsTakeTheOneOfTheirBoard) {
   dao::CExecResult r;
   EXPECT_FALSE(
       s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from TmpvOneShelfCP", dao::no_param, r).IsOK());
+}
+
+// The SQL lines the data-access trace guards write, as "<function>: <text>".
+std::mutex g_sqlLinesMutex;
+std::vector<std::string> g_sqlLines;
+void CaptureSqlLine(int, const char* component, const char* text) {
+  static const std::regex re("^(\\S+) \\S+:\\d+ sql: (.*)$");
+  std::cmatch m;
+  if (std::string(component) != "dao" || !std::regex_match(text, m, re)) return;
+  std::lock_guard<std::mutex> lock(g_sqlLinesMutex);
+  g_sqlLines.push_back(m[1].str() + ": " + m[2].str());
+}
+std::vector<std::string> TracedSql(const std::function<void()>& run) {
+  {
+    std::lock_guard<std::mutex> lock(g_sqlLinesMutex);
+    g_sqlLines.clear();
+  }
+  const int level = ZetoHostLogGetLevel();
+  ZetoHostLogSetLevel(ZETO_HLOG_TRACE);
+  ZetoHostLogSetSink(&CaptureSqlLine);
+  run();
+  ZetoHostLogSetSink(nullptr);
+  ZetoHostLogSetLevel(level);
+  std::lock_guard<std::mutex> lock(g_sqlLinesMutex);
+  return g_sqlLines;
+}
+
+// The FDN back-fill and the idle-ONE updates: caller and statement trace one
+// text, the statement's own, which is what runs.
+TEST_P(FiberDbTest, FdnAndIdleOneTextsAreTheirStatementsOwn) {
+  Exec(
+      "create table if not exists InventoryDB..tPortFdnView (cFdn varchar(64), iDevId int, iShelfNo int, "
+      "iSlotNo int, iSubSlotNo int, iPortDomainNo int)");
+  RegViewInfo view;
+  view.m_resourceType = 41;
+  view.m_dbName = "InventoryDB";
+  view.m_viewName = "tPortFdnView";
+  const std::string a =
+      "update tFiber set cAFDN=fdn.cFdn from InventoryDB.tPortFdnView fdn  where (cAFDN = '' or cAFDN is null) "
+      "and cANE=fdn.iDevId and cAShelf=fdn.iShelfNo and cASlot=fdn.iSlotNo and cASubSlot=fdn.iSubSlotNo and "
+      "cAPort=fdn.iPortDomainNo";
+  const std::string z =
+      "update tFiber set cZFDN=fdn.cFdn from InventoryDB.tPortFdnView fdn  where (cZFDN = '' or cZFDN is null) "
+      "and cZNE=fdn.iDevId and cZShelf=fdn.iShelfNo and cZSlot=fdn.iSlotNo and cZSubSlot=fdn.iSubSlotNo and "
+      "cZPort=fdn.iPortDomainNo";
+  EXPECT_EQ((std::vector<std::string>{"UpdateFiberFdn: " + a, "NeDBaccessDAO::UpdateFiberFdn__ExecSql: " + a,
+                                      "UpdateFiberFdn: " + z, "NeDBaccessDAO::UpdateFiberFdn__ExecSql_2: " + z}),
+            TracedSql([&] { EXPECT_EQ(0u, NeDBaccess::UpdateFiberFdn({view})); }));
+
+  dao::CSqlSession s("InventoryDB");
+  for (const char* name : {"NeDBaccessDAO::SyncIdleOne__ExecSql", "NeDBaccessDAO::SyncIdleOne__ExecSql_2"}) {
+    std::string text;
+    ASSERT_TRUE(impl_dao::CSqlSession_Impl::JoinNamed(s, name, dao::CParamSet(), text).IsOK()) << name;
+    const std::vector<std::string> lines = TracedSql([&] {
+      dao::CExecStatus st;
+      if (std::string(name).back() == '2')
+        NeDBaccessDAO::SyncIdleOne__ExecSql_2(s, st);
+      else
+        NeDBaccessDAO::SyncIdleOne__ExecSql(s, st);
+      EXPECT_TRUE(st.IsOK()) << st.GetErrMsg();
+    });
+    EXPECT_EQ((std::vector<std::string>{std::string(name) + ": " + text}), lines);
+  }
 }
 
 TEST_P(FiberDbTest, IdleOneTableIsFilledFromTheInventoryServiceAndTheUpdatesRunWhateverItGave) {
