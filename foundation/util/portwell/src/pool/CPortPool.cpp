@@ -10,6 +10,7 @@
 #include "SnmpPortPool.h"
 #include "SynSendMsg.h"
 #include "ZetoClock.h"
+#include "ZetoSingleton.h"
 #include "ZetoReg.h"
 
 namespace portwell {
@@ -154,9 +155,7 @@ void CPortPool::ReleasePort(unsigned short port) {
 }
 
 CPortReqIdTable* CPortReqIdTable::Instance() {
-  std::lock_guard<std::mutex> l(g_tableCreateLock);
-  if (g_table == nullptr) g_table = new CPortReqIdTable();
-  return g_table;
+  return ZetoMakeOnce(g_table, g_tableCreateLock, [] { return new CPortReqIdTable(); });
 }
 
 long CPortReqIdTable::Get(unsigned short port) {
