@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -1362,6 +1363,7 @@ TEST_P(FiberDbTest, FdnAndIdleOneTextsAreTheirStatementsOwn) {
             TracedSql([&] { EXPECT_EQ(0u, NeDBaccess::UpdateFiberFdn({view})); }));
 
   dao::CSqlSession s("InventoryDB");
+  std::vector<std::string> idle;
   for (const char* name : {"NeDBaccessDAO::SyncIdleOne__ExecSql", "NeDBaccessDAO::SyncIdleOne__ExecSql_2"}) {
     std::string text;
     ASSERT_TRUE(impl_dao::CSqlSession_Impl::JoinNamed(s, name, dao::CParamSet(), text).IsOK()) << name;
@@ -1374,7 +1376,15 @@ TEST_P(FiberDbTest, FdnAndIdleOneTextsAreTheirStatementsOwn) {
       EXPECT_TRUE(st.IsOK()) << st.GetErrMsg();
     });
     EXPECT_EQ((std::vector<std::string>{std::string(name) + ": " + text}), lines);
+    idle.push_back("SyncIdleOne: " + text);
+    idle.push_back(std::string(name) + ": " + text);
   }
+  // The run traces each end's text, then its statement does.
+  std::vector<std::string> run = TracedSql([] { EXPECT_EQ(0u, SyncIdleOne()); });
+  run.erase(std::remove_if(run.begin(), run.end(),
+                           [](const std::string& l) { return l.find("SyncIdleOne") == std::string::npos; }),
+            run.end());
+  EXPECT_EQ(idle, run);
 }
 
 TEST_P(FiberDbTest, IdleOneTableIsFilledFromTheInventoryServiceAndTheUpdatesRunWhateverItGave) {

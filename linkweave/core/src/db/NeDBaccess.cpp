@@ -508,6 +508,7 @@ uint32_t SyncIdleOne() {
     const std::string text =
         StatementText(s, end == 0 ? "NeDBaccessDAO::SyncIdleOne__ExecSql" : "NeDBaccessDAO::SyncIdleOne__ExecSql_2",
                       dao::CParamSet());
+    trace.TraceSql(text, __LINE__);
     dao::CExecStatus st;
     if (end == 0)
       NeDBaccessDAO::SyncIdleOne__ExecSql(s, st);
