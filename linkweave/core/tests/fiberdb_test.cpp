@@ -1448,6 +1448,16 @@ TEST_P(FiberDbTest, IdleOneTableIsFilledFromTheInventoryServiceAndTheUpdatesRunW
   ASSERT_EQ(0u, SyncIdleOne());
   EXPECT_EQ(3u, asked.size());
   EXPECT_EQ(6, Count("select cZONE from InventoryDB..tFiber where cID = 1"));
+
+  // An answer without boards: the insert runs with empty lists and adds
+  // nothing; the table stays usable.
+  NeDBaccess::SetOneBoardSource([](const std::list<uint64_t>&, std::vector<FiberOneBoardIndex>&) { return 0u; });
+  {
+    OneShelfCPTempTableGuard guard(&s);
+    EXPECT_TRUE(guard.m_bUsable);
+    EXPECT_TRUE(guard.m_vecOneId.empty());
+    EXPECT_EQ((std::vector<std::string>{"6:3145730:7"}), rows());
+  }
   NeDBaccess::SetOneBoardSource(FiberOneBoardSource());
 }
 

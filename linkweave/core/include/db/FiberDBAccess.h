@@ -248,7 +248,7 @@ class NeDBaccess {
   static uint32_t InitResourceTable();
   static uint32_t QueryResourceViewInfo(std::list<RegViewInfo>& views);
   static uint32_t GetResNotInIDNameTable(std::list<ID2NameIndex>& out);
-  static uint32_t SyncIdleOne();
+  static int SyncIdleOne();
   // The source GetTNCPIndexLst asks (an empty one removes it).
   static void SetOneBoardSource(FiberOneBoardSource source);
   // The boards of the ONEs from the installed source; FIBER_ERR_DB without

@@ -403,7 +403,7 @@ uint32_t TmpvOneShelfCPGuard::ReadRows() {
   return 0;
 }
 
-uint32_t NeDBaccess::SyncIdleOne() { return ::SyncIdleOne(); }
+int NeDBaccess::SyncIdleOne() { return static_cast<int>(::SyncIdleOne()); }
 
 int InsertID2Names() {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "InsertID2Names");
@@ -458,7 +458,7 @@ int NeDBaccess::InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard) {
     guard.m_vecShelfId.push_back(b.neID);
     guard.m_vecCpSlotId.push_back(b.bigSlot);
   }
-  if (guard.m_vecOneId.empty() || guard.m_pSession == nullptr) return 0;
+  if (guard.m_pSession == nullptr) return 0;
   // best effort: the updates read the ONE view itself
   const std::vector<int64_t> ones(guard.m_vecOneId.begin(), guard.m_vecOneId.end());
   const std::vector<int64_t> shelves(guard.m_vecShelfId.begin(), guard.m_vecShelfId.end());
