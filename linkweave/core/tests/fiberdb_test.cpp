@@ -1305,7 +1305,7 @@ TEST_P(FiberDbTest, IdleOneEndsTakeTheOneOfTheirBoard) {
   {
     TmpvOneShelfCPGuard guard(&s);
     ASSERT_TRUE(guard.m_bExists);
-    ASSERT_EQ(0u, guard.ReadRows());
+    EXPECT_EQ((std::vector<uint64_t>{4, 6}), guard.m_oneIds) << "the rows, read as the guard is made";
     EXPECT_EQ(4u, FindOneByShelfSlot(guard, 0x300001, 2, 5));
     EXPECT_EQ(6u, FindOneByShelfSlot(guard, 0x300002, -1, 7));
     EXPECT_EQ(0u, FindOneByShelfSlot(guard, 0x300002, 1, 7));

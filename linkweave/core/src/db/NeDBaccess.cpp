@@ -384,7 +384,10 @@ void DropTmpvOneShelfCP(dao::CSqlSession* s, bool made) {
 }  // namespace
 
 TmpvOneShelfCPGuard::TmpvOneShelfCPGuard(dao::CSqlSession* session)
-    : m_pSession(session), m_bExists(session != nullptr && RemakeTmpvOneShelfCP(*session)) {}
+    : m_pSession(session), m_bExists(session != nullptr && RemakeTmpvOneShelfCP(*session)) {
+  // a failed read leaves the vectors empty: no board then finds its ONE
+  if (m_bExists) ReadRows();
+}
 
 TmpvOneShelfCPGuard::~TmpvOneShelfCPGuard() { DropTmpvOneShelfCP(m_pSession, m_bExists); }
 
