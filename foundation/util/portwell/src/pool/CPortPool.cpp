@@ -10,8 +10,8 @@
 #include "SnmpPortPool.h"
 #include "SynSendMsg.h"
 #include "ZetoClock.h"
-#include "ZetoSingleton.h"
 #include "ZetoReg.h"
+#include "ZetoSingleton.h"
 
 namespace portwell {
 namespace {
