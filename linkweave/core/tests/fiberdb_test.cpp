@@ -6,9 +6,12 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -32,6 +35,7 @@
 #include "TNSDHDataMgrIF.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
+#include "ZetoHostLog.h"
 #include "asnglobal.h"
 #include "qinventorycp.h"
 #include "qinvinventoryone.h"
@@ -1301,7 +1305,7 @@ TEST_P(FiberDbTest, IdleOneEndsTakeTheOneOfTheirBoard) {
   {
     TmpvOneShelfCPGuard guard(&s);
     ASSERT_TRUE(guard.m_bExists);
-    ASSERT_EQ(0u, guard.ReadRows());
+    EXPECT_EQ((std::vector<uint64_t>{4, 6}), guard.m_oneIds) << "the rows, read as the guard is made";
     EXPECT_EQ(4u, FindOneByShelfSlot(guard, 0x300001, 2, 5));
     EXPECT_EQ(6u, FindOneByShelfSlot(guard, 0x300002, -1, 7));
     EXPECT_EQ(0u, FindOneByShelfSlot(guard, 0x300002, 1, 7));
@@ -1309,6 +1313,78 @@ TEST_P(FiberDbTest, IdleOneEndsTakeTheOneOfTheirBoard) {
   dao::CExecResult r;
   EXPECT_FALSE(
       s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from TmpvOneShelfCP", dao::no_param, r).IsOK());
+}
+
+// The SQL lines the data-access trace guards write, as "<function>: <text>".
+std::mutex g_sqlLinesMutex;
+std::vector<std::string> g_sqlLines;
+void CaptureSqlLine(int, const char* component, const char* text) {
+  static const std::regex re("^(\\S+) \\S+:\\d+ sql: (.*)$");
+  std::cmatch m;
+  if (std::string(component) != "dao" || !std::regex_match(text, m, re)) return;
+  std::lock_guard<std::mutex> lock(g_sqlLinesMutex);
+  g_sqlLines.push_back(m[1].str() + ": " + m[2].str());
+}
+std::vector<std::string> TracedSql(const std::function<void()>& run) {
+  {
+    std::lock_guard<std::mutex> lock(g_sqlLinesMutex);
+    g_sqlLines.clear();
+  }
+  const int level = ZetoHostLogGetLevel();
+  ZetoHostLogSetLevel(ZETO_HLOG_TRACE);
+  ZetoHostLogSetSink(&CaptureSqlLine);
+  run();
+  ZetoHostLogSetSink(nullptr);
+  ZetoHostLogSetLevel(level);
+  std::lock_guard<std::mutex> lock(g_sqlLinesMutex);
+  return g_sqlLines;
+}
+
+// The FDN back-fill and the idle-ONE updates: caller and statement trace one
+// text, the statement's own, which is what runs.
+TEST_P(FiberDbTest, FdnAndIdleOneTextsAreTheirStatementsOwn) {
+  Exec(
+      "create table if not exists InventoryDB..tPortFdnView (cFdn varchar(64), iDevId int, iShelfNo int, "
+      "iSlotNo int, iSubSlotNo int, iPortDomainNo int)");
+  RegViewInfo view;
+  view.m_resourceType = 41;
+  view.m_dbName = "InventoryDB";
+  view.m_viewName = "tPortFdnView";
+  const std::string a =
+      "update tFiber set cAFDN=fdn.cFdn from InventoryDB.tPortFdnView fdn  where (cAFDN = '' or cAFDN is null) "
+      "and cANE=fdn.iDevId and cAShelf=fdn.iShelfNo and cASlot=fdn.iSlotNo and cASubSlot=fdn.iSubSlotNo and "
+      "cAPort=fdn.iPortDomainNo";
+  const std::string z =
+      "update tFiber set cZFDN=fdn.cFdn from InventoryDB.tPortFdnView fdn  where (cZFDN = '' or cZFDN is null) "
+      "and cZNE=fdn.iDevId and cZShelf=fdn.iShelfNo and cZSlot=fdn.iSlotNo and cZSubSlot=fdn.iSubSlotNo and "
+      "cZPort=fdn.iPortDomainNo";
+  EXPECT_EQ((std::vector<std::string>{"UpdateFiberFdn: " + a, "NeDBaccessDAO::UpdateFiberFdn__ExecSql: " + a,
+                                      "UpdateFiberFdn: " + z, "NeDBaccessDAO::UpdateFiberFdn__ExecSql_2: " + z}),
+            TracedSql([&] { EXPECT_EQ(0u, NeDBaccess::UpdateFiberFdn({view})); }));
+
+  dao::CSqlSession s("InventoryDB");
+  std::vector<std::string> idle;
+  for (const char* name : {"NeDBaccessDAO::SyncIdleOne__ExecSql", "NeDBaccessDAO::SyncIdleOne__ExecSql_2"}) {
+    std::string text;
+    ASSERT_TRUE(impl_dao::CSqlSession_Impl::JoinNamed(s, name, dao::CParamSet(), text).IsOK()) << name;
+    const std::vector<std::string> lines = TracedSql([&] {
+      dao::CExecStatus st;
+      if (std::string(name).back() == '2')
+        NeDBaccessDAO::SyncIdleOne__ExecSql_2(s, st);
+      else
+        NeDBaccessDAO::SyncIdleOne__ExecSql(s, st);
+      EXPECT_TRUE(st.IsOK()) << st.GetErrMsg();
+    });
+    EXPECT_EQ((std::vector<std::string>{std::string(name) + ": " + text}), lines);
+    idle.push_back("SyncIdleOne: " + text);
+    idle.push_back(std::string(name) + ": " + text);
+  }
+  // The run traces each end's text, then its statement does.
+  std::vector<std::string> run = TracedSql([] { EXPECT_EQ(0u, SyncIdleOne()); });
+  run.erase(std::remove_if(run.begin(), run.end(),
+                           [](const std::string& l) { return l.find("SyncIdleOne") == std::string::npos; }),
+            run.end());
+  EXPECT_EQ(idle, run);
 }
 
 TEST_P(FiberDbTest, IdleOneTableIsFilledFromTheInventoryServiceAndTheUpdatesRunWhateverItGave) {
@@ -1372,6 +1448,16 @@ TEST_P(FiberDbTest, IdleOneTableIsFilledFromTheInventoryServiceAndTheUpdatesRunW
   ASSERT_EQ(0u, SyncIdleOne());
   EXPECT_EQ(3u, asked.size());
   EXPECT_EQ(6, Count("select cZONE from InventoryDB..tFiber where cID = 1"));
+
+  // An answer without boards: the insert runs with empty lists and adds
+  // nothing; the table stays usable.
+  NeDBaccess::SetOneBoardSource([](const std::list<uint64_t>&, std::vector<FiberOneBoardIndex>&) { return 0u; });
+  {
+    OneShelfCPTempTableGuard guard(&s);
+    EXPECT_TRUE(guard.m_bUsable);
+    EXPECT_TRUE(guard.m_vecOneId.empty());
+    EXPECT_EQ((std::vector<std::string>{"6:3145730:7"}), rows());
+  }
   NeDBaccess::SetOneBoardSource(FiberOneBoardSource());
 }
 

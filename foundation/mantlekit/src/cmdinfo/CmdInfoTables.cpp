@@ -17,6 +17,7 @@
 #include "SysConfReader.h"
 #include "ZETOCheckAccess.h"
 #include "ZetoOS.h"
+#include "ZetoSingleton.h"
 
 namespace ns_mantlekit {
 
@@ -235,16 +236,10 @@ ZetoCommonDBUtility* g_instance = nullptr;
 }  // namespace
 
 ZetoCommonDBUtility* ZetoCommonDBUtility::Instance() {
-  std::lock_guard<std::mutex> l(g_instanceMutex);
-  if (g_instance == nullptr) g_instance = new ZetoCommonDBUtility;
-  return g_instance;
+  return ZetoMakeOnce(g_instance, g_instanceMutex, [] { return new ZetoCommonDBUtility; });
 }
 
-void ZetoCommonDBUtility::Destroy() {
-  std::lock_guard<std::mutex> l(g_instanceMutex);
-  delete g_instance;
-  g_instance = nullptr;
-}
+void ZetoCommonDBUtility::Destroy() { delete ZetoTakeOnce(g_instance, g_instanceMutex); }
 
 bool ZetoCommonDBUtility::getCmdInfo(const CmdInfoKey& key, CmdInfoKeyValue& out) {
   ReloadCmdInfoData();

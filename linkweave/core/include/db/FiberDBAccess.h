@@ -248,7 +248,7 @@ class NeDBaccess {
   static uint32_t InitResourceTable();
   static uint32_t QueryResourceViewInfo(std::list<RegViewInfo>& views);
   static uint32_t GetResNotInIDNameTable(std::list<ID2NameIndex>& out);
-  static uint32_t SyncIdleOne();
+  static int SyncIdleOne();
   // The source GetTNCPIndexLst asks (an empty one removes it).
   static void SetOneBoardSource(FiberOneBoardSource source);
   // The boards of the ONEs from the installed source; FIBER_ERR_DB without
@@ -315,22 +315,24 @@ uint32_t LoadNeTypeMap(std::map<uint64_t, int>& neTypes);
 
 // The temporary table "TmpvOneShelfCP" (ONEID, SHELFID, CPSLOTID: the ONE of
 // each NE shelf and big slot, copied from "MCDB..vOneShelfCP") for the scope
-// of the guard. The constructor drops a leftover table and makes it; the
-// destructor drops it.
+// of the guard. The constructor drops a leftover table, makes it and reads
+// its rows into the three vectors; the destructor drops it.
 class TmpvOneShelfCPGuard {
  public:
   explicit TmpvOneShelfCPGuard(dao::CSqlSession* session);
   ~TmpvOneShelfCPGuard();
   TmpvOneShelfCPGuard(const TmpvOneShelfCPGuard&) = delete;
   TmpvOneShelfCPGuard& operator=(const TmpvOneShelfCPGuard&) = delete;
-  // Reads the view into the three vectors.
-  uint32_t ReadRows();
 
   dao::CSqlSession* m_pSession = nullptr;
   bool m_bExists = false;
   std::vector<uint64_t> m_oneIds;
   std::vector<uint64_t> m_shelfIds;   // the NE of the shelf
   std::vector<uint64_t> m_cpSlotIds;  // shelf * 65536 + slot, or the slot alone
+
+ private:
+  // Reads the table's rows into the three vectors.
+  uint32_t ReadRows();
 };
 
 // The temporary table "TmpvOneShelfCP" of SyncIdleOne for the scope of the

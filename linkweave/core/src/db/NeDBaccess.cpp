@@ -136,25 +136,32 @@ void NeDBaccessDAO::GenInsertPTNSubSlotPortNameSQL__JoinSql(std::string& sql, co
 
 namespace {
 
-// The FDN back-fill of one end ("cA" or "cZ") from the port view `view`
-// (its name as the database kind writes it).
-std::string FdnUpdateText(const std::string& p, const std::string& view) {
-  return "update tFiber set " + p + "FDN=fdn.cFdn from " + view + " fdn  where (" + p + "FDN = '' or " + p +
-         "FDN is null) and " + p + "NE=fdn.iDevId and " + p + "Shelf=fdn.iShelfNo and " + p +
-         "Slot=fdn.iSlotNo and " + p + "SubSlot=fdn.iSubSlotNo and " + p + "Port=fdn.iPortDomainNo";
+// The text of a named statement with its placeholders filled, as the module
+// traces it and, with the switch off, runs it: the catalogue's definition is
+// the statement's only text. Empty when it cannot be expanded.
+std::string StatementText(dao::CSqlSession& s, const char* name, const dao::CParamSet& params) {
+  std::string text;
+  if (!impl_dao::CSqlSession_Impl::JoinNamed(s, name, params, text).IsOK()) text.clear();
+  return text;
+}
+
+// The parameters of an end's FDN back-fill: the port view's name as the
+// database kind writes it.
+dao::CParamSet FdnViewParams(const RegViewInfo& v) {
+  return Params().Set("view", Plinth::CombineDbNameObject(v.m_dbName, v.m_viewName)).Get();
 }
 
 // One end's back-fill: with the switch on the named update with the view,
 // off the text through the SQL manager. The code of the run.
-uint32_t RunFdnUpdate(const char* name, const std::string& p, const RegViewInfo& v) {
-  const std::string view = Plinth::CombineDbNameObject(v.m_dbName, v.m_viewName);
-  const std::string text = FdnUpdateText(p, view);
+uint32_t RunFdnUpdate(const char* name, const RegViewInfo& v) {
+  dao::CSqlSession s(kInventoryDB);
+  const dao::CParamSet params = FdnViewParams(v);
+  const std::string text = StatementText(s, name, params);
   CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
   guard.TraceSql(text, __LINE__);
-  dao::CSqlSession s(kInventoryDB);
   if (fiberdb::NamedOn()) {
     dao::CCursorTable cursor;
-    fiberdb::RunJoined(s, name, Params().Set("view", view), cursor);
+    fiberdb::RunJoined(s, name, params, cursor);
     return static_cast<uint32_t>(Plinth::GetDBErrCode(cursor, nullptr));
   }
   Plinth::TESqlManager sql(&s);
@@ -164,11 +171,11 @@ uint32_t RunFdnUpdate(const char* name, const std::string& p, const RegViewInfo&
 }  // namespace
 
 uint32_t NeDBaccessDAO::UpdateFiberFdn__ExecSql(const RegViewInfo& view) {
-  return RunFdnUpdate("NeDBaccessDAO::UpdateFiberFdn__ExecSql", "cA", view);
+  return RunFdnUpdate("NeDBaccessDAO::UpdateFiberFdn__ExecSql", view);
 }
 
 uint32_t NeDBaccessDAO::UpdateFiberFdn__ExecSql_2(const RegViewInfo& view) {
-  return RunFdnUpdate("NeDBaccessDAO::UpdateFiberFdn__ExecSql_2", "cZ", view);
+  return RunFdnUpdate("NeDBaccessDAO::UpdateFiberFdn__ExecSql_2", view);
 }
 
 uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
@@ -181,9 +188,14 @@ uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
                  v.m_viewName.c_str());
       continue;
     }
-    const std::string view = Plinth::CombineDbNameObject(v.m_dbName, v.m_viewName);
     for (int end = 0; end < 2; ++end) {
-      const std::string text = FdnUpdateText(end == 0 ? "cA" : "cZ", view);
+      std::string text;
+      {
+        dao::CSqlSession s(kInventoryDB);
+        text = StatementText(
+            s, end == 0 ? "NeDBaccessDAO::UpdateFiberFdn__ExecSql" : "NeDBaccessDAO::UpdateFiberFdn__ExecSql_2",
+            FdnViewParams(v));
+      }
       OrigFuncTraceGuard guard(__FILE__, __LINE__, "UpdateFiberFdn");
       guard.TraceSql(text, __LINE__);
       const uint32_t code =
@@ -372,7 +384,10 @@ void DropTmpvOneShelfCP(dao::CSqlSession* s, bool made) {
 }  // namespace
 
 TmpvOneShelfCPGuard::TmpvOneShelfCPGuard(dao::CSqlSession* session)
-    : m_pSession(session), m_bExists(session != nullptr && RemakeTmpvOneShelfCP(*session)) {}
+    : m_pSession(session), m_bExists(session != nullptr && RemakeTmpvOneShelfCP(*session)) {
+  // a failed read leaves the vectors empty: no board then finds its ONE
+  if (m_bExists) ReadRows();
+}
 
 TmpvOneShelfCPGuard::~TmpvOneShelfCPGuard() { DropTmpvOneShelfCP(m_pSession, m_bExists); }
 
@@ -391,7 +406,7 @@ uint32_t TmpvOneShelfCPGuard::ReadRows() {
   return 0;
 }
 
-uint32_t NeDBaccess::SyncIdleOne() { return ::SyncIdleOne(); }
+int NeDBaccess::SyncIdleOne() { return static_cast<int>(::SyncIdleOne()); }
 
 int InsertID2Names() {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "InsertID2Names");
@@ -446,7 +461,7 @@ int NeDBaccess::InsertTmpvOneShelfCP(OneShelfCPTempTableGuard& guard) {
     guard.m_vecShelfId.push_back(b.neID);
     guard.m_vecCpSlotId.push_back(b.bigSlot);
   }
-  if (guard.m_vecOneId.empty() || guard.m_pSession == nullptr) return 0;
+  if (guard.m_pSession == nullptr) return 0;
   // best effort: the updates read the ONE view itself
   const std::vector<int64_t> ones(guard.m_vecOneId.begin(), guard.m_vecOneId.end());
   const std::vector<int64_t> shelves(guard.m_vecShelfId.begin(), guard.m_vecShelfId.end());
@@ -467,19 +482,8 @@ OneShelfCPTempTableGuard::~OneShelfCPTempTableGuard() { DropTmpvOneShelfCP(m_pSe
 
 namespace {
 
-// The update giving one end ("cA" or "cZ") of the fibres with the idle ONE
-// the ONE of its board. The view names each board by its big slot: shelf *
-// 65536 + slot, or the slot alone without a shelf.
-std::string SyncIdleOneText(const std::string& p) {
-  const std::string view = Plinth::CombineDbNameObject("MCDB", "vOneShelfCP");
-  const std::string match = "one.SHELFID = " + p + "NE and one.CPSLOTID = (case " + p + "Shelf when -1 then " + p +
-                            "Slot else " + p + "Shelf * 65536 + " + p + "Slot end)";
-  return "update tFiber set " + p + "ONE = (select max(one.ONEID) from " + view + " one where " + match +
-         ") where " + p + "ONE = 4063232 and exists (select 1 from " + view + " one where " + match + ")";
-}
-
-void RunSyncIdleOne(const char* name, const std::string& p, dao::CSqlSession& session, dao::CExecStatus& status) {
-  const std::string text = SyncIdleOneText(p);
+void RunSyncIdleOne(const char* name, dao::CSqlSession& session, dao::CExecStatus& status) {
+  const std::string text = StatementText(session, name, dao::CParamSet());
   CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
   guard.TraceSql(text, __LINE__);
   dao::CCursorTable cursor;
@@ -489,11 +493,11 @@ void RunSyncIdleOne(const char* name, const std::string& p, dao::CSqlSession& se
 }  // namespace
 
 void NeDBaccessDAO::SyncIdleOne__ExecSql(dao::CSqlSession& session, dao::CExecStatus& status) {
-  RunSyncIdleOne("NeDBaccessDAO::SyncIdleOne__ExecSql", "cA", session, status);
+  RunSyncIdleOne("NeDBaccessDAO::SyncIdleOne__ExecSql", session, status);
 }
 
 void NeDBaccessDAO::SyncIdleOne__ExecSql_2(dao::CSqlSession& session, dao::CExecStatus& status) {
-  RunSyncIdleOne("NeDBaccessDAO::SyncIdleOne__ExecSql_2", "cZ", session, status);
+  RunSyncIdleOne("NeDBaccessDAO::SyncIdleOne__ExecSql_2", session, status);
 }
 
 uint32_t SyncIdleOne() {
@@ -504,7 +508,10 @@ uint32_t SyncIdleOne() {
   // The updates run whatever the table's preparation gave.
   OneShelfCPTempTableGuard guard(&s);
   for (int end = 0; end < 2; ++end) {
-    const std::string text = SyncIdleOneText(end == 0 ? "cA" : "cZ");
+    const std::string text =
+        StatementText(s, end == 0 ? "NeDBaccessDAO::SyncIdleOne__ExecSql" : "NeDBaccessDAO::SyncIdleOne__ExecSql_2",
+                      dao::CParamSet());
+    trace.TraceSql(text, __LINE__);
     dao::CExecStatus st;
     if (end == 0)
       NeDBaccessDAO::SyncIdleOne__ExecSql(s, st);

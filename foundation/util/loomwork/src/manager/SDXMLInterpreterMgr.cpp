@@ -7,6 +7,7 @@
 #include "StaticDescXMLParser.h"
 #include "VUDOPath.h"
 #include "XMLInterpreter.h"
+#include "ZetoSingleton.h"
 
 namespace loomwork_detail {
 
@@ -28,16 +29,10 @@ thread_local std::vector<std::string>* t_includeInfo = nullptr;
 }  // namespace
 
 SDXMLInterpreterMgr* SDXMLInterpreterMgr::Instance() {
-  std::lock_guard<std::mutex> l(g_instanceLock);
-  if (g_instance == nullptr) g_instance = new SDXMLInterpreterMgr();
-  return g_instance;
+  return ZetoMakeOnce(g_instance, g_instanceLock, [] { return new SDXMLInterpreterMgr(); });
 }
 
-void SDXMLInterpreterMgr::Destroy() {
-  std::lock_guard<std::mutex> l(g_instanceLock);
-  delete g_instance;
-  g_instance = nullptr;
-}
+void SDXMLInterpreterMgr::Destroy() { delete ZetoTakeOnce(g_instance, g_instanceLock); }
 
 SDXMLInterpreterMgr::~SDXMLInterpreterMgr() { Clear(); }
 

@@ -11,6 +11,7 @@
 #include "SynSendMsg.h"
 #include "ZetoClock.h"
 #include "ZetoReg.h"
+#include "ZetoSingleton.h"
 
 namespace portwell {
 namespace {
@@ -154,9 +155,7 @@ void CPortPool::ReleasePort(unsigned short port) {
 }
 
 CPortReqIdTable* CPortReqIdTable::Instance() {
-  std::lock_guard<std::mutex> l(g_tableCreateLock);
-  if (g_table == nullptr) g_table = new CPortReqIdTable();
-  return g_table;
+  return ZetoMakeOnce(g_table, g_tableCreateLock, [] { return new CPortReqIdTable(); });
 }
 
 long CPortReqIdTable::Get(unsigned short port) {
