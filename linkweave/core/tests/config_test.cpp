@@ -141,8 +141,13 @@ TEST(FiberCfg, PortLevelPairsAndShelfTypes) {
   EXPECT_TRUE(empty.m->m_setShelfNeType.empty());
   Loaded some("SUPPORT_SHELF_NETYPE = 7, 9,7\n");
   EXPECT_EQ((std::set<int>{7, 9}), some.m->m_setShelfNeType);
-  EXPECT_TRUE(some.m->IsSupportShelfNeType(9));
-  EXPECT_FALSE(some.m->IsSupportShelfNeType(2013));
+  // The question is put to the module's configuration.
+  Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
+  ASSERT_NE(nullptr, mapping);
+  mapping->m_setShelfNeType.insert(424242);
+  EXPECT_TRUE(Fiber_TypeMapping::IsSupportShelfNeType(424242));
+  mapping->m_setShelfNeType.erase(424242);
+  EXPECT_FALSE(Fiber_TypeMapping::IsSupportShelfNeType(424242));
 }
 
 TEST(FiberCfg, PortLevelRule) {

@@ -590,6 +590,34 @@ TEST_P(Qif, EndNamesForRenames) {
   TNFiberAdapter::Release();
 }
 
+// By input link, a user without the right or without both ends' NEs: the
+// refusal in the result next to an empty id list, nothing created. (Last:
+// the users' key file it switches to stays for the tests after it.)
+TEST_P(Qif, CreateByInputLinkRefusesAUserInItsResult) {
+  ZetoKeyStore::Instance().SetPath(s_dir->File("keys/tolva.key"));
+  ASSERT_TRUE(lwtest::InstallCommandTables());
+  struct Case {
+    const char* user;
+    bool right;
+    std::vector<uint32_t> nes;
+    long long result;
+  };
+  for (const Case& c : std::vector<Case>{{"qif-link-none-", false, {kNeA, kNeB}, 0x42005079},
+                                         {"qif-link-half-", true, {kNeA}, 0x42005079}}) {
+    SCOPED_TRACE(c.user);
+    const std::string token = lwtest::FibreUser(c.user + GetParam(), c.right, c.nes);
+    qinventoryfiber::QAsnCreateFibersReq req;
+    req.operateOn = 1;
+    AddFiber(req.fiberInfoList, 41, "", kNeA, 6, kNeB, 6);
+    qinventoryfiber::QAsnCreateFibersByInputLinkRsp rsp;
+    ASSERT_EQ(0u, lwtest::Call(11535585, req, token, rsp, 60, kSelf));
+    EXPECT_EQ(c.result, rsp.result->result.Value());
+    ASSERT_TRUE(rsp.fiberIDList);
+    EXPECT_EQ(0u, rsp.fiberIDList.get()->size());
+    EXPECT_EQ(0, Rows());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Qif, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The NE download commands (11536342 inside single NEs, 11536343 between the
 // NEs of a list) through the process's command framework, against the host
-// inventory module's NE-side fibres on both back ends.
+// inventory module's NE-side fibres on both back ends; and the ids of the
+// cached fibres of one NE.
 #include "AdapterTestEnv.h"
+#include <algorithm>
+
 #include "AsnCodec.h"
+#include "FiberCreate.h"
 #include "LinkweaveTestEnv.h"
 #include "OnNeUsers.h"
 #include "SDHDataManager.h"
@@ -128,6 +132,19 @@ TEST_P(FiberDownload, CallersNotServedWriteNothing) {
   }
   EXPECT_EQ(onA, FibresOnNe(NE_A));
   EXPECT_EQ(onB, FibresOnNe(NE_B));
+}
+
+TEST_P(FiberDownload, FibreIdsOfAnNe) {
+  std::vector<int> ids{99};
+  EXPECT_EQ(0u, GetFiberIDsByNE(NE_A, ids));
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ((std::vector<int>{1, 2, 4}), ids);
+  EXPECT_EQ(0u, GetFiberIDsByNE(NE_B, ids));
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ((std::vector<int>{2, 3}), ids);
+  // An NE without fibres: none, and success.
+  EXPECT_EQ(0u, GetFiberIDsByNE(0x3FFFFF, ids));
+  EXPECT_TRUE(ids.empty());
 }
 
 ADAPTER_BOTH_BACKENDS(FiberDownload);

@@ -85,7 +85,9 @@ class Fiber_TypeMapping {
   // with medium 1, or cable 312 with medium 6); a known type is kept; any
   // other type gives FIBER_ERR_TYPE_UNDECIDED and leaves the record.
   unsigned int ChangeFBTypeBySignal(const TNCPPort& aPort, const TNCPPort& zPort, ns_utilmib::TELinkweave& fiber) const;
-  bool IsSupportShelfNeType(int neType) const { return m_setShelfNeType.count(neType) != 0; }
+  // Whether the NE type is one of the configured shelf-capable types of the
+  // module's configuration (false when there is none).
+  static bool IsSupportShelfNeType(int neType);
   // The port-level rule of the fibre operations: a (source, sink) pair is
   // refused only when both are non-zero, one is below 0xF000, they differ and
   // the pair is not configured.

@@ -68,6 +68,11 @@ Fiber_TypeMapping* Fiber_TypeMapping::Instance() {
   return p;
 }
 
+bool Fiber_TypeMapping::IsSupportShelfNeType(int neType) {
+  const Fiber_TypeMapping* mapping = Instance();
+  return mapping != nullptr && mapping->m_setShelfNeType.count(neType) != 0;
+}
+
 std::string Fiber_TypeMapping::DefaultConfFile() {
   std::string root;
   if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {

@@ -167,6 +167,5 @@ bool IsShelfCapableNe(uint64_t neID) {
     FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call TNFiberAdapter::GetNE error.", static_cast<int>(rc));
     return false;
   }
-  Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
-  return mapping != nullptr && mapping->IsSupportShelfNeType(ne.m_usNeType);
+  return Fiber_TypeMapping::IsSupportShelfNeType(ne.m_usNeType);
 }

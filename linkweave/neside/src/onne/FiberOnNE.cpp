@@ -200,8 +200,7 @@ void BuildFiberEndsText(const TNCPPortIndex& src, const TNCPPortIndex& snk, std:
     } else if (shelf < 0) {
       shelf = 0;
     }
-    Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
-    const bool shelfCapable = mapping != nullptr && mapping->IsSupportShelfNeType(ne.m_usNeType);
+    const bool shelfCapable = Fiber_TypeMapping::IsSupportShelfNeType(ne.m_usNeType);
     const std::string shelfPart = shelfCapable ? "Shelf" + std::to_string(shelf) + "-" : std::string();
     TNCPInfo board;
     const std::string boardText =

@@ -71,8 +71,7 @@ unsigned long GetPortOneInfo(const std::list<ns_utilmib::TNOneCPKey>& boards, st
   if (!IsTransNe(static_cast<unsigned long>(neID))) return 0;
   auto type = neTypes.find(neID);
   if (type == neTypes.end()) type = neTypes.emplace(neID, 0).first;
-  Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
-  const bool shelfCapable = mapping != nullptr && mapping->IsSupportShelfNeType(type->second);
+  const bool shelfCapable = Fiber_TypeMapping::IsSupportShelfNeType(type->second);
   if (slot >= 0x10000) {
     shelf = static_cast<int>(slot >> 16);
     slot &= 0xFFFF;

@@ -136,8 +136,7 @@ int CopyEndOnSlot(const std::map<uint64_t, int>& neTypes, const ScriptPortMap& p
       FiberTrace(1, "Can't find NE:%d NEType", static_cast<int>(p.m_ulNeID));
     else
       type = t->second;
-    const Fiber_TypeMapping* types = Fiber_TypeMapping::Instance();
-    const bool shelfType = types != nullptr && types->IsSupportShelfNeType(type);
+    const bool shelfType = Fiber_TypeMapping::IsSupportShelfNeType(type);
     if (static_cast<int32_t>(slot) > 65535 || shelfType) {
       if (static_cast<int32_t>(slot) > 65535) {
         shelf = static_cast<int>((slot >> 16) & 0xFFFF);

@@ -291,23 +291,22 @@ void OnCreateFibersBatch(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 void OnCreateFiberByInputLink(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnCreateFibersReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnCreateFibersByInputLinkRsp*>(rspIn);
-  // A caller without a valid token gets no answer fields; a user without the
-  // right or the ends' NEs gets the refusal.
+  // A caller without a valid token gets no answer fields.
   if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
     FiberTrace(1, "[OnCreateFiberByInputLink] CheckTokenValid failed.");
     return;
   }
   if (req == nullptr || rsp == nullptr) return;
-  // Every request with a valid token is traced, also one the caller check
-  // then refuses.
-  VUDO_util::AsnTrace(req, GetFiberDebugInterface());
+  VUDO_util::AsnTrace(req);
+  if (!rsp->fiberIDList) rsp->fiberIDList.reset(new qcommon::QAsnTinyIntList());
+  // The caller's right and the ends' NEs stand where the creation would
+  // fail: the refusal goes into the result and the response is traced.
   if (const uint32_t refused = CheckQifCreator(*req, task); refused != 0) {
     rsp->result->result = static_cast<long long>(refused);
-    return;
+  } else {
+    std::list<int> created;
+    QifCreateFibers(*req, *rsp->result, nullptr, task, &created);
+    for (int id : created) *rsp->fiberIDList.get()->Append() = id;
   }
-  if (!rsp->fiberIDList) rsp->fiberIDList.reset(new qcommon::QAsnTinyIntList());
-  std::list<int> created;
-  QifCreateFibers(*req, *rsp->result, nullptr, task, &created);
-  for (int id : created) *rsp->fiberIDList.get()->Append() = id;
-  VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
+  VUDO_util::AsnTrace(rsp);
 }

@@ -62,8 +62,9 @@ void Download(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool inter) {
     VUDO_util::TETrace("CheckTokenValid failed\n");
     return;
   }
+  const bool hasErrInfo = rsp != nullptr && rsp->errInfo.get() != nullptr;
   auto refuse = [&](uint32_t code) {
-    if (rsp != nullptr) rsp->errInfo->result = static_cast<long long>(code);
+    if (hasErrInfo) rsp->errInfo->result = static_cast<long long>(code);
   };
   if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight); refused != 0)
     return refuse(refused);
@@ -75,9 +76,9 @@ void Download(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool inter) {
       inter ? "[QCMD_DOWNLOAD_FIBER_INTERNE] pRsp->errInfo is null" : "[QCMD_DOWNLOAD_FIBER_INTRA] pRsp->errInfo is null";
   if (nes.size() < (inter ? 2u : 1u)) {
     if (inter) {
-      if (rsp != nullptr) rsp->errInfo->result = 0;
+      if (hasErrInfo) rsp->errInfo->result = 0;
       FiberTrace(1, "[QCMD_DOWNLOAD_FIBER_INTERNE] ne count = %d", static_cast<int>(nes.size()));
-    } else if (rsp == nullptr) {
+    } else if (!hasErrInfo) {
       FiberTrace(1, "%s", noErrInfo);
     } else {
       rsp->errInfo->result = 0;
@@ -88,7 +89,7 @@ void Download(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool inter) {
   std::list<TELinkweave> all;
   const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(all, 0xFFFFFFFF);
   if (rc != 0) {
-    if (rsp == nullptr) {
+    if (!hasErrInfo) {
       FiberTrace(1, "%s", noErrInfo);
       return;
     }

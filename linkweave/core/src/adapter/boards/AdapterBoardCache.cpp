@@ -290,7 +290,6 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
                                          const std::list<TNCPInfo>& boards) {
   int neType = 0;
   bool first = true;
-  Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
   for (const TNCPInfo& b : boards) {
     if (b.m_ulNeID == neID && b.m_iShelfID == shelf && b.m_ulSlotID == slot) {
       board = b;
@@ -310,7 +309,7 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
       FiberTrace(1, "[GetCPInfo_Enhance]GetNeTypeByID(%d)", neType);
       first = false;
     }
-    if (noShelf && mapping != nullptr && mapping->IsSupportShelfNeType(neType) && b.m_ulNeID == neID &&
+    if (noShelf && Fiber_TypeMapping::IsSupportShelfNeType(neType) && b.m_ulNeID == neID &&
         boardSlot == slot) {
       board = b;
       return true;

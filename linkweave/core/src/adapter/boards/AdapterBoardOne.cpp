@@ -20,10 +20,10 @@ unsigned long NeDBaccess::QiGetCPOneInfo(uint64_t neID, int shelf, uint64_t slot
   index->neID = static_cast<long>(neID);
   if (shelf >= 0) index->shelfID.GetOrCreate()->Set(shelf);
   index->slotID = static_cast<long>(slot);
-  FiberTrace(1, "QAsnGetCPONEInfoReq: NE=%d, FR=%d, S=%d", static_cast<int>(neID), shelf, static_cast<int>(slot));
   NEP::CAsnTranspPhyCmd cmd(FIBER_CMD_GET_CP_ONE, req, neID, FIBER_CP_ONE_PROC, 60);
   // A failed send shows as the first receive's error.
   cmd.Send(nullptr);
+  FiberTrace(1, "QAsnGetCPONEInfoReq: NE=%d, FR=%d, S=%d", static_cast<int>(neID), shelf, static_cast<int>(slot));
   ZetoErrorCode err = 0;
   qsdhone::QAsnGetCPONEInfoRsp rsp;
   while (cmd.Receive(err, &rsp)) {
