@@ -4,6 +4,7 @@
 // on the NM and the NEs that creation and its rollbacks use.
 
 #include <list>
+#include <set>
 #include <string>
 
 #include "HostInvRecords.h"
@@ -40,15 +41,20 @@ void CreateFiberEdgePoints(const std::list<ns_utilmib::TELinkweave>& fibers, std
 // The whole creation; every item carries its own result back.
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue);
 // Creation on the NEs (operate-on 3, unless a script import runs), then
-// BatchCreateFiberOnOSS on the whole list.
-TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items);
+// BatchCreateFiberOnOSS on the whole list. `fresh` (may be null) gets the ids
+// of the fibres the store wrote (not those taken from the cache) and that
+// stay stored.
+TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, std::set<int>* fresh = nullptr);
 // The NM side: each item verified, the verified fibres stored with their
 // created event, the default edge points of those between WDM boards of two
 // NEs; 0, 0x42008120 (every edge-point fibre failed) or 0x42008121 (some),
-// or the store's code (then every stored item's result).
-TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items);
+// or the store's code (then every stored item's result). `fresh` as for
+// BatchCreateFiber.
+TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, std::set<int>* fresh = nullptr);
 // The store (TNSDHDataMgrIF::CreateBatchTEFiber), then the created event of
 // the fibres as stored (appended to `created`); a refused event deletes them
-// again from the database and the cache. 0, or the failing step's code.
+// again from the database and the cache (those it wrote; a fibre taken from
+// the cache stays). 0, or the failing step's code; on 0 `fresh` (may be
+// null) gets the ids of the fibres it wrote.
 unsigned int CreateBatchFiberAndRelEvent(std::list<ns_utilmib::TELinkweave*>& fibers,
-                                         std::list<ns_utilmib::TELinkweave>& created);
+                                         std::list<ns_utilmib::TELinkweave>& created, std::set<int>* fresh = nullptr);

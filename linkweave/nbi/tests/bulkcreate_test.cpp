@@ -537,6 +537,54 @@ TEST_P(BulkCreate, AFibreFoundInTheCacheGoesToTheTopologyWithTheNewOnes) {
   EXPECT_EQ((std::vector<std::string>{"B54", "B55"}), told);
 }
 
+// A batch taken back (the topology refuses it, or its created event is
+// refused) deletes only the fibres it stored: a fibre the cache held before
+// stays, as it was.
+TEST_P(BulkCreate, ABatchTakenBackKeepsTheFibreItFoundInTheCache) {
+  Script("");
+  // A and B count as virtual devices: their ports are not checked, so the
+  // same fibre reaches the store again.
+  Exec("update InventoryDB..tbl_Reg_TypeInfo set type = 21 where id = 3");
+  adaptertest::CountingInventAccess& topo = adaptertest::Counter();
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() {
+      c.Reset();
+      VUDO_util::ReliableEventProxy::Instance()->init("InventoryDB", {false, false}, nullptr, 8);
+    }
+  } back{topo};
+  constexpr unsigned long kRefused = 0x61;
+  struct Case {
+    const char* what;
+    bool topologyRefuses;
+    unsigned long port;
+  };
+  for (const Case& c : std::vector<Case>{{"topology refusal", true, 80}, {"refused created event", false, 82}}) {
+    SCOPED_TRACE(c.what);
+    topo.Reset();
+    ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
+    std::list<FiberCreateItem> first{Item(kNeA, kNeB, c.port)};
+    ASSERT_EQ(0u, BatchCreateFiberAndNotif(first, nullptr, 90));
+    ASSERT_EQ(0u, first.front().m_ullResult);
+    const int kept = first.front().m_fiber.m_iFiberID;
+    const long long before = Count("select count(*) from tFiber");
+    if (c.topologyRefuses)
+      topo.Fail("SendCreateFiberToTopo", kRefused);
+    else
+      ASSERT_EQ(0, proxy->stop());
+    std::list<FiberCreateItem> items{Item(kNeA, kNeB, c.port), Item(kNeA, kNeB, c.port + 1)};
+    BatchCreateFiberAndNotif(items, nullptr, 90);
+    for (const FiberCreateItem& i : items) EXPECT_NE(0u, i.m_ullResult) << i.m_fiber.m_strName;
+    EXPECT_EQ(kept, items.front().m_fiber.m_iFiberID);
+    TELinkweave cached, same;
+    EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(kept, cached)) << "the fibre that was there is gone from the cache";
+    EXPECT_EQ(1, Count("select count(*) from tFiber where cID = " + std::to_string(kept)));
+    EXPECT_FALSE(SDHDataManager::Instance()->GetSameFiber(items.back().m_fiber, same));
+    EXPECT_EQ(before, Count("select count(*) from tFiber"));
+  }
+}
+
 // The store and the created event of a list of verified fibres.
 TEST_P(BulkCreate, TheBatchStoreSendsTheCreatedEventOfItsFibres) {
   Script("");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "FiberChangeNotify.h"
 #include "FiberCreate.h"
@@ -67,8 +68,11 @@ void WriteFibersIDNames(const std::list<const TELinkweave*>& fibers) {
 // the id-to-name rows of the new fibres' ends (fibre by fibre: a failure is
 // traced and the next follows) and the cache entries. With a slot, the
 // created event's place in the event order is taken as the fibres enter the
-// cache, so that no event of theirs (a deletion) goes before it.
-uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, VUDO_util::ReliableEventSlot* slot) {
+// cache, so that no event of theirs (a deletion) goes before it. `fresh`
+// (may be null) gets the ids of the fibres whose rows were written: those not
+// taken from the cache.
+uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, VUDO_util::ReliableEventSlot* slot,
+                           std::set<int>* fresh) {
   SDHDataManager* cache = SDHDataManager::Instance();
   auto place = [slot] {
     VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
@@ -120,6 +124,8 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, VUDO_util::ReliableE
     FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
     return stored;
   }
+  if (fresh != nullptr)
+    for (const TELinkweave& f : rows) fresh->insert(f.m_iFiberID);
   WriteFibersIDNames(std::list<const TELinkweave*>(pending.begin(), pending.end()));
   TNGuardRoot guard(1, 0x14);
   if (guard.m_iResult != 0) {
@@ -141,7 +147,7 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, VUDO_util::ReliableE
 }  // namespace
 
 uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
-  return StoreBatchTEFiber(fibers, nullptr);
+  return StoreBatchTEFiber(fibers, nullptr, nullptr);
 }
 
 namespace {
@@ -149,12 +155,17 @@ namespace {
 // The created event's result: queued while the event server is away is not
 // a failure (the event is kept in the process's queue file and delivered once
 // the server is back); any other failure takes the fibres back out of the
-// database and the cache.
-unsigned int SettleCreatedEvent(const VUDO_util::ReliableEventPending& event, const std::list<TELinkweave>& stored) {
+// database and the cache: those this store wrote (`fresh`), never a fibre
+// that was there before.
+unsigned int SettleCreatedEvent(const VUDO_util::ReliableEventPending& event, const std::list<TELinkweave>& fibers,
+                                const std::set<int>& fresh) {
   const int rc = event.Wait();
   FiberTrace(1, "SendCreateFiberRelEvent Send reliable even. result=%d, eventID=%d", rc,
              static_cast<int>(FIBER_EVENT_CREATED));
   if (rc == 0 || rc == VUDO_util::RELIABLE_EVENT_QUEUED) return 0;
+  std::list<TELinkweave> stored;
+  for (const TELinkweave& f : fibers)
+    if (fresh.count(f.m_iFiberID) != 0) stored.push_back(f);
   TNFiberDBAccess::DeleteBatchFibe(stored);
   FiberTrace(1, "TNSDHDataMgrIF::SendCreateFiberRelEvent failed.db error.%d", rc);
   return static_cast<unsigned int>(rc);
@@ -162,10 +173,12 @@ unsigned int SettleCreatedEvent(const VUDO_util::ReliableEventPending& event, co
 
 }  // namespace
 
-unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created) {
+unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created,
+                                         std::set<int>* fresh) {
   TNFiberAdapter::CreatedEventBody body;  // user 0, the task flag of this thread
   VUDO_util::ReliableEventSlot slot;      // given up on every early return
-  const uint32_t rc = StoreBatchTEFiber(fibers, &slot);
+  std::set<int> written;
+  const uint32_t rc = StoreBatchTEFiber(fibers, &slot, &written);
   if (rc != 0) {
     FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
     return rc;
@@ -174,10 +187,12 @@ unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::l
   for (const TELinkweave* f : fibers) made.push_back(*f);
   created.insert(created.end(), made.begin(), made.end());
   body.Make(made);
-  return SettleCreatedEvent(TNFiberAdapter::PostCreateFiberRelEvent(body, slot), made);
+  const unsigned int ev = SettleCreatedEvent(TNFiberAdapter::PostCreateFiberRelEvent(body, slot), made, written);
+  if (ev == 0 && fresh != nullptr) fresh->insert(written.begin(), written.end());
+  return ev;
 }
 
-TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
+TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, std::set<int>* fresh) {
   VUDO_util::TESimpleTimeGuard timer("BatchCreateFiberOnOSS:");
   TNAdapterGuard adapter;
   // Under the creation mutex, as every creation's NM part: the ends' look-up
@@ -199,14 +214,18 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
   }
   if (store.empty()) return TESingleReturn();
   std::list<TELinkweave> created;
-  const unsigned int rc = CreateBatchFiberAndRelEvent(store, created);
+  std::set<int> written;
+  const unsigned int rc = CreateBatchFiberAndRelEvent(store, created, &written);
   if (rc != 0) {
     for (FiberCreateItem* item : stored) item->m_ullResult = rc;
     return TESingleReturn(rc);
   }
-  // The edge-point fibres as stored (ids given).
+  if (fresh != nullptr) fresh->insert(written.begin(), written.end());
+  // The edge-point fibres as stored (ids given); a fibre taken from the
+  // cache has its edge points already (a failure would delete it).
   std::list<TELinkweave> withIds, failed;
-  for (const TELinkweave* f : edgePoints) withIds.push_back(*f);
+  for (const TELinkweave* f : edgePoints)
+    if (written.count(f->m_iFiberID) != 0) withIds.push_back(*f);
   if (!withIds.empty()) CreateFiberEdgePoints(withIds, items, created, failed);
   // Only fibres whose created event is through take their ports in a
   // running import.
@@ -216,7 +235,7 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
   return TESingleReturn(failed.size() == withIds.size() ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
 }
 
-TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
+TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, std::set<int>* fresh) {
   VUDO_util::TESimpleTimeGuard timer("Create Fiber:");
   for (FiberCreateItem& item : items) {
     if (item.m_ullResult != 0) continue;
@@ -236,7 +255,7 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
       }
     }
   }
-  return BatchCreateFiberOnOSS(items);
+  return BatchCreateFiberOnOSS(items, fresh);
 }
 
 namespace {
@@ -249,7 +268,8 @@ bool DrawnInTopo(const TELinkweave& f) {
 }  // namespace
 
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue) {
-  const TESingleReturn all = BatchCreateFiber(items);
+  std::set<int> fresh;  // the fibres this creation stored
+  const TESingleReturn all = BatchCreateFiber(items, &fresh);
   if (all.m_ulResult != 0)
     FiberTraceStep("BatchCreateFiberAndNotif BatchCreateFiber FAILED.", static_cast<long>(all.m_ulResult));
   std::list<TELinkweave> created, topo;
@@ -272,11 +292,13 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     // A refusal that keeps the fibres leaves them stored, unannounced.
     if (rc == FIBER_ERR_TOPO_KEEP) return rc;
     // The undo takes each fibre from wherever it was created: a fibre made
-    // on its NEs leaves them too, as the NM no longer has it.
+    // on its NEs leaves them too, as the NM no longer has it. A fibre that
+    // was there before (taken from the cache) stays.
     const bool import = ImportRunning();
     for (FiberCreateItem& item : items) {
       if (item.m_ullResult != 0) continue;
       item.m_ullResult = rc;
+      if (fresh.count(item.m_fiber.m_iFiberID) == 0) continue;
       DeleteFiber(item.m_fiber, task != nullptr, CreatedOnNe(item, import) ? FIBER_DELETE_NE_AND_NM : 1, "");
     }
     return rc;
