@@ -656,6 +656,14 @@ TEST_P(BulkCreate, AFailedIdToNameWriteOfOneFibreLeavesTheOthersNamed) {
   EXPECT_EQ(0, Count("select count(*) from tbl_FiberID2Names where portID = 58"));
   EXPECT_EQ(2, Count("select count(*) from tbl_FiberID2Names where portID = 59"));
   EXPECT_EQ(2, Count("select count(*) from tbl_FiberID2Names where slotID = -1 and neID <> -1"));
+  // A fibre whose source port's row is refused and whose sink port's row is
+  // written: the refusal is the answer.
+  TELinkweave f = items.front().m_fiber;
+  f.m_llSnkPortID = 60;
+  f.m_strSnkCliName = "P60";
+  f.m_strSnkPortName = "P60";
+  EXPECT_NE(0u, CreateFiberIDNames(f));
+  EXPECT_EQ(1, Count("select count(*) from tbl_FiberID2Names where portID = 60"));
 }
 
 // A topology refusal that keeps the fibres: they stay stored and cached,
