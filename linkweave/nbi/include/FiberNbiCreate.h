@@ -3,12 +3,11 @@
 // points, topology, notifications, with undo) and the deletion of one fibre
 // on the NM and the NEs that creation and its rollbacks use.
 
-#include <functional>
 #include <list>
+#include <set>
 #include <string>
 
 #include "HostInvRecords.h"
-#include "ReliableEventProxy.h"
 #include "UtilMibLinkweave.h"
 
 struct FiberCreateItem;
@@ -41,12 +40,21 @@ void CreateFiberEdgePoints(const std::list<ns_utilmib::TELinkweave>& fibers, std
 // ---- creation of a list ----
 // The whole creation; every item carries its own result back.
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue);
-// `onStored`, when given, runs with the newly stored fibres (their ids given)
-// right after their rows are written, on the storing thread inside their
-// transaction (fibres without default edge points), before they enter the
-// cache: what it writes to the inventory database stands or falls with them.
-// It must not announce them. A code other than 0 takes the whole batch back
-// (nothing stays, no created event) and is every stored item's result.
-using FibersStored = std::function<unsigned int(const std::list<ns_utilmib::TELinkweave>&)>;
-TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, const FibersStored& onStored = nullptr);
-TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, const FibersStored& onStored = nullptr);
+// Creation on the NEs (operate-on 3, unless a script import runs), then
+// BatchCreateFiberOnOSS on the whole list. `fresh` (may be null) gets the ids
+// of the fibres the store wrote (not those taken from the cache) and that
+// stay stored.
+TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items, std::set<int>* fresh = nullptr);
+// The NM side: each item verified, the verified fibres stored with their
+// created event, the default edge points of those between WDM boards of two
+// NEs; 0, 0x42008120 (every edge-point fibre failed) or 0x42008121 (some),
+// or the store's code (then every stored item's result). `fresh` as for
+// BatchCreateFiber.
+TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items, std::set<int>* fresh = nullptr);
+// The store (TNSDHDataMgrIF::CreateBatchTEFiber), then the created event of
+// the fibres as stored (appended to `created`); a refused event deletes them
+// again from the database and the cache (those it wrote; a fibre taken from
+// the cache stays). 0, or the failing step's code; on 0 `fresh` (may be
+// null) gets the ids of the fibres it wrote.
+unsigned int CreateBatchFiberAndRelEvent(std::list<ns_utilmib::TELinkweave*>& fibers,
+                                         std::list<ns_utilmib::TELinkweave>& created, std::set<int>* fresh = nullptr);

@@ -444,7 +444,10 @@ TEST_P(BulkCreate, ARefusedCreatedEventDuringAnImportLeavesTheImportsPortsFree) 
   EXPECT_NE(0u, imports->GetState(again.front().m_fiber.GetSnkPort()));
 }
 
-TEST_P(BulkCreate, ATopologyRefusalAfterItsLinksAreWrittenLeavesNothingOfTheBatch) {
+// A topology refusal comes after the store and the created event: every
+// fibre of the batch is deleted again and marked with the refusal's code,
+// and neither the clients nor the listeners hear of them.
+TEST_P(BulkCreate, ATopologyRefusalDeletesEveryFibreOfTheBatchAgain) {
   Script("");
   adaptertest::CountingInventAccess& topo = adaptertest::Counter();
   struct Back {
@@ -453,8 +456,7 @@ TEST_P(BulkCreate, ATopologyRefusalAfterItsLinksAreWrittenLeavesNothingOfTheBatc
   } back{topo};
   topo.Reset();  // calls counted by the cases before this one
   constexpr unsigned long kRefused = 0x61;
-  // The host module writes the links; the answer is then a refusal.
-  topo.Fail("SendCreateFiberToTopo", kRefused, true);
+  topo.Fail("SendCreateFiberToTopo", kRefused);
   const size_t noticesBefore = CreateNotices().size();
   std::list<FiberCreateItem> items{Item(kNeA, kNeB, 50), Item(kNeA, kNeB, 51)};
   EXPECT_EQ(kRefused, BatchCreateFiberAndNotif(items, nullptr, 90));
@@ -467,11 +469,10 @@ TEST_P(BulkCreate, ATopologyRefusalAfterItsLinksAreWrittenLeavesNothingOfTheBatc
   }
   EXPECT_EQ(0u, cache->GetFiberCount());
   EXPECT_EQ(0, Count("select count(*) from tFiber"));
-  EXPECT_EQ(0, Count("select count(*) from tbl_FiberID2Names"));
   EXPECT_EQ(0, Count("select count(*) from tbl_HostTopoLink"));
 
   // Without the refusal the same fibres stay, with their names and links;
-  // the clients and listeners hear only of these.
+  // the clients hear only of these.
   topo.Reset();
   std::list<FiberCreateItem> again{Item(kNeA, kNeB, 50), Item(kNeA, kNeB, 51)};
   EXPECT_EQ(0u, BatchCreateFiberAndNotif(again, nullptr, 90));
@@ -479,12 +480,130 @@ TEST_P(BulkCreate, ATopologyRefusalAfterItsLinksAreWrittenLeavesNothingOfTheBatc
   EXPECT_EQ(2, Count("select count(*) from tFiber"));
   EXPECT_LT(0, Count("select count(*) from tbl_FiberID2Names"));
   EXPECT_EQ(2, Count("select count(*) from tbl_HostTopoLink"));
-  ASSERT_TRUE(WaitFor([] { return !s_events.Sizes().empty(); }, 30000));
-  EXPECT_EQ((std::vector<int>{2}), s_events.Sizes());
+  // Both batches were stored and their created events sent before the
+  // topology was told.
+  ASSERT_TRUE(WaitFor([] { return s_events.Sizes().size() >= 2; }, 30000));
+  EXPECT_EQ((std::vector<int>{2, 2}), s_events.Sizes());
   ASSERT_TRUE(WaitFor([&] { return CreateNotices().size() > noticesBefore; }));
   const auto notices = CreateNotices();
   ASSERT_EQ(noticesBefore + 1, notices.size());
   EXPECT_EQ((std::vector<std::string>{"B50", "B51"}), notices.back());
+}
+
+// The topology hears of a batch once its fibres are stored and their
+// created event is through.
+TEST_P(BulkCreate, TheTopologyIsToldAfterTheCreatedEvent) {
+  Script("");
+  adaptertest::CountingInventAccess& topo = adaptertest::Counter();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() { c.Reset(); }
+  } back{topo};
+  topo.Reset();
+  std::atomic<bool> eventFirst{false};
+  topo.BeforeCall("SendCreateFiberToTopo",
+                  [&eventFirst] { eventFirst = WaitFor([] { return !s_events.Sizes().empty(); }, 10000); });
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 52), Item(kNeA, kNeB, 53)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  EXPECT_EQ(1, topo.Calls("SendCreateFiberToTopo"));
+  EXPECT_TRUE(eventFirst.load()) << "the topology was told before the created event was sent";
+  EXPECT_EQ((std::vector<int>{2}), s_events.Sizes());
+}
+
+// A batch whose fibre the cache already holds, beside a new one: both are
+// created items, and both go to the topology in one call.
+TEST_P(BulkCreate, AFibreFoundInTheCacheGoesToTheTopologyWithTheNewOnes) {
+  Script("");
+  // A and B count as virtual devices: their ports are not checked, so the
+  // same fibre reaches the store again.
+  Exec("update InventoryDB..tbl_Reg_TypeInfo set type = 21 where id = 3");
+  std::list<FiberCreateItem> first{Item(kNeA, kNeB, 54)};
+  ASSERT_EQ(0u, BatchCreateFiberAndNotif(first, nullptr, 90));
+  ASSERT_EQ(0u, first.front().m_ullResult);
+  adaptertest::CountingInventAccess& topo = adaptertest::Counter();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() { c.Reset(); }
+  } back{topo};
+  topo.Reset();
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 54), Item(kNeA, kNeB, 55)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  for (const FiberCreateItem& i : items) EXPECT_EQ(0u, i.m_ullResult) << i.m_fiber.m_strName;
+  EXPECT_EQ(first.front().m_fiber.m_iFiberID, items.front().m_fiber.m_iFiberID) << "the cached fibre's record";
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  ASSERT_EQ(1u, topo.topoLinks.size());
+  std::vector<std::string> told;
+  for (const LinkStruct& l : topo.topoLinks.front()) told.push_back(l.m_strLinkName);
+  EXPECT_EQ((std::vector<std::string>{"B54", "B55"}), told);
+}
+
+// A batch taken back (the topology refuses it, or its created event is
+// refused) deletes only the fibres it stored: a fibre the cache held before
+// stays, as it was.
+TEST_P(BulkCreate, ABatchTakenBackKeepsTheFibreItFoundInTheCache) {
+  Script("");
+  // A and B count as virtual devices: their ports are not checked, so the
+  // same fibre reaches the store again.
+  Exec("update InventoryDB..tbl_Reg_TypeInfo set type = 21 where id = 3");
+  adaptertest::CountingInventAccess& topo = adaptertest::Counter();
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  struct Back {
+    adaptertest::CountingInventAccess& c;
+    ~Back() {
+      c.Reset();
+      VUDO_util::ReliableEventProxy::Instance()->init("InventoryDB", {false, false}, nullptr, 8);
+    }
+  } back{topo};
+  constexpr unsigned long kRefused = 0x61;
+  struct Case {
+    const char* what;
+    bool topologyRefuses;
+    unsigned long port;
+  };
+  for (const Case& c : std::vector<Case>{{"topology refusal", true, 80}, {"refused created event", false, 82}}) {
+    SCOPED_TRACE(c.what);
+    topo.Reset();
+    ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
+    std::list<FiberCreateItem> first{Item(kNeA, kNeB, c.port)};
+    ASSERT_EQ(0u, BatchCreateFiberAndNotif(first, nullptr, 90));
+    ASSERT_EQ(0u, first.front().m_ullResult);
+    const int kept = first.front().m_fiber.m_iFiberID;
+    const long long before = Count("select count(*) from tFiber");
+    if (c.topologyRefuses)
+      topo.Fail("SendCreateFiberToTopo", kRefused);
+    else
+      ASSERT_EQ(0, proxy->stop());
+    std::list<FiberCreateItem> items{Item(kNeA, kNeB, c.port), Item(kNeA, kNeB, c.port + 1)};
+    BatchCreateFiberAndNotif(items, nullptr, 90);
+    for (const FiberCreateItem& i : items) EXPECT_NE(0u, i.m_ullResult) << i.m_fiber.m_strName;
+    EXPECT_EQ(kept, items.front().m_fiber.m_iFiberID);
+    TELinkweave cached, same;
+    EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(kept, cached)) << "the fibre that was there is gone from the cache";
+    EXPECT_EQ(1, Count("select count(*) from tFiber where cID = " + std::to_string(kept)));
+    EXPECT_FALSE(SDHDataManager::Instance()->GetSameFiber(items.back().m_fiber, same));
+    EXPECT_EQ(before, Count("select count(*) from tFiber"));
+  }
+}
+
+// The store and the created event of a list of verified fibres.
+TEST_P(BulkCreate, TheBatchStoreSendsTheCreatedEventOfItsFibres) {
+  Script("");
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 56), Item(kNeA, kNeB, 57)};
+  std::list<TELinkweave*> store;
+  for (FiberCreateItem& i : items) {
+    SrcSnkResource res;
+    ASSERT_EQ(0u, FillFiberInfo(i, res)) << i.m_fiber.m_strName;
+    store.push_back(&i.m_fiber);
+  }
+  std::list<TELinkweave> created;
+  EXPECT_EQ(0u, CreateBatchFiberAndRelEvent(store, created));
+  ASSERT_EQ(2u, created.size());
+  EXPECT_EQ("B56", created.front().m_strName);
+  EXPECT_GT(created.front().m_iFiberID, 0);
+  EXPECT_EQ(items.back().m_fiber.m_iFiberID, created.back().m_iFiberID);
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  ASSERT_TRUE(WaitFor([] { return !s_events.Sizes().empty(); }, 30000));
+  EXPECT_EQ((std::vector<int>{2}), s_events.Sizes());
 }
 
 // The id-to-name rows of a batch cannot be written (their table is gone):
@@ -537,6 +656,14 @@ TEST_P(BulkCreate, AFailedIdToNameWriteOfOneFibreLeavesTheOthersNamed) {
   EXPECT_EQ(0, Count("select count(*) from tbl_FiberID2Names where portID = 58"));
   EXPECT_EQ(2, Count("select count(*) from tbl_FiberID2Names where portID = 59"));
   EXPECT_EQ(2, Count("select count(*) from tbl_FiberID2Names where slotID = -1 and neID <> -1"));
+  // A fibre whose source port's row is refused and whose sink port's row is
+  // written: the refusal is the answer.
+  TELinkweave f = items.front().m_fiber;
+  f.m_llSnkPortID = 60;
+  f.m_strSnkCliName = "P60";
+  f.m_strSnkPortName = "P60";
+  EXPECT_NE(0u, CreateFiberIDNames(f));
+  EXPECT_EQ(1, Count("select count(*) from tbl_FiberID2Names where portID = 60"));
 }
 
 // A topology refusal that keeps the fibres: they stay stored and cached,

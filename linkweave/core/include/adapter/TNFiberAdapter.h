@@ -206,12 +206,6 @@ class TNFiberAdapter {
   // topology synchronisation and 0 is answered; afterwards
   // SendCreateFiberToTopo.
   static unsigned int SendCreatedFibersToTopo(const std::list<ns_utilmib::TELinkweave>& fibers, int mode);
-  // The same for fibres whose rows are not committed yet: once the module
-  // has started, SendCreateFiberToTopo (`sent` true); before, nothing is
-  // kept (`sent` false, 0 answered), so that a rollback leaves no fibre
-  // waiting for the start-up synchronisation: the caller hands the fibres
-  // that stay to SendCreatedFibersToTopo once they are cached.
-  static unsigned int SendStoredFibersToTopo(const std::list<ns_utilmib::TELinkweave>& fibers, int mode, bool& sent);
   // Takes the kept fibre ids with their modes (the list is emptied); Keep
   // puts ids back (a synchronisation that could not send them).
   static std::map<int, int> TakeDeferredTopoFibers();

@@ -1072,10 +1072,11 @@ uint32_t CreateFiberIDNames(const TELinkweave& fiber) {
   BuildFiberID2Names(fiber, names);
   if (names.empty()) return 0;
   const IDNamesTurn turn(names);
-  uint32_t rc = 0;
+  uint32_t first = 0;  // the first failure's code: a later success does not hide it
   for (const ID2NameIndex& i : names) {
-    rc = TNFiberDBAccess::CreateIDName(i, i.m_name);
+    const uint32_t rc = TNFiberDBAccess::CreateIDName(i, i.m_name);
     if (rc != 0) VUDO_util::TETrace("Failed to CreateIDName = %d", static_cast<int>(rc));
+    if (first == 0) first = rc;
   }
-  return rc;
+  return first;
 }

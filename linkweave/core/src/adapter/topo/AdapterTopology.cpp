@@ -134,11 +134,6 @@ unsigned int TNFiberAdapter::SendCreatedFibersToTopo(const std::list<TELinkweave
   return SendCreateFiberToTopo(fibers, mode);
 }
 
-unsigned int TNFiberAdapter::SendStoredFibersToTopo(const std::list<TELinkweave>& fibers, int mode, bool& sent) {
-  sent = TopoStarted();
-  return sent ? SendCreateFiberToTopo(fibers, mode) : 0;
-}
-
 std::map<int, int> TNFiberAdapter::TakeDeferredTopoFibers() {
   std::lock_guard<std::mutex> lock(g_deferredMutex);
   std::map<int, int> taken;
