@@ -1,7 +1,8 @@
 #pragma once
-// The choice of the waiter to wake among the waiters of a lock: a waiter
-// without marker goes before one with a marker, then the lower priority
-// (a signed byte) goes first; ties keep the earlier waiter.
+// The choice of the waiter to wake among the waiters of a lock, taken in
+// order from the first: a waiter without marker replaces a choice that has
+// one; otherwise a waiter replaces the choice when its priority (a signed
+// byte) is lower. Ties keep the earlier waiter.
 
 #include <cstdint>
 #include <list>
