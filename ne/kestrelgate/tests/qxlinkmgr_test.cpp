@@ -774,11 +774,15 @@ TEST_F(LinkMgr, SilentGneIsLostInTheSixthPeriodAndReopened) {
   EXPECT_EQ(1, drops.load());
   EXPECT_FALSE(m->HasCommuInfo({kGne, 0, kGne}));
   EXPECT_EQ(13u, TENECommuStateCheck::Instance()->GetGneConnectFailReason(kGne));
-  // Reopened after 2 s, not before.
+  // Reopened after 2 s, not before; the reactor thread pauses meanwhile, so
+  // no recycle period runs in those 2 s.
   clock.Advance(1900ms);
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(1, sim.Connections());
+  EXPECT_EQ(start + 6, m->GetTimerRuns(0));
   clock.Advance(100ms);
+  for (int i = 0; i < 300 && m->GetTimerRuns(0) == start + 6; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_LT(start + 6, m->GetTimerRuns(0));
   for (int i = 0; i < 300 && (sim.Connections() < 2 || HandleOf(0, kGne) < 0); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(2, sim.Connections());
   // NMID again, then commands flow.

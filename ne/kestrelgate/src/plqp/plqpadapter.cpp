@@ -80,7 +80,6 @@ TEPLQPProtocolAdapter* TEPLQPProtocolAdapter::Instance() {
       return nullptr;
     }
     g_plqp.store(a);
-    TEAdapterManager::Instance()->RegisterProtocolAdapter(4, a, false);
   }
   return a;
 }
@@ -91,11 +90,13 @@ void TEPLQPProtocolAdapter::Destroy() {
   std::lock_guard<std::mutex> l(g_plqpMutex);
   TEPLQPProtocolAdapter* a = g_plqp.exchange(nullptr);
   if (a == nullptr) return;
+  // The adapter manager owns the adapter and deletes it here.
   TEAdapterManager::Instance()->UnRegisterProtocolAdapter(4);
-  delete a;
 }
 
-TEPLQPProtocolAdapter::TEPLQPProtocolAdapter() : TEProtocolAdapter(4) {}
+TEPLQPProtocolAdapter::TEPLQPProtocolAdapter() : TEProtocolAdapter(4) {
+  TEAdapterManager::Instance()->RegisterProtocolAdapter(4, this, true);
+}
 
 int TEPLQPProtocolAdapter::CheckMessageValid(int handle, std::vector<unsigned char>& bytes, int length) {
   TEPLQPMessage* pSinkMsg = new (std::nothrow) TEPLQPMessage();

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <thread>
@@ -49,6 +50,10 @@ int NeProtocolType(uint64_t neId) {
   if (proxy == nullptr || !proxy->GetNeProtocolType(static_cast<unsigned long>(neId), type)) type = 2;
   return type;
 }
+
+// Raised when the stop begins, so that a pause of the reactor thread ends.
+std::atomic<bool> g_reactorStopping{false};
+bool ReactorStopping() { return g_reactorStopping.load() || ZetoIsExit(); }
 
 bool RecordReasons() {
   JudgeIfOpenOptimization* j = JudgeIfOpenOptimization::Instance();
@@ -97,6 +102,7 @@ uint64_t TELyrexProtocolMgrImpl_::Init() {
   if (m_bInited) return 0;
   m_bInited = true;
   m_bStopping = false;
+  g_reactorStopping = false;
   m_pReactor = new (std::nothrow) ACE_Reactor();
   if (m_pReactor == nullptr) {
     LyrexAdapterAssert(false, "TELyrexProtocolMgrImpl_ init, failed new a Reactor");
@@ -174,6 +180,7 @@ void TELyrexProtocolMgrImpl_::Quiesce() {
   if (m_bQuiesced) return;
   m_bQuiesced = true;
   m_bStopping = true;
+  g_reactorStopping = true;
   if (m_bInited) TEQx5MsgAssembleMgr::Instance()->StopAssembleProcess();
   if (m_pReactor != nullptr) {
     ZetoTL1ProtocolMgr::CancelTimers(m_pReactor);
@@ -532,11 +539,13 @@ void TELyrexProtocolMgrImpl_::RecycleTimeHandler() {
           smp->RequestDisconnect(static_cast<unsigned long>(gne)) == 0)
         smp->RequestConnect(static_cast<unsigned long>(gne));
     } else if (changed && handle >= 0) {
-      // The connection is dropped now and dialled again after the pause;
-      // the reactor thread does not wait for it.
+      // The connection is closed now and opened again once the reactor
+      // thread has paused for 2 s (the connector manager dials it when the
+      // pause ends). A stop ends the pause early.
       ZetoConnectorMgr::Instance()->Recycle(static_cast<unsigned long>(c->GetGroupId()),
                                             static_cast<unsigned long>(gne), kReopenPauseMs);
       if (RecordReasons()) TENECommuStateCheck::Instance()->AddGneConnectFailReason(gne, COMMU_REASON_GNE_RECYCLE_LOST);
+      zeto::SleepFor(std::chrono::milliseconds(kReopenPauseMs), &ReactorStopping);
     }
     RecycleTEQxCommuInfo(c);
     DropCommuRef(c);
