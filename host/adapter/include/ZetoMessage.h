@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "ZetoAdapter.h"
 #include "ZetoAdapterObject.h"
@@ -43,6 +44,19 @@ class TEMessage : public ZetoAdapterObject {
   unsigned long GetMessageSerial() const { return m_ulSerial; }
   void SetMessageSerial(unsigned long serial) { m_ulSerial = serial; }
   ZetoProtocolAdapter* ProtocolInstance() const { return m_pAdapter; }
+  // The message adapters registered for the message's runtime class, in
+  // their registration order; none for a class nothing is registered for (a
+  // class without a record of its own has its base's record, and so its
+  // base's adapters).
+  virtual std::vector<TEMessageAdapter*> GetMessageAdapterVec() const;
+  // Registers a message adapter for the messages of a runtime class, after
+  // those registered before it (once: a second registration of the same
+  // adapter for the class changes nothing); the using modules register
+  // theirs for their task message classes. A null class or adapter is not
+  // registered.
+  static void RegisterMessageAdapter(const ZetoAdapterRuntimeClass* cls, TEMessageAdapter* adapter);
+  // Drops the adapter from the class's list (nothing when it is not there).
+  static void UnRegisterMessageAdapter(const ZetoAdapterRuntimeClass* cls, TEMessageAdapter* adapter);
   // The unit naming this message in the maps.
   TEMessageUnit GetUnit() const;
   // Hands the message on; 0 on success.

@@ -77,10 +77,9 @@ class TEAsn1Message : public TaskAsn1Message {
   TEAsn1Message(const TEAsn1Message&) = delete;
   TEAsn1Message& operator=(const TEAsn1Message&) = delete;
 
-  // The class name the message adapters are registered for: the name of
-  // the message's runtime class record (a class without a record of its own
-  // uses its base's adapters).
-  virtual std::string GetClassName() const;
+  // The name of the message's runtime class record (empty without one): the
+  // class the registry's adapters are looked up by.
+  std::string GetClassName() const;
   void SetPrecfgType(int t) { m_nPrecfgType = t; }
   int GetPrecfgType() const { return m_nPrecfgType; }
   // The message owns its target (none until one is set or asked for):
@@ -94,19 +93,27 @@ class TEAsn1Message : public TaskAsn1Message {
   // Makes a TETargetId when there is none; a target of another kind stays.
   void SetNeId(uint64_t id, ESinkType type);
 
-  // The first adapter registered for the class whose sink protocol is the
-  // target's and that takes the message; else the registry's adapter named
-  // by the NE application proxy; else null.
+  // The first adapter registered for the class (GetMessageAdapterVec) whose
+  // sink protocol is the target's and that takes the message; else the
+  // registry's adapter named by the NE application proxy; else null.
   TEAsn1MessageAdapter* GetMessageAdapter();
-  // The command path: a response goes to its waiter; preconfigured NEs
-  // (0x41018013, or success without sending: -6, or for an asynchronous
-  // message its callback with result 0 and 0); then HandleCommand.
+  // The command path: a response goes to its waiter (HandleResponse);
+  // preconfigured NEs (0x41018013, or success without sending: -6, or for
+  // an asynchronous message its callback with result 0, the message deleted
+  // and 0); then HandleCommand. `deleted` is set when the message deleted
+  // itself; the form without it uses a local flag.
   int HandleMessage() override;
+  virtual int HandleMessage(bool& deleted);
   // The adapter's conversion and send: 0x41018006 without an adapter; a
   // refusal cancels the message. An asynchronous message's callback hears
   // of a failure, and one the adapter had nothing to send for (1) is
-  // deleted and gives 0.
-  int HandleCommand();
+  // deleted (`deleted` set) and gives 0.
+  virtual int HandleCommand();
+  virtual int HandleCommand(bool& deleted);
+  // A response arrived (type 2): by the sync flag its callback runs and the
+  // message is deleted, its PSyncHelp receives it, or the waiting task
+  // wakes. 0.
+  virtual int HandleResponse();
   // The command path for an NE of a known version (written into the target
   // first), without the preconfiguration check: 0x41018006 without an
   // adapter; an adapter's refusal unregisters the message as a source. An
@@ -114,17 +121,12 @@ class TEAsn1Message : public TaskAsn1Message {
   // had nothing to send for (1) is deleted and gives 0.
   int HandleMessage(uint64_t neVersion);
   // A report: the adapter's HandleReport, 0x41018006 without an adapter.
-  int HandleReport();
+  virtual int HandleReport();
   // Deletes the message (one made with new).
   void Destroy();
   // Sends and waits for the answer through the adapter it picks: 0x41018006
   // without one, else the answer's result or the send's error.
   int Send();
-
-  // Adapters for a task message class, in registration order.
-  static void RegisterClassAdapter(const std::string& className, TEAsn1MessageAdapter* adapter);
-  static void UnregisterClassAdapter(const std::string& className, TEAsn1MessageAdapter* adapter);
-  std::vector<TEAsn1MessageAdapter*> GetMessageAdapterVec() const;
 
  private:
   int m_nPrecfgType;

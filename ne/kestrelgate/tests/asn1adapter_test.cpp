@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,6 +25,8 @@
 #include "support/NeProxies.h"
 #include "support/TraceCapture.h"
 #include "tesmpcontrolprotocol.h"
+#include "tl1msg.h"
+#include "tl1msgadapter.h"
 
 namespace {
 
@@ -114,11 +117,13 @@ TEST(Asn1Target, ProtocolByKindTypeAndVersion) {
 }
 
 class Command : public TEAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(Command)
+
  public:
   using TEAsn1Message::TEAsn1Message;
-  std::string GetClassName() const override { return "TestCommand"; }
   std::string answer;
 };
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(Command, TEAsn1Message)
 
 // Converts a Command into two Qx5 commands and its answers back.
 class Qx5Conv : public TEAsn1Qx5MessageAdapter {
@@ -165,12 +170,12 @@ class Asn1Command : public ::testing::Test {
     (void)logins;
     LyrexAdapter::ResetSettings();
     TELyrexProtocolMgr::Destroy();
-    TEAsn1Message::RegisterClassAdapter("TestCommand", &qx4);
-    TEAsn1Message::RegisterClassAdapter("TestCommand", &qx5);
+    TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Command), &qx4);
+    TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Command), &qx5);
   }
   void TearDown() override {
-    TEAsn1Message::UnregisterClassAdapter("TestCommand", &qx4);
-    TEAsn1Message::UnregisterClassAdapter("TestCommand", &qx5);
+    TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Command), &qx4);
+    TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Command), &qx5);
     TELyrexProtocolMgr::Destroy();
     ZetoConnectorMgr::Destroy();
     LyrexAdapter::ResetSettings();
@@ -287,11 +292,11 @@ TEST(Asn1Records, RuntimeClassesAndTheClassName) {
   EXPECT_EQ("Recorded", r.GetClassName());
   EXPECT_TRUE(r.IsKindOf(ZETO_ADAPTER_RUNTIME_CLASS(TEAsn1Message)));
   Qx5Conv conv;
-  TEAsn1Message::RegisterClassAdapter("Recorded", &conv);
+  TEMessage::RegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Recorded), &conv);
   r.SetNeId(kNe, SINK_PHYSICAL_NE);
   EXPECT_EQ(&conv, r.GetMessageAdapter());
   EXPECT_EQ(nullptr, m.GetMessageAdapter());
-  TEAsn1Message::UnregisterClassAdapter("Recorded", &conv);
+  TEMessage::UnRegisterMessageAdapter(ZETO_ADAPTER_RUNTIME_CLASS(Recorded), &conv);
 }
 
 struct Heard {
@@ -481,6 +486,90 @@ TEST(Asn1Answers, HandleResponseReportsAndGoesOn) {
            "'pSource != NULL'.\n REASON: TEAsn1SMPMessageAdapter::HandleResponse，SOURCE message is null .",
        })
     EXPECT_TRUE(kgtest::TraceCapture::Has(report)) << report;
+}
+
+// The task side's assertion traces name each check by its own line number
+// and go on: the call still answers as it does without the trace.
+class Qx5Bare : public TEAsn1Qx5MessageAdapter {
+ public:
+  int HandleMessageImpl(TEMessage*) override { return 0; }
+  int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 7; }
+};
+class SmpBare : public TEAsn1SMPMessageAdapter {
+ public:
+  int HandleMessageImpl(TEMessage*) override { return 0; }
+  int HandleResponseImpl(TEMessage*, TEMessage*, void*) override { return 8; }
+};
+class Tl1Bare : public ZetoTL1MessageAdapter {
+ public:
+  bool IsVersionSupport(TEAsn1Message*) override { return true; }
+};
+
+TEST(Asn1Asserts, EachCheckNamesItsLine) {
+  Qx5Bare qx5;
+  SmpBare smp;
+  Tl1Bare tl1;
+  TEAsn1Message source;
+  ZetoTL1Msg empty;
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    int want;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"qx5 register without sink",
+       [&] { return qx5.RegisterMessage(&source, nullptr); },
+       -1,
+       {"ASSERT: file asn1adapter, line 947 assertion failed for 'pSink != NULL'.\n REASON: "
+        "TEAsn1Qx5MessageAdapter::RegisterMessage fail, input para pSink=NULL .\n"}},
+      {"smp register without sink",
+       [&] { return smp.RegisterMessage(&source, nullptr); },
+       -1,
+       {"ASSERT: file asn1adapter, line 1411 assertion failed for 'pSink != NULL'.\n REASON: "
+        "TEAsn1SMPMessageAdapter::RegisterMessage fail, input para pSink=NULL .\n"}},
+      {"tl1 register without sink",
+       [&] { return tl1.RegisterMessage(&source, nullptr); },
+       -1,
+       {"ASSERT: file asn1adapter, line 1163 assertion failed for 'pSink != NULL'.\n REASON: "
+        "ZetoTL1MessageAdapter::RegisterMessage fail, input para pSink=NULL .\n"}},
+      {"tl1 register without NE messages",
+       [&] { return tl1.RegisterMessage(&source, &empty); },
+       -1,
+       {"ASSERT: file asn1adapter, line 1172 assertion failed for '!msgVct.empty()'.\n REASON:  .\n",
+        " There is not any input msg! \n"}},
+      {"qx5 response neither last nor with messages",
+       [&] { return qx5.HandleResponse(nullptr, nullptr, nullptr, false); },
+       7,
+       {"ASSERT: file asn1adapter, line 904 assertion failed for 'bLastFlag'.",
+        "ASSERT: file asn1adapter, line 905 assertion failed for 'pResult != NULL'.",
+        "ASSERT: file asn1adapter, line 906 assertion failed for 'pSource != NULL'."}},
+      {"smp response neither last nor with messages",
+       [&] { return smp.HandleResponse(nullptr, nullptr, nullptr, false); },
+       8,
+       {"ASSERT: file asn1adapter, line 1366 assertion failed for 'bLastFlag'.\n REASON: "
+        "TEAsn1SMPMessageAdapter::HandleResponse,not the last message .\n",
+        "ASSERT: file asn1adapter, line 1367 assertion failed for 'pResult != NULL'.",
+        "ASSERT: file asn1adapter, line 1368 assertion failed for 'pSource != NULL'."}},
+      {"tl1 report adapter registration without adapter",
+       [&] {
+         ZetoInitTL1MsgAdapter init("ASN1-ASSERT-TEST", nullptr);
+         (void)init;
+         return 0;
+       },
+       0,
+       {"ASSERT: file asn1adapter, line 1246 assertion failed for 'pMsgAdapter != NULL'."}},
+  };
+  for (const Case& c : cases) {
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
+    const int got = c.call();
+    kgtest::TraceCapture::Off();
+    EXPECT_EQ(c.want, got) << c.name;
+    const std::vector<std::string> lines = kgtest::TraceCapture::Lines();
+    ASSERT_EQ(c.lines.size(), lines.size()) << c.name;
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(0u, lines[i].find(c.lines[i])) << c.name << ": " << lines[i];
+  }
 }
 
 }  // namespace

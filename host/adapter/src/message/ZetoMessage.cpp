@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -110,6 +112,39 @@ TEMessageUnit TEMessage::GetUnit() const {
 }
 
 void TEMessage::CancelMessage() { TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit()); }
+
+namespace {
+
+// The message adapters of each message class, in registration order.
+std::mutex g_classAdapterMutex;
+std::map<const ZetoAdapterRuntimeClass*, std::vector<TEMessageAdapter*>>& ClassAdapters() {
+  static auto* adapters = new std::map<const ZetoAdapterRuntimeClass*, std::vector<TEMessageAdapter*>>();
+  return *adapters;
+}
+
+}  // namespace
+
+std::vector<TEMessageAdapter*> TEMessage::GetMessageAdapterVec() const {
+  const ZetoAdapterRuntimeClass* cls = GetRuntimeClass();
+  std::lock_guard<std::mutex> l(g_classAdapterMutex);
+  auto it = ClassAdapters().find(cls);
+  return it == ClassAdapters().end() ? std::vector<TEMessageAdapter*>() : it->second;
+}
+
+void TEMessage::RegisterMessageAdapter(const ZetoAdapterRuntimeClass* cls, TEMessageAdapter* adapter) {
+  if (cls == nullptr || adapter == nullptr) return;
+  std::lock_guard<std::mutex> l(g_classAdapterMutex);
+  auto& adapters = ClassAdapters()[cls];
+  if (std::find(adapters.begin(), adapters.end(), adapter) == adapters.end()) adapters.push_back(adapter);
+}
+
+void TEMessage::UnRegisterMessageAdapter(const ZetoAdapterRuntimeClass* cls, TEMessageAdapter* adapter) {
+  std::lock_guard<std::mutex> l(g_classAdapterMutex);
+  auto it = ClassAdapters().find(cls);
+  if (it == ClassAdapters().end()) return;
+  it->second.erase(std::remove(it->second.begin(), it->second.end(), adapter), it->second.end());
+  if (it->second.empty()) ClassAdapters().erase(it);
+}
 
 ZetoAsn1Message::~ZetoAsn1Message() {
   if (m_nSyncFlag == ZETO_MSG_ASYNC) ZetoAsyncMessageReceiver::Instance()->UnRegisterAsyncMsgCallBack(this);

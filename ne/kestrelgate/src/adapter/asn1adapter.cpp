@@ -2,11 +2,8 @@
 // of the Qx message adapters.
 #include "asn1adapter.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include "LyrexAppProxy4Zeto.h"
 #include "ZetoProcess.h"
@@ -23,11 +20,15 @@
 
 namespace {
 
-std::mutex g_ClassLock;
-std::map<std::string, std::vector<TEAsn1MessageAdapter*>>& ClassAdapters() {
-  static auto* m = new std::map<std::string, std::vector<TEAsn1MessageAdapter*>>();
-  return *m;
-}
+// The line numbers the task side's assertion traces name: each names its
+// check by the same number wherever the code stands.
+constexpr int kQx5RspLastLine = 904;  // 905 no result, 906 no source
+constexpr int kQx5RegisterLine = 947;
+constexpr int kTl1RegisterLine = 1163;
+constexpr int kTl1NoMsgLine = 1172;
+constexpr int kTl1InitLine = 1246;
+constexpr int kSmpRspLastLine = 1366;  // 1367 no result, 1368 no source
+constexpr int kSmpRegisterLine = 1411;
 
 uint64_t Decimal(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return 0;
@@ -159,35 +160,17 @@ uint32_t TEAsn1Message::GetNeId(uint64_t& neId) const {
   return 0;
 }
 
-void TEAsn1Message::RegisterClassAdapter(const std::string& className, TEAsn1MessageAdapter* adapter) {
-  if (adapter == nullptr) return;
-  std::lock_guard<std::mutex> l(g_ClassLock);
-  auto& v = ClassAdapters()[className];
-  if (std::find(v.begin(), v.end(), adapter) == v.end()) v.push_back(adapter);
-}
-
-void TEAsn1Message::UnregisterClassAdapter(const std::string& className, TEAsn1MessageAdapter* adapter) {
-  std::lock_guard<std::mutex> l(g_ClassLock);
-  auto it = ClassAdapters().find(className);
-  if (it == ClassAdapters().end()) return;
-  it->second.erase(std::remove(it->second.begin(), it->second.end(), adapter), it->second.end());
-}
-
-std::vector<TEAsn1MessageAdapter*> TEAsn1Message::GetMessageAdapterVec() const {
-  std::lock_guard<std::mutex> l(g_ClassLock);
-  auto it = ClassAdapters().find(GetClassName());
-  return it == ClassAdapters().end() ? std::vector<TEAsn1MessageAdapter*>() : it->second;
-}
-
 TEAsn1MessageAdapter* TEAsn1Message::GetMessageAdapter() {
-  const std::vector<TEAsn1MessageAdapter*> adapters = GetMessageAdapterVec();
+  const std::vector<TEMessageAdapter*> adapters = GetMessageAdapterVec();
   if (adapters.empty()) return nullptr;
   LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
   unsigned long version = 0;
   if (proxy != nullptr && proxy->isNeedChgMsgVersion(this, version)) GetTargetId().SetVersion(version);
   const int protocol = GetTargetId().GetProtocolID();
-  for (TEAsn1MessageAdapter* a : adapters)
+  for (TEMessageAdapter* registered : adapters) {
+    auto* a = dynamic_cast<TEAsn1MessageAdapter*>(registered);
     if (a != nullptr && static_cast<int>(a->GetSinkAdapter()) == protocol && a->CanTranslate(this)) return a;
+  }
   if (proxy == nullptr) return nullptr;
   std::string adapterName, moduleFile;
   proxy->GetMsgAdapter(*this, adapterName, moduleFile);
@@ -197,44 +180,56 @@ TEAsn1MessageAdapter* TEAsn1Message::GetMessageAdapter() {
 }
 
 int TEAsn1Message::HandleMessage() {
-  if (GetType() == RESPONSE) {
-    // The response path: the waiting task, callback or helper hears of it.
-    Finish(GetResult());
-    return 0;
-  }
-  SetType(REQUEST);
-  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
+  bool deleted = false;
+  return HandleMessage(deleted);
+}
+
+int TEAsn1Message::HandleMessage(bool& deleted) {
+  if (GetType() == RESPONSE) return HandleResponse();
   uint64_t neId = 0;  // 0 without a TETargetId
   GetNeId(neId);
+  SetType(REQUEST);
+  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
   const unsigned long ne = static_cast<unsigned long>(neId);
   const auto* target = dynamic_cast<const TETargetId*>(m_pTargetId);
   const bool physical = target != nullptr && target->GetSinkType() == SINK_PHYSICAL_NE;
   const bool preconfigured =
       proxy != nullptr && (physical ? proxy->IsPreconfigNE(ne) : proxy->IsPreconfigLogicNE(ne));
-  if (preconfigured) {
-    if (m_nPrecfgType == 1) {
-      SetResult(static_cast<int>(ASN1_PRECONFIGURED));
-      return static_cast<int>(ASN1_PRECONFIGURED);
-    }
-    SetResult(0);
-    if (GetSyncFlag() == ZETO_MSG_ASYNC) {
-      Finish(0);  // the callback, then the message is deleted
-      return 0;
-    }
-    return -6;
+  if (!preconfigured) return HandleCommand(deleted);
+  if (m_nPrecfgType == 1) {
+    SetResult(static_cast<int>(ASN1_PRECONFIGURED));
+    return static_cast<int>(ASN1_PRECONFIGURED);
   }
-  return HandleCommand();
+  SetResult(0);
+  if (GetSyncFlag() == ZETO_MSG_ASYNC) {
+    // The registered callback hears of the success and the message is
+    // deleted: deleted with its registration left behind, the receiver's
+    // deadline would later call back on a freed message.
+    Finish(0);
+    deleted = true;
+    return 0;
+  }
+  return -6;
+}
+
+int TEAsn1Message::HandleResponse() {
+  // By the sync flag: the callback runs and the message is deleted, the
+  // PSyncHelp receives it (signalled on the last one), or the waiting task
+  // wakes.
+  Finish(GetResult());
+  return 0;
 }
 
 namespace {
 
 // An asynchronous message that failed: the registered callback hears of the
 // failure; nothing to send (1) ends the message here, answered 0.
-int HandOverFailure(TEAsn1Message* message, int r) {
+int HandOverFailure(TEAsn1Message* message, int r, bool& deleted) {
   message->SetResult(r);
   ZetoAsyncMessageReceiver::Instance()->HandleSendFailure(message);
   if (r == 1) {
     delete message;
+    deleted = true;
     return 0;
   }
   return r;
@@ -243,6 +238,11 @@ int HandOverFailure(TEAsn1Message* message, int r) {
 }  // namespace
 
 int TEAsn1Message::HandleCommand() {
+  bool deleted = false;
+  return HandleCommand(deleted);
+}
+
+int TEAsn1Message::HandleCommand(bool& deleted) {
   const bool async = GetSyncFlag() == ZETO_MSG_ASYNC;
   TEAsn1MessageAdapter* adapter = GetMessageAdapter();
   if (adapter == nullptr) {
@@ -259,7 +259,7 @@ int TEAsn1Message::HandleCommand() {
     TEMsgMapGuard g;
     CancelMessage();
   }
-  return async ? HandOverFailure(this, r) : r;
+  return async ? HandOverFailure(this, r, deleted) : r;
 }
 
 int TEAsn1Message::HandleMessage(uint64_t neVersion) {
@@ -277,7 +277,8 @@ int TEAsn1Message::HandleMessage(uint64_t neVersion) {
   const int r = adapter->HandleMessage(this);
   if (r == 0) return 0;
   TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit());
-  return async ? HandOverFailure(this, r) : r;
+  bool deleted = false;
+  return async ? HandOverFailure(this, r, deleted) : r;
 }
 
 int TEAsn1Message::HandleReport() {
@@ -325,12 +326,14 @@ void TEAsn1MessageAdapter::AwaitSink(TEAsn1Message* source, const TEMessageUnit&
 
 int TEAsn1Qx5MessageAdapter::HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) {
   const bool bLastFlag = last;
-  LyrexAdapterAssert(bLastFlag, "TEAsn1Qx5MessageAdapter::HandleResponse,返回的不是最后一个响应消息");
+  if (!bLastFlag)
+    LyrexAdapterAssertReport(__FILE__, kQx5RspLastLine, "bLastFlag",
+                             "TEAsn1Qx5MessageAdapter::HandleResponse,返回的不是最后一个响应消息");
   if (result == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pResult != NULL",
+    LyrexAdapterAssertReport(__FILE__, kQx5RspLastLine + 1, "pResult != NULL",
                              "TEAsn1Qx5MessageAdapter::HandleResponse，宿消息指针为空");
   if (source == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pSource != NULL",
+    LyrexAdapterAssertReport(__FILE__, kQx5RspLastLine + 2, "pSource != NULL",
                              "TEAsn1Qx5MessageAdapter::HandleResponse，源消息指针为空");
   return HandleResponseImpl(result, source, param);
 }
@@ -342,7 +345,8 @@ int TEAsn1Qx5MessageAdapter::HandleReport(TEMessage*) {
 
 int TEAsn1Qx5MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx5Message* sink) {
   if (sink == nullptr) {
-    LyrexAdapterAssert(sink != nullptr, "TEAsn1Qx5MessageAdapter::RegisterMessage fail, input para pSink=NULL");
+    LyrexAdapterAssertReport(__FILE__, kQx5RegisterLine, "pSink != NULL",
+                             "TEAsn1Qx5MessageAdapter::RegisterMessage fail, input para pSink=NULL");
     return -1;
   }
   if (source == nullptr) return -1;
@@ -419,12 +423,14 @@ TEAsn1SMPMessageAdapter::TEAsn1SMPMessageAdapter()
 
 int TEAsn1SMPMessageAdapter::HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) {
   const bool bLastFlag = last;
-  LyrexAdapterAssert(bLastFlag, "TEAsn1SMPMessageAdapter::HandleResponse,not the last message");
+  if (!bLastFlag)
+    LyrexAdapterAssertReport(__FILE__, kSmpRspLastLine, "bLastFlag",
+                             "TEAsn1SMPMessageAdapter::HandleResponse,not the last message");
   if (result == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pResult != NULL",
+    LyrexAdapterAssertReport(__FILE__, kSmpRspLastLine + 1, "pResult != NULL",
                              "TEAsn1SMPMessageAdapter::HandleResponse，SINK message is null");
   if (source == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pSource != NULL",
+    LyrexAdapterAssertReport(__FILE__, kSmpRspLastLine + 2, "pSource != NULL",
                              "TEAsn1SMPMessageAdapter::HandleResponse，SOURCE message is null");
   return HandleResponseImpl(result, source, param);
 }
@@ -436,7 +442,8 @@ int TEAsn1SMPMessageAdapter::HandleReport(TEMessage*) {
 
 int TEAsn1SMPMessageAdapter::RegisterMessage(TEAsn1Message* source, TESMPMessage* sink) {
   if (sink == nullptr) {
-    LyrexAdapterAssert(sink != nullptr, "TEAsn1SMPMessageAdapter::RegisterMessage fail, input para pSink=NULL");
+    LyrexAdapterAssertReport(__FILE__, kSmpRegisterLine, "pSink != NULL",
+                             "TEAsn1SMPMessageAdapter::RegisterMessage fail, input para pSink=NULL");
     return -1;
   }
   if (source == nullptr) return -1;
@@ -449,12 +456,13 @@ int TEAsn1SMPMessageAdapter::RegisterMessage(TEAsn1Message* source, TESMPMessage
 
 int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* sink) {
   if (sink == nullptr) {
-    LyrexAdapterAssert(sink != nullptr, "ZetoTL1MessageAdapter::RegisterMessage fail, input para pSink=NULL");
+    LyrexAdapterAssertReport(__FILE__, kTl1RegisterLine, "pSink != NULL",
+                             "ZetoTL1MessageAdapter::RegisterMessage fail, input para pSink=NULL");
     return -1;
   }
   ZetoTL1NeMsgVct& msgs = *sink->getMsgVect();
   if (msgs.empty()) {
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "!msgVct.empty()", "");
+    LyrexAdapterAssertReport(__FILE__, kTl1NoMsgLine, "!msgVct.empty()", "");
     LyrexAdapterTrace(3, " There is not any input msg! \n");
     return -1;
   }
@@ -497,7 +505,7 @@ int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* si
 
 ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter(const std::string& key, TEMessageAdapter* adapter) {
   if (adapter == nullptr)
-    LyrexAdapterAssertReport(__FILE__, __LINE__, "pMsgAdapter != NULL",
+    LyrexAdapterAssertReport(__FILE__, kTl1InitLine, "pMsgAdapter != NULL",
                              "ZetoInitTL1MsgAdapter::ZetoInitTL1MsgAdapter,TL1消息适配器为空");
   ZetoTL1ProtocolAdapter::Instance()->AddMmlMsgAdapter(key, adapter);
 }
