@@ -28,6 +28,9 @@ enum : uint32_t {
 
 enum ESinkType { SINK_LOGIC_NE = 0, SINK_PHYSICAL_NE = 1 };
 
+// A task message's NE: the target's id is the NE id; its own value is the
+// sink type (a physical or a logical NE). A new target has NE id 0 and sink
+// type 0.
 class TETargetId : public ZetoTarget {
   ZETO_ADAPTER_DECLARE_DYNCREATE(TETargetId)
 
@@ -38,29 +41,26 @@ class TETargetId : public ZetoTarget {
   // Protocol id: 11 SMP (NE 0xFFFFFFFF), 10 TL1, 4 PLQP, 3 Qx5, 2 Qx4, by
   // the NE's protocol type and major version.
   int GetProtocolID() override;
-  void SetId(uint64_t id) { m_ullNeId = id; }
-  void SetNeId(uint64_t id, ESinkType type) {
-    m_ullNeId = id;
+  ZetoTarget* Clone() const override { return new TETargetId(*this); }
+  // The NE id, second value and texts; the sink type stays.
+  void CopyFrom(const ZetoTarget& o) override;
+  // 0 for the same object; -1 when either has no runtime record; of
+  // different classes the other's class name compared with this one's; of
+  // one class 0 for equal low 32 bits of the NE ids, else -1 or 1.
+  int Compare(const ZetoTarget& o) const override;
+  virtual void SetNeId(uint64_t id, ESinkType type) {
+    m_ullId = id;
     m_eSinkType = type;
   }
-  uint64_t GetNeId() const { return m_ullNeId; }
+  uint64_t GetNeId() const { return m_ullId; }
   ESinkType GetSinkType() const { return m_eSinkType; }
-  void SetTypeText(const char* text) { m_strDevType = text != nullptr ? text : ""; }
-  void SetVersionText(const char* text) { m_strVersion = text != nullptr ? text : ""; }
   uint64_t GetVersion() const;
   uint64_t GetDevType() const;
   void SetVersion(uint64_t v) { m_strVersion = std::to_string(v); }
   void SetDevType(uint64_t v) { m_strDevType = std::to_string(v); }
-  // 0 for equal low 32 bits of the NE ids, else -1 or 1.
-  int Compare(const TETargetId& o) const;
-  void CopyFrom(const TETargetId& o);
   int GetHandle() const { return -1; }
 
  private:
-  uint64_t m_ullNeId = 0;
-  uint64_t m_ullSecond = 0;
-  std::string m_strDevType;
-  std::string m_strVersion;
   ESinkType m_eSinkType = SINK_LOGIC_NE;
 };
 

@@ -114,6 +114,36 @@ TEST(Asn1Target, ProtocolByKindTypeAndVersion) {
   b.SetId(6);
   EXPECT_EQ(-1, a.Compare(b));
   EXPECT_EQ(1, b.Compare(a));
+  // Of another class: the other's class name against this one's.
+  ZetoTarget plain;
+  plain.SetId(0x100000005ull);
+  EXPECT_GT(a.Compare(plain), 0);  // "ZetoTarget" after "TETargetId"
+  EXPECT_EQ(0, a.Compare(a));
+  // A clone is a TETargetId with all five members; CopyFrom keeps the sink
+  // type and takes the texts up to their first zero byte.
+  TETargetId full;
+  full.SetNeId(0x21, SINK_PHYSICAL_NE);
+  full.SetTypeText("77");
+  full.SetVersionText("83886080");
+  std::unique_ptr<ZetoTarget> copy(full.Clone());
+  auto* clone = dynamic_cast<TETargetId*>(copy.get());
+  ASSERT_NE(nullptr, clone);
+  EXPECT_EQ(0x21u, clone->GetNeId());
+  EXPECT_EQ(SINK_PHYSICAL_NE, clone->GetSinkType());
+  EXPECT_EQ(77u, clone->GetDevType());
+  EXPECT_EQ(83886080u, clone->GetVersion());
+  TETargetId logic;
+  logic.SetNeId(0x22, SINK_LOGIC_NE);
+  logic.CopyFrom(full);
+  EXPECT_EQ(0x21u, logic.GetNeId());
+  EXPECT_EQ(SINK_LOGIC_NE, logic.GetSinkType());
+  EXPECT_EQ("83886080", logic.GetVersionText());
+  ZetoTarget zeroed;
+  zeroed.SetTypeText("12");
+  zeroed.SetVersionText("34");
+  logic.CopyFrom(zeroed);
+  EXPECT_EQ(0u, logic.GetNeId());
+  EXPECT_EQ("12", logic.GetTypeText());
 }
 
 class Command : public TEAsn1Message {
@@ -361,7 +391,9 @@ TEST_F(Asn1Command, CommandPathHandsFailuresToTheCallback) {
   plain.SetNeId(kNe, SINK_PHYSICAL_NE);
   plain.SetSyncFlag(ZETO_MSG_ASYNC);
   receiver->RegisterAsyncMsgCallBack(&plain, ZetoAsyncCallBack{&OnDone2, &none, nullptr});
-  EXPECT_EQ(int(ASN1_NO_ADAPTER), plain.HandleMessage());
+  bool plainDeleted = false;
+  EXPECT_EQ(int(ASN1_NO_ADAPTER), plain.HandleMessage(plainDeleted));
+  EXPECT_FALSE(plainDeleted);
   EXPECT_EQ(1, none.calls.load());
   EXPECT_EQ(int(ASN1_NO_ADAPTER), none.result.load());
   ZetoAsyncCallBack left;
@@ -373,9 +405,30 @@ TEST_F(Asn1Command, CommandPathHandsFailuresToTheCallback) {
   cmd->SetNeId(kNe, SINK_PHYSICAL_NE);
   cmd->SetSyncFlag(ZETO_MSG_ASYNC);
   receiver->RegisterAsyncMsgCallBack(cmd, ZetoAsyncCallBack{&OnDone2, &nothing, nullptr});
-  EXPECT_EQ(0, cmd->HandleMessage());  // deleted by the command path
+  bool deleted = false;
+  EXPECT_EQ(0, cmd->HandleMessage(deleted));  // deleted by the command path
+  EXPECT_TRUE(deleted);
   EXPECT_EQ(1, nothing.calls.load());
   EXPECT_EQ(1, nothing.result.load());
+
+  // Answered with success for a preconfigured NE: the callback with 0, the
+  // message deleted and said to be.
+  Heard pre;
+  auto* precfg = new Command(2);
+  precfg->SetNeId(0x21, SINK_PHYSICAL_NE);
+  precfg->SetSyncFlag(ZETO_MSG_ASYNC);
+  receiver->RegisterAsyncMsgCallBack(precfg, ZetoAsyncCallBack{&OnDone2, &pre, nullptr});
+  bool preDeleted = false;
+  EXPECT_EQ(0, precfg->HandleMessage(preDeleted));
+  EXPECT_TRUE(preDeleted);
+  EXPECT_EQ(1, pre.calls.load());
+  EXPECT_EQ(0, pre.result.load());
+  // The same for a synchronous message: -6, nothing deleted.
+  Command sync(2);
+  sync.SetNeId(0x21, SINK_PHYSICAL_NE);
+  bool syncDeleted = false;
+  EXPECT_EQ(-6, sync.HandleMessage(syncDeleted));
+  EXPECT_FALSE(syncDeleted);
 
   Heard answered;
   auto* done = new Command();

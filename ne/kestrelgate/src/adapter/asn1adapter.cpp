@@ -46,30 +46,25 @@ uint64_t TETargetId::GetVersion() const { return Decimal(m_strVersion); }
 
 uint64_t TETargetId::GetDevType() const { return Decimal(m_strDevType); }
 
-int TETargetId::Compare(const TETargetId& o) const {
+int TETargetId::Compare(const ZetoTarget& o) const {
   if (this == &o) return 0;
   const ZetoAdapterRuntimeClass* mine = GetRuntimeClass();
   const ZetoAdapterRuntimeClass* theirs = o.GetRuntimeClass();
   if (mine == nullptr || theirs == nullptr) return -1;
   if (mine != theirs) return std::strcmp(theirs->m_lpszClassName, mine->m_lpszClassName);
-  const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(m_ullNeId) - static_cast<uint32_t>(o.m_ullNeId));
+  const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(m_ullId) - static_cast<uint32_t>(o.GetId()));
   return d == 0 ? 0 : (d < 0 ? -1 : 1);
 }
 
-void TETargetId::CopyFrom(const TETargetId& o) {
-  m_ullNeId = o.m_ullNeId;
-  m_ullSecond = o.m_ullSecond;
-  m_strDevType = o.m_strDevType;
-  m_strVersion = o.m_strVersion;
-}
+void TETargetId::CopyFrom(const ZetoTarget& o) { ZetoTarget::CopyFrom(o); }
 
 int TETargetId::GetProtocolID() {
-  if (m_ullNeId == 0xFFFFFFFFull) return 11;
+  if (m_ullId == 0xFFFFFFFFull) return 11;
   if (m_eSinkType != SINK_PHYSICAL_NE && m_eSinkType != SINK_LOGIC_NE) return 2;
   LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
   if (proxy == nullptr) return 2;
   const bool physical = m_eSinkType == SINK_PHYSICAL_NE;
-  const unsigned long ne = static_cast<unsigned long>(m_ullNeId);
+  const unsigned long ne = static_cast<unsigned long>(m_ullId);
   unsigned long devType = 0;
   if (physical ? proxy->GetNEType(devType, ne) : proxy->GetLogicNEType(devType, ne))
     SetDevType(devType);
@@ -122,9 +117,8 @@ TEAsn1Message::~TEAsn1Message() {
 }
 
 void TEAsn1Message::SetTargetId(const TETargetId& t) {
-  auto* copy = new TETargetId(t);
   delete m_pTargetId;
-  m_pTargetId = copy;
+  m_pTargetId = t.Clone();
 }
 
 TETargetId& TEAsn1Message::GetTargetId() {
