@@ -403,7 +403,8 @@ int TEAsn1Qx4MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx4Message
   TEMsgMapGuard g;
   const uint64_t version = source->GetTargetId().GetVersion();
   if (version != 0) sink->m_ulNeVersion = static_cast<uint32_t>(version);
-  AwaitSink(source, TEMessageUnit{sink->GetMessageSerial(), 2, 0}, nullptr);
+  const unsigned long protocol = sink->ProtocolInstance() != nullptr ? sink->ProtocolInstance()->GetProtocolID() : 2;
+  AwaitSink(source, TEMessageUnit{sink->GetMessageSerial(), protocol, 0}, nullptr);
   return 0;
 }
 
