@@ -158,9 +158,7 @@ class TEAdapterManager {
   std::map<unsigned long, AdapterEntry> m_adapters;
 };
 
-// Holds the message-map lock for a scope. A synchronous waiter finished
-// under it is woken once the thread's outermost guard has released the
-// lock, so that it does not wake only to wait for it.
+// Holds the message-map lock for a scope.
 class TEMsgMapGuard {
  public:
   TEMsgMapGuard();

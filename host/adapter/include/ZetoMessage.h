@@ -103,7 +103,6 @@ class ZetoAsn1Message : public TEMessage {
   friend class TEAdapterManager;
   friend int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);
   friend int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last);
-  friend class TEMsgMapGuard;
   // Waits until no finisher is in its wake-up call (see m_bWaking).
   void AwaitWakeUpCall();
   // The wake-up call of a finished synchronous waiter (m_bWaking set):

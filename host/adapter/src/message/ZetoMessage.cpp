@@ -71,25 +71,11 @@ void AwaitSourceLockRelease(uint64_t seen) {
   g_srcLockCv.wait_for(l, kSrcLockSlice, [&] { return g_srcLockReleases != seen; });
 }
 
-// The message-map guards this thread holds, and the wake-up calls of the
-// synchronous waiters it finished under them, made once the last is gone.
-thread_local int t_mapGuards = 0;
-thread_local std::vector<std::pair<ZetoAsn1Message*, int>> t_pendingWakes;
-
 }  // namespace
 
-TEMsgMapGuard::TEMsgMapGuard() {
-  TEAdapterManager::Instance()->AcquireMsgMapMtx();
-  ++t_mapGuards;
-}
+TEMsgMapGuard::TEMsgMapGuard() { TEAdapterManager::Instance()->AcquireMsgMapMtx(); }
 
-TEMsgMapGuard::~TEMsgMapGuard() {
-  TEAdapterManager::Instance()->ReleaseMsgMapMtx();
-  if (--t_mapGuards != 0 || t_pendingWakes.empty()) return;
-  // Each waiter lives until its wake-up call has ended (m_bWaking).
-  for (size_t i = 0; i < t_pendingWakes.size(); ++i) t_pendingWakes[i].first->WakeWaiter(t_pendingWakes[i].second);
-  t_pendingWakes.clear();
-}
+TEMsgMapGuard::~TEMsgMapGuard() { TEAdapterManager::Instance()->ReleaseMsgMapMtx(); }
 
 ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TEMessage, ZetoAdapterObject)
 ZETO_ADAPTER_IMPLEMENT_DYNAMIC(ZetoAsn1Message, TEMessage)
@@ -174,10 +160,9 @@ void ZetoAsn1Message::Finish(int result) {
   // the message as soon as it sees it done.
   PSyncHelp* const helper = m_nSyncFlag == ZETO_MSG_PSYNC ? m_pSyncHelp : nullptr;
   if (m_nSyncFlag == ZETO_MSG_SYNC) {
-    // The waiter is woken after the map lock is released (when this thread
-    // holds it), so that it does not wake only to wait for that lock;
-    // m_bWaking holds off the deletion of the message until the wake-up
-    // call has returned.
+    // The arrived flag is set under the wait mutex and the waiter signalled
+    // at once; m_bWaking holds off the deletion of the message until the
+    // wake-up call has returned.
     int wakeFd;
     {
       std::lock_guard<std::mutex> lock(m_waitMutex);
@@ -188,10 +173,7 @@ void ZetoAsn1Message::Finish(int result) {
       wakeFd = t_readingFor != this ? m_nReadWakeFd : -1;
       m_bReadWoken = wakeFd >= 0;
     }
-    if (t_mapGuards > 0)
-      t_pendingWakes.emplace_back(this, wakeFd);
-    else
-      WakeWaiter(wakeFd);
+    WakeWaiter(wakeFd);
     return;
   }
   {
