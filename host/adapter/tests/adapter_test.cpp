@@ -312,6 +312,40 @@ TEST(MessageAdapters, ListedForTheirClassInRegistrationOrder) {
   EXPECT_TRUE(two.GetMessageAdapterVec().empty());
 }
 
+// The framework's own adapter operations: it translates nothing, and
+// registers a sink only for a source the maps hold.
+TEST(MessageAdapters, FrameworkDefaults) {
+  TEMessageAdapter adapter(1, 2);
+  FirstKind source, sink, stray;
+  source.SetMessageSerial(4101);
+  sink.SetMessageSerial(4102);
+  stray.SetMessageSerial(4103);
+  EXPECT_FALSE(adapter.CanTranslate(&source));
+  EXPECT_EQ(-1, adapter.HandleMessage(&source));
+  EXPECT_EQ(0, adapter.HandleAsyncError(&source));
+  EXPECT_EQ(-1, adapter.RegisterPrivateMessage(&source, &sink));
+  auto* m = TEAdapterManager::Instance();
+  EXPECT_EQ(-1, adapter.RegisterMessage(&source, &sink));  // the source is not registered
+  EXPECT_EQ(-1, adapter.RegisterMessage(nullptr, &sink));
+  EXPECT_EQ(-1, adapter.RegisterMessage(&source, nullptr));
+  TEMessageInfo info;
+  info.m_pSourceMessage = &source;
+  ASSERT_TRUE(m->InsertToInfoMap(source.GetUnit(), info));
+  EXPECT_EQ(0, adapter.RegisterMessage(&source, &sink));
+  bool found = false;
+  EXPECT_EQ(source.GetUnit(), m->FindSrcMsgUnit(sink.GetUnit(), found));
+  EXPECT_TRUE(found);
+  TEMessageInfo* held = m->FindSrcMsgInfo(source.GetUnit(), found);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(1u, held->m_ulSinkCount);
+  EXPECT_EQ(1, source.SinksRegistered());
+  m->FindSrcMsgUnit(stray.GetUnit(), found);
+  EXPECT_FALSE(found);
+  m->UnRegisterSourceMessage(source.GetUnit());
+  m->FindSrcMsgUnit(sink.GetUnit(), found);
+  EXPECT_FALSE(found);
+}
+
 std::string g_seen;
 void Seen(const char* data, int length, int type, unsigned long arg) {
   g_seen = std::string(data, static_cast<size_t>(length)) + "/" + std::to_string(type) + "/" + std::to_string(arg);

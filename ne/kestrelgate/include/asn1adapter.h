@@ -140,10 +140,10 @@ class TEAsn1MessageAdapter : public TEMessageAdapter {
   TEAsn1MessageAdapter(unsigned long sinkProtocol, const char* className, unsigned long srcProtocol = 1)
       : TEMessageAdapter(srcProtocol, sinkProtocol), m_pClassName(className) {}
   // A TEAsn1Message whose version the adapter supports.
-  virtual bool CanTranslate(TEMessage* message);
+  bool CanTranslate(TEMessage* message) override;
   virtual bool IsVersionSupport(TEAsn1Message* message) = 0;
   // Converts and sends: 0, or an error (the message is then cancelled).
-  virtual int HandleMessage(TEMessage* message) = 0;
+  int HandleMessage(TEMessage* message) override = 0;
 
  protected:
   // Counts `unit` as one more awaited sink of `source` (a new record of the

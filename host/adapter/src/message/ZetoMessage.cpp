@@ -377,6 +377,16 @@ void RegisterSinkMessage(const TEMessageUnit& source, const TEMessageUnit& sink)
   info->AddSinkMessage(sink);
 }
 
+int TEMessageAdapter::RegisterMessage(TEMessage* source, TEMessage* sink) {
+  if (source == nullptr || sink == nullptr) return -1;
+  TEMsgMapGuard g;
+  bool found = false;
+  TEAdapterManager::Instance()->FindSrcMsgInfo(source->GetUnit(), found);
+  if (!found) return -1;
+  RegisterSinkMessage(source->GetUnit(), sink->GetUnit());
+  return 0;
+}
+
 void TEMessageInfo::AddSinkMessage(const TEMessageUnit&) {
   ++m_ulSinkCount;
   if (m_pSourceMessage != nullptr) m_pSourceMessage->NoteSinkRegistered();
