@@ -146,10 +146,10 @@ class TEAsn1MessageAdapter : public TEMessageAdapter {
   int HandleMessage(TEMessage* message) override = 0;
 
  protected:
-  // Counts `unit` as one more awaited sink of `source` (a new record of the
-  // source names `adapter`) and maps the unit back to the source; the caller
-  // holds the message-map guard.
-  static void AwaitSink(TEAsn1Message* source, const TEMessageUnit& unit, TEMessageAdapter* adapter);
+  // Counts `unit` as one more awaited sink of `source` (in a new record of
+  // the source when it has none) and maps the unit back to the source; the
+  // caller holds the message-map guard.
+  static void AwaitSink(TEAsn1Message* source, const TEMessageUnit& unit);
 
   const char* m_pClassName;
 };

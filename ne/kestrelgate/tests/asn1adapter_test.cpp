@@ -625,4 +625,47 @@ TEST(Asn1Asserts, EachCheckNamesItsLine) {
   }
 }
 
+// A source registered by the task-side adapters itself (not by the
+// framework's send) gets a record of the source and its sinks: no adapter in
+// it, the TL1 record with its collecting message.
+TEST(Asn1Register, ANewRecordHoldsTheSourceAndItsSinks) {
+  SmpBare smp;
+  Tl1Bare tl1;
+  auto* mgr = TEAdapterManager::Instance();
+  struct Case {
+    const char* name;
+    std::function<int(TEAsn1Message*)> reg;
+    TEMessageUnit sink;
+    bool collects;
+  };
+  TESMPMessage smpSink;
+  ZetoTL1Msg tl1Sink;
+  auto* in = new ZetoTL1InputMessage();
+  in->setCmdCode("RTRV");
+  in->appendModifier("EQPT");
+  tl1Sink.addNeMsg(in);
+  const std::vector<Case> cases = {
+      {"smp", [&](TEAsn1Message* src) { return smp.RegisterMessage(src, &smpSink); },
+       TEMessageUnit{static_cast<unsigned long>(smpSink.GetHeadSerial()), 11, 0}, false},
+      {"tl1", [&](TEAsn1Message* src) { return tl1.RegisterMessage(src, &tl1Sink); },
+       TEMessageUnit{static_cast<unsigned long>(in->getSerial()), 10, 0}, true},
+  };
+  unsigned long serial = 7001;
+  for (const Case& c : cases) {
+    TEAsn1Message source;
+    source.SetMessageSerial(serial++);
+    EXPECT_EQ(0, c.reg(&source)) << c.name;
+    bool found = false;
+    TEMessageInfo* info = mgr->FindSrcMsgInfo(source.GetUnit(), found);
+    ASSERT_TRUE(found) << c.name;
+    EXPECT_EQ(&source, info->m_pSourceMessage) << c.name;
+    EXPECT_EQ(nullptr, info->m_pMessageAdapter) << c.name;
+    EXPECT_EQ(1u, info->m_ulSinkCount) << c.name;
+    EXPECT_EQ(c.collects, info->m_pSinkMessage != nullptr) << c.name;
+    EXPECT_EQ(source.GetUnit(), mgr->FindSrcMsgUnit(c.sink, found)) << c.name;
+    EXPECT_TRUE(found) << c.name;
+    mgr->UnRegisterSourceMessage(source.GetUnit());
+  }
+}
+
 }  // namespace

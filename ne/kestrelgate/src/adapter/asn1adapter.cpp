@@ -301,7 +301,7 @@ bool TEAsn1MessageAdapter::CanTranslate(TEMessage* message) {
   return IsVersionSupport(m);
 }
 
-void TEAsn1MessageAdapter::AwaitSink(TEAsn1Message* source, const TEMessageUnit& unit, TEMessageAdapter* adapter) {
+void TEAsn1MessageAdapter::AwaitSink(TEAsn1Message* source, const TEMessageUnit& unit) {
   TEAdapterManager* mgr = TEAdapterManager::Instance();
   const TEMessageUnit sourceUnit = source->GetUnit();
   bool found = false;
@@ -311,7 +311,6 @@ void TEAsn1MessageAdapter::AwaitSink(TEAsn1Message* source, const TEMessageUnit&
   } else {
     TEMessageInfo fresh;
     fresh.m_pSourceMessage = source;
-    fresh.m_pMessageAdapter = adapter;
     fresh.AddSinkMessage(unit);
     mgr->InsertToInfoMap(sourceUnit, fresh);
   }
@@ -404,7 +403,7 @@ int TEAsn1Qx4MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx4Message
   const uint64_t version = source->GetTargetId().GetVersion();
   if (version != 0) sink->m_ulNeVersion = static_cast<uint32_t>(version);
   const unsigned long protocol = sink->ProtocolInstance() != nullptr ? sink->ProtocolInstance()->GetProtocolID() : 2;
-  AwaitSink(source, TEMessageUnit{sink->GetMessageSerial(), protocol, 0}, nullptr);
+  AwaitSink(source, TEMessageUnit{sink->GetMessageSerial(), protocol, 0});
   return 0;
 }
 
@@ -443,7 +442,7 @@ int TEAsn1SMPMessageAdapter::RegisterMessage(TEAsn1Message* source, TESMPMessage
   }
   if (source == nullptr) return -1;
   TEMsgMapGuard g;
-  AwaitSink(source, TEMessageUnit{static_cast<unsigned long>(sink->GetHeadSerial()), 11ul, 0}, this);
+  AwaitSink(source, TEMessageUnit{static_cast<unsigned long>(sink->GetHeadSerial()), 11ul, 0});
   return 0;
 }
 
@@ -470,7 +469,6 @@ int ZetoTL1MessageAdapter::RegisterMessage(TEAsn1Message* source, ZetoTL1Msg* si
   if (!found) {
     TEMessageInfo fresh;
     fresh.m_pSourceMessage = source;
-    fresh.m_pMessageAdapter = this;
     mgr->InsertToInfoMap(sourceUnit, fresh);
     info = mgr->FindSrcMsgInfo(sourceUnit, found);
   }
