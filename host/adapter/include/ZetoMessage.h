@@ -32,7 +32,7 @@ class TEMessage : public ZetoAdapterObject {
   ZETO_ADAPTER_DECLARE_DYNAMIC(TEMessage)
 
  public:
-  enum { REQUEST = 1, RESPONSE = 2, REPORT = 3 };
+  enum EAdapterMessageType { REQUEST = 1, RESPONSE = 2, REPORT = 3 };
   TEMessage(ZetoProtocolAdapter* adapter, int type = REQUEST, int timeoutSec = 60);
   ~TEMessage() override = default;
   int GetType() const { return m_nType; }

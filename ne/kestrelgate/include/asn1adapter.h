@@ -27,6 +27,9 @@ enum : uint32_t {
 };
 
 enum ESinkType { SINK_LOGIC_NE = 0, SINK_PHYSICAL_NE = 1 };
+// What a task message does for a preconfigured NE: refuses the command, or
+// answers it with success without sending.
+enum EPrecfgType : int32_t { PRECFG_REFUSE = 1, PRECFG_ANSWER_SUCCESS = 2 };
 
 // A task message's NE: the target's id is the NE id; its own value is the
 // sink type (a physical or a logical NE). A new target has NE id 0 and sink
@@ -72,7 +75,7 @@ class TEAsn1Message : public TaskAsn1Message {
  public:
   // Preconfiguration type: 1 refuses commands for preconfigured NEs, 2
   // answers them with success without sending.
-  explicit TEAsn1Message(int precfgType = 1);
+  explicit TEAsn1Message(int precfgType = PRECFG_REFUSE);
   ~TEAsn1Message() override;
   TEAsn1Message(const TEAsn1Message&) = delete;
   TEAsn1Message& operator=(const TEAsn1Message&) = delete;
@@ -80,8 +83,8 @@ class TEAsn1Message : public TaskAsn1Message {
   // The name of the message's runtime class record (empty without one): the
   // class the registry's adapters are looked up by.
   std::string GetClassName() const;
-  void SetPrecfgType(int t) { m_nPrecfgType = t; }
-  int GetPrecfgType() const { return m_nPrecfgType; }
+  void SetPrecfgType(int t) { m_ePrecfgType = static_cast<EPrecfgType>(t); }
+  int GetPrecfgType() const { return m_ePrecfgType; }
   // The message owns its target (none until one is set or asked for):
   // SetTargetId stores a copy; GetTargetId makes a TETargetId when there is
   // none and replaces a target of another kind.
@@ -129,7 +132,7 @@ class TEAsn1Message : public TaskAsn1Message {
   int Send();
 
  private:
-  int m_nPrecfgType;
+  EPrecfgType m_ePrecfgType;
   ZetoTarget* m_pTargetId = nullptr;
 };
 

@@ -102,10 +102,11 @@ int TETargetId::GetProtocolID() {
 ZETO_ADAPTER_IMPLEMENT_DYNCREATE(TETargetId, ZetoTarget)
 // A message made through its runtime record answers commands for
 // preconfigured NEs with success (preconfiguration type 2).
-ZetoAdapterObject* TEAsn1Message::CreateObject() { return new TEAsn1Message(2); }
+ZetoAdapterObject* TEAsn1Message::CreateObject() { return new TEAsn1Message(PRECFG_ANSWER_SUCCESS); }
 ZETO_ADAPTER_IMPLEMENT_RECORD(TEAsn1Message, TaskAsn1Message, &TEAsn1Message::CreateObject)
 
-TEAsn1Message::TEAsn1Message(int precfgType) : TaskAsn1Message(nullptr, REQUEST, 60), m_nPrecfgType(precfgType) {}
+TEAsn1Message::TEAsn1Message(int precfgType)
+    : TaskAsn1Message(nullptr, REQUEST, 60), m_ePrecfgType(static_cast<EPrecfgType>(precfgType)) {}
 
 // An asynchronous request dropped before its answer leaves no entries.
 TEAsn1Message::~TEAsn1Message() {
@@ -190,7 +191,7 @@ int TEAsn1Message::HandleMessage(bool& deleted) {
   const bool preconfigured =
       proxy != nullptr && (physical ? proxy->IsPreconfigNE(ne) : proxy->IsPreconfigLogicNE(ne));
   if (!preconfigured) return HandleCommand(deleted);
-  if (m_nPrecfgType == 1) {
+  if (m_ePrecfgType == PRECFG_REFUSE) {
     SetResult(static_cast<int>(ASN1_PRECONFIGURED));
     return static_cast<int>(ASN1_PRECONFIGURED);
   }
