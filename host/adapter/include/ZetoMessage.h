@@ -44,6 +44,8 @@ class TEMessage : public ZetoAdapterObject {
   unsigned long GetMessageSerial() const { return m_ulSerial; }
   void SetMessageSerial(unsigned long serial) { m_ulSerial = serial; }
   ZetoProtocolAdapter* ProtocolInstance() const { return m_pAdapter; }
+  // The message adapter that handles the message: none here.
+  virtual TEMessageAdapter* GetMessageAdapter() { return nullptr; }
   // The message adapters registered for the message's runtime class, in
   // their registration order; none for a class nothing is registered for (a
   // class without a record of its own has its base's record, and so its

@@ -99,7 +99,7 @@ class TEAsn1Message : public TaskAsn1Message {
   // The first adapter registered for the class (GetMessageAdapterVec) whose
   // sink protocol is the target's and that takes the message; else the
   // registry's adapter named by the NE application proxy; else null.
-  TEAsn1MessageAdapter* GetMessageAdapter();
+  TEMessageAdapter* GetMessageAdapter() override;
   // The command path: a response goes to its waiter (HandleResponse);
   // preconfigured NEs (0x41018013, or success without sending: -6, or for
   // an asynchronous message its callback with result 0, the message deleted

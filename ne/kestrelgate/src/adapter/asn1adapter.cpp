@@ -155,23 +155,20 @@ uint32_t TEAsn1Message::GetNeId(uint64_t& neId) const {
   return 0;
 }
 
-TEAsn1MessageAdapter* TEAsn1Message::GetMessageAdapter() {
+TEMessageAdapter* TEAsn1Message::GetMessageAdapter() {
   const std::vector<TEMessageAdapter*> adapters = GetMessageAdapterVec();
   if (adapters.empty()) return nullptr;
   LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
   unsigned long version = 0;
   if (proxy != nullptr && proxy->isNeedChgMsgVersion(this, version)) GetTargetId().SetVersion(version);
   const int protocol = GetTargetId().GetProtocolID();
-  for (TEMessageAdapter* registered : adapters) {
-    auto* a = dynamic_cast<TEAsn1MessageAdapter*>(registered);
+  for (TEMessageAdapter* a : adapters)
     if (a != nullptr && static_cast<int>(a->GetSinkAdapter()) == protocol && a->CanTranslate(this)) return a;
-  }
   if (proxy == nullptr) return nullptr;
   std::string adapterName, moduleFile;
   proxy->GetMsgAdapter(*this, adapterName, moduleFile);
   if (adapterName.empty() || moduleFile.empty()) return nullptr;
-  return dynamic_cast<TEAsn1MessageAdapter*>(
-      TELyrexMsgAdapterMgr::Instance()->FindMsgAdapter(GetClassName(), adapterName, moduleFile));
+  return TELyrexMsgAdapterMgr::Instance()->FindMsgAdapter(GetClassName(), adapterName, moduleFile);
 }
 
 int TEAsn1Message::HandleMessage() {
@@ -239,7 +236,7 @@ int TEAsn1Message::HandleCommand() {
 
 int TEAsn1Message::HandleCommand(bool& deleted) {
   const bool async = GetSyncFlag() == ZETO_MSG_ASYNC;
-  TEAsn1MessageAdapter* adapter = GetMessageAdapter();
+  TEMessageAdapter* adapter = GetMessageAdapter();
   if (adapter == nullptr) {
     LyrexAdapterTrace(3, "ZetoAsn1Message::HandleCommand,no message adapter! %s", GetClassName().c_str());
     if (async) {
@@ -260,7 +257,7 @@ int TEAsn1Message::HandleCommand(bool& deleted) {
 int TEAsn1Message::HandleMessage(uint64_t neVersion) {
   GetTargetId().SetVersion(neVersion);
   const bool async = GetSyncFlag() == ZETO_MSG_ASYNC;
-  TEAsn1MessageAdapter* adapter = GetMessageAdapter();
+  TEMessageAdapter* adapter = GetMessageAdapter();
   if (adapter == nullptr) {
     LyrexAdapterTrace(3, "NO messaeg adapter! \n");
     if (async) {
@@ -277,7 +274,7 @@ int TEAsn1Message::HandleMessage(uint64_t neVersion) {
 }
 
 int TEAsn1Message::HandleReport() {
-  TEAsn1MessageAdapter* adapter = GetMessageAdapter();
+  TEMessageAdapter* adapter = GetMessageAdapter();
   if (adapter == nullptr) {
     LyrexAdapterTrace(3, "NO messaeg adapter! \n");
     return static_cast<int>(ASN1_NO_ADAPTER);
